@@ -1,0 +1,29 @@
+# One library target per source folder; sources are picked up by glob so that a new file
+# needs no edit here. Tests live in tests/<same path>, one executable per target.
+
+# zeb_library(<name> FOLDER <path below src> [LIBS ...])
+function(zeb_library name)
+  cmake_parse_arguments(A "" "FOLDER" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${A_FOLDER}/*.cpp)
+  add_library(${name} ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# zeb_tests(<target> FOLDER <path below tests> [LIBS ...])
+function(zeb_tests target)
+  cmake_parse_arguments(A "" "FOLDER" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${A_FOLDER}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(exe test_${target})
+  add_executable(${exe} ${srcs})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${exe} PRIVATE ${target} ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE
+    ZEB_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  include(GoogleTest)
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

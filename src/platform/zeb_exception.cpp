@@ -1,0 +1,1 @@
+#include "platform/zeb_exception.h"
