@@ -1,10 +1,15 @@
 # One library target per source folder; sources are picked up by glob so that a new file
 # needs no edit here. Tests live in tests/<same path>, one executable per target.
 
-# zeb_library(<name> FOLDER <path below src> [LIBS ...])
+# zeb_library(<name> FOLDER <path below src> [PRIVATE_FOLDERS <sub> ...] [LIBS ...])
+# PRIVATE_FOLDERS are sub-folders holding the implementation behind the folder's public headers.
 function(zeb_library name)
-  cmake_parse_arguments(A "" "FOLDER" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "FOLDER" "PRIVATE_FOLDERS;LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${A_FOLDER}/*.cpp)
+  foreach(sub ${A_PRIVATE_FOLDERS})
+    file(GLOB more CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${A_FOLDER}/${sub}/*.cpp)
+    list(APPEND srcs ${more})
+  endforeach()
   add_library(${name} ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
