@@ -1,0 +1,58 @@
+#pragma once
+
+// The engine's root interface and the one function the shared library exports.
+//
+// libZEBEngine.so exports ZEBCreateEngine (extern "C"); the platform's engine loader finds
+// it with dlsym. It hands out the process-wide root engine (one per loaded library).
+//
+// The expression engine (XIR), SQL and sub-models hang off this interface as well; they are
+// added here when they exist.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/engine_types.h"
+
+namespace zeb {
+
+// Fills a model (which it clears first) from a model file. Raises EZEBException when the
+// file is missing, unreadable or damaged; the model is then left empty. The model is left in
+// load state; callers set ready state themselves.
+class IZEBModelLoader {
+ public:
+  virtual ~IZEBModelLoader() = default;
+  virtual void Load(const std::string& fileName, IZEBModel& model, int flags = 0) = 0;
+};
+
+// Writes the whole model and replaces the file atomically; raises when it cannot.
+class IZEBModelSaver {
+ public:
+  virtual ~IZEBModelSaver() = default;
+  virtual void Save(const std::string& fileName, IZEBModel& model, bool replace = true,
+                    bool compress = true) = 0;
+};
+
+class IZEBEngine {
+ public:
+  virtual ~IZEBEngine() = default;
+
+  // An empty model in design state. undoable: changes are captured for undo (projects,
+  // polygon libraries); false for read-only or scratch models.
+  virtual std::shared_ptr<IZEBModel> CreateModel(bool undoable) = 0;
+  virtual std::shared_ptr<IZEBModelLoader> GetLoader() = 0;
+  virtual std::shared_ptr<IZEBModelSaver> GetSaver() = 0;
+  // A table living in model but listed in no database, in its own design state: add
+  // fields, set load state, copy rows in, set ready state. Its changes are not captured.
+  // model may be nil (a table without a model).
+  virtual std::shared_ptr<IZEBTable> CreateTempTable(const std::string& name,
+                                                     std::shared_ptr<IZEBModel> model) = 0;
+};
+
+}  // namespace zeb
+
+extern "C" {
+// Stores the process-wide root engine in *engine. C linkage keeps the symbol name plain for
+// dlsym; the C++ type stays behind the pointer.
+void ZEBCreateEngine(std::shared_ptr<zeb::IZEBEngine>* engine);
+}
