@@ -1,0 +1,134 @@
+#include "base/dialogs.h"
+
+#include <cstdio>
+
+namespace base {
+namespace {
+
+int SafeAnswer(int buttons) {
+  switch (buttons) {
+    case kDlgOk:
+      return kMrOk;
+    case kDlgYesNo:
+      return kMrNo;
+    default:
+      return kMrCancel;
+  }
+}
+
+void LogBox(std::string_view kind, const std::string& text) {
+  std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(kind.size()), kind.data(), text.c_str());
+}
+
+// In force while no service is installed: logs and gives the safe answer, keeping nothing.
+class TStderrDialogService : public IDialogService {
+ public:
+  void ShowPrompt(const std::string& text) override { LogBox("prompt", text); }
+  void ShowError(const std::string& text) override { LogBox("error", text); }
+  int ConfirmDlg(const std::string& text, int, int buttons) override {
+    const int answer = SafeAnswer(buttons);
+    LogBox("question", text + " -> " + std::to_string(answer));
+    return answer;
+  }
+};
+
+std::mutex gServiceLock;
+std::shared_ptr<IDialogService> gService;
+
+std::shared_ptr<IDialogService> DefaultService() {
+  static const auto service = std::make_shared<TStderrDialogService>();
+  return service;
+}
+
+}  // namespace
+
+void SetDialogService(std::shared_ptr<IDialogService> service) {
+  std::lock_guard lock(gServiceLock);
+  gService = std::move(service);
+}
+
+std::shared_ptr<IDialogService> GetDialogService() {
+  std::lock_guard lock(gServiceLock);
+  return gService ? gService : DefaultService();
+}
+
+void ShowPrompt(const std::string& text) {
+  GetDialogService()->ShowPrompt(text);
+}
+
+void ShowPrompt(std::string_view fmt, std::initializer_list<FormatArg> args) {
+  ShowPrompt(Format(fmt, args));
+}
+
+void ShowError(const std::string& text) {
+  GetDialogService()->ShowError(text);
+}
+
+int ConfirmDlg(const std::string& text, int flags, int buttons) {
+  return GetDialogService()->ConfirmDlg(text, flags, buttons);
+}
+
+bool DlgConfirm(const std::string& text, int flag, int buttonKind) {
+  return ConfirmDlg(text, flag, buttonKind) != kMrYes;
+}
+
+TAnsweringDialogService::TAnsweringDialogService(int defaultAnswer, bool logToStderr)
+    : FDefaultAnswer(defaultAnswer), FLogToStderr(logToStderr) {}
+
+void TAnsweringDialogService::Log(std::string_view kind, const std::string& text) const {
+  if (FLogToStderr) LogBox(kind, text);
+}
+
+void TAnsweringDialogService::ShowPrompt(const std::string& text) {
+  std::lock_guard lock(FLock);
+  Log("prompt", text);
+  FRecords.push_back({EKind::Prompt, text, 0, kDlgOk, kMrOk});
+}
+
+void TAnsweringDialogService::ShowError(const std::string& text) {
+  std::lock_guard lock(FLock);
+  Log("error", text);
+  FRecords.push_back({EKind::Error, text, 0, kDlgOk, kMrOk});
+}
+
+int TAnsweringDialogService::ConfirmDlg(const std::string& text, int flags, int buttons) {
+  std::lock_guard lock(FLock);
+  int answer = FDefaultAnswer;
+  if (!FAnswers.empty()) {
+    answer = FAnswers.front();
+    FAnswers.pop_front();
+  }
+  if (answer == kMrNone) answer = SafeAnswer(buttons);
+  Log("question", text + " -> " + std::to_string(answer));
+  FRecords.push_back({EKind::Confirm, text, flags, buttons, answer});
+  return answer;
+}
+
+void TAnsweringDialogService::QueueAnswer(int modalResult) {
+  std::lock_guard lock(FLock);
+  FAnswers.push_back(modalResult);
+}
+
+void TAnsweringDialogService::SetDefaultAnswer(int modalResult) {
+  std::lock_guard lock(FLock);
+  FDefaultAnswer = modalResult;
+}
+
+std::vector<TAnsweringDialogService::TRecord> TAnsweringDialogService::Records() const {
+  std::lock_guard lock(FLock);
+  return FRecords;
+}
+
+std::vector<std::string> TAnsweringDialogService::Texts() const {
+  std::lock_guard lock(FLock);
+  std::vector<std::string> texts;
+  for (const auto& record : FRecords) texts.push_back(record.Text);
+  return texts;
+}
+
+void TAnsweringDialogService::ClearRecords() {
+  std::lock_guard lock(FLock);
+  FRecords.clear();
+}
+
+}  // namespace base

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/format.h"
+
+// The information, error and yes/no boxes as a replaceable service, so the core never
+// opens a window itself. The GUI installs its own service at start-up; until then (and in
+// tests and headless runs) a non-blocking service answers.
+namespace base {
+
+// Modal results.
+constexpr int kMrNone = 0;
+constexpr int kMrOk = 1;
+constexpr int kMrCancel = 2;
+constexpr int kMrYes = 6;
+constexpr int kMrNo = 7;
+
+// Button sets of a question.
+constexpr int kDlgOk = 0;
+constexpr int kDlgYesNo = 1;
+constexpr int kDlgYesNoCancel = 2;
+constexpr int kDlgOkCancel = 3;
+
+class IDialogService {
+ public:
+  virtual ~IDialogService() = default;
+  // An information box with an OK button.
+  virtual void ShowPrompt(const std::string& text) = 0;
+  // An error box with an OK button.
+  virtual void ShowError(const std::string& text) = 0;
+  // A question with the button set `buttons`; flags pass presentation hints (icon,
+  // default button) through unchanged. Answers the modal result of the button pressed.
+  virtual int ConfirmDlg(const std::string& text, int flags, int buttons) = 0;
+};
+
+// Installs the service every box goes through; nullptr restores the default service,
+// which writes each text to stderr and gives the safe answer described below.
+void SetDialogService(std::shared_ptr<IDialogService> service);
+std::shared_ptr<IDialogService> GetDialogService();
+
+void ShowPrompt(const std::string& text);
+void ShowPrompt(std::string_view fmt, std::initializer_list<FormatArg> args);
+void ShowError(const std::string& text);
+// Answers the modal result (kMrYes for Yes).
+int ConfirmDlg(const std::string& text, int flags = 0, int buttons = kDlgYesNo);
+// The inverted question: true means the user did NOT answer Yes (No, or Cancel where
+// offered); false means Yes. Callers rely on this inversion; keep it.
+bool DlgConfirm(const std::string& text, int flag = 0, int buttonKind = kDlgYesNo);
+
+// A service that never blocks: it records every box and answers questions from a queue
+// of prepared answers, then with its default answer. The default answer kMrNone stands
+// for the safe choice: Cancel where offered, else No (OK for an OK-only box).
+class TAnsweringDialogService : public IDialogService {
+ public:
+  enum class EKind { Prompt, Error, Confirm };
+  struct TRecord {
+    EKind Kind;
+    std::string Text;
+    int Flags = 0;
+    int Buttons = 0;
+    int Answer = kMrNone;
+  };
+
+  explicit TAnsweringDialogService(int defaultAnswer = kMrNone, bool logToStderr = false);
+
+  void ShowPrompt(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  int ConfirmDlg(const std::string& text, int flags, int buttons) override;
+
+  // Queues answers for the next questions, first in first out.
+  void QueueAnswer(int modalResult);
+  void SetDefaultAnswer(int modalResult);
+  std::vector<TRecord> Records() const;
+  // The texts of all boxes shown, in order.
+  std::vector<std::string> Texts() const;
+  void ClearRecords();
+
+ private:
+  void Log(std::string_view kind, const std::string& text) const;
+
+  mutable std::mutex FLock;
+  std::deque<int> FAnswers;
+  std::vector<TRecord> FRecords;
+  int FDefaultAnswer;
+  bool FLogToStderr;
+};
+
+}  // namespace base

@@ -1,0 +1,499 @@
+#include "base/file_utils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace base {
+namespace {
+
+std::string ErrnoText(int error) {
+  return std::strerror(error);
+}
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string_view NamePart(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  std::vector<char> buffer(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return found->pw_dir;
+  }
+  return "/";
+}
+
+std::string EnvFolder(const char* name) {
+  const char* value = std::getenv(name);
+  // Relative values are invalid by the XDG rules and are ignored.
+  if (value == nullptr || value[0] != '/') return {};
+  return value;
+}
+
+std::string ConfigHome() {
+  std::string dir = EnvFolder("XDG_CONFIG_HOME");
+  return dir.empty() ? IncludeTrailingPathDelimiter(HomeFolder()) + ".config" : dir;
+}
+
+// Reads XDG_DOCUMENTS_DIR="..." from user-dirs.dirs, expanding a leading $HOME.
+std::string DocumentsFromUserDirs() {
+  std::ifstream in(IncludeTrailingPathDelimiter(ConfigHome()) + "user-dirs.dirs");
+  std::string line;
+  const std::string key = "XDG_DOCUMENTS_DIR=";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (value.compare(0, 5, "$HOME") == 0) value = HomeFolder() + value.substr(5);
+    if (!value.empty() && value[0] == '/') return value;
+  }
+  return {};
+}
+
+// The process umask, read without changing it (umask() would race with other threads).
+mode_t CurrentUmask() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 6, "Umask:") == 0)
+      return static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Removes everything inside the open folder dirFd; closes dirFd. Works through file
+// descriptors with O_NOFOLLOW so a link swapped in while deleting is never entered.
+bool ClearFolder(int dirFd) {
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return false;
+  }
+  bool ok = true;
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  for (const auto& name : names) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      ok = false;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      // A folder we may not write cannot be emptied; it is ours to fix inside our tree.
+      if ((st.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmodat(dirFd, name.c_str(), st.st_mode | S_IRWXU, 0);
+      const int child =
+          ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0 || !ClearFolder(child)) ok = false;
+      if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+    } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
+      ok = false;
+    }
+  }
+  ::closedir(dir);
+  return ok;
+}
+
+std::string CanonicalOrAbsolute(const std::string& path) {
+  std::error_code ec;
+  auto result = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  if (ec) return ExcludeTrailingPathDelimiter(path);
+  return ExcludeTrailingPathDelimiter(result.string());
+}
+
+bool IsSameOrAbove(const std::string& folder, const std::string& path) {
+  const std::string a = IncludeTrailingPathDelimiter(folder);
+  const std::string b = IncludeTrailingPathDelimiter(path);
+  return b.compare(0, a.size(), a) == 0;
+}
+
+void FindFilesIn(const std::string& folder, const std::string& mask, std::vector<std::string>& list,
+                 bool recursive) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> subFolders;
+  for (const auto& name : names) {
+    const std::string path = folder + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (recursive) subFolders.push_back(path + "/");
+      continue;
+    }
+    // A link counts by what it points at; links to folders are neither listed nor entered.
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode)) continue;
+    if (MatchesMask(name, mask)) list.push_back(path);
+  }
+  for (const auto& sub : subFolders) FindFilesIn(sub, mask, list, true);
+}
+
+}  // namespace
+
+// --- path texts -------------------------------------------------------------------
+
+std::string NormalizePath(std::string_view path) {
+  std::string result(path);
+  std::replace(result.begin(), result.end(), '\\', '/');
+  return result;
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+  return std::string(NamePart(path));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+  const std::string_view name = NamePart(path);
+  const auto dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+std::string ExtractFileNameOnly(std::string_view path) {
+  const std::string_view name = NamePart(path);
+  return std::string(name.substr(0, name.rfind('.')));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+  const std::string_view name = NamePart(path);
+  const auto dot = name.rfind('.');
+  const std::size_t keep =
+      dot == std::string_view::npos ? path.size() : path.size() - name.size() + dot;
+  return std::string(path.substr(0, keep)) + std::string(ext);
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path) {
+  std::string result(path);
+  if (result.empty() || result.back() != '/') result += '/';
+  return result;
+}
+
+std::string ExcludeTrailingPathDelimiter(std::string_view path) {
+  std::string result(path);
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  return result;
+}
+
+// --- the file system --------------------------------------------------------------
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(ExcludeTrailingPathDelimiter(path), ec);
+  return DirectoryExists(path);
+}
+
+std::uint32_t FileGetAttr(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;
+  std::uint32_t attributes = S_ISDIR(st.st_mode) ? kFaDirectory : kFaArchive;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= kFaReadOnly;
+  const std::string name = ExtractFileName(ExcludeTrailingPathDelimiter(path));
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kFaHidden;
+  return attributes;
+}
+
+bool FileSetReadOnly(const std::string& path, bool readOnly) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode = readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  return ::chmod(path.c_str(), mode) == 0;
+}
+
+std::string GetExePath() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "./";
+  return IncludeTrailingPathDelimiter(exe.parent_path().string());
+}
+
+std::string GetTempPath() {
+  const char* dir = std::getenv("TMPDIR");
+  return IncludeTrailingPathDelimiter(dir != nullptr && *dir != '\0' ? dir : "/tmp");
+}
+
+std::string GetTempFile(const std::string& folder, const std::string& prefix) {
+  std::string pattern = IncludeTrailingPathDelimiter(folder) + prefix + "XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    throw EFileError("Cannot create a temporary file in [" + folder + "]: " + ErrnoText(errno));
+  }
+  ::close(fd);
+  return pattern;
+}
+
+std::string GetUserDocumentsPath() {
+  std::string dir = EnvFolder("XDG_DOCUMENTS_DIR");
+  if (dir.empty()) dir = DocumentsFromUserDirs();
+  if (dir.empty()) dir = IncludeTrailingPathDelimiter(HomeFolder()) + "Documents";
+  return IncludeTrailingPathDelimiter(dir);
+}
+
+std::string GetCommonDocumentsPath() {
+  std::string dir = EnvFolder("XDG_DATA_HOME");
+  if (dir.empty()) dir = IncludeTrailingPathDelimiter(HomeFolder()) + ".local/share";
+  return IncludeTrailingPathDelimiter(dir);
+}
+
+std::string GetProductPath(std::string_view root, std::string_view productCode,
+                           std::string_view version) {
+  return IncludeTrailingPathDelimiter(root) + "Tavelorix/" + std::string(productCode) + "/" +
+         std::string(version) + "/";
+}
+
+bool DeleteTree(const std::string& folder) {
+  if (folder.empty()) return false;
+  const std::string given = ExcludeTrailingPathDelimiter(folder);
+  const std::string real = CanonicalOrAbsolute(given);
+  if (real == "/" || IsSameOrAbove(real, CanonicalOrAbsolute(HomeFolder()))) return false;
+
+  // The folder itself must be a real folder: a link given here is not followed either.
+  struct stat st {};
+  if (::lstat(given.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if ((st.st_mode & S_IRWXU) != S_IRWXU) ::chmod(given.c_str(), st.st_mode | S_IRWXU);
+  const int fd = ::open(given.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool cleared = ClearFolder(fd);
+  return ::rmdir(given.c_str()) == 0 && cleared;
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  if (mask == "*.*" || mask == "*") return true;
+  // Iterative wildcard match with one back-tracking point for the last '*'.
+  std::size_t n = 0, m = 0, starM = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || AsciiLower(mask[m]) == AsciiLower(name[n]))) {
+      if (mask[m] == '?') {
+        // '?' stands for one whole character, not one byte of a UTF-8 sequence.
+        ++n;
+        while (n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) ++n;
+      } else {
+        ++n;
+      }
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starM = m++;
+      starN = n;
+    } else if (starM != std::string_view::npos) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list,
+               bool recursive) {
+  if (!DirectoryExists(folder)) return;
+  FindFilesIn(IncludeTrailingPathDelimiter(folder), mask, list, recursive);
+}
+
+TDateTime FileTime2DateTime(const timespec& fileTime) {
+  tm local{};
+  const time_t seconds = fileTime.tv_sec;
+  localtime_r(&seconds, &local);
+  return FromUnixTime(static_cast<std::int64_t>(fileTime.tv_sec) + local.tm_gmtoff) +
+         static_cast<double>(fileTime.tv_nsec) / 1e9 / 86400.0;
+}
+
+std::optional<TDateTime> FileAge(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileTime2DateTime(st.st_mtim);
+}
+
+bool CopyFile(const std::string& src, const std::string& dst, bool overwrite) {
+  if (!overwrite && ::access(dst.c_str(), F_OK) == 0) return false;
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  try {
+    TAtomicFileWriter writer(dst);
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      const ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw EFileError("read failed");
+      if (n == 0) break;
+      writer.Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    writer.Commit();
+  } catch (const Exception&) {
+    ::close(in);
+    return false;
+  }
+  ::close(in);
+  return true;
+}
+
+bool IsFileLocked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  ::close(fd);
+  return false;
+}
+
+std::string NewGuidString() {
+  unsigned char bytes[16];
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  if (!random.read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+    throw EFileError("Cannot read random bytes from /dev/urandom");
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text = "{";
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += kHex[bytes[i] >> 4];
+    text += kHex[bytes[i] & 0x0F];
+  }
+  return text + "}";
+}
+
+// --- atomic writes ----------------------------------------------------------------
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : FPath(path) {
+  if (path.empty()) throw EFileError("Cannot write a file without a name");
+  // Write beside the real file when the target is a symbolic link, so the link survives.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    const auto real = std::filesystem::canonical(path, ec);
+    if (!ec) FPath = real.string();
+  }
+  FTempPath = ExtractFilePath(FPath) + "." + ExtractFileName(FPath) + ".tmpXXXXXX";
+  FFd = ::mkstemp(FTempPath.data());
+  if (FFd < 0) {
+    const int error = errno;
+    FTempPath.clear();
+    throw EFileError("Cannot write [" + path + "]: " + ErrnoText(error));
+  }
+  struct stat st {};
+  const mode_t mode = ::stat(FPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                          ? (st.st_mode & 07777)
+                          : static_cast<mode_t>(0666 & ~CurrentUmask());
+  ::fchmod(FFd, mode);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+  if (!FCommitted) Discard();
+}
+
+void TAtomicFileWriter::Discard() noexcept {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  if (!FTempPath.empty()) ::unlink(FTempPath.c_str());
+  FTempPath.clear();
+}
+
+void TAtomicFileWriter::Write(std::string_view data) {
+  if (FFd < 0) throw EFileError("Cannot write [" + FPath + "]: the file is closed");
+  if (!WriteAll(FFd, data)) {
+    const int error = errno;
+    Discard();
+    throw EFileError("Cannot write [" + FPath + "]: " + ErrnoText(error));
+  }
+}
+
+void TAtomicFileWriter::Commit() {
+  if (FFd < 0) throw EFileError("Cannot write [" + FPath + "]: the file is closed");
+  if (::fsync(FFd) != 0 || ::close(FFd) != 0) {
+    const int error = errno;
+    FFd = -1;
+    Discard();
+    throw EFileError("Cannot write [" + FPath + "]: " + ErrnoText(error));
+  }
+  FFd = -1;
+  if (::rename(FTempPath.c_str(), FPath.c_str()) != 0) {
+    const int error = errno;
+    Discard();
+    throw EFileError("Cannot write [" + FPath + "]: " + ErrnoText(error));
+  }
+  FTempPath.clear();
+  FCommitted = true;
+  SyncPath(ExtractFilePath(FPath).empty() ? "." : ExtractFilePath(FPath));
+}
+
+bool SyncPath(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+void AtomicWriteFile(const std::string& path, std::string_view bytes) {
+  TAtomicFileWriter writer(path);
+  writer.Write(bytes);
+  writer.Commit();
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || DirectoryExists(path))
+    throw EFileError("Cannot read [" + path + "]: " + ErrnoText(errno));
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EFileError("Cannot read [" + path + "]");
+  return data;
+}
+
+}  // namespace base

@@ -1,0 +1,463 @@
+#include "base/zip_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "base/encoding.h"
+#include "base/file_utils.h"
+#include "base/str_utils.h"
+
+namespace base {
+namespace {
+
+// The directory record of an archive without entries: "PK\5\6" and 18 zero bytes.
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+std::string LibzipText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+std::string_view WithoutTrailingSlash(std::string_view name) {
+  while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+  return name;
+}
+
+// Stored names are UTF-8 when flagged so or when they are valid UTF-8; otherwise they
+// come from a Chinese Windows tool and are GBK.
+std::string DecodeStoredName(const char* raw) {
+  const std::string name = raw == nullptr ? std::string() : std::string(raw);
+  return IsValidUtf8(name) ? name : GbkToUtf8(name);
+}
+
+// Maps the host system and external attributes of an entry to the DOS/Windows word.
+std::uint32_t AttributesOf(zip_uint8_t opsys, zip_uint32_t external, std::string_view name) {
+  std::uint32_t attributes = external;
+  if (opsys == ZIP_OPSYS_UNIX) {
+    const std::uint32_t mode = external >> 16;
+    attributes = external & 0xFFFF;
+    if (S_ISDIR(mode)) attributes |= kFaDirectory;
+  }
+  if (!name.empty() && name.back() == '/') attributes |= kFaDirectory;
+  return attributes;
+}
+
+// Closes a descriptor when leaving scope.
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : FFd(fd) {}
+  ~TFd() { Reset(); }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return FFd; }
+  void Reset(int fd = -1) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = fd;
+  }
+
+ private:
+  int FFd;
+};
+
+}  // namespace
+
+bool TZipEntry::IsFolder() const {
+  return !FName.empty() && FName.back() == '/';
+}
+
+std::vector<std::string> SafeEntryPath(std::string_view entryName) {
+  const std::string name = NormalizePath(entryName);
+  const auto refuse = [&](const char* why) {
+    throw EZipError("The zip entry [" + std::string(entryName) + "] is refused: " + why);
+  };
+  if (name.find('\0') != std::string::npos) refuse("its name holds a zero byte");
+  if (!name.empty() && name[0] == '/') refuse("its path is absolute");
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    refuse("its path carries a drive letter");
+  }
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const auto end = std::min(name.find('/', start), name.size());
+    const std::string part = name.substr(start, end - start);
+    if (part == "..") refuse("its path leads out of the target folder");
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  if (parts.empty()) refuse("its path is empty");
+  return parts;
+}
+
+bool IsZipFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (archive == nullptr) return false;
+  zip_discard(archive);
+  return true;
+}
+
+TZipFile::TZipFile(std::string password) : FPassword(std::move(password)) {}
+
+TZipFile::~TZipFile() {
+  Close();
+}
+
+void TZipFile::Close() noexcept {
+  if (FArchive != nullptr) zip_discard(FArchive);
+  FArchive = nullptr;
+}
+
+std::string TZipFile::Describe(const TZipEntry& entry) const {
+  return "[" + entry.FName + "]" + (FFileName.empty() ? std::string() : " of [" + FFileName + "]");
+}
+
+void TZipFile::Open(const std::string& path) {
+  Close();
+  FEntries.clear();
+  FFileName = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    throw EZipError("Cannot open the zip archive [" + path + "]: " + std::strerror(errno));
+  }
+  if (st.st_size == 0)
+    throw EZipError("Cannot open the zip archive [" + path + "]: " + LibzipText(ZIP_ER_NOZIP));
+  int code = 0;
+  FArchive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (FArchive == nullptr)
+    throw EZipError("Cannot open the zip archive [" + path + "]: " + LibzipText(code));
+  if (!FPassword.empty()) zip_set_default_password(FArchive, FPassword.c_str());
+
+  const zip_int64_t count = zip_get_num_entries(FArchive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(FArchive, index, ZIP_FL_ENC_RAW, &info) != 0) {
+      const std::string text = zip_strerror(FArchive);
+      Close();
+      FEntries.clear();
+      throw EZipError("Cannot read the zip archive [" + path + "]: " + text);
+    }
+    auto entry = std::make_unique<TZipEntry>();
+    entry->FOrigin = TZipEntry::EOrigin::Archive;
+    entry->FIndex = index;
+    entry->FName = NormalizePath(DecodeStoredName(info.name));
+    entry->FSize = (info.valid & ZIP_STAT_SIZE) ? info.size : 0;
+    entry->FModified = (info.valid & ZIP_STAT_MTIME) ? info.mtime : 0;
+    entry->FEncrypted =
+        (info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE;
+    zip_uint8_t opsys = ZIP_OPSYS_DOS;
+    zip_uint32_t external = 0;
+    zip_file_get_external_attributes(FArchive, index, 0, &opsys, &external);
+    entry->FAttributes = AttributesOf(opsys, external, entry->FName);
+    FEntries.push_back(std::move(entry));
+  }
+}
+
+TZipEntry& TZipFile::Entry(int index) {
+  if (index < 0 || index >= Count()) {
+    throw EZipError("Zip entry index " + std::to_string(index) + " is out of range");
+  }
+  return *FEntries[static_cast<std::size_t>(index)];
+}
+
+const TZipEntry& TZipFile::Entry(int index) const {
+  return const_cast<TZipFile*>(this)->Entry(index);
+}
+
+int TZipFile::IndexOf(std::string_view name) const {
+  const std::string wanted = NormalizePath(name);
+  for (std::size_t i = 0; i < FEntries.size(); ++i) {
+    if (SameText(WithoutTrailingSlash(FEntries[i]->FName), WithoutTrailingSlash(wanted))) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void TZipFile::CheckEntryName(const TZipEntry& entry) const {
+  try {
+    SafeEntryPath(entry.FName);
+  } catch (const EZipError& e) {
+    throw EZipError(e.Message() +
+                    (FFileName.empty() ? std::string() : " (archive [" + FFileName + "])"));
+  }
+}
+
+template <typename TSink>
+void TZipFile::ReadContent(const TZipEntry& entry, TSink&& sink) {
+  switch (entry.FOrigin) {
+    case TZipEntry::EOrigin::Folder:
+      return;
+    case TZipEntry::EOrigin::Buffer:
+      sink(std::string_view(entry.FData));
+      return;
+    case TZipEntry::EOrigin::File: {
+      const std::string data = ReadFileBytes(entry.FSourcePath);
+      sink(std::string_view(data));
+      return;
+    }
+    case TZipEntry::EOrigin::Archive:
+      break;
+  }
+  zip_file_t* file = zip_fopen_index(FArchive, entry.FIndex, 0);
+  if (file == nullptr)
+    throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " + zip_strerror(FArchive));
+  std::string buffer(kReadChunk, '\0');
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) {
+      const std::string text = zip_error_strerror(zip_file_get_error(file));
+      zip_fclose(file);
+      throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " + text);
+    }
+    if (n == 0) break;
+    try {
+      sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    } catch (...) {
+      zip_fclose(file);
+      throw;
+    }
+  }
+  const int code = zip_fclose(file);
+  if (code != 0)
+    throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " + LibzipText(code));
+}
+
+std::string TZipFile::ReadEntry(std::string_view name) {
+  const int index = IndexOf(name);
+  if (index < 0) {
+    throw EZipError("The zip entry [" + std::string(name) + "] is not in [" + FFileName + "]");
+  }
+  const TZipEntry& entry = *FEntries[static_cast<std::size_t>(index)];
+  std::string content;
+  // The stored size may lie; it only sizes the first allocation.
+  content.reserve(std::min<std::uint64_t>(entry.FSize, 64u << 20));
+  ReadContent(entry, [&](std::string_view chunk) { content.append(chunk); });
+  return content;
+}
+
+void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& folder) {
+  const std::vector<std::string> parts = SafeEntryPath(entry.FName);
+  const bool isFolder = entry.IsFolder();
+  const std::size_t folderParts = isFolder ? parts.size() : parts.size() - 1;
+
+  TFd dir(::dup(rootFd));
+  for (std::size_t i = 0; i < folderParts; ++i) {
+    const char* part = parts[i].c_str();
+    if (::mkdirat(dir.Get(), part, 0777) != 0 && errno != EEXIST) {
+      throw EZipError("Cannot extract the zip entry " + Describe(entry) + " to [" + folder +
+                      "]: " + std::strerror(errno));
+    }
+    const int next = ::openat(dir.Get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const bool link = errno == ELOOP;
+      throw EZipError("Cannot extract the zip entry " + Describe(entry) + " to [" + folder + "]: " +
+                      (link ? std::string("its path passes through a symbolic link")
+                            : std::string(std::strerror(errno))));
+    }
+    dir.Reset(next);
+  }
+  if (isFolder) return;
+
+  const std::string& finalName = parts.back();
+  // Kept short so a long entry name cannot push the temporary past the name limit.
+  const std::string tempName = "." + NewGuidString() + ".part";
+  TFd out(::openat(dir.Get(), tempName.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (out.Get() < 0) {
+    throw EZipError("Cannot extract the zip entry " + Describe(entry) + " to [" + folder +
+                    "]: " + std::strerror(errno));
+  }
+  try {
+    ReadContent(entry, [&](std::string_view chunk) {
+      while (!chunk.empty()) {
+        const ssize_t n = ::write(out.Get(), chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          throw EZipError("Cannot extract the zip entry " + Describe(entry) + " to [" + folder +
+                          "]: " + std::strerror(errno));
+        }
+        chunk.remove_prefix(static_cast<std::size_t>(n));
+      }
+    });
+    if (entry.FModified != 0) {
+      const timespec times[2] = {{entry.FModified, 0}, {entry.FModified, 0}};
+      ::futimens(out.Get(), times);
+    }
+    out.Reset();
+    // rename replaces a link at the final name itself, never the file it points at.
+    if (::renameat(dir.Get(), tempName.c_str(), dir.Get(), finalName.c_str()) != 0) {
+      throw EZipError("Cannot extract the zip entry " + Describe(entry) + " to [" + folder +
+                      "]: " + std::strerror(errno));
+    }
+  } catch (...) {
+    out.Reset();
+    ::unlinkat(dir.Get(), tempName.c_str(), 0);
+    throw;
+  }
+}
+
+void TZipFile::ExtractAll(const std::string& folder) {
+  for (const auto& entry : FEntries) CheckEntryName(*entry);
+  if (!ForceDirectories(folder)) throw EZipError("Cannot create the folder [" + folder + "]");
+  TFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root.Get() < 0)
+    throw EZipError("Cannot open the folder [" + folder + "]: " + std::strerror(errno));
+  for (const auto& entry : FEntries) ExtractEntry(*entry, root.Get(), folder);
+}
+
+void TZipFile::Extract(std::string_view name, const std::string& folder) {
+  const int index = IndexOf(name);
+  if (index < 0) {
+    throw EZipError("The zip entry [" + std::string(name) + "] is not in [" + FFileName + "]");
+  }
+  TZipEntry& entry = *FEntries[static_cast<std::size_t>(index)];
+  CheckEntryName(entry);
+  if (!ForceDirectories(folder)) throw EZipError("Cannot create the folder [" + folder + "]");
+  TFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root.Get() < 0)
+    throw EZipError("Cannot open the folder [" + folder + "]: " + std::strerror(errno));
+  ExtractEntry(entry, root.Get(), folder);
+}
+
+TZipEntry& TZipFile::AddEntry(std::unique_ptr<TZipEntry> entry) {
+  if (IndexOf(entry->FName) >= 0) {
+    throw EZipError("The zip entry [" + entry->FName + "] is already in the archive");
+  }
+  FEntries.push_back(std::move(entry));
+  return *FEntries.back();
+}
+
+namespace {
+std::string JoinEntryPath(std::string_view entryName) {
+  std::string joined;
+  for (const auto& part : SafeEntryPath(entryName)) joined += (joined.empty() ? "" : "/") + part;
+  return joined;
+}
+}  // namespace
+
+TZipEntry& TZipFile::AddFile(const std::string& sourcePath, std::string_view entryName) {
+  if (!FileExists(sourcePath)) {
+    throw EZipError("Cannot add [" + sourcePath + "] to the zip archive: the file does not exist");
+  }
+  auto entry = std::make_unique<TZipEntry>();
+  entry->FOrigin = TZipEntry::EOrigin::File;
+  entry->FName = JoinEntryPath(entryName);
+  entry->FSourcePath = sourcePath;
+  entry->FAttributes = FileGetAttr(sourcePath);
+  struct stat st {};
+  if (::stat(sourcePath.c_str(), &st) == 0) {
+    entry->FSize = static_cast<std::uint64_t>(st.st_size);
+    entry->FModified = st.st_mtime;
+  }
+  return AddEntry(std::move(entry));
+}
+
+TZipEntry& TZipFile::AddFolderEntry(std::string_view entryName, std::uint32_t attributes) {
+  auto entry = std::make_unique<TZipEntry>();
+  entry->FOrigin = TZipEntry::EOrigin::Folder;
+  entry->FName = JoinEntryPath(entryName) + "/";
+  entry->FAttributes = attributes | kFaDirectory;
+  entry->FModified = ::time(nullptr);
+  return AddEntry(std::move(entry));
+}
+
+TZipEntry& TZipFile::AddBuffer(std::string_view entryName, std::string bytes) {
+  auto entry = std::make_unique<TZipEntry>();
+  entry->FOrigin = TZipEntry::EOrigin::Buffer;
+  entry->FName = JoinEntryPath(entryName);
+  entry->FSize = bytes.size();
+  entry->FData = std::move(bytes);
+  entry->FAttributes = kFaArchive;
+  entry->FModified = ::time(nullptr);
+  return AddEntry(std::move(entry));
+}
+
+void TZipFile::SaveAs(const std::string& path) {
+  if (FEntries.empty()) {
+    // The zip library writes no file for an archive without entries.
+    try {
+      AtomicWriteFile(path, std::string_view(kEmptyArchive, sizeof kEmptyArchive));
+    } catch (const Exception& e) {
+      throw EZipError("Cannot save the zip archive [" + path + "]: " + e.Message());
+    }
+    return;
+  }
+  const std::string folder = ExtractFilePath(path);
+  // A fresh name the library creates itself; it writes its own temporary and renames
+  // that into place when closing, so an interrupted save leaves only our temporary.
+  const std::string temp = folder + "." + ExtractFileName(path) + NewGuidString() + ".tmp";
+  const auto fail = [&](const std::string& text) {
+    ::unlink(temp.c_str());
+    throw EZipError("Cannot save the zip archive [" + path + "]: " + text);
+  };
+
+  int code = 0;
+  zip_t* out = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+  if (out == nullptr) fail(LibzipText(code));
+  const auto discard = [&](const std::string& text) {
+    zip_discard(out);
+    fail(text);
+  };
+
+  for (const auto& entryPtr : FEntries) {
+    const TZipEntry& entry = *entryPtr;
+    zip_int64_t index = -1;
+    if (entry.IsFolder()) {
+      index = zip_dir_add(out, entry.FName.c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* source = nullptr;
+      switch (entry.FOrigin) {
+        case TZipEntry::EOrigin::Archive:
+          source = zip_source_zip(out, FArchive, entry.FIndex, 0, 0, -1);
+          break;
+        case TZipEntry::EOrigin::File:
+          source = zip_source_file(out, entry.FSourcePath.c_str(), 0, -1);
+          break;
+        default:
+          source = zip_source_buffer(out, entry.FData.data(), entry.FData.size(), 0);
+          break;
+      }
+      if (source == nullptr) discard("[" + entry.FName + "]: " + zip_strerror(out));
+      index = zip_file_add(out, entry.FName.c_str(), source, ZIP_FL_ENC_UTF_8);
+      if (index < 0) {
+        zip_source_free(source);
+        discard("[" + entry.FName + "]: " + zip_strerror(out));
+      }
+      if (!FPassword.empty() && zip_file_set_encryption(out, static_cast<zip_uint64_t>(index),
+                                                        ZIP_EM_AES_256, FPassword.c_str()) != 0) {
+        discard("[" + entry.FName + "]: " + zip_strerror(out));
+      }
+    }
+    if (index < 0) discard("[" + entry.FName + "]: " + zip_strerror(out));
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (zip_file_set_external_attributes(out, at, 0, ZIP_OPSYS_DOS, entry.FAttributes) != 0 ||
+        (entry.FModified != 0 && zip_file_set_mtime(out, at, entry.FModified, 0) != 0)) {
+      discard("[" + entry.FName + "]: " + zip_strerror(out));
+    }
+  }
+  if (zip_close(out) != 0) discard(zip_strerror(out));
+
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    ::chmod(temp.c_str(), st.st_mode & 07777);
+  if (!SyncPath(temp)) fail(std::strerror(errno));
+  if (::rename(temp.c_str(), path.c_str()) != 0) fail(std::strerror(errno));
+  SyncPath(folder.empty() ? "." : folder);
+}
+
+}  // namespace base

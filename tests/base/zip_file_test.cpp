@@ -1,0 +1,274 @@
+#include "base/zip_file.h"
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "base/encoding.h"
+#include "base/file_utils.h"
+#include "base/test_temp_folder.h"
+
+namespace base {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRawEntry {
+  std::string Name;
+  std::string Content;
+};
+
+// Writes an archive with libzip directly, names stored exactly as given.
+void MakeRawArchive(const std::string& path, const std::vector<TRawEntry>& entries,
+                    zip_uint16_t method = ZIP_EM_NONE, const char* password = nullptr) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(archive, nullptr);
+  for (const auto& entry : entries) {
+    zip_source_t* source =
+        zip_source_buffer(archive, entry.Content.data(), entry.Content.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, entry.Name.c_str(), source, ZIP_FL_ENC_GUESS);
+    ASSERT_GE(index, 0) << zip_strerror(archive);
+    if (method != ZIP_EM_NONE)
+      zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), method, password);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+std::string RandomBytes(std::size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::size_t CountFiles(const std::string& folder) {
+  std::size_t count = 0;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it)
+    ++count;
+  return count;
+}
+
+TEST(ZipFile, RoundTripKeepsPathsAttributesAndChineseNames) {
+  TTestTempFolder temp;
+  const std::string model = temp.Write("src/ProjData.ZEB", RandomBytes(5000));
+  const std::string notes = temp.Write("src/记事本.txt", "项目备注\r\n");
+  const std::string binary = std::string("\0\1\2zero bytes\0", 15);
+  {
+    TZipFile zip;
+    zip.AddFile(model, "ProjData.ZEB");
+    zip.AddFolderEntry("子目录", kFaDirectory | kFaHidden);
+    zip.AddFile(notes, "子目录\\记事本.txt");  // '\' becomes '/'
+    zip.AddBuffer("子目录/数据.bin", binary);
+    EXPECT_THROW(zip.AddBuffer("projdata.zeb", "again"), EZipError);
+    zip.SaveAs(temp / "Tower.KVT");
+  }
+  ASSERT_TRUE(IsZipFile(temp / "Tower.KVT"));
+
+  TZipFile zip;
+  zip.Open(temp / "Tower.KVT");
+  ASSERT_EQ(zip.Count(), 4);
+  const struct {
+    const char* name;
+    std::uint32_t attributes;
+    bool folder;
+  } expected[] = {
+      {"ProjData.ZEB", kFaArchive, false},
+      {"子目录/", kFaDirectory | kFaHidden, true},
+      {"子目录/记事本.txt", kFaArchive, false},
+      {"子目录/数据.bin", kFaArchive, false},
+  };
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(zip.Entry(i).Name(), expected[i].name);
+    EXPECT_EQ(zip.Entry(i).Attributes(), expected[i].attributes) << expected[i].name;
+    EXPECT_EQ(zip.Entry(i).IsFolder(), expected[i].folder) << expected[i].name;
+  }
+  EXPECT_EQ(zip.Entry(0).Size(), 5000u);
+  EXPECT_EQ(zip.IndexOf("projdata.zeb"), 0);
+  EXPECT_EQ(zip.ReadEntry("子目录\\数据.bin"), binary);
+
+  const std::string work = temp / "work/";
+  zip.ExtractAll(work);
+  EXPECT_EQ(TTestTempFolder::Read(work + "ProjData.ZEB"), TTestTempFolder::Read(model));
+  EXPECT_EQ(TTestTempFolder::Read(work + "子目录/记事本.txt"), "项目备注\r\n");
+  EXPECT_EQ(TTestTempFolder::Read(work + "子目录/数据.bin"), binary);
+  EXPECT_EQ(CountFiles(work), 4u);
+
+  // Saving an opened archive under a new name carries every entry over.
+  zip.AddBuffer("extra.txt", "x");
+  zip.SaveAs(temp / "Copy.KVT");
+  TZipFile copy;
+  copy.Open(temp / "Copy.KVT");
+  EXPECT_EQ(copy.Count(), 5);
+  EXPECT_EQ(copy.Entry(1).Attributes(), kFaDirectory | kFaHidden);
+  EXPECT_EQ(copy.ReadEntry("ProjData.ZEB"), TTestTempFolder::Read(model));
+}
+
+TEST(ZipFile, IsZipFileTellsArchivesFromOtherFiles) {
+  TTestTempFolder temp;
+  TZipFile zip;
+  zip.AddBuffer("a.txt", "hello");
+  zip.SaveAs(temp / "good.zip");
+  TZipFile empty;
+  empty.SaveAs(temp / "empty-archive.zip");
+  const std::string good = TTestTempFolder::Read(temp / "good.zip");
+  temp.Write("truncated.zip", good.substr(0, good.size() / 2));
+  temp.Write("empty.KVT", "");
+  temp.Write("text.KVT", "<?xml version=\"1.0\"?><a/>");
+  fs::create_directory(temp / "folder.zip");
+
+  const struct {
+    const char* name;
+    bool zip;
+  } cases[] = {{"good.zip", true},    {"empty-archive.zip", true}, {"truncated.zip", false},
+               {"empty.KVT", false},  {"text.KVT", false},         {"folder.zip", false},
+               {"missing.zip", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsZipFile(temp / c.name), c.zip) << c.name;
+
+  TZipFile reopened;
+  reopened.Open(temp / "empty-archive.zip");
+  EXPECT_EQ(reopened.Count(), 0);
+}
+
+TEST(ZipFile, DamagedArchivesRaiseAndLeaveNoPartialFile) {
+  TTestTempFolder temp;
+  const std::string content = RandomBytes(200000);  // incompressible: stored nearly as is
+  {
+    TZipFile zip;
+    zip.AddBuffer("first.txt", "intact");
+    zip.AddBuffer("big.bin", content);
+    zip.SaveAs(temp / "good.zip");
+  }
+  std::string bytes = TTestTempFolder::Read(temp / "good.zip");
+  temp.Write("truncated.zip", bytes.substr(0, bytes.size() - 30));
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0xFF);
+  temp.Write("flipped.zip", bytes);
+
+  TZipFile truncated;
+  EXPECT_THROW(truncated.Open(temp / "truncated.zip"), EZipError);
+  EXPECT_THROW(truncated.Open(temp / "missing.zip"), EZipError);
+
+  TZipFile flipped;
+  flipped.Open(temp / "flipped.zip");
+  try {
+    flipped.ExtractAll(temp / "out");
+    FAIL() << "damaged data were extracted";
+  } catch (const EZipError& e) {
+    EXPECT_NE(std::string(e.what()).find("big.bin"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(TTestTempFolder::Read(temp / "out/first.txt"), "intact");
+  EXPECT_EQ(CountFiles(temp / "out"), 1u);  // neither big.bin nor a temporary of it
+  EXPECT_THROW(flipped.ReadEntry("big.bin"), EZipError);
+}
+
+TEST(ZipFile, HostileEntryNamesAreRefusedAndNothingIsWritten) {
+  TTestTempFolder temp;
+  const char* hostile[] = {"../evil", "/abs", "a/../../x", "..\\x", "C:\\x", "c:x", "sub/..", ""};
+  for (const char* name : hostile) {
+    const std::string archive = temp / "hostile.zip";
+    MakeRawArchive(archive, {{"good.txt", "fine"}, {name, "payload"}});
+    const std::string target = temp / "target/deep/";
+    fs::create_directories(target);
+
+    TZipFile zip;
+    zip.Open(archive);
+    try {
+      zip.ExtractAll(target);
+      ADD_FAILURE() << "extracted " << name;
+    } catch (const EZipError& e) {
+      EXPECT_NE(std::string(e.what()).find("[" + NormalizePath(name) + "]"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_THROW(zip.Extract(name, target), EZipError) << name;
+    EXPECT_EQ(CountFiles(temp / "target"), 1u) << name;  // only the empty "deep" folder
+    EXPECT_EQ(CountFiles(temp.Path()), 3u) << name;      // hostile.zip, target, target/deep
+    fs::remove_all(temp / "target");
+  }
+  EXPECT_THROW(TZipFile().AddBuffer("../up", "x"), EZipError);
+}
+
+TEST(ZipFile, ExtractionDoesNotPassThroughSymbolicLinks) {
+  TTestTempFolder temp;
+  MakeRawArchive(temp / "a.zip", {{"sub/file.txt", "payload"}, {"link.txt", "replaced"}});
+  fs::create_directories(temp / "outside");
+  fs::create_directories(temp / "target");
+  fs::create_directory_symlink(temp / "outside", temp / "target/sub");
+  temp.Write("outside.txt", "keep");
+  fs::create_symlink(temp / "outside.txt", temp / "target/link.txt");
+
+  TZipFile zip;
+  zip.Open(temp / "a.zip");
+  EXPECT_THROW(zip.ExtractAll(temp / "target"), EZipError);
+  EXPECT_TRUE(fs::is_empty(temp / "outside"));
+  // A link at a file's own name is replaced, never written through.
+  zip.Extract("link.txt", temp / "target");
+  EXPECT_EQ(TTestTempFolder::Read(temp / "outside.txt"), "keep");
+  EXPECT_EQ(TTestTempFolder::Read(temp / "target/link.txt"), "replaced");
+  EXPECT_FALSE(fs::is_symlink(temp / "target/link.txt"));
+}
+
+TEST(ZipFile, PasswordProtectedEntries) {
+  TTestTempFolder temp;
+  const std::string password = "!7qmR*KtWp";
+  const std::string rules = RandomBytes(3000) + "规则库";
+  {
+    TZipFile zip(password);
+    zip.AddBuffer("123.zeb", rules);
+    zip.SaveAs(temp / "CalcRules.cr");
+  }
+  // An archive made elsewhere with the traditional PKWARE scheme.
+  MakeRawArchive(temp / "legacy.cr", {{"456.zeb", rules}}, ZIP_EM_TRAD_PKWARE, password.c_str());
+
+  for (const char* name : {"CalcRules.cr", "legacy.cr"}) {
+    TZipFile zip(password);
+    zip.Open(temp / name);
+    ASSERT_EQ(zip.Count(), 1) << name;
+    EXPECT_TRUE(zip.Entry(0).Encrypted()) << name;
+    const std::string folder = temp / "MXTCalcRule";
+    zip.Extract(zip.Entry(0).Name(), folder);
+    EXPECT_EQ(TTestTempFolder::Read(folder + "/" + zip.Entry(0).Name()), rules) << name;
+
+    for (const std::string& wrong : {std::string(), std::string("wrong password")}) {
+      TZipFile locked(wrong);
+      locked.Open(temp / name);
+      EXPECT_THROW(locked.ReadEntry(locked.Entry(0).Name()), EZipError)
+          << name << " with '" << wrong << "'";
+    }
+  }
+  EXPECT_FALSE(TTestTempFolder::Read(temp / "CalcRules.cr").find("规则库") != std::string::npos);
+}
+
+TEST(ZipFile, FailedSaveKeepsTheOldArchive) {
+  TTestTempFolder temp;
+  {
+    TZipFile zip;
+    zip.AddBuffer("old.txt", "old");
+    zip.SaveAs(temp / "Tower.KVT");
+  }
+  const std::string before = TTestTempFolder::Read(temp / "Tower.KVT");
+  const std::string source = temp.Write("member.txt", "member");
+  TZipFile zip;
+  zip.AddBuffer("new.txt", "new");
+  zip.AddFile(source, "member.txt");
+  fs::remove(source);  // vanishes between adding and saving
+  EXPECT_THROW(zip.SaveAs(temp / "Tower.KVT"), EZipError);
+  EXPECT_EQ(TTestTempFolder::Read(temp / "Tower.KVT"), before);
+  EXPECT_EQ(CountFiles(temp.Path()), 1u);  // no temporary left beside it
+  EXPECT_THROW(zip.AddFile(temp / "missing.txt", "m.txt"), EZipError);
+}
+
+TEST(ZipFile, ReadsGbkNamesOfWindowsArchives) {
+  TTestTempFolder temp;
+  MakeRawArchive(temp / "win.zip", {{Utf8ToGbk("记事本.txt"), "x"}, {"plain.txt", "y"}});
+  TZipFile zip;
+  zip.Open(temp / "win.zip");
+  EXPECT_EQ(zip.Entry(0).Name(), "记事本.txt");
+  EXPECT_EQ(zip.ReadEntry("记事本.txt"), "x");
+}
+
+}  // namespace
+}  // namespace base
