@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// GBK is the 8-bit encoding of texts stored by the platform's formats; inside the program texts
+// are UTF-8. The converters never fail: a character GBK cannot hold, and a byte that is not
+// valid in the source encoding, each become '?'. They may be used from any thread.
+
+namespace base {
+
+std::string Utf8ToGbk(std::string_view utf8);
+std::string GbkToUtf8(std::string_view gbk);
+
+// Bytes the text takes once converted to GBK.
+std::size_t GbkLength(std::string_view utf8);
+// The longest prefix of the text, cut between characters, whose GBK form takes at most
+// maxBytes bytes. The result is UTF-8.
+std::string TruncateGbk(std::string_view utf8, std::size_t maxBytes);
+
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace base
