@@ -1,0 +1,1080 @@
+// Paged file layout. Integers are 32-bit little-endian, signed unless said otherwise; G is
+// the global data size fixed at creation.
+//
+//   offset          size  field
+//   0               8     magic "HQB00001" ("HQB~0001" while a session has written to it)
+//   8               4     G
+//   12              4     end offset: where the next page goes (20 + G + 8192 when new)
+//   16              4     reserved size: multiple of 1 MiB, >= end offset; file size at close
+//   20              G     global data area
+//   20 + G          4096  index page 0
+//   20 + G + 4096   4096  index page 1
+//   20 + G + 8192   4096  pages, packed up to the end offset
+//
+// Index page (no page header):
+//   0     4     map pages in use (0..409)
+//   4     818   order: 409 u16 slot numbers, slots in use first (most used first), then free
+//   822   2     padding (zero)
+//   824   3272  409 slots of 8 bytes: used entries of the map page (0..680), its file offset
+//
+// Page header (every page but the index pages):
+//   0   4   page type: 2 B+ tree node, 3 block page, 5 map page
+//   4   4   the page's own id
+//   8   4   previous page in its chain (0 none)
+//   12  4   next page in its chain (0 none)
+//
+// Map page payload:
+//   16    1360  free-entry stack: 680 u16 entry numbers (0..679 when new)
+//   1376  2720  680 file offsets, by entry number (0 = free)
+//
+// Page id = 2^23 + (i0 << 19) + (slot << 10) + entry: i0 the index page (0, 1), slot 0..408,
+// entry 0..679, or 1023 for the map page itself.
+
+#include "platform/page_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "base/stream.h"
+
+namespace zeb {
+
+using detail::GetI32;
+using detail::GetU16;
+using detail::PutI32;
+using detail::PutU16;
+
+namespace {
+
+constexpr char kMagic[8] = {'H', 'Q', 'B', '0', '0', '0', '0', '1'};
+constexpr char kOpenMagic[8] = {'H', 'Q', 'B', '~', '0', '0', '0', '1'};
+constexpr std::int32_t kFileHeaderSize = 20;
+constexpr std::int64_t kReserveStep = 1048576;
+// Offsets are signed 32-bit: the largest whole-MiB size they can describe.
+constexpr std::int64_t kMaxFileSize = 2147483648LL - kReserveStep;
+constexpr std::int32_t kPageIdBase = 1 << 23;
+constexpr std::int32_t kIndexSlots = 409;
+constexpr std::int32_t kMapEntries = 680;
+constexpr std::int32_t kMapPageEntry = 1023;
+
+constexpr std::int32_t kIndexCountOff = 0;
+constexpr std::int32_t kIndexOrderOff = 4;
+constexpr std::int32_t kIndexSlotsOff = 824;
+constexpr std::int32_t kMapStackOff = 16;
+constexpr std::int32_t kMapEntriesOff = 1376;
+
+struct TPageIdParts {
+  std::int32_t I0 = 0;
+  std::int32_t Slot = 0;
+  std::int32_t Entry = 0;
+};
+
+bool DecodePageId(std::int32_t pageId, TPageIdParts& parts) {
+  if (pageId < kPageIdBase) return false;
+  const auto x = static_cast<std::uint32_t>(pageId - kPageIdBase);
+  parts.I0 = static_cast<std::int32_t>(x >> 19);
+  parts.Slot = static_cast<std::int32_t>((x >> 10) & 0x1FF);
+  parts.Entry = static_cast<std::int32_t>(x & 0x3FF);
+  return parts.I0 <= 1 && parts.Slot < kIndexSlots &&
+         (parts.Entry < kMapEntries || parts.Entry == kMapPageEntry);
+}
+
+std::int32_t MakePageId(std::int32_t i0, std::int32_t slot, std::int32_t entry) {
+  return kPageIdBase + (i0 << 19) + (slot << 10) + entry;
+}
+
+// Index page fields.
+std::int32_t IndexCount(const std::uint8_t* b) {
+  return GetI32(b + kIndexCountOff);
+}
+void SetIndexCount(std::uint8_t* b, std::int32_t v) {
+  PutI32(b + kIndexCountOff, v);
+}
+std::int32_t OrderAt(const std::uint8_t* b, std::int32_t p) {
+  return GetU16(b + kIndexOrderOff + 2 * p);
+}
+void SetOrderAt(std::uint8_t* b, std::int32_t p, std::int32_t s) {
+  PutU16(b + kIndexOrderOff + 2 * p, static_cast<std::uint16_t>(s));
+}
+std::int32_t SlotUsed(const std::uint8_t* b, std::int32_t s) {
+  return GetI32(b + kIndexSlotsOff + 8 * s);
+}
+void SetSlotUsed(std::uint8_t* b, std::int32_t s, std::int32_t v) {
+  PutI32(b + kIndexSlotsOff + 8 * s, v);
+}
+std::int32_t SlotOffset(const std::uint8_t* b, std::int32_t s) {
+  return GetI32(b + kIndexSlotsOff + 8 * s + 4);
+}
+void SetSlotOffset(std::uint8_t* b, std::int32_t s, std::int32_t v) {
+  PutI32(b + kIndexSlotsOff + 8 * s + 4, v);
+}
+void SwapOrder(std::uint8_t* b, std::int32_t p, std::int32_t q) {
+  const std::int32_t a = OrderAt(b, p);
+  SetOrderAt(b, p, OrderAt(b, q));
+  SetOrderAt(b, q, a);
+}
+
+// Map page fields.
+std::int32_t StackAt(const std::uint8_t* b, std::int32_t p) {
+  return GetU16(b + kMapStackOff + 2 * p);
+}
+void SetStackAt(std::uint8_t* b, std::int32_t p, std::int32_t e) {
+  PutU16(b + kMapStackOff + 2 * p, static_cast<std::uint16_t>(e));
+}
+std::int32_t EntryOffset(const std::uint8_t* b, std::int32_t e) {
+  return GetI32(b + kMapEntriesOff + 4 * e);
+}
+void SetEntryOffset(std::uint8_t* b, std::int32_t e, std::int32_t v) {
+  PutI32(b + kMapEntriesOff + 4 * e, v);
+}
+
+[[noreturn]] void Fail(const char* message) {
+  throw EBlockStoreException(message);
+}
+
+struct THeader {
+  char Magic[8] = {};
+  std::int32_t GlobalSize = 0;
+  std::int32_t EndOffset = 0;
+  std::int32_t ReservedSize = 0;
+};
+
+void EncodeHeader(std::uint8_t* out, const char* magic, std::int32_t g, std::int64_t end,
+                  std::int64_t reserved) {
+  std::memcpy(out, magic, 8);
+  PutI32(out + 8, g);
+  PutI32(out + 12, static_cast<std::int32_t>(end));
+  PutI32(out + 16, static_cast<std::int32_t>(reserved));
+}
+
+// Reads the header and refuses what is not a closed paged file.
+THeader ReadFileHeader(IPagedFile& file) {
+  if (file.Size() < kFileHeaderSize) Fail(kMsgBadFileVersion);
+  std::uint8_t raw[kFileHeaderSize];
+  file.ReadAt(0, raw, kFileHeaderSize);
+  THeader h;
+  std::memcpy(h.Magic, raw, 8);
+  if (std::memcmp(h.Magic, kOpenMagic, 8) == 0) Fail(kMsgFileNotClosed);
+  if (std::memcmp(h.Magic, kMagic, 8) != 0) Fail(kMsgBadFileVersion);
+  h.GlobalSize = GetI32(raw + 8);
+  h.EndOffset = GetI32(raw + 12);
+  h.ReservedSize = GetI32(raw + 16);
+  return h;
+}
+
+std::int64_t RoundUpToReserve(std::int64_t size) {
+  return (size + kReserveStep - 1) / kReserveStep * kReserveStep;
+}
+
+}  // namespace
+
+// ---- TStreamPagedFile ----
+
+void TStreamPagedFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  FStream.SetPosition(offset);
+  FStream.ReadBuffer(buffer, count, "page");
+}
+
+void TStreamPagedFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+  FStream.SetPosition(offset);
+  FStream.WriteBuffer(buffer, count);
+}
+
+std::int64_t TStreamPagedFile::Size() {
+  return FStream.Size();
+}
+
+void TStreamPagedFile::SetSize(std::int64_t size) {
+  FStream.SetSize(size);
+}
+
+void TStreamPagedFile::Sync() {
+  if (auto* file = dynamic_cast<base::TFileStream*>(&FStream)) file->Sync();
+}
+
+// ---- TPageCache ----
+
+// The frames of one open file: a hash table by file offset, the idle list (frames nobody
+// holds, oldest first) and the dirty list (oldest change first), plus the writer thread
+// that drains the dirty list one page per millisecond. FTableLock guards the table, the
+// idle list, reference counts, the header fields and every file access; FDirtyLock guards
+// the dirty list. FTableLock is always taken first.
+class TPageCache {
+ public:
+  TPageCache(IPagedFile& file, std::int32_t capacity, std::int32_t minIdle)
+      : FFile(file),
+        FCapacity(std::max(capacity, 1)),
+        FMinIdle(std::max(minIdle, 0)),
+        FBuckets(static_cast<std::size_t>(2 * FCapacity + 1)) {}
+
+  ~TPageCache() {
+    StopWriter();
+    for (auto& bucket : FBuckets) {
+      while (TPageCacheFrame* f = bucket.Head) {
+        Unlink(bucket, f, &TPageCacheFrame::FHashLinks);
+        delete f;
+      }
+    }
+    for (TPageCacheFrame* f : FSpare) delete f;
+  }
+
+  void ReadHeader() {
+    const THeader h = ReadFileHeader(FFile);
+    std::memcpy(FDiskHeader, h.Magic, 8);
+    PutI32(FDiskHeader + 8, h.GlobalSize);
+    PutI32(FDiskHeader + 12, h.EndOffset);
+    PutI32(FDiskHeader + 16, h.ReservedSize);
+    FGlobalSize = h.GlobalSize;
+    FEndOffset = h.EndOffset;
+    FReservedSize = h.ReservedSize;
+  }
+
+  // Header checks beyond the magic, once the global data size is known to be right.
+  void CheckHeader() {
+    const std::int64_t first = FirstPageOffset();
+    if (FGlobalSize < 0 || first > kMaxFileSize) Fail(kMsgFileDamaged);
+    if (FEndOffset < first || (FEndOffset - first) % kPageSize != 0) Fail(kMsgFileDamaged);
+    if (FReservedSize % kReserveStep != 0 || FReservedSize < FEndOffset) Fail(kMsgFileDamaged);
+    if (FFile.Size() < FEndOffset) Fail(kMsgFileDamaged);
+  }
+
+  std::int64_t FirstPageOffset() const {
+    return kFileHeaderSize + std::int64_t{FGlobalSize} + 2 * kPageSize;
+  }
+
+  void StartWriter() {
+    FWriter = std::thread([this] { WriterLoop(); });
+  }
+
+  void StopWriter() {
+    if (!FWriter.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(FWakeLock);
+      FStop = true;
+    }
+    FWakeSignal.notify_all();
+    FWriter.join();
+  }
+
+  // --- frames; the Locked variants expect FTableLock held ---
+
+  TPageCacheFrame* FindLocked(std::int64_t offset) {
+    for (TPageCacheFrame* f = BucketOf(offset).Head; f; f = f->FHashLinks.Next) {
+      if (f->FOffset == offset) return f;
+    }
+    return nullptr;
+  }
+
+  TPageCacheFrame* AcquireLocked(std::int64_t offset, bool fresh) {
+    TPageCacheFrame* f = FindLocked(offset);
+    if (f) {
+      if (f->FRefCount == 0) Unlink(FIdle, f, &TPageCacheFrame::FIdleLinks);
+      ++f->FRefCount;
+      if (fresh) std::memset(f->FBuffer, 0, kPageSize);
+      if (f->FDirty.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> dirty(FDirtyLock);
+        if (f->FInDirtyList) {
+          Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
+          Append(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
+        }
+      }
+      return f;
+    }
+    f = NewFrame();
+    if (fresh) {
+      std::memset(f->FBuffer, 0, kPageSize);
+    } else {
+      try {
+        FFile.ReadAt(offset, f->FBuffer, kPageSize);
+      } catch (...) {
+        FSpare.push_back(f);
+        throw;
+      }
+    }
+    f->FOffset = offset;
+    f->FRefCount = 1;
+    Append(BucketOf(offset), f, &TPageCacheFrame::FHashLinks);
+    ++FFrameCount;
+    return f;
+  }
+
+  void ReleaseLocked(TPageCacheFrame* f) noexcept {
+    if (--f->FRefCount > 0) return;
+    if (FFrameCount > FCapacity && FIdle.Count >= FMinIdle && FIdle.Head) EvictOldestLocked();
+    Append(FIdle, f, &TPageCacheFrame::FIdleLinks);
+    if (f->FDirty.load(std::memory_order_relaxed)) WakeWriter();
+  }
+
+  // Takes a frame nobody holds out of the cache without writing it.
+  void DropLocked(TPageCacheFrame* f) {
+    Unlink(FIdle, f, &TPageCacheFrame::FIdleLinks);
+    Unlink(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
+    {
+      std::lock_guard<std::mutex> dirty(FDirtyLock);
+      if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
+      f->FInDirtyList = false;
+      f->FDirty = false;
+    }
+    --FFrameCount;
+    Recycle(f);
+  }
+
+  // Rehashes a frame under a new file offset (a page moved in the file).
+  void MoveLocked(TPageCacheFrame* f, std::int64_t offset) {
+    Unlink(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
+    f->FOffset = offset;
+    Append(BucketOf(offset), f, &TPageCacheFrame::FHashLinks);
+  }
+
+  TPageCacheFrame* LockFrame(std::int64_t offset, bool fresh = false) {
+    std::lock_guard<std::mutex> table(FTableLock);
+    return AcquireLocked(offset, fresh);
+  }
+
+  void ReleaseFrame(TPageCacheFrame* f) noexcept {
+    std::lock_guard<std::mutex> table(FTableLock);
+    ReleaseLocked(f);
+  }
+
+  // Looks the entry up in a map page and locks the page it names, under one table lock.
+  // Null when the entry is free.
+  TPageCacheFrame* LockMapped(std::int64_t mapOffset, std::int32_t entry) {
+    std::lock_guard<std::mutex> table(FTableLock);
+    TPageCacheFrame* map = AcquireLocked(mapOffset, false);
+    const std::int64_t offset = EntryOffset(map->FBuffer, entry);
+    ReleaseLocked(map);
+    if (offset == 0) return nullptr;
+    if (!IsPageOffset(offset)) Fail(kMsgFileDamaged);
+    return AcquireLocked(offset, false);
+  }
+
+  std::int32_t RefCount(TPageCacheFrame* f) {
+    std::lock_guard<std::mutex> table(FTableLock);
+    return f->FRefCount;
+  }
+
+  void SetModified(TPageCacheFrame* f, bool dirty) {
+    std::lock_guard<std::mutex> lock(FDirtyLock);
+    if (dirty) {
+      if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
+      Append(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
+      f->FInDirtyList = true;
+      f->FDirty.store(true, std::memory_order_relaxed);
+    } else {
+      if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
+      f->FInDirtyList = false;
+      f->FDirty.store(false, std::memory_order_relaxed);
+    }
+  }
+
+  bool IsPageOffset(std::int64_t offset) const {
+    const std::int64_t first = FirstPageOffset();
+    return offset >= first && offset < FEndOffset && (offset - first) % kPageSize == 0;
+  }
+
+  // --- writing ---
+
+  // Before the first write of a session the magic on disk becomes the open marker, and it
+  // reaches the disk before any page does.
+  void EnsureMarkedOpenLocked() {
+    if (FMarkedOpen) return;
+    if (FFailed) Fail(kMsgWriteFailed);
+    try {
+      FFile.WriteAt(0, kOpenMagic, sizeof kOpenMagic);
+      FFile.Sync();
+    } catch (...) {
+      FFailed = true;
+      throw;
+    }
+    FMarkedOpen = true;
+  }
+
+  // Expects FTableLock and FDirtyLock held.
+  void WriteFrameLocked(TPageCacheFrame* f) {
+    EnsureMarkedOpenLocked();
+    try {
+      FFile.WriteAt(f->FOffset, f->FBuffer, kPageSize);
+    } catch (...) {
+      FFailed = true;
+      throw;
+    }
+    if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
+    f->FInDirtyList = false;
+    f->FDirty.store(false, std::memory_order_relaxed);
+  }
+
+  void WriteGlobal(std::int64_t offset, const void* buffer, std::size_t count) {
+    std::lock_guard<std::mutex> table(FTableLock);
+    EnsureMarkedOpenLocked();
+    try {
+      FFile.WriteAt(offset, buffer, count);
+    } catch (...) {
+      FFailed = true;
+      throw;
+    }
+  }
+
+  void ReadGlobal(std::int64_t offset, void* buffer, std::size_t count) {
+    std::lock_guard<std::mutex> table(FTableLock);
+    FFile.ReadAt(offset, buffer, count);
+  }
+
+  // The session's changes can no longer be trusted: the file stays marked as not closed.
+  void MarkFailed() noexcept {
+    std::lock_guard<std::mutex> table(FTableLock);
+    FFailed = true;
+  }
+
+  void Close() {
+    StopWriter();
+    std::lock_guard<std::mutex> table(FTableLock);
+    std::lock_guard<std::mutex> dirty(FDirtyLock);
+    if (FFailed) Fail(kMsgWriteFailed);
+    std::uint8_t header[kFileHeaderSize];
+    EncodeHeader(header, kMagic, FGlobalSize, FEndOffset, FReservedSize);
+    const bool unchanged = !FMarkedOpen && FDirtyList.Count == 0 &&
+                           std::memcmp(header, FDiskHeader, kFileHeaderSize) == 0 &&
+                           FFile.Size() == FReservedSize;
+    if (unchanged) return;
+    try {
+      EnsureMarkedOpenLocked();
+      std::vector<TPageCacheFrame*> dirtyFrames;
+      for (TPageCacheFrame* f = FDirtyList.Head; f; f = f->FDirtyLinks.Next)
+        dirtyFrames.push_back(f);
+      std::sort(dirtyFrames.begin(), dirtyFrames.end(),
+                [](const TPageCacheFrame* a, const TPageCacheFrame* b) {
+                  return a->FOffset < b->FOffset;
+                });
+      for (TPageCacheFrame* f : dirtyFrames) WriteFrameLocked(f);
+      FFile.SetSize(FReservedSize);
+      FFile.Sync();
+      FFile.WriteAt(0, header, kFileHeaderSize);
+      FFile.Sync();
+    } catch (...) {
+      FFailed = true;
+      throw;
+    }
+    FMarkedOpen = false;
+    std::memcpy(FDiskHeader, header, kFileHeaderSize);
+  }
+
+  IPagedFile& FFile;
+  std::int32_t FGlobalSize = 0;
+  std::int64_t FEndOffset = 0;
+  std::int64_t FReservedSize = 0;
+  std::mutex FTableLock;
+
+ private:
+  struct TFrameList {
+    TPageCacheFrame* Head = nullptr;
+    TPageCacheFrame* Tail = nullptr;
+    std::int32_t Count = 0;
+  };
+  using TLinkMember = TPageCacheFrame::TLinks TPageCacheFrame::*;
+
+  static void Append(TFrameList& list, TPageCacheFrame* f, TLinkMember links) {
+    (f->*links).Prev = list.Tail;
+    (f->*links).Next = nullptr;
+    if (list.Tail) {
+      (list.Tail->*links).Next = f;
+    } else {
+      list.Head = f;
+    }
+    list.Tail = f;
+    ++list.Count;
+  }
+
+  static void Unlink(TFrameList& list, TPageCacheFrame* f, TLinkMember links) {
+    auto& l = f->*links;
+    if (l.Prev) {
+      (l.Prev->*links).Next = l.Next;
+    } else {
+      list.Head = l.Next;
+    }
+    if (l.Next) {
+      (l.Next->*links).Prev = l.Prev;
+    } else {
+      list.Tail = l.Prev;
+    }
+    l.Prev = l.Next = nullptr;
+    --list.Count;
+  }
+
+  TFrameList& BucketOf(std::int64_t offset) {
+    return FBuckets[static_cast<std::size_t>(offset % static_cast<std::int64_t>(FBuckets.size()))];
+  }
+
+  TPageCacheFrame* NewFrame() {
+    TPageCacheFrame* f;
+    if (!FSpare.empty()) {
+      f = FSpare.back();
+      FSpare.pop_back();
+    } else {
+      f = new TPageCacheFrame;
+      f->FCache = this;
+    }
+    f->FRefCount = 0;
+    f->FDirty = false;
+    f->FInDirtyList = false;
+    return f;
+  }
+
+  void Recycle(TPageCacheFrame* f) {
+    if (FSpare.size() < 16) {
+      FSpare.push_back(f);
+    } else {
+      delete f;
+    }
+  }
+
+  // Writes (when dirty) and frees the frame idle the longest. A failed write keeps it.
+  void EvictOldestLocked() noexcept {
+    TPageCacheFrame* victim = FIdle.Head;
+    if (victim->FDirty.load(std::memory_order_relaxed)) {
+      if (FFailed) return;
+      std::lock_guard<std::mutex> dirty(FDirtyLock);
+      try {
+        WriteFrameLocked(victim);
+      } catch (...) {
+        return;
+      }
+    }
+    Unlink(FIdle, victim, &TPageCacheFrame::FIdleLinks);
+    Unlink(BucketOf(victim->FOffset), victim, &TPageCacheFrame::FHashLinks);
+    --FFrameCount;
+    Recycle(victim);
+  }
+
+  void WakeWriter() {
+    if (!FWriterWaiting.load()) return;
+    {
+      std::lock_guard<std::mutex> lock(FWakeLock);
+      FWake = true;
+    }
+    FWakeSignal.notify_one();
+  }
+
+  // One page per pass, the one dirty the longest that nobody holds (a held page may be
+  // changing under its holder), then a millisecond's pause. With nothing to write the
+  // thread sleeps until a page turns dirty or is released dirty.
+  void WriterLoop() {
+    using namespace std::chrono_literals;
+    for (;;) {
+      FWriterWaiting = true;
+      bool wrote = false;
+      {
+        std::lock_guard<std::mutex> table(FTableLock);
+        std::lock_guard<std::mutex> dirty(FDirtyLock);
+        if (!FFailed) {
+          for (TPageCacheFrame* f = FDirtyList.Head; f; f = f->FDirtyLinks.Next) {
+            if (f->FRefCount != 0) continue;
+            try {
+              WriteFrameLocked(f);
+              wrote = true;
+            } catch (...) {
+            }
+            break;
+          }
+        }
+      }
+      std::unique_lock<std::mutex> lock(FWakeLock);
+      if (wrote) {
+        FWriterWaiting = false;
+        FWakeSignal.wait_for(lock, 1ms, [this] { return FStop; });
+      } else {
+        FWakeSignal.wait(lock, [this] { return FStop || FWake; });
+        FWriterWaiting = false;
+      }
+      FWake = false;
+      if (FStop) return;
+    }
+  }
+
+  std::int32_t FCapacity;
+  std::int32_t FMinIdle;
+  std::vector<TFrameList> FBuckets;
+  std::int32_t FFrameCount = 0;
+  TFrameList FIdle;
+  TFrameList FDirtyList;
+  std::mutex FDirtyLock;
+  std::vector<TPageCacheFrame*> FSpare;
+  std::uint8_t FDiskHeader[kFileHeaderSize] = {};
+  bool FMarkedOpen = false;
+  bool FFailed = false;
+
+  std::thread FWriter;
+  std::mutex FWakeLock;
+  std::condition_variable FWakeSignal;
+  bool FStop = false;
+  bool FWake = false;
+  std::atomic<bool> FWriterWaiting{false};
+};
+
+void TPageCacheFrame::Modified(bool dirty) {
+  FCache->SetModified(this, dirty);
+}
+
+// ---- TPageManager ----
+
+namespace {
+
+// Marks the session failed when a change to the page structures stops half-way, so that a
+// half-changed file is never closed as good.
+class TChangeGuard {
+ public:
+  explicit TChangeGuard(TPageCache& cache)
+      : FCache(cache), FExceptions(std::uncaught_exceptions()) {}
+  ~TChangeGuard() {
+    if (std::uncaught_exceptions() > FExceptions) FCache.MarkFailed();
+  }
+
+ private:
+  TPageCache& FCache;
+  int FExceptions;
+};
+
+}  // namespace
+
+TPageManager::TPageManager(IPagedFile& file, std::int32_t globalDataSize, bool format,
+                           std::int32_t frameCapacity, std::int32_t minIdleFrames)
+    : FFile(&file) {
+  Open(globalDataSize, format, frameCapacity, minIdleFrames);
+}
+
+TPageManager::TPageManager(base::TStream& stream, std::int32_t globalDataSize, bool format,
+                           std::int32_t frameCapacity, std::int32_t minIdleFrames)
+    : FOwnedFile(std::make_unique<TStreamPagedFile>(stream)), FFile(FOwnedFile.get()) {
+  Open(globalDataSize, format, frameCapacity, minIdleFrames);
+}
+
+void TPageManager::Open(std::int32_t globalDataSize, bool format, std::int32_t frameCapacity,
+                        std::int32_t minIdleFrames) {
+  if (format) Format(*FFile, globalDataSize);
+  auto cache = std::make_unique<TPageCache>(*FFile, frameCapacity, minIdleFrames);
+  cache->ReadHeader();
+  if (cache->FGlobalSize != globalDataSize) Fail(kMsgBadGlobalDataSize);
+  cache->CheckHeader();
+  FGlobalDataSize = globalDataSize;
+  FCache = std::move(cache);
+  try {
+    const std::int64_t indexOffset = kFileHeaderSize + std::int64_t{globalDataSize};
+    FIndexFrames[0] = FCache->LockFrame(indexOffset);
+    FIndexFrames[1] = FCache->LockFrame(indexOffset + kPageSize);
+    ValidateMap();
+  } catch (...) {
+    FCache.reset();  // frees the frames, writes nothing
+    FClosed = true;
+    throw;
+  }
+  FCache->StartWriter();
+}
+
+// Checks the index pages and every map page: counts, order, the free-entry stacks, and
+// that every page of the file is named exactly once.
+void TPageManager::ValidateMap() {
+  const std::int64_t first = FCache->FirstPageOffset();
+  const auto pageCount = static_cast<std::size_t>((FCache->FEndOffset - first) / kPageSize);
+  std::vector<bool> seen(pageCount, false);
+  std::size_t named = 0;
+  auto claim = [&](std::int64_t offset) {
+    if (!FCache->IsPageOffset(offset)) Fail(kMsgFileDamaged);
+    const auto i = static_cast<std::size_t>((offset - first) / kPageSize);
+    if (seen[i]) Fail(kMsgFileDamaged);
+    seen[i] = true;
+    ++named;
+  };
+  for (std::int32_t i0 = 0; i0 < 2; ++i0) {
+    const std::uint8_t* index = FIndexFrames[i0]->Buffer();
+    const std::int32_t inUse = IndexCount(index);
+    if (inUse < 0 || inUse > kIndexSlots) Fail(kMsgFileDamaged);
+    std::vector<bool> slotSeen(kIndexSlots, false);
+    for (std::int32_t p = 0; p < kIndexSlots; ++p) {
+      const std::int32_t s = OrderAt(index, p);
+      if (s >= kIndexSlots || slotSeen[s]) Fail(kMsgFileDamaged);
+      slotSeen[s] = true;
+      const std::int32_t used = SlotUsed(index, s);
+      const std::int32_t offset = SlotOffset(index, s);
+      if (p >= inUse) {
+        if (used != 0 || offset != 0) Fail(kMsgFileDamaged);
+        continue;
+      }
+      if (used < 1 || used > kMapEntries) Fail(kMsgFileDamaged);
+      if (p > 0 && used > SlotUsed(index, OrderAt(index, p - 1))) Fail(kMsgFileDamaged);
+      claim(offset);
+      TPageGuard map(*this, FCache->LockFrame(offset));
+      const std::uint8_t* b = map.Buffer();
+      if (map->PageType() != static_cast<std::int32_t>(TPageType::Map) ||
+          map->PageId() != MakePageId(i0, s, kMapPageEntry)) {
+        Fail(kMsgFileDamaged);
+      }
+      std::int32_t usedEntries = 0;
+      for (std::int32_t e = 0; e < kMapEntries; ++e) {
+        const std::int32_t pageOffset = EntryOffset(b, e);
+        if (pageOffset == 0) continue;
+        claim(pageOffset);
+        ++usedEntries;
+      }
+      if (usedEntries != used) Fail(kMsgFileDamaged);
+      std::vector<bool> stacked(kMapEntries, false);
+      for (std::int32_t q = 0; q < kMapEntries - used; ++q) {
+        const std::int32_t e = StackAt(b, q);
+        if (e >= kMapEntries || stacked[e] || EntryOffset(b, e) != 0) Fail(kMsgFileDamaged);
+        stacked[e] = true;
+      }
+    }
+  }
+  if (named != pageCount) Fail(kMsgFileDamaged);
+}
+
+TPageManager::~TPageManager() {
+  try {
+    Close();
+  } catch (...) {
+    // The file stays marked as not closed and is refused when opened again.
+  }
+}
+
+void TPageManager::Close() {
+  if (FClosed) return;
+  FClosed = true;
+  for (TPageCacheFrame*& f : FIndexFrames) {
+    if (f) FCache->ReleaseFrame(std::exchange(f, nullptr));
+  }
+  FCache->Close();
+}
+
+void TPageManager::Format(IPagedFile& file, std::int32_t globalDataSize) {
+  if (globalDataSize < 0 ||
+      kFileHeaderSize + std::int64_t{globalDataSize} + 2 * kPageSize > kMaxFileSize) {
+    Fail(kMsgBadGlobalDataSize);
+  }
+  const std::int64_t end = kFileHeaderSize + std::int64_t{globalDataSize} + 2 * kPageSize;
+  std::vector<std::uint8_t> body(static_cast<std::size_t>(globalDataSize) + 2 * kPageSize, 0);
+  for (std::int32_t i0 = 0; i0 < 2; ++i0) {
+    std::uint8_t* index = body.data() + globalDataSize + i0 * kPageSize;
+    for (std::int32_t p = 0; p < kIndexSlots; ++p) SetOrderAt(index, p, p);
+  }
+  // The header goes last, so a format cut short never carries the magic.
+  file.SetSize(0);
+  file.WriteAt(kFileHeaderSize, body.data(), body.size());
+  std::uint8_t header[kFileHeaderSize];
+  EncodeHeader(header, kMagic, globalDataSize, end, RoundUpToReserve(end));
+  file.WriteAt(0, header, kFileHeaderSize);
+}
+
+void TPageManager::Format(base::TStream& stream, std::int32_t globalDataSize) {
+  TStreamPagedFile file(stream);
+  Format(file, globalDataSize);
+}
+
+std::int32_t TPageManager::ReadGlobalDataSize(IPagedFile& file) {
+  return ReadFileHeader(file).GlobalSize;
+}
+
+std::int32_t TPageManager::ReadGlobalDataSize(base::TStream& stream) {
+  TStreamPagedFile file(stream);
+  return ReadGlobalDataSize(file);
+}
+
+void TPageManager::ReadGlobalData(std::int32_t offset, void* buffer, std::int32_t length) {
+  TReadLock lock(FGlobalLock);
+  if (offset < 0 || length < 0 || std::int64_t{offset} + length > FGlobalDataSize) {
+    Fail(kMsgGlobalDataOutOfRange);
+  }
+  if (length == 0) return;
+  FCache->ReadGlobal(kFileHeaderSize + std::int64_t{offset}, buffer,
+                     static_cast<std::size_t>(length));
+}
+
+void TPageManager::WriteGlobalData(std::int32_t offset, const void* buffer, std::int32_t length) {
+  TWriteLock lock(FGlobalLock);
+  if (offset < 0 || length < 0 || std::int64_t{offset} + length > FGlobalDataSize) {
+    Fail(kMsgGlobalDataOutOfRange);
+  }
+  if (length == 0) return;
+  FCache->WriteGlobal(kFileHeaderSize + std::int64_t{offset}, buffer,
+                      static_cast<std::size_t>(length));
+}
+
+std::int32_t TPageManager::PageCount() {
+  std::lock_guard<std::mutex> table(FCache->FTableLock);
+  return static_cast<std::int32_t>((FCache->FEndOffset - FCache->FirstPageOffset()) / kPageSize);
+}
+
+// The file offset of an ordinary page, 0 when there is none. FPageLock must be held.
+std::int64_t TPageManager::ResolveLocked(std::int32_t pageId) {
+  TPageIdParts parts;
+  if (!DecodePageId(pageId, parts) || parts.Entry == kMapPageEntry) return 0;
+  const std::int64_t mapOffset = SlotOffset(FIndexFrames[parts.I0]->Buffer(), parts.Slot);
+  if (mapOffset == 0) return 0;
+  TPageGuard map(*this, FCache->LockFrame(mapOffset));
+  return EntryOffset(map.Buffer(), parts.Entry);
+}
+
+// Locks an ordinary page and checks that it is the page asked for. FPageLock must be held.
+TPageCacheFrame* TPageManager::LockResolvedLocked(std::int32_t pageId) {
+  TPageIdParts parts;
+  if (!DecodePageId(pageId, parts) || parts.Entry == kMapPageEntry) Fail(kMsgPageNotFound);
+  const std::int64_t mapOffset = SlotOffset(FIndexFrames[parts.I0]->Buffer(), parts.Slot);
+  if (mapOffset == 0) Fail(kMsgPageNotFound);
+  if (!FCache->IsPageOffset(mapOffset)) Fail(kMsgFileDamaged);
+  TPageCacheFrame* frame = FCache->LockMapped(mapOffset, parts.Entry);
+  if (!frame) Fail(kMsgPageNotFound);
+  if (frame->PageId() != pageId) {
+    FCache->ReleaseFrame(frame);
+    Fail(kMsgFileDamaged);
+  }
+  return frame;
+}
+
+std::int64_t TPageManager::PageOffset(std::int32_t pageId) {
+  TReadLock lock(FPageLock);
+  return ResolveLocked(pageId);
+}
+
+TPageCacheFrame* TPageManager::LockPage(std::int32_t pageId) {
+  TReadLock lock(FPageLock);
+  return LockResolvedLocked(pageId);
+}
+
+void TPageManager::ReleasePage(TPageCacheFrame* frame) noexcept {
+  if (FClosed || !frame) return;
+  FCache->ReleaseFrame(frame);
+}
+
+// A new page at the end of the file. The frame comes back locked and marked modified.
+TPageCacheFrame* TPageManager::AllocFilePage(TPageType type, std::int32_t pageId,
+                                             std::int32_t prevPage, std::int32_t nextPage) {
+  TPageCacheFrame* frame;
+  {
+    std::lock_guard<std::mutex> table(FCache->FTableLock);
+    const std::int64_t offset = FCache->FEndOffset;
+    FCache->FEndOffset += kPageSize;
+    while (FCache->FReservedSize < FCache->FEndOffset) FCache->FReservedSize += kReserveStep;
+    frame = FCache->AcquireLocked(offset, true);
+  }
+  frame->SetPageType(static_cast<std::int32_t>(type));
+  frame->SetPageId(pageId);
+  frame->SetPrevPage(prevPage);
+  frame->SetNextPage(nextPage);
+  if (type == TPageType::Map) {
+    for (std::int32_t e = 0; e < kMapEntries; ++e) SetStackAt(frame->Buffer(), e, e);
+  }
+  frame->Modified(true);
+  return frame;
+}
+
+// Takes a free page id (adding a map page when needed) and gives it a new file page; the
+// new page comes back locked.
+std::int32_t TPageManager::AllocPageId(TPageType type) {
+  std::int32_t i0 = -1;
+  std::int32_t slot = -1;
+  bool newMap = false;
+  for (std::int32_t i = 0; i < 2 && i0 < 0; ++i) {
+    const std::uint8_t* index = FIndexFrames[i]->Buffer();
+    const std::int32_t inUse = IndexCount(index);
+    if (inUse > 0) {
+      const std::int32_t s = OrderAt(index, inUse - 1);
+      if (SlotUsed(index, s) < kMapEntries) {
+        i0 = i;
+        slot = s;
+      }
+    }
+  }
+  for (std::int32_t i = 0; i < 2 && i0 < 0; ++i) {
+    const std::uint8_t* index = FIndexFrames[i]->Buffer();
+    const std::int32_t inUse = IndexCount(index);
+    if (inUse < kIndexSlots) {
+      i0 = i;
+      slot = OrderAt(index, inUse);
+      newMap = true;
+    }
+  }
+  if (i0 < 0) Fail(kMsgFileFull);
+  {
+    std::lock_guard<std::mutex> table(FCache->FTableLock);
+    if (FCache->FEndOffset + (newMap ? 2 : 1) * kPageSize > kMaxFileSize) Fail(kMsgFileFull);
+  }
+  std::uint8_t* index = FIndexFrames[i0]->Buffer();
+  TPageGuard map;
+  if (newMap) {
+    SetIndexCount(index, IndexCount(index) + 1);
+    map =
+        TPageGuard(*this, AllocFilePage(TPageType::Map, MakePageId(i0, slot, kMapPageEntry), 0, 0));
+    SetSlotOffset(index, slot, static_cast<std::int32_t>(map->FOffset));
+    SetSlotUsed(index, slot, 0);
+  } else {
+    map = TPageGuard(*this, FCache->LockFrame(SlotOffset(index, slot)));
+  }
+  std::int32_t used = SlotUsed(index, slot);
+  const std::int32_t entry = StackAt(map.Buffer(), kMapEntries - 1 - used);
+  if (entry >= kMapEntries || EntryOffset(map.Buffer(), entry) != 0) Fail(kMsgFileDamaged);
+  const std::int32_t pageId = MakePageId(i0, slot, entry);
+  TPageGuard page(*this, AllocFilePage(type, pageId, 0, 0));
+  SetEntryOffset(map.Buffer(), entry, static_cast<std::int32_t>(page->FOffset));
+  map->Modified(true);
+  SetSlotUsed(index, slot, ++used);
+  // The slot sits last among the slots in use; it moves forward past less used ones.
+  for (std::int32_t p = IndexCount(index) - 1;
+       p > 0 && SlotUsed(index, OrderAt(index, p)) > SlotUsed(index, OrderAt(index, p - 1)); --p) {
+    SwapOrder(index, p, p - 1);
+  }
+  FIndexFrames[i0]->Modified(true);
+  return pageId;
+}
+
+std::int32_t TPageManager::AllocPage(TPageType type, std::int32_t prevPage, std::int32_t nextPage) {
+  if (type == TPageType::Map) Fail(kMsgBadPageType);
+  TWriteLock lock(FPageLock);
+  // Neighbours are locked first, so a missing one changes nothing.
+  TPageGuard prev;
+  TPageGuard next;
+  if (prevPage != 0) prev = TPageGuard(*this, LockResolvedLocked(prevPage));
+  if (nextPage != 0) next = TPageGuard(*this, LockResolvedLocked(nextPage));
+  TChangeGuard change(*FCache);
+  const std::int32_t pageId = AllocPageId(type);
+  TPageGuard page(*this, LockResolvedLocked(pageId));
+  page->SetPrevPage(prevPage);
+  page->SetNextPage(nextPage);
+  page->Modified(true);
+  if (prev) {
+    prev->SetNextPage(pageId);
+    prev->Modified(true);
+  }
+  if (next) {
+    next->SetPrevPage(pageId);
+    next->Modified(true);
+  }
+  return pageId;
+}
+
+void TPageManager::FreePage(std::int32_t pageId) {
+  TWriteLock lock(FPageLock);
+  std::int32_t prevPage;
+  std::int32_t nextPage;
+  std::int64_t offset;
+  TPageGuard prev;
+  TPageGuard next;
+  {
+    TPageGuard page(*this, LockResolvedLocked(pageId));
+    if (FCache->RefCount(page.Frame()) != 1) Fail(kMsgFileDamaged);
+    offset = page->FOffset;
+    prevPage = page->PrevPage();
+    nextPage = page->NextPage();
+    if (prevPage == pageId || nextPage == pageId) Fail(kMsgFileDamaged);
+    if (prevPage != 0) prev = TPageGuard(*this, LockResolvedLocked(prevPage));
+    if (nextPage != 0) next = TPageGuard(*this, LockResolvedLocked(nextPage));
+  }
+  TChangeGuard change(*FCache);
+  if (next) {
+    next->SetPrevPage(prevPage);
+    next->Modified(true);
+  }
+  if (prev) {
+    prev->SetNextPage(nextPage);
+    prev->Modified(true);
+  }
+  next.Release();
+  prev.Release();
+  FreePageId(pageId, offset);
+}
+
+void TPageManager::FreePageId(std::int32_t pageId, std::int64_t offset) {
+  TPageIdParts parts;
+  DecodePageId(pageId, parts);
+  std::uint8_t* index = FIndexFrames[parts.I0]->Buffer();
+  const std::int32_t slot = parts.Slot;
+  std::int32_t used = SlotUsed(index, slot);
+  {
+    TPageGuard map(*this, FCache->LockFrame(SlotOffset(index, slot)));
+    FreeFilePage(offset);
+    SetEntryOffset(map.Buffer(), parts.Entry, 0);
+    SetStackAt(map.Buffer(), kMapEntries - used, parts.Entry);
+    map->Modified(true);
+  }
+  // Find the slot in the order: binary search for its count (the order is descending),
+  // back to the first slot with that count, then along to the slot itself.
+  const std::int32_t inUse = IndexCount(index);
+  std::int32_t lo = 0;
+  std::int32_t hi = inUse;
+  while (lo < hi) {
+    const std::int32_t mid = (lo + hi) / 2;
+    if (SlotUsed(index, OrderAt(index, mid)) > used) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  std::int32_t p = lo;
+  while (p < inUse && OrderAt(index, p) != slot) ++p;
+  if (p >= inUse) Fail(kMsgFileDamaged);
+  SetSlotUsed(index, slot, --used);
+  for (;
+       p + 1 < inUse && SlotUsed(index, OrderAt(index, p)) < SlotUsed(index, OrderAt(index, p + 1));
+       ++p) {
+    SwapOrder(index, p, p + 1);
+  }
+  if (used == 0) {
+    // The map page may itself have moved while the page was freed: read its offset again.
+    FreeFilePage(SlotOffset(index, slot));
+    SetSlotOffset(index, slot, 0);
+    SetIndexCount(index, inUse - 1);
+  }
+  FIndexFrames[parts.I0]->Modified(true);
+}
+
+// Frees the file page at offset: the file's last page moves into its place (same frame,
+// new offset) and its map entry or index slot follows it; the end offset drops a page.
+void TPageManager::FreeFilePage(std::int64_t offset) {
+  std::lock_guard<std::mutex> table(FCache->FTableLock);
+  const std::int64_t last = FCache->FEndOffset - kPageSize;
+  if (TPageCacheFrame* freed = FCache->FindLocked(offset)) {
+    if (freed->FRefCount != 0) Fail(kMsgFileDamaged);
+  }
+  if (offset != last) {
+    TPageCacheFrame* moved = FCache->AcquireLocked(last, false);
+    TPageIdParts parts;
+    const std::int32_t movedId = moved->PageId();
+    bool valid = DecodePageId(movedId, parts);
+    std::uint8_t* index = valid ? FIndexFrames[parts.I0]->Buffer() : nullptr;
+    TPageCacheFrame* map = nullptr;
+    if (valid && parts.Entry == kMapPageEntry) {
+      valid = SlotOffset(index, parts.Slot) == last;
+    } else if (valid) {
+      const std::int64_t mapOffset = SlotOffset(index, parts.Slot);
+      valid = FCache->IsPageOffset(mapOffset);
+      if (valid) {
+        map = FCache->AcquireLocked(mapOffset, false);
+        valid = EntryOffset(map->Buffer(), parts.Entry) == last;
+      }
+    }
+    if (!valid) {
+      if (map) FCache->ReleaseLocked(map);
+      FCache->ReleaseLocked(moved);
+      Fail(kMsgFileDamaged);
+    }
+    if (TPageCacheFrame* freed = FCache->FindLocked(offset)) FCache->DropLocked(freed);
+    FCache->MoveLocked(moved, offset);
+    FCache->SetModified(moved, true);
+    if (map) {
+      SetEntryOffset(map->Buffer(), parts.Entry, static_cast<std::int32_t>(offset));
+      FCache->SetModified(map, true);
+      FCache->ReleaseLocked(map);
+    } else {
+      SetSlotOffset(index, parts.Slot, static_cast<std::int32_t>(offset));
+      FCache->SetModified(FIndexFrames[parts.I0], true);
+    }
+    FCache->ReleaseLocked(moved);
+  } else if (TPageCacheFrame* freed = FCache->FindLocked(offset)) {
+    FCache->DropLocked(freed);
+  }
+  FCache->FEndOffset -= kPageSize;
+  while (FCache->FEndOffset < FCache->FReservedSize - kReserveStep) {
+    FCache->FReservedSize -= kReserveStep;
+  }
+}
+
+}  // namespace zeb

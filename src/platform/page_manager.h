@@ -1,0 +1,270 @@
+#pragma once
+
+// The paged file under the block store: stable page ids mapped to packed 4 KiB pages, a
+// page cache with a background writer per open file, a small global data area, and the
+// reader/writer lock that the stores share.
+//
+// Crash safety. The format has no journal, so a file is only promised to be whole after a
+// clean close. While a session has written anything, the file's magic on disk is replaced
+// by an "open" marker (synced before the first page write) and the real magic comes back
+// only after every page is written and synced at close. A file left by a crash, or by a
+// session whose writes failed, is therefore refused on open instead of being read as good
+// data. Opening also checks the header and the whole page map, and every page lock checks
+// the page's own id, so a truncated or damaged file is refused too.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+
+#include "base/exception.h"
+#include "platform/detail_bytes.h"
+
+namespace base {
+class TStream;
+}
+
+namespace zeb {
+
+// Failures of the block store (page manager, block manager, B+ tree). The message is the
+// system's own text; there is no error number.
+class EBlockStoreException : public base::Exception {
+ public:
+  using base::Exception::Exception;
+};
+
+// Messages of the block store.
+inline constexpr char kMsgBadFileVersion[] = "数据库文件版本错误";
+inline constexpr char kMsgBadGlobalDataSize[] = "全局数据大小错误";
+inline constexpr char kMsgPageNotFound[] = "页不存在";
+inline constexpr char kMsgGlobalDataOutOfRange[] = "访问全局数据时发生越界";
+// A file whose last session did not close it cleanly (crash or failed write).
+inline constexpr char kMsgFileNotClosed[] = "数据库文件未正常关闭，数据可能不完整";
+// A header or page map that cannot be right, or a page that is not what it should be.
+inline constexpr char kMsgFileDamaged[] = "数据库文件已损坏";
+// Every page id is in use, or the file reached the largest size its offsets can address.
+inline constexpr char kMsgFileFull[] = "数据库文件已满，无法分配新页";
+// Writes of this session failed; the file is left marked as not closed.
+inline constexpr char kMsgWriteFailed[] = "数据库文件写入失败";
+// Map pages belong to the page manager; nobody else allocates one.
+inline constexpr char kMsgBadPageType[] = "页类型错误";
+
+inline constexpr std::int32_t kPageSize = 4096;
+inline constexpr std::int32_t kPageHeaderSize = 16;
+inline constexpr std::int32_t kPagePayloadSize = kPageSize - kPageHeaderSize;
+inline constexpr std::int32_t kDefaultFrameCapacity = 1024;
+inline constexpr std::int32_t kDefaultMinIdleFrames = 8;
+
+enum class TPageType : std::int32_t { BPTreeNode = 2, Block = 3, Map = 5 };
+
+// The file layer under the page manager: positioned reads and writes, size and sync.
+// Every failure raises. Tests put a layer here that fails the Nth write or sync.
+class IPagedFile {
+ public:
+  virtual ~IPagedFile() = default;
+  // Reads exactly count bytes; a short read raises.
+  virtual void ReadAt(std::int64_t offset, void* buffer, std::size_t count) = 0;
+  virtual void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) = 0;
+  virtual std::int64_t Size() = 0;
+  virtual void SetSize(std::int64_t size) = 0;
+  // Forces written bytes to the disk.
+  virtual void Sync() = 0;
+};
+
+// The file layer over one of our streams; Sync reaches the disk for a file stream and
+// does nothing for a memory stream.
+class TStreamPagedFile : public IPagedFile {
+ public:
+  explicit TStreamPagedFile(base::TStream& stream) : FStream(stream) {}
+  void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override;
+  std::int64_t Size() override;
+  void SetSize(std::int64_t size) override;
+  void Sync() override;
+
+ private:
+  base::TStream& FStream;
+};
+
+// Reader/writer lock of the stores: many readers or one writer, not reentrant, no writer
+// priority.
+class TReadWriteLocker {
+ public:
+  void BeginRead() { FMutex.lock_shared(); }
+  void EndRead() { FMutex.unlock_shared(); }
+  void BeginWrite() { FMutex.lock(); }
+  void EndWrite() { FMutex.unlock(); }
+
+ private:
+  std::shared_mutex FMutex;
+};
+
+class TReadLock {
+ public:
+  explicit TReadLock(TReadWriteLocker& locker) : FLocker(locker) { FLocker.BeginRead(); }
+  ~TReadLock() { FLocker.EndRead(); }
+  TReadLock(const TReadLock&) = delete;
+  TReadLock& operator=(const TReadLock&) = delete;
+
+ private:
+  TReadWriteLocker& FLocker;
+};
+
+class TWriteLock {
+ public:
+  explicit TWriteLock(TReadWriteLocker& locker) : FLocker(locker) { FLocker.BeginWrite(); }
+  ~TWriteLock() { FLocker.EndWrite(); }
+  TWriteLock(const TWriteLock&) = delete;
+  TWriteLock& operator=(const TWriteLock&) = delete;
+
+ private:
+  TReadWriteLocker& FLocker;
+};
+
+class TPageCache;
+
+// One cached page. The buffer holds the whole page, header included; whoever changes it
+// calls Modified so that the cache writes it back.
+class TPageCacheFrame {
+ public:
+  std::uint8_t* Buffer() noexcept { return FBuffer; }
+  const std::uint8_t* Buffer() const noexcept { return FBuffer; }
+  void Modified(bool dirty = true);
+
+  std::int32_t PageType() const noexcept { return detail::GetI32(FBuffer); }
+  std::int32_t PageId() const noexcept { return detail::GetI32(FBuffer + 4); }
+  std::int32_t PrevPage() const noexcept { return detail::GetI32(FBuffer + 8); }
+  std::int32_t NextPage() const noexcept { return detail::GetI32(FBuffer + 12); }
+  void SetPageType(std::int32_t v) noexcept { detail::PutI32(FBuffer, v); }
+  void SetPageId(std::int32_t v) noexcept { detail::PutI32(FBuffer + 4, v); }
+  void SetPrevPage(std::int32_t v) noexcept { detail::PutI32(FBuffer + 8, v); }
+  void SetNextPage(std::int32_t v) noexcept { detail::PutI32(FBuffer + 12, v); }
+
+ private:
+  friend class TPageCache;
+  friend class TPageManager;
+  struct TLinks {
+    TPageCacheFrame* Prev = nullptr;
+    TPageCacheFrame* Next = nullptr;
+  };
+
+  alignas(64) std::uint8_t FBuffer[kPageSize];
+  std::int64_t FOffset = 0;
+  TPageCache* FCache = nullptr;
+  std::atomic<bool> FDirty{false};
+  std::int32_t FRefCount = 0;
+  bool FInDirtyList = false;
+  TLinks FHashLinks;
+  TLinks FIdleLinks;
+  TLinks FDirtyLinks;
+};
+
+class TPageManager {
+ public:
+  // Opens the paged file on the file layer, or with format set first writes an empty one
+  // with a zeroed global data area of globalDataSize bytes. The file layer stays the
+  // caller's and must outlive the manager.
+  TPageManager(IPagedFile& file, std::int32_t globalDataSize, bool format,
+               std::int32_t frameCapacity = kDefaultFrameCapacity,
+               std::int32_t minIdleFrames = kDefaultMinIdleFrames);
+  // The same over a stream of the caller's (a file stream for a store on disk).
+  TPageManager(base::TStream& stream, std::int32_t globalDataSize, bool format,
+               std::int32_t frameCapacity = kDefaultFrameCapacity,
+               std::int32_t minIdleFrames = kDefaultMinIdleFrames);
+  // Closes; a failure there is swallowed and leaves the file marked as not closed. Trees
+  // and block managers over this manager must be gone by then.
+  ~TPageManager();
+  TPageManager(const TPageManager&) = delete;
+  TPageManager& operator=(const TPageManager&) = delete;
+
+  // Stops the writer, writes every dirty page, sets the file to its reserved size and
+  // marks it cleanly closed. Raises when any write of the session failed.
+  void Close();
+
+  static void Format(IPagedFile& file, std::int32_t globalDataSize);
+  static void Format(base::TStream& stream, std::int32_t globalDataSize);
+  // The global data size stored in an existing file's header.
+  static std::int32_t ReadGlobalDataSize(IPagedFile& file);
+  static std::int32_t ReadGlobalDataSize(base::TStream& stream);
+
+  void ReadGlobalData(std::int32_t offset, void* buffer, std::int32_t length);
+  void WriteGlobalData(std::int32_t offset, const void* buffer, std::int32_t length);
+
+  // A new page of that type, linked between prevPage and nextPage (0 for none).
+  std::int32_t AllocPage(TPageType type, std::int32_t prevPage, std::int32_t nextPage);
+  // Unlinks the page from its neighbours and frees it; the file's last page moves into
+  // its place. The page must not be locked.
+  void FreePage(std::int32_t pageId);
+  // The file offset of the page, 0 when it does not exist.
+  std::int64_t PageOffset(std::int32_t pageId);
+  // Locks the page's frame in the cache; give it back with ReleasePage.
+  TPageCacheFrame* LockPage(std::int32_t pageId);
+  void ReleasePage(TPageCacheFrame* frame) noexcept;
+
+  std::int32_t GlobalDataSize() const noexcept { return FGlobalDataSize; }
+  // Pages in the file (map pages included): a bound for walks over page chains.
+  std::int32_t PageCount();
+
+ private:
+  struct TSlotRef;
+  void Open(std::int32_t globalDataSize, bool format, std::int32_t frameCapacity,
+            std::int32_t minIdleFrames);
+  void ValidateMap();
+  std::int64_t ResolveLocked(std::int32_t pageId);
+  TPageCacheFrame* LockResolvedLocked(std::int32_t pageId);
+  TPageCacheFrame* AllocFilePage(TPageType type, std::int32_t pageId, std::int32_t prevPage,
+                                 std::int32_t nextPage);
+  void FreeFilePage(std::int64_t offset);
+  std::int32_t AllocPageId(TPageType type);
+  void FreePageId(std::int32_t pageId, std::int64_t offset);
+
+  std::unique_ptr<IPagedFile> FOwnedFile;
+  IPagedFile* FFile = nullptr;
+  std::unique_ptr<TPageCache> FCache;
+  TReadWriteLocker FPageLock;
+  TReadWriteLocker FGlobalLock;
+  TPageCacheFrame* FIndexFrames[2] = {nullptr, nullptr};
+  std::int32_t FGlobalDataSize = 0;
+  bool FClosed = false;
+};
+
+// Holds one page locked for the length of a scope.
+class TPageGuard {
+ public:
+  TPageGuard() = default;
+  TPageGuard(TPageManager& manager, std::int32_t pageId)
+      : FManager(&manager), FFrame(manager.LockPage(pageId)) {}
+  TPageGuard(TPageManager& manager, TPageCacheFrame* lockedFrame)
+      : FManager(&manager), FFrame(lockedFrame) {}
+  ~TPageGuard() { Release(); }
+  TPageGuard(TPageGuard&& other) noexcept
+      : FManager(other.FManager), FFrame(std::exchange(other.FFrame, nullptr)) {}
+  TPageGuard& operator=(TPageGuard&& other) noexcept {
+    if (this != &other) {
+      Release();
+      FManager = other.FManager;
+      FFrame = std::exchange(other.FFrame, nullptr);
+    }
+    return *this;
+  }
+  TPageGuard(const TPageGuard&) = delete;
+  TPageGuard& operator=(const TPageGuard&) = delete;
+
+  TPageCacheFrame* Frame() const noexcept { return FFrame; }
+  TPageCacheFrame* operator->() const noexcept { return FFrame; }
+  std::uint8_t* Buffer() const noexcept { return FFrame->Buffer(); }
+  explicit operator bool() const noexcept { return FFrame != nullptr; }
+  void Release() noexcept {
+    if (FFrame) FManager->ReleasePage(std::exchange(FFrame, nullptr));
+  }
+
+ private:
+  TPageManager* FManager = nullptr;
+  TPageCacheFrame* FFrame = nullptr;
+};
+
+}  // namespace zeb
