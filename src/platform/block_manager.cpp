@@ -1,0 +1,540 @@
+// Block page (page type 3): after the 16-byte page header, a gapless run of slots.
+//
+//   offset in slot  size  field
+//   0               2     used flag (u16): 1 used, 0 free
+//   2               2     n, the data size (u16)
+//   4               n     data
+//   4 + n           2     used flag again
+//   6 + n           2     n again
+//
+// A new block page holds one free slot of 4072 data bytes (header at 16, data 20..4091,
+// trailer at 4092). A chained block is a run of type-3 pages linked by NextPage whose whole
+// payload (offsets 16..4095, 4080 bytes) is data; its address carries offset 16.
+
+#include "platform/block_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zeb {
+
+using detail::GetU16;
+using detail::PutU16;
+
+namespace {
+
+constexpr std::int32_t kFirstSlot = kPageHeaderSize;
+constexpr std::int32_t kSlotOverhead = 8;
+constexpr std::int32_t kChainOffset = kPageHeaderSize;
+
+[[noreturn]] void Fail(const char* message) {
+  throw EBlockStoreException(message);
+}
+
+struct TSlot {
+  std::int32_t Used = 0;
+  std::int32_t Size = 0;
+};
+
+TSlot SlotAt(const std::uint8_t* page, std::int32_t pos) {
+  return {GetU16(page + pos), GetU16(page + pos + 2)};
+}
+
+void PutSlot(std::uint8_t* page, std::int32_t pos, std::int32_t used, std::int32_t size) {
+  PutU16(page + pos, static_cast<std::uint16_t>(used));
+  PutU16(page + pos + 2, static_cast<std::uint16_t>(size));
+  PutU16(page + pos + 4 + size, static_cast<std::uint16_t>(used));
+  PutU16(page + pos + 6 + size, static_cast<std::uint16_t>(size));
+}
+
+// A slot whose header at pos fits the page and agrees with its trailer.
+bool SlotIsSound(const std::uint8_t* page, std::int32_t pos) {
+  if (pos < kFirstSlot || pos + kSlotOverhead > kPageSize) return false;
+  const TSlot s = SlotAt(page, pos);
+  if (s.Used > 1 || pos + s.Size + kSlotOverhead > kPageSize) return false;
+  const TSlot t = SlotAt(page, pos + 4 + s.Size);
+  return t.Used == s.Used && t.Size == s.Size;
+}
+
+void CheckBlockPage(const TPageGuard& page) {
+  if (page->PageType() != static_cast<std::int32_t>(TPageType::Block)) Fail(kMsgFileDamaged);
+}
+
+// The slot of a small block, checked: used, whole, inside its page.
+TSlot UsedSlot(const TPageGuard& page, TBlockAddress address) {
+  CheckBlockPage(page);
+  const std::int32_t pos = address.Offset - 4;
+  if (!SlotIsSound(page.Buffer(), pos)) Fail(kMsgFileDamaged);
+  const TSlot slot = SlotAt(page.Buffer(), pos);
+  if (slot.Used != 1) Fail(kMsgFileDamaged);
+  return slot;
+}
+
+}  // namespace
+
+// ---- TUnusedTree ----
+
+void TUnusedTree::Insert(std::int32_t size, TBlockAddress address) {
+  if (!IsScanned(address.PageId)) return;
+  const std::uint64_t key = KeyOf(address);
+  if (auto it = FByAddress.find(key); it != FByAddress.end()) {
+    if (it->second->Size == size) return;
+    DeleteNode(it->second);  // a stale hole at the same place
+  }
+  TNode* parent = nullptr;
+  TNode* cur = FRoot;
+  bool left = false;
+  while (cur) {
+    parent = cur;
+    left = !(cur->Size < size);
+    cur = left ? cur->Left : cur->Right;
+  }
+  auto* z = new TNode{size, address, nullptr, nullptr, parent, false};
+  if (!parent) {
+    FRoot = z;
+  } else if (left) {
+    parent->Left = z;
+  } else {
+    parent->Right = z;
+  }
+  FByAddress.emplace(key, z);
+  InsertFixup(z);
+}
+
+bool TUnusedTree::TakeBestFit(std::int32_t size, TBlockAddress& address, std::int32_t& holeSize) {
+  // The deepest larger node on the search path, unless an exact fit turns up first.
+  TNode* best = nullptr;
+  for (TNode* n = FRoot; n;) {
+    if (n->Size == size) {
+      best = n;
+      break;
+    }
+    if (n->Size > size) {
+      best = n;
+      n = n->Left;
+    } else {
+      n = n->Right;
+    }
+  }
+  if (!best) return false;
+  address = best->Address;
+  holeSize = best->Size;
+  DeleteNode(best);
+  return true;
+}
+
+void TUnusedTree::Remove(std::int32_t size, TBlockAddress address) {
+  auto it = FByAddress.find(KeyOf(address));
+  if (it != FByAddress.end() && it->second->Size == size) DeleteNode(it->second);
+}
+
+void TUnusedTree::AddScannedPage(std::int32_t pageId) {
+  auto it = std::lower_bound(FScannedPages.begin(), FScannedPages.end(), pageId);
+  if (it == FScannedPages.end() || *it != pageId) FScannedPages.insert(it, pageId);
+}
+
+void TUnusedTree::RemoveScannedPage(std::int32_t pageId) {
+  auto it = std::lower_bound(FScannedPages.begin(), FScannedPages.end(), pageId);
+  if (it != FScannedPages.end() && *it == pageId) FScannedPages.erase(it);
+}
+
+bool TUnusedTree::IsScanned(std::int32_t pageId) const {
+  return std::binary_search(FScannedPages.begin(), FScannedPages.end(), pageId);
+}
+
+void TUnusedTree::Clear() {
+  for (auto& [key, node] : FByAddress) delete node;
+  FByAddress.clear();
+  FRoot = nullptr;
+  FScannedPages.clear();
+}
+
+void TUnusedTree::RotateLeft(TNode* x) {
+  TNode* y = x->Right;
+  x->Right = y->Left;
+  if (y->Left) y->Left->Parent = x;
+  y->Parent = x->Parent;
+  if (!x->Parent) {
+    FRoot = y;
+  } else if (x == x->Parent->Left) {
+    x->Parent->Left = y;
+  } else {
+    x->Parent->Right = y;
+  }
+  y->Left = x;
+  x->Parent = y;
+}
+
+void TUnusedTree::RotateRight(TNode* x) {
+  TNode* y = x->Left;
+  x->Left = y->Right;
+  if (y->Right) y->Right->Parent = x;
+  y->Parent = x->Parent;
+  if (!x->Parent) {
+    FRoot = y;
+  } else if (x == x->Parent->Right) {
+    x->Parent->Right = y;
+  } else {
+    x->Parent->Left = y;
+  }
+  y->Right = x;
+  x->Parent = y;
+}
+
+void TUnusedTree::InsertFixup(TNode* z) {
+  while (z->Parent && !z->Parent->Black) {
+    TNode* p = z->Parent;
+    TNode* g = p->Parent;
+    if (p == g->Left) {
+      TNode* u = g->Right;
+      if (u && !u->Black) {
+        p->Black = true;
+        u->Black = true;
+        g->Black = false;
+        z = g;
+        continue;
+      }
+      if (z == p->Right) {
+        z = p;
+        RotateLeft(z);
+        p = z->Parent;
+      }
+      p->Black = true;
+      g->Black = false;
+      RotateRight(g);
+    } else {
+      TNode* u = g->Left;
+      if (u && !u->Black) {
+        p->Black = true;
+        u->Black = true;
+        g->Black = false;
+        z = g;
+        continue;
+      }
+      if (z == p->Left) {
+        z = p;
+        RotateRight(z);
+        p = z->Parent;
+      }
+      p->Black = true;
+      g->Black = false;
+      RotateLeft(g);
+    }
+  }
+  FRoot->Black = true;
+}
+
+// A node with a left subtree takes over its in-order predecessor's hole, and the
+// predecessor is unlinked instead.
+void TUnusedTree::DeleteNode(TNode* z) {
+  FByAddress.erase(KeyOf(z->Address));
+  TNode* y = z;
+  if (z->Left) {
+    y = z->Left;
+    while (y->Right) y = y->Right;
+    z->Size = y->Size;
+    z->Address = y->Address;
+    FByAddress[KeyOf(z->Address)] = z;
+  }
+  TNode* x = y->Left ? y->Left : y->Right;
+  TNode* parent = y->Parent;
+  if (x) x->Parent = parent;
+  if (!parent) {
+    FRoot = x;
+  } else if (y == parent->Left) {
+    parent->Left = x;
+  } else {
+    parent->Right = x;
+  }
+  if (y->Black) DeleteFixup(x, parent);
+  delete y;
+}
+
+void TUnusedTree::DeleteFixup(TNode* x, TNode* parent) {
+  auto black = [](const TNode* n) { return !n || n->Black; };
+  while (x != FRoot && black(x)) {
+    if (x == parent->Left) {
+      TNode* w = parent->Right;
+      if (!w->Black) {
+        w->Black = true;
+        parent->Black = false;
+        RotateLeft(parent);
+        w = parent->Right;
+      }
+      if (black(w->Left) && black(w->Right)) {
+        w->Black = false;
+        x = parent;
+        parent = x->Parent;
+      } else {
+        if (black(w->Right)) {
+          w->Left->Black = true;
+          w->Black = false;
+          RotateRight(w);
+          w = parent->Right;
+        }
+        w->Black = parent->Black;
+        parent->Black = true;
+        if (w->Right) w->Right->Black = true;
+        RotateLeft(parent);
+        x = FRoot;
+        parent = nullptr;
+      }
+    } else {
+      TNode* w = parent->Left;
+      if (!w->Black) {
+        w->Black = true;
+        parent->Black = false;
+        RotateRight(parent);
+        w = parent->Left;
+      }
+      if (black(w->Left) && black(w->Right)) {
+        w->Black = false;
+        x = parent;
+        parent = x->Parent;
+      } else {
+        if (black(w->Left)) {
+          w->Right->Black = true;
+          w->Black = false;
+          RotateLeft(w);
+          w = parent->Left;
+        }
+        w->Black = parent->Black;
+        parent->Black = true;
+        if (w->Left) w->Left->Black = true;
+        RotateRight(parent);
+        x = FRoot;
+        parent = nullptr;
+      }
+    }
+  }
+  if (x) x->Black = true;
+}
+
+// ---- TBlockManager ----
+
+void TBlockManager::SetFirstPage(std::int32_t pageId) {
+  FFirstPage = pageId;
+  if (OnFirstPageChanged) OnFirstPageChanged(*this, pageId);
+}
+
+TBlockAddress TBlockManager::AllocBlock(std::int32_t size) {
+  if (size < 0) Fail(kMsgOverflow);
+  if (size > kMaxSmallBlock) return AllocChain(size);
+  TBlockAddress hole;
+  std::int32_t holeSize = 0;
+  if (!FFreeTree.TakeBestFit(size, hole, holeSize)) {
+    for (;;) {
+      if (FScanPage == 0) {
+        AppendPage();
+        break;
+      }
+      if (ScanNextPage() >= size) break;
+    }
+    if (!FFreeTree.TakeBestFit(size, hole, holeSize)) Fail(kMsgFileDamaged);
+  }
+  return UseHole(size, hole, holeSize);
+}
+
+TBlockAddress TBlockManager::UseHole(std::int32_t size, TBlockAddress hole, std::int32_t holeSize) {
+  TPageGuard page(FPageManager, hole.PageId);
+  CheckBlockPage(page);
+  std::uint8_t* b = page.Buffer();
+  const std::int32_t pos = hole.Offset - 4;
+  if (!SlotIsSound(b, pos) || SlotAt(b, pos).Used != 0 || SlotAt(b, pos).Size != holeSize) {
+    Fail(kMsgFileDamaged);
+  }
+  if (size + kSlotOverhead < holeSize) {
+    // Split: the block, then a free slot with the rest behind it.
+    const std::int32_t rest = holeSize - size - kSlotOverhead;
+    PutSlot(b, pos, 1, size);
+    PutSlot(b, pos + size + kSlotOverhead, 0, rest);
+    FFreeTree.Insert(rest, {hole.PageId, hole.Offset + size + kSlotOverhead});
+  } else {
+    PutSlot(b, pos, 1, holeSize);
+  }
+  page->Modified(true);
+  return hole;
+}
+
+TBlockAddress TBlockManager::AllocChain(std::int32_t size) {
+  // Back to front: the page of the last part first, so each page knows its next one.
+  std::vector<std::int32_t> pages;
+  std::int32_t next = 0;
+  try {
+    for (std::int32_t left = size; left > 0; left -= kPagePayloadSize) {
+      next = FPageManager.AllocPage(TPageType::Block, 0, next);
+      pages.push_back(next);
+    }
+  } catch (...) {
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+      try {
+        FPageManager.FreePage(*it);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  return {next, kChainOffset};
+}
+
+void TBlockManager::AppendPage() {
+  const std::int32_t id = FPageManager.AllocPage(TPageType::Block, FLastPage, 0);
+  FFreeTree.AddScannedPage(id);
+  {
+    TPageGuard page(FPageManager, id);
+    PutSlot(page.Buffer(), kFirstSlot, 0, kMaxSmallBlock);
+    page->Modified(true);
+  }
+  FFreeTree.Insert(kMaxSmallBlock, {id, kFirstSlot + 4});
+  FLastPage = id;
+  FScanPage = 0;
+  if (FFirstPage == 0) SetFirstPage(id);
+}
+
+// Learns the holes of the next unscanned page; answers the largest.
+std::int32_t TBlockManager::ScanNextPage() {
+  const std::int32_t id = FScanPage;
+  if (FFreeTree.IsScanned(id)) Fail(kMsgFileDamaged);  // the list runs in a circle
+  TPageGuard page(FPageManager, id);
+  CheckBlockPage(page);
+  const std::uint8_t* b = page.Buffer();
+  std::int32_t pos = kFirstSlot;
+  while (pos < kPageSize) {
+    if (!SlotIsSound(b, pos)) Fail(kMsgFileDamaged);
+    pos += SlotAt(b, pos).Size + kSlotOverhead;
+  }
+  FFreeTree.AddScannedPage(id);
+  std::int32_t largest = 0;
+  for (pos = kFirstSlot; pos < kPageSize;) {
+    const TSlot s = SlotAt(b, pos);
+    if (s.Used == 0) {
+      FFreeTree.Insert(s.Size, {id, pos + 4});
+      largest = std::max(largest, s.Size);
+    }
+    pos += s.Size + kSlotOverhead;
+  }
+  FLastPage = id;
+  FScanPage = page->NextPage();
+  return largest;
+}
+
+// The pages of a chain, first first; raises when it is longer than limitPages (0: no
+// limit other than the file's page count).
+std::vector<std::int32_t> TBlockManager::ChainPages(std::int32_t firstPage,
+                                                    std::int32_t limitPages) {
+  const std::int32_t bound = limitPages > 0 ? limitPages : FPageManager.PageCount();
+  std::vector<std::int32_t> pages;
+  for (std::int32_t id = firstPage; id != 0;) {
+    if (static_cast<std::int32_t>(pages.size()) >= bound) {
+      if (limitPages > 0) break;
+      Fail(kMsgFileDamaged);
+    }
+    TPageGuard page(FPageManager, id);
+    CheckBlockPage(page);
+    pages.push_back(id);
+    id = page->NextPage();
+  }
+  return pages;
+}
+
+void TBlockManager::FreeBlock(TBlockAddress address) {
+  if (address.PageId == 0) return;
+  if (address.Offset == kChainOffset) {
+    for (std::int32_t id : ChainPages(address.PageId, 0)) FPageManager.FreePage(id);
+    return;
+  }
+  const std::int32_t id = address.PageId;
+  TPageGuard page(FPageManager, id);
+  const TSlot slot = UsedSlot(page, address);
+  std::uint8_t* b = page.Buffer();
+  std::int32_t start = address.Offset - 4;
+  std::int32_t size = slot.Size;
+  // Merge with free neighbours; the trailer of the left one tells where it starts.
+  while (start > kFirstSlot) {
+    const TSlot left = SlotAt(b, start - 4);
+    const std::int32_t leftStart = start - left.Size - kSlotOverhead;
+    if (left.Used != 0) break;
+    if (!SlotIsSound(b, leftStart)) Fail(kMsgFileDamaged);
+    FFreeTree.Remove(left.Size, {id, leftStart + 4});
+    start = leftStart;
+    size += left.Size + kSlotOverhead;
+  }
+  while (start + size + kSlotOverhead < kPageSize) {
+    const std::int32_t rightStart = start + size + kSlotOverhead;
+    const TSlot right = SlotAt(b, rightStart);
+    if (right.Used != 0) break;
+    if (!SlotIsSound(b, rightStart)) Fail(kMsgFileDamaged);
+    FFreeTree.Remove(right.Size, {id, rightStart + 4});
+    size += right.Size + kSlotOverhead;
+  }
+  if (size == kMaxSmallBlock) {
+    // The page is empty: it leaves the list and the file.
+    const std::int32_t prev = page->PrevPage();
+    const std::int32_t next = page->NextPage();
+    page.Release();
+    if (id == FFirstPage) SetFirstPage(next);
+    if (id == FLastPage) FLastPage = prev;
+    if (id == FScanPage) FScanPage = next;
+    FPageManager.FreePage(id);
+    FFreeTree.RemoveScannedPage(id);
+    return;
+  }
+  PutSlot(b, start, 0, size);
+  std::memset(b + start + 4, 0, static_cast<std::size_t>(size));
+  page->Modified(true);
+  FFreeTree.Insert(size, {id, start + 4});
+}
+
+std::vector<std::uint8_t> TBlockManager::ReadBlock(TBlockAddress address) {
+  std::vector<std::uint8_t> data;
+  if (address.PageId == 0) return data;
+  if (address.Offset == kChainOffset) {
+    const std::vector<std::int32_t> pages = ChainPages(address.PageId, 0);
+    data.resize(pages.size() * kPagePayloadSize);
+    std::uint8_t* out = data.data();
+    for (std::int32_t id : pages) {
+      TPageGuard page(FPageManager, id);
+      std::memcpy(out, page.Buffer() + kPageHeaderSize, kPagePayloadSize);
+      out += kPagePayloadSize;
+    }
+    return data;
+  }
+  TPageGuard page(FPageManager, address.PageId);
+  const TSlot slot = UsedSlot(page, address);
+  data.assign(page.Buffer() + address.Offset, page.Buffer() + address.Offset + slot.Size);
+  return data;
+}
+
+void TBlockManager::WriteBlock(TBlockAddress address, std::int32_t offset, const void* source,
+                               std::int32_t count) {
+  if (count <= 0) return;
+  if (offset < 0 || address.PageId == 0) Fail(kMsgOverflow);
+  const auto* in = static_cast<const std::uint8_t*>(source);
+  if (address.Offset != kChainOffset) {
+    TPageGuard page(FPageManager, address.PageId);
+    const TSlot slot = UsedSlot(page, address);
+    if (slot.Size - offset < count) Fail(kMsgOverflow);
+    std::memcpy(page.Buffer() + address.Offset + offset, in, static_cast<std::size_t>(count));
+    page->Modified(true);
+    return;
+  }
+  // The chain is walked first, so a write that does not fit changes nothing.
+  const std::int64_t end = std::int64_t{offset} + count;
+  const auto needed = static_cast<std::int32_t>((end + kPagePayloadSize - 1) / kPagePayloadSize);
+  const std::vector<std::int32_t> pages = ChainPages(address.PageId, needed);
+  if (static_cast<std::int32_t>(pages.size()) < needed) Fail(kMsgOverflow);
+  std::int64_t pos = offset;
+  while (pos < end) {
+    const auto index = static_cast<std::size_t>(pos / kPagePayloadSize);
+    const auto inPage = static_cast<std::int32_t>(pos % kPagePayloadSize);
+    const auto n =
+        static_cast<std::int32_t>(std::min<std::int64_t>(end - pos, kPagePayloadSize - inPage));
+    TPageGuard page(FPageManager, pages[index]);
+    std::memcpy(page.Buffer() + kPageHeaderSize + inPage, in + (pos - offset),
+                static_cast<std::size_t>(n));
+    page->Modified(true);
+    pos += n;
+  }
+}
+
+}  // namespace zeb

@@ -1,0 +1,108 @@
+#pragma once
+
+// Variable-size byte blocks in the pages of a paged file. Blocks up to 4072 bytes share
+// block pages as slots; larger ones get a chain of whole pages. Free slots are found through
+// an in-memory best-fit tree that learns a block page's holes only when the page is scanned,
+// one page at a time as allocations need room.
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/page_manager.h"
+
+namespace zeb {
+
+inline constexpr char kMsgOverflow[] = "溢出";
+
+inline constexpr std::int32_t kMaxSmallBlock = 4072;
+
+// Where a block lives: a small block's first data byte in its page (20 or more), or offset 16
+// and the first page of a chain. Page id 0 is no block.
+struct TBlockAddress {
+  std::int32_t PageId = 0;
+  std::int32_t Offset = 0;
+  bool operator==(const TBlockAddress&) const = default;
+};
+
+// Red-black tree of free slots ordered by size (larger to the right, equal or smaller to the
+// left), plus the sorted list of block pages whose holes it knows.
+class TUnusedTree {
+ public:
+  TUnusedTree() = default;
+  ~TUnusedTree() { Clear(); }
+  TUnusedTree(const TUnusedTree&) = delete;
+  TUnusedTree& operator=(const TUnusedTree&) = delete;
+
+  // Ignored unless the page has been scanned, or when the same hole is there already.
+  void Insert(std::int32_t size, TBlockAddress address);
+  // Takes out the smallest hole of at least size bytes (an exact fit is taken at once).
+  bool TakeBestFit(std::int32_t size, TBlockAddress& address, std::int32_t& holeSize);
+  void Remove(std::int32_t size, TBlockAddress address);
+  void AddScannedPage(std::int32_t pageId);
+  void RemoveScannedPage(std::int32_t pageId);
+  bool IsScanned(std::int32_t pageId) const;
+  void Clear();
+  std::size_t Count() const noexcept { return FByAddress.size(); }
+
+ private:
+  struct TNode {
+    std::int32_t Size = 0;
+    TBlockAddress Address;
+    TNode* Left = nullptr;
+    TNode* Right = nullptr;
+    TNode* Parent = nullptr;
+    bool Black = false;
+  };
+  static std::uint64_t KeyOf(TBlockAddress a) {
+    return (std::uint64_t{static_cast<std::uint32_t>(a.PageId)} << 32) |
+           static_cast<std::uint32_t>(a.Offset);
+  }
+  void RotateLeft(TNode* x);
+  void RotateRight(TNode* x);
+  void InsertFixup(TNode* z);
+  void DeleteNode(TNode* z);
+  void DeleteFixup(TNode* x, TNode* parent);
+
+  TNode* FRoot = nullptr;
+  std::vector<std::int32_t> FScannedPages;
+  // Holes have distinct addresses; this finds a node without walking equal sizes.
+  std::unordered_map<std::uint64_t, TNode*> FByAddress;
+};
+
+class TBlockManager {
+ public:
+  // Over the block page list that starts at firstPage (0 for none). The page manager must
+  // outlive the block manager.
+  TBlockManager(TPageManager& pageManager, std::int32_t firstPage)
+      : FPageManager(pageManager), FFirstPage(firstPage), FScanPage(firstPage) {}
+
+  TBlockAddress AllocBlock(std::int32_t size);
+  void FreeBlock(TBlockAddress address);
+  // The whole block: a small block's slot (up to 8 bytes more than asked for), or every
+  // page of a chain. No block gives an empty buffer.
+  std::vector<std::uint8_t> ReadBlock(TBlockAddress address);
+  void WriteBlock(TBlockAddress address, std::int32_t offset, const void* source,
+                  std::int32_t count);
+
+  std::int32_t FirstPage() const noexcept { return FFirstPage; }
+  // Called with the new first block page whenever it changes; the owner keeps it.
+  std::function<void(TBlockManager& sender, std::int32_t firstPage)> OnFirstPageChanged;
+
+ private:
+  TBlockAddress AllocChain(std::int32_t size);
+  TBlockAddress UseHole(std::int32_t size, TBlockAddress hole, std::int32_t holeSize);
+  void AppendPage();
+  std::int32_t ScanNextPage();
+  std::vector<std::int32_t> ChainPages(std::int32_t firstPage, std::int32_t limitPages);
+  void SetFirstPage(std::int32_t pageId);
+
+  TPageManager& FPageManager;
+  std::int32_t FFirstPage;
+  std::int32_t FLastPage = 0;
+  std::int32_t FScanPage;
+  TUnusedTree FFreeTree;
+};
+
+}  // namespace zeb

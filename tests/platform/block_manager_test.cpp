@@ -1,0 +1,290 @@
+#include "platform/block_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "platform/block_store_test_file.h"
+
+namespace zeb {
+namespace {
+
+using test::TTestFile;
+
+// A page manager and one block manager whose first page lives in the global data area, the
+// way the stores keep it.
+struct TBlockStore {
+  TTestFile File;
+  std::unique_ptr<TPageManager> Pages;
+  std::unique_ptr<TBlockManager> Blocks;
+  std::vector<std::int32_t> FirstPageEvents;
+
+  TBlockStore() { Open(true); }
+  void Open(bool format) {
+    Pages = std::make_unique<TPageManager>(File, 4, format, 16, 2);
+    std::int32_t first = 0;
+    Pages->ReadGlobalData(0, &first, 4);
+    Blocks = std::make_unique<TBlockManager>(*Pages, first);
+    Blocks->OnFirstPageChanged = [this](TBlockManager&, std::int32_t page) {
+      FirstPageEvents.push_back(page);
+      Pages->WriteGlobalData(0, &page, 4);
+    };
+  }
+  void Reopen() {
+    Blocks.reset();
+    Pages.reset();
+    Open(false);
+  }
+  // The bytes of a page as the cache holds them.
+  std::string PageBytes(std::int32_t id) {
+    TPageGuard page(*Pages, id);
+    return std::string(reinterpret_cast<const char*>(page.Buffer()), kPageSize);
+  }
+};
+
+std::string U16Pair(int a, int b) {
+  return std::string{static_cast<char>(a & 0xFF), static_cast<char>(a >> 8),
+                     static_cast<char>(b & 0xFF), static_cast<char>(b >> 8)};
+}
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EBlockStoreException& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(BlockManagerTest, SplitLeavesTheRestAsAFreeSlotBehindTheBlock) {
+  TBlockStore store;
+  const TBlockAddress a = store.Blocks->AllocBlock(100);
+  EXPECT_EQ(a.Offset, 20);
+  const std::uint8_t data[3] = {7, 8, 9};
+  store.Blocks->WriteBlock(a, 97, data, 3);
+  std::string expected = store.PageBytes(a.PageId).substr(0, 16);  // page header
+  expected += U16Pair(1, 100) + std::string(97, '\0') + "\x07\x08\x09" + U16Pair(1, 100);
+  expected += U16Pair(0, 3964) + std::string(3964, '\0') + U16Pair(0, 3964);
+  EXPECT_EQ(store.PageBytes(a.PageId), expected);
+  EXPECT_EQ(expected.substr(0, 4), std::string("\x03\0\0\0", 4));
+  // The rest is the next block's place.
+  const TBlockAddress b = store.Blocks->AllocBlock(3964);
+  EXPECT_EQ(b, (TBlockAddress{a.PageId, 128}));
+  EXPECT_EQ(store.FirstPageEvents, std::vector<std::int32_t>{a.PageId});
+}
+
+TEST(BlockManagerTest, BlockSizesAtTheSlotAndChainBoundaries) {
+  struct TCase {
+    std::int32_t Asked;
+    std::int32_t Offset;    // of the address
+    std::size_t ReadSize;   // what ReadBlock returns
+    std::int32_t NewPages;  // pages the file gains, the map page included
+  };
+  // A chain takes ceil(n / 4080) pages.
+  for (const TCase c :
+       {TCase{4072, 20, 4072, 2}, TCase{4064, 20, 4072, 2}, TCase{4063, 20, 4063, 2},
+        TCase{4073, 16, 4080, 2}, TCase{4081, 16, 8160, 3}, TCase{8161, 16, 12240, 4}}) {
+    TBlockStore store;
+    const TBlockAddress a = store.Blocks->AllocBlock(c.Asked);
+    EXPECT_EQ(a.Offset, c.Offset) << c.Asked;
+    EXPECT_EQ(store.Blocks->ReadBlock(a).size(), c.ReadSize) << c.Asked;
+    EXPECT_EQ(store.Pages->PageCount(), c.NewPages) << c.Asked;
+  }
+}
+
+TEST(BlockManagerTest, FreeingBetweenTwoFreeSlotsMergesAllThreeAndZeroesThem) {
+  TBlockStore store;
+  std::vector<TBlockAddress> blocks;
+  for (std::int32_t size : {100, 200, 300, 50}) {
+    blocks.push_back(store.Blocks->AllocBlock(size));
+    const std::vector<std::uint8_t> fill(static_cast<std::size_t>(size), 0xAB);
+    store.Blocks->WriteBlock(blocks.back(), 0, fill.data(), size);
+  }
+  store.Blocks->FreeBlock(blocks[0]);
+  store.Blocks->FreeBlock(blocks[2]);
+  store.Blocks->FreeBlock(blocks[1]);
+  const std::string page = store.PageBytes(blocks[0].PageId);
+  const int merged = 100 + 200 + 300 + 16;
+  EXPECT_EQ(page.substr(16, 4), U16Pair(0, merged));
+  EXPECT_EQ(page.substr(20, merged), std::string(merged, '\0'));
+  EXPECT_EQ(page.substr(20 + merged, 4), U16Pair(0, merged));
+  EXPECT_EQ(blocks[3].Offset, 20 + 600 + 24);
+  EXPECT_EQ(store.Blocks->ReadBlock(blocks[3]), std::vector<std::uint8_t>(50, 0xAB));
+  // The merged hole is found again whole.
+  EXPECT_EQ(store.Blocks->AllocBlock(merged), (TBlockAddress{blocks[0].PageId, 20}));
+}
+
+TEST(BlockManagerTest, EmptiedPagesLeaveTheListAndTheFirstPageIsReported) {
+  TBlockStore store;
+  const TBlockAddress a = store.Blocks->AllocBlock(4072);
+  const TBlockAddress b = store.Blocks->AllocBlock(4072);
+  ASSERT_NE(a.PageId, b.PageId);
+  store.Blocks->FreeBlock(a);
+  store.Blocks->FreeBlock(b);
+  EXPECT_EQ(store.FirstPageEvents, (std::vector<std::int32_t>{a.PageId, b.PageId, 0}));
+  EXPECT_EQ(store.Pages->PageCount(), 0);
+  EXPECT_EQ(store.Blocks->FirstPage(), 0);
+}
+
+TEST(BlockManagerTest, ReopenedManagerScansPagesInListOrderOnlyWhenItNeedsRoom) {
+  TBlockStore store;
+  std::vector<std::int32_t> pages;
+  for (std::int32_t hole : {500, 1000, 2000}) {
+    const TBlockAddress x = store.Blocks->AllocBlock(hole);
+    const TBlockAddress rest = store.Blocks->AllocBlock(4072 - hole - 8);
+    ASSERT_EQ(rest.PageId, x.PageId);
+    pages.push_back(x.PageId);
+    store.Blocks->FreeBlock(x);
+  }
+  store.Reopen();
+  struct TStep {
+    std::int32_t Size;
+    std::int32_t Page;
+  };
+  // 800 scans the first page (hole 500, too small), then the second (1000, enough); the
+  // third page stays unknown until 1500 needs it; 495 then fits the first page's hole best.
+  for (const TStep s :
+       {TStep{800, pages[1]}, TStep{1500, pages[2]}, TStep{495, pages[0]}, TStep{3000, 0}}) {
+    const TBlockAddress a = store.Blocks->AllocBlock(s.Size);
+    if (s.Page != 0) {
+      EXPECT_EQ(a.PageId, s.Page) << s.Size;
+      EXPECT_EQ(a.Offset, 20) << s.Size;
+    } else {
+      EXPECT_EQ(std::count(pages.begin(), pages.end(), a.PageId), 0) << "a new page";
+    }
+  }
+}
+
+TEST(BlockManagerTest, WritesBeyondTheBlockRaiseOverflowAndChangeNothing) {
+  TBlockStore store;
+  const TBlockAddress small = store.Blocks->AllocBlock(100);
+  const TBlockAddress chain = store.Blocks->AllocBlock(5000);
+  const std::uint8_t four[4] = {1, 2, 3, 4};
+  struct TCase {
+    TBlockAddress Address;
+    std::int32_t Offset;
+    std::int32_t Count;
+    bool Fits;
+  };
+  for (const TCase c :
+       {TCase{small, 98, 4, false}, TCase{small, 96, 4, true}, TCase{small, -1, 1, false},
+        TCase{small, 200, 0, true}, TCase{chain, 8157, 4, false}, TCase{chain, 8156, 4, true},
+        TCase{chain, 4078, 4, true}, TCase{chain, 9000, 1, false}}) {
+    const auto before = store.Blocks->ReadBlock(c.Address);
+    const std::string message =
+        MessageOf([&] { store.Blocks->WriteBlock(c.Address, c.Offset, four, c.Count); });
+    EXPECT_EQ(message, c.Fits ? "(no error)" : kMsgOverflow) << c.Offset;
+    auto after = store.Blocks->ReadBlock(c.Address);
+    if (c.Fits && c.Count > 0) {
+      std::vector<std::uint8_t> expected = before;
+      std::copy(four, four + c.Count, expected.begin() + c.Offset);
+      EXPECT_EQ(after, expected) << c.Offset;
+    } else {
+      EXPECT_EQ(after, before) << c.Offset;
+    }
+  }
+}
+
+TEST(BlockManagerTest, DamagedSlotsOrFreedBlocksAreNeverReadAsData) {
+  TBlockStore store;
+  const TBlockAddress a = store.Blocks->AllocBlock(100);
+  const TBlockAddress b = store.Blocks->AllocBlock(100);
+  store.Blocks->FreeBlock(a);
+  EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(a); }), kMsgFileDamaged);
+  EXPECT_EQ(MessageOf([&] { store.Blocks->FreeBlock(a); }), kMsgFileDamaged);
+  EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock({b.PageId, b.Offset + 2}); }), kMsgFileDamaged);
+  {
+    TPageGuard page(*store.Pages, b.PageId);
+    detail::PutU16(page.Buffer() + b.Offset + 100 + 2, 99);  // trailer disagrees
+  }
+  EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(b); }), kMsgFileDamaged);
+}
+
+TEST(UnusedTreeTest, BestFitAgreesWithASortedModelUnderRandomChanges) {
+  TUnusedTree tree;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> holes;  // address -> size
+  std::mt19937 rng(7);
+  for (std::int32_t page = 1; page <= 40; page += 2) tree.AddScannedPage(page);
+  tree.Insert(100, {2, 20});  // page 2 is not scanned: ignored
+  EXPECT_EQ(tree.Count(), 0u);
+  for (int op = 0; op < 20000; ++op) {
+    const unsigned roll = rng() % 10;
+    if (roll < 5) {
+      const TBlockAddress a{static_cast<std::int32_t>(1 + 2 * (rng() % 20)),
+                            static_cast<std::int32_t>(20 + rng() % 200)};
+      const std::int32_t size = static_cast<std::int32_t>(rng() % 64);  // many equal sizes
+      tree.Insert(size, a);
+      holes[{a.PageId, a.Offset}] = size;
+    } else if (roll < 8) {
+      const std::int32_t want = static_cast<std::int32_t>(rng() % 70);
+      std::int32_t bestSize = -1;
+      for (const auto& [addr, size] : holes) {
+        if (size >= want && (bestSize < 0 || size < bestSize)) bestSize = size;
+      }
+      TBlockAddress got;
+      std::int32_t gotSize = 0;
+      ASSERT_EQ(tree.TakeBestFit(want, got, gotSize), bestSize >= 0);
+      if (bestSize < 0) continue;
+      ASSERT_EQ(gotSize, bestSize);
+      ASSERT_EQ(holes.at({got.PageId, got.Offset}), gotSize);
+      holes.erase({got.PageId, got.Offset});
+    } else if (!holes.empty()) {
+      auto it = holes.begin();
+      std::advance(it, rng() % holes.size());
+      tree.Remove(it->second, {it->first.first, it->first.second});
+      holes.erase(it);
+    }
+    ASSERT_EQ(tree.Count(), holes.size());
+  }
+}
+
+TEST(BlockManagerTest, RandomBlocksAcrossReopensReadBackExactly) {
+  TBlockStore store;
+  std::mt19937 rng(424242);
+  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::uint8_t>> model;
+  auto randomSize = [&] {
+    const unsigned r = rng() % 100;
+    if (r < 80) return static_cast<std::int32_t>(rng() % 200);
+    if (r < 95) return static_cast<std::int32_t>(rng() % 4100);
+    return static_cast<std::int32_t>(4073 + rng() % 9000);
+  };
+  auto check = [&] {
+    for (const auto& [addr, bytes] : model) {
+      const auto got = store.Blocks->ReadBlock({addr.first, addr.second});
+      ASSERT_GE(got.size(), bytes.size());
+      ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), got.begin()));
+    }
+  };
+  for (int round = 0; round < 6; ++round) {
+    for (int op = 0; op < 500; ++op) {
+      if (model.empty() || rng() % 100 < 60) {
+        const std::int32_t size = randomSize();
+        const TBlockAddress a = store.Blocks->AllocBlock(size);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+        store.Blocks->WriteBlock(a, 0, bytes.data(), size);
+        ASSERT_TRUE(model.emplace(std::pair(a.PageId, a.Offset), std::move(bytes)).second);
+      } else {
+        auto it = model.begin();
+        std::advance(it, rng() % model.size());
+        store.Blocks->FreeBlock({it->first.first, it->first.second});
+        model.erase(it);
+      }
+    }
+    check();
+    store.Reopen();
+    check();
+  }
+  for (const auto& [addr, bytes] : model) store.Blocks->FreeBlock({addr.first, addr.second});
+  EXPECT_EQ(store.Pages->PageCount(), 0);
+  EXPECT_EQ(store.Blocks->FirstPage(), 0);
+}
+
+}  // namespace
+}  // namespace zeb
