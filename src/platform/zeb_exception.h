@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/exception.h"
+#include "base/format.h"
 
 namespace zeb {
 
@@ -19,6 +22,10 @@ class EZEBException : public base::Exception {
   EZEBException(std::string message, std::int32_t errorNumber)
       : base::Exception(std::move(message)), FErrorNumber(errorNumber) {}
   std::int32_t ErrorNumber() const noexcept { return FErrorNumber; }
+
+  // The message formatted from `fmt` and `args` (base::Format).
+  static EZEBException CreateFmt(std::string_view fmt, std::initializer_list<base::FormatArg> args,
+                                 std::int32_t errorNumber);
 
  private:
   std::int32_t FErrorNumber;
@@ -78,5 +85,19 @@ class EZEBComponentException : public EZEBException {
  private:
   const void* FComponent;
 };
+
+// Raising shortcuts. A ready message is used as it stands, so it may contain "%".
+namespace ZEBException {
+
+[[noreturn]] void RaiseError(std::string message, std::int32_t errorNumber);
+[[noreturn]] void RaiseErrorFmt(std::string_view fmt, std::initializer_list<base::FormatArg> args,
+                                std::int32_t errorNumber);
+[[noreturn]] void RaiseComponentError(std::string_view fmt,
+                                      std::initializer_list<base::FormatArg> args,
+                                      std::int32_t errorNumber, const void* component);
+[[noreturn]] void RaiseComponentError(std::string message, std::int32_t errorNumber,
+                                      const void* component);
+
+}  // namespace ZEBException
 
 }  // namespace zeb
