@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/encoding.h"
 #include "base/str_utils.h"
 #include "platform/zeb_exception.h"
 #include "platform/zeb_utils.h"
@@ -13,23 +14,10 @@ namespace {
 
 constexpr int kMaxCodeLength = 255;
 
-// Codes are stored as 8-bit GBK text elsewhere, so their limit counts GBK bytes: one per
-// ASCII character, two per other character.
-std::size_t GbkLength(std::string_view text) {
-  std::size_t length = 0;
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      ++length;
-    } else if (c >= 0xC0) {
-      length += 2;  // lead byte of a multi-byte UTF-8 character
-    }
-  }
-  return length;
-}
-
+// Codes are stored as 8-bit GBK text elsewhere, so their limit counts GBK bytes.
 std::string CheckedCode(std::string_view code) {
   std::string trimmed = base::Trim(code);
-  if (GbkLength(trimmed) > kMaxCodeLength) ZEBException::RaiseError("字符串长度必须<=255", 27);
+  if (base::GbkLength(trimmed) > kMaxCodeLength) ZEBException::RaiseError("字符串长度必须<=255", 27);
   return trimmed;
 }
 
