@@ -140,7 +140,9 @@ enum class TZEBCommandType : std::uint16_t {
   FieldSet = 1,      // one field of one record: old and new value state
   RecordInsert = 2,  // a full record image and its position
   RecordDelete = 3,  // a full record image and its position
-  Batch = 4          // an ordered list of commands (what TakePendingCommand hands out)
+  Batch = 4,         // an ordered list of commands (what TakePendingCommand hands out)
+  Reorder = 5        // a table's row order before and after (Sort); schema edits are
+                     // never captured, so no command type is spent on them
 };
 
 // Identifier of a handler added to an event list; 0 is never handed out.

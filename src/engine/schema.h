@@ -146,8 +146,8 @@ class IZEBFieldSchema {
   virtual std::int64_t Tag() const = 0;
   virtual void SetTag(std::int64_t tag) = 0;
 
-  // Value-change event: fires after this field of any record of the table changed
-  // (outside brackets at once, inside a bracket when it changes).
+  // Value-change event: fires right after this field of any stored record of the table
+  // changed, also inside brackets and during undo/redo.
   virtual TZEBHandlerId AddChangeHandler(TZEBFieldChangeHandler handler) = 0;
   virtual void RemoveChangeHandler(TZEBHandlerId id) = 0;
   virtual bool HasChangeHandler() const = 0;
@@ -228,7 +228,8 @@ class IZEBTableSchema {
   virtual const std::vector<TZEBReadOnlyRuleDef>& ReadOnlyRuleDefs() const = 0;
   virtual void SetReadOnlyRuleDefs(std::vector<TZEBReadOnlyRuleDef> defs) = 0;
 
-  // Removes every field and stored item (design state); the table's rows go with them.
+  // Removes every field and stored item and resets the properties except the name (design
+  // state); the table's rows go with them.
   virtual void Reset() = 0;
   // Makes this schema a copy of other (fields, properties, stored data); design state.
   virtual void Assign(const IZEBTableSchema& other) = 0;

@@ -8,8 +8,9 @@
 // O(1) plus the matches); Locate on any other field scans the rows.
 //
 // Filter texts are compiled by the model's expression engine. Until one is installed, only
-// "", "True" and "False" are understood and any other text raises EZEBException
-// "不支持的过滤条件[%s]"; pass a TZEBRecordPredicate instead.
+// "", "True" and "False" are understood; Select and Locate raise EZEBException
+// "不支持的过滤条件[%s]" for any other text and View/StaticView give nil (a filter the view
+// cannot use). Pass a TZEBRecordPredicate instead.
 //
 // A table is also an IZEBCommandStream: its record block (flag 1 write, 0 read; reading
 // needs load state). Temporary tables have no database and their own state.
@@ -103,8 +104,8 @@ class IZEBTable : public IZEBCommandStream {
 
   virtual std::shared_ptr<IZEBRecordList> Select(const std::string& filter) const = 0;
   virtual std::shared_ptr<IZEBRecordList> Select(const TZEBRecordPredicate& predicate) const = 0;
-  // A live view; an empty filter and no predicate give every row. orderFields as in
-  // IZEBView::SortBy.
+  // A live view; an empty filter and no predicate give every row; nil for a filter that
+  // cannot be compiled. orderFields as in IZEBView::SortBy.
   virtual std::shared_ptr<IZEBView> View(const std::string& filter,
                                          TZEBRecordPredicate accept = nullptr,
                                          std::string_view orderFields = {}) = 0;

@@ -1,0 +1,163 @@
+#pragma once
+
+// Hash indexes over int32 keys with open addressing: 8 bytes a slot and no allocation per
+// entry, so an index over a million keys stays near 16 MB.
+//
+// TIntMap maps a key to one value (the row slot of a record key). TIntMultiIndex maps a key to
+// a chain of row slots (the rows sharing a foreign-key value), with the chain links kept in
+// a per-slot array; null keys have a chain of their own.
+
+#include <cstdint>
+#include <vector>
+
+namespace zeb::detail {
+
+inline constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+
+class TIntMap {
+ public:
+  // kNoSlot when absent.
+  std::uint32_t Find(std::int32_t key) const noexcept {
+    if (FCount == 0) return kNoSlot;
+    std::size_t mask = FEntries.size() - 1;
+    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+      const TEntry& e = FEntries[i];
+      if (e.Value == kEmpty) return kNoSlot;
+      if (e.Value != kTomb && e.Key == key) return e.Value;
+    }
+  }
+  // Adds or replaces.
+  void Set(std::int32_t key, std::uint32_t value) {
+    if ((FCount + FTombs + 1) * 4 >= FEntries.size() * 3) Grow();
+    std::size_t mask = FEntries.size() - 1;
+    std::size_t tomb = SIZE_MAX;
+    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+      TEntry& e = FEntries[i];
+      if (e.Value == kEmpty) {
+        if (tomb != SIZE_MAX) {
+          FEntries[tomb] = {key, value};
+          --FTombs;
+        } else {
+          e = {key, value};
+        }
+        ++FCount;
+        return;
+      }
+      if (e.Value == kTomb) {
+        if (tomb == SIZE_MAX) tomb = i;
+      } else if (e.Key == key) {
+        e.Value = value;
+        return;
+      }
+    }
+  }
+  bool Erase(std::int32_t key) noexcept {
+    if (FCount == 0) return false;
+    std::size_t mask = FEntries.size() - 1;
+    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+      TEntry& e = FEntries[i];
+      if (e.Value == kEmpty) return false;
+      if (e.Value != kTomb && e.Key == key) {
+        e.Value = kTomb;
+        --FCount;
+        ++FTombs;
+        return true;
+      }
+    }
+  }
+  void Clear() {
+    FEntries.clear();
+    FCount = FTombs = 0;
+  }
+  std::size_t Count() const noexcept { return FCount; }
+  void Reserve(std::size_t count) {
+    std::size_t want = 16;
+    while (want * 3 < count * 4 + 4) want <<= 1;
+    if (want > FEntries.size()) Rehash(want);
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kTomb = 0xFFFFFFFEu;
+  struct TEntry {
+    std::int32_t Key;
+    std::uint32_t Value;
+  };
+
+  static std::size_t Hash(std::int32_t key) noexcept {
+    std::uint64_t h = static_cast<std::uint32_t>(key) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 29);
+  }
+  void Grow() { Rehash(FEntries.empty() ? 16 : (FCount * 4 >= FEntries.size() ? FEntries.size() * 2 : FEntries.size())); }
+  void Rehash(std::size_t size) {
+    std::vector<TEntry> old = std::move(FEntries);
+    FEntries.assign(size, TEntry{0, kEmpty});
+    FCount = FTombs = 0;
+    std::size_t mask = size - 1;
+    for (const TEntry& e : old) {
+      if (e.Value == kEmpty || e.Value == kTomb) continue;
+      std::size_t i = Hash(e.Key) & mask;
+      while (FEntries[i].Value != kEmpty) i = (i + 1) & mask;
+      FEntries[i] = e;
+      ++FCount;
+    }
+  }
+
+  std::vector<TEntry> FEntries;
+  std::size_t FCount = 0;
+  std::size_t FTombs = 0;
+};
+
+class TIntMultiIndex {
+ public:
+  // The first slot with that key (kNoSlot when none); Next walks the chain.
+  std::uint32_t First(std::int32_t key) const noexcept { return FHeads.Find(key); }
+  std::uint32_t FirstNull() const noexcept { return FNullHead; }
+  std::uint32_t Next(std::uint32_t slot) const noexcept {
+    return slot < FNext.size() ? FNext[slot] : kNoSlot;
+  }
+
+  void Add(std::uint32_t slot, bool isNull, std::int32_t key) {
+    if (slot >= FNext.size()) FNext.resize(slot + 1, kNoSlot);
+    if (isNull) {
+      FNext[slot] = FNullHead;
+      FNullHead = slot;
+      return;
+    }
+    FNext[slot] = FHeads.Find(key);
+    FHeads.Set(key, slot);
+  }
+  void Remove(std::uint32_t slot, bool isNull, std::int32_t key) {
+    std::uint32_t head = isNull ? FNullHead : FHeads.Find(key);
+    if (head == slot) {
+      std::uint32_t next = FNext[slot];
+      if (isNull) {
+        FNullHead = next;
+      } else if (next == kNoSlot) {
+        FHeads.Erase(key);
+      } else {
+        FHeads.Set(key, next);
+      }
+    } else {
+      for (std::uint32_t s = head; s != kNoSlot; s = FNext[s]) {
+        if (FNext[s] == slot) {
+          FNext[s] = FNext[slot];
+          break;
+        }
+      }
+    }
+    FNext[slot] = kNoSlot;
+  }
+  void Clear() {
+    FHeads.Clear();
+    FNext.clear();
+    FNullHead = kNoSlot;
+  }
+
+ private:
+  TIntMap FHeads;
+  std::vector<std::uint32_t> FNext;
+  std::uint32_t FNullHead = kNoSlot;
+};
+
+}  // namespace zeb::detail

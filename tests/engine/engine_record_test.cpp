@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/table.h"
+#include "engine_fixture.h"
+
+namespace zeb::test {
+namespace {
+
+TEST(EngineRecord, RecordsByIdIndexAndKey) {
+  auto model = Building();
+  auto element = model->FindTable("DB", "Element");
+  ASSERT_EQ(element->Count(), 3);
+  EXPECT_EQ(element->ByID(11)->GetAsString("Name"), "KZ2");
+  EXPECT_EQ(element->ByID(11)->Index(), 1);
+  EXPECT_EQ(element->ByID(99), nullptr);
+  EXPECT_TRUE(element->Item(1)->IsSame(*element->ByID(11)));
+  EXPECT_EQ(element->IndexOf(*element->ByID(12)), 2);
+
+  // New rows get fresh keys past every key used; an explicit key must be free.
+  auto fresh = element->Append(element->NewRecord());
+  EXPECT_EQ(fresh->ID(), 13);
+  EXPECT_EQ(element->NextID(), 14);
+  auto taken = element->NewRecord();
+  taken->SetID(10);
+  EXPECT_EQ(ErrorOf([&] { element->Append(taken); }), "-1");
+  auto inserted = element->NewRecord();
+  inserted->SetID(50);
+  element->Insert(0, inserted);
+  EXPECT_EQ(element->Item(0)->ID(), 50);
+  EXPECT_EQ(element->ByID(10)->Index(), 1);
+}
+
+TEST(EngineRecord, LocateUsesIndexesAndScans) {
+  auto model = Building();
+  auto element = model->FindTable("DB", "Element");
+  EXPECT_EQ(element->Locate("ID", 12)->GetAsString("Name"), "Q1");      // key
+  EXPECT_EQ(element->Locate("FloorID", 1)->ID(), 10);                   // foreign key
+  EXPECT_EQ(element->Locate("floorid", "2")->ID(), 12);                 // text key, any case
+  EXPECT_EQ(element->Locate("Name", "KZ2")->ID(), 11);                  // scan
+  EXPECT_EQ(element->Locate("Code", 7.0)->ID(), 10);                    // number kinds mix
+  EXPECT_EQ(element->Locate("Qty", "2.5")->ID(), 11);
+  EXPECT_EQ(element->Locate("Note", base::Variant::Null())->ID(), 10);  // null matches null
+  EXPECT_EQ(element->Locate("Name", "nope"), nullptr);
+  EXPECT_EQ(element->Locate("FloorID", 3), nullptr);
+  EXPECT_THROW(element->Locate("Missing", 1), EZEBException);
+
+  auto found = element->Locate("FloorID;Code", {base::Variant(2), base::Variant(7)});
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->ID(), 12);
+  EXPECT_TRUE(element->CurrentRecord()->IsSame(*found));
+  EXPECT_EQ(element->Locate("Name;Code", {base::Variant("KZ1"), base::Variant(8)}), nullptr);
+
+  auto index = element->IndexFile(element->IndexFileOf("FloorID"));
+  EXPECT_EQ(index->RecordsWithKey(1)->Count(), 2);
+  EXPECT_EQ(index->RecordReferredBy(2)->GetAsString("Name"), "二层");
+  element->ByID(11)->SetNull("FloorID");
+  EXPECT_EQ(index->RecordsWithKey(base::Variant::Null())->Item(0)->ID(), 11);
+  EXPECT_EQ(index->CountWithKey(1), 1);
+}
+
+TEST(EngineRecord, ReferencesDetailsAndTrees) {
+  auto model = Building();
+  auto item = model->FindTable("DB", "Item");
+  auto element = model->FindTable("DB", "Element");
+  auto node = model->FindTable("DB", "Node");
+
+  EXPECT_EQ(item->ByID(102)->Ref("~ElementID")->ID(), 12);
+  EXPECT_EQ(item->ByID(102)->Ref("~ElementID.~FloorID")->GetAsString("Name"), "二层");
+  EXPECT_EQ(item->ByID(100)->Field("ElementID")->RefRecord()->ID(), 10);
+  EXPECT_THROW(item->ByID(100)->Ref("~Amount"), EZEBException);
+  element->ByID(12)->SetNull("FloorID");
+  EXPECT_EQ(item->ByID(102)->Ref("~ElementID.~FloorID"), nullptr);
+
+  auto details = element->ByID(10)->Detail("Item");
+  ASSERT_EQ(details->Count(), 2);
+  EXPECT_EQ(details->Item(0)->ID(), 100);
+  EXPECT_EQ(details->Item(1)->ID(), 101);
+  EXPECT_EQ(element->ByID(11)->Detail("DB.Item")->Count(), 0);
+  EXPECT_THROW(element->ByID(10)->Detail("Node"), EZEBException);
+
+  EXPECT_EQ(node->ByID(3)->TreeLevel(), 2);
+  EXPECT_TRUE(node->ByID(1)->IsRoot());
+  EXPECT_FALSE(node->ByID(2)->IsLeaf());
+  EXPECT_TRUE(node->ByID(3)->IsLeaf());
+  EXPECT_EQ(node->ByID(1)->Children()->Item(0)->ID(), 2);
+  EXPECT_TRUE(node->IsTree());
+
+  // A detached record follows nothing until it is stored.
+  auto loose = item->NewRecord();
+  loose->SetAsInteger("ElementID", 10);
+  EXPECT_EQ(loose->Ref("~ElementID"), nullptr);
+  EXPECT_EQ(loose->Index(), -1);
+  EXPECT_TRUE(loose->IsDetached());
+  loose->Post();
+  EXPECT_EQ(loose->Ref("~ElementID")->ID(), 10);
+  EXPECT_EQ(element->ByID(10)->Detail("Item")->Count(), 3);
+}
+
+TEST(EngineRecord, TypedAccessConvertsOrRefuses) {
+  auto model = Engine()->CreateModel(false);
+  auto table = model->CreateDatabase("DB")->CreateTable("V");
+  auto schema = table->Schema();
+  AddKeyed(*schema);
+  AddData(*schema, "S", TZEBDataType::dtShortString);
+  AddData(*schema, "L", TZEBDataType::dtString);
+  AddData(*schema, "I", TZEBDataType::dtInteger);
+  AddData(*schema, "B8", TZEBDataType::dtByte);
+  AddData(*schema, "W", TZEBDataType::dtSmallInt);
+  AddData(*schema, "F", TZEBDataType::dtFloat);
+  AddData(*schema, "D", TZEBDataType::dtDateTime);
+  AddData(*schema, "Bo", TZEBDataType::dtBoolean);
+  AddData(*schema, "I64", TZEBDataType::dtInt64);
+  model->SetState(TZEBState::Ready);
+  auto row = table->Append(table->NewRecord());
+
+  struct TCase {
+    const char* Field;
+    base::Variant Value;
+    std::string Error;     // "none" when stored
+    std::string AsString;  // read back when stored
+  } cases[] = {
+      {"I", "42", "none", "42"},
+      {"I", " 7 ", "none", "7"},
+      {"I", "abc", "17", ""},
+      {"I", 2.5, "none", "2"},  // half to even
+      {"I", 3.5, "none", "4"},
+      {"I", 1LL << 33, "-1", ""},
+      {"B8", 255, "none", "255"},
+      {"B8", 256, "-1", ""},
+      {"B8", -1, "-1", ""},
+      {"W", -32768, "none", "-32768"},
+      {"F", "1.25", "none", "1.25"},
+      {"F", "x", "17", ""},
+      {"F", true, "none", "1"},
+      {"Bo", "true", "none", "True"},
+      {"Bo", 0, "none", "False"},
+      {"Bo", "maybe", "17", ""},
+      {"S", std::string(255, 'a'), "none", std::string(255, 'a')},
+      {"S", std::string(256, 'a'), "27", ""},
+      {"S", std::string(128, 'a') + "墙", "none", std::string(128, 'a') + "墙"},
+      {"S", 1.5, "none", "1.5"},
+      {"L", std::string(1000, 'x'), "none", std::string(1000, 'x')},
+      {"I64", "-9000000000", "none", "-9000000000"},
+      {"D", base::Variant::FromDateTime(36526.5), "none", "2000-01-01 12:00:00"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + " <- " + base::VarToStr(c.Value));
+    row->SetNull(c.Field);
+    std::string error = ErrorOf([&] { row->SetValue(c.Field, c.Value); });
+    EXPECT_EQ(error, c.Error);
+    if (c.Error == "none") {
+      EXPECT_EQ(row->GetAsString(c.Field), c.AsString);
+    } else {
+      EXPECT_TRUE(row->IsNull(c.Field)) << "a refused value leaves the field as it was";
+    }
+  }
+  // A rejected value carries the field.
+  try {
+    row->SetAsString("I", "abc");
+    FAIL();
+  } catch (const EZEBFieldException& e) {
+    ASSERT_NE(e.Field(), nullptr);
+    EXPECT_EQ(e.Field()->Name(), "I");
+  }
+  // Null reads: 0, false, "" through typed getters; Null through GetValue.
+  row->SetNull("F");
+  EXPECT_EQ(row->GetAsFloat("F"), 0.0);
+  EXPECT_EQ(row->GetAsString("F"), "");
+  EXPECT_TRUE(row->GetValue("F").IsNull());
+  EXPECT_EQ(row->GetValue("I64").Type(), base::VarType::Int64);
+  EXPECT_THROW(row->GetAsString("Missing"), EZEBException);
+  EXPECT_EQ(row->Field("Missing"), nullptr);
+  row->SetAsString("S", "12x");
+  EXPECT_THROW(row->GetAsInteger("S"), EZEBFieldException);
+}
+
+TEST(EngineRecord, HandlesOfDeletedRowsReportIt) {
+  auto model = Building(false);
+  auto element = model->FindTable("DB", "Element");
+  auto row = element->ByID(11);
+  auto field = row->Field("Name");
+  row->Delete();
+  EXPECT_TRUE(row->IsDeleted());
+  EXPECT_FALSE(row->Exists());
+  EXPECT_EQ(row->ID(), -1);
+  EXPECT_EQ(field->Record(), nullptr);
+  EXPECT_THROW(row->GetAsString("Name"), EZEBException);
+  EXPECT_THROW(row->SetAsString("Name", "x"), EZEBException);
+  // The freed slot is reused by a new row; the old handle must not see it.
+  auto next = element->Append(element->NewRecord());
+  EXPECT_TRUE(row->IsDeleted());
+  EXPECT_FALSE(row->IsSame(*next));
+  // A dropped detached record leaves no row behind.
+  element->NewRecord();
+  EXPECT_EQ(element->Count(), 3);
+}
+
+TEST(EngineRecord, PropertyTablesReadAndWriteNamedTexts) {
+  auto model = Engine()->CreateModel(true);
+  auto table = model->CreateDatabase("VPQ")->CreateTable("ProjSetting", TZEBTableKind::Property);
+  AddKeyed(*table->Schema());
+  AddData(*table->Schema(), "Caption", TZEBDataType::dtString);
+  AddData(*table->Schema(), "IsFirstCalc", TZEBDataType::dtBoolean);
+  model->SetState(TZEBState::Ready);
+  auto props = std::dynamic_pointer_cast<IZEBPropTable>(table);
+  ASSERT_NE(props, nullptr);
+  EXPECT_EQ(props->ReadText("Caption"), "");
+  EXPECT_FALSE(props->ReadBoolean("IsFirstCalc"));
+  props->WriteText("Caption", "对比");
+  props->WriteBoolean("IsFirstCalc", true);
+  EXPECT_EQ(table->Count(), 1);
+  EXPECT_EQ(props->ReadText("Caption"), "对比");
+  EXPECT_TRUE(props->ReadBoolean("IsFirstCalc"));
+  auto command = model->TakePendingCommand();
+  ASSERT_NE(command, nullptr);
+  command->Undo();
+  EXPECT_EQ(table->Count(), 0);
+}
+
+TEST(EngineRecord, TempTablesLiveOutsideDatabases) {
+  auto engine = Engine();
+  auto model = Building();
+  auto temp = engine->CreateTempTable("BQTempTable", model);
+  EXPECT_EQ(temp->Database(), nullptr);
+  EXPECT_EQ(temp->Model(), model);
+  EXPECT_EQ(model->FindTable("BQTempTable"), nullptr);
+  AddKeyed(*temp->Schema());
+  AddData(*temp->Schema(), "Qty", TZEBDataType::dtFloat);
+  EXPECT_EQ(ErrorOf([&] { temp->NewRecord(); }), "46");
+  temp->SetState(TZEBState::Load);
+  Add(*temp, {{"Qty", 2.0}});
+  Add(*temp, {{"Qty", 1.0}});
+  temp->SetState(TZEBState::Ready);
+  temp->SortBy("Qty");
+  EXPECT_EQ(temp->Item(0)->GetAsFloat("Qty"), 1.0);
+  EXPECT_FALSE(model->HasPendingChanges());  // temporary rows are not captured
+  // Reshaped for the next build.
+  temp->SetState(TZEBState::Design);
+  temp->Schema()->Reset();
+  EXPECT_EQ(temp->Count(), 0);
+  EXPECT_EQ(temp->Schema()->Fields().Count(), 0);
+  temp->SetName("NormTempTable");
+  EXPECT_EQ(temp->Name(), "NormTempTable");
+}
+
+}  // namespace
+}  // namespace zeb::test

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine_types.h"
+#include "engine_fixture.h"
+#include "platform/zeb_classes.h"
+
+namespace zeb::test {
+namespace {
+
+TEST(EngineSchema, EveryKindAndTypeIsStoredAndReadBack) {
+  auto model = Engine()->CreateModel(false);
+  auto table = model->CreateDatabase("Business")->CreateTable("AllKinds", TZEBTableKind::Tree);
+  auto schema = table->Schema();
+  auto& fields = schema->Fields();
+  fields.Add(TZEBFieldKind::fkPrimaryKey, "ID", TZEBDataType::dtString);  // keys stay int32
+  AddRef(*schema, "PID", "AllKinds");
+  for (int type = 0; type <= 14; ++type) {
+    fields.Add(TZEBFieldKind::fkNormalData, "T" + std::to_string(type),
+               static_cast<TZEBDataType>(type | 0x80));  // the top bit is ignored
+  }
+  auto enumField = fields.Add(TZEBFieldKind::fkEnum, "Kind", TZEBDataType::dtByte);
+  auto expr = fields.Add(TZEBFieldKind::fkExpr, "Expr", TZEBDataType::dtFloat);
+  auto calc = fields.Add(TZEBFieldKind::fkCalc, "Calc", TZEBDataType::dtFloat);
+  fields.Add(TZEBFieldKind::fkNullExprData, "Fallback", TZEBDataType::dtFloat);
+  auto nested = fields.Add(TZEBFieldKind::fkNestedTable, "SumQty");
+  AddKeyed(*nested->NestedSchema());
+  AddData(*nested->NestedSchema(), "Qty", TZEBDataType::dtFloat);
+
+  auto props = enumField->Props();
+  props.Alias = "K";
+  props.Caption = "类型";
+  props.EnumText = "柱\r\n梁\r\n板";
+  props.Decimals = 2;
+  props.ValueClass = 9;
+  props.Required = true;
+  props.LookupKind = 2;
+  props.LookupList = "A=1\rB=2";
+  enumField->SetProps(props);
+  enumField->ExtPropDefs()->SetAsText("VisibleFlag=True | Unit=m");
+  auto calcProps = calc->Props();
+  calcProps.CalcExpr = "T7*2";
+  calc->SetProps(calcProps);
+
+  TZEBTableSchemaProps tableProps = schema->Props();
+  tableProps.Caption = "全部";
+  tableProps.Category = "计算设置";
+  tableProps.Option = 42;
+  schema->SetProps(tableProps);
+  schema->SetRuleDefs(3, {{"R", "T2 > 0", "必须为正", ""}});
+  schema->SetReadOnlyRuleDefs({{"RO", "True", "", "", "T0"}});
+  schema->SetKeyValueMacro({"M", "K", "V"});
+  schema->SetConstDefs({{"Pi", "3.14", ""}});
+
+  // Read back through a fresh lookup.
+  auto again = model->FindTable("business", "allkinds")->Schema();
+  EXPECT_EQ(again->Kind(), TZEBTableKind::Tree);
+  EXPECT_EQ(again->Props(), tableProps);
+  EXPECT_EQ(again->Fields().Count(), 2 + 15 + 5);
+  EXPECT_EQ(again->PrimaryKeyName(), "ID");
+  EXPECT_EQ(again->Fields().Find("ID")->DataType(), TZEBDataType::dtInteger);
+  EXPECT_EQ(again->ParentKey()->Name(), "PID");
+  EXPECT_TRUE(again->RefersTo(*again));
+  EXPECT_EQ(again->ForeignKeyTo("Business.AllKinds")->Name(), "PID");
+  for (int type = 0; type <= 14; ++type) {
+    auto field = again->Fields().ByName("t" + std::to_string(type));
+    EXPECT_EQ(static_cast<int>(field->DataType()), type);
+    EXPECT_EQ(field->Kind(), TZEBFieldKind::fkNormalData);
+  }
+  EXPECT_EQ(again->Fields().Find("T13")->Category(), TZEBTypeCategory::Int64);
+  EXPECT_EQ(again->Fields().Find("T12")->Category(), TZEBTypeCategory::Unstored);
+  auto kind = again->Fields().ByName("Kind");
+  EXPECT_EQ(kind->Props(), props);
+  EXPECT_EQ(kind->EnumNames(), (std::vector<std::string>{"柱", "梁", "板"}));
+  EXPECT_EQ(kind->EnumValueOf("板"), 2);
+  EXPECT_EQ(kind->EnumValueOf("墙"), -1);
+  EXPECT_EQ(kind->PickItems().size(), 2u);
+  EXPECT_EQ(kind->ExtPropDefs()->GetAsText(), "VisibleFlag=True | Unit=m");
+  EXPECT_EQ(again->Fields().ByName("Calc")->Props().CalcExpr, "T7*2");
+  EXPECT_EQ(again->Fields().ByName("SumQty")->NestedSchema()->Fields().Count(), 2);
+  EXPECT_EQ(again->RuleDefs(3).size(), 1u);
+  EXPECT_EQ(again->ReadOnlyRuleDefs().front().FieldConstraint, "T0");
+  EXPECT_EQ(again->KeyValueMacro().Value, "V");
+  EXPECT_EQ(again->ConstDefs().front().Value, "3.14");
+  EXPECT_EQ(expr->Index(), 18);
+
+  // Rows take every kind; a nested table belongs to each row.
+  model->SetState(TZEBState::Ready);
+  auto row = table->Append(table->NewRecord());
+  row->SetAsString("T0", "abc");
+  row->SetAsBoolean("T1", true);
+  row->SetAsInteger("T4", 255);
+  row->SetAsInt64("T13", 1LL << 40);
+  row->SetValue("T11", base::Variant::FromBytes(std::string("\0\1\2", 3)));
+  row->SetAsInteger("Kind", 1);
+  row->Field("Expr")->SetExprText("12.5");
+  auto sum = row->NestedTable("SumQty");
+  Add(*sum, {{"Qty", 3.0}});
+  EXPECT_EQ(row->GetAsString("T0"), "abc");
+  EXPECT_TRUE(row->GetAsBoolean("T1"));
+  EXPECT_EQ(row->GetAsInteger("T4"), 255);
+  EXPECT_EQ(row->GetAsInt64("T13"), 1LL << 40);
+  EXPECT_EQ(row->GetValue("T11").AsBytes(), std::string("\0\1\2", 3));
+  EXPECT_EQ(row->Field("Kind")->GetDisplayText(), "梁");
+  EXPECT_DOUBLE_EQ(row->GetAsFloat("Expr"), 12.5);
+  EXPECT_EQ(row->Field("Expr")->GetExprText(), "12.5");
+  EXPECT_TRUE(row->IsNull("T12"));
+  EXPECT_EQ(sum->OwnerRecord()->ID(), row->ID());
+  EXPECT_EQ(sum->Count(), 1);
+}
+
+TEST(EngineSchema, NamesAreCheckedAsIdentifiers) {
+  auto db = Engine()->CreateModel(false)->CreateDatabase("DB");
+  auto table = db->CreateTable("T");
+  struct TCase {
+    std::string Name;
+    std::string Error;
+  } cases[] = {{"", "1"},         {"a b", "2"},  {"中文", "2"}, {"1abc", "4"},
+               {"FALSE", "7"},    {"true", "7"}, {std::string(256, 'a'), "27"},
+               {"_SeqNo", "none"}, {"id", "none"}};
+  for (auto& c : cases) {
+    EXPECT_EQ(ErrorOf([&] {
+                table->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, c.Name,
+                                              TZEBDataType::dtInteger);
+              }),
+              c.Error)
+        << c.Name;
+  }
+  // Field names are unique without regard to letter case; table names too.
+  EXPECT_EQ(ErrorOf([&] { table->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "ID"); }),
+            "-1");
+  EXPECT_EQ(ErrorOf([&] { db->CreateTable("t"); }), "-1");
+  EXPECT_EQ(ErrorOf([&] { db->CreateTable("9T"); }), "4");
+}
+
+TEST(EngineSchema, SchemaEditsOutsideDesignStateRaise45) {
+  auto model = BuildingSchema();
+  auto element = model->FindTable("DB", "Element");
+  for (TZEBState state : {TZEBState::Load, TZEBState::Ready}) {
+    model->SetState(state);
+    auto schema = element->Schema();
+    EXPECT_EQ(ErrorOf([&] { schema->Fields().Add(TZEBFieldKind::fkNormalData, "X"); }), "45");
+    EXPECT_EQ(ErrorOf([&] { schema->Fields().Delete(0); }), "45");
+    EXPECT_EQ(ErrorOf([&] { schema->Fields().Item(2)->SetName("Y"); }), "45");
+    EXPECT_EQ(ErrorOf([&] { schema->Fields().Item(2)->SetDataType(TZEBDataType::dtInteger); }),
+              "45");
+    EXPECT_EQ(ErrorOf([&] { schema->SetConstDefs({}); }), "45");
+    EXPECT_EQ(ErrorOf([&] { model->CreateDatabase("Other"); }), "45");
+    EXPECT_EQ(ErrorOf([&] { model->Database(0)->CreateTable("Other"); }), "45");
+  }
+}
+
+TEST(EngineSchema, ReshapingATableWithRowsKeepsTheirData) {
+  auto model = Building();
+  model->SetState(TZEBState::Design);
+  auto element = model->FindTable("DB", "Element");
+  auto schema = element->Schema();
+  auto added = schema->Fields().Insert(1, TZEBFieldKind::fkNormalData, "Unit",
+                                       TZEBDataType::dtShortString);
+  auto props = added->Props();
+  props.HasDefault = true;
+  props.DefaultText = "m3";
+  added->SetProps(props);
+  schema->Fields().Add(TZEBFieldKind::fkNormalData, "Flag", TZEBDataType::dtBoolean);
+  schema->Fields().ByName("Code")->SetDataType(TZEBDataType::dtString);
+  schema->Fields().ByName("Qty")->SetDataType(TZEBDataType::dtByte);  // 1.5 rounds to 2
+  schema->Fields().Delete(schema->Fields().IndexOf("Note"));
+  model->SetState(TZEBState::Ready);
+
+  auto row = element->ByID(11);
+  EXPECT_TRUE(row->IsNull("Unit"));  // a default applies to new rows only
+  EXPECT_TRUE(row->IsNull("Flag"));
+  EXPECT_EQ(row->GetAsString("Code"), "8");
+  EXPECT_EQ(row->GetAsInteger("Qty"), 2);
+  EXPECT_FALSE(row->HasField("Note"));
+  EXPECT_EQ(row->GetAsInteger("FloorID"), 1);
+  EXPECT_EQ(element->Locate("FloorID", 1)->ID(), 10);  // the moved index still works
+  EXPECT_EQ(element->Append(element->NewRecord())->GetAsString("Unit"), "m3");
+}
+
+}  // namespace
+}  // namespace zeb::test
