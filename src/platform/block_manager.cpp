@@ -319,6 +319,7 @@ void TBlockManager::SetFirstPage(std::int32_t pageId) {
 
 TBlockAddress TBlockManager::AllocBlock(std::int32_t size) {
   if (size < 0) Fail(kMsgOverflow);
+  TStoreChange change(FPageManager);
   if (size > kMaxSmallBlock) return AllocChain(size);
   TBlockAddress hole;
   std::int32_t holeSize = 0;
@@ -440,12 +441,15 @@ std::vector<std::int32_t> TBlockManager::ChainPages(std::int32_t firstPage,
 void TBlockManager::FreeBlock(TBlockAddress address) {
   if (address.PageId == 0) return;
   if (address.Offset == kChainOffset) {
-    for (std::int32_t id : ChainPages(address.PageId, 0)) FPageManager.FreePage(id);
+    const std::vector<std::int32_t> pages = ChainPages(address.PageId, 0);
+    TStoreChange change(FPageManager);
+    for (std::int32_t id : pages) FPageManager.FreePage(id);
     return;
   }
   const std::int32_t id = address.PageId;
   TPageGuard page(FPageManager, id);
   const TSlot slot = UsedSlot(page, address);
+  TStoreChange change(FPageManager);
   std::uint8_t* b = page.Buffer();
   std::int32_t start = address.Offset - 4;
   std::int32_t size = slot.Size;

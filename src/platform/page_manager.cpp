@@ -381,7 +381,7 @@ class TPageCache {
   // reaches the disk before any page does.
   void EnsureMarkedOpenLocked() {
     if (FMarkedOpen) return;
-    if (FFailed) Fail(kMsgWriteFailed);
+    if (FFailed) Fail(kMsgSessionFailed);
     try {
       FFile.WriteAt(0, kOpenMagic, sizeof kOpenMagic);
       FFile.Sync();
@@ -432,7 +432,7 @@ class TPageCache {
     StopWriter();
     std::lock_guard<std::mutex> table(FTableLock);
     std::lock_guard<std::mutex> dirty(FDirtyLock);
-    if (FFailed) Fail(kMsgWriteFailed);
+    if (FFailed) Fail(kMsgSessionFailed);
     std::uint8_t header[kFileHeaderSize];
     EncodeHeader(header, kMagic, FGlobalSize, FEndOffset, FReservedSize);
     const bool unchanged = !FMarkedOpen && FDirtyList.Count == 0 &&
@@ -619,25 +619,6 @@ void TPageCacheFrame::Modified(bool dirty) {
 
 // ---- TPageManager ----
 
-namespace {
-
-// Marks the session failed when a change to the page structures stops half-way, so that a
-// half-changed file is never closed as good.
-class TChangeGuard {
- public:
-  explicit TChangeGuard(TPageCache& cache)
-      : FCache(cache), FExceptions(std::uncaught_exceptions()) {}
-  ~TChangeGuard() {
-    if (std::uncaught_exceptions() > FExceptions) FCache.MarkFailed();
-  }
-
- private:
-  TPageCache& FCache;
-  int FExceptions;
-};
-
-}  // namespace
-
 TPageManager::TPageManager(IPagedFile& file, std::int32_t globalDataSize, bool format,
                            std::int32_t frameCapacity, std::int32_t minIdleFrames)
     : FFile(&file) {
@@ -799,6 +780,10 @@ void TPageManager::WriteGlobalData(std::int32_t offset, const void* buffer, std:
                       static_cast<std::size_t>(length));
 }
 
+void TPageManager::MarkFailed() noexcept {
+  if (FCache) FCache->MarkFailed();
+}
+
 std::int32_t TPageManager::PageCount() {
   std::lock_guard<std::mutex> table(FCache->FTableLock);
   return static_cast<std::int32_t>((FCache->FEndOffset - FCache->FirstPageOffset()) / kPageSize);
@@ -934,7 +919,7 @@ std::int32_t TPageManager::AllocPage(TPageType type, std::int32_t prevPage, std:
   TPageGuard next;
   if (prevPage != 0) prev = TPageGuard(*this, LockResolvedLocked(prevPage));
   if (nextPage != 0) next = TPageGuard(*this, LockResolvedLocked(nextPage));
-  TChangeGuard change(*FCache);
+  TStoreChange change(*this);
   const std::int32_t pageId = AllocPageId(type);
   TPageGuard page(*this, LockResolvedLocked(pageId));
   page->SetPrevPage(prevPage);
@@ -968,7 +953,7 @@ void TPageManager::FreePage(std::int32_t pageId) {
     if (prevPage != 0) prev = TPageGuard(*this, LockResolvedLocked(prevPage));
     if (nextPage != 0) next = TPageGuard(*this, LockResolvedLocked(nextPage));
   }
-  TChangeGuard change(*FCache);
+  TStoreChange change(*this);
   if (next) {
     next->SetPrevPage(prevPage);
     next->Modified(true);

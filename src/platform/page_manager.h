@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -48,8 +49,9 @@ inline constexpr char kMsgFileNotClosed[] = "数据库文件未正常关闭，�
 inline constexpr char kMsgFileDamaged[] = "数据库文件已损坏";
 // Every page id is in use, or the file reached the largest size its offsets can address.
 inline constexpr char kMsgFileFull[] = "数据库文件已满，无法分配新页";
-// Writes of this session failed; the file is left marked as not closed.
-inline constexpr char kMsgWriteFailed[] = "数据库文件写入失败";
+// A write of this session failed or a change stopped half-way; the file is left marked as
+// not closed.
+inline constexpr char kMsgSessionFailed[] = "数据库文件操作失败，文件未正常关闭";
 // Map pages belong to the page manager; nobody else allocates one.
 inline constexpr char kMsgBadPageType[] = "页类型错误";
 
@@ -205,6 +207,10 @@ class TPageManager {
   TPageCacheFrame* LockPage(std::int32_t pageId);
   void ReleasePage(TPageCacheFrame* frame) noexcept;
 
+  // The session's changes can no longer be trusted (an operation stopped half-way): the
+  // file stays marked as not closed. Callers use TStoreChange rather than this.
+  void MarkFailed() noexcept;
+
   std::int32_t GlobalDataSize() const noexcept { return FGlobalDataSize; }
   // Pages in the file (map pages included): a bound for walks over page chains.
   std::int32_t PageCount();
@@ -230,6 +236,23 @@ class TPageManager {
   TPageCacheFrame* FIndexFrames[2] = {nullptr, nullptr};
   std::int32_t FGlobalDataSize = 0;
   bool FClosed = false;
+};
+
+// Brackets a change to the store's pages: when an exception leaves the bracket, the change
+// may be half done and the session is marked failed.
+class TStoreChange {
+ public:
+  explicit TStoreChange(TPageManager& manager)
+      : FManager(manager), FExceptions(std::uncaught_exceptions()) {}
+  ~TStoreChange() {
+    if (std::uncaught_exceptions() > FExceptions) FManager.MarkFailed();
+  }
+  TStoreChange(const TStoreChange&) = delete;
+  TStoreChange& operator=(const TStoreChange&) = delete;
+
+ private:
+  TPageManager& FManager;
+  int FExceptions;
 };
 
 // Holds one page locked for the length of a scope.
@@ -261,6 +284,8 @@ class TPageGuard {
   void Release() noexcept {
     if (FFrame) FManager->ReleasePage(std::exchange(FFrame, nullptr));
   }
+  // Hands the lock to the caller, who releases it with ReleasePage.
+  TPageCacheFrame* Detach() noexcept { return std::exchange(FFrame, nullptr); }
 
  private:
   TPageManager* FManager = nullptr;

@@ -1,0 +1,139 @@
+#pragma once
+
+// The ordered index of the block store: a B+ tree of fixed-size keys and 8-byte values
+// (block addresses) whose nodes are pages of a paged file. A node strategy gives the key
+// size and the comparison. The owner keeps the root page id and hears of every change.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/block_manager.h"
+#include "platform/page_manager.h"
+
+namespace zeb {
+
+inline constexpr char kMsgDuplicateKey[] = "键值重复";
+inline constexpr char kMsgIndexOutOfRange[] = "访问越界";
+
+// Key strategy: the key size and the order of keys. A node page holds
+// 4064 / (key size + 8) keys.
+class TBPTreeNode {
+ public:
+  virtual ~TBPTreeNode() = default;
+  std::int32_t KeySize() const noexcept { return FKeySize; }
+  std::int32_t MaxKeys() const noexcept { return FMaxKeys; }
+  // Called once by the tree that takes the strategy: InitKeySize, then MaxKeys.
+  void Init() {
+    InitKeySize();
+    FMaxKeys = FKeySize > 0 ? 4064 / (FKeySize + 8) : 0;
+  }
+  // -1, 0 or 1 as key a sorts before, with or after key b.
+  virtual int Compare(const void* a, const void* b) const = 0;
+
+ protected:
+  // Sets FKeySize.
+  virtual void InitKeySize() = 0;
+  std::int32_t FKeySize = 0;
+
+ private:
+  std::int32_t FMaxKeys = 0;
+};
+
+// Signed 32-bit keys, stored little-endian.
+class TIntegerBPTreeNode : public TBPTreeNode {
+ public:
+  int Compare(const void* a, const void* b) const override;
+
+ protected:
+  void InitKeySize() override { FKeySize = 4; }
+};
+
+// One search result; the key points into the list that holds it.
+struct TIndexInfo {
+  const std::uint8_t* Key = nullptr;
+  TBlockAddress Value;
+};
+
+// An entry handed out on its own: the key is a copy that belongs to the caller.
+struct TIndexEntry {
+  std::vector<std::uint8_t> Key;
+  TBlockAddress Value;
+};
+
+// The entries of a search, in key order, with copies of their keys.
+class TIndexInfoList {
+ public:
+  explicit TIndexInfoList(std::int32_t keySize) : FKeySize(keySize) {}
+  std::int32_t GetCount() const noexcept { return static_cast<std::int32_t>(FValues.size()); }
+  TIndexInfo GetItem(std::int32_t index) const;
+  void Add(const std::uint8_t* key, TBlockAddress value);
+  void Clear();
+
+ private:
+  std::int32_t FKeySize;
+  std::vector<std::uint8_t> FKeys;
+  std::vector<TBlockAddress> FValues;
+};
+
+class TBPTree {
+ public:
+  // Over the tree whose root is rootPage (0 for an empty tree); the strategy is the tree's
+  // from now on. The page manager must outlive the tree.
+  TBPTree(TPageManager& pageManager, std::int32_t rootPage, std::unique_ptr<TBPTreeNode> node);
+  ~TBPTree();
+  TBPTree(const TBPTree&) = delete;
+  TBPTree& operator=(const TBPTree&) = delete;
+
+  void Insert(const void* key, TBlockAddress value);
+  // Removes one entry with that key and value.
+  void Delete(const void* key, TBlockAddress value);
+  // Frees every page of the tree.
+  void Clear();
+  std::unique_ptr<TIndexInfoList> FindEqual(const void* key);
+  std::unique_ptr<TIndexInfoList> FindRange(const void* low, const void* high, bool lowInclusive,
+                                            bool highInclusive);
+  std::unique_ptr<TIndexInfoList> FindFrom(const void* key);
+  // The first entry of that key whose value is oldValue gets newValue.
+  void ReplaceValue(const void* key, TBlockAddress oldValue, TBlockAddress newValue);
+  // The entry at that position in key order.
+  TIndexEntry GetItem(std::int32_t index);
+  std::int32_t Count();
+  std::int32_t FirstLeaf();
+
+  std::int32_t RootPage() const noexcept { return FRootPage; }
+  const TBPTreeNode& Node() const noexcept { return *FNode; }
+
+  // Off after creation: inserting a key already in its leaf raises "键值重复".
+  bool AllowDuplicates = false;
+  // Called with the new root page id (0 for an empty tree) whenever it changes.
+  std::function<void(TBPTree& sender, std::int32_t rootPage)> OnRootChanged;
+
+ private:
+  struct TSplit;
+  enum class TDeleteResult { Continue, Ended, NotFound };
+  enum class TScan { Skip, Take, Stop };
+
+  TPageGuard LoadNode(std::int32_t pageId);
+  void SetRoot(std::int32_t pageId);
+  TSplit InsertInto(TPageCacheFrame* frame, const void* key, TBlockAddress value, int depth);
+  TSplit SplitLeaf(TPageCacheFrame* frame, std::int32_t pos, const void* key, TBlockAddress value);
+  TSplit SplitInternal(TPageCacheFrame* frame, std::int32_t pos, const std::uint8_t* separator,
+                       std::int32_t child);
+  TDeleteResult DeleteFrom(TPageCacheFrame* frame, const void* key, TBlockAddress value, int depth);
+  TDeleteResult DeleteInLeaf(TPageCacheFrame* frame, const void* key, TBlockAddress value);
+  void Balance(TPageCacheFrame* parent, std::int32_t child);
+  void FreeSubtree(std::int32_t pageId, int depth);
+  TPageGuard DescendToLeaf(const void* key, bool lastEqual);
+  void Collect(TPageGuard leaf, std::int32_t pos,
+               const std::function<TScan(const std::uint8_t* key)>& scan,
+               const std::function<bool(TPageCacheFrame* leaf, std::int32_t i)>& take);
+
+  TPageManager& FPageManager;
+  TPageCacheFrame* FRootFrame = nullptr;
+  std::unique_ptr<TBPTreeNode> FNode;
+  std::int32_t FRootPage = 0;
+};
+
+}  // namespace zeb

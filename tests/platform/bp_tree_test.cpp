@@ -1,0 +1,552 @@
+#include "platform/bp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/block_manager.h"
+#include "platform/block_store_test_file.h"
+
+namespace zeb {
+namespace {
+
+using test::TFailKind;
+using test::TTestFile;
+
+// Keys of any size for the tests: the int k stored as (k >> 2, k & 3), padded with zeros, so
+// that wide keys (few keys per node, deep trees) sort like k.
+class TWideKeyNode : public TBPTreeNode {
+ public:
+  explicit TWideKeyNode(std::int32_t size) : FSize(size) {}
+  int Compare(const void* a, const void* b) const override {
+    const auto* x = static_cast<const std::uint8_t*>(a);
+    const auto* y = static_cast<const std::uint8_t*>(b);
+    for (int i = 0; i < 8; i += 4) {
+      const std::int32_t u = detail::GetI32(x + i);
+      const std::int32_t v = detail::GetI32(y + i);
+      if (u != v) return u < v ? -1 : 1;
+    }
+    return 0;
+  }
+
+ protected:
+  void InitKeySize() override { FKeySize = FSize; }
+
+ private:
+  std::int32_t FSize;
+};
+
+std::vector<std::uint8_t> KeyOf(std::int32_t k, std::int32_t size) {
+  std::vector<std::uint8_t> key(static_cast<std::size_t>(size), 0);
+  if (size == 4) {
+    detail::PutI32(key.data(), k);
+  } else {
+    detail::PutI32(key.data(), k >> 2);
+    detail::PutI32(key.data() + 4, k & 3);
+  }
+  return key;
+}
+
+std::int32_t KFromKey(const std::uint8_t* key, std::int32_t size) {
+  if (size == 4) return detail::GetI32(key);
+  return detail::GetI32(key) * 4 + detail::GetI32(key + 4);
+}
+
+std::unique_ptr<TBPTreeNode> NodeFor(std::int32_t keySize) {
+  if (keySize == 4) return std::make_unique<TIntegerBPTreeNode>();
+  return std::make_unique<TWideKeyNode>(keySize);
+}
+
+// A file with one tree whose root lives in the global data area, as the stores keep it.
+struct TTreeStore {
+  TTestFile File;
+  std::int32_t KeySize;
+  bool Duplicates;
+  std::unique_ptr<TPageManager> Pages;
+  std::unique_ptr<TBPTree> Tree;
+  std::vector<std::int32_t> RootEvents;
+
+  explicit TTreeStore(std::int32_t keySize = 4, bool duplicates = false)
+      : KeySize(keySize), Duplicates(duplicates) {
+    Open(true);
+  }
+  void Open(bool format) {
+    Pages = std::make_unique<TPageManager>(File, 8, format);
+    std::int32_t root = 0;
+    Pages->ReadGlobalData(4, &root, 4);
+    Tree = std::make_unique<TBPTree>(*Pages, root, NodeFor(KeySize));
+    Tree->AllowDuplicates = Duplicates;
+    Tree->OnRootChanged = [this](TBPTree&, std::int32_t page) {
+      RootEvents.push_back(page);
+      Pages->WriteGlobalData(4, &page, 4);
+    };
+  }
+  void Reopen() {
+    Tree.reset();
+    Pages.reset();
+    Open(false);
+  }
+  void Insert(std::int32_t k, TBlockAddress v) { Tree->Insert(KeyOf(k, KeySize).data(), v); }
+  void Delete(std::int32_t k, TBlockAddress v) { Tree->Delete(KeyOf(k, KeySize).data(), v); }
+  std::vector<std::pair<std::int32_t, TBlockAddress>> Entries(const TIndexInfoList& list) {
+    std::vector<std::pair<std::int32_t, TBlockAddress>> out;
+    for (std::int32_t i = 0; i < list.GetCount(); ++i) {
+      const TIndexInfo info = list.GetItem(i);
+      out.emplace_back(KFromKey(info.Key, KeySize), info.Value);
+    }
+    return out;
+  }
+  std::string PageBytes(std::int32_t id) {
+    TPageGuard page(*Pages, id);
+    return std::string(reinterpret_cast<const char*>(page.Buffer()), kPageSize);
+  }
+};
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EBlockStoreException& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+void PutAt(std::string& s, std::size_t at, std::int32_t v) {
+  detail::PutI32(reinterpret_cast<std::uint8_t*>(s.data()) + at, v);
+}
+
+TEST(BPTreeTest, AscendingKeysSplitAt171AndThePagesHoldExactlyThis) {
+  TTreeStore store;
+  for (std::int32_t k = 1; k <= 339; ++k) store.Insert(k, {k, -k});
+  ASSERT_EQ(store.RootEvents.size(), 2u);
+  const std::int32_t root = store.Tree->RootPage();
+  const std::int32_t left = store.Tree->FirstLeaf();
+  std::int32_t right = 0;
+  {
+    TPageGuard leaf(*store.Pages, left);
+    right = leaf->NextPage();
+  }
+
+  std::string expectedRoot(kPageSize, '\0');
+  PutAt(expectedRoot, 0, 2);
+  PutAt(expectedRoot, 4, root);
+  PutAt(expectedRoot, 16, 1);    // one separator
+  PutAt(expectedRoot, 20, 0);    // internal
+  PutAt(expectedRoot, 24, 171);  // the left leaf's last key
+  PutAt(expectedRoot, 1376, left);
+  PutAt(expectedRoot, 1384, right);
+  EXPECT_EQ(store.PageBytes(root), expectedRoot);
+
+  std::string expectedLeft(kPageSize, '\0');
+  PutAt(expectedLeft, 0, 2);
+  PutAt(expectedLeft, 4, left);
+  PutAt(expectedLeft, 12, right);  // level chain
+  PutAt(expectedLeft, 16, 171);
+  PutAt(expectedLeft, 20, 1);
+  for (std::int32_t i = 0; i < 171; ++i) {
+    PutAt(expectedLeft, 24 + 4 * i, i + 1);
+    PutAt(expectedLeft, 1376 + 8 * i, i + 1);
+    PutAt(expectedLeft, 1380 + 8 * i, -(i + 1));
+  }
+  EXPECT_EQ(store.PageBytes(left), expectedLeft);
+
+  std::string expectedRight(kPageSize, '\0');
+  PutAt(expectedRight, 0, 2);
+  PutAt(expectedRight, 4, right);
+  PutAt(expectedRight, 8, left);
+  PutAt(expectedRight, 16, 168);
+  PutAt(expectedRight, 20, 1);
+  for (std::int32_t i = 0; i < 168; ++i) {
+    PutAt(expectedRight, 24 + 4 * i, 172 + i);
+    PutAt(expectedRight, 1376 + 8 * i, 172 + i);
+    PutAt(expectedRight, 1380 + 8 * i, -(172 + i));
+  }
+  EXPECT_EQ(store.PageBytes(right), expectedRight);
+}
+
+TEST(BPTreeTest, DuplicateKeysAreRefusedUnchangedOrKeptNewestFirst) {
+  TTreeStore unique;
+  unique.Insert(5, {1, 0});
+  const std::string before = unique.PageBytes(unique.Tree->RootPage());
+  EXPECT_EQ(MessageOf([&] { unique.Insert(5, {2, 0}); }), kMsgDuplicateKey);
+  EXPECT_EQ(unique.PageBytes(unique.Tree->RootPage()), before);
+  unique.Reopen();  // the refused insert did not spoil the session
+  EXPECT_EQ(unique.Tree->Count(), 1);
+
+  TTreeStore dups(4, true);
+  for (std::int32_t v = 1; v <= 3; ++v) dups.Insert(5, {v, 0});
+  const auto found = dups.Entries(*dups.Tree->FindEqual(KeyOf(5, 4).data()));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].second, (TBlockAddress{3, 0}));
+  EXPECT_EQ(found[2].second, (TBlockAddress{1, 0}));
+}
+
+TEST(BPTreeTest, DeletingTheLastEntryFreesTheRootAndReportsZero) {
+  TTreeStore store;
+  store.Insert(7, {1, 2});
+  store.Delete(7, {1, 3});  // another value: nothing removed
+  EXPECT_EQ(store.Tree->Count(), 1);
+  store.Delete(7, {1, 2});
+  EXPECT_EQ(store.RootEvents.back(), 0);
+  EXPECT_EQ(store.Tree->RootPage(), 0);
+  EXPECT_EQ(store.Pages->PageCount(), 0);
+  EXPECT_EQ(store.Tree->FindFrom(KeyOf(0, 4).data())->GetCount(), 0);
+}
+
+TEST(BPTreeTest, MergingTwoLeavesCollapsesTheRootAndFreesThePage) {
+  TTreeStore store;
+  for (std::int32_t k = 1; k <= 339; ++k) store.Insert(k, {k, 0});
+  std::int32_t right = 0;
+  {
+    TPageGuard leaf(*store.Pages, store.Tree->FirstLeaf());
+    right = leaf->NextPage();
+  }
+  const std::int32_t pagesBefore = store.Pages->PageCount();
+  store.Delete(1, {1, 0});  // 170 + 168 >= 338: the right leaf borrows the left's last entry
+  EXPECT_EQ(store.Pages->PageCount(), pagesBefore);
+  {
+    TPageGuard root(*store.Pages, store.Tree->RootPage());
+    EXPECT_EQ(detail::GetI32(root.Buffer() + 24), 170);  // the new separator
+    TPageGuard leaf(*store.Pages, right);
+    EXPECT_EQ(detail::GetI32(leaf.Buffer() + 24), 171);  // the borrowed entry
+  }
+  store.Delete(2, {2, 0});  // 168 + 169 < 338: merged, and the root has one child left
+  EXPECT_EQ(store.Pages->PageCount(), pagesBefore - 2);
+  EXPECT_EQ(store.Pages->PageOffset(right), 0);
+  EXPECT_EQ(store.Tree->FirstLeaf(), store.Tree->RootPage());
+  TPageGuard leaf(*store.Pages, store.Tree->RootPage());
+  EXPECT_EQ(leaf->NextPage(), 0);
+  EXPECT_EQ(store.Tree->Count(), 337);
+  EXPECT_EQ(KFromKey(store.Tree->GetItem(0).Key.data(), 4), 3);
+  EXPECT_EQ(KFromKey(store.Tree->GetItem(336).Key.data(), 4), 339);
+}
+
+TEST(BPTreeTest, PositionsOutsideTheTreeRaiseOutOfRange) {
+  TTreeStore store;
+  EXPECT_EQ(MessageOf([&] { store.Tree->GetItem(0); }), kMsgIndexOutOfRange);
+  for (std::int32_t k = 0; k < 500; ++k) store.Insert(k, {k, 0});
+  EXPECT_EQ(MessageOf([&] { store.Tree->GetItem(-1); }), kMsgIndexOutOfRange);
+  EXPECT_EQ(MessageOf([&] { store.Tree->GetItem(500); }), kMsgIndexOutOfRange);
+  EXPECT_EQ(KFromKey(store.Tree->GetItem(499).Key.data(), 4), 499);
+}
+
+// Leaves A = [1..169, 1000, 1000] and B = [1000 x 167, 2000, 2001] under separator 1000; then
+// A's two 1000s are deleted without any rebalancing, so 1000's entries start in B.
+TEST(BPTreeTest, EntriesOfAKeyThatStartInTheNextLeafAreStillFound) {
+  TTreeStore store(4, true);
+  for (std::int32_t k = 1; k <= 169; ++k) store.Insert(k, {k, 0});
+  for (std::int32_t v = 0; v < 169; ++v) store.Insert(1000, {1000, v});
+  store.Insert(2000, {2000, 0});
+  store.Insert(2001, {2001, 0});
+  ASSERT_EQ(store.Tree->Count(), 340);
+  const TIndexEntry a1 = store.Tree->GetItem(169);
+  const TIndexEntry a2 = store.Tree->GetItem(170);
+  store.Delete(1000, a2.Value);
+  store.Delete(1000, a1.Value);
+  {
+    TPageGuard first(*store.Pages, store.Tree->FirstLeaf());
+    ASSERT_EQ(detail::GetI32(first.Buffer() + 16), 169);  // A holds no 1000 any more
+  }
+  const std::int32_t k1000 = 1000;
+  const std::int32_t k999 = 999;
+  const std::int32_t k2001 = 2001;
+  EXPECT_EQ(store.Tree->FindEqual(&k1000)->GetCount(), 167);
+  EXPECT_EQ(store.Tree->FindRange(&k1000, &k1000, true, true)->GetCount(), 167);
+  EXPECT_EQ(store.Tree->FindRange(&k999, &k1000, false, true)->GetCount(), 167);
+  EXPECT_EQ(
+      store.Entries(*store.Tree->FindRange(&k1000, &k2001, false, true)),
+      (std::vector<std::pair<std::int32_t, TBlockAddress>>{{2000, {2000, 0}}, {2001, {2001, 0}}}));
+  const TBlockAddress inB = store.Tree->GetItem(200).Value;
+  store.Tree->ReplaceValue(&k1000, inB, {-1, -1});
+  EXPECT_EQ(store.Tree->GetItem(200).Value, (TBlockAddress{-1, -1}));
+}
+
+TEST(BPTreeTest, DamagedNodesAreRefused) {
+  TTreeStore store;
+  for (std::int32_t k = 0; k < 400; ++k) store.Insert(k, {k, 0});
+  const std::int32_t k = 5;
+  struct TCase {
+    const char* Name;
+    std::size_t At;
+    std::int32_t Value;
+  };
+  for (const TCase c :
+       {TCase{"count above M", 16, 339}, TCase{"unknown kind", 20, 7}, TCase{"page type", 0, 3}}) {
+    TPageGuard leaf(*store.Pages, store.Tree->FirstLeaf());
+    const std::int32_t saved = detail::GetI32(leaf.Buffer() + c.At);
+    detail::PutI32(leaf.Buffer() + c.At, c.Value);
+    EXPECT_EQ(MessageOf([&] { store.Tree->FindEqual(&k); }), kMsgFileDamaged) << c.Name;
+    detail::PutI32(leaf.Buffer() + c.At, saved);
+  }
+  EXPECT_EQ(store.Tree->FindEqual(&k)->GetCount(), 1);
+}
+
+TEST(BPTreeTest, ClearFreesEveryPageAndReportsAnEmptyRoot) {
+  TTreeStore store(250);
+  for (std::int32_t k = 0; k < 300; ++k) store.Insert(k, {k, 0});
+  ASSERT_GT(store.Pages->PageCount(), 25);  // 15 keys a node: a few levels
+  store.Tree->Clear();
+  EXPECT_EQ(store.Pages->PageCount(), 0);
+  EXPECT_EQ(store.RootEvents.back(), 0);
+  EXPECT_EQ(store.Tree->Count(), 0);
+}
+
+using TModel = std::multimap<std::int32_t, TBlockAddress>;
+
+std::vector<std::pair<std::int32_t, TBlockAddress>> Sorted(
+    std::vector<std::pair<std::int32_t, TBlockAddress>> v) {
+  std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first, a.second.PageId, a.second.Offset) <
+           std::tie(b.first, b.second.PageId, b.second.Offset);
+  });
+  return v;
+}
+
+// Keys come back in key order; entries of one key in the tree's own order, so they are
+// compared as sets.
+void ExpectSameEntries(const std::vector<std::pair<std::int32_t, TBlockAddress>>& got,
+                       TModel::const_iterator from, TModel::const_iterator to) {
+  for (std::size_t i = 1; i < got.size(); ++i) ASSERT_LE(got[i - 1].first, got[i].first);
+  ASSERT_EQ(Sorted(got), Sorted({from, to}));
+}
+
+struct TPropertyCase {
+  std::int32_t KeySize;
+  bool Duplicates;
+  std::int32_t KeyRange;
+};
+
+TEST(BPTreeTest, RandomOperationsAgreeWithAMultimapAcrossReopens) {
+  for (const TPropertyCase c :
+       {TPropertyCase{4, true, 400}, TPropertyCase{4, false, 5000}, TPropertyCase{8, true, 300},
+        TPropertyCase{250, true, 200}, TPropertyCase{250, false, 2000}}) {
+    SCOPED_TRACE("key size " + std::to_string(c.KeySize));
+    TTreeStore store(c.KeySize, c.Duplicates);
+    TModel model;
+    std::mt19937 rng(static_cast<unsigned>(c.KeySize * 31 + c.Duplicates));
+    auto randomKey = [&] { return static_cast<std::int32_t>(rng() % c.KeyRange) - c.KeyRange / 4; };
+    std::int32_t serial = 0;
+    for (int round = 0; round < 4; ++round) {
+      for (int op = 0; op < 1500; ++op) {
+        const unsigned roll = rng() % 100;
+        const bool shrinking = round == 3;
+        if (roll < (shrinking ? 25u : 55u)) {
+          const std::int32_t k = randomKey();
+          const TBlockAddress v{++serial, k};
+          const bool present = model.count(k) > 0;
+          if (!c.Duplicates && present) {
+            ASSERT_EQ(MessageOf([&] { store.Insert(k, v); }), kMsgDuplicateKey);
+            continue;
+          }
+          store.Insert(k, v);
+          model.emplace(k, v);
+        } else if (roll < 85) {
+          if (!model.empty() && rng() % 4 != 0) {
+            auto it = model.begin();
+            std::advance(it, rng() % model.size());
+            store.Delete(it->first, it->second);
+            model.erase(it);
+          } else {
+            store.Delete(randomKey(), {-7, -7});  // absent: nothing changes
+          }
+        } else if (roll < 93) {
+          const std::int32_t k = randomKey();
+          const auto key = KeyOf(k, c.KeySize);
+          const auto [from, to] = model.equal_range(k);
+          ExpectSameEntries(store.Entries(*store.Tree->FindEqual(key.data())), from, to);
+        } else {
+          std::int32_t lo = randomKey();
+          std::int32_t hi = randomKey();
+          if (lo > hi) std::swap(lo, hi);
+          const bool loIn = rng() % 2 == 0;
+          const bool hiIn = rng() % 2 == 0;
+          const auto from = loIn ? model.lower_bound(lo) : model.upper_bound(lo);
+          auto to = hiIn ? model.upper_bound(hi) : model.lower_bound(hi);
+          if (std::distance(model.cbegin(), TModel::const_iterator(to)) <
+              std::distance(model.cbegin(), TModel::const_iterator(from))) {
+            to = from;
+          }
+          const auto low = KeyOf(lo, c.KeySize);
+          const auto high = KeyOf(hi, c.KeySize);
+          ExpectSameEntries(
+              store.Entries(*store.Tree->FindRange(low.data(), high.data(), loIn, hiIn)), from, to);
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      ASSERT_EQ(store.Tree->Count(), static_cast<std::int32_t>(model.size()));
+      if (!model.empty()) {
+        auto it = model.begin();
+        std::advance(it, rng() % model.size());
+        const std::int32_t at = static_cast<std::int32_t>(std::distance(model.begin(), it));
+        EXPECT_EQ(KFromKey(store.Tree->GetItem(at).Key.data(), c.KeySize), it->first);
+        const TBlockAddress fresh{++serial, -1};
+        store.Tree->ReplaceValue(KeyOf(it->first, c.KeySize).data(), it->second, fresh);
+        it->second = fresh;
+      }
+      store.Reopen();
+      const auto all = KeyOf(std::numeric_limits<std::int32_t>::min() / 4, c.KeySize);
+      ExpectSameEntries(store.Entries(*store.Tree->FindFrom(all.data())), model.begin(),
+                        model.end());
+    }
+  }
+}
+
+TEST(BPTreeTest, AHundredThousandKeysGrowThreeLevelsAndShrinkBack) {
+  TTreeStore store;
+  std::vector<std::int32_t> keys(100000);
+  for (std::int32_t i = 0; i < 100000; ++i) keys[i] = i * 3;
+  std::mt19937 rng(99);
+  std::shuffle(keys.begin(), keys.end(), rng);
+  for (std::int32_t k : keys) store.Insert(k, {k, 1});
+  auto depth = [&] {
+    int levels = 0;
+    for (std::int32_t id = store.Tree->RootPage(); id != 0; ++levels) {
+      TPageGuard node(*store.Pages, id);
+      id = detail::GetI32(node.Buffer() + 20) == 1 ? 0 : detail::GetI32(node.Buffer() + 1376);
+    }
+    return levels;
+  };
+  EXPECT_EQ(depth(), 3);
+  store.Reopen();
+  EXPECT_EQ(store.Tree->Count(), 100000);
+  std::shuffle(keys.begin(), keys.end(), rng);
+  for (std::size_t i = 0; i < 99000; ++i) store.Delete(keys[i], {keys[i], 1});
+  std::vector<std::int32_t> rest(keys.begin() + 99000, keys.end());
+  std::sort(rest.begin(), rest.end());
+  const std::int32_t from = -1;
+  const auto list = store.Tree->FindFrom(&from);
+  ASSERT_EQ(list->GetCount(), 1000);
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    ASSERT_EQ(detail::GetI32(list->GetItem(i).Key), rest[i]);
+  }
+  EXPECT_LT(depth(), 3);
+}
+
+// A table as the stores build it: records in blocks, the tree mapping keys to them, both
+// roots in the global data area.
+struct TTable {
+  std::unique_ptr<TPageManager> Pages;
+  std::unique_ptr<TBlockManager> Blocks;
+  std::unique_ptr<TBPTree> Tree;
+
+  explicit TTable(IPagedFile& file, bool format) {
+    Pages = std::make_unique<TPageManager>(file, 8, format);
+    std::int32_t roots[2] = {};
+    Pages->ReadGlobalData(0, roots, 8);
+    Blocks = std::make_unique<TBlockManager>(*Pages, roots[0]);
+    Blocks->OnFirstPageChanged = [this](TBlockManager&, std::int32_t page) {
+      Pages->WriteGlobalData(0, &page, 4);
+    };
+    Tree = std::make_unique<TBPTree>(*Pages, roots[1], std::make_unique<TIntegerBPTreeNode>());
+    Tree->OnRootChanged = [this](TBPTree&, std::int32_t page) {
+      Pages->WriteGlobalData(4, &page, 4);
+    };
+  }
+  void Close() {
+    Tree.reset();
+    Blocks.reset();
+    Pages->Close();
+    Pages.reset();
+  }
+  void Put(std::int32_t k, const std::string& record) {
+    const TBlockAddress a = Blocks->AllocBlock(static_cast<std::int32_t>(record.size()));
+    Blocks->WriteBlock(a, 0, record.data(), static_cast<std::int32_t>(record.size()));
+    Tree->Insert(&k, a);
+  }
+  void Remove(std::int32_t k) {
+    const auto found = Tree->FindEqual(&k);
+    const TBlockAddress a = found->GetItem(0).Value;
+    Tree->Delete(&k, a);
+    Blocks->FreeBlock(a);
+  }
+  std::map<std::int32_t, std::string> Read(const std::map<std::int32_t, std::size_t>& sizes) {
+    std::map<std::int32_t, std::string> out;
+    const std::int32_t from = std::numeric_limits<std::int32_t>::min();
+    const auto all = Tree->FindFrom(&from);
+    for (std::int32_t i = 0; i < all->GetCount(); ++i) {
+      const TIndexInfo info = all->GetItem(i);
+      const std::int32_t k = detail::GetI32(info.Key);
+      const auto bytes = Blocks->ReadBlock(info.Value);
+      const std::size_t n = sizes.count(k) ? std::min(sizes.at(k), bytes.size()) : bytes.size();
+      out[k] = std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return out;
+  }
+};
+
+TEST(BPTreeTest, FailedWriteOrSyncLeavesTheOldOrNewTableOrARefusedFile) {
+  std::mt19937 rng(5);
+  auto record = [&](std::int32_t k, std::size_t size) {
+    std::string r(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) r[i] = static_cast<char>(k * 7 + i * 13);
+    return r;
+  };
+  std::map<std::int32_t, std::string> oldState;
+  TTestFile base;
+  {
+    TTable table(base, true);
+    for (std::int32_t k = 0; k < 400; ++k) {
+      oldState[k] = record(k, 20 + rng() % 200);
+      table.Put(k, oldState[k]);
+    }
+    table.Close();
+  }
+  std::map<std::int32_t, std::string> newState = oldState;
+  for (std::int32_t k = 0; k < 400; k += 3) newState.erase(k);
+  for (std::int32_t k = 400; k < 600; ++k) newState[k] = record(k, 30 + (k * 37) % 5000);
+  auto session = [&](TTable& table) {
+    for (std::int32_t k = 0; k < 400; k += 3) table.Remove(k);
+    for (std::int32_t k = 400; k < 600; ++k) table.Put(k, newState[k]);
+  };
+  std::map<std::int32_t, std::size_t> sizes;
+  for (const auto& [k, r] : newState) sizes[k] = r.size();
+  for (const auto& [k, r] : oldState) sizes.emplace(k, r.size());
+  const std::string oldBytes = base.Bytes();
+  for (TFailKind kind : {TFailKind::Write, TFailKind::Sync}) {
+    for (bool crash : {true, false}) {
+      int n = 1;
+      for (;; ++n) {
+        TTestFile file(oldBytes);
+        file.FailAt(kind, n, crash);
+        bool reported = false;
+        try {
+          TTable table(file, false);
+          session(table);
+          table.Close();
+        } catch (const std::exception&) {
+          reported = true;
+        }
+        if (!file.Failed()) break;
+        EXPECT_TRUE(reported) << n;
+        TTestFile after(file.Bytes());
+        try {
+          TTable table(after, false);
+          const auto state = table.Read(sizes);
+          EXPECT_TRUE(state == oldState || state == newState) << "n=" << n << " crash=" << crash;
+        } catch (const EBlockStoreException& e) {
+          EXPECT_STREQ(e.what(), kMsgFileNotClosed) << "n=" << n;
+        }
+      }
+      EXPECT_GT(n, 1);
+    }
+  }
+  TTestFile file(oldBytes);
+  {
+    TTable table(file, false);
+    session(table);
+    table.Close();
+  }
+  TTable table(file, false);
+  EXPECT_EQ(table.Read(sizes), newState);
+}
+
+}  // namespace
+}  // namespace zeb
