@@ -477,11 +477,11 @@ void ReadTableSchema(base::TStream& stream, IZEBTableSchema& schema, int depth) 
 // ---- Values ----
 
 std::uint8_t FieldFlags(const IZEBField& field) {
-  std::uint8_t flags = field.ExtStatus() ? kFieldFlagExtStatus : 0;
-  if (field.IsInvalid()) return flags | kFieldFlagInvalid;
+  const std::uint8_t state = field.Flags();
+  std::uint8_t flags = state & kFieldFlagExtStatus;
+  if (state & kFieldFlagInvalid) return flags | kFieldFlagInvalid;  // no other bit with it
   if (field.IsNull()) flags |= kFieldFlagNull;
-  if (field.DataIsNull()) flags |= kFieldFlagDataIsNull;
-  return flags;
+  return flags | (state & kFieldFlagDataIsNull);
 }
 
 void WriteValue(base::TStream& stream, const IZEBField& field) {
@@ -614,18 +614,33 @@ bool TableIsLoading(const IZEBField& field) {
   return table && table->State() == TZEBState::Load;
 }
 
+// Flag writes cost a field write each (notifications, capture); most fields of a row being
+// loaded already have the state the stream gives them.
+void SetInvalid(IZEBField& field, bool invalid) {
+  if (field.IsInvalid() != invalid) field.SetInvalid(invalid);
+}
+
+void SetExtStatus(IZEBField& field, std::uint8_t flags) {
+  const bool extStatus = (flags & kFieldFlagExtStatus) != 0;
+  if (field.ExtStatus() != extStatus) field.SetExtStatus(extStatus);
+}
+
+void SetNull(IZEBField& field) {
+  if (!field.IsNull()) field.SetNull();
+}
+
 // Flags and value of kinds 0 to 3 (and 4 and 5 when they are applied).
 void ApplyFlagsAndValue(base::TStream& stream, IZEBField& field, std::uint8_t flags) {
   if (flags & kFieldFlagInvalid) {
-    field.SetInvalid(true);
+    SetInvalid(field, true);
   } else if (flags & kFieldFlagNull) {
-    field.SetNull();
-    field.SetInvalid(false);
+    SetNull(field);
+    SetInvalid(field, false);
   } else {
     ReadValue(stream, field);
-    field.SetInvalid(false);
+    SetInvalid(field, false);
   }
-  field.SetExtStatus((flags & kFieldFlagExtStatus) != 0);
+  SetExtStatus(field, flags);
 }
 
 }  // namespace
@@ -682,23 +697,24 @@ void TZEBFieldStreamBuilder::ReadField(base::TStream& stream, IZEBField& field) 
   const std::uint8_t flags = ReadByte(stream);
   if (kind == TZEBFieldKind::fkNullExprData) {
     const bool invalid = flags & kFieldFlagInvalid;
-    field.SetInvalid(invalid);
+    SetInvalid(field, invalid);
     if (!invalid) {
       if ((flags & kFieldFlagNull) && (flags & kFieldFlagDataIsNull))
-        field.SetNull();
+        SetNull(field);
       else
         ReadValue(stream, field);
-      field.SetInvalid(false);
+      SetInvalid(field, false);
     }
-    field.SetExtStatus((flags & kFieldFlagExtStatus) != 0);
+    SetExtStatus(field, flags);
     const std::shared_ptr<IZEBRecord> record = field.Record();
     const bool dataIsNull = flags & kFieldFlagDataIsNull;
     // A row being loaded (or not yet stored) takes the stored state; a live row only learns
     // that its raw value is null.
-    if (TableIsLoading(field) || !record || record->Index() == -1)
-      field.SetDataIsNull(dataIsNull);
-    else if (dataIsNull)
+    if (TableIsLoading(field) || !record || record->Index() == -1) {
+      if (field.DataIsNull() != dataIsNull) field.SetDataIsNull(dataIsNull);
+    } else if (dataIsNull) {
       field.SetDataIsNull(true);
+    }
     return;
   }
   if (kind == TZEBFieldKind::fkExpr || kind == TZEBFieldKind::fkCalc) {

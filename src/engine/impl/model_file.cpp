@@ -1,0 +1,174 @@
+// Layout of a model file (.ZEB), little-endian:
+//
+//   offset  size  field
+//   0       8     magic 89 5A 45 42 0D 0A 1A 0A ("\x89ZEB\r\n\x1A\n": a file that went
+//                 through a text conversion or is another kind of file fails here)
+//   8       4     u32 format (kModelFileFormat)
+//   12      8     u64 size of the body as stored (the rest of the file)
+//   20      8     u64 size of the model stream once inflated
+//   28      4     u32 CRC-32 of bytes 0..27 followed by the body
+//   32      ...   body: the model binary stream (platform/model_stream.cpp, with the
+//                 engine's table record blocks) in zlib format
+//
+// A file is read only when every check passes: magic, format, stored size equal to what
+// follows the header, CRC, inflated size; and the stream must end exactly at the end of the
+// inflated body. Saving builds the whole file in memory and replaces the old file atomically
+// (temporary file beside it, synced, renamed), so a failed save leaves the old file as it was.
+
+#include "engine/impl/model_file.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "base/file_utils.h"
+#include "base/format.h"
+#include "base/stream.h"
+#include "base/zlib_stream.h"
+#include "engine/impl/file_hooks.h"
+#include "engine/model.h"
+#include "platform/model_stream.h"
+#include "platform/zeb_exception.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr char kMagic[8] = {'\x89', 'Z', 'E', 'B', '\r', '\n', '\x1A', '\n'};
+constexpr std::size_t kFormatOffset = 8;
+constexpr std::size_t kStoredSizeOffset = 12;
+constexpr std::size_t kStreamSizeOffset = 20;
+constexpr std::size_t kCrcOffset = 28;
+constexpr std::size_t kHeaderSize = 32;
+
+template <class T>
+void Put(std::string& bytes, std::size_t offset, T value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof(value));  // little-endian hosts
+}
+
+template <class T>
+T Get(std::string_view bytes, std::size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof(value));
+  return value;
+}
+
+std::uint32_t Crc(std::string_view header, std::string_view body) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(header.data()),
+              static_cast<uInt>(header.size()));
+  // zlib takes at most 4 GB per call.
+  for (std::size_t done = 0; done < body.size();) {
+    const std::size_t part = std::min<std::size_t>(body.size() - done, 1u << 30);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data() + done),
+                static_cast<uInt>(part));
+    done += part;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+[[noreturn]] void RaiseDamaged(const std::string& fileName, std::string_view detail = {}) {
+  std::string message = base::Format("模型文件[%s]已损坏或不完整", {fileName});
+  if (!detail.empty()) message += base::Format("：%s", {detail});
+  throw EZEBException(std::move(message), -1);
+}
+
+void ClearQuietly(IZEBModel& model) noexcept {
+  try {
+    model.SetState(TZEBState::Design);
+    model.Clear();
+  } catch (...) {
+    // The original failure is the one to report.
+  }
+}
+
+// The model stream inside a checked file.
+std::string CheckedBody(std::string_view bytes, const std::string& fileName) {
+  if (bytes.size() < sizeof(kMagic) || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0)
+    ZEBException::RaiseErrorFmt("文件[%s]不是ZEB模型文件", {fileName}, -1);
+  if (bytes.size() < kHeaderSize) RaiseDamaged(fileName);
+  const auto format = Get<std::uint32_t>(bytes, kFormatOffset);
+  if (format != kModelFileFormat)
+    ZEBException::RaiseErrorFmt("模型文件[%s]的格式版本%u不受支持", {fileName, format}, -1);
+  const auto storedSize = Get<std::uint64_t>(bytes, kStoredSizeOffset);
+  const auto streamSize = Get<std::uint64_t>(bytes, kStreamSizeOffset);
+  const std::string_view body = bytes.substr(kHeaderSize);
+  if (storedSize != body.size()) RaiseDamaged(fileName);
+  if (Get<std::uint32_t>(bytes, kCrcOffset) != Crc(bytes.substr(0, kCrcOffset), body))
+    RaiseDamaged(fileName);
+  std::string stream;
+  try {
+    stream = base::ZDecompress(body, static_cast<std::size_t>(streamSize));
+  } catch (const base::Exception& error) {
+    RaiseDamaged(fileName, error.Message());
+  }
+  if (stream.size() != streamSize) RaiseDamaged(fileName);
+  return stream;
+}
+
+}  // namespace
+
+std::string BuildModelFileBytes(IZEBModel& model) {
+  base::TMemoryStream stream;
+  TZEBModelStreamBuilder::WriteToStream(stream, model);
+  // The fastest level: saves are interactive, and the stream is repetitive enough that
+  // level 1 already shrinks it to a fraction.
+  const std::string body = base::ZCompress(std::string_view(stream.Data(), stream.Size()), 1);
+  std::string bytes(kHeaderSize, '\0');
+  std::memcpy(bytes.data(), kMagic, sizeof(kMagic));
+  Put<std::uint32_t>(bytes, kFormatOffset, kModelFileFormat);
+  Put<std::uint64_t>(bytes, kStoredSizeOffset, body.size());
+  Put<std::uint64_t>(bytes, kStreamSizeOffset, static_cast<std::uint64_t>(stream.Size()));
+  Put<std::uint32_t>(bytes, kCrcOffset, Crc(std::string_view(bytes).substr(0, kCrcOffset), body));
+  bytes += body;
+  return bytes;
+}
+
+void ParseModelFileBytes(std::string_view bytes, IZEBModel& model, const std::string& fileName) {
+  ClearQuietly(model);
+  const std::string body = CheckedBody(bytes, fileName);
+  bool complete = false;
+  try {
+    base::TMemoryStream stream = base::TMemoryStream::View(body);
+    TZEBModelStreamBuilder::ReadFromStream(stream, model);
+    complete = stream.Position() == stream.Size();
+  } catch (const std::exception& error) {
+    // The file's checks passed, so whatever the stream reader refuses is damage too.
+    ClearQuietly(model);
+    RaiseDamaged(fileName, error.what());
+  }
+  if (!complete) {
+    ClearQuietly(model);
+    RaiseDamaged(fileName);
+  }
+}
+
+void LoadModelFile(const std::string& path, IZEBModel& model) {
+  if (!base::FileExists(path)) {
+    ClearQuietly(model);
+    ZEBException::RaiseErrorFmt("模型文件[%s]不存在", {path}, -1);
+  }
+  std::string bytes;
+  try {
+    bytes = base::ReadFileBytes(path);
+  } catch (const base::Exception& error) {
+    ClearQuietly(model);
+    ZEBException::RaiseErrorFmt("不能读取模型文件[%s]：%s", {path, error.Message()}, -1);
+  }
+  ParseModelFileBytes(bytes, model, path);
+}
+
+void SaveModelFile(const std::string& path, IZEBModel& model) {
+  std::string bytes;
+  try {
+    bytes = BuildModelFileBytes(model);
+    base::AtomicWriteFile(path, bytes);
+  } catch (const EZEBException& error) {
+    throw EZEBException(base::Format("保存模型文件[%s]失败：%s", {path, error.Message()}),
+                        error.ErrorNumber());
+  } catch (const std::exception& error) {
+    ZEBException::RaiseErrorFmt("保存模型文件[%s]失败：%s", {path, error.what()}, -1);
+  }
+}
+
+}  // namespace zeb

@@ -1,0 +1,221 @@
+#include "engine/impl/model_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/file_utils.h"
+#include "base/stream.h"
+#include "base/zlib_stream.h"
+#include "engine/engine.h"
+#include "engine/impl/file_hooks.h"
+#include "platform/model_fixture.h"
+#include "platform/model_stream.h"
+#include "platform/zeb_exception.h"
+
+namespace zeb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<IZEBEngine> Engine() {
+  std::shared_ptr<IZEBEngine> engine;
+  ZEBCreateEngine(&engine);
+  return engine;
+}
+
+std::string StreamBytes(IZEBModel& model) {
+  base::TMemoryStream stream;
+  TZEBModelStreamBuilder::WriteToStream(stream, model);
+  return stream.ToString();
+}
+
+template <class T>
+T At(const std::string& bytes, std::size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof(value));
+  return value;
+}
+
+// A file of the model file format around any stream bytes, with a correct header.
+std::string Wrap(std::string_view stream) {
+  const std::string body = base::ZCompress(stream);
+  std::string bytes("\x89ZEB\r\n\x1A\n", 8);
+  auto put = [&bytes](auto value) {
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof(value));
+  };
+  put(std::uint32_t{1});
+  put(std::uint64_t{body.size()});
+  put(std::uint64_t{stream.size()});
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), 28);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data()), body.size());
+  put(static_cast<std::uint32_t>(crc));
+  return bytes + body;
+}
+
+class ModelFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDir = fs::temp_directory_path() /
+           ("model_file_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(FDir);
+    FEngine = Engine();
+    FSample = test::BuildSampleModel(*FEngine);
+  }
+  void TearDown() override { fs::remove_all(FDir); }
+
+  std::string Path(const std::string& name) const { return (FDir / name).string(); }
+
+  // Loading must fail with a message starting with `expected` and leave the model empty,
+  // even one that held a whole model before.
+  void ExpectRefused(const std::function<void(IZEBModel&)>& load, const std::string& expected) {
+    auto target = test::BuildSampleModel(*FEngine);
+    try {
+      load(*target);
+      ADD_FAILURE() << "loaded; expected " << expected;
+    } catch (const EZEBException& error) {
+      EXPECT_EQ(error.Message().substr(0, expected.size()), expected) << error.Message();
+    }
+    EXPECT_EQ(target->DatabaseCount(), 0);
+    EXPECT_TRUE(target->Props() == TZEBModelProps());
+    EXPECT_EQ(target->ExtPropDefs()->Count(), 0);
+  }
+
+  std::vector<std::string> FilesInDir() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(FDir)) names.push_back(entry.path().string());
+    return names;
+  }
+
+  fs::path FDir;
+  std::shared_ptr<IZEBEngine> FEngine;
+  std::shared_ptr<IZEBModel> FSample;
+};
+
+TEST_F(ModelFile, SavedModelLoadsBackWhole) {
+  const std::string path = Path("Sample.ZEB");
+  FEngine->GetSaver()->Save(path, *FSample, true, true);
+  auto copy = FEngine->CreateModel(false);
+  FEngine->GetLoader()->Load(path, *copy, 0);
+  EXPECT_EQ(copy->State(), TZEBState::Load);
+  test::ExpectSameModel(*FSample, *copy);
+  copy->SetState(TZEBState::Ready);
+
+  // Saving over the file replaces it.
+  auto empty = FEngine->CreateModel(false);
+  SaveModelFile(path, *empty);
+  LoadModelFile(path, *copy);
+  EXPECT_EQ(copy->DatabaseCount(), 0);
+}
+
+TEST_F(ModelFile, FileIsHeaderThenTheDeflatedModelStream) {
+  const std::string bytes = BuildModelFileBytes(*FSample);
+  ASSERT_GE(bytes.size(), 32u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89ZEB\r\n\x1A\n", 8));
+  EXPECT_EQ(At<std::uint32_t>(bytes, 8), kModelFileFormat);
+  EXPECT_EQ(At<std::uint64_t>(bytes, 12), bytes.size() - 32);
+  const std::string stream = base::ZDecompress(std::string_view(bytes).substr(32));
+  EXPECT_EQ(At<std::uint64_t>(bytes, 20), stream.size());
+  EXPECT_EQ(stream, StreamBytes(*FSample));
+  // The CRC covers the header's first 28 bytes and the body.
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), 28);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()) + 32, bytes.size() - 32);
+  EXPECT_EQ(At<std::uint32_t>(bytes, 28), static_cast<std::uint32_t>(crc));
+}
+
+TEST_F(ModelFile, DamagedTruncatedOrForeignFilesAreRefusedAndLeaveTheModelEmpty) {
+  const std::string good = BuildModelFileBytes(*FSample);
+  const std::string damaged = "模型文件[x]已损坏或不完整";
+  const std::string foreign = "文件[x]不是ZEB模型文件";
+  auto flip = [&good](std::size_t offset) {
+    std::string bytes = good;
+    bytes[offset] = static_cast<char>(bytes[offset] ^ 0x10);
+    return bytes;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"empty file", "", foreign},
+      {"text file", "ID,Name\r\n1,a\r\n", foreign},
+      {"zip archive", std::string("PK\x03\x04\x14\0\0\0", 8) + std::string(40, '\0'), foreign},
+      {"magic only", good.substr(0, 8), damaged},
+      {"header only", good.substr(0, 32), damaged},
+      {"cut in the body", good.substr(0, good.size() / 2), damaged},
+      {"last byte missing", good.substr(0, good.size() - 1), damaged},
+      {"trailing bytes", good + "x", damaged},
+      {"flipped magic", flip(1), foreign},
+      {"flipped format", flip(8), "模型文件[x]的格式版本"},
+      {"flipped stored size", flip(12), damaged},
+      {"flipped stream size", flip(20), damaged},
+      {"flipped CRC", flip(30), damaged},
+      {"flipped first body byte", flip(32), damaged},
+      {"flipped middle byte", flip(good.size() / 2), damaged},
+      {"flipped last byte", flip(good.size() - 1), damaged},
+      {"stream with a foreign header", Wrap("\x03" "abc" "\x05" "2.3.8"), damaged},
+      {"stream cut short", Wrap(StreamBytes(*FSample).substr(0, 100)), damaged},
+      {"stream followed by more", Wrap(StreamBytes(*FSample) + "more"), damaged},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectRefused([&](IZEBModel& model) { ParseModelFileBytes(c.Bytes, model, "x"); },
+                  c.Expected);
+  }
+}
+
+TEST_F(ModelFile, DamagedFileOnDiskIsRefusedThroughTheLoader) {
+  const std::string path = Path("Damaged.ZEB");
+  SaveModelFile(path, *FSample);
+  std::string bytes = base::ReadFileBytes(path);
+  bytes.resize(bytes.size() - 10);
+  base::AtomicWriteFile(path, bytes);
+  ExpectRefused([&](IZEBModel& model) { FEngine->GetLoader()->Load(path, model, 0); },
+                "模型文件[" + path + "]已损坏或不完整");
+  const std::string missing = Path("Missing.ZEB");
+  ExpectRefused([&](IZEBModel& model) { LoadModelFile(missing, model); },
+                "模型文件[" + missing + "]不存在");
+}
+
+TEST_F(ModelFile, FailedSaveLeavesTheOldFile) {
+  // A name so long that no temporary file can be made beside it.
+  const std::string path = Path(std::string(250, 'k') + ".ZEB");
+  const std::string before = BuildModelFileBytes(*FSample);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(before.data(), 1, before.size(), file);
+  std::fclose(file);
+  auto empty = FEngine->CreateModel(false);
+  try {
+    SaveModelFile(path, *empty);
+    ADD_FAILURE() << "saved";
+  } catch (const EZEBException& error) {
+    const std::string expected = "保存模型文件[" + path + "]失败：";
+    EXPECT_EQ(error.Message().substr(0, expected.size()), expected);
+  }
+  EXPECT_EQ(base::ReadFileBytes(path), before);
+  EXPECT_EQ(FilesInDir(), std::vector<std::string>{path});  // no temporary left behind
+
+  // The new file is written but cannot take the old one's place: a folder stands there.
+  const std::string folder = Path("Folder.ZEB");
+  fs::create_directories(fs::path(folder) / "inside");
+  EXPECT_THROW(FEngine->GetSaver()->Save(folder, *FSample, true, true), EZEBException);
+  EXPECT_TRUE(fs::is_directory(fs::path(folder) / "inside"));
+  EXPECT_EQ(FilesInDir().size(), 2u);
+
+  EXPECT_THROW(SaveModelFile(Path("no/such/folder/New.ZEB"), *FSample), EZEBException);
+  EXPECT_FALSE(fs::exists(Path("no")));
+}
+
+}  // namespace
+}  // namespace zeb

@@ -1,0 +1,355 @@
+#include "platform/model_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "base/stream.h"
+#include "base/variant.h"
+#include "engine/engine.h"
+#include "platform/engine_loader.h"
+#include "platform/model_fixture.h"
+#include "platform/zeb_exception.h"
+
+namespace zeb {
+namespace {
+
+std::shared_ptr<IZEBEngine> Engine() { return ZEBEngineUtils::GetEngine(""); }
+
+std::string Hex(std::string_view bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (!text.empty()) text += ' ';
+    text += digits[c >> 4];
+    text += digits[c & 15];
+  }
+  return text;
+}
+
+std::string Bytes(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size();) {
+    if (hex[i] == ' ') {
+      ++i;
+      continue;
+    }
+    bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    i += 2;
+  }
+  return bytes;
+}
+
+std::string WriteModel(IZEBModel& model) {
+  base::TMemoryStream stream;
+  TZEBModelStreamBuilder::WriteToStream(stream, model);
+  return stream.ToString();
+}
+
+template <class TCall>
+void ExpectZEBError(TCall&& call, std::int32_t number, const std::string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception; expected " << message;
+  } catch (const EZEBException& error) {
+    EXPECT_EQ(error.ErrorNumber(), number);
+    EXPECT_EQ(error.Message(), message);
+  }
+}
+
+TEST(ModelStream, SampleModelRoundTripsWithEverythingInOrder) {
+  auto source = test::BuildSampleModel(*Engine());
+  const std::string bytes = WriteModel(*source);
+
+  auto copy = Engine()->CreateModel(false);
+  base::TMemoryStream stream = base::TMemoryStream::View(bytes);
+  TZEBModelStreamBuilder::ReadFromStream(stream, *copy);
+
+  EXPECT_EQ(stream.Position(), stream.Size());
+  EXPECT_EQ(copy->State(), TZEBState::Load);
+  test::ExpectSameModel(*source, *copy);
+  copy->SetState(TZEBState::Ready);  // the references read back are whole
+  EXPECT_EQ(Hex(WriteModel(*copy)), Hex(bytes));
+}
+
+TEST(ModelStream, EmptyModelIsExactlyTheHeaderAndEmptyParts) {
+  const std::string expected = Bytes(
+      "0D 5A 45 42 4D 6F 64 65 6C 20 46 69 6C 65"  // SS "ZEBModel File"
+      " 05 32 2E 33 2E 38"                           // SS "2.3.8"
+      " 00 00 00 00"                                 // four empty short texts
+      " 00 00 00 00 00 00 00 00 00 00 00 00"         // three empty long texts
+      " 00 00 00 00 00 00 00 00"                     // no extended properties, no constants
+      " 00 00 00 00");                               // no databases
+  auto model = Engine()->CreateModel(false);
+  EXPECT_EQ(Hex(WriteModel(*model)), Hex(expected));
+}
+
+TEST(ModelStream, HeaderIsMatchedWithoutRegardToCaseAndAnyVersionIsRead) {
+  std::string bytes = WriteModel(*Engine()->CreateModel(false));
+  bytes.replace(1, 13, "zebmodel FILE");
+  bytes.replace(15, 5, "9.9.9");
+  auto model = Engine()->CreateModel(false);
+  base::TMemoryStream stream = base::TMemoryStream::View(bytes);
+  TZEBModelStreamBuilder::ReadFromStream(stream, *model);
+  EXPECT_EQ(model->DatabaseCount(), 0);
+  EXPECT_EQ(model->State(), TZEBState::Load);
+}
+
+TEST(ModelStream, ForeignHeaderIsRefused) {
+  base::TMemoryStream stream(Bytes("0C") + "ZEBModel Fil" + Bytes("05") + "2.3.8");
+  auto model = Engine()->CreateModel(false);
+  ExpectZEBError([&] { TZEBModelStreamBuilder::ReadFromStream(stream, *model); }, -1,
+                 "非法ZEB模型二进制文件");
+}
+
+TEST(ModelStream, EveryTruncationFailsInTheReadNeverSilently) {
+  auto source = test::BuildSampleModel(*Engine());
+  const std::string bytes = WriteModel(*source);
+  for (std::size_t size = 0; size < bytes.size(); size += 7) {
+    auto model = Engine()->CreateModel(false);
+    base::TMemoryStream stream = base::TMemoryStream::View(std::string_view(bytes).substr(0, size));
+    EXPECT_THROW(TZEBModelStreamBuilder::ReadFromStream(stream, *model), base::Exception)
+        << "cut at " << size;
+  }
+}
+
+TEST(ModelStream, PartsAreReadOnlyInTheirState) {
+  auto source = test::BuildSampleModel(*Engine());
+  base::TMemoryStream data;
+  TZEBModelStreamBuilder::WriteData(data, *source);
+
+  auto designModel = Engine()->CreateModel(false);
+  data.SetPosition(0);
+  ExpectZEBError([&] { TZEBModelStreamBuilder::ReadData(data, *designModel); }, 44,
+                 "当前操作只能在装载期执行");
+
+  base::TMemoryStream design;
+  TZEBDatabaseStreamBuilder::WriteDesign(design, *source->Database(0));
+  design.SetPosition(0);
+  ExpectZEBError([&] { TZEBDatabaseStreamBuilder::ReadDesign(design, *source); }, 45,
+                 "当前操作只能在设计期执行");
+
+  base::TMemoryStream schema;
+  auto table = source->FindTable("DB", "Master");
+  TZEBTableSchemaStreamBuilder::WriteToStream(schema, *table->Schema());
+  schema.SetPosition(0);
+  ExpectZEBError([&] { TZEBTableSchemaStreamBuilder::ReadFromStream(schema, *table->Schema()); },
+                 45, "当前操作只能在设计期执行");
+}
+
+TEST(ModelStream, DataPartAloneRestoresTheRecords) {
+  auto source = test::BuildSampleModel(*Engine());
+  base::TMemoryStream data;
+  TZEBModelStreamBuilder::WriteData(data, *source);
+
+  // A model with the same design and no rows (still in load state) takes the data part back.
+  auto copy = Engine()->CreateModel(false);
+  base::TMemoryStream whole(WriteModel(*source));
+  TZEBModelStreamBuilder::ReadFromStream(whole, *copy);
+  for (int t = 0; t < copy->Database(0)->TableCount(); ++t)
+    copy->Database(0)->Table(t)->DeleteAll();
+  data.SetPosition(0);
+  TZEBModelStreamBuilder::ReadData(data, *copy);
+  EXPECT_EQ(data.Position(), data.Size());
+  test::ExpectSameModel(*source, *copy);
+}
+
+// One table with a field of every storage kind, for field-level byte fixtures.
+struct TFieldBench {
+  std::shared_ptr<IZEBModel> Model;
+  std::shared_ptr<IZEBTable> Table;
+
+  TFieldBench() {
+    Model = Engine()->CreateModel(false);
+    Table = Model->CreateDatabase("DB")->CreateTable("T");
+    IZEBFieldSchemas& fields = Table->Schema()->Fields();
+    fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    for (int type = 0; type <= 13; ++type)
+      fields.Add(TZEBFieldKind::fkNormalData, "V" + std::to_string(type),
+                 static_cast<TZEBDataType>(type));
+    fields.Add(TZEBFieldKind::fkExpr, "Expr", TZEBDataType::dtFloat);
+    fields.Add(TZEBFieldKind::fkNullExprData, "NullExpr", TZEBDataType::dtFloat);
+    auto nested = fields.Add(TZEBFieldKind::fkNestedTable, "Items");
+    nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "N",
+                                         TZEBDataType::dtSmallInt);
+    Model->SetState(TZEBState::Load);
+  }
+
+  std::shared_ptr<IZEBRecord> NewRow() {
+    auto row = Table->NewRecord();
+    return Table->Append(row);
+  }
+};
+
+struct TFieldCase {
+  const char* Name;
+  const char* Field;
+  std::function<void(IZEBField&)> Set;
+  const char* Expected;
+};
+
+TEST(ModelStream, FieldsAreStoredByKindAndDataType) {
+  using base::Variant;
+  const TFieldCase cases[] = {
+      {"short text", "V0", [](IZEBField& f) { f.SetAsString("ab"); }, "00 02 61 62"},
+      {"short text in GBK", "V0", [](IZEBField& f) { f.SetAsString("中"); }, "00 02 D6 D0"},
+      {"Boolean", "V1", [](IZEBField& f) { f.SetAsBoolean(true); }, "00 01"},
+      {"int32", "V2", [](IZEBField& f) { f.SetAsInteger(258); }, "00 02 01 00 00"},
+      {"int8", "V3", [](IZEBField& f) { f.SetAsInteger(-2); }, "00 FE"},
+      {"uint8", "V4", [](IZEBField& f) { f.SetAsInteger(200); }, "00 C8"},
+      {"int16", "V5", [](IZEBField& f) { f.SetAsInteger(-2); }, "00 FE FF"},
+      {"uint16", "V6", [](IZEBField& f) { f.SetAsInteger(65535); }, "00 FF FF"},
+      {"float", "V7", [](IZEBField& f) { f.SetAsFloat(1.5); }, "00 00 00 00 00 00 00 F8 3F"},
+      {"double", "V8", [](IZEBField& f) { f.SetAsFloat(-2); }, "00 00 00 00 00 00 00 00 C0"},
+      {"date-time", "V9", [](IZEBField& f) { f.SetAsDateTime(1.5); },
+       "00 00 00 00 00 00 00 F8 3F"},
+      {"long text in GBK", "V10", [](IZEBField& f) { f.SetAsString("中文"); },
+       "00 04 00 00 00 D6 D0 CE C4"},
+      {"blob", "V11", [](IZEBField& f) { f.SetValue(Variant::FromBytes(std::string("\0\1", 2))); },
+       "00 02 00 00 00 00 01"},
+      {"int64", "V13", [](IZEBField& f) { f.SetAsInt64(-1); }, "00 FF FF FF FF FF FF FF FF"},
+      {"null", "V2", [](IZEBField& f) { f.SetNull(); }, "01"},
+      {"invalid", "V2", [](IZEBField& f) { f.SetAsInteger(5); f.SetInvalid(true); }, "02"},
+      {"extended status", "V2", [](IZEBField& f) { f.SetAsInteger(5); f.SetExtStatus(true); },
+       "20 05 00 00 00"},
+      {"expression with value", "Expr",
+       [](IZEBField& f) { f.SetExprText("a"); f.SetAsFloat(1.5); },
+       "00 00 00 00 00 00 00 F8 3F 01 00 00 00 61"},
+      {"null expression", "Expr", [](IZEBField& f) { f.SetNull(); f.SetExprText("x+1"); },
+       "01 03 00 00 00 78 2B 31"},
+      {"raw value null", "NullExpr", [](IZEBField& f) { f.SetNull(); f.SetDataIsNull(true); },
+       "09"},
+      {"raw value", "NullExpr", [](IZEBField& f) { f.SetAsFloat(-2); },
+       "00 00 00 00 00 00 00 00 C0"},
+      {"empty nested table", "Items", [](IZEBField&) {}, "00 00 00 00 00"},
+      {"nested rows", "Items",
+       [](IZEBField& f) {
+         auto items = f.NestedTable();
+         auto row = items->NewRecord();
+         row->SetID(3);
+         row = items->Append(row);
+         row->SetAsInteger("N", -2);
+       },
+       "00 01 00 00 00 03 00 00 00 00 03 00 00 00 00 FE FF"},
+  };
+  for (const TFieldCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFieldBench bench;
+    auto row = bench.NewRow();
+    auto field = row->Field(c.Field);
+    c.Set(*field);
+    base::TMemoryStream stream;
+    TZEBFieldStreamBuilder::WriteField(stream, *field);
+    EXPECT_EQ(Hex(stream.ToString()), Hex(Bytes(c.Expected)));
+
+    // Read into a fresh row of a table being loaded: the same bytes come back out.
+    auto other = bench.NewRow()->Field(c.Field);
+    stream.SetPosition(0);
+    TZEBFieldStreamBuilder::ReadField(stream, *other);
+    EXPECT_EQ(stream.Position(), stream.Size());
+    base::TMemoryStream again;
+    TZEBFieldStreamBuilder::WriteField(again, *other);
+    EXPECT_EQ(Hex(again.ToString()), Hex(stream.ToString()));
+  }
+}
+
+TEST(ModelStream, SchemaItemsKeepTheirPositions) {
+  auto model = Engine()->CreateModel(false);
+  auto table = model->CreateDatabase("DB")->CreateTable("T");
+  TZEBTableSchemaProps tableProps = table->Schema()->Props();
+  tableProps.Caption = "c";
+  tableProps.Option = 5;
+  tableProps.Hidden = true;
+  table->Schema()->SetProps(tableProps);
+  base::TMemoryStream schemaBytes;
+  TZEBTableSchemaStreamBuilder::WriteToStream(schemaBytes, *table->Schema());
+  EXPECT_EQ(Hex(schemaBytes.ToString()),
+            Hex(Bytes("01 54 00 01 63 00 00"            // name, alias, caption, category, owner
+                      " 00 00 00 00 00 00 00 00 00 00 00 00"  // three long texts
+                      " 05 00 00 00 00 01 00"            // option, read-only, hidden, reserved
+                      " 00 00 00 00 00 00 00 00 00 00 00 00"  // ext-props, fields, macros
+                      " 00 00 00"                        // key/value macro
+                      " 00 00 00 00"                     // constants
+                      " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // four rule lists
+                      " 00 00 00 00")));                 // read-only rules
+
+  auto calc = table->Schema()->Fields().Add(TZEBFieldKind::fkCalc, "C", TZEBDataType::dtInteger);
+  TZEBFieldSchemaProps p = calc->Props();
+  p.Alias = "A";
+  p.DefaultText = "1";
+  p.HasDefault = true;
+  p.ValueClass = 3;
+  p.Required = true;
+  p.Decimals = 4;
+  p.LongText = true;
+  p.CalcReserved = true;
+  p.CalcExpr = "V2+1";
+  calc->SetProps(p);
+  test::AddExtProp(*calc->ExtPropDefs(), "U", "m");
+  base::TMemoryStream fieldBytes;
+  TZEBFieldSchemaStreamBuilder::WriteToStream(fieldBytes, *calc);
+  EXPECT_EQ(Hex(fieldBytes.ToString()),
+            Hex(Bytes("05"                                  // kind
+                      " 01 43 01 41 00"                     // name, alias, caption
+                      " 00 00 00 00 01 00 00 00 31 00 00 00 00"  // description, default, read-only expr
+                      " 01 02 03 01 00 04 01 00"  // has default, type, class, required, no copy,
+                                                  // decimals, long text, read-only
+                      " 01 00 00 00 01 55 01 00 00 00 6D"   // ext-props U=m
+                      " 01 04 00 00 00 56 32 2B 31")));     // calculation part
+
+  // Read back into a schema in design state, the field is the same.
+  auto other = model->Database(0)->CreateTable("U");
+  fieldBytes.SetPosition(0);
+  auto read = TZEBFieldSchemaStreamBuilder::ReadFromStream(fieldBytes, *other->Schema());
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->Props() == calc->Props());
+  EXPECT_EQ(read->ExtPropDefs()->GetAsText(), "U=m");
+}
+
+TEST(ModelStream, StoredExpressionResultsApplyOnlyToRowsBeingLoaded) {
+  TFieldBench bench;
+  auto row = bench.NewRow();
+  row->Field("Expr")->SetAsFloat(4);
+  const std::string nullWithText = Bytes("01 03 00 00 00 78 2B 31");  // null, "x+1"
+
+  auto loading = bench.NewRow()->Field("Expr");
+  loading->SetAsFloat(9);
+  base::TMemoryStream first(nullWithText);
+  TZEBFieldStreamBuilder::ReadField(first, *loading);
+  EXPECT_TRUE(loading->IsNull());
+  EXPECT_EQ(loading->GetExprText(), "x+1");
+
+  bench.Model->SetState(TZEBState::Ready);
+  auto live = bench.Table->ByID(row->ID())->Field("Expr");
+  base::TMemoryStream second(nullWithText);
+  TZEBFieldStreamBuilder::ReadField(second, *live);
+  EXPECT_FALSE(live->IsNull());
+  EXPECT_EQ(live->GetAsFloat(), 4);
+  EXPECT_EQ(live->GetExprText(), "x+1");
+}
+
+TEST(ModelStream, WholeRecordFormCountsItsFieldsAndRefusesAnotherLayout) {
+  TFieldBench bench;
+  auto row = bench.NewRow();
+  row->SetAsInteger("V2", 77);
+  base::TMemoryStream stream;
+  TZEBRecordStreamBuilder::WriteFields(stream, *row, true);
+  EXPECT_EQ(static_cast<unsigned char>(stream.ToString()[0]), row->FieldCount());
+
+  auto copy = bench.Table->NewRecord();  // a detached record takes the row's key as well
+  stream.SetPosition(0);
+  TZEBRecordStreamBuilder::ReadFields(stream, *copy, true);
+  EXPECT_EQ(copy->GetAsInteger("V2"), 77);
+  EXPECT_EQ(copy->ID(), row->ID());
+
+  std::string wrongCount = stream.ToString();
+  wrongCount[0] = static_cast<char>(row->FieldCount() - 1);
+  base::TMemoryStream wrong(wrongCount);
+  EXPECT_THROW(TZEBRecordStreamBuilder::ReadFields(wrong, *bench.Table->NewRecord(), true),
+               EZEBException);
+}
+
+}  // namespace
+}  // namespace zeb
