@@ -574,6 +574,51 @@ void ReadValue(base::TStream& stream, IZEBField& field) {
   }
 }
 
+// ReadValue through the record, by field index: no field handle is made.
+void ReadValueAt(base::TStream& stream, IZEBRecord& record, int index, std::uint8_t dataType) {
+  switch (dataType) {
+    case 0:
+      record.SetAsString(index, ReadShortString(stream));
+      break;
+    case 1:
+      record.SetAsBoolean(index, ReadBoolean(stream));
+      break;
+    case 2:
+      record.SetAsInteger(index, ReadInteger(stream));
+      break;
+    case 3:
+      record.SetAsInteger(index, ReadShortInt(stream));
+      break;
+    case 4:
+      record.SetAsInteger(index, ReadByte(stream));
+      break;
+    case 5:
+      record.SetAsInteger(index, ReadSmallInt(stream));
+      break;
+    case 6:
+      record.SetAsInteger(index, ReadWord(stream));
+      break;
+    case 7:
+    case 8:
+      record.SetAsFloat(index, ReadDouble(stream));
+      break;
+    case 9:
+      record.SetAsDateTime(index, ReadDouble(stream));
+      break;
+    case 10:
+      record.SetAsString(index, ReadString(stream));
+      break;
+    case 11:
+      record.SetValue(index, base::Variant::FromBytes(ReadBytes(stream)));
+      break;
+    case 13:
+      record.SetAsInt64(index, ReadInt64(stream));
+      break;
+    default:
+      break;
+  }
+}
+
 // Skips a value of the field's type without applying it.
 void SkipValue(base::TStream& stream, const IZEBField& field) {
   switch (static_cast<std::uint8_t>(NormalizeDataType(field.DataType()))) {
@@ -745,6 +790,35 @@ void TZEBRecordStreamBuilder::ReadFields(base::TStream& stream, IZEBRecord& reco
   if (wholeRecord && ReadByte(stream) != static_cast<std::uint8_t>(count))
     ZEBException::RaiseError("记录数据与表结构不符", -1);
   for (int i = 0; i < count; ++i) TZEBFieldStreamBuilder::ReadField(stream, *record.Field(i));
+}
+
+void TZEBRecordStreamBuilder::ReadNewRecordFields(base::TStream& stream, IZEBRecord& record) {
+  const IZEBFieldSchemas& fields = record.Schema().Fields();
+  const int count = record.FieldCount();
+  for (int i = 0; i < count; ++i) {
+    const std::shared_ptr<IZEBFieldSchema> schema = fields.Item(i);
+    const TZEBFieldKind kind = schema->Kind();
+    const bool plain = kind == TZEBFieldKind::fkPrimaryKey ||
+                       kind == TZEBFieldKind::fkForeignKey ||
+                       kind == TZEBFieldKind::fkNormalData || kind == TZEBFieldKind::fkEnum ||
+                       kind == TZEBFieldKind::fkCalc;
+    if (!plain) {
+      TZEBFieldStreamBuilder::ReadField(stream, *record.Field(i));
+      continue;
+    }
+    // The common case, a value or a null without other flags, goes straight to the record;
+    // a field of a new row has no flags to clear.
+    const std::int64_t start = stream.Position();
+    const std::uint8_t flags = ReadByte(stream);
+    if (flags == kFieldFlagNull) {
+      if (!record.IsNull(i)) record.SetNull(i);
+    } else if (flags == 0) {
+      ReadValueAt(stream, record, i, static_cast<std::uint8_t>(NormalizeDataType(schema->DataType())));
+    } else {
+      stream.SetPosition(start);
+      TZEBFieldStreamBuilder::ReadField(stream, *record.Field(i));
+    }
+  }
 }
 
 void TZEBFieldSchemaStreamBuilder::WriteToStream(base::TStream& stream,

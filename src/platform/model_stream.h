@@ -94,6 +94,9 @@ class TZEBRecordStreamBuilder {
   static void WriteFields(base::TStream& stream, const IZEBRecord& record,
                           bool wholeRecord = false);
   static void ReadFields(base::TStream& stream, IZEBRecord& record, bool wholeRecord = false);
+  // ReadFields (no count) for a row a record-block reader has just stored in a table being
+  // loaded: its fields carry no flags yet, so most values go straight to the record.
+  static void ReadNewRecordFields(base::TStream& stream, IZEBRecord& record);
 };
 
 class TZEBFieldStreamBuilder {

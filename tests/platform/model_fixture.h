@@ -130,6 +130,11 @@ inline std::shared_ptr<IZEBModel> BuildSampleModel(IZEBEngine& engine) {
     DecorateField(*fields.Add(TZEBFieldKind::fkNormalData, "V" + std::to_string(type),
                               static_cast<TZEBDataType>(type)),
                   type);
+  // New rows start with this default: a null stored for it must stay null on reading.
+  TZEBFieldSchemaProps withDefault = fields.Find("V5")->Props();
+  withDefault.HasDefault = true;
+  withDefault.DefaultText = "7";
+  fields.Find("V5")->SetProps(withDefault);
   auto kind = fields.Add(TZEBFieldKind::fkEnum, "Kind", TZEBDataType::dtInteger);
   TZEBFieldSchemaProps enumProps = kind->Props();
   enumProps.EnumText = "甲\r\n乙\r\n丙";

@@ -45,7 +45,7 @@ void ReadTableRecords(base::TStream& stream, IZEBTable& table) {
     std::shared_ptr<IZEBRecord> record = table.NewRecord();
     record->SetID(id);
     record = table.Append(std::move(record));
-    TZEBRecordStreamBuilder::ReadFields(stream, *record);
+    TZEBRecordStreamBuilder::ReadNewRecordFields(stream, *record);
   }
 }
 
