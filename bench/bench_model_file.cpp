@@ -34,9 +34,13 @@ std::string TempPath(const std::string& name) {
       .string();
 }
 
-std::string Text(int i) { return "构件 element " + std::to_string(i * 7919 % 100003); }
+std::string Text(int i) {
+  return "构件 element " + std::to_string(i * 7919 % 100003);
+}
 
-std::shared_ptr<IZEBEngine> Engine() { return ZEBEngineUtils::GetEngine(""); }
+std::shared_ptr<IZEBEngine> Engine() {
+  return ZEBEngineUtils::GetEngine("");
+}
 
 std::shared_ptr<IZEBModel> BuildModel() {
   auto model = Engine()->CreateModel(false);
@@ -134,17 +138,16 @@ struct TSqlite {
     void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return nullptr;
     auto* s = new TSqlite;
-    const bool ok = Bind(lib, s->Open, "sqlite3_open") && Bind(lib, s->Close, "sqlite3_close") &&
-                    Bind(lib, s->Exec, "sqlite3_exec") &&
-                    Bind(lib, s->Prepare, "sqlite3_prepare_v2") &&
-                    Bind(lib, s->BindInt, "sqlite3_bind_int") &&
-                    Bind(lib, s->BindDouble, "sqlite3_bind_double") &&
-                    Bind(lib, s->BindText, "sqlite3_bind_text") &&
-                    Bind(lib, s->Step, "sqlite3_step") && Bind(lib, s->Reset, "sqlite3_reset") &&
-                    Bind(lib, s->Finalize, "sqlite3_finalize") &&
-                    Bind(lib, s->BackupInit, "sqlite3_backup_init") &&
-                    Bind(lib, s->BackupStep, "sqlite3_backup_step") &&
-                    Bind(lib, s->BackupFinish, "sqlite3_backup_finish");
+    const bool ok =
+        Bind(lib, s->Open, "sqlite3_open") && Bind(lib, s->Close, "sqlite3_close") &&
+        Bind(lib, s->Exec, "sqlite3_exec") && Bind(lib, s->Prepare, "sqlite3_prepare_v2") &&
+        Bind(lib, s->BindInt, "sqlite3_bind_int") &&
+        Bind(lib, s->BindDouble, "sqlite3_bind_double") &&
+        Bind(lib, s->BindText, "sqlite3_bind_text") && Bind(lib, s->Step, "sqlite3_step") &&
+        Bind(lib, s->Reset, "sqlite3_reset") && Bind(lib, s->Finalize, "sqlite3_finalize") &&
+        Bind(lib, s->BackupInit, "sqlite3_backup_init") &&
+        Bind(lib, s->BackupStep, "sqlite3_backup_step") &&
+        Bind(lib, s->BackupFinish, "sqlite3_backup_finish");
     return ok ? s : nullptr;
   }
 };

@@ -53,8 +53,7 @@ std::shared_ptr<IZEBEngine> LoadLibraryEngine(const std::string& path) {
   // RTLD_NODELETE: see the header; the library stays mapped for the rest of the process.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!module) Raise("初始化的平台引擎文件 %s 失败", path);
-  auto factory =
-      reinterpret_cast<TEngineFactory>(dlsym(module, ZEBEngineUtils::kFactorySymbol));
+  auto factory = reinterpret_cast<TEngineFactory>(dlsym(module, ZEBEngineUtils::kFactorySymbol));
   std::shared_ptr<IZEBEngine> engine;
   if (factory) factory(&engine);
   if (!engine) {

@@ -798,8 +798,7 @@ void TZEBRecordStreamBuilder::ReadNewRecordFields(base::TStream& stream, IZEBRec
   for (int i = 0; i < count; ++i) {
     const std::shared_ptr<IZEBFieldSchema> schema = fields.Item(i);
     const TZEBFieldKind kind = schema->Kind();
-    const bool plain = kind == TZEBFieldKind::fkPrimaryKey ||
-                       kind == TZEBFieldKind::fkForeignKey ||
+    const bool plain = kind == TZEBFieldKind::fkPrimaryKey || kind == TZEBFieldKind::fkForeignKey ||
                        kind == TZEBFieldKind::fkNormalData || kind == TZEBFieldKind::fkEnum ||
                        kind == TZEBFieldKind::fkCalc;
     if (!plain) {
@@ -813,7 +812,8 @@ void TZEBRecordStreamBuilder::ReadNewRecordFields(base::TStream& stream, IZEBRec
     if (flags == kFieldFlagNull) {
       if (!record.IsNull(i)) record.SetNull(i);
     } else if (flags == 0) {
-      ReadValueAt(stream, record, i, static_cast<std::uint8_t>(NormalizeDataType(schema->DataType())));
+      ReadValueAt(stream, record, i,
+                  static_cast<std::uint8_t>(NormalizeDataType(schema->DataType())));
     } else {
       stream.SetPosition(start);
       TZEBFieldStreamBuilder::ReadField(stream, *record.Field(i));
@@ -836,8 +836,7 @@ void TZEBFieldSchemasStreamBuilder::WriteToStream(base::TStream& stream,
   WriteFieldSchemas(stream, schema);
 }
 
-void TZEBFieldSchemasStreamBuilder::ReadFromStream(base::TStream& stream,
-                                                   IZEBTableSchema& schema) {
+void TZEBFieldSchemasStreamBuilder::ReadFromStream(base::TStream& stream, IZEBTableSchema& schema) {
   ReadFieldSchemas(stream, schema, 0);
 }
 
@@ -846,8 +845,7 @@ void TZEBTableSchemaStreamBuilder::WriteToStream(base::TStream& stream,
   WriteTableSchema(stream, schema);
 }
 
-void TZEBTableSchemaStreamBuilder::ReadFromStream(base::TStream& stream,
-                                                  IZEBTableSchema& schema) {
+void TZEBTableSchemaStreamBuilder::ReadFromStream(base::TStream& stream, IZEBTableSchema& schema) {
   ReadTableSchema(stream, schema, 0);
 }
 

@@ -204,29 +204,43 @@ void WriteBytes(base::TStream& stream, std::string_view bytes) {
   stream.WriteBuffer(bytes.data(), bytes.size());
 }
 
-std::string ReadBytes(base::TStream& stream) { return ReadLength32(stream, "bytes"); }
+std::string ReadBytes(base::TStream& stream) {
+  return ReadLength32(stream, "bytes");
+}
 
-void WriteInteger(base::TStream& stream, std::int32_t value) { WriteScalar(stream, value); }
+void WriteInteger(base::TStream& stream, std::int32_t value) {
+  WriteScalar(stream, value);
+}
 std::int32_t ReadInteger(base::TStream& stream) {
   return ReadScalar<std::int32_t>(stream, "int32");
 }
-void WriteInt64(base::TStream& stream, std::int64_t value) { WriteScalar(stream, value); }
+void WriteInt64(base::TStream& stream, std::int64_t value) {
+  WriteScalar(stream, value);
+}
 std::int64_t ReadInt64(base::TStream& stream) {
   return ReadScalar<std::int64_t>(stream, "int64");
 }
-void WriteByte(base::TStream& stream, std::uint8_t value) { WriteScalar(stream, value); }
+void WriteByte(base::TStream& stream, std::uint8_t value) {
+  WriteScalar(stream, value);
+}
 std::uint8_t ReadByte(base::TStream& stream) {
   return ReadScalar<std::uint8_t>(stream, "byte");
 }
-void WriteShortInt(base::TStream& stream, std::int8_t value) { WriteScalar(stream, value); }
+void WriteShortInt(base::TStream& stream, std::int8_t value) {
+  WriteScalar(stream, value);
+}
 std::int8_t ReadShortInt(base::TStream& stream) {
   return ReadScalar<std::int8_t>(stream, "signed byte");
 }
-void WriteSmallInt(base::TStream& stream, std::int16_t value) { WriteScalar(stream, value); }
+void WriteSmallInt(base::TStream& stream, std::int16_t value) {
+  WriteScalar(stream, value);
+}
 std::int16_t ReadSmallInt(base::TStream& stream) {
   return ReadScalar<std::int16_t>(stream, "int16");
 }
-void WriteWord(base::TStream& stream, std::uint16_t value) { WriteScalar(stream, value); }
+void WriteWord(base::TStream& stream, std::uint16_t value) {
+  WriteScalar(stream, value);
+}
 std::uint16_t ReadWord(base::TStream& stream) {
   return ReadScalar<std::uint16_t>(stream, "word");
 }
@@ -236,14 +250,20 @@ void WriteBoolean(base::TStream& stream, bool value) {
 bool ReadBoolean(base::TStream& stream) {
   return ReadScalar<std::uint8_t>(stream, "Boolean") != 0;
 }
-void WriteDouble(base::TStream& stream, double value) { WriteScalar(stream, value); }
-double ReadDouble(base::TStream& stream) { return ReadScalar<double>(stream, "double"); }
+void WriteDouble(base::TStream& stream, double value) {
+  WriteScalar(stream, value);
+}
+double ReadDouble(base::TStream& stream) {
+  return ReadScalar<double>(stream, "double");
+}
 
 // ---- XML ----
 
 namespace {
 
-const char* BooleanText(bool value) { return value ? "True" : "False"; }
+const char* BooleanText(bool value) {
+  return value ? "True" : "False";
+}
 
 }  // namespace
 
@@ -298,12 +318,10 @@ std::string ReadAttrString(const base::TXmlNode& node, std::string_view name,
 
 std::int32_t ReadAttrInteger(const base::TXmlNode& node, std::string_view name,
                              std::int32_t defaultValue) {
-  return node.HasAttribute(name) ? base::StrToInt(base::Trim(node.Attribute(name)))
-                                 : defaultValue;
+  return node.HasAttribute(name) ? base::StrToInt(base::Trim(node.Attribute(name))) : defaultValue;
 }
 
-void WriteAttrBoolean(base::TXmlNode& node, std::string_view name, bool value,
-                      bool defaultValue) {
+void WriteAttrBoolean(base::TXmlNode& node, std::string_view name, bool value, bool defaultValue) {
   if (value != defaultValue) node.SetAttribute(name, BooleanText(value));
 }
 
@@ -577,7 +595,9 @@ void AssignFieldValue(const IZEBField& source, IZEBField& target, bool negate,
 
 namespace {
 
-bool IsBlankChar(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlankChar(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 // Characters that end an operand read as a run.
 bool IsTerminator(char c) {
@@ -629,8 +649,7 @@ bool IsOperatorChar(char c) {
 bool IsOneGroup(std::string_view text, char open, char close, bool parentheses) {
   const std::string trimmed = base::Trim(text);
   if (trimmed.size() < 2 || trimmed.front() != open || trimmed.back() != close) return false;
-  auto parser = MirokTextParser::CreateTextParser(trimmed, parentheses, !parentheses, false,
-                                                  false);
+  auto parser = MirokTextParser::CreateTextParser(trimmed, parentheses, !parentheses, false, false);
   parser->NextToken(1);
   return parser->GetTokenEnd() == static_cast<int>(trimmed.size());
 }
@@ -643,15 +662,20 @@ std::string StripGroups(std::string_view text, char open, char close, bool paren
 }
 
 // 1-based access; callers keep pos inside 1..size.
-char CharAt(std::string_view text, int pos) { return text[static_cast<std::size_t>(pos - 1)]; }
+char CharAt(std::string_view text, int pos) {
+  return text[static_cast<std::size_t>(pos - 1)];
+}
 
 // From pos (on an opening quote or group character) to the position after its end.
 int SkipForward(std::string_view text, int pos) {
   const char c = CharAt(text, pos);
   int span = -1;
-  if (c == '\'') span = QuoteSpan(text, pos, true);
-  else if (c == '(') span = ParenSpan(text, pos, true);
-  else if (c == '[') span = BracketSpan(text, pos, true);
+  if (c == '\'')
+    span = QuoteSpan(text, pos, true);
+  else if (c == '(')
+    span = ParenSpan(text, pos, true);
+  else if (c == '[')
+    span = BracketSpan(text, pos, true);
   if (span < 0) return pos + 1;
   // An unterminated pair runs to the end of the text.
   return std::min(pos + span + 2, static_cast<int>(text.size()) + 1);
@@ -661,9 +685,12 @@ int SkipForward(std::string_view text, int pos) {
 int SkipBackward(std::string_view text, int pos) {
   const char c = CharAt(text, pos);
   int span = -1;
-  if (c == '\'') span = QuoteSpan(text, pos, false);
-  else if (c == ')') span = ParenSpan(text, pos, false);
-  else if (c == ']') span = BracketSpan(text, pos, false);
+  if (c == '\'')
+    span = QuoteSpan(text, pos, false);
+  else if (c == ')')
+    span = ParenSpan(text, pos, false);
+  else if (c == ']')
+    span = BracketSpan(text, pos, false);
   if (span < 0) return pos - 1;
   return std::max(pos - span - 2, 0);
 }
@@ -759,15 +786,25 @@ std::vector<std::string> SplitToStringList(std::string_view text, char delimiter
   return SplitToArray(text, delimiter);
 }
 
-bool IsInParentheses(std::string_view text) { return IsOneGroup(text, '(', ')', true); }
+bool IsInParentheses(std::string_view text) {
+  return IsOneGroup(text, '(', ')', true);
+}
 
-bool IsInBrackets(std::string_view text) { return IsOneGroup(text, '[', ']', false); }
+bool IsInBrackets(std::string_view text) {
+  return IsOneGroup(text, '[', ']', false);
+}
 
-std::string Parenthesize(std::string_view text) { return "(" + std::string(text) + ")"; }
+std::string Parenthesize(std::string_view text) {
+  return "(" + std::string(text) + ")";
+}
 
-std::string StripParentheses(std::string_view text) { return StripGroups(text, '(', ')', true); }
+std::string StripParentheses(std::string_view text) {
+  return StripGroups(text, '(', ')', true);
+}
 
-std::string StripBrackets(std::string_view text) { return StripGroups(text, '[', ']', false); }
+std::string StripBrackets(std::string_view text) {
+  return StripGroups(text, '[', ']', false);
+}
 
 bool ParseAllFieldsExcept(std::string_view text, std::vector<std::string>& names) {
   const std::string trimmed = base::Trim(text);
@@ -780,7 +817,8 @@ bool ParseAllFieldsExcept(std::string_view text, std::vector<std::string>& names
   const TOperand group = ReadOperand(trimmed, minus.NextPos, true, true);
   if (!IsInBrackets(group.Operand)) return false;
   if (!ReadOperand(trimmed, group.NextPos, true, true).Operand.empty()) return false;
-  const std::string_view inner = std::string_view(group.Operand).substr(1, group.Operand.size() - 2);
+  const std::string_view inner =
+      std::string_view(group.Operand).substr(1, group.Operand.size() - 2);
   for (std::string& name : SplitToArray(inner, ',')) names.push_back(std::move(name));
   return true;
 }
@@ -849,7 +887,9 @@ bool IsSeparateOperand(std::string_view text, int startPos, int endPos) {
   }
 }
 
-std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+std::string Spaces(int count) {
+  return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
+}
 
 std::string TrimRightSemicolons(std::string_view text) {
   std::size_t end = text.size();

@@ -167,8 +167,7 @@ double RoundTo(int decimals, double value);
 // expression text; a null source makes the target null; an expression target takes the
 // source's text as its expression. negate negates numbers and raises EZEBException 13
 // "表达式结果数据类型非法" for a date-time.
-void AssignFieldValue(const IZEBField& source, IZEBField& target, bool negate,
-                      bool copyExpression);
+void AssignFieldValue(const IZEBField& source, IZEBField& target, bool negate, bool copyExpression);
 
 // ---- Expression texts ----
 std::vector<std::string> SplitToStringList(std::string_view text, char delimiter);

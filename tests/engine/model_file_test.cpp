@@ -163,14 +163,18 @@ TEST_F(ModelFile, DamagedTruncatedOrForeignFilesAreRefusedAndLeaveTheModelEmpty)
       {"flipped first body byte", flip(32), damaged},
       {"flipped middle byte", flip(good.size() / 2), damaged},
       {"flipped last byte", flip(good.size() - 1), damaged},
-      {"stream with a foreign header", Wrap("\x03" "abc" "\x05" "2.3.8"), damaged},
+      {"stream with a foreign header",
+       Wrap("\x03"
+            "abc"
+            "\x05"
+            "2.3.8"),
+       damaged},
       {"stream cut short", Wrap(StreamBytes(*FSample).substr(0, 100)), damaged},
       {"stream followed by more", Wrap(StreamBytes(*FSample) + "more"), damaged},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ExpectRefused([&](IZEBModel& model) { ParseModelFileBytes(c.Bytes, model, "x"); },
-                  c.Expected);
+    ExpectRefused([&](IZEBModel& model) { ParseModelFileBytes(c.Bytes, model, "x"); }, c.Expected);
   }
 }
 

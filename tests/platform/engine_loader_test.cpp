@@ -21,7 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The build puts the engine library beside the test programs.
-std::string BuiltEngine() { return base::GetExePath() + ZEBEngineUtils::kEngineFileName; }
+std::string BuiltEngine() {
+  return base::GetExePath() + ZEBEngineUtils::kEngineFileName;
+}
 
 // Sets (or removes) the "ZEBEngine" variable for one test and restores it afterwards.
 class TEnvGuard {
@@ -79,8 +81,7 @@ TEST_F(EngineLoader, DefaultEngineIsLoadedOnceAndShared) {
   TEnvGuard env(std::nullopt);
   std::vector<std::shared_ptr<IZEBEngine>> seen(8);
   std::vector<std::thread> threads;
-  for (auto& slot : seen)
-    threads.emplace_back([&slot] { slot = ZEBEngineUtils::GetEngine(""); });
+  for (auto& slot : seen) threads.emplace_back([&slot] { slot = ZEBEngineUtils::GetEngine(""); });
   for (auto& thread : threads) thread.join();
   ASSERT_NE(seen[0], nullptr);
   for (const auto& engine : seen) EXPECT_EQ(engine, seen[0]);
@@ -137,8 +138,7 @@ TEST_F(EngineLoader, EngineNamedByTheVariableIsLoaded) {
   EXPECT_NE(engine->CreateModel(true), nullptr);
   EXPECT_EQ(ZEBEngineUtils::GetEngine(copy), engine);
   ZEBEngineUtils::FreeEngine(copy);
-  ExpectEngineError([&] { ZEBEngineUtils::FreeEngine(copy); },
-                    "平台引擎文件 " + copy + " 未注册");
+  ExpectEngineError([&] { ZEBEngineUtils::FreeEngine(copy); }, "平台引擎文件 " + copy + " 未注册");
 }
 
 TEST_F(EngineLoader, FilesThatAreNoEngineFailAndAreTriedAgain) {

@@ -111,8 +111,7 @@ inline std::shared_ptr<IZEBModel> BuildSampleModel(IZEBEngine& engine) {
 
   std::shared_ptr<IZEBTable> master = db->CreateTable("Master");
   master->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  master->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name",
-                                 TZEBDataType::dtShortString);
+  master->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtShortString);
   DecorateTable(*master->Schema(), "Master");
 
   std::shared_ptr<IZEBTable> all = db->CreateTable("AllTypes");
@@ -152,7 +151,8 @@ inline std::shared_ptr<IZEBModel> BuildSampleModel(IZEBEngine& engine) {
   nullExprProps.ExprText = "0";
   nullExpr->SetProps(nullExprProps);
   for (int i = 0; i < fields.Count(); ++i)
-    if (fields.Item(i)->Kind() != TZEBFieldKind::fkNormalData) DecorateField(*fields.Item(i), 20 + i);
+    if (fields.Item(i)->Kind() != TZEBFieldKind::fkNormalData)
+      DecorateField(*fields.Item(i), 20 + i);
   auto nested = fields.Add(TZEBFieldKind::fkNestedTable, "Items");
   IZEBTableSchema& itemSchema = *nested->NestedSchema();
   itemSchema.Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");

@@ -15,7 +15,9 @@
 namespace zeb {
 namespace {
 
-std::shared_ptr<IZEBEngine> Engine() { return ZEBEngineUtils::GetEngine(""); }
+std::shared_ptr<IZEBEngine> Engine() {
+  return ZEBEngineUtils::GetEngine("");
+}
 
 std::string Hex(std::string_view bytes) {
   static const char* digits = "0123456789ABCDEF";
@@ -76,11 +78,11 @@ TEST(ModelStream, SampleModelRoundTripsWithEverythingInOrder) {
 TEST(ModelStream, EmptyModelIsExactlyTheHeaderAndEmptyParts) {
   const std::string expected = Bytes(
       "0D 5A 45 42 4D 6F 64 65 6C 20 46 69 6C 65"  // SS "ZEBModel File"
-      " 05 32 2E 33 2E 38"                           // SS "2.3.8"
-      " 00 00 00 00"                                 // four empty short texts
-      " 00 00 00 00 00 00 00 00 00 00 00 00"         // three empty long texts
-      " 00 00 00 00 00 00 00 00"                     // no extended properties, no constants
-      " 00 00 00 00");                               // no databases
+      " 05 32 2E 33 2E 38"                         // SS "2.3.8"
+      " 00 00 00 00"                               // four empty short texts
+      " 00 00 00 00 00 00 00 00 00 00 00 00"       // three empty long texts
+      " 00 00 00 00 00 00 00 00"                   // no extended properties, no constants
+      " 00 00 00 00");                             // no databases
   auto model = Engine()->CreateModel(false);
   EXPECT_EQ(Hex(WriteModel(*model)), Hex(expected));
 }
@@ -203,23 +205,42 @@ TEST(ModelStream, FieldsAreStoredByKindAndDataType) {
       {"uint16", "V6", [](IZEBField& f) { f.SetAsInteger(65535); }, "00 FF FF"},
       {"float", "V7", [](IZEBField& f) { f.SetAsFloat(1.5); }, "00 00 00 00 00 00 00 F8 3F"},
       {"double", "V8", [](IZEBField& f) { f.SetAsFloat(-2); }, "00 00 00 00 00 00 00 00 C0"},
-      {"date-time", "V9", [](IZEBField& f) { f.SetAsDateTime(1.5); },
-       "00 00 00 00 00 00 00 F8 3F"},
+      {"date-time", "V9", [](IZEBField& f) { f.SetAsDateTime(1.5); }, "00 00 00 00 00 00 00 F8 3F"},
       {"long text in GBK", "V10", [](IZEBField& f) { f.SetAsString("中文"); },
        "00 04 00 00 00 D6 D0 CE C4"},
       {"blob", "V11", [](IZEBField& f) { f.SetValue(Variant::FromBytes(std::string("\0\1", 2))); },
        "00 02 00 00 00 00 01"},
       {"int64", "V13", [](IZEBField& f) { f.SetAsInt64(-1); }, "00 FF FF FF FF FF FF FF FF"},
       {"null", "V2", [](IZEBField& f) { f.SetNull(); }, "01"},
-      {"invalid", "V2", [](IZEBField& f) { f.SetAsInteger(5); f.SetInvalid(true); }, "02"},
-      {"extended status", "V2", [](IZEBField& f) { f.SetAsInteger(5); f.SetExtStatus(true); },
+      {"invalid", "V2",
+       [](IZEBField& f) {
+         f.SetAsInteger(5);
+         f.SetInvalid(true);
+       },
+       "02"},
+      {"extended status", "V2",
+       [](IZEBField& f) {
+         f.SetAsInteger(5);
+         f.SetExtStatus(true);
+       },
        "20 05 00 00 00"},
       {"expression with value", "Expr",
-       [](IZEBField& f) { f.SetExprText("a"); f.SetAsFloat(1.5); },
+       [](IZEBField& f) {
+         f.SetExprText("a");
+         f.SetAsFloat(1.5);
+       },
        "00 00 00 00 00 00 00 F8 3F 01 00 00 00 61"},
-      {"null expression", "Expr", [](IZEBField& f) { f.SetNull(); f.SetExprText("x+1"); },
+      {"null expression", "Expr",
+       [](IZEBField& f) {
+         f.SetNull();
+         f.SetExprText("x+1");
+       },
        "01 03 00 00 00 78 2B 31"},
-      {"raw value null", "NullExpr", [](IZEBField& f) { f.SetNull(); f.SetDataIsNull(true); },
+      {"raw value null", "NullExpr",
+       [](IZEBField& f) {
+         f.SetNull();
+         f.SetDataIsNull(true);
+       },
        "09"},
       {"raw value", "NullExpr", [](IZEBField& f) { f.SetAsFloat(-2); },
        "00 00 00 00 00 00 00 00 C0"},
@@ -266,14 +287,14 @@ TEST(ModelStream, SchemaItemsKeepTheirPositions) {
   base::TMemoryStream schemaBytes;
   TZEBTableSchemaStreamBuilder::WriteToStream(schemaBytes, *table->Schema());
   EXPECT_EQ(Hex(schemaBytes.ToString()),
-            Hex(Bytes("01 54 00 01 63 00 00"            // name, alias, caption, category, owner
+            Hex(Bytes("01 54 00 01 63 00 00"  // name, alias, caption, category, owner
                       " 00 00 00 00 00 00 00 00 00 00 00 00"  // three long texts
-                      " 05 00 00 00 00 01 00"            // option, read-only, hidden, reserved
+                      " 05 00 00 00 00 01 00"                 // option, read-only, hidden, reserved
                       " 00 00 00 00 00 00 00 00 00 00 00 00"  // ext-props, fields, macros
-                      " 00 00 00"                        // key/value macro
-                      " 00 00 00 00"                     // constants
+                      " 00 00 00"                             // key/value macro
+                      " 00 00 00 00"                          // constants
                       " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // four rule lists
-                      " 00 00 00 00")));                 // read-only rules
+                      " 00 00 00 00")));                                  // read-only rules
 
   auto calc = table->Schema()->Fields().Add(TZEBFieldKind::fkCalc, "C", TZEBDataType::dtInteger);
   TZEBFieldSchemaProps p = calc->Props();
@@ -290,14 +311,15 @@ TEST(ModelStream, SchemaItemsKeepTheirPositions) {
   test::AddExtProp(*calc->ExtPropDefs(), "U", "m");
   base::TMemoryStream fieldBytes;
   TZEBFieldSchemaStreamBuilder::WriteToStream(fieldBytes, *calc);
-  EXPECT_EQ(Hex(fieldBytes.ToString()),
-            Hex(Bytes("05"                                  // kind
-                      " 01 43 01 41 00"                     // name, alias, caption
-                      " 00 00 00 00 01 00 00 00 31 00 00 00 00"  // description, default, read-only expr
-                      " 01 02 03 01 00 04 01 00"  // has default, type, class, required, no copy,
-                                                  // decimals, long text, read-only
-                      " 01 00 00 00 01 55 01 00 00 00 6D"   // ext-props U=m
-                      " 01 04 00 00 00 56 32 2B 31")));     // calculation part
+  EXPECT_EQ(
+      Hex(fieldBytes.ToString()),
+      Hex(Bytes("05"                                       // kind
+                " 01 43 01 41 00"                          // name, alias, caption
+                " 00 00 00 00 01 00 00 00 31 00 00 00 00"  // description, default, read-only expr
+                " 01 02 03 01 00 04 01 00"           // has default, type, class, required, no copy,
+                                                     // decimals, long text, read-only
+                " 01 00 00 00 01 55 01 00 00 00 6D"  // ext-props U=m
+                " 01 04 00 00 00 56 32 2B 31")));    // calculation part
 
   // Read back into a schema in design state, the field is the same.
   auto other = model->Database(0)->CreateTable("U");

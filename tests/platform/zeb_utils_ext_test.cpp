@@ -44,9 +44,19 @@ TEST(ZEBUtilsVersion, VersionToInteger) {
     std::int32_t Value;  // -1: raises
   };
   const TCase cases[] = {
-      {"2.3.8", 131848}, {"2.1", 513},   {"", 0},    {"  7 ", 7}, {" 1 . 2 . 3 ", 66051},
-      {"255.255.255", 16777215},          {"1.2.3.4", -1},        {"256", -1},
-      {"1.256.0", -1},   {"a.b", -1},    {"2..3", -1}, {"2.", -1}, {"-1", -1},
+      {"2.3.8", 131848},
+      {"2.1", 513},
+      {"", 0},
+      {"  7 ", 7},
+      {" 1 . 2 . 3 ", 66051},
+      {"255.255.255", 16777215},
+      {"1.2.3.4", -1},
+      {"256", -1},
+      {"1.256.0", -1},
+      {"a.b", -1},
+      {"2..3", -1},
+      {"2.", -1},
+      {"-1", -1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -113,8 +123,8 @@ TEST(ZEBUtilsChecks, RoundTo) {
   EXPECT_EQ(ErrorNumberOf([] { RoundTo(9, 1); }, &message), 14);
   EXPECT_EQ(message, "小数位数取值范围为[0, 8]");
   EXPECT_EQ(ErrorNumberOf([] { RoundTo(-1, 1); }), 14);
-  for (double bad : {1e300, std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity()}) {
+  for (double bad :
+       {1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     EXPECT_EQ(ErrorNumberOf([bad] { RoundTo(2, bad); }, &message), 15);
     EXPECT_EQ(message, "浮点数越界");
   }
@@ -123,9 +133,9 @@ TEST(ZEBUtilsChecks, RoundTo) {
 TEST(ZEBUtilsCodes, DataTypeCategoriesAndMappings) {
   // data type -> category, expression type
   const int table[][3] = {
-      {0, 3, 12},  {1, 4, 13},  {2, 1, 10},  {3, 1, 10},  {4, 1, 10},   {5, 1, 10},
-      {6, 1, 10},  {7, 2, 11},  {8, 2, 11},  {9, 5, 14},  {10, 3, 12},  {11, 3, 12},
-      {12, 6, 0},  {13, 7, 17}, {14, 0, 0},  {127, 0, 0}, {0x82, 1, 10}, {0x8D, 7, 17},
+      {0, 3, 12}, {1, 4, 13},  {2, 1, 10}, {3, 1, 10},  {4, 1, 10},    {5, 1, 10},
+      {6, 1, 10}, {7, 2, 11},  {8, 2, 11}, {9, 5, 14},  {10, 3, 12},   {11, 3, 12},
+      {12, 6, 0}, {13, 7, 17}, {14, 0, 0}, {127, 0, 0}, {0x82, 1, 10}, {0x8D, 7, 17},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row[0]);
@@ -133,13 +143,13 @@ TEST(ZEBUtilsCodes, DataTypeCategoriesAndMappings) {
     EXPECT_EQ(FieldDataTypeToExprType(row[0]), row[2]);
   }
   // expression type -> field data type
-  const int back[][2] = {{10, 2}, {20, 2}, {30, 2}, {40, 2}, {11, 7}, {41, 7}, {12, 10},
-                         {32, 10}, {13, 1}, {43, 1}, {14, 9}, {24, 9}, {17, 13}, {27, 13},
-                         {35, 13}, {45, 13}, {0, 0}, {1, 0}, {15, 0}, {50, 0}};
+  const int back[][2] = {{10, 2},  {20, 2},  {30, 2}, {40, 2}, {11, 7}, {41, 7},  {12, 10},
+                         {32, 10}, {13, 1},  {43, 1}, {14, 9}, {24, 9}, {17, 13}, {27, 13},
+                         {35, 13}, {45, 13}, {0, 0},  {1, 0},  {15, 0}, {50, 0}};
   for (const auto& row : back) EXPECT_EQ(ExprTypeToFieldDataType(row[0]), row[1]) << row[0];
   for (int code = 0; code < 64; ++code)
-    EXPECT_EQ(IsListType(code), code == 2 || (code >= 20 && code <= 24) ||
-                                    (code >= 40 && code <= 44))
+    EXPECT_EQ(IsListType(code),
+              code == 2 || (code >= 20 && code <= 24) || (code >= 40 && code <= 44))
         << code;
   EXPECT_EQ(ExprTypeName(14), "edtDatetime");
   EXPECT_EQ(ExprTypeName(17), "");
@@ -252,9 +262,9 @@ TEST(ZEBUtilsText, ReadOperandForwardAndBackward) {
 TEST(ZEBUtilsText, IsSeparateOperand) {
   // The word "Then" sits at positions 3..6 of every text.
   const std::pair<const char*, bool> cases[] = {
-      {"x Then y", true},   {"x Then -1", true},  {"x Then - y", false}, {"x+Then y", false},
-      {"x=Then y", false},  {"x Then= 1", false}, {"x Then, y", false},  {"x Then /* c */", true},
-      {"x Then // c", true}, {"x Then / 2", false}, {"x Then", true},    {"%xThen", true},
+      {"x Then y", true},    {"x Then -1", true},   {"x Then - y", false}, {"x+Then y", false},
+      {"x=Then y", false},   {"x Then= 1", false},  {"x Then, y", false},  {"x Then /* c */", true},
+      {"x Then // c", true}, {"x Then / 2", false}, {"x Then", true},      {"%xThen", true},
   };
   for (const auto& [text, separate] : cases)
     EXPECT_EQ(IsSeparateOperand(text, 3, 6), separate) << text;
@@ -334,7 +344,9 @@ TEST(ZEBUtilsStream, DamagedLengthsRaiseBeforeAllocating) {
     base::TMemoryStream stream(std::string(bytes, bytes[0] == '\x05' ? 7 : 4));
     EXPECT_THROW(ReadString(stream), base::EReadError);
   }
-  base::TMemoryStream shortText(std::string("\x03" "ab"));
+  base::TMemoryStream shortText(
+      std::string("\x03"
+                  "ab"));
   EXPECT_THROW(ReadShortString(shortText), base::EReadError);
 }
 
@@ -368,7 +380,7 @@ TEST(ZEBUtilsXml, ValuesWithDefaults) {
 }
 
 TEST(ZEBUtilsXml, TextToBoolean) {
-  const std::pair<const char*, bool> cases[] = {{"True", true}, {"t", true},     {"TRUE", true},
+  const std::pair<const char*, bool> cases[] = {{"True", true},   {"t", true},   {"TRUE", true},
                                                 {"False", false}, {"", false},   {"1", false},
                                                 {" True", false}, {"yes", false}};
   for (const auto& [text, value] : cases) EXPECT_EQ(TextToBoolean(text), value) << text;
@@ -376,7 +388,9 @@ TEST(ZEBUtilsXml, TextToBoolean) {
 
 // ---- Routines over engine records, through the loaded engine ----
 
-std::shared_ptr<IZEBEngine> Engine() { return ZEBEngineUtils::GetEngine(""); }
+std::shared_ptr<IZEBEngine> Engine() {
+  return ZEBEngineUtils::GetEngine("");
+}
 
 struct TSeqTable {
   std::shared_ptr<IZEBModel> Model = Engine()->CreateModel(false);

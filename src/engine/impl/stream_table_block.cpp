@@ -32,8 +32,7 @@ void WriteTableRecords(base::TStream& stream, IZEBTable& table) {
 }
 
 void ReadTableRecords(base::TStream& stream, IZEBTable& table) {
-  if (table.State() != TZEBState::Load)
-    ZEBException::RaiseError("当前操作只能在装载期执行", 44);
+  if (table.State() != TZEBState::Load) ZEBException::RaiseError("当前操作只能在装载期执行", 44);
   const std::uint32_t count = static_cast<std::uint32_t>(ZEBUtils::ReadInteger(stream));
   // Every record takes at least its four-byte ID: a count the remaining bytes cannot hold
   // is damage, found before anything is read.
