@@ -29,13 +29,19 @@ using namespace zeb;
 constexpr int kRecords = 100000;
 
 std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("bench_model_file_" + std::to_string(::getpid()) + "_" + name))
-      .string();
+  std::string file = "bench_model_file_";
+  file.append(std::to_string(::getpid())).append("_").append(name);
+  return (std::filesystem::temp_directory_path() / file).string();
 }
 
 std::string Text(int i) {
-  return "构件 element " + std::to_string(i * 7919 % 100003);
+  std::string text = "构件 element ";
+  return text.append(std::to_string(i * 7919 % 100003));
+}
+
+std::string Code(int i) {
+  std::string code = "C";
+  return code.append(std::to_string(i % 100));
 }
 
 std::shared_ptr<IZEBEngine> Engine() {
@@ -67,7 +73,7 @@ std::shared_ptr<IZEBModel> BuildModel() {
     record->SetAsFloat(6, 1e6 - i);
     record->SetAsString(7, Text(i));
     record->SetAsString(8, Text(i + 1) + " " + Text(i + 2));
-    record->SetAsString(9, "C" + std::to_string(i % 100));
+    record->SetAsString(9, Code(i));
   }
   model->SetState(TZEBState::Ready);
   return model;
@@ -166,8 +172,7 @@ void* MemoryDatabase(const TSqlite& sql) {
   void* insert = nullptr;
   sql.Prepare(db, "insert into Items values(?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
   for (int i = 1; i <= kRecords; ++i) {
-    const std::string s1 = Text(i), s2 = Text(i + 1) + " " + Text(i + 2),
-                      s3 = "C" + std::to_string(i % 100);
+    const std::string s1 = Text(i), s2 = Text(i + 1) + " " + Text(i + 2), s3 = Code(i);
     sql.BindInt(insert, 1, i);
     sql.BindInt(insert, 2, i);
     sql.BindInt(insert, 3, i * 3);

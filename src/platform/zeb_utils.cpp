@@ -795,7 +795,10 @@ bool IsInBrackets(std::string_view text) {
 }
 
 std::string Parenthesize(std::string_view text) {
-  return "(" + std::string(text) + ")";
+  std::string result;
+  result.reserve(text.size() + 2);
+  result.append(1, '(').append(text).append(1, ')');
+  return result;
 }
 
 std::string StripParentheses(std::string_view text) {

@@ -64,7 +64,7 @@ class ModelFile : public ::testing::Test {
  protected:
   void SetUp() override {
     FDir = fs::temp_directory_path() /
-           ("model_file_" + std::to_string(::getpid()) + "_" +
+           (test::Numbered("model_file_", ::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(FDir);
     FEngine = Engine();

@@ -50,7 +50,7 @@ class EngineLoader : public ::testing::Test {
  protected:
   void SetUp() override {
     FDir = fs::temp_directory_path() /
-           ("engine_loader_" + std::to_string(::getpid()) + "_" +
+           (std::string("engine_loader_").append(std::to_string(::getpid())) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(FDir);
   }

@@ -21,6 +21,11 @@
 
 namespace zeb::test {
 
+// prefix followed by n in decimal.
+inline std::string Numbered(std::string prefix, long long n) {
+  return prefix.append(std::to_string(n));
+}
+
 inline void AddExtProp(IZEBExtPropDefs& defs, const std::string& code, const std::string& value) {
   auto def = defs.Add();
   def->SetCode(code);
@@ -89,7 +94,7 @@ inline void DecorateTable(IZEBTableSchema& schema, const std::string& tag) {
   schema.SetKeyValueMacro({"KV", "Key", "Value"});
   schema.SetConstDefs({{"C1", "1", "one"}, {"C2", "二", ""}});
   for (int list = 0; list < kRuleListCount; ++list)
-    schema.SetRuleDefs(list, {{"R" + std::to_string(list), "ID > 0", "错误" + tag, "r"}});
+    schema.SetRuleDefs(list, {{Numbered("R", list), "ID > 0", "错误" + tag, "r"}});
   schema.SetReadOnlyRuleDefs({{"RO", "False", "只读", "remark", "ID"}});
 }
 
@@ -126,7 +131,7 @@ inline std::shared_ptr<IZEBModel> BuildSampleModel(IZEBEngine& engine) {
   fkProps.KeyReserved = true;
   fk->SetProps(fkProps);
   for (int type = 0; type <= 14; ++type)
-    DecorateField(*fields.Add(TZEBFieldKind::fkNormalData, "V" + std::to_string(type),
+    DecorateField(*fields.Add(TZEBFieldKind::fkNormalData, Numbered("V", type),
                               static_cast<TZEBDataType>(type)),
                   type);
   // New rows start with this default: a null stored for it must stay null on reading.
@@ -210,7 +215,7 @@ inline std::shared_ptr<IZEBModel> BuildSampleModel(IZEBEngine& engine) {
     item->SetID(i * 10);
     item = items->Append(item);
     item->SetAsFloat("Qty", i * 0.25);
-    item->SetAsString("Note", "第" + std::to_string(i) + "项");
+    item->SetAsString("Note", Numbered("第", i) + "项");
   }
 
   auto flags = all->NewRecord();

@@ -168,7 +168,7 @@ struct TFieldBench {
     IZEBFieldSchemas& fields = Table->Schema()->Fields();
     fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
     for (int type = 0; type <= 13; ++type)
-      fields.Add(TZEBFieldKind::fkNormalData, "V" + std::to_string(type),
+      fields.Add(TZEBFieldKind::fkNormalData, test::Numbered("V", type),
                  static_cast<TZEBDataType>(type));
     fields.Add(TZEBFieldKind::fkExpr, "Expr", TZEBDataType::dtFloat);
     fields.Add(TZEBFieldKind::fkNullExprData, "NullExpr", TZEBDataType::dtFloat);
