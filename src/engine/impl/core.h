@@ -486,6 +486,8 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   void InitSlotDefaults(std::uint32_t slot);
   void StoreCell(std::uint32_t slot, int field, const TCellImage& cell);
   void StoreVariant(std::uint32_t slot, int field, const base::Variant& value);
+  bool StoreTyped(std::uint32_t slot, int field, TStore want);
+  void MarkStored(std::uint32_t slot, int field);
   void IndexAdd(std::uint32_t slot);
   void IndexRemove(std::uint32_t slot);
   void OrderInsert(std::uint32_t slot, int index);
@@ -526,7 +528,7 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   std::vector<std::uint8_t> FRowFlags;
   std::vector<std::uint32_t> FFree;
   std::vector<std::uint32_t> FOrder;
-  TIntMap FIdIndex;
+  TIdIndex FIdIndex;
   std::vector<std::unique_ptr<TIntMultiIndex>> FKeyIndexes;
   std::unordered_map<std::uint32_t, std::int64_t> FTags;
   std::unordered_map<std::uint32_t, void*> FObjects;

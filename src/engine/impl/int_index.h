@@ -7,6 +7,7 @@
 // a chain of row slots (the rows sharing a foreign-key value), with the chain links kept in
 // a per-slot array; null keys have a chain of their own.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,7 @@ class TIntMap {
   }
   // Adds or replaces.
   void Set(std::int32_t key, std::uint32_t value) {
-    if ((FCount + FTombs + 1) * 4 >= FEntries.size() * 3) Grow();
+    if ((FCount + FTombs + 1) * 2 >= FEntries.size()) Grow();
     std::size_t mask = FEntries.size() - 1;
     std::size_t tomb = SIZE_MAX;
     for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
@@ -72,7 +73,7 @@ class TIntMap {
   std::size_t Count() const noexcept { return FCount; }
   void Reserve(std::size_t count) {
     std::size_t want = 16;
-    while (want * 3 < count * 4 + 4) want <<= 1;
+    while (want < count * 2 + 2) want <<= 1;
     if (want > FEntries.size()) Rehash(want);
   }
 
@@ -88,7 +89,14 @@ class TIntMap {
     std::uint64_t h = static_cast<std::uint32_t>(key) * 0x9E3779B97F4A7C15ull;
     return static_cast<std::size_t>(h >> 29);
   }
-  void Grow() { Rehash(FEntries.empty() ? 16 : (FCount * 4 >= FEntries.size() ? FEntries.size() * 2 : FEntries.size())); }
+  void Grow() {
+    if (FEntries.empty()) {
+      Rehash(16);
+    } else {
+      // Mostly tombstones: clean up in place; else double.
+      Rehash(FCount * 4 >= FEntries.size() ? FEntries.size() * 2 : FEntries.size());
+    }
+  }
   void Rehash(std::size_t size) {
     std::vector<TEntry> old = std::move(FEntries);
     FEntries.assign(size, TEntry{0, kEmpty});
@@ -106,6 +114,68 @@ class TIntMap {
   std::vector<TEntry> FEntries;
   std::size_t FCount = 0;
   std::size_t FTombs = 0;
+};
+
+// Record keys to slots. Keys are mostly small and dense (1, 2, 3 ...), so they index a flat
+// array; the first key that would make the array sparse moves everything to a TIntMap.
+class TIdIndex {
+ public:
+  std::uint32_t Find(std::int32_t key) const noexcept {
+    if (!FDenseMode) return FMap.Find(key);
+    return key >= 0 && static_cast<std::size_t>(key) < FDense.size() ? FDense[key] : kNoSlot;
+  }
+  void Set(std::int32_t key, std::uint32_t value) {
+    if (FDenseMode) {
+      if (key >= 0 && static_cast<std::size_t>(key) < std::max<std::size_t>(1024, FCount * 4 + 4)) {
+        if (static_cast<std::size_t>(key) >= FDense.size()) FDense.resize(key + 1, kNoSlot);
+        if (FDense[key] == kNoSlot) ++FCount;
+        FDense[key] = value;
+        return;
+      }
+      ToMap();
+    }
+    FMap.Set(key, value);
+  }
+  void Erase(std::int32_t key) noexcept {
+    if (!FDenseMode) {
+      FMap.Erase(key);
+      return;
+    }
+    if (key >= 0 && static_cast<std::size_t>(key) < FDense.size() && FDense[key] != kNoSlot) {
+      FDense[key] = kNoSlot;
+      --FCount;
+    }
+  }
+  void Clear() {
+    FDense.clear();
+    FDense.shrink_to_fit();
+    FMap.Clear();
+    FDenseMode = true;
+    FCount = 0;
+  }
+  void Reserve(std::size_t count) {
+    if (FDenseMode) {
+      FDense.reserve(count + 1);
+    } else {
+      FMap.Reserve(count);
+    }
+  }
+
+ private:
+  void ToMap() {
+    FMap.Reserve(FCount + 1);
+    for (std::size_t key = 0; key < FDense.size(); ++key) {
+      if (FDense[key] != kNoSlot) FMap.Set(static_cast<std::int32_t>(key), FDense[key]);
+    }
+    FDense.clear();
+    FDense.shrink_to_fit();
+    FDenseMode = false;
+  }
+
+  bool FDenseMode = true;
+  std::vector<std::uint32_t> FDense;
+  TIntMap FMap;
+  std::size_t FCount = 0;
 };
 
 class TIntMultiIndex {

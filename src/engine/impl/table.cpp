@@ -224,7 +224,6 @@ void TTable::InitSlotDefaults(std::uint32_t slot) {
   const auto& fields = FSchema->FieldList();
   for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
     TColumn& column = FColumns[f];
-    column.ClearSlot(slot);
     const TFieldSchema& field = *fields[f];
     if (column.Store() == TStore::Nested) {
       auto nested = TTable::Create(field.NestedSchemaImpl(), FAnchor, FTemporary);
@@ -747,24 +746,68 @@ void TTable::WriteValue(std::uint32_t slot, int field, const base::Variant& valu
     WriteId(slot, value.IsNullOrEmpty() ? -1 : static_cast<std::int32_t>(VariantToInt(value)));
     return;
   }
-  WriteCell(slot, field, [&] {
-    TCellImage cell;
-    cell.Name = FSchema->FieldAt(field).Name();
-    cell.Flags = value.IsNullOrEmpty() ? kFieldFlagNull : 0;
-    cell.Value = value;
-    return cell;
-  }());
+  if (SlotDetached(slot)) {
+    CheckDataWrite(*this);
+    StoreVariant(slot, field, value);
+    return;
+  }
+  TCellImage cell;
+  cell.Flags = value.IsNullOrEmpty() ? kFieldFlagNull : 0;
+  cell.Value = value;
+  WriteCell(slot, field, cell);
+}
+
+// The typed writes store straight into a detached record's column (filling new rows is the
+// hot path); stored rows go through WriteValue for checks, capture and notifications.
+
+bool TTable::StoreTyped(std::uint32_t slot, int field, TStore want) {
+  if (!SlotDetached(slot) || FColumns[field].Store() != want) return false;
+  CheckDataWrite(*this);
+  return true;
+}
+
+void TTable::MarkStored(std::uint32_t slot, int field) {
+  TColumn& column = FColumns[field];
+  std::uint8_t flags = column.Flags(slot) & ~kNullish;
+  if (FSchema->FieldAt(field).Kind() == TZEBFieldKind::fkNullExprData) {
+    flags &= ~kFieldFlagDataIsNull;
+  }
+  column.SetFlags(slot, flags);
 }
 
 void TTable::WriteInt(std::uint32_t slot, int field, std::int64_t value) {
+  TStore store = FColumns[field].Store();
+  if (store == TStore::I32 && StoreTyped(slot, field, store)) {
+    CheckRange(store, value);
+    FColumns[field].SetInt(slot, value);
+    MarkStored(slot, field);
+    return;
+  }
   WriteValue(slot, field, base::Variant(value));
 }
 
 void TTable::WriteDouble(std::uint32_t slot, int field, double value) {
+  if (StoreTyped(slot, field, TStore::F64)) {
+    FColumns[field].SetDouble(slot, value);
+    MarkStored(slot, field);
+    return;
+  }
   WriteValue(slot, field, base::Variant(value));
 }
 
 void TTable::WriteString(std::uint32_t slot, int field, std::string_view value) {
+  if (StoreTyped(slot, field, TStore::Str)) {
+    if (FSchema->FieldAt(field).DataType() == TZEBDataType::dtShortString) {
+      try {
+        CheckShortText(value);
+      } catch (const EZEBException& e) {
+        throw TValueError{e.Message(), e.ErrorNumber()};
+      }
+    }
+    FColumns[field].SetStr(slot, value);
+    MarkStored(slot, field);
+    return;
+  }
   WriteValue(slot, field, base::Variant(value));
 }
 

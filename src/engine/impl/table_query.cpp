@@ -75,6 +75,21 @@ std::uint32_t TTable::LocateSlot(int field, const base::Variant& value) const {
     auto slots = SlotsWithKey(field, false, static_cast<std::int32_t>(key));
     return slots.empty() ? kNoSlot : slots.front();
   }
+  if (value.IsNullOrEmpty()) {
+    for (std::uint32_t slot : FOrder) {
+      if (CellIsNull(slot, field)) return slot;
+    }
+    return kNoSlot;
+  }
+  // The value is converted once; the scan then compares raw cells.
+  if (column.Store() == TStore::Str) {
+    std::string target =
+        value.Type() == base::VarType::Bytes ? value.AsBytes() : base::VarToStr(value);
+    for (std::uint32_t slot : FOrder) {
+      if (!column.IsNull(slot) && column.GetStr(slot) == target) return slot;
+    }
+    return kNoSlot;
+  }
   for (std::uint32_t slot : FOrder) {
     if (CellEquals(slot, field, value)) return slot;
   }
