@@ -127,6 +127,11 @@ class IZEBRecord {
   // -1 when absent.
   virtual int FieldIndex(std::string_view name) const = 0;
 
+  // The stored flag byte of a field (kFieldFlag...), and setting it whole (the model stream
+  // reads and writes it per field). Setting follows the write rules of any field write.
+  virtual std::uint8_t GetFieldFlags(int field) const = 0;
+  virtual void SetFieldFlags(int field, std::uint8_t flags) = 0;
+
   // Typed access by field index (fast) and by name.
   virtual bool IsNull(int field) const = 0;
   virtual bool IsNull(std::string_view name) const = 0;

@@ -68,7 +68,7 @@ struct TZEBFieldSchemaProps {
   bool CheckKeepExpr = false;    // B   the check expression's option
   std::string CheckExpr;         // LS
   std::string CheckMessage;      // LS
-  std::string Remark;            // LS
+  std::string Remark;            // LS  (also the one LS of an fkPrimaryKey's block)
   // fkEnum only.
   std::string EnumText;  // LS  item names, one per line
 

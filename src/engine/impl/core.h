@@ -437,6 +437,7 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   void WriteString(std::uint32_t slot, int field, std::string_view value);
   void WriteExpr(std::uint32_t slot, int field, std::string_view text);
   void WriteFlag(std::uint32_t slot, int field, std::uint8_t flag, bool on);
+  void WriteFlags(std::uint32_t slot, int field, std::uint8_t flags);
   void WriteCell(std::uint32_t slot, int field, const TCellImage& cell);
   void WriteDisplayText(std::uint32_t slot, int field, std::string_view text);
   void WriteId(std::uint32_t slot, std::int32_t id);
@@ -487,6 +488,9 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   void StoreCell(std::uint32_t slot, int field, const TCellImage& cell);
   void StoreVariant(std::uint32_t slot, int field, const base::Variant& value);
   bool StoreTyped(std::uint32_t slot, int field, TStore want);
+  // True when a write to the slot needs no capture, index upkeep or notification: a
+  // detached record, or a plain field of a loading table nobody watches.
+  bool QuietWrite(std::uint32_t slot, int field) const;
   void MarkStored(std::uint32_t slot, int field);
   void IndexAdd(std::uint32_t slot);
   void IndexRemove(std::uint32_t slot);
@@ -563,6 +567,8 @@ class TRecord : public IZEBRecord, public std::enable_shared_from_this<TRecord> 
   bool HasField(std::string_view name) const override { return FieldIndex(name) >= 0; }
   int FieldIndex(std::string_view name) const override { return FTable->SchemaImpl().IndexOf(name); }
 
+  std::uint8_t GetFieldFlags(int field) const override;
+  void SetFieldFlags(int field, std::uint8_t flags) override;
   bool IsNull(int field) const override;
   bool IsNull(std::string_view name) const override { return IsNull(Need(name)); }
   void SetNull(int field) override;

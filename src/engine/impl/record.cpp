@@ -126,6 +126,15 @@ std::shared_ptr<IZEBField> TRecord::Field(std::string_view name) const {
   return index < 0 ? nullptr : std::make_shared<TField>(shared_from_this(), index);
 }
 
+std::uint8_t TRecord::GetFieldFlags(int field) const {
+  CheckField(field);
+  return FTable->CellFlags(Slot(), field);
+}
+
+void TRecord::SetFieldFlags(int field, std::uint8_t flags) {
+  Write(field, [&](std::uint32_t slot) { FTable->WriteFlags(slot, field, flags); });
+}
+
 bool TRecord::IsNull(int field) const {
   CheckField(field);
   return FTable->CellIsNull(Slot(), field);

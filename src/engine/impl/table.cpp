@@ -746,7 +746,7 @@ void TTable::WriteValue(std::uint32_t slot, int field, const base::Variant& valu
     WriteId(slot, value.IsNullOrEmpty() ? -1 : static_cast<std::int32_t>(VariantToInt(value)));
     return;
   }
-  if (SlotDetached(slot)) {
+  if (QuietWrite(slot, field)) {
     CheckDataWrite(*this);
     StoreVariant(slot, field, value);
     return;
@@ -760,8 +760,15 @@ void TTable::WriteValue(std::uint32_t slot, int field, const base::Variant& valu
 // The typed writes store straight into a detached record's column (filling new rows is the
 // hot path); stored rows go through WriteValue for checks, capture and notifications.
 
+bool TTable::QuietWrite(std::uint32_t slot, int field) const {
+  if (SlotDetached(slot)) return true;
+  if (FState != TZEBState::Load || HasKeyIndex(field) || !FViews.empty()) return false;
+  if (CaptureModel() || (FDatabase && FDatabase->HasSubscribers())) return false;
+  return !FSchema->FieldAt(field).HasChangeHandler();
+}
+
 bool TTable::StoreTyped(std::uint32_t slot, int field, TStore want) {
-  if (!SlotDetached(slot) || FColumns[field].Store() != want) return false;
+  if (FColumns[field].Store() != want || !QuietWrite(slot, field)) return false;
   CheckDataWrite(*this);
   return true;
 }
@@ -903,6 +910,23 @@ void TTable::WriteFlag(std::uint32_t slot, int field, std::uint8_t flag, bool on
   }
   TCellImage old = CellImage(slot, field);
   BeforeFieldWrite(slot, field, nullptr);
+  column.SetFlags(slot, flags);
+  AfterFieldWrite(slot, field, &old);
+}
+
+void TTable::WriteFlags(std::uint32_t slot, int field, std::uint8_t flags) {
+  CheckDataWrite(*this);
+  TColumn& column = FColumns[field];
+  if (column.Store() == TStore::Key || column.Store() == TStore::Nested) return;
+  if (flags == column.Flags(slot)) return;
+  if (QuietWrite(slot, field)) {
+    if (flags & kNullish) StoreVariant(slot, field, base::Variant::Null());
+    column.SetFlags(slot, flags);
+    return;
+  }
+  TCellImage old = CellImage(slot, field);
+  BeforeFieldWrite(slot, field, nullptr);
+  if (flags & kNullish) StoreVariant(slot, field, base::Variant::Null());
   column.SetFlags(slot, flags);
   AfterFieldWrite(slot, field, &old);
 }
