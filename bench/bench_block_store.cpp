@@ -1,0 +1,361 @@
+// The paged block store (page manager, block manager, B+ tree) against SQLite on the same
+// work: 1,000,000 integer keys with 40-byte values inserted in random order, as many point
+// lookups, a full scan in key order, and deleting half of the keys. SQLite gets a table with
+// an integer primary key, no journal, one transaction per phase (reads too, so that it does
+// not lock the file per statement) and prepared statements.
+// Both stores live in files in the temporary folder; closing (and its sync) is timed with
+// the phase that wrote.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/file_utils.h"
+#include "base/stream.h"
+#include "platform/block_manager.h"
+#include "platform/bp_tree.h"
+#include "platform/page_manager.h"
+
+namespace {
+
+constexpr std::int32_t kKeys = 1000000;
+constexpr std::int32_t kValueSize = 40;
+
+const std::vector<std::int32_t>& ShuffledKeys() {
+  static const std::vector<std::int32_t> keys = [] {
+    std::vector<std::int32_t> k(kKeys);
+    std::iota(k.begin(), k.end(), 0);
+    std::shuffle(k.begin(), k.end(), std::mt19937(12345));
+    return k;
+  }();
+  return keys;
+}
+
+void ValueOf(std::int32_t key, char* out) {
+  for (int i = 0; i < kValueSize; ++i) out[i] = static_cast<char>('A' + (key + i) % 26);
+}
+
+std::string TempPath(const char* name) {
+  return base::IncludeTrailingPathDelimiter(base::GetTempPath()) + name;
+}
+
+// ---- the block store: a table as the stores build it ----
+
+struct TBlockTable {
+  std::unique_ptr<base::TFileStream> Stream;
+  std::unique_ptr<zeb::TPageManager> Pages;
+  std::unique_ptr<zeb::TBlockManager> Blocks;
+  std::unique_ptr<zeb::TBPTree> Tree;
+
+  TBlockTable(const std::string& path, bool create,
+              std::int32_t frames = zeb::kDefaultFrameCapacity) {
+    Stream = std::make_unique<base::TFileStream>(
+        path, create ? base::TFileMode::Create : base::TFileMode::OpenReadWrite);
+    Pages = std::make_unique<zeb::TPageManager>(*Stream, 8, create, frames);
+    std::int32_t roots[2] = {};
+    Pages->ReadGlobalData(0, roots, 8);
+    Blocks = std::make_unique<zeb::TBlockManager>(*Pages, roots[0]);
+    Blocks->OnFirstPageChanged = [this](zeb::TBlockManager&, std::int32_t page) {
+      Pages->WriteGlobalData(0, &page, 4);
+    };
+    Tree = std::make_unique<zeb::TBPTree>(*Pages, roots[1],
+                                          std::make_unique<zeb::TIntegerBPTreeNode>());
+    Tree->OnRootChanged = [this](zeb::TBPTree&, std::int32_t page) {
+      Pages->WriteGlobalData(4, &page, 4);
+    };
+  }
+  void Close() {
+    Tree.reset();
+    Blocks.reset();
+    Pages->Close();
+    Pages.reset();
+    Stream.reset();
+  }
+  void Put(std::int32_t key, const char* value) {
+    const zeb::TBlockAddress a = Blocks->AllocBlock(kValueSize);
+    Blocks->WriteBlock(a, 0, value, kValueSize);
+    Tree->Insert(&key, a);
+  }
+};
+
+const std::string& PopulatedBlockStore() {
+  static const std::string path = [] {
+    const std::string p = TempPath("bench_block_store.hqb");
+    TBlockTable table(p, true);
+    char value[kValueSize];
+    for (std::int32_t key : ShuffledKeys()) {
+      ValueOf(key, value);
+      table.Put(key, value);
+    }
+    table.Close();
+    return p;
+  }();
+  return path;
+}
+
+// ---- SQLite ----
+
+struct TSqlite {
+  sqlite3* Db = nullptr;
+  explicit TSqlite(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &Db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+    Exec("PRAGMA journal_mode=OFF");
+  }
+  ~TSqlite() { sqlite3_close(Db); }
+  void Exec(const char* sql) {
+    if (sqlite3_exec(Db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(sqlite3_errmsg(Db));
+    }
+  }
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(Db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(sqlite3_errmsg(Db));
+    }
+    return stmt;
+  }
+};
+
+void SqliteInsertAll(const std::string& path) {
+  std::remove(path.c_str());
+  TSqlite db(path);
+  db.Exec("CREATE TABLE t (k INTEGER PRIMARY KEY, v BLOB NOT NULL)");
+  db.Exec("BEGIN");
+  sqlite3_stmt* insert = db.Prepare("INSERT INTO t (k, v) VALUES (?, ?)");
+  char value[kValueSize];
+  for (std::int32_t key : ShuffledKeys()) {
+    ValueOf(key, value);
+    sqlite3_bind_int(insert, 1, key);
+    sqlite3_bind_blob(insert, 2, value, kValueSize, SQLITE_STATIC);
+    if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error("sqlite insert");
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  db.Exec("COMMIT");
+}
+
+const std::string& PopulatedSqlite() {
+  static const std::string path = [] {
+    const std::string p = TempPath("bench_block_store.sqlite");
+    SqliteInsertAll(p);
+    return p;
+  }();
+  return path;
+}
+
+// ---- insert ----
+
+void BM_Insert_BlockStore(benchmark::State& state) {
+  const std::string path = TempPath("bench_block_store_insert.hqb");
+  for (auto _ : state) {
+    TBlockTable table(path, true);
+    char value[kValueSize];
+    for (std::int32_t key : ShuffledKeys()) {
+      ValueOf(key, value);
+      table.Put(key, value);
+    }
+    table.Close();
+  }
+  state.SetItemsProcessed(state.iterations() * kKeys);
+  std::filesystem::remove(path);
+}
+
+void BM_Insert_Sqlite(benchmark::State& state) {
+  const std::string path = TempPath("bench_block_store_insert.sqlite");
+  for (auto _ : state) SqliteInsertAll(path);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+  std::filesystem::remove(path);
+}
+
+// ---- point lookups ----
+
+void BM_Lookup_BlockStore(benchmark::State& state) {
+  TBlockTable table(PopulatedBlockStore(), false);
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    for (std::int32_t key : ShuffledKeys()) {
+      const auto found = table.Tree->FindEqual(&key);
+      bytes += static_cast<std::int64_t>(table.Blocks->ReadBlock(found->GetItem(0).Value).size());
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_Lookup_Sqlite(benchmark::State& state) {
+  TSqlite db(PopulatedSqlite());
+  db.Exec("BEGIN");
+  sqlite3_stmt* select = db.Prepare("SELECT v FROM t WHERE k = ?");
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    for (std::int32_t key : ShuffledKeys()) {
+      sqlite3_bind_int(select, 1, key);
+      if (sqlite3_step(select) != SQLITE_ROW) throw std::runtime_error("sqlite lookup");
+      bytes += sqlite3_column_bytes(select, 0);
+      benchmark::DoNotOptimize(sqlite3_column_blob(select, 0));
+      sqlite3_reset(select);
+    }
+  }
+  sqlite3_finalize(select);
+  db.Exec("COMMIT");
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+// ---- full scan in key order ----
+
+void BM_Scan_BlockStore(benchmark::State& state) {
+  TBlockTable table(PopulatedBlockStore(), false, static_cast<std::int32_t>(state.range(0)));
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    const std::int32_t low = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    const auto all = table.Tree->FindRange(&low, &high, true, true);
+    for (std::int32_t i = 0; i < all->GetCount(); ++i) {
+      bytes += static_cast<std::int64_t>(table.Blocks->ReadBlock(all->GetItem(i).Value).size());
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_Scan_Sqlite(benchmark::State& state) {
+  TSqlite db(PopulatedSqlite());
+  db.Exec("BEGIN");
+  sqlite3_stmt* scan = db.Prepare("SELECT k, v FROM t ORDER BY k");
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    while (sqlite3_step(scan) == SQLITE_ROW) {
+      bytes += sqlite3_column_bytes(scan, 1);
+      benchmark::DoNotOptimize(sqlite3_column_blob(scan, 1));
+    }
+    sqlite3_reset(scan);
+  }
+  sqlite3_finalize(scan);
+  db.Exec("COMMIT");
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+// ---- delete every other key ----
+
+void BM_DeleteHalf_BlockStore(benchmark::State& state) {
+  const std::string path = TempPath("bench_block_store_delete.hqb");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(PopulatedBlockStore(), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    state.ResumeTiming();
+    TBlockTable table(path, false, static_cast<std::int32_t>(state.range(0)));
+    for (std::int32_t key : ShuffledKeys()) {
+      if (key % 2 != 0) continue;
+      const auto found = table.Tree->FindEqual(&key);
+      const zeb::TBlockAddress a = found->GetItem(0).Value;
+      table.Tree->Delete(&key, a);
+      table.Blocks->FreeBlock(a);
+    }
+    table.Close();
+  }
+  state.SetItemsProcessed(state.iterations() * kKeys / 2);
+  std::filesystem::remove(path);
+}
+
+void BM_DeleteHalf_Sqlite(benchmark::State& state) {
+  const std::string path = TempPath("bench_block_store_delete.sqlite");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(PopulatedSqlite(), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    state.ResumeTiming();
+    TSqlite db(path);
+    db.Exec("BEGIN");
+    sqlite3_stmt* del = db.Prepare("DELETE FROM t WHERE k = ?");
+    for (std::int32_t key : ShuffledKeys()) {
+      if (key % 2 != 0) continue;
+      sqlite3_bind_int(del, 1, key);
+      if (sqlite3_step(del) != SQLITE_DONE) throw std::runtime_error("sqlite delete");
+      sqlite3_reset(del);
+    }
+    sqlite3_finalize(del);
+    db.Exec("COMMIT");
+  }
+  state.SetItemsProcessed(state.iterations() * kKeys / 2);
+  std::filesystem::remove(path);
+}
+
+// ---- the page cache's hit path ----
+
+// Locking and releasing pages that are all in the cache.
+void BM_CacheHit_LockRelease(benchmark::State& state) {
+  TBlockTable table(PopulatedBlockStore(), false);
+  const std::int32_t leaf = table.Tree->FirstLeaf();
+  std::vector<std::int32_t> pages;
+  for (std::int32_t id = leaf; id != 0 && pages.size() < 256;) {
+    zeb::TPageGuard page(*table.Pages, id);
+    pages.push_back(id);
+    id = page->NextPage();
+  }
+  for (std::int32_t id : pages) zeb::TPageGuard warm(*table.Pages, id);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    zeb::TPageGuard page(*table.Pages, pages[i++ & 255]);
+    benchmark::DoNotOptimize(page.Buffer()[20]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One cached record looked up again and again, against the same in SQLite.
+void BM_CacheHit_Lookup_BlockStore(benchmark::State& state) {
+  TBlockTable table(PopulatedBlockStore(), false);
+  const std::int32_t key = 4242;
+  for (auto _ : state) {
+    const auto found = table.Tree->FindEqual(&key);
+    benchmark::DoNotOptimize(table.Blocks->ReadBlock(found->GetItem(0).Value));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CacheHit_Lookup_Sqlite(benchmark::State& state) {
+  TSqlite db(PopulatedSqlite());
+  db.Exec("BEGIN");
+  sqlite3_stmt* select = db.Prepare("SELECT v FROM t WHERE k = ?");
+  for (auto _ : state) {
+    sqlite3_bind_int(select, 1, 4242);
+    if (sqlite3_step(select) != SQLITE_ROW) throw std::runtime_error("sqlite lookup");
+    benchmark::DoNotOptimize(sqlite3_column_blob(select, 0));
+    sqlite3_reset(select);
+  }
+  sqlite3_finalize(select);
+  db.Exec("COMMIT");
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_Insert_BlockStore)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Insert_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lookup_BlockStore)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lookup_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The argument is the page cache's capacity in frames: 1024 as every store uses it, and
+// 32768 (128 MiB) to show the same work once the cache holds the whole file.
+BENCHMARK(BM_Scan_BlockStore)->Arg(1024)->Arg(32768)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteHalf_BlockStore)
+    ->Arg(1024)
+    ->Arg(32768)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteHalf_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheHit_LockRelease);
+BENCHMARK(BM_CacheHit_Lookup_BlockStore);
+BENCHMARK(BM_CacheHit_Lookup_Sqlite);
+
+}  // namespace
