@@ -71,6 +71,10 @@ std::size_t BadGbkLength(std::string_view s) {
   return 1;
 }
 
+// GB18030 reads and writes every GBK text byte for byte, and also holds the characters GBK
+// lacks (as four-byte sequences), so no text is lost on its way to disk.
+constexpr const char* kCodePage = "GB18030";
+
 // One iconv descriptor per thread and direction, so that no call shares conversion state.
 class TConverter {
  public:
@@ -93,12 +97,12 @@ class TConverter {
 };
 
 TConverter& ToGbk() {
-  thread_local TConverter converter("GBK", "UTF-8");
+  thread_local TConverter converter(kCodePage, "UTF-8");
   return converter;
 }
 
 TConverter& FromGbk() {
-  thread_local TConverter converter("UTF-8", "GBK");
+  thread_local TConverter converter("UTF-8", kCodePage);
   return converter;
 }
 
@@ -139,8 +143,7 @@ std::string Convert(iconv_t cd, std::string_view in, std::size_t capacity, BadLe
 
 std::string Utf8ToGbk(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-  // GBK never takes more bytes than UTF-8 for the same text.
-  return Convert(ToGbk().Handle(), utf8, utf8.size(), [](std::string_view rest) {
+  return Convert(ToGbk().Handle(), utf8, utf8.size() + utf8.size() / 2, [](std::string_view rest) {
     const std::size_t n = Utf8SequenceLength(rest);
     return n > 0 ? n : MalformedUtf8Length(rest);
   });

@@ -5,8 +5,9 @@
 #include <string_view>
 
 // GBK is the 8-bit encoding of texts stored by the platform's formats; inside the program texts
-// are UTF-8. The converters never fail: a character GBK cannot hold, and a byte that is not
-// valid in the source encoding, each become '?'. They may be used from any thread.
+// are UTF-8. The converters write GB18030, the superset of GBK that agrees with it on every GBK
+// character, so a character GBK lacks is kept (as four bytes) instead of being lost. They never
+// fail: a byte that is not valid in the source encoding becomes '?'. Any thread may use them.
 
 namespace base {
 

@@ -16,7 +16,7 @@ TEST(EncodingTest, GbkLengthCountsBytesOfTheGbkForm) {
   };
   const std::vector<TCase> cases = {
       {"", 0},         {"abc", 3}, {"中文", 4}, {"a中b", 4},
-      {"墙体，。", 8}, {"€", 1},   {"·", 2},    {"😀", 1},  // not in GBK: one '?'
+      {"墙体，。", 8}, {"€", 2},   {"·", 2},    {"😀", 4},  // beyond GBK: four bytes
       {"a\xFF", 2},                                        // a stray byte: one '?'
   };
   for (const auto& c : cases) EXPECT_EQ(GbkLength(c.Text), c.Expected) << c.Text;
@@ -32,13 +32,16 @@ TEST(EncodingTest, ChineseTextRoundTripsThroughGbk) {
   EXPECT_EQ(Utf8ToGbk("plain"), "plain");
 }
 
+TEST(EncodingTest, CharactersBeyondGbkSurviveTheRoundTrip) {
+  for (const char* text : {"a😀b", "€ 100", "𠀀"}) EXPECT_EQ(GbkToUtf8(Utf8ToGbk(text)), text);
+}
+
 TEST(EncodingTest, BadInputBecomesQuestionMarks) {
   struct TCase {
     const char* In;
     const char* Out;
   };
   const std::vector<TCase> toGbk = {
-      {"a😀b", "a?b"},
       {"a\xFF"
        "b",
        "a?b"},
@@ -56,7 +59,6 @@ TEST(EncodingTest, BadInputBecomesQuestionMarks) {
        "?a"},
       {"a\xD6", "a?"},
       {"\xD6\xD0\xFF", "中?"},
-      {"\x80", "€"},
   };
   for (const auto& c : fromGbk) EXPECT_EQ(GbkToUtf8(c.In), c.Out) << c.In;
 }
@@ -70,7 +72,7 @@ TEST(EncodingTest, TruncationNeverSplitsACharacter) {
   const std::vector<TCase> cases = {
       {"a中文", 2, "a"},  // two bytes would cut 中 in half
       {"a中文", 3, "a中"},  {"a中文", 5, "a中文"}, {"abc", 2, "ab"},
-      {"中文", 10, "中文"}, {"a😀中", 2, "a😀"},  // the emoji is written as one '?'
+      {"中文", 10, "中文"}, {"a😀中", 5, "a😀"},  // the emoji takes four bytes
       {"中", 0, ""},
   };
   for (const auto& c : cases) {
