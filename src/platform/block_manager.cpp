@@ -313,13 +313,16 @@ void TUnusedTree::DeleteFixup(TNode* x, TNode* parent) {
 // ---- TBlockManager ----
 
 void TBlockManager::SetFirstPage(std::int32_t pageId) {
+  // The owner keeps the first page on disk: if it cannot, list and file disagree.
+  TStoreChange change(FPageManager);
   FFirstPage = pageId;
   if (OnFirstPageChanged) OnFirstPageChanged(*this, pageId);
 }
 
 TBlockAddress TBlockManager::AllocBlock(std::int32_t size) {
+  // Each step below either changes nothing on failure or marks the session itself, so a
+  // refused allocation (a full file) leaves the store usable.
   if (size < 0) Fail(kMsgOverflow);
-  TStoreChange change(FPageManager);
   if (size > kMaxSmallBlock) return AllocChain(size);
   TBlockAddress hole;
   std::int32_t holeSize = 0;
@@ -371,6 +374,7 @@ TBlockAddress TBlockManager::AllocChain(std::int32_t size) {
       try {
         FPageManager.FreePage(*it);
       } catch (...) {
+        FPageManager.MarkFailed();
       }
     }
     throw;

@@ -852,37 +852,42 @@ TPageCacheFrame* TPageManager::AllocFilePage(TPageType type, std::int32_t pageId
   return frame;
 }
 
-// Takes a free page id (adding a map page when needed) and gives it a new file page; the
-// new page comes back locked.
-std::int32_t TPageManager::AllocPageId(TPageType type) {
-  std::int32_t i0 = -1;
-  std::int32_t slot = -1;
-  bool newMap = false;
-  for (std::int32_t i = 0; i < 2 && i0 < 0; ++i) {
+// Where the next page id comes from: the least used map page with a free entry, else a
+// free slot for a new map page. Raises when the file has no room; nothing is changed then.
+TPageManager::TSlotRef TPageManager::ChooseSlot() {
+  TSlotRef ref;
+  for (std::int32_t i = 0; i < 2 && ref.I0 < 0; ++i) {
     const std::uint8_t* index = FIndexFrames[i]->Buffer();
     const std::int32_t inUse = IndexCount(index);
     if (inUse > 0) {
       const std::int32_t s = OrderAt(index, inUse - 1);
       if (SlotUsed(index, s) < kMapEntries) {
-        i0 = i;
-        slot = s;
+        ref.I0 = i;
+        ref.Slot = s;
       }
     }
   }
-  for (std::int32_t i = 0; i < 2 && i0 < 0; ++i) {
+  for (std::int32_t i = 0; i < 2 && ref.I0 < 0; ++i) {
     const std::uint8_t* index = FIndexFrames[i]->Buffer();
     const std::int32_t inUse = IndexCount(index);
     if (inUse < kIndexSlots) {
-      i0 = i;
-      slot = OrderAt(index, inUse);
-      newMap = true;
+      ref.I0 = i;
+      ref.Slot = OrderAt(index, inUse);
+      ref.NewMap = true;
     }
   }
-  if (i0 < 0) Fail(kMsgFileFull);
-  {
-    std::lock_guard<std::mutex> table(FCache->FTableLock);
-    if (FCache->FEndOffset + (newMap ? 2 : 1) * kPageSize > kMaxFileSize) Fail(kMsgFileFull);
-  }
+  if (ref.I0 < 0) Fail(kMsgFileFull);
+  std::lock_guard<std::mutex> table(FCache->FTableLock);
+  if (FCache->FEndOffset + (ref.NewMap ? 2 : 1) * kPageSize > kMaxFileSize) Fail(kMsgFileFull);
+  return ref;
+}
+
+// Takes the page id from the chosen slot (adding its map page when needed) and gives it a
+// new file page at the end of the file.
+std::int32_t TPageManager::AllocPageId(TPageType type, const TSlotRef& ref) {
+  const std::int32_t i0 = ref.I0;
+  const std::int32_t slot = ref.Slot;
+  const bool newMap = ref.NewMap;
   std::uint8_t* index = FIndexFrames[i0]->Buffer();
   TPageGuard map;
   if (newMap) {
@@ -919,8 +924,9 @@ std::int32_t TPageManager::AllocPage(TPageType type, std::int32_t prevPage, std:
   TPageGuard next;
   if (prevPage != 0) prev = TPageGuard(*this, LockResolvedLocked(prevPage));
   if (nextPage != 0) next = TPageGuard(*this, LockResolvedLocked(nextPage));
+  const TSlotRef slot = ChooseSlot();
   TStoreChange change(*this);
-  const std::int32_t pageId = AllocPageId(type);
+  const std::int32_t pageId = AllocPageId(type, slot);
   TPageGuard page(*this, LockResolvedLocked(pageId));
   page->SetPrevPage(prevPage);
   page->SetNextPage(nextPage);
@@ -945,7 +951,7 @@ void TPageManager::FreePage(std::int32_t pageId) {
   TPageGuard next;
   {
     TPageGuard page(*this, LockResolvedLocked(pageId));
-    if (FCache->RefCount(page.Frame()) != 1) Fail(kMsgFileDamaged);
+    if (FCache->RefCount(page.Frame()) != 1) Fail(kMsgPageInUse);
     offset = page->FOffset;
     prevPage = page->PrevPage();
     nextPage = page->NextPage();

@@ -52,6 +52,8 @@ inline constexpr char kMsgFileFull[] = "数据库文件已满，无法分配新�
 // A write of this session failed or a change stopped half-way; the file is left marked as
 // not closed.
 inline constexpr char kMsgSessionFailed[] = "数据库文件操作失败，文件未正常关闭";
+// A page is freed while someone still holds it locked.
+inline constexpr char kMsgPageInUse[] = "页正在使用，不能释放";
 // Map pages belong to the page manager; nobody else allocates one.
 inline constexpr char kMsgBadPageType[] = "页类型错误";
 
@@ -216,7 +218,11 @@ class TPageManager {
   std::int32_t PageCount();
 
  private:
-  struct TSlotRef;
+  struct TSlotRef {
+    std::int32_t I0 = -1;
+    std::int32_t Slot = -1;
+    bool NewMap = false;
+  };
   void Open(std::int32_t globalDataSize, bool format, std::int32_t frameCapacity,
             std::int32_t minIdleFrames);
   void ValidateMap();
@@ -225,7 +231,8 @@ class TPageManager {
   TPageCacheFrame* AllocFilePage(TPageType type, std::int32_t pageId, std::int32_t prevPage,
                                  std::int32_t nextPage);
   void FreeFilePage(std::int64_t offset);
-  std::int32_t AllocPageId(TPageType type);
+  TSlotRef ChooseSlot();
+  std::int32_t AllocPageId(TPageType type, const TSlotRef& slot);
   void FreePageId(std::int32_t pageId, std::int64_t offset);
 
   std::unique_ptr<IPagedFile> FOwnedFile;
