@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "engine/table.h"
 #include "engine_fixture.h"
@@ -243,6 +244,30 @@ TEST(EngineRecord, TempTablesLiveOutsideDatabases) {
   EXPECT_EQ(temp->Schema()->Fields().Count(), 0);
   temp->SetName("NormTempTable");
   EXPECT_EQ(temp->Name(), "NormTempTable");
+}
+
+TEST(EngineRecord, ConcurrentReadersOfAnUnchangingModelAgree) {
+  auto model = Building();
+  auto element = model->FindTable("DB", "Element");
+  for (int i = 0; i < 2000; ++i) {
+    Add(*element, {{"FloorID", 1 + i % 2}, {"Name", "E" + std::to_string(i)}, {"Qty", i * 0.5}});
+  }
+  auto read = [&] {
+    double sum = 0;
+    for (int round = 0; round < 20; ++round) {
+      for (int i = 0; i < element->Count(); ++i) sum += element->Item(i)->GetAsFloat("Qty");
+      sum += element->Locate("Name", "E1999")->GetAsFloat("Qty");
+      sum += element->ByID(11)->Ref("~FloorID")->GetAsFloat("Elev");
+      sum += model->FindTable("DB", "Floor")->ByID(2)->Detail("Element")->Count();
+    }
+    return sum;
+  };
+  double expected = read();
+  std::vector<double> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results) threads.emplace_back([&] { result = read(); });
+  for (auto& thread : threads) thread.join();
+  for (double result : results) EXPECT_EQ(result, expected);
 }
 
 }  // namespace

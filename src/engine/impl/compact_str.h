@@ -63,7 +63,7 @@ class TCompactStr {
   void Init(std::string_view text) {
     if (text.size() <= 15) {
       Clear();
-      std::memcpy(FBytes, text.data(), text.size());
+      if (!text.empty()) std::memcpy(FBytes, text.data(), text.size());
       FBytes[15] = static_cast<unsigned char>(text.size());
       return;
     }

@@ -474,7 +474,6 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   TZEBRecordPredicate CompileFilter(const std::string& filter) const;
   // Calls fn for the nested table of every slot (stored or detached) of a nested field.
   void ForEachNested(int field, const std::function<void(TTable&)>& fn) const;
-  bool CheckWritable(bool detachedOnly) const;
 
  private:
   friend class TView;

@@ -185,11 +185,6 @@ TModel* TTable::CaptureModel() const noexcept {
   return model->Capturing(*this) ? model : nullptr;
 }
 
-bool TTable::CheckWritable(bool) const {
-  CheckDataWrite(*this);
-  return true;
-}
-
 void CheckDataWrite(const TTable& table) {
   TModel* model = table.ModelImpl();
   if (model && model->IsReadOnly()) RaiseReadOnly();
