@@ -13,6 +13,9 @@
 // SaveToStream writes all of it; LoadFromStream is handed the stream just after the type
 // (IZEBModel::CreateCommand made the command of that type).
 //
+// The engine gives commands no caption: the code that makes a change knows what to call it
+// and sets the captions (LogModelCommand passes them on).
+//
 // Undo and Redo apply the change to the command's model as one bracket: view observers get
 // one BeginUpdate/RecordsChanged/EndUpdate, and nothing is captured into the pending
 // command. A command whose rows cannot be found (the model is not in the state the command

@@ -18,7 +18,9 @@ class TZEBUpdateGuard {
       : FModel(model), FExceptions(std::uncaught_exceptions()) {
     FModel.BeginUpdate();
   }
-  ~TZEBUpdateGuard() {
+  // Ends the bracket normally when the scope is left normally (an observer's failure then
+  // reaches the caller); cancels it, silently, when an exception is leaving the scope.
+  ~TZEBUpdateGuard() noexcept(false) {
     if (FClosed) return;
     if (std::uncaught_exceptions() > FExceptions) {
       try {

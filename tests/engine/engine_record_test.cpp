@@ -244,6 +244,16 @@ TEST(EngineRecord, TempTablesLiveOutsideDatabases) {
   EXPECT_EQ(temp->Schema()->Fields().Count(), 0);
   temp->SetName("NormTempTable");
   EXPECT_EQ(temp->Name(), "NormTempTable");
+
+  // Rows copied from a table with the same field names keep their keys.
+  AddKeyed(*temp->Schema());
+  AddData(*temp->Schema(), "Name", TZEBDataType::dtString);
+  AddData(*temp->Schema(), "Qty", TZEBDataType::dtFloat);
+  temp->SetState(TZEBState::Ready);
+  temp->CopyRecordsFrom(*model->FindTable("DB", "Element"));
+  ASSERT_EQ(temp->Count(), 3);
+  EXPECT_EQ(temp->ByID(11)->GetAsString("Name"), "KZ2");
+  EXPECT_EQ(temp->ByID(12)->GetAsFloat("Qty"), 4.0);
 }
 
 TEST(EngineRecord, ConcurrentReadersOfAnUnchangingModelAgree) {

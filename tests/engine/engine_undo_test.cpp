@@ -181,6 +181,8 @@ TEST(EngineUndo, TakingInsideABracketLeavesTheOpenPart) {
   model->EndUpdate();
   auto second = model->TakePendingCommand();
   ASSERT_NE(second, nullptr);
+  element->ByID(10)->SetAsString("Name", "before");  // the same value is no change
+  EXPECT_FALSE(model->HasPendingChanges());
   second->Undo();
   EXPECT_EQ(element->ByID(11)->GetAsString("Name"), "KZ2");
   EXPECT_EQ(element->ByID(10)->GetAsString("Name"), "before");
@@ -232,7 +234,11 @@ TEST(EngineUndo, RandomCommandSequencesUndoAndRedoExactly) {
             record->SetAsString(field, std::to_string(pick(1000)));
           }
         } else if (action < 9) {
-          table->Item(pick(table->Count()))->Delete();
+          if (pick(20) == 0) {
+            table->DeleteAll();
+          } else {
+            table->Item(pick(table->Count()))->Delete();
+          }
         } else {
           table->Sort([&](IZEBRecord& a, IZEBRecord& b) {
             return (a.ID() * 7919 % 31) - (b.ID() * 7919 % 31);
