@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
+#include <unistd.h>
 
 #include "base/stream.h"
 #include "engine/command.h"
@@ -97,6 +99,34 @@ TEST(EngineUndo, SavedCommandsReplayOnARebuiltModel) {
   EXPECT_THROW(other->CreateCommand(77), EZEBException);
 }
 
+TEST(EngineUndo, CommandsReplayOnAModelReloadedFromItsFile) {
+  auto engine = Engine();
+  auto model = Building();
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("engine_undo_" + std::to_string(::getpid()) + ".ZEB"))
+                         .string();
+  engine->GetSaver()->Save(path, *model, true, true);
+  std::string initial = Digest(*model);
+  MixedChange(*model);
+  std::string changed = Digest(*model);
+  base::TMemoryStream log;
+  model->TakePendingCommand()->SaveToStream(log, 1);
+
+  auto reopened = engine->CreateModel(true);
+  engine->GetLoader()->Load(path, *reopened, 0);
+  std::filesystem::remove(path);
+  reopened->SetState(TZEBState::Ready);
+  ASSERT_EQ(Digest(*reopened), initial);
+  log.SetPosition(0);
+  base::TBinaryReader reader(log);
+  auto command = reopened->CreateCommand(reader.ReadUInt16());
+  command->LoadFromStream(log, 0);
+  command->Redo();
+  EXPECT_EQ(Digest(*reopened), changed);
+  command->Undo();
+  EXPECT_EQ(Digest(*reopened), initial);
+}
+
 TEST(EngineUndo, NestedTableChangesReplayByKey) {
   auto build = [] {
     auto model = Engine()->CreateModel(true);
@@ -117,6 +147,9 @@ TEST(EngineUndo, NestedTableChangesReplayByKey) {
   Add(*qty, {{"Value", 3.0}});
   auto table = model->FindTable("DB", "Element");
   Add(*Add(*table, {{"ID", 6}})->NestedTable("Qty"), {{"Value", 4.0}});
+  auto detached = table->NewRecord();  // nested rows filled before the owner is stored
+  Add(*detached->NestedTable("Qty"), {{"Value", 5.0}});
+  table->Append(detached);
   std::string changed = Digest(*model);
   auto command = model->TakePendingCommand();
 

@@ -181,7 +181,14 @@ TTableAddress TTable::Address() const {
 TModel* TTable::CaptureModel() const noexcept {
   TModel* model = ModelImpl();
   if (!model || FTemporary) return nullptr;
-  if (!FDatabase && FOwner.expired()) return nullptr;
+  if (auto owner = FOwner.lock()) {
+    // Rows nested in a record not yet stored travel with that record's insert.
+    if (!owner->SlotAlive(FOwnerSlot, FOwnerGen) || owner->SlotDetached(FOwnerSlot)) {
+      return nullptr;
+    }
+    return owner->CaptureModel() ? model : nullptr;
+  }
+  if (!FDatabase) return nullptr;
   return model->Capturing(*this) ? model : nullptr;
 }
 
