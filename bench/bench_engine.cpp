@@ -140,8 +140,8 @@ sqlite3* FillSQLite(int rows) {
     for (int f = 0; f < 3; ++f) sqlite3_bind_int(insert, 2 + f, row.Ints[f]);
     for (int f = 0; f < 3; ++f) sqlite3_bind_double(insert, 5 + f, row.Doubles[f]);
     for (int f = 0; f < 3; ++f) {
-      sqlite3_bind_text(insert, 8 + f, row.Texts[f].data(),
-                        static_cast<int>(row.Texts[f].size()), SQLITE_STATIC);
+      sqlite3_bind_text(insert, 8 + f, row.Texts[f].data(), static_cast<int>(row.Texts[f].size()),
+                        SQLITE_STATIC);
     }
     Check(sqlite3_step(insert), db);
     sqlite3_reset(insert);
@@ -163,7 +163,8 @@ std::vector<int> RandomKeys(int count, int range, unsigned seed) {
   return keys;
 }
 
-// ---- cases ----------------------------------------------------------------------------------------
+// ---- cases
+// ----------------------------------------------------------------------------------------
 
 void Insert_Engine(benchmark::State& state) {
   Rows();

@@ -28,9 +28,7 @@ class TZEBEngine : public IZEBEngine, public std::enable_shared_from_this<TZEBEn
   std::shared_ptr<IZEBModel> CreateModel(bool undoable) override {
     return std::make_shared<detail::TModel>(weak_from_this(), undoable);
   }
-  std::shared_ptr<IZEBModelLoader> GetLoader() override {
-    return std::make_shared<TModelLoader>();
-  }
+  std::shared_ptr<IZEBModelLoader> GetLoader() override { return std::make_shared<TModelLoader>(); }
   std::shared_ptr<IZEBModelSaver> GetSaver() override { return std::make_shared<TModelSaver>(); }
   std::shared_ptr<IZEBTable> CreateTempTable(const std::string& name,
                                              std::shared_ptr<IZEBModel> model) override {
@@ -48,7 +46,6 @@ class TZEBEngine : public IZEBEngine, public std::enable_shared_from_this<TZEBEn
 }  // namespace zeb
 
 extern "C" void ZEBCreateEngine(std::shared_ptr<zeb::IZEBEngine>* engine) {
-  static const std::shared_ptr<zeb::IZEBEngine> instance =
-      std::make_shared<zeb::TZEBEngine>();
+  static const std::shared_ptr<zeb::IZEBEngine> instance = std::make_shared<zeb::TZEBEngine>();
   if (engine) *engine = instance;
 }

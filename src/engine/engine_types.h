@@ -93,21 +93,29 @@ inline TZEBDataType NormalizeDataType(TZEBDataType type) {
 }
 inline TZEBTypeCategory DataTypeCategory(TZEBDataType type) {
   switch (NormalizeDataType(type)) {
-    case TZEBDataType::dtBoolean: return TZEBTypeCategory::Boolean;
+    case TZEBDataType::dtBoolean:
+      return TZEBTypeCategory::Boolean;
     case TZEBDataType::dtInteger:
     case TZEBDataType::dtShortInt:
     case TZEBDataType::dtByte:
     case TZEBDataType::dtSmallInt:
-    case TZEBDataType::dtWord: return TZEBTypeCategory::Integer;
+    case TZEBDataType::dtWord:
+      return TZEBTypeCategory::Integer;
     case TZEBDataType::dtFloat:
-    case TZEBDataType::dtDouble: return TZEBTypeCategory::Float;
-    case TZEBDataType::dtDateTime: return TZEBTypeCategory::DateTime;
+    case TZEBDataType::dtDouble:
+      return TZEBTypeCategory::Float;
+    case TZEBDataType::dtDateTime:
+      return TZEBTypeCategory::DateTime;
     case TZEBDataType::dtShortString:
     case TZEBDataType::dtString:
-    case TZEBDataType::dtBlob: return TZEBTypeCategory::String;
-    case TZEBDataType::dtUnstored: return TZEBTypeCategory::Unstored;
-    case TZEBDataType::dtInt64: return TZEBTypeCategory::Int64;
-    default: return TZEBTypeCategory::None;
+    case TZEBDataType::dtBlob:
+      return TZEBTypeCategory::String;
+    case TZEBDataType::dtUnstored:
+      return TZEBTypeCategory::Unstored;
+    case TZEBDataType::dtInt64:
+      return TZEBTypeCategory::Int64;
+    default:
+      return TZEBTypeCategory::None;
   }
 }
 

@@ -36,10 +36,10 @@ namespace zeb {
 
 // Model descriptive properties, in model stream order (SS x4, LS x3).
 struct TZEBModelProps {
-  std::string Name;     // SS
-  std::string Caption;  // SS
-  std::string Version;  // SS
-  std::string Author;   // SS
+  std::string Name;         // SS
+  std::string Caption;      // SS
+  std::string Version;      // SS
+  std::string Author;       // SS
   std::string Description;  // LS
   std::string Remark;       // LS
   std::string Extra;        // LS  kept
@@ -48,9 +48,9 @@ struct TZEBModelProps {
 
 // Database descriptive properties, in model stream order (SS x3, LS x2, B).
 struct TZEBDatabaseProps {
-  std::string Name;     // SS
-  std::string Caption;  // SS
-  std::string Version;  // SS
+  std::string Name;         // SS
+  std::string Caption;      // SS
+  std::string Version;      // SS
   std::string Description;  // LS
   std::string Remark;       // LS
   bool ReadOnly = false;    // B  kept

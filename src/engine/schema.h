@@ -24,13 +24,13 @@ namespace zeb {
 struct TZEBFieldSchemaProps {
   // Common head (every kind except fkNestedTable's block writes it; the nested table
   // writes it too, then its schema).
-  std::string Name;           // SS
-  std::string Alias;          // SS  second name
-  std::string Caption;        // SS  display name
-  std::string Description;    // LS
-  std::string DefaultText;    // LS  default value as text (used when HasDefault)
-  std::string ReadOnlyExpr;   // LS  record expression: true makes the field read-only
-  bool HasDefault = false;    // B
+  std::string Name;          // SS
+  std::string Alias;         // SS  second name
+  std::string Caption;       // SS  display name
+  std::string Description;   // LS
+  std::string DefaultText;   // LS  default value as text (used when HasDefault)
+  std::string ReadOnlyExpr;  // LS  record expression: true makes the field read-only
+  bool HasDefault = false;   // B
   TZEBDataType DataType = TZEBDataType::dtInteger;  // U8 (top bit ignored)
   std::uint8_t ValueClass = 0;                      // U8  the "other type code"
   bool Required = false;                            // B   forbids null
@@ -56,19 +56,19 @@ struct TZEBFieldSchemaProps {
   std::string Hint;                // LS
 
   // Foreign-key part (fkForeignKey).
-  bool CheckReferences = true;     // B   false: the reference is not checked
-  std::string RefTableName;        // SS  "Db.Table" or a table of the same database
-  bool KeyReserved = false;        // B   kept
+  bool CheckReferences = true;  // B   false: the reference is not checked
+  std::string RefTableName;     // SS  "Db.Table" or a table of the same database
+  bool KeyReserved = false;     // B   kept
   TZEBDeleteAction DeleteAction = TZEBDeleteAction::Cascade;  // U8
   std::string InvalidValueMessage;  // LS  message for a value with no master row
   std::string RefFilter;            // LS  kept
 
   // Data part (fkNormalData, fkEnum).
-  bool Unique = false;           // B   kept
-  bool CheckKeepExpr = false;    // B   the check expression's option
-  std::string CheckExpr;         // LS
-  std::string CheckMessage;      // LS
-  std::string Remark;            // LS  (also the one LS of an fkPrimaryKey's block)
+  bool Unique = false;         // B   kept
+  bool CheckKeepExpr = false;  // B   the check expression's option
+  std::string CheckExpr;       // LS
+  std::string CheckMessage;    // LS
+  std::string Remark;          // LS  (also the one LS of an fkPrimaryKey's block)
   // fkEnum only.
   std::string EnumText;  // LS  item names, one per line
 
@@ -87,11 +87,11 @@ struct TZEBFieldSchemaProps {
 // The stored properties of a table schema, in model stream order
 // (SS x5, LS x3, I32, B x3).
 struct TZEBTableSchemaProps {
-  std::string Name;      // SS
-  std::string Alias;     // SS
-  std::string Caption;   // SS
-  std::string Category;  // SS  e.g. "计算设置"
-  std::string Owner;     // SS  kept
+  std::string Name;         // SS
+  std::string Alias;        // SS
+  std::string Caption;      // SS
+  std::string Category;     // SS  e.g. "计算设置"
+  std::string Owner;        // SS  kept
   std::string Description;  // LS
   std::string Remark;       // LS
   std::string Script;       // LS  kept

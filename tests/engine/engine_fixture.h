@@ -68,9 +68,8 @@ inline std::shared_ptr<IZEBModel> BuildingSchema(bool undoable = true) {
   return model;
 }
 
-inline std::shared_ptr<IZEBRecord> Add(IZEBTable& table,
-                                       std::initializer_list<std::pair<const char*, base::Variant>>
-                                           values) {
+inline std::shared_ptr<IZEBRecord> Add(
+    IZEBTable& table, std::initializer_list<std::pair<const char*, base::Variant>> values) {
   auto record = table.NewRecord();
   for (auto& [name, value] : values) record->SetValue(name, value);
   return table.Append(record);

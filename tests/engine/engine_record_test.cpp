@@ -36,11 +36,11 @@ TEST(EngineRecord, RecordsByIdIndexAndKey) {
 TEST(EngineRecord, LocateUsesIndexesAndScans) {
   auto model = Building();
   auto element = model->FindTable("DB", "Element");
-  EXPECT_EQ(element->Locate("ID", 12)->GetAsString("Name"), "Q1");      // key
-  EXPECT_EQ(element->Locate("FloorID", 1)->ID(), 10);                   // foreign key
-  EXPECT_EQ(element->Locate("floorid", "2")->ID(), 12);                 // text key, any case
-  EXPECT_EQ(element->Locate("Name", "KZ2")->ID(), 11);                  // scan
-  EXPECT_EQ(element->Locate("Code", 7.0)->ID(), 10);                    // number kinds mix
+  EXPECT_EQ(element->Locate("ID", 12)->GetAsString("Name"), "Q1");  // key
+  EXPECT_EQ(element->Locate("FloorID", 1)->ID(), 10);               // foreign key
+  EXPECT_EQ(element->Locate("floorid", "2")->ID(), 12);             // text key, any case
+  EXPECT_EQ(element->Locate("Name", "KZ2")->ID(), 11);              // scan
+  EXPECT_EQ(element->Locate("Code", 7.0)->ID(), 10);                // number kinds mix
   EXPECT_EQ(element->Locate("Qty", "2.5")->ID(), 11);
   EXPECT_EQ(element->Locate("Note", base::Variant::Null())->ID(), 10);  // null matches null
   EXPECT_EQ(element->Locate("Name", "nope"), nullptr);

@@ -114,9 +114,15 @@ TEST(EngineSchema, NamesAreCheckedAsIdentifiers) {
   struct TCase {
     std::string Name;
     std::string Error;
-  } cases[] = {{"", "1"},         {"a b", "2"},  {"中文", "2"}, {"1abc", "4"},
-               {"FALSE", "7"},    {"true", "7"}, {std::string(256, 'a'), "27"},
-               {"_SeqNo", "none"}, {"id", "none"}};
+  } cases[] = {{"", "1"},
+               {"a b", "2"},
+               {"中文", "2"},
+               {"1abc", "4"},
+               {"FALSE", "7"},
+               {"true", "7"},
+               {std::string(256, 'a'), "27"},
+               {"_SeqNo", "none"},
+               {"id", "none"}};
   for (auto& c : cases) {
     EXPECT_EQ(ErrorOf([&] {
                 table->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, c.Name,
@@ -154,8 +160,8 @@ TEST(EngineSchema, ReshapingATableWithRowsKeepsTheirData) {
   model->SetState(TZEBState::Design);
   auto element = model->FindTable("DB", "Element");
   auto schema = element->Schema();
-  auto added = schema->Fields().Insert(1, TZEBFieldKind::fkNormalData, "Unit",
-                                       TZEBDataType::dtShortString);
+  auto added =
+      schema->Fields().Insert(1, TZEBFieldKind::fkNormalData, "Unit", TZEBDataType::dtShortString);
   auto props = added->Props();
   props.HasDefault = true;
   props.DefaultText = "m3";

@@ -65,7 +65,7 @@ TEST(EngineState, EnteringReadyChecksEveryForeignKey) {
   Add(*floor, {{"ID", 1}});
   Add(*element, {{"ID", 10}, {"FloorID", 1}});
   Add(*element, {{"ID", 11}, {"FloorID", 7}});  // no floor 7: loads fine
-  Add(*element, {{"ID", 12}});                   // null: no reference
+  Add(*element, {{"ID", 12}});                  // null: no reference
   try {
     model->SetState(TZEBState::Ready);
     FAIL() << "dangling key accepted";

@@ -48,14 +48,13 @@ TEST(EngineView, ObserversHearChangesInOrder) {
 
   auto inserted = element->NewRecord();
   inserted->SetAsInteger("FloorID", 1);
-  element->Insert(1, inserted);                       // between 10 and 11
-  Add(*element, {{"FloorID", 2}});                     // not in the view
-  element->ByID(11)->SetAsString("Name", "x");         // now at view index 2
-  element->ByID(12)->SetAsInteger("FloorID", 1);       // joins the view
-  element->ByID(10)->SetAsInteger("FloorID", 2);       // leaves it
+  element->Insert(1, inserted);                   // between 10 and 11
+  Add(*element, {{"FloorID", 2}});                // not in the view
+  element->ByID(11)->SetAsString("Name", "x");    // now at view index 2
+  element->ByID(12)->SetAsInteger("FloorID", 1);  // joins the view
+  element->ByID(10)->SetAsInteger("FloorID", 2);  // leaves it
   element->ByID(11)->Delete();
-  EXPECT_EQ(recorder.Take(),
-            "inserted 1;field 2 Name;inserted 3;deleted 0;deleted 1;");
+  EXPECT_EQ(recorder.Take(), "inserted 1;field 2 Name;inserted 3;deleted 0;deleted 1;");
   EXPECT_EQ(Ids(*view), (std::vector<std::int32_t>{inserted->ID(), 12}));
 
   // Inside a bracket nothing is said until it ends; then one rebuild.
@@ -95,7 +94,7 @@ TEST(EngineView, SortedStaticAndSubViews) {
   auto frozen = element->StaticView("", [](IZEBRecord& r) { return r.GetAsFloat("Qty") > 2; });
   EXPECT_EQ(Ids(*frozen), (std::vector<std::int32_t>{11, 12}));
   Add(*element, {{"Qty", 5.0}});  // a static view takes no new rows
-  element->ByID(11)->Delete();     // but drops deleted ones
+  element->ByID(11)->Delete();    // but drops deleted ones
   EXPECT_EQ(Ids(*frozen), (std::vector<std::int32_t>{12}));
 
   auto all = element->View("", nullptr, {});

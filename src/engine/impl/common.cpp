@@ -10,7 +10,9 @@ namespace zeb::detail {
 
 namespace {
 
-char Fold(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char Fold(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 }  // namespace
 
@@ -36,8 +38,8 @@ void CheckIdentifier(std::string_view name, std::string_view caption) {
   std::string head = base::Format("[%s]错误，", {name}) + std::string(caption);
   if (name.size() > 255) throw EZEBException(head + "字符串长度必须<=255", 27);
   for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) throw EZEBException(head + "只能包含字母/数字/下划线", 2);
   }
   if (name[0] >= '0' && name[0] <= '9') throw EZEBException(head + "只能由字母/下划线开头", 4);
@@ -52,11 +54,21 @@ void CheckShortText(std::string_view text) {
   }
 }
 
-void RaiseDesignOnly() { throw EZEBException("当前操作只能在设计期执行", 45); }
-void RaiseLoadOnly() { throw EZEBException("当前操作只能在装载期执行", 44); }
-void RaiseNotInDesign() { throw EZEBException("当前操作不允许在设计期执行", 46); }
-void RaiseReadOnly() { throw EZEBException("当前操作不允许在只读模式下执行", 62); }
-void RaiseRecordDeleted() { throw EZEBException("记录已被删除", -1); }
+void RaiseDesignOnly() {
+  throw EZEBException("当前操作只能在设计期执行", 45);
+}
+void RaiseLoadOnly() {
+  throw EZEBException("当前操作只能在装载期执行", 44);
+}
+void RaiseNotInDesign() {
+  throw EZEBException("当前操作不允许在设计期执行", 46);
+}
+void RaiseReadOnly() {
+  throw EZEBException("当前操作不允许在只读模式下执行", 62);
+}
+void RaiseRecordDeleted() {
+  throw EZEBException("记录已被删除", -1);
+}
 void RaiseNoField(std::string_view name) {
   throw EZEBException(base::Format("字段[%s]不存在", {name}), -1);
 }
@@ -66,26 +78,40 @@ void RaiseIndex(int index) {
 
 TStore StoreOf(TZEBFieldKind kind, TZEBDataType type) {
   switch (kind) {
-    case TZEBFieldKind::fkPrimaryKey: return TStore::Key;
-    case TZEBFieldKind::fkForeignKey: return TStore::I32;
-    case TZEBFieldKind::fkNestedTable: return TStore::Nested;
-    default: break;
+    case TZEBFieldKind::fkPrimaryKey:
+      return TStore::Key;
+    case TZEBFieldKind::fkForeignKey:
+      return TStore::I32;
+    case TZEBFieldKind::fkNestedTable:
+      return TStore::Nested;
+    default:
+      break;
   }
   switch (NormalizeDataType(type)) {
     case TZEBDataType::dtShortString:
     case TZEBDataType::dtString:
-    case TZEBDataType::dtBlob: return TStore::Str;
-    case TZEBDataType::dtBoolean: return TStore::Bool;
-    case TZEBDataType::dtInteger: return TStore::I32;
-    case TZEBDataType::dtShortInt: return TStore::I8;
-    case TZEBDataType::dtByte: return TStore::U8;
-    case TZEBDataType::dtSmallInt: return TStore::I16;
-    case TZEBDataType::dtWord: return TStore::U16;
+    case TZEBDataType::dtBlob:
+      return TStore::Str;
+    case TZEBDataType::dtBoolean:
+      return TStore::Bool;
+    case TZEBDataType::dtInteger:
+      return TStore::I32;
+    case TZEBDataType::dtShortInt:
+      return TStore::I8;
+    case TZEBDataType::dtByte:
+      return TStore::U8;
+    case TZEBDataType::dtSmallInt:
+      return TStore::I16;
+    case TZEBDataType::dtWord:
+      return TStore::U16;
     case TZEBDataType::dtFloat:
     case TZEBDataType::dtDouble:
-    case TZEBDataType::dtDateTime: return TStore::F64;
-    case TZEBDataType::dtInt64: return TStore::I64;
-    default: return TStore::None;
+    case TZEBDataType::dtDateTime:
+      return TStore::F64;
+    case TZEBDataType::dtInt64:
+      return TStore::I64;
+    default:
+      return TStore::None;
   }
 }
 
@@ -97,13 +123,18 @@ unsigned WidthOf(TStore store) {
   switch (store) {
     case TStore::Bool:
     case TStore::I8:
-    case TStore::U8: return 1;
+    case TStore::U8:
+      return 1;
     case TStore::I16:
-    case TStore::U16: return 2;
-    case TStore::I32: return 4;
+    case TStore::U16:
+      return 2;
+    case TStore::I32:
+      return 4;
     case TStore::I64:
-    case TStore::F64: return 8;
-    default: return 0;
+    case TStore::F64:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -132,8 +163,10 @@ std::int64_t TColumn::GetInt(std::uint32_t slot) const noexcept {
   const unsigned char* p = FPod.data() + static_cast<std::size_t>(slot) * FWidth;
   switch (FStore) {
     case TStore::Bool:
-    case TStore::U8: return *p;
-    case TStore::I8: return static_cast<std::int8_t>(*p);
+    case TStore::U8:
+      return *p;
+    case TStore::I8:
+      return static_cast<std::int8_t>(*p);
     case TStore::I16: {
       std::int16_t v;
       std::memcpy(&v, p, 2);
@@ -159,16 +192,21 @@ std::int64_t TColumn::GetInt(std::uint32_t slot) const noexcept {
       std::memcpy(&v, p, 8);
       return static_cast<std::int64_t>(v);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 void TColumn::SetInt(std::uint32_t slot, std::int64_t value) noexcept {
   unsigned char* p = FPod.data() + static_cast<std::size_t>(slot) * FWidth;
   switch (FStore) {
-    case TStore::Bool: *p = value ? 1 : 0; break;
+    case TStore::Bool:
+      *p = value ? 1 : 0;
+      break;
     case TStore::U8:
-    case TStore::I8: *p = static_cast<unsigned char>(value); break;
+    case TStore::I8:
+      *p = static_cast<unsigned char>(value);
+      break;
     case TStore::I16:
     case TStore::U16: {
       std::uint16_t v = static_cast<std::uint16_t>(value);
@@ -180,13 +218,16 @@ void TColumn::SetInt(std::uint32_t slot, std::int64_t value) noexcept {
       std::memcpy(p, &v, 4);
       break;
     }
-    case TStore::I64: std::memcpy(p, &value, 8); break;
+    case TStore::I64:
+      std::memcpy(p, &value, 8);
+      break;
     case TStore::F64: {
       double v = static_cast<double>(value);
       std::memcpy(p, &v, 8);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -57,9 +57,7 @@ class TCompactStr {
   static constexpr unsigned char kHeapMark = 0xFF;
 
   bool IsHeap() const noexcept { return FBytes[15] == kHeapMark; }
-  void Clear() noexcept {
-    std::memset(FBytes, 0, sizeof(FBytes));
-  }
+  void Clear() noexcept { std::memset(FBytes, 0, sizeof(FBytes)); }
   void Init(std::string_view text) {
     if (text.size() <= 15) {
       Clear();

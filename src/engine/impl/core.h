@@ -21,14 +21,14 @@
 #include "base/variant.h"
 #include "engine/command.h"
 #include "engine/engine.h"
+#include "engine/impl/compact_str.h"
+#include "engine/impl/int_index.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "engine/view.h"
-#include "engine/impl/compact_str.h"
-#include "engine/impl/int_index.h"
 #include "platform/zeb_classes.h"
 #include "platform/zeb_exception.h"
 
@@ -63,10 +63,10 @@ void CheckIdentifier(std::string_view name, std::string_view caption);
 // Short texts: at most 255 bytes in GBK (error 27).
 void CheckShortText(std::string_view text);
 
-[[noreturn]] void RaiseDesignOnly();      // 45
-[[noreturn]] void RaiseLoadOnly();        // 44
-[[noreturn]] void RaiseNotInDesign();     // 46
-[[noreturn]] void RaiseReadOnly();        // 62
+[[noreturn]] void RaiseDesignOnly();   // 45
+[[noreturn]] void RaiseLoadOnly();     // 44
+[[noreturn]] void RaiseNotInDesign();  // 46
+[[noreturn]] void RaiseReadOnly();     // 62
 [[noreturn]] void RaiseRecordDeleted();
 [[noreturn]] void RaiseNoField(std::string_view name);
 [[noreturn]] void RaiseIndex(int index);
@@ -564,7 +564,9 @@ class TRecord : public IZEBRecord, public std::enable_shared_from_this<TRecord> 
   std::shared_ptr<IZEBField> Field(int index) const override;
   std::shared_ptr<IZEBField> Field(std::string_view name) const override;
   bool HasField(std::string_view name) const override { return FieldIndex(name) >= 0; }
-  int FieldIndex(std::string_view name) const override { return FTable->SchemaImpl().IndexOf(name); }
+  int FieldIndex(std::string_view name) const override {
+    return FTable->SchemaImpl().IndexOf(name);
+  }
 
   std::uint8_t GetFieldFlags(int field) const override;
   void SetFieldFlags(int field, std::uint8_t flags) override;

@@ -8,13 +8,23 @@ namespace zeb {
 
 namespace {
 
-[[noreturn]] void Unavailable() { throw EZEBException("模型文件功能不可用", -1); }
+[[noreturn]] void Unavailable() {
+  throw EZEBException("模型文件功能不可用", -1);
+}
 
 }  // namespace
 
-__attribute__((weak)) void WriteTableRecords(base::TStream&, IZEBTable&) { Unavailable(); }
-__attribute__((weak)) void ReadTableRecords(base::TStream&, IZEBTable&) { Unavailable(); }
-__attribute__((weak)) void LoadModelFile(const std::string&, IZEBModel&) { Unavailable(); }
-__attribute__((weak)) void SaveModelFile(const std::string&, IZEBModel&) { Unavailable(); }
+__attribute__((weak)) void WriteTableRecords(base::TStream&, IZEBTable&) {
+  Unavailable();
+}
+__attribute__((weak)) void ReadTableRecords(base::TStream&, IZEBTable&) {
+  Unavailable();
+}
+__attribute__((weak)) void LoadModelFile(const std::string&, IZEBModel&) {
+  Unavailable();
+}
+__attribute__((weak)) void SaveModelFile(const std::string&, IZEBModel&) {
+  Unavailable();
+}
 
 }  // namespace zeb

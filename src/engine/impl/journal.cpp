@@ -1,7 +1,7 @@
 // Ops, commands and their payloads (layout in journal.h).
 
-#include "base/format.h"
 #include "engine/impl/journal.h"
+#include "base/format.h"
 
 namespace zeb::detail {
 
@@ -9,8 +9,12 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-void WriteText(base::TBinaryWriter& w, std::string_view text) { w.WriteString(text); }
-std::string ReadText(base::TBinaryReader& r) { return r.ReadString(); }
+void WriteText(base::TBinaryWriter& w, std::string_view text) {
+  w.WriteString(text);
+}
+std::string ReadText(base::TBinaryReader& r) {
+  return r.ReadString();
+}
 
 std::int32_t ReadCount(base::TBinaryReader& r) {
   std::int32_t n = r.ReadInt32();
@@ -25,20 +29,35 @@ std::int32_t ReadCount(base::TBinaryReader& r) {
 void WriteValue(base::TBinaryWriter& w, const base::Variant& v) {
   w.WriteUInt8(static_cast<std::uint8_t>(v.Type()));
   switch (v.Type()) {
-    case base::VarType::Boolean: w.WriteBoolean(v.AsBoolean()); break;
-    case base::VarType::Int32: w.WriteInt32(v.AsInteger()); break;
-    case base::VarType::Int64: w.WriteInt64(v.AsInt64()); break;
-    case base::VarType::Double: w.WriteDouble(v.AsDouble()); break;
-    case base::VarType::String: WriteText(w, v.AsString()); break;
-    case base::VarType::DateTime: w.WriteDouble(v.AsDateTime()); break;
-    case base::VarType::Bytes: WriteText(w, v.AsBytes()); break;
+    case base::VarType::Boolean:
+      w.WriteBoolean(v.AsBoolean());
+      break;
+    case base::VarType::Int32:
+      w.WriteInt32(v.AsInteger());
+      break;
+    case base::VarType::Int64:
+      w.WriteInt64(v.AsInt64());
+      break;
+    case base::VarType::Double:
+      w.WriteDouble(v.AsDouble());
+      break;
+    case base::VarType::String:
+      WriteText(w, v.AsString());
+      break;
+    case base::VarType::DateTime:
+      w.WriteDouble(v.AsDateTime());
+      break;
+    case base::VarType::Bytes:
+      WriteText(w, v.AsBytes());
+      break;
     case base::VarType::Array: {
       const auto& items = v.AsArray();
       w.WriteInt32(static_cast<std::int32_t>(items.size()));
       for (auto& item : items) WriteValue(w, item);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -46,15 +65,24 @@ base::Variant ReadValue(base::TBinaryReader& r, int depth = 0) {
   if (depth > kMaxDepth) throw EZEBException("命令数据已损坏", -1);
   auto type = static_cast<base::VarType>(r.ReadUInt8());
   switch (type) {
-    case base::VarType::Empty: return base::Variant();
-    case base::VarType::Null: return base::Variant::Null();
-    case base::VarType::Boolean: return base::Variant(r.ReadBoolean());
-    case base::VarType::Int32: return base::Variant(r.ReadInt32());
-    case base::VarType::Int64: return base::Variant(r.ReadInt64());
-    case base::VarType::Double: return base::Variant(r.ReadDouble());
-    case base::VarType::String: return base::Variant(ReadText(r));
-    case base::VarType::DateTime: return base::Variant::FromDateTime(r.ReadDouble());
-    case base::VarType::Bytes: return base::Variant::FromBytes(ReadText(r));
+    case base::VarType::Empty:
+      return base::Variant();
+    case base::VarType::Null:
+      return base::Variant::Null();
+    case base::VarType::Boolean:
+      return base::Variant(r.ReadBoolean());
+    case base::VarType::Int32:
+      return base::Variant(r.ReadInt32());
+    case base::VarType::Int64:
+      return base::Variant(r.ReadInt64());
+    case base::VarType::Double:
+      return base::Variant(r.ReadDouble());
+    case base::VarType::String:
+      return base::Variant(ReadText(r));
+    case base::VarType::DateTime:
+      return base::Variant::FromDateTime(r.ReadDouble());
+    case base::VarType::Bytes:
+      return base::Variant::FromBytes(ReadText(r));
     case base::VarType::Array: {
       std::int32_t n = ReadCount(r);
       std::vector<base::Variant> items;
@@ -62,7 +90,8 @@ base::Variant ReadValue(base::TBinaryReader& r, int depth = 0) {
       for (std::int32_t i = 0; i < n; ++i) items.push_back(ReadValue(r, depth + 1));
       return base::Variant(std::move(items));
     }
-    default: throw EZEBException("命令数据已损坏", -1);
+    default:
+      throw EZEBException("命令数据已损坏", -1);
   }
 }
 
@@ -176,8 +205,8 @@ void TFieldSetOp::Load(base::TBinaryReader& r) {
   FIsKey = r.ReadUInt8() != 0;
   FOld = ReadCell(r, 0);
   FNew = ReadCell(r, 0);
-  if (FIsKey && (FOld.Value.Type() != base::VarType::Int32 ||
-                 FNew.Value.Type() != base::VarType::Int32)) {
+  if (FIsKey &&
+      (FOld.Value.Type() != base::VarType::Int32 || FNew.Value.Type() != base::VarType::Int32)) {
     throw EZEBException("命令数据已损坏", -1);
   }
 }
@@ -221,11 +250,16 @@ void TReorderOp::Load(base::TBinaryReader& r) {
 
 std::unique_ptr<TOp> CreateOp(std::uint16_t type) {
   switch (type) {
-    case 1: return std::make_unique<TFieldSetOp>();
-    case 2: return std::make_unique<TRowOp>(true);
-    case 3: return std::make_unique<TRowOp>(false);
-    case kReorderCommandType: return std::make_unique<TReorderOp>();
-    default: return nullptr;
+    case 1:
+      return std::make_unique<TFieldSetOp>();
+    case 2:
+      return std::make_unique<TRowOp>(true);
+    case 3:
+      return std::make_unique<TRowOp>(false);
+    case kReorderCommandType:
+      return std::make_unique<TReorderOp>();
+    default:
+      return nullptr;
   }
 }
 
@@ -242,9 +276,13 @@ std::shared_ptr<TModel> TCommand::ModelOrRaise() const {
   return model;
 }
 
-void TCommand::Undo() { ModelOrRaise()->Apply(FOps, true); }
+void TCommand::Undo() {
+  ModelOrRaise()->Apply(FOps, true);
+}
 
-void TCommand::Redo() { ModelOrRaise()->Apply(FOps, false); }
+void TCommand::Redo() {
+  ModelOrRaise()->Apply(FOps, false);
+}
 
 void TCommand::SaveToStream(base::TStream& stream, std::uint8_t) const {
   base::TBinaryWriter w(stream);

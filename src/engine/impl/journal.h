@@ -69,7 +69,9 @@ class TRowOp : public TOp {
  public:
   explicit TRowOp(bool insert) : FInsert(insert) {}
   TRowOp(bool insert, TTableAddress address, std::int32_t position, TRowImage image)
-      : FInsert(insert), FAddress(std::move(address)), FPosition(position),
+      : FInsert(insert),
+        FAddress(std::move(address)),
+        FPosition(position),
         FImage(std::move(image)) {}
   std::uint16_t Type() const override { return FInsert ? 2 : 3; }
   void Apply(TModel& model, bool undo) const override;
@@ -105,7 +107,8 @@ std::unique_ptr<TOp> CreateOp(std::uint16_t type);
 
 class TCommand : public IZEBCommand {
  public:
-  TCommand(std::weak_ptr<TModel> model, std::uint16_t type) : FModel(std::move(model)), FType(type) {}
+  TCommand(std::weak_ptr<TModel> model, std::uint16_t type)
+      : FModel(std::move(model)), FType(type) {}
   TCommand(std::weak_ptr<TModel> model, std::vector<std::unique_ptr<TOp>> ops);
 
   void LoadFromStream(base::TStream& stream, std::uint8_t flag) override;

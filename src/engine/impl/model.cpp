@@ -309,7 +309,8 @@ std::vector<std::shared_ptr<IZEBTable>> TModel::TablesInDependencyOrder() const 
   return result;
 }
 
-// ---- brackets and capture -------------------------------------------------------------------------
+// ---- brackets and capture
+// -------------------------------------------------------------------------
 
 void TModel::OpenBracket(bool holds) {
   FBrackets.push_back({FJournal.size(), holds});
@@ -337,18 +338,31 @@ void TModel::CloseBracket(bool cancel, bool) {
   if (cancel && FJournal.size() > bracket.Start) {
     std::vector<std::unique_ptr<TOp>> ops;
     ops.reserve(FJournal.size() - bracket.Start);
-    for (std::size_t i = bracket.Start; i < FJournal.size(); ++i) ops.push_back(std::move(FJournal[i]));
+    for (std::size_t i = bracket.Start; i < FJournal.size(); ++i)
+      ops.push_back(std::move(FJournal[i]));
     FJournal.resize(bracket.Start);
     Apply(ops, true);
   }
 }
 
-void TModel::BeginUpdate() { OpenBracket(true); }
-void TModel::EndUpdate() { CloseBracket(false, true); }
-void TModel::CancelUpdate() { CloseBracket(true, true); }
-void TModel::BeginAtomic() { OpenBracket(false); }
-void TModel::EndAtomic() { CloseBracket(false, false); }
-void TModel::CancelAtomic() { CloseBracket(true, false); }
+void TModel::BeginUpdate() {
+  OpenBracket(true);
+}
+void TModel::EndUpdate() {
+  CloseBracket(false, true);
+}
+void TModel::CancelUpdate() {
+  CloseBracket(true, true);
+}
+void TModel::BeginAtomic() {
+  OpenBracket(false);
+}
+void TModel::EndAtomic() {
+  CloseBracket(false, false);
+}
+void TModel::CancelAtomic() {
+  CloseBracket(true, false);
+}
 
 void TModel::Release() {
   if (--FHold > 0) return;
@@ -361,9 +375,13 @@ void TModel::Release() {
   }
 }
 
-void TModel::Record(std::unique_ptr<TOp> op) { FJournal.push_back(std::move(op)); }
+void TModel::Record(std::unique_ptr<TOp> op) {
+  FJournal.push_back(std::move(op));
+}
 
-void TModel::MarkViewDirty(const std::shared_ptr<TView>& view) { FDirtyViews.push_back(view); }
+void TModel::MarkViewDirty(const std::shared_ptr<TView>& view) {
+  FDirtyViews.push_back(view);
+}
 
 void TModel::Apply(const std::vector<std::unique_ptr<TOp>>& ops, bool undo) {
   if (FReadOnly) RaiseReadOnly();
@@ -440,8 +458,7 @@ void TModel::DeleteRecords(const IZEBRecordList& records) {
 std::shared_ptr<TTable> TModel::ResolveAddress(const TTableAddress& address) const {
   auto table = FindTableImpl(address.Database, address.Table);
   if (!table) {
-    throw EZEBException(
-        base::Format("找不到表[%s.%s]", {address.Database, address.Table}), -1);
+    throw EZEBException(base::Format("找不到表[%s.%s]", {address.Database, address.Table}), -1);
   }
   for (auto& [id, fieldName] : address.Hops) {
     std::uint32_t slot = table->SlotOfId(id);

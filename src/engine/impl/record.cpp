@@ -66,7 +66,9 @@ std::int32_t TRecord::ID() const {
   return FTable->SlotAlive(FSlot, FGen) ? FTable->IdOf(FSlot) : -1;
 }
 
-void TRecord::SetID(std::int32_t id) { FTable->WriteId(Slot(), id); }
+void TRecord::SetID(std::int32_t id) {
+  FTable->WriteId(Slot(), id);
+}
 
 int TRecord::Index() const {
   if (!FTable->SlotAlive(FSlot, FGen) || FTable->SlotDetached(FSlot)) return -1;
@@ -78,7 +80,9 @@ bool TRecord::IsSame(const IZEBRecord& other) const {
   return rec && rec->FTable == FTable && rec->FSlot == FSlot && rec->FGen == FGen;
 }
 
-bool TRecord::IsDeleted() const { return !FTable->SlotAlive(FSlot, FGen); }
+bool TRecord::IsDeleted() const {
+  return !FTable->SlotAlive(FSlot, FGen);
+}
 
 bool TRecord::IsDetached() const {
   return FTable->SlotAlive(FSlot, FGen) && FTable->SlotDetached(FSlot);
@@ -114,7 +118,9 @@ bool TRecord::IsRoot() const {
   return FTable->SlotOfId(static_cast<std::int32_t>(FTable->GetInt(slot, field))) == kNoSlot;
 }
 
-bool TRecord::IsLeaf() const { return !HasChildren(); }
+bool TRecord::IsLeaf() const {
+  return !HasChildren();
+}
 
 std::shared_ptr<IZEBField> TRecord::Field(int index) const {
   CheckField(index);
@@ -215,8 +221,7 @@ std::shared_ptr<IZEBRecord> TRecord::Ref(std::string_view path) const {
     if (table->CellIsNull(slot, field)) return nullptr;
     auto master = table->SchemaImpl().ResolveRef(schema, *table);
     if (!master) return nullptr;
-    std::uint32_t next =
-        master->SlotOfId(static_cast<std::int32_t>(table->GetInt(slot, field)));
+    std::uint32_t next = master->SlotOfId(static_cast<std::int32_t>(table->GetInt(slot, field)));
     if (next == kNoSlot) return nullptr;
     table = std::move(master);
     slot = next;
@@ -277,12 +282,24 @@ std::shared_ptr<IZEBTable> TRecord::NestedTable(std::string_view fieldName) cons
   return FTable->NestedOf(Slot(), field);
 }
 
-void* TRecord::UserObject() const { return FTable->ObjectOf(Slot()); }
-void TRecord::SetUserObject(void* object) { FTable->SetObjectOf(Slot(), object); }
-std::int64_t TRecord::Tag() const { return FTable->TagOf(Slot()); }
-void TRecord::SetTag(std::int64_t tag) { FTable->SetTagOf(Slot(), tag); }
-bool TRecord::TransferMark() const { return FTable->MarkOf(Slot()); }
-void TRecord::SetTransferMark(bool mark) { FTable->SetMarkOf(Slot(), mark); }
+void* TRecord::UserObject() const {
+  return FTable->ObjectOf(Slot());
+}
+void TRecord::SetUserObject(void* object) {
+  FTable->SetObjectOf(Slot(), object);
+}
+std::int64_t TRecord::Tag() const {
+  return FTable->TagOf(Slot());
+}
+void TRecord::SetTag(std::int64_t tag) {
+  FTable->SetTagOf(Slot(), tag);
+}
+bool TRecord::TransferMark() const {
+  return FTable->MarkOf(Slot());
+}
+void TRecord::SetTransferMark(bool mark) {
+  FTable->SetMarkOf(Slot(), mark);
+}
 
 void TRecord::Post() {
   std::uint32_t slot = Slot();
@@ -291,7 +308,9 @@ void TRecord::Post() {
   }
 }
 
-void TRecord::Delete() { FTable->DeleteSlot(Slot()); }
+void TRecord::Delete() {
+  FTable->DeleteSlot(Slot());
+}
 
 void TRecord::Assign(const IZEBRecord& other) {
   auto* source = dynamic_cast<const TRecord*>(&other);
@@ -354,9 +373,8 @@ std::string TField::GetDisplayText() const {
 }
 
 void TField::SetDisplayText(std::string_view text) {
-  Rec().Write(FIndex, [&](std::uint32_t slot) {
-    Rec().TableImpl().WriteDisplayText(slot, FIndex, text);
-  });
+  Rec().Write(FIndex,
+              [&](std::uint32_t slot) { Rec().TableImpl().WriteDisplayText(slot, FIndex, text); });
 }
 
 std::string TField::GetExprText() const {
@@ -365,8 +383,7 @@ std::string TField::GetExprText() const {
 }
 
 void TField::SetExprText(std::string_view text) {
-  Rec().Write(FIndex,
-              [&](std::uint32_t slot) { Rec().TableImpl().WriteExpr(slot, FIndex, text); });
+  Rec().Write(FIndex, [&](std::uint32_t slot) { Rec().TableImpl().WriteExpr(slot, FIndex, text); });
 }
 
 std::shared_ptr<IZEBRecord> TField::RefRecord() const {
@@ -388,8 +405,7 @@ void TField::AssignFrom(const IZEBField& other) {
   TCellImage cell = source->FRecord->TableImpl().CellImage(source->FRecord->Slot(), source->FIndex);
   if (cell.HasNested) return;
   if (Kind() != TZEBFieldKind::fkExpr) cell.Expr.clear();
-  Rec().Write(FIndex,
-              [&](std::uint32_t slot) { Rec().TableImpl().WriteCell(slot, FIndex, cell); });
+  Rec().Write(FIndex, [&](std::uint32_t slot) { Rec().TableImpl().WriteCell(slot, FIndex, cell); });
 }
 
 bool TField::DiffersFrom(const base::Variant& value) const {

@@ -93,7 +93,9 @@ int TFieldSchema::Index() const {
   return -1;
 }
 
-IZEBTableSchema* TFieldSchema::TableSchema() const { return FOwner; }
+IZEBTableSchema* TFieldSchema::TableSchema() const {
+  return FOwner;
+}
 
 void TFieldSchema::SetDataType(TZEBDataType type) {
   CheckDesign();
@@ -113,8 +115,8 @@ void TFieldSchema::SetProps(const TZEBFieldSchemaProps& props) {
     CheckIdentifier(props.Name, "字段名");
     if (FOwner) CheckNameFree(*FOwner, props.Name, this);
   }
-  for (const std::string* text : {&props.Alias, &props.Caption, &props.LookupResultField,
-                                  &props.RefTableName}) {
+  for (const std::string* text :
+       {&props.Alias, &props.Caption, &props.LookupResultField, &props.RefTableName}) {
     CheckShortText(*text);
   }
   TZEBDataType type = NormalizeDataType(props.DataType);
@@ -127,7 +129,9 @@ void TFieldSchema::SetProps(const TZEBFieldSchemaProps& props) {
   if (type != oldType) SetDataType(type);
 }
 
-std::vector<std::string> TFieldSchema::EnumNames() const { return SplitLines(FProps.EnumText); }
+std::vector<std::string> TFieldSchema::EnumNames() const {
+  return SplitLines(FProps.EnumText);
+}
 
 int TFieldSchema::EnumValueOf(std::string_view name) const {
   auto names = EnumNames();
@@ -158,7 +162,9 @@ std::shared_ptr<IZEBTableSchema> TFieldSchema::RefSchema() const {
   return ref ? ref->SchemaPtr() : nullptr;
 }
 
-std::shared_ptr<IZEBTableSchema> TFieldSchema::NestedSchema() const { return FNested; }
+std::shared_ptr<IZEBTableSchema> TFieldSchema::NestedSchema() const {
+  return FNested;
+}
 
 TZEBHandlerId TFieldSchema::AddChangeHandler(TZEBFieldChangeHandler handler) {
   static std::atomic<TZEBHandlerId> next{0};
@@ -249,8 +255,7 @@ void TTableSchema::SetKind(TZEBTableKind kind) {
 
 void TTableSchema::SetProps(const TZEBTableSchemaProps& props) {
   CheckDesign();
-  for (const std::string* text :
-       {&props.Alias, &props.Caption, &props.Category, &props.Owner}) {
+  for (const std::string* text : {&props.Alias, &props.Caption, &props.Category, &props.Owner}) {
     CheckShortText(*text);
   }
   if (props.Name != FProps.Name) SetName(props.Name);
@@ -259,7 +264,9 @@ void TTableSchema::SetProps(const TZEBTableSchemaProps& props) {
   FProps.Name = name;
 }
 
-std::shared_ptr<IZEBTable> TTableSchema::Table() const { return FTable.lock(); }
+std::shared_ptr<IZEBTable> TTableSchema::Table() const {
+  return FTable.lock();
+}
 
 std::shared_ptr<IZEBDatabase> TTableSchema::Database() const {
   auto table = FTable.lock();
@@ -425,8 +432,7 @@ std::shared_ptr<IZEBFieldSchema> TTableSchema::Add(TZEBFieldKind kind, const std
 }
 
 std::shared_ptr<IZEBFieldSchema> TTableSchema::Insert(int index, TZEBFieldKind kind,
-                                                      const std::string& name,
-                                                      TZEBDataType type) {
+                                                      const std::string& name, TZEBDataType type) {
   CheckDesign();
   if (static_cast<std::uint8_t>(kind) > 7) {
     throw EZEBException(base::Format("非法字段类型[%d]", {static_cast<int>(kind)}), -1);
@@ -471,7 +477,9 @@ void TTableSchema::RebuildNames() {
   }
 }
 
-void TTableSchema::RenameField(TFieldSchema&, const std::string&) { RebuildNames(); }
+void TTableSchema::RenameField(TFieldSchema&, const std::string&) {
+  RebuildNames();
+}
 
 void TTableSchema::FieldTypeChanged(TFieldSchema& field, TZEBDataType oldType) {
   int index = field.Index();

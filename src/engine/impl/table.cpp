@@ -19,7 +19,9 @@ namespace {
 
 constexpr std::uint8_t kNullish = kFieldFlagNull | kFieldFlagInvalid;
 
-[[noreturn]] void Mismatch() { throw TValueError{"数据类型不匹配", 17}; }
+[[noreturn]] void Mismatch() {
+  throw TValueError{"数据类型不匹配", 17};
+}
 
 bool ParseInt(std::string_view text, std::int64_t& value) {
   std::string trimmed = base::Trim(text);
@@ -40,15 +42,24 @@ std::int64_t RoundToInt(double d) {
 void CheckRange(TStore store, std::int64_t value) {
   std::int64_t lo = 0, hi = 0;
   switch (store) {
-    case TStore::I8: lo = -128, hi = 127; break;
-    case TStore::U8: lo = 0, hi = 255; break;
-    case TStore::I16: lo = -32768, hi = 32767; break;
-    case TStore::U16: lo = 0, hi = 65535; break;
+    case TStore::I8:
+      lo = -128, hi = 127;
+      break;
+    case TStore::U8:
+      lo = 0, hi = 255;
+      break;
+    case TStore::I16:
+      lo = -32768, hi = 32767;
+      break;
+    case TStore::U16:
+      lo = 0, hi = 65535;
+      break;
     case TStore::I32:
     case TStore::Key:
       lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
       break;
-    default: return;
+    default:
+      return;
   }
   if (value < lo || value > hi) {
     throw TValueError{base::Format("数值[%d]超出范围[%d, %d]", {value, lo, hi}), -1};
@@ -57,17 +68,21 @@ void CheckRange(TStore store, std::int64_t value) {
 
 std::int64_t VariantToInt(const base::Variant& v) {
   switch (v.Type()) {
-    case base::VarType::Boolean: return v.AsBoolean() ? 1 : 0;
+    case base::VarType::Boolean:
+      return v.AsBoolean() ? 1 : 0;
     case base::VarType::Int32:
-    case base::VarType::Int64: return v.AsInt64();
+    case base::VarType::Int64:
+      return v.AsInt64();
     case base::VarType::Double:
-    case base::VarType::DateTime: return RoundToInt(v.AsDouble());
+    case base::VarType::DateTime:
+      return RoundToInt(v.AsDouble());
     case base::VarType::String: {
       std::int64_t value;
       if (!ParseInt(v.AsString(), value)) Mismatch();
       return value;
     }
-    default: Mismatch();
+    default:
+      Mismatch();
   }
 }
 
@@ -77,7 +92,8 @@ double VariantToDouble(const base::Variant& v, bool dateTime) {
     case base::VarType::Int32:
     case base::VarType::Int64:
     case base::VarType::Double:
-    case base::VarType::DateTime: return v.AsDouble();
+    case base::VarType::DateTime:
+      return v.AsDouble();
     case base::VarType::String: {
       std::string text = base::Trim(v.AsString());
       double d;
@@ -85,7 +101,8 @@ double VariantToDouble(const base::Variant& v, bool dateTime) {
       if (dateTime && base::TryStrToDateTime(text, d)) return d;
       Mismatch();
     }
-    default: Mismatch();
+    default:
+      Mismatch();
   }
 }
 
@@ -149,7 +166,9 @@ void TTable::SetNestedOwner(const std::shared_ptr<TTable>& owner, std::uint32_t 
   FDatabase = nullptr;
 }
 
-void TTable::SetName(const std::string& name) { FSchema->SetName(name); }
+void TTable::SetName(const std::string& name) {
+  FSchema->SetName(name);
+}
 
 void TTable::SetState(TZEBState state) {
   if (state == TZEBState::Ready && FState != TZEBState::Ready) CheckReferences();
@@ -272,7 +291,8 @@ void TTable::ForEachNested(int field, const std::function<void(TTable&)>& fn) co
   }
 }
 
-// ---- order and indexes ----------------------------------------------------------------------------
+// ---- order and indexes
+// ----------------------------------------------------------------------------
 
 void TTable::OrderInsert(std::uint32_t slot, int index) {
   if (index < 0 || index >= static_cast<int>(FOrder.size())) {
@@ -373,36 +393,47 @@ bool TTable::CellIsNull(std::uint32_t slot, int field) const {
 std::int64_t TTable::GetInt(std::uint32_t slot, int field) const {
   const TColumn& column = FColumns[field];
   switch (column.Store()) {
-    case TStore::Key: return FIds[slot] == -1 ? 0 : FIds[slot];
+    case TStore::Key:
+      return FIds[slot] == -1 ? 0 : FIds[slot];
     case TStore::None:
-    case TStore::Nested: return 0;
-    default: break;
+    case TStore::Nested:
+      return 0;
+    default:
+      break;
   }
   if (column.IsNull(slot)) return 0;
   switch (column.Store()) {
-    case TStore::F64: return RoundToInt(column.GetDouble(slot));
+    case TStore::F64:
+      return RoundToInt(column.GetDouble(slot));
     case TStore::Str: {
       std::int64_t value;
       if (!ParseInt(column.GetStr(slot), value)) Mismatch();
       return value;
     }
-    default: return column.GetInt(slot);
+    default:
+      return column.GetInt(slot);
   }
 }
 
 double TTable::GetDouble(std::uint32_t slot, int field) const {
   const TColumn& column = FColumns[field];
   switch (column.Store()) {
-    case TStore::Key: return FIds[slot] == -1 ? 0 : FIds[slot];
+    case TStore::Key:
+      return FIds[slot] == -1 ? 0 : FIds[slot];
     case TStore::None:
-    case TStore::Nested: return 0;
-    default: break;
+    case TStore::Nested:
+      return 0;
+    default:
+      break;
   }
   if (column.IsNull(slot)) return 0;
   switch (column.Store()) {
-    case TStore::F64: return column.GetDouble(slot);
-    case TStore::Str: return VariantToDouble(base::Variant(column.GetStr(slot)), true);
-    default: return static_cast<double>(column.GetInt(slot));
+    case TStore::F64:
+      return column.GetDouble(slot);
+    case TStore::Str:
+      return VariantToDouble(base::Variant(column.GetStr(slot)), true);
+    default:
+      return static_cast<double>(column.GetInt(slot));
   }
 }
 
@@ -419,21 +450,27 @@ bool TTable::GetBool(std::uint32_t slot, int field) const {
 std::string TTable::GetString(std::uint32_t slot, int field) const {
   const TColumn& column = FColumns[field];
   switch (column.Store()) {
-    case TStore::Key: return FIds[slot] == -1 ? std::string() : base::IntToStr(FIds[slot]);
+    case TStore::Key:
+      return FIds[slot] == -1 ? std::string() : base::IntToStr(FIds[slot]);
     case TStore::None:
-    case TStore::Nested: return {};
-    default: break;
+    case TStore::Nested:
+      return {};
+    default:
+      break;
   }
   if (column.IsNull(slot)) return {};
   switch (column.Store()) {
-    case TStore::Str: return std::string(column.GetStr(slot));
-    case TStore::Bool: return column.GetInt(slot) ? "True" : "False";
+    case TStore::Str:
+      return std::string(column.GetStr(slot));
+    case TStore::Bool:
+      return column.GetInt(slot) ? "True" : "False";
     case TStore::F64:
       if (FSchema->FieldAt(field).DataType() == TZEBDataType::dtDateTime) {
         return base::DateTimeToStr(column.GetDouble(slot));
       }
       return base::FloatToStr(column.GetDouble(slot));
-    default: return base::IntToStr(column.GetInt(slot));
+    default:
+      return base::IntToStr(column.GetInt(slot));
   }
 }
 
@@ -441,14 +478,18 @@ base::Variant TTable::GetValue(std::uint32_t slot, int field) const {
   const TColumn& column = FColumns[field];
   if (CellIsNull(slot, field)) return base::Variant::Null();
   switch (column.Store()) {
-    case TStore::Key: return base::Variant(FIds[slot]);
-    case TStore::Bool: return base::Variant(column.GetInt(slot) != 0);
+    case TStore::Key:
+      return base::Variant(FIds[slot]);
+    case TStore::Bool:
+      return base::Variant(column.GetInt(slot) != 0);
     case TStore::I8:
     case TStore::U8:
     case TStore::I16:
     case TStore::U16:
-    case TStore::I32: return base::Variant(static_cast<std::int32_t>(column.GetInt(slot)));
-    case TStore::I64: return base::Variant(column.GetInt(slot));
+    case TStore::I32:
+      return base::Variant(static_cast<std::int32_t>(column.GetInt(slot)));
+    case TStore::I64:
+      return base::Variant(column.GetInt(slot));
     case TStore::F64:
       if (FSchema->FieldAt(field).DataType() == TZEBDataType::dtDateTime) {
         return base::Variant::FromDateTime(column.GetDouble(slot));
@@ -459,7 +500,8 @@ base::Variant TTable::GetValue(std::uint32_t slot, int field) const {
         return base::Variant::FromBytes(std::string(column.GetStr(slot)));
       }
       return base::Variant(std::string(column.GetStr(slot)));
-    default: return base::Variant::Null();
+    default:
+      return base::Variant::Null();
   }
 }
 
@@ -527,19 +569,21 @@ bool TTable::CellEquals(std::uint32_t slot, int field, const base::Variant& valu
     case TStore::F64: {
       try {
         return column.GetDouble(slot) ==
-               VariantToDouble(value, FSchema->FieldAt(field).DataType() ==
-                                          TZEBDataType::dtDateTime);
+               VariantToDouble(value,
+                               FSchema->FieldAt(field).DataType() == TZEBDataType::dtDateTime);
       } catch (const TValueError&) {
         return false;
       }
     }
     case TStore::None:
-    case TStore::Nested: return false;
+    case TStore::Nested:
+      return false;
     default: {
       std::int64_t cell = GetInt(slot, field);
       switch (value.Type()) {
         case base::VarType::Double:
-        case base::VarType::DateTime: return static_cast<double>(cell) == value.AsDouble();
+        case base::VarType::DateTime:
+          return static_cast<double>(cell) == value.AsDouble();
         case base::VarType::String: {
           if (column.Store() == TStore::Bool) {
             try {
@@ -553,8 +597,10 @@ bool TTable::CellEquals(std::uint32_t slot, int field, const base::Variant& valu
         }
         case base::VarType::Boolean:
         case base::VarType::Int32:
-        case base::VarType::Int64: return cell == value.AsInt64();
-        default: return false;
+        case base::VarType::Int64:
+          return cell == value.AsInt64();
+        default:
+          return false;
       }
     }
   }
@@ -572,9 +618,12 @@ void TTable::StoreVariant(std::uint32_t slot, int field, const base::Variant& va
       FIds[slot] = value.IsNullOrEmpty() ? -1 : static_cast<std::int32_t>(VariantToInt(value));
       return;
     }
-    case TStore::None: return;
-    case TStore::Nested: throw TValueError{"嵌套表字段不能直接赋值", -1};
-    default: break;
+    case TStore::None:
+      return;
+    case TStore::Nested:
+      throw TValueError{"嵌套表字段不能直接赋值", -1};
+    default:
+      break;
   }
   if (value.IsNullOrEmpty()) {
     flags |= kFieldFlagNull;
@@ -597,8 +646,8 @@ void TTable::StoreVariant(std::uint32_t slot, int field, const base::Variant& va
       } else if (value.Type() == base::VarType::Array) {
         Mismatch();
       } else {
-        std::string text = value.Type() == base::VarType::String ? value.AsString()
-                                                                  : base::VarToStr(value);
+        std::string text =
+            value.Type() == base::VarType::String ? value.AsString() : base::VarToStr(value);
         if (schema.DataType() == TZEBDataType::dtShortString) {
           try {
             CheckShortText(text);
@@ -611,10 +660,11 @@ void TTable::StoreVariant(std::uint32_t slot, int field, const base::Variant& va
       break;
     }
     case TStore::F64:
-      column.SetDouble(slot,
-                       VariantToDouble(value, schema.DataType() == TZEBDataType::dtDateTime));
+      column.SetDouble(slot, VariantToDouble(value, schema.DataType() == TZEBDataType::dtDateTime));
       break;
-    case TStore::Bool: column.SetInt(slot, VariantToBool(value) ? 1 : 0); break;
+    case TStore::Bool:
+      column.SetInt(slot, VariantToBool(value) ? 1 : 0);
+      break;
     default: {
       std::int64_t number = VariantToInt(value);
       CheckRange(column.Store(), number);
@@ -628,11 +678,13 @@ void TTable::StoreVariant(std::uint32_t slot, int field, const base::Variant& va
 void TTable::StoreCell(std::uint32_t slot, int field, const TCellImage& cell) {
   TColumn& column = FColumns[field];
   switch (column.Store()) {
-    case TStore::Key: return;
+    case TStore::Key:
+      return;
     case TStore::Nested:
       if (cell.HasNested) RestoreNested(slot, field, cell.Nested);
       return;
-    default: break;
+    default:
+      break;
   }
   if (cell.Flags & kNullish) {
     StoreVariant(slot, field, base::Variant::Null());
@@ -824,7 +876,8 @@ void TTable::WriteCell(std::uint32_t slot, int field, const TCellImage& cell) {
   CheckDataWrite(*this);
   TColumn& column = FColumns[field];
   if (column.Store() == TStore::Key) {
-    WriteId(slot, (cell.Flags & kNullish) ? -1 : static_cast<std::int32_t>(VariantToInt(cell.Value)));
+    WriteId(slot,
+            (cell.Flags & kNullish) ? -1 : static_cast<std::int32_t>(VariantToInt(cell.Value)));
     return;
   }
   // Keep the flags the write does not decide (ext status), unless the cell carries them all.
@@ -976,9 +1029,9 @@ void TTable::WriteId(std::uint32_t slot, std::int32_t id) {
       if (!field->Props().CheckReferences || !field->Owner()) continue;
       auto table = std::static_pointer_cast<TTable>(field->Owner()->Table());
       if (table && !table->SlotsWithKey(field->Index(), false, old).empty()) {
-        throw EZEBTableException(
-            base::Format("表[%s]的记录[%d]被表[%s]引用，不能修改其ID", {Name(), old, table->Name()}),
-            -1);
+        throw EZEBTableException(base::Format("表[%s]的记录[%d]被表[%s]引用，不能修改其ID",
+                                              {Name(), old, table->Name()}),
+                                 -1);
       }
     }
   }
@@ -1201,7 +1254,8 @@ void TTable::DeleteRecords(const IZEBRecordList& records) {
   if (model) model->EndAtomic();
 }
 
-// ---- raw changes (commands) -----------------------------------------------------------------------
+// ---- raw changes (commands)
+// -----------------------------------------------------------------------
 
 void TTable::RawInsert(const TRowImage& image, int position) {
   if (image.Id != -1 && FIdIndex.Find(image.Id) != kNoSlot) {
@@ -1349,10 +1403,18 @@ void TTable::OnFieldTypeChanged(int index, TZEBDataType) {
     }
     base::Variant value;
     switch (column.Store()) {
-      case TStore::Str: value = base::Variant(std::string(column.GetStr(slot))); break;
-      case TStore::F64: value = base::Variant(column.GetDouble(slot)); break;
-      case TStore::Bool: value = base::Variant(column.GetInt(slot) != 0); break;
-      default: value = base::Variant(column.GetInt(slot)); break;
+      case TStore::Str:
+        value = base::Variant(std::string(column.GetStr(slot)));
+        break;
+      case TStore::F64:
+        value = base::Variant(column.GetDouble(slot));
+        break;
+      case TStore::Bool:
+        value = base::Variant(column.GetInt(slot) != 0);
+        break;
+      default:
+        value = base::Variant(column.GetInt(slot));
+        break;
     }
     try {
       StoreVariant(slot, index, value);

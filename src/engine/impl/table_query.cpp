@@ -29,7 +29,9 @@ std::vector<std::string> SplitNames(std::string_view text) {
 
 }  // namespace
 
-void SetFilterCompiler(TFilterCompiler compiler) { FilterCompilerSlot() = std::move(compiler); }
+void SetFilterCompiler(TFilterCompiler compiler) {
+  FilterCompilerSlot() = std::move(compiler);
+}
 
 TZEBRecordPredicate TTable::CompileFilter(const std::string& filter) const {
   std::string text = base::Trim(filter);
@@ -268,7 +270,9 @@ TZEBRecordCompare MakeFieldCompare(const TTable& table, std::string_view fieldNa
   }
   return [keys](IZEBRecord& a, IZEBRecord& b) {
     for (const TKey& key : keys) {
-      int c = key.Field < 0 ? (a.Tag() < b.Tag() ? -1 : a.Tag() > b.Tag() ? 1 : 0)
+      int c = key.Field < 0 ? (a.Tag() < b.Tag()   ? -1
+                               : a.Tag() > b.Tag() ? 1
+                                                   : 0)
                             : a.GetValue(key.Field).Compare(b.GetValue(key.Field));
       if (c != 0) return key.Descending ? -c : c;
     }
@@ -276,7 +280,9 @@ TZEBRecordCompare MakeFieldCompare(const TTable& table, std::string_view fieldNa
   };
 }
 
-void TTable::SortBy(std::string_view fieldNames) { Sort(MakeFieldCompare(*this, fieldNames)); }
+void TTable::SortBy(std::string_view fieldNames) {
+  Sort(MakeFieldCompare(*this, fieldNames));
+}
 
 void TTable::CopyRecordsFrom(const IZEBTable& source) {
   CheckDataWrite(*this);
@@ -313,7 +319,8 @@ void TTable::CopyRecordsFrom(const IZEBTable& source) {
   if (model) model->EndAtomic();
 }
 
-// ---- index files ----------------------------------------------------------------------------------
+// ---- index files
+// ----------------------------------------------------------------------------------
 
 namespace {
 
@@ -392,7 +399,8 @@ int TTable::IndexFileOf(std::string_view fieldName) const {
   return -1;
 }
 
-// ---- property tables ------------------------------------------------------------------------------
+// ---- property tables
+// ------------------------------------------------------------------------------
 
 std::shared_ptr<IZEBRecord> TTable::PropRecord() const {
   return FOrder.empty() ? nullptr : Handle(FOrder.front());

@@ -78,8 +78,9 @@ int TView::Compare(std::uint32_t a, std::uint32_t b) const {
 
 void TView::SortSlots() {
   if (InTableOrder()) {
-    std::sort(FSlots.begin(), FSlots.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return FTable->PosOf(a) < FTable->PosOf(b); });
+    std::sort(FSlots.begin(), FSlots.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return FTable->PosOf(a) < FTable->PosOf(b);
+    });
     return;
   }
   // Ties keep table order.
@@ -97,13 +98,14 @@ int TView::PlaceOf(std::uint32_t slot) const {
                          [this](std::uint32_t s, int p) { return FTable->PosOf(s) < p; }) -
         FSlots.begin());
   }
-  return static_cast<int>(
-      std::upper_bound(FSlots.begin(), FSlots.end(), slot,
-                       [this](std::uint32_t s, std::uint32_t other) {
-                         int c = Compare(s, other);
-                         return c != 0 ? c < 0 : FTable->PosOf(s) < FTable->PosOf(other);
-                       }) -
-      FSlots.begin());
+  return static_cast<int>(std::upper_bound(FSlots.begin(), FSlots.end(), slot,
+                                           [this](std::uint32_t s, std::uint32_t other) {
+                                             int c = Compare(s, other);
+                                             return c != 0
+                                                        ? c < 0
+                                                        : FTable->PosOf(s) < FTable->PosOf(other);
+                                           }) -
+                          FSlots.begin());
 }
 
 int TView::Find(std::uint32_t slot) const {
@@ -172,8 +174,7 @@ void TView::RemoveAt(int index) {
   Changed([&](IZEBViewObserver& o) { o.RecordDeleted(index); });
 }
 
-int TView::Locate(std::string_view fieldName, const base::Variant& value,
-                  TZEBLocateOption) const {
+int TView::Locate(std::string_view fieldName, const base::Variant& value, TZEBLocateOption) const {
   int field = FTable->SchemaImpl().IndexOf(fieldName);
   if (field < 0) RaiseNoField(fieldName);
   for (int i = 0; i < Count(); ++i) {
@@ -276,7 +277,9 @@ std::shared_ptr<IZEBView> TView::SubView(const std::string& filter,
   return view;
 }
 
-std::shared_ptr<IZEBView> TView::DerivedView() const { return FTable->View("", nullptr, {}); }
+std::shared_ptr<IZEBView> TView::DerivedView() const {
+  return FTable->View("", nullptr, {});
+}
 
 void TView::Refresh() {
   if (FStatic) {
@@ -299,13 +302,16 @@ void TView::RegisterObserver(IZEBViewObserver* observer) {
   if (observer && !IsRegistered(observer)) FObservers.push_back(observer);
 }
 
-void TView::UnregisterObserver(IZEBViewObserver* observer) { std::erase(FObservers, observer); }
+void TView::UnregisterObserver(IZEBViewObserver* observer) {
+  std::erase(FObservers, observer);
+}
 
 bool TView::IsRegistered(const IZEBViewObserver* observer) const {
   return std::find(FObservers.begin(), FObservers.end(), observer) != FObservers.end();
 }
 
-// ---- from the table -------------------------------------------------------------------------------
+// ---- from the table
+// -------------------------------------------------------------------------------
 
 void TView::OnInserted(std::uint32_t slot) {
   if (FStatic || !Accepts(slot)) return;
