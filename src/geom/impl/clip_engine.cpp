@@ -1,0 +1,526 @@
+#include "geom/impl/clip_engine.h"
+
+#include "geom/impl/box_pairs.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+#include "geom/intersect.h"
+#include "geom/polygon.h"
+#include "geom/position.h"
+
+namespace geom::detail {
+
+namespace {
+
+namespace CL = ClipperLib;
+
+// Integer units per millimetre: 0.1 micrometre, far below the tolerance, while buildings
+// kilometres across stay inside Clipper's fast 62-bit range.
+constexpr double kScale = 1e4;
+// Largest integer coordinate we hand to Clipper.
+constexpr double kMaxCoord = 1e15;
+// Output edges lie on their source chord within Clipper's rounding (half a unit each way).
+constexpr double kMatchUnits = 2.0;
+constexpr int kMaxArcPoints = 16384;
+
+struct TSource {
+  CL::IntPoint P, Q;
+  int Edge;  // index into the engine's edge table
+};
+
+struct TPointKey {
+  std::size_t operator()(const CL::IntPoint& p) const noexcept {
+    return std::hash<long long>()(p.X * 1000003LL) ^ std::hash<long long>()(p.Y);
+  }
+};
+
+class TEngine {
+ public:
+  TEngine(const std::vector<TTaggedRing>& subject, const std::vector<TTaggedRing>& clip, double tol)
+      : FTol(tol) {
+    THVNBox2d box;
+    for (const auto* set : {&subject, &clip})
+      for (const TTaggedRing& r : *set)
+        for (const TSeg& s : r.Edges)
+          if (s.IsFinite()) box.Add(s.Box());
+    FOrigin = box.IsEmpty() ? THVNVector2d{} : box.Center();
+    double extent = box.IsEmpty() ? 1.0 : std::max(box.Width(), box.Height()) * 0.5 + 1.0;
+    FScale = std::min(kScale, kMaxCoord / extent);
+    FChord = std::max(tol * 0.25, 2.0 / FScale);
+    FSnapUnits = tol * FScale;
+    FMatchUnits = std::max(kMatchUnits, FSnapUnits + kMatchUnits);
+    FSubject = Tessellate(subject);
+    FClip = Tessellate(clip);
+  }
+
+  std::vector<TTaggedPolygon> Run(TClipOp op, TClipFill fill, bool& ok) {
+    std::vector<TTaggedPolygon> result;
+    CL::PolyTree tree;
+    try {
+      CL::Clipper c;
+      c.StrictlySimple(true);
+      // Keep every input vertex: each output edge must lie on one source chord.
+      c.PreserveCollinear(true);
+      c.AddPaths(FSubject, CL::ptSubject, true);
+      if (!FClip.empty()) c.AddPaths(FClip, CL::ptClip, true);
+      CL::ClipType ct = op == TClipOp::Intersection ? CL::ctIntersection
+                        : op == TClipOp::Union      ? CL::ctUnion
+                                                    : CL::ctDifference;
+      CL::PolyFillType pft = fill == TClipFill::Positive ? CL::pftPositive : CL::pftNonZero;
+      if (!c.Execute(ct, tree, pft, pft)) {
+        ok = false;
+        return result;
+      }
+    } catch (...) {
+      ok = false;
+      return result;
+    }
+    BuildGrid();
+    std::function<void(const CL::PolyNode&)> visit = [&](const CL::PolyNode& node) {
+      for (const CL::PolyNode* child : node.Childs) {
+        if (child->IsHole()) continue;
+        // The outer and its holes, each cut into simple loops where it touches itself.
+        std::vector<TTaggedRing> outers, holes;
+        Collect(child->Contour, outers, holes);
+        for (const CL::PolyNode* hole : child->Childs) {
+          Collect(hole->Contour, outers, holes);
+          visit(*hole);  // islands inside the hole
+        }
+        Assemble(outers, holes, result);
+      }
+    };
+    visit(tree);
+    std::stable_sort(
+        result.begin(), result.end(),
+        [](const TTaggedPolygon& a, const TTaggedPolygon& b) { return a.Area > b.Area; });
+    return result;
+  }
+
+ private:
+  // Cuts a path into simple loops wherever it passes a point twice.
+  static std::vector<CL::Path> SplitLoops(const CL::Path& path) {
+    std::vector<CL::Path> loops;
+    CL::Path stack;
+    std::unordered_map<CL::IntPoint, int, TPointKey> at;
+    for (const CL::IntPoint& p : path) {
+      auto it = at.find(p);
+      if (it == at.end()) {
+        at[p] = static_cast<int>(stack.size());
+        stack.push_back(p);
+        continue;
+      }
+      int i = it->second;
+      if (stack.size() - i >= 3) loops.emplace_back(stack.begin() + i, stack.end());
+      for (std::size_t k = i + 1; k < stack.size(); ++k) at.erase(stack[k]);
+      stack.resize(i + 1);
+    }
+    if (stack.size() >= 3) loops.push_back(std::move(stack));
+    return loops;
+  }
+
+  // Where the path comes within the tolerance of itself, makes it touch: vertices near each
+  // other become one point, a vertex near another edge is put into that edge. Clipper's
+  // rings are simple in integer space, but may pass closer than the tolerance, which would
+  // make the rebuilt outline invalid; cut there, they fall into simple loops.
+  CL::Path SnapTouches(const CL::Path& in) const {
+    CL::Path path = in;
+    int n = static_cast<int>(path.size());
+    if (n < 4) return path;
+    double snap = FSnapUnits;
+    auto pt = [&](int i) { return THVNVector2d{double(path[i].X), double(path[i].Y)}; };
+    std::vector<THVNBox2d> points(n), edges(n);
+    for (int i = 0; i < n; ++i) {
+      points[i].Add(pt(i));
+      edges[i].Add(pt(i));
+      edges[i].Add(pt((i + 1) % n));
+    }
+    // Near vertices first: the later one takes the earlier one's place.
+    std::vector<int> same(n);
+    for (int i = 0; i < n; ++i) same[i] = i;
+    ForEachBoxPair(points, snap, [&](int i, int j) {
+      int gap = std::min(j - i, n - (j - i));
+      if (gap > 1 && pt(i).DistanceTo(pt(j)) <= snap && same[j] == j) same[j] = same[i];
+    });
+    for (int i = 0; i < n; ++i) path[i] = path[same[i]];
+    std::vector<std::vector<std::pair<double, int>>> inserts(n);
+    ForEachBoxPair2(points, edges, snap, [&](int j, int i) {
+      int next = (i + 1) % n;
+      if (j == i || j == next || path[j] == path[i] || path[j] == path[next]) return;
+      THVNVector2d a = pt(i), b = pt(next), p = pt(j);
+      if (a.DistanceTo(p) <= snap || b.DistanceTo(p) <= snap) return;
+      TSeg e = TSeg::Line(a, b);
+      if (e.Distance(p, false) > snap) return;
+      inserts[i].push_back({e.LengthAt(p), j});
+    });
+    CL::Path out;
+    for (int i = 0; i < n; ++i) {
+      out.push_back(path[i]);
+      std::sort(inserts[i].begin(), inserts[i].end());
+      for (const auto& ins : inserts[i]) out.push_back(path[ins.second]);
+    }
+    CL::Path clean;
+    for (const CL::IntPoint& p : out)
+      if (clean.empty() || !(clean.back() == p)) clean.push_back(p);
+    while (clean.size() > 1 && clean.back() == clean.front()) clean.pop_back();
+    return clean;
+  }
+
+  void Collect(const CL::Path& path, std::vector<TTaggedRing>& outers,
+               std::vector<TTaggedRing>& holes) const {
+    for (const CL::Path& loop : SplitLoops(SnapTouches(path))) {
+      bool outer = CL::Orientation(loop);
+      TTaggedRing ring;
+      if (Rebuild(loop, outer, ring)) (outer ? outers : holes).push_back(std::move(ring));
+    }
+  }
+
+  // Gives every hole to the smallest outer around it.
+  static void Assemble(std::vector<TTaggedRing>& outers, std::vector<TTaggedRing>& holes,
+                       std::vector<TTaggedPolygon>& result) {
+    std::size_t first = result.size();
+    std::vector<TRegion> regions;
+    for (TTaggedRing& o : outers) {
+      TTaggedPolygon poly;
+      poly.Area = AreaOfSegs(o.Edges);
+      TRegion r;
+      r.AddRing(o.Edges, false);
+      regions.push_back(std::move(r));
+      poly.Outer = std::move(o);
+      result.push_back(std::move(poly));
+    }
+    if (outers.empty()) return;
+    for (TTaggedRing& h : holes) {
+      std::size_t owner = first;
+      if (outers.size() > 1) {
+        TRegion hr;
+        hr.AddRing(h.Edges, false);
+        THVNVector2d inner;
+        double best = -1;
+        if (RegionInteriorPoint(hr, inner, 0))
+          for (std::size_t k = 0; k < regions.size(); ++k) {
+            double area = result[first + k].Area;
+            if (PointInRegion(regions[k], inner, 0) == TPointPosition::Inside &&
+                (best < 0 || area < best))
+              best = area, owner = first + k;
+          }
+      }
+      result[owner].Area += AreaOfSegs(h.Edges);
+      result[owner].Holes.push_back(std::move(h));
+    }
+  }
+
+  CL::IntPoint ToInt(const THVNVector2d& p) const {
+    return {static_cast<CL::cInt>(std::llround((p.X - FOrigin.X) * FScale)),
+            static_cast<CL::cInt>(std::llround((p.Y - FOrigin.Y) * FScale))};
+  }
+  THVNVector2d ToDouble(const CL::IntPoint& p) const {
+    return {FOrigin.X + static_cast<double>(p.X) / FScale,
+            FOrigin.Y + static_cast<double>(p.Y) / FScale};
+  }
+
+  CL::Paths Tessellate(const std::vector<TTaggedRing>& rings) {
+    CL::Paths paths;
+    std::vector<THVNVector2d> pts;
+    for (const TTaggedRing& ring : rings) {
+      CL::Path path;
+      std::vector<int> owner;
+      bool finite = true;
+      for (const TSeg& s : ring.Edges) finite = finite && s.IsFinite();
+      if (!finite) continue;
+      for (std::size_t k = 0; k < ring.Edges.size(); ++k) {
+        const TSeg& s = ring.Edges[k];
+        int g = static_cast<int>(FEdges.size());
+        FEdges.push_back(s);
+        FTags.push_back(k < ring.Tags.size() ? ring.Tags[k] : -1);
+        FExact.emplace(ToInt(s.A), s.A);
+        pts.clear();
+        TessellateArc(s, FChord, kPi / 2, kMaxArcPoints, pts, true);
+        pts.pop_back();  // the next edge starts there
+        for (const THVNVector2d& p : pts) {
+          CL::IntPoint ip = ToInt(p);
+          if (!path.empty() && path.back() == ip) {
+            owner.back() = g;  // the previous chord shrank to nothing
+            continue;
+          }
+          path.push_back(ip);
+          owner.push_back(g);
+        }
+      }
+      while (path.size() > 1 && path.back() == path.front()) {
+        path.pop_back();
+        owner.pop_back();
+      }
+      if (path.size() < 3) continue;
+      for (std::size_t j = 0; j < path.size(); ++j)
+        FSources.push_back({path[j], path[(j + 1) % path.size()], owner[j]});
+      paths.push_back(std::move(path));
+    }
+    return paths;
+  }
+
+  void BuildGrid() {
+    if (FSources.empty()) return;
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    for (const TSource& s : FSources)
+      for (const CL::IntPoint& p : {s.P, s.Q}) {
+        x1 = std::min(x1, double(p.X)), y1 = std::min(y1, double(p.Y));
+        x2 = std::max(x2, double(p.X)), y2 = std::max(y2, double(p.Y));
+      }
+    double n = static_cast<double>(FSources.size());
+    double w = x2 - x1 + 1, h = y2 - y1 + 1;
+    FCell = std::max(8.0, std::sqrt(w * h / n) * 1.5);
+    for (;;) {
+      FGx = static_cast<long long>(w / FCell) + 1;
+      FGy = static_cast<long long>(h / FCell) + 1;
+      if (static_cast<double>(FGx) * static_cast<double>(FGy) <= 4 * n + 1024) break;
+      FCell *= 1.5;
+    }
+    FGx0 = x1;
+    FGy0 = y1;
+    FGrid.assign(static_cast<std::size_t>(FGx * FGy), {});
+    for (int i = 0; i < static_cast<int>(FSources.size()); ++i) {
+      const TSource& s = FSources[i];
+      double dx = double(s.Q.X - s.P.X), dy = double(s.Q.Y - s.P.Y);
+      double len = std::sqrt(dx * dx + dy * dy);
+      int steps = static_cast<int>(len / (FCell * 0.5)) + 1;
+      long long last = -1;
+      for (int k = 0; k <= steps; ++k) {
+        double t = static_cast<double>(k) / steps;
+        long long c = CellOf(double(s.P.X) + dx * t, double(s.P.Y) + dy * t);
+        if (c != last) FGrid[c].push_back(i);
+        last = c;
+      }
+    }
+  }
+
+  long long CellOf(double x, double y) const {
+    long long cx = std::clamp(static_cast<long long>((x - FGx0) / FCell), 0LL, FGx - 1);
+    long long cy = std::clamp(static_cast<long long>((y - FGy0) / FCell), 0LL, FGy - 1);
+    return cy * FGx + cx;
+  }
+
+  static double PointSegDist(double px, double py, const TSource& s) {
+    double ax = double(s.P.X), ay = double(s.P.Y), dx = double(s.Q.X) - ax, dy = double(s.Q.Y) - ay;
+    double l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l2, 0.0, 1.0) : 0.0;
+    double ex = ax + dx * t - px, ey = ay + dy * t - py;
+    return std::sqrt(ex * ex + ey * ey);
+  }
+
+  // The source edge an output chord p-q lies on, or -1.
+  int FindSource(const CL::IntPoint& p, const CL::IntPoint& q) const {
+    if (FGrid.empty()) return -1;
+    double mx = (double(p.X) + double(q.X)) * 0.5, my = (double(p.Y) + double(q.Y)) * 0.5;
+    long long cx = std::clamp(static_cast<long long>((mx - FGx0) / FCell), 0LL, FGx - 1);
+    long long cy = std::clamp(static_cast<long long>((my - FGy0) / FCell), 0LL, FGy - 1);
+    double best = 1e300, bestMid = 1e300;
+    int found = -1, foundMid = -1;
+    for (long long y = std::max(0LL, cy - 1); y <= std::min(FGy - 1, cy + 1); ++y)
+      for (long long x = std::max(0LL, cx - 1); x <= std::min(FGx - 1, cx + 1); ++x)
+        for (int i : FGrid[y * FGx + x]) {
+          const TSource& s = FSources[i];
+          double d = std::max(PointSegDist(double(p.X), double(p.Y), s),
+                              PointSegDist(double(q.X), double(q.Y), s));
+          if (d < best) best = d, found = s.Edge;
+          double dm = PointSegDist(mx, my, s);
+          if (dm < bestMid) bestMid = dm, foundMid = s.Edge;
+        }
+    if (best <= kMatchUnits) return found;
+    // A vertex moved onto a near edge (SnapTouches) strays from its chord by up to the snap.
+    if (bestMid <= kMatchUnits) return foundMid;
+    return best <= FMatchUnits ? found : -1;
+  }
+
+  // The exact position of an output vertex where edge g1 ends and edge g2 begins.
+  THVNVector2d ExactVertex(const CL::IntPoint& ip, int g1, int g2) const {
+    auto it = FExact.find(ip);
+    if (it != FExact.end()) return it->second;
+    THVNVector2d q = ToDouble(ip);
+    if (g1 >= 0 && g2 >= 0) {
+      const TSeg &a = FEdges[g1], &b = FEdges[g2];
+      // Where chords cross, they may stray from the curves' own meeting point by about the
+      // chord error over the sine of the angle between them: far, for nearly tangent curves.
+      // The curves' own meeting points come first, those of their extensions second.
+      auto pick = [&](const TSegHits& h, THVNVector2d& out) {
+        double best = -1;
+        for (int k = 0; k < h.Count; ++k) {
+          const THVNVector2d& p = h.Pts[k];
+          double sine =
+              std::fabs(a.TangentAt(a.LengthAt(p)).CrossProduct(b.TangentAt(b.LengthAt(p))));
+          double window = std::max(10 * FTol, 8 * FChord) + 4 * FChord / std::max(sine, 1e-6);
+          double d = p.DistanceTo(q);
+          if (d <= window && (best < 0 || d < best)) best = d, out = p;
+        }
+        return best >= 0;
+      };
+      THVNVector2d p;
+      if (pick(Intersect(a, b, FTol * 1e-3), p) ||
+          pick(Intersect(a, b, FTol * 1e-3, true, true), p))
+        return p;
+    }
+    // One source only (or curves meeting too obliquely to tell): onto the arc if there is one.
+    if (g2 >= 0 && FEdges[g2].Arc) return FEdges[g2].Closest(q, true);
+    if (g1 >= 0 && FEdges[g1].Arc) return FEdges[g1].Closest(q, true);
+    if (g1 >= 0) return FEdges[g1].Closest(q, true);
+    return q;
+  }
+
+  bool Rebuild(const CL::Path& path, bool outer, TTaggedRing& ring) const {
+    int n = static_cast<int>(path.size());
+    if (n < 3) return false;
+    std::vector<int> own(n);
+    for (int k = 0; k < n; ++k) own[k] = FindSource(path[k], path[(k + 1) % n]);
+    int k0 = -1;
+    for (int k = 0; k < n; ++k)
+      if (own[k] != own[(k + n - 1) % n]) {
+        k0 = k;
+        break;
+      }
+    bool good = k0 >= 0 && Refit(path, own, k0, ring);
+    if (good) Clean(ring);
+    if (good) good = Acceptable(ring, outer);
+    if (!good) {
+      Chords(path, own, ring);
+      Clean(ring);
+      if (!Acceptable(ring, outer)) return false;
+    }
+    return true;
+  }
+
+  bool Refit(const CL::Path& path, const std::vector<int>& own, int k0, TTaggedRing& ring) const {
+    int n = static_cast<int>(path.size());
+    std::vector<int> starts;  // vertex index where each run begins
+    for (int m = 0; m < n; ++m) {
+      int k = (k0 + m) % n;
+      if (own[k] != own[(k + n - 1) % n]) starts.push_back(k);
+    }
+    int runs = static_cast<int>(starts.size());
+    std::vector<THVNVector2d> v(runs);
+    for (int r = 0; r < runs; ++r) {
+      int k = starts[r];
+      v[r] = ExactVertex(path[k], own[(k + n - 1) % n], own[k]);
+    }
+    ring.Edges.clear();
+    ring.Tags.clear();
+    for (int r = 0; r < runs; ++r) {
+      int g = own[starts[r]];
+      const THVNVector2d &p = v[r], &q = v[(r + 1) % runs];
+      TSeg seg = TSeg::Line(p, q);
+      if (g >= 0 && FEdges[g].Arc) {
+        const TSeg& src = FEdges[g];
+        // The sweep the chords of this run actually turn through.
+        int k = starts[r], end = starts[(r + 1) % runs];
+        double est = 0;
+        THVNVector2d prev = p;
+        for (int m = (k + 1) % n;; m = (m + 1) % n) {
+          THVNVector2d cur = m == end ? q : ToDouble(path[m]);
+          THVNVector2d a = prev - src.C, b = cur - src.C;
+          est += std::atan2(a.CrossProduct(b), a.InnerProduct(b));
+          prev = cur;
+          if (m == end) break;
+        }
+        // The run may walk the source arc either way (a difference walks holes backwards).
+        TSeg arc = TSeg::ArcAbout(src.C, p, q, est > 0);
+        if (arc.Arc && std::fabs(std::fabs(arc.Sweep) - std::fabs(est)) < 0.5) {
+          arc.R = src.R;
+          seg = arc;
+        }
+      }
+      ring.Edges.push_back(seg);
+      ring.Tags.push_back(g >= 0 ? FTags[g] : -1);
+    }
+    return true;
+  }
+
+  // The output as straight chords (used where a refit would not be a simple ring).
+  void Chords(const CL::Path& path, const std::vector<int>& own, TTaggedRing& ring) const {
+    int n = static_cast<int>(path.size());
+    ring.Edges.clear();
+    ring.Tags.clear();
+    int lastSource = -2;
+    for (int k = 0; k < n; ++k) {
+      int g = own[k];
+      THVNVector2d p = ToDouble(path[k]), q = ToDouble(path[(k + 1) % n]);
+      // Chords of one straight source edge are one straight piece.
+      if (g >= 0 && g == lastSource && !FEdges[g].Arc) {
+        ring.Edges.back() = TSeg::Line(ring.Edges.back().A, q);
+        continue;
+      }
+      ring.Edges.push_back(TSeg::Line(p, q));
+      ring.Tags.push_back(g >= 0 ? FTags[g] : -1);
+      lastSource = g;
+    }
+  }
+
+  // Drops edges shorter than the tolerance, joining their neighbours.
+  void Clean(TTaggedRing& ring) const {
+    bool changed = true;
+    while (changed && ring.Edges.size() > 2) {
+      changed = false;
+      int n = static_cast<int>(ring.Edges.size());
+      for (int i = 0; i < n; ++i) {
+        if (ring.Edges[i].Length() > FTol) continue;
+        int p = (i + n - 1) % n, q = (i + 1) % n;
+        TSeg& prev = ring.Edges[p];
+        TSeg& next = ring.Edges[q];
+        if (!next.Arc || prev.Arc)
+          next = next.WithEnds(ring.Edges[i].A, next.B);
+        else
+          prev = prev.WithEnds(prev.A, ring.Edges[i].B);
+        ring.Edges.erase(ring.Edges.begin() + i);
+        ring.Tags.erase(ring.Tags.begin() + i);
+        changed = true;
+        break;
+      }
+    }
+  }
+
+  bool Acceptable(const TTaggedRing& ring, bool outer) const {
+    int n = static_cast<int>(ring.Edges.size());
+    bool anyArc = false;
+    double perimeter = 0;
+    for (const TSeg& s : ring.Edges) anyArc = anyArc || s.Arc, perimeter += s.Length();
+    if (n < 2 || (n == 2 && !anyArc)) return false;
+    double area = AreaOfSegs(ring.Edges);
+    if ((area > 0) != outer) return false;
+    if (std::fabs(area) <= FTol * perimeter * 0.5) return false;  // a sliver
+    THVNPolygon2d poly = PolygonOfSegs(ring.Edges);
+    return THVNIntersectFunc2d::PolyValidState(poly, FTol) == TPolyValidState::Valid;
+  }
+
+  double FTol;
+  double FScale = kScale;
+  double FChord = 0;
+  double FSnapUnits = 0, FMatchUnits = kMatchUnits;
+  THVNVector2d FOrigin;
+  std::vector<TSeg> FEdges;
+  std::vector<int> FTags;
+  std::unordered_map<CL::IntPoint, THVNVector2d, TPointKey> FExact;
+  std::vector<TSource> FSources;
+  CL::Paths FSubject, FClip;
+  std::vector<std::vector<int>> FGrid;
+  double FCell = 1, FGx0 = 0, FGy0 = 0;
+  long long FGx = 0, FGy = 0;
+};
+
+}  // namespace
+
+std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
+                                      const std::vector<TTaggedRing>& clip, TClipOp op,
+                                      TClipFill fill, double tol, bool* ok) {
+  bool good = true;
+  std::vector<TTaggedPolygon> r;
+  if (!subject.empty() || (op == TClipOp::Union && !clip.empty())) {
+    TEngine engine(subject, clip, tol);
+    r = engine.Run(op, fill, good);
+  }
+  if (ok) *ok = good;
+  return r;
+}
+
+}  // namespace geom::detail

@@ -1,0 +1,311 @@
+#include "geom/offset.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geom/impl/clip_engine.h"
+#include "geom/intersect.h"
+#include "geom/position.h"
+
+namespace geom {
+
+using detail::TSeg;
+
+namespace {
+
+// A mitre farther from its corner than this many offset distances is replaced by an edge.
+constexpr double kMitreLimit = 50.0;
+
+// Maps edge k of a polygon to its number in the reversed polygon (and back: the map is
+// its own inverse).
+int ReversedEdge(int k, int n) {
+  return ((n - 2 - k) % n + n) % n;
+}
+
+}  // namespace
+
+bool THVNPolygonOffsetSeg2d::IsVanished(double tol) const {
+  if (!Curve) return true;
+  TSeg s = Curve->Seg();
+  return s.LengthAt(TrimEnd) - s.LengthAt(TrimStart) <= tol;
+}
+
+bool THVNOffsetPolygon::CreateEdgeSegments(const THVNCustomLine2d& edge,
+                                           std::vector<THVNPolygonOffsetSeg2d>& segments,
+                                           double factor) {
+  TSeg moved;
+  if (!std::isfinite(factor) || !edge.Seg().Offset(factor, moved))
+    return true;  // the edge vanishes
+  THVNPolygonOffsetSeg2d seg;
+  seg.Curve = MakeCurve(moved);
+  seg.SourcePt = edge.EndPt();
+  segments.push_back(std::move(seg));
+  return true;
+}
+
+void THVNOffsetPolygon::ConnectSegments(THVNPolygonOffsetSeg2d& prev,
+                                        THVNPolygonOffsetSeg2d& next) {
+  prev.Connector.reset();
+  TSeg a = prev.Curve->Seg(), b = next.Curve->Seg();
+  double tol = FTol;
+  if (a.B.DistanceTo(b.A) <= tol) {
+    prev.TrimEnd = next.TrimStart = a.B.MiddlePoint(b.A);
+    return;
+  }
+  const THVNVector2d& v = next.SourceStart;
+  double ra = a.B.DistanceTo(v), rb = b.A.DistanceTo(v);
+  THVNVector2d ref = a.B.MiddlePoint(b.A);
+  detail::TSegHits h = detail::Intersect(a, b, tol, true, true);
+  bool found = false;
+  THVNVector2d j;
+  if (h.Code != TIntersectResult::Overlap && h.Count > 0) {
+    j = (h.Count == 1 || h.Pts[0].DistanceTo(ref) <= h.Pts[1].DistanceTo(ref)) ? h.Pts[0]
+                                                                               : h.Pts[1];
+    found = true;
+  }
+  // The corner opens when the pieces must grow to meet rather than be cut back.
+  bool opens = !found || (a.LengthAt(j) > a.Length() && b.LengthAt(j) < 0);
+  bool sameDistance = std::fabs(ra - rb) <= tol && ra > tol;
+  bool ccwTurn = a.EndTangent().CrossProduct(b.StartTangent()) > 0;
+  bool arcWanted = opens && sameDistance && FArcCorners;
+  if (found && !arcWanted && j.DistanceTo(v) <= kMitreLimit * std::max({ra, rb, tol})) {
+    prev.TrimEnd = next.TrimStart = j;
+    return;
+  }
+  if (opens && sameDistance) {
+    prev.Connector = MakeCurve(TSeg::ArcAbout(v, a.B, b.A, ccwTurn));
+    prev.TrimEnd = a.B;
+    next.TrimStart = b.A;
+    return;
+  }
+  prev.Connector = std::make_unique<THVNLine2d>(a.B, b.A);
+  prev.TrimEnd = a.B;
+  next.TrimStart = b.A;
+}
+
+void THVNOffsetPolygon::RemoveVanishedSegments(std::vector<THVNPolygonOffsetSeg2d>& segments) {
+  for (std::size_t guard = segments.size(); guard > 0 && segments.size() > 2; --guard) {
+    int n = static_cast<int>(segments.size()), found = -1;
+    for (int i = n - 1; i >= 0; --i)
+      if (segments[i].IsVanished(FTol)) {
+        found = i;
+        break;
+      }
+    if (found < 0) return;
+    segments.erase(segments.begin() + found);
+    n = static_cast<int>(segments.size());
+    int prev = (found - 1 + n) % n, next = found % n;
+    ConnectSegments(segments[prev], segments[next]);
+  }
+}
+
+bool THVNOffsetPolygon::BuildRing(const THVNPolygon2d& ccw, const std::vector<double>& factors,
+                                  std::vector<TSeg>& edges, std::vector<int>& sources) {
+  edges.clear();
+  sources.clear();
+  std::vector<THVNPolygonOffsetSeg2d> segs;
+  for (int k = 0; k < ccw.Count(); ++k) {
+    auto edge = ccw.GetEdge(k);
+    if (edge->Length() <= FTol) continue;
+    double f = k < static_cast<int>(factors.size()) ? factors[k] : 0.0;
+    std::vector<THVNPolygonOffsetSeg2d> pieces;
+    CreateEdgeSegments(*edge, pieces, f);
+    for (auto& p : pieces) {
+      if (!p.Curve) continue;
+      p.SourceEdge = k;
+      p.SourceStart = ccw.Point(k);
+      p.TrimStart = p.Curve->StartPt();
+      p.TrimEnd = p.Curve->EndPt();
+      segs.push_back(std::move(p));
+    }
+  }
+  if (segs.size() < 2) return false;
+  for (std::size_t i = 0; i < segs.size(); ++i)
+    ConnectSegments(segs[i], segs[(i + 1) % segs.size()]);
+  RemoveVanishedSegments(segs);
+  if (segs.size() < 2) return false;
+  for (const auto& s : segs) {
+    if (s.IsVanished(FTol)) return false;
+    edges.push_back(s.Curve->Seg().WithEnds(s.TrimStart, s.TrimEnd));
+    sources.push_back(s.SourceEdge);
+    if (s.Connector) {
+      edges.push_back(s.Connector->Seg());
+      sources.push_back(-1);
+    }
+  }
+  return true;
+}
+
+bool THVNOffsetPolygon::Offset(const THVNPolygon2d& polygon, const std::vector<double>& factors,
+                               THVNPolygon2d& result, std::vector<int>& edgeMap, bool arcCorners,
+                               bool cleanUp) {
+  result.Clear();
+  edgeMap.clear();
+  FArcCorners = arcCorners;
+  int n = polygon.Count();
+  double area = polygon.Area();
+  if (n < 2 || !std::isfinite(area) || std::fabs(area) <= FTol * FTol) return false;
+  // Work counter-clockwise; a clockwise polygon is reversed and its factors follow.
+  bool reversed = area < 0;
+  THVNPolygon2d w = polygon;
+  std::vector<double> f(n, 0.0);
+  for (int k = 0; k < n; ++k) {
+    int src = reversed ? ReversedEdge(k, n) : k;
+    if (src < static_cast<int>(factors.size())) f[k] = factors[src];
+  }
+  if (reversed) w.Reverse();
+  std::vector<TSeg> edges;
+  std::vector<int> sources;
+  if (!BuildRing(w, f, edges, sources)) return false;
+  THVNPolygon2d raw = detail::PolygonOfSegs(edges);
+  double rawArea = detail::AreaOfSegs(edges);
+  if (rawArea > FTol * FTol &&
+      THVNIntersectFunc2d::PolyValidState(raw, FTol) == TPolyValidState::Valid) {
+    result = raw;
+    edgeMap = sources;
+  } else {
+    if (!cleanUp) return false;
+    detail::TTaggedRing ring{edges, sources};
+    auto parts =
+        detail::ClipRings({ring}, {}, detail::TClipOp::Union, detail::TClipFill::Positive, FTol);
+    if (parts.empty()) return false;
+    result = detail::PolygonOfSegs(parts[0].Outer.Edges);
+    edgeMap = parts[0].Outer.Tags;
+  }
+  if (reversed) {
+    int m = result.Count();
+    std::vector<int> map(m);
+    for (int k = 0; k < m; ++k) {
+      int src = edgeMap[ReversedEdge(k, m)];
+      map[k] = src < 0 ? -1 : ReversedEdge(src, n);
+    }
+    result.Reverse();
+    edgeMap = std::move(map);
+  }
+  return true;
+}
+
+// --- THVNOffsetFunc2d ---------------------------------------------------------------------
+
+bool THVNOffsetFunc2d::Offset(THVNCustomLine2d& curve, double d) {
+  TSeg moved;
+  if (!std::isfinite(d) || !curve.Seg().Offset(d, moved)) return false;
+  if (curve.IsArc() && moved.Arc)
+    curve.AssignSeg(moved);
+  else
+    curve.SetExactVertex(moved.A, moved.B);
+  return true;
+}
+
+bool THVNOffsetFunc2d::Offset(const THVNPolygon2d& polygon, const std::vector<double>& distances,
+                              THVNPolygon2d& result, std::vector<int>& edgeMap, bool flagA,
+                              bool flagB, double tol) {
+  THVNOffsetPolygon engine(tol);
+  return engine.Offset(polygon, distances, result, edgeMap, flagA, flagB);
+}
+
+bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
+                              THVNMultiPolygon2d& result, bool, std::vector<int>* edgeMap,
+                              double tol) {
+  result.Clear();
+  if (edgeMap) edgeMap->clear();
+  if (!std::isfinite(d)) return false;
+  THVNOffsetPolygon engine(tol);
+  std::vector<detail::TTaggedRing> rings;
+  for (int i = 0; i < polygon.GetCount(); ++i) {
+    const THVNPolygon2d& p = polygon.GetItems(i);
+    int n = p.Count();
+    double area = p.Area();
+    if (n < 2 || !std::isfinite(area) || std::fabs(area) <= tol * tol) continue;
+    bool hole = polygon.IsHoleAt(i);
+    THVNPolygon2d w = p;
+    bool reversed = area < 0;
+    if (reversed) w.Reverse();
+    // A hole shrinks: its own outward is the material's inward.
+    std::vector<double> f(n, hole ? -d : d);
+    detail::TTaggedRing ring;
+    std::vector<int> sources;
+    if (!engine.BuildRing(w, f, ring.Edges, sources)) continue;
+    int first = polygon.FirstEdgeOf(i);
+    for (int s : sources)
+      ring.Tags.push_back(s < 0 ? -1 : first + (reversed ? ReversedEdge(s, n) : s));
+    if (hole) {
+      std::reverse(ring.Edges.begin(), ring.Edges.end());
+      std::reverse(ring.Tags.begin(), ring.Tags.end());
+      for (TSeg& s : ring.Edges) s = s.Reversed();
+    }
+    rings.push_back(std::move(ring));
+  }
+  if (rings.empty()) return false;
+  auto parts =
+      detail::ClipRings(rings, {}, detail::TClipOp::Union, detail::TClipFill::Positive, tol);
+  for (const auto& part : parts) {
+    result.Add(detail::PolygonOfSegs(part.Outer.Edges));
+    if (edgeMap) edgeMap->insert(edgeMap->end(), part.Outer.Tags.begin(), part.Outer.Tags.end());
+    for (const auto& h : part.Holes) {
+      result.Add(detail::PolygonOfSegs(h.Edges));
+      if (edgeMap) edgeMap->insert(edgeMap->end(), h.Tags.begin(), h.Tags.end());
+    }
+  }
+  return result.GetCount() > 0;
+}
+
+int THVNOffsetFunc2d::GetOffsetBottomPoly(const THVNPolygon2d& polygon,
+                                          const std::vector<double>& offsets, THVNPolygon2d& bottom,
+                                          std::vector<double>& distances, double tol) {
+  bottom.Clear();
+  distances.clear();
+  THVNPolygon2d top;
+  std::vector<int> map;
+  if (!Offset(polygon, offsets, top, map, false, true, tol)) return 2;
+  int n = polygon.Count();
+  std::vector<bool> kept(n, false);
+  for (int s : map)
+    if (s >= 0 && s < n) kept[s] = true;
+  auto offsetOf = [&](int k) { return k < static_cast<int>(offsets.size()) ? offsets[k] : 0.0; };
+  bool all = true;
+  for (int k = 0; k < n; ++k)
+    if (!kept[k] && polygon.EdgeSeg(k).Length() > tol) all = false;
+  if (all) {
+    bottom = polygon;
+    for (int k = 0; k < n; ++k) distances.push_back(offsetOf(k));
+    return 0;
+  }
+  // Extend the neighbours of each vanished stretch to meet.
+  std::vector<int> survivors;
+  for (int k = 0; k < n; ++k)
+    if (kept[k]) survivors.push_back(k);
+  if (survivors.size() < 2) return 2;
+  std::vector<TSeg> segs;
+  int m = static_cast<int>(survivors.size());
+  std::vector<TSeg> src(m);
+  for (int i = 0; i < m; ++i) src[i] = polygon.EdgeSeg(survivors[i]);
+  std::vector<THVNVector2d> startAt(m);
+  for (int i = 0; i < m; ++i) {
+    const TSeg& a = src[(i - 1 + m) % m];
+    const TSeg& b = src[i];
+    if (a.B.DistanceTo(b.A) <= tol) {
+      startAt[i] = b.A;
+      continue;
+    }
+    detail::TSegHits h = detail::Intersect(a, b, tol, true, true);
+    THVNVector2d ref = a.B.MiddlePoint(b.A);
+    if (h.Code == TIntersectResult::Overlap) {  // one line: they meet halfway
+      startAt[i] = ref;
+      continue;
+    }
+    if (h.Count == 0) return 2;
+    startAt[i] = (h.Count == 1 || h.Pts[0].DistanceTo(ref) <= h.Pts[1].DistanceTo(ref)) ? h.Pts[0]
+                                                                                        : h.Pts[1];
+  }
+  for (int i = 0; i < m; ++i) segs.push_back(src[i].WithEnds(startAt[i], startAt[(i + 1) % m]));
+  bottom = detail::PolygonOfSegs(segs);
+  if (THVNIntersectFunc2d::PolyValidState(bottom, tol) != TPolyValidState::Valid) {
+    bottom.Clear();
+    return 2;
+  }
+  for (int k : survivors) distances.push_back(offsetOf(k));
+  return 1;
+}
+
+}  // namespace geom
