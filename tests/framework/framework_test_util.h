@@ -1,0 +1,90 @@
+#pragma once
+
+// Helpers of the framework tests: the engine, and a sandbox that points every folder the
+// program uses (temporary, data, documents, settings) into a fresh temporary folder.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/engine_loader.h"
+
+namespace orva::test {
+
+inline std::shared_ptr<zeb::IZEBEngine> Engine() {
+  return zeb::ZEBEngineUtils::GetEngine("");
+}
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& path, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Every root folder of the program below one fresh folder, restored at the end:
+//   Root() + "tmp/"   temporary folder (TMPDIR)
+//   Root() + "data/"  data home, parent of the common data folder (XDG_DATA_HOME)
+//   Root() + "docs/"  documents, parent of the projects folder (XDG_DOCUMENTS_DIR)
+//   Root() + "config/"  settings (TAVELORIX_CONFIG_DIR)
+class TSandbox {
+ public:
+  TSandbox() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvatest-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    FRoot = pattern + "/";
+    Set("TMPDIR", "tmp/");
+    Set("XDG_DATA_HOME", "data/");
+    Set("XDG_DOCUMENTS_DIR", "docs/");
+    Set("TAVELORIX_CONFIG_DIR", "config/");
+  }
+  ~TSandbox() {
+    for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(FRoot, ec);
+  }
+  TSandbox(const TSandbox&) = delete;
+  TSandbox& operator=(const TSandbox&) = delete;
+
+  const std::string& Root() const { return FRoot; }
+  std::string Temp() const { return FRoot + "tmp/"; }
+  std::string operator/(const std::string& name) const { return FRoot + name; }
+
+  // The folders below the temporary folder (the work folders of open containers).
+  std::vector<std::string> TempEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Temp())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  void Set(const char* name, const std::string& sub) {
+    const char* old = ::getenv(name);
+    FSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    std::filesystem::create_directories(FRoot + sub);
+    ::setenv(name, (FRoot + sub).c_str(), 1);
+  }
+
+  std::string FRoot;
+  std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+}  // namespace orva::test
