@@ -10,10 +10,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/math_utils.h"
+
 namespace geom {
 
-// The shared geometry tolerance (float64 bits 0x3F509615E551E0B0).
-inline constexpr double kTolerance = 0.0010123456789;
+// The shared geometry tolerance (float64 bits 0x3F509615E551E0B0), base's one constant.
+inline constexpr double kTolerance = base::kGeomTolerance;
 // Tolerance for parallel lines and axes.
 inline constexpr double kParallelTolerance = 0.002;
 inline constexpr double kPi = std::numbers::pi;

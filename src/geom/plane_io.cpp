@@ -232,9 +232,15 @@ std::string CurveToString(const THVNCustomLine2d& curve) {
     radius = arc->Radius();
     kind = arc->Kind();
   }
-  return "(" + FloatToText(curve.StartPt().X) + "," + FloatToText(curve.StartPt().Y) + "," +
-         FloatToText(curve.EndPt().X) + "," + FloatToText(curve.EndPt().Y) + "," +
-         FloatToText(radius) + "," + ArcTypeToString(kind) + ")";
+  std::string out = "(";
+  for (double v :
+       {curve.StartPt().X, curve.StartPt().Y, curve.EndPt().X, curve.EndPt().Y, radius}) {
+    out += FloatToText(v);
+    out += ',';
+  }
+  out += ArcTypeToString(kind);
+  out += ')';
+  return out;
 }
 
 std::unique_ptr<THVNCustomLine2d> CurveFromString(std::string_view text) {
@@ -256,12 +262,17 @@ std::string THVNPolygon2d::SaveToString() const {
   std::string out;
   for (const THVNVertex2d& v : FVertices) {
     if (!out.empty()) out += ',';
-    out +=
-        '(' + FloatToText(v.Pt.X) + ',' + FloatToText(v.Pt.Y) + ',' + FloatToText(v.Radius) + ',';
-    if (v.Kind == TVertexKind::EllipseArc)
-      out += FloatToText(v.Radius2) + ',' + ArcTypeToString(v.ArcType) + ",Ellipse)";
-    else
-      out += ArcTypeToString(v.ArcType) + ')';
+    out += '(';
+    for (double x : {v.Pt.X, v.Pt.Y, v.Radius}) {
+      out += FloatToText(x);
+      out += ',';
+    }
+    if (v.Kind == TVertexKind::EllipseArc) {
+      out += FloatToText(v.Radius2);
+      out += ',';
+    }
+    out += ArcTypeToString(v.ArcType);
+    out += v.Kind == TVertexKind::EllipseArc ? ",Ellipse)" : ")";
   }
   return out;
 }

@@ -469,6 +469,19 @@ bool THVNPositionFunc2d::CanMerge(const THVNCustomLine2d& a, const THVNCustomLin
   return true;
 }
 
+bool THVNBreakFunc2d::BreakAt(const THVNCustomLine2d& curve, const THVNVector2d& p,
+                              std::unique_ptr<THVNCustomLine2d>& first,
+                              std::unique_ptr<THVNCustomLine2d>& second, double tol) {
+  first.reset();
+  second.reset();
+  if (THVNPositionFunc2d::PointPosition(p, curve, tol) != TPointCurvePosition::Within) return false;
+  TSeg s = curve.Seg();
+  THVNVector2d at = s.Closest(p, false);
+  first = MakeCurve(s.WithEnds(s.A, at));
+  second = MakeCurve(s.WithEnds(at, s.B));
+  return true;
+}
+
 std::optional<THVNVector2d> THVNPositionFunc2d::ConnectPoint(const THVNCustomLine2d& a,
                                                              const THVNCustomLine2d& b,
                                                              const THVNVector2d& reference,

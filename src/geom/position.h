@@ -107,6 +107,14 @@ struct THVNPositionFunc2d {
                                                   double tol = kTolerance);
 };
 
+struct THVNBreakFunc2d {
+  // Splits a curve at a point on it into the piece before and the piece after; false, with
+  // both empty, when the point lies off the curve or at one of its ends (within tol).
+  static bool BreakAt(const THVNCustomLine2d& curve, const THVNVector2d& p,
+                      std::unique_ptr<THVNCustomLine2d>& first,
+                      std::unique_ptr<THVNCustomLine2d>& second, double tol = kTolerance);
+};
+
 namespace detail {
 
 // Closed rings of edges with their roles, the common form of polygons, multipolygons and

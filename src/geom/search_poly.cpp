@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "geom/impl/box_pairs.h"
+#include "geom/intersect.h"
 #include "geom/position.h"
 
 namespace geom {
@@ -272,6 +273,14 @@ std::vector<THVNSearchPoly2d::TFace> THVNSearchPoly2d::Faces() const {
   return faces;
 }
 
+bool THVNSearchPoly2d::Solid(const TFace& f) const {
+  // Slivers thinner than the tolerance (from ends joined within it) are no polygons.
+  double perimeter = 0;
+  for (const TSeg& s : f.Edges) perimeter += s.Length();
+  if (!(std::fabs(f.Area) > FTol * perimeter * 0.5)) return false;
+  return THVNIntersectFunc2d::PolyValidState(detail::PolygonOfSegs(f.Edges), FTol) == TPolyValidState::Valid;
+}
+
 // --- the search --------------------------------------------------------------------------
 
 void THVNSearchPoly2d::AddSeg(const TSeg& s, int id, int side) {
@@ -360,7 +369,7 @@ void THVNSearchPoly2d::FindSmallestPolys(THVNMultiPolygon2d& polygons, TPolyEdge
   if (ids) ids->clear();
   if (sides) sides->clear();
   for (const TFace& f : Faces()) {
-    if (!f.Bounded || !(f.Area > FTol * FTol)) continue;
+    if (!f.Bounded || !Solid(f)) continue;
     polygons.Add(detail::PolygonOfSegs(f.Edges));
     if (ids) ids->push_back(f.Ids);
     if (sides) {
@@ -384,7 +393,7 @@ void THVNSearchPoly2d::FindBigPolys(THVNMultiPolygon2d& polygons, TPolyEdgeIds* 
   };
   std::vector<TBig> bigs;
   for (const TFace& f : Faces()) {
-    if (f.Bounded || !(f.Area < -FTol * FTol)) continue;
+    if (f.Bounded || !Solid(f)) continue;
     TBig b;
     std::vector<TSeg> segs;
     for (int k = static_cast<int>(f.Edges.size()) - 1; k >= 0; --k) {

@@ -72,6 +72,7 @@ class THVNSearchPoly2d {
  private:
   struct TFace;
   std::vector<TFace> Faces() const;
+  bool Solid(const TFace& f) const;
 };
 
 // The search that also takes an axis with a width: its two edge lines enter the search.

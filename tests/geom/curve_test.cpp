@@ -354,6 +354,21 @@ TEST(PlaneCurve, LengthsSubSegmentsAndExtension) {
   EXPECT_EQ(static_cast<THVNArc2d&>(*arc).Kind(), THVNArcType::CCWMajor);
 }
 
+TEST(PlaneCurve, BreakAtSplitsOnlyAtInteriorPoints) {
+  std::unique_ptr<THVNCustomLine2d> first, second;
+  auto arc = C("(10,0,-10,0,10,CCW)");
+  ASSERT_TRUE(THVNBreakFunc2d::BreakAt(*arc, {0, 10.0005}, first, second));
+  ASSERT_TRUE(first->IsArc() && second->IsArc());
+  ExpectNear(first->EndPt(), {0, 10});
+  ExpectNear(second->StartPt(), {0, 10});
+  EXPECT_NEAR(first->Length() + second->Length(), arc->Length(), 1e-9);
+  EXPECT_EQ(static_cast<THVNArc2d&>(*second).Kind(), THVNArcType::CCW);
+  for (THVNVector2d off : {THVNVector2d{10, 0.0005}, THVNVector2d{0, 11}, THVNVector2d{0, -10}}) {
+    EXPECT_FALSE(THVNBreakFunc2d::BreakAt(*arc, off, first, second)) << off.UnParseString();
+    EXPECT_FALSE(first || second);
+  }
+}
+
 TEST(PlaneCurve, ParallelMergeAndConnect) {
   EXPECT_TRUE(THVNPositionFunc2d::IsParallel(*C("(0,0,10,0,0,None)"), *C("(0,5,10,5.01,0,None)")));
   EXPECT_FALSE(THVNPositionFunc2d::IsParallel(*C("(0,0,10,0,0,None)"), *C("(0,5,10,5.1,0,None)")));

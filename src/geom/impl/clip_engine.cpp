@@ -63,7 +63,9 @@ class TEngine {
     CL::PolyTree tree;
     try {
       CL::Clipper c;
-      c.StrictlySimple(true);
+      // Rings that touch themselves are cut apart here (SnapTouches, SplitLoops), within the
+      // tolerance rather than exactly: Clipper's own strictly simple pass costs more than
+      // the whole rest on large outlines.
       // Keep every input vertex: each output edge must lie on one source chord.
       c.PreserveCollinear(true);
       c.AddPaths(FSubject, CL::ptSubject, true);
@@ -263,46 +265,43 @@ class TEngine {
     return paths;
   }
 
+  // Chords by the cells they pass, kept in a hash so that only cells on the outlines cost
+  // memory; and by their end points, which most output edges share.
   void BuildGrid() {
     if (FSources.empty()) return;
-    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
-    for (const TSource& s : FSources)
+    double total = 0, x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    for (int i = 0; i < static_cast<int>(FSources.size()); ++i) {
+      const TSource& s = FSources[i];
+      total += std::hypot(double(s.Q.X - s.P.X), double(s.Q.Y - s.P.Y));
       for (const CL::IntPoint& p : {s.P, s.Q}) {
         x1 = std::min(x1, double(p.X)), y1 = std::min(y1, double(p.Y));
         x2 = std::max(x2, double(p.X)), y2 = std::max(y2, double(p.Y));
       }
-    double n = static_cast<double>(FSources.size());
-    double w = x2 - x1 + 1, h = y2 - y1 + 1;
-    FCell = std::max(8.0, std::sqrt(w * h / n) * 1.5);
-    for (;;) {
-      FGx = static_cast<long long>(w / FCell) + 1;
-      FGy = static_cast<long long>(h / FCell) + 1;
-      if (static_cast<double>(FGx) * static_cast<double>(FGy) <= 4 * n + 1024) break;
-      FCell *= 1.5;
+      FAtPoint[s.P].push_back(i);
+      FAtPoint[s.Q].push_back(i);
     }
-    FGx0 = x1;
-    FGy0 = y1;
-    FGrid.assign(static_cast<std::size_t>(FGx * FGy), {});
+    double n = static_cast<double>(FSources.size());
+    // About two chords, but no coarser than the spacing of the chords over the whole area.
+    FCell =
+        std::max(8.0, std::min(2 * total / n, std::sqrt((x2 - x1 + 1) * (y2 - y1 + 1) / n) * 1.5));
+    FGrid.reserve(FSources.size() * 2);
     for (int i = 0; i < static_cast<int>(FSources.size()); ++i) {
       const TSource& s = FSources[i];
       double dx = double(s.Q.X - s.P.X), dy = double(s.Q.Y - s.P.Y);
       double len = std::sqrt(dx * dx + dy * dy);
       int steps = static_cast<int>(len / (FCell * 0.5)) + 1;
-      long long last = -1;
+      long long last = 0;
       for (int k = 0; k <= steps; ++k) {
         double t = static_cast<double>(k) / steps;
-        long long c = CellOf(double(s.P.X) + dx * t, double(s.P.Y) + dy * t);
-        if (c != last) FGrid[c].push_back(i);
+        long long c = CellKey(Cell(double(s.P.X) + dx * t), Cell(double(s.P.Y) + dy * t));
+        if (k == 0 || c != last) FGrid[c].push_back(i);
         last = c;
       }
     }
   }
 
-  long long CellOf(double x, double y) const {
-    long long cx = std::clamp(static_cast<long long>((x - FGx0) / FCell), 0LL, FGx - 1);
-    long long cy = std::clamp(static_cast<long long>((y - FGy0) / FCell), 0LL, FGy - 1);
-    return cy * FGx + cx;
-  }
+  long long Cell(double v) const { return static_cast<long long>(std::floor(v / FCell)); }
+  static long long CellKey(long long x, long long y) { return x * 2654435761LL ^ y; }
 
   static double PointSegDist(double px, double py, const TSource& s) {
     double ax = double(s.P.X), ay = double(s.P.Y), dx = double(s.Q.X) - ax, dy = double(s.Q.Y) - ay;
@@ -315,14 +314,31 @@ class TEngine {
   // The source edge an output chord p-q lies on, or -1.
   int FindSource(const CL::IntPoint& p, const CL::IntPoint& q) const {
     if (FGrid.empty()) return -1;
+    // An end that is a source vertex: the chords there decide.
+    {
+      double best = 1e300;
+      int found = -1;
+      for (const CL::IntPoint& end : {p, q}) {
+        auto at = FAtPoint.find(end);
+        if (at == FAtPoint.end()) continue;
+        for (int i : at->second) {
+          const TSource& s = FSources[i];
+          double d = std::max(PointSegDist(double(p.X), double(p.Y), s),
+                              PointSegDist(double(q.X), double(q.Y), s));
+          if (d < best) best = d, found = s.Edge;
+        }
+      }
+      if (best <= kMatchUnits) return found;
+    }
     double mx = (double(p.X) + double(q.X)) * 0.5, my = (double(p.Y) + double(q.Y)) * 0.5;
-    long long cx = std::clamp(static_cast<long long>((mx - FGx0) / FCell), 0LL, FGx - 1);
-    long long cy = std::clamp(static_cast<long long>((my - FGy0) / FCell), 0LL, FGy - 1);
+    long long cx = Cell(mx), cy = Cell(my);
     double best = 1e300, bestMid = 1e300;
     int found = -1, foundMid = -1;
-    for (long long y = std::max(0LL, cy - 1); y <= std::min(FGy - 1, cy + 1); ++y)
-      for (long long x = std::max(0LL, cx - 1); x <= std::min(FGx - 1, cx + 1); ++x)
-        for (int i : FGrid[y * FGx + x]) {
+    for (long long y = cy - 1; y <= cy + 1; ++y)
+      for (long long x = cx - 1; x <= cx + 1; ++x) {
+        auto cell = FGrid.find(CellKey(x, y));
+        if (cell == FGrid.end()) continue;
+        for (int i : cell->second) {
           const TSource& s = FSources[i];
           double d = std::max(PointSegDist(double(p.X), double(p.Y), s),
                               PointSegDist(double(q.X), double(q.Y), s));
@@ -330,6 +346,7 @@ class TEngine {
           double dm = PointSegDist(mx, my, s);
           if (dm < bestMid) bestMid = dm, foundMid = s.Edge;
         }
+      }
     if (best <= kMatchUnits) return found;
     // A vertex moved onto a near edge (SnapTouches) strays from its chord by up to the snap.
     if (bestMid <= kMatchUnits) return foundMid;
@@ -503,9 +520,9 @@ class TEngine {
   std::unordered_map<CL::IntPoint, THVNVector2d, TPointKey> FExact;
   std::vector<TSource> FSources;
   CL::Paths FSubject, FClip;
-  std::vector<std::vector<int>> FGrid;
-  double FCell = 1, FGx0 = 0, FGy0 = 0;
-  long long FGx = 0, FGy = 0;
+  std::unordered_map<long long, std::vector<int>> FGrid;
+  std::unordered_map<CL::IntPoint, std::vector<int>, TPointKey> FAtPoint;
+  double FCell = 1;
 };
 
 }  // namespace

@@ -1,0 +1,188 @@
+// Plane geometry against Boost.Geometry on the same input: the union of 10,000 small
+// rectangles, the intersection of two 5,000-vertex polygons, and 1,000,000 point-in-polygon
+// tests.
+
+#include <benchmark/benchmark.h>
+
+// Boost.Geometry's own templates trip GCC 12's maybe-uninitialized analysis once inlined.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "geom/intersect.h"
+#include "geom/position.h"
+
+namespace {
+
+namespace bg = boost::geometry;
+using TBPoint = bg::model::d2::point_xy<double>;
+using TBPolygon = bg::model::polygon<TBPoint, false>;  // counter-clockwise, closed
+using TBMulti = bg::model::multi_polygon<TBPolygon>;
+
+constexpr int kRectangles = 10000;
+constexpr int kVertices = 5000;
+constexpr int kPoints = 1000000;
+constexpr int kTestPolygonVertices = 200;
+
+TBPolygon ToBoost(const geom::THVNPolygon2d& p) {
+  TBPolygon b;
+  for (const auto& v : p.Vertices()) bg::append(b.outer(), TBPoint(v.Pt.X, v.Pt.Y));
+  bg::correct(b);
+  return b;
+}
+
+std::vector<geom::THVNMultiPolygon2d> Rectangles() {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> pos(0, 20000), size(50, 400);
+  std::vector<geom::THVNMultiPolygon2d> rects(kRectangles);
+  for (auto& r : rects) {
+    double x = pos(rng), y = pos(rng);
+    r.Add(geom::THVNPolygon2d::FromBox({x, y, x + size(rng), y + size(rng)}));
+  }
+  return rects;
+}
+
+// A ring of n vertices about a centre, star-shaped so always simple: smooth, an outline with
+// bays and bulges and every vertex a little off the curve; or jagged, every vertex at its own
+// random distance, so that two of them cross thousands of times.
+geom::THVNPolygon2d Wavy(int n, geom::THVNVector2d centre, double radius, unsigned seed,
+                         bool jagged = false) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> jitter(-0.002, 0.002), spike(-0.15, 0.15);
+  geom::THVNPolygon2d p;
+  for (int k = 0; k < n; ++k) {
+    double a = geom::kTwoPi * k / n;
+    double r =
+        jagged
+            ? radius * (1 + spike(rng))
+            : radius * (1 + 0.1 * std::sin(13 * a + seed) + 0.02 * std::sin(157 * a) + jitter(rng));
+    p.AddLinePoint(centre + geom::THVNVector2d{std::cos(a), std::sin(a)} * r);
+  }
+  return p;
+}
+
+std::vector<geom::THVNVector2d> Points() {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> pos(-1200, 1200);
+  std::vector<geom::THVNVector2d> pts(kPoints);
+  for (auto& p : pts) p = {pos(rng), pos(rng)};
+  return pts;
+}
+
+void BM_UnionRectangles_Ours(benchmark::State& state) {
+  auto rects = Rectangles();
+  std::vector<const geom::THVNMultiPolygon2d*> items;
+  for (const auto& r : rects) items.push_back(&r);
+  double area = 0;
+  for (auto _ : state) {
+    geom::THVNMultiPolygon2d u = geom::THVNIntersectFunc2d::MergePolygons(items);
+    area = u.Area();
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+}
+BENCHMARK(BM_UnionRectangles_Ours)->Unit(benchmark::kMillisecond);
+
+// Boost has no n-ary union: merge pairwise in a balanced tree, the usual way.
+TBMulti CascadedUnion(std::vector<TBMulti> parts) {
+  while (parts.size() > 1) {
+    std::vector<TBMulti> next;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+      TBMulti u;
+      bg::union_(parts[i], parts[i + 1], u);
+      next.push_back(std::move(u));
+    }
+    if (parts.size() % 2) next.push_back(std::move(parts.back()));
+    parts = std::move(next);
+  }
+  return parts.empty() ? TBMulti() : parts[0];
+}
+
+void BM_UnionRectangles_Boost(benchmark::State& state) {
+  std::vector<TBMulti> rects;
+  for (const auto& r : Rectangles()) rects.push_back(TBMulti{ToBoost(r.GetItems(0))});
+  double area = 0;
+  for (auto _ : state) {
+    TBMulti u = CascadedUnion(rects);
+    area = bg::area(u);
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+}
+BENCHMARK(BM_UnionRectangles_Boost)->Unit(benchmark::kMillisecond);
+
+// Argument 0: smooth outlines; 1: jagged ones.
+void BM_IntersectLargePolygons_Ours(benchmark::State& state) {
+  bool jagged = state.range(0) != 0;
+  geom::THVNPolygon2d a = Wavy(kVertices, {0, 0}, 1000, 1, jagged);
+  geom::THVNPolygon2d b = Wavy(kVertices, {300, 200}, 1000, 2, jagged);
+  double area = 0;
+  int pieces = 0;
+  for (auto _ : state) {
+    geom::THVNMultiPolygon2d r = geom::THVNIntersectFunc2d::IntPolygon(a, b);
+    area = r.Area();
+    pieces = r.GetCount();
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+  state.counters["pieces"] = pieces;
+}
+BENCHMARK(BM_IntersectLargePolygons_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_IntersectLargePolygons_Boost(benchmark::State& state) {
+  bool jagged = state.range(0) != 0;
+  TBPolygon a = ToBoost(Wavy(kVertices, {0, 0}, 1000, 1, jagged));
+  TBPolygon b = ToBoost(Wavy(kVertices, {300, 200}, 1000, 2, jagged));
+  double area = 0;
+  int pieces = 0;
+  for (auto _ : state) {
+    TBMulti r;
+    bg::intersection(a, b, r);
+    area = bg::area(r);
+    pieces = static_cast<int>(r.size());
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+  state.counters["pieces"] = pieces;
+}
+BENCHMARK(BM_IntersectLargePolygons_Boost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PointInPolygon_Ours(benchmark::State& state) {
+  geom::THVNPolygon2d poly = Wavy(kTestPolygonVertices, {0, 0}, 1000, 3);
+  auto pts = Points();
+  // The position test on a prepared region, as a caller testing many points would hold it.
+  geom::detail::TRegion region = geom::detail::TRegion::Of(poly);
+  long inside = 0;
+  for (auto _ : state) {
+    inside = 0;
+    for (const auto& p : pts)
+      inside +=
+          geom::detail::PointInRegion(region, p, geom::kTolerance) == geom::TPointPosition::Inside;
+    benchmark::DoNotOptimize(inside);
+  }
+  state.counters["inside"] = static_cast<double>(inside);
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_PointInPolygon_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_PointInPolygon_Boost(benchmark::State& state) {
+  TBPolygon poly = ToBoost(Wavy(kTestPolygonVertices, {0, 0}, 1000, 3));
+  auto pts = Points();
+  long inside = 0;
+  for (auto _ : state) {
+    inside = 0;
+    for (const auto& p : pts) inside += bg::within(TBPoint(p.X, p.Y), poly);
+    benchmark::DoNotOptimize(inside);
+  }
+  state.counters["inside"] = static_cast<double>(inside);
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_PointInPolygon_Boost)->Unit(benchmark::kMillisecond);
+
+}  // namespace
