@@ -278,7 +278,8 @@ bool THVNSearchPoly2d::Solid(const TFace& f) const {
   double perimeter = 0;
   for (const TSeg& s : f.Edges) perimeter += s.Length();
   if (!(std::fabs(f.Area) > FTol * perimeter * 0.5)) return false;
-  return THVNIntersectFunc2d::PolyValidState(detail::PolygonOfSegs(f.Edges), FTol) == TPolyValidState::Valid;
+  return THVNIntersectFunc2d::PolyValidState(detail::PolygonOfSegs(f.Edges), FTol) ==
+         TPolyValidState::Valid;
 }
 
 // --- the search --------------------------------------------------------------------------
@@ -323,34 +324,39 @@ void THVNSearchPoly2d::RemoveEqualSeg() {
 }
 
 void THVNSearchPoly2d::AutoClose(double gap) {
-  if (!(gap > 0)) return;
+  if (!(gap > 0) || !std::isfinite(gap)) return;
   int n = Count();
+  // Curves near each other, found once; ends move by at most gap, hence the margin.
+  std::vector<THVNBox2d> boxes;
+  for (const TItem& it : FItems) boxes.push_back(it.Seg.Box());
+  std::vector<std::vector<int>> near(n);
+  detail::ForEachBoxPair(boxes, 3 * gap + FTol, [&](int i, int j) {
+    near[i].push_back(j);
+    near[j].push_back(i);
+  });
   auto endOf = [&](int i, int e) { return e == 0 ? FItems[i].Seg.A : FItems[i].Seg.B; };
-  auto partners = [&](int i, int e) {
+  auto dangling = [&](int i, int e) {
     THVNVector2d p = endOf(i, e);
-    int count = 0;
-    for (int j = 0; j < n; ++j)
-      for (int f = 0; f < 2; ++f)
-        if ((j != i || f != e) && endOf(j, f).DistanceTo(p) <= FTol) ++count;
-    return count;
+    if (endOf(i, 1 - e).DistanceTo(p) <= FTol) return false;
+    for (int j : near[i])
+      if (endOf(j, 0).DistanceTo(p) <= FTol || endOf(j, 1).DistanceTo(p) <= FTol) return false;
+    return true;
   };
   for (int i = 0; i < n; ++i) {
     for (int e = 0; e < 2; ++e) {
-      if (partners(i, e) > 0) continue;
+      if (!dangling(i, e)) continue;
       THVNVector2d p = endOf(i, e);
       double best = gap;
       THVNVector2d target;
       bool found = false;
       // End points first, then points on other curves.
-      for (int j = 0; j < n; ++j)
+      for (int j : near[i])
         for (int f = 0; f < 2; ++f) {
-          if (j == i) continue;
           double d = endOf(j, f).DistanceTo(p);
           if (d <= best) best = d, target = endOf(j, f), found = true;
         }
       if (!found)
-        for (int j = 0; j < n; ++j) {
-          if (j == i) continue;
+        for (int j : near[i]) {
           THVNVector2d q = FItems[j].Seg.Closest(p, false);
           double d = q.DistanceTo(p);
           if (d <= best) best = d, target = q, found = true;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "geom/intersect.h"
+#include "geom/offset.h"
 #include "geom/plane_test_util.h"
 #include "geom/position.h"
 #include "geom/transform2d.h"
@@ -95,6 +97,8 @@ TEST(PlaneBoolean, FixturesOfDegenerateAndTouchingInput) {
       {"repeated vertex and spike", spiky, Rect(-5, -5, 20, 20), TOp::Int, 1, 100},
       {"clockwise inner subtracts", Rect(0, 0, 10, 10), inner, TOp::Merge, 2, 64},
       {"same orientation unites", Rect(0, 0, 10, 10), Rect(2, 2, 8, 8), TOp::Merge, 1, 100},
+      {"far from the origin", Rect(1e9, 1e9, 1e9 + 10, 1e9 + 10),
+       Rect(1e9 + 5, 1e9 + 5, 1e9 + 15, 1e9 + 15), TOp::Int, 1, 25},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -122,6 +126,21 @@ TEST(PlaneBoolean, FixturesOfDegenerateAndTouchingInput) {
   EXPECT_EQ(all.GetCount(), 2);
   EXPECT_NEAR(all.Area(), 250, 1e-9);
   EXPECT_EQ(map.back().Operand == 2 || map.front().Operand == 2, true);
+}
+
+TEST(PlaneBoolean, OutlinesWithNonFiniteVerticesAreLeftOutNotFollowed) {
+  THVNPolygon2d bad = Rect(0, 0, 10, 10);
+  bad.Vertex(2).Pt = {std::numeric_limits<double>::quiet_NaN(),
+                      std::numeric_limits<double>::infinity()};
+  THVNPolygon2d good = Rect(5, 5, 15, 15);
+  EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(bad, good).Area(), 100, 1e-9);
+  EXPECT_EQ(THVNIntersectFunc2d::IntPolygon(bad, good).GetCount(), 0);
+  EXPECT_NEAR(THVNIntersectFunc2d::SubPolygon(good, bad).Area(), 100, 1e-9);
+  EXPECT_FALSE(SharesArea(THVNPositionFunc2d::PolyPolyPosition(bad, good)));
+  EXPECT_FALSE(SharesArea(THVNPositionFunc2d::PolyPolyPosition(good, bad)));
+  THVNPolygon2d offset;
+  std::vector<int> map;
+  EXPECT_FALSE(THVNOffsetFunc2d::Offset(bad, {1, 1, 1, 1}, offset, map));
 }
 
 // A random star-shaped outline, some edges bulging out or in as arcs.
