@@ -4,6 +4,7 @@
 // program uses (temporary, data, documents, settings) into a fresh temporary folder.
 
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,43 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& content) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << content;
+}
+
+// The bytes of a zip archive of stored entries, written by hand so that entry names no
+// zip writer of ours would accept ("../x", "/etc/x") can be tried.
+inline std::string RawZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  auto u16 = [](std::string& out, unsigned v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](std::string& out, unsigned long v) {
+    u16(out, v & 0xFFFF);
+    u16(out, (v >> 16) & 0xFFFF);
+  };
+  std::string body;
+  std::string directory;
+  for (const auto& [name, data] : entries) {
+    const unsigned long crc =
+        ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    const unsigned long offset = body.size();
+    u32(body, 0x04034b50);
+    u16(body, 20), u16(body, 0), u16(body, 0), u16(body, 0), u16(body, 0);
+    u32(body, crc), u32(body, data.size()), u32(body, data.size());
+    u16(body, name.size()), u16(body, 0);
+    body += name + data;
+    u32(directory, 0x02014b50);
+    u16(directory, 20), u16(directory, 20), u16(directory, 0), u16(directory, 0);
+    u16(directory, 0), u16(directory, 0);
+    u32(directory, crc), u32(directory, data.size()), u32(directory, data.size());
+    u16(directory, name.size()), u16(directory, 0), u16(directory, 0), u16(directory, 0);
+    u16(directory, 0), u32(directory, 0), u32(directory, offset);
+    directory += name;
+  }
+  std::string out = body + directory;
+  u32(out, 0x06054b50);
+  u16(out, 0), u16(out, 0), u16(out, entries.size()), u16(out, entries.size());
+  u32(out, directory.size()), u32(out, body.size()), u16(out, 0);
+  return out;
 }
 
 // Every root folder of the program below one fresh folder, restored at the end:

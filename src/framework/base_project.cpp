@@ -1,0 +1,176 @@
+#include "framework/base_project.h"
+
+#include "base/file_utils.h"
+#include "base/format.h"
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/table.h"
+#include "framework/app_exceptions.h"
+#include "framework/app_file_utils.h"
+#include "framework/progress_bar.h"
+#include "framework/project_file.h"
+#include "platform/command_log.h"
+#include "platform/engine_loader.h"
+
+namespace orva {
+
+TORVABaseProject::TORVABaseProject() = default;
+
+TORVABaseProject::~TORVABaseProject() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void TORVABaseProject::Step() const {
+  if (FProgress) FProgress->Step();
+}
+
+void TORVABaseProject::Open(const std::string& fileName,
+                            std::shared_ptr<IORVAProgressBarIntf> progress, bool fresh,
+                            bool noUpgrade) {
+  FClosed = false;
+  FKeepNotepad = false;
+  FProgress = std::move(progress);
+  try {
+    FContainer = std::make_unique<TORVAProjectFile>(fileName, true, true, "");
+    FContainer->Open(fresh);
+    Step();
+    Step();
+    const auto member = FContainer->FindMemberFile(kProjDataFile);
+    if (!member) throw EORVAAppException(base::Format(kMsgMemberMissing, {kProjDataFile}));
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    FModel = engine->CreateModel(true);
+    engine->GetLoader()->Load(*member, *FModel);
+    FModel->SetState(zeb::TZEBState::Ready);
+    // Loading is never a user's change.
+    FModel->TakePendingCommand();
+    Step();
+    RegisterFunctions();
+    if (!noUpgrade) Upgrade();
+    FCommandLog = CreateCommandLog(GetWorkDir() + kProjDataLogFile);
+    if (fresh) {
+      FCommandLog->Clear();
+    } else {
+      FCommandLog->Replay();
+    }
+    Step();
+    FUndoBeginEvents = std::make_shared<TORVAUndoRedoBeginEventList>();
+    FUndoEndEvents = std::make_shared<TORVAUndoRedoEndEventList>();
+  } catch (...) {
+    try {
+      Close();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TORVABaseProject::OpenModel(std::shared_ptr<zeb::IZEBModel> model) {
+  FClosed = false;
+  FModel = std::move(model);
+  RegisterFunctions();
+  FTag = false;
+}
+
+std::shared_ptr<zeb::TZEBCustomCommandLog> TORVABaseProject::CreateCommandLog(
+    const std::string& path) {
+  return std::make_shared<zeb::TZEBFileCommandLog>(path, FModel);
+}
+
+bool TORVABaseProject::IsNew() const {
+  return ORVAFileUtils::IsNewProjectName(GetFileName());
+}
+
+std::string TORVABaseProject::GetFileName() const {
+  return FContainer ? FContainer->FileName() : std::string();
+}
+
+std::string TORVABaseProject::GetWorkDir() const {
+  return FContainer ? FContainer->WorkFolder() : std::string();
+}
+
+bool TORVABaseProject::IsModified() const {
+  return (FCommandLog && FCommandLog->GetModified()) || FModified;
+}
+
+std::string TORVABaseProject::GetDescription() const {
+  if (!FModel) return {};
+  auto table = FModel->FindTable("Business", "ProjInfo");
+  auto properties = std::dynamic_pointer_cast<zeb::IZEBPropTable>(table);
+  if (!properties || !table->HasField("Description")) return {};
+  return properties->ReadText("Description");
+}
+
+std::shared_ptr<zeb::IZEBCommandLog> TORVABaseProject::GetCommandLog() const {
+  return FCommandLog;
+}
+
+void TORVABaseProject::CheckpointModel() {
+  const std::string path = GetWorkDir() + kProjDataFile;
+  // The log first records that its current position is the state being written, so that
+  // a crash between the two writes can never replay changes the file already holds.
+  if (FCommandLog) FCommandLog->Commit();
+  FModel->Engine()->GetSaver()->Save(path, *FModel);
+  FContainer->AddFile(path);
+  if (FCommandLog) FCommandLog->Clear();
+}
+
+void TORVABaseProject::SaveAs(const std::string& fileName) {
+  if (!FContainer) throw EORVAFileNotOpenException();
+  try {
+    if (FModel) CheckpointModel();
+    Step();
+    BeforeSave();
+    FContainer->RemoveMember(kProjDataLogFile);
+    AttachNotepadFiles();
+    if (!FKeepNotepad) FContainer->RemoveNotepadMembers();
+    FContainer->SaveAs(fileName);
+  } catch (...) {
+    // The log may already be folded into the work folder: the container lacks changes.
+    if (FModel) FModified = true;
+    throw;
+  }
+  FModified = false;
+}
+
+void TORVABaseProject::MarkModified(bool flag) {
+  if (FCommandLog && !FCommandLog->IsEmpty()) {
+    FModified = true;
+    CheckpointModel();
+  }
+  if (flag) FModified = true;
+}
+
+void TORVABaseProject::Close() {
+  if (FClosed) return;
+  FClosed = true;
+  Release();
+}
+
+void TORVABaseProject::Release() {
+  FUndoBeginEvents.reset();
+  FUndoEndEvents.reset();
+  FCommandLog.reset();
+  FModel.reset();
+  FContainer.reset();
+}
+
+void TORVABaseProject::LogCommand(const std::string& undoCaption, const std::string& redoCaption) {
+  zeb::ZEBCommandLog::LogModelCommand(FModel, FCommandLog, undoCaption, redoCaption);
+}
+
+void TORVABaseProject::AttachNotepadFiles() {
+  if (!FContainer) return;
+  FModified = true;
+  FContainer->RemoveNotepadMembers();
+  const std::string folder = GetWorkDir();
+  if (base::FileExists(folder + kNotepadTxt)) {
+    FContainer->AddFile(folder + kNotepadTxt);
+    FContainer->AddFile(folder + kNotepadDoc);
+    FContainer->AddFile(folder + kNotepadXls);
+  }
+}
+
+}  // namespace orva

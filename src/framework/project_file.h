@@ -1,0 +1,127 @@
+#pragma once
+
+// The working copy of a project container: a zip archive of a folder of member files,
+// unpacked into a private work folder while the project is open and packed back on save.
+//
+// Work folder: the temporary folder (base::GetTempPath, canonical) + a new braced GUID +
+// '/'. Interruption marker: beside the container, its name with the extension ".Int",
+// holding one line (the work folder's path with its trailing '/', then CR LF) from the
+// unpacking until Close, so that a marker outliving a run names the folder that run left.
+//
+// Safety beyond the archive's own word:
+// - unpacking never writes outside the work folder: an entry whose name is absolute or
+//   holds a ".." part makes the whole container refused as badly formed, before anything
+//   is written; a damaged or truncated archive is refused the same way, and the half-made
+//   work folder is removed;
+// - a marker is trusted only when it names a GUID folder directly below the temporary
+//   folder (the kind of folder this program makes); any other path in it is ignored and
+//   never deleted;
+// - a save writes the new archive to a temporary file beside the target and renames it
+//   over the target only when complete, so a failed save leaves the old container whole.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orva {
+
+// The project notepad's three files.
+inline constexpr char kNotepadTxt[] = "记事本.txt";
+inline constexpr char kNotepadDoc[] = "记事本.doc";
+inline constexpr char kNotepadXls[] = "记事本.xls";
+
+struct TORVAProjectMember {
+  std::string Path;          // full path; a folder's ends with '/'
+  std::uint32_t Attributes;  // Windows-style attribute bits (folder bit 0x10)
+};
+
+class TORVAProjectFile {
+ public:
+  // Nothing on disk changes. workRoot: a fixed work folder instead of a new GUID folder.
+  explicit TORVAProjectFile(std::string fileName, bool writeMarker = true,
+                            bool cleanUpOnFree = true, std::string workRoot = {});
+  // Closes an open container when made with cleanUpOnFree; failures are swallowed.
+  ~TORVAProjectFile();
+  TORVAProjectFile(const TORVAProjectFile&) = delete;
+  TORVAProjectFile& operator=(const TORVAProjectFile&) = delete;
+
+  // Unpacks the container, or prepares an empty work folder when the file does not exist.
+  // With a trusted marker: fresh removes the folder it names and unpacks anew; otherwise
+  // (recovery) the folder is kept, entries whose files it lacks are unpacked into it, and
+  // every file left there becomes a member again.
+  // A second call does nothing. Failures leave the object closed.
+  void Open(bool fresh);
+
+  void AddFile(const std::string& sourcePath);
+  // Copies the file into workFolder + subFolder + name (not when it already lies there) and
+  // lists it once, and the sub-folder too.
+  void AddFileAs(const std::string& sourcePath, const std::string& subFolder,
+                 const std::string& name);
+  // Members are named by their path relative to the work folder, without regard to case.
+  std::optional<std::string> FindMemberFile(const std::string& name) const;
+  int IndexOfMember(const std::string& name) const;
+  int GetCount() const { return static_cast<int>(FMembers.size()); }
+  std::string GetMemberPath(int index) const;
+  const std::vector<TORVAProjectMember>& Members() const { return FMembers; }
+  // Drops the member from the list; its file stays.
+  void RemoveMember(const std::string& name);
+  // Deletes the member's file, then drops it.
+  void DeleteMember(const std::string& name);
+  void RemoveNotepadMembers();
+
+  void Save();
+  // Packs every member still on disk into fileName; the marker moves with the name.
+  void SaveAs(const std::string& fileName);
+  // Removes the marker and the work folder.
+  void Close();
+
+  // Whether a container was left interrupted: always false, so projects open fresh.
+  static bool IsInterrupted() { return false; }
+
+  const std::string& FileName() const { return FFileName; }
+  const std::string& WorkFolder() const { return FWorkFolder; }
+  const std::string& MarkerFile() const { return FMarkerFileName; }
+  bool Opened() const { return FOpened; }
+
+ private:
+  void CheckOpen() const;
+  void PrepareWorkFolder();
+  void ReadArchive(bool keepExisting);
+  void UnpackFresh();
+  void Pack(const std::string& fileName);
+  void AppendMember(const std::string& path, std::uint32_t attributes);
+  std::string RelativeName(const std::string& path) const;
+  void Reset() noexcept;
+
+  std::string FFileName;
+  std::string FMarkerFileName;
+  std::string FWorkFolder;
+  bool FOpened = false;
+  std::vector<TORVAProjectMember> FMembers;
+  bool FWriteMarker;
+  bool FCleanUpOnFree;
+  std::string FWorkRoot;
+};
+
+namespace ORVAProjectFile {
+
+// The container's path with the extension ".Int".
+std::string MarkerFileName(const std::string& containerFileName);
+// Writes the marker and returns its path.
+std::string WriteMarker(const std::string& containerFileName, const std::string& workFolder);
+// The work folder a marker names, when the marker exists and its first line names a work
+// folder this program made that still exists.
+std::optional<std::string> ReadMarker(const std::string& markerFileName);
+// Whether path is a GUID-named folder directly below the temporary folder.
+bool IsOwnWorkFolder(const std::string& path);
+// Creates and returns a new GUID work folder.
+std::string NewWorkFolder();
+// Appends every entry below folder, depth first in name order: a sub-folder (path ending
+// with '/') followed by its contents, a file with its attributes. Symbolic links are left
+// out.
+void ListFolder(const std::string& folder, std::vector<TORVAProjectMember>& list);
+
+}  // namespace ORVAProjectFile
+
+}  // namespace orva

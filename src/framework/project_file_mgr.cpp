@@ -1,0 +1,169 @@
+#include "framework/project_file_mgr.h"
+
+#include "base/file_utils.h"
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "base/zip_file.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/app_exceptions.h"
+#include "framework/app_file_utils.h"
+#include "framework/project_file.h"
+#include "framework/project_file_service.h"
+
+namespace orva {
+
+namespace {
+
+constexpr char kMsgBackupFailed[] = "[%s]文件备份失败";
+constexpr char kMsgSaveFailed[] = "[%s]文件保存失败";
+
+std::string BareName(const std::string& path) {
+  return base::ExtractFileName(base::NormalizePath(path));
+}
+
+}  // namespace
+
+TORVAProjectFileMgr::TORVAProjectFileMgr(std::string fileName, bool /*unusedOption*/,
+                                         bool cleanUpOnFree, std::string workRoot,
+                                         std::shared_ptr<IORVAProjectFileService> packer)
+    : FPacker(std::move(packer)),
+      FFileName(std::move(fileName)),
+      FCleanUpOnFree(cleanUpOnFree),
+      FWorkRoot(std::move(workRoot)) {}
+
+TORVAProjectFileMgr::~TORVAProjectFileMgr() {
+  if (FOpened && FCleanUpOnFree) {
+    try {
+      Close();
+    } catch (...) {
+    }
+  }
+}
+
+void TORVAProjectFileMgr::Open() {
+  if (FOpened) return;
+  const bool exists = base::FileExists(FFileName);
+  if (exists && !FPacker && !base::IsZipFile(FFileName)) {
+    throw EORVAFileBadFormatException(FFileName);
+  }
+  if (FWorkRoot.empty()) {
+    FWorkFolder = ORVAProjectFile::NewWorkFolder();
+  } else {
+    FWorkFolder = base::IncludeTrailingPathDelimiter(FWorkRoot);
+    base::ForceDirectories(FWorkFolder);
+  }
+  try {
+    if (exists && FPacker) {
+      if (!FPacker->UnzipToList(FFileName, FWorkFolder, &FMembers)) {
+        throw EORVAFileBadFormatException(FFileName);
+      }
+    } else if (exists) {
+      base::TZipFile zip;
+      try {
+        zip.Open(FFileName);
+        zip.ExtractAll(FWorkFolder);
+      } catch (const base::EZipError&) {
+        throw EORVAFileBadFormatException(FFileName);
+      }
+      for (int i = 0; i < zip.Count(); ++i) FMembers.push_back(FWorkFolder + zip.Entry(i).Name());
+    }
+  } catch (...) {
+    if (FWorkRoot.empty()) ORVAFileUtils::SafeDeleteTree(FWorkFolder);
+    FWorkFolder.clear();
+    FMembers.clear();
+    throw;
+  }
+  FOpened = true;
+}
+
+int TORVAProjectFileMgr::IndexOfFile(const std::string& name) const {
+  const std::string bare = BareName(name);
+  for (std::size_t i = 0; i < FMembers.size(); ++i) {
+    if (base::SameText(BareName(FMembers[i]), bare)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::optional<std::string> TORVAProjectFileMgr::FindMemberFile(const std::string& name) const {
+  const int index = IndexOfFile(name);
+  if (index < 0) return std::nullopt;
+  return FMembers[static_cast<std::size_t>(index)];
+}
+
+void TORVAProjectFileMgr::AddFile(const std::string& path, bool asIs) {
+  auto listed = [this](const std::string& candidate) {
+    for (const auto& member : FMembers) {
+      if (base::SameText(member, candidate)) return true;
+    }
+    return false;
+  };
+  if (asIs) {
+    if (!listed(path)) FMembers.push_back(path);
+    return;
+  }
+  const std::string bare = BareName(path);
+  const std::string target = FWorkFolder + bare;
+  if (listed(target)) return;
+  const std::string backupFolder = base::ExcludeTrailingPathDelimiter(FWorkFolder) + "-backup";
+  if (base::DirectoryExists(backupFolder) && listed(backupFolder + "/" + bare)) return;
+  if (!base::SameText(target, path) && !base::CopyFile(path, target, true)) {
+    throw EORVAAppException(kMsgCopyTempFile);
+  }
+  FMembers.push_back(target);
+}
+
+void TORVAProjectFileMgr::SaveAs(const std::string& fileName) {
+  if (base::FileExists(fileName) && (base::FileGetAttr(fileName) & base::kFaReadOnly) != 0) {
+    base::FileSetReadOnly(fileName, false);
+  }
+  if (FPacker) {
+    if (!FPacker->ZipFiles(FMembers, fileName)) {
+      throw EORVAAppException(base::Format(kMsgSaveFailed, {fileName}));
+    }
+  } else {
+    base::TZipFile zip;
+    for (const auto& member : FMembers) {
+      if (!base::FileExists(member)) continue;
+      const std::string name = BareName(member);
+      if (zip.IndexOf(name) < 0) zip.AddFile(member, name);
+    }
+    zip.SaveAs(fileName);
+  }
+  FFileName = fileName;
+}
+
+void TORVAProjectFileMgr::Close() {
+  FOpened = false;
+  FMembers.clear();
+  if (!FWorkFolder.empty()) ORVAFileUtils::SafeDeleteTree(FWorkFolder);
+  FWorkFolder.clear();
+}
+
+namespace ORVAProjectFileMgr {
+
+std::string BuildTag(const std::shared_ptr<zeb::IZEBModel>& model) {
+  if (!model) return {};
+  auto table = model->FindTable("Business", "ProjInfo");
+  if (!table || table->Count() == 0) return {};
+  auto record = table->Item(0);
+  if (!record->HasField("LastWriteBuildVersion")) return {};
+  const std::string text = record->GetAsString("LastWriteBuildVersion");
+  if (text.empty()) return {};
+  const auto parts = base::SplitString(text, '.');
+  return parts.size() >= 4 ? parts[3] : std::string();
+}
+
+void BackupBeforeSave(TORVAProjectFileMgr& manager, const std::string& fileName,
+                      const std::shared_ptr<zeb::IZEBModel>& model) {
+  if (!base::FileExists(fileName)) return;
+  std::shared_ptr<IORVAProjectFileService> service = manager.Packer();
+  if (!service) service = std::make_shared<TMXTProjectFileService>();
+  const std::string copy = service->MakeBackup(fileName, kBackupSave, BuildTag(model), "MXT9");
+  if (copy.empty()) throw EORVAAppException(base::Format(kMsgBackupFailed, {fileName}));
+}
+
+}  // namespace ORVAProjectFileMgr
+
+}  // namespace orva

@@ -1,0 +1,82 @@
+#pragma once
+
+// The working copy of a takeoff project container (".MXT9"): a zip archive of flat member
+// files, each stored under its bare name, unpacked into a GUID work folder of the temporary
+// folder. No interruption marker is written. Packing and unpacking may be handed to a
+// project-file service (the packer), which also makes a dated backup before a save.
+//
+// Unlike the container's word, an existing container that is no zip archive, or whose
+// unpacking fails, is refused (EORVAFileBadFormatException, or the packer's error) and the
+// work folder removed; a packer that answers false fails the save or the open.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zeb {
+class IZEBModel;
+}
+
+namespace orva {
+
+class IORVAProjectFileService;
+
+class TORVAProjectFileMgr {
+ public:
+  // unusedOption only holds its place. workRoot: a fixed work folder instead of a new GUID
+  // folder. packer may be nil.
+  TORVAProjectFileMgr(std::string fileName, bool unusedOption, bool cleanUpOnFree,
+                      std::string workRoot, std::shared_ptr<IORVAProjectFileService> packer);
+  ~TORVAProjectFileMgr();
+  TORVAProjectFileMgr(const TORVAProjectFileMgr&) = delete;
+  TORVAProjectFileMgr& operator=(const TORVAProjectFileMgr&) = delete;
+
+  // Unpacks an existing container (or prepares an empty work folder); a second call does
+  // nothing.
+  void Open();
+  // asIs: path itself becomes a member. Otherwise the file is copied to work folder + its
+  // bare name (unless it lies there already) and listed; nothing happens when that name is
+  // listed already, also from the work folder's "-backup" sibling.
+  void AddFile(const std::string& path, bool asIs);
+  // Members are looked up by their bare file name, without regard to case.
+  std::optional<std::string> FindMemberFile(const std::string& name) const;
+  int IndexOfFile(const std::string& name) const;
+  int GetCount() const { return static_cast<int>(FMembers.size()); }
+  std::string GetFile(int index) const { return FMembers.at(static_cast<std::size_t>(index)); }
+  // Packs every member that exists, each under its bare name; the file name follows a
+  // successful save only.
+  void SaveAs(const std::string& fileName);
+  // Empties the member list and removes the work folder.
+  void Close();
+
+  const std::string& FileName() const { return FFileName; }
+  const std::string& WorkFolder() const { return FWorkFolder; }
+  bool Opened() const { return FOpened; }
+  const std::shared_ptr<IORVAProjectFileService>& Packer() const { return FPacker; }
+
+ private:
+  std::shared_ptr<IORVAProjectFileService> FPacker;
+  std::string FFileName;
+  std::string FWorkFolder;
+  bool FOpened = false;
+  std::vector<std::string> FMembers;
+  bool FCleanUpOnFree;
+  std::string FWorkRoot;
+};
+
+namespace ORVAProjectFileMgr {
+
+// The build tag of a takeoff model: the fourth "."-part of Business.ProjInfo's
+// "LastWriteBuildVersion" (9.1.2.345 gives 345); "" when there is none.
+std::string BuildTag(const std::shared_ptr<zeb::IZEBModel>& model);
+
+// A dated backup copy of fileName, made by the manager's packer (or a project-file service
+// made for the call). Nothing to do when the file does not exist; a copy that fails raises
+// EORVAAppException, so that no save goes ahead without its backup.
+void BackupBeforeSave(TORVAProjectFileMgr& manager, const std::string& fileName,
+                      const std::shared_ptr<zeb::IZEBModel>& model);
+
+}  // namespace ORVAProjectFileMgr
+
+}  // namespace orva

@@ -1,0 +1,75 @@
+#pragma once
+
+// The system models: model files that ship with the program ("SysInfo.ZEB": dictionaries,
+// default layouts and options) or hold the user's settings ("UserInfo.ZEB"). They are read
+// from the common data folder (IORVAAppInfo::GetCommonDataPath), each loaded once and kept
+// for the run. Changes reach the disk only through SaveSysModel.
+//
+// Where they come from: the build compiles the shipped models into <program folder>/data/
+// (see data/README.md). Start-up calls InstallSysModels, which copies every file of that
+// folder that the common data folder lacks; files already there are the user's and are
+// never replaced. GetSysModel itself never copies: a missing file is an error.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zeb {
+class IZEBModel;
+class IZEBPropTable;
+}  // namespace zeb
+
+namespace orva {
+
+inline constexpr char kSysInfoFile[] = "SysInfo.ZEB";
+inline constexpr char kUserInfoFile[] = "UserInfo.ZEB";
+
+class TORVASysModelManager {
+ public:
+  // The process-wide manager, made on first use.
+  static TORVASysModelManager& Instance();
+  static void ReleaseInstance();
+
+  // The model of that file name (any folder in it is ignored), loaded from the common data
+  // folder on first request. A missing file raises EORVAFileNotExistException with the full
+  // path and caches nothing.
+  std::shared_ptr<zeb::IZEBModel> GetSysModel(const std::string& fileName);
+  // Writes the cached model back over its file (read-only or not); nothing when the model
+  // was never requested.
+  void SaveSysModel(const std::string& fileName);
+
+  // Copies every file below sourceFolder that targetFolder lacks, keeping relative paths;
+  // answers the relative names copied. Defaults: <program folder>/data/ and the common data
+  // folder.
+  static std::vector<std::string> InstallSysModels(const std::string& sourceFolder = {},
+                                                   const std::string& targetFolder = {});
+
+ private:
+  static std::string KeyOf(const std::string& fileName);
+  std::map<std::string, std::shared_ptr<zeb::IZEBModel>> FModels;
+};
+
+// Quick access to the user's settings: the property tables "Options" and "AuthorInfo" of
+// database "DB" in UserInfo.ZEB. It keeps them from its creation on, so it sees every change
+// made through the cached model.
+class TORVAUserInfo {
+ public:
+  static TORVAUserInfo& Instance();
+  static void ReleaseInstance();
+
+  // Takes UserInfo.ZEB from the manager; raises EORVAFileBadFormatException when the model
+  // lacks one of the two tables.
+  TORVAUserInfo();
+
+  const std::shared_ptr<zeb::IZEBPropTable>& Options() const { return FOptions; }
+  const std::shared_ptr<zeb::IZEBPropTable>& AuthorInfo() const { return FAuthorInfo; }
+  std::shared_ptr<zeb::IZEBModel> GetModel() const;
+  void Save();
+
+ private:
+  std::shared_ptr<zeb::IZEBPropTable> FOptions;
+  std::shared_ptr<zeb::IZEBPropTable> FAuthorInfo;
+};
+
+}  // namespace orva

@@ -1,0 +1,259 @@
+#include "framework/base_project.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/file_utils.h"
+#include "base/zip_file.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/app_exceptions.h"
+#include "framework/project_file.h"
+#include "framework/system_model_source.h"
+#include "framework_test_util.h"
+#include "platform/command_log.h"
+
+namespace orva {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kProjectSource[] = R"(
+database Business
+table ProjInfo Kind=Property
+field Description ShortString Default="示例工程"
+row
+database DB
+table Element
+field ID Key
+field Name ShortString
+field Qty Float
+columns ID Name Qty
+values 1 KZ1 1.5
+values 2 KZ2 2.5
+)";
+
+// Every row of every table, as text.
+std::string Digest(const zeb::IZEBModel& model) {
+  std::string out;
+  for (int d = 0; d < model.DatabaseCount(); ++d) {
+    auto database = model.Database(d);
+    for (int t = 0; t < database->TableCount(); ++t) {
+      auto table = database->Table(t);
+      out += table->Name() + ":";
+      for (int r = 0; r < table->Count(); ++r) {
+        auto record = table->Item(r);
+        for (int f = 0; f < record->FieldCount(); ++f) out += record->GetAsString(f) + ",";
+        out += ";";
+      }
+    }
+  }
+  return out;
+}
+
+class BaseProjectTest : public ::testing::Test {
+ protected:
+  // A new project as the shell makes it: the model written into a "~"-named container.
+  std::string NewProject(const std::string& name = "~新工程.KVT") {
+    TSystemModelSource source;
+    source.AddText(kProjectSource, "project.txt");
+    const std::string container = FBox / name;
+    TORVAProjectFile file(container);
+    file.Open(true);
+    test::Engine()->GetSaver()->Save(file.WorkFolder() + kProjDataFile,
+                                     *source.Build(*test::Engine()));
+    file.AddFile(file.WorkFolder() + kProjDataFile);
+    file.Save();
+    file.Close();
+    return container;
+  }
+
+  static std::shared_ptr<IORVABaseProject> OpenProject(const std::string& path, bool fresh = true) {
+    return ORVAProjectClass<TORVABaseProject>()(path, nullptr, fresh, false);
+  }
+
+  // Changes Qty of the first element and logs it.
+  static void EditQty(IORVABaseProject& project, double qty) {
+    project.GetModel()->FindTable("DB", "Element")->Item(0)->SetAsFloat("Qty", qty);
+    project.LogCommand("撤销修改", "恢复修改");
+  }
+
+  static std::vector<std::string> Entries(const std::string& container) {
+    base::TZipFile zip;
+    zip.Open(container);
+    std::vector<std::string> names;
+    for (int i = 0; i < zip.Count(); ++i) names.push_back(zip.Entry(i).Name());
+    return names;
+  }
+
+  test::TSandbox FBox;
+};
+
+TEST_F(BaseProjectTest, SaveReopenUndoRedoRoundTrip) {
+  const std::string path = FBox / "Tower.KVT";
+  {
+    auto project = OpenProject(NewProject());
+    EXPECT_TRUE(project->IsNew());
+    EXPECT_TRUE(project->NeedsSave()) << "a new project needs a save though unchanged";
+    EXPECT_FALSE(project->IsModified());
+    EXPECT_EQ(project->GetDescription(), "示例工程");
+    project->SaveAs(path);
+    EXPECT_FALSE(project->IsNew());
+    EXPECT_FALSE(project->NeedsSave());
+  }
+  std::string saved;
+  {
+    auto project = OpenProject(path);
+    EXPECT_FALSE(project->IsModified());
+    EXPECT_FALSE(project->GetCommandLog()->CanUndo());
+    const std::string initial = Digest(*project->GetModel());
+    EditQty(*project, 10);
+    const std::string afterFirst = Digest(*project->GetModel());
+    auto element = project->GetModel()->FindTable("DB", "Element");
+    auto record = element->NewRecord();
+    record->SetAsString("Name", "KZ3");
+    element->Append(record);
+    project->LogCommand("撤销新增", "恢复新增");
+    const std::string afterSecond = Digest(*project->GetModel());
+    EXPECT_TRUE(project->IsModified());
+
+    auto log = project->GetCommandLog();
+    std::vector<std::string> captions;
+    log->GetUndoList(5, captions);
+    EXPECT_EQ(captions, (std::vector<std::string>{"撤销新增", "撤销修改"}));
+    log->Undo();
+    log->Undo();
+    EXPECT_EQ(Digest(*project->GetModel()), initial);
+    EXPECT_FALSE(project->IsModified());
+    log->Redo();
+    log->Redo();
+    EXPECT_EQ(Digest(*project->GetModel()), afterSecond);
+    log->Undo();
+    EXPECT_EQ(Digest(*project->GetModel()), afterFirst);
+    saved = afterFirst;
+    project->Save();
+    EXPECT_FALSE(project->IsModified());
+    EXPECT_FALSE(log->CanUndo() || log->CanRedo()) << "saving empties the undo history";
+  }
+  auto project = OpenProject(path);
+  EXPECT_EQ(Digest(*project->GetModel()), saved);
+  EXPECT_FALSE(project->IsModified());
+  EXPECT_FALSE(project->GetCommandLog()->CanUndo());
+  const auto entries = Entries(path);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), kProjDataLogFile), 0)
+      << "the command log is never packed";
+}
+
+TEST_F(BaseProjectTest, AnInterruptedRunIsRecoveredThroughItsLog) {
+  const std::string path = FBox / "Tower.KVT";
+  fs::copy_file(NewProject(), path);
+  const std::string kept = FBox / "kept";
+  std::string folder;
+  std::string edited;
+  {
+    auto project = OpenProject(path);
+    folder = project->GetWorkDir();
+    EditQty(*project, 42);
+    edited = Digest(*project->GetModel());
+    // The run dies here: its work folder and marker outlive it.
+    fs::copy(folder, kept, fs::copy_options::recursive);
+    fs::copy_file(FBox / "Tower.Int", FBox / "kept.Int");
+  }
+  fs::copy(kept, folder, fs::copy_options::recursive);
+  fs::copy_file(FBox / "kept.Int", FBox / "Tower.Int");
+  {
+    auto project = OpenProject(path, /*fresh=*/false);
+    EXPECT_EQ(project->GetWorkDir(), folder);
+    EXPECT_EQ(Digest(*project->GetModel()), edited) << "the unsaved change is back";
+    EXPECT_TRUE(project->IsModified());
+    EXPECT_TRUE(project->GetCommandLog()->CanUndo());
+    // Fresh opening discards what the interrupted run left.
+    fs::copy(folder, kept, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  fs::copy(kept, folder, fs::copy_options::recursive);
+  fs::copy_file(FBox / "kept.Int", FBox / "Tower.Int", fs::copy_options::overwrite_existing);
+  auto project = OpenProject(path, /*fresh=*/true);
+  EXPECT_FALSE(base::DirectoryExists(folder));
+  EXPECT_NE(Digest(*project->GetModel()), edited);
+  EXPECT_FALSE(project->IsModified());
+}
+
+TEST_F(BaseProjectTest, AContainerWithoutTheModelCannotBeOpened) {
+  const std::string path = FBox / "Empty.KVT";
+  {
+    TORVAProjectFile file(path);
+    file.Open(true);
+    test::WriteAll(file.WorkFolder() + "other.txt", "x");
+    file.AddFile(file.WorkFolder() + "other.txt");
+    file.Save();
+  }
+  try {
+    OpenProject(path);
+    ADD_FAILURE() << "opened";
+  } catch (const EORVAAppException& e) {
+    EXPECT_EQ(std::string(e.what()), "找不到[ProjData.ZEB]文件");
+  }
+  EXPECT_TRUE(FBox.TempEntries().empty());
+  EXPECT_FALSE(base::FileExists(FBox / "Empty.Int"));
+}
+
+TEST_F(BaseProjectTest, NotepadFilesArePackedOnlyWhenKept) {
+  auto project = OpenProject(NewProject());
+  const std::string folder = project->GetWorkDir();
+  for (const char* name : {kNotepadTxt, kNotepadDoc, kNotepadXls}) {
+    test::WriteAll(folder + name, name);
+  }
+  const std::string path = FBox / "Tower.KVT";
+  project->SaveAs(path);
+  auto entries = Entries(path);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), kNotepadTxt), 0);
+  project->SetKeepNotepad(true);
+  project->Save();
+  entries = Entries(path);
+  for (const char* name : {kNotepadTxt, kNotepadDoc, kNotepadXls}) {
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), name), 1) << name;
+  }
+  // The notepad always comes in threes.
+  fs::remove(folder + kNotepadXls);
+  EXPECT_THROW(project->Save(), EORVAFileNotExistException);
+}
+
+TEST_F(BaseProjectTest, MarkModifiedFoldsTheLog) {
+  auto project = OpenProject(NewProject());
+  EditQty(*project, 7);
+  project->MarkModified(false);
+  EXPECT_TRUE(project->IsModified());
+  EXPECT_FALSE(project->GetCommandLog()->CanUndo());
+  // The work folder's model file now holds the change.
+  auto model = test::Engine()->CreateModel(false);
+  test::Engine()->GetLoader()->Load(project->GetWorkDir() + kProjDataFile, *model);
+  EXPECT_EQ(model->FindTable("DB", "Element")->Item(0)->GetAsFloat("Qty"), 7.0);
+}
+
+TEST_F(BaseProjectTest, AFailedSaveKeepsTheProjectModified) {
+  auto project = OpenProject(NewProject());
+  project->SaveAs(FBox / "Tower.KVT");
+  EditQty(*project, 3);
+  // No temporary file fits beside this name: the container cannot be written.
+  const std::string bad = FBox / (std::string(200, 'b') + "." + std::string(50, 'K'));
+  EXPECT_THROW(project->SaveAs(bad), EORVAAppException);
+  EXPECT_FALSE(project->GetCommandLog()->CanUndo()) << "the log was folded";
+  EXPECT_TRUE(project->IsModified()) << "but the container lacks the change";
+  EXPECT_EQ(project->GetFileName(), FBox / "Tower.KVT");
+}
+
+TEST_F(BaseProjectTest, CloseReleasesOnce) {
+  auto project = OpenProject(NewProject());
+  const std::string folder = project->GetWorkDir();
+  project->Close();
+  EXPECT_FALSE(project->GetModel());
+  EXPECT_FALSE(base::DirectoryExists(folder));
+  EXPECT_NO_THROW(project->Close());
+  EXPECT_THROW(project->Save(), EORVAFileNotOpenException);
+}
+
+}  // namespace
+}  // namespace orva
