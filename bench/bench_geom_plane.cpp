@@ -156,14 +156,11 @@ BENCHMARK(BM_IntersectLargePolygons_Boost)->Arg(0)->Arg(1)->Unit(benchmark::kMil
 void BM_PointInPolygon_Ours(benchmark::State& state) {
   geom::THVNPolygon2d poly = Wavy(kTestPolygonVertices, {0, 0}, 1000, 3);
   auto pts = Points();
-  // The position test on a prepared region, as a caller testing many points would hold it.
-  geom::detail::TRegion region = geom::detail::TRegion::Of(poly);
   long inside = 0;
   for (auto _ : state) {
     inside = 0;
     for (const auto& p : pts)
-      inside +=
-          geom::detail::PointInRegion(region, p, geom::kTolerance) == geom::TPointPosition::Inside;
+      inside += geom::THVNPositionFunc2d::PointPosition(p, poly) == geom::TPointPosition::Inside;
     benchmark::DoNotOptimize(inside);
   }
   state.counters["inside"] = static_cast<double>(inside);

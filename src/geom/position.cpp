@@ -58,12 +58,10 @@ TRegion TRegion::Of(const THVNMultiPolygon2d& mp) {
   return r;
 }
 
-namespace {
-
 // Winding contribution of one edge: signed crossings of the ray from p towards +x, each
 // edge counting the heights [low, high) so that shared vertices count once. An arc is
 // taken in pieces that are monotone in y (split where it turns back vertically).
-inline int LineWinding(const THVNVector2d& a, const THVNVector2d& b, const THVNVector2d& p) {
+int LineWinding(const THVNVector2d& a, const THVNVector2d& b, const THVNVector2d& p) {
   double side = (b.X - a.X) * (p.Y - a.Y) - (p.X - a.X) * (b.Y - a.Y);
   if (a.Y <= p.Y) {
     if (b.Y > p.Y && side > 0) return 1;
@@ -73,7 +71,7 @@ inline int LineWinding(const THVNVector2d& a, const THVNVector2d& b, const THVNV
   return 0;
 }
 
-int ArcWinding(const TSeg& e, const THVNVector2d& p) {
+static int ArcWinding(const TSeg& e, const THVNVector2d& p) {
   double dy = p.Y - e.C.Y;
   if (dy < -e.R || dy >= e.R || p.X > e.C.X + e.R) return 0;
   // Counter-clockwise parameter from the counter-clockwise start.
@@ -108,11 +106,9 @@ int ArcWinding(const TSeg& e, const THVNVector2d& p) {
   return e.Sweep > 0 ? wn : -wn;
 }
 
-inline int EdgeWinding(const TSeg& e, const THVNVector2d& p) {
+int EdgeWinding(const TSeg& e, const THVNVector2d& p) {
   return e.Arc ? ArcWinding(e, p) : LineWinding(e.A, e.B, p);
 }
-
-}  // namespace
 
 int RingWinding(const std::vector<TSeg>& edges, int from, int to, const THVNVector2d& p) {
   int wn = 0;
@@ -340,14 +336,57 @@ void THVNPositionFunc2d::SortPoint(const THVNCustomLine2d& curve,
 
 // --- positions ---------------------------------------------------------------------------
 
+namespace {
+
+// The winding number of a polygon about p, straight from its vertices (many points are
+// tested against one outline); false when p lies on it.
+bool PolygonWinding(const THVNPolygon2d& poly, const THVNVector2d& p, double tol, int& wn) {
+  const THVNVertex2dList& v = poly.Vertices();
+  int n = static_cast<int>(v.size());
+  wn = 0;
+  for (int i = 0; i < n; ++i) {
+    const THVNVertex2d& a = v[i];
+    const THVNVector2d& b = v[i + 1 < n ? i + 1 : 0].Pt;
+    if (!a.IsArc()) {
+      // An edge wholly above or below the point neither crosses the ray nor touches it.
+      if ((p.Y < a.Pt.Y - tol && p.Y < b.Y - tol) || (p.Y > a.Pt.Y + tol && p.Y > b.Y + tol))
+        continue;
+      if (p.X >= std::min(a.Pt.X, b.X) - tol && p.X <= std::max(a.Pt.X, b.X) + tol &&
+          TSeg::Line(a.Pt, b).Distance(p, false) <= tol)
+        return false;
+      wn += detail::LineWinding(a.Pt, b, p);
+      continue;
+    }
+    TSeg e = detail::VertexEdge(a, b);
+    if (std::fabs(p.X - e.C.X) <= e.R + tol && std::fabs(p.Y - e.C.Y) <= e.R + tol &&
+        e.Distance(p, false) <= tol)
+      return false;
+    wn += detail::EdgeWinding(e, p);
+  }
+  return true;
+}
+
+}  // namespace
+
 TPointPosition THVNPositionFunc2d::PointPosition(const THVNVector2d& p,
                                                  const THVNPolygon2d& polygon, double tol) {
-  return detail::PointInRegion(detail::TRegion::Of(polygon), p, tol);
+  if (!p.IsFinite()) return TPointPosition::Outside;
+  int wn = 0;
+  if (!PolygonWinding(polygon, p, tol, wn)) return TPointPosition::OnBoundary;
+  return wn != 0 ? TPointPosition::Inside : TPointPosition::Outside;
 }
 
 TPointPosition THVNPositionFunc2d::PointPosition(const THVNVector2d& p,
                                                  const THVNMultiPolygon2d& polygon, double tol) {
-  return detail::PointInRegion(detail::TRegion::Of(polygon), p, tol);
+  if (!p.IsFinite()) return TPointPosition::Outside;
+  int outersIn = 0, holesIn = 0;
+  for (int i = 0; i < polygon.GetCount(); ++i) {
+    int wn = 0;
+    if (!PolygonWinding(polygon.GetItems(i), p, tol, wn)) return TPointPosition::OnBoundary;
+    // Around a point inside it, a clockwise ring winds negatively: that is the hole test.
+    if (wn != 0) (i > 0 && wn < 0 ? holesIn : outersIn)++;
+  }
+  return outersIn > holesIn ? TPointPosition::Inside : TPointPosition::Outside;
 }
 
 TPointPosition THVNPositionFunc2d::PointPosition(const THVNVector2d& p, const THVNBox2d& box,

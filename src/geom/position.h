@@ -136,6 +136,10 @@ TPointPosition PointInRegion(const TRegion& r, const THVNVector2d& p, double tol
 // A point strictly inside the region, as far from the boundary along a scan line as found;
 // false when there is none.
 bool RegionInteriorPoint(const TRegion& r, THVNVector2d& point, double tol);
+// Winding contribution of one edge about a point not on it (signed crossings of the ray
+// from the point towards +x).
+int LineWinding(const THVNVector2d& a, const THVNVector2d& b, const THVNVector2d& p);
+int EdgeWinding(const TSeg& e, const THVNVector2d& p);
 // Winding number of a ring (edges [from, to)) about a point not on it.
 int RingWinding(const std::vector<TSeg>& edges, int from, int to, const THVNVector2d& p);
 TPolyPosition RegionPosition(const TRegion& a, const TRegion& b, double tol);
