@@ -136,7 +136,8 @@ class THVNPolygon2d {
   // The outline a, line to b's end, b reversed, line back to a's start; counter-clockwise.
   static THVNPolygon2d PolygonBetween(const THVNCustomLine2d& a, const THVNCustomLine2d& b);
 
-  // Text "(x,y,r,ArcTypeName),(...)"; an ellipse-arc vertex is "(x,y,r1,r2,ArcTypeName,Ellipse)".
+  // Text "(x,y,r,ArcTypeName),(...)". An ellipse-arc vertex is "(x,y,r1,r2,ArcTypeName,Ellipse)":
+  // it keeps the vertex's sense too, so that the text reads back what was written.
   std::string SaveToString() const;
   // Reads what SaveToString writes; an empty text gives an empty polygon. A malformed text
   // raises base::EConvertError and leaves the polygon unchanged.
