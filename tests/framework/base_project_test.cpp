@@ -181,23 +181,33 @@ TEST_F(BaseProjectTest, AnInterruptedRunIsRecoveredThroughItsLog) {
   EXPECT_FALSE(project->IsModified());
 }
 
-TEST_F(BaseProjectTest, AContainerWithoutTheModelCannotBeOpened) {
-  const std::string path = FBox / "Empty.KVT";
+TEST_F(BaseProjectTest, BrokenContainersLeaveNoHalfOpenProject) {
+  const std::string noModel = FBox / "Empty.KVT";
   {
-    TORVAProjectFile file(path);
+    TORVAProjectFile file(noModel);
     file.Open(true);
     test::WriteAll(file.WorkFolder() + "other.txt", "x");
     file.AddFile(file.WorkFolder() + "other.txt");
     file.Save();
   }
-  try {
-    OpenProject(path);
-    ADD_FAILURE() << "opened";
-  } catch (const EORVAAppException& e) {
-    EXPECT_EQ(std::string(e.what()), "找不到[ProjData.ZEB]文件");
+  const std::string good = test::ReadAll(NewProject());
+  const std::string truncated = FBox / "Truncated.KVT";
+  test::WriteAll(truncated, good.substr(0, good.size() - 30));
+  struct TCase {
+    std::string Path;
+    std::string Message;
+  };
+  for (const auto& c : {TCase{noModel, "找不到[ProjData.ZEB]文件"},
+                        TCase{truncated, "[" + truncated + "]文件格式错误"}}) {
+    try {
+      OpenProject(c.Path);
+      ADD_FAILURE() << c.Path << " was opened";
+    } catch (const EORVAAppException& e) {
+      EXPECT_EQ(std::string(e.what()), c.Message);
+    }
+    EXPECT_TRUE(FBox.TempEntries().empty()) << c.Path;
+    EXPECT_FALSE(base::FileExists(ORVAProjectFile::MarkerFileName(c.Path))) << c.Path;
   }
-  EXPECT_TRUE(FBox.TempEntries().empty());
-  EXPECT_FALSE(base::FileExists(FBox / "Empty.Int"));
 }
 
 TEST_F(BaseProjectTest, NotepadFilesArePackedOnlyWhenKept) {
