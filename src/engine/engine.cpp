@@ -4,6 +4,8 @@
 
 #include "engine/impl/core.h"
 #include "engine/impl/file_hooks.h"
+#include "engine/impl/xir_engine.h"
+#include "engine/impl/xir_table.h"
 
 namespace zeb {
 
@@ -25,6 +27,7 @@ class TModelSaver : public IZEBModelSaver {
 
 class TZEBEngine : public IZEBEngine, public std::enable_shared_from_this<TZEBEngine> {
  public:
+  TZEBEngine() { xir::InstallFilterCompiler(); }
   std::shared_ptr<IZEBModel> CreateModel(bool undoable) override {
     return std::make_shared<detail::TModel>(weak_from_this(), undoable);
   }
@@ -39,6 +42,10 @@ class TZEBEngine : public IZEBEngine, public std::enable_shared_from_this<TZEBEn
     auto anchor = owner ? owner->Anchor() : std::make_shared<detail::TModelAnchor>();
     return detail::TTable::Create(schema, anchor, true);
   }
+  std::shared_ptr<IXIREngine> CreateExpressionEngine() override {
+    return xir::TXIREngine::Create();
+  }
+  std::shared_ptr<IXIREngine> GetExpressionEngine() override { return xir::SharedEngine(); }
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 // libZEBEngine.so exports ZEBCreateEngine (extern "C"); the platform's engine loader finds
 // it with dlsym. It hands out the process-wide root engine (one per loaded library).
 //
-// The expression engine (XIR), SQL and sub-models hang off this interface as well; they are
-// added here when they exist.
+// The expression engine (XIR, engine/xir.h) hangs off this interface; SQL runs on a model
+// (IZEBModel::ExecuteSQL).
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,8 @@
 #include "engine/engine_types.h"
 
 namespace zeb {
+
+class IXIREngine;
 
 // Fills a model (which it clears first) from a model file. Raises EZEBException when the
 // file is missing, unreadable or damaged; the model is then left empty. The model is left in
@@ -47,6 +49,11 @@ class IZEBEngine {
   // model may be nil (a table without a model).
   virtual std::shared_ptr<IZEBTable> CreateTempTable(const std::string& name,
                                                      std::shared_ptr<IZEBModel> model) = 0;
+  // A new private expression engine with the built-in functions only.
+  virtual std::shared_ptr<IXIREngine> CreateExpressionEngine() = 0;
+  // The process's shared expression engine. Filters, expression fields, evaluators and SQL
+  // compile against it, so functions registered there work in all of them.
+  virtual std::shared_ptr<IXIREngine> GetExpressionEngine() = 0;
 };
 
 }  // namespace zeb

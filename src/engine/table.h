@@ -7,10 +7,13 @@
 // parent-key field (RecordsWithKey, detail and children lookups, Locate on such a field are
 // O(1) plus the matches); Locate on any other field scans the rows.
 //
-// Filter texts are compiled by the model's expression engine. Until one is installed, only
-// "", "True" and "False" are understood; Select and Locate raise EZEBException
-// "不支持的过滤条件[%s]" for any other text and View/StaticView give nil (a filter the view
-// cannot use). Pass a TZEBRecordPredicate instead.
+// Filter texts are compiled by the expression engine (engine/xir.h for the language; names
+// are this table's fields, "~FK.Field" paths and "T.F[cond]" lists). An empty text and
+// "True" give every row. A text that does not compile makes Select and Locate raise
+// EZEBException "过滤条件[%s]非法：..." (the message carries the engine's error and its
+// position) and View/StaticView give nil. Equality of an indexed field (the key, a
+// foreign key) with a constant, alone or in an "and", and "F in [...]" on such a field
+// look the rows up in the index instead of testing every row.
 //
 // A table is also an IZEBCommandStream: its record block (flag 1 write, 0 read; reading
 // needs load state). Temporary tables have no database and their own state.

@@ -217,7 +217,8 @@ class IXIRFunctionCenter {
   virtual bool Exists(std::string_view name) const = 0;
 };
 
-// ---- syntax nodes ---------------------------------------------------------------------------------
+// ---- syntax nodes
+// ---------------------------------------------------------------------------------
 
 // Node kinds (IXIRNode::Kind).
 inline constexpr int kXIRConstantNode = 0;
@@ -304,24 +305,25 @@ class IXIRFunctionNode : public IXIRNode {
   virtual IXIRNode* Arg(int index) const = 0;
 };
 
-// ---- parsers and the engine ------------------------------------------------------------------------
+// ---- parsers and the engine
+// ------------------------------------------------------------------------
 
 enum class TXIRTokenKind : std::uint8_t {
   End,
-  Name,       // a name or path, with its "[...]" part; a delimited name without delimiters
+  Name,  // a name or path, with its "[...]" part; a delimited name without delimiters
   Integer,
   Float,
-  String,     // the text between the quotes, quotes undoubled
-  DateTime,   // the text between the double quotes
-  Operator,   // = <> < > <= >= + - * / ^ ( ) ,
-  List        // a bracketed list literal, brackets included
+  String,    // the text between the quotes, quotes undoubled
+  DateTime,  // the text between the double quotes
+  Operator,  // = <> < > <= >= + - * / ^ ( ) ,
+  List       // a bracketed list literal, brackets included
 };
 
 struct TXIRToken {
   TXIRTokenKind Kind = TXIRTokenKind::End;
   std::string Text;
-  int Position = 0;  // 1-based
-  int Length = 0;    // in the source text
+  int Position = 0;        // 1-based
+  int Length = 0;          // in the source text
   bool Delimited = false;  // a name written in field brackets
 };
 

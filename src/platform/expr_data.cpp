@@ -25,36 +25,71 @@ bool TXIRCustomData::IsEqual(const IXIRData& other, bool nullsNeverEqual) const 
   return CompareValue(other) == 0;
 }
 
-int TXIRCustomData::CompareValue(const IXIRData&) const { return 0; }
+int TXIRCustomData::CompareValue(const IXIRData&) const {
+  return 0;
+}
 
-std::string TXIRCustomData::GetAsString() const { NotImplemented("GetAsString"); }
-void TXIRCustomData::SetAsString(std::string_view) { NotImplemented("SetAsString"); }
-double TXIRCustomData::GetAsFloat() const { NotImplemented("GetAsFloat"); }
-void TXIRCustomData::SetAsFloat(double) { NotImplemented("SetAsFloat"); }
-std::int32_t TXIRCustomData::GetAsInteger() const { NotImplemented("GetAsInteger"); }
-void TXIRCustomData::SetAsInteger(std::int32_t) { NotImplemented("SetAsInteger"); }
-std::int64_t TXIRCustomData::GetAsInt64() const { NotImplemented("GetAsInt64"); }
-void TXIRCustomData::SetAsInt64(std::int64_t) { NotImplemented("SetAsInt64"); }
-bool TXIRCustomData::GetAsBoolean() const { NotImplemented("GetAsBoolean"); }
-void TXIRCustomData::SetAsBoolean(bool) { NotImplemented("SetAsBoolean"); }
-void* TXIRCustomData::GetAsPointer() const { NotImplemented("GetAsPointer"); }
-void TXIRCustomData::SetAsPointer(void*) { NotImplemented("SetAsPointer"); }
+std::string TXIRCustomData::GetAsString() const {
+  NotImplemented("GetAsString");
+}
+void TXIRCustomData::SetAsString(std::string_view) {
+  NotImplemented("SetAsString");
+}
+double TXIRCustomData::GetAsFloat() const {
+  NotImplemented("GetAsFloat");
+}
+void TXIRCustomData::SetAsFloat(double) {
+  NotImplemented("SetAsFloat");
+}
+std::int32_t TXIRCustomData::GetAsInteger() const {
+  NotImplemented("GetAsInteger");
+}
+void TXIRCustomData::SetAsInteger(std::int32_t) {
+  NotImplemented("SetAsInteger");
+}
+std::int64_t TXIRCustomData::GetAsInt64() const {
+  NotImplemented("GetAsInt64");
+}
+void TXIRCustomData::SetAsInt64(std::int64_t) {
+  NotImplemented("SetAsInt64");
+}
+bool TXIRCustomData::GetAsBoolean() const {
+  NotImplemented("GetAsBoolean");
+}
+void TXIRCustomData::SetAsBoolean(bool) {
+  NotImplemented("SetAsBoolean");
+}
+void* TXIRCustomData::GetAsPointer() const {
+  NotImplemented("GetAsPointer");
+}
+void TXIRCustomData::SetAsPointer(void*) {
+  NotImplemented("SetAsPointer");
+}
 std::shared_ptr<void> TXIRCustomData::GetAsInterface() const {
   NotImplemented("GetAsInterface");
 }
-void TXIRCustomData::SetAsInterface(std::shared_ptr<void>) { NotImplemented("SetAsInterface"); }
+void TXIRCustomData::SetAsInterface(std::shared_ptr<void>) {
+  NotImplemented("SetAsInterface");
+}
 
 base::Variant TXIRCustomData::GetAsVariant() const {
   if (FIsInvalid) throw EXIRError("节点值非法", 0);
   if (FIsNull) return base::Variant::Null();
   switch (GetDataType()) {
-    case 1: return base::Variant::Null();
-    case 10: return base::Variant(GetAsInteger());
-    case 11: return base::Variant(GetAsFloat());
-    case 12: return base::Variant(GetAsString());
-    case 13: return base::Variant(GetAsBoolean());
-    case 14: return base::Variant::FromDateTime(GetAsFloat());
-    default: throw EXIRError("非法数据类型", 0);
+    case 1:
+      return base::Variant::Null();
+    case 10:
+      return base::Variant(GetAsInteger());
+    case 11:
+      return base::Variant(GetAsFloat());
+    case 12:
+      return base::Variant(GetAsString());
+    case 13:
+      return base::Variant(GetAsBoolean());
+    case 14:
+      return base::Variant::FromDateTime(GetAsFloat());
+    default:
+      throw EXIRError("非法数据类型", 0);
   }
 }
 
@@ -64,19 +99,27 @@ void TXIRCustomData::SetAsVariant(const base::Variant& value) {
     return;
   }
   switch (GetDataType()) {
-    case 10: SetAsInteger(value.AsInteger()); break;
+    case 10:
+      SetAsInteger(value.AsInteger());
+      break;
     case 11:
-    case 14: SetAsFloat(value.AsDouble()); break;
-    case 12: SetAsString(value.AsString()); break;
-    case 13: SetAsBoolean(value.AsBoolean()); break;
-    default: throw EXIRError("非法数据类型", 0);
+    case 14:
+      SetAsFloat(value.AsDouble());
+      break;
+    case 12:
+      SetAsString(value.AsString());
+      break;
+    case 13:
+      SetAsBoolean(value.AsBoolean());
+      break;
+    default:
+      throw EXIRError("非法数据类型", 0);
   }
 }
 
 int XIRCustomData::CountLeadingBlanks(std::string_view text) {
   int count = 0;
-  while (count < static_cast<int>(text.size()) &&
-         static_cast<unsigned char>(text[count]) <= 32) {
+  while (count < static_cast<int>(text.size()) && static_cast<unsigned char>(text[count]) <= 32) {
     ++count;
   }
   return count;

@@ -108,8 +108,8 @@ TEST(EngineView, SortedStaticAndSubViews) {
   EXPECT_EQ(all->Item(0)->ID(), 10);
   EXPECT_EQ(element->View("False", nullptr, {})->Count(), 0);
   EXPECT_EQ(element->View("True", nullptr, {})->Count(), element->Count());
-  EXPECT_EQ(element->View("Code = 7", nullptr, {}), nullptr);  // no expression engine yet
-  EXPECT_THROW(element->Select("Code = 7"), EZEBException);
+  EXPECT_EQ(Ids(*element->View("Code = 7", nullptr, {})), (std::vector<std::int32_t>{10, 12}));
+  EXPECT_EQ(element->Select("Code = 7")->Count(), 2);
   EXPECT_EQ(element->Select([](IZEBRecord& r) { return r.GetAsInteger("Code") == 7; })->Count(), 2);
 }
 

@@ -14,7 +14,9 @@
 namespace zeb {
 namespace {
 
-std::shared_ptr<IXIREngine> NewEngine() { return xir::TXIREngine::Create(); }
+std::shared_ptr<IXIREngine> NewEngine() {
+  return xir::TXIREngine::Create();
+}
 
 // Variables of the tests: a = 7 (integer), f = 2.5 (float), s = 'Ab' (text),
 // n = null integer, t = True, h = 层底标高 (float 3.2).
@@ -217,9 +219,8 @@ TEST(XIRParser, CompilesOnceAndEvaluatesWithNewValues) {
   EXPECT_EQ(typed, 2);
   EXPECT_EQ(parser->ResultType(), 11);
   double values[3] = {0, 1.5, 0.25};
-  parser->SetValueCallback([&](IXIRIdentifierNode& node, IXIRData& value) {
-    value.SetAsFloat(values[node.Code()]);
-  });
+  parser->SetValueCallback(
+      [&](IXIRIdentifierNode& node, IXIRData& value) { value.SetAsFloat(values[node.Code()]); });
   parser->Evaluate();
   EXPECT_DOUBLE_EQ(parser->Result()->GetAsFloat(), 1500.25);
   values[1] = 2;
@@ -262,10 +263,10 @@ TEST(XIRParser, ParseWalksAndPrintsWithReplacedNames) {
   });
   EXPECT_EQ(names, (std::vector<std::string>{"@", "名称", "Code"}));
   std::string printed = parser->Print([](IXIRNode& node, std::string& text) {
-    if (node.Kind() == kXIRIdentifierNode) text = "T." + static_cast<IXIRIdentifierNode&>(node).Name();
+    if (node.Kind() == kXIRIdentifierNode)
+      text = "T." + static_cast<IXIRIdentifierNode&>(node).Name();
   });
-  EXPECT_EQ(printed,
-            "NOT (T.@ >= \"2024-01-01\") and T.名称 In [1, 2] or Pos('a', T.Code) > 0");
+  EXPECT_EQ(printed, "NOT (T.@ >= \"2024-01-01\") and T.名称 In [1, 2] or Pos('a', T.Code) > 0");
   auto* root = dynamic_cast<IXIRBinaryOperatorNode*>(parser->Root());
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->Operator().Name(), "or");
@@ -273,7 +274,8 @@ TEST(XIRParser, ParseWalksAndPrintsWithReplacedNames) {
             dynamic_cast<IXIRBinaryOperatorNode*>(root->Left())->Operator().Priority());
   auto* list = dynamic_cast<IXIRConstantNode*>(
       dynamic_cast<IXIRBinaryOperatorNode*>(
-          dynamic_cast<IXIRBinaryOperatorNode*>(root->Left())->Right())->Right());
+          dynamic_cast<IXIRBinaryOperatorNode*>(root->Left())->Right())
+          ->Right());
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->ListValue(), nullptr);
   EXPECT_EQ(list->ListValue()->ItemCount(), 2);

@@ -860,6 +860,20 @@ void CheckDataWrite(const TTable& table);
 using TFilterCompiler = std::function<TZEBRecordPredicate(const TTable&, const std::string&)>;
 void SetFilterCompiler(TFilterCompiler compiler);
 
+// What the expression engine compiles a filter text to: a test of a row by its slot (no
+// record handle needed), and the only rows that can match when an index narrows them.
+class TSlotFilter {
+ public:
+  virtual ~TSlotFilter() = default;
+  virtual bool Test(const TTable& table, std::uint32_t slot) const = 0;
+  // The slots that can match, in table order; false when every row must be tested.
+  virtual bool Candidates(const TTable& table, std::vector<std::uint32_t>& slots) const = 0;
+};
+// A record predicate running filter, and the filter behind such a predicate (nullptr for
+// any other predicate), so that scans test slots directly.
+TZEBRecordPredicate MakeSlotPredicate(std::shared_ptr<TSlotFilter> filter);
+const TSlotFilter* SlotFilterOf(const TZEBRecordPredicate& predicate);
+
 // Orders records by ";"-separated field names ("@Tag" is the record tag, " desc" reverses).
 TZEBRecordCompare MakeFieldCompare(const TTable& table, std::string_view fieldNames);
 

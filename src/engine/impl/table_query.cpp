@@ -166,6 +166,14 @@ std::shared_ptr<IZEBRecord> TTable::Locate(std::string_view fieldNames,
 
 std::shared_ptr<IZEBRecord> TTable::LocateByFilter(const std::string& filter) const {
   auto predicate = CompileFilter(filter);
+  if (const TSlotFilter* fast = predicate ? SlotFilterOf(predicate) : nullptr) {
+    std::vector<std::uint32_t> candidates;
+    const auto& slots = fast->Candidates(*this, candidates) ? candidates : FOrder;
+    for (std::uint32_t slot : slots) {
+      if (fast->Test(*this, slot)) return Handle(slot);
+    }
+    return nullptr;
+  }
   for (std::uint32_t slot : FOrder) {
     auto record = Handle(slot);
     if (!predicate || predicate(*record)) return record;
@@ -184,6 +192,16 @@ std::shared_ptr<IZEBRecord> TTable::CurrentRecord() const {
 std::shared_ptr<IZEBRecordList> TTable::Select(const std::string& filter) const {
   auto predicate = CompileFilter(filter);
   if (!predicate) return Select([](IZEBRecord&) { return true; });
+  if (const TSlotFilter* fast = SlotFilterOf(predicate)) {
+    // Compiled filters test slots: only matching rows get a record handle.
+    std::vector<std::uint32_t> candidates;
+    const auto& slots = fast->Candidates(*this, candidates) ? candidates : FOrder;
+    std::vector<std::shared_ptr<IZEBRecord>> items;
+    for (std::uint32_t slot : slots) {
+      if (fast->Test(*this, slot)) items.push_back(Handle(slot));
+    }
+    return std::make_shared<TZEBRecordList>(std::move(items));
+  }
   return Select(predicate);
 }
 

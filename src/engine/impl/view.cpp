@@ -49,10 +49,16 @@ void TView::FlushDirty() {
 bool TView::Accepts(std::uint32_t slot) const {
   bool filtered = FFiltered && FFilterPredicate;
   if (!filtered && FConditions.empty()) return true;
-  auto record = FTable->Handle(slot);
-  if (filtered && !FFilterPredicate(*record)) return false;
+  // Compiled filters test the slot; a record handle is made only for other predicates.
+  std::shared_ptr<TRecord> record;
+  auto test = [&](const TZEBRecordPredicate& predicate) {
+    if (const TSlotFilter* fast = SlotFilterOf(predicate)) return fast->Test(*FTable, slot);
+    if (!record) record = FTable->Handle(slot);
+    return predicate(*record);
+  };
+  if (filtered && !test(FFilterPredicate)) return false;
   for (auto& condition : FConditions) {
-    if (condition && !condition(*record)) return false;
+    if (condition && !test(condition)) return false;
   }
   return true;
 }
@@ -119,6 +125,17 @@ int TView::Find(std::uint32_t slot) const {
 
 void TView::Fill() {
   FSlots.clear();
+  const TSlotFilter* fast =
+      FFiltered && FFilterPredicate ? SlotFilterOf(FFilterPredicate) : nullptr;
+  std::vector<std::uint32_t> candidates;
+  if (fast && fast->Candidates(*FTable, candidates)) {
+    // An index names the only rows that can match (in table order).
+    for (std::uint32_t slot : candidates) {
+      if (Accepts(slot)) FSlots.push_back(slot);
+    }
+    if (!InTableOrder()) SortSlots();
+    return;
+  }
   for (int i = 0; i < FTable->Count(); ++i) {
     std::uint32_t slot = FTable->SlotAt(i);
     if (Accepts(slot)) FSlots.push_back(slot);

@@ -39,9 +39,9 @@ class TAst {
   virtual IXIRNode& Face() = 0;
 
   int FKind = 0;
-  std::string FText;     // name, operator or function name as written, constant source
+  std::string FText;  // name, operator or function name as written, constant source
   int FType = 0;
-  int FPos = 0;          // 1-based
+  int FPos = 0;  // 1-based
   TAst* FParent = nullptr;
   std::vector<std::unique_ptr<TAst>> FKids;
 
@@ -72,7 +72,9 @@ std::unique_ptr<TAst> NewFunctionNode();
 std::unique_ptr<TAst> NewListNode();
 std::unique_ptr<TAst> NewParenNode();
 
-inline TAst& AstOf(IXIRNode& node) { return dynamic_cast<TAst&>(node); }
+inline TAst& AstOf(IXIRNode& node) {
+  return dynamic_cast<TAst&>(node);
+}
 
 // The tree written back as text.
 std::string PrintAst(TAst& node, const TXIRPrintCallback& callback);

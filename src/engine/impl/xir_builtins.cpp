@@ -74,7 +74,9 @@ std::int64_t CharPos(std::string_view sub, std::string_view text) {
   return static_cast<std::int64_t>(CharCount(text.substr(0, offset))) + 1;
 }
 
-std::string AsciiLower(std::string_view text) { return base::LowerCase(text); }
+std::string AsciiLower(std::string_view text) {
+  return base::LowerCase(text);
+}
 
 // ---- typed nodes ----
 
@@ -221,13 +223,6 @@ class TCoalesce : public TExpr {
 
 // ---- helpers for value calls ----
 
-double DateOf(const TValue& v, bool& ok) {
-  TValue copy = v;
-  ConvertTo(copy, kDateTime);
-  ok = copy.State == TState::Ok;
-  return copy.F;
-}
-
 bool Decode(double value, base::TDateParts& parts) {
   try {
     parts = base::DecodeDate(value);
@@ -237,7 +232,9 @@ bool Decode(double value, base::TDateParts& parts) {
   }
 }
 
-double TimeOfDay(double value) { return value - std::floor(value); }
+double TimeOfDay(double value) {
+  return value - std::floor(value);
+}
 
 bool AddMonths(double value, std::int64_t months, double& out) {
   base::TDateParts parts;
@@ -250,12 +247,6 @@ bool AddMonths(double value, std::int64_t months, double& out) {
   if (!base::TryEncodeDate(year, month, day, date)) return false;
   out = date + (value >= 0 ? TimeOfDay(value) : 0);
   return true;
-}
-
-TValue Invalid(int type) {
-  TValue v;
-  v.SetInvalid(type);
-  return v;
 }
 
 void SetDate(TValue& out, double value) {
@@ -293,7 +284,9 @@ std::int64_t ConstInt(const TArgs& args, std::size_t index, std::int64_t fallbac
   return v.I;
 }
 
-TExprPtr ToText(TExprPtr e) { return Coerce(std::move(e), kString); }
+TExprPtr ToText(TExprPtr e) {
+  return Coerce(std::move(e), kString);
+}
 
 // ---- registrations ----
 
@@ -305,11 +298,21 @@ struct TSpec {
   bool PropagatesNull = true;
 };
 
-int ResultBool1(const TTypes& t) { return AllScalar(t) ? kBoolean : 0; }
-int ResultText(const TTypes& t) { return AllScalar(t) ? kString : 0; }
-int ResultInt(const TTypes& t) { return AllScalar(t) ? kInteger : 0; }
-int ResultDateInt(const TTypes& t) { return IsDateLike(t[0]) ? kInteger : 0; }
-int ResultBetween(const TTypes& t) { return IsDateLike(t[0]) && IsDateLike(t[1]) ? kInteger : 0; }
+int ResultBool1(const TTypes& t) {
+  return AllScalar(t) ? kBoolean : 0;
+}
+int ResultText(const TTypes& t) {
+  return AllScalar(t) ? kString : 0;
+}
+int ResultInt(const TTypes& t) {
+  return AllScalar(t) ? kInteger : 0;
+}
+int ResultDateInt(const TTypes& t) {
+  return IsDateLike(t[0]) ? kInteger : 0;
+}
+int ResultBetween(const TTypes& t) {
+  return IsDateLike(t[0]) && IsDateLike(t[1]) ? kInteger : 0;
+}
 int ResultInc(const TTypes& t) {
   return IsDateLike(t[0]) && (t.size() < 2 || IsNum(t[1])) ? kDateTime : 0;
 }
@@ -366,28 +369,37 @@ TExprPtr MakeCoalesce(TArgs& a, int type) {
 TExprPtr MakePos(TArgs& a, int) {
   return std::make_unique<TPos>(ToText(std::move(a[0])), ToText(std::move(a[1])));
 }
-TExprPtr MakeLower(TArgs& a, int) { return std::make_unique<TCase>(ToText(std::move(a[0])), false); }
-TExprPtr MakeUpper(TArgs& a, int) { return std::make_unique<TCase>(ToText(std::move(a[0])), true); }
+TExprPtr MakeLower(TArgs& a, int) {
+  return std::make_unique<TCase>(ToText(std::move(a[0])), false);
+}
+TExprPtr MakeUpper(TArgs& a, int) {
+  return std::make_unique<TCase>(ToText(std::move(a[0])), true);
+}
 TExprPtr MakeSameText(TArgs& a, int) {
   return std::make_unique<TSameText>(ToText(std::move(a[0])), ToText(std::move(a[1])));
 }
-TExprPtr MakeLength(TArgs& a, int) { return std::make_unique<TLength>(ToText(std::move(a[0]))); }
+TExprPtr MakeLength(TArgs& a, int) {
+  return std::make_unique<TLength>(ToText(std::move(a[0])));
+}
 
 TExprPtr MakeCopy(TArgs& a, int) {
   std::vector<TExprPtr> args;
   args.push_back(ToText(std::move(a[0])));
   args.push_back(Coerce(std::move(a[1]), kInt64));
   args.push_back(Coerce(std::move(a[2]), kInt64));
-  return MakeValueCall(kString, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    std::int64_t index = std::max<std::int64_t>(v[1].I, 1) - 1;
-    std::int64_t count = v[2].I;
-    out.S.clear();
-    if (count <= 0) return;
-    std::string_view text = v[0].S;
-    std::size_t from = ByteOfChar(text, static_cast<std::size_t>(index));
-    std::size_t to = ByteOfChar(text, static_cast<std::size_t>(index + count));
-    out.S.assign(text.substr(from, to - from));
-  }, true);
+  return MakeValueCall(
+      kString, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        std::int64_t index = std::max<std::int64_t>(v[1].I, 1) - 1;
+        std::int64_t count = v[2].I;
+        out.S.clear();
+        if (count <= 0) return;
+        std::string_view text = v[0].S;
+        std::size_t from = ByteOfChar(text, static_cast<std::size_t>(index));
+        std::size_t to = ByteOfChar(text, static_cast<std::size_t>(index + count));
+        out.S.assign(text.substr(from, to - from));
+      },
+      true);
 }
 
 int ResultMinMax(const TTypes& t) {
@@ -400,35 +412,41 @@ TExprPtr MakeMinMax(TArgs& a, int type) {
   if (a.size() == 1) {
     std::vector<TExprPtr> args;
     args.push_back(std::move(a[0]));
-    return MakeValueCall(type, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-      std::vector<const TValue*> items;
-      if (!PresentItems(v[0], items)) {
-        out.State = TState::Invalid;
-        return;
-      }
-      if (items.empty()) {
-        out.State = TState::Null;
-        return;
-      }
-      const TValue* best = items[0];
-      for (const TValue* item : items) {
-        bool ok;
-        int c = CompareValues(*item, *best, ok);
-        if (ok && (Max ? c > 0 : c < 0)) best = item;
-      }
-      int type = out.Type;
-      out = *best;
-      ConvertTo(out, type);
-    }, true);
+    return MakeValueCall(
+        type, std::move(args),
+        [](std::vector<TValue>& v, TValue& out) {
+          std::vector<const TValue*> items;
+          if (!PresentItems(v[0], items)) {
+            out.State = TState::Invalid;
+            return;
+          }
+          if (items.empty()) {
+            out.State = TState::Null;
+            return;
+          }
+          const TValue* best = items[0];
+          for (const TValue* item : items) {
+            bool ok;
+            int c = CompareValues(*item, *best, ok);
+            if (ok && (Max ? c > 0 : c < 0)) best = item;
+          }
+          int type = out.Type;
+          out = *best;
+          ConvertTo(out, type);
+        },
+        true);
   }
   std::vector<TExprPtr> args;
   args.push_back(Coerce(std::move(a[0]), type));
   args.push_back(Coerce(std::move(a[1]), type));
-  return MakeValueCall(type, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    bool ok;
-    int c = CompareValues(v[0], v[1], ok);
-    out = (Max ? c >= 0 : c <= 0) ? v[0] : v[1];
-  }, true);
+  return MakeValueCall(
+      type, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        bool ok;
+        int c = CompareValues(v[0], v[1], ok);
+        out = (Max ? c >= 0 : c <= 0) ? v[0] : v[1];
+      },
+      true);
 }
 
 int ResultAggregateNum(const TTypes& t) {
@@ -440,65 +458,78 @@ int ResultAggregateNum(const TTypes& t) {
 TExprPtr MakeSum(TArgs& a, int type) {
   std::vector<TExprPtr> args;
   args.push_back(std::move(a[0]));
-  return MakeValueCall(type, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    std::vector<const TValue*> items;
-    if (!PresentItems(v[0], items)) {
-      out.State = TState::Invalid;
-      return;
-    }
-    if (ClassOf(out.Type) == TClass::Int) {
-      out.I = 0;
-      for (const TValue* item : items) {
-        if (__builtin_add_overflow(out.I, item->I, &out.I)) {
+  return MakeValueCall(
+      type, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        std::vector<const TValue*> items;
+        if (!PresentItems(v[0], items)) {
           out.State = TState::Invalid;
           return;
         }
-      }
-    } else {
-      out.F = 0;
-      for (const TValue* item : items) {
-        out.F += ClassOf(item->Type) == TClass::Float ? item->F : static_cast<double>(item->I);
-      }
-    }
-  }, true);
+        if (ClassOf(out.Type) == TClass::Int) {
+          out.I = 0;
+          for (const TValue* item : items) {
+            if (__builtin_add_overflow(out.I, item->I, &out.I)) {
+              out.State = TState::Invalid;
+              return;
+            }
+          }
+        } else {
+          out.F = 0;
+          for (const TValue* item : items) {
+            out.F += ClassOf(item->Type) == TClass::Float ? item->F : static_cast<double>(item->I);
+          }
+        }
+      },
+      true);
 }
 
-int ResultAverage(const TTypes& t) { return ResultAggregateNum(t) ? kFloat : 0; }
+int ResultAverage(const TTypes& t) {
+  return ResultAggregateNum(t) ? kFloat : 0;
+}
 
 TExprPtr MakeAverage(TArgs& a, int type) {
   std::vector<TExprPtr> args;
   args.push_back(std::move(a[0]));
-  return MakeValueCall(type, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    std::vector<const TValue*> items;
-    if (!PresentItems(v[0], items)) {
-      out.State = TState::Invalid;
-      return;
-    }
-    if (items.empty()) {
-      out.State = TState::Null;
-      return;
-    }
-    double sum = 0;
-    for (const TValue* item : items) {
-      sum += ClassOf(item->Type) == TClass::Float ? item->F : static_cast<double>(item->I);
-    }
-    out.F = sum / static_cast<double>(items.size());
-  }, true);
+  return MakeValueCall(
+      type, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        std::vector<const TValue*> items;
+        if (!PresentItems(v[0], items)) {
+          out.State = TState::Invalid;
+          return;
+        }
+        if (items.empty()) {
+          out.State = TState::Null;
+          return;
+        }
+        double sum = 0;
+        for (const TValue* item : items) {
+          sum += ClassOf(item->Type) == TClass::Float ? item->F : static_cast<double>(item->I);
+        }
+        out.F = sum / static_cast<double>(items.size());
+      },
+      true);
 }
 
-int ResultCount(const TTypes& t) { return IsList(t[0]) ? kInteger : 0; }
+int ResultCount(const TTypes& t) {
+  return IsList(t[0]) ? kInteger : 0;
+}
 
 TExprPtr MakeCount(TArgs& a, int type) {
   std::vector<TExprPtr> args;
   args.push_back(std::move(a[0]));
-  return MakeValueCall(type, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    std::vector<const TValue*> items;
-    if (!PresentItems(v[0], items)) {
-      out.State = TState::Invalid;
-      return;
-    }
-    out.I = static_cast<std::int64_t>(items.size());
-  }, false);
+  return MakeValueCall(
+      type, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        std::vector<const TValue*> items;
+        if (!PresentItems(v[0], items)) {
+          out.State = TState::Invalid;
+          return;
+        }
+        out.I = static_cast<std::int64_t>(items.size());
+      },
+      false);
 }
 
 int ResultDistinct(const TTypes& t) {
@@ -510,22 +541,25 @@ int ResultDistinct(const TTypes& t) {
 TExprPtr MakeDistinct(TArgs& a, int type) {
   std::vector<TExprPtr> args;
   args.push_back(std::move(a[0]));
-  return MakeValueCall(type, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    out.List = std::make_shared<TList>();
-    if (!v[0].List) return;
-    for (const TValue& item : *v[0].List) {
-      bool seen = false;
-      for (const TValue& kept : *out.List) {
-        bool ok;
-        if (item.State == kept.State &&
-            (item.State != TState::Ok || (CompareValues(item, kept, ok) == 0 && ok))) {
-          seen = true;
-          break;
+  return MakeValueCall(
+      type, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        out.List = std::make_shared<TList>();
+        if (!v[0].List) return;
+        for (const TValue& item : *v[0].List) {
+          bool seen = false;
+          for (const TValue& kept : *out.List) {
+            bool ok;
+            if (item.State == kept.State &&
+                (item.State != TState::Ok || (CompareValues(item, kept, ok) == 0 && ok))) {
+              seen = true;
+              break;
+            }
+          }
+          if (!seen) out.List->push_back(item);
         }
-      }
-      if (!seen) out.List->push_back(item);
-    }
-  }, true);
+      },
+      true);
 }
 
 int ResultList(const TTypes& t) {
@@ -539,9 +573,9 @@ TExprPtr MakeList(TArgs& a, int type) {
   for (auto& arg : a) {
     if (item != kNull) arg = Coerce(std::move(arg), item);
   }
-  return MakeValueCall(type, std::move(a), [](std::vector<TValue>& v, TValue& out) {
-    out.List = std::make_shared<TList>(v);
-  }, false);
+  return MakeValueCall(
+      type, std::move(a),
+      [](std::vector<TValue>& v, TValue& out) { out.List = std::make_shared<TList>(v); }, false);
 }
 
 int ResultConcat(const TTypes& t) {
@@ -554,86 +588,135 @@ TExprPtr MakeConcat(TArgs& a, int type) {
     std::vector<TExprPtr> args;
     args.push_back(ToText(std::move(a[0])));
     args.push_back(std::move(a[1]));
-    return MakeValueCall(type, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-      out.S.clear();
-      if (!v[1].List) return;
-      bool first = true;
-      for (const TValue& item : *v[1].List) {
-        if (item.State != TState::Ok) continue;
-        if (!first) out.S += v[0].S;
-        out.S += TextOf(item);
-        first = false;
-      }
-    }, true);
+    return MakeValueCall(
+        type, std::move(args),
+        [](std::vector<TValue>& v, TValue& out) {
+          out.S.clear();
+          if (!v[1].List) return;
+          bool first = true;
+          for (const TValue& item : *v[1].List) {
+            if (item.State != TState::Ok) continue;
+            if (!first) out.S += v[0].S;
+            out.S += TextOf(item);
+            first = false;
+          }
+        },
+        true);
   }
   for (auto& arg : a) arg = ToText(std::move(arg));
-  return MakeValueCall(type, std::move(a), [](std::vector<TValue>& v, TValue& out) {
-    out.S.clear();
-    for (const TValue& item : v) out.S += item.S;
-  }, true);
+  return MakeValueCall(
+      type, std::move(a),
+      [](std::vector<TValue>& v, TValue& out) {
+        out.S.clear();
+        for (const TValue& item : v) out.S += item.S;
+      },
+      true);
 }
 
 // Texts of numbers and numbers of texts.
-int ResultIntToStr(const TTypes& t) { return IsNum(t[0]) ? kString : 0; }
-TExprPtr MakeToStr(TArgs& a, int) { return ToText(std::move(a[0])); }
-int ResultFloatToStr(const TTypes& t) { return IsNum(t[0]) ? kString : 0; }
-TExprPtr MakeFloatToStr(TArgs& a, int) { return ToText(Coerce(std::move(a[0]), kFloat)); }
-int ResultStrToFloat(const TTypes& t) { return IsScalar(t[0]) ? kFloat : 0; }
-TExprPtr MakeStrToFloat(TArgs& a, int) { return Coerce(ToText(std::move(a[0])), kFloat); }
+int ResultIntToStr(const TTypes& t) {
+  return IsNum(t[0]) ? kString : 0;
+}
+TExprPtr MakeToStr(TArgs& a, int) {
+  return ToText(std::move(a[0]));
+}
+int ResultFloatToStr(const TTypes& t) {
+  return IsNum(t[0]) ? kString : 0;
+}
+TExprPtr MakeFloatToStr(TArgs& a, int) {
+  return ToText(Coerce(std::move(a[0]), kFloat));
+}
+int ResultStrToFloat(const TTypes& t) {
+  return IsScalar(t[0]) ? kFloat : 0;
+}
+TExprPtr MakeStrToFloat(TArgs& a, int) {
+  return Coerce(ToText(std::move(a[0])), kFloat);
+}
 
-int ResultIntPart(const TTypes& t) { return IsNum(t[0]) || ClassOf(t[0]) == TClass::Str ? kInteger : 0; }
+int ResultIntPart(const TTypes& t) {
+  return IsNum(t[0]) || ClassOf(t[0]) == TClass::Str ? kInteger : 0;
+}
 TExprPtr MakeIntPart(TArgs& a, int type) {
   std::vector<TExprPtr> args;
   args.push_back(Coerce(std::move(a[0]), kFloat));
-  return MakeValueCall(type, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    double value = std::trunc(v[0].F);
-    if (std::fabs(value) >= 9.2e18) {
-      out.State = TState::Invalid;
-      return;
-    }
-    out.I = static_cast<std::int64_t>(value);
-  }, true);
+  return MakeValueCall(
+      type, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        double value = std::trunc(v[0].F);
+        if (std::fabs(value) >= 9.2e18) {
+          out.State = TState::Invalid;
+          return;
+        }
+        out.I = static_cast<std::int64_t>(value);
+      },
+      true);
 }
 
-int ResultRound(const TTypes& t) { return IsNum(t[0]) || ClassOf(t[0]) == TClass::Str ? kInteger : 0; }
-TExprPtr MakeRound(TArgs& a, int) { return Coerce(Coerce(std::move(a[0]), kFloat), kInteger); }
+int ResultRound(const TTypes& t) {
+  return IsNum(t[0]) || ClassOf(t[0]) == TClass::Str ? kInteger : 0;
+}
+TExprPtr MakeRound(TArgs& a, int) {
+  return Coerce(Coerce(std::move(a[0]), kFloat), kInteger);
+}
 
-int ResultFRound(const TTypes& t) { return IsNum(t[0]) && IsIntLike(t[1]) ? kFloat : 0; }
+int ResultFRound(const TTypes& t) {
+  return IsNum(t[0]) && IsIntLike(t[1]) ? kFloat : 0;
+}
 TExprPtr MakeFRound(TArgs& a, int type) {
   std::vector<TExprPtr> args;
   args.push_back(Coerce(std::move(a[0]), kFloat));
   args.push_back(Coerce(std::move(a[1]), kInt64));
-  return MakeValueCall(type, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    try {
-      out.F = base::FRound(v[0].F, static_cast<int>(v[1].I));
-    } catch (const base::Exception&) {
-      out.State = TState::Invalid;
-    }
-  }, true);
+  return MakeValueCall(
+      type, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        try {
+          out.F = base::FRound(v[0].F, static_cast<int>(v[1].I));
+        } catch (const base::Exception&) {
+          out.State = TState::Invalid;
+        }
+      },
+      true);
 }
 
 // Casts.
-int ResultCastBool(const TTypes& t) { return IsScalar(t[0]) ? kBoolean : 0; }
-TExprPtr MakeCastBool(TArgs& a, int) { return Coerce(std::move(a[0]), kBoolean); }
-int ResultCastFloat(const TTypes& t) { return IsScalar(t[0]) ? kFloat : 0; }
-TExprPtr MakeCastFloat(TArgs& a, int) { return Coerce(std::move(a[0]), kFloat); }
-int ResultCastDate(const TTypes& t) { return IsScalar(t[0]) ? kDateTime : 0; }
-TExprPtr MakeCastDate(TArgs& a, int) { return Coerce(std::move(a[0]), kDateTime); }
+int ResultCastBool(const TTypes& t) {
+  return IsScalar(t[0]) ? kBoolean : 0;
+}
+TExprPtr MakeCastBool(TArgs& a, int) {
+  return Coerce(std::move(a[0]), kBoolean);
+}
+int ResultCastFloat(const TTypes& t) {
+  return IsScalar(t[0]) ? kFloat : 0;
+}
+TExprPtr MakeCastFloat(TArgs& a, int) {
+  return Coerce(std::move(a[0]), kFloat);
+}
+int ResultCastDate(const TTypes& t) {
+  return IsScalar(t[0]) ? kDateTime : 0;
+}
+TExprPtr MakeCastDate(TArgs& a, int) {
+  return Coerce(std::move(a[0]), kDateTime);
+}
 
 TExprPtr RoundedFloat(TExprPtr value, int decimals) {
   std::vector<TExprPtr> args;
   args.push_back(Coerce(std::move(value), kFloat));
   args.push_back(MakeConst(TValue::Int(decimals)));
-  return MakeValueCall(kFloat, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    try {
-      out.F = base::FRound(v[0].F, static_cast<int>(v[1].I));
-    } catch (const base::Exception&) {
-      out.State = TState::Invalid;
-    }
-  }, true);
+  return MakeValueCall(
+      kFloat, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        try {
+          out.F = base::FRound(v[0].F, static_cast<int>(v[1].I));
+        } catch (const base::Exception&) {
+          out.State = TState::Invalid;
+        }
+      },
+      true);
 }
 
-TExprPtr MakeCastCurrency(TArgs& a, int) { return RoundedFloat(std::move(a[0]), 4); }
+TExprPtr MakeCastCurrency(TArgs& a, int) {
+  return RoundedFloat(std::move(a[0]), 4);
+}
 int ResultCastDecimal(const TTypes& t) {
   return IsScalar(t[0]) && (t.size() < 2 || IsIntLike(t[1])) ? kFloat : 0;
 }
@@ -651,25 +734,35 @@ TExprPtr MakeCastInteger(TArgs& a, int) {
   std::int64_t low, high;
   switch (size) {
     case 0:
-    case 4: low = INT32_MIN, high = INT32_MAX; break;
-    case 1: low = 0, high = 255; break;
-    case 2: low = INT16_MIN, high = INT16_MAX; break;
-    case 8: low = INT64_MIN, high = INT64_MAX; break;
-    default: throw EXIRError(base::Format("CastInteger函数的第二个参数[%d]非法", {size}), 0);
+    case 4:
+      low = INT32_MIN, high = INT32_MAX;
+      break;
+    case 1:
+      low = 0, high = 255;
+      break;
+    case 2:
+      low = INT16_MIN, high = INT16_MAX;
+      break;
+    case 8:
+      low = INT64_MIN, high = INT64_MAX;
+      break;
+    default:
+      throw EXIRError(base::Format("CastInteger函数的第二个参数[%d]非法", {size}), 0);
   }
   std::vector<TExprPtr> args;
   args.push_back(Coerce(std::move(a[0]), kInt64));
   args.push_back(MakeConst(TValue::Int(low, kInt64)));
   args.push_back(MakeConst(TValue::Int(high, kInt64)));
-  return MakeValueCall(size == 8 ? kInt64 : kInteger, std::move(args),
-                       [](std::vector<TValue>& v, TValue& out) {
-                         if (v[0].I < v[1].I || v[0].I > v[2].I) {
-                           out.State = TState::Invalid;
-                           return;
-                         }
-                         out.I = v[0].I;
-                       },
-                       true);
+  return MakeValueCall(
+      size == 8 ? kInt64 : kInteger, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        if (v[0].I < v[1].I || v[0].I > v[2].I) {
+          out.State = TState::Invalid;
+          return;
+        }
+        out.I = v[0].I;
+      },
+      true);
 }
 
 int ResultCastString(const TTypes& t) {
@@ -681,43 +774,49 @@ TExprPtr MakeCastString(TArgs& a, int) {
   std::vector<TExprPtr> args;
   args.push_back(ToText(std::move(a[0])));
   args.push_back(MakeConst(TValue::Int(length, kInt64)));
-  return MakeValueCall(kString, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    std::string_view text = v[0].S;
-    out.S.assign(text.substr(0, ByteOfChar(text, static_cast<std::size_t>(v[1].I))));
-  }, true);
+  return MakeValueCall(
+      kString, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        std::string_view text = v[0].S;
+        out.S.assign(text.substr(0, ByteOfChar(text, static_cast<std::size_t>(v[1].I))));
+      },
+      true);
 }
 
 // Dates.
-int ResultNoArgDate(const TTypes&) { return kDateTime; }
+int ResultNoArgDate(const TTypes&) {
+  return kDateTime;
+}
 TExprPtr MakeToday(TArgs&, int) {
-  return MakeValueCall(kDateTime, {}, [](std::vector<TValue>&, TValue& out) {
-    SetDate(out, base::Date());
-  }, false);
+  return MakeValueCall(
+      kDateTime, {}, [](std::vector<TValue>&, TValue& out) { SetDate(out, base::Date()); }, false);
 }
 TExprPtr MakeNow(TArgs&, int) {
-  return MakeValueCall(kDateTime, {}, [](std::vector<TValue>&, TValue& out) {
-    SetDate(out, base::Now());
-  }, false);
+  return MakeValueCall(
+      kDateTime, {}, [](std::vector<TValue>&, TValue& out) { SetDate(out, base::Now()); }, false);
 }
 
 template <int Part>
 TExprPtr MakeDatePart(TArgs& a, int) {
   std::vector<TExprPtr> args;
   args.push_back(Coerce(std::move(a[0]), kDateTime));
-  return MakeValueCall(kInteger, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    if constexpr (Part == 3) {
-      // Sunday is 1.
-      std::int64_t day = static_cast<std::int64_t>(std::floor(v[0].F));
-      out.I = ((day - 1) % 7 + 7) % 7 + 1;
-      return;
-    }
-    base::TDateParts parts;
-    if (!Decode(v[0].F, parts)) {
-      out.State = TState::Invalid;
-      return;
-    }
-    out.I = Part == 0 ? parts.Year : Part == 1 ? parts.Month : parts.Day;
-  }, true);
+  return MakeValueCall(
+      kInteger, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        if constexpr (Part == 3) {
+          // Sunday is 1.
+          std::int64_t day = static_cast<std::int64_t>(std::floor(v[0].F));
+          out.I = ((day - 1) % 7 + 7) % 7 + 1;
+          return;
+        }
+        base::TDateParts parts;
+        if (!Decode(v[0].F, parts)) {
+          out.State = TState::Invalid;
+          return;
+        }
+        out.I = Part == 0 ? parts.Year : Part == 1 ? parts.Month : parts.Day;
+      },
+      true);
 }
 
 int ResultEncodeDate(const TTypes& t) {
@@ -725,16 +824,19 @@ int ResultEncodeDate(const TTypes& t) {
 }
 TExprPtr MakeEncodeDate(TArgs& a, int) {
   for (auto& arg : a) arg = Coerce(std::move(arg), kInt64);
-  return MakeValueCall(kDateTime, std::move(a), [](std::vector<TValue>& v, TValue& out) {
-    double date;
-    if (v[0].I < 1 || v[0].I > 9999 || v[1].I < 1 || v[1].I > 12 || v[2].I < 1 || v[2].I > 31 ||
-        !base::TryEncodeDate(static_cast<int>(v[0].I), static_cast<int>(v[1].I),
-                             static_cast<int>(v[2].I), date)) {
-      out.State = TState::Invalid;
-      return;
-    }
-    SetDate(out, date);
-  }, true);
+  return MakeValueCall(
+      kDateTime, std::move(a),
+      [](std::vector<TValue>& v, TValue& out) {
+        double date;
+        if (v[0].I < 1 || v[0].I > 9999 || v[1].I < 1 || v[1].I > 12 || v[2].I < 1 || v[2].I > 31 ||
+            !base::TryEncodeDate(static_cast<int>(v[0].I), static_cast<int>(v[1].I),
+                                 static_cast<int>(v[2].I), date)) {
+          out.State = TState::Invalid;
+          return;
+        }
+        SetDate(out, date);
+      },
+      true);
 }
 
 // Whole units between two date-times (never negative).
@@ -743,26 +845,45 @@ TExprPtr MakeBetween(TArgs& a, int) {
   std::vector<TExprPtr> args;
   args.push_back(Coerce(std::move(a[0]), kDateTime));
   args.push_back(Coerce(std::move(a[1]), kDateTime));
-  return MakeValueCall(kInteger, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    constexpr double kHalfMs = 0.5 / 86400000.0;
-    double span = std::fabs(v[0].F - v[1].F);
-    double units;
-    switch (Unit) {
-      case 0: units = span / 365.25 + kHalfMs; break;       // years
-      case 1: units = span / 30.4375 + kHalfMs; break;      // months
-      case 2: units = (span + kHalfMs) / 7; break;          // weeks
-      case 3: units = span + kHalfMs; break;                // days
-      case 4: units = (span + kHalfMs) * 24; break;         // hours
-      case 5: units = (span + kHalfMs) * 1440; break;       // minutes
-      case 6: units = (span + kHalfMs) * 86400; break;      // seconds
-      default: units = span * 86400000.0 + 0.5; break;      // milliseconds
-    }
-    if (units >= 9.2e18) {
-      out.State = TState::Invalid;
-      return;
-    }
-    out.I = static_cast<std::int64_t>(std::floor(units));
-  }, true);
+  return MakeValueCall(
+      kInteger, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        constexpr double kHalfMs = 0.5 / 86400000.0;
+        double span = std::fabs(v[0].F - v[1].F);
+        double units;
+        switch (Unit) {
+          case 0:
+            units = span / 365.25 + kHalfMs;
+            break;  // years
+          case 1:
+            units = span / 30.4375 + kHalfMs;
+            break;  // months
+          case 2:
+            units = (span + kHalfMs) / 7;
+            break;  // weeks
+          case 3:
+            units = span + kHalfMs;
+            break;  // days
+          case 4:
+            units = (span + kHalfMs) * 24;
+            break;  // hours
+          case 5:
+            units = (span + kHalfMs) * 1440;
+            break;  // minutes
+          case 6:
+            units = (span + kHalfMs) * 86400;
+            break;  // seconds
+          default:
+            units = span * 86400000.0 + 0.5;
+            break;  // milliseconds
+        }
+        if (units >= 9.2e18) {
+          out.State = TState::Invalid;
+          return;
+        }
+        out.I = static_cast<std::int64_t>(std::floor(units));
+      },
+      true);
 }
 
 template <int Unit>
@@ -770,23 +891,38 @@ TExprPtr MakeInc(TArgs& a, int) {
   std::vector<TExprPtr> args;
   args.push_back(Coerce(std::move(a[0]), kDateTime));
   args.push_back(a.size() > 1 ? Coerce(std::move(a[1]), kFloat) : MakeConst(TValue::Float(1)));
-  return MakeValueCall(kDateTime, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    double date = v[0].F, n = v[1].F, result = 0;
-    bool ok = true;
-    switch (Unit) {
-      case 0: ok = AddMonths(date, static_cast<std::int64_t>(n) * 12, result); break;
-      case 1: ok = AddMonths(date, static_cast<std::int64_t>(n), result); break;
-      case 2: result = date + n; break;
-      case 3: result = date + n / 24; break;
-      case 4: result = date + n / 1440; break;
-      default: result = date + n / 86400; break;
-    }
-    if (!ok) {
-      out.State = TState::Invalid;
-      return;
-    }
-    SetDate(out, result);
-  }, true);
+  return MakeValueCall(
+      kDateTime, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        double date = v[0].F, n = v[1].F, result = 0;
+        bool ok = true;
+        switch (Unit) {
+          case 0:
+            ok = AddMonths(date, static_cast<std::int64_t>(n) * 12, result);
+            break;
+          case 1:
+            ok = AddMonths(date, static_cast<std::int64_t>(n), result);
+            break;
+          case 2:
+            result = date + n;
+            break;
+          case 3:
+            result = date + n / 24;
+            break;
+          case 4:
+            result = date + n / 1440;
+            break;
+          default:
+            result = date + n / 86400;
+            break;
+        }
+        if (!ok) {
+          out.State = TState::Invalid;
+          return;
+        }
+        SetDate(out, result);
+      },
+      true);
 }
 
 // Null-tolerant tests: true when the first argument (the list for the Include forms) is null.
@@ -795,28 +931,37 @@ TExprPtr MakeNullOrCompare(TArgs& a, int) {
   std::vector<TExprPtr> args;
   args.push_back(std::move(a[0]));
   args.push_back(std::move(a[1]));
-  return MakeValueCall(kBoolean, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    if (v[0].State == TState::Null) {
-      out.I = 1;
-      return;
-    }
-    if (v[1].State == TState::Null) {
-      out.I = 0;
-      return;
-    }
-    bool ok;
-    int c = CompareValues(v[0], v[1], ok);
-    if (!ok) {
-      out.State = TState::Invalid;
-      return;
-    }
-    bool r = Op == TOp::Eq ? c == 0 : Op == TOp::Ne ? c != 0 : Op == TOp::Gt ? c > 0
-             : Op == TOp::Ge ? c >= 0 : Op == TOp::Lt ? c < 0 : c <= 0;
-    out.I = r;
-  }, false);
+  return MakeValueCall(
+      kBoolean, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        if (v[0].State == TState::Null) {
+          out.I = 1;
+          return;
+        }
+        if (v[1].State == TState::Null) {
+          out.I = 0;
+          return;
+        }
+        bool ok;
+        int c = CompareValues(v[0], v[1], ok);
+        if (!ok) {
+          out.State = TState::Invalid;
+          return;
+        }
+        bool r = Op == TOp::Eq   ? c == 0
+                 : Op == TOp::Ne ? c != 0
+                 : Op == TOp::Gt ? c > 0
+                 : Op == TOp::Ge ? c >= 0
+                 : Op == TOp::Lt ? c < 0
+                                 : c <= 0;
+        out.I = r;
+      },
+      false);
 }
 
-int ResultTwoScalars(const TTypes& t) { return IsScalar(t[0]) && IsScalar(t[1]) ? kBoolean : 0; }
+int ResultTwoScalars(const TTypes& t) {
+  return IsScalar(t[0]) && IsScalar(t[1]) ? kBoolean : 0;
+}
 
 // IsSubStr(a, b): a occurs in b. ContainText(a, b): b occurs in a, letter case ignored.
 template <bool Contain, bool NullOr>
@@ -824,43 +969,53 @@ TExprPtr MakeSubstr(TArgs& a, int) {
   std::vector<TExprPtr> args;
   args.push_back(ToText(std::move(a[0])));
   args.push_back(ToText(std::move(a[1])));
-  return MakeValueCall(kBoolean, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    if (v[0].State == TState::Null) {
-      out.I = NullOr ? 1 : 0;
-      if (!NullOr) out.State = TState::Null;
-      return;
-    }
-    if (v[1].State == TState::Null) {
-      out.State = TState::Null;
-      return;
-    }
-    if (Contain) {
-      out.I = AsciiLower(v[0].S).find(AsciiLower(v[1].S)) != std::string::npos;
-    } else {
-      out.I = v[1].S.find(v[0].S) != std::string::npos;
-    }
-  }, false);
+  return MakeValueCall(
+      kBoolean, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        if (v[0].State == TState::Null) {
+          out.I = NullOr ? 1 : 0;
+          if (!NullOr) out.State = TState::Null;
+          return;
+        }
+        if (v[1].State == TState::Null) {
+          out.State = TState::Null;
+          return;
+        }
+        if (Contain) {
+          out.I = AsciiLower(v[0].S).find(AsciiLower(v[1].S)) != std::string::npos;
+        } else {
+          out.I = v[1].S.find(v[0].S) != std::string::npos;
+        }
+      },
+      false);
 }
 
-int ResultValueInList(const TTypes& t) { return IsScalar(t[0]) && IsList(t[1]) ? kBoolean : 0; }
-int ResultListHasValue(const TTypes& t) { return IsList(t[0]) && IsScalar(t[1]) ? kBoolean : 0; }
+int ResultValueInList(const TTypes& t) {
+  return IsScalar(t[0]) && IsList(t[1]) ? kBoolean : 0;
+}
+int ResultListHasValue(const TTypes& t) {
+  return IsList(t[0]) && IsScalar(t[1]) ? kBoolean : 0;
+}
 
 template <bool Negate, bool ListFirst>
 TExprPtr MakeNullOrIn(TArgs& a, int) {
   std::vector<TExprPtr> args;
   args.push_back(std::move(a[0]));
   args.push_back(std::move(a[1]));
-  return MakeValueCall(kBoolean, std::move(args), [](std::vector<TValue>& v, TValue& out) {
-    const TValue& value = ListFirst ? v[1] : v[0];
-    const TValue& list = ListFirst ? v[0] : v[1];
-    bool open = ListFirst ? list.State == TState::Null || !list.List || list.List->empty()
-                          : value.State == TState::Null;
-    if (open) {
-      out.I = 1;
-      return;
-    }
-    out.I = InList(value, list) != Negate;
-  }, false);
+  return MakeValueCall(
+      kBoolean, std::move(args),
+      [](std::vector<TValue>& v, TValue& out) {
+        const TValue& value = ListFirst ? v[1] : v[0];
+        const TValue& list = ListFirst ? v[0] : v[1];
+        bool open = ListFirst ? list.State == TState::Null || !list.List || list.List->empty()
+                              : value.State == TState::Null;
+        if (open) {
+          out.I = 1;
+          return;
+        }
+        out.I = InList(value, list) != Negate;
+      },
+      false);
 }
 
 const TSpec kSpecs[] = {
@@ -868,7 +1023,9 @@ const TSpec kSpecs[] = {
     {"IIF", 2, -1, ResultIif, MakeIif, false},
     {"Coalesce", 1, -1, ResultCommon, MakeCoalesce, false},
     {"Pos", 2, 2, ResultInt, MakePos},
-    {"Copy", 3, 3, [](const TTypes& t) { return IsScalar(t[0]) && IsNum(t[1]) && IsNum(t[2]) ? kString : 0; }, MakeCopy},
+    {"Copy", 3, 3,
+     [](const TTypes& t) { return IsScalar(t[0]) && IsNum(t[1]) && IsNum(t[2]) ? kString : 0; },
+     MakeCopy},
     {"Length", 1, 1, ResultInt, MakeLength},
     {"UpperCase", 1, 1, ResultText, MakeUpper},
     {"LowerCase", 1, 1, ResultText, MakeLower},

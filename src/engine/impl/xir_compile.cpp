@@ -5,7 +5,8 @@
 
 namespace zeb::xir {
 
-// ---- type centre -------------------------------------------------------------------------------------
+// ---- type centre
+// -------------------------------------------------------------------------------------
 
 int TTypeCenter::Compatibility(int valueType, int paramType) const {
   int v = XIRBaseType(valueType), p = XIRBaseType(paramType);
@@ -50,7 +51,8 @@ bool TTypeCenter::PropagatesNull(const IXIRFunction& function) const {
   return true;
 }
 
-// ---- function centre ---------------------------------------------------------------------------------
+// ---- function centre
+// ---------------------------------------------------------------------------------
 
 void TFunctionCenter::RegisterFunction(std::shared_ptr<IXIRFunction> function) {
   if (!function) return;
@@ -91,7 +93,9 @@ std::vector<std::shared_ptr<IXIRFunction>> TFunctionCenter::Find(std::string_vie
   return found;
 }
 
-bool TFunctionCenter::Exists(std::string_view name) const { return !Find(name).empty(); }
+bool TFunctionCenter::Exists(std::string_view name) const {
+  return !Find(name).empty();
+}
 
 int TBuiltinFunction::ResultFor(const std::vector<int>& types) const {
   int count = static_cast<int>(types.size());
@@ -99,7 +103,8 @@ int TBuiltinFunction::ResultFor(const std::vector<int>& types) const {
   return FResult(types);
 }
 
-// ---- callback variables and custom calls -------------------------------------------------------------
+// ---- callback variables and custom calls
+// -------------------------------------------------------------
 
 namespace {
 
@@ -197,8 +202,7 @@ class TCallArgs : public IXIRArguments {
 class TCustomCall : public TExpr {
  public:
   TCustomCall(int type, std::shared_ptr<IXIRCustomFunction> function, std::vector<TExprPtr> args,
-              std::vector<int> types, std::vector<TAst*> nodes,
-              std::shared_ptr<TTypeCenter> center)
+              std::vector<int> types, std::vector<TAst*> nodes, std::shared_ptr<TTypeCenter> center)
       : TExpr(type, true),
         FFunction(std::move(function)),
         FArgs(std::move(args)),
@@ -271,8 +275,11 @@ class TCompiler {
 
   TExprPtr Compile(TAst& node) {
     switch (node.FKind) {
-      case kXIRConstantNode: node.FType = node.FValue.Type; return MakeConst(node.FValue);
-      case kXIRIdentifierNode: return Identifier(node);
+      case kXIRConstantNode:
+        node.FType = node.FValue.Type;
+        return MakeConst(node.FValue);
+      case kXIRIdentifierNode:
+        return Identifier(node);
       case kXIRParenNode: {
         TExprPtr inner = Compile(*node.Kid(0));
         node.FType = inner->Type();
@@ -317,8 +324,10 @@ class TCompiler {
         node.FType = ListTypeOf(itemType);
         return std::make_unique<TListExpr>(node.FType, std::move(items));
       }
-      case kXIRFunctionNode: return Function(node);
-      default: RaiseAt("无法识别的表达式", node.FPos);
+      case kXIRFunctionNode:
+        return Function(node);
+      default:
+        RaiseAt("无法识别的表达式", node.FPos);
     }
   }
 
@@ -326,11 +335,15 @@ class TCompiler {
     for (auto& kid : node.FKids) TypeLenient(*kid);
     try {
       switch (node.FKind) {
-        case kXIRConstantNode: node.FType = node.FValue.Type; break;
+        case kXIRConstantNode:
+          node.FType = node.FValue.Type;
+          break;
         case kXIRIdentifierNode:
           if (FEnv.Binder) FEnv.Binder->Type(node);
           break;
-        case kXIRParenNode: node.FType = node.Kid(0)->FType; break;
+        case kXIRParenNode:
+          node.FType = node.Kid(0)->FType;
+          break;
         case kXIRPrefixNode:
           node.FType = node.FOperator->Op() == TOp::Not && node.Kid(0)->FType != kInteger
                            ? kBoolean
@@ -352,7 +365,8 @@ class TCompiler {
           node.FType = result;
           break;
         }
-        default: break;
+        default:
+          break;
       }
     } catch (const base::Exception&) {
       // Parse keeps going: the node stays untyped.

@@ -71,7 +71,9 @@ class TBuiltinFunction : public IXIRFunction {
 
   // The result type for those argument types, 0 when the call does not apply.
   int ResultFor(const std::vector<int>& types) const;
-  TExprPtr Make(std::vector<TExprPtr>& args, int resultType) const { return FMake(args, resultType); }
+  TExprPtr Make(std::vector<TExprPtr>& args, int resultType) const {
+    return FMake(args, resultType);
+  }
   bool PropagatesNull() const { return FPropagatesNull; }
 
  private:

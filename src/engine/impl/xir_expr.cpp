@@ -9,11 +9,14 @@
 
 namespace zeb::xir {
 
-// ---- base ----------------------------------------------------------------------------------------
+// ---- base
+// ----------------------------------------------------------------------------------------
 
 namespace {
 
-[[noreturn]] void Unreachable() { throw EXIRError("表达式节点类型错误", 0); }
+[[noreturn]] void Unreachable() {
+  throw EXIRError("表达式节点类型错误", 0);
+}
 
 void Merge(TState& st, TState sub) {
   if (sub == TState::Invalid || (sub == TState::Null && st == TState::Ok)) st = sub;
@@ -79,9 +82,15 @@ void TExpr::Eval(const TCtx& ctx, TValue& out) const {
   TState st = TState::Ok;
   out.Type = FType;
   switch (Class()) {
-    case TClass::Int: out.I = Int(ctx, st); break;
-    case TClass::Float: out.F = Float(ctx, st); break;
-    case TClass::Bool: out.I = Bool(ctx, st) ? 1 : 0; break;
+    case TClass::Int:
+      out.I = Int(ctx, st);
+      break;
+    case TClass::Float:
+      out.F = Float(ctx, st);
+      break;
+    case TClass::Bool:
+      out.I = Bool(ctx, st) ? 1 : 0;
+      break;
     case TClass::Str: {
       std::string buffer;
       std::string_view text = Str(ctx, buffer, st);
@@ -92,15 +101,21 @@ void TExpr::Eval(const TCtx& ctx, TValue& out) const {
       }
       break;
     }
-    case TClass::Null: st = TState::Null; break;
-    default: Unreachable();
+    case TClass::Null:
+      st = TState::Null;
+      break;
+    default:
+      Unreachable();
   }
   out.State = st;
 }
 
-void EvalArg(const TExpr& expr, const TCtx& ctx, TValue& out) { expr.Eval(ctx, out); }
+void EvalArg(const TExpr& expr, const TCtx& ctx, TValue& out) {
+  expr.Eval(ctx, out);
+}
 
-// ---- constants -----------------------------------------------------------------------------------
+// ---- constants
+// -----------------------------------------------------------------------------------
 
 TConstExpr::TConstExpr(TValue value) : TExpr(value.Type), FValue(std::move(value)) {}
 
@@ -121,9 +136,12 @@ std::string_view TConstExpr::Str(const TCtx&, std::string&, TState& st) const {
   return FValue.S;
 }
 
-TExprPtr MakeConst(TValue value) { return std::make_unique<TConstExpr>(std::move(value)); }
+TExprPtr MakeConst(TValue value) {
+  return std::make_unique<TConstExpr>(std::move(value));
+}
 
-// ---- conversions ---------------------------------------------------------------------------------
+// ---- conversions
+// ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -209,8 +227,7 @@ class TToStr : public TUnaryNode {
       case TClass::Float: {
         double value = FChild->Float(c, st);
         if (st != TState::Ok) return {};
-        buffer = XIRBaseType(FChild->Type()) == kDateTime ? DateTimeText(value)
-                                                          : FloatText(value);
+        buffer = XIRBaseType(FChild->Type()) == kDateTime ? DateTimeText(value) : FloatText(value);
         return buffer;
       }
       case TClass::Bool: {
@@ -315,7 +332,8 @@ TExprPtr Coerce(TExprPtr expr, int type) {
     case TClass::Str:
       if (a != TClass::List) return std::make_unique<TToStr>(type, std::move(expr));
       break;
-    default: break;
+    default:
+      break;
   }
   return std::make_unique<TConvertGeneric>(type, std::move(expr));
 }
@@ -345,7 +363,8 @@ int CommonType(int a, int b) {
   return kString;
 }
 
-// ---- calls on values -------------------------------------------------------------------------------
+// ---- calls on values
+// -------------------------------------------------------------------------------
 
 namespace {
 
@@ -392,7 +411,8 @@ TExprPtr MakeValueCall(int type, std::vector<TExprPtr> args, TValueFn fn, bool p
   return std::make_unique<TValueCall>(type, std::move(args), std::move(fn), propagateNull);
 }
 
-// ---- operators -------------------------------------------------------------------------------------
+// ---- operators
+// -------------------------------------------------------------------------------------
 
 namespace {
 
@@ -489,10 +509,10 @@ bool Compare(const T& a, const T& b) {
 }
 
 // Comparisons: a null operand gives false (not null), an invalid one invalid.
-#define ZEB_OPERAND_STATE(s) \
-  if (s != TState::Ok) {     \
+#define ZEB_OPERAND_STATE(s)                                        \
+  if (s != TState::Ok) {                                            \
     Merge(st, s == TState::Invalid ? TState::Invalid : TState::Ok); \
-    return false;            \
+    return false;                                                   \
   }
 
 template <TOp Op>
@@ -601,12 +621,18 @@ class TCmpGeneric : public TBinaryNode {
 template <template <TOp> class T, class... A>
 TExprPtr ByCmp(TOp op, A&&... args) {
   switch (op) {
-    case TOp::Eq: return std::make_unique<T<TOp::Eq>>(std::forward<A>(args)...);
-    case TOp::Ne: return std::make_unique<T<TOp::Ne>>(std::forward<A>(args)...);
-    case TOp::Lt: return std::make_unique<T<TOp::Lt>>(std::forward<A>(args)...);
-    case TOp::Gt: return std::make_unique<T<TOp::Gt>>(std::forward<A>(args)...);
-    case TOp::Le: return std::make_unique<T<TOp::Le>>(std::forward<A>(args)...);
-    default: return std::make_unique<T<TOp::Ge>>(std::forward<A>(args)...);
+    case TOp::Eq:
+      return std::make_unique<T<TOp::Eq>>(std::forward<A>(args)...);
+    case TOp::Ne:
+      return std::make_unique<T<TOp::Ne>>(std::forward<A>(args)...);
+    case TOp::Lt:
+      return std::make_unique<T<TOp::Lt>>(std::forward<A>(args)...);
+    case TOp::Gt:
+      return std::make_unique<T<TOp::Gt>>(std::forward<A>(args)...);
+    case TOp::Le:
+      return std::make_unique<T<TOp::Le>>(std::forward<A>(args)...);
+    default:
+      return std::make_unique<T<TOp::Ge>>(std::forward<A>(args)...);
   }
 }
 
@@ -685,14 +711,19 @@ class TNegFloat : public TUnaryNode {
 
 class TIsNull : public TUnaryNode {
  public:
-  TIsNull(TExprPtr child, bool negate)
-      : TUnaryNode(kBoolean, std::move(child)), FNegate(negate) {}
+  TIsNull(TExprPtr child, bool negate) : TUnaryNode(kBoolean, std::move(child)), FNegate(negate) {}
   bool Bool(const TCtx& c, TState& st) const override {
     TState s = TState::Ok;
     switch (FChild->Class()) {
-      case TClass::Int: FChild->Int(c, s); break;
-      case TClass::Float: FChild->Float(c, s); break;
-      case TClass::Bool: FChild->Bool(c, s); break;
+      case TClass::Int:
+        FChild->Int(c, s);
+        break;
+      case TClass::Float:
+        FChild->Float(c, s);
+        break;
+      case TClass::Bool:
+        FChild->Bool(c, s);
+        break;
       case TClass::Str: {
         std::string buffer;
         FChild->Str(c, buffer, s);
@@ -848,11 +879,16 @@ bool IsCompare(TOp op) {
 
 TOp Mirror(TOp op) {
   switch (op) {
-    case TOp::Lt: return TOp::Gt;
-    case TOp::Gt: return TOp::Lt;
-    case TOp::Le: return TOp::Ge;
-    case TOp::Ge: return TOp::Le;
-    default: return op;
+    case TOp::Lt:
+      return TOp::Gt;
+    case TOp::Gt:
+      return TOp::Lt;
+    case TOp::Le:
+      return TOp::Ge;
+    case TOp::Ge:
+      return TOp::Le;
+    default:
+      return op;
   }
 }
 
@@ -899,7 +935,8 @@ TExprPtr MakeCompare(TOp op, TExprPtr left, TExprPtr right) {
     }
   }
   if (a == TClass::Bool && b == TClass::Bool) {
-    return ByCmp<TCmpInt>(op, Coerce(std::move(left), kInteger), Coerce(std::move(right), kInteger));
+    return ByCmp<TCmpInt>(op, Coerce(std::move(left), kInteger),
+                          Coerce(std::move(right), kInteger));
   }
   if ((a == TClass::Int || a == TClass::Bool) && (b == TClass::Int || b == TClass::Bool)) {
     left = Coerce(std::move(left), kInt64);
@@ -947,7 +984,8 @@ int BinaryResultType(TOp op, int left, int right) {
     }
     case TOp::Is:
     case TOp::IsNot:
-    case TOp::In: return kBoolean;
+    case TOp::In:
+      return kBoolean;
     case TOp::Add:
       if ((a == TClass::Str && b != TClass::List && b != TClass::Other) ||
           (b == TClass::Str && a != TClass::List && a != TClass::Other)) {
@@ -969,8 +1007,10 @@ int BinaryResultType(TOp op, int left, int right) {
       if (left == kDateTime || right == kDateTime) return 0;
       return numA && numB ? kFloat : 0;
     case TOp::IntDiv:
-    case TOp::Mod: return a == TClass::Int && b == TClass::Int ? IntResult(left, right) : 0;
-    default: return 0;
+    case TOp::Mod:
+      return a == TClass::Int && b == TClass::Int ? IntResult(left, right) : 0;
+    default:
+      return 0;
   }
 }
 
@@ -978,9 +1018,11 @@ TExprPtr MakeBinary(TOp op, TExprPtr left, TExprPtr right) {
   if (op == TOp::In) return MakeIn(std::move(left), std::move(right));
   if (op == TOp::Is || op == TOp::IsNot) {
     const TValue* r = right->ConstValue();
-    if (r && r->State == TState::Null) return std::make_unique<TIsNull>(std::move(left), op == TOp::IsNot);
+    if (r && r->State == TState::Null)
+      return std::make_unique<TIsNull>(std::move(left), op == TOp::IsNot);
     const TValue* l = left->ConstValue();
-    if (l && l->State == TState::Null) return std::make_unique<TIsNull>(std::move(right), op == TOp::IsNot);
+    if (l && l->State == TState::Null)
+      return std::make_unique<TIsNull>(std::move(right), op == TOp::IsNot);
     return std::make_unique<TIsEqual>(std::move(left), std::move(right), op == TOp::IsNot);
   }
   int type = BinaryResultType(op, left->Type(), right->Type());
@@ -1003,7 +1045,8 @@ TExprPtr MakeBinary(TOp op, TExprPtr left, TExprPtr right) {
         return std::make_unique<TIntArith<TOp::And>>(type, std::move(left), std::move(right));
       }
       return std::make_unique<TIntArith<TOp::Or>>(type, std::move(left), std::move(right));
-    default: break;
+    default:
+      break;
   }
   if (type == kString) {
     return std::make_unique<TConcat>(kString, Coerce(std::move(left), kString),
@@ -1062,7 +1105,8 @@ TExprPtr MakeUnary(TOp op, TExprPtr operand) {
     case TOp::Plus:
       if (c == TClass::Int || c == TClass::Float || c == TClass::Null) return operand;
       break;
-    default: break;
+    default:
+      break;
   }
   throw EXIRError("运算符的操作数类型不匹配", 0);
 }
@@ -1076,7 +1120,8 @@ TExprPtr MakeIn(TExprPtr left, TExprPtr list) {
   if (constant && (constant->State != TState::Ok || !constant->List)) {
     return MakeConst(TValue::Bool(false));
   }
-  if (constant && (a == TClass::Int || a == TClass::Bool || a == TClass::Float || a == TClass::Str)) {
+  if (constant &&
+      (a == TClass::Int || a == TClass::Bool || a == TClass::Float || a == TClass::Str)) {
     const TList& items = *constant->List;
     if (a == TClass::Str) {
       std::vector<std::string> texts;

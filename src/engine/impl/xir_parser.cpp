@@ -13,21 +13,27 @@ void RaiseAt(const std::string& message, int position) {
   throw EXIRError(base::Format("%s（位置 %d）", {message, position}), 0, position);
 }
 
-// ---- operators -------------------------------------------------------------------------------------
+// ---- operators
+// -------------------------------------------------------------------------------------
 
 const TOperator& OperatorOf(TOp op) {
   static const TOperator kOperators[] = {
-      {TOp::Or, "or", 1, 0},         {TOp::And, "and", 2, 0},      {TOp::Not, "not", 3, 0},
-      {TOp::Eq, "=", 4, kBoolean},   {TOp::Ne, "<>", 4, kBoolean}, {TOp::Lt, "<", 4, kBoolean},
-      {TOp::Gt, ">", 4, kBoolean},   {TOp::Le, "<=", 4, kBoolean}, {TOp::Ge, ">=", 4, kBoolean},
-      {TOp::In, "in", 4, kBoolean},  {TOp::Is, "is", 4, kBoolean}, {TOp::IsNot, "is not", 4, kBoolean},
-      {TOp::Add, "+", 5, 0},         {TOp::Sub, "-", 5, 0},        {TOp::Mul, "*", 6, 0},
-      {TOp::Div, "/", 6, kFloat},    {TOp::IntDiv, "div", 6, 0},   {TOp::Mod, "mod", 6, 0},
-      {TOp::Pow, "^", 7, kFloat},    {TOp::Neg, "-", 8, 0},        {TOp::Plus, "+", 8, 0}};
+      {TOp::Or, "or", 1, 0},        {TOp::And, "and", 2, 0},
+      {TOp::Not, "not", 3, 0},      {TOp::Eq, "=", 4, kBoolean},
+      {TOp::Ne, "<>", 4, kBoolean}, {TOp::Lt, "<", 4, kBoolean},
+      {TOp::Gt, ">", 4, kBoolean},  {TOp::Le, "<=", 4, kBoolean},
+      {TOp::Ge, ">=", 4, kBoolean}, {TOp::In, "in", 4, kBoolean},
+      {TOp::Is, "is", 4, kBoolean}, {TOp::IsNot, "is not", 4, kBoolean},
+      {TOp::Add, "+", 5, 0},        {TOp::Sub, "-", 5, 0},
+      {TOp::Mul, "*", 6, 0},        {TOp::Div, "/", 6, kFloat},
+      {TOp::IntDiv, "div", 6, 0},   {TOp::Mod, "mod", 6, 0},
+      {TOp::Pow, "^", 7, kFloat},   {TOp::Neg, "-", 8, 0},
+      {TOp::Plus, "+", 8, 0}};
   return kOperators[static_cast<int>(op)];
 }
 
-// ---- faces -------------------------------------------------------------------------------------------
+// ---- faces
+// -------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -44,7 +50,9 @@ class TFace : public I, public TAst {
   IXIRNode* Child(int index) const override {
     return index >= 0 && index < ChildCount() ? &FKids[index]->Face() : nullptr;
   }
-  std::string Print(const TXIRPrintCallback& callback) override { return PrintAst(*this, callback); }
+  std::string Print(const TXIRPrintCallback& callback) override {
+    return PrintAst(*this, callback);
+  }
 };
 
 class TConstNode : public TFace<IXIRConstantNode> {
@@ -111,15 +119,30 @@ std::unique_ptr<TAst> New(int kind) {
 
 }  // namespace
 
-std::unique_ptr<TAst> NewConstNode() { return New<TConstNode>(kXIRConstantNode); }
-std::unique_ptr<TAst> NewIdentNode() { return New<TIdentNode>(kXIRIdentifierNode); }
-std::unique_ptr<TAst> NewUnaryNode() { return New<TUnaryFace>(kXIRPrefixNode); }
-std::unique_ptr<TAst> NewBinaryNode() { return New<TBinaryFace>(kXIRBinaryNode); }
-std::unique_ptr<TAst> NewFunctionNode() { return New<TFunctionFace>(kXIRFunctionNode); }
-std::unique_ptr<TAst> NewListNode() { return New<TPlainFace>(kXIRListNode); }
-std::unique_ptr<TAst> NewParenNode() { return New<TPlainFace>(kXIRParenNode); }
+std::unique_ptr<TAst> NewConstNode() {
+  return New<TConstNode>(kXIRConstantNode);
+}
+std::unique_ptr<TAst> NewIdentNode() {
+  return New<TIdentNode>(kXIRIdentifierNode);
+}
+std::unique_ptr<TAst> NewUnaryNode() {
+  return New<TUnaryFace>(kXIRPrefixNode);
+}
+std::unique_ptr<TAst> NewBinaryNode() {
+  return New<TBinaryFace>(kXIRBinaryNode);
+}
+std::unique_ptr<TAst> NewFunctionNode() {
+  return New<TFunctionFace>(kXIRFunctionNode);
+}
+std::unique_ptr<TAst> NewListNode() {
+  return New<TPlainFace>(kXIRListNode);
+}
+std::unique_ptr<TAst> NewParenNode() {
+  return New<TPlainFace>(kXIRParenNode);
+}
 
-// ---- printing ----------------------------------------------------------------------------------------
+// ---- printing
+// ----------------------------------------------------------------------------------------
 
 std::string PrintAst(TAst& node, const TXIRPrintCallback& callback) {
   auto joined = [&](const char* open, const char* close) {
@@ -137,9 +160,9 @@ std::string PrintAst(TAst& node, const TXIRPrintCallback& callback) {
       return text;
     }
     case kXIRIdentifierNode: {
-      std::string text = node.FDelimited ? std::string(1, node.FOpen) + node.FText +
-                                               std::string(1, node.FClose)
-                                         : node.FText;
+      std::string text = node.FDelimited
+                             ? std::string(1, node.FOpen) + node.FText + std::string(1, node.FClose)
+                             : node.FText;
       if (callback) callback(node.Face(), text);
       return text;
     }
@@ -151,14 +174,19 @@ std::string PrintAst(TAst& node, const TXIRPrintCallback& callback) {
     case kXIRBinaryNode:
       return PrintAst(*node.Kid(0), callback) + " " + node.FText + " " +
              PrintAst(*node.Kid(1), callback);
-    case kXIRFunctionNode: return node.FText + joined("(", ")");
-    case kXIRListNode: return joined("[", "]");
-    case kXIRParenNode: return "(" + PrintAst(*node.Kid(0), callback) + ")";
-    default: return node.FText;
+    case kXIRFunctionNode:
+      return node.FText + joined("(", ")");
+    case kXIRListNode:
+      return joined("[", "]");
+    case kXIRParenNode:
+      return "(" + PrintAst(*node.Kid(0), callback) + ")";
+    default:
+      return node.FText;
   }
 }
 
-// ---- lexer ---------------------------------------------------------------------------------------------
+// ---- lexer
+// ---------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -189,13 +217,17 @@ struct TTok {
 bool IsWordChar(unsigned char c) {
   return std::isalnum(c) || c == '_' || c >= 0x80;
 }
-bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool IsPrefixChar(char c) { return std::strchr("@#&?:", c) != nullptr && c != 0; }
+bool IsWordStart(unsigned char c) {
+  return std::isalpha(c) || c == '_' || c >= 0x80;
+}
+bool IsPrefixChar(char c) {
+  return std::strchr("@#&?:", c) != nullptr && c != 0;
+}
 
-const char* const kKeywords[] = {"and",         "or",         "not",      "in",
-                                 "is",          "div",        "mod",      "true",
-                                 "false",       "null",       "nullinteger", "nullint64",
-                                 "nullfloat",   "nullstring", "nullboolean", "nulldatetime"};
+const char* const kKeywords[] = {"and",       "or",         "not",         "in",
+                                 "is",        "div",        "mod",         "true",
+                                 "false",     "null",       "nullinteger", "nullint64",
+                                 "nullfloat", "nullstring", "nullboolean", "nulldatetime"};
 
 class TLexer {
  public:
@@ -246,17 +278,29 @@ class TLexer {
       return finish(TTk::Name, ReadDelimited(FBrackets.Close1, tok.Pos));
     }
     switch (c) {
-      case '(': ++FPos; return finish(TTk::LParen, "(");
-      case ')': ++FPos; return finish(TTk::RParen, ")");
-      case '[': ++FPos; return finish(TTk::LBracket, "[");
-      case ']': ++FPos; return finish(TTk::RBracket, "]");
-      case ',': ++FPos; return finish(TTk::Comma, ",");
+      case '(':
+        ++FPos;
+        return finish(TTk::LParen, "(");
+      case ')':
+        ++FPos;
+        return finish(TTk::RParen, ")");
+      case '[':
+        ++FPos;
+        return finish(TTk::LBracket, "[");
+      case ']':
+        ++FPos;
+        return finish(TTk::RBracket, "]");
+      case ',':
+        ++FPos;
+        return finish(TTk::Comma, ",");
       case '=':
       case '+':
       case '-':
       case '*':
       case '/':
-      case '^': ++FPos; return finish(TTk::Op, std::string(1, static_cast<char>(c)));
+      case '^':
+        ++FPos;
+        return finish(TTk::Op, std::string(1, static_cast<char>(c)));
       case '<':
         ++FPos;
         if (Peek(0) == '>' || Peek(0) == '=') {
@@ -277,7 +321,8 @@ class TLexer {
           return finish(TTk::Op, "<>");
         }
         break;
-      default: break;
+      default:
+        break;
     }
     if (IsWordStart(c) || IsPrefixChar(static_cast<char>(c)) || c == '~') return ReadName(tok);
     RaiseAt(base::Format("非法字符[%s]", {std::string(FText.substr(FPos, CharLen(c)))}), tok.Pos);
@@ -474,9 +519,9 @@ class TParser {
   bool BinaryOp(TOp& op) const {
     if (FCur.Kind == TTk::Op) {
       static const std::pair<const char*, TOp> kOps[] = {
-          {"=", TOp::Eq}, {"<>", TOp::Ne}, {"<", TOp::Lt},  {">", TOp::Gt},  {"<=", TOp::Le},
-          {">=", TOp::Ge}, {"+", TOp::Add}, {"-", TOp::Sub}, {"*", TOp::Mul}, {"/", TOp::Div},
-          {"^", TOp::Pow}};
+          {"=", TOp::Eq},  {"<>", TOp::Ne}, {"<", TOp::Lt},  {">", TOp::Gt},
+          {"<=", TOp::Le}, {">=", TOp::Ge}, {"+", TOp::Add}, {"-", TOp::Sub},
+          {"*", TOp::Mul}, {"/", TOp::Div}, {"^", TOp::Pow}};
       for (auto& [text, value] : kOps) {
         if (FCur.Text == text) {
           op = value;
@@ -485,9 +530,9 @@ class TParser {
       }
       return false;
     }
-    static const std::pair<const char*, TOp> kWords[] = {
-        {"or", TOp::Or}, {"and", TOp::And}, {"in", TOp::In},
-        {"is", TOp::Is}, {"div", TOp::IntDiv}, {"mod", TOp::Mod}};
+    static const std::pair<const char*, TOp> kWords[] = {{"or", TOp::Or},      {"and", TOp::And},
+                                                         {"in", TOp::In},      {"is", TOp::Is},
+                                                         {"div", TOp::IntDiv}, {"mod", TOp::Mod}};
     for (auto& [text, value] : kWords) {
       if (IsWord(FCur, text)) {
         op = value;
@@ -586,9 +631,9 @@ class TParser {
         Advance();
         std::int64_t value;
         if (ParseInteger(tok.Text, value)) {
-          return Constant(tok, TValue::Int(value, value >= INT32_MIN && value <= INT32_MAX
-                                                      ? kInteger
-                                                      : kInt64));
+          return Constant(
+              tok,
+              TValue::Int(value, value >= INT32_MIN && value <= INT32_MAX ? kInteger : kInt64));
         }
         double number;
         ParseNumber(tok.Text, number);
@@ -597,10 +642,13 @@ class TParser {
       case TTk::Float: {
         Advance();
         double number;
-        if (!ParseNumber(tok.Text, number)) RaiseAt(base::Format("非法的数字[%s]", {tok.Text}), tok.Pos);
+        if (!ParseNumber(tok.Text, number))
+          RaiseAt(base::Format("非法的数字[%s]", {tok.Text}), tok.Pos);
         return Constant(tok, TValue::Float(number));
       }
-      case TTk::Str: Advance(); return Constant(tok, TValue::Str(tok.Text));
+      case TTk::Str:
+        Advance();
+        return Constant(tok, TValue::Str(tok.Text));
       case TTk::Date: {
         Advance();
         double value;
@@ -636,15 +684,20 @@ class TParser {
         FCur = FLexer.Next();
         return node;
       }
-      case TTk::Name: break;
-      default: Unexpected();
+      case TTk::Name:
+        break;
+      default:
+        Unexpected();
     }
     Advance();
     if (!tok.Delimited) {
-      static const std::pair<const char*, int> kNulls[] = {
-          {"null", kNull},           {"nullinteger", kInteger}, {"nullint64", kInt64},
-          {"nullfloat", kFloat},     {"nullstring", kString},   {"nullboolean", kBoolean},
-          {"nulldatetime", kDateTime}};
+      static const std::pair<const char*, int> kNulls[] = {{"null", kNull},
+                                                           {"nullinteger", kInteger},
+                                                           {"nullint64", kInt64},
+                                                           {"nullfloat", kFloat},
+                                                           {"nullstring", kString},
+                                                           {"nullboolean", kBoolean},
+                                                           {"nulldatetime", kDateTime}};
       for (auto& [word, type] : kNulls) {
         if (base::SameText(tok.Text, word)) {
           TValue value;
@@ -766,11 +819,21 @@ std::vector<TXIRToken> TokenizeText(std::string_view text, const TBrackets& brac
     out.Text = tok.Text;
     out.Delimited = tok.Delimited;
     switch (tok.Kind) {
-      case TTk::Name: out.Kind = TXIRTokenKind::Name; break;
-      case TTk::Int: out.Kind = TXIRTokenKind::Integer; break;
-      case TTk::Float: out.Kind = TXIRTokenKind::Float; break;
-      case TTk::Str: out.Kind = TXIRTokenKind::String; break;
-      case TTk::Date: out.Kind = TXIRTokenKind::DateTime; break;
+      case TTk::Name:
+        out.Kind = TXIRTokenKind::Name;
+        break;
+      case TTk::Int:
+        out.Kind = TXIRTokenKind::Integer;
+        break;
+      case TTk::Float:
+        out.Kind = TXIRTokenKind::Float;
+        break;
+      case TTk::Str:
+        out.Kind = TXIRTokenKind::String;
+        break;
+      case TTk::Date:
+        out.Kind = TXIRTokenKind::DateTime;
+        break;
       case TTk::LBracket: {
         bool list = IsWord(prev, "in") || brackets.Open1 != '[' || lexer.GroupHasComma(tok.Pos) ||
                     lexer.NextIs(']');
@@ -794,7 +857,9 @@ std::vector<TXIRToken> TokenizeText(std::string_view text, const TBrackets& brac
         }
         break;
       }
-      default: out.Kind = TXIRTokenKind::Operator; break;
+      default:
+        out.Kind = TXIRTokenKind::Operator;
+        break;
     }
     tokens.push_back(std::move(out));
     prev = std::move(tok);

@@ -12,16 +12,25 @@ namespace zeb::xir {
 
 namespace {
 
-[[noreturn]] void RaiseInvalidValue() { throw EXIRError("节点值非法", 0); }
-[[noreturn]] void RaiseBadType() { throw EXIRError("非法数据类型", 0); }
+[[noreturn]] void RaiseInvalidValue() {
+  throw EXIRError("节点值非法", 0);
+}
+[[noreturn]] void RaiseBadType() {
+  throw EXIRError("非法数据类型", 0);
+}
 
 const char* NullItemName(int itemType) {
   switch (ClassOf(itemType)) {
-    case TClass::Int: return itemType == kInt64 ? "NullInt64" : "NullInteger";
-    case TClass::Float: return itemType == kDateTime ? "NullDatetime" : "NullFloat";
-    case TClass::Bool: return "NullBoolean";
-    case TClass::Str: return "NullString";
-    default: return "Null";
+    case TClass::Int:
+      return itemType == kInt64 ? "NullInt64" : "NullInteger";
+    case TClass::Float:
+      return itemType == kDateTime ? "NullDatetime" : "NullFloat";
+    case TClass::Bool:
+      return "NullBoolean";
+    case TClass::Str:
+      return "NullString";
+    default:
+      return "Null";
   }
 }
 
@@ -29,11 +38,13 @@ const char* NullItemName(int itemType) {
 std::string LiteralOf(const TValue& item) {
   if (item.State != TState::Ok) return NullItemName(item.Type);
   switch (ClassOf(item.Type)) {
-    case TClass::Str: return base::QuotedStr(item.S);
+    case TClass::Str:
+      return base::QuotedStr(item.S);
     case TClass::Float:
       if (XIRBaseType(item.Type) == kDateTime) return "\"" + DateTimeText(item.F) + "\"";
       return FloatText(item.F);
-    default: return TextOf(item);
+    default:
+      return TextOf(item);
   }
 }
 
@@ -45,7 +56,9 @@ bool RoundToInt(double value, std::int64_t& out) {
 
 }  // namespace
 
-std::string FloatText(double value) { return base::FloatToStr(value); }
+std::string FloatText(double value) {
+  return base::FloatToStr(value);
+}
 
 std::string DateTimeText(double value) {
   try {
@@ -58,11 +71,14 @@ std::string DateTimeText(double value) {
 std::string TextOf(const TValue& value) {
   if (value.State != TState::Ok) return {};
   switch (ClassOf(value.Type)) {
-    case TClass::Int: return base::IntToStr(value.I);
+    case TClass::Int:
+      return base::IntToStr(value.I);
     case TClass::Float:
       return XIRBaseType(value.Type) == kDateTime ? DateTimeText(value.F) : FloatText(value.F);
-    case TClass::Bool: return value.I ? "True" : "False";
-    case TClass::Str: return value.S;
+    case TClass::Bool:
+      return value.I ? "True" : "False";
+    case TClass::Str:
+      return value.S;
     case TClass::List: {
       std::string text = "[";
       if (value.List) {
@@ -111,8 +127,11 @@ void ConvertTo(TValue& value, int type) {
     case TClass::Int:
       switch (from) {
         case TClass::Int:
-        case TClass::Bool: break;
-        case TClass::Float: ok = RoundToInt(value.F, value.I); break;
+        case TClass::Bool:
+          break;
+        case TClass::Float:
+          ok = RoundToInt(value.F, value.I);
+          break;
         case TClass::Str: {
           double number;
           if (!ParseInteger(value.S, value.I)) {
@@ -120,27 +139,36 @@ void ConvertTo(TValue& value, int type) {
           }
           break;
         }
-        default: ok = false;
+        default:
+          ok = false;
       }
       if (ok && target == kInteger && (value.I < INT32_MIN || value.I > INT32_MAX)) ok = false;
       break;
     case TClass::Float:
       switch (from) {
         case TClass::Int:
-        case TClass::Bool: value.F = static_cast<double>(value.I); break;
-        case TClass::Float: break;
+        case TClass::Bool:
+          value.F = static_cast<double>(value.I);
+          break;
+        case TClass::Float:
+          break;
         case TClass::Str:
           ok = (target == kDateTime && ParseDateTime(value.S, value.F)) ||
                ParseNumber(value.S, value.F);
           break;
-        default: ok = false;
+        default:
+          ok = false;
       }
       break;
     case TClass::Bool:
       switch (from) {
         case TClass::Int:
-        case TClass::Bool: value.I = value.I != 0; break;
-        case TClass::Float: value.I = value.F != 0; break;
+        case TClass::Bool:
+          value.I = value.I != 0;
+          break;
+        case TClass::Float:
+          value.I = value.F != 0;
+          break;
         case TClass::Str: {
           double number;
           if (base::SameText(base::Trim(value.S), "True")) {
@@ -154,7 +182,8 @@ void ConvertTo(TValue& value, int type) {
           }
           break;
         }
-        default: ok = false;
+        default:
+          ok = false;
       }
       break;
     case TClass::Str:
@@ -173,7 +202,8 @@ void ConvertTo(TValue& value, int type) {
         ok = false;
       }
       break;
-    default: ok = false;
+    default:
+      ok = false;
   }
   if (!ok) value.State = TState::Invalid;
 }
@@ -199,11 +229,10 @@ int CompareValues(const TValue& a, const TValue& b, bool& ok) {
     const TValue& text = ca == TClass::Str ? a : b;
     const TValue& number = ca == TClass::Str ? b : a;
     double parsed;
-    bool isNumber = XIRBaseType(number.Type) == kDateTime ? ParseDateTime(text.S, parsed) ||
-                                                                ParseNumber(text.S, parsed)
-                                                          : ParseNumber(text.S, parsed);
-    double other = ClassOf(number.Type) == TClass::Float ? number.F
-                                                          : static_cast<double>(number.I);
+    bool isNumber = XIRBaseType(number.Type) == kDateTime
+                        ? ParseDateTime(text.S, parsed) || ParseNumber(text.S, parsed)
+                        : ParseNumber(text.S, parsed);
+    double other = ClassOf(number.Type) == TClass::Float ? number.F : static_cast<double>(number.I);
     int c = isNumber ? cmp(parsed, other) : text.S.compare(TextOf(number));
     c = c < 0 ? -1 : (c > 0 ? 1 : 0);
     return ca == TClass::Str ? c : -c;
@@ -212,7 +241,8 @@ int CompareValues(const TValue& a, const TValue& b, bool& ok) {
   return 0;
 }
 
-// ---- IXIRData conversions ------------------------------------------------------------------------
+// ---- IXIRData conversions
+// ------------------------------------------------------------------------
 
 TValue FromData(const IXIRData& data) {
   if (auto* own = dynamic_cast<const TXIRValue*>(&data)) return own->Value();
@@ -226,10 +256,18 @@ TValue FromData(const IXIRData& data) {
   if (data.GetIsNull()) return v;
   v.State = TState::Ok;
   switch (ClassOf(v.Type)) {
-    case TClass::Int: v.I = data.GetAsInt64(); break;
-    case TClass::Float: v.F = data.GetAsFloat(); break;
-    case TClass::Bool: v.I = data.GetAsBoolean(); break;
-    case TClass::Str: v.S = data.GetAsString(); break;
+    case TClass::Int:
+      v.I = data.GetAsInt64();
+      break;
+    case TClass::Float:
+      v.F = data.GetAsFloat();
+      break;
+    case TClass::Bool:
+      v.I = data.GetAsBoolean();
+      break;
+    case TClass::Str:
+      v.S = data.GetAsString();
+      break;
     case TClass::List:
       if (auto* items = dynamic_cast<const IXIRListData*>(&data)) {
         v.List = std::make_shared<TList>();
@@ -243,16 +281,22 @@ TValue FromData(const IXIRData& data) {
             item.State = TState::Ok;
             switch (ClassOf(itemType)) {
               case TClass::Int:
-              case TClass::Bool: item.I = items->ItemAsInteger(i); break;
-              case TClass::Float: item.F = items->ItemAsFloat(i); break;
-              default: item.S = items->ItemAsString(i);
+              case TClass::Bool:
+                item.I = items->ItemAsInteger(i);
+                break;
+              case TClass::Float:
+                item.F = items->ItemAsFloat(i);
+                break;
+              default:
+                item.S = items->ItemAsString(i);
             }
           }
           v.List->push_back(std::move(item));
         }
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return v;
 }
@@ -275,19 +319,30 @@ void ToData(const TValue& value, IXIRData& data) {
     return;
   }
   switch (ClassOf(value.Type)) {
-    case TClass::Int: data.SetAsInt64(value.I); break;
-    case TClass::Float: data.SetAsFloat(value.F); break;
-    case TClass::Bool: data.SetAsBoolean(value.I != 0); break;
-    case TClass::Str: data.SetAsString(value.S); break;
+    case TClass::Int:
+      data.SetAsInt64(value.I);
+      break;
+    case TClass::Float:
+      data.SetAsFloat(value.F);
+      break;
+    case TClass::Bool:
+      data.SetAsBoolean(value.I != 0);
+      break;
+    case TClass::Str:
+      data.SetAsString(value.S);
+      break;
     default:
       if (value.Data) data.Assign(*value.Data);
       break;
   }
 }
 
-// ---- TXIRValue -------------------------------------------------------------------------------------
+// ---- TXIRValue
+// -------------------------------------------------------------------------------------
 
-TXIRValue::TXIRValue(int type, const TValue& value) : FType(type) { SetValue(value); }
+TXIRValue::TXIRValue(int type, const TValue& value) : FType(type) {
+  SetValue(value);
+}
 
 void TXIRValue::CheckValid() const {
   if (GetIsInvalid()) RaiseInvalidValue();
@@ -348,7 +403,9 @@ std::string TXIRValue::GetAsString() const {
   return TextOf(Value());
 }
 
-void TXIRValue::SetAsString(std::string_view value) { Store(TValue::Str(std::string(value))); }
+void TXIRValue::SetAsString(std::string_view value) {
+  Store(TValue::Str(std::string(value)));
+}
 
 double TXIRValue::GetAsFloat() const {
   CheckValid();
@@ -359,7 +416,9 @@ double TXIRValue::GetAsFloat() const {
   return v.F;
 }
 
-void TXIRValue::SetAsFloat(double value) { Store(TValue::Float(value)); }
+void TXIRValue::SetAsFloat(double value) {
+  Store(TValue::Float(value));
+}
 
 std::int32_t TXIRValue::GetAsInteger() const {
   std::int64_t value = GetAsInt64();
@@ -367,7 +426,9 @@ std::int32_t TXIRValue::GetAsInteger() const {
   return static_cast<std::int32_t>(value);
 }
 
-void TXIRValue::SetAsInteger(std::int32_t value) { Store(TValue::Int(value)); }
+void TXIRValue::SetAsInteger(std::int32_t value) {
+  Store(TValue::Int(value));
+}
 
 std::int64_t TXIRValue::GetAsInt64() const {
   CheckValid();
@@ -378,7 +439,9 @@ std::int64_t TXIRValue::GetAsInt64() const {
   return v.I;
 }
 
-void TXIRValue::SetAsInt64(std::int64_t value) { Store(TValue::Int(value, kInt64)); }
+void TXIRValue::SetAsInt64(std::int64_t value) {
+  Store(TValue::Int(value, kInt64));
+}
 
 bool TXIRValue::GetAsBoolean() const {
   CheckValid();
@@ -389,7 +452,9 @@ bool TXIRValue::GetAsBoolean() const {
   return v.I != 0;
 }
 
-void TXIRValue::SetAsBoolean(bool value) { Store(TValue::Bool(value)); }
+void TXIRValue::SetAsBoolean(bool value) {
+  Store(TValue::Bool(value));
+}
 
 void* TXIRValue::GetAsPointer() const {
   CheckValid();
@@ -417,15 +482,22 @@ base::Variant TXIRValue::GetAsVariant() const {
   CheckValid();
   if (GetIsNull()) return base::Variant::Null();
   switch (XIRBaseType(FType)) {
-    case kInt64: return base::Variant(FInt);
-    case kInteger:
-      if (FInt >= INT32_MIN && FInt <= INT32_MAX) return base::Variant(static_cast<std::int32_t>(FInt));
+    case kInt64:
       return base::Variant(FInt);
-    case kFloat: return base::Variant(FFloat);
-    case kDateTime: return base::Variant::FromDateTime(FFloat);
-    case kString: return base::Variant(FText);
-    case kBoolean: return base::Variant(FInt != 0);
-    default: return TXIRCustomData::GetAsVariant();
+    case kInteger:
+      if (FInt >= INT32_MIN && FInt <= INT32_MAX)
+        return base::Variant(static_cast<std::int32_t>(FInt));
+      return base::Variant(FInt);
+    case kFloat:
+      return base::Variant(FFloat);
+    case kDateTime:
+      return base::Variant::FromDateTime(FFloat);
+    case kString:
+      return base::Variant(FText);
+    case kBoolean:
+      return base::Variant(FInt != 0);
+    default:
+      return TXIRCustomData::GetAsVariant();
   }
 }
 
@@ -435,9 +507,12 @@ int TXIRValue::CompareValue(const IXIRData& other) const {
   return ok ? c : 1;
 }
 
-// ---- TXIRListValue ---------------------------------------------------------------------------------
+// ---- TXIRListValue
+// ---------------------------------------------------------------------------------
 
-TXIRListValue::TXIRListValue(int type, const TValue& value) : FType(type) { SetValue(value); }
+TXIRListValue::TXIRListValue(int type, const TValue& value) : FType(type) {
+  SetValue(value);
+}
 
 void TXIRListValue::CheckValid() const {
   if (FIsInvalid) RaiseInvalidValue();
@@ -496,19 +571,45 @@ std::string TXIRListValue::GetAsString() const {
   return TextOf(Value());
 }
 
-void TXIRListValue::SetAsString(std::string_view) { RaiseBadType(); }
-double TXIRListValue::GetAsFloat() const { RaiseBadType(); }
-void TXIRListValue::SetAsFloat(double) { RaiseBadType(); }
-std::int32_t TXIRListValue::GetAsInteger() const { RaiseBadType(); }
-void TXIRListValue::SetAsInteger(std::int32_t) { RaiseBadType(); }
-std::int64_t TXIRListValue::GetAsInt64() const { RaiseBadType(); }
-void TXIRListValue::SetAsInt64(std::int64_t) { RaiseBadType(); }
-bool TXIRListValue::GetAsBoolean() const { RaiseBadType(); }
-void TXIRListValue::SetAsBoolean(bool) { RaiseBadType(); }
-void* TXIRListValue::GetAsPointer() const { RaiseBadType(); }
-void TXIRListValue::SetAsPointer(void*) { RaiseBadType(); }
-std::shared_ptr<void> TXIRListValue::GetAsInterface() const { RaiseBadType(); }
-void TXIRListValue::SetAsInterface(std::shared_ptr<void>) { RaiseBadType(); }
+void TXIRListValue::SetAsString(std::string_view) {
+  RaiseBadType();
+}
+double TXIRListValue::GetAsFloat() const {
+  RaiseBadType();
+}
+void TXIRListValue::SetAsFloat(double) {
+  RaiseBadType();
+}
+std::int32_t TXIRListValue::GetAsInteger() const {
+  RaiseBadType();
+}
+void TXIRListValue::SetAsInteger(std::int32_t) {
+  RaiseBadType();
+}
+std::int64_t TXIRListValue::GetAsInt64() const {
+  RaiseBadType();
+}
+void TXIRListValue::SetAsInt64(std::int64_t) {
+  RaiseBadType();
+}
+bool TXIRListValue::GetAsBoolean() const {
+  RaiseBadType();
+}
+void TXIRListValue::SetAsBoolean(bool) {
+  RaiseBadType();
+}
+void* TXIRListValue::GetAsPointer() const {
+  RaiseBadType();
+}
+void TXIRListValue::SetAsPointer(void*) {
+  RaiseBadType();
+}
+std::shared_ptr<void> TXIRListValue::GetAsInterface() const {
+  RaiseBadType();
+}
+void TXIRListValue::SetAsInterface(std::shared_ptr<void>) {
+  RaiseBadType();
+}
 
 base::Variant TXIRListValue::GetAsVariant() const {
   CheckValid();
@@ -554,7 +655,9 @@ int TXIRListValue::ItemCount() const {
   CheckValid();
   return FItems ? static_cast<int>(FItems->size()) : 0;
 }
-bool TXIRListValue::ItemIsNull(int index) const { return Item(index).State == TState::Null; }
+bool TXIRListValue::ItemIsNull(int index) const {
+  return Item(index).State == TState::Null;
+}
 bool TXIRListValue::ItemIsInvalid(int index) const {
   return Item(index).State == TState::Invalid;
 }
@@ -582,8 +685,10 @@ std::shared_ptr<IXIRData> CreateBuiltinData(int type) {
     case kDateTime:
     case kInt64:
     case kXIRTypeInterface:
-    case kUnknown: return std::make_shared<TXIRValue>(type);
-    default: return nullptr;
+    case kUnknown:
+      return std::make_shared<TXIRValue>(type);
+    default:
+      return nullptr;
   }
 }
 

@@ -40,13 +40,19 @@ enum class TClass : std::uint8_t { Int, Float, Bool, Str, List, Null, Other };
 constexpr TClass ClassOf(int type) noexcept {
   switch (XIRBaseType(type)) {
     case kInteger:
-    case kInt64: return TClass::Int;
+    case kInt64:
+      return TClass::Int;
     case kFloat:
-    case kDateTime: return TClass::Float;
-    case kBoolean: return TClass::Bool;
-    case kString: return TClass::Str;
-    case kNull: return TClass::Null;
-    default: return XIRIsListType(type) ? TClass::List : TClass::Other;
+    case kDateTime:
+      return TClass::Float;
+    case kBoolean:
+      return TClass::Bool;
+    case kString:
+      return TClass::Str;
+    case kNull:
+      return TClass::Null;
+    default:
+      return XIRIsListType(type) ? TClass::List : TClass::Other;
   }
 }
 constexpr bool IsNumeric(int type) noexcept {

@@ -1,0 +1,76 @@
+#pragma once
+
+// Expressions compiled against a table: names are fields (read straight from the columns),
+// reference paths follow foreign keys through the key indexes, "T.F[cond]" scans another
+// table. Filters, expression fields, evaluators, var infos and SQL build on this.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/impl/core.h"
+#include "engine/impl/xir_ast.h"
+#include "engine/impl/xir_expr.h"
+
+namespace zeb::xir {
+
+// A table read by a compiled text, and how rows of the table the text runs on depend on it:
+// Chain lists the foreign keys followed from that table to this one (empty for the table
+// itself); AllRows marks reads through a "T.F[...]" scan, on which every row may depend.
+struct TRead {
+  std::shared_ptr<detail::TTable> Table;
+  int Field = -1;
+  std::vector<std::pair<std::shared_ptr<detail::TTable>, int>> Chain;
+  bool AllRows = false;
+};
+
+// Equality on an indexed field narrows the rows to test: the key (or keys of an "in") and
+// the field.
+struct TIndexPlan {
+  int Field = -1;
+  std::vector<TExprPtr> Keys;
+  bool Usable() const { return Field >= 0; }
+  // The slots whose field equals one of the keys, in table order. ctx gives the outer
+  // record the keys may read.
+  void Candidates(const detail::TTable& table, const TCtx& ctx,
+                  std::vector<std::uint32_t>& slots) const;
+};
+
+struct TTableExpr {
+  std::unique_ptr<TAst> Tree;
+  TExprPtr Expr;
+  std::vector<TRead> Reads;
+  TIndexPlan Plan;  // only for filters
+  int Type() const { return Expr->Type(); }
+};
+
+// Compiles text against table; raises EXIRError (with the position) on any error. A filter
+// must give a Boolean (or integer) and gets an index plan.
+std::shared_ptr<TTableExpr> CompileTableExpr(const std::shared_ptr<detail::TTable>& table,
+                                             std::string_view text, bool filter = false);
+
+// Evaluates on the row in slot.
+void EvaluateOn(const TTableExpr& expr, const detail::TTable& table, std::uint32_t slot,
+                TValue& out);
+
+// A compiled filter text (the filter compiler the engine installs).
+class TFilter : public detail::TSlotFilter {
+ public:
+  explicit TFilter(std::shared_ptr<TTableExpr> expr) : FExpr(std::move(expr)) {}
+  bool Test(const detail::TTable& table, std::uint32_t slot) const override;
+  bool Candidates(const detail::TTable& table, std::vector<std::uint32_t>& slots) const override;
+  const TTableExpr& Expr() const { return *FExpr; }
+
+ private:
+  std::shared_ptr<TTableExpr> FExpr;
+};
+
+// Makes table filters compile through the expression engine.
+void InstallFilterCompiler();
+
+// The expression type of a field data type (0 for types no expression reads).
+int ExprTypeOfField(const detail::TFieldSchema& field);
+
+}  // namespace zeb::xir

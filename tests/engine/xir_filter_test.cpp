@@ -1,0 +1,159 @@
+// Filter texts on tables: selections, locates, live views, index use and errors.
+
+#include <gtest/gtest.h>
+
+#include "engine/impl/core.h"
+#include "engine/view.h"
+#include "xir_fixture.h"
+
+namespace zeb::test {
+namespace {
+
+TEST(XIRFilter, SelectsTheRowsOfEachFilterText) {
+  struct TCase {
+    const char* Table;
+    const char* Filter;
+    std::vector<int> Ids;
+  };
+  const TCase cases[] = {
+      {"Element", "", {10, 11, 12, 13}},
+      {"Element", "True", {10, 11, 12, 13}},
+      {"Element", "False", {}},
+      {"Element", "Code = 7", {10, 12}},
+      {"Element", "FloorID=1", {10, 11}},
+      {"Element", "~FloorID = 2", {12}},
+      {"Element", "ID in [13, 10, 99]", {10, 13}},
+      {"Element", "Code = '7'", {10, 12}},
+      {"Element", "Qty > 2 and Qty <= 4", {11, 12}},
+      {"Element", "~FloorID.Name = '一层'", {10, 11}},
+      {"Element", "~FloorID.Elev >= 3", {12}},
+      {"Element", "~ElementTypeID.GroupID in [0, 12, 13]", {10, 11, 12}},
+      {"Element", "not (~ElementTypeID.GroupID in [0, 12, 13])", {13}},
+      {"Element", "(FloorID=1) and (~ElementTypeID.ID in [2, 3])", {11}},
+      {"Element", "((FloorID = 1) and (Name = 'KZ1'))", {10}},
+      {"Element", "IsNull(ParamPID) or (not ~ParamPID.UnitFlag)", {10, 12, 13}},
+      {"Element", "Isnull(FloorID)", {13}},
+      {"Element", "not IsNull(FloorID) and not UnitFlag", {11, 12}},
+      {"Element", "(Code = 7) and UnitFlag", {10}},
+      {"Element", "FloorID <> 1", {12}},
+      {"Element", "Pos('混凝土', Description) > 0", {10}},
+      {"Element", "(Pos('C30', Description) = 1)", {10}},
+      {"Element", "Pos('C30', Description) > 0", {10, 13}},
+      {"Element", "Description = 'O''Neil 墙'", {11}},
+      {"Element", "(LowerCase(Name)=LowerCase('kz1'))", {10}},
+      {"Element", "(sametext(Name, 'q2'))", {12}},
+      {"Element", "[Description] = '砖墙' or {Name} = 'B1'", {12, 13}},
+      {"Element", "Element.Code = 8", {11}},
+      {"Element", "Sum(Item.Amount[ElementID = ?ID]) > 2", {10, 12}},
+      {"Element", "Concat(',', Item.Amount[ElementID = ?ID]) = '1,2'", {10}},
+      {"Element", "Count(Element.ID[ParamPID = ?ID]) = 1", {10, 11}},
+      {"Item", "~ElementID.~FloorID.Name = '二层'", {102}},
+      {"Item", "~ElementID.~ElementTypeID.IsParam", {102}},
+      {"Item", "ElementID in [10]", {100, 101}},
+  };
+  auto model = Takeoff();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Table) + ": " + c.Filter);
+    auto table = model->FindTable("DB", c.Table);
+    try {
+      EXPECT_EQ(IdsOf(*table->Select(c.Filter)), c.Ids);
+      auto first = table->LocateByFilter(c.Filter);
+      EXPECT_EQ(first ? first->ID() : -1, c.Ids.empty() ? -1 : c.Ids.front());
+      auto view = table->View(c.Filter);
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(IdsOf(*view->ToRecordList()), c.Ids);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+TEST(XIRFilter, MalformedFilterRaisesWithThePositionAndMatchesNothing) {
+  struct TCase {
+    const char* Filter;
+    const char* MessagePart;
+  };
+  const TCase cases[] = {
+      {"Code =", "表达式不完整（位置 7）"}, {"NoSuch = 1", "字段[NoSuch]不存在"},
+      {"~Name.Code = 1", "不是外键字段"},   {"Description = 'open", "字符串没有结束"},
+      {"Name + 1", "结果不是逻辑值"},       {"Pos('a') > 0", "参数不匹配"},
+  };
+  auto model = Takeoff();
+  auto element = model->FindTable("DB", "Element");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Filter);
+    try {
+      element->Select(c.Filter);
+      ADD_FAILURE() << "selected";
+    } catch (const EZEBException& e) {
+      EXPECT_NE(e.Message().find(c.MessagePart), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(c.Filter), std::string::npos) << e.Message();
+    }
+    EXPECT_THROW(element->LocateByFilter(c.Filter), EZEBException);
+    EXPECT_EQ(element->View(c.Filter), nullptr);
+  }
+}
+
+TEST(XIRFilter, EqualityOnAnIndexedFieldNarrowsToTheIndex) {
+  struct TCase {
+    const char* Filter;
+    bool Narrowed;
+    std::vector<int> Candidates;
+  };
+  const TCase cases[] = {
+      {"FloorID = 1", true, {10, 11}},
+      {"1 = FloorID and Code = 7", true, {10, 11}},
+      {"~FloorID = 2", true, {12}},
+      {"ID = 12", true, {12}},
+      {"ID = '12'", true, {12}},
+      {"ElementTypeID in [3, 1]", true, {10, 13}},
+      {"FloorID = 1 or Code = 7", false, {}},
+      {"Code = 7", false, {}},
+      {"~FloorID.ID = 1", false, {}},
+  };
+  auto model = Takeoff();
+  auto element = model->FindTable("DB", "Element");
+  auto& table = dynamic_cast<detail::TTable&>(*element);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Filter);
+    auto predicate = table.CompileFilter(c.Filter);
+    const detail::TSlotFilter* filter = detail::SlotFilterOf(predicate);
+    ASSERT_NE(filter, nullptr);
+    std::vector<std::uint32_t> slots;
+    ASSERT_EQ(filter->Candidates(table, slots), c.Narrowed);
+    std::vector<int> ids;
+    for (std::uint32_t slot : slots) ids.push_back(table.IdOf(slot));
+    EXPECT_EQ(ids, c.Candidates);
+  }
+}
+
+TEST(XIRFilter, LiveViewFollowsInsertsAndChanges) {
+  auto model = Takeoff();
+  auto element = model->FindTable("DB", "Element");
+  auto view = element->View("~FloorID.Name = '一层' and Qty < 3");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(IdsOf(*view->ToRecordList()), (std::vector<int>{10, 11}));
+  element->ByID(12)->SetAsInteger("FloorID", 1);  // now on 一层 but Qty 4
+  EXPECT_EQ(view->Count(), 2);
+  element->ByID(12)->SetAsFloat("Qty", 0.5);
+  EXPECT_EQ(IdsOf(*view->ToRecordList()), (std::vector<int>{10, 11, 12}));
+  element->ByID(10)->SetNull("FloorID");
+  EXPECT_EQ(IdsOf(*view->ToRecordList()), (std::vector<int>{11, 12}));
+  Add(*element, {{"ID", 20}, {"FloorID", 1}, {"Qty", 1.0}});
+  EXPECT_EQ(IdsOf(*view->ToRecordList()), (std::vector<int>{11, 12, 20}));
+}
+
+TEST(XIRFilter, IndexedFilterSeesKeysThatChange) {
+  auto model = Takeoff();
+  auto element = model->FindTable("DB", "Element");
+  auto view = element->View("FloorID = 2");
+  EXPECT_EQ(IdsOf(*view->ToRecordList()), (std::vector<int>{12}));
+  element->ByID(11)->SetAsInteger("FloorID", 2);
+  EXPECT_EQ(IdsOf(*element->Select("FloorID = 2")), (std::vector<int>{11, 12}));
+  EXPECT_EQ(IdsOf(*view->ToRecordList()), (std::vector<int>{11, 12}));
+  model->TakePendingCommand()->Undo();
+  EXPECT_EQ(IdsOf(*element->Select("FloorID = 2")), (std::vector<int>{12}));
+}
+
+}  // namespace
+}  // namespace zeb::test
