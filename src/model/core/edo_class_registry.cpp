@@ -1,0 +1,76 @@
+#include "model/core/edo_class_registry.h"
+
+#include <shared_mutex>
+
+#include "base/hash.h"
+#include "engine/record.h"
+#include "model/core/model_db_utils.h"
+
+namespace mxt {
+
+std::unique_ptr<TMXTElementDrawObj> TMXTEDOClass::Create(
+    TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
+    std::shared_ptr<IPropValues> propValues) const {
+  auto edo = New();
+  edo->Create(parent, std::move(shape), std::move(propValues));
+  return edo;
+}
+
+namespace MXTElementDrawObj {
+
+namespace {
+
+struct TRegistry {
+  std::shared_mutex Lock;
+  base::TIntKeyHash<std::unique_ptr<TMXTEDOClass>> Classes{257};
+  base::TIntKeyHash<std::unique_ptr<TMXTEDOClass>> ParamClasses{16};
+};
+
+TRegistry& Registry() {
+  static TRegistry registry;
+  return registry;
+}
+
+const TMXTEDOClass* Register(base::TIntKeyHash<std::unique_ptr<TMXTEDOClass>>& classes,
+                             TMXTEDOClass edoClass, int typeID) {
+  if (auto* node = classes.FindNode(typeID)) return node->Value.get();
+  classes.Add(typeID, std::make_unique<TMXTEDOClass>(std::move(edoClass)));
+  return classes.FindNode(typeID)->Value.get();
+}
+
+}  // namespace
+
+const TMXTEDOClass* RegisterEDOClass(TMXTEDOClass edoClass, int typeID) {
+  auto& r = Registry();
+  std::unique_lock lock(r.Lock);
+  return Register(r.Classes, std::move(edoClass), typeID);
+}
+
+const TMXTEDOClass* RegisterParamEDOClass(TMXTEDOClass edoClass, int typeID) {
+  auto& r = Registry();
+  std::unique_lock lock(r.Lock);
+  return Register(r.ParamClasses, std::move(edoClass), typeID);
+}
+
+const TMXTEDOClass* EDOClassOfType(int typeID) {
+  auto& r = Registry();
+  std::shared_lock lock(r.Lock);
+  auto* node = r.Classes.FindNode(typeID);
+  return node ? node->Value.get() : nullptr;
+}
+
+const TMXTEDOClass* GetEDOClass(const zeb::IZEBRecord& elementRow) {
+  const int typeID = elementRow.GetAsInteger("ElementTypeID");
+  if (TMXTParamElementUtils::HasParamSubElements(elementRow)) {
+    if (typeID != ett::SwingWin && typeID != ett::Dormer && typeID != ett::Stair) return nullptr;
+    auto& r = Registry();
+    std::shared_lock lock(r.Lock);
+    auto* node = r.ParamClasses.FindNode(typeID);
+    return node ? node->Value.get() : nullptr;
+  }
+  return EDOClassOfType(typeID);
+}
+
+}  // namespace MXTElementDrawObj
+
+}  // namespace mxt

@@ -1,0 +1,400 @@
+#include "model/core/edo_prop_values.h"
+
+#include <algorithm>
+
+#include "base/dialogs.h"
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "base/stream.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "model/core/common_utils.h"
+#include "model/core/model_db_utils.h"
+#include "platform/model_stream.h"
+#include "platform/zeb_classes.h"
+
+namespace mxt {
+
+namespace {
+
+[[noreturn]] void RaiseNotFound(std::string_view name) {
+  throw base::Exception(base::Format(kPropNotFoundMessage, {name}));
+}
+
+bool Qualifies(const std::shared_ptr<zeb::IZEBRecord>& record, std::string_view name) {
+  return record && record->FieldIndex(name) >= 0;
+}
+
+bool SchemaForbidsNull(const zeb::IZEBField& field) {
+  auto schema = field.Schema();
+  return schema && schema->Props().Required;
+}
+
+// The element-side field is private when its schema says "PublicFlag" is false.
+bool IsPrivateField(const zeb::IZEBField& field) {
+  auto schema = field.Schema();
+  auto defs = schema ? schema->ExtPropDefs() : nullptr;
+  auto def = defs ? defs->Find("PublicFlag") : nullptr;
+  if (!def) return false;
+  return !MXTEDOPropValues::ExtPropToBoolean(def->GetValue());
+}
+
+template <class TGetter>
+const TGetter* GetterOf(const TPropGetProc* proc) {
+  return proc ? std::get_if<TGetter>(&proc->Proc) : nullptr;
+}
+
+}  // namespace
+
+namespace MXTEDOPropValues {
+
+bool ExtPropToBoolean(std::string_view text) {
+  return base::Variant(base::Trim(text)).AsBoolean();
+}
+
+bool IsFieldDefault(const zeb::IZEBField& field) {
+  if (field.IsNull()) return true;
+  auto schema = field.Schema();
+  if (!schema || !schema->Props().HasDefault) return false;
+  const std::string& text = schema->Props().DefaultText;
+  switch (zeb::DataTypeCategory(field.DataType())) {
+    case zeb::TZEBTypeCategory::Integer:
+    case zeb::TZEBTypeCategory::Int64:
+    case zeb::TZEBTypeCategory::Float:
+    case zeb::TZEBTypeCategory::DateTime: {
+      double value = 0;
+      return base::TryStrToFloat(text, value) && field.GetAsFloat() == value;
+    }
+    case zeb::TZEBTypeCategory::Boolean:
+      try {
+        return field.GetAsBoolean() == ExtPropToBoolean(text);
+      } catch (const base::Exception&) {
+        return false;
+      }
+    default:
+      return field.GetAsString() == text;
+  }
+}
+
+}  // namespace MXTEDOPropValues
+
+TMXTZEBEDOPropValues::TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
+                                           std::shared_ptr<zeb::IZEBRecord> elementRow,
+                                           std::shared_ptr<zeb::IZEBDatabase> propSchema)
+    : FEDORow(std::move(edoRow)),
+      FElementRow(std::move(elementRow)),
+      FPropSchema(std::move(propSchema)) {
+  if (!FEDORow) throw base::Exception("属性值缺少图元记录");
+  SetNotifyEnabled(true);
+  FetchElementRows();
+  if (!FEDORow->HasField("PropData") || FEDORow->IsNull("PropData")) {
+    ResetPropData();
+  } else if ((FPrivate = NewPrivateRecord())) {
+    LoadPropData(*FPrivate);
+  }
+}
+
+TMXTZEBEDOPropValues::~TMXTZEBEDOPropValues() = default;
+
+void TMXTZEBEDOPropValues::FetchElementRows() {
+  auto rows = MXTModelDBUtils::GetElementPropRecords(FElementRow);
+  FGeoRow = rows[1];
+  FMXTRow = rows[2];
+}
+
+std::shared_ptr<zeb::IZEBTable> TMXTZEBEDOPropValues::PrivateSchemaTable() const {
+  if (!FPropSchema) return nullptr;
+  std::shared_ptr<zeb::IZEBRecord> element;
+  if (!FEDORow->IsDetached() && FEDORow->HasField("ElementID")) {
+    element = MXTModelDBUtils::GetReferencedRecord(FEDORow.get(), "ElementID");
+  } else {
+    element = FElementRow;
+  }
+  if (!element || element->IsDetached() || !element->HasField("ElementTypeID")) return nullptr;
+  auto type = MXTModelDBUtils::GetReferencedRecord(element.get(), "ElementTypeID");
+  if (!type) return nullptr;
+  const std::string code = type->GetAsString("Code");
+  if (code.empty()) return nullptr;
+  std::lock_guard lock(MXTPropValuesIntf::GetPropLock());
+  return FPropSchema->TableByName(code);
+}
+
+std::shared_ptr<zeb::IZEBRecord> TMXTZEBEDOPropValues::NewPrivateRecord() const {
+  auto table = PrivateSchemaTable();
+  if (!table) return nullptr;
+  // The schema model is shared by every model of the process; making a record changes it.
+  std::lock_guard lock(MXTPropValuesIntf::GetPropLock());
+  return table->NewRecord();
+}
+
+std::shared_ptr<zeb::IZEBField> TMXTZEBEDOPropValues::FindField(std::string_view name) const {
+  if (auto field = FEDORow->Field(name)) return field;
+  if (FPrivate)
+    if (auto field = FPrivate->Field(name)) return field;
+  return FindElementField(name);
+}
+
+std::shared_ptr<zeb::IZEBField> TMXTZEBEDOPropValues::FindElementField(
+    std::string_view name) const {
+  for (const auto* row : {&FGeoRow, &FMXTRow, &FElementRow}) {
+    if (*row)
+      if (auto field = (*row)->Field(name)) return field;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<zeb::IZEBRecord> TMXTZEBEDOPropValues::FindRecordOfField(
+    std::string_view name) const {
+  for (const auto* row : {&FEDORow, &FPrivate, &FGeoRow, &FMXTRow, &FElementRow}) {
+    if (Qualifies(*row, name)) return *row;
+  }
+  return nullptr;
+}
+
+zeb::IZEBRecord& TMXTZEBEDOPropValues::OwnerOf(std::string_view name) const {
+  auto record = FindRecordOfField(name);
+  if (!record) RaiseNotFound(name);
+  return *record;
+}
+
+bool TMXTZEBEDOPropValues::HasField(std::string_view name) const {
+  return FindRecordOfField(name) != nullptr;
+}
+
+void TMXTZEBEDOPropValues::SetElementRecord(std::shared_ptr<zeb::IZEBRecord> record) {
+  if (record == FElementRow || (record && FElementRow && record->IsSame(*FElementRow))) return;
+  FElementRow = std::move(record);
+  if (FElementRow) {
+    FEDORow->SetAsInteger("ElementID", FElementRow->ID());
+    if (FEDORow->HasField("FloorID") && FElementRow->HasField("FloorID"))
+      FEDORow->SetValue("FloorID", FElementRow->GetValue("FloorID"));
+  }
+  FetchElementRows();
+}
+
+// ---- private record ----
+
+std::shared_ptr<zeb::IZEBRecord> TMXTZEBEDOPropValues::ResetPropData() {
+  if (!PrivateSchemaTable()) return nullptr;
+  if (!FPrivate) FPrivate = NewPrivateRecord();
+  InitPropDataFromElement(*FPrivate);
+  SavePropData(*FPrivate);
+  return FPrivate;
+}
+
+void TMXTZEBEDOPropValues::InitPropDataFromElement(zeb::IZEBRecord& record) {
+  const int count = std::min(record.FieldCount(), 255);
+  for (int i = 0; i < count; ++i) {
+    auto field = record.Field(i);
+    auto source = FindElementField(field->Name());
+    if (!source || !IsPrivateField(*source)) continue;
+    const auto kind = source->Kind();
+    if (kind == zeb::TZEBFieldKind::fkPrimaryKey || kind == zeb::TZEBFieldKind::fkForeignKey ||
+        kind == zeb::TZEBFieldKind::fkNestedTable)
+      continue;
+    if (MXTEDOPropValues::IsFieldDefault(*source) && !SchemaForbidsNull(*field)) {
+      field->SetNull();
+      continue;
+    }
+    field->SetValue(source->GetValue());
+  }
+}
+
+void TMXTZEBEDOPropValues::StorePropDataBlob(const base::Variant& blob) {
+  FEDORow->SetValue("PropData", blob);
+}
+
+void TMXTZEBEDOPropValues::SavePropData(zeb::IZEBRecord& record) {
+  base::TMemoryStream stream;
+  zeb::TZEBRecordStreamBuilder::WriteFields(stream, record, true);
+  StorePropDataBlob(MXTCommonUtils::StreamToBlob(stream));
+  NotifyChanged({nullptr, true});
+}
+
+void TMXTZEBEDOPropValues::LoadPropData(zeb::IZEBRecord& record) {
+  try {
+    base::TMemoryStream stream;
+    MXTCommonUtils::BlobToStream(FEDORow->GetValue("PropData"), stream);
+    stream.SetPosition(0);
+    zeb::TZEBRecordStreamBuilder::ReadFields(stream, record, true);
+  } catch (const std::exception&) {
+    // A damaged blob keeps what was read; the element stays usable.
+    base::ShowPrompt(base::IntToStr(FEDORow->ID()));
+  }
+  NotifyChanged({nullptr, true});
+}
+
+void TMXTZEBEDOPropValues::LoadPropDataFromStream(base::TStream* stream) {
+  if (!stream || stream->Size() <= 0) return;
+  StorePropDataBlob(MXTCommonUtils::StreamToBlob(*stream));
+  if (auto record = NewPrivateRecord()) {
+    FPrivate = record;
+    LoadPropData(*FPrivate);
+  }
+}
+
+void TMXTZEBEDOPropValues::SetPrivateValue(std::string_view name, const base::Variant& value,
+                                           bool nullUnlessRequired) {
+  if (!FPrivate) return;
+  auto field = FPrivate->Field(name);
+  if (!field) return;
+  if (!nullUnlessRequired || SchemaForbidsNull(*field)) {
+    field->SetValue(value);
+  } else {
+    field->SetNull();
+  }
+  SavePropData(*FPrivate);
+  NotifyChanged({field, false});
+}
+
+void TMXTZEBEDOPropValues::NotifyChanged(const TMXTPropValuesArgv& argv) {
+  Changed(this, &argv);
+}
+
+std::shared_ptr<IPropValues> TMXTZEBEDOPropValues::Clone() const {
+  auto copy = FEDORow->Table()->NewRecord();
+  copy->Assign(*FEDORow);
+  return std::make_shared<TMXTZEBEDOPropValues>(copy, FElementRow, FPropSchema);
+}
+
+// ---- getters ----
+
+void TMXTZEBEDOPropValues::RegisterGetter(std::string_view name, TPropGetter getter,
+                                          std::uint8_t kind) {
+  FGetters.push_back(
+      TPropGetProc{std::string(name), static_cast<int>(name.size()), std::move(getter), kind});
+}
+
+void TMXTZEBEDOPropValues::EndRegister() {
+  if (FGettersUnsorted) {
+    std::stable_sort(FGetters.begin(), FGetters.end(),
+                     [](const TPropGetProc& a, const TPropGetProc& b) {
+                       if (a.NameLength != b.NameLength) return a.NameLength < b.NameLength;
+                       return base::CompareText(a.Name, b.Name) < 0;
+                     });
+    FGettersUnsorted = false;
+  }
+  FSearchableCount = static_cast<int>(FGetters.size());
+}
+
+const TPropGetProc* TMXTZEBEDOPropValues::FindGetter(std::string_view name) const {
+  const int length = static_cast<int>(name.size());
+  int low = 0;
+  int high = FSearchableCount - 1;
+  while (low <= high) {
+    const int middle = (low + high) / 2;
+    const TPropGetProc& probe = FGetters[middle];
+    if (probe.NameLength > length) {
+      high = middle - 1;
+    } else if (probe.NameLength < length) {
+      low = middle + 1;
+    } else {
+      const int c = base::CompareText(name, probe.Name);
+      if (c > 0) {
+        low = middle + 1;
+      } else if (c < 0) {
+        high = middle - 1;
+      } else {
+        return &probe;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// ---- reads ----
+
+bool TMXTZEBEDOPropValues::IsNull(std::string_view name) const {
+  return OwnerOf(name).IsNull(name);
+}
+
+bool TMXTZEBEDOPropValues::IsDefault(std::string_view name) const {
+  auto field = OwnerOf(name).Field(name);
+  return MXTEDOPropValues::IsFieldDefault(*field);
+}
+
+double TMXTZEBEDOPropValues::GetFloat(std::string_view name) const {
+  if (auto getter = GetterOf<TPropFloatGetter>(FindGetter(name))) return (*getter)(FGetterObject);
+  return GetStoredFloat(name);
+}
+
+std::int32_t TMXTZEBEDOPropValues::GetInteger(std::string_view name) const {
+  if (auto getter = GetterOf<TPropIntegerGetter>(FindGetter(name))) return (*getter)(FGetterObject);
+  return GetStoredInteger(name);
+}
+
+std::string TMXTZEBEDOPropValues::GetString(std::string_view name) const {
+  if (auto getter = GetterOf<TPropStringGetter>(FindGetter(name))) return (*getter)(FGetterObject);
+  return GetStoredString(name);
+}
+
+bool TMXTZEBEDOPropValues::GetBoolean(std::string_view name) const {
+  if (auto getter = GetterOf<TPropBooleanGetter>(FindGetter(name))) return (*getter)(FGetterObject);
+  return GetStoredBoolean(name);
+}
+
+base::Variant TMXTZEBEDOPropValues::GetFieldValue(std::string_view name) const {
+  auto field = FindField(name);
+  if (!field) RaiseNotFound(name);
+  return field->GetValue();
+}
+
+double TMXTZEBEDOPropValues::GetStoredFloat(std::string_view name) const {
+  auto record = FindRecordOfField(name);
+  return record ? record->GetAsFloat(name) : 0.0;
+}
+
+std::int32_t TMXTZEBEDOPropValues::GetStoredInteger(std::string_view name) const {
+  return OwnerOf(name).GetAsInteger(name);
+}
+
+std::string TMXTZEBEDOPropValues::GetStoredString(std::string_view name) const {
+  return OwnerOf(name).GetAsString(name);
+}
+
+bool TMXTZEBEDOPropValues::GetStoredBoolean(std::string_view name) const {
+  return OwnerOf(name).GetAsBoolean(name);
+}
+
+base::Variant TMXTZEBEDOPropValues::GetStoredValue(std::string_view name) const {
+  return OwnerOf(name).GetValue(name);
+}
+
+// ---- writes ----
+
+void TMXTZEBEDOPropValues::SetFloat(std::string_view name, double value) {
+  OwnerOf(name).SetAsFloat(name, value);
+}
+
+void TMXTZEBEDOPropValues::SetInteger(std::string_view name, std::int32_t value) {
+  OwnerOf(name).SetAsInteger(name, value);
+}
+
+void TMXTZEBEDOPropValues::SetString(std::string_view name, std::string_view value) {
+  OwnerOf(name).SetAsString(name, value);
+}
+
+void TMXTZEBEDOPropValues::SetBoolean(std::string_view name, bool value) {
+  OwnerOf(name).SetAsBoolean(name, value);
+}
+
+void TMXTZEBEDOPropValues::SetValue(std::string_view name, const base::Variant& value) {
+  OwnerOf(name).SetValue(name, value);
+}
+
+void TMXTZEBEDOPropValues::SetNull(std::string_view name) {
+  OwnerOf(name).SetNull(name);
+}
+
+namespace MXTPropValuesIntf {
+
+std::mutex& GetPropLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace MXTPropValuesIntf
+
+}  // namespace mxt

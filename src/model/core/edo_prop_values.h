@@ -1,0 +1,111 @@
+#pragma once
+
+// The property values of one drawn element over its five records (see prop_values_intf.h).
+//
+// The private record is a detached record of the private-property schema table named by
+// the element type's code (the database given at creation, shared by every model of the
+// process); it is serialised into the EDO row's blob "PropData" as one field-count byte
+// and every field in the record's order. A type without a schema table has no private
+// record: reads fall through to the element's rows.
+//
+// Changes are reported to the owner (the element) through TMXTUpdateAbleObject::Changed
+// with this object as sender and a TMXTPropValuesArgv as data.
+
+#include <memory>
+#include <vector>
+
+#include "model/core/prop_values_intf.h"
+#include "model/core/update_able_object.h"
+
+namespace zeb {
+class IZEBDatabase;
+class IZEBTable;
+}  // namespace zeb
+
+namespace mxt {
+
+class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
+ public:
+  // edoRow must not be nil; elementRow may be. propSchema: the first database of the
+  // private-property schema model, nil when there is none.
+  TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
+                       std::shared_ptr<zeb::IZEBRecord> elementRow,
+                       std::shared_ptr<zeb::IZEBDatabase> propSchema = nullptr);
+  ~TMXTZEBEDOPropValues() override;
+
+  std::shared_ptr<zeb::IZEBField> FindField(std::string_view name) const override;
+  std::shared_ptr<zeb::IZEBField> FindElementField(std::string_view name) const override;
+  std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override { return FEDORow; }
+  std::shared_ptr<zeb::IZEBRecord> GetElementRecord() const override { return FElementRow; }
+  void SetElementRecord(std::shared_ptr<zeb::IZEBRecord> record) override;
+  std::shared_ptr<zeb::IZEBRecord> GetMXTRecord() const override { return FMXTRow; }
+  std::shared_ptr<zeb::IZEBRecord> GetGeoRecord() const override { return FGeoRow; }
+  std::shared_ptr<zeb::IZEBRecord> GetPropDataRecord() const override { return FPrivate; }
+  std::shared_ptr<zeb::IZEBRecord> ResetPropData() override;
+  bool IsNull(std::string_view name) const override;
+  bool IsDefault(std::string_view name) const override;
+  double GetFloat(std::string_view name) const override;
+  std::int32_t GetInteger(std::string_view name) const override;
+  std::string GetString(std::string_view name) const override;
+  bool GetBoolean(std::string_view name) const override;
+  base::Variant GetFieldValue(std::string_view name) const override;
+  std::shared_ptr<IPropValues> Clone() const override;
+  void NotifyChanged(const TMXTPropValuesArgv& argv) override;
+  void SetGetterObject(TMXTUpdateAbleObject* object) override { FGetterObject = object; }
+  void SetPrivateValue(std::string_view name, const base::Variant& value,
+                       bool nullUnlessRequired) override;
+  void SavePropData(zeb::IZEBRecord& record) override;
+  void LoadPropDataFromStream(base::TStream* stream) override;
+  void LoadPropData(zeb::IZEBRecord& record) override;
+  void BeginRegister() override { FGettersUnsorted = true; }
+  void RegisterGetter(std::string_view name, TPropGetter getter, std::uint8_t kind = 1) override;
+  void EndRegister() override;
+  void SetOwner(TMXTUpdateAbleObject* owner) override { TMXTUpdateAbleObject::SetOwner(owner); }
+  std::shared_ptr<zeb::IZEBRecord> FindRecordOfField(std::string_view name) const override;
+  bool HasField(std::string_view name) const override;
+  double GetStoredFloat(std::string_view name) const override;
+  std::int32_t GetStoredInteger(std::string_view name) const override;
+  std::string GetStoredString(std::string_view name) const override;
+  bool GetStoredBoolean(std::string_view name) const override;
+  base::Variant GetStoredValue(std::string_view name) const override;
+  void SetFloat(std::string_view name, double value) override;
+  void SetInteger(std::string_view name, std::int32_t value) override;
+  void SetString(std::string_view name, std::string_view value) override;
+  void SetBoolean(std::string_view name, bool value) override;
+  void SetValue(std::string_view name, const base::Variant& value) override;
+  void SetNull(std::string_view name) override;
+
+  TMXTUpdateAbleObject* GetGetterObject() const { return FGetterObject; }
+  // The private-property schema table of the element type, nil when there is none.
+  std::shared_ptr<zeb::IZEBTable> PrivateSchemaTable() const;
+
+ private:
+  const TPropGetProc* FindGetter(std::string_view name) const;
+  // The owning record of a name, or raises "找不到属性 %s 的值".
+  zeb::IZEBRecord& OwnerOf(std::string_view name) const;
+  std::shared_ptr<zeb::IZEBRecord> NewPrivateRecord() const;
+  void FetchElementRows();
+  void InitPropDataFromElement(zeb::IZEBRecord& record);
+  void StorePropDataBlob(const base::Variant& blob);
+
+  std::shared_ptr<zeb::IZEBRecord> FEDORow;
+  std::shared_ptr<zeb::IZEBRecord> FElementRow;
+  std::shared_ptr<zeb::IZEBRecord> FGeoRow;
+  std::shared_ptr<zeb::IZEBRecord> FMXTRow;
+  TMXTUpdateAbleObject* FGetterObject = nullptr;
+  std::shared_ptr<zeb::IZEBRecord> FPrivate;
+  std::vector<TPropGetProc> FGetters;
+  bool FGettersUnsorted = false;
+  int FSearchableCount = 0;
+  std::shared_ptr<zeb::IZEBDatabase> FPropSchema;
+};
+
+namespace MXTEDOPropValues {
+// A field schema's "default state" test of a value: null, or equal to the schema's default.
+bool IsFieldDefault(const zeb::IZEBField& field);
+// Reads an extended-property text as a Boolean: "True"/"False" in any case, or a number
+// (0 false). Other texts raise base::EVariantError.
+bool ExtPropToBoolean(std::string_view text);
+}  // namespace MXTEDOPropValues
+
+}  // namespace mxt

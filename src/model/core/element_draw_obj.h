@@ -1,0 +1,362 @@
+#pragma once
+
+// The element draw object (EDO): one placed drawing object of a building element (a wall
+// run, a door, a slab outline). Every element class derives from TMXTElementDrawObj. It
+// binds together:
+//   - its rows (ElementDrawObj, Element, <Code>_GEO, <Code>_MXT, PropData), reached through
+//     its property values;
+//   - its plan shape, which it owns;
+//   - a cached 3D box, recomputed lazily;
+//   - its object in the 3D scene, owned;
+//   - a parent EDO (column EDOPID) and a composite parent (column CompositeEDOPID);
+//   - the change protocol: every edit of the shape or of a property arrives as a call of
+//     Changed, which reloads properties, marks the box, refreshes scene objects of this EDO
+//     and of the EDOs that depend on it, and reports the change to the owner (its
+//     container).
+//
+// Construction: every class is built in two steps, so that the steps reach the derived
+// class's overrides: the C++ constructor leaves everything zero, and the virtual Create
+// (parent, shape, property values) runs the construction (TMXTEDOClass::Create in
+// edo_class_registry.h does both).
+//
+// Persisted state: the integer column OtherInfo of the ElementDrawObj row holds 1 for an
+// invalid EDO (else 0) plus 256 times the layer taken as a signed byte, so layer 255 (none)
+// stores -256, or -255 when invalid. Nothing is written into the rows while the model is
+// loading.
+//
+// Containers own their EDOs; parent, composite parent and owner are plain pointers. EDOs
+// are used on one thread at a time and take no locks.
+//
+// The virtual operations are declared in the order of the class's operation table; the
+// comments name the slot. Slots whose base behaviour needs the element geometry, the
+// 3D scene or the container (the shape stream reader, scene-object creation, 3D bodies,
+// validation and relations, move/rotate/mirror/clone, offset outlines) are declared by the
+// classes that bring that code.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/hash.h"
+#include "geom/polygon.h"
+#include "model/core/box3d.h"
+#include "model/core/element_types.h"
+#include "model/core/prop_values_intf.h"
+#include "model/core/shape_intf.h"
+#include "model/core/update_able_object.h"
+
+namespace base {
+class TStream;
+}
+
+namespace zeb {
+class IZEBField;
+class IZEBRecord;
+}  // namespace zeb
+
+namespace mxt {
+
+class TMXTElementDrawObj;
+class TMXTModelEdoCacheData;
+class TMXTCheckEDOErrList;
+
+// Change kinds an EDO sends itself (the byte its change data points to).
+namespace eck {
+inline constexpr std::uint8_t FullRefresh = 0;
+inline constexpr std::uint8_t SubAdded = 1;    // sent to the new parent
+inline constexpr std::uint8_t SubRemoved = 2;  // sent to the old parent
+inline constexpr std::uint8_t RefreshNoSubs = 3;
+inline constexpr std::uint8_t ParentChanged = 4;
+inline constexpr std::uint8_t Refresh = 5;
+inline constexpr std::uint8_t SelfChanged = 6;  // what an EDO reports to its owner
+// A stable pointer to a change-kind byte, for Changed's data argument.
+const std::uint8_t* Kind(std::uint8_t kind);
+}  // namespace eck
+
+class IMXTDisplayStyle;
+
+// What a display style tells the EDOs that use it.
+class IMXTDisplayStyleObserver {
+ public:
+  virtual ~IMXTDisplayStyleObserver() = default;
+  virtual void DisplayStyleChanged(IMXTDisplayStyle* style) = 0;
+};
+
+// A display style of the 3D view; it keeps the EDOs that use it (not owned).
+class IMXTDisplayStyle {
+ public:
+  virtual ~IMXTDisplayStyle() = default;
+  // -1: no stored id.
+  virtual std::int32_t GetID() const = 0;
+  virtual void AddObserver(IMXTDisplayStyleObserver* observer) = 0;
+  virtual void RemoveObserver(IMXTDisplayStyleObserver* observer) = 0;
+};
+
+// An EDO's object in the 3D scene (made by the view).
+class IMXTSceneObject {
+ public:
+  virtual ~IMXTSceneObject() = default;
+  // A copy made for the view outside the scene graph: it rebuilds itself.
+  virtual bool IsDetachedCopy() const = 0;
+  virtual void Rebuild() = 0;
+  // Tells the scene graph that the object's structure changed.
+  virtual void StructureChanged() = 0;
+  // Post-render objects repaint on request.
+  virtual bool IsPostRender() const = 0;
+  virtual void Repaint() = 0;
+  // Objects that draw an element's body have a frame (outline) mode.
+  virtual bool HasFrameMode() const = 0;
+  virtual bool GetFrameMode() const = 0;
+  virtual void SetFrameMode(bool value) = 0;
+  virtual bool GetVisible() const = 0;
+  virtual void SetVisible(bool value) = 0;
+};
+
+// The member bookkeeping of a composite element, which the base calls when members join or
+// leave.
+class IMXTCompositeMembers {
+ public:
+  virtual ~IMXTCompositeMembers() = default;
+  virtual bool IsComposite() const = 0;
+  // Sub-EDOs plus further members.
+  virtual int MemberCount() const = 0;
+  virtual void RegisterMember(TMXTElementDrawObj* member) = 0;
+  virtual void UnregisterMember(TMXTElementDrawObj* member) = 0;
+};
+
+// Evaluates an expression text over a record (extended-property expressions).
+using TMXTRecordEvaluator =
+    std::function<base::Variant(zeb::IZEBRecord& record, const std::string& text)>;
+
+class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleObserver {
+ public:
+  TMXTElementDrawObj();
+  ~TMXTElementDrawObj() override;
+
+  // ---- virtual operations, in slot order ----
+  // slot 0 SetOwner: inherited.
+  // slot 1: the change protocol.
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
+  // slot 2: makes the row the EDO's Element row (ElementID and FloorID follow).
+  virtual void SetElementRecord(std::shared_ptr<zeb::IZEBRecord> record);
+  virtual bool IsDeleted() const { return false; }          // 3
+  virtual std::uint8_t GetDrawMode() const { return 101; }  // 4
+  virtual void SetDrawMode(std::uint8_t /*mode*/) {}        // 5
+  virtual TMXTBox3d GetPrevBox() const { return FBox; }     // 6
+  // slot 7: GetBox passes the old box here when the box changed.
+  virtual void SetPrevBox(const TMXTBox3d& /*box*/) {}
+  // slot 8: a detached copy rebuilds itself; another object gets the structure notice.
+  virtual void RebuildSceneObject(TMXTElementDrawObj* edo);
+  // slot 9: writes DisplayStyleID (null for id -1) and repaints.
+  void DisplayStyleChanged(IMXTDisplayStyle* style) override;
+  virtual TMXTElementDrawObj* GetParentEDO() const { return FParentEDO; }  // 10
+  virtual void SetParentEDO(TMXTElementDrawObj* parent);                   // 11
+  virtual bool IsSelectable() const { return true; }                       // 12
+  virtual bool AffectsRelatedEDOs() const;                                 // 13
+  virtual void AfterLoad() {}                                              // 14
+  virtual bool GetFrameMode() const;                                       // 15
+  virtual bool GetSceneVisible() const;                                    // 16
+  // slot 17: a new multipolygon the caller owns.
+  virtual std::unique_ptr<geom::THVNMultiPolygon2d> GetOutline2d() const;
+  virtual std::unique_ptr<geom::THVNMultiPolygon2d> GetCalcOutline2d() const {  // 18
+    return GetOutline2d();
+  }
+  virtual bool IsCastInPlace() const;                           // 19
+  virtual void SetFloor(std::int32_t floorID);                  // 20
+  virtual void SetFrameMode(bool value);                        // 21
+  virtual void SetSceneVisible(bool value);                     // 22
+  virtual void SetBoxDirty(bool value);                         // 23
+  virtual std::string GetDescriptionText() const;               // 24
+  virtual std::string GetHintText() const;                      // 25
+  virtual std::string GetSectionText() const { return {}; }     // 26
+  virtual std::int32_t GetFloorID() const = 0;                  // 27
+  virtual std::int32_t GetEDOID() const = 0;                    // 28
+  virtual void SetShape(std::unique_ptr<TMXTShape> shape);      // 29
+  virtual TMXTShape* GetShape() const { return FShape.get(); }  // 30
+  virtual void CalcBox();                                       // 31
+  virtual void RegisterCalcProps() {}                           // 32
+  virtual void SaveShapeToStream(base::TStream& stream) const;  // 34
+  virtual void LoadProps(IPropValues* /*propValues*/) {}        // 37
+  // slot 38: subclasses cache numeric properties; the base toggles the notify flag of an
+  // owned EDO so that it ends switched on.
+  virtual void CacheProps(IPropValues* propValues);
+  virtual std::string GetTypeCode() const = 0;                                           // 39
+  virtual std::unique_ptr<IMXTSceneObject> CreateSceneObject() { return nullptr; }       // 40
+  virtual bool IgnoresRecord(const zeb::IZEBRecord& /*record*/) const { return false; }  // 41
+  // slot 42: the EDO row is a new row not yet stored (an EDO being drawn).
+  virtual bool IsNewEDO() const;
+  virtual bool GetReservedFlag() const { return false; }                                    // 43
+  virtual std::int32_t ReadElementTypeID() const;                                           // 45
+  virtual std::int32_t GetElementTypeID() const = 0;                                        // 46
+  virtual void SetElementTypeID(std::int32_t /*typeID*/) {}                                 // 47
+  virtual std::shared_ptr<zeb::IZEBRecord> GetFloorRecord() const;                          // 48
+  virtual void NotifySubEDOs(TMXTUpdateAbleObject* sender, const void* info, bool reload);  // 49
+  virtual void PropagateBoxChange(TMXTUpdateAbleObject* sender, const void* info);          // 50
+  virtual void GetCalcPropText(const zeb::IZEBField& /*field*/, std::string& /*text*/) const {
+  }  // 51
+  // slot 52: the virtual constructor.
+  virtual void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
+                      std::shared_ptr<IPropValues> propValues);
+  virtual TMXTElementTypeSet GetTypeSet() const;                            // 53
+  virtual void UpdateSubUnits() {}                                          // 54
+  virtual std::string BuildPropSummary(bool /*flag*/) const { return {}; }  // 59
+  virtual void FreeSceneObjects();                                          // 61
+  // slot 63: true with an empty message.
+  virtual bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
+                              std::string& message) const;
+  // slot 72: an auxiliary outline and its number; nil and 0 at base.
+  virtual std::unique_ptr<geom::THVNMultiPolygon2d> GetAuxOutline(int& number) const;
+  virtual bool HasBrickMold() const { return false; }                            // 73
+  virtual void BuildSection() {}                                                 // 74
+  virtual void RefreshAttachment() {}                                            // 77
+  virtual void Delete(int /*flag*/) {}                                           // 79
+  virtual bool AcceptsHost(TMXTElementDrawObj* /*host*/) const { return true; }  // 80
+  // slots 81, 82: model EDOs keep the row and write their EDOID into its EDOPID.
+  virtual void AddSubEDORecord(std::shared_ptr<zeb::IZEBRecord> /*record*/) {}
+  virtual void RemoveSubEDORecord(std::shared_ptr<zeb::IZEBRecord> /*record*/) {}
+  virtual void FreeSubEDOs() {}                                                   // 84
+  virtual void DeleteSubEDOs() {}                                                 // 85
+  virtual int SubEDOCount() const { return 0; }                                   // 86
+  virtual TMXTElementDrawObj* GetSubEDO(int /*index*/) const { return nullptr; }  // 87
+  virtual void SwapSubEDOs(int /*i*/, int /*j*/) {}                               // 88
+  virtual int IndexOfSubEDO(const TMXTElementDrawObj* edo) const;                 // 91
+  virtual std::string GetExtraInfo() const { return {}; }                         // 92
+  // slot 93: name -> text, in insertion order; empty at base.
+  virtual std::unique_ptr<base::TStrKeyHash<std::string>> GetInfoTable() const;
+
+  // ---- non-virtual operations ----
+  const std::shared_ptr<IPropValues>& GetPropValues() const { return FPropValues; }
+  std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const;
+  std::shared_ptr<zeb::IZEBRecord> GetElementRecord() const;
+  std::shared_ptr<zeb::IZEBRecord> GetGeoRecord() const;
+  std::shared_ptr<zeb::IZEBRecord> GetMXTRecord() const;
+  std::shared_ptr<zeb::IZEBRecord> GetParentEDORecord() const;
+  std::shared_ptr<zeb::IZEBField> GetPropField(std::string_view name) const;
+  // GetPropField, else the EDO row's field, else the field of the Element row that the
+  // EDO row refers to.
+  std::shared_ptr<zeb::IZEBField> FindPropField(std::string_view name) const;
+  // The cached box, recomputed when dirty.
+  TMXTBox3d GetBox();
+  bool IsBoxDirty() const { return (FState & 0x40) != 0; }
+  std::int32_t GetTag() const { return FTag; }
+  void SetTag(std::int32_t tag) { FTag = tag; }
+  std::int32_t GetUserData() const { return FUserData; }
+  void SetUserData(std::int32_t value) { FUserData = value; }
+  std::uint8_t GetLayer() const { return FLayer; }
+  // Writes OtherInfo when the layer changes.
+  void SetLayer(std::uint8_t layer);
+  bool IsInvalid() const { return (FState & 0x80) != 0; }
+  // Writes OtherInfo and repaints when the mark changes.
+  void SetInvalid(bool invalid);
+  // The stored kind, or 6 when the EDO row's CompositeEDOPID is set.
+  std::uint8_t GetRefKind() const;
+  std::uint8_t GetStoredRefKind() const { return FRefKind; }
+  void SetRefKind(std::uint8_t kind) { FRefKind = kind; }
+  TMXTElementDrawObj* GetCompositeParent() const { return FCompositeParent; }
+  void SetCompositeParent(TMXTElementDrawObj* composite);
+  // Types 10, 11 and 29 with parametric sub-element rows.
+  bool IsParamElement() const;
+  bool ParentIsParamElement() const;
+  bool CanNotify() const { return GetNotifyEnabled() && GetUpdateCount() == 0; }
+  std::string GetName() const;
+  bool IsConstructed() const { return FConstructed; }
+  std::uint8_t GetState() const { return FState; }
+
+  bool GetStateBit0() const { return (FState & 0x01) != 0; }
+  bool GetStateBit1() const { return (FState & 0x02) != 0; }
+  void SetStateBit1(bool value) { SetBit(1, value); }
+  // While set: no box-change report, no part in deductions, no effect on related EDOs.
+  bool GetStateBit2() const { return (FState & 0x04) != 0; }
+  bool GetStateBit3() const { return (FState & 0x08) != 0; }
+  void SetStateBit3(bool value) { SetBit(3, value); }
+  bool GetState4() const { return (FState & 0x10) != 0; }
+  void SetState4(bool value) { SetBit(4, value); }
+  bool GetState5() const { return (FState & 0x20) != 0; }
+  void SetState5(bool value) { SetBit(5, value); }
+
+  // OtherInfo of a validity mark and a layer.
+  static std::int32_t EncodeOtherInfo(bool invalid, std::uint8_t layer);
+
+  // Display style (kept counted; the style keeps the EDO as observer).
+  const std::shared_ptr<IMXTDisplayStyle>& GetDisplayStyle() const { return FDisplayStyle; }
+  void SetDisplayStyle(std::shared_ptr<IMXTDisplayStyle> style);
+
+  // Scene object.
+  IMXTSceneObject* GetSceneObjectIfAny() const { return FSceneObject.get(); }
+  void SetSceneObject(std::unique_ptr<IMXTSceneObject> object) { FSceneObject = std::move(object); }
+  void ResetSceneObjects();
+  bool HasSceneObject() const;
+  void InvalidateSceneObject();
+
+  // Writes the shape stream into GeoData (not while loading).
+  void SaveGeoData();
+  // The EDO's box with the vertical extent of its floor, open at the ends of its region.
+  TMXTBox3d GetFloorZRangeBox();
+
+  TMXTModelEdoCacheData* GetCacheData() const { return FCacheData; }
+  void SetCacheData(TMXTModelEdoCacheData* data) { FCacheData = data; }
+
+  // The model holding the EDO's rows is loading.
+  bool IsLoading() const;
+
+ protected:
+  // Relations to other EDOs that follow a box change; they act once the container's
+  // spatial queries exist.
+  virtual void UpdateRelatedEDOs(const TMXTBox3d& /*oldBox*/, const TMXTBox3d& /*newBox*/) {}
+  virtual void RefreshCrossingPostCastStrips(const TMXTBox3d& /*oldBox*/,
+                                             const TMXTBox3d& /*newBox*/) {}
+  virtual void RefreshNeighbourEaves(const TMXTBox3d& /*oldBox*/, const TMXTBox3d& /*newBox*/) {}
+
+  void SaveOtherInfo();
+  void ApplyOtherInfo(std::int32_t value);
+  void SetBit(int bit, bool value) {
+    if (value) {
+      FState = static_cast<std::uint8_t>(FState | (1u << bit));
+    } else {
+      FState = static_cast<std::uint8_t>(FState & ~(1u << bit));
+    }
+  }
+
+  std::int32_t FTag = 0;
+  std::shared_ptr<IMXTDisplayStyle> FDisplayStyle;
+  bool FNotifySubEDOs = false;
+  bool FConstructed = false;
+  std::uint8_t FLayer = 0;
+  std::uint8_t FState = 0;
+  TMXTModelEdoCacheData* FCacheData = nullptr;  // created and freed by the code that uses it
+  std::int32_t FUserData = 0;
+  std::unique_ptr<TMXTShape> FShape;
+  std::unique_ptr<IMXTSceneObject> FSceneObject;
+  std::shared_ptr<IPropValues> FPropValues;
+  TMXTElementDrawObj* FParentEDO = nullptr;
+  TMXTElementDrawObj* FCompositeParent = nullptr;
+  TMXTBox3d FBox;
+  std::uint8_t FRefKind = 0;
+
+ private:
+  bool FieldRequestsRebuild(const zeb::IZEBField* field) const;
+  void SetRowNull(std::string_view field);
+};
+
+namespace MXTElementDrawObj {
+
+// The EDO attached to an ElementDrawObj row, nil when none.
+TMXTElementDrawObj* EDOOfRecord(const zeb::IZEBRecord& record);
+// ElementID of the EDO row, -1 without one.
+std::int32_t GetElementID(const TMXTElementDrawObj& edo);
+std::string GetElementDescription(const TMXTElementDrawObj& edo);
+// Description of the element type row that the Element row refers to.
+std::string GetElementTypeDescription(const TMXTElementDrawObj& edo);
+// LoadProps, then CacheProps, with the EDO's property values.
+void ReloadProps(TMXTElementDrawObj& edo);
+// One "name: value" line per info-table entry, "  " first with indent.
+std::string PropsToText(const TMXTElementDrawObj& edo, bool indent);
+
+// How extended-property expressions ("ReBuild") are evaluated over a record. Until an
+// evaluator is installed, a literal text ("1", "0", "True", "False") is its own value and
+// any other text counts as true (the change is processed rather than lost).
+void SetRecordEvaluator(TMXTRecordEvaluator evaluator);
+
+}  // namespace MXTElementDrawObj
+
+}  // namespace mxt

@@ -1,0 +1,216 @@
+#include "model/core/edo_prop_values.h"
+
+#include <gtest/gtest.h>
+
+#include "base/dialogs.h"
+#include "base/stream.h"
+#include "model/core/common_utils.h"
+#include "takeoff_fixture.h"
+
+namespace mxt::test {
+namespace {
+
+class PropValuesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Model = TakeoffModel();
+    Schema = PropSchema();
+    Wall = AddElement(*Model, 1, 0, 1, "Q1");
+  }
+  std::shared_ptr<zeb::IZEBModel> Model;
+  std::shared_ptr<zeb::IZEBDatabase> Schema;
+  TElementRows Wall;
+};
+
+TEST_F(PropValuesTest, NamesResolveInRecordOrderAndPrivateValuesHideTheElements) {
+  auto pv = PropValuesOf(Wall, Schema);
+  struct TCase {
+    const char* Name;
+    const char* Owner;  // table of the record that owns the name
+    const char* Text;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {"Note", "ElementDrawObj", "edo"},       // EDO row before every other
+           {"StartPtTopElev", "Wall", "层顶标高"},  // private record before _GEO
+           {"Width", "Wall", ""},                   // private (public on the element: not copied)
+           {"Thickness", "Wall_GEO", "240"},        // _GEO
+           {"Material", "Wall_MXT", "现浇混凝土"},  // _MXT
+           {"Description", "Element", "Q1"},        // Element row last
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto owner = pv->FindRecordOfField(c.Name);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->Table()->Name(), c.Owner);
+    EXPECT_EQ(pv->GetString(c.Name), c.Text);
+  }
+  // A private null hides the element's value instead of falling through to it.
+  pv->SetPrivateValue("StartPtTopElev", base::Variant::Null(), false);
+  EXPECT_TRUE(pv->IsNull("StartPtTopElev"));
+  EXPECT_EQ(pv->GetString("StartPtTopElev"), "");
+  EXPECT_EQ(pv->FindElementField("StartPtTopElev")->GetAsString(), "层顶标高");
+}
+
+TEST_F(PropValuesTest, UnknownNamesRaiseExceptForFloatsAndLookups) {
+  auto pv = PropValuesOf(Wall);
+  for (auto read : std::vector<std::function<void()>>{
+           [&] { pv->GetInteger("Nope"); }, [&] { pv->GetString("Nope"); },
+           [&] { pv->GetBoolean("Nope"); }, [&] { pv->IsNull("Nope"); },
+           [&] { pv->GetFieldValue("Nope"); }, [&] { pv->SetFloat("Nope", 1); },
+           [&] { pv->SetNull("Nope"); }}) {
+    try {
+      read();
+      ADD_FAILURE() << "no exception";
+    } catch (const base::Exception& e) {
+      EXPECT_STREQ(e.what(), "找不到属性 Nope 的值");
+    }
+  }
+  EXPECT_EQ(pv->GetFloat("Nope"), 0.0);
+  EXPECT_EQ(pv->GetStoredFloat("Nope"), 0.0);
+  EXPECT_EQ(pv->FindField("Nope"), nullptr);
+  EXPECT_FALSE(pv->HasField("Nope"));
+}
+
+TEST_F(PropValuesTest, GettersAnswerTheirOwnTypeOnceRegistered) {
+  auto pv = PropValuesOf(Wall);
+  TRecordingOwner object;
+  pv->SetGetterObject(&object);
+  TMXTUpdateAbleObject* seen = nullptr;
+  pv->BeginRegister();
+  pv->RegisterGetter("Thickness", TPropFloatGetter([&](TMXTUpdateAbleObject* o) {
+                       seen = o;
+                       return 180.0;
+                     }));
+  pv->RegisterGetter("TopElev", TPropFloatGetter([](TMXTUpdateAbleObject*) { return 3.0; }));
+  pv->RegisterGetter("Width", TPropFloatGetter([](TMXTUpdateAbleObject*) { return 1.0; }));
+  EXPECT_EQ(pv->GetFloat("Thickness"), 240.0);  // not searchable before EndRegister
+  pv->EndRegister();
+
+  EXPECT_EQ(pv->GetFloat("thickness"), 180.0);
+  EXPECT_EQ(seen, &object);
+  EXPECT_EQ(pv->GetStoredFloat("Thickness"), 240.0);
+  EXPECT_EQ(pv->GetFloat("TopElev"), 3.0);  // a name only the getter knows
+  EXPECT_EQ(pv->GetStoredFloat("TopElev"), 0.0);
+  EXPECT_EQ(pv->GetFloat("Width"), 1.0);
+  // A float getter does not answer integer reads.
+  EXPECT_EQ(pv->GetInteger("Thickness"), 240);
+  EXPECT_THROW(pv->GetInteger("TopElev"), base::Exception);
+
+  pv->RegisterGetter("Note", TPropStringGetter([](TMXTUpdateAbleObject*) { return "got"; }));
+  EXPECT_EQ(pv->GetString("Note"), "edo");
+  pv->BeginRegister();
+  pv->EndRegister();
+  EXPECT_EQ(pv->GetString("Note"), "got");
+}
+
+TEST_F(PropValuesTest, NewElementTakesPrivateValuesFromTheElementAndWritesTheBlob) {
+  ASSERT_TRUE(Wall.EDO->IsNull("PropData"));
+  auto pv = PropValuesOf(Wall, Schema);
+  auto priv = pv->GetPropDataRecord();
+  ASSERT_NE(priv, nullptr);
+  EXPECT_EQ(priv->GetAsString("StartPtTopElev"), "层顶标高");
+  EXPECT_EQ(priv->GetAsInteger("Grade"), 30);
+  EXPECT_TRUE(priv->IsNull("Width"));  // public on the element
+  EXPECT_TRUE(priv->IsNull("Note"));   // no flag: public
+  ASSERT_FALSE(Wall.EDO->IsNull("PropData"));
+
+  // A later object over the same row reads the private record back from the blob.
+  pv->SetPrivateValue("Grade", 35, false);
+  Wall.Mxt->SetAsInteger("Grade", 40);
+  auto again = PropValuesOf(Wall, Schema);
+  EXPECT_EQ(again->GetInteger("Grade"), 35);
+}
+
+TEST_F(PropValuesTest, PrivateWritesNotifyTheOwnerOnlyForPrivateNames) {
+  auto pv = PropValuesOf(Wall, Schema);
+  TRecordingOwner owner;
+  pv->SetOwner(&owner);
+
+  pv->SetPrivateValue("Thickness", 100.0, false);  // not private: nothing
+  EXPECT_TRUE(owner.Calls.empty());
+  EXPECT_EQ(Wall.Geo->GetAsFloat("Thickness"), 240.0);
+
+  pv->SetPrivateValue("StartPtTopElev", "3.000", false);
+  ASSERT_EQ(owner.Calls.size(), 2u);
+  const auto& all = owner.Calls[0].Argv;
+  const auto& one = owner.Calls[1].Argv;
+  EXPECT_EQ(owner.Calls[0].Sender, pv.get());
+  EXPECT_TRUE(all.AllFields);
+  EXPECT_EQ(all.Field, nullptr);
+  EXPECT_FALSE(one.AllFields);
+  ASSERT_NE(one.Field, nullptr);
+  EXPECT_EQ(one.Field->Name(), "StartPtTopElev");
+
+  // Plain writes stay silent, and a private one stays out of the blob until saved.
+  owner.Calls.clear();
+  pv->SetString("StartPtTopElev", "4.000");
+  EXPECT_TRUE(owner.Calls.empty());
+  EXPECT_EQ(PropValuesOf(Wall, Schema)->GetString("StartPtTopElev"), "3.000");
+  pv->SavePropData(*pv->GetPropDataRecord());
+  EXPECT_EQ(PropValuesOf(Wall, Schema)->GetString("StartPtTopElev"), "4.000");
+}
+
+TEST_F(PropValuesTest, NullUnlessRequiredSetsNull) {
+  auto pv = PropValuesOf(Wall, Schema);
+  pv->SetPrivateValue("Grade", 50, true);
+  EXPECT_TRUE(pv->IsNull("Grade"));
+}
+
+TEST_F(PropValuesTest, LoadFromEmptyStreamKeepsBlobAndRecord) {
+  auto pv = PropValuesOf(Wall, Schema);
+  const auto blob = Wall.EDO->GetValue("PropData");
+  auto record = pv->GetPropDataRecord();
+  base::TMemoryStream empty;
+  pv->LoadPropDataFromStream(&empty);
+  pv->LoadPropDataFromStream(nullptr);
+  EXPECT_EQ(Wall.EDO->GetValue("PropData"), blob);
+  EXPECT_EQ(pv->GetPropDataRecord(), record);
+
+  // A non-empty stream replaces both.
+  auto other = AddElement(*Model, 2, 0, 1, "Q2");
+  auto otherPv = PropValuesOf(other, Schema);
+  otherPv->SetPrivateValue("Grade", 7, false);
+  base::TMemoryStream stream;
+  MXTCommonUtils::BlobToStream(other.EDO->GetValue("PropData"), stream);
+  pv->LoadPropDataFromStream(&stream);
+  EXPECT_EQ(pv->GetInteger("Grade"), 7);
+  EXPECT_EQ(Wall.EDO->GetValue("PropData"), other.EDO->GetValue("PropData"));
+}
+
+TEST_F(PropValuesTest, DamagedBlobIsReportedAndKeepsTheObjectUsable) {
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  Wall.EDO->SetValue("PropData", base::Variant::FromBytes("\x05garbage"));
+  auto pv = PropValuesOf(Wall, Schema);
+  base::SetDialogService(nullptr);
+  EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"10"});  // the EDO row's id
+  ASSERT_NE(pv->GetPropDataRecord(), nullptr);
+  EXPECT_EQ(pv->GetFloat("Thickness"), 240.0);
+}
+
+TEST_F(PropValuesTest, SetElementRecordMovesTheRowToTheOtherElement) {
+  auto pv = PropValuesOf(Wall);
+  auto other = AddElement(*Model, 2, 0, 2, "Q2");
+  other.Geo->SetAsFloat("Thickness", 370.0);
+
+  pv->SetElementRecord(Wall.Element);  // the same row: nothing
+  EXPECT_EQ(Wall.EDO->GetAsInteger("ElementID"), 1);
+  pv->SetElementRecord(other.Element);
+  EXPECT_EQ(Wall.EDO->GetAsInteger("ElementID"), 2);
+  EXPECT_EQ(Wall.EDO->GetAsInteger("FloorID"), 2);
+  EXPECT_EQ(pv->GetFloat("Thickness"), 370.0);
+}
+
+TEST_F(PropValuesTest, CloneCopiesTheRowAndItsPrivateValues) {
+  auto pv = PropValuesOf(Wall, Schema);
+  pv->SetPrivateValue("Grade", 45, false);
+  auto copy = pv->Clone();
+  auto row = copy->GetEDORecord();
+  EXPECT_TRUE(row->IsDetached());
+  EXPECT_FALSE(row->IsSame(*Wall.EDO));
+  EXPECT_EQ(copy->GetString("Note"), "edo");
+  EXPECT_EQ(copy->GetInteger("Grade"), 45);
+  EXPECT_EQ(copy->GetFloat("Thickness"), 240.0);
+}
+
+}  // namespace
+}  // namespace mxt::test
