@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_reference_manager.h"
 #include "takeoff_fixture.h"
@@ -249,6 +251,78 @@ TEST_F(ElementDrawObjTest, LinkingANewElementToItsParentIsSilentAndStoresEDOPID)
   ASSERT_FALSE(owner.Calls.empty());
   EXPECT_EQ(owner.Calls[0].Sender, wall.get());
   EXPECT_EQ(owner.Kinds()[0], 2);
+}
+
+// A composite that counts its members and its deletions.
+class TTestComposite : public TTestEDO, public IMXTCompositeMembers {
+ public:
+  bool IsComposite() const override { return true; }
+  int MemberCount() const override { return static_cast<int>(Members.size()); }
+  void RegisterMember(TMXTElementDrawObj* member) override {
+    if (std::find(Members.begin(), Members.end(), member) == Members.end())
+      Members.push_back(member);
+  }
+  void UnregisterMember(TMXTElementDrawObj* member) override { std::erase(Members, member); }
+  void Delete(int) override { ++Deletions; }
+  std::vector<TMXTElementDrawObj*> Members;
+  int Deletions = 0;
+};
+
+TEST_F(ElementDrawObjTest, CompositeLosingItsLastMemberDeletesItself) {
+  auto compositeRows = AddElement(*Model, 1, 19, 1, "B1");
+  auto memberRows = AddElement(*Model, 2, 19, 1, "B2");
+  auto composite = std::make_unique<TTestComposite>();
+  composite->Create(nullptr, nullptr, PropValuesOf(compositeRows));
+  TRecordingOwner owner;
+  composite->SetOwner(&owner);
+  auto member = MakeEDO(memberRows);
+
+  member->SetCompositeParent(composite.get());
+  EXPECT_EQ(composite->Members, std::vector<TMXTElementDrawObj*>{member.get()});
+  EXPECT_EQ(memberRows.EDO->GetAsInteger("CompositeEDOPID"), 10);
+  EXPECT_EQ(member->GetRefKind(), erk::CompositeMember);
+  // The container hears of the composite's change with itself as sender.
+  ASSERT_FALSE(owner.Calls.empty());
+  EXPECT_EQ(owner.Calls[0].Sender, &owner);
+
+  member->SetCompositeParent(nullptr);
+  EXPECT_TRUE(composite->Members.empty());
+  EXPECT_EQ(composite->Deletions, 1);
+  EXPECT_TRUE(memberRows.EDO->IsNull("CompositeEDOPID"));
+  EXPECT_EQ(member->GetRefKind(), 0);
+
+  // Through the parent link, a composite marked by editing code (state bit 1) stays.
+  member->SetParentEDO(composite.get());
+  composite->SetStateBit1(true);
+  member->SetParentEDO(nullptr);
+  EXPECT_EQ(composite->Deletions, 1);
+  composite->SetStateBit1(false);
+  member->SetParentEDO(composite.get());
+  member->SetParentEDO(nullptr);
+  EXPECT_EQ(composite->Deletions, 2);
+}
+
+TEST_F(ElementDrawObjTest, RefreshReachesUnitsAndAttachedElements) {
+  auto parent = MakeEDO(AddElement(*Model, 1, 51, 1, "TJ1"));
+  auto unit = MakeEDO(AddElement(*Model, 2, 81, 1, "TJ1-1"));
+  auto lintel = MakeEDO(AddElement(*Model, 3, 12, 1, "GL1"));
+  unit->SetRefKind(erk::Unit);
+  lintel->SetRefKind(erk::Attached);
+  parent->Subs = {unit.get(), lintel.get()};
+  const int unitLoads = unit->LoadCount, unitCaches = unit->CacheCount;
+  const int lintelLoads = lintel->LoadCount, lintelCaches = lintel->CacheCount;
+
+  parent->Changed(parent.get(), eck::Kind(eck::FullRefresh));
+  // The unit is told its parent changed (reload and recache) and is reloaded once more.
+  EXPECT_EQ(unit->LoadCount - unitLoads, 2);
+  EXPECT_EQ(unit->CacheCount - unitCaches, 1);
+  EXPECT_EQ(lintel->LoadCount - lintelLoads, 1);
+  EXPECT_EQ(lintel->CacheCount - lintelCaches, 1);
+  EXPECT_TRUE(lintel->IsBoxDirty());
+
+  // Kinds that keep the sub-elements out reach nobody below.
+  parent->Changed(parent.get(), eck::Kind(eck::RefreshNoSubs));
+  EXPECT_EQ(unit->LoadCount - unitLoads, 2);
 }
 
 TEST_F(ElementDrawObjTest, FloorRangeIsOpenAtTheEndsOfItsRegion) {

@@ -159,6 +159,7 @@ inline std::shared_ptr<zeb::IZEBModel> TakeoffModel() {
   for (auto t : std::vector<TType>{{0, "Wall", "Q", "墙"},
                                    {4, "Door", "M", "门"},
                                    {10, "SwingWin", "PC", "飘窗"},
+                                   {12, "Lintel", "GL", "过梁"},
                                    {15, "Beam", "L", "梁"},
                                    {19, "Slab", "B", "板"},
                                    {25, "Column", "KZ", "柱"},
