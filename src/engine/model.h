@@ -63,6 +63,9 @@ enum class TZEBDatabaseEvent : std::uint8_t { RecordInserted, RecordDeleted, Fie
 using TZEBDatabaseHandler =
     std::function<void(TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table)>;
 
+// How ExecuteSQL runs a statement.
+enum class TZEBSQLMode : std::uint8_t { ReadWrite = 0, ReadOnly = 1 };
+
 class IZEBDatabase {
  public:
   virtual ~IZEBDatabase() = default;
@@ -171,6 +174,14 @@ class IZEBModel {
 
   // Deletes the listed records (of any tables of this model) in one change.
   virtual void DeleteRecords(const IZEBRecordList& records) = 0;
+
+  // Runs one SQL statement (the subset of engine/sql.h). A SELECT answers a snapshot: a
+  // temporary table of this model holding copies of the selected rows and columns in query
+  // order (a "select *" keeps the source keys). An UPDATE changes the rows in one change and
+  // answers nil. ReadOnly refuses every statement but a SELECT (texts from rule files run so).
+  // Raises EZEBException for a statement outside the subset or a text that does not parse.
+  virtual std::shared_ptr<IZEBTable> ExecuteSQL(const std::string& text,
+                                                TZEBSQLMode mode = TZEBSQLMode::ReadWrite) = 0;
 };
 
 }  // namespace zeb

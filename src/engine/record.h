@@ -25,6 +25,7 @@
 
 #include "base/variant.h"
 #include "engine/engine_types.h"
+#include "engine/xir_evaluator.h"
 
 namespace zeb {
 
@@ -194,6 +195,12 @@ class IZEBRecord {
   virtual void Delete() = 0;
   // Copies every field value (not the key) from a record of a table with the same layout.
   virtual void Assign(const IZEBRecord& other) = 0;
+
+  // Expressions on this record (language: engine/xir.h; names: engine/xir_evaluator.h).
+  // Both raise EXIRError when the text does not compile.
+  virtual std::shared_ptr<IZEBExprEvaluator> CreateEvaluator(const std::string& text) const = 0;
+  // The value of text on the record now.
+  virtual std::shared_ptr<IXIRData> Evaluate(const std::string& text) const = 0;
 };
 
 }  // namespace zeb

@@ -27,6 +27,7 @@
 #include "base/variant.h"
 #include "engine/command.h"
 #include "engine/engine_types.h"
+#include "engine/xir_evaluator.h"
 
 namespace zeb {
 
@@ -124,6 +125,15 @@ class IZEBTable : public IZEBCommandStream {
   // Schema shortcuts.
   virtual int FieldIndex(std::string_view name) const = 0;
   virtual bool HasField(std::string_view name) const = 0;
+
+  // Field paths and expressions on this table (engine/xir_evaluator.h).
+  // The compiled path, nil when it names nothing of this table.
+  virtual std::shared_ptr<IZEBVarInfo> FindVarInfo(const std::string& path) const = 0;
+  // Compiles a path or any expression text: its result type, or the error.
+  virtual TZEBCompileResult CompileFieldPath(const std::string& path) const = 0;
+  // An evaluator of text on the table's current record (CurrentRecord(); null without one).
+  // Raises EXIRError when the text does not compile.
+  virtual std::shared_ptr<IZEBExprEvaluator> CreateEvaluator(const std::string& text) const = 0;
 };
 
 // A single-record table seen as named properties (tables of kind Property). Reading a

@@ -29,8 +29,13 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "engine/view.h"
+#include "engine/xir_evaluator.h"
 #include "platform/zeb_classes.h"
 #include "platform/zeb_exception.h"
+
+namespace zeb::xir {
+class TCalcPlan;
+}
 
 namespace zeb::detail {
 
@@ -373,6 +378,9 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   int IndexFileOf(std::string_view fieldName) const override;
   int FieldIndex(std::string_view name) const override { return FSchema->IndexOf(name); }
   bool HasField(std::string_view name) const override { return FSchema->IndexOf(name) >= 0; }
+  std::shared_ptr<IZEBVarInfo> FindVarInfo(const std::string& path) const override;
+  TZEBCompileResult CompileFieldPath(const std::string& path) const override;
+  std::shared_ptr<IZEBExprEvaluator> CreateEvaluator(const std::string& text) const override;
 
   // IZEBPropTable
   std::string ReadText(std::string_view name) const override;
@@ -440,6 +448,11 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   void WriteFlags(std::uint32_t slot, int field, std::uint8_t flags);
   void WriteCell(std::uint32_t slot, int field, const TCellImage& cell);
   void WriteDisplayText(std::uint32_t slot, int field, std::string_view text);
+  // Stores a value an expression computed (fkCalc, fkExpr, fkNullExprData) with its flags,
+  // captured and notified like any write.
+  void WriteComputed(std::uint32_t slot, int field, const base::Variant& value, std::uint8_t flags);
+  // What the expression engine keeps of this table's computed fields (built in ready state).
+  std::shared_ptr<xir::TCalcPlan>& CalcPlan() const noexcept { return FCalcPlan; }
   void WriteId(std::uint32_t slot, std::int32_t id);
   void DeleteSlot(std::uint32_t slot);
   void AppendSlot(std::uint32_t slot, int index);
@@ -538,6 +551,7 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   std::int32_t FMaxId = 0;
   std::atomic<std::uint64_t> FCursor{~0ull};
   std::vector<std::weak_ptr<TView>> FViews;
+  mutable std::shared_ptr<xir::TCalcPlan> FCalcPlan;
 };
 
 // ---- records and fields -------------------------------------------------------------------------
@@ -631,6 +645,8 @@ class TRecord : public IZEBRecord, public std::enable_shared_from_this<TRecord> 
   void Post() override;
   void Delete() override;
   void Assign(const IZEBRecord& other) override;
+  std::shared_ptr<IZEBExprEvaluator> CreateEvaluator(const std::string& text) const override;
+  std::shared_ptr<IXIRData> Evaluate(const std::string& text) const override;
 
   // Internal.
   TTable& TableImpl() const noexcept { return *FTable; }
@@ -796,6 +812,7 @@ class TModel : public IZEBModel, public std::enable_shared_from_this<TModel> {
   bool HasPendingChanges() const override;
   std::shared_ptr<IZEBCommand> CreateCommand(std::uint16_t type) override;
   void DeleteRecords(const IZEBRecordList& records) override;
+  std::shared_ptr<IZEBTable> ExecuteSQL(const std::string& text, TZEBSQLMode mode) override;
 
   // Internal.
   const std::shared_ptr<TModelAnchor>& Anchor() const noexcept { return FAnchor; }
@@ -819,6 +836,8 @@ class TModel : public IZEBModel, public std::enable_shared_from_this<TModel> {
   void Record(std::unique_ptr<TOp> op);
   bool Holding() const noexcept { return FHold > 0; }
   void MarkViewDirty(const std::shared_ptr<TView>& view);
+  // Runs fn when the outermost bracket ends (at once when none is open).
+  void Defer(std::function<void()> fn);
   // Applies ops (undo: in reverse, each inverted) as one bracket without capture; on failure
   // reverts what was applied and rethrows.
   void Apply(const std::vector<std::unique_ptr<TOp>>& ops, bool undo);
@@ -851,6 +870,7 @@ class TModel : public IZEBModel, public std::enable_shared_from_this<TModel> {
   int FApplying = 0;
   int FHold = 0;
   std::vector<std::weak_ptr<TView>> FDirtyViews;
+  std::vector<std::function<void()>> FDeferred;
 };
 
 // Raises the read-only (62) or state errors for a data write to table.

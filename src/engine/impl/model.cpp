@@ -373,6 +373,17 @@ void TModel::Release() {
   for (auto& weak : dirty) {
     if (auto view = weak.lock()) view->FlushDirty();
   }
+  auto deferred = std::move(FDeferred);
+  FDeferred.clear();
+  for (auto& fn : deferred) fn();
+}
+
+void TModel::Defer(std::function<void()> fn) {
+  if (Holding()) {
+    FDeferred.push_back(std::move(fn));
+  } else {
+    fn();
+  }
 }
 
 void TModel::Record(std::unique_ptr<TOp> op) {

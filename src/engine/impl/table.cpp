@@ -12,6 +12,7 @@
 #include "engine/impl/file_hooks.h"
 #include "engine/impl/journal.h"
 #include "engine/impl/view_impl.h"
+#include "engine/impl/xir_table.h"
 
 namespace zeb::detail {
 
@@ -176,6 +177,7 @@ void TTable::SetState(TZEBState state) {
 }
 
 void TTable::SetStateRaw(TZEBState state) {
+  if (state != FState) xir::DropCalcPlans(*this);
   FState = state;
   for (int f = 0; f < static_cast<int>(FColumns.size()); ++f) {
     if (FColumns[f].Store() == TStore::Nested) {
@@ -793,6 +795,8 @@ void TTable::AfterFieldWrite(std::uint32_t slot, int field, TCellImage* old) {
     }
   }
   NotifyFieldChanged(slot, field);
+  // Computed fields that read this one follow.
+  if (FState == TZEBState::Ready) xir::AfterFieldWritten(*this, slot, field);
 }
 
 void TTable::WriteValue(std::uint32_t slot, int field, const base::Variant& value) {
@@ -925,10 +929,12 @@ void TTable::WriteExpr(std::uint32_t slot, int field, std::string_view text) {
   }
   TCellImage cell = CellImage(slot, field);
   cell.Expr = std::string(text);
-  // Until an expression engine evaluates it, a plain number is its own value.
   double number;
   std::string trimmed = base::Trim(text);
-  if (trimmed.empty()) {
+  if (FState == TZEBState::Ready) {
+    xir::EvaluateExprCell(*this, slot, trimmed, cell);
+  } else if (trimmed.empty()) {
+    // Loading keeps the stored result; a plain number is its own value.
     cell.Flags = kFieldFlagNull;
   } else if (base::TryStrToFloat(trimmed, number)) {
     cell.Flags = 0;
@@ -1087,7 +1093,10 @@ void TTable::AppendSlot(std::uint32_t slot, int index) {
   } else if (FIdIndex.Find(id) != kNoSlot) {
     throw EZEBTableException(base::Format("表[%s]中记录ID[%d]重复", {Name(), id}), -1);
   }
-  if (FState == TZEBState::Ready) CheckRowKeys(slot);
+  if (FState == TZEBState::Ready) {
+    CheckRowKeys(slot);
+    xir::ComputeNewRow(*this, slot);
+  }
   FIds[slot] = id;
   FMaxId = std::max(FMaxId, id);
   FRowFlags[slot] &= ~kRowDetached;
@@ -1097,6 +1106,7 @@ void TTable::AppendSlot(std::uint32_t slot, int index) {
     model->Record(std::make_unique<TRowOp>(true, Address(), FPos[slot], RowImage(slot)));
   }
   NotifyInserted(slot);
+  if (FState == TZEBState::Ready) xir::AfterRowsChanged(*this);
 }
 
 // ---- deletes ----------------------------------------------------------------------------------
@@ -1189,6 +1199,7 @@ void TTable::DeleteOne(std::uint32_t slot) {
   IndexRemove(slot);
   OrderRemove(slot);
   ReleaseSlot(slot);
+  if (FState == TZEBState::Ready) xir::AfterRowsChanged(*this);
 }
 
 void TTable::Delete(const IZEBRecord& record) {
@@ -1235,6 +1246,7 @@ void TTable::DeleteAll() {
   FOrder.clear();
   RebuildIndexes();
   for (auto& view : LiveViews()) view->OnReset();
+  if (FState == TZEBState::Ready) xir::AfterRowsChanged(*this);
 }
 
 void TTable::DeleteRecords(const IZEBRecordList& records) {

@@ -626,6 +626,36 @@ std::shared_ptr<TTableExpr> CompileTableExpr(const std::shared_ptr<TTable>& tabl
   return result;
 }
 
+bool DescribePath(const std::shared_ptr<TTable>& table, std::string_view path, TPathInfo& info) {
+  std::vector<TRead> reads;
+  TTableBinder binder(table, nullptr, reads, false);
+  std::unique_ptr<TAst> tree;
+  try {
+    TBrackets brackets;
+    brackets.Open1 = '[';
+    brackets.Close1 = ']';
+    brackets.Open2 = '{';
+    brackets.Close2 = '}';
+    tree = ParseText(path, brackets);
+    if (tree->FKind != kXIRIdentifierNode) return false;
+    binder.Type(*tree);
+  } catch (const base::Exception&) {
+    return false;
+  }
+  const TResolved* r = binder.ResolvedOf(*tree);
+  if (!r || r->Kind == TResolved::TKind::Outer || tree->FType == kUnknown) return false;
+  info.Table = r->Final;
+  info.FieldName = r->Final->SchemaImpl().FieldAt(r->Field).Name();
+  info.Type = tree->FType;
+  info.Index = r->Kind == TResolved::TKind::Field && r->Hops.empty() ? r->Field : -1;
+  std::shared_ptr<TTable> at = table;
+  for (const THopStep& hop : r->Hops) {
+    info.Hops.push_back(at->SchemaImpl().FieldList()[hop.Field]);
+    at = hop.Target;
+  }
+  return true;
+}
+
 void EvaluateOn(const TTableExpr& expr, const TTable& table, std::uint32_t slot, TValue& out) {
   TCtx ctx;
   ctx.Table = &table;

@@ -51,6 +51,19 @@ struct TTableExpr {
 std::shared_ptr<TTableExpr> CompileTableExpr(const std::shared_ptr<detail::TTable>& table,
                                              std::string_view text, bool filter = false);
 
+// What a field path names: the table holding its field, the field, the expression type,
+// the field's index when the path is a plain field of the table (else -1) and the foreign
+// keys followed. False when the text is no path of the table.
+struct TPathInfo {
+  std::shared_ptr<detail::TTable> Table;
+  std::string FieldName;
+  int Type = 0;
+  int Index = -1;
+  std::vector<std::shared_ptr<detail::TFieldSchema>> Hops;
+};
+bool DescribePath(const std::shared_ptr<detail::TTable>& table, std::string_view path,
+                  TPathInfo& info);
+
 // Evaluates on the row in slot.
 void EvaluateOn(const TTableExpr& expr, const detail::TTable& table, std::uint32_t slot,
                 TValue& out);
@@ -69,6 +82,19 @@ class TFilter : public detail::TSlotFilter {
 
 // Makes table filters compile through the expression engine.
 void InstallFilterCompiler();
+
+// Computed fields (fkCalc, fkExpr, fkNullExprData), called by the table in ready state:
+// after a field of a stored row was written; after rows were inserted or deleted; for a
+// row about to be stored (still detached); and for the value of an fkExpr text (raises
+// TValueError for a text that does not compile).
+void AfterFieldWritten(detail::TTable& table, std::uint32_t slot, int field);
+void AfterRowsChanged(detail::TTable& table);
+void ComputeNewRow(detail::TTable& table, std::uint32_t slot);
+void EvaluateExprCell(const detail::TTable& table, std::uint32_t slot, std::string_view text,
+                      detail::TCellImage& cell);
+// Forgets what was compiled for the computed fields of the table's model (its state changes,
+// so its schema may change).
+void DropCalcPlans(const detail::TTable& table);
 
 // The expression type of a field data type (0 for types no expression reads).
 int ExprTypeOfField(const detail::TFieldSchema& field);

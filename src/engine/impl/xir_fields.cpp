@@ -1,0 +1,404 @@
+// Computed fields: fkCalc (the schema's calculation expression), fkExpr (each record's own
+// expression text) and fkNullExprData (a stored value that falls back to the schema's
+// expression while its raw value is null, DataIsNull).
+//
+// Values are stored in the columns, like any value, and recomputed in ready state whenever
+// something they read changes: a field of the same row, a field of a row reached through
+// foreign keys ("~A.~B.C": the rows leading to the changed row are found back through the key
+// indexes), or any row of a table scanned by "T.F[cond]". A recomputed value is written like
+// any other (captured for undo, notified), so undo and redo restore it exactly. In load
+// state nothing is computed: stored results are kept as they were saved.
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "base/variant.h"
+#include "engine/impl/xir_table.h"
+
+namespace zeb::xir {
+
+using detail::TTable;
+
+namespace {
+
+constexpr std::uint8_t kNullish = kFieldFlagNull | kFieldFlagInvalid;
+
+struct TComputed {
+  int Field = -1;
+  TZEBFieldKind Kind = TZEBFieldKind::fkCalc;
+  std::shared_ptr<TTableExpr> Expr;  // nil: the text does not compile (values are invalid)
+};
+
+struct TReverse {
+  std::shared_ptr<TTable> Table;  // holds the computed field
+  int Computed = -1;              // index into its plan's Computed
+  std::vector<std::pair<std::shared_ptr<TTable>, int>> Chain;
+  bool AllRows = false;
+};
+
+}  // namespace
+
+class TCalcPlan {
+ public:
+  std::vector<TComputed> Computed;
+  // Per field: the computed fields of the same row that read it.
+  std::vector<std::vector<int>> Dependents;
+  std::vector<int> ExprFields;
+  // Per field: computed fields of rows elsewhere that read it.
+  std::vector<std::vector<TReverse>> Reverse;
+  bool ReverseBuilt = false;
+  bool HasRowsDependents = false;
+  // Compiled fkExpr texts (nil: the text does not compile).
+  std::unordered_map<std::string, std::shared_ptr<TTableExpr>> Texts;
+  std::unordered_map<std::string, std::string> TextErrors;
+
+  bool Idle() const {
+    if (!Computed.empty() || !ExprFields.empty()) return false;
+    for (auto& list : Reverse) {
+      if (!list.empty()) return false;
+    }
+    return true;
+  }
+};
+
+namespace {
+
+std::shared_ptr<TTable> Self(const TTable& table) {
+  return std::const_pointer_cast<TTable>(table.shared_from_this());
+}
+
+TCalcPlan& OwnPlan(const TTable& table) {
+  auto& plan = table.CalcPlan();
+  if (plan) return *plan;
+  plan = std::make_shared<TCalcPlan>();
+  const auto& fields = table.SchemaImpl().FieldList();
+  plan->Dependents.resize(fields.size());
+  plan->Reverse.resize(fields.size());
+  for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
+    const detail::TFieldSchema& field = *fields[f];
+    std::string text;
+    switch (field.Kind()) {
+      case TZEBFieldKind::fkExpr:
+        plan->ExprFields.push_back(f);
+        continue;
+      case TZEBFieldKind::fkCalc:
+        text = field.Props().CalcExpr;
+        break;
+      case TZEBFieldKind::fkNullExprData:
+        text = field.Props().ExprText;
+        break;
+      default:
+        continue;
+    }
+    if (base::Trim(text).empty()) continue;
+    TComputed computed;
+    computed.Field = f;
+    computed.Kind = field.Kind();
+    try {
+      computed.Expr = CompileTableExpr(Self(table), text);
+    } catch (const base::Exception&) {
+      computed.Expr = nullptr;
+    }
+    plan->Computed.push_back(std::move(computed));
+  }
+  for (int i = 0; i < static_cast<int>(plan->Computed.size()); ++i) {
+    const TComputed& c = plan->Computed[i];
+    if (!c.Expr) continue;
+    for (const TRead& read : c.Expr->Reads) {
+      if (read.Table.get() == &table && read.Chain.empty() && !read.AllRows && read.Field >= 0) {
+        auto& list = plan->Dependents[read.Field];
+        if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
+      }
+    }
+  }
+  return *plan;
+}
+
+// Every table of the model the table belongs to (itself when it has none).
+std::vector<std::shared_ptr<TTable>> ModelTables(const TTable& table) {
+  std::vector<std::shared_ptr<TTable>> tables;
+  detail::TModel* model = table.ModelImpl();
+  if (model && table.DatabaseImpl()) {
+    for (auto& db : model->Databases()) {
+      for (auto& other : db->Tables()) tables.push_back(other);
+    }
+  } else {
+    tables.push_back(Self(table));
+  }
+  return tables;
+}
+
+TCalcPlan& Plan(const TTable& table) {
+  TCalcPlan& plan = OwnPlan(table);
+  if (plan.ReverseBuilt) return plan;
+  plan.ReverseBuilt = true;
+  for (const auto& other : ModelTables(table)) {
+    TCalcPlan& theirs = OwnPlan(*other);
+    for (int i = 0; i < static_cast<int>(theirs.Computed.size()); ++i) {
+      const TComputed& c = theirs.Computed[i];
+      if (!c.Expr) continue;
+      for (const TRead& read : c.Expr->Reads) {
+        if (read.Table.get() != &table || read.Field < 0) continue;
+        if (read.Chain.empty() && !read.AllRows) continue;  // same row: Dependents
+        plan.Reverse[read.Field].push_back({other, i, read.Chain, read.AllRows});
+        if (read.AllRows) plan.HasRowsDependents = true;
+      }
+    }
+  }
+  return plan;
+}
+
+// A compiled fkExpr text, nil (and the error kept) when it does not compile.
+std::shared_ptr<TTableExpr> TextExpr(const TTable& table, const std::string& text,
+                                     std::string* error = nullptr) {
+  TCalcPlan& plan = OwnPlan(table);
+  auto it = plan.Texts.find(text);
+  if (it == plan.Texts.end()) {
+    std::shared_ptr<TTableExpr> expr;
+    try {
+      expr = CompileTableExpr(Self(table), text);
+    } catch (const base::Exception& e) {
+      plan.TextErrors[text] = e.Message();
+    }
+    it = plan.Texts.emplace(text, std::move(expr)).first;
+  }
+  if (!it->second && error) *error = plan.TextErrors[text];
+  return it->second;
+}
+
+// The value and flags an expression gives on a row.
+void Compute(const TTable& table, std::uint32_t slot, const TTableExpr* expr, base::Variant& value,
+             std::uint8_t& flags) {
+  value = base::Variant::Null();
+  if (!expr) {
+    flags = kFieldFlagInvalid;
+    return;
+  }
+  TValue result;
+  try {
+    EvaluateOn(*expr, table, slot, result);
+  } catch (const base::Exception&) {
+    result.State = TState::Invalid;
+  }
+  if (result.State == TState::Invalid) {
+    flags = kFieldFlagInvalid;
+  } else if (result.State == TState::Null) {
+    flags = kFieldFlagNull;
+  } else {
+    try {
+      value = TXIRValue(result.Type, result).GetAsVariant();
+      flags = 0;
+    } catch (const base::Exception&) {
+      flags = kFieldFlagInvalid;
+    }
+  }
+}
+
+bool SameCell(const TTable& table, std::uint32_t slot, int field, const base::Variant& value,
+              std::uint8_t flags) {
+  std::uint8_t now = table.CellFlags(slot, field) & ~kFieldFlagExtStatus;
+  if (now != flags) return false;
+  if (flags & kNullish) return true;
+  return table.GetValue(slot, field).Compare(value) == 0;
+}
+
+void Store(TTable& table, std::uint32_t slot, int field, const TTableExpr* expr,
+           std::uint8_t extraFlags) {
+  base::Variant value;
+  std::uint8_t flags;
+  Compute(table, slot, expr, value, flags);
+  flags |= extraFlags;
+  if (SameCell(table, slot, field, value, flags)) return;
+  table.WriteComputed(slot, field, value, flags);
+}
+
+void Recompute(TTable& table, std::uint32_t slot, const TComputed& computed) {
+  std::uint8_t extra = 0;
+  if (computed.Kind == TZEBFieldKind::fkNullExprData) {
+    // Only a field without data of its own shows the expression.
+    if (!(table.CellFlags(slot, computed.Field) & kFieldFlagDataIsNull)) return;
+    extra = kFieldFlagDataIsNull;
+  }
+  Store(table, slot, computed.Field, computed.Expr.get(), extra);
+}
+
+void RecomputeExprField(TTable& table, std::uint32_t slot, int field) {
+  std::string text = base::Trim(table.GetExpr(slot, field));
+  if (text.empty()) return;
+  Store(table, slot, field, TextExpr(table, text).get(), 0);
+}
+
+bool ReadsOwnField(const TTableExpr& expr, const TTable& table, int field) {
+  for (const TRead& read : expr.Reads) {
+    if (read.Table.get() == &table && read.Field == field && read.Chain.empty()) return true;
+  }
+  return false;
+}
+
+// The rows of the chain's first table that reach slot of table through the chain's keys.
+std::vector<std::uint32_t> RowsReaching(
+    const TTable& table, std::uint32_t slot,
+    const std::vector<std::pair<std::shared_ptr<TTable>, int>>& chain) {
+  std::vector<std::int32_t> ids{table.IdOf(slot)};
+  std::vector<std::uint32_t> slots;
+  for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+    slots.clear();
+    for (std::int32_t id : ids) {
+      auto found = step->first->SlotsWithKey(step->second, false, id);
+      slots.insert(slots.end(), found.begin(), found.end());
+    }
+    ids.clear();
+    for (std::uint32_t s : slots) ids.push_back(step->first->IdOf(s));
+  }
+  return slots;
+}
+
+std::vector<std::uint32_t> AllSlots(const TTable& table) {
+  std::vector<std::uint32_t> slots;
+  for (int i = 0; i < table.Count(); ++i) slots.push_back(table.SlotAt(i));
+  return slots;
+}
+
+// Recomputing writes fields, which recomputes what reads them; a cycle of computed fields
+// stops here.
+struct TDepth {
+  static inline thread_local int Value = 0;
+  TDepth() { ++Value; }
+  ~TDepth() { --Value; }
+  bool TooDeep() const { return Value > 16; }
+};
+
+void RecomputeReverse(const std::vector<TReverse>& list, const TTable& table, std::uint32_t slot,
+                      bool rowsOnly) {
+  for (const TReverse& reverse : list) {
+    if (rowsOnly && !reverse.AllRows) continue;
+    TTable& target = *reverse.Table;
+    if (target.State() != TZEBState::Ready) continue;
+    const TComputed& computed = OwnPlan(target).Computed[reverse.Computed];
+    std::vector<std::uint32_t> rows =
+        reverse.AllRows ? AllSlots(target) : RowsReaching(table, slot, reverse.Chain);
+    for (std::uint32_t row : rows) Recompute(target, row, computed);
+  }
+}
+
+}  // namespace
+
+void AfterFieldWritten(TTable& table, std::uint32_t slot, int field) {
+  TDepth depth;
+  if (depth.TooDeep() || table.State() != TZEBState::Ready || table.SlotDetached(slot)) return;
+  TCalcPlan& plan = Plan(table);
+  if (plan.Idle() || field < 0 || field >= static_cast<int>(plan.Dependents.size())) return;
+  for (int i : plan.Dependents[field]) Recompute(table, slot, plan.Computed[i]);
+  for (const TComputed& computed : plan.Computed) {
+    // A fallback field whose data was just cleared shows its expression.
+    if (computed.Field == field && computed.Kind == TZEBFieldKind::fkNullExprData) {
+      Recompute(table, slot, computed);
+    }
+  }
+  for (int exprField : plan.ExprFields) {
+    if (exprField == field) continue;
+    std::string text = base::Trim(table.GetExpr(slot, exprField));
+    if (text.empty()) continue;
+    auto expr = TextExpr(table, text);
+    if (expr && ReadsOwnField(*expr, table, field)) RecomputeExprField(table, slot, exprField);
+  }
+  RecomputeReverse(plan.Reverse[field], table, slot, false);
+}
+
+void AfterRowsChanged(TTable& table) {
+  TDepth depth;
+  if (depth.TooDeep() || table.State() != TZEBState::Ready) return;
+  TCalcPlan& plan = Plan(table);
+  if (!plan.HasRowsDependents) return;
+  // Each computed field that scans this table once, whichever field it reads.
+  std::vector<std::pair<TTable*, int>> done;
+  for (const auto& list : plan.Reverse) {
+    for (const TReverse& reverse : list) {
+      if (!reverse.AllRows) continue;
+      std::pair<TTable*, int> key{reverse.Table.get(), reverse.Computed};
+      if (std::find(done.begin(), done.end(), key) != done.end()) continue;
+      done.push_back(key);
+      RecomputeReverse({reverse}, table, detail::kNoSlot, true);
+    }
+  }
+}
+
+void ComputeNewRow(TTable& table, std::uint32_t slot) {
+  if (table.State() != TZEBState::Ready) return;
+  TCalcPlan& plan = OwnPlan(table);
+  if (plan.Computed.empty() && plan.ExprFields.empty()) return;
+  // Computed fields may read each other: a second pass settles one level of that.
+  for (int pass = 0; pass < (plan.Computed.size() > 1 ? 2 : 1); ++pass) {
+    for (int exprField : plan.ExprFields) RecomputeExprField(table, slot, exprField);
+    for (const TComputed& computed : plan.Computed) {
+      if (computed.Kind == TZEBFieldKind::fkNullExprData &&
+          (table.CellFlags(slot, computed.Field) & kFieldFlagNull)) {
+        // A new row without data of its own starts on the expression.
+        table.WriteComputed(slot, computed.Field, base::Variant::Null(),
+                            kFieldFlagNull | kFieldFlagDataIsNull);
+      }
+      Recompute(table, slot, computed);
+    }
+  }
+}
+
+void EvaluateExprCell(const TTable& table, std::uint32_t slot, std::string_view text,
+                      detail::TCellImage& cell) {
+  std::string trimmed = base::Trim(text);
+  if (trimmed.empty()) {
+    cell.Flags = kFieldFlagNull;
+    cell.Value = base::Variant::Null();
+    return;
+  }
+  std::string error;
+  auto expr = TextExpr(table, trimmed, &error);
+  if (!expr) throw detail::TValueError{base::Format("表达式[%s]错误：%s", {trimmed, error}), -1};
+  base::Variant value;
+  std::uint8_t flags;
+  Compute(table, slot, expr.get(), value, flags);
+  cell.Flags = flags;
+  cell.Value = value;
+}
+
+void DropCalcPlans(const TTable& table) {
+  table.CalcPlan().reset();
+  detail::TModel* model = table.ModelImpl();
+  if (!model || !table.DatabaseImpl()) return;
+  for (auto& db : model->Databases()) {
+    for (auto& other : db->Tables()) other->CalcPlan().reset();
+  }
+}
+
+}  // namespace zeb::xir
+
+namespace zeb::detail {
+
+void TTable::WriteComputed(std::uint32_t slot, int field, const base::Variant& value,
+                           std::uint8_t flags) {
+  TColumn& column = FColumns[field];
+  auto store = [&] {
+    std::uint8_t keep = column.Flags(slot) & kFieldFlagExtStatus;
+    std::uint8_t state = flags & (kFieldFlagNull | kFieldFlagInvalid | kFieldFlagDataIsNull);
+    try {
+      StoreVariant(slot, field, (flags & xir::kNullish) ? base::Variant::Null() : value);
+    } catch (const TValueError&) {
+      // A result the field's type cannot hold.
+      StoreVariant(slot, field, base::Variant::Null());
+      state = (state & kFieldFlagDataIsNull) | kFieldFlagInvalid;
+    }
+    column.SetFlags(slot, state | keep);
+  };
+  if (SlotDetached(slot)) {
+    store();
+    return;
+  }
+  CheckDataWrite(*this);
+  TCellImage old = CellImage(slot, field);
+  BeforeFieldWrite(slot, field, nullptr);
+  store();
+  AfterFieldWrite(slot, field, &old);
+}
+
+}  // namespace zeb::detail
