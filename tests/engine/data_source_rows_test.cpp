@@ -27,6 +27,9 @@ struct MasterDetailCase {
   bool TreeWithMaster;
   bool Hashed;  // details served from a hash of the view (case C) instead of the index (B)
   Strings Rows;
+  friend void PrintTo(const MasterDetailCase& c, std::ostream* out) {
+    *out << "treeWithMaster=" << c.TreeWithMaster << " hashed=" << c.Hashed;
+  }
 };
 
 class MasterDetailRows : public ::testing::TestWithParam<MasterDetailCase> {};
@@ -143,6 +146,9 @@ struct TreeCase {
   bool Hashed;  // roots from the view's records (case E) instead of the parent-key index (D)
   Strings Rows;
   std::vector<int> Parents;
+  friend void PrintTo(const TreeCase& c, std::ostream* out) {
+    *out << "isTree=" << c.IsTree << " hashed=" << c.Hashed;
+  }
 };
 
 class TreeRows : public ::testing::TestWithParam<TreeCase> {};
