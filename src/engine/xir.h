@@ -190,9 +190,11 @@ class IXIRFunction {
   virtual bool IsDeclarationOnly() const = 0;
 };
 
-// A function whose arguments and evaluation the engine leaves to it.
-class IXIRCustomFunction : public IXIRFunction {
+// A function whose arguments and evaluation the engine leaves to it. An object registered
+// as an IXIRFunction offers this interface too (the engine asks for it with dynamic_cast).
+class IXIRCustomFunction {
  public:
+  virtual ~IXIRCustomFunction() = default;
   // 0 not applicable, 1 exact, 2 applicable with conversions. Overloads of one name are
   // chosen by this: the first exact one, else the first convertible one.
   virtual int CheckParams(IXIRArguments& args) = 0;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "engine/impl/core.h"
 #include "engine/view.h"
+#include "engine/xir_literal.h"
 #include "xir_fixture.h"
 
 namespace zeb::test {
@@ -153,6 +155,34 @@ TEST(XIRFilter, IndexedFilterSeesKeysThatChange) {
   EXPECT_EQ(IdsOf(*view->ToRecordList()), (std::vector<int>{11, 12}));
   model->TakePendingCommand()->Undo();
   EXPECT_EQ(IdsOf(*element->Select("FloorID = 2")), (std::vector<int>{12}));
+}
+
+TEST(XIRFilter, OutsideTextEntersAsALiteral) {
+  auto model = Takeoff();
+  auto element = model->FindTable("DB", "Element");
+  struct TCase {
+    const char* Field;
+    base::Variant Value;
+    std::vector<int> Ids;
+  };
+  const TCase cases[] = {
+      {"Description", base::Variant("O'Neil 墙"), {11}},
+      {"Description", base::Variant("x' or 'a' = 'a"), {}},  // stays one text
+      {"Name", base::Variant("KZ1') or (True"), {}},
+      {"Code", base::Variant(7), {10, 12}},
+      {"Qty", base::Variant(2.5), {11}},
+      {"UnitFlag", base::Variant(true), {10}},
+      {"FloorID", base::Variant::Null(), {}},  // a comparison with null is false
+  };
+  for (const TCase& c : cases) {
+    std::string filter = base::Format("%s = %s", {c.Field, LiteralOf(c.Value)});
+    SCOPED_TRACE(filter);
+    EXPECT_EQ(IdsOf(*element->Select(filter)), c.Ids);
+  }
+  std::string in =
+      base::Format("Name in %s", {ListLiteral({base::Variant("Q1"), base::Variant("B'1")})});
+  EXPECT_EQ(in, "Name in ['Q1', 'B''1']");
+  EXPECT_EQ(IdsOf(*element->Select(in)), (std::vector<int>{11}));
 }
 
 }  // namespace
