@@ -118,6 +118,18 @@ TEST_F(DataSourceVars, ValuesComeFromTheCurrentRecord) {
   EXPECT_EQ(Resolve("@unknown + 1"), "@unknown + 1");
 }
 
+TEST_F(DataSourceVars, ListValuesAreWrittenAsListTexts) {
+  Ds->SetActive(true);
+  EXPECT_EQ(Resolve("x in @dsMain.T.PID[ID <= 3]"), "x in [NullInteger,2,1]");
+  EXPECT_EQ(Resolve("x in @dsMain.T.Name[ID > 2]"), "x in ['r3','r4']");
+  EXPECT_EQ(Resolve("x in @dsMain.T.PID[ID > 99]"), "x in []");
+  TZEBDBVarCodeInfo info;
+  ASSERT_TRUE(ZEBDB::ParseVarCode(Owner, "@dsMain.B.Qty[AID = 1]", info));
+  EXPECT_TRUE(ZEBDB::IsListVariable(info));
+  ASSERT_TRUE(ZEBDB::ParseVarCode(Owner, "@dsMain.Name", info));
+  EXPECT_FALSE(ZEBDB::IsListVariable(info));
+}
+
 TEST_F(DataSourceVars, HandlerTellsItsOwnerWhenValuesMayHaveChanged) {
   int changes = 0;
   auto handler = TZEBDataSourceVarHandler::Create(Owner, nullptr, nullptr, [&] { ++changes; },
