@@ -113,15 +113,11 @@ TEST(XIRFields, ExpressionFieldsEvaluateTheirOwnText) {
   EXPECT_DOUBLE_EQ(qty->GetAsFloat(), 1500);
   qty->SetExprText("1/0");
   EXPECT_TRUE(qty->IsInvalid());
-  // A text that does not compile is refused at the field; the value stays.
-  qty->SetExprText("2*3");
-  try {
-    qty->SetExprText("Width *");
-    ADD_FAILURE();
-  } catch (const EZEBFieldException& e) {
-    EXPECT_NE(e.Message().find("Width *"), std::string::npos) << e.Message();
-  }
-  EXPECT_EQ(qty->GetExprText(), "2*3");
+  // A text that does not compile is kept, its value invalid until it is corrected.
+  qty->SetExprText("Width *");
+  EXPECT_EQ(qty->GetExprText(), "Width *");
+  EXPECT_TRUE(qty->IsInvalid());
+  qty->SetExprText("Width * 3");
   EXPECT_DOUBLE_EQ(qty->GetAsFloat(), 6);
   qty->SetExprText("");
   EXPECT_TRUE(qty->IsNull());

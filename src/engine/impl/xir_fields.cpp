@@ -352,9 +352,8 @@ void EvaluateExprCell(const TTable& table, std::uint32_t slot, std::string_view 
     cell.Value = base::Variant::Null();
     return;
   }
-  std::string error;
-  auto expr = TextExpr(table, trimmed, &error);
-  if (!expr) throw detail::TValueError{base::Format("表达式[%s]错误：%s", {trimmed, error}), -1};
+  // A text that does not compile is kept; its value is invalid until it is corrected.
+  auto expr = TextExpr(table, trimmed);
   base::Variant value;
   std::uint8_t flags;
   Compute(table, slot, expr.get(), value, flags);

@@ -85,8 +85,8 @@ void InstallFilterCompiler();
 
 // Computed fields (fkCalc, fkExpr, fkNullExprData), called by the table in ready state:
 // after a field of a stored row was written; after rows were inserted or deleted; for a
-// row about to be stored (still detached); and for the value of an fkExpr text (raises
-// TValueError for a text that does not compile).
+// row about to be stored (still detached); and for the value of an fkExpr text (invalid for
+// a text that does not compile).
 void AfterFieldWritten(detail::TTable& table, std::uint32_t slot, int field);
 void AfterRowsChanged(detail::TTable& table);
 void ComputeNewRow(detail::TTable& table, std::uint32_t slot);
