@@ -1,0 +1,323 @@
+#include "geom/solid_box_tree.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace geom {
+
+namespace {
+
+// Surface area, the cost measure of a subtree's box; an empty box costs nothing.
+double Area(const HVNBox3d& b) {
+  if (b.IsEmpty()) return 0;
+  double dx = b.MaxX - b.MinX, dy = b.MaxY - b.MinY, dz = b.MaxZ - b.MinZ;
+  return 2 * (dx * dy + dy * dz + dz * dx);
+}
+
+double Centre(const HVNBox3d& b, int axis) {
+  switch (axis) {
+    case 0:
+      return b.MinX + b.MaxX;
+    case 1:
+      return b.MinY + b.MaxY;
+    default:
+      return b.MinZ + b.MaxZ;
+  }
+}
+
+}  // namespace
+
+int THVNBoxTree3d::Allocate() {
+  if (FFree >= 0) {
+    int n = FFree;
+    FFree = FNodes[n].Parent;
+    FNodes[n] = TNode{};
+    return n;
+  }
+  FNodes.emplace_back();
+  return static_cast<int>(FNodes.size()) - 1;
+}
+
+void THVNBoxTree3d::Free(int node) {
+  FNodes[node] = TNode{};
+  FNodes[node].Height = -1;
+  FNodes[node].Parent = FFree;
+  FFree = node;
+}
+
+void THVNBoxTree3d::Add(const HVNBox3d& box, TPayload payload) {
+  int leaf = Allocate();
+  FNodes[leaf].Box = box;
+  FNodes[leaf].Payload = payload;
+  FNodes[leaf].Seq = FNextSeq++;
+  FNodes[leaf].Height = 0;
+  InsertLeaf(leaf);
+  FLeaves.emplace(payload, leaf);
+  ++FLeafCount;
+}
+
+void THVNBoxTree3d::Detach(int leaf) {
+  RemoveLeaf(leaf);
+  Free(leaf);
+  --FLeafCount;
+}
+
+int THVNBoxTree3d::Remove(TPayload payload) {
+  auto range = FLeaves.equal_range(payload);
+  int n = 0;
+  for (auto it = range.first; it != range.second; ++it, ++n) Detach(it->second);
+  FLeaves.erase(payload);
+  return n;
+}
+
+bool THVNBoxTree3d::RemoveWithBox(const HVNBox3d& box, TPayload payload, double tol) {
+  auto range = FLeaves.equal_range(payload);
+  for (auto it = range.first; it != range.second; ++it) {
+    const HVNBox3d& b = FNodes[it->second].Box;
+    if (b.IsEqualTo(box, tol) || (b.IsEmpty() && box.IsEmpty())) {
+      Detach(it->second);
+      FLeaves.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void THVNBoxTree3d::Clear() {
+  FNodes.clear();
+  FRoot = -1;
+  FFree = -1;
+  FLeafCount = 0;
+  FLeaves.clear();
+}
+
+bool THVNBoxTree3d::Find(TPayload payload, HVNBox3d& box) const {
+  auto range = FLeaves.equal_range(payload);
+  int best = -1;
+  for (auto it = range.first; it != range.second; ++it)
+    if (best < 0 || FNodes[it->second].Seq < FNodes[best].Seq) best = it->second;
+  if (best < 0) return false;
+  box = FNodes[best].Box;
+  return true;
+}
+
+HVNBox3d THVNBoxTree3d::GetBox(TPayload payload) const {
+  HVNBox3d b;
+  return Find(payload, b) ? b : HVNBox3d::Missing();
+}
+
+std::vector<THVNBoxTree3d::TPayload> THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box,
+                                                                        bool inclusive) const {
+  std::vector<TPayload> r;
+  GetIntersectantData(box, r, inclusive);
+  return r;
+}
+
+void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayload>& result,
+                                        bool inclusive) const {
+  result.clear();
+  if (FRoot < 0 || box.IsEmpty()) return;
+  std::vector<std::pair<std::uint64_t, TPayload>> hits;
+  std::vector<int> stack{FRoot};
+  while (!stack.empty()) {
+    int n = stack.back();
+    stack.pop_back();
+    const TNode& node = FNodes[n];
+    if (node.IsLeaf()) {
+      if (node.Box.Intersects(box, inclusive, kTolerance))
+        hits.emplace_back(node.Seq, node.Payload);
+      continue;
+    }
+    // A subtree can only hold a match when its box meets the query touching included.
+    if (!node.Box.Intersects(box, true, kTolerance)) continue;
+    stack.push_back(node.Child1);
+    stack.push_back(node.Child2);
+  }
+  if (FSorted)
+    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
+      return a.second < b.second || (a.second == b.second && a.first < b.first);
+    });
+  else
+    std::sort(hits.begin(), hits.end());
+  std::unordered_set<TPayload> seen;
+  result.reserve(hits.size());
+  for (const auto& h : hits)
+    if (seen.insert(h.second).second) result.push_back(h.second);
+}
+
+void THVNBoxTree3d::InsertLeaf(int leaf) {
+  if (FRoot < 0) {
+    FRoot = leaf;
+    FNodes[leaf].Parent = -1;
+    return;
+  }
+  const HVNBox3d leafBox = FNodes[leaf].Box;
+  // Walk down to the sibling that grows the total surface least.
+  int index = FRoot;
+  while (!FNodes[index].IsLeaf()) {
+    const TNode& n = FNodes[index];
+    double area = Area(n.Box);
+    double combined = Area(n.Box.Union(leafBox));
+    double cost = 2 * combined;
+    double inherited = 2 * (combined - area);
+    auto childCost = [&](int c) {
+      const TNode& ch = FNodes[c];
+      double grown = Area(ch.Box.Union(leafBox));
+      return ch.IsLeaf() ? grown + inherited : grown - Area(ch.Box) + inherited;
+    };
+    double c1 = childCost(n.Child1), c2 = childCost(n.Child2);
+    if (cost < c1 && cost < c2) break;
+    index = c1 < c2 ? n.Child1 : n.Child2;
+  }
+  int sibling = index;
+  int oldParent = FNodes[sibling].Parent;
+  int parent = Allocate();
+  FNodes[parent].Parent = oldParent;
+  FNodes[parent].Box = FNodes[sibling].Box.Union(leafBox);
+  FNodes[parent].Height = FNodes[sibling].Height + 1;
+  FNodes[parent].Child1 = sibling;
+  FNodes[parent].Child2 = leaf;
+  FNodes[sibling].Parent = parent;
+  FNodes[leaf].Parent = parent;
+  if (oldParent >= 0) {
+    if (FNodes[oldParent].Child1 == sibling)
+      FNodes[oldParent].Child1 = parent;
+    else
+      FNodes[oldParent].Child2 = parent;
+  } else {
+    FRoot = parent;
+  }
+  FixUpwards(FNodes[leaf].Parent);
+}
+
+void THVNBoxTree3d::FixUpwards(int index) {
+  while (index >= 0) {
+    index = Balance(index);
+    TNode& n = FNodes[index];
+    n.Height = 1 + std::max(FNodes[n.Child1].Height, FNodes[n.Child2].Height);
+    n.Box = FNodes[n.Child1].Box.Union(FNodes[n.Child2].Box);
+    index = n.Parent;
+  }
+}
+
+void THVNBoxTree3d::RemoveLeaf(int leaf) {
+  if (leaf == FRoot) {
+    FRoot = -1;
+    return;
+  }
+  int parent = FNodes[leaf].Parent;
+  int grand = FNodes[parent].Parent;
+  int sibling = FNodes[parent].Child1 == leaf ? FNodes[parent].Child2 : FNodes[parent].Child1;
+  if (grand >= 0) {
+    if (FNodes[grand].Child1 == parent)
+      FNodes[grand].Child1 = sibling;
+    else
+      FNodes[grand].Child2 = sibling;
+    FNodes[sibling].Parent = grand;
+    Free(parent);
+    FixUpwards(grand);
+  } else {
+    FRoot = sibling;
+    FNodes[sibling].Parent = -1;
+    Free(parent);
+  }
+}
+
+// One rotation where a node's children differ in height by more than one; answers the
+// node now standing in a's place.
+int THVNBoxTree3d::Balance(int iA) {
+  TNode& a = FNodes[iA];
+  if (a.IsLeaf() || a.Height < 2) return iA;
+  int iB = a.Child1, iC = a.Child2;
+  int balance = FNodes[iC].Height - FNodes[iB].Height;
+  auto relink = [&](int oldTop, int newTop) {
+    int p = FNodes[oldTop].Parent;
+    FNodes[newTop].Parent = p;
+    FNodes[oldTop].Parent = newTop;
+    if (p >= 0) {
+      if (FNodes[p].Child1 == oldTop)
+        FNodes[p].Child1 = newTop;
+      else
+        FNodes[p].Child2 = newTop;
+    } else {
+      FRoot = newTop;
+    }
+  };
+  if (balance > 1) {  // C up
+    int iF = FNodes[iC].Child1, iG = FNodes[iC].Child2;
+    FNodes[iC].Child1 = iA;
+    relink(iA, iC);
+    int keep = FNodes[iF].Height > FNodes[iG].Height ? iF : iG;
+    int give = keep == iF ? iG : iF;
+    FNodes[iC].Child2 = keep;
+    FNodes[iA].Child2 = give;
+    FNodes[give].Parent = iA;
+    FNodes[iA].Box = FNodes[iB].Box.Union(FNodes[give].Box);
+    FNodes[iA].Height = 1 + std::max(FNodes[iB].Height, FNodes[give].Height);
+    FNodes[iC].Box = FNodes[iA].Box.Union(FNodes[keep].Box);
+    FNodes[iC].Height = 1 + std::max(FNodes[iA].Height, FNodes[keep].Height);
+    return iC;
+  }
+  if (balance < -1) {  // B up
+    int iD = FNodes[iB].Child1, iE = FNodes[iB].Child2;
+    FNodes[iB].Child1 = iA;
+    relink(iA, iB);
+    int keep = FNodes[iD].Height > FNodes[iE].Height ? iD : iE;
+    int give = keep == iD ? iE : iD;
+    FNodes[iB].Child2 = keep;
+    FNodes[iA].Child1 = give;
+    FNodes[give].Parent = iA;
+    FNodes[iA].Box = FNodes[iC].Box.Union(FNodes[give].Box);
+    FNodes[iA].Height = 1 + std::max(FNodes[iC].Height, FNodes[give].Height);
+    FNodes[iB].Box = FNodes[iA].Box.Union(FNodes[keep].Box);
+    FNodes[iB].Height = 1 + std::max(FNodes[iA].Height, FNodes[keep].Height);
+    return iB;
+  }
+  return iA;
+}
+
+int THVNBoxTree3d::Build(std::vector<int>& leaves, std::size_t lo, std::size_t hi) {
+  if (hi - lo == 1) return leaves[lo];
+  HVNBox3d centres;
+  for (std::size_t i = lo; i < hi; ++i) {
+    const HVNBox3d& b = FNodes[leaves[i]].Box;
+    centres.Add(b.IsEmpty() ? THVNPoint3d{} : b.Center());
+  }
+  double dx = centres.MaxX - centres.MinX, dy = centres.MaxY - centres.MinY,
+         dz = centres.MaxZ - centres.MinZ;
+  int axis = dx >= dy && dx >= dz ? 0 : dy >= dz ? 1 : 2;
+  std::size_t mid = lo + (hi - lo) / 2;
+  std::nth_element(
+      leaves.begin() + lo, leaves.begin() + mid, leaves.begin() + hi,
+      [&](int a, int b) { return Centre(FNodes[a].Box, axis) < Centre(FNodes[b].Box, axis); });
+  int c1 = Build(leaves, lo, mid), c2 = Build(leaves, mid, hi);
+  int n = Allocate();
+  FNodes[n].Child1 = c1;
+  FNodes[n].Child2 = c2;
+  FNodes[n].Box = FNodes[c1].Box.Union(FNodes[c2].Box);
+  FNodes[n].Height = 1 + std::max(FNodes[c1].Height, FNodes[c2].Height);
+  FNodes[c1].Parent = n;
+  FNodes[c2].Parent = n;
+  return n;
+}
+
+void THVNBoxTree3d::Rebalance() {
+  if (FRoot < 0) return;
+  std::vector<int> leaves;
+  leaves.reserve(FLeafCount);
+  for (int i = 0; i < static_cast<int>(FNodes.size()); ++i) {
+    if (FNodes[i].Height == 0 && FNodes[i].IsLeaf()) {
+      leaves.push_back(i);
+    } else if (FNodes[i].Height > 0) {
+      Free(i);  // inner nodes are made anew
+    }
+  }
+  FRoot = Build(leaves, 0, leaves.size());
+  FNodes[FRoot].Parent = -1;
+}
+
+int THVNBoxTree3d::Height() const {
+  return FRoot < 0 ? 0 : FNodes[FRoot].Height;
+}
+
+}  // namespace geom

@@ -1,0 +1,82 @@
+#pragma once
+
+// A dynamic tree of 3D boxes for neighbour searches: entries (box, payload), where the
+// payload is the caller's id (an element id, or the number of an object it keeps).
+//
+// Insert and remove keep the tree balanced by rotations (a bounding-volume hierarchy with
+// surface-area insertion); Rebalance rebuilds it by median splits. Queries answer each
+// payload once, in insertion order of its first matching entry, or in ascending payload
+// order while the sorted flag is set; the order never depends on the tree's shape.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "geom/solid_point.h"
+
+namespace geom {
+
+class THVNBoxTree3d {
+ public:
+  using TPayload = std::int64_t;
+
+  THVNBoxTree3d() = default;
+
+  void Add(const HVNBox3d& box, TPayload payload);
+  void Insert(const HVNBox3d& box, TPayload payload) { Add(box, payload); }
+  // Removes every entry of the payload; answers how many went.
+  int Remove(TPayload payload);
+  // Removes one entry of the payload whose box equals the given one within tol.
+  bool RemoveWithBox(const HVNBox3d& box, TPayload payload, double tol = kTolerance);
+  void Clear();
+  int Count() const { return static_cast<int>(FLeafCount); }
+
+  // The payload's first box; false when it has no entry.
+  bool Find(TPayload payload, HVNBox3d& box) const;
+  // The payload's first box, or HVNBox3d::Missing() when it has no entry.
+  HVNBox3d GetBox(TPayload payload) const;
+
+  // The payloads whose boxes meet the box, by the box test's inclusive rule
+  // (HVNBox3d::Intersects with the shared tolerance).
+  std::vector<TPayload> GetIntersectantData(const HVNBox3d& box, bool inclusive = true) const;
+  void GetIntersectantData(const HVNBox3d& box, std::vector<TPayload>& result,
+                           bool inclusive = true) const;
+
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool sorted) { FSorted = sorted; }
+  // Rebuilds the tree balanced from its entries.
+  void Rebalance();
+  // Height of the tree (0 for empty or a single entry); for tests and statistics.
+  int Height() const;
+
+ private:
+  struct TNode {
+    HVNBox3d Box;
+    int Parent = -1;
+    int Child1 = -1;
+    int Child2 = -1;
+    int Height = 0;  // leaves 0, free nodes -1
+    TPayload Payload = 0;
+    std::uint64_t Seq = 0;
+    bool IsLeaf() const { return Child1 < 0; }
+  };
+
+  int Allocate();
+  void Free(int node);
+  void InsertLeaf(int leaf);
+  void RemoveLeaf(int leaf);
+  int Balance(int a);
+  void FixUpwards(int node);
+  int Build(std::vector<int>& leaves, std::size_t lo, std::size_t hi);
+  void Detach(int leaf);
+
+  std::vector<TNode> FNodes;
+  int FRoot = -1;
+  int FFree = -1;
+  std::size_t FLeafCount = 0;
+  std::uint64_t FNextSeq = 0;
+  bool FSorted = false;
+  std::unordered_multimap<TPayload, int> FLeaves;
+};
+
+}  // namespace geom

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "geom/solid_box_tree.h"
+
+namespace geom {
+namespace {
+
+using TPayload = THVNBoxTree3d::TPayload;
+
+// The answer a brute-force scan gives: each payload once, ordered by its first matching
+// entry, or ascending when sorted.
+std::vector<TPayload> Scan(const std::vector<std::pair<HVNBox3d, TPayload>>& entries,
+                           const HVNBox3d& q, bool inclusive, bool sorted) {
+  std::vector<TPayload> r;
+  for (const auto& [b, id] : entries)
+    if (b.Intersects(q, inclusive) && std::find(r.begin(), r.end(), id) == r.end()) r.push_back(id);
+  if (sorted) std::sort(r.begin(), r.end());
+  return r;
+}
+
+HVNBox3d RandomBox(std::mt19937& rng) {
+  // Integer corners on a coarse grid make touching boxes common.
+  std::uniform_int_distribution<int> c(0, 40), s(0, 6);
+  double x = c(rng) * 100, y = c(rng) * 100, z = c(rng) * 100;
+  return {x, y, z, x + s(rng) * 100, y + s(rng) * 100, z + s(rng) * 100};
+}
+
+TEST(SolidBoxTree, AgreesWithABruteForceScanThroughEdits) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 rng(seed);
+    THVNBoxTree3d tree;
+    std::vector<std::pair<HVNBox3d, TPayload>> entries;  // in insertion order
+    std::uniform_int_distribution<int> id(0, 300), action(0, 9);
+    for (int step = 0; step < 3000; ++step) {
+      int a = action(rng);
+      if (a < 6) {  // insert (ids repeat: several boxes per id)
+        HVNBox3d b = RandomBox(rng);
+        TPayload p = id(rng);
+        tree.Add(b, p);
+        entries.emplace_back(b, p);
+      } else if (a < 8) {  // remove every entry of an id
+        TPayload p = id(rng);
+        int n = static_cast<int>(
+            std::count_if(entries.begin(), entries.end(), [&](auto& e) { return e.second == p; }));
+        EXPECT_EQ(tree.Remove(p), n);
+        entries.erase(
+            std::remove_if(entries.begin(), entries.end(), [&](auto& e) { return e.second == p; }),
+            entries.end());
+      } else if (a == 8 && !entries.empty()) {  // remove one entry by its box
+        auto victim =
+            entries[std::uniform_int_distribution<std::size_t>(0, entries.size() - 1)(rng)];
+        EXPECT_TRUE(tree.RemoveWithBox(victim.first, victim.second));
+        entries.erase(std::find_if(entries.begin(), entries.end(), [&](auto& e) {
+          return e.second == victim.second && e.first == victim.first;
+        }));
+      } else {
+        tree.Rebalance();
+      }
+      if (step % 50 == 0) {
+        tree.SetSorted(step % 100 == 0);
+        HVNBox3d q = RandomBox(rng);
+        for (bool inclusive : {true, false})
+          ASSERT_EQ(tree.GetIntersectantData(q, inclusive),
+                    Scan(entries, q, inclusive, tree.Sorted()))
+              << "seed " << seed << " step " << step;
+      }
+    }
+    EXPECT_EQ(tree.Count(), static_cast<int>(entries.size()));
+  }
+}
+
+TEST(SolidBoxTree, StaysShallowForSortedInsertions) {
+  THVNBoxTree3d tree;
+  // A row of walls added in order, the worst case for a tree without rotations.
+  for (int i = 0; i < 4096; ++i) tree.Add({i * 10.0, 0, 0, i * 10.0 + 9, 1, 1}, i);
+  EXPECT_LE(tree.Height(), 2 * 12 + 2);
+  tree.Rebalance();
+  EXPECT_LE(tree.Height(), 13);
+  EXPECT_EQ(tree.GetIntersectantData({95, 0, 0, 105, 1, 1}), (std::vector<TPayload>{9, 10}));
+}
+
+TEST(SolidBoxTree, BoxesOfIds) {
+  THVNBoxTree3d tree;
+  tree.Add({0, 0, 0, 1, 1, 1}, 7);
+  tree.Add({5, 5, 5, 6, 6, 6}, 7);
+  HVNBox3d b;
+  ASSERT_TRUE(tree.Find(7, b));
+  EXPECT_EQ(b, (HVNBox3d{0, 0, 0, 1, 1, 1}));  // the first box of the id
+  EXPECT_FALSE(tree.Find(8, b));
+  EXPECT_EQ(tree.GetBox(8), HVNBox3d::Missing());
+  EXPECT_FALSE(tree.RemoveWithBox({0, 0, 0, 2, 2, 2}, 7));
+  EXPECT_TRUE(tree.RemoveWithBox({0, 0, 0, 1, 1, 1}, 7));
+  EXPECT_EQ(tree.GetBox(7), (HVNBox3d{5, 5, 5, 6, 6, 6}));
+  // Each id answers once even when several of its boxes match.
+  tree.Add({5.5, 5.5, 5.5, 7, 7, 7}, 7);
+  EXPECT_EQ(tree.GetIntersectantData({0, 0, 0, 10, 10, 10}).size(), 1u);
+  tree.Clear();
+  EXPECT_EQ(tree.Count(), 0);
+  EXPECT_TRUE(tree.GetIntersectantData({0, 0, 0, 10, 10, 10}).empty());
+}
+
+}  // namespace
+}  // namespace geom
