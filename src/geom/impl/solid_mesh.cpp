@@ -1,0 +1,321 @@
+#include "geom/impl/solid_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "geom/solid_polyhedron.h"
+
+namespace geom::detail {
+
+namespace {
+
+std::uint64_t EdgeKey(int a, int b) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+         static_cast<std::uint32_t>(b);
+}
+
+// Plan coordinates of a face: the two axes other than the normal's largest.
+THVNVector2d Project(const THVNPoint3d& p, int drop) {
+  switch (drop) {
+    case 0:
+      return {p.Y, p.Z};
+    case 1:
+      return {p.Z, p.X};
+    default:
+      return {p.X, p.Y};
+  }
+}
+
+int DominantAxis(const THVNPoint3d& n) {
+  double ax = std::fabs(n.X), ay = std::fabs(n.Y), az = std::fabs(n.Z);
+  if (ax >= ay && ax >= az) return 0;
+  if (ay >= az) return 1;
+  return 2;
+}
+
+THVNPoint3d TriNormal(const THVNPoint3d& a, const THVNPoint3d& b, const THVNPoint3d& c) {
+  return (b - a).CrossProduct(c - a);
+}
+
+// A single loop whose every corner turns the same way, clearly: a fan covers it.
+bool IsStrictlyConvex(const std::vector<THVNPoint3d>& pts, const std::vector<int>& loop,
+                      const THVNPoint3d& normal) {
+  std::size_t k = loop.size();
+  double scale = 0;
+  for (std::size_t i = 0; i < k; ++i)
+    scale = std::max(scale, (pts[loop[(i + 1) % k]] - pts[loop[i]]).Length());
+  double eps = 1e-9 * scale * scale;
+  for (std::size_t i = 0; i < k; ++i) {
+    const THVNPoint3d& a = pts[loop[(i + k - 1) % k]];
+    const THVNPoint3d& b = pts[loop[i]];
+    const THVNPoint3d& c = pts[loop[(i + 1) % k]];
+    if (!((b - a).CrossProduct(c - b).InnerProduct(normal) > eps)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TriangulateFace(const THVNPolyhedron3d& solid, int face,
+                     std::vector<std::array<int, 3>>& tris) {
+  tris.clear();
+  const THVNFace3d& f = solid.Face(face);
+  const std::vector<THVNPoint3d>& pts = solid.Vertices();
+  const THVNPoint3d& n = f.Plane.Normal();
+  if (f.Loops.empty()) return;
+  if (f.Loops.size() == 1 && f.Loops[0].size() == 3) {
+    tris.push_back({f.Loops[0][0], f.Loops[0][1], f.Loops[0][2]});
+    return;
+  }
+  if (f.Loops.size() == 1 && IsStrictlyConvex(pts, f.Loops[0], n)) {
+    const auto& loop = f.Loops[0];
+    for (std::size_t j = 1; j + 1 < loop.size(); ++j)
+      tris.push_back({loop[0], loop[j], loop[j + 1]});
+    return;
+  }
+  int drop = DominantAxis(n);
+  std::vector<std::vector<THVNVector2d>> loops2d;
+  std::vector<int> numbers;
+  for (const auto& loop : f.Loops) {
+    loops2d.emplace_back();
+    for (int v : loop) {
+      loops2d.back().push_back(Project(pts[v], drop));
+      numbers.push_back(v);
+    }
+  }
+  std::vector<std::array<int, 3>> local;
+  if (TriangulateRegion(loops2d, local)) {
+    for (const auto& t : local) {
+      std::array<int, 3> tri{numbers[t[0]], numbers[t[1]], numbers[t[2]]};
+      if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) continue;
+      if (TriNormal(pts[tri[0]], pts[tri[1]], pts[tri[2]]).InnerProduct(n) < 0)
+        std::swap(tri[1], tri[2]);
+      tris.push_back(tri);
+    }
+    return;
+  }
+  // Crossing loops: nothing sound exists; a fan of the outer loop at least covers it.
+  const auto& loop = f.Loops[0];
+  for (std::size_t j = 1; j + 1 < loop.size(); ++j) tris.push_back({loop[0], loop[j], loop[j + 1]});
+}
+
+namespace {
+
+bool ClosedByNumbers(const TTriMesh& m) {
+  std::unordered_map<std::uint64_t, int> count;
+  count.reserve(m.Tris.size() * 3);
+  for (const auto& t : m.Tris)
+    for (int i = 0; i < 3; ++i)
+      if (++count[EdgeKey(t[i], t[(i + 1) % 3])] > 1) return false;
+  for (const auto& t : m.Tris)
+    for (int i = 0; i < 3; ++i)
+      if (!count.count(EdgeKey(t[(i + 1) % 3], t[i]))) return false;
+  return true;
+}
+
+// Only the vertices the triangles use, numbered in first use; identical points merged
+// when weld is set.
+void Compact(TTriMesh& m, bool weld) {
+  std::vector<int> number(m.Points.size(), -1);
+  std::map<std::array<double, 3>, int> byPoint;
+  std::vector<THVNPoint3d> pts;
+  for (auto& t : m.Tris)
+    for (int& v : t) {
+      if (number[v] < 0) {
+        if (weld) {
+          const THVNPoint3d& p = m.Points[v];
+          auto [it, added] = byPoint.try_emplace({p.X, p.Y, p.Z}, static_cast<int>(pts.size()));
+          if (added) pts.push_back(p);
+          number[v] = it->second;
+        } else {
+          number[v] = static_cast<int>(pts.size());
+          pts.push_back(m.Points[v]);
+        }
+      }
+      v = number[v];
+    }
+  m.Points = std::move(pts);
+  // Welding can collapse a triangle to an edge.
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < m.Tris.size(); ++i) {
+    const auto& t = m.Tris[i];
+    if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
+    m.Tris[k] = t;
+    m.Source[k] = m.Source[i];
+    ++k;
+  }
+  m.Tris.resize(k);
+  m.Source.resize(k);
+}
+
+}  // namespace
+
+bool SolidToMesh(const THVNPolyhedron3d& solid, TTriMesh& mesh) {
+  mesh = TTriMesh{};
+  for (const THVNPoint3d& p : solid.Vertices())
+    if (!p.IsFinite()) return false;
+  mesh.Points = solid.Vertices();
+  std::vector<std::array<int, 3>> tris;
+  for (int f = 0; f < solid.FaceCount(); ++f) {
+    TriangulateFace(solid, f, tris);
+    for (const auto& t : tris) {
+      mesh.Tris.push_back(t);
+      mesh.Source.push_back(f);
+    }
+  }
+  Compact(mesh, false);
+  // Coinciding vertices (rounded intersection points, hand-built faces) are welded when the
+  // surface stays closed that way: left apart they would bound a crack or a flat sliver.
+  TTriMesh welded = mesh;
+  Compact(welded, true);
+  if (welded.Points.size() < mesh.Points.size() && ClosedByNumbers(welded))
+    mesh = std::move(welded);
+  else if (!ClosedByNumbers(mesh))
+    return false;
+  double v = MeshVolume(mesh);
+  if (!(std::fabs(v) > 0)) return false;
+  if (v < 0)
+    for (auto& t : mesh.Tris) std::swap(t[1], t[2]);
+  return true;
+}
+
+double MeshVolume(const TTriMesh& mesh) {
+  if (mesh.Points.empty()) return 0;
+  const THVNPoint3d& o = mesh.Points[0];
+  double v = 0;
+  for (const auto& t : mesh.Tris) {
+    THVNPoint3d a = mesh.Points[t[0]] - o, b = mesh.Points[t[1]] - o, c = mesh.Points[t[2]] - o;
+    v += a.InnerProduct(b.CrossProduct(c));
+  }
+  return v / 6;
+}
+
+void MeshToSolid(const TTriMesh& mesh,
+                 const std::function<bool(int source, TFaceOrigin& origin)>& origin,
+                 THVNPolyhedron3d& solid, std::vector<int>* faceOfTriangle) {
+  solid = THVNPolyhedron3d{};
+  const std::size_t nt = mesh.Tris.size();
+  if (faceOfTriangle) faceOfTriangle->assign(nt, -1);
+  std::unordered_map<std::uint64_t, int> owner;  // directed edge -> triangle
+  owner.reserve(nt * 3);
+  for (std::size_t t = 0; t < nt; ++t)
+    for (int i = 0; i < 3; ++i)
+      owner.emplace(EdgeKey(mesh.Tris[t][i], mesh.Tris[t][(i + 1) % 3]), static_cast<int>(t));
+
+  // Patches: triangles of one source joined across shared edges.
+  std::vector<int> patch(nt, -1);
+  int patches = 0;
+  std::vector<int> stack;
+  auto across = [&](int t, int i) {  // the triangle on the other side of edge i of t
+    auto it = owner.find(EdgeKey(mesh.Tris[t][(i + 1) % 3], mesh.Tris[t][i]));
+    return it == owner.end() ? -1 : it->second;
+  };
+  for (std::size_t s = 0; s < nt; ++s) {
+    if (patch[s] >= 0) continue;
+    patch[s] = patches;
+    stack.assign(1, static_cast<int>(s));
+    while (!stack.empty()) {
+      int t = stack.back();
+      stack.pop_back();
+      for (int i = 0; i < 3; ++i) {
+        int o = across(t, i);
+        if (o >= 0 && patch[o] < 0 && mesh.Source[o] == mesh.Source[t]) {
+          patch[o] = patches;
+          stack.push_back(o);
+        }
+      }
+    }
+    ++patches;
+  }
+
+  std::vector<std::vector<int>> members(patches);
+  for (std::size_t t = 0; t < nt; ++t) members[patch[t]].push_back(static_cast<int>(t));
+
+  std::vector<int> number(mesh.Points.size(), -1);
+  auto vertexOf = [&](int v) {
+    if (number[v] < 0) number[v] = solid.AddVertex(mesh.Points[v]);
+    return number[v];
+  };
+
+  for (int p = 0; p < patches; ++p) {
+    const std::vector<int>& tris = members[p];
+    TFaceOrigin o;
+    if (!origin(mesh.Source[tris[0]], o)) continue;
+    auto isBoundary = [&](int t, int i) {
+      int other = across(t, i);
+      return other < 0 || patch[other] != p;
+    };
+    // Boundary edges of the patch, each walked once.
+    std::unordered_map<std::uint64_t, char> used;
+    std::vector<std::vector<int>> loops;
+    for (int t : tris)
+      for (int i = 0; i < 3; ++i) {
+        if (!isBoundary(t, i)) continue;
+        std::uint64_t startKey = EdgeKey(mesh.Tris[t][i], mesh.Tris[t][(i + 1) % 3]);
+        if (used.count(startKey)) continue;
+        std::vector<int> loop;
+        int ct = t, ci = i;
+        std::size_t guard = 0;
+        bool closed = false;
+        while (guard++ < nt * 3 + 3) {
+          std::uint64_t k = EdgeKey(mesh.Tris[ct][ci], mesh.Tris[ct][(ci + 1) % 3]);
+          if (used.count(k)) {
+            closed = k == startKey;
+            break;
+          }
+          used.emplace(k, 1);
+          loop.push_back(mesh.Tris[ct][ci]);
+          // Turn about the edge's end inside the patch until the next boundary edge.
+          int nt2 = ct, ni = (ci + 1) % 3;
+          std::size_t turns = 0;
+          while (!isBoundary(nt2, ni) && turns++ < nt + 1) {
+            int o2 = across(nt2, ni);
+            // In the neighbour, the edge that leaves the same vertex.
+            int j = 0;
+            while (j < 3 && mesh.Tris[o2][j] != mesh.Tris[nt2][ni]) ++j;
+            if (j == 3) break;
+            nt2 = o2;
+            ni = j;
+          }
+          ct = nt2;
+          ci = ni;
+        }
+        if (closed && loop.size() >= 3) loops.push_back(std::move(loop));
+      }
+    if (loops.empty()) continue;
+    // The loop of largest area is the outer one; the triangles run counter-clockwise seen
+    // from outside, so its area vector also tells which way the face looks.
+    std::vector<THVNPoint3d> area(loops.size());
+    for (std::size_t l = 0; l < loops.size(); ++l) {
+      const THVNPoint3d& q = mesh.Points[loops[l][0]];
+      for (std::size_t j = 0; j < loops[l].size(); ++j)
+        area[l] += (mesh.Points[loops[l][j]] - q)
+                       .CrossProduct(mesh.Points[loops[l][(j + 1) % loops[l].size()]] - q);
+    }
+    std::size_t outer = 0;
+    for (std::size_t l = 1; l < loops.size(); ++l)
+      if (area[l].Length() > area[outer].Length()) outer = l;
+    if (!(area[outer].Length() > 0)) continue;
+    std::swap(loops[0], loops[outer]);
+    if (!o.HasPlane)
+      o.Plane = THVNPlane3d(mesh.Points[loops[0][0]], area[outer]);
+    else if (area[outer].InnerProduct(o.Plane.Normal()) < 0)
+      o.Plane.Reverse();
+    THVNFace3d face;
+    face.Plane = o.Plane;
+    face.Index = o.Index;
+    face.Tag = o.Tag;
+    for (auto& loop : loops) {
+      for (int& v : loop) v = vertexOf(v);
+      face.Loops.push_back(std::move(loop));
+    }
+    int number = solid.AddFace(std::move(face));
+    if (faceOfTriangle && number >= 0)
+      for (int t : tris) (*faceOfTriangle)[t] = number;
+  }
+  solid.BuildBox();
+}
+
+}  // namespace geom::detail

@@ -1,0 +1,233 @@
+#include "geom/solid_boolean.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "geom/curve.h"
+#include "geom/impl/solid_mesh.h"
+
+namespace geom {
+
+namespace {
+
+detail::TMeshOp MeshOp(TBoolOp op) {
+  switch (op) {
+    case TBoolOp::Intersect:
+      return detail::TMeshOp::Intersect;
+    case TBoolOp::Union:
+      return detail::TMeshOp::Union;
+    default:
+      return detail::TMeshOp::Subtract;
+  }
+}
+
+bool RunKernel(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op,
+               THVNPolyhedron3d& result) {
+  detail::TTriMesh ma, mb, r;
+  bool roundA = detail::SolidToMesh(a, ma), roundB = detail::SolidToMesh(b, mb);
+  detail::TExactMeshPtr exact;
+  if (detail::MeshBoolean(roundA ? &ma : nullptr, a.ExactForm().get(), roundB ? &mb : nullptr,
+                          b.ExactForm().get(), MeshOp(op), r, &exact) != detail::TMeshStatus::Ok)
+    return false;
+  std::vector<int> faceOf;
+  detail::MeshToSolid(
+      r,
+      [&](int source, detail::TFaceOrigin& origin) {
+        const THVNPolyhedron3d& from = (source & 1) ? b : a;
+        int face = source >> 1;
+        if (source < 0 || face >= from.FaceCount()) return true;  // keeps the default origin
+        const THVNFace3d& f = from.Face(face);
+        origin.HasPlane = true;
+        origin.Plane = f.Plane;
+        origin.Index = f.Index;
+        origin.Tag = f.Tag;
+        return true;
+      },
+      result, &faceOf);
+  if (exact && !result.IsEmpty()) {
+    detail::SetExactSources(*exact, faceOf);
+    result.SetExactForm(std::move(exact));
+  }
+  return true;
+}
+
+// The box a cut works in: the solid's box grown so that every face of the cutting
+// half-space lies well outside the solid.
+HVNBox3d CutBox(const HVNBox3d& box) {
+  double ext = std::max({box.MaxX - box.MinX, box.MaxY - box.MinY, box.MaxZ - box.MinZ});
+  return box.OffsetBox(ext + 1000);
+}
+
+// The part of a box on the negative side of a plane, as a convex solid. Points where the
+// plane meets a box edge are computed from the edge's ends in one fixed order, so the two
+// faces that share the edge get the very same point.
+THVNPolyhedron3d BoxBelowPlane(const HVNBox3d& box, const THVNPlane3d& plane) {
+  THVNPoint3d c[8];
+  for (int i = 0; i < 8; ++i)
+    c[i] = {i & 1 ? box.MaxX : box.MinX, i & 2 ? box.MaxY : box.MinY, i & 4 ? box.MaxZ : box.MinZ};
+  // Counter-clockwise seen from outside.
+  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  const THVNPoint3d normals[6] = {{0, 0, -1}, {0, 0, 1},  {0, -1, 0},
+                                  {0, 1, 0},  {-1, 0, 0}, {1, 0, 0}};
+  double d[8];
+  for (int i = 0; i < 8; ++i) d[i] = plane.GetDistance(c[i]);
+  THVNPolyhedron3d s;
+  std::map<std::pair<int, int>, int> edgePoint;
+  std::map<int, int> corner;
+  auto cornerVertex = [&](int i) {
+    auto [it, added] = corner.try_emplace(i, -1);
+    if (added) it->second = s.AddVertex(c[i]);
+    return it->second;
+  };
+  auto edgeVertex = [&](int i, int j) {
+    if (i > j) std::swap(i, j);
+    auto [it, added] = edgePoint.try_emplace({i, j}, -1);
+    if (added) {
+      double t = d[i] / (d[i] - d[j]);
+      it->second = s.AddVertex(c[i] + (c[j] - c[i]) * t);
+    }
+    return it->second;
+  };
+  for (int q = 0; q < 6; ++q) {
+    std::vector<int> loop;
+    for (int k = 0; k < 4; ++k) {
+      int i = quads[q][k], j = quads[q][(k + 1) % 4];
+      if (d[i] <= 0) loop.push_back(cornerVertex(i));
+      if ((d[i] < 0 && d[j] > 0) || (d[i] > 0 && d[j] < 0)) loop.push_back(edgeVertex(i, j));
+    }
+    if (loop.size() < 3) continue;
+    THVNFace3d f;
+    f.Plane = THVNPlane3d(c[quads[q][0]], normals[q]);
+    f.Loops.push_back(std::move(loop));
+    s.AddFace(std::move(f));
+  }
+  // The cap: every point on the plane, ordered counter-clockwise about the plane normal.
+  std::vector<int> cap;
+  for (const auto& [key, v] : edgePoint) cap.push_back(v);
+  for (const auto& [i, v] : corner)
+    if (d[i] == 0) cap.push_back(v);
+  if (cap.size() >= 3) {
+    THVNPoint3d centre;
+    for (int v : cap) centre += s.Vertex(v);
+    centre = centre * (1.0 / cap.size());
+    THVNPoint3d ux = plane.XAxis(), uy = plane.YAxis();
+    std::sort(cap.begin(), cap.end(), [&](int a, int b) {
+      THVNPoint3d pa = s.Vertex(a) - centre, pb = s.Vertex(b) - centre;
+      return std::atan2(pa.InnerProduct(uy), pa.InnerProduct(ux)) <
+             std::atan2(pb.InnerProduct(uy), pb.InnerProduct(ux));
+    });
+    THVNFace3d f;
+    f.Plane = THVNPlane3d(centre, plane.Normal());
+    f.Loops.push_back(std::move(cap));
+    s.AddFace(std::move(f));
+  }
+  s.BuildBox();
+  return s;
+}
+
+}  // namespace
+
+bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
+                                                TBoolOp op, int option) {
+  (void)option;  // every option runs the same exact operation
+  if (b.IsEmpty()) {
+    if (op == TBoolOp::Intersect) a.Clear();
+    return true;
+  }
+  if (a.IsEmpty()) {
+    if (op == TBoolOp::Union) a = b;
+    return true;
+  }
+  // Boxes apart (not even touching): the answer needs no kernel.
+  if (!a.Box().Intersects(b.Box(), true, 0)) {
+    if (op == TBoolOp::Intersect) a.Clear();
+    if (op == TBoolOp::Union) a.Append(b);
+    return true;
+  }
+  THVNPolyhedron3d result;
+  if (!RunKernel(a, b, op, result)) return false;
+  a = std::move(result);
+  return true;
+}
+
+bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
+                                                int kind, int option) {
+  if (kind < 0 || kind > 2) return false;
+  return BooleanOperate(a, b, static_cast<TBoolOp>(kind), option);
+}
+
+bool THVNPolyhedron3d::IsIntersectant(const THVNPolyhedron3d& other, bool touch) const {
+  if (IsEmpty() || other.IsEmpty()) return false;
+  if (!Box().Intersects(other.Box(), touch, kTolerance)) return false;
+  detail::TTriMesh ma, mb;
+  // Open or broken surfaces bound no volume: the boxes are all we can go by.
+  if (!detail::SolidToMesh(*this, ma) || !detail::SolidToMesh(other, mb)) return true;
+  bool meet = false;
+  if (detail::MeshesMeet(ma, mb, meet) != detail::TMeshStatus::Ok) return true;
+  if (!meet || touch) return meet;
+  THVNPolyhedron3d common;
+  if (!RunKernel(*this, other, TBoolOp::Intersect, common)) return true;
+  double v = common.GetVolume();
+  double s = common.GetSurfaceArea();
+  // 2 V / S is the thickness of a slab; a common part thinner than the tolerance is contact.
+  return v > 0 && s > 0 && 2 * v / s > kTolerance;
+}
+
+bool THVNPolyhedron3d::Cut(const THVNPlane3d& plane, double tol, THVNPolyhedron3d& negative,
+                           THVNPolyhedron3d& positive) const {
+  negative.Clear();
+  positive.Clear();
+  if (IsEmpty()) return true;
+  if (!plane.IsValid()) return false;
+  double dmin = 0, dmax = 0;
+  bool first = true;
+  for (const THVNFace3d& f : FFaces)
+    for (const auto& loop : f.Loops)
+      for (int v : loop) {
+        double d = plane.GetDistance(FVertices[v]);
+        if (!std::isfinite(d)) return false;
+        if (first || d < dmin) dmin = d;
+        if (first || d > dmax) dmax = d;
+        first = false;
+      }
+  if (dmax <= tol) {
+    negative = *this;
+    return true;
+  }
+  if (dmin >= -tol) {
+    positive = *this;
+    return true;
+  }
+  THVNPolyhedron3d half = BoxBelowPlane(CutBox(FBox), plane);
+  THVNPolyhedron3d neg, pos;
+  if (!RunKernel(*this, half, TBoolOp::Intersect, neg) ||
+      !RunKernel(*this, half, TBoolOp::Subtract, pos))
+    return false;
+  negative = std::move(neg);
+  positive = std::move(pos);
+  return true;
+}
+
+THVNPolyhedron3d THVNPolyhedron3d::CutByPlanLines(const THVNCustomLine2d& first,
+                                                  const THVNCustomLine2d& second) const {
+  THVNPolyhedron3d result = *this;
+  const THVNCustomLine2d* lines[2] = {&first, &second};
+  for (int k = 0; k < 2 && !result.IsEmpty(); ++k) {
+    const THVNCustomLine2d& line = *lines[k];
+    THVNVector2d a = line.StartPt(), dir = line.EndPt() - line.StartPt();
+    if (dir.IsZeroLength(kTolerance)) continue;
+    THVNVector2d keep = lines[1 - k]->MiddlePt();
+    // The normal points to the right of the line.
+    THVNPlane3d plane({a, 0}, {dir.Y, -dir.X, 0});
+    double side = plane.GetDistance({keep, 0});
+    if (std::fabs(side) <= kTolerance) continue;
+    THVNPolyhedron3d neg, pos;
+    if (!result.Cut(plane, kPlaneTolerance, neg, pos)) return {};
+    result = side > 0 ? std::move(pos) : std::move(neg);
+  }
+  return result;
+}
+
+}  // namespace geom
