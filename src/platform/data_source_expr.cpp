@@ -44,7 +44,7 @@ TZEBRecordExpr::TZEBRecordExpr(std::shared_ptr<IZEBTable> table, const std::stri
 }
 
 std::shared_ptr<IXIRData> TZEBRecordExpr::Evaluate(const IZEBRecord* record) const {
-  if (record && record->Exists()) return record->Evaluate(FText);
+  if (record && !record->IsDeleted()) return record->Evaluate(FText);
   auto value = ZEBDataExprs::ExpressionEngine()->GetDataTypeCenter()->CreateData(FDataType);
   if (!value) throw EXIRError("非法数据类型", 0);
   value->SetIsNull(true);
