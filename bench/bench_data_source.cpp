@@ -92,6 +92,10 @@ void BM_RefreshAfterOneChange(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Open)->ArgName("hashed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshAfterOneChange)->ArgName("hashed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAfterOneChange)
+    ->ArgName("hashed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -81,8 +81,7 @@ std::vector<TZEBForm*>& Forms() {
 
 }  // namespace
 
-TZEBForm::TZEBForm(TZEBComponent* owner, std::string name)
-    : TZEBComponent(owner, std::move(name)) {
+TZEBForm::TZEBForm(TZEBComponent* owner, std::string name) : TZEBComponent(owner, std::move(name)) {
   Forms().push_back(this);
 }
 
@@ -655,7 +654,8 @@ bool TZEBViewProviderList::Validate(std::string& message) const {
       return false;
     }
     if (!item->Filter().empty() && !dynamic_cast<TZEBTableProvider*>(item->View())) {
-      message = base::Format("数据源[%s]中，第%d项属性非法，只有Table对象才能指定Filter", {name, i});
+      message =
+          base::Format("数据源[%s]中，第%d项属性非法，只有Table对象才能指定Filter", {name, i});
       return false;
     }
   }

@@ -138,10 +138,10 @@ class TZEBDBComponent : public TZEBComponent, public IZEBComponentClient {
 };
 
 // Where commands made through a data component are logged.
-using TZEBLogCommandEvent = std::function<void(
-    void* sender, const std::shared_ptr<IZEBModel>& model,
-    const std::shared_ptr<IZEBCommand>& command, std::string& undoPrompt, std::string& redoPrompt,
-    bool& handled)>;
+using TZEBLogCommandEvent =
+    std::function<void(void* sender, const std::shared_ptr<IZEBModel>& model,
+                       const std::shared_ptr<IZEBCommand>& command, std::string& undoPrompt,
+                       std::string& redoPrompt, bool& handled)>;
 
 class TZEBModelContext {
  public:
@@ -401,8 +401,8 @@ class TZEBViewProviderItem : public TZEBComponentItem, public IZEBComponentClien
 
 class TZEBViewProviderList : public TZEBComponentList {
  public:
-  using TZEBComponentList::TZEBComponentList;
   using TZEBComponentList::Add;
+  using TZEBComponentList::TZEBComponentList;
 
   TZEBViewProviderItem* Item(int index) const {
     return static_cast<TZEBViewProviderItem*>(GetItem(index));

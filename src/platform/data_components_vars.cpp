@@ -23,8 +23,8 @@ std::string JoinFrom(const std::vector<std::string>& parts, std::size_t from) {
   return base::Join(rest, ".");
 }
 
-void ResolvePath(TZEBComponent* component, const std::vector<std::string>& parts,
-                 std::size_t depth, TZEBDBVarCodeInfo& info) {
+void ResolvePath(TZEBComponent* component, const std::vector<std::string>& parts, std::size_t depth,
+                 TZEBDBVarCodeInfo& info) {
   if (auto* ds = dynamic_cast<TZEBDBDataSource*>(component)) {
     info.DataSource = ds;
     if (depth + 1 >= parts.size()) return;

@@ -40,7 +40,8 @@ struct TZEBDBVarCodeInfo {
 };
 
 // May resolve a name that no component has (fill info.DataSource to accept it).
-using TZEBVarUnresolvedEvent = std::function<void(const std::string& code, TZEBDBVarCodeInfo& info)>;
+using TZEBVarUnresolvedEvent =
+    std::function<void(const std::string& code, TZEBDBVarCodeInfo& info)>;
 // Supplies the value of a variable that has no evaluator.
 using TZEBVarGetValueEvent =
     std::function<void(const std::string& code, std::string& value, bool& handled)>;
@@ -95,7 +96,8 @@ class TZEBDataSourceVarHandler : public IZEBDataSourceObserver,
   // False while the component is designed or while a data source it names is not active.
   bool IsReady() const;
   // One text per variable. Raises EZEBComponentException when a value cannot be evaluated
-  // ("表达式[%s]无法求值") or its model is inside an update ("变量[%s]所在的模型InUpdate=True，无法求值").
+  // ("表达式[%s]无法求值") or its model is inside an update
+  // ("变量[%s]所在的模型InUpdate=True，无法求值").
   std::vector<std::string> EvaluateValues();
   std::string ResolveText();
   // The resolved text evaluated as an expression; nil when not ready.

@@ -77,9 +77,8 @@ class TZEBViewNodeRecordHash {
         base::Variant value = record->GetValue(FFieldIndex);
         FSorted.emplace_back(std::move(value), std::move(record));
       }
-      std::stable_sort(FSorted.begin(), FSorted.end(), [](const auto& a, const auto& b) {
-        return a.first.Compare(b.first) < 0;
-      });
+      std::stable_sort(FSorted.begin(), FSorted.end(),
+                       [](const auto& a, const auto& b) { return a.first.Compare(b.first) < 0; });
     }
   }
 
@@ -128,7 +127,8 @@ int TZEBViewNode::GetIndex() const {
 
 std::vector<TZEBViewNode*> TZEBViewNode::ChildNodes() const {
   std::vector<TZEBViewNode*> nodes;
-  for (TZEBViewNode* child = FirstChild(); child; child = child->NextSibling) nodes.push_back(child);
+  for (TZEBViewNode* child = FirstChild(); child; child = child->NextSibling)
+    nodes.push_back(child);
   return nodes;
 }
 
@@ -352,7 +352,8 @@ class TZEBDataSource::TBuilder {
           }
           Emit(node, record, level, treeLevel, record);
           if (node.PrimaryKeyFieldIndex >= 0 && !record->IsNull(node.PrimaryKeyFieldIndex)) {
-            TreeChildren(node, TSource{nullptr, parents}, record, level + 1, Deeper(node, treeLevel));
+            TreeChildren(node, TSource{nullptr, parents}, record, level + 1,
+                         Deeper(node, treeLevel));
           }
         }
       }
@@ -368,9 +369,8 @@ class TZEBDataSource::TBuilder {
       records = IndexRecords(node, node.ForeignKeyIndexNo, MasterValue(node, master));
       source.Index = IndexOf(node, node.ParentKeyIndexNo);
       parentPresent = [&](IZEBRecord& record) {
-        return source.Index &&
-               source.Index->RecordReferredBy(record.GetAsInteger(node.ParentKeyFieldIndex)) !=
-                   nullptr;
+        return source.Index && source.Index->RecordReferredBy(
+                                   record.GetAsInteger(node.ParentKeyFieldIndex)) != nullptr;
       };
     } else {
       if (auto* hash = ForeignKeyHash(node)) records = hash->Lookup(MasterValue(node, master));
@@ -415,8 +415,8 @@ class TZEBDataSource::TBuilder {
   }
 
   // Depth first: a record, the rows of its detail views, then its own tree children.
-  void TreeChildren(TZEBViewNode& node, const TSource& source, const TRecordPtr& parent,
-                    int level, int treeLevel) {
+  void TreeChildren(TZEBViewNode& node, const TSource& source, const TRecordPtr& parent, int level,
+                    int treeLevel) {
     base::Variant value = base::Variant::Null();
     if (parent) {
       if (node.PrimaryKeyFieldIndex < 0) return;
@@ -447,7 +447,8 @@ class TZEBDataSource::TBuilder {
   // nothing at all (no details) when the key names could not be resolved.
   static base::Variant MasterValue(const TZEBViewNode& node, const TRecordPtr& master) {
     if (!master) return base::Variant::Null();
-    if (node.MasterPrimaryKeyFieldIndex >= 0) return master->GetValue(node.MasterPrimaryKeyFieldIndex);
+    if (node.MasterPrimaryKeyFieldIndex >= 0)
+      return master->GetValue(node.MasterPrimaryKeyFieldIndex);
     if (!node.MasterPrimaryKeyFieldName.empty()) {
       int index = master->FieldIndex(node.MasterPrimaryKeyFieldName);
       if (index >= 0) return master->GetValue(index);

@@ -98,9 +98,9 @@ class IZEBSubject {
 // Sender is the object that raises the event (the data source, or the component that owns it).
 using TZEBRecordChangeEvent =
     std::function<void(void* sender, const std::shared_ptr<IZEBRecord>& record)>;
-using TZEBRecordChangingEvent = std::function<void(
-    void* sender, const std::shared_ptr<IZEBRecord>& oldRecord,
-    const std::shared_ptr<IZEBRecord>& newRecord, bool& allowChange)>;
+using TZEBRecordChangingEvent =
+    std::function<void(void* sender, const std::shared_ptr<IZEBRecord>& oldRecord,
+                       const std::shared_ptr<IZEBRecord>& newRecord, bool& allowChange)>;
 
 // What the data-source component says about each view it adds.
 struct TZEBViewInfo {
@@ -344,9 +344,7 @@ class TZEBDataSource : public IZEBDataSource, public IZEBSubject, public IZEBVie
   TZEBViewNodes& GetViewNodes() override { return FViewNodes; }
   TZEBRowNodes& GetRowNodes() override { return FRowNodes; }
   TZEBViewNode* GetCurrentViewNode() const override;
-  const TZEBRecordChangingEvent& GetOnRecordChanging() const override {
-    return FOnRecordChanging;
-  }
+  const TZEBRecordChangingEvent& GetOnRecordChanging() const override { return FOnRecordChanging; }
   void SetOnRecordChanging(TZEBRecordChangingEvent handler) override {
     FOnRecordChanging = std::move(handler);
   }

@@ -277,7 +277,8 @@ class TZEBDataTransfer::TRun {
 
   void ProcessSource(const TRecordPtr& source) {
     // A nested target takes only source records that refer to what became its owner.
-    if (FTarget->IsNested() && !FSource->IsNested() && !FRule->MasterLinks.empty() && FOwnerTarget) {
+    if (FTarget->IsNested() && !FSource->IsNested() && !FRule->MasterLinks.empty() &&
+        FOwnerTarget) {
       bool taken = false;
       for (const auto& link : FRule->MasterLinks) {
         for (int field : link.FieldIndexes) {
@@ -373,7 +374,8 @@ class TZEBDataTransfer::TRun {
         base::Variant value;
         bool mapped = false;
         if (field->SourceIsReference && field->TargetIsReference && field->SourceReferenced) {
-          if (auto referenced = Referenced(field->SourceReferenced, source, field->SourceFieldIndex)) {
+          if (auto referenced =
+                  Referenced(field->SourceReferenced, source, field->SourceFieldIndex)) {
             bool made = false;
             const std::int32_t key = MadeKey(field->SourceReferenced, *referenced,
                                              field->TargetReferencedSchema.get(), nullptr, &made);
@@ -419,9 +421,10 @@ class TZEBDataTransfer::TRun {
                                             field->OverrideError, *target);
       if (holds) continue;
       auto context = Context(source, target, field);
-      if (Report(kTransferErrorRequired, -1,
-                 base::Format("表[%s]字段[%s]没赋值", {FTarget->FullName(), field->TargetFieldName}),
-                 field, context, kAnswerContinue) != TAnswer::GoOn) {
+      if (Report(
+              kTransferErrorRequired, -1,
+              base::Format("表[%s]字段[%s]没赋值", {FTarget->FullName(), field->TargetFieldName}),
+              field, context, kAnswerContinue) != TAnswer::GoOn) {
         return false;
       }
     }
@@ -449,7 +452,8 @@ class TZEBDataTransfer::TRun {
     TRecordPtr stored = record;
     if (!handled) {
       try {
-        stored = position >= 0 ? FTargetTable->Insert(position, record) : FTargetTable->Append(record);
+        stored =
+            position >= 0 ? FTargetTable->Insert(position, record) : FTargetTable->Append(record);
       } catch (const std::exception& e) {
         if (Report(kTransferErrorInsert, ErrorNumberOf(e), e.what(), nullptr, context,
                    kAnswerSkip) != TAnswer::GoOn) {
@@ -507,11 +511,11 @@ class TZEBDataTransfer::TRun {
     std::vector<TZEBFieldRule*> taking;
     for (TZEBFieldRule* field : rule.EffectiveFieldRules) {
       const bool takes =
-          mode == 0 ? field->IsImportField && Condition(field->Import.get(), field->ImportCondition,
-                                                         field->ImportError, *record)
-                    : field->IsOverrideField &&
-                          Condition(field->Override.get(), field->OverrideCondition,
-                                    field->OverrideError, *record);
+          mode == 0
+              ? field->IsImportField && Condition(field->Import.get(), field->ImportCondition,
+                                                  field->ImportError, *record)
+              : field->IsOverrideField && Condition(field->Override.get(), field->OverrideCondition,
+                                                    field->OverrideError, *record);
       if (takes) taking.push_back(field);
     }
     // 1. references: keys of the records made of the records the source refers to
@@ -541,7 +545,8 @@ class TZEBDataTransfer::TRun {
         base::Variant value;
         if (!SourceValue(*field, *source, value)) {
           if (Report(kTransferErrorEvaluate, -1,
-                     base::Format("源表[%s]表达式[%s]求值错误", {FSource->FullName(), field->SourceExpr}),
+                     base::Format("源表[%s]表达式[%s]求值错误",
+                                  {FSource->FullName(), field->SourceExpr}),
                      field, context, kAnswerContinue) != TAnswer::GoOn) {
             return false;
           }
@@ -625,7 +630,8 @@ class TZEBDataTransfer::TRun {
         base::Variant value;
         if (!SourceValue(*field, *source, value)) {
           if (Report(kTransferErrorEvaluate, -1,
-                     base::Format("源表[%s]表达式[%s]求值错误", {FSource->FullName(), field->SourceExpr}),
+                     base::Format("源表[%s]表达式[%s]求值错误",
+                                  {FSource->FullName(), field->SourceExpr}),
                      field, context, kAnswerContinue) != TAnswer::GoOn) {
             return false;
           }
@@ -636,7 +642,8 @@ class TZEBDataTransfer::TRun {
           if (!target->Schema()->Props().Required) target->SetNull();
         } else if (value.Type() == base::VarType::String && IsNumeric(target->DataType())) {
           if (target->Kind() == TZEBFieldKind::fkExpr) {
-            FBuffer.push_back(TBuffered{sourceField, record, field->TargetFieldIndex, value.AsString()});
+            FBuffer.push_back(
+                TBuffered{sourceField, record, field->TargetFieldIndex, value.AsString()});
           } else {
             target->SetValue(base::Variant(ToNumber(value.AsString())));
           }
@@ -690,10 +697,12 @@ class TZEBDataTransfer::TRun {
     if (field) {
       context.SourceExpr = field->SourceExpr;
       context.TargetFieldName = field->TargetFieldName;
-      if (target && field->TargetFieldIndex >= 0) context.TargetField = target->Field(field->TargetFieldIndex);
+      if (target && field->TargetFieldIndex >= 0)
+        context.TargetField = target->Field(field->TargetFieldIndex);
       if (source && field->SourceFieldIndex >= 0) {
         context.SourceField = source->Field(field->SourceFieldIndex);
-        if (auto schema = context.SourceField->Schema()) context.SourceFieldCaption = schema->Caption();
+        if (auto schema = context.SourceField->Schema())
+          context.SourceFieldCaption = schema->Caption();
       }
     }
     context.Empty = false;
@@ -753,7 +762,8 @@ void TZEBDataTransfer::AppendLog(const std::string& message) const {
 double TZEBDataTransfer::ToNumber(std::string_view text) {
   std::string clean = base::Trim(text);
   if (clean.empty()) return 0;
-  for (const char* sign : {",", "$", "￥"}) clean = base::StringReplace(clean, sign, "", true, false);
+  for (const char* sign : {",", "$", "￥"})
+    clean = base::StringReplace(clean, sign, "", true, false);
   clean = base::Trim(clean);
   double value = 0;
   if (!base::TryStrToFloat(clean, value)) throw EZEBException("数据类型不匹配", 17);

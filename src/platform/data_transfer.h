@@ -78,8 +78,8 @@ class TZEBDataTransfer {
 
   // Binds the rule to the models (a bind error passes to the caller) and runs it. loadState
   // puts the target in load state for the run; setFinalState leaves it in ready state.
-  void Execute(std::shared_ptr<IZEBModel> source, std::shared_ptr<IZEBModel> target,
-               bool loadState, bool setFinalState, bool rollback);
+  void Execute(std::shared_ptr<IZEBModel> source, std::shared_ptr<IZEBModel> target, bool loadState,
+               bool setFinalState, bool rollback);
 
   // Where problems are written: "ZEBDataTransfer.Log" in the program's folder unless set.
   std::string LogFileName;
@@ -89,9 +89,11 @@ class TZEBDataTransfer {
   static double ToNumber(std::string_view text);
 
   std::function<void(int done, int count)> OnProgress;
-  std::function<void(const std::shared_ptr<IZEBView>& source, const std::shared_ptr<IZEBTable>& target)>
+  std::function<void(const std::shared_ptr<IZEBView>& source,
+                     const std::shared_ptr<IZEBTable>& target)>
       OnBeforeTable;
-  std::function<void(const std::shared_ptr<IZEBView>& source, const std::shared_ptr<IZEBTable>& target)>
+  std::function<void(const std::shared_ptr<IZEBView>& source,
+                     const std::shared_ptr<IZEBTable>& target)>
       OnAfterTable;
   // found and overrideRecord may be changed; the Boolean before them is not read back.
   std::function<void(const std::shared_ptr<IZEBRecord>& source,

@@ -69,8 +69,8 @@ bool CompileCondition(const std::shared_ptr<IZEBTable>& table, const std::string
 std::shared_ptr<IZEBTable> ExprTable(const TZEBTransferTable& entry) {
   if (entry.Table) return entry.Table;
   if (!entry.OwnerTable) return nullptr;
-  auto owner = entry.OwnerTable->Count() > 0 ? entry.OwnerTable->Item(0)
-                                             : entry.OwnerTable->NewRecord();
+  auto owner =
+      entry.OwnerTable->Count() > 0 ? entry.OwnerTable->Item(0) : entry.OwnerTable->NewRecord();
   return owner->NestedTable(entry.NestedFieldName);
 }
 
@@ -174,8 +174,8 @@ void TZEBSourceTable::Bind(IZEBModel& model) {
   MasterEntry = nullptr;
   Enabled = true;
   auto illegalFilter = [&] {
-    throw EZEBSourceTableException(
-        base::Format("表[%s]过滤条件[%s]非法", {FullName(), Filter}), this);
+    throw EZEBSourceTableException(base::Format("表[%s]过滤条件[%s]非法", {FullName(), Filter}),
+                                   this);
   };
   if (IsSQL) {
     try {
@@ -402,9 +402,8 @@ void TZEBTargetTables::Bind(IZEBModel& model) {
     const int base = it == rank.end() ? static_cast<int>(order.size()) * 2 : it->second;
     return base + (entry.IsNested() ? 1 : 0);
   };
-  std::stable_sort(FItems.begin(), FItems.end(), [&](const auto& a, const auto& b) {
-    return rankOf(*a) < rankOf(*b);
-  });
+  std::stable_sort(FItems.begin(), FItems.end(),
+                   [&](const auto& a, const auto& b) { return rankOf(*a) < rankOf(*b); });
   for (int i = 0; i < Count(); ++i) {
     TZEBTargetTable* entry = Item(i);
     for (int k = i; k < Count() && !entry->HasLaterDependent; ++k) {
@@ -584,8 +583,8 @@ void TZEBRecordRule::Bind(TZEBSourceTable& source, TZEBTargetTable& target) {
     FMadeRules.push_back(std::move(rule));
   };
   if (wildcard) {
-    std::string exceptText = base::StringReplace(base::Trim(wildcard->TargetFieldName).substr(1),
-                                                 ";", ",", true, false);
+    std::string exceptText =
+        base::StringReplace(base::Trim(wildcard->TargetFieldName).substr(1), ";", ",", true, false);
     TZEBDelimiterStrings exceptions(',', true, true);
     exceptions.SetText(exceptText);
     auto excepted = [&](const std::string& name) {
@@ -605,8 +604,8 @@ void TZEBRecordRule::Bind(TZEBSourceTable& source, TZEBTargetTable& target) {
       if (sourceIndex < 0 || excepted(field->Name())) continue;
       auto sourceField = sourceFields.Item(sourceIndex);
       if (sourceField->Kind() == TZEBFieldKind::fkNestedTable) continue;
-      const bool bothExpr = kind == TZEBFieldKind::fkExpr &&
-                            sourceField->Kind() == TZEBFieldKind::fkExpr;
+      const bool bothExpr =
+          kind == TZEBFieldKind::fkExpr && sourceField->Kind() == TZEBFieldKind::fkExpr;
       make(field->Name(), (bothExpr ? "&" : "") + sourceField->Name(), wildcard);
     }
   }
@@ -669,8 +668,8 @@ void TZEBRecordLevelRule::Bind(TZEBSourceTable& source, TZEBTargetTable& target)
     throw EZEBRecordLevelRuleException(prefix + base::Format("非法行级别[%d]", {Level}), this);
   }
   if (Level > 0 && target.ParentKeyFieldIndex < 0) {
-    throw EZEBRecordLevelRuleException(
-        prefix + base::Format("表[%s]没有父键", {target.FullName()}), this);
+    throw EZEBRecordLevelRuleException(prefix + base::Format("表[%s]没有父键", {target.FullName()}),
+                                       this);
   }
   if (!CompileCondition(ExprTable(source), MatchExpr, Match)) {
     throw EZEBRecordLevelRuleException(
@@ -711,8 +710,8 @@ void TZEBTableRule::Bind() {
   for (auto& level : RecordLevelRules) level->Bind(*Source, *Target);
   if (Source->IsNested() && Target->IsNested()) {
     if (!Source->MasterEntry) {
-      throw EZEBTableRuleException(
-          base::Format("源嵌套表[%s]的主表没有配置", {Source->FullName()}), this);
+      throw EZEBTableRuleException(base::Format("源嵌套表[%s]的主表没有配置", {Source->FullName()}),
+                                   this);
     }
     if (!Target->MasterEntry) {
       throw EZEBTableRuleException(
@@ -726,13 +725,15 @@ void TZEBTableRule::Bind() {
   } else if (!Source->IsNested() && Target->IsNested() && Target->MasterEntry) {
     for (int i = 0; i < FRule->TableRuleCount(); ++i) {
       TZEBTableRule* other = FRule->TableRule(i);
-      if (other->Target != Target->MasterEntry || !other->Source || !other->Source->Schema) continue;
+      if (other->Target != Target->MasterEntry || !other->Source || !other->Source->Schema)
+        continue;
       TMasterLink link;
       link.Entry = other->Source;
       const IZEBFieldSchemas& fields = Source->Schema->Fields();
       for (int f = 0; f < fields.Count(); ++f) {
         auto field = fields.Item(f);
-        if (field->Kind() == TZEBFieldKind::fkForeignKey && field->RefSchema() == other->Source->Schema) {
+        if (field->Kind() == TZEBFieldKind::fkForeignKey &&
+            field->RefSchema() == other->Source->Schema) {
           link.FieldIndexes.push_back(f);
         }
       }
@@ -790,7 +791,8 @@ void TZEBDataTransferRule::LoadFromXML(const base::TXmlNode& node) {
   }
 }
 
-TZEBTableRule* TZEBDataTransferRule::AddTableRule(TZEBSourceTable* source, TZEBTargetTable* target) {
+TZEBTableRule* TZEBDataTransferRule::AddTableRule(TZEBSourceTable* source,
+                                                  TZEBTargetTable* target) {
   FTableRules.push_back(std::make_unique<TZEBTableRule>(this, source, target));
   return FTableRules.back().get();
 }

@@ -52,7 +52,8 @@ std::shared_ptr<ILog4DEngine> CreateLog4DEngine(void* module, const std::string&
   auto factory =
       module ? reinterpret_cast<TGetLog4DEngine>(dlsym(module, kFactorySymbol)) : nullptr;
   if (!factory) {
-    throw base::Exception(base::Format("Log4D内部错误：不能从Dll文件[%s]中创建引擎接口。", {dllPath}));
+    throw base::Exception(
+        base::Format("Log4D内部错误：不能从Dll文件[%s]中创建引擎接口。", {dllPath}));
   }
   std::shared_ptr<ILog4DEngine> engine;
   factory(&engine);

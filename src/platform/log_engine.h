@@ -110,7 +110,8 @@ std::string EngineName();
 void RegisterLogEngine(const std::string& dllPath);
 
 // The registered log engine, or a new null engine when the name is not registered. Raises
-// base::Exception "Log4D内部错误：不能从Dll文件[%s]中创建引擎接口。" when the library lacks the factory.
+// base::Exception "Log4D内部错误：不能从Dll文件[%s]中创建引擎接口。" when the library lacks the
+// factory.
 std::shared_ptr<ILog4DEngine> GetLogEngine();
 
 // The registry's factory for the library loaded as module from dllPath.

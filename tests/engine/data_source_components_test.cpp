@@ -212,7 +212,8 @@ TEST_F(DataComponents, InvalidItemsAreRefusedWithThePositionOfTheFirstFault) {
   };
   const std::vector<Case> cases = {
       {[&] { AddItem(ProxyA, 0); }, ""},  // its own position: no master, valid
-      {[&] { AddItem(ProxyA), AddItem(ProxyA, 2); }, "数据源[dsMain]中，第1项的MasterIndex属性非法"},
+      {[&] { AddItem(ProxyA), AddItem(ProxyA, 2); },
+       "数据源[dsMain]中，第1项的MasterIndex属性非法"},
       {[&] { AddItem(ProxyA), AddItem(ProxyA, -3); },
        "数据源[dsMain]中，第1项的MasterIndex属性非法"},
       {[&] { AddItem(ProxyA), AddItem(nullptr); }, "数据源[dsMain]中，第1项的View属性为空"},

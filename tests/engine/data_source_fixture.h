@@ -106,7 +106,8 @@ inline std::vector<std::string> RowTexts(TZEBDataSource& ds) {
 inline std::vector<std::string> Names(TZEBDataSource& ds) {
   std::vector<std::string> out;
   auto& rows = ds.GetRowNodes();
-  for (int i = 0; i < rows.GetCount(); ++i) out.push_back(rows.GetItem(i)->Record->GetAsString("Name"));
+  for (int i = 0; i < rows.GetCount(); ++i)
+    out.push_back(rows.GetItem(i)->Record->GetAsString("Name"));
   return out;
 }
 

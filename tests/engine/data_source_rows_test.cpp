@@ -40,7 +40,8 @@ TEST_P(MasterDetailRows, DetailsFollowTheirMasterRow) {
   TZEBDataSource ds;
   auto a = ViewOf(model, "A");
   ds.GetViewNodes().AddViewInfo({true, true, a, nullptr, "", "", "ID", "", false});
-  ds.GetViewNodes().AddViewInfo(DetailInfo(ViewOf(model, "B", param.Hashed), a, param.TreeWithMaster));
+  ds.GetViewNodes().AddViewInfo(
+      DetailInfo(ViewOf(model, "B", param.Hashed), a, param.TreeWithMaster));
   ds.Open();
   EXPECT_EQ(ds.GetViewNodes().GetItem(1)->IsTable, !param.Hashed);
   EXPECT_EQ(RowTexts(ds), param.Rows);
@@ -77,8 +78,8 @@ TEST(DataSourceRows, DefaultNodesFindTheirMasterByForeignKey) {
   auto* a = nodes.AddByForeignKey(ViewOf(model, "A"));
   auto* t = nodes.AddByForeignKey(ViewOf(model, "T"));  // refers to no table of the tree
   // IsDefault ignores the info's master view, flags and key names.
-  auto* b = nodes.AddViewInfo({false, false, ViewOf(model, "B"), ViewOf(model, "T"), "Name",
-                               "Name", "Name", "Name", true});
+  auto* b = nodes.AddViewInfo(
+      {false, false, ViewOf(model, "B"), ViewOf(model, "T"), "Name", "Name", "Name", "Name", true});
   EXPECT_EQ(b->MasterNode, a);
   EXPECT_EQ(t->MasterNode, nullptr);
   EXPECT_TRUE(b->IsTree);
@@ -157,8 +158,8 @@ TEST_P(TreeRows, ChildrenComeDepthFirstUnderTheirParent) {
   const auto& param = GetParam();
   auto model = DataSourceModel();
   TZEBDataSource ds;
-  TZEBViewInfo info{param.IsTree, true, ViewOf(model, "T", param.Hashed), nullptr, "", "",
-                    "ID", "PID", false};
+  TZEBViewInfo info{param.IsTree, true, ViewOf(model, "T", param.Hashed), nullptr, "", "", "ID",
+                    "PID",        false};
   ds.GetViewNodes().AddViewInfo(info);
   ds.Open();
   EXPECT_EQ(ds.GetViewNodes().GetItem(0)->IsTable, !param.Hashed);

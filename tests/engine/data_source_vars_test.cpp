@@ -84,16 +84,16 @@ TEST_F(DataSourceVars, CodesResolveToADataSourceAViewAndAFieldPath) {
     EXPECT_EQ(info.FieldPath, c.FieldPath) << c.Code;
   }
   TZEBDBVarCodeInfo info;
-  EXPECT_TRUE(ZEBDB::ParseVarCode(Owner, "@Missing.Name", info,
-                                  [&](const std::string&, TZEBDBVarCodeInfo& fill) {
-                                    fill.DataSource = DsB;
-                                  }));
+  EXPECT_TRUE(ZEBDB::ParseVarCode(
+      Owner, "@Missing.Name", info,
+      [&](const std::string&, TZEBDBVarCodeInfo& fill) { fill.DataSource = DsB; }));
   EXPECT_EQ(info.DataSource, DsB);
   delete other;
 }
 
 TEST_F(DataSourceVars, VariablesAreFoundInBracketPartsAndSubstitutedInOrder) {
-  const std::string text = "(Name = @dsMain.Name) and (B.Qty[AID = @dsMain.ID] > 0) or {@dsB.Name} = '@x'";
+  const std::string text =
+      "(Name = @dsMain.Name) and (B.Qty[AID = @dsMain.ID] > 0) or {@dsB.Name} = '@x'";
   EXPECT_EQ(ZEBDB::ExtractVarCodes(Owner, text),
             (Strings{"@dsMain.Name", "@dsMain.ID", "@dsB.Name"}));
   EXPECT_EQ(ZEBDB::TransferVarCodes(Owner, text, {"'a1'", "1", "'b11'"}),
@@ -132,8 +132,8 @@ TEST_F(DataSourceVars, ListValuesAreWrittenAsListTexts) {
 
 TEST_F(DataSourceVars, HandlerTellsItsOwnerWhenValuesMayHaveChanged) {
   int changes = 0;
-  auto handler = TZEBDataSourceVarHandler::Create(Owner, nullptr, nullptr, [&] { ++changes; },
-                                                  "Name = @dsMain.Name");
+  auto handler = TZEBDataSourceVarHandler::Create(
+      Owner, nullptr, nullptr, [&] { ++changes; }, "Name = @dsMain.Name");
   EXPECT_FALSE(handler->IsReady());
   Ds->SetActive(true);  // the first record, then the message "activated"
   EXPECT_TRUE(handler->IsReady());
@@ -156,8 +156,8 @@ TEST_F(DataSourceVars, HandlerTellsItsOwnerWhenValuesMayHaveChanged) {
 
 TEST_F(DataSourceVars, ValuesCannotBeTakenInsideAnUpdateOfTheirModel) {
   Ds->SetActive(true);
-  auto handler = TZEBDataSourceVarHandler::Create(Owner, nullptr, nullptr, nullptr,
-                                                  "Name = @dsMain.Name");
+  auto handler =
+      TZEBDataSourceVarHandler::Create(Owner, nullptr, nullptr, nullptr, "Name = @dsMain.Name");
   Model->BeginUpdate();
   try {
     handler->EvaluateValues();
@@ -171,8 +171,8 @@ TEST_F(DataSourceVars, ValuesCannotBeTakenInsideAnUpdateOfTheirModel) {
 
 TEST_F(DataSourceVars, DestroyedDataSourceLeavesItsVariablesAsTheyAreWritten) {
   Ds->SetActive(true);
-  auto handler = TZEBDataSourceVarHandler::Create(Owner, nullptr, nullptr, nullptr,
-                                                  "Name = @dsMain.Name");
+  auto handler =
+      TZEBDataSourceVarHandler::Create(Owner, nullptr, nullptr, nullptr, "Name = @dsMain.Name");
   EXPECT_EQ(handler->ResolveText(), "Name = 'a1'");
   delete Ds;
   Ds = nullptr;
@@ -222,7 +222,9 @@ TEST_F(DataSourceVars, CommandsMadeThroughAComponentAreLogged) {
   TZEBModelContext context;
   context.Model = Model;
   context.CommandLog = log;
-  auto change = [&](const std::string& name) { Table(Model, "A")->ByID(1)->SetValue("Name", name); };
+  auto change = [&](const std::string& name) {
+    Table(Model, "A")->ByID(1)->SetValue("Name", name);
+  };
 
   change("x1");
   ZEBDB::LogComponentCommand(nullptr, &context, false);  // not enabled: nothing

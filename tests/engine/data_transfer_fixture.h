@@ -133,12 +133,11 @@ inline void LoadRule(TZEBDataTransferRule& rule, const std::string& xml) {
 // floors), with the target mode of elements given.
 inline std::string CopyRule(int elementMode, const std::string& elementRules,
                             const std::string& levelRules = "") {
-  return RuleXml(
-      Entry("SourceTable", "Floor") + Entry("SourceTable", "Elem"),
-      Entry("TargetTable", "Floor") +
-          Entry("TargetTable", "Elem", Value("TransMode", std::to_string(elementMode))),
-      TableRule("Floor", "Floor", RecordRule(FieldRule("Name", "Name"))) +
-          TableRule("Elem", "Elem", elementRules, levelRules));
+  return RuleXml(Entry("SourceTable", "Floor") + Entry("SourceTable", "Elem"),
+                 Entry("TargetTable", "Floor") +
+                     Entry("TargetTable", "Elem", Value("TransMode", std::to_string(elementMode))),
+                 TableRule("Floor", "Floor", RecordRule(FieldRule("Name", "Name"))) +
+                     TableRule("Elem", "Elem", elementRules, levelRules));
 }
 
 // "Name@FloorName/Parent:Qty" for every element of the target, in table order.

@@ -24,11 +24,10 @@ TEST_F(DataTransferRule, VersionDecidesWhatIsRead) {
     bool IgnoreOverride;
     int MultiOverrideMode;
   };
-  const std::string source = Entry("SourceTable", "Elem",
-                                   Value("Ignore", "True") +
-                                       Value("IgnoreDetailRecordWhenNotMatch", "False") +
-                                       Value("EnableExpr", "Qty > 0") +
-                                       Value("IgnoreDetailRecordWhenOverride", "True"));
+  const std::string source =
+      Entry("SourceTable", "Elem",
+            Value("Ignore", "True") + Value("IgnoreDetailRecordWhenNotMatch", "False") +
+                Value("EnableExpr", "Qty > 0") + Value("IgnoreDetailRecordWhenOverride", "True"));
   const std::string target = Entry("TargetTable", "Elem");  // no a:MultiOverrideMode
   for (const Case& c : {Case{"", true, "", false, 1}, Case{"1.0.1", true, "", false, 0},
                         Case{"1.0.2", false, "Qty > 0", true, 0}}) {
@@ -109,11 +108,12 @@ TEST_F(DataTransferRule, MissingAndDamagedFilesAreRefused) {
 
 TEST_F(DataTransferRule, FullNameWithoutDotLooksForAnEmptyDatabaseName) {
   TZEBDataTransferRule rule;
-  LoadRule(rule, "<Rule><o:SourceTables><o:S><a:TableName>Elem</a:TableName></o:S></o:SourceTables>"
-                 "<o:TargetTables><o:T>" + Value("DatabaseName", "DB") + Value("TableName", "Elem") +
-                     "</o:T></o:TargetTables><o:TableRules><o:R>" +
-                     Value("SourceTableFullName", "Elem") + Value("TargetTableFullName", "db.elem") +
-                     "</o:R></o:TableRules></Rule>");
+  LoadRule(rule,
+           "<Rule><o:SourceTables><o:S><a:TableName>Elem</a:TableName></o:S></o:SourceTables>"
+           "<o:TargetTables><o:T>" +
+               Value("DatabaseName", "DB") + Value("TableName", "Elem") +
+               "</o:T></o:TargetTables><o:TableRules><o:R>" + Value("SourceTableFullName", "Elem") +
+               Value("TargetTableFullName", "db.elem") + "</o:R></o:TableRules></Rule>");
   ASSERT_EQ(rule.TableRuleCount(), 1);
   EXPECT_EQ(rule.TableRule(0)->Source, rule.SourceTables().Item(0));
   EXPECT_EQ(rule.SourceTables().Item(0)->DatabaseName, "");
@@ -131,7 +131,8 @@ TEST_F(DataTransferRule, BindingRefusesEachFaultWithItsMessage) {
   auto source = [](TZEBDataTransferRule& r) { return r.SourceTables().Item(1); };  // Elem
   auto target = [](TZEBDataTransferRule& r) { return r.TargetTables().Item(1); };  // Elem
   auto fields = [](TZEBDataTransferRule& r) -> TZEBRecordRule& {
-    return *r.FindTableRule(r.SourceTables().Item(1), r.TargetTables().Item(1))->RecordRules.Item(0);
+    return *r.FindTableRule(r.SourceTables().Item(1), r.TargetTables().Item(1))
+                ->RecordRules.Item(0);
   };
   const std::string elems = "源表[DB.Elem] 目标表[DB.Elem] ";
   const std::vector<BindCase> cases = {
@@ -149,7 +150,8 @@ TEST_F(DataTransferRule, BindingRefusesEachFaultWithItsMessage) {
        "目标表[DB.Elem] 父键字段[FloorID]非法"},
       {"filter", [&](auto& r) { source(r)->Filter = "Qty +"; }, "表[DB.Elem]过滤条件[Qty +]非法"},
       {"enable", [&](auto& r) { source(r)->EnableExpr = "Qty"; }, "表[DB.Elem]匹配条件[Qty]非法"},
-      {"query", [&](auto& r) {
+      {"query",
+       [&](auto& r) {
          source(r)->IsSQL = true;
          source(r)->Filter = "update Elem set Qty = 0";
        },
@@ -193,9 +195,7 @@ TEST_F(DataTransferRule, BindingRefusesEachFaultWithItsMessage) {
       {"match", [&](auto& r) { fields(r).MatchExpr = "Qty"; },
        elems + "匹配表达式[Qty]返回值不是布尔类型"},
       {"negative level",
-       [&](auto& r) {
-         r.FindTableRule(source(r), target(r))->AddRecordLevelRule().Level = -1;
-       },
+       [&](auto& r) { r.FindTableRule(source(r), target(r))->AddRecordLevelRule().Level = -1; },
        elems + "非法行级别[-1]"},
       {"level without parent key",
        [&](auto& r) {

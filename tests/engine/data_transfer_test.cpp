@@ -77,7 +77,8 @@ TEST_F(DataTransferRun, EachModeMakesOrOverridesRecords) {
                                         FieldRule("Name", "Name", Flags(true, false)) +
                                         FieldRule("Qty", "Qty", Flags(true, true)));
   const std::vector<ModeCase> cases = {
-      {0, RecordRule(FieldRule("", "*")),
+      {0,
+       RecordRule(FieldRule("", "*")),
        {"old1@X/-:0", "old9@X/-:0", "KZ1@F1/-:1.5", "KZ2@F1/-:2.5", "Q1@F2/-:4"}},
       {1, byCode, {"old1@X/-:1.5", "old9@X/-:0"}},
       {2, byCode, {"old1@X/-:1.5", "old9@X/-:0", "KZ2@-/-:2.5", "Q1@-/-:4"}},
@@ -101,10 +102,11 @@ TEST_F(DataTransferRun, EachModeMakesOrOverridesRecords) {
 }
 
 TEST_F(DataTransferRun, RecordLevelsGiveParentKeys) {
-  const std::string levels = LevelRule("Lvl = 0", 0) + LevelRule("Lvl = 1", 1) + LevelRule("Lvl = 2", 2);
+  const std::string levels =
+      LevelRule("Lvl = 0", 0) + LevelRule("Lvl = 1", 1) + LevelRule("Lvl = 2", 2);
   Run(CopyRule(0, RecordRule(FieldRule("Name", "Name")), levels), true);
-  EXPECT_EQ(Elements(Target), (Strings{"old1@X/-:0", "old9@X/-:0", "KZ1@-/-:", "KZ2@-/KZ1:",
-                                       "Q1@-/KZ1:"}));
+  EXPECT_EQ(Elements(Target),
+            (Strings{"old1@X/-:0", "old9@X/-:0", "KZ1@-/-:", "KZ2@-/KZ1:", "Q1@-/KZ1:"}));
   // Level 2 right after a record of level 0 finds no parent: reported, imported without one.
   SetUp();
   Source->FindTable("DB", "Elem")->ByID(11)->SetValue("Lvl", 2);
@@ -147,9 +149,8 @@ TEST_F(DataTransferRun, HandlersSeeEveryTableAndRecordAndMayRefuseOne) {
     transfer.OnBeforeAddRecord = [&](const std::shared_ptr<IZEBRecord>& record,
                                      const TZEBDataTransferContext& context, int&, bool& accept) {
       accept = record->GetAsString("Name") != "KZ2";
-      EXPECT_EQ(context.SourceTableName, context.SourceRecord->Table()->Name() == "Elem"
-                                             ? "DB.Elem"
-                                             : "DB.Floor");
+      EXPECT_EQ(context.SourceTableName,
+                context.SourceRecord->Table()->Name() == "Elem" ? "DB.Elem" : "DB.Floor");
     };
   };
   Run(CopyRule(0, RecordRule(FieldRule("Name", "Name"))));
@@ -164,8 +165,7 @@ TEST_F(DataTransferRun, QuerySourceCopiesItsRows) {
       Entry("TargetTable", "Elem"),
       TableRule("Elem", "Elem", RecordRule(FieldRule("Name", "Name") + FieldRule("Qty", "Qty"))));
   Run(xml);
-  EXPECT_EQ(Elements(Target),
-            (Strings{"old1@X/-:0", "old9@X/-:0", "KZ2@-/-:2.5", "Q1@-/-:4"}));
+  EXPECT_EQ(Elements(Target), (Strings{"old1@X/-:0", "old9@X/-:0", "KZ2@-/-:2.5", "Q1@-/-:4"}));
 }
 
 struct RollbackCase {
@@ -181,11 +181,11 @@ TEST_P(DataTransferRollback, AnswerZeroEndsTheRunAndRollsTheTargetBack) {
   const std::string before = Digest(*Target);
   const TZEBState state = Target->State();
   Answer = kAnswerAbort;
-  const std::string xml =
-      CopyRule(0, RecordRule(FieldRule("", "*") +
-                             FieldRule("Name", "Note",
-                                       Flags(true, false) + Value("IsRequired", "True") +
-                                           Value("ImportCondition", "Qty > 2"))));
+  const std::string xml = CopyRule(
+      0,
+      RecordRule(FieldRule("", "*") + FieldRule("Name", "Note",
+                                                Flags(true, false) + Value("IsRequired", "True") +
+                                                    Value("ImportCondition", "Qty > 2"))));
   try {
     Run(xml, param.LoadState, param.Rollback);
     FAIL() << "no exception";

@@ -93,7 +93,8 @@ TEST(SubModelInfo, StartValuesNamesAndPositions) {
   EXPECT_TRUE(second.Flag2);
   EXPECT_FALSE(second.IsClipboard);
   second.FilterByMasterFieldNames.SetText("FloorID, ElementID");
-  EXPECT_EQ(second.FilterByMasterFieldNames.Items(), (std::vector<std::string>{"FloorID", "ElementID"}));
+  EXPECT_EQ(second.FilterByMasterFieldNames.Items(),
+            (std::vector<std::string>{"FloorID", "ElementID"}));
 
   auto& field = second.FieldInfos.Append("Element ID");
   EXPECT_EQ(field.Name(), "ElementID");

@@ -58,16 +58,16 @@ class TLogger : public ILog4DLogger {
  public:
   explicit TLogger(std::shared_ptr<spdlog::logger> logger) : FLogger(std::move(logger)) {}
 
-#define ZEB_LOG_LEVEL(Name, level)                                                            \
-  void Name(std::string_view message, const std::exception* error) override {                 \
-    Write(level, [&] { return WithError(message, error); });                                 \
+#define ZEB_LOG_LEVEL(Name, level)                                                             \
+  void Name(std::string_view message, const std::exception* error) override {                  \
+    Write(level, [&] { return WithError(message, error); });                                   \
   }                                                                                            \
   void Name##Fmt(std::string_view fmt, std::initializer_list<base::FormatArg> args) override { \
-    Write(level, [&] { return base::Format(fmt, args); });                                   \
+    Write(level, [&] { return base::Format(fmt, args); });                                     \
   }                                                                                            \
-  void Name##At(std::string_view message, std::string_view file, int line,                    \
+  void Name##At(std::string_view message, std::string_view file, int line,                     \
                 const std::exception* error) override {                                        \
-    Write(level, [&] { return WithPlace(message, file, line, error); });                     \
+    Write(level, [&] { return WithPlace(message, file, line, error); });                       \
   }
 
   ZEB_LOG_LEVEL(Trace, spdlog::level::trace)
