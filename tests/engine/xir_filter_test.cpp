@@ -25,6 +25,10 @@ TEST(XIRFilter, SelectsTheRowsOfEachFilterText) {
       {"Element", "FloorID=1", {10, 11}},
       {"Element", "~FloorID = 2", {12}},
       {"Element", "ID in [13, 10, 99]", {10, 13}},
+      {"Element", "FloorID = 1.5", {}},
+      {"Element", "FloorID = 'x'", {}},
+      {"Element", "ID = '11'", {11}},
+      {"Element", "FloorID = Null", {}},
       {"Element", "Code = '7'", {10, 12}},
       {"Element", "Qty > 2 and Qty <= 4", {11, 12}},
       {"Element", "~FloorID.Name = '一层'", {10, 11}},
@@ -155,6 +159,17 @@ TEST(XIRFilter, IndexedFilterSeesKeysThatChange) {
   EXPECT_EQ(IdsOf(*view->ToRecordList()), (std::vector<int>{11, 12}));
   model->TakePendingCommand()->Undo();
   EXPECT_EQ(IdsOf(*element->Select("FloorID = 2")), (std::vector<int>{12}));
+  // Rows inserted before others, and a freed slot taken again, keep table order.
+  auto first = element->NewRecord();
+  first->SetID(30);
+  first->SetAsInteger("FloorID", 2);
+  element->Insert(0, first);
+  element->ByID(12)->Delete();
+  Add(*element, {{"ID", 31}, {"FloorID", 2}});
+  Add(*element, {{"ID", 32}, {"FloorID", 2}});
+  EXPECT_EQ(IdsOf(*element->Select("FloorID = 2")), (std::vector<int>{30, 31, 32}));
+  element->SortBy("ID desc");
+  EXPECT_EQ(IdsOf(*element->Select("FloorID = 2")), (std::vector<int>{32, 31, 30}));
 }
 
 TEST(XIRFilter, OutsideTextEntersAsALiteral) {

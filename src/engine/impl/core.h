@@ -544,6 +544,9 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   std::vector<std::uint8_t> FRowFlags;
   std::vector<std::uint32_t> FFree;
   std::vector<std::uint32_t> FOrder;
+  // Table order is ascending slot order (rows only ever appended): index lookups then sort
+  // their rows without reading positions.
+  bool FSlotOrdered = true;
   TIdIndex FIdIndex;
   std::vector<std::unique_ptr<TIntMultiIndex>> FKeyIndexes;
   std::unordered_map<std::uint32_t, std::int64_t> FTags;
@@ -888,6 +891,8 @@ class TSlotFilter {
   virtual bool Test(const TTable& table, std::uint32_t slot) const = 0;
   // The slots that can match, in table order; false when every row must be tested.
   virtual bool Candidates(const TTable& table, std::vector<std::uint32_t>& slots) const = 0;
+  // True when the slots Candidates names all match (the filter is just the index lookup).
+  virtual bool Exact() const { return false; }
 };
 // A record predicate running filter, and the filter behind such a predicate (nullptr for
 // any other predicate), so that scans test slots directly.

@@ -299,6 +299,7 @@ void TTable::ForEachNested(int field, const std::function<void(TTable&)>& fn) co
 void TTable::OrderInsert(std::uint32_t slot, int index) {
   if (index < 0 || index >= static_cast<int>(FOrder.size())) {
     FPos[slot] = static_cast<std::int32_t>(FOrder.size());
+    if (!FOrder.empty() && FOrder.back() > slot) FSlotOrdered = false;
     FOrder.push_back(slot);
     return;
   }
@@ -317,6 +318,11 @@ void TTable::OrderRemove(std::uint32_t slot) {
 void TTable::RenumberFrom(int index) {
   for (std::size_t i = index; i < FOrder.size(); ++i) {
     FPos[FOrder[i]] = static_cast<std::int32_t>(i);
+  }
+  if (index == 0) {
+    FSlotOrdered = std::is_sorted(FOrder.begin(), FOrder.end());
+  } else if (FSlotOrdered) {
+    FSlotOrdered = std::is_sorted(FOrder.begin() + index - 1, FOrder.end());
   }
 }
 
@@ -365,6 +371,16 @@ std::vector<std::uint32_t> TTable::SlotsWithKey(int field, bool isNull, std::int
     for (std::uint32_t s = isNull ? index.FirstNull() : index.First(key); s != kNoSlot;
          s = index.Next(s)) {
       slots.push_back(s);
+    }
+    // A chain runs newest first. While slot order is table order, slots sort without
+    // reading positions; for rows appended in order the chain is just reversed.
+    if (FSlotOrdered) {
+      if (std::is_sorted(slots.begin(), slots.end(), std::greater<>())) {
+        std::reverse(slots.begin(), slots.end());
+      } else {
+        std::sort(slots.begin(), slots.end());
+      }
+      return slots;
     }
     std::sort(slots.begin(), slots.end(),
               [this](std::uint32_t a, std::uint32_t b) { return FPos[a] < FPos[b]; });
@@ -1244,6 +1260,7 @@ void TTable::DeleteAll() {
     ReleaseSlot(slot);
   }
   FOrder.clear();
+  FSlotOrdered = true;
   RebuildIndexes();
   for (auto& view : LiveViews()) view->OnReset();
   if (FState == TZEBState::Ready) xir::AfterRowsChanged(*this);
@@ -1443,6 +1460,7 @@ void TTable::OnSchemaReset() {
     if (FRowFlags[slot] & kRowLive) ReleaseSlot(slot);
   }
   FOrder.clear();
+  FSlotOrdered = true;
   FColumns.clear();
   for (auto& column : FColumns) column.Resize(FIds.size());
   RebuildIndexes();

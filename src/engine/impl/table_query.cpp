@@ -168,9 +168,10 @@ std::shared_ptr<IZEBRecord> TTable::LocateByFilter(const std::string& filter) co
   auto predicate = CompileFilter(filter);
   if (const TSlotFilter* fast = predicate ? SlotFilterOf(predicate) : nullptr) {
     std::vector<std::uint32_t> candidates;
-    const auto& slots = fast->Candidates(*this, candidates) ? candidates : FOrder;
-    for (std::uint32_t slot : slots) {
-      if (fast->Test(*this, slot)) return Handle(slot);
+    bool narrowed = fast->Candidates(*this, candidates);
+    bool exact = narrowed && fast->Exact();
+    for (std::uint32_t slot : narrowed ? candidates : FOrder) {
+      if (exact || fast->Test(*this, slot)) return Handle(slot);
     }
     return nullptr;
   }
@@ -195,10 +196,15 @@ std::shared_ptr<IZEBRecordList> TTable::Select(const std::string& filter) const 
   if (const TSlotFilter* fast = SlotFilterOf(predicate)) {
     // Compiled filters test slots: only matching rows get a record handle.
     std::vector<std::uint32_t> candidates;
-    const auto& slots = fast->Candidates(*this, candidates) ? candidates : FOrder;
+    bool narrowed = fast->Candidates(*this, candidates);
+    bool exact = narrowed && fast->Exact();
     std::vector<std::shared_ptr<IZEBRecord>> items;
-    for (std::uint32_t slot : slots) {
-      if (fast->Test(*this, slot)) items.push_back(Handle(slot));
+    if (exact) items.reserve(candidates.size());
+    auto self = std::const_pointer_cast<TTable>(shared_from_this());
+    for (std::uint32_t slot : narrowed ? candidates : FOrder) {
+      if (exact || fast->Test(*this, slot)) {
+        items.push_back(std::make_shared<TRecord>(self, slot, FGens[slot], false));
+      }
     }
     return std::make_shared<TZEBRecordList>(std::move(items));
   }

@@ -111,8 +111,31 @@ namespace {
 class TCallbackVariable : public TExpr {
  public:
   TCallbackVariable(TAst& ident, std::shared_ptr<TTypeCenter> types)
-      : TExpr(ident.FType, true), FIdent(ident), FTypes(std::move(types)) {}
+      : TExpr(ident.FType, !IsScalar(ident.FType)), FIdent(ident), FTypes(std::move(types)) {}
+  // Scalars are read straight from a value of the node's type.
+  std::int64_t Int(const TCtx& ctx, TState& st) const override {
+    TXIRValue holder(FType);
+    if (!Ask(ctx, holder, st)) return 0;
+    return holder.RawInt();
+  }
+  double Float(const TCtx& ctx, TState& st) const override {
+    TXIRValue holder(FType);
+    if (!Ask(ctx, holder, st)) return 0;
+    return holder.RawFloat();
+  }
+  bool Bool(const TCtx& ctx, TState& st) const override {
+    TXIRValue holder(FType);
+    if (!Ask(ctx, holder, st)) return false;
+    return holder.RawInt() != 0;
+  }
+  std::string_view Str(const TCtx& ctx, std::string& buffer, TState& st) const override {
+    TXIRValue holder(FType);
+    if (!Ask(ctx, holder, st)) return {};
+    buffer = holder.RawText();
+    return buffer;
+  }
   void Eval(const TCtx& ctx, TValue& out) const override {
+    if (!FGeneric) return TExpr::Eval(ctx, out);
     if (!ctx.Runner) {
       out.SetNull(FType);
       return;
@@ -145,6 +168,18 @@ class TCallbackVariable : public TExpr {
   bool RowFree() const override { return true; }
 
  private:
+  static bool IsScalar(int type) {
+    TClass c = ClassOf(type);
+    return c == TClass::Int || c == TClass::Float || c == TClass::Bool || c == TClass::Str;
+  }
+  bool Ask(const TCtx& ctx, TXIRValue& holder, TState& st) const {
+    if (ctx.Runner) ctx.Runner->GetValue(FIdent, holder);
+    TState state = ctx.Runner ? holder.State() : TState::Null;
+    if (state == TState::Ok) return true;
+    if (state == TState::Invalid || st == TState::Ok) st = state;
+    return false;
+  }
+
   TAst& FIdent;
   std::shared_ptr<TTypeCenter> FTypes;
 };

@@ -72,6 +72,37 @@ class TXIRParser : public IXIRParser, private TRunner {
     if (!FExpr) throw EXIRError("表达式没有编译", 0);
     TCtx ctx;
     ctx.Runner = this;
+    EnsureResult();
+    // Scalars go straight into the result value.
+    if (auto* own = dynamic_cast<TXIRValue*>(FResult.get());
+        own && own->GetDataType() == FResultType) {
+      TState st = TState::Ok;
+      switch (ClassOf(FResultType)) {
+        case TClass::Int: {
+          std::int64_t i = FExpr->Int(ctx, st);
+          own->SetTyped(st, i, 0, {});
+          return;
+        }
+        case TClass::Float: {
+          double f = FExpr->Float(ctx, st);
+          own->SetTyped(st, 0, f, {});
+          return;
+        }
+        case TClass::Bool: {
+          bool b = FExpr->Bool(ctx, st);
+          own->SetTyped(st, b ? 1 : 0, 0, {});
+          return;
+        }
+        case TClass::Str: {
+          std::string buffer;
+          std::string_view text = FExpr->Str(ctx, buffer, st);
+          own->SetTyped(st, 0, 0, text);
+          return;
+        }
+        default:
+          break;
+      }
+    }
     TValue value;
     FExpr->Eval(ctx, value);
     if (ClassOf(FResultType) == TClass::Other && value.Data) {

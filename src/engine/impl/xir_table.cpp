@@ -1,6 +1,7 @@
 #include "engine/impl/xir_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "base/format.h"
@@ -555,6 +556,7 @@ TExprPtr KeyOf(TAst* node, TTableBinder& binder) {
 void AnalyzeFilter(TAst& root, TTableBinder& binder, TIndexPlan& plan) {
   std::vector<TAst*> conjuncts;
   Conjuncts(&root, conjuncts);
+  plan.Exact = conjuncts.size() == 1;
   for (TAst* node : conjuncts) {
     if (node->FKind != kXIRBinaryNode) continue;
     TOp op = node->FOperator->Op();
@@ -589,8 +591,14 @@ void TIndexPlan::Candidates(const TTable& table, const TCtx& ctx,
     TValue key;
     keyExpr->Eval(ctx, key);
     if (key.State != TState::Ok) continue;  // a comparison with null matches nothing
-    ConvertTo(key, kInt64);
-    if (key.State != TState::Ok || key.I < INT32_MIN || key.I > INT32_MAX) continue;
+    // Only a whole number can equal a key ("1.5" and "abc" match nothing).
+    TValue number = key;
+    ConvertTo(number, kFloat);
+    if (number.State != TState::Ok || number.F != std::floor(number.F) || number.F < INT32_MIN ||
+        number.F > INT32_MAX) {
+      continue;
+    }
+    key.I = static_cast<std::int64_t>(number.F);
     auto id = static_cast<std::int32_t>(key.I);
     if (isKey) {
       std::uint32_t slot = table.SlotOfId(id);

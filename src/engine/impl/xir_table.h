@@ -31,6 +31,8 @@ struct TRead {
 struct TIndexPlan {
   int Field = -1;
   std::vector<TExprPtr> Keys;
+  // The lookup is the whole condition: every candidate matches.
+  bool Exact = false;
   bool Usable() const { return Field >= 0; }
   // The slots whose field equals one of the keys, in table order. ctx gives the outer
   // record the keys may read.
@@ -74,6 +76,7 @@ class TFilter : public detail::TSlotFilter {
   explicit TFilter(std::shared_ptr<TTableExpr> expr) : FExpr(std::move(expr)) {}
   bool Test(const detail::TTable& table, std::uint32_t slot) const override;
   bool Candidates(const detail::TTable& table, std::vector<std::uint32_t>& slots) const override;
+  bool Exact() const override { return FExpr->Plan.Exact; }
   const TTableExpr& Expr() const { return *FExpr; }
 
  private:

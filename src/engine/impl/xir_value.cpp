@@ -400,7 +400,19 @@ void TXIRValue::Assign(const IXIRData& other) {
 
 std::string TXIRValue::GetAsString() const {
   CheckValid();
+  if (ClassOf(FType) == TClass::Str) return GetIsNull() ? std::string() : FText;
   return TextOf(Value());
+}
+
+void TXIRValue::SetTyped(TState state, std::int64_t i, double f, std::string_view text) {
+  if (state == TState::Invalid) {
+    SetIsInvalid(true);
+    return;
+  }
+  SetIsNull(state == TState::Null);
+  FInt = i;
+  FFloat = f;
+  if (ClassOf(FType) == TClass::Str) FText.assign(text);
 }
 
 void TXIRValue::SetAsString(std::string_view value) {
@@ -410,6 +422,15 @@ void TXIRValue::SetAsString(std::string_view value) {
 double TXIRValue::GetAsFloat() const {
   CheckValid();
   if (GetIsNull()) return 0;
+  switch (ClassOf(FType)) {
+    case TClass::Float:
+      return FFloat;
+    case TClass::Int:
+    case TClass::Bool:
+      return static_cast<double>(FInt);
+    default:
+      break;
+  }
   TValue v = Value();
   ConvertTo(v, kFloat);
   if (v.State != TState::Ok) RaiseBadType();
@@ -417,6 +438,11 @@ double TXIRValue::GetAsFloat() const {
 }
 
 void TXIRValue::SetAsFloat(double value) {
+  if (ClassOf(FType) == TClass::Float) {
+    FFloat = value;
+    SetIsNull(false);
+    return;
+  }
   Store(TValue::Float(value));
 }
 
@@ -427,12 +453,18 @@ std::int32_t TXIRValue::GetAsInteger() const {
 }
 
 void TXIRValue::SetAsInteger(std::int32_t value) {
+  if (ClassOf(FType) == TClass::Int) {
+    FInt = value;
+    SetIsNull(false);
+    return;
+  }
   Store(TValue::Int(value));
 }
 
 std::int64_t TXIRValue::GetAsInt64() const {
   CheckValid();
   if (GetIsNull()) return 0;
+  if (ClassOf(FType) == TClass::Int || ClassOf(FType) == TClass::Bool) return FInt;
   TValue v = Value();
   ConvertTo(v, kInt64);
   if (v.State != TState::Ok) RaiseBadType();
@@ -446,6 +478,7 @@ void TXIRValue::SetAsInt64(std::int64_t value) {
 bool TXIRValue::GetAsBoolean() const {
   CheckValid();
   if (GetIsNull()) return false;
+  if (ClassOf(FType) == TClass::Bool) return FInt != 0;
   TValue v = Value();
   ConvertTo(v, kBoolean);
   if (v.State != TState::Ok) RaiseBadType();

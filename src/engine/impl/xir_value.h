@@ -174,6 +174,16 @@ class TXIRValue : public TXIRCustomData {
   // The value as TValue (state included).
   TValue Value() const;
   void SetValue(const TValue& value);
+  // Stores a result of the value's own type without conversions: the integer (also for
+  // Booleans), the float or the text, as the type's class has it.
+  void SetTyped(TState state, std::int64_t i, double f, std::string_view text);
+  // The state and the raw members, for readers that know the type.
+  TState State() const {
+    return GetIsInvalid() ? TState::Invalid : (GetIsNull() ? TState::Null : TState::Ok);
+  }
+  std::int64_t RawInt() const { return FInt; }
+  double RawFloat() const { return FFloat; }
+  const std::string& RawText() const { return FText; }
 
  protected:
   void CheckValid() const;
