@@ -1,0 +1,39 @@
+#pragma once
+
+// The model state of an open takeoff project, as the model services read it: the current
+// floor and element type, the sub-layer per type, and the offset setting used when an
+// element is placed by axis intersection. The takeoff project implements it.
+
+#include <cstdint>
+#include <memory>
+
+namespace zeb {
+class IZEBRecord;
+}
+
+namespace mxt {
+
+// Kind 1: Cartesian offset (FirstValue dx, SecondValue dy, mm); 2: polar offset (FirstValue
+// distance in mm, SecondValue angle in degrees); any other value: no offset. Value and Flag
+// belong to the placing tools and are handed on unchanged.
+struct TMXTOffsetSetting {
+  std::int32_t FirstValue = 0;
+  std::int32_t SecondValue = 0;
+  double Value = 0;
+  std::uint8_t Kind = 0;
+  std::uint8_t Flag = 0;
+};
+
+class IMXTProjectModelState {
+ public:
+  virtual ~IMXTProjectModelState() = default;
+  // -1 when none.
+  virtual std::int32_t GetCurElementTypeID() const = 0;
+  // The current floor's Floor row; nil when none.
+  virtual std::shared_ptr<zeb::IZEBRecord> GetCurFloorRecord() const = 0;
+  // A copy of the setting last stored.
+  virtual TMXTOffsetSetting GetOffsetSetting() const = 0;
+  virtual std::uint8_t GetSubLayer(std::int32_t elementTypeID) const = 0;
+};
+
+}  // namespace mxt
