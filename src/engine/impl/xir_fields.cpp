@@ -50,17 +50,12 @@ class TCalcPlan {
   std::vector<std::vector<TReverse>> Reverse;
   bool ReverseBuilt = false;
   bool HasRowsDependents = false;
+  bool NothingToDo = false;  // no computed field here and none elsewhere reading this table
   // Compiled fkExpr texts (nil: the text does not compile).
   std::unordered_map<std::string, std::shared_ptr<TTableExpr>> Texts;
   std::unordered_map<std::string, std::string> TextErrors;
 
-  bool Idle() const {
-    if (!Computed.empty() || !ExprFields.empty()) return false;
-    for (auto& list : Reverse) {
-      if (!list.empty()) return false;
-    }
-    return true;
-  }
+  bool Idle() const { return NothingToDo; }
 };
 
 namespace {
@@ -147,6 +142,9 @@ TCalcPlan& Plan(const TTable& table) {
       }
     }
   }
+  plan.NothingToDo = plan.Computed.empty() && plan.ExprFields.empty() &&
+                     std::all_of(plan.Reverse.begin(), plan.Reverse.end(),
+                                 [](const auto& list) { return list.empty(); });
   return plan;
 }
 
