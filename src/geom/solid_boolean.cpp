@@ -166,7 +166,9 @@ bool THVNPolyhedron3d::IsIntersectant(const THVNPolyhedron3d& other, bool touch)
   if (!detail::SolidToMesh(*this, ma) || !detail::SolidToMesh(other, mb)) return true;
   bool meet = false;
   if (detail::MeshesMeet(ma, mb, meet) != detail::TMeshStatus::Ok) return true;
-  if (!meet || touch) return meet;
+  // Touching counts within the tolerance: a gap thinner than it is contact.
+  if (touch) return meet || detail::SurfacesWithin(ma, mb, kTolerance);
+  if (!meet) return false;
   THVNPolyhedron3d common;
   if (!RunKernel(*this, other, TBoolOp::Intersect, common)) return true;
   double v = common.GetVolume();

@@ -570,7 +570,7 @@ std::vector<THVNVector2d> Hull(std::vector<THVNVector2d> p) {
     return a.X < b.X || (a.X == b.X && a.Y < b.Y);
   });
   p.erase(std::unique(p.begin(), p.end()), p.end());
-  if (p.size() < 3) return {};
+  if (p.size() < 3) return p;  // a point or a segment
   std::vector<THVNVector2d> h(2 * p.size());
   std::size_t k = 0;
   auto cross = [](const THVNVector2d& o, const THVNVector2d& a, const THVNVector2d& b) {
@@ -606,14 +606,16 @@ int Support(const std::vector<THVNVector2d>& ring, const THVNVector2d& d, double
   return best;
 }
 
-}  // namespace
-
-THVNPolyhedron3d MakeConvexLoft(const THVNPolygon2d& bottom, double bottomZ,
-                                const THVNPolygon2d& top, double topZ) {
+// The convex hull of plan points at two elevations; one end may be a point or a segment
+// (a pyramid, a wedge).
+THVNPolyhedron3d ConvexLoft(std::vector<THVNVector2d> bottom, double bottomZ,
+                            std::vector<THVNVector2d> top, double topZ) {
   if (!Finite({bottomZ, topZ}) || !(topZ - bottomZ > kTolerance)) return {};
-  TPlanRing rb = detail::RingOfPolygon(bottom, 0), rt = detail::RingOfPolygon(top, 0);
-  std::vector<THVNVector2d> p = Hull(rb.Pts), q = Hull(rt.Pts);
-  if (p.size() < 3 || q.size() < 3) return {};
+  for (const auto* pts : {&bottom, &top})
+    for (const THVNVector2d& v : *pts)
+      if (!v.IsFinite()) return {};
+  std::vector<THVNVector2d> p = Hull(std::move(bottom)), q = Hull(std::move(top));
+  if (p.empty() || q.empty() || (p.size() < 3 && q.size() < 3)) return {};
   THVNBox2d box;
   for (const auto& v : p) box.Add(v);
   for (const auto& v : q) box.Add(v);
@@ -623,12 +625,14 @@ THVNPolyhedron3d MakeConvexLoft(const THVNPolygon2d& bottom, double bottomZ,
   for (const auto& v : p) pv.push_back(mk.Vertex({v, bottomZ}));
   for (const auto& v : q) qv.push_back(mk.Vertex({v, topZ}));
   int np = static_cast<int>(p.size()), nq = static_cast<int>(q.size());
-  for (int i = 0; i < np; ++i) {
+  // Each edge of one end with the point of the other end furthest out across it; a pair
+  // of parallel edges gives two triangles of one plane.
+  for (int i = 0; np > 1 && i < np; ++i) {
     THVNVector2d d = RightOf((p[(i + 1) % np] - p[i]).Normal());
     int j = Support(q, d, eps, false);
     mk.Tri(pv[i], pv[(i + 1) % np], qv[j], kNoFaceIndex);
   }
-  for (int j = 0; j < nq; ++j) {
+  for (int j = 0; nq > 1 && j < nq; ++j) {
     THVNVector2d d = RightOf((q[(j + 1) % nq] - q[j]).Normal());
     int i = Support(p, d, eps, true);
     mk.Tri(pv[i], qv[(j + 1) % nq], qv[j], kNoFaceIndex);
@@ -637,6 +641,35 @@ THVNPolyhedron3d MakeConvexLoft(const THVNPolygon2d& bottom, double bottomZ,
   mk.Face({b}, kNoFaceIndex);
   mk.Face({qv}, kNoFaceIndex);
   return mk.Take();
+}
+
+}  // namespace
+
+THVNPolyhedron3d MakeConvexLoft(const THVNPolygon2d& bottom, double bottomZ,
+                                const THVNPolygon2d& top, double topZ) {
+  TPlanRing rb = detail::RingOfPolygon(bottom, 0), rt = detail::RingOfPolygon(top, 0);
+  if (rb.Count() == 0 || rt.Count() == 0) return {};
+  return ConvexLoft(rb.Pts, bottomZ, rt.Pts, topZ);
+}
+
+THVNPolyhedron3d MakeTaperedPrism(const THVNPolygon2d& outline, double p1, double p2, double p3,
+                                  double p4, double top) {
+  if (!Finite({p1, p2, p3, p4, top}) || p1 < 0 || p2 < 0) return {};
+  TPlanRing ring = detail::RingOfPolygon(outline, 0);
+  if (ring.Count() == 0) return {};
+  THVNPolyhedron3d shaft = MakePrism(outline, top - p4, p4);
+  if (!(p3 > kTolerance)) return shaft;
+  THVNBox2d box;
+  for (const THVNVector2d& v : ring.Pts) box.Add(v);
+  THVNVector2d c = box.Center();
+  std::vector<THVNVector2d> tip{{c.X - p1 / 2, c.Y - p2 / 2},
+                                {c.X + p1 / 2, c.Y - p2 / 2},
+                                {c.X + p1 / 2, c.Y + p2 / 2},
+                                {c.X - p1 / 2, c.Y + p2 / 2}};
+  double shaftBottom = top - std::max(p4, 0.0);
+  THVNPolyhedron3d s = ConvexLoft(tip, shaftBottom - p3, ring.Pts, shaftBottom);
+  if (!THVNNewPolyBooleanOperator::BooleanOperate(s, shaft, TBoolOp::Union)) return {};
+  return s;
 }
 
 THVNPolyhedron3d MakeRoundRectLoft(const THVNVector2d& centre, double radius, double width,

@@ -61,6 +61,12 @@ THVNPolyhedron3d MakeLoft(const THVNPlane3d& bottomPlane, double topZ, const THV
 // frustums, and the loft between a circle and a rectangle.
 THVNPolyhedron3d MakeConvexLoft(const THVNPolygon2d& bottom, double bottomZ,
                                 const THVNPolygon2d& top, double topZ);
+// A pile with a tapered tip: the outline as a shaft of height p4 under top, and under the
+// shaft a taper of height p3 down to a p1 x p2 rectangle about the centre of the outline's
+// box (a point when both are 0). The taper is the convex hull of its two ends, so a
+// concave outline tapers from its hull.
+THVNPolyhedron3d MakeTaperedPrism(const THVNPolygon2d& outline, double p1, double p2, double p3,
+                                  double p4, double top);
 // A circle of a radius and a width x depth rectangle (turned by angle) about one plan
 // centre, between z and z + height: the rectangle at the bottom and the circle on top when
 // rectBelow is set (a column base), the other way round otherwise (a column cap).
@@ -107,6 +113,8 @@ THVNPolyhedron3d MakeRevolution(const THVNLines2d& profile, const THVNVector2d& 
 //   the shell is the thickness just below it, measured across the surface;
 // - a positive radius curves upward (centre below, the upper half of the round), a negative
 //   one is a vault curving downward (centre above, the lower half).
+// With offset 0 these are also the slab bodies "outline under a cylinder, a sphere or a
+// cone with a thickness".
 // Arch: a cylinder about the horizontal line over the axis curve (its chord) at the centre
 // elevation.
 THVNPolyhedron3d MakeArchShell(const THVNMultiPolygon2d& outline, const THVNCustomLine2d& axis,

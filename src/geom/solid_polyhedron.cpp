@@ -185,6 +185,60 @@ void THVNPolyhedron3d::ResetFaceIndex(const THVNPlane3d& plane, int index, doubl
   }
 }
 
+void THVNPolyhedron3d::MakeFacesSimple(double tol) {
+  int n = FaceCount();
+  if (n < 2) return;
+  std::vector<int> root(n);
+  for (int i = 0; i < n; ++i) root[i] = i;
+  auto find = [&](int f) {
+    while (root[f] != f) f = root[f] = root[root[f]];
+    return f;
+  };
+  // Faces across each edge (by its two vertex numbers, either way round).
+  std::unordered_map<std::uint64_t, int> firstFace;
+  auto key = [](int a, int b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+           static_cast<std::uint32_t>(b);
+  };
+  for (int f = 0; f < n; ++f)
+    for (const auto& loop : FFaces[f].Loops)
+      for (std::size_t i = 0; i < loop.size(); ++i) {
+        auto [it, added] = firstFace.try_emplace(key(loop[i], loop[(i + 1) % loop.size()]), f);
+        if (added || it->second == f) continue;
+        int g = it->second;
+        if (FFaces[f].Plane.IsSamePlane(FFaces[g].Plane, tol)) {
+          int a = find(f), b = find(g);
+          if (a != b) root[std::max(a, b)] = std::min(a, b);  // the first face leads
+        }
+      }
+  bool any = false;
+  for (int f = 0; f < n; ++f) any |= find(f) != f;
+  if (!any) return;
+  detail::TTriMesh mesh;
+  mesh.Points = FVertices;
+  std::vector<std::array<int, 3>> tris;
+  for (int f = 0; f < n; ++f) {
+    detail::TriangulateFace(*this, f, tris);
+    for (const auto& t : tris) {
+      mesh.Tris.push_back(t);
+      mesh.Source.push_back(find(f));
+    }
+  }
+  THVNPolyhedron3d merged;
+  detail::MeshToSolid(
+      mesh,
+      [&](int source, detail::TFaceOrigin& o) {
+        o.HasPlane = true;
+        o.Plane = FFaces[source].Plane;
+        o.Index = FFaces[source].Index;
+        o.Tag = FFaces[source].Tag;
+        return true;
+      },
+      merged);
+  *this = std::move(merged);
+}
+
 bool THVNPolyhedron3d::ReorderFaces(const std::vector<int>& order) {
   if (order.size() != FFaces.size()) return false;
   std::vector<char> seen(order.size(), 0);

@@ -126,6 +126,10 @@ class THVNPolyhedron3d {
 
   // Faces lying in the plane (same sense of normal, every vertex within tol) get the index.
   void ResetFaceIndex(const THVNPlane3d& plane, int index, double tol = kTolerance);
+  // Merges neighbouring faces that lie in one plane (within tol) into one face, which keeps
+  // the index and tag of the first of them. Faces that meet only where one has a vertex
+  // the other lacks stay apart.
+  void MakeFacesSimple(double tol = kTolerance);
   // Puts the faces in a new order: order[k] is the old position of the new face k. False,
   // changing nothing, unless order is a permutation of the positions.
   bool ReorderFaces(const std::vector<int>& order);
@@ -149,8 +153,10 @@ class THVNPolyhedron3d {
   // Adds the other's faces (and vertices) as they are: a union only for solids apart.
   void Append(const THVNPolyhedron3d& other);
 
-  // The two share volume; with touch, sharing only boundary (a face, an edge, a point)
-  // counts too. Volume is shared when the common part is thicker than the tolerance.
+  // The two share volume; with touch, sharing only boundary (a face, an edge, a point, or a
+  // gap thinner than the tolerance) counts too. Volume is shared when the common part is
+  // thicker than the tolerance. A solid whose faces do not close bounds no volume; the two
+  // boxes decide for it.
   bool IsIntersectant(const THVNPolyhedron3d& other, bool touch) const;
   // The part on the negative side of the plane's normal and the part on the positive side.
   // A solid lying within tol of one side goes whole to that side. False (both empty) when

@@ -172,6 +172,7 @@ TEST(SolidBooleanOperator, IsIntersectantWithAndWithoutTouching) {
       {"sharing an edge", Box(1000, 1000, 0, 2000, 2000, 1000), false, true},
       {"sharing a corner", Box(1000, 1000, 1000, 2000, 2000, 2000), false, true},
       {"overlap thinner than the tolerance", Box(999.9995, 0, 0, 2000, 1000, 1000), false, true},
+      {"gap thinner than the tolerance", Box(1000.0005, 200, 200, 2000, 800, 800), false, true},
       {"apart", Box(1000.5, 0, 0, 2000, 1000, 1000), false, false},
       {"boxes meet, solids do not",
        MakePrism(THVNPolygon2d({THVNVertex2d::Line({1500, 0}), THVNVertex2d::Line({2000, 0}),

@@ -140,6 +140,25 @@ INSTANTIATE_TEST_SUITE_P(
                       return MakeSweep(Multi({Rect(-100, 0, 100, 500)}), path, {0, 0}, 0, 0);
                     },
                     200 * 500 * 5000.0, 1e-12},
+        TVolumeCase{"HollowSectionSweep",
+                    [] {
+                      // A 400 x 600 box section with 20 walls along 5 m.
+                      return MakeSweep(
+                          Multi({Rect(-200, 0, 200, 600), Reversed(Rect(-180, 20, 180, 580))}),
+                          THVNLine2d({0, 0}, {3000, 4000}), {0, 0}, 0, 0);
+                    },
+                    (400.0 * 600 - 360.0 * 560) * 5000, 1e-12},
+        TVolumeCase{"RevolvedSphereFromArcProfile",
+                    [] {
+                      THVNLines2d profile;  // the right half circle, closed along the axis
+                      profile.AddArcPoint({0, -1000}, THVNArcType::CCW, 1000);
+                      profile.AddLinePoint({0, 1000});
+                      return MakeRevolution(profile, {0, 0});
+                    },
+                    4.0 / 3 * kPi * 1e9, 3 * kRoundRel},
+        TVolumeCase{"PileWithPyramidTip",
+                    [] { return MakeTaperedPrism(Rect(-200, -200, 200, 200), 0, 0, 600, 2000, 0); },
+                    160000.0 * 2000 + 160000.0 * 600 / 3, 1e-9},
         TVolumeCase{"Trench",
                     [] {
                       // Bottom 1000 wide at -2000 everywhere, top at 0, slopes 0.5 both sides:

@@ -218,6 +218,24 @@ TEST(SolidPolyhedron, HandBuiltFacesAndFaceIndices) {
   EXPECT_FALSE(s.ReorderFaces({0, 0, 1, 2, 3, 4}));
 }
 
+TEST(SolidPolyhedron, MakeFacesSimpleMergesCoplanarNeighbours) {
+  THVNPolyhedron3d s = Box(0, 0, 0, 1000, 1000, 1000);
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(s, Box(1000, 0, 0, 2000, 1000, 1000),
+                                                         TBoolOp::Union));
+  auto facesUp = [](const THVNPolyhedron3d& p) {
+    int n = 0;
+    for (const THVNFace3d& f : p.Faces()) n += f.Plane.Normal().Z > 0.5;
+    return n;
+  };
+  EXPECT_EQ(facesUp(s), 2);
+  const double v = s.GetVolume();
+  s.MakeFacesSimple();
+  EXPECT_EQ(facesUp(s), 1);
+  EXPECT_EQ(s.FaceCount(), 6);
+  EXPECT_NEAR(s.GetVolume(), v, 1e-3);
+  EXPECT_TRUE(s.IsClosed());
+}
+
 TEST(SolidPolyhedron, NonFiniteInputNeverThrows) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
   THVNPolyhedron3d s = Box(0, 0, 0, 1, 1, 1);

@@ -181,6 +181,98 @@ bool SolidToMesh(const THVNPolyhedron3d& solid, TTriMesh& mesh) {
   return true;
 }
 
+namespace {
+
+// Closest point of a triangle to p (the region test of Ericson, Real-Time Collision
+// Detection, 5.1.5).
+THVNPoint3d ClosestOnTriangle(const THVNPoint3d& p, const THVNPoint3d& a, const THVNPoint3d& b,
+                              const THVNPoint3d& c) {
+  THVNPoint3d ab = b - a, ac = c - a, ap = p - a;
+  double d1 = ab.InnerProduct(ap), d2 = ac.InnerProduct(ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  THVNPoint3d bp = p - b;
+  double d3 = ab.InnerProduct(bp), d4 = ac.InnerProduct(bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  THVNPoint3d cp = p - c;
+  double d5 = ab.InnerProduct(cp), d6 = ac.InnerProduct(cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  double den = va + vb + vc;
+  if (!(std::fabs(den) > 0)) return a;
+  return a + ab * (vb / den) + ac * (vc / den);
+}
+
+// Squared distance between two segments (Ericson 5.1.9).
+double SegmentDistance2(const THVNPoint3d& p1, const THVNPoint3d& q1, const THVNPoint3d& p2,
+                        const THVNPoint3d& q2) {
+  THVNPoint3d d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  double a = d1.InnerProduct(d1), e = d2.InnerProduct(d2), f = d2.InnerProduct(r);
+  double s = 0, t = 0;
+  if (a <= 1e-300 && e <= 1e-300) return r.InnerProduct(r);
+  if (a <= 1e-300) {
+    t = std::clamp(f / e, 0.0, 1.0);
+  } else {
+    double c = d1.InnerProduct(r);
+    if (e <= 1e-300) {
+      s = std::clamp(-c / a, 0.0, 1.0);
+    } else {
+      double b = d1.InnerProduct(d2), den = a * e - b * b;
+      s = den > 0 ? std::clamp((b * f - c * e) / den, 0.0, 1.0) : 0.0;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0, 1.0);
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, 0.0, 1.0);
+      }
+    }
+  }
+  THVNPoint3d diff = (p1 + d1 * s) - (p2 + d2 * t);
+  return diff.InnerProduct(diff);
+}
+
+HVNBox3d TriBox(const TTriMesh& m, int t) {
+  HVNBox3d b;
+  for (int v : m.Tris[t]) b.Add(m.Points[v]);
+  return b;
+}
+
+}  // namespace
+
+bool SurfacesWithin(const TTriMesh& a, const TTriMesh& b, double tol) {
+  // Two closed surfaces come closest either at a vertex against a triangle or at two edges.
+  double tol2 = tol * tol;
+  std::vector<HVNBox3d> boxA(a.Tris.size()), boxB(b.Tris.size());
+  for (std::size_t t = 0; t < a.Tris.size(); ++t) boxA[t] = TriBox(a, static_cast<int>(t));
+  for (std::size_t t = 0; t < b.Tris.size(); ++t) boxB[t] = TriBox(b, static_cast<int>(t));
+  for (std::size_t i = 0; i < a.Tris.size(); ++i)
+    for (std::size_t j = 0; j < b.Tris.size(); ++j) {
+      if (!boxA[i].Intersects(boxB[j], true, tol)) continue;
+      const auto& ta = a.Tris[i];
+      const auto& tb = b.Tris[j];
+      for (int k = 0; k < 3; ++k) {
+        const THVNPoint3d& pa = a.Points[ta[k]];
+        THVNPoint3d qa = ClosestOnTriangle(pa, b.Points[tb[0]], b.Points[tb[1]], b.Points[tb[2]]);
+        if ((qa - pa).InnerProduct(qa - pa) <= tol2) return true;
+        const THVNPoint3d& pb = b.Points[tb[k]];
+        THVNPoint3d qb = ClosestOnTriangle(pb, a.Points[ta[0]], a.Points[ta[1]], a.Points[ta[2]]);
+        if ((qb - pb).InnerProduct(qb - pb) <= tol2) return true;
+        for (int l = 0; l < 3; ++l)
+          if (SegmentDistance2(a.Points[ta[k]], a.Points[ta[(k + 1) % 3]], b.Points[tb[l]],
+                               b.Points[tb[(l + 1) % 3]]) <= tol2)
+            return true;
+      }
+    }
+  return false;
+}
+
 double MeshVolume(const TTriMesh& mesh) {
   if (mesh.Points.empty()) return 0;
   const THVNPoint3d& o = mesh.Points[0];

@@ -67,6 +67,9 @@ void TriangulateFace(const THVNPolyhedron3d& solid, int face,
 // their vertex numbers alone. False when the faces do not form a closed surface.
 bool SolidToMesh(const THVNPolyhedron3d& solid, TTriMesh& mesh);
 
+// Some point of one mesh's surface lies within tol of the other's.
+bool SurfacesWithin(const TTriMesh& a, const TTriMesh& b, double tol);
+
 // Signed volume of a closed triangle mesh.
 double MeshVolume(const TTriMesh& mesh);
 
