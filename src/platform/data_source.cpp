@@ -1,6 +1,8 @@
 #include "platform/data_source.h"
 
 #include <algorithm>
+#include <span>
+#include <unordered_map>
 
 #include "base/str_utils.h"
 #include "engine/model.h"
@@ -49,70 +51,84 @@ class TCountGuard {
 
 // ---- key hashes -----------------------------------------------------------------------------
 
-// The records of one view grouped by the value of one field: an integer hash for integer
-// fields (records whose value is null apart), one sorted list with binary search otherwise.
+// The records of one view grouped by the value of one field. The groups lie in one array
+// ordered by key (view order inside a group), found by binary search: building takes one
+// sort and no allocation per key, which matters when nearly every key is distinct (primary
+// keys). Records whose integer key is null are kept apart.
 class TZEBViewNodeRecordHash {
  public:
-  TZEBViewNodeRecordHash(const IZEBView& view, const std::string& fieldName) {
-    FFieldIndex = view.Table() ? view.Table()->FieldIndex(fieldName) : -1;
+  using TSpan = std::span<const TRecordPtr>;
+
+  TZEBViewNodeRecordHash(const IZEBTable& table, const TRecords& records,
+                         const std::string& fieldName) {
+    FFieldIndex = table.FieldIndex(fieldName);
     if (FFieldIndex < 0) return;
-    auto field = view.Table()->Schema()->Fields().Item(FFieldIndex);
-    FIsInteger = field->Category() == TZEBTypeCategory::Integer;
-    const int count = view.Count();
+    FIsInteger =
+        table.Schema()->Fields().Item(FFieldIndex)->Category() == TZEBTypeCategory::Integer;
+    const int count = static_cast<int>(records.size());
+    FRecords.reserve(records.size());
     if (FIsInteger) {
-      FIntHash.reserve(std::max(257, count / 8));
+      std::vector<std::pair<std::int32_t, int>> keyed;
+      keyed.reserve(records.size());
       for (int i = 0; i < count; ++i) {
-        auto record = view.Item(i);
-        std::int32_t value = record->GetAsInteger(FFieldIndex);
-        if (value == 0 && record->IsNull(FFieldIndex)) {
-          FNullRecords.push_back(std::move(record));
+        const std::int32_t value = records[i]->GetAsInteger(FFieldIndex);
+        if (value == 0 && records[i]->IsNull(FFieldIndex)) {
+          FNullRecords.push_back(records[i]);
         } else {
-          FIntHash[value].push_back(std::move(record));
+          keyed.emplace_back(value, i);
         }
       }
-    } else {
-      FSorted.reserve(count);
-      for (int i = 0; i < count; ++i) {
-        auto record = view.Item(i);
-        base::Variant value = record->GetValue(FFieldIndex);
-        FSorted.emplace_back(std::move(value), std::move(record));
+      std::sort(keyed.begin(), keyed.end());
+      FIntKeys.reserve(keyed.size());
+      for (const auto& [key, index] : keyed) {
+        FIntKeys.push_back(key);
+        FRecords.push_back(records[index]);
       }
-      std::stable_sort(FSorted.begin(), FSorted.end(),
+    } else {
+      std::vector<std::pair<base::Variant, int>> keyed;
+      keyed.reserve(records.size());
+      for (int i = 0; i < count; ++i) keyed.emplace_back(records[i]->GetValue(FFieldIndex), i);
+      std::stable_sort(keyed.begin(), keyed.end(),
                        [](const auto& a, const auto& b) { return a.first.Compare(b.first) < 0; });
+      FKeys.reserve(keyed.size());
+      for (auto& [key, index] : keyed) {
+        FKeys.push_back(std::move(key));
+        FRecords.push_back(records[index]);
+      }
     }
   }
 
-  const TRecords& Lookup(const base::Variant& value) {
-    if (FFieldIndex < 0) return FEmpty;
+  TSpan Lookup(const base::Variant& value) const {
+    if (FFieldIndex < 0) return {};
     if (FIsInteger) {
       if (value.IsNullOrEmpty()) return FNullRecords;
       return LookupInt(value.AsInteger());
     }
-    FFound.clear();
-    auto it = std::lower_bound(
-        FSorted.begin(), FSorted.end(), value,
-        [](const auto& entry, const base::Variant& key) { return entry.first.Compare(key) < 0; });
-    for (; it != FSorted.end() && it->first.Compare(value) == 0; ++it) FFound.push_back(it->second);
-    return FFound;
+    auto less = [](const base::Variant& a, const base::Variant& b) { return a.Compare(b) < 0; };
+    auto [first, last] = std::equal_range(FKeys.begin(), FKeys.end(), value, less);
+    return Slice(first - FKeys.begin(), last - first);
   }
 
-  const TRecords& LookupInt(std::int32_t key) const {
-    auto it = FIntHash.find(key);
-    return it == FIntHash.end() ? FEmpty : it->second;
+  TSpan LookupInt(std::int32_t key) const {
+    auto [first, last] = std::equal_range(FIntKeys.begin(), FIntKeys.end(), key);
+    return Slice(first - FIntKeys.begin(), last - first);
   }
 
-  const TRecords& NullRecords() const { return FNullRecords; }
+  TSpan NullRecords() const { return FNullRecords; }
   bool IsInteger() const { return FIsInteger; }
-  int FieldIndex() const { return FFieldIndex; }
 
  private:
+  TSpan Slice(std::ptrdiff_t offset, std::ptrdiff_t count) const {
+    if (count <= 0) return {};
+    return TSpan(FRecords.data() + offset, static_cast<std::size_t>(count));
+  }
+
   int FFieldIndex = -1;
   bool FIsInteger = false;
-  std::unordered_map<std::int32_t, TRecords> FIntHash;
+  std::vector<std::int32_t> FIntKeys;  // parallel to FRecords (integer fields)
+  std::vector<base::Variant> FKeys;    // parallel to FRecords (other fields)
+  TRecords FRecords;
   TRecords FNullRecords;
-  std::vector<std::pair<base::Variant, TRecordPtr>> FSorted;
-  TRecords FFound;
-  const TRecords FEmpty;
 };
 
 // ---- view nodes -----------------------------------------------------------------------------
@@ -227,10 +243,6 @@ void TZEBViewNodes::RebuildFlat() {
 
 // ---- row nodes ------------------------------------------------------------------------------
 
-std::size_t TZEBRowNodes::TKeyHash::operator()(const TKey& key) const noexcept {
-  return std::hash<const void*>()(key.Table) * 31 + std::hash<std::int32_t>()(key.ID);
-}
-
 TZEBRowNode* TZEBRowNodes::Add(TZEBViewNode* viewNode, std::shared_ptr<IZEBRecord> record,
                                int level, int treeLevel) {
   std::unique_ptr<TZEBRowNode> node;
@@ -260,27 +272,32 @@ void TZEBRowNodes::Recycle() {
     FFreeList.push_back(std::move(FRows.back()));
     FRows.pop_back();
   }
-  FRecordIndex.reset();
+  FRecordIndex.clear();
+  FHasRecordIndex = false;
 }
 
 std::vector<int> TZEBRowNodes::FindRows(const IZEBRecord* record) const {
   std::vector<int> rows;
-  if (!record || !FRecordIndex) return rows;
+  if (!record || !FHasRecordIndex) return rows;
   auto table = record->Table();
-  auto [first, last] = FRecordIndex->equal_range(TKey{table.get(), record->ID()});
-  for (auto it = first; it != last; ++it) rows.push_back(it->second);
-  std::sort(rows.begin(), rows.end());
+  const TIndexEntry key{table.get(), record->ID(), -1};
+  auto it = std::lower_bound(FRecordIndex.begin(), FRecordIndex.end(), key);
+  for (; it != FRecordIndex.end() && it->Table == key.Table && it->ID == key.ID; ++it) {
+    rows.push_back(it->Row);
+  }
   return rows;
 }
 
 void TZEBRowNodes::BuildRecordIndex() {
-  FRecordIndex = std::make_unique<std::unordered_multimap<TKey, int, TKeyHash>>();
-  FRecordIndex->reserve(std::max<std::size_t>(257, FRows.size()));
+  FRecordIndex.clear();
+  FRecordIndex.reserve(FRows.size());
   for (std::size_t i = 0; i < FRows.size(); ++i) {
     const auto& row = FRows[i];
     const IZEBTable* table = row->ViewNode ? row->ViewNode->Table.get() : nullptr;
-    FRecordIndex->emplace(TKey{table, row->Record->ID()}, static_cast<int>(i));
+    FRecordIndex.push_back(TIndexEntry{table, row->Record->ID(), static_cast<int>(i)});
   }
+  std::sort(FRecordIndex.begin(), FRecordIndex.end());
+  FHasRecordIndex = true;
 }
 
 // ---- the row build --------------------------------------------------------------------------
@@ -294,11 +311,24 @@ class TZEBDataSource::TBuilder {
   }
 
  private:
+  using TSpan = TZEBViewNodeRecordHash::TSpan;
+
   // Records of a key lookup: an index file of the table, or a hash of the view's records.
   struct TSource {
     std::shared_ptr<IZEBIndexFile> Index;
     TZEBViewNodeRecordHash* Hash = nullptr;
   };
+
+  // The view's records, fetched once per build and node.
+  const TRecords& RecordsOf(TZEBViewNode& node) {
+    auto [it, added] = FViewRecords.try_emplace(&node);
+    if (added) {
+      const int count = node.View->Count();
+      it->second.reserve(count);
+      for (int i = 0; i < count; ++i) it->second.push_back(node.View->Item(i));
+    }
+    return it->second;
+  }
 
   void WalkNode(TZEBViewNode& node, int level, const TRecordPtr& master, int treeLevel) {
     if (!node.View || !node.Table) return;
@@ -307,22 +337,22 @@ class TZEBDataSource::TBuilder {
         level == 0 || (node.MasterNode && IsSingleRecordTable(node.MasterNode->Table.get()));
     const bool tree = node.ParentKeyFieldIndex != -1 && node.Table->IsTree();
     const bool singleRecord = IsSingleRecordTable(node.Table.get());
-    IZEBView& view = *node.View;
 
     if (!tree && unfiltered) {  // A: every record in view order
-      const int count = view.Count();
-      if (count > 0) Header(node, level, treeLevel);
-      for (int i = 0; i < count; ++i) {
-        auto record = view.Item(i);
+      const TRecords& records = RecordsOf(node);
+      if (!records.empty()) Header(node, level, treeLevel);
+      for (const auto& record : records) {
         Emit(node, record, level, treeLevel, singleRecord ? nullptr : record);
       }
       Total(node, level, treeLevel);
       return;
     }
     if (!tree) {  // B, C: the details of the master record
-      TRecords records;
+      TRecords fromIndex;
+      TSpan records;
       if (node.IsTable) {
-        records = IndexRecords(node, node.ForeignKeyIndexNo, MasterValue(node, master));
+        fromIndex = IndexRecords(node, node.ForeignKeyIndexNo, MasterValue(node, master));
+        records = fromIndex;
       } else if (auto* hash = ForeignKeyHash(node)) {
         records = HashDetails(node, *hash, master);
       }
@@ -330,22 +360,20 @@ class TZEBDataSource::TBuilder {
       return;
     }
     if (unfiltered) {  // D, E: tree roots
-      if (view.Count() == 0) {
+      if (node.View->Count() == 0) {
         Total(node, level, treeLevel);
         return;
       }
       Header(node, level, treeLevel);
       if (singleRecord) {
-        Emit(node, view.Item(0), level, treeLevel, nullptr);
+        Emit(node, node.View->Item(0), level, treeLevel, nullptr);
       } else if (node.IsTable) {
         TSource source{IndexOf(node, node.ParentKeyIndexNo), nullptr};
         TreeChildren(node, source, nullptr, level, treeLevel);
       } else {
         TZEBViewNodeRecordHash* parents = Hash(node, node.ParentKeyHash, node.ParentKeyFieldName);
         TZEBViewNodeRecordHash* keys = Hash(node, node.PrimaryKeyHash, node.PrimaryKeyFieldName);
-        const int count = view.Count();
-        for (int i = 0; i < count; ++i) {
-          auto record = view.Item(i);
+        for (const auto& record : RecordsOf(node)) {
           if (!record->IsNull(node.ParentKeyFieldIndex) &&
               !keys->Lookup(record->GetValue(node.ParentKeyFieldIndex)).empty()) {
             continue;  // its parent is in the view: it comes as a tree child
@@ -361,12 +389,14 @@ class TZEBDataSource::TBuilder {
       return;
     }
     // F, G: tree details of the master record
-    if (view.Count() == 0) return;
-    TRecords records;
+    if (node.View->Count() == 0) return;
+    TRecords fromIndex;
+    TSpan records;
     TSource source;
     std::function<bool(IZEBRecord&)> parentPresent;
     if (node.IsTable) {
-      records = IndexRecords(node, node.ForeignKeyIndexNo, MasterValue(node, master));
+      fromIndex = IndexRecords(node, node.ForeignKeyIndexNo, MasterValue(node, master));
+      records = fromIndex;
       source.Index = IndexOf(node, node.ParentKeyIndexNo);
       parentPresent = [&](IZEBRecord& record) {
         return source.Index && source.Index->RecordReferredBy(
@@ -381,7 +411,7 @@ class TZEBDataSource::TBuilder {
       };
     }
     TRecords kept;
-    for (auto& record : records) {
+    for (const auto& record : records) {
       if (!record->IsNull(node.ParentKeyFieldIndex) && parentPresent(*record)) continue;
       kept.push_back(record);
     }
@@ -407,7 +437,7 @@ class TZEBDataSource::TBuilder {
     }
   }
 
-  void EmitBlock(TZEBViewNode& node, const TRecords& records, int level, int treeLevel) {
+  void EmitBlock(TZEBViewNode& node, TSpan records, int level, int treeLevel) {
     if (records.empty()) return;
     Header(node, level, treeLevel);
     for (const auto& record : records) Emit(node, record, level, treeLevel, record);
@@ -422,13 +452,16 @@ class TZEBDataSource::TBuilder {
       if (node.PrimaryKeyFieldIndex < 0) return;
       value = parent->GetValue(node.PrimaryKeyFieldIndex);
     }
-    TRecords records;
+    TRecords fromIndex;
+    TSpan records;
     if (source.Index) {
-      records = source.Index->RecordsWithKey(value)->ToArray();
+      if (source.Index->CountWithKey(value) == 0) return;  // a leaf: no list to make
+      fromIndex = source.Index->RecordsWithKey(value)->ToArray();
+      records = fromIndex;
     } else if (source.Hash) {
       records = source.Hash->Lookup(value);
     }
-    for (auto& record : records) {
+    for (const auto& record : records) {
       Emit(node, record, level, treeLevel, record);
       TreeChildren(node, source, record, level + 1, Deeper(node, treeLevel));
     }
@@ -447,8 +480,9 @@ class TZEBDataSource::TBuilder {
   // nothing at all (no details) when the key names could not be resolved.
   static base::Variant MasterValue(const TZEBViewNode& node, const TRecordPtr& master) {
     if (!master) return base::Variant::Null();
-    if (node.MasterPrimaryKeyFieldIndex >= 0)
+    if (node.MasterPrimaryKeyFieldIndex >= 0) {
       return master->GetValue(node.MasterPrimaryKeyFieldIndex);
+    }
     if (!node.MasterPrimaryKeyFieldName.empty()) {
       int index = master->FieldIndex(node.MasterPrimaryKeyFieldName);
       if (index >= 0) return master->GetValue(index);
@@ -464,24 +498,26 @@ class TZEBDataSource::TBuilder {
   static TRecords IndexRecords(const TZEBViewNode& node, int number, const base::Variant& key) {
     if (key.IsEmpty()) return {};
     auto index = IndexOf(node, number);
-    return index ? index->RecordsWithKey(key)->ToArray() : TRecords{};
+    if (!index || index->CountWithKey(key) == 0) return {};
+    return index->RecordsWithKey(key)->ToArray();
   }
 
-  static TZEBViewNodeRecordHash* Hash(TZEBViewNode& node,
-                                      std::unique_ptr<TZEBViewNodeRecordHash>& slot,
-                                      const std::string& fieldName) {
-    if (!slot) slot = std::make_unique<TZEBViewNodeRecordHash>(*node.View, fieldName);
+  TZEBViewNodeRecordHash* Hash(TZEBViewNode& node, std::unique_ptr<TZEBViewNodeRecordHash>& slot,
+                               const std::string& fieldName) {
+    if (!slot) {
+      slot = std::make_unique<TZEBViewNodeRecordHash>(*node.Table, RecordsOf(node), fieldName);
+    }
     return slot.get();
   }
 
   // No hash under a property-table master (and none without master).
-  static TZEBViewNodeRecordHash* ForeignKeyHash(TZEBViewNode& node) {
+  TZEBViewNodeRecordHash* ForeignKeyHash(TZEBViewNode& node) {
     if (!node.MasterNode || IsSingleRecordTable(node.MasterNode->Table.get())) return nullptr;
     return Hash(node, node.ForeignKeyHash, node.ForeignKeyFieldName);
   }
 
-  static TRecords HashDetails(const TZEBViewNode& node, TZEBViewNodeRecordHash& hash,
-                              const TRecordPtr& master) {
+  static TSpan HashDetails(const TZEBViewNode& node, const TZEBViewNodeRecordHash& hash,
+                           const TRecordPtr& master) {
     base::Variant key = MasterValue(node, master);
     if (key.IsEmpty()) return {};
     if (hash.IsInteger() && master && node.MasterPrimaryKeyFieldIndex >= 0) {
@@ -494,6 +530,7 @@ class TZEBDataSource::TBuilder {
 
   TZEBDataSource& FOwner;
   TZEBRowNodes& FRows;
+  std::unordered_map<const TZEBViewNode*, TRecords> FViewRecords;
 };
 
 // ---- the data source ------------------------------------------------------------------------

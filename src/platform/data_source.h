@@ -231,13 +231,12 @@ class TZEBRowNodes {
 
  private:
   friend class TZEBDataSource;
-  struct TKey {
+  // Record (table and ID) to row: sorted, searched by halves.
+  struct TIndexEntry {
     const IZEBTable* Table;
     std::int32_t ID;
-    bool operator==(const TKey&) const = default;
-  };
-  struct TKeyHash {
-    std::size_t operator()(const TKey& key) const noexcept;
+    int Row;
+    auto operator<=>(const TIndexEntry&) const = default;
   };
   void Reserve(std::size_t count) { FRows.reserve(count); }
   void BuildRecordIndex();
@@ -246,7 +245,8 @@ class TZEBRowNodes {
   int FMaxLevel = 0;
   std::vector<std::unique_ptr<TZEBRowNode>> FFreeList;
   std::vector<std::unique_ptr<TZEBRowNode>> FRows;
-  std::unique_ptr<std::unordered_multimap<TKey, int, TKeyHash>> FRecordIndex;
+  std::vector<TIndexEntry> FRecordIndex;
+  bool FHasRecordIndex = false;
 };
 
 // A header or total position: RowIndex is the row count when the info was made, that is the
