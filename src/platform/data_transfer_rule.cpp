@@ -406,8 +406,11 @@ void TZEBTargetTables::Bind(IZEBModel& model) {
                    [&](const auto& a, const auto& b) { return rankOf(*a) < rankOf(*b); });
   for (int i = 0; i < Count(); ++i) {
     TZEBTargetTable* entry = Item(i);
+    // A nested table depends on the table holding it as a detail on its master.
     for (int k = i; k < Count() && !entry->HasLaterDependent; ++k) {
-      entry->HasLaterDependent = RefersTo(*Item(k)->Schema, entry->Schema.get());
+      entry->HasLaterDependent =
+          RefersTo(*Item(k)->Schema, entry->Schema.get()) ||
+          (Item(k)->IsNested() && entry->Table && Item(k)->OwnerTable == entry->Table);
     }
     if (entry->IsNested()) {
       for (int k = 0; k < Count(); ++k) {

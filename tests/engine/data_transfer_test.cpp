@@ -168,6 +168,56 @@ TEST_F(DataTransferRun, QuerySourceCopiesItsRows) {
   EXPECT_EQ(Elements(Target), (Strings{"old1@X/-:0", "old9@X/-:0", "KZ2@-/-:2.5", "Q1@-/-:4"}));
 }
 
+std::shared_ptr<IZEBModel> Walls(bool filled) {
+  auto model = Engine()->CreateModel(true);
+  auto wall = model->CreateDatabase("DB")->CreateTable("Wall")->Schema();
+  AddKeyed(*wall);
+  AddData(*wall, "Name", TZEBDataType::dtShortString);
+  auto holes = wall->Fields().Add(TZEBFieldKind::fkNestedTable, "Holes")->NestedSchema();
+  AddKeyed(*holes);
+  AddData(*holes, "W", TZEBDataType::dtFloat);
+  model->SetState(TZEBState::Load);
+  if (filled) {
+    auto table = model->FindTable("DB", "Wall");
+    auto w1 = Add(*table, {{"ID", 1}, {"Name", "W1"}});
+    Add(*w1->NestedTable("Holes"), {{"ID", 1}, {"W", 0.9}});
+    Add(*w1->NestedTable("Holes"), {{"ID", 2}, {"W", 1.2}});
+    auto w2 = Add(*table, {{"ID", 2}, {"Name", "W2"}});
+    Add(*w2->NestedTable("Holes"), {{"ID", 1}, {"W", 1.5}});
+  }
+  model->SetState(TZEBState::Ready);
+  return model;
+}
+
+TEST_F(DataTransferRun, NestedRowsFollowTheRecordsMadeOfTheirOwners) {
+  Source = Walls(true);
+  Target = Walls(false);
+  const std::string tables = Entry("SourceTable", "Wall") + Entry("SourceTable", "Wall.Holes");
+  const std::string targets = Entry("TargetTable", "Wall") + Entry("TargetTable", "Wall.Holes");
+  const std::string holes = TableRule("Wall.Holes", "Wall.Holes", RecordRule(FieldRule("W", "W")));
+  Run(RuleXml(tables, targets,
+              TableRule("Wall", "Wall", RecordRule(FieldRule("Name", "Name"))) + holes));
+  auto walls = Target->FindTable("DB", "Wall");
+  Strings out;
+  for (int i = 0; i < walls->Count(); ++i) {
+    auto wall = walls->Item(i);
+    std::string line = wall->GetAsString("Name") + ":";
+    auto nested = wall->NestedTable("Holes");
+    for (int h = 0; h < nested->Count(); ++h) line += " " + nested->Item(h)->GetAsString("W");
+    out.push_back(line);
+  }
+  EXPECT_EQ(out, (Strings{"W1: 0.9 1.2", "W2: 1.5"}));
+  // Nested tables whose owners are not transferred by a rule of their own cannot be placed.
+  TZEBDataTransferRule lone;
+  LoadRule(lone, RuleXml(tables, targets, holes));
+  try {
+    lone.Bind(Source, Target);
+    FAIL() << "no exception";
+  } catch (const EZEBTableRuleException& e) {
+    EXPECT_EQ(e.Message(), "源嵌套表[DB.Wall.Holes]和目标嵌套表[DB.Wall.Holes]的主表没有关系");
+  }
+}
+
 struct RollbackCase {
   bool LoadState;
   bool Rollback;
