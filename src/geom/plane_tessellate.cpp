@@ -1,5 +1,7 @@
 #include "geom/plane_tessellate.h"
 
+#include "geom/solid_tessellation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,22 +11,10 @@ using detail::TSeg;
 
 namespace {
 
-constexpr double kBreakMaxStep = 5.0 * kPi / 180.0;
-constexpr double kBreakChordError = 0.5;
-constexpr int kMaxBreakSteps = 100000;
-
-int StepsFor(double sweep, double radius) {
-  if (!std::isfinite(sweep) || !std::isfinite(radius)) return 1;
-  double step = kBreakMaxStep;
-  if (radius > kBreakChordError)
-    step = std::min(step, 2 * std::acos(1 - kBreakChordError / radius));
-  double s = std::fabs(sweep);
-  double n = std::max({std::ceil(s / step - 1e-9), std::ceil(8 * s / kTwoPi - 1e-9), 1.0});
-  return static_cast<int>(std::min(n, static_cast<double>(kMaxBreakSteps)));
-}
-
+// One rule for plans, solids and drawings: a plan outline and the solid built from it break
+// an arc into the same chords.
 int StepsFor(const TSeg& s) {
-  return s.Arc ? StepsFor(s.Sweep, s.R) : 1;
+  return s.Arc ? SolidArcPieces(s.R, s.Sweep) : 1;
 }
 
 }  // namespace
