@@ -1,0 +1,115 @@
+#include "model/core/prop_expr_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/xir.h"
+#include "model/core/model_exception.h"
+#include "takeoff_fixture.h"
+
+namespace mxt::test {
+namespace {
+
+// A manager whose names take their values from a table and whose compilations are counted
+// (the type callback runs once per name per compilation).
+class ParserManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Manager.SetTypeCallback([this](zeb::IXIRIdentifierNode&, int& type) {
+      ++TypeQueries;
+      type = MXTPropExprParser::kFloatType;
+    });
+    Manager.SetValueCallback([this](zeb::IXIRIdentifierNode& node, zeb::IXIRData& value) {
+      auto found = Values.find(node.Name());
+      if (found != Values.end()) value.SetAsFloat(found->second);
+    });
+    Manager.SetNames({"层底标高", "层顶标高"});
+  }
+
+  std::map<std::string, double> Values{{"层底标高", 3.0}, {"层顶标高", 6.0}};
+  int TypeQueries = 0;
+  TPropExprParserManager Manager{Engine()->GetExpressionEngine()};
+};
+
+TEST_F(ParserManagerTest, EvaluatesMetresToMillimetres) {
+  struct TCase {
+    const char* Text;
+    double Expected;
+  };
+  for (auto c : std::vector<TCase>{{"1.5", 1500},
+                                   {" -0.45 ", -450},
+                                   {"层底标高+0.5", 3500},
+                                   {"层顶标高-0.100", 5900},
+                                   {"(层顶标高-层底标高)/2", 1500},
+                                   {"3000/2/1000", 1500}}) {
+    double value = -1;
+    Manager.Evaluate(c.Text, value);
+    EXPECT_DOUBLE_EQ(value, c.Expected) << c.Text;
+  }
+}
+
+TEST_F(ParserManagerTest, NumbersAndBlankTextsCompileNothing) {
+  double value = 7;
+  Manager.Evaluate("", value);
+  Manager.Evaluate("   ", value);
+  EXPECT_EQ(value, 7);
+  Manager.Evaluate("2.25", value);
+  EXPECT_EQ(value, 2250);
+  EXPECT_EQ(TypeQueries, 0);
+}
+
+TEST_F(ParserManagerTest, ATextIsCompiledOncePerTypeCallback) {
+  double value = 0;
+  for (int i = 0; i < 3; ++i) Manager.Evaluate("层底标高+1", value);
+  EXPECT_EQ(TypeQueries, 1);
+  Manager.SetTypeCallback([this](zeb::IXIRIdentifierNode&, int& type) {
+    ++TypeQueries;
+    type = MXTPropExprParser::kFloatType;
+  });
+  Manager.Evaluate("层底标高+1", value);
+  EXPECT_EQ(TypeQueries, 2);
+  EXPECT_EQ(value, 4000);
+}
+
+TEST_F(ParserManagerTest, ANameWithoutValueRaisesInsteadOfCountingZero) {
+  double value = 5;
+  EXPECT_THROW(Manager.Evaluate("梁底标高+0.5", value), EMXTException);
+  EXPECT_EQ(value, 5);
+  EXPECT_THROW(Manager.Evaluate("层底标高+", value), base::Exception);
+}
+
+TEST_F(ParserManagerTest, CheckingBeforeEvaluatingLeavesUnknownTextsAlone) {
+  Manager.SetCheckBeforeEvaluate(true);
+  Values["梁底标高"] = 1;
+  double value = 5;
+  Manager.Evaluate("梁底标高+0.5", value);
+  EXPECT_EQ(value, 5);
+  Manager.Evaluate("层底标高+0.5", value);
+  EXPECT_EQ(value, 3500);
+}
+
+TEST_F(ParserManagerTest, NameChecksLookAtEveryName) {
+  struct TCase {
+    const char* Text;
+    bool Valid;     // IsValidExpr
+    bool AllKnown;  // CheckNames
+    bool AnyKnown;  // UsesKnownName
+  };
+  for (auto c : std::vector<TCase>{{"2", true, false, false},
+                                   {"3*2", true, true, false},
+                                   {"层底标高+0.5", true, true, true},
+                                   {"墙顶标高", false, false, false},
+                                   {"墙顶标高+层底标高", false, false, true},
+                                   {"层底标高+墙顶标高", false, false, true},
+                                   {"层底标高+", false, false, false},
+                                   {"层底标高 层顶标高", false, false, false}}) {
+    EXPECT_EQ(Manager.IsValidExpr(c.Text), c.Valid) << c.Text;
+    EXPECT_EQ(Manager.CheckNames(c.Text), c.AllKnown) << c.Text;
+    EXPECT_EQ(Manager.UsesKnownName(c.Text), c.AnyKnown) << c.Text;
+  }
+  EXPECT_FALSE(Manager.IsKnownName("层底标高 "));
+}
+
+}  // namespace
+}  // namespace mxt::test
