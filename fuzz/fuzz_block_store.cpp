@@ -1,0 +1,79 @@
+// The paged block store opened from arbitrary bytes: the B+ tree whose root the global data
+// names is walked, the blocks it points at are read, and one entry is added and removed.
+// Damage must be refused with an exception, never read past a page or loop forever.
+
+#include <cstring>
+#include <memory>
+
+#include "base/exception.h"
+#include "base/stream.h"
+#include "fuzz_support.h"
+#include "platform/block_manager.h"
+#include "platform/bp_tree.h"
+#include "platform/page_manager.h"
+
+namespace {
+
+// A file layer over the input bytes, refusing reads past its end as the disk would.
+class TBytesFile : public zeb::IPagedFile {
+ public:
+  explicit TBytesFile(std::string bytes) : FData(std::move(bytes)) {}
+  void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) + count > FData.size())
+      throw base::Exception("read past the end of the file");
+    std::memcpy(buffer, FData.data() + offset, count);
+  }
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
+    if (offset < 0 || offset > (std::int64_t{1} << 26)) throw base::Exception("write too far");
+    if (FData.size() < static_cast<std::uint64_t>(offset) + count) FData.resize(offset + count);
+    std::memcpy(FData.data() + offset, buffer, count);
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
+  void SetSize(std::int64_t size) override {
+    if (size < 0 || size > (std::int64_t{1} << 26)) throw base::Exception("size too large");
+    FData.resize(static_cast<std::size_t>(size));
+  }
+  void Sync() override {}
+
+ private:
+  std::string FData;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zeb;
+  TBytesFile file{std::string(fuzz::Bytes(data, size))};
+  try {
+    const std::int32_t globalSize = TPageManager::ReadGlobalDataSize(file);
+    TPageManager pages(file, globalSize, false, 16, 2);
+    std::int32_t root = 0;
+    std::int32_t blocksPage = 0;
+    if (pages.GlobalDataSize() >= 8) {
+      pages.ReadGlobalData(4, &root, 4);
+      pages.ReadGlobalData(0, &blocksPage, 4);
+    }
+    TBPTree tree(pages, root, std::make_unique<TIntegerBPTreeNode>());
+    TBlockManager blocks(pages, blocksPage);
+    const std::int32_t count = tree.Count();
+    for (std::int32_t i = 0; i < count && i < 64; ++i) {
+      const TIndexEntry entry = tree.GetItem(i);
+      try {
+        blocks.ReadBlock(entry.Value);
+      } catch (const base::Exception&) {
+      }
+    }
+    const std::int32_t low = -1000, high = 1000;
+    tree.FindRange(&low, &high, true, false);
+    const std::int32_t key = 7;
+    tree.Insert(&key, {1, 0});
+    tree.FindEqual(&key);
+    tree.Delete(&key, {1, 0});
+    const TBlockAddress block = blocks.AllocBlock(100);
+    blocks.ReadBlock(block);
+    blocks.FreeBlock(block);
+    pages.Close();
+  } catch (const base::Exception&) {
+  }
+  return 0;
+}
