@@ -14,10 +14,19 @@
 
 namespace {
 
-// A file layer over the input bytes, refusing reads past its end as the disk would.
+constexpr std::size_t kMaxPadded = 4u << 20;
+
+// A file layer over the input bytes, refusing reads past its end as the disk would. Stores
+// reserve whole MiBs of zeros at their end; the input leaves them out and they are added back
+// up to the reserved size the header claims, so that inputs stay small.
 class TBytesFile : public zeb::IPagedFile {
  public:
-  explicit TBytesFile(std::string bytes) : FData(std::move(bytes)) {}
+  explicit TBytesFile(std::string bytes) : FData(std::move(bytes)) {
+    if (FData.size() < 20) return;
+    std::uint32_t reserved = 0;
+    std::memcpy(&reserved, FData.data() + 16, 4);
+    if (reserved > FData.size() && reserved <= kMaxPadded) FData.resize(reserved, '\0');
+  }
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
     if (offset < 0 || static_cast<std::uint64_t>(offset) + count > FData.size())
       throw base::Exception("read past the end of the file");

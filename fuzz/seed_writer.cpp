@@ -1,0 +1,159 @@
+// Writes the binary seeds of the fuzz targets: files our own writers produce (a model file,
+// model streams, a command log, a container, a block store, a zip archive). Usage:
+// seed_writer <corpus folder>; each target's seeds go to <folder>/<target>/.
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "base/stream.h"
+#include "base/xml.h"
+#include "base/zip_file.h"
+#include "engine/impl/model_file.h"
+#include "fuzz_support.h"
+#include "platform/block_manager.h"
+#include "platform/bp_tree.h"
+#include "platform/cipher_file.h"
+#include "platform/command_log.h"
+#include "platform/model_stream.h"
+#include "platform/page_manager.h"
+
+namespace fs = std::filesystem;
+using namespace zeb;
+
+namespace {
+
+fs::path gRoot;
+
+void Put(const std::string& target, const std::string& name, std::string_view bytes) {
+  const fs::path folder = gRoot / target;
+  fs::create_directories(folder);
+  std::ofstream(folder / name, std::ios::binary).write(bytes.data(), bytes.size());
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void ModelSeeds() {
+  auto model = fuzz::SmallModel(false);
+  Put("fuzz_model_file", "small.ZEB", BuildModelFileBytes(*model));
+  base::TMemoryStream whole, dataPart, fields, record;
+  TZEBModelStreamBuilder::WriteToStream(whole, *model);
+  TZEBModelStreamBuilder::WriteData(dataPart, *model);
+  auto element = model->FindTable("DB", "Element")->ByID(11);
+  TZEBRecordStreamBuilder::WriteFields(fields, *element, false);
+  TZEBRecordStreamBuilder::WriteFields(record, *element, true);
+  Put("fuzz_model_stream", "model", std::string(1, '\0') + whole.ToString());
+  Put("fuzz_model_stream", "data", std::string(1, '\1') + dataPart.ToString());
+  Put("fuzz_model_stream", "fields", std::string(1, '\2') + fields.ToString());
+  Put("fuzz_model_stream", "record", std::string(1, '\3') + record.ToString());
+}
+
+// Renames, a new element, a deletion and an undone change, never committed: replaying the
+// log onto the small model redoes all of it.
+void CommandLogSeed(const fs::path& scratch) {
+  const fs::path path = scratch / "seed.log";
+  auto model = fuzz::SmallModel(true);
+  {
+    auto log = std::make_shared<TZEBFileCommandLog>(path.string(), model);
+    auto elements = model->FindTable("DB", "Element");
+    elements->ByID(10)->SetAsString("Name", "KZ9");
+    ZEBCommandLog::LogModelCommand(model, log, "撤销改名", "恢复改名");
+    auto record = elements->NewRecord();
+    record->SetValue("ID", 13);
+    record->SetValue("FloorID", 2);
+    record->SetValue("Name", "新构件");
+    elements->Append(record);
+    ZEBCommandLog::LogModelCommand(model, log, "撤销新增", "恢复新增");
+    elements->ByID(12)->Delete();
+    ZEBCommandLog::LogModelCommand(model, log, "撤销删除", "");
+    elements->ByID(11)->SetAsFloat("Qty", 9.5);
+    ZEBCommandLog::LogModelCommand(model, log, "撤销数量", "恢复数量");
+    log->Undo();
+  }
+  Put("fuzz_command_log", "four_commands.log", ReadAll(path));
+}
+
+void CipherSeed() {
+  base::TXmlDocument document;
+  base::TXmlNode root = document.CreateRoot("Settings");
+  root.SetAttribute("Version", "2");
+  root.AddChild("Item").SetText("层高 3.5");
+  base::TMemoryStream sealed;
+  ZEBEncrypt::SaveXMLToStream(document, sealed);
+  Put("fuzz_cipher_file", "settings.dat", sealed.ToString());
+}
+
+// The block store as the stores keep it: the block chain's first page at global offset 0,
+// the tree's root page at offset 4, keys pointing at blocks.
+class TMemoryFile : public IPagedFile {
+ public:
+  std::string Data;
+  void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+    std::memcpy(buffer, Data.data() + offset, count);
+  }
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
+    if (Data.size() < offset + count) Data.resize(offset + count);
+    std::memcpy(Data.data() + offset, buffer, count);
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(Data.size()); }
+  void SetSize(std::int64_t size) override { Data.resize(static_cast<std::size_t>(size)); }
+  void Sync() override {}
+};
+
+void BlockStoreSeed(int keys, const std::string& name) {
+  TMemoryFile file;
+  {
+    TPageManager pages(file, 8, true);
+    TBlockManager blocks(pages, 0);
+    blocks.OnFirstPageChanged = [&pages](TBlockManager&, std::int32_t page) {
+      pages.WriteGlobalData(0, &page, 4);
+    };
+    TBPTree tree(pages, 0, std::make_unique<TIntegerBPTreeNode>());
+    tree.OnRootChanged = [&pages](TBPTree&, std::int32_t page) {
+      pages.WriteGlobalData(4, &page, 4);
+    };
+    for (std::int32_t k = 0; k < keys; ++k) {
+      const std::string payload = "row " + std::to_string(k);
+      const TBlockAddress address = blocks.AllocBlock(static_cast<std::int32_t>(payload.size()));
+      blocks.WriteBlock(address, 0, payload.data(), static_cast<std::int32_t>(payload.size()));
+      tree.Insert(&k, address);
+    }
+    pages.Close();
+  }
+  // The fuzz target adds the zeros of the reserved tail back.
+  std::string bytes = file.Data;
+  std::size_t used = bytes.find_last_not_of('\0') + 1;
+  bytes.resize((used + kPageSize - 1) / kPageSize * kPageSize);
+  Put("fuzz_block_store", name, bytes);
+}
+
+void ZipSeed(const fs::path& scratch) {
+  const fs::path path = scratch / "seed.zip";
+  base::TZipFile zip;
+  zip.AddBuffer("ProjData.ZEB", "model bytes");
+  zip.AddFolderEntry("图纸/", 0x10);
+  zip.AddBuffer("图纸/一层.txt", std::string(200, 'a'));
+  zip.SaveAs(path.string());
+  Put("fuzz_zip", "project.zip", ReadAll(path));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: seed_writer <corpus folder>\n";
+    return 2;
+  }
+  gRoot = argv[1];
+  fuzz::TScratchFolder scratch;
+  ModelSeeds();
+  CommandLogSeed(scratch.Path());
+  CipherSeed();
+  BlockStoreSeed(3, "three_keys.db");
+  BlockStoreSeed(400, "two_levels.db");
+  ZipSeed(scratch.Path());
+  return 0;
+}
