@@ -1,0 +1,103 @@
+// The shape factory registry and the shape reader.
+//
+// Shape record (one per GeoData blob)   offset  size
+//   class-name length n                 0       1    u8
+//   class name                          1       n    ASCII
+//   class data                          1+n     ...  see the shape's unit
+
+#include "model/geometry/shape_factory.h"
+
+#include <shared_mutex>
+
+#include "base/hash.h"
+#include "base/stream.h"
+#include "engine/record.h"
+#include "model/core/multi_select_data.h"
+#include "model/core/prop_values_intf.h"
+#include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
+#include "model/geometry/shape_common.h"
+
+namespace mxt {
+
+namespace {
+
+struct TRegistry {
+  std::shared_mutex Lock;
+  base::TStrKeyHash<std::shared_ptr<const TAbstractShapeFactory>> Factories{
+      16, false, base::TKeyCase::Insensitive};
+};
+
+TRegistry& Registry() {
+  static TRegistry registry;
+  return registry;
+}
+
+std::shared_ptr<const TAbstractShapeFactory> FindFactory(std::string_view name) {
+  auto& r = Registry();
+  std::shared_lock lock(r.Lock);
+  const auto* node = r.Factories.FindNode(name);
+  return node ? node->Value : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TMXTShape> TPointShapeFactory::CreateShape(
+    const std::shared_ptr<IPropValues>& propValues) const {
+  if (const TMXTMultiPolygon2dEx* section = MXTShape::SectionObjectOf(propValues.get()))
+    return std::make_unique<TMXTPointShape>(section->GetPolygon(), section->GetPoint());
+  return std::make_unique<TMXTPointShape>();
+}
+
+std::unique_ptr<TMXTShape> TLineShapeFactory::CreateShape(
+    const std::shared_ptr<IPropValues>& propValues) const {
+  const TMXTMultiPolygon2dEx* section = MXTShape::SectionObjectOf(propValues.get());
+  return std::make_unique<TMXTLineShape>(section ? section->GetPolygon() : nullptr);
+}
+
+std::unique_ptr<TMXTShape> TMXTShapeFactroy::ReadShape(base::TStream& stream,
+                                                       std::shared_ptr<IPropValues> propValues) {
+  const std::string name = MXTShape::ReadClassName(stream);
+  const auto factory = FindFactory(name);
+  if (!factory) return nullptr;
+  std::unique_ptr<TMXTShape> shape = factory->CreateShape(propValues);
+  if (!shape) return nullptr;
+  shape->SetPropValues(std::move(propValues));
+  shape->LoadFromStream(stream);
+  return shape;
+}
+
+namespace MXTShape {
+
+void RegisterShapeFactory(std::string_view className,
+                          std::shared_ptr<const TAbstractShapeFactory> factory) {
+  if (!factory) return;
+  auto& r = Registry();
+  std::unique_lock lock(r.Lock);
+  if (auto* node = r.Factories.FindNode(className)) {
+    node->Value = std::move(factory);
+  } else {
+    r.Factories.Add(className, std::move(factory));
+  }
+}
+
+void RegisterShapeFactories() {
+  RegisterShapeFactory("TMXTPointShape", std::make_shared<TPointShapeFactory>());
+  RegisterShapeFactory("TMXTLineShape", std::make_shared<TLineShapeFactory>());
+}
+
+std::unique_ptr<TMXTShape> ParseShape(std::string_view bytes,
+                                      std::shared_ptr<IPropValues> propValues) {
+  base::TMemoryStream stream = base::TMemoryStream::View(bytes);
+  return TMXTShapeFactroy::ReadShape(stream, std::move(propValues));
+}
+
+const TMXTMultiPolygon2dEx* SectionObjectOf(const IPropValues* propValues) {
+  if (!propValues) return nullptr;
+  const auto element = propValues->GetElementRecord();
+  return element ? static_cast<const TMXTMultiPolygon2dEx*>(element->UserObject()) : nullptr;
+}
+
+}  // namespace MXTShape
+
+}  // namespace mxt
