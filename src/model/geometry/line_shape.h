@@ -34,6 +34,7 @@
 #include "geom/polygon.h"
 #include "geom/solid_point.h"
 #include "model/core/shape_intf.h"
+#include "model/core/shape_kinds.h"
 #include "model/geometry/shape_common.h"
 
 namespace zeb {
@@ -90,7 +91,7 @@ class TMXTLineShapeInfo : public IMXTLineEdoInfo {
 
 using THaunchList = std::vector<std::unique_ptr<TBeamHaunchedInfo>>;
 
-class TMXTLineShape : public TMXTShape {
+class TMXTLineShape : public TMXTShape, public IMXTLineShape {
  public:
   // A shape with an empty straight axis; the section is not owned.
   explicit TMXTLineShape(const geom::THVNMultiPolygon2d* section = nullptr);
@@ -104,7 +105,7 @@ class TMXTLineShape : public TMXTShape {
   void SetPropValues(std::shared_ptr<IPropValues> propValues) override;
 
   // ---- axis ----
-  const geom::THVNCustomLine2d* GetLine() const { return FAxis.get(); }
+  const geom::THVNCustomLine2d* GetLine() const override { return FAxis.get(); }
   // Takes the curve (nil is refused); the arc kind and radius follow it.
   void SetLine(std::unique_ptr<geom::THVNCustomLine2d> curve);
   std::uint8_t GetArcKind() const { return FArcKind; }
@@ -128,9 +129,9 @@ class TMXTLineShape : public TMXTShape {
 
   // ---- edge lines (new curves the caller owns; nil when the offset is impossible, an arc
   // side reaching past its centre) ----
-  std::unique_ptr<geom::THVNCustomLine2d> GetLeftEdgeLine() const;
-  std::unique_ptr<geom::THVNCustomLine2d> GetRightEdgeLine() const;
-  std::unique_ptr<geom::THVNCustomLine2d> GetCenterLine() const;
+  std::unique_ptr<geom::THVNCustomLine2d> GetLeftEdgeLine() const override;
+  std::unique_ptr<geom::THVNCustomLine2d> GetRightEdgeLine() const override;
+  std::unique_ptr<geom::THVNCustomLine2d> GetCenterLine() const override;
   // As GetCenterLine, but the unchanged axis copy when the width is 0 or the axis already
   // runs in the middle.
   std::unique_ptr<geom::THVNCustomLine2d> GetCenterLineExact() const;

@@ -34,12 +34,13 @@
 #include "geom/solid_point.h"
 #include "geom/vector2d.h"
 #include "model/core/shape_intf.h"
+#include "model/core/shape_kinds.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/shape_common.h"
 
 namespace mxt {
 
-class TMXTPointShape : public TMXTShape {
+class TMXTPointShape : public TMXTShape, public IMXTPointShape {
  public:
   using TEdgeInfoSlots = std::vector<std::unique_ptr<TEdgeInfo>>;
 
@@ -52,7 +53,7 @@ class TMXTPointShape : public TMXTShape {
   void Changed(TMXTUpdateAbleObject* sender, const void* data) override;
 
   // ---- placement ----
-  double GetAngle() const { return FAngle + FAddedAngle; }
+  double GetAngle() const override { return FAngle + FAddedAngle; }
   double GetOwnAngle() const { return FAngle; }
   double GetAddedAngle() const { return FAddedAngle; }
   // Setters change and notify only on a difference beyond the tolerance (mirroring on any
@@ -65,7 +66,7 @@ class TMXTPointShape : public TMXTShape {
   void SetMirrored(bool mirrored);
   geom::THVNVector2d GetBasePoint() const { return FBasePoint; }
   void SetBasePoint(const geom::THVNVector2d& point);
-  geom::THVNVector2d GetInsertPoint2d() const { return {FInsertPoint.X, FInsertPoint.Y}; }
+  geom::THVNVector2d GetInsertPoint2d() const override { return {FInsertPoint.X, FInsertPoint.Y}; }
   geom::THVNPoint3d GetInsertPoint3d() const;
   double GetInsertPointZ() const { return FInsertPoint.Z; }
   void SetInsertPoint3d(const geom::THVNPoint3d& point);

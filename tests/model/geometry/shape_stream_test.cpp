@@ -79,6 +79,7 @@ TEST_F(ShapeStreamTest, PointBlobRoundTripsWithItsAttributes) {
   auto shape = Parse(kPointBlob);
   auto* point = dynamic_cast<TMXTPointShape*>(shape.get());
   ASSERT_TRUE(point);
+  EXPECT_EQ(MXTShapeKinds::AsPointShape(shape.get()), point);
   EXPECT_EQ(point->GetSection(), FSectionObject->GetPolygon());
   EXPECT_EQ(point->GetOwnAngle(), 0.5);
   EXPECT_TRUE(point->IsMirrored());
@@ -127,6 +128,7 @@ TEST_F(ShapeStreamTest, LineBlobsRoundTripAndOlderVersionsSaveAsTheNewest) {
   }
   auto arched = Parse(kArchedLineBlob);
   auto& line = dynamic_cast<TMXTLineShape&>(*arched);
+  EXPECT_EQ(MXTShapeKinds::AsLineShape(arched.get()), &line);
   EXPECT_EQ(line.GetArcKind(), 1);
   EXPECT_EQ(line.GetRadius(), 1000);
   EXPECT_EQ(line.GetArchInfo()->Words[3], -1);
