@@ -207,9 +207,13 @@ inline geom::THVNPolygon2d Rect(double x1, double y1, double x2, double y2) {
 
 // ---- elements ----
 
-// Records full recomputations; keeps its floor on its own row; remembers its last box.
+// Records full recomputations; keeps its floor on its own row; remembers its box before the
+// last change.
 class TServiceEDO : public TTestEDO {
  public:
+  void SetPrevBox(const TMXTBox3d& box) override {
+    if (!box.IsUnset()) TTestEDO::SetPrevBox(box);  // the first computation moves nothing
+  }
   void Changed(TMXTUpdateAbleObject* sender, const void* info) override {
     if (sender == this && info && *static_cast<const std::uint8_t*>(info) == eck::FullRefresh)
       ++Recomputed;
