@@ -76,9 +76,9 @@ class TMXTLineShapeInfo : public IMXTLineEdoInfo {
   void Assign(const TMXTLineShapeInfo& other) { FDirty = other.FDirty; }
 
   std::int32_t GetEDOID() const override;
-  const geom::THVNCustomLine2d* GetLine() const;
-  double GetWidth() const;
-  double GetAxisOffset() const;
+  const geom::THVNCustomLine2d* GetLine() const override;
+  double GetWidth() const override;
+  double GetAxisOffset() const override;
   bool IsEave() const override;
   TMXTLineShape* GetLineShape() const override { return FLineShape; }
   std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override;
