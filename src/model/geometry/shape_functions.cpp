@@ -57,7 +57,10 @@ bool SlopedTopFrame(const TMXTFaceShape& face, const geom::THVNPolygon2d& polygo
         if (i == p1.Index || i == p2.Index || i == p3.Index) continue;
         const geom::THVNVector2d dir = polygon.Point(i) - v1;
         if (PlanParallel(Plan(d1), dir)) continue;
-        d2 = geom::THVNPoint3d(dir, model.GetElevAt(polygon.Point(i)) - p1.Elevation);
+        // The model itself is undefined over three points on one line; without an
+        // elevation there the top is taken as level across the line.
+        const double elev = model.GetElevAt(polygon.Point(i));
+        d2 = geom::THVNPoint3d(dir, std::isfinite(elev) ? elev - p1.Elevation : 0);
         break;
       }
     }
