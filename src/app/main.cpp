@@ -1,7 +1,5 @@
-#include <cstdio>
+#include "framework/gui/startup.h"
 
-// The shell comes later; for now the program only introduces itself.
-int main() {
-  std::printf("%s %s\n", "Tavelorix—KVT KVT2011", "1.0");
-  return 0;
+int main(int argc, char** argv) {
+  return orva::KVT::Run(argc, argv);
 }

@@ -1,0 +1,68 @@
+#pragma once
+
+// Start-up and shut-down of the program: the application information, one instance per
+// user, the splash, the screen cursors, the main form and its companions, the registries
+// the main form and the project form read (in their fixed order), the command line, and at
+// the end the release of the process-wide services in their fixed order.
+
+#include <functional>
+#include <string>
+
+namespace orva {
+
+class IORVAAppWizardServer;
+class TORVAMainForm;
+
+namespace KVT {
+
+inline constexpr char kMsgCloseModalFirst[] = "请关闭当前窗体，再重新双击打开工程！";
+inline constexpr char kWizardSuffix[] = "KVT2011";
+
+// Creates AppInfo with this product's identity, the projects and common data folders, and
+// copies the shipped models the common data folder lacks.
+void CreateAppInfo();
+void ReleaseAppInfo();
+// User information, system model manager, UI service, in that order.
+void ReleaseServices();
+void ShowSplash();
+void CloseSplash();
+void RegisterCursors();
+// Icons, this system's actions, the main form with its toolbar configuration, project
+// class and caption.
+void CreateMainForms();
+// Frees the main form and the modules made with it.
+void ReleaseMainForms();
+void HidePolygonMenu();
+// Option panels, compare-condition modules, compare-result modules and project pages, each
+// in its fixed order; a page whose subsystem is not built yet is an empty page.
+void RegisterModules();
+
+// True unless param begins with '-'.
+bool IsFileArgument(const std::string& param);
+// Opens an existing project file (a bare name from the projects folder); a missing file is
+// ignored without a message.
+void OpenFileArgument(const std::string& path);
+// Acts on a whole command line (program first): opens its file argument, or takes the
+// caller of "--gbc=<n>".
+void HandleCommandLine(const std::string& commandLine);
+// The callback of the single-instance guard.
+void OnSecondInstance(const std::string& commandLine);
+// Whether start-up ends with the welcome wizard: no parameter, or a first parameter that is
+// an option other than "-s".
+bool ShouldShowWizard(const std::string& commandLine);
+// The active form or the main form is modal or disabled.
+bool IsModalActive();
+
+void StartUp(const std::string& commandLine);
+// The program: answers its exit code.
+int Run(int argc, char** argv);
+
+TORVAMainForm* MainForm();
+// The welcome wizard, shown at the end of start-up when the command line asks for it; none
+// by default.
+void SetAppWizard(
+    std::function<void(const std::string& suffix, IORVAAppWizardServer& server)> wizard);
+
+}  // namespace KVT
+
+}  // namespace orva

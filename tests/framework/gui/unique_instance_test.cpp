@@ -1,0 +1,115 @@
+// One instance per user: a later start hands its command line to the running instance and
+// ends, within this process and as a separate program.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "framework/app_file_utils.h"
+#include "framework/gui/main_form.h"
+#include "framework/gui/startup.h"
+#include "framework/gui/unique_instance.h"
+#include "gui_test_util.h"
+
+namespace orva {
+namespace {
+
+// Runs events until done() or a few seconds have passed.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return done();
+}
+
+class UniqueInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ORVAUniqueAppInstance::SetBringForward([this] { return HasMainForm; });
+  }
+  bool Start(const std::string& name) {
+    return ORVAUniqueAppInstance::CheckUniqueInstance(
+        name, [this](const std::string& line) { Received.push_back(line); }, "kvt");
+  }
+
+  test::TGuiSandbox FBox;
+  bool HasMainForm = true;
+  std::vector<std::string> Received;
+};
+
+TEST_F(UniqueInstanceTest, ALaterStartHandsOverAndGivesWay) {
+  ASSERT_TRUE(Start("KVT test"));
+  ASSERT_TRUE(ORVAUniqueAppInstance::Instance()->Listening());
+  const std::string socket = ORVAUniqueAppInstance::InstanceSocketPath("KVT test");
+  EXPECT_EQ(std::filesystem::status(socket).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // A second guard of the same name, as a second program would make it.
+  EXPECT_FALSE(ORVAUniqueAppInstance::CheckUniqueInstance(
+      "KVT test", [](const std::string&) { FAIL() << "the second instance is not called"; },
+      "kvt \"/p/My Projects/塔楼.KVT\""));
+  ASSERT_TRUE(WaitFor([&] { return !Received.empty(); }));
+  EXPECT_EQ(ORVAFileUtils::ParamOf(Received[0], 1), "/p/My Projects/塔楼.KVT");
+  EXPECT_TRUE(FBox.Dialogs().Records().empty()) << "a start with a file shows no box";
+
+  // Without a parameter the box comes, and the first instance still hears of it.
+  EXPECT_FALSE(ORVAUniqueAppInstance::CheckUniqueInstance("KVT test", nullptr, "kvt"));
+  EXPECT_EQ(FBox.Dialogs().Texts(), (std::vector<std::string>{kMsgAlreadyRunning}));
+  ASSERT_TRUE(WaitFor([&] { return Received.size() == 2; }));
+  EXPECT_EQ(Received[1], "kvt");
+
+  // Before the main form exists a hand-over is dropped.
+  HasMainForm = false;
+  EXPECT_FALSE(ORVAUniqueAppInstance::CheckUniqueInstance("KVT test", nullptr, "kvt x.KVT"));
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(Received.size(), 2u);
+
+  // Another name is another instance.
+  EXPECT_TRUE(ORVAUniqueAppInstance::CheckUniqueInstance("Other", nullptr, "kvt"));
+}
+
+TEST_F(UniqueInstanceTest, AHandOverDuringTheCallbackIsDropped) {
+  std::vector<std::string> calls;
+  TORVAUniqueAppInstance* self = nullptr;
+  TORVAUniqueAppInstance guard(
+      "KVT nested",
+      [&](const std::string& line) {
+        calls.push_back(line);
+        self->HandOver("nested");
+      },
+      "kvt");
+  self = &guard;
+  self->HandOver("outer");
+  self->HandOver("");
+  self->HandOver("again");
+  EXPECT_EQ(calls, (std::vector<std::string>{"outer", "again"}));
+  EXPECT_TRUE(self->Enabled());
+}
+
+TEST_F(UniqueInstanceTest, TheProgramStartedAgainPassesItsFileAndEnds) {
+  // The running program: its guard hands command lines to the start-up's handler.
+  KVT::StartUp("kvt -s");
+  ORVAUniqueAppInstance::SetBringForward([] { return KVT::MainForm() != nullptr; });
+  ASSERT_TRUE(ORVAUniqueAppInstance::CheckUniqueInstance(ORVAAppInfo::kTitle,
+                                                         &KVT::OnSecondInstance, "kvt -s"));
+  const std::string tower = FBox.MakeProject(FBox.ProjectsPath() + "Tower.KVT");
+  QProcess second;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  second.setProcessEnvironment(environment);
+  second.start(ZEB_PROGRAM_FILE, {QString::fromStdString(tower)});
+  ASSERT_TRUE(second.waitForFinished(30000)) << "the second instance ends by itself";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  ASSERT_TRUE(WaitFor([] { return KVT::MainForm()->Logic().Project() != nullptr; }));
+  EXPECT_EQ(KVT::MainForm()->Logic().Project()->GetFileName(), tower);
+  EXPECT_NE(KVT::MainForm()->ProjectForm(), nullptr);
+}
+
+}  // namespace
+}  // namespace orva
