@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <vector>
 
 #include "base/encoding.h"
 #include "base/file_utils.h"
@@ -12,8 +13,11 @@
 namespace base {
 namespace {
 
+// Parsed as a fragment so that text outside the root element shows up as nodes and can be
+// refused, instead of being dropped without a word.
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration |
-                                 pugi::parse_comments | pugi::parse_ws_pcdata_single;
+                                 pugi::parse_comments | pugi::parse_ws_pcdata_single |
+                                 pugi::parse_fragment;
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 pugi::xml_node Node(pugi::xml_node_struct* node) {
@@ -233,12 +237,24 @@ void TXmlDocument::Parse(std::string_view text, const std::string& source) {
   }
   if (!document->document_element()) throw EXmlError("XML text " + source + "has no root element");
   int roots = 0;
+  std::vector<pugi::xml_node> blanks;
   for (pugi::xml_node child : document->children()) {
     if (child.type() == pugi::node_element && ++roots == 2) {
       throw EXmlError("XML parse error " + source + "at " +
                       PositionText(text, child.offset_debug()) + ": a second root element");
     }
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      const std::string_view value = child.value();
+      if (child.type() == pugi::node_cdata ||
+          value.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        throw EXmlError("XML parse error " + source + "at " +
+                        PositionText(text, child.offset_debug()) +
+                        ": text outside the root element");
+      }
+      blanks.push_back(child);
+    }
   }
+  for (pugi::xml_node blank : blanks) document->remove_child(blank);
   // Whatever it was read from, the document is written as UTF-8.
   if (pugi::xml_node declaration = Declaration(*document)) {
     pugi::xml_attribute attribute = declaration.attribute("encoding");

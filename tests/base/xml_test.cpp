@@ -130,6 +130,35 @@ TEST(Xml, ParseErrorsNameTheLine) {
   EXPECT_THROW(doc.LoadFromFile("/nonexistent/file.xml"), EXmlError);
 }
 
+TEST(Xml, TextOutsideTheRootElementIsRefusedNotDropped) {
+  const struct {
+    const char* text;
+    const char* where;
+  } refused[] = {
+      {"junk<a/>", "line 1"},
+      {"<a>\n</a>tail", "line 2"},
+      {"<![CDATA[x]]>\n<a/>", "line 1"},
+      {"<?xml version=\"1.0\"?>\n<a/>\n<![CDATA[<raw>]]>", "line 3"},
+  };
+  for (const auto& c : refused) {
+    TXmlDocument doc;
+    try {
+      doc.LoadFromString(c.text);
+      ADD_FAILURE() << "parsed " << c.text;
+    } catch (const EXmlError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
+    }
+  }
+  // Blanks and comments around the root are fine, and the document saves the same each time.
+  TXmlDocument doc;
+  doc.LoadFromString(" \n<!-- c -->\n<a>x</a>\r\n\t<!-- d -->\n ");
+  const std::string saved = doc.SaveToString();
+  TXmlDocument again;
+  again.LoadFromString(saved);
+  EXPECT_EQ(again.SaveToString(), saved);
+  EXPECT_EQ(again.DocumentElement().Text(), "x");
+}
+
 TEST(Xml, IsXMLStreamRecognisesTheStartOfXml) {
   const struct {
     std::string bytes;
