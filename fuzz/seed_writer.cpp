@@ -38,9 +38,12 @@ std::string ReadAll(const fs::path& path) {
 
 void ModelSeeds() {
   auto model = fuzz::SmallModel(false);
-  Put("fuzz_model_file", "small.ZEB", BuildModelFileBytes(*model));
   base::TMemoryStream whole, dataPart, fields, record;
   TZEBModelStreamBuilder::WriteToStream(whole, *model);
+  // The first byte picks the model file target's mode: 0 the file as it is, 2 the stream
+  // wrapped into a file.
+  Put("fuzz_model_file", "small.ZEB", std::string(1, '\0') + BuildModelFileBytes(*model));
+  Put("fuzz_model_file", "small.stream", std::string(1, '\2') + whole.ToString());
   TZEBModelStreamBuilder::WriteData(dataPart, *model);
   auto element = model->FindTable("DB", "Element")->ByID(11);
   TZEBRecordStreamBuilder::WriteFields(fields, *element, false);
