@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,19 @@ bool BringForward() {
   form->raise();
   form->activateWindow();
   return true;
+}
+
+// A relative file argument made absolute here: a running instance that receives it works in
+// another folder. A bare name stays, it names a file of the projects folder.
+std::vector<std::string> AbsoluteFileArgument(std::vector<std::string> args) {
+  if (args.size() < 2 || args[1].empty() || !IsFileArgument(args[1])) return args;
+  const std::string file = base::Trim(args[1]);
+  if (file.find('/') != std::string::npos && file[0] != '/') {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(file, ec);
+    if (!ec) args[1] = absolute.lexically_normal().string();
+  }
+  return args;
 }
 
 bool HasDisplay() {
@@ -229,7 +243,8 @@ int Run(int argc, char** argv) {
   CreateAppInfo();
   std::vector<std::string> args(argv, argv + argc);
   if (!args.empty()) args[0] = base::GetExePath() + base::ExtractFileName(args[0]);
-  const std::string commandLine = ORVAUniqueAppInstance::BuildCommandLine(args);
+  const std::string commandLine =
+      ORVAUniqueAppInstance::BuildCommandLine(AbsoluteFileArgument(args));
   ORVAUniqueAppInstance::SetBringForward(&BringForward);
   if (!ORVAUniqueAppInstance::CheckUniqueInstance(title, &OnSecondInstance, commandLine)) {
     ReleaseAppInfo();

@@ -97,6 +97,18 @@ class TGuiSandbox {
 
   // A project container as the shell writes one; a name starting with '~' is a new project.
   std::string MakeProject(const std::string& path, const std::string& description = "示例工程") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    TORVAProjectFile file(path);
+    file.Open(true);
+    Engine()->GetSaver()->Save(file.WorkFolder() + kProjDataFile, *ProjectModel(description));
+    file.AddFile(file.WorkFolder() + kProjDataFile);
+    file.Save();
+    file.Close();
+    return path;
+  }
+
+  // The model of a small project: its description and one element with a quantity.
+  static std::shared_ptr<zeb::IZEBModel> ProjectModel(const std::string& description) {
     TSystemModelSource source;
     source.AddText(
         "database Business\n"
@@ -113,15 +125,7 @@ class TGuiSandbox {
             "columns ID Name Qty\n"
             "values 1 KZ1 1.5\n",
         "project.txt");
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    TORVAProjectFile file(path);
-    file.Open(true);
-    auto engine = Engine();
-    engine->GetSaver()->Save(file.WorkFolder() + kProjDataFile, *source.Build(*engine));
-    file.AddFile(file.WorkFolder() + kProjDataFile);
-    file.Save();
-    file.Close();
-    return path;
+    return source.Build(*Engine());
   }
 
  private:

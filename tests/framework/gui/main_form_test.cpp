@@ -184,6 +184,75 @@ TEST_F(MainFormTest, OpenChangeUndoRedoSaveAndReopenThroughTheActions) {
   EXPECT_EQ(form.Logic().Project()->GetFileName(), tower);
 }
 
+class TNewProject : public IORVANewProjectFormExecutor {
+ public:
+  bool Execute(std::shared_ptr<zeb::IZEBModel>& model, std::string& fileName) override {
+    model = test::TGuiSandbox::ProjectModel("新办公楼");
+    fileName = "新办公楼";
+    return true;
+  }
+};
+
+TEST_F(MainFormTest, ANewProjectJoinsTheRecentListOnlyOnceSavedUnderAName) {
+  TORVAMainForm& form = Start();
+  Trigger(form, "acNew");
+  EXPECT_EQ(form.ProjectForm(), nullptr) << "no executor, no new project";
+  form.SetNewProjectExecutor(std::make_shared<TNewProject>());
+  Trigger(form, "acNew");
+  ASSERT_NE(form.ProjectForm(), nullptr);
+  auto project = form.Logic().Project();
+  EXPECT_TRUE(project->IsNew());
+  EXPECT_EQ(form.GetCurrentModuleId(), 0) << "a new project opens on the conditions page";
+  EXPECT_TRUE(form.Logic().RecentFiles().Items().empty());
+  EXPECT_FALSE(base::FileExists(project->GetFileName())) << "the temporary container is gone";
+
+  const std::string target = FBox.ProjectsPath() + "新办公楼.KVT";
+  std::string offered;
+  ORVADialogs::SetDialogHook([&](TORVAFileDialog& dialog) {
+    offered = dialog.FileName();
+    dialog.SetFileName(target);
+    return true;
+  });
+  Trigger(form, "acSave");
+  EXPECT_EQ(offered, "新办公楼.KVT") << "the first save of a new project asks for a name";
+  EXPECT_TRUE(base::FileExists(target));
+  EXPECT_EQ(form.Logic().RecentFiles().Items(), (std::vector<std::string>{target}));
+  EXPECT_NE(FromQ(form.windowTitle()).find("[新办公楼]"), std::string::npos);
+}
+
+TEST_F(MainFormTest, OpenNotepadDocumentsKeepTheProgramRunning) {
+  TORVAMainForm& form = Start();
+  ASSERT_TRUE(form.WizardServer().OpenProject(FBox.MakeProject(FBox.ProjectsPath() + "T.KVT")));
+  form.Logic().IsNotepadFileOpen = [](const std::string& path) {
+    return !base::EndsText(kNotepadTxt, path);
+  };
+  EXPECT_FALSE(form.close());
+  EXPECT_EQ(FBox.Dialogs().Texts(), (std::vector<std::string>(2, kMsgNotepadOpen)))
+      << "one prompt per open document";
+  EXPECT_NE(form.Logic().Project(), nullptr);
+}
+
+TEST_F(MainFormTest, TheDefaultStyleReplacesTheUsersLayoutTables) {
+  TORVAMainForm& form = Start();
+  auto sys = TORVASysModelManager::Instance().GetSysModel(kSysInfoFile);
+  auto shipped = sys->FindTable("DB", "RBXToolbarInfo");
+  auto row = shipped->NewRecord();
+  row->SetAsString("ToolbarName", "tbStandard");
+  row->SetAsString("DockName", "dkBottom");
+  shipped->Append(row);
+  auto user = TORVAUserInfo::Instance().GetModel();
+  auto forms = user->FindTable("DB", "FormInfo");
+  auto zone = forms->NewRecord();
+  zone->SetAsString("DockFormName", "Old");
+  forms->Append(zone);
+  Trigger(form, "acRevertToRBX");
+  EXPECT_EQ(forms->Count(), 0) << "the shipped default has no zones";
+  auto toolbars = user->FindTable("DB", "ToolbarInfo");
+  ASSERT_EQ(toolbars->Count(), 1);
+  EXPECT_EQ(toolbars->Item(0)->GetAsString("DockName"), "dkBottom");
+  EXPECT_EQ(form.toolBarArea(form.StandardToolbar()), Qt::BottomToolBarArea);
+}
+
 TEST_F(MainFormTest, ClosingAChangedProjectAsksAndCancelKeepsIt) {
   const std::string tower = FBox.MakeProject(FBox.ProjectsPath() + "Tower.KVT");
   TORVAMainForm& form = Start();

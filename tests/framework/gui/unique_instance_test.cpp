@@ -102,7 +102,10 @@ TEST_F(UniqueInstanceTest, TheProgramStartedAgainPassesItsFileAndEnds) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   second.setProcessEnvironment(environment);
-  second.start(ZEB_PROGRAM_FILE, {QString::fromStdString(tower)});
+  // Given relative to its own folder: the running instance works in another one.
+  second.setWorkingDirectory(QString::fromStdString(FBox.Root()));
+  second.start(ZEB_PROGRAM_FILE,
+               {QString::fromStdString(std::filesystem::relative(tower, FBox.Root()).string())});
   ASSERT_TRUE(second.waitForFinished(30000)) << "the second instance ends by itself";
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
