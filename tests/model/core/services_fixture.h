@@ -23,6 +23,7 @@
 #include "base/file_utils.h"
 #include "geom/curve.h"
 #include "geom/polygon.h"
+#include "model/core/project_model_state.h"
 #include "model/core/shape_kinds.h"
 #include "takeoff_fixture.h"
 
@@ -112,6 +113,17 @@ inline std::shared_ptr<zeb::IZEBModel> ServiceModel(const std::vector<TFloorRow>
   model->SetState(zeb::TZEBState::Ready);
   return model;
 }
+
+// The model state of an open project: the current floor and the offset setting.
+class TModelState : public IMXTProjectModelState {
+ public:
+  std::int32_t GetCurElementTypeID() const override { return -1; }
+  std::shared_ptr<zeb::IZEBRecord> GetCurFloorRecord() const override { return Floor; }
+  TMXTOffsetSetting GetOffsetSetting() const override { return Offset; }
+  std::uint8_t GetSubLayer(std::int32_t) const override { return 0; }
+  std::shared_ptr<zeb::IZEBRecord> Floor;
+  TMXTOffsetSetting Offset;
+};
 
 // ---- shapes ----
 
@@ -241,7 +253,8 @@ class TElements {
  public:
   explicit TElements(std::shared_ptr<zeb::IZEBModel> model) : FModel(std::move(model)) {}
 
-  TServiceEDO& Add(TElementSpec spec) {
+  template <class T = TServiceEDO>
+  T& Add(TElementSpec spec) {
     auto element = AddRow(*FModel->FindTable("Business", "Element"),
                           {{"ID", spec.ID},
                            {"ElementTypeID", spec.Type},
@@ -255,14 +268,15 @@ class TElements {
                           {"OtherInfo", 0},
                           {"TopElev", spec.TopElev},
                           {"SectionHeight", spec.SectionHeight}});
-    auto edo = std::make_unique<TServiceEDO>();
+    auto edo = std::make_unique<T>();
     edo->Create(
         spec.Parent,
         spec.Shape ? std::move(spec.Shape)
                    : std::make_unique<TTestPointShape>(geom::THVNVector2d(0, 0), 100, 100, 0, 3000),
         std::make_shared<TMXTZEBEDOPropValues>(edoRow, element));
+    T& result = *edo;
     FItems.push_back(std::move(edo));
-    return *FItems.back();
+    return result;
   }
   const std::shared_ptr<zeb::IZEBModel>& Model() const { return FModel; }
 

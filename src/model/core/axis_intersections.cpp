@@ -1,0 +1,272 @@
+#include "model/core/axis_intersections.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geom/intersect.h"
+#include "geom/plane_common.h"
+
+namespace mxt {
+
+using geom::Hvncommon2d;
+using geom::THVNVector2d;
+
+namespace {
+constexpr double kTol = geom::kTolerance;
+}  // namespace
+
+// ---- quadtree ----
+
+TMXTAxisIntsTree::~TMXTAxisIntsTree() {
+  Clear();
+}
+
+void TMXTAxisIntsTree::Clear() {
+  // Iteratively: a tree fed in sorted order can be as deep as it has nodes.
+  std::vector<std::unique_ptr<TNode>> pending;
+  if (FRoot) pending.push_back(std::move(FRoot));
+  while (!pending.empty()) {
+    std::unique_ptr<TNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : node->Children)
+      if (child) pending.push_back(std::move(child));
+  }
+}
+
+int TMXTAxisIntsTree::NodeCount() const {
+  int count = 0;
+  std::vector<const TNode*> pending;
+  if (FRoot) pending.push_back(FRoot.get());
+  while (!pending.empty()) {
+    const TNode* node = pending.back();
+    pending.pop_back();
+    ++count;
+    for (const auto& child : node->Children)
+      if (child) pending.push_back(child.get());
+  }
+  return count;
+}
+
+int TMXTAxisIntsTree::QuadrantOf(const THVNVector2d& p, const THVNVector2d& n) {
+  const int cx = Hvncommon2d::CompareValue(p.X, n.X, kTol);
+  const int cy = Hvncommon2d::CompareValue(p.Y, n.Y, kTol);
+  if (cx > 0) return cy > 0 ? 3 : cy < 0 ? 2 : 6;
+  if (cx < 0) return cy > 0 ? 4 : cy < 0 ? 1 : 8;
+  return cy > 0 ? 7 : cy < 0 ? 5 : 0;
+}
+
+namespace {
+// The child a quadrant code descends to (-1 for the node's own point).
+constexpr int kChildOfCode[9] = {-1, 0, 1, 2, 3, 0, 1, 3, 0};
+}  // namespace
+
+void TMXTAxisIntsTree::Add(const TMXTAxisInt* intersection) {
+  if (!intersection || intersection->AxisInfo1.GetName().empty() ||
+      intersection->AxisInfo2.GetName().empty())
+    return;
+  const THVNVector2d& p = intersection->Point;
+  std::unique_ptr<TNode>* slot = &FRoot;
+  while (*slot) {
+    const int child = kChildOfCode[QuadrantOf(p, (*slot)->Point)];
+    if (child < 0) return;
+    slot = &(*slot)->Children[child];
+  }
+  *slot = std::make_unique<TNode>();
+  (*slot)->Point = p;
+  (*slot)->AxisInt = intersection;
+}
+
+const TMXTAxisInt* TMXTAxisIntsTree::FindNearest(const THVNVector2d& p) const {
+  // Children to visit per quadrant code: when the query is far from the node in both
+  // directions, and otherwise.
+  static const std::vector<int> kFar[9] = {{}, {0}, {1}, {2}, {3}, {0, 1}, {1, 2}, {2, 3}, {3, 0}};
+  static const std::vector<int> kNear[9] = {{},     {0, 1, 3}, {0, 1, 2}, {1, 2, 3}, {2, 3, 0},
+                                            {0, 1}, {1, 2},    {2, 3},    {3, 0}};
+  double best = 2147483647.0;
+  const TMXTAxisInt* candidate = nullptr;
+  // Depth first in the visiting order: children pushed in reverse.
+  std::vector<const TNode*> pending;
+  if (FRoot) pending.push_back(FRoot.get());
+  while (!pending.empty()) {
+    const TNode* n = pending.back();
+    pending.pop_back();
+    const double dx = std::fabs(p.X - n->Point.X);
+    const double dy = std::fabs(p.Y - n->Point.Y);
+    if (!(dx > best) && !(dy > best)) {
+      const double d = p.DistanceTo(n->Point);
+      if (d < best) {
+        best = d;
+        candidate = n->AxisInt;
+        if (d == 0) break;
+      }
+    }
+    const int code = QuadrantOf(p, n->Point);
+    const auto& order = dx > best && dy > best ? kFar[code] : kNear[code];
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if (const TNode* child = n->Children[*it].get()) pending.push_back(child);
+  }
+  return candidate;
+}
+
+// ---- list ----
+
+void TMXTAxisInts::Add(std::unique_ptr<TMXTAxisInt> intersection) {
+  if (!intersection) return;
+  FItems.push_back(std::move(intersection));
+  FTree.Add(FItems.back().get());
+}
+
+void TMXTAxisInts::Clear() {
+  FTree.Clear();
+  FItems.clear();
+}
+
+// ---- calculator ----
+
+double MXTAxisInts::RadiusOf(const geom::THVNCustomLine2d* first,
+                             const geom::THVNCustomLine2d* second) {
+  for (const geom::THVNCustomLine2d* curve : {first, second}) {
+    if (!curve || !curve->IsArc()) continue;
+    const double radius = static_cast<const geom::THVNArc2d*>(curve)->Radius();
+    if (!Hvncommon2d::SameValue(radius, 0, 0.001)) return radius;
+  }
+  return 0;
+}
+
+TAxisIntsCalculator::TAxisIntsCalculator(const TAxisGridEDOContainer& grids, TMXTAxisInts& result,
+                                         const TAssisAxisContainer* auxAxes)
+    : FGrids(grids), FAuxAxes(auxAxes), FResult(result) {
+  FResult.Clear();
+}
+
+bool TAxisIntsCalculator::IsComplete(const IMXTAxisGridEDO& grid) {
+  return grid.GetAxisCount() == grid.GetBoundAxisCount();
+}
+
+const geom::THVNCustomLine2d* TAxisIntsCalculator::CurveOf(const IMXTCustomAxis& axis) {
+  auto found = FCurveCache.find(&axis);
+  if (found != FCurveCache.end()) return found->second.get();
+  return (FCurveCache[&axis] = axis.NewIntersectionCurve()).get();
+}
+
+void TAxisIntsCalculator::Calculate() {
+  // The intersection curves live for one calculation, also when it fails.
+  struct TCacheGuard {
+    decltype(FCurveCache)& Cache;
+    ~TCacheGuard() { Cache.clear(); }
+  } guard{FCurveCache};
+  for (int i = 0; i < FGrids.GetCount(); ++i) CalcGrid(*FGrids.GetItem(i));
+  if (FAuxAxes)
+    for (int i = 0; i < FAuxAxes->GetCount(); ++i)
+      for (int j = 0; j < i; ++j) CalcAuxPair(*FAuxAxes->GetItem(i), *FAuxAxes->GetItem(j));
+}
+
+void TAxisIntsCalculator::CalcGrid(IMXTAxisGridEDO& grid) {
+  if (!IsComplete(grid)) return;
+  for (int h = 0; h < FGrids.GetCount(); ++h) {
+    IMXTAxisGridEDO& other = *FGrids.GetItem(h);
+    if (!IsComplete(other)) continue;
+    if (&other == &grid) {
+      CalcWithinGrid(grid);
+      break;
+    }
+    const std::int32_t owner = std::min(other.GetEDOID(), grid.GetEDOID());
+    for (int a = 0; a < other.GetAxisCount(); ++a)
+      if (IMXTCustomAxis* axis = other.GetAxis(a)) CalcAxisWithGrid(grid, *axis, owner);
+  }
+  if (FAuxAxes)
+    for (int i = 0; i < FAuxAxes->GetCount(); ++i)
+      CalcAxisWithGrid(grid, *FAuxAxes->GetItem(i), grid.GetEDOID());
+}
+
+void TAxisIntsCalculator::AddInt(IMXTCustomAxis& first, IMXTCustomAxis& second,
+                                 const THVNVector2d& point, std::int32_t owner, double angle) {
+  auto intersection = std::make_unique<TMXTAxisInt>();
+  intersection->OwnerID = owner;
+  intersection->AxisInfo1 = {&first, first.GetDisplayCurve()};
+  intersection->AxisInfo2 = {&second, second.GetDisplayCurve()};
+  intersection->Point = point;
+  intersection->Angle = angle;
+  intersection->Radius =
+      MXTAxisInts::RadiusOf(intersection->AxisInfo1.Curve, intersection->AxisInfo2.Curve);
+  FResult.Add(std::move(intersection));
+}
+
+namespace {
+
+bool IsStraight(const geom::THVNCustomLine2d* curve) {
+  return curve && !curve->IsArc();
+}
+
+// The points where two curves meet: one or two; none for no point or an overlap.
+int Meet(const geom::THVNCustomLine2d* a, const geom::THVNCustomLine2d* b, THVNVector2d& p1,
+         THVNVector2d& p2) {
+  if (!a || !b) return 0;
+  switch (geom::THVNIntersectFunc2d::Intersect(*a, *b, kTol, p1, p2)) {
+    case geom::TIntersectResult::OnePoint:
+      return 1;
+    case geom::TIntersectResult::TwoPoints:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void TAxisIntsCalculator::CalcWithinGrid(IMXTAxisGridEDO& grid) {
+  if (grid.IsDeleted()) return;
+  const int n = grid.GetAxisCount();
+  for (int i = 0; i < n; ++i) {
+    IMXTCustomAxis* ai = grid.GetAxis(i);
+    if (!ai || !ai->TakesPartInIntersections()) continue;
+    for (int j = n - 1; j > i; --j) {
+      IMXTCustomAxis* aj = grid.GetAxis(j);
+      if (!aj || !aj->TakesPartInIntersections()) continue;
+      THVNVector2d p1, p2;
+      // Two axes of one grid meeting twice (arcs) name no position.
+      if (Meet(CurveOf(*aj), CurveOf(*ai), p1, p2) != 1) continue;
+      double angle = 0;
+      if (grid.GetGridKind() != 1) {
+        angle = grid.GetNormalizedRotation();
+      } else if (IsStraight(aj->GetDisplayCurve())) {
+        angle = aj->GetDisplayCurve()->Angle();
+      } else if (IsStraight(ai->GetDisplayCurve())) {
+        angle = ai->GetDisplayCurve()->Angle();
+      }
+      AddInt(*aj, *ai, p1, grid.GetEDOID(), angle);
+    }
+  }
+}
+
+void TAxisIntsCalculator::CalcAxisWithGrid(IMXTAxisGridEDO& grid, IMXTCustomAxis& axis,
+                                           std::int32_t owner) {
+  if (!axis.TakesPartInIntersections()) return;
+  for (int k = 0; k < grid.GetAxisCount(); ++k) {
+    IMXTCustomAxis* ak = grid.GetAxis(k);
+    if (!ak || !ak->TakesPartInIntersections()) continue;
+    THVNVector2d p1, p2;
+    const int count = Meet(CurveOf(axis), CurveOf(*ak), p1, p2);
+    if (count == 0) continue;
+    double angle = 0;
+    if (grid.GetGridKind() != 1) {
+      angle = grid.GetNormalizedRotation();
+    } else if (IMXTAxisGridEDO* owning = axis.GetOwnerGrid()) {
+      angle = owning->GetGridKind() != 1 ? owning->GetNormalizedRotation() : 0;
+    } else if (IsStraight(ak->GetDisplayCurve())) {
+      angle = ak->GetDisplayCurve()->Angle();
+    }
+    AddInt(*ak, axis, p1, owner, angle);
+    if (count == 2) AddInt(*ak, axis, p2, owner, angle);
+  }
+}
+
+void TAxisIntsCalculator::CalcAuxPair(IMXTCustomAxis& later, IMXTCustomAxis& earlier) {
+  if (!earlier.TakesPartInIntersections() || !later.TakesPartInIntersections()) return;
+  THVNVector2d p1, p2;
+  const int count = Meet(CurveOf(earlier), CurveOf(later), p1, p2);
+  if (count >= 1) AddInt(later, earlier, p1, TMXTAxisInt::kNoOwner, 0);
+  if (count == 2) AddInt(later, earlier, p2, TMXTAxisInt::kNoOwner, 0);
+}
+
+}  // namespace mxt
