@@ -243,6 +243,11 @@ void TXmlDocument::Parse(std::string_view text, const std::string& source) {
       throw EXmlError("XML parse error " + source + "at " +
                       PositionText(text, child.offset_debug()) + ": a second root element");
     }
+    if (child.type() == pugi::node_declaration && child != document->first_child()) {
+      throw EXmlError("XML parse error " + source + "at " +
+                      PositionText(text, child.offset_debug()) +
+                      ": the XML declaration is allowed only at the start");
+    }
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
       const std::string_view value = child.value();
       if (child.type() == pugi::node_cdata ||

@@ -130,7 +130,7 @@ TEST(Xml, ParseErrorsNameTheLine) {
   EXPECT_THROW(doc.LoadFromFile("/nonexistent/file.xml"), EXmlError);
 }
 
-TEST(Xml, TextOutsideTheRootElementIsRefusedNotDropped) {
+TEST(Xml, OnlyBlanksCommentsAndALeadingDeclarationMayStandOutsideTheRoot) {
   const struct {
     const char* text;
     const char* where;
@@ -139,6 +139,8 @@ TEST(Xml, TextOutsideTheRootElementIsRefusedNotDropped) {
       {"<a>\n</a>tail", "line 2"},
       {"<![CDATA[x]]>\n<a/>", "line 1"},
       {"<?xml version=\"1.0\"?>\n<a/>\n<![CDATA[<raw>]]>", "line 3"},
+      {"<a/>\n<?xml version=\"1.0\"?>", "line 2"},
+      {"<!-- c -->\n<?xml version=\"1.0\"?><a/>", "line 2"},
   };
   for (const auto& c : refused) {
     TXmlDocument doc;
