@@ -1,6 +1,7 @@
 #include "model/core/element_draw_obj.h"
 
 #include <array>
+#include <cstdio>
 #include <mutex>
 
 #include "base/format.h"
@@ -11,11 +12,14 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "geom/intersect.h"
+#include "geom/offset.h"
 #include "geom/polygon.h"
+#include "geom/position.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_db_utils.h"
+#include "model/core/shape_kinds.h"
 #include "platform/zeb_classes.h"
 
 namespace mxt {
@@ -530,7 +534,10 @@ void TMXTElementDrawObj::SetBoxDirty(bool value) {
 void TMXTElementDrawObj::CalcBox() {
   if (!FShape) return;
   const geom::THVNMultiPolygon2d* outline = FShape->GetOutline();
-  if (outline && outline->GetCount() >= 1) FBox = FShape->GetBox3d(*outline);
+  if (!outline || outline->GetCount() < 1) return;
+  // A shape without vertices answers an unset box: the element keeps the box it had.
+  const TMXTBox3d box = FShape->GetBox3d(*outline);
+  if (!box.IsUnset()) FBox = box;
 }
 
 TMXTBox3d TMXTElementDrawObj::GetBox() {
@@ -614,8 +621,88 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTElementDrawObj::GetAuxOutline(int&
 
 // ---- texts ----
 
+namespace {
+
+// Where a wall-hosted element sits on its host: its insertion point, or a line shape's start.
+bool AnchorOf(const TMXTShape* shape, geom::THVNVector2d& point) {
+  if (const auto* p = MXTShapeKinds::AsPointShape(shape)) {
+    point = p->GetInsertPoint2d();
+    return true;
+  }
+  if (const auto* l = MXTShapeKinds::AsLineShape(shape); l && l->GetLine()) {
+    point = l->GetLine()->StartPt();
+    return true;
+  }
+  return false;
+}
+
+const geom::THVNCustomLine2d* LineOf(const TMXTElementDrawObj* edo) {
+  const auto* line = edo ? MXTShapeKinds::AsLineShape(edo->GetShape()) : nullptr;
+  return line ? line->GetLine() : nullptr;
+}
+
+}  // namespace
+
 std::string TMXTElementDrawObj::GetDescriptionText() const {
-  return FShape ? FShape->GetDescription() : std::string();
+  std::string text = FShape ? FShape->GetDescription() : std::string();
+  const TMXTElementDrawObj* parent = GetParentEDO();
+  if (FRefKind != erk::Attached || !parent) return text;
+  const int type = GetElementTypeID();
+  const bool pier = type == 3 || type == 13;
+  const bool opening = type >= 4 && type <= 12;
+  const bool sided = type == 36 || type == 37 || type == 38 || type == 68;
+  if (!pier && !opening && !sided) return text;
+
+  text = base::Format("构件名称：%s\r\n", {GetName()});
+  if (pier || sided) {
+    geom::THVNVector2d anchor;
+    const geom::THVNCustomLine2d* wall = LineOf(parent);
+    if (wall && AnchorOf(FShape.get(), anchor)) {
+      const auto side = geom::THVNPositionFunc2d::PointSegSide(anchor, *wall, geom::kTolerance);
+      text += base::Format("方向：%s\r\n", {static_cast<int>(side) <= 1 ? "墙的左边" : "墙的右边"});
+    }
+  }
+  if (pier || opening) {
+    // An element hosted by a point-placed parent measures from the parent's own host wall.
+    const auto* parentPoint = MXTShapeKinds::AsPointShape(parent->GetShape());
+    const auto* ownPoint = MXTShapeKinds::AsPointShape(FShape.get());
+    const geom::THVNCustomLine2d* wall =
+        parentPoint ? LineOf(parent->GetParentEDO()) : LineOf(parent);
+    const IMXTPointShape* placed = parentPoint ? parentPoint : ownPoint;
+    if (wall && placed) {
+      const double distance = wall->StartPt().DistanceTo(placed->GetInsertPoint2d());
+      char number[64];
+      std::snprintf(number, sizeof number, "%.2f", distance);
+      text += std::string("中心点距墙起点距离: ") + number + "\r\n";
+    }
+  }
+  return text;
+}
+
+std::unique_ptr<geom::THVNMultiPolygon2d> TMXTElementDrawObj::GetOffsetOutline() const {
+  auto outline = GetOutline2d();
+  if (!HasBrickMold()) return outline;
+  auto result = std::make_unique<geom::THVNMultiPolygon2d>();
+  for (int i = 0; i < outline->GetCount(); ++i) {
+    const geom::THVNPolygon2d& source = outline->GetItems(i);
+    const bool sourceIsHole = outline->IsHoleAt(i);
+    // The mould is drawn at a fixed 100 mm whatever its thickness.
+    const std::vector<double> distances(static_cast<std::size_t>(source.Count()), 100.0);
+    geom::THVNPolygon2d grown;
+    std::vector<int> edgeMap;
+    const bool ok = geom::THVNOffsetFunc2d::Offset(source, distances, grown, edgeMap);
+    if (!ok || grown.IsEmpty()) continue;  // nothing to append, hole or not
+    const bool hole = grown.IsClockwise();
+    if ((i == 0 && hole) || (i > 0 && !hole && sourceIsHole)) grown.Reverse();
+    result->Add(grown);
+  }
+  return result;
+}
+
+geom::TPolyPosition TMXTElementDrawObj::PositionTo(const TMXTElementDrawObj& other) const {
+  const auto own = GetOutline2d();
+  const auto others = other.GetOutline2d();
+  return geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*own, *others, geom::kTolerance);
 }
 
 std::string TMXTElementDrawObj::GetHintText() const {

@@ -38,6 +38,7 @@
 #include <string>
 
 #include "base/hash.h"
+#include "geom/plane_codes.h"
 #include "geom/polygon.h"
 #include "model/core/box3d.h"
 #include "model/core/element_types.h"
@@ -161,6 +162,11 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   virtual std::unique_ptr<geom::THVNMultiPolygon2d> GetCalcOutline2d() const {  // 18
     return GetOutline2d();
   }
+  // The outline, with a brick mould grown outward by 100 mm at every edge (holes whose
+  // offset vanishes are dropped); a new multipolygon the caller owns.
+  std::unique_ptr<geom::THVNMultiPolygon2d> GetOffsetOutline() const;
+  // The position code of the own outline against the other EDO's outline.
+  geom::TPolyPosition PositionTo(const TMXTElementDrawObj& other) const;
   virtual bool IsCastInPlace() const;                           // 19
   virtual void SetFloor(std::int32_t floorID);                  // 20
   virtual void SetFrameMode(bool value);                        // 21
