@@ -102,16 +102,49 @@ void TPropExprParserManager::Evaluate(const std::string& text, double& value) {
     value = number * 1000;
     return;
   }
-  zeb::IXIRParser& parser = GetEvalParser(text);
+  // A name's value may need the elevations of other elements, evaluated through this manager
+  // meanwhile: every name is asked for this evaluation's element and point, and a text that is
+  // being evaluated already gets a parser of its own.
+  const bool nested = FEvaluating.contains(text);
+  std::shared_ptr<zeb::IXIRParser> own;
+  zeb::IXIRParser* parser = nullptr;
+  if (nested) {
+    TParsers single;
+    parser = &Compile(single, text, [this](zeb::IXIRIdentifierNode& node, int& dataType) {
+      if (FTypeCallback) FTypeCallback(node, dataType);
+    });
+    own = single.begin()->second;
+  } else {
+    parser = &GetEvalParser(text);
+  }
   if (FCheckBeforeEvaluate && !CheckNames(text)) return;
+  TMXTElementDrawObj* const edo = FCurrentEDO;
+  const geom::THVNVector2d point = FPoint;
+  struct TScope {
+    TPropExprParserManager& Manager;
+    const std::string& Text;
+    bool Nested;
+    zeb::IXIRParser& Parser;
+    TMXTElementDrawObj* EDO;
+    geom::THVNVector2d Point;
+    ~TScope() {
+      Parser.SetValueCallback(nullptr);
+      if (!Nested) Manager.FEvaluating.erase(Text);
+      Manager.FCurrentEDO = EDO;
+      Manager.FPoint = Point;
+    }
+  } scope{*this, text, nested, *parser, edo, point};
+  if (!nested) FEvaluating.insert(text);
   std::string unset;
-  parser.SetValueCallback([this, &unset](zeb::IXIRIdentifierNode& node, zeb::IXIRData& data) {
-    if (FValueCallback) FValueCallback(node, data);
-    if (data.GetIsNull() && unset.empty()) unset = node.Name();
-  });
-  parser.Evaluate();
-  parser.SetValueCallback(nullptr);
-  auto result = parser.Result();
+  parser->SetValueCallback(
+      [this, &unset, edo, point](zeb::IXIRIdentifierNode& node, zeb::IXIRData& data) {
+        FCurrentEDO = edo;
+        FPoint = point;
+        if (FValueCallback) FValueCallback(node, data);
+        if (data.GetIsNull() && unset.empty()) unset = node.Name();
+      });
+  parser->Evaluate();
+  auto result = parser->Result();
   // The engine reads a missing value as null, which arithmetic passes on; an elevation of 0
   // would silently misplace the element.
   if (!unset.empty() || !result || result->GetIsNull())

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/xir.h"
@@ -95,6 +96,8 @@ class TPropExprParserManager : public IPropExprParserManager {
   std::vector<std::string> FNames;
   bool FNameCheckResult = false;
   std::shared_ptr<zeb::IXIREngine> FEngine;
+  // Texts being evaluated (an evaluation may evaluate others meanwhile).
+  std::unordered_set<std::string> FEvaluating;
 };
 
 namespace MXTPropExprParser {

@@ -111,5 +111,30 @@ TEST_F(ParserManagerTest, NameChecksLookAtEveryName) {
   EXPECT_FALSE(Manager.IsKnownName("层底标高 "));
 }
 
+// The value of a name may come from another element's elevation, evaluated through the same
+// manager meanwhile, even with the same text: the outer evaluation keeps its element and point.
+TEST_F(ParserManagerTest, NestedEvaluationsKeepTheirOwnElementAndPoint) {
+  std::vector<int> depths;
+  Manager.SetValueCallback([&](zeb::IXIRIdentifierNode& node, zeb::IXIRData& value) {
+    const int depth = static_cast<int>(Manager.GetPoint().X);
+    depths.push_back(depth);
+    if (node.Name() == "下层" && depth < 2) {
+      Manager.SetPoint({depth + 1.0, 0});
+      double below = 0;
+      Manager.Evaluate("下层+下层", below);  // the same text, one level down
+      value.SetAsFloat(below / 1000 + 1);
+    } else {
+      value.SetAsFloat(1);
+    }
+  });
+  Manager.SetPoint({0, 0});
+  double value = 0;
+  Manager.Evaluate("下层+下层", value);
+  // Level 2 gives 1 + 1; level 1 gives 2 x (2 + 1); level 0 gives 2 x (6 + 1).
+  EXPECT_EQ(value, 14000);
+  EXPECT_EQ(Manager.GetPoint().X, 0);
+  EXPECT_EQ(depths, (std::vector<int>{0, 1, 2, 2, 1, 2, 2, 0, 1, 2, 2, 1, 2, 2}));
+}
+
 }  // namespace
 }  // namespace mxt::test
