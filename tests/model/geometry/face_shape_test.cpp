@@ -164,6 +164,26 @@ TEST_F(FaceShapeTest, TopBottomAndBoxForEachElevationModel) {
   }
 }
 
+TEST_F(FaceShapeTest, SlopedTopOverAnArcRisesToTheArcsSteepestPoint) {
+  // A half disc over the diameter (0,0)-(4000,0), rising 0.5 to the left of the diameter:
+  // the vertices stand at 3000, the top of the arc at 3000 + 0.5 * 2000.
+  auto outline = std::make_unique<THVNMultiPolygon2d>();
+  THVNPolygon2d halfDisc;
+  halfDisc.AddArcPoint({4000, 0}, geom::THVNArcType::CCW, 2000);
+  halfDisc.AddLinePoint({0, 0});
+  outline->Add(halfDisc);
+  auto face = Face(0);
+  face->SetOutline(std::move(outline));
+  face->SetElevKind(3);
+  auto& model = static_cast<TMXTEdgeElevInfo&>(face->GetFaceElevInfo());
+  model.SetEdgeIndex(1);
+  model.SetSlope(0.5);
+  model.SetElev(3000);
+  EXPECT_NEAR(face->GetTopElev(), 4000, 1e-6);
+  EXPECT_NEAR(face->GetBox3d(face->Outline()).MaxZ, 4000, 1e-6);
+  EXPECT_NEAR(face->GetBox3d(face->Outline()).MinZ, 2880, 1e-6);
+}
+
 TEST_F(FaceShapeTest, FlatnessOfEachModelAndEmptyOutlines) {
   // Each kind made level by its own parameter.
   for (int kind = 1; kind <= 6; ++kind) {
