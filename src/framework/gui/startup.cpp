@@ -30,6 +30,7 @@
 #include "framework/gui/splash_form.h"
 #include "framework/gui/ui_service.h"
 #include "framework/gui/unique_instance.h"
+#include "platform/log_engine.h"
 #include "framework/sys_model_manager.h"
 
 namespace orva::KVT {
@@ -239,6 +240,9 @@ int Run(int argc, char** argv) {
   TORVAApplication app(argc, argv);
   QApplication::setApplicationName(ToQ(title));
   base::SetDialogService(std::make_shared<TORVAQtDialogService>());
+  // The log front comes first, so that every later unit (the engine among them) finds the
+  // log engine, or the null one when its library is not beside the program.
+  zeb::Log4DEngineUtils::Initialize();
   // Dates and times are written "yyyy-mm-dd" and "hh:mm:ss" throughout (base's formats).
   CreateAppInfo();
   std::vector<std::string> args(argv, argv + argc);
@@ -248,6 +252,7 @@ int Run(int argc, char** argv) {
   ORVAUniqueAppInstance::SetBringForward(&BringForward);
   if (!ORVAUniqueAppInstance::CheckUniqueInstance(title, &OnSecondInstance, commandLine)) {
     ReleaseAppInfo();
+    zeb::Log4DEngineUtils::Finalize();
     return 0;
   }
   int code = 0;
@@ -265,6 +270,7 @@ int Run(int argc, char** argv) {
   ReleaseAppInfo();
   ORVAUniqueAppInstance::ReleaseUniqueInstance();
   ReleaseMainForms();
+  zeb::Log4DEngineUtils::Finalize();
   base::SetDialogService(nullptr);
   if (failure) {
     try {
