@@ -52,10 +52,26 @@ std::unique_ptr<TMXTShape> TFaceShapeFactory::CreateShape(
 }
 
 namespace MXTShape {
+namespace {
+
+// Parametric slabs store their outline as a plain face record under their own class name.
+class TParamSlabShapeFactory : public TAbstractShapeFactory {
+ public:
+  std::unique_ptr<TMXTShape> CreateShape(
+      const std::shared_ptr<IPropValues>& propValues) const override {
+    auto shape = std::make_unique<TMXTFaceShape>();
+    shape->SetPropValues(propValues);
+    return shape;
+  }
+};
+
+}  // namespace
+
 void RegisterFaceShapeFactories() {
   auto factory = std::make_shared<TFaceShapeFactory>();
   RegisterShapeFactory("TMXTFaceShape", factory);
   RegisterShapeFactory("TMXTRoofFaceShape", factory);
+  RegisterShapeFactory("TMXTParamSlabShape", std::make_shared<TParamSlabShapeFactory>());
 }
 }  // namespace MXTShape
 

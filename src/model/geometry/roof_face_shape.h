@@ -44,7 +44,8 @@ class TFaceShapeFactory : public TAbstractShapeFactory {
 };
 
 namespace MXTShape {
-// Registers TFaceShapeFactory for "TMXTFaceShape" and "TMXTRoofFaceShape".
+// Registers TFaceShapeFactory for "TMXTFaceShape" and "TMXTRoofFaceShape", and a plain face
+// shape for "TMXTParamSlabShape".
 void RegisterFaceShapeFactories();
 }  // namespace MXTShape
 

@@ -14,8 +14,11 @@
 #include "engine/record.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/prop_values_intf.h"
+#include "model/geometry/fixed3d_shape.h"
 #include "model/geometry/line_shape.h"
+#include "model/geometry/param_wall_shape.h"
 #include "model/geometry/point_shape.h"
+#include "model/geometry/roof_face_shape.h"
 #include "model/geometry/shape_common.h"
 
 namespace mxt {
@@ -84,6 +87,10 @@ void RegisterShapeFactory(std::string_view className,
 void RegisterShapeFactories() {
   RegisterShapeFactory("TMXTPointShape", std::make_shared<TPointShapeFactory>());
   RegisterShapeFactory("TMXTLineShape", std::make_shared<TLineShapeFactory>());
+  RegisterFaceShapeFactories();
+  // Replaces the plain line factory: walls of a parametric element get the parametric wall.
+  RegisterParamWallShapeFactories();
+  RegisterFixed3DShapeFactories();
 }
 
 std::unique_ptr<TMXTShape> ParseShape(std::string_view bytes,

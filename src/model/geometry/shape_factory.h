@@ -66,7 +66,8 @@ namespace MXTShape {
 
 void RegisterShapeFactory(std::string_view className,
                           std::shared_ptr<const TAbstractShapeFactory> factory);
-// The names of the shapes built here: "TMXTPointShape" and "TMXTLineShape".
+// Every shape class of the element model: point and line shapes, face and roof faces,
+// parametric slabs (read as faces), parametric walls and the fixed-3D beddings.
 void RegisterShapeFactories();
 // ReadShape over a blob's bytes.
 std::unique_ptr<TMXTShape> ParseShape(std::string_view bytes,

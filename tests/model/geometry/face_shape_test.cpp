@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -47,8 +49,7 @@ std::unique_ptr<THVNMultiPolygon2d> Rect(double x1, double y1, double x2, double
 class FaceShapeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterShapeClasses();
-    MXTShape::RegisterFaceShapeFactories();
+    test::RegisterShapeClasses();  // the start-up registration covers the face classes
     FValues = std::make_shared<TRecordingPropValues>();
     FValues->Floats = {{"TopElev", 3000}, {"Thickness", 120}};
     FValues->Integers = {{"ElementTypeID", 33}};
@@ -372,6 +373,21 @@ TEST_F(FaceShapeTest, HandWrittenRecordReadsAndWritesBackByteForByte) {
   const std::string bytes = record.Bytes();
   for (std::size_t n = 0; n < bytes.size(); ++n)
     EXPECT_THROW(Parse(bytes.substr(0, n)), base::EReadError) << n << " bytes";
+}
+
+TEST_F(FaceShapeTest, ParametricSlabRecordsReadAsPlainFaces) {
+  FValues->Integers["ElementTypeID"] = 67;  // even where a face factory would pick a roof
+  TRecord record;
+  record.Name("TMXTParamSlabShape")
+      .U32(0xDCBA0001)
+      .Polygon({{0, 0}, {6000, 0}, {0, 4000}})
+      .Name("TMXTPlaneElevInfo")
+      .F64(3000)
+      .I32(0);
+  auto shape = Parse(record.Bytes());
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(typeid(*shape), typeid(TMXTFaceShape));
+  EXPECT_DOUBLE_EQ(dynamic_cast<TMXTFaceShape&>(*shape).Outline().Area(), 12e6);
 }
 
 TEST_F(FaceShapeTest, SurplusEntriesAreReadThroughBeforeTheRoofTail) {
