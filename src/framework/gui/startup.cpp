@@ -32,6 +32,7 @@
 #include "framework/gui/unique_instance.h"
 #include "platform/log_engine.h"
 #include "framework/sys_model_manager.h"
+#include "framework/test_host.h"
 
 namespace orva::KVT {
 
@@ -234,6 +235,14 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr,
                  "tavelorix-kvt: no display is available (DISPLAY is not set); start it from a "
                  "desktop session or under xvfb-run\n");
+    return 1;
+  }
+  // The test-automation host comes before anything else and goes after everything.
+  std::unique_ptr<TNFBEngineHost> testHost;
+  try {
+    testHost = std::make_unique<TNFBEngineHost>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavelorix-kvt: %s\n", e.what());
     return 1;
   }
   const std::string title = ORVAAppInfo::kTitle;

@@ -1,0 +1,144 @@
+#include "framework/test_host.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/file_utils.h"
+#include "base/format.h"
+
+namespace orva {
+
+namespace {
+
+void PutU32(unsigned char* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void PutU64(unsigned char* at, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+std::uint64_t GetU64(const unsigned char* at) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | at[i];
+  return value;
+}
+
+std::uint64_t ProgramBase() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&NFBEngineHostResolveSymbol), &info) == 0) return 0;
+  return reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+}
+
+std::string ModuleFileOf(std::uint64_t base) {
+  Dl_info info{};
+  if (base == 0 || ::dladdr(reinterpret_cast<void*>(base), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return {};
+  }
+  return info.dli_fname;
+}
+
+std::string EnginePath(const std::string& folder) {
+  return base::IncludeTrailingPathDelimiter(folder) + kNFBEngineLibrary;
+}
+
+}  // namespace
+
+TNFBEngineHost::TNFBEngineHost(const std::string& programFolder)
+    : FFolder(programFolder.empty() ? base::GetExePath() : programFolder),
+      FName(SectionName(static_cast<long>(::getpid()))) {
+  Publish();
+  LoadEngine();
+}
+
+TNFBEngineHost::~TNFBEngineHost() {
+  UnloadEngine();
+  if (FMapping >= 0) {
+    ::close(FMapping);
+    ::shm_unlink(FName.c_str());
+  }
+}
+
+std::string TNFBEngineHost::SectionName(long processId) {
+  return kNFBSectionPrefix + std::to_string(processId);
+}
+
+void TNFBEngineHost::Publish() {
+  const int existing = ::shm_open(FName.c_str(), O_RDONLY, 0);
+  if (existing >= 0) {
+    std::uint64_t base = 0;
+    void* view = ::mmap(nullptr, kNFBSectionSize, PROT_READ, MAP_SHARED, existing, 0);
+    if (view != MAP_FAILED) {
+      base = GetU64(static_cast<const unsigned char*>(view) + 4);
+      ::munmap(view, kNFBSectionSize);
+    }
+    ::close(existing);
+    throw ENFBException(base::Format(
+        kMsgNFBPublished, {static_cast<std::int64_t>(base), ModuleFileOf(base)}));
+  }
+  // Readable and writable by this user only: the block carries addresses of the process.
+  const int mapping = ::shm_open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (mapping < 0) throw ENFBException("NFB: " + std::string(std::strerror(errno)));
+  void* view = MAP_FAILED;
+  if (::ftruncate(mapping, kNFBSectionSize) == 0) {
+    view = ::mmap(nullptr, kNFBSectionSize, PROT_READ | PROT_WRITE, MAP_SHARED, mapping, 0);
+  }
+  if (view == MAP_FAILED) {
+    const std::string reason = std::strerror(errno);
+    ::close(mapping);
+    ::shm_unlink(FName.c_str());
+    throw ENFBException("NFB: " + reason);
+  }
+  auto* block = static_cast<unsigned char*>(view);
+  std::memset(block, 0, kNFBSectionSize);
+  PutU32(block, kNFBFilledLength);
+  PutU64(block + 4, ProgramBase());
+  PutU64(block + 12, reinterpret_cast<std::uintptr_t>(&NFBEngineHostResolveSymbol));
+  ::munmap(view, kNFBSectionSize);
+  FMapping = mapping;
+}
+
+bool TNFBEngineHost::IsEngineLoaded(const std::string& programFolder) {
+  void* handle = ::dlopen(EnginePath(programFolder).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  ::dlclose(handle);
+  return true;
+}
+
+void TNFBEngineHost::LoadEngine() {
+  if (IsEngineLoaded(FFolder)) return;
+  const std::string path = EnginePath(FFolder);
+  if (!base::FileExists(path)) return;
+  if (::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) {
+    std::fprintf(stderr, "NFBEngine not Exist!\n");
+  }
+}
+
+void TNFBEngineHost::UnloadEngine() {
+  const std::string path = EnginePath(FFolder);
+  // Every reference goes, however many loads took one; a library that cannot be unloaded
+  // stops the loop.
+  for (int i = 0; i < 1024; ++i) {
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr) return;
+    ::dlclose(handle);
+    ::dlclose(handle);
+  }
+}
+
+}  // namespace orva
+
+extern "C" void* NFBEngineHostResolveSymbol(const char* moduleName, const char* symbolName) {
+  if (moduleName == nullptr || symbolName == nullptr) return nullptr;
+  void* module = ::dlopen(moduleName, RTLD_LAZY | RTLD_NOLOAD);
+  if (module == nullptr) return nullptr;
+  void* address = ::dlsym(module, symbolName);
+  ::dlclose(module);
+  return address;
+}
