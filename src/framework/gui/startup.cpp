@@ -26,6 +26,7 @@
 #include "framework/gui/module_registry.h"
 #include "framework/gui/module_ui.h"
 #include "framework/gui/project_form_logic.h"
+#include "framework/gui/project_notepad.h"
 #include "framework/gui/qt_text.h"
 #include "framework/gui/splash_form.h"
 #include "framework/gui/ui_service.h"
@@ -116,6 +117,10 @@ void CreateMainForms() {
   GMainForm->SetCaption(ORVAAppInfo::Current()->GetTitle());
   // The comparison project takes this place once it exists.
   GMainForm->SetProjectClass(ORVAProjectClass<TORVABaseProject>());
+  GMainForm->OpenNotepad = [](IORVABaseProject& project, int kind) {
+    ORVAProjectNotepadLog::OpenNotepadOnDesktop(project, kind, GMainForm.data());
+  };
+  GMainForm->Logic().IsNotepadFileOpen = &ORVAProjectNotepadLog::IsNotepadFileOpen;
 }
 
 void ReleaseMainForms() {
