@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::size_t kMaxPadded = 4u << 20;
+// A block page no sound store has: the inserted entry cannot be mistaken for one of the file.
+constexpr std::int32_t kMarkerPage = 0x7FFFFFF0;
 
 // A file layer over the input bytes, refusing reads past its end as the disk would. Stores
 // reserve whole MiBs of zeros at their end; the input leaves them out and they are added back
@@ -74,10 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::int32_t low = -1000, high = 1000;
     tree.FindRange(&low, &high, true, false);
+    // A change the tree accepts must be seen at once: an insert found, a delete gone.
     const std::int32_t key = 7;
-    tree.Insert(&key, {1, 0});
-    tree.FindEqual(&key);
-    tree.Delete(&key, {1, 0});
+    const TBlockAddress marker{kMarkerPage, 12};
+    auto holds = [&] {
+      auto found = tree.FindEqual(&key);
+      for (std::int32_t i = 0; i < found->GetCount(); ++i)
+        if (found->GetItem(i).Value == marker) return true;
+      return false;
+    };
+    tree.Insert(&key, marker);
+    if (!holds()) fuzz::Fail("an inserted entry is not found");
+    if (tree.Count() != count + 1) fuzz::Fail("an insert did not add one to the count");
+    tree.Delete(&key, marker);
+    if (holds()) fuzz::Fail("a deleted entry is still found");
     const TBlockAddress block = blocks.AllocBlock(100);
     blocks.ReadBlock(block);
     blocks.FreeBlock(block);
