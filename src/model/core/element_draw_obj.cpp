@@ -71,7 +71,8 @@ TMXTElementDrawObj::~TMXTElementDrawObj() {
   if (FPropValues) {
     // A row outlives its EDO; it must not lead back to a freed object.
     auto row = FPropValues->GetEDORecord();
-    if (row && row->UserObject() == static_cast<void*>(this)) row->SetUserObject(nullptr);
+    if (row && !row->IsDeleted() && row->UserObject() == static_cast<void*>(this))
+      row->SetUserObject(nullptr);
   }
   FPropValues.reset();
   FShape.reset();

@@ -12,6 +12,7 @@
 #include "base/hash.h"
 #include "base/stream.h"
 #include "engine/record.h"
+#include "model/core/edo_dao.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/prop_values_intf.h"
 #include "model/geometry/fixed3d_shape.h"
@@ -91,6 +92,20 @@ void RegisterShapeFactories() {
   // Replaces the plain line factory: walls of a parametric element get the parametric wall.
   RegisterParamWallShapeFactories();
   RegisterFixed3DShapeFactories();
+  // The element loader reads shapes through these.
+  TMXTShapeHooks hooks;
+  hooks.Read = [](base::TStream& stream, std::shared_ptr<IPropValues> propValues) {
+    return TMXTShapeFactroy::ReadShape(stream, std::move(propValues));
+  };
+  hooks.InheritSection = [](TMXTShape& child, const TMXTShape& parent) {
+    auto* point = dynamic_cast<TMXTPointShape*>(&child);
+    const auto* parentPoint = dynamic_cast<const TMXTPointShape*>(&parent);
+    if (!point || !parentPoint) return false;
+    point->SetSectionPolygon(parentPoint->GetSection());
+    point->SetBasePoint(parentPoint->GetBasePoint());
+    return true;
+  };
+  MXTZEBLoadDAO::SetShapeHooks(std::move(hooks));
 }
 
 std::unique_ptr<TMXTShape> ParseShape(std::string_view bytes,

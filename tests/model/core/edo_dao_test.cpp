@@ -1,0 +1,235 @@
+#include "model/core/edo_dao.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/table.h"
+#include "engine/view.h"
+#include "model/core/edo_class_registry.h"
+#include "model/core/zeb_data_source.h"
+#include "takeoff_fixture.h"
+
+namespace mxt::test {
+namespace {
+
+// A display style with a fixed id.
+class TFixedStyle : public IMXTDisplayStyle {
+ public:
+  explicit TFixedStyle(std::int32_t id) : FID(id) {}
+  std::int32_t GetID() const override { return FID; }
+  void AddObserver(IMXTDisplayStyleObserver*) override {}
+  void RemoveObserver(IMXTDisplayStyleObserver*) override {}
+
+ private:
+  std::int32_t FID;
+};
+
+class EDODAOTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int type : {0, 4, 12, 51, 55, 78})
+      MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"),
+                                          type);
+    // A row with an empty GeoData has no shape; any other blob reads as a test shape.
+    MXTZEBLoadDAO::SetShapeHooks(
+        {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
+           if (stream.Size() == 0) return nullptr;
+           return std::make_unique<TTestShape>();
+         },
+         nullptr});
+    Model = TakeoffModel();
+    Source.Model = Model;
+    DAO = std::make_unique<TMXTZEBDAO>(Source);
+  }
+  void TearDown() override {
+    FreeAll();
+    MXTZEBLoadDAO::SetShapeHooks({});
+  }
+
+  // An element with its EDO row: id*10 is the EDOID.
+  TElementRows Add(int id, int type, int floor = 1, bool withShape = true) {
+    auto rows = AddElement(*Model, id, type, floor, "E" + std::to_string(id));
+    if (withShape) rows.EDO->SetValue("GeoData", base::Variant::FromBytes("shape"));
+    return rows;
+  }
+  TMXTElementDrawObj* EDOOf(const TElementRows& rows) {
+    return MXTElementDrawObj::EDOOfRecord(*rows.EDO);
+  }
+  void FreeAll() {
+    auto table = Model->FindTable("Business", "ElementDrawObj");
+    for (int i = 0; i < table->Count(); ++i) delete MXTElementDrawObj::EDOOfRecord(*table->Item(i));
+  }
+  std::vector<std::int32_t> FailedIDs() const {
+    std::vector<std::int32_t> ids;
+    for (const auto& f : DAO->GetLoadReport().Failures) ids.push_back(f.RecordID);
+    return ids;
+  }
+
+  std::shared_ptr<zeb::IZEBModel> Model;
+  TMXTZEBDataSource Source;
+  std::unique_ptr<TMXTZEBDAO> DAO;
+};
+
+TEST_F(EDODAOTest, ChildBeforeParentIsBuiltOnceWithItsParent) {
+  auto door = Add(1, 4);
+  auto wall = Add(2, 0);
+  door.EDO->SetValue("EDOPID", 20);
+  DAO->LoadAll("ProjData.ZEB");
+  ASSERT_NE(EDOOf(wall), nullptr);
+  ASSERT_NE(EDOOf(door), nullptr);
+  EXPECT_EQ(EDOOf(door)->GetParentEDO(), EDOOf(wall));
+  EXPECT_TRUE(DAO->GetLoadReport().Failures.empty());
+
+  // A second pass builds nothing new.
+  TMXTElementDrawObj* first = EDOOf(wall);
+  DAO->LoadAll("ProjData.ZEB");
+  EXPECT_EQ(EDOOf(wall), first);
+  EXPECT_EQ(DAO->FindEDOByID(20), first);
+  EXPECT_EQ(DAO->FindEDOByID(999), nullptr);
+}
+
+TEST_F(EDODAOTest, BadRowsAreReportedAndTheLoadGoesOn) {
+  auto orphan = Add(1, 4);
+  orphan.EDO->SetValue("EDOPID", 777);  // no such parent
+  auto a = Add(2, 0);
+  auto b = Add(3, 0);
+  a.EDO->SetValue("EDOPID", 30);  // a and b are each other's parent
+  b.EDO->SetValue("EDOPID", 20);
+  auto shapeless = Add(4, 51, 1, false);
+  auto good = Add(5, 55);
+  DAO->LoadAll("ProjData.ZEB");
+
+  EXPECT_EQ(FailedIDs(), (std::vector<std::int32_t>{10, 20, 30, 40}));
+  EXPECT_EQ(DAO->GetLoadReport().Failures.back().Message.find("shape is nil"), 0u);
+  for (auto* rows : {&orphan, &a, &b, &shapeless}) EXPECT_EQ(EDOOf(*rows), nullptr);
+  EXPECT_NE(EDOOf(good), nullptr);
+}
+
+TEST_F(EDODAOTest, CompositeMemberBuildsItsCompositeOnTheSpot) {
+  auto member = Add(1, 78);
+  auto composite = Add(2, 51);
+  member.EDO->SetValue("CompositeEDOPID", 20);
+  member.EDO->SetValue("EDOPID", 20);
+  DAO->LoadAll("");
+  ASSERT_NE(EDOOf(composite), nullptr);
+  EXPECT_EQ(EDOOf(member)->GetCompositeParent(), EDOOf(composite));
+  EXPECT_EQ(EDOOf(member)->GetParentEDO(), EDOOf(composite));
+}
+
+TEST_F(EDODAOTest, BatchRowsFindParentsInTheBatchAndFailLoudly) {
+  Add(1, 0);  // Element rows only matter here
+  Add(2, 4);
+  auto table = Model->FindTable("Business", "ElementDrawObj");
+  auto row = [&](int edoID, int elementID, int parent) {
+    auto r = table->NewRecord();
+    r->SetValue("EDOID", edoID);
+    r->SetValue("ElementID", elementID);
+    r->SetValue("FloorID", 1);
+    r->SetValue("GeoData", base::Variant::FromBytes("shape"));
+    if (parent) r->SetValue("EDOPID", parent);
+    return r;
+  };
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> rows{row(501, 2, 500), row(500, 1, 0)};
+  TMXTZEBLoadDAO::LoadRows(rows, {});
+  auto* child = MXTElementDrawObj::EDOOfRecord(*rows[0]);
+  auto* parent = MXTElementDrawObj::EDOOfRecord(*rows[1]);
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(child->GetParentEDO(), parent);
+
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> broken{row(600, 2, 999)};
+  EXPECT_THROW(TMXTZEBLoadDAO::LoadRows(broken, {}), base::Exception);
+  delete child;
+  delete parent;
+}
+
+TEST_F(EDODAOTest, LintelCallbackNeedsTypeCallbackAndUpgradeState) {
+  struct TCase {
+    int Type;
+    bool Callback, Upgrade;
+    int Calls;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {12, true, true, 1}, {12, false, true, 0}, {12, true, false, 0}, {0, true, true, 0}}) {
+    FreeAll();
+    Model = TakeoffModel();
+    Source.Model = Model;
+    DAO = std::make_unique<TMXTZEBDAO>(Source);
+    auto wall = Add(1, 0);
+    auto lintel = Add(2, c.Type);
+    lintel.EDO->SetValue("EDOPID", 10);
+    int calls = 0;
+    TMXTElementDrawObj* seenParent = nullptr;
+    if (c.Callback)
+      DAO->SetLoadCallback([&](TMXTElementDrawObj* parent, IPropValues&, TMXTShape* shape) {
+        ++calls;
+        seenParent = parent;
+        EXPECT_NE(shape, nullptr);
+      });
+    DAO->SetDeriveLintelOffsets(c.Upgrade);
+    DAO->LoadAll("");
+    EXPECT_EQ(calls, c.Calls) << "type " << c.Type;
+    if (calls) {
+      EXPECT_EQ(seenParent, EDOOf(wall));
+    }
+  }
+}
+
+TEST_F(EDODAOTest, IteratorsSelectByFloorAndType) {
+  Add(1, 0, 1);
+  Add(2, 4, 1);
+  Add(3, 0, 2);
+  Add(4, 55, 2);
+  DAO->LoadAll("");
+  auto count = [](std::unique_ptr<TMXTEDOIterator> it) {
+    int n = 0;
+    for (it->First(); !it->Eof(); it->Next())
+      if (it->Current()) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(DAO->CreateIteratorAll()), 4);
+  EXPECT_EQ(count(DAO->CreateIteratorByFloor(2)), 2);
+  EXPECT_EQ(count(DAO->CreateIteratorByTypes({0}, true)), 2);
+  EXPECT_EQ(count(DAO->CreateIteratorByTypes({0, 55}, false)), 3);
+  EXPECT_EQ(count(DAO->CreateIteratorByFloorAndTypes(2, {0, 4}, true)), 1);
+  EXPECT_EQ(count(DAO->CreateIteratorByFilter("FloorID=1")), 2);
+}
+
+TEST_F(EDODAOTest, NewElementTreeIsStoredWithIdsParentLinkAndStyle) {
+  Add(1, 0);
+  Add(2, 4);
+  auto make = [&](int elementID, TMXTElementDrawObj* parent) {
+    auto edo = std::make_unique<TTestEDO>();
+    edo->Create(parent, std::make_unique<TTestShape>(), DAO->CreateEDORecord(elementID, 1));
+    return edo;
+  };
+  auto wall = make(1, nullptr);
+  auto door = make(2, wall.get());
+  wall->Subs.push_back(door.get());
+  ASSERT_TRUE(wall->IsNewEDO() && door->IsNewEDO());
+  door->GetEDORecord()->SetValue("DisplayStyleID", 5);
+  door->SetDisplayStyle(std::make_shared<TFixedStyle>(-1));
+  wall->SetDisplayStyle(std::make_shared<TFixedStyle>(7));
+
+  DAO->SaveNewEDO(*wall);
+  auto wallRow = wall->GetEDORecord();
+  auto doorRow = door->GetEDORecord();
+  EXPECT_FALSE(wallRow->IsDetached());
+  EXPECT_FALSE(doorRow->IsDetached());
+  EXPECT_NE(wallRow->GetAsInteger("EDOID"), doorRow->GetAsInteger("EDOID"));
+  EXPECT_EQ(doorRow->GetAsInteger("EDOPID"), wall->GetEDOID());
+  EXPECT_EQ(doorRow->GetAsInteger("ElementID"), 2);
+  EXPECT_EQ(wallRow->GetAsInteger("DisplayStyleID"), 7);
+  EXPECT_TRUE(doorRow->IsNull("DisplayStyleID"));
+  EXPECT_EQ(DAO->FindEDOByID(wall->GetEDOID()), wall.get());
+
+  const std::int32_t id = door->GetEDOID();
+  DAO->DeleteEDORecord(*door);
+  EXPECT_EQ(DAO->FindEDOByID(id), nullptr);
+  wall->Subs.clear();
+}
+
+}  // namespace
+}  // namespace mxt::test
