@@ -54,6 +54,10 @@ class TORVARegistry {
     FEntries.push_back({id, caption, flag, std::move(factory)});
     return static_cast<int>(FEntries.size()) - 1;
   }
+  // Appends without looking for an equal entry (a table that may hold a factory twice).
+  void Append(const std::string& caption, std::shared_ptr<TFactory> factory) {
+    FEntries.push_back({0, caption, 0, std::move(factory)});
+  }
   int Count() const { return static_cast<int>(FEntries.size()); }
   // A copy of the entry; index must be valid.
   TEntry Item(int index) const { return FEntries.at(static_cast<std::size_t>(index)); }

@@ -20,6 +20,7 @@
 #include "framework/gui/app_actions_module.h"
 #include "framework/gui/cursors.h"
 #include "framework/gui/dialog_service.h"
+#include "framework/gui/file_options.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/menu_service.h"
@@ -121,6 +122,11 @@ void CreateMainForms() {
     ORVAProjectNotepadLog::OpenNotepadOnDesktop(project, kind, GMainForm.data());
   };
   GMainForm->Logic().IsNotepadFileOpen = &ORVAProjectNotepadLog::IsNotepadFileOpen;
+  GMainForm->OptionsDialog = [] {
+    return TORVAOptionForm::ShowOptions(
+               TORVAUserInfo::Instance().GetModel(),
+               TORVASysModelManager::Instance().GetSysModel(kSysInfoFile)) == base::kMrOk;
+  };
 }
 
 void ReleaseMainForms() {
@@ -142,7 +148,7 @@ void HidePolygonMenu() {
 
 void RegisterModules() {
   auto& panels = ORVARegistries::OptionPanels();
-  panels.Register(0, "文件", 0, Pending("TORVAFileOptionPanelFactory"));
+  TORVAOptionForm::RegisterPanel("文件", std::make_shared<TORVAFileOptionPanelFactory>());
   panels.Register(0, "其它", 0, Pending("TORVAOtherOptionPanelFactory"));
 
   auto& conditions = ORVARegistries::CompareConditionModules();
