@@ -1,0 +1,83 @@
+#pragma once
+
+// Checks of one element: whether its own geometry is sane, whether it has the host it needs,
+// whether it overlaps a related element of its kind, and whether two elements are related
+// at all. Checks never raise on bad input: they answer fault sets and booleans and append
+// messages to an error list; the element keeps an invalid mark of its last validation.
+//
+// The services an element reaches through its container (the box-tree service and the
+// ElementDrawObj table) are passed in a context, so that the checks also run on elements
+// outside a container.
+
+#include <functional>
+#include <memory>
+
+#include "model/core/element_types.h"
+#include "model/core/elevation_checks.h"
+
+namespace geom {
+class THVNPolyhedron3d;
+}
+namespace zeb {
+class IZEBTable;
+}
+
+namespace mxt {
+
+class IMXTEDOBoxTreeService;
+class TMXTCheckEDOErrList;
+class TMXTEDOReferenceManager;
+class TMXTElementDrawObj;
+
+
+struct TMXTEDOCheckContext {
+  IMXTEDOBoxTreeService* BoxTree = nullptr;
+  // Box-query ids are rows of this table; their attached elements are the candidates.
+  zeb::IZEBTable* EDOTable = nullptr;
+};
+
+// Fault kinds the base checks produce.
+inline constexpr int kErrOverlap = 0;
+inline constexpr int kErrInvalidShape = 2;
+inline constexpr int kErrRegionOverlap = 36;
+inline constexpr int kErrInvalidRegion = 37;
+inline constexpr int kErrHeightRange = 40;
+inline constexpr int kErrSmallEarthFace = 41;
+
+inline constexpr char kMsgNoParent[] = "%s图元不能没有父图元";
+inline constexpr double kHeightLimit = 500000.0;
+inline constexpr double kMinEarthFaceArea = 1000.0;
+
+// The solid used by the 3D relation test (a cut body for openings, else the calculation
+// body); installed by the model element classes. Unset or nil: the boxes stand in.
+using TMXTRelationSolidBuilder =
+    std::function<std::unique_ptr<geom::THVNPolyhedron3d>(TMXTElementDrawObj& edo)>;
+
+namespace MXTEDOValidation {
+
+void SetRelationSolidBuilder(TMXTRelationSolidBuilder builder);
+
+// False, with "%s图元不能没有父图元" in the list, for a sub-element (ref kind 1) without parent.
+bool CheckParent(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* errors);
+// Own geometry only: height range, shape validity, tiny excavation faces. other := edo.
+TMXTEDOErrorSet CheckValidity(TMXTElementDrawObj& edo, TMXTElementDrawObj*& other);
+bool IsValid(TMXTElementDrawObj& edo);
+// Parent, then geometry (overlaps or own validity), then the sub-elements; sets the
+// invalid mark exactly when it fails.
+bool Validate(TMXTElementDrawObj& edo, bool withSubs, bool withGeometry, bool useOverlaps,
+              TMXTCheckEDOErrList* errors, const TMXTEDOCheckContext& context);
+TMXTEDOErrorSet FindOverlapping(TMXTElementDrawObj& edo, const TMXTEDOCheckContext& context,
+                                TMXTElementDrawObj*& other);
+TMXTEDOErrorSet CheckPlacementAgainst(TMXTElementDrawObj& edo, TMXTElementDrawObj& other);
+bool GetRelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b);
+bool EDORelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b, bool checkHeights,
+                 bool outlineOnly, bool parallelOnly);
+// The plan test shared by the relation kinds.
+bool OutlinesOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b);
+// Host types of the element's type; empty without a reference manager.
+TMXTElementTypeSet GetRelatedTypes(const TMXTElementDrawObj& edo,
+                                   const TMXTEDOReferenceManager* reference);
+
+}  // namespace MXTEDOValidation
+
+}  // namespace mxt
