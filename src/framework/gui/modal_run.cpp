@@ -17,6 +17,10 @@ void SetRunHook(TRunHook hook) {
   Hook() = std::move(hook);
 }
 
+bool HasRunHook() {
+  return static_cast<bool>(Hook());
+}
+
 int Run(QDialog& dialog) {
   if (Hook()) return Hook()(dialog);
   return dialog.exec() == QDialog::Accepted ? base::kMrOk : base::kMrCancel;

@@ -14,6 +14,7 @@ namespace orva::ORVAModal {
 using TRunHook = std::function<int(QDialog& dialog)>;
 // Nil restores the screen: the dialog runs modally, accepted is kMrOk, else kMrCancel.
 void SetRunHook(TRunHook hook);
+bool HasRunHook();
 int Run(QDialog& dialog);
 
 }  // namespace orva::ORVAModal

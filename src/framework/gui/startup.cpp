@@ -32,6 +32,7 @@
 #include "framework/gui/splash_form.h"
 #include "framework/gui/ui_service.h"
 #include "framework/gui/unique_instance.h"
+#include "framework/gui/welcome_wizard.h"
 #include "platform/log_engine.h"
 #include "framework/sys_model_manager.h"
 #include "framework/test_host.h"
@@ -275,6 +276,7 @@ int Run(int argc, char** argv) {
     zeb::Log4DEngineUtils::Finalize();
     return 0;
   }
+  if (!GAppWizard) SetAppWizard(&ORVAAppWizardFrm::ShowAppWizard);
   int code = 0;
   std::exception_ptr failure;
   try {
