@@ -10,6 +10,7 @@
 
 #include "base/file_utils.h"
 #include "framework/gui/file_options.h"
+#include "framework/gui/main_form.h"
 #include "framework/gui/modal_run.h"
 #include "framework/gui/qt_text.h"
 #include "gui_test_util.h"
@@ -169,6 +170,26 @@ TEST_F(OptionsDialogTest, BackupFolderShownAndItsButtons) {
   EXPECT_EQ(FBox.Dialogs().Texts(),
             (std::vector<std::string>{kMsgConfirmClearBackup, kMsgConfirmClearBackup,
                                       kMsgBackupCleared}));
+}
+
+TEST_F(OptionsDialogTest, TheMainFormRunsTheDialogOverTheUserSettings) {
+  ORVARegistries::OptionPanels().Clear();
+  KVT::CreateMainForms();
+  KVT::RegisterModules();
+  int pages = 0;
+  int answer = base::kMrCancel;
+  ORVAModal::SetRunHook([&](QDialog& dialog) {
+    auto& form = static_cast<TORVAOptionForm&>(dialog);
+    pages = form.Pages()->count();
+    return EditEverything(*form.findChild<TORVAFileOptionFrame*>(), answer);
+  });
+  const std::string before = Snapshot();
+  EXPECT_FALSE(KVT::MainForm()->OptionsDialog());
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(pages, 1) << "the page 其它 is not built yet";
+  answer = base::kMrOk;
+  EXPECT_TRUE(KVT::MainForm()->OptionsDialog());
+  EXPECT_EQ(Options()->PropRecord()->GetAsInteger("RecentOpenedFileAmount"), 9);
 }
 
 }  // namespace

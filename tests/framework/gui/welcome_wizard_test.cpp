@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +128,22 @@ TEST_F(WelcomeWizardTest, FunctionsCloseTheWizardOnlyWhenTheyHappen) {
   FServer.Calls.clear();
   Show([&](TORVAAppWizardForm& form) { emit form.LegalLabel()->linkActivated("#"); });
   EXPECT_EQ(FServer.Calls, std::vector<std::string>{"legal"});
+}
+
+TEST_F(WelcomeWizardTest, OnScreenTheWizardOutlivesBeingHiddenForAFunction) {
+  TORVAAppWizardForm form(FServer);
+  bool visibleAfterStep = false;
+  QTimer::singleShot(0, &form, [&] {
+    form.Action("acNewWizard")->trigger();
+    // Still running: a later event reaches the wizard and ends it.
+    QTimer::singleShot(0, &form, [&] {
+      visibleAfterStep = form.isVisible();
+      form.done(base::kMrOk);
+    });
+  });
+  EXPECT_EQ(form.RunModal(), base::kMrOk);
+  EXPECT_TRUE(visibleAfterStep);
+  EXPECT_EQ(FServer.Calls, std::vector<std::string>{"new"});
 }
 
 TEST_F(WelcomeWizardTest, WhatsNewBrowserAndItsDoNotShowAgainSetting) {
