@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -70,7 +71,14 @@ std::string TNFBEngineHost::SectionName(long processId) {
 }
 
 void TNFBEngineHost::Publish() {
-  const int existing = ::shm_open(FName.c_str(), O_RDONLY, 0);
+  int existing = ::shm_open(FName.c_str(), O_RDONLY, 0);
+  // Shared memory outlives a process that was killed, and a later process may get its id:
+  // a block whose publisher no longer holds its lock is left over and is replaced.
+  if (existing >= 0 && ::flock(existing, LOCK_EX | LOCK_NB) == 0) {
+    ::close(existing);
+    ::shm_unlink(FName.c_str());
+    existing = -1;
+  }
   if (existing >= 0) {
     std::uint64_t base = 0;
     void* view = ::mmap(nullptr, kNFBSectionSize, PROT_READ, MAP_SHARED, existing, 0);
@@ -101,6 +109,8 @@ void TNFBEngineHost::Publish() {
   PutU64(block + 4, ProgramBase());
   PutU64(block + 12, reinterpret_cast<std::uintptr_t>(&NFBEngineHostResolveSymbol));
   ::munmap(view, kNFBSectionSize);
+  // Held for the host's life: it tells a live block from a left-over one.
+  ::flock(mapping, LOCK_EX | LOCK_NB);
   FMapping = mapping;
 }
 

@@ -86,6 +86,17 @@ TEST(TestHostTest, ASecondPublicationInTheProcessFails) {
   EXPECT_EQ(Value(ReadBlock(), 0, 4), kNFBFilledLength);
 }
 
+TEST(TestHostTest, ABlockLeftByAKilledProcessOfTheSameIdIsReplaced) {
+  const std::string name = TNFBEngineHost::SectionName(::getpid());
+  const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, kNFBSectionSize), 0);
+  ::close(fd);
+  TEngineFolder folder;
+  TNFBEngineHost host(folder.Path());
+  EXPECT_EQ(Value(ReadBlock(), 0, 4), kNFBFilledLength);
+}
+
 TEST(TestHostTest, LoadsTheEngineOfItsFolderAndFreesEveryReference) {
   TEngineFolder folder;
   ASSERT_TRUE(folder.AddEngine());
