@@ -170,6 +170,13 @@ TPageGuard TBPTree::LoadNode(std::int32_t pageId) {
       v.Count() > FNode->MaxKeys() || (v.Kind() != 0 && v.Kind() != 1)) {
     Fail(kMsgFileDamaged);
   }
+  // The searches rely on ascending keys: a node read from the file with keys out of order
+  // would let inserts slip in duplicates and searches miss entries. Checked once per read.
+  if (!page->ContentChecked()) {
+    for (std::int32_t i = 1; i < v.Count(); ++i)
+      if (FNode->Compare(v.Key(i - 1), v.Key(i)) > 0) Fail(kMsgFileDamaged);
+    page->SetContentChecked();
+  }
   return page;
 }
 

@@ -273,7 +273,10 @@ class TPageCache {
     if (f) {
       if (f->FRefCount == 0) Unlink(FIdle, f, &TPageCacheFrame::FIdleLinks);
       ++f->FRefCount;
-      if (fresh) std::memset(f->FBuffer, 0, kPageSize);
+      if (fresh) {
+        std::memset(f->FBuffer, 0, kPageSize);
+        f->FContentChecked = false;
+      }
       if (f->FDirty.load(std::memory_order_relaxed)) {
         std::lock_guard<std::mutex> dirty(FDirtyLock);
         if (f->FInDirtyList) {
@@ -284,6 +287,7 @@ class TPageCache {
       return f;
     }
     f = NewFrame();
+    f->FContentChecked = false;
     if (fresh) {
       std::memset(f->FBuffer, 0, kPageSize);
     } else {

@@ -147,6 +147,10 @@ class TPageCacheFrame {
   void SetPageId(std::int32_t v) noexcept { detail::PutI32(FBuffer + 4, v); }
   void SetPrevPage(std::int32_t v) noexcept { detail::PutI32(FBuffer + 8, v); }
   void SetNextPage(std::int32_t v) noexcept { detail::PutI32(FBuffer + 12, v); }
+  // Set by the page's reader once the content read from the file passed the checks too
+  // costly to repeat on every lock; a frame filled from the file or zeroed starts unchecked.
+  bool ContentChecked() const noexcept { return FContentChecked.load(std::memory_order_relaxed); }
+  void SetContentChecked() noexcept { FContentChecked.store(true, std::memory_order_relaxed); }
 
  private:
   friend class TPageCache;
@@ -160,6 +164,7 @@ class TPageCacheFrame {
   std::int64_t FOffset = 0;
   TPageCache* FCache = nullptr;
   std::atomic<bool> FDirty{false};
+  std::atomic<bool> FContentChecked{false};
   std::int32_t FRefCount = 0;
   bool FInDirtyList = false;
   TLinks FHashLinks;

@@ -289,6 +289,43 @@ TEST(BPTreeTest, DamagedNodesAreRefused) {
   EXPECT_EQ(store.Tree->FindEqual(&k)->GetCount(), 1);
 }
 
+TEST(BPTreeTest, NodeReadWithKeysOutOfOrderIsRefused) {
+  // Before the check a leaf with two keys swapped let an insert of a present key through as
+  // a second entry, and the search then missed it.
+  struct TCase {
+    const char* Name;
+    bool Leaf;
+    std::int32_t At;
+  };
+  for (const TCase c : {TCase{"leaf keys", true, 3}, TCase{"separators", false, 0}}) {
+    TTreeStore store;
+    for (std::int32_t k = 0; k < 1000; ++k) store.Insert(k, {k, 0});
+    const std::int32_t page = c.Leaf ? store.Tree->FirstLeaf() : store.Tree->RootPage();
+    const std::int64_t offset = store.Pages->PageOffset(page) + 24 + 4 * c.At;
+    store.Tree.reset();
+    store.Pages.reset();
+    const std::int32_t swapped[2] = {c.At + 1, c.At};
+    if (c.Leaf) {
+      store.File.WriteAt(offset, swapped, sizeof swapped);
+    } else {  // the separators are the last keys of the first two leaves
+      std::int32_t separators[2];
+      store.File.ReadAt(offset, separators, sizeof separators);
+      std::swap(separators[0], separators[1]);
+      store.File.WriteAt(offset, separators, sizeof separators);
+    }
+    const std::int32_t k = c.At;
+    EXPECT_EQ(MessageOf([&] {
+                store.Open(false);
+                store.Tree->FindEqual(&k);
+              }),
+              kMsgFileDamaged)
+        << c.Name;
+    if (store.Tree) {
+      EXPECT_EQ(MessageOf([&] { store.Insert(c.At, {1, 0}); }), kMsgFileDamaged) << c.Name;
+    }
+  }
+}
+
 TEST(BPTreeTest, ClearFreesEveryPageAndReportsAnEmptyRoot) {
   TTreeStore store(250);
   for (std::int32_t k = 0; k < 300; ++k) store.Insert(k, {k, 0});
