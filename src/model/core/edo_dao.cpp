@@ -106,7 +106,9 @@ class TLoader {
     TRow compositeRow = FindRow(row, row.GetAsInteger("CompositeEDOPID"));
     if (!compositeRow) return nullptr;
     if (TMXTElementDrawObj* edo = Attached(*compositeRow)) return edo;
-    return TMXTZEBLoadDAO::CreateEDO(compositeRow, nullptr, {});
+    TMXTZEBLoadDAO::TContext plain;
+    plain.FallbackClass = FContext.FallbackClass;
+    return TMXTZEBLoadDAO::CreateEDO(compositeRow, nullptr, plain);
   }
 
   const TMXTZEBLoadDAO::TContext& FContext;
@@ -184,6 +186,7 @@ TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawOb
     context.Callback(parent, *propValues, shape.get());
 
   const TMXTEDOClass* edoClass = MXTElementDrawObj::GetEDOClass(*elementRow);
+  if (!edoClass) edoClass = context.FallbackClass;
   if (!edoClass)
     MXTException::RaiseMXTError(
         "no element class for type " + std::to_string(elementRow->GetAsInteger("ElementTypeID")),
@@ -243,7 +246,7 @@ void TMXTZEBDAO::LoadAll(const std::string& fileName) {
   FLoadReport = {"创建图元阶段：错误图元列表", "LoadEdo", fileName, {}};
   auto view = EDOTable()->View("");
   if (!view) return;
-  TMXTZEBLoadDAO::LoadEDOs(*view, {FLoadCallback, FDeriveLintelOffsets}, FLoadReport);
+  TMXTZEBLoadDAO::LoadEDOs(*view, {FLoadCallback, FDeriveLintelOffsets, FFallbackClass}, FLoadReport);
 }
 
 void TMXTZEBDAO::SaveNewEDO(TMXTElementDrawObj& edo) {

@@ -31,6 +31,7 @@ class IZEBView;
 namespace mxt {
 
 class TMXTZEBDataSource;
+struct TMXTEDOClass;
 
 // Called for lintels while lintel offsets are being derived: (parent, property values,
 // shape).
@@ -105,6 +106,8 @@ class TMXTZEBDAO : public IMXTEDODAO {
   // upgrade of an older model asks for it).
   void SetDeriveLintelOffsets(bool value) { FDeriveLintelOffsets = value; }
   bool GetDeriveLintelOffsets() const { return FDeriveLintelOffsets; }
+  // The class for rows whose element type has none registered (nil: they fail).
+  void SetFallbackClass(const TMXTEDOClass* edoClass) { FFallbackClass = edoClass; }
   // The report of the last LoadAll.
   const TMXTLoadReport& GetLoadReport() const { return FLoadReport; }
 
@@ -115,6 +118,7 @@ class TMXTZEBDAO : public IMXTEDODAO {
   TMXTZEBDataSource& FDataSource;
   TMXTEDOLoadCallback FLoadCallback;
   bool FDeriveLintelOffsets = false;
+  const TMXTEDOClass* FFallbackClass = nullptr;
   TMXTLoadReport FLoadReport;
 };
 
@@ -124,6 +128,8 @@ class TMXTZEBLoadDAO {
   struct TContext {
     TMXTEDOLoadCallback Callback;
     bool DeriveLintelOffsets = false;
+    // Builds elements of types without a registered class; nil: such rows fail.
+    const TMXTEDOClass* FallbackClass = nullptr;
   };
   // Builds every row of the view, parents first; a row that fails is recorded in the report
   // and the load goes on.

@@ -1,0 +1,322 @@
+#include "model/core/edo_container.h"
+
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "engine/view.h"
+#include "model/core/axis_grid_service.h"
+#include "model/core/box_tree_service.h"
+#include "model/core/edo_class_registry.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/elevation_service.h"
+#include "model/core/project_model_state.h"
+#include "model/core/selection_set.h"
+#include "model/core/zeb_data_source.h"
+
+namespace mxt {
+
+namespace {
+
+constexpr int kPostCastStrip = 63;
+constexpr int kMaxTypeID = 124;
+
+// A plain element over any shape, for element types whose own class is not registered:
+// the element keeps its rows, shape, box and elevations.
+class TGenericEDO : public TMXTElementDrawObj {
+ public:
+  ~TGenericEDO() override = default;
+  std::int32_t GetFloorID() const override {
+    auto row = GetEDORecord();
+    return row && !row->IsNull("FloorID") ? row->GetAsInteger("FloorID") : -1;
+  }
+  std::int32_t GetEDOID() const override {
+    auto row = GetEDORecord();
+    return row ? row->ID() : -1;
+  }
+  std::string GetTypeCode() const override {
+    auto element = GetElementRecord();
+    auto type = element ? element->Ref("~ElementTypeID") : nullptr;
+    return type ? type->GetAsString("Code") : std::string();
+  }
+  std::int32_t GetElementTypeID() const override { return FTypeID; }
+  void SetElementTypeID(std::int32_t typeID) override { FTypeID = typeID; }
+
+ private:
+  std::int32_t FTypeID = -1;
+};
+
+const TMXTElementTypeSet kDisplayStateTypes{4,  5,  6,  7,  8,  9,  12, 13, 15, 17, 18,
+                                            19, 20, 21, 24, 40, 43, 47, 55, 87, 95};
+
+}  // namespace
+
+namespace MXTEDOContainer {
+const TMXTEDOClass& GenericEDOClass() {
+  static const TMXTEDOClass generic = MXTElementDrawObj::EDOClassOf<TGenericEDO>("TGenericEDO");
+  return generic;
+}
+}  // namespace MXTEDOContainer
+
+TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, void* project,
+                                   const std::string& fileName,
+                                   std::shared_ptr<IMXTProjectModelState> modelState,
+                                   std::shared_ptr<IMXTDisplayStyleService> displayStyles)
+    : FDataSource(dataSource), FModelState(modelState), FProject(project), FIsMain(isMain) {
+  FBoxTree = std::make_shared<TMXTEDOBoxTreeService>(dataSource.Model);
+  FTempBoxTree = std::make_shared<TMXTEDOBoxTreeService>(dataSource.Model);
+  FElevService = std::make_shared<TMXTEDOElevService>(FBoxTree, dataSource.Model, modelState);
+  FDisplayStyles =
+      displayStyles ? std::move(displayStyles) : std::make_shared<TMXTNullDisplayStyleService>();
+  FSelSet = std::make_shared<TMXTEDOSelSetService>(FDisplayStyles, modelState);
+  FSelSet->SetSelMode(3);
+  FAxisService = std::make_shared<TMXTAxisGridService>(modelState);
+  FDAO = std::make_unique<TMXTZEBDAO>(dataSource);
+  FDAO->SetFallbackClass(&MXTEDOContainer::GenericEDOClass());
+  // Lintel offsets of old models are derived once the wall geometry can be asked for it.
+  FDAO->SetLoadCallback([](TMXTElementDrawObj*, IPropValues&, TMXTShape*) {});
+  AddObserver(FSelSet);
+  AddObserver(FAxisService);
+  AddObserver(FElevService);
+  if (dataSource.SysInfoModel)
+    if (auto refs = dataSource.SysInfoModel->FindTable("ElementReferenceDict"))
+      MXTElementDrawObj::InitReferenceManager(refs);
+  LoadEDO(fileName);
+  if (auto edoTable = MXTZEBDataSource::GetEDOTable(dataSource))
+    FPostCastStrips =
+        edoTable->View("~ElementID.ElementTypeID = " + std::to_string(kPostCastStrip));
+}
+
+TMXTEDOContainer::~TMXTEDOContainer() {
+  FreeAllEDOs();
+  FObservers.clear();
+  FPostCastStrips.reset();
+}
+
+void TMXTEDOContainer::FreeAllEDOs() {
+  auto table = MXTZEBDataSource::GetEDOTable(FDataSource);
+  if (!table) return;
+  // Top-level elements first (an element class that owns its sub-elements frees them);
+  // then whatever no owner took with it.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < table->Count(); ++i) {
+      TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(*table->Item(i));
+      if (!edo) continue;
+      const std::uint8_t kind = edo->GetRefKind();
+      if (pass == 1 || kind == erk::TopLevel || kind == erk::UnitOwner ||
+          kind == erk::Composite || edo->GetElementTypeID() == 11)
+        delete edo;
+    }
+  }
+}
+
+void TMXTEDOContainer::ReportFailure(TMXTElementDrawObj& edo, const char* message) {
+  FLoadReport.Failures.push_back({edo.GetEDOID(), message});
+}
+
+void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
+  FDAO->LoadAll(fileName);
+  auto it = CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (TMXTElementDrawObj* edo = it->Current()) edo->SetOwner(this);
+  FLoadReport = {"加载图元阶段: 错误图元列表", "LoadEDO", "", {}};
+  FDisplayStyles->BeginUpdate();
+  for (it->First(); !it->Eof(); it->Next())
+    if (TMXTElementDrawObj* edo = it->Current()) FDisplayStyles->ApplyDefaultStyle(*edo);
+  FDisplayStyles->EndUpdate();
+  RefreshByCalcOrder(*it, true, false);
+  // Finishes, rooms, auxiliary axes and eaves get their own preparation once their classes
+  // exist.
+}
+
+void TMXTEDOContainer::PrepareEDO(TMXTElementDrawObj& edo, bool fillBoxTree) {
+  edo.SetBoxDirty(true);
+  edo.Changed(&edo, eck::Kind(eck::FullRefresh));
+  if (edo.GetElementTypeID() == ett::Lintel) MXTElementDrawObj::ReloadProps(edo);
+  if (!fillBoxTree) return;
+  TMXTBox3d box;
+  if (!FBoxTree->Find(edo.GetEDOID(), box)) {
+    FBoxTree->Insert(edo.GetBox(), edo.GetEDOID());
+    edo.SetOwner(this);
+  }
+}
+
+void TMXTEDOContainer::RefreshByCalcOrder(TMXTEDOIterator& it, bool fillBoxTree,
+                                          bool /*markAuxAxes*/) {
+  RemoveObserver(FElevService.get());
+  try {
+    std::vector<TMXTElementTypeSet> groups = FElevService->GetCalcOrderTypeSets(-1);
+    if (groups.empty()) groups.emplace_back();
+    // Types outside every group go with the first one, so each type is visited once.
+    for (int type = 0; type <= kMaxTypeID; ++type) {
+      bool listed = false;
+      for (const auto& group : groups) listed = listed || group.Contains(type);
+      if (!listed) groups.front().Include(type);
+    }
+    std::vector<TMXTElementDrawObj*> strips;
+    auto prepare = [&](TMXTElementDrawObj& edo) {
+      try {
+        PrepareEDO(edo, fillBoxTree);
+      } catch (const std::exception& e) {
+        FLoadReport.Failures.push_back({edo.GetEDOID(), e.what()});
+      }
+    };
+    for (const auto& group : groups) {
+      for (it.First(); !it.Eof(); it.Next()) {
+        TMXTElementDrawObj* edo = it.Current();
+        if (!edo || !group.Contains(edo->GetElementTypeID())) continue;
+        if (edo->GetElementTypeID() == kPostCastStrip) {
+          strips.push_back(edo);
+        } else {
+          prepare(*edo);
+        }
+      }
+    }
+    for (TMXTElementDrawObj* strip : strips) prepare(*strip);
+  } catch (...) {
+    AddObserver(FElevService);
+    throw;
+  }
+  AddObserver(FElevService);
+}
+
+TMXTElementDrawObj* TMXTEDOContainer::CreateEDO(std::int32_t elementID, std::int32_t floorID,
+                                                std::unique_ptr<TMXTShape> shape,
+                                                TMXTElementDrawObj* parent) {
+  std::shared_ptr<IPropValues> propValues = FDAO->CreateEDORecord(elementID, floorID);
+  auto elementRow = propValues->GetElementRecord();
+  if (!elementRow) throw base::Exception("element " + std::to_string(elementID) + " not found");
+  const TMXTEDOClass* edoClass = MXTElementDrawObj::GetEDOClass(*elementRow);
+  if (!edoClass) edoClass = &MXTEDOContainer::GenericEDOClass();
+  std::unique_ptr<TMXTElementDrawObj> edo = edoClass->Create(parent, std::move(shape), propValues);
+  edo->SetOwner(this);
+  FDisplayStyles->ApplyDefaultStyle(*edo);
+  // Units of complex elements, parametric sub-elements and composite members are made by
+  // their own element classes.
+  edo->SetState4(true);
+  edo->SaveGeoData();
+  return edo.release();
+}
+
+TMXTElementDrawObj* TMXTEDOContainer::AddNewEDO(std::int32_t elementID, std::int32_t floorID,
+                                                std::unique_ptr<TMXTShape> shape,
+                                                TMXTElementDrawObj* parent) {
+  TMXTElementDrawObj* edo = CreateEDO(elementID, floorID, std::move(shape), parent);
+  AddEDO(*edo);
+  return edo;
+}
+
+void TMXTEDOContainer::AddEDO(TMXTElementDrawObj& edo) {
+  // CAD draw objects belong to the CAD container.
+  if (edo.GetRefKind() == erk::CADObject) return;
+  if (edo.GetState4()) ApplyDisplayState(edo);
+  if (edo.IsNewEDO()) {
+    FDAO->SaveNewEDO(edo);
+    AttachEDOTree(edo);
+  } else if (edo.IsLoading()) {
+    AttachEDOTree(edo);
+  }
+}
+
+void TMXTEDOContainer::AttachEDOTree(TMXTElementDrawObj& edo) {
+  if (!edo.GetDisplayStyle()) FDisplayStyles->ApplyDefaultStyle(edo);
+  if (!edo.GetOwner()) edo.SetOwner(this);
+  for (int i = 0; i < edo.SubEDOCount(); ++i) {
+    TMXTElementDrawObj* sub = edo.GetSubEDO(i);
+    if (!sub) continue;
+    AttachEDOTree(*sub);
+    const int type = sub->GetElementTypeID();
+    if ((type == 5 || type == 8 || type == 9 || type == 30) && sub->HasSceneObject())
+      sub->RebuildSceneObject(sub);
+  }
+  edo.SetBoxDirty(true);
+  const TMXTEDOChangeInfo info{&edo, TMXTEDOChangeKind::Added, nullptr};
+  Changed(this, &info);
+}
+
+void TMXTEDOContainer::ApplyDisplayState(TMXTElementDrawObj& edo) {
+  edo.SetState4(false);
+  const std::int32_t type = edo.GetElementTypeID();
+  if (kDisplayStateTypes.Contains(type) && FModelState)
+    edo.SetLayer(FModelState->GetSubLayer(type));
+  TMXTElementDrawObj* parent = edo.GetParentEDO();
+  if (edo.GetRefKind() == erk::Attached && kDisplayStateTypes.Contains(type) && parent &&
+      kDisplayStateTypes.Contains(parent->GetElementTypeID()) &&
+      !(parent->GetParentEDO() && parent->GetParentEDO()->IsParamElement()))
+    edo.SetLayer(parent->GetLayer());
+  if (edo.GetRefKind() == erk::UnitOwner)
+    for (int i = 0; i < edo.SubEDOCount(); ++i)
+      if (TMXTElementDrawObj* sub = edo.GetSubEDO(i); sub && sub->GetRefKind() == erk::Unit)
+        sub->SetLayer(edo.GetLayer());
+}
+
+void TMXTEDOContainer::Changed(TMXTUpdateAbleObject* sender, const void* data) {
+  if (sender == this) {
+    if (data) NotifyObservers(*static_cast<const TMXTEDOChangeInfo*>(data));
+    return;
+  }
+  auto* edo = dynamic_cast<TMXTElementDrawObj*>(sender);
+  if (!edo || edo->IsNewEDO()) return;
+  const int kind = data ? *static_cast<const std::uint8_t*>(data) : -1;
+  const bool suspend = kind == 1 || kind == 2;
+  if (suspend) FElevService->Suspend();
+  try {
+    NotifyObservers({edo, TMXTEDOChangeKind::Changed, data});
+  } catch (...) {
+    if (suspend) FElevService->Resume();
+    throw;
+  }
+  if (suspend) FElevService->Resume();
+}
+
+void TMXTEDOContainer::NotifyObservers(const TMXTEDOChangeInfo& info) {
+  UpdateBoxTree(info);
+  // An observer may change the list (the elevation service steps off during loading).
+  auto observers = FObservers;
+  for (auto& observer : observers) observer->EDOChanged(info);
+}
+
+void TMXTEDOContainer::UpdateBoxTree(const TMXTEDOChangeInfo& info) {
+  if (!info.EDO) return;
+  TMXTElementDrawObj& edo = *info.EDO;
+  if (info.Kind == TMXTEDOChangeKind::Removed) {
+    if (!edo.IsNewEDO()) FBoxTree->Remove(edo.GetEDOID());
+    return;
+  }
+  const TMXTBox3d box = edo.GetBox();
+  const std::int32_t id = edo.GetEDOID();
+  TMXTBox3d known;
+  if (!FBoxTree->Find(id, known)) {
+    FBoxTree->Insert(box, id);
+  } else if (!(known == box)) {
+    if (!edo.GetStateBit2()) edo.SetPrevBox(known);
+    FBoxTree->RemoveWithBox(known, id);
+    FBoxTree->Insert(box, id);
+  }
+}
+
+void TMXTEDOContainer::AddObserver(std::shared_ptr<IMXTEDOContainerObserver> observer) {
+  if (!observer) return;
+  for (const auto& o : FObservers)
+    if (o == observer) return;
+  FObservers.push_back(std::move(observer));
+}
+
+void TMXTEDOContainer::RemoveObserver(const IMXTEDOContainerObserver* observer) {
+  std::erase_if(FObservers, [observer](const auto& o) { return o.get() == observer; });
+}
+
+void TMXTEDOContainer::BeginBatchUpdate() {
+  ++FBatchCount;
+  FBoxTree->BeginUpdate();
+  FElevService->BeginBatch();
+  FSelSet->BeginUpdate();
+}
+
+void TMXTEDOContainer::EndBatchUpdate() {
+  FSelSet->EndUpdate();
+  FElevService->EndBatch();
+  FBoxTree->EndUpdate();
+  --FBatchCount;
+}
+
+}  // namespace mxt

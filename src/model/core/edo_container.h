@@ -1,0 +1,148 @@
+#pragma once
+
+// The element container: every element of one takeoff model with the services that keep
+// them consistent (data-access object, box trees, elevation service, display styles,
+// selection sets, axis grids). It loads all elements when it is made, prepares them in
+// calculation order, and relays every change of an element to its observers: the
+// selection-set service, the axis-grid service and the elevation service, in that order.
+//
+// Elements are not listed here: each is the attached object of its ElementDrawObj row, and
+// every walk over them is an iterator made by the data-access object. The container frees
+// the elements when it goes.
+//
+// Two containers live side by side (one per side of a comparison): nothing here is shared
+// between containers. The post-cast-strip view, the temporary box tree and the
+// property-expression parser manager belong to each container.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/core/edo_container_observer.h"
+#include "model/core/edo_dao.h"
+#include "model/core/edo_iterator.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/update_able_object.h"
+
+namespace zeb {
+class IZEBView;
+}
+
+namespace mxt {
+
+class IMXTEDOBoxTreeService;
+class IMXTProjectModelState;
+class IMXTDisplayStyleService;
+class TMXTAxisGridService;
+class TMXTEDOElevService;
+class TMXTEDOSelSetService;
+class TMXTZEBDataSource;
+
+class TMXTEDOContainer : public TMXTUpdateAbleObject {
+ public:
+  // Builds the services and loads every element of the data source's model. project: the
+  // owning project, not owned. displayStyles: nil assigns no styles.
+  TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, void* project,
+                   const std::string& fileName, std::shared_ptr<IMXTProjectModelState> modelState,
+                   std::shared_ptr<IMXTDisplayStyleService> displayStyles = nullptr);
+  ~TMXTEDOContainer() override;
+  TMXTEDOContainer(const TMXTEDOContainer&) = delete;
+  TMXTEDOContainer& operator=(const TMXTEDOContainer&) = delete;
+
+  // From the container itself, data is a TMXTEDOChangeInfo handed to the observers as it
+  // is (the way additions and removals are announced); from an element, data is its change
+  // kind and the observers hear of a change of that element.
+  void Changed(TMXTUpdateAbleObject* sender, const void* data) override;
+
+  TMXTElementDrawObj* LoadEDOByID(std::int32_t edoID) const { return FDAO->FindEDOByID(edoID); }
+  std::unique_ptr<TMXTEDOIterator> CreateIteratorAll() { return FDAO->CreateIteratorAll(); }
+  std::unique_ptr<TMXTEDOIterator> CreateIteratorByTypes(const TMXTElementTypeSet& types,
+                                                         bool select) {
+    return FDAO->CreateIteratorByTypes(types, select);
+  }
+  std::unique_ptr<TMXTEDOIterator> CreateIteratorByFloorAndTypes(std::int32_t floorID,
+                                                                 const TMXTElementTypeSet& types,
+                                                                 bool select) {
+    return FDAO->CreateIteratorByFloorAndTypes(floorID, types, select);
+  }
+  std::unique_ptr<TMXTEDOIterator> CreateIteratorByFilter(const std::string& filter) {
+    return FDAO->CreateIteratorByFilter(filter);
+  }
+
+  const std::shared_ptr<IMXTEDOBoxTreeService>& GetBoxTreeService() const { return FBoxTree; }
+  const std::shared_ptr<IMXTEDOBoxTreeService>& GetTempBoxTreeService() const {
+    return FTempBoxTree;
+  }
+  const std::shared_ptr<TMXTEDOElevService>& GetElevService() const { return FElevService; }
+  const std::shared_ptr<IMXTDisplayStyleService>& GetDisplayStyleService() const {
+    return FDisplayStyles;
+  }
+  const std::shared_ptr<TMXTEDOSelSetService>& GetSelSetService() const { return FSelSet; }
+  const std::shared_ptr<TMXTAxisGridService>& GetAxisService() const { return FAxisService; }
+  void* GetProject() const { return FProject; }
+  void SetProject(void* project) { FProject = project; }
+  TMXTZEBDAO& GetDAO() { return *FDAO; }
+  // The rows of post-cast strips (type 63) of this model.
+  const std::shared_ptr<zeb::IZEBView>& GetPostCastStripView() const { return FPostCastStrips; }
+  bool IsMain() const { return FIsMain; }
+  bool GetDeferChanges() const { return FDeferChanges; }
+  void SetDeferChanges(bool value) { FDeferChanges = value; }
+
+  // A new element with its rows (not yet part of the model).
+  TMXTElementDrawObj* CreateEDO(std::int32_t elementID, std::int32_t floorID,
+                                std::unique_ptr<TMXTShape> shape, TMXTElementDrawObj* parent);
+  TMXTElementDrawObj* AddNewEDO(std::int32_t elementID, std::int32_t floorID,
+                                std::unique_ptr<TMXTShape> shape, TMXTElementDrawObj* parent);
+  // Makes a new element part of the model: stores it and tells the observers.
+  void AddEDO(TMXTElementDrawObj& edo);
+
+  void AddObserver(std::shared_ptr<IMXTEDOContainerObserver> observer);
+  void RemoveObserver(const IMXTEDOContainerObserver* observer);
+  const std::vector<std::shared_ptr<IMXTEDOContainerObserver>>& GetObservers() const {
+    return FObservers;
+  }
+
+  void BeginBatchUpdate();
+  void EndBatchUpdate();
+  void ApplyDisplayState(TMXTElementDrawObj& edo);
+
+  // Failures of building elements, then of preparing them.
+  const TMXTLoadReport& GetBuildReport() const { return FDAO->GetLoadReport(); }
+  const TMXTLoadReport& GetLoadReport() const { return FLoadReport; }
+
+ private:
+  void LoadEDO(const std::string& fileName);
+  void RefreshByCalcOrder(TMXTEDOIterator& it, bool fillBoxTree, bool markAuxAxes);
+  void PrepareEDO(TMXTElementDrawObj& edo, bool fillBoxTree);
+  void AttachEDOTree(TMXTElementDrawObj& edo);
+  void NotifyObservers(const TMXTEDOChangeInfo& info);
+  void UpdateBoxTree(const TMXTEDOChangeInfo& info);
+  void FreeAllEDOs();
+  void ReportFailure(TMXTElementDrawObj& edo, const char* message);
+
+  int FBatchCount = 0;
+  TMXTZEBDataSource& FDataSource;
+  std::unique_ptr<TMXTZEBDAO> FDAO;
+  std::vector<std::shared_ptr<IMXTEDOContainerObserver>> FObservers;
+  std::shared_ptr<IMXTEDOBoxTreeService> FBoxTree;
+  std::shared_ptr<IMXTEDOBoxTreeService> FTempBoxTree;
+  std::shared_ptr<TMXTEDOElevService> FElevService;
+  std::shared_ptr<IMXTDisplayStyleService> FDisplayStyles;
+  std::shared_ptr<TMXTEDOSelSetService> FSelSet;
+  std::shared_ptr<TMXTAxisGridService> FAxisService;
+  std::shared_ptr<IMXTProjectModelState> FModelState;
+  bool FDeferChanges = false;
+  void* FProject = nullptr;
+  bool FIsMain = false;
+  std::shared_ptr<zeb::IZEBView> FPostCastStrips;
+  TMXTLoadReport FLoadReport;
+};
+
+namespace MXTEDOContainer {
+// The class an element of a type without a registered class is built with: a plain
+// element over any shape.
+const TMXTEDOClass& GenericEDOClass();
+}  // namespace MXTEDOContainer
+
+}  // namespace mxt

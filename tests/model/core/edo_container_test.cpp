@@ -1,0 +1,157 @@
+#include "model/core/edo_container.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/table.h"
+#include "model/core/axis_grid_service.h"
+#include "model/core/box_tree_service.h"
+#include "model/core/edo_class_registry.h"
+#include "model/core/elevation_service.h"
+#include "model/core/selection_set.h"
+#include "model/core/zeb_data_source.h"
+#include "takeoff_fixture.h"
+
+namespace mxt::test {
+namespace {
+
+class TRecordingObserver : public IMXTEDOContainerObserver {
+ public:
+  void EDOChanged(const TMXTEDOChangeInfo& info) override { Seen.push_back(info); }
+  std::vector<TMXTEDOChangeInfo> Seen;
+};
+
+class EDOContainerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), 0);
+    MXTZEBLoadDAO::SetShapeHooks(
+        {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
+           if (stream.Size() == 0) return nullptr;
+           return std::make_unique<TTestShape>(static_cast<double>(stream.Size()) * 100);
+         },
+         nullptr});
+    Model = TakeoffModel();
+    Source.Model = Model;
+  }
+  void TearDown() override { MXTZEBLoadDAO::SetShapeHooks({}); }
+
+  TElementRows Add(int id, int type, int floor = 1, const std::string& geo = "shape") {
+    auto rows = AddElement(*Model, id, type, floor, "E" + std::to_string(id));
+    if (!geo.empty()) rows.EDO->SetValue("GeoData", base::Variant::FromBytes(geo));
+    return rows;
+  }
+  TMXTElementDrawObj* EDOOf(const TElementRows& rows) {
+    return MXTElementDrawObj::EDOOfRecord(*rows.EDO);
+  }
+
+  std::shared_ptr<zeb::IZEBModel> Model;
+  TMXTZEBDataSource Source;
+};
+
+TEST_F(EDOContainerTest, LoadsEveryElementWithClassShapeAndBox) {
+  auto wall = Add(1, 0);
+  auto door = Add(2, 4);          // no class registered for doors here: generic element
+  auto column = Add(3, 25, 2, "column");
+  auto broken = Add(4, 0, 1, "");  // no shape
+  door.EDO->SetValue("EDOPID", 10);
+  TMXTEDOContainer container(Source, true, nullptr, "ProjData.ZEB", nullptr);
+
+  for (auto* rows : {&wall, &door, &column}) {
+    TMXTElementDrawObj* edo = EDOOf(*rows);
+    ASSERT_NE(edo, nullptr);
+    EXPECT_NE(edo->GetShape(), nullptr);
+    EXPECT_EQ(edo->GetOwner(), &container);
+    TMXTBox3d box;
+    EXPECT_TRUE(container.GetBoxTreeService()->Find(edo->GetEDOID(), box));
+    EXPECT_EQ(box, edo->GetBox());
+  }
+  EXPECT_NE(dynamic_cast<TTestEDO*>(EDOOf(wall)), nullptr);
+  EXPECT_EQ(dynamic_cast<TTestEDO*>(EDOOf(door)), nullptr);
+  EXPECT_EQ(EDOOf(door)->GetParentEDO(), EDOOf(wall));
+  EXPECT_EQ(EDOOf(column)->GetTypeCode(), "Column");
+  EXPECT_EQ(EDOOf(column)->GetBox().MaxX, 600);
+  EXPECT_EQ(EDOOf(broken), nullptr);
+  ASSERT_EQ(container.GetBuildReport().Failures.size(), 1u);
+  EXPECT_EQ(container.GetBuildReport().Failures[0].RecordID, 40);
+
+  // After loading the services listen in this order.
+  const auto& observers = container.GetObservers();
+  ASSERT_EQ(observers.size(), 3u);
+  EXPECT_EQ(observers[0].get(), static_cast<IMXTEDOContainerObserver*>(container.GetSelSetService().get()));
+  EXPECT_EQ(observers[1].get(), static_cast<IMXTEDOContainerObserver*>(container.GetAxisService().get()));
+  EXPECT_EQ(observers[2].get(), static_cast<IMXTEDOContainerObserver*>(container.GetElevService().get()));
+  EXPECT_EQ(container.GetSelSetService()->GetSelMode(), 3);
+}
+
+TEST_F(EDOContainerTest, ChangesReachObserversInOrderAndKeepTheBoxTree) {
+  auto wallRows = Add(1, 0);
+  TMXTEDOContainer container(Source, false, nullptr, "", nullptr);
+  auto recorder = std::make_shared<TRecordingObserver>();
+  container.AddObserver(recorder);
+  container.AddObserver(recorder);  // listed once
+  EXPECT_EQ(container.GetObservers().size(), 4u);
+
+  auto* wall = static_cast<TTestEDO*>(EDOOf(wallRows));
+  container.GetSelSetService()->Add(wall, false);
+  ASSERT_TRUE(container.GetSelSetService()->Contains(wall));
+
+  // A change of the wall's shape moves its box in the tree and reaches every observer.
+  static_cast<TTestShape*>(wall->GetShape())->Resize(4000);
+  ASSERT_FALSE(recorder->Seen.empty());
+  EXPECT_EQ(recorder->Seen.back().EDO, wall);
+  EXPECT_EQ(recorder->Seen.back().Kind, TMXTEDOChangeKind::Changed);
+  TMXTBox3d box;
+  ASSERT_TRUE(container.GetBoxTreeService()->Find(wall->GetEDOID(), box));
+  EXPECT_EQ(box.MaxX, 4000);
+  EXPECT_FALSE(wall->PrevBoxes.empty());
+
+  // A new element is stored and announced.
+  Add(2, 0, 1, "");  // Element row for the new wall; its stored EDO row stays shapeless
+  recorder->Seen.clear();
+  TMXTElementDrawObj* added =
+      container.AddNewEDO(2, 1, std::make_unique<TTestShape>(700), nullptr);
+  EXPECT_FALSE(added->GetEDORecord()->IsDetached());
+  ASSERT_FALSE(recorder->Seen.empty());
+  EXPECT_EQ(recorder->Seen.back().Kind, TMXTEDOChangeKind::Added);
+  EXPECT_EQ(container.LoadEDOByID(added->GetEDOID()), added);
+  EXPECT_TRUE(container.GetBoxTreeService()->Find(added->GetEDOID(), box));
+
+  // A removal leaves the box tree and the selection.
+  const TMXTEDOChangeInfo removed{wall, TMXTEDOChangeKind::Removed, nullptr};
+  container.Changed(&container, &removed);
+  EXPECT_FALSE(container.GetBoxTreeService()->Find(wall->GetEDOID(), box));
+  EXPECT_FALSE(container.GetSelSetService()->Contains(wall));
+  EXPECT_EQ(recorder->Seen.back().Kind, TMXTEDOChangeKind::Removed);
+
+  // An element not yet stored reports nothing.
+  recorder->Seen.clear();
+  TMXTElementDrawObj* draft = container.CreateEDO(2, 1, std::make_unique<TTestShape>(), nullptr);
+  static_cast<TTestShape*>(draft->GetShape())->Resize(900);
+  EXPECT_TRUE(recorder->Seen.empty());
+  delete draft;
+}
+
+TEST_F(EDOContainerTest, TwoModelsSideBySideStayApart) {
+  Add(1, 0);
+  auto other = TakeoffModel();
+  AddElement(*other, 7, 0, 1, "Q7")
+      .EDO->SetValue("GeoData", base::Variant::FromBytes("longer shape"));
+  TMXTZEBDataSource otherSource;
+  otherSource.Model = other;
+  TMXTEDOContainer a(Source, true, nullptr, "A", nullptr);
+  TMXTEDOContainer b(otherSource, false, nullptr, "B", nullptr);
+  TMXTBox3d box;
+  EXPECT_TRUE(a.GetBoxTreeService()->Find(10, box));
+  EXPECT_FALSE(a.GetBoxTreeService()->Find(70, box));
+  EXPECT_TRUE(b.GetBoxTreeService()->Find(70, box));
+  EXPECT_FALSE(b.GetBoxTreeService()->Find(10, box));
+  EXPECT_EQ(a.LoadEDOByID(70), nullptr);
+  EXPECT_NE(b.LoadEDOByID(70), nullptr);
+}
+
+}  // namespace
+}  // namespace mxt::test
