@@ -1,0 +1,209 @@
+#include "model/elements/custom_model_element.h"
+
+#include <algorithm>
+
+#include "base/variant.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "geom/solid_boolean.h"
+#include "geom/solid_polyhedron.h"
+#include "model/core/box_tree_service.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/prop_values_intf.h"
+#include "model/elements/deduction.h"
+
+namespace mxt {
+
+namespace {
+
+constexpr int kSlab = 19;
+constexpr int kRaft = 48;
+
+TMXTBoxTreeResolver& Resolver() {
+  static TMXTBoxTreeResolver resolver;
+  return resolver;
+}
+
+bool IsLoadingRow(const zeb::IZEBRecord& row) {
+  auto table = row.Table();
+  auto db = table ? table->Database() : nullptr;
+  auto model = db ? db->Model() : nullptr;
+  return model && model->State() == zeb::TZEBState::Load;
+}
+
+}  // namespace
+
+TMXTCustomModelEdo::TMXTCustomModelEdo() = default;
+
+TMXTCustomModelEdo::~TMXTCustomModelEdo() { FDeleted = false; }
+
+void TMXTCustomModelEdo::SetBoxTreeResolver(TMXTBoxTreeResolver resolver) {
+  Resolver() = std::move(resolver);
+}
+
+IMXTEDOBoxTreeService* TMXTCustomModelEdo::BoxTreeOf(const TMXTElementDrawObj& edo) {
+  return Resolver() ? Resolver()(edo) : nullptr;
+}
+
+void TMXTCustomModelEdo::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
+                                std::shared_ptr<IPropValues> propValues) {
+  FPrevBox = {-1, -1, -1, 1, 1, 1};
+  FDrawMode = 101;
+  TMXTElementDrawObj::Create(parent, std::move(shape), std::move(propValues));
+  FCalcBodyCache.reset();
+  FCalcBodyKey.clear();
+}
+
+void TMXTCustomModelEdo::RebuildSceneObject(TMXTElementDrawObj* edo) {
+  if (auto model = dynamic_cast<TMXTCustomModelEdo*>(edo)) {
+    model->FCalcBodyCache.reset();
+    model->FCalcBodyKey.clear();
+  }
+  TMXTElementDrawObj::RebuildSceneObject(edo);
+}
+
+std::int32_t TMXTCustomModelEdo::GetFloorID() const {
+  auto row = GetEDORecord();
+  return row ? row->GetAsInteger("FloorID") : -1;
+}
+
+std::int32_t TMXTCustomModelEdo::GetEDOID() const {
+  auto row = GetEDORecord();
+  return row ? row->ID() : -1;
+}
+
+std::string TMXTCustomModelEdo::GetTypeCode() const {
+  auto element = GetElementRecord();
+  auto type = element ? element->Ref("~ElementTypeID") : nullptr;
+  return type ? type->GetAsString("Code") : std::string();
+}
+
+void TMXTCustomModelEdo::AddSubEDORecord(std::shared_ptr<zeb::IZEBRecord> record) {
+  if (!record) return;
+  FSubEDORecords.push_back(record);
+  if (!IsLoadingRow(*record)) record->SetValue("EDOPID", base::Variant(GetEDOID()));
+}
+
+void TMXTCustomModelEdo::RemoveSubEDORecord(std::shared_ptr<zeb::IZEBRecord> record) {
+  if (!record) return;
+  auto it = std::find_if(FSubEDORecords.begin(), FSubEDORecords.end(),
+                         [&](const auto& r) { return r.get() == record.get(); });
+  if (it == FSubEDORecords.end()) return;
+  FSubEDORecords.erase(it);
+  if (!IsLoadingRow(*record)) record->SetValue("EDOPID", base::Variant());
+}
+
+TMXTElementDrawObj* TMXTCustomModelEdo::GetSubEDO(int index) const {
+  if (index < 0 || index >= SubEDOCount()) return nullptr;
+  return MXTElementDrawObj::EDOOfRecord(*FSubEDORecords[static_cast<std::size_t>(index)]);
+}
+
+void TMXTCustomModelEdo::SwapSubEDOs(int i, int j) {
+  if (i == j) return;
+  std::swap(FSubEDORecords.at(static_cast<std::size_t>(i)),
+            FSubEDORecords.at(static_cast<std::size_t>(j)));
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::Build3DBody(bool, double) {
+  return nullptr;
+}
+
+std::vector<double> TMXTCustomModelEdo::CalcBodyKey(double hostThickness) {
+  const TMXTBox3d box = GetBox();
+  std::vector<double> key = {hostThickness, box.MinX, box.MinY, box.MinZ,
+                             box.MaxX,      box.MaxY, box.MaxZ};
+  if (IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this)) {
+    auto ids = boxTree->Query(box, true);
+    for (int i = 0; ids && i < ids->Count(); ++i) {
+      const auto id = static_cast<std::int32_t>(ids->Get(i));
+      const TMXTBox3d b = boxTree->GetBox(id);
+      key.insert(key.end(), {static_cast<double>(id), b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY,
+                             b.MaxZ});
+    }
+  }
+  return key;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::DeductSlabPartners(
+    bool, std::unique_ptr<geom::THVNPolyhedron3d> body,
+    const std::vector<TMXTElementDrawObj*>& partners, double hostThickness) {
+  for (TMXTElementDrawObj* partner : partners) {
+    auto model = dynamic_cast<TMXTCustomModelEdo*>(partner);
+    if (!body || !model) continue;
+    if (auto cut = model->BuildCalcBody(true, false,
+                                        MXTDeduction::GetHostThickness(this, hostThickness)))
+      geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1);
+  }
+  return body;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool plain,
+                                                                          bool skipRelation12,
+                                                                          double hostThickness) {
+  std::vector<double> key;
+  if (!plain) {
+    key = CalcBodyKey(hostThickness);
+    if (FCalcBodyCache && key == FCalcBodyKey) return FCalcBodyCache->Clone();
+  }
+  auto body = Build3DBody(plain, hostThickness);
+  auto reference = MXTElementDrawObj::GetReferenceManager();
+  const int type = GetElementTypeID();
+  const auto relation12 = reference ? reference->GetRelation12Types(type) : TMXTElementTypeSet{};
+  if (!relation12.IsEmpty() && !skipRelation12) {
+    if (!plain && !IsNewEDO() && body && GetParentEDO())
+      MXTDeduction::SubtractDeductionsOf(*GetParentEDO(), body.get(), *this);
+  } else if (GetRefKind() == 2 && !body) {
+    for (int i = 0; i < SubEDOCount(); ++i) {
+      auto unit = dynamic_cast<TMXTCustomModelEdo*>(GetSubEDO(i));
+      if (!unit || unit->GetRefKind() != 3) continue;
+      auto unitBody = unit->BuildCalcBody(
+          plain, false, MXTDeduction::GetHostThickness(this, hostThickness));
+      if (!unitBody) continue;
+      if (!body)
+        body = std::move(unitBody);
+      else
+        geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *unitBody, geom::TBoolOp::Union, 1);
+    }
+  } else if (!plain && body && reference) {
+    const auto deducted = reference->GetDeductTypes(type);
+    IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
+    auto row = GetEDORecord();
+    auto table = row ? row->Table() : nullptr;
+    if (!deducted.IsEmpty() && boxTree && table) {
+      auto ids = boxTree->Query(GetBox(), true);
+      auto outline = GetShape() && GetShape()->GetOutline() ? GetShape()->GetOutline()->Clone()
+                                                            : nullptr;
+      std::vector<TMXTElementDrawObj*> slabPartners;
+      const auto sources = reference->GetRelation2SourceTypes(type);
+      for (int i = 0; ids && i < ids->Count(); ++i) {
+        auto partnerRow = table->ByID(static_cast<std::int32_t>(ids->Get(i)));
+        TMXTElementDrawObj* partner =
+            partnerRow ? MXTElementDrawObj::EDOOfRecord(*partnerRow) : nullptr;
+        if (!partner) continue;
+        if (sources.Contains(partner->GetElementTypeID()) && partner != this)
+          partner->ResetSceneObjects();
+        if (!deducted.Contains(partner->GetElementTypeID()) || partner->GetTag() == -1) continue;
+        if (!MXTDeduction::DeductionApplies(*this, *partner, outline.get())) continue;
+        if (type == kSlab || type == kRaft) {
+          slabPartners.push_back(partner);
+          continue;
+        }
+        auto model = dynamic_cast<TMXTCustomModelEdo*>(partner);
+        if (!model) continue;
+        if (auto cut = model->BuildCalcBody(true, false,
+                                            MXTDeduction::GetHostThickness(this, hostThickness)))
+          geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1);
+      }
+      if (!slabPartners.empty())
+        body = DeductSlabPartners(plain, std::move(body), slabPartners, hostThickness);
+    }
+  }
+  if (!plain) {
+    FCalcBodyCache = body ? body->Clone() : nullptr;
+    FCalcBodyKey = std::move(key);
+  }
+  return body;
+}
+
+}  // namespace mxt

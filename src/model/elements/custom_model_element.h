@@ -1,0 +1,86 @@
+#pragma once
+
+// The base of every element of the building model: its sub-element rows, a deleted flag,
+// and its calculation body (its solid minus the solids of the neighbours that the type's
+// relation tables deduct), cached against the inputs it was built from.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "model/core/element_draw_obj.h"
+
+namespace geom {
+class THVNPolyhedron3d;
+}
+
+namespace mxt {
+
+class IMXTEDOBoxTreeService;
+
+// The box-tree service of the container that holds an element (nil: no neighbours).
+using TMXTBoxTreeResolver = std::function<IMXTEDOBoxTreeService*(const TMXTElementDrawObj&)>;
+
+class TMXTCustomModelEdo : public TMXTElementDrawObj {
+ public:
+  TMXTCustomModelEdo();
+  ~TMXTCustomModelEdo() override;
+
+  static void SetBoxTreeResolver(TMXTBoxTreeResolver resolver);
+  static IMXTEDOBoxTreeService* BoxTreeOf(const TMXTElementDrawObj& edo);
+
+  bool IsDeleted() const override { return FDeleted; }
+  std::uint8_t GetDrawMode() const override { return FDrawMode; }
+  void SetDrawMode(std::uint8_t mode) override { FDrawMode = mode; }
+  TMXTBox3d GetPrevBox() const override { return FPrevBox; }
+  void SetPrevBox(const TMXTBox3d& box) override { FPrevBox = box; }
+  void RebuildSceneObject(TMXTElementDrawObj* edo) override;
+  std::int32_t GetFloorID() const override;
+  std::int32_t GetEDOID() const override;
+  std::string GetTypeCode() const override;
+  std::int32_t GetElementTypeID() const override { return FElementTypeID; }
+  void SetElementTypeID(std::int32_t typeID) override { FElementTypeID = typeID; }
+  void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
+              std::shared_ptr<IPropValues> propValues) override;
+
+  // Sub-element rows: each row carries its element as its user object.
+  void AddSubEDORecord(std::shared_ptr<zeb::IZEBRecord> record) override;
+  void RemoveSubEDORecord(std::shared_ptr<zeb::IZEBRecord> record) override;
+  int SubEDOCount() const override { return static_cast<int>(FSubEDORecords.size()); }
+  TMXTElementDrawObj* GetSubEDO(int index) const override;
+  void SwapSubEDOs(int i, int j) override;
+  const std::vector<std::shared_ptr<zeb::IZEBRecord>>& GetSubEDORecords() const {
+    return FSubEDORecords;
+  }
+
+  // The element's own solid; nil at the base.
+  virtual std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness);
+  // A new solid the caller owns (nil without a body). plain: the own solid without
+  // deductions; skipRelation12: no deductions passed on by hosts.
+  virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildCalcBody(bool plain, bool skipRelation12,
+                                                                double hostThickness);
+  // Slabs and rafts deduct their partners together; the base subtracts them one by one.
+  virtual std::unique_ptr<geom::THVNPolyhedron3d> DeductSlabPartners(
+      bool plain, std::unique_ptr<geom::THVNPolyhedron3d> body,
+      const std::vector<TMXTElementDrawObj*>& partners, double hostThickness);
+  bool HasCachedCalcBody() const { return FCalcBodyCache != nullptr; }
+
+ protected:
+  void MarkDeleted() { FDeleted = true; }
+
+ private:
+  // What the deducted body depends on: the own box, the host thickness and the boxes of
+  // the neighbours found around it.
+  std::vector<double> CalcBodyKey(double hostThickness);
+
+  bool FDeleted = false;
+  std::uint8_t FDrawMode = 101;
+  std::unique_ptr<geom::THVNPolyhedron3d> FCalcBodyCache;
+  std::vector<double> FCalcBodyKey;
+  TMXTBox3d FPrevBox{-1, -1, -1, 1, 1, 1};
+  std::int32_t FElementTypeID = -1;
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> FSubEDORecords;
+};
+
+}  // namespace mxt
