@@ -1,0 +1,68 @@
+// samplegen: writes the sample takeoff models of one small building, side A (audit) and
+// side B (submitted) with planted differences, for tests, benchmarks and trying the
+// program.
+//
+//   samplegen [--seed N] [--large] [--template <takeoff template>] <output folder>
+//
+// Writes <output folder>/A/ProjData.ZEB and <output folder>/B/ProjData.ZEB. The same seed
+// gives the same bytes. The template defaults to data/MXT/ProjData.ZEB beside the program.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/engine_loader.h"
+#include "sample_plan.h"
+#include "sample_writer.h"
+
+int main(int argc, char** argv) {
+  samplegen::TSampleOptions options;
+  std::string output;
+  std::string templateFile;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--seed" && i + 1 < argc) {
+        options.Seed = static_cast<std::uint32_t>(std::stoul(argv[++i]));
+      } else if (arg == "--large") {
+        options.Large = true;
+      } else if (arg == "--template" && i + 1 < argc) {
+        templateFile = argv[++i];
+      } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
+        output = arg;
+      } else {
+        output.clear();
+        break;
+      }
+    }
+  } catch (const std::exception&) {
+    output.clear();
+  }
+  if (output.empty()) {
+    std::fprintf(stderr,
+                 "usage: samplegen [--seed N] [--large] [--template <file>] <output folder>\n");
+    return 2;
+  }
+  try {
+    namespace fs = std::filesystem;
+    if (templateFile.empty())
+      templateFile =
+          (fs::read_symlink("/proc/self/exe").parent_path() / "data/MXT/ProjData.ZEB").string();
+    if (!fs::exists(templateFile)) {
+      std::fprintf(stderr, "samplegen: takeoff template %s not found\n", templateFile.c_str());
+      return 1;
+    }
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    const samplegen::TSamplePlan a = samplegen::BuildCommonPlan(options);
+    const samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
+    for (const auto& [side, plan] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
+      auto model = samplegen::BuildTakeoffModel(*engine, templateFile, *plan);
+      samplegen::SaveModel(*engine, *model,
+                           (fs::path(output) / side / "ProjData.ZEB").string());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "samplegen: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
