@@ -20,6 +20,11 @@ namespace {
 constexpr int kSlab = 19;
 constexpr int kRaft = 48;
 
+std::vector<std::shared_ptr<zeb::IZEBRecord>>*& DeletionBatch() {
+  static std::vector<std::shared_ptr<zeb::IZEBRecord>>* batch = nullptr;
+  return batch;
+}
+
 TMXTBoxTreeResolver& Resolver() {
   static TMXTBoxTreeResolver resolver;
   return resolver;
@@ -204,6 +209,59 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     FCalcBodyKey = std::move(key);
   }
   return body;
+}
+
+std::vector<std::shared_ptr<zeb::IZEBRecord>>* TMXTCustomModelEdo::SetDeletionBatch(
+    std::vector<std::shared_ptr<zeb::IZEBRecord>>* batch) {
+  auto* previous = DeletionBatch();
+  DeletionBatch() = batch;
+  return previous;
+}
+
+void TMXTCustomModelEdo::Delete(int /*flag*/) {
+  if (IsDeleted()) return;
+  FDeleted = true;
+  DeleteSubEDOs();
+  const int type = GetElementTypeID();
+  if (AffectsRelatedEDOs() || type == 8 || type == 9 || type == 24)
+    UpdateRelatedEDOs(FPrevBox, GetBox());
+  RefreshNeighbourEaves(FPrevBox, GetBox());
+  auto row = GetEDORecord();
+  // Unlink while the row still exists: the links are written into it.
+  SetParentEDO(nullptr);
+  SetCompositeParent(nullptr);
+  if (!row || row->IsDeleted()) return;
+  if (auto* batch = DeletionBatch())
+    batch->push_back(row);
+  else
+    row->Delete();
+}
+
+void TMXTCustomModelEdo::DeleteSubEDOs() {
+  if (FSubEDORecords.empty()) return;
+  const auto rows = FSubEDORecords;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    TMXTElementDrawObj* sub = MXTElementDrawObj::EDOOfRecord(**it);
+    if (!sub) continue;
+    if (GetElementTypeID() == kSlab && sub->GetElementTypeID() == 24 &&
+        sub->ParentIsParamElement() && sub->GetCompositeParent())
+      sub->GetCompositeParent()->Delete(0);
+    else
+      sub->Delete(0);
+  }
+  FSubEDORecords.clear();
+}
+
+TMXTCustomModelEdo::TLinkState TMXTCustomModelEdo::SaveLinks(TMXTCustomModelEdo& edo) {
+  return {&edo, edo.FDeleted, edo.FParentEDO, edo.FCompositeParent, edo.FSubEDORecords};
+}
+
+void TMXTCustomModelEdo::RestoreLinks(const TLinkState& state) {
+  TMXTCustomModelEdo& edo = *state.EDO;
+  edo.FDeleted = state.Deleted;
+  edo.FParentEDO = state.Parent;
+  edo.FCompositeParent = state.CompositeParent;
+  edo.FSubEDORecords = state.SubRows;
 }
 
 }  // namespace mxt

@@ -66,8 +66,27 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
       const std::vector<TMXTElementDrawObj*>& partners, double hostThickness);
   bool HasCachedCalcBody() const { return FCalcBodyCache != nullptr; }
 
+  // Deletes the sub-elements, unlinks the element from its parent and composite and removes
+  // its row; the object stays its owner's to free.
+  void Delete(int flag) override;
+  void DeleteSubEDOs() override;
+
+  // While a batch is open, deleted rows are collected rather than removed, so that a
+  // composite can remove them all at once after everything else succeeded.
+  static std::vector<std::shared_ptr<zeb::IZEBRecord>>* SetDeletionBatch(
+      std::vector<std::shared_ptr<zeb::IZEBRecord>>* batch);
+
  protected:
-  void MarkDeleted() { FDeleted = true; }
+  // The in-memory state that a failed deletion puts back.
+  struct TLinkState {
+    TMXTCustomModelEdo* EDO = nullptr;
+    bool Deleted = false;
+    TMXTElementDrawObj* Parent = nullptr;
+    TMXTElementDrawObj* CompositeParent = nullptr;
+    std::vector<std::shared_ptr<zeb::IZEBRecord>> SubRows;
+  };
+  static TLinkState SaveLinks(TMXTCustomModelEdo& edo);
+  static void RestoreLinks(const TLinkState& state);
 
  private:
   // What the deducted body depends on: the own box, the host thickness and the boxes of

@@ -1,0 +1,189 @@
+#include "model/elements/composite_elements.h"
+
+#include <algorithm>
+
+#include "engine/guards.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "geom/intersect.h"
+#include "geom/polygon.h"
+#include "geom/solid_constructors.h"
+#include "geom/solid_polyhedron.h"
+#include "model/core/edo_reference_manager.h"
+
+namespace mxt {
+
+namespace {
+
+constexpr int kRoom = 32;
+
+std::shared_ptr<zeb::IZEBModel> ModelOf(const TMXTElementDrawObj& edo) {
+  auto row = edo.GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  auto db = table ? table->Database() : nullptr;
+  return db ? db->Model() : nullptr;
+}
+
+// The element and everything below it, each once.
+void CollectTree(TMXTElementDrawObj* edo, std::vector<TMXTElementDrawObj*>& out) {
+  if (!edo || std::find(out.begin(), out.end(), edo) != out.end()) return;
+  out.push_back(edo);
+  for (int i = 0; i < edo->SubEDOCount(); ++i) CollectTree(edo->GetSubEDO(i), out);
+}
+
+}  // namespace
+
+// ---- complex ----
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTComplexElementEDO::Build3DBody(bool, double) {
+  return nullptr;
+}
+
+std::unique_ptr<geom::THVNMultiPolygon2d> TMXTComplexElementEDO::GetOutline2d() const {
+  auto result = std::make_unique<geom::THVNMultiPolygon2d>();
+  for (int i = 0; i < SubEDOCount(); ++i) {
+    TMXTElementDrawObj* unit = GetSubEDO(i);
+    if (!unit || unit->GetRefKind() != erk::Unit) continue;
+    if (auto outline = unit->GetOutline2d())
+      *result = geom::THVNIntersectFunc2d::MergePolygon(*result, *outline);
+  }
+  if (result->GetCount() > 0) return result;
+  return TMXTCustomModelEdo::GetOutline2d();
+}
+
+// ---- composite ----
+
+void TMXTCompositeElementEDO::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
+                                     std::shared_ptr<IPropValues> propValues) {
+  TMXTCustomModelEdo::Create(parent, std::move(shape), std::move(propValues));
+  FMembers.clear();
+  FCloning = false;
+  SetRefKind(IsComposite() ? erk::Composite : erk::TopLevel);
+}
+
+int TMXTCompositeElementEDO::MemberCount() const {
+  return TMXTCustomModelEdo::SubEDOCount() + static_cast<int>(FMembers.size());
+}
+
+int TMXTCompositeElementEDO::SubEDOCount() const {
+  return FCloning ? TMXTCustomModelEdo::SubEDOCount() : MemberCount();
+}
+
+TMXTElementDrawObj* TMXTCompositeElementEDO::GetSubEDO(int index) const {
+  const int rows = TMXTCustomModelEdo::SubEDOCount();
+  if (index < rows || FCloning) return TMXTCustomModelEdo::GetSubEDO(index);
+  const int member = index - rows;
+  return member < static_cast<int>(FMembers.size()) ? FMembers[static_cast<std::size_t>(member)]
+                                                    : nullptr;
+}
+
+void TMXTCompositeElementEDO::SwapSubEDOs(int i, int j) {
+  if (i == j) return;
+  const int rows = TMXTCustomModelEdo::SubEDOCount();
+  if (FCloning || (i < rows && j < rows)) {
+    TMXTCustomModelEdo::SwapSubEDOs(i, j);
+    return;
+  }
+  const int members = static_cast<int>(FMembers.size());
+  if (i >= rows && j >= rows && i < rows + members && j < rows + members)
+    std::swap(FMembers[static_cast<std::size_t>(i - rows)],
+              FMembers[static_cast<std::size_t>(j - rows)]);
+}
+
+void TMXTCompositeElementEDO::UpdateMember(TMXTElementDrawObj* e, bool add) {
+  if (!add && e) {
+    // Attached elements that stayed behind follow their host to its new composite.
+    for (int i = e->SubEDOCount() - 1; i >= 0; --i) {
+      TMXTElementDrawObj* d = e->GetSubEDO(i);
+      if (d && d->GetStoredRefKind() == erk::Attached && d->GetCompositeParent() == this)
+        d->SetCompositeParent(e->GetCompositeParent());
+    }
+  }
+  if (e && e->GetStoredRefKind() == erk::Attached && !e->IsParamElement() && IsComposite()) {
+    auto it = std::find(FMembers.begin(), FMembers.end(), e);
+    TMXTElementDrawObj* parent = e->GetParentEDO();
+    if (it != FMembers.end()) {
+      const bool keep = add && (!parent || parent->GetCompositeParent() != this);
+      if (!keep) {
+        FMembers.erase(it);
+        for (int i = 0; i < e->SubEDOCount(); ++i) {
+          TMXTElementDrawObj* c = e->GetSubEDO(i);
+          if (c && c->GetCompositeParent() == this) UpdateMember(c, true);
+        }
+      }
+    } else if (add && !(parent && parent->GetCompositeParent() == this)) {
+      FMembers.push_back(e);
+      for (int i = 0; i < e->SubEDOCount(); ++i) {
+        TMXTElementDrawObj* c = e->GetSubEDO(i);
+        if (c && c->GetCompositeParent() == this) UpdateMember(c, false);
+      }
+    }
+  }
+  // A member whose host chain leads into this composite is no top-most member.
+  for (int i = static_cast<int>(FMembers.size()) - 1; i >= 0; --i) {
+    TMXTElementDrawObj* m = FMembers[static_cast<std::size_t>(i)];
+    TMXTElementDrawObj* p = m->GetParentEDO();
+    while (p && p->GetStoredRefKind() == erk::Attached && !p->IsParamElement())
+      p = p->GetParentEDO();
+    if (p && p->GetCompositeParent() == this) FMembers.erase(FMembers.begin() + i);
+  }
+}
+
+void TMXTCompositeElementEDO::Delete(int flag) {
+  if (IsDeleted() || FDeleting) return;
+  struct TDeleting {
+    bool& Flag;
+    explicit TDeleting(bool& flag) : Flag(flag) { Flag = true; }
+    ~TDeleting() { Flag = false; }
+  } deleting(FDeleting);
+  auto model = ModelOf(*this);
+  // What a failure puts back: every element that the deletion can reach.
+  std::vector<TMXTElementDrawObj*> reach;
+  CollectTree(this, reach);
+  std::vector<TLinkState> saved;
+  for (TMXTElementDrawObj* edo : reach)
+    if (auto custom = dynamic_cast<TMXTCustomModelEdo*>(edo)) saved.push_back(SaveLinks(*custom));
+  std::vector<std::pair<TMXTCompositeElementEDO*, std::vector<TMXTElementDrawObj*>>> members;
+  for (TMXTElementDrawObj* edo : reach)
+    if (auto composite = dynamic_cast<TMXTCompositeElementEDO*>(edo))
+      members.emplace_back(composite, composite->FMembers);
+
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> rows;
+  auto* previousBatch = SetDeletionBatch(&rows);
+  std::unique_ptr<zeb::TZEBTransaction> transaction;
+  try {
+    if (model) transaction = std::make_unique<zeb::TZEBTransaction>(*model);
+    while (!FMembers.empty()) {
+      TMXTElementDrawObj* member = FMembers.back();
+      FMembers.pop_back();
+      member->Delete(0);
+    }
+    for (int i = TMXTCustomModelEdo::SubEDOCount() - 1; i >= 0; --i) {
+      TMXTElementDrawObj* sub = TMXTCustomModelEdo::GetSubEDO(i);
+      if (sub && sub->GetElementTypeID() == kRoom) sub->Delete(0);
+    }
+    TMXTCustomModelEdo::Delete(flag);
+    SetDeletionBatch(previousBatch);
+    // Rows go last, once nothing else can fail half-way.
+    for (auto& row : rows)
+      if (!row->IsDeleted()) row->Delete();
+    if (transaction) transaction->Commit();
+  } catch (...) {
+    SetDeletionBatch(previousBatch);
+    if (transaction) transaction->Rollback();
+    for (const auto& state : saved) RestoreLinks(state);
+    for (auto& [composite, list] : members) composite->FMembers = list;
+    throw;
+  }
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCompositeElementEDO::Build3DBody(bool plain, double) {
+  auto outline = GetOutline2d();
+  if (!outline || outline->GetCount() == 0) return nullptr;
+  const TMXTBox3d box = GetBox();
+  return std::make_unique<geom::THVNPolyhedron3d>(
+      geom::MakePrism(*outline, box.MinZ, box.MaxZ - box.MinZ, plain));
+}
+
+}  // namespace mxt

@@ -1,0 +1,56 @@
+#pragma once
+
+// Elements made of other elements. A complex element owns units (its body is their union);
+// a composite groups independent elements as members (elements whose CompositeEDOPID names
+// it) besides its own sub-element rows, and deletes them with itself.
+
+#include <memory>
+#include <vector>
+
+#include "model/elements/custom_model_element.h"
+
+namespace mxt {
+
+class TMXTComplexElementEDO : public TMXTCustomModelEdo {
+ public:
+  // No body of its own: the calculation body unites the units.
+  std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+  // The union of the units' outlines; the own shape's outline when there is none.
+  std::unique_ptr<geom::THVNMultiPolygon2d> GetOutline2d() const override;
+};
+
+class TMXTCompositeElementEDO : public TMXTCustomModelEdo, public IMXTCompositeMembers {
+ public:
+  void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
+              std::shared_ptr<IPropValues> propValues) override;
+
+  bool IsComposite() const override { return true; }
+  // Rows plus members, as the base's parent handling counts them.
+  int MemberCount() const override;
+  void RegisterMember(TMXTElementDrawObj* member) override { UpdateMember(member, true); }
+  void UnregisterMember(TMXTElementDrawObj* member) override { UpdateMember(member, false); }
+  // Keeps exactly the top-most attached elements of this composite as members.
+  void UpdateMember(TMXTElementDrawObj* edo, bool add);
+  int GetMemberCount() const { return static_cast<int>(FMembers.size()); }
+  TMXTElementDrawObj* GetMember(int index) const { return FMembers.at(static_cast<std::size_t>(index)); }
+
+  int SubEDOCount() const override;
+  TMXTElementDrawObj* GetSubEDO(int index) const override;
+  void SwapSubEDOs(int i, int j) override;
+
+  // Members first (last to first), then rooms, then the rest with the composite itself. When
+  // any step fails the model and the elements are left as they were and the error passes on.
+  void Delete(int flag) override;
+
+  double GetTopElev() { return GetBox().MaxZ; }
+  double GetBottomElev() { return GetBox().MinZ; }
+  // The outline as a prism over the composite's height.
+  std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+
+ private:
+  std::vector<TMXTElementDrawObj*> FMembers;
+  bool FCloning = false;
+  bool FDeleting = false;  // the last member leaving must not start a second deletion
+};
+
+}  // namespace mxt

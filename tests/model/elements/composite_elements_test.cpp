@@ -1,0 +1,110 @@
+#include "model/elements/composite_elements.h"
+
+#include <gtest/gtest.h>
+
+#include "base/exception.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/takeoff_fixture.h"
+
+namespace mxt::test {
+namespace {
+
+// A member that can fail after its own deletion has run half-way.
+class TMemberEDO : public TMXTCustomModelEdo {
+ public:
+  void Delete(int flag) override {
+    TMXTCustomModelEdo::Delete(flag);
+    if (Fail) throw base::Exception("delete failed");
+  }
+  bool Fail = false;
+};
+
+class Composite : public ::testing::Test {
+ protected:
+  template <class T>
+  T& Add(int id, int type, TMXTElementDrawObj* parent = nullptr) {
+    auto rows = AddElement(*Model, id, type, 1, "E" + std::to_string(id));
+    auto edo = std::make_unique<T>();
+    edo->Create(parent, nullptr, PropValuesOf(rows));
+    T& result = *edo;
+    Items.push_back(std::move(edo));
+    return result;
+  }
+  int EDORows() { return Model->FindTable("Business", "ElementDrawObj")->Count(); }
+
+  std::shared_ptr<zeb::IZEBModel> Model = TakeoffModel();
+  std::vector<std::unique_ptr<TMXTElementDrawObj>> Items;
+};
+
+TEST_F(Composite, FailedDeleteLeavesModelAndMembersAsBefore) {
+  auto& composite = Add<TMXTCompositeElementEDO>(1, 10);
+  auto& failing = Add<TMemberEDO>(2, 4);
+  auto& member = Add<TMemberEDO>(3, 4);
+  auto& part = Add<TMemberEDO>(4, 12, &composite);
+  for (auto* m : {&failing, &member}) {
+    m->SetRefKind(erk::Attached);
+    m->SetCompositeParent(&composite);
+  }
+  failing.Fail = true;
+  ASSERT_EQ(composite.GetMemberCount(), 2);
+  ASSERT_EQ(composite.SubEDOCount(), 3);
+  EXPECT_EQ(composite.GetSubEDO(0), &part);
+  EXPECT_EQ(composite.GetSubEDO(2), &member);
+  EXPECT_EQ(composite.GetSubEDO(3), nullptr);
+  const int rows = EDORows();
+
+  // The last member goes first and succeeds; the next one fails.
+  EXPECT_THROW(composite.Delete(0), base::Exception);
+  EXPECT_EQ(EDORows(), rows);
+  EXPECT_FALSE(composite.IsDeleted());
+  EXPECT_FALSE(member.IsDeleted());
+  EXPECT_FALSE(failing.IsDeleted());
+  EXPECT_EQ(composite.GetMemberCount(), 2);
+  EXPECT_EQ(member.GetCompositeParent(), &composite);
+  EXPECT_EQ(member.GetEDORecord()->GetAsInteger("CompositeEDOPID"), composite.GetEDOID());
+  EXPECT_EQ(part.GetParentEDO(), &composite);
+  EXPECT_EQ(part.GetEDORecord()->GetAsInteger("EDOPID"), composite.GetEDOID());
+  EXPECT_EQ(composite.SubEDOCount(), 3);
+
+  failing.Fail = false;
+  composite.Delete(0);
+  EXPECT_EQ(EDORows(), rows - 4);
+  for (auto* edo : std::vector<TMXTElementDrawObj*>{&composite, &failing, &member, &part})
+    EXPECT_TRUE(edo->IsDeleted());
+  composite.Delete(0);  // a second delete does nothing
+}
+
+TEST_F(Composite, MembersAndSwaps) {
+  auto& composite = Add<TMXTCompositeElementEDO>(1, 10);
+  auto& wall = Add<TMemberEDO>(2, 0);
+  auto& door = Add<TMemberEDO>(3, 4, &wall);
+  auto& row = Add<TMemberEDO>(4, 12, &composite);
+  wall.SetRefKind(erk::Attached);
+  door.SetRefKind(erk::Attached);
+  wall.SetCompositeParent(&composite);
+  // A door whose wall already belongs to the composite is no member of its own.
+  door.SetCompositeParent(&composite);
+  EXPECT_EQ(composite.GetMemberCount(), 1);
+  // A wall moving to another composite takes its door along.
+  auto& other = Add<TMXTCompositeElementEDO>(5, 10);
+  wall.SetCompositeParent(&other);
+  EXPECT_EQ(door.GetCompositeParent(), &other);
+  EXPECT_EQ(composite.GetMemberCount(), 0);
+  ASSERT_EQ(other.GetMemberCount(), 1);
+  EXPECT_EQ(other.GetMember(0), &wall);
+
+  wall.SetCompositeParent(&composite);
+  auto& window = Add<TMemberEDO>(6, 12);
+  window.SetRefKind(erk::Attached);
+  window.SetCompositeParent(&composite);
+  ASSERT_EQ(composite.SubEDOCount(), 3);  // one row, two members
+  composite.SwapSubEDOs(0, 1);            // a row with a member: nothing
+  EXPECT_EQ(composite.GetSubEDO(0), &row);
+  EXPECT_EQ(composite.GetSubEDO(1), &wall);
+  composite.SwapSubEDOs(1, 2);
+  EXPECT_EQ(composite.GetSubEDO(1), &window);
+  EXPECT_EQ(composite.GetSubEDO(2), &wall);
+}
+
+}  // namespace
+}  // namespace mxt::test
