@@ -14,6 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZEBEncrypt::LoadStreamText(stream);
   } catch (const base::Exception&) {
   }
+  // The input as the plaintext of a sound container: the inflating and the padding checks
+  // behind the cipher see arbitrary bytes.
+  try {
+    base::TMemoryStream plain(bytes), container;
+    container.WriteBuffer(std::string("\0\0\0\1", 4).data(), 4);
+    container.WriteBuffer(std::string(16, '\x2A').data(), 16);
+    ZEBEncrypt::CipherStream(plain, container, ZEBEncrypt::CipherKey(), true);
+    container.SetPosition(0);
+    ZEBEncrypt::LoadStreamText(container);
+  } catch (const base::Exception&) {
+  }
 
   base::TMemoryStream plain(bytes), sealed, opened;
   ZEBEncrypt::CipherStream(plain, sealed, ZEBEncrypt::kDefaultCipherKey, true);
