@@ -121,10 +121,16 @@ void SetRelationSolidBuilder(TMXTRelationSolidBuilder builder) {
 }
 
 bool CheckParent(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* errors) {
-  if (edo.GetStoredRefKind() != 1 || edo.GetParentEDO()) return true;
-  MXTEDOCommon::AddEDOError(
-      errors, base::Format(kMsgNoParent, {MXTElementDrawObj::GetElementDescription(edo)}), &edo);
-  return false;
+  bool result = true;
+  if (edo.GetStoredRefKind() == 1 && !edo.GetParentEDO()) {
+    MXTEDOCommon::AddEDOError(
+        errors, base::Format(kMsgNoParent, {MXTElementDrawObj::GetElementDescription(edo)}),
+        &edo);
+    result = false;
+  }
+  if (auto own = dynamic_cast<IMXTOwnParentCheck*>(&edo))
+    if (!own->CheckOwnParent(errors)) result = false;
+  return result;
 }
 
 TMXTEDOErrorSet CheckValidity(TMXTElementDrawObj& edo, TMXTElementDrawObj*& other) {

@@ -36,6 +36,13 @@ struct TMXTEDOCheckContext {
   zeb::IZEBTable* EDOTable = nullptr;
 };
 
+// Element classes with a parent rule of their own; it runs after the common rule.
+class IMXTOwnParentCheck {
+ public:
+  virtual ~IMXTOwnParentCheck() = default;
+  virtual bool CheckOwnParent(TMXTCheckEDOErrList* errors) = 0;
+};
+
 // Fault kinds the base checks produce.
 inline constexpr int kErrOverlap = 0;
 inline constexpr int kErrInvalidShape = 2;

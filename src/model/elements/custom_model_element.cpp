@@ -1,8 +1,16 @@
 #include "model/elements/custom_model_element.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "base/format.h"
+#include "base/str_utils.h"
 #include "base/variant.h"
+#include "engine/schema.h"
+#include "geom/curve.h"
+#include "geom/polygon.h"
+#include "model/core/prop_expr_parser.h"
+#include "model/core/shape_kinds.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -25,9 +33,21 @@ std::vector<std::shared_ptr<zeb::IZEBRecord>>*& DeletionBatch() {
   return batch;
 }
 
+TMXTElevCalculatorResolver& ElevResolver() {
+  static TMXTElevCalculatorResolver resolver;
+  return resolver;
+}
+
 TMXTBoxTreeResolver& Resolver() {
   static TMXTBoxTreeResolver resolver;
   return resolver;
+}
+
+int CharCount(const std::string& text) {
+  int count = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
 }
 
 bool IsLoadingRow(const zeb::IZEBRecord& row) {
@@ -49,6 +69,83 @@ void TMXTCustomModelEdo::SetBoxTreeResolver(TMXTBoxTreeResolver resolver) {
 
 IMXTEDOBoxTreeService* TMXTCustomModelEdo::BoxTreeOf(const TMXTElementDrawObj& edo) {
   return Resolver() ? Resolver()(edo) : nullptr;
+}
+
+void TMXTCustomModelEdo::SetElevCalculatorResolver(TMXTElevCalculatorResolver resolver) {
+  ElevResolver() = std::move(resolver);
+}
+
+IPropExprParserManager& TMXTCustomModelEdo::GetElevCalculator() {
+  IPropExprParserManager* manager = ElevResolver() ? ElevResolver()(*this) : nullptr;
+  if (!manager) {
+    static TPropExprParserManager fallback;
+    manager = &fallback;
+  }
+  manager->SetCurrentEDO(this);
+  return *manager;
+}
+
+void TMXTCustomModelEdo::PrepareElevCalculator() {
+  FPropExprParser = &GetElevCalculator();
+  TMXTShape* shape = GetShape();
+  if (!shape) return;
+  if (auto line = MXTShapeKinds::AsLineShape(shape)) {
+    if (line->GetLine()) FPropExprParser->SetPoint(line->GetLine()->StartPt());
+    return;
+  }
+  auto outline = GetOutline2d();
+  if (outline && outline->GetCount() > 0) {
+    auto box = outline->Box();
+    FPropExprParser->SetPoint({(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2});
+  }
+}
+
+void TMXTCustomModelEdo::MoveElevCalculatorToLineEnd() {
+  auto line = MXTShapeKinds::AsLineShape(GetShape());
+  if (FPropExprParser && line && line->GetLine())
+    FPropExprParser->SetPoint(line->GetLine()->EndPt());
+}
+
+void TMXTCustomModelEdo::LoadProps(IPropValues* propValues) {
+  TMXTElementDrawObj::LoadProps(propValues);
+  PrepareElevCalculator();
+}
+
+bool TMXTCustomModelEdo::CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
+                                        std::string& message) const {
+  message.clear();
+  auto& self = const_cast<TMXTCustomModelEdo&>(*this);
+  self.PrepareElevCalculator();
+  const std::string text = value.IsNull() ? std::string() : value.AsString();
+  const std::string& name = field.Name();
+  const std::string caption = field.Schema() ? field.Schema()->Caption() : name;
+  constexpr int kMaxText = 255;
+  if (base::SameText(name, "Description")) {
+    if (base::Trim(text).empty()) {
+      message = base::Format(kMsgEmptyInput, {caption});
+      return false;
+    }
+    if (CharCount(text) > kMaxText) {
+      message = base::Format(kMsgTooLong, {caption, kMaxText});
+      return false;
+    }
+  } else if (base::SameText(name, "Remark") && CharCount(text) > kMaxText) {
+    message = base::Format(kMsgTooLong, {caption, kMaxText});
+    return false;
+  }
+  if (name.find("Elev") != std::string::npos) {
+    double x = std::numeric_limits<double>::quiet_NaN();
+    try {
+      self.FPropExprParser->Evaluate(text, x);
+    } catch (const std::exception&) {
+      x = std::numeric_limits<double>::quiet_NaN();
+    }
+    if (x > 500000 || !(x >= -500000)) {
+      message = base::Format(kMsgElevOutOfRange, {caption, -500, 500});
+      return false;
+    }
+  }
+  return true;
 }
 
 void TMXTCustomModelEdo::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,

@@ -18,9 +18,17 @@ class THVNPolyhedron3d;
 namespace mxt {
 
 class IMXTEDOBoxTreeService;
+class IPropExprParserManager;
 
 // The box-tree service of the container that holds an element (nil: no neighbours).
 using TMXTBoxTreeResolver = std::function<IMXTEDOBoxTreeService*(const TMXTElementDrawObj&)>;
+// The elevation-expression evaluator of an element's container (nil: a process-wide one).
+using TMXTElevCalculatorResolver =
+    std::function<IPropExprParserManager*(const TMXTElementDrawObj&)>;
+
+inline constexpr char kMsgEmptyInput[] = "输入非法，%s不能为空，请重新输入";
+inline constexpr char kMsgTooLong[] = "%s超过%d字符长度限制";
+inline constexpr char kMsgElevOutOfRange[] = "%s超出范围[%d, %d]m，请重新输入";
 
 class TMXTCustomModelEdo : public TMXTElementDrawObj {
  public:
@@ -28,6 +36,16 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   ~TMXTCustomModelEdo() override;
 
   static void SetBoxTreeResolver(TMXTBoxTreeResolver resolver);
+  static void SetElevCalculatorResolver(TMXTElevCalculatorResolver resolver);
+  // The evaluator, bound to this element.
+  IPropExprParserManager& GetElevCalculator();
+  // Binds the evaluator and puts its point at the line start or the outline's centre.
+  virtual void PrepareElevCalculator();
+  void MoveElevCalculatorToLineEnd();
+  void LoadProps(IPropValues* propValues) override;
+  // Description and Remark lengths and the range of elevations.
+  bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
+                      std::string& message) const override;
   static IMXTEDOBoxTreeService* BoxTreeOf(const TMXTElementDrawObj& edo);
 
   bool IsDeleted() const override { return FDeleted; }
@@ -93,6 +111,7 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   // the neighbours found around it.
   std::vector<double> CalcBodyKey(double hostThickness);
 
+  IPropExprParserManager* FPropExprParser = nullptr;
   bool FDeleted = false;
   std::uint8_t FDrawMode = 101;
   std::unique_ptr<geom::THVNPolyhedron3d> FCalcBodyCache;

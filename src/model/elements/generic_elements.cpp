@@ -1,0 +1,276 @@
+#include "model/elements/generic_elements.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "base/exception.h"
+#include "base/str_utils.h"
+#include "base/variant.h"
+#include "engine/record.h"
+#include "geom/curve.h"
+#include "geom/plane_common.h"
+#include "geom/polygon.h"
+#include "geom/solid_constructors.h"
+#include "geom/solid_polyhedron.h"
+#include "model/core/edo_class_registry.h"
+#include "model/core/elevation_checks.h"
+#include "model/core/prop_expr_parser.h"
+#include "model/core/prop_values_intf.h"
+#include "model/core/shape_kinds.h"
+#include "model/geometry/shape_functions.h"
+
+namespace mxt {
+
+namespace {
+
+constexpr double kTol = geom::kTolerance;
+
+int TypeOfRow(const zeb::IZEBRecord& record) {
+  TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(record);
+  return edo ? edo->GetElementTypeID() : -1;
+}
+
+// A stored expression that does not evaluate keeps the value it had.
+void EvaluateText(IPropExprParserManager& calculator, IPropValues* values, const char* name,
+                  double& value) {
+  if (!values || !values->HasField(name)) return;
+  try {
+    calculator.Evaluate(values->GetStoredString(name), value);
+  } catch (const std::exception&) {
+  }
+}
+
+bool ReadInteger(const std::string& text, std::int32_t& value) {
+  const std::string t = base::Trim(text);
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  return ec == std::errc() && end == t.data() + t.size() && !t.empty();
+}
+
+template <class T>
+TPropFloatGetter Getter(double (T::*method)() const) {
+  return [method](TMXTUpdateAbleObject* object) {
+    auto* edo = dynamic_cast<T*>(object);
+    return edo ? (edo->*method)() : 0.0;
+  };
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> Prism(const geom::THVNMultiPolygon2d* outline,
+                                              double bottom, double height, bool flag) {
+  if (!outline || outline->GetCount() == 0) return nullptr;
+  return std::make_unique<geom::THVNPolyhedron3d>(geom::MakePrism(*outline, bottom, height, flag));
+}
+
+}  // namespace
+
+// ---- point ----
+
+double TMXTCustomPointEDO::GetCalcTopElev() const {
+  const double height = FTopElev - FBottomElev > 1 + kTol ? FTopElev - FBottomElev : 1;
+  return FBottomElev + height;
+}
+
+void TMXTCustomPointEDO::RegisterCalcProps() {
+  auto& values = GetPropValues();
+  if (!values) return;
+  values->BeginRegister();
+  values->RegisterGetter("TopElev", Getter(&TMXTCustomPointEDO::GetCalcTopElev), 1);
+  values->RegisterGetter("BottomElev", Getter(&TMXTCustomPointEDO::GetCalcBottomElev), 1);
+  values->EndRegister();
+}
+
+void TMXTCustomPointEDO::LoadProps(IPropValues* propValues) {
+  TMXTCustomModelEdo::LoadProps(propValues);
+  auto& calculator = GetElevCalculator();
+  EvaluateText(calculator, propValues, "TopElev", FTopElev);
+  EvaluateText(calculator, propValues, "BottomElev", FBottomElev);
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomPointEDO::Build3DBody(bool plain, double) {
+  auto outline = GetOutline2d();
+  return Prism(outline.get(), FBottomElev, GetCalcTopElev() - FBottomElev, plain);
+}
+
+bool TMXTCustomPointEDO::IgnoresRecord(const zeb::IZEBRecord& record) const {
+  const int type = TypeOfRow(record);
+  return type != 72 && type != 73;
+}
+
+bool TMXTCustomPointEDO::CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
+                                        std::string& message) const {
+  if (!TMXTCustomModelEdo::CheckPropValue(field, value, message)) return false;
+  if (field.Name().find("Elev") == std::string::npos) return true;
+  auto& self = const_cast<TMXTCustomPointEDO&>(*this);
+  return MXTEDOCommon::CheckPointElevValue(
+      self.GetElevCalculator(), field.Name(), value.IsNull() ? std::string() : value.AsString(),
+      FTopElev, FBottomElev, MXTElementDrawObj::GetElementTypeDescription(*this), message);
+}
+
+bool TMXTCustomPointEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
+  if (FBottomElev < FTopElev - kTol) return true;
+  MXTEDOCommon::AddEDOError(errors, MXTEDOCommon::kTopBelowBottom, this);
+  return false;
+}
+
+// ---- line ----
+
+double TMXTCustomLineEDO::GetSectionWidth() const {
+  const auto* section = GetShape() ? GetShape()->GetSection() : nullptr;
+  if (!section || section->GetCount() == 0) return 0;
+  auto box = section->Box();
+  return box.Y2 - box.Y1;
+}
+
+void TMXTCustomLineEDO::RegisterCalcProps() {
+  auto& values = GetPropValues();
+  if (!values) return;
+  values->BeginRegister();
+  values->RegisterGetter("StartPtTopElev", Getter(&TMXTCustomLineEDO::GetStartTopElev), 1);
+  values->RegisterGetter("EndPtTopElev", Getter(&TMXTCustomLineEDO::GetEndTopElev), 1);
+  values->RegisterGetter("StartPtBottomElev", Getter(&TMXTCustomLineEDO::GetStartBottomElev), 1);
+  values->RegisterGetter("EndPtBottomElev", Getter(&TMXTCustomLineEDO::GetEndBottomElev), 1);
+  values->RegisterGetter("AxisOffset", Getter(&TMXTCustomLineEDO::GetAxisOffset), 1);
+  values->RegisterGetter("Width", Getter(&TMXTCustomLineEDO::GetSectionWidth), 1);
+  values->EndRegister();
+}
+
+void TMXTCustomLineEDO::LoadProps(IPropValues* propValues) {
+  TMXTCustomModelEdo::LoadProps(propValues);
+  auto& calculator = GetElevCalculator();
+  EvaluateText(calculator, propValues, "StartPtTopElev", FStartTopElev);
+  MoveElevCalculatorToLineEnd();
+  EvaluateText(calculator, propValues, "EndPtTopElev", FEndTopElev);
+  double h = propValues && propValues->HasField("SectionHeight")
+                 ? propValues->GetFloat("SectionHeight")
+                 : 0;
+  auto line = MXTShapeKinds::AsLineShape(GetShape());
+  const double length = line && line->GetLine() ? line->GetLine()->Length() : 0;
+  const double rise = FEndTopElev - FStartTopElev;
+  // A section hangs square to a sloping axis: its vertical depth grows.
+  if (std::fabs(rise) > kTol && length > 1)
+    h = h * std::sqrt(length * length + rise * rise) / length;
+  FStartBottomElev = FStartTopElev - h;
+  FEndBottomElev = FEndTopElev - h;
+}
+
+void TMXTCustomLineEDO::CacheProps(IPropValues* propValues) {
+  TMXTCustomModelEdo::CacheProps(propValues);
+  if (!propValues) return;
+  if (!propValues->IsNull("AxisOffset")) {
+    FAxisOffset = propValues->GetFloat("AxisOffset");
+  } else {
+    const double width = propValues->GetFloat("SectionWidth");
+    FAxisOffset = propValues->GetInteger("SectionTypeID") == 1 ? width : width / 2;
+  }
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomLineEDO::Build3DBody(bool plain, double) {
+  const auto* section = GetShape() ? GetShape()->GetSection() : nullptr;
+  auto line = MXTShapeKinds::AsLineShape(GetShape());
+  if (!section || section->GetCount() == 0 || !line || !line->GetLine()) return nullptr;
+  auto box = section->Box();
+  return std::make_unique<geom::THVNPolyhedron3d>(
+      geom::MakeSweep(*section, *line->GetLine(), {box.X1 + FAxisOffset, box.Y2}, FStartTopElev,
+                      FEndTopElev, plain, 0, 2));
+}
+
+bool TMXTCustomLineEDO::IgnoresRecord(const zeb::IZEBRecord& record) const {
+  const int type = TypeOfRow(record);
+  return type < 71 || type > 73;
+}
+
+bool TMXTCustomLineEDO::CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
+                                       std::string& message) const {
+  if (!TMXTCustomModelEdo::CheckPropValue(field, value, message)) return false;
+  const std::string text = value.IsNull() ? std::string() : value.AsString();
+  const auto& values = GetPropValues();
+  std::int32_t number = 0;
+  if (base::SameText(field.Name(), "SectionWidth") && values && !values->IsNull("AxisOffset")) {
+    if (!ReadInteger(text, number) || number < FAxisOffset) {
+      message = kMsgWidthBelowAxisOffset;
+      return false;
+    }
+  } else if (base::SameText(field.Name(), "AxisOffset")) {
+    const std::int32_t width = values ? values->GetInteger("SectionWidth") : 0;
+    if (!ReadInteger(text, number) || number > width) {
+      message = kMsgAxisOffsetAboveWidth;
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- face ----
+
+void TMXTCustomFaceEDO::RegisterCalcProps() {
+  auto& values = GetPropValues();
+  if (!values) return;
+  values->BeginRegister();
+  values->RegisterGetter("TopElev", Getter(&TMXTCustomFaceEDO::GetFaceTopElev), 1);
+  values->RegisterGetter("BottomElev",
+                         TPropFloatGetter([](TMXTUpdateAbleObject* object) {
+                           auto* edo = dynamic_cast<TMXTCustomFaceEDO*>(object);
+                           return edo ? edo->FFaceTopElev - edo->FThickness : 0.0;
+                         }),
+                         1);
+  values->RegisterGetter("Thickness", TPropIntegerGetter([](TMXTUpdateAbleObject* object) {
+                           auto* edo = dynamic_cast<TMXTCustomFaceEDO*>(object);
+                           return edo ? edo->FThickness : 0;
+                         }),
+                         1);
+  values->EndRegister();
+}
+
+void TMXTCustomFaceEDO::LoadProps(IPropValues* propValues) {
+  TMXTCustomModelEdo::LoadProps(propValues);
+  EvaluateText(GetElevCalculator(), propValues, "TopElev", FFaceTopElev);
+}
+
+void TMXTCustomFaceEDO::CacheProps(IPropValues* propValues) {
+  TMXTCustomModelEdo::CacheProps(propValues);
+  if (propValues && propValues->HasField("Thickness"))
+    FThickness = propValues->GetStoredInteger("Thickness");
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomFaceEDO::Build3DBody(bool plain, double) {
+  const auto* outline = GetShape() ? GetShape()->GetOutline() : nullptr;
+  if (!MXTShapeFunc::IsValidMultiPolygon(outline))
+    return std::make_unique<geom::THVNPolyhedron3d>();
+  return Prism(outline, FFaceTopElev - FThickness, FThickness, plain);
+}
+
+bool TMXTCustomFaceEDO::IgnoresRecord(const zeb::IZEBRecord& record) const {
+  const int type = TypeOfRow(record);
+  return type != 71 && type != 72;
+}
+
+// ---- placeholder ----
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTPlainModelEdo::Build3DBody(bool plain, double) {
+  TMXTShape* shape = GetShape();
+  if (!shape) return nullptr;
+  const double bottom = shape->GetBottomElev();
+  const double top = shape->GetTopElev();
+  if (!(top > bottom + kTol)) return nullptr;
+  auto outline = GetOutline2d();
+  return Prism(outline.get(), bottom, top - bottom, plain);
+}
+
+namespace MXTGenericElements {
+
+void RegisterGenericElementClasses() {
+  using MXTElementDrawObj::EDOClassOf;
+  using MXTElementDrawObj::RegisterEDOClass;
+  RegisterEDOClass(EDOClassOf<TMXTCustomPointEDO>("TMXTCustomPointEDO"), 71);
+  RegisterEDOClass(EDOClassOf<TMXTCustomLineEDO>("TMXTCustomLineEDO"), 72);
+  RegisterEDOClass(EDOClassOf<TMXTCustomFaceEDO>("TMXTCustomFaceEDO"), 73);
+}
+
+void RegisterPlaceholderClasses() {
+  for (int type : MXTElementDrawObj::kEDOClassRegistrationOrder)
+    MXTElementDrawObj::RegisterEDOClass(
+        MXTElementDrawObj::EDOClassOf<TMXTPlainModelEdo>("TMXTPlainModelEdo"), type);
+}
+
+}  // namespace MXTGenericElements
+
+}  // namespace mxt
