@@ -1,6 +1,7 @@
 #include "model/elements/composite_elements.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/guards.h"
 #include "engine/model.h"
@@ -32,9 +33,61 @@ void CollectTree(TMXTElementDrawObj* edo, std::vector<TMXTElementDrawObj*>& out)
   for (int i = 0; i < edo->SubEDOCount(); ++i) CollectTree(edo->GetSubEDO(i), out);
 }
 
+std::vector<TMXTElementDrawObj*> UnitsOf(const TMXTElementDrawObj& edo) {
+  std::vector<TMXTElementDrawObj*> units;
+  for (int i = 0; i < edo.SubEDOCount(); ++i)
+    if (TMXTElementDrawObj* sub = edo.GetSubEDO(i); sub && sub->GetRefKind() == erk::Unit)
+      units.push_back(sub);
+  return units;
+}
+
+// The union of the sub-elements' boxes (of the units only when asked); unset without any.
+TMXTBox3d SubElementsBox(const TMXTElementDrawObj& edo, bool unitsOnly) {
+  TMXTBox3d result;
+  for (int i = 0; i < edo.SubEDOCount(); ++i) {
+    TMXTElementDrawObj* sub = edo.GetSubEDO(i);
+    if (!sub || (unitsOnly && sub->GetRefKind() != erk::Unit)) continue;
+    const TMXTBox3d b = sub->GetBox();
+    if (b.IsUnset()) continue;
+    if (result.IsUnset()) {
+      result = b;
+      continue;
+    }
+    result = {std::min(result.MinX, b.MinX), std::min(result.MinY, b.MinY),
+              std::min(result.MinZ, b.MinZ), std::max(result.MaxX, b.MaxX),
+              std::max(result.MaxY, b.MaxY), std::max(result.MaxZ, b.MaxZ)};
+  }
+  return result;
+}
+
 }  // namespace
 
 // ---- complex ----
+
+bool TMXTComplexElementEDO::GetFrameMode() const {
+  auto units = UnitsOf(*this);
+  return !units.empty() && units.front()->GetFrameMode();
+}
+
+bool TMXTComplexElementEDO::GetSceneVisible() const {
+  auto units = UnitsOf(*this);
+  return !units.empty() && units.front()->GetSceneVisible();
+}
+
+void TMXTComplexElementEDO::SetFrameMode(bool value) {
+  for (auto* unit : UnitsOf(*this)) unit->SetFrameMode(value);
+}
+
+void TMXTComplexElementEDO::SetSceneVisible(bool value) {
+  for (auto* unit : UnitsOf(*this)) unit->SetSceneVisible(value);
+}
+
+void TMXTComplexElementEDO::SetBoxDirty(bool value) {
+  for (auto* unit : UnitsOf(*this)) unit->SetBoxDirty(value);
+  TMXTCustomModelEdo::SetBoxDirty(value);
+}
+
+void TMXTComplexElementEDO::CalcBox() { FBox = SubElementsBox(*this, true); }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTComplexElementEDO::Build3DBody(bool, double) {
   return nullptr;
@@ -176,6 +229,65 @@ void TMXTCompositeElementEDO::Delete(int flag) {
     for (auto& [composite, list] : members) composite->FMembers = list;
     throw;
   }
+}
+
+void TMXTCompositeElementEDO::SetFrameMode(bool value) {
+  TMXTCustomModelEdo::SetFrameMode(value);
+  if (!IsComposite()) return;
+  std::function<void(TMXTElementDrawObj&)> down = [&](TMXTElementDrawObj& edo) {
+    for (int i = 0; i < edo.SubEDOCount(); ++i) {
+      TMXTElementDrawObj* sub = edo.GetSubEDO(i);
+      if (!sub || sub->GetRefKind() == erk::Unit) continue;
+      sub->SetFrameMode(value);
+      down(*sub);
+    }
+  };
+  down(*this);
+}
+
+void TMXTCompositeElementEDO::SetSceneVisible(bool value) {
+  TMXTCustomModelEdo::SetSceneVisible(value);
+  if (!IsComposite()) return;
+  const bool param = IsParamElement();
+  std::function<void(TMXTElementDrawObj&)> down = [&](TMXTElementDrawObj& edo) {
+    for (int i = 0; i < edo.SubEDOCount(); ++i) {
+      TMXTElementDrawObj* sub = edo.GetSubEDO(i);
+      if (!sub || sub->GetRefKind() == erk::Unit) continue;
+      const int type = sub->GetElementTypeID();
+      // Holes, ceilings and finishes of a parametric element stay hidden.
+      sub->SetSceneVisible(param && (type == 24 || type == 34 || type == 36) ? false : value);
+      down(*sub);
+    }
+  };
+  down(*this);
+}
+
+void TMXTCompositeElementEDO::SetBoxDirty(bool value) {
+  TMXTCustomModelEdo::SetBoxDirty(value);
+  if (!IsComposite()) return;
+  std::vector<TMXTElementDrawObj*> tree;
+  CollectTree(this, tree);
+  for (TMXTElementDrawObj* edo : tree)
+    if (edo != this) edo->SetBoxDirty(value);
+}
+
+void TMXTCompositeElementEDO::CalcBox() { FBox = CalcCompositeBox(); }
+
+TMXTBox3d TMXTCompositeElementEDO::CalcCompositeBox() {
+  if (SubEDOCount() != 0) return SubElementsBox(*this, false);
+  double bottom = 0, top = 3000;
+  if (auto floor = GetFloorRecord()) {
+    bottom = floor->GetAsFloat("StructuralElevation") * 1000;
+    top = floor->GetAsFloat("Height") * 1000 + bottom;
+  }
+  constexpr double kUnbounded = 2147483647;
+  auto outline = GetOutline2d();
+  if (outline && outline->GetCount() > 0) {
+    auto b = outline->Box();
+    // Polygons without vertices bound nothing.
+    if (b.X1 <= b.X2) return {b.X1, b.Y1, bottom, b.X2, b.Y2, top};
+  }
+  return {-kUnbounded, -kUnbounded, bottom, kUnbounded, kUnbounded, top};
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCompositeElementEDO::Build3DBody(bool plain, double) {

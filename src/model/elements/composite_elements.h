@@ -17,6 +17,13 @@ class TMXTComplexElementEDO : public TMXTCustomModelEdo {
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   // The union of the units' outlines; the own shape's outline when there is none.
   std::unique_ptr<geom::THVNMultiPolygon2d> GetOutline2d() const override;
+  // Display state and the box belong to the units.
+  bool GetFrameMode() const override;
+  bool GetSceneVisible() const override;
+  void SetFrameMode(bool value) override;
+  void SetSceneVisible(bool value) override;
+  void SetBoxDirty(bool value) override;
+  void CalcBox() override;
 };
 
 class TMXTCompositeElementEDO : public TMXTCustomModelEdo, public IMXTCompositeMembers {
@@ -41,6 +48,15 @@ class TMXTCompositeElementEDO : public TMXTCustomModelEdo, public IMXTCompositeM
   // Members first (last to first), then rooms, then the rest with the composite itself. When
   // any step fails the model and the elements are left as they were and the error passes on.
   void Delete(int flag) override;
+
+  // Sub-elements and members (units only through their owner) follow the composite.
+  void SetFrameMode(bool value) override;
+  void SetSceneVisible(bool value) override;
+  void SetBoxDirty(bool value) override;
+  void CalcBox() override;
+  // The sub-elements' box; without any, the outline over the floor's height (0 to 3000
+  // without a floor, unbounded in plan without an outline).
+  TMXTBox3d CalcCompositeBox();
 
   double GetTopElev() { return GetBox().MaxZ; }
   double GetBottomElev() { return GetBox().MinZ; }

@@ -106,5 +106,30 @@ TEST_F(Composite, MembersAndSwaps) {
   EXPECT_EQ(composite.GetSubEDO(2), &wall);
 }
 
+TEST_F(Composite, BoxesFromPartsOrFloor) {
+  auto& composite = Add<TMXTCompositeElementEDO>(1, 10);
+  // Floor 1: structural elevation 0 m, height 3.6 m; no outline: unbounded in plan.
+  constexpr double kUnbounded = 2147483647;
+  EXPECT_EQ(composite.CalcCompositeBox(),
+            (TMXTBox3d{-kUnbounded, -kUnbounded, 0, kUnbounded, kUnbounded, 3600}));
+  composite.GetEDORecord()->SetAsInteger("FloorID", 99);  // no such floor
+  EXPECT_EQ(composite.CalcCompositeBox().MaxZ, 3000);
+
+  auto& part = Add<TMemberEDO>(2, 12, &composite);
+  part.SetShape(std::make_unique<TTestShape>(1000, 2500));
+  EXPECT_EQ(composite.CalcCompositeBox(), (TMXTBox3d{0, 0, 0, 1000, 200, 2500}));
+
+  // A complex element's box covers its units only.
+  auto& complex = Add<TMXTComplexElementEDO>(3, 51);
+  auto& unit = Add<TMemberEDO>(4, 81, &complex);
+  auto& other = Add<TMemberEDO>(5, 12, &complex);
+  unit.SetRefKind(erk::Unit);
+  unit.SetShape(std::make_unique<TTestShape>(500, 800));
+  other.SetShape(std::make_unique<TTestShape>(4000, 9000));
+  complex.SetBoxDirty(true);
+  EXPECT_EQ(complex.GetBox(), (TMXTBox3d{0, 0, 0, 500, 200, 800}));
+  EXPECT_EQ(complex.GetOutline2d()->Box().X2, 500);
+}
+
 }  // namespace
 }  // namespace mxt::test
