@@ -8,6 +8,7 @@
 #include "base/variant.h"
 #include "engine/schema.h"
 #include "geom/curve.h"
+#include "geom/plane_common.h"
 #include "geom/polygon.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/shape_kinds.h"
@@ -69,6 +70,62 @@ void TMXTCustomModelEdo::SetBoxTreeResolver(TMXTBoxTreeResolver resolver) {
 
 IMXTEDOBoxTreeService* TMXTCustomModelEdo::BoxTreeOf(const TMXTElementDrawObj& edo) {
   return Resolver() ? Resolver()(edo) : nullptr;
+}
+
+std::vector<TMXTElementDrawObj*> TMXTCustomModelEdo::CollectRelatedEDOs(const TMXTBox3d& oldBox,
+                                                                        const TMXTBox3d& newBox) {
+  std::vector<TMXTElementDrawObj*> result;
+  auto reference = MXTElementDrawObj::GetReferenceManager();
+  const int type = GetElementTypeID();
+  TMXTElementTypeSet types;
+  if (reference)
+    for (const auto& set : {reference->GetRelation3Types(type), reference->GetDeductedByTypes(type),
+                            reference->GetDeductTypes(type)})
+      for (int t : set.Members()) types.Include(t);
+  switch (type) {
+    case 56: types.Include(56); break;
+    case 24: types.Include(27); types.Include(28); break;
+    case 14: types.Include(27); break;
+    case 0: case 36: case 37: types.Include(type); break;
+    default:
+      if (type >= 4 && type <= 9) types.Include(26);
+  }
+  static constexpr TMXTElementTypeSet kAffecting{0,  1,  4,  5,  6,  7,  8,  9,  13, 14,
+                                                 24, 36, 37, 40, 41, 42, 48, 56, 81};
+  IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
+  auto row = GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  if (types.IsEmpty() || !kAffecting.Contains(type) || !boxTree || !table) return result;
+  auto proper = [](const TMXTBox3d& b) {
+    return b.MinX < b.MaxX - geom::kTolerance && b.MinY < b.MaxY - geom::kTolerance &&
+           b.MinZ < b.MaxZ - geom::kTolerance;
+  };
+  auto add = [&](TMXTElementDrawObj* edo) {
+    if (std::find(result.begin(), result.end(), edo) == result.end()) result.push_back(edo);
+  };
+  if (proper(oldBox))
+    for (auto* edo : TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), true, types, oldBox))
+      add(edo);
+  if (proper(newBox))
+    for (auto* edo : TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), true, types, newBox))
+      if (MXTDeduction::DeductionApplies(*edo, *this, nullptr)) add(edo);
+  return result;
+}
+
+void TMXTCustomModelEdo::UpdateRelatedEDOs(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) {
+  static constexpr TMXTElementTypeSet kRepaintOnly{4, 5, 6, 7, 24, 56};
+  const bool repaintOnly = IsNewEDO() && kRepaintOnly.Contains(GetElementTypeID());
+  for (TMXTElementDrawObj* edo : CollectRelatedEDOs(oldBox, newBox)) {
+    if (edo == this) continue;
+    if (repaintOnly) {
+      edo->InvalidateSceneObject();
+      continue;
+    }
+    edo->ResetSceneObjects();
+    for (int i = 0; i < edo->SubEDOCount(); ++i)
+      if (TMXTElementDrawObj* sub = edo->GetSubEDO(i); sub && sub->GetRefKind() == erk::Attached)
+        sub->ResetSceneObjects();
+  }
 }
 
 void TMXTCustomModelEdo::SetElevCalculatorResolver(TMXTElevCalculatorResolver resolver) {

@@ -84,6 +84,13 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
       const std::vector<TMXTElementDrawObj*>& partners, double hostThickness);
   bool HasCachedCalcBody() const { return FCalcBodyCache != nullptr; }
 
+  // The elements whose bodies depend on this one: those of the partner types in the old box,
+  // and those in the new box from which this element is deducted.
+  std::vector<TMXTElementDrawObj*> CollectRelatedEDOs(const TMXTBox3d& oldBox,
+                                                      const TMXTBox3d& newBox);
+  // Their bodies are rebuilt (an element still being drawn only repaints openings).
+  void UpdateRelatedEDOs(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) override;
+
   // Deletes the sub-elements, unlinks the element from its parent and composite and removes
   // its row; the object stays its owner's to free.
   void Delete(int flag) override;

@@ -91,9 +91,14 @@ TEST_F(Deduction, WallMinusItsDoor) {
   EXPECT_NEAR(Volume(wall, true), full, 1);
   EXPECT_NEAR(Volume(door), 900.0 * 400 * 2100, 1);  // nothing deducts from a door
 
-  // A door marked -1 is never deducted; the body is rebuilt once the wall is told.
+  // The door's change reaches the wall, whose cached body is dropped.
+  EXPECT_TRUE(wall.HasCachedCalcBody());
+  EXPECT_EQ(door.CollectRelatedEDOs(door.GetBox(), door.GetBox()),
+            std::vector<TMXTElementDrawObj*>{&wall});
+  // A door marked -1 is never deducted.
   door.SetTag(-1);
-  wall.ResetSceneObjects();
+  door.UpdateRelatedEDOs(door.GetBox(), door.GetBox());
+  EXPECT_FALSE(wall.HasCachedCalcBody());
   EXPECT_NEAR(Volume(wall), full, 1);
 }
 
