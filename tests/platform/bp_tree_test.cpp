@@ -290,8 +290,8 @@ TEST(BPTreeTest, DamagedNodesAreRefused) {
 }
 
 TEST(BPTreeTest, NodeReadWithKeysOutOfOrderIsRefused) {
-  // Before the check a leaf with two keys swapped let an insert of a present key through as
-  // a second entry, and the search then missed it.
+  // Unchecked, two swapped keys let an insert of a present key through as a second entry,
+  // and the search then missed it.
   struct TCase {
     const char* Name;
     bool Leaf;
