@@ -1,5 +1,6 @@
 #include "model/core/edo_validation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/format.h"
@@ -271,6 +272,41 @@ bool EDORelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b, bool checkHeights
   if (AsLineShape(sa)) return SolidsIntersect(a, b);
   const bool r = OutlinesOverlap(a, b);
   return outlineOnly ? r : r && SolidsIntersect(a, b);
+}
+
+namespace {
+
+void CollectConnected(TMXTElementDrawObj& x, std::vector<TMXTElementDrawObj*>& list,
+                      TMXTElementDrawObj& root, bool wallGroup, TMXTElementDrawObj* exclude,
+                      const TMXTEDOCheckContext& context) {
+  static constexpr TMXTElementTypeSet kWallKinds{0, 1, 69};
+  auto ids = context.BoxTree->Query(x.GetFloorZRangeBox(), false);
+  for (int i = 0; ids && i < ids->Count(); ++i) {
+    auto row = context.EDOTable->ByID(static_cast<std::int32_t>(ids->Get(i)));
+    TMXTElementDrawObj* y = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
+    if (!y || y == &x || y == exclude) continue;
+    const bool sameKind =
+        y->GetElementTypeID() == x.GetElementTypeID() ||
+        (wallGroup && kWallKinds.Contains(y->GetElementTypeID()) &&
+         kWallKinds.Contains(x.GetElementTypeID()));
+    if (!sameKind || std::find(list.begin(), list.end(), y) != list.end()) continue;
+    if (y->GetFloorID() != x.GetFloorID()) continue;
+    if (!EDORelation(x, *y, false, true, false) || !EDORelation(root, *y, false, true, false))
+      continue;
+    list.push_back(y);
+    CollectConnected(*y, list, root, false, &x, context);
+  }
+}
+
+}  // namespace
+
+std::vector<TMXTElementDrawObj*> GetRelatedEDOs(TMXTElementDrawObj& edo,
+                                                const TMXTEDOCheckContext& context,
+                                                TMXTElementDrawObj* exclude, bool wallGroup) {
+  std::vector<TMXTElementDrawObj*> list;
+  if (context.BoxTree && context.EDOTable)
+    CollectConnected(edo, list, edo, wallGroup, exclude, context);
+  return list;
 }
 
 TMXTElementTypeSet GetRelatedTypes(const TMXTElementDrawObj& edo,

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "model/core/element_types.h"
 #include "model/core/elevation_checks.h"
@@ -81,6 +82,13 @@ bool EDORelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b, bool checkHeights
                  bool outlineOnly, bool parallelOnly);
 // The plan test shared by the relation kinds.
 bool OutlinesOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b);
+// The group of connected elements of the element's kind (walls, insulating walls and
+// wall-like elements together when wallGroup is set): each found through the box tree on
+// the same floor, related in plan to the element it was reached from and to edo. exclude is
+// left out.
+std::vector<TMXTElementDrawObj*> GetRelatedEDOs(TMXTElementDrawObj& edo,
+                                                const TMXTEDOCheckContext& context,
+                                                TMXTElementDrawObj* exclude, bool wallGroup);
 // Host types of the element's type; empty without a reference manager.
 TMXTElementTypeSet GetRelatedTypes(const TMXTElementDrawObj& edo,
                                    const TMXTEDOReferenceManager* reference);

@@ -155,5 +155,27 @@ TEST_F(Validation, PlanRelations) {
   EXPECT_EQ(Kinds(CheckPlacementAgainst(r1, r2)), std::vector<int>{36});
 }
 
+TEST_F(Validation, ConnectedGroupOfOneKind) {
+  auto wall = [&](int id, int type, double x1, double x2) -> TServiceEDO& {
+    auto& edo = Elements.Add({.ID = id,
+                              .Type = type,
+                              .Floor = 1,
+                              .Shape = std::make_unique<TTestLineShape>(
+                                  geom::THVNVector2d(x1, 0), geom::THVNVector2d(x2, 0), 200, 0,
+                                  3000)});
+    BoxTree.Insert(edo.GetBox(), id);
+    return edo;
+  };
+  auto& a = wall(1, 0, 0, 1000);
+  auto& b = wall(2, 0, 900, 2000);
+  wall(3, 0, 1900, 3000);  // meets b only, not a
+  wall(4, 0, 8000, 9000);
+  auto& insulating = wall(5, 1, 500, 1500);
+  using TList = std::vector<TMXTElementDrawObj*>;
+  EXPECT_EQ(GetRelatedEDOs(a, Context(), nullptr, false), (TList{&b}));
+  EXPECT_EQ(GetRelatedEDOs(a, Context(), nullptr, true), (TList{&b, &insulating}));
+  EXPECT_EQ(GetRelatedEDOs(a, Context(), &b, false), TList{});
+}
+
 }  // namespace
 }  // namespace mxt::test
