@@ -386,8 +386,9 @@ TEST_F(FaceShapeTest, ParametricSlabRecordsReadAsPlainFaces) {
       .I32(0);
   auto shape = Parse(record.Bytes());
   ASSERT_NE(shape, nullptr);
-  EXPECT_EQ(typeid(*shape), typeid(TMXTFaceShape));
-  EXPECT_DOUBLE_EQ(dynamic_cast<TMXTFaceShape&>(*shape).Outline().Area(), 12e6);
+  const TMXTShape& read = *shape;
+  EXPECT_EQ(typeid(read), typeid(TMXTFaceShape));
+  EXPECT_DOUBLE_EQ(dynamic_cast<const TMXTFaceShape&>(read).Outline().Area(), 12e6);
 }
 
 TEST_F(FaceShapeTest, SurplusEntriesAreReadThroughBeforeTheRoofTail) {
