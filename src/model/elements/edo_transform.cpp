@@ -233,6 +233,18 @@ void MirrorPoint(TMXTPointShape& point, const geom::THVNVector2d& p1,
   ReindexMirroredEdges(point);
 }
 
+// Finishes and layers in a composite re-derive their side of the host wall.
+void RefreshAttachedMembers(TMXTElementDrawObj& edo) {
+  auto composite = dynamic_cast<IMXTCompositeMembers*>(&edo);
+  if (!composite || !composite->IsComposite()) return;
+  for (int i = 0; i < edo.SubEDOCount(); ++i) {
+    TMXTElementDrawObj* member = edo.GetSubEDO(i);
+    if (!member || member->GetCompositeParent() != &edo) continue;
+    const int type = member->GetElementTypeID();
+    if (type == 36 || type == 37 || type == 38 || type == 68) member->RefreshAttachment();
+  }
+}
+
 }  // namespace
 
 int MirroredEdgeIndex(int i, int n) {
@@ -273,6 +285,7 @@ void Move(TMXTElementDrawObj& edo, const geom::THVNVector2d& v, bool withParamMe
       continue;
     Move(*sub, v, true);
   }
+  RefreshAttachedMembers(edo);
 }
 
 void Rotate(TMXTElementDrawObj& edo, const geom::THVNVector2d& c, double a) {
@@ -309,6 +322,7 @@ void Rotate(TMXTElementDrawObj& edo, const geom::THVNVector2d& c, double a) {
   if (!VisitsSubs(edo)) return;
   for (int i = 0; i < edo.SubEDOCount(); ++i)
     if (TMXTElementDrawObj* sub = edo.GetSubEDO(i)) Rotate(*sub, c, a);
+  RefreshAttachedMembers(edo);
 }
 
 void Mirror(TMXTElementDrawObj& edo, const geom::THVNVector2d& p1,
@@ -336,6 +350,7 @@ void Mirror(TMXTElementDrawObj& edo, const geom::THVNVector2d& p1,
   if (!VisitsSubs(edo)) return;
   for (int i = 0; i < edo.SubEDOCount(); ++i)
     if (TMXTElementDrawObj* sub = edo.GetSubEDO(i)) Mirror(*sub, p1, p2);
+  RefreshAttachedMembers(edo);
 }
 
 std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent,
