@@ -1,0 +1,84 @@
+#include "model/elements/edo_after_draw.h"
+
+#include <gtest/gtest.h>
+
+#include "model/core/box_tree_service.h"
+#include "model/core/check_error_list.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/services_fixture.h"
+
+namespace mxt::test {
+namespace {
+
+using geom::THVNVector2d;
+
+class AfterDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dictionary = Engine()->CreateModel(false);
+    auto db = Dictionary->CreateDatabase("DB");
+    auto types = db->CreateTable("ElementTypeDict")->Schema();
+    Key(*types, "ID");
+    Data(*types, "ElementTypeID", kInt);
+    Data(*types, "Code", kShort);
+    auto refs = db->CreateTable("ElementReferenceDict")->Schema();
+    Key(*refs, "ID");
+    Data(*refs, "ElementTypeID", kInt);
+    Data(*refs, "ElementTypePID", kInt);
+    Data(*refs, "RefType", kInt);
+    Dictionary->SetState(zeb::TZEBState::Ready);
+    for (int type : {0, 5, 25})
+      AddRow(*db->TableByName("ElementTypeDict"), {{"ElementTypeID", type}, {"Code", "T"}});
+    AddRow(*db->TableByName("ElementReferenceDict"),
+           {{"ElementTypeID", 5}, {"ElementTypePID", 0}, {"RefType", 1}});
+    MXTElementDrawObj::InitReferenceManager(db->TableByName("ElementReferenceDict"));
+  }
+  void TearDown() override { MXTElementDrawObj::FreeReferenceManagers(); }
+
+  TServiceEDO& Wall(int id, THVNVector2d a, THVNVector2d b) {
+    auto& edo = Elements.Add(
+        {.ID = id, .Type = 0, .Floor = 1, .Shape = std::make_unique<TTestLineShape>(a, b, 200, 0, 3000)});
+    BoxTree.Insert(edo.GetBox(), id);
+    return edo;
+  }
+  TServiceEDO& Window(int id, THVNVector2d at) {
+    auto& edo = Elements.Add({.ID = id,
+                              .Type = 5,
+                              .Floor = 1,
+                              .Shape = std::make_unique<TTestPointShape>(at, 900, 200, 900, 2400)});
+    edo.SetRefKind(erk::Attached);
+    return edo;
+  }
+  TMXTEDOCheckContext Context() {
+    return {&BoxTree, Model->FindTable("Business", "ElementDrawObj").get()};
+  }
+
+  std::shared_ptr<zeb::IZEBModel> Dictionary;
+  std::shared_ptr<zeb::IZEBModel> Model = ServiceModel({{1, 0, 0, 3}}, false);
+  TElements Elements{Model};
+  TMXTEDOBoxTreeService BoxTree{Model};
+};
+
+TEST_F(AfterDrawTest, OpeningTakesTheWallAlongItsAngle) {
+  Wall(1, {1000, -2000}, {1000, 2000});  // crosses the window square to it
+  auto& along = Wall(2, {-2000, 0}, {3000, 0});
+  auto& window = Window(3, {1000, 0});
+  TMXTCheckEDOErrList messages;
+  EXPECT_TRUE(MXTEDOAfterDraw::AfterDraw(window, &messages, nullptr, false, Context()));
+  EXPECT_EQ(window.GetParentEDO(), &along);
+  EXPECT_EQ(messages.Count(), 0);
+  // With a host already there is nothing to do.
+  EXPECT_TRUE(MXTEDOAfterDraw::AfterDraw(window, &messages, nullptr, false, Context()));
+}
+
+TEST_F(AfterDrawTest, NoHostIsReported) {
+  Wall(1, {5000, 5000}, {9000, 5000});
+  auto& window = Window(3, {0, 0});
+  TMXTCheckEDOErrList messages;
+  EXPECT_FALSE(MXTEDOAfterDraw::AfterDraw(window, &messages, nullptr, false, Context()));
+  EXPECT_EQ(window.GetParentEDO(), nullptr);
+  EXPECT_EQ(messages.GetMessages(), std::vector<std::string>{"E3图元绘制失败，绘制后没有父图元"});
+}
+
+}  // namespace
+}  // namespace mxt::test
