@@ -58,6 +58,10 @@ class TMXTCompositeElementEDO : public TMXTCustomModelEdo, public IMXTCompositeM
   // without a floor, unbounded in plan without an outline).
   TMXTBox3d CalcCompositeBox();
 
+  // While cloning only the sub-element rows count as sub-elements.
+  bool GetCloning() const { return FCloning; }
+  void SetCloning(bool value) { FCloning = value; }
+
   double GetTopElev() { return GetBox().MaxZ; }
   double GetBottomElev() { return GetBox().MinZ; }
   // The outline as a prism over the composite's height.

@@ -11,7 +11,9 @@
 #include "geom/transform2d.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/edo_reference_manager.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/composite_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -353,9 +355,81 @@ void Mirror(TMXTElementDrawObj& edo, const geom::THVNVector2d& p1,
   RefreshAttachedMembers(edo);
 }
 
+namespace {
+
+// Links a copied part of a composite to the composite copy: attached elements leave the
+// original composite, members join the copy; nested composites keep their own parts.
+void Relink(TMXTElementDrawObj& edo, TMXTElementDrawObj& target) {
+  switch (edo.GetRefKind()) {
+    case erk::Attached:
+      if (edo.IsParamElement() && edo.GetElementTypeID() == kDormer) return;
+      edo.SetCompositeParent(nullptr);
+      break;
+    case erk::Composite:
+      return;
+    case erk::CompositeMember:
+      if (!edo.GetParentEDO()) edo.SetParentEDO(&target);
+      edo.SetCompositeParent(&target);
+      break;
+    default:
+      break;
+  }
+  for (int i = 0; i < edo.SubEDOCount(); ++i)
+    if (TMXTElementDrawObj* sub = edo.GetSubEDO(i)) Relink(*sub, target);
+}
+
+void JoinCopy(TMXTElementDrawObj& edo, TMXTElementDrawObj& target) {
+  if (edo.GetRefKind() == erk::CompositeMember) edo.SetCompositeParent(&target);
+  for (int i = 0; i < edo.SubEDOCount(); ++i)
+    if (TMXTElementDrawObj* sub = edo.GetSubEDO(i)) JoinCopy(*sub, target);
+}
+
+}  // namespace
+
 std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent,
                                           bool addToContainer, bool withSubs, bool allSubs,
                                           std::vector<std::unique_ptr<TMXTElementDrawObj>>* subClones) {
+  if (auto composite = dynamic_cast<TMXTCompositeElementEDO*>(&edo);
+      composite && !composite->GetCloning()) {
+    std::unique_ptr<TMXTElementDrawObj> copy;
+    composite->SetCloning(true);
+    std::vector<std::unique_ptr<TMXTElementDrawObj>> parts;
+    try {
+      copy = Clone(edo, nullptr, addToContainer, false, allSubs, nullptr);
+    } catch (...) {
+      composite->SetCloning(false);
+      throw;
+    }
+    if (copy && withSubs && subClones) {
+      for (int i = 0; i < composite->SubEDOCount(); ++i) {
+        TMXTElementDrawObj* sub = composite->GetSubEDO(i);
+        if (!sub) continue;
+        const std::size_t first = subClones->size();
+        auto part = Clone(*sub, copy.get(), addToContainer, true, allSubs, subClones);
+        if (!part) continue;
+        Relink(*part, *copy);
+        subClones->insert(subClones->begin() + static_cast<std::ptrdiff_t>(first),
+                          std::move(part));
+      }
+    }
+    composite->SetCloning(false);
+    if (copy && withSubs && subClones) {
+      for (int i = 0; i < composite->GetMemberCount(); ++i) {
+        auto part = Clone(*composite->GetMember(i), copy.get(), addToContainer, true, allSubs,
+                          subClones);
+        if (!part) continue;
+        JoinCopy(*part, *copy);
+        subClones->push_back(std::move(part));
+      }
+    }
+    if (copy && copy->GetElementTypeID() == kDormer && copy->IsParamElement())
+      copy->SetParentEDO(newParent);
+    if (copy) {
+      copy->SetBoxDirty(true);
+      copy->CalcBox();
+    }
+    return copy;
+  }
   (void)addToContainer;  // the container takes clones once it exists; the caller owns them now
   if (newParent && newParent->GetStoredRefKind() == 5)
     if (auto composite = dynamic_cast<IMXTCompositeMembers*>(newParent);

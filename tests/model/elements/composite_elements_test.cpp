@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/exception.h"
+#include "model/core/edo_class_registry.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/elements/edo_transform.h"
 #include "model/core/takeoff_fixture.h"
 
 namespace mxt::test {
@@ -129,6 +131,32 @@ TEST_F(Composite, BoxesFromPartsOrFloor) {
   complex.SetBoxDirty(true);
   EXPECT_EQ(complex.GetBox(), (TMXTBox3d{0, 0, 0, 500, 200, 800}));
   EXPECT_EQ(complex.GetOutline2d()->Box().X2, 500);
+}
+
+TEST_F(Composite, CloneTakesPartsAndMembersAlong) {
+  MXTElementDrawObj::RegisterEDOClass(
+      MXTElementDrawObj::EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), 10);
+  MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TMemberEDO>("TMemberEDO"),
+                                      12);
+  auto& composite = Add<TMXTCompositeElementEDO>(1, 10);
+  auto& part = Add<TMemberEDO>(2, 12, &composite);
+  part.SetCompositeParent(&composite);
+  auto& member = Add<TMemberEDO>(3, 12);
+  member.SetRefKind(erk::Attached);
+  member.SetCompositeParent(&composite);
+  ASSERT_EQ(composite.GetMemberCount(), 1);
+
+  std::vector<std::unique_ptr<TMXTElementDrawObj>> parts;
+  auto copy = MXTEDOTransform::Clone(composite, nullptr, false, true, false, &parts);
+  ASSERT_NE(dynamic_cast<TMXTCompositeElementEDO*>(copy.get()), nullptr);
+  EXPECT_FALSE(composite.GetCloning());
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0]->GetParentEDO(), copy.get());
+  EXPECT_EQ(parts[0]->GetCompositeParent(), copy.get());
+  EXPECT_EQ(parts[1]->GetCompositeParent(), copy.get());
+  // The originals stay with the original.
+  EXPECT_EQ(part.GetCompositeParent(), &composite);
+  EXPECT_EQ(composite.GetMemberCount(), 1);
 }
 
 }  // namespace
