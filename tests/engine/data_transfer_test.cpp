@@ -2,6 +2,7 @@
 // queries as sources, and the rollback of a failed run.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -32,7 +33,10 @@ class DataTransferRun : public ::testing::Test {
     Add(*elems, {{"ID", 1}, {"FloorID", 9}, {"Name", "old1"}, {"Code", "C1"}, {"Qty", 0.0}});
     Add(*elems, {{"ID", 2}, {"FloorID", 9}, {"Name", "old9"}, {"Code", "C9"}, {"Qty", 0.0}});
     Target->TakePendingCommand();
-    LogFile = base::GetTempPath() + "zeb_transfer_test.log";
+    // CTest runs every test in its own process at the same time: one log file per test.
+    LogFile = base::GetTempPath() + "zeb_transfer_test_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+              std::to_string(::getpid()) + ".log";
     std::remove(LogFile.c_str());
   }
   void TearDown() override { std::remove(LogFile.c_str()); }
