@@ -1,0 +1,81 @@
+#include "model/elements/model_wiring.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/exception.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "model/core/edo_container.h"
+#include "model/core/model_change.h"
+#include "model/elements/custom_model_element.h"
+
+namespace mxt {
+
+namespace {
+
+std::vector<TMXTModelWiring*>& Bound() {
+  static std::vector<TMXTModelWiring*> bound;
+  return bound;
+}
+
+const zeb::IZEBModel* ModelOf(const TMXTElementDrawObj& edo) {
+  auto row = edo.GetEDORecord();
+  if (!row) row = edo.GetElementRecord();
+  auto table = row ? row->Table() : nullptr;
+  return table ? table->Model().get() : nullptr;
+}
+
+// The hooks answer by model, so installing them again changes nothing; it only takes them
+// back from whoever set others in the meantime.
+void InstallHooks() {
+  TMXTCustomModelEdo::SetBoxTreeResolver([](const TMXTElementDrawObj& edo) {
+    TMXTModelWiring* wiring = TMXTModelWiring::Of(edo);
+    return wiring ? wiring->GetBoxTree() : nullptr;
+  });
+  TMXTCustomModelEdo::SetElevCalculatorResolver(
+      [](const TMXTElementDrawObj& edo) -> IPropExprParserManager* {
+        TMXTModelWiring* wiring = TMXTModelWiring::Of(edo);
+        return wiring ? &wiring->GetElevCalculator() : nullptr;
+      });
+  MXTEDOCommon::SetCommandLogResolver(
+      [](const std::shared_ptr<zeb::IZEBModel>& model) -> std::shared_ptr<zeb::IZEBCommandLog> {
+        TMXTModelWiring* wiring = TMXTModelWiring::Of(model.get());
+        return wiring ? wiring->GetCommandLog() : nullptr;
+      });
+}
+
+}  // namespace
+
+TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
+                                 std::shared_ptr<IMXTEDOBoxTreeService> boxTree,
+                                 std::shared_ptr<zeb::IZEBCommandLog> commandLog)
+    : FModel(std::move(model)), FBoxTree(std::move(boxTree)), FCommandLog(std::move(commandLog)) {
+  if (!FModel) throw base::Exception("模型连接缺少模型");
+  // A model bound twice would answer with whichever wiring came first: refuse it.
+  if (Of(FModel.get())) throw base::Exception("模型已连接");
+  Bound().push_back(this);
+  InstallHooks();
+}
+
+TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
+                                 const TMXTEDOContainer& container,
+                                 std::shared_ptr<zeb::IZEBCommandLog> commandLog)
+    : TMXTModelWiring(std::move(model), container.GetBoxTreeService(), std::move(commandLog)) {}
+
+TMXTModelWiring::~TMXTModelWiring() {
+  auto& bound = Bound();
+  bound.erase(std::remove(bound.begin(), bound.end(), this), bound.end());
+}
+
+TMXTModelWiring* TMXTModelWiring::Of(const zeb::IZEBModel* model) {
+  if (!model) return nullptr;
+  for (TMXTModelWiring* wiring : Bound())
+    if (wiring->FModel.get() == model) return wiring;
+  return nullptr;
+}
+
+TMXTModelWiring* TMXTModelWiring::Of(const TMXTElementDrawObj& edo) { return Of(ModelOf(edo)); }
+
+}  // namespace mxt

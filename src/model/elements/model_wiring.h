@@ -1,0 +1,56 @@
+#pragma once
+
+// Binds the services of one open takeoff model to the elements of that model: the box tree
+// the element looks for its neighbours in, the evaluator of its elevation texts and the
+// command log its changes are undone through. Two takeoff models are open side by side,
+// so the hooks that elements and the model-change bracket call are answered per model:
+// an element is traced to its model through its rows, and the model to its wiring.
+//
+// The owner of a model (its project, or a test) keeps one wiring alive as long as the
+// model's elements are in use; dropping it unbinds the model.
+
+#include <memory>
+
+#include "model/core/prop_expr_parser.h"
+
+namespace zeb {
+class IZEBModel;
+class IZEBCommandLog;
+}  // namespace zeb
+
+namespace mxt {
+
+class IMXTEDOBoxTreeService;
+class TMXTEDOContainer;
+class TMXTElementDrawObj;
+
+class TMXTModelWiring {
+ public:
+  // commandLog: nil logs nothing for this model.
+  TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
+                  std::shared_ptr<IMXTEDOBoxTreeService> boxTree,
+                  std::shared_ptr<zeb::IZEBCommandLog> commandLog);
+  // The container's box tree for the container's model.
+  TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, const TMXTEDOContainer& container,
+                  std::shared_ptr<zeb::IZEBCommandLog> commandLog);
+  ~TMXTModelWiring();
+  TMXTModelWiring(const TMXTModelWiring&) = delete;
+  TMXTModelWiring& operator=(const TMXTModelWiring&) = delete;
+
+  const std::shared_ptr<zeb::IZEBModel>& GetModel() const { return FModel; }
+  IMXTEDOBoxTreeService* GetBoxTree() const { return FBoxTree.get(); }
+  IPropExprParserManager& GetElevCalculator() { return FElevCalculator; }
+  const std::shared_ptr<zeb::IZEBCommandLog>& GetCommandLog() const { return FCommandLog; }
+
+  // The wiring of the model an element's rows belong to; nil when that model is unbound.
+  static TMXTModelWiring* Of(const TMXTElementDrawObj& edo);
+  static TMXTModelWiring* Of(const zeb::IZEBModel* model);
+
+ private:
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  std::shared_ptr<IMXTEDOBoxTreeService> FBoxTree;
+  std::shared_ptr<zeb::IZEBCommandLog> FCommandLog;
+  TPropExprParserManager FElevCalculator;
+};
+
+}  // namespace mxt
