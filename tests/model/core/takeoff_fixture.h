@@ -85,30 +85,25 @@ constexpr auto kFloat = zeb::TZEBDataType::dtFloat;
 constexpr auto kBool = zeb::TZEBDataType::dtBoolean;
 constexpr auto kBlob = zeb::TZEBDataType::dtBlob;
 
-// The takeoff model in ready state: types, floors, no elements yet.
-inline std::shared_ptr<zeb::IZEBModel> TakeoffModel() {
-  auto model = Engine()->CreateModel(true);
-  auto db = model->CreateDatabase("Business");
-  auto types = db->CreateTable("ElementTypeDict")->Schema();
+// The tables every takeoff fixture has; each returns the schema so a fixture can add its own
+// columns after the shared ones.
+inline std::shared_ptr<zeb::IZEBTableSchema> AddTypeTable(zeb::IZEBDatabase& db) {
+  auto types = db.CreateTable("ElementTypeDict")->Schema();
   Key(*types, "ElementTypeID");
   Data(*types, "Code", kShort);
-  Data(*types, "CNCode", kShort);
-  Data(*types, "Description", kShort);
-  Data(*types, "SectionWidthFieldName", kShort);
-  Data(*types, "SectionHeightFieldName", kShort);
-  auto floor = db->CreateTable("Floor")->Schema();
+  return types;
+}
+inline std::shared_ptr<zeb::IZEBTableSchema> AddFloorTable(zeb::IZEBDatabase& db) {
+  auto floor = db.CreateTable("Floor")->Schema();
   Key(*floor, "FloorID");
   Data(*floor, "RegionID", kInt);
   Data(*floor, "StructuralElevation", kFloat);
   Data(*floor, "Height", kFloat);
   Data(*floor, "StdFloorCount", kInt);
-  auto info = db->CreateTable("ProjInfo")->Schema();
-  Key(*info, "ID");
-  Data(*info, "GroundElev", kFloat);
-  Data(*info, "BidMode", kInt);
-  Data(*info, "WorkMode", kInt);
-  Data(*info, "LastWriteDBVersion", kShort);
-  auto element = db->CreateTable("Element")->Schema();
+  return floor;
+}
+inline std::shared_ptr<zeb::IZEBTableSchema> AddElementTable(zeb::IZEBDatabase& db) {
+  auto element = db.CreateTable("Element")->Schema();
   Key(*element, "ElementID");
   Ref(*element, "ElementTypeID", "ElementTypeDict");
   Ref(*element, "FloorID", "Floor");
@@ -117,14 +112,37 @@ inline std::shared_ptr<zeb::IZEBModel> TakeoffModel() {
   Ref(*element, "ElementParamPID", "Element");
   Data(*element, "UnitFlag", kBool);
   Data(*element, "IsParam", kBool);
-  Data(*element, "Postfix", kShort);
-  auto edo = db->CreateTable("ElementDrawObj")->Schema();
+  return element;
+}
+inline std::shared_ptr<zeb::IZEBTableSchema> AddEDOTable(zeb::IZEBDatabase& db) {
+  auto edo = db.CreateTable("ElementDrawObj")->Schema();
   Key(*edo, "EDOID");
   Ref(*edo, "ElementID", "Element");
   Data(*edo, "FloorID", kInt);
   Data(*edo, "EDOPID", kInt);
   Data(*edo, "CompositeEDOPID", kInt);
   Data(*edo, "OtherInfo", kInt);
+  return edo;
+}
+
+// The takeoff model in ready state: types, floors, no elements yet.
+inline std::shared_ptr<zeb::IZEBModel> TakeoffModel() {
+  auto model = Engine()->CreateModel(true);
+  auto db = model->CreateDatabase("Business");
+  auto types = AddTypeTable(*db);
+  Data(*types, "CNCode", kShort);
+  Data(*types, "Description", kShort);
+  Data(*types, "SectionWidthFieldName", kShort);
+  Data(*types, "SectionHeightFieldName", kShort);
+  AddFloorTable(*db);
+  auto info = db->CreateTable("ProjInfo")->Schema();
+  Key(*info, "ID");
+  Data(*info, "GroundElev", kFloat);
+  Data(*info, "BidMode", kInt);
+  Data(*info, "WorkMode", kInt);
+  Data(*info, "LastWriteDBVersion", kShort);
+  Data(*AddElementTable(*db), "Postfix", kShort);
+  auto edo = AddEDOTable(*db);
   Data(*edo, "PropData", kBlob);
   Data(*edo, "GeoData", kBlob);
   Data(*edo, "DisplayStyleID", kInt);
