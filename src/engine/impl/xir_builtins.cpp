@@ -264,6 +264,21 @@ bool PresentItems(const TValue& list, std::vector<const TValue*>& items) {
   return true;
 }
 
+// The same, marking the result invalid when an item is.
+bool PresentItems(const TValue& list, std::vector<const TValue*>& items, TValue& out) {
+  if (PresentItems(list, items)) return true;
+  out.State = TState::Invalid;
+  return false;
+}
+
+// The argument list of a value call, which an initializer list cannot hold.
+template <class... T>
+TArgs Args(T&&... exprs) {
+  TArgs args;
+  (args.push_back(std::forward<T>(exprs)), ...);
+  return args;
+}
+
 bool InList(const TValue& value, const TValue& list) {
   if (value.State != TState::Ok || !list.List) return false;
   for (const TValue& item : *list.List) {
@@ -383,12 +398,10 @@ TExprPtr MakeLength(TArgs& a, int) {
 }
 
 TExprPtr MakeCopy(TArgs& a, int) {
-  std::vector<TExprPtr> args;
-  args.push_back(ToText(std::move(a[0])));
-  args.push_back(Coerce(std::move(a[1]), kInt64));
-  args.push_back(Coerce(std::move(a[2]), kInt64));
   return MakeValueCall(
-      kString, std::move(args),
+      kString,
+      Args(ToText(std::move(a[0])), Coerce(std::move(a[1]), kInt64),
+           Coerce(std::move(a[2]), kInt64)),
       [](std::vector<TValue>& v, TValue& out) {
         std::int64_t index = std::max<std::int64_t>(v[1].I, 1) - 1;
         std::int64_t count = v[2].I;
@@ -410,16 +423,11 @@ int ResultMinMax(const TTypes& t) {
 template <bool Max>
 TExprPtr MakeMinMax(TArgs& a, int type) {
   if (a.size() == 1) {
-    std::vector<TExprPtr> args;
-    args.push_back(std::move(a[0]));
     return MakeValueCall(
-        type, std::move(args),
+        type, Args(std::move(a[0])),
         [](std::vector<TValue>& v, TValue& out) {
           std::vector<const TValue*> items;
-          if (!PresentItems(v[0], items)) {
-            out.State = TState::Invalid;
-            return;
-          }
+          if (!PresentItems(v[0], items, out)) return;
           if (items.empty()) {
             out.State = TState::Null;
             return;
@@ -436,11 +444,8 @@ TExprPtr MakeMinMax(TArgs& a, int type) {
         },
         true);
   }
-  std::vector<TExprPtr> args;
-  args.push_back(Coerce(std::move(a[0]), type));
-  args.push_back(Coerce(std::move(a[1]), type));
   return MakeValueCall(
-      type, std::move(args),
+      type, Args(Coerce(std::move(a[0]), type), Coerce(std::move(a[1]), type)),
       [](std::vector<TValue>& v, TValue& out) {
         bool ok;
         int c = CompareValues(v[0], v[1], ok);
@@ -456,16 +461,11 @@ int ResultAggregateNum(const TTypes& t) {
 }
 
 TExprPtr MakeSum(TArgs& a, int type) {
-  std::vector<TExprPtr> args;
-  args.push_back(std::move(a[0]));
   return MakeValueCall(
-      type, std::move(args),
+      type, Args(std::move(a[0])),
       [](std::vector<TValue>& v, TValue& out) {
         std::vector<const TValue*> items;
-        if (!PresentItems(v[0], items)) {
-          out.State = TState::Invalid;
-          return;
-        }
+        if (!PresentItems(v[0], items, out)) return;
         if (ClassOf(out.Type) == TClass::Int) {
           out.I = 0;
           for (const TValue* item : items) {
@@ -489,16 +489,11 @@ int ResultAverage(const TTypes& t) {
 }
 
 TExprPtr MakeAverage(TArgs& a, int type) {
-  std::vector<TExprPtr> args;
-  args.push_back(std::move(a[0]));
   return MakeValueCall(
-      type, std::move(args),
+      type, Args(std::move(a[0])),
       [](std::vector<TValue>& v, TValue& out) {
         std::vector<const TValue*> items;
-        if (!PresentItems(v[0], items)) {
-          out.State = TState::Invalid;
-          return;
-        }
+        if (!PresentItems(v[0], items, out)) return;
         if (items.empty()) {
           out.State = TState::Null;
           return;
@@ -517,16 +512,11 @@ int ResultCount(const TTypes& t) {
 }
 
 TExprPtr MakeCount(TArgs& a, int type) {
-  std::vector<TExprPtr> args;
-  args.push_back(std::move(a[0]));
   return MakeValueCall(
-      type, std::move(args),
+      type, Args(std::move(a[0])),
       [](std::vector<TValue>& v, TValue& out) {
         std::vector<const TValue*> items;
-        if (!PresentItems(v[0], items)) {
-          out.State = TState::Invalid;
-          return;
-        }
+        if (!PresentItems(v[0], items, out)) return;
         out.I = static_cast<std::int64_t>(items.size());
       },
       false);
@@ -539,10 +529,8 @@ int ResultDistinct(const TTypes& t) {
 }
 
 TExprPtr MakeDistinct(TArgs& a, int type) {
-  std::vector<TExprPtr> args;
-  args.push_back(std::move(a[0]));
   return MakeValueCall(
-      type, std::move(args),
+      type, Args(std::move(a[0])),
       [](std::vector<TValue>& v, TValue& out) {
         out.List = std::make_shared<TList>();
         if (!v[0].List) return;
@@ -585,11 +573,8 @@ int ResultConcat(const TTypes& t) {
 
 TExprPtr MakeConcat(TArgs& a, int type) {
   if (a.size() == 2 && a[1]->Class() == TClass::List) {
-    std::vector<TExprPtr> args;
-    args.push_back(ToText(std::move(a[0])));
-    args.push_back(std::move(a[1]));
     return MakeValueCall(
-        type, std::move(args),
+        type, Args(ToText(std::move(a[0])), std::move(a[1])),
         [](std::vector<TValue>& v, TValue& out) {
           out.S.clear();
           if (!v[1].List) return;
@@ -637,10 +622,8 @@ int ResultIntPart(const TTypes& t) {
   return IsNum(t[0]) || ClassOf(t[0]) == TClass::Str ? kInteger : 0;
 }
 TExprPtr MakeIntPart(TArgs& a, int type) {
-  std::vector<TExprPtr> args;
-  args.push_back(Coerce(std::move(a[0]), kFloat));
   return MakeValueCall(
-      type, std::move(args),
+      type, Args(Coerce(std::move(a[0]), kFloat)),
       [](std::vector<TValue>& v, TValue& out) {
         double value = std::trunc(v[0].F);
         if (std::fabs(value) >= 9.2e18) {
@@ -663,11 +646,8 @@ int ResultFRound(const TTypes& t) {
   return IsNum(t[0]) && IsIntLike(t[1]) ? kFloat : 0;
 }
 TExprPtr MakeFRound(TArgs& a, int type) {
-  std::vector<TExprPtr> args;
-  args.push_back(Coerce(std::move(a[0]), kFloat));
-  args.push_back(Coerce(std::move(a[1]), kInt64));
   return MakeValueCall(
-      type, std::move(args),
+      type, Args(Coerce(std::move(a[0]), kFloat), Coerce(std::move(a[1]), kInt64)),
       [](std::vector<TValue>& v, TValue& out) {
         try {
           out.F = base::FRound(v[0].F, static_cast<int>(v[1].I));
@@ -699,11 +679,8 @@ TExprPtr MakeCastDate(TArgs& a, int) {
 }
 
 TExprPtr RoundedFloat(TExprPtr value, int decimals) {
-  std::vector<TExprPtr> args;
-  args.push_back(Coerce(std::move(value), kFloat));
-  args.push_back(MakeConst(TValue::Int(decimals)));
   return MakeValueCall(
-      kFloat, std::move(args),
+      kFloat, Args(Coerce(std::move(value), kFloat), MakeConst(TValue::Int(decimals))),
       [](std::vector<TValue>& v, TValue& out) {
         try {
           out.F = base::FRound(v[0].F, static_cast<int>(v[1].I));
@@ -749,12 +726,10 @@ TExprPtr MakeCastInteger(TArgs& a, int) {
     default:
       throw EXIRError(base::Format("CastInteger函数的第二个参数[%d]非法", {size}), 0);
   }
-  std::vector<TExprPtr> args;
-  args.push_back(Coerce(std::move(a[0]), kInt64));
-  args.push_back(MakeConst(TValue::Int(low, kInt64)));
-  args.push_back(MakeConst(TValue::Int(high, kInt64)));
   return MakeValueCall(
-      size == 8 ? kInt64 : kInteger, std::move(args),
+      size == 8 ? kInt64 : kInteger,
+      Args(Coerce(std::move(a[0]), kInt64), MakeConst(TValue::Int(low, kInt64)),
+           MakeConst(TValue::Int(high, kInt64))),
       [](std::vector<TValue>& v, TValue& out) {
         if (v[0].I < v[1].I || v[0].I > v[2].I) {
           out.State = TState::Invalid;
@@ -771,11 +746,8 @@ int ResultCastString(const TTypes& t) {
 TExprPtr MakeCastString(TArgs& a, int) {
   std::int64_t length = ConstInt(a, 1, 255);
   if (length < 0) throw EXIRError("CastString函数的长度非法", 0);
-  std::vector<TExprPtr> args;
-  args.push_back(ToText(std::move(a[0])));
-  args.push_back(MakeConst(TValue::Int(length, kInt64)));
   return MakeValueCall(
-      kString, std::move(args),
+      kString, Args(ToText(std::move(a[0])), MakeConst(TValue::Int(length, kInt64))),
       [](std::vector<TValue>& v, TValue& out) {
         std::string_view text = v[0].S;
         out.S.assign(text.substr(0, ByteOfChar(text, static_cast<std::size_t>(v[1].I))));
@@ -798,10 +770,8 @@ TExprPtr MakeNow(TArgs&, int) {
 
 template <int Part>
 TExprPtr MakeDatePart(TArgs& a, int) {
-  std::vector<TExprPtr> args;
-  args.push_back(Coerce(std::move(a[0]), kDateTime));
   return MakeValueCall(
-      kInteger, std::move(args),
+      kInteger, Args(Coerce(std::move(a[0]), kDateTime)),
       [](std::vector<TValue>& v, TValue& out) {
         if constexpr (Part == 3) {
           // Sunday is 1.
@@ -842,11 +812,8 @@ TExprPtr MakeEncodeDate(TArgs& a, int) {
 // Whole units between two date-times (never negative).
 template <int Unit>
 TExprPtr MakeBetween(TArgs& a, int) {
-  std::vector<TExprPtr> args;
-  args.push_back(Coerce(std::move(a[0]), kDateTime));
-  args.push_back(Coerce(std::move(a[1]), kDateTime));
   return MakeValueCall(
-      kInteger, std::move(args),
+      kInteger, Args(Coerce(std::move(a[0]), kDateTime), Coerce(std::move(a[1]), kDateTime)),
       [](std::vector<TValue>& v, TValue& out) {
         constexpr double kHalfMs = 0.5 / 86400000.0;
         double span = std::fabs(v[0].F - v[1].F);
@@ -888,11 +855,10 @@ TExprPtr MakeBetween(TArgs& a, int) {
 
 template <int Unit>
 TExprPtr MakeInc(TArgs& a, int) {
-  std::vector<TExprPtr> args;
-  args.push_back(Coerce(std::move(a[0]), kDateTime));
-  args.push_back(a.size() > 1 ? Coerce(std::move(a[1]), kFloat) : MakeConst(TValue::Float(1)));
   return MakeValueCall(
-      kDateTime, std::move(args),
+      kDateTime,
+      Args(Coerce(std::move(a[0]), kDateTime),
+           a.size() > 1 ? Coerce(std::move(a[1]), kFloat) : MakeConst(TValue::Float(1))),
       [](std::vector<TValue>& v, TValue& out) {
         double date = v[0].F, n = v[1].F, result = 0;
         bool ok = true;
@@ -928,11 +894,8 @@ TExprPtr MakeInc(TArgs& a, int) {
 // Null-tolerant tests: true when the first argument (the list for the Include forms) is null.
 template <TOp Op>
 TExprPtr MakeNullOrCompare(TArgs& a, int) {
-  std::vector<TExprPtr> args;
-  args.push_back(std::move(a[0]));
-  args.push_back(std::move(a[1]));
   return MakeValueCall(
-      kBoolean, std::move(args),
+      kBoolean, Args(std::move(a[0]), std::move(a[1])),
       [](std::vector<TValue>& v, TValue& out) {
         if (v[0].State == TState::Null) {
           out.I = 1;
@@ -966,11 +929,8 @@ int ResultTwoScalars(const TTypes& t) {
 // IsSubStr(a, b): a occurs in b. ContainText(a, b): b occurs in a, letter case ignored.
 template <bool Contain, bool NullOr>
 TExprPtr MakeSubstr(TArgs& a, int) {
-  std::vector<TExprPtr> args;
-  args.push_back(ToText(std::move(a[0])));
-  args.push_back(ToText(std::move(a[1])));
   return MakeValueCall(
-      kBoolean, std::move(args),
+      kBoolean, Args(ToText(std::move(a[0])), ToText(std::move(a[1]))),
       [](std::vector<TValue>& v, TValue& out) {
         if (v[0].State == TState::Null) {
           out.I = NullOr ? 1 : 0;
@@ -999,11 +959,8 @@ int ResultListHasValue(const TTypes& t) {
 
 template <bool Negate, bool ListFirst>
 TExprPtr MakeNullOrIn(TArgs& a, int) {
-  std::vector<TExprPtr> args;
-  args.push_back(std::move(a[0]));
-  args.push_back(std::move(a[1]));
   return MakeValueCall(
-      kBoolean, std::move(args),
+      kBoolean, Args(std::move(a[0]), std::move(a[1])),
       [](std::vector<TValue>& v, TValue& out) {
         const TValue& value = ListFirst ? v[1] : v[0];
         const TValue& list = ListFirst ? v[0] : v[1];
