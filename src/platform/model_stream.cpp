@@ -93,118 +93,115 @@ void WriteCount(base::TStream& stream, std::size_t count) {
 
 // ---- Small lists ----
 
-void WriteScripts(base::TStream& stream, const std::vector<TZEBScript>& items) {
+// A count, then each item as its own writer lays it out.
+template <class T, class TWriteItem>
+void WriteList(base::TStream& stream, const std::vector<T>& items, TWriteItem writeItem) {
   WriteCount(stream, items.size());
-  for (const auto& item : items) {
+  for (const T& item : items) writeItem(item);
+}
+
+// Reads a count and as many items, appending them to what the list holds.
+template <class T, class TReadItem>
+std::vector<T> ReadList(base::TStream& stream, std::vector<T> items, TReadItem readItem) {
+  for (std::int32_t i = ReadCount(stream); i > 0; --i) {
+    T item;
+    readItem(item);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void WriteScripts(base::TStream& stream, const std::vector<TZEBScript>& items) {
+  WriteList(stream, items, [&](const TZEBScript& item) {
     WriteShortString(stream, item.Name);
     WriteString(stream, item.Text);
-  }
+  });
 }
 
 std::vector<TZEBScript> ReadScripts(base::TStream& stream) {
-  std::vector<TZEBScript> items;
-  for (std::int32_t i = ReadCount(stream); i > 0; --i) {
-    TZEBScript item;
+  return ReadList(stream, std::vector<TZEBScript>(), [&](TZEBScript& item) {
     item.Name = ReadShortString(stream);
     item.Text = ReadString(stream);
-    items.push_back(std::move(item));
-  }
-  return items;
+  });
 }
 
 void WriteConstDefs(base::TStream& stream, const std::vector<TZEBConstDef>& items) {
-  WriteCount(stream, items.size());
-  for (const auto& item : items) {
+  WriteList(stream, items, [&](const TZEBConstDef& item) {
     WriteShortString(stream, item.Name);
     WriteString(stream, item.Value);
     WriteString(stream, item.Remark);
-  }
+  });
 }
 
-// The reader appends to what the list holds.
+// The readers append to what the list holds.
 std::vector<TZEBConstDef> ReadConstDefs(base::TStream& stream, std::vector<TZEBConstDef> items) {
-  for (std::int32_t i = ReadCount(stream); i > 0; --i) {
-    TZEBConstDef item;
+  return ReadList(stream, std::move(items), [&](TZEBConstDef& item) {
     item.Name = ReadShortString(stream);
     item.Value = ReadString(stream);
     item.Remark = ReadString(stream);
-    items.push_back(std::move(item));
-  }
-  return items;
+  });
 }
 
 void WriteMacros(base::TStream& stream, const std::vector<TZEBCustomMacroDef>& items) {
-  WriteCount(stream, items.size());
-  for (const auto& item : items) {
+  WriteList(stream, items, [&](const TZEBCustomMacroDef& item) {
     WriteShortString(stream, item.Name);
     WriteShortString(stream, item.Caption);
     WriteString(stream, item.Text);
     WriteString(stream, item.Params);
     WriteString(stream, item.Result);
     WriteString(stream, item.Remark);
-  }
+  });
 }
 
 std::vector<TZEBCustomMacroDef> ReadMacros(base::TStream& stream,
                                            std::vector<TZEBCustomMacroDef> items) {
-  for (std::int32_t i = ReadCount(stream); i > 0; --i) {
-    TZEBCustomMacroDef item;
+  return ReadList(stream, std::move(items), [&](TZEBCustomMacroDef& item) {
     item.Name = ReadShortString(stream);
     item.Caption = ReadShortString(stream);
     item.Text = ReadString(stream);
     item.Params = ReadString(stream);
     item.Result = ReadString(stream);
     item.Remark = ReadString(stream);
-    items.push_back(std::move(item));
-  }
-  return items;
+  });
 }
 
 void WriteRuleDefs(base::TStream& stream, const std::vector<TZEBRuleDef>& items) {
-  WriteCount(stream, items.size());
-  for (const auto& item : items) {
+  WriteList(stream, items, [&](const TZEBRuleDef& item) {
     WriteShortString(stream, item.Name);
     WriteString(stream, item.Constraint);
     WriteString(stream, item.ErrorMessage);
     WriteString(stream, item.Remark);
-  }
+  });
 }
 
 std::vector<TZEBRuleDef> ReadRuleDefs(base::TStream& stream, std::vector<TZEBRuleDef> items) {
-  for (std::int32_t i = ReadCount(stream); i > 0; --i) {
-    TZEBRuleDef item;
+  return ReadList(stream, std::move(items), [&](TZEBRuleDef& item) {
     item.Name = ReadShortString(stream);
     item.Constraint = ReadString(stream);
     item.ErrorMessage = ReadString(stream);
     item.Remark = ReadString(stream);
-    items.push_back(std::move(item));
-  }
-  return items;
+  });
 }
 
 void WriteReadOnlyRuleDefs(base::TStream& stream, const std::vector<TZEBReadOnlyRuleDef>& items) {
-  WriteCount(stream, items.size());
-  for (const auto& item : items) {
+  WriteList(stream, items, [&](const TZEBReadOnlyRuleDef& item) {
     WriteShortString(stream, item.Name);
     WriteString(stream, item.Constraint);
     WriteString(stream, item.ErrorMessage);
     WriteString(stream, item.Remark);
     WriteString(stream, item.FieldConstraint);
-  }
+  });
 }
 
 std::vector<TZEBReadOnlyRuleDef> ReadReadOnlyRuleDefs(base::TStream& stream,
                                                       std::vector<TZEBReadOnlyRuleDef> items) {
-  for (std::int32_t i = ReadCount(stream); i > 0; --i) {
-    TZEBReadOnlyRuleDef item;
+  return ReadList(stream, std::move(items), [&](TZEBReadOnlyRuleDef& item) {
     item.Name = ReadShortString(stream);
     item.Constraint = ReadString(stream);
     item.ErrorMessage = ReadString(stream);
     item.Remark = ReadString(stream);
     item.FieldConstraint = ReadString(stream);
-    items.push_back(std::move(item));
-  }
-  return items;
+  });
 }
 
 // ---- Schemas ----
