@@ -91,6 +91,9 @@ class IMXTDisplayStyle {
   virtual std::int32_t GetID() const = 0;
   virtual void AddObserver(IMXTDisplayStyleObserver* observer) = 0;
   virtual void RemoveObserver(IMXTDisplayStyleObserver* observer) = 0;
+  // Takes the settings of another style (a clone looks like its source); a style without
+  // settings of its own has nothing to take.
+  virtual void AssignSettings(const IMXTDisplayStyle&) {}
 };
 
 // An EDO's object in the 3D scene (made by the view).

@@ -9,7 +9,10 @@
 #include "geom/polygon.h"
 #include "geom/position.h"
 #include "geom/transform2d.h"
+#include "base/exception.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_container.h"
+#include "model/core/selection_set.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/prop_values_intf.h"
@@ -430,7 +433,7 @@ std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDr
     }
     return copy;
   }
-  (void)addToContainer;  // the container takes clones once it exists; the caller owns them now
+  (void)addToContainer;  // CloneToContainer adds the clones: the caller owns them here
   if (newParent && newParent->GetStoredRefKind() == 5)
     if (auto composite = dynamic_cast<IMXTCompositeMembers*>(newParent);
         composite && composite->IsComposite())
@@ -451,6 +454,20 @@ std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDr
     clone->SetNotifyEnabled(was);
   }
   clone->SetOwner(edo.GetOwner());
+  if (auto* container = dynamic_cast<TMXTEDOContainer*>(edo.GetOwner())) {
+    if (const auto& styles = container->GetDisplayStyleService()) {
+      styles->ApplyDefaultStyle(*clone);
+      if (clone->GetRefKind() == erk::UnitOwner)
+        for (int i = 0; i < clone->SubEDOCount(); ++i)
+          if (TMXTElementDrawObj* sub = clone->GetSubEDO(i)) styles->ApplyDefaultStyle(*sub);
+    }
+    clone->Changed(clone.get(), eck::Kind(eck::SelfChanged));
+  }
+  const auto& style = clone->GetDisplayStyle();
+  const auto& sourceStyle = edo.GetDisplayStyle();
+  if (style && sourceStyle && style != sourceStyle && style->GetID() != -1 &&
+      sourceStyle->GetID() != -1)
+    style->AssignSettings(*sourceStyle);
   clone->SetUserData(edo.GetUserData());
   return clone;
 }
@@ -466,6 +483,21 @@ void CloneSubEDOs(TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent, bool a
     auto clone = Clone(*sub, newParent, addToContainer, true, allSubs, keep);
     if (clone && keep) keep->push_back(std::move(clone));
   }
+}
+
+TMXTElementDrawObj* CloneToContainer(TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent,
+                                     bool withSubs, bool allSubs) {
+  auto* container = dynamic_cast<TMXTEDOContainer*>(edo.GetOwner());
+  if (!container) throw base::Exception("图元不属于任何模型，无法复制到模型中");
+  std::vector<std::unique_ptr<TMXTElementDrawObj>> subs;
+  auto clone = Clone(edo, newParent, true, withSubs, allSubs, &subs);
+  if (!clone) return nullptr;
+  container->AddEDO(*clone);
+  // Parts linked elsewhere than under the clone (composite parts) are added one by one.
+  for (auto& sub : subs)
+    if (sub->IsNewEDO()) container->AddEDO(*sub);
+  for (auto& sub : subs) sub.release();
+  return clone.release();
 }
 
 }  // namespace mxt::MXTEDOTransform

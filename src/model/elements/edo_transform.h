@@ -29,6 +29,10 @@ void Mirror(TMXTElementDrawObj& edo, const geom::THVNVector2d& first,
 std::unique_ptr<TMXTElementDrawObj> Clone(
     TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent, bool addToContainer, bool withSubs,
     bool allSubs, std::vector<std::unique_ptr<TMXTElementDrawObj>>* subClones = nullptr);
+// Clones and adds the clone and its sub-element clones to the container that owns edo; the
+// container then owns them. Raises when edo belongs to no container.
+TMXTElementDrawObj* CloneToContainer(TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent,
+                                     bool withSubs, bool allSubs);
 // Attached elements (ref kind 1) and parametric elements go along only with allSubs, except
 // members of a parametric element. The clones are handed to keep.
 void CloneSubEDOs(TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent, bool addToContainer,
