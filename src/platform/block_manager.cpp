@@ -56,6 +56,28 @@ bool SlotIsSound(const std::uint8_t* page, std::int32_t pos) {
   return t.Used == s.Used && t.Size == s.Size;
 }
 
+// The tree's balancing cases come in mirror pairs; a side flag lets one path serve both.
+template <class TNodeT>
+TNodeT*& Child(TNodeT* n, bool right) {
+  return right ? n->Right : n->Left;
+}
+
+// Moves x down to the given side; its child on the other side takes its place.
+template <class TNodeT>
+void Rotate(TNodeT*& root, TNodeT* x, bool downRight) {
+  TNodeT* y = Child(x, !downRight);
+  Child(x, !downRight) = Child(y, downRight);
+  if (Child(y, downRight)) Child(y, downRight)->Parent = x;
+  y->Parent = x->Parent;
+  if (!x->Parent) {
+    root = y;
+  } else {
+    Child(x->Parent, x == x->Parent->Right) = y;
+  }
+  Child(y, downRight) = x;
+  x->Parent = y;
+}
+
 void CheckBlockPage(const TPageGuard& page) {
   if (page->PageType() != static_cast<std::int32_t>(TPageType::Block)) Fail(kMsgFileDamaged);
 }
@@ -150,76 +172,35 @@ void TUnusedTree::Clear() {
 }
 
 void TUnusedTree::RotateLeft(TNode* x) {
-  TNode* y = x->Right;
-  x->Right = y->Left;
-  if (y->Left) y->Left->Parent = x;
-  y->Parent = x->Parent;
-  if (!x->Parent) {
-    FRoot = y;
-  } else if (x == x->Parent->Left) {
-    x->Parent->Left = y;
-  } else {
-    x->Parent->Right = y;
-  }
-  y->Left = x;
-  x->Parent = y;
+  Rotate(FRoot, x, false);
 }
 
 void TUnusedTree::RotateRight(TNode* x) {
-  TNode* y = x->Left;
-  x->Left = y->Right;
-  if (y->Right) y->Right->Parent = x;
-  y->Parent = x->Parent;
-  if (!x->Parent) {
-    FRoot = y;
-  } else if (x == x->Parent->Right) {
-    x->Parent->Right = y;
-  } else {
-    x->Parent->Left = y;
-  }
-  y->Right = x;
-  x->Parent = y;
+  Rotate(FRoot, x, true);
 }
 
 void TUnusedTree::InsertFixup(TNode* z) {
+  auto rotate = [this](TNode* n, bool downRight) { downRight ? RotateRight(n) : RotateLeft(n); };
   while (z->Parent && !z->Parent->Black) {
     TNode* p = z->Parent;
     TNode* g = p->Parent;
-    if (p == g->Left) {
-      TNode* u = g->Right;
-      if (u && !u->Black) {
-        p->Black = true;
-        u->Black = true;
-        g->Black = false;
-        z = g;
-        continue;
-      }
-      if (z == p->Right) {
-        z = p;
-        RotateLeft(z);
-        p = z->Parent;
-      }
+    const bool pRight = p != g->Left;
+    TNode* u = Child(g, !pRight);
+    if (u && !u->Black) {
       p->Black = true;
+      u->Black = true;
       g->Black = false;
-      RotateRight(g);
-    } else {
-      TNode* u = g->Left;
-      if (u && !u->Black) {
-        p->Black = true;
-        u->Black = true;
-        g->Black = false;
-        z = g;
-        continue;
-      }
-      if (z == p->Left) {
-        z = p;
-        RotateRight(z);
-        p = z->Parent;
-      }
-      p->Black = true;
-      g->Black = false;
-      RotateLeft(g);
+      z = g;
+      continue;
     }
+    if (z == Child(p, !pRight)) {
+      z = p;
+      rotate(z, pRight);
+      p = z->Parent;
+    }
+    p->Black = true;
+    g->Black = false;
+    rotate(g, !pRight);
   }
   FRoot->Black = true;
 }
@@ -252,59 +233,33 @@ void TUnusedTree::DeleteNode(TNode* z) {
 
 void TUnusedTree::DeleteFixup(TNode* x, TNode* parent) {
   auto black = [](const TNode* n) { return !n || n->Black; };
+  auto rotate = [this](TNode* n, bool downRight) { downRight ? RotateRight(n) : RotateLeft(n); };
   while (x != FRoot && black(x)) {
-    if (x == parent->Left) {
-      TNode* w = parent->Right;
-      if (!w->Black) {
-        w->Black = true;
-        parent->Black = false;
-        RotateLeft(parent);
-        w = parent->Right;
-      }
-      if (black(w->Left) && black(w->Right)) {
-        w->Black = false;
-        x = parent;
-        parent = x->Parent;
-      } else {
-        if (black(w->Right)) {
-          w->Left->Black = true;
-          w->Black = false;
-          RotateRight(w);
-          w = parent->Right;
-        }
-        w->Black = parent->Black;
-        parent->Black = true;
-        if (w->Right) w->Right->Black = true;
-        RotateLeft(parent);
-        x = FRoot;
-        parent = nullptr;
-      }
+    const bool xRight = x != parent->Left;
+    TNode* w = Child(parent, !xRight);
+    if (!w->Black) {
+      w->Black = true;
+      parent->Black = false;
+      rotate(parent, xRight);
+      w = Child(parent, !xRight);
+    }
+    if (black(w->Left) && black(w->Right)) {
+      w->Black = false;
+      x = parent;
+      parent = x->Parent;
     } else {
-      TNode* w = parent->Left;
-      if (!w->Black) {
-        w->Black = true;
-        parent->Black = false;
-        RotateRight(parent);
-        w = parent->Left;
-      }
-      if (black(w->Left) && black(w->Right)) {
+      if (black(Child(w, !xRight))) {
+        Child(w, xRight)->Black = true;
         w->Black = false;
-        x = parent;
-        parent = x->Parent;
-      } else {
-        if (black(w->Left)) {
-          w->Right->Black = true;
-          w->Black = false;
-          RotateLeft(w);
-          w = parent->Left;
-        }
-        w->Black = parent->Black;
-        parent->Black = true;
-        if (w->Left) w->Left->Black = true;
-        RotateRight(parent);
-        x = FRoot;
-        parent = nullptr;
+        rotate(w, !xRight);
+        w = Child(parent, !xRight);
       }
+      w->Black = parent->Black;
+      parent->Black = true;
+      if (Child(w, !xRight)) Child(w, !xRight)->Black = true;
+      rotate(parent, xRight);
+      x = FRoot;
+      parent = nullptr;
     }
   }
   if (x) x->Black = true;
