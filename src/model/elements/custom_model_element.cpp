@@ -281,6 +281,11 @@ std::vector<double> TMXTCustomModelEdo::CalcBodyKey(double hostThickness) {
                              b.MaxZ});
     }
   }
+  // Elements being drawn are no rows of the tree; their boxes count all the same.
+  for (TMXTElementDrawObj* temp : MXTDeduction::TemporaryNeighbours(*this)) {
+    const TMXTBox3d b = temp->GetBox();
+    key.insert(key.end(), {-1.0, b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY, b.MaxZ});
+  }
   return key;
 }
 
@@ -310,8 +315,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
   const int type = GetElementTypeID();
   const auto relation12 = reference ? reference->GetRelation12Types(type) : TMXTElementTypeSet{};
   if (!relation12.IsEmpty() && !skipRelation12) {
-    if (!plain && !IsNewEDO() && body && GetParentEDO())
-      MXTDeduction::SubtractDeductionsOf(*GetParentEDO(), body.get(), *this);
+    if (!plain && !IsNewEDO() && body)
+      MXTDeduction::ApplyRelation12Deduction(*this, body.get(), GetParentEDO(), *this, relation12);
   } else if (GetRefKind() == 2 && !body) {
     for (int i = 0; i < SubEDOCount(); ++i) {
       auto unit = dynamic_cast<TMXTCustomModelEdo*>(GetSubEDO(i));
@@ -329,10 +334,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
     auto row = GetEDORecord();
     auto table = row ? row->Table() : nullptr;
+    auto outline = GetShape() && GetShape()->GetOutline() ? GetShape()->GetOutline()->Clone()
+                                                          : nullptr;
     if (!deducted.IsEmpty() && boxTree && table) {
       auto ids = boxTree->Query(GetBox(), true);
-      auto outline = GetShape() && GetShape()->GetOutline() ? GetShape()->GetOutline()->Clone()
-                                                            : nullptr;
       std::vector<TMXTElementDrawObj*> slabPartners;
       const auto sources = reference->GetRelation2SourceTypes(type);
       for (int i = 0; ids && i < ids->Count(); ++i) {
@@ -357,6 +362,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
       if (!slabPartners.empty())
         body = DeductSlabPartners(plain, std::move(body), slabPartners, hostThickness);
     }
+    // Elements still being drawn are deducted like stored ones.
+    if (body)
+      MXTDeduction::SubtractTemporaryPartners(*this, body.get(), deducted, outline.get(),
+                                              MXTDeduction::GetHostThickness(this, hostThickness));
   }
   if (!plain) {
     FCalcBodyCache = body ? body->Clone() : nullptr;

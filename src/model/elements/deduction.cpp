@@ -18,6 +18,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/model_wiring.h"
 
 namespace mxt::MXTDeduction {
 
@@ -27,6 +28,7 @@ constexpr double kTol = geom::kTolerance;
 constexpr int kWall = 0;
 constexpr int kInsulatingWall = 1;
 constexpr int kFloorFinish = 33;
+constexpr int kCeiling = 34;
 constexpr int kRaft = 48;
 constexpr int kSump = 56;
 
@@ -137,11 +139,10 @@ void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
   IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(x);
   auto row = x.GetEDORecord();
   auto table = row ? row->Table() : nullptr;
-  if (!boxTree || !table) return;
   auto polygon = x.GetShape() && x.GetShape()->GetOutline()
                      ? x.GetShape()->GetOutline()->Clone()
                      : nullptr;
-  auto ids = boxTree->Query(x.GetBox(), true);
+  auto ids = boxTree && table ? boxTree->Query(x.GetBox(), true) : nullptr;
   for (int i = 0; ids && i < ids->Count(); ++i) {
     auto partnerRow = table->ByID(static_cast<std::int32_t>(ids->Get(i)));
     TMXTElementDrawObj* h = partnerRow ? MXTElementDrawObj::EDOOfRecord(*partnerRow) : nullptr;
@@ -153,6 +154,64 @@ void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
     if (auto cut = PartnerBody(*h, t))
       geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 2);
   }
+  SubtractTemporaryPartners(x, body, types, polygon.get(), GetHostThickness(&x, 0));
+}
+
+void SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
+                               const TMXTElementTypeSet& types,
+                               const geom::THVNMultiPolygon2d* polygon, double hostThickness) {
+  TMXTModelWiring* wiring = TMXTModelWiring::Of(x);
+  if (!body || types.IsEmpty() || !wiring ||
+      TMXTTempEdoBoxServiceOp::CountTempEdos(wiring->GetTempEdos()) == 0)
+    return;
+  for (TMXTElementDrawObj* h :
+       TMXTTempEdoBoxServiceOp::FindEDOsInBox(wiring->GetTempEdos(), x.GetBox(), types)) {
+    if (h->GetTag() == -1 || !DeductionApplies(x, *h, polygon)) continue;
+    if (auto cut = PartnerBody(*h, hostThickness))
+      geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 2);
+  }
+}
+
+std::vector<TMXTElementDrawObj*> TemporaryNeighbours(TMXTElementDrawObj& x) {
+  TMXTModelWiring* wiring = TMXTModelWiring::Of(x);
+  if (!wiring || TMXTTempEdoBoxServiceOp::CountTempEdos(wiring->GetTempEdos()) == 0) return {};
+  return TMXTTempEdoBoxServiceOp::FindEDOsInBox(wiring->GetTempEdos(), x.GetBox(), {});
+}
+
+void ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* body,
+                              TMXTElementDrawObj* parent, TMXTElementDrawObj& owner,
+                              const TMXTElementTypeSet& types) {
+  if (!body) return;
+  const int type = e.GetElementTypeID();
+  if (type == kCeiling || type == 36 || type == 37 || type == 38 || type == 68) {
+    IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(e);
+    auto row = e.GetEDORecord();
+    auto table = row ? row->Table() : nullptr;
+    if (!boxTree || !table) return;
+    auto outline = type == kCeiling ? nullptr : e.GetOutline2d();
+    auto axis = MXTShapeKinds::AsLineShape(e.GetShape());
+    for (TMXTElementDrawObj* g :
+         TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), true, types, e.GetBox())) {
+      if (g == &e) continue;
+      if (type != kCeiling) {
+        // A finish takes the deductions of the face it lies on: outlines touching, axes along.
+        auto other = g->GetOutline2d();
+        auto otherAxis = MXTShapeKinds::AsLineShape(g->GetShape());
+        if (!outline || outline->GetCount() == 0 || !other || other->GetCount() == 0 ||
+            !axis || !axis->GetLine() || !otherAxis || !otherAxis->GetLine())
+          continue;
+        if (geom::THVNPositionFunc2d::PolyPolyPosition(outline->GetItems(0), other->GetItems(0),
+                                                       kTol) != geom::TPolyPosition::Touching ||
+            !geom::THVNPositionFunc2d::IsParallel(*axis->GetLine(), *otherAxis->GetLine(),
+                                                  geom::kParallelTolerance))
+          continue;
+      }
+      SubtractDeductionsOf(*g, body, owner);
+    }
+    return;
+  }
+  // Sloped slab bases take their coplanar partners' deductions once the slab classes exist.
+  if (parent) SubtractDeductionsOf(*parent, body, owner);
 }
 
 }  // namespace mxt::MXTDeduction

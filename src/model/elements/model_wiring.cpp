@@ -50,8 +50,13 @@ void InstallHooks() {
 
 TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
                                  std::shared_ptr<IMXTEDOBoxTreeService> boxTree,
-                                 std::shared_ptr<zeb::IZEBCommandLog> commandLog)
-    : FModel(std::move(model)), FBoxTree(std::move(boxTree)), FCommandLog(std::move(commandLog)) {
+                                 std::shared_ptr<zeb::IZEBCommandLog> commandLog,
+                                 std::shared_ptr<IMXTEDOBoxTreeService> tempBoxTree)
+    : FModel(std::move(model)),
+      FBoxTree(std::move(boxTree)),
+      FCommandLog(std::move(commandLog)),
+      FTempEdos(tempBoxTree ? std::move(tempBoxTree)
+                            : std::make_shared<TMXTEDOBoxTreeService>(FModel)) {
   if (!FModel) throw base::Exception("模型连接缺少模型");
   // A model bound twice would answer with whichever wiring came first: refuse it.
   if (Of(FModel.get())) throw base::Exception("模型已连接");
@@ -62,7 +67,8 @@ TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
 TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
                                  const TMXTEDOContainer& container,
                                  std::shared_ptr<zeb::IZEBCommandLog> commandLog)
-    : TMXTModelWiring(std::move(model), container.GetBoxTreeService(), std::move(commandLog)) {}
+    : TMXTModelWiring(std::move(model), container.GetBoxTreeService(), std::move(commandLog),
+                      container.GetTempBoxTreeService()) {}
 
 TMXTModelWiring::~TMXTModelWiring() {
   auto& bound = Bound();

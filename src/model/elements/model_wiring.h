@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "model/core/box_tree_service.h"
 #include "model/core/prop_expr_parser.h"
 
 namespace zeb {
@@ -26,11 +27,13 @@ class TMXTElementDrawObj;
 
 class TMXTModelWiring {
  public:
-  // commandLog: nil logs nothing for this model.
+  // commandLog: nil logs nothing for this model. tempBoxTree: where elements being drawn are
+  // boxed; nil makes one.
   TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
                   std::shared_ptr<IMXTEDOBoxTreeService> boxTree,
-                  std::shared_ptr<zeb::IZEBCommandLog> commandLog);
-  // The container's box tree for the container's model.
+                  std::shared_ptr<zeb::IZEBCommandLog> commandLog,
+                  std::shared_ptr<IMXTEDOBoxTreeService> tempBoxTree = nullptr);
+  // The container's box trees for the container's model.
   TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, const TMXTEDOContainer& container,
                   std::shared_ptr<zeb::IZEBCommandLog> commandLog);
   ~TMXTModelWiring();
@@ -41,6 +44,9 @@ class TMXTModelWiring {
   IMXTEDOBoxTreeService* GetBoxTree() const { return FBoxTree.get(); }
   IPropExprParserManager& GetElevCalculator() { return FElevCalculator; }
   const std::shared_ptr<zeb::IZEBCommandLog>& GetCommandLog() const { return FCommandLog; }
+  // The elements being drawn in this model: the drawing tool boxes and registers them, so
+  // that they are deducted from their neighbours like stored elements.
+  TMXTTempEdoBoxes& GetTempEdos() { return FTempEdos; }
 
   // The wiring of the model an element's rows belong to; nil when that model is unbound.
   static TMXTModelWiring* Of(const TMXTElementDrawObj& edo);
@@ -51,6 +57,7 @@ class TMXTModelWiring {
   std::shared_ptr<IMXTEDOBoxTreeService> FBoxTree;
   std::shared_ptr<zeb::IZEBCommandLog> FCommandLog;
   TPropExprParserManager FElevCalculator;
+  TMXTTempEdoBoxes FTempEdos;
 };
 
 }  // namespace mxt

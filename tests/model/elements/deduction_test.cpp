@@ -8,6 +8,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/services_fixture.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/model_wiring.h"
 
 namespace mxt::test {
 namespace {
@@ -46,11 +47,13 @@ class Deduction : public ::testing::Test {
     Data(*subtract, "ElementTypeID2", kInt);
     Data(*subtract, "Relation", kInt);
     Dictionary->SetState(zeb::TZEBState::Ready);
-    for (int type : {0, 4, 19, 25})
+    for (int type : {0, 4, 19, 25, 34})
       AddRow(*db->TableByName("ElementTypeDict"), {{"ElementTypeID", type}, {"Code", "T"}});
-    for (auto [a, b] : std::vector<std::pair<int, int>>{{0, 4}, {19, 25}})
+    // Walls lose doors, slabs columns; a ceiling takes over what its slab loses.
+    for (auto [a, b, relation] : std::vector<std::tuple<int, int, int>>{{0, 4, 0}, {19, 25, 0},
+                                                                        {34, 19, 1}})
       AddRow(*db->TableByName("ElementSubtractDict"),
-             {{"ElementTypeID1", a}, {"ElementTypeID2", b}, {"Relation", 0}});
+             {{"ElementTypeID1", a}, {"ElementTypeID2", b}, {"Relation", relation}});
     MXTElementDrawObj::InitReferenceManager(db->TableByName("ElementReferenceDict"));
     TMXTCustomModelEdo::SetBoxTreeResolver([this](const TMXTElementDrawObj&) { return &BoxTree; });
   }
@@ -122,6 +125,38 @@ TEST_F(Deduction, SlabMinusColumnAndTheCachedBody) {
   BoxTree.Insert(column.GetBox(), column.GetEDOID());
   EXPECT_NEAR(Volume(slab), full, 1);
   EXPECT_GT(slab.Builds, builds);
+}
+
+TEST_F(Deduction, CeilingWithoutParentTakesWhatItsSlabLoses) {
+  AddRow(*Model->FindTable("Business", "ElementTypeDict"),
+         {{"ElementTypeID", 34}, {"Code", "Ceiling"}});
+  Add(3, 19, std::make_unique<TTestFaceShape>(Rect(0, 0, 6000, 6000), 2880, 3000));
+  Add(4, 25, std::make_unique<TTestPointShape>(geom::THVNVector2d(3000, 3000), 400, 400, 0, 3000));
+  auto& ceiling = Add(5, 34, std::make_unique<TTestFaceShape>(Rect(0, 0, 6000, 6000), 2700, 2900));
+  EXPECT_NEAR(Volume(ceiling), (6000.0 * 6000 - 400.0 * 400) * 200, 1);
+  EXPECT_NEAR(Volume(ceiling, true), 6000.0 * 6000 * 200, 1);
+}
+
+TEST_F(Deduction, ElementsBeingDrawnAreDeductedAndDropTheCachedBody) {
+  TMXTModelWiring wiring(
+      Model, std::shared_ptr<IMXTEDOBoxTreeService>(std::shared_ptr<void>(), &BoxTree), nullptr);
+  auto& slab = Add(3, 19, std::make_unique<TTestFaceShape>(Rect(0, 0, 6000, 6000), 2880, 3000));
+  const double full = 6000.0 * 6000 * 120;
+  EXPECT_NEAR(Volume(slab), full, 1);
+
+  // A column being drawn: boxed and registered with its model, not in the stored tree.
+  auto rows = AddElement(*Model, 4, 25, 1, "Z1");
+  TPrismEDO column;
+  column.Create(nullptr,
+                std::make_unique<TTestPointShape>(geom::THVNVector2d(3000, 3000), 400, 400, 0, 3000),
+                PropValuesOf(rows));
+  auto& temps = wiring.GetTempEdos();
+  temps.GetBoxTree().Insert(column.GetBox(), 99);
+  temps.Register(99, &column);
+  EXPECT_NEAR(Volume(slab), full - 400.0 * 400 * 120, 1);
+  temps.GetBoxTree().Remove(99);
+  temps.Unregister(99);
+  EXPECT_NEAR(Volume(slab), full, 1);
 }
 
 TEST(DeductionRules, FloorFinishOpeningDepth) {
