@@ -323,6 +323,46 @@ THVNPoint3d TMXTEdgeElevInfo::GetNormal() const {
   return Upward(Lift(direction).CrossProduct(toBeside));
 }
 
+// ---- curved ----
+
+// The upper skin is the circle itself over an upward vault and the circle shrunk by the
+// thickness under a downward one; the lower skin the other way round.
+template <class TPosition>
+double TMXTCurvedElevInfo::SectionTopAt(const THVNVector2d& point, bool upward, double r, double e,
+                                        double distance, TPosition position) const {
+  const double t = Thickness();
+  const double f = distance;
+  if (upward) {
+    const TPointPosition at = position(r);
+    if (at == TPointPosition::Inside ||
+        (at == TPointPosition::OnBoundary && OnOutlineBoundary(point)))
+      return e + Hvncommon2d::Safe_Sqrt(r * r - f * f);
+    return IsCeilingOwner() ? e : e + t;
+  }
+  if (position(r - t) == TPointPosition::Inside)
+    return e - Hvncommon2d::Safe_Sqrt(Sqr(r - t) - f * f);
+  double p = 0;
+  return CeilingParentThickness(p) ? e - p : e;
+}
+
+template <class TPosition>
+double TMXTCurvedElevInfo::SectionBottomAt(const THVNVector2d& point, bool upward, double r,
+                                           double e, double distance, TPosition position) const {
+  const double t = Thickness();
+  const double f = distance;
+  if (upward) {
+    if (position(r - t) == TPointPosition::Inside)
+      return e + Hvncommon2d::Safe_Sqrt(Sqr(r - t) - f * f);
+    return IsCeilingOwner() ? e - t : e;
+  }
+  const TPointPosition at = position(r);
+  if (at == TPointPosition::Inside ||
+      (at == TPointPosition::OnBoundary && OnOutlineBoundary(point)))
+    return e - Hvncommon2d::Safe_Sqrt(r * r - f * f);
+  double p = 0;
+  return CeilingParentThickness(p) ? e - t - p : e - t;
+}
+
 // ---- arch ----
 
 std::unique_ptr<TMXTFaceElevInfo> TMXTArchElevInfo::NewInstance() const {
@@ -397,41 +437,21 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTArchElevInfo::ExtendedAxis() const {
 }
 
 double TMXTArchElevInfo::GetElevAt(const geom::THVNVector2d& point) const {
-  const double t = Thickness();
-  if (Hvncommon2d::SameValue(FSpanOrRadius, 0, kTol)) return FBaseElev + t;
+  if (Hvncommon2d::SameValue(FSpanOrRadius, 0, kTol)) return FBaseElev + Thickness();
   const double r = Radius(), e = CenterElev();
   const auto axis = ExtendedAxis();
   const double f = THVNPositionFunc2d::DistanceTo(point, *axis, true);
-  if (IsUpward()) {
-    const TPointPosition position = BandPosition(point, *axis, r);
-    if (position == TPointPosition::Inside ||
-        (position == TPointPosition::OnBoundary && OnOutlineBoundary(point)))
-      return e + Hvncommon2d::Safe_Sqrt(r * r - f * f);
-    return IsCeilingOwner() ? e : e + t;
-  }
-  if (BandPosition(point, *axis, r - t) == TPointPosition::Inside)
-    return e - Hvncommon2d::Safe_Sqrt(Sqr(r - t) - f * f);
-  double p = 0;
-  return CeilingParentThickness(p) ? e - p : e;
+  return SectionTopAt(point, IsUpward(), r, e, f,
+                      [&](double w) { return BandPosition(point, *axis, w); });
 }
 
 double TMXTArchElevInfo::GetBottomElevAt(const geom::THVNVector2d& point) const {
-  const double t = Thickness();
   if (Hvncommon2d::SameValue(FSpanOrRadius, 0, kTol)) return FBaseElev;
   const double r = Radius(), e = CenterElev();
   const auto axis = ExtendedAxis();
   const double f = THVNPositionFunc2d::DistanceTo(point, *axis, true);
-  if (IsUpward()) {
-    if (BandPosition(point, *axis, r - t) == TPointPosition::Inside)
-      return e + Hvncommon2d::Safe_Sqrt(Sqr(r - t) - f * f);
-    return IsCeilingOwner() ? e - t : e;
-  }
-  const TPointPosition position = BandPosition(point, *axis, r);
-  if (position == TPointPosition::Inside ||
-      (position == TPointPosition::OnBoundary && OnOutlineBoundary(point)))
-    return e - Hvncommon2d::Safe_Sqrt(r * r - f * f);
-  double p = 0;
-  return CeilingParentThickness(p) ? e - t - p : e - t;
+  return SectionBottomAt(point, IsUpward(), r, e, f,
+                         [&](double w) { return BandPosition(point, *axis, w); });
 }
 
 bool TMXTArchElevInfo::SameAs(const TMXTArchElevInfo& other) const {
@@ -498,45 +518,19 @@ double TMXTSphereElevInfo::CenterElev() const {
 }
 
 double TMXTSphereElevInfo::GetElevAt(const geom::THVNVector2d& point) const {
-  const double t = Thickness();
+  const bool upward = IsUpward();
+  if (!upward && !IsDownward()) return FBaseElev + Thickness();
   const double d = point.DistanceTo(FCenter);
-  if (IsUpward()) {
-    const double r = Radius(), e = CenterElev();
-    const TPointPosition position = DiscPosition(d, r);
-    if (position == TPointPosition::Inside ||
-        (position == TPointPosition::OnBoundary && OnOutlineBoundary(point)))
-      return e + Hvncommon2d::Safe_Sqrt(r * r - d * d);
-    return IsCeilingOwner() ? e : e + t;
-  }
-  if (IsDownward()) {
-    const double r = Radius(), e = CenterElev();
-    if (DiscPosition(d, r - t) == TPointPosition::Inside)
-      return e - Hvncommon2d::Safe_Sqrt(Sqr(r - t) - d * d);
-    double p = 0;
-    return CeilingParentThickness(p) ? e - p : e;
-  }
-  return FBaseElev + t;
+  return SectionTopAt(point, upward, Radius(), CenterElev(), d,
+                      [d](double w) { return DiscPosition(d, w); });
 }
 
 double TMXTSphereElevInfo::GetBottomElevAt(const geom::THVNVector2d& point) const {
-  const double t = Thickness();
+  const bool upward = IsUpward();
+  if (!upward && !IsDownward()) return FBaseElev;
   const double d = point.DistanceTo(FCenter);
-  if (IsUpward()) {
-    const double r = Radius(), e = CenterElev();
-    if (DiscPosition(d, r - t) == TPointPosition::Inside)
-      return e + Hvncommon2d::Safe_Sqrt(Sqr(r - t) - d * d);
-    return IsCeilingOwner() ? e - t : e;
-  }
-  if (IsDownward()) {
-    const double r = Radius(), e = CenterElev();
-    const TPointPosition position = DiscPosition(d, r);
-    if (position == TPointPosition::Inside ||
-        (position == TPointPosition::OnBoundary && OnOutlineBoundary(point)))
-      return e - Hvncommon2d::Safe_Sqrt(r * r - d * d);
-    double p = 0;
-    return CeilingParentThickness(p) ? e - t - p : e - t;
-  }
-  return FBaseElev;
+  return SectionBottomAt(point, upward, Radius(), CenterElev(), d,
+                         [d](double w) { return DiscPosition(d, w); });
 }
 
 bool TMXTSphereElevInfo::SameAs(const TMXTSphereElevInfo& other) const {

@@ -222,6 +222,17 @@ class TMXTCurvedElevInfo : public TMXTFaceElevInfo {
  public:
   virtual double GetBottomElevAt(const geom::THVNVector2d& point) const = 0;
   double GetSlopeFactor() const override { return 1; }
+
+ protected:
+  // Top and bottom of a vaulted circular section of radius r whose centre lies at elevation
+  // e, at a point distance away from the section's axis or centre; position(w) places the
+  // point against the band or disc of half-width w.
+  template <class TPosition>
+  double SectionTopAt(const geom::THVNVector2d& point, bool upward, double r, double e,
+                      double distance, TPosition position) const;
+  template <class TPosition>
+  double SectionBottomAt(const geom::THVNVector2d& point, bool upward, double r, double e,
+                         double distance, TPosition position) const;
 };
 
 // Data: u8 axis kind (0 straight line, any other value an arc), the axis curve's stream,
