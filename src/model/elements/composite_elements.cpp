@@ -1,6 +1,7 @@
 #include "model/elements/composite_elements.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "engine/guards.h"
@@ -11,7 +12,9 @@
 #include "geom/polygon.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/elements/edo_after_draw.h"
 
 namespace mxt {
 
@@ -113,6 +116,23 @@ void TMXTCompositeElementEDO::Create(TMXTElementDrawObj* parent, std::unique_ptr
   FMembers.clear();
   FCloning = false;
   SetRefKind(IsComposite() ? erk::Composite : erk::TopLevel);
+  FInsertPt = {};
+  auto geo = GetGeoRecord();
+  if (geo && geo->HasField("InsertPt") && !geo->IsNull("InsertPt")) {
+    std::array<double, 3> values{};
+    double extra = 0;
+    MXTCommonUtils::ReadPointBlob(geo->GetValue("InsertPt"), values, nullptr, extra, false);
+    FInsertPt = {values[0], values[1], values[2]};
+  }
+}
+
+bool TMXTCompositeElementEDO::AfterDraw(TMXTCheckEDOErrList* messages,
+                                        const TMXTEDOCheckContext& context) {
+  // Finishes re-fitted to their wall's edge and rooms rebuilt from their walls join this
+  // once those element classes exist.
+  for (auto it = FMembers.rbegin(); it != FMembers.rend(); ++it)
+    if (*it && !MXTEDOAfterDraw::AfterDraw(**it, messages, nullptr, false, context)) return false;
+  return true;
 }
 
 int TMXTCompositeElementEDO::MemberCount() const {

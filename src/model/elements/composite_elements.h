@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "geom/solid_point.h"
+#include "model/core/edo_validation.h"
 #include "model/elements/custom_model_element.h"
 
 namespace mxt {
@@ -32,6 +34,12 @@ class TMXTCompositeElementEDO : public TMXTCustomModelEdo, public IMXTCompositeM
               std::shared_ptr<IPropValues> propValues) override;
 
   bool IsComposite() const override { return true; }
+  // Read from the InsertPt field of the _GEO row when created; (0, 0, 0) without one.
+  const geom::THVNPoint3d& GetInsertPt() const { return FInsertPt; }
+  void SetInsertPt(const geom::THVNPoint3d& point) { FInsertPt = point; }
+  // Each member, last to first, finds its host; the first failure stops the visit and is
+  // the answer (its message in messages).
+  bool AfterDraw(TMXTCheckEDOErrList* messages, const TMXTEDOCheckContext& context);
   // Rows plus members, as the base's parent handling counts them.
   int MemberCount() const override;
   void RegisterMember(TMXTElementDrawObj* member) override { UpdateMember(member, true); }
@@ -69,6 +77,7 @@ class TMXTCompositeElementEDO : public TMXTCustomModelEdo, public IMXTCompositeM
 
  private:
   std::vector<TMXTElementDrawObj*> FMembers;
+  geom::THVNPoint3d FInsertPt;
   bool FCloning = false;
   bool FDeleting = false;  // the last member leaving must not start a second deletion
 };

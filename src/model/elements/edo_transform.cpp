@@ -427,6 +427,8 @@ std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDr
     }
     if (copy && copy->GetElementTypeID() == kDormer && copy->IsParamElement())
       copy->SetParentEDO(newParent);
+    if (auto* target = dynamic_cast<TMXTCompositeElementEDO*>(copy.get()))
+      target->SetInsertPt(composite->GetInsertPt());
     if (copy) {
       copy->SetBoxDirty(true);
       copy->CalcBox();

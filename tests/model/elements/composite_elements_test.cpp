@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "base/exception.h"
+#include "base/stream.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/elements/edo_transform.h"
@@ -146,9 +150,14 @@ TEST_F(Composite, CloneTakesPartsAndMembersAlong) {
   member.SetCompositeParent(&composite);
   ASSERT_EQ(composite.GetMemberCount(), 1);
 
+  composite.SetInsertPt({100, 200, 300});
+
   std::vector<std::unique_ptr<TMXTElementDrawObj>> parts;
   auto copy = MXTEDOTransform::Clone(composite, nullptr, false, true, false, &parts);
   ASSERT_NE(dynamic_cast<TMXTCompositeElementEDO*>(copy.get()), nullptr);
+  const auto& point = static_cast<TMXTCompositeElementEDO&>(*copy).GetInsertPt();
+  EXPECT_EQ((std::array<double, 3>{point.X, point.Y, point.Z}),
+            (std::array<double, 3>{100, 200, 300}));
   EXPECT_FALSE(composite.GetCloning());
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0]->GetParentEDO(), copy.get());
@@ -157,6 +166,34 @@ TEST_F(Composite, CloneTakesPartsAndMembersAlong) {
   // The originals stay with the original.
   EXPECT_EQ(part.GetCompositeParent(), &composite);
   EXPECT_EQ(composite.GetMemberCount(), 1);
+}
+
+TEST_F(Composite, InsertionPointComesFromTheGeoRow) {
+  auto db = Model->FindTable("Business", "Element")->Database();
+  Model->SetState(zeb::TZEBState::Design);
+  auto geo = db->CreateTable("SwingWin_GEO")->Schema();
+  Key(*geo, "ID");
+  Ref(*geo, "ElementID", "Element");
+  Data(*geo, "InsertPt", kBlob);
+  Model->SetState(zeb::TZEBState::Ready);
+  base::TMemoryStream stream;
+  base::TBinaryWriter writer(stream);
+  for (double v : {1500.0, -250.0, 900.0}) writer.WriteDouble(v);
+  auto rows = AddElement(*Model, 1, 10, 1, "PC1");
+  AddRow(*Model->FindTable("Business", "SwingWin_GEO"),
+         {{"ElementID", 1}, {"InsertPt", MXTCommonUtils::StreamToBlob(stream)}});
+  auto bare = AddElement(*Model, 2, 10, 1, "PC2");  // no _GEO row
+
+  struct TCase {
+    TElementRows Rows;
+    std::array<double, 3> Point;
+  };
+  for (const auto& c : std::vector<TCase>{{rows, {1500, -250, 900}}, {bare, {0, 0, 0}}}) {
+    TMXTCompositeElementEDO composite;
+    composite.Create(nullptr, nullptr, PropValuesOf(c.Rows));
+    const auto& p = composite.GetInsertPt();
+    EXPECT_EQ((std::array<double, 3>{p.X, p.Y, p.Z}), c.Point);
+  }
 }
 
 }  // namespace

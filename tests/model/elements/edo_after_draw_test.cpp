@@ -6,6 +6,7 @@
 #include "model/core/check_error_list.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/services_fixture.h"
+#include "model/elements/composite_elements.h"
 
 namespace mxt::test {
 namespace {
@@ -78,6 +79,31 @@ TEST_F(AfterDrawTest, NoHostIsReported) {
   EXPECT_FALSE(MXTEDOAfterDraw::AfterDraw(window, &messages, nullptr, false, Context()));
   EXPECT_EQ(window.GetParentEDO(), nullptr);
   EXPECT_EQ(messages.GetMessages(), std::vector<std::string>{"E3图元绘制失败，绘制后没有父图元"});
+}
+
+TEST_F(AfterDrawTest, CompositeMembersFromLastToFirstFailureStops) {
+  Wall(1, {-2000, 0}, {3000, 0});
+  auto& placed = Window(3, {1000, 0});
+  auto& astray = Window(4, {0, 5000});
+  auto element = AddRow(*Model->FindTable("Business", "Element"),
+                        {{"ID", 9}, {"ElementTypeID", 25}, {"FloorID", 1}, {"UnitFlag", false}});
+  auto edoRow = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
+                       {{"ID", 9}, {"ElementID", 9}, {"FloorID", 1}, {"OtherInfo", 0}});
+  TMXTCompositeElementEDO composite;
+  composite.Create(nullptr, nullptr, std::make_shared<TMXTZEBEDOPropValues>(edoRow, element));
+  placed.SetCompositeParent(&composite);
+  astray.SetCompositeParent(&composite);
+  ASSERT_EQ(composite.GetMemberCount(), 2);
+
+  TMXTCheckEDOErrList messages;
+  EXPECT_FALSE(composite.AfterDraw(&messages, Context()));
+  EXPECT_EQ(messages.GetMessages(), std::vector<std::string>{"E4图元绘制失败，绘制后没有父图元"});
+  EXPECT_EQ(placed.GetParentEDO(), nullptr);  // never reached
+
+  astray.SetCompositeParent(nullptr);
+  EXPECT_TRUE(composite.AfterDraw(&messages, Context()));
+  EXPECT_NE(placed.GetParentEDO(), nullptr);
+  placed.SetCompositeParent(nullptr);
 }
 
 }  // namespace
