@@ -84,6 +84,12 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
       const std::vector<TMXTElementDrawObj*>& partners, double hostThickness);
   bool HasCachedCalcBody() const { return FCalcBodyCache != nullptr; }
 
+  // Ids, floor, names, every property of the _GEO and _MXT rows, volume and plan extent.
+  std::unique_ptr<base::TStrKeyHash<std::string>> GetInfoTable() const override;
+  // A property as the table shows it: pick lists by caption, elevation expressions with
+  // their value in metres.
+  std::string InfoValueOf(const zeb::IZEBField& field) const;
+
   // The elements whose bodies depend on this one: those of the partner types in the old box,
   // and those in the new box from which this element is deducted.
   std::vector<TMXTElementDrawObj*> CollectRelatedEDOs(const TMXTBox3d& oldBox,
