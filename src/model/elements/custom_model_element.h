@@ -89,6 +89,12 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   // A property as the table shows it: pick lists by caption, elevation expressions with
   // their value in metres.
   std::string InfoValueOf(const zeb::IZEBField& field) const;
+  // "构件名称：<name>" and the summary after the first row of the type's template table.
+  std::string GetSectionText() const override;
+  using TMXTElementDrawObj::BuildPropSummary;
+  // One "caption(unit): value" line per property the template row shows (VisibleFlag),
+  // by OrderNum.
+  std::string BuildPropSummary(const zeb::IZEBRecord& templateRow) const;
 
   // The elements whose bodies depend on this one: those of the partner types in the old box,
   // and those in the new box from which this element is deducted.
@@ -123,6 +129,10 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   // What the deducted body depends on: the own box, the host thickness and the boxes of
   // the neighbours found around it.
   std::vector<double> CalcBodyKey(double hostThickness);
+  // An elevation text's value at the line's start or end, or the box's (or outline's)
+  // centre; false when it does not evaluate.
+  bool EvaluateElevText(const std::string& text, bool atLineEnd, bool boxCentre,
+                        double& value) const;
 
   IPropExprParserManager* FPropExprParser = nullptr;
   bool FDeleted = false;

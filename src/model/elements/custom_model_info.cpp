@@ -1,18 +1,25 @@
 // The information table of a model element: ids, floor, names, its properties, volume and
 // plan extent, as the element's property page lists them.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/exception.h"
 #include "base/format.h"
 #include "base/hash.h"
 #include "base/str_utils.h"
+#include "engine/model.h"
 #include "engine/record.h"
+#include "engine/table.h"
+#include "engine/xir.h"
+#include "platform/zeb_classes.h"
 #include "engine/schema.h"
 #include "geom/polygon.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/common_utils.h"
+#include "model/core/edo_prop_values.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
@@ -39,41 +46,158 @@ std::string ThreeDecimals(double x) {
   return base::FloatToStr(MXTCommonUtils::RoundTo(3, x));
 }
 
+std::string PickListText(const zeb::IZEBField& field) {
+  std::string value = field.GetDisplayText();
+  // A pick list shows the caption of the item stored.
+  if (auto schema = field.Schema())
+    for (const auto& [display, stored] : schema->PickItems())
+      if (stored == value) return display;
+  return value;
+}
+
+std::string ExtPropOf(const zeb::IZEBFieldSchema* schema, const char* code, bool& found) {
+  auto defs = schema ? schema->ExtPropDefs() : nullptr;
+  auto def = defs ? defs->Find(code) : nullptr;
+  found = def != nullptr;
+  return def ? def->GetValue() : std::string();
+}
+
 }  // namespace
 
-std::string TMXTCustomModelEdo::InfoValueOf(const zeb::IZEBField& field) const {
-  auto schema = field.Schema();
-  std::string value = field.GetDisplayText();
-  if (schema) {
-    // A pick list shows the caption of the item stored.
-    for (const auto& [itemValue, itemCaption] : schema->PickItems())
-      if (itemValue == value) {
-        value = itemCaption;
-        break;
-      }
-  }
-  const std::string name = schema ? schema->Name() : std::string();
-  if (name.find("Elev") == std::string::npos || value.empty() || base::IsNumeric(value))
-    return value;
-  // An elevation written as an expression also shows what it comes to.
+bool TMXTCustomModelEdo::EvaluateElevText(const std::string& text, bool atLineEnd,
+                                          bool boxCentre, double& value) const {
   auto* self = const_cast<TMXTCustomModelEdo*>(this);
   IPropExprParserManager& evaluator = self->GetElevCalculator();
   TMXTShape* shape = GetShape();
   auto line = shape ? MXTShapeKinds::AsLineShape(shape) : nullptr;
   if (line && line->GetLine()) {
-    evaluator.SetPoint(name.find("End") != std::string::npos ? line->GetLine()->EndPt()
-                                                              : line->GetLine()->StartPt());
-  } else {
+    evaluator.SetPoint(atLineEnd ? line->GetLine()->EndPt() : line->GetLine()->StartPt());
+  } else if (boxCentre) {
     const TMXTBox3d box = self->GetBox();
     evaluator.SetPoint({(box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2});
+  } else if (auto outline = GetOutline2d(); outline && outline->GetCount() > 0) {
+    const auto box = outline->Box();
+    evaluator.SetPoint({(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2});
   }
-  double x = 0;
   try {
-    evaluator.Evaluate(value, x);
+    evaluator.Evaluate(text, value);
   } catch (const base::Exception&) {
-    return value;  // an expression that does not evaluate is shown as written
+    return false;  // an expression that does not evaluate is shown as written
   }
+  return true;
+}
+
+std::string TMXTCustomModelEdo::InfoValueOf(const zeb::IZEBField& field) const {
+  auto schema = field.Schema();
+  std::string value = PickListText(field);
+  const std::string name = schema ? schema->Name() : std::string();
+  if (name.find("Elev") == std::string::npos || value.empty() || base::IsNumeric(value))
+    return value;
+  // An elevation written as an expression also shows what it comes to.
+  double x = 0;
+  if (!EvaluateElevText(value, name.find("End") != std::string::npos, true, x)) return value;
   return value + "(" + ThreeDecimals(x / 1000) + ")";
+}
+
+std::string TMXTCustomModelEdo::BuildPropSummary(const zeb::IZEBRecord& templateRow) const {
+  struct TShown {
+    std::shared_ptr<zeb::IZEBField> Field;
+    std::string Name;
+    int Order;
+  };
+  const auto& values = GetPropValues();
+  auto mxt = GetMXTRecord();
+  auto geo = GetGeoRecord();
+  std::vector<TShown> shown;
+  for (int i = 0; values && i < templateRow.FieldCount(); ++i) {
+    auto templateSchema = templateRow.Field(i)->Schema();
+    if (!templateSchema) continue;
+    const std::string name = templateSchema->Name();
+    auto prop = values->FindField(name);
+    auto schema = prop ? prop->Schema() : nullptr;
+    if (!schema) continue;
+    bool found = false;
+    const std::string visible = ExtPropOf(schema.get(), "VisibleFlag", found);
+    if (!found) continue;
+    const zeb::IZEBRecord* context = &templateRow;
+    if (mxt && mxt->HasField(name))
+      context = mxt.get();
+    else if (geo && geo->HasField(name))
+      context = geo.get();
+    try {
+      auto result = context->Evaluate(visible);
+      if (!result || !MXTEDOPropValues::ExtPropToBoolean(result->GetAsString())) continue;
+    } catch (const base::Exception&) {
+      continue;  // a flag that does not evaluate shows nothing
+    }
+    const std::string order = ExtPropOf(schema.get(), "OrderNum", found);
+    shown.push_back({prop, name, found ? static_cast<int>(base::StrToFloatDef(order, 10000)) : 10000});
+  }
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const TShown& a, const TShown& b) { return a.Order < b.Order; });
+
+  std::string text;
+  for (const auto& [field, name, order] : shown) {
+    auto schema = field->Schema();
+    bool found = false;
+    const std::string unit = ExtPropOf(schema.get(), "Unit", found);
+    std::string v;
+    if (schema && !schema->PickItems().empty()) {
+      v = PickListText(*field);
+    } else {
+      v = field->GetDisplayText();
+      GetCalcPropText(*field, v);
+    }
+    const bool elev = name.find("Elev") != std::string::npos;
+    double x = 0;
+    if (unit == "m2") {
+      v = base::FloatToStr(static_cast<double>(field->GetAsInteger()) / 1000000);
+    } else if (unit == "m" && !elev) {
+      if (base::TryStrToFloat(v, x)) v = ThreeDecimals(x / 1000);
+    } else if (unit == "m" && elev) {
+      const bool atEnd = base::SameText(name, "EndElev") || base::SameText(name, "EndPtTopElev") ||
+                         base::SameText(name, "EndPtBottomElev");
+      if (base::TryStrToFloat(v, x)) {
+        v = schema && schema->Caption() == "相对底标高" ? ThreeDecimals(x / 1000)
+                                                        : base::FloatToStr(x);
+      } else if (!v.empty() && EvaluateElevText(v, atEnd, false, x)) {
+        v += "(" + ThreeDecimals(x / 1000) + ")";
+      }
+    }
+    const std::string caption = schema && !schema->Caption().empty() ? schema->Caption() : name;
+    text += unit.empty() ? caption + ": " + v : caption + "(" + unit + "): " + v;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string TMXTCustomModelEdo::GetSectionText() const {
+  const std::string code = base::Trim(GetTypeCode());
+  if (code.empty()) return {};
+  std::string text = "构件名称：" + GetName() + "\r\n";
+  // The element type's summary template: the first row of its table in the model.
+  auto row = GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  auto model = table ? table->Model() : nullptr;
+  auto templates = model ? model->FindTable("Business", code) : nullptr;
+  if (templates && templates->Count() > 0) text += BuildPropSummary(*templates->Item(0));
+  const int type = GetElementTypeID();
+  const auto& values = GetPropValues();
+  if ((type == 15 || type == 47) && values && values->HasField("SectionTypeID") &&
+      values->HasField("SectionHeight") && values->HasField("EndPtGradChangeHeight") &&
+      values->GetInteger("SectionTypeID") == 0) {
+    const std::int32_t height = values->GetInteger("SectionHeight");
+    const std::int32_t end = values->GetInteger("EndPtGradChangeHeight");
+    if (height != end) {
+      // A beam whose height changes towards its end shows both heights.
+      const std::string from = "截面高度(mm): " + std::to_string(height);
+      const std::string to = from + "/" + std::to_string(end);
+      for (std::size_t at = text.find(from); at != std::string::npos;
+           at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    }
+  }
+  return text;
 }
 
 std::unique_ptr<base::TStrKeyHash<std::string>> TMXTCustomModelEdo::GetInfoTable() const {

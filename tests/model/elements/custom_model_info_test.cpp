@@ -53,5 +53,44 @@ TEST(CustomModelInfo, ListsIdsNamesPropertiesVolumeAndExtent) {
   EXPECT_EQ(info->ValueOf("StartPtTopElev"), "无此标高");
 }
 
+TEST(CustomModelInfo, HintTextShowsTheTemplatePropertiesInOrderWithUnits) {
+  auto model = TakeoffModel();
+  model->SetState(zeb::TZEBState::Design);
+  auto& geo = model->FindTable("Business", "Wall_GEO")->Schema()->Fields();
+  auto& mxt = model->FindTable("Business", "Wall_MXT")->Schema()->Fields();
+  struct TShow {
+    zeb::IZEBFieldSchemas& Fields;
+    const char *Name, *Visible, *Order, *Unit;
+  };
+  for (const auto& f : std::vector<TShow>{{geo, "Width", "1", "2", "m"},
+                                         {geo, "Thickness", "0", "1", "mm"},
+                                         {geo, "StartPtTopElev", "True", "3", "m"},
+                                         {mxt, "Material", "1", "1", ""},
+                                         {mxt, "Grade", "", "", ""}}) {
+    auto field = f.Fields.Find(f.Name);
+    if (*f.Visible) ExtProp(*field, "VisibleFlag", f.Visible);
+    if (*f.Order) ExtProp(*field, "OrderNum", f.Order);
+    if (*f.Unit) ExtProp(*field, "Unit", f.Unit);
+  }
+  // The wall's template lists what the hint may show.
+  auto templates = model->FindTable("Business", "Element")->Database()->CreateTable("Wall")->Schema();
+  Key(*templates, "ID");
+  for (const char* name : {"Width", "Thickness", "StartPtTopElev", "Material", "Grade"})
+    Data(*templates, name, kShort);
+  model->SetState(zeb::TZEBState::Ready);
+  auto rows = AddElement(*model, 1, 0, 1, "Q1");
+  rows.Geo->SetValue("StartPtTopElev", "1+0.5");
+  TMXTCustomModelEdo edo;
+  edo.Create(nullptr, std::make_unique<TTestShape>(2000), PropValuesOf(rows));
+  EXPECT_EQ(edo.GetSectionText(), "构件名称：Q1\r\n");  // an empty template: no summary
+
+  AddRow(*model->FindTable("Business", "Wall"), {{"ID", 1}});
+  EXPECT_EQ(edo.GetSectionText(),
+            "构件名称：Q1\r\n"
+            "Material: 现浇混凝土\r\n"
+            "Width(m): 0.24\r\n"
+            "StartPtTopElev(m): 1+0.5(1.5)\r\n");
+}
+
 }  // namespace
 }  // namespace mxt::test
