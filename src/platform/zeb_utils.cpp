@@ -150,111 +150,84 @@ bool AllDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-template <class T>
-void WriteScalar(base::TStream& stream, T value) {
-  // Little-endian hosts only (x86-64, aarch64): the bytes are written as they lie in memory.
-  stream.WriteBuffer(&value, sizeof(value));
-}
-
-template <class T>
-T ReadScalar(base::TStream& stream, std::string_view what) {
-  T value;
-  stream.ReadBuffer(&value, sizeof(value), what);
-  return value;
-}
-
-std::string ReadLength32(base::TStream& stream, std::string_view what) {
-  const std::int32_t length = ReadScalar<std::int32_t>(stream, what);
-  const std::int64_t remaining = stream.Remaining();
-  if (length < 0 || (remaining >= 0 && length > remaining))
-    throw base::EReadError(base::Format("Stream read error: bad %s length %d", {what, length}));
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  if (length > 0) stream.ReadBuffer(bytes.data(), bytes.size(), what);
-  return bytes;
-}
-
 }  // namespace
 
+// The primitives are base's little-endian reader and writer; this layer adds the GBK
+// conversion of 8-bit texts and the platform's own error for an over-long short string.
+
 void WriteString(base::TStream& stream, std::string_view text) {
-  WriteBytes(stream, base::Utf8ToGbk(text));
+  base::TBinaryWriter(stream).WriteString(base::Utf8ToGbk(text));
 }
 
 std::string ReadString(base::TStream& stream) {
-  return base::GbkToUtf8(ReadLength32(stream, "string"));
+  return base::GbkToUtf8(base::TBinaryReader(stream).ReadString());
 }
 
 void WriteShortString(base::TStream& stream, std::string_view text) {
   const std::string bytes = base::Utf8ToGbk(text);
   if (bytes.size() > 255) ZEBException::RaiseError("字符串长度必须<=255", 27);
-  WriteScalar<std::uint8_t>(stream, static_cast<std::uint8_t>(bytes.size()));
-  stream.WriteBuffer(bytes.data(), bytes.size());
+  base::TBinaryWriter(stream).WriteShortString(bytes);
 }
 
 std::string ReadShortString(base::TStream& stream) {
-  const std::uint8_t length = ReadScalar<std::uint8_t>(stream, "short string");
-  std::string bytes(length, '\0');
-  if (length > 0) stream.ReadBuffer(bytes.data(), length, "short string");
-  return base::GbkToUtf8(bytes);
+  return base::GbkToUtf8(base::TBinaryReader(stream).ReadShortString());
 }
 
 void WriteBytes(base::TStream& stream, std::string_view bytes) {
-  if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
-    throw base::EStreamError("A value of more than 2 GB cannot be stored");
-  WriteScalar<std::int32_t>(stream, static_cast<std::int32_t>(bytes.size()));
-  stream.WriteBuffer(bytes.data(), bytes.size());
+  base::TBinaryWriter(stream).WriteString(bytes);
 }
 
 std::string ReadBytes(base::TStream& stream) {
-  return ReadLength32(stream, "bytes");
+  return base::TBinaryReader(stream).ReadString();
 }
 
 void WriteInteger(base::TStream& stream, std::int32_t value) {
-  WriteScalar(stream, value);
+  base::TBinaryWriter(stream).WriteInt32(value);
 }
 std::int32_t ReadInteger(base::TStream& stream) {
-  return ReadScalar<std::int32_t>(stream, "int32");
+  return base::TBinaryReader(stream).ReadInt32();
 }
 void WriteInt64(base::TStream& stream, std::int64_t value) {
-  WriteScalar(stream, value);
+  base::TBinaryWriter(stream).WriteInt64(value);
 }
 std::int64_t ReadInt64(base::TStream& stream) {
-  return ReadScalar<std::int64_t>(stream, "int64");
+  return base::TBinaryReader(stream).ReadInt64();
 }
 void WriteByte(base::TStream& stream, std::uint8_t value) {
-  WriteScalar(stream, value);
+  base::TBinaryWriter(stream).WriteUInt8(value);
 }
 std::uint8_t ReadByte(base::TStream& stream) {
-  return ReadScalar<std::uint8_t>(stream, "byte");
+  return base::TBinaryReader(stream).ReadUInt8();
 }
 void WriteShortInt(base::TStream& stream, std::int8_t value) {
-  WriteScalar(stream, value);
+  base::TBinaryWriter(stream).WriteInt8(value);
 }
 std::int8_t ReadShortInt(base::TStream& stream) {
-  return ReadScalar<std::int8_t>(stream, "signed byte");
+  return base::TBinaryReader(stream).ReadInt8();
 }
 void WriteSmallInt(base::TStream& stream, std::int16_t value) {
-  WriteScalar(stream, value);
+  base::TBinaryWriter(stream).WriteInt16(value);
 }
 std::int16_t ReadSmallInt(base::TStream& stream) {
-  return ReadScalar<std::int16_t>(stream, "int16");
+  return base::TBinaryReader(stream).ReadInt16();
 }
 void WriteWord(base::TStream& stream, std::uint16_t value) {
-  WriteScalar(stream, value);
+  base::TBinaryWriter(stream).WriteUInt16(value);
 }
 std::uint16_t ReadWord(base::TStream& stream) {
-  return ReadScalar<std::uint16_t>(stream, "word");
+  return base::TBinaryReader(stream).ReadUInt16();
 }
 void WriteBoolean(base::TStream& stream, bool value) {
-  WriteScalar<std::uint8_t>(stream, value ? 1 : 0);
+  base::TBinaryWriter(stream).WriteBoolean(value);
 }
 bool ReadBoolean(base::TStream& stream) {
-  return ReadScalar<std::uint8_t>(stream, "Boolean") != 0;
+  return base::TBinaryReader(stream).ReadBoolean();
 }
 void WriteDouble(base::TStream& stream, double value) {
-  WriteScalar(stream, value);
+  base::TBinaryWriter(stream).WriteDouble(value);
 }
 double ReadDouble(base::TStream& stream) {
-  return ReadScalar<double>(stream, "double");
+  return base::TBinaryReader(stream).ReadDouble();
 }
 
 // ---- XML ----
