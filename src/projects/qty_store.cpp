@@ -388,48 +388,46 @@ std::unique_ptr<TMXTEDOQtyManager> TMXTEDOQtyManagerFactory::CreateForBuild(
 
 // ---- TMXTEDOQtyStoreWriter ----
 
+namespace {
+// Into the table of the file that owner id routes to.
+template <class TTables, class TRecord>
+void Put(const TMXTEDOQtyManager& store, TTables& tables, std::int32_t id, std::uint32_t hash,
+         const TRecord& record) {
+  tables[store.FileOf(id, tables.size())]->Insert(id, hash, record);
+}
+}  // namespace
+
 void TMXTEDOQtyStoreWriter::AddReportQty(bool isBill, const TMXTReportQtyRecord& record) {
-  auto& tables = isBill ? FStore.FReportBill : FStore.FReportNorm;
-  tables[FStore.FileOf(record.Id, tables.size())]->Insert(record.Id, QtyCodeHash(record.Code),
-                                                           record);
+  Put(FStore, isBill ? FStore.FReportBill : FStore.FReportNorm, record.Id,
+      QtyCodeHash(record.Code), record);
 }
 
 void TMXTEDOQtyStoreWriter::AddInternalQty(bool isBill, const TMXTInternalQtyRecord& record) {
-  auto& tables = isBill ? FStore.FInternalBill : FStore.FInternalNorm;
-  tables[FStore.FileOf(record.Id, tables.size())]->Insert(record.Id, QtyCodeHash(record.Code),
-                                                           record);
+  Put(FStore, isBill ? FStore.FInternalBill : FStore.FInternalNorm, record.Id,
+      QtyCodeHash(record.Code), record);
 }
 
 void TMXTEDOQtyStoreWriter::AddEDOQty(bool isBill, const TMXTEDOQtyRecord& record) {
-  auto& tables = isBill ? FStore.FEDOBill : FStore.FEDONorm;
-  tables[FStore.FileOf(record.Id, tables.size())]->Insert(
-      record.Id, static_cast<std::uint32_t>(record.WorkQtyItemId), record);
+  Put(FStore, isBill ? FStore.FEDOBill : FStore.FEDONorm, record.Id,
+      static_cast<std::uint32_t>(record.WorkQtyItemId), record);
 }
 
 void TMXTEDOQtyStoreWriter::AddPosInfo(const TMXTEDOPosInfoRecord& record) {
-  auto& tables = FStore.FPosInfo;
-  tables[FStore.FileOf(record.Id, tables.size())]->Insert(record.Id, QtyCodeHash(record.Text1),
-                                                           record);
+  Put(FStore, FStore.FPosInfo, record.Id, QtyCodeHash(record.Text1), record);
 }
 
 void TMXTEDOQtyStoreWriter::AddEntBQWorkSum(std::int32_t elementId,
                                             const TMXTEntBQWorkSumQtyRecord& record) {
-  auto& tables = FStore.FEntBQWorkSum;
-  tables[FStore.FileOf(elementId, tables.size())]->Insert(elementId, QtyCodeHash(record.Code),
-                                                           record);
+  Put(FStore, FStore.FEntBQWorkSum, elementId, QtyCodeHash(record.Code), record);
 }
 
 void TMXTEDOQtyStoreWriter::AddEntNormWorkSum(std::int32_t elementId,
                                               const TMXTEntNormWorkSumQtyRecord& record) {
-  auto& tables = FStore.FEntNormWorkSum;
-  tables[FStore.FileOf(elementId, tables.size())]->Insert(elementId, QtyCodeHash(record.Code),
-                                                           record);
+  Put(FStore, FStore.FEntNormWorkSum, elementId, QtyCodeHash(record.Code), record);
 }
 
 void TMXTEDOQtyStoreWriter::AddEntReport(const TMXTEntReportQtyRecord& record) {
-  auto& tables = FStore.FEntReport;
-  tables[FStore.FileOf(record.Id, tables.size())]->Insert(record.Id, QtyCodeHash(record.Code),
-                                                           record);
+  Put(FStore, FStore.FEntReport, record.Id, QtyCodeHash(record.Code), record);
 }
 
 }  // namespace mxt

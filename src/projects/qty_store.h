@@ -147,6 +147,8 @@ class TMXTEDOQtyManager {
   bool IsOpen() const noexcept { return !FPageManagers.empty(); }
   // The full names of the part files, filled by Open.
   const std::vector<std::string>& OpenFileNames() const noexcept { return FFileNames; }
+  // The index of the file that holds owner id among listCount open files.
+  std::size_t FileOf(std::int32_t id, std::size_t listCount) const;
 
   TMXTReportQtyRecordDynArray GetReportQty(bool isBill, std::int32_t id);
   TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t id);
@@ -188,8 +190,6 @@ class TMXTEDOQtyManager {
   using TTables = std::vector<std::unique_ptr<T>>;
 
   void AddFile(TPages& pageManager);
-  // The index of the file that holds owner id.
-  std::size_t FileOf(std::int32_t id, std::size_t listCount) const;
   void ReleaseFiles() noexcept;
 
   std::vector<std::string> FFileNames;
