@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -288,6 +289,22 @@ TEST(QtyStore, ConcurrentReadersSeeTheSameRecords) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(QtyStore, KeysOrderByIdThenHashAsSignedIntegers) {
+  TMXTIDCodeKeyBPTreeNode node;
+  node.Init();
+  EXPECT_EQ(node.KeySize(), 8);
+  EXPECT_EQ(node.MaxKeys(), 254);
+  auto key = [](std::int32_t id, std::uint32_t hash) {
+    std::array<std::int32_t, 2> k{id, static_cast<std::int32_t>(hash)};
+    return k;
+  };
+  const auto a = key(1, 0x80000000u), b = key(1, 5), c = key(2, 0), d = key(-1, 9);
+  EXPECT_EQ(node.Compare(a.data(), b.data()), -1);  // a negative hash sorts first
+  EXPECT_EQ(node.Compare(c.data(), b.data()), 1);
+  EXPECT_EQ(node.Compare(d.data(), a.data()), -1);
+  EXPECT_EQ(node.Compare(b.data(), b.data()), 0);
 }
 
 TEST(QtyStore, ClearEmptiesATableAndZeroesItsRoots) {
