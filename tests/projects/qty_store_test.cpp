@@ -60,6 +60,7 @@ TEST(QtyStore, EightFileStoreRoutesByIdAndReadsBackByIdAndByCode) {
     writer.AddReportQty(true, Report(13, "@F", 4));  // hashes like "AB"
     writer.AddReportQty(false, Report(13, "abc", 5));
     writer.AddReportQty(true, Report(21, "abc", 6));  // another owner of the same file
+    writer.AddReportQty(true, Report(21, "墙面积", 10));
     writer.AddInternalQty(true, {13, "V", 7});
     writer.AddEDOQty(true, {13, 2, 8, "t1", "t2"});
     writer.AddEDOQty(true, {13, 1, 9, "", ""});
@@ -87,6 +88,8 @@ TEST(QtyStore, EightFileStoreRoutesByIdAndReadsBackByIdAndByCode) {
             (std::vector<std::string>{"ABC", "abc"}));
   EXPECT_EQ(Codes(store->GetReportQtyByCode(true, 13, "ab")), std::vector<std::string>{"AB"});
   EXPECT_TRUE(store->GetReportQtyByCode(true, 13, "XYZ").empty());
+  EXPECT_EQ(store->GetReportQtyByCode(true, 21, "墙面积"),
+            TMXTReportQtyRecordDynArray{Report(21, "墙面积", 10)});
   EXPECT_TRUE(store->GetReportQty(true, 12).empty());
   EXPECT_EQ(store->GetInternalQtyByCode(true, 13, "v"),
             (TMXTInternalQtyRecordDynArray{{13, "V", 7}}));
