@@ -61,7 +61,8 @@ struct TFixture {
         const auto bytes = mxt::EncodeQtyRecord(record, mxt::TMXTQtyLayout::Build1858_7);
         sqlite3_bind_int(insert, 1, id);
         sqlite3_bind_int(insert, 2, static_cast<std::int32_t>(mxt::QtyCodeHash(code)));
-        sqlite3_bind_blob(insert, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 3, bytes.data(), static_cast<int>(bytes.size()),
+                          SQLITE_TRANSIENT);
         if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Db));
         sqlite3_reset(insert);
       }
@@ -94,8 +95,8 @@ struct TFixture {
     while (sqlite3_step(statement) == SQLITE_ROW) {
       const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 0));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
-      auto record = mxt::DecodeQtyRecord<mxt::TMXTReportQtyRecord>(
-          std::span(data, size), mxt::TMXTQtyLayout::Build1858_7);
+      auto record = mxt::DecodeQtyRecord<mxt::TMXTReportQtyRecord>(std::span(data, size),
+                                                                   mxt::TMXTQtyLayout::Build1858_7);
       if (!keep || base::SameText(record.Code, *keep)) records.push_back(std::move(record));
     }
     sqlite3_reset(statement);
@@ -112,7 +113,8 @@ void BM_QtyStore_AllById(benchmark::State& state) {
   auto& f = Fixture();
   for (auto _ : state) {
     std::size_t count = 0;
-    for (std::int32_t id = 1; id <= kElements; ++id) count += f.Store->GetReportQty(true, id).size();
+    for (std::int32_t id = 1; id <= kElements; ++id)
+      count += f.Store->GetReportQty(true, id).size();
     if (count != kElements * kCodes.size()) state.SkipWithError("wrong count");
   }
   state.SetItemsProcessed(state.iterations() * kElements * kCodes.size());

@@ -28,8 +28,7 @@ bool Covers(zeb::IZEBRecord& floor, double elevation) {
 
 }  // namespace
 
-TMXTFloorMgr::TMXTFloorMgr(TMXTProjectModelState* modelState,
-                           std::shared_ptr<zeb::IZEBModel> model)
+TMXTFloorMgr::TMXTFloorMgr(TMXTProjectModelState* modelState, std::shared_ptr<zeb::IZEBModel> model)
     : FModelState(modelState), FModel(std::move(model)) {
   ReloadCache();
 }

@@ -95,7 +95,6 @@ std::shared_ptr<zeb::IZEBTable> TMXTProjectModelState::OwnerTable(const char* na
   return model ? model->FindTable("Business", name) : nullptr;
 }
 
-
 std::size_t TMXTProjectModelState::TypeIndex(std::int32_t elementType) {
   if (elementType == 95) return 15;
   if (elementType < 0 || elementType >= kMXTTypeValueCount)

@@ -133,8 +133,8 @@ class TReader {
     between();
     if (count < 0) throw EMXTQtyStoreException(kMsgQtyRecordDamaged);
     Need(static_cast<std::size_t>(count));
-    text = base::GbkToUtf8(std::string_view(
-        reinterpret_cast<const char*>(FBlock.data() + FPos), static_cast<std::size_t>(count)));
+    text = base::GbkToUtf8(std::string_view(reinterpret_cast<const char*>(FBlock.data() + FPos),
+                                            static_cast<std::size_t>(count)));
     FPos += static_cast<std::size_t>(count);
   }
   // Trailing filler that readers leave unread.
@@ -321,13 +321,13 @@ void VisitNormWork(IO& io, R& r, TMXTQtyLayout) {
 // Picks the description of a record type.
 template <class R>
 struct TVisitorOf;
-#define MXT_QTY_VISITOR(Record, Fn)                                \
-  template <>                                                      \
-  struct TVisitorOf<Record> {                                      \
-    template <class IO, class R>                                   \
-    static void Run(IO& io, R& r, TMXTQtyLayout layout) {          \
-      Fn(io, r, layout);                                           \
-    }                                                              \
+#define MXT_QTY_VISITOR(Record, Fn)                       \
+  template <>                                             \
+  struct TVisitorOf<Record> {                             \
+    template <class IO, class R>                          \
+    static void Run(IO& io, R& r, TMXTQtyLayout layout) { \
+      Fn(io, r, layout);                                  \
+    }                                                     \
   };
 MXT_QTY_VISITOR(TMXTReportQtyRecord, VisitReport)
 MXT_QTY_VISITOR(TMXTInternalQtyRecord, VisitInternal)
@@ -359,7 +359,7 @@ TRecord DecodeQtyRecord(std::span<const std::uint8_t> block, TMXTQtyLayout layou
   return record;
 }
 
-#define MXT_QTY_INSTANTIATE(Record)                                                        \
+#define MXT_QTY_INSTANTIATE(Record)                                                         \
   template std::vector<std::uint8_t> EncodeQtyRecord<Record>(const Record&, TMXTQtyLayout); \
   template Record DecodeQtyRecord<Record>(std::span<const std::uint8_t>, TMXTQtyLayout);
 MXT_QTY_INSTANTIATE(TMXTReportQtyRecord)

@@ -26,7 +26,13 @@ inline constexpr char kMsgQtyRecordDamaged[] = "工程量记录已损坏";
 
 // The stored forms differ by build only in trailing fields; a later layout stores all the
 // fields of the earlier ones.
-enum class TMXTQtyLayout : std::uint8_t { Base, Build1858_2, Build1858_5, Build1858_6, Build1858_7 };
+enum class TMXTQtyLayout : std::uint8_t {
+  Base,
+  Build1858_2,
+  Build1858_5,
+  Build1858_6,
+  Build1858_7
+};
 
 // The hash of a code over its GBK bytes: rotate left by 2, then xor the byte (a-z upper-cased).
 std::uint32_t QtyCodeHash(std::string_view utf8Code);

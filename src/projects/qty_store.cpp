@@ -119,7 +119,8 @@ void TMXTFileBaseTable::Clear() {
   zeb::TWriteLock lock(FLock);
   zeb::TStoreChange change(FPageManager);
   const auto entries = FindAll();
-  for (std::int32_t i = 0; i < entries->GetCount(); ++i) FBlocks->FreeBlock(entries->GetItem(i).Value);
+  for (std::int32_t i = 0; i < entries->GetCount(); ++i)
+    FBlocks->FreeBlock(entries->GetItem(i).Value);
   FTree->Clear();
 }
 
@@ -148,8 +149,11 @@ std::vector<TRecord> TMXTQtyTable<TRecord>::ReadAll() {
 }
 
 template <class TRecord>
-std::vector<TRecord> TMXTQtyTable<TRecord>::ReadByCode(std::int32_t id, const std::string& code)
-  requires requires(const TRecord& r) { r.Code; }
+std::vector<TRecord> TMXTQtyTable<TRecord>::ReadByCode(std::int32_t id,
+                                                       const std::string& code) requires
+    requires(const TRecord& r) {
+  r.Code;
+}
 {
   zeb::TReadLock lock(FLock);
   std::vector<TRecord> records = DecodeAll(*FindKey(id, QtyCodeHash(code)));
@@ -324,9 +328,9 @@ void TMXTEDOQtyManager::GatherEntReport(TMXTEntReportQtyRecordDynArray& records)
 
 // The factories of the current store give the oldest layouts; the readers of later builds
 // override them.
-#define MXT_QTY_FACTORY(Owner, Method, Table, Layout)                                    \
+#define MXT_QTY_FACTORY(Owner, Method, Table, Layout)                                     \
   std::unique_ptr<Table> Owner::Method(TPages& pages, TLock& lock, std::int32_t offset) { \
-    return std::make_unique<Table>(pages, lock, offset, TMXTQtyLayout::Layout);          \
+    return std::make_unique<Table>(pages, lock, offset, TMXTQtyLayout::Layout);           \
   }
 MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateReportQtyTable, TMXTReportQtyTable, Base)
 MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateEntReportQtyTable, TMXTEntReportQtyTable, Base)
@@ -398,8 +402,8 @@ void Put(const TMXTEDOQtyManager& store, TTables& tables, std::int32_t id, std::
 }  // namespace
 
 void TMXTEDOQtyStoreWriter::AddReportQty(bool isBill, const TMXTReportQtyRecord& record) {
-  Put(FStore, isBill ? FStore.FReportBill : FStore.FReportNorm, record.Id,
-      QtyCodeHash(record.Code), record);
+  Put(FStore, isBill ? FStore.FReportBill : FStore.FReportNorm, record.Id, QtyCodeHash(record.Code),
+      record);
 }
 
 void TMXTEDOQtyStoreWriter::AddInternalQty(bool isBill, const TMXTInternalQtyRecord& record) {

@@ -72,8 +72,8 @@ class TMXTFileBaseTable {
 template <class TRecord>
 class TMXTQtyTable : public TMXTFileBaseTable {
  public:
-  TMXTQtyTable(zeb::TPageManager& pageManager, zeb::TReadWriteLocker& lock,
-               std::int32_t rootOffset, TMXTQtyLayout layout)
+  TMXTQtyTable(zeb::TPageManager& pageManager, zeb::TReadWriteLocker& lock, std::int32_t rootOffset,
+               TMXTQtyLayout layout)
       : TMXTFileBaseTable(pageManager, rootOffset, lock), FLayout(layout) {}
 
   virtual std::vector<std::uint8_t> Encode(const TRecord& record) const {
@@ -88,8 +88,10 @@ class TMXTQtyTable : public TMXTFileBaseTable {
   std::vector<TRecord> ReadById(std::int32_t id);
   // The records of the owner whose code equals code without regard to ASCII case; records
   // of another code with the same hash are dropped.
-  std::vector<TRecord> ReadByCode(std::int32_t id, const std::string& code)
-    requires requires(const TRecord& r) { r.Code; };
+  std::vector<TRecord> ReadByCode(std::int32_t id, const std::string& code) requires
+      requires(const TRecord& r) {
+    r.Code;
+  };
   // Every record in key order.
   std::vector<TRecord> ReadAll();
   void Insert(std::int32_t id, std::uint32_t codeHash, const TRecord& record) {
@@ -223,8 +225,8 @@ class TMXTEDOQtyManagerLessThan1858 : public TMXTEDOQtyManager {
   std::vector<std::string> FileNames(const std::string& fileName, bool bare) const override {
     return ListFileNames(fileName, bare);
   }
-  std::string MakeFileName(const std::string& folder, const std::string& name,
-                           std::int32_t index, const std::string& ext) const override;
+  std::string MakeFileName(const std::string& folder, const std::string& name, std::int32_t index,
+                           const std::string& ext) const override;
 };
 
 class TMXTEDOQtyManager1858_0 : public TMXTEDOQtyManager {};

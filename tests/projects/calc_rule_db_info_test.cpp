@@ -4,8 +4,8 @@
 #include <stdlib.h>
 
 #include "base/registry.h"
-#include "base/variant.h"
 #include "base/test_temp_folder.h"
+#include "base/variant.h"
 #include "projects/project_fixture.h"
 
 namespace mxt {
@@ -95,9 +95,12 @@ TEST(CalcRuleDBInfoService, InstalledRulesLoadFromTheMachineSettings) {
     const char* Expected;
   };
   const TCase cases[] = {
-      {208, base::Variant(), "全国定额规则"}, {base::Variant(), 208, "清单规则"},
-      {0, 208, "清单规则"},                   {-1, 0, nullptr},
-      {321, 208, "Other"},                    {999, 208, nullptr},
+      {208, base::Variant(), "全国定额规则"},
+      {base::Variant(), 208, "清单规则"},
+      {0, 208, "清单规则"},
+      {-1, 0, nullptr},
+      {321, 208, "Other"},
+      {999, 208, nullptr},
   };
   for (const auto& c : cases) {
     auto model = test::StateModel();

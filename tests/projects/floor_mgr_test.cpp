@@ -54,7 +54,8 @@ TEST(FloorMgr, DisplayFloorsAreTheFloorsOfOtherRegionsAtTheSameElevation) {
       {30, {30, 20}},  // 2000 lies below region 1 and in 20 (0..3000)
       {99, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(floors.ComputeDisplayFloors(c.Floor), c.Expected) << c.Floor;
+  for (const auto& c : cases)
+    EXPECT_EQ(floors.ComputeDisplayFloors(c.Floor), c.Expected) << c.Floor;
 
   auto view = m.Table("Floor")->View("");
   std::int32_t matched = -5;

@@ -39,7 +39,9 @@ class TEventLog {
   void WorkFlag() { Names.push_back("work"); }
   void TypeValue() { Names.push_back("value"); }
   void TopView(bool top) { Names.push_back(top ? "top" : "not top"); }
-  static std::string Id(const TMXTRecordPtr& row) { return row ? std::to_string(row->ID()) : "nil"; }
+  static std::string Id(const TMXTRecordPtr& row) {
+    return row ? std::to_string(row->ID()) : "nil";
+  }
 
   std::vector<std::string> Names;
 };

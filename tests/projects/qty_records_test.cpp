@@ -48,18 +48,18 @@ TEST(QtyRecords, EmptyReportRecordIs49BytesAnd45BeforeItsLastInteger) {
   record.Id = 5;
   record.Int4 = 9;
   TBytes expected = I32(5);
-  Append(expected, I32(0));                 // Code
-  Append(expected, F64(0));                 // Quantity
-  Append(expected, I32(0));                 // Expression
-  Append(expected, I32(0));                 // Expression2
-  Append(expected, Bytes({0}));             // HasExpression
-  Append(expected, I32(0));                 // Int1
-  Append(expected, I32(0));                 // Text1
-  Append(expected, I32(0));                 // Text2
-  Append(expected, I32(0));                 // Int2
-  Append(expected, I32(0));                 // Int3
+  Append(expected, I32(0));      // Code
+  Append(expected, F64(0));      // Quantity
+  Append(expected, I32(0));      // Expression
+  Append(expected, I32(0));      // Expression2
+  Append(expected, Bytes({0}));  // HasExpression
+  Append(expected, I32(0));      // Int1
+  Append(expected, I32(0));      // Text1
+  Append(expected, I32(0));      // Text2
+  Append(expected, I32(0));      // Int2
+  Append(expected, I32(0));      // Int3
   TBytes current = expected;
-  Append(current, I32(9));                  // Int4
+  Append(current, I32(9));  // Int4
   EXPECT_EQ(EncodeQtyRecord(record, L::Build1858_7), current);
   EXPECT_EQ(current.size(), 49u);
   EXPECT_EQ(EncodeQtyRecord(record, L::Build1858_5), expected);
@@ -120,16 +120,24 @@ TEST(QtyRecords, StoredSizesPerLayout) {
   auto bqWork = [](L l) { return EncodeQtyRecord(TMXTBQWorkQtyRecord{}, l).size(); };
   auto normWork = [](L l) { return EncodeQtyRecord(TMXTNormWorkQtyRecord{}, l).size(); };
   const TCase cases[] = {
-      {"report", report, L::Base, 45},          {"report", report, L::Build1858_6, 49},
-      {"ent report", entReport, L::Base, 85},   {"ent report", entReport, L::Build1858_2, 93},
+      {"report", report, L::Base, 45},
+      {"report", report, L::Build1858_6, 49},
+      {"ent report", entReport, L::Base, 85},
+      {"ent report", entReport, L::Build1858_2, 93},
       {"ent report", entReport, L::Build1858_5, 101},
       {"ent report", entReport, L::Build1858_6, 113},
-      {"pos", pos, L::Build1858_5, 8},          {"pos", pos, L::Build1858_6, 20},
-      {"ent sum", entSum, L::Build1858_6, 24},  {"ent sum", entSum, L::Build1858_7, 28},
-      {"bq sum", bqSum, L::Build1858_6, 76},    {"bq sum", bqSum, L::Build1858_7, 80},
-      {"norm sum", normSum, L::Build1858_6, 71}, {"norm sum", normSum, L::Build1858_7, 75},
-      {"internal", internal, L::Base, 16},      {"edo", edo, L::Base, 24},
-      {"index", index, L::Base, 37},            {"bq work", bqWork, L::Base, 45},
+      {"pos", pos, L::Build1858_5, 8},
+      {"pos", pos, L::Build1858_6, 20},
+      {"ent sum", entSum, L::Build1858_6, 24},
+      {"ent sum", entSum, L::Build1858_7, 28},
+      {"bq sum", bqSum, L::Build1858_6, 76},
+      {"bq sum", bqSum, L::Build1858_7, 80},
+      {"norm sum", normSum, L::Build1858_6, 71},
+      {"norm sum", normSum, L::Build1858_7, 75},
+      {"internal", internal, L::Base, 16},
+      {"edo", edo, L::Base, 24},
+      {"index", index, L::Base, 37},
+      {"bq work", bqWork, L::Base, 45},
       {"norm work", normWork, L::Base, 49},
   };
   for (const auto& c : cases)
@@ -155,14 +163,15 @@ TEST(QtyRecords, ElementReportLayoutsKeepTheirPrefixAndReadLaterFieldsAsZero) {
   const TBytes current = EncodeQtyRecord(full, L::Build1858_7);
   // The 8 trailing zero bytes are written but not needed to read the record.
   ASSERT_EQ(TBytes(current.end() - 8, current.end()), TBytes(8, 0));
-  EXPECT_EQ(DecodeQtyRecord<TMXTEntReportQtyRecord>(
-                std::span(current.data(), current.size() - 8), L::Build1858_7),
+  EXPECT_EQ(DecodeQtyRecord<TMXTEntReportQtyRecord>(std::span(current.data(), current.size() - 8),
+                                                    L::Build1858_7),
             full);
   struct TCase {
     L Layout;
     std::size_t FixedSize;
   };
-  for (const TCase c : {TCase{L::Base, 85}, TCase{L::Build1858_2, 93}, TCase{L::Build1858_5, 101}}) {
+  for (const TCase c :
+       {TCase{L::Base, 85}, TCase{L::Build1858_2, 93}, TCase{L::Build1858_5, 101}}) {
     const TBytes older = EncodeQtyRecord(full, c.Layout);
     EXPECT_EQ(older.size(), c.FixedSize + 2 + 4 + 2 + 1);  // texts: TJ, 体积 (GBK 4), m3, c
     EXPECT_EQ(older, TBytes(current.begin(), current.begin() + older.size()));
@@ -200,8 +209,8 @@ std::vector<std::pair<const char*, TBytes>> AllCurrentRecords() {
       {"index", Encoded(TMXTEntIndexQtyRecord{{1, 2, 3, 4, 5, 6}, true, 7, 8, 9})},
       {"pos", Encoded(TMXTEDOPosInfoRecord{5, "1-A", 1, 2, 3})},
       {"bq work", Encoded(TMXTBQWorkQtyRecord{6, "a", 1, "b", 2, "c", "d", true, {1, 2, 3, 4}})},
-      {"norm work", Encoded(TMXTNormWorkQtyRecord{7, "a", 1, "b", 2, "c", "d", true, 3, {4, 5},
-                                                  6, 7})},
+      {"norm work",
+       Encoded(TMXTNormWorkQtyRecord{7, "a", 1, "b", 2, "c", "d", true, 3, {4, 5}, 6, 7})},
   };
 }
 
