@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -215,22 +216,25 @@ std::vector<std::pair<const char*, TBytes>> AllCurrentRecords() {
 }
 
 template <class R>
-void DecodeAs(const TBytes& bytes) {
+void DecodeAs(const TBytes& bytes, bool roundTrip) {
   const R record = DecodeQtyRecord<R>(bytes, L::Build1858_7);
-  EXPECT_EQ(EncodeQtyRecord(record, L::Build1858_7), bytes);
+  if (roundTrip) {
+    EXPECT_EQ(EncodeQtyRecord(record, L::Build1858_7), bytes);
+  }
 }
-void Decode(const std::string& name, const TBytes& bytes) {
-  if (name == "report") return DecodeAs<TMXTReportQtyRecord>(bytes);
-  if (name == "internal") return DecodeAs<TMXTInternalQtyRecord>(bytes);
-  if (name == "edo") return DecodeAs<TMXTEDOQtyRecord>(bytes);
-  if (name == "ent sum") return DecodeAs<TMXTEntSumQtyRecord>(bytes);
-  if (name == "bq sum") return DecodeAs<TMXTEntBQWorkSumQtyRecord>(bytes);
-  if (name == "norm sum") return DecodeAs<TMXTEntNormWorkSumQtyRecord>(bytes);
-  if (name == "ent report") return DecodeAs<TMXTEntReportQtyRecord>(bytes);
-  if (name == "index") return DecodeAs<TMXTEntIndexQtyRecord>(bytes);
-  if (name == "pos") return DecodeAs<TMXTEDOPosInfoRecord>(bytes);
-  if (name == "bq work") return DecodeAs<TMXTBQWorkQtyRecord>(bytes);
-  if (name == "norm work") return DecodeAs<TMXTNormWorkQtyRecord>(bytes);
+// Decodes as the named record; roundTrip also checks that encoding gives the bytes back.
+void Decode(const std::string& name, const TBytes& bytes, bool roundTrip = true) {
+  if (name == "report") return DecodeAs<TMXTReportQtyRecord>(bytes, roundTrip);
+  if (name == "internal") return DecodeAs<TMXTInternalQtyRecord>(bytes, roundTrip);
+  if (name == "edo") return DecodeAs<TMXTEDOQtyRecord>(bytes, roundTrip);
+  if (name == "ent sum") return DecodeAs<TMXTEntSumQtyRecord>(bytes, roundTrip);
+  if (name == "bq sum") return DecodeAs<TMXTEntBQWorkSumQtyRecord>(bytes, roundTrip);
+  if (name == "norm sum") return DecodeAs<TMXTEntNormWorkSumQtyRecord>(bytes, roundTrip);
+  if (name == "ent report") return DecodeAs<TMXTEntReportQtyRecord>(bytes, roundTrip);
+  if (name == "index") return DecodeAs<TMXTEntIndexQtyRecord>(bytes, roundTrip);
+  if (name == "pos") return DecodeAs<TMXTEDOPosInfoRecord>(bytes, roundTrip);
+  if (name == "bq work") return DecodeAs<TMXTBQWorkQtyRecord>(bytes, roundTrip);
+  if (name == "norm work") return DecodeAs<TMXTNormWorkQtyRecord>(bytes, roundTrip);
   FAIL() << name;
 }
 
@@ -243,6 +247,22 @@ TEST(QtyRecords, EveryRecordRoundTripsAndEveryTruncationIsRefused) {
       EXPECT_THROW(Decode(name, TBytes(bytes.begin(), bytes.begin() + static_cast<long>(n))),
                    EMXTQtyStoreException)
           << "cut at " << n;
+  }
+}
+
+TEST(QtyRecords, DamagedBlocksDecodeOrRaiseButNeverReadPastTheirEnd) {
+  std::mt19937 random(7);
+  for (const auto& [name, bytes] : AllCurrentRecords()) {
+    for (int round = 0; round < 2000; ++round) {
+      TBytes damaged = bytes;
+      for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips)
+        damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
+      damaged.resize(random() % (damaged.size() + 1));
+      try {
+        Decode(name, damaged, false);
+      } catch (const EMXTQtyStoreException&) {
+      }
+    }
   }
 }
 
