@@ -4,8 +4,8 @@
 // its Element row): width, height, perimeter and area (and the opening area of door-windows)
 // in its _GEO row, the length of a pier along the lower edge of its section, and the volume
 // of a pile. Values are computed in 64 bits and written as 32-bit integers; an area that
-// does not fit raises EMXTException (-1) with the messages below, after the values written
-// so far.
+// does not fit raises EMXTException (-1) with the messages below, and the writes of that
+// update are undone with its bracket, so the row keeps its previous values whole.
 
 #include <cstdint>
 #include <memory>
