@@ -103,11 +103,11 @@ inline std::shared_ptr<zeb::IZEBModel> SectionModel() {
   return model;
 }
 
-// An element of the type with its _GEO row holding the values given and one EDO row (id
-// ten times the element's).
+// An element of the type with its _GEO row holding the values given and, unless told, one
+// EDO row (id ten times the element's).
 inline TElementRows AddSectionElement(zeb::IZEBModel& model, int id, int type,
                                       const std::string& name, TValues geoValues,
-                                      int paramParent = 0) {
+                                      int paramParent = 0, bool withEDO = true) {
   TElementRows rows;
   auto elements = model.FindTable("Business", "Element");
   rows.Element = AddRow(*elements, {{"ID", id},
@@ -116,7 +116,8 @@ inline TElementRows AddSectionElement(zeb::IZEBModel& model, int id, int type,
                                     {"Description", name},
                                     {"UnitFlag", false}});
   if (paramParent) rows.Element->SetAsInteger("ElementParamPID", paramParent);
-  rows.EDO = AddRow(*model.FindTable("Business", "ElementDrawObj"),
+  if (withEDO)
+    rows.EDO = AddRow(*model.FindTable("Business", "ElementDrawObj"),
                     {{"ID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
   for (auto [typeID, code] : SectionTypes())
     if (typeID == type) {
