@@ -195,3 +195,40 @@ TEST_F(SectionBuild, ColumnCapsAndBasesUniteTheirLayers) {
 
 }  // namespace
 }  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+TEST_F(SectionBuild, StoredValuesOfNullWidthsOffsetsPiersAndPiles) {
+  auto nullWidth = AddSectionElement(*Model, 1, 15, "KL1",
+                                     {{"SectionTypeID", 0}, {"SectionHeight", 600}});
+  auto offset = AddSectionElement(
+      *Model, 2, 15, "KL2",
+      {{"SectionTypeID", 0}, {"SectionWidth", 250}, {"SectionHeight", 500}, {"AxisOffset", 250.0}});
+  auto pier = AddSectionElement(*Model, 3, 3, "DZ1",
+                                {{"SectionTypeID", 2},
+                                 {"SectionInfo", geom::THVNPolygon2d::FromBox({0, 0, 370, 240})
+                                                     .SaveToString()}});
+  geom::THVNPolygon2d diamond;
+  for (geom::THVNVector2d p : {geom::THVNVector2d(0, -100), {100, 0}, {0, 100}, {-100, 0}})
+    diamond.AddLinePoint(p);
+  auto pointedPier = AddSectionElement(
+      *Model, 4, 3, "DZ2", {{"SectionTypeID", 2}, {"SectionInfo", diamond.SaveToString()}});
+  auto pile = AddSectionElement(*Model, 5, 54, "ZH1",
+                                {{"SectionTypeID", 1}, {"SectionWidth", 200}, {"Height", 10000.0}});
+  auto pileMxt = AddRow(*Model->FindTable("Business", "Pile_MXT"), {{"ElementID", 5}});
+
+  EXPECT_TRUE(BuildAllSections(Source).empty());
+  EXPECT_TRUE(nullWidth.Geo->IsNull("SectionWidth")) << "a computed width of 0 leaves it null";
+  EXPECT_EQ(nullWidth.Geo->GetAsInteger("SectionHeight"), 600);
+  EXPECT_EQ(nullWidth.Geo->GetAsInteger("Perimeter"), 1200);
+  EXPECT_EQ(offset.Geo->GetAsFloat("AxisOffset"), 250) << "an offset within the width stays";
+  EXPECT_EQ(pier.Geo->GetAsInteger("Len"), 370);
+  EXPECT_EQ(pointedPier.Geo->GetAsInteger("Len"), 0) << "its lower edge touches one point";
+  const double volume = kPi * 200 * 200 * 10000 * 1e-9;
+  EXPECT_NEAR(pileMxt->GetAsFloat("Volume"), volume, 1e-9);
+  EXPECT_NEAR(pileMxt->GetAsFloat("EarthVolume"), volume, 1e-9);
+}
+
+}  // namespace
+}  // namespace mxt::test

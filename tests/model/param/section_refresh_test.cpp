@@ -66,6 +66,18 @@ TEST_F(SectionRefresh, StripFoundationSectionsComeFromTheirParameters) {
   EXPECT_EQ(strip.Geo->GetAsInteger("Area"), 240000 + 2 * 62.5 * (126 + 189 + 315));
 }
 
+TEST_F(SectionRefresh, PilesOfParametricSectionsGetNoVolume) {
+  auto pile = AddSectionElement(*Model, 1, 54, "ZH1",
+                                {{"SectionTypeID", 3},
+                                 {"SectionInfo", "0,0,0,0;300,0,0,0;300,300,0,0+2++"},
+                                 {"Height", 10000.0}});
+  auto mxt = AddRow(*Model->FindTable("Business", "Pile_MXT"), {{"ElementID", 1}});
+  RefreshElementSection(pile.Element);
+  ASSERT_NE(SectionOf(*pile.Element), nullptr);
+  EXPECT_EQ(pile.Geo->GetAsInteger("Area"), 45000);
+  EXPECT_TRUE(mxt->IsNull("Volume"));
+}
+
 TEST_F(SectionRefresh, ARebuiltSectionKeepsItsObjectAndALostOneIsFreed) {
   auto beam = AddSectionElement(
       *Model, 1, 15, "KL1",
