@@ -188,7 +188,9 @@ const TMXTMultiPolygon2dEx* SectionObjectOfRow(const zeb::IZEBRecord& elementRec
   return static_cast<const TMXTMultiPolygon2dEx*>(elementRecord.UserObject());
 }
 
-void RaiseParamError(const std::string& message) { throw EMXTException(message, -1); }
+void RaiseParamError(const std::string& message) {
+  throw EMXTException(message, -1);
+}
 
 std::pair<std::string, std::string> GetSectionSize(
     const std::shared_ptr<zeb::IZEBRecord>& elementRecord, const zeb::IZEBTable* schema) {

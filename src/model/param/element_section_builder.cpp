@@ -32,9 +32,9 @@ namespace {
 
 constexpr double kTol = geom::kTolerance;
 constexpr int kDoorWin = 6, kSwingWin = 10, kDormer = 11, kSpiralSlab = 21, kColumn = 25,
-              kTieColumn = 26, kColumnCap = 27, kColumnBase = 28, kStair = 29,
-              kSpiralFlight = 31, kStripFD = 51, kBalcony = 66, kAxisGrid = 74,
-              kStripFDUnit = 81, kIsolatedFDUnit = 82, kPileCapUnit = 83;
+              kTieColumn = 26, kColumnCap = 27, kColumnBase = 28, kStair = 29, kSpiralFlight = 31,
+              kStripFD = 51, kBalcony = 66, kAxisGrid = 74, kStripFDUnit = 81, kIsolatedFDUnit = 82,
+              kPileCapUnit = 83;
 constexpr char kSchemaTable[] = "ElementSectionFieldSchema";
 
 using TRecordPtr = std::shared_ptr<zeb::IZEBRecord>;
@@ -221,12 +221,27 @@ void TMXTElementSectionBuilder::BuildColumnBaseSection(const TRecordPtr& element
   const double w2 = IntField(*geo, "SectionWidth2"), h2 = IntField(*geo, "SectionHeight2");
   std::vector<geom::THVNPolygon2d> layers;
   switch (IntField(*geo, "ColumnBaseType")) {
-    case 1: case 6: layers = {Circle(w2)}; break;
-    case 2: case 7: layers = {Rect(w1, h1), Rect(w2, h2)}; break;
-    case 3: case 8: layers = {Circle(w1), Circle(w2)}; break;
-    case 4: layers = {Rect(w1, h1), Circle(w2)}; break;
-    case 0: case 5: layers = {Rect(w2, h2)}; break;
-    default: break;
+    case 1:
+    case 6:
+      layers = {Circle(w2)};
+      break;
+    case 2:
+    case 7:
+      layers = {Rect(w1, h1), Rect(w2, h2)};
+      break;
+    case 3:
+    case 8:
+      layers = {Circle(w1), Circle(w2)};
+      break;
+    case 4:
+      layers = {Rect(w1, h1), Circle(w2)};
+      break;
+    case 0:
+    case 5:
+      layers = {Rect(w2, h2)};
+      break;
+    default:
+      break;
   }
   if (auto polygon = UniteLayers(layers)) AttachTo(*elementRecord, std::move(polygon), {});
 }
@@ -241,15 +256,34 @@ void TMXTElementSectionBuilder::BuildColumnCapSection(const TRecordPtr& elementR
   }
   std::vector<geom::THVNPolygon2d> layers;
   switch (IntField(*geo, "ColumnCapType")) {
-    case 0: layers = {Rect(w[3], h[3]), Rect(w[2], h[2])}; break;
-    case 1: layers = {Rect(w[2], h[2])}; break;
-    case 4: layers = {Circle(w[3]), Circle(w[2])}; break;
-    case 5: layers = {Circle(w[2])}; break;
-    case 6: case 7: layers = {Circle(w[3]), Circle(w[2]), Circle(w[1])}; break;
-    case 8: layers = {Circle(w[3]), Rect(w[2], h[2])}; break;
-    case 9: layers = {Circle(w[3]), Circle(w[2]), Rect(w[1], h[1])}; break;
-    case 2: case 3: layers = {Rect(w[3], h[3]), Rect(w[2], h[2]), Rect(w[1], h[1])}; break;
-    default: break;
+    case 0:
+      layers = {Rect(w[3], h[3]), Rect(w[2], h[2])};
+      break;
+    case 1:
+      layers = {Rect(w[2], h[2])};
+      break;
+    case 4:
+      layers = {Circle(w[3]), Circle(w[2])};
+      break;
+    case 5:
+      layers = {Circle(w[2])};
+      break;
+    case 6:
+    case 7:
+      layers = {Circle(w[3]), Circle(w[2]), Circle(w[1])};
+      break;
+    case 8:
+      layers = {Circle(w[3]), Rect(w[2], h[2])};
+      break;
+    case 9:
+      layers = {Circle(w[3]), Circle(w[2]), Rect(w[1], h[1])};
+      break;
+    case 2:
+    case 3:
+      layers = {Rect(w[3], h[3]), Rect(w[2], h[2]), Rect(w[1], h[1])};
+      break;
+    default:
+      break;
   }
   if (auto polygon = UniteLayers(layers)) AttachTo(*elementRecord, std::move(polygon), {});
 }
@@ -260,9 +294,12 @@ void TMXTElementSectionBuilder::BuildDoorWinSection(const TRecordPtr& elementRec
   const double height = IntField(*geo, "OpeningHeight"), width = IntField(*geo, "OpeningWidth");
   const double winWidth = IntField(*geo, "WinWidth"), sill = IntField(*geo, "WinAboveFloorHeight");
   geom::THVNPolygon2d outline;
-  for (const geom::THVNVector2d& p :
-       {geom::THVNVector2d(width / 2, 0), {width / 2, height - sill}, {-width / 2, height - sill},
-        {-width / 2, -sill}, {width / 2 - winWidth, -sill}, {width / 2 - winWidth, 0}})
+  for (const geom::THVNVector2d& p : {geom::THVNVector2d(width / 2, 0),
+                                      {width / 2, height - sill},
+                                      {-width / 2, height - sill},
+                                      {-width / 2, -sill},
+                                      {width / 2 - winWidth, -sill},
+                                      {width / 2 - winWidth, 0}})
     outline.AddLinePoint(p);
   const geom::THVNVector2d centre = outline.Box().Center();
   AttachTo(*elementRecord, Single(std::move(outline)), centre);
@@ -311,11 +348,19 @@ void TMXTElementSectionBuilder::BuildSection(const TRecordPtr& elementRecord) {
     }
   }
   switch (type) {
-    case kColumnCap: BuildColumnCapSection(elementRecord); break;
-    case kColumnBase: BuildColumnBaseSection(elementRecord); break;
-    case kDoorWin: BuildDoorWinSection(elementRecord); break;
+    case kColumnCap:
+      BuildColumnCapSection(elementRecord);
+      break;
+    case kColumnBase:
+      BuildColumnBaseSection(elementRecord);
+      break;
+    case kDoorWin:
+      BuildDoorWinSection(elementRecord);
+      break;
     case kSpiralSlab:
-    case kSpiralFlight: BuildSpiralSection(elementRecord); break;
+    case kSpiralFlight:
+      BuildSpiralSection(elementRecord);
+      break;
     default:
       if (IsInsertPtType(type) && !MXTParamElementUtils::HasParamSubElements(*elementRecord))
         BuildInsertPtSection(elementRecord);
@@ -352,11 +397,19 @@ TMXTSectionBuildReport TMXTElementSectionBuilder::BuildModelSections(zeb::IZEBMo
       if (!element) continue;
       try {
         switch (type) {
-          case kColumnCap: BuildColumnCapSection(element); break;
-          case kColumnBase: BuildColumnBaseSection(element); break;
-          case kDoorWin: BuildDoorWinSection(element); break;
+          case kColumnCap:
+            BuildColumnCapSection(element);
+            break;
+          case kColumnBase:
+            BuildColumnBaseSection(element);
+            break;
+          case kDoorWin:
+            BuildDoorWinSection(element);
+            break;
           case kSpiralSlab:
-          case kSpiralFlight: BuildSpiralSection(element); break;
+          case kSpiralFlight:
+            BuildSpiralSection(element);
+            break;
           default:
             if (!IsInsertPtType(type)) {
               BuildTypedSection(geo);
@@ -382,7 +435,8 @@ TMXTSectionBuildReport BuildAllSections(const TMXTZEBDataSource& dataSource) {
   std::lock_guard lock(gBuilderLock);
   if (!gBuilder) {
     auto schema = dataSource.Model->FindTable(kSchemaTable);
-    if (!schema && dataSource.SysInfoModel) schema = dataSource.SysInfoModel->FindTable(kSchemaTable);
+    if (!schema && dataSource.SysInfoModel)
+      schema = dataSource.SysInfoModel->FindTable(kSchemaTable);
     SharedBuilder(schema);
   }
   return gBuilder->BuildModelSections(*dataSource.Model);
@@ -525,6 +579,8 @@ void TMXTEDOIncLogHelper::RegisterDefaultHook() {
   std::call_once(once, [] { RegisterHook(LogHook); });
 }
 
-int TMXTEDOIncLogHelper::HookCount() { return static_cast<int>(Hooks().size()); }
+int TMXTEDOIncLogHelper::HookCount() {
+  return static_cast<int>(Hooks().size());
+}
 
 }  // namespace mxt

@@ -122,9 +122,9 @@ class IMXTIncrementLog {
 };
 
 // A hook: (EDO, container, increment log, kind, context).
-using TMXTEDOIncLogHook = std::function<void(TMXTElementDrawObj& edo, TMXTEDOContainer* container,
-                                             IMXTIncrementLog& log, std::uint8_t kind,
-                                             void* context)>;
+using TMXTEDOIncLogHook =
+    std::function<void(TMXTElementDrawObj& edo, TMXTEDOContainer* container, IMXTIncrementLog& log,
+                       std::uint8_t kind, void* context)>;
 
 class TMXTEDOIncLogHelper {
  public:

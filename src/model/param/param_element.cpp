@@ -6,22 +6,21 @@
 
 #include "base/str_utils.h"
 #include "engine/record.h"
+#include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
+#include "model/core/edo_reference_manager.h"
 #include "model/core/edo_validation.h"
 #include "model/core/elevation_checks.h"
-#include "geom/solid_polyhedron.h"
-#include "model/core/edo_reference_manager.h"
 #include "model/geometry/point_shape.h"
 
 namespace mxt {
 
 namespace {
 
-constexpr int kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36, kRibbonOpening = 9,
-              kDormer = 11;
+constexpr int kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36, kRibbonOpening = 9, kDormer = 11;
 
 std::map<std::int32_t, const TParamEDOFunc*>& Funcs() {
   static std::map<std::int32_t, const TParamEDOFunc*> funcs;
@@ -74,7 +73,7 @@ void TMXTParamElementDrawObj::SetSceneVisible(bool value) {
     if (!sub) continue;
     const int type = sub->GetElementTypeID();
     sub->SetSceneVisible(type == kSlabHole || type == kCeiling || type == kWallFaceFinish ? false
-                                                                                         : value);
+                                                                                          : value);
   }
 }
 
@@ -179,11 +178,10 @@ std::vector<TMXTElementDrawObj*> TParamEDOFunc::CreateSubEDOsOfKind(
     TMXTElementDrawObj* parent = GetSubParent(element, kind, dormer ? static_cast<int>(i) : 0);
     // A dormer's slab hole is made without a parent.
     if (!parent && !(dormer && kind == 7)) continue;
-    TMXTElementDrawObj* sub =
-        add ? container->AddNewEDO(kindRecord->ID(), element.GetFloorID(), std::move(shapes[i]),
-                                   parent)
-            : container->CreateEDO(kindRecord->ID(), element.GetFloorID(), std::move(shapes[i]),
-                                   parent);
+    TMXTElementDrawObj* sub = add ? container->AddNewEDO(kindRecord->ID(), element.GetFloorID(),
+                                                         std::move(shapes[i]), parent)
+                                  : container->CreateEDO(kindRecord->ID(), element.GetFloorID(),
+                                                         std::move(shapes[i]), parent);
     sub->SetCompositeParent(&element);
     AfterCreateSub(*sub);
     created.push_back(sub);
@@ -229,13 +227,15 @@ bool TMXTParamEDOFunc::BuildSubElements(TMXTParamElementDrawObj& element) {
 
 bool TMXTParamEDOFunc::BuildDormerSubElements(TMXTParamElementDrawObj& dormer) {
   const auto info = dormer.GetParamPolyInfo();
-  if (const TKinds kinds = KindsOf(*info); kinds.Func) RefreshSubElements(*kinds.Func, dormer, *info);
+  if (const TKinds kinds = KindsOf(*info); kinds.Func)
+    RefreshSubElements(*kinds.Func, dormer, *info);
   return true;
 }
 
 void TMXTParamEDOFunc::UpdateSubElevations(TMXTParamElementDrawObj& element) {
   const auto info = element.GetParamPolyInfo();
-  if (const TKinds kinds = KindsOf(*info); kinds.Func) kinds.Func->UpdateSubElevations(element, *info);
+  if (const TKinds kinds = KindsOf(*info); kinds.Func)
+    kinds.Func->UpdateSubElevations(element, *info);
 }
 
 void TMXTParamEDOFunc::UpdateSubShapes(TMXTParamElementDrawObj& element) {

@@ -97,10 +97,9 @@ class TParamEDOFunc {
                                    const TParamPolyInfo& info) const;
   // Creates the sub-elements of one kind in the element's container (added to the model
   // and placed when add is set) and answers them.
-  std::vector<TMXTElementDrawObj*> CreateSubEDOsOfKind(TMXTParamElementDrawObj& element,
-                                                       const TParamPolyInfo& info, bool add,
-                                                       const std::shared_ptr<zeb::IZEBRecord>& kindRecord,
-                                                       std::int32_t kind) const;
+  std::vector<TMXTElementDrawObj*> CreateSubEDOsOfKind(
+      TMXTParamElementDrawObj& element, const TParamPolyInfo& info, bool add,
+      const std::shared_ptr<zeb::IZEBRecord>& kindRecord, std::int32_t kind) const;
 };
 
 // The dispatchers and the placement of sub-elements.

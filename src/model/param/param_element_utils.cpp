@@ -71,31 +71,43 @@ struct TPattern {
   std::int32_t ElementType;
 };
 
-constexpr TPattern kSwingWinPatterns[] = {
-    {"飘窗_%s_顶板", 19},           {"飘窗_%s_底板", 19},
-    {"飘窗_%s_窗", 8},              {"飘窗_%s_洞口", 9},
-    {"飘窗_%s_底座", 69},           {"飘窗_%s_顶板内侧天棚", 34},
-    {"飘窗_%s_顶板外侧天棚", 34},   {"飘窗_%s_底板内侧楼地面", 33},
-    {"飘窗_%s_底板外侧楼地面", 33}, {"飘窗_%s_侧板厚", 0},
-    {"飘窗_%s_右侧板厚", 0},        {"飘窗_%s_左侧板厚", 0},
-    {"飘窗_%s_飘窗内墙面", 36},     {"飘窗_%s_飘窗外墙面1", 36},
-    {"飘窗_%s_飘窗外墙面2", 36},    {"飘窗_%s_飘窗右侧内墙面", 36},
-    {"飘窗_%s_飘窗右侧外墙面1", 36}, {"飘窗_%s_飘窗右侧外墙面2", 36},
-    {"飘窗_%s_飘窗左侧内墙面", 36}, {"飘窗_%s_飘窗左侧外墙面1", 36},
-    {"飘窗_%s_飘窗左侧外墙面2", 36}};
+constexpr TPattern kSwingWinPatterns[] = {{"飘窗_%s_顶板", 19},
+                                          {"飘窗_%s_底板", 19},
+                                          {"飘窗_%s_窗", 8},
+                                          {"飘窗_%s_洞口", 9},
+                                          {"飘窗_%s_底座", 69},
+                                          {"飘窗_%s_顶板内侧天棚", 34},
+                                          {"飘窗_%s_顶板外侧天棚", 34},
+                                          {"飘窗_%s_底板内侧楼地面", 33},
+                                          {"飘窗_%s_底板外侧楼地面", 33},
+                                          {"飘窗_%s_侧板厚", 0},
+                                          {"飘窗_%s_右侧板厚", 0},
+                                          {"飘窗_%s_左侧板厚", 0},
+                                          {"飘窗_%s_飘窗内墙面", 36},
+                                          {"飘窗_%s_飘窗外墙面1", 36},
+                                          {"飘窗_%s_飘窗外墙面2", 36},
+                                          {"飘窗_%s_飘窗右侧内墙面", 36},
+                                          {"飘窗_%s_飘窗右侧外墙面1", 36},
+                                          {"飘窗_%s_飘窗右侧外墙面2", 36},
+                                          {"飘窗_%s_飘窗左侧内墙面", 36},
+                                          {"飘窗_%s_飘窗左侧外墙面1", 36},
+                                          {"飘窗_%s_飘窗左侧外墙面2", 36}};
 
 constexpr TPattern kStairPatterns[] = {
-    {"楼梯_%s_梯段1", 30},  {"楼梯_%s_梯段2", 30},  {"楼梯_%s_梯段3", 30},
-    {"楼梯_%s_平台板1", 19}, {"楼梯_%s_平台板2", 19}, {"楼梯_%s_梯梁1", 15},
-    {"楼梯_%s_梯梁2", 15},  {"楼梯_%s_梯梁3", 15}};
+    {"楼梯_%s_梯段1", 30},   {"楼梯_%s_梯段2", 30}, {"楼梯_%s_梯段3", 30}, {"楼梯_%s_平台板1", 19},
+    {"楼梯_%s_平台板2", 19}, {"楼梯_%s_梯梁1", 15}, {"楼梯_%s_梯梁2", 15}, {"楼梯_%s_梯梁3", 15}};
 
-constexpr TPattern kDormerPatterns[] = {
-    {"老虎窗_%s_顶板", 19},         {"老虎窗_%s_正立面墙", 0},
-    {"老虎窗_%s_侧立面墙", 0},      {"老虎窗_%s_正立面内墙面", 36},
-    {"老虎窗_%s_正立面外墙面", 36}, {"老虎窗_%s_内天棚", 34},
-    {"老虎窗_%s_窗", 5},            {"老虎窗_%s_板洞", 24},
-    {"老虎窗_%s_顶板出檐底部天棚", 34}, {"老虎窗_%s_侧立面内墙面", 36},
-    {"老虎窗_%s_侧立面外墙面", 36}};
+constexpr TPattern kDormerPatterns[] = {{"老虎窗_%s_顶板", 19},
+                                        {"老虎窗_%s_正立面墙", 0},
+                                        {"老虎窗_%s_侧立面墙", 0},
+                                        {"老虎窗_%s_正立面内墙面", 36},
+                                        {"老虎窗_%s_正立面外墙面", 36},
+                                        {"老虎窗_%s_内天棚", 34},
+                                        {"老虎窗_%s_窗", 5},
+                                        {"老虎窗_%s_板洞", 24},
+                                        {"老虎窗_%s_顶板出檐底部天棚", 34},
+                                        {"老虎窗_%s_侧立面内墙面", 36},
+                                        {"老虎窗_%s_侧立面外墙面", 36}};
 
 const TPattern* PatternOf(std::int32_t elementType, std::int32_t kind) {
   auto pick = [kind](const auto& table) -> const TPattern* {
@@ -103,10 +115,14 @@ const TPattern* PatternOf(std::int32_t elementType, std::int32_t kind) {
     return kind >= 0 && kind < count ? &table[kind] : nullptr;
   };
   switch (elementType) {
-    case 10: return pick(kSwingWinPatterns);
-    case 11: return pick(kDormerPatterns);
-    case 29: return pick(kStairPatterns);
-    default: return nullptr;
+    case 10:
+      return pick(kSwingWinPatterns);
+    case 11:
+      return pick(kDormerPatterns);
+    case 29:
+      return pick(kStairPatterns);
+    default:
+      return nullptr;
   }
 }
 
@@ -156,8 +172,7 @@ std::int32_t SubElementType(std::int32_t elementType, std::int32_t kind) {
 
 TParamRecordPtr FindSubElementRecord(const zeb::IZEBRecord& elementRecord, std::int32_t kind) {
   if (!elementRecord.HasField("ElementTypeID")) return nullptr;
-  const std::string pattern =
-      SubNamePattern(elementRecord.GetAsInteger("ElementTypeID"), kind);
+  const std::string pattern = SubNamePattern(elementRecord.GetAsInteger("ElementTypeID"), kind);
   if (pattern.empty()) return nullptr;
   const std::string name =
       base::StringReplace(pattern, "%s", elementRecord.GetAsString("Description"), false, false);
@@ -178,7 +193,9 @@ TParamRecordPtr FindSubElementRecord(const zeb::IZEBRecord& elementRecord, std::
   return nullptr;
 }
 
-void BeginSubRecordCache() { ++tCache.Depth; }
+void BeginSubRecordCache() {
+  ++tCache.Depth;
+}
 
 void EndSubRecordCache() {
   if (tCache.Depth > 0 && --tCache.Depth == 0) tCache.Children.clear();

@@ -39,7 +39,8 @@ std::optional<TPlacement> PlacementOf(const TMXTElementDrawObj& element) {
 }
 
 void PlaceLine(TMXTElementDrawObj& sub, TMXTLineShape& line, const TPlacement& placement) {
-  if (auto* wall = dynamic_cast<TMXTParamWallShape*>(&line); wall && sub.GetElementTypeID() == kWall) {
+  if (auto* wall = dynamic_cast<TMXTParamWallShape*>(&line);
+      wall && sub.GetElementTypeID() == kWall) {
     auto second = std::make_unique<geom::THVNLine2d>(wall->GetSecondLine());
     placement.Apply(*second);
     wall->SetSecondLine(std::move(second));

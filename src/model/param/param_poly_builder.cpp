@@ -17,8 +17,7 @@ namespace {
 constexpr double kStepSetback = 62.5;
 constexpr double kBrickStepHeight = 126;
 
-void AddPoints(geom::THVNPolygon2d& polygon,
-               std::initializer_list<geom::THVNVector2d> points) {
+void AddPoints(geom::THVNPolygon2d& polygon, std::initializer_list<geom::THVNVector2d> points) {
   for (const auto& p : points) polygon.AddLinePoint(p);
 }
 
@@ -119,28 +118,50 @@ bool TMXTStripFDParamPolyBuilder::BuildPlainShape(geom::THVNPolygon2d& polygon) 
     }
     case 103: {
       const double p1 = P(1), p2 = P(2), p3 = P(3), p4 = P(4);
-      AddPoints(polygon, {{p2 / 2, 0}, {p2 / 2, p4}, {p1 / 2, p4 + p3}, {-p1 / 2, p4 + p3},
-                          {-p2 / 2, p4}, {-p2 / 2, 0}});
+      AddPoints(polygon, {{p2 / 2, 0},
+                          {p2 / 2, p4},
+                          {p1 / 2, p4 + p3},
+                          {-p1 / 2, p4 + p3},
+                          {-p2 / 2, p4},
+                          {-p2 / 2, 0}});
       return true;
     }
     case 137: {
       const double p1 = P(1), p2 = P(2), p3 = P(3), p4 = P(4), p5 = P(5);
-      AddPoints(polygon, {{p2 / 2, 0}, {p2 / 2, p5}, {p1 / 2, p5 + p4}, {p1 / 2, p5 + p4 + p3},
-                          {-p1 / 2, p5 + p4 + p3}, {-p1 / 2, p5 + p4}, {-p2 / 2, p5},
+      AddPoints(polygon, {{p2 / 2, 0},
+                          {p2 / 2, p5},
+                          {p1 / 2, p5 + p4},
+                          {p1 / 2, p5 + p4 + p3},
+                          {-p1 / 2, p5 + p4 + p3},
+                          {-p1 / 2, p5 + p4},
+                          {-p2 / 2, p5},
                           {-p2 / 2, 0}});
       return true;
     }
     case 138: {
       const double p1 = P(1), p2 = P(2), p3 = P(3), p4 = P(4), p5 = P(5), p6 = P(6);
-      AddPoints(polygon, {{p3 / 2, 0}, {p3 / 2, p6}, {p1 / 2 + p2, p6 + p5}, {p1 / 2, p6 + p5},
-                          {p1 / 2, p6 + p5 + p4}, {-p1 / 2, p6 + p5 + p4}, {-p1 / 2, p6 + p5},
-                          {-p1 / 2 - p2, p6 + p5}, {-p3 / 2, p6}, {-p3 / 2, 0}});
+      AddPoints(polygon, {{p3 / 2, 0},
+                          {p3 / 2, p6},
+                          {p1 / 2 + p2, p6 + p5},
+                          {p1 / 2, p6 + p5},
+                          {p1 / 2, p6 + p5 + p4},
+                          {-p1 / 2, p6 + p5 + p4},
+                          {-p1 / 2, p6 + p5},
+                          {-p1 / 2 - p2, p6 + p5},
+                          {-p3 / 2, p6},
+                          {-p3 / 2, 0}});
       return true;
     }
     case 139: {
       const double p1 = P(1), p2 = P(2), p3 = P(3), p4 = P(4);
-      AddPoints(polygon, {{p2 / 2, 0}, {p2 / 2, p4}, {p1 / 2, p4}, {p1 / 2, p4 + p3},
-                          {-p1 / 2, p4 + p3}, {-p1 / 2, p4}, {-p2 / 2, p4}, {-p2 / 2, 0}});
+      AddPoints(polygon, {{p2 / 2, 0},
+                          {p2 / 2, p4},
+                          {p1 / 2, p4},
+                          {p1 / 2, p4 + p3},
+                          {-p1 / 2, p4 + p3},
+                          {-p1 / 2, p4},
+                          {-p2 / 2, p4},
+                          {-p2 / 2, 0}});
       return true;
     }
     case 171: {
@@ -149,9 +170,20 @@ bool TMXTStripFDParamPolyBuilder::BuildPlainShape(geom::THVNPolygon2d& polygon) 
       double sum[7] = {};
       for (int k = 1; k <= 6; ++k) sum[k] = sum[k - 1] + p[k];
       const double s = p[7] / 2, l = -s, t = p[8] + p[9] + p[10], b = p[9] + p[10];
-      AddPoints(polygon, {{s, 0}, {s, p[10]}, {l + sum[6], b}, {l + sum[5], b}, {l + sum[5], t},
-                          {l + sum[4], t}, {l + sum[4], b}, {l + sum[3], b}, {l + sum[3], t},
-                          {l + sum[2], t}, {l + sum[2], b}, {l + p[1], b}, {l, p[10]}, {l, 0}});
+      AddPoints(polygon, {{s, 0},
+                          {s, p[10]},
+                          {l + sum[6], b},
+                          {l + sum[5], b},
+                          {l + sum[5], t},
+                          {l + sum[4], t},
+                          {l + sum[4], b},
+                          {l + sum[3], b},
+                          {l + sum[3], t},
+                          {l + sum[2], t},
+                          {l + sum[2], b},
+                          {l + p[1], b},
+                          {l, p[10]},
+                          {l, 0}});
       return true;
     }
     default:
@@ -231,9 +263,15 @@ bool BuildStripSectionPolygon(const std::shared_ptr<zeb::IZEBRecord>& elementRec
   return result;
 }
 
-void SuspendPropSync() { gPropSyncSuspended = true; }
-void ResumePropSync() { gPropSyncSuspended = false; }
-bool IsPropSyncSuspended() { return gPropSyncSuspended; }
+void SuspendPropSync() {
+  gPropSyncSuspended = true;
+}
+void ResumePropSync() {
+  gPropSyncSuspended = false;
+}
+bool IsPropSyncSuspended() {
+  return gPropSyncSuspended;
+}
 
 }  // namespace MXTParamPolyBuilder
 

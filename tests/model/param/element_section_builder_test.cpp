@@ -59,8 +59,9 @@ TEST_F(SectionBuild, StoredSectionValuesFollowTheSections) {
                      {"SectionWidth", 300},
                      {"SectionHeight", 700},
                      {"EndPtGradChangeHeight", 700}});
-  AddSectionElement(*Model, 6, 25, "KZ3", {{"SectionTypeID", 2}, {"SectionInfo", ""},
-                                           {"SectionWidth", 400}, {"SectionHeight", 600}});
+  AddSectionElement(
+      *Model, 6, 25, "KZ3",
+      {{"SectionTypeID", 2}, {"SectionInfo", ""}, {"SectionWidth", 400}, {"SectionHeight", 600}});
 
   const std::vector<TExpected> expected = {
       {"beam with grade change: mean height 700", 1, 500, 600, 2400, 350000},
@@ -76,10 +77,11 @@ TEST_F(SectionBuild, StoredSectionValuesFollowTheSections) {
       SCOPED_TRACE(std::string(pass) + ": " + e.Case);
       auto element = Model->FindTable("Business", "Element")->ByID(e.ElementID);
       ASSERT_NE(SectionOf(*element), nullptr);
-      auto geo = element->Detail(e.ElementID == 1 || e.ElementID == 4 || e.ElementID == 5
-                                     ? "Beam_GEO"
-                                     : "Column_GEO")
-                     ->Item(0);
+      auto geo =
+          element
+              ->Detail(e.ElementID == 1 || e.ElementID == 4 || e.ElementID == 5 ? "Beam_GEO"
+                                                                                : "Column_GEO")
+              ->Item(0);
       EXPECT_EQ(geo->GetAsInt64("SectionWidth"), e.Width);
       EXPECT_EQ(geo->GetAsInt64("SectionHeight"), e.Height);
       for (auto [field, value] : {std::pair{"Perimeter", e.Perimeter}, {"Area", e.Area}}) {
@@ -159,7 +161,7 @@ TEST_F(SectionBuild, DoorWindowOutlineAndOpeningArea) {
   ASSERT_NE(section, nullptr);
   const auto& outline = section->GetPolygon()->GetItems(0);
   const std::vector<geom::THVNVector2d> expected = {{1200, 0},     {1200, 1200}, {-1200, 1200},
-                                                     {-1200, -900}, {-300, -900}, {-300, 0}};
+                                                    {-1200, -900}, {-300, -900}, {-300, 0}};
   ASSERT_EQ(outline.Count(), 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(outline.Point(i), expected[static_cast<std::size_t>(i)]);
   EXPECT_EQ(section->GetPoint(), geom::THVNVector2d(0, 150));
@@ -200,15 +202,15 @@ namespace mxt::test {
 namespace {
 
 TEST_F(SectionBuild, StoredValuesOfNullWidthsOffsetsPiersAndPiles) {
-  auto nullWidth = AddSectionElement(*Model, 1, 15, "KL1",
-                                     {{"SectionTypeID", 0}, {"SectionHeight", 600}});
+  auto nullWidth =
+      AddSectionElement(*Model, 1, 15, "KL1", {{"SectionTypeID", 0}, {"SectionHeight", 600}});
   auto offset = AddSectionElement(
       *Model, 2, 15, "KL2",
       {{"SectionTypeID", 0}, {"SectionWidth", 250}, {"SectionHeight", 500}, {"AxisOffset", 250.0}});
-  auto pier = AddSectionElement(*Model, 3, 3, "DZ1",
-                                {{"SectionTypeID", 2},
-                                 {"SectionInfo", geom::THVNPolygon2d::FromBox({0, 0, 370, 240})
-                                                     .SaveToString()}});
+  auto pier = AddSectionElement(
+      *Model, 3, 3, "DZ1",
+      {{"SectionTypeID", 2},
+       {"SectionInfo", geom::THVNPolygon2d::FromBox({0, 0, 370, 240}).SaveToString()}});
   geom::THVNPolygon2d diamond;
   for (geom::THVNVector2d p : {geom::THVNVector2d(0, -100), {100, 0}, {0, 100}, {-100, 0}})
     diamond.AddLinePoint(p);

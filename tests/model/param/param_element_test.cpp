@@ -44,8 +44,8 @@ class TTestWindowFunc : public TParamEDOFunc {
     const auto slabs = element.GetSubEDOsByParamSubID(kTopSlab);
     return slabs.empty() ? nullptr : slabs.front();
   }
-  std::vector<std::unique_ptr<TMXTShape>> BuildSubShapes(std::int32_t kind, const zeb::IZEBRecord&,
-                                                         const TParamPolyInfo& info) const override {
+  std::vector<std::unique_ptr<TMXTShape>> BuildSubShapes(
+      std::int32_t kind, const zeb::IZEBRecord&, const TParamPolyInfo& info) const override {
     const double w = info.GetFloat("W"), d = info.GetFloat("D");
     std::vector<std::unique_ptr<TMXTShape>> shapes;
     if (kind == kSideWall) {
@@ -87,7 +87,8 @@ class ParamFrame : public ::testing::Test {
           MXTElementDrawObj::EDOClassOf<TMXTPlainModelEdo>("TMXTPlainModelEdo"), type);
     MXTParamElementDrawObj::RegisterParamEDOFunc(183, &WindowFunc());
     auto info = std::make_shared<TParamElementInfo>();
-    for (int kind : {kTopSlab, kBottomSlab, kCeiling, kSideWall}) info->SubElements.push_back({kind, {}});
+    for (int kind : {kTopSlab, kBottomSlab, kCeiling, kSideWall})
+      info->SubElements.push_back({kind, {}});
     MXTParamElementUtils::RegisterParamElementInfo(183, info);
     MXTParamElementUtils::RegisterParamElementInfo(184, info);  // a type without a function
   }
@@ -116,11 +117,11 @@ class ParamFrame : public ::testing::Test {
     window.EDO->SetValue("GeoData", base::Variant::FromBytes("window"));
     for (int kind : kinds) {
       const int type = kind == kSideWall ? 0 : 19;
-      auto rows = AddSectionElement(*Model, 10 + kind, type,
-                                    MXTParamElementUtils::SubNamePattern(10, kind).replace(
-                                        MXTParamElementUtils::SubNamePattern(10, kind).find("%s"),
-                                        2, "PC-1"),
-                                    {}, 1, false);
+      auto rows = AddSectionElement(
+          *Model, 10 + kind, type,
+          MXTParamElementUtils::SubNamePattern(10, kind).replace(
+              MXTParamElementUtils::SubNamePattern(10, kind).find("%s"), 2, "PC-1"),
+          {}, 1, false);
       rows.Element->SetAsInteger("ParamSubID", kind);
     }
   }

@@ -80,8 +80,8 @@ TEST_F(SubElementRows, KindRowsAreFoundByTheirNamePattern) {
     EXPECT_EQ(FindSubElementRecord(*other.Element, 0)->ID(), 6);
   }
   EXPECT_TRUE(MXTParamElementUtils::HasParamSubElements(*window.Element));
-  EXPECT_FALSE(MXTParamElementUtils::HasParamSubElements(
-      *Model->FindTable("Business", "Element")->ByID(2)));
+  EXPECT_FALSE(
+      MXTParamElementUtils::HasParamSubElements(*Model->FindTable("Business", "Element")->ByID(2)));
 }
 
 TEST(SubNamePatterns, EachFamilyNamesItsKinds) {

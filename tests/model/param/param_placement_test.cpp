@@ -25,8 +25,8 @@ struct TWindow {
     Element.Create(nullptr, std::move(shape), PropValuesOf(windowRows));
 
     auto line = std::make_unique<TMXTLineShape>();
-    line->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d(0, 0),
-                                                     geom::THVNVector2d(500, 0)));
+    line->SetLine(
+        std::make_unique<geom::THVNLine2d>(geom::THVNVector2d(0, 0), geom::THVNVector2d(500, 0)));
     Line = AddSub(2, 0, std::move(line));
 
     auto face = std::make_unique<TMXTFaceShape>();
@@ -129,8 +129,8 @@ TEST(Placement, MirroredFaceKeepsEachAttributeOnItsEdge) {
   for (int i = 0; i < 4; ++i) {
     auto edge = face.Outline().GetEdge(i);
     const auto& [source, id] = before[static_cast<std::size_t>(ids[static_cast<std::size_t>(i)])];
-    EXPECT_TRUE((edge->StartPt().IsEqualTo(source->EndPt()) &&
-                 edge->EndPt().IsEqualTo(source->StartPt())))
+    EXPECT_TRUE(
+        (edge->StartPt().IsEqualTo(source->EndPt()) && edge->EndPt().IsEqualTo(source->StartPt())))
         << "slot " << i << " holds the attribute of its own edge";
   }
 }

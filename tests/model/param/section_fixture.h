@@ -29,10 +29,9 @@ struct TGeoField {
 
 inline const std::vector<std::pair<int, const char*>>& SectionTypes() {
   static const std::vector<std::pair<int, const char*>> types = {
-      {3, "Pier"},        {6, "DoorWin"},  {10, "SwingWin"},    {12, "Lintel"},
-      {15, "Beam"},       {19, "Slab"},    {21, "SpiralSlab"},  {25, "Column"},
-      {27, "ColumnCap"},  {28, "ColumnBase"}, {51, "StripFD"},  {54, "Pile"},
-      {0, "Wall"}};
+      {3, "Pier"},     {6, "DoorWin"},     {10, "SwingWin"}, {12, "Lintel"},    {15, "Beam"},
+      {19, "Slab"},    {21, "SpiralSlab"}, {25, "Column"},   {27, "ColumnCap"}, {28, "ColumnBase"},
+      {51, "StripFD"}, {54, "Pile"},       {0, "Wall"}};
   return types;
 }
 
@@ -43,23 +42,31 @@ inline std::vector<TGeoField> GeoFieldsOf(int type) {
   const TGeoField perimeter{"Perimeter", kInt}, area{"Area", kInt};
   switch (type) {
     case 6:
-      return {{"OpeningHeight", kInt}, {"OpeningWidth", kInt}, {"WinWidth", kInt},
-              {"WinAboveFloorHeight", kInt}, {"OpeningArea", kInt}};
+      return {{"OpeningHeight", kInt},
+              {"OpeningWidth", kInt},
+              {"WinWidth", kInt},
+              {"WinAboveFloorHeight", kInt},
+              {"OpeningArea", kInt}};
     case 10:
       return {{"InsertPt", kBlob}, sectionType, {"SectionInfo", kBlob}};
     case 15:
-      return {sectionType, w, h, {"EndPtGradChangeHeight", kInt}, perimeter, area,
+      return {sectionType,           w, h, {"EndPtGradChangeHeight", kInt}, perimeter, area,
               {"AxisOffset", kFloat}};
     case 21:
-      return {{"InternalRadius", kFloat}, {"Width", kFloat}, {"SpiralAngle", kFloat},
+      return {{"InternalRadius", kFloat},
+              {"Width", kFloat},
+              {"SpiralAngle", kFloat},
               {"ClockWise", kInt}};
     case 27:
-      return {{"ColumnCapType", kInt}, {"SectionWidth1", kInt}, {"SectionHeight1", kInt},
+      return {{"ColumnCapType", kInt}, {"SectionWidth1", kInt},  {"SectionHeight1", kInt},
               {"SectionWidth2", kInt}, {"SectionHeight2", kInt}, {"SectionWidth3", kInt},
               {"SectionHeight3", kInt}};
     case 28:
-      return {{"ColumnBaseType", kInt}, {"SectionWidth1", kInt}, {"SectionHeight1", kInt},
-              {"SectionWidth2", kInt}, {"SectionHeight2", kInt}};
+      return {{"ColumnBaseType", kInt},
+              {"SectionWidth1", kInt},
+              {"SectionHeight1", kInt},
+              {"SectionWidth2", kInt},
+              {"SectionHeight2", kInt}};
     case 3:
       return {sectionType, info, w, h, perimeter, area, {"Len", kInt}};
     case 54:
@@ -118,11 +125,11 @@ inline TElementRows AddSectionElement(zeb::IZEBModel& model, int id, int type,
   if (paramParent) rows.Element->SetAsInteger("ElementParamPID", paramParent);
   if (withEDO)
     rows.EDO = AddRow(*model.FindTable("Business", "ElementDrawObj"),
-                    {{"ID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
+                      {{"ID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
   for (auto [typeID, code] : SectionTypes())
     if (typeID == type) {
-      rows.Geo = AddRow(*model.FindTable("Business", std::string(code) + "_GEO"),
-                        {{"ElementID", id}});
+      rows.Geo =
+          AddRow(*model.FindTable("Business", std::string(code) + "_GEO"), {{"ElementID", id}});
       for (auto& [field, value] : geoValues) rows.Geo->SetValue(field, value);
     }
   return rows;
