@@ -4,6 +4,7 @@
 
 #include "geom/curve.h"
 #include "geom/transform2d.h"
+#include "model/core/check_error_list.h"
 #include "model/elements/generic_elements.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
@@ -152,6 +153,35 @@ TEST(Placement, OnlyOwnSubElementsArePlacedAndScenePlacementWithoutSubsDoesNothi
   TMXTParamEDOFunc::SetSubScenePlacement(empty, true);
   EXPECT_EQ(empty.SubEDOCount(), 0);
   EXPECT_EQ(empty.GetSceneObjectIfAny(), nullptr);
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+TEST(ParamValidation, TheFirstFailingSubElementIsReportedOnceForTheElement) {
+  TWindow w;
+  // A slab that needs a host and has none: its message names it.
+  auto rows = AddSectionElement(*w.Model, 5, 19, "B-1", {}, 1);
+  TMXTPlainModelEdo hostless;
+  hostless.Create(nullptr, std::make_unique<TMXTFaceShape>(), PropValuesOf(rows));
+  hostless.SetRefKind(1);
+  hostless.SetCompositeParent(&w.Element);
+  ASSERT_EQ(w.Element.GetSubEDO(w.Element.SubEDOCount() - 1), &hostless);
+
+  TMXTCheckEDOErrList errors;
+  EXPECT_FALSE(w.Element.ValidateAndApply(false, false, &errors, {}));
+  ASSERT_EQ(errors.Count(), 1);
+  EXPECT_EQ(errors.GetMessage(0), "飘窗PC-1中的板图元不能没有父图元");
+  EXPECT_TRUE(w.Element.IsInvalid());
+  EXPECT_TRUE(w.Line->IsInvalid()) << "every own sub-element shares the mark";
+
+  hostless.SetCompositeParent(nullptr);
+  EXPECT_TRUE(w.Element.ValidateAndApply(false, false, &errors, {}));
+  EXPECT_FALSE(w.Element.IsInvalid());
+  EXPECT_FALSE(w.Line->IsInvalid());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // A takeoff model for the section tests: element types with their _GEO tables, elements added
 // by type with their _GEO row.
 //
-//   Business.ElementTypeDict  ElementTypeID, Code
+//   Business.ElementTypeDict  ElementTypeID, Code, Description
 //   Business.Element          ElementID, ElementTypeID, Description, ElementParamPID,
 //                             ParamSubID, UnitFlag
 //   Business.ElementDrawObj   EDOID, ElementID, FloorID, EDOPID, CompositeEDOPID, OtherInfo,
@@ -81,7 +81,7 @@ inline std::vector<TGeoField> GeoFieldsOf(int type) {
 inline std::shared_ptr<zeb::IZEBModel> SectionModel() {
   auto model = Engine()->CreateModel(false);
   auto db = model->CreateDatabase("Business");
-  AddTypeTable(*db);
+  Data(*AddTypeTable(*db), "Description", kShort);
   auto element = db->CreateTable("Element")->Schema();
   Key(*element, "ElementID");
   Ref(*element, "ElementTypeID", "ElementTypeDict");
@@ -106,6 +106,8 @@ inline std::shared_ptr<zeb::IZEBModel> SectionModel() {
   model->SetState(zeb::TZEBState::Load);
   auto types = model->FindTable("Business", "ElementTypeDict");
   for (auto [id, code] : SectionTypes()) AddRow(*types, {{"ID", id}, {"Code", code}});
+  for (auto [id, description] : {std::pair{10, "飘窗"}, {19, "板"}, {25, "柱"}})
+    types->ByID(id)->SetAsString("Description", description);
   model->SetState(zeb::TZEBState::Ready);
   return model;
 }
