@@ -5,8 +5,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/stream.h"
 #include "engine/record_list.h"
 #include "geom/polygon.h"
+#include "model/core/common_utils.h"
 #include "model/core/multi_select_data.h"
 #include "model/param/element_param_builder.h"
 #include "model/param/section_fixture.h"
@@ -230,6 +232,64 @@ TEST_F(SectionBuild, StoredValuesOfNullWidthsOffsetsPiersAndPiles) {
   const double volume = kPi * 200 * 200 * 10000 * 1e-9;
   EXPECT_NEAR(pileMxt->GetAsFloat("Volume"), volume, 1e-9);
   EXPECT_NEAR(pileMxt->GetAsFloat("EarthVolume"), volume, 1e-9);
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+// An InsertPt blob: the point, the outline in the geometry stream form, one more double.
+base::Variant InsertPtBlob(geom::THVNVector2d at, const geom::THVNMultiPolygon2d& outline) {
+  base::TMemoryStream stream;
+  base::TBinaryWriter writer(stream);
+  for (double v : {at.X, at.Y, 0.0}) writer.WriteDouble(v);
+  outline.SaveToStream(stream);
+  writer.WriteDouble(0);
+  return MXTCommonUtils::StreamToBlob(stream);
+}
+
+TEST_F(SectionBuild, PlainSwingWindowsTakeTheirOutlineRelativeToTheirPoint) {
+  geom::THVNMultiPolygon2d outline;
+  outline.Add(geom::THVNPolygon2d::FromBox({1000, 2000, 2800, 2600}));
+  auto plain =
+      AddSectionElement(*Model, 1, 10, "PC-1", {{"InsertPt", InsertPtBlob({1000, 2000}, outline)}});
+  // A window with sub-element rows is parametric: no InsertPt outline for it.
+  auto param =
+      AddSectionElement(*Model, 2, 10, "PC-2", {{"InsertPt", InsertPtBlob({1000, 2000}, outline)}});
+  AddSectionElement(*Model, 3, 19, "飘窗_PC-2_顶板", {}, 2);
+
+  EXPECT_TRUE(BuildAllSections(Source).empty());
+  ASSERT_NE(Section(plain), nullptr);
+  const auto box = Section(plain)->GetPolygon()->Box();
+  EXPECT_EQ(box.X1, 0);
+  EXPECT_EQ(box.Y1, 0);
+  EXPECT_EQ(box.X2, 1800);
+  EXPECT_EQ(box.Y2, 600);
+  EXPECT_EQ(Section(plain)->GetPoint(), geom::THVNVector2d(0, 0));
+  EXPECT_EQ(Section(param), nullptr);
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+TEST_F(SectionBuild, SectionType5IsAPolygonForLintelsAndARectangleElsewhereWithoutValues) {
+  const std::string triangle = "(0,0,0,None),(600,0,0,None),(0,300,0,None)";
+  auto lintel =
+      AddSectionElement(*Model, 1, 12, "GL1", {{"SectionTypeID", 5}, {"SectionInfo", triangle}});
+  auto beam = AddSectionElement(
+      *Model, 2, 15, "KL1", {{"SectionTypeID", 5}, {"SectionWidth", 300}, {"SectionHeight", 500}});
+  EXPECT_TRUE(BuildAllSections(Source).empty());
+  ASSERT_NE(Section(lintel), nullptr);
+  EXPECT_NEAR(Section(lintel)->GetPolygon()->Area(), 90000, 1e-6);
+  ASSERT_NE(Section(beam), nullptr);
+  EXPECT_NEAR(Section(beam)->GetPolygon()->Area(), 150000, 1e-6);
+  EXPECT_TRUE(lintel.Geo->IsNull("Area"));
+  EXPECT_TRUE(beam.Geo->IsNull("Area"));
 }
 
 }  // namespace
