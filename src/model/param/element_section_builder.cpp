@@ -339,14 +339,8 @@ void TMXTElementSectionBuilder::BuildSection(const TRecordPtr& elementRecord) {
   const bool ownRules = type == kDoorWin || type == kSpiralSlab || type == kColumnCap ||
                         type == kColumnBase || type == kSpiralFlight || type == kAxisGrid;
   if (!ownRules && geo->HasField("SectionTypeID") &&
-      !(type == kStair && geo->HasField("IsComposite") && geo->GetAsBoolean("IsComposite"))) {
-    geom::THVNVector2d point;
-    std::string name;
-    if (auto polygon = TypedPolygon(*elementRecord, *geo, point, name)) {
-      AttachTo(*elementRecord, std::move(polygon), point, std::move(name));
-      MXTElementParamBuilder::UpdateElementParams(elementRecord, FSchema, true);
-    }
-  }
+      !(type == kStair && geo->HasField("IsComposite") && geo->GetAsBoolean("IsComposite")))
+    BuildTypedSection(geo);
   switch (type) {
     case kColumnCap:
       BuildColumnCapSection(elementRecord);

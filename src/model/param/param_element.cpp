@@ -20,7 +20,7 @@ namespace mxt {
 
 namespace {
 
-constexpr int kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36, kRibbonOpening = 9, kDormer = 11;
+constexpr int kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36, kDormer = 11;
 
 std::map<std::int32_t, const TParamEDOFunc*>& Funcs() {
   static std::map<std::int32_t, const TParamEDOFunc*> funcs;
@@ -191,8 +191,8 @@ std::vector<TMXTElementDrawObj*> TParamEDOFunc::CreateSubEDOsOfKind(
   SetSubElevations(kind, created, element.GetPointBottomElev(), info);
   if (add)
     for (TMXTElementDrawObj* sub : created) TMXTParamEDOFunc::PlaceSubEDO(*sub);
-  // Ribbon openings built in pieces are merged once the element model can merge elements.
-  (void)kRibbonOpening;
+  // Ribbon openings built in pieces are to be merged here once the element model can merge
+  // elements.
   return created;
 }
 
