@@ -398,16 +398,3 @@ bool IsCodeInRange(int code) {
 }
 
 }  // namespace mxt::MXTModelDBUtils
-
-namespace mxt::TMXTParamElementUtils {
-
-bool HasParamSubElements(const zeb::IZEBRecord& elementRecord) {
-  auto table = elementRecord.Table();
-  if (!table || !table->HasField("ElementParamPID") || elementRecord.IsDetached()) return false;
-  const base::Variant key(elementRecord.ID());
-  const int index = table->IndexFileOf("ElementParamPID");
-  if (index >= 0) return table->IndexFile(index)->CountWithKey(key) > 0;
-  return table->Locate("ElementParamPID", key) != nullptr;
-}
-
-}  // namespace mxt::TMXTParamElementUtils

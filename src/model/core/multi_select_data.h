@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "geom/polygon.h"
 #include "geom/vector2d.h"
@@ -75,10 +77,15 @@ class TMXTMultiPolygon2dEx {
       : FPolygon(std::move(polygon)), FPoint(point) {}
   geom::THVNMultiPolygon2d* GetPolygon() const { return FPolygon.get(); }
   const geom::THVNVector2d& GetPoint() const { return FPoint; }
+  void SetPoint(const geom::THVNVector2d& point) { FPoint = point; }
+  // The section's name (a parametric polygon's name; empty otherwise).
+  const std::string& GetName() const { return FName; }
+  void SetName(std::string name) { FName = std::move(name); }
 
  private:
   std::unique_ptr<geom::THVNMultiPolygon2d> FPolygon;
   geom::THVNVector2d FPoint;
+  std::string FName;
 };
 
 // The viewer fills Key and Shift and sets InDispatch while its key-down listener runs.
