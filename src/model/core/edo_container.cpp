@@ -1,5 +1,7 @@
 #include "model/core/edo_container.h"
 
+#include <algorithm>
+
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -8,6 +10,7 @@
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/elevation_checks.h"
 #include "model/core/elevation_service.h"
 #include "model/core/project_model_state.h"
 #include "model/core/selection_set.h"
@@ -45,6 +48,11 @@ class TGenericEDO : public TMXTElementDrawObj {
   std::int32_t FTypeID = -1;
 };
 
+std::vector<TMXTEDOContainer*>& Containers() {
+  static std::vector<TMXTEDOContainer*> containers;
+  return containers;
+}
+
 const TMXTElementTypeSet kDisplayStateTypes{4,  5,  6,  7,  8,  9,  12, 13, 15, 17, 18,
                                             19, 20, 21, 24, 40, 43, 47, 55, 87, 95};
 
@@ -54,6 +62,13 @@ namespace MXTEDOContainer {
 const TMXTEDOClass& GenericEDOClass() {
   static const TMXTEDOClass generic = MXTElementDrawObj::EDOClassOf<TGenericEDO>("TGenericEDO");
   return generic;
+}
+
+const zeb::IZEBModel* ModelOf(const TMXTElementDrawObj& edo) {
+  auto row = edo.GetEDORecord();
+  if (!row) row = edo.GetElementRecord();
+  auto table = row ? row->Table() : nullptr;
+  return table ? table->Model().get() : nullptr;
 }
 }  // namespace MXTEDOContainer
 
@@ -77,6 +92,7 @@ TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, v
   AddObserver(FSelSet);
   AddObserver(FAxisService);
   AddObserver(FElevService);
+  Containers().push_back(this);
   if (dataSource.SysInfoModel)
     if (auto refs = dataSource.SysInfoModel->FindTable("ElementReferenceDict"))
       MXTElementDrawObj::InitReferenceManager(refs);
@@ -87,6 +103,8 @@ TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, v
 }
 
 TMXTEDOContainer::~TMXTEDOContainer() {
+  auto& containers = Containers();
+  containers.erase(std::remove(containers.begin(), containers.end(), this), containers.end());
   FreeAllEDOs();
   FObservers.clear();
   FPostCastStrips.reset();
@@ -109,12 +127,37 @@ void TMXTEDOContainer::FreeAllEDOs() {
   }
 }
 
+TMXTEDOContainer* TMXTEDOContainer::Of(const zeb::IZEBModel* model) {
+  if (!model) return nullptr;
+  for (TMXTEDOContainer* container : Containers())
+    if (container->FDataSource.Model.get() == model) return container;
+  return nullptr;
+}
+
+void TMXTEDOContainer::ReportCheckError(TMXTElementDrawObj& edo, const std::string& message) {
+  if (FLoadingRows) return;
+  for (int i = 0; i < FCheckErrors.Count(); ++i) {
+    TEDOInfo info;
+    if (FCheckErrors.GetMessage(i) == message && FCheckErrors.GetInfo(i, info) &&
+        info.EDOID == edo.GetEDOID())
+      return;
+  }
+  MXTEDOCommon::AddEDOError(&FCheckErrors, message, &edo);
+}
+
 void TMXTEDOContainer::ReportFailure(TMXTElementDrawObj& edo, const char* message) {
   FLoadReport.Failures.push_back({edo.GetEDOID(), message});
 }
 
 void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
-  FDAO->LoadAll(fileName);
+  FLoadingRows = true;
+  try {
+    FDAO->LoadAll(fileName);
+  } catch (...) {
+    FLoadingRows = false;
+    throw;
+  }
+  FLoadingRows = false;
   auto it = CreateIteratorAll();
   for (it->First(); !it->Eof(); it->Next())
     if (TMXTElementDrawObj* edo = it->Current()) edo->SetOwner(this);

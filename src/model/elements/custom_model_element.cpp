@@ -18,6 +18,8 @@
 #include "geom/solid_boolean.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/edo_container.h"
+#include "model/core/elevation_service.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/deduction.h"
@@ -134,12 +136,33 @@ void TMXTCustomModelEdo::SetElevCalculatorResolver(TMXTElevCalculatorResolver re
 
 IPropExprParserManager& TMXTCustomModelEdo::GetElevCalculator() {
   IPropExprParserManager* manager = ElevResolver() ? ElevResolver()(*this) : nullptr;
+  if (!manager)
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this); container &&
+                                                                   container->GetElevService())
+      manager = &container->GetElevService()->GetPropExprParserManager();
   if (!manager) {
-    static TPropExprParserManager fallback;
-    manager = &fallback;
+    // An element of no open model: numbers evaluate, every reference name raises.
+    static TPropExprParserManager numbersOnly;
+    manager = &numbersOnly;
   }
   manager->SetCurrentEDO(this);
   return *manager;
+}
+
+bool TMXTCustomModelEdo::EvaluateElevProp(IPropValues* propValues, std::string_view name,
+                                          double& value) {
+  if (!propValues || !propValues->HasField(name)) return true;
+  const std::string text = propValues->GetStoredString(name);
+  try {
+    GetElevCalculator().Evaluate(text, value);
+    return true;
+  } catch (const std::exception& e) {
+    // The value stays as it was; the fault is listed with the model's check errors.
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this))
+      container->ReportCheckError(
+          *this, base::Format(kMsgElevNotEvaluated, {std::string(name), text, std::string(e.what())}));
+    return false;
+  }
 }
 
 void TMXTCustomModelEdo::PrepareElevCalculator() {
