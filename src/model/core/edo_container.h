@@ -121,6 +121,11 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
 
   // The container that holds the elements of the model; nil when none does.
   static TMXTEDOContainer* Of(const zeb::IZEBModel* model);
+  // Brings the elements in step with their rows after rows changed from outside the
+  // elements (undo and redo): an element whose row went is dropped and freed, a row without
+  // element gets one, linked to its parent and composite. Runs by itself when a bracket of
+  // changes to the ElementDrawObj table ends.
+  void SyncWithRows();
   static TMXTEDOContainer* Of(const TMXTElementDrawObj& edo) {
     return Of(MXTEDOContainer::ModelOf(edo));
   }
@@ -156,6 +161,8 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   std::shared_ptr<zeb::IZEBView> FPostCastStrips;
   TMXTLoadReport FLoadReport;
   TMXTCheckEDOErrList FCheckErrors;
+  class TRowSync;
+  std::unique_ptr<TRowSync> FRowSync;
   // Elements read their rows once while loading and again in calculation order, when the
   // elements they refer to exist: faults of the first read are not reported.
   bool FLoadingRows = false;

@@ -264,7 +264,7 @@ std::string TMXTCustomModelEdo::GetTypeCode() const {
 void TMXTCustomModelEdo::AddSubEDORecord(std::shared_ptr<zeb::IZEBRecord> record) {
   if (!record) return;
   FSubEDORecords.push_back(record);
-  if (!IsLoadingRow(*record)) record->SetValue("EDOPID", base::Variant(GetEDOID()));
+  if (!IsLoadingRow(*record)) MXTElementDrawObj::SetRowLink(*record, "EDOPID", GetEDOID());
 }
 
 void TMXTCustomModelEdo::RemoveSubEDORecord(std::shared_ptr<zeb::IZEBRecord> record) {
@@ -273,7 +273,9 @@ void TMXTCustomModelEdo::RemoveSubEDORecord(std::shared_ptr<zeb::IZEBRecord> rec
                          [&](const auto& r) { return r.get() == record.get(); });
   if (it == FSubEDORecords.end()) return;
   FSubEDORecords.erase(it);
-  if (!IsLoadingRow(*record)) record->SetValue("EDOPID", base::Variant());
+  // A row that is gone (undone) keeps nothing to clear.
+  if (!record->IsDeleted() && !IsLoadingRow(*record))
+    MXTElementDrawObj::SetRowLink(*record, "EDOPID", -1);
 }
 
 TMXTElementDrawObj* TMXTCustomModelEdo::GetSubEDO(int index) const {
