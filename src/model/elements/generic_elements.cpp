@@ -156,9 +156,29 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomLineEDO::Build3DBody(bool plai
   auto line = MXTShapeKinds::AsLineShape(GetShape());
   if (!section || section->GetCount() == 0 || !line || !line->GetLine()) return nullptr;
   auto box = section->Box();
-  return std::make_unique<geom::THVNPolyhedron3d>(
+  auto body = std::make_unique<geom::THVNPolyhedron3d>(
       geom::MakeSweep(*section, *line->GetLine(), {box.X1 + FAxisOffset, box.Y2}, FStartTopElev,
                       FEndTopElev, plain, 0, 2));
+  // The sweep hangs the section plumb below the sloping top; the bottoms hang it square to
+  // the axis, which is deeper by the same factor everywhere: stretch the body down to them.
+  const double plumb = box.Y2 - box.Y1;
+  const double depth = FStartTopElev - FStartBottomElev;
+  const geom::THVNCustomLine2d& axis = *line->GetLine();
+  const double length = axis.Length();
+  if (!axis.IsArc() && plumb > kTol && length > 1 && std::fabs(depth - plumb) > kTol) {
+    // z -> top(p) - k (top(p) - z), top(p) running linearly along the axis.
+    const double k = depth / plumb;
+    const geom::THVNVector2d d = (axis.EndPt() - axis.StartPt()) * (1 / length);
+    const double slope = (FEndTopElev - FStartTopElev) / length;
+    const double ax = slope * d.X, ay = slope * d.Y;
+    const double b = FStartTopElev - ax * axis.StartPt().X - ay * axis.StartPt().Y;
+    geom::THVNMatrix m;
+    m.Set(2, 0, (1 - k) * ax);
+    m.Set(2, 1, (1 - k) * ay);
+    m.Set(2, 2, k);
+    body->Transform(m, {0, 0, (1 - k) * b});
+  }
+  return body;
 }
 
 bool TMXTCustomLineEDO::IgnoresRecord(const zeb::IZEBRecord& record) const {
