@@ -53,6 +53,8 @@ std::shared_ptr<IORVAFactory> Pending(const char* className) {
   return std::make_shared<TORVAPendingFactory>(className);
 }
 
+}  // namespace
+
 bool BringForward() {
   TORVAMainForm* form = GMainForm.data();
   if (form == nullptr) return false;
@@ -66,6 +68,8 @@ bool BringForward() {
   front->activateWindow();
   return true;
 }
+
+namespace {
 
 // A relative file argument made absolute here: a running instance that receives it works in
 // another folder. A bare name stays, it names a file of the projects folder.

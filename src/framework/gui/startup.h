@@ -51,6 +51,10 @@ void OpenFileArgument(const std::string& path);
 // Acts on a whole command line (program first): opens its file argument, or takes the
 // caller of "--gbc=<n>".
 void HandleCommandLine(const std::string& commandLine);
+// The end of a hand-over: shows the main form when hidden, restores it when minimised, then
+// raises and activates the modal window when one is up, else the main form. False without a
+// main form.
+bool BringForward();
 // The callback of the single-instance guard.
 void OnSecondInstance(const std::string& commandLine);
 // Whether start-up ends with the welcome wizard: no parameter, or a first parameter that is
