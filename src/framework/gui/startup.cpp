@@ -323,6 +323,17 @@ std::string StartUpFailureText(const std::exception_ptr& failure) {
   }
 }
 
+void ReportStartUpFailure(const std::exception_ptr& failure) {
+  const std::string text = StartUpFailureText(failure);
+  std::fprintf(stderr, "tavelorix-kvt: %s\n", text.c_str());
+  base::ShowError(text);
+}
+
+void OpenUserSettings() {
+  const std::string replaced = TORVAUserInfo::OpenOrReplaceDamaged();
+  if (!replaced.empty()) base::ShowPrompt(replaced);
+}
+
 int Run(int argc, char** argv) {
   if (!HasDisplay()) {
     std::fprintf(stderr, "%s\n", NoDisplayText("").c_str());
@@ -342,10 +353,8 @@ int Run(int argc, char** argv) {
   QApplication::setApplicationName(ToQ(title));
   ApplyDesktopLook();
   base::SetDialogService(std::make_shared<TORVAQtDialogService>());
-  const auto report = [&](const std::exception_ptr& reason) {
-    const std::string text = StartUpFailureText(reason);
-    std::fprintf(stderr, "tavelorix-kvt: %s\n", text.c_str());
-    base::ShowError(text);
+  const auto report = [](const std::exception_ptr& reason) {
+    ReportStartUpFailure(reason);
     base::SetDialogService(nullptr);
     return 1;
   };
@@ -375,8 +384,7 @@ int Run(int argc, char** argv) {
   int code = 0;
   try {
     // Only the running instance may put a damaged settings file aside.
-    const std::string replaced = TORVAUserInfo::OpenOrReplaceDamaged();
-    if (!replaced.empty()) base::ShowPrompt(replaced);
+    OpenUserSettings();
     ShowSplash();
     StartUp(commandLine);
     CloseSplash();

@@ -67,8 +67,12 @@ void StartUp(const std::string& commandLine);
 // Qt's own texts in Chinese (Qt's translation catalogue) and the program's icon theme; once
 // the application object exists.
 void ApplyDesktopLook();
-// The message shown when start-up fails.
+// The message shown when start-up fails, and showing it (in a box, and on stderr).
 std::string StartUpFailureText(const std::exception_ptr& failure);
+void ReportStartUpFailure(const std::exception_ptr& failure);
+// Opens the user's settings; a damaged UserInfo.ZEB is put aside and replaced by the shipped
+// one, and the user is told so.
+void OpenUserSettings();
 // The program: answers its exit code.
 int Run(int argc, char** argv);
 
