@@ -58,7 +58,8 @@ const std::map<std::string, const char*, std::less<>>& ThemeIcons() {
       {"NewFunction", "help-hint"},
       {"About", "help-about"},
       {"OnLineService", "internet-services"},
-      {"ShowVersion", "documentinfo"},
+      // acShowVersion stays without: it sits in the menu bar itself, where an icon would
+      // take the place of its caption.
   };
   return icons;
 }

@@ -15,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "framework/app_file_utils.h"
 #include "framework/gui/base_form.h"
 #include "framework/gui/calculator_form.h"
 #include "framework/gui/hint_list_box.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/progress_form.h"
 #include "framework/gui/splash_form.h"
+#include "framework/gui/startup.h"
 #include "gui_test_util.h"
 
 namespace orva {
@@ -106,6 +108,15 @@ TEST(SplashForm, StaysTwoSecondsUnlessClickedAndNotAtAllWithoutAPicture) {
   QApplication::sendEvent(ORVASplashFrm::Splash(), &click);
   ORVASplashFrm::CloseSplash();
   EXPECT_LT(timer.elapsed(), 1000) << "a click ends the wait";
+}
+
+TEST(SplashForm, TheShippedPicturesLoad) {
+  test::App();
+  const std::string folder = ORVAFileUtils::GetSupportPath();
+  const QPixmap splash(QString::fromStdString(folder + KVT::kSplashPicture));
+  EXPECT_EQ(splash.size(), QSize(424, 324));
+  EXPECT_FALSE(QPixmap(QString::fromStdString(folder + KVT::kAboutPicture)).isNull());
+  if (const char* path = std::getenv("ZEB_SPLASH_SCREENSHOT")) splash.save(QString::fromUtf8(path));
 }
 
 TEST(ProgressForm, DisablesTheOtherWindowsOnce) {
