@@ -4,6 +4,7 @@
 #include <QBitmap>
 #include <QImage>
 #include <QPixmap>
+#include <QStringList>
 #include <memory>
 
 #include "base/file_utils.h"
@@ -120,6 +121,15 @@ std::vector<int> TORVAIconsModule::AssignActionImages(const std::vector<QAction*
 namespace ORVAIconsDM {
 
 void UseIconTheme() {
+  // Not every platform integration tells Qt where icon themes live: add the system's folders.
+  QStringList paths = QIcon::themeSearchPaths();
+  QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+  if (dataDirs.isEmpty()) dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+  for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    const QString icons = dir + QStringLiteral("/icons");
+    if (!paths.contains(icons)) paths << icons;
+  }
+  QIcon::setThemeSearchPaths(paths);
   QIcon::setThemeName(QString::fromLatin1(kIconTheme));
 }
 
