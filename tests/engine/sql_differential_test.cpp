@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
@@ -786,7 +787,48 @@ class TDifferential {
     Commit();
   }
 
+  // GROUP BY: the first row of each group, groups in table order.
+  void Group() {
+    ++Cases;
+    static const char* const kKeys[] = {"I", "J", "S", "B", "MID"};
+    std::string key = kKeys[Pick(std::size(kKeys))];
+    TExpr where = Condition();
+    bool filtered = Chance(60);
+    std::string engineSql = "select " + key + " from T" +
+                            (filtered ? " where " + where.Engine : "") + " group by " + key;
+    std::string sql = "select T." + key + " from T" + (filtered ? " where " + where.Sql : "") +
+                      " group by T." + key + " order by min(T.ID)";
+    TRows oracle = FSql.Query(sql);
+    try {
+      auto result = FModel->ExecuteSQL(engineSql);
+      TRows engine;
+      for (int r = 0; r < result->Count(); ++r) {
+        auto field = result->Item(r)->Field(0);
+        TCell cell;
+        if (!field->IsNull()) {
+          if (key == "S") {
+            cell.Kind = 3;
+            cell.S = field->GetAsString();
+          } else {
+            cell.Kind = 1;
+            cell.I = key == "B" ? (field->GetAsBoolean() ? 1 : 0) : field->GetAsInt64();
+          }
+        }
+        engine.push_back({cell});
+      }
+      if (engine != oracle) {
+        Fault(engineSql + ": engine " + ShowRows(engine) + " sqlite " + ShowRows(oracle));
+      }
+    } catch (const std::exception& e) {
+      Fault(engineSql + " raised " + e.what());
+    }
+  }
+
   void Select() {
+    if (Chance(15)) {
+      Group();
+      return;
+    }
     ++Cases;
     // Items: fields, integer and real expressions, a reference path; some with aliases.
     std::vector<TExpr> items;
@@ -811,7 +853,16 @@ class TDifferential {
           break;
       }
       items.push_back(item);
-      aliases.push_back(Chance(40) ? "K" + std::to_string(items.size()) : "");
+      // Some aliases take a field's name: ORDER BY then means the alias, as in SQL.
+      static const char* const kNames[] = {"I", "J", "S"};
+      aliases.push_back(Chance(40)   ? "K" + std::to_string(items.size())
+                        : Chance(15) ? kNames[Pick(3)]
+                                     : "");
+    }
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (aliases[i] == aliases[j]) aliases[i].clear();
+      }
     }
     TExpr where = Condition();
     std::string engineSql = "select ", sql = "select ";
@@ -837,7 +888,8 @@ class TDifferential {
       } else {
         static const char* const kFields[] = {"I", "J", "F", "S", "ID"};
         key = kFields[Pick(std::size(kFields))];
-        sqlKey = "T." + key;
+        bool alias = std::find(aliases.begin(), aliases.end(), key) != aliases.end();
+        sqlKey = alias ? key : "T." + key;
       }
       bool desc = Chance(50);
       order += (order.empty() ? "" : ", ") + key + (desc ? " desc" : "");

@@ -50,6 +50,8 @@ TEST(SQL, SelectsGiveSnapshotTables) {
        {"Q2|7", "Q1|8", "KZ1|7"}},
       {"select ID as Z0, ~FloorID.ID from Element where not IsNull(FloorID) order by Z0 desc",
        {"12|2", "11|1", "10|1"}},
+      {"select Name, Code as Name from Element where not IsNull(Code) order by Name desc",
+       {"Q1|8", "KZ1|7", "Q2|7"}},
       {"select Code * 1000000000 from Element where not IsNull(Code)",
        {"7000000000", "8000000000", "7000000000"}},
   };

@@ -221,7 +221,7 @@ struct TColumnPlan {
   std::string Name;
   std::string Text;  // the item's expression
   int Source = -1;   // a stored field of the source table copied as it is, else -1
-  bool Aliased = false;  // named with AS
+  std::string Alias;  // the name given with AS (Name may add a number to keep names unique)
   std::shared_ptr<xir::TTableExpr> Expr;
   std::vector<base::Variant> Values;  // computed values per result row (Source < 0)
 };
@@ -289,7 +289,7 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
       auto [text, alias] = SplitAlias(item);
       TColumnPlan column;
       column.Text = text;
-      column.Aliased = !alias.empty();
+      column.Alias = alias;
       column.Expr = CompileOn(sql, table, text, false);
       int field = schema.IndexOf(text);
       if (field >= 0 && table->Column(field).Store() != TStore::Nested) column.Source = field;
@@ -374,7 +374,7 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
       // name, as in SQL); the name is looked up once, so an alias naming another column's
       // field does not chain.
       for (const TColumnPlan& column : columns) {
-        if (column.Aliased && SameName(column.Name, key)) {
+        if (!column.Alias.empty() && SameName(column.Alias, key)) {
           key = column.Text;
           break;
         }
