@@ -187,8 +187,9 @@ class IZEBModel {
   // field of FilterMasterFieldNames (the key when not given) among the rows kept of its master:
   // the table the field refers to, or the first described table for a plain field; the master
   // must be described earlier. Its references are not checked (it is an extract). Parameters,
-  // SQL lists and rule definitions are not used. Raises EZEBException for an unknown table or
-  // field, a table described twice or a master described later.
+  // SQL lists, rule definitions and the table infos' own settings are not used. Raises
+  // EZEBException for an unknown table or field, a table described twice or a master described
+  // later.
   virtual std::shared_ptr<IZEBModel> CreateSubModel(const TZEBSubModelInfo& info) = 0;
 
   // Deletes the listed records (of any tables of this model) in one change.

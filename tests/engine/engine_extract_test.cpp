@@ -106,8 +106,8 @@ TEST(SubModel, ComputedFieldsBecomePlainData) {
     field.PropNames.Add("FieldKind");
     field.PropNames.Add("DataType");
     field.FieldKind = static_cast<std::uint8_t>(TZEBFieldKind::fkNormalData);
-    field.DataType = static_cast<std::uint8_t>(i == 3 ? TZEBDataType::dtString
-                                                      : TZEBDataType::dtFloat);
+    field.DataType =
+        static_cast<std::uint8_t>(i == 3 ? TZEBDataType::dtString : TZEBDataType::dtFloat);
   }
   auto sub = model->CreateSubModel(info);
   auto copy = sub->FindTable("DB", "Wall")->ByID(1);

@@ -8,7 +8,8 @@
 // treat as unknown (from either side) as the engine does.
 //
 // CI runs a fixed-seed slice. A longer run:
-//   ZEB_DIFF_CASES=1000000 ZEB_DIFF_SEED=7 build/bin/test_ZEBEngine --gtest_filter='SQLDifferential.*'
+//   ZEB_DIFF_CASES=1000000 ZEB_DIFF_SEED=7 build/bin/test_ZEBEngine
+//   --gtest_filter='SQLDifferential.*'
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -236,8 +237,8 @@ class TDifferential {
   // ---- values
 
   Int RandomInt() {
-    static const std::int64_t kEdges[] = {INT32_MIN, INT32_MIN + 1, -100, -1, 0, 1, 2, 3,
-                                          7,         100,           INT32_MAX - 1, INT32_MAX};
+    static const std::int64_t kEdges[] = {INT32_MIN, INT32_MIN + 1, -100,     -1, 0, 1, 2, 3, 7,
+                                          100,       INT32_MAX - 1, INT32_MAX};
     if (Chance(20)) return std::nullopt;
     if (Chance(50)) return kEdges[Pick(std::size(kEdges))];
     return Pick(21) - 10;
@@ -248,9 +249,9 @@ class TDifferential {
     return kValues[Pick(std::size(kValues))];
   }
   std::string RandomString() {
-    static const char* const kTexts[] = {"",      "a",    "A",      "ab",      "b",
-                                         "墙",    "混凝土", "O'Neil", "''",      "a'b",
-                                         "墙体 C30", "Z",   "中文'引号", "C30混凝土柱", "z z"};
+    static const char* const kTexts[] = {"",         "a",      "A",         "ab",          "b",
+                                         "墙",       "混凝土", "O'Neil",    "''",          "a'b",
+                                         "墙体 C30", "Z",      "中文'引号", "C30混凝土柱", "z z"};
     return kTexts[Pick(std::size(kTexts))];
   }
   Text RandomText() {
@@ -336,8 +337,8 @@ class TDifferential {
     FMirror.M.push_back(row);
   }
   void AddT() {
-    TRowT row{FNextId++, RandomRef(false), RandomInt(), RandomInt(), RandomReal(), RandomText(),
-              RandomBool()};
+    TRowT row{FNextId++,    RandomRef(false), RandomInt(), RandomInt(),
+              RandomReal(), RandomText(),     RandomBool()};
     auto table = FModel->FindTable("DB", "T");
     auto record = table->NewRecord();
     record->SetValue("ID", row.Id);
@@ -486,8 +487,8 @@ class TDifferential {
         return cmp(TextLeaf(), CmpOp(Pick(6)), TextLeaf());
       case 4: {
         static const char* const kFields[] = {"I", "J", "F", "S", "B", "MID", "~MID.MA"};
-        static const char* const kSql[] = {"T.I", "T.J", "T.F", "T.S", "T.B", "T.MID",
-                                           "(select MA from M where M.ID = T.MID)"};
+        static const char* const kSql[] = {
+            "T.I", "T.J", "T.F", "T.S", "T.B", "T.MID", "(select MA from M where M.ID = T.MID)"};
         int f = Pick(std::size(kFields));
         return {std::string("IsNull(") + kFields[f] + ")", std::string(kSql[f]) + " is null"};
       }
@@ -508,7 +509,8 @@ class TDifferential {
       case 8: {
         std::string needle = RandomString();
         if (needle.empty()) needle = "a";
-        TExpr hay = Chance(70) ? TExpr{"S", "T.S"} : TExpr{"~MID.MS", "(select MS from M where M.ID = T.MID)"};
+        TExpr hay = Chance(70) ? TExpr{"S", "T.S"}
+                               : TExpr{"~MID.MS", "(select MS from M where M.ID = T.MID)"};
         bool first = Chance(30);
         return {"Pos(" + Quote(needle) + ", " + hay.Engine + (first ? ") = 1" : ") > 0"),
                 "coalesce(instr(" + hay.Sql + ", " + Quote(needle) + (first ? ") = 1" : ") > 0") +
@@ -569,8 +571,8 @@ class TDifferential {
       auto engine = EngineIds(*FModel->FindTable("DB", "T")->Select(c.Engine));
       auto oracle = SqlIds(c.Sql);
       if (engine != oracle) {
-        Fault("filter " + c.Engine + ": engine " + ShowIds(engine) + " sqlite " +
-              ShowIds(oracle) + " (sql " + c.Sql + ")");
+        Fault("filter " + c.Engine + ": engine " + ShowIds(engine) + " sqlite " + ShowIds(oracle) +
+              " (sql " + c.Sql + ")");
       }
     } catch (const std::exception& e) {
       Fault("filter " + c.Engine + " raised " + e.what());
@@ -605,15 +607,14 @@ class TDifferential {
     for (int i = 0; i < t->Count(); ++i) {
       auto r = t->Item(i);
       engine << r->ID() << ":" << cellOf(*r, "MID", 1) << "," << cellOf(*r, "I", 1) << ","
-             << cellOf(*r, "J", 1) << "," << cellOf(*r, "F", 2) << "," << cellOf(*r, "S", 3)
-             << "," << cellOf(*r, "B", 4) << ";";
+             << cellOf(*r, "J", 1) << "," << cellOf(*r, "F", 2) << "," << cellOf(*r, "S", 3) << ","
+             << cellOf(*r, "B", 4) << ";";
     }
     for (auto& r : FMirror.T) {
       mirror << r.Id << ":" << (r.MID ? std::to_string(*r.MID) : "null") << ","
              << (r.I ? std::to_string(*r.I) : "null") << ","
-             << (r.J ? std::to_string(*r.J) : "null") << "," << (r.F ? SqlOf(r.F) : "null")
-             << "," << (r.S ? Quote(*r.S) : "null") << "," << (r.B ? std::to_string(*r.B) : "null")
-             << ";";
+             << (r.J ? std::to_string(*r.J) : "null") << "," << (r.F ? SqlOf(r.F) : "null") << ","
+             << (r.S ? Quote(*r.S) : "null") << "," << (r.B ? std::to_string(*r.B) : "null") << ";";
     }
     if (engine.str() != mirror.str()) {
       Fault("table T: engine " + engine.str() + " expected " + mirror.str());
@@ -867,7 +868,8 @@ class TDifferential {
     TExpr where = Condition();
     std::string engineSql = "select ", sql = "select ";
     for (std::size_t i = 0; i < items.size(); ++i) {
-      engineSql += (i ? ", " : "") + items[i].Engine + (aliases[i].empty() ? "" : " as " + aliases[i]);
+      engineSql +=
+          (i ? ", " : "") + items[i].Engine + (aliases[i].empty() ? "" : " as " + aliases[i]);
       sql += (i ? ", " : "") + items[i].Sql + (aliases[i].empty() ? "" : " as " + aliases[i]);
     }
     engineSql += " from T";
@@ -950,8 +952,8 @@ class TDifferential {
       }
     }
     if (!same) {
-      Fault(engineSql + ": engine " + ShowRows(engine) + " sqlite " + ShowRows(oracle) +
-            " (sql " + sql + ")");
+      Fault(engineSql + ": engine " + ShowRows(engine) + " sqlite " + ShowRows(oracle) + " (sql " +
+            sql + ")");
     }
   }
 

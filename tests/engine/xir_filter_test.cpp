@@ -189,10 +189,17 @@ TEST(XIRFilter, AValueThatCannotBeComputedIsUnknownInLogic) {
     int Expected;  // 1 true, 0 false, -1 invalid
   };
   const TCase cases[] = {
-      {"(1/0 > 0) or True", 1},    {"True or (1/0 > 0)", 1},    {"(1/0 > 0) and False", 0},
-      {"False and (1/0 > 0)", 0},  {"(1/0 > 0) or False", -1},  {"False or (1/0 > 0)", -1},
-      {"(1/0 > 0) and True", -1},  {"True and (1/0 > 0)", -1},  {"not (1/0 > 0)", -1},
-      {"(1/0 > 0) or (1/0 > 0)", -1}, {"IsNull(FloorID) or (1/0 > 0)", 1},
+      {"(1/0 > 0) or True", 1},
+      {"True or (1/0 > 0)", 1},
+      {"(1/0 > 0) and False", 0},
+      {"False and (1/0 > 0)", 0},
+      {"(1/0 > 0) or False", -1},
+      {"False or (1/0 > 0)", -1},
+      {"(1/0 > 0) and True", -1},
+      {"True and (1/0 > 0)", -1},
+      {"not (1/0 > 0)", -1},
+      {"(1/0 > 0) or (1/0 > 0)", -1},
+      {"IsNull(FloorID) or (1/0 > 0)", 1},
       {"(1/0 > 0) or IsNull(FloorID)", 1},
   };
   auto model = Takeoff();
@@ -207,8 +214,8 @@ TEST(XIRFilter, AValueThatCannotBeComputedIsUnknownInLogic) {
       EXPECT_EQ(value->GetAsBoolean(), c.Expected == 1);
     }
     // A filter takes only rows whose condition is true.
-    auto selected = model->FindTable("DB", "Element")->Select(std::string("ID = 13 and (") +
-                                                              c.Text + ")");
+    auto selected =
+        model->FindTable("DB", "Element")->Select(std::string("ID = 13 and (") + c.Text + ")");
     EXPECT_EQ(selected->Count(), c.Expected == 1 ? 1 : 0);
   }
 }

@@ -219,8 +219,8 @@ TZEBDataType FieldTypeOf(int exprType) {
 
 struct TColumnPlan {
   std::string Name;
-  std::string Text;  // the item's expression
-  int Source = -1;   // a stored field of the source table copied as it is, else -1
+  std::string Text;   // the item's expression
+  int Source = -1;    // a stored field of the source table copied as it is, else -1
   std::string Alias;  // the name given with AS (Name may add a number to keep names unique)
   std::shared_ptr<xir::TTableExpr> Expr;
   std::vector<base::Variant> Values;  // computed values per result row (Source < 0)

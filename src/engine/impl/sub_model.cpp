@@ -76,8 +76,8 @@ void ShapeSchema(TTableSchema& target, const TTableSchema& source,
     auto type = typeSet ? static_cast<TZEBDataType>(entry.DataType) : original.DataType();
     if (kind != original.Kind()) {
       target.Delete(index);
-      auto field = std::static_pointer_cast<TFieldSchema>(
-          target.Insert(index, kind, original.Name(), type));
+      auto field =
+          std::static_pointer_cast<TFieldSchema>(target.Insert(index, kind, original.Name(), type));
       field->CopyFrom(original);
     }
     target.FieldAt(index).SetDataType(type);
@@ -110,12 +110,12 @@ std::shared_ptr<IZEBModel> TModel::CreateSubModel(const TZEBSubModelInfo& info) 
     }
     auto database = sub->DatabaseImpl(source->DatabaseImpl()->Name());
     if (!database) {
-      database = std::static_pointer_cast<TDatabase>(
-          sub->CreateDatabase(source->DatabaseImpl()->Name()));
+      database =
+          std::static_pointer_cast<TDatabase>(sub->CreateDatabase(source->DatabaseImpl()->Name()));
       database->SetProps(source->DatabaseImpl()->Props());
     }
-    auto target = std::static_pointer_cast<TTable>(
-        database->CreateTable(source->Name(), source->Kind()));
+    auto target =
+        std::static_pointer_cast<TTable>(database->CreateTable(source->Name(), source->Kind()));
     ShapeSchema(target->SchemaImpl(), source->SchemaImpl(), tableInfo);
 
     // Rows: the filter, then the masters.
@@ -134,9 +134,9 @@ std::shared_ptr<IZEBModel> TModel::CreateSubModel(const TZEBSubModelInfo& info) 
       int field = source->SchemaImpl().IndexOf(byNames[i]);
       if (field < 0) Refuse(base::Format("表[%s]没有字段[%s]", {source->Name(), byNames[i]}));
       const TFieldSchema& schema = source->SchemaImpl().FieldAt(field);
-      std::shared_ptr<TTable> masterTable =
-          schema.IsForeignKey() ? source->SchemaImpl().ResolveRef(schema, *source)
-                                : (kept.empty() ? nullptr : kept.front().Source);
+      std::shared_ptr<TTable> masterTable = schema.IsForeignKey()
+                                                ? source->SchemaImpl().ResolveRef(schema, *source)
+                                                : (kept.empty() ? nullptr : kept.front().Source);
       auto master = std::find_if(kept.begin(), kept.end(),
                                  [&](const TKept& k) { return k.Source == masterTable; });
       if (!masterTable || master == kept.end()) {

@@ -403,50 +403,48 @@ void AfterRowsChanged(TTable& table) {
   }
 }
 
+namespace {
+
+// Computes every computed field of a row without capture or notifications (a row about to
+// be stored, or every row on entering ready state); true when a value changed.
+bool ComputeRow(TTable& table, std::uint32_t slot, TCalcPlan& plan) {
+  bool changed = false;
+  // Computed fields may read each other: a second pass settles one level of that.
+  for (int pass = 0; pass < (plan.Computed.size() > 1 ? 2 : 1); ++pass) {
+    for (int exprField : plan.ExprFields) {
+      std::string text = base::Trim(table.GetExpr(slot, exprField));
+      if (text.empty()) continue;
+      changed |= Store(table, slot, exprField, TextExpr(table, text).get(), 0, true);
+    }
+    for (const TComputed& computed : plan.Computed) {
+      std::uint8_t extra = 0;
+      if (computed.Kind == TZEBFieldKind::fkNullExprData) {
+        // A field without data of its own (a null one too, as on a new row) shows the
+        // expression.
+        std::uint8_t flags = table.CellFlags(slot, computed.Field);
+        if (!(flags & (kFieldFlagDataIsNull | kFieldFlagNull))) continue;
+        extra = kFieldFlagDataIsNull;
+      }
+      changed |= Store(table, slot, computed.Field, computed.Expr.get(), extra, true);
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
 void ComputeNewRow(TTable& table, std::uint32_t slot) {
   if (table.State() != TZEBState::Ready) return;
   TCalcPlan& plan = OwnPlan(table);
   if (plan.Computed.empty() && plan.ExprFields.empty()) return;
-  // Computed fields may read each other: a second pass settles one level of that.
-  for (int pass = 0; pass < (plan.Computed.size() > 1 ? 2 : 1); ++pass) {
-    for (int exprField : plan.ExprFields) RecomputeExprField(table, slot, exprField);
-    for (const TComputed& computed : plan.Computed) {
-      if (computed.Kind == TZEBFieldKind::fkNullExprData &&
-          (table.CellFlags(slot, computed.Field) & kFieldFlagNull)) {
-        // A new row without data of its own starts on the expression.
-        table.WriteComputed(slot, computed.Field, base::Variant::Null(),
-                            kFieldFlagNull | kFieldFlagDataIsNull);
-      }
-      Recompute(table, slot, computed);
-    }
-  }
+  ComputeRow(table, slot, plan);
 }
 
 bool ComputeAllRows(TTable& table) {
   TCalcPlan& plan = OwnPlan(table);
   if (plan.Computed.empty() && plan.ExprFields.empty()) return false;
   bool changed = false;
-  for (int i = 0; i < table.Count(); ++i) {
-    std::uint32_t slot = table.SlotAt(i);
-    // Computed fields may read each other: a second pass settles one level of that.
-    for (int pass = 0; pass < (plan.Computed.size() > 1 ? 2 : 1); ++pass) {
-      for (int exprField : plan.ExprFields) {
-        std::string text = base::Trim(table.GetExpr(slot, exprField));
-        if (!text.empty()) changed |= Store(table, slot, exprField, TextExpr(table, text).get(), 0, true);
-      }
-      for (const TComputed& computed : plan.Computed) {
-        std::uint8_t extra = 0;
-        if (computed.Kind == TZEBFieldKind::fkNullExprData) {
-          // A field without data of its own (a null one too, as on a new row) shows the
-          // expression.
-          std::uint8_t flags = table.CellFlags(slot, computed.Field);
-          if (!(flags & (kFieldFlagDataIsNull | kFieldFlagNull))) continue;
-          extra = kFieldFlagDataIsNull;
-        }
-        changed |= Store(table, slot, computed.Field, computed.Expr.get(), extra, true);
-      }
-    }
-  }
+  for (int i = 0; i < table.Count(); ++i) changed |= ComputeRow(table, table.SlotAt(i), plan);
   return changed;
 }
 
@@ -496,7 +494,6 @@ std::vector<std::uint32_t> RowsReaching(
   }
   return slots;
 }
-
 
 void TTable::StoreComputed(std::uint32_t slot, int field, const base::Variant& value,
                            std::uint8_t flags) {
