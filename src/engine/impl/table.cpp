@@ -1554,6 +1554,9 @@ void TTable::NotifyDeleting(std::uint32_t slot) {
     FDatabase->Fire(TZEBDatabaseEvent::RecordDeleted, *record, Name());
   }
   for (auto& view : LiveViews()) view->OnDeleting(slot);
+  for (auto& weak : FWatchers) {
+    if (auto view = weak.lock()) view->OnReadDeleting(*this, slot);
+  }
 }
 
 void TTable::NotifyFieldChanged(std::uint32_t slot, int field) {

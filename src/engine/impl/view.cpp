@@ -439,7 +439,13 @@ void TView::OnReadChanged(const TTable& table, std::uint32_t slot, int field) {
   for (const TTableRead& read : FReads) {
     if (read.Table.get() != &table) continue;
     if (field >= 0 && read.Field != field) continue;
-    if (read.AllRows || slot == kNoSlot) {
+    if (slot == kNoSlot) {
+      // Rows were removed: what OnReadDeleting found, or everything when it heard nothing.
+      all = !FDeletePending || FDeleteRefill;
+      if (!all) rows = FDeleteRows;
+      break;
+    }
+    if (read.AllRows) {
       all = true;
       break;
     }
@@ -448,11 +454,29 @@ void TView::OnReadChanged(const TTable& table, std::uint32_t slot, int field) {
     auto reached = RowsReaching(table, slot, read.Chain);
     rows.insert(rows.end(), reached.begin(), reached.end());
   }
+  if (slot == kNoSlot) {
+    FDeletePending = FDeleteRefill = false;
+    FDeleteRows.clear();
+  }
   if (all) {
     RecheckAll();
     return;
   }
   for (std::uint32_t row : rows) Recheck(row);
+}
+
+void TView::OnReadDeleting(const TTable& table, std::uint32_t slot) {
+  if (FStatic) return;
+  for (const TTableRead& read : FReads) {
+    if (read.Table.get() != &table) continue;
+    FDeletePending = true;
+    if (read.AllRows || read.Chain.empty()) {
+      FDeleteRefill = true;
+    } else {
+      auto reached = RowsReaching(table, slot, read.Chain);
+      FDeleteRows.insert(FDeleteRows.end(), reached.begin(), reached.end());
+    }
+  }
 }
 
 void TView::OnReordered() {

@@ -58,6 +58,8 @@ class TView : public IZEBView, public std::enable_shared_from_this<TView> {
   void OnReset();
   // From a table the filter reads through a reference or a scan (see TTable::NotifyWatchers).
   void OnReadChanged(const TTable& table, std::uint32_t slot, int field);
+  // Before a row of such a table goes: the rows reaching it are re-tested once it is gone.
+  void OnReadDeleting(const TTable& table, std::uint32_t slot);
   // From the model at the end of a bracket.
   void FlushDirty();
 
@@ -95,6 +97,10 @@ class TView : public IZEBView, public std::enable_shared_from_this<TView> {
   std::vector<std::uint32_t> FSlots;
   std::vector<IZEBViewObserver*> FObservers;
   std::vector<TTableRead> FReads;
+  // Rows to re-test after a row they reach was deleted (see OnReadDeleting).
+  bool FDeletePending = false;
+  bool FDeleteRefill = false;
+  std::vector<std::uint32_t> FDeleteRows;
   // The last row inserted while notifications were held: it is announced after the
   // rebuild, so that it becomes current as an insert outside a bracket does.
   std::uint32_t FHeldInsert = kNoSlot;
