@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "compare/sort_list.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +160,18 @@ TEST(RecordArrays, RawArraysKeyOnlyWhatCameWithAKey) {
   typed.BeginUpdate();
   typed.EndUpdate();
   EXPECT_EQ(typed.IndexOfKey("B"), 0);
+}
+
+TEST(RecordArrays, SortListOrdersRandomListsWithDuplicates) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<int> items(random() % 120);
+    for (int& v : items) v = static_cast<int>(random() % 12);
+    std::vector<int> expected = items;
+    std::sort(expected.begin(), expected.end());
+    TORVASortList::Sort(items, [](int a, int b) { return a - b; });
+    EXPECT_EQ(items, expected);
+  }
 }
 
 }  // namespace
