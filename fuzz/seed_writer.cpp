@@ -2,6 +2,8 @@
 // model streams, a command log, a container, a block store, a zip archive). Usage:
 // seed_writer <corpus folder>; each target's seeds go to <folder>/<target>/.
 
+#include <zlib.h>
+
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -44,6 +46,19 @@ void ModelSeeds() {
   // wrapped into a file.
   Put("fuzz_model_file", "small.ZEB", std::string(1, '\0') + BuildModelFileBytes(*model));
   Put("fuzz_model_file", "small.stream", std::string(1, '\2') + whole.ToString());
+  // Files whose header claims an inflated size that must not be trusted (0, 4 GiB), with
+  // the CRC set right so that only the size check stands in the way.
+  for (const std::uint64_t claim : {std::uint64_t{0}, std::uint64_t{1} << 32}) {
+    std::string file = BuildModelFileBytes(*model);
+    std::memcpy(file.data() + 20, &claim, 8);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(file.data()), 28);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(file.data() + 32),
+                static_cast<uInt>(file.size() - 32));
+    const auto crc32Value = static_cast<std::uint32_t>(crc);
+    std::memcpy(file.data() + 28, &crc32Value, 4);
+    Put("fuzz_model_file", "claims_" + std::to_string(claim) + ".ZEB", std::string(1, '\0') + file);
+  }
   TZEBModelStreamBuilder::WriteData(dataPart, *model);
   auto element = model->FindTable("DB", "Element")->ByID(11);
   TZEBRecordStreamBuilder::WriteFields(fields, *element, false);
@@ -141,6 +156,13 @@ void ZipSeed(const fs::path& scratch) {
   zip.AddBuffer("图纸/一层.txt", std::string(200, 'a'));
   zip.SaveAs(path.string());
   Put("fuzz_zip", "project.zip", ReadAll(path));
+  // A bomb: 64 MiB of zeros in one entry, more than the target's ceiling of 16 MiB.
+  base::TZipFile bomb;
+  bomb.AddBuffer("ProjData.ZEB", "model bytes");
+  bomb.AddBuffer("bomb.bin", std::string(64u << 20, '\0'));
+  const fs::path bombPath = scratch / "bomb.zip";
+  bomb.SaveAs(bombPath.string());
+  Put("fuzz_zip", "bomb.zip", ReadAll(bombPath));
 }
 
 }  // namespace
