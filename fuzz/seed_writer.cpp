@@ -121,8 +121,11 @@ class TMemoryFile : public IPagedFile {
   void Sync() override {}
 };
 
-void BlockStoreSeed(int keys, const std::string& name) {
+enum class TBlockDamage { None, AddressInData, ChainShortOfPageEnd };
+
+void BlockStoreSeed(int keys, const std::string& name, TBlockDamage damage = TBlockDamage::None) {
   TMemoryFile file;
+  std::int64_t firstBlockPage = 0;
   {
     TPageManager pages(file, 8, true);
     TBlockManager blocks(pages, 0);
@@ -134,12 +137,40 @@ void BlockStoreSeed(int keys, const std::string& name) {
       pages.WriteGlobalData(4, &page, 4);
     };
     for (std::int32_t k = 0; k < keys; ++k) {
-      const std::string payload = "row " + std::to_string(k);
+      std::string payload = "row " + std::to_string(k);
+      if (damage == TBlockDamage::AddressInData && k == 0) {
+        // Data that look like a used slot of 8 bytes, four bytes in.
+        payload = std::string("abcd\x01\x00\x08\x00", 8) + "fakedata" +
+                  std::string("\x01\x00\x08\x00", 4) + "tail";
+      }
       const TBlockAddress address = blocks.AllocBlock(static_cast<std::int32_t>(payload.size()));
       blocks.WriteBlock(address, 0, payload.data(), static_cast<std::int32_t>(payload.size()));
       tree.Insert(&k, address);
+      if (damage == TBlockDamage::AddressInData && k == 0) {
+        const std::int32_t inside = 1000;
+        tree.Insert(&inside, TBlockAddress{address.PageId, address.Offset + 8});
+      }
     }
+    firstBlockPage = pages.PageOffset(blocks.FirstPage());
     pages.Close();
+  }
+  if (damage == TBlockDamage::ChainShortOfPageEnd) {
+    // The page's last slot shrinks by two bytes, header and trailer agreeing: the chain
+    // then ends at 4094, and a merge that trusted it would read past the page.
+    auto u16 = [&file](std::int64_t at) {
+      return static_cast<std::uint16_t>(static_cast<std::uint8_t>(file.Data[at]) |
+                                        static_cast<std::uint8_t>(file.Data[at + 1]) << 8);
+    };
+    auto put = [&file](std::int64_t at, std::uint16_t value) {
+      file.Data[at] = static_cast<char>(value & 0xFF);
+      file.Data[at + 1] = static_cast<char>(value >> 8);
+    };
+    const std::int64_t page = firstBlockPage;
+    const std::uint16_t size = u16(page + kPageSize - 2);
+    const std::int64_t header = page + kPageSize - 8 - size;
+    put(header + 2, size - 2);
+    put(header + 4 + size - 2, u16(header));
+    put(header + 6 + size - 2, size - 2);
   }
   // The fuzz target adds the zeros of the reserved tail back.
   std::string bytes = file.Data;
@@ -179,6 +210,8 @@ int main(int argc, char** argv) {
   CipherSeed();
   BlockStoreSeed(3, "three_keys.db");
   BlockStoreSeed(400, "two_levels.db");
+  BlockStoreSeed(3, "address_in_data.db", TBlockDamage::AddressInData);
+  BlockStoreSeed(3, "chain_short_of_page_end.db", TBlockDamage::ChainShortOfPageEnd);
   ZipSeed(scratch.Path());
   return 0;
 }
