@@ -110,7 +110,8 @@ std::string CheckedBody(std::string_view bytes, const std::string& fileName) {
   }
   std::string stream;
   try {
-    stream = base::ZDecompress(body, static_cast<std::size_t>(streamSize));
+    stream = base::ZDecompress(body, static_cast<std::size_t>(streamSize),
+                               static_cast<std::size_t>(streamSize));
   } catch (const base::Exception& error) {
     RaiseDamaged(fileName, error.Message());
   }
@@ -121,18 +122,23 @@ std::string CheckedBody(std::string_view bytes, const std::string& fileName) {
 }  // namespace
 
 std::string BuildModelFileBytes(IZEBModel& model) {
-  base::TMemoryStream stream;
-  TZEBModelStreamBuilder::WriteToStream(stream, model);
-  // The fastest level: saves are interactive, and the stream is repetitive enough that
-  // level 1 already shrinks it to a fraction.
-  const std::string body = base::ZCompress(std::string_view(stream.Data(), stream.Size()), 1);
+  // The stream is deflated as it is written, behind room for the header: the whole
+  // uncompressed stream is never held. The fastest level: saves are interactive, and the
+  // stream is repetitive enough that level 1 already shrinks it to a fraction.
   std::string bytes(kHeaderSize, '\0');
+  std::int64_t streamSize = 0;
+  {
+    base::TZCompressStream stream(bytes, 1);
+    TZEBModelStreamBuilder::WriteToStream(stream, model);
+    stream.Finish();
+    streamSize = stream.Size();
+  }
+  const std::string_view body = std::string_view(bytes).substr(kHeaderSize);
   std::memcpy(bytes.data(), kMagic, sizeof(kMagic));
   Put<std::uint32_t>(bytes, kFormatOffset, kModelFileFormat);
   Put<std::uint64_t>(bytes, kStoredSizeOffset, body.size());
-  Put<std::uint64_t>(bytes, kStreamSizeOffset, static_cast<std::uint64_t>(stream.Size()));
+  Put<std::uint64_t>(bytes, kStreamSizeOffset, static_cast<std::uint64_t>(streamSize));
   Put<std::uint32_t>(bytes, kCrcOffset, Crc(std::string_view(bytes).substr(0, kCrcOffset), body));
-  bytes += body;
   return bytes;
 }
 
