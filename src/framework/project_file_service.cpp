@@ -66,7 +66,8 @@ std::optional<base::TDateTime> FolderDate(const std::string& name) {
 }  // namespace
 
 int BackupDaysOption(std::optional<int> stored) {
-  return stored && *stored >= 1 ? *stored : kDefaultBackupDays;
+  if (!stored) return kDefaultBackupDays;
+  return std::max(*stored, 1);
 }
 
 bool TMXTProjectFileService::IsBackupFolder(const std::string& path) {

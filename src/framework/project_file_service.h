@@ -17,7 +17,7 @@
 // write it, holding nothing but copies named "Base-Date-...". The backup root may be a
 // folder the user shares with other things; anything else there is never touched and does
 // not count. A "BackupFileDays" below 1 would remove every backup: such a value is refused
-// where it is read, and the default number is kept instead.
+// where it is read and taken as 1 (as the options' own reader clamps it into 1..14).
 
 #include <memory>
 #include <optional>
@@ -33,8 +33,8 @@ namespace orva {
 // Dated backup folders kept per project when the option is missing or refused.
 inline constexpr int kDefaultBackupDays = 7;
 
-// The stored "BackupFileDays" as pruning uses it: kDefaultBackupDays for a missing value
-// or one below 1.
+// The stored "BackupFileDays" as pruning uses it: kDefaultBackupDays for a missing value,
+// 1 for one below 1.
 int BackupDaysOption(std::optional<int> stored);
 
 // Backup kinds.

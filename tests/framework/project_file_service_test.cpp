@@ -112,8 +112,8 @@ TEST(ProjectFileService, BackupDaysThatWouldPruneEverythingAreRefused) {
     std::optional<int> Stored;
     int Used;
   };
-  for (const TCase c : {TCase{3, 3}, TCase{1, 1}, TCase{0, kDefaultBackupDays},
-                        TCase{-2, kDefaultBackupDays}, TCase{std::nullopt, kDefaultBackupDays}}) {
+  for (const TCase c : {TCase{3, 3}, TCase{1, 1}, TCase{0, 1}, TCase{-2, 1},
+                        TCase{std::nullopt, kDefaultBackupDays}}) {
     EXPECT_EQ(BackupDaysOption(c.Stored), c.Used) << c.Stored.value_or(-999);
   }
 }
