@@ -1,51 +1,75 @@
-// Loading a takeoff model of about 10,000 elements into an element container: every
-// element built from its rows, prepared in calculation order and put into the box tree.
-// The model is the large sample of samplegen (written once per run into a temporary folder).
+// Loading the large sample takeoff model (about 10,000 elements a side) into element
+// containers: every element built from its rows, prepared in calculation order and put into
+// the box tree; then both sides side by side with every element's quantity body built (its
+// solid less the neighbours the shipped dictionary deducts). The models are the large
+// sample of samplegen, written once per run into a temporary folder.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/table.h"
+#include "geom/solid_polyhedron.h"
 #include "model/core/edo_container.h"
 #include "model/core/zeb_data_source.h"
+#include "model/elements/custom_model_element.h"
+#include "model/elements/generic_elements.h"
+#include "model/elements/model_wiring.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_factory.h"
 #include "platform/engine_loader.h"
+#include "samplegen/sample_sections.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& LargeSample() {
-  static const fs::path file = [] {
-    const fs::path out = fs::temp_directory_path() / "zeb_bench_large_sample";
-    fs::remove_all(out);
-    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "samplegen";
-    const std::string command = tool.string() + " --large --seed 1 " + out.string();
-    if (std::system(command.c_str()) != 0) std::abort();
-    return out / "A" / "ProjData.ZEB";
-  }();
-  return file;
+const fs::path& BinDir() {
+  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
+  return dir;
 }
 
-void BM_LoadLargeSample(benchmark::State& state) {
+const fs::path& LargeSample() {
+  static const fs::path folder = [] {
+    const fs::path out = fs::temp_directory_path() / "zeb_bench_large_sample";
+    fs::remove_all(out);
+    const std::string command =
+        (BinDir() / "samplegen").string() + " --large --seed 1 " + out.string();
+    if (std::system(command.c_str()) != 0) std::abort();
+    return out;
+  }();
+  return folder;
+}
+
+void Register() {
   mxt::TEdgeInfoFactroy::RegisterEdgeInfos();
   mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos();
   mxt::MXTShape::RegisterShapeFactories();
+  mxt::MXTGenericElements::RegisterGenericElementClasses();
+  mxt::MXTGenericElements::RegisterPlaceholderClasses();
+}
+
+std::shared_ptr<zeb::IZEBModel> Load(zeb::IZEBEngine& engine, const fs::path& file) {
+  auto model = engine.CreateModel(false);
+  engine.GetLoader()->Load(file.string(), *model);
+  model->SetState(zeb::TZEBState::Ready);
+  return model;
+}
+
+void BM_LoadLargeSample(benchmark::State& state) {
+  Register();
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
-  const fs::path& file = LargeSample();
+  const fs::path file = LargeSample() / "A" / "ProjData.ZEB";
   std::int64_t elements = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto model = engine->CreateModel(false);
-    engine->GetLoader()->Load(file.string(), *model);
-    model->SetState(zeb::TZEBState::Ready);
+    auto model = Load(*engine, file);
     mxt::TMXTZEBDataSource source;
     source.Model = model;
     state.ResumeTiming();
@@ -59,5 +83,66 @@ void BM_LoadLargeSample(benchmark::State& state) {
   state.counters["elements"] = static_cast<double>(elements);
 }
 BENCHMARK(BM_LoadLargeSample)->Unit(benchmark::kMillisecond);
+
+// One side of the pair as a takeoff project holds it.
+struct TSide {
+  std::shared_ptr<zeb::IZEBModel> Model;
+  std::unique_ptr<samplegen::TSampleSections> Sections;
+  mxt::TMXTZEBDataSource Source;
+  std::unique_ptr<mxt::TMXTEDOContainer> Container;
+  std::unique_ptr<mxt::TMXTModelWiring> Wiring;
+};
+
+void BM_LoadLargePairWithBodies(benchmark::State& state) {
+  Register();
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  std::int64_t elements = 0, bodies = 0, failed = 0;
+  double volume = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TSide sides[2];
+    for (int s = 0; s < 2; ++s) {
+      const fs::path file = LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB";
+      sides[s].Model = Load(*engine, file);
+      sides[s].Sections = std::make_unique<samplegen::TSampleSections>(*sides[s].Model);
+      sides[s].Source.Model = sides[s].Model;
+      sides[s].Source.SysInfoModel = Load(*engine, BinDir() / "data" / "SysInfo.ZEB");
+    }
+    state.ResumeTiming();
+    elements = bodies = failed = 0;
+    volume = 0;
+    for (int s = 0; s < 2; ++s) {
+      TSide& side = sides[s];
+      const std::string file = (LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB").string();
+      side.Container =
+          std::make_unique<mxt::TMXTEDOContainer>(side.Source, s == 0, nullptr, file, nullptr);
+      side.Wiring = std::make_unique<mxt::TMXTModelWiring>(side.Model, *side.Container, nullptr);
+      auto it = side.Container->CreateIteratorAll();
+      for (it->First(); !it->Eof(); it->Next()) {
+        ++elements;
+        auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current());
+        try {
+          if (auto body = edo ? edo->BuildCalcBody(false, false, 0) : nullptr) {
+            ++bodies;
+            volume += body->GetVolume();
+          }
+        } catch (const std::exception&) {
+          ++failed;  // counted, so that a figure without real bodies shows as such
+        }
+      }
+    }
+    state.PauseTiming();  // freeing the elements is not part of loading
+    for (TSide& side : sides) {
+      side.Wiring.reset();
+      side.Container.reset();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["elements"] = static_cast<double>(elements);
+  state.counters["bodies"] = static_cast<double>(bodies);
+  state.counters["failed"] = static_cast<double>(failed);
+  state.counters["m3"] = volume * 1e-9;
+}
+BENCHMARK(BM_LoadLargePairWithBodies)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
