@@ -31,13 +31,13 @@ using zeb::TZEBDataType;
 using zeb::TZEBFieldKind;
 
 constexpr int kRegionType = 78;
+constexpr int kRegionElementID = 1;
 
 // Elevations and the axis offset belong to each drawn object (kept in its PropData too); the
 // rest of an element's properties are shared by its drawn objects.
 bool IsPrivateField(std::string_view name) {
   return name.find("Elev") != std::string_view::npos || name == "AxisOffset";
 }
-constexpr int kRegionElementID = 1;
 
 enum class TFieldType { Int, Float, Text };
 
@@ -216,7 +216,7 @@ class TSchemaBuilder {
     auto field =
         FSchema.Fields().Add(TZEBFieldKind::fkNormalData, info.Name, DataTypeOf(info.Type));
     const bool elevation = std::string_view(info.Name).find("Elev") != std::string_view::npos;
-    const char* unit = elevation ? "m" : info.Type == TFieldType::Text ? "无" : "mm";
+    const char* unit = elevation ? "m" : info.Type == TFieldType::Text ? "" : "mm";
     field->ExtPropDefs()->SetAsText(std::string("VisibleFlag=True | PublicFlag=") +
                                     (IsPrivateField(info.Name) ? "False" : "True") +
                                     " | Unit=" + unit +
