@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/table.h"
@@ -37,13 +39,17 @@ const fs::path& BinDir() {
 
 const fs::path& LargeSample() {
   static const fs::path folder = [] {
-    const fs::path out = fs::temp_directory_path() / "zeb_bench_large_sample";
+    const fs::path out =
+        fs::temp_directory_path() / ("zeb_bench_large_sample_" + std::to_string(getpid()));
     fs::remove_all(out);
     const std::string command =
         (BinDir() / "samplegen").string() + " --large --seed 1 " + out.string();
     if (std::system(command.c_str()) != 0) std::abort();
     return out;
   }();
+  static const struct TCleanUp {
+    ~TCleanUp() { fs::remove_all(folder); }
+  } cleanUp;
   return folder;
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/stream.h"
 #include "engine/engine.h"
 #include "engine/model.h"
@@ -62,10 +64,18 @@ std::string RunTool(const std::string& command) {
   return out;
 }
 
-// Runs the generator into a fresh folder.
+// Runs the generator into a fresh folder (named by the process: other test runs may share
+// the temporary folder).
+std::vector<fs::path>& Generated() {
+  static std::vector<fs::path> folders;
+  return folders;
+}
+
 fs::path Generate(const std::string& name, const std::string& args) {
-  const fs::path out = fs::temp_directory_path() / ("zeb_sample_" + name);
+  const fs::path out =
+      fs::temp_directory_path() / ("zeb_sample_" + name + "_" + std::to_string(getpid()));
   fs::remove_all(out);
+  Generated().push_back(out);
   RunTool((BinDir() / "samplegen").string() + " " + args + " " + out.string());
   return out;
 }
@@ -238,6 +248,9 @@ class SampleModel : public ::testing::Test {
     MXTShape::RegisterShapeFactories();
     MXTGenericElements::RegisterGenericElementClasses();
     MXTGenericElements::RegisterPlaceholderClasses();
+  }
+  static void TearDownTestSuite() {
+    for (const auto& folder : Generated()) fs::remove_all(folder);
   }
 };
 
