@@ -1,8 +1,9 @@
 // Loading the large sample takeoff model (about 10,000 elements a side) into element
 // containers: every element built from its rows, prepared in calculation order and put into
-// the box tree; then both sides side by side with every element's quantity body built (its
-// solid less the neighbours the shipped dictionary deducts). The models are the large
-// sample of samplegen, written once per run into a temporary folder.
+// the box tree; then both sides side by side, as a comparison opens them, with every
+// element's quantity body built (its solid less the neighbours the shipped dictionary
+// deducts). The models are the large sample of samplegen, written once per run into a
+// temporary folder; reading the model files is not timed in the first, timed in the second.
 
 #include <benchmark/benchmark.h>
 
@@ -20,13 +21,8 @@
 #include "model/core/edo_container.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/custom_model_element.h"
-#include "model/elements/generic_elements.h"
-#include "model/elements/model_wiring.h"
-#include "model/geometry/edge_info.h"
-#include "model/geometry/face_elev_info.h"
-#include "model/geometry/shape_factory.h"
 #include "platform/engine_loader.h"
-#include "samplegen/sample_sections.h"
+#include "samplegen/sample_side.h"
 
 namespace {
 
@@ -53,14 +49,6 @@ const fs::path& LargeSample() {
   return folder;
 }
 
-void Register() {
-  mxt::TEdgeInfoFactroy::RegisterEdgeInfos();
-  mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos();
-  mxt::MXTShape::RegisterShapeFactories();
-  mxt::MXTGenericElements::RegisterGenericElementClasses();
-  mxt::MXTGenericElements::RegisterPlaceholderClasses();
-}
-
 std::shared_ptr<zeb::IZEBModel> Load(zeb::IZEBEngine& engine, const fs::path& file) {
   auto model = engine.CreateModel(false);
   engine.GetLoader()->Load(file.string(), *model);
@@ -69,7 +57,7 @@ std::shared_ptr<zeb::IZEBModel> Load(zeb::IZEBEngine& engine, const fs::path& fi
 }
 
 void BM_LoadLargeSample(benchmark::State& state) {
-  Register();
+  samplegen::RegisterElementModel();
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
   const fs::path file = LargeSample() / "A" / "ProjData.ZEB";
   std::int64_t elements = 0;
@@ -90,40 +78,20 @@ void BM_LoadLargeSample(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLargeSample)->Unit(benchmark::kMillisecond);
 
-// One side of the pair as a takeoff project holds it.
-struct TSide {
-  std::shared_ptr<zeb::IZEBModel> Model;
-  std::unique_ptr<samplegen::TSampleSections> Sections;
-  mxt::TMXTZEBDataSource Source;
-  std::unique_ptr<mxt::TMXTEDOContainer> Container;
-  std::unique_ptr<mxt::TMXTModelWiring> Wiring;
-};
-
 void BM_LoadLargePairWithBodies(benchmark::State& state) {
-  Register();
+  samplegen::RegisterElementModel();
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
   std::int64_t elements = 0, bodies = 0, failed = 0;
   double volume = 0;
+  const std::string sysInfo = (BinDir() / "data" / "SysInfo.ZEB").string();
   for (auto _ : state) {
-    state.PauseTiming();
-    TSide sides[2];
-    for (int s = 0; s < 2; ++s) {
-      const fs::path file = LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB";
-      sides[s].Model = Load(*engine, file);
-      sides[s].Sections = std::make_unique<samplegen::TSampleSections>(*sides[s].Model);
-      sides[s].Source.Model = sides[s].Model;
-      sides[s].Source.SysInfoModel = Load(*engine, BinDir() / "data" / "SysInfo.ZEB");
-    }
-    state.ResumeTiming();
     elements = bodies = failed = 0;
     volume = 0;
+    std::unique_ptr<samplegen::TSampleSide> sides[2];
     for (int s = 0; s < 2; ++s) {
-      TSide& side = sides[s];
-      const std::string file = (LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB").string();
-      side.Container =
-          std::make_unique<mxt::TMXTEDOContainer>(side.Source, s == 0, nullptr, file, nullptr);
-      side.Wiring = std::make_unique<mxt::TMXTModelWiring>(side.Model, *side.Container, nullptr);
-      auto it = side.Container->CreateIteratorAll();
+      const fs::path file = LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB";
+      sides[s] = std::make_unique<samplegen::TSampleSide>(*engine, file.string(), sysInfo, s == 0);
+      auto it = sides[s]->Container().CreateIteratorAll();
       for (it->First(); !it->Eof(); it->Next()) {
         ++elements;
         auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current());
@@ -138,10 +106,7 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
       }
     }
     state.PauseTiming();  // freeing the elements is not part of loading
-    for (TSide& side : sides) {
-      side.Wiring.reset();
-      side.Container.reset();
-    }
+    for (auto& side : sides) side.reset();
     state.ResumeTiming();
   }
   state.counters["elements"] = static_cast<double>(elements);
@@ -149,6 +114,6 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
   state.counters["failed"] = static_cast<double>(failed);
   state.counters["m3"] = volume * 1e-9;
 }
-BENCHMARK(BM_LoadLargePairWithBodies)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadLargePairWithBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -162,7 +162,7 @@ TSampleElement Opening(int type, const TSampleElement& host, const std::string& 
 
 double StoreyHeight(const TSamplePlan& plan, int floor) {
   for (const auto& f : plan.Floors)
-    if (f.FloorID == floor) return f.StdFloorCount * f.Height * 1000;
+    if (f.FloorID == floor) return f.Height * 1000;
   return 0;
 }
 

@@ -33,16 +33,11 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/shape_kinds.h"
-#include "model/core/zeb_data_source.h"
 #include "model/elements/custom_model_element.h"
-#include "model/elements/generic_elements.h"
-#include "model/elements/model_wiring.h"
-#include "model/geometry/edge_info.h"
-#include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_factory.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
-#include "samplegen/sample_sections.h"
+#include "samplegen/sample_side.h"
 
 namespace mxt::test {
 namespace {
@@ -188,13 +183,11 @@ double AxisLength(const std::string& geoData) {
 // ---- a side opened with its elements ----
 
 struct TSide {
-  std::shared_ptr<zeb::IZEBModel> Model;
-  std::unique_ptr<samplegen::TSampleSections> Sections;
-  TMXTZEBDataSource Source;
-  std::unique_ptr<TMXTEDOContainer> Container;
-  std::unique_ptr<TMXTModelWiring> Wiring;
+  std::unique_ptr<samplegen::TSampleSide> Opened;
   std::map<std::string, TMXTElementDrawObj*> ByName;  // doors and windows: the last one
 
+  TMXTEDOContainer& Container() { return Opened->Container(); }
+  const std::shared_ptr<zeb::IZEBModel>& Model() { return Opened->Model(); }
   TMXTElementDrawObj& operator[](const std::string& name) {
     auto it = ByName.find(name);
     if (it == ByName.end()) throw std::runtime_error("no element " + name);
@@ -202,7 +195,7 @@ struct TSide {
   }
   std::vector<TMXTElementDrawObj*> All() {
     std::vector<TMXTElementDrawObj*> all;
-    auto it = Container->CreateIteratorAll();
+    auto it = Container().CreateIteratorAll();
     for (it->First(); !it->Eof(); it->Next())
       if (TMXTElementDrawObj* edo = it->Current()) all.push_back(edo);
     return all;
@@ -210,13 +203,10 @@ struct TSide {
 };
 
 void Open(TSide& side, const fs::path& file, bool isMain) {
-  side.Model = Load(file);
-  side.Sections = std::make_unique<samplegen::TSampleSections>(*side.Model);
-  side.Source.Model = side.Model;
-  side.Source.SysInfoModel = Load(BinDir() / "data" / "SysInfo.ZEB");
-  side.Container =
-      std::make_unique<TMXTEDOContainer>(side.Source, isMain, nullptr, file.string(), nullptr);
-  side.Wiring = std::make_unique<TMXTModelWiring>(side.Model, *side.Container, nullptr);
+  std::shared_ptr<zeb::IZEBEngine> engine;
+  ::ZEBCreateEngine(&engine);
+  side.Opened = std::make_unique<samplegen::TSampleSide>(
+      *engine, file.string(), (BinDir() / "data" / "SysInfo.ZEB").string(), isMain);
   for (TMXTElementDrawObj* edo : side.All())
     side.ByName[edo->GetElementRecord()->GetAsString("Description")] = edo;
 }
@@ -242,13 +232,7 @@ double Volume(TMXTElementDrawObj& edo, bool plain) {
 
 class SampleModel : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    TEdgeInfoFactroy::RegisterEdgeInfos();
-    TFaceElevInfoFactroy::RegisterFaceElevInfos();
-    MXTShape::RegisterShapeFactories();
-    MXTGenericElements::RegisterGenericElementClasses();
-    MXTGenericElements::RegisterPlaceholderClasses();
-  }
+  static void SetUpTestSuite() { samplegen::RegisterElementModel(); }
   static void TearDownTestSuite() {
     for (const auto& folder : Generated()) fs::remove_all(folder);
   }
@@ -427,13 +411,13 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
   Open(b, out / "B/ProjData.ZEB", false);
   const double bay = a["Q1-0-0y"].GetPropValues()->GetFloat("Len");
   for (TSide* side : {&a, &b}) {
-    auto rows = side->Model->FindTable("Business", "ElementDrawObj");
+    auto rows = side->Model()->FindTable("Business", "ElementDrawObj");
     ASSERT_GT(rows->Count(), 50);
     for (int i = 0; i < rows->Count(); ++i) {
       TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(*rows->Item(i));
       ASSERT_NE(edo, nullptr) << "row " << rows->Item(i)->ID();
       ASSERT_NE(edo->GetShape(), nullptr);
-      EXPECT_EQ(edo->GetOwner(), side->Container.get());
+      EXPECT_EQ(edo->GetOwner(), &side->Container());
     }
   }
   EXPECT_EQ(a["Q-南1"].GetPropValues()->GetStoredInteger("Thickness"), 240);
@@ -447,9 +431,9 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
   if (!ElevationTextsEvaluate(a)) GTEST_SKIP() << kWaitsForElevations;
 
   for (TSide* side : {&a, &b}) {
-    for (const auto& f : side->Container->GetBuildReport().Failures)
+    for (const auto& f : side->Container().GetBuildReport().Failures)
       ADD_FAILURE() << "element " << f.RecordID << ": " << f.Message;
-    for (const auto& f : side->Container->GetLoadReport().Failures)
+    for (const auto& f : side->Container().GetLoadReport().Failures)
       ADD_FAILURE() << "element " << f.RecordID << ": " << f.Message;
     for (TMXTElementDrawObj* edo : side->All()) {
       const TMXTBox3d box = edo->GetBox();
@@ -461,16 +445,17 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
           << name << ": " << box.MinX << " " << box.MinY << " " << box.MinZ << " / " << box.MaxX
           << " " << box.MaxY << " " << box.MaxZ;
       TMXTBox3d found;
-      EXPECT_TRUE(side->Container->GetBoxTreeService()->Find(edo->GetEDOID(), found));
+      EXPECT_TRUE(side->Container().GetBoxTreeService()->Find(edo->GetEDOID(), found));
       EXPECT_EQ(found.MaxZ, box.MaxZ) << name;
     }
 
-    // Heights from the floors: 首层 0..3.6 m, 第2层 from 3.6 m counted twice (3 m each).
+    // Heights from the floors: 首层 0..3.6 m, 第2层 3.6..6.6 m (a standard floor drawn once
+    // and counted twice).
     const struct {
       const char* Name;
       double Bottom, Top;
     } heights[] = {{"Q1-0-0y", 0, 3600},        {"Q-屋面", 3600, 4700},    {"KL1-0-0y", 3000, 3600},
-                   {"KZ2-0-0", 3600, 9600},     {"B-1", 3480, 3600},       {"办公室", 0, 3600},
+                   {"KZ2-0-0", 3600, 6600},     {"B-1", 3480, 3600},       {"办公室", 0, 3600},
                    {"天棚-办公室", 3470, 3480}, {"楼地面-办公室", -30, 0}, {"M1021", 0, 2100},
                    {"C1515", 4500, 6000}};
     for (const auto& h : heights) {
@@ -513,7 +498,7 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
   Open(a, out / "A/ProjData.ZEB", true);
   Open(b, out / "B/ProjData.ZEB", false);
   for (TSide* side : {&a, &b}) {
-    auto rows = side->Model->FindTable("Business", "ElementDrawObj");
+    auto rows = side->Model()->FindTable("Business", "ElementDrawObj");
     ASSERT_GT(rows->Count(), 10000);
     for (int i = 0; i < rows->Count(); ++i) {
       TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(*rows->Item(i));
@@ -523,7 +508,7 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
   }
   if (!ElevationTextsEvaluate(a)) GTEST_SKIP() << kWaitsForElevations;
   for (TSide* side : {&a, &b}) {
-    EXPECT_TRUE(side->Container->GetLoadReport().Failures.empty());
+    EXPECT_TRUE(side->Container().GetLoadReport().Failures.empty());
     for (TMXTElementDrawObj* edo : side->All()) {
       const TMXTBox3d box = edo->GetBox();
       ASSERT_TRUE(box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
