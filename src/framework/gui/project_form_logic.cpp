@@ -15,6 +15,7 @@
 #include "framework/app_info.h"
 #include "framework/base_project.h"
 #include "framework/gui/unique_instance.h"
+#include "framework/option_ranges.h"
 #include "framework/progress_bar.h"
 #include "framework/project_file.h"
 #include "framework/sys_model_manager.h"
@@ -52,11 +53,12 @@ bool ReadBool(const std::string& name, bool defaultValue) {
 }
 
 int ReadInt(const std::string& name, int defaultValue) {
+  int value = defaultValue;
   try {
-    return base::StrToIntDef(TORVAUserInfo::Instance().Options()->ReadText(name), defaultValue);
+    value = base::StrToIntDef(TORVAUserInfo::Instance().Options()->ReadText(name), defaultValue);
   } catch (...) {
-    return defaultValue;
   }
+  return ORVAOptionRanges::Clamp(name, value);
 }
 
 std::string ReadText(const std::string& name) {

@@ -110,9 +110,7 @@ bool IsCodeInRange(int code);
 
 }  // namespace MXTModelDBUtils
 
-namespace TMXTParamElementUtils {
-// True when rows of the element's table name it as their ElementParamPID.
-bool HasParamSubElements(const zeb::IZEBRecord& elementRecord);
-}  // namespace TMXTParamElementUtils
-
 }  // namespace mxt
+
+// TMXTParamElementUtils::HasParamSubElements lives with the parametric elements.
+#include "model/param/param_sub_rows.h"

@@ -1,0 +1,437 @@
+// Quantity store files. Each part file is a paged block-store file with a 120-byte global
+// data area holding the roots of its fifteen tables:
+//
+//   offset  size  content
+//   8k      4     first block page of table k's records (0: none), little-endian int32
+//   8k + 4  4     root page of table k's B+ tree (0: empty)
+//
+//   k  table                          k  table
+//   0  report quantities, bill        8  bill work-item sums per element
+//   1  internal quantities, bill      9  norm work-item sums per element
+//   2  report quantities, norm        10 report quantities per element
+//   3  internal quantities, norm      11 element index quantities
+//   4  work-item quantities, bill     12 position information
+//   5  work-item quantities, norm     13 bill work quantities
+//   6  element sums, bill             14 norm work quantities
+//   7  element sums, norm
+//
+// Tree keys are 8 bytes: owner id, then the code hash, both little-endian int32; the value
+// of an entry is the block holding the record's stored form (qty_records.cpp).
+
+#include "projects/qty_store.h"
+
+#include <limits>
+
+#include "base/file_utils.h"
+#include "base/str_utils.h"
+#include "base/stream.h"
+#include "framework/framework_project.h"
+#include "platform/detail_bytes.h"
+
+namespace mxt {
+
+namespace {
+
+constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+
+struct TKey {
+  std::uint8_t Bytes[8];
+  TKey(std::int32_t id, std::int32_t hash) {
+    zeb::detail::PutI32(Bytes, id);
+    zeb::detail::PutI32(Bytes + 4, hash);
+  }
+};
+
+int CompareInt(std::int32_t a, std::int32_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+}  // namespace
+
+int TMXTIDCodeKeyBPTreeNode::Compare(const void* a, const void* b) const {
+  const auto* x = static_cast<const std::uint8_t*>(a);
+  const auto* y = static_cast<const std::uint8_t*>(b);
+  const int byId = CompareInt(zeb::detail::GetI32(x), zeb::detail::GetI32(y));
+  return byId != 0 ? byId : CompareInt(zeb::detail::GetI32(x + 4), zeb::detail::GetI32(y + 4));
+}
+
+// ---- TMXTFileBaseTable ----
+
+TMXTFileBaseTable::TMXTFileBaseTable(zeb::TPageManager& pageManager, std::int32_t rootOffset,
+                                     zeb::TReadWriteLocker& lock)
+    : FLock(lock), FPageManager(pageManager), FRootOffset(rootOffset) {
+  std::uint8_t roots[8];
+  FPageManager.ReadGlobalData(FRootOffset, roots, 8);
+  FBlocks = std::make_unique<zeb::TBlockManager>(FPageManager, zeb::detail::GetI32(roots));
+  FTree = std::make_unique<zeb::TBPTree>(FPageManager, zeb::detail::GetI32(roots + 4),
+                                         std::make_unique<TMXTIDCodeKeyBPTreeNode>());
+  FTree->AllowDuplicates = true;
+  FBlocks->OnFirstPageChanged = [this](zeb::TBlockManager&, std::int32_t page) {
+    WriteRoot(0, page);
+  };
+  FTree->OnRootChanged = [this](zeb::TBPTree&, std::int32_t page) { WriteRoot(1, page); };
+}
+
+TMXTFileBaseTable::~TMXTFileBaseTable() {
+  FTree.reset();
+  FBlocks.reset();
+}
+
+void TMXTFileBaseTable::WriteRoot(std::int32_t half, std::int32_t page) {
+  std::uint8_t roots[8];
+  FPageManager.ReadGlobalData(FRootOffset, roots, 8);
+  zeb::detail::PutI32(roots + 4 * half, page);
+  FPageManager.WriteGlobalData(FRootOffset, roots, 8);
+}
+
+std::unique_ptr<zeb::TIndexInfoList> TMXTFileBaseTable::FindOwner(std::int32_t id) {
+  const TKey low(id, kMinInt), high(id, kMaxInt);
+  return FTree->FindRange(low.Bytes, high.Bytes, true, true);
+}
+
+std::unique_ptr<zeb::TIndexInfoList> TMXTFileBaseTable::FindKey(std::int32_t id,
+                                                                std::uint32_t codeHash) {
+  const TKey key(id, static_cast<std::int32_t>(codeHash));
+  return FTree->FindEqual(key.Bytes);
+}
+
+std::unique_ptr<zeb::TIndexInfoList> TMXTFileBaseTable::FindAll() {
+  const TKey low(kMinInt, kMinInt), high(kMaxInt, kMaxInt);
+  return FTree->FindRange(low.Bytes, high.Bytes, true, true);
+}
+
+std::vector<std::uint8_t> TMXTFileBaseTable::ReadBlock(zeb::TBlockAddress address) {
+  return FBlocks->ReadBlock(address);
+}
+
+void TMXTFileBaseTable::InsertBlock(std::int32_t id, std::uint32_t codeHash,
+                                    const std::vector<std::uint8_t>& bytes) {
+  zeb::TWriteLock lock(FLock);
+  zeb::TStoreChange change(FPageManager);
+  const auto address = FBlocks->AllocBlock(static_cast<std::int32_t>(bytes.size()));
+  FBlocks->WriteBlock(address, 0, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  const TKey key(id, static_cast<std::int32_t>(codeHash));
+  FTree->Insert(key.Bytes, address);
+}
+
+void TMXTFileBaseTable::Clear() {
+  zeb::TWriteLock lock(FLock);
+  zeb::TStoreChange change(FPageManager);
+  const auto entries = FindAll();
+  for (std::int32_t i = 0; i < entries->GetCount(); ++i)
+    FBlocks->FreeBlock(entries->GetItem(i).Value);
+  FTree->Clear();
+}
+
+// ---- TMXTQtyTable ----
+
+template <class TRecord>
+std::vector<TRecord> TMXTQtyTable<TRecord>::DecodeAll(const zeb::TIndexInfoList& entries) {
+  std::vector<TRecord> records;
+  records.reserve(static_cast<std::size_t>(entries.GetCount()));
+  for (std::int32_t i = 0; i < entries.GetCount(); ++i) {
+    records.push_back(Decode(ReadBlock(entries.GetItem(i).Value)));
+  }
+  return records;
+}
+
+template <class TRecord>
+std::vector<TRecord> TMXTQtyTable<TRecord>::ReadById(std::int32_t id) {
+  zeb::TReadLock lock(FLock);
+  return DecodeAll(*FindOwner(id));
+}
+
+template <class TRecord>
+std::vector<TRecord> TMXTQtyTable<TRecord>::ReadAll() {
+  zeb::TReadLock lock(FLock);
+  return DecodeAll(*FindAll());
+}
+
+template <class TRecord>
+std::vector<TRecord> TMXTQtyTable<TRecord>::ReadByCode(std::int32_t id,
+                                                       const std::string& code) requires
+    requires(const TRecord& r) {
+  r.Code;
+}
+{
+  zeb::TReadLock lock(FLock);
+  std::vector<TRecord> records = DecodeAll(*FindKey(id, QtyCodeHash(code)));
+  std::erase_if(records, [&](const TRecord& r) { return !base::SameText(r.Code, code); });
+  return records;
+}
+
+template class TMXTQtyTable<TMXTReportQtyRecord>;
+template class TMXTQtyTable<TMXTInternalQtyRecord>;
+template class TMXTQtyTable<TMXTEDOQtyRecord>;
+template class TMXTQtyTable<TMXTEntSumQtyRecord>;
+template class TMXTQtyTable<TMXTEntBQWorkSumQtyRecord>;
+template class TMXTQtyTable<TMXTEntNormWorkSumQtyRecord>;
+template class TMXTQtyTable<TMXTEntReportQtyRecord>;
+template class TMXTQtyTable<TMXTEntIndexQtyRecord>;
+template class TMXTQtyTable<TMXTEDOPosInfoRecord>;
+template class TMXTQtyTable<TMXTBQWorkQtyRecord>;
+template class TMXTQtyTable<TMXTNormWorkQtyRecord>;
+
+// ---- TMXTEDOQtyManager ----
+
+TMXTEDOQtyManager::TMXTEDOQtyManager() = default;
+
+TMXTEDOQtyManager::~TMXTEDOQtyManager() {
+  ReleaseFiles();
+}
+
+std::vector<std::string> TMXTEDOQtyManager::ListFileNames(const std::string& fileName, bool bare) {
+  return orva::TORVAProject::QtyPartFileNames(fileName, bare);
+}
+
+std::string TMXTEDOQtyManager::MakeFileName(const std::string& folder, const std::string& name,
+                                            std::int32_t index, const std::string& ext) const {
+  return ListFileNames(folder + name + ext, false).at(static_cast<std::size_t>(index));
+}
+
+void TMXTEDOQtyManager::Open(const std::string& fileName) {
+  Close();
+  const std::string folder = base::ExtractFilePath(fileName);
+  const std::string name = base::ExtractFileNameOnly(fileName);
+  const std::string ext = base::ExtractFileExt(fileName);
+  for (std::int32_t i = 0; i < GetFileCount(); ++i) {
+    const std::string path = MakeFileName(folder, name, i, ext);
+    FFileNames.push_back(path);
+    const bool exists = base::FileExists(path);
+    auto stream = std::make_unique<base::TFileStream>(
+        path, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
+    auto pages = std::make_unique<TPages>(*stream, GetGlobalDataSize(), !exists,
+                                          zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
+    AddFile(*pages);
+    FStreams.push_back(std::move(stream));
+    FPageManagers.push_back(std::move(pages));
+  }
+}
+
+void TMXTEDOQtyManager::AddFile(TPages& pages) {
+  FReportBill.push_back(CreateReportQtyTable(pages, FLock, 0));
+  FInternalBill.push_back(CreateInternalQtyTable(pages, FLock, 8));
+  FReportNorm.push_back(CreateReportQtyTable(pages, FLock, 16));
+  FInternalNorm.push_back(CreateInternalQtyTable(pages, FLock, 24));
+  FEDOBill.push_back(CreateEDOQtyTable(pages, FLock, 32));
+  FEDONorm.push_back(CreateEDOQtyTable(pages, FLock, 40));
+  FEntSumBill.push_back(CreateEntSumQtyTable(pages, FLock, 48));
+  FEntSumNorm.push_back(CreateEntSumQtyTable(pages, FLock, 56));
+  FEntBQWorkSum.push_back(CreateEntBQWorkSumQtyTable(pages, FLock, 64));
+  FEntNormWorkSum.push_back(CreateEntNormWorkSumQtyTable(pages, FLock, 72));
+  FEntReport.push_back(CreateEntReportQtyTable(pages, FLock, 80));
+  FEntIndex.push_back(CreateEntIndexQtyTable(pages, FLock, 88));
+  FPosInfo.push_back(CreateEDOPosInfoTable(pages, FLock, 96));
+  FBQWork.push_back(CreateBQWorkQtyTable(pages, FLock, 104));
+  FNormWork.push_back(CreateNormWorkQtyTable(pages, FLock, 112));
+}
+
+void TMXTEDOQtyManager::ReleaseFiles() noexcept {
+  FReportBill.clear();
+  FInternalBill.clear();
+  FReportNorm.clear();
+  FInternalNorm.clear();
+  FEDOBill.clear();
+  FEDONorm.clear();
+  FEntSumBill.clear();
+  FEntSumNorm.clear();
+  FEntBQWorkSum.clear();
+  FEntNormWorkSum.clear();
+  FEntReport.clear();
+  FEntIndex.clear();
+  FPosInfo.clear();
+  FBQWork.clear();
+  FNormWork.clear();
+  FFileNames.clear();
+  FPageManagers.clear();
+  FStreams.clear();
+}
+
+void TMXTEDOQtyManager::Close() {
+  std::exception_ptr failure;
+  // Tables first: they must be gone before their page managers close.
+  auto pages = std::move(FPageManagers);
+  auto streams = std::move(FStreams);
+  FPageManagers.clear();
+  FStreams.clear();
+  ReleaseFiles();
+  for (auto& manager : pages) {
+    try {
+      manager->Close();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  pages.clear();
+  streams.clear();
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::size_t TMXTEDOQtyManager::FileOf(std::int32_t id, std::size_t listCount) const {
+  if (listCount == 0) throw EMXTQtyStoreException("工程量文件未打开");
+  const std::int64_t n = static_cast<std::int64_t>(listCount);
+  const std::int64_t slot = (std::int64_t{GetFileCount()} + id) % n;
+  return static_cast<std::size_t>(slot < 0 ? slot + n : slot);
+}
+
+TMXTReportQtyRecordDynArray TMXTEDOQtyManager::GetReportQty(bool isBill, std::int32_t id) {
+  auto& tables = isBill ? FReportBill : FReportNorm;
+  return tables[FileOf(id, tables.size())]->ReadById(id);
+}
+
+TMXTEDOQtyRecordDynArray TMXTEDOQtyManager::GetEDOQty(bool isBill, std::int32_t id) {
+  auto& tables = isBill ? FEDOBill : FEDONorm;
+  return tables[FileOf(id, tables.size())]->ReadById(id);
+}
+
+TMXTReportQtyRecordDynArray TMXTEDOQtyManager::GetReportQtyByCode(bool isBill, std::int32_t id,
+                                                                  const std::string& code) {
+  auto& tables = isBill ? FReportBill : FReportNorm;
+  return tables[FileOf(id, tables.size())]->ReadByCode(id, code);
+}
+
+TMXTInternalQtyRecordDynArray TMXTEDOQtyManager::GetInternalQtyByCode(bool isBill, std::int32_t id,
+                                                                      const std::string& code) {
+  auto& tables = isBill ? FInternalBill : FInternalNorm;
+  return tables[FileOf(id, tables.size())]->ReadByCode(id, code);
+}
+
+namespace {
+template <class TRecord, class TRead>
+void AppendFromEach(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
+                    std::vector<TRecord>& records, TRead read) {
+  for (auto& table : tables) {
+    auto more = read(*table);
+    records.insert(records.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
+  }
+}
+}  // namespace
+
+void TMXTEDOQtyManager::ReadPosInfos(std::int32_t id, TMXTEDOPosInfoRecordDynArray& records) {
+  AppendFromEach(FPosInfo, records, [id](TMXTEDOPosInfoTable& t) { return t.ReadById(id); });
+}
+
+void TMXTEDOQtyManager::GatherEntBQWorkSum(TMXTEntBQWorkSumQtyRecordDynArray& records) {
+  AppendFromEach(FEntBQWorkSum, records, [](TMXTEntBQWorkSumQtyTable& t) { return t.ReadAll(); });
+}
+
+void TMXTEDOQtyManager::GatherEntNormWorkSum(TMXTEntNormWorkSumQtyRecordDynArray& records) {
+  AppendFromEach(FEntNormWorkSum, records,
+                 [](TMXTEntNormWorkSumQtyTable& t) { return t.ReadAll(); });
+}
+
+void TMXTEDOQtyManager::GatherEntReport(TMXTEntReportQtyRecordDynArray& records) {
+  AppendFromEach(FEntReport, records, [](TMXTEntReportQtyTable& t) { return t.ReadAll(); });
+}
+
+// The factories of the current store give the oldest layouts; the readers of later builds
+// override them.
+#define MXT_QTY_FACTORY(Owner, Method, Table, Layout)                                     \
+  std::unique_ptr<Table> Owner::Method(TPages& pages, TLock& lock, std::int32_t offset) { \
+    return std::make_unique<Table>(pages, lock, offset, TMXTQtyLayout::Layout);           \
+  }
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateReportQtyTable, TMXTReportQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateEntReportQtyTable, TMXTEntReportQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateEDOPosInfoTable, TMXTEDOPosInfoTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateInternalQtyTable, TMXTInternalQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateEDOQtyTable, TMXTEDOQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateEntSumQtyTable, TMXTEntSumQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateEntBQWorkSumQtyTable, TMXTEntBQWorkSumQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateEntNormWorkSumQtyTable, TMXTEntNormWorkSumQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateEntIndexQtyTable, TMXTEntIndexQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateBQWorkQtyTable, TMXTBQWorkQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager, CreateNormWorkQtyTable, TMXTNormWorkQtyTable, Base)
+MXT_QTY_FACTORY(TMXTEDOQtyManager1858_2, CreateEntReportQtyTable, TMXTEntReportQtyTable,
+                Build1858_2)
+MXT_QTY_FACTORY(TMXTEDOQtyManager1858_5, CreateEntReportQtyTable, TMXTEntReportQtyTable,
+                Build1858_5)
+MXT_QTY_FACTORY(TMXTEDOQtyManager1858_6, CreateReportQtyTable, TMXTReportQtyTable, Build1858_6)
+MXT_QTY_FACTORY(TMXTEDOQtyManager1858_6, CreateEntReportQtyTable, TMXTEntReportQtyTable,
+                Build1858_6)
+MXT_QTY_FACTORY(TMXTEDOQtyManager1858_6, CreateEDOPosInfoTable, TMXTEDOPosInfoTable, Build1858_6)
+MXT_QTY_FACTORY(TMXTEDOQtyManager1858_7, CreateEntSumQtyTable, TMXTEntSumQtyTable, Build1858_7)
+MXT_QTY_FACTORY(TMXTEDOQtyManager1858_7, CreateEntBQWorkSumQtyTable, TMXTEntBQWorkSumQtyTable,
+                Build1858_7)
+MXT_QTY_FACTORY(TMXTEDOQtyManager1858_7, CreateEntNormWorkSumQtyTable, TMXTEntNormWorkSumQtyTable,
+                Build1858_7)
+#undef MXT_QTY_FACTORY
+
+// ---- readers by build ----
+
+std::vector<std::string> TMXTEDOQtyManagerLessThan1858::ListFileNames(const std::string&, bool) {
+  return {"ProjData.Qty"};
+}
+
+std::string TMXTEDOQtyManagerLessThan1858::MakeFileName(const std::string& folder,
+                                                        const std::string&, std::int32_t,
+                                                        const std::string&) const {
+  return folder + "ProjData.Qty";
+}
+
+std::unique_ptr<TMXTEDOQtyManager> TMXTEDOQtyManagerFactory::CreateForBuild(
+    const std::string& versionText) {
+  const auto fields = base::SplitString(versionText, '.');
+  auto field = [&](std::size_t number) {
+    int value = 0;
+    if (number > fields.size() || !base::TryStrToInt(fields[number - 1], value)) return 0;
+    return value;
+  };
+  const int revision = field(3);
+  const int build = field(4);
+  if (build < 1858) return std::make_unique<TMXTEDOQtyManagerLessThan1858>();
+  if (build == 1858 && (revision == 0 || revision == 1))
+    return std::make_unique<TMXTEDOQtyManager1858_0>();
+  if (build == 1858 && revision >= 2 && revision <= 4)
+    return std::make_unique<TMXTEDOQtyManager1858_2>();
+  if (build == 1858 && (revision == 5 || revision == 6))
+    return std::make_unique<TMXTEDOQtyManager1858_5>();
+  return std::make_unique<TMXTEDOQtyManager1858_7>();
+}
+
+// ---- TMXTEDOQtyStoreWriter ----
+
+namespace {
+// Into the table of the file that owner id routes to.
+template <class TTables, class TRecord>
+void Put(const TMXTEDOQtyManager& store, TTables& tables, std::int32_t id, std::uint32_t hash,
+         const TRecord& record) {
+  tables[store.FileOf(id, tables.size())]->Insert(id, hash, record);
+}
+}  // namespace
+
+void TMXTEDOQtyStoreWriter::AddReportQty(bool isBill, const TMXTReportQtyRecord& record) {
+  Put(FStore, isBill ? FStore.FReportBill : FStore.FReportNorm, record.Id, QtyCodeHash(record.Code),
+      record);
+}
+
+void TMXTEDOQtyStoreWriter::AddInternalQty(bool isBill, const TMXTInternalQtyRecord& record) {
+  Put(FStore, isBill ? FStore.FInternalBill : FStore.FInternalNorm, record.Id,
+      QtyCodeHash(record.Code), record);
+}
+
+void TMXTEDOQtyStoreWriter::AddEDOQty(bool isBill, const TMXTEDOQtyRecord& record) {
+  Put(FStore, isBill ? FStore.FEDOBill : FStore.FEDONorm, record.Id,
+      static_cast<std::uint32_t>(record.WorkQtyItemId), record);
+}
+
+void TMXTEDOQtyStoreWriter::AddPosInfo(const TMXTEDOPosInfoRecord& record) {
+  Put(FStore, FStore.FPosInfo, record.Id, QtyCodeHash(record.Text1), record);
+}
+
+void TMXTEDOQtyStoreWriter::AddEntBQWorkSum(std::int32_t elementId,
+                                            const TMXTEntBQWorkSumQtyRecord& record) {
+  Put(FStore, FStore.FEntBQWorkSum, elementId, QtyCodeHash(record.Code), record);
+}
+
+void TMXTEDOQtyStoreWriter::AddEntNormWorkSum(std::int32_t elementId,
+                                              const TMXTEntNormWorkSumQtyRecord& record) {
+  Put(FStore, FStore.FEntNormWorkSum, elementId, QtyCodeHash(record.Code), record);
+}
+
+void TMXTEDOQtyStoreWriter::AddEntReport(const TMXTEntReportQtyRecord& record) {
+  Put(FStore, FStore.FEntReport, record.Id, QtyCodeHash(record.Code), record);
+}
+
+}  // namespace mxt

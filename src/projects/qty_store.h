@@ -1,0 +1,288 @@
+#pragma once
+
+// The quantity store of a takeoff project: paged block-store files of fifteen B+-tree tables
+// each, keyed by (owner id, code hash), holding the quantities the takeoff product computed
+// for every drawn element. This program only reads them; Insert exists for the tests and the
+// sample generator (TMXTEDOQtyStoreWriter).
+//
+// Records of owner Id live in file (FileCount + Id) mod N. All tables of a store share one
+// read-write lock, held in read mode for each whole search and decode.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/block_manager.h"
+#include "platform/bp_tree.h"
+#include "platform/page_manager.h"
+#include "projects/qty_records.h"
+
+namespace base {
+class TFileStream;
+}
+
+namespace mxt {
+
+// Keys of two little-endian int32, Id then CodeHash, each compared as signed.
+class TMXTIDCodeKeyBPTreeNode : public zeb::TBPTreeNode {
+ public:
+  int Compare(const void* a, const void* b) const override;
+
+ protected:
+  void InitKeySize() override { FKeySize = 8; }
+};
+
+// A table kept in a paged file: a block per record, a B+ tree from key to block, and both
+// roots in 8 bytes of the file's global data area at RootOffset.
+class TMXTFileBaseTable {
+ public:
+  TMXTFileBaseTable(zeb::TPageManager& pageManager, std::int32_t rootOffset,
+                    zeb::TReadWriteLocker& lock);
+  virtual ~TMXTFileBaseTable();
+  TMXTFileBaseTable(const TMXTFileBaseTable&) = delete;
+  TMXTFileBaseTable& operator=(const TMXTFileBaseTable&) = delete;
+
+  // Removes every record; both roots become 0.
+  void Clear();
+  std::int32_t RootOffset() const noexcept { return FRootOffset; }
+
+ protected:
+  // Searches and block reads; the caller holds the lock.
+  std::unique_ptr<zeb::TIndexInfoList> FindOwner(std::int32_t id);
+  std::unique_ptr<zeb::TIndexInfoList> FindKey(std::int32_t id, std::uint32_t codeHash);
+  std::unique_ptr<zeb::TIndexInfoList> FindAll();
+  std::vector<std::uint8_t> ReadBlock(zeb::TBlockAddress address);
+  // Stores one encoded record under (id, codeHash), taking the lock for writing.
+  void InsertBlock(std::int32_t id, std::uint32_t codeHash, const std::vector<std::uint8_t>& bytes);
+
+  zeb::TReadWriteLocker& FLock;
+
+ private:
+  void WriteRoot(std::int32_t half, std::int32_t page);
+
+  zeb::TPageManager& FPageManager;
+  std::int32_t FRootOffset;
+  std::unique_ptr<zeb::TBlockManager> FBlocks;
+  std::unique_ptr<zeb::TBPTree> FTree;
+};
+
+// A table of one record type. The layout says which build's stored form its codec reads
+// and writes.
+template <class TRecord>
+class TMXTQtyTable : public TMXTFileBaseTable {
+ public:
+  TMXTQtyTable(zeb::TPageManager& pageManager, zeb::TReadWriteLocker& lock, std::int32_t rootOffset,
+               TMXTQtyLayout layout)
+      : TMXTFileBaseTable(pageManager, rootOffset, lock), FLayout(layout) {}
+
+  virtual std::vector<std::uint8_t> Encode(const TRecord& record) const {
+    return EncodeQtyRecord(record, FLayout);
+  }
+  virtual TRecord Decode(std::span<const std::uint8_t> block) const {
+    return DecodeQtyRecord<TRecord>(block, FLayout);
+  }
+  TMXTQtyLayout Layout() const noexcept { return FLayout; }
+
+  // Every record of the owner, by code hash.
+  std::vector<TRecord> ReadById(std::int32_t id);
+  // The records of the owner whose code equals code without regard to ASCII case; records
+  // of another code with the same hash are dropped.
+  std::vector<TRecord> ReadByCode(std::int32_t id, const std::string& code) requires
+      requires(const TRecord& r) {
+    r.Code;
+  };
+  // Every record in key order.
+  std::vector<TRecord> ReadAll();
+  void Insert(std::int32_t id, std::uint32_t codeHash, const TRecord& record) {
+    InsertBlock(id, codeHash, Encode(record));
+  }
+
+ private:
+  std::vector<TRecord> DecodeAll(const zeb::TIndexInfoList& entries);
+  TMXTQtyLayout FLayout;
+};
+
+using TMXTReportQtyTable = TMXTQtyTable<TMXTReportQtyRecord>;
+using TMXTInternalQtyTable = TMXTQtyTable<TMXTInternalQtyRecord>;
+using TMXTEDOQtyTable = TMXTQtyTable<TMXTEDOQtyRecord>;
+using TMXTEntSumQtyTable = TMXTQtyTable<TMXTEntSumQtyRecord>;
+using TMXTEntBQWorkSumQtyTable = TMXTQtyTable<TMXTEntBQWorkSumQtyRecord>;
+using TMXTEntNormWorkSumQtyTable = TMXTQtyTable<TMXTEntNormWorkSumQtyRecord>;
+using TMXTEntReportQtyTable = TMXTQtyTable<TMXTEntReportQtyRecord>;
+using TMXTEntIndexQtyTable = TMXTQtyTable<TMXTEntIndexQtyRecord>;
+using TMXTEDOPosInfoTable = TMXTQtyTable<TMXTEDOPosInfoRecord>;
+using TMXTBQWorkQtyTable = TMXTQtyTable<TMXTBQWorkQtyRecord>;
+using TMXTNormWorkQtyTable = TMXTQtyTable<TMXTNormWorkQtyRecord>;
+
+class TMXTEDOQtyStoreWriter;
+
+// The store as the current builds write it (eight files). The readers for older builds
+// derive from it and override the file naming or the table factories.
+class TMXTEDOQtyManager {
+ public:
+  TMXTEDOQtyManager();
+  virtual ~TMXTEDOQtyManager();
+  TMXTEDOQtyManager(const TMXTEDOQtyManager&) = delete;
+  TMXTEDOQtyManager& operator=(const TMXTEDOQtyManager&) = delete;
+
+  static constexpr std::int32_t GetGlobalDataSize() { return 120; }
+  static std::int32_t GetFileCountOf() { return 8; }
+  // The part files of the store named fileName ("ProjData.Qty" gives "ProjData_ 0.Qty" ..
+  // "ProjData_ 7.Qty"), without folder when bare.
+  static std::vector<std::string> ListFileNames(const std::string& fileName, bool bare);
+
+  // The same, answered by the class of this store.
+  virtual std::int32_t GetFileCount() const { return GetFileCountOf(); }
+  virtual std::vector<std::string> FileNames(const std::string& fileName, bool bare) const {
+    return ListFileNames(fileName, bare);
+  }
+  virtual std::string MakeFileName(const std::string& folder, const std::string& name,
+                                   std::int32_t index, const std::string& ext) const;
+
+  // Closes, then opens (or creates empty) every part file of fileName. A part whose global
+  // data area is not 120 bytes raises "全局数据大小错误"; the parts opened before stay open.
+  void Open(const std::string& fileName);
+  // Frees the tables and closes the files; a failure to write a file back raises after all
+  // are closed.
+  void Close();
+  bool IsOpen() const noexcept { return !FPageManagers.empty(); }
+  // The full names of the part files, filled by Open.
+  const std::vector<std::string>& OpenFileNames() const noexcept { return FFileNames; }
+  // The index of the file that holds owner id among listCount open files.
+  std::size_t FileOf(std::int32_t id, std::size_t listCount) const;
+
+  TMXTReportQtyRecordDynArray GetReportQty(bool isBill, std::int32_t id);
+  TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t id);
+  TMXTReportQtyRecordDynArray GetReportQtyByCode(bool isBill, std::int32_t id,
+                                                 const std::string& code);
+  TMXTInternalQtyRecordDynArray GetInternalQtyByCode(bool isBill, std::int32_t id,
+                                                     const std::string& code);
+  // These append to records: the owner's position records of every file, file 0 first; every
+  // record of the per-element tables of every file.
+  void ReadPosInfos(std::int32_t id, TMXTEDOPosInfoRecordDynArray& records);
+  void GatherEntBQWorkSum(TMXTEntBQWorkSumQtyRecordDynArray& records);
+  void GatherEntNormWorkSum(TMXTEntNormWorkSumQtyRecordDynArray& records);
+  void GatherEntReport(TMXTEntReportQtyRecordDynArray& records);
+
+ protected:
+  using TLock = zeb::TReadWriteLocker;
+  using TPages = zeb::TPageManager;
+  virtual std::unique_ptr<TMXTReportQtyTable> CreateReportQtyTable(TPages&, TLock&, std::int32_t);
+  virtual std::unique_ptr<TMXTEntReportQtyTable> CreateEntReportQtyTable(TPages&, TLock&,
+                                                                         std::int32_t);
+  virtual std::unique_ptr<TMXTEDOPosInfoTable> CreateEDOPosInfoTable(TPages&, TLock&, std::int32_t);
+  virtual std::unique_ptr<TMXTInternalQtyTable> CreateInternalQtyTable(TPages&, TLock&,
+                                                                       std::int32_t);
+  virtual std::unique_ptr<TMXTEDOQtyTable> CreateEDOQtyTable(TPages&, TLock&, std::int32_t);
+  virtual std::unique_ptr<TMXTEntSumQtyTable> CreateEntSumQtyTable(TPages&, TLock&, std::int32_t);
+  virtual std::unique_ptr<TMXTEntBQWorkSumQtyTable> CreateEntBQWorkSumQtyTable(TPages&, TLock&,
+                                                                               std::int32_t);
+  virtual std::unique_ptr<TMXTEntNormWorkSumQtyTable> CreateEntNormWorkSumQtyTable(TPages&, TLock&,
+                                                                                   std::int32_t);
+  virtual std::unique_ptr<TMXTEntIndexQtyTable> CreateEntIndexQtyTable(TPages&, TLock&,
+                                                                       std::int32_t);
+  virtual std::unique_ptr<TMXTBQWorkQtyTable> CreateBQWorkQtyTable(TPages&, TLock&, std::int32_t);
+  virtual std::unique_ptr<TMXTNormWorkQtyTable> CreateNormWorkQtyTable(TPages&, TLock&,
+                                                                       std::int32_t);
+
+ private:
+  friend class TMXTEDOQtyStoreWriter;
+  template <class T>
+  using TTables = std::vector<std::unique_ptr<T>>;
+
+  void AddFile(TPages& pageManager);
+  void ReleaseFiles() noexcept;
+
+  std::vector<std::string> FFileNames;
+  std::vector<std::unique_ptr<base::TFileStream>> FStreams;
+  std::vector<std::unique_ptr<TPages>> FPageManagers;
+  // By root offset 0, 8, .. 112; one table per file in each list.
+  TTables<TMXTReportQtyTable> FReportBill;
+  TTables<TMXTInternalQtyTable> FInternalBill;
+  TTables<TMXTReportQtyTable> FReportNorm;
+  TTables<TMXTInternalQtyTable> FInternalNorm;
+  TTables<TMXTEDOQtyTable> FEDOBill;
+  TTables<TMXTEDOQtyTable> FEDONorm;
+  TTables<TMXTEntSumQtyTable> FEntSumBill;
+  TTables<TMXTEntSumQtyTable> FEntSumNorm;
+  TTables<TMXTEntBQWorkSumQtyTable> FEntBQWorkSum;
+  TTables<TMXTEntNormWorkSumQtyTable> FEntNormWorkSum;
+  TTables<TMXTEntReportQtyTable> FEntReport;
+  TTables<TMXTEntIndexQtyTable> FEntIndex;
+  TTables<TMXTEDOPosInfoTable> FPosInfo;
+  TTables<TMXTBQWorkQtyTable> FBQWork;
+  TTables<TMXTNormWorkQtyTable> FNormWork;
+  zeb::TReadWriteLocker FLock;
+};
+
+// Builds before 1858 keep the whole store in one file, "ProjData.Qty" in the store's folder.
+class TMXTEDOQtyManagerLessThan1858 : public TMXTEDOQtyManager {
+ public:
+  static std::int32_t GetFileCountOf() { return 1; }
+  static std::vector<std::string> ListFileNames(const std::string& fileName, bool bare);
+  std::int32_t GetFileCount() const override { return GetFileCountOf(); }
+  std::vector<std::string> FileNames(const std::string& fileName, bool bare) const override {
+    return ListFileNames(fileName, bare);
+  }
+  std::string MakeFileName(const std::string& folder, const std::string& name, std::int32_t index,
+                           const std::string& ext) const override;
+};
+
+class TMXTEDOQtyManager1858_0 : public TMXTEDOQtyManager {};
+
+class TMXTEDOQtyManager1858_2 : public TMXTEDOQtyManager {
+ protected:
+  std::unique_ptr<TMXTEntReportQtyTable> CreateEntReportQtyTable(TPages&, TLock&,
+                                                                 std::int32_t) override;
+};
+
+class TMXTEDOQtyManager1858_5 : public TMXTEDOQtyManager1858_2 {
+ protected:
+  std::unique_ptr<TMXTEntReportQtyTable> CreateEntReportQtyTable(TPages&, TLock&,
+                                                                 std::int32_t) override;
+};
+
+class TMXTEDOQtyManager1858_6 : public TMXTEDOQtyManager1858_5 {
+ protected:
+  std::unique_ptr<TMXTReportQtyTable> CreateReportQtyTable(TPages&, TLock&, std::int32_t) override;
+  std::unique_ptr<TMXTEntReportQtyTable> CreateEntReportQtyTable(TPages&, TLock&,
+                                                                 std::int32_t) override;
+  std::unique_ptr<TMXTEDOPosInfoTable> CreateEDOPosInfoTable(TPages&, TLock&,
+                                                             std::int32_t) override;
+};
+
+class TMXTEDOQtyManager1858_7 : public TMXTEDOQtyManager1858_6 {
+ protected:
+  std::unique_ptr<TMXTEntSumQtyTable> CreateEntSumQtyTable(TPages&, TLock&, std::int32_t) override;
+  std::unique_ptr<TMXTEntBQWorkSumQtyTable> CreateEntBQWorkSumQtyTable(TPages&, TLock&,
+                                                                       std::int32_t) override;
+  std::unique_ptr<TMXTEntNormWorkSumQtyTable> CreateEntNormWorkSumQtyTable(TPages&, TLock&,
+                                                                           std::int32_t) override;
+};
+
+namespace TMXTEDOQtyManagerFactory {
+// A new, closed reader for the build that wrote the project: fields 3 (revision) and 4
+// (build) of the dotted version text, a missing or non-numeric field counting as 0.
+std::unique_ptr<TMXTEDOQtyManager> CreateForBuild(const std::string& versionText);
+}  // namespace TMXTEDOQtyManagerFactory
+
+// Writes records into an open store in the layouts of its reader, routed like the reads.
+class TMXTEDOQtyStoreWriter {
+ public:
+  explicit TMXTEDOQtyStoreWriter(TMXTEDOQtyManager& store) : FStore(store) {}
+
+  void AddReportQty(bool isBill, const TMXTReportQtyRecord& record);
+  void AddInternalQty(bool isBill, const TMXTInternalQtyRecord& record);
+  void AddEDOQty(bool isBill, const TMXTEDOQtyRecord& record);
+  void AddPosInfo(const TMXTEDOPosInfoRecord& record);
+  // The per-element tables, keyed by the drawn element's id.
+  void AddEntBQWorkSum(std::int32_t elementId, const TMXTEntBQWorkSumQtyRecord& record);
+  void AddEntNormWorkSum(std::int32_t elementId, const TMXTEntNormWorkSumQtyRecord& record);
+  void AddEntReport(const TMXTEntReportQtyRecord& record);
+
+ private:
+  TMXTEDOQtyManager& FStore;
+};
+
+}  // namespace mxt
