@@ -21,6 +21,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/element_model_startup.h"
 #include "platform/engine_loader.h"
 #include "samplegen/sample_side.h"
 
@@ -57,7 +58,7 @@ std::shared_ptr<zeb::IZEBModel> Load(zeb::IZEBEngine& engine, const fs::path& fi
 }
 
 void BM_LoadLargeSample(benchmark::State& state) {
-  samplegen::RegisterElementModel();
+  mxt::MXTElementModelStartup::Initialize();
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
   const fs::path file = LargeSample() / "A" / "ProjData.ZEB";
   std::int64_t elements = 0;
@@ -79,7 +80,7 @@ void BM_LoadLargeSample(benchmark::State& state) {
 BENCHMARK(BM_LoadLargeSample)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLargePairWithBodies(benchmark::State& state) {
-  samplegen::RegisterElementModel();
+  mxt::MXTElementModelStartup::Initialize();
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
   std::int64_t elements = 0, bodies = 0, failed = 0;
   double volume = 0;

@@ -1,15 +1,15 @@
 #pragma once
 
 // One side of a generated sample pair opened with its elements, as a takeoff project holds
-// it for a comparison: the model, section objects on its Element rows, the element container
+// it for a comparison: the model, the section objects of its elements, the element container
 // (with the system model's dictionaries) and the model's wiring. Tests and benchmarks use
 // it; the takeoff project itself comes with its own opening.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/core/zeb_data_source.h"
-#include "sample_sections.h"
 
 namespace zeb {
 class IZEBEngine;
@@ -23,10 +23,6 @@ class TMXTModelWiring;
 
 namespace samplegen {
 
-// Registers what the element model needs to open a takeoff model (shape factories, edge
-// attributes, elevation models, element classes); repeating it changes nothing.
-void RegisterElementModel();
-
 class TSampleSide {
  public:
   // file: a ProjData.ZEB the generator wrote; sysInfo: the shipped system model.
@@ -38,13 +34,15 @@ class TSampleSide {
 
   const std::shared_ptr<zeb::IZEBModel>& Model() const { return FModel; }
   mxt::TMXTEDOContainer& Container() const { return *FContainer; }
+  // Elements whose section could not be built, with the message.
+  const std::vector<std::string>& SectionErrors() const { return FSectionErrors; }
 
  private:
   std::shared_ptr<zeb::IZEBModel> FModel;
-  std::unique_ptr<TSampleSections> FSections;
   mxt::TMXTZEBDataSource FSource;
   std::unique_ptr<mxt::TMXTEDOContainer> FContainer;
   std::unique_ptr<mxt::TMXTModelWiring> FWiring;
+  std::vector<std::string> FSectionErrors;
 };
 
 }  // namespace samplegen

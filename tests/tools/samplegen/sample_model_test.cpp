@@ -34,6 +34,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/element_model_startup.h"
 #include "model/geometry/shape_factory.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
@@ -232,7 +233,7 @@ double Volume(TMXTElementDrawObj& edo, bool plain) {
 
 class SampleModel : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { samplegen::RegisterElementModel(); }
+  static void SetUpTestSuite() { mxt::MXTElementModelStartup::Initialize(); }
   static void TearDownTestSuite() {
     for (const auto& folder : Generated()) fs::remove_all(folder);
   }
@@ -431,6 +432,7 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
   if (!ElevationTextsEvaluate(a)) GTEST_SKIP() << kWaitsForElevations;
 
   for (TSide* side : {&a, &b}) {
+    for (const auto& error : side->Opened->SectionErrors()) ADD_FAILURE() << error;
     for (const auto& f : side->Container().GetBuildReport().Failures)
       ADD_FAILURE() << "element " << f.RecordID << ": " << f.Message;
     for (const auto& f : side->Container().GetLoadReport().Failures)
