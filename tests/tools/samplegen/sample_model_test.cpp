@@ -212,19 +212,6 @@ void Open(TSide& side, const fs::path& file, bool isMain) {
     side.ByName[edo->GetElementRecord()->GetAsString("Description")] = edo;
 }
 
-// Whether the element model gives elevation texts with reference names their values; the
-// sample's heights, boxes and bodies rest on it.
-bool ElevationTextsEvaluate(TSide& side) {
-  try {
-    return std::fabs(side["Q1-0-0y"].GetPropValues()->GetFloat("StartPtTopElev") - 3600) < 1e-6;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-constexpr char kWaitsForElevations[] =
-    "waits for the element model to evaluate elevation texts with reference names "
-    "(\"层顶标高\") for every element";
-
 double Volume(TMXTElementDrawObj& edo, bool plain) {
   auto* model = dynamic_cast<TMXTCustomModelEdo*>(&edo);
   auto body = model ? model->BuildCalcBody(plain, false, 0) : nullptr;
@@ -429,7 +416,6 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
   EXPECT_EQ(b["Q-屋面"].GetElementTypeID(), 69);
   EXPECT_EQ(b["楼地面-办公室"].GetPropValues()->GetString("Material"), "地砖");
   EXPECT_EQ(b["楼地面-办公室"].GetParentEDO(), &b["办公室"]);
-  if (!ElevationTextsEvaluate(a)) GTEST_SKIP() << kWaitsForElevations;
 
   for (TSide* side : {&a, &b}) {
     for (const auto& error : side->Opened->SectionErrors()) ADD_FAILURE() << error;
@@ -508,7 +494,6 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
       ASSERT_NE(edo->GetShape(), nullptr);
     }
   }
-  if (!ElevationTextsEvaluate(a)) GTEST_SKIP() << kWaitsForElevations;
   for (TSide* side : {&a, &b}) {
     EXPECT_TRUE(side->Container().GetLoadReport().Failures.empty());
     for (TMXTElementDrawObj* edo : side->All()) {
@@ -529,15 +514,13 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
 
 // Volumes of named elements of the small building against hand-computed values (bay b,
 // floor 1 from 0 to 3600): a column on its own, a beam less the columns at its ends, a wall
-// less its door (and the columns and beam it meets, when walls lose those), a slab less the
-// columns (and beams) it covers.
+// less its door, a slab less the columns it covers.
 TEST_F(SampleModel, VolumesOfNamedElements) {
   const fs::path out = Generate("volumes", "--seed 2");
   TSide a, b;
   Open(a, out / "A/ProjData.ZEB", true);
   Open(b, out / "B/ProjData.ZEB", false);
   const double bay = a["Q1-0-0y"].GetPropValues()->GetFloat("Len");
-  if (!ElevationTextsEvaluate(a)) GTEST_SKIP() << kWaitsForElevations;
   for (TSide* side : {&a, &b}) {
     EXPECT_NEAR(Volume((*side)["KZ1-0-0"], true), 500.0 * 500 * 3600, 1);
     EXPECT_NEAR(Volume((*side)["KL1-0-0y"], true), 250.0 * 600 * bay, 1);
@@ -547,35 +530,29 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
   EXPECT_NEAR(Volume(a["KL-中"], true), 250.0 * 500 * 2 * bay, 1);
   EXPECT_NEAR(Volume(b["KL-中-1"], true) + Volume(b["KL-中-2"], true), 250.0 * 500 * 2 * bay, 1);
 
+  // The shipped dictionary: walls lose their openings (not the frame), slabs and beams the
+  // columns (not each other).
   auto reference = MXTElementDrawObj::GetReferenceManager();
-  if (!reference || !reference->GetDeductTypes(0).Contains(4) ||
-      !reference->GetDeductTypes(19).Contains(25))
-    GTEST_SKIP() << "waits for the deduction rows of the shipped dictionary "
-                    "(walls less doors, slabs less columns)";
+  ASSERT_NE(reference, nullptr);
   const auto wallLoses = reference->GetDeductTypes(0);
   const auto slabLoses = reference->GetDeductTypes(19);
   const auto beamLoses = reference->GetDeductTypes(15);
+  ASSERT_TRUE(wallLoses.Contains(4) && !wallLoses.Contains(25) && !wallLoses.Contains(15));
+  ASSERT_TRUE(slabLoses.Contains(25) && !slabLoses.Contains(15));
+  ASSERT_TRUE(beamLoses.Contains(25) && !beamLoses.Contains(19));
   for (TSide* side : {&a, &b}) {
     // The beam over the west wall between the 500 columns at its ends.
-    EXPECT_NEAR(Volume((*side)["KL1-0-0y"], false),
-                250.0 * 600 * (beamLoses.Contains(25) ? bay - 500 : bay), 1);
-
-    // The west wall of floor 1 with its door (1000 x 2100) in the middle; the 500 columns
-    // take 250 at each end, the 600 high beam above it takes the top.
-    const double length = wallLoses.Contains(25) ? bay - 500 : bay;
-    const double height = wallLoses.Contains(15) ? 3600 - 600 : 3600;
-    EXPECT_NEAR(Volume((*side)["Q1-0-0y"], false), 240 * (length * height - 1000.0 * 2100), 1);
-
-    // The slab of floor 1 over both bays: a quarter of each corner column and half of the
-    // two middle ones; with beams, strips of 125 along the edges, 250 along the middle
-    // y-beam and the long beam at half the bay, and what the columns add to them.
-    double free = 2 * bay * bay - 4 * 250.0 * 250 - 2 * 500.0 * 250;
-    if (slabLoses.Contains(15)) {
-      const double w = 2 * bay - 250, h = bay - 250;
-      free = w * h - 250 * h - 250 * w + 250.0 * 250 - 8 * 125.0 * 125;
-    }
-    EXPECT_NEAR(Volume((*side)["B-1"], false), 120 * free, 1);
+    EXPECT_NEAR(Volume((*side)["KL1-0-0y"], false), 250.0 * 600 * (bay - 500), 1);
+    // The west wall of floor 1 less its door (1000 x 2100) in the middle.
+    EXPECT_NEAR(Volume((*side)["Q1-0-0y"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
+    // The slab of floor 1 over both bays less a quarter of each corner column and half of
+    // the two middle ones.
+    EXPECT_NEAR(Volume((*side)["B-1"], false),
+                120 * (2 * bay * bay - 4 * 250.0 * 250 - 2 * 500.0 * 250), 1);
   }
+  // The planted thicker wall: its door takes a deeper cut.
+  EXPECT_NEAR(Volume(a["Q-南1"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
+  EXPECT_NEAR(Volume(b["Q-南1"], false), 370 * (bay * 3600 - 1000.0 * 2100), 1);
 }
 
 }  // namespace
