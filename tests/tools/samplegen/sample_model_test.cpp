@@ -513,8 +513,8 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
 }
 
 // Volumes of named elements of the small building against hand-computed values (bay b,
-// floor 1 from 0 to 3600): a column on its own, a beam less the columns at its ends, a wall
-// less its door, a slab less the columns it covers.
+// floor 1 from 0 to 3600): a column on its own, a beam less the columns at its ends, walls
+// less their door or window, a slab less the columns it covers.
 TEST_F(SampleModel, VolumesOfNamedElements) {
   const fs::path out = Generate("volumes", "--seed 2");
   TSide a, b;
@@ -545,6 +545,8 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
     EXPECT_NEAR(Volume((*side)["KL1-0-0y"], false), 250.0 * 600 * (bay - 500), 1);
     // The west wall of floor 1 less its door (1000 x 2100) in the middle.
     EXPECT_NEAR(Volume((*side)["Q1-0-0y"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
+    // The middle south wall less its window (1500 x 1500 above a 900 sill).
+    EXPECT_NEAR(Volume((*side)["Q1-1-0x"], false), 240 * (bay * 3600 - 1500.0 * 1500), 1);
     // The slab of floor 1 over both bays less a quarter of each corner column and half of
     // the two middle ones.
     EXPECT_NEAR(Volume((*side)["B-1"], false),
