@@ -124,7 +124,12 @@ std::int32_t TGridControlCore::TopRow() const {
 
 void TGridControlCore::SetTopRow(std::int32_t row) {
   const std::int32_t index = BodyIndexOf(row);
-  if (index < 0 || index == FTopIndex) return;
+  if (index >= 0) SetTopIndex(index);
+}
+
+void TGridControlCore::SetTopIndex(std::int32_t index) {
+  index = std::clamp(index, 0, std::max(0, BodyRowCount() - 1));
+  if (index == FTopIndex) return;
   FTopIndex = index;
   DoLayoutChanged();
   Repaint();
@@ -132,7 +137,7 @@ void TGridControlCore::SetTopRow(std::int32_t row) {
 
 void TGridControlCore::SetLeftCol(std::int32_t col) {
   col = std::clamp(col, FFixedCols, std::max(FFixedCols, ColCount() - 1));
-  if (col == FLeftCol) return;
+  if (col == LeftCol()) return;
   FLeftCol = col;
   DoLayoutChanged();
   Repaint();
@@ -315,7 +320,7 @@ void TGridControlCore::CancelEditor() {
 
 void TGridControlCore::SetEditorText(const std::string& text) {
   FEditorText = text;
-  if (FEditorMode) DoEditorShown();
+  if (FEditorMode) DoEditorTextSet();
 }
 
 void TGridControlCore::EditorTextEdited(const std::string& text) {

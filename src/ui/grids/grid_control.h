@@ -118,7 +118,11 @@ class TGridControlCore : public IGridControl {
   bool FocusCell(std::int32_t col, std::int32_t row, TMoveReason reason) override;
   std::int32_t TopRow() const override;
   void SetTopRow(std::int32_t row) override;
-  std::int32_t LeftCol() const { return FLeftCol; }
+  // The top row as an index among the shown body rows.
+  std::int32_t TopIndex() const { return FTopIndex; }
+  void SetTopIndex(std::int32_t index);
+  // The first scrolling column shown right of the fixed columns.
+  std::int32_t LeftCol() const { return FLeftCol < FFixedCols ? FFixedCols : FLeftCol; }
   void SetLeftCol(std::int32_t col);
 
   TSelections& Selections() override { return FSelections; }
@@ -161,6 +165,7 @@ class TGridControlCore : public IGridControl {
   // Closes the editor without asking the owner; the text is dropped.
   void CancelEditor();
   std::string EditorText() const override { return FEditorText; }
+  // Sets the editor's text from the program; it does not count as modified.
   void SetEditorText(const std::string& text) override;
   bool EditorModified() const override { return FEditorModified; }
   // The user typed: the text changes and the editor counts as modified.
@@ -180,6 +185,7 @@ class TGridControlCore : public IGridControl {
   virtual void DoLayoutChanged() {}
   virtual void DoEditorShown() {}
   virtual void DoEditorHidden() {}
+  virtual void DoEditorTextSet() {}
   virtual void DoMakeCurrentVisible() {}
   void EnsureTree() const;
 
