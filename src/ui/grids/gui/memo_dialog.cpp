@@ -88,7 +88,7 @@ bool TMemoDialog::EditMemo(const std::string& caption, std::string& text, bool r
   auto form = std::make_unique<TMemoDialog>();
   if (!caption.empty()) form->setWindowTitle(ToQ(base::Format("编辑%s", {caption})));
   form->FMemLine->setPlainText(ToQ(text));
-  form->FMemLine->document()->setModified(false);
+  const QString shown = form->FMemLine->toPlainText();
   form->FMemLine->setReadOnly(readOnly);
   if (readOnly) {
     QPalette palette = form->FMemLine->palette();
@@ -97,7 +97,7 @@ bool TMemoDialog::EditMemo(const std::string& caption, std::string& text, bool r
   }
   const bool ok = orva::ORVAModal::Run(*form) == base::kMrOk;
   // An untouched memo hands back the text exactly, line breaks included.
-  if (ok && !readOnly && form->FMemLine->document()->isModified()) {
+  if (ok && !readOnly && form->FMemLine->toPlainText() != shown) {
     text = form->FMemLine->toPlainText().toStdString();
   }
   return ok;
