@@ -10,6 +10,8 @@ bool InStringArray(std::string_view text, const std::vector<std::string>& items,
   return false;
 }
 
-void QuickSort(std::vector<double>& values) { std::sort(values.begin(), values.end()); }
+void QuickSort(std::vector<double>& values) {
+  std::sort(values.begin(), values.end());
+}
 
 }  // namespace base

@@ -14,7 +14,9 @@ struct TRegExpr::TState {
 };
 
 TRegExpr::TRegExpr() : FState(std::make_unique<TState>()) {}
-TRegExpr::TRegExpr(std::string_view expression) : TRegExpr() { SetExpression(expression); }
+TRegExpr::TRegExpr(std::string_view expression) : TRegExpr() {
+  SetExpression(expression);
+}
 TRegExpr::~TRegExpr() = default;
 
 void TRegExpr::SetExpression(std::string_view expression) {
@@ -46,10 +48,10 @@ bool TRegExpr::SearchFrom(std::size_t offset) {
   FState->offset = offset;
   if (offset > FState->input.size()) return false;
   const auto begin = FState->input.cbegin() + static_cast<std::ptrdiff_t>(offset);
-  const auto flags = offset > 0 ? std::regex_constants::match_prev_avail
-                                : std::regex_constants::match_default;
-  FState->matched = std::regex_search(begin, FState->input.cend(), FState->match, *FState->compiled,
-                                      flags);
+  const auto flags =
+      offset > 0 ? std::regex_constants::match_prev_avail : std::regex_constants::match_default;
+  FState->matched =
+      std::regex_search(begin, FState->input.cend(), FState->match, *FState->compiled, flags);
   return FState->matched;
 }
 

@@ -58,9 +58,7 @@ class IGridCellSource {
   virtual void FillRangeChanged(const TGridRect& /*source*/, const TGridRect& /*target*/) {}
   virtual void RowExpandedChanged(std::int32_t /*row*/, bool /*expanded*/) {}
   virtual bool QueryColWidthChanged(std::int32_t /*col*/, std::int32_t /*width*/) { return true; }
-  virtual bool QueryRowHeightChanged(std::int32_t /*row*/, std::int32_t /*height*/) {
-    return true;
-  }
+  virtual bool QueryRowHeightChanged(std::int32_t /*row*/, std::int32_t /*height*/) { return true; }
   virtual void DropDownListSelected(std::int32_t /*col*/, std::int32_t /*row*/,
                                     const std::string& /*item*/) {}
   virtual void EditButtonClick(std::int32_t /*col*/, std::int32_t /*row*/) {}

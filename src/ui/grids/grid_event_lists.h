@@ -40,9 +40,8 @@ struct TGridMethod {
 
 template <typename T, typename... TArgs>
 TGridMethod<TArgs...> GridMethod(T* object, void (T::*method)(TArgs...)) {
-  return {object, [object, method](TArgs... args) {
-            (object->*method)(std::forward<TArgs>(args)...);
-          }};
+  return {object,
+          [object, method](TArgs... args) { (object->*method)(std::forward<TArgs>(args)...); }};
 }
 
 using TFieldRef = std::shared_ptr<zeb::IZEBField>;
@@ -59,32 +58,29 @@ using TZEBQueryCellAttributeEvent =
 using TZEBQueryRowLevelEvent = TGridMethod<TSender, std::int32_t, std::uint8_t&, bool&>;
 using TZEBQueryReadOnlyEvent = TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&,
                                            const TRecordRef&, bool&, bool&>;
-using TZEBQueryEditorModeEvent =
-    TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&, bool&,
-                std::uint16_t, bool&>;
-using TZEBQueryEditStyleEvent = TGridMethod<TSender, std::int32_t, std::int32_t,
-                                            const TFieldRef&, const TRecordRef&, TEditStyle&, bool&>;
-using TZEBQueryEditHideEvent =
-    TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&,
-                std::string&, bool&, bool&>;
+using TZEBQueryEditorModeEvent = TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&,
+                                             const TRecordRef&, bool&, std::uint16_t, bool&>;
+using TZEBQueryEditStyleEvent = TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&,
+                                            const TRecordRef&, TEditStyle&, bool&>;
+using TZEBQueryEditHideEvent = TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&,
+                                           const TRecordRef&, std::string&, bool&, bool&>;
 using TZEBGetEditTextEvent = TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&,
                                          const TRecordRef&, std::string&, bool&>;
 using TZEBGetDropDownListEvent =
     TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&,
                 std::vector<std::string>&, std::vector<std::string>&, std::uint32_t&, bool&>;
-using TZEBGetTreeViewListEvent =
-    TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&,
-                orva::TORVATreeView&, bool&>;
+using TZEBGetTreeViewListEvent = TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&,
+                                             const TRecordRef&, orva::TORVATreeView&, bool&>;
 using TZEBDropDownListSelectedEvent =
     TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&,
                 std::string, bool&>;
 using TZEBTreeViewListSelectedEvent =
     TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&,
                 orva::TORVATreeNode*, std::string&, bool&>;
-using TZEBEditButtonClickEvent = TGridMethod<TSender, std::int32_t, std::int32_t,
-                                             const TFieldRef&, const TRecordRef&, bool&>;
-using TZEBBeforeMoveCurrentEvent = TGridMethod<TSender, const TGridCoord&, const TGridCoord&,
-                                               TMoveReason, bool&, bool&>;
+using TZEBEditButtonClickEvent =
+    TGridMethod<TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&, bool&>;
+using TZEBBeforeMoveCurrentEvent =
+    TGridMethod<TSender, const TGridCoord&, const TGridCoord&, TMoveReason, bool&, bool&>;
 using TZEBMoveCurrentEvent =
     TGridMethod<TSender, const TGridCoord&, const TGridCoord&, TMoveReason, bool&>;
 using TZEBQueryFillChangedEvent =
@@ -158,8 +154,7 @@ class TZEBGridQueryCellValueEventList : public TZEBGridEventList<TZEBQueryCellVa
   }
 };
 
-class TZEBGridQueryCellAttributeEventList
-    : public TZEBGridEventList<TZEBQueryCellAttributeEvent> {
+class TZEBGridQueryCellAttributeEventList : public TZEBGridEventList<TZEBQueryCellAttributeEvent> {
  public:
   bool Invoke(TSender sender, std::int32_t col, std::int32_t row, const TFieldRef& field,
               const TRecordRef& record, TCellAttributes attrs, TCellAttrInfo& info) const {

@@ -85,26 +85,26 @@ inline constexpr std::uint8_t kCellImage = 4;
 
 // What one cell looks like. Every member starts at "the grid's default".
 struct TCellAttrInfo {
-  std::string FontName;            // empty: the grid's font
-  std::int32_t FontSize = 0;       // points; 0: the grid's size
+  std::string FontName;       // empty: the grid's font
+  std::int32_t FontSize = 0;  // points; 0: the grid's size
   TColor FontColor = kClDefault;
   std::uint8_t FontStyle = 0;
   TColor BackColor = kClDefault;
-  std::uint8_t RightLine = 0;      // line widths 0..3 drawn over the grid lines
+  std::uint8_t RightLine = 0;  // line widths 0..3 drawn over the grid lines
   std::uint8_t BottomLine = 0;
   std::uint8_t Diagonal = 0;
   std::uint8_t AntiDiagonal = 0;
-  std::uint8_t HorzAlign = 0;      // 0 default, 1 left, 2 right, 3 centre
-  std::uint8_t VertAlign = 0;      // 0 default, 1 top, 2 bottom, 3 centre
+  std::uint8_t HorzAlign = 0;  // 0 default, 1 left, 2 right, 3 centre
+  std::uint8_t VertAlign = 0;  // 0 default, 1 top, 2 bottom, 3 centre
   std::uint8_t CellKind = kCellText;
-  std::int32_t MergeId = 0;        // equal non-zero ids of adjacent cells form one area
+  std::int32_t MergeId = 0;  // equal non-zero ids of adjacent cells form one area
   std::uint8_t LeftMargin = 2;
   std::uint8_t RightMargin = 2;
   std::uint8_t TopMargin = 2;
   std::uint8_t BottomMargin = 2;
   bool HandleSymbol = false;
   std::int32_t ImageIndex = -1;
-  std::uint8_t ImageKind = 0;      // 1 a glyph before the text, 2 an image filling the cell
+  std::uint8_t ImageKind = 0;  // 1 a glyph before the text, 2 an image filling the cell
   std::uint8_t ImageLayout = 0;
   // Two free layout codes: Layout 1 draws the cell like a header cell; Layout2 10 wraps the
   // text over several lines through the grid's wrapping hooks.

@@ -32,8 +32,8 @@ struct THandlers {
     calls.push_back("B:" + value);
     handled = true;
   }
-  void Never(TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&,
-             std::string&, bool&) {
+  void Never(TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&, std::string&,
+             bool&) {
     calls.push_back("C");
   }
   void Move(TSender, const TGridCoord&, const TGridCoord& to, TMoveReason, bool& canMove, bool&) {

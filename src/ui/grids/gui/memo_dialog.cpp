@@ -2,21 +2,20 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "base/dialogs.h"
 #include "base/format.h"
 #include "framework/gui/modal_run.h"
+#include "framework/gui/qt_text.h"
 
 namespace grids {
 
-namespace {
-QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-}  // namespace
+using orva::ToQ;
 
 TMemoDialog::TMemoDialog(QWidget* parent)
     : orva::TORVABaseForm(parent, Qt::Dialog | Qt::WindowSystemMenuHint |
@@ -81,8 +80,12 @@ TMemoDialog::TMemoDialog(QWidget* parent)
   panelLayout->addLayout(buttons);
 }
 
-void TMemoDialog::acOkExecute() { done(base::kMrOk); }
-void TMemoDialog::acCancelExecute() { done(base::kMrCancel); }
+void TMemoDialog::acOkExecute() {
+  done(base::kMrOk);
+}
+void TMemoDialog::acCancelExecute() {
+  done(base::kMrCancel);
+}
 
 bool TMemoDialog::EditMemo(const std::string& caption, std::string& text, bool readOnly) {
   auto form = std::make_unique<TMemoDialog>();

@@ -2,13 +2,11 @@
 
 #include <QString>
 
+#include "framework/gui/qt_text.h"
+
 namespace grids {
 
-namespace {
-QString ToQ(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace
+using orva::ToQ;
 
 TGridFont TQtTextMeasurer::Font() const {
   TGridFont font;

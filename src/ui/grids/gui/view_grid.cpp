@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "base/str_utils.h"
+#include "framework/gui/qt_text.h"
 #include "ui/grids/gui/inplace_edit.h"
 #include "ui/grids/gui/text_measurer.h"
 
 namespace grids {
+
+using orva::ToQ;
 
 namespace {
 
@@ -31,10 +34,6 @@ constexpr int kResizeMargin = 3;
 constexpr int kFillHandle = 6;
 // Merged areas are followed this far beyond the painted cells.
 constexpr int kMergeScanLimit = 256;
-
-QString ToQ(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QColor ToQColor(TColor color, const QPalette& palette) {
   if ((color & 0xFF000000u) == 0xFF000000u) {
@@ -104,9 +103,8 @@ std::int32_t TMirokViewGrid::WrappedRowHeight(std::int32_t row) {
     Source()->QueryCellAttribute(col, row, ca::kLayout, info);
     if (info.Layout2 != 10) continue;
     const std::int32_t width = ColWidth(col) - info.LeftMargin - info.RightMargin;
-    const std::int32_t need =
-        FCellTextHeight(Source()->QueryCellValue(col, row), measurer, width) + info.TopMargin +
-        info.BottomMargin;
+    const std::int32_t need = FCellTextHeight(Source()->QueryCellValue(col, row), measurer, width) +
+                              info.TopMargin + info.BottomMargin;
     height = std::max(height, need);
   }
   return height;
@@ -221,7 +219,8 @@ TGridCoord TMirokViewGrid::MouseCoord(int x, int y) const {
       if (y >= top && y < top + RowHeight(r)) cell.Y = r;
     }
   } else if (TotalRows() > 0 && y >= totalTop) {
-    for (std::int32_t r = FirstTotalRow(), top = totalTop; r < RowCount(); top += RowHeight(r), ++r) {
+    for (std::int32_t r = FirstTotalRow(), top = totalTop; r < RowCount();
+         top += RowHeight(r), ++r) {
       if (y >= top && y < top + RowHeight(r)) cell.Y = r;
     }
   } else {
@@ -268,8 +267,12 @@ void TMirokViewGrid::resizeEvent(QResizeEvent* event) {
   PlaceEditor();
 }
 
-void TMirokViewGrid::DoRepaint() { viewport()->update(); }
-void TMirokViewGrid::DoRepaintCell(std::int32_t, std::int32_t) { viewport()->update(); }
+void TMirokViewGrid::DoRepaint() {
+  viewport()->update();
+}
+void TMirokViewGrid::DoRepaintCell(std::int32_t, std::int32_t) {
+  viewport()->update();
+}
 
 void TMirokViewGrid::DoLayoutChanged() {
   UpdateScrollBars();
@@ -342,8 +345,8 @@ void TMirokViewGrid::paintEvent(QPaintEvent*) {
   const QRect body(0, fixedHeight, width, std::max(0, bodyBottom - fixedHeight));
   const QRect bottom(0, totalTop, width, std::max(0, height - totalTop));
   const TBand bands[] = {
-      {body & right, scrollCols, bodyRows},  {body & left, fixedCols, bodyRows},
-      {top & right, scrollCols, fixedRows},  {top & left, fixedCols, fixedRows},
+      {body & right, scrollCols, bodyRows},    {body & left, fixedCols, bodyRows},
+      {top & right, scrollCols, fixedRows},    {top & left, fixedCols, fixedRows},
       {bottom & right, scrollCols, totalRows}, {bottom & left, fixedCols, totalRows},
   };
   for (const TBand& band : bands) {
@@ -434,7 +437,8 @@ QRect TMirokViewGrid::ExpanderRect(std::int32_t col, std::int32_t row) const {
   if (!ShowTree() || !IsBodyRow(row) || !IsShowTreeLineCol(col) || !RowHasChildren(row)) return {};
   const QRect cell = CellRect(col, row);
   if (cell.isEmpty()) return {};
-  const int left = cell.left() + 2 + RowLevel(row) * kTreeIndent + (kTreeIndent - kExpanderSize) / 2;
+  const int left =
+      cell.left() + 2 + RowLevel(row) * kTreeIndent + (kTreeIndent - kExpanderSize) / 2;
   return QRect(left, cell.center().y() - kExpanderSize / 2, kExpanderSize, kExpanderSize);
 }
 
@@ -458,7 +462,8 @@ void TMirokViewGrid::PaintCell(TPainting& p, std::int32_t col, std::int32_t row,
     back = QColor(255, 250, 225);
   }
   const bool selected = !header && Selections().Contains(col, row);
-  if (selected) back = QColor((back.red() + 150) / 2, (back.green() + 200) / 2, (back.blue() + 240) / 2);
+  if (selected)
+    back = QColor((back.red() + 150) / 2, (back.green() + 200) / 2, (back.blue() + 240) / 2);
   painter.fillRect(rect, back);
 
   // A merged area partly scrolled out keeps its text in the part that shows.
@@ -688,7 +693,8 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
   }
   const bool wasCurrent = Current() == cell;
   if (!FocusCell(cell.X, cell.Y, TMoveReason::mrMouse)) return;
-  const bool header = cell.Y < FixedRows() - FixedEditRows() || cell.X < FixedCols() - FixedEditCols();
+  const bool header =
+      cell.Y < FixedRows() - FixedEditRows() || cell.X < FixedCols() - FixedEditCols();
   if (!header && !(cell.Y < FixedRows())) {
     TShiftState shift = 0;
     if (event->modifiers() & Qt::ShiftModifier) shift |= kSsShift;

@@ -36,12 +36,10 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
 
   // The text a cell shows wrapped into the lines that fit its rectangle, and the height a
   // text needs wrapped to a width. Used for cells with the layout code Layout2 = 10.
-  using TFitCellText =
-      std::function<std::string(std::string_view text, ITextMeasurer& measurer,
-                                const TPixelRect& rect)>;
-  using TCellTextHeight =
-      std::function<std::int32_t(std::string_view text, ITextMeasurer& measurer,
-                                 std::int32_t width)>;
+  using TFitCellText = std::function<std::string(std::string_view text, ITextMeasurer& measurer,
+                                                 const TPixelRect& rect)>;
+  using TCellTextHeight = std::function<std::int32_t(std::string_view text, ITextMeasurer& measurer,
+                                                     std::int32_t width)>;
   void SetTextHooks(TFitCellText fit, TCellTextHeight height);
   // The height the row's wrapped cells need (at least the default row height).
   std::int32_t WrappedRowHeight(std::int32_t row);

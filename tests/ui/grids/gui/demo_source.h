@@ -26,8 +26,23 @@ inline QApplication& App() {
   return *app;
 }
 
-enum TDemoCol { kNo, kName, kKind, kUnit, kQtyA, kNoteA, kAttach, kUnitB, kConfirm, kDiff, kRate,
-                kReason, kRemark, kFormula, kColCount };
+enum TDemoCol {
+  kNo,
+  kName,
+  kKind,
+  kUnit,
+  kQtyA,
+  kNoteA,
+  kAttach,
+  kUnitB,
+  kConfirm,
+  kDiff,
+  kRate,
+  kReason,
+  kRemark,
+  kFormula,
+  kColCount
+};
 constexpr int kTitleRows = 3;
 constexpr int kFixedRows = 4;  // titles and the filter row
 
@@ -91,7 +106,7 @@ class TDemoSource : public IGridCellSource {
       case kNo:
         return std::to_string(i + 1);
       case kName:
-        return level == 0 ? "第" + std::to_string(i / 7 + 1) + "层"
+        return level == 0   ? "第" + std::to_string(i / 7 + 1) + "层"
                : level == 1 ? (i % 7 == 1 ? "框架柱" : "现浇板")
                             : (i % 7 < 4 ? "KZ-" : "LB-") + std::to_string(i % 5 + 1) + "（A/" +
                                   std::to_string(i % 3 + 1) + "）";
@@ -244,9 +259,9 @@ class TDemoSource : public IGridCellSource {
 
  private:
   static std::string Title(int col, int row) {
-    static const char* const leaves[kColCount] = {
-        "序号", "名称", "类型", "单位", "清单量", "说明", "附件", "送审单位", "确认",
-        "量差", "幅度", "原因", "备注", "计算式"};
+    static const char* const leaves[kColCount] = {"序号", "名称", "类型",     "单位",  "清单量",
+                                                  "说明", "附件", "送审单位", "确认",  "量差",
+                                                  "幅度", "原因", "备注",     "计算式"};
     if (col < 4 || row == 2) return leaves[col];
     if (row == 0) return "工程量对比";
     return col <= kAttach ? "审核方" : col <= kConfirm ? "送审方" : "差异分析";

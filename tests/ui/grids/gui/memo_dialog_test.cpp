@@ -16,7 +16,9 @@ namespace grids::test {
 namespace {
 
 struct TRunHookGuard {
-  explicit TRunHookGuard(orva::ORVAModal::TRunHook hook) { orva::ORVAModal::SetRunHook(std::move(hook)); }
+  explicit TRunHookGuard(orva::ORVAModal::TRunHook hook) {
+    orva::ORVAModal::SetRunHook(std::move(hook));
+  }
   ~TRunHookGuard() { orva::ORVAModal::SetRunHook(nullptr); }
 };
 
@@ -75,11 +77,13 @@ TEST(MemoDialog, LayoutKeepsTheButtonsAtTheBottomRight) {
   const QRect cancel = form.btnCancel()->geometry();
   EXPECT_EQ(ok.size(), QSize(75, 25));
   EXPECT_LT(ok.right(), cancel.left());
-  const QPoint cancelInForm = form.btnCancel()->mapTo(&form, QPoint(cancel.width(), cancel.height()));
+  const QPoint cancelInForm =
+      form.btnCancel()->mapTo(&form, QPoint(cancel.width(), cancel.height()));
   EXPECT_LE(form.width() - cancelInForm.x(), 12);
   EXPECT_LE(form.height() - cancelInForm.y(), 12);
   EXPECT_EQ(form.memLine()->height(), 286 - 41);
-  if (const char* path = std::getenv("ZEB_MEMO_SCREENSHOT")) form.grab().save(QString::fromUtf8(path));
+  if (const char* path = std::getenv("ZEB_MEMO_SCREENSHOT"))
+    form.grab().save(QString::fromUtf8(path));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(ViewGrid, PaintAsksOnlyForShownCellsAndOnceForEachMergedArea) {
   EXPECT_FALSE(source.asked.count({kName, 2}));
   EXPECT_TRUE(source.asked.count({kQtyA, 0}));
   EXPECT_FALSE(source.asked.count({kNoteA, 0}));
-  EXPECT_TRUE(source.asked.count({kUnitB, 1}));   // second group starts here
+  EXPECT_TRUE(source.asked.count({kUnitB, 1}));  // second group starts here
   EXPECT_FALSE(source.asked.count({kConfirm, 1}));
   EXPECT_TRUE(source.asked.count({kConfirm, 2}));  // leaf captions are single cells
   // The shown rows, not the source: the total row is painted, far rows are not.
@@ -157,8 +157,8 @@ TEST_F(ViewGrid, EveryEditorKindCommitsThroughEditHide) {
     c.act(editor);
     EXPECT_FALSE(grid.EditorMode());
     EXPECT_EQ(source.Value(c.col, row), c.committed);
-    EXPECT_EQ(source.log.back(), "hide " + std::to_string(c.col) + "," + std::to_string(row) + "=" +
-                                     c.committed);
+    EXPECT_EQ(source.log.back(),
+              "hide " + std::to_string(c.col) + "," + std::to_string(row) + "=" + c.committed);
   }
 }
 
@@ -276,8 +276,7 @@ TEST_F(ViewGrid, WrappedCellsUseTheTextHooks) {
   wrapping.Configure(grid);
   grid.viewport()->repaint();
   EXPECT_GT(fits, 0);
-  EXPECT_EQ(grid.WrappedRowHeight(kFixedRows),
-            2 * QFontMetrics(grid.font()).height() + 4);
+  EXPECT_EQ(grid.WrappedRowHeight(kFixedRows), 2 * QFontMetrics(grid.font()).height() + 4);
   grid.SetSource(&source);
 }
 
