@@ -63,6 +63,19 @@ class IGridCellSource {
                                     const std::string& /*item*/) {}
   virtual void EditButtonClick(std::int32_t /*col*/, std::int32_t /*row*/) {}
   virtual void SelectionChanged() {}
+  // Keys and mouse, before the grid acts on them; true when the owner handled them and the
+  // grid should do nothing more. Keys are virtual-key codes (13 Enter, 46 Delete, 37-40 the
+  // arrows, 65-90 letters); a cell outside the grid is -1, -1.
+  virtual bool KeyDown(std::uint16_t& /*key*/, TShiftState /*shift*/) { return false; }
+  virtual bool MouseDown(TMouseButton /*button*/, TShiftState /*shift*/, std::int32_t /*x*/,
+                         std::int32_t /*y*/, std::int32_t /*col*/, std::int32_t /*row*/) {
+    return false;
+  }
+  virtual bool MouseUp(TMouseButton /*button*/, TShiftState /*shift*/, std::int32_t /*x*/,
+                       std::int32_t /*y*/, std::int32_t /*col*/, std::int32_t /*row*/) {
+    return false;
+  }
+  virtual bool DblClick(std::int32_t /*col*/, std::int32_t /*row*/) { return false; }
 };
 
 }  // namespace grids

@@ -54,6 +54,65 @@ QColor ToQColor(TColor color, const QPalette& palette) {
                 static_cast<int>((color >> 16) & 0xFF));
 }
 
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
+  TShiftState shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= kSsShift;
+  if (modifiers & Qt::AltModifier) shift |= kSsAlt;
+  if (modifiers & Qt::ControlModifier) shift |= kSsCtrl;
+  return shift;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton button) {
+  return button == Qt::RightButton    ? TMouseButton::mbRight
+         : button == Qt::MiddleButton ? TMouseButton::mbMiddle
+                                      : TMouseButton::mbLeft;
+}
+
+// The virtual-key code owners see for a Qt key; 0 for keys without one.
+std::uint16_t VirtualKeyOf(int key) {
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+    return static_cast<std::uint16_t>(key);
+  }
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+    return static_cast<std::uint16_t>(112 + key - Qt::Key_F1);
+  }
+  switch (key) {
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Tab:
+      return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Insert:
+      return 45;
+    case Qt::Key_Delete:
+      return 46;
+    default:
+      return 0;
+  }
+}
+
 bool IsTrueText(const std::string& text) {
   return base::SameText(text, "T") || base::SameText(text, "True") || text == "1";
 }
@@ -676,6 +735,11 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
     }
   }
   const TGridCoord cell = MouseCoord(pos.x(), pos.y());
+  if (Source() != nullptr &&
+      Source()->MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers()), pos.x(), pos.y(),
+                          cell.X, cell.Y)) {
+    return;
+  }
   if (pos.x() < FixedWidth() && cell.Y >= 0) {
     const QRect rect = CellRect(0, cell.Y);
     if (std::abs(pos.y() - rect.bottom()) <= kResizeMargin) {
@@ -691,15 +755,14 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
     SetRowExpanded(cell.Y, !RowExpanded(cell.Y));
     return;
   }
-  const bool wasCurrent = Current() == cell;
-  if (!FocusCell(cell.X, cell.Y, TMoveReason::mrMouse)) return;
+  // Title cells and header columns are for the owner's clicks; they never become current.
   const bool header =
       cell.Y < FixedRows() - FixedEditRows() || cell.X < FixedCols() - FixedEditCols();
-  if (!header && !(cell.Y < FixedRows())) {
-    TShiftState shift = 0;
-    if (event->modifiers() & Qt::ShiftModifier) shift |= kSsShift;
-    if (event->modifiers() & Qt::ControlModifier) shift |= kSsCtrl;
-    SelectCell(cell.X, cell.Y, shift);
+  if (header) return;
+  const bool wasCurrent = Current() == cell;
+  if (!FocusCell(cell.X, cell.Y, TMoveReason::mrMouse)) return;
+  if (cell.Y >= FixedRows()) {
+    SelectCell(cell.X, cell.Y, static_cast<TShiftState>(ShiftOf(event->modifiers()) & ~kSsAlt));
     FDrag = TDrag::Select;
   }
   if (wasCurrent && CanEditCell(cell.X, cell.Y)) ShowEditor();
@@ -728,6 +791,13 @@ void TMirokViewGrid::mouseMoveEvent(QMouseEvent* event) {
 void TMirokViewGrid::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const TDrag drag = std::exchange(FDrag, TDrag::None);
+  if (drag == TDrag::None || drag == TDrag::Select) {
+    const TGridCoord cell = MouseCoord(pos.x(), pos.y());
+    if (Source() != nullptr) {
+      Source()->MouseUp(ButtonOf(event->button()), ShiftOf(event->modifiers()), pos.x(), pos.y(),
+                        cell.X, cell.Y);
+    }
+  }
   switch (drag) {
     case TDrag::ColSize:
       UserSetColWidth(FDragIndex, FDragOrigin + pos.x() - FDragStart);
@@ -758,6 +828,7 @@ void TMirokViewGrid::mouseReleaseEvent(QMouseEvent* event) {
 void TMirokViewGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const TGridCoord cell = MouseCoord(pos.x(), pos.y());
+  if (Source() != nullptr && Source()->DblClick(cell.X, cell.Y)) return;
   if (cell.X >= 0 && Current() == cell && CanEditCell(cell.X, cell.Y)) ShowEditor();
 }
 
@@ -789,6 +860,11 @@ void TMirokViewGrid::MoveBy(int dx, int dy, Qt::KeyboardModifiers modifiers) {
 }
 
 void TMirokViewGrid::keyPressEvent(QKeyEvent* event) {
+  if (Source() != nullptr) {
+    std::uint16_t key = VirtualKeyOf(event->key());
+    // An owner that handles the key, or clears it, leaves nothing for the grid to do.
+    if (key != 0 && (Source()->KeyDown(key, ShiftOf(event->modifiers())) || key == 0)) return;
+  }
   switch (event->key()) {
     case Qt::Key_Left:
       return MoveBy(-1, 0, event->modifiers());

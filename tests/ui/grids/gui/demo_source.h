@@ -245,6 +245,15 @@ class TDemoSource : public IGridCellSource {
   }
   bool QueryColWidthChanged(std::int32_t col, std::int32_t) override { return col != refusedCol; }
   void SelectionChanged() override { ++selectionChanges; }
+  bool KeyDown(std::uint16_t& key, TShiftState) override {
+    log.push_back("key " + std::to_string(key));
+    return key == 46;  // Delete clears cells here
+  }
+  bool MouseDown(TMouseButton, TShiftState, std::int32_t, std::int32_t, std::int32_t col,
+                 std::int32_t row) override {
+    log.push_back("down " + std::to_string(col) + "," + std::to_string(row));
+    return false;
+  }
 
   std::set<std::pair<int, int>> asked;
   std::map<std::pair<int, int>, std::string> values;

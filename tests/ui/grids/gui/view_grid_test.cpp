@@ -85,6 +85,29 @@ TEST_F(ViewGrid, FourColumnsStayWhileScrollingRightAndTheTotalRowStaysAtTheBotto
   EXPECT_EQ(grid.MouseCoord(frozen.x(), grid.CellRect(kName, 3).center().y()).Y, 3);
 }
 
+TEST_F(ViewGrid, KeysMoveThroughFilterBodyAndTotalRowsAndReachTheOwnerFirst) {
+  grid.setFocus();
+  grid.FocusCell(kQtyA, kFixedRows, TMoveReason::mrProgram);
+  QTest::keyClick(&grid, Qt::Key_Up);
+  EXPECT_EQ(grid.Row(), kTitleRows);  // the filter row
+  QTest::keyClick(&grid, Qt::Key_Up);
+  EXPECT_EQ(grid.Row(), kTitleRows);  // titles take no current cell
+  QTest::keyClick(&grid, Qt::Key_Down);
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(grid.Row(), kFixedRows + 1);
+  grid.FocusCell(kQtyA, source.TotalRow() - 1, TMoveReason::mrProgram);
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(grid.Row(), source.TotalRow());
+  // A key the owner handles goes no further: Delete opens no editor and moves nothing.
+  QTest::keyClick(&grid, Qt::Key_Delete);
+  EXPECT_EQ(source.log.back(), "key 46");
+  EXPECT_FALSE(grid.EditorMode());
+  // A click on a title is reported and leaves the current cell.
+  Click(kQtyA, 2);
+  EXPECT_EQ(source.log.back(), "down 4,2");
+  EXPECT_EQ(grid.Row(), source.TotalRow());
+}
+
 TEST_F(ViewGrid, TreeRowsExpandAndCollapseThroughTheirSign) {
   const int floor = kFixedRows;  // level 0, children follow
   const int shown = grid.BodyRowCount();
@@ -98,7 +121,8 @@ TEST_F(ViewGrid, TreeRowsExpandAndCollapseThroughTheirSign) {
   EXPECT_EQ(grid.MouseCoord(sign.x(), Centre(kName, floor).y() + rect.height()).Y, floor + 7);
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, sign);
   EXPECT_EQ(grid.BodyRowCount(), shown);
-  EXPECT_EQ(source.log, (std::vector<std::string>{"collapse 4", "expand 4"}));
+  EXPECT_EQ(source.log,
+            (std::vector<std::string>{"down 1,4", "collapse 4", "down 1,4", "expand 4"}));
 }
 
 TEST_F(ViewGrid, EveryEditorKindCommitsThroughEditHide) {
