@@ -326,7 +326,12 @@ TEST_F(ViewGrid, Screenshot) {
   grid.SetRowExpanded(kFixedRows + 7, false);
   const QImage picture = grid.grab().toImage();
   EXPECT_FALSE(picture.isNull());
-  if (const char* path = std::getenv("ZEB_GRID_SCREENSHOT")) picture.save(QString::fromUtf8(path));
+  grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+  const QImage scrolled = grid.grab().toImage();
+  if (const char* path = std::getenv("ZEB_GRID_SCREENSHOT")) {
+    picture.save(QString::fromUtf8(path) + QStringLiteral(".png"));
+    scrolled.save(QString::fromUtf8(path) + QStringLiteral("-scrolled.png"));
+  }
 }
 
 }  // namespace
