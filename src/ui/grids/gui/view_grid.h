@@ -1,0 +1,128 @@
+#pragma once
+
+// TMirokViewGrid: one virtual grid widget that keeps no cell data. It paints only the cells
+// it shows and asks its owner (IGridCellSource) for each one: text, attributes (colours,
+// font, merge id, cell kind, image, layout codes), edit style, read-only state and row level.
+// Frozen at the top: the fixed rows (titles, then the fixed edit rows such as a filter row);
+// frozen at the left: the fixed columns; frozen at the bottom: the total rows. Body rows may
+// form a tree, drawn in the column IsShowTreeLineCol picks. Cells with equal non-zero merge
+// ids side by side paint as one area. Clicks select ranges (Ctrl adds, Shift stretches); the
+// small square at a selection's corner drags a fill that the owner is asked about first;
+// dragging a column's or row's edge resizes it unless the owner refuses. Editors: a text
+// line, a text line with a button, a button, a drop-down list and a check box; each commits
+// through the owner's edit-hide, whose refusal keeps it open.
+//
+// It is built on QAbstractScrollArea rather than QTableView: merged areas by id, frozen
+// panes on three sides and editable filter rows would each need a second view there, and an
+// item model would have to mirror the owner's rows.
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QPixmap>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ui/grids/grid_control.h"
+
+class QWidget;
+
+namespace grids {
+
+class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
+ public:
+  explicit TMirokViewGrid(QWidget* parent = nullptr);
+  ~TMirokViewGrid() override;
+
+  // The text a cell shows wrapped into the lines that fit its rectangle, and the height a
+  // text needs wrapped to a width. Used for cells with the layout code Layout2 = 10.
+  using TFitCellText = std::function<std::string(std::string_view text, ITextMeasurer& measurer,
+                                                 const TPixelRect& rect)>;
+  using TCellTextHeight = std::function<std::int32_t(std::string_view text, ITextMeasurer& measurer,
+                                                     std::int32_t width)>;
+  void SetTextHooks(TFitCellText fit, TCellTextHeight height);
+  // The height the row's wrapped cells need (at least the default row height).
+  std::int32_t WrappedRowHeight(std::int32_t row);
+
+  QList<QPixmap>& Images() { return FImages; }
+  void SetImages(const QList<QPixmap>& images);
+
+  // The column where tree lines and expand signs are drawn.
+  virtual bool IsShowTreeLineCol(std::int32_t col) const { return col == FTreeLineCol; }
+  void SetTreeLineCol(std::int32_t col) { FTreeLineCol = col; }
+
+  // Editors limit their text to this many GBK bytes (0: no limit).
+  std::int32_t EditMaxLength() const { return FEditMaxLength; }
+  void SetEditMaxLength(std::int32_t bytes) { FEditMaxLength = bytes; }
+
+  // The cell under a viewport point; {-1, -1} outside every cell.
+  TGridCoord MouseCoord(int x, int y) const;
+  // The cell's rectangle in the viewport; empty when it is not shown.
+  QRect CellRect(std::int32_t col, std::int32_t row) const;
+  // The editor widget while editing, else nil.
+  QWidget* Editor() const { return FEditor; }
+
+  // How many cell texts the last paint asked for.
+  int LastPaintQueries() const { return FPaintQueries; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  void DoRepaint() override;
+  void DoRepaintCell(std::int32_t col, std::int32_t row) override;
+  void DoLayoutChanged() override;
+  void DoEditorShown() override;
+  void DoEditorHidden() override;
+  void DoEditorTextSet() override;
+  void DoMakeCurrentVisible() override;
+
+ private:
+  struct TBand;
+  struct TPainting;
+  enum class TDrag { None, Select, Fill, ColSize, RowSize };
+
+  int FixedWidth() const;
+  int FixedHeight() const;
+  int TotalHeight() const;
+  // Pixel position of a column's left or a row's top edge, also for cells scrolled out.
+  int ColX(std::int32_t col) const;
+  // -1 (and ok false) for a body row that is hidden.
+  int RowY(std::int32_t row, bool* ok = nullptr) const;
+  std::int32_t BodyRowsFitting() const;
+  void UpdateScrollBars();
+  void PaintBand(TPainting& p, const TBand& band);
+  void PaintCell(TPainting& p, std::int32_t col, std::int32_t row, const QRect& rect,
+                 const TCellAttrInfo& info, const std::string& text, const QRect& shown = {});
+  std::int32_t NeighbourRow(std::int32_t row, int step) const;
+  QRect FillHandleRect() const;
+  TGridRect FillSource() const;
+  QRect ExpanderRect(std::int32_t col, std::int32_t row) const;
+  void MoveBy(int dx, int dy, Qt::KeyboardModifiers modifiers);
+  void PlaceEditor();
+  void CommitEditorText(const std::string& text);
+
+  TFitCellText FFitCellText;
+  TCellTextHeight FCellTextHeight;
+  QList<QPixmap> FImages;
+  std::int32_t FTreeLineCol = 0;
+  std::int32_t FEditMaxLength = 0;
+  QWidget* FEditor = nullptr;
+  TEditStyle FEditorStyle = TEditStyle::esSimple;
+  TDrag FDrag = TDrag::None;
+  std::int32_t FDragIndex = -1;
+  int FDragStart = 0;
+  int FDragOrigin = 0;
+  TGridCoord FDragCell{-1, -1};
+  int FPaintQueries = 0;
+  bool FSyncingBars = false;
+};
+
+}  // namespace grids

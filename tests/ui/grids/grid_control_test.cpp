@@ -1,0 +1,181 @@
+#include "ui/grids/grid_control.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/zeb_exception.h"
+
+#include <string>
+#include <vector>
+
+namespace grids {
+namespace {
+
+// Rows 0..1 fixed; body rows 2..8 form a tree (levels below); row 9 is a total row.
+class TTreeSource : public IGridCellSource {
+ public:
+  std::vector<std::int32_t> levels{0, 1, 2, 1, 0, 1, 0};
+  std::vector<std::string> log;
+  bool vetoHide = false;
+  bool vetoMove = false;
+  bool refuseFill = false;
+  bool refuseWidth = false;
+
+  std::string QueryCellValue(std::int32_t col, std::int32_t row) override {
+    return std::to_string(col) + "," + std::to_string(row);
+  }
+  std::int32_t QueryRowLevel(std::int32_t row) override {
+    return levels.at(static_cast<std::size_t>(row - 2));
+  }
+  bool LoadRowExpanded(std::int32_t row) override { return row != 6; }
+  bool IsReadOnlyCell(std::int32_t col, std::int32_t) override { return col == 3; }
+  bool QueryEditHide(std::int32_t col, std::int32_t row, std::string& text) override {
+    log.push_back("hide " + std::to_string(col) + "," + std::to_string(row) + "=" + text);
+    return !vetoHide;
+  }
+  bool BeforeMoveCurrent(const TGridCoord&, const TGridCoord& to, TMoveReason) override {
+    log.push_back("before " + std::to_string(to.X) + "," + std::to_string(to.Y));
+    return !vetoMove;
+  }
+  bool QueryFillChanged(const TGridRect&, const TGridRect&) override {
+    log.push_back("ask fill");
+    return !refuseFill;
+  }
+  void FillRangeChanged(const TGridRect&, const TGridRect& target) override {
+    log.push_back("fill to row " + std::to_string(target.Bottom));
+  }
+  void RowExpandedChanged(std::int32_t row, bool expanded) override {
+    log.push_back((expanded ? "expand " : "collapse ") + std::to_string(row));
+  }
+  bool QueryColWidthChanged(std::int32_t, std::int32_t) override { return !refuseWidth; }
+};
+
+class GridControl : public ::testing::Test {
+ protected:
+  GridControl() {
+    grid.SetColCount(5);
+    grid.SetRowCount(10);
+    grid.SetFixedRows(2);
+    grid.SetFixedEditRows(1);
+    grid.SetFixedCols(1);
+    grid.SetTotalRows(1);
+    grid.SetShowTree(true);
+  }
+  std::vector<std::int32_t> Shown() const {
+    std::vector<std::int32_t> rows;
+    for (std::int32_t i = 0; i < grid.BodyRowCount(); ++i) rows.push_back(grid.BodyRowAt(i));
+    return rows;
+  }
+  TTreeSource source;
+  TFakeGridControl grid{&source};
+};
+
+TEST_F(GridControl, CollapsedRowsHideTheirDescendantsOnly) {
+  // Row 6 (level 0) starts collapsed: its child row 7 is hidden.
+  EXPECT_EQ(Shown(), (std::vector<std::int32_t>{2, 3, 4, 5, 6, 8}));
+  grid.SetRowExpanded(2, false);
+  EXPECT_EQ(Shown(), (std::vector<std::int32_t>{2, 6, 8}));
+  grid.SetRowExpanded(6, true);
+  EXPECT_EQ(Shown(), (std::vector<std::int32_t>{2, 6, 7, 8}));
+  EXPECT_EQ(source.log, (std::vector<std::string>{"collapse 2", "expand 6"}));
+  EXPECT_EQ(grid.BodyIndexOf(4), -1);
+  EXPECT_TRUE(grid.RowHasChildren(3));
+  EXPECT_FALSE(grid.RowHasChildren(4));
+  EXPECT_TRUE(grid.RowHasBrother(3));   // row 5 is its sibling
+  EXPECT_FALSE(grid.RowHasBrother(5));  // row 6 is a level higher
+  EXPECT_FALSE(grid.RowExpanded(0));    // fixed rows are no tree rows
+}
+
+TEST_F(GridControl, CollapsingMovesACurrentCellThatDisappearsToTheRow) {
+  ASSERT_TRUE(grid.FocusCell(2, 4, TMoveReason::mrKeyboard));
+  grid.SetRowExpanded(2, false);
+  EXPECT_EQ(grid.Row(), 2);
+}
+
+TEST_F(GridControl, EditorCommitsThroughEditHideAndAVetoKeepsItOpen) {
+  ASSERT_TRUE(grid.FocusCell(2, 3, TMoveReason::mrMouse));
+  ASSERT_TRUE(grid.ShowEditor());
+  EXPECT_EQ(grid.EditorText(), "2,3");
+  grid.EditorTextEdited("new");
+  EXPECT_TRUE(grid.EditorModified());
+  source.vetoHide = true;
+  EXPECT_FALSE(grid.HideEditor());
+  EXPECT_TRUE(grid.EditorMode());
+  // Moving away needs the editor closed: the veto keeps the cell too.
+  EXPECT_FALSE(grid.FocusCell(2, 4, TMoveReason::mrKeyboard));
+  EXPECT_EQ(grid.Row(), 3);
+  source.vetoHide = false;
+  EXPECT_TRUE(grid.FocusCell(2, 4, TMoveReason::mrKeyboard));
+  EXPECT_FALSE(grid.EditorMode());
+  EXPECT_EQ(source.log.back(), "before 2,4");
+  EXPECT_EQ(source.log[source.log.size() - 2], "hide 2,3=new");
+}
+
+TEST_F(GridControl, WhichCellsTakeAnEditor) {
+  struct TCase {
+    std::int32_t col, row;
+    bool editable;
+  } const cases[] = {
+      {2, 0, false},  // title row
+      {2, 1, true},   // filter row (fixed edit row)
+      {0, 4, false},  // fixed column
+      {3, 4, false},  // read-only cell
+      {2, 9, true},   // total row
+      {2, 4, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(grid.CanEditCell(c.col, c.row), c.editable) << c.col << "," << c.row;
+  }
+}
+
+TEST_F(GridControl, BeforeMoveVetoKeepsTheCurrentCell) {
+  source.vetoMove = true;
+  EXPECT_FALSE(grid.FocusCell(3, 5, TMoveReason::mrMouse));
+  EXPECT_EQ(grid.Current(), (TGridCoord{0, 0}));
+  EXPECT_FALSE(grid.FocusCell(7, 5, TMoveReason::mrMouse));  // outside the grid
+}
+
+TEST_F(GridControl, SelectionsAreRangeLists) {
+  grid.SelectCell(1, 2, 0);
+  grid.ExtendSelection(3, 4);
+  grid.SelectCell(2, 6, kSsCtrl);
+  grid.SelectCell(4, 8, kSsShift);
+  ASSERT_EQ(grid.Selections().Count(), 2);
+  EXPECT_EQ(grid.Selections().Item(0).Rect, (TGridRect{1, 2, 3, 4}));
+  EXPECT_EQ(grid.Selections().Item(1).Rect, (TGridRect{2, 6, 4, 8}));
+  EXPECT_TRUE(grid.Selections().Contains(3, 7));
+  EXPECT_FALSE(grid.Selections().Contains(1, 6));
+  grid.SelectCell(0, 3, 0);
+  EXPECT_EQ(grid.Selections().Count(), 1);
+  EXPECT_THROW((void)grid.Selections().Item(1), zeb::EZEBException);
+}
+
+TEST_F(GridControl, FillAndResizingAskTheOwnerFirst) {
+  source.refuseFill = true;
+  EXPECT_FALSE(grid.FillRange({2, 3, 2, 3}, {2, 4, 2, 5}));
+  source.refuseFill = false;
+  EXPECT_TRUE(grid.FillRange({2, 3, 2, 3}, {2, 4, 2, 5}));
+  EXPECT_EQ(source.log, (std::vector<std::string>{"ask fill", "ask fill", "fill to row 5"}));
+  source.refuseWidth = true;
+  EXPECT_FALSE(grid.UserSetColWidth(2, 200));
+  EXPECT_EQ(grid.ColWidth(2), grid.DefaultColWidth());
+  source.refuseWidth = false;
+  EXPECT_TRUE(grid.UserSetColWidth(2, 200));
+  EXPECT_EQ(grid.ColWidth(2), 200);
+}
+
+TEST_F(GridControl, NestedUpdatesRepaintOnceAtTheOutermostEnd) {
+  const int before = grid.RepaintCount();
+  grid.BeginUpdate();
+  grid.BeginUpdate();
+  grid.SetColWidth(1, 90);
+  grid.InvalidateRow(3);
+  grid.EndUpdate();
+  EXPECT_EQ(grid.RepaintCount(), before);
+  grid.EndUpdate();
+  EXPECT_EQ(grid.RepaintCount(), before + 1);
+  grid.EndUpdate();  // an unbalanced end is ignored
+  EXPECT_EQ(grid.UpdateCount(), 0);
+}
+
+}  // namespace
+}  // namespace grids
