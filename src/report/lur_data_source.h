@@ -64,8 +64,12 @@ class TLURFixedFieldSchema : public TLURFieldSchema {
  public:
   TLURFixedFieldSchema(int index, std::string fieldName, std::string displayName,
                        std::uint8_t dataType, std::uint8_t fieldOption, std::uint8_t kind)
-      : FIndex(index), FFieldName(std::move(fieldName)), FDisplayName(std::move(displayName)),
-        FDataType(dataType), FFieldOption(fieldOption), FKind(kind) {}
+      : FIndex(index),
+        FFieldName(std::move(fieldName)),
+        FDisplayName(std::move(displayName)),
+        FDataType(dataType),
+        FFieldOption(fieldOption),
+        FKind(kind) {}
   std::uint8_t FieldOption() const override { return FFieldOption; }
   std::uint8_t DataType() const override { return FDataType; }
   std::string DisplayName() const override { return FDisplayName; }

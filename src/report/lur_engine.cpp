@@ -30,7 +30,8 @@ class TLURDataStore : public ILURDataStore {
         auto parentName = field->ReferenceTableName();
         if (parentName.empty()) continue;
         for (auto& [parent, name] : FItems) {
-          if (!base::SameText(parent->Name(), parentName) && !base::SameText(name, parentName)) continue;
+          if (!base::SameText(parent->Name(), parentName) && !base::SameText(name, parentName))
+            continue;
           auto* key = parent->KeyField();
           if (key) FRelations.push_back({childName, field->FieldName(), name, key->FieldName()});
           break;
@@ -87,7 +88,8 @@ class TLURParameters : public ILURParameters {
       auto node = root.append_child("Parameter");
       node.append_attribute("name") = item->Name().c_str();
       node.append_attribute("type") = item->DataType();
-      node.append_attribute("value") = item->Value().IsNullOrEmpty() ? "" : item->Value().AsString().c_str();
+      node.append_attribute("value") =
+          item->Value().IsNullOrEmpty() ? "" : item->Value().AsString().c_str();
     }
     std::ostringstream out;
     doc.save(out);
@@ -127,7 +129,9 @@ class TLURExporter : public ILURExporter {
   void SetContext(std::shared_ptr<ILURContext> context) override { FContext = std::move(context); }
   void SetDataStore(std::shared_ptr<ILURDataStore> store) override { FStore = std::move(store); }
   void SetTemplate(std::shared_ptr<ILURMetaData> meta) override { FMeta = std::move(meta); }
-  void SetParameters(std::shared_ptr<ILURParameters> params) override { FParams = std::move(params); }
+  void SetParameters(std::shared_ptr<ILURParameters> params) override {
+    FParams = std::move(params);
+  }
 
  private:
   std::shared_ptr<ILURContext> FContext;
@@ -151,10 +155,14 @@ TLURExportProvider ParseExportProvider(const std::string& text) {
     if (eq == std::string::npos) throw ELUREngine("导出参数无效: " + part);
     auto key = base::Trim(part.substr(0, eq));
     auto value = base::Trim(part.substr(eq + 1));
-    if (base::SameText(key, "provider")) out.Provider = base::LowerCase(value);
-    else if (base::SameText(key, "path")) out.Path = value;
-    else if (base::SameText(key, "type")) out.Type = base::LowerCase(value);
-    else throw ELUREngine("导出参数无效: " + part);
+    if (base::SameText(key, "provider"))
+      out.Provider = base::LowerCase(value);
+    else if (base::SameText(key, "path"))
+      out.Path = value;
+    else if (base::SameText(key, "type"))
+      out.Type = base::LowerCase(value);
+    else
+      throw ELUREngine("导出参数无效: " + part);
   }
   if (out.Provider != "excelwriter") throw ELUREngine("不支持的导出方式: " + out.Provider);
   if (out.Path.empty()) throw ELUREngine("导出参数缺少 path");
@@ -164,14 +172,30 @@ TLURExportProvider ParseExportProvider(const std::string& text) {
   return out;
 }
 
-std::shared_ptr<ILURDataStore> TLUREngine::CreateDataStore() { return std::make_shared<TLURDataStore>(); }
-std::shared_ptr<ILURDesigner> TLUREngine::CreateDesigner() { return std::make_shared<TLURDesigner>(); }
-std::shared_ptr<ILURMetaData> TLUREngine::CreateMetaData(int) { return std::make_shared<TLURMetaData>(); }
-std::shared_ptr<ILURPageBuilder> TLUREngine::CreatePageBuilder() { return CreateLURPageBuilder(); }
-std::shared_ptr<ILURContext> TLUREngine::CreateContext() { return std::make_shared<TLURContext>(); }
-std::shared_ptr<ILURExporter> TLUREngine::CreateExporter() { return std::make_shared<TLURExporter>(); }
-std::shared_ptr<ILURParameters> TLUREngine::CreateParameters() { return std::make_shared<TLURParameters>(); }
-std::shared_ptr<ILURPreview> TLUREngine::CreatePreview(void*) { return nullptr; }
+std::shared_ptr<ILURDataStore> TLUREngine::CreateDataStore() {
+  return std::make_shared<TLURDataStore>();
+}
+std::shared_ptr<ILURDesigner> TLUREngine::CreateDesigner() {
+  return std::make_shared<TLURDesigner>();
+}
+std::shared_ptr<ILURMetaData> TLUREngine::CreateMetaData(int) {
+  return std::make_shared<TLURMetaData>();
+}
+std::shared_ptr<ILURPageBuilder> TLUREngine::CreatePageBuilder() {
+  return CreateLURPageBuilder();
+}
+std::shared_ptr<ILURContext> TLUREngine::CreateContext() {
+  return std::make_shared<TLURContext>();
+}
+std::shared_ptr<ILURExporter> TLUREngine::CreateExporter() {
+  return std::make_shared<TLURExporter>();
+}
+std::shared_ptr<ILURParameters> TLUREngine::CreateParameters() {
+  return std::make_shared<TLURParameters>();
+}
+std::shared_ptr<ILURPreview> TLUREngine::CreatePreview(void*) {
+  return nullptr;
+}
 
 namespace LUREngineUtils {
 

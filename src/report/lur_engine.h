@@ -19,7 +19,7 @@ namespace lur {
 struct TLURExportProvider {
   std::string Provider;  // "excelwriter"
   std::string Path;
-  std::string Type;      // "new", "append" or "open"
+  std::string Type;  // "new", "append" or "open"
 };
 
 // Parses "provider=excelwriter; path=...; type=new|append|open" (keys in any letter case,

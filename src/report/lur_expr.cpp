@@ -15,8 +15,31 @@ namespace {
 constexpr int kMaxDepth = 200;
 
 enum class TOp {
-  Literal, Field, Param, Neg, Not, And, Or, Add, Sub, Mul, Div,
-  Eq, Ne, Lt, Gt, Le, Ge, IIF, IsNull, Sum, Min, Max, Count, FRound, FloatToStr
+  Literal,
+  Field,
+  Param,
+  Neg,
+  Not,
+  And,
+  Or,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  IIF,
+  IsNull,
+  Sum,
+  Min,
+  Max,
+  Count,
+  FRound,
+  FloatToStr
 };
 
 bool IsNumber(const base::Variant& v) {
@@ -27,9 +50,9 @@ bool IsNumber(const base::Variant& v) {
 
 struct TLURExpr::TNode {
   TOp Op = TOp::Literal;
-  base::Variant Value;          // literals
-  std::string Source, Name;     // fields and parameters
-  mutable int Handle = -1;      // resolved field
+  base::Variant Value;       // literals
+  std::string Source, Name;  // fields and parameters
+  mutable int Handle = -1;   // resolved field
   std::vector<std::unique_ptr<TNode>> Args;
 };
 
@@ -50,7 +73,8 @@ class TParser {
 
  private:
   [[noreturn]] void Fail(const std::string& what) {
-    throw ELUREngine("表达式 \"" + FText + "\" 第 " + std::to_string(FPos + 1) + " 个字符: " + what);
+    throw ELUREngine("表达式 \"" + FText + "\" 第 " + std::to_string(FPos + 1) +
+                     " 个字符: " + what);
   }
   void SkipBlanks() {
     while (FPos < FText.size() && std::isspace(static_cast<unsigned char>(FText[FPos]))) ++FPos;
@@ -117,17 +141,23 @@ class TParser {
   std::unique_ptr<TNode> ParseAdd(int depth) {
     auto left = ParseMul(depth);
     for (;;) {
-      if (Take("+")) left = Make(TOp::Add, std::move(left), ParseMul(depth));
-      else if (Take("-")) left = Make(TOp::Sub, std::move(left), ParseMul(depth));
-      else return left;
+      if (Take("+"))
+        left = Make(TOp::Add, std::move(left), ParseMul(depth));
+      else if (Take("-"))
+        left = Make(TOp::Sub, std::move(left), ParseMul(depth));
+      else
+        return left;
     }
   }
   std::unique_ptr<TNode> ParseMul(int depth) {
     auto left = ParseUnary(depth);
     for (;;) {
-      if (Take("*")) left = Make(TOp::Mul, std::move(left), ParseUnary(depth));
-      else if (Take("/")) left = Make(TOp::Div, std::move(left), ParseUnary(depth));
-      else return left;
+      if (Take("*"))
+        left = Make(TOp::Mul, std::move(left), ParseUnary(depth));
+      else if (Take("/"))
+        left = Make(TOp::Div, std::move(left), ParseUnary(depth));
+      else
+        return left;
     }
   }
   std::unique_ptr<TNode> ParseUnary(int depth) {
@@ -190,9 +220,10 @@ class TParser {
   }
   std::unique_ptr<TNode> ParseCall(const std::string& name, int depth) {
     static const std::pair<const char*, TOp> kFunctions[] = {
-        {"IIF", TOp::IIF}, {"IsNull", TOp::IsNull}, {"Sum", TOp::Sum}, {"Min", TOp::Min},
-        {"Max", TOp::Max}, {"Count", TOp::Count}, {"FRound", TOp::FRound},
-        {"FloatToStr", TOp::FloatToStr}};
+        {"IIF", TOp::IIF},       {"IsNull", TOp::IsNull},
+        {"Sum", TOp::Sum},       {"Min", TOp::Min},
+        {"Max", TOp::Max},       {"Count", TOp::Count},
+        {"FRound", TOp::FRound}, {"FloatToStr", TOp::FloatToStr}};
     auto node = Make(TOp::Literal);
     bool known = false;
     for (auto& [fn, op] : kFunctions)
@@ -205,10 +236,17 @@ class TParser {
     }
     std::size_t want = 1;
     switch (node->Op) {
-      case TOp::IIF: want = 3; break;
-      case TOp::FRound: want = 2; break;
-      case TOp::Count: want = node->Args.size() <= 1 ? node->Args.size() : 1; break;
-      default: break;
+      case TOp::IIF:
+        want = 3;
+        break;
+      case TOp::FRound:
+        want = 2;
+        break;
+      case TOp::Count:
+        want = node->Args.size() <= 1 ? node->Args.size() : 1;
+        break;
+      default:
+        break;
     }
     if (node->Args.size() != want) Fail(name + " 的参数个数不对");
     return node;
@@ -232,9 +270,9 @@ class TParser {
       node->Name = ParseName();
       return node;
     }
-    for (auto [word, value] : {std::pair{"true", base::Variant(true)},
-                               std::pair{"false", base::Variant(false)},
-                               std::pair{"null", base::Variant::Null()}}) {
+    for (auto [word, value] :
+         {std::pair{"true", base::Variant(true)}, std::pair{"false", base::Variant(false)},
+          std::pair{"null", base::Variant::Null()}}) {
       if (TakeWord(word)) {
         auto node = Make(TOp::Literal);
         node->Value = value;
@@ -299,7 +337,10 @@ base::Variant Eval(const TNode& node, ILURExprScope& scope, bool inGroup) {
       return base::Variant(LURValueTrue(arg(0)) && LURValueTrue(arg(1)));
     case TOp::Or:
       return base::Variant(LURValueTrue(arg(0)) || LURValueTrue(arg(1)));
-    case TOp::Add: case TOp::Sub: case TOp::Mul: case TOp::Div: {
+    case TOp::Add:
+    case TOp::Sub:
+    case TOp::Mul:
+    case TOp::Div: {
       auto a = arg(0), b = arg(1);
       if (a.IsNullOrEmpty() || b.IsNullOrEmpty()) return base::Variant::Null();
       if (node.Op == TOp::Add &&
@@ -307,23 +348,38 @@ base::Variant Eval(const TNode& node, ILURExprScope& scope, bool inGroup) {
         return base::Variant(LURValueText(a) + LURValueText(b));
       double x = Num(a), y = Num(b);
       switch (node.Op) {
-        case TOp::Add: return NumOrNull(x + y);
-        case TOp::Sub: return NumOrNull(x - y);
-        case TOp::Mul: return NumOrNull(x * y);
-        default: return y == 0 ? base::Variant::Null() : NumOrNull(x / y);
+        case TOp::Add:
+          return NumOrNull(x + y);
+        case TOp::Sub:
+          return NumOrNull(x - y);
+        case TOp::Mul:
+          return NumOrNull(x * y);
+        default:
+          return y == 0 ? base::Variant::Null() : NumOrNull(x / y);
       }
     }
-    case TOp::Eq: case TOp::Ne: case TOp::Lt: case TOp::Gt: case TOp::Le: case TOp::Ge: {
+    case TOp::Eq:
+    case TOp::Ne:
+    case TOp::Lt:
+    case TOp::Gt:
+    case TOp::Le:
+    case TOp::Ge: {
       auto a = arg(0), b = arg(1);
       if (a.IsNullOrEmpty() || b.IsNullOrEmpty()) return base::Variant(false);
       int c = Compare(a, b);
       switch (node.Op) {
-        case TOp::Eq: return base::Variant(c == 0);
-        case TOp::Ne: return base::Variant(c != 0);
-        case TOp::Lt: return base::Variant(c < 0);
-        case TOp::Gt: return base::Variant(c > 0);
-        case TOp::Le: return base::Variant(c <= 0);
-        default: return base::Variant(c >= 0);
+        case TOp::Eq:
+          return base::Variant(c == 0);
+        case TOp::Ne:
+          return base::Variant(c != 0);
+        case TOp::Lt:
+          return base::Variant(c < 0);
+        case TOp::Gt:
+          return base::Variant(c > 0);
+        case TOp::Le:
+          return base::Variant(c <= 0);
+        default:
+          return base::Variant(c >= 0);
       }
     }
     case TOp::IIF:
@@ -342,7 +398,10 @@ base::Variant Eval(const TNode& node, ILURExprScope& scope, bool inGroup) {
       if (v.IsNullOrEmpty()) return base::Variant(std::string());
       return base::Variant(base::FloatToStr(Num(v)));
     }
-    case TOp::Sum: case TOp::Min: case TOp::Max: case TOp::Count: {
+    case TOp::Sum:
+    case TOp::Min:
+    case TOp::Max:
+    case TOp::Count: {
       if (inGroup) throw ELUREngine("汇总函数不能嵌套");
       double total = 0;
       int count = 0;
@@ -354,9 +413,12 @@ base::Variant Eval(const TNode& node, ILURExprScope& scope, bool inGroup) {
         auto v = Eval(*node.Args[0], scope, true);
         if (v.IsNullOrEmpty()) return;
         double x = node.Op == TOp::Count ? 0 : Num(v);
-        if (node.Op == TOp::Sum) total += x;
-        else if (node.Op == TOp::Min) total = count == 0 ? x : std::min(total, x);
-        else if (node.Op == TOp::Max) total = count == 0 ? x : std::max(total, x);
+        if (node.Op == TOp::Sum)
+          total += x;
+        else if (node.Op == TOp::Min)
+          total = count == 0 ? x : std::min(total, x);
+        else if (node.Op == TOp::Max)
+          total = count == 0 ? x : std::max(total, x);
         ++count;
       });
       if (node.Op == TOp::Count) return base::Variant(count);
@@ -378,7 +440,9 @@ std::shared_ptr<TLURExpr> TLURExpr::Compile(const std::string& text) {
   return expr;
 }
 
-base::Variant TLURExpr::Evaluate(ILURExprScope& scope) const { return Eval(*FRoot, scope, false); }
+base::Variant TLURExpr::Evaluate(ILURExprScope& scope) const {
+  return Eval(*FRoot, scope, false);
+}
 
 bool TLURExpr::IsFieldRef(std::string* source, std::string* field) const {
   if (FRoot->Op != TOp::Field) return false;

@@ -168,9 +168,9 @@ struct TLURCellStyle {
   std::string FontName = "SimSun";
   double FontSize = 9;
   bool Bold = false;
-  std::uint32_t Color = 0;            // 0x00BBGGRR
+  std::uint32_t Color = 0;  // 0x00BBGGRR
   std::uint32_t BackColor = 0xFFFFFF;
-  std::uint8_t Borders = 0;           // bits: 1 left, 2 top, 4 right, 8 bottom
+  std::uint8_t Borders = 0;  // bits: 1 left, 2 top, 4 right, 8 bottom
   bool operator==(const TLURCellStyle&) const = default;
 };
 
@@ -182,16 +182,16 @@ struct TLURDesignCell {
   TLURExpandMode Expand = TLURExpandMode::None;
   int RowParentRow = -1, RowParentCol = -1;
   int ColParentRow = -1, ColParentCol = -1;
-  std::string DisplayExpr;             // shown instead of the value when set ("=" optional)
-  std::vector<std::string> Formats;    // numbered format properties; 0 = number format
-  std::string Condition;               // the cell prints empty when this is false
-  bool PageBreakAfter = false;         // expanding cells: a new page after each instance
+  std::string DisplayExpr;           // shown instead of the value when set ("=" optional)
+  std::vector<std::string> Formats;  // numbered format properties; 0 = number format
+  std::string Condition;             // the cell prints empty when this is false
+  bool PageBreakAfter = false;       // expanding cells: a new page after each instance
   TLURCellStyle Style;
 };
 
 struct TLURPageSettings {
-  int MaxRowsPerPage = 50;   // rows per page (vertical limit)
-  double MaxPageWidth = 190; // printable width in the units of the column widths
+  int MaxRowsPerPage = 50;    // rows per page (vertical limit)
+  double MaxPageWidth = 190;  // printable width in the units of the column widths
 };
 
 class ILURMetaData : public ILURXMLStorable {

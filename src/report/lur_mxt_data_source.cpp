@@ -68,8 +68,9 @@ TLURMXTDataSource::TLURMXTDataSource(std::unique_ptr<TBaseData> data, const std:
     : FData(std::move(data)) {
   auto& fields = FData->Fields();
   for (std::size_t i = 0; i < fields.size(); ++i)
-    FFields.push_back(std::make_unique<TLURMXTFieldSchema>(
-        static_cast<int>(i), fields[i]->FieldName, fields[i]->DisplayName, fields[i]->DataType, 0, 0));
+    FFields.push_back(
+        std::make_unique<TLURMXTFieldSchema>(static_cast<int>(i), fields[i]->FieldName,
+                                             fields[i]->DisplayName, fields[i]->DataType, 0, 0));
   BuildRecords();
   FName = name;
 }

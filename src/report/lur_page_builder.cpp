@@ -38,10 +38,14 @@ class TScope : public ILURExprScope {
   base::Variant FieldValue(int handle) override {
     auto& h = FHandles[handle];
     ILURRecord* record = nullptr;
-    if (h.Other) record = h.Source->RecordCount() > 0 ? h.Source->GetRecord(0) : nullptr;
-    else if (FCurrent >= 0) record = FSource->GetRecord(FCurrent);
-    if (!record || h.Field->IsNull(*record)) return base::Variant::Null();
-    return h.Field->AsVariant(*record);
+    if (h.Other)
+      record = h.Source->RecordCount() > 0 ? h.Source->GetRecord(0) : nullptr;
+    else if (FCurrent >= 0)
+      record = FSource->GetRecord(FCurrent);
+    if (!record) return base::Variant::Null();
+    // Sources answer a null value as a null variant, so no separate null test is needed.
+    auto value = h.Field->AsVariant(*record);
+    return value.IsEmpty() ? base::Variant::Null() : value;
   }
   base::Variant ParamValue(const std::string& name) override {
     auto* param = FParams ? FParams->Find(name) : nullptr;
@@ -121,11 +125,13 @@ class TLayout {
     FCells.reserve(cells.size());
     for (auto& design : cells) {
       TCellPlan plan{&design, nullptr, nullptr, nullptr, 0};
-      if (!design.Text.empty() && design.Text[0] == '=') plan.Value = TLURExpr::Compile(design.Text.substr(1));
+      if (!design.Text.empty() && design.Text[0] == '=')
+        plan.Value = TLURExpr::Compile(design.Text.substr(1));
       plan.Display = CompileText(design.DisplayExpr);
       plan.Condition = CompileText(design.Condition);
       if (design.Expand != TLURExpandMode::None && !plan.Value)
-        throw ELUREngine("扩展单元格 " + std::to_string(design.Row) + "," + std::to_string(design.Col) + " 没有表达式");
+        throw ELUREngine("扩展单元格 " + std::to_string(design.Row) + "," +
+                         std::to_string(design.Col) + " 没有表达式");
       FCells.push_back(std::move(plan));
     }
     FNodes.push_back({});
@@ -142,7 +148,8 @@ class TLayout {
     // Parents of the expansion nodes; a cycle or a too deep chain is a broken template.
     for (std::size_t n = 1; n < FNodes.size(); ++n) {
       auto* d = FNodes[n].Cell->Design;
-      FNodes[n].Parent = d->RowParentRow >= 0 ? nodeOfCell.at(key(d->RowParentRow, d->RowParentCol)) : 0;
+      FNodes[n].Parent =
+          d->RowParentRow >= 0 ? nodeOfCell.at(key(d->RowParentRow, d->RowParentCol)) : 0;
     }
     for (std::size_t n = 1; n < FNodes.size(); ++n) {
       int depth = 0;
@@ -171,7 +178,8 @@ class TLayout {
     FRowCells.assign(FMeta.RowCount(), {});
     for (auto& plan : FCells) FRowCells[plan.Design->Row].push_back(&plan);
     for (auto& row : FRowCells)
-      std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->Design->Col < b->Design->Col; });
+      std::sort(row.begin(), row.end(),
+                [](auto* a, auto* b) { return a->Design->Col < b->Design->Col; });
     for (int r = 0; r < FMeta.RowCount(); ++r)
       for (int n = FRowOwner[r]; n >= 0; n = FNodes[n].Parent) {
         FNodes[n].FirstRow = std::min(FNodes[n].FirstRow, r);
@@ -216,7 +224,8 @@ class TLayout {
       for (int record : records) {
         one[0] = record;
         FScope.Enter(&one);
-        auto [it, added] = index.try_emplace(LURValueText(cell.Value->Evaluate(FScope)), instances.size());
+        auto [it, added] =
+            index.try_emplace(LURValueText(cell.Value->Evaluate(FScope)), instances.size());
         if (added) instances.emplace_back();
         instances[it->second].push_back(record);
       }
@@ -312,7 +321,9 @@ class TLURPageBuilder : public ILURPageBuilder {
   void SetTemplate(std::shared_ptr<ILURMetaData> meta) override { FMeta = std::move(meta); }
   void SetProgressHandler(TLURProgressHandler handler) override { FProgress = std::move(handler); }
   void SetContext(std::shared_ptr<ILURContext> context) override { FContext = std::move(context); }
-  void SetParameters(std::shared_ptr<ILURParameters> params) override { FParams = std::move(params); }
+  void SetParameters(std::shared_ptr<ILURParameters> params) override {
+    FParams = std::move(params);
+  }
   std::shared_ptr<ILURPageContainer> CreatePageContainer() const override {
     return std::make_shared<TLURPageContainer>();
   }
@@ -328,7 +339,8 @@ class TLURPageBuilder : public ILURPageBuilder {
     auto rows = TLayout(*FMeta, scope, FProgress).Run(source ? source->RecordCount() : 0);
 
     double scale = 1;
-    auto strips = Strips(FMeta->ColWidths(), FMeta->PageSettings().MaxPageWidth, LURFitPageQty(*FMeta), scale);
+    auto strips = Strips(FMeta->ColWidths(), FMeta->PageSettings().MaxPageWidth,
+                         LURFitPageQty(*FMeta), scale);
     std::vector<int> stripOf(FMeta->ColCount()), posInStrip(FMeta->ColCount());
     for (std::size_t s = 0; s < strips.size(); ++s)
       for (std::size_t i = 0; i < strips[s].size(); ++i) {
@@ -393,6 +405,8 @@ class TLURPageBuilder : public ILURPageBuilder {
 
 }  // namespace
 
-std::shared_ptr<ILURPageBuilder> CreateLURPageBuilder() { return std::make_shared<TLURPageBuilder>(); }
+std::shared_ptr<ILURPageBuilder> CreateLURPageBuilder() {
+  return std::make_shared<TLURPageBuilder>();
+}
 
 }  // namespace lur

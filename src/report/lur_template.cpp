@@ -94,12 +94,14 @@ void TLURMetaData::LoadFromString(const std::string& text, const std::string& fi
     for (auto prop : root.child("Properties").children("Property")) {
       int index = ReadInt(prop, "index", -1, 0, kMaxProperty);
       if (index < 0) throw TBadTemplate{"Property 缺少 index"};
-      if (static_cast<int>(loaded.FProperties.size()) <= index) loaded.FProperties.resize(index + 1);
+      if (static_cast<int>(loaded.FProperties.size()) <= index)
+        loaded.FProperties.resize(index + 1);
       loaded.FProperties[index] = prop.attribute("value").value();
     }
     auto matrix = root.child("Matrix");
     if (!matrix) throw TBadTemplate{"缺少 Matrix"};
-    loaded.SetSize(ReadInt(matrix, "rows", 0, 0, kMaxMatrix), ReadInt(matrix, "cols", 0, 0, kMaxMatrix));
+    loaded.SetSize(ReadInt(matrix, "rows", 0, 0, kMaxMatrix),
+                   ReadInt(matrix, "cols", 0, 0, kMaxMatrix));
     for (auto column : matrix.children("Column")) {
       int index = ReadInt(column, "index", -1, 0, loaded.ColCount() - 1);
       if (index < 0) throw TBadTemplate{"Column 缺少 index"};
@@ -114,7 +116,9 @@ void TLURMetaData::LoadFromString(const std::string& text, const std::string& fi
       cell.RowSpan = ReadInt(node, "rowSpan", 1, 1, loaded.FRows - cell.Row);
       cell.ColSpan = ReadInt(node, "colSpan", 1, 1, loaded.ColCount() - cell.Col);
       std::size_t slot = static_cast<std::size_t>(cell.Row) * loaded.ColCount() + cell.Col;
-      if (taken[slot]) throw TBadTemplate{"单元格重复: " + std::to_string(cell.Row) + "," + std::to_string(cell.Col)};
+      if (taken[slot])
+        throw TBadTemplate{"单元格重复: " + std::to_string(cell.Row) + "," +
+                           std::to_string(cell.Col)};
       taken[slot] = true;
       cell.Text = node.attribute("text").value();
       cell.Expand = static_cast<TLURExpandMode>(ReadName(node, "expand", kExpandNames));
@@ -128,7 +132,8 @@ void TLURMetaData::LoadFromString(const std::string& text, const std::string& fi
       cell.Style.FontSize = ReadFloat(node, "size", cell.Style.FontSize);
       cell.Style.Bold = node.attribute("bold").as_bool();
       cell.Style.Color = static_cast<std::uint32_t>(ReadInt(node, "color", 0, 0, 0xFFFFFF));
-      cell.Style.BackColor = static_cast<std::uint32_t>(ReadInt(node, "back", 0xFFFFFF, 0, 0xFFFFFF));
+      cell.Style.BackColor =
+          static_cast<std::uint32_t>(ReadInt(node, "back", 0xFFFFFF, 0, 0xFFFFFF));
       cell.Style.Borders = static_cast<std::uint8_t>(ReadInt(node, "borders", 0, 0, 15));
       for (auto format : node.children("Format")) {
         int index = ReadInt(format, "index", -1, 0, kMaxProperty);
@@ -144,7 +149,9 @@ void TLURMetaData::LoadFromString(const std::string& text, const std::string& fi
       for (auto& other : loaded.FCells)
         if (other.Row == cell.RowParentRow && other.Col == cell.RowParentCol)
           found = other.Expand != TLURExpandMode::None;
-      if (!found) throw TBadTemplate{"rowParent 不是扩展单元格: " + std::to_string(cell.RowParentRow) + "," + std::to_string(cell.RowParentCol)};
+      if (!found)
+        throw TBadTemplate{"rowParent 不是扩展单元格: " + std::to_string(cell.RowParentRow) + "," +
+                           std::to_string(cell.RowParentCol)};
     }
   } catch (const TBadTemplate& bad) {
     throw ELUREngine("报表模板 " + fileName + " 无效: " + bad.Why);

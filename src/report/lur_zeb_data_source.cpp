@@ -50,7 +50,8 @@ void AddModelFields(const zeb::IZEBFieldSchemas& fields,
 }  // namespace
 
 TLURZEBFieldSchema::TLURZEBFieldSchema(std::shared_ptr<zeb::IZEBFieldSchema> schema)
-    : FSchema(std::move(schema)), FPosition(FSchema->Index()),
+    : FSchema(std::move(schema)),
+      FPosition(FSchema->Index()),
       FDataType(ReportDataType(FSchema->DataType())) {}
 
 std::uint8_t TLURZEBFieldSchema::Kind() const {
@@ -73,7 +74,9 @@ std::string TLURZEBFieldSchema::ReferenceTableName() const {
 std::string TLURZEBFieldSchema::AsString(ILURRecord& r) {
   return ModelRecordOf(r).GetAsString(FPosition);
 }
-double TLURZEBFieldSchema::AsFloat(ILURRecord& r) { return ModelRecordOf(r).GetAsFloat(FPosition); }
+double TLURZEBFieldSchema::AsFloat(ILURRecord& r) {
+  return ModelRecordOf(r).GetAsFloat(FPosition);
+}
 std::int32_t TLURZEBFieldSchema::AsInteger(ILURRecord& r) {
   return ModelRecordOf(r).GetAsInteger(FPosition);
 }
@@ -85,7 +88,9 @@ base::Variant TLURZEBFieldSchema::AsVariant(ILURRecord& r) {
   if (record.GetFieldFlags(FPosition) & zeb::kFieldFlagNull) return base::Variant::Null();
   return record.GetValue(FPosition);
 }
-bool TLURZEBFieldSchema::IsNull(ILURRecord& r) { return ModelRecordOf(r).IsNull(FPosition); }
+bool TLURZEBFieldSchema::IsNull(ILURRecord& r) {
+  return ModelRecordOf(r).IsNull(FPosition);
+}
 void TLURZEBFieldSchema::SetAsBoolean(ILURRecord& r, bool v) {
   ModelRecordOf(r).SetAsBoolean(FPosition, v);
 }
@@ -104,10 +109,11 @@ void TLURZEBFieldSchema::SetAsVariant(ILURRecord& r, const base::Variant& v) {
 
 TLURZEBOriginFieldSchema::TLURZEBOriginFieldSchema(TOrigin origin, int index,
                                                    const zeb::IZEBFieldSchema& model)
-    : TLURFixedFieldSchema(index, model.Name() + (origin == TOrigin::Enum ? "_EnumString" : "_Expr"),
-                           model.Caption() + (origin == TOrigin::Enum ? "_枚举值" : "计算公式"),
-                           kLURTypeText, 0, 2),
-      FOrigin(origin), FOriginIndex(model.Index()) {}
+    : TLURFixedFieldSchema(
+          index, model.Name() + (origin == TOrigin::Enum ? "_EnumString" : "_Expr"),
+          model.Caption() + (origin == TOrigin::Enum ? "_枚举值" : "计算公式"), kLURTypeText, 0, 2),
+      FOrigin(origin),
+      FOriginIndex(model.Index()) {}
 
 std::shared_ptr<zeb::IZEBField> TLURZEBOriginFieldSchema::ModelField(ILURRecord& record) const {
   return ModelRecordOf(record).Field(FOriginIndex);
@@ -132,7 +138,9 @@ base::Variant TLURZEBOriginFieldSchema::AsVariant(ILURRecord& r) {
   if (FOrigin == TOrigin::Enum) return ModelField(r)->GetValue();
   return base::Variant(ModelField(r)->GetExprText());
 }
-bool TLURZEBOriginFieldSchema::IsNull(ILURRecord& r) { return ModelField(r)->IsNull(); }
+bool TLURZEBOriginFieldSchema::IsNull(ILURRecord& r) {
+  return ModelField(r)->IsNull();
+}
 
 // ---- model view ----
 

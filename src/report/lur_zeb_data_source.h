@@ -107,8 +107,7 @@ class TLURMergedZEBDataSource : public TLURDataSource {
  public:
   // schema nil: the schema of the first view's table.
   TLURMergedZEBDataSource(std::vector<std::shared_ptr<zeb::IZEBView>> views,
-                          std::shared_ptr<zeb::IZEBTableSchema> schema,
-                          TLURMergedRecordHook hook);
+                          std::shared_ptr<zeb::IZEBTableSchema> schema, TLURMergedRecordHook hook);
   // Model fields by the table schema's own index; added fields by field name only.
   ILURFieldSchema* FieldByName(const std::string& name) const override;
   const zeb::IZEBFieldSchemas& GetFieldSchemas() const { return FSchema->Fields(); }

@@ -7,15 +7,15 @@
 
 namespace lur {
 
-TORVAReportViewStateService::TORVAReportViewStateService(std::shared_ptr<zeb::IZEBModel> projectModel,
-                                                         std::shared_ptr<zeb::IZEBModel> sysInfo)
+TORVAReportViewStateService::TORVAReportViewStateService(
+    std::shared_ptr<zeb::IZEBModel> projectModel, std::shared_ptr<zeb::IZEBModel> sysInfo)
     : TORVAReportViewStateService(TDeferReset{}, std::move(projectModel), std::move(sysInfo)) {
   TORVAReportViewStateService::Reset();
 }
 
-TORVAReportViewStateService::TORVAReportViewStateService(TDeferReset,
-                                                         std::shared_ptr<zeb::IZEBModel> projectModel,
-                                                         std::shared_ptr<zeb::IZEBModel> sysInfo)
+TORVAReportViewStateService::TORVAReportViewStateService(
+    TDeferReset, std::shared_ptr<zeb::IZEBModel> projectModel,
+    std::shared_ptr<zeb::IZEBModel> sysInfo)
     : FModel(std::move(projectModel)), FSysInfo(std::move(sysInfo)) {
   if (FModel) {
     FProjSetting = FModel->FindTable("Business", "ProjSetting");
@@ -77,12 +77,12 @@ bool TORVAReportViewStateService::IsInRange(bool flag, const std::string& a, int
 
 // ---- comparison ----
 
-TVPQReportViewStateService::TVPQReportViewStateService(std::shared_ptr<zeb::IZEBModel> projectModel,
-                                                       std::uint8_t workMode,
-                                                       std::shared_ptr<const IVPQReportQtyRules> rules,
-                                                       std::shared_ptr<zeb::IZEBModel> sysInfo)
+TVPQReportViewStateService::TVPQReportViewStateService(
+    std::shared_ptr<zeb::IZEBModel> projectModel, std::uint8_t workMode,
+    std::shared_ptr<const IVPQReportQtyRules> rules, std::shared_ptr<zeb::IZEBModel> sysInfo)
     : TORVAReportViewStateService(TDeferReset{}, std::move(projectModel), std::move(sysInfo)),
-      FWorkMode(workMode), FRules(std::move(rules)) {
+      FWorkMode(workMode),
+      FRules(std::move(rules)) {
   TVPQReportViewStateService::Reset();
 }
 

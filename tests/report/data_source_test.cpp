@@ -32,12 +32,15 @@ TEST(ModelTableSource, ModelFieldsFirstThenEnumAndExpressionTextsInModelOrder) {
   TLURZEBDataSource source(table->View(""));
   EXPECT_EQ(source.Name(), "Part");
   EXPECT_EQ(source.DisplayName(), "构件");
-  std::vector<TFieldRow> want = {
-      {"ID", "编号", 2, 0, 0},           {"Kind", "类别", 2, 2, 1},
-      {"Name", "名称", 4, 2, 2},         {"Shape", "形状", 2, 2, 3},
-      {"Qty", "数量", 3, 2, 4},          {"Extra", "其他", 1, 2, 5},
-      {"Kind_EnumString", "类别_枚举值", 4, 2, 6}, {"Shape_EnumString", "形状_枚举值", 4, 2, 7},
-      {"Qty_Expr", "数量计算公式", 4, 2, 8}};
+  std::vector<TFieldRow> want = {{"ID", "编号", 2, 0, 0},
+                                 {"Kind", "类别", 2, 2, 1},
+                                 {"Name", "名称", 4, 2, 2},
+                                 {"Shape", "形状", 2, 2, 3},
+                                 {"Qty", "数量", 3, 2, 4},
+                                 {"Extra", "其他", 1, 2, 5},
+                                 {"Kind_EnumString", "类别_枚举值", 4, 2, 6},
+                                 {"Shape_EnumString", "形状_枚举值", 4, 2, 7},
+                                 {"Qty_Expr", "数量计算公式", 4, 2, 8}};
   EXPECT_TRUE(FieldRows(source) == want);
   EXPECT_EQ(source.KeyField()->FieldName(), "ID");
   EXPECT_EQ(source.ParentField(), nullptr);
@@ -86,10 +89,12 @@ TEST(MergedSource, RecordsOfAllViewsInOrderWithTheirSegment) {
   auto db = model->CreateDatabase("DB");
   std::vector<std::shared_ptr<IZEBView>> views = {SubView(*db, "S1", 2), SubView(*db, "S2", 0),
                                                   SubView(*db, "S3", 5)};
-  TLURMergedZEBDataSource source(views, nullptr, [&](auto&, TLURMergedZEBRecord& record, IZEBView& view) {
-    for (std::size_t i = 0; i < views.size(); ++i)
-      if (views[i].get() == &view) record.MergedSegID = static_cast<int>(i) + 10;
-  });
+  TLURMergedZEBDataSource source(views, nullptr,
+                                 [&](auto&, TLURMergedZEBRecord& record, IZEBView& view) {
+                                   for (std::size_t i = 0; i < views.size(); ++i)
+                                     if (views[i].get() == &view)
+                                       record.MergedSegID = static_cast<int>(i) + 10;
+                                 });
   EXPECT_EQ(source.Name(), "S1");
   ASSERT_EQ(source.RecordCount(), 7);
   auto* seg = source.FieldByName("mergedsegid");
@@ -122,7 +127,8 @@ TEST(MergedSource, TableOf255FieldsGetsOnlyTheSegmentField) {
   auto narrow = db->CreateTable("Narrow");
   AddField(*narrow->Schema(), TZEBFieldKind::fkPrimaryKey, "ID", TZEBDataType::dtInteger, "");
   for (int i = 1; i < 200; ++i)
-    AddField(*narrow->Schema(), TZEBFieldKind::fkEnum, "F" + std::to_string(i), TZEBDataType::dtInteger, "", "a");
+    AddField(*narrow->Schema(), TZEBFieldKind::fkEnum, "F" + std::to_string(i),
+             TZEBDataType::dtInteger, "", "a");
   narrow->SetState(TZEBState::Ready);
   TLURMergedZEBDataSource some({narrow->View("")}, nullptr, nullptr);
   EXPECT_EQ(some.FieldCount(), 255);
@@ -166,14 +172,14 @@ TEST(RowDataSource, ReadsWithFallbacksSkipsHiddenRowsKeepsRowIndex) {
   auto& r0 = *source.GetRecord(0);
   auto& r2 = *source.GetRecord(1);
   auto& r3 = *source.GetRecord(2);
-  EXPECT_TRUE(r0.AsBoolean(flag));   // empty text reads as true
+  EXPECT_TRUE(r0.AsBoolean(flag));  // empty text reads as true
   EXPECT_FALSE(r2.AsBoolean(flag));
-  EXPECT_TRUE(r3.AsBoolean(flag));   // null reads as true
+  EXPECT_TRUE(r3.AsBoolean(flag));  // null reads as true
   EXPECT_TRUE(r3.IsNull(flag));
   EXPECT_EQ(r3.AsString(flag), "");
   EXPECT_DOUBLE_EQ(r0.AsFloat(qty), 1.5);
-  EXPECT_EQ(r3.AsFloat(qty), 0);      // not a floating-point value
-  EXPECT_EQ(r2.AsInteger(qty), 0);    // "abc" is no integer
+  EXPECT_EQ(r3.AsFloat(qty), 0);    // not a floating-point value
+  EXPECT_EQ(r2.AsInteger(qty), 0);  // "abc" is no integer
   EXPECT_EQ(r3.AsInteger(qty), 7);
   EXPECT_EQ(r2.AsString(*source.FieldByName("名称")), "R2");
   EXPECT_EQ(qty.Index(), 2);

@@ -41,15 +41,27 @@ TEST(ReportExpr, ValuesOnTheCurrentRecordAndItsGroup) {
   struct {
     const char* Text;
     const char* Want;
-  } cases[] = {
-      {"A * 2 + 1", "5"},          {"T.A / 4", "0.5"},         {"-A ^ 0", ""},
-      {"B + 'z'", "xz"},           {"'it''s'", "it's"},        {"A / 0", ""},
-      {"C + 1", ""},               {"IsNull(C)", "True"},      {"IIF(A > 1, 'big', 'small')", "big"},
-      {"A = 2 and not B <> 'x'", "True"}, {"C = Null or C < 1", "False"},
-      {"Sum(A)", "4.5"},           {"Min(A)", "-1"},           {"Max(A)", "3.5"},
-      {"Count()", "3"},            {"Count(C)", "2"},          {"Sum(C) + A", "8"},
-      {"FRound(2.675, 2)", "2.68"}, {"FloatToStr(1/3)", "0.333333333333333"},
-      {"IIF(@P, [B], 'no')", "x"}, {"sum(a)", ""}};
+  } cases[] = {{"A * 2 + 1", "5"},
+               {"T.A / 4", "0.5"},
+               {"-A ^ 0", ""},
+               {"B + 'z'", "xz"},
+               {"'it''s'", "it's"},
+               {"A / 0", ""},
+               {"C + 1", ""},
+               {"IsNull(C)", "True"},
+               {"IIF(A > 1, 'big', 'small')", "big"},
+               {"A = 2 and not B <> 'x'", "True"},
+               {"C = Null or C < 1", "False"},
+               {"Sum(A)", "4.5"},
+               {"Min(A)", "-1"},
+               {"Max(A)", "3.5"},
+               {"Count()", "3"},
+               {"Count(C)", "2"},
+               {"Sum(C) + A", "8"},
+               {"FRound(2.675, 2)", "2.68"},
+               {"FloatToStr(1/3)", "0.333333333333333"},
+               {"IIF(@P, [B], 'no')", "x"},
+               {"sum(a)", ""}};
   for (auto& c : cases) {
     TTableScope scope;
     std::string got;
@@ -73,7 +85,8 @@ TEST(ReportExpr, CompileErrorsNameThePosition) {
   }
   TTableScope scope;
   EXPECT_THROW(TLURExpr::Compile("Sum(Sum(A))")->Evaluate(scope), ELUREngine);
-  EXPECT_THROW(TLURExpr::Compile(std::string(1000, '(') + "1" + std::string(1000, ')')), ELUREngine);
+  EXPECT_THROW(TLURExpr::Compile(std::string(1000, '(') + "1" + std::string(1000, ')')),
+               ELUREngine);
 }
 
 TEST(ReportEngine, DefaultEngineIsOnePerProcess) {
@@ -90,11 +103,13 @@ TEST(ReportEngine, ExportProviderTexts) {
   EXPECT_EQ(p.Path, "/tmp/a b.xlsx");
   EXPECT_EQ(p.Type, "append");
   EXPECT_EQ(ParseExportProvider("provider=excelwriter;path=x.xlsx").Type, "new");
-  for (const char* bad : {"provider=pdf; path=x", "provider=excelwriter", "provider=excelwriter; path=x; type=old",
-                          "provider=excelwriter; path=x; mode=new", "provider excelwriter"})
+  for (const char* bad :
+       {"provider=pdf; path=x", "provider=excelwriter", "provider=excelwriter; path=x; type=old",
+        "provider=excelwriter; path=x; mode=new", "provider excelwriter"})
     EXPECT_THROW(ParseExportProvider(bad), ELUREngine) << bad;
   // Writing workbooks is not there yet: the export says it did not happen.
-  EXPECT_FALSE(LUREngineUtils::GetEngine("")->CreateExporter()->Export("provider=excelwriter; path=/tmp/x.xlsx; type=new"));
+  EXPECT_FALSE(LUREngineUtils::GetEngine("")->CreateExporter()->Export(
+      "provider=excelwriter; path=/tmp/x.xlsx; type=new"));
 }
 
 }  // namespace

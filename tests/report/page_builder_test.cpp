@@ -33,16 +33,20 @@ class TParts : public TBaseData {
     const char *Floor, *Kind, *Name;
     double Qty;
   };
-  static constexpr TRow kRows[] = {{"F1", "柱", "KZ1", 1.5}, {"F1", "柱", "KZ2", 2.5},
-                                   {"F1", "梁", "L1", 4},    {"F2", "梁", "L2", 3},
+  static constexpr TRow kRows[] = {{"F1", "柱", "KZ1", 1.5},
+                                   {"F1", "柱", "KZ2", 2.5},
+                                   {"F1", "梁", "L1", 4},
+                                   {"F2", "梁", "L2", 3},
                                    {"F2", "板", "B1", 10}};
 };
 
 // A floor head row, kind and part rows, kind subtotals, floor totals and a grand total.
 std::string Template(int fitPages, double width, int rowsPerPage, bool breakPerFloor) {
   return R"X(<LURReport version="1" dataSource="Parts">
-  <Page rowsPerPage=")X" + std::to_string(rowsPerPage) + R"X(" width=")X" + std::to_string(width) + R"X("/>
-  <Properties><Property index="18" value=")X" + std::to_string(fitPages) + R"X("/></Properties>
+  <Page rowsPerPage=")X" +
+         std::to_string(rowsPerPage) + R"X(" width=")X" + std::to_string(width) + R"X("/>
+  <Properties><Property index="18" value=")X" +
+         std::to_string(fitPages) + R"X("/></Properties>
   <Matrix rows="7" cols="4">
     <Column index="0" width="20"/><Column index="1" width="20"/>
     <Column index="2" width="30"/><Column index="3" width="30"/>
@@ -50,7 +54,8 @@ std::string Template(int fitPages, double width, int rowsPerPage, bool breakPerF
     <Cell row="1" col="1" text="类别"/><Cell row="1" col="2" text="名称"/>
     <Cell row="1" col="3" text="数量" borders="15"/>
     <Cell row="2" col="0" text="=Floor" expand="group" colSpan="4" display="'楼层: ' + Floor"
-          pageBreakAfter=")X" + (breakPerFloor ? "1" : "0") + R"X("/>
+          pageBreakAfter=")X" +
+         (breakPerFloor ? "1" : "0") + R"X("/>
     <Cell row="3" col="1" text="=Kind" expand="group" rowParent="2,0"/>
     <Cell row="3" col="2" text="=Parts.Name" expand="list" rowParent="3,1"/>
     <Cell row="3" col="3" text="=Qty" rowParent="3,2" align="right" color="255"><Format index="0" value="0.00"/></Cell>
@@ -69,7 +74,8 @@ std::vector<std::vector<std::string>> Grids(const ILURPageContainer& pages) {
   std::vector<std::vector<std::string>> out;
   for (int p = 0; p < pages.PageCount(); ++p) {
     auto& page = pages.Page(p);
-    std::vector<std::vector<std::string>> grid(page.RowCount, std::vector<std::string>(page.ColCount));
+    std::vector<std::vector<std::string>> grid(page.RowCount,
+                                               std::vector<std::string>(page.ColCount));
     for (auto& cell : page.Cells) grid.at(cell.Row).at(cell.Col) = cell.Text;
     std::vector<std::string> rows;
     for (auto& row : grid) {
@@ -109,12 +115,13 @@ TBuilt Build(const std::string& templateText) {
 TEST(PageBuilder, GroupHeadsSubtotalsAndABreakPerFloor) {
   auto built = Build(Template(1, 200, 50, true));
   std::vector<std::vector<std::string>> want = {
-      {"构件汇总|||", "|类别|名称|数量", "楼层: F1|||", "|柱|KZ1|1.50", "||KZ2|2.50",
-       "|小计||4.00", "|梁|L1|4.00", "|小计||4.00", "F1 合计|||8"},
-      {"楼层: F2|||", "|梁|L2|3.00", "|小计||3.00", "|板|B1|10.00", "|小计||10.00",
-       "F2 合计|||13", "总计|||21"}};
+      {"构件汇总|||", "|类别|名称|数量", "楼层: F1|||", "|柱|KZ1|1.50", "||KZ2|2.50", "|小计||4.00",
+       "|梁|L1|4.00", "|小计||4.00", "F1 合计|||8"},
+      {"楼层: F2|||", "|梁|L2|3.00", "|小计||3.00", "|板|B1|10.00", "|小计||10.00", "F2 合计|||13",
+       "总计|||21"}};
   EXPECT_EQ(Grids(*built.Pages), want);
-  EXPECT_EQ(built.Progress, (std::vector<std::string>{"正在生成第 1 页", "正在生成第 2 页", "done"}));
+  EXPECT_EQ(built.Progress,
+            (std::vector<std::string>{"正在生成第 1 页", "正在生成第 2 页", "done"}));
 
   auto& first = built.Pages->Page(0);
   auto& title = first.Cells.front();

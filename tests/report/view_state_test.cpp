@@ -13,14 +13,17 @@ std::shared_ptr<IZEBModel> ProjectModel(bool withExtInfo) {
   auto db = model->CreateDatabase("Business");
   auto setting = db->CreateTable("ProjSetting");
   AddField(*setting->Schema(), TZEBFieldKind::fkPrimaryKey, "ID", TZEBDataType::dtInteger, "");
-  AddField(*setting->Schema(), TZEBFieldKind::fkNormalData, "PopSetReportRangeForm", TZEBDataType::dtBoolean, "");
-  AddField(*setting->Schema(), TZEBFieldKind::fkNormalData, "IsStatisticQtySeparately", TZEBDataType::dtBoolean, "");
+  AddField(*setting->Schema(), TZEBFieldKind::fkNormalData, "PopSetReportRangeForm",
+           TZEBDataType::dtBoolean, "");
+  AddField(*setting->Schema(), TZEBFieldKind::fkNormalData, "IsStatisticQtySeparately",
+           TZEBDataType::dtBoolean, "");
   std::shared_ptr<IZEBTable> ext;
   if (withExtInfo) {
     ext = db->CreateTable("ReportExtInfo");
     AddField(*ext->Schema(), TZEBFieldKind::fkPrimaryKey, "ID", TZEBDataType::dtInteger, "");
     AddField(*ext->Schema(), TZEBFieldKind::fkNormalData, "ReportID", TZEBDataType::dtInteger, "");
-    AddField(*ext->Schema(), TZEBFieldKind::fkNormalData, "FitPageQty", TZEBDataType::dtInteger, "");
+    AddField(*ext->Schema(), TZEBFieldKind::fkNormalData, "FitPageQty", TZEBDataType::dtInteger,
+             "");
   }
   model->SetState(TZEBState::Ready);
   auto row = setting->NewRecord();
