@@ -138,27 +138,25 @@ class TParser {
       if (Take(symbol)) return Make(op, std::move(left), ParseAdd(depth));
     return left;
   }
-  std::unique_ptr<TNode> ParseAdd(int depth) {
-    auto left = ParseMul(depth);
+  // One left-associative level: operands from next, joined by the two operators given.
+  template <class TNext>
+  std::unique_ptr<TNode> ParseLevel(TNext next, const char* symbolA, TOp opA, const char* symbolB,
+                                    TOp opB) {
+    auto left = next();
     for (;;) {
-      if (Take("+"))
-        left = Make(TOp::Add, std::move(left), ParseMul(depth));
-      else if (Take("-"))
-        left = Make(TOp::Sub, std::move(left), ParseMul(depth));
+      if (Take(symbolA))
+        left = Make(opA, std::move(left), next());
+      else if (Take(symbolB))
+        left = Make(opB, std::move(left), next());
       else
         return left;
     }
   }
+  std::unique_ptr<TNode> ParseAdd(int depth) {
+    return ParseLevel([&] { return ParseMul(depth); }, "+", TOp::Add, "-", TOp::Sub);
+  }
   std::unique_ptr<TNode> ParseMul(int depth) {
-    auto left = ParseUnary(depth);
-    for (;;) {
-      if (Take("*"))
-        left = Make(TOp::Mul, std::move(left), ParseUnary(depth));
-      else if (Take("/"))
-        left = Make(TOp::Div, std::move(left), ParseUnary(depth));
-      else
-        return left;
-    }
+    return ParseLevel([&] { return ParseUnary(depth); }, "*", TOp::Mul, "/", TOp::Div);
   }
   std::unique_ptr<TNode> ParseUnary(int depth) {
     if (Take("-")) {

@@ -55,11 +55,7 @@ class TLURMXTRecord : public TLURRecord {
   base::Variant AsVariant(ILURFieldSchema& field) override;
   bool IsNull(ILURFieldSchema& field) override;
   int RecordNo() const override { return FRow; }
-  void SetAsBoolean(ILURFieldSchema&, bool) override {}
-  void SetAsFloat(ILURFieldSchema&, double) override {}
-  void SetAsInteger(ILURFieldSchema&, std::int32_t) override {}
-  void SetAsString(ILURFieldSchema&, const std::string&) override {}
-  void SetAsVariant(ILURFieldSchema&, const base::Variant&) override {}
+  // Writes reach the field, whose setters do nothing: row data is read-only.
 
  private:
   const TBaseData& FData;
