@@ -25,8 +25,8 @@ bool TLURMXTRecord::AsBoolean(ILURFieldSchema& field) {
     auto text = FData.GetCellValue(FRow, field.Index()).AsString();
     if (base::SameText(text, "true")) return true;
     if (base::SameText(text, "false")) return false;
-    std::int64_t number = 0;
-    if (base::TryStrToInt64(text, number)) return number != 0;
+    double number = 0;
+    if (base::TryStrToFloat(text, number)) return number != 0;
   } catch (const std::exception&) {
   }
   return true;

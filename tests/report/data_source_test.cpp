@@ -142,7 +142,8 @@ class TRows : public TBaseData {
   int RowCount() const override { return static_cast<int>(Flags.size()); }
   void BuildFields() override {
     FFields.push_back(std::make_unique<TReportField>("Name", kLURTypeText, "名称"));
-    FFields.push_back(std::make_unique<TReportField>("Flag", kLURTypeBoolean, "标志"));
+    // Its display name is another field's name: FieldByName must still find that field.
+    FFields.push_back(std::make_unique<TReportField>("Flag", kLURTypeBoolean, "Qty"));
     FFields.push_back(std::make_unique<TReportField>("Qty", kLURTypeFloat, "数量"));
   }
   base::Variant GetCellValue(int row, int column) const override {
