@@ -186,6 +186,16 @@ class TLayout {
         FNodes[n].LastRow = std::max(FNodes[n].LastRow, r);
         if (n == 0) break;
       }
+    CheckBlocks();
+  }
+
+  // Each expansion's rows must form one block: a row of another branch inside it has no place.
+  void CheckBlocks() const {
+    for (std::size_t n = 1; n < FNodes.size(); ++n)
+      for (int r = FNodes[n].FirstRow; r <= FNodes[n].LastRow; ++r)
+        if (FRowOwner[r] != static_cast<int>(n) &&
+            ChildOnPath(static_cast<int>(n), FRowOwner[r]) < 0)
+          throw ELUREngine("报表模板第 " + std::to_string(r + 1) + " 行不属于它所在的扩展区域");
   }
 
   // The child of node on the way up from owner; -1 when owner is not below node.
@@ -197,7 +207,9 @@ class TLayout {
 
   void Emit(int node, const std::vector<int>& records) {
     auto& plan = FNodes[node];
-    std::vector<bool> done(FNodes.size(), false);
+    // The rows of one child expansion are contiguous, so a child differing from the last one
+    // expanded starts its block.
+    int lastChild = -1;
     for (int r = plan.FirstRow; r <= plan.LastRow; ++r) {
       int owner = FRowOwner[r];
       if (owner == node) {
@@ -205,19 +217,28 @@ class TLayout {
         continue;
       }
       int child = ChildOnPath(node, owner);
-      if (child < 0 || done[child]) continue;
-      done[child] = true;
+      if (child < 0 || child == lastChild) continue;
+      lastChild = child;
       Expand(child, records);
+      r = FNodes[child].LastRow;
     }
   }
 
   void Expand(int node, const std::vector<int>& records) {
     auto& cell = *FNodes[node].Cell;
-    std::vector<std::vector<int>> instances;
+    bool breakEach = cell.Design->PageBreakAfter;
     if (cell.Design->Expand == TLURExpandMode::List) {
-      instances.reserve(records.size());
-      for (int record : records) instances.push_back({record});
-    } else {
+      std::vector<int> one(1);
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        one[0] = records[i];
+        ++FInstances[node];
+        Emit(node, one);
+        if (breakEach && i + 1 < records.size() && !FRows.empty()) FRows.back().BreakAfter = true;
+      }
+      return;
+    }
+    std::vector<std::vector<int>> instances;
+    {
       std::unordered_map<std::string, std::size_t> index;
       std::vector<int> one(1);
       auto* saved = FScope.Group();
@@ -234,8 +255,7 @@ class TLayout {
     for (std::size_t i = 0; i < instances.size(); ++i) {
       ++FInstances[node];
       Emit(node, instances[i]);
-      if (cell.Design->PageBreakAfter && i + 1 < instances.size() && !FRows.empty())
-        FRows.back().BreakAfter = true;
+      if (breakEach && i + 1 < instances.size() && !FRows.empty()) FRows.back().BreakAfter = true;
     }
   }
 
@@ -370,10 +390,13 @@ class TLURPageBuilder : public ILURPageBuilder {
           left[i + 1] = left[i] + FMeta->ColWidths()[strips[s][i]] * scale;
         page.Width = left.back();
         page.Height = page.RowCount * kLURRowHeight;
+        std::size_t cellCount = 0;
+        for (std::size_t r = first; r < last; ++r) cellCount += rows[r].Cells.size();
+        page.Cells.reserve(strips.size() == 1 ? cellCount : cellCount / 2 + 1);
         for (std::size_t r = first; r < last; ++r)
           for (auto& cell : rows[r].Cells) {
             if (stripOf[cell.Col] != static_cast<int>(s)) continue;
-            TLURPageCell out = cell;
+            TLURPageCell out = std::move(cell);  // a cell lies on one strip only
             out.Row = static_cast<int>(r - first);
             out.Col = posInStrip[cell.Col];
             out.ColSpan = std::min<int>(cell.ColSpan, page.ColCount - out.Col);

@@ -209,3 +209,30 @@ TEST(PageBuilder, TemplateRoundTripsThroughItsFile) {
 
 }  // namespace
 }  // namespace lur::test
+
+namespace lur::test {
+namespace {
+
+TEST(PageBuilder, RowsOutsideTheirExpansionBlockAreRefused) {
+  // The kind subtotal moves below the floor foot and the grand total: the kind's rows no
+  // longer form one block.
+  auto text = Template(1, 200, 50, false);
+  auto swap = [&](const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+  };
+  swap(R"(row="4" col="1")", R"(row="#" col="1")");
+  swap(R"(row="4" col="3")", R"(row="#" col="3")");
+  swap(R"(row="6" col="0")", R"(row="4" col="0")");
+  swap(R"(row="6" col="3")", R"(row="4" col="3")");
+  swap(R"(row="#" col="1")", R"(row="6" col="1")");
+  swap(R"(row="#" col="3")", R"(row="6" col="3")");
+  try {
+    Build(text);
+    ADD_FAILURE() << "built";
+  } catch (const ELUREngine& e) {
+    EXPECT_NE(std::string(e.what()).find("第 5 行"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace lur::test
