@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/file_utils.h"
+#include "report/lur_engine.h"
+#include "report/lur_mxt_data_source.h"
+#include "report/lur_page_builder.h"
+#include "report/lur_template.h"
+
+namespace lur::test {
+namespace {
+
+// Five parts on two floors, sorted by floor and kind.
+class TParts : public TBaseData {
+ public:
+  TParts() : TBaseData(nullptr, nullptr) { BuildFields(); }
+  int RowCount() const override { return static_cast<int>(std::size(kRows)); }
+  void BuildFields() override {
+    FFields.push_back(std::make_unique<TReportField>("Floor", kLURTypeText, "楼层"));
+    FFields.push_back(std::make_unique<TReportField>("Kind", kLURTypeText, "类别"));
+    FFields.push_back(std::make_unique<TReportField>("Name", kLURTypeText, "名称"));
+    FFields.push_back(std::make_unique<TReportField>("Qty", kLURTypeFloat, "数量"));
+  }
+  base::Variant GetCellValue(int row, int column) const override {
+    auto& r = kRows[row];
+    if (column == 3) return base::Variant(r.Qty);
+    return base::Variant(column == 0 ? r.Floor : column == 1 ? r.Kind : r.Name);
+  }
+
+ private:
+  struct TRow {
+    const char *Floor, *Kind, *Name;
+    double Qty;
+  };
+  static constexpr TRow kRows[] = {{"F1", "柱", "KZ1", 1.5},
+                                   {"F1", "柱", "KZ2", 2.5},
+                                   {"F1", "梁", "L1", 4},
+                                   {"F2", "梁", "L2", 3},
+                                   {"F2", "板", "B1", 10}};
+};
+
+// A floor head row, kind and part rows, kind subtotals, floor totals and a grand total.
+std::string Template(int fitPages, double width, int rowsPerPage, bool breakPerFloor) {
+  return R"X(<LURReport version="1" dataSource="Parts">
+  <Page rowsPerPage=")X" +
+         std::to_string(rowsPerPage) + R"X(" width=")X" + std::to_string(width) + R"X("/>
+  <Properties><Property index="18" value=")X" +
+         std::to_string(fitPages) + R"X("/></Properties>
+  <Matrix rows="7" cols="4">
+    <Column index="0" width="20"/><Column index="1" width="20"/>
+    <Column index="2" width="30"/><Column index="3" width="30"/>
+    <Cell row="0" col="0" text="构件汇总" colSpan="4" align="center" bold="1"/>
+    <Cell row="1" col="1" text="类别"/><Cell row="1" col="2" text="名称"/>
+    <Cell row="1" col="3" text="数量" borders="15"/>
+    <Cell row="2" col="0" text="=Floor" expand="group" colSpan="4" display="'楼层: ' + Floor"
+          pageBreakAfter=")X" +
+         (breakPerFloor ? "1" : "0") + R"X("/>
+    <Cell row="3" col="1" text="=Kind" expand="group" rowParent="2,0"/>
+    <Cell row="3" col="2" text="=Parts.Name" expand="list" rowParent="3,1"/>
+    <Cell row="3" col="3" text="=Qty" rowParent="3,2" align="right" color="255"><Format index="0" value="0.00"/></Cell>
+    <Cell row="4" col="1" text="小计" rowParent="3,1"/>
+    <Cell row="4" col="3" text="=Sum(Qty)" rowParent="3,1"><Format index="0" value="0.00"/></Cell>
+    <Cell row="5" col="0" text="=Floor + ' 合计'" rowParent="2,0"/>
+    <Cell row="5" col="3" text="=Sum(Qty)" rowParent="2,0"/>
+    <Cell row="6" col="0" text="总计"/>
+    <Cell row="6" col="3" text="=IIF(Count() = 5, Sum(Qty), 'wrong count')"/>
+  </Matrix>
+</LURReport>)X";
+}
+
+// Each page as rows of "|"-joined cell texts.
+std::vector<std::vector<std::string>> Grids(const ILURPageContainer& pages) {
+  std::vector<std::vector<std::string>> out;
+  for (int p = 0; p < pages.PageCount(); ++p) {
+    auto& page = pages.Page(p);
+    std::vector<std::vector<std::string>> grid(page.RowCount,
+                                               std::vector<std::string>(page.ColCount));
+    for (auto& cell : page.Cells) grid.at(cell.Row).at(cell.Col) = cell.Text;
+    std::vector<std::string> rows;
+    for (auto& row : grid) {
+      std::string line;
+      for (std::size_t c = 0; c < row.size(); ++c) line += (c ? "|" : "") + row[c];
+      rows.push_back(line);
+    }
+    out.push_back(rows);
+  }
+  return out;
+}
+
+struct TBuilt {
+  std::shared_ptr<ILURPageContainer> Pages;
+  std::vector<std::string> Progress;
+};
+
+TBuilt Build(const std::string& templateText) {
+  auto engine = LUREngineUtils::GetEngine("");
+  auto store = engine->CreateDataStore();
+  store->Add(std::make_shared<TLURMXTDataSource>(std::make_unique<TParts>(), "Parts"), "Parts");
+  auto meta = engine->CreateMetaData();
+  meta->LoadFromString(templateText, "parts.lur");
+  auto builder = engine->CreatePageBuilder();
+  builder->SetDataStore(store);
+  builder->SetTemplate(meta);
+  builder->SetParameters(engine->CreateParameters());
+  TBuilt built;
+  builder->SetProgressHandler([&](const std::string& text, bool finished) {
+    built.Progress.push_back(finished ? "done" : text);
+  });
+  built.Pages = builder->CreatePageContainer();
+  EXPECT_TRUE(builder->Build(*built.Pages));
+  return built;
+}
+
+TEST(PageBuilder, GroupHeadsSubtotalsAndABreakPerFloor) {
+  auto built = Build(Template(1, 200, 50, true));
+  std::vector<std::vector<std::string>> want = {
+      {"构件汇总|||", "|类别|名称|数量", "楼层: F1|||", "|柱|KZ1|1.50", "||KZ2|2.50", "|小计||4.00",
+       "|梁|L1|4.00", "|小计||4.00", "F1 合计|||8"},
+      {"楼层: F2|||", "|梁|L2|3.00", "|小计||3.00", "|板|B1|10.00", "|小计||10.00", "F2 合计|||13",
+       "总计|||21"}};
+  EXPECT_EQ(Grids(*built.Pages), want);
+  EXPECT_EQ(built.Progress,
+            (std::vector<std::string>{"正在生成第 1 页", "正在生成第 2 页", "done"}));
+
+  auto& first = built.Pages->Page(0);
+  auto& title = first.Cells.front();
+  EXPECT_EQ(title.ColSpan, 4);
+  EXPECT_DOUBLE_EQ(title.Width, 100);
+  EXPECT_EQ(title.Style.Align, TLURAlign::Center);
+  EXPECT_TRUE(title.Style.Bold);
+  auto& qty = first.Cells[7];  // the first part's quantity
+  EXPECT_EQ(qty.Text, "1.50");
+  EXPECT_DOUBLE_EQ(qty.Left, 70);
+  EXPECT_DOUBLE_EQ(qty.Top, 3 * kLURRowHeight);
+  EXPECT_EQ(qty.Style.Color, 255u);
+  EXPECT_EQ(qty.Style.Align, TLURAlign::Right);
+}
+
+TEST(PageBuilder, RowLimitBreaksPages) {
+  auto built = Build(Template(1, 200, 6, false));
+  auto grids = Grids(*built.Pages);
+  ASSERT_EQ(grids.size(), 3u);
+  EXPECT_EQ(grids[0].size(), 6u);
+  EXPECT_EQ(grids[1].front(), "|梁|L1|4.00");
+  EXPECT_EQ(grids[2].back(), "总计|||21");
+}
+
+TEST(PageBuilder, ColumnsFittedToTheFitToPagesCount) {
+  // 100 units of columns on pages 60 wide: two pages across, or scaled onto one.
+  auto two = Build(Template(2, 60, 50, true));
+  ASSERT_EQ(two.Pages->PageCount(), 4);
+  std::vector<std::vector<std::string>> want = {
+      {"构件汇总|", "|类别", "楼层: F1|", "|柱", "|", "|小计", "|梁", "|小计", "F1 合计|"},
+      {"|", "名称|数量", "|", "KZ1|1.50", "KZ2|2.50", "|4.00", "L1|4.00", "|4.00", "|8"}};
+  auto grids = Grids(*two.Pages);
+  EXPECT_EQ(grids[0], want[0]);
+  EXPECT_EQ(grids[1], want[1]);
+  EXPECT_EQ(two.Pages->Page(1).PageCol, 1);
+  EXPECT_EQ(two.Pages->Page(2).PageRow, 1);
+  EXPECT_DOUBLE_EQ(two.Pages->Page(1).Width, 60);
+  EXPECT_EQ(two.Pages->Page(0).Cells.front().ColSpan, 2);  // the title is clipped to its strip
+
+  auto one = Build(Template(1, 60, 50, true));
+  ASSERT_EQ(one.Pages->PageCount(), 2);
+  EXPECT_DOUBLE_EQ(one.Pages->Page(0).Width, 60);
+  EXPECT_EQ(Grids(*one.Pages)[0][3], "|柱|KZ1|1.50");
+}
+
+TEST(PageBuilder, BrokenTemplatesAreRefusedNamingTheFile) {
+  std::string good = Template(1, 200, 50, false);
+  struct {
+    std::string From, To;
+  } breaks[] = {{"<Matrix", "<Matrx"},
+                {"rowParent=\"3,1\"", "rowParent=\"0,0\""},  // not an expanding cell
+                {"colSpan=\"4\" align", "colSpan=\"9\" align"},
+                {"</LURReport>", ""},
+                {"row=\"6\" col=\"0\"", "row=\"6\" col=\"3\""}};  // two cells at one place
+  for (auto& b : breaks) {
+    auto text = good;
+    text.replace(text.find(b.From), b.From.size(), b.To);
+    TLURMetaData meta;
+    try {
+      meta.LoadFromString(text, "/x/bad.lur");
+      ADD_FAILURE() << "accepted: " << b.To;
+    } catch (const ELUREngine& e) {
+      EXPECT_NE(std::string(e.what()).find("/x/bad.lur"), std::string::npos) << e.what();
+    }
+  }
+  TLURMetaData meta;
+  EXPECT_THROW(meta.LoadFromFile("/nonexistent/none.lur"), ELUREngine);
+}
+
+TEST(PageBuilder, TemplateRoundTripsThroughItsFile) {
+  TLURMetaData meta;
+  meta.LoadFromString(Template(2, 60, 50, true), "a.lur");
+  auto path = base::GetTempPath() + "/report_roundtrip.lur";
+  {
+    std::ofstream out(path);
+    out << meta.SaveToXml();
+  }
+  TLURMetaData again;
+  again.LoadFromFile(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(again.SaveToXml(), meta.SaveToXml());
+  EXPECT_EQ(LURFitPageQty(again), 2);
+  EXPECT_EQ(again.Cells().size(), meta.Cells().size());
+}
+
+}  // namespace
+}  // namespace lur::test
+
+namespace lur::test {
+namespace {
+
+TEST(PageBuilder, RowsOutsideTheirExpansionBlockAreRefused) {
+  // The kind subtotal moves below the floor foot and the grand total: the kind's rows no
+  // longer form one block.
+  auto text = Template(1, 200, 50, false);
+  auto swap = [&](const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+  };
+  swap(R"(row="4" col="1")", R"(row="#" col="1")");
+  swap(R"(row="4" col="3")", R"(row="#" col="3")");
+  swap(R"(row="6" col="0")", R"(row="4" col="0")");
+  swap(R"(row="6" col="3")", R"(row="4" col="3")");
+  swap(R"(row="#" col="1")", R"(row="6" col="1")");
+  swap(R"(row="#" col="3")", R"(row="6" col="3")");
+  try {
+    Build(text);
+    ADD_FAILURE() << "built";
+  } catch (const ELUREngine& e) {
+    EXPECT_NE(std::string(e.what()).find("第 5 行"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace lur::test
