@@ -195,6 +195,33 @@ int CompareRuleContent(const zeb::IZEBModel& model) {
   return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
 }
 
+void RelaxSchema(zeb::IZEBModel& model) {
+  if (model.State() != zeb::TZEBState::Design) model.SetState(zeb::TZEBState::Design);
+  for (int d = 0; d < model.DatabaseCount(); ++d) {
+    auto database = model.Database(d);
+    for (int t = 0; t < database->TableCount(); ++t) {
+      auto schema = database->Table(t)->Schema();
+      auto& fields = schema->Fields();
+      for (int f = 0; f < fields.Count(); ++f) {
+        auto field = fields.Item(f);
+        auto props = field->Props();
+        if (props.CheckExpr.empty() || props.CheckKeepExpr) continue;
+        props.CheckExpr = WrapNullable(field->Name(), props.CheckExpr, true);
+        field->SetProps(props);
+      }
+      const bool listed =
+          std::any_of(std::begin(kRelaxedTables), std::end(kRelaxedTables),
+                      [&](const char* name) { return base::SameText(name, schema->Name()); });
+      if (!listed) continue;
+      for (int list = 0; list < zeb::kRuleListCount; ++list) {
+        auto rules = schema->RuleDefs(list);
+        for (auto& rule : rules) rule.Constraint = RelaxConstraint(rule.Constraint);
+        schema->SetRuleDefs(list, std::move(rules));
+      }
+    }
+  }
+}
+
 }  // namespace MXT2008Project
 
 // ---- TMXT2008Project ----
@@ -379,39 +406,12 @@ void TMXT2008Project::OnLoadError(std::exception_ptr error) {
   try {
     if (MXTCommonUtils::GetLastWriteDBVersion(*FModel) <=
         MXTCommonUtils::VersionToInt(kCurrentDBVersion))
-      RelaxSchema(*FModel);
+      MXT2008Project::RelaxSchema(*FModel);
     FModel->SetState(zeb::TZEBState::Ready);
     FModel->Engine()->GetSaver()->Save(GetWorkDir() + orva::kProjDataFile, *FModel);
   } catch (...) {
     FModel.reset();
     FLoadError = std::current_exception();
-  }
-}
-
-void TMXT2008Project::RelaxSchema(zeb::IZEBModel& model) {
-  if (model.State() != zeb::TZEBState::Design) model.SetState(zeb::TZEBState::Design);
-  for (int d = 0; d < model.DatabaseCount(); ++d) {
-    auto database = model.Database(d);
-    for (int t = 0; t < database->TableCount(); ++t) {
-      auto schema = database->Table(t)->Schema();
-      auto& fields = schema->Fields();
-      for (int f = 0; f < fields.Count(); ++f) {
-        auto field = fields.Item(f);
-        auto props = field->Props();
-        if (props.CheckExpr.empty() || props.CheckKeepExpr) continue;
-        props.CheckExpr = WrapNullable(field->Name(), props.CheckExpr, true);
-        field->SetProps(props);
-      }
-      const bool listed =
-          std::any_of(std::begin(kRelaxedTables), std::end(kRelaxedTables),
-                      [&](const char* name) { return base::SameText(name, schema->Name()); });
-      if (!listed) continue;
-      for (int list = 0; list < zeb::kRuleListCount; ++list) {
-        auto rules = schema->RuleDefs(list);
-        for (auto& rule : rules) rule.Constraint = RelaxConstraint(rule.Constraint);
-        schema->SetRuleDefs(list, std::move(rules));
-      }
-    }
   }
 }
 

@@ -124,6 +124,10 @@ TVersionInfo ReadVersionInfo(const zeb::IZEBModel& model);
 std::int32_t ExeBuildOf(const zeb::IZEBModel& model);
 // -1 older rule content in the project, 1 newer, 0 same or no installed rule.
 int CompareRuleContent(const zeb::IZEBModel& model);
+// Lets an old model pass its own checks: every check expression and the axis-offset
+// constraints of the line-element tables accept null values. Leaves the model in design
+// state.
+void RelaxSchema(zeb::IZEBModel& model);
 }  // namespace MXT2008Project
 
 class TMXT2008Project : public orva::TORVAProject {
@@ -193,7 +197,6 @@ class TMXT2008Project : public orva::TORVAProject {
   void WriteVersionLog(zeb::IZEBModel& model);
   void ComputeRegionPaths();
   void SelectFirstRegionAndFloor();
-  void RelaxSchema(zeb::IZEBModel& model);
 
   std::uint8_t FWorkMode = 0;
   std::uint8_t FBidMode = 0;

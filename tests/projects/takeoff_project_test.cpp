@@ -384,5 +384,41 @@ TEST_F(TakeoffProject, HostileContainersAreRefusedWithoutTrace) {
   EXPECT_TRUE(Box.TempEntries().empty());
 }
 
+TEST(TakeoffSchemaRelaxation, ChecksAndAxisOffsetConstraintsAcceptNulls) {
+  auto model = Engine()->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  const auto check = [](zeb::IZEBTableSchema& schema, const char* name, const char* expr,
+                        bool keep) {
+    auto field = Data(schema, name, kFloat);
+    auto props = field->Props();
+    props.CheckExpr = expr;
+    props.CheckKeepExpr = keep;
+    field->SetProps(props);
+  };
+  auto wall = db->CreateTable("wall_geo")->Schema();
+  Key(*wall, "ID");
+  check(*wall, "AxisOffset", "AxisOffset>=0", false);
+  check(*wall, "Width", "Width>0", true);
+  wall->SetRuleDefs(0, {{"r1", "AxisOffset<Width", "", ""},
+                        {"r2", "AxisOffset<SectionWidth+Thickness", "", ""},
+                        {"r3", "Height>0", "", ""}});
+  auto other = db->CreateTable("Room")->Schema();
+  Key(*other, "ID");
+  other->SetRuleDefs(1, {{"r", "AxisOffset>0", "", ""}});
+  model->SetState(zeb::TZEBState::Ready);
+
+  MXT2008Project::RelaxSchema(*model);
+  EXPECT_EQ(model->State(), zeb::TZEBState::Design);
+  EXPECT_EQ(wall->Fields().ByName("AxisOffset")->Props().CheckExpr,
+            "IsNull(AxisOffset) or (AxisOffset>=0)");
+  EXPECT_EQ(wall->Fields().ByName("Width")->Props().CheckExpr, "Width>0") << "kept by its option";
+  const auto& rules = wall->RuleDefs(0);
+  EXPECT_EQ(rules[0].Constraint, "IsNull(Width) or IsNull(AxisOffset) or (AxisOffset<Width)");
+  EXPECT_EQ(rules[1].Constraint,
+            "IsNull(Thickness) or IsNull(AxisOffset) or (AxisOffset<SectionWidth+Thickness)");
+  EXPECT_EQ(rules[2].Constraint, "Height>0");
+  EXPECT_EQ(other->RuleDefs(1)[0].Constraint, "AxisOffset>0") << "not a line-element table";
+}
+
 }  // namespace
 }  // namespace mxt::test
