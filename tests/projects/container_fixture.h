@@ -52,9 +52,9 @@ inline const TSampleOutput& SampleOutput() {
   return output;
 }
 
-inline std::shared_ptr<zeb::IZEBModel> LoadSampleModel() {
+inline std::shared_ptr<zeb::IZEBModel> LoadSampleModel(const char* side = "A") {
   auto model = Engine()->CreateModel(false);
-  Engine()->GetLoader()->Load(SampleOutput().ModelFile().string(), *model);
+  Engine()->GetLoader()->Load(SampleOutput().ModelFile(side).string(), *model);
   model->SetState(zeb::TZEBState::Ready);
   return model;
 }

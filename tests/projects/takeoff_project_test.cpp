@@ -147,6 +147,23 @@ TEST_F(TakeoffProject, OpensReadOnlyWithElementsStateAndQuantities) {
   EXPECT_EQ(ReadBytes(file), bytes) << "the user's container is never written";
 }
 
+TEST_F(TakeoffProject, BothSidesOpenSideBySideAndCloseInEitherOrder) {
+  auto modelA = LoadSampleModel("A");
+  auto modelB = LoadSampleModel("B");
+  Project a = Open(Write("A.MXT9", *modelA));
+  Project b = Open(Write("B.MXT9", *modelB));
+  EXPECT_NE(a->GetWorkDir(), b->GetWorkDir());
+  a.reset();
+  auto draws = b->GetModel()->FindTable("Business", "ElementDrawObj");
+  for (int i = 0; i < draws->Count(); ++i) {
+    auto* edo = b->GetEDOContainer()->LoadEDOByID(draws->Item(i)->ID());
+    ASSERT_NE(edo, nullptr);
+    EXPECT_EQ(edo->GetOwner(), b->GetEDOContainer());
+  }
+  b.reset();
+  EXPECT_TRUE(Box.TempEntries().empty());
+}
+
 TEST_F(TakeoffProject, CalculatedResultsNeedTheInterfaceModelAndAQtyFile) {
   const struct {
     std::vector<std::string> Names;
