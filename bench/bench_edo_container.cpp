@@ -1,51 +1,70 @@
-// Loading a takeoff model of about 10,000 elements into an element container: every
-// element built from its rows, prepared in calculation order and put into the box tree.
-// The model is the large sample of samplegen (written once per run into a temporary folder).
+// Loading the large sample takeoff model (about 10,000 elements a side) into element
+// containers: every element built from its rows, prepared in calculation order and put into
+// the box tree; then both sides side by side, as a comparison opens them, with every
+// element's quantity body built (its solid less the neighbours the shipped dictionary
+// deducts). The models are the large sample of samplegen, written once per run into a
+// temporary folder; reading the model files is not timed in the first, timed in the second.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/table.h"
+#include "geom/solid_polyhedron.h"
 #include "model/core/edo_container.h"
 #include "model/core/zeb_data_source.h"
-#include "model/geometry/edge_info.h"
-#include "model/geometry/face_elev_info.h"
-#include "model/geometry/shape_factory.h"
+#include "model/elements/custom_model_element.h"
+#include "model/elements/element_model_startup.h"
 #include "platform/engine_loader.h"
+#include "samplegen/sample_side.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+const fs::path& BinDir() {
+  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
+  return dir;
+}
+
 const fs::path& LargeSample() {
-  static const fs::path file = [] {
-    const fs::path out = fs::temp_directory_path() / "zeb_bench_large_sample";
+  static const fs::path folder = [] {
+    const fs::path out =
+        fs::temp_directory_path() / ("zeb_bench_large_sample_" + std::to_string(getpid()));
     fs::remove_all(out);
-    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "samplegen";
-    const std::string command = tool.string() + " --large --seed 1 " + out.string();
+    const std::string command =
+        (BinDir() / "samplegen").string() + " --large --seed 1 " + out.string();
     if (std::system(command.c_str()) != 0) std::abort();
-    return out / "A" / "ProjData.ZEB";
+    return out;
   }();
-  return file;
+  static const struct TCleanUp {
+    ~TCleanUp() { fs::remove_all(folder); }
+  } cleanUp;
+  return folder;
+}
+
+std::shared_ptr<zeb::IZEBModel> Load(zeb::IZEBEngine& engine, const fs::path& file) {
+  auto model = engine.CreateModel(false);
+  engine.GetLoader()->Load(file.string(), *model);
+  model->SetState(zeb::TZEBState::Ready);
+  return model;
 }
 
 void BM_LoadLargeSample(benchmark::State& state) {
-  mxt::TEdgeInfoFactroy::RegisterEdgeInfos();
-  mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos();
-  mxt::MXTShape::RegisterShapeFactories();
+  mxt::MXTElementModelStartup::Initialize();
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
-  const fs::path& file = LargeSample();
+  const fs::path file = LargeSample() / "A" / "ProjData.ZEB";
   std::int64_t elements = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto model = engine->CreateModel(false);
-    engine->GetLoader()->Load(file.string(), *model);
-    model->SetState(zeb::TZEBState::Ready);
+    auto model = Load(*engine, file);
     mxt::TMXTZEBDataSource source;
     source.Model = model;
     state.ResumeTiming();
@@ -59,5 +78,43 @@ void BM_LoadLargeSample(benchmark::State& state) {
   state.counters["elements"] = static_cast<double>(elements);
 }
 BENCHMARK(BM_LoadLargeSample)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLargePairWithBodies(benchmark::State& state) {
+  mxt::MXTElementModelStartup::Initialize();
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  std::int64_t elements = 0, bodies = 0, failed = 0;
+  double volume = 0;
+  const std::string sysInfo = (BinDir() / "data" / "SysInfo.ZEB").string();
+  for (auto _ : state) {
+    elements = bodies = failed = 0;
+    volume = 0;
+    std::unique_ptr<samplegen::TSampleSide> sides[2];
+    for (int s = 0; s < 2; ++s) {
+      const fs::path file = LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB";
+      sides[s] = std::make_unique<samplegen::TSampleSide>(*engine, file.string(), sysInfo, s == 0);
+      auto it = sides[s]->Container().CreateIteratorAll();
+      for (it->First(); !it->Eof(); it->Next()) {
+        ++elements;
+        auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current());
+        try {
+          if (auto body = edo ? edo->BuildCalcBody(false, false, 0) : nullptr) {
+            ++bodies;
+            volume += body->GetVolume();
+          }
+        } catch (const std::exception&) {
+          ++failed;  // counted, so that a figure without real bodies shows as such
+        }
+      }
+    }
+    state.PauseTiming();  // freeing the elements is not part of loading
+    for (auto& side : sides) side.reset();
+    state.ResumeTiming();
+  }
+  state.counters["elements"] = static_cast<double>(elements);
+  state.counters["bodies"] = static_cast<double>(bodies);
+  state.counters["failed"] = static_cast<double>(failed);
+  state.counters["m3"] = volume * 1e-9;
+}
+BENCHMARK(BM_LoadLargePairWithBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The paged block store opened from arbitrary bytes: the B+ tree whose root the global data
-// names is walked, the blocks it points at are read, and one entry is added and removed.
+// names is walked, the blocks it points at are read (some also freed), and one entry is
+// added and removed.
 // Damage must be refused with an exception, never read past a page or loop forever.
 
 #include <cstring>
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const TIndexEntry entry = tree.GetItem(i);
       try {
         blocks.ReadBlock(entry.Value);
+        if (i % 2 == 1) blocks.FreeBlock(entry.Value);
       } catch (const base::Exception&) {
       }
     }

@@ -1,5 +1,6 @@
 // Zip archives from arbitrary bytes extracted into a folder: a bad archive is refused, and
-// nothing is ever written outside the target folder, whatever the entry names say.
+// nothing is ever written outside the target folder, whatever the entry names say. A
+// refused extraction leaves the folder empty, and the ceilings keep a bomb small.
 
 #include <fstream>
 #include <string>
@@ -22,7 +23,8 @@ struct TLayout {
 // Everything below folder must be a plain file or folder (a link could point anywhere).
 void CheckInside(const fs::path& folder) {
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::end(it); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::end(it);
+       it.increment(ec)) {
     if (ec) zeb::fuzz::Fail("cannot walk the extracted folder");
     if (it->is_symlink()) zeb::fuzz::Fail("extraction made a link: " + it->path().string());
   }
@@ -47,9 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     base::TZipFile zip;
+    zip.SetLimits(16u << 20, 64u << 20);
     zip.Open(layout.Archive.string());
     if (zip.Count() <= 64) {
-      zip.ExtractAll(layout.Out.string() + "/");
+      try {
+        zip.ExtractAll(layout.Out.string() + "/");
+      } catch (const base::Exception&) {
+        if (!fs::is_empty(layout.Out)) zeb::fuzz::Fail("a refused extraction left files behind");
+        throw;
+      }
       for (int i = 0; i < zip.Count(); ++i) {
         try {
           zip.ReadEntry(zip.Entry(i).Name());

@@ -2,6 +2,8 @@
 // model streams, a command log, a container, a block store, a zip archive). Usage:
 // seed_writer <corpus folder>; each target's seeds go to <folder>/<target>/.
 
+#include <zlib.h>
+
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -44,6 +46,19 @@ void ModelSeeds() {
   // wrapped into a file.
   Put("fuzz_model_file", "small.ZEB", std::string(1, '\0') + BuildModelFileBytes(*model));
   Put("fuzz_model_file", "small.stream", std::string(1, '\2') + whole.ToString());
+  // Files whose header claims an inflated size that must not be trusted (0, 4 GiB), with
+  // the CRC set right so that only the size check stands in the way.
+  for (const std::uint64_t claim : {std::uint64_t{0}, std::uint64_t{1} << 32}) {
+    std::string file = BuildModelFileBytes(*model);
+    std::memcpy(file.data() + 20, &claim, 8);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(file.data()), 28);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(file.data() + 32),
+                static_cast<uInt>(file.size() - 32));
+    const auto crc32Value = static_cast<std::uint32_t>(crc);
+    std::memcpy(file.data() + 28, &crc32Value, 4);
+    Put("fuzz_model_file", "claims_" + std::to_string(claim) + ".ZEB", std::string(1, '\0') + file);
+  }
   TZEBModelStreamBuilder::WriteData(dataPart, *model);
   auto element = model->FindTable("DB", "Element")->ByID(11);
   TZEBRecordStreamBuilder::WriteFields(fields, *element, false);
@@ -106,8 +121,11 @@ class TMemoryFile : public IPagedFile {
   void Sync() override {}
 };
 
-void BlockStoreSeed(int keys, const std::string& name) {
+enum class TBlockDamage { None, AddressInData, ChainShortOfPageEnd };
+
+void BlockStoreSeed(int keys, const std::string& name, TBlockDamage damage = TBlockDamage::None) {
   TMemoryFile file;
+  std::int64_t firstBlockPage = 0;
   {
     TPageManager pages(file, 8, true);
     TBlockManager blocks(pages, 0);
@@ -119,12 +137,40 @@ void BlockStoreSeed(int keys, const std::string& name) {
       pages.WriteGlobalData(4, &page, 4);
     };
     for (std::int32_t k = 0; k < keys; ++k) {
-      const std::string payload = "row " + std::to_string(k);
+      std::string payload = "row " + std::to_string(k);
+      if (damage == TBlockDamage::AddressInData && k == 0) {
+        // Data that look like a used slot of 8 bytes, four bytes in.
+        payload = std::string("abcd\x01\x00\x08\x00", 8) + "fakedata" +
+                  std::string("\x01\x00\x08\x00", 4) + "tail";
+      }
       const TBlockAddress address = blocks.AllocBlock(static_cast<std::int32_t>(payload.size()));
       blocks.WriteBlock(address, 0, payload.data(), static_cast<std::int32_t>(payload.size()));
       tree.Insert(&k, address);
+      if (damage == TBlockDamage::AddressInData && k == 0) {
+        const std::int32_t inside = 1000;
+        tree.Insert(&inside, TBlockAddress{address.PageId, address.Offset + 8});
+      }
     }
+    firstBlockPage = pages.PageOffset(blocks.FirstPage());
     pages.Close();
+  }
+  if (damage == TBlockDamage::ChainShortOfPageEnd) {
+    // The page's last slot shrinks by two bytes, header and trailer agreeing: the chain
+    // then ends at 4094, and a merge that trusted it would read past the page.
+    auto u16 = [&file](std::int64_t at) {
+      return static_cast<std::uint16_t>(static_cast<std::uint8_t>(file.Data[at]) |
+                                        static_cast<std::uint8_t>(file.Data[at + 1]) << 8);
+    };
+    auto put = [&file](std::int64_t at, std::uint16_t value) {
+      file.Data[at] = static_cast<char>(value & 0xFF);
+      file.Data[at + 1] = static_cast<char>(value >> 8);
+    };
+    const std::int64_t page = firstBlockPage;
+    const std::uint16_t size = u16(page + kPageSize - 2);
+    const std::int64_t header = page + kPageSize - 8 - size;
+    put(header + 2, size - 2);
+    put(header + 4 + size - 2, u16(header));
+    put(header + 6 + size - 2, size - 2);
   }
   // The fuzz target adds the zeros of the reserved tail back.
   std::string bytes = file.Data;
@@ -141,6 +187,13 @@ void ZipSeed(const fs::path& scratch) {
   zip.AddBuffer("图纸/一层.txt", std::string(200, 'a'));
   zip.SaveAs(path.string());
   Put("fuzz_zip", "project.zip", ReadAll(path));
+  // A bomb: 64 MiB of zeros in one entry, more than the target's ceiling of 16 MiB.
+  base::TZipFile bomb;
+  bomb.AddBuffer("ProjData.ZEB", "model bytes");
+  bomb.AddBuffer("bomb.bin", std::string(64u << 20, '\0'));
+  const fs::path bombPath = scratch / "bomb.zip";
+  bomb.SaveAs(bombPath.string());
+  Put("fuzz_zip", "bomb.zip", ReadAll(bombPath));
 }
 
 }  // namespace
@@ -157,6 +210,8 @@ int main(int argc, char** argv) {
   CipherSeed();
   BlockStoreSeed(3, "three_keys.db");
   BlockStoreSeed(400, "two_levels.db");
+  BlockStoreSeed(3, "address_in_data.db", TBlockDamage::AddressInData);
+  BlockStoreSeed(3, "chain_short_of_page_end.db", TBlockDamage::ChainShortOfPageEnd);
   ZipSeed(scratch.Path());
   return 0;
 }

@@ -1,5 +1,12 @@
 #include "framework/gui/startup.h"
+#ifdef TAVELORIX_ELEMENT_MODEL
+#include "model/elements/element_model_startup.h"
+#endif
 
 int main(int argc, char** argv) {
+#ifdef TAVELORIX_ELEMENT_MODEL
+  // The element model's shared objects, factories and classes live as long as the program.
+  mxt::MXTElementModelStartup::TScope elementModel;
+#endif
   return orva::KVT::Run(argc, argv);
 }

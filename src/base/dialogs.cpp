@@ -42,6 +42,44 @@ std::shared_ptr<IDialogService> DefaultService() {
 
 }  // namespace
 
+int ButtonSetOfFlags(int flags) {
+  switch (flags & kMbButtonMask) {
+    case kMbOk:
+      return kDlgOk;
+    case kMbOkCancel:
+      return kDlgOkCancel;
+    case kMbYesNoCancel:
+      return kDlgYesNoCancel;
+    default:
+      return kDlgYesNo;
+  }
+}
+
+int FlagsOfButtonSet(int buttons) {
+  switch (buttons) {
+    case kDlgOk:
+      return kMbOk;
+    case kDlgOkCancel:
+      return kMbOkCancel;
+    case kDlgYesNoCancel:
+      return kMbYesNoCancel;
+    default:
+      return kMbYesNo;
+  }
+}
+
+int IDialogService::MessageBox(const std::string& text, const std::string& /*caption*/,
+                               int flags) {
+  const int buttons = ButtonSetOfFlags(flags);
+  if (buttons != kDlgOk) return ConfirmDlg(text, flags & ~kMbButtonMask, buttons);
+  if ((flags & kMbIconMask) == kMbIconError) {
+    ShowError(text);
+  } else {
+    ShowPrompt(text);
+  }
+  return kMrOk;
+}
+
 void SetDialogService(std::shared_ptr<IDialogService> service) {
   std::lock_guard lock(gServiceLock);
   gService = std::move(service);
@@ -64,6 +102,10 @@ void ShowError(const std::string& text) {
   GetDialogService()->ShowError(text);
 }
 
+int MessageBox(const std::string& text, const std::string& caption, int flags) {
+  return GetDialogService()->MessageBox(text, caption, flags);
+}
+
 int ConfirmDlg(const std::string& text, int flags, int buttons) {
   return GetDialogService()->ConfirmDlg(text, flags, buttons);
 }
@@ -82,25 +124,41 @@ void TAnsweringDialogService::Log(std::string_view kind, const std::string& text
 void TAnsweringDialogService::ShowPrompt(const std::string& text) {
   std::lock_guard lock(FLock);
   Log("prompt", text);
-  FRecords.push_back({EKind::Prompt, text, 0, kDlgOk, kMrOk});
+  FRecords.push_back({EKind::Prompt, text, 0, kDlgOk, kMrOk, {}});
 }
 
 void TAnsweringDialogService::ShowError(const std::string& text) {
   std::lock_guard lock(FLock);
   Log("error", text);
-  FRecords.push_back({EKind::Error, text, 0, kDlgOk, kMrOk});
+  FRecords.push_back({EKind::Error, text, 0, kDlgOk, kMrOk, {}});
 }
 
-int TAnsweringDialogService::ConfirmDlg(const std::string& text, int flags, int buttons) {
-  std::lock_guard lock(FLock);
+int TAnsweringDialogService::NextAnswer(int buttons) {
   int answer = FDefaultAnswer;
   if (!FAnswers.empty()) {
     answer = FAnswers.front();
     FAnswers.pop_front();
   }
-  if (answer == kMrNone) answer = SafeAnswer(buttons);
+  return answer == kMrNone ? SafeAnswer(buttons) : answer;
+}
+
+int TAnsweringDialogService::ConfirmDlg(const std::string& text, int flags, int buttons) {
+  std::lock_guard lock(FLock);
+  const int answer = NextAnswer(buttons);
   Log("question", text + " -> " + std::to_string(answer));
-  FRecords.push_back({EKind::Confirm, text, flags, buttons, answer});
+  FRecords.push_back({EKind::Confirm, text, flags, buttons, answer, {}});
+  return answer;
+}
+
+int TAnsweringDialogService::MessageBox(const std::string& text, const std::string& caption,
+                                        int flags) {
+  std::lock_guard lock(FLock);
+  const int buttons = ButtonSetOfFlags(flags);
+  // An OK-only box is information, not a question: it takes no prepared answer.
+  const int answer = buttons == kDlgOk ? kMrOk : NextAnswer(buttons);
+  Log(caption, text + " -> " + std::to_string(answer));
+  FRecords.push_back({buttons == kDlgOk ? EKind::Prompt : EKind::Confirm, text,
+                      flags & ~kMbButtonMask, buttons, answer, caption});
   return answer;
 }
 

@@ -239,6 +239,16 @@ bool ForceDirectories(const std::string& path) {
   return DirectoryExists(path);
 }
 
+bool ForcePrivateDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  const std::string folder = ExcludeTrailingPathDelimiter(path);
+  if (DirectoryExists(folder)) return true;
+  const std::string parent = ExtractFilePath(folder);
+  if (!parent.empty() && parent != folder && !ForceDirectories(parent)) return false;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return DirectoryExists(folder);
+}
+
 std::uint32_t FileGetAttr(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;

@@ -45,6 +45,9 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates the folder with all missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
+// The same for a folder that holds one user's work (project work folders): the folder
+// itself, when this call creates it, is readable by its owner only (mode 0700).
+bool ForcePrivateDirectory(const std::string& path);
 
 // Windows-style attribute bits, kept because stored archives and member lists carry them.
 constexpr std::uint32_t kFaReadOnly = 0x01;

@@ -127,6 +127,7 @@ std::string TZipFile::Describe(const TZipEntry& entry) const {
 void TZipFile::Open(const std::string& path) {
   Close();
   FEntries.clear();
+  FUnpacked = 0;
   FFileName = path;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -213,10 +214,12 @@ void TZipFile::ReadContent(const TZipEntry& entry, TSink&& sink) {
     case TZipEntry::EOrigin::Archive:
       break;
   }
+  CheckEntrySize(entry, 0);
   zip_file_t* file = zip_fopen_index(FArchive, entry.FIndex, 0);
   if (file == nullptr)
     throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " + zip_strerror(FArchive));
   std::string buffer(kReadChunk, '\0');
+  std::uint64_t total = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
     if (n < 0) {
@@ -225,6 +228,14 @@ void TZipFile::ReadContent(const TZipEntry& entry, TSink&& sink) {
       throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " + text);
     }
     if (n == 0) break;
+    // The stated size was checked against the ceilings: content beyond it is damage.
+    total += static_cast<std::uint64_t>(n);
+    if (total > entry.FSize) {
+      zip_fclose(file);
+      throw EZipError("Cannot read the zip entry " + Describe(entry) +
+                      ": it unpacks to more than its stated size of " +
+                      std::to_string(entry.FSize) + " bytes");
+    }
     try {
       sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     } catch (...) {
@@ -237,6 +248,20 @@ void TZipFile::ReadContent(const TZipEntry& entry, TSink&& sink) {
     throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " + LibzipText(code));
 }
 
+void TZipFile::CheckEntrySize(const TZipEntry& entry, std::uint64_t alsoComing) const {
+  if (entry.FOrigin != TZipEntry::EOrigin::Archive) return;
+  if (entry.FSize > FMaxEntrySize) {
+    throw EZipError("The zip entry " + Describe(entry) + " is refused: it unpacks to " +
+                    std::to_string(entry.FSize) + " bytes, more than the limit of " +
+                    std::to_string(FMaxEntrySize) + " bytes for one entry");
+  }
+  const std::uint64_t total = FUnpacked + alsoComing + entry.FSize;
+  if (total > FMaxTotalSize || total < FUnpacked) {
+    throw EZipError("The zip archive [" + FFileName + "] is refused: its entries unpack to more " +
+                    "than the limit of " + std::to_string(FMaxTotalSize) + " bytes");
+  }
+}
+
 std::string TZipFile::ReadEntry(std::string_view name) {
   const int index = IndexOf(name);
   if (index < 0) {
@@ -247,18 +272,24 @@ std::string TZipFile::ReadEntry(std::string_view name) {
   // The stored size may lie; it only sizes the first allocation.
   content.reserve(std::min<std::uint64_t>(entry.FSize, 64u << 20));
   ReadContent(entry, [&](std::string_view chunk) { content.append(chunk); });
+  if (entry.FOrigin == TZipEntry::EOrigin::Archive) FUnpacked += content.size();
   return content;
 }
 
-void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& folder) {
+void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& folder,
+                            std::vector<std::string>* created) {
   const std::vector<std::string> parts = SafeEntryPath(entry.FName);
   const bool isFolder = entry.IsFolder();
   const std::size_t folderParts = isFolder ? parts.size() : parts.size() - 1;
 
   TFd dir(::dup(rootFd));
+  std::string relative;
   for (std::size_t i = 0; i < folderParts; ++i) {
     const char* part = parts[i].c_str();
-    if (::mkdirat(dir.Get(), part, 0777) != 0 && errno != EEXIST) {
+    relative += parts[i] + "/";
+    if (::mkdirat(dir.Get(), part, 0777) == 0) {
+      if (created != nullptr) created->push_back(relative);
+    } else if (errno != EEXIST) {
       throw EZipError("Cannot extract the zip entry " + Describe(entry) + " to [" + folder +
                       "]: " + std::strerror(errno));
     }
@@ -274,6 +305,7 @@ void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& fol
   if (isFolder) return;
 
   const std::string& finalName = parts.back();
+  const bool existed = ::faccessat(dir.Get(), finalName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
   // Kept short so a long entry name cannot push the temporary past the name limit.
   const std::string tempName = "." + NewGuidString() + ".part";
   TFd out(::openat(dir.Get(), tempName.c_str(),
@@ -282,8 +314,10 @@ void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& fol
     throw EZipError("Cannot extract the zip entry " + Describe(entry) + " to [" + folder +
                     "]: " + std::strerror(errno));
   }
+  std::uint64_t written = 0;
   try {
     ReadContent(entry, [&](std::string_view chunk) {
+      written += chunk.size();
       while (!chunk.empty()) {
         const ssize_t n = ::write(out.Get(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
@@ -309,15 +343,31 @@ void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& fol
     ::unlinkat(dir.Get(), tempName.c_str(), 0);
     throw;
   }
+  if (entry.FOrigin == TZipEntry::EOrigin::Archive) FUnpacked += written;
+  if (created != nullptr && !existed) created->push_back(relative + finalName);
 }
 
 void TZipFile::ExtractAll(const std::string& folder) {
-  for (const auto& entry : FEntries) CheckEntryName(*entry);
+  std::uint64_t coming = 0;
+  for (const auto& entry : FEntries) {
+    CheckEntryName(*entry);
+    CheckEntrySize(*entry, coming);
+    if (entry->FOrigin == TZipEntry::EOrigin::Archive) coming += entry->FSize;
+  }
   if (!ForceDirectories(folder)) throw EZipError("Cannot create the folder [" + folder + "]");
   TFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (root.Get() < 0)
     throw EZipError("Cannot open the folder [" + folder + "]: " + std::strerror(errno));
-  for (const auto& entry : FEntries) ExtractEntry(*entry, root.Get(), folder);
+  std::vector<std::string> created;
+  try {
+    for (const auto& entry : FEntries) ExtractEntry(*entry, root.Get(), folder, &created);
+  } catch (...) {
+    // Files before folders: the list holds each folder before what was made inside it.
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+      ::unlinkat(root.Get(), it->c_str(), it->back() == '/' ? AT_REMOVEDIR : 0);
+    }
+    throw;
+  }
 }
 
 void TZipFile::Extract(std::string_view name, const std::string& folder) {
@@ -327,6 +377,7 @@ void TZipFile::Extract(std::string_view name, const std::string& folder) {
   }
   TZipEntry& entry = *FEntries[static_cast<std::size_t>(index)];
   CheckEntryName(entry);
+  CheckEntrySize(entry, 0);
   if (!ForceDirectories(folder)) throw EZipError("Cannot create the folder [" + folder + "]");
   TFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (root.Get() < 0)

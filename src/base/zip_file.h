@@ -71,8 +71,17 @@ class TZipEntry {
 // temporary beside their final name and renamed into place after their CRC checked, so
 // a damaged entry leaves no half-written file. Entries are extracted as plain files and
 // folders with default permissions and the stored modification time.
+//
+// Unpacking has ceilings, so that a small archive cannot fill the disk or the memory (a
+// zip bomb): one entry may not unpack to more than MaxEntrySize bytes, and the entries
+// unpacked from one opened archive together not to more than MaxTotalSize. The sizes the
+// archive states are checked before anything is written; an entry whose content runs past
+// its stated size is refused as damaged. A refused ExtractAll removes what it had written.
 class TZipFile {
  public:
+  static constexpr std::uint64_t kDefaultMaxEntrySize = std::uint64_t{2} << 30;
+  static constexpr std::uint64_t kDefaultMaxTotalSize = std::uint64_t{8} << 30;
+
   explicit TZipFile(std::string password = {});
   ~TZipFile();
   TZipFile(const TZipFile&) = delete;
@@ -89,8 +98,15 @@ class TZipFile {
   // case, a trailing '/' ignored); -1 when absent.
   int IndexOf(std::string_view name) const;
 
-  // Extracts every entry below folder, recreating the relative paths. All names are
-  // checked before anything is written.
+  void SetLimits(std::uint64_t maxEntrySize, std::uint64_t maxTotalSize) {
+    FMaxEntrySize = maxEntrySize;
+    FMaxTotalSize = maxTotalSize;
+  }
+  std::uint64_t MaxEntrySize() const { return FMaxEntrySize; }
+  std::uint64_t MaxTotalSize() const { return FMaxTotalSize; }
+
+  // Extracts every entry below folder, recreating the relative paths. All names and
+  // stated sizes are checked before anything is written.
   void ExtractAll(const std::string& folder);
   // Extracts the one named entry; raises when it is absent.
   void Extract(std::string_view name, const std::string& folder);
@@ -111,7 +127,12 @@ class TZipFile {
   void Close() noexcept;
   TZipEntry& AddEntry(std::unique_ptr<TZipEntry> entry);
   void CheckEntryName(const TZipEntry& entry) const;
-  void ExtractEntry(TZipEntry& entry, int rootFd, const std::string& folder);
+  // Raises when the entry's stated size, added to what was unpacked before (and what is
+  // still to come), passes a ceiling.
+  void CheckEntrySize(const TZipEntry& entry, std::uint64_t alsoComing) const;
+  // Writes the entry; created receives the paths this made (folders and the file).
+  void ExtractEntry(TZipEntry& entry, int rootFd, const std::string& folder,
+                    std::vector<std::string>* created = nullptr);
   // Calls sink with the content of the entry, chunk by chunk.
   template <typename TSink>
   void ReadContent(const TZipEntry& entry, TSink&& sink);
@@ -121,6 +142,10 @@ class TZipFile {
   std::string FFileName;
   zip* FArchive = nullptr;
   std::vector<std::unique_ptr<TZipEntry>> FEntries;
+  std::uint64_t FMaxEntrySize = kDefaultMaxEntrySize;
+  std::uint64_t FMaxTotalSize = kDefaultMaxTotalSize;
+  // Bytes unpacked from the opened archive so far.
+  std::uint64_t FUnpacked = 0;
 };
 
 // Splits an entry name into its path parts ('/' and '\' both separate, empty and "."

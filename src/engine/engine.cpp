@@ -33,6 +33,9 @@ class TZEBEngine : public IZEBEngine, public std::enable_shared_from_this<TZEBEn
   }
   std::shared_ptr<IZEBModelLoader> GetLoader() override { return std::make_shared<TModelLoader>(); }
   std::shared_ptr<IZEBModelSaver> GetSaver() override { return std::make_shared<TModelSaver>(); }
+  std::shared_ptr<IZEBTableXmlWriter> GetXmlWriter() override {
+    return detail::MakeTableXmlWriter();
+  }
   std::shared_ptr<IZEBTable> CreateTempTable(const std::string& name,
                                              std::shared_ptr<IZEBModel> model) override {
     detail::CheckIdentifier(name, "表名");

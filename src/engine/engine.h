@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "base/xml.h"
 #include "engine/engine_types.h"
 
 namespace zeb {
@@ -35,6 +36,31 @@ class IZEBModelSaver {
                     bool compress = true) = 0;
 };
 
+// Writes a table under an XML element, for report data that our report engine reads back:
+//
+//   <node>
+//     <Table Name="T" Caption="...">
+//       <Fields>                                      (only with withSchema)
+//         <Field Name="ID" Caption="..." Kind="0" DataType="2"/>   Kind, DataType: the codes
+//       </Fields>
+//       <Records>
+//         <Record ID="1" Name="KZ1" Qty="2.5">          one attribute per field with a value
+//           <Table Field="Holes" ...>...</Table>      rows of a nested-table field, same form
+//         </Record>
+//       </Records>
+//     </Table>
+//   </node>
+//
+// A null or invalid value writes no attribute. Integers are decimal, floats and date-times
+// (days since 1899-12-30) the shortest text that reads back as the same double, Booleans
+// "true"/"false", texts as they are, blobs (type 11) as lower-case hex; type 12 writes
+// nothing. Rows come in table order.
+class IZEBTableXmlWriter {
+ public:
+  virtual ~IZEBTableXmlWriter() = default;
+  virtual void Write(base::TXmlNode node, const IZEBTable& table, bool withSchema = true) = 0;
+};
+
 class IZEBEngine {
  public:
   virtual ~IZEBEngine() = default;
@@ -44,6 +70,7 @@ class IZEBEngine {
   virtual std::shared_ptr<IZEBModel> CreateModel(bool undoable) = 0;
   virtual std::shared_ptr<IZEBModelLoader> GetLoader() = 0;
   virtual std::shared_ptr<IZEBModelSaver> GetSaver() = 0;
+  virtual std::shared_ptr<IZEBTableXmlWriter> GetXmlWriter() = 0;
   // A table living in model but listed in no database, in its own design state: add
   // fields, set load state, copy rows in, set ready state. Its changes are not captured.
   // model may be nil (a table without a model).

@@ -34,6 +34,8 @@
 
 namespace zeb {
 
+class TZEBSubModelInfo;
+
 // Model descriptive properties, in model stream order (SS x4, LS x3).
 struct TZEBModelProps {
   std::string Name;         // SS
@@ -120,6 +122,10 @@ class IZEBModel {
   virtual void SetState(TZEBState state) = 0;
   virtual bool IsReadOnly() const = 0;
   virtual void SetReadOnly(bool readOnly) = 0;
+  // Open for change: data edits are accepted (ready state, not read-only). Elements ask it
+  // before follow-up edits and to tell a new element being drawn; while a model loads or
+  // is read-only, nothing is new and nothing is written back.
+  bool IsOpenForChange() const { return State() == TZEBState::Ready && !IsReadOnly(); }
 
   virtual const TZEBModelProps& Props() const = 0;
   virtual void SetProps(const TZEBModelProps& props) = 0;
@@ -171,6 +177,20 @@ class IZEBModel {
   // An empty command of that type, bound to this model, ready to load its payload. An
   // unknown type raises EZEBException.
   virtual std::shared_ptr<IZEBCommand> CreateCommand(std::uint16_t type) = 0;
+
+  // A new model (not undoable, ready state) holding the described tables: per table info
+  // its database and table, the listed fields in the source's order (all fields when none is
+  // listed), with the "FieldKind" and "DataType" overrides the info's PropNames name; an
+  // fkExpr field made a text field carries its expression text, else its value. Rows are the
+  // source's (same keys, table order) that meet the info's Filter and, per name of
+  // FilterByMasterFieldNames (a field of this table), hold a value found in the matching
+  // field of FilterMasterFieldNames (the key when not given) among the rows kept of its master:
+  // the table the field refers to, or the first described table for a plain field; the master
+  // must be described earlier. Its references are not checked (it is an extract). Parameters,
+  // SQL lists, rule definitions and the table infos' own settings are not used. Raises
+  // EZEBException for an unknown table or field, a table described twice or a master described
+  // later.
+  virtual std::shared_ptr<IZEBModel> CreateSubModel(const TZEBSubModelInfo& info) = 0;
 
   // Deletes the listed records (of any tables of this model) in one change.
   virtual void DeleteRecords(const IZEBRecordList& records) = 0;

@@ -1,7 +1,11 @@
 #include "framework/base_project.h"
 
+#include <cstdio>
+#include <filesystem>
+
 #include "base/file_utils.h"
 #include "base/format.h"
+#include "base/str_utils.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/table.h"
@@ -13,6 +17,32 @@
 #include "platform/engine_loader.h"
 
 namespace orva {
+
+namespace {
+
+// What identifies a model file's content: its size and a 64-bit FNV-1a of its bytes (a
+// hash that is the same in every build, since the stamp outlives the program's run).
+std::string ModelFingerprint(const std::string& path) {
+  const std::string bytes = base::ReadFileBytes(path);
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%zu %016llx", bytes.size(),
+                static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// Whether the model file at modelPath already holds the log: the stamp beside the log
+// names another file.
+bool LogIsFolded(const std::string& stampPath, const std::string& modelPath) {
+  if (!base::FileExists(stampPath)) return false;
+  return base::Trim(base::ReadFileBytes(stampPath)) != ModelFingerprint(modelPath);
+}
+
+}  // namespace
 
 TORVABaseProject::TORVABaseProject() = default;
 
@@ -49,12 +79,22 @@ void TORVABaseProject::Open(const std::string& fileName,
     Step();
     RegisterFunctions();
     if (!noUpgrade) Upgrade();
-    FCommandLog = CreateCommandLog(GetWorkDir() + kProjDataLogFile);
+    const std::string logPath = GetWorkDir() + kProjDataLogFile;
+    if (!fresh && LogIsFolded(GetWorkDir() + kProjDataStampFile, *member)) {
+      // The interrupted run folded its log into the model file and stopped before it could
+      // empty the log: the loaded model already holds every logged change.
+      std::error_code error;
+      std::filesystem::remove(logPath, error);
+      if (error) throw EORVAAppException(kMsgDeleteTempFile);
+      FModified = true;
+    }
+    FCommandLog = CreateCommandLog(logPath);
     if (fresh) {
       FCommandLog->Clear();
     } else {
       FCommandLog->Replay();
     }
+    WriteLogStamp(*member);
     Step();
     FUndoBeginEvents = std::make_shared<TORVAUndoRedoBeginEventList>();
     FUndoEndEvents = std::make_shared<TORVAUndoRedoEndEventList>();
@@ -107,14 +147,21 @@ std::shared_ptr<zeb::IZEBCommandLog> TORVABaseProject::GetCommandLog() const {
   return FCommandLog;
 }
 
+void TORVABaseProject::WriteLogStamp(const std::string& path) {
+  base::AtomicWriteFile(GetWorkDir() + kProjDataStampFile, ModelFingerprint(path) + "\n");
+  FStampPending = false;
+}
+
 void TORVABaseProject::CheckpointModel() {
   const std::string path = GetWorkDir() + kProjDataFile;
-  // The log first records that its current position is the state being written, so that
-  // a crash between the two writes can never replay changes the file already holds.
-  if (FCommandLog) FCommandLog->Commit();
+  // The model file first: until the log is empty and the stamp names the new file, a
+  // reopened run finds the new file differing from the stamp and drops the log.
   FModel->Engine()->GetSaver()->Save(path, *FModel);
   FContainer->AddFile(path);
-  if (FCommandLog) FCommandLog->Clear();
+  if (!FCommandLog) return;
+  FStampPending = true;
+  FCommandLog->Clear();
+  WriteLogStamp(path);
 }
 
 void TORVABaseProject::SaveAs(const std::string& fileName) {
@@ -124,6 +171,7 @@ void TORVABaseProject::SaveAs(const std::string& fileName) {
     Step();
     BeforeSave();
     FContainer->RemoveMember(kProjDataLogFile);
+    FContainer->RemoveMember(kProjDataStampFile);
     AttachNotepadFiles();
     if (!FKeepNotepad) FContainer->RemoveNotepadMembers();
     FContainer->SaveAs(fileName);
@@ -158,6 +206,9 @@ void TORVABaseProject::Release() {
 }
 
 void TORVABaseProject::LogCommand(const std::string& undoCaption, const std::string& redoCaption) {
+  // Commands logged against a stamp that still names the old model file would be dropped
+  // after a crash.
+  if (FStampPending && FContainer) WriteLogStamp(GetWorkDir() + kProjDataFile);
   zeb::ZEBCommandLog::LogModelCommand(FModel, FCommandLog, undoCaption, redoCaption);
 }
 

@@ -14,6 +14,15 @@
 // A save first folds the logged changes into the model file of the work folder and
 // empties the log. Should any later step of the save fail, the project stays marked
 // modified: the container on disk does not hold those changes.
+//
+// Folding never opens a window in which a crash loses changes. The model file is written
+// first (atomically: the old or the new file), then the log is emptied. Between the two the
+// log's commands are in both, so the log must not be replayed onto the new file: beside the
+// log, "ProjData.ZEB.stamp" names the model file the log starts from (its size and a 64-bit
+// FNV-1a of its bytes), and is rewritten after each fold. Reopening an interrupted run
+// replays the log only onto that file; a model file that differs from the stamp already
+// holds the log, which is then dropped. (The alternative, a stamp inside the model file,
+// would change the model file format; and the log's own header has no room for one.)
 
 #include <functional>
 #include <memory>
@@ -34,6 +43,7 @@ class TORVAProjectFile;
 
 inline constexpr char kProjDataFile[] = "ProjData.ZEB";
 inline constexpr char kProjDataLogFile[] = "ProjData.ZEB.log";
+inline constexpr char kProjDataStampFile[] = "ProjData.ZEB.stamp";
 
 class IORVABaseProject {
  public:
@@ -151,6 +161,8 @@ class TORVABaseProject : public IORVABaseProject {
   void Step() const;
   // Writes the model to the work folder's "ProjData.ZEB", lists it, and empties the log.
   void CheckpointModel();
+  // Records that the log's commands start from the model file at path.
+  void WriteLogStamp(const std::string& path);
 
   std::unique_ptr<TORVAProjectFile> FContainer;
   std::shared_ptr<zeb::TZEBCustomCommandLog> FCommandLog;
@@ -162,6 +174,8 @@ class TORVABaseProject : public IORVABaseProject {
   bool FKeepNotepad = false;
   bool FModified = false;
   bool FClosed = false;
+  // A fold emptied the log but could not record the new model file yet.
+  bool FStampPending = false;
 };
 
 // The class reference of a project type T (derived from TORVABaseProject).

@@ -102,7 +102,8 @@ std::string NewWorkFolder() {
   const std::string guid = base::NewGuidString();
   if (guid.empty()) throw EORVAAppException(kMsgNoGuid);
   const std::string folder = ORVAFileUtils::GetLongPathName(base::GetTempPath()) + guid + "/";
-  if (!base::ForceDirectories(folder)) throw EORVAAppException(kMsgCreateTempFolder);
+  // The unpacked project is the user's own: nobody else on the machine reads it.
+  if (!base::ForcePrivateDirectory(folder)) throw EORVAAppException(kMsgCreateTempFolder);
   return folder;
 }
 
@@ -230,7 +231,7 @@ void TORVAProjectFile::PrepareWorkFolder() {
     FWorkFolder = ORVAProjectFile::NewWorkFolder();
   } else {
     FWorkFolder = base::IncludeTrailingPathDelimiter(FWorkRoot);
-    if (!base::ForceDirectories(FWorkFolder)) {
+    if (!base::ForcePrivateDirectory(FWorkFolder)) {
       FWorkFolder.clear();
       throw EORVAAppException(kMsgCreateTempFolder);
     }

@@ -52,7 +52,7 @@ void TORVAProjectFileMgr::Open() {
     FWorkFolder = ORVAProjectFile::NewWorkFolder();
   } else {
     FWorkFolder = base::IncludeTrailingPathDelimiter(FWorkRoot);
-    base::ForceDirectories(FWorkFolder);
+    base::ForcePrivateDirectory(FWorkFolder);
   }
   try {
     if (exists && FPacker) {

@@ -42,9 +42,9 @@ std::string BackupRoot(const std::shared_ptr<zeb::IZEBRecord>& options) {
 
 int BackupDays(const std::shared_ptr<zeb::IZEBRecord>& options) {
   if (!options || !options->HasField("BackupFileDays") || options->IsNull("BackupFileDays")) {
-    return 1;
+    return BackupDaysOption(std::nullopt);
   }
-  return options->GetAsInteger("BackupFileDays");
+  return BackupDaysOption(options->GetAsInteger("BackupFileDays"));
 }
 
 void ClearReadOnly(const std::string& path) {
@@ -53,13 +53,38 @@ void ClearReadOnly(const std::string& path) {
   }
 }
 
-// The value a backup entry's name gives as a date and time; 0 when it is none.
-base::TDateTime NameDate(const std::string& name) {
+// The date a backup folder's name stands for, when it is written exactly as backups write
+// dates.
+std::optional<base::TDateTime> FolderDate(const std::string& name) {
   base::TDateTime value = 0;
-  return base::TryStrToDateTime(name, value) ? value : 0;
+  if (!base::TryStrToDateTime(name, value)) return std::nullopt;
+  const std::string written = base::StringReplace(base::DateToStr(value), ":", "-", true, false);
+  if (written != name) return std::nullopt;
+  return value;
 }
 
 }  // namespace
+
+int BackupDaysOption(std::optional<int> stored) {
+  if (!stored) return kDefaultBackupDays;
+  return std::max(*stored, 1);
+}
+
+bool TMXTProjectFileService::IsBackupFolder(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::path(base::ExcludeTrailingPathDelimiter(path));
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return false;
+  const std::string date = folder.filename().string();
+  if (!FolderDate(date)) return false;
+  // Every copy in it is named "Base-Date-..." after the folders it lies in.
+  const std::string prefix = folder.parent_path().filename().string() + "-" + date + "-";
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!fs::is_regular_file(entry.symlink_status(ec))) return false;
+    if (entry.path().filename().string().rfind(prefix, 0) != 0) return false;
+  }
+  return !ec;
+}
 
 std::string TMXTProjectFileService::BackupBaseName(const std::string& fileName) {
   std::string name = base::ExtractFileName(base::NormalizePath(fileName));
@@ -108,26 +133,23 @@ bool TMXTProjectFileService::CleanBackups(const std::string& folder, int keep) {
   // The copy just made always survives, whatever the setting says.
   keep = std::max(keep, 1);
   struct TEntry {
-    std::filesystem::path Path;
+    std::string Path;
     base::TDateTime Date;
   };
   std::vector<TEntry> entries;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    entries.push_back({entry.path(), NameDate(entry.path().filename().string())});
+    const std::string path = entry.path().string();
+    if (IsBackupFolder(path)) {
+      entries.push_back({path, *FolderDate(entry.path().filename().string())});
+    }
   }
-  // Names that give no date are the oldest; equal dates keep their listing order.
+  // Distinct dates: each day has one folder.
   std::sort(entries.begin(), entries.end(),
-            [](const TEntry& a, const TEntry& b) { return a.Path.filename() < b.Path.filename(); });
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const TEntry& a, const TEntry& b) { return a.Date < b.Date; });
+            [](const TEntry& a, const TEntry& b) { return a.Date < b.Date; });
   const int excess = static_cast<int>(entries.size()) - keep;
   for (int i = 0; i < excess; ++i) {
-    const std::string path = entries[static_cast<std::size_t>(i)].Path.string();
-    const bool removed = std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))
-                             ? base::DeleteTree(path)
-                             : std::filesystem::remove(path, ec);
-    if (!removed) return false;
+    if (!base::DeleteTree(entries[static_cast<std::size_t>(i)].Path)) return false;
   }
   return true;
 }

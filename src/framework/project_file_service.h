@@ -12,8 +12,15 @@
 // when empty, then stored there), Base the project's name without extension with '.' and
 // blanks turned into '_', Date "yyyy-mm-dd" and Time "hh-mm-ss". After each copy the
 // oldest date folders beyond "BackupFileDays" are removed, but the newest one always stays.
+//
+// Pruning removes only what backups made: a folder named by a date exactly as backups
+// write it, holding nothing but copies named "Base-Date-...". The backup root may be a
+// folder the user shares with other things; anything else there is never touched and does
+// not count. A "BackupFileDays" below 1 would remove every backup: such a value is refused
+// where it is read and taken as 1 (as the options' own reader clamps it into 1..14).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,13 @@ class IZEBModel;
 }
 
 namespace orva {
+
+// Dated backup folders kept per project when the option is missing or refused.
+inline constexpr int kDefaultBackupDays = 7;
+
+// The stored "BackupFileDays" as pruning uses it: kDefaultBackupDays for a missing value,
+// 1 for one below 1.
+int BackupDaysOption(std::optional<int> stored);
 
 // Backup kinds.
 inline constexpr int kBackupOpen = 0;
@@ -65,9 +79,12 @@ class TMXTProjectFileService : public IORVAProjectFileService {
   static std::string BackupFileName(const std::string& root, const std::string& base,
                                     const std::string& date, const std::string& time, int mode,
                                     const std::string& tag, const std::string& ext);
-  // Removes the oldest entries of folder (by the date their names give; other names count
-  // as oldest) beyond keep, keeping at least one; false after the first removal that fails.
+  // Removes the oldest backup folders of folder (Root/Base) beyond keep, keeping at least
+  // one; entries that backups did not make stay and do not count. False after the first
+  // removal that fails.
   static bool CleanBackups(const std::string& folder, int keep);
+  // Whether the entry of Root/Base is a date folder that backups made.
+  static bool IsBackupFolder(const std::string& path);
   // The project's name as backups use it.
   static std::string BackupBaseName(const std::string& fileName);
 };

@@ -1,7 +1,13 @@
 #include "framework/project_notepad.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
@@ -37,6 +43,68 @@ bool IsLocked(const std::string& fileName) {
   return locked;
 }
 
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The file an argument names, as an absolute path; "" when it names none.
+std::string ArgumentPath(std::string argument, const std::filesystem::path& workFolder) {
+  namespace fs = std::filesystem;
+  if (argument.rfind("file://", 0) == 0) argument = PercentDecoded(argument.substr(7));
+  if (argument.empty() || argument[0] == '-') return {};
+  fs::path path(argument);
+  if (path.is_relative()) {
+    if (workFolder.empty()) return {};
+    path = workFolder / path;
+  }
+  std::error_code ec;
+  const fs::path canonical = fs::weakly_canonical(path, ec);
+  return ec ? path.lexically_normal().string() : canonical.string();
+}
+
+// Whether a running program of this user, other than this one, was started on the file:
+// one of its arguments names it. An editor keeps no hold on a text file, but it keeps the
+// file in its command line for as long as it runs.
+bool IsNamedByRunningProgram(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string target = fs::weakly_canonical(fileName, ec).string();
+  if (ec) return false;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) {
+      continue;
+    }
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code linkError;
+    const fs::path workFolder = fs::read_symlink(entry.path() / "cwd", linkError);
+    std::size_t start = line.find('\0');  // the program itself is no argument
+    while (start != std::string::npos && start + 1 < line.size()) {
+      const std::size_t end = line.find('\0', start + 1);
+      const std::string argument =
+          line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+      if (ArgumentPath(argument, linkError ? fs::path() : workFolder) == target) return true;
+      start = end;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TMXTNotepadLogFile::CreateEmptyFile(const std::string& fileName) {
@@ -66,7 +134,7 @@ void CreateNotepadFiles(const std::string& folder) {
 
 bool IsNotepadFileOpen(const std::string& fileName) {
   if (!base::FileExists(fileName)) return false;
-  if (fileName.find(".txt") != std::string::npos) return false;
+  if (fileName.find(".txt") != std::string::npos) return IsNamedByRunningProgram(fileName);
   const std::string lockFile = base::ExtractFilePath(fileName) + ".~lock." +
                                base::ExtractFileName(fileName) + "#";
   return base::FileExists(lockFile) || IsLocked(fileName);

@@ -42,9 +42,10 @@ namespace ORVAProjectNotepadLog {
 
 // The three documents in folder, created all anew when the text file is missing.
 void CreateNotepadFiles(const std::string& folder);
-// Whether a program holds the document. Text files are never taken to be held (a text
-// editor keeps no hold on its file); other documents are held while another program keeps
-// a lock on them or its lock file ".~lock.<name>#" lies beside them.
+// Whether a program holds the document. A text file is open while a program of this user
+// that was started on it runs (its command line names the file: a text editor keeps no hold
+// on its file); other documents are held while another program keeps a lock on them or its
+// lock file ".~lock.<name>#" lies beside them.
 bool IsNotepadFileOpen(const std::string& fileName);
 // Creates the documents when needed, then opens the document of kind (0 text, 1 document,
 // 2 workbook) unless it is open already; opening the document or workbook minimises the

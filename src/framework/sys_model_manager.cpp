@@ -1,6 +1,10 @@
 #include "framework/sys_model_manager.h"
 
+#include <filesystem>
+
+#include "base/date_time.h"
 #include "base/file_utils.h"
+#include "base/format.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/table.h"
@@ -107,6 +111,32 @@ std::shared_ptr<zeb::IZEBModel> TORVAUserInfo::GetModel() const {
 
 void TORVAUserInfo::Save() {
   TORVASysModelManager::Instance().SaveSysModel(kUserInfoFile);
+}
+
+std::string TORVAUserInfo::OpenOrReplaceDamaged(const std::string& shippedFolder) {
+  std::string reason;
+  try {
+    Instance();
+    return {};
+  } catch (const EORVAFileNotExistException&) {
+    throw;  // nothing to replace: the installation lacks the file
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  ReleaseInstance();
+  TORVASysModelManager::ReleaseInstance();
+  const std::string path = CommonDataPath() + kUserInfoFile;
+  const std::string stamp = base::FormatDateTime("yyyy-mm-dd_hh-nn-ss", base::Now());
+  std::string aside = path + "." + stamp + ".bad";
+  for (int i = 2; base::FileExists(aside); ++i) {
+    aside = path + "." + stamp + "-" + std::to_string(i) + ".bad";
+  }
+  std::error_code ec;
+  std::filesystem::rename(path, aside, ec);
+  if (ec) throw EORVAFileBadFormatException(path);
+  TORVASysModelManager::InstallSysModels(shippedFolder);
+  Instance();
+  return base::Format(kMsgUserInfoReplaced, {reason, aside});
 }
 
 }  // namespace orva

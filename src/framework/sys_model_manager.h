@@ -24,6 +24,8 @@ namespace orva {
 
 inline constexpr char kSysInfoFile[] = "SysInfo.ZEB";
 inline constexpr char kUserInfoFile[] = "UserInfo.ZEB";
+inline constexpr char kMsgUserInfoReplaced[] =
+    "用户设置文件无法读取（%s），已改名保存为：\r\n%s\r\n程序已换用自带的用户设置文件。";
 
 class TORVASysModelManager {
  public:
@@ -66,6 +68,13 @@ class TORVAUserInfo {
   const std::shared_ptr<zeb::IZEBPropTable>& AuthorInfo() const { return FAuthorInfo; }
   std::shared_ptr<zeb::IZEBModel> GetModel() const;
   void Save();
+
+  // Opens the user's settings. When UserInfo.ZEB cannot be read (a damaged file, a missing
+  // table) it is kept under a dated name beside it ("UserInfo.ZEB.<yyyy-mm-dd_hh-mm-ss>.bad"),
+  // the shipped copy from shippedFolder (default <program folder>/data/) takes its place and
+  // is opened; the answer is then the message telling the user so, else "". Raises when the
+  // shipped copy cannot be opened either.
+  static std::string OpenOrReplaceDamaged(const std::string& shippedFolder = {});
 
  private:
   std::shared_ptr<zeb::IZEBPropTable> FOptions;

@@ -2,12 +2,16 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "base/file_utils.h"
 #include "base/format.h"
@@ -54,6 +58,7 @@ std::string EnginePath(const std::string& folder) {
 TNFBEngineHost::TNFBEngineHost(const std::string& programFolder)
     : FFolder(programFolder.empty() ? base::GetExePath() : programFolder),
       FName(SectionName(static_cast<long>(::getpid()))) {
+  ReclaimLeftOverBlocks();
   Publish();
   LoadEngine();
 }
@@ -68,6 +73,35 @@ TNFBEngineHost::~TNFBEngineHost() {
 
 std::string TNFBEngineHost::SectionName(long processId) {
   return kNFBSectionPrefix + std::to_string(processId);
+}
+
+int TNFBEngineHost::ReclaimLeftOverBlocks(const std::string& folder) {
+  const std::string prefix = std::string(kNFBSectionPrefix).substr(1);
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    long pid = 0;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    try {
+      pid = std::stol(digits);
+    } catch (...) {
+      continue;
+    }
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
+    // A live process may still be between creating its block and locking it.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string section = "/" + name;
+    const int fd = ::shm_open(section.c_str(), O_RDONLY, 0);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::shm_unlink(section.c_str()) == 0) ++removed;
+    ::close(fd);
+  }
+  return removed;
 }
 
 void TNFBEngineHost::Publish() {

@@ -6,6 +6,9 @@
 // library when one is installed next to the program. Without the library the program runs
 // as usual.
 //
+// Blocks of runs that were killed stay in shared memory; each start removes those whose
+// process is gone.
+//
 // Export block ("/NFB.{09491275-8671-4C09-9404-76E78D4AF883}.<pid>", 4096 bytes,
 // little-endian): offset 0, 4 bytes: the length of the filled part (20); offset 4, 8 bytes:
 // the program's load address; offset 12, 8 bytes: the address of NFBEngineHostResolveSymbol;
@@ -42,6 +45,10 @@ class TNFBEngineHost {
   TNFBEngineHost& operator=(const TNFBEngineHost&) = delete;
 
   static std::string SectionName(long processId);
+  // Removes the blocks of this user's processes that ended without removing theirs (a killed
+  // run): a block counts as left over when its process no longer exists and nobody holds
+  // its lock. folder: where the system keeps shared memory. Answers how many went.
+  static int ReclaimLeftOverBlocks(const std::string& folder = "/dev/shm");
   // Whether an engine library of that folder is loaded in the process.
   static bool IsEngineLoaded(const std::string& programFolder);
 

@@ -155,8 +155,13 @@ int MessageBoxFlags(int defaultButton) {
 }
 
 int ShowMessageBox(const std::string& text, bool withCancel, int defaultButton) {
-  return base::ConfirmDlg(text, MessageBoxFlags(defaultButton),
-                          withCancel ? base::kDlgYesNoCancel : base::kDlgYesNo);
+  return base::MessageBox(text, kConfirmCaption,
+                          MessageBoxFlags(defaultButton) |
+                              (withCancel ? base::kMbYesNoCancel : base::kMbYesNo));
+}
+
+int ShowModalMessage(const std::string& text, const std::string& caption, int flags) {
+  return base::MessageBox(text, caption, flags);
 }
 
 }  // namespace ORVAMessage

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogs.h"
+
 namespace orva {
 
 class TORVATreeNode {
@@ -84,18 +86,20 @@ void DeriveCheckState(TORVATreeNode& node);
 namespace ORVAMessage {
 
 // Presentation flags passed to the dialog service with a question.
-inline constexpr int kMbIconQuestion = 0x20;
-inline constexpr int kMbDefButton2 = 0x100;
-inline constexpr int kMbDefButton3 = 0x200;
-inline constexpr int kMbDefButton4 = 0x300;
-inline constexpr int kMbTopMost = 0x40000;
-inline constexpr char kConfirmCaption[] = "确认";
+using base::kConfirmCaption;
+using base::kMbDefButton2;
+using base::kMbDefButton3;
+using base::kMbDefButton4;
+using base::kMbIconQuestion;
+using base::kMbTopMost;
 
 // The flags of the program's question box: on top, question icon, and the default button
 // the second, third or fourth for defaultButton 2, 3 or 4, else the first.
 int MessageBoxFlags(int defaultButton);
 // Yes/No (with Cancel when withCancel) through the dialog service; answers the modal result.
 int ShowMessageBox(const std::string& text, bool withCancel, int defaultButton = 0);
+// A box with text, caption and the platform's flags (base::kMb...); answers the modal result.
+int ShowModalMessage(const std::string& text, const std::string& caption, int flags);
 
 }  // namespace ORVAMessage
 

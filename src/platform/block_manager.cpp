@@ -8,8 +8,12 @@
 //   6 + n           2     n again
 //
 // A new block page holds one free slot of 4072 data bytes (header at 16, data 20..4091,
-// trailer at 4092). A chained block is a run of type-3 pages linked by NextPage whose whole
-// payload (offsets 16..4095, 4080 bytes) is data; its address carries offset 16.
+// trailer at 4092). The slots of a page must tile offsets 16..4095 exactly; a page read from
+// the file is walked once per load to check that, and its slot starts are marked in the
+// cache frame, so that an address is accepted only where a slot of the chain begins. The
+// format has no checksums: see the header for what that leaves undetected. A chained block is a run
+// of type-3 pages linked by NextPage whose whole payload (offsets 16..4095, 4080 bytes) is data;
+// its address carries offset 16.
 
 #include "platform/block_manager.h"
 
@@ -82,11 +86,33 @@ void CheckBlockPage(const TPageGuard& page) {
   if (page->PageType() != static_cast<std::int32_t>(TPageType::Block)) Fail(kMsgFileDamaged);
 }
 
-// The slot of a small block, checked: used, whole, inside its page.
-TSlot UsedSlot(const TPageGuard& page, TBlockAddress address) {
+// A page of slots: checked whole the first time it is locked after being read.
+void CheckSlotPage(const TPageGuard& page) {
   CheckBlockPage(page);
+  if (page->ContentChecked()) return;
+  std::uint64_t marks[kPageSize / 64] = {};
+  const std::uint8_t* b = page.Buffer();
+  for (std::int32_t pos = kFirstSlot; pos < kPageSize;) {
+    // A sound slot ends inside the page, so the walk stops exactly at its end or fails.
+    if (!SlotIsSound(b, pos)) Fail(kMsgFileDamaged);
+    marks[pos >> 6] |= std::uint64_t{1} << (pos & 63);
+    pos += SlotAt(b, pos).Size + kSlotOverhead;
+  }
+  page->SetMarks(marks);
+  page->SetContentChecked();
+}
+
+// Whether a slot of the page's chain starts at pos (the page checked).
+bool OnChain(const TPageGuard& page, std::int32_t pos) {
+  return pos >= kFirstSlot && pos + kSlotOverhead <= kPageSize && page->Marked(pos) &&
+         SlotIsSound(page.Buffer(), pos);
+}
+
+// The slot of a small block, checked: on its page's chain, used, whole.
+TSlot UsedSlot(const TPageGuard& page, TBlockAddress address) {
+  CheckSlotPage(page);
   const std::int32_t pos = address.Offset - 4;
-  if (!SlotIsSound(page.Buffer(), pos)) Fail(kMsgFileDamaged);
+  if (!OnChain(page, pos)) Fail(kMsgFileDamaged);
   const TSlot slot = SlotAt(page.Buffer(), pos);
   if (slot.Used != 1) Fail(kMsgFileDamaged);
   return slot;
@@ -296,10 +322,10 @@ TBlockAddress TBlockManager::AllocBlock(std::int32_t size) {
 
 TBlockAddress TBlockManager::UseHole(std::int32_t size, TBlockAddress hole, std::int32_t holeSize) {
   TPageGuard page(FPageManager, hole.PageId);
-  CheckBlockPage(page);
+  CheckSlotPage(page);
   std::uint8_t* b = page.Buffer();
   const std::int32_t pos = hole.Offset - 4;
-  if (!SlotIsSound(b, pos) || SlotAt(b, pos).Used != 0 || SlotAt(b, pos).Size != holeSize) {
+  if (!OnChain(page, pos) || SlotAt(b, pos).Used != 0 || SlotAt(b, pos).Size != holeSize) {
     Fail(kMsgFileDamaged);
   }
   if (size + kSlotOverhead < holeSize) {
@@ -307,6 +333,7 @@ TBlockAddress TBlockManager::UseHole(std::int32_t size, TBlockAddress hole, std:
     const std::int32_t rest = holeSize - size - kSlotOverhead;
     PutSlot(b, pos, 1, size);
     PutSlot(b, pos + size + kSlotOverhead, 0, rest);
+    page->SetMark(pos + size + kSlotOverhead, true);
     FFreeTree.Insert(rest, {hole.PageId, hole.Offset + size + kSlotOverhead});
   } else {
     PutSlot(b, pos, 1, holeSize);
@@ -356,16 +383,11 @@ std::int32_t TBlockManager::ScanNextPage() {
   const std::int32_t id = FScanPage;
   if (FFreeTree.IsScanned(id)) Fail(kMsgFileDamaged);  // the list runs in a circle
   TPageGuard page(FPageManager, id);
-  CheckBlockPage(page);
+  CheckSlotPage(page);
   const std::uint8_t* b = page.Buffer();
-  std::int32_t pos = kFirstSlot;
-  while (pos < kPageSize) {
-    if (!SlotIsSound(b, pos)) Fail(kMsgFileDamaged);
-    pos += SlotAt(b, pos).Size + kSlotOverhead;
-  }
   FFreeTree.AddScannedPage(id);
   std::int32_t largest = 0;
-  for (pos = kFirstSlot; pos < kPageSize;) {
+  for (std::int32_t pos = kFirstSlot; pos < kPageSize;) {
     const TSlot s = SlotAt(b, pos);
     if (s.Used == 0) {
       FFreeTree.Insert(s.Size, {id, pos + 4});
@@ -408,28 +430,43 @@ void TBlockManager::FreeBlock(TBlockAddress address) {
   const std::int32_t id = address.PageId;
   TPageGuard page(FPageManager, id);
   const TSlot slot = UsedSlot(page, address);
-  TStoreChange change(FPageManager);
   std::uint8_t* b = page.Buffer();
   std::int32_t start = address.Offset - 4;
   std::int32_t size = slot.Size;
-  // Merge with free neighbours; the trailer of the left one tells where it starts.
-  while (start > kFirstSlot) {
+  // Merge with free neighbours; the trailer of the left one tells where it starts. The
+  // page's chain was checked, so every step lands on a slot of it inside the page; the
+  // checks only keep a frame changed behind the manager's back from misleading it. Nothing
+  // changes before the merge is known to be sound.
+  struct THole {
+    std::int32_t Start;
+    std::int32_t Size;
+  };
+  std::vector<std::int32_t> absorbed;  // slot starts inside the merged slot
+  std::vector<THole> holes;            // the free neighbours
+  while (start >= kFirstSlot + kSlotOverhead) {
     const TSlot left = SlotAt(b, start - 4);
-    const std::int32_t leftStart = start - left.Size - kSlotOverhead;
     if (left.Used != 0) break;
-    if (!SlotIsSound(b, leftStart)) Fail(kMsgFileDamaged);
-    FFreeTree.Remove(left.Size, {id, leftStart + 4});
+    const std::int32_t leftStart = start - left.Size - kSlotOverhead;
+    if (!OnChain(page, leftStart)) Fail(kMsgFileDamaged);
+    absorbed.push_back(start);
+    holes.push_back({leftStart, left.Size});
     start = leftStart;
     size += left.Size + kSlotOverhead;
   }
-  while (start + size + kSlotOverhead < kPageSize) {
+  while (start + size + 2 * kSlotOverhead <= kPageSize) {
     const std::int32_t rightStart = start + size + kSlotOverhead;
+    if (!OnChain(page, rightStart)) Fail(kMsgFileDamaged);
     const TSlot right = SlotAt(b, rightStart);
     if (right.Used != 0) break;
-    if (!SlotIsSound(b, rightStart)) Fail(kMsgFileDamaged);
-    FFreeTree.Remove(right.Size, {id, rightStart + 4});
+    absorbed.push_back(rightStart);
+    holes.push_back({rightStart, right.Size});
     size += right.Size + kSlotOverhead;
   }
+  const std::int32_t end = start + size + kSlotOverhead;
+  if (end != kPageSize && end + kSlotOverhead > kPageSize) Fail(kMsgFileDamaged);
+  TStoreChange change(FPageManager);
+  for (const THole& hole : holes) FFreeTree.Remove(hole.Size, {id, hole.Start + 4});
+  for (std::int32_t pos : absorbed) page->SetMark(pos, false);
   if (size == kMaxSmallBlock) {
     // The page is empty: it leaves the list and the file.
     const std::int32_t prev = page->PrevPage();

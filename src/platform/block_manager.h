@@ -4,6 +4,16 @@
 // block pages as slots; larger ones get a chain of whole pages. Free slots are found through
 // an in-memory best-fit tree that learns a block page's holes only when the page is scanned,
 // one page at a time as allocations need room.
+//
+// Damage. A page of slots is walked once each time it is read from the file: its slots must
+// tile the page exactly, each with a trailer that repeats its header. An address is taken
+// only where a slot of that chain begins, so bytes inside a block's data that happen to look
+// like a slot are never read, written or freed as one. The format has no checksums, so some
+// damage cannot be seen: changed data bytes of a block; an address swapped for another
+// block's address; a chained address that names a page of slots, the middle of a chain or a
+// page whose data form a sound slot chain (both are pages of type 3); a chain cut short or
+// lengthened by a link to another block's pages (only its length against the file is
+// checked); and a slot's used flag flipped with both copies agreeing.
 
 #include <cstdint>
 #include <functional>

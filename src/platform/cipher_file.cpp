@@ -16,9 +16,13 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include "base/file_utils.h"
+#include "base/format.h"
+#include "base/registry.h"
+#include "base/str_utils.h"
 #include "base/stream.h"
 #include "base/xml.h"
 #include "base/zlib_stream.h"
@@ -166,8 +170,35 @@ std::mutex& KeyLock() {
   return lock;
 }
 
-TCipherKey& KeyStore() {
-  static TCipherKey key = kDefaultCipherKey;
+std::optional<TCipherKey>& KeyStore() {
+  static std::optional<TCipherKey> key;
+  return key;
+}
+
+TCipherKey KeyFromSettings() {
+  base::TRegistry registry(base::HKEY_LOCAL_MACHINE);
+  if (!registry.OpenKeyReadOnly(kCipherKeySettingsKey)) return kDefaultCipherKey;
+  const std::string text = base::Trim(registry.ReadString(kCipherKeyValueName));
+  if (text.empty()) return kDefaultCipherKey;
+  TCipherKey key{};
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  bool valid = text.size() == 2 * key.size();
+  for (std::size_t i = 0; valid && i < key.size(); ++i) {
+    const int high = digit(text[2 * i]);
+    const int low = digit(text[2 * i + 1]);
+    valid = high >= 0 && low >= 0;
+    key[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  if (!valid) {
+    throw EZEBException(base::Format("数据文件密钥设置[%s\\%s]无效：应为32位十六进制数字",
+                                     {std::string(kCipherKeySettingsKey), kCipherKeyValueName}),
+                        -1);
+  }
   return key;
 }
 
@@ -189,7 +220,13 @@ void SetCipherKey(const TCipherKey& key) {
 
 TCipherKey CipherKey() {
   std::lock_guard<std::mutex> lock(KeyLock());
-  return KeyStore();
+  if (!KeyStore()) KeyStore() = KeyFromSettings();
+  return *KeyStore();
+}
+
+void ResetCipherKey() {
+  std::lock_guard<std::mutex> lock(KeyLock());
+  KeyStore().reset();
 }
 
 void CipherStream(base::TStream& input, base::TStream& output, const TCipherKey& key,

@@ -5,7 +5,9 @@
 // The loader also takes plain XML and model or cluster XML texts unchanged.
 //
 // The format fixes one key. Here it is a setting whose default is that key, so that files
-// written by the program stay readable while the key can come from configuration.
+// written by the program stay readable while the key can come from configuration: the value
+// "CipherKey" (32 hex digits) of the settings key kCipherKeySettingsKey in the machine
+// settings (base::TRegistry, HKEY_LOCAL_MACHINE). It is read on first use.
 
 #include <array>
 #include <cstdint>
@@ -36,9 +38,15 @@ using TCipherKey = std::array<std::uint8_t, 16>;
 inline constexpr TCipherKey kDefaultCipherKey = {0x5E, 0xC3, 0xA1, 0x9B, 0x07, 0xD2, 0x4F, 0x66,
                                                  0x88, 0xC1, 0xE0, 0x2B, 0x9A, 0x7D, 0x3F, 0x14};
 
-// The key that the container routines use (kDefaultCipherKey until set).
+inline constexpr char kCipherKeySettingsKey[] = "\\Software\\Tavelorix\\ZEBEngine";
+inline constexpr char kCipherKeyValueName[] = "CipherKey";
+
+// The key that the container routines use: one set here, else the setting, else
+// kDefaultCipherKey. A setting that is not 32 hex digits raises EZEBException.
 void SetCipherKey(const TCipherKey& key);
 TCipherKey CipherKey();
+// Forgets a key set or read before: the next use reads the setting again.
+void ResetCipherKey();
 
 // Reads the file (plain or enciphered) and loads its text into the document.
 void LoadXMLFile(const std::string& fileName, base::TXmlDocument& document);

@@ -814,14 +814,28 @@ void TZEBDataTransfer::Execute(std::shared_ptr<IZEBModel> source, std::shared_pt
     }
   } catch (...) {
     if (rollback) {
+      std::string failure;
       try {
         if (snapshot) {
           RestoreData(*target, *snapshot, saved);
         } else if (transaction) {
           target->Rollback();
         }
+      } catch (const std::exception& e) {
+        failure = e.what();
       } catch (...) {
-        // the run's own failure is the one to report
+        failure = "未知错误";
+      }
+      if (!failure.empty()) {
+        // The target is not as it was: both failures are reported.
+        std::string cause = "未知错误";
+        try {
+          throw;
+        } catch (const std::exception& e) {
+          cause = e.what();
+        } catch (...) {
+        }
+        throw EZEBException(base::Format("%s\r\n回滚失败: %s", {cause, failure}), -1);
       }
     }
     throw;

@@ -9,6 +9,50 @@ EXIRError EXIRError::CreateFmt(std::string_view fmt, std::initializer_list<base:
   return EXIRError(base::Format(fmt, args), errorNumber, position);
 }
 
+namespace {
+
+// A Variant seen as an expression value: what a type-15 (interface) value takes from
+// SetAsVariant, since base::Variant holds no interfaces itself.
+class TXIRVariantValue : public TXIRCustomData {
+ public:
+  explicit TXIRVariantValue(const base::Variant& value) : FValue(value) {
+    SetIsNull(value.IsNullOrEmpty());
+  }
+  int GetDataType() const override {
+    switch (FValue.Type()) {
+      case base::VarType::Boolean:
+        return 13;
+      case base::VarType::Int32:
+        return 10;
+      case base::VarType::Int64:
+        return 17;
+      case base::VarType::Double:
+        return 11;
+      case base::VarType::DateTime:
+        return 14;
+      case base::VarType::Empty:
+      case base::VarType::Null:
+        return 1;
+      default:
+        return 12;
+    }
+  }
+  std::string GetAsString() const override { return base::VarToStr(FValue); }
+  double GetAsFloat() const override { return FValue.AsDouble(); }
+  std::int32_t GetAsInteger() const override { return FValue.AsInteger(); }
+  std::int64_t GetAsInt64() const override { return FValue.AsInt64(); }
+  bool GetAsBoolean() const override { return FValue.AsBoolean(); }
+  base::Variant GetAsVariant() const override { return FValue; }
+  int CompareValue(const IXIRData& other) const override {
+    return FValue.Compare(other.GetAsVariant());
+  }
+
+ private:
+  base::Variant FValue;
+};
+
+}  // namespace
+
 void TXIRCustomData::NotImplemented(const char* operation) {
   throw EXIRError::CreateFmt("方法[%s]未实现", {operation}, 0);
 }
@@ -112,6 +156,12 @@ void TXIRCustomData::SetAsVariant(const base::Variant& value) {
     case 13:
       SetAsBoolean(value.AsBoolean());
       break;
+    case 15: {
+      // The interface handed on is an expression value holding the Variant.
+      std::shared_ptr<IXIRData> data = std::make_shared<TXIRVariantValue>(value);
+      SetAsInterface(std::static_pointer_cast<void>(data));
+      break;
+    }
     default:
       throw EXIRError("非法数据类型", 0);
   }

@@ -67,7 +67,8 @@ class TXIRCustomData : public IXIRData {
   // (like any other type) raises "非法数据类型".
   base::Variant GetAsVariant() const override;
   // Null makes the value null; else by type: 10 SetAsInteger, 11 and 14 SetAsFloat,
-  // 12 SetAsString, 13 SetAsBoolean; any other type raises "非法数据类型".
+  // 12 SetAsString, 13 SetAsBoolean, 15 SetAsInterface with an IXIRData holding the Variant
+  // (as std::shared_ptr<void>); any other type raises "非法数据类型".
   void SetAsVariant(const base::Variant& value) override;
 
   bool GetIsNull() const override { return FIsNull; }

@@ -275,7 +275,7 @@ class TPageCache {
       ++f->FRefCount;
       if (fresh) {
         std::memset(f->FBuffer, 0, kPageSize);
-        f->FContentChecked = false;
+        f->ClearCheck();
       }
       if (f->FDirty.load(std::memory_order_relaxed)) {
         std::lock_guard<std::mutex> dirty(FDirtyLock);
@@ -287,7 +287,7 @@ class TPageCache {
       return f;
     }
     f = NewFrame();
-    f->FContentChecked = false;
+    f->ClearCheck();
     if (fresh) {
       std::memset(f->FBuffer, 0, kPageSize);
     } else {

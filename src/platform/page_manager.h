@@ -149,8 +149,26 @@ class TPageCacheFrame {
   void SetNextPage(std::int32_t v) noexcept { detail::PutI32(FBuffer + 12, v); }
   // Set by the page's reader once the content read from the file passed the checks too
   // costly to repeat on every lock; a frame filled from the file or zeroed starts unchecked.
-  bool ContentChecked() const noexcept { return FContentChecked.load(std::memory_order_relaxed); }
-  void SetContentChecked() noexcept { FContentChecked.store(true, std::memory_order_relaxed); }
+  // Readers under a shared lock may check one page side by side: they compute the same
+  // result, and what they record with SetMark before SetContentChecked is seen by whoever
+  // sees the page as checked.
+  bool ContentChecked() const noexcept { return FContentChecked.load(std::memory_order_acquire); }
+  void SetContentChecked() noexcept { FContentChecked.store(true, std::memory_order_release); }
+  // A bit per byte offset of the page, for its reader to remember positions that passed
+  // the check (the block manager marks where its slots start). Cleared with the check.
+  bool Marked(std::int32_t offset) const noexcept {
+    return (FMarks[offset >> 6].load(std::memory_order_relaxed) >> (offset & 63)) & 1u;
+  }
+  void SetMark(std::int32_t offset, bool on) noexcept {
+    auto& word = FMarks[offset >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (offset & 63);
+    const std::uint64_t old = word.load(std::memory_order_relaxed);
+    word.store(on ? old | bit : old & ~bit, std::memory_order_relaxed);
+  }
+  // Replaces all marks at once (a checker that computed them aside).
+  void SetMarks(const std::uint64_t (&marks)[kPageSize / 64]) noexcept {
+    for (int i = 0; i < kPageSize / 64; ++i) FMarks[i].store(marks[i], std::memory_order_relaxed);
+  }
 
  private:
   friend class TPageCache;
@@ -160,7 +178,13 @@ class TPageCacheFrame {
     TPageCacheFrame* Next = nullptr;
   };
 
+  void ClearCheck() noexcept {
+    FContentChecked.store(false, std::memory_order_relaxed);
+    for (auto& word : FMarks) word.store(0, std::memory_order_relaxed);
+  }
+
   alignas(64) std::uint8_t FBuffer[kPageSize];
+  std::atomic<std::uint64_t> FMarks[kPageSize / 64] = {};
   std::int64_t FOffset = 0;
   TPageCache* FCache = nullptr;
   std::atomic<bool> FDirty{false};

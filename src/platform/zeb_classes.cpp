@@ -17,7 +17,8 @@ constexpr int kMaxCodeLength = 255;
 // Codes are stored as 8-bit GBK text elsewhere, so their limit counts GBK bytes.
 std::string CheckedCode(std::string_view code) {
   std::string trimmed = base::Trim(code);
-  if (base::GbkLength(trimmed) > kMaxCodeLength) ZEBException::RaiseError("字符串长度必须<=255", 27);
+  if (base::GbkLength(trimmed) > kMaxCodeLength)
+    ZEBException::RaiseError("字符串长度必须<=255", 27);
   return trimmed;
 }
 
@@ -188,6 +189,14 @@ void TZEBDelimiterStrings::SetText(std::string_view text) {
   constexpr char kQuote = '"';
   FItems.clear();
   std::size_t p = 0;
+  const auto isBlank = [&](std::size_t at) {
+    return FMode == TZEBDelimitMode::BlanksSplit && at < text.size() &&
+           static_cast<unsigned char>(text[at]) <= ' ';
+  };
+  const auto skipBlanks = [&] {
+    while (isBlank(p)) ++p;
+  };
+  skipBlanks();
   while (p < text.size()) {
     std::string item;
     if (text[p] == kQuote) {
@@ -206,14 +215,17 @@ void TZEBDelimiterStrings::SetText(std::string_view text) {
         item += text[p++];
       }
     } else {
-      const std::size_t end = std::min(text.find(FDelimiter, p), text.size());
+      std::size_t end = p;
+      while (end < text.size() && text[end] != FDelimiter && !isBlank(end)) ++end;
       item.assign(text.substr(p, end - p));
       p = end;
     }
     FItems.push_back(std::move(item));
+    skipBlanks();
     if (p < text.size() && text[p] == FDelimiter) {
       ++p;
       if (p == text.size()) FItems.emplace_back();  // a trailing delimiter ends an empty item
+      skipBlanks();
     }
   }
   if (FTrimItems) {

@@ -132,13 +132,17 @@ class TZEBExtPropDefs : public IZEBExtPropDefs {
   std::intptr_t FTag = 0;
 };
 
-// A list of texts taken from one delimited text. Only the delimiter separates items
-// (blanks do not); an item that starts with a double quote runs to the closing quote
-// and may contain the delimiter ("" stands for one quote).
+// Strict: only the delimiter separates items. BlanksSplit: blanks and control characters
+// outside quotes separate items too, and those around delimiters are skipped.
+enum class TZEBDelimitMode { Strict, BlanksSplit };
+
+// A list of texts taken from one delimited text. An item that starts with a double quote
+// runs to the closing quote and may contain the delimiter ("" stands for one quote).
 class TZEBDelimiterStrings {
  public:
-  TZEBDelimiterStrings(char delimiter, bool trimItems, bool removeEmpty)
-      : FDelimiter(delimiter), FTrimItems(trimItems), FRemoveEmpty(removeEmpty) {}
+  TZEBDelimiterStrings(char delimiter, bool trimItems, bool removeEmpty,
+                       TZEBDelimitMode mode = TZEBDelimitMode::Strict)
+      : FDelimiter(delimiter), FTrimItems(trimItems), FRemoveEmpty(removeEmpty), FMode(mode) {}
 
   void SetText(std::string_view text);
 
@@ -154,6 +158,7 @@ class TZEBDelimiterStrings {
   char FDelimiter;
   bool FTrimItems;
   bool FRemoveEmpty;
+  TZEBDelimitMode FMode;
 };
 
 }  // namespace zeb

@@ -110,9 +110,18 @@ void TMXTFileBaseTable::InsertBlock(std::int32_t id, std::uint32_t codeHash,
   zeb::TWriteLock lock(FLock);
   zeb::TStoreChange change(FPageManager);
   const auto address = FBlocks->AllocBlock(static_cast<std::int32_t>(bytes.size()));
-  FBlocks->WriteBlock(address, 0, bytes.data(), static_cast<std::int32_t>(bytes.size()));
-  const TKey key(id, static_cast<std::int32_t>(codeHash));
-  FTree->Insert(key.Bytes, address);
+  try {
+    FBlocks->WriteBlock(address, 0, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    const TKey key(id, static_cast<std::int32_t>(codeHash));
+    FTree->Insert(key.Bytes, address);
+  } catch (...) {
+    // No block may stay behind without a key that reaches it.
+    try {
+      FBlocks->FreeBlock(address);
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 void TMXTFileBaseTable::Clear() {

@@ -53,7 +53,8 @@ class TMXTFileBaseTable {
   std::unique_ptr<zeb::TIndexInfoList> FindKey(std::int32_t id, std::uint32_t codeHash);
   std::unique_ptr<zeb::TIndexInfoList> FindAll();
   std::vector<std::uint8_t> ReadBlock(zeb::TBlockAddress address);
-  // Stores one encoded record under (id, codeHash), taking the lock for writing.
+  // Stores one encoded record under (id, codeHash), taking the lock for writing. When the key
+  // cannot be inserted the block is freed again before the failure goes on.
   void InsertBlock(std::int32_t id, std::uint32_t codeHash, const std::vector<std::uint8_t>& bytes);
 
   zeb::TReadWriteLocker& FLock;

@@ -46,12 +46,32 @@ TEST_F(DialogsTest, AnswersFromTheQueueThenTheDefaultAndRecordsEveryBox) {
   EXPECT_EQ(records[4].Kind, TAnsweringDialogService::EKind::Error);
 }
 
+TEST_F(DialogsTest, AMessageBoxKeepsItsCaptionAndItsFlagsSayWhatItAsks) {
+  FService->QueueAnswer(kMrNo);
+  EXPECT_EQ(MessageBox("继续？", "确认", kMbYesNoCancel | kMbIconQuestion | kMbDefButton2), kMrNo);
+  EXPECT_EQ(MessageBox("已完成", "提示", kMbOk | kMbIconInformation), kMrOk);
+  const auto records = FService->Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Kind, TAnsweringDialogService::EKind::Confirm);
+  EXPECT_EQ(records[0].Caption, "确认");
+  EXPECT_EQ(records[0].Buttons, kDlgYesNoCancel);
+  EXPECT_EQ(records[0].Flags, kMbIconQuestion | kMbDefButton2);
+  EXPECT_EQ(records[1].Kind, TAnsweringDialogService::EKind::Prompt);
+  EXPECT_EQ(records[1].Caption, "提示");
+  // Button sets and flag bits map both ways.
+  for (int buttons : {kDlgOk, kDlgYesNo, kDlgYesNoCancel, kDlgOkCancel}) {
+    EXPECT_EQ(ButtonSetOfFlags(FlagsOfButtonSet(buttons) | kMbTopMost), buttons);
+  }
+}
+
 TEST(Dialogs, WithoutAServiceQuestionsGetTheSafeAnswerAtOnce) {
   SetDialogService(nullptr);
   EXPECT_EQ(ConfirmDlg("是否删除?", 0, kDlgYesNo), kMrNo);
   EXPECT_EQ(ConfirmDlg("是否保存当前工程", 0, kDlgYesNoCancel), kMrCancel);
   EXPECT_EQ(ConfirmDlg("ok?", 0, kDlgOk), kMrOk);
   EXPECT_TRUE(DlgConfirm("是否检查？"));
+  EXPECT_EQ(MessageBox("覆盖？", "确认", kMbOkCancel), kMrCancel);
+  EXPECT_EQ(MessageBox("出错了", "错误", kMbOk | kMbIconError), kMrOk);
   ShowPrompt("headless");  // must not block
 }
 

@@ -267,5 +267,21 @@ TEST(FileUtils, AttributesAndReadOnly) {
   EXPECT_FALSE(ForceDirectories(file + "/below-a-file"));
 }
 
+TEST(FileUtils, PrivateFoldersAreTheOwnersOnly) {
+  TTestTempFolder temp;
+  const auto mode = [](const std::string& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+  };
+  EXPECT_TRUE(ForcePrivateDirectory(temp / "parents/work/"));
+  EXPECT_EQ(mode(temp / "parents/work"), std::filesystem::perms::owner_all);
+  EXPECT_NE(mode(temp / "parents"), std::filesystem::perms::owner_all) << "only the folder itself";
+  // An existing folder is the caller's: it is left as it is.
+  std::filesystem::create_directories(temp / "shared");
+  const auto before = mode(temp / "shared");
+  EXPECT_TRUE(ForcePrivateDirectory(temp / "shared"));
+  EXPECT_EQ(mode(temp / "shared"), before);
+  EXPECT_FALSE(ForcePrivateDirectory(temp.Write("file", "x") + "/below"));
+}
+
 }  // namespace
 }  // namespace base

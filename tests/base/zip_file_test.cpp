@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -160,9 +161,86 @@ TEST(ZipFile, DamagedArchivesRaiseAndLeaveNoPartialFile) {
   } catch (const EZipError& e) {
     EXPECT_NE(std::string(e.what()).find("big.bin"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(TTestTempFolder::Read(temp / "out/first.txt"), "intact");
-  EXPECT_EQ(CountFiles(temp / "out"), 1u);  // neither big.bin nor a temporary of it
+  // Neither big.bin nor a temporary of it, and the refused extraction took first.txt back.
+  EXPECT_EQ(CountFiles(temp / "out"), 0u);
   EXPECT_THROW(flipped.ReadEntry("big.bin"), EZipError);
+  EXPECT_EQ(flipped.ReadEntry("first.txt"), "intact");
+}
+
+// Sets the uncompressed size of every record of the named entry (local header and
+// central directory) to size: an archive that lies about what it unpacks to.
+void StateSize(std::string& bytes, const std::string& name, std::uint32_t size) {
+  struct TRecord {
+    const char* Signature;
+    std::size_t SizeAt, NameLengthAt, NameAt;
+  };
+  for (const TRecord r : {TRecord{"PK\3\4", 22, 26, 30}, TRecord{"PK\1\2", 24, 28, 46}}) {
+    for (std::size_t at = bytes.find(r.Signature); at != std::string::npos;
+         at = bytes.find(r.Signature, at + 4)) {
+      const auto length =
+          static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at + r.NameLengthAt]));
+      if (bytes.compare(at + r.NameAt, length, name) != 0 || length != name.size()) continue;
+      std::memcpy(bytes.data() + at + r.SizeAt, &size, 4);
+    }
+  }
+}
+
+// A zip bomb: entries that unpack to far more than the archive holds. Stated sizes beyond
+// a ceiling are refused before anything is written; content running past its stated size
+// is refused while unpacking; either way the target folder is left as it was.
+TEST(ZipFile, UnpackingStaysWithinItsCeilings) {
+  TTestTempFolder temp;
+  const std::string zeros(3u << 20, '\0');
+  MakeRawArchive(temp / "bomb.zip",
+                 {{"a/small.txt", "fine"}, {"a/one.bin", zeros}, {"two.bin", zeros}}, ZIP_EM_NONE);
+  struct TCase {
+    std::uint64_t Entry, Total;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {2u << 20, 64u << 20,
+       "is refused: it unpacks to 3145728 bytes, more than the limit of 2097152 bytes for one "
+       "entry"},
+      {4u << 20, 5u << 20,
+       "is refused: its entries unpack to more than the limit of 5242880 bytes"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    TZipFile zip;
+    zip.SetLimits(c.Entry, c.Total);
+    zip.Open(temp / "bomb.zip");
+    try {
+      zip.ExtractAll(temp / "out/");
+      ADD_FAILURE() << "the bomb was unpacked";
+    } catch (const EZipError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Expected), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(temp / "out")) << "refused before anything was made";
+    // Reading into memory has the same ceilings.
+    if (c.Entry < zeros.size()) {
+      EXPECT_THROW(zip.ReadEntry("a/one.bin"), EZipError);
+    } else {
+      EXPECT_EQ(zip.ReadEntry("a/one.bin").size(), zeros.size());
+      EXPECT_THROW(zip.ReadEntry("two.bin"), EZipError);
+    }
+  }
+  // One entry at a time, the total still counts what came before.
+  TZipFile zip;
+  zip.SetLimits(4u << 20, 5u << 20);
+  zip.Open(temp / "bomb.zip");
+  zip.Extract("a/one.bin", temp / "single/");
+  EXPECT_THROW(zip.Extract("two.bin", temp / "single/"), EZipError);
+  EXPECT_FALSE(fs::exists(temp / "single/two.bin"));
+
+  // An entry that states 1000 bytes but holds 3 MiB.
+  std::string lying = TTestTempFolder::Read(temp / "bomb.zip");
+  StateSize(lying, "a/one.bin", 1000);
+  temp.Write("lying.zip", lying);
+  TZipFile liar;
+  liar.Open(temp / "lying.zip");
+  EXPECT_THROW(liar.ExtractAll(temp / "lied/"), EZipError);
+  EXPECT_EQ(CountFiles(temp / "lied"), 0u);
+  EXPECT_THROW(liar.ReadEntry("a/one.bin"), EZipError);
 }
 
 TEST(ZipFile, HostileEntryNamesAreRefusedAndNothingIsWritten) {

@@ -69,3 +69,38 @@ TEST(ZlibStream, RefusesUnknownLevel) {
 
 }  // namespace
 }  // namespace base
+
+namespace base {
+namespace {
+
+// Written in pieces of every size, the stream deflates to what inflates back whole; with a
+// size hint, too. Bytes before the stream in the output stay.
+TEST(ZlibStream, CompressingStreamRoundTripsPieceByPiece) {
+  std::mt19937 random(11);
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{5}, std::size_t{300000}, std::size_t{3} << 20}) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+      data[i] = static_cast<char>("abcab\xe4\xb8\xad"[random() % 8]);
+    std::string out = "head";
+    {
+      TZCompressStream stream(out, 1);
+      for (std::size_t at = 0; at < size;) {
+        const std::size_t piece =
+            std::min<std::size_t>(size - at, random() % 9 == 0 ? 400000 : random() % 16);
+        stream.WriteBuffer(data.data() + at, piece);
+        at += piece;
+      }
+      EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(size));
+      EXPECT_THROW(stream.SetPosition(stream.Size() + 1), EStreamError) << "no seeking";
+      stream.Finish();
+    }
+    ASSERT_EQ(out.substr(0, 4), "head");
+    const std::string_view body = std::string_view(out).substr(4);
+    EXPECT_EQ(ZDecompress(body), data) << size;
+    EXPECT_EQ(ZDecompress(body, size, size), data) << size;
+  }
+}
+
+}  // namespace
+}  // namespace base

@@ -132,6 +132,9 @@ TEST_F(DataSourceCursor, ObserversHearABracketCloseInOrder) {
   }
   EXPECT_EQ(std::count(Log.begin(), Log.end(), "BeginRebuild"), 1);
   EXPECT_EQ(Names(Ds), (Strings{"a1", "b11", "b12", "b13", "b14", "a2", "b21", "b23"}));
+  // The last record inserted inside the bracket becomes current, as one inserted outside.
+  EXPECT_EQ(CurrentName(Ds), "b23");
+  EXPECT_EQ(Ds.GetCurrentIndex(), 7);
   Ds.Detach(&recorder);
 }
 

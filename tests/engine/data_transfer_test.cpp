@@ -257,6 +257,36 @@ TEST_P(DataTransferRollback, AnswerZeroEndsTheRunAndRollsTheTargetBack) {
   }
 }
 
+TEST_P(DataTransferRollback, AFailingRollbackIsReportedWithTheRunsFailure) {
+  const auto param = GetParam();
+  if (!param.Rollback) return;  // nothing is rolled back
+  Answer = kAnswerAbort;
+  // The answer handler makes the target read-only: the rollback then cannot write.
+  Configure = [this](TZEBDataTransfer& transfer) {
+    auto inner = transfer.OnError;
+    transfer.OnError = [this, inner](int kind, int field, int& answer,
+                                     const TZEBDataTransferContext& context) {
+      inner(kind, field, answer, context);
+      Target->SetReadOnly(true);
+    };
+  };
+  const std::string xml = CopyRule(
+      0,
+      RecordRule(FieldRule("", "*") + FieldRule("Name", "Note",
+                                                Flags(true, false) + Value("IsRequired", "True") +
+                                                    Value("ImportCondition", "Qty > 2"))));
+  try {
+    Run(xml, param.LoadState, param.Rollback);
+    FAIL() << "no exception";
+  } catch (const EZEBRollbackException& e) {
+    FAIL() << "the rollback's failure was swallowed: " << e.Message();
+  } catch (const EZEBException& e) {
+    EXPECT_NE(e.Message().find("导入错误"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("回滚失败: 当前操作不允许在只读模式下执行"), std::string::npos)
+        << e.Message();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, DataTransferRollback,
                          ::testing::Values(RollbackCase{true, true}, RollbackCase{false, true},
                                            RollbackCase{false, false}));

@@ -57,7 +57,8 @@ TEST(EngineView, ObserversHearChangesInOrder) {
   EXPECT_EQ(recorder.Take(), "inserted 1;field 2 Name;inserted 3;deleted 0;deleted 1;");
   EXPECT_EQ(Ids(*view), (std::vector<std::int32_t>{inserted->ID(), 12}));
 
-  // Inside a bracket nothing is said until it ends; then one rebuild.
+  // Inside a bracket nothing is said until it ends; then one rebuild, and the last row
+  // inserted is named after it (so that it can become current).
   model->TakePendingCommand();
   {
     TZEBUpdateGuard change(*model);
@@ -66,7 +67,7 @@ TEST(EngineView, ObserversHearChangesInOrder) {
     EXPECT_EQ(recorder.Take(), "");
     EXPECT_EQ(view->Count(), 3) << "membership is kept current inside the bracket";
   }
-  EXPECT_EQ(recorder.Take(), "begin;changed;end;");
+  EXPECT_EQ(recorder.Take(), "begin;changed;inserted 2;end;");
 
   // Undo and redo are batches too.
   auto command = model->TakePendingCommand();

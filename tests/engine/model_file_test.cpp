@@ -1,6 +1,7 @@
 #include "engine/impl/model_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "base/file_utils.h"
@@ -43,16 +46,17 @@ T At(const std::string& bytes, std::size_t offset) {
   return value;
 }
 
-// A file of the model file format around any stream bytes, with a correct header.
-std::string Wrap(std::string_view stream) {
-  const std::string body = base::ZCompress(stream);
+// A file of the model file format around any stream bytes, with a correct header (CRC
+// included) that claims the given inflated size (the stream's own by default).
+std::string Wrap(std::string_view stream, std::optional<std::uint64_t> claimedSize = {}) {
+  const std::string body = base::ZCompress(stream, 1);
   std::string bytes("\x89ZEB\r\n\x1A\n", 8);
   auto put = [&bytes](auto value) {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof(value));
   };
   put(std::uint32_t{1});
   put(std::uint64_t{body.size()});
-  put(std::uint64_t{stream.size()});
+  put(claimedSize.value_or(std::uint64_t{stream.size()}));
   uLong crc = crc32(0L, Z_NULL, 0);
   crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), 28);
   crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data()), body.size());
@@ -176,6 +180,66 @@ TEST_F(ModelFile, DamagedTruncatedOrForeignFilesAreRefusedAndLeaveTheModelEmpty)
     SCOPED_TRACE(c.Name);
     ExpectRefused([&](IZEBModel& model) { ParseModelFileBytes(c.Bytes, model, "x"); }, c.Expected);
   }
+}
+
+// The inflated size in the header is the file's claim: with a correct CRC it must still
+// be refused before anything is inflated when it is 0, beyond the ceiling, or more than the
+// deflated body could hold.
+TEST_F(ModelFile, UntrustworthyInflatedSizesAreRefusedBeforeInflating) {
+  const std::string stream = StreamBytes(*FSample);
+  // 16 MiB of zeros deflate to a few KiB: a small bomb. Random bytes do not shrink, so
+  // their body could hold a claim just above the ceiling.
+  const std::string zeros(16u << 20, '\0');
+  std::string noise(kMaxModelStreamSize / 1000, '\0');
+  std::mt19937 random(3);
+  for (char& c : noise) c = static_cast<char>(random());
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::string Size;
+  };
+  const TCase cases[] = {
+      {"size 0", Wrap(stream, 0), "0"},
+      {"size 0 over a bomb", Wrap(zeros, 0), "0"},
+      {"4 GiB", Wrap(stream, std::uint64_t{1} << 32), "4294967296"},
+      {"just above the ceiling", Wrap(noise, kMaxModelStreamSize + 1), "1073741825"},
+      {"more than the body can hold", Wrap(stream, stream.size() * 2000),
+       std::to_string(stream.size() * 2000)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectRefused([&](IZEBModel& model) { ParseModelFileBytes(c.Bytes, model, "x"); },
+                  "模型文件[x]已损坏或不完整：解压后大小" + c.Size + "字节不可信");
+  }
+}
+
+// Memory that runs out in the middle of a load is the engine's error, not std::bad_alloc.
+// The child process gets an address-space limit that a 128 MiB stream cannot fit in.
+TEST_F(ModelFile, RunningOutOfMemoryIsReportedAsTheEnginesError) {
+  const std::string file = Wrap(std::string(128u << 20, 'x'));
+  auto target = FEngine->CreateModel(false);
+  // Runs in the child: 0 when the load fails with the engine's message and an empty model.
+  auto loadUnderLimit = [&]() -> int {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) return 3;
+    std::fclose(statm);
+    const auto limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (48u << 20);
+    const rlimit rl{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &rl) != 0) return 4;
+    try {
+      ParseModelFileBytes(file, *target, "big.ZEB");
+    } catch (const EZEBException& error) {
+      return error.Message() == "内存不足，不能读取模型文件[big.ZEB]" &&
+                     target->DatabaseCount() == 0
+                 ? 0
+                 : 1;
+    } catch (...) {
+      return 2;
+    }
+    return 5;
+  };
+  EXPECT_EXIT(std::_Exit(loadUnderLimit()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ModelFile, DamagedFileOnDiskIsRefusedThroughTheLoader) {

@@ -44,6 +44,16 @@ TEST(SQL, SelectsGiveSnapshotTables) {
        {"1|C30混凝土柱|1", "2|O'Neil 墙|1", "2|砖墙|2"}},
       {"select Name, Qty * 2 from Element where Name = 'O''Neil' or Code = 8", {"Q1|5"}},
       {"select Name from Element where Pos('墙', Description) > 0;", {"Q1", "Q2"}},
+      // A repeated key column, aliases in ORDER BY resolved once, integers widened.
+      {"select ID, ID from Floor", {"1|1", "2|2"}},
+      {"select Name as K, Code as Name from Element where not IsNull(Code) order by K desc",
+       {"Q2|7", "Q1|8", "KZ1|7"}},
+      {"select ID as Z0, ~FloorID.ID from Element where not IsNull(FloorID) order by Z0 desc",
+       {"12|2", "11|1", "10|1"}},
+      {"select Name, Code as Name from Element where not IsNull(Code) order by Name desc",
+       {"Q1|8", "KZ1|7", "Q2|7"}},
+      {"select Code * 1000000000 from Element where not IsNull(Code)",
+       {"7000000000", "8000000000", "7000000000"}},
   };
   auto model = Takeoff();
   for (const TCase& c : cases) {
@@ -56,6 +66,17 @@ TEST(SQL, SelectsGiveSnapshotTables) {
       ADD_FAILURE() << e.what();
     }
   }
+}
+
+TEST(SQL, ComputedIntegerColumnsLeavingInt32AreInt64) {
+  auto model = Takeoff();
+  auto result = model->ExecuteSQL(
+      "select Code * 2 as Small, ID * -1000000000 as Big from Element order by ID");
+  EXPECT_EQ(result->Schema()->Fields().ByName("Small")->DataType(), TZEBDataType::dtInteger);
+  EXPECT_EQ(result->Schema()->Fields().ByName("Big")->DataType(), TZEBDataType::dtInt64);
+  EXPECT_EQ(result->Item(3)->GetAsInt64("Big"), -13000000000LL);
+  EXPECT_FALSE(result->Item(3)->Field("Big")->IsInvalid());
+  EXPECT_TRUE(result->Item(3)->IsNull("Small"));
 }
 
 TEST(SQL, SelectStarKeepsKeysNamesAndReferences) {
@@ -102,6 +123,8 @@ TEST(SQL, RefusesWhatItDoesNotRun) {
       {"select * from Nowhere", TZEBSQLMode::ReadWrite, "表[Nowhere]不存在"},
       {"select * from Element, Floor", TZEBSQLMode::ReadWrite, "只支持一个表"},
       {"select * from Element where Code = ", TZEBSQLMode::ReadWrite, "表达式不完整"},
+      {"select Name from Element where", TZEBSQLMode::ReadWrite, "表达式不完整"},
+      {"update Element set Code = 1 where  ", TZEBSQLMode::ReadWrite, "表达式不完整"},
       {"select Nothing from Element", TZEBSQLMode::ReadWrite, "字段[Nothing]不存在"},
       {"select Name from Element group by Code", TZEBSQLMode::ReadWrite, "不在GROUP BY中"},
       {"select Name from Element where ID in (select ID from Item)", TZEBSQLMode::ReadWrite, ""},

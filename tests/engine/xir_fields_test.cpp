@@ -165,7 +165,7 @@ TEST(XIRFields, LoadingKeepsStoredResultsAndCyclesEnd) {
   auto wall = Add(*model->FindTable("DB", "Wall"),
                   {{"ID", 1}, {"FloorID", 1}, {"Width", 2.0}, {"Height", 3.0}, {"Area", 99.0}});
   model->SetState(TZEBState::Ready);
-  EXPECT_DOUBLE_EQ(wall->GetAsFloat("Area"), 99);  // as saved
+  EXPECT_DOUBLE_EQ(wall->GetAsFloat("Area"), 6);  // computed on entering ready state
   wall->SetAsFloat("Height", 1);
   EXPECT_DOUBLE_EQ(wall->GetAsFloat("Area"), 2);
 
@@ -183,6 +183,94 @@ TEST(XIRFields, LoadingKeepsStoredResultsAndCyclesEnd) {
   row->SetAsInteger("X", 2);  // A, B, A, ... until the depth limit: it returns
   EXPECT_FALSE(row->IsNull("A"));
   EXPECT_FALSE(row->IsNull("B"));
+}
+
+TEST(XIRFields, RowsFilledWhileLoadingAreComputedOnEnteringReadyState) {
+  auto model = Walls(false);
+  auto walls = model->FindTable("DB", "Wall");
+  auto wall = NewWall(*model, 1, 2, 2, 3);
+  wall->Field("Qty")->SetExprText("Area + ~FloorID.Elev");
+  Add(*model->FindTable("DB", "Part"), {{"ID", 5}, {"WallID", 1}, {"Amount", 7.0}});
+  EXPECT_TRUE(wall->IsNull("Area"));
+  auto view = walls->View("Area > 5");
+  EXPECT_EQ(view->Count(), 0);
+  model->SetState(TZEBState::Ready);
+  EXPECT_DOUBLE_EQ(wall->GetAsFloat("Area"), 6);
+  EXPECT_DOUBLE_EQ(wall->GetAsFloat("Top"), 6);
+  EXPECT_DOUBLE_EQ(wall->GetAsFloat("Qty"), 9);  // reads Area, computed in the same pass
+  EXPECT_EQ(wall->GetAsString("Label"), "Q1@二层");
+  EXPECT_DOUBLE_EQ(wall->GetAsFloat("Total"), 7);
+  EXPECT_EQ(view->Count(), 1);
+  // Entering ready state is not an undoable change.
+  EXPECT_EQ(model->TakePendingCommand(), nullptr);
+
+  // A temporary table is computed when it is made ready.
+  auto temp = Engine()->CreateTempTable("CalcTemp", model);
+  AddKeyed(*temp->Schema());
+  AddData(*temp->Schema(), "X", TZEBDataType::dtInteger);
+  SetKindText(*temp->Schema()->Fields().Add(TZEBFieldKind::fkCalc, "Y", TZEBDataType::dtInteger),
+              "X * 2");
+  temp->SetState(TZEBState::Load);
+  auto row = Add(*temp, {{"X", 21}});
+  temp->SetState(TZEBState::Ready);
+  EXPECT_EQ(row->GetAsInteger("Y"), 42);
+}
+
+TEST(XIRFields, ExpressionTextsFollowTheRowsTheyReach) {
+  auto model = Walls();
+  auto floor = model->FindTable("DB", "Floor");
+  auto part = model->FindTable("DB", "Part");
+  auto first = NewWall(*model, 1, 1, 1, 1);
+  auto second = NewWall(*model, 2, 2, 1, 1);
+  first->Field("Qty")->SetExprText("~FloorID.Elev + 100");
+  second->Field("Qty")->SetExprText("Sum(Part.Amount[WallID = ?ID]) + ~FloorID.Elev");
+  model->TakePendingCommand();
+  const std::string before = Digest(*model);
+  floor->ByID(1)->SetAsFloat("Elev", 5);
+  EXPECT_DOUBLE_EQ(first->GetAsFloat("Qty"), 105);
+  EXPECT_DOUBLE_EQ(second->GetAsFloat("Qty"), 3);  // reads floor 2 only
+  floor->ByID(2)->SetAsFloat("Elev", 4);
+  EXPECT_DOUBLE_EQ(second->GetAsFloat("Qty"), 4);
+  Add(*part, {{"ID", 7}, {"WallID", 2}, {"Amount", 2.5}});
+  EXPECT_DOUBLE_EQ(second->GetAsFloat("Qty"), 6.5);
+  part->ByID(7)->SetAsFloat("Amount", 1);
+  EXPECT_DOUBLE_EQ(second->GetAsFloat("Qty"), 5);
+  first->SetAsInteger("FloorID", 2);
+  EXPECT_DOUBLE_EQ(first->GetAsFloat("Qty"), 104);
+  const std::string after = Digest(*model);
+  auto command = model->TakePendingCommand();
+  command->Undo();
+  EXPECT_EQ(Digest(*model), before);
+  EXPECT_DOUBLE_EQ(first->GetAsFloat("Qty"), 100);
+  command->Redo();
+  EXPECT_EQ(Digest(*model), after);
+  // After undo the texts still follow.
+  command->Undo();
+  floor->ByID(1)->SetAsFloat("Elev", -1);
+  EXPECT_DOUBLE_EQ(first->GetAsFloat("Qty"), 99);
+}
+
+// A client value of the interface type (15) hears SetAsVariant through SetAsInterface.
+class TInterfaceData : public TXIRCustomData {
+ public:
+  int GetDataType() const override { return 15; }
+  void SetAsInterface(std::shared_ptr<void> value) override {
+    Held = std::static_pointer_cast<IXIRData>(value);
+    SetIsNull(Held == nullptr);
+  }
+  std::shared_ptr<IXIRData> Held;
+};
+
+TEST(XIRFields, AVariantGivenToAnInterfaceValueArrivesAsAValue) {
+  TInterfaceData data;
+  data.SetAsVariant(base::Variant(42));
+  ASSERT_NE(data.Held, nullptr);
+  EXPECT_EQ(data.Held->GetDataType(), 10);
+  EXPECT_EQ(data.Held->GetAsInteger(), 42);
+  data.SetAsVariant(base::Variant("墙"));
+  EXPECT_EQ(data.Held->GetAsString(), "墙");
+  data.SetAsVariant(base::Variant::Null());
+  EXPECT_TRUE(data.GetIsNull());
 }
 
 TEST(XIRFields, ViewsHearComputedChanges) {

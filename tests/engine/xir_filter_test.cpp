@@ -149,6 +149,77 @@ TEST(XIRFilter, LiveViewFollowsInsertsAndChanges) {
   EXPECT_EQ(IdsOf(*view->ToRecordList()), (std::vector<int>{11, 12, 20}));
 }
 
+TEST(XIRFilter, LiveViewFollowsTheTablesItsFilterReads) {
+  auto model = Takeoff();
+  auto floor = model->FindTable("DB", "Floor");
+  auto element = model->FindTable("DB", "Element");
+  auto item = model->FindTable("DB", "Item");
+  auto byFloor = element->View("~FloorID.Elev > 1");
+  auto byItems = element->View("Count(Item.ID[ElementID = ?ID]) > 0");
+  auto byParent = element->View("~ParamPID.Code = 9");
+  EXPECT_EQ(IdsOf(*byFloor->ToRecordList()), (std::vector<int>{12}));
+  EXPECT_EQ(IdsOf(*byItems->ToRecordList()), (std::vector<int>{10, 12}));
+  EXPECT_EQ(IdsOf(*byParent->ToRecordList()), (std::vector<int>{}));
+  model->TakePendingCommand();
+  floor->ByID(1)->SetAsFloat("Elev", 5);
+  EXPECT_EQ(IdsOf(*byFloor->ToRecordList()), (std::vector<int>{10, 11, 12}));
+  Add(*item, {{"ID", 103}, {"ElementID", 11}, {"Amount", 1.0}});
+  EXPECT_EQ(IdsOf(*byItems->ToRecordList()), (std::vector<int>{10, 11, 12}));
+  item->ByID(102)->Delete();
+  EXPECT_EQ(IdsOf(*byItems->ToRecordList()), (std::vector<int>{10, 11}));
+  item->ByID(101)->SetAsInteger("ElementID", 13);
+  EXPECT_EQ(IdsOf(*byItems->ToRecordList()), (std::vector<int>{10, 11, 13}));
+  element->ByID(10)->SetAsInteger("Code", 9);  // the parent of 11, in the same table
+  EXPECT_EQ(IdsOf(*byParent->ToRecordList()), (std::vector<int>{11}));
+  // Undo goes back through the same notices.
+  model->TakePendingCommand()->Undo();
+  EXPECT_EQ(IdsOf(*byFloor->ToRecordList()), (std::vector<int>{12}));
+  EXPECT_EQ(IdsOf(*byItems->ToRecordList()), (std::vector<int>{10, 12}));
+  EXPECT_EQ(IdsOf(*byParent->ToRecordList()), (std::vector<int>{}));
+  // A view whose filter changed no longer follows what the old one read.
+  byFloor->SetFilter("Code = 7");
+  floor->ByID(2)->SetAsFloat("Elev", 0);
+  EXPECT_EQ(IdsOf(*byFloor->ToRecordList()), (std::vector<int>{10, 12}));
+}
+
+TEST(XIRFilter, AValueThatCannotBeComputedIsUnknownInLogic) {
+  // An operand that decides the result wins from either side; else the result is invalid.
+  struct TCase {
+    const char* Text;
+    int Expected;  // 1 true, 0 false, -1 invalid
+  };
+  const TCase cases[] = {
+      {"(1/0 > 0) or True", 1},
+      {"True or (1/0 > 0)", 1},
+      {"(1/0 > 0) and False", 0},
+      {"False and (1/0 > 0)", 0},
+      {"(1/0 > 0) or False", -1},
+      {"False or (1/0 > 0)", -1},
+      {"(1/0 > 0) and True", -1},
+      {"True and (1/0 > 0)", -1},
+      {"not (1/0 > 0)", -1},
+      {"(1/0 > 0) or (1/0 > 0)", -1},
+      {"IsNull(FloorID) or (1/0 > 0)", 1},
+      {"(1/0 > 0) or IsNull(FloorID)", 1},
+  };
+  auto model = Takeoff();
+  auto record = model->FindTable("DB", "Element")->ByID(13);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    auto value = record->Evaluate(c.Text);
+    if (c.Expected < 0) {
+      EXPECT_TRUE(value->GetIsInvalid());
+    } else {
+      ASSERT_FALSE(value->GetIsInvalid());
+      EXPECT_EQ(value->GetAsBoolean(), c.Expected == 1);
+    }
+    // A filter takes only rows whose condition is true.
+    auto selected =
+        model->FindTable("DB", "Element")->Select(std::string("ID = 13 and (") + c.Text + ")");
+    EXPECT_EQ(selected->Count(), c.Expected == 1 ? 1 : 0);
+  }
+}
+
 TEST(XIRFilter, IndexedFilterSeesKeysThatChange) {
   auto model = Takeoff();
   auto element = model->FindTable("DB", "Element");

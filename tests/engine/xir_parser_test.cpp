@@ -109,7 +109,7 @@ TEST(XIRParser, EvaluatesTable) {
       // invalid values
       {"1 / 0", "invalid"},
       {"StrToFloat('abc')", "invalid"},
-      {"StrToFloat('abc') > 1 or True", "invalid"},
+      {"StrToFloat('abc') > 1 or True", "13:True"},
       // functions
       {"Pos('混凝土', 'C30混凝土墙') > 0", "13:True"},
       {"Pos('混凝土', 'C30混凝土墙')", "10:4"},

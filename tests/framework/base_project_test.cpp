@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/file_utils.h"
+#include "base/stream.h"
 #include "base/zip_file.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -179,6 +180,112 @@ TEST_F(BaseProjectTest, AnInterruptedRunIsRecoveredThroughItsLog) {
   EXPECT_FALSE(base::DirectoryExists(folder));
   EXPECT_NE(Digest(*project->GetModel()), edited);
   EXPECT_FALSE(project->IsModified());
+}
+
+// A log file whose writes start failing from the nth one after Arm on, as when the
+// program dies there: that write and every later one are lost.
+class TCrashingLogFile : public base::TFileStream {
+ public:
+  explicit TCrashingLogFile(const std::string& path)
+      : base::TFileStream(path, base::FileExists(path) ? base::TFileMode::OpenReadWrite
+                                                       : base::TFileMode::Create) {}
+  void Arm(int nth) { FCountdown = nth; }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    Hit();
+    return base::TFileStream::Write(buffer, count);
+  }
+  void SetSize(std::int64_t size) override {
+    Hit();
+    base::TFileStream::SetSize(size);
+  }
+
+ private:
+  void Hit() {
+    if (FCountdown > 0 && --FCountdown == 0) FDead = true;
+    if (FDead) throw base::EWriteError("injected crash");
+  }
+  int FCountdown = 0;
+  bool FDead = false;
+};
+
+// A project whose command log goes through that file.
+class TCrashingProject : public TORVABaseProject {
+ public:
+  static inline TCrashingLogFile* Log = nullptr;
+
+ protected:
+  std::shared_ptr<zeb::TZEBCustomCommandLog> CreateCommandLog(const std::string& path) override {
+    auto file = std::make_unique<TCrashingLogFile>(path);
+    Log = file.get();
+    return std::make_shared<zeb::TZEBCustomCommandLog>(std::move(file), GetModel());
+  }
+};
+
+// Saving folds the log into the model file and empties the log. A crash at any point of that
+// (while the model file is written, or at any write of the log after it) leaves a work folder
+// from which reopening brings back exactly the edited model: nothing lost, nothing replayed
+// twice (the added row would then be there twice, or the replay would fail).
+TEST_F(BaseProjectTest, ACrashWhileSavingLosesNothing) {
+  const std::string path = FBox / "Tower.KVT";
+  fs::copy_file(NewProject(), path);
+  const std::string kept = FBox / "kept";
+  bool saved = false;
+  int crashes = 0;
+  // 0: the model file's write; n > 0: the nth write to the log from the save on.
+  for (int crashAt = 0; !saved; ++crashAt) {
+    SCOPED_TRACE(crashAt);
+    std::string folder;
+    std::string edited;
+    {
+      auto project = ORVAProjectClass<TCrashingProject>()(path, nullptr, true, false);
+      folder = project->GetWorkDir();
+      EditQty(*project, 42);
+      auto elements = project->GetModel()->FindTable("DB", "Element");
+      auto row = elements->NewRecord();
+      row->SetValue("ID", 3);
+      row->SetValue("Name", "KZ3");
+      elements->Append(row);
+      project->LogCommand("撤销新增", "恢复新增");
+      edited = Digest(*project->GetModel());
+      const std::string model = folder + kProjDataFile;
+      if (crashAt == 0) {
+        // A folder in the model file's place: the new file cannot be renamed over it, and
+        // the old one (put back below) stays as the atomic write leaves it.
+        fs::rename(model, FBox / "model.keep");
+        fs::create_directory(model);
+      } else {
+        TCrashingProject::Log->Arm(crashAt);
+      }
+      try {
+        project->SaveAs(path);
+        saved = true;
+      } catch (const base::Exception&) {
+      }
+      if (crashAt == 0) {
+        fs::remove(model);
+        fs::rename(FBox / "model.keep", model);
+      }
+      // The run dies here: its work folder and marker outlive it.
+      fs::remove_all(kept);
+      fs::copy(folder, kept, fs::copy_options::recursive);
+      fs::copy_file(FBox / "Tower.Int", FBox / "kept.Int", fs::copy_options::overwrite_existing);
+    }
+    if (saved) break;
+    ++crashes;
+    fs::copy(kept, folder, fs::copy_options::recursive);
+    fs::copy_file(FBox / "kept.Int", FBox / "Tower.Int");
+    auto project = OpenProject(path, /*fresh=*/false);
+    EXPECT_EQ(project->GetWorkDir(), folder);
+    EXPECT_EQ(Digest(*project->GetModel()), edited);
+    EXPECT_TRUE(project->IsModified()) << "the container still lacks the changes";
+    // What was recovered is saved like any change.
+    project->Save();
+    EXPECT_FALSE(project->IsModified());
+    project->Close();
+    EXPECT_EQ(Digest(*OpenProject(path)->GetModel()), edited);
+    fs::copy_file(NewProject("~fresh.KVT"), path, fs::copy_options::overwrite_existing);
+  }
+  EXPECT_GE(crashes, 3) << "the model file and the two writes that empty the log";
 }
 
 TEST_F(BaseProjectTest, BrokenContainersLeaveNoHalfOpenProject) {

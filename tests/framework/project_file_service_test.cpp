@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,26 +58,63 @@ TEST(ProjectFileService, BackupNames) {
   EXPECT_TRUE(base::DirectoryExists(box / "R/My_Project_rev/2026-12-11"));
 }
 
-TEST(ProjectFileService, PruningKeepsTheNewestAndAtLeastOne) {
+// The backup root can be a folder the user shares: pruning removes only the dated folders
+// that backups made (each holding copies named after it), oldest first, and always keeps one.
+TEST(ProjectFileService, PruningRemovesOnlyTheOldestBackupFolders) {
+  const auto copy = [](const std::string& date) {
+    return date + "/b-" + date + "-10-00-00-保存_X.MXT9";
+  };
   struct TCase {
+    const char* Name;
     int Keep;
-    std::vector<std::string> Entries;
+    std::vector<std::string> Files;
     std::vector<std::string> Left;
   };
   const TCase cases[] = {
-      {3,
-       {"2026-12-01", "2026-12-05", "2026-11-30", "2026-12-09", "2026-12-07"},
+      {"five, keep three",
+       3,
+       {copy("2026-12-01"), copy("2026-12-05"), copy("2026-11-30"), copy("2026-12-09"),
+        copy("2026-12-07")},
        {"2026-12-05", "2026-12-07", "2026-12-09"}},
-      {3, {"2026-12-01", "2026-12-05", "2026-12-09"}, {"2026-12-01", "2026-12-05", "2026-12-09"}},
-      {0, {"2026-12-01", "2026-12-09"}, {"2026-12-09"}},
-      {-5, {"2026-12-09"}, {"2026-12-09"}},
-      {2, {"junk", "2026-12-01", "2026-12-09"}, {"2026-12-01", "2026-12-09"}},
+      {"three, keep three",
+       3,
+       {copy("2026-12-01"), copy("2026-12-05"), copy("2026-12-09")},
+       {"2026-12-01", "2026-12-05", "2026-12-09"}},
+      {"keep 0 still keeps the newest",
+       0,
+       {copy("2026-12-01"), copy("2026-12-09")},
+       {"2026-12-09"}},
+      {"keep -5", -5, {copy("2026-12-09")}, {"2026-12-09"}},
+      {"foreign entries stay and do not count",
+       1,
+       {"junk/notes.txt", "readme.txt", "2026-12-01/holiday.jpg",
+        "2026-12-02/b-2026-12-02-10-00-00-保存_X.MXT9", "2026-12-02/other.doc", "2026-1-3/x",
+        "2026-12-04", copy("2026-12-05"), copy("2026-12-08")},
+       {"2026-1-3", "2026-12-01", "2026-12-02", "2026-12-04", "2026-12-08", "junk", "readme.txt"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
     test::TSandbox box;
-    for (const auto& name : c.Entries) test::WriteAll(box / "b/" + name + "/copy.MXT9", "x");
+    for (const auto& name : c.Files) test::WriteAll(box / "b/" + name, "x");
     EXPECT_TRUE(TMXTProjectFileService::CleanBackups(box / "b", c.Keep));
-    EXPECT_EQ(Names(box / "b"), c.Left) << "keep " << c.Keep;
+    EXPECT_EQ(Names(box / "b"), c.Left);
+  }
+  // An empty dated folder is one backups made before their copy failed.
+  test::TSandbox box;
+  fs::create_directories(box / "b/2026-12-01");
+  test::WriteAll(box / "b/" + copy("2026-12-02"), "x");
+  EXPECT_TRUE(TMXTProjectFileService::CleanBackups(box / "b", 1));
+  EXPECT_EQ(Names(box / "b"), std::vector<std::string>{"2026-12-02"});
+}
+
+TEST(ProjectFileService, BackupDaysThatWouldPruneEverythingAreRefused) {
+  struct TCase {
+    std::optional<int> Stored;
+    int Used;
+  };
+  for (const TCase c : {TCase{3, 3}, TCase{1, 1}, TCase{0, 1}, TCase{-2, 1},
+                        TCase{std::nullopt, kDefaultBackupDays}}) {
+    EXPECT_EQ(BackupDaysOption(c.Stored), c.Used) << c.Stored.value_or(-999);
   }
 }
 

@@ -47,6 +47,10 @@ TEST_F(ProjectFileTest, NewContainerRoundTrip) {
     EXPECT_EQ(file.GetCount(), 0);
     EXPECT_TRUE(file.MarkerFile().empty());
     EXPECT_TRUE(ORVAProjectFile::IsOwnWorkFolder(file.WorkFolder())) << file.WorkFolder();
+    EXPECT_EQ(
+        std::filesystem::status(file.WorkFolder()).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all)
+        << "the unpacked project is private";
     EXPECT_FALSE(base::FileExists(FBox / "Tower.Int"));
     WriteAll(FBox / "src/ProjData.ZEB", "model");
     file.AddFile(FBox / "src/ProjData.ZEB");

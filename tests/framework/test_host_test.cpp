@@ -3,14 +3,18 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace orva {
 namespace {
@@ -71,6 +75,51 @@ TEST(TestHostTest, PublishesTheBlockForItsLifetime) {
     EXPECT_FALSE(TNFBEngineHost::IsEngineLoaded(folder.Path()));
   }
   EXPECT_TRUE(ReadBlock().empty());
+}
+
+// A process id below `below` that no process has now.
+long DeadProcessId(long below = 4194000) {
+  for (long pid = below - 1; pid > 1000; --pid) {
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return pid;
+  }
+  return -1;
+}
+
+TEST(TestHostTest, AStartRemovesTheBlocksOfKilledRuns) {
+  const long dead = DeadProcessId();
+  const long deadToo = DeadProcessId(dead);
+  ASSERT_GT(deadToo, 0);
+  struct TCase {
+    std::string Name;
+    bool Locked;
+    bool Stays;
+  };
+  const std::vector<TCase> cases = {
+      {TNFBEngineHost::SectionName(dead), false, false},               // killed run
+      {TNFBEngineHost::SectionName(::getppid()), false, true},         // its process lives
+      {TNFBEngineHost::SectionName(deadToo), true, true},              // someone holds it
+      {TNFBEngineHost::SectionName(dead) + "x", false, true},          // not a block of ours
+      {"/NFB.other." + std::to_string(dead), false, true},             // another program's
+  };
+  std::vector<int> locks;
+  for (const TCase& c : cases) {
+    const int fd = ::shm_open(c.Name.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0) << c.Name;
+    ASSERT_EQ(::ftruncate(fd, kNFBSectionSize), 0);
+    if (c.Locked) ::flock(fd, LOCK_EX | LOCK_NB);
+    locks.push_back(fd);
+  }
+  {
+    TEngineFolder folder;
+    TNFBEngineHost host(folder.Path());
+    for (const TCase& c : cases) {
+      const int fd = ::shm_open(c.Name.c_str(), O_RDONLY, 0);
+      EXPECT_EQ(fd >= 0, c.Stays) << c.Name;
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  for (const TCase& c : cases) ::shm_unlink(c.Name.c_str());
+  for (int fd : locks) ::close(fd);
 }
 
 TEST(TestHostTest, ASecondPublicationInTheProcessFails) {

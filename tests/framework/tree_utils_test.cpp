@@ -120,6 +120,7 @@ TEST(TreeUtilsTest, MessageBoxAsksWithTheProgramsConventions) {
                                   ORVAMessage::kMbDefButton2);
   EXPECT_EQ(records[1].Buttons, base::kDlgYesNo);
   EXPECT_EQ(records[1].Flags, ORVAMessage::kMbTopMost | ORVAMessage::kMbIconQuestion);
+  EXPECT_EQ(records[0].Caption, "确认");
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ struct TBlockStore {
     Pages.reset();
     Open(false);
   }
+  // Changes bytes of a page in the file while the store is closed, then opens it again:
+  // damage the next load finds.
+  void PatchFile(std::int32_t id, std::int32_t offset, const std::string& bytes) {
+    const std::int64_t at = Pages->PageOffset(id) + offset;
+    Blocks.reset();
+    Pages.reset();
+    File.WriteAt(at, bytes.data(), bytes.size());
+    Open(false);
+  }
   // The bytes of a page as the cache holds them.
   std::string PageBytes(std::int32_t id) {
     TPageGuard page(*Pages, id);
@@ -204,6 +213,52 @@ TEST(BlockManagerTest, DamagedSlotsOrFreedBlocksAreNeverReadAsData) {
     detail::PutU16(page.Buffer() + b.Offset + 100 + 2, 99);  // trailer disagrees
   }
   EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(b); }), kMsgFileDamaged);
+}
+
+// Addresses are accepted only where a slot of the page's chain begins, and a chain that
+// does not tile its page exactly is refused before any slot of it is used.
+TEST(BlockManagerTest, AddressesOffTheSlotChainAndBrokenChainsAreRefused) {
+  // A block whose data look like a used slot of 20 bytes, ten bytes in.
+  const std::string fake = std::string(10, 'a') + U16Pair(1, 20) + std::string(20, 'f') +
+                           U16Pair(1, 20) + std::string(62, 'a');
+  for (const bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "after reopening" : "as written");
+    TBlockStore store;
+    const TBlockAddress a = store.Blocks->AllocBlock(100);
+    store.Blocks->WriteBlock(a, 0, fake.data(), 100);
+    if (reopened) store.Reopen();
+    const TBlockAddress inside{a.PageId, a.Offset + 14};
+    EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(inside); }), kMsgFileDamaged);
+    EXPECT_EQ(MessageOf([&] { store.Blocks->WriteBlock(inside, 0, "x", 1); }), kMsgFileDamaged);
+    EXPECT_EQ(MessageOf([&] { store.Blocks->FreeBlock(inside); }), kMsgFileDamaged);
+    const std::vector<std::uint8_t> data = store.Blocks->ReadBlock(a);
+    EXPECT_EQ(std::string(data.begin(), data.end()), fake) << "the real block is untouched";
+  }
+
+  // A page holding a 100-byte block (slot at 16) and a free slot of 3964 bytes (at 124,
+  // trailer at 4092), damaged in the file.
+  struct TCase {
+    const char* Name;
+    std::int32_t Offset;
+    std::string Bytes;
+  };
+  const TCase cases[] = {
+      // The last slot ends two bytes short of the page end: a merge would read past it.
+      {"chain ends at 4094", 124, U16Pair(0, 3962) + std::string(3962, '\0') + U16Pair(0, 3962)},
+      {"trailer at the page end disagrees", 4092, U16Pair(0, 3000)},
+      {"slot runs past the page end", 124, U16Pair(0, 3990)},
+      {"used flag out of range", 124, U16Pair(7, 3964)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBlockStore store;
+    const TBlockAddress a = store.Blocks->AllocBlock(100);
+    store.PatchFile(a.PageId, c.Offset, c.Bytes);
+    EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(a); }), kMsgFileDamaged);
+    EXPECT_EQ(MessageOf([&] { store.Blocks->FreeBlock(a); }), kMsgFileDamaged);
+    EXPECT_EQ(MessageOf([&] { store.Blocks->AllocBlock(50); }), kMsgFileDamaged)
+        << "scanning the page for room";
+  }
 }
 
 TEST(UnusedTreeTest, BestFitAgreesWithASortedModelUnderRandomChanges) {

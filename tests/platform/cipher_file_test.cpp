@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/registry.h"
 #include "base/stream.h"
 #include "base/xml.h"
 #include "base/zlib_stream.h"
@@ -43,6 +49,33 @@ std::unique_ptr<base::TXmlDocument> SampleDocument() {
 }
 
 // Expected blocks come from an independent two-key triple DES (ECB) over the padded text.
+// Points the settings store at a folder of its own for the length of a test.
+class TConfigFolder {
+ public:
+  TConfigFolder() {
+    FPath =
+        (std::filesystem::temp_directory_path() / ("cipher_config_" + std::to_string(::getpid())))
+            .string() +
+        "/";
+    std::filesystem::create_directories(FPath);
+    if (const char* old = std::getenv("TAVELORIX_CONFIG_DIR")) FOld = old;
+    ::setenv("TAVELORIX_CONFIG_DIR", FPath.c_str(), 1);
+  }
+  ~TConfigFolder() {
+    if (FOld) {
+      ::setenv("TAVELORIX_CONFIG_DIR", FOld->c_str(), 1);
+    } else {
+      ::unsetenv("TAVELORIX_CONFIG_DIR");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+
+ private:
+  std::string FPath;
+  std::optional<std::string> FOld;
+};
+
 TEST(CipherFileTest, BlocksMatchIndependentlyComputedCiphertext) {
   struct TCase {
     std::string Plain;
@@ -157,6 +190,8 @@ TEST(CipherFileTest, DamagedContainersAreRefused) {
 }
 
 TEST(CipherFileTest, TheKeyIsASettingWithTheFixedDefault) {
+  TConfigFolder config;
+  ResetCipherKey();
   EXPECT_EQ(CipherKey(), kDefaultCipherKey);
   base::TMemoryStream saved;
   TCipherKey other = kDefaultCipherKey;
@@ -168,6 +203,28 @@ TEST(CipherFileTest, TheKeyIsASettingWithTheFixedDefault) {
   SetCipherKey(other);
   EXPECT_EQ(LoadStreamText(saved), SampleDocument()->SaveToString());
   SetCipherKey(kDefaultCipherKey);
+
+  // The same key written into the machine settings.
+  base::TRegistry registry(base::HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(registry.OpenKey(kCipherKeySettingsKey, true));
+  registry.WriteString(kCipherKeyValueName, "5ec3a19b07d24f6688c1e02b9a7d3f94");
+  ResetCipherKey();
+  EXPECT_EQ(CipherKey(), other);
+  EXPECT_EQ(LoadStreamText(saved), SampleDocument()->SaveToString());
+  for (const char* bad : {"5EC3A19B07D24F6688C1E02B9A7D3F", "5EC3A19B07D24F6688C1E02B9A7D3F1G"}) {
+    registry.WriteString(kCipherKeyValueName, bad);
+    ResetCipherKey();
+    try {
+      CipherKey();
+      ADD_FAILURE() << bad << " was taken as a key";
+    } catch (const EZEBException& e) {
+      EXPECT_NE(e.Message().find("CipherKey]无效"), std::string::npos) << e.Message();
+    }
+  }
+  registry.WriteString(kCipherKeyValueName, "");
+  ResetCipherKey();
+  EXPECT_EQ(CipherKey(), kDefaultCipherKey) << "an empty setting is the default";
+  ResetCipherKey();
 }
 
 }  // namespace

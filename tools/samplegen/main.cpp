@@ -3,9 +3,12 @@
 // program.
 //
 //   samplegen [--seed N] [--large] [--template <takeoff template>] <output folder>
+//   samplegen --describe [--seed N] [--large]
 //
 // Writes <output folder>/A/ProjData.ZEB and <output folder>/B/ProjData.ZEB. The same seed
 // gives the same bytes. The template defaults to data/MXT/ProjData.ZEB beside the program.
+// --describe prints what was planted where (the differences a comparison of the two sides
+// should find) for the same seed and mode, and writes nothing.
 
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,8 @@ int main(int argc, char** argv) {
   samplegen::TSampleOptions options;
   std::string output;
   std::string templateFile;
+  bool describe = false;
+  bool bad = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -26,24 +31,31 @@ int main(int argc, char** argv) {
         options.Seed = static_cast<std::uint32_t>(std::stoul(argv[++i]));
       } else if (arg == "--large") {
         options.Large = true;
+      } else if (arg == "--describe") {
+        describe = true;
       } else if (arg == "--template" && i + 1 < argc) {
         templateFile = argv[++i];
       } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
         output = arg;
       } else {
-        output.clear();
+        bad = true;
         break;
       }
     }
   } catch (const std::exception&) {
-    output.clear();
+    bad = true;
   }
-  if (output.empty()) {
+  if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
-                 "usage: samplegen [--seed N] [--large] [--template <file>] <output folder>\n");
+                 "usage: samplegen [--seed N] [--large] [--template <file>] <output folder>\n"
+                 "       samplegen --describe [--seed N] [--large]\n");
     return 2;
   }
   try {
+    if (describe) {
+      std::fputs(samplegen::DescribePlan(samplegen::BuildCommonPlan(options)).c_str(), stdout);
+      return 0;
+    }
     namespace fs = std::filesystem;
     if (templateFile.empty())
       templateFile =
@@ -57,8 +69,7 @@ int main(int argc, char** argv) {
     const samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
     for (const auto& [side, plan] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
       auto model = samplegen::BuildTakeoffModel(*engine, templateFile, *plan);
-      samplegen::SaveModel(*engine, *model,
-                           (fs::path(output) / side / "ProjData.ZEB").string());
+      samplegen::SaveModel(*engine, *model, (fs::path(output) / side / "ProjData.ZEB").string());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "samplegen: %s\n", e.what());

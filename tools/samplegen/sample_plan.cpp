@@ -1,23 +1,23 @@
 #include "sample_plan.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <random>
+#include <sstream>
+#include <stdexcept>
 
 namespace samplegen {
 
 namespace {
 
 // Type ids of the takeoff model.
-constexpr int kWall = 0, kDoor = 4, kWindow = 5, kBeam = 15, kSlab = 19, kColumn = 25,
-              kRoom = 32, kFloorFinish = 33, kCeiling = 34, kParapet = 69;
+constexpr int kWall = 0, kDoor = 4, kWindow = 5, kBeam = 15, kSlab = 19, kColumn = 25, kRoom = 32,
+              kFloorFinish = 33, kCeiling = 34, kParapet = 69;
 
-// Planted elements are found by name on both sides.
-constexpr const char* kThickWall = "Q-南1";
-constexpr const char* kLongBeam = "KL-中";
-constexpr const char* kOnlyInA = "KZ-A独有";
-constexpr const char* kWallToParapet = "Q-屋面";
-constexpr const char* kRoomFloor = "楼地面-办公室";
-constexpr const char* kSlabFloor2 = "B-2";
+constexpr const char* kFloorBottom = "层底标高";
+constexpr const char* kFloorTop = "层顶标高";
+constexpr double kSlabThickness = 120;
 
 // Draws from the seeded generator without the library's distributions, whose results
 // differ between standard libraries: the same seed gives the same model everywhere.
@@ -32,19 +32,28 @@ class TDraw {
   std::mt19937 FEngine;
 };
 
-// Floor bottoms and tops in millimetres (floor 2 is a standard floor counted twice).
-double FloorBottom(int floor) { return floor == 1 ? 0 : 3600; }
-double FloorTop(int floor) { return floor == 1 ? 3600 : 9600; }
-
 std::string Num(double value) {
-  std::string text = std::to_string(value);
+  std::ostringstream out;
+  out.precision(3);
+  out << std::fixed << value;
+  std::string text = out.str();
   text.erase(text.find_last_not_of('0') + 1);
   if (!text.empty() && text.back() == '.') text.pop_back();
-  return text;
+  return text == "-0" ? "0" : text;
 }
 
-TSampleElement Wall(int floor, const std::string& name, TPoint a, TPoint b, double thickness,
-                    const std::string& grade) {
+// An elevation text: a reference name with an offset in millimetres, written in metres.
+std::string Elev(const char* reference, double offsetMm = 0) {
+  if (offsetMm == 0) return reference;
+  return std::string(reference) + (offsetMm > 0 ? "+" : "-") + Num(std::fabs(offsetMm) / 1000);
+}
+
+double Length(TPoint a, TPoint b) {
+  return std::hypot(b.X - a.X, b.Y - a.Y);
+}
+
+// Walls are masonry infill between the concrete frame.
+TSampleElement Wall(int floor, const std::string& name, TPoint a, TPoint b, double thickness) {
   TSampleElement e;
   e.TypeID = kWall;
   e.FloorID = floor;
@@ -53,14 +62,19 @@ TSampleElement Wall(int floor, const std::string& name, TPoint a, TPoint b, doub
   e.Points = {a, b};
   e.Geo = {{"Thickness", Num(thickness)},
            {"AxisOffset", Num(thickness / 2)},
-           {"StartPtTopElev", Num(FloorTop(floor))},
-           {"EndPtTopElev", Num(FloorTop(floor))},
-           {"StartPtBottomElev", Num(FloorBottom(floor))},
-           {"EndPtBottomElev", Num(FloorBottom(floor))}};
-  e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
+           {"Width", Num(thickness)},
+           {"Len", Num(Length(a, b))},
+           {"Type", "0"},
+           {"StartPtTopElev", kFloorTop},
+           {"EndPtTopElev", kFloorTop},
+           {"StartPtBottomElev", kFloorBottom},
+           {"EndPtBottomElev", kFloorBottom}};
+  e.Mxt = {{"Material", "加气混凝土砌块"}, {"ConcreteGrade", ""}};
   return e;
 }
 
+// A rectangular beam hanging from the floor top. Width and the bottom elevations stand in
+// for what the beam class derives from its section.
 TSampleElement Beam(int floor, const std::string& name, TPoint a, TPoint b, double width,
                     double height, const std::string& grade) {
   TSampleElement e;
@@ -69,13 +83,18 @@ TSampleElement Beam(int floor, const std::string& name, TPoint a, TPoint b, doub
   e.Name = name;
   e.Kind = TShapeKind::Line;
   e.Points = {a, b};
-  e.Geo = {{"SectionWidth", Num(width)},
+  e.Geo = {{"SectionTypeID", "0"},
+           {"SectionWidth", Num(width)},
            {"SectionHeight", Num(height)},
+           {"EndPtGradChangeHeight", Num(height)},
            {"AxisOffset", Num(width / 2)},
-           {"StartPtBottomElev", Num(FloorTop(floor) - height)},
-           {"EndPtBottomElev", Num(FloorTop(floor) - height)},
-           {"StartPtTopElev", Num(FloorTop(floor))},
-           {"EndPtTopElev", Num(FloorTop(floor))}};
+           {"Perimeter", Num(2 * (width + height))},
+           {"Area", Num(width * height)},
+           {"Width", Num(width)},
+           {"StartPtTopElev", kFloorTop},
+           {"EndPtTopElev", kFloorTop},
+           {"StartPtBottomElev", Elev(kFloorTop, -height)},
+           {"EndPtBottomElev", Elev(kFloorTop, -height)}};
   e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
   return e;
 }
@@ -88,10 +107,9 @@ TSampleElement Column(int floor, const std::string& name, TPoint at, double size
   e.Name = name;
   e.Kind = TShapeKind::Point;
   e.Points = {at};
-  e.Geo = {{"SectionWidth", Num(size)},
-           {"SectionHeight", Num(size)},
-           {"TopElev", Num(FloorTop(floor))},
-           {"BottomElev", Num(FloorBottom(floor))}};
+  e.Geo = {{"SectionTypeID", "0"},       {"SectionWidth", Num(size)}, {"SectionHeight", Num(size)},
+           {"Perimeter", Num(4 * size)}, {"Area", Num(size * size)},  {"TopElev", kFloorTop},
+           {"BottomElev", kFloorBottom}};
   e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
   return e;
 }
@@ -107,51 +125,172 @@ TSampleElement Face(int type, int floor, const std::string& name, double x1, dou
   return e;
 }
 
-TSampleElement Opening(int type, int floor, const std::string& name, TPoint at, double width,
-                       double height, double sill, int host) {
-  TSampleElement e;
-  e.TypeID = type;
-  e.FloorID = floor;
-  e.Name = name;
-  e.Kind = TShapeKind::Point;
-  e.Points = {at};
-  e.ParentKey = host;
-  e.Geo = {{"Width", Num(width)},
-           {"Height", Num(height)},
-           {"BottomElev", Num(FloorBottom(floor) + sill)}};
+TSampleElement Slab(int floor, const std::string& name, double x1, double y1, double x2, double y2,
+                    const std::string& grade) {
+  TSampleElement e = Face(kSlab, floor, name, x1, y1, x2, y2);
+  e.Geo = {{"Thickness", Num(kSlabThickness)}, {"TopElev", kFloorTop}};
+  e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
   return e;
 }
 
-// One bay grid of nx by ny bays on a floor, from the origin.
+// A door or window standing in its host wall: insertion point on the wall's axis, angle
+// along the axis. TopElev stands in for what the opening class derives from its section.
+TSampleElement Opening(int type, const TSampleElement& host, const std::string& name, double along,
+                       double width, double height, double sill) {
+  const TPoint a = host.Points.at(0), b = host.Points.at(1);
+  const double length = Length(a, b);
+  TSampleElement e;
+  e.TypeID = type;
+  e.FloorID = host.FloorID;
+  e.Name = name;
+  e.Kind = TShapeKind::Point;
+  e.Points = {{a.X + (b.X - a.X) * along / length, a.Y + (b.Y - a.Y) * along / length}};
+  e.Angle = std::atan2(b.Y - a.Y, b.X - a.X);
+  e.ParentKey = host.Key;
+  e.Geo = {{"SectionTypeID", "0"},
+           {"OpeningWidth", Num(width)},
+           {"OpeningHeight", Num(height)},
+           {"OpeningArea", Num(width * height)},
+           {"AboveFloorHeight", Num(sill)},
+           {"FrameThickness", "60"},
+           {"FrameOffset", "0"},
+           {"BottomElev", Elev(kFloorBottom, sill)},
+           {"TopElev", Elev(kFloorBottom, sill + height)}};
+  e.Mxt = {{"Material", type == kDoor ? "木质夹板门" : "塑钢窗"}};
+  return e;
+}
+
+double StoreyHeight(const TSamplePlan& plan, int floor) {
+  for (const auto& f : plan.Floors)
+    if (f.FloorID == floor) return f.Height * 1000;
+  return 0;
+}
+
+// A room with its floor finish and ceiling under the slab. The room's Thickness stands in
+// for the height that the room class takes from its walls.
+void AddRoom(TSamplePlan& plan, int floor, const std::string& room, const std::string& finish,
+             const std::string& ceiling, double x1, double y1, double x2, double y2) {
+  TSampleElement r = Face(kRoom, floor, room, x1, y1, x2, y2);
+  r.Geo = {{"Thickness", Num(StoreyHeight(plan, floor))},
+           {"TopElev", kFloorTop},
+           {"BottomElev", kFloorBottom}};
+  const int roomKey = plan.Add(std::move(r)).Key;
+  TSampleElement f = Face(kFloorFinish, floor, finish, x1, y1, x2, y2);
+  f.ParentKey = roomKey;
+  f.Geo = {{"Thickness", "30"}, {"NeedCalcWaterProof", "0"}, {"TopElev", kFloorBottom}};
+  f.Mxt = {{"Material", "水泥砂浆"}};
+  plan.Add(std::move(f));
+  TSampleElement c = Face(kCeiling, floor, ceiling, x1, y1, x2, y2);
+  c.ParentKey = roomKey;
+  c.Geo = {{"Thickness", "10"}, {"TopElev", Elev(kFloorTop, -kSlabThickness)}};
+  c.Mxt = {{"Material", "混合砂浆"}};
+  plan.Add(std::move(c));
+}
+
+std::string GridName(const char* prefix, int floor, int i, int j, const char* suffix = "") {
+  return std::string(prefix) + std::to_string(floor) + "-" + std::to_string(i) + "-" +
+         std::to_string(j) + suffix;
+}
+
+// One bay grid of nx by ny bays on a floor, from the origin: columns at the grid points,
+// walls and beams on the grid lines, slabs per bay (one slab over the floor when small;
+// the small building also has no inner x-beams).
 void AddStructure(TSamplePlan& plan, TDraw& draw, int floor, int nx, int ny, double bay,
                   const std::string& grade, bool small) {
-  const std::string f = std::to_string(floor);
   for (int i = 0; i <= nx; ++i) {
     for (int j = 0; j <= ny; ++j) {
       const TPoint at{i * bay, j * bay};
-      const std::string id = f + "-" + std::to_string(i) + "-" + std::to_string(j);
-      plan.Add(Column(floor, "KZ" + id, at, 500, grade));
+      plan.Add(Column(floor, GridName("KZ", floor, i, j), at, 500, grade));
       if (i < nx) {
         const TPoint to{(i + 1) * bay, j * bay};
-        const bool south = small && j == 0 && i == 0 && floor == 1;
-        plan.Add(Wall(floor, south ? kThickWall : "Q" + id + "x", at, to, 240, grade));
+        plan.Add(Wall(floor, GridName("Q", floor, i, j, "x"), at, to, 240));
         if (!(small && j > 0 && j < ny))
-          plan.Add(Beam(floor, "KL" + id + "x", at, to, 250, draw.Pick(5, 7) * 100.0, grade));
+          plan.Add(Beam(floor, GridName("KL", floor, i, j, "x"), at, to, 250,
+                        draw.Pick(5, 7) * 100.0, grade));
       }
       if (j < ny) {
         const TPoint to{i * bay, (j + 1) * bay};
-        plan.Add(Wall(floor, "Q" + id + "y", at, to, 240, grade));
-        plan.Add(Beam(floor, "KL" + id + "y", at, to, 250, 600, grade));
+        plan.Add(Wall(floor, GridName("Q", floor, i, j, "y"), at, to, 240));
+        plan.Add(Beam(floor, GridName("KL", floor, i, j, "y"), at, to, 250, 600, grade));
       }
-      if (i < nx && j < ny) {
-        TSampleElement slab = Face(kSlab, floor, small ? "B-" + f : "B" + id, at.X, at.Y,
-                                   at.X + bay, at.Y + bay);
-        if (small) slab.Points = {{0, 0}, {nx * bay, 0}, {nx * bay, ny * bay}, {0, ny * bay}};
-        slab.Geo = {{"Thickness", "120"}, {"TopElev", Num(FloorTop(floor))}};
-        slab.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
-        if (!small || (i == 0 && j == 0)) plan.Add(std::move(slab));
-      }
+      if (!small && i < nx && j < ny)
+        plan.Add(
+            Slab(floor, GridName("B", floor, i, j), at.X, at.Y, at.X + bay, at.Y + bay, grade));
     }
+  }
+  if (small) plan.Add(Slab(floor, "B-" + std::to_string(floor), 0, 0, nx * bay, ny * bay, grade));
+}
+
+// The names of one site of planted differences.
+struct TSite {
+  int Floor = 1;       // doors, windows, the thick wall, the long beam, the room
+  int UpperFloor = 1;  // the column only in A, the low wall, the larger slab
+  int I = 0, J = 0;    // the site covers bays (I, J) and (I + 1, J)
+  std::string ThickWall, LongBeam, OnlyInA, LowWall, Room, RoomFloor, RoomCeiling, Slab;
+};
+
+// A site of two bays: a wall of A that B draws thicker, a beam across both bays that B
+// draws as two halves, a column only A has, a low wall that B calls a parapet, a slab B
+// draws larger, a room whose floor finish B gives another material, three equal doors and
+// two windows.
+void AddSite(TSamplePlan& plan, const TSite& s, double bay, const std::string& grade) {
+  auto named = [&](const std::string& name) -> TSampleElement& {
+    TSampleElement* e = plan.FindByName(name);
+    if (!e) throw std::logic_error("sample plan: no element " + name);
+    return *e;
+  };
+  const double x0 = s.I * bay, y0 = s.J * bay;
+  const std::string f = std::to_string(s.Floor), upper = std::to_string(s.UpperFloor);
+
+  // The site's first x-wall gets the planted thickness under its own name.
+  named(GridName("Q", s.Floor, s.I, s.J, "x")).Name = s.ThickWall;
+  plan.Planted.push_back({"thickness", s.Floor, s.ThickWall, "Thickness", "240", "370"});
+
+  plan.Add(
+      Beam(s.Floor, s.LongBeam, {x0, y0 + bay / 2}, {x0 + 2 * bay, y0 + bay / 2}, 250, 500, grade));
+  plan.Planted.push_back(
+      {"split", s.Floor, s.LongBeam, "-", s.LongBeam, s.LongBeam + "-1," + s.LongBeam + "-2"});
+
+  // Three doors of one size: in the thick wall and in the two y-walls at the site's ends.
+  for (const std::string& host : {s.ThickWall, GridName("Q", s.Floor, s.I, s.J, "y"),
+                                  GridName("Q", s.Floor, s.I + 2, s.J, "y")}) {
+    TSampleElement door = Opening(kDoor, named(host), "M1021", bay / 2, 1000, 2100, 0);
+    plan.Add(std::move(door));
+  }
+  for (int j : {s.J, s.J + 1}) {
+    TSampleElement window = Opening(kWindow, named(GridName("Q", s.Floor, s.I + 1, j, "x")),
+                                    "C1515", bay / 2, 1500, 1500, 900);
+    plan.Add(std::move(window));
+  }
+
+  plan.Add(Column(s.UpperFloor, s.OnlyInA, {x0 + bay, y0 + bay / 2}, 400, grade));
+  plan.Planted.push_back({"only-in-a", s.UpperFloor, s.OnlyInA, "-", "1", "0"});
+
+  TSampleElement low =
+      Wall(s.UpperFloor, s.LowWall, {x0, y0 + bay + 1200}, {x0 + 2 * bay, y0 + bay + 1200}, 200);
+  low.Geo["StartPtTopElev"] = low.Geo["EndPtTopElev"] = Elev(kFloorBottom, 1100);
+  plan.Add(std::move(low));
+  plan.Planted.push_back({"type", s.UpperFloor, s.LowWall, "ElementTypeID", std::to_string(kWall),
+                          std::to_string(kParapet)});
+
+  TSampleElement& slab = named(s.Slab);
+  const double width = slab.Points.at(1).X - slab.Points.at(0).X;
+  plan.Planted.push_back(
+      {"slab-size", s.UpperFloor, s.Slab, "Width", Num(width), Num(width + 600)});
+
+  AddRoom(plan, s.Floor, s.Room, s.RoomFloor, s.RoomCeiling, x0, y0, x0 + bay, y0 + bay);
+  plan.Planted.push_back({"material", s.Floor, s.RoomFloor, "Material", "水泥砂浆", "地砖"});
+}
+
+// The equal doors of each floor, as one group.
+void CountSameDoors(TSamplePlan& plan) {
+  for (const auto& floor : plan.Floors) {
+    const auto count = std::count_if(plan.Elements.begin(), plan.Elements.end(), [&](auto& e) {
+      return e.TypeID == kDoor && e.FloorID == floor.FloorID && e.Name == "M1021";
+    });
+    if (count > 1)
+      plan.Planted.push_back({"same-doors", floor.FloorID, "M1021", "count", std::to_string(count),
+                              std::to_string(count)});
   }
 }
 
@@ -169,6 +308,12 @@ TSampleElement* TSamplePlan::Find(int key) {
   return nullptr;
 }
 
+TSampleElement* TSamplePlan::FindByName(const std::string& name) {
+  for (auto& e : Elements)
+    if (e.Name == name) return &e;
+  return nullptr;
+}
+
 void TSamplePlan::Remove(int key) {
   std::erase_if(Elements, [key](const TSampleElement& e) { return e.Key == key; });
 }
@@ -181,95 +326,87 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   const std::string grade = draw.Pick(0, 1) ? "C30" : "C25";
   const double bay = draw.Pick(10, 14) * 300.0;
 
-  if (options.Large) {
-    // 29 by 29 bays on two floors: about 10,000 elements.
-    for (int floor : {1, 2}) AddStructure(plan, draw, floor, 29, 28, bay, grade, false);
+  if (!options.Large) {
+    plan.Extent = {2 * bay, 2 * bay + 1200};
+    for (int floor : {1, 2}) AddStructure(plan, draw, floor, 2, 1, bay, grade, true);
+    AddSite(plan,
+            {1, 2, 0, 0, "Q-南1", "KL-中", "KZ-A独有", "Q-屋面", "办公室", "楼地面-办公室",
+             "天棚-办公室", "B-2"},
+            bay, grade);
+    for (int j : {0, 1}) {
+      TSampleElement window = Opening(kWindow, *plan.FindByName(GridName("Q", 2, 1, j, "x")),
+                                      "C1515", bay / 2, 1500, 1500, 900);
+      plan.Add(std::move(window));
+    }
+    CountSameDoors(plan);
     return plan;
   }
 
-  for (int floor : {1, 2}) AddStructure(plan, draw, floor, 2, 1, bay, grade, true);
-  auto keyOf = [&](const std::string& name) {
-    for (const auto& e : plan.Elements)
-      if (e.Name == name) return e.Key;
-    return 0;
-  };
-  // The middle beam of floor 1 across both bays.
-  plan.Add(Beam(1, kLongBeam, {0, bay / 2}, {2 * bay, bay / 2}, 250, 500, grade));
-  // Three doors of one size in the walls of floor 1, two windows per floor.
-  const int southWall = keyOf(kThickWall);
-  const int westWall = keyOf("Q1-0-0y");
-  const int eastWall = keyOf("Q1-2-0y");
-  plan.Add(Opening(kDoor, 1, "M1021", {bay / 2, 0}, 1000, 2100, 0, southWall));
-  plan.Add(Opening(kDoor, 1, "M1021", {0, bay / 2}, 1000, 2100, 0, westWall));
-  plan.Add(Opening(kDoor, 1, "M1021", {2 * bay, bay / 2}, 1000, 2100, 0, eastWall));
+  // 29 by 28 bays on two floors, three sites of planted differences on each floor: about
+  // 10,000 elements a side.
+  constexpr int nx = 29, ny = 28;
+  plan.Extent = {nx * bay, ny * bay};
+  for (int floor : {1, 2}) AddStructure(plan, draw, floor, nx, ny, bay, grade, false);
   for (int floor : {1, 2}) {
-    const std::string f = std::to_string(floor);
-    plan.Add(Opening(kWindow, floor, "C1515", {bay + bay / 2, 0}, 1500, 1500, 900,
-                     keyOf("Q" + f + "-1-0x")));
-    plan.Add(Opening(kWindow, floor, "C1515", {bay + bay / 2, bay}, 1500, 1500, 900,
-                     keyOf("Q" + f + "-1-1x")));
+    for (int n = 0; n < 3; ++n) {
+      // Sites in separate bands of rows, so they never share a wall.
+      const int i = draw.Pick(0, nx - 2);
+      const int j = n * (ny / 3) + draw.Pick(0, ny / 3 - 2);
+      const std::string tag = "-" + std::to_string(floor) + "-" + std::to_string(n + 1);
+      AddSite(plan,
+              {floor, floor, i, j, "Q-厚" + tag, "KL-中" + tag, "KZ-A独有" + tag, "Q-屋面" + tag,
+               "办公室" + tag, "楼地面-办公室" + tag, "天棚-办公室" + tag,
+               GridName("B", floor, i + 1, j)},
+              bay, grade);
+    }
   }
-  // A column that side B leaves out, and a low wall on the roof line of floor 2.
-  plan.Add(Column(2, kOnlyInA, {bay, bay / 2}, 400, grade));
-  TSampleElement roofWall = Wall(2, kWallToParapet, {0, bay + 1200}, {2 * bay, bay + 1200}, 200,
-                                 grade);
-  roofWall.Geo["StartPtTopElev"] = roofWall.Geo["EndPtTopElev"] = Num(FloorBottom(2) + 1100);
-  plan.Add(std::move(roofWall));
-  // A room of the first bay with its floor finish and ceiling.
-  TSampleElement room = Face(kRoom, 1, "办公室", 0, 0, bay, bay);
-  room.Geo = {{"TopElev", Num(FloorTop(1))}, {"BottomElev", Num(FloorBottom(1))}};
-  const int roomKey = plan.Add(std::move(room)).Key;
-  TSampleElement floorFinish = Face(kFloorFinish, 1, kRoomFloor, 0, 0, bay, bay);
-  floorFinish.ParentKey = roomKey;
-  floorFinish.Geo = {{"Thickness", "30"}};
-  floorFinish.Mxt = {{"Material", "水泥砂浆"}};
-  plan.Add(std::move(floorFinish));
-  TSampleElement ceiling = Face(kCeiling, 1, "天棚-办公室", 0, 0, bay, bay);
-  ceiling.ParentKey = roomKey;
-  ceiling.Geo = {{"Thickness", "10"}};
-  ceiling.Mxt = {{"Material", "混合砂浆"}};
-  plan.Add(std::move(ceiling));
+  CountSameDoors(plan);
   return plan;
 }
 
 TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
-  std::vector<int> removed;
-  std::vector<TSampleElement> added;
-  for (auto& e : plan.Elements) {
-    if (e.Name == kThickWall) {
-      e.Geo["Thickness"] = "370";
-      e.Geo["AxisOffset"] = "185";
-    } else if (e.Name == kSlabFloor2) {
-      e.Points[1].X += 600;
-      e.Points[2].X += 600;
-    } else if (e.Name == kOnlyInA) {
-      removed.push_back(e.Key);
-    } else if (e.Name == kLongBeam) {
+  for (const TPlanted& p : plan.Planted) {
+    TSampleElement* e = plan.FindByName(p.Name);
+    if (!e && p.Kind != "same-doors") throw std::logic_error("sample plan: no element " + p.Name);
+    if (p.Kind == "thickness") {
+      const double t = std::stod(p.B);
+      e->Geo["Thickness"] = p.B;
+      e->Geo["Width"] = p.B;
+      e->Geo["AxisOffset"] = Num(t / 2);
+    } else if (p.Kind == "slab-size") {
+      const double grow = std::stod(p.B) - std::stod(p.A);
+      e->Points[1].X += grow;
+      e->Points[2].X += grow;
+    } else if (p.Kind == "only-in-a") {
+      plan.Remove(e->Key);
+    } else if (p.Kind == "split") {
       // Two halves meeting at the middle column line.
-      const TPoint mid{(e.Points[0].X + e.Points[1].X) / 2, e.Points[0].Y};
-      TSampleElement first = e, second = e;
-      first.Name = std::string(kLongBeam) + "-1";
-      first.Points = {e.Points[0], mid};
-      second.Name = std::string(kLongBeam) + "-2";
-      second.Points = {mid, e.Points[1]};
-      added.push_back(std::move(first));
-      added.push_back(std::move(second));
-      removed.push_back(e.Key);
-    } else if (e.Name == kWallToParapet) {
-      e.TypeID = kParapet;
-      e.Geo = {{"Thickness", e.Geo["Thickness"]},
-               {"Height", "1100"},
-               {"StartPtTopElev", e.Geo["StartPtTopElev"]},
-               {"EndPtTopElev", e.Geo["EndPtTopElev"]},
-               {"StartPtBottomElev", e.Geo["StartPtBottomElev"]},
-               {"EndPtBottomElev", e.Geo["EndPtBottomElev"]}};
-    } else if (e.Name == kRoomFloor) {
-      e.Mxt["Material"] = "地砖";
+      const TPoint mid{(e->Points[0].X + e->Points[1].X) / 2, e->Points[0].Y};
+      TSampleElement first = *e, second = *e;
+      first.Name = p.Name + "-1";
+      first.Points = {e->Points[0], mid};
+      second.Name = p.Name + "-2";
+      second.Points = {mid, e->Points[1]};
+      plan.Remove(e->Key);
+      plan.Add(std::move(first));
+      plan.Add(std::move(second));
+    } else if (p.Kind == "type") {
+      e->TypeID = std::stoi(p.B);
+      e->Geo.erase("Type");
+      e->Geo["Height"] = "1100";
+    } else if (p.Kind == "material") {
+      e->Mxt["Material"] = p.B;
     }
   }
-  for (int key : removed) plan.Remove(key);
-  for (auto& e : added) plan.Add(std::move(e));
   return plan;
+}
+
+std::string DescribePlan(const TSamplePlan& plan) {
+  std::string text = "kind\tfloor\tname\tfield\tA\tB\n";
+  for (const TPlanted& p : plan.Planted)
+    text += p.Kind + "\t" + std::to_string(p.FloorID) + "\t" + p.Name + "\t" + p.Field + "\t" +
+            p.A + "\t" + p.B + "\n";
+  return text;
 }
 
 }  // namespace samplegen

@@ -4,6 +4,9 @@
 // independent of the model file. Side A (audit) and side B (submitted) are the same plan
 // with the planted differences applied to B; the writer turns a plan into a takeoff model.
 // Later stages (work items, quantity stores, the comparison project) read the same plan.
+//
+// Property values are kept as the takeoff model stores them: sizes in millimetres, elevation
+// fields as texts in metres that may use reference names ("层顶标高", "层底标高+0.9").
 
 #include <cstdint>
 #include <map>
@@ -19,7 +22,7 @@ struct TPoint {
 };
 
 struct TSampleElement {
-  int Key = 0;          // stable within the plan; parents refer to it
+  int Key = 0;  // stable within the plan; parents refer to it
   int TypeID = 0;
   int FloorID = 1;
   std::string Name;
@@ -27,7 +30,8 @@ struct TSampleElement {
   std::vector<TPoint> Points;  // point: insertion; line: start, end; face: outline
   double Angle = 0;            // point shapes, radians
   int ParentKey = 0;           // 0: top level
-  // Values of the <Code>_GEO and <Code>_MXT rows, by field name (texts stay texts).
+  // Values of the <Code>_GEO and <Code>_MXT rows, by field name (the writer converts them
+  // to the field's type).
   std::map<std::string, std::string> Geo;
   std::map<std::string, std::string> Mxt;
 };
@@ -41,13 +45,25 @@ struct TSampleFloor {
   int StdFloorCount = 1;
 };
 
+// One planted difference between the sides: what the comparison should find.
+struct TPlanted {
+  std::string Kind;  // see DescribePlan
+  int FloorID = 0;
+  std::string Name;   // the element on side A (or the group)
+  std::string Field;  // the property or measure that differs, "-" when none
+  std::string A, B;   // its value on each side
+};
+
 struct TSamplePlan {
   std::vector<TSampleFloor> Floors;  // top floor first, as the Floor table lists them
   std::vector<TSampleElement> Elements;
+  std::vector<TPlanted> Planted;
+  TPoint Extent;  // the far corner of the common building (the region lies around it)
   int NextKey = 1;
 
   TSampleElement& Add(TSampleElement element);
   TSampleElement* Find(int key);
+  TSampleElement* FindByName(const std::string& name);
   void Remove(int key);
 };
 
@@ -56,9 +72,17 @@ struct TSampleOptions {
   bool Large = false;  // about 10,000 elements a side
 };
 
-// The common building of both sides.
+// The common building of both sides, with the list of what side B will change.
 TSamplePlan BuildCommonPlan(const TSampleOptions& options);
 // Side B: the common plan with the planted differences.
 TSamplePlan ApplySideBDifferences(TSamplePlan plan);
+
+// The planted differences, one tab-separated line each after a header line:
+//   kind  floor  name  field  A  B
+// kinds: "thickness" (a wall's Thickness), "slab-size" (a slab's plan width, mm), "only-in-a"
+// (an element side B leaves out), "split" (one beam in A, its halves in B, B's names joined
+// by ","), "type" (ElementTypeID), "material" (a finish's Material), "same-doors" (a group
+// of equal doors by name on one floor, equal on both sides: count).
+std::string DescribePlan(const TSamplePlan& plan);
 
 }  // namespace samplegen

@@ -1,7 +1,9 @@
 #include "sample_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "base/exception.h"
@@ -14,9 +16,12 @@
 #include "engine/table.h"
 #include "geom/curve.h"
 #include "geom/polygon.h"
+#include "model/core/common_utils.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
+#include "platform/model_stream.h"
+#include "platform/zeb_classes.h"
 
 namespace samplegen {
 
@@ -28,35 +33,132 @@ using zeb::TZEBFieldKind;
 constexpr int kRegionType = 78;
 constexpr int kRegionElementID = 1;
 
+// Elevations and the axis offset belong to each drawn object (kept in its PropData too); the
+// rest of an element's properties are shared by its drawn objects.
+bool IsPrivateField(std::string_view name) {
+  return name.find("Elev") != std::string_view::npos || name == "AxisOffset";
+}
+
+enum class TFieldType { Int, Float, Text };
+
+struct TFieldInfo {
+  const char* Name;
+  TFieldType Type;
+};
+
 struct TTypeInfo {
   int ID;
   const char* Code;
   const char* CNCode;
   const char* Description;
-  std::vector<const char*> GeoFloats;
-  std::vector<const char*> GeoTexts;
-  std::vector<const char*> MxtTexts;
+  std::vector<TFieldInfo> Geo;
+  std::vector<TFieldInfo> Mxt;
 };
+
+constexpr TFieldType kI = TFieldType::Int, kF = TFieldType::Float, kT = TFieldType::Text;
 
 const std::vector<TTypeInfo>& Types() {
   static const std::vector<TTypeInfo> types = {
-      {0, "Wall", "Q", "墙", {"Thickness", "AxisOffset", "StartPtTopElev", "EndPtTopElev",
-       "StartPtBottomElev", "EndPtBottomElev"}, {}, {"Material", "ConcreteGrade"}},
-      {4, "Door", "M", "门", {"Width", "Height", "BottomElev"}, {}, {"Material"}},
-      {5, "Window", "C", "窗", {"Width", "Height", "BottomElev"}, {}, {"Material"}},
-      {12, "Lintel", "GL", "过梁", {"SectionWidth", "SectionHeight", "CenterAxisOffset"}, {},
-       {"Material", "ConcreteGrade"}},
-      {15, "Beam", "L", "梁", {"SectionWidth", "SectionHeight", "AxisOffset", "StartPtTopElev",
-       "EndPtTopElev", "StartPtBottomElev", "EndPtBottomElev"}, {}, {"Material", "ConcreteGrade"}},
-      {19, "Slab", "B", "板", {"Thickness", "TopElev"}, {}, {"Material", "ConcreteGrade"}},
-      {25, "Column", "Z", "柱", {"SectionWidth", "SectionHeight", "TopElev", "BottomElev"}, {},
-       {"Material", "ConcreteGrade"}},
-      {32, "Room", "FJ", "房间", {"TopElev", "BottomElev"}, {}, {}},
-      {33, "FloorFinish", "LDM", "楼地面", {"Thickness"}, {}, {"Material"}},
-      {34, "Ceiling", "TP", "天棚", {"Thickness"}, {}, {"Material"}},
-      {69, "Parapet", "NEQ", "女儿墙", {"Thickness", "Height", "StartPtTopElev", "EndPtTopElev",
-       "StartPtBottomElev", "EndPtBottomElev"}, {}, {"Material", "ConcreteGrade"}},
-      {kRegionType, "Region", "QY", "区域", {}, {}, {}},
+      {0,
+       "Wall",
+       "Q",
+       "墙",
+       {{"Thickness", kI},
+        {"AxisOffset", kF},
+        {"Width", kF},
+        {"Len", kF},
+        {"Type", kI},
+        {"StartPtTopElev", kT},
+        {"EndPtTopElev", kT},
+        {"StartPtBottomElev", kT},
+        {"EndPtBottomElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {4,
+       "Door",
+       "M",
+       "门",
+       {{"SectionTypeID", kI},
+        {"OpeningWidth", kI},
+        {"OpeningHeight", kI},
+        {"OpeningArea", kI},
+        {"AboveFloorHeight", kF},
+        {"FrameThickness", kI},
+        {"FrameOffset", kF},
+        {"BottomElev", kT},
+        {"TopElev", kT}},
+       {{"Material", kT}}},
+      {5,
+       "Window",
+       "C",
+       "窗",
+       {{"SectionTypeID", kI},
+        {"OpeningWidth", kI},
+        {"OpeningHeight", kI},
+        {"OpeningArea", kI},
+        {"AboveFloorHeight", kF},
+        {"FrameThickness", kI},
+        {"FrameOffset", kF},
+        {"BottomElev", kT},
+        {"TopElev", kT}},
+       {{"Material", kT}}},
+      {15,
+       "Beam",
+       "L",
+       "梁",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"EndPtGradChangeHeight", kI},
+        {"AxisOffset", kF},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"Width", kF},
+        {"StartPtTopElev", kT},
+        {"EndPtTopElev", kT},
+        {"StartPtBottomElev", kT},
+        {"EndPtBottomElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {19,
+       "Slab",
+       "B",
+       "板",
+       {{"Thickness", kI}, {"TopElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {25,
+       "Column",
+       "Z",
+       "柱",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"TopElev", kT},
+        {"BottomElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {32, "Room", "FJ", "房间", {{"Thickness", kI}, {"TopElev", kT}, {"BottomElev", kT}}, {}},
+      {33,
+       "FloorFinish",
+       "LDM",
+       "楼地面",
+       {{"Thickness", kI}, {"NeedCalcWaterProof", kI}, {"TopElev", kT}},
+       {{"Material", kT}}},
+      {34, "Ceiling", "TP", "天棚", {{"Thickness", kI}, {"TopElev", kT}}, {{"Material", kT}}},
+      {69,
+       "Parapet",
+       "NEQ",
+       "女儿墙",
+       {{"Thickness", kI},
+        {"Height", kI},
+        {"AxisOffset", kF},
+        {"Width", kF},
+        {"Len", kF},
+        {"StartPtTopElev", kT},
+        {"EndPtTopElev", kT},
+        {"StartPtBottomElev", kT},
+        {"EndPtBottomElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {kRegionType, "Region", "QY", "区域", {}, {}},
   };
   return types;
 }
@@ -65,6 +167,30 @@ const TTypeInfo* TypeOf(int id) {
   for (const auto& t : Types())
     if (t.ID == id) return &t;
   return nullptr;
+}
+
+zeb::TZEBDataType DataTypeOf(TFieldType type) {
+  switch (type) {
+    case TFieldType::Int:
+      return TZEBDataType::dtInteger;
+    case TFieldType::Float:
+      return TZEBDataType::dtFloat;
+    case TFieldType::Text:
+      break;
+  }
+  return TZEBDataType::dtShortString;
+}
+
+base::Variant ValueOf(const std::string& text, TFieldType type) {
+  switch (type) {
+    case TFieldType::Int:
+      return base::Variant(static_cast<std::int32_t>(std::lround(std::stod(text))));
+    case TFieldType::Float:
+      return base::Variant(std::stod(text));
+    case TFieldType::Text:
+      break;
+  }
+  return base::Variant(text);
 }
 
 class TSchemaBuilder {
@@ -83,6 +209,18 @@ class TSchemaBuilder {
   }
   TSchemaBuilder& Data(const std::string& name, TZEBDataType type) {
     FSchema.Fields().Add(TZEBFieldKind::fkNormalData, name, type);
+    return *this;
+  }
+  // A property field with the extended properties the property grids read.
+  TSchemaBuilder& Prop(const TFieldInfo& info, int order) {
+    auto field =
+        FSchema.Fields().Add(TZEBFieldKind::fkNormalData, info.Name, DataTypeOf(info.Type));
+    const bool elevation = std::string_view(info.Name).find("Elev") != std::string_view::npos;
+    const char* unit = elevation ? "m" : info.Type == TFieldType::Text ? "" : "mm";
+    field->ExtPropDefs()->SetAsText(std::string("VisibleFlag=True | PublicFlag=") +
+                                    (IsPrivateField(info.Name) ? "False" : "True") +
+                                    " | Unit=" + unit +
+                                    " | ReadOnlyFlag=False | OrderNum=" + std::to_string(order));
     return *this;
   }
 
@@ -161,17 +299,35 @@ void CreateSchema(zeb::IZEBModel& model) {
   for (const auto& type : Types()) {
     auto geo = table(std::string(type.Code) + "_GEO");
     geo.Key("ID").Ref("ElementID", "Element");
-    for (const char* f : type.GeoFloats) geo.Data(f, kFloat);
-    for (const char* f : type.GeoTexts) geo.Data(f, kText);
+    int order = 0;
+    for (const auto& f : type.Geo) geo.Prop(f, ++order);
     auto mxt = table(std::string(type.Code) + "_MXT");
     mxt.Key("ID").Ref("ElementID", "Element");
-    for (const char* f : type.MxtTexts) mxt.Data(f, kText);
+    for (const auto& f : type.Mxt) mxt.Prop(f, ++order);
   }
 }
 
-std::shared_ptr<zeb::IZEBRecord> Append(zeb::IZEBModel& model, const std::string& table,
-                                        std::initializer_list<std::pair<const char*, base::Variant>> values,
-                                        std::int32_t id = -1) {
+// The private fields of each type, one table per type code, in the order of its _GEO row:
+// the layout of the PropData blobs.
+std::shared_ptr<zeb::IZEBModel> CreatePrivateSchema(zeb::IZEBEngine& engine) {
+  auto model = engine.CreateModel(false);
+  auto db = model->CreateDatabase("EDOPropSchema");
+  for (const auto& type : Types()) {
+    std::vector<TFieldInfo> fields;
+    for (const auto& f : type.Geo)
+      if (IsPrivateField(f.Name)) fields.push_back(f);
+    if (fields.empty()) continue;
+    auto schema = db->CreateTable(type.Code)->Schema();
+    TSchemaBuilder(*schema).Key("ID");
+    for (const auto& f : fields) TSchemaBuilder(*schema).Data(f.Name, DataTypeOf(f.Type));
+  }
+  model->SetState(zeb::TZEBState::Ready);
+  return model;
+}
+
+std::shared_ptr<zeb::IZEBRecord> Append(
+    zeb::IZEBModel& model, const std::string& table,
+    std::initializer_list<std::pair<const char*, base::Variant>> values, std::int32_t id = -1) {
   auto t = model.FindTable("Business." + table);
   if (!t) throw base::Exception("sample model: no table " + table);
   auto record = t->NewRecord();
@@ -212,12 +368,29 @@ std::string ShapeBytes(const TSampleElement& e) {
   return stream.ToString();
 }
 
-base::Variant ValueOf(const std::string& text, bool numeric) {
-  return numeric ? base::Variant(std::stod(text)) : base::Variant(text);
+const TFieldInfo& FieldOf(const std::vector<TFieldInfo>& fields, const std::string& name,
+                          const TTypeInfo& type) {
+  for (const auto& f : fields)
+    if (name == f.Name) return f;
+  throw base::Exception("sample model: " + std::string(type.Code) + " has no field " + name);
 }
 
-void WriteElement(zeb::IZEBModel& model, const TSampleElement& e, std::int32_t elementID,
-                  std::int32_t parentEDOID) {
+// The element's private values (the PropData blob); null for a type without private fields.
+base::Variant PropDataOf(zeb::IZEBModel& privateSchema, const TTypeInfo& type,
+                         const TSampleElement& e) {
+  auto table = privateSchema.FindTable(std::string("EDOPropSchema.") + type.Code);
+  if (!table) return base::Variant();
+  auto record = table->NewRecord();
+  for (const auto& [name, text] : e.Geo)
+    if (record->HasField(name))
+      record->SetValue(name, ValueOf(text, FieldOf(type.Geo, name, type).Type));
+  base::TMemoryStream stream;
+  zeb::TZEBRecordStreamBuilder::WriteFields(stream, *record, true);
+  return mxt::MXTCommonUtils::StreamToBlob(stream);
+}
+
+void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TSampleElement& e,
+                  std::int32_t elementID, std::int32_t parentEDOID) {
   const TTypeInfo* type = TypeOf(e.TypeID);
   if (!type) throw base::Exception("sample model: no type " + std::to_string(e.TypeID));
   Append(model, "Element",
@@ -228,13 +401,11 @@ void WriteElement(zeb::IZEBModel& model, const TSampleElement& e, std::int32_t e
           {"IsParam", false}},
          elementID);
   auto geo = Append(model, std::string(type->Code) + "_GEO", {{"ElementID", elementID}});
-  for (const auto& [name, text] : e.Geo) {
-    bool numeric = false;
-    for (const char* f : type->GeoFloats) numeric = numeric || name == f;
-    geo->SetValue(name, ValueOf(text, numeric));
-  }
+  for (const auto& [name, text] : e.Geo)
+    geo->SetValue(name, ValueOf(text, FieldOf(type->Geo, name, *type).Type));
   auto mxt = Append(model, std::string(type->Code) + "_MXT", {{"ElementID", elementID}});
-  for (const auto& [name, text] : e.Mxt) mxt->SetValue(name, base::Variant(text));
+  for (const auto& [name, text] : e.Mxt)
+    mxt->SetValue(name, ValueOf(text, FieldOf(type->Mxt, name, *type).Type));
   auto edo = Append(model, "ElementDrawObj",
                     {{"ElementID", elementID},
                      {"FloorID", e.FloorID},
@@ -242,6 +413,8 @@ void WriteElement(zeb::IZEBModel& model, const TSampleElement& e, std::int32_t e
                      {"GeoData", base::Variant::FromBytes(ShapeBytes(e))}},
                     elementID);
   if (parentEDOID) edo->SetValue("EDOPID", parentEDOID);
+  const base::Variant propData = PropDataOf(privateSchema, *type, e);
+  if (!propData.IsNull() && !propData.IsEmpty()) edo->SetValue("PropData", propData);
 }
 
 }  // namespace
@@ -272,7 +445,9 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   Append(*model, "ProjSetting",
          {{"BQCalcRuleName", "清单规则R9.0"}, {"NormCalcRuleName", "定额规则R9.0"}}, 1);
   Append(*model, "DBInfo",
-         {{"Version", "9.144"}, {"DBVersion", "1.0.0"}, {"MXTVersion", "9.144"},
+         {{"Version", "9.144"},
+          {"DBVersion", "1.0.0"},
+          {"MXTVersion", "9.144"},
           {"MXTProductVersiton", "9.1.0.3100"}},
          1);
   Append(*model, "HelpInfo", {{"SoftwareVersion", "9.1.0.3100"}}, 1);
@@ -296,26 +471,23 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
            floor.FloorID);
 
   // The region every floor belongs to, drawn on the lowest floor around the building.
-  double maxX = 0, maxY = 0;
-  for (const auto& e : plan.Elements)
-    for (const auto& p : e.Points) {
-      maxX = std::max(maxX, p.X);
-      maxY = std::max(maxY, p.Y);
-    }
+  const double maxX = plan.Extent.X, maxY = plan.Extent.Y;
   TSampleElement region;
   region.TypeID = kRegionType;
   region.FloorID = plan.Floors.back().FloorID;
   region.Name = "区域1";
   region.Kind = TShapeKind::Face;
-  region.Points = {{-5000, -5000}, {maxX + 5000, -5000}, {maxX + 5000, maxY + 5000},
-                   {-5000, maxY + 5000}};
-  WriteElement(*model, region, kRegionElementID, 0);
+  region.Points = {
+      {-5000, -5000}, {maxX + 5000, -5000}, {maxX + 5000, maxY + 5000}, {-5000, maxY + 5000}};
+  auto privateSchema = CreatePrivateSchema(engine);
+  WriteElement(*model, *privateSchema, region, kRegionElementID, 0);
 
   std::map<int, std::int32_t> idOfKey;
   std::int32_t next = kRegionElementID + 1;
   for (const auto& e : plan.Elements) idOfKey[e.Key] = next++;
   for (const auto& e : plan.Elements)
-    WriteElement(*model, e, idOfKey[e.Key], e.ParentKey ? idOfKey.at(e.ParentKey) : 0);
+    WriteElement(*model, *privateSchema, e, idOfKey[e.Key],
+                 e.ParentKey ? idOfKey.at(e.ParentKey) : 0);
   return model;
 }
 

@@ -297,6 +297,21 @@ class TTableSchema : public IZEBTableSchema,
   std::vector<TZEBReadOnlyRuleDef> FReadOnlyRules;
 };
 
+// A table read by a compiled text, and how rows of the table the text runs on depend on it:
+// Chain lists the foreign keys followed from that table to this one (empty for the table
+// itself); AllRows marks reads through a "T.F[...]" scan, on which every row may depend.
+struct TTableRead {
+  std::shared_ptr<TTable> Table;
+  int Field = -1;
+  std::vector<std::pair<std::shared_ptr<TTable>, int>> Chain;
+  bool AllRows = false;
+};
+
+// The rows of the chain's first table that reach slot of table through the chain's keys.
+std::vector<std::uint32_t> RowsReaching(
+    const TTable& table, std::uint32_t slot,
+    const std::vector<std::pair<std::shared_ptr<TTable>, int>>& chain);
+
 // ---- model anchor ----------------------------------------------------------------------------
 
 // Shared by a model and all its tables; cleared when the model goes, so tables that
@@ -451,6 +466,11 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   // Stores a value an expression computed (fkCalc, fkExpr, fkNullExprData) with its flags,
   // captured and notified like any write.
   void WriteComputed(std::uint32_t slot, int field, const base::Variant& value, std::uint8_t flags);
+  // The same store without checks, capture or notifications.
+  void StoreComputed(std::uint32_t slot, int field, const base::Variant& value, std::uint8_t flags);
+  // Computes the computed fields of every row (and of nested tables) on entering ready
+  // state: rows filled while loading get their values; views are refreshed when one changed.
+  void ComputeOnReady();
   // What the expression engine keeps of this table's computed fields (built in ready state).
   std::shared_ptr<xir::TCalcPlan>& CalcPlan() const noexcept { return FCalcPlan; }
   void WriteId(std::uint32_t slot, std::int32_t id);
@@ -483,6 +503,9 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
 
   // Views.
   void AddView(const std::shared_ptr<TView>& view);
+  // A live view of another table (or of this one through a reference or a scan) whose
+  // filter reads this table: it hears of this table's changes.
+  void AddWatcher(const std::shared_ptr<TView>& view);
   // nullptr for "every row"; raises for a text no compiler understands.
   TZEBRecordPredicate CompileFilter(const std::string& filter) const;
   // Calls fn for the nested table of every slot (stored or detached) of a nested field.
@@ -522,6 +545,9 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   void NotifyDeleting(std::uint32_t slot);
   void NotifyFieldChanged(std::uint32_t slot, int field);
   void NotifyReordered();
+  // Tells watching views that a field of a row changed (field >= 0), a row was inserted
+  // (field -1) or rows were removed (slot kNoSlot).
+  void NotifyWatchers(std::uint32_t slot, int field);
   std::vector<std::shared_ptr<TView>> LiveViews();
   TModel* CaptureModel() const noexcept;
   std::uint32_t LocateSlot(int field, const base::Variant& value) const;
@@ -554,6 +580,7 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   std::int32_t FMaxId = 0;
   std::atomic<std::uint64_t> FCursor{~0ull};
   std::vector<std::weak_ptr<TView>> FViews;
+  std::vector<std::weak_ptr<TView>> FWatchers;
   mutable std::shared_ptr<xir::TCalcPlan> FCalcPlan;
 };
 
@@ -816,6 +843,7 @@ class TModel : public IZEBModel, public std::enable_shared_from_this<TModel> {
   std::shared_ptr<IZEBCommand> CreateCommand(std::uint16_t type) override;
   void DeleteRecords(const IZEBRecordList& records) override;
   std::shared_ptr<IZEBTable> ExecuteSQL(const std::string& text, TZEBSQLMode mode) override;
+  std::shared_ptr<IZEBModel> CreateSubModel(const TZEBSubModelInfo& info) override;
 
   // Internal.
   const std::shared_ptr<TModelAnchor>& Anchor() const noexcept { return FAnchor; }
@@ -876,6 +904,9 @@ class TModel : public IZEBModel, public std::enable_shared_from_this<TModel> {
   std::vector<std::function<void()>> FDeferred;
 };
 
+// The XML table writer the engine hands out.
+std::shared_ptr<IZEBTableXmlWriter> MakeTableXmlWriter();
+
 // Raises the read-only (62) or state errors for a data write to table.
 void CheckDataWrite(const TTable& table);
 
@@ -893,6 +924,8 @@ class TSlotFilter {
   virtual bool Candidates(const TTable& table, std::vector<std::uint32_t>& slots) const = 0;
   // True when the slots Candidates names all match (the filter is just the index lookup).
   virtual bool Exact() const { return false; }
+  // What the filter reads (nullptr when unknown).
+  virtual const std::vector<TTableRead>* Reads() const { return nullptr; }
 };
 // A record predicate running filter, and the filter behind such a predicate (nullptr for
 // any other predicate), so that scans test slots directly.

@@ -55,10 +55,23 @@ std::shared_ptr<IZEBModel> TDatabase::Model() const {
 }
 
 void TDatabase::SetState(TZEBState state) {
-  if (state == TZEBState::Ready && FState != TZEBState::Ready) {
+  bool entering = state == TZEBState::Ready && FState != TZEBState::Ready;
+  if (entering) {
     for (auto& table : FTables) table->CheckReferences();
   }
   SetStateRaw(state);
+  if (entering) {
+    // Masters first, so that computed fields reading them see their values.
+    std::vector<std::shared_ptr<TTable>> tables = FTables;
+    if (FModel) {
+      tables.clear();
+      for (auto& table : FModel->TablesInDependencyOrder()) {
+        auto impl = std::static_pointer_cast<TTable>(table);
+        if (impl->DatabaseImpl() == this) tables.push_back(impl);
+      }
+    }
+    for (auto& table : tables) table->ComputeOnReady();
+  }
 }
 
 void TDatabase::SetStateRaw(TZEBState state) {
@@ -196,7 +209,13 @@ void TModel::SetState(TZEBState state) {
       for (auto& table : db->Tables()) table->CheckReferences();
     }
   }
+  bool entering = state == TZEBState::Ready && FState != TZEBState::Ready;
   SetStateRaw(state);
+  if (entering) {
+    for (auto& table : TablesInDependencyOrder()) {
+      std::static_pointer_cast<TTable>(table)->ComputeOnReady();
+    }
+  }
   if (state == TZEBState::Ready && FBrackets.empty()) FJournal.clear();
 }
 

@@ -12,14 +12,19 @@
 //
 // A file is read only when every check passes: magic, format, stored size equal to what
 // follows the header, CRC, inflated size; and the stream must end exactly at the end of the
-// inflated body. Saving builds the whole file in memory and replaces the old file atomically
-// (temporary file beside it, synced, renamed), so a failed save leaves the old file as it was.
+// inflated body. The inflated size is only a claim of the file, so it never sets the limit
+// on its own: a size of 0, one above kMaxModelStreamSize, or one that the deflated body
+// could not reach (deflate shrinks by at most about 1:1032) is refused before inflating.
+// Running out of memory anywhere in a load is reported as the engine's own error. Saving builds the
+// whole file in memory and replaces the old file atomically (temporary file beside it, synced,
+// renamed), so a failed save leaves the old file as it was.
 
 #include "engine/impl/model_file.h"
 
 #include <zlib.h>
 
 #include <cstring>
+#include <new>
 
 #include "base/file_utils.h"
 #include "base/format.h"
@@ -40,6 +45,9 @@ constexpr std::size_t kStoredSizeOffset = 12;
 constexpr std::size_t kStreamSizeOffset = 20;
 constexpr std::size_t kCrcOffset = 28;
 constexpr std::size_t kHeaderSize = 32;
+// Deflate's best ratio is a little over 1:1030; the slack covers the zlib wrapper.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+constexpr std::uint64_t kInflateSlack = 1024;
 
 template <class T>
 void Put(std::string& bytes, std::size_t offset, T value) {
@@ -94,9 +102,16 @@ std::string CheckedBody(std::string_view bytes, const std::string& fileName) {
   if (storedSize != body.size()) RaiseDamaged(fileName);
   if (Get<std::uint32_t>(bytes, kCrcOffset) != Crc(bytes.substr(0, kCrcOffset), body))
     RaiseDamaged(fileName);
+  if (streamSize == 0 || streamSize > kMaxModelStreamSize ||
+      streamSize > storedSize * kMaxInflateRatio + kInflateSlack) {
+    RaiseDamaged(fileName,
+                 base::Format("解压后大小%s字节不可信（上限%s字节）",
+                              {std::to_string(streamSize), std::to_string(kMaxModelStreamSize)}));
+  }
   std::string stream;
   try {
-    stream = base::ZDecompress(body, static_cast<std::size_t>(streamSize));
+    stream = base::ZDecompress(body, static_cast<std::size_t>(streamSize),
+                               static_cast<std::size_t>(streamSize));
   } catch (const base::Exception& error) {
     RaiseDamaged(fileName, error.Message());
   }
@@ -107,53 +122,79 @@ std::string CheckedBody(std::string_view bytes, const std::string& fileName) {
 }  // namespace
 
 std::string BuildModelFileBytes(IZEBModel& model) {
-  base::TMemoryStream stream;
-  TZEBModelStreamBuilder::WriteToStream(stream, model);
-  // The fastest level: saves are interactive, and the stream is repetitive enough that
-  // level 1 already shrinks it to a fraction.
-  const std::string body = base::ZCompress(std::string_view(stream.Data(), stream.Size()), 1);
+  // The stream is deflated as it is written, behind room for the header: the whole
+  // uncompressed stream is never held. The fastest level: saves are interactive, and the
+  // stream is repetitive enough that level 1 already shrinks it to a fraction.
   std::string bytes(kHeaderSize, '\0');
+  std::int64_t streamSize = 0;
+  {
+    base::TZCompressStream stream(bytes, 1);
+    TZEBModelStreamBuilder::WriteToStream(stream, model);
+    stream.Finish();
+    streamSize = stream.Size();
+  }
+  const std::string_view body = std::string_view(bytes).substr(kHeaderSize);
   std::memcpy(bytes.data(), kMagic, sizeof(kMagic));
   Put<std::uint32_t>(bytes, kFormatOffset, kModelFileFormat);
   Put<std::uint64_t>(bytes, kStoredSizeOffset, body.size());
-  Put<std::uint64_t>(bytes, kStreamSizeOffset, static_cast<std::uint64_t>(stream.Size()));
+  Put<std::uint64_t>(bytes, kStreamSizeOffset, static_cast<std::uint64_t>(streamSize));
   Put<std::uint32_t>(bytes, kCrcOffset, Crc(std::string_view(bytes).substr(0, kCrcOffset), body));
-  bytes += body;
   return bytes;
 }
 
-void ParseModelFileBytes(std::string_view bytes, IZEBModel& model, const std::string& fileName) {
-  ClearQuietly(model);
-  const std::string body = CheckedBody(bytes, fileName);
-  bool complete = false;
+namespace {
+
+// Runs a load step; memory running out becomes the engine's error, with the model emptied.
+template <class F>
+void GuardMemory(IZEBModel& model, const std::string& fileName, F&& load) {
   try {
-    base::TMemoryStream stream = base::TMemoryStream::View(body);
-    TZEBModelStreamBuilder::ReadFromStream(stream, model);
-    complete = stream.Position() == stream.Size();
-  } catch (const std::exception& error) {
-    // The file's checks passed, so whatever the stream reader refuses is damage too.
+    load();
+  } catch (const std::bad_alloc&) {
     ClearQuietly(model);
-    RaiseDamaged(fileName, error.what());
-  }
-  if (!complete) {
-    ClearQuietly(model);
-    RaiseDamaged(fileName);
+    ZEBException::RaiseErrorFmt("内存不足，不能读取模型文件[%s]", {fileName}, -1);
   }
 }
 
+}  // namespace
+
+void ParseModelFileBytes(std::string_view bytes, IZEBModel& model, const std::string& fileName) {
+  GuardMemory(model, fileName, [&] {
+    ClearQuietly(model);
+    const std::string body = CheckedBody(bytes, fileName);
+    bool complete = false;
+    try {
+      base::TMemoryStream stream = base::TMemoryStream::View(body);
+      TZEBModelStreamBuilder::ReadFromStream(stream, model);
+      complete = stream.Position() == stream.Size();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& error) {
+      // The file's checks passed, so whatever the stream reader refuses is damage too.
+      ClearQuietly(model);
+      RaiseDamaged(fileName, error.what());
+    }
+    if (!complete) {
+      ClearQuietly(model);
+      RaiseDamaged(fileName);
+    }
+  });
+}
+
 void LoadModelFile(const std::string& path, IZEBModel& model) {
-  if (!base::FileExists(path)) {
-    ClearQuietly(model);
-    ZEBException::RaiseErrorFmt("模型文件[%s]不存在", {path}, -1);
-  }
-  std::string bytes;
-  try {
-    bytes = base::ReadFileBytes(path);
-  } catch (const base::Exception& error) {
-    ClearQuietly(model);
-    ZEBException::RaiseErrorFmt("不能读取模型文件[%s]：%s", {path, error.Message()}, -1);
-  }
-  ParseModelFileBytes(bytes, model, path);
+  GuardMemory(model, path, [&] {
+    if (!base::FileExists(path)) {
+      ClearQuietly(model);
+      ZEBException::RaiseErrorFmt("模型文件[%s]不存在", {path}, -1);
+    }
+    std::string bytes;
+    try {
+      bytes = base::ReadFileBytes(path);
+    } catch (const base::Exception& error) {
+      ClearQuietly(model);
+      ZEBException::RaiseErrorFmt("不能读取模型文件[%s]：%s", {path, error.Message()}, -1);
+    }
+    ParseModelFileBytes(bytes, model, path);
+  });
 }
 
 void SaveModelFile(const std::string& path, IZEBModel& model) {

@@ -6,6 +6,7 @@
 // the engine's loader and saver; the functions here are their byte-level halves, also the
 // entry point for fuzzing the reader.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ namespace zeb {
 
 // The model file format this engine writes (and the only one it reads).
 inline constexpr std::uint32_t kModelFileFormat = 1;
+// The largest model stream a file may inflate to (1 GiB); larger claims are refused unread.
+inline constexpr std::uint64_t kMaxModelStreamSize = std::uint64_t{1} << 30;
 
 // The bytes of a model file holding model.
 std::string BuildModelFileBytes(IZEBModel& model);

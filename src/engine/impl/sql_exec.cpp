@@ -171,6 +171,11 @@ std::shared_ptr<xir::TTableExpr> CompileOn(const std::string& sql,
   }
 }
 
+// A WHERE with nothing after it is an incomplete condition, not "every row".
+void CheckWhere(const std::string& sql, bool present, const std::string& where) {
+  if (present && where.empty()) Refuse(sql, "WHERE：表达式不完整");
+}
+
 // The rows of table meeting where, in table order.
 std::vector<std::uint32_t> Rows(const std::string& sql, const std::shared_ptr<TTable>& table,
                                 const std::string& where) {
@@ -214,9 +219,11 @@ TZEBDataType FieldTypeOf(int exprType) {
 
 struct TColumnPlan {
   std::string Name;
-  std::string Text;  // the item's expression
-  int Source = -1;   // a stored field of the source table copied as it is, else -1
+  std::string Text;   // the item's expression
+  int Source = -1;    // a stored field of the source table copied as it is, else -1
+  std::string Alias;  // the name given with AS (Name may add a number to keep names unique)
   std::shared_ptr<xir::TTableExpr> Expr;
+  std::vector<base::Variant> Values;  // computed values per result row (Source < 0)
 };
 
 // "expr AS name": the expression and the name.
@@ -270,7 +277,10 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
   if (star) {
     for (int f = 0; f < schema.Count(); ++f) {
       if (table->Column(f).Store() == TStore::Nested) continue;
-      columns.push_back({schema.FieldAt(f).Name(), {}, f, nullptr});
+      TColumnPlan column;
+      column.Name = schema.FieldAt(f).Name();
+      column.Source = f;
+      columns.push_back(std::move(column));
     }
   } else {
     if (select.empty()) Refuse(sql, "缺少字段");
@@ -279,6 +289,7 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
       auto [text, alias] = SplitAlias(item);
       TColumnPlan column;
       column.Text = text;
+      column.Alias = alias;
       column.Expr = CompileOn(sql, table, text, false);
       int field = schema.IndexOf(text);
       if (field >= 0 && table->Column(field).Store() != TStore::Nested) column.Source = field;
@@ -300,6 +311,8 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
     }
   }
 
+  const bool hasWhere = parts.count("where") > 0;
+  CheckWhere(sql, hasWhere, parts["where"]);
   std::vector<std::uint32_t> rows = Rows(sql, table, parts["where"]);
 
   // Groups: the first row of each group, in table order.
@@ -357,10 +370,13 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
         key = base::Trim(key.substr(0, asc.back()));
       }
       if (key.empty()) Refuse(sql, "ORDER BY缺少字段");
-      // A column's name given with AS stands for its expression.
-      if (schema.IndexOf(key) < 0) {
-        for (const TColumnPlan& column : columns) {
-          if (!column.Text.empty() && SameName(column.Name, key)) key = column.Text;
+      // A column's name given with AS stands for its expression (before a field of that
+      // name, as in SQL); the name is looked up once, so an alias naming another column's
+      // field does not chain.
+      for (const TColumnPlan& column : columns) {
+        if (!column.Alias.empty() && SameName(column.Alias, key)) {
+          key = column.Text;
+          break;
         }
       }
       keys.push_back({CompileOn(sql, table, key, false), descending});
@@ -385,6 +401,24 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
     rows.clear();
     for (auto& entry : sortable) rows.push_back(entry.second);
   }
+
+  // Computed columns are evaluated first: an integer column whose values leave int32 is
+  // made int64 rather than losing them.
+  for (TColumnPlan& column : columns) {
+    if (column.Source >= 0) continue;
+    column.Values.reserve(rows.size());
+    for (std::uint32_t slot : rows) {
+      xir::TValue v;
+      xir::EvaluateOn(*column.Expr, *table, slot, v);
+      column.Values.push_back(v.State == xir::TState::Invalid ? base::Variant() : VariantOf(v));
+    }
+  }
+  auto widened = [](const TColumnPlan& column) {
+    return std::any_of(column.Values.begin(), column.Values.end(), [](const base::Variant& v) {
+      return v.Type() == base::VarType::Int64 &&
+             (v.AsInt64() < INT32_MIN || v.AsInt64() > INT32_MAX);
+    });
+  };
 
   // The snapshot: a temporary table of the model.
   auto resultSchema = std::make_shared<TTableSchema>(TZEBTableKind::Free);
@@ -411,18 +445,27 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
         added->SetProps(props);
       }
     } else {
-      resultSchema->Add(TZEBFieldKind::fkNormalData, column.Name, FieldTypeOf(column.Expr->Type()));
+      TZEBDataType type = FieldTypeOf(column.Expr->Type());
+      if (type == TZEBDataType::dtInteger && widened(column)) type = TZEBDataType::dtInt64;
+      resultSchema->Add(TZEBFieldKind::fkNormalData, column.Name, type);
     }
   }
   auto result = TTable::Create(resultSchema, model.Anchor(), true);
   result->SetStateRaw(TZEBState::Load);
-  for (std::uint32_t slot : rows) {
+  const int keyColumn = resultSchema->KeyField();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::uint32_t slot = rows[r];
     auto record = result->NewRecord();
     auto* rec = static_cast<TRecord*>(record.get());
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
       const TColumnPlan& column = columns[c];
       if (column.Source >= 0 && table->Column(column.Source).Store() == TStore::Key) {
-        rec->SetID(table->IdOf(slot));
+        // The first key column is the result's key; a repeated one is a plain integer.
+        if (c == keyColumn) {
+          rec->SetID(table->IdOf(slot));
+        } else {
+          result->WriteValue(rec->RawSlot(), c, base::Variant(table->IdOf(slot)));
+        }
         continue;
       }
       if (column.Source >= 0) {
@@ -435,13 +478,12 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
         }
         continue;
       }
-      xir::TValue v;
-      xir::EvaluateOn(*column.Expr, *table, slot, v);
-      if (v.State == xir::TState::Invalid) {
+      const base::Variant& value = column.Values[r];
+      if (value.Type() == base::VarType::Empty) {
         result->WriteFlags(rec->RawSlot(), c, kFieldFlagInvalid);
       } else {
         try {
-          result->WriteValue(rec->RawSlot(), c, VariantOf(v));
+          result->WriteValue(rec->RawSlot(), c, value);
         } catch (const TValueError&) {
           result->WriteFlags(rec->RawSlot(), c, kFieldFlagInvalid);
         }
@@ -462,6 +504,7 @@ void RunUpdate(TModel& model, const std::string& sql, std::string_view body) {
   }
   auto table = FindSourceTable(model, sql, ClauseText(body, clauses, 0));
   std::string where = clauses.size() == 3 ? ClauseText(body, clauses, 2) : std::string();
+  CheckWhere(sql, clauses.size() == 3, where);
   struct TAssign {
     int Field;
     std::shared_ptr<xir::TTableExpr> Expr;

@@ -172,8 +172,10 @@ void TTable::SetName(const std::string& name) {
 }
 
 void TTable::SetState(TZEBState state) {
-  if (state == TZEBState::Ready && FState != TZEBState::Ready) CheckReferences();
+  bool entering = state == TZEBState::Ready && FState != TZEBState::Ready;
+  if (entering) CheckReferences();
   SetStateRaw(state);
+  if (entering) ComputeOnReady();
 }
 
 void TTable::SetStateRaw(TZEBState state) {
@@ -1215,6 +1217,7 @@ void TTable::DeleteOne(std::uint32_t slot) {
   IndexRemove(slot);
   OrderRemove(slot);
   ReleaseSlot(slot);
+  NotifyWatchers(kNoSlot, -1);
   if (FState == TZEBState::Ready) xir::AfterRowsChanged(*this);
 }
 
@@ -1263,6 +1266,7 @@ void TTable::DeleteAll() {
   FSlotOrdered = true;
   RebuildIndexes();
   for (auto& view : LiveViews()) view->OnReset();
+  NotifyWatchers(kNoSlot, -1);
   if (FState == TZEBState::Ready) xir::AfterRowsChanged(*this);
 }
 
@@ -1322,6 +1326,7 @@ void TTable::RawDelete(std::int32_t id) {
   IndexRemove(slot);
   OrderRemove(slot);
   ReleaseSlot(slot);
+  NotifyWatchers(kNoSlot, -1);
 }
 
 void TTable::RawSetCell(std::int32_t id, std::string_view fieldName, const TCellImage& cell) {
@@ -1502,6 +1507,23 @@ void TTable::AddView(const std::shared_ptr<TView>& view) {
   FViews.push_back(view);
 }
 
+void TTable::AddWatcher(const std::shared_ptr<TView>& view) {
+  std::erase_if(FWatchers, [&](const std::weak_ptr<TView>& v) {
+    auto locked = v.lock();
+    return !locked || locked == view;
+  });
+  FWatchers.push_back(view);
+}
+
+void TTable::NotifyWatchers(std::uint32_t slot, int field) {
+  if (FWatchers.empty()) return;
+  std::vector<std::shared_ptr<TView>> views;
+  for (auto& weak : FWatchers) {
+    if (auto view = weak.lock()) views.push_back(std::move(view));
+  }
+  for (auto& view : views) view->OnReadChanged(*this, slot, field);
+}
+
 std::vector<std::shared_ptr<TView>> TTable::LiveViews() {
   std::vector<std::shared_ptr<TView>> views;
   if (FViews.empty()) return views;
@@ -1519,6 +1541,7 @@ std::vector<std::shared_ptr<TView>> TTable::LiveViews() {
 
 void TTable::NotifyInserted(std::uint32_t slot) {
   for (auto& view : LiveViews()) view->OnInserted(slot);
+  NotifyWatchers(slot, -1);
   if (FDatabase && FDatabase->HasSubscribers()) {
     auto record = Handle(slot);
     FDatabase->Fire(TZEBDatabaseEvent::RecordInserted, *record, Name());
@@ -1531,10 +1554,14 @@ void TTable::NotifyDeleting(std::uint32_t slot) {
     FDatabase->Fire(TZEBDatabaseEvent::RecordDeleted, *record, Name());
   }
   for (auto& view : LiveViews()) view->OnDeleting(slot);
+  for (auto& weak : FWatchers) {
+    if (auto view = weak.lock()) view->OnReadDeleting(*this, slot);
+  }
 }
 
 void TTable::NotifyFieldChanged(std::uint32_t slot, int field) {
   for (auto& view : LiveViews()) view->OnFieldChanged(slot, field);
+  NotifyWatchers(slot, field);
   const TFieldSchema& schema = FSchema->FieldAt(field);
   bool subscribers = FDatabase && FDatabase->HasSubscribers();
   if (schema.HasChangeHandler() || subscribers) {

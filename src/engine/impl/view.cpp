@@ -31,15 +31,31 @@ void TView::Changed(const std::function<void(IZEBViewObserver&)>& notify) {
   }
 }
 
+void TView::NoteInsert(std::uint32_t slot) {
+  if (!Hold()) return;
+  FHeldInsert = slot;
+  FHeldInsertGen = FTable->Gen(slot);
+}
+
 void TView::FlushDirty() {
   if (!FDirty) return;
   FDirty = false;
+  int inserted = -1;
+  if (FHeldInsert != kNoSlot && FTable->SlotAlive(FHeldInsert, FHeldInsertGen)) {
+    inserted = Find(FHeldInsert);
+  }
+  FHeldInsert = kNoSlot;
   auto observers = FObservers;
   for (IZEBViewObserver* o : observers) {
     if (IsRegistered(o)) o->BeginUpdate();
   }
   for (IZEBViewObserver* o : observers) {
     if (IsRegistered(o)) o->RecordsChanged();
+  }
+  if (inserted >= 0) {
+    for (IZEBViewObserver* o : observers) {
+      if (IsRegistered(o)) o->RecordInserted(*this, inserted);
+    }
   }
   for (IZEBViewObserver* o : observers) {
     if (IsRegistered(o)) o->EndUpdate();
@@ -123,7 +139,25 @@ int TView::Find(std::uint32_t slot) const {
   return it == FSlots.end() ? -1 : static_cast<int>(it - FSlots.begin());
 }
 
+void TView::WatchReads() {
+  FReads.clear();
+  if (FStatic) return;
+  auto collect = [&](const TZEBRecordPredicate& predicate) {
+    const TSlotFilter* fast = predicate ? SlotFilterOf(predicate) : nullptr;
+    const std::vector<TTableRead>* reads = fast ? fast->Reads() : nullptr;
+    if (!reads) return;
+    for (const TTableRead& read : *reads) {
+      if (read.Table == FTable && read.Chain.empty() && !read.AllRows) continue;
+      FReads.push_back(read);
+      read.Table->AddWatcher(shared_from_this());
+    }
+  };
+  if (FFiltered) collect(FFilterPredicate);
+  for (auto& condition : FConditions) collect(condition);
+}
+
 void TView::Fill() {
+  WatchReads();
   FSlots.clear();
   const TSlotFilter* fast =
       FFiltered && FFilterPredicate ? SlotFilterOf(FFilterPredicate) : nullptr;
@@ -175,6 +209,7 @@ std::shared_ptr<IZEBRecord> TView::Insert(int index, std::shared_ptr<IZEBRecord>
     // A row the view's conditions refuse still joins it, as a selection entry.
     int place = PlaceOf(slot);
     FSlots.insert(FSlots.begin() + place, slot);
+    NoteInsert(slot);
     Changed([&](IZEBViewObserver& o) { o.RecordInserted(*this, place); });
   }
   return rec;
@@ -334,6 +369,7 @@ void TView::OnInserted(std::uint32_t slot) {
   if (FStatic || !Accepts(slot)) return;
   int place = PlaceOf(slot);
   FSlots.insert(FSlots.begin() + place, slot);
+  NoteInsert(slot);
   Changed([&](IZEBViewObserver& o) { o.RecordInserted(*this, place); });
 }
 
@@ -372,6 +408,75 @@ void TView::OnFieldChanged(std::uint32_t slot, int field) {
   auto record = FTable->Handle(slot);
   auto handle = record->Field(field);
   Changed([&](IZEBViewObserver& o) { o.FieldChanged(index, *handle); });
+}
+
+void TView::Recheck(std::uint32_t slot) {
+  if (FTable->PosOf(slot) < 0) return;
+  int index = Find(slot);
+  bool accepted = Accepts(slot);
+  if (accepted == (index >= 0)) return;
+  if (index >= 0) {
+    FSlots.erase(FSlots.begin() + index);
+    Changed([&](IZEBViewObserver& o) { o.RecordDeleted(index); });
+  } else {
+    int place = PlaceOf(slot);
+    FSlots.insert(FSlots.begin() + place, slot);
+    Changed([&](IZEBViewObserver& o) { o.RecordInserted(*this, place); });
+  }
+}
+
+void TView::RecheckAll() {
+  std::vector<std::uint32_t> before = FSlots;
+  Fill();
+  if (before != FSlots) Changed([](IZEBViewObserver& o) { o.RecordsChanged(); });
+}
+
+void TView::OnReadChanged(const TTable& table, std::uint32_t slot, int field) {
+  if (FStatic) return;
+  // Reads of a previous filter may still be registered: only the current ones count.
+  bool all = false;
+  std::vector<std::uint32_t> rows;
+  for (const TTableRead& read : FReads) {
+    if (read.Table.get() != &table) continue;
+    if (field >= 0 && read.Field != field) continue;
+    if (slot == kNoSlot) {
+      // Rows were removed: what OnReadDeleting found, or everything when it heard nothing.
+      all = !FDeletePending || FDeleteRefill;
+      if (!all) rows = FDeleteRows;
+      break;
+    }
+    if (read.AllRows) {
+      all = true;
+      break;
+    }
+    // A changed or new row: the rows reaching it through the keys.
+    if (read.Chain.empty()) continue;
+    auto reached = RowsReaching(table, slot, read.Chain);
+    rows.insert(rows.end(), reached.begin(), reached.end());
+  }
+  if (slot == kNoSlot) {
+    FDeletePending = FDeleteRefill = false;
+    FDeleteRows.clear();
+  }
+  if (all) {
+    RecheckAll();
+    return;
+  }
+  for (std::uint32_t row : rows) Recheck(row);
+}
+
+void TView::OnReadDeleting(const TTable& table, std::uint32_t slot) {
+  if (FStatic) return;
+  for (const TTableRead& read : FReads) {
+    if (read.Table.get() != &table) continue;
+    FDeletePending = true;
+    if (read.AllRows || read.Chain.empty()) {
+      FDeleteRefill = true;
+    } else {
+      auto reached = RowsReaching(table, slot, read.Chain);
+      FDeleteRows.insert(FDeleteRows.end(), reached.begin(), reached.end());
+    }
+  }
 }
 
 void TView::OnReordered() {

@@ -56,6 +56,10 @@ class TView : public IZEBView, public std::enable_shared_from_this<TView> {
   void OnFieldChanged(std::uint32_t slot, int field);
   void OnReordered();
   void OnReset();
+  // From a table the filter reads through a reference or a scan (see TTable::NotifyWatchers).
+  void OnReadChanged(const TTable& table, std::uint32_t slot, int field);
+  // Before a row of such a table goes: the rows reaching it are re-tested once it is gone.
+  void OnReadDeleting(const TTable& table, std::uint32_t slot);
   // From the model at the end of a bracket.
   void FlushDirty();
 
@@ -71,6 +75,11 @@ class TView : public IZEBView, public std::enable_shared_from_this<TView> {
   int PlaceOf(std::uint32_t slot) const;
   int Find(std::uint32_t slot) const;
   void SortSlots();
+  // Puts the row in or out of the view as the conditions now say.
+  void Recheck(std::uint32_t slot);
+  void RecheckAll();
+  // Registers with the tables the conditions read apart from this table's own row.
+  void WatchReads();
   void Changed(const std::function<void(IZEBViewObserver&)>& notify);
   bool Hold() const;
 
@@ -87,6 +96,16 @@ class TView : public IZEBView, public std::enable_shared_from_this<TView> {
   TZEBRecordCompare FCompare;
   std::vector<std::uint32_t> FSlots;
   std::vector<IZEBViewObserver*> FObservers;
+  std::vector<TTableRead> FReads;
+  // Rows to re-test after a row they reach was deleted (see OnReadDeleting).
+  bool FDeletePending = false;
+  bool FDeleteRefill = false;
+  std::vector<std::uint32_t> FDeleteRows;
+  // The last row inserted while notifications were held: it is announced after the
+  // rebuild, so that it becomes current as an insert outside a bracket does.
+  std::uint32_t FHeldInsert = kNoSlot;
+  std::uint32_t FHeldInsertGen = 0;
+  void NoteInsert(std::uint32_t slot);
   bool FDirty = false;
 };
 

@@ -636,22 +636,24 @@ TExprPtr ByCmp(TOp op, A&&... args) {
   }
 }
 
-// Logic: a null reads as false.
+// Logic: a null reads as false. A value that cannot be computed is unknown: an operand that
+// decides the result on its own (false for and, true for or) wins over it from either side;
+// otherwise the result cannot be computed either, and so is the negation of such a value.
 class TAnd : public TBinaryNode {
  public:
   TAnd(TExprPtr l, TExprPtr r) : TBinaryNode(kBoolean, std::move(l), std::move(r)) {}
   bool Bool(const TCtx& c, TState& st) const override {
     TState sa = TState::Ok;
     bool a = FLeft->Bool(c, sa);
-    if (sa == TState::Invalid) {
+    if (sa != TState::Invalid && !(sa == TState::Ok && a)) return false;
+    TState sb = TState::Ok;
+    bool b = FRight->Bool(c, sb);
+    if (sb != TState::Invalid && !(sb == TState::Ok && b)) return false;
+    if (sa == TState::Invalid || sb == TState::Invalid) {
       st = TState::Invalid;
       return false;
     }
-    if (sa != TState::Ok || !a) return false;
-    TState sb = TState::Ok;
-    bool b = FRight->Bool(c, sb);
-    if (sb == TState::Invalid) st = TState::Invalid;
-    return sb == TState::Ok && b;
+    return true;
   }
 };
 
@@ -661,15 +663,12 @@ class TOr : public TBinaryNode {
   bool Bool(const TCtx& c, TState& st) const override {
     TState sa = TState::Ok;
     bool a = FLeft->Bool(c, sa);
-    if (sa == TState::Invalid) {
-      st = TState::Invalid;
-      return false;
-    }
     if (sa == TState::Ok && a) return true;
     TState sb = TState::Ok;
     bool b = FRight->Bool(c, sb);
-    if (sb == TState::Invalid) st = TState::Invalid;
-    return sb == TState::Ok && b;
+    if (sb == TState::Ok && b) return true;
+    if (sa == TState::Invalid || sb == TState::Invalid) st = TState::Invalid;
+    return false;
   }
 };
 

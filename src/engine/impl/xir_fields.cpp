@@ -7,18 +7,22 @@
 // foreign keys ("~A.~B.C": the rows leading to the changed row are found back through the key
 // indexes), or any row of a table scanned by "T.F[cond]". A recomputed value is written like
 // any other (captured for undo, notified), so undo and redo restore it exactly. In load
-// state nothing is computed: stored results are kept as they were saved.
+// state nothing is computed; entering ready state computes every row (rows filled while
+// loading included) without capturing it.
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/variant.h"
+#include "engine/impl/view_impl.h"
 #include "engine/impl/xir_table.h"
 
 namespace zeb::xir {
 
+using detail::RowsReaching;
 using detail::TTable;
 
 namespace {
@@ -30,6 +34,19 @@ struct TComputed {
   TZEBFieldKind Kind = TZEBFieldKind::fkCalc;
   std::shared_ptr<TTableExpr> Expr;  // nil: the text does not compile (values are invalid)
 };
+
+// An fkExpr text of rows elsewhere (or of other rows here) that reads a field through a
+// reference or a scan.
+struct TExprReverse {
+  std::shared_ptr<TTable> Table;
+  std::string Text;
+  std::vector<std::pair<std::shared_ptr<TTable>, int>> Chain;
+  bool AllRows = false;
+};
+
+// Bumped whenever an fkExpr text reading other rows is compiled, so that plans know to
+// look for it again.
+std::atomic<std::uint64_t> gExprTextsStamp{1};
 
 struct TReverse {
   std::shared_ptr<TTable> Table;  // holds the computed field
@@ -54,8 +71,13 @@ class TCalcPlan {
   // Compiled fkExpr texts (nil: the text does not compile).
   std::unordered_map<std::string, std::shared_ptr<TTableExpr>> Texts;
   std::unordered_map<std::string, std::string> TextErrors;
+  // Per field: fkExpr texts elsewhere that read it (see gExprTextsStamp).
+  std::vector<std::vector<TExprReverse>> ExprReverse;
+  std::uint64_t ExprReverseStamp = 0;
+  bool HasExprReverse = false;
+  bool HasExprRowsReverse = false;
 
-  bool Idle() const { return NothingToDo; }
+  bool Idle() const { return NothingToDo && !HasExprReverse; }
 };
 
 namespace {
@@ -148,6 +170,32 @@ TCalcPlan& Plan(const TTable& table) {
   return plan;
 }
 
+// Finds the fkExpr texts of the model that read the table through a reference or a scan
+// (again when a new such text was compiled).
+TCalcPlan& PlanWithTexts(const TTable& table) {
+  TCalcPlan& plan = Plan(table);
+  std::uint64_t stamp = gExprTextsStamp.load();
+  if (plan.ExprReverseStamp == stamp) return plan;
+  plan.ExprReverseStamp = stamp;
+  plan.ExprReverse.assign(plan.Reverse.size(), {});
+  plan.HasExprReverse = plan.HasExprRowsReverse = false;
+  for (const auto& other : ModelTables(table)) {
+    const TCalcPlan* theirs = other->CalcPlan().get();
+    if (!theirs) continue;
+    for (const auto& [text, expr] : theirs->Texts) {
+      if (!expr) continue;
+      for (const TRead& read : expr->Reads) {
+        if (read.Table.get() != &table || read.Field < 0) continue;
+        if (read.Chain.empty() && !read.AllRows) continue;
+        plan.ExprReverse[read.Field].push_back({other, text, read.Chain, read.AllRows});
+        plan.HasExprReverse = true;
+        if (read.AllRows) plan.HasExprRowsReverse = true;
+      }
+    }
+  }
+  return plan;
+}
+
 // A compiled fkExpr text, nil (and the error kept) when it does not compile.
 std::shared_ptr<TTableExpr> TextExpr(const TTable& table, const std::string& text,
                                      std::string* error = nullptr) {
@@ -159,6 +207,11 @@ std::shared_ptr<TTableExpr> TextExpr(const TTable& table, const std::string& tex
       expr = CompileTableExpr(Self(table), text);
     } catch (const base::Exception& e) {
       plan.TextErrors[text] = e.Message();
+    }
+    if (expr && std::any_of(expr->Reads.begin(), expr->Reads.end(), [](const TRead& read) {
+          return !read.Chain.empty() || read.AllRows;
+        })) {
+      ++gExprTextsStamp;
     }
     it = plan.Texts.emplace(text, std::move(expr)).first;
   }
@@ -202,14 +255,21 @@ bool SameCell(const TTable& table, std::uint32_t slot, int field, const base::Va
   return table.GetValue(slot, field).Compare(value) == 0;
 }
 
-void Store(TTable& table, std::uint32_t slot, int field, const TTableExpr* expr,
-           std::uint8_t extraFlags) {
+// Stores what the expression gives; quiet: without capture or notifications. True when the
+// cell changed.
+bool Store(TTable& table, std::uint32_t slot, int field, const TTableExpr* expr,
+           std::uint8_t extraFlags, bool quiet = false) {
   base::Variant value;
   std::uint8_t flags;
   Compute(table, slot, expr, value, flags);
   flags |= extraFlags;
-  if (SameCell(table, slot, field, value, flags)) return;
-  table.WriteComputed(slot, field, value, flags);
+  if (SameCell(table, slot, field, value, flags)) return false;
+  if (quiet) {
+    table.StoreComputed(slot, field, value, flags);
+  } else {
+    table.WriteComputed(slot, field, value, flags);
+  }
+  return true;
 }
 
 void Recompute(TTable& table, std::uint32_t slot, const TComputed& computed) {
@@ -233,24 +293,6 @@ bool ReadsOwnField(const TTableExpr& expr, const TTable& table, int field) {
     if (read.Table.get() == &table && read.Field == field && read.Chain.empty()) return true;
   }
   return false;
-}
-
-// The rows of the chain's first table that reach slot of table through the chain's keys.
-std::vector<std::uint32_t> RowsReaching(
-    const TTable& table, std::uint32_t slot,
-    const std::vector<std::pair<std::shared_ptr<TTable>, int>>& chain) {
-  std::vector<std::int32_t> ids{table.IdOf(slot)};
-  std::vector<std::uint32_t> slots;
-  for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
-    slots.clear();
-    for (std::int32_t id : ids) {
-      auto found = step->first->SlotsWithKey(step->second, false, id);
-      slots.insert(slots.end(), found.begin(), found.end());
-    }
-    ids.clear();
-    for (std::uint32_t s : slots) ids.push_back(step->first->IdOf(s));
-  }
-  return slots;
 }
 
 std::vector<std::uint32_t> AllSlots(const TTable& table) {
@@ -281,12 +323,32 @@ void RecomputeReverse(const std::vector<TReverse>& list, const TTable& table, st
   }
 }
 
+void RecomputeExprReverse(const std::vector<TExprReverse>& list, const TTable& table,
+                          std::uint32_t slot, bool rowsOnly) {
+  for (const TExprReverse& reverse : list) {
+    if (rowsOnly && !reverse.AllRows) continue;
+    TTable& target = *reverse.Table;
+    if (target.State() != TZEBState::Ready) continue;
+    const std::vector<int> exprFields = OwnPlan(target).ExprFields;
+    std::vector<std::uint32_t> rows =
+        reverse.AllRows ? AllSlots(target) : RowsReaching(table, slot, reverse.Chain);
+    for (std::uint32_t row : rows) {
+      if (target.PosOf(row) < 0) continue;
+      for (int exprField : exprFields) {
+        if (base::Trim(target.GetExpr(row, exprField)) == reverse.Text) {
+          RecomputeExprField(target, row, exprField);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void AfterFieldWritten(TTable& table, std::uint32_t slot, int field) {
   TDepth depth;
   if (depth.TooDeep() || table.State() != TZEBState::Ready || table.SlotDetached(slot)) return;
-  TCalcPlan& plan = Plan(table);
+  TCalcPlan& plan = PlanWithTexts(table);
   if (plan.Idle() || field < 0 || field >= static_cast<int>(plan.Dependents.size())) return;
   for (int i : plan.Dependents[field]) Recompute(table, slot, plan.Computed[i]);
   for (const TComputed& computed : plan.Computed) {
@@ -303,12 +365,30 @@ void AfterFieldWritten(TTable& table, std::uint32_t slot, int field) {
     if (expr && ReadsOwnField(*expr, table, field)) RecomputeExprField(table, slot, exprField);
   }
   RecomputeReverse(plan.Reverse[field], table, slot, false);
+  // ExprReverse may be rebuilt by the recomputations above: copy the list.
+  if (!plan.ExprReverse[field].empty()) {
+    std::vector<TExprReverse> list = plan.ExprReverse[field];
+    RecomputeExprReverse(list, table, slot, false);
+  }
 }
 
 void AfterRowsChanged(TTable& table) {
   TDepth depth;
   if (depth.TooDeep() || table.State() != TZEBState::Ready) return;
-  TCalcPlan& plan = Plan(table);
+  TCalcPlan& plan = PlanWithTexts(table);
+  if (plan.HasExprRowsReverse) {
+    std::vector<TExprReverse> list;
+    for (const auto& perField : plan.ExprReverse) {
+      for (const TExprReverse& reverse : perField) {
+        if (!reverse.AllRows) continue;
+        bool seen = std::any_of(list.begin(), list.end(), [&](const TExprReverse& other) {
+          return other.Table == reverse.Table && other.Text == reverse.Text;
+        });
+        if (!seen) list.push_back(reverse);
+      }
+    }
+    RecomputeExprReverse(list, table, detail::kNoSlot, true);
+  }
   if (!plan.HasRowsDependents) return;
   // Each computed field that scans this table once, whichever field it reads.
   std::vector<std::pair<TTable*, int>> done;
@@ -323,23 +403,49 @@ void AfterRowsChanged(TTable& table) {
   }
 }
 
+namespace {
+
+// Computes every computed field of a row without capture or notifications (a row about to
+// be stored, or every row on entering ready state); true when a value changed.
+bool ComputeRow(TTable& table, std::uint32_t slot, TCalcPlan& plan) {
+  bool changed = false;
+  // Computed fields may read each other: a second pass settles one level of that.
+  for (int pass = 0; pass < (plan.Computed.size() > 1 ? 2 : 1); ++pass) {
+    for (int exprField : plan.ExprFields) {
+      std::string text = base::Trim(table.GetExpr(slot, exprField));
+      if (text.empty()) continue;
+      changed |= Store(table, slot, exprField, TextExpr(table, text).get(), 0, true);
+    }
+    for (const TComputed& computed : plan.Computed) {
+      std::uint8_t extra = 0;
+      if (computed.Kind == TZEBFieldKind::fkNullExprData) {
+        // A field without data of its own (a null one too, as on a new row) shows the
+        // expression.
+        std::uint8_t flags = table.CellFlags(slot, computed.Field);
+        if (!(flags & (kFieldFlagDataIsNull | kFieldFlagNull))) continue;
+        extra = kFieldFlagDataIsNull;
+      }
+      changed |= Store(table, slot, computed.Field, computed.Expr.get(), extra, true);
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
 void ComputeNewRow(TTable& table, std::uint32_t slot) {
   if (table.State() != TZEBState::Ready) return;
   TCalcPlan& plan = OwnPlan(table);
   if (plan.Computed.empty() && plan.ExprFields.empty()) return;
-  // Computed fields may read each other: a second pass settles one level of that.
-  for (int pass = 0; pass < (plan.Computed.size() > 1 ? 2 : 1); ++pass) {
-    for (int exprField : plan.ExprFields) RecomputeExprField(table, slot, exprField);
-    for (const TComputed& computed : plan.Computed) {
-      if (computed.Kind == TZEBFieldKind::fkNullExprData &&
-          (table.CellFlags(slot, computed.Field) & kFieldFlagNull)) {
-        // A new row without data of its own starts on the expression.
-        table.WriteComputed(slot, computed.Field, base::Variant::Null(),
-                            kFieldFlagNull | kFieldFlagDataIsNull);
-      }
-      Recompute(table, slot, computed);
-    }
-  }
+  ComputeRow(table, slot, plan);
+}
+
+bool ComputeAllRows(TTable& table) {
+  TCalcPlan& plan = OwnPlan(table);
+  if (plan.Computed.empty() && plan.ExprFields.empty()) return false;
+  bool changed = false;
+  for (int i = 0; i < table.Count(); ++i) changed |= ComputeRow(table, table.SlotAt(i), plan);
+  return changed;
 }
 
 void EvaluateExprCell(const TTable& table, std::uint32_t slot, std::string_view text,
@@ -372,30 +478,61 @@ void DropCalcPlans(const TTable& table) {
 
 namespace zeb::detail {
 
-void TTable::WriteComputed(std::uint32_t slot, int field, const base::Variant& value,
+std::vector<std::uint32_t> RowsReaching(
+    const TTable& table, std::uint32_t slot,
+    const std::vector<std::pair<std::shared_ptr<TTable>, int>>& chain) {
+  std::vector<std::int32_t> ids{table.IdOf(slot)};
+  std::vector<std::uint32_t> slots;
+  for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+    slots.clear();
+    for (std::int32_t id : ids) {
+      auto found = step->first->SlotsWithKey(step->second, false, id);
+      slots.insert(slots.end(), found.begin(), found.end());
+    }
+    ids.clear();
+    for (std::uint32_t s : slots) ids.push_back(step->first->IdOf(s));
+  }
+  return slots;
+}
+
+void TTable::StoreComputed(std::uint32_t slot, int field, const base::Variant& value,
                            std::uint8_t flags) {
   TColumn& column = FColumns[field];
-  auto store = [&] {
-    std::uint8_t keep = column.Flags(slot) & kFieldFlagExtStatus;
-    std::uint8_t state = flags & (kFieldFlagNull | kFieldFlagInvalid | kFieldFlagDataIsNull);
-    try {
-      StoreVariant(slot, field, (flags & xir::kNullish) ? base::Variant::Null() : value);
-    } catch (const TValueError&) {
-      // A result the field's type cannot hold.
-      StoreVariant(slot, field, base::Variant::Null());
-      state = (state & kFieldFlagDataIsNull) | kFieldFlagInvalid;
-    }
-    column.SetFlags(slot, state | keep);
-  };
+  std::uint8_t keep = column.Flags(slot) & kFieldFlagExtStatus;
+  std::uint8_t state = flags & (kFieldFlagNull | kFieldFlagInvalid | kFieldFlagDataIsNull);
+  try {
+    StoreVariant(slot, field, (flags & xir::kNullish) ? base::Variant::Null() : value);
+  } catch (const TValueError&) {
+    // A result the field's type cannot hold.
+    StoreVariant(slot, field, base::Variant::Null());
+    state = (state & kFieldFlagDataIsNull) | kFieldFlagInvalid;
+  }
+  column.SetFlags(slot, state | keep);
+}
+
+void TTable::WriteComputed(std::uint32_t slot, int field, const base::Variant& value,
+                           std::uint8_t flags) {
   if (SlotDetached(slot)) {
-    store();
+    StoreComputed(slot, field, value, flags);
     return;
   }
   CheckDataWrite(*this);
   TCellImage old = CellImage(slot, field);
   BeforeFieldWrite(slot, field, nullptr);
-  store();
+  StoreComputed(slot, field, value, flags);
   AfterFieldWrite(slot, field, &old);
+}
+
+void TTable::ComputeOnReady() {
+  bool changed = xir::ComputeAllRows(*this);
+  for (int f = 0; f < static_cast<int>(FColumns.size()); ++f) {
+    if (FColumns[f].Store() == TStore::Nested) {
+      ForEachNested(f, [](TTable& nested) { nested.ComputeOnReady(); });
+    }
+  }
+  if (!changed) return;
+  for (auto& view : LiveViews()) view->OnReset();
+  NotifyWatchers(kNoSlot, -1);
 }
 
 }  // namespace zeb::detail

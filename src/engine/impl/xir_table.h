@@ -16,15 +16,7 @@
 
 namespace zeb::xir {
 
-// A table read by a compiled text, and how rows of the table the text runs on depend on it:
-// Chain lists the foreign keys followed from that table to this one (empty for the table
-// itself); AllRows marks reads through a "T.F[...]" scan, on which every row may depend.
-struct TRead {
-  std::shared_ptr<detail::TTable> Table;
-  int Field = -1;
-  std::vector<std::pair<std::shared_ptr<detail::TTable>, int>> Chain;
-  bool AllRows = false;
-};
+using TRead = detail::TTableRead;
 
 // Equality on an indexed field narrows the rows to test: the key (or keys of an "in") and
 // the field.
@@ -77,6 +69,7 @@ class TFilter : public detail::TSlotFilter {
   bool Test(const detail::TTable& table, std::uint32_t slot) const override;
   bool Candidates(const detail::TTable& table, std::vector<std::uint32_t>& slots) const override;
   bool Exact() const override { return FExpr->Plan.Exact; }
+  const std::vector<TRead>* Reads() const override { return &FExpr->Reads; }
   const TTableExpr& Expr() const { return *FExpr; }
 
  private:
@@ -93,6 +86,9 @@ void InstallFilterCompiler();
 void AfterFieldWritten(detail::TTable& table, std::uint32_t slot, int field);
 void AfterRowsChanged(detail::TTable& table);
 void ComputeNewRow(detail::TTable& table, std::uint32_t slot);
+// Gives every stored row of the table the values of its computed fields, without capture or
+// notifications (a table entering ready state); true when a value changed.
+bool ComputeAllRows(detail::TTable& table);
 void EvaluateExprCell(const detail::TTable& table, std::uint32_t slot, std::string_view text,
                       detail::TCellImage& cell);
 // Forgets what was compiled for the computed fields of the table's model (its state changes,

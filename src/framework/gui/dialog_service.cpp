@@ -1,6 +1,9 @@
 #include "framework/gui/dialog_service.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
 #include <exception>
 
 #include "framework/gui/qt_text.h"
@@ -15,48 +18,98 @@ QString Title() {
 }
 
 QWidget* Parent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   return QApplication::activeWindow();
 }
 
-}  // namespace
-
-void TORVAQtDialogService::ShowPrompt(const std::string& text) {
-  QMessageBox::information(Parent(), Title(), ToQ(text));
+// Runs show on the GUI thread and answers its result; a caller on another thread waits.
+int OnGuiThread(const std::function<int()>& show) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) return show();
+  int result = base::kMrCancel;
+  QMetaObject::invokeMethod(
+      app, [&] { result = show(); }, Qt::BlockingQueuedConnection);
+  return result;
 }
 
-void TORVAQtDialogService::ShowError(const std::string& text) {
-  QMessageBox::critical(Parent(), Title(), ToQ(text));
-}
-
-int TORVAQtDialogService::ConfirmDlg(const std::string& text, int /*flags*/, int buttons) {
-  QMessageBox::StandardButtons set;
-  switch (buttons) {
-    case base::kDlgOk:
-      set = QMessageBox::Ok;
-      break;
-    case base::kDlgYesNoCancel:
-      set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-      break;
-    case base::kDlgOkCancel:
-      set = QMessageBox::Ok | QMessageBox::Cancel;
-      break;
+QMessageBox::StandardButtons ButtonsOf(int flags) {
+  switch (flags & base::kMbButtonMask) {
+    case base::kMbOk:
+      return QMessageBox::Ok;
+    case base::kMbOkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case base::kMbYesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     default:
-      set = QMessageBox::Yes | QMessageBox::No;
-      break;
+      return QMessageBox::Yes | QMessageBox::No;
   }
-  switch (QMessageBox::question(Parent(), Title(), ToQ(text), set)) {
+}
+
+QMessageBox::Icon IconOf(int flags) {
+  switch (flags & base::kMbIconMask) {
+    case base::kMbIconError:
+      return QMessageBox::Critical;
+    case base::kMbIconQuestion:
+      return QMessageBox::Question;
+    case base::kMbIconWarning:
+      return QMessageBox::Warning;
+    case base::kMbIconInformation:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+int ShowBox(const QString& text, const QString& caption, int flags) {
+  QMessageBox box(IconOf(flags), caption, text, ButtonsOf(flags), Parent());
+  // The buttons in the order the box shows them; the default is the n-th of them.
+  QList<QAbstractButton*> order;
+  for (const auto button : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No,
+                            QMessageBox::Cancel}) {
+    if (QAbstractButton* b = box.button(button)) order.push_back(b);
+  }
+  const int defaultIndex = (flags & base::kMbDefButtonMask) >> 8;
+  if (defaultIndex < order.size()) {
+    box.setDefaultButton(qobject_cast<QPushButton*>(order[defaultIndex]));
+  }
+  if ((flags & base::kMbTopMost) != 0) {
+    box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
+  }
+  switch (box.exec()) {
     case QMessageBox::Yes:
       return base::kMrYes;
     case QMessageBox::No:
       return base::kMrNo;
     case QMessageBox::Ok:
       return base::kMrOk;
-    case QMessageBox::Cancel:
-      return base::kMrCancel;
     default:
       // Closing the box answers the safe choice.
-      return buttons == base::kDlgYesNo ? base::kMrNo : base::kMrCancel;
+      return (flags & base::kMbButtonMask) == base::kMbYesNo ? base::kMrNo : base::kMrCancel;
   }
+}
+
+}  // namespace
+
+void TORVAQtDialogService::ShowPrompt(const std::string& text) {
+  MessageBox(text, FromQ(Title()), base::kMbOk | base::kMbIconInformation);
+}
+
+void TORVAQtDialogService::ShowError(const std::string& text) {
+  MessageBox(text, FromQ(Title()), base::kMbOk | base::kMbIconError);
+}
+
+int TORVAQtDialogService::ConfirmDlg(const std::string& text, int flags, int buttons) {
+  // A question without icon flags still shows the question mark.
+  if ((flags & base::kMbIconMask) == 0) flags |= base::kMbIconQuestion;
+  return MessageBox(text, base::kConfirmCaption,
+                    (flags & ~base::kMbButtonMask) | base::FlagsOfButtonSet(buttons));
+}
+
+int TORVAQtDialogService::MessageBox(const std::string& text, const std::string& caption,
+                                     int flags) {
+  const QString qText = ToQ(text);
+  const QString qCaption = ToQ(caption);
+  return OnGuiThread([&] { return ShowBox(qText, qCaption, flags); });
 }
 
 TORVAApplication::TORVAApplication(int& argc, char** argv) : QApplication(argc, argv) {}

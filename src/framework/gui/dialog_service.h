@@ -3,6 +3,10 @@
 // The message boxes of the running program: base's dialog service over QMessageBox, and the
 // application object that shows any exception escaping an event handler as a prompt with
 // its message only (Qt cannot carry exceptions through its event loop).
+//
+// A box asked for on another thread (the comparison runs on one) is shown by the GUI thread;
+// the asking thread waits for the answer. Questions are captioned "确认"; prompts and errors
+// carry the program's title.
 
 #include <QApplication>
 #include <functional>
@@ -17,6 +21,8 @@ class TORVAQtDialogService : public base::IDialogService {
   void ShowPrompt(const std::string& text) override;
   void ShowError(const std::string& text) override;
   int ConfirmDlg(const std::string& text, int flags, int buttons) override;
+  // Honours the caption and every flag: buttons, icon, default button, stay-on-top.
+  int MessageBox(const std::string& text, const std::string& caption, int flags) override;
 };
 
 class TORVAApplication : public QApplication {

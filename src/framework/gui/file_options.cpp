@@ -6,11 +6,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
@@ -21,6 +24,7 @@
 #include "framework/app_file_utils.h"
 #include "framework/app_info.h"
 #include "framework/gui/qt_text.h"
+#include "framework/option_ranges.h"
 
 namespace orva {
 
@@ -29,6 +33,29 @@ namespace {
 std::string DefaultBackupPath() {
   return ORVAAppInfo::Current() ? ORVAAppInfo::Current()->GetBackupPath() : std::string();
 }
+
+// Whole numbers of the option's range. Typing cannot go past it; a number outside it that
+// is left in the edit (0, or too many days) is moved to the nearest limit, and text that is
+// no number goes back to the stored value.
+class TRangeValidator : public QIntValidator {
+ public:
+  TRangeValidator(const ORVAOptionRanges::TRange& range, std::function<int()> stored,
+                  QObject* parent)
+      : QIntValidator(range.Min, range.Max, parent), FStored(std::move(stored)) {}
+
+  void fixup(QString& input) const override {
+    bool ok = false;
+    const qlonglong value = input.trimmed().toLongLong(&ok);
+    if (!ok) {
+      input = QString::number(std::clamp(FStored(), bottom(), top()));
+      return;
+    }
+    input = QString::number(std::clamp<qlonglong>(value, bottom(), top()));
+  }
+
+ private:
+  std::function<int()> FStored;
+};
 
 }  // namespace
 
@@ -90,13 +117,20 @@ QLineEdit* TORVAFileOptionFrame::AddEdit(QWidget* group, const char* field, cons
   static_cast<QFormLayout*>(group->layout())->addRow(ToQ(label), edit);
   edit->setText(ToQ(FRecord->GetAsString(field)));
   const std::string name = field;
-  // Only whole numbers reach the field; the field's own checks apply to them.
-  connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
+  if (const auto* range = ORVAOptionRanges::Find(name)) {
+    edit->setValidator(new TRangeValidator(
+        *range, [this, name] { return FRecord->GetAsInteger(name); }, edit));
+  }
+  // Only whole numbers inside the option's range reach the field.
+  const auto store = [this, name, edit] {
     std::int64_t value = 0;
-    if (base::TryStrToInt64(FromQ(text), value)) {
+    if (edit->hasAcceptableInput() && base::TryStrToInt64(FromQ(edit->text()), value)) {
       FRecord->SetAsInteger(name, static_cast<std::int32_t>(value));
     }
-  });
+  };
+  connect(edit, &QLineEdit::textEdited, this, store);
+  // A value put right when the edit is left reaches the field too.
+  connect(edit, &QLineEdit::editingFinished, this, store);
   return edit;
 }
 

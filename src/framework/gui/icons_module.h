@@ -3,6 +3,10 @@
 // The shared images of the program's actions: every "*.bmp" of <program folder>Images is
 // loaded once at creation, named by its file name without extension; an action takes the
 // image named after it without its first two characters ("acSave" takes "Save").
+//
+// An action without such a bitmap takes the icon its name maps to in one table
+// (ORVAIconsDM::ThemeIconName), looked up by Qt in the icon theme the program sets itself
+// (breeze, from /usr/share/icons), so the program looks the same on every desktop.
 
 #include <QIcon>
 #include <map>
@@ -37,6 +41,14 @@ class TORVAIconsModule {
 };
 
 namespace ORVAIconsDM {
+
+inline constexpr char kIconTheme[] = "breeze";
+
+// Makes Qt's icon lookup use the program's icon theme; call once the application exists.
+void UseIconTheme();
+// The theme icon of an action's name without its first two characters ("Save" for
+// "acSave"); "" when the table has none.
+const char* ThemeIconName(const std::string& name);
 
 // The process-wide module made at start-up, nil before.
 TORVAIconsModule* IconsModule();

@@ -45,6 +45,7 @@
 #include "framework/gui/path_center.h"
 #include "framework/gui/project_form.h"
 #include "framework/gui/qt_text.h"
+#include "framework/gui/startup.h"
 #include "framework/gui/status_bar_service.h"
 #include "framework/gui/toolbar_service.h"
 #include "framework/gui/toolbar_utils.h"
@@ -494,7 +495,7 @@ void TORVAMainForm::ConnectActions() {
     QMessageBox box(this);
     box.setWindowTitle("关于");
     box.setText(ToQ(FCaption));
-    const std::string picture = ORVAFileUtils::GetSupportPath() + "About.BMP";
+    const std::string picture = ORVAFileUtils::GetSupportPath() + KVT::kAboutPicture;
     if (base::FileExists(picture)) box.setIconPixmap(QPixmap(ToQ(picture)));
     box.exec();
   });

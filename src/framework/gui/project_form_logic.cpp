@@ -15,8 +15,10 @@
 #include "framework/app_info.h"
 #include "framework/base_project.h"
 #include "framework/gui/unique_instance.h"
+#include "framework/option_ranges.h"
 #include "framework/progress_bar.h"
 #include "framework/project_file.h"
+#include "framework/project_file_service.h"
 #include "framework/sys_model_manager.h"
 
 namespace orva {
@@ -52,11 +54,12 @@ bool ReadBool(const std::string& name, bool defaultValue) {
 }
 
 int ReadInt(const std::string& name, int defaultValue) {
+  int value = defaultValue;
   try {
-    return base::StrToIntDef(TORVAUserInfo::Instance().Options()->ReadText(name), defaultValue);
+    value = base::StrToIntDef(TORVAUserInfo::Instance().Options()->ReadText(name), defaultValue);
   } catch (...) {
-    return defaultValue;
   }
+  return ORVAOptionRanges::Clamp(name, value);
 }
 
 std::string ReadText(const std::string& name) {
@@ -158,7 +161,8 @@ void TORVAProjectFormLogic::BackupAfterSave(const std::string& fileName) {
     const std::string time = base::StringReplace(base::TimeToStr(now), ":", "-", true, false);
     const std::string folder = root + name + "/" + date;
     if (!base::ForceDirectories(folder)) return;
-    CleanBackups(root + name, ORVAUserOptions::ReadInt("BackupFileDays", 7));
+    CleanBackups(root + name,
+                 BackupDaysOption(ORVAUserOptions::ReadInt("BackupFileDays", kDefaultBackupDays)));
     const std::string target = folder + "/" + name + "-" + date + "-" + time + "-" +
                                kBackupSaveKind + "." + ORVAAppInfo::Current()->GetFileExt();
     base::CopyFile(fileName, target, true);
@@ -168,31 +172,8 @@ void TORVAProjectFormLogic::BackupAfterSave(const std::string& fileName) {
 }
 
 void TORVAProjectFormLogic::CleanBackups(const std::string& folder, int keep) {
-  namespace fs = std::filesystem;
-  struct TEntry {
-    std::string Path;
-    double When;
-    bool IsFolder;
-  };
-  std::vector<TEntry> entries;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    const auto when = base::ChsStrToDateTime(name);
-    entries.push_back({entry.path().string(), when ? *when : -1e300,
-                       entry.is_directory(ec) && !entry.is_symlink(ec)});
-  }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const TEntry& a, const TEntry& b) { return a.When < b.When; });
-  const std::size_t kept = static_cast<std::size_t>(std::max(0, keep));
-  const std::size_t remove = entries.size() > kept ? entries.size() - kept : 0;
-  for (std::size_t i = 0; i < remove; ++i) {
-    if (entries[i].IsFolder) {
-      ORVAFileUtils::SafeDeleteTree(entries[i].Path);
-    } else {
-      fs::remove(entries[i].Path, ec);
-    }
-  }
+  // One pruning rule for every backup tree: only the dated folders backups made go.
+  TMXTProjectFileService::CleanBackups(folder, keep);
 }
 
 void TORVAProjectFormLogic::SetTimerEnabled(bool enabled) {

@@ -103,6 +103,7 @@ namespace ORVAUserOptions {
 
 // The user options of "Options" in UserInfo.ZEB; defaults when the settings cannot be read.
 bool ReadBool(const std::string& name, bool defaultValue);
+// Clamped into the option's stated range (ORVAOptionRanges).
 int ReadInt(const std::string& name, int defaultValue);
 std::string ReadText(const std::string& name);
 

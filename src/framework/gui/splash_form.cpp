@@ -27,6 +27,8 @@ TORVASplashForm::TORVASplashForm(std::string picturePath)
   connect(&FTimer, &QTimer::timeout, this, [this] { FDone = true; });
   FTimer.start();
   if (base::FileExists(FPicturePath)) FPicture.load(ToQ(FPicturePath));
+  // Without a picture there is nothing to look at: start-up does not wait for it.
+  if (FPicture.isNull()) FDone = true;
   setFixedSize(FPicture.isNull() ? QSize(0, 0) : FPicture.size());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();

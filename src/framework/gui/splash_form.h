@@ -1,8 +1,8 @@
 #pragma once
 
 // The splash of start-up: a borderless window on top showing one picture, centred on the
-// screen. It stays at least 2 seconds, or until it is clicked; a missing picture gives an
-// empty window of zero size.
+// screen. It stays at least 2 seconds, or until it is clicked; a missing or unreadable
+// picture gives an empty window of zero size that start-up does not wait for.
 
 #include <QPixmap>
 #include <QTimer>

@@ -1,7 +1,11 @@
 #include "framework/gui/startup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QPointer>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +15,7 @@
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
+#include "base/format.h"
 #include "base/str_utils.h"
 #include "base/variant.h"
 #include "framework/app_file_utils.h"
@@ -48,15 +53,23 @@ std::shared_ptr<IORVAFactory> Pending(const char* className) {
   return std::make_shared<TORVAPendingFactory>(className);
 }
 
+}  // namespace
+
 bool BringForward() {
   TORVAMainForm* form = GMainForm.data();
   if (form == nullptr) return false;
   if (form->isHidden()) form->show();
   if (form->isMinimized()) form->showMaximized();
-  form->raise();
-  form->activateWindow();
+  // A modal window (the welcome wizard, a dialog) stays in front and keeps the input: raising
+  // the main form over it would leave both unusable.
+  QWidget* front = QApplication::activeModalWidget();
+  if (front == nullptr) front = form;
+  front->raise();
+  front->activateWindow();
   return true;
 }
+
+namespace {
 
 // A relative file argument made absolute here: a running instance that receives it works in
 // another folder. A bare name stays, it names a file of the projects folder.
@@ -69,6 +82,48 @@ std::vector<std::string> AbsoluteFileArgument(std::vector<std::string> args) {
     if (!ec) args[1] = absolute.lexically_normal().string();
   }
   return args;
+}
+
+std::string NoDisplayText(const std::string& display) {
+  if (display.empty()) {
+    return "tavelorix-kvt: no display is available (DISPLAY is not set); start it from a "
+           "desktop session or under xvfb-run";
+  }
+  return "tavelorix-kvt: the display \"" + display +
+         "\" cannot be reached; start the program from a desktop session or under xvfb-run";
+}
+
+// Qt's messages while the application object is made are held back: when the window system
+// cannot be reached Qt ends the process with its own plugin text, which tells a user
+// nothing. That end is replaced by the clear message; otherwise the messages pass on.
+struct THeldMessage {
+  QtMsgType Type;
+  std::string Category;
+  QString Text;
+};
+QtMessageHandler GPreviousHandler = nullptr;
+std::vector<THeldMessage> GHeldMessages;
+
+void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s\n", NoDisplayText(display != nullptr ? display : "?").c_str());
+    std::_Exit(1);
+  }
+  GHeldMessages.push_back(
+      {type, context.category != nullptr ? context.category : std::string(), text});
+}
+
+std::unique_ptr<TORVAApplication> MakeApplication(int& argc, char** argv) {
+  GPreviousHandler = qInstallMessageHandler(&HoldQtMessage);
+  auto app = std::make_unique<TORVAApplication>(argc, argv);
+  qInstallMessageHandler(GPreviousHandler);
+  for (const THeldMessage& message : GHeldMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.Category.c_str());
+    if (GPreviousHandler != nullptr) GPreviousHandler(message.Type, context, message.Text);
+  }
+  GHeldMessages.clear();
+  return app;
 }
 
 bool HasDisplay() {
@@ -98,7 +153,7 @@ void ReleaseServices() {
 }
 
 void ShowSplash() {
-  ORVASplashFrm::ShowSplash(ORVAFileUtils::GetSupportPath() + "Splash.BMP");
+  ORVASplashFrm::ShowSplash(ORVAFileUtils::GetSupportPath() + kSplashPicture);
 }
 
 void CloseSplash() {
@@ -242,30 +297,78 @@ void SetAppWizard(std::function<void(const std::string&, IORVAAppWizardServer&)>
   GAppWizard = std::move(wizard);
 }
 
+void ApplyDesktopLook() {
+  auto* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  // Chinese for Qt's own texts too: standard buttons, the file dialog, context menus.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  if (app->findChild<QTranslator*>(kQtTranslatorName) == nullptr) {
+    auto* translator = new QTranslator(app);
+    translator->setObjectName(kQtTranslatorName);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(translator);
+    }
+  }
+  ORVAIconsDM::UseIconTheme();
+}
+
+std::string StartUpFailureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return base::Format(kMsgStartUpFailed, {std::string(e.what())});
+  } catch (...) {
+    return base::Format(kMsgStartUpFailed, {std::string("未知错误")});
+  }
+}
+
+void ReportStartUpFailure(const std::exception_ptr& failure) {
+  const std::string text = StartUpFailureText(failure);
+  std::fprintf(stderr, "tavelorix-kvt: %s\n", text.c_str());
+  base::ShowError(text);
+}
+
+void OpenUserSettings() {
+  const std::string replaced = TORVAUserInfo::OpenOrReplaceDamaged();
+  if (!replaced.empty()) base::ShowPrompt(replaced);
+}
+
 int Run(int argc, char** argv) {
   if (!HasDisplay()) {
-    std::fprintf(stderr,
-                 "tavelorix-kvt: no display is available (DISPLAY is not set); start it from a "
-                 "desktop session or under xvfb-run\n");
+    std::fprintf(stderr, "%s\n", NoDisplayText("").c_str());
     return 1;
   }
-  // The test-automation host comes before anything else and goes after everything.
+  // The test-automation host comes before anything else and goes after everything; its
+  // failure is shown once a window can be.
   std::unique_ptr<TNFBEngineHost> testHost;
+  std::exception_ptr failure;
   try {
     testHost = std::make_unique<TNFBEngineHost>();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tavelorix-kvt: %s\n", e.what());
-    return 1;
+  } catch (...) {
+    failure = std::current_exception();
   }
   const std::string title = ORVAAppInfo::kTitle;
-  TORVAApplication app(argc, argv);
+  std::unique_ptr<TORVAApplication> app = MakeApplication(argc, argv);
   QApplication::setApplicationName(ToQ(title));
+  ApplyDesktopLook();
   base::SetDialogService(std::make_shared<TORVAQtDialogService>());
+  const auto report = [](const std::exception_ptr& reason) {
+    ReportStartUpFailure(reason);
+    base::SetDialogService(nullptr);
+    return 1;
+  };
+  if (failure) return report(failure);
   // The log front comes first, so that every later unit (the engine among them) finds the
   // log engine, or the null one when its library is not beside the program.
   zeb::Log4DEngineUtils::Initialize();
   // Dates and times are written "yyyy-mm-dd" and "hh:mm:ss" throughout (base's formats).
-  CreateAppInfo();
+  try {
+    CreateAppInfo();
+  } catch (...) {
+    zeb::Log4DEngineUtils::Finalize();
+    return report(std::current_exception());
+  }
   std::vector<std::string> args(argv, argv + argc);
   if (!args.empty()) args[0] = base::GetExePath() + base::ExtractFileName(args[0]);
   const std::string commandLine =
@@ -274,12 +377,14 @@ int Run(int argc, char** argv) {
   if (!ORVAUniqueAppInstance::CheckUniqueInstance(title, &OnSecondInstance, commandLine)) {
     ReleaseAppInfo();
     zeb::Log4DEngineUtils::Finalize();
+    base::SetDialogService(nullptr);
     return 0;
   }
   if (!GAppWizard) SetAppWizard(&ORVAAppWizardFrm::ShowAppWizard);
   int code = 0;
-  std::exception_ptr failure;
   try {
+    // Only the running instance may put a damaged settings file aside.
+    OpenUserSettings();
     ShowSplash();
     StartUp(commandLine);
     CloseSplash();
@@ -288,22 +393,15 @@ int Run(int argc, char** argv) {
   } catch (...) {
     failure = std::current_exception();
   }
+  // A failed start leaves no splash waiting on top of the message.
+  delete ORVASplashFrm::Splash();
   ReleaseServices();
   ReleaseAppInfo();
   ORVAUniqueAppInstance::ReleaseUniqueInstance();
   ReleaseMainForms();
   zeb::Log4DEngineUtils::Finalize();
+  if (failure) return report(failure);
   base::SetDialogService(nullptr);
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tavelorix-kvt: %s\n", e.what());
-    } catch (...) {
-      std::fprintf(stderr, "tavelorix-kvt: start-up failed\n");
-    }
-    return 1;
-  }
   return code;
 }
 

@@ -5,6 +5,7 @@
 // the main form and the project form read (in their fixed order), the command line, and at
 // the end the release of the process-wide services in their fixed order.
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,11 @@ namespace KVT {
 
 inline constexpr char kMsgCloseModalFirst[] = "请关闭当前窗体，再重新双击打开工程！";
 inline constexpr char kWizardSuffix[] = "KVT2011";
+inline constexpr char kMsgStartUpFailed[] = "程序无法启动：\r\n%s";
+// The pictures of the splash and the about box, in the support folder.
+inline constexpr char kSplashPicture[] = "Splash.svg";
+inline constexpr char kAboutPicture[] = "About.svg";
+inline constexpr char kQtTranslatorName[] = "qtbase_zh_CN";
 
 // Creates AppInfo with this product's identity, the projects and common data folders, and
 // copies the shipped models the common data folder lacks.
@@ -45,6 +51,10 @@ void OpenFileArgument(const std::string& path);
 // Acts on a whole command line (program first): opens its file argument, or takes the
 // caller of "--gbc=<n>".
 void HandleCommandLine(const std::string& commandLine);
+// The end of a hand-over: shows the main form when hidden, restores it when minimised, then
+// raises and activates the modal window when one is up, else the main form. False without a
+// main form.
+bool BringForward();
 // The callback of the single-instance guard.
 void OnSecondInstance(const std::string& commandLine);
 // Whether start-up ends with the welcome wizard: no parameter, or a first parameter that is
@@ -54,6 +64,15 @@ bool ShouldShowWizard(const std::string& commandLine);
 bool IsModalActive();
 
 void StartUp(const std::string& commandLine);
+// Qt's own texts in Chinese (Qt's translation catalogue) and the program's icon theme; once
+// the application object exists.
+void ApplyDesktopLook();
+// The message shown when start-up fails, and showing it (in a box, and on stderr).
+std::string StartUpFailureText(const std::exception_ptr& failure);
+void ReportStartUpFailure(const std::exception_ptr& failure);
+// Opens the user's settings; a damaged UserInfo.ZEB is put aside and replaced by the shipped
+// one, and the user is told so.
+void OpenUserSettings();
 // The program: answers its exit code.
 int Run(int argc, char** argv);
 

@@ -19,6 +19,7 @@
 #include "engine/table.h"
 #include "framework/app_file_utils.h"
 #include "framework/gui/hint_list_box.h"
+#include "framework/gui/icons_module.h"
 #include "framework/gui/main_form_logic.h"
 #include "framework/gui/modal_run.h"
 #include "framework/gui/qt_text.h"
@@ -28,12 +29,17 @@ namespace orva {
 
 TORVAAppWizardForm::TORVAAppWizardForm(IORVAAppWizardServer& server, QWidget* parent)
     : TORVADialog2BaseForm(parent), FServer(server) {
+  // Its own size rather than the dialog frame's fit-the-contents; the recent list takes up
+  // what the other groups leave.
+  layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
   setFixedSize(366, 288);
   auto* layout = new QVBoxLayout(ClientArea());
-  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setContentsMargins(6, 4, 6, 0);
+  layout->setSpacing(4);
 
   auto* functions = new QGroupBox(ToQ("功能"), ClientArea());
   auto* buttons = new QHBoxLayout(functions);
+  buttons->setContentsMargins(9, 2, 9, 4);
   for (QAction* action : {AddAction("acNewWizard", "新建向导", "新建向导"),
                           AddAction("acOpenDialog", "打开工程", "打开工程对话框"),
                           AddAction("acAviHelp", "视频帮助", "")}) {
@@ -44,12 +50,21 @@ TORVAAppWizardForm::TORVAAppWizardForm(IORVAAppWizardServer& server, QWidget* pa
   }
   layout->addWidget(functions);
   QAction* open = AddAction("acOpen", "打开", "打开最近打开工程");
+  if (TORVAIconsModule* icons = ORVAIconsDM::IconsModule()) {
+    icons->AssignActionImages({Action("acNewWizard"), Action("acOpenDialog"), Action("acAviHelp")});
+  }
 
+  // The recent list fills its group, whatever the font makes of the group's frame.
   auto* recent = new QGroupBox(ToQ("最近打开工程"), ClientArea());
-  recent->setMinimumHeight(16 + 88 + 8);
+  auto* recentLayout = new QVBoxLayout(recent);
+  recentLayout->setContentsMargins(9, 2, 9, 6);
   FRecent = new TORVAHintListBox(recent);
-  FRecent->setGeometry(9, 16, 320, 88);
-  layout->addWidget(recent);
+  FRecent->setMinimumSize(120, 48);
+  // Long paths are shortened in the middle, keeping the file name; the hint shows them whole.
+  FRecent->setTextElideMode(Qt::ElideMiddle);
+  FRecent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  recentLayout->addWidget(FRecent);
+  layout->addWidget(recent, 1);
 
   FLegal = new QLabel(ToQ("<a href=\"#\" style=\"color:blue\">著作权声明</a>"), ClientArea());
   FLegal->setCursor(Qt::PointingHandCursor);

@@ -1,13 +1,17 @@
 #include "model/core/edo_container.h"
 
+#include <algorithm>
+
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
 #include "engine/view.h"
+#include "base/str_utils.h"
 #include "model/core/axis_grid_service.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/elevation_checks.h"
 #include "model/core/elevation_service.h"
 #include "model/core/project_model_state.h"
 #include "model/core/selection_set.h"
@@ -45,6 +49,11 @@ class TGenericEDO : public TMXTElementDrawObj {
   std::int32_t FTypeID = -1;
 };
 
+std::vector<TMXTEDOContainer*>& Containers() {
+  static std::vector<TMXTEDOContainer*> containers;
+  return containers;
+}
+
 const TMXTElementTypeSet kDisplayStateTypes{4,  5,  6,  7,  8,  9,  12, 13, 15, 17, 18,
                                             19, 20, 21, 24, 40, 43, 47, 55, 87, 95};
 
@@ -55,7 +64,83 @@ const TMXTEDOClass& GenericEDOClass() {
   static const TMXTEDOClass generic = MXTElementDrawObj::EDOClassOf<TGenericEDO>("TGenericEDO");
   return generic;
 }
+
+const zeb::IZEBModel* ModelOf(const TMXTElementDrawObj& edo) {
+  auto row = edo.GetEDORecord();
+  if (!row) row = edo.GetElementRecord();
+  auto table = row ? row->Table() : nullptr;
+  return table ? table->Model().get() : nullptr;
+}
 }  // namespace MXTEDOContainer
+
+// Listens to the rows of the elements: deletions of rows whose elements did not delete them
+// are noted while the row can still be read, and the container syncs when the bracket of
+// changes ends (undo and redo apply their changes as one bracket).
+class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
+ public:
+  TRowSync(TMXTEDOContainer& container, const std::shared_ptr<zeb::IZEBTable>& table)
+      : FContainer(container), FTableName(table->Name()), FDatabase(table->Database()) {
+    FView = table->View("");
+    if (FView) FView->RegisterObserver(this);
+    if (FDatabase)
+      FHandler = FDatabase->Subscribe(
+          [this](zeb::TZEBDatabaseEvent event, zeb::IZEBRecord& record, const std::string& table) {
+            if (base::SameText(table, FTableName)) OnRowEvent(event, record);
+          });
+  }
+  ~TRowSync() override {
+    if (FView) FView->UnregisterObserver(this);
+    if (FDatabase) FDatabase->Unsubscribe(FHandler);
+  }
+  TRowSync(const TRowSync&) = delete;
+  TRowSync& operator=(const TRowSync&) = delete;
+
+  void EndUpdate() override {
+    if (!FSyncing) FContainer.SyncWithRows();
+  }
+
+  struct TDropped {
+    TMXTElementDrawObj* EDO;
+    std::shared_ptr<zeb::IZEBRecord> Row;
+  };
+  std::vector<TDropped> Dropped;
+  std::vector<std::int32_t> Inserted;
+  std::vector<std::int32_t> Changed;  // rows of elements whose fields changed
+  bool FSyncing = false;
+  const std::shared_ptr<zeb::IZEBView>& View() const { return FView; }
+
+ private:
+  void OnRowEvent(zeb::TZEBDatabaseEvent event, zeb::IZEBRecord& record) {
+    if (event == zeb::TZEBDatabaseEvent::RecordInserted) {
+      Inserted.push_back(record.ID());
+      return;
+    }
+    if (event == zeb::TZEBDatabaseEvent::FieldChanged) {
+      if (MXTElementDrawObj::EDOOfRecord(record)) Changed.push_back(record.ID());
+      return;
+    }
+    if (event != zeb::TZEBDatabaseEvent::RecordDeleted) return;
+    TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(record);
+    // Elements that delete their own rows, and elements of no model yet, are their owners'.
+    if (!edo || edo->IsDeleted() || edo->GetOwner() != &FContainer || edo->IsNewEDO()) return;
+    for (const auto& dropped : Dropped)
+      if (dropped.EDO == edo) return;
+    if (Dropped.empty()) FContainer.FElevService->BeginBatch();
+    Dropped.push_back({edo, edo->GetEDORecord()});
+    // The services let go of it while its row can still be read.
+    try {
+      FContainer.NotifyObservers({edo, TMXTEDOChangeKind::Removed, nullptr});
+    } catch (const std::exception&) {
+      FContainer.FBoxTree->Remove(record.ID());
+    }
+  }
+
+  TMXTEDOContainer& FContainer;
+  std::string FTableName;
+  std::shared_ptr<zeb::IZEBDatabase> FDatabase;
+  std::shared_ptr<zeb::IZEBView> FView;
+  zeb::TZEBHandlerId FHandler = 0;
+};
 
 TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, void* project,
                                    const std::string& fileName,
@@ -77,16 +162,22 @@ TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, v
   AddObserver(FSelSet);
   AddObserver(FAxisService);
   AddObserver(FElevService);
+  Containers().push_back(this);
   if (dataSource.SysInfoModel)
     if (auto refs = dataSource.SysInfoModel->FindTable("ElementReferenceDict"))
       MXTElementDrawObj::InitReferenceManager(refs);
   LoadEDO(fileName);
-  if (auto edoTable = MXTZEBDataSource::GetEDOTable(dataSource))
+  if (auto edoTable = MXTZEBDataSource::GetEDOTable(dataSource)) {
     FPostCastStrips =
         edoTable->View("~ElementID.ElementTypeID = " + std::to_string(kPostCastStrip));
+    FRowSync = std::make_unique<TRowSync>(*this, edoTable);
+  }
 }
 
 TMXTEDOContainer::~TMXTEDOContainer() {
+  auto& containers = Containers();
+  containers.erase(std::remove(containers.begin(), containers.end(), this), containers.end());
+  FRowSync.reset();
   FreeAllEDOs();
   FObservers.clear();
   FPostCastStrips.reset();
@@ -109,12 +200,119 @@ void TMXTEDOContainer::FreeAllEDOs() {
   }
 }
 
+TMXTEDOContainer* TMXTEDOContainer::Of(const zeb::IZEBModel* model) {
+  if (!model) return nullptr;
+  for (TMXTEDOContainer* container : Containers())
+    if (container->FDataSource.Model.get() == model) return container;
+  return nullptr;
+}
+
+void TMXTEDOContainer::ReportCheckError(TMXTElementDrawObj& edo, const std::string& message) {
+  if (FLoadingRows) return;
+  for (int i = 0; i < FCheckErrors.Count(); ++i) {
+    TEDOInfo info;
+    if (FCheckErrors.GetMessage(i) == message && FCheckErrors.GetInfo(i, info) &&
+        info.EDOID == edo.GetEDOID())
+      return;
+  }
+  MXTEDOCommon::AddEDOError(&FCheckErrors, message, &edo);
+}
+
+void TMXTEDOContainer::SyncWithRows() {
+  if (!FRowSync || FRowSync->FSyncing) return;
+  auto dropped = std::move(FRowSync->Dropped);
+  auto inserted = std::move(FRowSync->Inserted);
+  auto changed = std::move(FRowSync->Changed);
+  FRowSync->Dropped.clear();
+  FRowSync->Inserted.clear();
+  FRowSync->Changed.clear();
+  struct TSyncing {
+    TRowSync& Sync;
+    ~TSyncing() { Sync.FSyncing = false; }
+  } syncing{*FRowSync};
+  FRowSync->FSyncing = true;
+
+  // Dropped elements leave their parents and composites (without writing to the rows that
+  // are gone); they are freed once nothing links to them.
+  auto isDropped = [&](const TMXTElementDrawObj* edo) {
+    return std::any_of(dropped.begin(), dropped.end(),
+                       [edo](const auto& d) { return d.EDO == edo; });
+  };
+  for (const auto& d : dropped) {
+    if (TMXTElementDrawObj* parent = d.EDO->GetParentEDO(); parent && !isDropped(parent))
+      parent->RemoveSubEDORecord(d.Row);
+    if (auto* members = dynamic_cast<IMXTCompositeMembers*>(d.EDO->GetCompositeParent());
+        members && !isDropped(d.EDO->GetCompositeParent()))
+      members->UnregisterMember(d.EDO);
+  }
+
+  // Rows without elements get them, parents first.
+  std::vector<TMXTElementDrawObj*> built;
+  auto table = MXTZEBDataSource::GetEDOTable(FDataSource);
+  bool missing = false;
+  for (std::int32_t id : inserted) {
+    auto row = table ? table->ByID(id) : nullptr;
+    missing = missing || (row && !MXTElementDrawObj::EDOOfRecord(*row));
+  }
+  if (missing && FRowSync->View()) {
+    TMXTLoadReport report;
+    TMXTZEBLoadDAO::LoadEDOs(*FRowSync->View(), {FDAO->GetLoadCallback(), false, FDAO->GetFallbackClass()},
+                             report);
+    for (std::int32_t id : inserted) {
+      auto row = table->ByID(id);
+      TMXTElementDrawObj* edo = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
+      if (edo && !edo->GetOwner() &&
+          std::find(built.begin(), built.end(), edo) == built.end())
+        built.push_back(edo);
+    }
+  }
+  for (TMXTElementDrawObj* edo : built) {
+    edo->SetOwner(this);
+    FDisplayStyles->ApplyDefaultStyle(*edo);
+  }
+  for (TMXTElementDrawObj* edo : built) {
+    try {
+      PrepareEDO(*edo, true);
+      NotifyObservers({edo, TMXTEDOChangeKind::Added, nullptr});
+    } catch (const std::exception& e) {
+      ReportCheckError(*edo, e.what());
+    }
+  }
+  // Elements whose link fields changed follow their rows (the links written back are the
+  // ones the rows hold, so nothing is written).
+  auto linked = [&](const std::shared_ptr<zeb::IZEBRecord>& row, const char* field) {
+    if (row->IsNull(field)) return static_cast<TMXTElementDrawObj*>(nullptr);
+    auto target = table->ByID(row->GetAsInteger(field));
+    return target ? MXTElementDrawObj::EDOOfRecord(*target) : nullptr;
+  };
+  for (std::int32_t id : changed) {
+    auto row = table ? table->ByID(id) : nullptr;
+    TMXTElementDrawObj* edo = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
+    if (!edo || edo->GetOwner() != this || isDropped(edo)) continue;
+    if (TMXTElementDrawObj* parent = linked(row, "EDOPID"); parent != edo->GetParentEDO())
+      edo->SetParentEDO(parent);
+    if (edo->GetRefKind() != erk::Composite)
+      if (TMXTElementDrawObj* composite = linked(row, "CompositeEDOPID");
+          composite != edo->GetCompositeParent())
+        edo->SetCompositeParent(composite);
+  }
+  for (const auto& d : dropped) delete d.EDO;
+  if (!dropped.empty()) FElevService->EndBatch();
+}
+
 void TMXTEDOContainer::ReportFailure(TMXTElementDrawObj& edo, const char* message) {
   FLoadReport.Failures.push_back({edo.GetEDOID(), message});
 }
 
 void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
-  FDAO->LoadAll(fileName);
+  FLoadingRows = true;
+  try {
+    FDAO->LoadAll(fileName);
+  } catch (...) {
+    FLoadingRows = false;
+    throw;
+  }
+  FLoadingRows = false;
   auto it = CreateIteratorAll();
   for (it->First(); !it->Eof(); it->Next())
     if (TMXTElementDrawObj* edo = it->Current()) edo->SetOwner(this);

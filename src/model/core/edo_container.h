@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "model/core/check_error_list.h"
 #include "model/core/edo_container_observer.h"
 #include "model/core/edo_dao.h"
 #include "model/core/edo_iterator.h"
@@ -26,8 +27,9 @@
 #include "model/core/update_able_object.h"
 
 namespace zeb {
+class IZEBModel;
 class IZEBView;
-}
+}  // namespace zeb
 
 namespace mxt {
 
@@ -38,6 +40,10 @@ class TMXTAxisGridService;
 class TMXTEDOElevService;
 class TMXTEDOSelSetService;
 class TMXTZEBDataSource;
+
+namespace MXTEDOContainer {
+const zeb::IZEBModel* ModelOf(const TMXTElementDrawObj& edo);
+}
 
 class TMXTEDOContainer : public TMXTUpdateAbleObject {
  public:
@@ -107,6 +113,23 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   void EndBatchUpdate();
   void ApplyDisplayState(TMXTElementDrawObj& edo);
 
+  // What elements of this model found wrong with their own data while they read it
+  // (elevation texts that do not evaluate, damaged property blobs), one entry per fault.
+  TMXTCheckEDOErrList& GetCheckErrors() { return FCheckErrors; }
+  // Adds the message for the element unless the same one is listed already.
+  void ReportCheckError(TMXTElementDrawObj& edo, const std::string& message);
+
+  // The container that holds the elements of the model; nil when none does.
+  static TMXTEDOContainer* Of(const zeb::IZEBModel* model);
+  // Brings the elements in step with their rows after rows changed from outside the
+  // elements (undo and redo): an element whose row went is dropped and freed, a row without
+  // element gets one, linked to its parent and composite. Runs by itself when a bracket of
+  // changes to the ElementDrawObj table ends.
+  void SyncWithRows();
+  static TMXTEDOContainer* Of(const TMXTElementDrawObj& edo) {
+    return Of(MXTEDOContainer::ModelOf(edo));
+  }
+
   // Failures of building elements, then of preparing them.
   const TMXTLoadReport& GetBuildReport() const { return FDAO->GetLoadReport(); }
   const TMXTLoadReport& GetLoadReport() const { return FLoadReport; }
@@ -137,12 +160,20 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   bool FIsMain = false;
   std::shared_ptr<zeb::IZEBView> FPostCastStrips;
   TMXTLoadReport FLoadReport;
+  TMXTCheckEDOErrList FCheckErrors;
+  class TRowSync;
+  std::unique_ptr<TRowSync> FRowSync;
+  // Elements read their rows once while loading and again in calculation order, when the
+  // elements they refer to exist: faults of the first read are not reported.
+  bool FLoadingRows = false;
 };
 
 namespace MXTEDOContainer {
 // The class an element of a type without a registered class is built with: a plain
 // element over any shape.
 const TMXTEDOClass& GenericEDOClass();
+// ModelOf (above): the model an element's rows belong to (its EDO row, else its Element
+// row); nil without rows.
 }  // namespace MXTEDOContainer
 
 }  // namespace mxt

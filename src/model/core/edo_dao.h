@@ -108,6 +108,7 @@ class TMXTZEBDAO : public IMXTEDODAO {
   bool GetDeriveLintelOffsets() const { return FDeriveLintelOffsets; }
   // The class for rows whose element type has none registered (nil: they fail).
   void SetFallbackClass(const TMXTEDOClass* edoClass) { FFallbackClass = edoClass; }
+  const TMXTEDOClass* GetFallbackClass() const { return FFallbackClass; }
   // The report of the last LoadAll.
   const TMXTLoadReport& GetLoadReport() const { return FLoadReport; }
 

@@ -430,13 +430,8 @@ void TMXTElementDrawObj::SetParentEDO(TMXTElementDrawObj* parent) {
     if (!IsNewEDO()) parent->Changed(parent, eck::Kind(eck::SubAdded));
     Changed(this, eck::Kind(eck::ParentChanged));
   }
-  if (!loading && row->HasField("EDOPID")) {
-    if (parent) {
-      row->SetAsInteger("EDOPID", parent->GetEDOID());
-    } else {
-      row->SetNull("EDOPID");
-    }
-  }
+  if (!loading && row->HasField("EDOPID"))
+    MXTElementDrawObj::SetRowLink(*row, "EDOPID", parent ? parent->GetEDOID() : -1);
   if (FCompositeParent && FCompositeParent->GetEDORecord()) {
     if (auto* composite = dynamic_cast<IMXTCompositeMembers*>(FCompositeParent)) {
       if (!IsDeleted()) {
@@ -454,13 +449,8 @@ void TMXTElementDrawObj::SetCompositeParent(TMXTElementDrawObj* composite) {
   FCompositeParent = composite;
   auto row = GetEDORecord();
   const bool loading = IsLoading();
-  if (row && !loading && row->HasField("CompositeEDOPID")) {
-    if (composite) {
-      row->SetAsInteger("CompositeEDOPID", composite->GetEDOID());
-    } else {
-      row->SetNull("CompositeEDOPID");
-    }
-  }
+  if (row && !loading && row->HasField("CompositeEDOPID"))
+    MXTElementDrawObj::SetRowLink(*row, "CompositeEDOPID", composite ? composite->GetEDOID() : -1);
   auto* oldMembers = dynamic_cast<IMXTCompositeMembers*>(old);
   if (oldMembers) oldMembers->UnregisterMember(this);
   if (auto* newMembers = dynamic_cast<IMXTCompositeMembers*>(composite))
@@ -818,6 +808,15 @@ void TMXTElementDrawObj::SetSceneVisible(bool value) {
 // ---- free routines ----
 
 namespace MXTElementDrawObj {
+
+void SetRowLink(zeb::IZEBRecord& row, const char* field, std::int32_t id) {
+  const bool isNull = row.IsNull(field);
+  if (id < 0) {
+    if (!isNull) row.SetNull(field);
+  } else if (isNull || row.GetAsInteger(field) != id) {
+    row.SetAsInteger(field, id);
+  }
+}
 
 TMXTElementDrawObj* EDOOfRecord(const zeb::IZEBRecord& record) {
   return static_cast<TMXTElementDrawObj*>(record.UserObject());

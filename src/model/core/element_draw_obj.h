@@ -351,6 +351,9 @@ namespace MXTElementDrawObj {
 
 // The EDO attached to an ElementDrawObj row, nil when none.
 TMXTElementDrawObj* EDOOfRecord(const zeb::IZEBRecord& record);
+// Writes a link field (EDOPID, CompositeEDOPID; id < 0 writes null) only when the row holds
+// another value, so that linking an element to what its row already says changes nothing.
+void SetRowLink(zeb::IZEBRecord& row, const char* field, std::int32_t id);
 // ElementID of the EDO row, -1 without one.
 std::int32_t GetElementID(const TMXTElementDrawObj& edo);
 std::string GetElementDescription(const TMXTElementDrawObj& edo);

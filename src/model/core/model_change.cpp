@@ -1,6 +1,7 @@
 #include "model/core/model_change.h"
 
 #include <exception>
+#include <map>
 
 #include "base/format.h"
 #include "engine/command.h"
@@ -12,18 +13,34 @@ namespace mxt {
 
 namespace {
 
-// Process-wide like the GUI thread that runs commands: one bracket is open at a time.
-struct TChangeState {
+// The counts of one model's open bracket. Two models (the two sides of a comparison) may be
+// bracketed one inside the other: each keeps its own depth and its own undo step.
+struct TBracket {
   int Depth = 0;
   int Elements = -1;
   int EDOs = -1;
   int Floors = -1;
+};
+
+struct TChangeState {
+  std::map<const zeb::IZEBModel*, TBracket> Brackets;  // by model; nil: brackets without one
   TMXTCommandLogResolver Resolver;
 };
 
 TChangeState& State() {
   static TChangeState state;
   return state;
+}
+
+// Closes one level of the model's bracket; true when it was the outermost.
+bool CloseLevel(const std::shared_ptr<zeb::IZEBModel>& model, TBracket* counts = nullptr) {
+  auto& brackets = State().Brackets;
+  auto it = brackets.find(model.get());
+  if (it == brackets.end()) return true;
+  if (--it->second.Depth > 0) return false;
+  if (counts) *counts = it->second;
+  brackets.erase(it);
+  return true;
 }
 
 int CountOf(zeb::IZEBModel& model, const char* table) {
@@ -39,23 +56,33 @@ void SetCommandLogResolver(TMXTCommandLogResolver resolver) {
   State().Resolver = std::move(resolver);
 }
 
-int ModelChangeDepth() { return State().Depth; }
+int ModelChangeDepth() {
+  int depth = 0;
+  for (const auto& [model, bracket] : State().Brackets) depth += bracket.Depth;
+  return depth;
+}
+
+int ModelChangeDepth(const zeb::IZEBModel* model) {
+  auto& brackets = State().Brackets;
+  auto it = brackets.find(model);
+  return it == brackets.end() ? 0 : it->second.Depth;
+}
 
 void BeginModelChange(const std::shared_ptr<zeb::IZEBModel>& model) {
-  auto& state = State();
-  if (state.Depth++ > 0 || !model) return;
-  state.Elements = CountOf(*model, "Element");
-  state.EDOs = CountOf(*model, "ElementDrawObj");
-  state.Floors = CountOf(*model, "Floor");
+  TBracket& bracket = State().Brackets[model.get()];
+  if (bracket.Depth++ > 0 || !model) return;
+  bracket.Elements = CountOf(*model, "Element");
+  bracket.EDOs = CountOf(*model, "ElementDrawObj");
+  bracket.Floors = CountOf(*model, "Floor");
 }
 
 void EndModelChange(const std::shared_ptr<zeb::IZEBModel>& model, const std::string& caption) {
   auto& state = State();
-  if (state.Depth > 0) --state.Depth;
-  if (state.Depth > 0 || !model) return;
-  const bool rowsChanged = CountOf(*model, "Element") != state.Elements ||
-                           CountOf(*model, "ElementDrawObj") != state.EDOs ||
-                           CountOf(*model, "Floor") != state.Floors;
+  TBracket counts;
+  if (!CloseLevel(model, &counts) || !model) return;
+  const bool rowsChanged = CountOf(*model, "Element") != counts.Elements ||
+                           CountOf(*model, "ElementDrawObj") != counts.EDOs ||
+                           CountOf(*model, "Floor") != counts.Floors;
   // Counting rows alone would lose value-only edits; anything captured is a step.
   if (!rowsChanged && !model->HasPendingChanges()) {
     model->TakePendingCommand();
@@ -72,9 +99,7 @@ void EndModelChange(const std::shared_ptr<zeb::IZEBModel>& model, const std::str
 }
 
 void AbandonModelChange(const std::shared_ptr<zeb::IZEBModel>& model) {
-  auto& state = State();
-  if (state.Depth > 0) --state.Depth;
-  if (state.Depth == 0 && model) model->TakePendingCommand();
+  if (CloseLevel(model) && model) model->TakePendingCommand();
 }
 
 }  // namespace MXTEDOCommon

@@ -34,13 +34,15 @@ namespace MXTEDOCommon {
 void SetCommandLogResolver(TMXTCommandLogResolver resolver);
 
 // Always used as a pair around one command's change (prefer TMXTModelChange). Brackets
-// nest; only the outermost pair counts rows and logs.
+// nest per model; only a model's outermost pair counts its rows and logs its step, so two
+// models bracketed one inside the other each get their own step.
 void BeginModelChange(const std::shared_ptr<zeb::IZEBModel>& model);
 void EndModelChange(const std::shared_ptr<zeb::IZEBModel>& model, const std::string& caption);
 // Closes a bracket whose change failed: the outermost one drops the captured change unlogged.
 void AbandonModelChange(const std::shared_ptr<zeb::IZEBModel>& model);
-// How many brackets are open.
+// How many brackets are open, over all models; for one model.
 int ModelChangeDepth();
+int ModelChangeDepth(const zeb::IZEBModel* model);
 
 }  // namespace MXTEDOCommon
 

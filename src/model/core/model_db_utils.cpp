@@ -376,7 +376,9 @@ std::string NextElementName(std::string_view name, std::int32_t typeID, std::int
     std::string_view digits = std::string_view(replaced).substr(2);
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
-    const std::int32_t number = base::StrToInt(digits);
+    // A number too long for an integer cannot be the next free one.
+    std::int32_t number = 0;
+    if (digits.size() > 9 || !base::TryStrToInt(digits, number)) continue;
     if (number > 0 && number < static_cast<std::int32_t>(used.size())) used[number] = true;
   }
   std::int32_t number = 1;

@@ -70,17 +70,23 @@ void SetCurrentDataContext(std::shared_ptr<IMXTMultiSelectData> context);
 }  // namespace MXTMultiSelect
 
 // A multipolygon (owned) with a 2D position.
+// Attached to a row as its user object (an untyped pointer), so every live one is known:
+// IsSectionObject tells a section object from anything else a row may carry.
 class TMXTMultiPolygon2dEx {
  public:
   TMXTMultiPolygon2dEx(std::unique_ptr<geom::THVNMultiPolygon2d> polygon,
-                       const geom::THVNVector2d& point)
-      : FPolygon(std::move(polygon)), FPoint(point) {}
+                       const geom::THVNVector2d& point);
+  ~TMXTMultiPolygon2dEx();
+  TMXTMultiPolygon2dEx(const TMXTMultiPolygon2dEx&) = delete;
+  TMXTMultiPolygon2dEx& operator=(const TMXTMultiPolygon2dEx&) = delete;
   geom::THVNMultiPolygon2d* GetPolygon() const { return FPolygon.get(); }
   const geom::THVNVector2d& GetPoint() const { return FPoint; }
   void SetPoint(const geom::THVNVector2d& point) { FPoint = point; }
   // The section's name (a parametric polygon's name; empty otherwise).
   const std::string& GetName() const { return FName; }
   void SetName(std::string name) { FName = std::move(name); }
+  // The object at the address, or nil when no section object lives there.
+  static const TMXTMultiPolygon2dEx* IsSectionObject(const void* object);
 
  private:
   std::unique_ptr<geom::THVNMultiPolygon2d> FPolygon;

@@ -18,6 +18,8 @@
 #include "geom/solid_boolean.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/edo_container.h"
+#include "model/core/elevation_service.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/deduction.h"
@@ -134,12 +136,33 @@ void TMXTCustomModelEdo::SetElevCalculatorResolver(TMXTElevCalculatorResolver re
 
 IPropExprParserManager& TMXTCustomModelEdo::GetElevCalculator() {
   IPropExprParserManager* manager = ElevResolver() ? ElevResolver()(*this) : nullptr;
+  if (!manager)
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this); container &&
+                                                                   container->GetElevService())
+      manager = &container->GetElevService()->GetPropExprParserManager();
   if (!manager) {
-    static TPropExprParserManager fallback;
-    manager = &fallback;
+    // An element of no open model: numbers evaluate, every reference name raises.
+    static TPropExprParserManager numbersOnly;
+    manager = &numbersOnly;
   }
   manager->SetCurrentEDO(this);
   return *manager;
+}
+
+bool TMXTCustomModelEdo::EvaluateElevProp(IPropValues* propValues, std::string_view name,
+                                          double& value) {
+  if (!propValues || !propValues->HasField(name)) return true;
+  const std::string text = propValues->GetStoredString(name);
+  try {
+    GetElevCalculator().Evaluate(text, value);
+    return true;
+  } catch (const std::exception& e) {
+    // The value stays as it was; the fault is listed with the model's check errors.
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this))
+      container->ReportCheckError(
+          *this, base::Format(kMsgElevNotEvaluated, {std::string(name), text, std::string(e.what())}));
+    return false;
+  }
 }
 
 void TMXTCustomModelEdo::PrepareElevCalculator() {
@@ -241,7 +264,7 @@ std::string TMXTCustomModelEdo::GetTypeCode() const {
 void TMXTCustomModelEdo::AddSubEDORecord(std::shared_ptr<zeb::IZEBRecord> record) {
   if (!record) return;
   FSubEDORecords.push_back(record);
-  if (!IsLoadingRow(*record)) record->SetValue("EDOPID", base::Variant(GetEDOID()));
+  if (!IsLoadingRow(*record)) MXTElementDrawObj::SetRowLink(*record, "EDOPID", GetEDOID());
 }
 
 void TMXTCustomModelEdo::RemoveSubEDORecord(std::shared_ptr<zeb::IZEBRecord> record) {
@@ -250,7 +273,9 @@ void TMXTCustomModelEdo::RemoveSubEDORecord(std::shared_ptr<zeb::IZEBRecord> rec
                          [&](const auto& r) { return r.get() == record.get(); });
   if (it == FSubEDORecords.end()) return;
   FSubEDORecords.erase(it);
-  if (!IsLoadingRow(*record)) record->SetValue("EDOPID", base::Variant());
+  // A row that is gone (undone) keeps nothing to clear.
+  if (!record->IsDeleted() && !IsLoadingRow(*record))
+    MXTElementDrawObj::SetRowLink(*record, "EDOPID", -1);
 }
 
 TMXTElementDrawObj* TMXTCustomModelEdo::GetSubEDO(int index) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "model/core/element_draw_obj.h"
@@ -29,6 +30,7 @@ using TMXTElevCalculatorResolver =
 inline constexpr char kMsgEmptyInput[] = "输入非法，%s不能为空，请重新输入";
 inline constexpr char kMsgTooLong[] = "%s超过%d字符长度限制";
 inline constexpr char kMsgElevOutOfRange[] = "%s超出范围[%d, %d]m，请重新输入";
+inline constexpr char kMsgElevNotEvaluated[] = "标高%s“%s”无法计算：%s";
 
 class TMXTCustomModelEdo : public TMXTElementDrawObj {
  public:
@@ -42,6 +44,10 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   // Binds the evaluator and puts its point at the line start or the outline's centre.
   virtual void PrepareElevCalculator();
   void MoveElevCalculatorToLineEnd();
+  // Evaluates the stored elevation text of the property into value (mm) with the evaluator
+  // as prepared. A text that does not evaluate leaves value alone, is reported to the
+  // model's check errors and answers false; a missing property answers true.
+  bool EvaluateElevProp(IPropValues* propValues, std::string_view name, double& value);
   void LoadProps(IPropValues* propValues) override;
   // Description and Remark lengths and the range of elevations.
   bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,

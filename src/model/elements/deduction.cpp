@@ -6,10 +6,13 @@
 
 #include "engine/record.h"
 #include "engine/table.h"
+#include "geom/curve.h"
+#include "geom/intersect.h"
 #include "geom/plane_common.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
 #include "geom/solid_boolean.h"
+#include "geom/solid_plane.h"
 #include "geom/solid_point.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
@@ -19,6 +22,8 @@
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/model_wiring.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/shape_functions.h"
 
 namespace mxt::MXTDeduction {
 
@@ -32,13 +37,72 @@ constexpr int kCeiling = 34;
 constexpr int kRaft = 48;
 constexpr int kSump = 56;
 
+constexpr int kSlab = 19;
+constexpr int kStripFDUnit = 81;
+constexpr int kRoof = 67;
+constexpr int kVirtualWall = 255;
+constexpr int kType253Wall = 253;
+constexpr double kCoplanarTolerance = 0.000010123456789;
+
 TMXTDeductionDistance& DistanceHook() {
   static TMXTDeductionDistance hook;
   return hook;
 }
 
+TMXTLineInWall& LineInWallHook() {
+  static TMXTLineInWall hook;
+  return hook;
+}
+
 bool IsOpening(int type) { return (type >= 4 && type <= 9) || type == 13; }
 bool IsEarthwork(int type) { return type >= 40 && type <= 42; }
+bool IsRibbonOpening(int type) { return type == 8 || type == 9; }
+// Doors, windows, door-windows, wall openings and alcoves: placed at a point in their host.
+bool IsPointOpening(int type) { return IsOpening(type) && !IsRibbonOpening(type); }
+bool IsSlabOpening(int type) { return type == 14 || type == 24; }
+// Slabs, precast slabs, floor finishes, rafts and roofs: face elements with a thickness
+// below a (possibly sloped) top.
+bool IsSlabBase(const TMXTElementDrawObj& e) {
+  static constexpr TMXTElementTypeSet kSlabBases{19, 20, 33, 48, 67};
+  return kSlabBases.Contains(e.GetElementTypeID()) &&
+         dynamic_cast<const TMXTFaceShape*>(e.GetShape()) != nullptr;
+}
+const TMXTFaceShape* FaceOf(const TMXTElementDrawObj* e) {
+  return e ? dynamic_cast<const TMXTFaceShape*>(e->GetShape()) : nullptr;
+}
+double SlabBaseThickness(const TMXTElementDrawObj& e) {
+  const TMXTFaceShape* face = FaceOf(&e);
+  if (!face) return 0;
+  const double t = face->GetThickness();
+  return e.GetElementTypeID() == kFloorFinish ? std::max(t, 50.0) : t;
+}
+
+// The wall's "Type": 253 and 255 (virtual) are the kinds that cut each other.
+int WallKind(const TMXTElementDrawObj& e) {
+  const auto& values = e.GetPropValues();
+  if (e.GetElementTypeID() != kWall || !values || !values->HasField("Type") ||
+      values->IsNull("Type"))
+    return -1;
+  return values->GetInteger("Type");
+}
+bool WallsCutEachOther(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
+  const int ka = WallKind(a), kb = WallKind(b);
+  return (ka == kType253Wall && kb == kVirtualWall) || (ka == kVirtualWall && kb == kType253Wall);
+}
+
+// The same face elevation: curved tops the same surface, others the same plane.
+bool SameFaceElev(const TMXTFaceShape& a, const TMXTFaceShape& b) {
+  if (a.IsCurvedTop() || b.IsCurvedTop()) return MXTShapeFunc::SameCurvedTop(a, b);
+  return a.GetElevKind() == b.GetElevKind() && MXTShapeFunc::AreFaceTopsCoplanar(a, b);
+}
+
+std::unique_ptr<geom::THVNCustomLine2d> LineInWall(const TMXTElementDrawObj& opening) {
+  if (LineInWallHook()) return LineInWallHook()(opening);
+  // Until the opening classes answer it: the host's axis, along which the opening lies.
+  const TMXTElementDrawObj* host = opening.GetParentEDO();
+  auto line = host ? MXTShapeKinds::AsLineShape(host->GetShape()) : nullptr;
+  return line && line->GetLine() ? line->GetLine()->Clone() : nullptr;
+}
 
 bool Overlaps(geom::TPolyPosition p) {
   return p != geom::TPolyPosition::Apart && p != geom::TPolyPosition::Touching;
@@ -68,13 +132,48 @@ void SetDeductionDistance(TMXTDeductionDistance distance) {
   DistanceHook() = std::move(distance);
 }
 
+void SetLineInWall(TMXTLineInWall lineInWall) { LineInWallHook() = std::move(lineInWall); }
+
 double GetHostThickness(const TMXTElementDrawObj* edo, double defaultValue) {
   if (!edo) return defaultValue;
   const int type = edo->GetElementTypeID();
   const auto& values = edo->GetPropValues();
   if ((type == kWall || type == kInsulatingWall) && values && values->HasField("Thickness"))
     return static_cast<double>(static_cast<std::int32_t>(values->GetFloat("Thickness")));
+  if (IsSlabBase(*edo)) return SlabBaseThickness(*edo);
   return defaultValue;
+}
+
+double AngleAtIntersection(const geom::THVNCustomLine2d* l1, const geom::THVNCustomLine2d* l2) {
+  if (!l1 || !l2) return 0;
+  geom::THVNVector2d p1, p2;
+  const auto result = geom::THVNIntersectFunc2d::ExtIntersect(*l1, *l2, kTol, p1, p2);
+  auto angleAt = [&](const geom::THVNVector2d& p) {
+    const geom::THVNVector2d d1 = l1->DirectionAt(p), d2 = l2->DirectionAt(p);
+    return std::atan2(d1.X * d2.Y - d1.Y * d2.X, d1.X * d2.X + d1.Y * d2.Y);
+  };
+  if (result == geom::TIntersectResult::OnePoint) return angleAt(p1);
+  if (result == geom::TIntersectResult::TwoPoints) {
+    const double a = angleAt(p1), b = angleAt(p2);
+    return std::fabs(std::sin(a)) < std::fabs(std::sin(b)) ? a : b;
+  }
+  return 0;
+}
+
+bool SlabsCoplanar(const TMXTElementDrawObj* a, const TMXTElementDrawObj* c) {
+  if (!a || !c) return false;
+  if (a == c) return true;
+  const TMXTFaceShape* fa = FaceOf(a);
+  const TMXTFaceShape* fc = FaceOf(c);
+  if (!fa || !fc) return false;
+  auto pa = MXTShapeFunc::GetFaceTopPlane(*fa, true);
+  auto pc = MXTShapeFunc::GetFaceTopPlane(*fc, true);
+  if (!pa || !pc) return false;
+  const bool parallel = pa->IsParallelism(*pc, kCoplanarTolerance);
+  if (!parallel || fa->IsCurvedTop() || fc->IsCurvedTop()) return parallel;
+  const double t = IsSlabBase(*a) ? SlabBaseThickness(*a) + SlabBaseThickness(*c)
+                                  : SlabBaseThickness(*c);
+  return std::fabs(pa->GetDistance(pc->Point())) <= t + kTol;
 }
 
 double FloorFinishOpeningDepth(double hostThickness) {
@@ -97,9 +196,13 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
   const int typeA = a.GetElementTypeID();
   const int typeB = b.GetElementTypeID();
   if (IsEarthwork(typeA) && typeA == typeB) return true;
-  // Walls of one kind never cut each other (the special wall kinds belong to the wall class).
-  if (typeA == kWall && typeB == kWall) return false;
-  if ((typeA == 36 || typeA == 37) && typeA == typeB) return false;
+  if (typeA == kWall && typeB == kWall) return WallsCutEachOther(a, b);
+  if ((typeA == 36 || typeA == 37) && typeA == typeB) {
+    const TMXTElementDrawObj* pa = a.GetParentEDO();
+    const TMXTElementDrawObj* pb = b.GetParentEDO();
+    return pa && pb && pa->GetElementTypeID() == kWall && pb->GetElementTypeID() == kWall &&
+           WallsCutEachOther(*pa, *pb);
+  }
   if (b.GetParentEDO() == &a) return true;
   if ((typeA == kRaft || typeA == kSump) && typeB == kSump) return true;
 
@@ -108,15 +211,23 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
     own = a.GetOutline2d();
     polygon = own.get();
   }
-  if (IsOpening(typeB)) {
+  if (IsPointOpening(typeB)) {
     auto point = MXTShapeKinds::AsPointShape(b.GetShape());
     if (!polygon || polygon->GetCount() == 0 || !point) return false;
     const double d = DistanceToPolygon(point->GetInsertPoint2d(), polygon->GetItems(0));
-    const double w = GetHostThickness(&a, 0);
+    double w = GetHostThickness(&a, 0);
+    if (typeA == kStripFDUnit) {
+      const auto& values = a.GetPropValues();
+      w = values && values->HasField("Width") ? values->GetFloat("Width") : 0;
+    }
     const double reach = DistanceHook() ? DistanceHook()(b) : 0;
     if (d > w + kTol && d > reach + kTol) return false;
-    // An opening placed in a straight host must also lie on it in plan.
-    if (!b.GetParentEDO() || !MXTShapeKinds::AsLineShape(a.GetShape())) return true;
+    auto axis = MXTShapeKinds::AsLineShape(a.GetShape());
+    if (!b.GetParentEDO() || !axis) return true;
+    // An opening in a line host must run along it and lie on it in plan.
+    auto inWall = LineInWall(b);
+    const double angle = AngleAtIntersection(inWall.get(), axis->GetLine());
+    if (std::fabs(std::sin(angle)) > std::sin(std::numbers::pi / 180) + 1e-12) return false;
     auto outline = b.GetOutline2d();
     return outline && outline->GetCount() > 0 &&
            Overlaps(geom::THVNPositionFunc2d::PolyPolyPosition(outline->GetItems(0),
@@ -126,7 +237,22 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
   if (!polygon || polygon->GetCount() == 0 || !outline || outline->GetCount() == 0) return false;
   const auto position =
       geom::THVNPositionFunc2d::PolyPolyPosition(polygon->GetItems(0), outline->GetItems(0), kTol);
-  return position != geom::TPolyPosition::Apart && position != geom::TPolyPosition::Touching;
+  const bool r = position != geom::TPolyPosition::Apart;
+  auto axisA = MXTShapeKinds::AsLineShape(a.GetShape());
+  if (IsRibbonOpening(typeB) && axisA && axisA->GetLine()) {
+    auto axisB = MXTShapeKinds::AsLineShape(b.GetShape());
+    return r && position != geom::TPolyPosition::Touching && axisB && axisB->GetLine() &&
+           geom::THVNPositionFunc2d::IsParallel(*axisA->GetLine(), *axisB->GetLine(),
+                                                geom::kParallelTolerance);
+  }
+  if (!r) return false;
+  if (IsSlabOpening(typeB) && FaceOf(&a)) return SlabsCoplanar(&a, b.GetParentEDO());
+  if (typeB == kSlab && typeA == kRoof) {
+    const TMXTFaceShape* fa = FaceOf(&a);
+    const TMXTFaceShape* fb = FaceOf(&b);
+    return fa && fb && SameFaceElev(*fa, *fb);
+  }
+  return true;
 }
 
 void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
@@ -210,8 +336,36 @@ void ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
     }
     return;
   }
-  // Sloped slab bases take their coplanar partners' deductions once the slab classes exist.
-  if (parent) SubtractDeductionsOf(*parent, body, owner);
+  if (parent) {
+    SubtractDeductionsOf(*parent, body, owner);
+    return;
+  }
+  // A slab-like element without a host: the partners it lies on or under pass on theirs;
+  // another slab-like partner only when both faces lie together.
+  const TMXTFaceShape* face = FaceOf(&e);
+  if (!IsSlabBase(e) || !face || types.IsEmpty()) return;
+  IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(e);
+  auto row = e.GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  auto plane = MXTShapeFunc::GetFaceTopPlane(*face, true);
+  if (!boxTree || !table || !plane) return;
+  const double thickness = SlabBaseThickness(e);
+  for (TMXTElementDrawObj* g :
+       TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), true, types, e.GetBox())) {
+    if (g == &e) continue;
+    if (const TMXTFaceShape* other = IsSlabBase(*g) ? FaceOf(g) : nullptr) {
+      bool together = false;
+      if (face->IsCurvedTop() || other->IsCurvedTop()) {
+        together = SameFaceElev(*face, *other);
+      } else if (auto otherPlane = MXTShapeFunc::GetFaceTopPlane(*other, true)) {
+        const double d = SlopeDistance(plane->Point(), plane->Normal(), otherPlane->Point(),
+                                       otherPlane->Normal());
+        together = d < 0 || d <= thickness + kTol;
+      }
+      if (!together) continue;
+    }
+    SubtractDeductionsOf(*g, body, owner);
+  }
 }
 
 }  // namespace mxt::MXTDeduction

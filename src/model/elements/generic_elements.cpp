@@ -30,16 +30,6 @@ int TypeOfRow(const zeb::IZEBRecord& record) {
   return edo ? edo->GetElementTypeID() : -1;
 }
 
-// A stored expression that does not evaluate keeps the value it had.
-void EvaluateText(IPropExprParserManager& calculator, IPropValues* values, const char* name,
-                  double& value) {
-  if (!values || !values->HasField(name)) return;
-  try {
-    calculator.Evaluate(values->GetStoredString(name), value);
-  } catch (const std::exception&) {
-  }
-}
-
 bool ReadInteger(const std::string& text, std::int32_t& value) {
   const std::string t = base::Trim(text);
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
@@ -80,9 +70,8 @@ void TMXTCustomPointEDO::RegisterCalcProps() {
 
 void TMXTCustomPointEDO::LoadProps(IPropValues* propValues) {
   TMXTCustomModelEdo::LoadProps(propValues);
-  auto& calculator = GetElevCalculator();
-  EvaluateText(calculator, propValues, "TopElev", FTopElev);
-  EvaluateText(calculator, propValues, "BottomElev", FBottomElev);
+  EvaluateElevProp(propValues, "TopElev", FTopElev);
+  EvaluateElevProp(propValues, "BottomElev", FBottomElev);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomPointEDO::Build3DBody(bool plain, double) {
@@ -135,10 +124,9 @@ void TMXTCustomLineEDO::RegisterCalcProps() {
 
 void TMXTCustomLineEDO::LoadProps(IPropValues* propValues) {
   TMXTCustomModelEdo::LoadProps(propValues);
-  auto& calculator = GetElevCalculator();
-  EvaluateText(calculator, propValues, "StartPtTopElev", FStartTopElev);
+  EvaluateElevProp(propValues, "StartPtTopElev", FStartTopElev);
   MoveElevCalculatorToLineEnd();
-  EvaluateText(calculator, propValues, "EndPtTopElev", FEndTopElev);
+  EvaluateElevProp(propValues, "EndPtTopElev", FEndTopElev);
   double h = propValues && propValues->HasField("SectionHeight")
                  ? propValues->GetFloat("SectionHeight")
                  : 0;
@@ -168,9 +156,29 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomLineEDO::Build3DBody(bool plai
   auto line = MXTShapeKinds::AsLineShape(GetShape());
   if (!section || section->GetCount() == 0 || !line || !line->GetLine()) return nullptr;
   auto box = section->Box();
-  return std::make_unique<geom::THVNPolyhedron3d>(
+  auto body = std::make_unique<geom::THVNPolyhedron3d>(
       geom::MakeSweep(*section, *line->GetLine(), {box.X1 + FAxisOffset, box.Y2}, FStartTopElev,
                       FEndTopElev, plain, 0, 2));
+  // The sweep hangs the section plumb below the sloping top; the bottoms hang it square to
+  // the axis, which is deeper by the same factor everywhere: stretch the body down to them.
+  const double plumb = box.Y2 - box.Y1;
+  const double depth = FStartTopElev - FStartBottomElev;
+  const geom::THVNCustomLine2d& axis = *line->GetLine();
+  const double length = axis.Length();
+  if (!axis.IsArc() && plumb > kTol && length > 1 && std::fabs(depth - plumb) > kTol) {
+    // z -> top(p) - k (top(p) - z), top(p) running linearly along the axis.
+    const double k = depth / plumb;
+    const geom::THVNVector2d d = (axis.EndPt() - axis.StartPt()) * (1 / length);
+    const double slope = (FEndTopElev - FStartTopElev) / length;
+    const double ax = slope * d.X, ay = slope * d.Y;
+    const double b = FStartTopElev - ax * axis.StartPt().X - ay * axis.StartPt().Y;
+    geom::THVNMatrix m;
+    m.Set(2, 0, (1 - k) * ax);
+    m.Set(2, 1, (1 - k) * ay);
+    m.Set(2, 2, k);
+    body->Transform(m, {0, 0, (1 - k) * b});
+  }
+  return body;
 }
 
 bool TMXTCustomLineEDO::IgnoresRecord(const zeb::IZEBRecord& record) const {
@@ -222,7 +230,7 @@ void TMXTCustomFaceEDO::RegisterCalcProps() {
 
 void TMXTCustomFaceEDO::LoadProps(IPropValues* propValues) {
   TMXTCustomModelEdo::LoadProps(propValues);
-  EvaluateText(GetElevCalculator(), propValues, "TopElev", FFaceTopElev);
+  EvaluateElevProp(propValues, "TopElev", FFaceTopElev);
 }
 
 void TMXTCustomFaceEDO::CacheProps(IPropValues* propValues) {
@@ -244,6 +252,35 @@ bool TMXTCustomFaceEDO::IgnoresRecord(const zeb::IZEBRecord& record) const {
 }
 
 // ---- placeholder ----
+
+void TMXTPlainModelEdo::RegisterCalcProps() {
+  auto& values = GetPropValues();
+  if (!values) return;
+  values->BeginRegister();
+  for (std::size_t i = 0; i < kElevNames.size(); ++i)
+    if (values->HasField(kElevNames[i]))
+      values->RegisterGetter(kElevNames[i], TPropFloatGetter([i](TMXTUpdateAbleObject* object) {
+                               auto* edo = dynamic_cast<TMXTPlainModelEdo*>(object);
+                               return edo ? edo->GetElev(i) : 0.0;
+                             }),
+                             1);
+  values->EndRegister();
+}
+
+void TMXTPlainModelEdo::LoadProps(IPropValues* propValues) {
+  TMXTCustomModelEdo::LoadProps(propValues);
+  if (!propValues) return;
+  for (std::size_t i = 0; i < kElevNames.size(); ++i) {
+    const char* name = kElevNames[i];
+    if (!propValues->HasField(name)) continue;
+    if (std::string_view(name).starts_with("End")) MoveElevCalculatorToLineEnd();
+    const std::string text = propValues->GetStoredString(name);
+    if (text.empty() || MXTPropExprParser::IsNumericText(text))
+      FElevs[i] = propValues->GetStoredFloat(name);
+    else
+      EvaluateElevProp(propValues, name, FElevs[i]);
+  }
+}
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTPlainModelEdo::Build3DBody(bool plain, double) {
   TMXTShape* shape = GetShape();

@@ -5,6 +5,7 @@
 // element that stands in for the types whose own classes are not registered yet, so that
 // every element of a model loads.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -80,9 +81,22 @@ class TMXTCustomFaceEDO : public TMXTCustomModelEdo {
 };
 
 // A model element of any shape: its body is the outline between the shape's bottom and top.
+// Its elevation properties that hold expressions ("层顶标高-0.12") are evaluated, and the
+// shape reads their values; plain numbers are read as stored.
 class TMXTPlainModelEdo : public TMXTCustomModelEdo {
  public:
+  void RegisterCalcProps() override;
+  void LoadProps(IPropValues* propValues) override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+
+  static constexpr std::array<const char*, 6> kElevNames{
+      "TopElev", "BottomElev", "StartPtTopElev", "StartPtBottomElev", "EndPtTopElev",
+      "EndPtBottomElev"};
+  // The value of an elevation property (mm) as the element reads it.
+  double GetElev(std::size_t index) const { return FElevs[index]; }
+
+ private:
+  std::array<double, kElevNames.size()> FElevs{};
 };
 
 namespace MXTGenericElements {

@@ -8,6 +8,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "model/core/edo_container.h"
+#include "model/core/elevation_service.h"
 #include "model/core/model_change.h"
 #include "model/elements/custom_model_element.h"
 
@@ -18,13 +19,6 @@ namespace {
 std::vector<TMXTModelWiring*>& Bound() {
   static std::vector<TMXTModelWiring*> bound;
   return bound;
-}
-
-const zeb::IZEBModel* ModelOf(const TMXTElementDrawObj& edo) {
-  auto row = edo.GetEDORecord();
-  if (!row) row = edo.GetElementRecord();
-  auto table = row ? row->Table() : nullptr;
-  return table ? table->Model().get() : nullptr;
 }
 
 // The hooks answer by model, so installing them again changes nothing; it only takes them
@@ -68,7 +62,10 @@ TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
                                  const TMXTEDOContainer& container,
                                  std::shared_ptr<zeb::IZEBCommandLog> commandLog)
     : TMXTModelWiring(std::move(model), container.GetBoxTreeService(), std::move(commandLog),
-                      container.GetTempBoxTreeService()) {}
+                      container.GetTempBoxTreeService()) {
+  if (container.GetElevService())
+    FElevCalculator = &container.GetElevService()->GetPropExprParserManager();
+}
 
 TMXTModelWiring::~TMXTModelWiring() {
   auto& bound = Bound();
@@ -82,6 +79,8 @@ TMXTModelWiring* TMXTModelWiring::Of(const zeb::IZEBModel* model) {
   return nullptr;
 }
 
-TMXTModelWiring* TMXTModelWiring::Of(const TMXTElementDrawObj& edo) { return Of(ModelOf(edo)); }
+TMXTModelWiring* TMXTModelWiring::Of(const TMXTElementDrawObj& edo) {
+  return Of(MXTEDOContainer::ModelOf(edo));
+}
 
 }  // namespace mxt

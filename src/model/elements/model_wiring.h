@@ -42,7 +42,9 @@ class TMXTModelWiring {
 
   const std::shared_ptr<zeb::IZEBModel>& GetModel() const { return FModel; }
   IMXTEDOBoxTreeService* GetBoxTree() const { return FBoxTree.get(); }
-  IPropExprParserManager& GetElevCalculator() { return FElevCalculator; }
+  // With a container: its elevation service's manager, which knows the reference names;
+  // without: one of the wiring's own that evaluates numbers only.
+  IPropExprParserManager& GetElevCalculator() { return *FElevCalculator; }
   const std::shared_ptr<zeb::IZEBCommandLog>& GetCommandLog() const { return FCommandLog; }
   // The elements being drawn in this model: the drawing tool boxes and registers them, so
   // that they are deducted from their neighbours like stored elements.
@@ -56,7 +58,8 @@ class TMXTModelWiring {
   std::shared_ptr<zeb::IZEBModel> FModel;
   std::shared_ptr<IMXTEDOBoxTreeService> FBoxTree;
   std::shared_ptr<zeb::IZEBCommandLog> FCommandLog;
-  TPropExprParserManager FElevCalculator;
+  TPropExprParserManager FOwnElevCalculator;
+  IPropExprParserManager* FElevCalculator = &FOwnElevCalculator;
   TMXTTempEdoBoxes FTempEdos;
 };
 

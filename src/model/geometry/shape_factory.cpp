@@ -117,7 +117,8 @@ std::unique_ptr<TMXTShape> ParseShape(std::string_view bytes,
 const TMXTMultiPolygon2dEx* SectionObjectOf(const IPropValues* propValues) {
   if (!propValues) return nullptr;
   const auto element = propValues->GetElementRecord();
-  return element ? static_cast<const TMXTMultiPolygon2dEx*>(element->UserObject()) : nullptr;
+  // The row may carry another kind of object: only a section object is taken.
+  return element ? TMXTMultiPolygon2dEx::IsSectionObject(element->UserObject()) : nullptr;
 }
 
 }  // namespace MXTShape

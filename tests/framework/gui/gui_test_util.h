@@ -40,7 +40,12 @@ inline QApplication& App() {
   static int argc = 1;
   static char name[] = "test_framework_gui";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = [] {
+    auto* made = new QApplication(argc, argv);
+    // The program's look: Qt's texts in Chinese, the program's icon theme.
+    KVT::ApplyDesktopLook();
+    return made;
+  }();
   return *app;
 }
 

@@ -13,6 +13,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -22,10 +26,12 @@
 
 #include "base/file_utils.h"
 #include "base/str_utils.h"
+#include "framework/gui/dialog_service.h"
 #include "framework/gui/form_config.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/menu_service.h"
 #include "framework/gui/project_form.h"
+#include "framework/gui/project_form_logic.h"
 #include "framework/gui/qt_text.h"
 #include "framework/gui/status_bar_service.h"
 #include "framework/gui/toolbar_config.h"
@@ -522,6 +528,41 @@ TEST_F(MainFormTest, ScreenshotOfTheMainFormWithAProject) {
     colours.insert(picture.pixel(x, bar.center().y()));
   EXPECT_GT(colours.size(), 2u);
   if (const char* path = std::getenv("ZEB_SCREENSHOT")) picture.save(QString::fromUtf8(path));
+}
+
+TEST_F(MainFormTest, ScreenshotOfTheShellAskingAQuestionOverAnOpenProject) {
+  const std::string tower = FBox.MakeProject(FBox.ProjectsPath() + "综合楼.KVT", "综合楼");
+  TORVAMainForm& form = Start();
+  ASSERT_TRUE(form.WizardServer().OpenProject(tower));
+  form.Logic().RecentFiles().Add(tower);
+  form.resize(1100, 700);
+  form.move(0, 0);
+  form.show();
+  // The toolbar and menu actions carry the theme's icons.
+  for (const char* name : {"acNew", "acOpen", "acSave", "acUndo", "acRedo", "acOption"}) {
+    auto* action = form.findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << name;
+    EXPECT_FALSE(action->icon().isNull()) << name;
+  }
+  base::SetDialogService(std::make_shared<TORVAQtDialogService>());
+  QImage screen;
+  QString yesText;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    poll.stop();
+    box->move(form.geometry().center() - box->rect().center());
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    screen = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1100, 700).toImage();
+    yesText = box->button(QMessageBox::Yes)->text();
+    box->button(QMessageBox::Cancel)->click();
+  });
+  poll.start(20);
+  EXPECT_EQ(base::ConfirmDlg(kMsgQuerySave, 0, base::kDlgYesNoCancel), base::kMrCancel);
+  EXPECT_EQ(yesText, ToQ("是(&Y)"));
+  ASSERT_FALSE(screen.isNull());
+  if (const char* path = std::getenv("ZEB_SHELL_SCREENSHOT")) screen.save(QString::fromUtf8(path));
 }
 
 }  // namespace

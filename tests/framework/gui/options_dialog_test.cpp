@@ -1,6 +1,8 @@
 #include "framework/gui/options_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -12,6 +14,7 @@
 #include "framework/gui/file_options.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/modal_run.h"
+#include "framework/gui/project_form_logic.h"
 #include "framework/gui/qt_text.h"
 #include "gui_test_util.h"
 
@@ -136,6 +139,96 @@ TEST_F(OptionsDialogTest, PagesFollowTheTableAndDefaultsShowOnlyWhereAllowed) {
   EXPECT_EQ(defaults->Resets, 1);
   EXPECT_EQ(FBox.Dialogs().Texts(),
             (std::vector<std::string>(2, kMsgConfirmRestoreDefaults)));
+}
+
+// Types into an edit key by key, as a user would, after emptying it; then leaves it.
+void TypeAndLeave(QLineEdit& edit, const QString& text) {
+  edit.selectAll();
+  QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QApplication::sendEvent(&edit, &erase);
+  for (const QChar c : text) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&edit, &key);
+  }
+  QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(&edit, &leave);
+}
+
+TEST_F(OptionsDialogTest, NumbersOutsideTheLabelsRangeAreRefusedInTheDialog) {
+  struct TCase {
+    const char* Field;
+    const char* Typed;
+    const char* Shown;  // after leaving the edit: out of range goes to the nearest limit
+    int Stored;
+  };
+  // Stored before: RecentOpenedFileAmount 4, AutoSaveInterval 10, BackupFileDays 7.
+  const std::vector<TCase> cases = {
+      {"BackupFileDays", "0", "1", 1},
+      {"BackupFileDays", "15", "14", 14},
+      {"BackupFileDays", "14", "14", 14},
+      {"BackupFileDays", "x", "7", 7},  // no number: the stored value comes back
+      {"AutoSaveInterval", "0", "1", 1},
+      {"AutoSaveInterval", "400", "360", 360},
+      {"AutoSaveInterval", "-5", "5", 5},  // no sign can be typed
+      {"RecentOpenedFileAmount", "12", "1", 1},  // a second digit is refused
+      {"RecentOpenedFileAmount", "9", "9", 9},
+  };
+  for (const TCase& c : cases) {
+    std::string shown;
+    EXPECT_EQ(Show([&](TORVAOptionForm&, TORVAFileOptionFrame& page) {
+                TypeAndLeave(*page.Edit(c.Field), QString::fromLatin1(c.Typed));
+                shown = FromQ(page.Edit(c.Field)->text());
+                return base::kMrOk;
+              }),
+              base::kMrOk);
+    EXPECT_EQ(shown, c.Shown) << c.Field << " typed " << c.Typed;
+    EXPECT_EQ(Options()->PropRecord()->GetAsInteger(c.Field), c.Stored)
+        << c.Field << " typed " << c.Typed;
+    // Back to the shipped value for the next case.
+    for (const char* field : {"RecentOpenedFileAmount", "AutoSaveInterval", "BackupFileDays"}) {
+      Options()->PropRecord()->SetAsInteger(field, std::string(field) == "BackupFileDays" ? 7
+                                                   : std::string(field) == "AutoSaveInterval"
+                                                       ? 10
+                                                       : 4);
+    }
+  }
+}
+
+TEST_F(OptionsDialogTest, StoredNumbersAreClampedWhereTheyAreRead) {
+  struct TCase {
+    const char* Field;
+    const char* Stored;
+    int Read;
+  };
+  const std::vector<TCase> cases = {
+      {"BackupFileDays", "0", 1},       {"BackupFileDays", "-3", 1},
+      {"BackupFileDays", "99", 14},     {"BackupFileDays", "7", 7},
+      {"AutoSaveInterval", "0", 1},     {"AutoSaveInterval", "100000", 360},
+      {"RecentOpenedFileAmount", "0", 1}, {"RecentOpenedFileAmount", "20", 9},
+  };
+  for (const TCase& c : cases) {
+    Options()->WriteText(c.Field, c.Stored);
+    EXPECT_EQ(ORVAUserOptions::ReadInt(c.Field, 4), c.Read) << c.Field << "=" << c.Stored;
+  }
+  // What a settings file with "0" days once did: every backup of the project went, the new
+  // one too.
+  Options()->WriteText("BackupFileDays", "0");
+  Options()->WriteText("BackupFilePath", FBox / "backups/");
+  const std::string tower = FBox.MakeProject(FBox.ProjectsPath() + "Tower.KVT");
+  struct THost : IORVAProjectFormHost {
+    bool CurrentPageCanClose() override { return true; }
+    std::optional<std::string> ChooseSaveFile(const std::string&) override { return {}; }
+    void UpdateCaption() override {}
+    void AfterSaveAs(const std::string&) override {}
+    bool IsModalActive() override { return false; }
+  } host;
+  auto project = ORVAProjectClass<TORVABaseProject>()(tower, nullptr, true, false);
+  TORVAProjectFormLogic logic(project, nullptr, host);
+  logic.BackupAfterSave(tower);
+  std::vector<std::string> backups;
+  base::FindFiles(FBox / "backups/Tower", "*.KVT", backups, true);
+  EXPECT_EQ(backups.size(), 1u) << "the new backup stays";
+  project->Close();
 }
 
 TEST_F(OptionsDialogTest, BackupFolderShownAndItsButtons) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/file_utils.h"
 #include "base/zip_file.h"
+#include "framework/gui/qt_text.h"
 #include "gui_test_util.h"
 
 namespace orva {
@@ -124,9 +127,48 @@ TEST_F(ProjectNotepadTest, IsNotepadFileOpenByKind) {
   }
   EXPECT_FALSE(ORVAProjectNotepadLog::IsNotepadFileOpen(folder + "missing.doc"));
   EXPECT_FALSE(ORVAProjectNotepadLog::IsNotepadFileOpen(folder + kNotepadTxt))
-      << "a text file is never taken to be held";
+      << "a lock file says nothing of a text file";
   EXPECT_TRUE(ORVAProjectNotepadLog::IsNotepadFileOpen(folder + kNotepadDoc));
   EXPECT_FALSE(ORVAProjectNotepadLog::IsNotepadFileOpen(folder + kNotepadXls));
+}
+
+TEST_F(ProjectNotepadTest, ATextNotepadIsOpenWhileTheEditorStartedOnItRuns) {
+  const std::string folder = FBox / "工程 notes/";
+  base::ForceDirectories(folder);
+  ORVAProjectNotepadLog::CreateNotepadFiles(folder);
+  const std::string text = folder + kNotepadTxt;
+  std::string url = "file://";
+  for (unsigned char c : text) {
+    static const char* const kHex = "0123456789ABCDEF";
+    if (c < 128 && c != ' ' && c != '%') {
+      url += static_cast<char>(c);
+    } else {
+      url += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  // Editors as the desktop starts them: the path, a relative path, a file URL.
+  struct TCase {
+    const char* Name;
+    QString WorkFolder;
+    QString Argument;
+  };
+  const std::vector<TCase> cases = {
+      {"path", "/", ToQ(text)},
+      {"relative", ToQ(folder), ToQ(kNotepadTxt)},
+      {"url", "/", ToQ(url)},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_FALSE(ORVAProjectNotepadLog::IsNotepadFileOpen(text)) << c.Name;
+    QProcess editor;
+    editor.setWorkingDirectory(c.WorkFolder);
+    editor.start("/bin/sh", {"-c", "sleep 30", "editor", c.Argument});
+    ASSERT_TRUE(editor.waitForStarted()) << c.Name;
+    EXPECT_TRUE(ORVAProjectNotepadLog::IsNotepadFileOpen(text)) << c.Name;
+    EXPECT_FALSE(ORVAProjectNotepadLog::IsNotepadFileOpen(folder + kNotepadXls)) << c.Name;
+    editor.kill();
+    editor.waitForFinished();
+  }
+  EXPECT_FALSE(ORVAProjectNotepadLog::IsNotepadFileOpen(text)) << "the editor has ended";
 }
 
 }  // namespace

@@ -176,17 +176,22 @@ TEST_F(ProjectSaveTest, PruningKeepsTheNewestDatedEntries) {
   const std::string folder = FBox / "backups/Tower";
   for (const char* name : {"2024-01-05", "2024-03-01", "2023-12-31", "2024-02-10", "2024-01-20"}) {
     fs::create_directories(folder + "/" + name);
-    std::ofstream(folder + "/" + name + "/copy.KVT") << "x";
+    std::ofstream(folder + "/" + name + "/Tower-" + name + "-10-20-30-保存.KVT") << "x";
   }
   fs::create_directories(folder + "/notes");
+  const auto left = [&folder] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
   TORVAProjectFormLogic::CleanBackups(folder, 3);
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"2024-01-20", "2024-02-10", "2024-03-01"}))
-      << "a name that is no date counts as the oldest";
+  EXPECT_EQ(left(), (std::vector<std::string>{"2024-01-20", "2024-02-10", "2024-03-01", "notes"}))
+      << "a folder that backups did not make stays";
   TORVAProjectFormLogic::CleanBackups(folder, 0);
-  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(left(), (std::vector<std::string>{"2024-03-01", "notes"}))
+      << "the newest backup always stays";
 }
 
 TEST_F(ProjectSaveTest, TheReminderAsksAfterTheIntervalOnlyWhenThereIsSomethingToSave) {

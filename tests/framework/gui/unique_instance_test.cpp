@@ -7,11 +7,14 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
+#include <QTimer>
 
 #include "framework/app_file_utils.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/startup.h"
 #include "framework/gui/unique_instance.h"
+#include "framework/gui/welcome_wizard.h"
 #include "gui_test_util.h"
 
 namespace orva {
@@ -25,6 +28,23 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   return done();
+}
+
+// Whether the screen shows the window's own picture where the window is (most pixels equal).
+bool ShowsOnScreen(QWidget& window) {
+  const QImage own = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+  const QImage screen = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+  if (screen.size() != own.size()) return false;
+  int same = 0;
+  int all = 0;
+  for (int y = 0; y < own.height(); y += 4) {
+    for (int x = 0; x < own.width(); x += 4, ++all) same += own.pixel(x, y) == screen.pixel(x, y);
+  }
+  return same * 10 >= all * 9;
 }
 
 class UniqueInstanceTest : public ::testing::Test {
@@ -112,6 +132,35 @@ TEST_F(UniqueInstanceTest, TheProgramStartedAgainPassesItsFileAndEnds) {
   ASSERT_TRUE(WaitFor([] { return KVT::MainForm()->Logic().Project() != nullptr; }));
   EXPECT_EQ(KVT::MainForm()->Logic().Project()->GetFileName(), tower);
   EXPECT_NE(KVT::MainForm()->ProjectForm(), nullptr);
+}
+
+TEST_F(UniqueInstanceTest, ASecondStartWhileTheWizardIsUpActivatesTheWizard) {
+  KVT::StartUp("kvt -s");
+  ORVAUniqueAppInstance::SetBringForward(&KVT::BringForward);
+  ASSERT_TRUE(ORVAUniqueAppInstance::CheckUniqueInstance(ORVAAppInfo::kTitle,
+                                                         &KVT::OnSecondInstance, "kvt -s"));
+  ASSERT_FALSE(KVT::MainForm()->isVisible()) << "as at start-up: the wizard comes first";
+  QWidget* wizard = nullptr;
+  QWidget* activeAfterHandOver = nullptr;
+  bool mainFormShown = false;
+  bool wizardOnTop = false;
+  QTimer::singleShot(0, [&] {
+    wizard = QApplication::activeModalWidget();
+    if (wizard == nullptr) return;
+    EXPECT_FALSE(ORVAUniqueAppInstance::CheckUniqueInstance(ORVAAppInfo::kTitle, nullptr, "kvt"));
+    mainFormShown = WaitFor([] { return KVT::MainForm()->isVisible(); });
+    WaitFor([&] { return QApplication::activeWindow() == wizard; });
+    activeAfterHandOver = QApplication::activeWindow();
+    // What the screen shows where the wizard is: the wizard itself, not the main form.
+    wizardOnTop = WaitFor([&] { return ShowsOnScreen(*wizard); });
+    if (auto* dialog = qobject_cast<QDialog*>(wizard)) dialog->done(base::kMrCancel);
+  });
+  ORVAAppWizardFrm::ShowAppWizard(KVT::kWizardSuffix, KVT::MainForm()->WizardServer());
+  ASSERT_NE(wizard, nullptr) << "the wizard is modal";
+  EXPECT_TRUE(mainFormShown) << "the hand-over reached the running instance";
+  EXPECT_EQ(activeAfterHandOver, wizard) << "the wizard keeps the input";
+  EXPECT_TRUE(wizardOnTop) << "the wizard stays in front of the main form";
+  EXPECT_EQ(FBox.Dialogs().Texts(), (std::vector<std::string>{kMsgAlreadyRunning}));
 }
 
 }  // namespace

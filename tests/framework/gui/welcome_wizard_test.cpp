@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "framework/gui/hint_list_box.h"
+#include "framework/gui/icons_module.h"
+#include "framework/gui/startup.h"
 #include "framework/gui/main_form_logic.h"
 #include "framework/gui/modal_run.h"
 #include "framework/gui/qt_text.h"
@@ -144,6 +146,33 @@ TEST_F(WelcomeWizardTest, OnScreenTheWizardOutlivesBeingHiddenForAFunction) {
   EXPECT_EQ(form.RunModal(), base::kMrOk);
   EXPECT_TRUE(visibleAfterStep);
   EXPECT_EQ(FServer.Calls, std::vector<std::string>{"new"});
+}
+
+TEST_F(WelcomeWizardTest, OnScreenTheRecentListFitsTheWizardOfItsStatedSize) {
+  FServer.Recent = {"/home/用户/工程/一个很长的工程文件夹名称/综合楼-审核版本-2026年12月.KVT",
+                    "/p/b.KVT", "/p/c.KVT", "/p/d.KVT", "/p/e.KVT", "/p/f.KVT"};
+  ORVAIconsDM::CreateIconsModule();
+  ORVAModal::SetRunHook([&](QDialog& dialog) {
+    auto& form = static_cast<TORVAAppWizardForm&>(dialog);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(366, 288));
+    // Every control lies wholly inside its parent: nothing is cut off.
+    for (QWidget* child : form.findChildren<QWidget*>()) {
+      if (!child->isVisible() || child->isWindow()) continue;
+      const QRect inParent = child->parentWidget()->rect();
+      EXPECT_TRUE(inParent.contains(child->geometry()))
+          << FromQ(child->objectName()) << " " << child->metaObject()->className();
+    }
+    const QRect list = QRect(form.RecentList()->mapTo(&form, QPoint()), form.RecentList()->size());
+    EXPECT_GE(list.height(), 72) << "room for a few projects";
+    EXPECT_FALSE(form.Action("acNewWizard")->icon().isNull()) << "the theme's icon";
+    if (const char* path = std::getenv("ZEB_WIZARD_SCREENSHOT")) {
+      form.grab().save(QString::fromUtf8(path));
+    }
+    return base::kMrCancel;
+  });
+  ORVAAppWizardFrm::ShowAppWizard("KVT2011", FServer);
 }
 
 TEST_F(WelcomeWizardTest, WhatsNewBrowserAndItsDoNotShowAgainSetting) {

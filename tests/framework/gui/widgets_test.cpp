@@ -13,13 +13,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <fstream>
 
+#include "framework/app_file_utils.h"
 #include "framework/gui/base_form.h"
 #include "framework/gui/calculator_form.h"
 #include "framework/gui/hint_list_box.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/progress_form.h"
 #include "framework/gui/splash_form.h"
+#include "framework/gui/startup.h"
 #include "gui_test_util.h"
 
 namespace orva {
@@ -70,25 +73,50 @@ TEST(HintListBox, AHintFollowsTheItemUnderTheMouse) {
   EXPECT_FALSE(list.Manager().Shown()) << "empty space below the items hides it";
 }
 
-TEST(SplashForm, StaysTwoSecondsUnlessClicked) {
-  test::App();
+TEST(SplashForm, StaysTwoSecondsUnlessClickedAndNotAtAllWithoutAPicture) {
+  test::TGuiSandbox box;
+  const std::string picture = box / "Splash.png";
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::darkBlue);
+  ASSERT_TRUE(image.save(QString::fromStdString(picture), "PNG"));
   ORVASplashFrm::CloseSplash();  // nothing to close
   QElapsedTimer timer;
   timer.start();
-  ORVASplashFrm::ShowSplash("/no/such/Splash.BMP");
+  ORVASplashFrm::ShowSplash(picture);
   ASSERT_NE(ORVASplashFrm::Splash(), nullptr);
-  EXPECT_EQ(ORVASplashFrm::Splash()->size(), QSize(0, 0)) << "no picture, no size";
+  EXPECT_EQ(ORVASplashFrm::Splash()->size(), QSize(40, 30)) << "the picture's size";
   ORVASplashFrm::CloseSplash();
   EXPECT_GE(timer.elapsed(), ORVASplashFrm::kSplashMilliseconds);
   EXPECT_EQ(ORVASplashFrm::Splash(), nullptr);
 
+  for (const std::string& missing : {std::string("/no/such/Splash.svg"), box / "Splash.BMP"}) {
+    if (missing.find("/no/") == std::string::npos) {
+      std::ofstream(missing) << "not a picture";
+    }
+    timer.restart();
+    ORVASplashFrm::ShowSplash(missing);
+    ASSERT_NE(ORVASplashFrm::Splash(), nullptr);
+    EXPECT_EQ(ORVASplashFrm::Splash()->size(), QSize(0, 0)) << "no picture, no size";
+    ORVASplashFrm::CloseSplash();
+    EXPECT_LT(timer.elapsed(), 1000) << missing << ": nothing to wait for";
+  }
+
   timer.restart();
-  ORVASplashFrm::ShowSplash("");
+  ORVASplashFrm::ShowSplash(picture);
   QMouseEvent click(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(ORVASplashFrm::Splash(), &click);
   ORVASplashFrm::CloseSplash();
   EXPECT_LT(timer.elapsed(), 1000) << "a click ends the wait";
+}
+
+TEST(SplashForm, TheShippedPicturesLoad) {
+  test::App();
+  const std::string folder = ORVAFileUtils::GetSupportPath();
+  const QPixmap splash(QString::fromStdString(folder + KVT::kSplashPicture));
+  EXPECT_EQ(splash.size(), QSize(424, 324));
+  EXPECT_FALSE(QPixmap(QString::fromStdString(folder + KVT::kAboutPicture)).isNull());
+  if (const char* path = std::getenv("ZEB_SPLASH_SCREENSHOT")) splash.save(QString::fromUtf8(path));
 }
 
 TEST(ProgressForm, DisablesTheOtherWindowsOnce) {

@@ -206,6 +206,17 @@ TEST(ShippedDictionaryTest, GivesTheKindsTheElementModelRelies) {
   std::vector<std::string> names;
   attached.GetAttachedTableNames(52, {255}, names);
   EXPECT_EQ(names, std::vector<std::string>{"PointBedding_Attached"});
+  // Walls take out their openings, slabs and beams their columns; finishes follow their walls.
+  EXPECT_EQ(refs.GetDeductTypes(0), (TMXTElementTypeSet{0, 4, 5, 6, 7, 8, 9, 13}));
+  EXPECT_EQ(refs.GetDeductTypes(19), (TMXTElementTypeSet{24, 25}));
+  EXPECT_EQ(refs.GetDeductTypes(15), (TMXTElementTypeSet{25}));
+  EXPECT_EQ(refs.GetDeductedByTypes(4), (TMXTElementTypeSet{0, 1}));
+  EXPECT_EQ(refs.GetRelation12Types(36), (TMXTElementTypeSet{0, 1}));
+  EXPECT_EQ(refs.GetRelation2SourceTypes(0), (TMXTElementTypeSet{33, 36, 37, 38, 68}));
+  TMXTPostCastStripSubtractMaterialHelper strips(
+      model->FindTable("DB", "PostCastStripSubtractMaterialDict"));
+  EXPECT_TRUE(strips.IsSubtractMaterial("现浇混凝土"));
+  EXPECT_FALSE(strips.IsSubtractMaterial("预制混凝土"));
 }
 
 TEST(PostCastStripHelperTest, ListsExactNames) {

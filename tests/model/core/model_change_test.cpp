@@ -73,6 +73,35 @@ TEST_F(ModelChange, NestedBracketsLogOneEntry) {
   EXPECT_EQ(Model->FindTable("Business", "ElementDrawObj")->Count(), 0);
 }
 
+TEST_F(ModelChange, TwoModelsBracketedOneInsideTheOtherKeepTheirOwnSteps) {
+  auto other = TakeoffModel();
+  auto otherLog = std::make_shared<zeb::TZEBStreamCommandLog>(other);
+  MXTEDOCommon::SetCommandLogResolver([&](const std::shared_ptr<zeb::IZEBModel>& model) {
+    return model == Model ? std::shared_ptr<zeb::IZEBCommandLog>(Log)
+                          : std::shared_ptr<zeb::IZEBCommandLog>(otherLog);
+  });
+  {
+    TMXTModelChange a(Model, "画墙");
+    AddElement(*Model, 1, 0, 1, "Q1");
+    {
+      TMXTModelChange b(other, "画门");
+      AddElement(*other, 2, 4, 1, "M1");
+      EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(other.get()), 1);
+    }
+    // The inner model's step is logged when its own bracket closes.
+    std::vector<std::string> list;
+    otherLog->GetUndoList(5, list);
+    EXPECT_EQ(list, (std::vector<std::string>{"撤销 “画门” 的操作"}));
+    EXPECT_FALSE(Log->CanUndo());
+    EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(Model.get()), 1);
+  }
+  EXPECT_EQ(UndoCaptions(), (std::vector<std::string>{"撤销 “画墙” 的操作"}));
+  EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0);
+  otherLog->Undo();
+  EXPECT_EQ(other->FindTable("Business", "Element")->Count(), 0);
+  EXPECT_EQ(Model->FindTable("Business", "Element")->Count(), 1);
+}
+
 TEST_F(ModelChange, ExceptionLeavesModelAndLogAsBefore) {
   auto fail = [&] {
     TMXTModelChange outer(Model, "画墙");

@@ -40,6 +40,7 @@ TEST_F(ModelDBUtilsTest, NextElementNameTakesTheSmallestFreeNumber) {
   Add(0, 1, "KZ1-2");    // another type
   Add(25, 1, "KZ1-x");   // no number
   Add(25, 1, "KZ10-2");  // "a0-2" after the replacement: no match
+  Add(25, 1, "KZ1-99999999999999999999");  // too long for an integer: no number
   EXPECT_EQ(NextElementName("KZ1", 25, 1, self->ID(), *view), "KZ1-2");
   // A name with quotes and filter words is only ever compared, never spliced.
   Add(25, 1, "O'Brien') or (1=1");

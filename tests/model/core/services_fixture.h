@@ -55,6 +55,7 @@ inline std::shared_ptr<zeb::IZEBModel> ServiceModel(const std::vector<TFloorRow>
   AddFloorTable(*db);
   AddElementTable(*db);
   auto edo = AddEDOTable(*db);
+  Data(*edo, "GeoData", kBlob);
   Data(*edo, "TopElev", kShort);
   Data(*edo, "BottomElev", kShort);
   Data(*edo, "SectionHeight", kFloat);

@@ -101,6 +101,17 @@ TEST(GenericElements, LineBottomsHangSquareToASlopingAxis) {
                                         {{"SectionTypeID", 0}});
     EXPECT_NEAR(line->GetStartBottomElev(), line->GetStartTopElev() - c.Depth, 1e-6);
     EXPECT_NEAR(line->GetEndBottomElev(), line->GetEndTopElev() - c.Depth, 1e-6);
+    // The body reaches down to those bottoms: a 200 wide section of that plumb depth.
+    geom::THVNMultiPolygon2d section;
+    section.Add(geom::THVNPolygon2d::FromBox({0, 0, 200, 300}));
+    static_cast<TMXTLineShape*>(line->GetShape())->SetSection(&section);
+    auto body = line->Build3DBody(true, 0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(body->GetVolume(), 200 * c.Depth * c.Length, 1e-6 * 200 * c.Depth * c.Length)
+        << c.Length << " " << c.EndTop;
+    EXPECT_NEAR(body->Box().MinZ, std::min(line->GetStartBottomElev(), line->GetEndBottomElev()),
+                1e-6);
+    static_cast<TMXTLineShape*>(line->GetShape())->SetSection(nullptr);
   }
 }
 

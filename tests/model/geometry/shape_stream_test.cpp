@@ -284,5 +284,18 @@ TEST_F(ShapeStreamTest, ElevationRangeExcludesTheToleranceAtItsBounds) {
     EXPECT_EQ(MXTShape::IsElevationValid(value), valid) << value;
 }
 
+TEST_F(ShapeStreamTest, OnlyASectionObjectOfTheRowIsTakenAsSection) {
+  EXPECT_EQ(MXTShape::SectionObjectOf(FValues.get()), FSectionObject.get());
+  // Another object on the row (or one freed meanwhile) is no section.
+  int other = 7;
+  FElement->Record()->SetUserObject(&other);
+  EXPECT_EQ(MXTShape::SectionObjectOf(FValues.get()), nullptr);
+  auto gone = std::make_unique<TMXTMultiPolygon2dEx>(FSection.Clone(), THVNVector2d(0, 0));
+  FElement->Record()->SetUserObject(gone.get());
+  gone.reset();
+  EXPECT_EQ(MXTShape::SectionObjectOf(FValues.get()), nullptr);
+  FElement->Record()->SetUserObject(nullptr);
+}
+
 }  // namespace
 }  // namespace mxt::test

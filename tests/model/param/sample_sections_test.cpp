@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,7 +21,9 @@ namespace fs = std::filesystem;
 
 TEST(SampleSections, BothSidesBuildAndFreeTheirSections) {
   const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-  const fs::path out = fs::temp_directory_path() / "zeb_sample_sections";
+  // A folder of this process: other test runs on the machine generate samples too.
+  const fs::path out =
+      fs::temp_directory_path() / ("zeb_sample_sections_" + std::to_string(::getpid()));
   fs::remove_all(out);
   const std::string command = (bin / "samplegen").string() + " " + out.string();
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -1,0 +1,169 @@
+// "CompareResult.Qty": a paged block-store file with an 88-byte global data area holding
+// the roots of its nine tables:
+//
+//   offset  size  content
+//   8k      4     first block page of table k's records (0: none), little-endian int32
+//   8k + 4  4     root page of table k's B+ tree (0: empty)
+//   72      16    no table; zero
+//
+//   k  table                                  key (first half, second half)
+//   0  drawn-element report quantities, bill  GroupID, FloorID
+//   1  drawn-element report quantities, norm  GroupID, FloorID
+//   2  drawn-element bill work quantities     ItemRef, FloorID
+//   3  drawn-element norm work quantities     stored item 1, FloorID
+//   4  bill report rows                       ReportNo, ReportNo
+//   5  norm report rows                       ReportNo, ReportNo
+//   6  first-calculation element types, bill  GroupIndex, ElementTypeID
+//   7  first-calculation element types, norm  GroupIndex, ElementTypeID
+//   8  element-type report rows               GroupNo, ElementTypeID
+//
+// Tree keys are 8 bytes, two little-endian int32 compared as signed, duplicates allowed;
+// the value of an entry is the block holding the record's stored form
+// (compare_record_codec.cpp).
+
+#include "compare/compare_qty_store.h"
+
+#include "base/file_utils.h"
+#include "base/stream.h"
+
+namespace vpq {
+
+TVPQCompareQtyManager::TVPQCompareQtyManager() = default;
+
+TVPQCompareQtyManager::~TVPQCompareQtyManager() {
+  try {
+    Close();
+  } catch (...) {
+    // The page manager has marked the file as not closed; a later open refuses it.
+  }
+}
+
+void TVPQCompareQtyManager::Open(const std::string& fileName) {
+  Close();
+  const bool exists = base::FileExists(fileName);
+  auto stream = std::make_unique<base::TFileStream>(
+      fileName, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
+  auto pages =
+      std::make_unique<zeb::TPageManager>(*stream, GetGlobalDataSize(), !exists,
+                                          zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
+  OpenOn(std::move(stream), std::move(pages));
+}
+
+void TVPQCompareQtyManager::Open(zeb::IPagedFile& file) {
+  Close();
+  auto pages =
+      std::make_unique<zeb::TPageManager>(file, GetGlobalDataSize(), file.Size() == 0,
+                                          zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
+  OpenOn(nullptr, std::move(pages));
+}
+
+void TVPQCompareQtyManager::OpenOn(std::unique_ptr<base::TFileStream> stream,
+                                   std::unique_ptr<zeb::TPageManager> pageManager) {
+  auto& pages = *pageManager;
+  FEDOReportBill = std::make_unique<TVPQEDOReportQtyTable>(pages, 0, FLock);
+  FEDOReportNorm = std::make_unique<TVPQEDOReportQtyTable>(pages, 8, FLock);
+  FBQEDOWork = std::make_unique<TVPQBQEDOWorkQtyTable>(pages, 16, FLock);
+  FNormEDOWork = std::make_unique<TVPQNormEDOWorkQtyTable>(pages, 24, FLock);
+  FBillReport = std::make_unique<TVPQBQWorkCompareReportQtyTable>(pages, 32, FLock);
+  FNormReport = std::make_unique<TVPQNormWorkCompareReportQtyTable>(pages, 40, FLock);
+  FEntOriginalBill = std::make_unique<TVPQEntOriginalReportQtyTable>(pages, 48, FLock);
+  FEntOriginalNorm = std::make_unique<TVPQEntOriginalReportQtyTable>(pages, 56, FLock);
+  FEntCompareReport = std::make_unique<TVPQEntCompareReportQtyTable>(pages, 64, FLock);
+  FStream = std::move(stream);
+  FPageManager = std::move(pageManager);
+}
+
+void TVPQCompareQtyManager::ReleaseTables() noexcept {
+  FEDOReportBill.reset();
+  FEDOReportNorm.reset();
+  FBQEDOWork.reset();
+  FNormEDOWork.reset();
+  FBillReport.reset();
+  FNormReport.reset();
+  FEntOriginalBill.reset();
+  FEntOriginalNorm.reset();
+  FEntCompareReport.reset();
+}
+
+void TVPQCompareQtyManager::Close() {
+  // Tables first: they must be gone before their page manager closes.
+  ReleaseTables();
+  // The stream goes after its page manager.
+  auto stream = std::move(FStream);
+  auto pages = std::move(FPageManager);
+  if (pages) pages->Close();
+}
+
+template <class TTable>
+TTable& TVPQCompareQtyManager::Table(const std::unique_ptr<TTable>& table) const {
+  if (!table) throw mxt::EMXTQtyStoreException(kMsgCompareQtyNotOpen);
+  return *table;
+}
+
+void TVPQCompareQtyManager::AddEDOReportQty(bool isBill, const TVPQEDOCompareQtyRecord& record) {
+  Table(isBill ? FEDOReportBill : FEDOReportNorm).Append(record.GroupID, record.FloorID, record);
+}
+
+void TVPQCompareQtyManager::AddBQEDOWorkQty(const TVPQEDOCompareBQWorkQtyRecord& record) {
+  Table(FBQEDOWork).Append(record.ItemRef, record.FloorID, record);
+}
+
+void TVPQCompareQtyManager::AddNormEDOWorkQty(const TVPQEDOCompareWorkQtyRecord& record) {
+  Table(FNormEDOWork).Append(record.Item1, record.FloorID, record);
+}
+
+void TVPQCompareQtyManager::AddBillReport(const TVPQBillCompareReportQtyRecord& record) {
+  Table(FBillReport).Append(record.ReportNo, record.ReportNo, record);
+}
+
+void TVPQCompareQtyManager::AddNormReport(const TVPQNormCompareReportQtyRecord& record) {
+  Table(FNormReport).Append(record.ReportNo, record.ReportNo, record);
+}
+
+void TVPQCompareQtyManager::AddEntCompareReport(const TVPQEntCompareReportQtyRecord& record) {
+  Table(FEntCompareReport).Append(record.GroupNo, record.ElementTypeID, record);
+}
+
+void TVPQCompareQtyManager::AddEntOriginalReport(const TVPQEntTypeOriginalReportQtyRecord& record) {
+  Table(record.IsBill ? FEntOriginalBill : FEntOriginalNorm)
+      .Append(record.GroupIndex, record.ElementTypeID, record);
+}
+
+TVPQEDOCompareQtyRecordDynArray TVPQCompareQtyManager::ReadEDOReportQty(bool isBill) {
+  return Table(isBill ? FEDOReportBill : FEDOReportNorm).ReadAll<TVPQEDOCompareQtyRecord>();
+}
+
+TVPQEDOCompareBQWorkQtyRecordDynArray TVPQCompareQtyManager::ReadBQEDOWorkQty() {
+  return Table(FBQEDOWork).ReadAll<TVPQEDOCompareBQWorkQtyRecord>();
+}
+
+TVPQEDOCompareWorkQtyRecordDynArray TVPQCompareQtyManager::ReadNormEDOWorkQty() {
+  return Table(FNormEDOWork).ReadAll<TVPQEDOCompareWorkQtyRecord>();
+}
+
+TVPQBillCompareReportQtyRecordDynArray TVPQCompareQtyManager::ReadBillReports() {
+  return Table(FBillReport).ReadAll<TVPQBillCompareReportQtyRecord>();
+}
+
+TVPQNormCompareReportQtyRecordDynArray TVPQCompareQtyManager::ReadNormReports() {
+  return Table(FNormReport).ReadAll<TVPQNormCompareReportQtyRecord>();
+}
+
+TVPQEntCompareReportQtyRecordDynArray TVPQCompareQtyManager::ReadEntCompareReports() {
+  return Table(FEntCompareReport).ReadAll<TVPQEntCompareReportQtyRecord>();
+}
+
+void TVPQCompareQtyManager::ClearEDOTables() {
+  Table(FEDOReportBill).Clear();
+  Table(FEDOReportNorm).Clear();
+  Table(FBQEDOWork).Clear();
+  Table(FNormEDOWork).Clear();
+}
+
+void TVPQCompareQtyManager::ClearReportTables() {
+  Table(FBillReport).Clear();
+  Table(FNormReport).Clear();
+  Table(FEntCompareReport).Clear();
+}
+
+}  // namespace vpq

@@ -1,0 +1,343 @@
+#include "compare/compare_qty_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "base/file_utils.h"
+#include "base/stream.h"
+#include "base/test_temp_folder.h"
+#include "platform/block_store_test_file.h"
+
+namespace vpq {
+namespace {
+
+using zeb::test::TFailKind;
+using zeb::test::TTestFile;
+
+TVPQEDOCompareQtyRecord EDOReport(std::int32_t group, std::int32_t floor, const std::string& key) {
+  TVPQEDOCompareQtyRecord r;
+  r.GroupID = group;
+  r.FloorID = floor;
+  r.Key = key;
+  r.ElementNameA = "梁" + key;
+  r.AuditQty = group * 1.5;
+  r.SubmittedQty = -floor;
+  r.IsConfirmed = true;
+  return r;
+}
+
+TVPQEDOCompareBQWorkQtyRecord BQWork(std::int32_t itemRef, std::int32_t floor,
+                                     const std::string& key) {
+  TVPQEDOCompareBQWorkQtyRecord r;
+  r.ItemRef = itemRef;
+  r.FloorID = floor;
+  r.Key = key;
+  r.Item37 = key;
+  r.BQItemType = 2;
+  r.AuditQty = 3.5;
+  r.SortNoA = r.SortNoB = 9999;
+  return r;
+}
+
+TVPQEDOCompareWorkQtyRecord NormWork(std::int32_t first, std::int32_t floor,
+                                     const std::string& key) {
+  TVPQEDOCompareWorkQtyRecord r;
+  r.Item1 = first;
+  r.FloorID = floor;
+  r.Key = key;
+  r.Description = "混凝土 " + key;
+  r.SubmittedQty = 0.25;
+  return r;
+}
+
+TVPQBillCompareReportQtyRecord BillReport(std::int32_t no, const std::string& key) {
+  TVPQBillCompareReportQtyRecord r;
+  r.ReportNo = no;
+  r.MergedKey = key;
+  r.FullCode = "010101001" + key;
+  r.BQItemType = 1;
+  r.CollectedQtyA = no;
+  return r;
+}
+
+TVPQNormCompareReportQtyRecord NormReport(std::int32_t no, const std::string& key) {
+  TVPQNormCompareReportQtyRecord r;
+  r.ReportNo = no;
+  r.MergedKey = key;
+  r.NormItemType = 2;
+  r.UnitText = "10m3";
+  return r;
+}
+
+TVPQEntCompareReportQtyRecord EntReport(std::int32_t group, std::int32_t type,
+                                        const std::string& key) {
+  TVPQEntCompareReportQtyRecord r;
+  r.GroupNo = group;
+  r.ElementTypeID = type;
+  r.RowKey = key;
+  r.QtyName = "体积";
+  r.ConfirmedQty = 7;
+  return r;
+}
+
+TVPQEntTypeOriginalReportQtyRecord EntOriginal(bool isBill, std::int32_t group, std::int32_t type) {
+  TVPQEntTypeOriginalReportQtyRecord r;
+  r.IsBill = isBill;
+  r.GroupIndex = group;
+  r.ElementTypeID = type;
+  r.QtyKey = r.QtyKey2 = "TJ";
+  r.AuditQty = 2;
+  return r;
+}
+
+// The records of one table read back through a page manager of their own.
+template <class R>
+std::vector<R> ReadTableOf(const std::string& path, std::int32_t rootOffset) {
+  base::TFileStream stream(path, base::TFileMode::OpenReadWrite);
+  zeb::TPageManager pages(stream, 88, false);
+  zeb::TReadWriteLocker lock;
+  TORVAFileBaseTable table(pages, rootOffset, lock);
+  return table.ReadAll<R>();
+}
+
+TEST(CompareQtyStore, EveryKindRoundTripsAcrossCloseAndReopenInKeyOrder) {
+  TTestTempFolder dir;
+  const std::string path = dir / "CompareResult.Qty";
+  {
+    TVPQCompareQtyManager store;
+    store.Open(path);
+    EXPECT_TRUE(base::FileExists(path));
+    EXPECT_TRUE(store.ReadEDOReportQty(true).empty());
+    EXPECT_TRUE(store.ReadEntCompareReports().empty());
+    // Appended out of key order; (2, 1) twice.
+    store.AddEDOReportQty(true, EDOReport(2, 1, "b1"));
+    store.AddEDOReportQty(true, EDOReport(-4, 9, "a"));
+    store.AddEDOReportQty(true, EDOReport(2, 1, "b2"));
+    store.AddEDOReportQty(false, EDOReport(1, 0, "norm"));
+    store.AddBQEDOWorkQty(BQWork(5, 2, "w2"));
+    store.AddBQEDOWorkQty(BQWork(-5, 7, "w1"));  // no side-A drawn element: negated id
+    store.AddNormEDOWorkQty(NormWork(3, 1, "n2"));
+    store.AddNormEDOWorkQty(NormWork(3, 0, "n1"));
+    store.AddBillReport(BillReport(1, "B"));
+    store.AddBillReport(BillReport(0, "A"));
+    store.AddNormReport(NormReport(-1, "N"));
+    store.AddEntCompareReport(EntReport(1, 30, "E2"));
+    store.AddEntCompareReport(EntReport(1, 15, "E1"));
+    store.AddEntOriginalReport(EntOriginal(true, 0, 25));
+    store.AddEntOriginalReport(EntOriginal(false, 3, 15));
+    store.Close();
+  }
+  TVPQCompareQtyManager store;
+  store.Open(path);
+  const auto bill = store.ReadEDOReportQty(true);
+  ASSERT_EQ(bill.size(), 3u);
+  EXPECT_EQ(bill[0], EDOReport(-4, 9, "a"));
+  std::multiset<std::string> equalKeys{bill[1].Key, bill[2].Key};
+  EXPECT_EQ(equalKeys, (std::multiset<std::string>{"b1", "b2"}));
+  EXPECT_EQ(store.ReadEDOReportQty(false),
+            (TVPQEDOCompareQtyRecordDynArray{EDOReport(1, 0, "norm")}));
+  EXPECT_EQ(store.ReadBQEDOWorkQty(),
+            (TVPQEDOCompareBQWorkQtyRecordDynArray{BQWork(-5, 7, "w1"), BQWork(5, 2, "w2")}));
+  EXPECT_EQ(store.ReadNormEDOWorkQty(),
+            (TVPQEDOCompareWorkQtyRecordDynArray{NormWork(3, 0, "n1"), NormWork(3, 1, "n2")}));
+  EXPECT_EQ(store.ReadBillReports(),
+            (TVPQBillCompareReportQtyRecordDynArray{BillReport(0, "A"), BillReport(1, "B")}));
+  EXPECT_EQ(store.ReadNormReports(), (TVPQNormCompareReportQtyRecordDynArray{NormReport(-1, "N")}));
+  EXPECT_EQ(store.ReadEntCompareReports(), (TVPQEntCompareReportQtyRecordDynArray{
+                                               EntReport(1, 15, "E1"), EntReport(1, 30, "E2")}));
+  store.Close();
+  // The first-calculation tables have no reader of their own: bill at 48, norm at 56.
+  EXPECT_EQ(ReadTableOf<TVPQEntTypeOriginalReportQtyRecord>(path, 48),
+            (TVPQEntTypeOriginalReportQtyRecordDynArray{EntOriginal(true, 0, 25)}));
+  EXPECT_EQ(ReadTableOf<TVPQEntTypeOriginalReportQtyRecord>(path, 56),
+            (TVPQEntTypeOriginalReportQtyRecordDynArray{EntOriginal(false, 3, 15)}));
+  // Bytes 72 to 87 of the global data belong to no table.
+  base::TFileStream stream(path, base::TFileMode::OpenRead);
+  zeb::TPageManager pages(stream, 88, false);
+  std::uint8_t spare[16];
+  pages.ReadGlobalData(72, spare, 16);
+  EXPECT_EQ(std::count(spare, spare + 16, 0), 16);
+}
+
+TEST(CompareQtyStore, ClearsEmptyTheirTablesOnly) {
+  TTestTempFolder dir;
+  const std::string path = dir / "CompareResult.Qty";
+  TVPQCompareQtyManager store;
+  store.Open(path);
+  store.AddEDOReportQty(true, EDOReport(1, 1, "a"));
+  store.AddBQEDOWorkQty(BQWork(1, 1, "w"));
+  store.AddBillReport(BillReport(0, "A"));
+  store.AddNormReport(NormReport(0, "N"));
+  store.AddEntCompareReport(EntReport(0, 1, "E"));
+  store.AddEntOriginalReport(EntOriginal(true, 0, 1));
+  store.AddEntOriginalReport(EntOriginal(false, 0, 1));
+
+  store.ClearReportTables();
+  EXPECT_TRUE(store.ReadBillReports().empty());
+  EXPECT_TRUE(store.ReadNormReports().empty());
+  EXPECT_TRUE(store.ReadEntCompareReports().empty());
+  EXPECT_EQ(store.ReadEDOReportQty(true).size(), 1u);
+  EXPECT_EQ(store.ReadBQEDOWorkQty().size(), 1u);
+
+  store.AddBillReport(BillReport(0, "A2"));
+  store.ClearEDOTables();
+  EXPECT_TRUE(store.ReadEDOReportQty(true).empty());
+  EXPECT_TRUE(store.ReadBQEDOWorkQty().empty());
+  EXPECT_EQ(store.ReadBillReports().size(), 1u);
+  store.Close();
+  EXPECT_EQ(ReadTableOf<TVPQEntTypeOriginalReportQtyRecord>(path, 48).size(), 1u);
+  EXPECT_EQ(ReadTableOf<TVPQEntTypeOriginalReportQtyRecord>(path, 56).size(), 1u);
+}
+
+TEST(CompareQtyStore, BadFilesAndAClosedStoreAreRefused) {
+  TTestTempFolder dir;
+  const std::string path = dir / "CompareResult.Qty";
+  {
+    base::TFileStream stream(path, base::TFileMode::Create);
+    zeb::TPageManager::Format(stream, 120);
+  }
+  TVPQCompareQtyManager store;
+  try {
+    store.Open(path);
+    FAIL() << "opened";
+  } catch (const zeb::EBlockStoreException& e) {
+    EXPECT_STREQ(e.what(), "全局数据大小错误");
+  }
+  EXPECT_FALSE(store.IsOpen());
+  try {
+    store.ReadBillReports();
+    FAIL() << "read a closed store";
+  } catch (const mxt::EMXTQtyStoreException& e) {
+    EXPECT_STREQ(e.what(), kMsgCompareQtyNotOpen);
+  }
+  EXPECT_THROW(store.Open(dir / "missing/CompareResult.Qty"), base::Exception);
+
+  // A block too short for its record type, stored under the bill report table.
+  TTestFile file;
+  {
+    zeb::TPageManager pages(file, 88, true);
+    zeb::TReadWriteLocker lock;
+    TORVAFileBaseTable table(pages, 32, lock);
+    TVPQNormCompareReportQtyRecord shorter;  // 73 bytes where a bill row needs 81
+    table.Append(0, 0, shorter);
+    pages.Close();
+  }
+  store.Open(file);
+  EXPECT_THROW(store.ReadBillReports(), mxt::EMXTQtyStoreException);
+  EXPECT_EQ(store.ReadNormReports().size(), 0u);
+}
+
+// A session that replaces the report rows fails on its Nth write or sync; the file then
+// opens in its old or its new state, or is refused.
+TEST(CompareQtyStore, AFailedWriteLeavesTheOldOrTheNewStateOrARefusal) {
+  const auto oldRows = [] {
+    TVPQBillCompareReportQtyRecordDynArray rows;
+    for (std::int32_t i = 0; i < 40; ++i) rows.push_back(BillReport(i, "old" + std::to_string(i)));
+    return rows;
+  }();
+  const auto newRows = [] {
+    TVPQBillCompareReportQtyRecordDynArray rows;
+    for (std::int32_t i = 0; i < 300; ++i) rows.push_back(BillReport(i, std::string(50, 'n')));
+    return rows;
+  }();
+  TTestFile base;
+  {
+    TVPQCompareQtyManager store;
+    store.Open(base);
+    for (const auto& r : oldRows) store.AddBillReport(r);
+    store.Close();
+  }
+  for (TFailKind kind : {TFailKind::Write, TFailKind::Sync}) {
+    int states[3] = {0, 0, 0};  // old, new, refused
+    for (int nth = 1;; ++nth) {
+      TTestFile file(base.Bytes());
+      file.FailAt(kind, nth, true);
+      try {
+        TVPQCompareQtyManager store;
+        store.Open(file);
+        store.ClearReportTables();
+        for (const auto& r : newRows) store.AddBillReport(r);
+        store.AddEDOReportQty(true, EDOReport(1, 1, "x"));
+        store.Close();
+      } catch (const std::exception&) {
+      }
+      if (!file.Failed()) break;
+      TTestFile after(file.Bytes());
+      try {
+        TVPQCompareQtyManager store;
+        store.Open(after);
+        const auto rows = store.ReadBillReports();
+        const bool isOld = rows == oldRows && store.ReadEDOReportQty(true).empty();
+        const bool isNew = rows == newRows && store.ReadEDOReportQty(true).size() == 1;
+        EXPECT_TRUE(isOld || isNew) << nth;
+        ++states[isOld ? 0 : 1];
+      } catch (const base::Exception&) {
+        ++states[2];
+      }
+    }
+    EXPECT_GT(states[2], 0);
+  }
+}
+
+TEST(CompareQtyStore, AFailedAppendFreesItsBlock) {
+  // How many writes the first append into an empty table makes: the last one records the
+  // new tree root, after the block was allocated.
+  const auto firstAppend = [](TTestFile& file, int failAt) {
+    zeb::TPageManager pages(file, 88, true);
+    zeb::TReadWriteLocker lock;
+    TVPQBQWorkCompareReportQtyTable table(pages, 32, lock);
+    file.FailAt(failAt ? TFailKind::Write : TFailKind::None, failAt, false);
+    bool failed = false;
+    try {
+      table.Append(1, 1, BillReport(1, "A"));
+    } catch (const zeb::test::ETestIOError&) {
+      failed = true;
+    }
+    std::int32_t roots[2] = {-1, -1};
+    pages.ReadGlobalData(32, roots, 8);
+    return std::tuple{failed, file.Writes(), roots[0]};
+  };
+  TTestFile probe;
+  const auto [probeFailed, writes, probeRoot] = firstAppend(probe, 0);
+  ASSERT_FALSE(probeFailed);
+  ASSERT_NE(probeRoot, 0);
+  TTestFile file;
+  const auto [failed, unused, blockRoot] = firstAppend(file, writes);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(blockRoot, 0);  // the block page went with its block
+}
+
+TEST(CompareQtyStore, ReadersRunBesideAWriter) {
+  TTestTempFolder dir;
+  TVPQCompareQtyManager store;
+  store.Open(dir / "CompareResult.Qty");
+  constexpr int kRecords = 300;
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      std::size_t seen = 0;
+      while (!done) {
+        const auto records = store.ReadEDOReportQty(true);
+        if (records.size() < seen) ++wrong;
+        seen = records.size();
+        for (const auto& r : records)
+          if (r != EDOReport(r.GroupID, 0, std::to_string(r.GroupID))) ++wrong;
+      }
+    });
+  for (int i = 0; i < kRecords; ++i)
+    store.AddEDOReportQty(true, EDOReport(i, 0, std::to_string(i)));
+  done = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(store.ReadEDOReportQty(true).size(), static_cast<std::size_t>(kRecords));
+}
+
+}  // namespace
+}  // namespace vpq

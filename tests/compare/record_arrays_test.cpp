@@ -1,0 +1,178 @@
+#include "compare/record_arrays.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "compare/sort_list.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vpq {
+namespace {
+
+TVPQBillCompareReportQtyRecord Bill(const std::string& key, std::int32_t no = 0) {
+  TVPQBillCompareReportQtyRecord r;
+  r.MergedKey = key;
+  r.ReportNo = no;
+  return r;
+}
+
+TEST(RecordArrays, CapacityGrowsByTheRule) {
+  // Value arrays and the pointer array share the rule.
+  TVPQBillCompareReportQtyRecordDynArrayWrapper values;
+  TVPQDynArrayWapper pointers(TVPQWorkQtyKind::Raw, false);
+  std::vector<std::int32_t> capacities;
+  for (int i = 0; i < 118; ++i) {
+    values.Add(Bill(std::to_string(i)));
+    pointers.Add<void>(nullptr);
+    if (capacities.empty() || capacities.back() != values.Capacity())
+      capacities.push_back(values.Capacity());
+    EXPECT_EQ(pointers.Capacity(), values.Capacity());
+    EXPECT_EQ(static_cast<std::int32_t>(values.Array().size()), values.Capacity());
+  }
+  EXPECT_EQ(capacities, (std::vector<std::int32_t>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
+  for (int i = 65; i < 118; ++i) values.Delete(values.GetCount() - 1);
+  EXPECT_EQ(values.Capacity(), 65);
+  values.Add(Bill("next"));
+  EXPECT_EQ(values.Capacity(), 81);
+}
+
+TEST(RecordArrays, ValueArraysIndexByTheirKeyField) {
+  std::vector<TVPQEntTypeCompareQtyRecord> variable(3);
+  {
+    TVPQEntTypeCompareQtyRecordDynArrayWrapper array(variable);
+    EXPECT_TRUE(variable.empty());
+    TVPQEntTypeCompareQtyRecord r;
+    r.QtyKey = "first copy";
+    r.QtyKey2 = "TJ";
+    EXPECT_EQ(array.Add(r), 0);
+    r.QtyKey2 = "MB";
+    EXPECT_EQ(array.Add(r), 1);
+    EXPECT_EQ(array.IndexOfKey("MB"), 1);
+    EXPECT_EQ(array.IndexOfKey("first copy"), -1);
+    EXPECT_EQ(array.IndexOfKey("never"), -1);
+    // A copy keeps its own texts.
+    TVPQEntTypeCompareQtyRecord copy = *array.GetItem(0);
+    copy.Remark = "changed";
+    EXPECT_EQ(array.GetItem(0)->Remark, "");
+    array.Clear();  // over the caller's variable: left as it is
+    EXPECT_EQ(array.GetCount(), 2);
+    array.Pack();
+  }
+  ASSERT_EQ(variable.size(), 2u);  // the variable keeps the records
+  EXPECT_EQ(variable[1].QtyKey2, "MB");
+
+  TVPQEntTypeCompareQtyRecordDynArrayWrapper owned;
+  owned.Add(TVPQEntTypeCompareQtyRecord{});
+  owned.Clear();
+  EXPECT_EQ(owned.GetCount(), 0);
+
+  TMXTBQWorkQtyCollectedRecordDynArrayWrapper collected;
+  TMXTBQWorkQtyCollectedRecord c;
+  c.FloorID = 12;
+  c.Key = "K";
+  collected.Add(c);
+  EXPECT_EQ(collected.IndexOfKey("12K"), 0);
+}
+
+TEST(RecordArrays, DeleteKeepsKeysOnTheirRecords) {
+  TVPQBillCompareReportQtyRecordDynArrayWrapper array;
+  for (const char* key : {"a", "b", "c"}) array.Add(Bill(key));
+  array.Delete(5);  // out of range: only packed
+  EXPECT_EQ(array.GetCount(), 3);
+  EXPECT_EQ(array.Capacity(), 3);
+  array.BeginUpdate();
+  array.Delete(0);
+  EXPECT_EQ(array.IndexOfKey("c"), 2);  // not rebuilt inside the bracket
+  array.EndUpdate();
+  EXPECT_EQ(array.IndexOfKey("a"), -1);
+  EXPECT_EQ(array.IndexOfKey("b"), 0);
+  EXPECT_EQ(array.IndexOfKey("c"), 1);
+  array.Clear();
+  EXPECT_EQ(array.IndexOfKey("b"), -1);
+}
+
+int CompareKeys(const void* a, const void* b) {
+  return static_cast<const TVPQEDOCompareWorkQtyRecord*>(a)->Key.compare(
+      static_cast<const TVPQEDOCompareWorkQtyRecord*>(b)->Key);
+}
+
+TEST(RecordArrays, PointerArraySortsDeletesAndFreesByKind) {
+  TVPQDynArrayWapper array(TVPQWorkQtyKind::EDO, true);
+  const std::vector<std::string> keys = {"m", "c", "x", "a", "q", "c2", "b", "z", "k", "e"};
+  for (const auto& key : keys) {
+    auto* r = new TVPQEDOCompareWorkQtyRecord;
+    r->Key = key;
+    array.Add(r);
+  }
+  TVPQEDOCompareBQWorkQtyRecord otherKind;
+  EXPECT_THROW(array.Add(&otherKind), base::Exception);
+  array.Sort(CompareKeys);
+  std::vector<std::string> sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::int32_t i = 0; i < array.GetCount(); ++i) {
+    EXPECT_EQ(array.Item<TVPQEDOCompareWorkQtyRecord>(i)->Key, sorted[i]);
+    EXPECT_EQ(array.IndexOfKey(sorted[i]), i);
+  }
+  array.Delete(0);
+  EXPECT_EQ(array.IndexOfKey("b"), 0);
+  EXPECT_EQ(array.GetCount(), 9);
+  EXPECT_EQ(array.Capacity(), 9);
+
+  // Not owning: Clear leaves the records to their owner.
+  TVPQEDOCompareWorkQtyRecord kept;
+  kept.Key = "kept";
+  {
+    TVPQDynArrayWapper view(TVPQWorkQtyKind::EDO, false);
+    view.Add(&kept);
+    view.Clear();
+    EXPECT_EQ(view.GetCount(), 0);
+    EXPECT_EQ(view.IndexOfKey("kept"), -1);
+  }
+  EXPECT_EQ(kept.Key, "kept");
+}
+
+TEST(RecordArrays, RawArraysKeyOnlyWhatCameWithAKey) {
+  TVPQDynArrayWapper array(TVPQWorkQtyKind::Raw, true);
+  const auto block = [](const char* text) {
+    void* p = std::malloc(8);
+    std::strncpy(static_cast<char*>(p), text, 8);
+    return p;
+  };
+  array.AddWithKey(block("one"), "k1");
+  array.AddWithKey(block("two"), "");
+  array.Add<void>(block("three"));
+  EXPECT_EQ(array.IndexOfKey("k1"), 0);
+  EXPECT_EQ(array.IndexOfKey(""), -1);
+  array.BeginUpdate();
+  array.EndUpdate();  // keys came with the blocks: nothing to rebuild
+  EXPECT_EQ(array.IndexOfKey("k1"), 0);
+  // A typed array takes no key through AddWithKey until a rebuild.
+  TVPQDynArrayWapper typed(TVPQWorkQtyKind::Bill, true);
+  auto* bill = new TVPQBillCompareWorkQtyRecord;
+  bill->Key = "B";
+  typed.AddWithKey(bill, "other");
+  EXPECT_EQ(typed.IndexOfKey("other"), -1);
+  EXPECT_EQ(typed.IndexOfKey("B"), -1);
+  typed.BeginUpdate();
+  typed.EndUpdate();
+  EXPECT_EQ(typed.IndexOfKey("B"), 0);
+}
+
+TEST(RecordArrays, SortListOrdersRandomListsWithDuplicates) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<int> items(random() % 120);
+    for (int& v : items) v = static_cast<int>(random() % 12);
+    std::vector<int> expected = items;
+    std::sort(expected.begin(), expected.end());
+    TORVASortList::Sort(items, [](int a, int b) { return a - b; });
+    EXPECT_EQ(items, expected);
+  }
+}
+
+}  // namespace
+}  // namespace vpq

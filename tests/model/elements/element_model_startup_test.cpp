@@ -1,0 +1,37 @@
+#include "model/elements/element_model_startup.h"
+
+#include <gtest/gtest.h>
+
+#include "base/exception.h"
+#include "model/core/edo_class_registry.h"
+#include "model/core/edo_dao.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/model_startup.h"
+
+namespace mxt::test {
+namespace {
+
+TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
+  MXTElementModelStartup::Initialize();
+  MXTElementModelStartup::Initialize();  // a second call changes nothing
+  EXPECT_TRUE(MXTModelStartup::IsInitialized());
+  EXPECT_NO_THROW(MXTPropValuesIntf::GetSchemaLock());
+  // The generic kinds have their own classes; every other type a plain one.
+  for (auto [type, name] : std::vector<std::pair<int, const char*>>{
+           {71, "TMXTCustomPointEDO"}, {72, "TMXTCustomLineEDO"}, {0, "TMXTPlainModelEdo"},
+           {25, "TMXTPlainModelEdo"}}) {
+    const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
+    ASSERT_NE(edoClass, nullptr) << type;
+    EXPECT_EQ(edoClass->Name, name);
+  }
+  EXPECT_TRUE(MXTZEBLoadDAO::GetShapeHooks().Read);
+
+  MXTElementModelStartup::Finalize();
+  EXPECT_FALSE(MXTModelStartup::IsInitialized());
+  EXPECT_EQ(MXTElementDrawObj::GetReferenceManager(), nullptr);
+  EXPECT_THROW(MXTPropValuesIntf::GetSchemaLock(), base::Exception);
+  MXTElementModelStartup::Finalize();  // and again: nothing left to release
+}
+
+}  // namespace
+}  // namespace mxt::test

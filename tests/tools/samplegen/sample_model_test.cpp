@@ -1,0 +1,561 @@
+// The generated sample models: the same seed gives the same bytes; both sides load side by
+// side with every element boxed at its real heights; the sides differ exactly as the
+// generator's listing says; named elements have their hand-computed volumes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/stream.h"
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "geom/curve.h"
+#include "geom/polygon.h"
+#include "geom/solid_polyhedron.h"
+#include "model/core/box_tree_service.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/shape_kinds.h"
+#include "model/elements/custom_model_element.h"
+#include "model/elements/element_model_startup.h"
+#include "model/geometry/shape_factory.h"
+#include "platform/model_stream.h"
+#include "platform/zeb_classes.h"
+#include "samplegen/sample_side.h"
+
+namespace mxt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& BinDir() {
+  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
+  return dir;
+}
+
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return out;
+}
+
+// Runs the generator into a fresh folder (named by the process: other test runs may share
+// the temporary folder).
+std::vector<fs::path>& Generated() {
+  static std::vector<fs::path> folders;
+  return folders;
+}
+
+fs::path Generate(const std::string& name, const std::string& args) {
+  const fs::path out =
+      fs::temp_directory_path() / ("zeb_sample_" + name + "_" + std::to_string(getpid()));
+  fs::remove_all(out);
+  Generated().push_back(out);
+  RunTool((BinDir() / "samplegen").string() + " " + args + " " + out.string());
+  return out;
+}
+
+struct TListed {
+  std::string Kind, Name, Field, A, B;
+  int Floor = 0;
+};
+
+// The generator's listing of what it planted.
+std::vector<TListed> Describe(const std::string& args) {
+  std::istringstream lines(RunTool((BinDir() / "samplegen").string() + " --describe " + args));
+  std::vector<TListed> listed;
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "kind\tfloor\tname\tfield\tA\tB");
+  while (std::getline(lines, line)) {
+    std::istringstream cells(line);
+    TListed l;
+    std::string floor;
+    std::getline(cells, l.Kind, '\t');
+    std::getline(cells, floor, '\t');
+    std::getline(cells, l.Name, '\t');
+    std::getline(cells, l.Field, '\t');
+    std::getline(cells, l.A, '\t');
+    std::getline(cells, l.B, '\t');
+    l.Floor = std::stoi(floor);
+    listed.push_back(l);
+  }
+  return listed;
+}
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::shared_ptr<zeb::IZEBModel> Load(const fs::path& file) {
+  std::shared_ptr<zeb::IZEBEngine> engine;
+  ::ZEBCreateEngine(&engine);
+  auto model = engine->CreateModel(false);
+  engine->GetLoader()->Load(file.string(), *model);
+  model->SetState(zeb::TZEBState::Ready);
+  return model;
+}
+
+// ---- the rows of a side, without elements ----
+
+struct TStored {
+  std::string Name;
+  int Floor = 0, Type = 0;
+  std::map<std::string, std::string> Values;  // Element, _GEO and _MXT fields but the ids
+  std::string GeoData, PropData;
+};
+
+std::vector<TStored> StoredElements(zeb::IZEBModel& model) {
+  std::map<int, std::string> codes;
+  auto types = model.FindTable("Business.ElementTypeDict");
+  for (int i = 0; i < types->Count(); ++i)
+    codes[types->Item(i)->ID()] = types->Item(i)->GetAsString("Code");
+  auto elements = model.FindTable("Business.Element");
+  auto edos = model.FindTable("Business.ElementDrawObj");
+  // The _GEO and _MXT rows of each element.
+  std::multimap<int, std::shared_ptr<zeb::IZEBRecord>> rowsOf;
+  for (const auto& [id, code] : codes)
+    for (const char* suffix : {"_GEO", "_MXT"})
+      if (auto table = model.FindTable("Business." + code + suffix))
+        for (int r = 0; r < table->Count(); ++r)
+          rowsOf.emplace(table->Item(r)->GetAsInteger("ElementID"), table->Item(r));
+  std::vector<TStored> stored;
+  for (int i = 0; i < edos->Count(); ++i) {
+    auto edo = edos->Item(i);
+    auto element = elements->ByID(edo->GetAsInteger("ElementID"));
+    TStored s;
+    s.Name = element->GetAsString("Description");
+    s.Floor = element->GetAsInteger("FloorID");
+    s.Type = element->GetAsInteger("ElementTypeID");
+    s.GeoData = edo->GetValue("GeoData").AsBytes();
+    if (!edo->IsNull("PropData")) s.PropData = edo->GetValue("PropData").AsBytes();
+    auto [lo, hi] = rowsOf.equal_range(element->ID());
+    for (auto it = lo; it != hi; ++it) {
+      for (int f = 0; f < it->second->FieldCount(); ++f) {
+        auto field = it->second->Field(f);
+        if (field->Name() != "ID" && field->Name() != "ElementID")
+          s.Values[field->Name()] = field->IsNull() ? "" : field->GetValue().AsString();
+      }
+    }
+    stored.push_back(std::move(s));
+  }
+  return stored;
+}
+
+const TStored* StoredByName(const std::vector<TStored>& stored, const std::string& name) {
+  for (const auto& s : stored)
+    if (s.Name == name) return &s;
+  return nullptr;
+}
+
+double PlanWidth(const std::string& geoData) {
+  auto shape = MXTShape::ParseShape(geoData, nullptr);
+  auto box = shape->GetOutline()->Box();
+  return box.X2 - box.X1;
+}
+
+double AxisLength(const std::string& geoData) {
+  auto shape = MXTShape::ParseShape(geoData, nullptr);
+  return MXTShapeKinds::AsLineShape(shape.get())->GetLine()->Length();
+}
+
+// ---- a side opened with its elements ----
+
+struct TSide {
+  std::unique_ptr<samplegen::TSampleSide> Opened;
+  std::map<std::string, TMXTElementDrawObj*> ByName;  // doors and windows: the last one
+
+  TMXTEDOContainer& Container() { return Opened->Container(); }
+  const std::shared_ptr<zeb::IZEBModel>& Model() { return Opened->Model(); }
+  TMXTElementDrawObj& operator[](const std::string& name) {
+    auto it = ByName.find(name);
+    if (it == ByName.end()) throw std::runtime_error("no element " + name);
+    return *it->second;
+  }
+  std::vector<TMXTElementDrawObj*> All() {
+    std::vector<TMXTElementDrawObj*> all;
+    auto it = Container().CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next())
+      if (TMXTElementDrawObj* edo = it->Current()) all.push_back(edo);
+    return all;
+  }
+};
+
+void Open(TSide& side, const fs::path& file, bool isMain) {
+  std::shared_ptr<zeb::IZEBEngine> engine;
+  ::ZEBCreateEngine(&engine);
+  side.Opened = std::make_unique<samplegen::TSampleSide>(
+      *engine, file.string(), (BinDir() / "data" / "SysInfo.ZEB").string(), isMain);
+  for (TMXTElementDrawObj* edo : side.All())
+    side.ByName[edo->GetElementRecord()->GetAsString("Description")] = edo;
+}
+
+double Volume(TMXTElementDrawObj& edo, bool plain) {
+  auto* model = dynamic_cast<TMXTCustomModelEdo*>(&edo);
+  auto body = model ? model->BuildCalcBody(plain, false, 0) : nullptr;
+  return body ? body->GetVolume() : -1;
+}
+
+class SampleModel : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { mxt::MXTElementModelStartup::Initialize(); }
+  static void TearDownTestSuite() {
+    for (const auto& folder : Generated()) fs::remove_all(folder);
+  }
+};
+
+TEST_F(SampleModel, SameSeedSameBytes) {
+  const fs::path first = Generate("seed5a", "--seed 5");
+  const fs::path second = Generate("seed5b", "--seed 5");
+  const fs::path other = Generate("seed6", "--seed 6");
+  for (const char* side : {"A/ProjData.ZEB", "B/ProjData.ZEB"}) {
+    const std::string bytes = Bytes(first / side);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes, Bytes(second / side)) << side;
+  }
+  EXPECT_NE(Bytes(first / "A/ProjData.ZEB"), Bytes(other / "A/ProjData.ZEB"));
+  EXPECT_FALSE(fs::exists(first / "A/ProjData.ZEB.part"));
+  EXPECT_EQ(RunTool((BinDir() / "samplegen").string() + " --describe --seed 5"),
+            RunTool((BinDir() / "samplegen").string() + " --describe --seed 5"));
+}
+
+// Side B is side A with the listed differences and nothing else, in both modes; every
+// listed value is what the rows hold.
+TEST_F(SampleModel, SidesDifferExactlyAsListed) {
+  for (const std::string mode : {"", "--large"}) {
+    SCOPED_TRACE(mode.empty() ? "small" : "large");
+    const fs::path out = Generate("listed" + mode, "--seed 3 " + mode);
+    const auto listed = Describe("--seed 3 " + mode);
+    auto a = StoredElements(*Load(out / "A/ProjData.ZEB"));
+    auto b = StoredElements(*Load(out / "B/ProjData.ZEB"));
+
+    std::set<std::string> planted;
+    std::map<std::string, int> kinds;
+    std::set<int> floors;
+    for (const auto& l : listed) {
+      ++kinds[l.Kind];
+      floors.insert(l.Floor);
+      if (l.Kind == "same-doors") {
+        for (const auto* side : {&a, &b})
+          EXPECT_EQ(std::count_if(side->begin(), side->end(),
+                                  [&](auto& s) { return s.Name == l.Name && s.Floor == l.Floor; }),
+                    std::stoi(l.A));
+        continue;
+      }
+      planted.insert(l.Name);
+      const TStored* inA = StoredByName(a, l.Name);
+      const TStored* inB = StoredByName(b, l.Name);
+      ASSERT_NE(inA, nullptr) << l.Name;
+      EXPECT_EQ(inA->Floor, l.Floor) << l.Name;
+      if (l.Kind == "thickness" || l.Kind == "material") {
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
+        EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
+      } else if (l.Kind == "type") {
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(std::to_string(inA->Type), l.A);
+        EXPECT_EQ(std::to_string(inB->Type), l.B);
+      } else if (l.Kind == "slab-size") {
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_DOUBLE_EQ(PlanWidth(inA->GeoData), std::stod(l.A)) << l.Name;
+        EXPECT_DOUBLE_EQ(PlanWidth(inB->GeoData), std::stod(l.B)) << l.Name;
+      } else if (l.Kind == "only-in-a") {
+        EXPECT_EQ(inB, nullptr) << l.Name;
+      } else if (l.Kind == "split") {
+        EXPECT_EQ(inB, nullptr) << l.Name;
+        std::istringstream halves(l.B);
+        double length = 0;
+        for (std::string half; std::getline(halves, half, ',');) {
+          planted.insert(half);
+          const TStored* h = StoredByName(b, half);
+          ASSERT_NE(h, nullptr) << half;
+          EXPECT_EQ(h->Values, inA->Values) << half;
+          length += AxisLength(h->GeoData);
+        }
+        EXPECT_NEAR(length, AxisLength(inA->GeoData), 1e-6) << l.Name;
+      } else {
+        ADD_FAILURE() << "unknown kind " << l.Kind;
+      }
+    }
+    // Every kind on every floor.
+    EXPECT_EQ(kinds.size(), 7u);
+    EXPECT_EQ(floors, (std::set<int>{1, 2}));
+
+    // Apart from the planted elements the sides are equal, element by element.
+    auto key = [](const TStored& s) { return s.Name + "@" + std::to_string(s.Floor); };
+    std::multimap<std::string, const TStored*> rest;
+    for (const auto& s : b)
+      if (!planted.count(s.Name)) rest.emplace(key(s), &s);
+    std::size_t matched = 0;
+    for (const auto& s : a) {
+      if (planted.count(s.Name)) continue;
+      auto [lo, hi] = rest.equal_range(key(s));
+      auto it = std::find_if(lo, hi, [&](auto& p) {
+        return p.second->Type == s.Type && p.second->Values == s.Values &&
+               p.second->GeoData == s.GeoData && p.second->PropData == s.PropData;
+      });
+      if (it == hi) {
+        ADD_FAILURE() << "differs in B: " << key(s);
+        continue;
+      }
+      rest.erase(it);
+      ++matched;
+    }
+    EXPECT_TRUE(rest.empty());
+    EXPECT_GT(matched, mode.empty() ? 40u : 9000u);
+  }
+}
+
+// Elements are stored as the takeoff program stores them: elevations as texts with reference
+// names, private values also in PropData, sections by kind and size, materials and grades.
+TEST_F(SampleModel, StoredAsTheTakeoffProgramStoresThem) {
+  const fs::path out = Generate("stored", "--seed 2");
+  auto model = Load(out / "A/ProjData.ZEB");
+  auto stored = StoredElements(*model);
+  const auto* wall = StoredByName(stored, "Q1-0-0y");
+  const auto* beam = StoredByName(stored, "KL1-0-0y");
+  const auto* column = StoredByName(stored, "KZ1-0-0");
+  const auto* window = StoredByName(stored, "C1515");
+  const auto* ceiling = StoredByName(stored, "天棚-办公室");
+  ASSERT_TRUE(wall && beam && column && window && ceiling);
+  struct TCase {
+    const TStored* Element;
+    const char* Field;
+    const char* Value;
+  } cases[] = {{wall, "StartPtTopElev", "层顶标高"},
+               {wall, "EndPtBottomElev", "层底标高"},
+               {wall, "Thickness", "240"},
+               {wall, "Width", "240"},
+               {wall, "AxisOffset", "120"},
+               {beam, "StartPtBottomElev", "层顶标高-0.6"},
+               {beam, "SectionTypeID", "0"},
+               {beam, "SectionHeight", "600"},
+               {beam, "Area", "150000"},
+               {column, "TopElev", "层顶标高"},
+               {column, "Perimeter", "2000"},
+               {window, "BottomElev", "层底标高+0.9"},
+               {window, "OpeningWidth", "1500"},
+               {ceiling, "TopElev", "层顶标高-0.12"},
+               {column, "Material", "现浇混凝土"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Element->Values.at(c.Field), c.Value) << c.Element->Name << "." << c.Field;
+  EXPECT_TRUE(column->Values.at("ConcreteGrade") == "C25" ||
+              column->Values.at("ConcreteGrade") == "C30");
+
+  // The private fields (elevations, axis offset) are marked so and copied into PropData.
+  auto geo = model->FindTable("Business.Wall_GEO");
+  auto defs = geo->Schema()->Fields().ByName("StartPtTopElev")->ExtPropDefs();
+  EXPECT_EQ(defs->Find("PublicFlag")->GetValue(), "False");
+  EXPECT_EQ(
+      geo->Schema()->Fields().ByName("Thickness")->ExtPropDefs()->Find("PublicFlag")->GetValue(),
+      "True");
+  std::shared_ptr<zeb::IZEBEngine> engine;
+  ::ZEBCreateEngine(&engine);
+  auto layout = engine->CreateModel(false);
+  auto table = layout->CreateDatabase("P")->CreateTable("Wall");
+  table->Schema()->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+  for (const char* f :
+       {"AxisOffset", "StartPtTopElev", "EndPtTopElev", "StartPtBottomElev", "EndPtBottomElev"})
+    table->Schema()->Fields().Add(zeb::TZEBFieldKind::fkNormalData, f,
+                                  std::string(f) == "AxisOffset"
+                                      ? zeb::TZEBDataType::dtFloat
+                                      : zeb::TZEBDataType::dtShortString);
+  layout->SetState(zeb::TZEBState::Ready);
+  auto record = table->NewRecord();
+  base::TMemoryStream stream = base::TMemoryStream::View(wall->PropData);
+  zeb::TZEBRecordStreamBuilder::ReadFields(stream, *record, true);
+  EXPECT_EQ(record->GetAsFloat("AxisOffset"), 120);
+  EXPECT_EQ(record->GetAsString("StartPtTopElev"), "层顶标高");
+  EXPECT_EQ(record->GetAsString("EndPtBottomElev"), "层底标高");
+  EXPECT_TRUE(StoredByName(stored, "B-1")->PropData.size() > 1);
+}
+
+TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
+  const fs::path out = Generate("load", "--seed 2");
+  TSide a, b;
+  Open(a, out / "A/ProjData.ZEB", true);
+  Open(b, out / "B/ProjData.ZEB", false);
+  const double bay = a["Q1-0-0y"].GetPropValues()->GetFloat("Len");
+  for (TSide* side : {&a, &b}) {
+    auto rows = side->Model()->FindTable("Business", "ElementDrawObj");
+    ASSERT_GT(rows->Count(), 50);
+    for (int i = 0; i < rows->Count(); ++i) {
+      TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(*rows->Item(i));
+      ASSERT_NE(edo, nullptr) << "row " << rows->Item(i)->ID();
+      ASSERT_NE(edo->GetShape(), nullptr);
+      EXPECT_EQ(edo->GetOwner(), &side->Container());
+    }
+  }
+  EXPECT_EQ(a["Q-南1"].GetPropValues()->GetStoredInteger("Thickness"), 240);
+  EXPECT_EQ(b["Q-南1"].GetPropValues()->GetStoredInteger("Thickness"), 370);
+  EXPECT_TRUE(a.ByName.count("KZ-A独有") && !b.ByName.count("KZ-A独有"));
+  EXPECT_TRUE(b.ByName.count("KL-中-1") && b.ByName.count("KL-中-2") && !b.ByName.count("KL-中"));
+  EXPECT_EQ(a["Q-屋面"].GetElementTypeID(), 0);
+  EXPECT_EQ(b["Q-屋面"].GetElementTypeID(), 69);
+  EXPECT_EQ(b["楼地面-办公室"].GetPropValues()->GetString("Material"), "地砖");
+  EXPECT_EQ(b["楼地面-办公室"].GetParentEDO(), &b["办公室"]);
+
+  for (TSide* side : {&a, &b}) {
+    for (const auto& error : side->Opened->SectionErrors()) ADD_FAILURE() << error;
+    for (const auto& f : side->Container().GetBuildReport().Failures)
+      ADD_FAILURE() << "element " << f.RecordID << ": " << f.Message;
+    for (const auto& f : side->Container().GetLoadReport().Failures)
+      ADD_FAILURE() << "element " << f.RecordID << ": " << f.Message;
+    for (TMXTElementDrawObj* edo : side->All()) {
+      const TMXTBox3d box = edo->GetBox();
+      const std::string name = edo->GetElementRecord()->GetAsString("Description");
+      // The region is a plan mark without height.
+      const bool region = edo->GetElementTypeID() == 78;
+      EXPECT_TRUE(box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
+                  (region || box.MaxZ - box.MinZ > 1))
+          << name << ": " << box.MinX << " " << box.MinY << " " << box.MinZ << " / " << box.MaxX
+          << " " << box.MaxY << " " << box.MaxZ;
+      TMXTBox3d found;
+      EXPECT_TRUE(side->Container().GetBoxTreeService()->Find(edo->GetEDOID(), found));
+      EXPECT_EQ(found.MaxZ, box.MaxZ) << name;
+    }
+
+    // Heights from the floors: 首层 0..3.6 m, 第2层 3.6..6.6 m (a standard floor drawn once
+    // and counted twice).
+    const struct {
+      const char* Name;
+      double Bottom, Top;
+    } heights[] = {{"Q1-0-0y", 0, 3600},        {"Q-屋面", 3600, 4700},    {"KL1-0-0y", 3000, 3600},
+                   {"KZ2-0-0", 3600, 6600},     {"B-1", 3480, 3600},       {"办公室", 0, 3600},
+                   {"天棚-办公室", 3470, 3480}, {"楼地面-办公室", -30, 0}, {"M1021", 0, 2100},
+                   {"C1515", 4500, 6000}};
+    for (const auto& h : heights) {
+      const TMXTBox3d box = (*side)[h.Name].GetBox();
+      EXPECT_NEAR(box.MinZ, h.Bottom, 1e-6) << h.Name;
+      EXPECT_NEAR(box.MaxZ, h.Top, 1e-6) << h.Name;
+    }
+
+    // Doors and windows lie along their host walls, at the middle of the wall.
+    for (TMXTElementDrawObj* opening : side->All()) {
+      const int type = opening->GetElementTypeID();
+      if (type != 4 && type != 5) continue;
+      TMXTElementDrawObj* host = opening->GetParentEDO();
+      ASSERT_NE(host, nullptr);
+      auto axis = MXTShapeKinds::AsLineShape(host->GetShape())->GetLine();
+      auto point = MXTShapeKinds::AsPointShape(opening->GetShape());
+      const auto d = axis->EndPt() - axis->StartPt();
+      EXPECT_NEAR(point->GetAngle(), std::atan2(d.Y, d.X), 1e-9);
+      const auto mid = (axis->StartPt() + axis->EndPt()) * 0.5;
+      EXPECT_NEAR(point->GetInsertPoint2d().X, mid.X, 1e-6);
+      EXPECT_NEAR(point->GetInsertPoint2d().Y, mid.Y, 1e-6);
+      const TMXTBox3d box = opening->GetBox();
+      const double along =
+          std::fabs(d.X) > std::fabs(d.Y) ? box.MaxX - box.MinX : box.MaxY - box.MinY;
+      EXPECT_NEAR(along, opening->GetPropValues()->GetFloat("OpeningWidth"), 1e-6);
+    }
+  }
+
+  // Planted differences seen in the boxes.
+  EXPECT_NEAR(b["Q-南1"].GetBox().MaxY - b["Q-南1"].GetBox().MinY, 370, 1e-6);
+  EXPECT_NEAR(b["B-2"].GetBox().MaxX - a["B-2"].GetBox().MaxX, 600, 1e-6);
+  EXPECT_NEAR(a["B-2"].GetBox().MaxX, 2 * bay, 1e-6);
+}
+
+// The large pair (about 10,000 elements a side) loads into two containers side by side; its
+// planted walls show their thickness in the boxes.
+TEST_F(SampleModel, LargePairLoadsSideBySide) {
+  const fs::path out = Generate("large", "--large --seed 4");
+  TSide a, b;
+  Open(a, out / "A/ProjData.ZEB", true);
+  Open(b, out / "B/ProjData.ZEB", false);
+  for (TSide* side : {&a, &b}) {
+    auto rows = side->Model()->FindTable("Business", "ElementDrawObj");
+    ASSERT_GT(rows->Count(), 10000);
+    for (int i = 0; i < rows->Count(); ++i) {
+      TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(*rows->Item(i));
+      ASSERT_NE(edo, nullptr) << "row " << rows->Item(i)->ID();
+      ASSERT_NE(edo->GetShape(), nullptr);
+    }
+  }
+  for (TSide* side : {&a, &b}) {
+    EXPECT_TRUE(side->Container().GetLoadReport().Failures.empty());
+    for (TMXTElementDrawObj* edo : side->All()) {
+      const TMXTBox3d box = edo->GetBox();
+      ASSERT_TRUE(box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
+                  (edo->GetElementTypeID() == 78 || box.MaxZ - box.MinZ > 1))
+          << edo->GetElementRecord()->GetAsString("Description");
+    }
+  }
+  for (const auto& l : Describe("--large --seed 4")) {
+    if (l.Kind != "thickness") continue;
+    for (auto [side, width] : {std::pair{&a, 240.0}, std::pair{&b, 370.0}}) {
+      const TMXTBox3d box = (*side)[l.Name].GetBox();
+      EXPECT_NEAR(std::min(box.MaxX - box.MinX, box.MaxY - box.MinY), width, 1e-6) << l.Name;
+    }
+  }
+}
+
+// Volumes of named elements of the small building against hand-computed values (bay b,
+// floor 1 from 0 to 3600): a column on its own, a beam less the columns at its ends, walls
+// less their door or window, a slab less the columns it covers.
+TEST_F(SampleModel, VolumesOfNamedElements) {
+  const fs::path out = Generate("volumes", "--seed 2");
+  TSide a, b;
+  Open(a, out / "A/ProjData.ZEB", true);
+  Open(b, out / "B/ProjData.ZEB", false);
+  const double bay = a["Q1-0-0y"].GetPropValues()->GetFloat("Len");
+  for (TSide* side : {&a, &b}) {
+    EXPECT_NEAR(Volume((*side)["KZ1-0-0"], true), 500.0 * 500 * 3600, 1);
+    EXPECT_NEAR(Volume((*side)["KL1-0-0y"], true), 250.0 * 600 * bay, 1);
+    EXPECT_NEAR(Volume((*side)["Q1-0-0y"], true), 240.0 * 3600 * bay, 1);
+    EXPECT_NEAR(Volume((*side)["B-1"], true), 120.0 * 2 * bay * bay, 1);
+  }
+  EXPECT_NEAR(Volume(a["KL-中"], true), 250.0 * 500 * 2 * bay, 1);
+  EXPECT_NEAR(Volume(b["KL-中-1"], true) + Volume(b["KL-中-2"], true), 250.0 * 500 * 2 * bay, 1);
+
+  // The shipped dictionary: walls lose their openings (not the frame), slabs and beams the
+  // columns (not each other).
+  auto reference = MXTElementDrawObj::GetReferenceManager();
+  ASSERT_NE(reference, nullptr);
+  const auto wallLoses = reference->GetDeductTypes(0);
+  const auto slabLoses = reference->GetDeductTypes(19);
+  const auto beamLoses = reference->GetDeductTypes(15);
+  ASSERT_TRUE(wallLoses.Contains(4) && !wallLoses.Contains(25) && !wallLoses.Contains(15));
+  ASSERT_TRUE(slabLoses.Contains(25) && !slabLoses.Contains(15));
+  ASSERT_TRUE(beamLoses.Contains(25) && !beamLoses.Contains(19));
+  for (TSide* side : {&a, &b}) {
+    // The beam over the west wall between the 500 columns at its ends.
+    EXPECT_NEAR(Volume((*side)["KL1-0-0y"], false), 250.0 * 600 * (bay - 500), 1);
+    // The west wall of floor 1 less its door (1000 x 2100) in the middle.
+    EXPECT_NEAR(Volume((*side)["Q1-0-0y"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
+    // The middle south wall less its window (1500 x 1500 above a 900 sill).
+    EXPECT_NEAR(Volume((*side)["Q1-1-0x"], false), 240 * (bay * 3600 - 1500.0 * 1500), 1);
+    // The slab of floor 1 over both bays less a quarter of each corner column and half of
+    // the two middle ones.
+    EXPECT_NEAR(Volume((*side)["B-1"], false),
+                120 * (2 * bay * bay - 4 * 250.0 * 250 - 2 * 500.0 * 250), 1);
+  }
+  // The planted thicker wall: its door takes a deeper cut.
+  EXPECT_NEAR(Volume(a["Q-南1"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
+  EXPECT_NEAR(Volume(b["Q-南1"], false), 370 * (bay * 3600 - 1000.0 * 2100), 1);
+}
+
+}  // namespace
+}  // namespace mxt::test
