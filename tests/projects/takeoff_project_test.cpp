@@ -164,6 +164,60 @@ TEST_F(TakeoffProject, BothSidesOpenSideBySideAndCloseInEitherOrder) {
   EXPECT_TRUE(Box.TempEntries().empty());
 }
 
+TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) {
+  // Copies: the generator's files are shared by the tests of this run.
+  const std::string fileA = Box / "A.MXT9", fileB = Box / "B.MXT9";
+  fs::copy_file(SampleOutput().ContainerFile("A"), fileA);
+  fs::copy_file(SampleOutput().ContainerFile("B"), fileB);
+  const std::string bytesA = ReadBytes(fileA);
+  {
+    Project a = Open(fileA, true);
+    Project b = Open(fileB, true);
+    EXPECT_TRUE(Dialogs->Texts().empty());
+    std::map<std::pair<int, std::string>, double> quantitiesA;
+    int planted = 0;
+    for (TMXT2008Project4VPQ* side : {a.get(), b.get()}) {
+      EXPECT_TRUE(side->HasCalcResults());
+      ASSERT_NE(side->GetInterfaceModel(), nullptr);
+      EXPECT_GT(side->GetInterfaceModel()->FindTable("PCW", "BQItem")->Count(), 0);
+      auto model = side->GetModel();
+      // The main region is Element row 0; the floors belong to it.
+      auto state = side->GetProjectState()->GetModelState();
+      ASSERT_NE(state->GetCurRegion(), nullptr);
+      EXPECT_EQ(state->GetCurRegion()->ID(), 0);
+      ASSERT_NE(state->GetCurFloor(), nullptr);
+      EXPECT_EQ(state->GetCurFloor()->GetAsInteger("StartFloorNo"), 1);
+      EXPECT_FALSE(side->HasRegionElements()) << "the main region alone";
+      auto elements = model->FindTable("Business", "Element");
+      int sections = 0;
+      for (int i = 0; i < elements->Count(); ++i)
+        sections += elements->Item(i)->UserObject() != nullptr;
+      EXPECT_GT(sections, 0);
+      // Every drawn element but the region has its quantities in both sets.
+      auto draws = model->FindTable("Business", "ElementDrawObj");
+      for (int i = 0; i < draws->Count(); ++i) {
+        auto element = elements->ByID(draws->Item(i)->GetAsInteger("ElementID"));
+        if (element->GetAsInteger("ElementTypeID") == ett::Region) continue;
+        const auto bill = side->GetQtyManager().GetReportQty(true, draws->Item(i)->ID());
+        const auto norm = side->GetQtyManager().GetReportQty(false, draws->Item(i)->ID());
+        ASSERT_EQ(bill.size(), 1u) << element->GetAsString("Description");
+        ASSERT_EQ(norm.size(), 1u);
+        const std::pair key{element->GetAsInteger("FloorID"), element->GetAsString("Description")};
+        if (side == a.get()) {
+          quantitiesA[key] = bill[0].Quantity;
+        } else if (bill[0].Expression.find("+0.500") != std::string::npos) {
+          ++planted;
+          ASSERT_TRUE(quantitiesA.count(key));
+          EXPECT_NEAR(bill[0].Quantity - quantitiesA[key], 0.5, 1e-9);
+        }
+      }
+    }
+    EXPECT_EQ(planted, 1) << "one equal element booked with another expression";
+  }
+  EXPECT_EQ(ReadBytes(fileA), bytesA);
+  EXPECT_TRUE(Box.TempEntries().empty());
+}
+
 TEST_F(TakeoffProject, CalculatedResultsNeedTheInterfaceModelAndAQtyFile) {
   const struct {
     std::vector<std::string> Names;

@@ -1,0 +1,34 @@
+#pragma once
+
+// The calculated results of a sample side: the eight quantity part files "ProjData_ N.Qty"
+// (report, internal and work quantities of every drawn element in both the bill and the norm
+// set, and the per-element sums) and the pricing interface model PCWIntf.ZEB with the bill
+// items the work quantities book (12-digit codes). Quantities follow from the plan's shapes
+// (a count for points, the length in m for lines, the area in m² for faces), so equal
+// elements have equal quantities on both sides wherever they are drawn.
+
+#include <string>
+
+#include "sample_plan.h"
+
+namespace zeb {
+class IZEBEngine;
+class IZEBModel;
+}  // namespace zeb
+
+namespace samplegen {
+
+// The version the sample's HelpInfo names; its reader is the one the files are written for.
+inline constexpr char kSampleSoftwareVersion[] = "9.1.0.3100";
+
+// Plants on the common plan one line element whose quantity side B computes with another
+// expression (kind "expression": field the quantity code, A and B the expressions).
+void PlantQuantityDifferences(TSamplePlan& plan);
+// Writes the quantity part files of model (written from plan) into folder; sideB applies
+// the planted expressions.
+void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool sideB,
+                     const std::string& folder);
+// Writes folder/PCWIntf.ZEB.
+void WriteInterfaceModel(zeb::IZEBEngine& engine, const std::string& folder);
+
+}  // namespace samplegen
