@@ -42,6 +42,8 @@ class TSampleOutput {
     fs::remove_all(FFolder, ec);
   }
   fs::path ModelFile(const char* side = "A") const { return FFolder / side / "ProjData.ZEB"; }
+  // The machine settings announcing the generator's installed rules.
+  fs::path RuleSettings() const { return FFolder / "config" / "HKEY_LOCAL_MACHINE.ini"; }
   // The generator's takeoff container of a side.
   fs::path ContainerFile(const char* side) const { return FFolder / (std::string(side) + ".MXT9"); }
 

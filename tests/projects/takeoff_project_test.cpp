@@ -170,10 +170,15 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
   fs::copy_file(SampleOutput().ContainerFile("A"), fileA);
   fs::copy_file(SampleOutput().ContainerFile("B"), fileB);
   const std::string bytesA = ReadBytes(fileA);
+  // The rules the samples were calculated with, as installed.
+  orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
+                       ReadBytes(SampleOutput().RuleSettings()));
+  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
   {
     Project a = Open(fileA, true);
     Project b = Open(fileB, true);
     EXPECT_TRUE(Dialogs->Texts().empty());
+    EXPECT_TRUE(fs::exists(a->GetCalcRulePath() + "NormCalcRule.ZEB")) << a->GetCalcRulePath();
     std::map<std::pair<int, std::string>, double> quantitiesA;
     int planted = 0;
     for (TMXT2008Project4VPQ* side : {a.get(), b.get()}) {

@@ -7,8 +7,9 @@
 //
 // Writes for each side S (A, B) the folder <output folder>/S/ with ProjData.ZEB, the eight
 // quantity part files "ProjData_ N.Qty" and PCWIntf.ZEB, and the takeoff container
-// <output folder>/S.MXT9 of those members. The same seed gives the same bytes. The template
-// defaults to data/MXT/ProjData.ZEB beside the program.
+// <output folder>/S.MXT9 of those members; and the installed calculation rules the sides name
+// (<output folder>/config/, <output folder>/rules/). The same seed gives the same bytes. The
+// template defaults to data/MXT/ProjData.ZEB beside the program.
 // --describe prints what was planted where (the differences a comparison of the two sides
 // should find) for the same seed and mode, and writes nothing.
 
@@ -20,6 +21,7 @@
 #include "sample_container.h"
 #include "sample_plan.h"
 #include "sample_quantities.h"
+#include "sample_rules.h"
 #include "sample_writer.h"
 
 int main(int argc, char** argv) {
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    samplegen::WriteInstalledRules(*engine, output);
     samplegen::TSamplePlan a = samplegen::BuildCommonPlan(options);
     samplegen::PlantQuantityDifferences(a);
     const samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);

@@ -1,5 +1,7 @@
 #include "sample_writer.h"
 
+#include "sample_rules.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -450,7 +452,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   Append(*model, "ProjSetting",
          {{"BQCalcRuleName", "清单规则R9.0"}, {"NormCalcRuleName", "定额规则R9.0"}}, 1);
   Append(*model, "DBInfo",
-         {{"Version", "9.144"},
+         {{"Version", kSampleRuleVersion},
           {"DBVersion", "1.0.0"},
           {"MXTVersion", "9.144"},
           {"MXTProductVersiton", "9.1.0.3100"}},
