@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
@@ -117,7 +118,7 @@ TEST_F(TakeoffProject, OpensReadOnlyWithElementsStateAndQuantities) {
 
     EXPECT_EQ(project->GetExeBuild(), 3100);
     EXPECT_EQ(project->GetBidMode(), 3);
-    EXPECT_EQ(project->GetWorkMode(), 1);
+    EXPECT_EQ(project->GetWorkMode(), 0) << "side A keeps work quantities";
     EXPECT_EQ(project->GetSoftwareVersion(), "9.1.0.3100");
     EXPECT_EQ(project->GetNormCalcRuleID(), 12);
     EXPECT_FALSE(project->IsModified());
@@ -218,6 +219,30 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
       }
     }
     EXPECT_EQ(planted, 1) << "one equal element booked with another expression";
+
+    // Work items: side A as work quantities, side B as work items; one element books another
+    // candidate on B; a "项" measure item on several elements of both sides; items of
+    // elements without drawing on one floor.
+    EXPECT_EQ(a->GetWorkMode(), 0);
+    EXPECT_EQ(b->GetWorkMode(), 1);
+    auto codes = [](TMXT2008Project4VPQ& side, const char* table) {
+      std::multiset<std::string> found;
+      auto rows = side.GetModel()->FindTable("Business", table);
+      for (int i = 0; i < rows->Count(); ++i) found.insert(rows->Item(i)->GetAsString("Code"));
+      return found;
+    };
+    const auto billA = codes(*a, "ElementBQWorkQtyItem");
+    const auto billB = codes(*b, "ElementBQWorkItem");
+    EXPECT_EQ(billA.count("011702006001"), 1u);
+    EXPECT_EQ(billB.count("011702006001"), 0u);
+    EXPECT_EQ(billB.count("011702006002"), 1u);
+    EXPECT_GT(billA.count("011701001001"), 1u);
+    EXPECT_EQ(billA.count("011701001001"), billB.count("011701001001"));
+    EXPECT_EQ(billA.size(), billB.size());
+    EXPECT_EQ(a->GetModel()->FindTable("Business", "ElementNormWorkQtyItem")->Count(),
+              b->GetModel()->FindTable("Business", "ElementNormWorkItem")->Count());
+    auto nm = b->GetModel()->FindTable("Business", "NMElementBQWorkQtyItem");
+    EXPECT_GT(nm->Count(), 0);
   }
   EXPECT_EQ(ReadBytes(fileA), bytesA);
   EXPECT_TRUE(Box.TempEntries().empty());

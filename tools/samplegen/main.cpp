@@ -22,6 +22,7 @@
 #include "sample_plan.h"
 #include "sample_quantities.h"
 #include "sample_rules.h"
+#include "sample_workitems.h"
 #include "sample_writer.h"
 
 int main(int argc, char** argv) {
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     samplegen::WriteInstalledRules(*engine, output);
     samplegen::TSamplePlan a = samplegen::BuildCommonPlan(options);
     samplegen::PlantQuantityDifferences(a);
+    samplegen::PlantWorkItemDifferences(a);
     const samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
     for (const auto& [side, plan] :
          {std::pair<const char*, const samplegen::TSamplePlan*>{"A", &a}, {"B", &b}}) {

@@ -16,34 +16,10 @@ namespace samplegen {
 
 namespace {
 
-struct TQuantity {
-  std::string Code;
-  double Value = 0;
-  std::string Expression;
-};
-
-// The bill item each quantity code books.
-struct TBillItem {
-  const char* QtyCode;
-  const char* Code;
-  const char* Description;
-  const char* Unit;
-};
-constexpr TBillItem kBillItems[] = {{"SL", "010801001001", "木质门", "樘"},
-                                    {"CD", "010503002001", "矩形梁", "m"},
-                                    {"MJ", "011101001001", "水泥砂浆楼地面", "m2"}};
-
-const TBillItem& BillItemOf(const std::string& qtyCode) {
-  for (const auto& item : kBillItems)
-    if (qtyCode == item.QtyCode) return item;
-  return kBillItems[0];
-}
-
-int WorkQtyItemIdOf(const std::string& qtyCode) {
-  for (std::size_t i = 0; i < std::size(kBillItems); ++i)
-    if (qtyCode == kBillItems[i].QtyCode) return static_cast<int>(i) + 1;
-  return 1;
-}
+constexpr TSampleItem kItems[] = {
+    {"SL", "数量", "010801001001", "木质门", "樘", "7-1", "木门制作安装"},
+    {"CD", "长度", "010503002001", "矩形梁", "m", "5-20", "现浇矩形梁"},
+    {"MJ", "面积", "011101001001", "水泥砂浆楼地面", "m2", "11-1", "水泥砂浆楼地面"}};
 
 std::string Fixed3(double value) {
   char text[64];
@@ -51,7 +27,9 @@ std::string Fixed3(double value) {
   return text;
 }
 
-TQuantity QuantityOf(const TSampleElement& element) {
+}  // namespace
+
+TSampleQuantity QuantityOf(const TSampleElement& element) {
   const auto& p = element.Points;
   switch (element.Kind) {
     case TShapeKind::Point:
@@ -74,7 +52,15 @@ TQuantity QuantityOf(const TSampleElement& element) {
   return {};
 }
 
-}  // namespace
+const TSampleItem& SampleItemOf(const std::string& qtyCode) {
+  for (const auto& item : kItems)
+    if (qtyCode == item.QtyCode) return item;
+  return kItems[0];
+}
+
+int SampleItemNumber(const std::string& qtyCode) {
+  return static_cast<int>(&SampleItemOf(qtyCode) - kItems) + 1;
+}
 
 void PlantQuantityDifferences(TSamplePlan& plan) {
   std::map<std::string, bool> planted;
@@ -86,7 +72,7 @@ void PlantQuantityDifferences(TSamplePlan& plan) {
     for (const auto& other : plan.Elements)
       same += other.FloorID == e.FloorID && other.Name == e.Name;
     if (same != 1) continue;
-    const TQuantity q = QuantityOf(e);
+    const TSampleQuantity q = QuantityOf(e);
     plan.Planted.push_back(
         {"expression", e.FloorID, e.Name, q.Code, q.Expression, q.Expression + "+0.500"});
     return;
@@ -113,14 +99,14 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     const std::pair key{row->GetAsInteger("FloorID"), row->GetAsString("Description")};
     const auto found = byName.find(key);
     if (found == byName.end()) continue;  // the region
-    TQuantity q = QuantityOf(*found->second);
+    TSampleQuantity q = QuantityOf(*found->second);
     if (auto planted = expressions.find(key); sideB && planted != expressions.end()) {
       q.Expression = planted->second->B;
       q.Value += 0.5;
     }
     const std::int32_t edoID = draw->ID();
     const std::int32_t elementID = row->ID();
-    const int workItem = WorkQtyItemIdOf(q.Code);
+    const int workItem = SampleItemNumber(q.Code);
     for (bool isBill : {true, false}) {
       mxt::TMXTReportQtyRecord report;
       report.Id = edoID;
@@ -139,13 +125,13 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     sum.ElementTypeId = row->GetAsInteger("ElementTypeID");
     writer.AddEntReport(sum);
     mxt::TMXTEntBQWorkSumQtyRecord bill;
-    bill.Code = BillItemOf(q.Code).Code;
+    bill.Code = SampleItemOf(q.Code).Code;
     bill.WorkQtyItemId = workItem;
     bill.Quantity = q.Value;
     bill.Counted = true;
     writer.AddEntBQWorkSum(elementID, bill);
     mxt::TMXTEntNormWorkSumQtyRecord norm;
-    norm.Code = BillItemOf(q.Code).Code;
+    norm.Code = SampleItemOf(q.Code).NormCode;
     norm.WorkQtyItemId = workItem;
     norm.Quantity = q.Value;
     writer.AddEntNormWorkSum(elementID, norm);
@@ -163,7 +149,7 @@ void WriteInterfaceModel(zeb::IZEBEngine& engine, const std::string& folder) {
   model->SetState(zeb::TZEBState::Ready);
   auto table = model->FindTable("PCW", "BQItem");
   int id = 1;
-  for (const auto& item : kBillItems) {
+  for (const auto& item : kItems) {
     auto record = table->NewRecord();
     record->SetID(id++);
     record->SetAsString("Code", item.Code);

@@ -21,6 +21,29 @@ namespace samplegen {
 // The version the sample's HelpInfo names; its reader is the one the files are written for.
 inline constexpr char kSampleSoftwareVersion[] = "9.1.0.3100";
 
+// The quantity an element's shape gives: code ("SL" count, "CD" length, "MJ" area), value and
+// expression text.
+struct TSampleQuantity {
+  std::string Code;
+  double Value = 0;
+  std::string Expression;
+};
+TSampleQuantity QuantityOf(const TSampleElement& element);
+
+// The bill and norm item each quantity code books.
+struct TSampleItem {
+  const char* QtyCode;
+  const char* QtyName;
+  const char* Code;  // bill, 12 digits
+  const char* Description;
+  const char* Unit;
+  const char* NormCode;
+  const char* NormDescription;
+};
+const TSampleItem& SampleItemOf(const std::string& qtyCode);
+// 1 based position of the item (the work quantity's number).
+int SampleItemNumber(const std::string& qtyCode);
+
 // Plants on the common plan one line element whose quantity side B computes with another
 // expression (kind "expression": field the quantity code, A and B the expressions).
 void PlantQuantityDifferences(TSamplePlan& plan);

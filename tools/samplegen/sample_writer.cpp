@@ -1,6 +1,7 @@
 #include "sample_writer.h"
 
 #include "sample_rules.h"
+#include "sample_workitems.h"
 
 #include <cmath>
 #include <cstdio>
@@ -433,6 +434,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   engine.GetLoader()->Load(templateFile, *model);
   model->SetState(zeb::TZEBState::Design);
   CreateSchema(*model);
+  CreateWorkItemSchema(*model->DatabaseByName("Business"));
   model->SetState(zeb::TZEBState::Ready);
 
   // Project information: equal on both sides.
@@ -510,6 +512,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   for (const auto& e : plan.Elements)
     WriteElement(*model, *privateSchema, e, idOfKey[e.Key],
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0);
+  WriteWorkItems(*model, plan, idOfKey);
   return model;
 }
 
