@@ -11,6 +11,7 @@
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/registry.h"
+#include "base/stream.h"
 #include "engine/record_list.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
@@ -21,6 +22,7 @@
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_factory.h"
+#include "platform/model_stream.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "projects/layer_setting.h"
@@ -243,6 +245,35 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
               b->GetModel()->FindTable("Business", "ElementNormWorkItem")->Count());
     auto nm = b->GetModel()->FindTable("Business", "NMElementBQWorkQtyItem");
     EXPECT_GT(nm->Count(), 0);
+    // The pricing interface lists every bill item the side books.
+    auto items = b->GetInterfaceModel()->FindTable("PCW", "BQItem");
+    for (const auto& code : billB)
+      EXPECT_NE(items->Locate("Code", base::Variant(code)), nullptr) << code;
+
+    // Bill items carry their specification as a "BQSpec" table stream.
+    auto spec = Engine()->CreateModel(false);
+    auto schema = spec->CreateDatabase("DB")->CreateTable("BQSpec")->Schema();
+    Key(*schema, "BQSpecID");
+    Data(*schema, "Description", zeb::TZEBDataType::dtString);
+    Data(*schema, "BQSpecValID", zeb::TZEBDataType::dtString);
+    Data(*schema, "OutPutFlag", kBool);
+    Data(*schema, "ManualInputFlag", kBool);
+    auto specTable = spec->FindTable("DB", "BQSpec");
+    auto billRow = b->GetModel()->FindTable("Business", "ElementBQWorkItem")->Item(0);
+    const std::string bytes = billRow->GetValue("BQSpecInfo").AsBytes();
+    base::TMemoryStream stream;
+    stream.Write(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+    spec->SetState(zeb::TZEBState::Load);
+    zeb::TZEBTableStreamBuilder::ReadData(stream, *specTable);
+    spec->SetState(zeb::TZEBState::Ready);
+    ASSERT_GT(specTable->Count(), 0);
+    EXPECT_EQ(specTable->Item(0)->GetAsString("Description"), "项目名称");
+    EXPECT_EQ(specTable->Item(0)->GetAsString("BQSpecValID"),
+              b->GetModel()
+                  ->FindTable("Business", "Element")
+                  ->ByID(billRow->GetAsInteger("ElementID"))
+                  ->GetAsString("Description"));
   }
   EXPECT_EQ(ReadBytes(fileA), bytesA);
   EXPECT_TRUE(Box.TempEntries().empty());

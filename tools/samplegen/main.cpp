@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
       for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".Qty") fs::remove(entry.path());
       samplegen::WriteQuantities(*model, *plan, plan == &b, folder.string());
-      samplegen::WriteInterfaceModel(*engine, folder.string());
+      samplegen::WriteInterfaceModel(*engine, *model, folder.string());
       samplegen::PackTakeoffContainer(folder.string(),
                                       (fs::path(output) / (std::string(side) + ".MXT9")).string());
     }

@@ -139,7 +139,8 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
   store->Close();
 }
 
-void WriteInterfaceModel(zeb::IZEBEngine& engine, const std::string& folder) {
+void WriteInterfaceModel(zeb::IZEBEngine& engine, const zeb::IZEBModel& takeoff,
+                         const std::string& folder) {
   auto model = engine.CreateModel(false);
   auto& fields = model->CreateDatabase("PCW")->CreateTable("BQItem")->Schema()->Fields();
   fields.Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
@@ -148,14 +149,19 @@ void WriteInterfaceModel(zeb::IZEBEngine& engine, const std::string& folder) {
   fields.Add(zeb::TZEBFieldKind::fkNormalData, "Unit", zeb::TZEBDataType::dtShortString);
   model->SetState(zeb::TZEBState::Ready);
   auto table = model->FindTable("PCW", "BQItem");
-  int id = 1;
-  for (const auto& item : kItems) {
-    auto record = table->NewRecord();
-    record->SetID(id++);
-    record->SetAsString("Code", item.Code);
-    record->SetAsString("Description", item.Description);
-    record->SetAsString("Unit", item.Unit);
-    table->Append(record);
+  // Every bill item the side books, once, in the order first booked.
+  std::map<std::string, bool> listed;
+  for (const char* name : {"ElementBQWorkQtyItem", "ElementBQWorkItem", "NMElementBQWorkQtyItem"}) {
+    auto rows = takeoff.FindTable("Business", name);
+    for (int i = 0; rows && i < rows->Count(); ++i) {
+      auto row = rows->Item(i);
+      if (!listed.emplace(row->GetAsString("Code"), true).second) continue;
+      auto record = table->NewRecord();
+      record->SetID(static_cast<std::int32_t>(listed.size()));
+      for (const char* field : {"Code", "Description", "Unit"})
+        record->SetAsString(field, row->GetAsString(field));
+      table->Append(record);
+    }
   }
   engine.GetSaver()->Save(folder + "/PCWIntf.ZEB", *model);
 }

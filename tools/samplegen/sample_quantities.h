@@ -51,7 +51,8 @@ void PlantQuantityDifferences(TSamplePlan& plan);
 // the planted expressions.
 void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool sideB,
                      const std::string& folder);
-// Writes folder/PCWIntf.ZEB.
-void WriteInterfaceModel(zeb::IZEBEngine& engine, const std::string& folder);
+// Writes folder/PCWIntf.ZEB with the bill items the takeoff model books.
+void WriteInterfaceModel(zeb::IZEBEngine& engine, const zeb::IZEBModel& takeoff,
+                         const std::string& folder);
 
 }  // namespace samplegen

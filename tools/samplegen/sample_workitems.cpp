@@ -4,11 +4,14 @@
 #include <set>
 
 #include "base/exception.h"
+#include "base/stream.h"
 #include "base/variant.h"
+#include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "platform/model_stream.h"
 #include "sample_quantities.h"
 
 namespace samplegen {
@@ -85,6 +88,46 @@ std::shared_ptr<zeb::IZEBRecord> Add(
 struct TRow {
   std::string Code, Description, Unit, QtyExpr;
   bool Measure = false;
+};
+
+// The specification of a bill item as the takeoff program stores it in "BQSpecInfo": the
+// records of a table "BQSpec" (BQSpecID, Description, BQSpecValID, OutPutFlag,
+// ManualInputFlag) written as a table stream.
+class TBQSpecWriter {
+ public:
+  explicit TBQSpecWriter(zeb::IZEBEngine& engine) : FModel(engine.CreateModel(false)) {
+    auto& fields = FModel->CreateDatabase("DB")->CreateTable("BQSpec")->Schema()->Fields();
+    fields.Add(TZEBFieldKind::fkPrimaryKey, "BQSpecID");
+    fields.Add(TZEBFieldKind::fkNormalData, "Description", TZEBDataType::dtString);
+    fields.Add(TZEBFieldKind::fkNormalData, "BQSpecValID", TZEBDataType::dtString);
+    fields.Add(TZEBFieldKind::fkNormalData, "OutPutFlag", kBool);
+    fields.Add(TZEBFieldKind::fkNormalData, "ManualInputFlag", kBool);
+    FModel->SetState(zeb::TZEBState::Ready);
+    FTable = FModel->FindTable("DB", "BQSpec");
+  }
+  // name=value pairs, one record each.
+  base::Variant Blob(const std::vector<std::pair<std::string, std::string>>& specs) {
+    FTable->DeleteAll();
+    int id = 1;
+    for (const auto& [name, value] : specs) {
+      auto record = FTable->NewRecord();
+      record->SetID(id++);
+      record->SetAsString("Description", name);
+      record->SetAsString("BQSpecValID", value);
+      record->SetAsBoolean("OutPutFlag", true);
+      record->SetAsBoolean("ManualInputFlag", false);
+      FTable->Append(record);
+    }
+    base::TMemoryStream stream;
+    zeb::TZEBTableStreamBuilder::WriteData(stream, *FTable);
+    FModel->TakePendingCommand();
+    return base::Variant::FromBytes(
+        std::string(stream.Data(), static_cast<std::size_t>(stream.Size())));
+  }
+
+ private:
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  std::shared_ptr<zeb::IZEBTable> FTable;
 };
 
 TRow BillRow(const TSampleQuantity& q) {
@@ -195,6 +238,7 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
   for (const auto& p : plan.Planted)
     if (p.Kind == "work-item" || p.Kind == "measure-item") planted[{p.FloorID, p.Name}] = &p;
 
+  TBQSpecWriter specs(*model.Engine());
   std::set<std::pair<int, std::string>> dictionary;  // (type, quantity code) listed
   auto elements = model.FindTable("Business", "Element");
   for (const auto& e : plan.Elements) {
@@ -223,6 +267,10 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
         items.push_back({ExtraRow(kMeasureItem, true), NormRow(q)});
       }
     }
+    std::vector<std::pair<std::string, std::string>> spec{{"项目名称", e.Name}};
+    if (auto grade = e.Mxt.find("ConcreteGrade"); grade != e.Mxt.end() && !grade->second.empty())
+      spec.emplace_back("混凝土强度等级", grade->second);
+    const base::Variant specInfo = specs.Blob(spec);
     int number = 0;
     for (const auto& [bill, norm] : items) {
       ++number;
@@ -240,7 +288,8 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
                        {"QtyExpr", bill.QtyExpr},
                        {"TradeID", kTradeID},
                        {"BQItemType", 0},
-                       {"MeasureItem", bill.Measure}});
+                       {"MeasureItem", bill.Measure},
+                       {"BQSpecInfo", specInfo}});
         Add(model, "ElementNormWorkQtyItem",
             {{"ElementWorkQtyID", work->ID()},
              {"ElementBQWorkQtyItemID", bq->ID()},
@@ -261,7 +310,8 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
                        {"QtyExpr", bill.QtyExpr},
                        {"TradeID", kTradeID},
                        {"BQItemType", 0},
-                       {"MeasureItem", bill.Measure}});
+                       {"MeasureItem", bill.Measure},
+                       {"BQSpecInfo", specInfo}});
         Add(model, "ElementNormWorkItem",
             {{"ElementID", elementID},
              {"ElementBQWorkQtyItemID", bq->ID()},
