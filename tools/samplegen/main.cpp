@@ -8,13 +8,16 @@
 // Writes for each side S (A, B) the folder <output folder>/S/ with ProjData.ZEB, the eight
 // quantity part files "ProjData_ N.Qty" and PCWIntf.ZEB, and the takeoff container
 // <output folder>/S.MXT9 of those members; and the installed calculation rules the sides name
-// (<output folder>/config/, <output folder>/rules/). The same seed gives the same bytes. The
+// (<output folder>/config/, <output folder>/rules/); <output folder>/planted.txt lists every
+// planted difference, those of the quantities and work items too. The same seed gives the
+// same bytes. The
 // template defaults to data/MXT/ProjData.ZEB beside the program.
 // --describe prints what was planted where (the differences a comparison of the two sides
 // should find) for the same seed and mode, and writes nothing.
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/engine_loader.h"
@@ -76,6 +79,13 @@ int main(int argc, char** argv) {
     samplegen::TSamplePlan a = samplegen::BuildCommonPlan(options);
     samplegen::PlantQuantityDifferences(a);
     samplegen::PlantWorkItemDifferences(a);
+    {
+      // The whole list, with the differences of the calculated results that --describe
+      // (the drawn model's differences) leaves out.
+      fs::create_directories(output);
+      std::ofstream(fs::path(output) / "planted.txt", std::ios::binary)
+          << samplegen::DescribePlan(a);
+    }
     const samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
     for (const auto& [side, plan] :
          {std::pair<const char*, const samplegen::TSamplePlan*>{"A", &a}, {"B", &b}}) {

@@ -27,6 +27,7 @@ constexpr auto kBool = TZEBDataType::dtBoolean;
 constexpr auto kFloat = TZEBDataType::dtFloat;
 constexpr auto kBlob = TZEBDataType::dtBlob;
 constexpr int kTradeID = 1;
+constexpr int kBeamType = 15;
 constexpr int kColumnType = 25;
 constexpr int kOtherType = 79;
 constexpr int kQtyKinds[] = {0, 1};  // 0 bill, 1 norm: QtyDict rows of both sets
@@ -209,8 +210,8 @@ void PlantWorkItemDifferences(TSamplePlan& plan) {
            }) == 1;
   };
   for (const auto& e : plan.Elements) {
-    if (e.Kind != TShapeKind::Line || e.ParentKey != 0 || taken.count(e.Name) || !unique(e))
-      continue;
+    // A beam: the planted items are beam formwork.
+    if (e.TypeID != kBeamType || e.ParentKey != 0 || taken.count(e.Name) || !unique(e)) continue;
     plan.Planted.push_back({"work-item", e.FloorID, e.Name, "Code", kItemOfA.Code, kItemOfB.Code});
     break;
   }
