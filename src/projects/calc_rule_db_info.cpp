@@ -30,11 +30,20 @@ TMXTCalcRuleDBInfoService::TMXTCalcRuleDBInfoService(base::TRegistry& registry) 
   Load(registry);
 }
 
+namespace {
+std::mutex instanceLock;
+std::shared_ptr<TMXTCalcRuleDBInfoService> instance;
+}  // namespace
+
 std::shared_ptr<TMXTCalcRuleDBInfoService> TMXTCalcRuleDBInfoService::Instance() {
-  static std::once_flag once;
-  static std::shared_ptr<TMXTCalcRuleDBInfoService> instance;
-  std::call_once(once, [] { instance = MXTCustomService::Create<TMXTCalcRuleDBInfoService>(); });
+  std::lock_guard guard(instanceLock);
+  if (!instance) instance = MXTCustomService::Create<TMXTCalcRuleDBInfoService>();
   return instance;
+}
+
+void TMXTCalcRuleDBInfoService::SetInstance(std::shared_ptr<TMXTCalcRuleDBInfoService> service) {
+  std::lock_guard guard(instanceLock);
+  instance = std::move(service);
 }
 
 void TMXTCalcRuleDBInfoService::Load(base::TRegistry& registry) {

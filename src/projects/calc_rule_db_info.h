@@ -77,6 +77,8 @@ class TMXTCalcRuleDBInfoService : public TMXTCustomService {
 
   // The process-wide service, loaded on the first call.
   static std::shared_ptr<TMXTCalcRuleDBInfoService> Instance();
+  // Replaces the process-wide service; nil reads the registry again on the next Instance.
+  static void SetInstance(std::shared_ptr<TMXTCalcRuleDBInfoService> service);
 
   const TCalcRuleDBInfos& GetNormRules() const { return FNormRules; }
   const TCalcRuleDBInfos& GetBillRules() const { return FBillRules; }

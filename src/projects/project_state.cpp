@@ -10,6 +10,8 @@
 #include "engine/record_list.h"
 #include "engine/table.h"
 #include "framework/framework_project.h"
+#include "framework/sys_model_manager.h"
+#include "projects/layer_setting.h"
 
 namespace mxt {
 
@@ -89,6 +91,14 @@ TMXTProjectModelState::TMXTProjectModelState(orva::IORVAProject* owner)
 }
 
 TMXTProjectModelState::~TMXTProjectModelState() = default;
+
+std::shared_ptr<TMXTLayerSetting> TMXTProjectModelState::GetLayerSetting() {
+  if (!FLayerSetting) {
+    auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    FLayerSetting = std::make_shared<TMXTLayerSetting>(sysInfo.get(), this);
+  }
+  return FLayerSetting;
+}
 
 std::shared_ptr<zeb::IZEBTable> TMXTProjectModelState::OwnerTable(const char* name) const {
   auto model = FOwner ? FOwner->GetModel() : nullptr;

@@ -28,6 +28,8 @@ class IORVAProject;
 
 namespace mxt {
 
+class TMXTLayerSetting;
+
 using TMXTRecordPtr = std::shared_ptr<zeb::IZEBRecord>;
 
 // Event lists whose Fire passes a value: the element row, or the top-view flag.
@@ -116,8 +118,8 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   std::int8_t GetTypeValue(std::int32_t elementType) const;
   std::int8_t GetCurTypeValue() const { return GetTypeValue(GetParentElementType()); }
   TMXTFloorMgr& GetFloorMgr() { return *FFloorMgr; }
-  // Waits for the layer settings; nil until then.
-  std::shared_ptr<void> GetLayerSetting() const { return nullptr; }
+  // Made on first request over the system model SysInfo.ZEB and this state.
+  std::shared_ptr<TMXTLayerSetting> GetLayerSetting();
 
   TMXTElementEvents ElementChanged() const { return FElementChanged; }
   TMXTStateEvents RegionChanged() const { return FRegionChanged; }
@@ -196,6 +198,7 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   std::shared_ptr<TMXTIsTopViewChangedEventList> FTopViewChanged;
   std::array<bool, 8> FViewFlags{};
   std::unique_ptr<TMXTFloorMgr> FFloorMgr;
+  std::shared_ptr<TMXTLayerSetting> FLayerSetting;
   TMXTOffsetSetting FFrame;
   bool FFlagC = false;
   bool FIsTopView = true;

@@ -5,17 +5,27 @@
 //   samplegen [--seed N] [--large] [--template <takeoff template>] <output folder>
 //   samplegen --describe [--seed N] [--large]
 //
-// Writes <output folder>/A/ProjData.ZEB and <output folder>/B/ProjData.ZEB. The same seed
-// gives the same bytes. The template defaults to data/MXT/ProjData.ZEB beside the program.
+// Writes for each side S (A, B) the folder <output folder>/S/ with ProjData.ZEB, the eight
+// quantity part files "ProjData_ N.Qty" and PCWIntf.ZEB, and the takeoff container
+// <output folder>/S.MXT9 of those members; and the installed calculation rules the sides name
+// (<output folder>/config/, <output folder>/rules/); <output folder>/planted.txt lists every
+// planted difference, those of the quantities and work items too. The same seed gives the
+// same bytes. The
+// template defaults to data/MXT/ProjData.ZEB beside the program.
 // --describe prints what was planted where (the differences a comparison of the two sides
 // should find) for the same seed and mode, and writes nothing.
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/engine_loader.h"
+#include "sample_container.h"
 #include "sample_plan.h"
+#include "sample_quantities.h"
+#include "sample_rules.h"
+#include "sample_workitems.h"
 #include "sample_writer.h"
 
 int main(int argc, char** argv) {
@@ -65,11 +75,30 @@ int main(int argc, char** argv) {
       return 1;
     }
     auto engine = zeb::ZEBEngineUtils::GetEngine("");
-    const samplegen::TSamplePlan a = samplegen::BuildCommonPlan(options);
+    samplegen::WriteInstalledRules(*engine, output);
+    samplegen::TSamplePlan a = samplegen::BuildCommonPlan(options);
+    samplegen::PlantQuantityDifferences(a);
+    samplegen::PlantWorkItemDifferences(a);
+    {
+      // The whole list, with the differences of the calculated results that --describe
+      // (the drawn model's differences) leaves out.
+      fs::create_directories(output);
+      std::ofstream(fs::path(output) / "planted.txt", std::ios::binary)
+          << samplegen::DescribePlan(a);
+    }
     const samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
-    for (const auto& [side, plan] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
+    for (const auto& [side, plan] :
+         {std::pair<const char*, const samplegen::TSamplePlan*>{"A", &a}, {"B", &b}}) {
+      const fs::path folder = fs::path(output) / side;
       auto model = samplegen::BuildTakeoffModel(*engine, templateFile, *plan);
-      samplegen::SaveModel(*engine, *model, (fs::path(output) / side / "ProjData.ZEB").string());
+      samplegen::SaveModel(*engine, *model, (folder / "ProjData.ZEB").string());
+      // Quantity files of an earlier run would be added to, not replaced.
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".Qty") fs::remove(entry.path());
+      samplegen::WriteQuantities(*model, *plan, plan == &b, folder.string());
+      samplegen::WriteInterfaceModel(*engine, *model, folder.string());
+      samplegen::PackTakeoffContainer(folder.string(),
+                                      (fs::path(output) / (std::string(side) + ".MXT9")).string());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "samplegen: %s\n", e.what());

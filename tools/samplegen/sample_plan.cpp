@@ -365,6 +365,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
 }
 
 TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
+  plan.SideB = true;
   for (const TPlanted& p : plan.Planted) {
     TSampleElement* e = plan.FindByName(p.Name);
     if (!e && p.Kind != "same-doors") throw std::logic_error("sample plan: no element " + p.Name);

@@ -60,6 +60,7 @@ struct TSamplePlan {
   std::vector<TPlanted> Planted;
   TPoint Extent;  // the far corner of the common building (the region lies around it)
   int NextKey = 1;
+  bool SideB = false;  // set by ApplySideBDifferences
 
   TSampleElement& Add(TSampleElement element);
   TSampleElement* Find(int key);

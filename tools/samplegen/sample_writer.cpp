@@ -1,8 +1,12 @@
 #include "sample_writer.h"
 
+#include "sample_rules.h"
+#include "sample_workitems.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +35,10 @@ using zeb::TZEBDataType;
 using zeb::TZEBFieldKind;
 
 constexpr int kRegionType = 78;
-constexpr int kRegionElementID = 1;
+// The main region is Element row 0: floor views filter on RegionID = 0. Its drawn object
+// takes id 1, the elements follow from 2.
+constexpr int kRegionElementID = 0;
+constexpr int kRegionEDOID = 1;
 
 // Elevations and the axis offset belong to each drawn object (kept in its PropData too); the
 // rest of an element's properties are shared by its drawn objects.
@@ -275,7 +282,8 @@ void CreateSchema(zeb::IZEBModel& model) {
       .Data("StructuralElevation", kFloat)
       .Data("Height", kFloat)
       .Data("StdFloorCount", kInt)
-      .Data("FirstFloorFlag", kBool);
+      .Data("FirstFloorFlag", kBool)
+      .Data("StartFloorNo", kInt);
   table("Element")
       .Key("ElementID")
       .Ref("ElementTypeID", "ElementTypeDict")
@@ -390,7 +398,7 @@ base::Variant PropDataOf(zeb::IZEBModel& privateSchema, const TTypeInfo& type,
 }
 
 void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TSampleElement& e,
-                  std::int32_t elementID, std::int32_t parentEDOID) {
+                  std::int32_t elementID, std::int32_t parentEDOID, std::int32_t edoID = -1) {
   const TTypeInfo* type = TypeOf(e.TypeID);
   if (!type) throw base::Exception("sample model: no type " + std::to_string(e.TypeID));
   Append(model, "Element",
@@ -411,7 +419,7 @@ void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TS
                      {"FloorID", e.FloorID},
                      {"OtherInfo", 0},
                      {"GeoData", base::Variant::FromBytes(ShapeBytes(e))}},
-                    elementID);
+                    edoID >= 0 ? edoID : elementID);
   if (parentEDOID) edo->SetValue("EDOPID", parentEDOID);
   const base::Variant propData = PropDataOf(privateSchema, *type, e);
   if (!propData.IsNull() && !propData.IsEmpty()) edo->SetValue("PropData", propData);
@@ -426,6 +434,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   engine.GetLoader()->Load(templateFile, *model);
   model->SetState(zeb::TZEBState::Design);
   CreateSchema(*model);
+  CreateWorkItemSchema(*model->DatabaseByName("Business"));
   model->SetState(zeb::TZEBState::Ready);
 
   // Project information: equal on both sides.
@@ -445,7 +454,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   Append(*model, "ProjSetting",
          {{"BQCalcRuleName", "清单规则R9.0"}, {"NormCalcRuleName", "定额规则R9.0"}}, 1);
   Append(*model, "DBInfo",
-         {{"Version", "9.144"},
+         {{"Version", kSampleRuleVersion},
           {"DBVersion", "1.0.0"},
           {"MXTVersion", "9.144"},
           {"MXTProductVersiton", "9.1.0.3100"}},
@@ -459,6 +468,20 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
             {"SectionWidthFieldName", "SectionWidth"},
             {"SectionHeightFieldName", "SectionHeight"}},
            type.ID);
+  // Floor numbers count up from the ground floor (standard floors count StdFloorCount times)
+  // and down from -1 below it; the plan lists the top floor first.
+  std::map<int, int> startFloorNo;
+  int up = 1, down = -1;
+  for (auto it = plan.Floors.rbegin(); it != plan.Floors.rend(); ++it) {
+    if (it->Elevation < 0) continue;
+    startFloorNo[it->FloorID] = up;
+    up += it->StdFloorCount;
+  }
+  for (const auto& floor : plan.Floors) {
+    if (floor.Elevation >= 0) continue;
+    startFloorNo[floor.FloorID] = down;
+    down -= floor.StdFloorCount;
+  }
   for (const auto& floor : plan.Floors)
     Append(*model, "Floor",
            {{"Code", floor.Code},
@@ -467,7 +490,8 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
             {"StructuralElevation", floor.Elevation},
             {"Height", floor.Height},
             {"StdFloorCount", floor.StdFloorCount},
-            {"FirstFloorFlag", floor.Elevation == 0.0}},
+            {"FirstFloorFlag", floor.Elevation == 0.0},
+            {"StartFloorNo", startFloorNo[floor.FloorID]}},
            floor.FloorID);
 
   // The region every floor belongs to, drawn on the lowest floor around the building.
@@ -480,14 +504,15 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   region.Points = {
       {-5000, -5000}, {maxX + 5000, -5000}, {maxX + 5000, maxY + 5000}, {-5000, maxY + 5000}};
   auto privateSchema = CreatePrivateSchema(engine);
-  WriteElement(*model, *privateSchema, region, kRegionElementID, 0);
+  WriteElement(*model, *privateSchema, region, kRegionElementID, 0, kRegionEDOID);
 
   std::map<int, std::int32_t> idOfKey;
-  std::int32_t next = kRegionElementID + 1;
+  std::int32_t next = kRegionEDOID + 1;
   for (const auto& e : plan.Elements) idOfKey[e.Key] = next++;
   for (const auto& e : plan.Elements)
     WriteElement(*model, *privateSchema, e, idOfKey[e.Key],
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0);
+  WriteWorkItems(*model, plan, idOfKey);
   return model;
 }
 

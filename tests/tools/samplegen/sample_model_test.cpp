@@ -230,7 +230,7 @@ TEST_F(SampleModel, SameSeedSameBytes) {
   const fs::path first = Generate("seed5a", "--seed 5");
   const fs::path second = Generate("seed5b", "--seed 5");
   const fs::path other = Generate("seed6", "--seed 6");
-  for (const char* side : {"A/ProjData.ZEB", "B/ProjData.ZEB"}) {
+  for (const char* side : {"A/ProjData.ZEB", "B/ProjData.ZEB", "A.MXT9", "B.MXT9"}) {
     const std::string bytes = Bytes(first / side);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes, Bytes(second / side)) << side;
@@ -239,6 +239,16 @@ TEST_F(SampleModel, SameSeedSameBytes) {
   EXPECT_FALSE(fs::exists(first / "A/ProjData.ZEB.part"));
   EXPECT_EQ(RunTool((BinDir() / "samplegen").string() + " --describe --seed 5"),
             RunTool((BinDir() / "samplegen").string() + " --describe --seed 5"));
+}
+
+TEST_F(SampleModel, LargeContainersOfOneSeedAreTheSameBytes) {
+  const fs::path first = Generate("large5a", "--seed 5 --large");
+  const fs::path second = Generate("large5b", "--seed 5 --large");
+  for (const char* side : {"A.MXT9", "B.MXT9"}) {
+    const std::string bytes = Bytes(first / side);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes, Bytes(second / side)) << side;
+  }
 }
 
 // Side B is side A with the listed differences and nothing else, in both modes; every

@@ -1,0 +1,262 @@
+#pragma once
+
+// A takeoff project (".MXT9": a zip of the model ProjData.ZEB, quantity files and logs) as a
+// framework project. TMXT2008Project opens the element world of the model (data source,
+// element sections, element container, an empty CAD container), runs the open check that
+// decides whether the project may be opened, and keeps the project state.
+// TMXT2008Project4VPQ is the side A or side B of a comparison: it opens read-only in every
+// practical sense (no increment log, no rule checks, the open check only when asked) and
+// adds the quantity store, the pricing interface model PCWIntf.ZEB and the test whether the
+// project carries calculated results. The container file itself is never written; all
+// work happens in the unpacked work folder, which closing removes.
+//
+// The detection and repair of project data, the upgrader and the after-load element pass
+// are hooks (MXT2008Project::SetHooks). Until an upgrader is registered, a project that
+// needs an upgrade is refused, never opened unconverted.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/exception.h"
+#include "framework/framework_project.h"
+
+namespace zeb {
+class IZEBCommandLog;
+class IZEBModel;
+class IZEBRecordList;
+}  // namespace zeb
+
+namespace orva {
+class IORVAProgressBarIntf;
+class IORVAProjectFileService;
+class TORVAProjectFileMgr;
+}  // namespace orva
+
+namespace mxt {
+
+class TMXTEDOContainer;
+class TMXTEDOQtyManager;
+class TMXTModelWiring;
+class TMXTProjectState;
+class TMXTZEBDataSource;
+
+inline constexpr char kMsgOpenProjectFailed[] = "打开工程失败：\r\n%s";
+inline constexpr char kMsgNewerProject[] = "这是一个新版工程文件[%s]\n\r请使用新版算量打开";
+inline constexpr char kMsgNewerRuleProject[] =
+    "这是一个新版计算规则工程文件[%s]\n\r请使用新版算量打开";
+inline constexpr char kMsgNotTakeoffProject[] = "打开的文件不是MXT2008工程文件";
+inline constexpr char kMsgRuleNotInstalled[] = "[%s]规则未安装";
+inline constexpr char kMsgRuleVersionMismatch[] =
+    "MXT2008的版本[%s]与当前规则库[%s]的版本[%s]不一致";
+inline constexpr char kMsgUpgradeUnavailable[] = "工程[%s]需要升级，当前程序无法升级此工程";
+inline constexpr char kMsgElementDataDamaged[] = "构件数据已损坏（图元%d）：%s";
+inline constexpr char kDuplicateIDCaption[] = "检查构件表: 构件ID重复列表";
+inline constexpr char kPricingInterfaceFile[] = "PCWIntf.ZEB";
+inline constexpr char kRegionsIndexFile[] = "RegionsIndex.ZEB";
+// The data version this program writes; newer projects are refused, older ones upgraded.
+inline constexpr char kCurrentDBVersion[] = "9.144";
+
+// The open of a takeoff project failed. Reason: why, when known (the prompt shown, or the
+// error of the container, the model or the element data).
+class EMXTProjectOpenException : public base::Exception {
+ public:
+  EMXTProjectOpenException(const std::string& message, std::string reason)
+      : base::Exception(message), FReason(std::move(reason)) {}
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FReason;
+};
+
+// Writer versions of a takeoff model; the first text is always empty here.
+struct TVersionInfo {
+  std::string First;
+  std::string LastWriteDBVersion = "9.0";
+  std::string SoftwareVersion = "9.0.0.0";
+};
+
+// The process-wide record of a takeoff upgrade: the data version before it, -1 when none ran.
+struct TMXTUpgradeProjectResultInfo {
+  std::int32_t OldVersion = -1;
+  static TMXTUpgradeProjectResultInfo& Instance();
+};
+
+// The imported CAD drawings of a project; empty until the CAD package lands.
+class TMXTCADEdoContainer {
+ public:
+  int Count() const { return 0; }
+};
+
+class TMXT2008Project;
+
+// What other packages plug into the open. Each may be nil.
+struct TMXTProjectHooks {
+  // Upgrades the model of a comparison side in its working copy; raises when it cannot.
+  std::function<void(zeb::IZEBModel& model, TMXT2008Project& project)> UpgradeForComparison;
+  // The check of a container that could not be opened: answers its state (0 sound, 9 a
+  // broken reference) and whether the working copy was repaired.
+  std::function<int(const std::string& fileName, bool& repaired)> DetectBeforeOpen;
+  // The check for duplicate element ids after a failed open check (detect and resolve).
+  std::function<void(zeb::IZEBModel& model, const std::string& caption, const std::string& fileName,
+                     const std::string& modeName)>
+      DetectDuplicateIDs;
+  // The element upgrade pass after loading.
+  std::function<void(TMXTEDOContainer& container, zeb::IZEBModel& model,
+                     const std::string& fileName, const std::string& modelFile,
+                     const std::shared_ptr<orva::IORVAProjectFileService>& packer)>
+      AfterLoadPass;
+};
+
+namespace MXT2008Project {
+void SetHooks(TMXTProjectHooks hooks);
+const TMXTProjectHooks& Hooks();
+// The shell distance tolerance of the 3D box-polyhedron objects; CADOptions may set it.
+double& ShellDistEpsilon();
+// Whether the members hold "PCWIntf.ZEB" (any case) and a name containing ".Qty" (this case).
+bool HasCalcResults(const orva::TORVAProjectFileMgr& fileMgr);
+// The writer versions of a loaded takeoff model.
+TVersionInfo ReadVersionInfo(const zeb::IZEBModel& model);
+// The integer after the last "." of ProjInfo.MXTExeVersion; 0 when absent or no number.
+std::int32_t ExeBuildOf(const zeb::IZEBModel& model);
+// -1 older rule content in the project, 1 newer, 0 same or no installed rule.
+int CompareRuleContent(const zeb::IZEBModel& model);
+// Lets an old model pass its own checks: every check expression and the axis-offset
+// constraints of the line-element tables accept null values. Leaves the model in design
+// state.
+void RelaxSchema(zeb::IZEBModel& model);
+}  // namespace MXT2008Project
+
+class TMXT2008Project : public orva::TORVAProject {
+ public:
+  TMXT2008Project();
+  ~TMXT2008Project() override;
+
+  // Opens the project (step one of creation); answers whether the open succeeded. progress
+  // may be nil; packer goes to the file manager and the after-load pass.
+  bool OpenProject(const std::string& fileName, bool isNew, orva::IORVAProgressBarIntf* progress,
+                   bool unpack, std::shared_ptr<orva::IORVAProjectFileService> packer,
+                   const std::string& templateFile, bool loadModels);
+
+  bool IsModified() const override;
+  virtual bool CheckOnOpen(bool askUpgrade);
+
+  std::uint8_t GetWorkMode() const { return FWorkMode; }
+  std::uint8_t GetBidMode() const { return FBidMode; }
+  // The work folder with a trailing delimiter; "" when closed.
+  std::string GetWorkDir() const;
+  // The install folder of the project's calculation rule with a trailing delimiter; "" when
+  // the rule is not installed.
+  std::string GetCalcRulePath() const;
+  std::string GetQtyFileName() const;
+  TMXTEDOContainer* GetEDOContainer() const { return FEDOContainer.get(); }
+  TMXTCADEdoContainer* GetCADContainer() const { return FCADContainer.get(); }
+  bool GetOption() const { return FOption; }
+  void SetOption(bool value) { FOption = value; }
+  TMXTZEBDataSource* GetDataSource() const { return FDataSource.get(); }
+  const std::string& GetBillRegionPath() const { return FBillRegionPath; }
+  const std::string& GetNormRegionPath() const { return FNormRegionPath; }
+  bool HasRegionElements() const;
+  std::int32_t GetExeBuild() const { return FExeBuild; }
+  std::shared_ptr<TMXTProjectState> GetProjectState();
+  std::int32_t GetNormCalcRuleID() const;
+  bool GetAlwaysFalse() const { return false; }
+  bool GetOpened() const { return FOpened; }
+  // Why the last open failed, when known.
+  const std::string& GetOpenError() const { return FOpenError; }
+  const std::shared_ptr<zeb::IZEBCommandLog>& GetCommandLog() const { return FCommandLog; }
+  // Elements whose section could not be built (they load without one).
+  const std::vector<std::pair<std::int32_t, std::string>>& GetSectionFailures() const {
+    return FSectionFailures;
+  }
+
+ protected:
+  void OnLoadError(std::exception_ptr error) override;
+  void CloseModels() override;
+  virtual void CreateIncrementLog() {}
+  // The project model is loaded (or was handed in); the open check follows.
+  virtual void ModelLoaded(zeb::IZEBModel& /*model*/) {}
+  virtual void Upgrade(zeb::IZEBModel& /*model*/) {}
+  virtual bool CheckRuleInstalled(zeb::IZEBModel& model, std::string& message);
+  virtual bool CheckRuleVersion(zeb::IZEBModel& model, std::string& message);
+  // Frees the element world (container, data source and sections, wiring).
+  void FreeElementWorld();
+
+ private:
+  void OpenBase(const std::string& fileName, bool isNew, bool unpack,
+                const std::shared_ptr<orva::IORVAProjectFileService>& packer,
+                const std::string& templateFile);
+  void LoadElementWorld(const std::string& fileName, bool isNew,
+                        orva::IORVAProgressBarIntf* progress,
+                        const std::shared_ptr<orva::IORVAProjectFileService>& packer);
+  bool UpgradeIfNeeded(zeb::IZEBModel& model);
+  void RefreshRuleNames(zeb::IZEBModel& model);
+  void WriteVersionLog(zeb::IZEBModel& model);
+  void ComputeRegionPaths();
+  void SelectFirstRegionAndFloor();
+
+  std::uint8_t FWorkMode = 0;
+  std::uint8_t FBidMode = 0;
+  std::string FBillRegionPath;
+  std::string FNormRegionPath;
+  std::unique_ptr<TMXTZEBDataSource> FDataSource;
+  std::unique_ptr<TMXTEDOContainer> FEDOContainer;
+  std::unique_ptr<TMXTCADEdoContainer> FCADContainer;
+  std::shared_ptr<zeb::IZEBCommandLog> FCommandLog;
+  std::unique_ptr<TMXTModelWiring> FWiring;
+  bool FOption = false;
+  std::int32_t FExeBuild = 0;
+  std::shared_ptr<TMXTProjectState> FProjectState;
+  bool FOpened = false;
+  bool FSectionsBuilt = false;
+  std::exception_ptr FLoadError;
+  std::string FOpenError;
+  std::vector<std::pair<std::int32_t, std::string>> FSectionFailures;
+};
+
+class TMXT2008Project4VPQ : public TMXT2008Project {
+ public:
+  // Opens fileName for a comparison. fileMgr and model: an opened member-file manager and a
+  // loaded ProjData.ZEB handed over by the caller; nil makes the project open them itself.
+  // Raises EMXTProjectOpenException "打开工程失败：\r\n<file>" when the open fails.
+  static std::unique_ptr<TMXT2008Project4VPQ> Create(
+      const std::string& fileName, std::unique_ptr<orva::TORVAProjectFileMgr> fileMgr,
+      std::shared_ptr<zeb::IZEBModel> model, bool checkOnOpen,
+      orva::IORVAProgressBarIntf* progress = nullptr);
+  TMXT2008Project4VPQ();
+  ~TMXT2008Project4VPQ() override;
+
+  bool CheckOnOpen(bool askUpgrade) override;
+  // The quantity store reader chosen by the writer's software version, opened on first call.
+  TMXTEDOQtyManager& GetQtyManager();
+  // PCWIntf.ZEB loaded on first call; nil while the member is missing.
+  std::shared_ptr<zeb::IZEBModel> GetInterfaceModel();
+  std::shared_ptr<zeb::IZEBRecordList> GetRecordList();
+  bool HasCalcResults() const;
+  const std::string& GetSoftwareVersion() const { return FSoftwareVersion; }
+
+ protected:
+  void CreateIncrementLog() override {}
+  void ModelLoaded(zeb::IZEBModel& model) override;
+  void Upgrade(zeb::IZEBModel& model) override;
+  bool CheckRuleInstalled(zeb::IZEBModel&, std::string& message) override {
+    message.clear();
+    return true;
+  }
+  bool CheckRuleVersion(zeb::IZEBModel&, std::string& message) override {
+    message.clear();
+    return true;
+  }
+
+ private:
+  std::unique_ptr<TMXTEDOQtyManager> FQtyManager;
+  std::shared_ptr<zeb::IZEBModel> FInterfaceModel;
+  std::shared_ptr<zeb::IZEBRecordList> FRecordList;
+  std::string FSoftwareVersion;
+  bool FCheckOnOpen = false;
+};
+
+}  // namespace mxt

@@ -1,0 +1,357 @@
+#include "sample_workitems.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/exception.h"
+#include "base/stream.h"
+#include "base/variant.h"
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "platform/model_stream.h"
+#include "sample_quantities.h"
+
+namespace samplegen {
+
+namespace {
+
+using zeb::TZEBDataType;
+using zeb::TZEBFieldKind;
+
+constexpr auto kText = TZEBDataType::dtShortString;
+constexpr auto kInt = TZEBDataType::dtInteger;
+constexpr auto kBool = TZEBDataType::dtBoolean;
+constexpr auto kFloat = TZEBDataType::dtFloat;
+constexpr auto kBlob = TZEBDataType::dtBlob;
+constexpr int kTradeID = 1;
+constexpr int kBeamType = 15;
+constexpr int kColumnType = 25;
+constexpr int kOtherType = 79;
+constexpr int kQtyKinds[] = {0, 1};  // 0 bill, 1 norm: QtyDict rows of both sets
+
+// The planted items: side A's bill item, side B's candidate, the measure item.
+struct TExtraItem {
+  const char* Code;
+  const char* Description;
+  const char* Unit;
+  const char* QtyExpr;
+};
+constexpr TExtraItem kItemOfA{"011702006001", "矩形梁模板", "m2", "CD*1.2"};
+constexpr TExtraItem kItemOfB{"011702006002", "矩形梁模板(清水)", "m2", "CD*1.2"};
+constexpr TExtraItem kMeasureItem{"011701001001", "综合脚手架", "项", "1"};
+constexpr int kMeasureCount = 3;
+
+class TTable {
+ public:
+  TTable(zeb::IZEBDatabase& db, const std::string& name)
+      : FSchema(*db.CreateTable(name)->Schema()) {}
+  TTable& Key(const std::string& name) {
+    FSchema.Fields().Add(TZEBFieldKind::fkPrimaryKey, name);
+    return *this;
+  }
+  TTable& Ref(const std::string& name, const std::string& master) {
+    auto field = FSchema.Fields().Add(TZEBFieldKind::fkForeignKey, name);
+    auto props = field->Props();
+    props.RefTableName = master;
+    field->SetProps(props);
+    return *this;
+  }
+  TTable& Data(const std::string& name, TZEBDataType type) {
+    FSchema.Fields().Add(TZEBFieldKind::fkNormalData, name, type);
+    return *this;
+  }
+  // The fields every bill or norm item row has; norm rows of drawn elements keep the code in
+  // "_Code".
+  TTable& Item(bool bill, bool drawn = true) {
+    Data(bill || !drawn ? "Code" : "_Code", kText).Data("Description", kText).Data("Unit", kText);
+    Data("QtyExpr", kText).Data("TradeID", kInt).Data(bill ? "BQItemType" : "NormItemType", kInt);
+    if (bill) Data("MeasureItem", kBool).Data("BQSpecInfo", kBlob);
+    return *this;
+  }
+
+ private:
+  zeb::IZEBTableSchema& FSchema;
+};
+
+std::shared_ptr<zeb::IZEBRecord> Add(
+    zeb::IZEBModel& model, const char* table,
+    std::initializer_list<std::pair<const char*, base::Variant>> values) {
+  auto t = model.FindTable("Business", table);
+  auto record = t->NewRecord();
+  for (const auto& [name, value] : values) record->SetValue(name, value);
+  return t->Append(record);
+}
+
+// One bill or norm row's values.
+struct TRow {
+  std::string Code, Description, Unit, QtyExpr;
+  bool Measure = false;
+};
+
+// The specification of a bill item as the takeoff program stores it in "BQSpecInfo": the
+// records of a table "BQSpec" (BQSpecID, Description, BQSpecValID, OutPutFlag,
+// ManualInputFlag) written as a table stream.
+class TBQSpecWriter {
+ public:
+  explicit TBQSpecWriter(zeb::IZEBEngine& engine) : FModel(engine.CreateModel(false)) {
+    auto& fields = FModel->CreateDatabase("DB")->CreateTable("BQSpec")->Schema()->Fields();
+    fields.Add(TZEBFieldKind::fkPrimaryKey, "BQSpecID");
+    fields.Add(TZEBFieldKind::fkNormalData, "Description", TZEBDataType::dtString);
+    fields.Add(TZEBFieldKind::fkNormalData, "BQSpecValID", TZEBDataType::dtString);
+    fields.Add(TZEBFieldKind::fkNormalData, "OutPutFlag", kBool);
+    fields.Add(TZEBFieldKind::fkNormalData, "ManualInputFlag", kBool);
+    FModel->SetState(zeb::TZEBState::Ready);
+    FTable = FModel->FindTable("DB", "BQSpec");
+  }
+  // name=value pairs, one record each.
+  base::Variant Blob(const std::vector<std::pair<std::string, std::string>>& specs) {
+    FTable->DeleteAll();
+    int id = 1;
+    for (const auto& [name, value] : specs) {
+      auto record = FTable->NewRecord();
+      record->SetID(id++);
+      record->SetAsString("Description", name);
+      record->SetAsString("BQSpecValID", value);
+      record->SetAsBoolean("OutPutFlag", true);
+      record->SetAsBoolean("ManualInputFlag", false);
+      FTable->Append(record);
+    }
+    base::TMemoryStream stream;
+    zeb::TZEBTableStreamBuilder::WriteData(stream, *FTable);
+    FModel->TakePendingCommand();
+    return base::Variant::FromBytes(
+        std::string(stream.Data(), static_cast<std::size_t>(stream.Size())));
+  }
+
+ private:
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  std::shared_ptr<zeb::IZEBTable> FTable;
+};
+
+TRow BillRow(const TSampleQuantity& q) {
+  const auto& item = SampleItemOf(q.Code);
+  return {item.Code, item.Description, item.Unit, q.Code};
+}
+
+TRow NormRow(const TSampleQuantity& q) {
+  const auto& item = SampleItemOf(q.Code);
+  return {item.NormCode, item.NormDescription, item.Unit, q.Code};
+}
+
+TRow ExtraRow(const TExtraItem& item, bool measure = false) {
+  return {item.Code, item.Description, item.Unit, item.QtyExpr, measure};
+}
+
+}  // namespace
+
+void CreateWorkItemSchema(zeb::IZEBDatabase& db) {
+  TTable(db, "Trade").Key("TradeID").Data("Abbr", kText);
+  TTable(db, "BQTrade").Key("TradeID").Data("Description", kText);
+  TTable(db, "ConcGradeDict").Key("ID").Data("Description", kText);
+  TTable(db, "QtyDict")
+      .Key("ID")
+      .Data("ElementTypeID", kInt)
+      .Data("QtyType", kInt)
+      .Data("Code", kText)
+      .Data("Description", kText)
+      .Data("Unit", kText)
+      .Data("SumFlag", kBool);
+  auto& element = db.TableByName("Element")->Schema()->Fields();
+  element.Add(TZEBFieldKind::fkNormalData, "Amount", kInt);
+  auto grade = element.Add(TZEBFieldKind::fkForeignKey, "ConcGradeID");
+  auto props = grade->Props();
+  props.RefTableName = "ConcGradeDict";
+  grade->SetProps(props);
+
+  TTable(db, "ElementWorkQty")
+      .Key("ElementWorkQtyID")
+      .Ref("ElementID", "Element")
+      .Data("WorkQtyID", kInt)
+      .Data("QtyExpr", kText);
+  TTable(db, "ElementBQWorkQtyItem")
+      .Key("ElementBQWorkQtyItemID")
+      .Ref("ElementWorkQtyID", "ElementWorkQty")
+      .Data("BQWorkQtyItemID", kInt)
+      .Data("DBID", kInt)
+      .Data("UsedFlag", kBool)
+      .Item(true);
+  TTable(db, "ElementNormWorkQtyItem")
+      .Key("ElementNormWorkQtyItemID")
+      .Ref("ElementWorkQtyID", "ElementWorkQty")
+      .Data("ElementBQWorkQtyItemID", kInt)
+      .Data("DBID", kInt)
+      .Data("UsedFlag", kBool)
+      .Item(false);
+  TTable(db, "ElementBQWorkItem").Key("ID").Ref("ElementID", "Element").Item(true);
+  TTable(db, "ElementNormWorkItem")
+      .Key("ID")
+      .Ref("ElementID", "Element")
+      .Data("ElementBQWorkQtyItemID", kInt)
+      .Item(false);
+  TTable(db, "NMElement")
+      .Key("ElementID")
+      .Data("ElementTypeID", kInt)
+      .Ref("FloorID", "Floor")
+      .Data("Amount", kFloat)
+      .Data("Description", kText);
+  TTable(db, "NMElementBQWorkQtyItem").Key("ID").Ref("ElementID", "NMElement").Item(true);
+  TTable(db, "NMElementNormWorkQtyItem").Key("ID").Ref("ElementID", "NMElement").Item(false, false);
+}
+
+void PlantWorkItemDifferences(TSamplePlan& plan) {
+  std::set<std::string> taken;
+  for (const auto& p : plan.Planted) taken.insert(p.Name);
+  auto unique = [&](const TSampleElement& e) {
+    return std::count_if(plan.Elements.begin(), plan.Elements.end(), [&](const TSampleElement& o) {
+             return o.FloorID == e.FloorID && o.Name == e.Name;
+           }) == 1;
+  };
+  for (const auto& e : plan.Elements) {
+    // A beam: the planted items are beam formwork.
+    if (e.TypeID != kBeamType || e.ParentKey != 0 || taken.count(e.Name) || !unique(e)) continue;
+    plan.Planted.push_back({"work-item", e.FloorID, e.Name, "Code", kItemOfA.Code, kItemOfB.Code});
+    break;
+  }
+  std::vector<const TSampleElement*> columns;
+  for (const auto& e : plan.Elements)
+    if (e.TypeID == kColumnType && e.ParentKey == 0 && !taken.count(e.Name) && unique(e) &&
+        static_cast<int>(columns.size()) < kMeasureCount)
+      columns.push_back(&e);
+  for (const auto* e : columns)
+    plan.Planted.push_back(
+        {"measure-item", e->FloorID, e->Name, "Code", kMeasureItem.Code, kMeasureItem.Code});
+}
+
+void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
+                    const std::map<int, int>& idOfKey) {
+  const bool workQty = !plan.SideB;  // side A keeps work quantities, side B work items
+  model.FindTable("Business", "ProjInfo")->Item(0)->SetValue("WorkMode", workQty ? 0 : 1);
+  Add(model, "Trade", {{"Abbr", "建筑"}});
+  Add(model, "BQTrade", {{"Description", "房屋建筑与装饰工程"}});
+  std::map<std::string, int> gradeIDs;
+  for (const char* grade : {"C20", "C25", "C30", "C35"})
+    gradeIDs[grade] = Add(model, "ConcGradeDict", {{"Description", grade}})->ID();
+
+  std::map<std::pair<int, std::string>, const TPlanted*> planted;
+  for (const auto& p : plan.Planted)
+    if (p.Kind == "work-item" || p.Kind == "measure-item") planted[{p.FloorID, p.Name}] = &p;
+
+  TBQSpecWriter specs(*model.Engine());
+  std::set<std::pair<int, std::string>> dictionary;  // (type, quantity code) listed
+  auto elements = model.FindTable("Business", "Element");
+  for (const auto& e : plan.Elements) {
+    const int elementID = idOfKey.at(e.Key);
+    auto row = elements->ByID(elementID);
+    row->SetValue("Amount", 1);
+    if (auto grade = e.Mxt.find("ConcreteGrade");
+        grade != e.Mxt.end() && gradeIDs.count(grade->second))
+      row->SetValue("ConcGradeID", gradeIDs[grade->second]);
+    const TSampleQuantity q = QuantityOf(e);
+    if (dictionary.insert({e.TypeID, q.Code}).second) {
+      for (int kind : kQtyKinds)
+        Add(model, "QtyDict",
+            {{"ElementTypeID", e.TypeID},
+             {"QtyType", kind},
+             {"Code", q.Code},
+             {"Description", SampleItemOf(q.Code).QtyName},
+             {"Unit", SampleItemOf(q.Code).Unit},
+             {"SumFlag", true}});
+    }
+    std::vector<std::pair<TRow, TRow>> items{{BillRow(q), NormRow(q)}};
+    if (auto p = planted.find({e.FloorID, e.Name}); p != planted.end()) {
+      if (p->second->Kind == "work-item") {
+        items.push_back({ExtraRow(plan.SideB ? kItemOfB : kItemOfA), NormRow(q)});
+      } else {
+        items.push_back({ExtraRow(kMeasureItem, true), NormRow(q)});
+      }
+    }
+    std::vector<std::pair<std::string, std::string>> spec{{"项目名称", e.Name}};
+    if (auto grade = e.Mxt.find("ConcreteGrade"); grade != e.Mxt.end() && !grade->second.empty())
+      spec.emplace_back("混凝土强度等级", grade->second);
+    const base::Variant specInfo = specs.Blob(spec);
+    int number = 0;
+    for (const auto& [bill, norm] : items) {
+      ++number;
+      if (workQty) {
+        auto work = Add(model, "ElementWorkQty",
+                        {{"ElementID", elementID}, {"WorkQtyID", number}, {"QtyExpr", q.Code}});
+        auto bq = Add(model, "ElementBQWorkQtyItem",
+                      {{"ElementWorkQtyID", work->ID()},
+                       {"BQWorkQtyItemID", number},
+                       {"DBID", bill.Measure ? base::Variant() : base::Variant(1)},
+                       {"UsedFlag", true},
+                       {"Code", bill.Code},
+                       {"Description", bill.Description},
+                       {"Unit", bill.Unit},
+                       {"QtyExpr", bill.QtyExpr},
+                       {"TradeID", kTradeID},
+                       {"BQItemType", 0},
+                       {"MeasureItem", bill.Measure},
+                       {"BQSpecInfo", specInfo}});
+        Add(model, "ElementNormWorkQtyItem",
+            {{"ElementWorkQtyID", work->ID()},
+             {"ElementBQWorkQtyItemID", bq->ID()},
+             {"DBID", 2},
+             {"UsedFlag", true},
+             {"_Code", norm.Code},
+             {"Description", norm.Description},
+             {"Unit", norm.Unit},
+             {"QtyExpr", norm.QtyExpr},
+             {"TradeID", kTradeID},
+             {"NormItemType", 0}});
+      } else {
+        auto bq = Add(model, "ElementBQWorkItem",
+                      {{"ElementID", elementID},
+                       {"Code", bill.Code},
+                       {"Description", bill.Description},
+                       {"Unit", bill.Unit},
+                       {"QtyExpr", bill.QtyExpr},
+                       {"TradeID", kTradeID},
+                       {"BQItemType", 0},
+                       {"MeasureItem", bill.Measure},
+                       {"BQSpecInfo", specInfo}});
+        Add(model, "ElementNormWorkItem",
+            {{"ElementID", elementID},
+             {"ElementBQWorkQtyItemID", bq->ID()},
+             {"_Code", norm.Code},
+             {"Description", norm.Description},
+             {"Unit", norm.Unit},
+             {"QtyExpr", norm.QtyExpr},
+             {"TradeID", kTradeID},
+             {"NormItemType", 0}});
+      }
+    }
+  }
+
+  // Items of elements without drawing: two on the ground floor.
+  const int ground = plan.Floors.back().FloorID;
+  for (const char* name : {"其他项目-垂直运输", "其他项目-超高施工"}) {
+    auto nm = Add(model, "NMElement",
+                  {{"ElementTypeID", kOtherType},
+                   {"FloorID", ground},
+                   {"Amount", 1.0},
+                   {"Description", name}});
+    Add(model, "NMElementBQWorkQtyItem",
+        {{"ElementID", nm->ID()},
+         {"Code", "011703001001"},
+         {"BQItemType", 0},
+         {"Description", "垂直运输"},
+         {"Unit", "项"},
+         {"QtyExpr", "1"},
+         {"TradeID", kTradeID},
+         {"MeasureItem", true}});
+    Add(model, "NMElementNormWorkQtyItem",
+        {{"ElementID", nm->ID()},
+         {"Code", "17-1"},
+         {"NormItemType", 0},
+         {"Description", "垂直运输"},
+         {"Unit", "项"},
+         {"QtyExpr", "1"},
+         {"TradeID", kTradeID}});
+  }
+}
+
+}  // namespace samplegen
