@@ -285,28 +285,45 @@ TEST(CompareQtyStore, AFailedWriteLeavesTheOldOrTheNewStateOrARefusal) {
 }
 
 TEST(CompareQtyStore, AFailedAppendFreesItsBlock) {
-  // How many writes the first append into an empty table makes: the last one records the
-  // new tree root, after the block was allocated.
-  const auto firstAppend = [](TTestFile& file, int failAt) {
+  // Counts the writes into the global data area, where the roots live, and can fail the nth
+  // of them. These writes come from the appending thread only; counting all writes would
+  // depend on when the page writer thread runs.
+  class TGlobalWriteFails : public TTestFile {
+   public:
+    std::atomic<int> Writes{0}, FailAt{0};
+    void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
+      constexpr std::int64_t kGlobalStart = 20, kGlobalEnd = kGlobalStart + 88;
+      if (offset < kGlobalEnd && offset + static_cast<std::int64_t>(count) > kGlobalStart &&
+          ++Writes == FailAt)
+        throw zeb::test::ETestIOError();
+      TTestFile::WriteAt(offset, buffer, count);
+    }
+  };
+  // The last root write of the first append into an empty table records the new tree root,
+  // after the block was allocated.
+  const auto firstAppend = [](TGlobalWriteFails& file, int failAt) {
     zeb::TPageManager pages(file, 88, true);
     zeb::TReadWriteLocker lock;
     TVPQBQWorkCompareReportQtyTable table(pages, 32, lock);
-    file.FailAt(failAt ? TFailKind::Write : TFailKind::None, failAt, false);
+    file.Writes = 0;
+    file.FailAt = failAt;
     bool failed = false;
     try {
       table.Append(1, 1, BillReport(1, "A"));
     } catch (const zeb::test::ETestIOError&) {
       failed = true;
     }
+    const int writes = file.Writes;
     std::int32_t roots[2] = {-1, -1};
     pages.ReadGlobalData(32, roots, 8);
-    return std::tuple{failed, file.Writes(), roots[0]};
+    return std::tuple{failed, writes, roots[0]};
   };
-  TTestFile probe;
+  TGlobalWriteFails probe;
   const auto [probeFailed, writes, probeRoot] = firstAppend(probe, 0);
   ASSERT_FALSE(probeFailed);
+  ASSERT_GT(writes, 1);
   ASSERT_NE(probeRoot, 0);
-  TTestFile file;
+  TGlobalWriteFails file;
   const auto [failed, unused, blockRoot] = firstAppend(file, writes);
   EXPECT_TRUE(failed);
   EXPECT_EQ(blockRoot, 0);  // the block page went with its block
