@@ -6,10 +6,12 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "engine/view.h"
+#include "base/dialogs.h"
 #include "base/str_utils.h"
 #include "model/core/axis_grid_service.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_prop_values.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/elevation_service.h"
@@ -218,6 +220,13 @@ void TMXTEDOContainer::ReportCheckError(TMXTElementDrawObj& edo, const std::stri
   MXTEDOCommon::AddEDOError(&FCheckErrors, message, &edo);
 }
 
+bool TMXTEDOContainer::ReportDamagedPropData(TMXTElementDrawObj& edo) {
+  auto* values = dynamic_cast<TMXTZEBEDOPropValues*>(edo.GetPropValues().get());
+  if (!values || !values->HasDamagedPropData()) return false;
+  ReportCheckError(edo, kMsgDamagedPropData);
+  return true;
+}
+
 void TMXTEDOContainer::SyncWithRows() {
   if (!FRowSync || FRowSync->FSyncing) return;
   auto dropped = std::move(FRowSync->Dropped);
@@ -256,8 +265,9 @@ void TMXTEDOContainer::SyncWithRows() {
   }
   if (missing && FRowSync->View()) {
     TMXTLoadReport report;
-    TMXTZEBLoadDAO::LoadEDOs(*FRowSync->View(), {FDAO->GetLoadCallback(), false, FDAO->GetFallbackClass()},
-                             report);
+    auto context = FDAO->LoadContext();
+    context.DeriveLintelOffsets = false;
+    TMXTZEBLoadDAO::LoadEDOs(*FRowSync->View(), context, report);
     for (std::int32_t id : inserted) {
       auto row = table->ByID(id);
       TMXTElementDrawObj* edo = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
@@ -269,6 +279,7 @@ void TMXTEDOContainer::SyncWithRows() {
   for (TMXTElementDrawObj* edo : built) {
     edo->SetOwner(this);
     FDisplayStyles->ApplyDefaultStyle(*edo);
+    ReportDamagedPropData(*edo);
   }
   for (TMXTElementDrawObj* edo : built) {
     try {
@@ -314,8 +325,13 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
   }
   FLoadingRows = false;
   auto it = CreateIteratorAll();
+  int damaged = 0;
   for (it->First(); !it->Eof(); it->Next())
-    if (TMXTElementDrawObj* edo = it->Current()) edo->SetOwner(this);
+    if (TMXTElementDrawObj* edo = it->Current()) {
+      edo->SetOwner(this);
+      damaged += ReportDamagedPropData(*edo);
+    }
+  if (damaged > 0) base::ShowPrompt(kMsgDamagedPropDataSummary, {damaged});
   FLoadReport = {"加载图元阶段: 错误图元列表", "LoadEDO", "", {}};
   FDisplayStyles->BeginUpdate();
   for (it->First(); !it->Eof(); it->Next())

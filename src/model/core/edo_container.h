@@ -45,6 +45,9 @@ namespace MXTEDOContainer {
 const zeb::IZEBModel* ModelOf(const TMXTElementDrawObj& edo);
 }
 
+inline constexpr char kMsgDamagedPropData[] = "图元属性数据已损坏，已载入可读取的部分";
+inline constexpr char kMsgDamagedPropDataSummary[] = "%d个图元的属性数据已损坏，详见检查结果";
+
 class TMXTEDOContainer : public TMXTUpdateAbleObject {
  public:
   // Builds the services and loads every element of the data source's model. project: the
@@ -143,6 +146,8 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   void UpdateBoxTree(const TMXTEDOChangeInfo& info);
   void FreeAllEDOs();
   void ReportFailure(TMXTElementDrawObj& edo, const char* message);
+  // Lists an element whose PropData could not be read in full; true when it did.
+  bool ReportDamagedPropData(TMXTElementDrawObj& edo);
 
   int FBatchCount = 0;
   TMXTZEBDataSource& FDataSource;

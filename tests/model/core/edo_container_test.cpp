@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/dialogs.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +87,26 @@ TEST_F(EDOContainerTest, LoadsEveryElementWithClassShapeAndBox) {
   EXPECT_EQ(observers[1].get(), static_cast<IMXTEDOContainerObserver*>(container.GetAxisService().get()));
   EXPECT_EQ(observers[2].get(), static_cast<IMXTEDOContainerObserver*>(container.GetElevService().get()));
   EXPECT_EQ(container.GetSelSetService()->GetSelMode(), 3);
+}
+
+TEST_F(EDOContainerTest, DamagedPropertyBlobsAreListedWithOneSummary) {
+  Source.PropSchema = PropSchema();
+  auto good = Add(1, 0);
+  auto bad = Add(2, 0);
+  auto worse = Add(3, 0);
+  for (auto* rows : {&bad, &worse})
+    rows->EDO->SetValue("PropData", base::Variant::FromBytes("\x05garbage"));
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  TMXTEDOContainer container(Source, true, nullptr, "ProjData.ZEB", nullptr);
+  base::SetDialogService(nullptr);
+  EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"2个图元的属性数据已损坏，详见检查结果"});
+  ASSERT_EQ(container.GetCheckErrors().Count(), 2);
+  TEDOInfo info;
+  ASSERT_TRUE(container.GetCheckErrors().GetInfo(1, info));
+  EXPECT_EQ(info.EDOID, 30);
+  ASSERT_NE(EDOOf(bad), nullptr);  // the elements stay
+  EXPECT_NE(EDOOf(good)->GetPropValues()->GetPropDataRecord(), nullptr);
 }
 
 TEST_F(EDOContainerTest, ChangesReachObserversInOrderAndKeepTheBoxTree) {
