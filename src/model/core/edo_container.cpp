@@ -4,10 +4,17 @@
 
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/record_list.h"
 #include "engine/table.h"
 #include "engine/view.h"
 #include "base/dialogs.h"
 #include "base/str_utils.h"
+#include "model/core/shape_kinds.h"
+#include "model/core/multi_select_data.h"
+#include "model/core/model_db_utils.h"
+#include "geom/position.h"
+#include "geom/curve.h"
+#include "model/core/prop_values_intf.h"
 #include "model/core/axis_grid_service.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_class_registry.h"
@@ -159,15 +166,22 @@ TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, v
   FAxisService = std::make_shared<TMXTAxisGridService>(modelState);
   FDAO = std::make_unique<TMXTZEBDAO>(dataSource);
   FDAO->SetFallbackClass(&MXTEDOContainer::GenericEDOClass());
-  // Lintel offsets of old models are derived once the wall geometry can be asked for it.
-  FDAO->SetLoadCallback([](TMXTElementDrawObj*, IPropValues&, TMXTShape*) {});
+  // Lintels of older models derive their axis offset while an upgrade asks the DAO to.
+  FDAO->SetLoadCallback([this](TMXTElementDrawObj* host, IPropValues& values, TMXTShape* shape) {
+    DeriveLintelAxisOffset(host, values, shape);
+  });
   AddObserver(FSelSet);
   AddObserver(FAxisService);
   AddObserver(FElevService);
   Containers().push_back(this);
-  if (dataSource.SysInfoModel)
+  if (dataSource.SysInfoModel) {
     if (auto refs = dataSource.SysInfoModel->FindTable("ElementReferenceDict"))
       MXTElementDrawObj::InitReferenceManager(refs);
+    if (auto attached = dataSource.SysInfoModel->FindTable("AttachedElementTypeDict"))
+      MXTElementDrawObj::InitAttachedEDOManager(attached);
+    if (auto materials = dataSource.SysInfoModel->FindTable("PostCastStripSubtractMaterialDict"))
+      MXTElementDrawObj::InitPostCastStripHelper(materials);
+  }
   LoadEDO(fileName);
   if (auto edoTable = MXTZEBDataSource::GetEDOTable(dataSource)) {
     FPostCastStrips =
@@ -404,11 +418,100 @@ TMXTElementDrawObj* TMXTEDOContainer::CreateEDO(std::int32_t elementID, std::int
   std::unique_ptr<TMXTElementDrawObj> edo = edoClass->Create(parent, std::move(shape), propValues);
   edo->SetOwner(this);
   FDisplayStyles->ApplyDefaultStyle(*edo);
-  // Units of complex elements, parametric sub-elements and composite members are made by
-  // their own element classes.
+  // Parametric sub-elements are made by the parametric element classes.
+  if (edo->GetRefKind() == erk::UnitOwner) {
+    CreateComplexUnits(*edo);
+  } else if (edo->GetRefKind() == erk::Composite) {
+    LoadCompositeMembers(*edo);
+  }
   edo->SetState4(true);
   edo->SaveGeoData();
   return edo.release();
+}
+
+void TMXTEDOContainer::CreateComplexUnits(TMXTElementDrawObj& edo) {
+  auto units = MXTModelDBUtils::GetUnitElements(edo.GetElementRecord());
+  for (int i = 0; units && i < units->Count(); ++i) {
+    auto unit = units->Item(i);
+    std::unique_ptr<TMXTShape> shape = edo.GetShape() ? edo.GetShape()->Clone() : nullptr;
+    // A unit placed by the complex element carries its section on its row.
+    if (shape && MXTZEBLoadDAO::GetShapeHooks().ApplySection)
+      if (const TMXTMultiPolygon2dEx* section =
+              TMXTMultiPolygon2dEx::IsSectionObject(unit->UserObject()))
+        MXTZEBLoadDAO::GetShapeHooks().ApplySection(*shape, *section);
+    CreateEDO(unit->ID(), edo.GetFloorID(), std::move(shape), &edo);
+  }
+}
+
+void TMXTEDOContainer::LoadCompositeMembers(TMXTElementDrawObj& composite) {
+  auto element = composite.GetElementRecord();
+  auto model = element && element->Table() ? element->Table()->Model() : nullptr;
+  auto details = model ? model->FindTable("Business", "CompositeElementDetail") : nullptr;
+  auto edoTable = MXTZEBDataSource::GetEDOTable(FDataSource);
+  if (!details || !edoTable) return;
+  const std::int32_t compositeID = element->ID();
+  auto rows = details->Select([compositeID](zeb::IZEBRecord& row) {
+    return !row.IsNull("CompositeElementID") && row.GetAsInteger("CompositeElementID") == compositeID;
+  });
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> memberRows;
+  for (int i = 0; i < rows->Count(); ++i) {
+    auto detail = rows->Item(i);
+    auto row = edoTable->NewRecord();
+    row->SetValue("FloorID", composite.GetFloorID());
+    row->SetValue("ElementID", detail->GetValue("ElementID"));
+    if (!detail->IsNull("DisplayStyleID") && row->HasField("DisplayStyleID"))
+      row->SetValue("DisplayStyleID", detail->GetValue("DisplayStyleID"));
+    row->SetValue("GeoData", detail->GetValue("GeoData"));
+    if (row->HasField("PropData")) row->SetValue("PropData", detail->GetValue("PropData"));
+    row->SetValue("EDOID", detail->ID());
+    if (!detail->IsNull("PID")) row->SetValue("EDOPID", detail->GetValue("PID"));
+    memberRows.push_back(row);
+  }
+  if (memberRows.empty()) return;
+  TMXTZEBLoadDAO::LoadRows(memberRows, FDAO->LoadContext());
+  // Complex members' units follow the complex element's own unit handling.
+  for (const auto& row : memberRows) {
+    TMXTElementDrawObj* member = MXTElementDrawObj::EDOOfRecord(*row);
+    if (!member) continue;
+    member->SetOwner(this);
+    if (!member->GetParentEDO() && member->GetRefKind() != erk::Attached)
+      member->SetParentEDO(&composite);
+    member->SetCompositeParent(&composite);
+  }
+}
+
+void TMXTEDOContainer::DeriveLintelAxisOffset(TMXTElementDrawObj* host, IPropValues& values,
+                                              TMXTShape* shape) {
+  auto lintel = MXTShapeKinds::AsLineShape(shape);
+  auto hostLine = host ? MXTShapeKinds::AsLineShape(host->GetShape()) : nullptr;
+  if (!lintel || !host) return;
+  std::unique_ptr<geom::THVNCustomLine2d> line;
+  const int hostType = host->GetElementTypeID();
+  if (hostType == 8 || hostType == 9) {
+    // A ribbon's lintel measures from the face of the wall the ribbon runs along.
+    auto row = host->GetEDORecord();
+    auto table = row ? row->Table() : nullptr;
+    if (table && hostLine && hostLine->GetLine())
+      for (TMXTElementDrawObj* wall : TMXTBoxServiceOp::FindEDOsInBox(
+               *FBoxTree, table.get(), true, TMXTElementTypeSet{0, 1}, host->GetBox())) {
+        auto wallLine = MXTShapeKinds::AsLineShape(wall->GetShape());
+        auto left = wallLine ? wallLine->GetLeftEdgeLine() : nullptr;
+        if (wall->HasSceneObject() && left &&
+            geom::THVNPositionFunc2d::IsParallel(*left, *hostLine->GetLine(),
+                                                 geom::kParallelTolerance)) {
+          line = std::move(left);
+          break;
+        }
+      }
+    if (!line && hostLine) line = hostLine->GetCenterLine();
+  } else if (TMXTElementDrawObj* parent = host->GetParentEDO()) {
+    if (auto parentLine = MXTShapeKinds::AsLineShape(parent->GetShape()))
+      line = parentLine->GetLeftEdgeLine();
+  }
+  auto centre = lintel->GetCenterLine();
+  if (!line || !centre) return;
+  values.SetValue("CenterAxisOffset",
+                  base::Variant(geom::THVNPositionFunc2d::DistanceTo(centre->StartPt(), *line)));
 }
 
 TMXTElementDrawObj* TMXTEDOContainer::AddNewEDO(std::int32_t elementID, std::int32_t floorID,

@@ -146,6 +146,13 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   void UpdateBoxTree(const TMXTEDOChangeInfo& info);
   void FreeAllEDOs();
   void ReportFailure(TMXTElementDrawObj& edo, const char* message);
+  // The units of a new complex element, one per unit row of its Element row, on copies of
+  // its shape.
+  void CreateComplexUnits(TMXTElementDrawObj& edo);
+  // The members of a new composite from the CompositeElementDetail rows of its element.
+  void LoadCompositeMembers(TMXTElementDrawObj& composite);
+  // The "CenterAxisOffset" of a lintel of an older model: from the face of the host's wall.
+  void DeriveLintelAxisOffset(TMXTElementDrawObj* host, IPropValues& values, TMXTShape* shape);
   // Lists an element whose PropData could not be read in full; true when it did.
   bool ReportDamagedPropData(TMXTElementDrawObj& edo);
 

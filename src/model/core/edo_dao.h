@@ -31,6 +31,7 @@ class IZEBView;
 
 namespace mxt {
 
+class TMXTMultiPolygon2dEx;
 class TMXTZEBDataSource;
 struct TMXTEDOClass;
 
@@ -159,6 +160,8 @@ struct TMXTShapeHooks {
   // A unit point shape without section takes the parent's section and base point; false
   // when the shapes are not point shapes.
   std::function<bool(TMXTShape& child, const TMXTShape& parent)> InheritSection;
+  // A unit's shape takes the section its complex element placed on the unit's row.
+  std::function<void(TMXTShape& shape, const TMXTMultiPolygon2dEx& section)> ApplySection;
 };
 
 namespace MXTZEBLoadDAO {
