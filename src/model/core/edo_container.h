@@ -90,6 +90,7 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   const std::shared_ptr<TMXTEDOSelSetService>& GetSelSetService() const { return FSelSet; }
   const std::shared_ptr<TMXTAxisGridService>& GetAxisService() const { return FAxisService; }
   void* GetProject() const { return FProject; }
+  const std::shared_ptr<IMXTProjectModelState>& GetModelState() const { return FModelState; }
   void SetProject(void* project) { FProject = project; }
   TMXTZEBDAO& GetDAO() { return *FDAO; }
   // The rows of post-cast strips (type 63) of this model.

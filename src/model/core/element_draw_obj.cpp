@@ -9,6 +9,9 @@
 #include "base/stream.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "model/core/model_options.h"
+#include "model/core/project_model_state.h"
+#include "model/core/edo_container.h"
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "geom/intersect.h"
@@ -529,6 +532,16 @@ void TMXTElementDrawObj::CalcBox() {
   // A shape without vertices answers an unset box: the element keeps the box it had.
   const TMXTBox3d box = FShape->GetBox3d(*outline);
   if (!box.IsUnset()) FBox = box;
+}
+
+bool TMXTElementDrawObj::IsOnContainerFloor() const {
+  if (ParentIsParamElement()) return false;
+  auto* container = dynamic_cast<TMXTEDOContainer*>(GetOwner());
+  if (!container) return true;
+  const auto& state = container->GetModelState();
+  auto floor = state ? state->GetCurFloorRecord() : nullptr;
+  if (floor && floor->ID() == GetFloorID()) return true;
+  return TOtherOptions(nullptr, nullptr).GetAlwaysShowOtherFloors();
 }
 
 TMXTBox3d TMXTElementDrawObj::GetBox() {

@@ -246,6 +246,15 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   std::shared_ptr<zeb::IZEBField> FindPropField(std::string_view name) const;
   // The cached box, recomputed when dirty.
   TMXTBox3d GetBox();
+  // Takes a box computed elsewhere (a fixed solid's) as the element's box.
+  void AssignBox(const TMXTBox3d& box) {
+    FBox = box;
+    SetBoxDirty(false);
+  }
+  // Whether the element shows on its container's current floor: never for a member of a
+  // parametric element; always without an owner, on the current floor, and (other floors
+  // are always shown) on the others.
+  bool IsOnContainerFloor() const;
   bool IsBoxDirty() const { return (FState & 0x40) != 0; }
   std::int32_t GetTag() const { return FTag; }
   void SetTag(std::int32_t tag) { FTag = tag; }

@@ -1,4 +1,5 @@
 #include "model/core/edo_container.h"
+#include "model/core/project_model_state.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,26 @@ TEST_F(EDOContainerTest, DamagedPropertyBlobsAreListedWithOneSummary) {
   EXPECT_EQ(info.EDOID, 30);
   ASSERT_NE(EDOOf(bad), nullptr);  // the elements stay
   EXPECT_NE(EDOOf(good)->GetPropValues()->GetPropDataRecord(), nullptr);
+}
+
+TEST_F(EDOContainerTest, ElementsShowOnTheCurrentFloorAndOthersExceptParametricMembers) {
+  auto wall = Add(1, 0, 1);
+  auto other = Add(2, 0, 2);
+  class TFloorState : public IMXTProjectModelState {
+   public:
+    std::int32_t GetCurElementTypeID() const override { return -1; }
+    std::shared_ptr<zeb::IZEBRecord> GetCurFloorRecord() const override { return Floor; }
+    TMXTOffsetSetting GetOffsetSetting() const override { return {}; }
+    std::uint8_t GetSubLayer(std::int32_t) const override { return 0; }
+    std::shared_ptr<zeb::IZEBRecord> Floor;
+  };
+  auto state = std::make_shared<TFloorState>();
+  state->Floor = Model->FindTable("Business", "Floor")->ByID(1);
+  TMXTEDOContainer container(Source, true, nullptr, "ProjData.ZEB", state);
+  EXPECT_TRUE(EDOOf(wall)->IsOnContainerFloor());
+  EXPECT_TRUE(EDOOf(other)->IsOnContainerFloor());  // other floors are always shown
+  TTestEDO loose;
+  EXPECT_TRUE(loose.IsOnContainerFloor());  // no owner
 }
 
 TEST_F(EDOContainerTest, ChangesReachObserversInOrderAndKeepTheBoxTree) {
