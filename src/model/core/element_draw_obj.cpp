@@ -648,6 +648,14 @@ const geom::THVNCustomLine2d* LineOf(const TMXTElementDrawObj* edo) {
 }  // namespace
 
 std::string TMXTElementDrawObj::GetDescriptionText() const {
+  if (GetElementTypeID() == ett::AssitAxis)
+    if (auto* axis = dynamic_cast<const IMXTAuxAxisDefinition*>(this)) {
+      // Kinds 1, 3 and 4 show their text up to the first ";".
+      const std::uint8_t kind = axis->GetAxisKind();
+      const std::string& definition = axis->GetDefinition();
+      if (kind == 1 || kind == 3 || kind == 4) return definition.substr(0, definition.find(';'));
+      return definition;
+    }
   std::string text = FShape ? FShape->GetDescription() : std::string();
   const TMXTElementDrawObj* parent = GetParentEDO();
   if (FRefKind != erk::Attached || !parent) return text;

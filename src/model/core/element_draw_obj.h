@@ -118,6 +118,15 @@ class IMXTSceneObject {
 
 // The member bookkeeping of a composite element, which the base calls when members join or
 // leave.
+// What an auxiliary axis (type 75) tells about how it was made: its kind (0 to 7) and its
+// definition text (a kind line, then the definitions).
+class IMXTAuxAxisDefinition {
+ public:
+  virtual ~IMXTAuxAxisDefinition() = default;
+  virtual std::uint8_t GetAxisKind() const = 0;
+  virtual const std::string& GetDefinition() const = 0;
+};
+
 class IMXTCompositeMembers {
  public:
   virtual ~IMXTCompositeMembers() = default;
