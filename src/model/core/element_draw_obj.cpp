@@ -9,6 +9,7 @@
 #include "base/stream.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/xir_evaluator.h"
 #include "model/core/model_options.h"
 #include "model/core/project_model_state.h"
 #include "model/core/edo_container.h"
@@ -258,16 +259,13 @@ bool TMXTElementDrawObj::FieldRequestsRebuild(const zeb::IZEBField* field) const
   auto def = defs ? defs->Find("ReBuild") : nullptr;
   if (!def) return false;
   const std::string text = def->GetValue();
-  TMXTRecordEvaluator evaluator;
-  {
-    std::lock_guard lock(EvaluatorLock());
-    evaluator = Evaluator();
-  }
   auto record = field->Record();
-  if (evaluator && record)
-    return MXTEDOPropValues::ExtPropToBoolean(base::VarToStr(evaluator(*record, text)));
-  if (IsLiteral(text)) return MXTEDOPropValues::ExtPropToBoolean(text);
-  return true;
+  try {
+    if (record) return MXTElementDrawObj::EvaluateFlagText(*record, text);
+    if (IsLiteral(text)) return MXTEDOPropValues::ExtPropToBoolean(text);
+  } catch (const std::exception&) {
+  }
+  return true;  // a change whose flag cannot be read is processed rather than lost
 }
 
 void TMXTElementDrawObj::Changed(TMXTUpdateAbleObject* sender, const void* info) {
@@ -872,6 +870,20 @@ std::string PropsToText(const TMXTElementDrawObj& edo, bool indent) {
     text += node.Key + ": " + node.Value + "\r\n";
   }
   return text;
+}
+
+bool EvaluateFlagText(zeb::IZEBRecord& record, const std::string& text) {
+  if (IsLiteral(text)) return MXTEDOPropValues::ExtPropToBoolean(text);
+  TMXTRecordEvaluator evaluator;
+  {
+    std::lock_guard lock(EvaluatorLock());
+    evaluator = Evaluator();
+  }
+  if (evaluator) return MXTEDOPropValues::ExtPropToBoolean(base::VarToStr(evaluator(record, text)));
+  auto expression = record.CreateEvaluator(text);
+  if (!expression || expression->IsError())
+    throw base::Exception("扩展属性表达式无法计算：" + text);
+  return expression->AsBoolean();
 }
 
 void SetRecordEvaluator(TMXTRecordEvaluator evaluator) {

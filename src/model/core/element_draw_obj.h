@@ -382,10 +382,13 @@ void ReloadProps(TMXTElementDrawObj& edo);
 // One "name: value" line per info-table entry, "  " first with indent.
 std::string PropsToText(const TMXTElementDrawObj& edo, bool indent);
 
-// How extended-property expressions ("ReBuild") are evaluated over a record. Until an
-// evaluator is installed, a literal text ("1", "0", "True", "False") is its own value and
-// any other text counts as true (the change is processed rather than lost).
+// How extended-property expressions ("ReBuild", "ReadonlyFlag") are evaluated over a
+// record: a literal text ("1", "0", "True", "False") is its own value; any other text is
+// evaluated by the installed evaluator, else by the engine over the record's fields.
 void SetRecordEvaluator(TMXTRecordEvaluator evaluator);
+// The flag that an extended property's text gives on the record; raises when the text does
+// not evaluate to a flag.
+bool EvaluateFlagText(zeb::IZEBRecord& record, const std::string& text);
 
 }  // namespace MXTElementDrawObj
 

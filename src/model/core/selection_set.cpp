@@ -283,8 +283,10 @@ void TMXTSelEDOPropVals::ApplyFieldChange(zeb::IZEBField& field) {
       bool locked = false;
       if (found) {
         try {
-          locked = MXTEDOPropValues::ExtPropToBoolean(readOnly);
-        } catch (const base::Exception&) {
+          auto record = elementField->Record();
+          locked = record ? MXTElementDrawObj::EvaluateFlagText(*record, readOnly)
+                          : MXTEDOPropValues::ExtPropToBoolean(readOnly);
+        } catch (const std::exception&) {
           locked = true;  // an unreadable flag keeps the field as it is
         }
       }
