@@ -1,5 +1,7 @@
 #include "model/core/selection_set.h"
 
+#include "base/dialogs.h"
+
 #include <algorithm>
 
 #include "base/exception.h"
@@ -165,7 +167,10 @@ void TMXTSelEDOPropVals::FillFromElement(zeb::IZEBRecord& record, const TMXTElem
       }
     }
     // The same fields failing twice: the record keeps what could be filled.
-    if (!failed.empty() && failed == previousFailed) return;
+    if (!failed.empty() && failed == previousFailed) {
+      base::ShowPrompt(kMsgRecordDataError);
+      return;
+    }
     previousFailed = failed;
     if (failed.empty()) return;
   }

@@ -28,6 +28,8 @@ class IZEBRecord;
 
 namespace mxt {
 
+inline constexpr char kMsgRecordDataError[] = "记录数据错误";
+
 class IMXTProjectModelState;
 class TOtherOptions;
 
