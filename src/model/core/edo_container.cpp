@@ -9,6 +9,8 @@
 #include "engine/view.h"
 #include "base/dialogs.h"
 #include "base/str_utils.h"
+#include "model/core/common_utils.h"
+#include "base/stream.h"
 #include "model/core/shape_kinds.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/model_db_utils.h"
@@ -94,7 +96,15 @@ class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
     if (FDatabase)
       FHandler = FDatabase->Subscribe(
           [this](zeb::TZEBDatabaseEvent event, zeb::IZEBRecord& record, const std::string& table) {
-            if (base::SameText(table, FTableName)) OnRowEvent(event, record);
+            if (base::SameText(table, FTableName)) {
+              OnRowEvent(event, record);
+            } else if (event == zeb::TZEBDatabaseEvent::FieldChanged) {
+              // A property row of an element (Element, <Code>_GEO, <Code>_MXT).
+              if (base::SameText(table, "Element"))
+                ChangedElements.push_back(record.ID());
+              else if (record.HasField("ElementID") && !record.IsNull("ElementID"))
+                ChangedElements.push_back(record.GetAsInteger("ElementID"));
+            }
           });
   }
   ~TRowSync() override {
@@ -115,6 +125,7 @@ class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
   std::vector<TDropped> Dropped;
   std::vector<std::int32_t> Inserted;
   std::vector<std::int32_t> Changed;  // rows of elements whose fields changed
+  std::vector<std::int32_t> ChangedElements;  // ElementIDs whose property rows changed
   bool FSyncing = false;
   const std::shared_ptr<zeb::IZEBView>& View() const { return FView; }
 
@@ -246,9 +257,16 @@ void TMXTEDOContainer::SyncWithRows() {
   auto dropped = std::move(FRowSync->Dropped);
   auto inserted = std::move(FRowSync->Inserted);
   auto changed = std::move(FRowSync->Changed);
+  auto changedElements = std::move(FRowSync->ChangedElements);
   FRowSync->Dropped.clear();
   FRowSync->Inserted.clear();
   FRowSync->Changed.clear();
+  FRowSync->ChangedElements.clear();
+  // A change that the model did not capture was applied to it (undo, redo): the values and
+  // shapes of live elements are read again from their rows. An element's own edit is
+  // captured and already known to the element.
+  const bool replayed = FDataSource.Model && FDataSource.Model->IsUndoable() &&
+                        !FDataSource.Model->HasPendingChanges();
   struct TSyncing {
     TRowSync& Sync;
     ~TSyncing() { Sync.FSyncing = false; }
@@ -321,8 +339,57 @@ void TMXTEDOContainer::SyncWithRows() {
           composite != edo->GetCompositeParent())
         edo->SetCompositeParent(composite);
   }
+  if (replayed && (!changed.empty() || !changedElements.empty())) {
+    const std::function<bool(const TMXTElementDrawObj*)> skip = isDropped;
+    Reattach(changed, changedElements, &skip, built);
+  }
   for (const auto& d : dropped) delete d.EDO;
   if (!dropped.empty()) FElevService->EndBatch();
+}
+
+void TMXTEDOContainer::Reattach(const std::vector<std::int32_t>& edoIDs,
+                                const std::vector<std::int32_t>& elementIDs,
+                                const std::function<bool(const TMXTElementDrawObj*)>* skip,
+                                const std::vector<TMXTElementDrawObj*>& fresh) {
+  auto table = MXTZEBDataSource::GetEDOTable(FDataSource);
+  if (!table) return;
+  std::vector<TMXTElementDrawObj*> stale;
+  auto take = [&](const std::shared_ptr<zeb::IZEBRecord>& row) {
+    TMXTElementDrawObj* edo = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
+    if (!edo || edo->GetOwner() != this || (skip && (*skip)(edo)) ||
+        std::find(fresh.begin(), fresh.end(), edo) != fresh.end() ||
+        std::find(stale.begin(), stale.end(), edo) != stale.end())
+      return;
+    stale.push_back(edo);
+  };
+  for (std::int32_t id : edoIDs) take(table->ByID(id));
+  if (!elementIDs.empty())
+    for (int i = 0; i < table->Count(); ++i) {
+      auto row = table->Item(i);
+      if (!row->IsNull("ElementID") &&
+          std::find(elementIDs.begin(), elementIDs.end(), row->GetAsInteger("ElementID")) !=
+              elementIDs.end())
+        take(row);
+    }
+  FElevService->BeginBatch();
+  for (TMXTElementDrawObj* edo : stale) {
+    try {
+      const auto& read = MXTZEBLoadDAO::GetShapeHooks().Read;
+      auto row = edo->GetEDORecord();
+      if (read && row && row->HasField("GeoData")) {
+        base::TMemoryStream stream;
+        MXTCommonUtils::BlobToStream(row->GetValue("GeoData"), stream);
+        stream.SetPosition(0);
+        if (auto shape = read(stream, edo->GetPropValues())) edo->SetShape(std::move(shape));
+      }
+      edo->SetBoxDirty(true);
+      edo->Changed(edo, eck::Kind(eck::FullRefresh));
+      NotifyObservers({edo, TMXTEDOChangeKind::Changed, nullptr});
+    } catch (const std::exception& e) {
+      ReportCheckError(*edo, e.what());
+    }
+  }
+  FElevService->EndBatch();
 }
 
 void TMXTEDOContainer::ReportFailure(TMXTElementDrawObj& edo, const char* message) {

@@ -15,6 +15,7 @@
 // property-expression parser manager belong to each container.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +155,12 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   void LoadCompositeMembers(TMXTElementDrawObj& composite);
   // The "CenterAxisOffset" of a lintel of an older model: from the face of the host's wall.
   void DeriveLintelAxisOffset(TMXTElementDrawObj* host, IPropValues& values, TMXTShape* shape);
+  // After undo or redo: the elements whose rows (ElementDrawObj by id, property rows by
+  // ElementID) changed read their shape and values again. skip: elements being dropped;
+  // fresh: elements just built.
+  void Reattach(const std::vector<std::int32_t>& edoIDs, const std::vector<std::int32_t>& elementIDs,
+                const std::function<bool(const TMXTElementDrawObj*)>* skip,
+                const std::vector<TMXTElementDrawObj*>& fresh);
   // Lists an element whose PropData could not be read in full; true when it did.
   bool ReportDamagedPropData(TMXTElementDrawObj& edo);
 
