@@ -135,6 +135,10 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
     return Of(MXTEDOContainer::ModelOf(edo));
   }
 
+  // The "CenterAxisOffset" of a lintel of an older model (the load callback while an upgrade
+  // asks for it): from the face of the host's wall.
+  void DeriveLintelAxisOffset(TMXTElementDrawObj* host, IPropValues& values, TMXTShape* shape);
+
   // Failures of building elements, then of preparing them.
   const TMXTLoadReport& GetBuildReport() const { return FDAO->GetLoadReport(); }
   const TMXTLoadReport& GetLoadReport() const { return FLoadReport; }
@@ -153,8 +157,7 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   void CreateComplexUnits(TMXTElementDrawObj& edo);
   // The members of a new composite from the CompositeElementDetail rows of its element.
   void LoadCompositeMembers(TMXTElementDrawObj& composite);
-  // The "CenterAxisOffset" of a lintel of an older model: from the face of the host's wall.
-  void DeriveLintelAxisOffset(TMXTElementDrawObj* host, IPropValues& values, TMXTShape* shape);
+
   // After undo or redo: the elements whose rows (ElementDrawObj by id, property rows by
   // ElementID) changed read their shape and values again. skip: elements being dropped;
   // fresh: elements just built.

@@ -9,9 +9,11 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/services_fixture.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/composite_elements.h"
+#include "model/geometry/shape_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -130,6 +132,34 @@ TEST_F(ContainerMembers, CompositeLoadsTheMembersItsDetailRowsList) {
     EXPECT_EQ(member->GetEDORecord()->GetAsInteger("EDOID"), (601 + i) * 10);
   }
   for (int i = 1; i >= 0; --i) members.emplace_back(composite->GetSubEDO(i));
+}
+
+TEST_F(ContainerMembers, LintelAxisOffsetIsMeasuredFromTheFaceOfTheHostsWall) {
+  Open();
+  // A 240 wall along x (left face at y = 120), a door in it, a lintel whose centre line
+  // starts 200 off the wall's axis on the other side.
+  TPart wall;
+  wall.Create(nullptr,
+              std::make_unique<TTestLineShape>(geom::THVNVector2d(0, 0),
+                                               geom::THVNVector2d(6000, 0), 240, 0, 3000),
+              nullptr);
+  TPart door;
+  door.Create(&wall, std::make_unique<TTestShape>(), nullptr);
+  door.SetElementTypeID(4);
+  TTestLineShape lintel(geom::THVNVector2d(1000, -200), geom::THVNVector2d(2000, -200), 0, 2100,
+                        2300);
+  struct TValues : TMapPropValues {
+    void SetValue(std::string_view name, const base::Variant& value) override {
+      Floats[std::string(name)] = value.AsDouble();
+    }
+  } values;
+  Container->DeriveLintelAxisOffset(&door, values, &lintel);
+  ASSERT_TRUE(values.HasField("CenterAxisOffset"));
+  EXPECT_NEAR(values.GetFloat("CenterAxisOffset"), 320, 1e-9);
+  // A host without a wall gives nothing to measure from.
+  TValues untouched;
+  Container->DeriveLintelAxisOffset(&wall, untouched, &lintel);
+  EXPECT_FALSE(untouched.HasField("CenterAxisOffset"));
 }
 
 }  // namespace
