@@ -24,6 +24,8 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
+#include "model/geometry/face_elev_info.h"
+#include "model/geometry/face_shape.h"
 
 namespace mxt {
 
@@ -200,6 +202,44 @@ std::string TMXTCustomModelEdo::GetSectionText() const {
   return text;
 }
 
+namespace {
+
+std::string Metres(double mm) { return base::Format("%.3f", {std::round(mm) / 1000}); }
+
+// The face elevation model's pairs: its elevations in metres, or the curved top's sizes.
+void PutElevModel(TInfo& info, const TMXTFaceShape& face) {
+  const TMXTFaceElevInfo& model = face.GetFaceElevInfo();
+  auto radiusOrRise = [&](bool byRadius, double spanOrRadius, double rise) {
+    Put(info, "半径", byRadius ? base::FloatToStr(spanOrRadius) : std::string());
+    Put(info, "拱高", byRadius ? std::string() : base::FloatToStr(rise));
+  };
+  if (const auto* plane = dynamic_cast<const TMXTPlaneElevInfo*>(&model)) {
+    (void)plane;
+    Put(info, "标高信息", Metres(face.GetTopElev()));
+  } else if (const auto* three = dynamic_cast<const TMXT3PtElevInfo*>(&model)) {
+    Put(info, "标高信息",
+        Metres(three->GetPoint1().Elevation) + "," + Metres(three->GetPoint2().Elevation) + "," +
+            Metres(three->GetPoint3().Elevation));
+  } else if (const auto* edgeVertex = dynamic_cast<const TMXTEdgeVertexElevInfo*>(&model)) {
+    Put(info, "标高信息",
+        Metres(edgeVertex->GetEdgeElev()) + "," + Metres(edgeVertex->GetVertex().Elevation));
+  } else if (const auto* edge = dynamic_cast<const TMXTEdgeElevInfo*>(&model)) {
+    Put(info, "标高信息",
+        Metres(edge->GetElev()) + "," +
+            base::Format("%.3f", {std::round(edge->GetSlope() * 1000) / 1000}));
+  } else if (const auto* arch = dynamic_cast<const TMXTArchElevInfo*>(&model)) {
+    radiusOrRise(arch->GetByRadius(), arch->GetSpanOrRadius(), arch->GetRise());
+  } else if (const auto* sphere = dynamic_cast<const TMXTSphereElevInfo*>(&model)) {
+    radiusOrRise(sphere->GetByRadius(), sphere->GetSpanOrRadius(), sphere->GetRise());
+    Put(info, "弦长", sphere->GetByRadius() ? std::string()
+                                              : base::FloatToStr(sphere->GetSpanOrRadius()));
+  } else if (const auto* cone = dynamic_cast<const TMXTConeElevInfo*>(&model)) {
+    Put(info, "拱高", base::FloatToStr(cone->GetHeight()));
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<base::TStrKeyHash<std::string>> TMXTCustomModelEdo::GetInfoTable() const {
   auto info = std::make_unique<TInfo>(257);
   Put(*info, "图元ID", std::to_string(GetEDOID()));
@@ -231,8 +271,15 @@ std::unique_ptr<base::TStrKeyHash<std::string>> TMXTCustomModelEdo::GetInfoTable
   }
 
   auto* self = const_cast<TMXTCustomModelEdo*>(this);
-  if (auto body = self->BuildCalcBody(false, false, 0))
+  const auto* face = dynamic_cast<const TMXTFaceShape*>(GetShape());
+  if (auto body = self->BuildCalcBody(InfoVolumeFromPlainBody(), false, 0)) {
     Put(*info, "体积", base::FloatToStr(std::round(body->GetVolume() / 1000000) / 1000));
+    // The body's last face is the face shape's top.
+    if (face && body->FaceCount() > 0)
+      Put(*info, "面积",
+          base::FloatToStr(std::round(body->FaceArea(body->FaceCount() - 1) / 1000) / 1000));
+  }
+  if (face) PutElevModel(*info, *face);
   if (auto outline = GetOutline2d(); outline && outline->GetCount() > 0) {
     const auto box = outline->Box();
     Put(*info, "坐标信息", base::Format("%.1f, %.1f, %.1f, %.1f", {box.X1, box.Y1, box.X2, box.Y2}));

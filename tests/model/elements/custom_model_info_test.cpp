@@ -5,6 +5,9 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/custom_model_element.h"
+#include "model/geometry/face_elev_info.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/shape_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -51,6 +54,35 @@ TEST(CustomModelInfo, ListsIdsNamesPropertiesVolumeAndExtent) {
   auto info = edo.GetInfoTable();
   EXPECT_EQ(info->FindNode("父图元ID"), nullptr);
   EXPECT_EQ(info->ValueOf("StartPtTopElev"), "无此标高");
+}
+
+TEST(CustomModelInfo, FaceElementsAddAreaAndTheirElevationModel) {
+  RegisterShapeClasses();
+  auto values = std::make_shared<TMapPropValues>();
+  values->Floats = {{"TopElev", 3000}, {"Thickness", 120}};
+  auto face = std::make_unique<TMXTFaceShape>();
+  geom::THVNMultiPolygon2d outline;
+  outline.Add(geom::THVNPolygon2d::FromBox({0, 0, 4000, 3000}));
+  face->SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(outline));
+  auto* shape = face.get();
+  TBoxEDO slab;
+  slab.Create(nullptr, std::move(face), values);
+  auto info = slab.GetInfoTable();
+  EXPECT_EQ(info->ValueOf("标高信息"), "3.000");
+  EXPECT_NE(info->FindNode("面积"), nullptr);
+  shape->SetElevKind(3);
+  auto& slope = static_cast<TMXTEdgeElevInfo&>(shape->GetFaceElevInfo());
+  slope.SetEdgeIndex(0);
+  slope.SetSlope(0.25);
+  slope.SetElev(3150.4);
+  EXPECT_EQ(slab.GetInfoTable()->ValueOf("标高信息"), "3.150,0.250");
+  shape->SetElevKind(4);
+  auto& arch = static_cast<TMXTArchElevInfo&>(shape->GetFaceElevInfo());
+  arch.SetByRadius(true);
+  arch.SetSpanOrRadius(6000);
+  info = slab.GetInfoTable();
+  EXPECT_EQ(info->ValueOf("半径"), "6000");
+  EXPECT_EQ(info->ValueOf("拱高"), "");
 }
 
 TEST(CustomModelInfo, HintTextShowsTheTemplatePropertiesInOrderWithUnits) {
