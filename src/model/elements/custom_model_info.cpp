@@ -24,6 +24,10 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
+#include "model/core/axis_intersections.h"
+#include "model/core/axis_grid_service.h"
+#include "model/core/edo_container.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 
@@ -238,6 +242,29 @@ void PutElevModel(TInfo& info, const TMXTFaceShape& face) {
   }
 }
 
+// Where the column's section stands against the nearest axis intersection, in the
+// column's own frame.
+std::string ColumnOffsetText(const TMXTElementDrawObj& column, const TMXTPointShape& shape) {
+  const geom::THVNPoint3d at = shape.GetInsertPoint3d();
+  const geom::THVNVector2d p{at.X, at.Y};
+  geom::THVNVector2d nearest = p;
+  if (TMXTEDOContainer* container = TMXTEDOContainer::Of(column))
+    if (const auto& axes = container->GetAxisService()) {
+      double best = 1.7e308;
+      const TMXTAxisInts& ints = axes->GetAxisInts();
+      for (int i = 0; i < ints.Count(); ++i) {
+        const double d = (ints.GetItem(i).Point - p).Length();
+        if (d < best) {
+          best = d;
+          nearest = ints.GetItem(i).Point;
+        }
+      }
+    }
+  const geom::THVNVector2d offset = (nearest - p).Rotate(-shape.GetAngle()) + shape.GetBasePoint();
+  auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
+  return base::Format("%f, %f", {round3(-offset.X), round3(-offset.Y)});
+}
+
 }  // namespace
 
 std::unique_ptr<base::TStrKeyHash<std::string>> TMXTCustomModelEdo::GetInfoTable() const {
@@ -280,6 +307,10 @@ std::unique_ptr<base::TStrKeyHash<std::string>> TMXTCustomModelEdo::GetInfoTable
           base::FloatToStr(std::round(body->FaceArea(body->FaceCount() - 1) / 1000) / 1000));
   }
   if (face) PutElevModel(*info, *face);
+  const int type = GetElementTypeID();
+  if (type == 25 || type == 26)
+    if (const auto* point = dynamic_cast<const TMXTPointShape*>(GetShape()))
+      Put(*info, "标注信息", ColumnOffsetText(*self, *point));
   if (auto outline = GetOutline2d(); outline && outline->GetCount() > 0) {
     const auto box = outline->Box();
     Put(*info, "坐标信息", base::Format("%.1f, %.1f, %.1f, %.1f", {box.X1, box.Y1, box.X2, box.Y2}));

@@ -7,6 +7,7 @@
 #include "model/elements/custom_model_element.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
 namespace mxt::test {
@@ -83,6 +84,20 @@ TEST(CustomModelInfo, FaceElementsAddAreaAndTheirElevationModel) {
   info = slab.GetInfoTable();
   EXPECT_EQ(info->ValueOf("半径"), "6000");
   EXPECT_EQ(info->ValueOf("拱高"), "");
+}
+
+TEST(CustomModelInfo, ColumnsTellWhereTheirSectionStandsAgainstTheAxes) {
+  // No axis intersections: the section's base point against the insertion point.
+  auto values = std::make_shared<TMapPropValues>();
+  geom::THVNMultiPolygon2d section;
+  section.Add(geom::THVNPolygon2d::FromBox({0, 0, 400, 400}));
+  auto shape = std::make_unique<TMXTPointShape>(&section, geom::THVNVector2d(100, 50));
+  shape->SetInsertPoint3d({3000, 3000, 0});
+  TBoxEDO column;
+  column.SetElementTypeID(25);
+  column.Create(nullptr, std::move(shape), values);
+  column.SetElementTypeID(25);
+  EXPECT_EQ(column.GetInfoTable()->ValueOf("标注信息"), "-100.00, -50.00");
 }
 
 TEST(CustomModelInfo, HintTextShowsTheTemplatePropertiesInOrderWithUnits) {
