@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
+#include "geom/curve.h"
+#include "model/geometry/edge_info.h"
 #include "model/core/axis_intersections.h"
 #include "model/core/axis_grid_service.h"
 #include "model/core/edo_container.h"
@@ -242,6 +245,41 @@ void PutElevModel(TInfo& info, const TMXTFaceShape& face) {
   }
 }
 
+// Flights: the direction up their start step; floor finishes and roofs: the upturn of every
+// edge (vertical waterproofing, rolled edge).
+void PutSpecialEdges(TInfo& info, int type, TMXTFaceShape& face) {
+  if (type != 30 && type != 33 && type != 67) return;
+  std::vector<std::unique_ptr<geom::THVNCustomLine2d>> edges;
+  for (int k = 0; k < face.Outline().GetCount(); ++k)
+    for (int e = 0; e < face.Outline().GetItems(k).GetEdgeCount(); ++e)
+      edges.push_back(face.Outline().GetItems(k).GetEdge(e));
+  const int count = std::min(static_cast<int>(edges.size()), face.GetEdgeInfoCount());
+  if (type == 30) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      auto* start = dynamic_cast<IRecStairsStartEdgeInfo*>(face.GetEdgeInfo(i));
+      if (!start || !start->GetIsStart() || !edges[i]) continue;
+      const geom::THVNVector2d d = edges[i]->StartDirection().RotateHalfPi().Normal();
+      double angle = std::atan2(d.Y, d.X);
+      if (angle < -geom::kTolerance) angle += 2 * std::numbers::pi;
+      if (angle < 0) angle = 0;
+      text = base::FloatToStr(std::round(angle * 180 / std::numbers::pi * 1000) / 1000);
+    }
+    Put(info, "起始踏步", text);
+    return;
+  }
+  std::string text;
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i) {
+    double height = 0;
+    IEdgeInfo* edge = i < count ? face.GetEdgeInfo(i) : nullptr;
+    if (auto* waterproof = dynamic_cast<IFloorFinishEdgeInfo*>(edge)) height = waterproof->GetValue();
+    if (auto* rolled = dynamic_cast<IRolledEdgeFactorEdgeInfo*>(edge)) height = rolled->GetFactor();
+    if (!text.empty()) text += ", ";
+    text += base::FloatToStr(std::round(height * 1000) / 1000);
+  }
+  Put(info, type == 33 ? "立面防水" : "屋面卷边", text);
+}
+
 // Where the column's section stands against the nearest axis intersection, in the
 // column's own frame.
 std::string ColumnOffsetText(const TMXTElementDrawObj& column, const TMXTPointShape& shape) {
@@ -306,7 +344,10 @@ std::unique_ptr<base::TStrKeyHash<std::string>> TMXTCustomModelEdo::GetInfoTable
       Put(*info, "面积",
           base::FloatToStr(std::round(body->FaceArea(body->FaceCount() - 1) / 1000) / 1000));
   }
-  if (face) PutElevModel(*info, *face);
+  if (face) {
+    PutElevModel(*info, *face);
+    PutSpecialEdges(*info, GetElementTypeID(), const_cast<TMXTFaceShape&>(*face));
+  }
   const int type = GetElementTypeID();
   if (type == 25 || type == 26)
     if (const auto* point = dynamic_cast<const TMXTPointShape*>(GetShape()))

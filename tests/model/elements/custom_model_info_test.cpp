@@ -6,6 +6,7 @@
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/custom_model_element.h"
 #include "model/geometry/face_elev_info.h"
+#include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
@@ -98,6 +99,43 @@ TEST(CustomModelInfo, ColumnsTellWhereTheirSectionStandsAgainstTheAxes) {
   column.Create(nullptr, std::move(shape), values);
   column.SetElementTypeID(25);
   EXPECT_EQ(column.GetInfoTable()->ValueOf("标注信息"), "-100.00, -50.00");
+}
+
+TEST(CustomModelInfo, FlightsFloorFinishesAndRoofsListTheirSpecialEdges) {
+  RegisterShapeClasses();
+  struct TCase {
+    int Type;
+    const char* Caption;
+    const char* Text;
+  };
+  for (auto c : std::vector<TCase>{{30, "起始踏步", "90"},
+                                   {33, "立面防水", "0, 150.5, 0, 0"},
+                                   {67, "屋面卷边", "0, 150.5, 0, 0"}}) {
+    auto values = std::make_shared<TMapPropValues>();
+    values->Floats = {{"TopElev", 3000}, {"Thickness", 120}};
+    auto face = std::make_unique<TMXTFaceShape>();
+    geom::THVNMultiPolygon2d outline;
+    outline.Add(geom::THVNPolygon2d::FromBox({0, 0, 4000, 3000}));
+    face->SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(outline));
+    face->SyncEdgeInfoCount();
+    if (c.Type == 30) {
+      auto start = std::make_unique<TRecStairsStartEdgeInfo>();
+      start->SetIsStart(1);
+      face->SetEdgeInfo(0, std::move(start));
+    } else if (c.Type == 33) {
+      auto waterproof = std::make_unique<TFloorFinishEdgeInfo>();
+      waterproof->SetValue(150.5);
+      face->SetEdgeInfo(1, std::move(waterproof));
+    } else {
+      auto rolled = std::make_unique<TRolledEdgeFactorEdgeInfo>();
+      rolled->SetFactor(150.5);
+      face->SetEdgeInfo(1, std::move(rolled));
+    }
+    TBoxEDO element;
+    element.Create(nullptr, std::move(face), values);
+    element.SetElementTypeID(c.Type);
+    EXPECT_EQ(element.GetInfoTable()->ValueOf(c.Caption), c.Text) << c.Type;
+  }
 }
 
 TEST(CustomModelInfo, HintTextShowsTheTemplatePropertiesInOrderWithUnits) {
