@@ -1,6 +1,7 @@
 #include "model/core/edo_container.h"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/model.h"
 #include "engine/record.h"
@@ -101,9 +102,9 @@ class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
             } else if (event == zeb::TZEBDatabaseEvent::FieldChanged) {
               // A property row of an element (Element, <Code>_GEO, <Code>_MXT).
               if (base::SameText(table, "Element"))
-                ChangedElements.push_back(record.ID());
+                ChangedElements.insert(record.ID());
               else if (record.HasField("ElementID") && !record.IsNull("ElementID"))
-                ChangedElements.push_back(record.GetAsInteger("ElementID"));
+                ChangedElements.insert(record.GetAsInteger("ElementID"));
             }
           });
   }
@@ -124,8 +125,9 @@ class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
   };
   std::vector<TDropped> Dropped;
   std::vector<std::int32_t> Inserted;
-  std::vector<std::int32_t> Changed;  // rows of elements whose fields changed
-  std::vector<std::int32_t> ChangedElements;  // ElementIDs whose property rows changed
+  // Sets: a bulk edit touches the same rows many times between two bracket ends.
+  std::set<std::int32_t> Changed;          // rows of elements whose fields changed
+  std::set<std::int32_t> ChangedElements;  // ElementIDs whose property rows changed
   bool FSyncing = false;
   const std::shared_ptr<zeb::IZEBView>& View() const { return FView; }
 
@@ -136,7 +138,7 @@ class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
       return;
     }
     if (event == zeb::TZEBDatabaseEvent::FieldChanged) {
-      if (MXTElementDrawObj::EDOOfRecord(record)) Changed.push_back(record.ID());
+      if (MXTElementDrawObj::EDOOfRecord(record)) Changed.insert(record.ID());
       return;
     }
     if (event != zeb::TZEBDatabaseEvent::RecordDeleted) return;
@@ -347,8 +349,8 @@ void TMXTEDOContainer::SyncWithRows() {
   if (!dropped.empty()) FElevService->EndBatch();
 }
 
-void TMXTEDOContainer::Reattach(const std::vector<std::int32_t>& edoIDs,
-                                const std::vector<std::int32_t>& elementIDs,
+void TMXTEDOContainer::Reattach(const std::set<std::int32_t>& edoIDs,
+                                const std::set<std::int32_t>& elementIDs,
                                 const std::function<bool(const TMXTElementDrawObj*)>* skip,
                                 const std::vector<TMXTElementDrawObj*>& fresh) {
   auto table = MXTZEBDataSource::GetEDOTable(FDataSource);
@@ -367,8 +369,7 @@ void TMXTEDOContainer::Reattach(const std::vector<std::int32_t>& edoIDs,
     for (int i = 0; i < table->Count(); ++i) {
       auto row = table->Item(i);
       if (!row->IsNull("ElementID") &&
-          std::find(elementIDs.begin(), elementIDs.end(), row->GetAsInteger("ElementID")) !=
-              elementIDs.end())
+          elementIDs.count(row->GetAsInteger("ElementID")))
         take(row);
     }
   FElevService->BeginBatch();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,7 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   // After undo or redo: the elements whose rows (ElementDrawObj by id, property rows by
   // ElementID) changed read their shape and values again. skip: elements being dropped;
   // fresh: elements just built.
-  void Reattach(const std::vector<std::int32_t>& edoIDs, const std::vector<std::int32_t>& elementIDs,
+  void Reattach(const std::set<std::int32_t>& edoIDs, const std::set<std::int32_t>& elementIDs,
                 const std::function<bool(const TMXTElementDrawObj*)>* skip,
                 const std::vector<TMXTElementDrawObj*>& fresh);
   // Lists an element whose PropData could not be read in full; true when it did.
