@@ -1,5 +1,7 @@
 #include "model/core/selection_set.h"
 
+#include <cmath>
+
 #include "base/dialogs.h"
 
 #include <algorithm>
@@ -248,10 +250,51 @@ void TMXTSelEDOPropVals::MergeElement(TMXTElementDrawObj* edo, int step) {
   model->CancelUpdate();
 }
 
+namespace {
+
+TMXTEdgeValues& EdgeValuesHook() {
+  static TMXTEdgeValues hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetEdgeValuesHook(TMXTEdgeValues hook) { EdgeValuesHook() = std::move(hook); }
+
+void TMXTSelEDOPropVals::MarkEdgesIfDiffer(zeb::IZEBField& field, const TMXTElementDrawObj& edo,
+                                           int step) {
+  if (!EdgeValuesHook()) return;
+  const std::string& name = field.Name();
+  const int type = edo.GetElementTypeID();
+  const bool earth = type == 40 || type == 42 || type == 43 || type == 45;
+  bool sump = false;
+  if (type == 56 && FRecord->HasField("SlopeInput")) {
+    const std::int32_t input = FRecord->IsNull("SlopeInput") ? -1 : FRecord->GetAsInteger("SlopeInput");
+    sump = (name == "Angle" && input == 0) || (name == "BottomWide" && input == 1) ||
+           name == "Outside";
+  } else if (type == 56) {
+    sump = name == "Outside";
+  }
+  if (!(earth && (name == "SlopeFactor" || name == "WorkingFaceWidth")) && !sump) return;
+  const double fallback = field.IsNull() ? 0 : field.GetAsFloat();
+  const std::vector<double> values = EdgeValuesHook()(edo, name, fallback);
+  // Every edge that differs from the first one counts once.
+  const bool single = name == "SlopeFactor";
+  double first = -1;
+  for (double v : values) {
+    if (single ? std::fabs(static_cast<float>(first) + 1.0f) < 1e-6f : first == -1) {
+      first = v;
+      continue;
+    }
+    if (single ? static_cast<float>(v) != static_cast<float>(first) : v != first) AddTag(field, step);
+  }
+}
+
 void TMXTSelEDOPropVals::MarkIfDiffers(zeb::IZEBField& field, const TMXTElementDrawObj& edo,
                                        int step) {
   bool isPrivate = false;
   auto prop = GetPropField(edo, field.Name(), isPrivate);
+  MarkEdgesIfDiffer(field, edo, step);
   if (!prop) return;
   const base::Variant* snapshot = SnapshotOf(field.Name());
   const base::Variant before = snapshot ? *snapshot : base::Variant::Null();
