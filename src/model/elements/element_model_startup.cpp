@@ -6,11 +6,11 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
-#include "model/geometry/face_shape.h"
-#include "model/geometry/point_shape.h"
 #include "model/elements/generic_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_factory.h"
 
 namespace mxt::MXTElementModelStartup {

@@ -37,7 +37,8 @@ TEST(EdgeValues, EarthworkSlopeFactorsDifferWhenTheEdgesDisagree) {
   Data(*geo, "SlopeFactor", kFloat);
   model->SetState(zeb::TZEBState::Ready);
   AddRow(*model->FindTable("Business", "ExcavatedEarth"), {{"Code", "ExcavatedEarth"}});
-  AddRow(*model->FindTable("Business", "ElementTypeDict"), {{"ID", 40}, {"Code", "ExcavatedEarth"}});
+  AddRow(*model->FindTable("Business", "ElementTypeDict"),
+         {{"ID", 40}, {"Code", "ExcavatedEarth"}});
 
   auto state = std::make_shared<TFloorState>();
   state->Floor = model->FindTable("Business", "Floor")->ByID(1);
@@ -62,9 +63,7 @@ TEST(EdgeValues, EarthworkSlopeFactorsDifferWhenTheEdgesDisagree) {
     pits.push_back(MakeEDO(rows, nullptr, nullptr, std::move(face)));
     pits.back()->SetElementTypeID(40);
   }
-  auto tagOfSlope = [&] {
-    return service.GetPropRecord()->Field("SlopeFactor")->Schema()->Tag();
-  };
+  auto tagOfSlope = [&] { return service.GetPropRecord()->Field("SlopeFactor")->Schema()->Tag(); };
   service.Add(pits[0].get(), false);
   service.RefreshPropRecord();
   EXPECT_EQ(tagOfSlope(), 0);

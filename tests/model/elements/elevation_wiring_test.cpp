@@ -90,8 +90,7 @@ TEST_F(ElevationWiring, ReferenceNamesEvaluateAndFaultsAreListed) {
   // The element and the wiring use the container's evaluator, and typing a valid text is
   // accepted while an unknown name is refused.
   auto& column = dynamic_cast<TMXTCustomModelEdo&>(EDO(1));
-  EXPECT_EQ(&column.GetElevCalculator(),
-            &Container->GetElevService()->GetPropExprParserManager());
+  EXPECT_EQ(&column.GetElevCalculator(), &Container->GetElevService()->GetPropExprParserManager());
   EXPECT_EQ(&Wiring->GetElevCalculator(), &Container->GetElevService()->GetPropExprParserManager());
   auto field = Model->FindTable("Business", "ElementDrawObj")->ByID(1)->Field("TopElev");
   std::string message;

@@ -29,8 +29,7 @@ TEST(ShippedDeduction, WallLosesItsDoorAndSlabItsColumn) {
            return std::make_unique<TTestLineShape>(geom::THVNVector2d(0, 0),
                                                    geom::THVNVector2d(4000, 0), 240, 0, 3000);
          if (text == "door")
-           return std::make_unique<TTestPointShape>(geom::THVNVector2d(2000, 0), 900, 240, 0,
-                                                    2100);
+           return std::make_unique<TTestPointShape>(geom::THVNVector2d(2000, 0), 900, 240, 0, 2100);
          if (text == "slab")
            return std::make_unique<TTestFaceShape>(Rect(-1000, -1000, 5000, 5000), 2880, 3000);
          if (text == "column")
