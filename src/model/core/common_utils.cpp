@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 
 #include "base/encoding.h"
@@ -15,12 +15,12 @@
 #include "base/str_utils.h"
 #include "base/stream.h"
 #include "engine/model.h"
-#include "framework/app_file_utils.h"
-#include "framework/app_info.h"
-#include "framework/sys_model_manager.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/table.h"
+#include "framework/app_file_utils.h"
+#include "framework/app_info.h"
+#include "framework/sys_model_manager.h"
 #include "geom/curve.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
@@ -794,11 +794,17 @@ std::string GetNormItemUnit(const zeb::IZEBRecord& item, bool direct) {
   return master ? master->GetAsString("Unit") : std::string();
 }
 
-std::string GetCommonDataPath() { return orva::ORVAAppInfo::Current()->GetCommonDataPath(); }
+std::string GetCommonDataPath() {
+  return orva::ORVAAppInfo::Current()->GetCommonDataPath();
+}
 
-std::string GetProjectsPath() { return orva::ORVAAppInfo::Current()->GetProjectsPath(); }
+std::string GetProjectsPath() {
+  return orva::ORVAAppInfo::Current()->GetProjectsPath();
+}
 
-void SaveSysInfo() { orva::TORVASysModelManager::Instance().SaveSysModel(orva::kSysInfoFile); }
+void SaveSysInfo() {
+  orva::TORVASysModelManager::Instance().SaveSysModel(orva::kSysInfoFile);
+}
 
 bool IsFileLocked(const std::string& fileName) {
   return orva::ORVAFileUtils::IsFileLocked(fileName);

@@ -3,30 +3,30 @@
 #include <algorithm>
 #include <set>
 
+#include "base/dialogs.h"
+#include "base/str_utils.h"
+#include "base/stream.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/table.h"
 #include "engine/view.h"
-#include "base/dialogs.h"
-#include "base/str_utils.h"
-#include "model/core/common_utils.h"
-#include "base/stream.h"
-#include "model/core/shape_kinds.h"
-#include "model/core/multi_select_data.h"
-#include "model/core/model_db_utils.h"
-#include "geom/position.h"
 #include "geom/curve.h"
-#include "model/core/prop_values_intf.h"
+#include "geom/position.h"
 #include "model/core/axis_grid_service.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/elevation_service.h"
+#include "model/core/model_db_utils.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/project_model_state.h"
+#include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
+#include "model/core/shape_kinds.h"
 #include "model/core/zeb_data_source.h"
 
 namespace mxt {
@@ -305,8 +305,7 @@ void TMXTEDOContainer::SyncWithRows() {
     for (std::int32_t id : inserted) {
       auto row = table->ByID(id);
       TMXTElementDrawObj* edo = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
-      if (edo && !edo->GetOwner() &&
-          std::find(built.begin(), built.end(), edo) == built.end())
+      if (edo && !edo->GetOwner() && std::find(built.begin(), built.end(), edo) == built.end())
         built.push_back(edo);
     }
   }
@@ -368,9 +367,7 @@ void TMXTEDOContainer::Reattach(const std::set<std::int32_t>& edoIDs,
   if (!elementIDs.empty())
     for (int i = 0; i < table->Count(); ++i) {
       auto row = table->Item(i);
-      if (!row->IsNull("ElementID") &&
-          elementIDs.count(row->GetAsInteger("ElementID")))
-        take(row);
+      if (!row->IsNull("ElementID") && elementIDs.count(row->GetAsInteger("ElementID"))) take(row);
     }
   FElevService->BeginBatch();
   for (TMXTElementDrawObj* edo : stale) {
@@ -519,7 +516,8 @@ void TMXTEDOContainer::LoadCompositeMembers(TMXTElementDrawObj& composite) {
   if (!details || !edoTable) return;
   const std::int32_t compositeID = element->ID();
   auto rows = details->Select([compositeID](zeb::IZEBRecord& row) {
-    return !row.IsNull("CompositeElementID") && row.GetAsInteger("CompositeElementID") == compositeID;
+    return !row.IsNull("CompositeElementID") &&
+           row.GetAsInteger("CompositeElementID") == compositeID;
   });
   std::vector<std::shared_ptr<zeb::IZEBRecord>> memberRows;
   for (int i = 0; i < rows->Count(); ++i) {

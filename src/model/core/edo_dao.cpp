@@ -229,8 +229,7 @@ std::shared_ptr<IPropValues> TMXTZEBDAO::CreateEDORecord(std::int32_t elementID,
   auto elements = MXTZEBDataSource::GetElementTable(FDataSource);
   TRow elementRow = elements ? elements->ByID(elementID) : nullptr;
   TRow row = EDOTable()->NewRecord();
-  auto propValues =
-      std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, FDataSource.PropSchema);
+  auto propValues = std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, FDataSource.PropSchema);
   propValues->GetEDORecord()->SetValue("ElementID", elementID);
   propValues->GetEDORecord()->SetValue("FloorID", floorID);
   return propValues;

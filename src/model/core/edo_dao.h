@@ -91,8 +91,7 @@ class TMXTZEBLoadDAO {
 
   // Builds every row of the view, parents first; a row that fails is recorded in the report
   // and the load goes on.
-  static void LoadEDOs(const zeb::IZEBView& view, const TContext& context,
-                       TMXTLoadReport& report);
+  static void LoadEDOs(const zeb::IZEBView& view, const TContext& context, TMXTLoadReport& report);
   // Builds rows not (yet) in their table's view (composite members); failures propagate.
   static void LoadRows(const std::vector<std::shared_ptr<zeb::IZEBRecord>>& rows,
                        const TContext& context);

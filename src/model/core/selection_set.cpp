@@ -259,7 +259,9 @@ TMXTEdgeValues& EdgeValuesHook() {
 
 }  // namespace
 
-void SetEdgeValuesHook(TMXTEdgeValues hook) { EdgeValuesHook() = std::move(hook); }
+void SetEdgeValuesHook(TMXTEdgeValues hook) {
+  EdgeValuesHook() = std::move(hook);
+}
 
 void TMXTSelEDOPropVals::MarkEdgesIfDiffer(zeb::IZEBField& field, const TMXTElementDrawObj& edo,
                                            int step) {
@@ -269,7 +271,8 @@ void TMXTSelEDOPropVals::MarkEdgesIfDiffer(zeb::IZEBField& field, const TMXTElem
   const bool earth = type == 40 || type == 42 || type == 43 || type == 45;
   bool sump = false;
   if (type == 56 && FRecord->HasField("SlopeInput")) {
-    const std::int32_t input = FRecord->IsNull("SlopeInput") ? -1 : FRecord->GetAsInteger("SlopeInput");
+    const std::int32_t input =
+        FRecord->IsNull("SlopeInput") ? -1 : FRecord->GetAsInteger("SlopeInput");
     sump = (name == "Angle" && input == 0) || (name == "BottomWide" && input == 1) ||
            name == "Outside";
   } else if (type == 56) {
@@ -286,7 +289,8 @@ void TMXTSelEDOPropVals::MarkEdgesIfDiffer(zeb::IZEBField& field, const TMXTElem
       first = v;
       continue;
     }
-    if (single ? static_cast<float>(v) != static_cast<float>(first) : v != first) AddTag(field, step);
+    if (single ? static_cast<float>(v) != static_cast<float>(first) : v != first)
+      AddTag(field, step);
   }
 }
 

@@ -66,8 +66,7 @@ class TMXTEDOSelectSet;
 // "Outside" (its second), an edge without a sump attribute giving fallback. Installed by the
 // element library, which knows the shapes.
 using TMXTEdgeValues = std::function<std::vector<double>(const TMXTElementDrawObj& edo,
-                                                         const std::string& name,
-                                                         double fallback)>;
+                                                         const std::string& name, double fallback)>;
 void SetEdgeValuesHook(TMXTEdgeValues hook);
 
 // The common property record of a selection.

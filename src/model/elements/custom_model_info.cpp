@@ -13,26 +13,26 @@
 #include "base/str_utils.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "engine/xir.h"
-#include "platform/zeb_classes.h"
-#include "engine/schema.h"
+#include "geom/curve.h"
 #include "geom/polygon.h"
 #include "geom/solid_polyhedron.h"
+#include "model/core/axis_grid_service.h"
+#include "model/core/axis_intersections.h"
 #include "model/core/common_utils.h"
+#include "model/core/edo_container.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
-#include "geom/curve.h"
 #include "model/geometry/edge_info.h"
-#include "model/core/axis_intersections.h"
-#include "model/core/axis_grid_service.h"
-#include "model/core/edo_container.h"
-#include "model/geometry/point_shape.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
+#include "platform/zeb_classes.h"
 
 namespace mxt {
 
@@ -211,7 +211,9 @@ std::string TMXTCustomModelEdo::GetSectionText() const {
 
 namespace {
 
-std::string Metres(double mm) { return base::Format("%.3f", {std::round(mm) / 1000}); }
+std::string Metres(double mm) {
+  return base::Format("%.3f", {std::round(mm) / 1000});
+}
 
 // The face elevation model's pairs: its elevations in metres, or the curved top's sizes.
 void PutElevModel(TInfo& info, const TMXTFaceShape& face) {
@@ -238,8 +240,8 @@ void PutElevModel(TInfo& info, const TMXTFaceShape& face) {
     radiusOrRise(arch->GetByRadius(), arch->GetSpanOrRadius(), arch->GetRise());
   } else if (const auto* sphere = dynamic_cast<const TMXTSphereElevInfo*>(&model)) {
     radiusOrRise(sphere->GetByRadius(), sphere->GetSpanOrRadius(), sphere->GetRise());
-    Put(info, "弦长", sphere->GetByRadius() ? std::string()
-                                              : base::FloatToStr(sphere->GetSpanOrRadius()));
+    Put(info, "弦长",
+        sphere->GetByRadius() ? std::string() : base::FloatToStr(sphere->GetSpanOrRadius()));
   } else if (const auto* cone = dynamic_cast<const TMXTConeElevInfo*>(&model)) {
     Put(info, "拱高", base::FloatToStr(cone->GetHeight()));
   }
@@ -272,7 +274,8 @@ void PutSpecialEdges(TInfo& info, int type, TMXTFaceShape& face) {
   for (int i = 0; i < static_cast<int>(edges.size()); ++i) {
     double height = 0;
     IEdgeInfo* edge = i < count ? face.GetEdgeInfo(i) : nullptr;
-    if (auto* waterproof = dynamic_cast<IFloorFinishEdgeInfo*>(edge)) height = waterproof->GetValue();
+    if (auto* waterproof = dynamic_cast<IFloorFinishEdgeInfo*>(edge))
+      height = waterproof->GetValue();
     if (auto* rolled = dynamic_cast<IRolledEdgeFactorEdgeInfo*>(edge)) height = rolled->GetFactor();
     if (!text.empty()) text += ", ";
     text += base::FloatToStr(std::round(height * 1000) / 1000);

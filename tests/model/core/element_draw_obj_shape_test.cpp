@@ -164,9 +164,11 @@ TEST(AuxAxisDescription, DefinitionCutAtTheFirstSemicolonForKindsOneThreeAndFour
   };
   TAxis axis;
   axis.SetElementTypeID(75);
-  for (auto [kind, text] : std::vector<std::pair<int, const char*>>{
-           {0, "平行辅轴;A@3000"}, {1, "平行辅轴"}, {2, "平行辅轴;A@3000"}, {3, "平行辅轴"},
-           {4, "平行辅轴"}}) {
+  for (auto [kind, text] : std::vector<std::pair<int, const char*>>{{0, "平行辅轴;A@3000"},
+                                                                    {1, "平行辅轴"},
+                                                                    {2, "平行辅轴;A@3000"},
+                                                                    {3, "平行辅轴"},
+                                                                    {4, "平行辅轴"}}) {
     axis.Kind = static_cast<std::uint8_t>(kind);
     EXPECT_EQ(axis.GetDescriptionText(), text) << kind;
   }

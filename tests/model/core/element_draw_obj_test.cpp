@@ -381,8 +381,11 @@ TEST(ExtPropFlags, LiteralsAndExpressionsOverTheRecord) {
     const char* Text;
     bool Flag;
   };
-  for (auto c : std::vector<TCase>{{"1", true}, {"False", false}, {"Width > 200", true},
-                                   {"Width > 300", false}, {"Thickness = 240", true}})
+  for (auto c : std::vector<TCase>{{"1", true},
+                                   {"False", false},
+                                   {"Width > 200", true},
+                                   {"Width > 300", false},
+                                   {"Thickness = 240", true}})
     EXPECT_EQ(MXTElementDrawObj::EvaluateFlagText(*wall.Geo, c.Text), c.Flag) << c.Text;
   EXPECT_THROW(MXTElementDrawObj::EvaluateFlagText(*wall.Geo, "NoSuchField > 1"), std::exception);
 }

@@ -86,8 +86,8 @@ TEST_F(ShapeFunctionsTest, TopAndBottomPlanes) {
   EXPECT_NEAR(d.Y, -1 / std::sqrt(1 + 0.75 * 0.75), 1e-9);
   EXPECT_NEAR(d.Z, -0.75 / std::sqrt(1 + 0.75 * 0.75), 1e-9);
   auto flat = Flat(3000);
-  for (const TMXTFaceShape* level : {static_cast<const TMXTFaceShape*>(flat.get()),
-                                     static_cast<const TMXTFaceShape*>(nullptr)})
+  for (const TMXTFaceShape* level :
+       {static_cast<const TMXTFaceShape*>(flat.get()), static_cast<const TMXTFaceShape*>(nullptr)})
     EXPECT_EQ(MXTShapeFunc::CalcSlabEdge(level).Y, -1);
 }
 
