@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 
 #include "base/encoding.h"
@@ -17,6 +18,9 @@
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/table.h"
+#include "framework/app_file_utils.h"
+#include "framework/app_info.h"
+#include "framework/sys_model_manager.h"
 #include "geom/curve.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
@@ -788,6 +792,35 @@ std::string GetNormItemUnit(const zeb::IZEBRecord& item, bool direct) {
   if (direct || IsTable(item, "NMElementNormWorkQtyItem")) return item.GetAsString("Unit");
   auto master = item.Ref("~NormWorkQtyItemID");
   return master ? master->GetAsString("Unit") : std::string();
+}
+
+std::string GetCommonDataPath() {
+  return orva::ORVAAppInfo::Current()->GetCommonDataPath();
+}
+
+std::string GetProjectsPath() {
+  return orva::ORVAAppInfo::Current()->GetProjectsPath();
+}
+
+void SaveSysInfo() {
+  orva::TORVASysModelManager::Instance().SaveSysModel(orva::kSysInfoFile);
+}
+
+bool IsFileLocked(const std::string& fileName) {
+  return orva::ORVAFileUtils::IsFileLocked(fileName);
+}
+
+bool CopyFiles(const std::string& source, const std::string& targetFolder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path from(source);
+  if (source.empty() || targetFolder.empty() || !fs::exists(from, error)) return false;
+  const fs::path to = fs::path(targetFolder) / from.filename();
+  fs::create_directories(targetFolder, error);
+  if (error) return false;
+  fs::copy(from, fs::is_directory(from) ? to : fs::path(targetFolder),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+  return !error;
 }
 
 }  // namespace mxt::MXTCommonUtils

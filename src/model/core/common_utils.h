@@ -156,6 +156,9 @@ void OffsetSlopedElevationsUp(double& high1, double& high2, double offset, doubl
                               double a);
 std::array<int, 4> RectOfPoints(const geom::THVNVector2d& p1, const geom::THVNVector2d& p2);
 geom::THVNBox2d Box2dOf3dBox(const TMXTBox3d& box);
+inline void CopyVector2d(const geom::THVNVector2d& source, geom::THVNVector2d& dest) {
+  dest = source;
+}
 void SetBoxUnboundedZ(TMXTBox3d& box);
 
 // ---- Folders ----
@@ -165,6 +168,18 @@ std::string GetHelpPath();
 // DB.Options.BackupFilePath of the system model when set; otherwise projectsPath +
 // "Backup", which is then written into that field.
 std::string GetBackupFolder(zeb::IZEBModel* sysInfo, std::string_view projectsPath);
+// The product's common data folder and projects folder (trailing separator), as the
+// application information answers them.
+std::string GetCommonDataPath();
+std::string GetProjectsPath();
+// Writes the cached system model SysInfo.ZEB back to the common data folder (its read-only
+// mark cleared first); nothing when it was never loaded.
+void SaveSysInfo();
+// The file cannot be opened for reading (also when it does not exist).
+bool IsFileLocked(const std::string& fileName);
+// Copies a file, or a folder with everything below it, into targetFolder (made when
+// missing), replacing files of the same names; false when anything could not be copied.
+bool CopyFiles(const std::string& source, const std::string& targetFolder);
 // Office is never installed here.
 bool IsOfficeAppInstalled(std::string_view appName);
 // "9.0.0.0", or the value "Version" of the installed modelling program's settings key.

@@ -1,20 +1,32 @@
 #include "model/core/edo_container.h"
 
 #include <algorithm>
+#include <set>
 
+#include "base/dialogs.h"
+#include "base/str_utils.h"
+#include "base/stream.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/record_list.h"
 #include "engine/table.h"
 #include "engine/view.h"
-#include "base/str_utils.h"
+#include "geom/curve.h"
+#include "geom/position.h"
 #include "model/core/axis_grid_service.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_prop_values.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/elevation_service.h"
+#include "model/core/model_db_utils.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/project_model_state.h"
+#include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
+#include "model/core/shape_kinds.h"
 #include "model/core/zeb_data_source.h"
 
 namespace mxt {
@@ -85,7 +97,15 @@ class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
     if (FDatabase)
       FHandler = FDatabase->Subscribe(
           [this](zeb::TZEBDatabaseEvent event, zeb::IZEBRecord& record, const std::string& table) {
-            if (base::SameText(table, FTableName)) OnRowEvent(event, record);
+            if (base::SameText(table, FTableName)) {
+              OnRowEvent(event, record);
+            } else if (event == zeb::TZEBDatabaseEvent::FieldChanged) {
+              // A property row of an element (Element, <Code>_GEO, <Code>_MXT).
+              if (base::SameText(table, "Element"))
+                ChangedElements.insert(record.ID());
+              else if (record.HasField("ElementID") && !record.IsNull("ElementID"))
+                ChangedElements.insert(record.GetAsInteger("ElementID"));
+            }
           });
   }
   ~TRowSync() override {
@@ -105,7 +125,9 @@ class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
   };
   std::vector<TDropped> Dropped;
   std::vector<std::int32_t> Inserted;
-  std::vector<std::int32_t> Changed;  // rows of elements whose fields changed
+  // Sets: a bulk edit touches the same rows many times between two bracket ends.
+  std::set<std::int32_t> Changed;          // rows of elements whose fields changed
+  std::set<std::int32_t> ChangedElements;  // ElementIDs whose property rows changed
   bool FSyncing = false;
   const std::shared_ptr<zeb::IZEBView>& View() const { return FView; }
 
@@ -116,7 +138,7 @@ class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
       return;
     }
     if (event == zeb::TZEBDatabaseEvent::FieldChanged) {
-      if (MXTElementDrawObj::EDOOfRecord(record)) Changed.push_back(record.ID());
+      if (MXTElementDrawObj::EDOOfRecord(record)) Changed.insert(record.ID());
       return;
     }
     if (event != zeb::TZEBDatabaseEvent::RecordDeleted) return;
@@ -157,15 +179,22 @@ TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, v
   FAxisService = std::make_shared<TMXTAxisGridService>(modelState);
   FDAO = std::make_unique<TMXTZEBDAO>(dataSource);
   FDAO->SetFallbackClass(&MXTEDOContainer::GenericEDOClass());
-  // Lintel offsets of old models are derived once the wall geometry can be asked for it.
-  FDAO->SetLoadCallback([](TMXTElementDrawObj*, IPropValues&, TMXTShape*) {});
+  // Lintels of older models derive their axis offset while an upgrade asks the DAO to.
+  FDAO->SetLoadCallback([this](TMXTElementDrawObj* host, IPropValues& values, TMXTShape* shape) {
+    DeriveLintelAxisOffset(host, values, shape);
+  });
   AddObserver(FSelSet);
   AddObserver(FAxisService);
   AddObserver(FElevService);
   Containers().push_back(this);
-  if (dataSource.SysInfoModel)
+  if (dataSource.SysInfoModel) {
     if (auto refs = dataSource.SysInfoModel->FindTable("ElementReferenceDict"))
       MXTElementDrawObj::InitReferenceManager(refs);
+    if (auto attached = dataSource.SysInfoModel->FindTable("AttachedElementTypeDict"))
+      MXTElementDrawObj::InitAttachedEDOManager(attached);
+    if (auto materials = dataSource.SysInfoModel->FindTable("PostCastStripSubtractMaterialDict"))
+      MXTElementDrawObj::InitPostCastStripHelper(materials);
+  }
   LoadEDO(fileName);
   if (auto edoTable = MXTZEBDataSource::GetEDOTable(dataSource)) {
     FPostCastStrips =
@@ -218,14 +247,28 @@ void TMXTEDOContainer::ReportCheckError(TMXTElementDrawObj& edo, const std::stri
   MXTEDOCommon::AddEDOError(&FCheckErrors, message, &edo);
 }
 
+bool TMXTEDOContainer::ReportDamagedPropData(TMXTElementDrawObj& edo) {
+  auto* values = dynamic_cast<TMXTZEBEDOPropValues*>(edo.GetPropValues().get());
+  if (!values || !values->HasDamagedPropData()) return false;
+  ReportCheckError(edo, kMsgDamagedPropData);
+  return true;
+}
+
 void TMXTEDOContainer::SyncWithRows() {
   if (!FRowSync || FRowSync->FSyncing) return;
   auto dropped = std::move(FRowSync->Dropped);
   auto inserted = std::move(FRowSync->Inserted);
   auto changed = std::move(FRowSync->Changed);
+  auto changedElements = std::move(FRowSync->ChangedElements);
   FRowSync->Dropped.clear();
   FRowSync->Inserted.clear();
   FRowSync->Changed.clear();
+  FRowSync->ChangedElements.clear();
+  // A change that the model did not capture was applied to it (undo, redo): the values and
+  // shapes of live elements are read again from their rows. An element's own edit is
+  // captured and already known to the element.
+  const bool replayed = FDataSource.Model && FDataSource.Model->IsUndoable() &&
+                        !FDataSource.Model->HasPendingChanges();
   struct TSyncing {
     TRowSync& Sync;
     ~TSyncing() { Sync.FSyncing = false; }
@@ -256,19 +299,20 @@ void TMXTEDOContainer::SyncWithRows() {
   }
   if (missing && FRowSync->View()) {
     TMXTLoadReport report;
-    TMXTZEBLoadDAO::LoadEDOs(*FRowSync->View(), {FDAO->GetLoadCallback(), false, FDAO->GetFallbackClass()},
-                             report);
+    auto context = FDAO->LoadContext();
+    context.DeriveLintelOffsets = false;
+    TMXTZEBLoadDAO::LoadEDOs(*FRowSync->View(), context, report);
     for (std::int32_t id : inserted) {
       auto row = table->ByID(id);
       TMXTElementDrawObj* edo = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
-      if (edo && !edo->GetOwner() &&
-          std::find(built.begin(), built.end(), edo) == built.end())
+      if (edo && !edo->GetOwner() && std::find(built.begin(), built.end(), edo) == built.end())
         built.push_back(edo);
     }
   }
   for (TMXTElementDrawObj* edo : built) {
     edo->SetOwner(this);
     FDisplayStyles->ApplyDefaultStyle(*edo);
+    ReportDamagedPropData(*edo);
   }
   for (TMXTElementDrawObj* edo : built) {
     try {
@@ -296,8 +340,54 @@ void TMXTEDOContainer::SyncWithRows() {
           composite != edo->GetCompositeParent())
         edo->SetCompositeParent(composite);
   }
+  if (replayed && (!changed.empty() || !changedElements.empty())) {
+    const std::function<bool(const TMXTElementDrawObj*)> skip = isDropped;
+    Reattach(changed, changedElements, &skip, built);
+  }
   for (const auto& d : dropped) delete d.EDO;
   if (!dropped.empty()) FElevService->EndBatch();
+}
+
+void TMXTEDOContainer::Reattach(const std::set<std::int32_t>& edoIDs,
+                                const std::set<std::int32_t>& elementIDs,
+                                const std::function<bool(const TMXTElementDrawObj*)>* skip,
+                                const std::vector<TMXTElementDrawObj*>& fresh) {
+  auto table = MXTZEBDataSource::GetEDOTable(FDataSource);
+  if (!table) return;
+  std::vector<TMXTElementDrawObj*> stale;
+  auto take = [&](const std::shared_ptr<zeb::IZEBRecord>& row) {
+    TMXTElementDrawObj* edo = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
+    if (!edo || edo->GetOwner() != this || (skip && (*skip)(edo)) ||
+        std::find(fresh.begin(), fresh.end(), edo) != fresh.end() ||
+        std::find(stale.begin(), stale.end(), edo) != stale.end())
+      return;
+    stale.push_back(edo);
+  };
+  for (std::int32_t id : edoIDs) take(table->ByID(id));
+  if (!elementIDs.empty())
+    for (int i = 0; i < table->Count(); ++i) {
+      auto row = table->Item(i);
+      if (!row->IsNull("ElementID") && elementIDs.count(row->GetAsInteger("ElementID"))) take(row);
+    }
+  FElevService->BeginBatch();
+  for (TMXTElementDrawObj* edo : stale) {
+    try {
+      const auto& read = MXTZEBLoadDAO::GetShapeHooks().Read;
+      auto row = edo->GetEDORecord();
+      if (read && row && row->HasField("GeoData")) {
+        base::TMemoryStream stream;
+        MXTCommonUtils::BlobToStream(row->GetValue("GeoData"), stream);
+        stream.SetPosition(0);
+        if (auto shape = read(stream, edo->GetPropValues())) edo->SetShape(std::move(shape));
+      }
+      edo->SetBoxDirty(true);
+      edo->Changed(edo, eck::Kind(eck::FullRefresh));
+      NotifyObservers({edo, TMXTEDOChangeKind::Changed, nullptr});
+    } catch (const std::exception& e) {
+      ReportCheckError(*edo, e.what());
+    }
+  }
+  FElevService->EndBatch();
 }
 
 void TMXTEDOContainer::ReportFailure(TMXTElementDrawObj& edo, const char* message) {
@@ -314,8 +404,13 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
   }
   FLoadingRows = false;
   auto it = CreateIteratorAll();
+  int damaged = 0;
   for (it->First(); !it->Eof(); it->Next())
-    if (TMXTElementDrawObj* edo = it->Current()) edo->SetOwner(this);
+    if (TMXTElementDrawObj* edo = it->Current()) {
+      edo->SetOwner(this);
+      damaged += ReportDamagedPropData(*edo);
+    }
+  if (damaged > 0) base::ShowPrompt(kMsgDamagedPropDataSummary, {damaged});
   FLoadReport = {"加载图元阶段: 错误图元列表", "LoadEDO", "", {}};
   FDisplayStyles->BeginUpdate();
   for (it->First(); !it->Eof(); it->Next())
@@ -388,11 +483,101 @@ TMXTElementDrawObj* TMXTEDOContainer::CreateEDO(std::int32_t elementID, std::int
   std::unique_ptr<TMXTElementDrawObj> edo = edoClass->Create(parent, std::move(shape), propValues);
   edo->SetOwner(this);
   FDisplayStyles->ApplyDefaultStyle(*edo);
-  // Units of complex elements, parametric sub-elements and composite members are made by
-  // their own element classes.
+  // Parametric sub-elements are made by the parametric element classes.
+  if (edo->GetRefKind() == erk::UnitOwner) {
+    CreateComplexUnits(*edo);
+  } else if (edo->GetRefKind() == erk::Composite) {
+    LoadCompositeMembers(*edo);
+  }
   edo->SetState4(true);
   edo->SaveGeoData();
   return edo.release();
+}
+
+void TMXTEDOContainer::CreateComplexUnits(TMXTElementDrawObj& edo) {
+  auto units = MXTModelDBUtils::GetUnitElements(edo.GetElementRecord());
+  for (int i = 0; units && i < units->Count(); ++i) {
+    auto unit = units->Item(i);
+    std::unique_ptr<TMXTShape> shape = edo.GetShape() ? edo.GetShape()->Clone() : nullptr;
+    // A unit placed by the complex element carries its section on its row.
+    if (shape && MXTZEBLoadDAO::GetShapeHooks().ApplySection)
+      if (const TMXTMultiPolygon2dEx* section =
+              TMXTMultiPolygon2dEx::IsSectionObject(unit->UserObject()))
+        MXTZEBLoadDAO::GetShapeHooks().ApplySection(*shape, *section);
+    CreateEDO(unit->ID(), edo.GetFloorID(), std::move(shape), &edo);
+  }
+}
+
+void TMXTEDOContainer::LoadCompositeMembers(TMXTElementDrawObj& composite) {
+  auto element = composite.GetElementRecord();
+  auto model = element && element->Table() ? element->Table()->Model() : nullptr;
+  auto details = model ? model->FindTable("Business", "CompositeElementDetail") : nullptr;
+  auto edoTable = MXTZEBDataSource::GetEDOTable(FDataSource);
+  if (!details || !edoTable) return;
+  const std::int32_t compositeID = element->ID();
+  auto rows = details->Select([compositeID](zeb::IZEBRecord& row) {
+    return !row.IsNull("CompositeElementID") &&
+           row.GetAsInteger("CompositeElementID") == compositeID;
+  });
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> memberRows;
+  for (int i = 0; i < rows->Count(); ++i) {
+    auto detail = rows->Item(i);
+    auto row = edoTable->NewRecord();
+    row->SetValue("FloorID", composite.GetFloorID());
+    row->SetValue("ElementID", detail->GetValue("ElementID"));
+    if (!detail->IsNull("DisplayStyleID") && row->HasField("DisplayStyleID"))
+      row->SetValue("DisplayStyleID", detail->GetValue("DisplayStyleID"));
+    row->SetValue("GeoData", detail->GetValue("GeoData"));
+    if (row->HasField("PropData")) row->SetValue("PropData", detail->GetValue("PropData"));
+    row->SetValue("EDOID", detail->ID());
+    if (!detail->IsNull("PID")) row->SetValue("EDOPID", detail->GetValue("PID"));
+    memberRows.push_back(row);
+  }
+  if (memberRows.empty()) return;
+  TMXTZEBLoadDAO::LoadRows(memberRows, FDAO->LoadContext());
+  // Complex members' units follow the complex element's own unit handling.
+  for (const auto& row : memberRows) {
+    TMXTElementDrawObj* member = MXTElementDrawObj::EDOOfRecord(*row);
+    if (!member) continue;
+    member->SetOwner(this);
+    if (!member->GetParentEDO() && member->GetRefKind() != erk::Attached)
+      member->SetParentEDO(&composite);
+    member->SetCompositeParent(&composite);
+  }
+}
+
+void TMXTEDOContainer::DeriveLintelAxisOffset(TMXTElementDrawObj* host, IPropValues& values,
+                                              TMXTShape* shape) {
+  auto lintel = MXTShapeKinds::AsLineShape(shape);
+  auto hostLine = host ? MXTShapeKinds::AsLineShape(host->GetShape()) : nullptr;
+  if (!lintel || !host) return;
+  std::unique_ptr<geom::THVNCustomLine2d> line;
+  const int hostType = host->GetElementTypeID();
+  if (hostType == 8 || hostType == 9) {
+    // A ribbon's lintel measures from the face of the wall the ribbon runs along.
+    auto row = host->GetEDORecord();
+    auto table = row ? row->Table() : nullptr;
+    if (table && hostLine && hostLine->GetLine())
+      for (TMXTElementDrawObj* wall : TMXTBoxServiceOp::FindEDOsInBox(
+               *FBoxTree, table.get(), true, TMXTElementTypeSet{0, 1}, host->GetBox())) {
+        auto wallLine = MXTShapeKinds::AsLineShape(wall->GetShape());
+        auto left = wallLine ? wallLine->GetLeftEdgeLine() : nullptr;
+        if (wall->HasSceneObject() && left &&
+            geom::THVNPositionFunc2d::IsParallel(*left, *hostLine->GetLine(),
+                                                 geom::kParallelTolerance)) {
+          line = std::move(left);
+          break;
+        }
+      }
+    if (!line && hostLine) line = hostLine->GetCenterLine();
+  } else if (TMXTElementDrawObj* parent = host->GetParentEDO()) {
+    if (auto parentLine = MXTShapeKinds::AsLineShape(parent->GetShape()))
+      line = parentLine->GetLeftEdgeLine();
+  }
+  auto centre = lintel->GetCenterLine();
+  if (!line || !centre) return;
+  values.SetValue("CenterAxisOffset",
+                  base::Variant(geom::THVNPositionFunc2d::DistanceTo(centre->StartPt(), *line)));
 }
 
 TMXTElementDrawObj* TMXTEDOContainer::AddNewEDO(std::int32_t elementID, std::int32_t floorID,

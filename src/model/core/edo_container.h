@@ -15,7 +15,9 @@
 // property-expression parser manager belong to each container.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ class TMXTZEBDataSource;
 namespace MXTEDOContainer {
 const zeb::IZEBModel* ModelOf(const TMXTElementDrawObj& edo);
 }
+
+inline constexpr char kMsgDamagedPropData[] = "图元属性数据已损坏，已载入可读取的部分";
+inline constexpr char kMsgDamagedPropDataSummary[] = "%d个图元的属性数据已损坏，详见检查结果";
 
 class TMXTEDOContainer : public TMXTUpdateAbleObject {
  public:
@@ -87,6 +92,7 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   const std::shared_ptr<TMXTEDOSelSetService>& GetSelSetService() const { return FSelSet; }
   const std::shared_ptr<TMXTAxisGridService>& GetAxisService() const { return FAxisService; }
   void* GetProject() const { return FProject; }
+  const std::shared_ptr<IMXTProjectModelState>& GetModelState() const { return FModelState; }
   void SetProject(void* project) { FProject = project; }
   TMXTZEBDAO& GetDAO() { return *FDAO; }
   // The rows of post-cast strips (type 63) of this model.
@@ -130,6 +136,10 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
     return Of(MXTEDOContainer::ModelOf(edo));
   }
 
+  // The "CenterAxisOffset" of a lintel of an older model (the load callback while an upgrade
+  // asks for it): from the face of the host's wall.
+  void DeriveLintelAxisOffset(TMXTElementDrawObj* host, IPropValues& values, TMXTShape* shape);
+
   // Failures of building elements, then of preparing them.
   const TMXTLoadReport& GetBuildReport() const { return FDAO->GetLoadReport(); }
   const TMXTLoadReport& GetLoadReport() const { return FLoadReport; }
@@ -143,6 +153,20 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   void UpdateBoxTree(const TMXTEDOChangeInfo& info);
   void FreeAllEDOs();
   void ReportFailure(TMXTElementDrawObj& edo, const char* message);
+  // The units of a new complex element, one per unit row of its Element row, on copies of
+  // its shape.
+  void CreateComplexUnits(TMXTElementDrawObj& edo);
+  // The members of a new composite from the CompositeElementDetail rows of its element.
+  void LoadCompositeMembers(TMXTElementDrawObj& composite);
+
+  // After undo or redo: the elements whose rows (ElementDrawObj by id, property rows by
+  // ElementID) changed read their shape and values again. skip: elements being dropped;
+  // fresh: elements just built.
+  void Reattach(const std::set<std::int32_t>& edoIDs, const std::set<std::int32_t>& elementIDs,
+                const std::function<bool(const TMXTElementDrawObj*)>* skip,
+                const std::vector<TMXTElementDrawObj*>& fresh);
+  // Lists an element whose PropData could not be read in full; true when it did.
+  bool ReportDamagedPropData(TMXTElementDrawObj& edo);
 
   int FBatchCount = 0;
   TMXTZEBDataSource& FDataSource;

@@ -108,6 +108,7 @@ class TLoader {
     if (TMXTElementDrawObj* edo = Attached(*compositeRow)) return edo;
     TMXTZEBLoadDAO::TContext plain;
     plain.FallbackClass = FContext.FallbackClass;
+    plain.PropSchema = FContext.PropSchema;
     return TMXTZEBLoadDAO::CreateEDO(compositeRow, nullptr, plain);
   }
 
@@ -172,7 +173,7 @@ TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawOb
     MXTException::RaiseMXTError("element row of element " + std::to_string(row->ID()) +
                                     " not found",
                                 -1);
-  auto propValues = std::make_shared<TMXTZEBEDOPropValues>(row, elementRow);
+  auto propValues = std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, context.PropSchema);
 
   std::unique_ptr<TMXTShape> shape;
   if (Hooks().Read) {
@@ -228,7 +229,7 @@ std::shared_ptr<IPropValues> TMXTZEBDAO::CreateEDORecord(std::int32_t elementID,
   auto elements = MXTZEBDataSource::GetElementTable(FDataSource);
   TRow elementRow = elements ? elements->ByID(elementID) : nullptr;
   TRow row = EDOTable()->NewRecord();
-  auto propValues = std::make_shared<TMXTZEBEDOPropValues>(row, elementRow);
+  auto propValues = std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, FDataSource.PropSchema);
   propValues->GetEDORecord()->SetValue("ElementID", elementID);
   propValues->GetEDORecord()->SetValue("FloorID", floorID);
   return propValues;
@@ -242,11 +243,15 @@ void TMXTZEBDAO::DeleteEDORecord(TMXTElementDrawObj& edo) {
     if (auto table = row->Table()) table->Delete(*row);
 }
 
+TMXTZEBLoadDAO::TContext TMXTZEBDAO::LoadContext() const {
+  return {FLoadCallback, FDeriveLintelOffsets, FFallbackClass, FDataSource.PropSchema};
+}
+
 void TMXTZEBDAO::LoadAll(const std::string& fileName) {
   FLoadReport = {"创建图元阶段：错误图元列表", "LoadEdo", fileName, {}};
   auto view = EDOTable()->View("");
   if (!view) return;
-  TMXTZEBLoadDAO::LoadEDOs(*view, {FLoadCallback, FDeriveLintelOffsets, FFallbackClass}, FLoadReport);
+  TMXTZEBLoadDAO::LoadEDOs(*view, LoadContext(), FLoadReport);
 }
 
 void TMXTZEBDAO::SaveNewEDO(TMXTElementDrawObj& edo) {

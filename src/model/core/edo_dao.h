@@ -23,6 +23,7 @@ class TStream;
 }
 
 namespace zeb {
+class IZEBDatabase;
 class IZEBRecord;
 class IZEBTable;
 class IZEBView;
@@ -30,6 +31,7 @@ class IZEBView;
 
 namespace mxt {
 
+class TMXTMultiPolygon2dEx;
 class TMXTZEBDataSource;
 struct TMXTEDOClass;
 
@@ -75,6 +77,30 @@ class IMXTEDODAO {
   virtual std::unique_ptr<TMXTEDOIterator> CreateIteratorByFilter(const std::string& filter) = 0;
 };
 
+// The element builder: class operations only.
+class TMXTZEBLoadDAO {
+ public:
+  struct TContext {
+    TMXTEDOLoadCallback Callback;
+    bool DeriveLintelOffsets = false;
+    // Builds elements of types without a registered class; nil: such rows fail.
+    const TMXTEDOClass* FallbackClass = nullptr;
+    // The private-property schema the elements' values read their PropData with.
+    std::shared_ptr<zeb::IZEBDatabase> PropSchema;
+  };
+
+  // Builds every row of the view, parents first; a row that fails is recorded in the report
+  // and the load goes on.
+  static void LoadEDOs(const zeb::IZEBView& view, const TContext& context, TMXTLoadReport& report);
+  // Builds rows not (yet) in their table's view (composite members); failures propagate.
+  static void LoadRows(const std::vector<std::shared_ptr<zeb::IZEBRecord>>& rows,
+                       const TContext& context);
+  // Builds one element from its row and attaches it; raises "shape is nil" when the built
+  // element has no shape.
+  static TMXTElementDrawObj* CreateEDO(const std::shared_ptr<zeb::IZEBRecord>& row,
+                                       TMXTElementDrawObj* parent, const TContext& context);
+};
+
 class TMXTZEBDAO : public IMXTEDODAO {
  public:
   // The data source is not owned and must outlive the object.
@@ -109,6 +135,8 @@ class TMXTZEBDAO : public IMXTEDODAO {
   // The class for rows whose element type has none registered (nil: they fail).
   void SetFallbackClass(const TMXTEDOClass* edoClass) { FFallbackClass = edoClass; }
   const TMXTEDOClass* GetFallbackClass() const { return FFallbackClass; }
+  // What the builder needs to build this model's rows.
+  TMXTZEBLoadDAO::TContext LoadContext() const;
   // The report of the last LoadAll.
   const TMXTLoadReport& GetLoadReport() const { return FLoadReport; }
 
@@ -123,28 +151,6 @@ class TMXTZEBDAO : public IMXTEDODAO {
   TMXTLoadReport FLoadReport;
 };
 
-// The element builder: class operations only.
-class TMXTZEBLoadDAO {
- public:
-  struct TContext {
-    TMXTEDOLoadCallback Callback;
-    bool DeriveLintelOffsets = false;
-    // Builds elements of types without a registered class; nil: such rows fail.
-    const TMXTEDOClass* FallbackClass = nullptr;
-  };
-  // Builds every row of the view, parents first; a row that fails is recorded in the report
-  // and the load goes on.
-  static void LoadEDOs(const zeb::IZEBView& view, const TContext& context,
-                       TMXTLoadReport& report);
-  // Builds rows not (yet) in their table's view (composite members); failures propagate.
-  static void LoadRows(const std::vector<std::shared_ptr<zeb::IZEBRecord>>& rows,
-                       const TContext& context);
-  // Builds one element from its row and attaches it; raises "shape is nil" when the built
-  // element has no shape.
-  static TMXTElementDrawObj* CreateEDO(const std::shared_ptr<zeb::IZEBRecord>& row,
-                                       TMXTElementDrawObj* parent, const TContext& context);
-};
-
 // How shape streams are read; installed by the shape library.
 struct TMXTShapeHooks {
   std::function<std::unique_ptr<TMXTShape>(base::TStream& stream,
@@ -153,6 +159,8 @@ struct TMXTShapeHooks {
   // A unit point shape without section takes the parent's section and base point; false
   // when the shapes are not point shapes.
   std::function<bool(TMXTShape& child, const TMXTShape& parent)> InheritSection;
+  // A unit's shape takes the section its complex element placed on the unit's row.
+  std::function<void(TMXTShape& shape, const TMXTMultiPolygon2dEx& section)> ApplySection;
 };
 
 namespace MXTZEBLoadDAO {

@@ -220,8 +220,9 @@ void TMXTZEBEDOPropValues::LoadPropData(zeb::IZEBRecord& record) {
     stream.SetPosition(0);
     zeb::TZEBRecordStreamBuilder::ReadFields(stream, record, true);
   } catch (const std::exception&) {
-    // A damaged blob keeps what was read; the element stays usable.
-    base::ShowPrompt(base::IntToStr(FEDORow->ID()));
+    // A damaged blob keeps what was read; the element stays usable and its container lists
+    // it with the model's check errors.
+    FPropDataDamaged = true;
   }
   NotifyChanged({nullptr, true});
 }

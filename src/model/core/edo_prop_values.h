@@ -57,6 +57,8 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   void SavePropData(zeb::IZEBRecord& record) override;
   void LoadPropDataFromStream(base::TStream* stream) override;
   void LoadPropData(zeb::IZEBRecord& record) override;
+  // The PropData blob could not be read in full.
+  bool HasDamagedPropData() const { return FPropDataDamaged; }
   void BeginRegister() override { FGettersUnsorted = true; }
   void RegisterGetter(std::string_view name, TPropGetter getter, std::uint8_t kind = 1) override;
   void EndRegister() override;
@@ -94,6 +96,7 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   std::shared_ptr<zeb::IZEBRecord> FMXTRow;
   TMXTUpdateAbleObject* FGetterObject = nullptr;
   std::shared_ptr<zeb::IZEBRecord> FPrivate;
+  bool FPropDataDamaged = false;
   std::vector<TPropGetProc> FGetters;
   bool FGettersUnsorted = false;
   int FSearchableCount = 0;

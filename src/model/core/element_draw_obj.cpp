@@ -11,14 +11,18 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "engine/xir_evaluator.h"
 #include "geom/intersect.h"
 #include "geom/offset.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
 #include "model/core/common_utils.h"
+#include "model/core/edo_container.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_db_utils.h"
+#include "model/core/model_options.h"
+#include "model/core/project_model_state.h"
 #include "model/core/shape_kinds.h"
 #include "platform/zeb_classes.h"
 
@@ -255,16 +259,13 @@ bool TMXTElementDrawObj::FieldRequestsRebuild(const zeb::IZEBField* field) const
   auto def = defs ? defs->Find("ReBuild") : nullptr;
   if (!def) return false;
   const std::string text = def->GetValue();
-  TMXTRecordEvaluator evaluator;
-  {
-    std::lock_guard lock(EvaluatorLock());
-    evaluator = Evaluator();
-  }
   auto record = field->Record();
-  if (evaluator && record)
-    return MXTEDOPropValues::ExtPropToBoolean(base::VarToStr(evaluator(*record, text)));
-  if (IsLiteral(text)) return MXTEDOPropValues::ExtPropToBoolean(text);
-  return true;
+  try {
+    if (record) return MXTElementDrawObj::EvaluateFlagText(*record, text);
+    if (IsLiteral(text)) return MXTEDOPropValues::ExtPropToBoolean(text);
+  } catch (const std::exception&) {
+  }
+  return true;  // a change whose flag cannot be read is processed rather than lost
 }
 
 void TMXTElementDrawObj::Changed(TMXTUpdateAbleObject* sender, const void* info) {
@@ -531,6 +532,16 @@ void TMXTElementDrawObj::CalcBox() {
   if (!box.IsUnset()) FBox = box;
 }
 
+bool TMXTElementDrawObj::IsOnContainerFloor() const {
+  if (ParentIsParamElement()) return false;
+  auto* container = dynamic_cast<TMXTEDOContainer*>(GetOwner());
+  if (!container) return true;
+  const auto& state = container->GetModelState();
+  auto floor = state ? state->GetCurFloorRecord() : nullptr;
+  if (floor && floor->ID() == GetFloorID()) return true;
+  return TOtherOptions(nullptr, nullptr).GetAlwaysShowOtherFloors();
+}
+
 TMXTBox3d TMXTElementDrawObj::GetBox() {
   if (IsBoxDirty()) {
     const TMXTBox3d old = FBox;
@@ -635,6 +646,14 @@ const geom::THVNCustomLine2d* LineOf(const TMXTElementDrawObj* edo) {
 }  // namespace
 
 std::string TMXTElementDrawObj::GetDescriptionText() const {
+  if (GetElementTypeID() == ett::AssitAxis)
+    if (auto* axis = dynamic_cast<const IMXTAuxAxisDefinition*>(this)) {
+      // Kinds 1, 3 and 4 show their text up to the first ";".
+      const std::uint8_t kind = axis->GetAxisKind();
+      const std::string& definition = axis->GetDefinition();
+      if (kind == 1 || kind == 3 || kind == 4) return definition.substr(0, definition.find(';'));
+      return definition;
+    }
   std::string text = FShape ? FShape->GetDescription() : std::string();
   const TMXTElementDrawObj* parent = GetParentEDO();
   if (FRefKind != erk::Attached || !parent) return text;
@@ -851,6 +870,20 @@ std::string PropsToText(const TMXTElementDrawObj& edo, bool indent) {
     text += node.Key + ": " + node.Value + "\r\n";
   }
   return text;
+}
+
+bool EvaluateFlagText(zeb::IZEBRecord& record, const std::string& text) {
+  if (IsLiteral(text)) return MXTEDOPropValues::ExtPropToBoolean(text);
+  TMXTRecordEvaluator evaluator;
+  {
+    std::lock_guard lock(EvaluatorLock());
+    evaluator = Evaluator();
+  }
+  if (evaluator) return MXTEDOPropValues::ExtPropToBoolean(base::VarToStr(evaluator(record, text)));
+  auto expression = record.CreateEvaluator(text);
+  if (!expression || expression->IsError())
+    throw base::Exception("扩展属性表达式无法计算：" + text);
+  return expression->AsBoolean();
 }
 
 void SetRecordEvaluator(TMXTRecordEvaluator evaluator) {

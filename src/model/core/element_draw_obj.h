@@ -118,6 +118,15 @@ class IMXTSceneObject {
 
 // The member bookkeeping of a composite element, which the base calls when members join or
 // leave.
+// What an auxiliary axis (type 75) tells about how it was made: its kind (0 to 7) and its
+// definition text (a kind line, then the definitions).
+class IMXTAuxAxisDefinition {
+ public:
+  virtual ~IMXTAuxAxisDefinition() = default;
+  virtual std::uint8_t GetAxisKind() const = 0;
+  virtual const std::string& GetDefinition() const = 0;
+};
+
 class IMXTCompositeMembers {
  public:
   virtual ~IMXTCompositeMembers() = default;
@@ -246,6 +255,15 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   std::shared_ptr<zeb::IZEBField> FindPropField(std::string_view name) const;
   // The cached box, recomputed when dirty.
   TMXTBox3d GetBox();
+  // Takes a box computed elsewhere (a fixed solid's) as the element's box.
+  void AssignBox(const TMXTBox3d& box) {
+    FBox = box;
+    SetBoxDirty(false);
+  }
+  // Whether the element shows on its container's current floor: never for a member of a
+  // parametric element; always without an owner, on the current floor, and (other floors
+  // are always shown) on the others.
+  bool IsOnContainerFloor() const;
   bool IsBoxDirty() const { return (FState & 0x40) != 0; }
   std::int32_t GetTag() const { return FTag; }
   void SetTag(std::int32_t tag) { FTag = tag; }
@@ -364,10 +382,13 @@ void ReloadProps(TMXTElementDrawObj& edo);
 // One "name: value" line per info-table entry, "  " first with indent.
 std::string PropsToText(const TMXTElementDrawObj& edo, bool indent);
 
-// How extended-property expressions ("ReBuild") are evaluated over a record. Until an
-// evaluator is installed, a literal text ("1", "0", "True", "False") is its own value and
-// any other text counts as true (the change is processed rather than lost).
+// How extended-property expressions ("ReBuild", "ReadonlyFlag") are evaluated over a
+// record: a literal text ("1", "0", "True", "False") is its own value; any other text is
+// evaluated by the installed evaluator, else by the engine over the record's fields.
 void SetRecordEvaluator(TMXTRecordEvaluator evaluator);
+// The flag that an extended property's text gives on the record; raises when the text does
+// not evaluate to a flag.
+bool EvaluateFlagText(zeb::IZEBRecord& record, const std::string& text);
 
 }  // namespace MXTElementDrawObj
 

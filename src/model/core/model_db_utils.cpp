@@ -399,4 +399,9 @@ bool IsCodeInRange(int code) {
   return code >= 0 && code <= 37;
 }
 
+void SetTablesFlag(const std::vector<std::shared_ptr<zeb::IZEBTable>>& tables, bool flag) {
+  for (const auto& table : tables)
+    if (table) table->SetState(flag ? zeb::TZEBState::Load : zeb::TZEBState::Ready);
+}
+
 }  // namespace mxt::MXTModelDBUtils

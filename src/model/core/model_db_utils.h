@@ -51,6 +51,10 @@ bool GetFloorElevations(const zeb::IZEBRecord* record, std::int32_t floorID, dou
 bool GetFloorElevationsOf(const zeb::IZEBRecord* record, double& a, double& b, double& height);
 // Bottom and top in millimetres; without a floor row 0 and 3000 and false.
 bool GetFloorBottomTop(const zeb::IZEBRecord* floorRecord, double& bottom, double& top);
+// Around a bulk change of the tables (the polygon import): on puts every table in the
+// engine's bulk-load state (rows taken without checks, nothing derived written), off puts
+// them back in ready state, which checks their foreign keys.
+void SetTablesFlag(const std::vector<std::shared_ptr<zeb::IZEBTable>>& tables, bool flag);
 
 // Adds an element with its rows to the model's Business.Element (see CreateElementRecords).
 bool AddElement(std::int32_t floorID, std::int32_t typeID, zeb::IZEBModel& model,

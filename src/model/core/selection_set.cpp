@@ -1,5 +1,9 @@
 #include "model/core/selection_set.h"
 
+#include <cmath>
+
+#include "base/dialogs.h"
+
 #include <algorithm>
 
 #include "base/exception.h"
@@ -165,7 +169,10 @@ void TMXTSelEDOPropVals::FillFromElement(zeb::IZEBRecord& record, const TMXTElem
       }
     }
     // The same fields failing twice: the record keeps what could be filled.
-    if (!failed.empty() && failed == previousFailed) return;
+    if (!failed.empty() && failed == previousFailed) {
+      base::ShowPrompt(kMsgRecordDataError);
+      return;
+    }
     previousFailed = failed;
     if (failed.empty()) return;
   }
@@ -243,10 +250,55 @@ void TMXTSelEDOPropVals::MergeElement(TMXTElementDrawObj* edo, int step) {
   model->CancelUpdate();
 }
 
+namespace {
+
+TMXTEdgeValues& EdgeValuesHook() {
+  static TMXTEdgeValues hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetEdgeValuesHook(TMXTEdgeValues hook) {
+  EdgeValuesHook() = std::move(hook);
+}
+
+void TMXTSelEDOPropVals::MarkEdgesIfDiffer(zeb::IZEBField& field, const TMXTElementDrawObj& edo,
+                                           int step) {
+  if (!EdgeValuesHook()) return;
+  const std::string& name = field.Name();
+  const int type = edo.GetElementTypeID();
+  const bool earth = type == 40 || type == 42 || type == 43 || type == 45;
+  bool sump = false;
+  if (type == 56 && FRecord->HasField("SlopeInput")) {
+    const std::int32_t input =
+        FRecord->IsNull("SlopeInput") ? -1 : FRecord->GetAsInteger("SlopeInput");
+    sump = (name == "Angle" && input == 0) || (name == "BottomWide" && input == 1) ||
+           name == "Outside";
+  } else if (type == 56) {
+    sump = name == "Outside";
+  }
+  if (!(earth && (name == "SlopeFactor" || name == "WorkingFaceWidth")) && !sump) return;
+  const double fallback = field.IsNull() ? 0 : field.GetAsFloat();
+  const std::vector<double> values = EdgeValuesHook()(edo, name, fallback);
+  // Every edge that differs from the first one counts once.
+  const bool single = name == "SlopeFactor";
+  double first = -1;
+  for (double v : values) {
+    if (single ? std::fabs(static_cast<float>(first) + 1.0f) < 1e-6f : first == -1) {
+      first = v;
+      continue;
+    }
+    if (single ? static_cast<float>(v) != static_cast<float>(first) : v != first)
+      AddTag(field, step);
+  }
+}
+
 void TMXTSelEDOPropVals::MarkIfDiffers(zeb::IZEBField& field, const TMXTElementDrawObj& edo,
                                        int step) {
   bool isPrivate = false;
   auto prop = GetPropField(edo, field.Name(), isPrivate);
+  MarkEdgesIfDiffer(field, edo, step);
   if (!prop) return;
   const base::Variant* snapshot = SnapshotOf(field.Name());
   const base::Variant before = snapshot ? *snapshot : base::Variant::Null();
@@ -283,8 +335,10 @@ void TMXTSelEDOPropVals::ApplyFieldChange(zeb::IZEBField& field) {
       bool locked = false;
       if (found) {
         try {
-          locked = MXTEDOPropValues::ExtPropToBoolean(readOnly);
-        } catch (const base::Exception&) {
+          auto record = elementField->Record();
+          locked = record ? MXTElementDrawObj::EvaluateFlagText(*record, readOnly)
+                          : MXTEDOPropValues::ExtPropToBoolean(readOnly);
+        } catch (const std::exception&) {
           locked = true;  // an unreadable flag keeps the field as it is
         }
       }

@@ -28,6 +28,8 @@ class IZEBRecord;
 
 namespace mxt {
 
+inline constexpr char kMsgRecordDataError[] = "记录数据错误";
+
 class IMXTProjectModelState;
 class TOtherOptions;
 
@@ -58,6 +60,15 @@ using TMXTSceneSelectProc = std::function<void(TMXTElementDrawObj& edo, bool on)
 
 class TMXTEDOSelectSet;
 
+// The per-edge values of an element's edge attributes that the common record compares, in
+// edge order: "SlopeFactor" and "WorkingFaceWidth" of slope-factor attributes (edges
+// without one give nothing), the sump's "Angle" and "BottomWide" (its first value) and
+// "Outside" (its second), an edge without a sump attribute giving fallback. Installed by the
+// element library, which knows the shapes.
+using TMXTEdgeValues = std::function<std::vector<double>(const TMXTElementDrawObj& edo,
+                                                         const std::string& name, double fallback)>;
+void SetEdgeValuesHook(TMXTEdgeValues hook);
+
 // The common property record of a selection.
 class TMXTSelEDOPropVals {
  public:
@@ -86,6 +97,8 @@ class TMXTSelEDOPropVals {
   void HookFieldEvents();
   void MergeElement(TMXTElementDrawObj* edo, int step);
   void MarkIfDiffers(zeb::IZEBField& field, const TMXTElementDrawObj& edo, int step);
+  // Slope factors and working-face widths of earthwork edges, sump edge values.
+  void MarkEdgesIfDiffer(zeb::IZEBField& field, const TMXTElementDrawObj& edo, int step);
   const base::Variant* SnapshotOf(const std::string& name) const;
 
   TMXTEDOSelectSet& FOwner;

@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace zeb {
+class IZEBDatabase;
 class IZEBModel;
 class IZEBTable;
 }  // namespace zeb
@@ -22,6 +23,8 @@ class TMXTZEBDataSource : public TMXTBaseDataSource {
  public:
   std::shared_ptr<zeb::IZEBModel> Model;
   std::shared_ptr<zeb::IZEBModel> SysInfoModel;
+  // The private-property schema (first database of its model); nil: no private values.
+  std::shared_ptr<zeb::IZEBDatabase> PropSchema;
 };
 
 namespace MXTZEBDataSource {

@@ -6,22 +6,22 @@
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/variant.h"
+#include "engine/model.h"
+#include "engine/record.h"
 #include "engine/schema.h"
+#include "engine/table.h"
 #include "geom/curve.h"
 #include "geom/plane_common.h"
 #include "geom/polygon.h"
-#include "model/core/prop_expr_parser.h"
-#include "model/core/shape_kinds.h"
-#include "engine/model.h"
-#include "engine/record.h"
-#include "engine/table.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_container.h"
-#include "model/core/elevation_service.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/elevation_service.h"
+#include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
+#include "model/core/shape_kinds.h"
 #include "model/elements/deduction.h"
 
 namespace mxt {
@@ -137,8 +137,8 @@ void TMXTCustomModelEdo::SetElevCalculatorResolver(TMXTElevCalculatorResolver re
 IPropExprParserManager& TMXTCustomModelEdo::GetElevCalculator() {
   IPropExprParserManager* manager = ElevResolver() ? ElevResolver()(*this) : nullptr;
   if (!manager)
-    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this); container &&
-                                                                   container->GetElevService())
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this);
+        container && container->GetElevService())
       manager = &container->GetElevService()->GetPropExprParserManager();
   if (!manager) {
     // An element of no open model: numbers evaluate, every reference name raises.
@@ -160,7 +160,8 @@ bool TMXTCustomModelEdo::EvaluateElevProp(IPropValues* propValues, std::string_v
     // The value stays as it was; the fault is listed with the model's check errors.
     if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this))
       container->ReportCheckError(
-          *this, base::Format(kMsgElevNotEvaluated, {std::string(name), text, std::string(e.what())}));
+          *this,
+          base::Format(kMsgElevNotEvaluated, {std::string(name), text, std::string(e.what())}));
     return false;
   }
 }

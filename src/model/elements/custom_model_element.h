@@ -90,7 +90,11 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
       const std::vector<TMXTElementDrawObj*>& partners, double hostThickness);
   bool HasCachedCalcBody() const { return FCalcBodyCache != nullptr; }
 
-  // Ids, floor, names, every property of the _GEO and _MXT rows, volume and plan extent.
+  // Whether the info table's volume is the element's own solid (true) or its deducted body
+  // (columns answer false).
+  virtual bool InfoVolumeFromPlainBody() const { return true; }
+  // Ids, floor, names, every property of the _GEO and _MXT rows, volume, area and elevation
+  // model of face elements, and plan extent.
   std::unique_ptr<base::TStrKeyHash<std::string>> GetInfoTable() const override;
   // A property as the table shows it: pick lists by caption, elevation expressions with
   // their value in metres.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -12,18 +13,26 @@
 #include "base/str_utils.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "engine/xir.h"
-#include "platform/zeb_classes.h"
-#include "engine/schema.h"
+#include "geom/curve.h"
 #include "geom/polygon.h"
 #include "geom/solid_polyhedron.h"
+#include "model/core/axis_grid_service.h"
+#include "model/core/axis_intersections.h"
 #include "model/core/common_utils.h"
+#include "model/core/edo_container.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
+#include "model/geometry/edge_info.h"
+#include "model/geometry/face_elev_info.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
+#include "platform/zeb_classes.h"
 
 namespace mxt {
 
@@ -200,6 +209,105 @@ std::string TMXTCustomModelEdo::GetSectionText() const {
   return text;
 }
 
+namespace {
+
+std::string Metres(double mm) {
+  return base::Format("%.3f", {std::round(mm) / 1000});
+}
+
+// The face elevation model's pairs: its elevations in metres, or the curved top's sizes.
+void PutElevModel(TInfo& info, const TMXTFaceShape& face) {
+  const TMXTFaceElevInfo& model = face.GetFaceElevInfo();
+  auto radiusOrRise = [&](bool byRadius, double spanOrRadius, double rise) {
+    Put(info, "半径", byRadius ? base::FloatToStr(spanOrRadius) : std::string());
+    Put(info, "拱高", byRadius ? std::string() : base::FloatToStr(rise));
+  };
+  if (const auto* plane = dynamic_cast<const TMXTPlaneElevInfo*>(&model)) {
+    (void)plane;
+    Put(info, "标高信息", Metres(face.GetTopElev()));
+  } else if (const auto* three = dynamic_cast<const TMXT3PtElevInfo*>(&model)) {
+    Put(info, "标高信息",
+        Metres(three->GetPoint1().Elevation) + "," + Metres(three->GetPoint2().Elevation) + "," +
+            Metres(three->GetPoint3().Elevation));
+  } else if (const auto* edgeVertex = dynamic_cast<const TMXTEdgeVertexElevInfo*>(&model)) {
+    Put(info, "标高信息",
+        Metres(edgeVertex->GetEdgeElev()) + "," + Metres(edgeVertex->GetVertex().Elevation));
+  } else if (const auto* edge = dynamic_cast<const TMXTEdgeElevInfo*>(&model)) {
+    Put(info, "标高信息",
+        Metres(edge->GetElev()) + "," +
+            base::Format("%.3f", {std::round(edge->GetSlope() * 1000) / 1000}));
+  } else if (const auto* arch = dynamic_cast<const TMXTArchElevInfo*>(&model)) {
+    radiusOrRise(arch->GetByRadius(), arch->GetSpanOrRadius(), arch->GetRise());
+  } else if (const auto* sphere = dynamic_cast<const TMXTSphereElevInfo*>(&model)) {
+    radiusOrRise(sphere->GetByRadius(), sphere->GetSpanOrRadius(), sphere->GetRise());
+    Put(info, "弦长",
+        sphere->GetByRadius() ? std::string() : base::FloatToStr(sphere->GetSpanOrRadius()));
+  } else if (const auto* cone = dynamic_cast<const TMXTConeElevInfo*>(&model)) {
+    Put(info, "拱高", base::FloatToStr(cone->GetHeight()));
+  }
+}
+
+// Flights: the direction up their start step; floor finishes and roofs: the upturn of every
+// edge (vertical waterproofing, rolled edge).
+void PutSpecialEdges(TInfo& info, int type, TMXTFaceShape& face) {
+  if (type != 30 && type != 33 && type != 67) return;
+  std::vector<std::unique_ptr<geom::THVNCustomLine2d>> edges;
+  for (int k = 0; k < face.Outline().GetCount(); ++k)
+    for (int e = 0; e < face.Outline().GetItems(k).GetEdgeCount(); ++e)
+      edges.push_back(face.Outline().GetItems(k).GetEdge(e));
+  const int count = std::min(static_cast<int>(edges.size()), face.GetEdgeInfoCount());
+  if (type == 30) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      auto* start = dynamic_cast<IRecStairsStartEdgeInfo*>(face.GetEdgeInfo(i));
+      if (!start || !start->GetIsStart() || !edges[i]) continue;
+      const geom::THVNVector2d d = edges[i]->StartDirection().RotateHalfPi().Normal();
+      double angle = std::atan2(d.Y, d.X);
+      if (angle < -geom::kTolerance) angle += 2 * std::numbers::pi;
+      if (angle < 0) angle = 0;
+      text = base::FloatToStr(std::round(angle * 180 / std::numbers::pi * 1000) / 1000);
+    }
+    Put(info, "起始踏步", text);
+    return;
+  }
+  std::string text;
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i) {
+    double height = 0;
+    IEdgeInfo* edge = i < count ? face.GetEdgeInfo(i) : nullptr;
+    if (auto* waterproof = dynamic_cast<IFloorFinishEdgeInfo*>(edge))
+      height = waterproof->GetValue();
+    if (auto* rolled = dynamic_cast<IRolledEdgeFactorEdgeInfo*>(edge)) height = rolled->GetFactor();
+    if (!text.empty()) text += ", ";
+    text += base::FloatToStr(std::round(height * 1000) / 1000);
+  }
+  Put(info, type == 33 ? "立面防水" : "屋面卷边", text);
+}
+
+// Where the column's section stands against the nearest axis intersection, in the
+// column's own frame.
+std::string ColumnOffsetText(const TMXTElementDrawObj& column, const TMXTPointShape& shape) {
+  const geom::THVNPoint3d at = shape.GetInsertPoint3d();
+  const geom::THVNVector2d p{at.X, at.Y};
+  geom::THVNVector2d nearest = p;
+  if (TMXTEDOContainer* container = TMXTEDOContainer::Of(column))
+    if (const auto& axes = container->GetAxisService()) {
+      double best = 1.7e308;
+      const TMXTAxisInts& ints = axes->GetAxisInts();
+      for (int i = 0; i < ints.Count(); ++i) {
+        const double d = (ints.GetItem(i).Point - p).Length();
+        if (d < best) {
+          best = d;
+          nearest = ints.GetItem(i).Point;
+        }
+      }
+    }
+  const geom::THVNVector2d offset = (nearest - p).Rotate(-shape.GetAngle()) + shape.GetBasePoint();
+  auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
+  return base::Format("%f, %f", {round3(-offset.X), round3(-offset.Y)});
+}
+
+}  // namespace
+
 std::unique_ptr<base::TStrKeyHash<std::string>> TMXTCustomModelEdo::GetInfoTable() const {
   auto info = std::make_unique<TInfo>(257);
   Put(*info, "图元ID", std::to_string(GetEDOID()));
@@ -231,8 +339,22 @@ std::unique_ptr<base::TStrKeyHash<std::string>> TMXTCustomModelEdo::GetInfoTable
   }
 
   auto* self = const_cast<TMXTCustomModelEdo*>(this);
-  if (auto body = self->BuildCalcBody(false, false, 0))
+  const auto* face = dynamic_cast<const TMXTFaceShape*>(GetShape());
+  if (auto body = self->BuildCalcBody(InfoVolumeFromPlainBody(), false, 0)) {
     Put(*info, "体积", base::FloatToStr(std::round(body->GetVolume() / 1000000) / 1000));
+    // The body's last face is the face shape's top.
+    if (face && body->FaceCount() > 0)
+      Put(*info, "面积",
+          base::FloatToStr(std::round(body->FaceArea(body->FaceCount() - 1) / 1000) / 1000));
+  }
+  if (face) {
+    PutElevModel(*info, *face);
+    PutSpecialEdges(*info, GetElementTypeID(), const_cast<TMXTFaceShape&>(*face));
+  }
+  const int type = GetElementTypeID();
+  if (type == 25 || type == 26)
+    if (const auto* point = dynamic_cast<const TMXTPointShape*>(GetShape()))
+      Put(*info, "标注信息", ColumnOffsetText(*self, *point));
   if (auto outline = GetOutline2d(); outline && outline->GetCount() > 0) {
     const auto box = outline->Box();
     Put(*info, "坐标信息", base::Format("%.1f, %.1f, %.1f, %.1f", {box.X1, box.Y1, box.X2, box.Y2}));

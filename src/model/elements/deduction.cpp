@@ -56,10 +56,16 @@ TMXTLineInWall& LineInWallHook() {
 
 bool IsOpening(int type) { return (type >= 4 && type <= 9) || type == 13; }
 bool IsEarthwork(int type) { return type >= 40 && type <= 42; }
-bool IsRibbonOpening(int type) { return type == 8 || type == 9; }
+bool IsRibbonOpening(int type) {
+  return type == 8 || type == 9;
+}
 // Doors, windows, door-windows, wall openings and alcoves: placed at a point in their host.
-bool IsPointOpening(int type) { return IsOpening(type) && !IsRibbonOpening(type); }
-bool IsSlabOpening(int type) { return type == 14 || type == 24; }
+bool IsPointOpening(int type) {
+  return IsOpening(type) && !IsRibbonOpening(type);
+}
+bool IsSlabOpening(int type) {
+  return type == 14 || type == 24;
+}
 // Slabs, precast slabs, floor finishes, rafts and roofs: face elements with a thickness
 // below a (possibly sloped) top.
 bool IsSlabBase(const TMXTElementDrawObj& e) {
@@ -132,7 +138,9 @@ void SetDeductionDistance(TMXTDeductionDistance distance) {
   DistanceHook() = std::move(distance);
 }
 
-void SetLineInWall(TMXTLineInWall lineInWall) { LineInWallHook() = std::move(lineInWall); }
+void SetLineInWall(TMXTLineInWall lineInWall) {
+  LineInWallHook() = std::move(lineInWall);
+}
 
 double GetHostThickness(const TMXTElementDrawObj* edo, double defaultValue) {
   if (!edo) return defaultValue;
@@ -171,8 +179,8 @@ bool SlabsCoplanar(const TMXTElementDrawObj* a, const TMXTElementDrawObj* c) {
   if (!pa || !pc) return false;
   const bool parallel = pa->IsParallelism(*pc, kCoplanarTolerance);
   if (!parallel || fa->IsCurvedTop() || fc->IsCurvedTop()) return parallel;
-  const double t = IsSlabBase(*a) ? SlabBaseThickness(*a) + SlabBaseThickness(*c)
-                                  : SlabBaseThickness(*c);
+  const double t =
+      IsSlabBase(*a) ? SlabBaseThickness(*a) + SlabBaseThickness(*c) : SlabBaseThickness(*c);
   return std::fabs(pa->GetDistance(pc->Point())) <= t + kTol;
 }
 

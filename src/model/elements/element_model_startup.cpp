@@ -1,13 +1,47 @@
 #include "model/elements/element_model_startup.h"
 
+#include <string>
+#include <vector>
+
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
+#include "model/core/selection_set.h"
 #include "model/elements/generic_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_factory.h"
 
 namespace mxt::MXTElementModelStartup {
+
+namespace {
+
+// What the common property record compares edge by edge (see TMXTEdgeValues).
+std::vector<double> EdgeValues(const TMXTElementDrawObj& edo, const std::string& name,
+                               double fallback) {
+  std::vector<double> values;
+  auto* face = dynamic_cast<TMXTFaceShape*>(edo.GetShape());
+  auto* point = face ? nullptr : dynamic_cast<TMXTPointShape*>(edo.GetShape());
+  if ((!face && !point) || (name == "WorkingFaceWidth" && !face)) return values;
+  const int count = face ? face->GetEdgeInfoCount() : point->GetEdgeInfoCount();
+  const bool slope = name == "SlopeFactor" || name == "WorkingFaceWidth";
+  for (int i = 0; i < count; ++i) {
+    IEdgeInfo* info = face ? face->GetEdgeInfo(i) : point->GetEdgeInfo(i);
+    if (slope) {
+      if (auto* edge = dynamic_cast<ISlopeFactorEdgeInfo*>(info))
+        values.push_back(name == "SlopeFactor" ? edge->GetSlopeFactor()
+                                               : edge->GetWorkingFaceWidth());
+      continue;
+    }
+    auto* sump = dynamic_cast<ISumpEdgeInfo*>(info);
+    const std::size_t at = name == "Outside" ? 1 : 0;
+    values.push_back(sump && at < sump->GetValues().size() ? sump->GetValues()[at] : fallback);
+  }
+  return values;
+}
+
+}  // namespace
 
 void Initialize() {
   MXTModelStartup::Initialize();
@@ -16,9 +50,11 @@ void Initialize() {
   MXTShape::RegisterShapeFactories();
   MXTGenericElements::RegisterGenericElementClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
+  SetEdgeValuesHook(EdgeValues);
 }
 
 void Finalize() {
+  SetEdgeValuesHook(nullptr);
   MXTElementDrawObj::FreeReferenceManagers();
   MXTModelStartup::Finalize();
 }

@@ -89,9 +89,9 @@ class TMXTPlainModelEdo : public TMXTCustomModelEdo {
   void LoadProps(IPropValues* propValues) override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
 
-  static constexpr std::array<const char*, 6> kElevNames{
-      "TopElev", "BottomElev", "StartPtTopElev", "StartPtBottomElev", "EndPtTopElev",
-      "EndPtBottomElev"};
+  static constexpr std::array<const char*, 6> kElevNames{"TopElev",        "BottomElev",
+                                                         "StartPtTopElev", "StartPtBottomElev",
+                                                         "EndPtTopElev",   "EndPtBottomElev"};
   // The value of an elevation property (mm) as the element reads it.
   double GetElev(std::size_t index) const { return FElevs[index]; }
 

@@ -105,6 +105,14 @@ void RegisterShapeFactories() {
     point->SetBasePoint(parentPoint->GetBasePoint());
     return true;
   };
+  hooks.ApplySection = [](TMXTShape& shape, const TMXTMultiPolygon2dEx& section) {
+    if (auto* point = dynamic_cast<TMXTPointShape*>(&shape)) {
+      point->SetSectionPolygon(section.GetPolygon());
+      point->SetBasePoint(section.GetPoint());
+    } else if (auto* line = dynamic_cast<TMXTLineShape*>(&shape)) {
+      line->SetSection(section.GetPolygon());
+    }
+  };
   MXTZEBLoadDAO::SetShapeHooks(std::move(hooks));
 }
 

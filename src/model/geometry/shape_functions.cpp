@@ -145,6 +145,20 @@ geom::THVNPoint3d GetFaceTopNormal(const TMXTFaceShape* face) {
   return n;
 }
 
+geom::THVNPoint3d CalcSlabEdge(const TMXTFaceShape* face) {
+  const geom::THVNPoint3d level{0, -1, 0};
+  geom::THVNPoint3d n = GetFaceTopNormal(face);
+  const double length = std::sqrt(n.InnerProduct(n));
+  if (length < 1e-12) return level;
+  n = n * (1 / length);
+  // Straight down, less its part across the plane.
+  const geom::THVNPoint3d down{0, 0, -1};
+  const geom::THVNPoint3d d = down - n * down.InnerProduct(n);
+  const double along = std::sqrt(d.InnerProduct(d));
+  if (along < 1e-9) return level;
+  return d * (1 / along);
+}
+
 bool GetShapeRefPoint3d(TMXTShape& shape, geom::THVNPoint3d& point) {
   if (auto* pointShape = dynamic_cast<TMXTPointShape*>(&shape)) {
     point = pointShape->GetInsertPoint3d();

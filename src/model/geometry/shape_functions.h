@@ -27,6 +27,9 @@ bool AreFaceTopsCoplanar(const TMXTFaceShape& a, const TMXTFaceShape& b);
 // The upward normal of the top (not normalised); (0, 0, 1) for flat and curved tops and
 // without a face.
 geom::THVNPoint3d GetFaceTopNormal(const TMXTFaceShape* face);
+// The downhill direction within a sloped top (three points, edge and vertex, edge and
+// slope), a unit vector pointing down; (0, -1, 0) for other tops, level ones and no face.
+geom::THVNPoint3d CalcSlabEdge(const TMXTFaceShape* face);
 // Point shape: insertion point at its bottom elevation; line shape: axis start at
 // "StartPtBottomElev"; face shape: start of its first outline edge at "BottomElev", (0, 0, 0)
 // for an outline of fewer than two edges. false (point untouched) for other shapes.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "framework/app_info.h"
+
 #include "base/encoding.h"
 #include "base/str_utils.h"
 #include "base/stream.h"
@@ -241,6 +246,30 @@ TEST(ModelQueryTest, ProjectInfoAndElements) {
   EXPECT_EQ(GetElementDisplayName(*wall.Element), "Q1[240]");
   EXPECT_EQ(GetQtyTableKind("FloorQty"), 2);
   EXPECT_EQ(GetQtyTableKind("Other"), 255);
+}
+
+TEST(FolderTest, FoldersFilesAndCopies) {
+  namespace fs = std::filesystem;
+  EXPECT_EQ(GetCommonDataPath(), orva::ORVAAppInfo::Current()->GetCommonDataPath());
+  EXPECT_EQ(GetProjectsPath(), orva::ORVAAppInfo::Current()->GetProjectsPath());
+  const fs::path root = fs::temp_directory_path() / "mxt_copy_files_test";
+  fs::remove_all(root);
+  fs::create_directories(root / "src" / "sub");
+  std::ofstream(root / "src" / "a.txt") << "a";
+  std::ofstream(root / "src" / "sub" / "b.txt") << "b";
+  EXPECT_FALSE(IsFileLocked((root / "src" / "a.txt").string()));
+  EXPECT_TRUE(IsFileLocked((root / "missing.txt").string()));
+  // A folder goes over with everything below it; a file into the folder; nothing from nothing.
+  EXPECT_TRUE(CopyFiles((root / "src").string(), (root / "out").string()));
+  EXPECT_TRUE(fs::exists(root / "out" / "src" / "sub" / "b.txt"));
+  EXPECT_TRUE(CopyFiles((root / "src" / "a.txt").string(), (root / "one").string()));
+  EXPECT_TRUE(fs::exists(root / "one" / "a.txt"));
+  EXPECT_FALSE(CopyFiles((root / "missing").string(), (root / "out").string()));
+  fs::remove_all(root);
+  geom::THVNVector2d copy;
+  CopyVector2d({3, 4}, copy);
+  EXPECT_EQ(copy.X, 3);
+  EXPECT_EQ(copy.Y, 4);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "model/core/edo_container.h"
+#include "model/core/project_model_state.h"
 
 #include <gtest/gtest.h>
+
+#include "base/dialogs.h"
 
 #include <memory>
 #include <string>
@@ -85,6 +88,46 @@ TEST_F(EDOContainerTest, LoadsEveryElementWithClassShapeAndBox) {
   EXPECT_EQ(observers[1].get(), static_cast<IMXTEDOContainerObserver*>(container.GetAxisService().get()));
   EXPECT_EQ(observers[2].get(), static_cast<IMXTEDOContainerObserver*>(container.GetElevService().get()));
   EXPECT_EQ(container.GetSelSetService()->GetSelMode(), 3);
+}
+
+TEST_F(EDOContainerTest, DamagedPropertyBlobsAreListedWithOneSummary) {
+  Source.PropSchema = PropSchema();
+  auto good = Add(1, 0);
+  auto bad = Add(2, 0);
+  auto worse = Add(3, 0);
+  for (auto* rows : {&bad, &worse})
+    rows->EDO->SetValue("PropData", base::Variant::FromBytes("\x05garbage"));
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  TMXTEDOContainer container(Source, true, nullptr, "ProjData.ZEB", nullptr);
+  base::SetDialogService(nullptr);
+  EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"2个图元的属性数据已损坏，详见检查结果"});
+  ASSERT_EQ(container.GetCheckErrors().Count(), 2);
+  TEDOInfo info;
+  ASSERT_TRUE(container.GetCheckErrors().GetInfo(1, info));
+  EXPECT_EQ(info.EDOID, 30);
+  ASSERT_NE(EDOOf(bad), nullptr);  // the elements stay
+  EXPECT_NE(EDOOf(good)->GetPropValues()->GetPropDataRecord(), nullptr);
+}
+
+TEST_F(EDOContainerTest, ElementsShowOnTheCurrentFloorAndOthersExceptParametricMembers) {
+  auto wall = Add(1, 0, 1);
+  auto other = Add(2, 0, 2);
+  class TFloorState : public IMXTProjectModelState {
+   public:
+    std::int32_t GetCurElementTypeID() const override { return -1; }
+    std::shared_ptr<zeb::IZEBRecord> GetCurFloorRecord() const override { return Floor; }
+    TMXTOffsetSetting GetOffsetSetting() const override { return {}; }
+    std::uint8_t GetSubLayer(std::int32_t) const override { return 0; }
+    std::shared_ptr<zeb::IZEBRecord> Floor;
+  };
+  auto state = std::make_shared<TFloorState>();
+  state->Floor = Model->FindTable("Business", "Floor")->ByID(1);
+  TMXTEDOContainer container(Source, true, nullptr, "ProjData.ZEB", state);
+  EXPECT_TRUE(EDOOf(wall)->IsOnContainerFloor());
+  EXPECT_TRUE(EDOOf(other)->IsOnContainerFloor());  // other floors are always shown
+  TTestEDO loose;
+  EXPECT_TRUE(loose.IsOnContainerFloor());  // no owner
 }
 
 TEST_F(EDOContainerTest, ChangesReachObserversInOrderAndKeepTheBoxTree) {

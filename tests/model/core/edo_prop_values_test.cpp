@@ -182,7 +182,8 @@ TEST_F(PropValuesTest, DamagedBlobIsReportedAndKeepsTheObjectUsable) {
   Wall.EDO->SetValue("PropData", base::Variant::FromBytes("\x05garbage"));
   auto pv = PropValuesOf(Wall, Schema);
   base::SetDialogService(nullptr);
-  EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"10"});  // the EDO row's id
+  EXPECT_TRUE(dialogs->Texts().empty());  // no box per element: the container reports it
+  EXPECT_TRUE(pv->HasDamagedPropData());
   ASSERT_NE(pv->GetPropDataRecord(), nullptr);
   EXPECT_EQ(pv->GetFloat("Thickness"), 240.0);
 }

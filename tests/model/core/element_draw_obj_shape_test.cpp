@@ -154,6 +154,26 @@ TEST_F(ElementShapeTest, WallHostedElementsDescribeTheirPlaceOnTheWall) {
   EXPECT_EQ(wall->GetDescriptionText(), "test shape");
 }
 
+TEST(AuxAxisDescription, DefinitionCutAtTheFirstSemicolonForKindsOneThreeAndFour) {
+  class TAxis : public TTestEDO, public IMXTAuxAxisDefinition {
+   public:
+    std::uint8_t GetAxisKind() const override { return Kind; }
+    const std::string& GetDefinition() const override { return Definition; }
+    std::uint8_t Kind = 0;
+    std::string Definition = "平行辅轴;A@3000";
+  };
+  TAxis axis;
+  axis.SetElementTypeID(75);
+  for (auto [kind, text] : std::vector<std::pair<int, const char*>>{{0, "平行辅轴;A@3000"},
+                                                                    {1, "平行辅轴"},
+                                                                    {2, "平行辅轴;A@3000"},
+                                                                    {3, "平行辅轴"},
+                                                                    {4, "平行辅轴"}}) {
+    axis.Kind = static_cast<std::uint8_t>(kind);
+    EXPECT_EQ(axis.GetDescriptionText(), text) << kind;
+  }
+}
+
 TEST_F(ElementShapeTest, PositionAndBrickMouldOutline) {
   auto a = MakeEDO(AddElement(*Model, 1, 0, 1, "Q1"), nullptr, nullptr,
                    std::make_unique<TTestShape>(1000));

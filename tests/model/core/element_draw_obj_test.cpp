@@ -374,5 +374,21 @@ TEST_F(ElementDrawObjTest, CastInPlaceFollowsTheMaterialList) {
   EXPECT_TRUE(wallEdo->IsCastInPlace());
 }
 
+TEST(ExtPropFlags, LiteralsAndExpressionsOverTheRecord) {
+  auto model = TakeoffModel();
+  auto wall = AddElement(*model, 1, 0, 1, "Q1");
+  struct TCase {
+    const char* Text;
+    bool Flag;
+  };
+  for (auto c : std::vector<TCase>{{"1", true},
+                                   {"False", false},
+                                   {"Width > 200", true},
+                                   {"Width > 300", false},
+                                   {"Thickness = 240", true}})
+    EXPECT_EQ(MXTElementDrawObj::EvaluateFlagText(*wall.Geo, c.Text), c.Flag) << c.Text;
+  EXPECT_THROW(MXTElementDrawObj::EvaluateFlagText(*wall.Geo, "NoSuchField > 1"), std::exception);
+}
+
 }  // namespace
 }  // namespace mxt::test

@@ -51,6 +51,16 @@ TEST_F(ModelDBUtilsTest, NextElementNameTakesTheSmallestFreeNumber) {
   EXPECT_EQ(NextElementName("KZ9", 25, 1, -5, *view), "KZ9");
 }
 
+TEST_F(ModelDBUtilsTest, SetTablesFlagBracketsABulkChange) {
+  auto floors = Model->FindTable("Business", "Floor");
+  SetTablesFlag({Elements, floors, nullptr}, true);
+  EXPECT_EQ(Elements->State(), zeb::TZEBState::Load);
+  EXPECT_EQ(floors->State(), zeb::TZEBState::Load);
+  SetTablesFlag({Elements, floors}, false);
+  EXPECT_EQ(Elements->State(), zeb::TZEBState::Ready);
+  EXPECT_EQ(floors->State(), zeb::TZEBState::Ready);
+}
+
 TEST_F(ModelDBUtilsTest, MakeUniqueNameTriesTheNameThenNumbersFromOne) {
   struct TCase {
     const char* Name;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/dialogs.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +102,30 @@ TEST_F(SelectionSetTest, CommonRecordHoldsTheFirstValuesAndCountsDisagreements) 
   Service->Clear();
   Service->RefreshPropRecord();
   EXPECT_EQ(Service->GetPropRecord(), nullptr);
+}
+
+TEST_F(SelectionSetTest, FieldsThatKeepFailingLeaveTheRecordWithAPrompt) {
+  Model->SetState(zeb::TZEBState::Design);
+  auto door = Model->DatabaseByName("Business")->CreateTable("Door")->Schema();
+  Data(*door, "Code", kShort);
+  Data(*door, "Width", kFloat);
+  auto parent = Data(*door, "ElementPID", kInt);  // null at every door: refused
+  auto props = parent->Props();
+  props.Required = true;
+  parent->SetProps(props);
+  Model->SetState(zeb::TZEBState::Ready);
+  AddRow(*Model->FindTable("Business", "Door"), {{"Code", "Door"}, {"ElementPID", 0}});
+  auto* d = Make(1, 4);
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  Service->Add(d, false);
+  Service->RefreshPropRecord();
+  base::SetDialogService(nullptr);
+  // Once per filling of the record (the rebuild fills it, then merges the first element).
+  ASSERT_FALSE(dialogs->Texts().empty());
+  for (const auto& text : dialogs->Texts()) EXPECT_EQ(text, "记录数据错误");
+  ASSERT_NE(Service->GetPropRecord(), nullptr);
+  EXPECT_EQ(Service->GetPropRecord()->GetAsFloat("Width"), 900.0);  // what could be filled
 }
 
 TEST_F(SelectionSetTest, WhatGetsSelected) {

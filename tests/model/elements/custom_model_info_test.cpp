@@ -5,6 +5,11 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/custom_model_element.h"
+#include "model/geometry/edge_info.h"
+#include "model/geometry/face_elev_info.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
+#include "model/geometry/shape_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -51,6 +56,86 @@ TEST(CustomModelInfo, ListsIdsNamesPropertiesVolumeAndExtent) {
   auto info = edo.GetInfoTable();
   EXPECT_EQ(info->FindNode("父图元ID"), nullptr);
   EXPECT_EQ(info->ValueOf("StartPtTopElev"), "无此标高");
+}
+
+TEST(CustomModelInfo, FaceElementsAddAreaAndTheirElevationModel) {
+  RegisterShapeClasses();
+  auto values = std::make_shared<TMapPropValues>();
+  values->Floats = {{"TopElev", 3000}, {"Thickness", 120}};
+  auto face = std::make_unique<TMXTFaceShape>();
+  geom::THVNMultiPolygon2d outline;
+  outline.Add(geom::THVNPolygon2d::FromBox({0, 0, 4000, 3000}));
+  face->SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(outline));
+  auto* shape = face.get();
+  TBoxEDO slab;
+  slab.Create(nullptr, std::move(face), values);
+  auto info = slab.GetInfoTable();
+  EXPECT_EQ(info->ValueOf("标高信息"), "3.000");
+  EXPECT_NE(info->FindNode("面积"), nullptr);
+  shape->SetElevKind(3);
+  auto& slope = static_cast<TMXTEdgeElevInfo&>(shape->GetFaceElevInfo());
+  slope.SetEdgeIndex(0);
+  slope.SetSlope(0.25);
+  slope.SetElev(3150.4);
+  EXPECT_EQ(slab.GetInfoTable()->ValueOf("标高信息"), "3.150,0.250");
+  shape->SetElevKind(4);
+  auto& arch = static_cast<TMXTArchElevInfo&>(shape->GetFaceElevInfo());
+  arch.SetByRadius(true);
+  arch.SetSpanOrRadius(6000);
+  info = slab.GetInfoTable();
+  EXPECT_EQ(info->ValueOf("半径"), "6000");
+  EXPECT_EQ(info->ValueOf("拱高"), "");
+}
+
+TEST(CustomModelInfo, ColumnsTellWhereTheirSectionStandsAgainstTheAxes) {
+  // No axis intersections: the section's base point against the insertion point.
+  auto values = std::make_shared<TMapPropValues>();
+  geom::THVNMultiPolygon2d section;
+  section.Add(geom::THVNPolygon2d::FromBox({0, 0, 400, 400}));
+  auto shape = std::make_unique<TMXTPointShape>(&section, geom::THVNVector2d(100, 50));
+  shape->SetInsertPoint3d({3000, 3000, 0});
+  TBoxEDO column;
+  column.SetElementTypeID(25);
+  column.Create(nullptr, std::move(shape), values);
+  column.SetElementTypeID(25);
+  EXPECT_EQ(column.GetInfoTable()->ValueOf("标注信息"), "-100.00, -50.00");
+}
+
+TEST(CustomModelInfo, FlightsFloorFinishesAndRoofsListTheirSpecialEdges) {
+  RegisterShapeClasses();
+  struct TCase {
+    int Type;
+    const char* Caption;
+    const char* Text;
+  };
+  for (auto c : std::vector<TCase>{{30, "起始踏步", "90"},
+                                   {33, "立面防水", "0, 150.5, 0, 0"},
+                                   {67, "屋面卷边", "0, 150.5, 0, 0"}}) {
+    auto values = std::make_shared<TMapPropValues>();
+    values->Floats = {{"TopElev", 3000}, {"Thickness", 120}};
+    auto face = std::make_unique<TMXTFaceShape>();
+    geom::THVNMultiPolygon2d outline;
+    outline.Add(geom::THVNPolygon2d::FromBox({0, 0, 4000, 3000}));
+    face->SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(outline));
+    face->SyncEdgeInfoCount();
+    if (c.Type == 30) {
+      auto start = std::make_unique<TRecStairsStartEdgeInfo>();
+      start->SetIsStart(1);
+      face->SetEdgeInfo(0, std::move(start));
+    } else if (c.Type == 33) {
+      auto waterproof = std::make_unique<TFloorFinishEdgeInfo>();
+      waterproof->SetValue(150.5);
+      face->SetEdgeInfo(1, std::move(waterproof));
+    } else {
+      auto rolled = std::make_unique<TRolledEdgeFactorEdgeInfo>();
+      rolled->SetFactor(150.5);
+      face->SetEdgeInfo(1, std::move(rolled));
+    }
+    TBoxEDO element;
+    element.Create(nullptr, std::move(face), values);
+    element.SetElementTypeID(c.Type);
+    EXPECT_EQ(element.GetInfoTable()->ValueOf(c.Caption), c.Text) << c.Type;
+  }
 }
 
 TEST(CustomModelInfo, HintTextShowsTheTemplatePropertiesInOrderWithUnits) {

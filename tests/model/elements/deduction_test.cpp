@@ -193,8 +193,11 @@ TEST(DeductionRules, WallKindsAndTheirFinishesCutEachOtherOnlyAsType253AndVirtua
     int KindA, KindB;  // -1: no Type property
     bool Applies;
   };
-  for (auto c : std::vector<TCase>{{253, 255, true}, {255, 253, true}, {253, 253, false},
-                                   {0, 255, false}, {-1, 255, false}}) {
+  for (auto c : std::vector<TCase>{{253, 255, true},
+                                   {255, 253, true},
+                                   {253, 253, false},
+                                   {0, 255, false},
+                                   {-1, 255, false}}) {
     auto kind = [](int k) {
       return k < 0 ? std::map<std::string, std::int32_t, std::less<>>{}
                    : std::map<std::string, std::int32_t, std::less<>>{{"Type", k}};
@@ -214,9 +217,9 @@ TEST(DeductionRules, WallKindsAndTheirFinishesCutEachOtherOnlyAsType253AndVirtua
 TEST(DeductionRules, OpeningMustRunAlongTheLineHost) {
   auto host = Loose(0, Axis(0, 0, 4000, 0), {{"Thickness", 240}});
   auto crossing = Loose(0, Axis(2000, -2000, 2000, 2000), {{"Thickness", 240}});
-  auto door = Loose(4, std::make_unique<TTestPointShape>(geom::THVNVector2d(2000, 0), 900, 240, 0,
-                                                         2100),
-                    {}, {}, host.get());
+  auto door =
+      Loose(4, std::make_unique<TTestPointShape>(geom::THVNVector2d(2000, 0), 900, 240, 0, 2100),
+            {}, {}, host.get());
   EXPECT_TRUE(DeductionApplies(*host, *door, nullptr));
   // The crossing wall holds the door's point, but the door runs across it.
   EXPECT_FALSE(DeductionApplies(*crossing, *door, nullptr));

@@ -17,9 +17,10 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
   EXPECT_TRUE(MXTModelStartup::IsInitialized());
   EXPECT_NO_THROW(MXTPropValuesIntf::GetSchemaLock());
   // The generic kinds have their own classes; every other type a plain one.
-  for (auto [type, name] : std::vector<std::pair<int, const char*>>{
-           {71, "TMXTCustomPointEDO"}, {72, "TMXTCustomLineEDO"}, {0, "TMXTPlainModelEdo"},
-           {25, "TMXTPlainModelEdo"}}) {
+  for (auto [type, name] : std::vector<std::pair<int, const char*>>{{71, "TMXTCustomPointEDO"},
+                                                                    {72, "TMXTCustomLineEDO"},
+                                                                    {0, "TMXTPlainModelEdo"},
+                                                                    {25, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_EQ(edoClass->Name, name);

@@ -6,6 +6,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/core/elevation_service.h"
+#include "model/core/model_change.h"
 #include "model/core/services_fixture.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/generic_elements.h"
@@ -89,13 +90,32 @@ TEST_F(ElevationWiring, ReferenceNamesEvaluateAndFaultsAreListed) {
   // The element and the wiring use the container's evaluator, and typing a valid text is
   // accepted while an unknown name is refused.
   auto& column = dynamic_cast<TMXTCustomModelEdo&>(EDO(1));
-  EXPECT_EQ(&column.GetElevCalculator(),
-            &Container->GetElevService()->GetPropExprParserManager());
+  EXPECT_EQ(&column.GetElevCalculator(), &Container->GetElevService()->GetPropExprParserManager());
   EXPECT_EQ(&Wiring->GetElevCalculator(), &Container->GetElevService()->GetPropExprParserManager());
   auto field = Model->FindTable("Business", "ElementDrawObj")->ByID(1)->Field("TopElev");
   std::string message;
   EXPECT_TRUE(column.CheckPropValue(*field, base::Variant("层顶标高-0.3"), message)) << message;
   EXPECT_FALSE(column.CheckPropValue(*field, base::Variant("无此标高"), message));
+}
+
+TEST_F(ElevationWiring, UndoAndRedoOfAnEditedTextAreReadAgain) {
+  AddColumn(1, "层顶标高");
+  Source.Model = Model;
+  Container = std::make_unique<TMXTEDOContainer>(Source, true, nullptr, "ProjData.ZEB", nullptr);
+  auto log = std::make_shared<zeb::TZEBStreamCommandLog>(Model);
+  Wiring = std::make_unique<TMXTModelWiring>(Model, *Container, log);
+  Model->TakePendingCommand();
+  auto row = Model->FindTable("Business", "ElementDrawObj")->ByID(1);
+  {
+    TMXTModelChange change(Model, "改标高");
+    row->SetValue("TopElev", "层顶标高-0.5");
+    MXTElementDrawObj::ReloadProps(EDO(1));  // the editor tells the element
+  }
+  EXPECT_NEAR(EDO(1).GetPropValues()->GetFloat("TopElev"), 3100, 1e-6);
+  log->Undo();
+  EXPECT_NEAR(EDO(1).GetPropValues()->GetFloat("TopElev"), 3600, 1e-6);
+  log->Redo();
+  EXPECT_NEAR(EDO(1).GetPropValues()->GetFloat("TopElev"), 3100, 1e-6);
 }
 
 }  // namespace

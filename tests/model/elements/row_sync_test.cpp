@@ -91,7 +91,8 @@ class RowSync : public ::testing::Test {
         New(kWall, nullptr);
         break;
       case 1:
-        if (auto walls = TopLevel(kWall); !walls.empty()) New(kDoor, walls[random() % walls.size()]);
+        if (auto walls = TopLevel(kWall); !walls.empty())
+          New(kDoor, walls[random() % walls.size()]);
         break;
       case 2:
         NewComposite();
@@ -123,9 +124,9 @@ class RowSync : public ::testing::Test {
         TMXTBox3d box;
         line << " | " << edo->GetElementTypeID() << " p"
              << (edo->GetParentEDO() ? edo->GetParentEDO()->GetEDOID() : -1) << " c"
-             << (edo->GetCompositeParent() ? edo->GetCompositeParent()->GetEDOID() : -1)
-             << " s" << edo->SubEDOCount() << " o" << (edo->GetOwner() == Container.get())
-             << " b" << Container->GetBoxTreeService()->Find(row->ID(), box);
+             << (edo->GetCompositeParent() ? edo->GetCompositeParent()->GetEDOID() : -1) << " s"
+             << edo->SubEDOCount() << " o" << (edo->GetOwner() == Container.get()) << " b"
+             << Container->GetBoxTreeService()->Find(row->ID(), box);
         if (auto* composite = dynamic_cast<TMXTCompositeElementEDO*>(edo))
           line << " m" << composite->GetMemberCount();
       } else {

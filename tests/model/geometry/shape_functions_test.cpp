@@ -80,6 +80,15 @@ TEST_F(ShapeFunctionsTest, TopAndBottomPlanes) {
   const geom::THVNPoint3d n = MXTShapeFunc::GetFaceTopNormal(sloped.get());
   EXPECT_NEAR(n.Y / n.Z, -0.75, 1e-9);
   EXPECT_EQ(MXTShapeFunc::GetFaceTopNormal(nullptr).Z, 1);
+  // Downhill: away from the rising side of edge 0, dropping 0.75 per unit.
+  const geom::THVNPoint3d d = MXTShapeFunc::CalcSlabEdge(sloped.get());
+  EXPECT_NEAR(d.X, 0, 1e-9);
+  EXPECT_NEAR(d.Y, -1 / std::sqrt(1 + 0.75 * 0.75), 1e-9);
+  EXPECT_NEAR(d.Z, -0.75 / std::sqrt(1 + 0.75 * 0.75), 1e-9);
+  auto flat = Flat(3000);
+  for (const TMXTFaceShape* level :
+       {static_cast<const TMXTFaceShape*>(flat.get()), static_cast<const TMXTFaceShape*>(nullptr)})
+    EXPECT_EQ(MXTShapeFunc::CalcSlabEdge(level).Y, -1);
 }
 
 TEST_F(ShapeFunctionsTest, Coplanarity) {
