@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/exception.h"
 
@@ -139,19 +140,178 @@ std::string Convert(iconv_t cd, std::string_view in, std::size_t capacity, BadLe
   return out;
 }
 
-}  // namespace
+// Tables for the two-byte characters, which are nearly all non-ASCII text, built once from
+// iconv itself so that they agree with it exactly. Anything else (four-byte GB18030 sequences,
+// bad bytes) is handed to iconv from there on.
+class TGbkTables {
+ public:
+  static const TGbkTables& Get() {
+    static const TGbkTables tables;
+    return tables;
+  }
 
-std::string Utf8ToGbk(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
+  // The BMP code point of the two-byte sequence, or 0 when iconv does not read exactly those
+  // two bytes as one character.
+  std::uint16_t Decode(unsigned char lead, unsigned char trail) const noexcept {
+    return FDecode[(lead - 0x81) * 256 + trail];
+  }
+  // The two-byte sequence (lead in the high byte) for a BMP code point, or 0 when iconv
+  // gives anything else for it.
+  std::uint16_t Encode(std::uint32_t cp) const noexcept { return FEncode[cp]; }
+
+ private:
+  TGbkTables() : FDecode(126 * 256, 0), FEncode(65536, 0) {
+    TConverter fromGbk("UTF-8", kCodePage);
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        char out[8];
+        const std::size_t n = ConvertAll(fromGbk.Handle(), in, 2, out, sizeof(out));
+        std::uint32_t cp = 0;
+        if (n == 2 && Utf8SequenceLength(std::string_view(out, n)) == 2) {
+          cp = ((out[0] & 0x1Fu) << 6) | (out[1] & 0x3Fu);
+        } else if (n == 3 && Utf8SequenceLength(std::string_view(out, n)) == 3) {
+          cp = ((out[0] & 0x0Fu) << 12) | ((out[1] & 0x3Fu) << 6) | (out[2] & 0x3Fu);
+        }
+        FDecode[(lead - 0x81) * 256 + trail] = static_cast<std::uint16_t>(cp);
+      }
+    }
+    TConverter toGbk(kCodePage, "UTF-8");
+    for (std::uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      char in[3];
+      std::size_t len = 2;
+      if (cp < 0x800) {
+        in[0] = static_cast<char>(0xC0 | (cp >> 6));
+        in[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        len = 3;
+        in[0] = static_cast<char>(0xE0 | (cp >> 12));
+        in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        in[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      char out[8];
+      if (ConvertAll(toGbk.Handle(), in, len, out, sizeof(out)) != 2) continue;
+      const auto lead = static_cast<unsigned char>(out[0]);
+      const auto trail = static_cast<unsigned char>(out[1]);
+      if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) continue;
+      FEncode[cp] = static_cast<std::uint16_t>(lead << 8 | trail);
+    }
+  }
+
+  // Bytes written when iconv converts the whole input in one go, else 0.
+  static std::size_t ConvertAll(iconv_t cd, const char* in, std::size_t inSize, char* out,
+                                std::size_t outSize) {
+    char* inPtr = const_cast<char*>(in);
+    char* outPtr = out;
+    std::size_t inLeft = inSize;
+    std::size_t outLeft = outSize;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return 0;
+    if (inLeft != 0) return 0;
+    return static_cast<std::size_t>(outPtr - out);
+  }
+
+  std::vector<std::uint16_t> FDecode;
+  std::vector<std::uint16_t> FEncode;
+};
+
+std::string Utf8ToGbkByIconvImpl(std::string_view utf8) {
   return Convert(ToGbk().Handle(), utf8, utf8.size() + utf8.size() / 2, [](std::string_view rest) {
     const std::size_t n = Utf8SequenceLength(rest);
     return n > 0 ? n : MalformedUtf8Length(rest);
   });
 }
 
+std::string GbkToUtf8ByIconvImpl(std::string_view gbk) {
+  return Convert(FromGbk().Handle(), gbk, gbk.size() * 3 / 2, BadGbkLength);
+}
+
+}  // namespace
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  const TGbkTables& tables = TGbkTables::Get();
+  std::string out;
+  out.resize(utf8.size());  // a two-byte code never takes more bytes than its UTF-8 form
+  char* o = out.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::uint32_t cp = 0;
+    std::size_t n = 0;
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
+      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+      n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
+               (s[i + 2] & 0xC0) == 0x80) {
+      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) n = 3;
+    }
+    const std::uint16_t code = n ? tables.Encode(cp) : 0;
+    if (code == 0) {
+      // Not a two-byte character: iconv takes the rest.
+      out.resize(static_cast<std::size_t>(o - out.data()));
+      out += Utf8ToGbkByIconvImpl(utf8.substr(i));
+      return out;
+    }
+    *o++ = static_cast<char>(code >> 8);
+    *o++ = static_cast<char>(code & 0xFF);
+    i += n;
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
 std::string GbkToUtf8(std::string_view gbk) {
   if (IsAscii(gbk)) return std::string(gbk);
-  return Convert(FromGbk().Handle(), gbk, gbk.size() * 3 / 2, BadGbkLength);
+  const TGbkTables& tables = TGbkTables::Get();
+  std::string out;
+  out.resize(gbk.size() * 3 / 2 + 1);  // two bytes become at most three
+  char* o = out.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(gbk.data());
+  const std::size_t size = gbk.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const std::uint16_t cp =
+        (c >= 0x81 && c <= 0xFE && i + 1 < size) ? tables.Decode(c, s[i + 1]) : 0;
+    if (cp == 0) {
+      out.resize(static_cast<std::size_t>(o - out.data()));
+      out += GbkToUtf8ByIconvImpl(gbk.substr(i));
+      return out;
+    }
+    if (cp < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (cp >> 6));
+      *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *o++ = static_cast<char>(0xE0 | (cp >> 12));
+      *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    i += 2;
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
+std::string Utf8ToGbkByIconv(std::string_view utf8) {
+  return Utf8ToGbkByIconvImpl(utf8);
+}
+
+std::string GbkToUtf8ByIconv(std::string_view gbk) {
+  return GbkToUtf8ByIconvImpl(gbk);
 }
 
 std::size_t GbkLength(std::string_view utf8) {

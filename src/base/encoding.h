@@ -22,4 +22,9 @@ std::string TruncateGbk(std::string_view utf8, std::size_t maxBytes);
 
 bool IsValidUtf8(std::string_view text);
 
+// The same conversions done by iconv alone, character by character; the converters above
+// must give exactly what these give.
+std::string Utf8ToGbkByIconv(std::string_view utf8);
+std::string GbkToUtf8ByIconv(std::string_view gbk);
+
 }  // namespace base
