@@ -151,6 +151,14 @@ void TColumn::Resize(std::size_t slots) {
   if (FStore == TStore::Nested) FNested.resize(slots);
 }
 
+void TColumn::Reserve(std::size_t slots) {
+  FFlags.reserve(slots);
+  if (FWidth) FPod.reserve(slots * FWidth);
+  if (FStore == TStore::Str) FStr.reserve(slots);
+  if (FHasExpr) FExpr.reserve(slots);
+  if (FStore == TStore::Nested) FNested.reserve(slots);
+}
+
 void TColumn::ClearSlot(std::uint32_t slot) {
   FFlags[slot] = kFieldFlagNull;
   if (FWidth) std::memset(&FPod[slot * FWidth], 0, FWidth);
