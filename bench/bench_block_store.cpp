@@ -229,6 +229,26 @@ void BM_Scan_BlockStore(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
+// The same scan with the blocks read together: each page once, in page order.
+void BM_ScanBatched_BlockStore(benchmark::State& state) {
+  TBlockTable table(PopulatedBlockStore(), false, static_cast<std::int32_t>(state.range(0)));
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    const std::int32_t low = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    const auto all = table.Tree->FindRange(&low, &high, true, true);
+    std::vector<zeb::TBlockAddress> addresses(static_cast<std::size_t>(all->GetCount()));
+    for (std::int32_t i = 0; i < all->GetCount(); ++i) addresses[i] = all->GetItem(i).Value;
+    table.Blocks->ReadBlocks(addresses,
+                             [&](std::size_t, const std::uint8_t* data, std::int32_t size) {
+                               benchmark::DoNotOptimize(data);
+                               bytes += size;
+                             });
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
 void BM_Scan_Sqlite(benchmark::State& state) {
   TSqlite db(PopulatedSqlite());
   db.Exec("BEGIN");
@@ -347,6 +367,11 @@ BENCHMARK(BM_Lookup_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 // The argument is the page cache's capacity in frames: 1024 as every store uses it, and
 // 32768 (128 MiB) to show the same work once the cache holds the whole file.
 BENCHMARK(BM_Scan_BlockStore)->Arg(1024)->Arg(32768)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBatched_BlockStore)
+    ->Arg(1024)
+    ->Arg(32768)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteHalf_BlockStore)
     ->Arg(1024)
