@@ -270,9 +270,17 @@ std::string Utf8ToGbk(std::string_view utf8) {
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-  if (IsAscii(gbk)) return std::string(gbk);
-  const TGbkTables& tables = TGbkTables::Get();
   std::string out;
+  GbkToUtf8(gbk, out);
+  return out;
+}
+
+void GbkToUtf8(std::string_view gbk, std::string& out) {
+  if (IsAscii(gbk)) {
+    out.assign(gbk);
+    return;
+  }
+  const TGbkTables& tables = TGbkTables::Get();
   out.resize(gbk.size() * 3 / 2 + 1);  // two bytes become at most three
   char* o = out.data();
   const auto* s = reinterpret_cast<const unsigned char*>(gbk.data());
@@ -290,7 +298,7 @@ std::string GbkToUtf8(std::string_view gbk) {
     if (cp == 0) {
       out.resize(static_cast<std::size_t>(o - out.data()));
       out += GbkToUtf8ByIconvImpl(gbk.substr(i));
-      return out;
+      return;
     }
     if (cp < 0x800) {
       *o++ = static_cast<char>(0xC0 | (cp >> 6));
@@ -303,7 +311,6 @@ std::string GbkToUtf8(std::string_view gbk) {
     i += 2;
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
 }
 
 std::string Utf8ToGbkByIconv(std::string_view utf8) {

@@ -13,6 +13,8 @@ namespace base {
 
 std::string Utf8ToGbk(std::string_view utf8);
 std::string GbkToUtf8(std::string_view gbk);
+// The same into out, whose buffer is reused (out must not view gbk).
+void GbkToUtf8(std::string_view gbk, std::string& out);
 
 // Bytes the text takes once converted to GBK.
 std::size_t GbkLength(std::string_view utf8);

@@ -151,6 +151,9 @@ TEST(EncodingTest, TableConvertersEqualIconvEverywhere) {
     }
     ASSERT_EQ(Utf8ToGbk(utf8), Utf8ToGbkByIconv(utf8));
     ASSERT_EQ(GbkToUtf8(gbk), GbkToUtf8ByIconv(gbk));
+    std::string reused = "what the buffer held before";
+    GbkToUtf8(gbk, reused);
+    ASSERT_EQ(reused, GbkToUtf8ByIconv(gbk));
   }
 }
 

@@ -143,7 +143,7 @@ unsigned WidthOf(TStore store) {
 TColumn::TColumn(TStore store, bool hasExpr)
     : FStore(store), FHasExpr(hasExpr), FWidth(WidthOf(store)) {}
 
-void TColumn::Resize(std::size_t slots) {
+void TColumn::Grow(std::size_t slots) {
   FFlags.resize(slots, kFieldFlagNull);
   if (FWidth) FPod.resize(slots * FWidth, 0);
   if (FStore == TStore::Str) FStr.resize(slots);

@@ -111,7 +111,10 @@ class TColumn {
  public:
   TColumn(TStore store, bool hasExpr);
   TStore Store() const noexcept { return FStore; }
-  void Resize(std::size_t slots);
+  // Makes room for slots (a column never shrinks: slots past the table's end are unused).
+  void Resize(std::size_t slots) {
+    if (FFlags.size() < slots) Grow(slots);
+  }
   void Reserve(std::size_t slots);
   void ClearSlot(std::uint32_t slot);
 
@@ -140,6 +143,8 @@ class TColumn {
   }
 
  private:
+  void Grow(std::size_t slots);
+
   TStore FStore;
   bool FHasExpr;
   unsigned FWidth = 0;
@@ -527,7 +532,8 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   static constexpr std::uint8_t kRowMark = 0x04;
 
   std::uint32_t AllocSlot();
-  bool ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op);
+  bool ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op,
+                       std::string& scratch);
   void ReleaseSlot(std::uint32_t slot);
   void InitSlotDefaults(std::uint32_t slot);
   void StoreCell(std::uint32_t slot, int field, const TCellImage& cell);

@@ -123,7 +123,8 @@ class TGather {
 
 // A cell with no flag or only null, stored as the general reader would; false (nothing read)
 // for a cell that reader must take.
-bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op) {
+bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op,
+                             std::string& scratch) {
   TColumn& column = FColumns[field];
   const auto flags = in.Get<std::uint8_t>("field flags");
   if (flags == kFieldFlagNull && op != TCellOp::Key) {
@@ -148,7 +149,8 @@ bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp
       break;
     case TCellOp::ShortText: {
       const auto length = in.Get<std::uint8_t>("short string length");
-      std::string text = base::GbkToUtf8(in.Bytes(length, "short string"));
+      std::string& text = scratch;
+      base::GbkToUtf8(in.Bytes(length, "short string"), text);
       if (text.size() > 255 && base::GbkLength(text) > 255) {
         in.Unread(2 + static_cast<std::size_t>(length));  // refused there, with its message
         return false;
@@ -159,7 +161,8 @@ bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp
     case TCellOp::Text: {
       const auto length = in.Get<std::int32_t>("string length");
       if (length < 0) throw base::EReadError("Stream read error (string length is negative)");
-      column.SetStr(slot, base::GbkToUtf8(in.Bytes(static_cast<std::size_t>(length), "string")));
+      base::GbkToUtf8(in.Bytes(static_cast<std::size_t>(length), "string"), scratch);
+      column.SetStr(slot, scratch);
       break;
     }
     case TCellOp::Other:
@@ -204,11 +207,12 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
     FGens.reserve(slots);
     FPos.reserve(slots);
     FRowFlags.reserve(slots);
-    for (auto& column : FColumns) column.Reserve(slots);
+    for (auto& column : FColumns) column.Resize(slots);
   }
   FOrder.reserve(FOrder.size() + count);
   FIdIndex.Reserve(FIds.size() + count);
 
+  std::string scratch;  // texts are converted here, then copied into their cells
   for (std::uint32_t row = 0; row < count; ++row) {
     const auto id = in.Get<std::int32_t>("record ID");
     const std::uint32_t slot = AllocSlot();
@@ -222,7 +226,8 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
     }
     std::shared_ptr<TRecord> record;  // made only for a cell the general reader takes
     for (std::size_t f = 0; f < ops.size(); ++f) {
-      if (ops[f] != TCellOp::Other && ReadCellInPlace(in, slot, static_cast<int>(f), ops[f]))
+      if (ops[f] != TCellOp::Other &&
+          ReadCellInPlace(in, slot, static_cast<int>(f), ops[f], scratch))
         continue;
       in.Sync();
       if (!record) record = Handle(slot);
