@@ -17,6 +17,7 @@
 #include <numeric>
 #include <random>
 #include <stdexcept>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -233,10 +234,13 @@ void BM_Scan_BlockStore(benchmark::State& state) {
 void BM_ScanBatched_BlockStore(benchmark::State& state) {
   TBlockTable table(PopulatedBlockStore(), false, static_cast<std::int32_t>(state.range(0)));
   std::int64_t bytes = 0;
+  double rangeSeconds = 0;
   for (auto _ : state) {
     const std::int32_t low = std::numeric_limits<std::int32_t>::min();
     const std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    const auto start = std::chrono::steady_clock::now();
     const auto all = table.Tree->FindRange(&low, &high, true, true);
+    rangeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::vector<zeb::TBlockAddress> addresses(static_cast<std::size_t>(all->GetCount()));
     for (std::int32_t i = 0; i < all->GetCount(); ++i) addresses[i] = all->GetItem(i).Value;
     table.Blocks->ReadBlocks(addresses,
@@ -245,6 +249,8 @@ void BM_ScanBatched_BlockStore(benchmark::State& state) {
                                bytes += size;
                              });
   }
+  // The key walk alone, to tell it from the block reads.
+  state.counters["range_ms"] = rangeSeconds * 1000 / static_cast<double>(state.iterations());
   benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
