@@ -228,44 +228,62 @@ std::string GbkToUtf8ByIconvImpl(std::string_view gbk) {
 
 }  // namespace
 
+namespace {
+
+// Copies ASCII and converts characters through the tables into out (which holds room for
+// maxGrowth bytes per input byte); step writes one non-ASCII character at o and returns the
+// input bytes it took, or 0 for a character the tables lack, where slow takes the rest.
+template <class TStep, class TSlow>
+void ConvertByTable(std::string_view in, std::string& out, std::size_t outSize, TStep step,
+                    TSlow slow) {
+  out.resize(outSize);
+  char* o = out.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  const std::size_t size = in.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (s[i] < 0x80) {
+      *o++ = static_cast<char>(s[i++]);
+      continue;
+    }
+    const std::size_t n = step(s + i, size - i, o);
+    if (n == 0) {
+      out.resize(static_cast<std::size_t>(o - out.data()));
+      out += slow(in.substr(i));
+      return;
+    }
+    i += n;
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+}  // namespace
+
 std::string Utf8ToGbk(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   const TGbkTables& tables = TGbkTables::Get();
   std::string out;
-  out.resize(utf8.size());  // a two-byte code never takes more bytes than its UTF-8 form
-  char* o = out.data();
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t size = utf8.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      *o++ = static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    std::uint32_t cp = 0;
-    std::size_t n = 0;
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
-      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
-      n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
-               (s[i + 2] & 0xC0) == 0x80) {
-      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) n = 3;
-    }
-    const std::uint16_t code = n ? tables.Encode(cp) : 0;
-    if (code == 0) {
-      // Not a two-byte character: iconv takes the rest.
-      out.resize(static_cast<std::size_t>(o - out.data()));
-      out += Utf8ToGbkByIconvImpl(utf8.substr(i));
-      return out;
-    }
-    *o++ = static_cast<char>(code >> 8);
-    *o++ = static_cast<char>(code & 0xFF);
-    i += n;
-  }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  // A two-byte code never takes more bytes than its UTF-8 form.
+  ConvertByTable(
+      utf8, out, utf8.size(),
+      [&tables](const unsigned char* s, std::size_t left, char*& o) -> std::size_t {
+        std::uint32_t cp = 0;
+        std::size_t n = 0;
+        if (s[0] >= 0xC2 && s[0] <= 0xDF && left >= 2 && (s[1] & 0xC0) == 0x80) {
+          cp = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+          n = 2;
+        } else if (s[0] >= 0xE0 && s[0] <= 0xEF && left >= 3 && (s[1] & 0xC0) == 0x80 &&
+                   (s[2] & 0xC0) == 0x80) {
+          cp = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+          if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) n = 3;
+        }
+        const std::uint16_t code = n ? tables.Encode(cp) : 0;
+        if (code == 0) return 0;
+        *o++ = static_cast<char>(code >> 8);
+        *o++ = static_cast<char>(code & 0xFF);
+        return n;
+      },
+      Utf8ToGbkByIconvImpl);
   return out;
 }
 
@@ -281,36 +299,24 @@ void GbkToUtf8(std::string_view gbk, std::string& out) {
     return;
   }
   const TGbkTables& tables = TGbkTables::Get();
-  out.resize(gbk.size() * 3 / 2 + 1);  // two bytes become at most three
-  char* o = out.data();
-  const auto* s = reinterpret_cast<const unsigned char*>(gbk.data());
-  const std::size_t size = gbk.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      *o++ = static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    const std::uint16_t cp =
-        (c >= 0x81 && c <= 0xFE && i + 1 < size) ? tables.Decode(c, s[i + 1]) : 0;
-    if (cp == 0) {
-      out.resize(static_cast<std::size_t>(o - out.data()));
-      out += GbkToUtf8ByIconvImpl(gbk.substr(i));
-      return;
-    }
-    if (cp < 0x800) {
-      *o++ = static_cast<char>(0xC0 | (cp >> 6));
-      *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *o++ = static_cast<char>(0xE0 | (cp >> 12));
-      *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    i += 2;
-  }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  // Two bytes become at most three.
+  ConvertByTable(
+      gbk, out, gbk.size() * 3 / 2 + 1,
+      [&tables](const unsigned char* s, std::size_t left, char*& o) -> std::size_t {
+        const std::uint16_t cp =
+            (s[0] >= 0x81 && s[0] <= 0xFE && left >= 2) ? tables.Decode(s[0], s[1]) : 0;
+        if (cp == 0) return 0;
+        if (cp < 0x800) {
+          *o++ = static_cast<char>(0xC0 | (cp >> 6));
+          *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          *o++ = static_cast<char>(0xE0 | (cp >> 12));
+          *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return 2;
+      },
+      GbkToUtf8ByIconvImpl);
 }
 
 std::string Utf8ToGbkByIconv(std::string_view utf8) {
