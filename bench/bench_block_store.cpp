@@ -17,6 +17,7 @@
 #include <numeric>
 #include <random>
 #include <stdexcept>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,31 @@ void BM_Scan_BlockStore(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
+// The same scan with the blocks read together: each page once, in page order.
+void BM_ScanBatched_BlockStore(benchmark::State& state) {
+  TBlockTable table(PopulatedBlockStore(), false, static_cast<std::int32_t>(state.range(0)));
+  std::int64_t bytes = 0;
+  double rangeSeconds = 0;
+  for (auto _ : state) {
+    const std::int32_t low = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    const auto start = std::chrono::steady_clock::now();
+    const auto all = table.Tree->FindRange(&low, &high, true, true);
+    rangeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<zeb::TBlockAddress> addresses(static_cast<std::size_t>(all->GetCount()));
+    for (std::int32_t i = 0; i < all->GetCount(); ++i) addresses[i] = all->GetItem(i).Value;
+    table.Blocks->ReadBlocks(addresses,
+                             [&](std::size_t, const std::uint8_t* data, std::int32_t size) {
+                               benchmark::DoNotOptimize(data);
+                               bytes += size;
+                             });
+  }
+  // The key walk alone, to tell it from the block reads.
+  state.counters["range_ms"] = rangeSeconds * 1000 / static_cast<double>(state.iterations());
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
 void BM_Scan_Sqlite(benchmark::State& state) {
   TSqlite db(PopulatedSqlite());
   db.Exec("BEGIN");
@@ -347,6 +373,11 @@ BENCHMARK(BM_Lookup_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 // The argument is the page cache's capacity in frames: 1024 as every store uses it, and
 // 32768 (128 MiB) to show the same work once the cache holds the whole file.
 BENCHMARK(BM_Scan_BlockStore)->Arg(1024)->Arg(32768)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBatched_BlockStore)
+    ->Arg(1024)
+    ->Arg(32768)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteHalf_BlockStore)
     ->Arg(1024)

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -106,6 +107,21 @@ void BM_ModelFile_Load(benchmark::State& state) {
     benchmark::DoNotOptimize(model);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
+  // Memory a loaded model holds per record, beside the raw field data: the ID and numbers at
+  // their width, texts as their UTF-8 bytes.
+  const std::size_t before = mallinfo2().uordblks;
+  {
+    auto model = Engine()->CreateModel(false);
+    loader->Load(path, *model, 0);
+    model->SetState(TZEBState::Ready);
+    const std::size_t after = mallinfo2().uordblks;
+    state.counters["heap_bytes_per_record"] = static_cast<double>(after - before) / kRecords;
+  }
+  double raw = 0;
+  for (int i = 1; i <= kRecords; ++i)
+    raw += 4 + 3 * 4 + 3 * 8 + Text(i).size() + Text(i + 1).size() + 1 + Text(i + 2).size() +
+           Code(i).size();
+  state.counters["raw_bytes_per_record"] = raw / kRecords;
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ModelFile_Load)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/exception.h"
 
@@ -139,19 +140,191 @@ std::string Convert(iconv_t cd, std::string_view in, std::size_t capacity, BadLe
   return out;
 }
 
-}  // namespace
+// Tables for the two-byte characters, which are nearly all non-ASCII text, built once from
+// iconv itself so that they agree with it exactly. Anything else (four-byte GB18030 sequences,
+// bad bytes) is handed to iconv from there on.
+class TGbkTables {
+ public:
+  static const TGbkTables& Get() {
+    static const TGbkTables tables;
+    return tables;
+  }
 
-std::string Utf8ToGbk(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
+  // The BMP code point of the two-byte sequence, or 0 when iconv does not read exactly those
+  // two bytes as one character.
+  std::uint16_t Decode(unsigned char lead, unsigned char trail) const noexcept {
+    return FDecode[(lead - 0x81) * 256 + trail];
+  }
+  // The two-byte sequence (lead in the high byte) for a BMP code point, or 0 when iconv
+  // gives anything else for it.
+  std::uint16_t Encode(std::uint32_t cp) const noexcept { return FEncode[cp]; }
+
+ private:
+  TGbkTables() : FDecode(126 * 256, 0), FEncode(65536, 0) {
+    TConverter fromGbk("UTF-8", kCodePage);
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        char out[8];
+        const std::size_t n = ConvertAll(fromGbk.Handle(), in, 2, out, sizeof(out));
+        std::uint32_t cp = 0;
+        if (n == 2 && Utf8SequenceLength(std::string_view(out, n)) == 2) {
+          cp = ((out[0] & 0x1Fu) << 6) | (out[1] & 0x3Fu);
+        } else if (n == 3 && Utf8SequenceLength(std::string_view(out, n)) == 3) {
+          cp = ((out[0] & 0x0Fu) << 12) | ((out[1] & 0x3Fu) << 6) | (out[2] & 0x3Fu);
+        }
+        FDecode[(lead - 0x81) * 256 + trail] = static_cast<std::uint16_t>(cp);
+      }
+    }
+    TConverter toGbk(kCodePage, "UTF-8");
+    for (std::uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      char in[3];
+      std::size_t len = 2;
+      if (cp < 0x800) {
+        in[0] = static_cast<char>(0xC0 | (cp >> 6));
+        in[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        len = 3;
+        in[0] = static_cast<char>(0xE0 | (cp >> 12));
+        in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        in[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      char out[8];
+      if (ConvertAll(toGbk.Handle(), in, len, out, sizeof(out)) != 2) continue;
+      const auto lead = static_cast<unsigned char>(out[0]);
+      const auto trail = static_cast<unsigned char>(out[1]);
+      if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) continue;
+      FEncode[cp] = static_cast<std::uint16_t>(lead << 8 | trail);
+    }
+  }
+
+  // Bytes written when iconv converts the whole input in one go, else 0.
+  static std::size_t ConvertAll(iconv_t cd, const char* in, std::size_t inSize, char* out,
+                                std::size_t outSize) {
+    char* inPtr = const_cast<char*>(in);
+    char* outPtr = out;
+    std::size_t inLeft = inSize;
+    std::size_t outLeft = outSize;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return 0;
+    if (inLeft != 0) return 0;
+    return static_cast<std::size_t>(outPtr - out);
+  }
+
+  std::vector<std::uint16_t> FDecode;
+  std::vector<std::uint16_t> FEncode;
+};
+
+std::string Utf8ToGbkByIconvImpl(std::string_view utf8) {
   return Convert(ToGbk().Handle(), utf8, utf8.size() + utf8.size() / 2, [](std::string_view rest) {
     const std::size_t n = Utf8SequenceLength(rest);
     return n > 0 ? n : MalformedUtf8Length(rest);
   });
 }
 
-std::string GbkToUtf8(std::string_view gbk) {
-  if (IsAscii(gbk)) return std::string(gbk);
+std::string GbkToUtf8ByIconvImpl(std::string_view gbk) {
   return Convert(FromGbk().Handle(), gbk, gbk.size() * 3 / 2, BadGbkLength);
+}
+
+}  // namespace
+
+namespace {
+
+// Copies ASCII and converts characters through the tables into out (which holds room for
+// maxGrowth bytes per input byte); step writes one non-ASCII character at o and returns the
+// input bytes it took, or 0 for a character the tables lack, where slow takes the rest.
+template <class TStep, class TSlow>
+void ConvertByTable(std::string_view in, std::string& out, std::size_t outSize, TStep step,
+                    TSlow slow) {
+  out.resize(outSize);
+  char* o = out.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  const std::size_t size = in.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (s[i] < 0x80) {
+      *o++ = static_cast<char>(s[i++]);
+      continue;
+    }
+    const std::size_t n = step(s + i, size - i, o);
+    if (n == 0) {
+      out.resize(static_cast<std::size_t>(o - out.data()));
+      out += slow(in.substr(i));
+      return;
+    }
+    i += n;
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+}  // namespace
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  const TGbkTables& tables = TGbkTables::Get();
+  std::string out;
+  // A two-byte code never takes more bytes than its UTF-8 form.
+  ConvertByTable(
+      utf8, out, utf8.size(),
+      [&tables](const unsigned char* s, std::size_t left, char*& o) -> std::size_t {
+        std::uint32_t cp = 0;
+        std::size_t n = 0;
+        if (s[0] >= 0xC2 && s[0] <= 0xDF && left >= 2 && (s[1] & 0xC0) == 0x80) {
+          cp = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+          n = 2;
+        } else if (s[0] >= 0xE0 && s[0] <= 0xEF && left >= 3 && (s[1] & 0xC0) == 0x80 &&
+                   (s[2] & 0xC0) == 0x80) {
+          cp = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+          if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) n = 3;
+        }
+        const std::uint16_t code = n ? tables.Encode(cp) : 0;
+        if (code == 0) return 0;
+        *o++ = static_cast<char>(code >> 8);
+        *o++ = static_cast<char>(code & 0xFF);
+        return n;
+      },
+      Utf8ToGbkByIconvImpl);
+  return out;
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+  std::string out;
+  GbkToUtf8(gbk, out);
+  return out;
+}
+
+void GbkToUtf8(std::string_view gbk, std::string& out) {
+  if (IsAscii(gbk)) {
+    out.assign(gbk);
+    return;
+  }
+  const TGbkTables& tables = TGbkTables::Get();
+  // Two bytes become at most three.
+  ConvertByTable(
+      gbk, out, gbk.size() * 3 / 2 + 1,
+      [&tables](const unsigned char* s, std::size_t left, char*& o) -> std::size_t {
+        const std::uint16_t cp =
+            (s[0] >= 0x81 && s[0] <= 0xFE && left >= 2) ? tables.Decode(s[0], s[1]) : 0;
+        if (cp == 0) return 0;
+        if (cp < 0x800) {
+          *o++ = static_cast<char>(0xC0 | (cp >> 6));
+          *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          *o++ = static_cast<char>(0xE0 | (cp >> 12));
+          *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return 2;
+      },
+      GbkToUtf8ByIconvImpl);
+}
+
+std::string Utf8ToGbkByIconv(std::string_view utf8) {
+  return Utf8ToGbkByIconvImpl(utf8);
+}
+
+std::string GbkToUtf8ByIconv(std::string_view gbk) {
+  return GbkToUtf8ByIconvImpl(gbk);
 }
 
 std::size_t GbkLength(std::string_view utf8) {

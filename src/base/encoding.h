@@ -13,6 +13,8 @@ namespace base {
 
 std::string Utf8ToGbk(std::string_view utf8);
 std::string GbkToUtf8(std::string_view gbk);
+// The same into out, whose buffer is reused (out must not view gbk).
+void GbkToUtf8(std::string_view gbk, std::string& out);
 
 // Bytes the text takes once converted to GBK.
 std::size_t GbkLength(std::string_view utf8);
@@ -21,5 +23,10 @@ std::size_t GbkLength(std::string_view utf8);
 std::string TruncateGbk(std::string_view utf8, std::size_t maxBytes);
 
 bool IsValidUtf8(std::string_view text);
+
+// The same conversions done by iconv alone, character by character; the converters above
+// must give exactly what these give.
+std::string Utf8ToGbkByIconv(std::string_view utf8);
+std::string GbkToUtf8ByIconv(std::string_view gbk);
 
 }  // namespace base

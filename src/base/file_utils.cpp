@@ -501,7 +501,19 @@ std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in || DirectoryExists(path))
     throw EFileError("Cannot read [" + path + "]: " + ErrnoText(errno));
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in large pieces; the size found first only reserves room (a file may change or be
+  // a pipe).
+  std::string data;
+  const std::streamoff size = in.seekg(0, std::ios::end).tellg();
+  in.clear();
+  in.seekg(0, std::ios::beg);
+  in.clear();
+  if (size > 0) data.reserve(static_cast<std::size_t>(size));
+  std::vector<char> chunk(64 * 1024);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    data.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) throw EFileError("Cannot read [" + path + "]");
   return data;
 }

@@ -505,6 +505,54 @@ std::vector<std::uint8_t> TBlockManager::ReadBlock(TBlockAddress address) {
   return data;
 }
 
+namespace {
+
+// The positions of addresses ordered by page id (stable), by two 16-bit radix passes.
+std::vector<std::uint32_t> ByPage(const std::vector<TBlockAddress>& addresses) {
+  const std::size_t n = addresses.size();
+  std::vector<std::uint32_t> order(n), spare(n);
+  if (n == 0) return order;
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  for (int shift = 0; shift < 32; shift += 16) {
+    std::vector<std::uint32_t> counts(65537, 0);
+    auto digit = [&](std::uint32_t i) {
+      return (static_cast<std::uint32_t>(addresses[i].PageId) >> shift) & 0xFFFFu;
+    };
+    for (const std::uint32_t i : order) ++counts[digit(i) + 1];
+    if (counts[digit(order[0]) + 1] == n) continue;  // one digit: already in order
+    for (std::size_t d = 1; d < counts.size(); ++d) counts[d] += counts[d - 1];
+    for (const std::uint32_t i : order) spare[counts[digit(i)]++] = i;
+    order.swap(spare);
+  }
+  return order;
+}
+
+}  // namespace
+
+void TBlockManager::ReadBlocks(const std::vector<TBlockAddress>& addresses,
+                               const TBlockVisitor& visit) {
+  const std::vector<std::uint32_t> order = ByPage(addresses);
+  TPageGuard page;
+  std::int32_t pageId = 0;
+  for (const std::uint32_t i : order) {
+    const TBlockAddress address = addresses[i];
+    if (address.PageId == 0) {
+      visit(i, nullptr, 0);
+    } else if (address.Offset == kChainOffset) {
+      const std::vector<std::uint8_t> data = ReadBlock(address);
+      visit(i, data.data(), static_cast<std::int32_t>(data.size()));
+    } else {
+      if (pageId != address.PageId) {
+        page.Release();  // one page locked at a time, whatever the cache's size
+        page = TPageGuard(FPageManager, address.PageId);
+        pageId = address.PageId;
+      }
+      const TSlot slot = UsedSlot(page, address);
+      visit(i, page.Buffer() + address.Offset, slot.Size);
+    }
+  }
+}
+
 void TBlockManager::WriteBlock(TBlockAddress address, std::int32_t offset, const void* source,
                                std::int32_t count) {
   if (count <= 0) return;

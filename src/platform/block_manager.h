@@ -95,6 +95,13 @@ class TBlockManager {
   std::vector<std::uint8_t> ReadBlock(TBlockAddress address);
   void WriteBlock(TBlockAddress address, std::int32_t offset, const void* source,
                   std::int32_t count);
+  // ReadBlock for many blocks, in page order rather than the order given: a page of slots is
+  // locked (and read from the file) once for all its blocks, so a scan of blocks stored in
+  // random order reads each page once instead of once per block. visit gets the block's
+  // position in addresses and its bytes, valid during the call only (no block: nullptr, 0).
+  using TBlockVisitor =
+      std::function<void(std::size_t index, const std::uint8_t* data, std::int32_t size)>;
+  void ReadBlocks(const std::vector<TBlockAddress>& addresses, const TBlockVisitor& visit);
 
   std::int32_t FirstPage() const noexcept { return FFirstPage; }
   // Called with the new first block page whenever it changes; the owner keeps it.

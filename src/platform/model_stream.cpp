@@ -790,31 +790,33 @@ void TZEBRecordStreamBuilder::ReadFields(base::TStream& stream, IZEBRecord& reco
 }
 
 void TZEBRecordStreamBuilder::ReadNewRecordFields(base::TStream& stream, IZEBRecord& record) {
-  const IZEBFieldSchemas& fields = record.Schema().Fields();
   const int count = record.FieldCount();
-  for (int i = 0; i < count; ++i) {
-    const std::shared_ptr<IZEBFieldSchema> schema = fields.Item(i);
-    const TZEBFieldKind kind = schema->Kind();
-    const bool plain = kind == TZEBFieldKind::fkPrimaryKey || kind == TZEBFieldKind::fkForeignKey ||
-                       kind == TZEBFieldKind::fkNormalData || kind == TZEBFieldKind::fkEnum ||
-                       kind == TZEBFieldKind::fkCalc;
-    if (!plain) {
-      TZEBFieldStreamBuilder::ReadField(stream, *record.Field(i));
-      continue;
-    }
-    // The common case, a value or a null without other flags, goes straight to the record;
-    // a field of a new row has no flags to clear.
-    const std::int64_t start = stream.Position();
-    const std::uint8_t flags = ReadByte(stream);
-    if (flags == kFieldFlagNull) {
-      if (!record.IsNull(i)) record.SetNull(i);
-    } else if (flags == 0) {
-      ReadValueAt(stream, record, i,
-                  static_cast<std::uint8_t>(NormalizeDataType(schema->DataType())));
-    } else {
-      stream.SetPosition(start);
-      TZEBFieldStreamBuilder::ReadField(stream, *record.Field(i));
-    }
+  for (int i = 0; i < count; ++i) ReadNewRecordField(stream, record, i);
+}
+
+void TZEBRecordStreamBuilder::ReadNewRecordField(base::TStream& stream, IZEBRecord& record,
+                                                 int index) {
+  const std::shared_ptr<IZEBFieldSchema> schema = record.Schema().Fields().Item(index);
+  const TZEBFieldKind kind = schema->Kind();
+  const bool plain = kind == TZEBFieldKind::fkPrimaryKey || kind == TZEBFieldKind::fkForeignKey ||
+                     kind == TZEBFieldKind::fkNormalData || kind == TZEBFieldKind::fkEnum ||
+                     kind == TZEBFieldKind::fkCalc;
+  if (!plain) {
+    TZEBFieldStreamBuilder::ReadField(stream, *record.Field(index));
+    return;
+  }
+  // The common case, a value or a null without other flags, goes straight to the record;
+  // a field of a new row has no flags to clear.
+  const std::int64_t start = stream.Position();
+  const std::uint8_t flags = ReadByte(stream);
+  if (flags == kFieldFlagNull) {
+    if (!record.IsNull(index)) record.SetNull(index);
+  } else if (flags == 0) {
+    ReadValueAt(stream, record, index,
+                static_cast<std::uint8_t>(NormalizeDataType(schema->DataType())));
+  } else {
+    stream.SetPosition(start);
+    TZEBFieldStreamBuilder::ReadField(stream, *record.Field(index));
   }
 }
 

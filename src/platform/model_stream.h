@@ -97,6 +97,8 @@ class TZEBRecordStreamBuilder {
   // ReadFields (no count) for a row a record-block reader has just stored in a table being
   // loaded: its fields carry no flags yet, so most values go straight to the record.
   static void ReadNewRecordFields(base::TStream& stream, IZEBRecord& record);
+  // One field (by index) of ReadNewRecordFields.
+  static void ReadNewRecordField(base::TStream& stream, IZEBRecord& record, int index);
 };
 
 class TZEBFieldStreamBuilder {

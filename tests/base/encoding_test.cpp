@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +108,53 @@ TEST(EncodingTest, ConvertersWorkFromSeveralThreadsAtOnce) {
   }
   for (auto& th : threads) th.join();
   for (const int f : failures) EXPECT_EQ(f, 0);
+}
+
+// The converters read two-byte characters from tables and leave the rest to iconv: they must
+// agree with iconv alone on every two-byte sequence, every BMP character, and on random mixes
+// of characters, four-byte sequences and bad bytes.
+TEST(EncodingTest, TableConvertersEqualIconvEverywhere) {
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    for (unsigned trail = 0x00; trail <= 0xFF; ++trail) {
+      std::string gbk = "a";
+      gbk += static_cast<char>(lead);
+      gbk += static_cast<char>(trail);
+      ASSERT_EQ(GbkToUtf8(gbk), GbkToUtf8ByIconv(gbk)) << lead << " " << trail;
+      ASSERT_EQ(GbkToUtf8(gbk.substr(1)), GbkToUtf8ByIconv(gbk.substr(1)));
+    }
+  }
+  for (std::uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+    std::string utf8;
+    if (cp < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+    ASSERT_EQ(Utf8ToGbk(utf8), Utf8ToGbkByIconv(utf8)) << cp;
+    ASSERT_EQ(Utf8ToGbk("x" + utf8 + "y"), Utf8ToGbkByIconv("x" + utf8 + "y")) << cp;
+  }
+  std::mt19937 random(25);
+  const std::vector<std::string> utf8Pieces = {
+      "A", " ", "中", "文", "构件", "€", "é", "\xF0\x9F\x98\x80", "\xE2\x82", "\x80", "\xFF",
+      "\xED\xA0\x80", "\xC0\xAF", "\xE4\xB8", "\xF4\x90\x80\x80", "\xC2\x80", "\xEF\xBF\xBF"};
+  const std::vector<std::string> gbkPieces = {
+      "A", "\xD6\xD0", "\xB9\xB9", "\x81\x30\x81\x30", "\x95\x32\x82\x36", "\x81", "\x80",
+      "\xFF", "\x81\x7F", "\xA1\x40", "\xFE\xFE", "\x84\x31\xA4\x39", "\x81\x30", " "};
+  for (int round = 0; round < 20000; ++round) {
+    std::string utf8, gbk;
+    const int length = static_cast<int>(random() % 12);
+    for (int i = 0; i < length; ++i) {
+      utf8 += utf8Pieces[random() % utf8Pieces.size()];
+      gbk += gbkPieces[random() % gbkPieces.size()];
+      if (random() % 8 == 0) gbk += static_cast<char>(random() % 256);
+    }
+    ASSERT_EQ(Utf8ToGbk(utf8), Utf8ToGbkByIconv(utf8));
+    ASSERT_EQ(GbkToUtf8(gbk), GbkToUtf8ByIconv(gbk));
+    std::string reused = "what the buffer held before";
+    GbkToUtf8(gbk, reused);
+    ASSERT_EQ(reused, GbkToUtf8ByIconv(gbk));
+  }
 }
 
 }  // namespace

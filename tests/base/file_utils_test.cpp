@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -178,6 +179,21 @@ TEST(FileUtils, AtomicWriteReplacesWholeOrLeavesTheOldFile) {
   auto names = FilesIn(temp.Path());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a-folder", "settings.xml"}));  // no temporaries left
+}
+
+// Files are read in pieces: sizes around the piece size and random bytes come back whole,
+// and a folder or a missing file is refused.
+TEST(FileUtils, ReadFileBytesReturnsExactlyTheFile) {
+  TTestTempFolder temp;
+  std::mt19937 random(11);
+  for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 300001u}) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    AtomicWriteFile(temp / "data.bin", bytes);
+    EXPECT_EQ(ReadFileBytes(temp / "data.bin"), bytes) << size;
+  }
+  EXPECT_THROW(ReadFileBytes(temp.Path()), EFileError);
+  EXPECT_THROW(ReadFileBytes(temp / "missing.bin"), EFileError);
 }
 
 TEST(FileUtils, CopyFileHonoursOverwrite) {

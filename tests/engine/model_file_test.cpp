@@ -285,5 +285,129 @@ TEST_F(ModelFile, FailedSaveLeavesTheOldFile) {
   EXPECT_FALSE(fs::exists(Path("no")));
 }
 
+
+// Record blocks are read and written straight from the columns for common cells; every other
+// cell goes through the general field code. Random tables of every kind of cell (nulls,
+// invalid and extended flags, texts GBK lacks, expressions, nested rows) must give the bytes
+// the general writer gives, and load back the same through both readers.
+class TForwardStream : public base::TStream {  // not a memory stream: the general reader
+ public:
+  explicit TForwardStream(base::TMemoryStream& inner) : FInner(inner) {}
+  std::size_t Read(void* buffer, std::size_t count) override { return FInner.Read(buffer, count); }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    return FInner.Write(buffer, count);
+  }
+  std::int64_t Seek(std::int64_t offset, base::TSeekOrigin origin) override {
+    return FInner.Seek(offset, origin);
+  }
+  std::int64_t Position() const override { return FInner.Position(); }
+  std::int64_t Size() const override { return FInner.Size(); }
+  void SetSize(std::int64_t size) override { FInner.SetSize(size); }
+
+ private:
+  base::TMemoryStream& FInner;
+};
+
+std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random) {
+  auto model = engine.CreateModel(false);
+  auto table = model->CreateDatabase("DB")->CreateTable("T");
+  auto& fields = table->Schema()->Fields();
+  fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
+  for (auto type : {TZEBDataType::dtInteger, TZEBDataType::dtFloat, TZEBDataType::dtDouble,
+                    TZEBDataType::dtShortString, TZEBDataType::dtString, TZEBDataType::dtByte,
+                    TZEBDataType::dtDateTime, TZEBDataType::dtBoolean})
+    fields.Add(TZEBFieldKind::fkNormalData, test::Numbered("V", static_cast<int>(type)), type);
+  fields.Add(TZEBFieldKind::fkEnum, "E", TZEBDataType::dtInteger);
+  fields.Add(TZEBFieldKind::fkExpr, "X", TZEBDataType::dtFloat);
+  auto nested = fields.Add(TZEBFieldKind::fkNestedTable, "N");
+  nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "Note",
+                                       TZEBDataType::dtString);
+  model->SetState(TZEBState::Load);
+  const std::vector<std::string> texts = {"", "abc", "构件 element 17", "€ é", "\xF0\x9F\x98\x80",
+                                          std::string(200, 'x'), "中文中文中文中文中文中文"};
+  auto text = [&] { return texts[random() % texts.size()]; };
+  const int rows = static_cast<int>(random() % 60);
+  for (int r = 0; r < rows; ++r) {
+    auto record = table->NewRecord();
+    record->SetID(r * 3 + 1);
+    record = table->Append(record);
+    for (int f = 1; f < record->FieldCount(); ++f) {
+      auto field = record->Field(f);
+      const TZEBFieldKind kind = field->Kind();
+      if (kind == TZEBFieldKind::fkNestedTable) {
+        for (int n = static_cast<int>(random() % 3); n > 0; --n) {
+          auto row = field->NestedTable()->Append(field->NestedTable()->NewRecord());
+          if (random() % 2) row->SetAsString(1, text());
+        }
+        continue;
+      }
+      switch (random() % 6) {
+        case 0:
+          field->SetNull();
+          break;
+        case 1:
+          field->SetInvalid(true);
+          break;
+        default:
+          if (field->DataType() == TZEBDataType::dtShortString ||
+              field->DataType() == TZEBDataType::dtString) {
+            field->SetAsString(text());
+          } else if (field->DataType() == TZEBDataType::dtBoolean) {
+            field->SetAsBoolean(random() % 2);
+          } else if (field->DataType() == TZEBDataType::dtByte) {
+            field->SetAsInteger(static_cast<int>(random() % 256));
+          } else {
+            field->SetAsFloat(static_cast<double>(static_cast<std::int32_t>(random())) / 7.0);
+          }
+          break;
+      }
+      if (random() % 5 == 0) field->SetExtStatus(true);
+      if (kind == TZEBFieldKind::fkExpr) field->SetExprText(text());
+    }
+  }
+  return model;
+}
+
+TEST(RecordBlocks, InPlaceReadAndWriteEqualTheGeneralFieldCode) {
+  auto engine = Engine();
+  std::mt19937 random(2025);
+  for (int round = 0; round < 40; ++round) {
+    auto model = RandomModel(*engine, random);
+    IZEBTable& table = *model->Database(0)->Table(0);
+    base::TMemoryStream fast, general;
+    table.SaveToStream(fast, 1);
+    WriteTableRecords(general, table);
+    ASSERT_EQ(fast.ToString(), general.ToString()) << round;
+
+    const std::string bytes = StreamBytes(*model);
+    auto viaColumns = engine->CreateModel(false);
+    base::TMemoryStream direct = base::TMemoryStream::View(bytes);
+    TZEBModelStreamBuilder::ReadFromStream(direct, *viaColumns);
+    EXPECT_EQ(direct.Position(), direct.Size());
+    auto viaFields = engine->CreateModel(false);
+    base::TMemoryStream inner = base::TMemoryStream::View(bytes);
+    TForwardStream forward(inner);
+    TZEBModelStreamBuilder::ReadFromStream(forward, *viaFields);
+    ASSERT_EQ(StreamBytes(*viaColumns), bytes) << round;
+    ASSERT_EQ(StreamBytes(*viaFields), bytes) << round;
+  }
+}
+
+// A damaged record block is refused by the in-place reader as by the general one.
+TEST(RecordBlocks, TruncatedBlocksAreRefused) {
+  auto engine = Engine();
+  std::mt19937 random(7);
+  auto model = RandomModel(*engine, random);
+  while (model->Database(0)->Table(0)->Count() == 0) model = RandomModel(*engine, random);
+  const std::string bytes = StreamBytes(*model);
+  for (std::size_t cut = bytes.size() - 1; cut > bytes.size() - 400 && cut > 0; --cut) {
+    auto copy = engine->CreateModel(false);
+    base::TMemoryStream stream = base::TMemoryStream::View(std::string_view(bytes).substr(0, cut));
+    EXPECT_THROW(TZEBModelStreamBuilder::ReadFromStream(stream, *copy), std::exception) << cut;
+  }
+}
+
 }  // namespace
 }  // namespace zeb

@@ -143,12 +143,20 @@ unsigned WidthOf(TStore store) {
 TColumn::TColumn(TStore store, bool hasExpr)
     : FStore(store), FHasExpr(hasExpr), FWidth(WidthOf(store)) {}
 
-void TColumn::Resize(std::size_t slots) {
+void TColumn::Grow(std::size_t slots) {
   FFlags.resize(slots, kFieldFlagNull);
   if (FWidth) FPod.resize(slots * FWidth, 0);
   if (FStore == TStore::Str) FStr.resize(slots);
   if (FHasExpr) FExpr.resize(slots);
   if (FStore == TStore::Nested) FNested.resize(slots);
+}
+
+void TColumn::Reserve(std::size_t slots) {
+  FFlags.reserve(slots);
+  if (FWidth) FPod.reserve(slots * FWidth);
+  if (FStore == TStore::Str) FStr.reserve(slots);
+  if (FHasExpr) FExpr.reserve(slots);
+  if (FStore == TStore::Nested) FNested.reserve(slots);
 }
 
 void TColumn::ClearSlot(std::uint32_t slot) {

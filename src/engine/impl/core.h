@@ -47,6 +47,9 @@ class TFieldSchema;
 class TRecord;
 class TView;
 class TOp;
+class TCursor;
+// How a field's cells travel in a record block read or written in place.
+enum class TCellOp : std::uint8_t { Other, Key, I32, F64, ShortText, Text };
 
 // ---- names and errors ---------------------------------------------------------------------
 
@@ -108,7 +111,11 @@ class TColumn {
  public:
   TColumn(TStore store, bool hasExpr);
   TStore Store() const noexcept { return FStore; }
-  void Resize(std::size_t slots);
+  // Makes room for slots (a column never shrinks: slots past the table's end are unused).
+  void Resize(std::size_t slots) {
+    if (FFlags.size() < slots) Grow(slots);
+  }
+  void Reserve(std::size_t slots);
   void ClearSlot(std::uint32_t slot);
 
   std::uint8_t Flags(std::uint32_t slot) const noexcept { return FFlags[slot]; }
@@ -136,6 +143,8 @@ class TColumn {
   }
 
  private:
+  void Grow(std::size_t slots);
+
   TStore FStore;
   bool FHasExpr;
   unsigned FWidth = 0;
@@ -477,6 +486,11 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   void DeleteSlot(std::uint32_t slot);
   void AppendSlot(std::uint32_t slot, int index);
 
+  // Record blocks read and written straight from the columns (false: the stream or the
+  // table needs the general reader).
+  bool LoadRecordsInPlace(base::TStream& stream);
+  bool SaveRecordsInPlace(base::TStream& stream) const;
+
   // Row meta.
   std::int64_t TagOf(std::uint32_t slot) const;
   void SetTagOf(std::uint32_t slot, std::int64_t tag);
@@ -518,6 +532,8 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   static constexpr std::uint8_t kRowMark = 0x04;
 
   std::uint32_t AllocSlot();
+  bool ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op,
+                       std::string& scratch);
   void ReleaseSlot(std::uint32_t slot);
   void InitSlotDefaults(std::uint32_t slot);
   void StoreCell(std::uint32_t slot, int field, const TCellImage& cell);

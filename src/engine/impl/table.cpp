@@ -1582,11 +1582,11 @@ void TTable::NotifyReordered() {
 
 void TTable::LoadFromStream(base::TStream& stream, std::uint8_t) {
   if (FState != TZEBState::Load) RaiseLoadOnly();
-  ReadTableRecords(stream, *this);
+  if (!LoadRecordsInPlace(stream)) ReadTableRecords(stream, *this);
 }
 
 void TTable::SaveToStream(base::TStream& stream, std::uint8_t) const {
-  WriteTableRecords(stream, const_cast<TTable&>(*this));
+  if (!SaveRecordsInPlace(stream)) WriteTableRecords(stream, const_cast<TTable&>(*this));
 }
 
 }  // namespace zeb::detail

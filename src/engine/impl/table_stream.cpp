@@ -1,0 +1,304 @@
+// A table's record block read and written straight from and to the columns (the layout is
+// in stream_table_block.cpp and platform/model_stream.cpp). Loading and saving model files
+// spends nearly all its time here, so the common cells — keys, integers, doubles and texts of
+// plain fields with no flag but null — skip the record and field handles; every other cell
+// goes through the general field reader or writer, which gives it exactly the old treatment.
+
+#include <cstring>
+
+#include "base/encoding.h"
+#include "base/stream.h"
+#include "engine/impl/core.h"
+#include "platform/model_stream.h"
+
+namespace zeb::detail {
+
+namespace {
+
+constexpr std::uint8_t kNullish = kFieldFlagNull | kFieldFlagInvalid;
+
+TCellOp CellOpOf(const TFieldSchema& field, TStore store) {
+  switch (field.Kind()) {
+    case TZEBFieldKind::fkPrimaryKey:
+    case TZEBFieldKind::fkForeignKey:
+    case TZEBFieldKind::fkNormalData:
+    case TZEBFieldKind::fkEnum:
+      break;
+    default:
+      return TCellOp::Other;
+  }
+  switch (NormalizeDataType(field.DataType())) {
+    case TZEBDataType::dtShortString:
+      return store == TStore::Str ? TCellOp::ShortText : TCellOp::Other;
+    case TZEBDataType::dtString:
+      return store == TStore::Str ? TCellOp::Text : TCellOp::Other;
+    case TZEBDataType::dtInteger:
+      if (store == TStore::Key) return TCellOp::Key;
+      return store == TStore::I32 ? TCellOp::I32 : TCellOp::Other;
+    case TZEBDataType::dtFloat:
+    case TZEBDataType::dtDouble:
+      return store == TStore::F64 ? TCellOp::F64 : TCellOp::Other;
+    default:
+      return TCellOp::Other;
+  }
+}
+
+}  // namespace
+
+// Reads a memory stream in place; Sync hands the position back before another reader
+// takes over, Resume takes it again.
+class TCursor {
+ public:
+  TCursor(base::TMemoryStream& stream)
+      : FStream(stream),
+        FData(stream.Data()),
+        FSize(static_cast<std::size_t>(stream.Size())),
+        FPos(static_cast<std::size_t>(stream.Position())) {}
+
+  template <class T>
+  T Get(const char* what) {
+    Need(sizeof(T), what);
+    T value;
+    std::memcpy(&value, FData + FPos, sizeof(T));  // little-endian hosts
+    FPos += sizeof(T);
+    return value;
+  }
+  std::string_view Bytes(std::size_t count, const char* what) {
+    Need(count, what);
+    std::string_view bytes(FData + FPos, count);
+    FPos += count;
+    return bytes;
+  }
+  void Unread(std::size_t count) { FPos -= count; }
+  std::size_t Remaining() const { return FPos < FSize ? FSize - FPos : 0; }
+  void Sync() { FStream.SetPosition(static_cast<std::int64_t>(FPos)); }
+  void Resume() { FPos = static_cast<std::size_t>(FStream.Position()); }
+
+ private:
+  void Need(std::size_t count, const char* what) const {
+    if (FPos > FSize || FSize - FPos < count) {
+      throw base::EReadError(std::string("Stream read error (") + what + ")");
+    }
+  }
+
+  base::TMemoryStream& FStream;
+  const char* FData;
+  std::size_t FSize;
+  std::size_t FPos;
+};
+
+namespace {
+
+// Gathers small writes and hands them to the stream in large pieces.
+class TGather {
+ public:
+  explicit TGather(base::TStream& stream) : FStream(stream) { FBuffer.reserve(kChunk + 1024); }
+  ~TGather() = default;
+
+  template <class T>
+  void Put(T value) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));  // little-endian hosts
+    FBuffer.append(bytes, sizeof(T));
+  }
+  void PutBytes(std::string_view bytes) {
+    FBuffer.append(bytes);
+    if (FBuffer.size() >= kChunk) Flush();
+  }
+  void MaybeFlush() {
+    if (FBuffer.size() >= kChunk) Flush();
+  }
+  void Flush() {
+    FStream.WriteBuffer(FBuffer.data(), FBuffer.size());
+    FBuffer.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+  base::TStream& FStream;
+  std::string FBuffer;
+};
+
+}  // namespace
+
+// A cell with no flag or only null, stored as the general reader would; false (nothing read)
+// for a cell that reader must take.
+bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op,
+                             std::string& scratch) {
+  TColumn& column = FColumns[field];
+  const auto flags = in.Get<std::uint8_t>("field flags");
+  if (flags == kFieldFlagNull && op != TCellOp::Key) {
+    if (!column.IsNull(slot)) StoreVariant(slot, field, base::Variant::Null());
+    return true;
+  }
+  if (flags != 0) {
+    in.Unread(1);
+    return false;
+  }
+  switch (op) {
+    case TCellOp::Key: {
+      const auto value = in.Get<std::int32_t>("key");
+      if (value != FIds[slot]) WriteId(slot, value);
+      return true;
+    }
+    case TCellOp::I32:
+      column.SetInt(slot, in.Get<std::int32_t>("integer"));
+      break;
+    case TCellOp::F64:
+      column.SetDouble(slot, in.Get<double>("double"));
+      break;
+    case TCellOp::ShortText: {
+      const auto length = in.Get<std::uint8_t>("short string length");
+      std::string& text = scratch;
+      base::GbkToUtf8(in.Bytes(length, "short string"), text);
+      if (text.size() > 255 && base::GbkLength(text) > 255) {
+        in.Unread(2 + static_cast<std::size_t>(length));  // refused there, with its message
+        return false;
+      }
+      column.SetStr(slot, text);
+      break;
+    }
+    case TCellOp::Text: {
+      const auto length = in.Get<std::int32_t>("string length");
+      if (length < 0) throw base::EReadError("Stream read error (string length is negative)");
+      base::GbkToUtf8(in.Bytes(static_cast<std::size_t>(length), "string"), scratch);
+      column.SetStr(slot, scratch);
+      break;
+    }
+    case TCellOp::Other:
+      in.Unread(1);
+      return false;
+  }
+  column.SetFlags(slot, column.Flags(slot) & ~kNullish);
+  return true;
+}
+
+bool TTable::LoadRecordsInPlace(base::TStream& stream) {
+  auto* memory = dynamic_cast<base::TMemoryStream*>(&stream);
+  if (!memory || FState != TZEBState::Load) return false;
+  // Quiet tables only: with views, capture or subscribers every write must be heard.
+  if (!FViews.empty() || !FWatchers.empty() || CaptureModel() ||
+      (FDatabase && FDatabase->HasSubscribers())) {
+    return false;
+  }
+  const auto& fields = FSchema->FieldList();
+  std::vector<TCellOp> ops(fields.size());
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    const TFieldSchema& field = *fields[f];
+    ops[f] = field.HasChangeHandler() || HasKeyIndex(static_cast<int>(f))
+                 ? TCellOp::Other
+                 : CellOpOf(field, FColumns[f].Store());
+  }
+
+  TCursor in(*memory);
+  const auto count = in.Get<std::uint32_t>("record count");
+  // Every record takes at least its four-byte ID: a count the remaining bytes cannot hold
+  // is damage, found before anything is read.
+  if (static_cast<std::uint64_t>(count) * 4 > in.Remaining())
+    throw base::EReadError("Stream read error: record count beyond the data");
+  if (count == 0) {
+    in.Sync();
+    return true;
+  }
+  CheckDataWrite(*this);
+  if (FFree.empty()) {
+    const std::size_t slots = FIds.size() + count;
+    FIds.reserve(slots);
+    FGens.reserve(slots);
+    FPos.reserve(slots);
+    FRowFlags.reserve(slots);
+    for (auto& column : FColumns) column.Resize(slots);
+  }
+  FOrder.reserve(FOrder.size() + count);
+  FIdIndex.Reserve(FIds.size() + count);
+
+  std::string scratch;  // texts are converted here, then copied into their cells
+  for (std::uint32_t row = 0; row < count; ++row) {
+    const auto id = in.Get<std::int32_t>("record ID");
+    const std::uint32_t slot = AllocSlot();
+    FRowFlags[slot] |= kRowDetached;
+    FIds[slot] = id;
+    try {
+      AppendSlot(slot, -1);
+    } catch (...) {
+      ReleaseSlot(slot);
+      throw;
+    }
+    std::shared_ptr<TRecord> record;  // made only for a cell the general reader takes
+    for (std::size_t f = 0; f < ops.size(); ++f) {
+      if (ops[f] != TCellOp::Other &&
+          ReadCellInPlace(in, slot, static_cast<int>(f), ops[f], scratch))
+        continue;
+      in.Sync();
+      if (!record) record = Handle(slot);
+      TZEBRecordStreamBuilder::ReadNewRecordField(stream, *record, static_cast<int>(f));
+      in.Resume();
+    }
+  }
+  in.Sync();
+  return true;
+}
+
+bool TTable::SaveRecordsInPlace(base::TStream& stream) const {
+  const auto& fields = FSchema->FieldList();
+  std::vector<TCellOp> ops(fields.size());
+  for (std::size_t f = 0; f < fields.size(); ++f)
+    ops[f] = CellOpOf(*fields[f], FColumns[f].Store());
+
+  TGather out(stream);
+  out.Put<std::int32_t>(static_cast<std::int32_t>(FOrder.size()));
+  for (const std::uint32_t slot : FOrder) {
+    out.Put<std::int32_t>(FIds[slot]);
+    for (std::size_t f = 0; f < ops.size(); ++f) {
+      const TCellOp op = ops[f];
+      if (op == TCellOp::Other) {
+        out.Flush();
+        TZEBFieldStreamBuilder::WriteField(stream, *Handle(slot)->Field(static_cast<int>(f)));
+        continue;
+      }
+      const TColumn& column = FColumns[f];
+      // The flags as the general writer computes them.
+      const std::uint8_t state = CellFlags(slot, static_cast<int>(f));
+      std::uint8_t flags = state & kFieldFlagExtStatus;
+      if (state & kFieldFlagInvalid) {
+        out.Put<std::uint8_t>(flags | kFieldFlagInvalid);
+        continue;
+      }
+      if (state & kNullish) flags |= kFieldFlagNull;
+      flags |= state & kFieldFlagDataIsNull;
+      out.Put<std::uint8_t>(flags);
+      if (flags & kFieldFlagNull) continue;
+      switch (op) {
+        case TCellOp::Key:
+          out.Put<std::int32_t>(FIds[slot]);
+          break;
+        case TCellOp::I32:
+          out.Put<std::int32_t>(static_cast<std::int32_t>(column.GetInt(slot)));
+          break;
+        case TCellOp::F64:
+          out.Put<double>(column.GetDouble(slot));
+          break;
+        case TCellOp::ShortText: {
+          const std::string bytes = base::Utf8ToGbk(column.GetStr(slot));
+          if (bytes.size() > 255) ZEBException::RaiseError("字符串长度必须<=255", 27);
+          out.Put<std::uint8_t>(static_cast<std::uint8_t>(bytes.size()));
+          out.PutBytes(bytes);
+          break;
+        }
+        case TCellOp::Text: {
+          const std::string bytes = base::Utf8ToGbk(column.GetStr(slot));
+          out.Put<std::int32_t>(static_cast<std::int32_t>(bytes.size()));
+          out.PutBytes(bytes);
+          break;
+        }
+        case TCellOp::Other:
+          break;
+      }
+    }
+    out.MaybeFlush();
+  }
+  out.Flush();
+  return true;
+}
+
+}  // namespace zeb::detail
