@@ -73,7 +73,8 @@ THVNPolyhedron3d Layers(const std::vector<TPlanRegion>& regions, const TZOf& zb,
     TSolidMaker m;
     AddLayer(m, r, zb, zt);
     THVNPolyhedron3d part = m.Take();
-    if (!THVNNewPolyBooleanOperator::BooleanOperate(all, part, TBoolOp::Union)) all.Append(part);
+    // Side by side they would count their overlap twice: no solid rather than a wrong one.
+    if (!THVNNewPolyBooleanOperator::BooleanOperate(all, part, TBoolOp::Union)) return {};
   }
   return all;
 }

@@ -161,8 +161,8 @@ class THVNPolyhedron3d {
   // The part on the negative side of the plane's normal and the part on the positive side.
   // A solid lying within tol of one side goes whole to that side. False (both empty) when
   // the cut fails.
-  bool Cut(const THVNPlane3d& plane, double tol, THVNPolyhedron3d& negative,
-           THVNPolyhedron3d& positive) const;
+  [[nodiscard]] bool Cut(const THVNPlane3d& plane, double tol, THVNPolyhedron3d& negative,
+                         THVNPolyhedron3d& positive) const;
   // The part between two plan lines: for each line the side that holds the other line's
   // middle point is kept (each line cuts along the vertical plane through it, extended).
   THVNPolyhedron3d CutByPlanLines(const THVNCustomLine2d& first,

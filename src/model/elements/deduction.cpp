@@ -129,13 +129,14 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
   return position != geom::TPolyPosition::Apart && position != geom::TPolyPosition::Touching;
 }
 
-void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
+bool SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
                           TMXTElementDrawObj& owner) {
-  if (!body) return;
+  if (!body) return true;
   auto reference = MXTElementDrawObj::GetReferenceManager();
-  if (!reference) return;
+  if (!reference) return true;
   const auto types = reference->GetDeductTypes(x.GetElementTypeID());
-  if (types.IsEmpty()) return;
+  if (types.IsEmpty()) return true;
+  bool ok = true;
   IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(x);
   auto row = x.GetEDORecord();
   auto table = row ? row->Table() : nullptr;
@@ -152,24 +153,28 @@ void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
     if (owner.GetElementTypeID() == kFloorFinish && IsOpening(h->GetElementTypeID()))
       t = FloorFinishOpeningDepth(t);
     if (auto cut = PartnerBody(*h, t))
-      geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 2);
+      ok &= geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract,
+                                                             2);
   }
-  SubtractTemporaryPartners(x, body, types, polygon.get(), GetHostThickness(&x, 0));
+  return SubtractTemporaryPartners(x, body, types, polygon.get(), GetHostThickness(&x, 0)) && ok;
 }
 
-void SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
+bool SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
                                const TMXTElementTypeSet& types,
                                const geom::THVNMultiPolygon2d* polygon, double hostThickness) {
   TMXTModelWiring* wiring = TMXTModelWiring::Of(x);
   if (!body || types.IsEmpty() || !wiring ||
       TMXTTempEdoBoxServiceOp::CountTempEdos(wiring->GetTempEdos()) == 0)
-    return;
+    return true;
+  bool ok = true;
   for (TMXTElementDrawObj* h :
        TMXTTempEdoBoxServiceOp::FindEDOsInBox(wiring->GetTempEdos(), x.GetBox(), types)) {
     if (h->GetTag() == -1 || !DeductionApplies(x, *h, polygon)) continue;
     if (auto cut = PartnerBody(*h, hostThickness))
-      geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 2);
+      ok &= geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract,
+                                                             2);
   }
+  return ok;
 }
 
 std::vector<TMXTElementDrawObj*> TemporaryNeighbours(TMXTElementDrawObj& x) {
@@ -178,16 +183,17 @@ std::vector<TMXTElementDrawObj*> TemporaryNeighbours(TMXTElementDrawObj& x) {
   return TMXTTempEdoBoxServiceOp::FindEDOsInBox(wiring->GetTempEdos(), x.GetBox(), {});
 }
 
-void ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* body,
+bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* body,
                               TMXTElementDrawObj* parent, TMXTElementDrawObj& owner,
                               const TMXTElementTypeSet& types) {
-  if (!body) return;
+  if (!body) return true;
   const int type = e.GetElementTypeID();
   if (type == kCeiling || type == 36 || type == 37 || type == 38 || type == 68) {
     IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(e);
     auto row = e.GetEDORecord();
     auto table = row ? row->Table() : nullptr;
-    if (!boxTree || !table) return;
+    if (!boxTree || !table) return true;
+    bool ok = true;
     auto outline = type == kCeiling ? nullptr : e.GetOutline2d();
     auto axis = MXTShapeKinds::AsLineShape(e.GetShape());
     for (TMXTElementDrawObj* g :
@@ -206,12 +212,12 @@ void ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
                                                   geom::kParallelTolerance))
           continue;
       }
-      SubtractDeductionsOf(*g, body, owner);
+      ok &= SubtractDeductionsOf(*g, body, owner);
     }
-    return;
+    return ok;
   }
   // Sloped slab bases take their coplanar partners' deductions once the slab classes exist.
-  if (parent) SubtractDeductionsOf(*parent, body, owner);
+  return !parent || SubtractDeductionsOf(*parent, body, owner);
 }
 
 }  // namespace mxt::MXTDeduction

@@ -31,18 +31,20 @@ void SetDeductionDistance(TMXTDeductionDistance distance);
 bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
                       const geom::THVNMultiPolygon2d* polygon);
 // Subtracts from body what the relation tables deduct from x (the neighbours around x).
-void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
+// These three answer false when a subtraction could not be made: body is then not the
+// element's true body.
+bool SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
                           TMXTElementDrawObj& owner);
 // The deductions passed on to e by its partners of the relation-1-or-2 types: a ceiling
 // takes those of every partner in its box; a wall finish, dado, skirt or insulating layer
 // those of partners whose outline it touches along a parallel axis; any other element those
 // of its parent.
-void ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* body,
+bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* body,
                               TMXTElementDrawObj* parent, TMXTElementDrawObj& owner,
                               const TMXTElementTypeSet& types);
 // Subtracts from body the elements being drawn in x's model (see TMXTModelWiring) of the
 // given types that are deducted from x.
-void SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
+bool SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
                                const TMXTElementTypeSet& types,
                                const geom::THVNMultiPolygon2d* polygon, double hostThickness);
 // The elements being drawn in x's model whose boxes meet x's (they count in cached bodies).
