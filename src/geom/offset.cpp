@@ -166,9 +166,10 @@ bool THVNOffsetPolygon::Offset(const THVNPolygon2d& polygon, const std::vector<d
   } else {
     if (!cleanUp) return false;
     detail::TTaggedRing ring{edges, sources};
-    auto parts =
-        detail::ClipRings({ring}, {}, detail::TClipOp::Union, detail::TClipFill::Positive, FTol);
-    if (parts.empty()) return false;
+    bool ok = true;
+    auto parts = detail::ClipRings({ring}, {}, detail::TClipOp::Union,
+                                   detail::TClipFill::Positive, FTol, &ok);
+    if (!ok || parts.empty()) return false;
     result = detail::PolygonOfSegs(parts[0].Outer.Edges);
     edgeMap = parts[0].Outer.Tags;
   }
@@ -237,8 +238,10 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
     rings.push_back(std::move(ring));
   }
   if (rings.empty()) return false;
+  bool ok = true;
   auto parts =
-      detail::ClipRings(rings, {}, detail::TClipOp::Union, detail::TClipFill::Positive, tol);
+      detail::ClipRings(rings, {}, detail::TClipOp::Union, detail::TClipFill::Positive, tol, &ok);
+  if (!ok) return false;
   for (const auto& part : parts) {
     result.Add(detail::PolygonOfSegs(part.Outer.Edges));
     if (edgeMap) edgeMap->insert(edgeMap->end(), part.Outer.Tags.begin(), part.Outer.Tags.end());

@@ -194,10 +194,12 @@ TEST(SolidBooleanRandom, WallsMinusOpeningsGiveTheAnalyticVolume) {
   const int cases = 12;
   static int run = 0;
   ++run;
+  if (std::getenv("GEOM_TEST_RUN")) run = std::atoi(std::getenv("GEOM_TEST_RUN"));
   int failures = 0;
   std::uniform_real_distribution<double> u(0, 1);
   for (int k = 0; k < cases; ++k) {
     unsigned seed = static_cast<unsigned>(run * 1000003u + k);
+    if (std::getenv("GEOM_TEST_SEED") && std::atoi(std::getenv("GEOM_TEST_SEED")) != int(seed)) continue;
     std::mt19937 rng(seed);
     THVNVector2d start{20000 * u(rng) - 10000, 20000 * u(rng) - 10000};
     double angle = 2 * kPi * u(rng), length = 2000 + 6000 * u(rng);

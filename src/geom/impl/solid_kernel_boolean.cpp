@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "geom/impl/solid_mesh.h"
 
@@ -46,6 +47,18 @@ namespace {
 
 constexpr const char* kSourceName = "f:source";
 
+// What corefinement needs of an operand, which it does not check itself (it may crash on
+// less): no flat triangle, and no two triangles crossing.
+bool Sound(const Mesh& mesh) {
+  for (FaceIndex f : mesh.faces()) {
+    auto h = mesh.halfedge(f);
+    if (CGAL::collinear(mesh.point(mesh.source(h)), mesh.point(mesh.target(h)),
+                        mesh.point(mesh.target(mesh.next(h)))))
+      return false;
+  }
+  return !PMP::does_self_intersect(mesh);
+}
+
 // Builds the kernel's mesh; false when the triangles do not form a closed manifold surface.
 bool ToMesh(const TTriMesh& in, int operand, Mesh& mesh) {
   mesh.reserve(static_cast<Mesh::size_type>(in.Points.size()),
@@ -61,7 +74,7 @@ bool ToMesh(const TTriMesh& in, int operand, Mesh& mesh) {
     if (f == Mesh::null_face()) return false;
     source[f] = in.Source[t] * 2 + operand;
   }
-  return !mesh.is_empty() && CGAL::is_closed(mesh);
+  return !mesh.is_empty() && CGAL::is_closed(mesh) && Sound(mesh);
 }
 
 // A copy of an exact result as an operand: its face numbers tagged with the operand. With
@@ -77,13 +90,7 @@ bool ToMesh(const TExactMesh& in, int operand, bool round, Mesh& mesh) {
     const K::Point_3& p = mesh.point(v);
     mesh.point(v) = K::Point_3(CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z()));
   }
-  for (FaceIndex f : mesh.faces()) {
-    auto h = mesh.halfedge(f);
-    if (CGAL::collinear(mesh.point(mesh.source(h)), mesh.point(mesh.target(h)),
-                        mesh.point(mesh.target(mesh.next(h)))))
-      return false;
-  }
-  return !PMP::does_self_intersect(mesh);
+  return Sound(mesh);
 }
 
 // Drops the parts of a result that bound no volume worth the name: pieces thinner than the
@@ -122,11 +129,35 @@ void DropFlatComponents(Mesh& mesh, double thickness) {
                    c[1][0] * c[2][1] - c[1][1] * c[2][0]};
     volume[i] += (c[0][0] * b[0] + c[0][1] * b[1] + c[0][2] * b[2]) / 6;
   }
-  std::vector<std::size_t> drop;
+  std::vector<char> drop(n, 0);
+  bool any = false;
   for (std::size_t i = 0; i < n; ++i)
-    if (!(area[i] > 0) || !(2 * std::fabs(volume[i]) / area[i] > thickness)) drop.push_back(i);
-  if (!drop.empty()) PMP::remove_connected_components(mesh, drop, component);
-  mesh.remove_property_map(component);
+    if (!(area[i] > 0) || !(2 * std::fabs(volume[i]) / area[i] > thickness)) drop[i] = 1, any = true;
+  if (!any) {
+    mesh.remove_property_map(component);
+    return;
+  }
+  // The kept faces into a new mesh: removing faces in place could take a vertex a kept
+  // part still uses.
+  Mesh kept;
+  SourceMap from = mesh.property_map<FaceIndex, int>(kSourceName).first;
+  SourceMap to = kept.add_property_map<FaceIndex, int>(kSourceName, -1).first;
+  std::vector<Mesh::Vertex_index> number(mesh.number_of_vertices() + mesh.number_of_removed_vertices(),
+                                         Mesh::null_vertex());
+  for (FaceIndex f : mesh.faces()) {
+    if (drop[component[f]]) continue;
+    std::array<Mesh::Vertex_index, 3> v;
+    int k = 0;
+    for (Mesh::Vertex_index u : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      if (k == 3) break;
+      if (number[u] == Mesh::null_vertex()) number[u] = kept.add_vertex(mesh.point(u));
+      v[k++] = number[u];
+    }
+    FaceIndex g = kept.add_face(v[0], v[1], v[2]);
+    if (g == Mesh::null_face()) throw std::runtime_error("result is not a manifold");
+    to[g] = from[f];
+  }
+  mesh = std::move(kept);
 }
 
 void FromMesh(const Mesh& mesh, TTriMesh& out) {
@@ -176,7 +207,9 @@ struct TSourceVisitor : PMP::Corefinement::Default_visitor<Mesh> {
 // Faces of the operands that are meant to coincide (an opening flush with the wall's face)
 // then coincide exactly instead of crossing at a hair's angle, which would leave slivers
 // and edges the result cannot be built along. No vertex moves farther than twice tol.
-void SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
+// Answers whether any vertex moved.
+bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
+  bool moved = false;
   struct TPlane {
     double N[3], D;
     Mesh::Face_index F;
@@ -240,8 +273,12 @@ void SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
       chosen.push_back(e);
       chosenD.push_back(&pl);
     }
-    if (!chosen.empty()) mesh.point(v) = p;
+    if (!chosen.empty()) {
+      mesh.point(v) = p;
+      moved = true;
+    }
   }
+  return moved;
 }
 
 // One attempt on prepared meshes; the result replaces ma.
@@ -297,9 +334,13 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
       int snap = attempt % 3;
       if (!prepare(a, exactA, 0, forceExact, out->M) || !prepare(b, exactB, 1, forceExact, mb))
         return TMeshStatus::NotSolid;
-      if (snap == 0) SnapToPlanes(mb, out->M, snapTol);
-      if (snap == 1) SnapToPlanes(out->M, mb, snapTol);
-      if (Corefine(out->M, mb, op)) {
+      // Snapping can fold a small triangle over; such an attempt is left out.
+      if (snap == 0 && (!SnapToPlanes(mb, out->M, snapTol) || !Sound(mb))) continue;
+      if (snap == 1 && (!SnapToPlanes(out->M, mb, snapTol) || !Sound(out->M))) continue;
+      // An answer that is not a valid closed mesh (input beyond what the kernel copes with)
+      // counts as a failed attempt.
+      if (Corefine(out->M, mb, op) && CGAL::is_valid_polygon_mesh(out->M) &&
+          CGAL::is_closed(out->M)) {
         DropFlatComponents(out->M, flatThickness);
         // Compacted first: SetExactSources walks the faces in the order FromMesh rounds them.
         out->M.collect_garbage();
