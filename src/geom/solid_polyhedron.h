@@ -126,6 +126,13 @@ class THVNPolyhedron3d {
 
   // Faces lying in the plane (same sense of normal, every vertex within tol) get the index.
   void ResetFaceIndex(const THVNPlane3d& plane, int index, double tol = kTolerance);
+  // Face i unfolded into its own plane: its loops in the plane's frame (x axis XAxis, y axis
+  // YAxis, origin the face's base point), the outer loop counter-clockwise and holes
+  // clockwise. False (empty) for a face with fewer than three vertices.
+  bool UnfoldFace(int i, THVNMultiPolygon2d& out) const;
+  // The plan projection: the union of the plan shadows of all faces that are not vertical.
+  // False when the union cannot be formed (out is then not to be trusted).
+  bool GetPlanProjection(THVNMultiPolygon2d& out, double tol = kTolerance) const;
   // Merges neighbouring faces that lie in one plane (within tol) into one face, which keeps
   // the index and tag of the first of them. Faces that meet only where one has a vertex
   // the other lacks stay apart.
