@@ -506,9 +506,11 @@ class TEngine {
     }
     area /= 2;
     double slack = FTol + FChord;
-    if (std::fabs(AreaOfSegs(ring.Edges) - area) > slack * perimeter) return false;
-    THVNBox2d got;
-    for (const TSeg& e : ring.Edges) got.Add(e.Box());
+    // Measured as it will be stored (ends, radius and sense): an arc of nearly half a turn
+    // whose ends moved finds its centre again only roughly.
+    THVNPolygon2d stored = PolygonOfSegs(ring.Edges);
+    if (std::fabs(stored.Area() - area) > slack * perimeter) return false;
+    THVNBox2d got = stored.Box();
     return got.X1 >= box.X1 - slack && got.Y1 >= box.Y1 - slack && got.X2 <= box.X2 + slack &&
            got.Y2 <= box.Y2 + slack;
   }
