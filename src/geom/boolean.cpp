@@ -92,7 +92,8 @@ THVNMultiPolygon2d Binary(const THVNPolygon2d& a, const THVNPolygon2d& b, TClipO
 }  // namespace
 
 THVNMultiPolygon2d THVNIntersectFunc2d::IntPolygon(const THVNMultiPolygon2d& a,
-                                                   const THVNMultiPolygon2d& b, TEdgeSourceMap* map, double tol, bool* ok) {
+                                                   const THVNMultiPolygon2d& b, TEdgeSourceMap* map,
+                                                   double tol, bool* ok) {
   return Binary(a, b, TClipOp::Intersection, map, tol, ok);
 }
 
@@ -107,7 +108,8 @@ double THVNIntersectFunc2d::IntPolygonArea(const THVNPolygon2d& a, const THVNPol
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::SubPolygon(const THVNMultiPolygon2d& a,
-                                                   const THVNMultiPolygon2d& b, TEdgeSourceMap* map, double tol, bool* ok) {
+                                                   const THVNMultiPolygon2d& b, TEdgeSourceMap* map,
+                                                   double tol, bool* ok) {
   return Binary(a, b, TClipOp::Difference, map, tol, ok);
 }
 
@@ -136,7 +138,8 @@ THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygon(const THVNPolygon2d& a, con
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygons(
-    const std::vector<const THVNMultiPolygon2d*>& items, TEdgeSourceMap* map, double tol, bool* ok) {
+    const std::vector<const THVNMultiPolygon2d*>& items, TEdgeSourceMap* map, double tol,
+    bool* ok) {
   std::vector<TTaggedRing> rings;
   TTagDecoder decode;
   int base = 0;

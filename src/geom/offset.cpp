@@ -107,9 +107,9 @@ bool THVNOffsetPolygon::Contains(const THVNPolygon2d& source, const std::vector<
   // Outward the result holds the source; inward it lies in it. Up to slivers of the
   // tolerance along the outline.
   bool ok = true;
-  THVNMultiPolygon2d left = outward
-                                ? THVNIntersectFunc2d::SubPolygon(source, result, nullptr, FTol, &ok)
-                                : THVNIntersectFunc2d::SubPolygon(result, source, nullptr, FTol, &ok);
+  THVNMultiPolygon2d left =
+      outward ? THVNIntersectFunc2d::SubPolygon(source, result, nullptr, FTol, &ok)
+              : THVNIntersectFunc2d::SubPolygon(result, source, nullptr, FTol, &ok);
   double slack = 2 * FTol * (source.Perimeter() + result.Perimeter());
   if (!ok || left.Area() > slack) return false;
   // And the inner outline keeps at least the least distance from the outer one's edges.
@@ -194,8 +194,8 @@ bool THVNOffsetPolygon::Offset(const THVNPolygon2d& polygon, const std::vector<d
     if (!cleanUp) return false;
     detail::TTaggedRing ring{edges, sources};
     bool ok = true;
-    auto parts = detail::ClipRings({ring}, {}, detail::TClipOp::Union,
-                                   detail::TClipFill::Positive, FTol, &ok);
+    auto parts = detail::ClipRings({ring}, {}, detail::TClipOp::Union, detail::TClipFill::Positive,
+                                   FTol, &ok);
     if (!ok || parts.empty()) return false;
     result = detail::PolygonOfSegs(parts[0].Outer.Edges);
     edgeMap = parts[0].Outer.Tags;

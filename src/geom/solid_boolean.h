@@ -32,8 +32,8 @@ struct THVNNewPolyBooleanOperator {
                                            TBoolOp op, int option = 1);
   // The callers' integer kinds 0 (intersection), 1 (union) and 2 (a − b); any other kind
   // fails and leaves a unchanged.
-  [[nodiscard]] static bool BooleanOperate(THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
-                                           int kind, int option = 1);
+  [[nodiscard]] static bool BooleanOperate(THVNPolyhedron3d& a, const THVNPolyhedron3d& b, int kind,
+                                           int option = 1);
 };
 
 }  // namespace geom

@@ -111,8 +111,8 @@ TEST(PlaneBooleanNear, NearCopiesKeepTheAreaIdentities) {
   static int run = 0;
   ++run;
   int failures = 0;
-  const double shifts[] = {0.0002, 0.0005, 0.0008, 0.001, kTolerance, 0.00102, 0.0011,
-                           0.0015, 0.003, 0.5};
+  const double shifts[] = {0.0002,  0.0005, 0.0008, 0.001, kTolerance,
+                           0.00102, 0.0011, 0.0015, 0.003, 0.5};
   for (int k = 0; k < 40; ++k) {
     unsigned seed = static_cast<unsigned>(run * 1000003u + k);
     std::mt19937 rng(seed);

@@ -36,8 +36,10 @@ THVNPolygon2d RandomOutline(std::mt19937& rng) {
       double a = 2 * kPi * (k + 0.1 + 0.8 * u(rng)) / n;
       double r = 500 + 1000 * u(rng);
       double pick = u(rng);
-      if (pick < 0.15) r *= 2.5;        // spike
-      else if (pick < 0.3) r *= 0.25;  // notch
+      if (pick < 0.15)
+        r *= 2.5;  // spike
+      else if (pick < 0.3)
+        r *= 0.25;  // notch
       p.AddLinePoint({r * std::cos(a), r * std::sin(a)});
     }
     if (THVNIntersectFunc2d::PolyValidState(p) == TPolyValidState::Valid) return p;
@@ -68,9 +70,9 @@ std::string CheckOffset(const THVNPolygon2d& source, const std::vector<double>& 
   for (int k = 0; k < inner.Count(); ++k) {
     THVNVector2d p = inner.Point(k);
     if (THVNPositionFunc2d::PointPosition(p, outer, tol) == TPointPosition::Outside)
-      return "a point of the " + std::string(outward ? "source" : "result") +
-             " lies outside the " + (outward ? "result" : "source") + ": " +
-             source.SaveToString() + " d " + std::to_string(d[0]);
+      return "a point of the " + std::string(outward ? "source" : "result") + " lies outside the " +
+             (outward ? "result" : "source") + ": " + source.SaveToString() + " d " +
+             std::to_string(d[0]);
     if (DistanceToEdges(p, outer) < least - tol)
       return "a point lies nearer than the offset distance: " + source.SaveToString() + " d " +
              std::to_string(d[0]);
@@ -107,8 +109,8 @@ TEST(OffsetProperty, OutwardHoldsAndInwardLiesInside) {
 
 TEST(OffsetProperty, ReportedOutlines) {
   THVNPolygon2d p;
-  for (THVNVector2d v : {THVNVector2d{2013, 2159}, {1892, 2089}, {2182, 1900}, {2219, 1948},
-                         {2312, 1894}})
+  for (THVNVector2d v :
+       {THVNVector2d{2013, 2159}, {1892, 2089}, {2182, 1900}, {2219, 1948}, {2312, 1894}})
     p.AddLinePoint(v);
   TTally tally;
   EXPECT_EQ(CheckOffset(p, std::vector<double>(5, -105), tally), "");

@@ -71,7 +71,8 @@ TPts RandomConvex(std::mt19937& rng, THVNVector2d centre) {
     p.push_back(centre + q.Rotate(turn));
   }
   bool shortEdge = false;
-  for (std::size_t i = 0; i < p.size(); ++i) shortEdge |= p[i].DistanceTo(p[(i + 1) % p.size()]) < 1;
+  for (std::size_t i = 0; i < p.size(); ++i)
+    shortEdge |= p[i].DistanceTo(p[(i + 1) % p.size()]) < 1;
   if (std::fabs(Area(p)) < 1e4 || shortEdge) return RandomConvex(rng, centre);
   return p;
 }
@@ -140,7 +141,6 @@ std::string Describe(const TPrism& p) {
   return s.str();
 }
 
-
 // The result is a closed solid with the expected volume, or the call said it failed.
 // Returns whether it failed.
 bool Check(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op, double expected,
@@ -148,7 +148,8 @@ bool Check(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op, dou
   THVNPolyhedron3d r = a;
   if (!THVNNewPolyBooleanOperator::BooleanOperate(r, b, op)) {
     ++failures;
-    if (std::getenv("GEOM_TEST_VERBOSE")) std::printf("failed op %d: %s\n", static_cast<int>(op), what.c_str());
+    if (std::getenv("GEOM_TEST_VERBOSE"))
+      std::printf("failed op %d: %s\n", static_cast<int>(op), what.c_str());
     return true;
   }
   EXPECT_NEAR(r.GetVolume(), expected, tol) << what << " op " << static_cast<int>(op);
@@ -199,7 +200,8 @@ TEST(SolidBooleanRandom, WallsMinusOpeningsGiveTheAnalyticVolume) {
   std::uniform_real_distribution<double> u(0, 1);
   for (int k = 0; k < cases; ++k) {
     unsigned seed = static_cast<unsigned>(run * 1000003u + k);
-    if (std::getenv("GEOM_TEST_SEED") && std::atoi(std::getenv("GEOM_TEST_SEED")) != int(seed)) continue;
+    if (std::getenv("GEOM_TEST_SEED") && std::atoi(std::getenv("GEOM_TEST_SEED")) != int(seed))
+      continue;
     std::mt19937 rng(seed);
     THVNVector2d start{20000 * u(rng) - 10000, 20000 * u(rng) - 10000};
     double angle = 2 * kPi * u(rng), length = 2000 + 6000 * u(rng);
@@ -226,10 +228,18 @@ TEST(SolidBooleanRandom, WallsMinusOpeningsGiveTheAnalyticVolume) {
       double s1 = s + 300 + 1500 * u(rng);
       double l, r;
       switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
-        case 0: l = -offset, r = width - offset; break;      // flush with both faces
-        case 1: l = -offset - 100, r = width - offset + 100; break;  // piercing
-        case 2: l = -offset, r = -offset + width * u(rng); break;    // flush with one face
-        default: l = 0, r = (width - offset) * (0.2 + 0.8 * u(rng)); break;
+        case 0:
+          l = -offset, r = width - offset;
+          break;  // flush with both faces
+        case 1:
+          l = -offset - 100, r = width - offset + 100;
+          break;  // piercing
+        case 2:
+          l = -offset, r = -offset + width * u(rng);
+          break;  // flush with one face
+        default:
+          l = 0, r = (width - offset) * (0.2 + 0.8 * u(rng));
+          break;
       }
       double z0 = u(rng) < 0.5 ? 0 : (u(rng) < 0.5 ? -100 : 900 * u(rng));
       double z1 = u(rng) < 0.5 ? height : (u(rng) < 0.5 ? height + 100 : 2000 + 700 * u(rng));

@@ -43,9 +43,8 @@ TEST(SolidFaces, UnfoldedFacesKeepTheirShapeAndTurn) {
     double Area;  // of every face whose area matches its unfolding
     int Loops;
   };
-  for (const TCase& c : std::vector<TCase>{{"box", &box, 0, 1},
-                                           {"holed", &holed, 0, 0},
-                                           {"tilted cube", &tilted, 1e6, 1}}) {
+  for (const TCase& c : std::vector<TCase>{
+           {"box", &box, 0, 1}, {"holed", &holed, 0, 0}, {"tilted cube", &tilted, 1e6, 1}}) {
     for (int i = 0; i < c.Solid->FaceCount(); ++i) {
       THVNMultiPolygon2d flat;
       ASSERT_TRUE(c.Solid->UnfoldFace(i, flat)) << c.Name;
@@ -88,12 +87,12 @@ TEST(SolidFaces, PlanProjectionIsTheShadow) {
     THVNPolyhedron3d Solid;
     double Area;
   };
-  for (const TCase& c : std::vector<TCase>{
-           {"box", Box(0, 0, 0, 2000, 1000, 300), 2e6},
-           {"cube on an edge", tilted, 1000 * 1000 * std::sqrt(2.0)},
-           {"two boxes overlapping in plan", stacked, 1.5e6},
-           {"prism with a hole", MakePrism(ring, 0, 100), 1e6 - 40000},
-           {"empty", THVNPolyhedron3d{}, 0}}) {
+  for (const TCase& c :
+       std::vector<TCase>{{"box", Box(0, 0, 0, 2000, 1000, 300), 2e6},
+                          {"cube on an edge", tilted, 1000 * 1000 * std::sqrt(2.0)},
+                          {"two boxes overlapping in plan", stacked, 1.5e6},
+                          {"prism with a hole", MakePrism(ring, 0, 100), 1e6 - 40000},
+                          {"empty", THVNPolyhedron3d{}, 0}}) {
     THVNMultiPolygon2d plan;
     ASSERT_TRUE(c.Solid.GetPlanProjection(plan)) << c.Name;
     EXPECT_NEAR(plan.Area(), c.Area, 1e-3) << c.Name;
@@ -107,12 +106,12 @@ TEST(SolidFaces, SweepAlongAVectorIsASlantedPrism) {
     THVNPoint3d X, Y, Along;
     double Volume;
   };
-  for (const TCase& c : std::vector<TCase>{
-           {"upright", {1, 0, 0}, {0, 1, 0}, {0, 0, 500}, 5e8},
-           {"slanted", {1, 0, 0}, {0, 1, 0}, {300, -200, 500}, 5e8},
-           {"downward (mirroring frame)", {1, 0, 0}, {0, 1, 0}, {0, 0, -500}, 5e8},
-           {"on a wall face, outward", {0, 1, 0}, {0, 0, 1}, {120, 0, 0}, 1.2e8},
-           {"degenerate", {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, 0}}) {
+  for (const TCase& c :
+       std::vector<TCase>{{"upright", {1, 0, 0}, {0, 1, 0}, {0, 0, 500}, 5e8},
+                          {"slanted", {1, 0, 0}, {0, 1, 0}, {300, -200, 500}, 5e8},
+                          {"downward (mirroring frame)", {1, 0, 0}, {0, 1, 0}, {0, 0, -500}, 5e8},
+                          {"on a wall face, outward", {0, 1, 0}, {0, 0, 1}, {120, 0, 0}, 1.2e8},
+                          {"degenerate", {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, 0}}) {
     THVNPolyhedron3d s = MakeSweep3d(square, {10, 20, 30}, c.X, c.Y, c.Along);
     EXPECT_NEAR(s.GetVolume(), c.Volume, 1e-3) << c.Name;
     if (c.Volume > 0) {
@@ -134,11 +133,11 @@ TEST(SolidFaces, RevolutionShellSwitches) {
     bool First, Second;
     double Value3, Volume;
   };
-  for (const TCase& t : std::vector<TCase>{
-           {"sphere with support", false, false, 200, sphereWithOffset},
-           {"sphere without support ignores the offset", false, true, 200, sphere},
-           {"sphere without support, flag set", true, true, 0, sphere},
-           {"cone, flag set", true, true, 2000, cone}}) {
+  for (const TCase& t :
+       std::vector<TCase>{{"sphere with support", false, false, 200, sphereWithOffset},
+                          {"sphere without support ignores the offset", false, true, 200, sphere},
+                          {"sphere without support, flag set", true, true, 0, sphere},
+                          {"cone, flag set", true, true, 2000, cone}}) {
     // Sphere: centre elevation 0, radius 5000, offset; cone: base elevation 0, base radius
     // 5000, height.
     THVNPolyhedron3d s = MakeRevolutionShell(plan, c, 100, 0, 5000, t.Value3, t.First, t.Second);

@@ -21,8 +21,8 @@
 #include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
-#include <CGAL/intersections.h>
 #include <CGAL/boost/graph/helpers.h>
+#include <CGAL/intersections.h>
 
 #include <cmath>
 #include <exception>
@@ -88,7 +88,8 @@ bool ToMesh(const TExactMesh& in, int operand, bool round, Mesh& mesh) {
   if (!round) return true;
   for (Mesh::Vertex_index v : mesh.vertices()) {
     const K::Point_3& p = mesh.point(v);
-    mesh.point(v) = K::Point_3(CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z()));
+    mesh.point(v) =
+        K::Point_3(CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z()));
   }
   return Sound(mesh);
 }
@@ -112,7 +113,8 @@ void DropFlatComponents(Mesh& mesh, double thickness) {
     for (Mesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
       if (k == 3) break;
       const K::Point_3& p = mesh.point(v);
-      if (first) ox = CGAL::to_double(p.x()), oy = CGAL::to_double(p.y()), oz = CGAL::to_double(p.z());
+      if (first)
+        ox = CGAL::to_double(p.x()), oy = CGAL::to_double(p.y()), oz = CGAL::to_double(p.z());
       first = false;
       c[k][0] = CGAL::to_double(p.x()) - ox;
       c[k][1] = CGAL::to_double(p.y()) - oy;
@@ -132,7 +134,8 @@ void DropFlatComponents(Mesh& mesh, double thickness) {
   std::vector<char> drop(n, 0);
   bool any = false;
   for (std::size_t i = 0; i < n; ++i)
-    if (!(area[i] > 0) || !(2 * std::fabs(volume[i]) / area[i] > thickness)) drop[i] = 1, any = true;
+    if (!(area[i] > 0) || !(2 * std::fabs(volume[i]) / area[i] > thickness))
+      drop[i] = 1, any = true;
   if (!any) {
     mesh.remove_property_map(component);
     return;
@@ -142,8 +145,8 @@ void DropFlatComponents(Mesh& mesh, double thickness) {
   Mesh kept;
   SourceMap from = mesh.property_map<FaceIndex, int>(kSourceName).first;
   SourceMap to = kept.add_property_map<FaceIndex, int>(kSourceName, -1).first;
-  std::vector<Mesh::Vertex_index> number(mesh.number_of_vertices() + mesh.number_of_removed_vertices(),
-                                         Mesh::null_vertex());
+  std::vector<Mesh::Vertex_index> number(
+      mesh.number_of_vertices() + mesh.number_of_removed_vertices(), Mesh::null_vertex());
   for (FaceIndex f : mesh.faces()) {
     if (drop[component[f]]) continue;
     std::array<Mesh::Vertex_index, 3> v;
