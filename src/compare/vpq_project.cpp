@@ -1,5 +1,7 @@
 #include "compare/vpq_project.h"
 
+#include "compare/compare_conditions.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -196,6 +198,10 @@ void TVPQProject::Open(const std::string& fileName,
 
     OpenBackups();
     ReadStoredTimes();
+    // No property-grid layouts exist yet (stand-in), so no condition rows are made; a
+    // comparison that carries its rows keeps them.
+    auto sysModel = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    if (FillCompareConditions(*GetModel(), *sysModel, {})) MarkModified(true);
     ReadProjSetting();
     FAttachFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
     WriteUsageRecord();
