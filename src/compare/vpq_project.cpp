@@ -65,18 +65,30 @@ std::string LocalAddress() {
   return answer;
 }
 
+// A model file loaded into a new model, ready for use.
+std::shared_ptr<zeb::IZEBModel> LoadModelFile(const std::string& path) {
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  auto model = engine->CreateModel(true);
+  engine->GetLoader()->Load(path, *model);
+  model->SetState(zeb::TZEBState::Ready);
+  return model;
+}
+
+// The member ProjData.ZEB of a working copy, loaded; "找不到[ProjData.ZEB]文件" when absent.
+template <class TWorkingCopy>
+std::shared_ptr<zeb::IZEBModel> LoadProjData(const TWorkingCopy& copy) {
+  auto member = copy.FindMemberFile(orva::kProjDataFile);
+  if (!member)
+    throw orva::EORVAAppException(base::Format(orva::kMsgMemberMissing, {orva::kProjDataFile}));
+  return LoadModelFile(*member);
+}
+
 // Opens a takeoff container read-only and loads its model.
 TVPQSource OpenSource(const std::string& path) {
   TVPQSource source;
   source.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
   source.FileMgr->Open();
-  auto member = source.FileMgr->FindMemberFile(orva::kProjDataFile);
-  if (!member)
-    throw orva::EORVAAppException(base::Format(orva::kMsgMemberMissing, {orva::kProjDataFile}));
-  auto engine = zeb::ZEBEngineUtils::GetEngine("");
-  source.Model = engine->CreateModel(true);
-  engine->GetLoader()->Load(*member, *source.Model);
-  source.Model->SetState(zeb::TZEBState::Ready);
+  source.Model = LoadProjData(*source.FileMgr);
   return source;
 }
 
@@ -101,16 +113,7 @@ TVPQBackupProject::~TVPQBackupProject() {
 }
 
 std::shared_ptr<zeb::IZEBModel> TVPQBackupProject::GetModel() {
-  if (!FModel) {
-    auto member = FFile->FindMemberFile(orva::kProjDataFile);
-    if (!member)
-      throw orva::EORVAAppException(base::Format(orva::kMsgMemberMissing, {orva::kProjDataFile}));
-    auto engine = zeb::ZEBEngineUtils::GetEngine("");
-    auto model = engine->CreateModel(true);
-    engine->GetLoader()->Load(*member, *model);
-    model->SetState(zeb::TZEBState::Ready);
-    FModel = std::move(model);
-  }
+  if (!FModel) FModel = LoadProjData(*FFile);
   return FModel;
 }
 
@@ -214,10 +217,7 @@ void TVPQProject::ReadAllowedVersion() {
   const std::string path =
       base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
       kTemplateFile;
-  auto engine = zeb::ZEBEngineUtils::GetEngine("");
-  auto model = engine->CreateModel(true);
-  engine->GetLoader()->Load(path, *model);
-  model->SetState(zeb::TZEBState::Ready);
+  auto model = LoadModelFile(path);
   auto row = FirstRow(*model, "DBInfo");
   FAllowed = TVersionInfo{};
   FAllowed.SoftwareVersion = RowText(row, "MXTProductVersiton");
