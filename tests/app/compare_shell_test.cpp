@@ -14,6 +14,7 @@
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "projects/takeoff_project.h"
+#include "samplegen/sample_compare.h"
 
 namespace vpq {
 namespace {
@@ -42,7 +43,9 @@ TEST(CompareShell, OpensTheSampleComparisonNamedOnTheCommandLine) {
   ASSERT_NE(project->GetProjectA(), nullptr);
   ASSERT_NE(project->GetProjectB(), nullptr);
   EXPECT_EQ(project->PathB(), (sample.ContainerFile("B")).string());
-  EXPECT_EQ(project->GetOriginOffset().X, 0);
+  // Base point B lies by B's shift from base point A.
+  EXPECT_EQ(project->GetOriginOffset().X, samplegen::kSideBShift.X);
+  EXPECT_EQ(project->GetOriginOffset().Y, samplegen::kSideBShift.Y);
   EXPECT_TRUE(base::FileExists(project->GetWorkDir() + kBackupA));
   EXPECT_TRUE(base::FileExists(project->GetWorkDir() + kBackupB));
 

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
       std::ofstream(fs::path(output) / "planted.txt", std::ios::binary)
           << samplegen::DescribePlan(a);
     }
-    const samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
+    samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
+    samplegen::ShiftPlan(b, samplegen::kSideBShift);
     std::shared_ptr<zeb::IZEBModel> modelA;
     for (const auto& [side, plan] :
          {std::pair<const char*, const samplegen::TSamplePlan*>{"A", &a}, {"B", &b}}) {
@@ -112,11 +113,11 @@ int main(int argc, char** argv) {
       samplegen::PackTakeoffContainer(folder.string(),
                                       (fs::path(output) / (std::string(side) + ".MXT9")).string());
     }
-    // The comparison of the two sides. Side B is drawn where side A is, so both base points
-    // are the same point.
+    // The comparison of the two sides; base point B lies by B's shift from base point A.
     const fs::path root = fs::absolute(output);
-    samplegen::TComparisonFiles files{(root / "A.MXT9").string(), (root / "B.MXT9").string(), {},
-                                      {}};
+    samplegen::TComparisonFiles files{(root / "A.MXT9").string(), (root / "B.MXT9").string(),
+                                      {0, 0},
+                                      {samplegen::kSideBShift.X, samplegen::kSideBShift.Y}};
     samplegen::WriteComparisonProject(*engine, compareTemplate, *modelA, files,
                                       (root / "KVT").string(), (root / "Sample.KVT").string());
   } catch (const std::exception& e) {

@@ -33,6 +33,14 @@ constexpr int kRegionType = 78;
 
 }  // namespace
 
+void ShiftPlan(TSamplePlan& plan, const TPoint& shift) {
+  for (auto& element : plan.Elements)
+    for (auto& point : element.Points) {
+      point.X += shift.X;
+      point.Y += shift.Y;
+    }
+}
+
 void WriteComparisonProject(zeb::IZEBEngine& engine, const std::string& templateFile,
                             const zeb::IZEBModel& sideModel, const TComparisonFiles& files,
                             const std::string& staging, const std::string& kvtFile) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "geom/vector2d.h"
+#include "sample_plan.h"
 
 namespace zeb {
 class IZEBEngine;
@@ -15,6 +16,11 @@ class IZEBModel;
 }  // namespace zeb
 
 namespace samplegen {
+
+// Side B is drawn moved by this offset (mm); the comparison's base points record it, so moving
+// side A by base point B minus base point A lays the sides on each other. The region stays.
+inline constexpr TPoint kSideBShift{1200, 800};
+void ShiftPlan(TSamplePlan& plan, const TPoint& shift);
 
 struct TComparisonFiles {
   std::string PathA, PathB;  // the takeoff files
