@@ -5,17 +5,13 @@
 // increment-log hook of element changes, and the container's builder of parametric
 // sub-elements. Initialize is idempotent; Finalize takes the container's builder back.
 
+#include "model/elements/element_model_startup.h"
+
 namespace mxt::MXTParamModelStartup {
 
 void Initialize();
 void Finalize();
 
-class TScope {
- public:
-  TScope() { Initialize(); }
-  ~TScope() { Finalize(); }
-  TScope(const TScope&) = delete;
-  TScope& operator=(const TScope&) = delete;
-};
+using TScope = TStartupScope<&Initialize, &Finalize>;
 
 }  // namespace mxt::MXTParamModelStartup

@@ -22,14 +22,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SampleSections, BothSidesBuildAndFreeTheirSections) {
-  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-  // A folder of this process: other test runs on the machine generate samples too.
+const fs::path& BinDir() {
+  static const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  return bin;
+}
+
+// The sample generated into a folder of this process: other test runs on the machine
+// generate samples too.
+fs::path Generate(const std::string& name) {
   const fs::path out =
-      fs::temp_directory_path() / ("zeb_sample_sections_" + std::to_string(::getpid()));
+      fs::temp_directory_path() / ("zeb_sample_" + name + "_" + std::to_string(::getpid()));
   fs::remove_all(out);
-  const std::string command = (bin / "samplegen").string() + " " + out.string();
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string command = (BinDir() / "samplegen").string() + " " + out.string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return out;
+}
+
+TEST(SampleSections, BothSidesBuildAndFreeTheirSections) {
+  const fs::path out = Generate("sections");
   for (const char* side : {"A", "B"}) {
     SCOPED_TRACE(side);
     auto model = Engine()->CreateModel(false);
@@ -49,17 +59,12 @@ TEST(SampleSections, BothSidesBuildAndFreeTheirSections) {
 // Doors and windows take their opening width and height as section width and height from the
 // shipped section field schema.
 TEST(SampleSections, OpeningsGetTheirOpeningAsSection) {
-  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-  const fs::path out =
-      fs::temp_directory_path() / ("zeb_sample_openings_" + std::to_string(::getpid()));
-  fs::remove_all(out);
-  const std::string command = (bin / "samplegen").string() + " " + out.string();
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const fs::path out = Generate("openings");
   auto model = Engine()->CreateModel(false);
   Engine()->GetLoader()->Load((out / "A" / "ProjData.ZEB").string(), *model);
   model->SetState(zeb::TZEBState::Ready);
   auto sysInfo = Engine()->CreateModel(false);
-  Engine()->GetLoader()->Load((bin / "data" / "SysInfo.ZEB").string(), *sysInfo);
+  Engine()->GetLoader()->Load((BinDir() / "data" / "SysInfo.ZEB").string(), *sysInfo);
   sysInfo->SetState(zeb::TZEBState::Ready);
   TMXTZEBDataSource source;
   source.Model = model;
