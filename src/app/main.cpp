@@ -5,11 +5,18 @@
 #ifdef TAVELORIX_ELEMENT_MODEL
 #include "model/elements/element_model_startup.h"
 #endif
+#ifdef TAVELORIX_PARAM_MODEL
+#include "model/param/param_startup.h"
+#endif
 
 int main(int argc, char** argv) {
 #ifdef TAVELORIX_ELEMENT_MODEL
   // The element model's shared objects, factories and classes live as long as the program.
   mxt::MXTElementModelStartup::TScope elementModel;
+#endif
+#ifdef TAVELORIX_PARAM_MODEL
+  // Parametric elements, the change log's element hook and the making of sub-elements.
+  mxt::MXTParamModelStartup::TScope paramModel;
 #endif
 #ifdef TAVELORIX_COMPARE
   orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());

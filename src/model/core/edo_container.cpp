@@ -71,7 +71,18 @@ const TMXTElementTypeSet kDisplayStateTypes{4,  5,  6,  7,  8,  9,  12, 13, 15, 
 
 }  // namespace
 
+namespace {
+MXTEDOContainer::TParamSubElementBuilder& ParamSubElementBuilder() {
+  static MXTEDOContainer::TParamSubElementBuilder builder;
+  return builder;
+}
+}  // namespace
+
 namespace MXTEDOContainer {
+void SetParamSubElementBuilder(TParamSubElementBuilder builder) {
+  ParamSubElementBuilder() = std::move(builder);
+}
+
 const TMXTEDOClass& GenericEDOClass() {
   static const TMXTEDOClass generic = MXTElementDrawObj::EDOClassOf<TGenericEDO>("TGenericEDO");
   return generic;
@@ -222,8 +233,8 @@ void TMXTEDOContainer::FreeAllEDOs() {
       TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(*table->Item(i));
       if (!edo) continue;
       const std::uint8_t kind = edo->GetRefKind();
-      if (pass == 1 || kind == erk::TopLevel || kind == erk::UnitOwner ||
-          kind == erk::Composite || edo->GetElementTypeID() == 11)
+      if (pass == 1 || kind == erk::TopLevel || kind == erk::UnitOwner || kind == erk::Composite ||
+          edo->GetElementTypeID() == 11)
         delete edo;
     }
   }
@@ -483,9 +494,10 @@ TMXTElementDrawObj* TMXTEDOContainer::CreateEDO(std::int32_t elementID, std::int
   std::unique_ptr<TMXTElementDrawObj> edo = edoClass->Create(parent, std::move(shape), propValues);
   edo->SetOwner(this);
   FDisplayStyles->ApplyDefaultStyle(*edo);
-  // Parametric sub-elements are made by the parametric element classes.
   if (edo->GetRefKind() == erk::UnitOwner) {
     CreateComplexUnits(*edo);
+  } else if (edo->IsParamElement()) {
+    if (const auto& build = ParamSubElementBuilder()) build(*edo);
   } else if (edo->GetRefKind() == erk::Composite) {
     LoadCompositeMembers(*edo);
   }

@@ -196,6 +196,12 @@ namespace MXTEDOContainer {
 // The class an element of a type without a registered class is built with: a plain
 // element over any shape.
 const TMXTEDOClass& GenericEDOClass();
+// What CreateEDO runs for a new parametric element (swing window, dormer, stair with
+// parametric sub-element rows) to make its sub-elements. The parametric frame sits above this
+// library and installs it at start-up; nil (the default) makes none. Set it before containers
+// are used.
+using TParamSubElementBuilder = std::function<void(TMXTElementDrawObj&)>;
+void SetParamSubElementBuilder(TParamSubElementBuilder builder);
 // ModelOf (above): the model an element's rows belong to (its EDO row, else its Element
 // row); nil without rows.
 }  // namespace MXTEDOContainer

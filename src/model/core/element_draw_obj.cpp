@@ -832,6 +832,11 @@ void TMXTElementDrawObj::SetSceneVisible(bool value) {
 
 namespace MXTElementDrawObj {
 
+TMXTElementTypeSet& InsertPointTypes() {
+  static TMXTElementTypeSet types;
+  return types;
+}
+
 void SetRowLink(zeb::IZEBRecord& row, const char* field, std::int32_t id) {
   const bool isNull = row.IsNull(field);
   if (id < 0) {

@@ -281,6 +281,10 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   void SetRefKind(std::uint8_t kind) { FRefKind = kind; }
   TMXTElementDrawObj* GetCompositeParent() const { return FCompositeParent; }
   void SetCompositeParent(TMXTElementDrawObj* composite);
+  // Which candidate insertion point of its section the element's point shape stands on (set
+  // by the shape when its base point moves onto one); -1 for none.
+  int GetInsertPtIndex() const { return FInsertPtIndex; }
+  void SetInsertPtIndex(int index) { FInsertPtIndex = index; }
   // Types 10, 11 and 29 with parametric sub-element rows.
   bool IsParamElement() const;
   bool ParentIsParamElement() const;
@@ -359,6 +363,7 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   TMXTElementDrawObj* FCompositeParent = nullptr;
   TMXTBox3d FBox;
   std::uint8_t FRefKind = 0;
+  int FInsertPtIndex = -1;
 
  private:
   bool FieldRequestsRebuild(const zeb::IZEBField* field) const;
@@ -369,6 +374,9 @@ namespace MXTElementDrawObj {
 
 // The EDO attached to an ElementDrawObj row, nil when none.
 TMXTElementDrawObj* EDOOfRecord(const zeb::IZEBRecord& record);
+// The types of point elements whose base point is one of their section's candidate insertion
+// points (empty until the point element classes enter their types).
+TMXTElementTypeSet& InsertPointTypes();
 // Writes a link field (EDOPID, CompositeEDOPID; id < 0 writes null) only when the row holds
 // another value, so that linking an element to what its row already says changes nothing.
 void SetRowLink(zeb::IZEBRecord& row, const char* field, std::int32_t id);

@@ -90,7 +90,9 @@ void TMXTComplexElementEDO::SetBoxDirty(bool value) {
   TMXTCustomModelEdo::SetBoxDirty(value);
 }
 
-void TMXTComplexElementEDO::CalcBox() { FBox = SubElementsBox(*this, true); }
+void TMXTComplexElementEDO::CalcBox() {
+  FBox = SubElementsBox(*this, true);
+}
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTComplexElementEDO::Build3DBody(bool, double) {
   return nullptr;
@@ -217,6 +219,22 @@ void TMXTCompositeElementEDO::Delete(int flag) {
   // What a failure puts back: every element that the deletion can reach.
   std::vector<TMXTElementDrawObj*> reach;
   CollectTree(this, reach);
+  // Elements whose row names this composite but which it does not list (a host outside it
+  // keeps them): they go with it, so no row is left naming a composite that is gone.
+  std::vector<TMXTElementDrawObj*> strays;
+  if (auto row = GetEDORecord(); row && row->Table() && row->HasField("CompositeEDOPID")) {
+    auto table = row->Table();
+    for (int i = 0; i < table->Count(); ++i) {
+      auto other = table->Item(i);
+      if (other->IsNull("CompositeEDOPID") || other->GetAsInteger("CompositeEDOPID") != GetEDOID())
+        continue;
+      TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(*other);
+      if (edo && !edo->IsDeleted() && std::find(reach.begin(), reach.end(), edo) == reach.end()) {
+        strays.push_back(edo);
+        CollectTree(edo, reach);
+      }
+    }
+  }
   std::vector<TLinkState> saved;
   for (TMXTElementDrawObj* edo : reach)
     if (auto custom = dynamic_cast<TMXTCustomModelEdo*>(edo)) saved.push_back(SaveLinks(*custom));
@@ -235,6 +253,7 @@ void TMXTCompositeElementEDO::Delete(int flag) {
       FMembers.pop_back();
       member->Delete(0);
     }
+    for (TMXTElementDrawObj* stray : strays) stray->Delete(0);
     for (int i = TMXTCustomModelEdo::SubEDOCount() - 1; i >= 0; --i) {
       TMXTElementDrawObj* sub = TMXTCustomModelEdo::GetSubEDO(i);
       if (sub && sub->GetElementTypeID() == kRoom) sub->Delete(0);
@@ -294,7 +313,9 @@ void TMXTCompositeElementEDO::SetBoxDirty(bool value) {
     if (edo != this) edo->SetBoxDirty(value);
 }
 
-void TMXTCompositeElementEDO::CalcBox() { FBox = CalcCompositeBox(); }
+void TMXTCompositeElementEDO::CalcBox() {
+  FBox = CalcCompositeBox();
+}
 
 TMXTBox3d TMXTCompositeElementEDO::CalcCompositeBox() {
   if (SubEDOCount() != 0) return SubElementsBox(*this, false);

@@ -7,19 +7,27 @@
 // is not built yet). Both calls are idempotent; registries keep the first registration, so
 // classes registered before Initialize win.
 
-namespace mxt::MXTElementModelStartup {
+namespace mxt {
+
+// A start-up's Initialize for the scope's life, its Finalize at the end (the program's main
+// holds one per start-up).
+template <void (*Init)(), void (*Fin)()>
+class TStartupScope {
+ public:
+  TStartupScope() { Init(); }
+  ~TStartupScope() { Fin(); }
+  TStartupScope(const TStartupScope&) = delete;
+  TStartupScope& operator=(const TStartupScope&) = delete;
+};
+
+namespace MXTElementModelStartup {
 
 void Initialize();
 // Frees the element dictionaries and the shared objects, in reverse order.
 void Finalize();
 
-// Initialize for the scope's life (the program's main holds one).
-class TScope {
- public:
-  TScope() { Initialize(); }
-  ~TScope() { Finalize(); }
-  TScope(const TScope&) = delete;
-  TScope& operator=(const TScope&) = delete;
-};
+using TScope = TStartupScope<&Initialize, &Finalize>;
 
-}  // namespace mxt::MXTElementModelStartup
+}  // namespace MXTElementModelStartup
+
+}  // namespace mxt

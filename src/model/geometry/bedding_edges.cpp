@@ -8,6 +8,9 @@
 #include "geom/offset.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
+#include "geom/solid_boolean.h"
+#include "geom/solid_constructors.h"
+#include "geom/solid_polyhedron.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 
@@ -129,6 +132,50 @@ void ExtendBeddingEdge(geom::THVNCustomLine2d& q, int a, int b, double x, int e,
       q.SetEndPt(q.StartPt() + dir * at);
     }
   }
+}
+
+void CutBeddingCorner(geom::THVNPolyhedron3d& solid, int a, int ia, int ic, bool side, double x,
+                      TMXTFaceShape& shape, std::uint8_t flag) {
+  const geom::THVNPolygon2d* polygon = PolygonOf(shape, a);
+  if (!polygon || ia < 0 || ia >= polygon->GetEdgeCount()) return;
+  std::unique_ptr<geom::THVNCustomLine2d> cut = CutDirectionLine(shape, a, ia, ic);
+  auto o = OffsetEdgeLine(shape, a, side ? ia : ic, x);
+  if (!cut || !o) return;
+  const geom::THVNVector2d v = polygon->GetEdge(ia)->EndPt();
+  // How far the moved edge crosses the cut line from the corner; false when they never meet.
+  auto crossing = [&](const geom::THVNCustomLine2d& line, double& d) {
+    geom::THVNVector2d p1, p2;
+    switch (geom::THVNIntersectFunc2d::ExtIntersect(line, *o, kTol, p1, p2)) {
+      case geom::TIntersectResult::OnePoint:
+        d = p1.DistanceTo(v);
+        return true;
+      case geom::TIntersectResult::TwoPoints:
+        d = std::min(p1.DistanceTo(v), p2.DistanceTo(v));
+        return true;
+      case geom::TIntersectResult::None:
+        return false;
+      default:
+        d = x;
+        return true;
+    }
+  };
+  double d = x;
+  if (!crossing(*cut, d)) {
+    // Parallel to the moved edge: cut along the other edge instead.
+    auto along = polygon->GetEdge(side ? ic : ia);
+    const geom::THVNVector2d dir =
+        (side ? along->StartDirection() : along->EndDirection()).Normal();
+    cut = std::make_unique<geom::THVNLine2d>(v, v + dir * 1000);
+    if (!crossing(*cut, d)) d = x;
+  }
+  const geom::THVNVector2d dir = (cut->EndPt() - cut->StartPt()).Normal();
+  cut->SetStartPt(cut->StartPt() - dir * d);
+  if (side) cut->Reverse();
+  // Everything on one side of the cut line: right of it on a counter-clockwise polygon.
+  const double offset = polygon->IsClockwise() ? 100000 : 0;
+  const geom::THVNPolyhedron3d prism =
+      geom::MakeLineWall(*cut, 100000, offset, -100000, 100000, -100000, 100000, flag != 0);
+  geom::THVNNewPolyBooleanOperator::BooleanOperate(solid, prism, geom::TBoolOp::Subtract);
 }
 
 }  // namespace mxt::MXTEDOCommon

@@ -4,11 +4,13 @@
 // edges meet at a corner, and an edge lengthened to reach those corner lines (a bedding
 // widened under its foundation keeps its corners on the corner lines).
 
+#include <cstdint>
 #include <memory>
 
 namespace geom {
 class THVNCustomLine2d;
-}
+class THVNPolyhedron3d;
+}  // namespace geom
 
 namespace mxt {
 
@@ -29,6 +31,12 @@ std::unique_ptr<geom::THVNCustomLine2d> CutDirectionLine(TMXTFaceShape& shape, i
 // Straight lines only; an arc is left alone.
 void ExtendBeddingEdge(geom::THVNCustomLine2d& q, int a, int b, double x, int e, int c,
                        TMXTFaceShape& shape, bool& startMoved, bool& endMoved);
+// Cuts the solid at the corner where edge ia of polygon a ends and edge ic begins: along the
+// corner line, lengthened back to where the edge (side set: ia, else ic) moved by x crosses it
+// (along the other edge when the corner line never meets it), everything right of it goes
+// (left on a clockwise polygon; the line is reversed when side is set).
+void CutBeddingCorner(geom::THVNPolyhedron3d& solid, int a, int ia, int ic, bool side, double x,
+                      TMXTFaceShape& shape, std::uint8_t flag);
 
 }  // namespace MXTEDOCommon
 

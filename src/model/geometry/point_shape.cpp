@@ -16,13 +16,16 @@
 #include "base/format.h"
 #include "base/stream.h"
 #include "engine/record.h"
+#include "geom/curve.h"
 #include "geom/plane_common.h"
 #include "geom/transform2d.h"
 #include "model/core/common_utils.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/model_db_utils.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/prop_values_intf.h"
 #include "model/geometry/shape_common.h"
+#include "model/geometry/shape_factory.h"
 
 namespace mxt {
 
@@ -79,6 +82,7 @@ void TMXTPointShape::SetMirrored(bool mirrored) {
 
 void TMXTPointShape::SetBasePoint(const geom::THVNVector2d& point) {
   if (point.IsEqualTo(FBasePoint, kMXTTolerance)) return;
+  UpdateOwnerInsertIndex(point);
   FBasePoint = point;
   Changed(this, nullptr);
 }
@@ -99,9 +103,62 @@ void TMXTPointShape::SetInsertPoint3d(const geom::THVNPoint3d& point) {
 void TMXTPointShape::SetSectionPolygon(const geom::THVNMultiPolygon2d* section) {
   if (section == FSection) return;
   FSection = section;
+  FInsertCandidates.clear();  // they were the old section's
   RebuildEdgeInfos();
   Changed(this, nullptr);
 }
+
+void TMXTPointShape::UpdateOwnerInsertIndex(const geom::THVNVector2d& point) {
+  const auto row = FPropValues ? FPropValues->GetEDORecord() : nullptr;
+  TMXTElementDrawObj* element = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
+  if (!element || !MXTElementDrawObj::InsertPointTypes().Contains(element->GetElementTypeID()))
+    return;
+  const int type = element->GetElementTypeID();
+  TMXTElementDrawObj* parent = element->GetParentEDO();
+  if (type == 82 || type == 83) {
+    // Units of isolated foundations and pile caps stand on their parent's candidates.
+    if (parent && parent->GetShape() == this && FInsertCandidates.empty())
+      MXTEDOCommon::GetPointBasePoints(*this, *parent, FInsertCandidates);
+  } else if (FInsertCandidates.empty()) {
+    MXTEDOCommon::GetPointBasePoints(*this, *element, FInsertCandidates);
+  }
+  for (std::size_t i = 0; i < FInsertCandidates.size(); ++i) {
+    if (!FInsertCandidates[i].IsEqualTo(point, kMXTTolerance)) continue;
+    TMXTElementDrawObj* target = element->GetRefKind() == 3 && parent ? parent : element;
+    target->SetInsertPtIndex(static_cast<int>(i));
+    return;
+  }
+}
+
+namespace MXTEDOCommon {
+void GetPointBasePoints(const TMXTPointShape& shape, TMXTElementDrawObj& edo,
+                        std::vector<geom::THVNVector2d>& pts) {
+  const geom::THVNMultiPolygon2d* section = shape.GetSection();
+  if (!section || section->GetCount() < 1) return;
+  const geom::THVNPolygon2d& polygon = section->GetItems(0);
+  bool circle = false;
+  if (polygon.Count() == 2) {
+    auto a = polygon.GetEdge(0), b = polygon.GetEdge(1);
+    auto* arcA = dynamic_cast<const geom::THVNArc2d*>(a.get());
+    auto* arcB = dynamic_cast<const geom::THVNArc2d*>(b.get());
+    circle = arcA && arcB && arcA->CenterPt().IsEqualTo(arcB->CenterPt(), kMXTTolerance);
+  }
+  if (polygon.Count() != 4 && !circle) return;
+  pts.clear();
+  if (const TMXTMultiPolygon2dEx* object = MXTShape::SectionObjectOf(edo.GetPropValues().get())) {
+    pts.push_back(object->GetPoint());
+  } else {
+    const TMXTBox3d box = edo.GetBox();
+    pts.push_back({(box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2});
+  }
+  const double angle = shape.GetAngle();
+  for (int i = 0; i < polygon.Count(); ++i) {
+    const geom::THVNVector2d v = polygon.Point(i).Rotate(angle);
+    pts.push_back(v);
+    if (circle) pts.push_back({v.Y, v.X});
+  }
+}
+}  // namespace MXTEDOCommon
 
 void TMXTPointShape::RebuildEdgeInfos() {
   FEdgeInfos.clear();

@@ -65,7 +65,11 @@ class TMXTPointShape : public TMXTShape, public IMXTPointShape {
   bool IsMirrored() const { return FMirrored != 0; }
   void SetMirrored(bool mirrored);
   geom::THVNVector2d GetBasePoint() const { return FBasePoint; }
+  // For an element of the insertion-point types, first records which candidate insertion
+  // point the new base point is (UpdateOwnerInsertIndex).
   void SetBasePoint(const geom::THVNVector2d& point);
+  // The candidate insertion points, taken on first need (empty before).
+  const std::vector<geom::THVNVector2d>& GetInsertCandidates() const { return FInsertCandidates; }
   geom::THVNVector2d GetInsertPoint2d() const override { return {FInsertPoint.X, FInsertPoint.Y}; }
   geom::THVNPoint3d GetInsertPoint3d() const;
   double GetInsertPointZ() const { return FInsertPoint.Z; }
@@ -115,6 +119,7 @@ class TMXTPointShape : public TMXTShape, public IMXTPointShape {
   virtual void SaveExtra(base::TStream& /*stream*/) const {}
   void RebuildEdgeInfos();
   const geom::THVNMultiPolygon2d* RefreshOutline() const;
+  void UpdateOwnerInsertIndex(const geom::THVNVector2d& point);
 
  private:
   std::uint8_t FMirrored = 0;
@@ -124,9 +129,20 @@ class TMXTPointShape : public TMXTShape, public IMXTPointShape {
   const geom::THVNMultiPolygon2d* FSection = nullptr;
   geom::THVNPoint3d FInsertPoint;
   TEdgeInfoSlots FEdgeInfos;
+  std::vector<geom::THVNVector2d> FInsertCandidates;
   mutable std::unique_ptr<geom::THVNMultiPolygon2d> FOutline;
   // Set while the element is asked for its own outline (which may ask this shape back).
   mutable bool FAskingElement = false;
 };
+
+namespace MXTEDOCommon {
+// The candidate insertion points of a point element's section, in section coordinates turned
+// by the shape's angle: first the section object's point (the centre of the element's plan
+// box without one), then each vertex; for a circle of two arcs the two vertices each followed
+// by itself with x and y exchanged. Only four-vertex sections and such circles have
+// candidates; pts is left alone for others.
+void GetPointBasePoints(const TMXTPointShape& shape, TMXTElementDrawObj& edo,
+                        std::vector<geom::THVNVector2d>& pts);
+}  // namespace MXTEDOCommon
 
 }  // namespace mxt

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
+#include "model/core/edo_reference_manager.h"
 #include "model/core/model_change.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/core/zeb_data_source.h"
@@ -25,13 +27,23 @@ namespace {
 constexpr int kWall = 0, kDoor = 4, kSwingWin = 10, kLintel = 12;
 
 class TPart : public TMXTCustomModelEdo {};
+// An opening hosted in a wall, as the shipped reference dictionary makes doors and windows.
+class THostedPart : public TPart {
+ public:
+  void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
+              std::shared_ptr<IPropValues> propValues) override {
+    TPart::Create(parent, std::move(shape), std::move(propValues));
+    SetRefKind(erk::Attached);
+  }
+};
 
 class RowSync : public ::testing::Test {
  protected:
   void SetUp() override {
     using MXTElementDrawObj::EDOClassOf;
-    for (int type : {kWall, kDoor, kLintel})
+    for (int type : {kWall, kLintel})
       MXTElementDrawObj::RegisterEDOClass(EDOClassOf<TPart>("TPart"), type);
+    MXTElementDrawObj::RegisterEDOClass(EDOClassOf<THostedPart>("THostedPart"), kDoor);
     MXTElementDrawObj::RegisterEDOClass(
         EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), kSwingWin);
     MXTZEBLoadDAO::SetShapeHooks(
@@ -143,6 +155,24 @@ class RowSync : public ::testing::Test {
     return out.str();
   }
 
+  // Rows whose element's host or composite is not the one the row names.
+  std::vector<std::string> Disagreeing() {
+    std::vector<std::string> found;
+    auto table = Model->FindTable("Business", "ElementDrawObj");
+    auto idOf = [](TMXTElementDrawObj* edo) { return edo ? edo->GetEDOID() : -1; };
+    for (int i = 0; i < table->Count(); ++i) {
+      auto row = table->Item(i);
+      TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(*row);
+      if (!edo) continue;
+      const int parent = row->IsNull("EDOPID") ? -1 : row->GetAsInteger("EDOPID");
+      const int composite =
+          row->IsNull("CompositeEDOPID") ? -1 : row->GetAsInteger("CompositeEDOPID");
+      if (parent != idOf(edo->GetParentEDO()) || composite != idOf(edo->GetCompositeParent()))
+        found.push_back(row->GetAsString("ElementID"));
+    }
+    return found;
+  }
+
   std::shared_ptr<zeb::IZEBModel> Model = TakeoffModel();
   std::shared_ptr<zeb::TZEBStreamCommandLog> Log =
       std::make_shared<zeb::TZEBStreamCommandLog>(Model);
@@ -194,6 +224,51 @@ TEST_F(RowSync, UndoingACompositeDeletionBringsItBackWithItsParts) {
   // Redo deletes it again: the container drops the objects it made.
   Log->Redo();
   EXPECT_EQ(Container->LoadEDOByID(id), nullptr);
+}
+
+// A composite whose member is an element of a wall outside it: deleting the composite takes
+// the element with it; undo brings both back linked as before, redo deletes them again. The
+// hosted door is listed as a member; a part that its host keeps (not attached) is not, and
+// its row named the deleted composite.
+TEST_F(RowSync, DeletingACompositeWithAMemberOfAWallKeepsRowsAndElementsAgreeing) {
+  for (int type : {kDoor, kLintel}) {
+    SCOPED_TRACE(type);
+    TMXTElementDrawObj* wall = New(kWall, nullptr);
+    TMXTElementDrawObj *member, *composite;
+    {
+      TMXTModelChange change(Model, "画");
+      composite = NewComposite();
+      member = New(type, wall);
+      member->SetCompositeParent(composite);
+    }
+    const std::int32_t memberID = member->GetEDOID(), compositeID = composite->GetEDOID();
+    ASSERT_TRUE(Disagreeing().empty());
+    const std::string drawn = Digest();
+    {
+      TMXTModelChange change(Model, "删除");
+      std::vector<TMXTElementDrawObj*> tree;
+      Collect(*composite, tree);
+      if (std::find(tree.begin(), tree.end(), member) == tree.end()) tree.push_back(member);
+      composite->Delete(0);
+      for (TMXTElementDrawObj* edo : tree) Graveyard.emplace_back(edo);
+    }
+    EXPECT_EQ(Disagreeing(), std::vector<std::string>{});
+    EXPECT_EQ(Container->LoadEDOByID(compositeID), nullptr);
+    EXPECT_EQ(Container->LoadEDOByID(memberID), nullptr);
+    EXPECT_EQ(wall->SubEDOCount(), 0);
+    const std::string deleted = Digest();
+
+    Log->Undo();
+    EXPECT_EQ(Disagreeing(), std::vector<std::string>{});
+    EXPECT_EQ(Digest(), drawn);
+    TMXTElementDrawObj* back = Container->LoadEDOByID(memberID);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetParentEDO(), wall);
+    EXPECT_EQ(back->GetCompositeParent(), Container->LoadEDOByID(compositeID));
+    Log->Redo();
+    EXPECT_EQ(Disagreeing(), std::vector<std::string>{});
+    EXPECT_EQ(Digest(), deleted);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "geom/curve.h"
 #include "geom/polygon.h"
+#include "geom/solid_constructors.h"
+#include "geom/solid_polyhedron.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "shape_test_support.h"
@@ -56,6 +58,34 @@ TEST(BeddingEdges, EdgeMovesInwardAndGrowsToTheCornerBisectors) {
   MXTEDOCommon::ExtendBeddingEdge(r, 0, 0, -100, 3, 1, *shape, startMoved, endMoved);
   EXPECT_FALSE(startMoved || endMoved);
   EXPECT_NEAR(r.EndPt().X, 4000, 1e-9);
+}
+
+// The corner (4000, 0) between edges 0 and 1, their strips 100 wide inside the outline. The
+// corner line of two bedding edges is y = x - 4000; the moved edge meets it 141.42 from the
+// corner, so it is lengthened back to (4100, 100). Side set: edge 0's strip, lengthened to
+// x = 4100, loses the triangle right of the reversed line, (4000, 0) (4100, 0) (4100, 100).
+// Side clear: the line runs down-left from (4100, 100) and takes what lies left-up of it
+// along its 1141.42, from edge 1's strip: y from x - 4000 to 4200 - x, 300 on average.
+TEST(BeddingEdges, CornerCutTakesOneSideOfTheCornerLine) {
+  struct TCase {
+    bool Side;
+    geom::THVNBox2d Strip;
+    double Volume;
+  };
+  for (const TCase& c : {TCase{true, {-100, 0, 4100, 100}, (4200.0 * 100 - 5000) * 100},
+                         TCase{false, {3900, -100, 4000, 3100}, (3200.0 * 100 - 30000) * 100}}) {
+    SCOPED_TRACE(c.Side);
+    auto shape = Bedding();
+    auto solid = geom::MakePrism(geom::THVNPolygon2d::FromBox(c.Strip), 0, 100);
+    MXTEDOCommon::CutBeddingCorner(solid, 0, 0, 1, c.Side, 100, *shape, 1);
+    EXPECT_NEAR(solid.GetVolume(), c.Volume, 1);
+  }
+  // Indices outside the outline leave the solid alone.
+  auto shape = Bedding();
+  auto solid = geom::MakePrism(geom::THVNPolygon2d::FromBox({0, 0, 100, 100}), 0, 100);
+  MXTEDOCommon::CutBeddingCorner(solid, 1, 0, 1, true, 100, *shape, 1);
+  MXTEDOCommon::CutBeddingCorner(solid, 0, 7, 1, true, 100, *shape, 1);
+  EXPECT_NEAR(solid.GetVolume(), 1e6, 1e-6);
 }
 
 }  // namespace

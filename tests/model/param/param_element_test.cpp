@@ -13,6 +13,8 @@
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
+#include "model/param/element_section_builder.h"
+#include "model/param/param_startup.h"
 #include "model/param/section_fixture.h"
 
 namespace mxt::test {
@@ -178,6 +180,22 @@ TEST_F(ParamFrame, SubElementsAreCreatedKindByKindAndPlacedIntoTheModelFrame) {
   for (auto* sub : window.GetSubEDOsByParamSubID(kTopSlab)) container.AddEDO(*sub);
   for (int kind : {kCeiling, kSideWall})
     for (auto* sub : window.GetSubEDOsByParamSubID(kind)) container.AddEDO(*sub);
+}
+
+TEST_F(ParamFrame, AfterStartUpANewParametricElementComesWithItsSubElements) {
+  AddWindow(183, {kTopSlab, kSideWall});
+  auto edos = Model->FindTable("Business", "ElementDrawObj");
+  for (int i = edos->Count() - 1; i >= 0; --i)  // a new window: no drawn object yet
+    if (edos->Item(i)->GetAsInteger("ElementID") == 1) edos->Item(i)->Delete();
+  MXTParamModelStartup::TScope startup;
+  EXPECT_GE(TMXTEDOIncLogHelper::HookCount(), 1);
+  TMXTEDOContainer container(Source, true, nullptr, "", nullptr);
+  TMXTElementDrawObj* edo = container.AddNewEDO(1, 1, std::make_unique<TMXTPointShape>(), nullptr);
+  ASSERT_NE(edo, nullptr);
+  auto* window = dynamic_cast<TMXTParamElementDrawObj*>(edo);
+  ASSERT_NE(window, nullptr) << typeid(*edo).name();
+  EXPECT_EQ(window->GetSubEDOsByParamSubID(kTopSlab).size(), 1u);
+  EXPECT_EQ(window->GetSubEDOsByParamSubID(kSideWall).size(), 2u);
 }
 
 TEST_F(ParamFrame, WithoutTheTopSlabTheCeilingHasNoParentAndIsNotMade) {

@@ -1,0 +1,248 @@
+// The element model on the generated sample, set up as the program sets it up: reference-name
+// elevation texts have their values, walls lose their openings with the shipped dictionaries,
+// and a composite deleted and brought back by undo keeps its members.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "geom/solid_polyhedron.h"
+#include "model/core/edo_class_registry.h"
+#include "model/core/edo_container.h"
+#include "model/core/model_change.h"
+#include "model/core/zeb_data_source.h"
+#include "model/elements/composite_elements.h"
+#include "model/elements/element_model_startup.h"
+#include "model/elements/model_wiring.h"
+#include "model/geometry/point_shape.h"
+#include "model/param/element_section_builder.h"
+#include "platform/command_log.h"
+#include "platform/zeb_classes.h"
+#include "samplegen/sample_side.h"
+
+namespace mxt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWall = 0, kDoor = 4, kWindow = 5, kSwingWin = 10;
+
+const fs::path& BinDir() {
+  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
+  return dir;
+}
+
+std::string SysInfo() {
+  return (BinDir() / "data" / "SysInfo.ZEB").string();
+}
+
+// The small sample, generated once into a folder of this process (other runs share /tmp).
+const fs::path& Sample() {
+  static const fs::path out = [] {
+    const fs::path dir =
+        fs::temp_directory_path() / ("zeb_sample_wiring_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const std::string command =
+        (BinDir() / "samplegen").string() + " --seed 2 " + dir.string() + " > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return dir;
+  }();
+  return out;
+}
+
+std::vector<TMXTElementDrawObj*> All(TMXTEDOContainer& container) {
+  std::vector<TMXTElementDrawObj*> all;
+  auto it = container.CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (TMXTElementDrawObj* edo = it->Current()) all.push_back(edo);
+  return all;
+}
+
+std::string NameOf(const TMXTElementDrawObj& edo) {
+  return edo.GetElementRecord()->GetAsString("Description");
+}
+
+double Volume(TMXTElementDrawObj& edo, bool plain) {
+  auto* model = dynamic_cast<TMXTCustomModelEdo*>(&edo);
+  auto body = model ? model->BuildCalcBody(plain, false, 0) : nullptr;
+  return body ? body->GetVolume() : -1;
+}
+
+class SampleWiring : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Composite classes come with their element families; swing windows stand in for one.
+    MXTElementDrawObj::RegisterEDOClass(
+        MXTElementDrawObj::EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"),
+        kSwingWin);
+    MXTElementModelStartup::Initialize();
+  }
+  static void TearDownTestSuite() { fs::remove_all(Sample()); }
+
+  void Open(const std::string& side) {
+    ::ZEBCreateEngine(&Engine);
+    Side = std::make_unique<samplegen::TSampleSide>(
+        *Engine, (Sample() / side / "ProjData.ZEB").string(), SysInfo(), true);
+  }
+
+  std::shared_ptr<zeb::IZEBEngine> Engine;
+  std::unique_ptr<samplegen::TSampleSide> Side;
+};
+
+// "层顶标高" is the top of the element's floor, "层底标高" its bottom; an offset follows in metres.
+TEST_F(SampleWiring, EveryReferenceNameElevationHasItsValue) {
+  for (const char* side : {"A", "B"}) {
+    SCOPED_TRACE(side);
+    Open(side);
+    auto floors = Side->Model()->FindTable("Business.Floor");
+    int checked = 0;
+    for (TMXTElementDrawObj* edo : All(Side->Container())) {
+      auto geo = edo->GetGeoRecord();
+      auto floor = floors->ByID(edo->GetElementRecord()->GetAsInteger("FloorID"));
+      if (!geo || !floor) continue;
+      const double bottom = floor->GetAsFloat("StructuralElevation") * 1000;
+      const double top = bottom + floor->GetAsFloat("Height") * 1000;
+      for (int f = 0; f < geo->FieldCount(); ++f) {
+        auto field = geo->Field(f);
+        if (field->IsNull()) continue;
+        const std::string text = field->GetValue().AsString();
+        for (const auto& [name, level] :
+             {std::pair{"层顶标高", top}, std::pair{"层底标高", bottom}}) {
+          if (text.rfind(name, 0) != 0) continue;
+          const std::string offset = text.substr(std::strlen(name));
+          const double expected = level + (offset.empty() ? 0 : std::stod(offset) * 1000);
+          EXPECT_NEAR(edo->GetPropValues()->GetFloat(field->Name()), expected, 1e-6)
+              << NameOf(*edo) << " " << field->Name() << " " << text;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(Side->Container().GetCheckErrors().Count(), 0);
+    Side.reset();
+  }
+}
+
+// Every wall with doors or windows loses exactly their openings through its thickness.
+TEST_F(SampleWiring, EveryWallLosesItsOpeningsWithTheShippedDictionaries) {
+  Open("A");
+  int walls = 0;
+  for (TMXTElementDrawObj* wall : All(Side->Container())) {
+    if (wall->GetElementTypeID() != kWall) continue;
+    double openings = 0;
+    int doors = 0;
+    for (int i = 0; i < wall->SubEDOCount(); ++i) {
+      TMXTElementDrawObj* sub = wall->GetSubEDO(i);
+      if (!sub || (sub->GetElementTypeID() != kDoor && sub->GetElementTypeID() != kWindow))
+        continue;
+      doors += sub->GetElementTypeID() == kDoor;
+      openings += sub->GetPropValues()->GetFloat("OpeningWidth") *
+                  sub->GetPropValues()->GetFloat("OpeningHeight");
+    }
+    if (openings == 0) continue;
+    const double thickness = wall->GetPropValues()->GetFloat("Thickness");
+    EXPECT_NEAR(Volume(*wall, true) - Volume(*wall, false), thickness * openings, 1)
+        << NameOf(*wall);
+    walls += doors > 0;
+  }
+  EXPECT_GE(walls, 3);
+}
+
+// The sample opened on an undoable model with a command log: a composite made of a sample
+// door (hosted in its wall) and a window, deleted, comes back with both by undo and goes again
+// by redo.
+TEST_F(SampleWiring, UndoingACompositeDeletionRestoresItWithItsMembers) {
+  ::ZEBCreateEngine(&Engine);
+  auto model = Engine->CreateModel(true);
+  Engine->GetLoader()->Load((Sample() / "A" / "ProjData.ZEB").string(), *model);
+  model->SetState(zeb::TZEBState::Ready);
+  TMXTZEBDataSource source;
+  source.Model = model;
+  source.SysInfoModel = Engine->CreateModel(false);
+  Engine->GetLoader()->Load(SysInfo(), *source.SysInfoModel);
+  source.SysInfoModel->SetState(zeb::TZEBState::Ready);
+  ASSERT_TRUE(MXTElementSectionBuilder::BuildAllSections(source).empty());
+  auto log = std::make_shared<zeb::TZEBStreamCommandLog>(model);
+  auto container = std::make_unique<TMXTEDOContainer>(source, true, nullptr, "", nullptr);
+  auto wiring = std::make_unique<TMXTModelWiring>(model, *container, log);
+
+  // A swing-window type and its element row: the sample draws none.
+  auto types = model->FindTable("Business.ElementTypeDict");
+  auto type = types->NewRecord();
+  type->SetID(kSwingWin);
+  type->SetValue("Code", base::Variant("SwingWin"));
+  types->Append(type);
+  TMXTElementDrawObj *door = nullptr, *window = nullptr;
+  for (TMXTElementDrawObj* edo : All(*container)) {
+    if (!door && edo->GetElementTypeID() == kDoor && edo->GetParentEDO()) door = edo;
+    if (!window && edo->GetElementTypeID() == kWindow && edo->GetParentEDO()) window = edo;
+  }
+  ASSERT_TRUE(door && window);
+  TMXTElementDrawObj* wall = door->GetParentEDO();
+  auto elements = model->FindTable("Business.Element");
+  auto row = elements->NewRecord();
+  row->SetValue("ElementTypeID", base::Variant(kSwingWin));
+  row->SetValue("FloorID", base::Variant(door->GetFloorID()));
+  row->SetValue("Description", base::Variant("PC-1"));
+  const std::int32_t elementID = elements->Append(row)->ID();
+  model->TakePendingCommand();  // the set-up is no undo step
+
+  TMXTElementDrawObj* composite;
+  {
+    TMXTModelChange change(model, "画飘窗");
+    composite = container->AddNewEDO(elementID, door->GetFloorID(),
+                                     std::make_unique<TMXTPointShape>(), nullptr);
+    door->SetCompositeParent(composite);
+    window->SetCompositeParent(composite);
+  }
+  auto* members = dynamic_cast<TMXTCompositeElementEDO*>(composite);
+  ASSERT_NE(members, nullptr) << "another class was registered for swing windows first";
+  ASSERT_EQ(members->GetMemberCount(), 2);
+  const std::int32_t compositeID = composite->GetEDOID(), doorID = door->GetEDOID(),
+                     windowID = window->GetEDOID();
+  std::vector<std::unique_ptr<TMXTElementDrawObj>> graveyard;
+  {
+    TMXTModelChange change(model, "删除");
+    composite->Delete(0);
+    for (TMXTElementDrawObj* edo : {composite, door, window}) graveyard.emplace_back(edo);
+  }
+  EXPECT_EQ(container->LoadEDOByID(compositeID), nullptr);
+  EXPECT_EQ(container->LoadEDOByID(doorID), nullptr);
+
+  log->Undo();
+  auto* back = dynamic_cast<TMXTCompositeElementEDO*>(container->LoadEDOByID(compositeID));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetMemberCount(), 2);
+  for (std::int32_t id : {doorID, windowID}) {
+    TMXTElementDrawObj* member = container->LoadEDOByID(id);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->GetCompositeParent(), back);
+    EXPECT_NE(member->GetParentEDO(), nullptr);
+  }
+  EXPECT_EQ(container->LoadEDOByID(doorID)->GetParentEDO(), wall);
+  log->Redo();
+  EXPECT_EQ(container->LoadEDOByID(compositeID), nullptr);
+  EXPECT_EQ(container->LoadEDOByID(doorID), nullptr);
+  EXPECT_EQ(container->LoadEDOByID(windowID), nullptr);
+
+  wiring.reset();
+  container.reset();
+  MXTElementSectionBuilder::FreeSections(source);
+}
+
+}  // namespace
+}  // namespace mxt::test
