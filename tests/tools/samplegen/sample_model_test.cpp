@@ -35,6 +35,8 @@
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_model_startup.h"
+#include "model/elements/room_element.h"
+#include "model/core/check_error_list.h"
 #include "model/geometry/shape_factory.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
@@ -448,13 +450,13 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
     }
 
     // Heights from the floors: 首层 0..3.6 m, 第2层 3.6..6.6 m (a standard floor drawn once
-    // and counted twice).
+    // and counted twice). A room is a plate 10 thick at its bottom.
     const struct {
       const char* Name;
       double Bottom, Top;
     } heights[] = {{"Q1-0-0y", 0, 3600},        {"Q-屋面", 3600, 4700},    {"KL1-0-0y", 3000, 3600},
-                   {"KZ2-0-0", 3600, 6600},     {"B-1", 3480, 3600},       {"办公室", 0, 3600},
-                   {"天棚-办公室", 3470, 3480}, {"楼地面-办公室", -30, 0}, {"M1021", 0, 2100},
+                   {"KZ2-0-0", 3600, 6600},     {"B-1", 3480, 3600},       {"办公室", 0, 10},
+                   {"天棚-办公室", 3470, 3480}, {"踢脚-办公室", 0, 150}, {"楼地面-办公室", -30, 0}, {"M1021", 0, 2100},
                    {"C1515", 4500, 6000}};
     for (const auto& h : heights) {
       const TMXTBox3d box = (*side)[h.Name].GetBox();
@@ -565,6 +567,70 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
   // The planted thicker wall: its door takes a deeper cut.
   EXPECT_NEAR(Volume(a["Q-南1"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
   EXPECT_NEAR(Volume(b["Q-南1"], false), 370 * (bay * 3600 - 1000.0 * 2100), 1);
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+std::string RowsDigest(zeb::IZEBModel& model) {
+  base::TMemoryStream stream;
+  zeb::TZEBModelStreamBuilder::WriteData(stream, model);
+  return stream.ToString();
+}
+
+std::multiset<std::string> NamesOf(const std::vector<TMXTElementDrawObj*>& edos) {
+  std::multiset<std::string> names;
+  for (auto* edo : edos) names.insert(edo->GetElementRecord()->GetAsString("Description"));
+  return names;
+}
+
+TEST_F(SampleModel, RoomsFindTheirWallsAndFinishesWithoutWritingTheModel) {
+  const fs::path out = Generate("rooms", "--seed 3");
+  TSide a, b;
+  Open(a, out / "A/ProjData.ZEB", true);
+  Open(b, out / "B/ProjData.ZEB", false);
+  const std::multiset<std::string> expected{"楼地面-办公室", "墙面-办公室", "墙面-办公室",
+                                            "墙面-办公室",   "墙面-办公室", "踢脚-办公室",
+                                            "天棚-办公室"};
+  for (TSide* side : {&a, &b}) {
+    const std::string before = RowsDigest(*side->Model());
+    auto* room = dynamic_cast<TMXTRoomEDO*>(&(*side)["办公室"]);
+    ASSERT_NE(room, nullptr);
+    std::vector<TMXTElementDrawObj*> finishes;
+    room->CollectFinishes(finishes);
+    EXPECT_EQ(NamesOf(finishes), expected);
+    EXPECT_FALSE(room->GetBoundaryCaching());
+    // Bottom, right, top and left edge, each bounded by its wall.
+    const char* walls[] = {"Q1-1-0x", "Q1-2-0y", "Q1-1-1x", "Q1-1-0y"};
+    for (int edge = 0; edge < 4; ++edge)
+      EXPECT_EQ(room->GetEdgeIds(edge), std::vector<std::int32_t>{(*side)[walls[edge]].GetEDOID()})
+          << edge;
+    bool found = false;
+    EXPECT_EQ(room->GetWallHeightBox(found, true).MaxZ, 3600);
+    const TMXTBox3d height = room->GetHeightInfo();
+    EXPECT_EQ(height.MinZ, 0);
+    EXPECT_NEAR(height.MaxZ, 3600, 1e-6);  // the slab's top
+    std::vector<TMXTElementDrawObj*> ofTypes;
+    room->GetFinishesOfTypes(ofTypes, {255});
+    EXPECT_EQ(NamesOf(ofTypes), expected);
+    room->GetFinishesOfTypes(ofTypes, {38, 33});
+    EXPECT_EQ(NamesOf(ofTypes), (std::multiset<std::string>{"楼地面-办公室", "踢脚-办公室"}));
+    TMXTCheckEDOErrList errors;
+    EXPECT_TRUE(room->CheckOwnParent(&errors));
+    EXPECT_TRUE(RowsDigest(*side->Model()) == before);
+
+    // Every room of the side, with its region rebuilt into its outline: nothing is written.
+    for (TMXTElementDrawObj* edo : side->All())
+      if (auto* r = dynamic_cast<TMXTRoomEDO*>(edo)) {
+        EXPECT_TRUE(r->RebuildRegionFromWalls(true));
+        r->CollectFinishes(finishes);
+      }
+    EXPECT_EQ(NamesOf(finishes), expected);
+    EXPECT_TRUE(RowsDigest(*side->Model()) == before);
+  }
 }
 
 }  // namespace
