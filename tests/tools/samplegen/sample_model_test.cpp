@@ -635,3 +635,48 @@ TEST_F(SampleModel, RoomsFindTheirWallsAndFinishesWithoutWritingTheModel) {
 
 }  // namespace
 }  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+TEST_F(SampleModel, RoomHeightsAgainstItsWallsAndTheSlabAbove) {
+  const fs::path out = Generate("roomheights", "--seed 4");
+  TSide a;
+  Open(a, out / "A/ProjData.ZEB", true);
+  auto* room = dynamic_cast<TMXTRoomEDO*>(&a["办公室"]);
+  ASSERT_NE(room, nullptr);
+  // Walls and the slab above both reach 3600.
+  auto field = room->FindPropField("BottomElev");
+  ASSERT_NE(field, nullptr);
+  struct TEdit {
+    const char* Value;
+    bool Passes;
+  };
+  for (auto c : std::vector<TEdit>{{"3.59", true}, {"3.6", true}, {"3.6005", false}}) {
+    std::string message;
+    EXPECT_EQ(room->CheckPropValue(*field, base::Variant(std::string(c.Value)), message), c.Passes)
+        << c.Value;
+    EXPECT_EQ(message, c.Passes ? "" : "办公室不能超出围成其封闭区域的墙体高度范围") << c.Value;
+  }
+
+  // The slab (3480..3600) limits the room only when its underside lies more than 10 above
+  // the room's bottom, and then at its top.
+  struct TLimit {
+    const char* Bottom;
+    double Limit;
+    bool NoneAbove;
+  };
+  for (auto c : std::vector<TLimit>{{"3.469", 3600, false}, {"3.47", 5000, true}}) {
+    room->GetGeoRecord()->SetValue("BottomElev", base::Variant(std::string(c.Bottom)));
+    room->LoadProps(room->GetPropValues().get());
+    bool found = false;
+    TMXTBox3d box = room->GetWallHeightBox(found, true);
+    box.MaxZ = 5000;
+    bool none = !c.NoneAbove;
+    EXPECT_NEAR(room->GetTopLimit(none, box), c.Limit, 1e-6) << c.Bottom;
+    EXPECT_EQ(none, c.NoneAbove) << c.Bottom;
+  }
+}
+
+}  // namespace
+}  // namespace mxt::test
