@@ -36,6 +36,7 @@
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
+#include "model/geometry/face_shape.h"
 #include "model/core/check_error_list.h"
 #include "model/geometry/shape_factory.h"
 #include "platform/model_stream.h"
@@ -676,6 +677,21 @@ TEST_F(SampleModel, RoomHeightsAgainstItsWallsAndTheSlabAbove) {
     EXPECT_NEAR(room->GetTopLimit(none, box), c.Limit, 1e-6) << c.Bottom;
     EXPECT_EQ(none, c.NoneAbove) << c.Bottom;
   }
+
+  // Moved away from every wall, the room finds no region: its check says so.
+  auto far = std::make_unique<geom::THVNMultiPolygon2d>();
+  far->Add(geom::THVNPolygon2d::FromRect({-100000, -100000}, 3000, 3000));
+  room->SetNotifyEnabled(false);
+  dynamic_cast<TMXTFaceShape*>(room->GetShape())->SetOutline(std::move(far));
+  room->SetNotifyEnabled(true);
+  room->SetBoxDirty(true);
+  room->ResetEdgeInfos();
+  EXPECT_FALSE(room->RebuildRegionFromWalls(false));
+  TMXTCheckEDOErrList errors;
+  EXPECT_FALSE(room->CheckOwnParent(&errors));
+  ASSERT_EQ(errors.Count(), 1);
+  EXPECT_NE(errors.GetMessage(0).find("房间没有找到封闭区域"), std::string::npos)
+      << errors.GetMessage(0);
 }
 
 }  // namespace
