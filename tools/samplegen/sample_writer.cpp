@@ -64,6 +64,13 @@ struct TTypeInfo {
 
 constexpr TFieldType kI = TFieldType::Int, kF = TFieldType::Float, kT = TFieldType::Text;
 
+// Wall face finishes and skirtings: a band along one face of the host wall.
+std::vector<TFieldInfo> WallFinishGeo() {
+  return {{"Thickness", kI},         {"AxisOffset", kF},   {"Width", kF},
+          {"Len", kF},               {"StartPtTopElev", kT}, {"EndPtTopElev", kT},
+          {"StartPtBottomElev", kT}, {"EndPtBottomElev", kT}};
+}
+
 const std::vector<TTypeInfo>& Types() {
   static const std::vector<TTypeInfo> types = {
       {0,
@@ -155,27 +162,13 @@ const std::vector<TTypeInfo>& Types() {
        "WallFaceFinish",
        "QM",
        "墙面",
-       {{"Thickness", kI},
-        {"AxisOffset", kF},
-        {"Width", kF},
-        {"Len", kF},
-        {"StartPtTopElev", kT},
-        {"EndPtTopElev", kT},
-        {"StartPtBottomElev", kT},
-        {"EndPtBottomElev", kT}},
+       WallFinishGeo(),
        {{"Material", kT}}},
       {38,
        "Skirt",
        "TJ",
        "踢脚",
-       {{"Thickness", kI},
-        {"AxisOffset", kF},
-        {"Width", kF},
-        {"Len", kF},
-        {"StartPtTopElev", kT},
-        {"EndPtTopElev", kT},
-        {"StartPtBottomElev", kT},
-        {"EndPtBottomElev", kT}},
+       WallFinishGeo(),
        {{"Material", kT}}},
       {69,
        "Parapet",
