@@ -367,8 +367,7 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTRoomEDO::SearchRegion(
   std::vector<TMXTIndexArray> innerArrays, outerArrays, arrays;
   flatten(smallest, smallIds, inners, innerArrays);
   flatten(biggest, bigIds, outers, outerArrays);
-  auto region =
-      MXTEDOCommon::SplitByTree(point, outers, inners, arrays, innerArrays, outerArrays);
+  auto region = MXTEDOCommon::SplitByTree(point, outers, inners, arrays, innerArrays, outerArrays);
   if (!region) return nullptr;
   edgeIds.assign(arrays.begin(), arrays.end());
   return region;
@@ -398,7 +397,9 @@ bool TMXTRoomEDO::RebuildRegionFromWalls(bool storeShape) {
 
   // Elements drawn on one axis line: those not reaching above the room's bottom give way
   // to one that does.
-  auto highEnough = [&](TMXTElementDrawObj* edo) { return Greater(edo->GetBox().MaxZ, FBottomElev); };
+  auto highEnough = [&](TMXTElementDrawObj* edo) {
+    return Greater(edo->GetBox().MaxZ, FBottomElev);
+  };
   auto sameAxis = [](TMXTElementDrawObj* a, TMXTElementDrawObj* b) {
     const auto* la = LineOf(*a)->GetLine();
     const auto* lb = LineOf(*b)->GetLine();
@@ -525,12 +526,12 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetBoundaryElements(bool includeOv
   if (includeOverlapping) {
     for (TMXTElementDrawObj* edo : QueryBox(CachedWallHeightBox(), false, kBoundingTypes)) {
       if (!edo || edo->GetFloorID() != GetFloorID() || edo->ParentIsParamElement() ||
-          std::find(list.begin(), list.end(), edo) != list.end() ||
-          !IsExtraBoundaryCandidate(*edo))
+          std::find(list.begin(), list.end(), edo) != list.end() || !IsExtraBoundaryCandidate(*edo))
         continue;
       auto other = edo->GetOutline2d();
       if (!other || other->GetCount() == 0) continue;
-      const auto pos = THVNPositionFunc2d::PolyMultiPolyPosition(other->GetItems(0), *outline, kTol);
+      const auto pos =
+          THVNPositionFunc2d::PolyMultiPolyPosition(other->GetItems(0), *outline, kTol);
       if (pos != TPolyPosition::Crossing && pos != TPolyPosition::Inside &&
           pos != TPolyPosition::InsideTouching)
         continue;
@@ -617,8 +618,7 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetIsolatedColumns() {
   box.MinZ = bottom;
   box.MaxZ = top;
   for (TMXTElementDrawObj* column : QueryBox(box, false, {kColumn})) {
-    if (!column || column->GetFloorID() != GetFloorID() || column->ParentIsParamElement())
-      continue;
+    if (!column || column->GetFloorID() != GetFloorID() || column->ParentIsParamElement()) continue;
     auto polygon = column->GetOutline2d();
     if (!polygon || polygon->GetCount() == 0) continue;
     // A column that stands against a wall is that wall's.
@@ -626,12 +626,13 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetIsolatedColumns() {
     for (TMXTElementDrawObj* wall : QueryBox(column->GetBox(), false, kBoundingTypes)) {
       auto band = wall ? wall->GetOutline2d() : nullptr;
       if (band && band->GetCount() > 0 && wall->GetFloorID() == column->GetFloorID() &&
-          !geom::ApartOrTouching(THVNPositionFunc2d::PolyPolyPosition(
-              polygon->GetItems(0), band->GetItems(0), kTol)))
+          !geom::ApartOrTouching(
+              THVNPositionFunc2d::PolyPolyPosition(polygon->GetItems(0), band->GetItems(0), kTol)))
         againstWall = true;
     }
     if (againstWall) continue;
-    const auto pos = THVNPositionFunc2d::PolyMultiPolyPosition(polygon->GetItems(0), *outline, kTol);
+    const auto pos =
+        THVNPositionFunc2d::PolyMultiPolyPosition(polygon->GetItems(0), *outline, kTol);
     if (pos == TPolyPosition::Inside || pos == TPolyPosition::InsideTouching) {
       columns.push_back(column);
     } else if (pos == TPolyPosition::Crossing) {
@@ -639,8 +640,7 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetIsolatedColumns() {
       std::int32_t lowest = -2;
       for (TMXTElementDrawObj* edo : QueryBox(column->GetBox(), false, {kTypeID})) {
         auto other = edo ? edo->GetOutline2d() : nullptr;
-        if (!other || other->GetCount() == 0 || edo->GetFloorID() != column->GetFloorID())
-          continue;
+        if (!other || other->GetCount() == 0 || edo->GetFloorID() != column->GetFloorID()) continue;
         if (THVNPositionFunc2d::PolyMultiPolyPosition(polygon->GetItems(0), *other, kTol) ==
                 TPolyPosition::Crossing &&
             (lowest < 0 || edo->GetEDOID() < lowest))
@@ -691,8 +691,7 @@ bool TMXTRoomEDO::MatchesCeiling(const TMXTElementDrawObj& ceiling) const {
     }
   }
   if (InsideOrEqual(pos)) return true;
-  return pos == TPolyPosition::Contains &&
-         std::abs(copy->Area() - outline->Area()) <= 0.1;
+  return pos == TPolyPosition::Contains && std::abs(copy->Area() - outline->Area()) <= 0.1;
 }
 
 bool TMXTRoomEDO::FinishOnLeftSide(const TMXTElementDrawObj& finish,
@@ -729,8 +728,8 @@ void TMXTRoomEDO::AddWallFinishes(TMXTElementDrawObj& wall, const TMXTBox3d& hei
       bool along = false;
       if (forTypes)
         along = band && band->GetCount() > 0 &&
-                static_cast<int>(THVNPositionFunc2d::LinePolyPosition(*e, band->GetItems(0),
-                                                                      kTol)) >= 2;
+                static_cast<int>(
+                    THVNPositionFunc2d::LinePolyPosition(*e, band->GetItems(0), kTol)) >= 2;
       else
         along = !Greater(THVNPositionFunc2d::DistanceTo(e->MiddlePt(), axis, true),
                          wallLine->GetWidth());
@@ -762,13 +761,13 @@ void TMXTRoomEDO::AddWallFinishes(TMXTElementDrawObj& wall, const TMXTBox3d& hei
       if (FinishOnLeftSide(*finish, wall) == sameWay) {
         const double at = THVNPositionFunc2d::LengthAtPoint(*edge, own.MiddlePt());
         const auto pos = THVNPositionFunc2d::LineMultiPolyPosition(own, *outline, kTol);
-        take = (Greater(at, 0) && Greater(edge->Length(), at)) ||
-               static_cast<int>(pos) == 3 || static_cast<int>(pos) == 4;
+        take = (Greater(at, 0) && Greater(edge->Length(), at)) || static_cast<int>(pos) == 3 ||
+               static_cast<int>(pos) == 4;
         if (!take && forTypes) {
           auto finishOutline = finish->GetOutline2d();
           if (finishOutline && finishOutline->GetCount() > 0) {
-            const auto p = THVNPositionFunc2d::MultiPolyMultiPolyPosition(*finishOutline,
-                                                                           *outline, kTol);
+            const auto p =
+                THVNPositionFunc2d::MultiPolyMultiPolyPosition(*finishOutline, *outline, kTol);
             take = p == TPolyPosition::Inside || p == TPolyPosition::InsideTouching;
           }
         }

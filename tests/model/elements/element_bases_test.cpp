@@ -19,8 +19,8 @@ namespace {
 
 std::unique_ptr<TMXTLineShape> Line(double y, double width, double axisOffset) {
   auto shape = std::make_unique<TMXTLineShape>();
-  shape->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d(0, y),
-                                                    geom::THVNVector2d(4000, y)));
+  shape->SetLine(
+      std::make_unique<geom::THVNLine2d>(geom::THVNVector2d(0, y), geom::THVNVector2d(4000, y)));
   auto props = std::make_shared<TMapPropValues>();
   props->Floats = {{"Width", width}, {"AxisOffset", axisOffset}};
   shape->SetPropValues(props);
