@@ -14,8 +14,7 @@ namespace {
 
 // Type ids of the takeoff model.
 constexpr int kWall = 0, kDoor = 4, kWindow = 5, kBeam = 15, kSlab = 19, kColumn = 25, kRoom = 32,
-              kFloorFinish = 33, kCeiling = 34, kWallFaceFinish = 36, kSkirting = 38,
-              kParapet = 69;
+              kFloorFinish = 33, kCeiling = 34, kWallFaceFinish = 36, kSkirting = 38, kParapet = 69;
 
 constexpr const char* kFloorBottom = "层底标高";
 constexpr const char* kFloorTop = "层顶标高";
@@ -223,8 +222,8 @@ void AddRoom(TSamplePlan& plan, int floor, const std::string& room, const std::s
   for (std::size_t i = 0; i < 4; ++i)
     plan.Add(WallFinish(kWallFaceFinish, *plan.Find(wallKeys[i]), "墙面-" + room, corners[i],
                         corners[(i + 1) % 4], 0));
-  plan.Add(WallFinish(kSkirting, *plan.Find(wallKeys[0]), "踢脚-" + room, corners[0], corners[1],
-                      150));
+  plan.Add(
+      WallFinish(kSkirting, *plan.Find(wallKeys[0]), "踢脚-" + room, corners[0], corners[1], 150));
 
   TSampleElement c = Face(kCeiling, floor, ceiling, x1, y1, x2, y2);
   c.ParentKey = roomKey;
@@ -331,9 +330,10 @@ void AddSite(TSamplePlan& plan, const TSite& s, double bay, const std::string& g
       {"slab-size", s.UpperFloor, s.Slab, "Width", Num(width), Num(width + 600)});
 
   // The room takes the site's second bay, whose walls are equal on both sides.
-  AddRoom(plan, s.Floor, s.Room, s.RoomFloor, s.RoomCeiling,
-          {GridName("Q", s.Floor, s.I + 1, s.J, "x"), GridName("Q", s.Floor, s.I + 2, s.J, "y"),
-           GridName("Q", s.Floor, s.I + 1, s.J + 1, "x"), GridName("Q", s.Floor, s.I + 1, s.J, "y")});
+  AddRoom(
+      plan, s.Floor, s.Room, s.RoomFloor, s.RoomCeiling,
+      {GridName("Q", s.Floor, s.I + 1, s.J, "x"), GridName("Q", s.Floor, s.I + 2, s.J, "y"),
+       GridName("Q", s.Floor, s.I + 1, s.J + 1, "x"), GridName("Q", s.Floor, s.I + 1, s.J, "y")});
   plan.Planted.push_back({"material", s.Floor, s.RoomFloor, "Material", "水泥砂浆", "地砖"});
 }
 

@@ -66,9 +66,14 @@ constexpr TFieldType kI = TFieldType::Int, kF = TFieldType::Float, kT = TFieldTy
 
 // Wall face finishes and skirtings: a band along one face of the host wall.
 std::vector<TFieldInfo> WallFinishGeo() {
-  return {{"Thickness", kI},         {"AxisOffset", kF},   {"Width", kF},
-          {"Len", kF},               {"StartPtTopElev", kT}, {"EndPtTopElev", kT},
-          {"StartPtBottomElev", kT}, {"EndPtBottomElev", kT}};
+  return {{"Thickness", kI},
+          {"AxisOffset", kF},
+          {"Width", kF},
+          {"Len", kF},
+          {"StartPtTopElev", kT},
+          {"EndPtTopElev", kT},
+          {"StartPtBottomElev", kT},
+          {"EndPtBottomElev", kT}};
 }
 
 const std::vector<TTypeInfo>& Types() {
@@ -158,18 +163,8 @@ const std::vector<TTypeInfo>& Types() {
        {{"Thickness", kI}, {"NeedCalcWaterProof", kI}, {"TopElev", kT}},
        {{"Material", kT}}},
       {34, "Ceiling", "TP", "天棚", {{"Thickness", kI}, {"TopElev", kT}}, {{"Material", kT}}},
-      {36,
-       "WallFaceFinish",
-       "QM",
-       "墙面",
-       WallFinishGeo(),
-       {{"Material", kT}}},
-      {38,
-       "Skirt",
-       "TJ",
-       "踢脚",
-       WallFinishGeo(),
-       {{"Material", kT}}},
+      {36, "WallFaceFinish", "QM", "墙面", WallFinishGeo(), {{"Material", kT}}},
+      {38, "Skirt", "TJ", "踢脚", WallFinishGeo(), {{"Material", kT}}},
       {39,
        "IsolatedColumnFinish",
        "DLZZX",

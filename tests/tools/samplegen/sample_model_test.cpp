@@ -30,6 +30,7 @@
 #include "geom/polygon.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/shape_kinds.h"
@@ -37,7 +38,6 @@
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/face_shape.h"
-#include "model/core/check_error_list.h"
 #include "model/geometry/shape_factory.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
@@ -455,10 +455,10 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
     const struct {
       const char* Name;
       double Bottom, Top;
-    } heights[] = {{"Q1-0-0y", 0, 3600},        {"Q-屋面", 3600, 4700},    {"KL1-0-0y", 3000, 3600},
-                   {"KZ2-0-0", 3600, 6600},     {"B-1", 3480, 3600},       {"办公室", 0, 10},
-                   {"天棚-办公室", 3470, 3480}, {"踢脚-办公室", 0, 150}, {"楼地面-办公室", -30, 0}, {"M1021", 0, 2100},
-                   {"C1515", 4500, 6000}};
+    } heights[] = {{"Q1-0-0y", 0, 3600},        {"Q-屋面", 3600, 4700},  {"KL1-0-0y", 3000, 3600},
+                   {"KZ2-0-0", 3600, 6600},     {"B-1", 3480, 3600},     {"办公室", 0, 10},
+                   {"天棚-办公室", 3470, 3480}, {"踢脚-办公室", 0, 150}, {"楼地面-办公室", -30, 0},
+                   {"M1021", 0, 2100},          {"C1515", 4500, 6000}};
     for (const auto& h : heights) {
       const TMXTBox3d box = (*side)[h.Name].GetBox();
       EXPECT_NEAR(box.MinZ, h.Bottom, 1e-6) << h.Name;
