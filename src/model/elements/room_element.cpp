@@ -373,16 +373,45 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTRoomEDO::SearchRegion(
   return region;
 }
 
+geom::THVNPolygon2d TMXTRoomEDO::OffsetOutlineToWalls(const geom::THVNPolygon2d& polygon,
+                                                      bool outward) const {
+  std::vector<double> distances = EdgeWidths();
+  if (!outward)
+    for (double& d : distances) d = -d;
+  geom::THVNPolygon2d result;
+  std::vector<int> edgeMap;
+  geom::THVNOffsetPolygon offset(kTol);
+  if (!offset.Offset(polygon, distances, result, edgeMap, false, true)) return polygon;
+  return result;
+}
+
+bool TMXTRoomEDO::IsRegionClosed() {
+  const auto* outline = RoomOutline();
+  auto* face = Face();
+  if (!outline || !face) return false;
+  std::vector<TMXTElementDrawObj*> elements;
+  for (int i = 0; i < face->GetEdgeInfoCount(); ++i)
+    for (std::int32_t id : GetEdgeIds(i)) {
+      TMXTElementDrawObj* edo = LoadEDO(id);
+      if (!edo || edo->ParentIsParamElement() || !LineOf(*edo)) return false;
+      const int type = edo->GetElementTypeID();
+      if (type != kWall && type != kInsulatingWall && type != kRibbonWindow && type != kParapet)
+        return false;
+      if (std::find(elements.begin(), elements.end(), edo) == elements.end())
+        elements.push_back(edo);
+    }
+  std::vector<std::vector<std::int32_t>> edgeIds;
+  auto region = SearchRegion(elements, edgeIds);
+  if (!region || !Hvncommon2d::SameValue(region->Area(), outline->Area(), kTol)) return false;
+  const auto rest = geom::THVNIntersectFunc2d::SubPolygon(*region, *outline);
+  return Hvncommon2d::SameValue(rest.Area(), 0, kTol);
+}
+
 bool TMXTRoomEDO::RebuildRegionFromWalls(bool storeShape) {
   const auto* outline = RoomOutline();
   if (!outline) return false;
   // Search box: the outline moved out to the walls' centre lines, over the floor's range.
-  geom::THVNPolygon2d widened;
-  std::vector<int> edgeMap;
-  geom::THVNOffsetPolygon offset(kTol);
-  std::vector<double> widths = EdgeWidths();
-  if (!offset.Offset(outline->GetItems(0), widths, widened, edgeMap, false, true))
-    widened = outline->GetItems(0);
+  const geom::THVNPolygon2d widened = OffsetOutlineToWalls(outline->GetItems(0), true);
   const auto plan = widened.Box();
   double top = kBig;
   if (auto floor = GetFloorRecord())

@@ -76,6 +76,13 @@ class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
   // The recorded elements, in edge order; with includeOverlapping also the walls that
   // overlap the room by 300 mm² or more without being recorded.
   std::vector<TMXTElementDrawObj*> GetBoundaryElements(bool includeOverlapping);
+  // Whether the recorded elements still close exactly the room's outline (an id that no
+  // longer loads answers false).
+  bool IsRegionClosed();
+  // The polygon moved edge by edge onto the centre lines of the widest element recorded on
+  // each edge (200 for an edge without one); inward when not outward. The polygon itself
+  // when the offset fails.
+  geom::THVNPolygon2d OffsetOutlineToWalls(const geom::THVNPolygon2d& polygon, bool outward) const;
   void SetBoundaryCaching(bool on);
   bool GetBoundaryCaching() const { return FBoundaryCaching; }
   void ResetEdgeInfos();

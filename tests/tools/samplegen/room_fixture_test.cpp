@@ -166,6 +166,30 @@ TEST_F(RoomFixture, TwoWallsOnOneAxisOnlyTheOneAboveTheRoomBounds) {
   }
 }
 
+TEST_F(RoomFixture, RegionClosedByItsRecordedWalls) {
+  TPlan plan;
+  plan.Box(6000);
+  plan.Room("房间", 120, 120, 5880, 5880);
+  plan.Room("大", 60, 60, 5940, 5940);
+  Open(plan);
+  auto& room = Room("房间");
+  EXPECT_FALSE(room.IsRegionClosed());  // nothing recorded yet
+  ASSERT_TRUE(room.RebuildRegionFromWalls(false));
+  EXPECT_TRUE(room.IsRegionClosed());
+  // Moved onto the walls' centre lines: the axes' square.
+  const auto onAxes = room.OffsetOutlineToWalls(room.GetOutline2d()->GetItems(0), true);
+  EXPECT_NEAR(onAxes.Area(), 6000.0 * 6000, 1e-3);
+  EXPECT_NEAR(room.OffsetOutlineToWalls(onAxes, false).Area(), 5760.0 * 5760, 1e-3);
+  // A room larger than the region its walls close is not closed by them.
+  auto& large = Room("大");
+  large.RebuildRegionFromWalls(false);
+  EXPECT_FALSE(large.IsRegionClosed());
+  // An id that no longer loads.
+  dynamic_cast<IRoomEdgeInfo*>(dynamic_cast<TMXTFaceShape*>(room.GetShape())->GetEdgeInfo(0))
+      ->SetIds({999999});
+  EXPECT_FALSE(room.IsRegionClosed());
+}
+
 TEST_F(RoomFixture, OverlappingWallCountsFrom300SquareMillimetres) {
   // A 10 mm stub from the top wall into the room: overlap 10 x (length - 120).
   struct TCase {
