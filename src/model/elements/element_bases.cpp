@@ -118,6 +118,38 @@ bool TMXTWallAssociateLineEDO::CanAttachTo(TMXTElementDrawObj* edo) const {
          geom::TPolyPosition::Apart;
 }
 
+void TMXTWallAssociateLineEDO::CalcBox() {
+  TMXTElementDrawObj* parent = GetParentEDO();
+  if (!parent) {
+    TMXTWallAssociateBaseEDO::CalcBox();
+    return;
+  }
+  if (dynamic_cast<TMXTPointShape*>(parent->GetShape())) {
+    AssignBox(parent->GetBox());  // a column's finish takes the column's box
+    return;
+  }
+  auto* own = dynamic_cast<TMXTLineShape*>(GetShape());
+  auto* host = dynamic_cast<TMXTLineShape*>(parent->GetShape());
+  if (!own || !host || !own->GetLine() || !host->GetLine()) {
+    TMXTWallAssociateBaseEDO::CalcBox();
+    return;
+  }
+  // A strip over the host's thickness and the layer on its side.
+  const double ownWidth = own->GetWidth();
+  const double width = ownWidth + host->GetWidth();
+  auto line = own->GetLine()->Clone();
+  if (!THVNPositionFunc2d::IsSameDirection(*line, *host->GetLine(), kParallelTol)) line->Reverse();
+  const double centre = GetSide() == kSideLeft ? width / 2 - ownWidth : ownWidth - width / 2;
+  const auto strip = geom::THVNPolygon2d::BandPolygon(*line, width, width / 2 - centre);
+  if (strip.IsEmpty()) {
+    TMXTWallAssociateBaseEDO::CalcBox();
+    return;
+  }
+  const auto plan = strip.Box();
+  AssignBox({plan.X1, plan.Y1, std::min(own->GetEndPtBottomElev(), own->GetStartPtBottomElev()),
+             plan.X2, plan.Y2, std::max(own->GetEndPtTopElev(), own->GetStartPtTopElev())});
+}
+
 // ---- spirals ----
 
 void TMXTSpiralBaseEdo::CacheProps(IPropValues* propValues) {

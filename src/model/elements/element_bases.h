@@ -60,6 +60,9 @@ class TMXTWallAssociateLineEDO : public TMXTWallAssociateBaseEDO {
  public:
   const geom::THVNCustomLine2d* GetLine() const;
   bool IsSameDirectionAsHost() const;
+  // Over the host's width and its own on its side of the host; a column's box when the
+  // host is a column.
+  void CalcBox() override;
   // Not another wall-attached line; a line shape parallel to this one whose outline
   // touches or overlaps this one's.
   bool CanAttachTo(TMXTElementDrawObj* edo) const;

@@ -22,25 +22,35 @@ std::unique_ptr<TMXTLineShape> Line(double y, double width, double axisOffset) {
   shape->SetLine(
       std::make_unique<geom::THVNLine2d>(geom::THVNVector2d(0, y), geom::THVNVector2d(4000, y)));
   auto props = std::make_shared<TMapPropValues>();
-  props->Floats = {{"Width", width}, {"AxisOffset", axisOffset}};
+  props->Floats = {{"Width", width},       {"AxisOffset", axisOffset}, {"StartPtTopElev", 3000},
+                   {"EndPtTopElev", 2800}, {"StartPtBottomElev", 0},   {"EndPtBottomElev", 100}};
   shape->SetPropValues(props);
   return shape;
 }
 
 class TAttached : public TMXTWallAssociateLineEDO {};
 
+// The element hands its own (here absent) property values to a new shape: give the shape
+// its values back.
+void Attach(TMXTElementDrawObj& edo, std::unique_ptr<TMXTLineShape> shape) {
+  auto props = shape->GetLineInfo().GetPropValues();
+  edo.SetShape(std::move(shape));
+  edo.GetShape()->SetPropValues(props);
+  edo.SetBoxDirty(true);
+}
+
 struct TSideFixture {
   TMXTPlainModelEdo Host;
   TAttached Finish;
   TSideFixture() {
     Host.SetElementTypeID(0);
-    Host.SetShape(Line(0, 200, 100));  // centre line on the axis
+    Attach(Host, Line(0, 240, 120));  // centre line on the axis
     Finish.SetElementTypeID(36);
     Finish.SetParentEDO(&Host);
     MoveTo(0);
   }
   // y < 0 lies on the host's right, y > 0 on its left.
-  void MoveTo(double y) { Finish.SetShape(Line(y, 20, 0)); }
+  void MoveTo(double y) { Attach(Finish, Line(y, 20, 0)); }
 };
 
 TEST(WallAssociate, StoredSideKeptOrRecomputed) {
@@ -82,6 +92,32 @@ TEST(WallAssociate, PlacementAndGeoDataSideByte) {
   orphan.SetShape(Line(0, 20, 0));
   orphan.LoadShapeFromStream(nullptr);
   EXPECT_EQ(orphan.GetStoredSide(), kSideUnknown);
+}
+
+TEST(WallAssociate, BoxOverTheHostAndTheLayerOnItsSide) {
+  struct TCase {
+    double Y;  // the finish's line: 120 the host's left face, -120 its right face
+    bool Reversed;
+    double MinY, MaxY;
+  };
+  for (auto c : std::vector<TCase>{
+           {120, false, -120, 140}, {120, true, -120, 140}, {-120, false, -140, 120}}) {
+    TSideFixture f;
+    auto line = Line(c.Y, 20, 0);
+    if (c.Reversed) {
+      auto axis = line->GetLine()->Clone();
+      axis->Reverse();
+      line->SetLine(std::move(axis));
+    }
+    Attach(f.Finish, std::move(line));
+    const TMXTBox3d box = f.Finish.GetBox();
+    EXPECT_NEAR(box.MinY, c.MinY, 1e-6) << c.Y << c.Reversed;
+    EXPECT_NEAR(box.MaxY, c.MaxY, 1e-6) << c.Y << c.Reversed;
+    EXPECT_NEAR(box.MinX, 0, 1e-6);
+    EXPECT_NEAR(box.MaxX, 4000, 1e-6);
+    EXPECT_NEAR(box.MinZ, 0, 1e-6);
+    EXPECT_NEAR(box.MaxZ, 3000, 1e-6);
+  }
 }
 
 class TSpiral : public TMXTSpiralBaseEdo {
