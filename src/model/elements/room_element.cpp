@@ -179,6 +179,18 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::QueryBox(const TMXTBox3d& box, boo
   return TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), raw, types, box);
 }
 
+std::vector<TMXTElementDrawObj*> TMXTRoomEDO::FloorEDOsOverRoom(double minZ, double maxZ, bool raw,
+                                                                const TMXTElementTypeSet& types) {
+  TMXTBox3d box = GetBox();
+  box.MinZ = minZ;
+  box.MaxZ = maxZ;
+  std::vector<TMXTElementDrawObj*> found;
+  for (TMXTElementDrawObj* edo : QueryBox(box, raw, types))
+    if (edo && edo->GetFloorID() == GetFloorID() && !edo->ParentIsParamElement())
+      found.push_back(edo);
+  return found;
+}
+
 // ---- heights ----
 
 TMXTBox3d TMXTRoomEDO::GetWallHeightBox(bool& found, bool useMaxTop) {
@@ -589,12 +601,8 @@ bool TMXTRoomEDO::MatchesRoomArea(const geom::THVNPolygon2d& polygon) const {
 }
 
 std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetFloorFinishes(double minZ, double maxZ) {
-  TMXTBox3d box = GetBox();
-  box.MinZ = minZ;
-  box.MaxZ = maxZ;
   std::vector<TMXTElementDrawObj*> list;
-  for (TMXTElementDrawObj* edo : QueryBox(box, true, {kFloorFinish})) {
-    if (!edo || edo->GetFloorID() != GetFloorID() || edo->ParentIsParamElement()) continue;
+  for (TMXTElementDrawObj* edo : FloorEDOsOverRoom(minZ, maxZ, true, {kFloorFinish})) {
     auto outline = edo->GetOutline2d();
     if (outline && outline->GetCount() > 0 && MatchesRoomArea(outline->GetItems(0)))
       list.push_back(edo);
@@ -603,11 +611,7 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetFloorFinishes(double minZ, doub
 }
 
 TMXTElementDrawObj* TMXTRoomEDO::FindHungCeiling(double minZ, double maxZ) {
-  TMXTBox3d box = GetBox();
-  box.MinZ = minZ;
-  box.MaxZ = maxZ;
-  for (TMXTElementDrawObj* edo : QueryBox(box, true, {kHungCeiling})) {
-    if (!edo || edo->GetFloorID() != GetFloorID() || edo->ParentIsParamElement()) continue;
+  for (TMXTElementDrawObj* edo : FloorEDOsOverRoom(minZ, maxZ, true, {kHungCeiling})) {
     auto outline = edo->GetOutline2d();
     if (outline && outline->GetCount() > 0 && MatchesRoomArea(outline->GetItems(0))) return edo;
   }
@@ -617,11 +621,8 @@ TMXTElementDrawObj* TMXTRoomEDO::FindHungCeiling(double minZ, double maxZ) {
 TMXTElementDrawObj* TMXTRoomEDO::FindRoomBackfill() {
   const auto* outline = RoomOutline();
   if (!outline) return nullptr;
-  TMXTBox3d box = GetBox();
-  box.MinZ = FBottomElev - 10;
-  box.MaxZ = FBottomElev + 10;
-  for (TMXTElementDrawObj* edo : QueryBox(box, true, {kRoomBackfill})) {
-    if (!edo || edo->GetFloorID() != GetFloorID() || edo->ParentIsParamElement()) continue;
+  for (TMXTElementDrawObj* edo :
+       FloorEDOsOverRoom(FBottomElev - 10, FBottomElev + 10, true, {kRoomBackfill})) {
     auto other = edo->GetOutline2d();
     if (!other || other->GetCount() == 0) continue;
     const auto pos =
@@ -643,11 +644,7 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetIsolatedColumns() {
       top = std::max(top, TopOf(*line, true));
       bottom = std::min({bottom, line->GetStartPtBottomElev(), line->GetEndPtBottomElev()});
     }
-  TMXTBox3d box = GetBox();
-  box.MinZ = bottom;
-  box.MaxZ = top;
-  for (TMXTElementDrawObj* column : QueryBox(box, false, {kColumn})) {
-    if (!column || column->GetFloorID() != GetFloorID() || column->ParentIsParamElement()) continue;
+  for (TMXTElementDrawObj* column : FloorEDOsOverRoom(bottom, top, false, {kColumn})) {
     auto polygon = column->GetOutline2d();
     if (!polygon || polygon->GetCount() == 0) continue;
     // A column that stands against a wall is that wall's.

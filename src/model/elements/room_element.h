@@ -111,6 +111,10 @@ class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
   const geom::THVNMultiPolygon2d* RoomOutline() const;
   std::vector<TMXTElementDrawObj*> QueryBox(const TMXTBox3d& box, bool raw,
                                             const TMXTElementTypeSet& types) const;
+  // The elements of the types on the room's floor (not parts of parametric elements) whose
+  // boxes meet the room's plan box between the heights.
+  std::vector<TMXTElementDrawObj*> FloorEDOsOverRoom(double minZ, double maxZ, bool raw,
+                                                     const TMXTElementTypeSet& types);
   TMXTElementDrawObj* LoadEDO(std::int32_t id) const;
   bool AssignEdgeElements(const geom::THVNMultiPolygon2d& region,
                           const std::vector<std::vector<std::int32_t>>& edgeIds);
