@@ -166,6 +166,40 @@ TEST_F(RoomFixture, TwoWallsOnOneAxisOnlyTheOneAboveTheRoomBounds) {
   }
 }
 
+TEST_F(RoomFixture, TopLimitFromTheLowestSlabElseTheLowestRoomAbove) {
+  struct TAbove {
+    int Type;  // 19 slab, 32 room
+    const char* Elev;
+  };
+  struct TCase {
+    std::vector<TAbove> Above;
+    double Limit;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {{}, 3600},                                            // the walls' top
+           {{{19, "层底标高+3"}, {19, "层底标高+2.5"}}, 2500},    // the lower slab top
+           {{{32, "层底标高+2"}, {19, "层底标高+3"}}, 3000},      // a slab before a room
+           {{{32, "层底标高+2.2"}, {32, "层底标高+1.5"}}, 1500},  // the lower room
+           {{{19, "层底标高+0.13"}}, 3600},  // underside 10 above the bottom: no limit
+           {{{19, "层底标高+0.131"}}, 131},  // 11 above: limits at its top
+       }) {
+    TPlan plan;
+    plan.Box(6000);
+    plan.Room("房间", 120, 120, 5880, 5880);
+    int n = 0;
+    for (const auto& above : c.Above) {
+      const std::string name = "上" + std::to_string(++n);
+      if (above.Type == 19)
+        plan.Face(19, name, 0, 0, 6000, 6000, {{"Thickness", "120"}, {"TopElev", above.Elev}});
+      else
+        plan.Face(32, name, 120, 120, 5880, 5880,
+                  {{"Thickness", "3600"}, {"TopElev", "层顶标高"}, {"BottomElev", above.Elev}});
+    }
+    Open(plan);
+    EXPECT_NEAR(Room("房间").GetHeightInfo().MaxZ, c.Limit, 1e-6) << c.Above.size();
+  }
+}
+
 TEST_F(RoomFixture, RegionClosedByItsRecordedWalls) {
   TPlan plan;
   plan.Box(6000);
