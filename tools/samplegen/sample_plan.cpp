@@ -1,6 +1,7 @@
 #include "sample_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -13,7 +14,7 @@ namespace {
 
 // Type ids of the takeoff model.
 constexpr int kWall = 0, kDoor = 4, kWindow = 5, kBeam = 15, kSlab = 19, kColumn = 25, kRoom = 32,
-              kFloorFinish = 33, kCeiling = 34, kParapet = 69;
+              kFloorFinish = 33, kCeiling = 34, kWallFaceFinish = 36, kSkirting = 38, kParapet = 69;
 
 constexpr const char* kFloorBottom = "层底标高";
 constexpr const char* kFloorTop = "层顶标高";
@@ -166,10 +167,42 @@ double StoreyHeight(const TSamplePlan& plan, int floor) {
   return 0;
 }
 
-// A room with its floor finish and ceiling under the slab. The room's Thickness stands in
-// for the height that the room class takes from its walls.
+// A finish laid along one face of its host wall, from a to b, its band of 20 mm lying on the
+// left of a->b (the room's side). top: millimetres above the floor's bottom, 0 for the floor top.
+TSampleElement WallFinish(int type, const TSampleElement& wall, const std::string& name, TPoint a,
+                          TPoint b, double top) {
+  TSampleElement e;
+  e.TypeID = type;
+  e.FloorID = wall.FloorID;
+  e.Name = name;
+  e.Kind = TShapeKind::Line;
+  e.Points = {a, b};
+  e.ParentKey = wall.Key;
+  const std::string topElev = top > 0 ? Elev(kFloorBottom, top) : kFloorTop;
+  e.Geo = {{"Thickness", "20"},
+           {"AxisOffset", "20"},
+           {"Width", "20"},
+           {"Len", Num(Length(a, b))},
+           {"StartPtTopElev", topElev},
+           {"EndPtTopElev", topElev},
+           {"StartPtBottomElev", kFloorBottom},
+           {"EndPtBottomElev", kFloorBottom}};
+  e.Mxt = {{"Material", type == kSkirting ? "水泥砂浆" : "混合砂浆"}};
+  return e;
+}
+
+// A room in the bay between four walls (bottom, right, top, left), drawn as the region their
+// faces close: its floor finish, wall face finishes on the four walls, a skirting along the
+// bottom wall, and the ceiling under the slab above (a part of that slab).
 void AddRoom(TSamplePlan& plan, int floor, const std::string& room, const std::string& finish,
-             const std::string& ceiling, double x1, double y1, double x2, double y2) {
+             const std::string& ceiling, const std::array<std::string, 4>& walls) {
+  std::array<TSampleElement*, 4> w{};
+  for (std::size_t i = 0; i < walls.size(); ++i)
+    if (!(w[i] = plan.FindByName(walls[i])))
+      throw std::logic_error("sample plan: no element " + walls[i]);
+  auto half = [](const TSampleElement* e) { return std::stod(e->Geo.at("Width")) / 2; };
+  const double x1 = w[3]->Points[0].X + half(w[3]), x2 = w[1]->Points[0].X - half(w[1]);
+  const double y1 = w[0]->Points[0].Y + half(w[0]), y2 = w[2]->Points[0].Y - half(w[2]);
   TSampleElement r = Face(kRoom, floor, room, x1, y1, x2, y2);
   r.Geo = {{"Thickness", Num(StoreyHeight(plan, floor))},
            {"TopElev", kFloorTop},
@@ -180,8 +213,26 @@ void AddRoom(TSamplePlan& plan, int floor, const std::string& room, const std::s
   f.Geo = {{"Thickness", "30"}, {"NeedCalcWaterProof", "0"}, {"TopElev", kFloorBottom}};
   f.Mxt = {{"Material", "水泥砂浆"}};
   plan.Add(std::move(f));
+
+  // Counter-clockwise round the room, each finish on the room's side of its wall.
+  const std::array<TPoint, 4> corners{TPoint{x1, y1}, TPoint{x2, y1}, TPoint{x2, y2},
+                                      TPoint{x1, y2}};
+  std::array<int, 4> wallKeys{};
+  for (std::size_t i = 0; i < 4; ++i) wallKeys[i] = w[i]->Key;
+  for (std::size_t i = 0; i < 4; ++i)
+    plan.Add(WallFinish(kWallFaceFinish, *plan.Find(wallKeys[i]), "墙面-" + room, corners[i],
+                        corners[(i + 1) % 4], 0));
+  plan.Add(
+      WallFinish(kSkirting, *plan.Find(wallKeys[0]), "踢脚-" + room, corners[0], corners[1], 150));
+
   TSampleElement c = Face(kCeiling, floor, ceiling, x1, y1, x2, y2);
   c.ParentKey = roomKey;
+  for (const auto& e : plan.Elements)
+    if (e.TypeID == kSlab && e.FloorID == floor && e.Points.at(0).X <= x1 &&
+        e.Points.at(0).Y <= y1 && e.Points.at(2).X >= x2 && e.Points.at(2).Y >= y2) {
+      c.ParentKey = e.Key;
+      break;
+    }
   c.Geo = {{"Thickness", "10"}, {"TopElev", Elev(kFloorTop, -kSlabThickness)}};
   c.Mxt = {{"Material", "混合砂浆"}};
   plan.Add(std::move(c));
@@ -278,7 +329,11 @@ void AddSite(TSamplePlan& plan, const TSite& s, double bay, const std::string& g
   plan.Planted.push_back(
       {"slab-size", s.UpperFloor, s.Slab, "Width", Num(width), Num(width + 600)});
 
-  AddRoom(plan, s.Floor, s.Room, s.RoomFloor, s.RoomCeiling, x0, y0, x0 + bay, y0 + bay);
+  // The room takes the site's second bay, whose walls are equal on both sides.
+  AddRoom(
+      plan, s.Floor, s.Room, s.RoomFloor, s.RoomCeiling,
+      {GridName("Q", s.Floor, s.I + 1, s.J, "x"), GridName("Q", s.Floor, s.I + 2, s.J, "y"),
+       GridName("Q", s.Floor, s.I + 1, s.J + 1, "x"), GridName("Q", s.Floor, s.I + 1, s.J, "y")});
   plan.Planted.push_back({"material", s.Floor, s.RoomFloor, "Material", "水泥砂浆", "地砖"});
 }
 

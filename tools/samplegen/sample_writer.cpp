@@ -64,6 +64,18 @@ struct TTypeInfo {
 
 constexpr TFieldType kI = TFieldType::Int, kF = TFieldType::Float, kT = TFieldType::Text;
 
+// Wall face finishes and skirtings: a band along one face of the host wall.
+std::vector<TFieldInfo> WallFinishGeo() {
+  return {{"Thickness", kI},
+          {"AxisOffset", kF},
+          {"Width", kF},
+          {"Len", kF},
+          {"StartPtTopElev", kT},
+          {"EndPtTopElev", kT},
+          {"StartPtBottomElev", kT},
+          {"EndPtBottomElev", kT}};
+}
+
 const std::vector<TTypeInfo>& Types() {
   static const std::vector<TTypeInfo> types = {
       {0,
@@ -151,6 +163,14 @@ const std::vector<TTypeInfo>& Types() {
        {{"Thickness", kI}, {"NeedCalcWaterProof", kI}, {"TopElev", kT}},
        {{"Material", kT}}},
       {34, "Ceiling", "TP", "天棚", {{"Thickness", kI}, {"TopElev", kT}}, {{"Material", kT}}},
+      {36, "WallFaceFinish", "QM", "墙面", WallFinishGeo(), {{"Material", kT}}},
+      {38, "Skirt", "TJ", "踢脚", WallFinishGeo(), {{"Material", kT}}},
+      {39,
+       "IsolatedColumnFinish",
+       "DLZZX",
+       "独立柱装修",
+       {{"Thickness", kI}, {"TopElev", kT}, {"BottomElev", kT}},
+       {{"Material", kT}}},
       {69,
        "Parapet",
        "NEQ",

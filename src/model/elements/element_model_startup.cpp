@@ -7,6 +7,7 @@
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
 #include "model/elements/generic_elements.h"
+#include "model/elements/room_element.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -48,6 +49,7 @@ void Initialize() {
   TEdgeInfoFactroy::RegisterEdgeInfos();
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   MXTShape::RegisterShapeFactories();
+  MXTRoomElements::RegisterRoomClasses();
   MXTGenericElements::RegisterGenericElementClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);

@@ -30,11 +30,13 @@
 #include "geom/polygon.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_model_startup.h"
+#include "model/elements/room_element.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -483,14 +485,14 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
     }
 
     // Heights from the floors: 首层 0..3.6 m, 第2层 3.6..6.6 m (a standard floor drawn once
-    // and counted twice).
+    // and counted twice). A room is a plate 10 thick at its bottom.
     const struct {
       const char* Name;
       double Bottom, Top;
-    } heights[] = {{"Q1-0-0y", 0, 3600},        {"Q-屋面", 3600, 4700},    {"KL1-0-0y", 3000, 3600},
-                   {"KZ2-0-0", 3600, 6600},     {"B-1", 3480, 3600},       {"办公室", 0, 3600},
-                   {"天棚-办公室", 3470, 3480}, {"楼地面-办公室", -30, 0}, {"M1021", 0, 2100},
-                   {"C1515", 4500, 6000}};
+    } heights[] = {{"Q1-0-0y", 0, 3600},        {"Q-屋面", 3600, 4700},  {"KL1-0-0y", 3000, 3600},
+                   {"KZ2-0-0", 3600, 6600},     {"B-1", 3480, 3600},     {"办公室", 0, 10},
+                   {"天棚-办公室", 3470, 3480}, {"踢脚-办公室", 0, 150}, {"楼地面-办公室", -30, 0},
+                   {"M1021", 0, 2100},          {"C1515", 4500, 6000}};
     for (const auto& h : heights) {
       const TMXTBox3d box = (*side)[h.Name].GetBox();
       EXPECT_NEAR(box.MinZ, h.Bottom, 1e-6) << h.Name;
@@ -602,6 +604,130 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
   // The planted thicker wall: its door takes a deeper cut.
   EXPECT_NEAR(Volume(a["Q-南1"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
   EXPECT_NEAR(Volume(b["Q-南1"], false), 370 * (bay * 3600 - 1000.0 * 2100), 1);
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+std::string RowsDigest(zeb::IZEBModel& model) {
+  base::TMemoryStream stream;
+  zeb::TZEBModelStreamBuilder::WriteData(stream, model);
+  return stream.ToString();
+}
+
+std::multiset<std::string> NamesOf(const std::vector<TMXTElementDrawObj*>& edos) {
+  std::multiset<std::string> names;
+  for (auto* edo : edos) names.insert(edo->GetElementRecord()->GetAsString("Description"));
+  return names;
+}
+
+TEST_F(SampleModel, RoomsFindTheirWallsAndFinishesWithoutWritingTheModel) {
+  const fs::path out = Generate("rooms", "--seed 3");
+  TSide a, b;
+  Open(a, out / "A/ProjData.ZEB", true);
+  Open(b, out / "B/ProjData.ZEB", false);
+  const std::multiset<std::string> expected{"楼地面-办公室", "墙面-办公室", "墙面-办公室",
+                                            "墙面-办公室",   "墙面-办公室", "踢脚-办公室",
+                                            "天棚-办公室"};
+  for (TSide* side : {&a, &b}) {
+    const std::string before = RowsDigest(*side->Model());
+    auto* room = dynamic_cast<TMXTRoomEDO*>(&(*side)["办公室"]);
+    ASSERT_NE(room, nullptr);
+    std::vector<TMXTElementDrawObj*> finishes;
+    room->CollectFinishes(finishes);
+    EXPECT_EQ(NamesOf(finishes), expected);
+    EXPECT_FALSE(room->GetBoundaryCaching());
+    // Bottom, right, top and left edge, each bounded by its wall.
+    const char* walls[] = {"Q1-1-0x", "Q1-2-0y", "Q1-1-1x", "Q1-1-0y"};
+    for (int edge = 0; edge < 4; ++edge)
+      EXPECT_EQ(room->GetEdgeIds(edge), std::vector<std::int32_t>{(*side)[walls[edge]].GetEDOID()})
+          << edge;
+    bool found = false;
+    EXPECT_EQ(room->GetWallHeightBox(found, true).MaxZ, 3600);
+    const TMXTBox3d height = room->GetHeightInfo();
+    EXPECT_EQ(height.MinZ, 0);
+    EXPECT_NEAR(height.MaxZ, 3600, 1e-6);  // the slab's top
+    std::vector<TMXTElementDrawObj*> ofTypes;
+    room->GetFinishesOfTypes(ofTypes, {255});
+    EXPECT_EQ(NamesOf(ofTypes), expected);
+    room->GetFinishesOfTypes(ofTypes, {38, 33});
+    EXPECT_EQ(NamesOf(ofTypes), (std::multiset<std::string>{"楼地面-办公室", "踢脚-办公室"}));
+    TMXTCheckEDOErrList errors;
+    EXPECT_TRUE(room->CheckOwnParent(&errors));
+    EXPECT_TRUE(RowsDigest(*side->Model()) == before);
+
+    // Every room of the side, with its region rebuilt into its outline: nothing is written.
+    for (TMXTElementDrawObj* edo : side->All())
+      if (auto* r = dynamic_cast<TMXTRoomEDO*>(edo)) {
+        EXPECT_TRUE(r->RebuildRegionFromWalls(true));
+        r->CollectFinishes(finishes);
+      }
+    EXPECT_EQ(NamesOf(finishes), expected);
+    EXPECT_TRUE(RowsDigest(*side->Model()) == before);
+  }
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+TEST_F(SampleModel, RoomHeightsAgainstItsWallsAndTheSlabAbove) {
+  const fs::path out = Generate("roomheights", "--seed 4");
+  TSide a;
+  Open(a, out / "A/ProjData.ZEB", true);
+  auto* room = dynamic_cast<TMXTRoomEDO*>(&a["办公室"]);
+  ASSERT_NE(room, nullptr);
+  // Walls and the slab above both reach 3600.
+  auto field = room->FindPropField("BottomElev");
+  ASSERT_NE(field, nullptr);
+  struct TEdit {
+    const char* Value;
+    bool Passes;
+  };
+  for (auto c : std::vector<TEdit>{{"3.59", true}, {"3.6", true}, {"3.6005", false}}) {
+    std::string message;
+    EXPECT_EQ(room->CheckPropValue(*field, base::Variant(std::string(c.Value)), message), c.Passes)
+        << c.Value;
+    EXPECT_EQ(message, c.Passes ? "" : "办公室不能超出围成其封闭区域的墙体高度范围") << c.Value;
+  }
+
+  // The slab (3480..3600) limits the room only when its underside lies more than 10 above
+  // the room's bottom, and then at its top.
+  struct TLimit {
+    const char* Bottom;
+    double Limit;
+    bool NoneAbove;
+  };
+  for (auto c : std::vector<TLimit>{{"3.469", 3600, false}, {"3.47", 5000, true}}) {
+    room->GetGeoRecord()->SetValue("BottomElev", base::Variant(std::string(c.Bottom)));
+    room->LoadProps(room->GetPropValues().get());
+    bool found = false;
+    TMXTBox3d box = room->GetWallHeightBox(found, true);
+    box.MaxZ = 5000;
+    bool none = !c.NoneAbove;
+    EXPECT_NEAR(room->GetTopLimit(none, box), c.Limit, 1e-6) << c.Bottom;
+    EXPECT_EQ(none, c.NoneAbove) << c.Bottom;
+  }
+
+  // Moved away from every wall, the room finds no region: its check says so.
+  auto far = std::make_unique<geom::THVNMultiPolygon2d>();
+  far->Add(geom::THVNPolygon2d::FromRect({-100000, -100000}, 3000, 3000));
+  room->SetNotifyEnabled(false);
+  dynamic_cast<TMXTFaceShape*>(room->GetShape())->SetOutline(std::move(far));
+  room->SetNotifyEnabled(true);
+  room->SetBoxDirty(true);
+  room->ResetEdgeInfos();
+  EXPECT_FALSE(room->RebuildRegionFromWalls(false));
+  TMXTCheckEDOErrList errors;
+  EXPECT_FALSE(room->CheckOwnParent(&errors));
+  ASSERT_EQ(errors.Count(), 1);
+  EXPECT_NE(errors.GetMessage(0).find("房间没有找到封闭区域"), std::string::npos)
+      << errors.GetMessage(0);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+#pragma once
+
+// Rooms: plan regions of one floor enclosed by walls. A room finds the smallest closed
+// region that the walls, insulating walls and parapets of its floor form around it, records
+// on each outline edge the elements that bound it, knows the height range its walls give and
+// the slab or room above that limits it, and works out geometrically which finishes belong
+// to it (none of them stores its room).
+//
+// Hung elements (rooms and hung ceilings) are 10 mm plates lying at their base elevation.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "model/core/box3d.h"
+#include "model/core/edo_validation.h"
+#include "model/core/element_types.h"
+#include "model/elements/custom_model_element.h"
+
+namespace mxt {
+
+class TMXTFaceShape;
+
+inline constexpr char kMsgRoomAboveWalls[] = "%s不能超出围成其封闭区域的墙体高度范围";
+inline constexpr char kMsgRoomNotClosed[] = "房间没有找到封闭区域";
+
+class TMXTHungBaseEDO : public TMXTCustomModelEdo {
+ public:
+  virtual double GetHeightAboveBase() const { return 0; }
+  virtual double GetBaseElev() const = 0;
+  void RegisterCalcProps() override;
+  // The outline as a plate 10 thick, hanging below the top; empty for an invalid outline.
+  std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+
+  double GetCalcBottomElev() const { return GetBaseElev() + GetHeightAboveBase(); }
+  double GetCalcTopElev() const { return GetCalcBottomElev() + 10; }
+  double GetCalcThickness() const { return 10; }
+};
+
+class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
+ public:
+  static constexpr std::int32_t kTypeID = 32;
+
+  void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
+              std::shared_ptr<IPropValues> propValues) override;
+  void LoadProps(IPropValues* propValues) override;
+  double GetBaseElev() const override { return FBottomElev; }
+  double GetBottomElev() const { return FBottomElev; }
+  // The bottom must not lie above the walls around the room; a room no walls close names
+  // that instead.
+  bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
+  bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
+                      std::string& message) const override;
+
+  // Every outline edge without an attribute gets an empty id list.
+  void RebuildFaceShape();
+
+  // ---- heights ----
+  // The plan box of the room from the room's bottom up to the highest (useMaxTop) or lowest
+  // top of its bounding elements; without any, the top stays -1e7 (or 1.7e308).
+  TMXTBox3d GetWallHeightBox(bool& found, bool useMaxTop);
+  // The top of the lowest slab above (its underside more than 10 above the room's bottom),
+  // else the bottom of the lowest room above, else the box's top.
+  double GetTopLimit(bool& noSlabOrRoomAbove, const TMXTBox3d& box);
+  TMXTBox3d GetHeightInfo();
+  // Whether any edge records a bounding element.
+  bool HasBoundary() const;
+
+  // ---- region and boundary ----
+  // Finds the region around the room among the walls of its floor and records on each
+  // outline edge the elements along it. storeShape: the region also becomes the outline
+  // (in memory; saving is the caller's). True when a region was found and some edge got
+  // an element.
+  bool RebuildRegionFromWalls(bool storeShape);
+  // The recorded elements, in edge order; with includeOverlapping also the walls that
+  // overlap the room by 300 mm² or more without being recorded.
+  std::vector<TMXTElementDrawObj*> GetBoundaryElements(bool includeOverlapping);
+  // Whether the recorded elements still close exactly the room's outline (an id that no
+  // longer loads answers false).
+  bool IsRegionClosed();
+  // The polygon moved edge by edge onto the centre lines of the widest element recorded on
+  // each edge (200 for an edge without one); inward when not outward. The polygon itself
+  // when the offset fails.
+  geom::THVNPolygon2d OffsetOutlineToWalls(const geom::THVNPolygon2d& polygon, bool outward) const;
+  void SetBoundaryCaching(bool on);
+  bool GetBoundaryCaching() const { return FBoundaryCaching; }
+  void ResetEdgeInfos();
+  // Whether the element's axis has no length inside the room.
+  bool IsAxisOutside(const TMXTElementDrawObj& edo) const;
+  std::vector<std::int32_t> GetEdgeIds(int edge) const;
+
+  // ---- finishes ----
+  // Floor finishes, room backfill, hung ceiling, wall finishes of the bounding walls,
+  // finishes of the columns standing free in the room and ceilings of the slabs above.
+  // Boundary caching is on for the call.
+  void CollectFinishes(std::vector<TMXTElementDrawObj*>& list);
+  // The same groups for the types in the set (255: every finish type), heights unbounded.
+  void GetFinishesOfTypes(std::vector<TMXTElementDrawObj*>& list, TMXTElementTypeSet types);
+
+  std::vector<TMXTElementDrawObj*> GetFloorFinishes(double minZ, double maxZ);
+  TMXTElementDrawObj* FindHungCeiling(double minZ, double maxZ);
+  TMXTElementDrawObj* FindRoomBackfill();
+  std::vector<TMXTElementDrawObj*> GetIsolatedColumns();
+  // topLimit -1e6: the room's own top limit.
+  std::vector<TMXTElementDrawObj*> GetCeilingHostSlabs(double topLimit);
+  static bool FinishOnLeftSide(const TMXTElementDrawObj& finish, const TMXTElementDrawObj& wall);
+
+ private:
+  TMXTFaceShape* Face() const;
+  const geom::THVNMultiPolygon2d* RoomOutline() const;
+  std::vector<TMXTElementDrawObj*> QueryBox(const TMXTBox3d& box, bool raw,
+                                            const TMXTElementTypeSet& types) const;
+  // The elements of the types on the room's floor (not parts of parametric elements) whose
+  // boxes meet the room's plan box between the heights.
+  std::vector<TMXTElementDrawObj*> FloorEDOsOverRoom(double minZ, double maxZ, bool raw,
+                                                     const TMXTElementTypeSet& types);
+  TMXTElementDrawObj* LoadEDO(std::int32_t id) const;
+  bool AssignEdgeElements(const geom::THVNMultiPolygon2d& region,
+                          const std::vector<std::vector<std::int32_t>>& edgeIds);
+  // Finds the region around the room among the elements; nil when none holds it.
+  std::unique_ptr<geom::THVNMultiPolygon2d> SearchRegion(
+      const std::vector<TMXTElementDrawObj*>& elements,
+      std::vector<std::vector<std::int32_t>>& edgeIds) const;
+  std::vector<double> EdgeWidths() const;
+  bool IsExtraBoundaryCandidate(const TMXTElementDrawObj& edo) const;
+  std::vector<TMXTElementDrawObj*> GetBoundaryWithRelated();
+  bool MatchesRoomArea(const geom::THVNPolygon2d& polygon) const;
+  bool MatchesCeiling(const TMXTElementDrawObj& ceiling) const;
+  // forTypes: the test of GetFinishesOfTypes (edge along the wall's outline).
+  void AddWallFinishes(TMXTElementDrawObj& wall, const TMXTBox3d& heightBox, double topLimit,
+                       const TMXTElementTypeSet& types, bool forTypes,
+                       std::vector<TMXTElementDrawObj*>& list) const;
+  TMXTBox3d CachedWallHeightBox();
+  std::string AboveWallsMessage() const;
+
+  double FBottomElev = 0;
+  bool FBoundaryCaching = false;
+  std::optional<std::vector<TMXTElementDrawObj*>> FCachedBoundary;
+  bool FHeightBoxCached = false;
+  TMXTBox3d FCachedHeightBox{};
+};
+
+namespace MXTRoomElements {
+// The room class for type 32 (before the generic stand-ins).
+void RegisterRoomClasses();
+// Hooks of the editing packages; nothing to do until they exist.
+inline void UpdateEDOVisible(TMXTElementDrawObj*) {}
+inline void CollectRoomsOfEDO(TMXTElementDrawObj*, std::vector<TMXTRoomEDO*>&) {}
+}  // namespace MXTRoomElements
+
+}  // namespace mxt
