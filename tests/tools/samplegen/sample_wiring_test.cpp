@@ -39,7 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWall = 0, kDoor = 4, kWindow = 5, kSwingWin = 10;
+constexpr int kWall = 0, kDoor = 4, kWindow = 5, kSwingWin = 10, kRoom = 32;
 
 const fs::path& BinDir() {
   static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
@@ -113,7 +113,8 @@ TEST_F(SampleWiring, EveryReferenceNameElevationHasItsValue) {
     for (TMXTElementDrawObj* edo : All(Side->Container())) {
       auto geo = edo->GetGeoRecord();
       auto floor = floors->ByID(edo->GetElementRecord()->GetAsInteger("FloorID"));
-      if (!geo || !floor) continue;
+      // A room computes its own top (a thin plate at its bottom) whatever its stored text says.
+      if (!geo || !floor || edo->GetElementTypeID() == kRoom) continue;
       const double bottom = floor->GetAsFloat("StructuralElevation") * 1000;
       const double top = bottom + floor->GetAsFloat("Height") * 1000;
       for (int f = 0; f < geo->FieldCount(); ++f) {
