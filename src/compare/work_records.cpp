@@ -28,8 +28,33 @@ using zeb::TZEBFieldKind;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Older takeoff files lack some of the fields read here: a missing field reads as null
+// (integers -1, texts empty, flags false).
 std::int32_t IntOrMinusOne(const zeb::IZEBRecord& row, std::string_view field) {
-  return row.IsNull(field) ? -1 : row.GetAsInteger(field);
+  return !row.HasField(field) || row.IsNull(field) ? -1 : row.GetAsInteger(field);
+}
+
+std::int32_t IntOrZero(const zeb::IZEBRecord& row, std::string_view field) {
+  return row.HasField(field) ? row.GetAsInteger(field) : 0;
+}
+
+std::string Text(const zeb::IZEBRecord& row, std::string_view field) {
+  return row.HasField(field) ? row.GetAsString(field) : std::string();
+}
+
+bool Flag(const zeb::IZEBRecord& row, std::string_view field) {
+  return row.HasField(field) && row.GetAsBoolean(field);
+}
+
+// The shared unit and measure-item rules look the value up on the library row the work row
+// refers to; a project without those references (or without "DBUnit") keeps them on the row.
+template <typename T, typename F>
+T SharedRuleOr(F rule, T rowValue) {
+  try {
+    return rule();
+  } catch (const std::exception&) {
+    return rowValue;
+  }
 }
 
 bool IsTableNamed(const zeb::IZEBRecord& row, std::string_view name) {
@@ -48,7 +73,7 @@ std::string TradeNameIn(const zeb::IZEBModel& model, std::string_view tableName,
   auto table = model.FindTable("Business", tableName);
   if (!table) return {};
   auto row = table->Locate("TradeID", base::Variant(tradeId));
-  return row ? row->GetAsString("Description") : std::string();
+  return row ? Text(*row, "Description") : std::string();
 }
 
 // The current stored layout of a bill item's features: a "BQSpec" table stream with
@@ -107,9 +132,8 @@ std::string TBQSpec::RemoveControlChars(std::string_view text) {
 
 void TBQSpec::Load(const zeb::IZEBRecord& billRow) {
   try {
-    Numbered = !(billRow.HasField("SpecImportExcelFlag") &&
-                 billRow.GetAsBoolean("SpecImportExcelFlag"));
-    if (billRow.IsNull("BQSpecInfo")) return;
+    Numbered = !Flag(billRow, "SpecImportExcelFlag");
+    if (!billRow.HasField("BQSpecInfo") || billRow.IsNull("BQSpecInfo")) return;
     const std::string bytes = billRow.GetValue("BQSpecInfo").AsBytes();
     if (bytes.empty()) return;
     std::shared_ptr<zeb::IZEBTable> table;
@@ -138,7 +162,7 @@ void TBQSpec::Load(const zeb::IZEBRecord& billRow) {
     }
   } catch (const std::exception& e) {
     Error = base::Format("编码为 %s 的项目特征数据错误，请检查",
-                         {billRow.HasField("Code") ? billRow.GetAsString("Code") : std::string()});
+                         {Text(billRow, "Code")});
     Error += "：";
     Error += e.what();
   }
@@ -152,8 +176,8 @@ TBillList::TBillList(std::shared_ptr<zeb::IZEBModel> model, std::uint8_t layout)
 }
 
 std::string TBillList::ReadCode(const zeb::IZEBRecord& row) {
-  std::string code = row.GetAsString("Code");
-  if (!row.IsNull("BQItemType") && row.GetAsInteger("BQItemType") == 2) {
+  std::string code = Text(row, "Code");
+  if (IntOrZero(row, "BQItemType") == 2) {
     std::string prefix;
     std::string rest;
     TWorkCommon::SplitTradePrefix(code, prefix, rest);
@@ -163,7 +187,7 @@ std::string TBillList::ReadCode(const zeb::IZEBRecord& row) {
 }
 
 std::uint8_t TBillList::ItemKind(const zeb::IZEBRecord& row) {
-  const std::int32_t type = row.IsNull("BQItemType") ? 0 : row.GetAsInteger("BQItemType");
+  const std::int32_t type = IntOrZero(row, "BQItemType");
   return type == 0 ? 0 : type == 1 ? 1 : 2;
 }
 
@@ -186,20 +210,23 @@ std::unique_ptr<TBillRecord> TBillList::CreateRecord(const zeb::IZEBRecord& row,
 
 std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, bool fromModel) {
   auto r = std::make_unique<TBillRecord>();
-  r->WorkQtyItemID = row.GetAsInteger("ElementBQWorkQtyItemID");
+  r->WorkQtyItemID = IntOrMinusOne(row, "ElementBQWorkQtyItemID");
   r->Code = ReadCode(row);
-  r->Description = row.GetAsString("Description");
+  r->Description = Text(row, "Description");
   r->Spec.Load(row);
-  r->Unit = mxt::MXTCommonUtils::GetBQItemUnit(row, FLayout);
+  r->Unit = SharedRuleOr([&] { return mxt::MXTCommonUtils::GetBQItemUnit(row, FLayout); },
+                         Text(row, "Unit"));
   r->ID = IntOrMinusOne(row, "ID");
   r->FromModel = fromModel;
   r->SequenceNo = 1;
   r->DBID = IntOrMinusOne(row, "DBID");
   r->DBItemID = IntOrMinusOne(row, "DBItemID");
-  r->MeasureItem = fromModel ? mxt::MXTCommonUtils::IsBQMeasureItem(row, FLayout != 0)
-                             : row.GetAsBoolean("MeasureItem");
+  r->MeasureItem =
+      fromModel ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsBQMeasureItem(row, FLayout != 0); },
+                               Flag(row, "MeasureItem"))
+                : Flag(row, "MeasureItem");
   r->Kind = ItemKind(row);
-  r->QtyExpr = row.GetAsString("QtyExpr");
+  r->QtyExpr = Text(row, "QtyExpr");
   r->OwnerBQID = IntOrMinusOne(row, "OwnerBQID");
   r->TradeID = IntOrMinusOne(row, "TradeID");
   r->TradeName = GetTradeName(r->TradeID);
@@ -218,10 +245,10 @@ std::unique_ptr<TBillRecord> TBillGenerator::CreateRecord(const zeb::IZEBRecord&
 
 std::string TBillGenerator::GetSequenceText(const zeb::IZEBRecord* row) {
   if (!row) return {};
-  const std::int32_t type = row->IsNull("BQItemType") ? 0 : row->GetAsInteger("BQItemType");
+  const std::int32_t type = IntOrZero(*row, "BQItemType");
   if (type == 1) return {};
   const std::int32_t id = IntOrMinusOne(*row, "ID");
-  const std::string code = row->GetAsString("Code");
+  const std::string code = Text(*row, "Code");
   auto pricing = FProject.GetInterfaceModel();
   auto table = pricing ? pricing->FindTable("PCW", "BQItem") : nullptr;
   if (!table) return {};
@@ -250,8 +277,21 @@ std::uint8_t TNormList::ItemKindOf(std::int32_t normItemType) {
 }
 
 std::int32_t TNormList::OwnerBillID(const zeb::IZEBRecord& row) {
-  if (row.IsNull("ElementBQWorkQtyItemID")) return -1;
-  auto bill = row.Ref("~ElementBQWorkQtyItemID");
+  if (IntOrMinusOne(row, "ElementBQWorkQtyItemID") == -1) return -1;
+  // A reference field leads to the bill row; a plain id names the bill row of the same kind
+  // of table by its key.
+  std::shared_ptr<zeb::IZEBRecord> bill = SharedRuleOr(
+      [&] { return row.Ref("~ElementBQWorkQtyItemID"); }, std::shared_ptr<zeb::IZEBRecord>());
+  if (!bill) {
+    auto table = row.Table();
+    const std::string name = table ? table->Name() : std::string();
+    const char* billTable = base::SameText(name, "ElementNormWorkQtyItem") ? "ElementBQWorkQtyItem"
+                            : base::SameText(name, "ElementNormWorkItem")  ? "ElementBQWorkItem"
+                                                                           : "NMElementBQWorkQtyItem";
+    auto model = table ? table->Model() : nullptr;
+    auto bills = model ? model->FindTable("Business", billTable) : nullptr;
+    if (bills) bill = bills->ByID(row.GetAsInteger("ElementBQWorkQtyItemID"));
+  }
   return bill ? IntOrMinusOne(*bill, "ID") : -1;
 }
 
@@ -266,25 +306,30 @@ std::unique_ptr<TNormRecord> TNormList::CreateRecord(const zeb::IZEBRecord& row)
   else if (!IsTableNamed(row, "ElementNormWorkQtyItem") && !IsTableNamed(row, "ElementNormWorkItem"))
     return nullptr;
   auto r = std::make_unique<TNormRecord>();
-  r->WorkQtyItemID = row.GetAsInteger("ElementNormWorkQtyItemID");
+  r->WorkQtyItemID = IntOrMinusOne(row, "ElementNormWorkQtyItemID");
   r->OwnerBillID = OwnerBillID(row);
-  r->Code = row.GetAsString("_Code");
-  r->Description = row.GetAsString("Description");
+  // Hand-entered norm rows of some projects keep the code in "Code".
+  r->Code = row.HasField("_Code") ? row.GetAsString("_Code") : Text(row, "Code");
+  r->Description = Text(row, "Description");
   if (fromModel)
-    r->Unit = mxt::MXTCommonUtils::GetNormItemUnit(row, FLayout != 0);
+    r->Unit = SharedRuleOr([&] { return mxt::MXTCommonUtils::GetNormItemUnit(row, FLayout != 0); },
+                           Text(row, "Unit"));
   else
-    r->Unit = row.IsNull("DBUnit") ? row.GetAsString("Unit") : row.GetAsString("DBUnit");
-  r->OverHighFilterTypeID = row.GetAsString("OverHighFilterTypeID");
+    r->Unit = row.HasField("DBUnit") && !row.IsNull("DBUnit") ? row.GetAsString("DBUnit")
+                                                              : Text(row, "Unit");
+  r->OverHighFilterTypeID = Text(row, "OverHighFilterTypeID");
   r->ID = IntOrMinusOne(row, "ID");
   r->FromModel = fromModel;
   r->DBID = IntOrMinusOne(row, "DBID");
   r->DBItemID = IntOrMinusOne(row, "DBItemID");
-  r->Kind = ItemKindOf(row.IsNull("NormItemType") ? 0 : row.GetAsInteger("NormItemType"));
-  r->QtyExpr = row.GetAsString("QtyExpr");
+  r->Kind = ItemKindOf(IntOrZero(row, "NormItemType"));
+  r->QtyExpr = Text(row, "QtyExpr");
   r->TradeID = IntOrMinusOne(row, "TradeID");
   r->TradeName = GetTradeName(r->TradeID);
-  r->MeasureItem = fromModel ? mxt::MXTCommonUtils::IsNormMeasureItem(row, FLayout != 0)
-                             : row.GetAsBoolean("MeasureItem");
+  r->MeasureItem =
+      fromModel ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsNormMeasureItem(row, FLayout != 0); },
+                               Flag(row, "MeasureItem"))
+                : Flag(row, "MeasureItem");
   return r;
 }
 
