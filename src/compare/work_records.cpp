@@ -245,11 +245,16 @@ std::unique_ptr<TBillRecord> TBillGenerator::CreateRecord(const zeb::IZEBRecord&
 
 std::string TBillGenerator::GetSequenceText(const zeb::IZEBRecord* row) {
   if (!row) return {};
+  return SequenceTextIn(FProject.GetInterfaceModel().get(), row);
+}
+
+std::string TBillGenerator::SequenceTextIn(const zeb::IZEBModel* pricing,
+                                           const zeb::IZEBRecord* row) {
+  if (!row) return {};
   const std::int32_t type = IntOrZero(*row, "BQItemType");
   if (type == 1) return {};
   const std::int32_t id = IntOrMinusOne(*row, "ID");
   const std::string code = Text(*row, "Code");
-  auto pricing = FProject.GetInterfaceModel();
   auto table = pricing ? pricing->FindTable("PCW", "BQItem") : nullptr;
   if (!table) return {};
   auto priced = table->Locate("ID", base::Variant(id));

@@ -112,6 +112,9 @@ class TBillGenerator : public TBillList {
                                             std::int32_t sequenceNo) override;
   // The priced code's tail after the row's code, or empty.
   std::string GetSequenceText(const zeb::IZEBRecord* row);
+  // The same against a given pricing interface model (nullptr: none).
+  static std::string SequenceTextIn(const zeb::IZEBModel* pricing, const zeb::IZEBRecord* row);
+  bool IsAudit() const { return FIsAudit; }
 
  private:
   mxt::TMXT2008Project4VPQ& FProject;

@@ -153,6 +153,41 @@ TEST(WorkRecords, ReadFromBothSampleSides) {
   }
 }
 
+TEST(WorkRecords, SequenceTextFromThePricedCode) {
+  auto model = mxt::test::LoadSampleModel("B");
+  auto row = model->FindTable("Business", "ElementBQWorkItem")->Item(0);
+  auto pricing = mxt::test::Engine()->CreateModel(false);
+  auto& fields = pricing->CreateDatabase("PCW")->CreateTable("BQItem")->Schema()->Fields();
+  fields.Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+  fields.Add(zeb::TZEBFieldKind::fkNormalData, "Code", zeb::TZEBDataType::dtString);
+  pricing->SetState(zeb::TZEBState::Ready);
+  auto priced = pricing->FindTable("PCW", "BQItem")->NewRecord();
+  priced->SetID(row->GetAsInteger("ID"));
+  pricing->FindTable("PCW", "BQItem")->Append(priced);
+
+  struct TCase {
+    const char* Code;
+    int Type;
+    const char* Priced;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"010401003", 0, "010401003002", "002"}, {"010401003", 2, "[3]010401003002", "002"},
+      {"010401003", 0, "[3]010401003002", ""}, {"010401003", 1, "010401003002", ""},
+      {"010401004", 0, "010401003002", ""},    {"010401003", 0, "010401003", ""},
+  };
+  for (const auto& c : cases) {
+    row->SetAsString("Code", c.Code);
+    row->SetAsInteger("BQItemType", c.Type);
+    priced->SetAsString("Code", c.Priced);
+    model->TakePendingCommand();
+    pricing->TakePendingCommand();
+    EXPECT_EQ(TBillGenerator::SequenceTextIn(pricing.get(), row.get()), c.Expected) << c.Priced;
+  }
+  EXPECT_EQ(TBillGenerator::SequenceTextIn(nullptr, row.get()), "");
+  EXPECT_EQ(TBillGenerator::SequenceTextIn(pricing.get(), nullptr), "");
+}
+
 // A feature stream in the layout before "ManualInputFlag" (withManualFlag false) or the
 // current one.
 std::string SpecStream(bool withManualFlag) {
