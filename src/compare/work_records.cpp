@@ -76,18 +76,8 @@ std::string TradeNameIn(const zeb::IZEBModel& model, std::string_view tableName,
   return row ? Text(*row, "Description") : std::string();
 }
 
-// The current stored layout of a bill item's features: a "BQSpec" table stream with
-// BQSpecID, Description, BQSpecValID, OutputFlag and ManualInputFlag. withManualFlag false
-// gives the older layout, which lacks the last field.
 std::shared_ptr<zeb::IZEBTable> ReadSpecTable(const std::string& bytes, bool withManualFlag) {
-  auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
-  auto& fields = model->CreateDatabase("DB")->CreateTable("BQSpec")->Schema()->Fields();
-  fields.Add(TZEBFieldKind::fkPrimaryKey, "BQSpecID");
-  fields.Add(TZEBFieldKind::fkNormalData, "Description", TZEBDataType::dtString);
-  fields.Add(TZEBFieldKind::fkNormalData, "BQSpecValID", TZEBDataType::dtString);
-  fields.Add(TZEBFieldKind::fkNormalData, "OutputFlag", TZEBDataType::dtBoolean);
-  if (withManualFlag)
-    fields.Add(TZEBFieldKind::fkNormalData, "ManualInputFlag", TZEBDataType::dtBoolean);
+  auto model = CreateBQSpecModel(withManualFlag);
   model->SetState(zeb::TZEBState::Load);
   auto table = model->FindTable("DB", "BQSpec");
   base::TMemoryStream stream(bytes);
@@ -106,6 +96,18 @@ std::shared_ptr<zeb::IZEBTable> ReadSpecTable(const std::string& bytes, bool wit
 }  // namespace
 
 // ---- Project features ----
+
+std::shared_ptr<zeb::IZEBModel> CreateBQSpecModel(bool withManualFlag) {
+  auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
+  auto& fields = model->CreateDatabase("DB")->CreateTable("BQSpec")->Schema()->Fields();
+  fields.Add(TZEBFieldKind::fkPrimaryKey, "BQSpecID");
+  fields.Add(TZEBFieldKind::fkNormalData, "Description", TZEBDataType::dtString);
+  fields.Add(TZEBFieldKind::fkNormalData, "BQSpecValID", TZEBDataType::dtString);
+  fields.Add(TZEBFieldKind::fkNormalData, "OutputFlag", TZEBDataType::dtBoolean);
+  if (withManualFlag)
+    fields.Add(TZEBFieldKind::fkNormalData, "ManualInputFlag", TZEBDataType::dtBoolean);
+  return model;
+}
 
 std::string TBQSpec::GetText(bool outputOnly) const {
   std::string text;

@@ -30,6 +30,10 @@ struct TBQSpecItem {
   bool Output = false;
 };
 
+// A model (design state) with the table "BQSpec" that a bill item's features are stored as:
+// BQSpecID, Description, BQSpecValID, OutputFlag and, in the current layout, ManualInputFlag.
+std::shared_ptr<zeb::IZEBModel> CreateBQSpecModel(bool withManualFlag);
+
 // The project features of one bill item.
 class TBQSpec {
  public:

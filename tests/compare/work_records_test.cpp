@@ -191,16 +191,7 @@ TEST(WorkRecords, SequenceTextFromThePricedCode) {
 // A feature stream in the layout before "ManualInputFlag" (withManualFlag false) or the
 // current one.
 std::string SpecStream(bool withManualFlag) {
-  using zeb::TZEBDataType;
-  using zeb::TZEBFieldKind;
-  auto model = mxt::test::Engine()->CreateModel(false);
-  auto& fields = model->CreateDatabase("DB")->CreateTable("BQSpec")->Schema()->Fields();
-  fields.Add(TZEBFieldKind::fkPrimaryKey, "BQSpecID");
-  fields.Add(TZEBFieldKind::fkNormalData, "Description", TZEBDataType::dtString);
-  fields.Add(TZEBFieldKind::fkNormalData, "BQSpecValID", TZEBDataType::dtString);
-  fields.Add(TZEBFieldKind::fkNormalData, "OutputFlag", TZEBDataType::dtBoolean);
-  if (withManualFlag)
-    fields.Add(TZEBFieldKind::fkNormalData, "ManualInputFlag", TZEBDataType::dtBoolean);
+  auto model = CreateBQSpecModel(withManualFlag);
   model->SetState(zeb::TZEBState::Ready);
   auto table = model->FindTable("DB", "BQSpec");
   for (int id : {4, 5}) {
