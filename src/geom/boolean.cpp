@@ -70,74 +70,76 @@ THVNMultiPolygon2d ToMulti(const std::vector<TTaggedPolygon>& polys, const TTagD
 
 THVNMultiPolygon2d Run(const std::vector<TTaggedRing>& a, const std::vector<TTaggedRing>& b,
                        TClipOp op, TClipFill fill, const TTagDecoder& decode, TEdgeSourceMap* map,
-                       double tol) {
-  return ToMulti(detail::ClipRings(a, b, op, fill, tol), decode, map);
+                       double tol, bool* ok) {
+  return ToMulti(detail::ClipRings(a, b, op, fill, tol, ok), decode, map);
 }
 
 THVNMultiPolygon2d Binary(const THVNMultiPolygon2d& a, const THVNMultiPolygon2d& b, TClipOp op,
-                          TEdgeSourceMap* map, double tol) {
+                          TEdgeSourceMap* map, double tol, bool* ok) {
   int base = a.GetEdgeCount();
   return Run(RingsOf(a, 0), RingsOf(b, base), op, TClipFill::NonZero, TTagDecoder{{0, base}}, map,
-             tol);
+             tol, ok);
 }
 
 THVNMultiPolygon2d Binary(const THVNPolygon2d& a, const THVNPolygon2d& b, TClipOp op,
-                          TEdgeSourceMap* map, double tol) {
+                          TEdgeSourceMap* map, double tol, bool* ok) {
   std::vector<TTaggedRing> ra, rb;
   if (a.Count() > 0) ra.push_back(RingOf(a, 0, true));
   if (b.Count() > 0) rb.push_back(RingOf(b, a.Count(), true));
-  return Run(ra, rb, op, TClipFill::NonZero, TTagDecoder{{0, a.Count()}}, map, tol);
+  return Run(ra, rb, op, TClipFill::NonZero, TTagDecoder{{0, a.Count()}}, map, tol, ok);
 }
 
 }  // namespace
 
 THVNMultiPolygon2d THVNIntersectFunc2d::IntPolygon(const THVNMultiPolygon2d& a,
                                                    const THVNMultiPolygon2d& b, TEdgeSourceMap* map,
-                                                   double tol) {
-  return Binary(a, b, TClipOp::Intersection, map, tol);
+                                                   double tol, bool* ok) {
+  return Binary(a, b, TClipOp::Intersection, map, tol, ok);
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::IntPolygon(const THVNPolygon2d& a, const THVNPolygon2d& b,
-                                                   TEdgeSourceMap* map, double tol) {
-  return Binary(a, b, TClipOp::Intersection, map, tol);
+                                                   TEdgeSourceMap* map, double tol, bool* ok) {
+  return Binary(a, b, TClipOp::Intersection, map, tol, ok);
 }
 
 double THVNIntersectFunc2d::IntPolygonArea(const THVNPolygon2d& a, const THVNPolygon2d& b,
-                                           double tol) {
-  return IntPolygon(a, b, nullptr, tol).Area();
+                                           double tol, bool* ok) {
+  return IntPolygon(a, b, nullptr, tol, ok).Area();
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::SubPolygon(const THVNMultiPolygon2d& a,
                                                    const THVNMultiPolygon2d& b, TEdgeSourceMap* map,
-                                                   double tol) {
-  return Binary(a, b, TClipOp::Difference, map, tol);
+                                                   double tol, bool* ok) {
+  return Binary(a, b, TClipOp::Difference, map, tol, ok);
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::SubPolygon(const THVNPolygon2d& a, const THVNPolygon2d& b,
-                                                   TEdgeSourceMap* map, double tol) {
-  return Binary(a, b, TClipOp::Difference, map, tol);
+                                                   TEdgeSourceMap* map, double tol, bool* ok) {
+  return Binary(a, b, TClipOp::Difference, map, tol, ok);
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygon(const THVNMultiPolygon2d& a,
                                                      const THVNMultiPolygon2d& b,
-                                                     TEdgeSourceMap* map, double tol) {
-  return Binary(a, b, TClipOp::Union, map, tol);
+                                                     TEdgeSourceMap* map, double tol, bool* ok) {
+  return Binary(a, b, TClipOp::Union, map, tol, ok);
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygon(const THVNPolygon2d& a, const THVNPolygon2d& b,
-                                                     TEdgeSourceMap* map, double tol) {
+                                                     TEdgeSourceMap* map, double tol, bool* ok) {
   bool cwA = a.IsClockwise(), cwB = b.IsClockwise();
-  if (cwA == cwB) return Binary(a, b, TClipOp::Union, map, tol);
+  if (cwA == cwB) return Binary(a, b, TClipOp::Union, map, tol, ok);
   // The clockwise one keeps its orientation and so subtracts where it lies; windings only
   // add up within one ring set.
   std::vector<TTaggedRing> rings;
   if (a.Count() > 0) rings.push_back(RingOf(a, 0, !cwA));
   if (b.Count() > 0) rings.push_back(RingOf(b, a.Count(), !cwB));
-  return Run(rings, {}, TClipOp::Union, TClipFill::Positive, TTagDecoder{{0, a.Count()}}, map, tol);
+  return Run(rings, {}, TClipOp::Union, TClipFill::Positive, TTagDecoder{{0, a.Count()}}, map, tol,
+             ok);
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygons(
-    const std::vector<const THVNMultiPolygon2d*>& items, TEdgeSourceMap* map, double tol) {
+    const std::vector<const THVNMultiPolygon2d*>& items, TEdgeSourceMap* map, double tol,
+    bool* ok) {
   std::vector<TTaggedRing> rings;
   TTagDecoder decode;
   int base = 0;
@@ -150,7 +152,7 @@ THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygons(
       base += mp->GetEdgeCount();
     }
   }
-  return Run(rings, {}, TClipOp::Union, TClipFill::NonZero, decode, map, tol);
+  return Run(rings, {}, TClipOp::Union, TClipFill::NonZero, decode, map, tol, ok);
 }
 
 }  // namespace geom

@@ -67,27 +67,38 @@ struct THVNIntersectFunc2d {
   // Booleans. Results hold outer boundaries (counter-clockwise, largest area first), each
   // followed by its holes (clockwise). A polygon operand is the area it encloses whatever
   // its orientation; a multipolygon operand is its outers less its holes. Slivers thinner
-  // than tol are dropped. map, when given, receives the source of every result edge.
+  // than tol are dropped; rings with steps or spikes below tol are straightened. map, when
+  // given, receives the source of every result edge. ok, when given, is set false when the
+  // result could not be formed in full (a ring the tolerance cannot make valid, or a
+  // failure of the library): the result is then not to be trusted. Callers that show or
+  // store what they get pass ok and check it.
   static THVNMultiPolygon2d IntPolygon(const THVNMultiPolygon2d& a, const THVNMultiPolygon2d& b,
-                                       TEdgeSourceMap* map = nullptr, double tol = kTolerance);
+                                       TEdgeSourceMap* map = nullptr, double tol = kTolerance,
+                                       bool* ok = nullptr);
   static THVNMultiPolygon2d IntPolygon(const THVNPolygon2d& a, const THVNPolygon2d& b,
-                                       TEdgeSourceMap* map = nullptr, double tol = kTolerance);
+                                       TEdgeSourceMap* map = nullptr, double tol = kTolerance,
+                                       bool* ok = nullptr);
   static double IntPolygonArea(const THVNPolygon2d& a, const THVNPolygon2d& b,
-                               double tol = kTolerance);
+                               double tol = kTolerance, bool* ok = nullptr);
   static THVNMultiPolygon2d SubPolygon(const THVNMultiPolygon2d& a, const THVNMultiPolygon2d& b,
-                                       TEdgeSourceMap* map = nullptr, double tol = kTolerance);
+                                       TEdgeSourceMap* map = nullptr, double tol = kTolerance,
+                                       bool* ok = nullptr);
   static THVNMultiPolygon2d SubPolygon(const THVNPolygon2d& a, const THVNPolygon2d& b,
-                                       TEdgeSourceMap* map = nullptr, double tol = kTolerance);
+                                       TEdgeSourceMap* map = nullptr, double tol = kTolerance,
+                                       bool* ok = nullptr);
   static THVNMultiPolygon2d MergePolygon(const THVNMultiPolygon2d& a, const THVNMultiPolygon2d& b,
-                                         TEdgeSourceMap* map = nullptr, double tol = kTolerance);
+                                         TEdgeSourceMap* map = nullptr, double tol = kTolerance,
+                                         bool* ok = nullptr);
   // Two polygons of one orientation give their union. Of different orientations the
   // clockwise one counts as a hole: where the counter-clockwise one contains it the result
   // is the outer with that hole, elsewhere the outer less the hole.
   static THVNMultiPolygon2d MergePolygon(const THVNPolygon2d& a, const THVNPolygon2d& b,
-                                         TEdgeSourceMap* map = nullptr, double tol = kTolerance);
+                                         TEdgeSourceMap* map = nullptr, double tol = kTolerance,
+                                         bool* ok = nullptr);
   // The union of many outlines at once; Operand in the map is the index in the list.
   static THVNMultiPolygon2d MergePolygons(const std::vector<const THVNMultiPolygon2d*>& items,
-                                          TEdgeSourceMap* map = nullptr, double tol = kTolerance);
+                                          TEdgeSourceMap* map = nullptr, double tol = kTolerance,
+                                          bool* ok = nullptr);
 };
 
 }  // namespace geom

@@ -99,6 +99,33 @@ void THVNOffsetPolygon::RemoveVanishedSegments(std::vector<THVNPolygonOffsetSeg2
   }
 }
 
+bool THVNOffsetPolygon::Contains(const THVNPolygon2d& source, const std::vector<double>& factors,
+                                 const THVNPolygon2d& result) const {
+  bool outward = true, inward = true;
+  for (double d : factors) outward &= d >= 0, inward &= d <= 0;
+  if (!outward && !inward) return true;  // mixed: neither contains the other
+  // Outward the result holds the source; inward it lies in it. Up to slivers of the
+  // tolerance along the outline.
+  bool ok = true;
+  THVNMultiPolygon2d left =
+      outward ? THVNIntersectFunc2d::SubPolygon(source, result, nullptr, FTol, &ok)
+              : THVNIntersectFunc2d::SubPolygon(result, source, nullptr, FTol, &ok);
+  double slack = 2 * FTol * (source.Perimeter() + result.Perimeter());
+  if (!ok || left.Area() > slack) return false;
+  // And the inner outline keeps at least the least distance from the outer one's edges.
+  double least = -1;
+  for (double d : factors)
+    if (least < 0 || std::fabs(d) < least) least = std::fabs(d);
+  const THVNPolygon2d& inner = outward ? source : result;
+  const THVNPolygon2d& outer = outward ? result : source;
+  for (int k = 0; k < inner.Count(); ++k) {
+    THVNVector2d p = inner.Point(k);
+    for (int j = 0; j < outer.Count(); ++j)
+      if (outer.EdgeSeg(j).Distance(p, false) < least - 2 * FTol) return false;
+  }
+  return true;
+}
+
 bool THVNOffsetPolygon::BuildRing(const THVNPolygon2d& ccw, const std::vector<double>& factors,
                                   std::vector<TSeg>& edges, std::vector<int>& sources) {
   edges.clear();
@@ -166,11 +193,17 @@ bool THVNOffsetPolygon::Offset(const THVNPolygon2d& polygon, const std::vector<d
   } else {
     if (!cleanUp) return false;
     detail::TTaggedRing ring{edges, sources};
-    auto parts =
-        detail::ClipRings({ring}, {}, detail::TClipOp::Union, detail::TClipFill::Positive, FTol);
-    if (parts.empty()) return false;
+    bool ok = true;
+    auto parts = detail::ClipRings({ring}, {}, detail::TClipOp::Union, detail::TClipFill::Positive,
+                                   FTol, &ok);
+    if (!ok || parts.empty()) return false;
     result = detail::PolygonOfSegs(parts[0].Outer.Edges);
     edgeMap = parts[0].Outer.Tags;
+  }
+  if (!Contains(w, f, result)) {
+    result.Clear();
+    edgeMap.clear();
+    return false;
   }
   if (reversed) {
     int m = result.Count();
@@ -237,8 +270,10 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
     rings.push_back(std::move(ring));
   }
   if (rings.empty()) return false;
+  bool ok = true;
   auto parts =
-      detail::ClipRings(rings, {}, detail::TClipOp::Union, detail::TClipFill::Positive, tol);
+      detail::ClipRings(rings, {}, detail::TClipOp::Union, detail::TClipFill::Positive, tol, &ok);
+  if (!ok) return false;
   for (const auto& part : parts) {
     result.Add(detail::PolygonOfSegs(part.Outer.Edges));
     if (edgeMap) edgeMap->insert(edgeMap->end(), part.Outer.Tags.begin(), part.Outer.Tags.end());
@@ -246,6 +281,19 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
       result.Add(detail::PolygonOfSegs(h.Edges));
       if (edgeMap) edgeMap->insert(edgeMap->end(), h.Tags.begin(), h.Tags.end());
     }
+  }
+  // Outward the result holds the outline, inward it lies in it (up to slivers).
+  bool within = true;
+  THVNMultiPolygon2d left =
+      d >= 0 ? THVNIntersectFunc2d::SubPolygon(polygon, result, nullptr, tol, &within)
+             : THVNIntersectFunc2d::SubPolygon(result, polygon, nullptr, tol, &within);
+  double perimeter = 0;
+  for (const THVNMultiPolygon2d* m : {&polygon, static_cast<const THVNMultiPolygon2d*>(&result)})
+    for (int i = 0; i < m->GetCount(); ++i) perimeter += m->GetItems(i).Perimeter();
+  if (!within || left.Area() > 2 * tol * perimeter) {
+    result.Clear();
+    if (edgeMap) edgeMap->clear();
+    return false;
   }
   return result.GetCount() > 0;
 }

@@ -19,6 +19,10 @@
 // Edges that vanish (trimmed to nothing by their neighbours) are dropped and their
 // neighbours joined. A result that would cross itself is resolved by a union of its
 // positive windings; the largest part is the polygon returned.
+//
+// Every result is checked: with no distance below 0 it must hold the source, with none
+// above 0 it must lie in it (up to slivers of the tolerance). Where the corner rules above
+// cannot give such an outline the offset answers false rather than a wrong outline.
 
 #include <memory>
 #include <vector>
@@ -75,6 +79,11 @@ class THVNOffsetPolygon {
   // source edge (or -1) of every edge.
   bool BuildRing(const THVNPolygon2d& ccw, const std::vector<double>& factors,
                  std::vector<detail::TSeg>& edges, std::vector<int>& sources);
+
+  // The check every result passes: an outward offset (no distance below 0) holds the
+  // source, an inward one (none above 0) lies in it. A result that fails is not returned.
+  bool Contains(const THVNPolygon2d& source, const std::vector<double>& factors,
+                const THVNPolygon2d& result) const;
 
   double FTol;
   bool FArcCorners = false;

@@ -22,29 +22,40 @@ detail::TMeshOp MeshOp(TBoolOp op) {
   }
 }
 
+// The result's faces: one face per patch of triangles from one operand face, or, where
+// rounding leaves such patches not closing up, one face per triangle (always closed).
+void ResultSolid(const detail::TTriMesh& r, const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
+                 THVNPolyhedron3d& result, std::vector<int>& faceOf) {
+  auto origin = [&](int source, detail::TFaceOrigin& o) {
+    const THVNPolyhedron3d& from = (source & 1) ? b : a;
+    int face = source >> 1;
+    if (source < 0 || face >= from.FaceCount()) return true;  // keeps the default origin
+    const THVNFace3d& f = from.Face(face);
+    o.HasPlane = true;
+    o.Plane = f.Plane;
+    o.Index = f.Index;
+    o.Tag = f.Tag;
+    return true;
+  };
+  detail::MeshToSolid(r, origin, result, &faceOf);
+  if (result.IsClosed() || r.Tris.empty()) return;
+  detail::MeshToSolid(r, origin, result, &faceOf, true);
+}
+
 bool RunKernel(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op,
                THVNPolyhedron3d& result) {
   detail::TTriMesh ma, mb, r;
-  bool roundA = detail::SolidToMesh(a, ma), roundB = detail::SolidToMesh(b, mb);
+  // A Boolean result runs on its exact mesh's own triangles, not on its faces again.
+  bool roundA = !a.ExactForm() && detail::SolidToMesh(a, ma);
+  bool roundB = !b.ExactForm() && detail::SolidToMesh(b, mb);
   detail::TExactMeshPtr exact;
   if (detail::MeshBoolean(roundA ? &ma : nullptr, a.ExactForm().get(), roundB ? &mb : nullptr,
-                          b.ExactForm().get(), MeshOp(op), r, &exact) != detail::TMeshStatus::Ok)
+                          b.ExactForm().get(), MeshOp(op), kTolerance, r,
+                          &exact) != detail::TMeshStatus::Ok)
     return false;
   std::vector<int> faceOf;
-  detail::MeshToSolid(
-      r,
-      [&](int source, detail::TFaceOrigin& origin) {
-        const THVNPolyhedron3d& from = (source & 1) ? b : a;
-        int face = source >> 1;
-        if (source < 0 || face >= from.FaceCount()) return true;  // keeps the default origin
-        const THVNFace3d& f = from.Face(face);
-        origin.HasPlane = true;
-        origin.Plane = f.Plane;
-        origin.Index = f.Index;
-        origin.Tag = f.Tag;
-        return true;
-      },
-      result, &faceOf);
+  ResultSolid(r, a, b, result, faceOf);
+  if (!result.IsEmpty() && !result.IsClosed()) return false;
   if (exact && !result.IsEmpty()) {
     detail::SetExactSources(*exact, faceOf);
     result.SetExactForm(std::move(exact));
@@ -147,7 +158,15 @@ bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNP
     return true;
   }
   THVNPolyhedron3d result;
-  if (!RunKernel(a, b, op, result)) return false;
+  if (!RunKernel(a, b, op, result)) {
+    // Solids that only touch along an edge or at a point unite into a surface that is not
+    // a manifold, which the kernel cannot give; side by side they bound the same volume.
+    THVNPolyhedron3d common;
+    if (op != TBoolOp::Union || !RunKernel(a, b, TBoolOp::Intersect, common) || !common.IsEmpty())
+      return false;
+    a.Append(b);
+    return true;
+  }
   a = std::move(result);
   return true;
 }

@@ -73,7 +73,8 @@ THVNPolyhedron3d Layers(const std::vector<TPlanRegion>& regions, const TZOf& zb,
     TSolidMaker m;
     AddLayer(m, r, zb, zt);
     THVNPolyhedron3d part = m.Take();
-    if (!THVNNewPolyBooleanOperator::BooleanOperate(all, part, TBoolOp::Union)) all.Append(part);
+    // Side by side they would count their overlap twice: no solid rather than a wrong one.
+    if (!THVNNewPolyBooleanOperator::BooleanOperate(all, part, TBoolOp::Union)) return {};
   }
   return all;
 }
@@ -848,8 +849,21 @@ THVNPolyhedron3d MakeArchShell(const THVNMultiPolygon2d& outline, const THVNCust
 THVNPolyhedron3d MakeRevolutionShell(const THVNMultiPolygon2d& outline, const THVNVector2d& centre,
                                      double thickness, double value1, double value2, double value3,
                                      bool cone, bool flag) {
-  if (cone) return MakeConeShell(outline, centre, thickness, value1, value2, value3, flag);
-  return MakeSphereShell(outline, centre, thickness, value1, value2, value3, flag);
+  bool unsupported = flag;
+  if (cone && !(unsupported && value3 == 0))
+    return MakeConeShell(outline, centre, thickness, value1, value2, value3, flag);
+  return MakeSphereShell(outline, centre, thickness, value1, value2, unsupported ? 0 : value3,
+                         flag);
+}
+
+THVNPolyhedron3d MakeSweep3d(const THVNMultiPolygon2d& outline, const THVNPoint3d& origin,
+                             const THVNPoint3d& xAxis, const THVNPoint3d& yAxis,
+                             const THVNPoint3d& along) {
+  // The unit prism of the outline, carried by the frame's matrix (a mirroring frame turns
+  // the faces so that they still face out).
+  THVNPolyhedron3d s = MakePrism(outline, 0, 1);
+  if (s.IsEmpty() || !s.Transform(THVNMatrix::FromAxes(xAxis, yAxis, along), origin)) return {};
+  return s;
 }
 
 // ---- Spirals and flights ---------------------------------------------------------------

@@ -101,6 +101,14 @@ THVNPolyhedron3d MakeSweep(const THVNMultiPolygon2d& profile, const THVNLines2d&
                            const THVNVector2d& refPoint, double startElev, double endElev,
                            bool flag = false, int modeA = 0, int modeB = 2);
 
+// An outline in a plane frame (origin, x axis, y axis) swept along a straight 3D vector:
+// the solid swept by the outline's area as it moves from the frame's plane by `along`
+// (a slanted prism when along is not square to the plane). Empty when the three vectors do
+// not span space.
+THVNPolyhedron3d MakeSweep3d(const THVNMultiPolygon2d& outline, const THVNPoint3d& origin,
+                             const THVNPoint3d& xAxis, const THVNPoint3d& yAxis,
+                             const THVNPoint3d& along);
+
 // The solid of revolution of a profile about the vertical axis through a plan point; the
 // profile's x is the distance from the axis (not below 0), y the elevation. A profile that
 // is open is closed by horizontal lines to the axis at its two ends.
@@ -130,9 +138,12 @@ THVNPolyhedron3d MakeSphereShell(const THVNMultiPolygon2d& outline, const THVNVe
 THVNPolyhedron3d MakeConeShell(const THVNMultiPolygon2d& outline, const THVNVector2d& centre,
                                double thickness, double baseElev, double baseRadius, double height,
                                bool flag = true);
-// The callers' combined form: the first switch selects the cone (its three values are base
+// The callers' combined form. The first switch selects the cone (its three values are base
 // elevation, base radius, height); otherwise a sphere (centre elevation, radius, offset).
-// The second switch is accepted and changes nothing.
+// The second switch marks a sphere without support: the cap rests on nothing, so it takes
+// no offset (value3 is ignored). The callers pass (true, flag) for a cone, (false, flag) for
+// a sphere with support and (flag, true) for one without; (true, true) is therefore read by
+// its values: a cone has a height, so value3 = 0 there means the sphere without support.
 THVNPolyhedron3d MakeRevolutionShell(const THVNMultiPolygon2d& outline, const THVNVector2d& centre,
                                      double thickness, double value1, double value2, double value3,
                                      bool cone, bool flag);

@@ -126,6 +126,13 @@ class THVNPolyhedron3d {
 
   // Faces lying in the plane (same sense of normal, every vertex within tol) get the index.
   void ResetFaceIndex(const THVNPlane3d& plane, int index, double tol = kTolerance);
+  // Face i unfolded into its own plane: its loops in the plane's frame (x axis XAxis, y axis
+  // YAxis, origin the face's base point), the outer loop counter-clockwise and holes
+  // clockwise. False (empty) for a face with fewer than three vertices.
+  bool UnfoldFace(int i, THVNMultiPolygon2d& out) const;
+  // The plan projection: the union of the plan shadows of all faces that are not vertical.
+  // False when the union cannot be formed (out is then not to be trusted).
+  bool GetPlanProjection(THVNMultiPolygon2d& out, double tol = kTolerance) const;
   // Merges neighbouring faces that lie in one plane (within tol) into one face, which keeps
   // the index and tag of the first of them. Faces that meet only where one has a vertex
   // the other lacks stay apart.
@@ -161,8 +168,8 @@ class THVNPolyhedron3d {
   // The part on the negative side of the plane's normal and the part on the positive side.
   // A solid lying within tol of one side goes whole to that side. False (both empty) when
   // the cut fails.
-  bool Cut(const THVNPlane3d& plane, double tol, THVNPolyhedron3d& negative,
-           THVNPolyhedron3d& positive) const;
+  [[nodiscard]] bool Cut(const THVNPlane3d& plane, double tol, THVNPolyhedron3d& negative,
+                         THVNPolyhedron3d& positive) const;
   // The part between two plan lines: for each line the side that holds the other line's
   // middle point is kept (each line cuts along the vertical plane through it, extended).
   THVNPolyhedron3d CutByPlanLines(const THVNCustomLine2d& first,

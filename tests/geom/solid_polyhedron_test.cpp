@@ -243,7 +243,7 @@ TEST(SolidPolyhedron, NonFiniteInputNeverThrows) {
   EXPECT_NO_THROW(s.GetVolume());
   THVNPolyhedron3d t = Box(0, 0, 0, 1, 1, 1);
   THVNPolyhedron3d u = t;
-  EXPECT_NO_THROW(THVNNewPolyBooleanOperator::BooleanOperate(u, s, TBoolOp::Subtract));
+  EXPECT_NO_THROW((void)THVNNewPolyBooleanOperator::BooleanOperate(u, s, TBoolOp::Subtract));
   EXPECT_EQ(u.GetVolume(), 1);  // nothing finite to take away
   EXPECT_FALSE(t.IsIntersectant(s, true));
   THVNPolyhedron3d neg, pos;

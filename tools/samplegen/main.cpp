@@ -8,7 +8,9 @@
 // Writes for each side S (A, B) the folder <output folder>/S/ with ProjData.ZEB, the eight
 // quantity part files "ProjData_ N.Qty" and PCWIntf.ZEB, and the takeoff container
 // <output folder>/S.MXT9 of those members; and the installed calculation rules the sides name
-// (<output folder>/config/, <output folder>/rules/); <output folder>/planted.txt lists every
+// (<output folder>/config/, <output folder>/rules/); the comparison project of both sides
+// <output folder>/Sample.KVT (its members staged in <output folder>/KVT/), made from
+// data/VPQ/ProjData.ZEB beside the program; <output folder>/planted.txt lists every
 // planted difference, those of the quantities and work items too. The same seed gives the
 // same bytes. The
 // template defaults to data/MXT/ProjData.ZEB beside the program.
@@ -20,7 +22,9 @@
 #include <fstream>
 #include <string>
 
+#include "engine/model.h"
 #include "platform/engine_loader.h"
+#include "sample_compare.h"
 #include "sample_container.h"
 #include "sample_plan.h"
 #include "sample_quantities.h"
@@ -74,6 +78,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "samplegen: takeoff template %s not found\n", templateFile.c_str());
       return 1;
     }
+    const std::string compareTemplate =
+        (fs::read_symlink("/proc/self/exe").parent_path() / "data/VPQ/ProjData.ZEB").string();
+    if (!fs::exists(compareTemplate)) {
+      std::fprintf(stderr, "samplegen: comparison template %s not found\n", compareTemplate.c_str());
+      return 1;
+    }
     auto engine = zeb::ZEBEngineUtils::GetEngine("");
     samplegen::WriteInstalledRules(*engine, output);
     samplegen::TSamplePlan a = samplegen::BuildCommonPlan(options);
@@ -86,12 +96,15 @@ int main(int argc, char** argv) {
       std::ofstream(fs::path(output) / "planted.txt", std::ios::binary)
           << samplegen::DescribePlan(a);
     }
-    const samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
+    samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
+    samplegen::ShiftPlan(b, samplegen::kSideBShift);
+    std::shared_ptr<zeb::IZEBModel> modelA;
     for (const auto& [side, plan] :
          {std::pair<const char*, const samplegen::TSamplePlan*>{"A", &a}, {"B", &b}}) {
       const fs::path folder = fs::path(output) / side;
       auto model = samplegen::BuildTakeoffModel(*engine, templateFile, *plan);
       samplegen::SaveModel(*engine, *model, (folder / "ProjData.ZEB").string());
+      if (plan == &a) modelA = model;
       // Quantity files of an earlier run would be added to, not replaced.
       for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".Qty") fs::remove(entry.path());
@@ -100,6 +113,13 @@ int main(int argc, char** argv) {
       samplegen::PackTakeoffContainer(folder.string(),
                                       (fs::path(output) / (std::string(side) + ".MXT9")).string());
     }
+    // The comparison of the two sides; base point B lies by B's shift from base point A.
+    const fs::path root = fs::absolute(output);
+    samplegen::TComparisonFiles files{(root / "A.MXT9").string(), (root / "B.MXT9").string(),
+                                      {0, 0},
+                                      {samplegen::kSideBShift.X, samplegen::kSideBShift.Y}};
+    samplegen::WriteComparisonProject(*engine, compareTemplate, *modelA, files,
+                                      (root / "KVT").string(), (root / "Sample.KVT").string());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "samplegen: %s\n", e.what());
     return 1;

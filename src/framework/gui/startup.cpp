@@ -164,6 +164,17 @@ void RegisterCursors() {
   ORVACursors::RegisterCursors();
 }
 
+namespace {
+TORVAProjectClass& RegisteredProjectClass() {
+  static TORVAProjectClass projectClass;
+  return projectClass;
+}
+}  // namespace
+
+void SetProjectClass(TORVAProjectClass projectClass) {
+  RegisteredProjectClass() = std::move(projectClass);
+}
+
 void CreateMainForms() {
   ORVAIconsDM::CreateIconsModule();
   VPQAppActions::CreateActionsModule();
@@ -172,8 +183,8 @@ void CreateMainForms() {
   GMainForm->CreateToolbarConfig();
   HidePolygonMenu();
   GMainForm->SetCaption(ORVAAppInfo::Current()->GetTitle());
-  // The comparison project takes this place once it exists.
-  GMainForm->SetProjectClass(ORVAProjectClass<TORVABaseProject>());
+  GMainForm->SetProjectClass(RegisteredProjectClass() ? RegisteredProjectClass()
+                                                      : ORVAProjectClass<TORVABaseProject>());
   GMainForm->OpenNotepad = [](IORVABaseProject& project, int kind) {
     ORVAProjectNotepadLog::OpenNotepadOnDesktop(project, kind, GMainForm.data());
   };

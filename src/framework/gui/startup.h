@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "framework/base_project.h"
+
 namespace orva {
 
 class IORVAAppWizardServer;
@@ -36,6 +38,9 @@ void RegisterCursors();
 // Icons, this system's actions, the main form with its toolbar configuration, project
 // class and caption.
 void CreateMainForms();
+// The project class the main form opens projects with; the program hands in the comparison
+// project before start-up (nil: the framework's base project).
+void SetProjectClass(TORVAProjectClass projectClass);
 // Frees the main form and the modules made with it.
 void ReleaseMainForms();
 void HidePolygonMenu();

@@ -97,6 +97,24 @@ class TEngine {
       }
     };
     visit(tree);
+    // What was rebuilt must enclose what the library gave, less slivers at most: anything
+    // else lost a ring, and the result is not to be trusted.
+    double given = 0, perimeter = 0, rebuilt = 0;
+    std::function<void(const CL::PolyNode&)> measure = [&](const CL::PolyNode& node) {
+      for (const CL::PolyNode* child : node.Childs) {
+        const CL::Path& c = child->Contour;
+        for (std::size_t k = 0; k < c.size(); ++k) {
+          THVNVector2d p = ToDouble(c[k]), q = ToDouble(c[(k + 1) % c.size()]);
+          given += (p - FOrigin).CrossProduct(q - FOrigin) / 2;
+          perimeter += p.DistanceTo(q);
+        }
+        measure(*child);
+      }
+    };
+    measure(tree);
+    for (const TTaggedPolygon& p : result) rebuilt += p.Area;
+    if (std::fabs(given - rebuilt) > 2 * (FTol + FChord) * perimeter + 1e-9 * std::fabs(given))
+      FFailed = true;
     std::stable_sort(
         result.begin(), result.end(),
         [](const TTaggedPolygon& a, const TTaggedPolygon& b) { return a.Area > b.Area; });
@@ -136,23 +154,33 @@ class TEngine {
     double snap = FSnapUnits;
     auto pt = [&](int i) { return THVNVector2d{double(path[i].X), double(path[i].Y)}; };
     std::vector<THVNBox2d> points(n), edges(n);
+    // Length along the ring to each vertex: points a few tolerances apart along the ring are
+    // a small step of the outline, not a place where it comes back to touch itself.
+    std::vector<double> along(n + 1, 0.0);
     for (int i = 0; i < n; ++i) {
       points[i].Add(pt(i));
       edges[i].Add(pt(i));
       edges[i].Add(pt((i + 1) % n));
+      along[i + 1] = along[i] + pt(i).DistanceTo(pt((i + 1) % n));
     }
+    auto near = [&](int i, int j) {
+      double d = std::fabs(along[j] - along[i]);
+      return std::min(d, along[n] - d) <= 3 * snap;
+    };
     // Near vertices first: the later one takes the earlier one's place.
     std::vector<int> same(n);
     for (int i = 0; i < n; ++i) same[i] = i;
     ForEachBoxPair(points, snap, [&](int i, int j) {
       int gap = std::min(j - i, n - (j - i));
-      if (gap > 1 && pt(i).DistanceTo(pt(j)) <= snap && same[j] == j) same[j] = same[i];
+      if (gap > 1 && !near(i, j) && pt(i).DistanceTo(pt(j)) <= snap && same[j] == j)
+        same[j] = same[i];
     });
     for (int i = 0; i < n; ++i) path[i] = path[same[i]];
     std::vector<std::vector<std::pair<double, int>>> inserts(n);
     ForEachBoxPair2(points, edges, snap, [&](int j, int i) {
       int next = (i + 1) % n;
       if (j == i || j == next || path[j] == path[i] || path[j] == path[next]) return;
+      if (near(j, i) || near(j, next)) return;
       THVNVector2d a = pt(i), b = pt(next), p = pt(j);
       if (a.DistanceTo(p) <= snap || b.DistanceTo(p) <= snap) return;
       TSeg e = TSeg::Line(a, b);
@@ -400,11 +428,20 @@ class TEngine {
       }
     bool good = k0 >= 0 && Refit(path, own, k0, ring);
     if (good) Clean(ring);
-    if (good) good = Acceptable(ring, outer);
+    if (good) good = Acceptable(ring, outer) && CloseToChords(path, ring);
     if (!good) {
       Chords(path, own, ring);
       Clean(ring);
-      if (!Acceptable(ring, outer)) return false;
+      if (!Acceptable(ring, outer)) {
+        // Steps and spikes below the tolerance make the ring invalid under it: straighten
+        // them out. A ring that is still invalid, and is not a mere sliver, is a failure.
+        Straighten(ring);
+        if (Sliver(ring)) return false;
+        if (!Acceptable(ring, outer)) {
+          FFailed = true;
+          return false;
+        }
+      }
     }
     return true;
   }
@@ -454,6 +491,30 @@ class TEngine {
     return true;
   }
 
+  // The rebuilt ring encloses what the chords enclose and stays in their box: a vertex put
+  // where two nearly tangent curves meet far from the chords, or an arc taken the long way
+  // round, fails this and the chords are used instead.
+  bool CloseToChords(const CL::Path& path, const TTaggedRing& ring) const {
+    int n = static_cast<int>(path.size());
+    double area = 0, perimeter = 0;
+    THVNBox2d box;
+    for (int k = 0; k < n; ++k) {
+      THVNVector2d p = ToDouble(path[k]), q = ToDouble(path[(k + 1) % n]);
+      area += p.CrossProduct(q);
+      perimeter += p.DistanceTo(q);
+      box.Add(p);
+    }
+    area /= 2;
+    double slack = FTol + FChord;
+    // Measured as it will be stored (ends, radius and sense): an arc of nearly half a turn
+    // whose ends moved finds its centre again only roughly.
+    THVNPolygon2d stored = PolygonOfSegs(ring.Edges);
+    if (std::fabs(stored.Area() - area) > slack * perimeter) return false;
+    THVNBox2d got = stored.Box();
+    return got.X1 >= box.X1 - slack && got.Y1 >= box.Y1 - slack && got.X2 <= box.X2 + slack &&
+           got.Y2 <= box.Y2 + slack;
+  }
+
   // The output as straight chords (used where a refit would not be a simple ring).
   void Chords(const CL::Path& path, const std::vector<int>& own, TTaggedRing& ring) const {
     int n = static_cast<int>(path.size());
@@ -497,6 +558,47 @@ class TEngine {
     }
   }
 
+  // Removes the corners between two straight edges that lie within the tolerance of the
+  // line joining their neighbours (small steps, spikes, near-straight corners); the joined
+  // edge keeps the tag of the longer of the two.
+  void Straighten(TTaggedRing& ring) const {
+    bool changed = true;
+    while (changed && ring.Edges.size() > 3) {
+      changed = false;
+      int n = static_cast<int>(ring.Edges.size());
+      for (int i = 0; i < n; ++i) {
+        int p = (i + n - 1) % n;
+        const TSeg &a = ring.Edges[p], &b = ring.Edges[i];
+        if (a.Arc || b.Arc) continue;
+        TSeg joined = TSeg::Line(a.A, b.B);
+        if (joined.Length() <= FTol || joined.Distance(a.B, false) > FTol) continue;
+        ring.Tags[p] = a.Length() >= b.Length() ? ring.Tags[p] : ring.Tags[i];
+        ring.Edges[p] = joined;
+        ring.Edges.erase(ring.Edges.begin() + i);
+        ring.Tags.erase(ring.Tags.begin() + i);
+        Clean(ring);
+        changed = true;
+        break;
+      }
+    }
+  }
+
+  // Rings the tolerance cannot make valid that are no more than a sliver go.
+  bool Sliver(const TTaggedRing& ring) const {
+    bool anyArc = false;
+    double perimeter = 0;
+    for (const TSeg& s : ring.Edges) anyArc = anyArc || s.Arc, perimeter += s.Length();
+    int n = static_cast<int>(ring.Edges.size());
+    if (n < 2 || (n == 2 && !anyArc)) return true;
+    // A strip up to twice the tolerance wide: every point of it lies within the tolerance
+    // of its edges, and the tolerance cannot tell its two sides apart.
+    return std::fabs(AreaOfSegs(ring.Edges)) <= FTol * perimeter;
+  }
+
+ public:
+  bool Failed() const { return FFailed; }
+
+ private:
   bool Acceptable(const TTaggedRing& ring, bool outer) const {
     int n = static_cast<int>(ring.Edges.size());
     bool anyArc = false;
@@ -511,6 +613,7 @@ class TEngine {
   }
 
   double FTol;
+  mutable bool FFailed = false;
   double FScale = kScale;
   double FChord = 0;
   double FSnapUnits = 0, FMatchUnits = kMatchUnits;
@@ -535,6 +638,7 @@ std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
   if (!subject.empty() || (op == TClipOp::Union && !clip.empty())) {
     TEngine engine(subject, clip, tol);
     r = engine.Run(op, fill, good);
+    good = good && !engine.Failed();
   }
   if (ok) *ok = good;
   return r;

@@ -16,13 +16,17 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
+#include <CGAL/intersections.h>
 
+#include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "geom/impl/solid_mesh.h"
 
@@ -43,6 +47,18 @@ namespace {
 
 constexpr const char* kSourceName = "f:source";
 
+// What corefinement needs of an operand, which it does not check itself (it may crash on
+// less): no flat triangle, and no two triangles crossing.
+bool Sound(const Mesh& mesh) {
+  for (FaceIndex f : mesh.faces()) {
+    auto h = mesh.halfedge(f);
+    if (CGAL::collinear(mesh.point(mesh.source(h)), mesh.point(mesh.target(h)),
+                        mesh.point(mesh.target(mesh.next(h)))))
+      return false;
+  }
+  return !PMP::does_self_intersect(mesh);
+}
+
 // Builds the kernel's mesh; false when the triangles do not form a closed manifold surface.
 bool ToMesh(const TTriMesh& in, int operand, Mesh& mesh) {
   mesh.reserve(static_cast<Mesh::size_type>(in.Points.size()),
@@ -58,15 +74,93 @@ bool ToMesh(const TTriMesh& in, int operand, Mesh& mesh) {
     if (f == Mesh::null_face()) return false;
     source[f] = in.Source[t] * 2 + operand;
   }
-  return !mesh.is_empty() && CGAL::is_closed(mesh);
+  return !mesh.is_empty() && CGAL::is_closed(mesh) && Sound(mesh);
 }
 
-// A copy of an exact result as an operand: its face numbers tagged with the operand.
-void ToMesh(const TExactMesh& in, int operand, Mesh& mesh) {
+// A copy of an exact result as an operand: its face numbers tagged with the operand. With
+// round set, the points are rounded to doubles; false when that folds the surface (a
+// triangle flat or crossing another), which the exact copy never does.
+bool ToMesh(const TExactMesh& in, int operand, bool round, Mesh& mesh) {
   mesh = in.M;
   auto [source, found] = mesh.property_map<FaceIndex, int>(kSourceName);
   if (!found) source = mesh.add_property_map<FaceIndex, int>(kSourceName, -1).first;
   for (FaceIndex f : mesh.faces()) source[f] = source[f] * 2 + operand;
+  if (!round) return true;
+  for (Mesh::Vertex_index v : mesh.vertices()) {
+    const K::Point_3& p = mesh.point(v);
+    mesh.point(v) =
+        K::Point_3(CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z()));
+  }
+  return Sound(mesh);
+}
+
+// Drops the parts of a result that bound no volume worth the name: pieces thinner than the
+// tolerance (2 V / S, the thickness of a slab), such as the flat pair of faces where two
+// solids only touch.
+void DropFlatComponents(Mesh& mesh, double thickness) {
+  auto component = mesh.add_property_map<FaceIndex, std::size_t>("f:component", 0).first;
+  std::size_t n = PMP::connected_components(mesh, component);
+  if (n == 0) {
+    mesh.remove_property_map(component);
+    return;
+  }
+  std::vector<double> volume(n, 0.0), area(n, 0.0);
+  bool first = true;
+  double ox = 0, oy = 0, oz = 0;
+  for (FaceIndex f : mesh.faces()) {
+    double c[3][3];
+    int k = 0;
+    for (Mesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      if (k == 3) break;
+      const K::Point_3& p = mesh.point(v);
+      if (first)
+        ox = CGAL::to_double(p.x()), oy = CGAL::to_double(p.y()), oz = CGAL::to_double(p.z());
+      first = false;
+      c[k][0] = CGAL::to_double(p.x()) - ox;
+      c[k][1] = CGAL::to_double(p.y()) - oy;
+      c[k][2] = CGAL::to_double(p.z()) - oz;
+      ++k;
+    }
+    if (k != 3) continue;
+    double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+    double w[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+    double x[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    std::size_t i = component[f];
+    area[i] += std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) / 2;
+    double b[3] = {c[1][1] * c[2][2] - c[1][2] * c[2][1], c[1][2] * c[2][0] - c[1][0] * c[2][2],
+                   c[1][0] * c[2][1] - c[1][1] * c[2][0]};
+    volume[i] += (c[0][0] * b[0] + c[0][1] * b[1] + c[0][2] * b[2]) / 6;
+  }
+  std::vector<char> drop(n, 0);
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!(area[i] > 0) || !(2 * std::fabs(volume[i]) / area[i] > thickness))
+      drop[i] = 1, any = true;
+  if (!any) {
+    mesh.remove_property_map(component);
+    return;
+  }
+  // The kept faces into a new mesh: removing faces in place could take a vertex a kept
+  // part still uses.
+  Mesh kept;
+  SourceMap from = mesh.property_map<FaceIndex, int>(kSourceName).first;
+  SourceMap to = kept.add_property_map<FaceIndex, int>(kSourceName, -1).first;
+  std::vector<Mesh::Vertex_index> number(
+      mesh.number_of_vertices() + mesh.number_of_removed_vertices(), Mesh::null_vertex());
+  for (FaceIndex f : mesh.faces()) {
+    if (drop[component[f]]) continue;
+    std::array<Mesh::Vertex_index, 3> v;
+    int k = 0;
+    for (Mesh::Vertex_index u : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      if (k == 3) break;
+      if (number[u] == Mesh::null_vertex()) number[u] = kept.add_vertex(mesh.point(u));
+      v[k++] = number[u];
+    }
+    FaceIndex g = kept.add_face(v[0], v[1], v[2]);
+    if (g == Mesh::null_face()) throw std::runtime_error("result is not a manifold");
+    to[g] = from[f];
+  }
+  mesh = std::move(kept);
 }
 
 void FromMesh(const Mesh& mesh, TTriMesh& out) {
@@ -111,6 +205,85 @@ struct TSourceVisitor : PMP::Corefinement::Default_visitor<Mesh> {
   }
 };
 
+// Moves the vertices of `mesh` that lie within tol of the plane of a triangle of `target`
+// onto that plane exactly (onto the line or point where two or three such planes meet).
+// Faces of the operands that are meant to coincide (an opening flush with the wall's face)
+// then coincide exactly instead of crossing at a hair's angle, which would leave slivers
+// and edges the result cannot be built along. No vertex moves farther than twice tol.
+// Answers whether any vertex moved.
+bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
+  bool moved = false;
+  struct TPlane {
+    double N[3], D;
+    Mesh::Face_index F;
+  };
+  std::vector<TPlane> planes;
+  for (FaceIndex f : target.faces()) {
+    auto h = target.halfedge(f);
+    const K::Point_3 &p = target.point(target.source(h)), &q = target.point(target.target(h)),
+                     &r = target.point(target.target(target.next(h)));
+    double px = CGAL::to_double(p.x()), py = CGAL::to_double(p.y()), pz = CGAL::to_double(p.z());
+    double u[3] = {CGAL::to_double(q.x()) - px, CGAL::to_double(q.y()) - py,
+                   CGAL::to_double(q.z()) - pz};
+    double w[3] = {CGAL::to_double(r.x()) - px, CGAL::to_double(r.y()) - py,
+                   CGAL::to_double(r.z()) - pz};
+    double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0)) continue;
+    TPlane pl{{n[0] / len, n[1] / len, n[2] / len}, 0, f};
+    pl.D = pl.N[0] * px + pl.N[1] * py + pl.N[2] * pz;
+    planes.push_back(pl);
+  }
+  auto exactPlane = [&](Mesh::Face_index f) {
+    auto h = target.halfedge(f);
+    return K::Plane_3(target.point(target.source(h)), target.point(target.target(h)),
+                      target.point(target.target(target.next(h))));
+  };
+  for (Mesh::Vertex_index v : mesh.vertices()) {
+    const K::Point_3 start = mesh.point(v);
+    double x = CGAL::to_double(start.x()), y = CGAL::to_double(start.y()),
+           z = CGAL::to_double(start.z());
+    std::vector<K::Plane_3> chosen;
+    std::vector<const TPlane*> chosenD;
+    K::Point_3 p = start;
+    for (const TPlane& pl : planes) {
+      if (chosen.size() == 3) break;
+      if (!(std::fabs(pl.N[0] * x + pl.N[1] * y + pl.N[2] * z - pl.D) <= tol)) continue;
+      bool parallel = false;
+      for (const TPlane* c : chosenD)
+        parallel |= std::fabs(c->N[0] * pl.N[0] + c->N[1] * pl.N[1] + c->N[2] * pl.N[2]) > 1 - 1e-9;
+      if (parallel) continue;
+      K::Plane_3 e = exactPlane(pl.F);
+      if (e.has_on(p)) continue;
+      K::Point_3 moved;
+      if (chosen.empty()) {
+        moved = e.projection(start);
+      } else if (chosen.size() == 1) {
+        auto line = CGAL::intersection(chosen[0], e);
+        const K::Line_3* l = line ? boost::get<K::Line_3>(&*line) : nullptr;
+        if (!l) continue;
+        moved = l->projection(start);
+      } else {
+        auto point = CGAL::intersection(chosen[0], chosen[1], e);
+        const K::Point_3* q = point ? boost::get<K::Point_3>(&*point) : nullptr;
+        if (!q) continue;
+        moved = *q;
+      }
+      double dx = CGAL::to_double(moved.x()) - x, dy = CGAL::to_double(moved.y()) - y,
+             dz = CGAL::to_double(moved.z()) - z;
+      if (!(dx * dx + dy * dy + dz * dz <= 4 * tol * tol)) continue;
+      p = moved;
+      chosen.push_back(e);
+      chosenD.push_back(&pl);
+    }
+    if (!chosen.empty()) {
+      mesh.point(v) = p;
+      moved = true;
+    }
+  }
+  return moved;
+}
+
 // One attempt on prepared meshes; the result replaces ma.
 bool Corefine(Mesh& ma, Mesh& mb, TMeshOp op) {
   try {
@@ -137,8 +310,9 @@ bool Corefine(Mesh& ma, Mesh& mb, TMeshOp op) {
 }  // namespace
 
 TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriMesh* b,
-                        const TExactMesh* exactB, TMeshOp op, TTriMesh& result,
-                        TExactMeshPtr* exactResult) {
+                        const TExactMesh* exactB, TMeshOp op, double flatThickness,
+                        TTriMesh& result, TExactMeshPtr* exactResult) {
+  const double snapTol = flatThickness;
   try {
     auto out = std::make_shared<TExactMesh>();
     Mesh mb;
@@ -146,34 +320,46 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
     auto prepare = [](const TTriMesh* rounded, const TExactMesh* exact, int operand,
                       bool forceExact, Mesh& m) {
       m.clear();
-      if (rounded && !forceExact) {
-        if (ToMesh(*rounded, operand, m) && (!exact || !PMP::does_self_intersect(m))) return true;
+      if (exact) {
+        // A Boolean result: its own triangles, rounded when that keeps them apart.
+        if (!forceExact && ToMesh(*exact, operand, true, m)) return true;
         m.clear();
+        ToMesh(*exact, operand, false, m);
+        return true;
       }
-      if (!exact) return false;
-      ToMesh(*exact, operand, m);
-      return true;
+      return rounded && ToMesh(*rounded, operand, m);
     };
-    bool exactOnlyA = false, exactOnlyB = false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (!prepare(a, exactA, 0, exactOnlyA, out->M) || !prepare(b, exactB, 1, exactOnlyB, mb))
+    // Attempts: rounded surfaces first, exact ones where there are any; each with b snapped
+    // to a's planes, then a to b's, then neither.
+    const bool anyExact = exactA != nullptr || exactB != nullptr;
+    for (int attempt = 0; attempt < (anyExact ? 6 : 3); ++attempt) {
+      bool forceExact = attempt >= 3;
+      int snap = attempt % 3;
+      if (!prepare(a, exactA, 0, forceExact, out->M) || !prepare(b, exactB, 1, forceExact, mb))
         return TMeshStatus::NotSolid;
-      if (Corefine(out->M, mb, op)) {
+      // Snapping can fold a small triangle over; such an attempt is left out.
+      if (snap == 0 && (!SnapToPlanes(mb, out->M, snapTol) || !Sound(mb))) continue;
+      if (snap == 1 && (!SnapToPlanes(out->M, mb, snapTol) || !Sound(out->M))) continue;
+      // An answer that is not a valid closed mesh (input beyond what the kernel copes with)
+      // counts as a failed attempt.
+      if (Corefine(out->M, mb, op) && CGAL::is_valid_polygon_mesh(out->M) &&
+          CGAL::is_closed(out->M)) {
+        DropFlatComponents(out->M, flatThickness);
         // Compacted first: SetExactSources walks the faces in the order FromMesh rounds them.
         out->M.collect_garbage();
         FromMesh(out->M, result);
         if (exactResult) *exactResult = std::move(out);
         return TMeshStatus::Ok;
       }
-      // Once more with every exact mesh there is, unless that changes nothing.
-      if ((exactA == nullptr || exactOnlyA) && (exactB == nullptr || exactOnlyB)) break;
-      exactOnlyA = exactA != nullptr;
-      exactOnlyB = exactB != nullptr;
     }
     return TMeshStatus::Failed;
   } catch (const std::exception&) {
     return TMeshStatus::Failed;
   }
+}
+
+void ExactTriangles(const TExactMesh& mesh, TTriMesh& out) {
+  FromMesh(mesh.M, out);
 }
 
 void SetExactSources(TExactMesh& mesh, const std::vector<int>& faceOfTriangle) {

@@ -156,6 +156,11 @@ bool SolidToMesh(const THVNPolyhedron3d& solid, TTriMesh& mesh) {
   mesh = TTriMesh{};
   for (const THVNPoint3d& p : solid.Vertices())
     if (!p.IsFinite()) return false;
+  if (solid.ExactForm()) {
+    // A Boolean result: the kernel's own triangles, closed by their vertex numbers.
+    ExactTriangles(*solid.ExactForm(), mesh);
+    return !mesh.Tris.empty() && ClosedByNumbers(mesh) && MeshVolume(mesh) > 0;
+  }
   mesh.Points = solid.Vertices();
   std::vector<std::array<int, 3>> tris;
   for (int f = 0; f < solid.FaceCount(); ++f) {
@@ -286,7 +291,7 @@ double MeshVolume(const TTriMesh& mesh) {
 
 void MeshToSolid(const TTriMesh& mesh,
                  const std::function<bool(int source, TFaceOrigin& origin)>& origin,
-                 THVNPolyhedron3d& solid, std::vector<int>* faceOfTriangle) {
+                 THVNPolyhedron3d& solid, std::vector<int>* faceOfTriangle, bool perTriangle) {
   solid = THVNPolyhedron3d{};
   const std::size_t nt = mesh.Tris.size();
   if (faceOfTriangle) faceOfTriangle->assign(nt, -1);
@@ -313,7 +318,7 @@ void MeshToSolid(const TTriMesh& mesh,
       stack.pop_back();
       for (int i = 0; i < 3; ++i) {
         int o = across(t, i);
-        if (o >= 0 && patch[o] < 0 && mesh.Source[o] == mesh.Source[t]) {
+        if (!perTriangle && o >= 0 && patch[o] < 0 && mesh.Source[o] == mesh.Source[t]) {
           patch[o] = patches;
           stack.push_back(o);
         }
@@ -389,7 +394,9 @@ void MeshToSolid(const TTriMesh& mesh,
     std::size_t outer = 0;
     for (std::size_t l = 1; l < loops.size(); ++l)
       if (area[l].Length() > area[outer].Length()) outer = l;
-    if (!(area[outer].Length() > 0)) continue;
+    // A patch that rounding flattened to nothing still closes the surface: it keeps its
+    // source's plane.
+    if (!(area[outer].Length() > 0) && !o.HasPlane) continue;
     std::swap(loops[0], loops[outer]);
     if (!o.HasPlane)
       o.Plane = THVNPlane3d(mesh.Points[loops[0][0]], area[outer]);

@@ -42,13 +42,17 @@ using TExactMeshPtr = std::shared_ptr<TExactMesh>;
 // a op b of two closed meshes with outward triangles. Result triangles carry the source
 // 2 f for a's face f and 2 f + 1 for b's. An operand is given as rounded triangles, as an
 // exact mesh, or both: the rounded ones are tried first, the exact ones when that fails.
-// exactResult, when given, receives the exact result.
+// An operand with an exact mesh runs on that mesh's own triangles (rounded when that keeps
+// them apart), never on a new triangulation of its faces. Parts of the result thinner than
+// flatThickness are dropped. exactResult, when given, receives the exact result.
 TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriMesh* b,
-                        const TExactMesh* exactB, TMeshOp op, TTriMesh& result,
-                        TExactMeshPtr* exactResult = nullptr);
+                        const TExactMesh* exactB, TMeshOp op, double flatThickness,
+                        TTriMesh& result, TExactMeshPtr* exactResult = nullptr);
 // Relabels the exact result's triangles (in the order MeshBoolean rounded them) with the
 // face numbers of the solid made from them.
 void SetExactSources(TExactMesh& mesh, const std::vector<int>& faceOfTriangle);
+// The triangles of an exact mesh rounded to doubles, with their face numbers.
+void ExactTriangles(const TExactMesh& mesh, TTriMesh& out);
 // The surfaces share a point, or one closed mesh lies inside the other.
 TMeshStatus MeshesMeet(const TTriMesh& a, const TTriMesh& b, bool& meet);
 
@@ -85,9 +89,10 @@ struct TFaceOrigin {
 // loops, so neighbouring faces keep sharing their edges. origin answers false for a source
 // whose triangles are to be dropped.
 // faceOfTriangle, when given, receives each triangle's face number in the solid (-1 for
-// a dropped one).
+// a dropped one). With perTriangle set, every triangle is a face of its own.
 void MeshToSolid(const TTriMesh& mesh,
                  const std::function<bool(int source, TFaceOrigin& origin)>& origin,
-                 THVNPolyhedron3d& solid, std::vector<int>* faceOfTriangle = nullptr);
+                 THVNPolyhedron3d& solid, std::vector<int>* faceOfTriangle = nullptr,
+                 bool perTriangle = false);
 
 }  // namespace geom::detail

@@ -237,8 +237,10 @@ bool OutlinesOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
         return false;
   if (THVNPositionFunc2d::PolyPolyPosition(pa, pb, kTol) == geom::TPolyPosition::Equal)
     return true;
-  const double area = geom::THVNIntersectFunc2d::IntPolygonArea(pa, pb, kTol);
-  if (area > kSmallOverlapArea || std::fabs(area) <= kTol)
+  bool ok = true;
+  const double area = geom::THVNIntersectFunc2d::IntPolygonArea(pa, pb, kTol, &ok);
+  // An overlap that cannot be measured is left to the position tests.
+  if (!ok || area > kSmallOverlapArea || std::fabs(area) <= kTol)
     return Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, kTol)) &&
            Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, 1.5));
   return false;

@@ -603,7 +603,11 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTElementDrawObj::GetOutline2d() con
         pending.push_back(sub);
         if (sub->GetCompositeParent() == this && sub->ParentIsParamElement()) {
           auto outline = sub->GetOutline2d();
-          *result = geom::THVNIntersectFunc2d::MergePolygon(*result, *outline);
+          if (!outline) continue;
+          bool ok = true;
+          *result = geom::THVNIntersectFunc2d::MergePolygon(*result, *outline, nullptr,
+                                                            geom::kTolerance, &ok);
+          if (!ok) return nullptr;  // no outline rather than a wrong one
         }
       }
     }

@@ -389,7 +389,12 @@ TMXTElementDrawObj* TMXTEDOElevCalculator::FindBestOnFloor(const TSearch& search
           if (!overlap || IsBetter(search, *e, *overlap)) overlap = e;
           break;
         }
-        const double area = THVNIntersectFunc2d::IntPolygon(*eOutline, *search.Outline).Area();
+        bool ok = true;
+        const double area =
+            THVNIntersectFunc2d::IntPolygon(*eOutline, *search.Outline, nullptr, geom::kTolerance,
+                                            &ok)
+                .Area();
+        if (!ok) break;  // an overlap that cannot be measured is not compared
         if (!overlap) {
           overlap = e;
           overlapArea = area;

@@ -173,8 +173,9 @@ void NormalizePolygonSet(geom::THVNMultiPolygon2d& polygons) {
       const auto position = THVNPositionFunc2d::PolyPolyPosition(pk, pn);
       if (clockwise == pn.IsClockwise()) {
         if (position == geom::TPolyPosition::Apart) continue;
-        auto united = THVNIntersectFunc2d::MergePolygon(pk, pn);
-        if (united.GetCount() != 1) continue;
+        bool ok = true;
+        auto united = THVNIntersectFunc2d::MergePolygon(pk, pn, nullptr, geom::kTolerance, &ok);
+        if (!ok || united.GetCount() != 1) continue;  // left apart, as they were
         THVNPolygon2d merged = united.GetItems(0);
         if (merged.IsClockwise() != clockwise) merged.Reverse();
         pn = merged;
@@ -187,8 +188,9 @@ void NormalizePolygonSet(geom::THVNMultiPolygon2d& polygons) {
       THVNPolygon2d inner = position == geom::TPolyPosition::Inside ? pk : pn;
       outer.SetStandardOrientation();
       inner.SetStandardOrientation();
-      auto cut = THVNIntersectFunc2d::SubPolygon(outer, inner);
-      if (cut.GetCount() == 0) continue;
+      bool ok = true;
+      auto cut = THVNIntersectFunc2d::SubPolygon(outer, inner, nullptr, geom::kTolerance, &ok);
+      if (!ok || cut.GetCount() == 0) continue;  // left apart, as they were
       // The outer takes n's place; a hole the cut leaves goes to the end, so that it is not
       // lost and the indexes still to scan keep their polygons.
       pn = cut.GetItems(0);

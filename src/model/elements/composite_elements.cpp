@@ -101,8 +101,11 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTComplexElementEDO::GetOutline2d() 
   for (int i = 0; i < SubEDOCount(); ++i) {
     TMXTElementDrawObj* unit = GetSubEDO(i);
     if (!unit || unit->GetRefKind() != erk::Unit) continue;
+    bool ok = true;
     if (auto outline = unit->GetOutline2d())
-      *result = geom::THVNIntersectFunc2d::MergePolygon(*result, *outline);
+      *result = geom::THVNIntersectFunc2d::MergePolygon(*result, *outline, nullptr,
+                                                        geom::kTolerance, &ok);
+    if (!ok) return nullptr;  // no outline rather than a wrong one
   }
   if (result->GetCount() > 0) return result;
   return TMXTCustomModelEdo::GetOutline2d();

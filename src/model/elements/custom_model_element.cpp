@@ -321,9 +321,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::DeductSlabPartners(
   for (TMXTElementDrawObj* partner : partners) {
     auto model = dynamic_cast<TMXTCustomModelEdo*>(partner);
     if (!body || !model) continue;
-    if (auto cut = model->BuildCalcBody(true, false,
-                                        MXTDeduction::GetHostThickness(this, hostThickness)))
-      geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1);
+    auto cut = model->BuildCalcBody(true, false, MXTDeduction::GetHostThickness(this, hostThickness));
+    // A deduction that cannot be made leaves no true body.
+    if (cut && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut,
+                                                                 geom::TBoolOp::Subtract, 1))
+      return nullptr;
   }
   return body;
 }
@@ -341,8 +343,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
   const int type = GetElementTypeID();
   const auto relation12 = reference ? reference->GetRelation12Types(type) : TMXTElementTypeSet{};
   if (!relation12.IsEmpty() && !skipRelation12) {
-    if (!plain && !IsNewEDO() && body)
-      MXTDeduction::ApplyRelation12Deduction(*this, body.get(), GetParentEDO(), *this, relation12);
+    // A deduction or union that cannot be made leaves no true body.
+    if (!plain && !IsNewEDO() && body &&
+        !MXTDeduction::ApplyRelation12Deduction(*this, body.get(), GetParentEDO(), *this,
+                                                relation12))
+      body.reset();
   } else if (GetRefKind() == 2 && !body) {
     for (int i = 0; i < SubEDOCount(); ++i) {
       auto unit = dynamic_cast<TMXTCustomModelEdo*>(GetSubEDO(i));
@@ -350,10 +355,13 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
       auto unitBody = unit->BuildCalcBody(
           plain, false, MXTDeduction::GetHostThickness(this, hostThickness));
       if (!unitBody) continue;
-      if (!body)
+      if (!body) {
         body = std::move(unitBody);
-      else
-        geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *unitBody, geom::TBoolOp::Union, 1);
+      } else if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *unitBody,
+                                                                   geom::TBoolOp::Union, 1)) {
+        body.reset();
+        break;
+      }
     }
   } else if (!plain && body && reference) {
     const auto deducted = reference->GetDeductTypes(type);
@@ -381,17 +389,23 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
         }
         auto model = dynamic_cast<TMXTCustomModelEdo*>(partner);
         if (!model) continue;
-        if (auto cut = model->BuildCalcBody(true, false,
-                                            MXTDeduction::GetHostThickness(this, hostThickness)))
-          geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1);
+        auto cut =
+            model->BuildCalcBody(true, false, MXTDeduction::GetHostThickness(this, hostThickness));
+        if (cut && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut,
+                                                                     geom::TBoolOp::Subtract, 1)) {
+          body.reset();
+          break;
+        }
       }
-      if (!slabPartners.empty())
+      if (body && !slabPartners.empty())
         body = DeductSlabPartners(plain, std::move(body), slabPartners, hostThickness);
     }
     // Elements still being drawn are deducted like stored ones.
-    if (body)
-      MXTDeduction::SubtractTemporaryPartners(*this, body.get(), deducted, outline.get(),
-                                              MXTDeduction::GetHostThickness(this, hostThickness));
+    if (body &&
+        !MXTDeduction::SubtractTemporaryPartners(
+            *this, body.get(), deducted, outline.get(),
+            MXTDeduction::GetHostThickness(this, hostThickness)))
+      body.reset();
   }
   if (!plain) {
     FCalcBodyCache = body ? body->Clone() : nullptr;

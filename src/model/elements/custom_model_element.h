@@ -80,7 +80,8 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
 
   // The element's own solid; nil at the base.
   virtual std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness);
-  // A new solid the caller owns (nil without a body). plain: the own solid without
+  // A new solid the caller owns (nil without a body, or when a deduction or union of it
+  // could not be made). plain: the own solid without
   // deductions; skipRelation12: no deductions passed on by hosts.
   virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildCalcBody(bool plain, bool skipRelation12,
                                                                 double hostThickness);

@@ -263,13 +263,14 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
   return true;
 }
 
-void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
+bool SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
                           TMXTElementDrawObj& owner) {
-  if (!body) return;
+  if (!body) return true;
   auto reference = MXTElementDrawObj::GetReferenceManager();
-  if (!reference) return;
+  if (!reference) return true;
   const auto types = reference->GetDeductTypes(x.GetElementTypeID());
-  if (types.IsEmpty()) return;
+  if (types.IsEmpty()) return true;
+  bool ok = true;
   IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(x);
   auto row = x.GetEDORecord();
   auto table = row ? row->Table() : nullptr;
@@ -286,24 +287,28 @@ void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
     if (owner.GetElementTypeID() == kFloorFinish && IsOpening(h->GetElementTypeID()))
       t = FloorFinishOpeningDepth(t);
     if (auto cut = PartnerBody(*h, t))
-      geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 2);
+      ok &= geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract,
+                                                             2);
   }
-  SubtractTemporaryPartners(x, body, types, polygon.get(), GetHostThickness(&x, 0));
+  return SubtractTemporaryPartners(x, body, types, polygon.get(), GetHostThickness(&x, 0)) && ok;
 }
 
-void SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
+bool SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
                                const TMXTElementTypeSet& types,
                                const geom::THVNMultiPolygon2d* polygon, double hostThickness) {
   TMXTModelWiring* wiring = TMXTModelWiring::Of(x);
   if (!body || types.IsEmpty() || !wiring ||
       TMXTTempEdoBoxServiceOp::CountTempEdos(wiring->GetTempEdos()) == 0)
-    return;
+    return true;
+  bool ok = true;
   for (TMXTElementDrawObj* h :
        TMXTTempEdoBoxServiceOp::FindEDOsInBox(wiring->GetTempEdos(), x.GetBox(), types)) {
     if (h->GetTag() == -1 || !DeductionApplies(x, *h, polygon)) continue;
     if (auto cut = PartnerBody(*h, hostThickness))
-      geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 2);
+      ok &= geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract,
+                                                             2);
   }
+  return ok;
 }
 
 std::vector<TMXTElementDrawObj*> TemporaryNeighbours(TMXTElementDrawObj& x) {
@@ -312,16 +317,17 @@ std::vector<TMXTElementDrawObj*> TemporaryNeighbours(TMXTElementDrawObj& x) {
   return TMXTTempEdoBoxServiceOp::FindEDOsInBox(wiring->GetTempEdos(), x.GetBox(), {});
 }
 
-void ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* body,
+bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* body,
                               TMXTElementDrawObj* parent, TMXTElementDrawObj& owner,
                               const TMXTElementTypeSet& types) {
-  if (!body) return;
+  if (!body) return true;
   const int type = e.GetElementTypeID();
   if (type == kCeiling || type == 36 || type == 37 || type == 38 || type == 68) {
     IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(e);
     auto row = e.GetEDORecord();
     auto table = row ? row->Table() : nullptr;
-    if (!boxTree || !table) return;
+    if (!boxTree || !table) return true;
+    bool ok = true;
     auto outline = type == kCeiling ? nullptr : e.GetOutline2d();
     auto axis = MXTShapeKinds::AsLineShape(e.GetShape());
     for (TMXTElementDrawObj* g :
@@ -340,24 +346,22 @@ void ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
                                                   geom::kParallelTolerance))
           continue;
       }
-      SubtractDeductionsOf(*g, body, owner);
+      ok &= SubtractDeductionsOf(*g, body, owner);
     }
-    return;
+    return ok;
   }
-  if (parent) {
-    SubtractDeductionsOf(*parent, body, owner);
-    return;
-  }
+  if (parent) return SubtractDeductionsOf(*parent, body, owner);
   // A slab-like element without a host: the partners it lies on or under pass on theirs;
   // another slab-like partner only when both faces lie together.
   const TMXTFaceShape* face = FaceOf(&e);
-  if (!IsSlabBase(e) || !face || types.IsEmpty()) return;
+  if (!IsSlabBase(e) || !face || types.IsEmpty()) return true;
   IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(e);
   auto row = e.GetEDORecord();
   auto table = row ? row->Table() : nullptr;
   auto plane = MXTShapeFunc::GetFaceTopPlane(*face, true);
-  if (!boxTree || !table || !plane) return;
+  if (!boxTree || !table || !plane) return true;
   const double thickness = SlabBaseThickness(e);
+  bool ok = true;
   for (TMXTElementDrawObj* g :
        TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), true, types, e.GetBox())) {
     if (g == &e) continue;
@@ -372,8 +376,9 @@ void ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
       }
       if (!together) continue;
     }
-    SubtractDeductionsOf(*g, body, owner);
+    ok &= SubtractDeductionsOf(*g, body, owner);
   }
+  return ok;
 }
 
 }  // namespace mxt::MXTDeduction

@@ -36,7 +36,9 @@ void SetLineInWall(TMXTLineInWall lineInWall);
 bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
                       const geom::THVNMultiPolygon2d* polygon);
 // Subtracts from body what the relation tables deduct from x (the neighbours around x).
-void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
+// These three answer false when a subtraction could not be made: body is then not the
+// element's true body.
+bool SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
                           TMXTElementDrawObj& owner);
 // The deductions passed on to e by its partners of the relation-1-or-2 types: a ceiling
 // takes those of every partner in its box; a wall finish, dado, skirt or insulating layer
@@ -44,12 +46,12 @@ void SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
 // of its parent; a slab-like element without a parent those of the partners in its box (a
 // slab-like partner only when its top lies within the element's thickness of the
 // element's top plane, or both are the same curved surface).
-void ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* body,
+bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* body,
                               TMXTElementDrawObj* parent, TMXTElementDrawObj& owner,
                               const TMXTElementTypeSet& types);
 // Subtracts from body the elements being drawn in x's model (see TMXTModelWiring) of the
 // given types that are deducted from x.
-void SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
+bool SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
                                const TMXTElementTypeSet& types,
                                const geom::THVNMultiPolygon2d* polygon, double hostThickness);
 // The elements being drawn in x's model whose boxes meet x's (they count in cached bodies).

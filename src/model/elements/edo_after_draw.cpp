@@ -117,7 +117,10 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
       double bestArea = -1;
       for (TMXTElementDrawObj* host : faceHosts) {
         auto hostOutline = host->GetOutline2d();
-        const double area = geom::THVNIntersectFunc2d::IntPolygonArea(*p, hostOutline->GetItems(0));
+        bool ok = true;
+        const double area = geom::THVNIntersectFunc2d::IntPolygonArea(
+            *p, hostOutline->GetItems(0), geom::kTolerance, &ok);
+        if (!ok) continue;  // an overlap that cannot be measured picks no host
         if (area > bestArea + kTol) {
           best = host;
           bestArea = area;

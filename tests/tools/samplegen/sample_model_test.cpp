@@ -35,9 +35,13 @@
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_model_startup.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_factory.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
+#include "samplegen/sample_compare.h"
 #include "samplegen/sample_side.h"
 
 namespace mxt::test {
@@ -168,6 +172,36 @@ const TStored* StoredByName(const std::vector<TStored>& stored, const std::strin
   for (const auto& s : stored)
     if (s.Name == name) return &s;
   return nullptr;
+}
+
+// Side B's shape stored as side A's: moved back by B's shift. The region is not shifted.
+std::string Unshifted(const std::string& geoData, int type) {
+  if (type == 78) return geoData;
+  const double dx = samplegen::kSideBShift.X, dy = samplegen::kSideBShift.Y;
+  auto shape = MXTShape::ParseShape(geoData, nullptr);
+  base::TMemoryStream stream;
+  if (auto* point = dynamic_cast<TMXTPointShape*>(shape.get())) {
+    auto at = point->GetInsertPoint3d();
+    point->SetInsertPoint3d({at.X - dx, at.Y - dy, at.Z});
+    point->SaveToStream(stream);
+  } else if (auto* line = dynamic_cast<TMXTLineShape*>(shape.get())) {
+    const auto start = line->GetLine()->StartPt(), end = line->GetLine()->EndPt();
+    line->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{start.X - dx, start.Y - dy},
+                                                     geom::THVNVector2d{end.X - dx, end.Y - dy}));
+    line->SaveToStream(stream);
+  } else if (auto* face = dynamic_cast<TMXTFaceShape*>(shape.get())) {
+    auto polygon = std::make_unique<geom::THVNPolygon2d>();
+    const auto& outline = face->GetOutline()->GetItems(0);
+    for (int i = 0; i < outline.Count(); ++i)
+      polygon->AddLinePoint({outline.Point(i).X - dx, outline.Point(i).Y - dy});
+    auto moved = std::make_unique<geom::THVNMultiPolygon2d>();
+    moved->Add(std::move(polygon));
+    face->SetOutline(std::move(moved));
+    face->SaveToStream(stream);
+  } else {
+    return geoData;
+  }
+  return stream.ToString();
 }
 
 double PlanWidth(const std::string& geoData) {
@@ -324,7 +358,8 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       auto [lo, hi] = rest.equal_range(key(s));
       auto it = std::find_if(lo, hi, [&](auto& p) {
         return p.second->Type == s.Type && p.second->Values == s.Values &&
-               p.second->GeoData == s.GeoData && p.second->PropData == s.PropData;
+               Unshifted(p.second->GeoData, s.Type) == s.GeoData &&
+               p.second->PropData == s.PropData;
       });
       if (it == hi) {
         ADD_FAILURE() << "differs in B: " << key(s);
@@ -484,7 +519,9 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
 
   // Planted differences seen in the boxes.
   EXPECT_NEAR(b["Q-南1"].GetBox().MaxY - b["Q-南1"].GetBox().MinY, 370, 1e-6);
-  EXPECT_NEAR(b["B-2"].GetBox().MaxX - a["B-2"].GetBox().MaxX, 600, 1e-6);
+  // Side B is drawn moved by its shift.
+  EXPECT_NEAR(b["B-2"].GetBox().MaxX - samplegen::kSideBShift.X - a["B-2"].GetBox().MaxX, 600,
+              1e-6);
   EXPECT_NEAR(a["B-2"].GetBox().MaxX, 2 * bay, 1e-6);
 }
 

@@ -1,0 +1,107 @@
+#include "compare/shape_compare.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "base/math_utils.h"
+#include "geom/transform2d.h"
+
+namespace vpq {
+
+namespace {
+
+constexpr double kEdgeLengthTolerance = 3.141592653589793;  // mm
+constexpr double kTurnTolerance = 0.017453292519943295;     // one degree
+
+// The difference of two angles brought into [-pi, pi).
+double AngleDifference(double a, double b) {
+  const double twoPi = 2 * std::numbers::pi;
+  double d = std::fmod(a - b, twoPi);
+  if (d < -std::numbers::pi) d += twoPi;
+  if (d >= std::numbers::pi) d -= twoPi;
+  return d;
+}
+
+// Makes b's orientation agree with a's.
+void MatchOrientation(const THVNPolygon2d& a, THVNPolygon2d& b) {
+  if (a.IsClockwise() != b.IsClockwise()) b.Reverse();
+}
+
+}  // namespace
+
+THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB,
+                          bool isAudit) {
+  const THVNVector2d offset = originB - originA;
+  return isAudit ? offset : THVNVector2d{-offset.X, -offset.Y};
+}
+
+bool SameValueRelative(double ratio, double a, double b) {
+  return std::fabs(a - b) <= ratio * b;
+}
+
+bool SameCurveKind(const THVNCustomLine2d& a, const THVNCustomLine2d& b) {
+  return a.IsArc() == b.IsArc();
+}
+
+double AngleBetween(const THVNCustomLine2d& a, const THVNCustomLine2d& b) {
+  return a.Angle() - b.Angle();
+}
+
+std::optional<int> FindRotationMatch(const THVNPolygon2d& a, const THVNPolygon2d& b) {
+  const int n = b.GetEdgeCount();
+  if (n == 0 || a.GetEdgeCount() != n) return std::nullopt;
+  for (int i = 0; i < n; ++i) {
+    const double turn = AngleBetween(*b.GetEdge(i), *a.GetEdge(0));
+    bool all = true;
+    for (int j = 0; j < n && all; ++j) {
+      const auto edgeA = a.GetEdge(j);
+      const auto edgeB = b.GetEdge(i + j);
+      all = SameCurveKind(*edgeA, *edgeB) &&
+            std::fabs(edgeA->Length() - edgeB->Length()) <= kEdgeLengthTolerance &&
+            std::fabs(AngleDifference(AngleBetween(*edgeB, *edgeA), turn)) <= kTurnTolerance;
+    }
+    if (all) return i;
+  }
+  return std::nullopt;
+}
+
+bool SamePolygonShape(const THVNPolygon2d& polygonA, const THVNPolygon2d& polygonB,
+                      const THVNVector2d& center) {
+  THVNPolygon2d a = polygonA;
+  THVNPolygon2d b = polygonB;
+  a.Normalize(base::kGeomTolerance);
+  b.Normalize(base::kGeomTolerance);
+  if (a.Count() != b.Count()) return false;
+  if (!SameValueRelative(0.05, a.Perimeter(), b.Perimeter()) ||
+      !SameValueRelative(0.01, std::fabs(a.Area()), std::fabs(b.Area())))
+    return false;
+  MatchOrientation(a, b);
+  if (FindRotationMatch(a, b)) return true;
+  geom::THVNMirrorFunc2d::Mirror(a, center, center + THVNVector2d{0, 1000});
+  MatchOrientation(a, b);
+  return FindRotationMatch(a, b).has_value();
+}
+
+bool SameSectionKind(const TVPQSectionKind& a, const TVPQSectionKind& b) {
+  bool same = true;
+  if (a.SectionTypeID && b.SectionTypeID) {
+    same = (*a.SectionTypeID == 1) == (*b.SectionTypeID == 1);
+    if (a.ColumnBaseType && b.ColumnBaseType) {
+      auto group = [](int value) {
+        switch (value) {
+          case 0: case 5: return 0;
+          case 1: case 4: case 6: return 1;
+          case 2: case 7: return 2;
+          case 3: case 8: return 3;
+          default: return -1;
+        }
+      };
+      const int ga = group(*a.ColumnBaseType);
+      const int gb = group(*b.ColumnBaseType);
+      if (ga < 0 || ga != gb) same = false;
+    }
+  }
+  return same;
+}
+
+}  // namespace vpq

@@ -1,0 +1,43 @@
+#pragma once
+
+// Geometric tests of the element comparison: the offset that brings one side onto the other's
+// base point, and whether two section outlines are the same shape (turned, shifted or
+// mirrored).
+
+#include <optional>
+
+#include "geom/curve.h"
+#include "geom/polygon.h"
+#include "geom/vector2d.h"
+
+namespace vpq {
+
+using geom::THVNCustomLine2d;
+using geom::THVNPolygon2d;
+using geom::THVNVector2d;
+
+// The offset that moves a side onto the other: for the audit side base point B minus base
+// point A, for the submitted side the opposite.
+THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB, bool isAudit);
+
+// |a - b| <= ratio * b.
+bool SameValueRelative(double ratio, double a, double b);
+// Both straight or both arcs.
+bool SameCurveKind(const THVNCustomLine2d& a, const THVNCustomLine2d& b);
+// Direction angle of a minus that of b.
+double AngleBetween(const THVNCustomLine2d& a, const THVNCustomLine2d& b);
+// The first edge of b at which b, walked from there, matches a edge by edge (kind, length
+// within pi mm, the same turn within one degree); none when no start matches.
+std::optional<int> FindRotationMatch(const THVNPolygon2d& a, const THVNPolygon2d& b);
+// Same outline up to a turn and a shift, or a mirror about the vertical through center.
+bool SamePolygonShape(const THVNPolygon2d& a, const THVNPolygon2d& b, const THVNVector2d& center);
+
+// Whether two section sizes may be compared: rectangular (SectionTypeID 1) against
+// rectangular or neither, and column bases of one kind group. Absent values skip a test.
+struct TVPQSectionKind {
+  std::optional<int> SectionTypeID;
+  std::optional<int> ColumnBaseType;
+};
+bool SameSectionKind(const TVPQSectionKind& a, const TVPQSectionKind& b);
+
+}  // namespace vpq

@@ -1,0 +1,484 @@
+#include "compare/vpq_project.h"
+
+#include "compare/compare_conditions.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "base/file_utils.h"
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/app_exceptions.h"
+#include "framework/app_info.h"
+#include "framework/project_file.h"
+#include "framework/project_file_mgr.h"
+#include "framework/sys_model_manager.h"
+#include "platform/engine_loader.h"
+#include "projects/calc_rule_db_info.h"
+#include "projects/qty_store.h"
+#include "projects/takeoff_project.h"
+
+namespace vpq {
+
+namespace {
+
+constexpr double kSameFileTime = 1e-5;  // days
+
+TVPQProject::TSelectFiles& SelectFilesHook() {
+  static TVPQProject::TSelectFiles hook;
+  return hook;
+}
+
+std::shared_ptr<zeb::IZEBRecord> FirstRow(const zeb::IZEBModel& model, const char* table) {
+  auto found = model.FindTable("Business", table);
+  return found && found->Count() > 0 ? found->Item(0) : nullptr;
+}
+
+std::string RowText(const std::shared_ptr<zeb::IZEBRecord>& row, const char* field) {
+  return row && row->HasField(field) && !row->IsNull(field) ? row->GetAsString(field)
+                                                            : std::string();
+}
+
+// Any single IPv4 address of the machine other than loopback; loopback when none.
+std::string LocalAddress() {
+  std::string answer = "127.0.0.1";
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return answer;
+  for (ifaddrs* it = list; it; it = it->ifa_next) {
+    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
+    if (!::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) continue;
+    if (std::string(text).rfind("127.", 0) == 0) continue;
+    answer = text;
+    break;
+  }
+  ::freeifaddrs(list);
+  return answer;
+}
+
+// A model file loaded into a new model, ready for use.
+std::shared_ptr<zeb::IZEBModel> LoadModelFile(const std::string& path) {
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  auto model = engine->CreateModel(true);
+  engine->GetLoader()->Load(path, *model);
+  model->SetState(zeb::TZEBState::Ready);
+  return model;
+}
+
+// The member ProjData.ZEB of a working copy, loaded; "找不到[ProjData.ZEB]文件" when absent.
+template <class TWorkingCopy>
+std::shared_ptr<zeb::IZEBModel> LoadProjData(const TWorkingCopy& copy) {
+  auto member = copy.FindMemberFile(orva::kProjDataFile);
+  if (!member)
+    throw orva::EORVAAppException(base::Format(orva::kMsgMemberMissing, {orva::kProjDataFile}));
+  return LoadModelFile(*member);
+}
+
+// Opens a takeoff container read-only and loads its model.
+TVPQSource OpenSource(const std::string& path) {
+  TVPQSource source;
+  source.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
+  source.FileMgr->Open();
+  source.Model = LoadProjData(*source.FileMgr);
+  return source;
+}
+
+std::string ResultsMessage(bool hasA, bool hasB) {
+  if (!hasA && !hasB) return kMsgNoResultsBoth;
+  if (!hasA) return kMsgNoResultsA;
+  if (!hasB) return kMsgNoResultsB;
+  return {};
+}
+
+}  // namespace
+
+// ---- backups ----
+
+TVPQBackupProject::TVPQBackupProject(const std::string& fileName)
+    : FFile(std::make_unique<orva::TORVAProjectFile>(fileName, false, true)) {
+  FFile->Open(true);
+}
+
+TVPQBackupProject::~TVPQBackupProject() {
+  if (FQtyManager) FQtyManager->Close();
+}
+
+std::shared_ptr<zeb::IZEBModel> TVPQBackupProject::GetModel() {
+  if (!FModel) FModel = LoadProjData(*FFile);
+  return FModel;
+}
+
+mxt::TMXTEDOQtyManager& TVPQBackupProject::GetQtyManager() {
+  if (!FQtyManager) {
+    const std::string build = mxt::MXT2008Project::ReadVersionInfo(*GetModel()).SoftwareVersion;
+    auto manager = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(build);
+    manager->Open(base::IncludeTrailingPathDelimiter(FFile->WorkFolder()) + "ProjData.Qty");
+    FQtyManager = std::move(manager);
+  }
+  return *FQtyManager;
+}
+
+// ---- the comparison project ----
+
+void TVPQProject::SetSelectFilesHook(TSelectFiles hook) {
+  SelectFilesHook() = std::move(hook);
+}
+
+TVPQProject::TVPQProject() = default;
+
+TVPQProject::~TVPQProject() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+std::string TVPQProject::PathA() const {
+  return RowText(FirstRow(*GetModel(), "ProjInfo"), "ProjectAPath");
+}
+
+std::string TVPQProject::PathB() const {
+  return RowText(FirstRow(*GetModel(), "ProjInfo"), "ProjectBPath");
+}
+
+void TVPQProject::Open(const std::string& fileName,
+                       std::shared_ptr<orva::IORVAProgressBarIntf> progress, bool fresh,
+                       bool noUpgrade) {
+  try {
+    const std::string ext = base::ExtractFileExt(fileName);
+    if (!base::SameText(ext, ".KVT") && !base::SameText(ext, ".tmp"))
+      throw base::Exception(kMsgNotKVT);
+    TORVABaseProject::Open(fileName, progress, fresh, noUpgrade);
+    std::string pathA = PathA(), pathB = PathB();
+    FProgress = std::move(progress);
+
+    if (!base::FileExists(pathA) || !base::FileExists(pathB)) {
+      const std::string folder = base::ExtractFilePath(fileName);
+      auto suggest = [&](const std::string& stored) {
+        if (base::FileExists(stored)) return stored;
+        const std::string beside = folder + base::ExtractFileName(stored);
+        return base::FileExists(beside) ? beside : std::string();
+      };
+      std::string chosenA = suggest(pathA), chosenB = suggest(pathB);
+      if (SelectFilesHook() &&
+          SelectFilesHook()(folder, *GetModel(), fileName, chosenA, chosenB)) {
+        pathA = chosenA;
+        pathB = chosenB;
+        SetModified(true);
+      }
+    }
+
+    ReadAllowedVersion();
+    FVersionController = TVPQVersionControllerFactory::CreateController(true);
+    TVPQSource a, b;
+    CheckSources(pathA, pathB, a, b);
+    auto info = FirstRow(*GetModel(), "ProjInfo");
+    info->SetAsString("ProjectAPath", pathA);
+    info->SetAsString("ProjectBPath", pathB);
+    GetModel()->TakePendingCommand();
+
+    FCompareQty = std::make_unique<TVPQCompareQtyManager>();
+    FCompareQty->Open(GetWorkDir() + kCompareQtyFile);
+
+    FProjectA = OpenSide(pathA, std::move(a));
+    FProjectB = OpenSide(pathB, std::move(b));
+
+    const std::int32_t bidMode = GetBidMode(*FProjectA->GetModel(), *FProjectB->GetModel());
+    const auto rules = mxt::TMXTCalcRuleDBInfoService::Instance();
+    FRuleDBs[0] = GetCalcRuleDB(TVPQRuleKind::Bill, *FProjectA->GetModel(), *rules, true, bidMode);
+    FRuleDBs[1] = GetCalcRuleDB(TVPQRuleKind::Bill, *FProjectB->GetModel(), *rules, false, bidMode);
+    FRuleDBs[2] = GetCalcRuleDB(TVPQRuleKind::Norm, *FProjectA->GetModel(), *rules, true, bidMode);
+    FRuleDBs[3] = GetCalcRuleDB(TVPQRuleKind::Norm, *FProjectB->GetModel(), *rules, false, bidMode);
+
+    OpenBackups();
+    ReadStoredTimes();
+    // No property-grid layouts exist yet (stand-in), so no condition rows are made; a
+    // comparison that carries its rows keeps them.
+    auto sysModel = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    if (FillCompareConditions(*GetModel(), *sysModel, {})) MarkModified(true);
+    ReadProjSetting();
+    FAttachFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
+    WriteUsageRecord();
+  } catch (const std::exception& e) {
+    throw base::Exception(e.what());
+  }
+}
+
+void TVPQProject::ReadAllowedVersion() {
+  const std::string path =
+      base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
+      kTemplateFile;
+  auto model = LoadModelFile(path);
+  auto row = FirstRow(*model, "DBInfo");
+  FAllowed = TVersionInfo{};
+  FAllowed.SoftwareVersion = RowText(row, "MXTProductVersiton");
+  FAllowed.LastWriteDBVersion = RowText(row, "MXTVersion");
+  if (FAllowed.SoftwareVersion.empty() || FAllowed.LastWriteDBVersion.empty())
+    throw orva::EORVAAppException(kMsgNoAllowedVersion);
+}
+
+void TVPQProject::CheckExistence(const std::string& pathA, const std::string& pathB) {
+  const bool hasA = base::FileExists(pathA), hasB = base::FileExists(pathB);
+  if (!hasA && !hasB) throw base::Exception(base::Format(kMsgBothMissing, {pathA, pathB}));
+  if (!hasA) throw base::Exception(base::Format(kMsgAMissing, {pathA}));
+  if (!hasB) throw base::Exception(base::Format(kMsgBMissing, {pathB}));
+}
+
+std::string TVPQProject::JoinMessages(const std::string& version, const std::string& rules,
+                                      const std::string& results) {
+  return base::Trim(version + "\r\n" + rules + "\r\n" + results);
+}
+
+void TVPQProject::CheckSources(const std::string& pathA, const std::string& pathB, TVPQSource& a,
+                               TVPQSource& b) const {
+  CheckExistence(pathA, pathB);
+  if (!base::SameText(base::ExtractFileExt(pathA), kTakeoffExt) ||
+      !base::SameText(base::ExtractFileExt(pathB), kTakeoffExt))
+    throw base::Exception(base::Format(kMsgNotMXT9, {kTakeoffExt}));
+  TVPQSource openedA = OpenSource(pathA);
+  TVPQSource openedB = OpenSource(pathB);
+  const std::string results =
+      ResultsMessage(mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr),
+                     mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr));
+  const std::string version =
+      FVersionController->CheckVersions(*openedA.Model, *openedB.Model, FAllowed);
+  const std::string rules = SameCalcRules(*openedA.Model, *openedB.Model) &&
+                                    SameLibraries(*openedA.Model, *openedB.Model)
+                                ? std::string()
+                                : std::string(kMsgRulesDiffer);
+  if (!version.empty() || !rules.empty() || !results.empty())
+    throw base::Exception(JoinMessages(version, rules, results));
+  a = std::move(openedA);
+  b = std::move(openedB);
+}
+
+std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(const std::string& path,
+                                                               TVPQSource source) {
+  const bool check = TVPQBaseVersionController::IsOlderThanAllowed(*source.Model, FAllowed);
+  auto model = source.Model;
+  return mxt::TMXT2008Project4VPQ::Create(path, std::move(source.FileMgr), std::move(model), check,
+                                          FProgress.get());
+}
+
+mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerA() const {
+  return FProjectA->GetQtyManager();
+}
+
+mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerB() const {
+  return FProjectB->GetQtyManager();
+}
+
+void TVPQProject::OpenBackups() {
+  const std::string a = GetWorkDir() + kBackupA, b = GetWorkDir() + kBackupB;
+  if (!base::FileExists(a)) {
+    // A copy never overwrites: the work folder's files are the ones the data belong to.
+    base::CopyFile(PathA(), a, false);
+    base::CopyFile(PathB(), b, false);
+  }
+  FBackupA = std::make_unique<TVPQBackupProject>(a);
+  FBackupB = std::make_unique<TVPQBackupProject>(b);
+}
+
+TVPQBackupProject* TVPQProject::GetBackupA() {
+  if (!FBackupA) FBackupA = std::make_unique<TVPQBackupProject>(GetWorkDir() + kBackupA);
+  return FBackupA.get();
+}
+
+TVPQBackupProject* TVPQProject::GetBackupB() {
+  if (!FBackupB) FBackupB = std::make_unique<TVPQBackupProject>(GetWorkDir() + kBackupB);
+  return FBackupB.get();
+}
+
+void TVPQProject::FreeBackups() {
+  FBackupA.reset();
+  FBackupB.reset();
+}
+
+bool TVPQProject::SourceFileTime(const std::string& path, base::TDateTime& time) {
+  if (!std::ifstream(path, std::ios::binary)) return true;
+  const auto age = base::FileAge(path);
+  if (!age) return true;
+  if (time == 0) {
+    time = *age;
+    return true;
+  }
+  if (std::fabs(time - *age) <= kSameFileTime) return true;
+  time = *age;
+  return false;
+}
+
+void TVPQProject::ReadStoredTimes() {
+  FStoredTimeA = FStoredTimeB = 0;
+  auto history = GetModel()->FindTable("Business", "MXTProjInfo");
+  if (history && history->Count() > 0) {
+    auto last = history->Item(history->Count() - 1);
+    base::TryStrToDateTime(RowText(last, "ProjALastAccessTime"), FStoredTimeA);
+    base::TryStrToDateTime(RowText(last, "ProjBLastAccessTime"), FStoredTimeB);
+  }
+  if (FStoredTimeA == 0 || FStoredTimeB == 0) {
+    FStoredTimeA = FStoredTimeB = 0;
+    SourceFileTime(PathA(), FStoredTimeA);
+    SourceFileTime(PathB(), FStoredTimeB);
+  }
+}
+
+void TVPQProject::ReadProjSetting() {
+  auto row = FirstRow(*GetModel(), "ProjSetting");
+  if (!row) return;
+  auto point = [&](const char* field) {
+    const std::string text = RowText(row, field);
+    return text.empty() ? geom::THVNVector2d{} : geom::THVNVector2d::ParseString(text);
+  };
+  FOriginA = point("ProjectAIP");
+  FOriginB = point("ProjectBIP");
+  FIsSelectAreaMode = row->HasField("IsSelectAreaMode") && row->GetAsBoolean("IsSelectAreaMode");
+  FIsDoFloorMatch = row->HasField("IsDoFloorMatch") && row->GetAsBoolean("IsDoFloorMatch");
+}
+
+void TVPQProject::WriteProjSetting(const char* field, const std::string& value,
+                                   bool takeCommand) {
+  auto row = FirstRow(*GetModel(), "ProjSetting");
+  if (!row) return;
+  row->SetAsString(field, value);
+  if (takeCommand) GetModel()->TakePendingCommand();
+}
+
+void TVPQProject::SetOriginA(const geom::THVNVector2d& point) {
+  FOriginA = point;
+  WriteProjSetting("ProjectAIP", point.UnParseString(), true);
+}
+
+void TVPQProject::SetOriginB(const geom::THVNVector2d& point) {
+  FOriginB = point;
+  WriteProjSetting("ProjectBIP", point.UnParseString(), true);
+}
+
+bool TVPQProject::GetShowSetOriginPointPrompt() const {
+  auto row = FirstRow(*GetModel(), "ProjSetting");
+  return row && row->HasField("ShowSetOriginPointPrompt") &&
+         row->GetAsBoolean("ShowSetOriginPointPrompt");
+}
+
+void TVPQProject::SetShowSetOriginPointPrompt(bool value) {
+  if (auto row = FirstRow(*GetModel(), "ProjSetting")) {
+    row->SetAsBoolean("ShowSetOriginPointPrompt", value);
+    GetModel()->TakePendingCommand();
+  }
+}
+
+void TVPQProject::SetIsSelectAreaMode(bool value) {
+  FIsSelectAreaMode = value;
+  if (auto row = FirstRow(*GetModel(), "ProjSetting")) row->SetAsBoolean("IsSelectAreaMode", value);
+}
+
+void TVPQProject::SetIsDoFloorMatch(bool value) {
+  FIsDoFloorMatch = value;
+  if (auto row = FirstRow(*GetModel(), "ProjSetting")) row->SetAsBoolean("IsDoFloorMatch", value);
+}
+
+TVPQSourceChange TVPQProject::CheckSourceChanges() {
+  const std::string pathA = PathA(), pathB = PathB();
+  CheckExistence(pathA, pathB);
+  FCurrentTimeA = FStoredTimeA;
+  FCurrentTimeB = FStoredTimeB;
+  const bool sameA = SourceFileTime(pathA, FCurrentTimeA);
+  const bool sameB = SourceFileTime(pathB, FCurrentTimeB);
+  if (sameA && sameB) return scNone;
+  if (sameA) return scB;
+  if (sameB) return scA;
+  return scBoth;
+}
+
+void TVPQProject::RefreshSources(TVPQSourceChange kind) {
+  if (kind == scNone) return;
+  const bool changedA = kind == scA || kind == scBoth;
+  const bool changedB = kind == scB || kind == scBoth;
+  const std::string pathA = PathA(), pathB = PathB();
+  // The checks first: a refused pair leaves the project as it was.
+  TVPQSource a, b;
+  if (changedA) a = OpenSource(pathA);
+  if (changedB) b = OpenSource(pathB);
+  const zeb::IZEBModel& modelA = changedA ? *a.Model : *FProjectA->GetModel();
+  const zeb::IZEBModel& modelB = changedB ? *b.Model : *FProjectB->GetModel();
+  const std::string results =
+      ResultsMessage(!changedA || mxt::MXT2008Project::HasCalcResults(*a.FileMgr),
+                     !changedB || mxt::MXT2008Project::HasCalcResults(*b.FileMgr));
+  const std::string version = FVersionController->CheckVersions(modelA, modelB, FAllowed);
+  if (!version.empty() || !results.empty())
+    throw orva::EORVAAppException(JoinMessages(version, "", results));
+  try {
+    if (changedA) {
+      FProjectA.reset();
+      FProjectA = OpenSide(pathA, std::move(a));
+    }
+    if (changedB) {
+      FProjectB.reset();
+      FProjectB = OpenSide(pathB, std::move(b));
+    }
+  } catch (const std::exception&) {
+    throw base::Exception(kMsgRefreshFailed);
+  }
+  FStoredTimeA = FCurrentTimeA;
+  FStoredTimeB = FCurrentTimeB;
+}
+
+void TVPQProject::WriteUsageRecord() {
+  // The usage record has no failure of its own: a settings file without the table, or one
+  // that cannot be written, leaves it out.
+  try {
+    auto& user = orva::TORVAUserInfo::Instance();
+    auto table = user.GetModel()->FindTable("DB", "UseRatioCollect");
+    if (!table) return;
+    auto row = table->NewRecord();
+    row->SetAsString("UserID", "00000000");
+    row->SetAsString("UserIP", LocalAddress());
+    row->SetAsInteger("ProjType", 1);
+    row->SetAsString("ProjNameA", base::ExtractFileNameOnly(PathA()) + ".KVT");
+    row->SetAsString("ProjNameB", base::ExtractFileNameOnly(PathB()) + ".KVT");
+    row->SetAsDateTime("StartDateTime", base::Now());
+    row->SetAsDateTime("EndDateTime", 0);
+    table->Append(row);
+    user.GetModel()->TakePendingCommand();
+    user.Save();
+    FUsageRecorded = true;
+  } catch (const std::exception&) {
+  }
+}
+
+void TVPQProject::CloseUsageRecord() {
+  if (!FUsageRecorded) return;
+  FUsageRecorded = false;
+  try {
+    auto& user = orva::TORVAUserInfo::Instance();
+    auto table = user.GetModel()->FindTable("DB", "UseRatioCollect");
+    if (!table || table->Count() == 0) return;
+    table->Item(table->Count() - 1)->SetAsDateTime("EndDateTime", base::Now());
+    user.GetModel()->TakePendingCommand();
+    user.Save();
+  } catch (const std::exception&) {
+  }
+}
+
+void TVPQProject::Close() {
+  CloseUsageRecord();
+  if (GetModel() && IsNew() && !FAttachFolder.empty() && base::DirectoryExists(FAttachFolder))
+    base::DeleteTree(FAttachFolder);
+  FreeBackups();
+  if (FCompareQty) FCompareQty->Close();
+  FCompareQty.reset();
+  FProjectA.reset();
+  FProjectB.reset();
+  FRuleDBs = {};
+  TORVABaseProject::Close();
+}
+
+}  // namespace vpq

@@ -1,0 +1,243 @@
+#include "compare/vpq_project.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "base/dialogs.h"
+#include "base/file_utils.h"
+#include "base/format.h"
+#include "framework/app_info.h"
+#include "framework/framework_test_util.h"
+#include "framework/sys_model_manager.h"
+#include "model/geometry/edge_info.h"
+#include "model/geometry/face_elev_info.h"
+#include "model/geometry/shape_factory.h"
+#include "platform/engine_loader.h"
+#include "projects/calc_rule_db_info.h"
+#include "projects/container_fixture.h"
+#include "projects/takeoff_project.h"
+#include "samplegen/sample_compare.h"
+#include "samplegen/sample_container.h"
+
+namespace vpq {
+namespace {
+
+namespace fs = std::filesystem;
+using mxt::test::SampleOutput;
+
+class VPQProject : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    mxt::TEdgeInfoFactroy::RegisterEdgeInfos();
+    mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos();
+    mxt::MXTShape::RegisterShapeFactories();
+    SampleOutput();
+  }
+  void SetUp() override {
+    orva::TORVASysModelManager::ReleaseInstance();
+    orva::TORVASysModelManager::InstallSysModels();
+    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
+                         mxt::test::ReadBytes(SampleOutput().RuleSettings()));
+    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    base::SetDialogService(Dialogs);
+  }
+  void TearDown() override {
+    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    base::SetDialogService(nullptr);
+    orva::TORVASysModelManager::ReleaseInstance();
+  }
+
+  // A takeoff container of the sample's side, its model changed by edit, its quantity
+  // files left out when asked.
+  std::string Side(const std::string& name, const char* side,
+                   const std::function<void(zeb::IZEBModel&)>& edit = {}, bool quantities = true) {
+    const fs::path folder = Box / ("side_" + name);
+    fs::remove_all(folder);
+    fs::copy(SampleOutput().ContainerFile(side).parent_path() / side, folder);
+    if (!quantities)
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".Qty") fs::remove(entry.path());
+    if (edit) {
+      auto engine = zeb::ZEBEngineUtils::GetEngine("");
+      auto model = engine->CreateModel(false);
+      engine->GetLoader()->Load((folder / "ProjData.ZEB").string(), *model);
+      model->SetState(zeb::TZEBState::Ready);
+      edit(*model);
+      model->TakePendingCommand();
+      engine->GetSaver()->Save((folder / "ProjData.ZEB").string(), *model);
+    }
+    const std::string file = Box / name;
+    samplegen::PackTakeoffContainer(folder.string(), file);
+    return file;
+  }
+  std::string Kvt(const std::string& name, const std::string& a, const std::string& b,
+                  geom::THVNVector2d originB = {}) {
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    const std::string file = Box / name;
+    samplegen::WriteComparisonProject(
+        *engine, TemplateFile(),
+        *mxt::test::LoadSampleModel("A"), {a, b, {}, originB}, Box / "staging", file);
+    return file;
+  }
+  static std::string TemplateFile() {
+    return base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
+           kTemplateFile;
+  }
+  std::shared_ptr<TVPQProject> Open(const std::string& file) {
+    auto project = std::make_shared<TVPQProject>();
+    project->Open(file, nullptr, true, true);
+    return project;
+  }
+  std::string Refusal(const std::string& file) {
+    try {
+      Open(file);
+      return "";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+  static void SetVersion(zeb::IZEBModel& model, const char* data, const char* product) {
+    model.FindTable("Business", "ProjInfo")->Item(0)->SetAsString("LastWriteDBVersion", data);
+    auto help = model.FindTable("Business", "HelpInfo");
+    help->Item(help->Count() - 1)->SetAsString("SoftwareVersion", product);
+  }
+  // Moves a file's last-write time by seconds.
+  static void Touch(const std::string& file, int seconds) {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + seconds, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+  }
+
+  orva::test::TSandbox Box;
+  std::shared_ptr<base::TAnsweringDialogService> Dialogs =
+      std::make_shared<base::TAnsweringDialogService>();
+};
+
+TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  auto project = Open(Kvt("S.KVT", a, b, {1500, -250}));
+  ASSERT_NE(project->GetProjectA(), nullptr);
+  ASSERT_NE(project->GetProjectB(), nullptr);
+  EXPECT_TRUE(project->GetProjectA()->HasCalcResults());
+  EXPECT_GT(project->GetProjectB()->GetModel()->FindTable("Business", "Element")->Count(), 10);
+  EXPECT_EQ(project->GetOriginOffset().X, 1500);
+  EXPECT_EQ(project->GetOriginOffset().Y, -250);
+  EXPECT_EQ(project->PathA(), a);
+  for (const char* backup : {kBackupA, kBackupB})
+    EXPECT_TRUE(base::FileExists(project->GetWorkDir() + backup)) << backup;
+  EXPECT_EQ(mxt::test::ReadBytes(project->GetWorkDir() + kBackupA), mxt::test::ReadBytes(a));
+  ASSERT_NE(project->GetBackupB()->GetModel(), nullptr);
+  EXPECT_NE(project->GetCompareQtyManager(), nullptr);
+  EXPECT_EQ(project->GetAllowedVersion().LastWriteDBVersion, "9.144");
+  EXPECT_NE(project->GetStoredTime(true), 0);
+  EXPECT_EQ(project->GetAttachFolder(), Box / "S");
+  // The sample books bill and norm rules on both sides: a norm rule database each.
+  EXPECT_NE(project->GetNormCalcRuleDBA().Database, nullptr);
+  EXPECT_NE(project->GetNormCalcRuleDBB().Database, nullptr);
+  EXPECT_TRUE(Dialogs->Texts().empty());
+  // A temporary container of a new comparison opens the same way.
+  fs::copy_file(Box / "S.KVT", Box / "x.tmp");
+  EXPECT_EQ(Refusal(Box / "x.tmp"), "");
+}
+
+TEST_F(VPQProject, RefusalsGiveTheirTexts) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  const std::string noQtyB = Side("NoQtyB.MXT9", "B", {}, false);
+  const std::string noQtyA = Side("NoQtyA.MXT9", "A", {}, false);
+  const std::string otherBuild =
+      Side("Build.MXT9", "B", [](zeb::IZEBModel& m) { SetVersion(m, "9.144", "9.1.0.3101"); });
+  const std::string otherRules = Side("Rules.MXT9", "B", [](zeb::IZEBModel& m) {
+    m.FindTable("Business", "ProjInfo")->Item(0)->SetAsInteger("NormCalcRule", 13);
+  });
+  fs::copy_file(a, Box / "A.zip");
+  const std::string missA = Box / "gone/A.MXT9", missB = Box / "gone/B.MXT9";
+  const std::string version = base::Format(kMsgBuildsDiffer, {"9.1.0.3100", "9.1.0.3101"});
+  struct Case {
+    std::string File;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {Box / "x.zip", kMsgNotKVT},
+      {Kvt("1.KVT", missA, missB), base::Format(kMsgBothMissing, {missA, missB})},
+      {Kvt("2.KVT", missA, b), base::Format(kMsgAMissing, {missA})},
+      {Kvt("3.KVT", a, missB), base::Format(kMsgBMissing, {missB})},
+      {Kvt("4.KVT", Box / "A.zip", b), base::Format(kMsgNotMXT9, {".MXT9"})},
+      {Kvt("5.KVT", a, noQtyB), kMsgNoResultsB},
+      {Kvt("6.KVT", noQtyA, b), kMsgNoResultsA},
+      {Kvt("7.KVT", noQtyA, noQtyB), kMsgNoResultsBoth},
+      {Kvt("8.KVT", a, otherRules), kMsgRulesDiffer},
+      // Version and results: the empty rules part leaves two line breaks inside.
+      {Kvt("9.KVT", noQtyA, otherBuild), version + "\r\n\r\n" + kMsgNoResultsA},
+  };
+  fs::copy_file(Box / "1.KVT", Box / "x.zip");
+  for (const Case& c : cases) EXPECT_EQ(Refusal(c.File), c.Expected) << c.File;
+}
+
+TEST_F(VPQProject, EmptyAllowedVersionIsRefused) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  const std::string kvt = Kvt("S.KVT", a, b);
+  const std::string templ = TemplateFile();
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  auto model = engine->CreateModel(false);
+  engine->GetLoader()->Load(templ, *model);
+  model->SetState(zeb::TZEBState::Ready);
+  model->FindTable("Business", "DBInfo")->Item(0)->SetAsString("MXTVersion", "");
+  model->TakePendingCommand();
+  engine->GetSaver()->Save(templ, *model);
+  EXPECT_EQ(Refusal(kvt), kMsgNoAllowedVersion);
+}
+
+TEST_F(VPQProject, SourceChangesAreFoundAndTheChangedSideReopened) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  auto project = Open(Kvt("S.KVT", a, b));
+  EXPECT_EQ(project->CheckSourceChanges(), scNone);
+  project->RefreshSources(scNone);
+  struct Case {
+    bool TouchA, TouchB;
+    TVPQSourceChange Kind;
+  };
+  int step = 0;
+  for (const Case& c : {Case{true, false, scA}, Case{false, true, scB}, Case{true, true, scBoth}}) {
+    ++step;
+    if (c.TouchA) Touch(a, 60);
+    if (c.TouchB) Touch(b, 60);
+    EXPECT_EQ(project->CheckSourceChanges(), c.Kind) << step;
+    // A reopened side has a new work folder.
+    const std::string oldA = project->GetProjectA()->GetWorkDir();
+    const std::string oldB = project->GetProjectB()->GetWorkDir();
+    project->RefreshSources(c.Kind);
+    EXPECT_EQ(project->GetProjectA()->GetWorkDir() != oldA, c.TouchA) << step;
+    EXPECT_EQ(project->GetProjectB()->GetWorkDir() != oldB, c.TouchB) << step;
+    EXPECT_EQ(project->CheckSourceChanges(), scNone) << step;
+  }
+
+  // A side that passes the checks but cannot be opened: the stored times stay.
+  const std::string old = Side("Old.MXT9", "B", [](zeb::IZEBModel& m) {
+    m.FindTable("Business", "ProjInfo")->Item(0)->SetAsString("LastWriteDBVersion", "9.100");
+  });
+  const base::TDateTime storedB = project->GetStoredTime(false);
+  fs::copy_file(old, b, fs::copy_options::overwrite_existing);
+  Touch(b, 600);
+  ASSERT_EQ(project->CheckSourceChanges(), scB);
+  try {
+    project->RefreshSources(scB);
+    ADD_FAILURE() << "refreshed";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), kMsgRefreshFailed);
+  }
+  EXPECT_EQ(project->GetStoredTime(false), storedB);
+  EXPECT_EQ(project->CheckSourceChanges(), scB);
+  // A file that cannot be read counts as unchanged.
+  ::chmod(a.c_str(), 0);
+  if (::access(a.c_str(), R_OK) != 0) {
+    EXPECT_EQ(project->CheckSourceChanges(), scB);
+  }
+  ::chmod(a.c_str(), 0644);
+}
+
+}  // namespace
+}  // namespace vpq

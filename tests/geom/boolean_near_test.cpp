@@ -1,0 +1,162 @@
+// Plane Booleans on operands that nearly coincide: shifted, turned, mirrored and scaled
+// copies, with shifts below, at and just above the tolerance. Each run of the randomized
+// test takes new seeds, so `--gtest_repeat=N` covers N times as many cases.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "geom/intersect.h"
+#include "geom/plane_test_util.h"
+#include "geom/transform2d.h"
+
+namespace geom {
+namespace {
+
+using test::CheckOutlines;
+using test::Poly;
+
+constexpr auto CCW = THVNArcType::CCW;
+constexpr auto CW = THVNArcType::CW;
+
+struct TIdentity {
+  THVNMultiPolygon2d U, I, D;
+};
+
+// The three operations, each checked for its area identity, its validity, and its box.
+// An operation that says it failed is "failed".
+std::string CheckIdentities(const THVNPolygon2d& a, const THVNPolygon2d& b) {
+  bool okU = true, okI = true, okD = true;
+  TIdentity r{THVNIntersectFunc2d::MergePolygon(a, b, nullptr, kTolerance, &okU),
+              THVNIntersectFunc2d::IntPolygon(a, b, nullptr, kTolerance, &okI),
+              THVNIntersectFunc2d::SubPolygon(a, b, nullptr, kTolerance, &okD)};
+  if (!okU || !okI || !okD) {
+    if (std::getenv("GEOM_TEST_VERBOSE"))
+      std::printf("failed %d%d%d\nA %s\nB %s\n", okU, okI, okD, a.SaveToString().c_str(),
+                  b.SaveToString().c_str());
+    return "failed";
+  }
+  double areaA = std::fabs(a.Area()), areaB = std::fabs(b.Area());
+  // Slivers thinner than the tolerance may go.
+  double slack = 2 * kTolerance * (a.Perimeter() + b.Perimeter()) + 1e-9 * (areaA + areaB);
+  std::string what = "\nA " + a.SaveToString() + "\nB " + b.SaveToString();
+  if (std::fabs(r.U.Area() + r.I.Area() - areaA - areaB) > slack)
+    return "union + intersection " + std::to_string(r.U.Area() + r.I.Area()) + " vs " +
+           std::to_string(areaA + areaB) + what;
+  if (std::fabs(r.D.Area() - (areaA - r.I.Area())) > slack)
+    return "difference " + std::to_string(r.D.Area()) + " vs " +
+           std::to_string(areaA - r.I.Area()) + what;
+  for (const THVNMultiPolygon2d* m : {&r.U, &r.I, &r.D}) {
+    std::string bad = CheckOutlines(*m);
+    if (!bad.empty()) return bad + what;
+  }
+  // Results stay within the boxes they must lie in.
+  THVNBox2d boxA = a.Box(), boxB = b.Box(), boxU = boxA;
+  boxU.Add(boxB);
+  auto inside = [&](const THVNMultiPolygon2d& m, const THVNBox2d& box) {
+    THVNBox2d got = m.Box();
+    double t = 2 * kTolerance;
+    return m.GetCount() == 0 || (got.X1 >= box.X1 - t && got.Y1 >= box.Y1 - t &&
+                                 got.X2 <= box.X2 + t && got.Y2 <= box.Y2 + t);
+  };
+  if (!inside(r.U, boxU) || !inside(r.I, boxA) || !inside(r.I, boxB) || !inside(r.D, boxA))
+    return "a result leaves its box" + what;
+  // Union and intersection do not depend on the order of the operands.
+  if (std::fabs(THVNIntersectFunc2d::MergePolygon(b, a).Area() - r.U.Area()) > slack ||
+      std::fabs(THVNIntersectFunc2d::IntPolygon(b, a).Area() - r.I.Area()) > slack)
+    return "order matters" + what;
+  return "";
+}
+
+TEST(PlaneBooleanNear, FixedCases) {
+  THVNPolygon2d square = test::Rect(0, 0, 1, 1);
+  THVNPolygon2d turned = square;
+  THVNRotateFunc2d::Rotate(turned, {0, 1}, -0.001);
+  THVNPolygon2d shifted = test::Rect(0.0008, 0, 1.0008, 1);
+  THVNPolygon2d tri = Poly({{-0.281, 120116.735}, {98426.052, -0.404}, {249408.118, 224102.053}});
+  THVNPolygon2d penta = Poly({{198352.887, -52766.432},
+                              {414053.434, 263909.951},
+                              {320803.216, 377710.284},
+                              {202783.009, 281002.219},
+                              {296033.227, 167201.886}});
+  THVNPolygon2d t1 = Poly({{0, 0}, {100, 0}, {50, 80}});
+  THVNPolygon2d t2 = Poly({{100.0004, 0.0003}, {-0.0002, 0}, {40, -70}});
+  for (const auto& [a, b] : std::vector<std::pair<THVNPolygon2d, THVNPolygon2d>>{
+           {square, shifted}, {square, turned}, {tri, penta}, {t1, t2}})
+    EXPECT_EQ(CheckIdentities(a, b), "");
+  // Merged with itself shifted below the tolerance: the square, not nothing.
+  EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, shifted).Area(), 1.0008, 1e-3);
+  EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, turned).Area(),
+              THVNIntersectFunc2d::MergePolygon(turned, square).Area(), 1e-6);
+}
+
+THVNPolygon2d Shape(int kind, double s) {
+  switch (kind) {
+    case 0:
+      return test::Rect(0, 0, s, s);
+    case 1:
+      return Poly({{0, 0}, {s, 0}, {s, s / 3}, {s / 3, s / 3}, {s / 3, s}, {0, s}});
+    case 2:
+      return Poly({{0, 0}, {s, 0, CCW, s * 0.6}, {s, s}, {0, s, CW, s * 2}});
+    default:
+      return Poly({{0, 0}, {s, 0}, {s, s, CCW, s / 2}, {0, s}});
+  }
+}
+
+TEST(PlaneBooleanNear, NearCopiesKeepTheAreaIdentities) {
+  static int run = 0;
+  ++run;
+  int failures = 0;
+  const double shifts[] = {0.0002,  0.0005, 0.0008, 0.001, kTolerance,
+                           0.00102, 0.0011, 0.0015, 0.003, 0.5};
+  for (int k = 0; k < 40; ++k) {
+    unsigned seed = static_cast<unsigned>(run * 1000003u + k);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    double size = std::pow(10.0, 1 + 4 * u(rng));
+    THVNPolygon2d a = Shape(std::uniform_int_distribution<int>(0, 3)(rng), size);
+    THVNVector2d origin{1e5 * (u(rng) - 0.5), 1e5 * (u(rng) - 0.5)};
+    THVNMoveFunc2d::Move(a, origin);
+    THVNPolygon2d b = a;
+    double shift = shifts[std::uniform_int_distribution<int>(0, 9)(rng)];
+    switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+      case 0: {  // moved
+        double ang = 2 * kPi * u(rng);
+        THVNMoveFunc2d::Move(b, {shift * std::cos(ang), shift * std::sin(ang)});
+        break;
+      }
+      case 1:  // turned about a corner
+        THVNRotateFunc2d::Rotate(b, a.Point(std::uniform_int_distribution<int>(0, 3)(rng)),
+                                 (u(rng) < 0.5 ? -1 : 1) * shift / size);
+        break;
+      case 2: {  // mirrored about a line near an edge
+        THVNVector2d p = a.Point(0), q = a.Point(1);
+        THVNVector2d n = (q - p).Normal().RotateHalfPi() * shift;
+        THVNMirrorFunc2d::Mirror(b, p + n, q + n);
+        break;
+      }
+      default: {  // scaled about the first corner
+        double f = 1 + (u(rng) < 0.5 ? -1 : 1) * shift / size;
+        for (int i = 0; i < b.Count(); ++i) {
+          THVNVertex2d& v = b.Vertex(i);
+          v.Pt = a.Point(0) + (v.Pt - a.Point(0)) * f;
+          v.Radius *= f;
+        }
+        break;
+      }
+    }
+    std::string bad = CheckIdentities(a, b);
+    if (bad == "failed")
+      ++failures;
+    else
+      EXPECT_EQ(bad, "") << "seed " << seed;
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
+}  // namespace geom

@@ -1,0 +1,121 @@
+// Offsets of random outlines with spikes and notches: an outward offset holds the source
+// and keeps every source point at least its distance inside; an inward one lies in the
+// source and keeps every point of it at least its distance from the source's edges. A
+// false answer is allowed (counted), a wrong outline is not. Each run of the test takes
+// new seeds, so `--gtest_repeat=N` covers N times as many cases.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "geom/intersect.h"
+#include "geom/offset.h"
+#include "geom/position.h"
+
+namespace geom {
+namespace {
+
+double DistanceToEdges(const THVNVector2d& p, const THVNPolygon2d& poly) {
+  double best = 1e300;
+  for (int k = 0; k < poly.Count(); ++k) best = std::min(best, poly.EdgeSeg(k).Distance(p, false));
+  return best;
+}
+
+// A star-shaped outline; now and then a spike (a far point between two near ones) or a
+// notch (a point pulled in towards the centre).
+THVNPolygon2d RandomOutline(std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  for (;;) {
+    int n = 4 + static_cast<int>(u(rng) * 10);
+    THVNPolygon2d p;
+    for (int k = 0; k < n; ++k) {
+      double a = 2 * kPi * (k + 0.1 + 0.8 * u(rng)) / n;
+      double r = 500 + 1000 * u(rng);
+      double pick = u(rng);
+      if (pick < 0.15)
+        r *= 2.5;  // spike
+      else if (pick < 0.3)
+        r *= 0.25;  // notch
+      p.AddLinePoint({r * std::cos(a), r * std::sin(a)});
+    }
+    if (THVNIntersectFunc2d::PolyValidState(p) == TPolyValidState::Valid) return p;
+  }
+}
+
+struct TTally {
+  int Cases = 0, Refused = 0;
+};
+
+// Checks one offset; returns an empty string when it holds.
+std::string CheckOffset(const THVNPolygon2d& source, const std::vector<double>& d, TTally& tally) {
+  ++tally.Cases;
+  THVNPolygon2d result;
+  std::vector<int> map;
+  if (!THVNOffsetFunc2d::Offset(source, d, result, map)) {
+    ++tally.Refused;
+    if (std::getenv("GEOM_TEST_VERBOSE"))
+      std::printf("refused d0=%g %s\n", d[0], source.SaveToString().c_str());
+    return "";
+  }
+  bool outward = d[0] > 0;
+  double least = 1e300;
+  for (double x : d) least = std::min(least, std::fabs(x));
+  const double tol = 10 * kTolerance;
+  const THVNPolygon2d& inner = outward ? source : result;
+  const THVNPolygon2d& outer = outward ? result : source;
+  for (int k = 0; k < inner.Count(); ++k) {
+    THVNVector2d p = inner.Point(k);
+    if (THVNPositionFunc2d::PointPosition(p, outer, tol) == TPointPosition::Outside)
+      return "a point of the " + std::string(outward ? "source" : "result") + " lies outside the " +
+             (outward ? "result" : "source") + ": " + source.SaveToString() + " d " +
+             std::to_string(d[0]);
+    if (DistanceToEdges(p, outer) < least - tol)
+      return "a point lies nearer than the offset distance: " + source.SaveToString() + " d " +
+             std::to_string(d[0]);
+  }
+  return "";
+}
+
+TEST(OffsetProperty, OutwardHoldsAndInwardLiesInside) {
+  static int run = 0;
+  ++run;
+  TTally tally;
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int k = 0; k < 60; ++k) {
+    unsigned seed = static_cast<unsigned>(run * 1000003u + k);
+    std::mt19937 rng(seed);
+    THVNPolygon2d p = RandomOutline(rng);
+    if (u(rng) < 0.5) p.Reverse();  // holes too: the distances follow the edges
+    double d = 5 + 150 * u(rng);
+    std::vector<double> uniform(p.Count(), d), perEdge(p.Count());
+    for (double& x : perEdge) x = d * (0.3 + u(rng));
+    for (double sign : {1.0, -1.0}) {
+      std::vector<double> a = uniform, b = perEdge;
+      for (double& x : a) x *= sign;
+      for (double& x : b) x *= sign;
+      EXPECT_EQ(CheckOffset(p, a, tally), "") << "seed " << seed;
+      EXPECT_EQ(CheckOffset(p, b, tally), "") << "seed " << seed;
+    }
+  }
+  // Refusals are allowed, but they must stay the exception.
+  EXPECT_LE(tally.Refused * 10, tally.Cases) << tally.Refused << " of " << tally.Cases;
+  if (std::getenv("GEOM_TEST_VERBOSE"))
+    std::printf("offsets refused %d of %d\n", tally.Refused, tally.Cases);
+}
+
+TEST(OffsetProperty, ReportedOutlines) {
+  THVNPolygon2d p;
+  for (THVNVector2d v :
+       {THVNVector2d{2013, 2159}, {1892, 2089}, {2182, 1900}, {2219, 1948}, {2312, 1894}})
+    p.AddLinePoint(v);
+  TTally tally;
+  EXPECT_EQ(CheckOffset(p, std::vector<double>(5, -105), tally), "");
+  EXPECT_EQ(CheckOffset(p, std::vector<double>(5, 50), tally), "");
+}
+
+}  // namespace
+}  // namespace geom
