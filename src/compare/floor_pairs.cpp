@@ -38,29 +38,31 @@ std::string JoinIds(const std::vector<std::string>& ids) {
   return out;
 }
 
-std::string IdText(const zeb::IZEBRecord& floor) { return base::IntToStr(floor.ID()); }
+std::string IdText(const zeb::IZEBRecord& floor) {
+  return base::IntToStr(floor.ID());
+}
 
-// The names of the listed floors that exist, joined by ",".
-std::string NamesOf(const std::vector<std::string>& ids, const TVPQFloorView& view) {
+// A field of each listed floor that exists, joined by separator; empty when none exists.
+std::string FieldOf(const std::vector<std::string>& ids, const TVPQFloorView& view,
+                    const char* field, const char* separator) {
   std::string out;
   bool first = true;
   for (const auto& id : ids)
     if (auto floor = view.Find(id)) {
-      out += (first ? "" : ",") + floor->GetAsString("Code");
+      out += (first ? "" : separator) + floor->GetAsString(field);
       first = false;
     }
   return out;
 }
 
+std::string NamesOf(const std::vector<std::string>& ids, const TVPQFloorView& view) {
+  return FieldOf(ids, view, "Code", ",");
+}
+
 std::string DescriptionsOf(const std::vector<std::string>& ids, const TVPQFloorView& view) {
-  std::string out;
-  bool first = true;
-  for (const auto& id : ids)
-    if (auto floor = view.Find(id)) {
-      out += (first ? "" : "/") + floor->GetAsString("Description");
-      first = false;
-    }
-  return first ? "-" : out;
+  const bool none =
+      std::none_of(ids.begin(), ids.end(), [&](const auto& id) { return view.Find(id); });
+  return none ? "-" : FieldOf(ids, view, "Description", "/");
 }
 
 bool AllExist(const std::vector<std::string>& ids, const TVPQFloorView& view) {
@@ -251,8 +253,8 @@ std::shared_ptr<TVPQCompareFloorItem> TVPQCompareFloorContainer::FindByFloorName
   return Lookup(isAudit ? FByNameA : FByNameB, code);
 }
 
-std::shared_ptr<TVPQCompareFloorItem> TVPQCompareFloorContainer::FindByFloorID(
-    std::int32_t id, bool isAudit) const {
+std::shared_ptr<TVPQCompareFloorItem> TVPQCompareFloorContainer::FindByFloorID(std::int32_t id,
+                                                                               bool isAudit) const {
   return Lookup(isAudit ? FByIdA : FByIdB, base::IntToStr(id));
 }
 

@@ -31,8 +31,7 @@ struct TVPQFloorView {
 
 class TVPQCompareFloorItem {
  public:
-  TVPQCompareFloorItem(const zeb::IZEBRecord& row, const TVPQFloorView& a,
-                       const TVPQFloorView& b);
+  TVPQCompareFloorItem(const zeb::IZEBRecord& row, const TVPQFloorView& a, const TVPQFloorView& b);
 
   void SetIndex(int index) { FIndex = index; }
   int GetIndex() const { return FIndex; }

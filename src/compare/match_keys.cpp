@@ -10,7 +10,9 @@ namespace vpq {
 
 namespace {
 
-std::string FlagText(bool flag) { return flag ? "-1" : "0"; }
+std::string FlagText(bool flag) {
+  return flag ? "-1" : "0";
+}
 
 // Every ' becomes ^$, so keys never carry a quote into a filter.
 std::string Escaped(std::string key) {
@@ -93,8 +95,8 @@ std::string TVPQKeyGenerator::EntKey(std::string_view id, std::string_view name,
                                      std::string_view code, std::string_view alt, bool flag) {
   const bool noCode = code.empty() || base::SameText(code, "-1");
   const std::string shownCode = noCode ? "-" + std::string(alt) : std::string(code);
-  std::string key = std::string(id) + ";" + std::string(name) + ";" + shownCode + ";" +
-                    FlagText(flag);
+  std::string key =
+      std::string(id) + ";" + std::string(name) + ";" + shownCode + ";" + FlagText(flag);
   key = base::StringReplace(key, "'", "''", true, false);
   return Escaped(key + "(Ent)");
 }

@@ -19,21 +19,19 @@ class TVPQKeyGenerator {
   static TVPQKeyGenerator& Instance();
 
   static std::string BillKey(std::int32_t dbId, std::int32_t dbItemId, std::string_view code,
-                             std::string_view description, std::string_view unit,
-                             bool measureItem, std::string_view features);
+                             std::string_view description, std::string_view unit, bool measureItem,
+                             std::string_view features);
   static std::string BillKeyOf(const TBillRecord& record);
   static std::string NormKey(std::int32_t dbId, std::int32_t dbItemId, std::string_view code,
-                             std::string_view description, std::string_view unit,
-                             bool measureItem);
+                             std::string_view description, std::string_view unit, bool measureItem);
   static std::string NormKeyOf(const TNormRecord& record);
   static std::string EDOKey(std::string_view code, std::string_view name, bool flag);
   static std::string EDOWorkKey(std::string_view prefix, std::string_view code,
                                 std::string_view name, bool flag);
   static std::string EntKey(std::string_view id, std::string_view name, std::string_view code,
                             std::string_view alt, bool flag);
-  static std::string EntWorkKey(std::string_view prefix, std::string_view id,
-                                std::string_view name, std::string_view code,
-                                std::string_view alt, bool flag);
+  static std::string EntWorkKey(std::string_view prefix, std::string_view id, std::string_view name,
+                                std::string_view code, std::string_view alt, bool flag);
   static std::string FloorKey(std::string_view id, std::string_view name, bool flag);
   static std::string FloorWorkKey(std::string_view prefix, std::string_view text, bool flag);
   static std::string TextFlagKey(std::string_view text, bool flag);

@@ -28,8 +28,8 @@ TVPQTableCompareCondition::TVPQTableCompareCondition(std::shared_ptr<zeb::IZEBMo
 bool TVPQTableCompareCondition::NeedCompare(std::string_view code) const {
   auto table = FModel->FindTable(FTableName);
   // The code is quoted, so a code with "'" is found rather than breaking the filter.
-  auto rows = table ? table->Select(base::Format("%s = %s", {"Code", zeb::QuoteText(code)}))
-                    : nullptr;
+  auto rows =
+      table ? table->Select(base::Format("%s = %s", {"Code", zeb::QuoteText(code)})) : nullptr;
   if (!rows || rows->Count() == 0) throw base::Exception("没有对应的对比项，检查输入参数。");
   return rows->Item(0)->GetAsBoolean("NeedCompare");
 }

@@ -5,8 +5,8 @@
 #include "base/dialogs.h"
 #include "base/exception.h"
 #include "base/format.h"
-#include "base/stream.h"
 #include "base/str_utils.h"
+#include "base/stream.h"
 #include "base/variant.h"
 #include "engine/engine.h"
 #include "engine/model.h"
@@ -26,7 +26,9 @@ namespace {
 using zeb::TZEBDataType;
 using zeb::TZEBFieldKind;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Older takeoff files lack some of the fields read here: a missing field reads as null
 // (integers -1, texts empty, flags false).
@@ -82,8 +84,7 @@ std::shared_ptr<zeb::IZEBTable> ReadSpecTable(const std::string& bytes, bool wit
   auto table = model->FindTable("DB", "BQSpec");
   base::TMemoryStream stream(bytes);
   zeb::TZEBTableStreamBuilder::ReadData(stream, *table);
-  if (stream.Position() != stream.Size())
-    throw base::Exception("项目特征数据后有多余内容");
+  if (stream.Position() != stream.Size()) throw base::Exception("项目特征数据后有多余内容");
   model->SetState(zeb::TZEBState::Ready);
   // The table keeps its model alive through the returned pointer's owner below.
   struct Holder {
@@ -163,8 +164,7 @@ void TBQSpec::Load(const zeb::IZEBRecord& billRow) {
       Items.push_back(std::move(item));
     }
   } catch (const std::exception& e) {
-    Error = base::Format("编码为 %s 的项目特征数据错误，请检查",
-                         {Text(billRow, "Code")});
+    Error = base::Format("编码为 %s 的项目特征数据错误，请检查", {Text(billRow, "Code")});
     Error += "：";
     Error += e.what();
   }
@@ -224,9 +224,10 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
   r->DBID = IntOrMinusOne(row, "DBID");
   r->DBItemID = IntOrMinusOne(row, "DBItemID");
   r->MeasureItem =
-      fromModel ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsBQMeasureItem(row, FLayout != 0); },
-                               Flag(row, "MeasureItem"))
-                : Flag(row, "MeasureItem");
+      fromModel
+          ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsBQMeasureItem(row, FLayout != 0); },
+                         Flag(row, "MeasureItem"))
+          : Flag(row, "MeasureItem");
   r->Kind = ItemKind(row);
   r->QtyExpr = Text(row, "QtyExpr");
   r->OwnerBQID = IntOrMinusOne(row, "OwnerBQID");
@@ -293,8 +294,9 @@ std::int32_t TNormList::OwnerBillID(const zeb::IZEBRecord& row) {
     auto table = row.Table();
     const std::string name = table ? table->Name() : std::string();
     const char* billTable = base::SameText(name, "ElementNormWorkQtyItem") ? "ElementBQWorkQtyItem"
-                            : base::SameText(name, "ElementNormWorkItem")  ? "ElementBQWorkItem"
-                                                                           : "NMElementBQWorkQtyItem";
+                            : base::SameText(name, "ElementNormWorkItem")
+                                ? "ElementBQWorkItem"
+                                : "NMElementBQWorkQtyItem";
     auto model = table ? table->Model() : nullptr;
     auto bills = model ? model->FindTable("Business", billTable) : nullptr;
     if (bills) bill = bills->ByID(row.GetAsInteger("ElementBQWorkQtyItemID"));
@@ -310,7 +312,8 @@ std::unique_ptr<TNormRecord> TNormList::CreateRecord(const zeb::IZEBRecord& row)
   bool fromModel = true;
   if (IsTableNamed(row, "NMElementNormWorkQtyItem"))
     fromModel = false;
-  else if (!IsTableNamed(row, "ElementNormWorkQtyItem") && !IsTableNamed(row, "ElementNormWorkItem"))
+  else if (!IsTableNamed(row, "ElementNormWorkQtyItem") &&
+           !IsTableNamed(row, "ElementNormWorkItem"))
     return nullptr;
   auto r = std::make_unique<TNormRecord>();
   r->WorkQtyItemID = IntOrMinusOne(row, "ElementNormWorkQtyItemID");
@@ -334,9 +337,10 @@ std::unique_ptr<TNormRecord> TNormList::CreateRecord(const zeb::IZEBRecord& row)
   r->TradeID = IntOrMinusOne(row, "TradeID");
   r->TradeName = GetTradeName(r->TradeID);
   r->MeasureItem =
-      fromModel ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsNormMeasureItem(row, FLayout != 0); },
-                               Flag(row, "MeasureItem"))
-                : Flag(row, "MeasureItem");
+      fromModel
+          ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsNormMeasureItem(row, FLayout != 0); },
+                         Flag(row, "MeasureItem"))
+          : Flag(row, "MeasureItem");
   return r;
 }
 
@@ -354,8 +358,7 @@ void TBillCodePrompts::ShowCollected() {
   Texts.clear();
 }
 
-void TWorkCommon::SplitTradePrefix(std::string_view code, std::string& prefix,
-                                   std::string& rest) {
+void TWorkCommon::SplitTradePrefix(std::string_view code, std::string& prefix, std::string& rest) {
   prefix.clear();
   rest = std::string(code);
   if (code.empty() || code.front() != '[') return;
@@ -393,8 +396,8 @@ bool TWorkCommon::CheckBillCode(std::string_view code, int mainLength, std::stri
     message = digits == 2 ? "请输入两位顺序码" : "请输入三位顺序码";
     std::int64_t value = 0;
     if (!base::TryStrToInt64(sequenceCode, value)) value = 0;
-    sequenceCode = value == 0 ? std::string()
-                              : base::Format(digits == 2 ? "%.2d" : "%.3d", {value});
+    sequenceCode =
+        value == 0 ? std::string() : base::Format(digits == 2 ? "%.2d" : "%.3d", {value});
     if (!sequenceCode.empty() && sequenceCode.size() != static_cast<std::size_t>(digits))
       prompts.Show(message);
     return true;

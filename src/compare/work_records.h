@@ -160,8 +160,8 @@ class TWorkCommon {
   // Splits a bill code into prefix, main code and sequence code; prompts about a bad sequence
   // code go to prompts. False (message set) only when the check itself fails.
   static bool CheckBillCode(std::string_view code, int mainLength, std::string& mainCode,
-                            std::string& message, std::string& sequenceCode,
-                            std::string& prefix, TBillCodePrompts& prompts);
+                            std::string& message, std::string& sequenceCode, std::string& prefix,
+                            TBillCodePrompts& prompts);
   static int CodeLength(std::int32_t dbId);
   static std::int32_t SequenceNumber(std::int32_t dbId, std::string_view baseCode,
                                      std::string_view code, TBillCodePrompts& prompts);

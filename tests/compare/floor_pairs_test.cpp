@@ -119,10 +119,8 @@ TEST(FloorPairs, UnsplitStandardFloorOfBLeavesNoPairs) {
 TEST(FloorPairs, StaleFloorDropsOnlyItsRow) {
   auto a = mxt::test::LoadSampleModel("A");
   auto b = mxt::test::LoadSampleModel("B");
-  auto relation = RelationModel({{{"首层", "1", "1"}},
-                                 {{"二层", "2", "2"}},
-                                 {{"旧层", "99", ""}},
-                                 {{"合并", "1,2", "x"}}});
+  auto relation = RelationModel(
+      {{{"首层", "1", "1"}}, {{"二层", "2", "2"}}, {{"旧层", "99", ""}}, {{"合并", "1,2", "x"}}});
   TVPQCompareFloorContainer floors(relation, a, b);
   EXPECT_EQ(floors.DroppedRows(), (std::vector<std::string>{"旧层", "合并"}));
   floors.Refresh();

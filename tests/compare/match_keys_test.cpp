@@ -23,7 +23,8 @@ TEST(MatchKeys, WorkedExamples) {
       {[] { return K::EDOKey("KZ1", "柱1", true); }, "KZ1;-1(EDO)"},
       {[] { return K::EDOKey("", "柱1", false); }, "-柱1;0(EDO)"},
       {[] { return K::EDOWorkKey("P", "KZ1", "柱1", false); }, "P;KZ1;-1(EDO);0"},
-      {[] { return K::EntKey("25", "首层+首层", "KZ1", "KZ-1", true); }, "25;首层+首层;KZ1;-1(Ent)"},
+      {[] { return K::EntKey("25", "首层+首层", "KZ1", "KZ-1", true); },
+       "25;首层+首层;KZ1;-1(Ent)"},
       {[] { return K::EntKey("25", "首层+首层", "", "KZ-1", true); }, "25;首层+首层;-KZ-1;-1(Ent)"},
       {[] { return K::EntKey("25", "首层+首层", "-1", "KZ-1", true); },
        "25;首层+首层;-KZ-1;-1(Ent)"},
@@ -37,7 +38,8 @@ TEST(MatchKeys, WorkedExamples) {
       {[] { return K::PairKey("A", "B"); }, "A;B"},
       // Edge cases: blank features end the key in ";"; ';' and '"' in a field are quoted.
       {[] { return K::BillKey(1, 2, "c", "d", "m", false, " \t\r\n "); }, "1;2;c;d;m;0;"},
-      {[] { return K::NormKey(1, 2, "a;b", "说\"明", "m", false); }, "1;2;\"a;b\";\"说\"\"明\";m;0"},
+      {[] { return K::NormKey(1, 2, "a;b", "说\"明", "m", false); },
+       "1;2;\"a;b\";\"说\"\"明\";m;0"},
       {[] { return K::NormKey(-1, 0, "O'Neil", "", "", true); }, "-1;0;O^$Neil;;;-1"},
       {[] { return K::BillKey(1, 2, "c", "'x y'", "m", false, "\r\n  1、a: b"); },
        "1;2;c;\"^$x y^$\";m;0;\"1、a: b\""},
@@ -50,8 +52,8 @@ TEST(MatchKeys, WorkedExamples) {
 
 TEST(MatchKeys, TradePrefix) {
   const std::pair<const char*, const char*> cases[] = {
-      {"土建工程", "土"}, {"建筑", "土"},     {"装饰装修工程", "饰"}, {"安", "安"},
-      {"市政工程", "市"}, {"园林绿化", "园"}, {"市政绿化", "园"},     {"-", "-"},
+      {"土建工程", "土"},   {"建筑", "土"},     {"装饰装修工程", "饰"}, {"安", "安"},
+      {"市政工程", "市"},   {"园林绿化", "园"}, {"市政绿化", "园"},     {"-", "-"},
       {"给排水", "给排水"}, {"", ""},
   };
   for (const auto& [name, prefix] : cases)

@@ -6,8 +6,8 @@
 #include "compare/match_keys.h"
 #include "engine/record.h"
 #include "engine/schema.h"
-#include "platform/model_stream.h"
 #include "engine/table.h"
+#include "platform/model_stream.h"
 #include "projects/container_fixture.h"
 
 namespace vpq {
@@ -39,8 +39,8 @@ TEST(BillCode, SplitsByDatabaseAndPrefix) {
   for (const auto& c : cases) {
     std::string main, message, sequence, prefix;
     TBillCodePrompts prompts{true, {}};
-    EXPECT_TRUE(TWorkCommon::CheckBillCode(c.Code, c.MainLength, main, message, sequence,
-                                           prefix, prompts));
+    EXPECT_TRUE(
+        TWorkCommon::CheckBillCode(c.Code, c.MainLength, main, message, sequence, prefix, prompts));
     EXPECT_EQ(main, c.Main) << c.Code;
     EXPECT_EQ(sequence, c.Sequence) << c.Code;
     EXPECT_EQ(prefix, c.Prefix) << c.Code;
@@ -138,8 +138,7 @@ TEST(WorkRecords, ReadFromBothSampleSides) {
     EXPECT_FALSE(bill->FromModel);
     EXPECT_TRUE(bill->MeasureItem);
     EXPECT_EQ(bill->Unit, "项");
-    EXPECT_EQ(TVPQKeyGenerator::BillKeyOf(*bill),
-              "-1;-1;011703001001;垂直运输;项;-1;");
+    EXPECT_EQ(TVPQKeyGenerator::BillKeyOf(*bill), "-1;-1;011703001001;垂直运输;项;-1;");
     auto norm = norms.CreateRecord(*nmNorms->Item(0));
     ASSERT_NE(norm, nullptr);
     EXPECT_FALSE(norm->FromModel);
@@ -231,7 +230,8 @@ TEST(BQSpec, StoredLayouts) {
   for (const auto& bytes : {old, SpecStream(true).substr(0, 9)}) {
     auto record = load(bytes);
     EXPECT_TRUE(record->Spec.Items.empty());
-    EXPECT_TRUE(record->Spec.Error.starts_with("编码为 " + record->Code + " 的项目特征数据错误，请检查"))
+    EXPECT_TRUE(
+        record->Spec.Error.starts_with("编码为 " + record->Code + " 的项目特征数据错误，请检查"))
         << record->Spec.Error;
   }
   EXPECT_NE(load(old)->Spec.Error.find("旧版"), std::string::npos);
