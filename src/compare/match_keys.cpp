@@ -1,0 +1,150 @@
+#include "compare/match_keys.h"
+
+#include <array>
+#include <initializer_list>
+
+#include "base/str_utils.h"
+#include "compare/work_records.h"
+
+namespace vpq {
+
+namespace {
+
+std::string FlagText(bool flag) {
+  return flag ? "-1" : "0";
+}
+
+// Every ' becomes ^$, so keys never carry a quote into a filter.
+std::string Escaped(std::string key) {
+  return base::StringReplace(key, "'", "^$", true, false);
+}
+
+// A field with a blank or control character, a double quote or ';' is enclosed in double
+// quotes with its double quotes doubled; any other field (the empty one too) stays as is.
+std::string ListField(std::string_view field) {
+  bool quote = false;
+  for (const char c : field) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 32 || c == '"' || c == ';') {
+      quote = true;
+      break;
+    }
+  }
+  return quote ? base::QuotedStr(field, '"') : std::string(field);
+}
+
+std::string ListForm(std::initializer_list<std::string_view> fields) {
+  std::string out;
+  bool first = true;
+  for (const auto field : fields) {
+    if (!first) out += ';';
+    first = false;
+    out += ListField(field);
+  }
+  return out;
+}
+
+}  // namespace
+
+TVPQKeyGenerator& TVPQKeyGenerator::Instance() {
+  static TVPQKeyGenerator instance;
+  return instance;
+}
+
+std::string TVPQKeyGenerator::BillKey(std::int32_t dbId, std::int32_t dbItemId,
+                                      std::string_view code, std::string_view description,
+                                      std::string_view unit, bool measureItem,
+                                      std::string_view features) {
+  const std::string db = base::IntToStr(dbId);
+  const std::string item = base::IntToStr(dbItemId);
+  const std::string flag = FlagText(measureItem);
+  const std::string trimmed = base::Trim(features);
+  return Escaped(ListForm({db, item, code, description, unit, flag, trimmed}));
+}
+
+std::string TVPQKeyGenerator::BillKeyOf(const TBillRecord& record) {
+  return BillKey(record.DBID, record.DBItemID, record.Code, record.Description, record.Unit,
+                 record.MeasureItem, record.Spec.GetText(true));
+}
+
+std::string TVPQKeyGenerator::NormKey(std::int32_t dbId, std::int32_t dbItemId,
+                                      std::string_view code, std::string_view description,
+                                      std::string_view unit, bool measureItem) {
+  const std::string db = base::IntToStr(dbId);
+  const std::string item = base::IntToStr(dbItemId);
+  const std::string flag = FlagText(measureItem);
+  return Escaped(ListForm({db, item, code, description, unit, flag}));
+}
+
+std::string TVPQKeyGenerator::NormKeyOf(const TNormRecord& record) {
+  return NormKey(record.DBID, record.DBItemID, record.Code, record.Description, record.Unit,
+                 record.MeasureItem);
+}
+
+std::string TVPQKeyGenerator::EDOKey(std::string_view code, std::string_view name, bool flag) {
+  const std::string head = code.empty() ? "-" + std::string(name) : std::string(code);
+  return Escaped(head + ";" + FlagText(flag) + "(EDO)");
+}
+
+std::string TVPQKeyGenerator::EDOWorkKey(std::string_view prefix, std::string_view code,
+                                         std::string_view name, bool flag) {
+  return Escaped(std::string(prefix) + ";" + EDOKey(code, name, true) + ";" + FlagText(flag));
+}
+
+std::string TVPQKeyGenerator::EntKey(std::string_view id, std::string_view name,
+                                     std::string_view code, std::string_view alt, bool flag) {
+  const bool noCode = code.empty() || base::SameText(code, "-1");
+  const std::string shownCode = noCode ? "-" + std::string(alt) : std::string(code);
+  std::string key =
+      std::string(id) + ";" + std::string(name) + ";" + shownCode + ";" + FlagText(flag);
+  key = base::StringReplace(key, "'", "''", true, false);
+  return Escaped(key + "(Ent)");
+}
+
+std::string TVPQKeyGenerator::EntWorkKey(std::string_view prefix, std::string_view id,
+                                         std::string_view name, std::string_view code,
+                                         std::string_view alt, bool flag) {
+  return Escaped(std::string(prefix) + ";" + EntKey(id, name, code, alt, true) + ";" +
+                 FlagText(flag));
+}
+
+std::string TVPQKeyGenerator::FloorKey(std::string_view id, std::string_view name, bool flag) {
+  return Escaped(std::string(id) + ";" + std::string(name) + ";" + FlagText(flag) + "(Floor)");
+}
+
+std::string TVPQKeyGenerator::FloorWorkKey(std::string_view prefix, std::string_view text,
+                                           bool flag) {
+  return FloorKey(prefix, text, flag);
+}
+
+std::string TVPQKeyGenerator::TextFlagKey(std::string_view text, bool flag) {
+  return Escaped(BoolPairKey(text, flag));
+}
+
+std::string TVPQKeyGenerator::BoolPairKey(std::string_view text, bool flag) {
+  return std::string(text) + ";" + FlagText(flag);
+}
+
+std::string TVPQKeyGenerator::PairKey(std::string_view a, std::string_view b) {
+  return Escaped(std::string(a) + ";" + std::string(b));
+}
+
+std::string TVPQTradeNameProcess::TradePrefix(std::string_view tradeName) {
+  struct Line {
+    const char* prefix;
+    std::initializer_list<const char*> names;
+  };
+  static const std::array<Line, 5> kLines{{
+      {"土", {"土", "土建", "建筑工程", "建筑", "土建工程"}},
+      {"饰", {"装饰", "饰", "装", "装饰工程", "装饰装修工程"}},
+      {"安", {"安装", "安装工程", "安"}},
+      {"市", {"市政", "市政工程", "市"}},
+      {"园", {"园林", "园林工程", "园林绿化", "绿化工程", "绿化", "市政绿化"}},
+  }};
+  for (const auto& line : kLines)
+    for (const char* name : line.names)
+      if (base::SameText(tradeName, name)) return line.prefix;
+  return std::string(tradeName);
+}
+
+}  // namespace vpq
