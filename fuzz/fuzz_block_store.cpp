@@ -15,47 +15,14 @@
 
 namespace {
 
-constexpr std::size_t kMaxPadded = 4u << 20;
 // A block page no sound store has: the inserted entry cannot be mistaken for one of the file.
 constexpr std::int32_t kMarkerPage = 0x7FFFFFF0;
-
-// A file layer over the input bytes, refusing reads past its end as the disk would. Stores
-// reserve whole MiBs of zeros at their end; the input leaves them out and they are added back
-// up to the reserved size the header claims, so that inputs stay small.
-class TBytesFile : public zeb::IPagedFile {
- public:
-  explicit TBytesFile(std::string bytes) : FData(std::move(bytes)) {
-    if (FData.size() < 20) return;
-    std::uint32_t reserved = 0;
-    std::memcpy(&reserved, FData.data() + 16, 4);
-    if (reserved > FData.size() && reserved <= kMaxPadded) FData.resize(reserved, '\0');
-  }
-  void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
-    if (offset < 0 || static_cast<std::uint64_t>(offset) + count > FData.size())
-      throw base::Exception("read past the end of the file");
-    std::memcpy(buffer, FData.data() + offset, count);
-  }
-  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
-    if (offset < 0 || offset > (std::int64_t{1} << 26)) throw base::Exception("write too far");
-    if (FData.size() < static_cast<std::uint64_t>(offset) + count) FData.resize(offset + count);
-    std::memcpy(FData.data() + offset, buffer, count);
-  }
-  std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
-  void SetSize(std::int64_t size) override {
-    if (size < 0 || size > (std::int64_t{1} << 26)) throw base::Exception("size too large");
-    FData.resize(static_cast<std::size_t>(size));
-  }
-  void Sync() override {}
-
- private:
-  std::string FData;
-};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zeb;
-  TBytesFile file{std::string(fuzz::Bytes(data, size))};
+  fuzz::TBytesFile file{std::string(fuzz::Bytes(data, size))};
   try {
     const std::int32_t globalSize = TPageManager::ReadGlobalDataSize(file);
     TPageManager pages(file, globalSize, false, 16, 2);

@@ -8,17 +8,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/exception.h"
 #include "base/variant.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "platform/page_manager.h"
 
 namespace zeb::fuzz {
 
@@ -97,5 +100,46 @@ class TScratchFolder {
  private:
   std::filesystem::path FPath;
 };
+
+// A file layer over the input bytes, refusing reads past its end as the disk would. Stores
+// reserve whole MiBs of zeros at their end; the input leaves them out and they are added back
+// up to the reserved size the header claims, so that inputs stay small.
+class TBytesFile : public IPagedFile {
+ public:
+  static constexpr std::size_t kMaxPadded = 4u << 20;
+
+  explicit TBytesFile(std::string bytes) : FData(std::move(bytes)) {
+    if (FData.size() < 20) return;
+    std::uint32_t reserved = 0;
+    std::memcpy(&reserved, FData.data() + 16, 4);
+    if (reserved > FData.size() && reserved <= kMaxPadded) FData.resize(reserved, '\0');
+  }
+  void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) + count > FData.size())
+      throw base::Exception("read past the end of the file");
+    std::memcpy(buffer, FData.data() + offset, count);
+  }
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
+    if (offset < 0 || offset > (std::int64_t{1} << 26)) throw base::Exception("write too far");
+    if (FData.size() < static_cast<std::uint64_t>(offset) + count) FData.resize(offset + count);
+    std::memcpy(FData.data() + offset, buffer, count);
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
+  void SetSize(std::int64_t size) override {
+    if (size < 0 || size > (std::int64_t{1} << 26)) throw base::Exception("size too large");
+    FData.resize(static_cast<std::size_t>(size));
+  }
+  void Sync() override {}
+
+ private:
+  std::string FData;
+};
+
+// A store file as a seed: the zeros of the reserved tail left out (TBytesFile adds them back).
+inline std::string WithoutReservedTail(std::string bytes) {
+  const std::size_t used = bytes.find_last_not_of('\0') + 1;
+  bytes.resize((used + kPageSize - 1) / kPageSize * kPageSize);
+  return bytes;
+}
 
 }  // namespace zeb::fuzz

@@ -1,5 +1,6 @@
 // Writes the binary seeds of the fuzz targets: files our own writers produce (a model file,
-// model streams, a command log, a container, a block store, a zip archive). Usage:
+// model streams, a command log, a container, a block store, a zip archive, quantity stores
+// and their records). Usage:
 // seed_writer <corpus folder>; each target's seeds go to <folder>/<target>/.
 
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include "base/stream.h"
 #include "base/xml.h"
 #include "base/zip_file.h"
+#include "compare/compare_qty_store.h"
 #include "engine/impl/model_file.h"
 #include "fuzz_support.h"
 #include "platform/block_manager.h"
@@ -19,6 +21,7 @@
 #include "platform/command_log.h"
 #include "platform/model_stream.h"
 #include "platform/page_manager.h"
+#include "projects/qty_store.h"
 
 namespace fs = std::filesystem;
 using namespace zeb;
@@ -172,11 +175,138 @@ void BlockStoreSeed(int keys, const std::string& name, TBlockDamage damage = TBl
     put(header + 4 + size - 2, u16(header));
     put(header + 6 + size - 2, size - 2);
   }
-  // The fuzz target adds the zeros of the reserved tail back.
-  std::string bytes = file.Data;
-  std::size_t used = bytes.find_last_not_of('\0') + 1;
-  bytes.resize((used + kPageSize - 1) / kPageSize * kPageSize);
-  Put("fuzz_block_store", name, bytes);
+  Put("fuzz_block_store", name, fuzz::WithoutReservedTail(file.Data));
+}
+
+// Three records of every type the store writer puts, for owners 0, 8 and 16: with eight part
+// files all land in the first. Each reader's first part file is a seed, its first byte the
+// fuzz target's pick of that reader; single records of every type are seeds as well.
+template <class TReader>
+void QtyStoreSeed(const fs::path& scratch, char build) {
+  using namespace mxt;
+  const fs::path folder = scratch / ("qty" + std::to_string(build));
+  fs::create_directories(folder);
+  TReader store;
+  store.Open((folder / "ProjData.Qty").string());
+  const std::string first = store.OpenFileNames().front();
+  TMXTEDOQtyStoreWriter writer(store);
+  const char* codes[] = {"abc", "墙", "KZ-1"};
+  for (std::int32_t k = 0; k < 3; ++k) {
+    const std::int32_t id = 8 * k;
+    TMXTReportQtyRecord report;
+    report.Id = id;
+    report.Code = codes[k];
+    report.Expression = "1.5*2";
+    report.Text1 = "体积";
+    writer.AddReportQty(k != 1, report);
+    TMXTInternalQtyRecord internal;
+    internal.Id = id;
+    internal.Code = codes[k];
+    writer.AddInternalQty(k != 1, internal);
+    TMXTEDOQtyRecord edo;
+    edo.Id = id;
+    edo.WorkQtyItemId = 100 + k;
+    edo.Text1 = "m3";
+    writer.AddEDOQty(k != 2, edo);
+    TMXTEDOPosInfoRecord pos;
+    pos.Id = id;
+    pos.Text1 = codes[k];
+    writer.AddPosInfo(pos);
+    TMXTEntBQWorkSumQtyRecord bqSum;
+    bqSum.Code = codes[k];
+    bqSum.Text3 = "清单";
+    writer.AddEntBQWorkSum(id, bqSum);
+    TMXTEntNormWorkSumQtyRecord normSum;
+    normSum.Code = codes[k];
+    normSum.Text3 = "定额";
+    writer.AddEntNormWorkSum(id, normSum);
+    TMXTEntReportQtyRecord entReport;
+    entReport.Id = id;
+    entReport.Code = codes[k];
+    entReport.Text4 = "构件";
+    writer.AddEntReport(entReport);
+  }
+  store.Close();
+  Put("fuzz_qty_store", "store_" + std::to_string(build),
+      std::string(1, build) + fuzz::WithoutReservedTail(ReadAll(first)));
+}
+
+template <class... TRecords>
+void QtyRecordSeeds() {
+  using namespace mxt;
+  for (const TMXTQtyLayout layout : {TMXTQtyLayout::Base, TMXTQtyLayout::Build1858_7}) {
+    int kind = 0;
+    auto put = [&](const auto& record) {
+      const auto bytes = EncodeQtyRecord(record, layout);
+      Put("fuzz_qty_store",
+          "record_" + std::to_string(kind++) + "_" + std::to_string(static_cast<int>(layout)),
+          std::string(1, '\0') + std::string(bytes.begin(), bytes.end()));
+    };
+    auto filled = [](auto record) {
+      if constexpr (requires { record.Code; }) record.Code = "墙";
+      if constexpr (requires { record.Text1; }) record.Text1 = "text";
+      return record;
+    };
+    (put(filled(TRecords{})), ...);
+  }
+}
+
+void CompareQtySeeds() {
+  using namespace vpq;
+  TMemoryFile file;
+  TVPQCompareQtyManager store;
+  store.Open(file);
+  std::vector<std::vector<std::uint8_t>> records;
+  auto keep = [&records](const auto& record) { records.push_back(EncodeCompareRecord(record)); };
+  for (std::int32_t k = 0; k < 3; ++k) {
+    TVPQEDOCompareQtyRecord edo;
+    edo.GroupID = k;
+    edo.FloorID = 2 - k;
+    edo.ElementTypeName = "墙";
+    edo.QtyName = "体积";
+    edo.EDOIDsA = "1,2";
+    store.AddEDOReportQty(k != 1, edo);
+    TVPQEDOCompareBQWorkQtyRecord bqWork;
+    bqWork.Item1 = k;
+    bqWork.Code = "010101001";
+    bqWork.Description = "挖土方";
+    store.AddBQEDOWorkQty(bqWork);
+    TVPQEDOCompareWorkQtyRecord normWork;
+    normWork.Item1 = k;
+    normWork.Code = "A1-1";
+    store.AddNormEDOWorkQty(normWork);
+    TVPQBillCompareReportQtyRecord bill;
+    bill.SeqNo = k;
+    bill.FullCode = "010101001001";
+    bill.Description = "挖土方";
+    store.AddBillReport(bill);
+    TVPQNormCompareReportQtyRecord norm;
+    norm.ReportNo = k;
+    norm.Code = "A1-1";
+    store.AddNormReport(norm);
+    TVPQEntCompareReportQtyRecord ent;
+    ent.GroupNo = k;
+    ent.ElementTypeName = "柱";
+    ent.QtyCode = "TJ";
+    store.AddEntCompareReport(ent);
+    TVPQEntTypeOriginalReportQtyRecord original;
+    original.IsBill = k != 1;
+    store.AddEntOriginalReport(original);
+    if (k == 0) {
+      keep(edo);
+      keep(bqWork);
+      keep(normWork);
+      keep(bill);
+      keep(norm);
+      keep(original);
+      keep(ent);
+    }
+  }
+  store.Close();
+  Put("fuzz_compare_qty_store", "store", fuzz::WithoutReservedTail(file.Data));
+  for (std::size_t i = 0; i < records.size(); ++i)
+    Put("fuzz_compare_qty_store", "record_" + std::to_string(i),
+        std::string(records[i].begin(), records[i].end()));
 }
 
 void ZipSeed(const fs::path& scratch) {
@@ -213,5 +343,17 @@ int main(int argc, char** argv) {
   BlockStoreSeed(3, "address_in_data.db", TBlockDamage::AddressInData);
   BlockStoreSeed(3, "chain_short_of_page_end.db", TBlockDamage::ChainShortOfPageEnd);
   ZipSeed(scratch.Path());
+  QtyStoreSeed<mxt::TMXTEDOQtyManagerLessThan1858>(scratch.Path(), 0);
+  QtyStoreSeed<mxt::TMXTEDOQtyManager1858_0>(scratch.Path(), 1);
+  QtyStoreSeed<mxt::TMXTEDOQtyManager1858_2>(scratch.Path(), 2);
+  QtyStoreSeed<mxt::TMXTEDOQtyManager1858_5>(scratch.Path(), 3);
+  QtyStoreSeed<mxt::TMXTEDOQtyManager1858_6>(scratch.Path(), 4);
+  QtyStoreSeed<mxt::TMXTEDOQtyManager1858_7>(scratch.Path(), 5);
+  QtyRecordSeeds<mxt::TMXTReportQtyRecord, mxt::TMXTInternalQtyRecord, mxt::TMXTEDOQtyRecord,
+                 mxt::TMXTEntSumQtyRecord, mxt::TMXTEntBQWorkSumQtyRecord,
+                 mxt::TMXTEntNormWorkSumQtyRecord, mxt::TMXTEntReportQtyRecord,
+                 mxt::TMXTEntIndexQtyRecord, mxt::TMXTEDOPosInfoRecord, mxt::TMXTBQWorkQtyRecord,
+                 mxt::TMXTNormWorkQtyRecord>();
+  CompareQtySeeds();
   return 0;
 }

@@ -60,6 +60,18 @@ void TVPQCompareQtyManager::Open(zeb::IPagedFile& file) {
 void TVPQCompareQtyManager::OpenOn(std::unique_ptr<base::TFileStream> stream,
                                    std::unique_ptr<zeb::TPageManager> pageManager) {
   auto& pages = *pageManager;
+  try {
+    MakeTables(pages);
+  } catch (...) {
+    // A damaged root fails its table; the tables made before must not outlive the pages.
+    ReleaseTables();
+    throw;
+  }
+  FStream = std::move(stream);
+  FPageManager = std::move(pageManager);
+}
+
+void TVPQCompareQtyManager::MakeTables(zeb::TPageManager& pages) {
   FEDOReportBill = std::make_unique<TVPQEDOReportQtyTable>(pages, 0, FLock);
   FEDOReportNorm = std::make_unique<TVPQEDOReportQtyTable>(pages, 8, FLock);
   FBQEDOWork = std::make_unique<TVPQBQEDOWorkQtyTable>(pages, 16, FLock);
@@ -69,8 +81,6 @@ void TVPQCompareQtyManager::OpenOn(std::unique_ptr<base::TFileStream> stream,
   FEntOriginalBill = std::make_unique<TVPQEntOriginalReportQtyTable>(pages, 48, FLock);
   FEntOriginalNorm = std::make_unique<TVPQEntOriginalReportQtyTable>(pages, 56, FLock);
   FEntCompareReport = std::make_unique<TVPQEntCompareReportQtyTable>(pages, 64, FLock);
-  FStream = std::move(stream);
-  FPageManager = std::move(pageManager);
 }
 
 void TVPQCompareQtyManager::ReleaseTables() noexcept {

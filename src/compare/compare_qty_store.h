@@ -120,6 +120,7 @@ class TVPQCompareQtyManager {
  private:
   void OpenOn(std::unique_ptr<base::TFileStream> stream,
               std::unique_ptr<zeb::TPageManager> pageManager);
+  void MakeTables(zeb::TPageManager& pages);
   template <class TTable>
   TTable& Table(const std::unique_ptr<TTable>& table) const;
   void ReleaseTables() noexcept;

@@ -157,19 +157,6 @@ std::vector<TRecord> TMXTQtyTable<TRecord>::ReadAll() {
   return DecodeAll(*FindAll());
 }
 
-template <class TRecord>
-std::vector<TRecord> TMXTQtyTable<TRecord>::ReadByCode(std::int32_t id,
-                                                       const std::string& code) requires
-    requires(const TRecord& r) {
-  r.Code;
-}
-{
-  zeb::TReadLock lock(FLock);
-  std::vector<TRecord> records = DecodeAll(*FindKey(id, QtyCodeHash(code)));
-  std::erase_if(records, [&](const TRecord& r) { return !base::SameText(r.Code, code); });
-  return records;
-}
-
 template class TMXTQtyTable<TMXTReportQtyRecord>;
 template class TMXTQtyTable<TMXTInternalQtyRecord>;
 template class TMXTQtyTable<TMXTEDOQtyRecord>;
@@ -212,7 +199,14 @@ void TMXTEDOQtyManager::Open(const std::string& fileName) {
         path, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
     auto pages = std::make_unique<TPages>(*stream, GetGlobalDataSize(), !exists,
                                           zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
-    AddFile(*pages);
+    try {
+      AddFile(*pages);
+    } catch (...) {
+      // A damaged root fails its table; the part's tables made before must not outlive
+      // its pages. The parts opened before stay open.
+      TrimTables(FPageManagers.size());
+      throw;
+    }
     FStreams.push_back(std::move(stream));
     FPageManagers.push_back(std::move(pages));
   }
@@ -234,6 +228,15 @@ void TMXTEDOQtyManager::AddFile(TPages& pages) {
   FPosInfo.push_back(CreateEDOPosInfoTable(pages, FLock, 96));
   FBQWork.push_back(CreateBQWorkQtyTable(pages, FLock, 104));
   FNormWork.push_back(CreateNormWorkQtyTable(pages, FLock, 112));
+}
+
+void TMXTEDOQtyManager::TrimTables(std::size_t fileCount) noexcept {
+  auto trim = [fileCount](auto&... lists) {
+    ((lists.size() > fileCount ? lists.resize(fileCount) : void()), ...);
+  };
+  trim(FReportBill, FInternalBill, FReportNorm, FInternalNorm, FEDOBill, FEDONorm, FEntSumBill,
+       FEntSumNorm, FEntBQWorkSum, FEntNormWorkSum, FEntReport, FEntIndex, FPosInfo, FBQWork,
+       FNormWork);
 }
 
 void TMXTEDOQtyManager::ReleaseFiles() noexcept {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/str_utils.h"
 #include "platform/block_manager.h"
 #include "platform/bp_tree.h"
 #include "platform/page_manager.h"
@@ -68,6 +69,10 @@ class TMXTFileBaseTable {
   std::unique_ptr<zeb::TBPTree> FTree;
 };
 
+// Record types found by code.
+template <class TRecord>
+concept TMXTCodedRecord = requires(const TRecord& r) { r.Code; };
+
 // A table of one record type. The layout says which build's stored form its codec reads
 // and writes.
 template <class TRecord>
@@ -89,10 +94,15 @@ class TMXTQtyTable : public TMXTFileBaseTable {
   std::vector<TRecord> ReadById(std::int32_t id);
   // The records of the owner whose code equals code without regard to ASCII case; records
   // of another code with the same hash are dropped.
-  std::vector<TRecord> ReadByCode(std::int32_t id, const std::string& code) requires
-      requires(const TRecord& r) {
-    r.Code;
-  };
+  // (A member template, so that instantiating the class leaves it out for types without code.)
+  template <class TSame = TRecord>
+    requires TMXTCodedRecord<TSame>
+  std::vector<TRecord> ReadByCode(std::int32_t id, const std::string& code) {
+    zeb::TReadLock lock(FLock);
+    std::vector<TRecord> records = DecodeAll(*FindKey(id, QtyCodeHash(code)));
+    std::erase_if(records, [&](const TRecord& r) { return !base::SameText(r.Code, code); });
+    return records;
+  }
   // Every record in key order.
   std::vector<TRecord> ReadAll();
   void Insert(std::int32_t id, std::uint32_t codeHash, const TRecord& record) {
@@ -193,6 +203,8 @@ class TMXTEDOQtyManager {
   using TTables = std::vector<std::unique_ptr<T>>;
 
   void AddFile(TPages& pageManager);
+  // Frees the tables of files past the first fileCount.
+  void TrimTables(std::size_t fileCount) noexcept;
   void ReleaseFiles() noexcept;
 
   std::vector<std::string> FFileNames;

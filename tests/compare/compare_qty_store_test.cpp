@@ -232,6 +232,27 @@ TEST(CompareQtyStore, BadFilesAndAClosedStoreAreRefused) {
   EXPECT_EQ(store.ReadNormReports().size(), 0u);
 }
 
+// The third table's tree root lies past the file's end: the two tables made before the
+// failure must go with it, leaving the store closed.
+TEST(CompareQtyStore, AFileWithADamagedRootIsRefusedWhole) {
+  TTestFile file;
+  {
+    zeb::TPageManager pages(file, 88, true);
+    const std::int32_t root = 1000;
+    pages.WriteGlobalData(20, &root, 4);
+    pages.Close();
+  }
+  TVPQCompareQtyManager store;
+  EXPECT_THROW(store.Open(file), base::Exception);
+  EXPECT_FALSE(store.IsOpen());
+  try {
+    store.ReadEDOReportQty(true);
+    FAIL() << "read a table of the refused file";
+  } catch (const mxt::EMXTQtyStoreException& e) {
+    EXPECT_STREQ(e.what(), kMsgCompareQtyNotOpen);
+  }
+}
+
 // A session that replaces the report rows fails on its Nth write or sync; the file then
 // opens in its old or its new state, or is refused.
 TEST(CompareQtyStore, AFailedWriteLeavesTheOldOrTheNewStateOrARefusal) {

@@ -272,6 +272,29 @@ TEST(QtyStore, DamagedStoresAreRefused) {
       base::Exception);
 }
 
+// A part whose second table names a tree root past the file's end: the part's first table is
+// made before the failure and must go with it, not outlive the part's pages.
+TEST(QtyStore, APartWithADamagedRootIsRefusedWhole) {
+  TTestTempFolder dir;
+  const std::string name = dir / "ProjData.Qty";
+  const std::string part = dir / "ProjData_ 2.Qty";
+  {
+    base::TFileStream stream(part, base::TFileMode::Create);
+    zeb::TPageManager pages(stream, 120, true);
+    const std::int32_t root = 1000;
+    pages.WriteGlobalData(12, &root, 4);
+    pages.Close();
+  }
+  TMXTEDOQtyManager1858_7 store;
+  EXPECT_THROW(store.Open(name), base::Exception);
+  EXPECT_EQ(store.GetReportQty(true, 0).size(), 0u);
+  store.Close();
+  fs::remove(part);
+  store.Open(name);
+  TMXTEDOQtyStoreWriter(store).AddReportQty(true, Report(2, "C", 1));
+  EXPECT_EQ(store.GetReportQty(true, 2).size(), 1u);
+}
+
 TEST(QtyStore, ConcurrentReadersSeeTheSameRecords) {
   TTestTempFolder dir;
   TMXTEDOQtyManager1858_7 store;
