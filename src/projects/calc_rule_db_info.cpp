@@ -75,15 +75,29 @@ void TMXTCalcRuleDBInfoService::Load(base::TRegistry& registry) {
 }
 
 TCalcRuleDBInfoPtr TMXTCalcRuleDBInfoService::FindProjectRule(const zeb::IZEBModel& model) const {
-  auto info = model.FindTable("Business", "ProjInfo");
-  if (!info || info->Count() == 0) return nullptr;
-  auto row = info->Item(0);
+  bool isNorm = true;
+  TCalcRuleDBInfoPtr info;
+  MXTCommonUtils::GetCalcRules(*this, model, isNorm, info);
+  return info;
+}
+
+void MXTCommonUtils::GetCalcRules(const TMXTCalcRuleDBInfoService& rules,
+                                  const zeb::IZEBModel& model, bool& isNorm,
+                                  TCalcRuleDBInfoPtr& info) {
+  info = nullptr;
+  isNorm = true;
+  auto table = model.FindTable("Business", "ProjInfo");
+  if (!table || table->Count() == 0) return;
+  auto row = table->Item(0);
   auto positive = [&](const char* field) {
     return row->HasField(field) && !row->IsNull(field) && row->GetAsInteger(field) > 0;
   };
-  if (positive("NormCalcRule")) return FNormRules.FindByID(row->GetAsInteger("NormCalcRule"));
-  if (positive("BillCalcRule")) return FBillRules.FindByID(row->GetAsInteger("BillCalcRule"));
-  return nullptr;
+  if (positive("NormCalcRule")) {
+    info = rules.GetNormRules().FindByID(row->GetAsInteger("NormCalcRule"));
+  } else if (positive("BillCalcRule")) {
+    info = rules.GetBillRules().FindByID(row->GetAsInteger("BillCalcRule"));
+    isNorm = false;
+  }
 }
 
 }  // namespace mxt

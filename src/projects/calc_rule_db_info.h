@@ -94,4 +94,12 @@ class TMXTCalcRuleDBInfoService : public TMXTCustomService {
   TCalcRuleDBInfos FBillRules;
 };
 
+// Lives with the rule lists: the element model's own utilities cannot reach them.
+namespace MXTCommonUtils {
+// The rule a takeoff project was built with (see FindProjectRule); isNorm is false only
+// when the rule comes from the bill list.
+void GetCalcRules(const TMXTCalcRuleDBInfoService& rules, const zeb::IZEBModel& model,
+                  bool& isNorm, TCalcRuleDBInfoPtr& info);
+}  // namespace MXTCommonUtils
+
 }  // namespace mxt

@@ -93,14 +93,16 @@ TEST(CalcRuleDBInfoService, InstalledRulesLoadFromTheMachineSettings) {
   struct TCase {
     base::Variant Norm, Bill;
     const char* Expected;
+    bool IsNorm;
   };
   const TCase cases[] = {
-      {208, base::Variant(), "全国定额规则"},
-      {base::Variant(), 208, "清单规则"},
-      {0, 208, "清单规则"},
-      {-1, 0, nullptr},
-      {321, 208, "Other"},
-      {999, 208, nullptr},
+      {208, base::Variant(), "全国定额规则", true},
+      {base::Variant(), 208, "清单规则", false},
+      {0, 208, "清单规则", false},
+      {-1, 0, nullptr, true},
+      {321, 208, "Other", true},
+      {999, 208, nullptr, true},  // a norm rule not installed: no fall-back to the bill rule
+      {-1, 999, nullptr, false},
   };
   for (const auto& c : cases) {
     auto model = test::StateModel();
@@ -108,6 +110,11 @@ TEST(CalcRuleDBInfoService, InstalledRulesLoadFromTheMachineSettings) {
     row->SetValue("NormCalcRule", c.Norm);
     row->SetValue("BillCalcRule", c.Bill);
     const auto rule = service->FindProjectRule(*model);
+    bool isNorm = !c.IsNorm;
+    TCalcRuleDBInfoPtr info;
+    MXTCommonUtils::GetCalcRules(*service, *model, isNorm, info);
+    EXPECT_EQ(isNorm, c.IsNorm);
+    EXPECT_EQ(info, rule);
     if (!c.Expected) {
       EXPECT_EQ(rule, nullptr);
       continue;

@@ -17,6 +17,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/model_options.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/project_model_state.h"
 #include "platform/zeb_classes.h"
 #include "platform/zeb_exception.h"
@@ -64,6 +65,22 @@ void AddTag(zeb::IZEBField& field, int step) {
 }
 
 bool IsNullEither(const zeb::IZEBField& field) { return field.IsNull() || field.DataIsNull(); }
+
+// The section name kept on an element's Element row; false when the row keeps no section.
+bool SectionTextOf(const TMXTElementDrawObj& edo, std::string& text) {
+  const auto element = edo.GetElementRecord();
+  const TMXTMultiPolygon2dEx* section =
+      element ? TMXTMultiPolygon2dEx::IsSectionObject(element->UserObject()) : nullptr;
+  if (!section) return false;
+  text = section->GetName();
+  return true;
+}
+
+// Only two elements that both keep a section can differ by it.
+bool SectionTextsDiffer(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
+  std::string textA, textB;
+  return SectionTextOf(a, textA) && SectionTextOf(b, textB) && !SameText(textA, textB);
+}
 
 }  // namespace
 
@@ -314,7 +331,13 @@ void TMXTSelEDOPropVals::MarkIfDiffers(zeb::IZEBField& field, const TMXTElementD
     } else {
       AddTag(field, step);
     }
+    return;
   }
+  // Parametric sections share the type id 3; their names tell them apart.
+  if (SameText(prop->Name(), "SectionTypeID") && !IsNullEither(*prop) && !IsNullEither(field) &&
+      prop->GetAsInteger() == 3 && field.GetAsInteger() == 3 && FOwner.GetCount() > 0 &&
+      SectionTextsDiffer(*FOwner.GetItem(0), edo))
+    AddTag(field, step);
 }
 
 void TMXTSelEDOPropVals::ApplyFieldChange(zeb::IZEBField& field) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/core/edo_reference_manager.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/project_model_state.h"
 #include "takeoff_fixture.h"
 
@@ -126,6 +127,50 @@ TEST_F(SelectionSetTest, FieldsThatKeepFailingLeaveTheRecordWithAPrompt) {
   for (const auto& text : dialogs->Texts()) EXPECT_EQ(text, "记录数据错误");
   ASSERT_NE(Service->GetPropRecord(), nullptr);
   EXPECT_EQ(Service->GetPropRecord()->GetAsFloat("Width"), 900.0);  // what could be filled
+}
+
+TEST_F(SelectionSetTest, ParametricSectionsDisagreeByTheirNames) {
+  Model->SetState(zeb::TZEBState::Design);
+  auto door = Model->DatabaseByName("Business")->CreateTable("Door")->Schema();
+  Data(*door, "Code", kShort);
+  Data(*door, "SectionTypeID", kInt);
+  Data(*Model->FindTable("Business", "Door_GEO")->Schema(), "SectionTypeID", kInt);
+  Model->SetState(zeb::TZEBState::Ready);
+  AddRow(*Model->FindTable("Business", "Door"), {{"Code", "Door"}});
+  struct TCase {
+    int typeA, typeB;
+    const char* nameA;  // nil: the row keeps no section
+    const char* nameB;
+    std::int64_t tag;
+  };
+  const TCase cases[] = {
+      {3, 3, "PC-1", "PC-2", 1},  // two parametric sections of other names
+      {3, 3, "PC-1", "pc-1", 0},  // names compare ignoring case
+      {3, 3, "PC-1", nullptr, 0}, // one without a section cannot disagree by it
+      {2, 2, "PC-1", "PC-2", 0},  // names count for parametric sections only
+      {3, 2, "PC-1", "PC-1", 1},  // the type ids themselves differ
+  };
+  int id = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.typeA) + " " + c.nameA + " " + (c.nameB ? c.nameB : "-"));
+    std::vector<std::unique_ptr<TMXTMultiPolygon2dEx>> sections;
+    for (auto [type, name] : {std::pair{c.typeA, c.nameA}, std::pair{c.typeB, c.nameB}}) {
+      auto* edo = Make(++id, 4);
+      edo->GetGeoRecord()->SetValue("SectionTypeID", type);
+      if (name) {
+        sections.push_back(std::make_unique<TMXTMultiPolygon2dEx>(
+            std::make_unique<geom::THVNMultiPolygon2d>(), geom::THVNVector2d{0, 0}));
+        sections.back()->SetName(name);
+        edo->GetElementRecord()->SetUserObject(sections.back().get());
+      }
+      Service->Add(edo, false);
+    }
+    Service->RefreshPropRecord();
+    EXPECT_EQ(TagOf("SectionTypeID"), c.tag);
+    Service->Clear();
+    for (int i = id - 1; i <= id; ++i)
+      Model->FindTable("Business", "Element")->ByID(i)->SetUserObject(nullptr);
+  }
 }
 
 TEST_F(SelectionSetTest, WhatGetsSelected) {
