@@ -201,16 +201,23 @@ void TVPQProject::Open(const std::string& fileName,
 
     OpenBackups();
     ReadStoredTimes();
+    LoadFloors();
     // No property-grid layouts exist yet (stand-in), so no condition rows are made; a
     // comparison that carries its rows keeps them.
     auto sysModel = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
     if (FillCompareConditions(*GetModel(), *sysModel, {})) MarkModified(true);
+    FConditions = std::make_shared<TORVAPQCompareConditions>(GetModel());
     ReadProjSetting();
     FAttachFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
     WriteUsageRecord();
   } catch (const std::exception& e) {
     throw base::Exception(e.what());
   }
+}
+
+void TVPQProject::LoadFloors() {
+  FFloors = std::make_unique<TVPQCompareFloorContainer>(*this);
+  FFloors->Refresh();
 }
 
 void TVPQProject::ReadAllowedVersion() {
@@ -425,10 +432,23 @@ void TVPQProject::RefreshSources(TVPQSourceChange kind) {
       FProjectB = OpenSide(pathB, std::move(b));
     }
   } catch (const std::exception&) {
+    try {
+      RecheckFloors();
+    } catch (const std::exception&) {
+    }
     throw base::Exception(kMsgRefreshFailed);
   }
+  RecheckFloors();
   FStoredTimeA = FCurrentTimeA;
   FStoredTimeB = FCurrentTimeB;
+}
+
+void TVPQProject::RecheckFloors() {
+  // The pairs are read again over the reopened sides (pairs of floors that are gone drop
+  // out); a matching that no longer fits them is proposed afresh.
+  if (!FProjectA || !FProjectB) return;
+  LoadFloors();
+  if (!FFloors->FloorsUnchanged()) FFloors->DeleteAll();
 }
 
 void TVPQProject::WriteUsageRecord() {
@@ -473,6 +493,9 @@ void TVPQProject::Close() {
   if (GetModel() && IsNew() && !FAttachFolder.empty() && base::DirectoryExists(FAttachFolder))
     base::DeleteTree(FAttachFolder);
   FreeBackups();
+  // The conditions stop listening to the model before it goes.
+  FConditions.reset();
+  FFloors.reset();
   if (FCompareQty) FCompareQty->Close();
   FCompareQty.reset();
   FProjectA.reset();

@@ -7,9 +7,8 @@
 // times, and can reopen a side whose file changed.
 //
 // Not here yet (the open leaves them out until their packages exist): the property-grid
-// layouts (so no compare-condition rows are made), the floor container, the compare and
-// report data pools, the drawn-element containers, the compare conditions and the combined
-// undo log (the base's file log is the log). The file-selection form of a missing takeoff
+// layouts (so no compare-condition rows are made), the compare and report data pools, the
+// drawn-element containers and the combined undo log (the base's file log is the log). The file-selection form of a missing takeoff
 // file is a hook; without one the selection counts as cancelled.
 
 #include <array>
@@ -21,6 +20,8 @@
 #include "base/date_time.h"
 #include "compare/bid_modes.h"
 #include "compare/compare_qty_store.h"
+#include "compare/floor_pairs.h"
+#include "compare/need_compare.h"
 #include "compare/version_controller.h"
 #include "framework/base_project.h"
 #include "geom/vector2d.h"
@@ -100,6 +101,9 @@ class TVPQProject : public orva::TORVABaseProject {
   mxt::TMXTEDOQtyManager& GetQtyManagerA() const;
   mxt::TMXTEDOQtyManager& GetQtyManagerB() const;
   TVPQCompareQtyManager* GetCompareQtyManager() const { return FCompareQty.get(); }
+  // The matched floor pairs; null before the open has loaded them.
+  TVPQCompareFloorContainer* GetFloorContainer() const { return FFloors.get(); }
+  std::shared_ptr<TORVAPQCompareConditions> GetCompareConditions() const { return FConditions; }
   const TVPQCalcRuleDB& GetBillCalcRuleDBA() const { return FRuleDBs[0]; }
   const TVPQCalcRuleDB& GetBillCalcRuleDBB() const { return FRuleDBs[1]; }
   const TVPQCalcRuleDB& GetNormCalcRuleDBA() const { return FRuleDBs[2]; }
@@ -153,6 +157,8 @@ class TVPQProject : public orva::TORVABaseProject {
   std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source);
   void OpenBackups();
   void ReadStoredTimes();
+  void LoadFloors();
+  void RecheckFloors();
   void ReadProjSetting();
   void WriteProjSetting(const char* field, const std::string& value, bool takeCommand);
   void WriteUsageRecord();
@@ -165,6 +171,8 @@ class TVPQProject : public orva::TORVABaseProject {
   base::TDateTime FStoredTimeA = 0, FStoredTimeB = 0;
   std::shared_ptr<orva::IORVAProgressBarIntf> FProgress;
   std::unique_ptr<TVPQCompareQtyManager> FCompareQty;
+  std::shared_ptr<TORVAPQCompareConditions> FConditions;
+  std::unique_ptr<TVPQCompareFloorContainer> FFloors;
   geom::THVNVector2d FOriginA, FOriginB;
   std::unique_ptr<TVPQBaseVersionController> FVersionController;
   std::unique_ptr<TVPQBackupProject> FBackupA, FBackupB;

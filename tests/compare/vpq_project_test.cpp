@@ -144,6 +144,60 @@ TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {
   EXPECT_EQ(Refusal(Box / "x.tmp"), "");
 }
 
+TEST_F(VPQProject, FloorPairsAreMatchedSavedAndReadBackAndConditionsAnswer) {
+  const std::string file = Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B"));
+  auto pairsOf = [](const TVPQProject& project) {
+    std::vector<std::string> pairs;
+    auto* floors = project.GetFloorContainer();
+    for (int i = 0; i < floors->Count(); ++i) {
+      auto item = floors->GetItem(i);
+      pairs.push_back(item->GetDescription() + "|" + item->FloorIdsA().front() + "|" +
+                      item->FloorIdsB().front());
+      EXPECT_EQ(item->FloorIdsA().size(), 1u);
+      EXPECT_EQ(item->FloorIdsB().size(), 1u);
+    }
+    return pairs;
+  };
+  auto project = Open(file);
+  // The sample's relation table is empty: every floor is paired with B's floor of its code.
+  ASSERT_NE(project->GetFloorContainer(), nullptr);
+  const auto pairs = pairsOf(*project);
+  EXPECT_GT(pairs.size(), 1u);
+  EXPECT_TRUE(project->GetFloorContainer()->AllFloorsPaired());
+  EXPECT_TRUE(project->GetFloorContainer()->FloorsUnchanged());
+  EXPECT_EQ(project->GetModel()->FindTable("Business", "FloorRelation")->Count(),
+            static_cast<int>(pairs.size()));
+
+  // The conditions answer what the comparison's rows say.
+  auto conditions = project->GetCompareConditions();
+  ASSERT_NE(conditions, nullptr);
+  auto rows = project->GetModel()->FindTable("Business", "ElementPropertyCompareCondition");
+  ASSERT_GT(rows->Count(), 0);
+  for (int i = 0; i < rows->Count(); ++i) {
+    auto row = rows->Item(i);
+    EXPECT_EQ(conditions->NeedCompareProperty(std::stoi(row->GetAsString("ElementTypeID")),
+                                              row->GetAsString("Code")),
+              row->GetAsBoolean("NeedCompare"))
+        << row->GetAsString("Code");
+  }
+  EXPECT_FALSE(conditions->NeedCompareProperty(-7, "NoSuchProperty"));
+
+  // The stored rows are what a reopen reads: a renamed pair keeps its new name.
+  auto relation = project->GetModel()->FindTable("Business", "FloorRelation");
+  const std::string renamed = relation->Item(0)->GetAsString("Description");
+  relation->Item(0)->SetAsString("Description", "Renamed pair");
+  project->GetModel()->TakePendingCommand();
+  auto expected = pairs;
+  for (auto& pair : expected)
+    if (pair.rfind(renamed + "|", 0) == 0) pair.replace(0, renamed.size(), "Renamed pair");
+  project->Save();
+  project->Close();
+  project = Open(file);
+  EXPECT_EQ(pairsOf(*project), expected);
+  EXPECT_EQ(project->GetModel()->FindTable("Business", "FloorRelation")->Count(),
+            static_cast<int>(pairs.size()));
+}
+
 TEST_F(VPQProject, RefusalsGiveTheirTexts) {
   const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
   const std::string noQtyB = Side("NoQtyB.MXT9", "B", {}, false);
