@@ -1,10 +1,15 @@
 #include "compare/field_compare.h"
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "engine/model.h"
+#include "engine/table.h"
 #include "model/core/common_utils.h"
+#include "model/core/prop_values_intf.h"
 
 namespace vpq {
 
@@ -28,6 +33,25 @@ bool SameRawValue(const zeb::IZEBField& a, const zeb::IZEBField& b) {
       if (kind >= 12) return true;
       return base::SameText(a.GetAsString(), b.GetAsString());
   }
+}
+
+std::string TypeDescription(const mxt::IPropValues& values) {
+  std::string text;
+  auto edo = values.GetEDORecord();
+  auto element = values.GetElementRecord();
+  if (!edo || !element || !edo->Table()) return text;
+  auto model = edo->Table()->Model();
+  auto dict = model ? model->FindTable("TypeDict") : nullptr;
+  if (!dict) return text;
+  const int type = element->Field("ElementTypeID")->GetAsInteger();
+  auto describe = [&](std::string_view keys, std::vector<base::Variant> key) {
+    if (auto row = dict->Locate(keys, key)) text = row->Field("Description")->GetAsString();
+  };
+  if (edo->HasField("Type"))
+    describe("ElementTypeID;Index", {type, edo->Field("Type")->GetAsInteger()});
+  if (edo->HasField("Type1"))
+    describe("ElementTypeID;TypeIndex;Index", {type, 1, edo->Field("Type1")->GetAsInteger()});
+  return text;
 }
 
 }  // namespace vpq

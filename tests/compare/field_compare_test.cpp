@@ -6,6 +6,7 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "model/core/common_utils.h"
+#include "model/core/edo_prop_values.h"
 #include "model/core/takeoff_fixture.h"
 
 namespace vpq {
@@ -69,6 +70,59 @@ TEST(FieldCompare, SameRawValueByDataType) {
   auto a = table->NewRecord();
   auto b = table->NewRecord();
   EXPECT_TRUE(SameRawValue(*a->Field("Odd"), *b->Field("Odd")));
+}
+
+TEST(FieldCompare, TypeDescriptionFromTheTypeDictionary) {
+  using namespace mxt::test;
+  auto model = Engine()->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  AddTypeTable(*db);
+  AddFloorTable(*db);
+  AddElementTable(*db);
+  auto edo = AddEDOTable(*db);
+  Data(*edo, "Type", kInt);
+  Data(*edo, "Type1", kInt);
+  auto dict = db->CreateTable("TypeDict")->Schema();
+  Key(*dict, "ID");
+  Data(*dict, "ElementTypeID", kInt);
+  Data(*dict, "TypeIndex", kInt);
+  Data(*dict, "Index", kInt);
+  Data(*dict, "Description", kShort);
+  model->SetState(zeb::TZEBState::Ready);
+  AddRow(*model->FindTable("Business", "ElementTypeDict"), {{"ID", 40}, {"Code", "WTF"}});
+  AddRow(*model->FindTable("Business", "Floor"), {{"ID", 1}});
+  auto types = model->FindTable("Business", "TypeDict");
+  AddRow(*types, {{"ID", 1}, {"ElementTypeID", 40}, {"TypeIndex", 0}, {"Index", 2},
+                  {"Description", "Sandy soil"}});
+  AddRow(*types, {{"ID", 2}, {"ElementTypeID", 40}, {"TypeIndex", 1}, {"Index", 3},
+                  {"Description", "Rock"}});
+  // Another element type's entry with the same index is not taken.
+  AddRow(*types, {{"ID", 3}, {"ElementTypeID", 41}, {"TypeIndex", 0}, {"Index", 4},
+                  {"Description", "Clay"}});
+  auto element =
+      AddRow(*model->FindTable("Business", "Element"),
+             {{"ID", 1}, {"ElementTypeID", 40}, {"FloorID", 1}, {"Description", "WTF-1"}});
+
+  struct Case {
+    base::Variant type, type1;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2, base::Variant(), "Sandy soil"},
+      {2, 3, "Rock"},          // Type1's description replaces Type's
+      {2, 7, "Sandy soil"},    // no Type1 entry: Type's stands
+      {9, 3, "Rock"},
+      {4, base::Variant(), ""},
+  };
+  int id = 1;
+  for (const auto& c : cases) {
+    auto row = AddRow(*model->FindTable("Business", "ElementDrawObj"),
+                      {{"ID", id++}, {"ElementID", 1}, {"FloorID", 1}});
+    row->SetValue("Type", c.type);
+    row->SetValue("Type1", c.type1);
+    mxt::TMXTZEBEDOPropValues values(row, element);
+    EXPECT_EQ(TypeDescription(values), c.text) << c.type.AsString() << " " << c.type1.AsString();
+  }
 }
 
 }  // namespace
