@@ -5,6 +5,9 @@
 
 #include "base/math_utils.h"
 #include "geom/transform2d.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/shape_intf.h"
+#include "model/elements/edo_transform.h"
 
 namespace vpq {
 
@@ -27,7 +30,36 @@ void MatchOrientation(const THVNPolygon2d& a, THVNPolygon2d& b) {
   if (a.IsClockwise() != b.IsClockwise()) b.Reverse();
 }
 
+constexpr int kDormer = 11;
+constexpr int kSlab = 19;
+
+bool IsParamDormer(const mxt::TMXTElementDrawObj& edo) {
+  return edo.GetElementTypeID() == kDormer && edo.IsParamElement();
+}
+
+// A moved slab's parametric dormers rebuild on it.
+void RebuildParamDormers(mxt::TMXTElementDrawObj& slab) {
+  if (slab.GetElementTypeID() != kSlab) return;
+  for (int i = 0; i < slab.SubEDOCount(); ++i) {
+    mxt::TMXTElementDrawObj* sub = slab.GetSubEDO(i);
+    if (sub && IsParamDormer(*sub) && sub->GetShape())
+      sub->GetShape()->Changed(sub->GetShape(), nullptr);
+  }
+}
+
 }  // namespace
+
+void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo) {
+  if (offset.Length() <= base::kGeomTolerance) return;
+  mxt::TMXTElementDrawObj* target = &edo;
+  const int kind = edo.GetRefKind();
+  if ((IsParamDormer(edo) || kind == 1 || kind == 3) && edo.GetParentEDO())
+    target = edo.GetParentEDO();
+  else if (kind == 6 && edo.GetCompositeParent())
+    target = edo.GetCompositeParent();
+  mxt::MXTEDOTransform::Move(*target, offset, false);
+  RebuildParamDormers(*target);
+}
 
 THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB,
                           bool isAudit) {

@@ -10,6 +10,10 @@
 #include "geom/polygon.h"
 #include "geom/vector2d.h"
 
+namespace mxt {
+class TMXTElementDrawObj;
+}
+
 namespace vpq {
 
 using geom::THVNCustomLine2d;
@@ -19,6 +23,11 @@ using geom::THVNVector2d;
 // The offset that moves a side onto the other: for the audit side base point B minus base
 // point A, for the submitted side the opposite.
 THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB, bool isAudit);
+
+// Moves an element by offset (nothing when it is within the tolerance). Elements placed on a
+// parent (reference kinds 1 and 3) and parametric dormers move their parent, composite members
+// (kind 6) their owner; when the moved element is a slab its parametric dormers rebuild.
+void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo);
 
 // |a - b| <= ratio * b.
 bool SameValueRelative(double ratio, double a, double b);

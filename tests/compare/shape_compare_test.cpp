@@ -5,6 +5,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/core/takeoff_fixture.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/shape_test_support.h"
+
 namespace vpq {
 namespace {
 
@@ -96,6 +100,60 @@ TEST(ShapeCompare, SectionKindsAndRelativeValues) {
   EXPECT_TRUE(SameValueRelative(0.05, 105, 100));
   EXPECT_FALSE(SameValueRelative(0.05, 105.1, 100));
   EXPECT_TRUE(SameValueRelative(0.01, 99, 100));
+}
+
+// A face element of the box with the given type, optionally placed on a parent.
+std::unique_ptr<mxt::test::TTestEDO> FaceEDO(double x1, double y1, double x2, double y2,
+                                             int type, mxt::TMXTElementDrawObj* parent = nullptr) {
+  auto face = std::make_unique<mxt::TMXTFaceShape>();
+  face->SetPropValues(std::make_shared<mxt::test::TMapPropValues>());
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  outline->Add(THVNPolygon2d::FromBox({x1, y1, x2, y2}));
+  face->SetOutline(std::move(outline));
+  auto edo = std::make_unique<mxt::test::TTestEDO>();
+  edo->Create(parent, std::move(face), std::make_shared<mxt::test::TMapPropValues>());
+  edo->SetElementTypeID(type);
+  return edo;
+}
+
+double Left(mxt::TMXTElementDrawObj& edo) {
+  return dynamic_cast<mxt::TMXTFaceShape&>(*edo.GetShape()).Outline().Box().X1;
+}
+
+TEST(ShapeCompare, ShiftEDOMovesTheElementOrWhatItDependsOn) {
+  struct Case {
+    const char* shifted;  // "slab", "hole" (kind 1), "member" (kind 6), "free"
+    double dx;
+    double slab, hole, member, free;  // left edges afterwards
+  };
+  const Case cases[] = {
+      {"slab", 0.001, 0, 1000, 0, 5000},  // within the tolerance: nothing moves
+      {"slab", 0.002, 0.002, 1000.002, 0, 5000},
+      {"hole", 100, 100, 1100, 0, 5000},  // moves its slab, and itself with it
+      {"member", 100, 0, 1000, 100, 5000},
+      {"free", 100, 0, 1000, 0, 5100},
+  };
+  for (const auto& c : cases) {
+    auto slab = FaceEDO(0, 0, 4000, 3000, 19);
+    auto hole = FaceEDO(1000, 1000, 2000, 2000, 20, slab.get());
+    hole->SetRefKind(1);
+    slab->Subs.push_back(hole.get());
+    auto owner = FaceEDO(0, 0, 600, 600, 29);
+    auto member = FaceEDO(0, 0, 300, 300, 29);
+    member->SetRefKind(6);
+    member->SetCompositeParent(owner.get());
+    auto free = FaceEDO(5000, 0, 6000, 1000, 19);
+    const std::string which = c.shifted;
+    mxt::TMXTElementDrawObj& edo = which == "slab"     ? *slab
+                                   : which == "hole"   ? *hole
+                                   : which == "member" ? *member
+                                                       : *free;
+    ShiftEDO({c.dx, 0}, edo);
+    EXPECT_NEAR(Left(*slab), c.slab, 1e-9) << c.shifted << " " << c.dx;
+    EXPECT_NEAR(Left(*hole), c.hole, 1e-9) << c.shifted << " " << c.dx;
+    EXPECT_NEAR(Left(*owner), c.member, 1e-9) << c.shifted;
+    EXPECT_NEAR(Left(*free), c.free, 1e-9) << c.shifted;
+  }
 }
 
 }  // namespace
