@@ -8,6 +8,9 @@
 #include "model/core/element_draw_obj.h"
 #include "model/core/shape_intf.h"
 #include "model/elements/edo_transform.h"
+#include "model/geometry/edge_info.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
 
 namespace vpq {
 
@@ -47,7 +50,45 @@ void RebuildParamDormers(mxt::TMXTElementDrawObj& slab) {
   }
 }
 
+// The value get reads from the first slope attribute of the shape's edges; differs tells
+// whether a later one reads otherwise.
+template <typename T, typename Get>
+T UniformEdgeValue(mxt::TMXTElementDrawObj& edo, bool& differs, Get get) {
+  differs = false;
+  T value = -1;
+  bool found = false;
+  auto visit = [&](auto& shape) {
+    for (int i = 0; i < shape.GetEdgeInfoCount(); ++i) {
+      auto* slope = dynamic_cast<const mxt::ISlopeFactorEdgeInfo*>(shape.GetEdgeInfo(i));
+      if (!slope) continue;
+      const T v = get(*slope);
+      if (!found) {
+        value = v;
+        found = true;
+      } else if (v != value) {
+        differs = true;
+        return;
+      }
+    }
+  };
+  if (auto* face = dynamic_cast<mxt::TMXTFaceShape*>(edo.GetShape()))
+    visit(*face);
+  else if (auto* point = dynamic_cast<mxt::TMXTPointShape*>(edo.GetShape()))
+    visit(*point);
+  return value;
+}
+
 }  // namespace
+
+float UniformEdgeSlopeFactor(mxt::TMXTElementDrawObj& edo, bool& differs) {
+  return UniformEdgeValue<float>(
+      edo, differs, [](const mxt::ISlopeFactorEdgeInfo& e) { return e.GetSlopeFactor(); });
+}
+
+double UniformEdgeWorkingFaceWidth(mxt::TMXTElementDrawObj& edo, bool& differs) {
+  return UniformEdgeValue<double>(
+      edo, differs, [](const mxt::ISlopeFactorEdgeInfo& e) { return e.GetWorkingFaceWidth(); });
+}
 
 void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo) {
   if (offset.Length() <= base::kGeomTolerance) return;

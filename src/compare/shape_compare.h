@@ -29,6 +29,12 @@ THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& origi
 // (kind 6) their owner; when the moved element is a slab its parametric dormers rebuild.
 void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo);
 
+// The slope factor (working-face width) that the slope attributes on a face element's outline
+// edges or a point element's section edges carry: the first one met, -1 when there is none or
+// the element has another shape. differs tells whether a later edge carries another value.
+float UniformEdgeSlopeFactor(mxt::TMXTElementDrawObj& edo, bool& differs);
+double UniformEdgeWorkingFaceWidth(mxt::TMXTElementDrawObj& edo, bool& differs);
+
 // |a - b| <= ratio * b.
 bool SameValueRelative(double ratio, double a, double b);
 // Both straight or both arcs.

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "model/core/takeoff_fixture.h"
+#include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/shape_test_support.h"
 
@@ -153,6 +154,50 @@ TEST(ShapeCompare, ShiftEDOMovesTheElementOrWhatItDependsOn) {
     EXPECT_NEAR(Left(*hole), c.hole, 1e-9) << c.shifted << " " << c.dx;
     EXPECT_NEAR(Left(*owner), c.member, 1e-9) << c.shifted;
     EXPECT_NEAR(Left(*free), c.free, 1e-9) << c.shifted;
+  }
+}
+
+TEST(ShapeCompare, UniformEdgeValuesOfAPit) {
+  struct Edge {
+    bool attribute;
+    float slope;
+    double width;
+  };
+  struct Case {
+    std::vector<Edge> edges;  // of the four outline edges
+    float slope;
+    bool slopeDiffers;
+    double width;
+    bool widthDiffers;
+  };
+  const std::vector<Case> cases = {
+      {{{true, 0.5f, 300}, {true, 0.5f, 300}, {true, 0.5f, 300}, {true, 0.5f, 300}},
+       0.5f, false, 300, false},
+      {{{true, 0.5f, 300}, {true, 0.3f, 300}, {true, 0.5f, 300}, {true, 0.5f, 300}},
+       0.5f, true, 300, false},
+      // Edges without an attribute are skipped.
+      {{{false, 0, 0}, {true, 0.3f, 200}, {false, 0, 0}, {true, 0.3f, 250}},
+       0.3f, false, 200, true},
+      {{{false, 0, 0}, {false, 0, 0}, {false, 0, 0}, {false, 0, 0}}, -1, false, -1, false},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const auto& c = cases[k];
+    auto pit = FaceEDO(0, 0, 4000, 3000, 42);
+    auto& face = dynamic_cast<mxt::TMXTFaceShape&>(*pit->GetShape());
+    face.SyncEdgeInfoCount();
+    ASSERT_EQ(face.GetEdgeInfoCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+      if (!c.edges[i].attribute) continue;
+      auto info = std::make_unique<mxt::TSlopeFactorEdgeInfo>();
+      info->SetSlopeFactor(c.edges[i].slope);
+      info->SetWorkingFaceWidth(c.edges[i].width);
+      face.SetEdgeInfo(i, std::move(info));
+    }
+    bool differs = true;
+    EXPECT_EQ(UniformEdgeSlopeFactor(*pit, differs), c.slope) << k;
+    EXPECT_EQ(differs, c.slopeDiffers) << k;
+    EXPECT_EQ(UniformEdgeWorkingFaceWidth(*pit, differs), c.width) << k;
+    EXPECT_EQ(differs, c.widthDiffers) << k;
   }
 }
 
