@@ -3,13 +3,16 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/exception.h"
 #include "base/math_utils.h"
 #include "geom/transform2d.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/shape_intf.h"
 #include "model/elements/edo_transform.h"
 #include "model/geometry/edge_info.h"
+#include "model/core/model_db_utils.h"
 #include "model/geometry/face_shape.h"
+#include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 
 namespace vpq {
@@ -79,6 +82,29 @@ T UniformEdgeValue(mxt::TMXTElementDrawObj& edo, bool& differs, Get get) {
 }
 
 }  // namespace
+
+double DepthAboveGround(const mxt::TMXTElementDrawObj& edo, const THVNVector2d& point) {
+  auto record = edo.GetElementRecord();
+  if (!record) record = edo.GetEDORecord();
+  double ground = 0;
+  mxt::MXTModelDBUtils::GetGroundElevation(record.get(), ground);
+  double elevation = 0;
+  const mxt::TMXTShape* shape = edo.GetShape();
+  if (auto* p = dynamic_cast<const mxt::TMXTPointShape*>(shape)) {
+    elevation = p->GetBottomElev();
+  } else if (auto* line = dynamic_cast<const mxt::TMXTLineShape*>(shape)) {
+    const auto* axis = line->GetLine();
+    if (!axis) throw base::Exception("line element without an axis");
+    elevation = line->GetBottomElevAt(line->GetEndPtBottomElev() > line->GetStartPtBottomElev()
+                                          ? axis->StartPt()
+                                          : axis->EndPt());
+  } else if (auto* face = dynamic_cast<const mxt::TMXTFaceShape*>(shape)) {
+    elevation = face->GetTopElevAt(point);
+  } else {
+    throw base::Exception("element without a point, line or face shape");
+  }
+  return std::fabs(ground * 1000 - elevation);
+}
 
 float UniformEdgeSlopeFactor(mxt::TMXTElementDrawObj& edo, bool& differs) {
   return UniformEdgeValue<float>(

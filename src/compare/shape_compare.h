@@ -32,6 +32,11 @@ void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo);
 // The slope factor (working-face width) that the slope attributes on a face element's outline
 // edges or a point element's section edges carry: the first one met, -1 when there is none or
 // the element has another shape. differs tells whether a later edge carries another value.
+// How far (mm) the element's bottom lies from the project's ground elevation (ProjInfo,
+// metres; 0 without it): a point element's bottom elevation, a line element's bottom at the
+// lower of its axis ends, a face element's top elevation at point.
+double DepthAboveGround(const mxt::TMXTElementDrawObj& edo, const THVNVector2d& point);
+
 float UniformEdgeSlopeFactor(mxt::TMXTElementDrawObj& edo, bool& differs);
 double UniformEdgeWorkingFaceWidth(mxt::TMXTElementDrawObj& edo, bool& differs);
 

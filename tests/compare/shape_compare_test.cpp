@@ -8,6 +8,7 @@
 #include "model/core/takeoff_fixture.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
 namespace vpq {
@@ -198,6 +199,50 @@ TEST(ShapeCompare, UniformEdgeValuesOfAPit) {
     EXPECT_EQ(differs, c.slopeDiffers) << k;
     EXPECT_EQ(UniformEdgeWorkingFaceWidth(*pit, differs), c.width) << k;
     EXPECT_EQ(differs, c.widthDiffers) << k;
+  }
+}
+
+TEST(ShapeCompare, DepthBelowGround) {
+  auto model = mxt::test::TakeoffModel();
+  auto element = mxt::test::AddElement(*model, 1, 55, 1, "DC-1").Element;  // any type the fixture has
+  auto info = model->FindTable("Business", "ProjInfo")->Item(0);
+  struct Case {
+    const char* shape;
+    bool onModel;  // the element's row carries the ground elevation
+    double ground;  // m
+    double elev;    // mm: bottom of the pit, top of the face
+    double depth;
+  };
+  const Case cases[] = {
+      {"point", true, -0.45, -1950, 1500},
+      {"point", true, -0.3, -1800, 1500},  // another bottom, the same depth
+      {"point", true, 0.2, 500, 300},
+      {"point", false, 0, -1200, 1200},    // no ground known: 0
+      {"face", true, -0.45, -2450, 2000},
+  };
+  for (const auto& c : cases) {
+    info->SetAsFloat("GroundElev", c.ground);
+    auto values = std::make_shared<mxt::test::TMapPropValues>();
+    values->Floats = {{"BottomElev", c.elev}, {"TopElev", c.elev}};
+    if (c.onModel) values->ElementRecord = element;
+    std::unique_ptr<mxt::TMXTShape> shape;
+    if (std::string(c.shape) == "point") {
+      auto point = std::make_unique<mxt::TMXTPointShape>();
+      point->SetPropValues(values);
+      shape = std::move(point);
+    } else {
+      auto face = std::make_unique<mxt::TMXTFaceShape>();
+      face->SetPropValues(values);
+      auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+      outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 3000}));
+      face->SetOutline(std::move(outline));
+      shape = std::move(face);
+    }
+    mxt::test::TTestEDO edo;
+    edo.Create(nullptr, std::move(shape), values);
+    edo.SetElementTypeID(40);
+    EXPECT_NEAR(DepthAboveGround(edo, {1000, 1000}), c.depth, 1e-9)
+        << c.shape << " " << c.ground << " " << c.elev;
   }
 }
 
