@@ -3,8 +3,17 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/exception.h"
 #include "base/math_utils.h"
 #include "geom/transform2d.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/shape_intf.h"
+#include "model/elements/edo_transform.h"
+#include "model/geometry/edge_info.h"
+#include "model/core/model_db_utils.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 
 namespace vpq {
 
@@ -27,7 +36,97 @@ void MatchOrientation(const THVNPolygon2d& a, THVNPolygon2d& b) {
   if (a.IsClockwise() != b.IsClockwise()) b.Reverse();
 }
 
+constexpr int kDormer = 11;
+constexpr int kSlab = 19;
+
+bool IsParamDormer(const mxt::TMXTElementDrawObj& edo) {
+  return edo.GetElementTypeID() == kDormer && edo.IsParamElement();
+}
+
+// A moved slab's parametric dormers rebuild on it.
+void RebuildParamDormers(mxt::TMXTElementDrawObj& slab) {
+  if (slab.GetElementTypeID() != kSlab) return;
+  for (int i = 0; i < slab.SubEDOCount(); ++i) {
+    mxt::TMXTElementDrawObj* sub = slab.GetSubEDO(i);
+    if (sub && IsParamDormer(*sub) && sub->GetShape())
+      sub->GetShape()->Changed(sub->GetShape(), nullptr);
+  }
+}
+
+// The value get reads from the first slope attribute of the shape's edges; differs tells
+// whether a later one reads otherwise.
+template <typename T, typename Get>
+T UniformEdgeValue(mxt::TMXTElementDrawObj& edo, bool& differs, Get get) {
+  differs = false;
+  T value = -1;
+  bool found = false;
+  auto visit = [&](auto& shape) {
+    for (int i = 0; i < shape.GetEdgeInfoCount(); ++i) {
+      auto* slope = dynamic_cast<const mxt::ISlopeFactorEdgeInfo*>(shape.GetEdgeInfo(i));
+      if (!slope) continue;
+      const T v = get(*slope);
+      if (!found) {
+        value = v;
+        found = true;
+      } else if (v != value) {
+        differs = true;
+        return;
+      }
+    }
+  };
+  if (auto* face = dynamic_cast<mxt::TMXTFaceShape*>(edo.GetShape()))
+    visit(*face);
+  else if (auto* point = dynamic_cast<mxt::TMXTPointShape*>(edo.GetShape()))
+    visit(*point);
+  return value;
+}
+
 }  // namespace
+
+double DepthAboveGround(const mxt::TMXTElementDrawObj& edo, const THVNVector2d& point) {
+  auto record = edo.GetElementRecord();
+  if (!record) record = edo.GetEDORecord();
+  double ground = 0;
+  mxt::MXTModelDBUtils::GetGroundElevation(record.get(), ground);
+  double elevation = 0;
+  const mxt::TMXTShape* shape = edo.GetShape();
+  if (auto* p = dynamic_cast<const mxt::TMXTPointShape*>(shape)) {
+    elevation = p->GetBottomElev();
+  } else if (auto* line = dynamic_cast<const mxt::TMXTLineShape*>(shape)) {
+    const auto* axis = line->GetLine();
+    if (!axis) throw base::Exception("line element without an axis");
+    elevation = line->GetBottomElevAt(line->GetEndPtBottomElev() > line->GetStartPtBottomElev()
+                                          ? axis->StartPt()
+                                          : axis->EndPt());
+  } else if (auto* face = dynamic_cast<const mxt::TMXTFaceShape*>(shape)) {
+    elevation = face->GetTopElevAt(point);
+  } else {
+    throw base::Exception("element without a point, line or face shape");
+  }
+  return std::fabs(ground * 1000 - elevation);
+}
+
+float UniformEdgeSlopeFactor(mxt::TMXTElementDrawObj& edo, bool& differs) {
+  return UniformEdgeValue<float>(
+      edo, differs, [](const mxt::ISlopeFactorEdgeInfo& e) { return e.GetSlopeFactor(); });
+}
+
+double UniformEdgeWorkingFaceWidth(mxt::TMXTElementDrawObj& edo, bool& differs) {
+  return UniformEdgeValue<double>(
+      edo, differs, [](const mxt::ISlopeFactorEdgeInfo& e) { return e.GetWorkingFaceWidth(); });
+}
+
+void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo) {
+  if (offset.Length() <= base::kGeomTolerance) return;
+  mxt::TMXTElementDrawObj* target = &edo;
+  const int kind = edo.GetRefKind();
+  if ((IsParamDormer(edo) || kind == 1 || kind == 3) && edo.GetParentEDO())
+    target = edo.GetParentEDO();
+  else if (kind == 6 && edo.GetCompositeParent())
+    target = edo.GetCompositeParent();
+  mxt::MXTEDOTransform::Move(*target, offset, false);
+  RebuildParamDormers(*target);
+}
 
 THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB,
                           bool isAudit) {

@@ -10,6 +10,10 @@
 #include "geom/polygon.h"
 #include "geom/vector2d.h"
 
+namespace mxt {
+class TMXTElementDrawObj;
+}
+
 namespace vpq {
 
 using geom::THVNCustomLine2d;
@@ -19,6 +23,22 @@ using geom::THVNVector2d;
 // The offset that moves a side onto the other: for the audit side base point B minus base
 // point A, for the submitted side the opposite.
 THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB, bool isAudit);
+
+// Moves an element by offset (nothing when it is within the tolerance). Elements placed on a
+// parent (reference kinds 1 and 3) and parametric dormers move their parent, composite members
+// (kind 6) their owner; when the moved element is a slab its parametric dormers rebuild.
+void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo);
+
+// The slope factor (working-face width) that the slope attributes on a face element's outline
+// edges or a point element's section edges carry: the first one met, -1 when there is none or
+// the element has another shape. differs tells whether a later edge carries another value.
+// How far (mm) the element's bottom lies from the project's ground elevation (ProjInfo,
+// metres; 0 without it): a point element's bottom elevation, a line element's bottom at the
+// lower of its axis ends, a face element's top elevation at point.
+double DepthAboveGround(const mxt::TMXTElementDrawObj& edo, const THVNVector2d& point);
+
+float UniformEdgeSlopeFactor(mxt::TMXTElementDrawObj& edo, bool& differs);
+double UniformEdgeWorkingFaceWidth(mxt::TMXTElementDrawObj& edo, bool& differs);
 
 // |a - b| <= ratio * b.
 bool SameValueRelative(double ratio, double a, double b);

@@ -5,6 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/core/takeoff_fixture.h"
+#include "model/geometry/edge_info.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
+#include "model/geometry/shape_test_support.h"
+
 namespace vpq {
 namespace {
 
@@ -96,6 +102,148 @@ TEST(ShapeCompare, SectionKindsAndRelativeValues) {
   EXPECT_TRUE(SameValueRelative(0.05, 105, 100));
   EXPECT_FALSE(SameValueRelative(0.05, 105.1, 100));
   EXPECT_TRUE(SameValueRelative(0.01, 99, 100));
+}
+
+// A face element of the box with the given type, optionally placed on a parent.
+std::unique_ptr<mxt::test::TTestEDO> FaceEDO(double x1, double y1, double x2, double y2,
+                                             int type, mxt::TMXTElementDrawObj* parent = nullptr) {
+  auto face = std::make_unique<mxt::TMXTFaceShape>();
+  face->SetPropValues(std::make_shared<mxt::test::TMapPropValues>());
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  outline->Add(THVNPolygon2d::FromBox({x1, y1, x2, y2}));
+  face->SetOutline(std::move(outline));
+  auto edo = std::make_unique<mxt::test::TTestEDO>();
+  edo->Create(parent, std::move(face), std::make_shared<mxt::test::TMapPropValues>());
+  edo->SetElementTypeID(type);
+  return edo;
+}
+
+double Left(mxt::TMXTElementDrawObj& edo) {
+  return dynamic_cast<mxt::TMXTFaceShape&>(*edo.GetShape()).Outline().Box().X1;
+}
+
+TEST(ShapeCompare, ShiftEDOMovesTheElementOrWhatItDependsOn) {
+  struct Case {
+    const char* shifted;  // "slab", "hole" (kind 1), "member" (kind 6), "free"
+    double dx;
+    double slab, hole, member, free;  // left edges afterwards
+  };
+  const Case cases[] = {
+      {"slab", 0.001, 0, 1000, 0, 5000},  // within the tolerance: nothing moves
+      {"slab", 0.002, 0.002, 1000.002, 0, 5000},
+      {"hole", 100, 100, 1100, 0, 5000},  // moves its slab, and itself with it
+      {"member", 100, 0, 1000, 100, 5000},
+      {"free", 100, 0, 1000, 0, 5100},
+  };
+  for (const auto& c : cases) {
+    auto slab = FaceEDO(0, 0, 4000, 3000, 19);
+    auto hole = FaceEDO(1000, 1000, 2000, 2000, 20, slab.get());
+    hole->SetRefKind(1);
+    slab->Subs.push_back(hole.get());
+    auto owner = FaceEDO(0, 0, 600, 600, 29);
+    auto member = FaceEDO(0, 0, 300, 300, 29);
+    member->SetRefKind(6);
+    member->SetCompositeParent(owner.get());
+    auto free = FaceEDO(5000, 0, 6000, 1000, 19);
+    const std::string which = c.shifted;
+    mxt::TMXTElementDrawObj& edo = which == "slab"     ? *slab
+                                   : which == "hole"   ? *hole
+                                   : which == "member" ? *member
+                                                       : *free;
+    ShiftEDO({c.dx, 0}, edo);
+    EXPECT_NEAR(Left(*slab), c.slab, 1e-9) << c.shifted << " " << c.dx;
+    EXPECT_NEAR(Left(*hole), c.hole, 1e-9) << c.shifted << " " << c.dx;
+    EXPECT_NEAR(Left(*owner), c.member, 1e-9) << c.shifted;
+    EXPECT_NEAR(Left(*free), c.free, 1e-9) << c.shifted;
+  }
+}
+
+TEST(ShapeCompare, UniformEdgeValuesOfAPit) {
+  struct Edge {
+    bool attribute;
+    float slope;
+    double width;
+  };
+  struct Case {
+    std::vector<Edge> edges;  // of the four outline edges
+    float slope;
+    bool slopeDiffers;
+    double width;
+    bool widthDiffers;
+  };
+  const std::vector<Case> cases = {
+      {{{true, 0.5f, 300}, {true, 0.5f, 300}, {true, 0.5f, 300}, {true, 0.5f, 300}},
+       0.5f, false, 300, false},
+      {{{true, 0.5f, 300}, {true, 0.3f, 300}, {true, 0.5f, 300}, {true, 0.5f, 300}},
+       0.5f, true, 300, false},
+      // Edges without an attribute are skipped.
+      {{{false, 0, 0}, {true, 0.3f, 200}, {false, 0, 0}, {true, 0.3f, 250}},
+       0.3f, false, 200, true},
+      {{{false, 0, 0}, {false, 0, 0}, {false, 0, 0}, {false, 0, 0}}, -1, false, -1, false},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const auto& c = cases[k];
+    auto pit = FaceEDO(0, 0, 4000, 3000, 42);
+    auto& face = dynamic_cast<mxt::TMXTFaceShape&>(*pit->GetShape());
+    face.SyncEdgeInfoCount();
+    ASSERT_EQ(face.GetEdgeInfoCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+      if (!c.edges[i].attribute) continue;
+      auto info = std::make_unique<mxt::TSlopeFactorEdgeInfo>();
+      info->SetSlopeFactor(c.edges[i].slope);
+      info->SetWorkingFaceWidth(c.edges[i].width);
+      face.SetEdgeInfo(i, std::move(info));
+    }
+    bool differs = true;
+    EXPECT_EQ(UniformEdgeSlopeFactor(*pit, differs), c.slope) << k;
+    EXPECT_EQ(differs, c.slopeDiffers) << k;
+    EXPECT_EQ(UniformEdgeWorkingFaceWidth(*pit, differs), c.width) << k;
+    EXPECT_EQ(differs, c.widthDiffers) << k;
+  }
+}
+
+TEST(ShapeCompare, DepthBelowGround) {
+  auto model = mxt::test::TakeoffModel();
+  auto element = mxt::test::AddElement(*model, 1, 55, 1, "DC-1").Element;  // any type the fixture has
+  auto info = model->FindTable("Business", "ProjInfo")->Item(0);
+  struct Case {
+    const char* shape;
+    bool onModel;  // the element's row carries the ground elevation
+    double ground;  // m
+    double elev;    // mm: bottom of the pit, top of the face
+    double depth;
+  };
+  const Case cases[] = {
+      {"point", true, -0.45, -1950, 1500},
+      {"point", true, -0.3, -1800, 1500},  // another bottom, the same depth
+      {"point", true, 0.2, 500, 300},
+      {"point", false, 0, -1200, 1200},    // no ground known: 0
+      {"face", true, -0.45, -2450, 2000},
+  };
+  for (const auto& c : cases) {
+    info->SetAsFloat("GroundElev", c.ground);
+    auto values = std::make_shared<mxt::test::TMapPropValues>();
+    values->Floats = {{"BottomElev", c.elev}, {"TopElev", c.elev}};
+    if (c.onModel) values->ElementRecord = element;
+    std::unique_ptr<mxt::TMXTShape> shape;
+    if (std::string(c.shape) == "point") {
+      auto point = std::make_unique<mxt::TMXTPointShape>();
+      point->SetPropValues(values);
+      shape = std::move(point);
+    } else {
+      auto face = std::make_unique<mxt::TMXTFaceShape>();
+      face->SetPropValues(values);
+      auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+      outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 3000}));
+      face->SetOutline(std::move(outline));
+      shape = std::move(face);
+    }
+    mxt::test::TTestEDO edo;
+    edo.Create(nullptr, std::move(shape), values);
+    edo.SetElementTypeID(40);
+    EXPECT_NEAR(DepthAboveGround(edo, {1000, 1000}), c.depth, 1e-9)
+        << c.shape << " " << c.ground << " " << c.elev;
+  }
 }
 
 }  // namespace
