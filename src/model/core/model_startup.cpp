@@ -2,18 +2,10 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "model/core/model_exception.h"
 
 namespace mxt {
-
-void TMXTSchemaLock::Acquire() noexcept {
-  while (FFlag.test_and_set(std::memory_order_acquire)) {
-    // Holders keep the lock for a handful of reads only: spin, yielding between tries.
-    while (FFlag.test(std::memory_order_relaxed)) std::this_thread::yield();
-  }
-}
 
 namespace {
 

@@ -9,21 +9,22 @@
 // Finalize releases in reverse order at shut-down. Both are idempotent.
 
 #include <array>
-#include <atomic>
 #include <string_view>
+
+#include "geom/cmpxchg_lock.h"
 
 namespace mxt {
 
-// A compare-exchange spin lock, held only around short reads of shared engine schemas that
-// several threads may run at the same time.
+// The geometry kit's compare-exchange spin lock, held only around short reads of shared
+// engine schemas that several threads may run at the same time.
 class TMXTSchemaLock {
  public:
-  void Acquire() noexcept;
-  void Release() noexcept { FFlag.clear(std::memory_order_release); }
-  bool TryAcquire() noexcept { return !FFlag.test_and_set(std::memory_order_acquire); }
+  void Acquire() noexcept { FLock.lock(); }
+  void Release() noexcept { FLock.unlock(); }
+  bool TryAcquire() noexcept { return FLock.try_lock(); }
 
  private:
-  std::atomic_flag FFlag = ATOMIC_FLAG_INIT;
+  geom::THVNCmpxchgLock FLock;
 };
 
 // Holds a schema lock for its scope (released on every path out, exceptions included).
