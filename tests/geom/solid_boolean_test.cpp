@@ -6,22 +6,13 @@
 
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
+#include "geom/solid_test_util.h"
 
 namespace geom {
 namespace {
 
-THVNPolygon2d Rect(double x0, double y0, double x1, double y1) {
-  THVNPolygon2d p;
-  p.AddLinePoint({x0, y0});
-  p.AddLinePoint({x1, y0});
-  p.AddLinePoint({x1, y1});
-  p.AddLinePoint({x0, y1});
-  return p;
-}
-
-THVNPolyhedron3d Box(double x0, double y0, double z0, double x1, double y1, double z1) {
-  return MakePrism(Rect(x0, y0, x1, y1), z0, z1 - z0);
-}
+using test::CornerRect;
+using test::Box;
 
 THVNPolyhedron3d Wall() {
   return MakeLineWall(THVNLine2d({0, 0}, {5000, 0}), 240, 120, 0, 3000, 0, 3000);

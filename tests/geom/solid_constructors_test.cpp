@@ -6,18 +6,12 @@
 
 #include "geom/solid_constructors.h"
 #include "geom/solid_tessellation.h"
+#include "geom/solid_test_util.h"
 
 namespace geom {
 namespace {
 
-THVNPolygon2d Rect(double x0, double y0, double x1, double y1) {
-  THVNPolygon2d p;
-  p.AddLinePoint({x0, y0});
-  p.AddLinePoint({x1, y0});
-  p.AddLinePoint({x1, y1});
-  p.AddLinePoint({x0, y1});
-  return p;
-}
+using test::CornerRect;
 
 THVNMultiPolygon2d Multi(std::initializer_list<THVNPolygon2d> polys) {
   THVNMultiPolygon2d m;
@@ -70,12 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         TVolumeCase{"PrismWithHole",
                     [] {
                       return MakePrism(
-                          Multi({Rect(0, 0, 4000, 3000), Reversed(Rect(1000, 1000, 2000, 2000))}),
+                          Multi({CornerRect(0, 0, 4000, 3000), Reversed(CornerRect(1000, 1000, 2000, 2000))}),
                           100, 250);
                     },
                     (12e6 - 1e6) * 250, 1e-12},
         TVolumeCase{"PrismOfClockwiseOutline",
-                    [] { return MakePrism(Reversed(Rect(0, 0, 10, 20)), -5, 3); }, 600, 1e-12},
+                    [] { return MakePrism(Reversed(CornerRect(0, 0, 10, 20)), -5, 3); }, 600, 1e-12},
         TVolumeCase{"PrismWithArcEdge",
                     [] {
                       // A 2000 x 1000 rectangle whose top edge bulges out as a half circle.
@@ -92,14 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // Flat bottom at 0, top z = 3000 + 0.1 x over x in [0, 6000].
                       THVNPlane3d bottom({0, 0, 0}, {0, 0, 1});
                       THVNPlane3d top({0, 0, 3000}, {-0.1, 0, 1});
-                      return MakePrismBetweenPlanes(Multi({Rect(0, 0, 6000, 200)}), bottom, top);
+                      return MakePrismBetweenPlanes(Multi({CornerRect(0, 0, 6000, 200)}), bottom, top);
                     },
                     6000 * 200 * (3000 + 0.1 * 3000), 1e-12},
         TVolumeCase{"LayerUnderSlopedPlane",
                     [] {
                       // Thickness across the plane: the vertical span is t / cos(slope).
                       THVNPlane3d top({0, 0, 3000}, {-0.5, 0, 1});
-                      return MakePlaneLayer(Multi({Rect(0, 0, 1000, 1000)}), top, 120);
+                      return MakePlaneLayer(Multi({CornerRect(0, 0, 1000, 1000)}), top, 120);
                     },
                     1e6 * 120 * std::sqrt(1.25), 1e-12},
         TVolumeCase{
@@ -120,13 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // A 300 x 600 section swept a half turn round radius 4000, its left
                       // side on the path: the section's centroid runs at radius 4150.
                       THVNArc2d arc({4000, 0}, 4000, THVNArcType::CCW, {-4000, 0});
-                      return MakeSweep(Multi({Rect(0, 0, 300, 600)}), arc, {0, 0}, 1000, 1000);
+                      return MakeSweep(Multi({CornerRect(0, 0, 300, 600)}), arc, {0, 0}, 1000, 1000);
                     },
                     300 * 600 * kPi * 4150, kRoundRel},
         TVolumeCase{"SweepWithRisingElevation",
                     [] {
                       // Rising elevation shears the section along the path: volume unchanged.
-                      return MakeSweep(Multi({Rect(-100, 0, 100, 400)}),
+                      return MakeSweep(Multi({CornerRect(-100, 0, 100, 400)}),
                                        THVNLine2d({0, 0}, {0, 3000}), {0, 0}, 0, 1500);
                     },
                     200 * 400 * 3000, 1e-12},
@@ -137,14 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                       path.AddLinePoint({3000, 0});
                       path.AddLinePoint({3000, 2000});
                       // Centred section: the mitre keeps the width, so volume = area x axis length.
-                      return MakeSweep(Multi({Rect(-100, 0, 100, 500)}), path, {0, 0}, 0, 0);
+                      return MakeSweep(Multi({CornerRect(-100, 0, 100, 500)}), path, {0, 0}, 0, 0);
                     },
                     200 * 500 * 5000.0, 1e-12},
         TVolumeCase{"HollowSectionSweep",
                     [] {
                       // A 400 x 600 box section with 20 walls along 5 m.
                       return MakeSweep(
-                          Multi({Rect(-200, 0, 200, 600), Reversed(Rect(-180, 20, 180, 580))}),
+                          Multi({CornerRect(-200, 0, 200, 600), Reversed(CornerRect(-180, 20, 180, 580))}),
                           THVNLine2d({0, 0}, {3000, 4000}), {0, 0}, 0, 0);
                     },
                     (400.0 * 600 - 360.0 * 560) * 5000, 1e-12},
@@ -157,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     4.0 / 3 * kPi * 1e9, 3 * kRoundRel},
         TVolumeCase{"PileWithPyramidTip",
-                    [] { return MakeTaperedPrism(Rect(-200, -200, 200, 200), 0, 0, 600, 2000, 0); },
+                    [] { return MakeTaperedPrism(CornerRect(-200, -200, 200, 200), 0, 0, 600, 2000, 0); },
                     160000.0 * 2000 + 160000.0 * 600 / 3, 1e-9},
         TVolumeCase{"Trench",
                     [] {
@@ -185,14 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         TVolumeCase{"SphereDomeShell",
                     [] {
                       // The whole upper half shell between radii 4900 and 5000.
-                      return MakeSphereShell(Multi({Rect(-6000, -6000, 6000, 6000)}), {0, 0}, 100,
+                      return MakeSphereShell(Multi({CornerRect(-6000, -6000, 6000, 6000)}), {0, 0}, 100,
                                              0, 5000, 0);
                     },
                     2.0 / 3 * kPi*(std::pow(5000, 3) - std::pow(4900, 3)), 3 * kRoundRel},
         TVolumeCase{"ArchShellOverRectangle",
                     [] {
                       // Half cylinder shell, radii 2880..3000, cut to 4000 along the axis.
-                      return MakeArchShell(Multi({Rect(0, -3500, 4000, 3500)}),
+                      return MakeArchShell(Multi({CornerRect(0, -3500, 4000, 3500)}),
                                            THVNLine2d({0, 0}, {1, 0}), 120, 0, 3000, 0);
                     },
                     kPi / 2 * (3000.0 * 3000 - 2880.0 * 2880) * 4000, kRoundRel},
@@ -204,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kPi * 900 / 3 * (1000.0 * 1000 + 1000 * 500 + 500 * 500), 2 * kRoundRel},
         TVolumeCase{"RectangleToSquarePyramidFrustum",
                     [] {
-                      return MakeConvexLoft(Rect(-1000, -1000, 1000, 1000), 0,
-                                            Rect(-500, -500, 500, 500), 600);
+                      return MakeConvexLoft(CornerRect(-1000, -1000, 1000, 1000), 0,
+                                            CornerRect(-500, -500, 500, 500), 600);
                     },
                     600.0 / 3 * (4e6 + 1e6 + 2e6), 1e-12},
         TVolumeCase{"OffsetPrismWithStraightEdges",
@@ -213,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Every edge out by 300 at the top: 2000 x 1000 at the bottom, 2600 x
                       // 1600 at the top over 1000 (prismatoid: h / 6 (A0 + 4 Amid + A1)).
                       bool failed = true;
-                      THVNPolyhedron3d s = MakeOffsetPrism(Rect(0, 0, 2000, 1000), 0, 1000,
+                      THVNPolyhedron3d s = MakeOffsetPrism(CornerRect(0, 0, 2000, 1000), 0, 1000,
                                                            {300, 300, 300, 300}, true, failed);
                       EXPECT_FALSE(failed);
                       return s;
@@ -228,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SolidConstructors, DegenerateInputGivesTheEmptySolid) {
   const double nan = std::nan("");
-  THVNMultiPolygon2d square = Multi({Rect(0, 0, 100, 100)});
+  THVNMultiPolygon2d square = Multi({CornerRect(0, 0, 100, 100)});
   THVNPolygon2d line;  // three collinear points: no area
   line.AddLinePoint({0, 0});
   line.AddLinePoint({10, 0});
@@ -255,9 +249,9 @@ TEST(SolidConstructors, DegenerateInputGivesTheEmptySolid) {
                       {0, 0})},
       {"cone of zero radius", MakeConeShell(square, {0, 0}, 10, 0, 0, 100)},
       {"loft with a short map",
-       MakeLoft(THVNPlane3d(), 10, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), {0, 1})},
+       MakeLoft(THVNPlane3d(), 10, CornerRect(0, 0, 1, 1), CornerRect(0, 0, 1, 1), {0, 1})},
       {"loft with a map out of order",
-       MakeLoft(THVNPlane3d(), 10, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), {0, 2, 1, 3})},
+       MakeLoft(THVNPlane3d(), 10, CornerRect(0, 0, 1, 1), CornerRect(0, 0, 1, 1), {0, 2, 1, 3})},
       {"flight over a triangle",
        MakeFlight(THVNPolygon2d({THVNVertex2d::Line({0, 0}), THVNVertex2d::Line({1, 0}),
                                  THVNVertex2d::Line({0, 1})}),
@@ -273,7 +267,7 @@ TEST(SolidConstructors, DegenerateInputGivesTheEmptySolid) {
 TEST(SolidConstructors, PrismSideFacesCarryTheirOutlineEdge) {
   // Outer square (edges 0..3) and a clockwise hole (edges 4..7).
   THVNPolyhedron3d s =
-      MakePrism(Multi({Rect(0, 0, 100, 100), Reversed(Rect(40, 40, 60, 60))}), 0, 10);
+      MakePrism(Multi({CornerRect(0, 0, 100, 100), Reversed(CornerRect(40, 40, 60, 60))}), 0, 10);
   ASSERT_EQ(s.FaceCount(), 10);
   int sides = 0, caps = 0;
   for (const THVNFace3d& f : s.Faces()) {
@@ -286,7 +280,7 @@ TEST(SolidConstructors, PrismSideFacesCarryTheirOutlineEdge) {
     ASSERT_GE(f.Index, 0);
     ASSERT_LT(f.Index, 8);
     // The face's plane holds its source edge: the edge's middle lies in it.
-    THVNMultiPolygon2d mp = Multi({Rect(0, 0, 100, 100), Reversed(Rect(40, 40, 60, 60))});
+    THVNMultiPolygon2d mp = Multi({CornerRect(0, 0, 100, 100), Reversed(CornerRect(40, 40, 60, 60))});
     THVNVector2d mid = mp.GetEdge(f.Index)->MiddlePt();
     EXPECT_NEAR(f.Plane.GetDistance({mid, 5}), 0, 1e-9) << f.Index;
     ++sides;
@@ -298,7 +292,7 @@ TEST(SolidConstructors, PrismSideFacesCarryTheirOutlineEdge) {
 TEST(SolidConstructors, LoftClosesVanishedAndCreatedEdges) {
   // Top: the bottom square with edge 1 gone (a triangle) and a created edge between the
   // images of edges 2 and 3, as a per-edge offset leaves them.
-  THVNPolygon2d bottom = Rect(0, 0, 1000, 1000);
+  THVNPolygon2d bottom = CornerRect(0, 0, 1000, 1000);
   THVNPolygon2d top;
   top.AddLinePoint({100, 100});  // edge 0 from bottom 0
   top.AddLinePoint({900, 900});  // edge 1 from bottom 2
@@ -315,7 +309,7 @@ TEST(SolidConstructors, LoftClosesVanishedAndCreatedEdges) {
 
 TEST(SolidConstructors, FlightsHaveTheirSteps) {
   // 3000 run, 1500 rise in 10 steps of 150, 1200 wide.
-  THVNPolygon2d outline = Rect(0, 0, 3000, 1200);
+  THVNPolygon2d outline = CornerRect(0, 0, 3000, 1200);
   THVNPolyhedron3d flight = MakeFlight(outline, true, 150, 1500, 0, 100, 3);  // start edge 3: x = 0
   ASSERT_FALSE(flight.IsEmpty());
   EXPECT_TRUE(flight.IsClosed());

@@ -9,9 +9,12 @@
 #include "geom/cmpxchg_lock.h"
 #include "geom/intersect.h"
 #include "geom/solid_constructors.h"
+#include "geom/solid_test_util.h"
 
 namespace geom {
 namespace {
+
+using test::Box;
 
 THVNPolygon2d Rect(double x0, double y0, double x1, double y1) {
   return THVNPolygon2d::FromBox({x0, y0, x1, y1});
@@ -21,10 +24,6 @@ THVNMultiPolygon2d Multi(const THVNPolygon2d& p) {
   THVNMultiPolygon2d m;
   m.Add(p);
   return m;
-}
-
-THVNPolyhedron3d Box(double x0, double y0, double z0, double x1, double y1, double z1) {
-  return MakePrism(Rect(x0, y0, x1, y1), z0, z1 - z0);
 }
 
 TEST(SolidFaces, UnfoldedFacesKeepTheirShapeAndTurn) {

@@ -9,22 +9,13 @@
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_shell.h"
+#include "geom/solid_test_util.h"
 
 namespace geom {
 namespace {
 
-THVNPolygon2d Rect(double x0, double y0, double x1, double y1) {
-  THVNPolygon2d p;
-  p.AddLinePoint({x0, y0});
-  p.AddLinePoint({x1, y0});
-  p.AddLinePoint({x1, y1});
-  p.AddLinePoint({x0, y1});
-  return p;
-}
-
-THVNPolyhedron3d Box(double x0, double y0, double z0, double x1, double y1, double z1) {
-  return MakePrism(Rect(x0, y0, x1, y1), z0, z1 - z0);
-}
+using test::CornerRect;
+using test::Box;
 
 // Every face's triangles turn the way its normal points, and the volume is positive.
 void ExpectOutward(const THVNPolyhedron3d& s) {
@@ -248,12 +239,12 @@ TEST(SolidPolyhedron, NonFiniteInputNeverThrows) {
   EXPECT_FALSE(t.IsIntersectant(s, true));
   THVNPolyhedron3d neg, pos;
   EXPECT_FALSE(t.Cut(THVNPlane3d({inf, 0, 0}, {1, 0, 0}), kPlaneTolerance, neg, pos));
-  EXPECT_TRUE(MakePrism(Rect(0, 0, inf, 1), 0, 1).IsEmpty());
+  EXPECT_TRUE(MakePrism(CornerRect(0, 0, inf, 1), 0, 1).IsEmpty());
 }
 
 TEST(SolidShell, OutlineOnASlopedPlane) {
   THVNMultiPolygon2d outline;
-  outline.Add(Rect(0, 0, 4000, 2000));
+  outline.Add(CornerRect(0, 0, 4000, 2000));
   THVNPolyhedronShell3d shell(outline,
                               THVNPlane3d({0, 0, 1000}, {-0.25, 0, 1}));  // z = 1000 + x / 4
   ASSERT_EQ(shell.Loops().size(), 1u);
