@@ -250,7 +250,7 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
     for (const auto& code : billB)
       EXPECT_NE(items->Locate("Code", base::Variant(code)), nullptr) << code;
 
-    // Bill items carry their specification as a "BQSpec" table stream.
+    // Bill items carry their item features as a "BQSpec" table stream.
     auto spec = Engine()->CreateModel(false);
     auto schema = spec->CreateDatabase("DB")->CreateTable("BQSpec")->Schema();
     Key(*schema, "BQSpecID");

@@ -91,7 +91,7 @@ struct TRow {
   bool Measure = false;
 };
 
-// The specification of a bill item as the takeoff program stores it in "BQSpecInfo": the
+// The item features of a bill item as the takeoff program stores them in "BQSpecInfo": the
 // records of a table "BQSpec" (BQSpecID, Description, BQSpecValID, OutPutFlag,
 // ManualInputFlag) written as a table stream.
 class TBQSpecWriter {
