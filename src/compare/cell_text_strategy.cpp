@@ -51,32 +51,35 @@ std::size_t CharsPerLine(const TTextInfo& info, std::int32_t width) {
 
 }  // namespace
 
-std::string TMirokDrawCellTextStrategy::FontKeyOf(const TCellFont& font) {
-  const std::int32_t style = (font.Bold ? 1 : 0) + (font.Italic ? 10 : 0) +
-                             (font.Underline ? 100 : 0) + (font.StrikeOut ? 1000 : 0);
+std::string TMirokDrawCellTextStrategy::FontKeyOf(const base::TTextFont& font) {
+  const auto has = [&](std::uint8_t bit) { return (font.Style & bit) != 0; };
+  const std::int32_t style = (has(base::kFsBold) ? 1 : 0) + (has(base::kFsItalic) ? 10 : 0) +
+                             (has(base::kFsUnderline) ? 100 : 0) +
+                             (has(base::kFsStrikeOut) ? 1000 : 0);
   return font.Name + ";" + base::IntToStr(font.Size) + ";" + base::IntToStr(font.Height) + ";" +
          base::IntToStr(style);
 }
 
-const TTextInfo& TMirokDrawCellTextStrategy::GetTextInfo(ICellTextCanvas& canvas) {
-  const std::string key = FontKeyOf(canvas.Font());
+const TTextInfo& TMirokDrawCellTextStrategy::GetTextInfo(base::ITextMeasurer& measurer) {
+  const std::string key = FontKeyOf(measurer.Font());
   if (FLast && base::SameText(FLast->FontKey, key)) return *FLast;
   if (const auto* node = FCache.FindNode(key)) return *node->Value;
   auto info = std::make_unique<TTextInfo>();
   info->FontKey = key;
-  info->CharWidth = std::max(1, canvas.TextWidth("a"));
-  info->WideCharWidth = std::max(1, canvas.TextWidth("我"));
-  info->LineHeight = std::max(1, canvas.TextHeight("我"));
+  info->CharWidth = std::max(1, measurer.TextWidth("a"));
+  info->WideCharWidth = std::max(1, measurer.TextWidth("我"));
+  info->LineHeight = std::max(1, measurer.TextHeight("我"));
   FLast = info.get();
   FCache.Add(key, std::move(info));
   return *FLast;
 }
 
-std::string TMirokDrawCellTextStrategy::FitCellText(std::string_view text, ICellTextCanvas& canvas,
-                                                    const TCellRect& rect) {
+std::string TMirokDrawCellTextStrategy::FitCellText(std::string_view text,
+                                                    base::ITextMeasurer& measurer,
+                                                    const base::TPixelRect& rect) {
   const std::int32_t width = rect.Width(), height = rect.Height();
   if (width <= 0 || height <= 0) return {};
-  const TTextInfo& info = GetTextInfo(canvas);
+  const TTextInfo& info = GetTextInfo(measurer);
   const std::string gbk = base::Utf8ToGbk(text);
   const TLineCutter cutter{info, gbk, width, CharsPerLine(info, width)};
   if (gbk.size() <= cutter.CharsPerLine) return std::string(text);
@@ -95,9 +98,9 @@ std::string TMirokDrawCellTextStrategy::FitCellText(std::string_view text, ICell
 }
 
 std::int32_t TMirokDrawCellTextStrategy::CellTextHeight(std::string_view text,
-                                                        ICellTextCanvas& canvas,
+                                                        base::ITextMeasurer& measurer,
                                                         std::int32_t width) {
-  const TTextInfo& info = GetTextInfo(canvas);
+  const TTextInfo& info = GetTextInfo(measurer);
   if (width <= 0) return info.LineHeight;
   const std::string gbk = base::Utf8ToGbk(text);
   const TLineCutter cutter{info, gbk, width, CharsPerLine(info, width)};

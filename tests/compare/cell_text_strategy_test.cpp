@@ -5,16 +5,16 @@
 namespace vpq {
 namespace {
 
-// A canvas with fixed metrics that counts its measurements.
-class TFakeCanvas : public ICellTextCanvas {
+// A measurer with fixed metrics that counts its measurements.
+class TFakeMeasurer : public base::ITextMeasurer {
  public:
-  TFakeCanvas(std::int32_t narrow, std::int32_t wide, std::int32_t height)
+  TFakeMeasurer(std::int32_t narrow, std::int32_t wide, std::int32_t height)
       : FNarrow(narrow), FWide(wide), FHeight(height) {
     CurrentFont.Name = "SimSun";
     CurrentFont.Size = 9;
     CurrentFont.Height = -12;
   }
-  TCellFont Font() const override { return CurrentFont; }
+  base::TTextFont Font() const override { return CurrentFont; }
   std::int32_t TextWidth(std::string_view text) override {
     ++Measurements;
     return text == "a" ? FNarrow : FWide;
@@ -23,14 +23,14 @@ class TFakeCanvas : public ICellTextCanvas {
     ++Measurements;
     return FHeight;
   }
-  TCellFont CurrentFont;
+  base::TTextFont CurrentFont;
   int Measurements = 0;
 
  private:
   std::int32_t FNarrow, FWide, FHeight;
 };
 
-TCellRect Cell(std::int32_t width, std::int32_t height) {
+base::TPixelRect Cell(std::int32_t width, std::int32_t height) {
   return {10, 20, 10 + width, 20 + height};
 }
 
@@ -58,46 +58,46 @@ TEST(CellTextStrategy, FitsTextIntoCells) {
   };
   for (const TCase& c : cases) {
     TMirokDrawCellTextStrategy strategy;
-    TFakeCanvas canvas(c.Narrow, c.Wide, 10);
-    EXPECT_EQ(strategy.FitCellText(c.Text, canvas, Cell(c.Width, c.Height)), c.Expected)
+    TFakeMeasurer measurer(c.Narrow, c.Wide, 10);
+    EXPECT_EQ(strategy.FitCellText(c.Text, measurer, Cell(c.Width, c.Height)), c.Expected)
         << c.Text << " in " << c.Width << "x" << c.Height;
   }
 }
 
 TEST(CellTextStrategy, RowHeights) {
   TMirokDrawCellTextStrategy strategy;
-  TFakeCanvas canvas(6, 12, 10);
-  EXPECT_EQ(strategy.CellTextHeight("abcdefghijkl", canvas, 30), 30);
-  EXPECT_EQ(strategy.CellTextHeight("abcd", canvas, 30), 10);
-  EXPECT_EQ(strategy.CellTextHeight("abcdefghijkl", canvas, 0), 10);
-  EXPECT_EQ(strategy.CellTextHeight("abcdefghijkl", canvas, 11), 10);
-  EXPECT_EQ(strategy.CellTextHeight("我们我们我们a", canvas, 30), 40);
+  TFakeMeasurer measurer(6, 12, 10);
+  EXPECT_EQ(strategy.CellTextHeight("abcdefghijkl", measurer, 30), 30);
+  EXPECT_EQ(strategy.CellTextHeight("abcd", measurer, 30), 10);
+  EXPECT_EQ(strategy.CellTextHeight("abcdefghijkl", measurer, 0), 10);
+  EXPECT_EQ(strategy.CellTextHeight("abcdefghijkl", measurer, 11), 10);
+  EXPECT_EQ(strategy.CellTextHeight("我们我们我们a", measurer, 30), 40);
 }
 
 TEST(CellTextStrategy, MeasuresEachFontOnce) {
   TMirokDrawCellTextStrategy strategy;
-  TFakeCanvas canvas(6, 12, 10);
-  const std::string plain = strategy.GetTextInfo(canvas).FontKey;
+  TFakeMeasurer measurer(6, 12, 10);
+  const std::string plain = strategy.GetTextInfo(measurer).FontKey;
   EXPECT_EQ(plain, "SimSun;9;-12;0");
-  EXPECT_EQ(canvas.Measurements, 3);
-  strategy.FitCellText("我们ab", canvas, Cell(30, 30));
-  strategy.CellTextHeight("我们ab", canvas, 30);
-  EXPECT_EQ(canvas.Measurements, 3);
+  EXPECT_EQ(measurer.Measurements, 3);
+  strategy.FitCellText("我们ab", measurer, Cell(30, 30));
+  strategy.CellTextHeight("我们ab", measurer, 30);
+  EXPECT_EQ(measurer.Measurements, 3);
 
-  canvas.CurrentFont.Underline = true;
-  EXPECT_EQ(strategy.GetTextInfo(canvas).FontKey, "SimSun;9;-12;100");
-  EXPECT_EQ(canvas.Measurements, 6);
-  canvas.CurrentFont = {"SimSun", 9, -12, true, true, false, true};
-  EXPECT_EQ(TMirokDrawCellTextStrategy::FontKeyOf(canvas.CurrentFont), "SimSun;9;-12;1011");
+  measurer.CurrentFont.Style = base::kFsUnderline;
+  EXPECT_EQ(strategy.GetTextInfo(measurer).FontKey, "SimSun;9;-12;100");
+  EXPECT_EQ(measurer.Measurements, 6);
+  measurer.CurrentFont = {"SimSun", 9, -12, base::kFsBold | base::kFsItalic | base::kFsStrikeOut};
+  EXPECT_EQ(TMirokDrawCellTextStrategy::FontKeyOf(measurer.CurrentFont), "SimSun;9;-12;1011");
 
   // Back to a known font: from the cache; the key ignores letter case.
-  canvas.CurrentFont = {"SIMSUN", 9, -12};
-  EXPECT_EQ(strategy.GetTextInfo(canvas).FontKey, plain);
-  EXPECT_EQ(canvas.Measurements, 6);
+  measurer.CurrentFont = {"SIMSUN", 9, -12};
+  EXPECT_EQ(strategy.GetTextInfo(measurer).FontKey, plain);
+  EXPECT_EQ(measurer.Measurements, 6);
 
   // A font that measures 0 wide cannot divide by zero.
   TMirokDrawCellTextStrategy other;
-  TFakeCanvas zero(0, 0, 0);
+  TFakeMeasurer zero(0, 0, 0);
   EXPECT_EQ(other.GetTextInfo(zero).CharWidth, 1);
   EXPECT_EQ(other.CellTextHeight("abc", zero, 2), 2);
 }

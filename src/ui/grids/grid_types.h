@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_measure.h"
+
 namespace grids {
 
 // Colours are 32-bit values laid out 0x00BBGGRR; values with the top byte 0xFF name a system
@@ -72,10 +74,10 @@ inline constexpr TCellAttributes kAll = 0x7FFFFFu;
 }  // namespace ca
 
 // Font style bits of TCellAttrInfo::FontStyle.
-inline constexpr std::uint8_t kFsBold = 1;
-inline constexpr std::uint8_t kFsItalic = 2;
-inline constexpr std::uint8_t kFsUnderline = 4;
-inline constexpr std::uint8_t kFsStrikeOut = 8;
+using base::kFsBold;
+using base::kFsItalic;
+using base::kFsStrikeOut;
+using base::kFsUnderline;
 
 // Cell kinds: how a cell shows its value.
 inline constexpr std::uint8_t kCellText = 0;
@@ -162,32 +164,9 @@ class TSelections {
   std::vector<TSelection> FItems;
 };
 
-// A font as the wrapping code sees it: name, point size, pixel height and style bits.
-struct TGridFont {
-  std::string Name;
-  std::int32_t Size = 0;
-  std::int32_t Height = 0;
-  std::uint8_t Style = 0;  // kFsBold | kFsItalic | ...
-};
-
-// Measures texts in one font, in pixels; the GUI answers with its font metrics, tests with
-// fixed widths.
-class ITextMeasurer {
- public:
-  virtual ~ITextMeasurer() = default;
-  virtual TGridFont Font() const = 0;
-  virtual std::int32_t TextWidth(std::string_view utf8) = 0;
-  virtual std::int32_t TextHeight(std::string_view utf8) = 0;
-};
-
-// A cell rectangle in pixels.
-struct TPixelRect {
-  std::int32_t Left = 0;
-  std::int32_t Top = 0;
-  std::int32_t Right = 0;
-  std::int32_t Bottom = 0;
-  std::int32_t Width() const { return Right - Left; }
-  std::int32_t Height() const { return Bottom - Top; }
-};
+// The wrapping code measures through the shared text measurer.
+using TGridFont = base::TTextFont;
+using ITextMeasurer = base::ITextMeasurer;
+using TPixelRect = base::TPixelRect;
 
 }  // namespace grids
