@@ -8,6 +8,7 @@
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/zip_file.h"
+#include "framework/option_ranges.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -67,7 +68,7 @@ std::optional<base::TDateTime> FolderDate(const std::string& name) {
 
 int BackupDaysOption(std::optional<int> stored) {
   if (!stored) return kDefaultBackupDays;
-  return std::max(*stored, 1);
+  return ORVAOptionRanges::Clamp("BackupFileDays", *stored);
 }
 
 bool TMXTProjectFileService::IsBackupFolder(const std::string& path) {

@@ -16,8 +16,8 @@
 // Pruning removes only what backups made: a folder named by a date exactly as backups
 // write it, holding nothing but copies named "Base-Date-...". The backup root may be a
 // folder the user shares with other things; anything else there is never touched and does
-// not count. A "BackupFileDays" below 1 would remove every backup: such a value is refused
-// where it is read and taken as 1 (as the options' own reader clamps it into 1..14).
+// not count. A stored "BackupFileDays" is clamped into the options' range 1..14 wherever it is
+// read (below 1 would remove every backup; the options page cannot show more than 14).
 
 #include <memory>
 #include <optional>
@@ -34,7 +34,7 @@ namespace orva {
 inline constexpr int kDefaultBackupDays = 7;
 
 // The stored "BackupFileDays" as pruning uses it: kDefaultBackupDays for a missing value,
-// 1 for one below 1.
+// else the value clamped into the options' range.
 int BackupDaysOption(std::optional<int> stored);
 
 // Backup kinds.

@@ -107,13 +107,13 @@ TEST(ProjectFileService, PruningRemovesOnlyTheOldestBackupFolders) {
   EXPECT_EQ(Names(box / "b"), std::vector<std::string>{"2026-12-02"});
 }
 
-TEST(ProjectFileService, BackupDaysThatWouldPruneEverythingAreRefused) {
+TEST(ProjectFileService, BackupDaysAreClampedIntoTheOptionsRange) {
   struct TCase {
     std::optional<int> Stored;
     int Used;
   };
-  for (const TCase c : {TCase{3, 3}, TCase{1, 1}, TCase{0, 1}, TCase{-2, 1},
-                        TCase{std::nullopt, kDefaultBackupDays}}) {
+  for (const TCase c : {TCase{3, 3}, TCase{1, 1}, TCase{0, 1}, TCase{-2, 1}, TCase{14, 14},
+                        TCase{15, 14}, TCase{365, 14}, TCase{std::nullopt, kDefaultBackupDays}}) {
     EXPECT_EQ(BackupDaysOption(c.Stored), c.Used) << c.Stored.value_or(-999);
   }
 }
