@@ -8,11 +8,11 @@
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/zip_file.h"
-#include "framework/option_ranges.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/app_info.h"
+#include "framework/option_ranges.h"
 #include "framework/sys_model_manager.h"
 
 namespace orva {
