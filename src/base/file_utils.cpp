@@ -279,6 +279,24 @@ std::string GetTempPath() {
   return IncludeTrailingPathDelimiter(dir != nullptr && *dir != '\0' ? dir : "/tmp");
 }
 
+bool IsPrivateFolder(const std::string& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::string GetWinTempDir() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string folder;
+  if (runtime != nullptr && runtime[0] == '/') {
+    folder = IncludeTrailingPathDelimiter(runtime) + "tavelorix/";
+  } else {
+    folder = "/tmp/tavelorix-" + std::to_string(::geteuid()) + "/";
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return IsPrivateFolder(folder) ? folder : std::string();
+}
+
 std::string GetTempFile(const std::string& folder, const std::string& prefix) {
   std::string pattern = IncludeTrailingPathDelimiter(folder) + prefix + "XXXXXX";
   const int fd = ::mkstemp(pattern.data());

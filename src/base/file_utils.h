@@ -66,6 +66,13 @@ bool FileSetReadOnly(const std::string& path, bool readOnly);
 std::string GetExePath();
 // $TMPDIR when set, else /tmp.
 std::string GetTempPath();
+// Whether folder is a folder (not a link) owned by this user that nobody else may enter.
+bool IsPrivateFolder(const std::string& folder);
+// The per-user private runtime folder, where files and sockets shared with other programs of
+// the same user live: $XDG_RUNTIME_DIR/tavelorix/, else /tmp/tavelorix-<uid>/, created with
+// mode 0700, with a trailing '/'; "" when the folder exists but is not private to this user
+// (a file of another user under a fixed name in a shared folder is never trusted).
+std::string GetWinTempDir();
 // Creates a new, empty file with a unique name "<prefix>XXXXXX" in folder and returns
 // its path; raises EFileError when it cannot.
 std::string GetTempFile(const std::string& folder, const std::string& prefix);

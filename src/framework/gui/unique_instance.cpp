@@ -18,6 +18,7 @@
 
 #include "base/dialogs.h"
 #include "base/encoding.h"
+#include "base/file_utils.h"
 #include "framework/app_exceptions.h"
 #include "framework/app_file_utils.h"
 #include "framework/gui/qt_text.h"
@@ -50,11 +51,6 @@ std::string FileStem(const std::string& name) {
   return stem + "-" + hex;
 }
 
-bool IsPrivateFolder(const std::string& folder) {
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
 
 std::string Frame(const std::string& text) {
   std::string frame(kFrameMagic, 4);
@@ -216,17 +212,7 @@ void SetBringForward(std::function<bool()> bringForward) {
   GBringForward = std::move(bringForward);
 }
 
-std::string RuntimeFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder;
-  if (runtime != nullptr && runtime[0] == '/') {
-    folder = std::string(runtime) + "/tavelorix/";
-  } else {
-    folder = "/tmp/tavelorix-" + std::to_string(::geteuid()) + "/";
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  return IsPrivateFolder(folder) ? folder : std::string();
-}
+std::string RuntimeFolder() { return base::GetWinTempDir(); }
 
 std::string InstanceSocketPath(const std::string& name) {
   const std::string folder = RuntimeFolder();

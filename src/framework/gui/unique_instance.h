@@ -74,8 +74,7 @@ TORVAUniqueAppInstance* Instance();
 // there is no main form yet, and the hand-over is then dropped.
 void SetBringForward(std::function<bool()> bringForward);
 
-// $XDG_RUNTIME_DIR/tavelorix/, else /tmp/tavelorix-<uid>/, created with mode 0700; "" when
-// the folder is not a private folder of this user.
+// The per-user private runtime folder (base::GetWinTempDir).
 std::string RuntimeFolder();
 // The socket a guard of that name listens on ("" without a runtime folder).
 std::string InstanceSocketPath(const std::string& name);
