@@ -1,0 +1,164 @@
+#pragma once
+
+// An Excel workbook held in memory while exports fill it, then written to an .xlsx file.
+//
+// The exporters place typed cells, cell formats, merged areas, row groups, row heights and
+// column widths, hidden columns, the selection, the active cell and frozen panes; the file is
+// written once at the end (atomically: a failed save leaves the old file as it was). Fill
+// colours are palette indices of the classic 65-entry workbook palette (index 8 black,
+// 9 white, ...), as the grid exports choose them; the file receives their RGB values.
+//
+// A workbook this program wrote can be read back (ReadFromFile) so that an export can add to
+// it: sheets, typed cells, their formats, merged areas, row and column sizes, row groups and
+// the summary-row option come back; anything else in the file (pictures, charts, formulas'
+// results) does not.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/exception.h"
+
+namespace report {
+
+class EWorkbookError : public base::Exception {
+ public:
+  using base::Exception::Exception;
+};
+
+// Line styles of borders and diagonals.
+enum class TXlsLine : std::uint8_t { None = 0, Thin = 1, Medium = 2, Thick = 5 };
+enum class TXlsHAlign : std::uint8_t { General = 0, Left = 1, Centre = 2, Right = 3 };
+enum class TXlsVAlign : std::uint8_t { Top = 0, Centre = 1, Bottom = 2 };
+
+// The format of a cell. Colours: fonts as 0x00RRGGBB, fills as palette indices (-1 none).
+struct TXlsFormat {
+  std::string FontName;
+  double FontSize = 0;  // points; 0 the workbook's default
+  std::uint32_t FontColor = 0;
+  bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+  bool Wrap = false;
+  std::int32_t FillIndex = -1;
+  bool DiagDown = false, DiagUp = false;
+  TXlsLine DiagLine = TXlsLine::None;
+  std::int32_t DiagColorIndex = 8;
+  TXlsLine Right = TXlsLine::None, Bottom = TXlsLine::None;
+  std::int32_t RightColorIndex = 8, BottomColorIndex = 8;
+  TXlsHAlign HAlign = TXlsHAlign::General;
+  TXlsVAlign VAlign = TXlsVAlign::Bottom;
+  friend bool operator==(const TXlsFormat&, const TXlsFormat&) = default;
+};
+
+// One run of a rich-text cell.
+struct TXlsRun {
+  std::string Text;
+  bool Bold = false, Italic = false, Underline = false;
+  friend bool operator==(const TXlsRun&, const TXlsRun&) = default;
+};
+
+enum class TXlsCellKind : std::uint8_t { Text, Integer, Float, Rich };
+
+struct TXlsCell {
+  TXlsCellKind Kind = TXlsCellKind::Text;
+  std::string Text;  // UTF-8
+  double Number = 0;
+  std::vector<TXlsRun> Runs;
+  TXlsFormat Format;
+};
+
+struct TXlsRect {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // columns and rows, inclusive
+  bool Contains(std::int32_t col, std::int32_t row) const {
+    return col >= Left && col <= Right && row >= Top && row <= Bottom;
+  }
+  friend bool operator==(const TXlsRect&, const TXlsRect&) = default;
+};
+
+struct TXlsRow {
+  std::int32_t Height = -1;  // pixels; -1 the default
+  std::int32_t Level = 0;    // outline level 0..7
+};
+
+struct TXlsColumn {
+  std::int32_t Width = -1;  // pixels; -1 the default
+  bool Hidden = false;
+};
+
+class TXlsSheet {
+ public:
+  explicit TXlsSheet(std::string name) : FName(std::move(name)) {}
+
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& name) { FName = name; }
+  // Whether the sheet holds any cell.
+  bool Empty() const { return FCells.empty(); }
+  // Removes every cell, row, column, merged area and setting; the name stays.
+  void Clear();
+
+  TXlsCell& Cell(std::int32_t col, std::int32_t row);  // made when missing
+  const TXlsCell* FindCell(std::int32_t col, std::int32_t row) const;
+  const std::map<std::pair<std::int32_t, std::int32_t>, TXlsCell>& Cells() const { return FCells; }
+  void SetText(std::int32_t col, std::int32_t row, const std::string& text);
+  void SetInteger(std::int32_t col, std::int32_t row, std::int32_t value);
+  void SetFloat(std::int32_t col, std::int32_t row, double value);
+  void SetRich(std::int32_t col, std::int32_t row, std::vector<TXlsRun> runs);
+
+  TXlsRow& Row(std::int32_t row) { return FRows[row]; }
+  const std::map<std::int32_t, TXlsRow>& Rows() const { return FRows; }
+  TXlsColumn& Column(std::int32_t col) { return FColumns[col]; }
+  const std::map<std::int32_t, TXlsColumn>& Columns() const { return FColumns; }
+
+  // Adds a merged area; one that overlaps an earlier area is refused (false), since a
+  // workbook cannot hold overlapping merges.
+  bool AddMerge(const TXlsRect& rect);
+  const std::vector<TXlsRect>& Merges() const { return FMerges; }
+
+  // Summary rows above their detail rows (false) or below (true, the workbook default).
+  bool SummaryBelow = true;
+  bool GridLines = true;
+  TXlsRect Selection{-1, -1, -1, -1};  // Left -1: none
+  std::int32_t ActiveCol = -1, ActiveRow = -1;
+  std::int32_t FrozenCols = 0, FrozenRows = 0;
+
+ private:
+  std::string FName;
+  std::map<std::pair<std::int32_t, std::int32_t>, TXlsCell> FCells;  // (row, col)
+  std::map<std::int32_t, TXlsRow> FRows;
+  std::map<std::int32_t, TXlsColumn> FColumns;
+  std::vector<TXlsRect> FMerges;
+};
+
+class TXlsWorkbook {
+ public:
+  // A new workbook has one empty sheet, "Sheet1".
+  TXlsWorkbook();
+
+  std::int32_t SheetCount() const { return static_cast<std::int32_t>(FSheets.size()); }
+  TXlsSheet& Sheet(std::int32_t index);
+  // A new sheet at the end, named "Sheet<n>" with the first free n.
+  TXlsSheet& AddSheet();
+  // The sheet of that name (case-sensitive), nullptr when none.
+  TXlsSheet* FindSheet(const std::string& name);
+  // The highest (Last) or lowest index among the sheets without any cell; -1 when none.
+  std::int32_t LastEmptySheet() const;
+  std::int32_t FirstEmptySheet() const;
+
+  // Writes the workbook. Raises EWorkbookError with the reason when the file cannot be
+  // written, or when two sheets bear one name regardless of letter case; the old file stays.
+  void SaveToFile(const std::string& fileName) const;
+  // Reads a workbook (as this program writes them) in place of the current content. Raises
+  // EWorkbookError when the file is not such a workbook.
+  void ReadFromFile(const std::string& fileName);
+
+  // The classic palette: 65 entries as 0x00RRGGBB (0..7 and 64 black, 8..63 the default
+  // colours of the older workbook format).
+  static std::uint32_t PaletteColor(std::int32_t index);
+
+ private:
+  std::vector<std::unique_ptr<TXlsSheet>> FSheets;
+};
+
+}  // namespace report

@@ -1,0 +1,444 @@
+#include "report/grid_excel_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "base/dialogs.h"
+#include "base/test_temp_folder.h"
+#include "base/zip_file.h"
+
+namespace report {
+namespace {
+
+namespace xl = ORVAPQExportGridToExcel;
+using grids::TCellAttrInfo;
+
+// A grid owner with texts, attributes and tree levels set per cell.
+class TFakeSource : public grids::IGridCellSource {
+ public:
+  std::string QueryCellValue(std::int32_t col, std::int32_t row) override {
+    const auto it = Texts.find({col, row});
+    return it == Texts.end() ? std::string() : it->second;
+  }
+  void QueryCellAttribute(std::int32_t col, std::int32_t row, grids::TCellAttributes,
+                          TCellAttrInfo& info) override {
+    if (const auto it = Attributes.find({col, row}); it != Attributes.end()) info = it->second;
+  }
+  std::int32_t QueryRowLevel(std::int32_t row) override {
+    return row < static_cast<std::int32_t>(Levels.size()) ? Levels[row] : 0;
+  }
+  std::map<std::pair<std::int32_t, std::int32_t>, std::string> Texts;
+  std::map<std::pair<std::int32_t, std::int32_t>, TCellAttrInfo> Attributes;
+  std::vector<std::int32_t> Levels;
+};
+
+// A headless grid whose row heights can be 0.
+class TFakeGrid : public grids::TGridControlCore {
+ public:
+  TFakeGrid(std::int32_t cols, std::int32_t rows) : TGridControlCore(&Cells) {
+    SetColCount(cols);
+    SetRowCount(rows);
+  }
+  std::int32_t RowHeight(std::int32_t row) const override {
+    const auto it = Heights.find(row);
+    return it != Heights.end() ? it->second : TGridControlCore::RowHeight(row);
+  }
+  TFakeSource Cells;
+  std::map<std::int32_t, std::int32_t> Heights;
+};
+
+class TRecordingDialogs : public base::IDialogService {
+ public:
+  void ShowPrompt(const std::string& text) override { Shown.push_back(text); }
+  void ShowError(const std::string& text) override { Shown.push_back(text); }
+  int ConfirmDlg(const std::string& text, int, int) override {
+    Shown.push_back(text);
+    return Answer;
+  }
+  std::vector<std::string> Shown;
+  int Answer = base::kMrYes;
+};
+
+class GridExcelExport : public ::testing::Test {
+ protected:
+  void SetUp() override { base::SetDialogService(Dialogs); }
+  void TearDown() override { base::SetDialogService(nullptr); }
+  std::shared_ptr<TRecordingDialogs> Dialogs = std::make_shared<TRecordingDialogs>();
+  TTestTempFolder Folder;
+};
+
+TEST_F(GridExcelExport, CellTextsBecomeTypedCells) {
+  struct TCase {
+    std::uint8_t Kind;
+    std::string Text;
+    TXlsCellKind Expected;
+    std::string Value;  // text, or the number written with %g
+  };
+  const TCase cases[] = {
+      {0, "0", TXlsCellKind::Integer, "0"},       {2, "007", TXlsCellKind::Text, "007"},
+      {0, "-12", TXlsCellKind::Integer, "-12"},   {2, "0.5", TXlsCellKind::Float, "0.5"},
+      {0, "01.5", TXlsCellKind::Text, "01.5"},    {0, "abc", TXlsCellKind::Text, "abc"},
+      {2, "12.25", TXlsCellKind::Float, "12.25"}, {3, "12", TXlsCellKind::Text, "12"},
+      {1, "T", TXlsCellKind::Text, "是"},         {1, "True", TXlsCellKind::Text, "否"},
+      {4, "x", TXlsCellKind::Rich, ""},           {9, "7", TXlsCellKind::Text, "7"},
+  };
+  TXlsSheet sheet("s");
+  for (const TCase& c : cases) {
+    xl::PutValue(sheet, 0, 0, c.Kind, c.Text);
+    const TXlsCell& cell = *sheet.FindCell(0, 0);
+    EXPECT_EQ(cell.Kind, c.Expected) << c.Text;
+    if (c.Expected == TXlsCellKind::Text) {
+      EXPECT_EQ(cell.Text, c.Value) << c.Text;
+    } else if (c.Expected != TXlsCellKind::Rich) {
+      EXPECT_EQ(std::to_string(cell.Number).substr(0, c.Value.size()), c.Value) << c.Text;
+    }
+  }
+  // Whole-grid sheets read a check box as checked for "True".
+  xl::PutValue(sheet, 0, 0, 1, "True", true);
+  EXPECT_EQ(sheet.FindCell(0, 0)->Text, "是");
+
+  // Long texts are cut to 32767 characters, whole characters.
+  std::string longText;
+  for (int i = 0; i < 20000; ++i) longText += "量a";
+  xl::PutValue(sheet, 0, 0, 0, longText);
+  EXPECT_EQ(sheet.FindCell(0, 0)->Text.size(), 16384u * 3 + 16383u);
+
+  // Rich text from RTF keeps its bold run.
+  xl::PutValue(sheet, 0, 0, 6, R"({\rtf1{\fonttbl{\f0 SimSun;}}plain {\b bold}\par end})");
+  const auto& runs = sheet.FindCell(0, 0)->Runs;
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].Text, "plain ");
+  EXPECT_TRUE(runs[1].Bold);
+  EXPECT_EQ(runs[1].Text, "bold");
+  EXPECT_EQ(runs[2].Text, "\nend");
+}
+
+TEST_F(GridExcelExport, ColoursAndBordersFollowTheClassicPalette) {
+  struct TCase {
+    grids::TColor Color;
+    std::int32_t Index;
+  };
+  const TCase cases[] = {
+      {0x000000, 0},  {0xFFFFFF, 9},    {0x0000FF, 10},         // black, white, red (BGR)
+      {0x800000, 18}, {0xFF00001B, 31}, {grids::kClDefault, 9}  // dark blue; caption blue
+  };
+  for (const TCase& c : cases) EXPECT_EQ(xl::PaletteIndexOf(c.Color), c.Index) << c.Color;
+
+  TCellAttrInfo info;
+  info.BackColor = 0x00E2B598;
+  info.Diagonal = 2;
+  info.AntiDiagonal = 3;
+  info.BottomLine = 2;
+  info.FontStyle = grids::kFsBold | grids::kFsStrikeOut;
+  info.FontColor = 0x0000FF;
+  const TXlsFormat f = xl::FormatOf(info);
+  EXPECT_EQ(f.FillIndex, -1);  // that blue is never filled
+  EXPECT_TRUE(f.DiagDown && f.DiagUp);
+  EXPECT_EQ(f.DiagLine, TXlsLine::Thick);
+  EXPECT_EQ(f.Right, TXlsLine::Thin);  // width 0 counts as 1
+  EXPECT_EQ(f.Bottom, TXlsLine::Medium);
+  EXPECT_TRUE(f.Bold && f.StrikeOut && !f.Italic && f.Wrap);
+  EXPECT_EQ(f.FontColor, 0xFF0000u);
+}
+
+TEST_F(GridExcelExport, BlocksStackWithTitlesMergesAndGroups) {
+  TFakeGrid first(3, 5);
+  first.SetShowTree(true);
+  first.Cells.Levels = {0, 1, 2, 1, 0};
+  first.ReloadRows();
+  for (int r = 0; r < 5; ++r) first.Cells.Texts[{0, r}] = "r" + std::to_string(r);
+  // A 2 x 2 merged square and a lone merged cell.
+  for (auto [c, r] : {std::pair{1, 0}, {2, 0}, {1, 1}, {2, 1}})
+    first.Cells.Attributes[{c, r}].MergeId = 5;
+  first.Cells.Attributes[{0, 4}].MergeId = 9;
+  first.Heights[2] = 0;
+  TFakeGrid second(2, 2);
+
+  const std::string file = Folder / "two";
+  ASSERT_TRUE(xl::ExportTwoGridsToExcel(first, second, {"  上表 ", ""}, "A/B:C[1]*", file));
+  TXlsWorkbook book;
+  book.ReadFromFile(file + ".xlsx");
+  ASSERT_EQ(book.SheetCount(), 1);
+  TXlsSheet& sheet = book.Sheet(0);
+  EXPECT_EQ(sheet.Name(), "A-B-C(1)-");
+  EXPECT_FALSE(sheet.SummaryBelow);
+  EXPECT_EQ(sheet.FindCell(0, 0)->Text, "上表");  // the title, trimmed
+  EXPECT_EQ(sheet.FindCell(0, 1)->Text, "r0");
+  // Block 1: title + 5 rows + bottom row = 7 rows; block 2 starts at row 7 without a title.
+  EXPECT_NE(sheet.FindCell(2, 8), nullptr);
+  EXPECT_EQ(sheet.FindCell(3, 0)->Text, "");  // the blank right-hand column
+  EXPECT_EQ(sheet.Columns().at(3).Width, 20);
+  EXPECT_EQ(sheet.Columns().at(2).Width, 20);  // the second block's right-hand column
+  EXPECT_EQ(sheet.Rows().at(0).Height, 18);
+  EXPECT_EQ(sheet.Rows().at(3).Height, 18);  // a grid row of height 0
+  const std::vector<TXlsRect> merges(sheet.Merges().begin(), sheet.Merges().end());
+  // The lone cell's one-cell area is not written to the file; the rest come back.
+  const std::vector<TXlsRect> expected{{1, 1, 2, 2}, {0, 0, 2, 0}, {0, 6, 2, 6}, {0, 9, 1, 9}};
+  EXPECT_EQ(merges, expected);
+  EXPECT_EQ(sheet.FindCell(1, 1)->Format.HAlign, TXlsHAlign::Left);
+  EXPECT_EQ(sheet.FindCell(1, 1)->Format.VAlign, TXlsVAlign::Centre);
+  // Levels 0,1,2,1,0 group rows 1..3 under row 0 and row 2 under row 1.
+  std::vector<std::int32_t> levels;
+  for (int r = 1; r <= 5; ++r) levels.push_back(sheet.Rows().at(r).Level);
+  EXPECT_EQ(levels, (std::vector<std::int32_t>{0, 1, 2, 1, 0}));
+}
+
+TEST_F(GridExcelExport, SheetsAreChosenByName) {
+  TFakeGrid grid(1, 2);
+  grid.Cells.Texts[{0, 0}] = "one";
+  const std::string file = Folder / "book.xlsx";
+  TORVAGridToExcelExporter exporter(file, false, "表");
+  TGridToSheet& block = exporter.AddBlock(std::make_unique<TGridToSheet>(grid, ""));
+  ASSERT_TRUE(exporter.Export(false));
+  // The same name again replaces the sheet's content; an empty name keeps a sheet's name.
+  grid.Cells.Texts[{0, 0}] = "two";
+  block.Sheet = &exporter.GetSheet("表");
+  ASSERT_TRUE(block.Write());
+  EXPECT_EQ(exporter.Workbook().SheetCount(), 1);
+  EXPECT_EQ(exporter.Workbook().Sheet(0).FindCell(0, 0)->Text, "two");
+  block.Sheet = &exporter.GetSheet("");
+  EXPECT_EQ(block.Sheet->Name(), "Sheet2");
+  // A name another sheet bears in another letter case is refused.
+  exporter.GetSheet("abc").SetText(0, 0, "x");
+  EXPECT_THROW(exporter.GetSheet("ABC"), EWorkbookError);
+}
+
+TEST_F(GridExcelExport, FileNamesAndOverwrite) {
+  EXPECT_EQ(xl::GetExcelFileName(""), "新建Excel文件.xlsx");
+  EXPECT_EQ(xl::GetExcelFileName("  "), "新建Excel文件.xlsx");
+  EXPECT_EQ(xl::GetExcelFileName("Book"), "Book.xlsx");
+  EXPECT_EQ(xl::GetExcelFileName("Book.XLSX"), "Book.XLSX");
+
+  const std::string file = Folder.Write("old.xlsx", "x");
+  Dialogs->Answer = base::kMrNo;
+  EXPECT_FALSE(xl::ConfirmOverwrite(Folder / "old"));
+  EXPECT_TRUE(std::filesystem::exists(file));
+  Dialogs->Answer = base::kMrYes;
+  EXPECT_TRUE(xl::ConfirmOverwrite(Folder / "old"));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(Dialogs->Shown.front(), "文件已存在，是否需要覆盖？");
+  EXPECT_TRUE(xl::ConfirmOverwrite(Folder / "new"));
+
+  // A save that fails says so and keeps the old file.
+  TFakeGrid grid(1, 1);
+  const std::string locked = Folder.Write("ro/keep.xlsx", "old");
+  ::chmod((Folder / "ro").c_str(), 0500);
+  const bool exported = xl::ExportGridToExcel(grid, locked, "");
+  ::chmod((Folder / "ro").c_str(), 0700);
+  if (::geteuid() != 0) {  // root writes anywhere
+    EXPECT_FALSE(exported);
+    EXPECT_EQ(Dialogs->Shown.back(), kMsgCannotSave);
+    EXPECT_EQ(TTestTempFolder::Read(locked), "old");
+  }
+}
+
+TEST_F(GridExcelExport, LongGridsGoToContinuationSheets) {
+  struct TCase {
+    std::int32_t Rows;
+    std::string Prefix;
+    std::vector<std::string> Names;
+    std::vector<std::int32_t> SheetRows;
+  };
+  const TCase cases[] = {
+      {65535, "表", {"表"}, {65536}},  // a block: the grid rows and the bottom row
+      {65536, "表", {"表(续0)"}, {65536}},
+      {200000,
+       "",
+       {"页签(续0)", "页签(续1)", "页签(续2)", "页签(续3)"},
+       {65536, 65536, 65536, 3392}},
+  };
+  for (const TCase& c : cases) {
+    TFakeGrid grid(1, c.Rows);
+    grid.Cells.Texts[{0, c.Rows - 1}] = "last";
+    const std::string file = Folder / ("long" + std::to_string(c.Rows));
+    ASSERT_TRUE(xl::ExportGridToExcel(grid, file, c.Prefix)) << c.Rows;
+    TXlsWorkbook book;
+    book.ReadFromFile(file + ".xlsx");
+    ASSERT_EQ(book.SheetCount(), static_cast<std::int32_t>(c.Names.size())) << c.Rows;
+    for (std::int32_t i = 0; i < book.SheetCount(); ++i) {
+      EXPECT_EQ(book.Sheet(i).Name(), c.Names[i]);
+      EXPECT_EQ(static_cast<std::int32_t>(book.Sheet(i).Rows().size()), c.SheetRows[i]) << i;
+    }
+  }
+}
+
+// Tabs of one grid, stacked on one sheet; added to a workbook that already has a sheet.
+class TFakeTabs : public IORVAGridTabs {
+ public:
+  explicit TFakeTabs(TFakeGrid& grid) : FGrid(grid) {}
+  std::int32_t TabCount() const override { return 2; }
+  std::string TabCaption(std::int32_t index) const override { return index == 0 ? "清单" : "定额"; }
+  void SetTabIndex(std::int32_t index) override {
+    FGrid.SetRowCount(index == 0 ? 2 : 3);
+    FGrid.Cells.Texts[{0, 0}] = TabCaption(index) + "行";
+  }
+
+ private:
+  TFakeGrid& FGrid;
+};
+
+class TFakeNodes : public IORVAGridNodes {
+ public:
+  explicit TFakeNodes(TFakeGrid& grid) : FGrid(grid) {}
+  std::int32_t NodeCount() const override { return 3; }
+  std::string NodeText(std::int32_t index) const override { return "节点" + std::to_string(index); }
+  std::int32_t SelectedNode() const override { return Selected; }
+  void SelectNode(std::int32_t index) override {
+    Selected = index;
+    FGrid.SetRowCount(RowsOfNode[index]);
+  }
+  void CollapseAll() override { Collapsed = true; }
+  std::vector<std::int32_t> RowsOfNode{1, 1, 1};
+  std::int32_t Selected = 1;
+  bool Collapsed = false;
+
+ private:
+  TFakeGrid& FGrid;
+};
+
+TEST_F(GridExcelExport, TabsAndTreeNodes) {
+  TFakeGrid grid(1, 1);
+  TFakeTabs tabs(grid);
+  const std::string file = Folder / "tabs.xlsx";
+  ASSERT_TRUE(xl::ExportGridToExcel(grid, file, "先有"));
+  ASSERT_TRUE(xl::ExportTabsToExcel(grid, tabs, true, "页", file));
+  TXlsWorkbook book;
+  book.ReadFromFile(file);
+  ASSERT_EQ(book.SheetCount(), 2);  // the earlier sheet stays
+  EXPECT_EQ(book.Sheet(0).Name(), "先有");
+  TXlsSheet& sheet = book.Sheet(1);
+  EXPECT_EQ(sheet.FindCell(0, 0)->Text, "清单");
+  EXPECT_EQ(sheet.FindCell(0, 1)->Text, "清单行");
+  EXPECT_EQ(sheet.FindCell(0, 4)->Text, "定额");  // 1 + 2 + 1 rows later
+  EXPECT_EQ(sheet.FindCell(0, 5)->Text, "定额行");
+
+  TFakeNodes nodes(grid);
+  EXPECT_FALSE(xl::ExportTreeNodesToExcel(grid, nodes, Folder / "none"));  // one row each
+  nodes.RowsOfNode = {3, 1, 2};
+  ASSERT_TRUE(xl::ExportTreeNodesToExcel(grid, nodes, Folder / "nodes"));
+  EXPECT_TRUE(nodes.Collapsed);
+  EXPECT_EQ(nodes.Selected, 1);
+  book.ReadFromFile(Folder / "nodes.xlsx");
+  ASSERT_EQ(book.SheetCount(), 2);
+  EXPECT_EQ(book.Sheet(0).Name(), "节点0");
+  EXPECT_EQ(book.Sheet(1).Name(), "节点2");
+}
+
+TEST_F(GridExcelExport, WholeGridSheetsKeepTheGridsLook) {
+  TFakeGrid grid(4, 4);
+  grid.SetFixedRows(2);
+  grid.SetFixedCols(1);
+  grid.Heights[3] = 0;
+  grid.SetColWidth(1, 80);
+  auto& a = grid.Cells.Attributes;
+  a[{1, 2}].CellKind = 2;  // number: right, centred
+  a[{2, 2}].CellKind = 1;  // check box: centred both ways
+  a[{3, 3}].HorzAlign = 2;
+  a[{3, 3}].VertAlign = 2;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 2; ++r) a[{c, r}].MergeId = 4;
+  grid.Cells.Texts[{2, 2}] = "True";
+  grid.FocusCell(2, 3, grids::TMoveReason::mrProgram);
+
+  TMirokViewGridToExcel collector;
+  collector.AddGrid(grid, "甲");
+  collector.AddGrid(grid, "");
+  collector.AddGrid(grid, "丙");
+  ASSERT_EQ(collector.Workbook().SheetCount(), 3);
+  EXPECT_EQ(collector.Workbook().Sheet(0).Name(), "甲");
+  EXPECT_EQ(collector.Workbook().Sheet(1).Name(), "Sheet2");
+  TXlsSheet& sheet = collector.Workbook().Sheet(0);
+  struct TCase {
+    std::int32_t Col, Row;
+    TXlsHAlign H;
+    TXlsVAlign V;
+  };
+  const TCase cases[] = {
+      {1, 2, TXlsHAlign::Right, TXlsVAlign::Centre}, {2, 2, TXlsHAlign::Centre, TXlsVAlign::Centre},
+      {0, 3, TXlsHAlign::Left, TXlsVAlign::Top},     {3, 3, TXlsHAlign::Right, TXlsVAlign::Bottom},
+      {0, 0, TXlsHAlign::Left, TXlsVAlign::Centre},  // the merged area's top-left cell
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(sheet.FindCell(c.Col, c.Row)->Format.HAlign, c.H) << c.Col << "," << c.Row;
+    EXPECT_EQ(sheet.FindCell(c.Col, c.Row)->Format.VAlign, c.V) << c.Col << "," << c.Row;
+  }
+  EXPECT_EQ(sheet.FindCell(2, 2)->Text, "是");
+  EXPECT_EQ(sheet.Merges(), (std::vector<TXlsRect>{{0, 0, 2, 1}}));
+  EXPECT_EQ(sheet.Rows().at(3).Height, 15);
+  EXPECT_EQ(sheet.Columns().at(1).Width, 80);
+  EXPECT_EQ(sheet.FrozenRows, 2);
+  EXPECT_EQ(sheet.FrozenCols, 1);
+  EXPECT_EQ(sheet.ActiveCol, 2);
+  EXPECT_EQ(sheet.ActiveRow, 3);
+
+  const std::string file = Folder / "whole.xlsx";
+  EXPECT_TRUE(collector.SaveToFile(file));
+  const std::string xml = [&] {
+    base::TZipFile zip;
+    zip.Open(file);
+    return zip.ReadEntry("xl/worksheets/sheet1.xml");
+  }();
+  EXPECT_NE(xml.find("<pane xSplit=\"1\" ySplit=\"2\""), std::string::npos) << xml.substr(0, 600);
+  EXPECT_NE(xml.find("<mergeCell ref=\"A1:C2\""), std::string::npos);
+
+  // A save that fails still answers true, after saying why.
+  EXPECT_TRUE(collector.SaveToFile(Folder / "missing/folder/whole.xlsx"));
+  EXPECT_EQ(Dialogs->Shown.back().rfind("文件无法保存", 0), 0u);
+}
+
+TEST_F(GridExcelExport, ReadsAHandMadeWorkbook) {
+  // The smallest workbook another program could write: one sheet, a shared string, a number,
+  // an inline string, a merged area, a bold style.
+  base::TZipFile zip;
+  zip.AddBuffer("[Content_Types].xml", "<Types/>");
+  zip.AddBuffer(
+      "xl/workbook.xml",
+      R"(<workbook xmlns:r="r"><sheets><sheet name="数据" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+  zip.AddBuffer(
+      "xl/_rels/workbook.xml.rels",
+      R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)");
+  zip.AddBuffer("xl/sharedStrings.xml",
+                R"(<sst><si><t>墙</t></si><si><r><t>a</t></r><r><t>b</t></r></si></sst>)");
+  zip.AddBuffer(
+      "xl/styles.xml",
+      R"(<styleSheet><fonts><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="11"/><name val="Calibri"/></font></fonts>)"
+      R"(<fills><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="solid"><fgColor rgb="FFFF0000"/></patternFill></fill></fills>)"
+      R"(<borders><border/></borders><cellXfs><xf fontId="0"/><xf fontId="1" fillId="1"><alignment horizontal="center" wrapText="1"/></xf></cellXfs></styleSheet>)");
+  zip.AddBuffer(
+      "xl/worksheets/sheet1.xml",
+      R"(<worksheet><sheetPr><outlinePr summaryBelow="0"/></sheetPr><cols><col min="2" max="3" width="10" customWidth="1"/></cols>)"
+      R"(<sheetData><row r="1" ht="30" customHeight="1"><c r="A1" t="s" s="1"><v>0</v></c><c r="B1"><v>2.5</v></c></row>)"
+      R"(<row r="2" outlineLevel="1"><c r="A2" t="inlineStr"><is><t>x</t></is></c><c r="C2" t="s"><v>1</v></c></row></sheetData>)"
+      R"(<mergeCells><mergeCell ref="A1:B1"/></mergeCells></worksheet>)");
+  const std::string file = Folder / "hand.xlsx";
+  zip.SaveAs(file);
+
+  TXlsWorkbook book;
+  book.ReadFromFile(file);
+  ASSERT_EQ(book.SheetCount(), 1);
+  TXlsSheet& sheet = book.Sheet(0);
+  EXPECT_EQ(sheet.Name(), "数据");
+  EXPECT_FALSE(sheet.SummaryBelow);
+  EXPECT_EQ(sheet.FindCell(0, 0)->Text, "墙");
+  EXPECT_TRUE(sheet.FindCell(0, 0)->Format.Bold);
+  EXPECT_EQ(sheet.FindCell(0, 0)->Format.FillIndex, 10);
+  EXPECT_EQ(sheet.FindCell(0, 0)->Format.HAlign, TXlsHAlign::Centre);
+  EXPECT_EQ(sheet.FindCell(1, 0)->Kind, TXlsCellKind::Float);
+  EXPECT_DOUBLE_EQ(sheet.FindCell(1, 0)->Number, 2.5);
+  EXPECT_EQ(sheet.FindCell(0, 1)->Text, "x");
+  EXPECT_EQ(sheet.FindCell(2, 1)->Text, "ab");
+  EXPECT_EQ(sheet.Rows().at(0).Height, 40);
+  EXPECT_EQ(sheet.Rows().at(1).Level, 1);
+  EXPECT_EQ(sheet.Columns().at(1).Width, 70);
+  EXPECT_EQ(sheet.Merges(), (std::vector<TXlsRect>{{0, 0, 1, 0}}));
+
+  // Not a workbook at all.
+  EXPECT_THROW(book.ReadFromFile(Folder.Write("bad.xlsx", "not a zip")), EWorkbookError);
+  EXPECT_EQ(book.SheetCount(), 1);  // the content is kept on failure
+}
+
+}  // namespace
+}  // namespace report
