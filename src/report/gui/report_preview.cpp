@@ -1,5 +1,6 @@
 #include "report/gui/report_preview.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -78,9 +79,17 @@ void PaintReportPage(QPainter& painter, const TLURPage& page, const QRectF& targ
     align |= cell.Style.Align == TLURAlign::Center  ? Qt::AlignHCenter
              : cell.Style.Align == TLURAlign::Right ? Qt::AlignRight
                                                     : Qt::AlignLeft;
-    painter.setFont(FontOf(cell.Style));
+    // A text taller than its cell (a name with its features below) is set smaller to fit.
+    QFont font = FontOf(cell.Style);
+    QRectF inner = box.adjusted(u, 0, -u, 0);
+    while (font.pixelSize() > 8) {
+      QFontMetricsF metrics(font);
+      if (metrics.boundingRect(inner, align, text).height() <= inner.height()) break;
+      font.setPixelSize(font.pixelSize() - 2);
+    }
+    painter.setFont(font);
     painter.setPen(ColorOf(cell.Style.Color));
-    painter.drawText(box.adjusted(u, 0, -u, 0), align, text);
+    painter.drawText(inner, align, text);
   }
   painter.restore();
 }
