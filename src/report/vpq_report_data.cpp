@@ -19,108 +19,101 @@ void AddColumns(std::vector<std::unique_ptr<TReportField>>& fields,
     fields.push_back(std::make_unique<TReportField>(c.Name, c.Type, c.DisplayName));
 }
 
-// The ten columns of bill and norm rows; the name and code captions differ.
-void AddWorkColumns(std::vector<std::unique_ptr<TReportField>>& fields, const char* nameCaption,
-                    const char* codeCaption) {
-  AddColumns(fields, {{"Index", kLURTypeInteger, "排序字段"},
-                      {"IsMeasureItem", kLURTypeBoolean, "是否措施"},
-                      {"Name", kLURTypeText, nameCaption},
-                      {"Code", kLURTypeText, codeCaption},
-                      {"SUnit", kLURTypeText, "单位"},
-                      {"QtyA", kLURTypeFloat, "工程量A"},
-                      {"QtyB", kLURTypeFloat, "工程量B"},
-                      {"Qty_A", kLURTypeFloat, "工程量_A"},
-                      {"Qty_B", kLURTypeFloat, "工程量_B"},
-                      {"QtyAModified", kLURTypeFloat, "审定值"}});
+// What differs between bill and norm rows: where the pool keeps them, how they are
+// recomputed, the captions and the name and code texts.
+template <class TRow>
+struct TWorkRows;
+
+template <>
+struct TWorkRows<vpq::TVPQBillCompareReportQtyRecord> {
+  static constexpr const char* kNameCaption = "清单名称";
+  static constexpr const char* kCodeCaption = "清单编码";
+  static auto& Rows(IVPQReportDataPool& pool) { return pool.GetBillReportRows(); }
+  static void Rebuild(IVPQReportDataPool& pool) { pool.RebuildBillReport(); }
+  // The item's features follow its name on a line of their own.
+  static std::string Name(const vpq::TVPQBillCompareReportQtyRecord& row) {
+    return row.Features.empty() ? row.Description : row.Description + "\r\n  " + row.Features;
+  }
+  static const std::string& Code(const vpq::TVPQBillCompareReportQtyRecord& row) {
+    return row.FullCode;
+  }
+};
+
+template <>
+struct TWorkRows<vpq::TVPQNormCompareReportQtyRecord> {
+  static constexpr const char* kNameCaption = "定额名称";
+  static constexpr const char* kCodeCaption = "定额编码";
+  static auto& Rows(IVPQReportDataPool& pool) { return pool.GetNormReportRows(); }
+  static void Rebuild(IVPQReportDataPool& pool) { pool.RebuildNormReport(); }
+  static std::string Name(const vpq::TVPQNormCompareReportQtyRecord& row) {
+    return row.Description;
+  }
+  static const std::string& Code(const vpq::TVPQNormCompareReportQtyRecord& row) {
+    return row.Code;
+  }
+};
+
+}  // namespace
+
+template <class TRow>
+TWorkCompareReportQtyData<TRow>::TWorkCompareReportQtyData(IVPQReportDataPool& pool,
+                                                           std::shared_ptr<zeb::IZEBModel> model,
+                                                           IORVAReportViewStateService* viewState)
+    : TBaseData(viewState, std::move(model)), FPool(pool), FRows(&TWorkRows<TRow>::Rows(pool)) {
+  TWorkCompareReportQtyData::BuildFields();
 }
 
-// Bill and norm rows share every column but the name.
 template <class TRow>
-base::Variant WorkCell(const TRow& row, int column, const std::string& name,
-                       const std::string& code) {
+void TWorkCompareReportQtyData<TRow>::BuildFields() {
+  AddColumns(FFields, {{"Index", kLURTypeInteger, "排序字段"},
+                       {"IsMeasureItem", kLURTypeBoolean, "是否措施"},
+                       {"Name", kLURTypeText, TWorkRows<TRow>::kNameCaption},
+                       {"Code", kLURTypeText, TWorkRows<TRow>::kCodeCaption},
+                       {"SUnit", kLURTypeText, "单位"},
+                       {"QtyA", kLURTypeFloat, "工程量A"},
+                       {"QtyB", kLURTypeFloat, "工程量B"},
+                       {"Qty_A", kLURTypeFloat, "工程量_A"},
+                       {"Qty_B", kLURTypeFloat, "工程量_B"},
+                       {"QtyAModified", kLURTypeFloat, "审定值"}});
+}
+
+template <class TRow>
+void TWorkCompareReportQtyData<TRow>::Refresh() {
+  TWorkRows<TRow>::Rebuild(FPool);
+  FRows = &TWorkRows<TRow>::Rows(FPool);
+}
+
+template <class TRow>
+base::Variant TWorkCompareReportQtyData<TRow>::GetCellValue(int row, int column) const {
+  const auto& r = FRows->at(row);
   switch (column) {
     case 0:
-      return base::Variant(row.ReportNo);
+      return base::Variant(r.ReportNo);
     case 1:
-      return base::Variant(row.IsMeasureItem);
+      return base::Variant(r.IsMeasureItem);
     case 2:
-      return base::Variant(name);
+      return base::Variant(TWorkRows<TRow>::Name(r));
     case 3:
-      return base::Variant(code);
+      return base::Variant(TWorkRows<TRow>::Code(r));
     case 4:
-      return base::Variant(row.UnitText);
+      return base::Variant(r.UnitText);
     case 5:
-      return base::Variant(row.AuditQty);
+      return base::Variant(r.AuditQty);
     case 6:
-      return base::Variant(row.SubmittedQty);
+      return base::Variant(r.SubmittedQty);
     case 7:
-      return base::Variant(row.CollectedQtyA);
+      return base::Variant(r.CollectedQtyA);
     case 8:
-      return base::Variant(row.CollectedQtyB);
+      return base::Variant(r.CollectedQtyB);
     case 9:
-      return base::Variant(row.ConfirmedQty);
+      return base::Variant(r.ConfirmedQty);
     default:
       return base::Variant(std::string());
   }
 }
 
-}  // namespace
-
-// ---- bill ----
-
-TBillWorkCompareReportQtyData::TBillWorkCompareReportQtyData(IVPQReportDataPool& pool,
-                                                             std::shared_ptr<zeb::IZEBModel> model,
-                                                             IORVAReportViewStateService* viewState)
-    : TBaseData(viewState, std::move(model)), FPool(pool), FRows(&pool.GetBillReportRows()) {
-  TBillWorkCompareReportQtyData::BuildFields();
-}
-
-void TBillWorkCompareReportQtyData::BuildFields() {
-  AddWorkColumns(FFields, "清单名称", "清单编码");
-}
-
-void TBillWorkCompareReportQtyData::Refresh() {
-  FPool.RebuildBillReport();
-  FRows = &FPool.GetBillReportRows();
-}
-
-base::Variant TBillWorkCompareReportQtyData::GetCellValue(int row, int column) const {
-  const auto& r = FRows->at(row);
-  std::string name = r.Description;
-  if (!r.Features.empty()) name += "\r\n  " + r.Features;
-  return WorkCell(r, column, name, r.FullCode);
-}
-
-bool TBillWorkCompareReportQtyData::IsRowVisible(int row) const {
-  return !FRows->at(row).Flag2;
-}
-
-// ---- norm ----
-
-TNormWorkCompareReportQtyData::TNormWorkCompareReportQtyData(IVPQReportDataPool& pool,
-                                                             std::shared_ptr<zeb::IZEBModel> model,
-                                                             IORVAReportViewStateService* viewState)
-    : TBaseData(viewState, std::move(model)), FPool(pool), FRows(&pool.GetNormReportRows()) {
-  TNormWorkCompareReportQtyData::BuildFields();
-}
-
-void TNormWorkCompareReportQtyData::BuildFields() {
-  AddWorkColumns(FFields, "定额名称", "定额编码");
-}
-
-void TNormWorkCompareReportQtyData::Refresh() {
-  FPool.RebuildNormReport();
-  FRows = &FPool.GetNormReportRows();
-}
-
-base::Variant TNormWorkCompareReportQtyData::GetCellValue(int row, int column) const {
-  const auto& r = FRows->at(row);
-  return WorkCell(r, column, r.Description, r.Code);
-}
-
-bool TNormWorkCompareReportQtyData::IsRowVisible(int row) const {
-  return !FRows->at(row).Flag2;
-}
+template class TWorkCompareReportQtyData<vpq::TVPQBillCompareReportQtyRecord>;
+template class TWorkCompareReportQtyData<vpq::TVPQNormCompareReportQtyRecord>;
 
 // ---- element quantities ----
 

@@ -34,36 +34,35 @@ inline constexpr int kRoomElementTypeID = 32;
 // Quantity A and the audited value differ when further apart than this.
 inline constexpr double kModifiedTolerance = 0.0015;
 
-// Bill rows ("BillWorkCompareReportQty"); a row folded into a merged row is not shown.
-class TBillWorkCompareReportQtyData : public TBaseData {
+// Bill rows ("BillWorkCompareReportQty") and norm rows ("NormWorkCompareReportQty"): the
+// same ten columns, with the bill's or the norm's captions for name and code. A row folded
+// into a merged row is not shown. Defined for the two row types only.
+template <class TRow>
+class TWorkCompareReportQtyData : public TBaseData {
  public:
-  TBillWorkCompareReportQtyData(IVPQReportDataPool& pool, std::shared_ptr<zeb::IZEBModel> model,
-                                IORVAReportViewStateService* viewState);
+  TWorkCompareReportQtyData(IVPQReportDataPool& pool, std::shared_ptr<zeb::IZEBModel> model,
+                            IORVAReportViewStateService* viewState);
   int RowCount() const override { return static_cast<int>(FRows->size()); }
   void BuildFields() override;
   void Refresh() override;
   base::Variant GetCellValue(int row, int column) const override;
-  bool IsRowVisible(int row) const override;
+  bool IsRowVisible(int row) const override { return !FRows->at(row).Flag2; }
 
  private:
   IVPQReportDataPool& FPool;
-  std::vector<vpq::TVPQBillCompareReportQtyRecord>* FRows;
+  std::vector<TRow>* FRows;
 };
 
-// Norm rows ("NormWorkCompareReportQty"): the bill columns with norm captions.
-class TNormWorkCompareReportQtyData : public TBaseData {
+class TBillWorkCompareReportQtyData
+    : public TWorkCompareReportQtyData<vpq::TVPQBillCompareReportQtyRecord> {
  public:
-  TNormWorkCompareReportQtyData(IVPQReportDataPool& pool, std::shared_ptr<zeb::IZEBModel> model,
-                                IORVAReportViewStateService* viewState);
-  int RowCount() const override { return static_cast<int>(FRows->size()); }
-  void BuildFields() override;
-  void Refresh() override;
-  base::Variant GetCellValue(int row, int column) const override;
-  bool IsRowVisible(int row) const override;
+  using TWorkCompareReportQtyData::TWorkCompareReportQtyData;
+};
 
- private:
-  IVPQReportDataPool& FPool;
-  std::vector<vpq::TVPQNormCompareReportQtyRecord>* FRows;
+class TNormWorkCompareReportQtyData
+    : public TWorkCompareReportQtyData<vpq::TVPQNormCompareReportQtyRecord> {
+ public:
+  using TWorkCompareReportQtyData::TWorkCompareReportQtyData;
 };
 
 // Element quantity rows ("EntCompareReportQty"). A row is shown when the report shows its
