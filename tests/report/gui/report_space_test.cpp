@@ -10,6 +10,7 @@
 #include "report/comparison_fixture.h"
 #include "report/gui/report_space.h"
 #include "report/lur_engine.h"
+#include "report/lur_zeb_data_source.h"
 #include "report/vpq_report_service.h"
 
 namespace lur::test {
@@ -166,6 +167,46 @@ TEST_F(ReportSpace, AReportThatCannotBeShownSaysWhyInsteadOfOldPages) {
   EXPECT_FALSE(Space->Run());
   EXPECT_FALSE(Space->LastError().empty());
   EXPECT_FALSE(Space->ProgressPanelVisible());
+}
+
+// Records what the progress panel showed while the pages were built.
+class TWatchedSpace : public gui::TLURReportSpace {
+ public:
+  void DoProgress(const std::string& text, bool finished) override {
+    TLURReportSpace::DoProgress(text, finished);
+    Texts.push_back(text);
+    if (!finished) ShownWhileBuilding |= ProgressPanelVisible();
+  }
+  std::vector<std::string> Texts;
+  bool ShownWhileBuilding = false;
+};
+
+TEST(ReportSpaceProgress, PanelShowsWhileBuildingAndHidesAfter) {
+  App();
+  TWatchedSpace space;
+  space.show();
+  auto engine = LUREngineUtils::GetEngine("");
+  auto meta = engine->CreateMetaData();
+  meta->LoadFromString(R"(<LURReport version="1" dataSource="Parts"><Page rowsPerPage="2"/>
+      <Matrix rows="1" cols="1"><Cell row="0" col="0" text="=Name" expand="list"/></Matrix>
+      </LURReport>)",
+                       "parts.lur");
+  auto store = engine->CreateDataStore();
+  auto model = PartModel();
+  store->Add(std::make_shared<TLURZEBDataSource>(model->FindTable("DB", "Part")->View("")),
+             "Parts");
+  space.SetMetaData(meta);
+  space.SetDataStore(store);
+  int before = 0, after = 0;
+  space.OnBeforeBuild = [&](gui::TLURReportSpace&) { ++before; };
+  space.OnAfterBuild = [&](gui::TLURReportSpace&) { ++after; };
+  ASSERT_TRUE(space.Run()) << space.LastError();
+  EXPECT_EQ(space.PageContainer()->PageCount(), 2);
+  EXPECT_TRUE(space.ShownWhileBuilding);
+  EXPECT_FALSE(space.ProgressPanelVisible());
+  EXPECT_FALSE(space.Texts.empty());
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
 }
 
 }  // namespace
