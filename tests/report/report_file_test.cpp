@@ -168,6 +168,28 @@ TEST_F(ReportFile, RelationsAreWrittenAndDamagedFilesRefused) {
   EXPECT_EQ(relation.Attribute("ParentKey"), "ID");
   EXPECT_EQ(relation.Attribute("ChildKey"), "FloorID");
   EXPECT_TRUE(doc.DocumentElement().FindChild("MetaData").Text().empty());
+  // A reference to another table is plain data in the copy; to its own table it stays one.
+  auto itemFields = doc.DocumentElement()
+                        .FindChild("DataStore")
+                        .FindChild("DataSource")
+                        .FindChild("Table")
+                        .FindChild("Fields")
+                        .ChildNodes();
+  EXPECT_EQ(itemFields[1].Attribute("Kind"), "2");
+  model->SetState(TZEBState::Design);
+  auto node = db->CreateTable("Node");
+  AddField(*node->Schema(), TZEBFieldKind::fkPrimaryKey, "ID", TZEBDataType::dtInteger, "");
+  auto parent = node->Schema()->Fields().Add(TZEBFieldKind::fkForeignKey, "ParentID",
+                                             TZEBDataType::dtInteger);
+  props = parent->Props();
+  props.RefTableName = "Node";
+  parent->SetProps(props);
+  model->SetState(TZEBState::Ready);
+  TLURZEBDataSource nodes(node->View(""));
+  auto table = TLURReportBuilder::BuildTable(nodes, 0);
+  auto copied = table->Schema()->Fields().Item(1);
+  EXPECT_EQ(copied->Kind(), TZEBFieldKind::fkForeignKey);
+  EXPECT_EQ(copied->Props().RefTableName, "Node");
 
   auto bad = (Folder.Path / "bad.xrf").string();
   base::AtomicWriteFile(bad, "not compressed");
