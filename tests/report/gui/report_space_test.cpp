@@ -135,6 +135,10 @@ TEST_F(ReportSpace, ElementReportPrintsToPdf) {
   State->SetReportID(13);
   Service->ShowReport();
   ASSERT_NE(Space->PageContainer(), nullptr) << Space->Preview()->Message().toStdString();
+  if (const char* shot = std::getenv("REPORT_SPACE_SCREENSHOT_ENT")) {
+    QApplication::processEvents();
+    Space->grab().save(QString::fromUtf8(shot));
+  }
   auto pdf = (fs::temp_directory_path() / ("ent_" + std::to_string(getpid()) + ".pdf")).string();
   QPrinter printer;
   printer.setOutputFormat(QPrinter::PdfFormat);
