@@ -119,8 +119,8 @@ std::shared_ptr<zeb::IZEBField> TLURZEBOriginFieldSchema::ModelField(ILURRecord&
   return ModelRecordOf(record).Field(FOriginIndex);
 }
 
-// The enumeration field reads as the model field does, its text being the item's name; the
-// expression field answers its formula as text and nothing as a number.
+// The enumeration field reads as the model field does, its text and value being the item's
+// name; the expression field answers its formula as text and nothing as a number.
 std::string TLURZEBOriginFieldSchema::AsString(ILURRecord& r) {
   auto field = ModelField(r);
   return FOrigin == TOrigin::Enum ? field->GetDisplayText() : field->GetExprText();
@@ -134,9 +134,12 @@ std::int32_t TLURZEBOriginFieldSchema::AsInteger(ILURRecord& r) {
 bool TLURZEBOriginFieldSchema::AsBoolean(ILURRecord& r) {
   return FOrigin == TOrigin::Enum ? ModelField(r)->GetAsBoolean() : false;
 }
+// Both are text fields: their value is the text (the item name, the formula).
 base::Variant TLURZEBOriginFieldSchema::AsVariant(ILURRecord& r) {
-  if (FOrigin == TOrigin::Enum) return ModelField(r)->GetValue();
-  return base::Variant(ModelField(r)->GetExprText());
+  auto field = ModelField(r);
+  if (FOrigin == TOrigin::Enum)
+    return field->IsNull() ? base::Variant::Null() : base::Variant(field->GetDisplayText());
+  return base::Variant(field->GetExprText());
 }
 bool TLURZEBOriginFieldSchema::IsNull(ILURRecord& r) {
   return ModelField(r)->IsNull();

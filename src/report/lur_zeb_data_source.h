@@ -56,6 +56,7 @@ class TLURZEBFieldSchema : public TLURFieldSchema {
   void SetAsInteger(ILURRecord& record, std::int32_t value) override;
   void SetAsString(ILURRecord& record, const std::string& value) override;
   void SetAsVariant(ILURRecord& record, const base::Variant& value) override;
+  const zeb::IZEBFieldSchema& ModelSchema() const { return *FSchema; }
 
  private:
   std::shared_ptr<zeb::IZEBFieldSchema> FSchema;

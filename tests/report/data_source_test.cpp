@@ -50,6 +50,8 @@ TEST(ModelTableSource, ModelFieldsFirstThenEnumAndExpressionTextsInModelOrder) {
   EXPECT_EQ(second.RecordNo(), 1);
   EXPECT_EQ(second.AsString(*source.FieldByName("Kind_EnumString")), "梁");
   EXPECT_EQ(second.AsString(*source.FieldByName("Shape_EnumString")), "圆形");
+  // A text field's value is its text, so copies of the rows keep the item name.
+  EXPECT_EQ(second.AsVariant(*source.FieldByName("Kind_EnumString")), base::Variant("梁"));
   auto& expr = *source.FieldByName("Qty_Expr");
   EXPECT_EQ(second.AsString(expr), "2.5*2");
   EXPECT_EQ(second.AsFloat(expr), 0);
