@@ -6,6 +6,7 @@
 
 #include "base/exception.h"
 #include "base/format.h"
+#include "compare/vpq_project_intf.h"
 #include "base/math_utils.h"
 #include "geom/transform2d.h"
 #include "framework/progress_bar.h"
@@ -178,6 +179,10 @@ THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& origi
                           bool isAudit) {
   const THVNVector2d offset = originB - originA;
   return isAudit ? offset : THVNVector2d{-offset.X, -offset.Y};
+}
+
+THVNVector2d GetOriginOffset(const IVPQProject& project, bool isAudit) {
+  return OriginOffset(project.GetOriginA(), project.GetOriginB(), isAudit);
 }
 
 bool SameValueRelative(double ratio, double a, double b) {

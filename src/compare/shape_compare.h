@@ -20,6 +20,8 @@ class IORVAProgressBarIntf;
 
 namespace vpq {
 
+class IVPQProject;
+
 using geom::THVNCustomLine2d;
 using geom::THVNPolygon2d;
 using geom::THVNVector2d;
@@ -27,6 +29,8 @@ using geom::THVNVector2d;
 // The offset that moves a side onto the other: for the audit side base point B minus base
 // point A, for the submitted side the opposite.
 THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB, bool isAudit);
+// The same for the base points of a comparison project.
+THVNVector2d GetOriginOffset(const IVPQProject& project, bool isAudit);
 
 // Moves an element by offset (nothing when it is within the tolerance). Elements placed on a
 // parent (reference kinds 1 and 3) and parametric dormers move their parent, composite members

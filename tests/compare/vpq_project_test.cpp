@@ -9,6 +9,7 @@
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
+#include "base/stream.h"
 #include "compare/shape_compare.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
@@ -349,27 +350,24 @@ class TRecordingProgress : public orva::IORVAProgressBarIntf {
   std::vector<std::string> Texts;
 };
 
-// Every element of a container by its id: its plan outline.
+// Every element of a container by its id: its shape stream.
 std::map<std::int32_t, std::string> ShapeDigest(mxt::TMXTEDOContainer& container) {
   std::map<std::int32_t, std::string> digest;
   auto it = container.CreateIteratorAll();
   for (it->First(); !it->Eof(); it->Next())
     if (auto* edo = it->Current()) {
-      std::string& text = digest[edo->GetEDOID()];
-      if (auto outline = edo->GetOutline2d())
-        for (int i = 0; i < outline->GetCount(); ++i) text += outline->GetItems(i).SaveToString();
+      base::TMemoryStream stream;
+      edo->SaveShapeToStream(stream);
+      digest[edo->GetEDOID()] = stream.ToString();
     }
   return digest;
 }
 
-// Every element's plan box, for those with an outline.
-std::map<std::int32_t, geom::THVNBox2d> PlanBoxes(mxt::TMXTEDOContainer& container) {
-  std::map<std::int32_t, geom::THVNBox2d> boxes;
+std::map<std::int32_t, mxt::TMXTBox3d> Boxes(mxt::TMXTEDOContainer& container) {
+  std::map<std::int32_t, mxt::TMXTBox3d> boxes;
   auto it = container.CreateIteratorAll();
   for (it->First(); !it->Eof(); it->Next())
-    if (auto* edo = it->Current())
-      if (auto outline = edo->GetOutline2d(); outline && outline->GetCount() > 0)
-        boxes[edo->GetEDOID()] = outline->Box();
+    if (auto* edo = it->Current()) boxes[edo->GetEDOID()] = edo->GetBox();
   return boxes;
 }
 
@@ -384,9 +382,10 @@ TEST_F(VPQProject, SideAMovesOntoTheBasePointOfBAndBack) {
   const geom::THVNVector2d offset = project->GetOriginOffset();
   EXPECT_EQ(offset.X, 1200);
   EXPECT_EQ(offset.Y, 800);
+  EXPECT_EQ(GetOriginOffset(*project, false).X, -1200);
   mxt::TMXTEDOContainer& container = *project->GetProjectA()->GetEDOContainer();
   const auto shapes = ShapeDigest(container);
-  const auto boxes = PlanBoxes(container);
+  const auto boxes = Boxes(container);
   ASSERT_GT(shapes.size(), 20u);
 
   // Within the tolerance nothing moves and nothing is shown.
@@ -403,16 +402,18 @@ TEST_F(VPQProject, SideAMovesOntoTheBasePointOfBAndBack) {
   ASSERT_FALSE(progress.Texts.empty());
   EXPECT_EQ(progress.Texts.front(), kMsgShiftingElements);
   EXPECT_EQ(progress.Texts.back(), base::Format("%s(%d/%d)", {kMsgShiftingElements, total, total}));
-  const auto moved = PlanBoxes(container);
-  ASSERT_EQ(moved.size(), boxes.size());
-  for (const auto& [id, box] : moved) {
-    EXPECT_NEAR(box.X1 - boxes.at(id).X1, offset.X, 1e-6) << id;
-    EXPECT_NEAR(box.Y2 - boxes.at(id).Y2, offset.Y, 1e-6) << id;
+  for (const auto& [id, box] : Boxes(container)) {
+    const mxt::TMXTBox3d& before = boxes.at(id);
+    if (before.IsUnset()) continue;
+    EXPECT_NEAR(box.MinX - before.MinX, offset.X, 1e-6) << id;
+    EXPECT_NEAR(box.MaxY - before.MaxY, offset.Y, 1e-6) << id;
+    EXPECT_NEAR(box.MinZ, before.MinZ, 1e-6) << id;
   }
   EXPECT_FALSE(ShapeDigest(container) == shapes);
 
   ShiftContainer({-offset.X, -offset.Y}, container, nullptr);
   EXPECT_TRUE(ShapeDigest(container) == shapes);
+  EXPECT_TRUE(Boxes(container) == boxes);
 }
 
 }  // namespace
