@@ -284,11 +284,15 @@ std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(const std::strin
                                           FProgress.get());
 }
 
+// A side that a failed refresh could not reopen has no quantities until the comparison is
+// opened again.
 mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerA() const {
+  if (!FProjectA) throw base::Exception(kMsgRefreshFailed);
   return FProjectA->GetQtyManager();
 }
 
 mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerB() const {
+  if (!FProjectB) throw base::Exception(kMsgRefreshFailed);
   return FProjectB->GetQtyManager();
 }
 

@@ -326,6 +326,14 @@ TEST_F(VPQProject, SourceChangesAreFoundAndTheChangedSideReopened) {
   }
   // The modules hear of the floors also after a failed reopen.
   EXPECT_EQ(notices, (std::vector<int>{kNoticeBeforeReload, kNoticeFloorsChecked}));
+  // The side that could not be reopened is gone: asking for its quantities says so.
+  EXPECT_EQ(project->GetProjectB(), nullptr);
+  try {
+    project->GetQtyManagerB();
+    ADD_FAILURE() << "quantities of a closed side";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), kMsgRefreshFailed);
+  }
   EXPECT_EQ(project->GetStoredTime(false), storedB);
   EXPECT_EQ(project->CheckSourceChanges(), scB);
   // A file that cannot be read counts as unchanged.
