@@ -2,10 +2,15 @@
 
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 #include "base/exception.h"
+#include "base/format.h"
+#include "compare/vpq_project_intf.h"
 #include "base/math_utils.h"
 #include "geom/transform2d.h"
+#include "framework/progress_bar.h"
+#include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/shape_intf.h"
 #include "model/elements/edo_transform.h"
@@ -38,6 +43,14 @@ void MatchOrientation(const THVNPolygon2d& a, THVNPolygon2d& b) {
 
 constexpr int kDormer = 11;
 constexpr int kSlab = 19;
+constexpr int kAxisGrid = 74;
+constexpr int kAuxAxis = 75;
+
+// Elements that move with the element they are placed on or belong to.
+bool MovesWithParent(const mxt::TMXTElementDrawObj& edo) {
+  const int kind = edo.GetRefKind();
+  return kind == 1 || kind == 3 || kind == 6;
+}
 
 bool IsParamDormer(const mxt::TMXTElementDrawObj& edo) {
   return edo.GetElementTypeID() == kDormer && edo.IsParamElement();
@@ -128,10 +141,48 @@ void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo) {
   RebuildParamDormers(*target);
 }
 
+void ShiftContainer(const THVNVector2d& offset, mxt::TMXTEDOContainer& container,
+                    orva::IORVAProgressBarIntf* progress) {
+  if (offset.Length() <= base::kGeomTolerance) return;
+  auto it = container.CreateIteratorAll();
+  // Moving an element carries its sub-elements along (a parametric dormer's excepted): those
+  // are not moved again, whatever their reference kind.
+  std::unordered_set<const mxt::TMXTElementDrawObj*> carried;
+  for (it->First(); !it->Eof(); it->Next())
+    if (mxt::TMXTElementDrawObj* edo = it->Current(); edo && !IsParamDormer(*edo))
+      for (int i = 0; i < edo->SubEDOCount(); ++i) carried.insert(edo->GetSubEDO(i));
+  const int total = it->Count();
+  if (progress) {
+    progress->ShowText(kMsgShiftingElements);
+    progress->Start(total);
+  }
+  int count = 0;
+  for (it->First(); !it->Eof(); it->Next()) {
+    if (mxt::TMXTElementDrawObj* edo = it->Current()) {
+      if (!IsParamDormer(*edo) && !MovesWithParent(*edo) && !carried.contains(edo))
+        mxt::MXTEDOTransform::Move(*edo, offset, false);
+      RebuildParamDormers(*edo);
+      const int type = edo->GetElementTypeID();
+      if ((type == kAxisGrid || type == kAuxAxis) && edo->GetShape())
+        edo->GetShape()->Changed(edo->GetShape(), nullptr);
+      edo->SetBoxDirty(true);
+    }
+    ++count;
+    if (progress) {
+      progress->SetPosition(count);
+      progress->ShowText(base::Format("%s(%d/%d)", {kMsgShiftingElements, count, total}));
+    }
+  }
+}
+
 THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB,
                           bool isAudit) {
   const THVNVector2d offset = originB - originA;
   return isAudit ? offset : THVNVector2d{-offset.X, -offset.Y};
+}
+
+THVNVector2d GetOriginOffset(const IVPQProject& project, bool isAudit) {
+  return OriginOffset(project.GetOriginA(), project.GetOriginB(), isAudit);
 }
 
 bool SameValueRelative(double ratio, double a, double b) {

@@ -11,10 +11,16 @@
 #include "geom/vector2d.h"
 
 namespace mxt {
+class TMXTEDOContainer;
 class TMXTElementDrawObj;
+}  // namespace mxt
+namespace orva {
+class IORVAProgressBarIntf;
 }
 
 namespace vpq {
+
+class IVPQProject;
 
 using geom::THVNCustomLine2d;
 using geom::THVNPolygon2d;
@@ -23,11 +29,23 @@ using geom::THVNVector2d;
 // The offset that moves a side onto the other: for the audit side base point B minus base
 // point A, for the submitted side the opposite.
 THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB, bool isAudit);
+// The same for the base points of a comparison project.
+THVNVector2d GetOriginOffset(const IVPQProject& project, bool isAudit);
 
 // Moves an element by offset (nothing when it is within the tolerance). Elements placed on a
 // parent (reference kinds 1 and 3) and parametric dormers move their parent, composite members
 // (kind 6) their owner; when the moved element is a slab its parametric dormers rebuild.
 void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo);
+
+inline constexpr char kMsgShiftingElements[] = "正在调整图元位置";
+
+// Moves every element of a container by offset (nothing when it is within the tolerance).
+// Elements placed on a parent or owned by a composite, sub-elements that their parent's move
+// carries, and parametric dormers go along with what they depend on, so each element moves
+// once; a slab's parametric dormers rebuild, axis grids and auxiliary axes recompute. Every
+// element is left box-dirty; the rows are not written. progress (may be nil) shows the count.
+void ShiftContainer(const THVNVector2d& offset, mxt::TMXTEDOContainer& container,
+                    orva::IORVAProgressBarIntf* progress);
 
 // The slope factor (working-face width) that the slope attributes on a face element's outline
 // edges or a point element's section edges carry: the first one met, -1 when there is none or

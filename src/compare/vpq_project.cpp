@@ -1,6 +1,8 @@
 #include "compare/vpq_project.h"
 
+#include "compare/cell_text_strategy.h"
 #include "compare/compare_conditions.h"
+#include "compare/ent_type_compare_dict.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -34,6 +36,11 @@ constexpr double kSameFileTime = 1e-5;  // days
 
 TVPQProject::TSelectFiles& SelectFilesHook() {
   static TVPQProject::TSelectFiles hook;
+  return hook;
+}
+
+TVPQProject::TNotify& NotifyHook() {
+  static TVPQProject::TNotify hook;
   return hook;
 }
 
@@ -208,6 +215,7 @@ void TVPQProject::Open(const std::string& fileName,
     if (FillCompareConditions(*GetModel(), *sysModel, {})) MarkModified(true);
     FConditions = std::make_shared<TORVAPQCompareConditions>(GetModel());
     ReadProjSetting();
+    SetProjectState(FProjectA->GetModel()->DatabaseByName("Business"));
     FAttachFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
     WriteUsageRecord();
   } catch (const std::exception& e) {
@@ -276,11 +284,15 @@ std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(const std::strin
                                           FProgress.get());
 }
 
+// A side that a failed refresh could not reopen has no quantities until the comparison is
+// opened again.
 mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerA() const {
+  if (!FProjectA) throw base::Exception(kMsgRefreshFailed);
   return FProjectA->GetQtyManager();
 }
 
 mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerB() const {
+  if (!FProjectB) throw base::Exception(kMsgRefreshFailed);
   return FProjectB->GetQtyManager();
 }
 
@@ -422,23 +434,32 @@ void TVPQProject::RefreshSources(TVPQSourceChange kind) {
   const std::string version = FVersionController->CheckVersions(modelA, modelB, FAllowed);
   if (!version.empty() || !results.empty())
     throw orva::EORVAAppException(JoinMessages(version, "", results));
+  bool reopened = false;
   try {
+    Notify(kNoticeBeforeReload);
+    // The modules let go of side A's tables at the notice; they come back with the new A.
+    SetProjectState(nullptr);
     if (changedA) {
-      FProjectA.reset();
-      FProjectA = OpenSide(pathA, std::move(a));
+      SetProjectA(nullptr);
+      SetProjectA(OpenSide(pathA, std::move(a)));
     }
     if (changedB) {
-      FProjectB.reset();
-      FProjectB = OpenSide(pathB, std::move(b));
+      SetProjectB(nullptr);
+      SetProjectB(OpenSide(pathB, std::move(b)));
     }
+    Notify(kNoticeReopened);
+    reopened = true;
   } catch (const std::exception&) {
-    try {
-      RecheckFloors();
-    } catch (const std::exception&) {
-    }
-    throw base::Exception(kMsgRefreshFailed);
   }
-  RecheckFloors();
+  // The floors are checked and the modules told also after a failed reopen.
+  try {
+    if (FProjectA) SetProjectState(FProjectA->GetModel()->DatabaseByName("Business"));
+    RecheckFloors();
+    Notify(kNoticeFloorsChecked);
+  } catch (const std::exception&) {
+    reopened = false;
+  }
+  if (!reopened) throw base::Exception(kMsgRefreshFailed);
   FStoredTimeA = FCurrentTimeA;
   FStoredTimeB = FCurrentTimeB;
 }
@@ -498,10 +519,48 @@ void TVPQProject::Close() {
   FFloors.reset();
   if (FCompareQty) FCompareQty->Close();
   FCompareQty.reset();
+  FBusinessTables.reset();
   FProjectA.reset();
   FProjectB.reset();
   FRuleDBs = {};
+  FEntTypeCanCompareDict.reset();
+  FCellTextStrategy.reset();
   TORVABaseProject::Close();
+}
+
+// ---- the project as its modules reach it ----
+
+void TVPQProject::SetNotifyHook(TNotify hook) {
+  NotifyHook() = std::move(hook);
+}
+
+void TVPQProject::Notify(int notice) {
+  if (NotifyHook()) NotifyHook()(notice);
+}
+
+void TVPQProject::SetProjectA(std::unique_ptr<mxt::TMXT2008Project4VPQ> project) {
+  FProjectA.reset();
+  FProjectA = std::move(project);
+}
+
+void TVPQProject::SetProjectB(std::unique_ptr<mxt::TMXT2008Project4VPQ> project) {
+  FProjectB.reset();
+  FProjectB = std::move(project);
+}
+
+TVPQEntTypeCanCompareDict& TVPQProject::GetEntTypeCanCompareDict() {
+  if (!FEntTypeCanCompareDict)
+    FEntTypeCanCompareDict = std::make_unique<TVPQEntTypeCanCompareDict>();
+  return *FEntTypeCanCompareDict;
+}
+
+TMirokDrawCellTextStrategy& TVPQProject::GetCellTextStrategy() {
+  if (!FCellTextStrategy) FCellTextStrategy = std::make_unique<TMirokDrawCellTextStrategy>();
+  return *FCellTextStrategy;
+}
+
+void TVPQProject::SetProjectState(std::shared_ptr<zeb::IZEBDatabase> tables) {
+  FBusinessTables = std::move(tables);
 }
 
 }  // namespace vpq

@@ -8,8 +8,9 @@
 //
 // Not here yet (the open leaves them out until their packages exist): the property-grid
 // layouts (so no compare-condition rows are made), the compare and report data pools, the
-// drawn-element containers and the combined undo log (the base's file log is the log). The file-selection form of a missing takeoff
-// file is a hook; without one the selection counts as cancelled.
+// drawn-element containers and the combined undo log (the base's file log is the log). The
+// file-selection form of a missing takeoff file is a hook; without one the selection counts
+// as cancelled. The notices to the open modules go through a hook too.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "compare/floor_pairs.h"
 #include "compare/need_compare.h"
 #include "compare/version_controller.h"
+#include "compare/vpq_project_intf.h"
 #include "framework/base_project.h"
 #include "geom/vector2d.h"
 
@@ -34,6 +36,9 @@ namespace mxt {
 class TMXT2008Project4VPQ;
 class TMXTEDOQtyManager;
 }  // namespace mxt
+namespace zeb {
+class IZEBDatabase;
+}
 
 namespace vpq {
 
@@ -56,9 +61,6 @@ inline constexpr char kBackupA[] = "BackUpProjectA.MXT9";
 inline constexpr char kBackupB[] = "BackUpProjectB.MXT9";
 inline constexpr char kTemplateFile[] = "VPQ/ProjData.ZEB";
 
-// What CheckSourceChanges answers.
-enum TVPQSourceChange : std::int32_t { scA = 0, scB = 1, scBoth = 2, scNone = 3 };
-
 // One backup takeoff file in the work folder, opened read-only on demand.
 class TVPQBackupProject {
  public:
@@ -80,7 +82,7 @@ struct TVPQSource {
   std::shared_ptr<zeb::IZEBModel> Model;
 };
 
-class TVPQProject : public orva::TORVABaseProject {
+class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
  public:
   // Asked when a takeoff file is missing: folder of the comparison file, its model and name,
   // and the suggested paths (in/out). True when the user confirmed new paths.
@@ -96,42 +98,44 @@ class TVPQProject : public orva::TORVABaseProject {
   void Open(const std::string& fileName, std::shared_ptr<orva::IORVAProgressBarIntf> progress,
             bool fresh, bool noUpgrade);
 
-  mxt::TMXT2008Project4VPQ* GetProjectA() const { return FProjectA.get(); }
-  mxt::TMXT2008Project4VPQ* GetProjectB() const { return FProjectB.get(); }
-  mxt::TMXTEDOQtyManager& GetQtyManagerA() const;
-  mxt::TMXTEDOQtyManager& GetQtyManagerB() const;
-  TVPQCompareQtyManager* GetCompareQtyManager() const { return FCompareQty.get(); }
+  mxt::TMXT2008Project4VPQ* GetProjectA() const override { return FProjectA.get(); }
+  mxt::TMXT2008Project4VPQ* GetProjectB() const override { return FProjectB.get(); }
+  mxt::TMXTEDOQtyManager& GetQtyManagerA() const override;
+  mxt::TMXTEDOQtyManager& GetQtyManagerB() const override;
+  TVPQCompareQtyManager* GetCompareQtyManager() const override { return FCompareQty.get(); }
   // The matched floor pairs; null before the open has loaded them.
-  TVPQCompareFloorContainer* GetFloorContainer() const { return FFloors.get(); }
-  std::shared_ptr<TORVAPQCompareConditions> GetCompareConditions() const { return FConditions; }
-  const TVPQCalcRuleDB& GetBillCalcRuleDBA() const { return FRuleDBs[0]; }
-  const TVPQCalcRuleDB& GetBillCalcRuleDBB() const { return FRuleDBs[1]; }
-  const TVPQCalcRuleDB& GetNormCalcRuleDBA() const { return FRuleDBs[2]; }
-  const TVPQCalcRuleDB& GetNormCalcRuleDBB() const { return FRuleDBs[3]; }
+  TVPQCompareFloorContainer* GetFloorContainer() const override { return FFloors.get(); }
+  std::shared_ptr<TORVAPQCompareConditions> GetCompareConditions() const override {
+    return FConditions;
+  }
+  const TVPQCalcRuleDB& GetBillCalcRuleDBA() const override { return FRuleDBs[0]; }
+  const TVPQCalcRuleDB& GetBillCalcRuleDBB() const override { return FRuleDBs[1]; }
+  const TVPQCalcRuleDB& GetNormCalcRuleDBA() const override { return FRuleDBs[2]; }
+  const TVPQCalcRuleDB& GetNormCalcRuleDBB() const override { return FRuleDBs[3]; }
   const TVersionInfo& GetAllowedVersion() const { return FAllowed; }
 
-  geom::THVNVector2d GetOriginA() const { return FOriginA; }
-  geom::THVNVector2d GetOriginB() const { return FOriginB; }
+  geom::THVNVector2d GetOriginA() const override { return FOriginA; }
+  geom::THVNVector2d GetOriginB() const override { return FOriginB; }
   // Base point B minus base point A.
-  geom::THVNVector2d GetOriginOffset() const { return FOriginB - FOriginA; }
-  void SetOriginA(const geom::THVNVector2d& point);
-  void SetOriginB(const geom::THVNVector2d& point);
-  bool GetShowSetOriginPointPrompt() const;
-  void SetShowSetOriginPointPrompt(bool value);
-  bool GetIsSelectAreaMode() const { return FIsSelectAreaMode; }
-  bool GetIsDoFloorMatch() const { return FIsDoFloorMatch; }
-  void SetIsSelectAreaMode(bool value);
-  void SetIsDoFloorMatch(bool value);
+  geom::THVNVector2d GetOriginOffset() const override { return FOriginB - FOriginA; }
+  void SetOriginA(const geom::THVNVector2d& point) override;
+  void SetOriginB(const geom::THVNVector2d& point) override;
+  bool GetShowSetOriginPointPrompt() const override;
+  void SetShowSetOriginPointPrompt(bool value) override;
+  bool GetIsSelectAreaMode() const override { return FIsSelectAreaMode; }
+  bool GetIsDoFloorMatch() const override { return FIsDoFloorMatch; }
+  void SetIsSelectAreaMode(bool value) override;
+  void SetIsDoFloorMatch(bool value) override;
 
-  TVPQBackupProject* GetBackupA();
-  TVPQBackupProject* GetBackupB();
-  void FreeBackups();
-  const std::string& GetAttachFolder() const { return FAttachFolder; }
+  TVPQBackupProject* GetBackupA() override;
+  TVPQBackupProject* GetBackupB() override;
+  void FreeBackups() override;
+  const std::string& GetAttachFolder() const override { return FAttachFolder; }
 
   // Compares the takeoff files' last-write times with the stored ones.
-  TVPQSourceChange CheckSourceChanges();
+  TVPQSourceChange CheckSourceChanges() override;
   // Reopens the changed side(s); kind 3 does nothing.
-  void RefreshSources(TVPQSourceChange kind);
+  void RefreshSources(TVPQSourceChange kind) override;
   base::TDateTime GetStoredTime(bool a) const { return a ? FStoredTimeA : FStoredTimeB; }
   base::TDateTime GetCurrentTime(bool a) const { return a ? FCurrentTimeA : FCurrentTimeB; }
 
@@ -151,6 +155,20 @@ class TVPQProject : public orva::TORVABaseProject {
   // Unchanged when the file cannot be read or its time agrees with `time` (within 1e-5 days);
   // a zero `time` takes the file's time.
   static bool SourceFileTime(const std::string& path, base::TDateTime& time);
+
+  // ---- the project as its modules reach it ----
+  // Told each notice (kNotice...) for the open modules; unset, notices go nowhere.
+  using TNotify = std::function<void(int notice)>;
+  static void SetNotifyHook(TNotify hook);
+  // Replace a side's takeoff project (the old one is released first).
+  void SetProjectA(std::unique_ptr<mxt::TMXT2008Project4VPQ> project) override;
+  void SetProjectB(std::unique_ptr<mxt::TMXT2008Project4VPQ> project) override;
+  TVPQEntTypeCanCompareDict& GetEntTypeCanCompareDict() override;
+  TMirokDrawCellTextStrategy& GetCellTextStrategy() override;
+  TVPQProject* GetImplementation() override { return this; }
+  // The tables that count as the current business tables while this comparison is open:
+  // project A's Business database; nil while A is being reopened.
+  std::shared_ptr<zeb::IZEBDatabase> GetBusinessTables() const { return FBusinessTables; }
 
  private:
   void ReadAllowedVersion();
@@ -181,6 +199,13 @@ class TVPQProject : public orva::TORVABaseProject {
   bool FIsSelectAreaMode = false;
   bool FIsDoFloorMatch = false;
   bool FUsageRecorded = false;
+
+  // ---- the project as its modules reach it ----
+  void SetProjectState(std::shared_ptr<zeb::IZEBDatabase> tables);
+  static void Notify(int notice);
+  std::unique_ptr<TVPQEntTypeCanCompareDict> FEntTypeCanCompareDict;
+  std::unique_ptr<TMirokDrawCellTextStrategy> FCellTextStrategy;
+  std::shared_ptr<zeb::IZEBDatabase> FBusinessTables;
 };
 
 }  // namespace vpq

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "compare/compare_edo_fixture.h"
 #include "engine/model.h"
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/geometry/point_shape.h"
 
 namespace vpq {
 namespace {
@@ -122,6 +124,128 @@ TEST(FieldCompare, TypeDescriptionFromTheTypeDictionary) {
     row->SetValue("Type1", c.type1);
     mxt::TMXTZEBEDOPropValues values(row, element);
     EXPECT_EQ(TypeDescription(values), c.text) << c.type.AsString() << " " << c.type1.AsString();
+  }
+}
+
+// A field of value class valueClass.
+void Classed(zeb::IZEBTableSchema& schema, const std::string& name, TZEBDataType type,
+             std::uint8_t valueClass) {
+  auto field = mxt::test::Data(schema, name, type);
+  auto props = field->Props();
+  props.ValueClass = valueClass;
+  field->SetProps(props);
+}
+
+TEST(FieldCompare, SameFieldValueByValueClass) {
+  using namespace mxt::test;
+  auto model = TakeoffModel();
+  model->SetState(zeb::TZEBState::Design);
+  auto db = model->DatabaseByName("Business");
+  auto& t = *db->CreateTable("T")->Schema();
+  Key(t, "ID");
+  Data(t, "SectionTypeID", kInt);
+  Classed(t, "SectionWidth", kInt, 2);
+  Classed(t, "Code", kShort, 1);
+  Classed(t, "Width", kFloat, 2);
+  Classed(t, "Depth", kFloat, 2);
+  Classed(t, "SlopeFactor", kFloat, 2);
+  Classed(t, "WorkingFaceWidth", kFloat, 2);
+  Classed(t, "TopElev", kShort, 3);
+  Classed(t, "Type", kInt, 2);
+  Classed(t, "Kind", kShort, 6);
+  Classed(t, "Note", kShort, 0);
+  // Grade shows the description of its row in GradeDict.
+  auto grade = mxt::test::Data(t, "Grade", kInt);
+  auto props = grade->Props();
+  props.ValueClass = 6;
+  props.LookupKind = 1;
+  props.LookupTable = "GradeDict";
+  props.LookupResultField = "ID";
+  props.LookupDisplayField = "Description";
+  grade->SetProps(props);
+  auto& dict = *db->CreateTable("GradeDict")->Schema();
+  Key(dict, "ID");
+  Data(dict, "Description", kShort);
+  model->SetState(zeb::TZEBState::Ready);
+  auto grades = model->FindTable("Business", "GradeDict");
+  AddRow(*grades, {{"ID", 1}, {"Description", "C30"}});
+  AddRow(*grades, {{"ID", 2}, {"Description", "c30"}});
+  AddRow(*grades, {{"ID", 3}, {"Description", "C35"}});
+  auto element = AddElement(*model, 1, 55, 1, "DC-1").Element;  // ground -0.45 m
+
+  // Point elements 1500 and 1350 below the ground (their bottoms at -1950 and -1800).
+  auto point = [&](double bottom, double top) {
+    auto values = std::make_shared<TMapPropValues>();
+    values->Floats = {{"BottomElev", bottom}, {"TopElev", top}};
+    values->ElementRecord = element;
+    auto shape = std::make_unique<mxt::TMXTPointShape>();
+    shape->SetPropValues(values);
+    auto edo = std::make_unique<TTestEDO>();
+    edo->Create(nullptr, std::move(shape), values);
+    return edo;
+  };
+  auto deep = point(-1950, 3000), deepToo = point(-1950, 3000), shallow = point(-1800, 2900);
+  const std::vector<test::TEdgeSlope> half(4, {true, 0.5f, 300});
+  auto pitA = test::PitEDO(half), pitB = test::PitEDO(half);
+  auto mixed = test::PitEDO({{true, 0.5f, 300}, {true, 0.3f, 200}, {true, 0.5f, 300}, {false, 0, 0}});
+
+  struct Case {
+    const char* field;
+    base::Variant a, b;
+    int type;
+    mxt::TMXTElementDrawObj *edoA, *edoB;
+    bool strict;
+    bool same;
+    int sectionA = 1, sectionB = 1;
+  };
+  auto* dA = deep.get();
+  const Case cases[] = {
+      // Section sizes only between sections of one kind.
+      {"SectionWidth", 300, 300, 25, nullptr, nullptr, true, false, 1, 2},
+      {"SectionWidth", 300, 300, 25, nullptr, nullptr, true, true, 2, 3},
+      {"SectionWidth", 300, 400, 25, nullptr, nullptr, true, false},
+      {"Code", "C30", "c30", 25, nullptr, nullptr, false, true},
+      {"Code", "C30", "C35", 25, nullptr, nullptr, false, false},
+      // Not strict, without both elements: not compared; with them: by value.
+      {"Width", 300.0, 400.0, 25, dA, nullptr, false, true},
+      {"Width", 300.0, 400.0, 25, dA, deepToo.get(), false, false},
+      {"Width", 300.0, 400.0, 25, nullptr, nullptr, true, false},
+      // Depth below the ground of an excavation, whatever the stored values.
+      {"Depth", 1.0, 2.0, 40, dA, deepToo.get(), false, true},
+      {"Depth", 1.0, 1.0, 42, dA, shallow.get(), false, false},
+      {"Depth", 1.0, 2.0, 40, dA, deepToo.get(), true, false},
+      {"Depth", 1.0, 2.0, 25, dA, deepToo.get(), false, false},  // no excavation
+      // Slope factors and working-face widths as the edges carry them.
+      {"SlopeFactor", 0.1, 0.9, 45, pitA.get(), pitB.get(), false, true},
+      {"SlopeFactor", 0.5, 0.5, 42, pitA.get(), mixed.get(), false, false},
+      {"WorkingFaceWidth", 300.0, 300.0, 42, pitA.get(), mixed.get(), false, false},
+      {"WorkingFaceWidth", 1.0, 2.0, 43, pitA.get(), pitB.get(), false, true},
+      // Elevations as the elements' numbers, not as the texts stored.
+      {"TopElev", "层顶标高", "3", 25, dA, deepToo.get(), false, true},
+      {"TopElev", "3", "3", 25, dA, shallow.get(), false, false},
+      // Type codes by their descriptions (none here, so alike).
+      {"Type", 2, 3, 25, dA, deepToo.get(), false, true},
+      {"Type", 2, 3, 25, dA, deepToo.get(), true, false},
+      // Shown texts: a lookup's description, or the text itself.
+      {"Grade", 1, 2, 25, nullptr, nullptr, false, true},
+      {"Grade", 1, 3, 25, nullptr, nullptr, false, false},
+      {"Kind", "Ab", "aB", 25, nullptr, nullptr, false, true},
+      {"Kind", "Ab", "Ac", 25, nullptr, nullptr, false, false},
+      {"Note", "a", "b", 25, nullptr, nullptr, true, true},  // class 0: never compared
+  };
+  auto table = model->FindTable("Business", "T");
+  int k = 0;
+  for (const auto& c : cases) {
+    auto a = table->NewRecord();
+    auto b = table->NewRecord();
+    a->SetAsInteger("SectionTypeID", c.sectionA);
+    b->SetAsInteger("SectionTypeID", c.sectionB);
+    a->SetValue(c.field, c.a);
+    b->SetValue(c.field, c.b);
+    EXPECT_EQ(SameFieldValue(*a->Field(c.field), *b->Field(c.field), c.type, {1000, 1000}, c.edoA,
+                             c.edoB, c.strict),
+              c.same)
+        << k++ << " " << c.field;
   }
 }
 

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "model/core/takeoff_fixture.h"
-#include "model/geometry/edge_info.h"
-#include "model/geometry/face_shape.h"
+#include "compare/compare_edo_fixture.h"
 #include "model/geometry/point_shape.h"
-#include "model/geometry/shape_test_support.h"
 
 namespace vpq {
 namespace {
+
+using test::FaceEDO;
 
 THVNPolygon2d Polygon(std::initializer_list<THVNVector2d> points, double angle = 0,
                       THVNVector2d shift = {}) {
@@ -104,20 +103,6 @@ TEST(ShapeCompare, SectionKindsAndRelativeValues) {
   EXPECT_TRUE(SameValueRelative(0.01, 99, 100));
 }
 
-// A face element of the box with the given type, optionally placed on a parent.
-std::unique_ptr<mxt::test::TTestEDO> FaceEDO(double x1, double y1, double x2, double y2,
-                                             int type, mxt::TMXTElementDrawObj* parent = nullptr) {
-  auto face = std::make_unique<mxt::TMXTFaceShape>();
-  face->SetPropValues(std::make_shared<mxt::test::TMapPropValues>());
-  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
-  outline->Add(THVNPolygon2d::FromBox({x1, y1, x2, y2}));
-  face->SetOutline(std::move(outline));
-  auto edo = std::make_unique<mxt::test::TTestEDO>();
-  edo->Create(parent, std::move(face), std::make_shared<mxt::test::TMapPropValues>());
-  edo->SetElementTypeID(type);
-  return edo;
-}
-
 double Left(mxt::TMXTElementDrawObj& edo) {
   return dynamic_cast<mxt::TMXTFaceShape&>(*edo.GetShape()).Outline().Box().X1;
 }
@@ -159,13 +144,8 @@ TEST(ShapeCompare, ShiftEDOMovesTheElementOrWhatItDependsOn) {
 }
 
 TEST(ShapeCompare, UniformEdgeValuesOfAPit) {
-  struct Edge {
-    bool attribute;
-    float slope;
-    double width;
-  };
   struct Case {
-    std::vector<Edge> edges;  // of the four outline edges
+    std::vector<test::TEdgeSlope> edges;  // of the four outline edges
     float slope;
     bool slopeDiffers;
     double width;
@@ -183,17 +163,8 @@ TEST(ShapeCompare, UniformEdgeValuesOfAPit) {
   };
   for (size_t k = 0; k < cases.size(); ++k) {
     const auto& c = cases[k];
-    auto pit = FaceEDO(0, 0, 4000, 3000, 42);
-    auto& face = dynamic_cast<mxt::TMXTFaceShape&>(*pit->GetShape());
-    face.SyncEdgeInfoCount();
-    ASSERT_EQ(face.GetEdgeInfoCount(), 4);
-    for (int i = 0; i < 4; ++i) {
-      if (!c.edges[i].attribute) continue;
-      auto info = std::make_unique<mxt::TSlopeFactorEdgeInfo>();
-      info->SetSlopeFactor(c.edges[i].slope);
-      info->SetWorkingFaceWidth(c.edges[i].width);
-      face.SetEdgeInfo(i, std::move(info));
-    }
+    auto pit = test::PitEDO(c.edges);
+    ASSERT_EQ(dynamic_cast<mxt::TMXTFaceShape&>(*pit->GetShape()).GetEdgeInfoCount(), 4);
     bool differs = true;
     EXPECT_EQ(UniformEdgeSlopeFactor(*pit, differs), c.slope) << k;
     EXPECT_EQ(differs, c.slopeDiffers) << k;

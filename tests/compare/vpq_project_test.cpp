@@ -9,12 +9,17 @@
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
+#include "base/stream.h"
+#include "compare/shape_compare.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
+#include "framework/progress_bar.h"
 #include "framework/sys_model_manager.h"
+#include "model/core/edo_container.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_factory.h"
+#include "model/param/param_startup.h"
 #include "platform/engine_loader.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
@@ -144,6 +149,29 @@ TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {
   EXPECT_EQ(Refusal(Box / "x.tmp"), "");
 }
 
+TEST_F(VPQProject, ModulesReachTheProjectTheShellHolds) {
+  const std::string file = Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B"));
+  std::shared_ptr<orva::IORVABaseProject> held =
+      orva::ORVAProjectClass<TVPQProject>()(file, nullptr, true, true);
+  auto project = std::dynamic_pointer_cast<IVPQProject>(held);
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(dynamic_cast<orva::IORVABaseProject*>(project->GetImplementation()), held.get());
+  // Made once, on first use.
+  EXPECT_EQ(&project->GetEntTypeCanCompareDict(), &project->GetEntTypeCanCompareDict());
+  EXPECT_EQ(&project->GetCellTextStrategy(), &project->GetCellTextStrategy());
+  EXPECT_EQ(project->GetImplementation()->GetBusinessTables(),
+            project->GetProjectA()->GetModel()->DatabaseByName("Business"));
+  // Base points are stored as the project's settings and read back by a reopen.
+  project->SetOriginB({-300, 450.5});
+  project->SetIsDoFloorMatch(true);
+  held->Save();
+  held->Close();
+  project = std::dynamic_pointer_cast<IVPQProject>(Open(file));
+  EXPECT_EQ(project->GetOriginOffset().X, -300);
+  EXPECT_EQ(project->GetOriginOffset().Y, 450.5);
+  EXPECT_TRUE(project->GetIsDoFloorMatch());
+}
+
 TEST_F(VPQProject, FloorPairsAreMatchedSavedAndReadBackAndConditionsAnswer) {
   const std::string file = Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B"));
   auto pairsOf = [](const TVPQProject& project) {
@@ -248,8 +276,15 @@ TEST_F(VPQProject, EmptyAllowedVersionIsRefused) {
 TEST_F(VPQProject, SourceChangesAreFoundAndTheChangedSideReopened) {
   const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
   auto project = Open(Kvt("S.KVT", a, b));
+  std::vector<int> notices;
+  TVPQProject::SetNotifyHook([&](int notice) { notices.push_back(notice); });
+  struct TUnhook {
+    ~TUnhook() { TVPQProject::SetNotifyHook(nullptr); }
+  } unhook;
+  const std::vector<int> reloaded{kNoticeBeforeReload, kNoticeReopened, kNoticeFloorsChecked};
   EXPECT_EQ(project->CheckSourceChanges(), scNone);
   project->RefreshSources(scNone);
+  EXPECT_TRUE(notices.empty());
   struct Case {
     bool TouchA, TouchB;
     TVPQSourceChange Kind;
@@ -263,7 +298,12 @@ TEST_F(VPQProject, SourceChangesAreFoundAndTheChangedSideReopened) {
     // A reopened side has a new work folder.
     const std::string oldA = project->GetProjectA()->GetWorkDir();
     const std::string oldB = project->GetProjectB()->GetWorkDir();
+    notices.clear();
     project->RefreshSources(c.Kind);
+    EXPECT_EQ(notices, reloaded) << step;
+    // The current business tables follow side A.
+    ASSERT_NE(project->GetBusinessTables(), nullptr);
+    EXPECT_EQ(project->GetBusinessTables()->Model(), project->GetProjectA()->GetModel()) << step;
     EXPECT_EQ(project->GetProjectA()->GetWorkDir() != oldA, c.TouchA) << step;
     EXPECT_EQ(project->GetProjectB()->GetWorkDir() != oldB, c.TouchB) << step;
     EXPECT_EQ(project->CheckSourceChanges(), scNone) << step;
@@ -277,9 +317,20 @@ TEST_F(VPQProject, SourceChangesAreFoundAndTheChangedSideReopened) {
   fs::copy_file(old, b, fs::copy_options::overwrite_existing);
   Touch(b, 600);
   ASSERT_EQ(project->CheckSourceChanges(), scB);
+  notices.clear();
   try {
     project->RefreshSources(scB);
     ADD_FAILURE() << "refreshed";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), kMsgRefreshFailed);
+  }
+  // The modules hear of the floors also after a failed reopen.
+  EXPECT_EQ(notices, (std::vector<int>{kNoticeBeforeReload, kNoticeFloorsChecked}));
+  // The side that could not be reopened is gone: asking for its quantities says so.
+  EXPECT_EQ(project->GetProjectB(), nullptr);
+  try {
+    project->GetQtyManagerB();
+    ADD_FAILURE() << "quantities of a closed side";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), kMsgRefreshFailed);
   }
@@ -291,6 +342,86 @@ TEST_F(VPQProject, SourceChangesAreFoundAndTheChangedSideReopened) {
     EXPECT_EQ(project->CheckSourceChanges(), scB);
   }
   ::chmod(a.c_str(), 0644);
+}
+
+// Counts and texts as the status bar would show them.
+class TRecordingProgress : public orva::IORVAProgressBarIntf {
+ public:
+  bool IsRunning() const override { return Max >= 0; }
+  void Start(int max) override { Max = max; }
+  void End() override { Max = -1; }
+  void SetPosition(int position) override { Position = position; }
+  void Step() override { ++Position; }
+  void ShowText(const std::string& text) override { Texts.push_back(text); }
+  int Max = -1;
+  int Position = 0;
+  std::vector<std::string> Texts;
+};
+
+// Every element of a container by its id: its shape stream.
+std::map<std::int32_t, std::string> ShapeDigest(mxt::TMXTEDOContainer& container) {
+  std::map<std::int32_t, std::string> digest;
+  auto it = container.CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (auto* edo = it->Current()) {
+      base::TMemoryStream stream;
+      edo->SaveShapeToStream(stream);
+      digest[edo->GetEDOID()] = stream.ToString();
+    }
+  return digest;
+}
+
+std::map<std::int32_t, mxt::TMXTBox3d> Boxes(mxt::TMXTEDOContainer& container) {
+  std::map<std::int32_t, mxt::TMXTBox3d> boxes;
+  auto it = container.CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (auto* edo = it->Current()) boxes[edo->GetEDOID()] = edo->GetBox();
+  return boxes;
+}
+
+TEST_F(VPQProject, SideAMovesOntoTheBasePointOfBAndBack) {
+  // The element classes of the program: walls carry their doors and windows.
+  mxt::MXTElementModelStartup::TScope elementModel;
+  mxt::MXTParamModelStartup::TScope paramModel;
+  fs::copy_file(SampleOutput().ContainerFile("A").parent_path() / "Sample.KVT", Box / "S.KVT");
+  auto opened = orva::ORVAProjectClass<TVPQProject>()(Box / "S.KVT", nullptr, true, true);
+  auto project = std::dynamic_pointer_cast<IVPQProject>(opened);
+  ASSERT_NE(project, nullptr);
+  const geom::THVNVector2d offset = project->GetOriginOffset();
+  EXPECT_EQ(offset.X, 1200);
+  EXPECT_EQ(offset.Y, 800);
+  EXPECT_EQ(GetOriginOffset(*project, false).X, -1200);
+  mxt::TMXTEDOContainer& container = *project->GetProjectA()->GetEDOContainer();
+  const auto shapes = ShapeDigest(container);
+  const auto boxes = Boxes(container);
+  ASSERT_GT(shapes.size(), 20u);
+
+  // Within the tolerance nothing moves and nothing is shown.
+  TRecordingProgress progress;
+  ShiftContainer({0.001, 0}, container, &progress);
+  EXPECT_TRUE(ShapeDigest(container) == shapes);
+  EXPECT_TRUE(progress.Texts.empty());
+
+  // Every element moves by the offset once, dependent elements with their parents.
+  ShiftContainer(offset, container, &progress);
+  const int total = static_cast<int>(shapes.size());
+  EXPECT_EQ(progress.Max, total);
+  EXPECT_EQ(progress.Position, total);
+  ASSERT_FALSE(progress.Texts.empty());
+  EXPECT_EQ(progress.Texts.front(), kMsgShiftingElements);
+  EXPECT_EQ(progress.Texts.back(), base::Format("%s(%d/%d)", {kMsgShiftingElements, total, total}));
+  for (const auto& [id, box] : Boxes(container)) {
+    const mxt::TMXTBox3d& before = boxes.at(id);
+    if (before.IsUnset()) continue;
+    EXPECT_NEAR(box.MinX - before.MinX, offset.X, 1e-6) << id;
+    EXPECT_NEAR(box.MaxY - before.MaxY, offset.Y, 1e-6) << id;
+    EXPECT_NEAR(box.MinZ, before.MinZ, 1e-6) << id;
+  }
+  EXPECT_FALSE(ShapeDigest(container) == shapes);
+
+  ShiftContainer({-offset.X, -offset.Y}, container, nullptr);
+  EXPECT_TRUE(ShapeDigest(container) == shapes);
+  EXPECT_TRUE(Boxes(container) == boxes);
 }
 
 }  // namespace
