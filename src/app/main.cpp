@@ -1,6 +1,7 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_COMPARE
 #include "compare/vpq_project.h"
+#include "framework/gui/main_form.h"
 #endif
 #ifdef TAVELORIX_ELEMENT_MODEL
 #include "model/elements/element_model_startup.h"
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
 #endif
 #ifdef TAVELORIX_COMPARE
   orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());
+  // A refreshed source tells the open project form (quantities and views reload).
+  vpq::TVPQProject::SetNotifyHook([](int message) {
+    if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
+  });
 #endif
   return orva::KVT::Run(argc, argv);
 }
