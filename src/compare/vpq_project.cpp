@@ -216,6 +216,7 @@ void TVPQProject::Open(const std::string& fileName,
     FConditions = std::make_shared<TORVAPQCompareConditions>(GetModel());
     ReadProjSetting();
     SetProjectState(FProjectA->GetModel()->DatabaseByName("Business"));
+    mxt::MXT2008Project::ImmediateDrawing() = false;
     FAttachFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
     WriteUsageRecord();
   } catch (const std::exception& e) {

@@ -150,6 +150,11 @@ double& ShellDistEpsilon() {
   return epsilon;
 }
 
+bool& ImmediateDrawing() {
+  static bool immediate = true;
+  return immediate;
+}
+
 bool HasCalcResults(const orva::TORVAProjectFileMgr& fileMgr) {
   bool interfaceModel = false;
   bool qty = false;

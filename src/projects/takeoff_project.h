@@ -116,6 +116,9 @@ void SetHooks(TMXTProjectHooks hooks);
 const TMXTProjectHooks& Hooks();
 // The shell distance tolerance of the 3D box-polyhedron objects; CADOptions may set it.
 double& ShellDistEpsilon();
+// Whether the 3D view draws elements one by one as they change (true) or from captured
+// display lists; a comparison turns it off once both sides are open.
+bool& ImmediateDrawing();
 // Whether the members hold "PCWIntf.ZEB" (any case) and a name containing ".Qty" (this case).
 bool HasCalcResults(const orva::TORVAProjectFileMgr& fileMgr);
 // The writer versions of a loaded takeoff model.

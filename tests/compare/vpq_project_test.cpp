@@ -124,7 +124,9 @@ class VPQProject : public ::testing::Test {
 
 TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {
   const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  mxt::MXT2008Project::ImmediateDrawing() = true;
   auto project = Open(Kvt("S.KVT", a, b, {1500, -250}));
+  EXPECT_FALSE(mxt::MXT2008Project::ImmediateDrawing());  // views draw from display lists
   ASSERT_NE(project->GetProjectA(), nullptr);
   ASSERT_NE(project->GetProjectB(), nullptr);
   EXPECT_TRUE(project->GetProjectA()->HasCalcResults());
