@@ -8,7 +8,7 @@
 //
 // Not here yet (the open leaves them out until their packages exist): the property-grid
 // layouts (so no compare-condition rows are made), the compare and report data pools, the
-// drawn-element containers and the combined undo log (the base's file log is the log). The file-selection form of a missing takeoff
+// drawn-element containers. The file-selection form of a missing takeoff
 // file is a hook; without one the selection counts as cancelled.
 
 #include <array>
@@ -36,6 +36,8 @@ class TMXTEDOQtyManager;
 }  // namespace mxt
 
 namespace vpq {
+
+class TVPQExtCommangLog;
 
 inline constexpr char kMsgNotKVT[] = "打开的文件不是KVT2011工程";
 inline constexpr char kMsgBothMissing[] =
@@ -140,6 +142,10 @@ class TVPQProject : public orva::TORVABaseProject {
 
   void Close() override;
 
+  // The combined log over the project's own file log and both takeoff models' logs.
+  std::shared_ptr<zeb::IZEBCommandLog> GetCommandLog() const override;
+  void LogCommand(const std::string& undoCaption, const std::string& redoCaption) override;
+
   // The checks of two takeoff files; on success the opened sources. Raises with the
   // joined messages.
   void CheckSources(const std::string& pathA, const std::string& pathB, TVPQSource& a,
@@ -151,6 +157,10 @@ class TVPQProject : public orva::TORVABaseProject {
   // Unchanged when the file cannot be read or its time agrees with `time` (within 1e-5 days);
   // a zero `time` takes the file's time.
   static bool SourceFileTime(const std::string& path, base::TDateTime& time);
+
+ protected:
+  // The base's file log, wrapped in the combined log.
+  std::shared_ptr<zeb::TZEBCustomCommandLog> CreateCommandLog(const std::string& path) override;
 
  private:
   void ReadAllowedVersion();
@@ -181,6 +191,7 @@ class TVPQProject : public orva::TORVABaseProject {
   bool FIsSelectAreaMode = false;
   bool FIsDoFloorMatch = false;
   bool FUsageRecorded = false;
+  std::shared_ptr<TVPQExtCommangLog> FExtLog;
 };
 
 }  // namespace vpq
