@@ -103,43 +103,25 @@ int TVPQExtCommangLog::Redo() {
   return result;
 }
 
-namespace {
-
-// Takes from the three caption lists in the order of the entries; answers the count taken.
-int MergeCaptions(const std::vector<int>& order, std::vector<std::vector<std::string>>& lists,
-                  std::vector<std::string>& out) {
-  std::vector<std::size_t> next(lists.size(), 0);
-  for (int source : order) {
-    auto& list = lists[source];
-    if (next[source] < list.size()) out.push_back(list[next[source]++]);
+int TVPQExtCommangLog::MergedCaptions(bool undo, int count, std::vector<std::string>& list) {
+  list.clear();
+  const int available = undo ? FPosition : static_cast<int>(FSources.size()) - FPosition;
+  const int n = std::min(available, count);
+  if (n <= 0) return 0;
+  // Each log's own captions, newest undoable (or next redoable) first, taken in the order of
+  // the history's entries.
+  std::vector<std::string> lists[3];
+  for (int source = kSourceCompare; source <= kSourceB; ++source) {
+    auto log = LogOf(source);
+    if (log && undo) log->GetUndoList(n, lists[source]);
+    if (log && !undo) log->GetRedoList(n, lists[source]);
   }
-  return static_cast<int>(out.size());
-}
-
-}  // namespace
-
-int TVPQExtCommangLog::GetUndoList(int count, std::vector<std::string>& list) {
-  list.clear();
-  const int n = std::min(FPosition, count);
-  if (n <= 0) return 0;
-  std::vector<std::vector<std::string>> lists(3);
-  for (int source = kSourceCompare; source <= kSourceB; ++source)
-    if (auto log = LogOf(source)) log->GetUndoList(n, lists[source]);
-  std::vector<int> order;
-  for (int k = 0; k < n; ++k) order.push_back(FSources[FPosition - 1 - k]);
-  return MergeCaptions(order, lists, list);
-}
-
-int TVPQExtCommangLog::GetRedoList(int count, std::vector<std::string>& list) {
-  list.clear();
-  const int n = std::min(static_cast<int>(FSources.size()) - FPosition, count);
-  if (n <= 0) return 0;
-  std::vector<std::vector<std::string>> lists(3);
-  for (int source = kSourceCompare; source <= kSourceB; ++source)
-    if (auto log = LogOf(source)) log->GetRedoList(n, lists[source]);
-  std::vector<int> order;
-  for (int k = 0; k < n; ++k) order.push_back(FSources[FPosition + k]);
-  return MergeCaptions(order, lists, list);
+  std::size_t next[3] = {0, 0, 0};
+  for (int k = 0; k < n; ++k) {
+    const int source = undo ? FSources[FPosition - 1 - k] : FSources[FPosition + k];
+    if (next[source] < lists[source].size()) list.push_back(lists[source][next[source]++]);
+  }
+  return static_cast<int>(list.size());
 }
 
 void TVPQExtCommangLog::Clear() {

@@ -75,8 +75,12 @@ class TVPQExtCommangLog : public zeb::IZEBCommandLog, public IVPQExtCommandLog {
   int Redo() override;
   bool CanUndo() const override { return FPosition > 0; }
   bool CanRedo() const override { return FPosition < static_cast<int>(FSources.size()); }
-  int GetUndoList(int count, std::vector<std::string>& list) override;
-  int GetRedoList(int count, std::vector<std::string>& list) override;
+  int GetUndoList(int count, std::vector<std::string>& list) override {
+    return MergedCaptions(true, count, list);
+  }
+  int GetRedoList(int count, std::vector<std::string>& list) override {
+    return MergedCaptions(false, count, list);
+  }
   // Every log and both quick-modify logs; the history is emptied.
   void Clear() override;
   void Commit() override;
@@ -114,6 +118,7 @@ class TVPQExtCommangLog : public zeb::IZEBCommandLog, public IVPQExtCommandLog {
   static std::string TempModelFile(bool isAudit);
 
  private:
+  int MergedCaptions(bool undo, int count, std::vector<std::string>& list);
   // The log of a source: the comparison model's, or the command logger's for a takeoff
   // model (nil when that side is not open).
   std::shared_ptr<zeb::IZEBCommandLog> LogOf(int source) const;

@@ -141,8 +141,13 @@ std::string Unescape(std::string_view text) {
 TVPQSavedEDOCompareRelation::TVPQSavedEDOCompareRelation(std::shared_ptr<zeb::IZEBModel> model)
     : FModel(std::move(model)) {}
 
+std::array<std::pair<const char*, TVPQTextHash*>, 4> TVPQSavedEDOCompareRelation::Fields() {
+  return {
+      {{kAFindB, &FAFindB}, {kBFindA, &FBFindA}, {kInGroupA, &FInGroupA}, {kInGroupB, &FInGroupB}}};
+}
+
 void TVPQSavedEDOCompareRelation::Clear() {
-  for (TVPQTextHash* hash : {&FAFindB, &FBFindA, &FInGroupA, &FInGroupB}) hash->Clear();
+  for (const auto& field : Fields()) field.second->Clear();
 }
 
 std::string TVPQSavedEDOCompareRelation::EdoText(const TVPQRelationEdo& edo) {
@@ -185,9 +190,7 @@ void TVPQSavedEDOCompareRelation::AddPair(const std::vector<TVPQRelationEdo>& a,
 void TVPQSavedEDOCompareRelation::Save() {
   auto props = PropTable(FModel, kRoomEDOCompareRelationTable);
   if (!props) return;
-  const std::pair<const char*, const TVPQTextHash*> fields[] = {
-      {kAFindB, &FAFindB}, {kBFindA, &FBFindA}, {kInGroupA, &FInGroupA}, {kInGroupB, &FInGroupB}};
-  for (const auto& [field, hash] : fields) {
+  for (const auto& [field, hash] : Fields()) {
     std::vector<std::string> entries;
     for (const auto& node : *hash)
       if (!node.Key.empty() && !node.Value.empty())
@@ -200,9 +203,7 @@ void TVPQSavedEDOCompareRelation::Save() {
 void TVPQSavedEDOCompareRelation::Load() {
   auto props = PropTable(FModel, kRoomEDOCompareRelationTable);
   if (!props) return;
-  const std::pair<const char*, TVPQTextHash*> fields[] = {
-      {kAFindB, &FAFindB}, {kBFindA, &FBFindA}, {kInGroupA, &FInGroupA}, {kInGroupB, &FInGroupB}};
-  for (const auto& [field, hash] : fields) {
+  for (const auto& [field, hash] : Fields()) {
     hash->Clear();
     std::string text;
     if (!ReadField(*props, field, text)) continue;

@@ -18,6 +18,7 @@
 // when it loads a project, the run fills them (through AddPair per compared room or finish
 // group, AddRoomFinishes / AddRoomFinishIDs per room) and saves them with its results.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,6 +87,9 @@ class TVPQSavedEDOCompareRelation {
   TVPQTextHash& InGroupB() { return FInGroupB; }
 
  private:
+  // The four hashes and their fields.
+  std::array<std::pair<const char*, TVPQTextHash*>, 4> Fields();
+
   std::shared_ptr<zeb::IZEBModel> FModel;
   TVPQTextHash FAFindB{997}, FBFindA{997}, FInGroupA{997}, FInGroupB{997};
 };
