@@ -3,6 +3,7 @@
 #include "compare/cell_text_strategy.h"
 #include "compare/compare_conditions.h"
 #include "compare/ent_type_compare_dict.h"
+#include "compare/ext_command_log.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -521,6 +522,8 @@ void TVPQProject::Close() {
   if (FCompareQty) FCompareQty->Close();
   FCompareQty.reset();
   FBusinessTables.reset();
+  // The combined log lets go of the takeoff models' logs before the models go.
+  FExtLog.reset();
   FProjectA.reset();
   FProjectB.reset();
   FRuleDBs = {};
@@ -562,6 +565,30 @@ TMirokDrawCellTextStrategy& TVPQProject::GetCellTextStrategy() {
 
 void TVPQProject::SetProjectState(std::shared_ptr<zeb::IZEBDatabase> tables) {
   FBusinessTables = std::move(tables);
+}
+
+std::shared_ptr<zeb::TZEBCustomCommandLog> TVPQProject::CreateCommandLog(const std::string& path) {
+  auto fileLog = TORVABaseProject::CreateCommandLog(path);
+  FExtLog = std::make_shared<TVPQExtCommangLog>(
+      fileLog, [this](int source) -> std::shared_ptr<zeb::IZEBModel> {
+        if (source == kSourceCompare) return GetModel();
+        const auto* side = source == kSourceA ? FProjectA.get() : FProjectB.get();
+        return side ? side->GetModel() : nullptr;
+      });
+  return fileLog;
+}
+
+std::shared_ptr<zeb::IZEBCommandLog> TVPQProject::GetCommandLog() const {
+  if (FExtLog) return FExtLog;
+  return TORVABaseProject::GetCommandLog();
+}
+
+void TVPQProject::LogCommand(const std::string& undoCaption, const std::string& redoCaption) {
+  // The base logs into its file log directly; the combined history notes the entry.
+  const auto fileLog = TORVABaseProject::GetCommandLog();
+  const std::uint32_t before = fileLog ? fileLog->GetPosition() : 0;
+  TORVABaseProject::LogCommand(undoCaption, redoCaption);
+  if (FExtLog && fileLog && fileLog->GetPosition() != before) FExtLog->PushSource(kSourceCompare);
 }
 
 }  // namespace vpq

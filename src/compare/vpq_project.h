@@ -8,9 +8,10 @@
 //
 // Not here yet (the open leaves them out until their packages exist): the property-grid
 // layouts (so no compare-condition rows are made), the compare and report data pools, the
-// drawn-element containers and the combined undo log (the base's file log is the log). The
-// file-selection form of a missing takeoff file is a hook; without one the selection counts
-// as cancelled. The notices to the open modules go through a hook too.
+// drawn-element containers. The file-selection form of a missing takeoff file is a hook;
+// without one the selection counts as cancelled. The notices to the open modules go through
+// a hook too. Changes to the comparison and to both takeoff models share one undo history
+// (the base's file log wrapped in the combined log).
 
 #include <array>
 #include <cstdint>
@@ -41,6 +42,8 @@ class IZEBDatabase;
 }
 
 namespace vpq {
+
+class TVPQExtCommangLog;
 
 inline constexpr char kMsgNotKVT[] = "打开的文件不是KVT2011工程";
 inline constexpr char kMsgBothMissing[] =
@@ -144,6 +147,10 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
 
   void Close() override;
 
+  // The combined log over the project's own file log and both takeoff models' logs.
+  std::shared_ptr<zeb::IZEBCommandLog> GetCommandLog() const override;
+  void LogCommand(const std::string& undoCaption, const std::string& redoCaption) override;
+
   // The checks of two takeoff files; on success the opened sources. Raises with the
   // joined messages.
   void CheckSources(const std::string& pathA, const std::string& pathB, TVPQSource& a,
@@ -169,6 +176,10 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   // The tables that count as the current business tables while this comparison is open:
   // project A's Business database; nil while A is being reopened.
   std::shared_ptr<zeb::IZEBDatabase> GetBusinessTables() const { return FBusinessTables; }
+
+ protected:
+  // The base's file log, wrapped in the combined log.
+  std::shared_ptr<zeb::TZEBCustomCommandLog> CreateCommandLog(const std::string& path) override;
 
  private:
   void ReadAllowedVersion();
@@ -206,6 +217,7 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   std::unique_ptr<TVPQEntTypeCanCompareDict> FEntTypeCanCompareDict;
   std::unique_ptr<TMirokDrawCellTextStrategy> FCellTextStrategy;
   std::shared_ptr<zeb::IZEBDatabase> FBusinessTables;
+  std::shared_ptr<TVPQExtCommangLog> FExtLog;
 };
 
 }  // namespace vpq

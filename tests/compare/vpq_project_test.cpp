@@ -11,6 +11,8 @@
 #include "base/format.h"
 #include "base/stream.h"
 #include "compare/shape_compare.h"
+#include "compare/ext_command_log.h"
+#include "edit/command_logger.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
 #include "framework/progress_bar.h"
@@ -172,6 +174,38 @@ TEST_F(VPQProject, ModulesReachTheProjectTheShellHolds) {
   EXPECT_EQ(project->GetOriginOffset().X, -300);
   EXPECT_EQ(project->GetOriginOffset().Y, 450.5);
   EXPECT_TRUE(project->GetIsDoFloorMatch());
+}
+
+TEST_F(VPQProject, ComparisonAndSideChangesShareOneHistory) {
+  auto project = Open(Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B")));
+  auto log = std::dynamic_pointer_cast<TVPQExtCommangLog>(project->GetCommandLog());
+  ASSERT_TRUE(log);
+  auto describe = [](zeb::IZEBModel& model) -> std::shared_ptr<zeb::IZEBRecord> {
+    return model.FindTable("Business", "ProjInfo")->Item(0);
+  };
+  auto modelA = project->GetProjectA()->GetModel();
+  const std::string nameA = describe(*modelA)->GetAsString("Description");
+  describe(*modelA)->SetAsString("Description", "A'");
+  LogToProject(kSourceA, *project, "改名", "");
+  const std::string name = describe(*project->GetModel())->GetAsString("Description");
+  describe(*project->GetModel())->SetAsString("Description", "S'");
+  project->LogCommand("改名", "");
+  EXPECT_EQ(log->Sources(), (std::vector<int>{kSourceA, kSourceCompare}));
+  EXPECT_TRUE(project->IsModified());
+
+  std::vector<std::string> captions;
+  log->GetUndoList(5, captions);
+  EXPECT_EQ(captions, (std::vector<std::string>{"改名", "审核:改名"}));
+  log->Undo();
+  EXPECT_EQ(describe(*project->GetModel())->GetAsString("Description"), name);
+  EXPECT_EQ(describe(*modelA)->GetAsString("Description"), "A'");
+  log->Undo();
+  EXPECT_EQ(describe(*modelA)->GetAsString("Description"), nameA);
+
+  // Closing gives the side models' logs back.
+  log.reset();
+  project->Close();
+  EXPECT_FALSE(mxt::CommandLogger().IsRegistered(modelA.get()));
 }
 
 TEST_F(VPQProject, FloorPairsAreMatchedSavedAndReadBackAndConditionsAnswer) {

@@ -16,6 +16,11 @@ namespace mxt {
 
 namespace {
 
+TMXTCommandLogResolver& LogSource() {
+  static TMXTCommandLogResolver source;
+  return source;
+}
+
 std::vector<TMXTModelWiring*>& Bound() {
   static std::vector<TMXTModelWiring*> bound;
   return bound;
@@ -65,6 +70,14 @@ TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
                       container.GetTempBoxTreeService()) {
   if (container.GetElevService())
     FElevCalculator = &container.GetElevService()->GetPropExprParserManager();
+}
+
+TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
+                                 const TMXTEDOContainer& container)
+    : TMXTModelWiring(model, container, LogSource() && model ? LogSource()(model) : nullptr) {}
+
+void TMXTModelWiring::SetLogSource(TMXTCommandLogResolver source) {
+  LogSource() = std::move(source);
 }
 
 TMXTModelWiring::~TMXTModelWiring() {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "model/core/box_tree_service.h"
+#include "model/core/model_change.h"
 #include "model/core/prop_expr_parser.h"
 
 namespace zeb {
@@ -36,7 +37,15 @@ class TMXTModelWiring {
   // The container's box trees for the container's model.
   TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, const TMXTEDOContainer& container,
                   std::shared_ptr<zeb::IZEBCommandLog> commandLog);
+  // The container's box trees, and the model's log from the log source (none while no
+  // source is set).
+  TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, const TMXTEDOContainer& container);
   ~TMXTModelWiring();
+
+  // Where wirings made without a log take their model's log: the command logger installs
+  // itself here, so that element edits, the project and the comparison's combined undo all
+  // reach the one log of a model.
+  static void SetLogSource(TMXTCommandLogResolver source);
   TMXTModelWiring(const TMXTModelWiring&) = delete;
   TMXTModelWiring& operator=(const TMXTModelWiring&) = delete;
 

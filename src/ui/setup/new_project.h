@@ -1,0 +1,63 @@
+#pragma once
+
+// What the new-comparison dialog ("新建工程") and the select-source-files dialog
+// ("选择工程源文件") decide, without their windows: the checks of the two takeoff files, the
+// comparison's name from the audit file, the questions when a re-picked file has another
+// name, and the backup of the comparison file before such a change is accepted.
+
+#include <memory>
+#include <string>
+
+namespace zeb {
+class IZEBModel;
+}
+
+namespace setup {
+
+inline constexpr char kTakeoffExt[] = "MXT9";
+inline constexpr char kTakeoffFilter[] = "工程文件(*.MXT9)|*.MXT9|所有文件(*.*)|*.*";
+inline constexpr char kProjectPathKey[] = "ProjectPath";
+inline constexpr char kNewProjectTips[] =
+    "提示：审核工程、送审工程需为同一版本方可对比；可选中算量工程右键点击\r\n"
+    "    【Tavelorix工程基本信息】，快速查看工程版本信息；";
+
+namespace TVPQNewProject {
+
+// The five checks in order; the first that fails raises orva::EORVAAppException with its
+// text ("审核文件不能为空", "送审文件不能为空", "审核文件、送审文件不能为同一个文件" (letter
+// case ignored), "审核文件不存在，请重新选择", "送审文件不存在，请重新选择").
+void ValidateFiles(const std::string& auditPath, const std::string& submittedPath);
+// "<audit file name without folder and extension>(对量)".
+std::string ProjectNameOf(const std::string& auditPath);
+// A new comparison model: the default engine's model loaded from the template
+// <common data>/VPQ/ProjData.ZEB. Raises when the template cannot be loaded.
+std::shared_ptr<zeb::IZEBModel> NewComparisonModel();
+// The first ProjInfo row's Description, ProjectAPath or ProjectBPath; AuthorInfo.Date.
+void SetProjInfo(zeb::IZEBModel& model, const char* field, const std::string& value);
+std::string GetProjInfo(zeb::IZEBModel& model, const char* field);
+void StampCreationDate(zeb::IZEBModel& model);
+
+}  // namespace TVPQNewProject
+
+namespace TVPQSelectProjectFiles {
+
+// The question when the re-picked files' names (without folders, letter case ignored) differ
+// from the stored ones; "" when they do not (or ProjInfo has no row).
+std::string NameChangeQuestion(zeb::IZEBModel& model, const std::string& auditFile,
+                               const std::string& submittedFile);
+// Asks the question (if any); Yes backs the comparison file up first. False keeps the dialog
+// open. backupRoot: the user's backup folder, or "" for the program's.
+bool ConfirmNameChange(zeb::IZEBModel& model, const std::string& auditFile,
+                       const std::string& submittedFile, const std::string& projectFile,
+                       const std::string& backupRoot);
+// Copies the comparison file to <root><name>/<date>/<name>-<date>-<time>.KVT, the name made
+// a safe file name (no folder separators, no ".."), so that the copy stays under the root.
+// False (reported to the log) when the copy fails: the backup is best effort.
+bool BackupProjectFile(const std::string& projectFile, const std::string& projectName,
+                       const std::string& backupRoot);
+// A project name as a single safe file-name part.
+std::string SafeFileName(const std::string& name);
+
+}  // namespace TVPQSelectProjectFiles
+
+}  // namespace setup
