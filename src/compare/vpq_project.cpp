@@ -1,6 +1,7 @@
 #include "compare/vpq_project.h"
 
 #include "compare/compare_conditions.h"
+#include "compare/edo_adapter.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -424,10 +425,12 @@ void TVPQProject::RefreshSources(TVPQSourceChange kind) {
     throw orva::EORVAAppException(JoinMessages(version, "", results));
   try {
     if (changedA) {
+      FEdoContainerA.reset();
       FProjectA.reset();
       FProjectA = OpenSide(pathA, std::move(a));
     }
     if (changedB) {
+      FEdoContainerB.reset();
       FProjectB.reset();
       FProjectB = OpenSide(pathB, std::move(b));
     }
@@ -498,10 +501,26 @@ void TVPQProject::Close() {
   FFloors.reset();
   if (FCompareQty) FCompareQty->Close();
   FCompareQty.reset();
+  FEdoContainerA.reset();
+  FEdoContainerB.reset();
   FProjectA.reset();
   FProjectB.reset();
   FRuleDBs = {};
   TORVABaseProject::Close();
+}
+
+std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(
+    orva::IORVAProgressBarIntf* progress) {
+  if (!FEdoContainerA && FProjectA)
+    FEdoContainerA = std::make_shared<TVPQEdoContainer>(*FProjectA, progress);
+  return FEdoContainerA;
+}
+
+std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerB(
+    orva::IORVAProgressBarIntf* progress) {
+  if (!FEdoContainerB && FProjectB)
+    FEdoContainerB = std::make_shared<TVPQEdoContainer>(*FProjectB, progress);
+  return FEdoContainerB;
 }
 
 }  // namespace vpq

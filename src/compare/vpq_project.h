@@ -37,6 +37,9 @@ class TMXTEDOQtyManager;
 
 namespace vpq {
 
+class IORVAPQEdoContainer;
+class TVPQEdoContainer;
+
 inline constexpr char kMsgNotKVT[] = "打开的文件不是KVT2011工程";
 inline constexpr char kMsgBothMissing[] =
     "审核文件/送审文件均不存在, 审核文件应该为%s, 送审文件应该为%s";
@@ -152,6 +155,15 @@ class TVPQProject : public orva::TORVABaseProject {
   // a zero `time` takes the file's time.
   static bool SourceFileTime(const std::string& path, base::TDateTime& time);
 
+  // ---- element adapters of the two sides ----
+  // The adapter container of a side, built over its takeoff project's elements on first
+  // request and kept until the side is reopened or the project closes; nil while the side is
+  // not open. progress (optional) shows the build.
+  std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerA(
+      orva::IORVAProgressBarIntf* progress = nullptr);
+  std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerB(
+      orva::IORVAProgressBarIntf* progress = nullptr);
+
  private:
   void ReadAllowedVersion();
   std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source);
@@ -181,6 +193,8 @@ class TVPQProject : public orva::TORVABaseProject {
   bool FIsSelectAreaMode = false;
   bool FIsDoFloorMatch = false;
   bool FUsageRecorded = false;
+  // Declared last: they point into the sides' elements, so they go first.
+  std::shared_ptr<TVPQEdoContainer> FEdoContainerA, FEdoContainerB;
 };
 
 }  // namespace vpq
