@@ -69,6 +69,51 @@ inline std::unique_ptr<mxt::test::TTestEDO> LineElement(geom::THVNVector2d a, ge
   return LineElement(std::make_unique<geom::THVNLine2d>(a, b), type, props);
 }
 
+// A takeoff model of two floors ("首层" code 1, "第2层" code 2) whose elements carry names,
+// and elements over its rows (no shape) that the compare items describe.
+class TNamedElements {
+ public:
+  TNamedElements() {
+    using namespace mxt::test;
+    Model = Engine()->CreateModel(true);
+    auto db = Model->CreateDatabase("Business");
+    Data(*AddTypeTable(*db), "Description", kShort);
+    auto floor = AddFloorTable(*db);
+    Data(*floor, "Code", kShort);
+    Data(*floor, "Description", kShort);
+    Data(*floor, "StartFloorNo", kInt);
+    AddElementTable(*db);
+    AddEDOTable(*db);
+    Model->SetState(zeb::TZEBState::Load);
+    AddRow(*Model->FindTable("Business", "ElementTypeDict"), {{"ID", 15}, {"Description", "梁"}});
+    AddRow(*Model->FindTable("Business", "ElementTypeDict"), {{"ID", 0}, {"Description", "墙"}});
+    AddRow(*Model->FindTable("Business", "Floor"),
+           {{"ID", 1}, {"Code", "1"}, {"Description", "首层"}, {"StdFloorCount", 1}});
+    AddRow(*Model->FindTable("Business", "Floor"),
+           {{"ID", 2}, {"Code", "2"}, {"Description", "第2层"}, {"StdFloorCount", 1}});
+    Model->SetState(zeb::TZEBState::Ready);
+  }
+  // An element row unless it exists, and a drawn object of it.
+  mxt::test::TTestEDO& Add(int edoID, int elementID, int type, int floor, const std::string& name) {
+    using namespace mxt::test;
+    auto elements = Model->FindTable("Business", "Element");
+    mxt::test::TElementRows rows;
+    rows.Element = elements->ByID(elementID);
+    if (!rows.Element)
+      rows.Element = AddRow(
+          *elements,
+          {{"ID", elementID}, {"ElementTypeID", type}, {"FloorID", floor}, {"Description", name}});
+    rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
+                      {{"ID", edoID}, {"ElementID", elementID}, {"FloorID", floor}});
+    Elements.push_back(MakeEDO(rows));
+    Elements.back()->SetElementTypeID(type);
+    return *Elements.back();
+  }
+
+  std::shared_ptr<zeb::IZEBModel> Model;
+  std::vector<std::unique_ptr<mxt::test::TTestEDO>> Elements;
+};
+
 // The generated sample comparison (sides A and B of one building), opened from a copy.
 class SampleComparison : public ::testing::Test {
  protected:
