@@ -127,6 +127,13 @@ const char* const kColumnBaseKinds[] = {"矩形上柱墩",   "圆形上柱墩", 
                                         "圆台形上柱墩", "下方上圆形上柱墩", "矩形下柱墩",
                                         "圆形下柱墩",   "棱台形下柱墩",     "圆台形下柱墩"};
 
+// The word an irregular (2) or parametric (3) section shows instead of sizes.
+std::string SectionWord(std::int32_t section) {
+  if (section == 2) return "异型";
+  if (section == 3) return "参数化";
+  return {};
+}
+
 template <std::size_t N>
 std::string KindName(const char* const (&names)[N], std::int32_t index) {
   return index >= 0 && static_cast<std::size_t>(index) < N ? names[index] : "";
@@ -434,18 +441,11 @@ std::string TVPQEdoAdapter::DisplaySummary() const {
     case 4:
     case 5:
     case 7:
-    case 13:
-      switch (values.GetInteger("SectionTypeID")) {
-        case 0:
-        case 5:
-          return sizes({"OpeningWidth", "OpeningHeight"});
-        case 2:
-          return "异型";
-        case 3:
-          return "参数化";
-        default:
-          return {};
-      }
+    case 13: {
+      const std::int32_t section = values.GetInteger("SectionTypeID");
+      if (section == 0 || section == 5) return sizes({"OpeningWidth", "OpeningHeight"});
+      return SectionWord(section);
+    }
     case 12:
       return integer("SectionHeight");
     case 14:
@@ -467,19 +467,12 @@ std::string TVPQEdoAdapter::DisplaySummary() const {
     case 18:
     case 25:
     case 26:
-    case 47:
-      switch (values.GetInteger("SectionTypeID")) {
-        case 0:
-          return join({sizes({"SectionWidth", "SectionHeight"}), GradeText()});
-        case 1:
-          return join({integer("SectionWidth"), GradeText()});
-        case 2:
-          return "异型";
-        case 3:
-          return "参数化";
-        default:
-          return {};
-      }
+    case 47: {
+      const std::int32_t section = values.GetInteger("SectionTypeID");
+      if (section == 0) return join({sizes({"SectionWidth", "SectionHeight"}), GradeText()});
+      if (section == 1) return join({integer("SectionWidth"), GradeText()});
+      return SectionWord(section);
+    }
     case 19:
     case 48:
       return join({GradeText(), integer("Thickness")});

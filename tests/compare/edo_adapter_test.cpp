@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/exception.h"
 #include "compare/compare_fixture.h"
 #include "engine/record.h"
 #include "model/core/edo_container.h"
@@ -143,6 +144,68 @@ TEST(EdoAdapter, CurvedFacesAddTheShapeDifference) {
   EXPECT_EQ(Adapt(sphere)->ShapeDifference(*Adapt(line)), 5);
   EXPECT_EQ(Adapt(line)->ShapeDifference(*Adapt(line)), 0);
   EXPECT_EQ(Adapt(plane)->OverlapScore(*Adapt(sphere)), 50200);
+}
+
+TEST(EdoAdapter, DisplaySummariesByType) {
+  // Elements without a name and outside a container (so without grade names).
+  struct Case {
+    int Type;
+    test::TProps Props;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {0, {{"Type", 255}}, "[虚墙]"},
+      {0, {{"Type", 0}, {"Thickness", 240}, {"InnerOuterFlag", 1}}, "[ 240 外墙]"},
+      {0, {{"Type", 0}, {"Thickness", 120}, {"InnerOuterFlag", 0}}, "[ 120 内墙]"},
+      {1, {{"Thickness", 50}}, "[50]"},
+      {4, {{"SectionTypeID", 0}, {"OpeningWidth", 900}, {"OpeningHeight", 2100}}, "[900*2100]"},
+      {13, {{"SectionTypeID", 5}, {"OpeningWidth", 600}, {"OpeningHeight", 600}}, "[600*600]"},
+      {5, {{"SectionTypeID", 2}}, "[异型]"},
+      {7, {{"SectionTypeID", 3}}, "[参数化]"},
+      {5, {{"SectionTypeID", 1}}, ""},
+      {12, {{"SectionHeight", 180}}, "[180]"},
+      {24, {{"SectionTypeID", 0}, {"Len", 800}, {"Width", 600}}, "[800*600]"},
+      {14, {{"SectionTypeID", 1}, {"Width", 500}}, "[500]"},
+      {24, {{"SectionTypeID", 4}}, "[自定义]"},
+      {24, {{"SectionTypeID", 3}}, ""},
+      {15, {{"SectionTypeID", 0}, {"SectionWidth", 250}, {"SectionHeight", 500}}, "[250*500 ]"},
+      {25, {{"SectionTypeID", 1}, {"SectionWidth", 600}}, "[600 ]"},
+      {47, {{"SectionTypeID", 2}}, "[异型]"},
+      {19, {{"Thickness", 120}}, "[ 120]"},
+      {27, {{"ColumnCapType", 9}}, "[上方下圆托板柱帽 ]"},
+      {28, {{"ColumnBaseType", 4}}, "[下方上圆形上柱墩 ]"},
+      {28, {{"ColumnBaseType", 9}}, "[ ]"},
+      {51, {{"Height", 300}, {"Width", 800}}, "[300*800]"},
+      {52, {{"SectionTypeID", 4}, {"Height", 600}}, "[600]"},
+      {53,
+       {{"SectionTypeID", 0}, {"Len", 1200}, {"Width", 1000}, {"Height", 700}},
+       "[1200*1000*700]"},
+      {33, {}, ""},
+  };
+  for (const Case& c : cases) {
+    auto edo = FaceElement(0, 0, 100, 100, c.Type, c.Props);
+    EXPECT_EQ(Adapt(edo)->GetDisplayText(), c.Text) << c.Type;
+  }
+  // A size the element does not have is the property values' error.
+  auto beam = FaceElement(0, 0, 100, 100, 15, {{"SectionTypeID", 0}});
+  EXPECT_THROW(Adapt(beam)->GetDisplayText(), base::Exception);
+}
+
+TEST(EdoAdapter, PropertyComparisonIsInstalledByTheReasonAnalysis) {
+  auto a = FaceElement(0, 0, 100, 100, 19, {{"Thickness", 120}});
+  auto b = FaceElement(0, 0, 100, 100, 19, {{"Thickness", 100}});
+  auto pa = Adapt(a)->GetPropsAdapter();
+  auto pb = Adapt(b)->GetPropsAdapter();
+  SetSamePropsTest(nullptr);
+  EXPECT_THROW(pa->HasSameProps(*pb, nullptr), base::Exception);
+  SetSamePropsTest([](mxt::TMXTElementDrawObj& x, mxt::TMXTElementDrawObj& y, const auto&) {
+    return x.GetPropValues()->GetInteger("Thickness") == y.GetPropValues()->GetInteger("Thickness");
+  });
+  EXPECT_FALSE(pa->HasSameProps(*pb, nullptr));
+  EXPECT_TRUE(pa->HasSameProps(*pa, nullptr));
+  SetSamePropsTest(nullptr);
+  EXPECT_EQ(pa->GetInt("Thickness"), 120);
+  EXPECT_EQ(pa->GetEDO(), a.get());
 }
 
 TEST(EdoAdapter, FloorCodeListsSplitLikeCommaTexts) {
