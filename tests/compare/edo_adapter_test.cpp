@@ -8,6 +8,7 @@
 #include "base/exception.h"
 #include "compare/compare_fixture.h"
 #include "engine/record.h"
+#include "framework/progress_bar.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
 #include "projects/takeoff_project.h"
@@ -236,9 +237,24 @@ std::vector<std::int32_t> ComparableIds(mxt::TMXT2008Project4VPQ& project) {
   return ids;
 }
 
+// Records what a build shows.
+class TRecordingProgress : public orva::IORVAProgressBarIntf {
+ public:
+  bool IsRunning() const override { return true; }
+  void Start(int max) override { Max = max; }
+  void End() override {}
+  void SetPosition(int position) override { Last = position; }
+  void Step() override {}
+  void ShowText(const std::string& text) override { Text = text; }
+  int Max = -1, Last = -1;
+  std::string Text;
+};
+
 TEST_F(EdoContainerOnSample, BothSidesWrapEveryComparableElement) {
+  TRecordingProgress progress;
   for (bool sideA : {true, false}) {
-    auto container = sideA ? Project->GetEdoContainerA() : Project->GetEdoContainerB();
+    auto container =
+        sideA ? Project->GetEdoContainerA(&progress) : Project->GetEdoContainerB(&progress);
     auto& project = sideA ? *Project->GetProjectA() : *Project->GetProjectB();
     ASSERT_NE(container, nullptr);
     // Kept: the second request answers the same container.
@@ -263,6 +279,15 @@ TEST_F(EdoContainerOnSample, BothSidesWrapEveryComparableElement) {
       EXPECT_EQ(types, (std::vector<int>{33, 34, 36, 36, 36, 36, 38})) << adapter->GetEDOID();
     }
     EXPECT_EQ(ids, ComparableIds(project));
+    // The walk went over every element of the side.
+    const int all = project.GetEDOContainer()->CreateIteratorAll()->Count();
+    EXPECT_EQ(progress.Max, all);
+    EXPECT_EQ(progress.Last, all - 1);
+    EXPECT_EQ(progress.Text, "初始化图元信息");
+    // Relation indexes go back to -1 between runs.
+    container->GetItem(0)->SetRelationIndex(4);
+    container->ResetRelationIndexes();
+    EXPECT_EQ(container->GetItem(0)->GetRelationIndex(), -1);
     EXPECT_GT(rooms, 0);
     EXPECT_EQ(container->GetItem(-1), nullptr);
     EXPECT_EQ(container->GetItem(container->Count()), nullptr);

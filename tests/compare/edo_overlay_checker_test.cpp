@@ -148,6 +148,32 @@ TEST_F(OverlayChecker, ChordMatchAllowsThirtyPerCentOfLength) {
   EXPECT_FALSE(checker::ChordMatch(arc, arc));
 }
 
+TEST_F(OverlayChecker, LineElementsRunningAlongEachOther) {
+  auto straight = [](THVNVector2d a, THVNVector2d b) {
+    return LineElement(a, b, 0, {{"Width", 200}});
+  };
+  const THVNArc2d arc = THVNArc2d::FromAngles({0, 0}, 5000, Rad(60), Rad(60));
+  auto arched = LineElement(std::make_unique<THVNArc2d>(arc), 0, {{"Width", 200}});
+  struct Case {
+    const char* Name;
+    TElement A, B;
+    bool Along;
+  };
+  Case cases[] = {
+      {"collinear overlapping", straight({0, 0}, {3000, 0}), straight({2000, 0}, {5000, 0}), true},
+      {"crossing", straight({0, 0}, {3000, 0}), straight({1500, -1500}, {1500, 1500}), false},
+      {"side by side apart", straight({0, 0}, {3000, 0}), straight({0, 1000}, {3000, 1000}), false},
+      // A chord across the middle of the arc, their bands overlapping.
+      {"arc and its chord", LineElement(std::make_unique<THVNArc2d>(arc), 0, {{"Width", 200}}),
+       straight(THVNVector2d{-600, 5050}, THVNVector2d{600, 5050}), true},
+      {"chord and arc", straight(THVNVector2d{-600, 5050}, THVNVector2d{600, 5050}),
+       LineElement(std::make_unique<THVNArc2d>(arc), 0, {{"Width", 200}}), true},
+      {"arc and a radial line", LineElement(std::make_unique<THVNArc2d>(arc), 0, {{"Width", 200}}),
+       straight(THVNVector2d{0, 4000}, THVNVector2d{0, 6000}), false},
+  };
+  for (Case& c : cases) EXPECT_EQ(checker::LineOverlap(*c.A, *c.B), c.Along) << c.Name;
+}
+
 TEST_F(OverlayChecker, BestFaceOnlyForFacesWithoutFlatTop) {
   auto flat = Keep(FaceElement(0, 0, 1000, 1000, 19));
   auto half = Sphere(500, 1500);
