@@ -8,6 +8,8 @@
 #include "base/format.h"
 #include "compare/vpq_project_intf.h"
 #include "base/math_utils.h"
+#include "compare/edo_adapter_intf.h"
+#include "engine/record.h"
 #include "geom/transform2d.h"
 #include "framework/progress_bar.h"
 #include "model/core/edo_container.h"
@@ -252,6 +254,50 @@ bool SameSectionKind(const TVPQSectionKind& a, const TVPQSectionKind& b) {
     }
   }
   return same;
+}
+
+namespace {
+
+bool IsWallOpening(int type) {
+  return type >= 4 && type <= 9;
+}
+
+// A stair placed by an insertion point has one in its geometry row; an area stair has none.
+bool StairHasInsertPoint(const mxt::TMXTElementDrawObj& stair) {
+  auto geo = stair.GetGeoRecord();
+  return geo && geo->HasField("InsertPt") && !geo->IsNull("InsertPt");
+}
+
+std::int32_t IntProp(const mxt::TMXTElementDrawObj& edo, const char* name) {
+  return edo.GetPropValues()->GetInteger(name);
+}
+
+}  // namespace
+
+bool SameSection(const IORVAPQEdoAdapter& a, const IORVAPQEdoAdapter& b) {
+  const mxt::TMXTElementDrawObj* ea = a.GetEDO();
+  const mxt::TMXTElementDrawObj* eb = b.GetEDO();
+  if (!ea || !eb) return false;
+  constexpr int kWall = 0, kStair = 29, kBedding = 55, kVirtualWall = 255;
+  const int type = ea->GetElementTypeID();
+  const int other = eb->GetElementTypeID();
+  if (type != other && !(IsWallOpening(type) && IsWallOpening(other))) return false;
+  if (type == kBedding) return IntProp(*ea, "SectionTypeID") == IntProp(*eb, "SectionTypeID");
+  if (type == kWall &&
+      (IntProp(*ea, "Type") == kVirtualWall) != (IntProp(*eb, "Type") == kVirtualWall))
+    return false;
+  if (ea->IsParamElement()) return eb->IsParamElement();
+  if (type == kStair) return StairHasInsertPoint(*ea) == StairHasInsertPoint(*eb);
+  return true;
+}
+
+bool SameSectionPolygon(const mxt::TMXTElementDrawObj& a, const mxt::TMXTElementDrawObj& b) {
+  const geom::THVNMultiPolygon2d* sa = a.GetShape() ? a.GetShape()->GetSection() : nullptr;
+  const geom::THVNMultiPolygon2d* sb = b.GetShape() ? b.GetShape()->GetSection() : nullptr;
+  if (!sa || !sb || sa->GetCount() == 0 || sb->GetCount() == 0) return false;
+  auto point = dynamic_cast<const mxt::TMXTPointShape*>(a.GetShape());
+  const THVNVector2d center = point ? point->GetBasePoint() : THVNVector2d{};
+  return SamePolygonShape(sa->GetItems(0), sb->GetItems(0), center);
 }
 
 }  // namespace vpq

@@ -17,6 +17,9 @@ class TMXTElementDrawObj;
 namespace orva {
 class IORVAProgressBarIntf;
 }
+namespace vpq {
+class IORVAPQEdoAdapter;
+}
 
 namespace vpq {
 
@@ -77,5 +80,14 @@ struct TVPQSectionKind {
   std::optional<int> ColumnBaseType;
 };
 bool SameSectionKind(const TVPQSectionKind& a, const TVPQSectionKind& b);
+
+// Whether two elements are of one kind for pairing: equal types (all openings of walls count
+// as one), beddings of one section type, walls both virtual or both real, parametric
+// elements against parametric ones, stairs of one form (placed by an insertion point or
+// drawn as an area).
+bool SameSection(const IORVAPQEdoAdapter& a, const IORVAPQEdoAdapter& b);
+// Whether the first polygons of the two elements' sections are the same shape, taken about
+// the base point of a's section (a point shape's; the origin for other shapes).
+bool SameSectionPolygon(const mxt::TMXTElementDrawObj& a, const mxt::TMXTElementDrawObj& b);
 
 }  // namespace vpq

@@ -4,6 +4,7 @@
 #include "compare/compare_conditions.h"
 #include "compare/ent_type_compare_dict.h"
 #include "compare/ext_command_log.h"
+#include "compare/edo_adapter.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -521,6 +522,8 @@ void TVPQProject::Close() {
   FFloors.reset();
   if (FCompareQty) FCompareQty->Close();
   FCompareQty.reset();
+  FEdoContainerA.reset();
+  FEdoContainerB.reset();
   FBusinessTables.reset();
   // The combined log lets go of the takeoff models' logs before the models go.
   FExtLog.reset();
@@ -543,11 +546,14 @@ void TVPQProject::Notify(int notice) {
 }
 
 void TVPQProject::SetProjectA(std::unique_ptr<mxt::TMXT2008Project4VPQ> project) {
+  // The adapters point into the side's elements: they go with it.
+  FEdoContainerA.reset();
   FProjectA.reset();
   FProjectA = std::move(project);
 }
 
 void TVPQProject::SetProjectB(std::unique_ptr<mxt::TMXT2008Project4VPQ> project) {
+  FEdoContainerB.reset();
   FProjectB.reset();
   FProjectB = std::move(project);
 }
@@ -589,6 +595,20 @@ void TVPQProject::LogCommand(const std::string& undoCaption, const std::string& 
   const std::uint32_t before = fileLog ? fileLog->GetPosition() : 0;
   TORVABaseProject::LogCommand(undoCaption, redoCaption);
   if (FExtLog && fileLog && fileLog->GetPosition() != before) FExtLog->PushSource(kSourceCompare);
+}
+
+std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(
+    orva::IORVAProgressBarIntf* progress) {
+  if (!FEdoContainerA && FProjectA)
+    FEdoContainerA = std::make_shared<TVPQEdoContainer>(*FProjectA, progress);
+  return FEdoContainerA;
+}
+
+std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerB(
+    orva::IORVAProgressBarIntf* progress) {
+  if (!FEdoContainerB && FProjectB)
+    FEdoContainerB = std::make_shared<TVPQEdoContainer>(*FProjectB, progress);
+  return FEdoContainerB;
 }
 
 }  // namespace vpq

@@ -44,6 +44,8 @@ class IZEBDatabase;
 namespace vpq {
 
 class TVPQExtCommangLog;
+class IORVAPQEdoContainer;
+class TVPQEdoContainer;
 
 inline constexpr char kMsgNotKVT[] = "打开的文件不是KVT2011工程";
 inline constexpr char kMsgBothMissing[] =
@@ -163,6 +165,15 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   // a zero `time` takes the file's time.
   static bool SourceFileTime(const std::string& path, base::TDateTime& time);
 
+  // ---- element adapters of the two sides ----
+  // The adapter container of a side, built over its takeoff project's elements on first
+  // request and kept until the side is reopened or the project closes; nil while the side is
+  // not open. progress (optional) shows the build.
+  std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerA(
+      orva::IORVAProgressBarIntf* progress = nullptr) override;
+  std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerB(
+      orva::IORVAProgressBarIntf* progress = nullptr) override;
+
   // ---- the project as its modules reach it ----
   // Told each notice (kNotice...) for the open modules; unset, notices go nowhere.
   using TNotify = std::function<void(int notice)>;
@@ -218,6 +229,8 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   std::unique_ptr<TMirokDrawCellTextStrategy> FCellTextStrategy;
   std::shared_ptr<zeb::IZEBDatabase> FBusinessTables;
   std::shared_ptr<TVPQExtCommangLog> FExtLog;
+  // Declared last: they point into the sides' elements, so they go first.
+  std::shared_ptr<TVPQEdoContainer> FEdoContainerA, FEdoContainerB;
 };
 
 }  // namespace vpq

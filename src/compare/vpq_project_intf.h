@@ -5,9 +5,8 @@
 // (orva::IORVABaseProject): a holder of either finds the other with dynamic_cast, and
 // GetImplementation gives the project itself.
 //
-// Not here yet: the drawn-element containers of both sides, the property-grid layouts by
-// element-type code and the compare and report data pools join the interface with their
-// packages.
+// Not here yet: the property-grid layouts by element-type code and the compare and report
+// data pools join the interface with their packages.
 
 #include <cstdint>
 #include <memory>
@@ -20,8 +19,13 @@ class TMXT2008Project4VPQ;
 class TMXTEDOQtyManager;
 }  // namespace mxt
 
+namespace orva {
+class IORVAProgressBarIntf;
+}
+
 namespace vpq {
 
+class IORVAPQEdoContainer;
 class TMirokDrawCellTextStrategy;
 class TORVAPQCompareConditions;
 class TVPQBackupProject;
@@ -46,6 +50,16 @@ class IVPQProject {
   // The audit (A) and the submitted (B) takeoff project.
   virtual mxt::TMXT2008Project4VPQ* GetProjectA() const = 0;
   virtual mxt::TMXT2008Project4VPQ* GetProjectB() const = 0;
+  // The drawn-element adapters of a side, built on first request (progress, optional, shows
+  // the build); nil while the side is not open.
+  virtual std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerA(
+      orva::IORVAProgressBarIntf* progress = nullptr) = 0;
+  virtual std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerB(
+      orva::IORVAProgressBarIntf* progress = nullptr) = 0;
+  std::shared_ptr<IORVAPQEdoContainer> GetEdoContainer(bool isAudit,
+                                                       orva::IORVAProgressBarIntf* progress) {
+    return isAudit ? GetEdoContainerA(progress) : GetEdoContainerB(progress);
+  }
   virtual mxt::TMXTEDOQtyManager& GetQtyManagerA() const = 0;
   virtual mxt::TMXTEDOQtyManager& GetQtyManagerB() const = 0;
   // Read from the project settings each time.

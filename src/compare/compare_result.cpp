@@ -1,0 +1,119 @@
+#include "compare/compare_result.h"
+
+#include <algorithm>
+
+#include "base/encoding.h"
+#include "base/file_utils.h"
+#include "base/str_utils.h"
+#include "framework/app_info.h"
+#include "framework/progress_bar.h"
+
+namespace vpq {
+
+// ---- result ----
+
+TORVACompareResult::TORVACompareResult(std::shared_ptr<IORVAPQCompareItem> itemA,
+                                       std::shared_ptr<IORVAPQCompareItem> itemB)
+    : FItemA(std::move(itemA)), FItemB(std::move(itemB)) {}
+
+std::string TORVACompareResult::GetRelationText() const {
+  return (FItemA ? FItemA->GetText() : std::string()) + "|" +
+         (FItemB ? FItemB->GetText() : std::string());
+}
+
+bool TORVACompareResult::CanTake(const IORVAPQCompareResult& other) const {
+  return FItemA && FItemB && FItemA->IsSameAs(other.GetItemA().get()) &&
+         FItemB->IsSameAs(other.GetItemB().get());
+}
+
+bool TORVACompareResult::Take(const IORVAPQCompareResult& other) {
+  if (FItemA && other.GetItemA()) FItemA->Join(*other.GetItemA());
+  if (FItemB && other.GetItemB()) FItemB->Join(*other.GetItemB());
+  return true;
+}
+
+std::int32_t TORVACompareResult::GetKey() const {
+  if (FItemA && !FItemA->IsEmpty()) return FItemA->GetIndex();
+  if (FItemB && !FItemB->IsEmpty()) return FItemB->GetIndex();
+  return -1;
+}
+
+void TORVACompareResult::SetKey(std::int32_t key) {
+  if (FItemA && !FItemA->IsEmpty()) FItemA->SetIndex(key);
+  if (FItemB && !FItemB->IsEmpty()) FItemB->SetIndex(key);
+}
+
+// ---- container ----
+
+void TORVACompareResultContainer::Clear() {
+  FByKey.clear();
+  FResults.clear();
+}
+
+std::shared_ptr<IORVAPQCompareResult> TORVACompareResultContainer::GetItem(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return FResults[static_cast<std::size_t>(index)];
+}
+
+int TORVACompareResultContainer::IndexOf(const IORVAPQCompareResult* result) const {
+  for (int i = 0; i < Count(); ++i)
+    if (FResults[static_cast<std::size_t>(i)].get() == result) return i;
+  return -1;
+}
+
+int TORVACompareResultContainer::Add(std::shared_ptr<IORVAPQCompareResult> result) {
+  if (!result || IndexOf(result.get()) >= 0) return -1;
+  FResults.push_back(result);
+  result->SetKey(++FLastKey);
+  FByKey[FLastKey] = result;
+  return Count() - 1;
+}
+
+std::shared_ptr<IORVAPQCompareResult> TORVACompareResultContainer::GetByKey(
+    std::int32_t key) const {
+  auto it = FByKey.find(key);
+  return it == FByKey.end() ? nullptr : it->second;
+}
+
+void TORVACompareResultContainer::Remove(const IORVAPQCompareResult* result) {
+  if (!result) return;
+  const std::int32_t key = result->GetKey();
+  const int index = IndexOf(result);
+  if (index >= 0) FResults.erase(FResults.begin() + index);
+  // Only the entry of this result: a key read from joined items may name another.
+  if (auto it = FByKey.find(key); it != FByKey.end() && it->second.get() == result)
+    FByKey.erase(it);
+}
+
+void TORVACompareResultContainer::RemoveByKey(std::int32_t key) {
+  auto it = FByKey.find(key);
+  if (it == FByKey.end()) return;
+  const int index = IndexOf(it->second.get());
+  if (index >= 0) FResults.erase(FResults.begin() + index);
+  FByKey.erase(it);
+}
+
+std::string TORVACompareResultContainer::RelationTextFileName(const std::string& fileName) {
+  std::string name = base::Trim(fileName);
+  if (name.empty())
+    name = base::IncludeTrailingPathDelimiter(base::GetUserDocumentsPath()) + kRelationTextName +
+           orva::ORVAAppInfo::Current()->GetVersion();
+  if (base::LowerCase(base::ExtractFileExt(name)) != ".txt") name += ".txt";
+  return name;
+}
+
+void TORVACompareResultContainer::ExportRelationText(const std::string& fileName) const {
+  std::string text;
+  for (const auto& result : FResults) text += result->GetRelationText() + "\r\n";
+  base::AtomicWriteFile(RelationTextFileName(fileName), base::Utf8ToGbk(text));
+}
+
+void TORVACompareResultContainer::EvaluateAll(orva::IORVAProgressBarIntf* progress) {
+  if (progress) progress->Start(Count());
+  for (int i = 0; i < Count(); ++i) {
+    FResults[static_cast<std::size_t>(i)]->Evaluate();
+    if (progress) progress->SetPosition(i);
+  }
+}
+
+}  // namespace vpq

@@ -1,0 +1,679 @@
+#include "compare/edo_adapter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/exception.h"
+#include "base/format.h"
+#include "base/math_utils.h"
+#include "base/str_utils.h"
+#include "compare/axis_ints_service.h"
+#include "compare/shape_compare.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/progress_bar.h"
+#include "geom/intersect.h"
+#include "geom/position.h"
+#include "model/core/axis_intersections.h"
+#include "model/core/box_tree_service.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/edo_validation.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/shape_kinds.h"
+#include "model/elements/room_element.h"
+#include "model/geometry/line_shape.h"
+#include "projects/takeoff_project.h"
+
+namespace vpq {
+
+namespace {
+
+constexpr int kSlabHole = 24;
+constexpr int kRoom = 32;
+constexpr int kFloorFinish = 33;
+constexpr int kAxisGrid = 74;
+constexpr int kAuxAxis = 75;
+constexpr int kSkippedType = 77;
+constexpr double kRoomBoxReach = 1000;
+constexpr double kAllElevations = 2147483647;
+
+const mxt::TMXTElementTypeSet kUnitOwnerTypes{1, 43, 44, 45, 51, 52, 53, 80};
+
+TVPQSamePropsTest& SamePropsTest() {
+  static TVPQSamePropsTest test;
+  return test;
+}
+
+std::string FloorField(const mxt::TMXTElementDrawObj* edo, const char* field) {
+  auto floor = edo ? edo->GetFloorRecord() : nullptr;
+  return floor ? floor->GetAsString(field) : std::string();
+}
+
+std::int32_t FloorInt(const mxt::TMXTElementDrawObj* edo, const char* field) {
+  auto floor = edo ? edo->GetFloorRecord() : nullptr;
+  return floor && !floor->IsNull(field) ? floor->GetAsInteger(field) : -1;
+}
+
+// StartFloorNo as the floor record stores it (0 stays 0).
+std::int32_t StoredStartFloorNo(const mxt::TMXTElementDrawObj* edo) {
+  auto floor = edo ? edo->GetFloorRecord() : nullptr;
+  return floor ? floor->GetAsInteger("StartFloorNo") : 0;
+}
+
+const mxt::IMXTFaceShape* FaceOf(const mxt::TMXTElementDrawObj* edo) {
+  return edo ? mxt::MXTShapeKinds::AsFaceShape(edo->GetShape()) : nullptr;
+}
+
+const geom::THVNCustomLine2d* LineOf(const mxt::TMXTElementDrawObj* edo) {
+  auto line = edo ? mxt::MXTShapeKinds::AsLineShape(edo->GetShape()) : nullptr;
+  return line ? line->GetLine() : nullptr;
+}
+
+const geom::THVNMultiPolygon2d* OutlineOf(const mxt::TMXTElementDrawObj* edo) {
+  return edo && edo->GetShape() && FaceOf(edo) ? edo->GetShape()->GetOutline() : nullptr;
+}
+
+// The first arch value of a line shape; 0 without an arch.
+std::int32_t ArchValue(const mxt::TMXTElementDrawObj* edo) {
+  auto line = edo ? dynamic_cast<const mxt::TMXTLineShape*>(edo->GetShape()) : nullptr;
+  return line && line->HasArchInfo() ? line->GetArchInfo()->Words[0] : 0;
+}
+
+bool CurvedSurface(int kind) {
+  return kind >= 4 && kind <= 6;
+}
+
+double PlanOverlapArea(const geom::THVNMultiPolygon2d& a, const geom::THVNMultiPolygon2d& b) {
+  bool ok = true;
+  const double area =
+      geom::THVNIntersectFunc2d::IntPolygon(a, b, nullptr, geom::kTolerance, &ok).Area();
+  if (!ok) throw base::Exception("图元平面交叠面积无法计算");
+  return area;
+}
+
+double CoveredLength(const geom::THVNCustomLine2d& line, const geom::THVNCustomLine2d& other) {
+  auto piece = geom::THVNPositionFunc2d::SubSeg(line, other.StartPt(), other.EndPt());
+  return piece ? piece->Length() : 0;
+}
+
+double Share(double part, double whole) {
+  return whole > 0 ? part / whole : 0;
+}
+
+int Percent(double ratio) {
+  return static_cast<int>(base::Round(ratio * 100));
+}
+
+// The adapter of a unit stands behind its owner, a member of a parametric element behind that
+// element.
+mxt::TMXTElementDrawObj* Owner(mxt::TMXTElementDrawObj* edo) {
+  mxt::TMXTElementDrawObj* parent = edo->GetParentEDO();
+  if (parent && (edo->GetRefKind() == mxt::erk::Unit || parent->IsParamElement())) return parent;
+  return edo;
+}
+
+bool Skipped(const mxt::TMXTElementDrawObj& edo) {
+  return edo.GetRefKind() == mxt::erk::Unit || edo.ParentIsParamElement();
+}
+
+const char* const kColumnCapKinds[] = {"矩形单倾角柱帽",   "矩形托板柱帽",     "矩形变倾角柱帽",
+                                       "矩形倾角托板柱帽", "圆形单倾角柱帽",   "圆形托板柱帽",
+                                       "圆形变倾角柱帽",   "圆形倾角托板柱帽", "上方下圆单倾角柱帽",
+                                       "上方下圆托板柱帽"};
+const char* const kColumnBaseKinds[] = {"矩形上柱墩",   "圆形上柱墩",       "棱台形上柱墩",
+                                        "圆台形上柱墩", "下方上圆形上柱墩", "矩形下柱墩",
+                                        "圆形下柱墩",   "棱台形下柱墩",     "圆台形下柱墩"};
+
+// The word an irregular (2) or parametric (3) section shows instead of sizes.
+std::string SectionWord(std::int32_t section) {
+  if (section == 2) return "异型";
+  if (section == 3) return "参数化";
+  return {};
+}
+
+template <std::size_t N>
+std::string KindName(const char* const (&names)[N], std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < N ? names[index] : "";
+}
+
+}  // namespace
+
+void SetSamePropsTest(TVPQSamePropsTest test) {
+  SamePropsTest() = std::move(test);
+}
+
+// ---- property adapter ----
+
+TVPQPropsAdapter::TVPQPropsAdapter(mxt::TMXTElementDrawObj* edo)
+    : FValues(edo ? edo->GetPropValues() : nullptr), FEDO(edo) {}
+
+mxt::IPropValues& TVPQPropsAdapter::Values() const {
+  if (!FValues) throw base::Exception("图元没有属性");
+  return *FValues;
+}
+
+bool TVPQPropsAdapter::GetBool(std::string_view name) const {
+  return Values().GetBoolean(name);
+}
+std::int32_t TVPQPropsAdapter::GetInt(std::string_view name) const {
+  return Values().GetInteger(name);
+}
+double TVPQPropsAdapter::GetFloat(std::string_view name) const {
+  return Values().GetFloat(name);
+}
+std::string TVPQPropsAdapter::GetString(std::string_view name) const {
+  return Values().GetString(name);
+}
+base::Variant TVPQPropsAdapter::GetValue(std::string_view name) const {
+  return Values().GetFieldValue(name);
+}
+
+bool TVPQPropsAdapter::TestField(std::string_view name) const {
+  auto field = FValues ? FValues->FindField(name) : nullptr;
+  return field && !field->IsNull();
+}
+
+void TVPQPropsAdapter::SetBool(std::string_view name, bool value) {
+  Values().SetValue(name, base::Variant(value));
+}
+void TVPQPropsAdapter::SetInt(std::string_view name, std::int32_t value) {
+  Values().SetValue(name, base::Variant(value));
+}
+void TVPQPropsAdapter::SetFloat(std::string_view name, double value) {
+  Values().SetValue(name, base::Variant(value));
+}
+void TVPQPropsAdapter::SetString(std::string_view name, const std::string& value) {
+  Values().SetValue(name, base::Variant(value));
+}
+void TVPQPropsAdapter::SetValue(std::string_view name, const base::Variant& value) {
+  Values().SetValue(name, value);
+}
+void TVPQPropsAdapter::SetBoolFlagged(std::string_view name, bool value) {
+  Values().SetPrivateValue(name, base::Variant(value), false);
+}
+
+bool TVPQPropsAdapter::HasSameProps(const IORVAPQPropsAdapter& other,
+                                    std::shared_ptr<TVPQPropertyCompareCondition> condition) const {
+  if (!SamePropsTest()) throw base::Exception(kMsgNoSamePropsTest);
+  if (!FEDO || !other.GetEDO()) return false;
+  return SamePropsTest()(*FEDO, *other.GetEDO(), condition);
+}
+
+// ---- element adapter ----
+
+TVPQEdoAdapter::TVPQEdoAdapter(mxt::TMXTElementDrawObj* edo) : FEDO(edo) {
+  if (!edo) return;
+  const int type = edo->GetElementTypeID();
+  if (kUnitOwnerTypes.Contains(type))
+    for (int i = 0; i < edo->SubEDOCount(); ++i)
+      if (auto* sub = edo->GetSubEDO(i); sub && sub->GetRefKind() == mxt::erk::Unit)
+        FUnitAdapters.push_back(TVPQEdoAdapterFactory::CreateAdapter(sub));
+  if (type != kRoom) return;
+  auto* room = dynamic_cast<mxt::TMXTRoomEDO*>(edo);
+  if (!room) return;
+  std::vector<mxt::TMXTElementDrawObj*> finishes;
+  try {
+    room->CollectFinishes(finishes);
+  } catch (const std::exception&) {
+    // The stored region may be stale: find it again among the walls (in memory only).
+    finishes.clear();
+    room->RebuildRegionFromWalls(true);
+    room->CollectFinishes(finishes);
+  }
+  for (auto* finish : finishes)
+    if (finish && finish->GetElementTypeID() >= 33 && finish->GetElementTypeID() <= 39)
+      FChildAdapters.push_back(TVPQEdoAdapterFactory::CreateAdapter(finish));
+}
+
+TVPQEdoAdapter::~TVPQEdoAdapter() = default;
+
+void TVPQEdoAdapter::ReleaseRelations() {
+  FRelatedAdapters.clear();
+  for (auto* list : {&FUnitAdapters, &FChildAdapters})
+    for (auto& adapter : *list)
+      if (auto* own = dynamic_cast<TVPQEdoAdapter*>(adapter.get())) own->ReleaseRelations();
+}
+
+bool TVPQEdoAdapter::IsMatch(IORVAPQEdoAdapter* other, bool planOnly) {
+  return SameKindAndOverlapping(other, planOnly);
+}
+
+bool TVPQEdoAdapter::SameKindAndOverlapping(IORVAPQEdoAdapter* other, bool planOnly) {
+  if (!other || !FEDO || !other->GetEDO() || !SameSection(*this, *other)) return false;
+  const int type = GetElementTypeID();
+  if (type == kRoom || type == kFloorFinish) planOnly = true;
+  return mxt::MXTEDOValidation::EDORelation(*FEDO, *other->GetEDO(), false, planOnly, false);
+}
+
+bool TVPQSpecEdoAdapter::SameKindAndOverlapping(IORVAPQEdoAdapter* other, bool /*planOnly*/) {
+  if (!other) return true;
+  auto self = GetPropsAdapter();
+  auto that = other->GetPropsAdapter();
+  const std::int32_t section = self->GetInt("SectionTypeID");
+  if (section != that->GetInt("SectionTypeID")) return false;
+  switch (section) {
+    case 0: {
+      const std::int32_t w1 = self->GetInt("Width"), l1 = self->GetInt("Len");
+      const std::int32_t w2 = that->GetInt("Width"), l2 = that->GetInt("Len");
+      return (w1 == w2 && l1 == l2) || (w1 == l2 && l1 == w2);
+    }
+    case 1:
+      return self->GetInt("Width") == that->GetInt("Width");
+    case 2:
+      return SameSectionPolygon(*GetEDO(), *other->GetEDO());
+    default:
+      return true;
+  }
+}
+
+bool TVPQEdoAdapter::RelatedTo(IORVAPQEdoAdapter& other, bool planOnly) {
+  if (!FEDO || !other.GetEDO()) return false;
+  return mxt::MXTEDOValidation::EDORelation(*FEDO, *other.GetEDO(), false, planOnly, false);
+}
+
+mxt::TMXTBox3d TVPQEdoAdapter::GetBox() {
+  return FEDO ? FEDO->GetBox() : mxt::TMXTBox3d{};
+}
+
+std::int32_t TVPQEdoAdapter::GetFloorID() const {
+  return FEDO ? FEDO->GetFloorID() : -1;
+}
+
+std::string TVPQEdoAdapter::GetFloorCode() const {
+  return FloorField(FEDO, "Code");
+}
+
+std::string TVPQEdoAdapter::GetFloorDescription() const {
+  return FloorField(FEDO, "Description");
+}
+
+std::int32_t TVPQEdoAdapter::GetElementTypeID() const {
+  return FEDO ? FEDO->GetElementTypeID() : -1;
+}
+
+std::string TVPQEdoAdapter::GetElementTypeDescription() const {
+  return FEDO ? mxt::MXTElementDrawObj::GetElementTypeDescription(*FEDO) : std::string();
+}
+
+std::int32_t TVPQEdoAdapter::GetElementID() const {
+  return FEDO ? mxt::MXTElementDrawObj::GetElementID(*FEDO) : -1;
+}
+
+std::int32_t TVPQEdoAdapter::GetEDOID() const {
+  return FEDO ? FEDO->GetEDOID() : -1;
+}
+
+std::string TVPQEdoAdapter::GetElementName() const {
+  return FEDO ? mxt::MXTElementDrawObj::GetElementDescription(*FEDO) : std::string();
+}
+
+std::int32_t TVPQEdoAdapter::StdFloorCount() const {
+  return FloorInt(FEDO, "StdFloorCount");
+}
+
+std::int32_t TVPQEdoAdapter::GetStartFloorNo() const {
+  const std::int32_t number = StoredStartFloorNo(FEDO);
+  return number == 0 ? kNoStartFloorNo : number;
+}
+
+void TVPQEdoAdapter::AddRelatedAdapter(std::shared_ptr<IORVAPQEdoAdapter> adapter) {
+  if (adapter) FRelatedAdapters.push_back(std::move(adapter));
+}
+
+std::shared_ptr<IORVAPQPropsAdapter> TVPQEdoAdapter::GetPropsAdapter() {
+  if (!FPropsAdapter) FPropsAdapter = std::make_shared<TVPQPropsAdapter>(FEDO);
+  return FPropsAdapter;
+}
+
+int TVPQEdoAdapter::GetShapeKind() const {
+  if (FaceOf(FEDO)) return 2;
+  if (FEDO && mxt::MXTShapeKinds::AsLineShape(FEDO->GetShape())) return 1;
+  return 0;
+}
+
+int TVPQEdoAdapter::ShapeDifference(IORVAPQEdoAdapter& other) {
+  const mxt::TMXTElementDrawObj* that = other.GetEDO();
+  if (const mxt::IMXTFaceShape* face = FaceOf(FEDO)) {
+    const mxt::IMXTFaceShape* otherFace = FaceOf(that);
+    const int kind = face->GetElevKind();
+    if (!CurvedSurface(kind)) return otherFace && CurvedSurface(otherFace->GetElevKind()) ? 5 : 0;
+    if (!otherFace) return 5;
+    if (otherFace->GetElevKind() == kind) return 0;
+    return CurvedSurface(otherFace->GetElevKind()) ? 1 : 5;
+  }
+  if (GetShapeKind() == 1) {
+    const bool otherIsLine = that && mxt::MXTShapeKinds::AsLineShape(that->GetShape());
+    const std::int32_t arch = ArchValue(FEDO);
+    const std::int32_t otherArch = otherIsLine ? ArchValue(that) : 0;
+    if (arch > 0) return otherArch > 0 && otherArch == arch ? 0 : 1;
+    return otherArch > 0 ? 1 : 0;
+  }
+  return 1;
+}
+
+int TVPQEdoAdapter::OverlapScore(IORVAPQEdoAdapter& other) {
+  switch (GetShapeKind()) {
+    case 2: {
+      const geom::THVNMultiPolygon2d* own = OutlineOf(FEDO);
+      const geom::THVNMultiPolygon2d* that = OutlineOf(other.GetEDO());
+      if (!own || !that) return ShapeDifference(other) * 10000;
+      const double common = PlanOverlapArea(*own, *that);
+      return Percent(Share(common, own->Area()) + Share(common, that->Area())) +
+             10000 * ShapeDifference(other);
+    }
+    case 1: {
+      const geom::THVNCustomLine2d* line = LineOf(FEDO);
+      const geom::THVNCustomLine2d* that = LineOf(other.GetEDO());
+      if (!line || !that) return 0;
+      return Percent(Share(CoveredLength(*line, *that), line->Length()));
+    }
+    default:
+      return -1;
+  }
+}
+
+int TVPQEdoAdapter::OverlapScoreOfList(const TVPQAdapterList& list) {
+  switch (GetShapeKind()) {
+    case 2: {
+      const geom::THVNMultiPolygon2d* own = OutlineOf(FEDO);
+      if (!own) return 0;
+      double common = 0, whole = 0;
+      for (const auto& member : list)
+        if (const geom::THVNMultiPolygon2d* that = member ? OutlineOf(member->GetEDO()) : nullptr) {
+          common += PlanOverlapArea(*own, *that);
+          whole += that->Area();
+        }
+      return Percent(Share(common, own->Area()) + Share(common, whole));
+    }
+    case 1: {
+      const geom::THVNCustomLine2d* line = LineOf(FEDO);
+      if (!line) return 0;
+      double covered = 0;
+      for (const auto& member : list)
+        if (const geom::THVNCustomLine2d* that = member ? LineOf(member->GetEDO()) : nullptr)
+          covered += CoveredLength(*line, *that);
+      return Percent(Share(covered, line->Length()));
+    }
+    default:
+      return -1;
+  }
+}
+
+std::string TVPQEdoAdapter::GradeText() const {
+  auto field = FEDO ? FEDO->FindPropField("ConcGradeID") : nullptr;
+  if (!FContainer || !field || field->IsNull()) return {};
+  return FContainer->GetConcGradeText(field->GetAsInteger());
+}
+
+std::string TVPQEdoAdapter::GetDisplayText() const {
+  const std::string name = GetElementName();
+  if (!FEDO) return name;
+  if (GetElementTypeID() == 0 && FEDO->GetPropValues()->GetInteger("Type") == 255)
+    return name + "[虚墙]";
+  const std::string summary = DisplaySummary();
+  return summary.empty() ? name : name + "[" + summary + "]";
+}
+
+// The parts of the summary joined by blanks; empty where the type shows none.
+std::string TVPQEdoAdapter::DisplaySummary() const {
+  const mxt::IPropValues& values = *FEDO->GetPropValues();
+  auto integer = [&](const char* field) { return base::IntToStr(values.GetInteger(field)); };
+  auto sizes = [&](std::initializer_list<const char*> fields) {
+    std::vector<std::string> parts;
+    for (const char* field : fields) parts.push_back(integer(field));
+    return base::Join(parts, "*");
+  };
+  auto join = [](std::vector<std::string> parts) { return base::Join(parts, " "); };
+  const int type = GetElementTypeID();
+  switch (type) {
+    case 0: {
+      const std::string material = values.GetString("Material");
+      const std::string side = values.GetInteger("InnerOuterFlag") == 0 ? "内墙" : "外墙";
+      if (base::SameText(material, "现浇混凝土") || base::SameText(material, "预制混凝土"))
+        return join({material, GradeText(), integer("Thickness"), side});
+      return join({material, integer("Thickness"), side});
+    }
+    case 1:
+      return integer("Thickness");
+    case 4:
+    case 5:
+    case 7:
+    case 13: {
+      const std::int32_t section = values.GetInteger("SectionTypeID");
+      if (section == 0 || section == 5) return sizes({"OpeningWidth", "OpeningHeight"});
+      return SectionWord(section);
+    }
+    case 12:
+      return integer("SectionHeight");
+    case 14:
+    case 24:
+      switch (values.GetInteger("SectionTypeID")) {
+        case 0:
+          return sizes({"Len", "Width"});
+        case 1:
+          return integer("Width");
+        case 2:
+          return "异型";
+        case 4:
+          return "自定义";
+        default:
+          return {};
+      }
+    case 15:
+    case 17:
+    case 18:
+    case 25:
+    case 26:
+    case 47: {
+      const std::int32_t section = values.GetInteger("SectionTypeID");
+      if (section == 0) return join({sizes({"SectionWidth", "SectionHeight"}), GradeText()});
+      if (section == 1) return join({integer("SectionWidth"), GradeText()});
+      return SectionWord(section);
+    }
+    case 19:
+    case 48:
+      return join({GradeText(), integer("Thickness")});
+    case 27:
+      return join({KindName(kColumnCapKinds, values.GetInteger("ColumnCapType")), GradeText()});
+    case 28:
+      return join({KindName(kColumnBaseKinds, values.GetInteger("ColumnBaseType")), GradeText()});
+    case 51:
+      return sizes({"Height", "Width"});
+    case 52:
+    case 53:
+      if (values.GetInteger("SectionTypeID") == 4) return integer("Height");
+      return sizes({"Len", "Width", "Height"});
+    default:
+      return {};
+  }
+}
+
+std::shared_ptr<TVPQEdoAdapter> TVPQEdoAdapterFactory::CreateAdapter(mxt::TMXTElementDrawObj* edo) {
+  if (edo && edo->GetElementTypeID() == kSlabHole) return std::make_shared<TVPQSpecEdoAdapter>(edo);
+  return std::make_shared<TVPQEdoAdapter>(edo);
+}
+
+// ---- container ----
+
+TVPQEdoContainer::TVPQEdoContainer(mxt::TMXT2008Project4VPQ& project,
+                                   orva::IORVAProgressBarIntf* progress)
+    : FProject(project),
+      FElements(*project.GetEDOContainer()),
+      FBoxTree(FElements.GetBoxTreeService()),
+      FAxisService(std::make_unique<TVPQAxisIntsService>(project)) {
+  FAxisService->BeginUpdateAll();
+  try {
+    auto it = FElements.CreateIteratorAll();
+    if (progress) progress->Start(it->Count());
+    int index = 0;
+    for (it->First(); !it->Eof(); it->Next(), ++index) {
+      if (progress) {
+        progress->SetPosition(index);
+        progress->ShowText(kMsgInitAdapters);
+      }
+      mxt::TMXTElementDrawObj* edo = it->Current();
+      if (!edo) continue;
+      const int type = edo->GetElementTypeID();
+      if (type == kSkippedType) continue;
+      if (type == kAxisGrid) {
+        if (auto* grid = dynamic_cast<mxt::IMXTAxisGridEDO*>(edo))
+          FAxisService->AddAxisGrid(edo->GetFloorID(), grid);
+        continue;
+      }
+      if (type == kAuxAxis) {
+        if (auto* axis = dynamic_cast<mxt::IMXTAssitAxisEDO*>(edo))
+          FAxisService->AddAuxAxis(edo->GetFloorID(), axis);
+        continue;
+      }
+      if (Skipped(*edo)) continue;
+      auto adapter = TVPQEdoAdapterFactory::CreateAdapter(edo);
+      FAdapters.push_back(adapter);
+      FByEDOID.emplace(edo->GetEDOID(), adapter);
+      adapter->SetContainer(this);
+    }
+  } catch (...) {
+    FAxisService->EndUpdateAll();
+    for (auto& adapter : FAdapters) adapter->ReleaseRelations();
+    throw;
+  }
+  FAxisService->EndUpdateAll();
+  for (auto& adapter : FAdapters)
+    adapter->SetAxisText(FAxisService->GetAxisText(*adapter->GetEDO()));
+  LoadConcGrades();
+}
+
+TVPQEdoContainer::~TVPQEdoContainer() {
+  for (auto& adapter : FAdapters) adapter->ReleaseRelations();
+}
+
+void TVPQEdoContainer::LoadConcGrades() {
+  auto model = FProject.GetModel();
+  auto table = model ? model->FindTable("Business", "ConcGradeDict") : nullptr;
+  for (int i = 0; table && i < table->Count(); ++i) {
+    auto row = table->Item(i);
+    FConcGrades[row->ID()] = row->GetAsString("Description");
+  }
+}
+
+std::string TVPQEdoContainer::GetConcGradeText(std::int32_t gradeID) const {
+  auto it = FConcGrades.find(gradeID);
+  return it == FConcGrades.end() ? std::string() : it->second;
+}
+
+std::shared_ptr<IORVAPQEdoAdapter> TVPQEdoContainer::FindByEDOID(std::int32_t edoID) const {
+  auto it = FByEDOID.find(edoID);
+  return it == FByEDOID.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<IORVAPQEdoAdapter> TVPQEdoContainer::GetItem(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return FAdapters[static_cast<std::size_t>(index)];
+}
+
+void TVPQEdoContainer::ResetRelationIndexes() {
+  for (auto& adapter : FAdapters) adapter->SetRelationIndex(-1);
+}
+
+TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
+                                                      const mxt::TMXTElementTypeSet& types) const {
+  const std::vector<std::string> codes = VPQEdoAdapters::SplitCommaText(floorCodes);
+  TVPQAdapterList list;
+  for (const auto& adapter : FAdapters)
+    if (VPQEdoAdapters::CodeInList(adapter->GetFloorCode(), codes) &&
+        (types.IsEmpty() || types.Contains(adapter->GetElementTypeID())))
+      list.push_back(adapter);
+  return list;
+}
+
+TVPQAdapterList TVPQEdoContainer::GetCandidates(IORVAPQEdoAdapter& adapter) {
+  return QueryCandidates(adapter, false, {});
+}
+
+TVPQAdapterList TVPQEdoContainer::GetCandidatesOnFloors(IORVAPQEdoAdapter& adapter,
+                                                        const std::string& floorCodes,
+                                                        const mxt::TMXTElementTypeSet& types) {
+  // A list without a comma is one code, blanks and all.
+  const std::vector<std::string> codes = floorCodes.find(',') == std::string::npos
+                                             ? std::vector<std::string>{floorCodes}
+                                             : VPQEdoAdapters::SplitCommaText(floorCodes);
+  return QueryCandidates(adapter, true, {&codes, &types});
+}
+
+TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bool allElevations,
+                                                  const TCandidateFilter& filter) {
+  TVPQAdapterList list;
+  if (!FBoxTree) return list;
+  mxt::TMXTBox3d box = adapter.GetBox();
+  const int type = adapter.GetElementTypeID();
+  if (type == kRoom || type == kFloorFinish) {
+    box.MinZ -= kRoomBoxReach;
+    box.MaxZ += kRoomBoxReach;
+  }
+  if (allElevations) {
+    box.MinZ = -kAllElevations;
+    box.MaxZ = kAllElevations;
+  }
+  const std::int32_t startFloorNo = StoredStartFloorNo(adapter.GetEDO());
+  auto ids = FBoxTree->Query(box, false);
+  for (int i = 0; ids && i < ids->Count(); ++i) {
+    mxt::TMXTElementDrawObj* edo = FElements.LoadEDOByID(static_cast<std::int32_t>(ids->Get(i)));
+    if (!edo || edo->GetElementTypeID() == kSlabHole) continue;
+    edo = Owner(edo);
+    if (filter.Types && !filter.Types->Contains(edo->GetElementTypeID())) continue;
+    if (filter.FloorCodes &&
+        !VPQEdoAdapters::CodeInList(FloorField(edo, "Code"), *filter.FloorCodes))
+      continue;
+    auto found = FByEDOID.find(edo->GetEDOID());
+    if (found == FByEDOID.end()) continue;
+    if (std::find(list.begin(), list.end(), found->second) != list.end()) continue;
+    found->second->SetSortKey(startFloorNo);
+    list.push_back(found->second);
+  }
+  auto onStartFloor = [](const std::shared_ptr<IORVAPQEdoAdapter>& a) {
+    return StoredStartFloorNo(a->GetEDO()) == a->GetSortKey();
+  };
+  std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+    const bool fa = onStartFloor(a), fb = onStartFloor(b);
+    if (fa != fb) return fa;
+    return a->GetEDOID() < b->GetEDOID();
+  });
+  for (auto& candidate : list) candidate->SetSortKey(-1);
+  return list;
+}
+
+// ---- helpers ----
+
+std::vector<std::string> VPQEdoAdapters::SplitCommaText(const std::string& text) {
+  std::vector<std::string> entries;
+  std::string current;
+  bool quoted = false, any = false;
+  auto flush = [&] {
+    if (any && !current.empty()) entries.push_back(current);
+    current.clear();
+    any = false;
+  };
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == ',' || u <= ' ')) {
+      flush();
+    } else {
+      current.push_back(c);
+      any = true;
+    }
+  }
+  flush();
+  return entries;
+}
+
+bool VPQEdoAdapters::CodeInList(const std::string& code, const std::vector<std::string>& entries) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const std::string& entry) { return base::SameText(entry, code); });
+}
+
+}  // namespace vpq

@@ -1,0 +1,196 @@
+#pragma once
+
+// The element adapters of one comparison side and their container. The container wraps
+// every comparable element of a takeoff project (axis grids feed its axis service instead;
+// units and members of parametric elements stand behind their owners), keeps the adapters
+// by EDO id, the concrete grade names and the axis texts, and answers the candidate queries
+// of the relation builder through the element container's box tree.
+//
+// Adapters are built and used on the compare thread while the GUI waits; they read the
+// takeoff model and write nothing into it (a room whose finishes cannot be collected rebuilds
+// its region in memory only).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compare/edo_adapter_intf.h"
+
+namespace mxt {
+class TMXT2008Project4VPQ;
+class TMXTEDOContainer;
+class IMXTEDOBoxTreeService;
+class IPropValues;
+}  // namespace mxt
+namespace orva {
+class IORVAProgressBarIntf;
+}
+
+namespace vpq {
+
+class TVPQEdoContainer;
+
+inline constexpr char kMsgInitAdapters[] = "初始化图元信息";
+inline constexpr char kMsgNoSamePropsTest[] = "没有可用的属性对比";
+inline constexpr std::int32_t kNoStartFloorNo = -10524;
+
+class TVPQPropsAdapter : public IORVAPQPropsAdapter {
+ public:
+  explicit TVPQPropsAdapter(mxt::TMXTElementDrawObj* edo);
+
+  bool GetBool(std::string_view name) const override;
+  std::int32_t GetInt(std::string_view name) const override;
+  double GetFloat(std::string_view name) const override;
+  std::string GetString(std::string_view name) const override;
+  base::Variant GetValue(std::string_view name) const override;
+  bool TestField(std::string_view name) const override;
+  void SetBool(std::string_view name, bool value) override;
+  void SetInt(std::string_view name, std::int32_t value) override;
+  void SetFloat(std::string_view name, double value) override;
+  void SetString(std::string_view name, const std::string& value) override;
+  void SetValue(std::string_view name, const base::Variant& value) override;
+  void SetBoolFlagged(std::string_view name, bool value) override;
+  mxt::TMXTElementDrawObj* GetEDO() const override { return FEDO; }
+  bool HasSameProps(const IORVAPQPropsAdapter& other,
+                    std::shared_ptr<TVPQPropertyCompareCondition> condition) const override;
+
+ private:
+  mxt::IPropValues& Values() const;
+
+  std::shared_ptr<mxt::IPropValues> FValues;
+  mxt::TMXTElementDrawObj* FEDO;
+};
+
+class TVPQEdoAdapter : public IORVAPQEdoAdapter {
+ public:
+  // Makes the unit adapters and, for a room, the adapters of its finishes.
+  explicit TVPQEdoAdapter(mxt::TMXTElementDrawObj* edo);
+  ~TVPQEdoAdapter() override;
+
+  std::int32_t GetRelationIndex() const override { return FRelationIndex; }
+  void SetRelationIndex(std::int32_t value) override { FRelationIndex = value; }
+  bool IsMatch(IORVAPQEdoAdapter* other, bool planOnly) override;
+  bool RelatedTo(IORVAPQEdoAdapter& other, bool planOnly) override;
+  mxt::TMXTBox3d GetBox() override;
+  std::int32_t GetFloorID() const override;
+  std::string GetFloorCode() const override;
+  std::int32_t GetElementTypeID() const override;
+  std::string GetElementTypeDescription() const override;
+  std::int32_t GetElementID() const override;
+  std::int32_t GetEDOID() const override;
+  std::string GetAxisText() const override { return FAxisText; }
+  std::string GetElementName() const override;
+  std::string GetDisplayText() const override;
+  std::string GetFloorDescription() const override;
+  const TVPQAdapterList& GetUnitAdapters() const override { return FUnitAdapters; }
+  const TVPQAdapterList& GetChildAdapters() const override { return FChildAdapters; }
+  void TakeItemValue(double) override {}
+  std::shared_ptr<IORVAPQPropsAdapter> GetPropsAdapter() override;
+  int OverlapScore(IORVAPQEdoAdapter& other) override;
+  int OverlapScoreOfList(const TVPQAdapterList& list) override;
+  int ShapeDifference(IORVAPQEdoAdapter& other) override;
+  std::int32_t GetSortKey() const override { return FSortKey; }
+  void SetSortKey(std::int32_t value) override { FSortKey = value; }
+  int GetShapeKind() const override;
+  std::int32_t StdFloorCount() const override;
+  std::int32_t GetStartFloorNo() const override;
+  bool GetInArea() const override { return FInArea; }
+  void SetInArea(bool value) override { FInArea = value; }
+  const TVPQAdapterList& GetRelatedAdapters() const override { return FRelatedAdapters; }
+  void SetRelatedAdapters(TVPQAdapterList list) override { FRelatedAdapters = std::move(list); }
+  void AddRelatedAdapter(std::shared_ptr<IORVAPQEdoAdapter> adapter) override;
+  mxt::TMXTElementDrawObj* GetEDO() const override { return FEDO; }
+
+  TVPQEdoContainer* GetContainer() const { return FContainer; }
+  void SetContainer(TVPQEdoContainer* container) { FContainer = container; }
+  void SetAxisText(std::string text) { FAxisText = std::move(text); }
+  // Drops the related adapters here and in the units and children (adapters of two sides may
+  // name each other).
+  void ReleaseRelations();
+
+ protected:
+  // The same-kind and overlap test of ordinary elements.
+  virtual bool SameKindAndOverlapping(IORVAPQEdoAdapter* other, bool planOnly);
+
+ private:
+  std::string DisplaySummary() const;
+  std::string GradeText() const;
+
+  mxt::TMXTElementDrawObj* FEDO;
+  std::int32_t FRelationIndex = -1;
+  TVPQEdoContainer* FContainer = nullptr;
+  std::shared_ptr<IORVAPQPropsAdapter> FPropsAdapter;
+  std::string FAxisText;
+  TVPQAdapterList FUnitAdapters;
+  TVPQAdapterList FChildAdapters;
+  std::int32_t FSortKey = -1;
+  bool FInArea = true;
+  TVPQAdapterList FRelatedAdapters;
+};
+
+// Slab holes: the same kind is the same section; position does not count.
+class TVPQSpecEdoAdapter : public TVPQEdoAdapter {
+ public:
+  using TVPQEdoAdapter::TVPQEdoAdapter;
+
+ protected:
+  bool SameKindAndOverlapping(IORVAPQEdoAdapter* other, bool planOnly) override;
+};
+
+namespace TVPQEdoAdapterFactory {
+// A slab hole (type 24) gets the section-comparing adapter, any other element the ordinary.
+std::shared_ptr<TVPQEdoAdapter> CreateAdapter(mxt::TMXTElementDrawObj* edo);
+}  // namespace TVPQEdoAdapterFactory
+
+class TVPQEdoContainer : public IORVAPQEdoContainer {
+ public:
+  // Wraps the project's elements; progress (optional) shows the walk.
+  TVPQEdoContainer(mxt::TMXT2008Project4VPQ& project, orva::IORVAProgressBarIntf* progress);
+  ~TVPQEdoContainer() override;
+  TVPQEdoContainer(const TVPQEdoContainer&) = delete;
+  TVPQEdoContainer& operator=(const TVPQEdoContainer&) = delete;
+
+  TVPQAdapterList GetCandidates(IORVAPQEdoAdapter& adapter) override;
+  TVPQAdapterList GetCandidatesOnFloors(IORVAPQEdoAdapter& adapter, const std::string& floorCodes,
+                                        const mxt::TMXTElementTypeSet& types) override;
+  std::shared_ptr<IORVAPQEdoAdapter> FindByEDOID(std::int32_t edoID) const override;
+  TVPQAdapterList GetAdaptersOnFloors(const std::string& floorCodes,
+                                      const mxt::TMXTElementTypeSet& types) const override;
+  int Count() const override { return static_cast<int>(FAdapters.size()); }
+  std::shared_ptr<IORVAPQEdoAdapter> GetItem(int index) const override;
+  TVPQAxisIntsService& GetAxisService() override { return *FAxisService; }
+  void ResetRelationIndexes() override;
+
+  // The grade's description; empty for an unknown id.
+  std::string GetConcGradeText(std::int32_t gradeID) const;
+  mxt::TMXT2008Project4VPQ& GetProject() const { return FProject; }
+
+ private:
+  struct TCandidateFilter {
+    const std::vector<std::string>* FloorCodes = nullptr;
+    const mxt::TMXTElementTypeSet* Types = nullptr;
+  };
+  TVPQAdapterList QueryCandidates(IORVAPQEdoAdapter& adapter, bool allElevations,
+                                  const TCandidateFilter& filter);
+  void LoadConcGrades();
+
+  mxt::TMXT2008Project4VPQ& FProject;
+  mxt::TMXTEDOContainer& FElements;
+  std::shared_ptr<mxt::IMXTEDOBoxTreeService> FBoxTree;
+  std::unique_ptr<TVPQAxisIntsService> FAxisService;
+  std::vector<std::shared_ptr<TVPQEdoAdapter>> FAdapters;
+  std::unordered_map<std::int32_t, std::shared_ptr<TVPQEdoAdapter>> FByEDOID;
+  std::unordered_map<std::int32_t, std::string> FConcGrades;
+};
+
+namespace VPQEdoAdapters {
+// Splits a floor-code list as a comma text: at commas, blanks and control characters
+// outside double quotes; quoted entries lose their quotes; empty entries are dropped.
+std::vector<std::string> SplitCommaText(const std::string& text);
+// Whether the code is one of the entries, ignoring letter case.
+bool CodeInList(const std::string& code, const std::vector<std::string>& entries);
+}  // namespace VPQEdoAdapters
+
+}  // namespace vpq
