@@ -50,23 +50,12 @@ class TFakeGrid : public grids::TGridControlCore {
   std::map<std::int32_t, std::int32_t> Heights;
 };
 
-class TRecordingDialogs : public base::IDialogService {
- public:
-  void ShowPrompt(const std::string& text) override { Shown.push_back(text); }
-  void ShowError(const std::string& text) override { Shown.push_back(text); }
-  int ConfirmDlg(const std::string& text, int, int) override {
-    Shown.push_back(text);
-    return Answer;
-  }
-  std::vector<std::string> Shown;
-  int Answer = base::kMrYes;
-};
-
 class GridExcelExport : public ::testing::Test {
  protected:
   void SetUp() override { base::SetDialogService(Dialogs); }
   void TearDown() override { base::SetDialogService(nullptr); }
-  std::shared_ptr<TRecordingDialogs> Dialogs = std::make_shared<TRecordingDialogs>();
+  std::shared_ptr<base::TAnsweringDialogService> Dialogs =
+      std::make_shared<base::TAnsweringDialogService>(base::kMrYes);
   TTestTempFolder Folder;
 };
 
@@ -213,13 +202,13 @@ TEST_F(GridExcelExport, FileNamesAndOverwrite) {
   EXPECT_EQ(xl::GetExcelFileName("Book.XLSX"), "Book.XLSX");
 
   const std::string file = Folder.Write("old.xlsx", "x");
-  Dialogs->Answer = base::kMrNo;
+  Dialogs->SetDefaultAnswer(base::kMrNo);
   EXPECT_FALSE(xl::ConfirmOverwrite(Folder / "old"));
   EXPECT_TRUE(std::filesystem::exists(file));
-  Dialogs->Answer = base::kMrYes;
+  Dialogs->SetDefaultAnswer(base::kMrYes);
   EXPECT_TRUE(xl::ConfirmOverwrite(Folder / "old"));
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(Dialogs->Shown.front(), "文件已存在，是否需要覆盖？");
+  EXPECT_EQ(Dialogs->Texts().front(), "文件已存在，是否需要覆盖？");
   EXPECT_TRUE(xl::ConfirmOverwrite(Folder / "new"));
 
   // A save that fails says so and keeps the old file.
@@ -230,7 +219,7 @@ TEST_F(GridExcelExport, FileNamesAndOverwrite) {
   ::chmod((Folder / "ro").c_str(), 0700);
   if (::geteuid() != 0) {  // root writes anywhere
     EXPECT_FALSE(exported);
-    EXPECT_EQ(Dialogs->Shown.back(), kMsgCannotSave);
+    EXPECT_EQ(Dialogs->Texts().back(), kMsgCannotSave);
     EXPECT_EQ(TTestTempFolder::Read(locked), "old");
   }
 }
@@ -386,7 +375,7 @@ TEST_F(GridExcelExport, WholeGridSheetsKeepTheGridsLook) {
 
   // A save that fails still answers true, after saying why.
   EXPECT_TRUE(collector.SaveToFile(Folder / "missing/folder/whole.xlsx"));
-  EXPECT_EQ(Dialogs->Shown.back().rfind("文件无法保存", 0), 0u);
+  EXPECT_EQ(Dialogs->Texts().back().rfind("文件无法保存", 0), 0u);
 }
 
 TEST_F(GridExcelExport, ReadsAHandMadeWorkbook) {

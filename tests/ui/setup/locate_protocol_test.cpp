@@ -15,19 +15,6 @@ namespace {
 
 namespace ipc = TORVAPQInterprocessCommunication;
 
-// Records every box and answers questions with a fixed result.
-class TRecordingDialogs : public base::IDialogService {
- public:
-  void ShowPrompt(const std::string& text) override { Shown.push_back(text); }
-  void ShowError(const std::string& text) override { Shown.push_back(text); }
-  int ConfirmDlg(const std::string& text, int, int) override {
-    Shown.push_back(text);
-    return Answer;
-  }
-  std::vector<std::string> Shown;
-  int Answer = base::kMrNo;
-};
-
 // A modelling program that has one project open and answers with a fixed reply.
 class TFakePeer : public IORVAPQLocateChannel {
  public:
@@ -82,7 +69,8 @@ class LocateProtocol : public ::testing::Test {
   }
   static bool Exists(const char* name) { return std::filesystem::exists(ipc::HandOverPath(name)); }
 
-  std::shared_ptr<TRecordingDialogs> Dialogs = std::make_shared<TRecordingDialogs>();
+  std::shared_ptr<base::TAnsweringDialogService> Dialogs =
+      std::make_shared<base::TAnsweringDialogService>(base::kMrNo);
   std::shared_ptr<TFakePeer> Peer = std::make_shared<TFakePeer>();
   std::vector<std::string> Opened;
   int ShellCode = 42;
@@ -159,21 +147,21 @@ TEST_F(LocateProtocol, RepliesAreInterpretedBySide) {
       {false, 0, false, "送审工程没有响应，无法定位", 0},
   };
   for (const TCase& c : cases) {
-    Dialogs->Shown.clear();
+    Dialogs->ClearRecords();
     Minimised = 0;
     Peer->Answers = c.Answers;
     Peer->Reply = c.Reply;
     ipc::SendLocateMessage(77, kMsgLocateElements, 0, 0, c.SideA);
     EXPECT_EQ(Minimised, c.Minimised) << c.Reply;
     if (c.Shown == nullptr)
-      EXPECT_TRUE(Dialogs->Shown.empty()) << c.Reply;
+      EXPECT_TRUE(Dialogs->Texts().empty()) << c.Reply;
     else
-      EXPECT_EQ(Dialogs->Shown, std::vector<std::string>{c.Shown}) << c.Reply;
+      EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{c.Shown}) << c.Reply;
   }
 
   ipc::HandlePeerBusy(1);
   EXPECT_EQ(Maximised, 1);
-  EXPECT_EQ(Dialogs->Shown.back(), "送审工程正在汇总计算，无法定位");
+  EXPECT_EQ(Dialogs->Texts().back(), "送审工程正在汇总计算，无法定位");
 }
 
 TEST_F(LocateProtocol, WithoutTheProgramTheUserIsAskedToOpenTheProject) {
@@ -192,25 +180,25 @@ TEST_F(LocateProtocol, WithoutTheProgramTheUserIsAskedToOpenTheProject) {
   TORVAPQLocateRow row;
   row.IDsA = "1";
   for (const TCase& c : cases) {
-    Dialogs->Shown.clear();
-    Dialogs->Answer = c.Answer;
+    Dialogs->ClearRecords();
+    Dialogs->SetDefaultAnswer(c.Answer);
     Opened.clear();
     ShellCode = c.ShellCode;
     EXPECT_EQ(ipc::AskOpenProject("/q/A 1.MXT9", true), c.Result);
-    EXPECT_EQ(Dialogs->Shown, c.Shown);
+    EXPECT_EQ(Dialogs->Texts(), c.Shown);
     EXPECT_EQ(Opened.size(), c.Opened);
 
     // A request for a project no program has open writes and sends nothing.
-    Dialogs->Shown.clear();
+    Dialogs->ClearRecords();
     ipc::LocateElements("/q/A 1.MXT9", true, {row}, false, nullptr);
     EXPECT_TRUE(Peer->Sent.empty());
     EXPECT_FALSE(Exists(kElementFileA));
-    EXPECT_EQ(Dialogs->Shown.front(), "审核工程未打开，是否打开？");
+    EXPECT_EQ(Dialogs->Texts().front(), "审核工程未打开，是否打开？");
   }
-  Dialogs->Answer = base::kMrNo;
-  Dialogs->Shown.clear();
+  Dialogs->SetDefaultAnswer(base::kMrNo);
+  Dialogs->ClearRecords();
   ipc::LocateItem("/q/B.MXT9", false, {row});
-  EXPECT_EQ(Dialogs->Shown, std::vector<std::string>{"送审工程未打开，是否打开？"});
+  EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{"送审工程未打开，是否打开？"});
 
   // The program's own channel finds nobody.
   ipc::SetChannel(nullptr);
@@ -235,15 +223,15 @@ TEST_F(LocateProtocol, CalcRuleFileListsDifferingGroups) {
 
   // Without differences: the old file goes, nothing is written or sent.
   ipc::LocateCalcRules("/p/A.MXT9", true, true, true, true, "A.MXT9", "B.MXT9", {{4, {}}});
-  EXPECT_EQ(Dialogs->Shown.back(), kMsgNoRuleDiff);
+  EXPECT_EQ(Dialogs->Texts().back(), kMsgNoRuleDiff);
   EXPECT_FALSE(Exists(kCalcRuleFile));
   EXPECT_EQ(Peer->Sent.size(), 1u);
 
   // The norm tab of a side without norm rules is refused before any search.
   ipc::LocateCalcRules("/p/A.MXT9", true, true, false, true, "A", "B", groups);
-  EXPECT_EQ(Dialogs->Shown.back(), kMsgNoNormRulesA);
+  EXPECT_EQ(Dialogs->Texts().back(), kMsgNoNormRulesA);
   ipc::LocateCalcRules("/p/A.MXT9", true, true, true, false, "A", "B", groups);
-  EXPECT_EQ(Dialogs->Shown.back(), kMsgNoNormRulesB);
+  EXPECT_EQ(Dialogs->Texts().back(), kMsgNoNormRulesB);
   ipc::LocateCalcRules("/p/A.MXT9", true, false, false, false, "A", "B", groups);
   EXPECT_EQ(Peer->Sent.size(), 2u);
   EXPECT_EQ(Peer->Sent.back().LParam, 0);
