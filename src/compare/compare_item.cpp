@@ -1,4 +1,5 @@
 #include "compare/compare_item.h"
+#include "model/core/element_types.h"
 
 #include <algorithm>
 
@@ -20,7 +21,6 @@ namespace vpq {
 
 namespace {
 
-constexpr int kSlabHole = 24;
 
 bool IsWallOpening(int type) {
   return type >= 4 && type <= 9;
@@ -145,7 +145,7 @@ bool TVPQSpecEdoCompareItem::IsSameAs(const IORVAPQCompareItem* other) const {
   IORVAPQEdoAdapter& a = *FAdapters.front();
   IORVAPQEdoAdapter* b = FirstOf(other);
   if (!b) return false;
-  if (a.GetElementTypeID() == kSlabHole && b->GetElementTypeID() == kSlabHole) {
+  if (a.GetElementTypeID() == mxt::ett::SlabHole && b->GetElementTypeID() == mxt::ett::SlabHole) {
     auto pa = a.GetPropsAdapter();
     auto pb = b->GetPropsAdapter();
     const std::int32_t section = pa->GetInt("SectionTypeID");
@@ -183,7 +183,7 @@ std::string TVPQSpecEdoCompareItem::GetNameText() const {
 std::shared_ptr<IORVAPQEDOCompareItem> TVPQEdoCompareItemFactory::CreateItem(
     std::shared_ptr<IORVAPQEdoAdapter> adapter) {
   const int type = adapter ? adapter->GetElementTypeID() : -1;
-  if (IsWallOpening(type) || type == kSlabHole)
+  if (IsWallOpening(type) || type == mxt::ett::SlabHole)
     return std::make_shared<TVPQSpecEdoCompareItem>(std::move(adapter));
   return std::make_shared<TVPQEdoCompareItem>(std::move(adapter));
 }
@@ -220,7 +220,7 @@ std::string VPQCompareItems::SectionText(IORVAPQEdoAdapter& adapter) {
     case 9:
       return base::Format("%d*%d",
                           {base::Round(LineLength(adapter)), base::Round(RibbonHeight(props))});
-    case kSlabHole:
+    case mxt::ett::SlabHole:
       switch (props.GetInt("SectionTypeID")) {
         case 0:
           return RectText(props, "Width", "Len");

@@ -1,4 +1,5 @@
 #include "compare/edo_adapter.h"
+#include "model/core/element_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +32,6 @@ namespace vpq {
 
 namespace {
 
-constexpr int kSlabHole = 24;
-constexpr int kRoom = 32;
-constexpr int kFloorFinish = 33;
-constexpr int kAxisGrid = 74;
-constexpr int kAuxAxis = 75;
 constexpr int kSkippedType = 77;
 constexpr double kRoomBoxReach = 1000;
 constexpr double kAllElevations = 2147483647;
@@ -211,7 +207,7 @@ TVPQEdoAdapter::TVPQEdoAdapter(mxt::TMXTElementDrawObj* edo) : FEDO(edo) {
     for (int i = 0; i < edo->SubEDOCount(); ++i)
       if (auto* sub = edo->GetSubEDO(i); sub && sub->GetRefKind() == mxt::erk::Unit)
         FUnitAdapters.push_back(TVPQEdoAdapterFactory::CreateAdapter(sub));
-  if (type != kRoom) return;
+  if (type != mxt::ett::Room) return;
   auto* room = dynamic_cast<mxt::TMXTRoomEDO*>(edo);
   if (!room) return;
   std::vector<mxt::TMXTElementDrawObj*> finishes;
@@ -244,7 +240,7 @@ bool TVPQEdoAdapter::IsMatch(IORVAPQEdoAdapter* other, bool planOnly) {
 bool TVPQEdoAdapter::SameKindAndOverlapping(IORVAPQEdoAdapter* other, bool planOnly) {
   if (!other || !FEDO || !other->GetEDO() || !SameSection(*this, *other)) return false;
   const int type = GetElementTypeID();
-  if (type == kRoom || type == kFloorFinish) planOnly = true;
+  if (type == mxt::ett::Room || type == mxt::ett::FloorFinish) planOnly = true;
   return mxt::MXTEDOValidation::EDORelation(*FEDO, *other->GetEDO(), false, planOnly, false);
 }
 
@@ -492,7 +488,7 @@ std::string TVPQEdoAdapter::DisplaySummary() const {
 }
 
 std::shared_ptr<TVPQEdoAdapter> TVPQEdoAdapterFactory::CreateAdapter(mxt::TMXTElementDrawObj* edo) {
-  if (edo && edo->GetElementTypeID() == kSlabHole) return std::make_shared<TVPQSpecEdoAdapter>(edo);
+  if (edo && edo->GetElementTypeID() == mxt::ett::SlabHole) return std::make_shared<TVPQSpecEdoAdapter>(edo);
   return std::make_shared<TVPQEdoAdapter>(edo);
 }
 
@@ -518,12 +514,12 @@ TVPQEdoContainer::TVPQEdoContainer(mxt::TMXT2008Project4VPQ& project,
       if (!edo) continue;
       const int type = edo->GetElementTypeID();
       if (type == kSkippedType) continue;
-      if (type == kAxisGrid) {
+      if (type == mxt::ett::AxisGrid) {
         if (auto* grid = dynamic_cast<mxt::IMXTAxisGridEDO*>(edo))
           FAxisService->AddAxisGrid(edo->GetFloorID(), grid);
         continue;
       }
-      if (type == kAuxAxis) {
+      if (type == mxt::ett::AssitAxis) {
         if (auto* axis = dynamic_cast<mxt::IMXTAssitAxisEDO*>(edo))
           FAxisService->AddAuxAxis(edo->GetFloorID(), axis);
         continue;
@@ -608,7 +604,7 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
   if (!FBoxTree) return list;
   mxt::TMXTBox3d box = adapter.GetBox();
   const int type = adapter.GetElementTypeID();
-  if (type == kRoom || type == kFloorFinish) {
+  if (type == mxt::ett::Room || type == mxt::ett::FloorFinish) {
     box.MinZ -= kRoomBoxReach;
     box.MaxZ += kRoomBoxReach;
   }
@@ -620,7 +616,7 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
   auto ids = FBoxTree->Query(box, false);
   for (int i = 0; ids && i < ids->Count(); ++i) {
     mxt::TMXTElementDrawObj* edo = FElements.LoadEDOByID(static_cast<std::int32_t>(ids->Get(i)));
-    if (!edo || edo->GetElementTypeID() == kSlabHole) continue;
+    if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
     edo = Owner(edo);
     if (filter.Types && !filter.Types->Contains(edo->GetElementTypeID())) continue;
     if (filter.FloorCodes &&

@@ -1,4 +1,5 @@
 #include "compare/shape_compare.h"
+#include "model/core/element_types.h"
 
 #include <cmath>
 #include <numbers>
@@ -43,10 +44,6 @@ void MatchOrientation(const THVNPolygon2d& a, THVNPolygon2d& b) {
   if (a.IsClockwise() != b.IsClockwise()) b.Reverse();
 }
 
-constexpr int kDormer = 11;
-constexpr int kSlab = 19;
-constexpr int kAxisGrid = 74;
-constexpr int kAuxAxis = 75;
 
 // Elements that move with the element they are placed on or belong to.
 bool MovesWithParent(const mxt::TMXTElementDrawObj& edo) {
@@ -55,12 +52,12 @@ bool MovesWithParent(const mxt::TMXTElementDrawObj& edo) {
 }
 
 bool IsParamDormer(const mxt::TMXTElementDrawObj& edo) {
-  return edo.GetElementTypeID() == kDormer && edo.IsParamElement();
+  return edo.GetElementTypeID() == mxt::ett::Dormer && edo.IsParamElement();
 }
 
 // A moved slab's parametric dormers rebuild on it.
 void RebuildParamDormers(mxt::TMXTElementDrawObj& slab) {
-  if (slab.GetElementTypeID() != kSlab) return;
+  if (slab.GetElementTypeID() != mxt::ett::Slab) return;
   for (int i = 0; i < slab.SubEDOCount(); ++i) {
     mxt::TMXTElementDrawObj* sub = slab.GetSubEDO(i);
     if (sub && IsParamDormer(*sub) && sub->GetShape())
@@ -165,7 +162,7 @@ void ShiftContainer(const THVNVector2d& offset, mxt::TMXTEDOContainer& container
         mxt::MXTEDOTransform::Move(*edo, offset, false);
       RebuildParamDormers(*edo);
       const int type = edo->GetElementTypeID();
-      if ((type == kAxisGrid || type == kAuxAxis) && edo->GetShape())
+      if ((type == mxt::ett::AxisGrid || type == mxt::ett::AssitAxis) && edo->GetShape())
         edo->GetShape()->Changed(edo->GetShape(), nullptr);
       edo->SetBoxDirty(true);
     }

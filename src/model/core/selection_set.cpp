@@ -1,4 +1,5 @@
 #include "model/core/selection_set.h"
+#include "model/core/element_types.h"
 
 #include <cmath>
 
@@ -26,10 +27,6 @@ namespace mxt {
 
 namespace {
 
-constexpr int kSlab = 19;
-constexpr int kCeiling = 34;
-constexpr int kWallFaceFinish = 36;
-constexpr int kDado = 37;
 
 bool gPropFill = false;
 
@@ -174,8 +171,8 @@ void TMXTSelEDOPropVals::FillFromElement(zeb::IZEBRecord& record, const TMXTElem
       try {
         if (!IsNullEither(*source)) {
           target->SetValue(source->GetValue());
-        } else if ((edo->GetElementTypeID() == kWallFaceFinish ||
-                    edo->GetElementTypeID() == kDado) &&
+        } else if ((edo->GetElementTypeID() == ett::WallFaceFinish ||
+                    edo->GetElementTypeID() == ett::Dado) &&
                    source->Name() == "Material") {
           target->SetAsString(GetMaterialText(*edo));
         } else {
@@ -499,7 +496,7 @@ void TMXTEDOSelectSet::SetHighlight(TMXTElementDrawObj* edo, bool on) {
   for (int i = 0; i < edo->SubEDOCount(); ++i) {
     TMXTElementDrawObj* sub = edo->GetSubEDO(i);
     if (!sub) continue;
-    if (on && edo->GetElementTypeID() == kSlab && sub->GetElementTypeID() == kCeiling) continue;
+    if (on && edo->GetElementTypeID() == ett::Slab && sub->GetElementTypeID() == ett::Ceiling) continue;
     SetHighlight(sub, on);
   }
 }
