@@ -8,6 +8,7 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "geom/intersect.h"
+#include "geom/line_outline.h"
 #include "geom/offset.h"
 #include "geom/plane_common.h"
 #include "geom/position.h"
@@ -521,19 +522,7 @@ bool TMXTRoomEDO::IsAxisOutside(const TMXTElementDrawObj& edo) const {
   const auto* outline = RoomOutline();
   auto* line = LineOf(edo);
   if (!outline || !line || !line->GetLine()) return true;
-  // Cut the axis at the outline and measure the pieces whose middle lies inside.
-  auto points = geom::THVNIntersectFunc2d::Intersect(*line->GetLine(), *outline, false, kTol);
-  std::vector<double> at{0, line->GetLine()->Length()};
-  for (const auto& point : points)
-    at.push_back(THVNPositionFunc2d::LengthAtPoint(*line->GetLine(), point));
-  std::sort(at.begin(), at.end());
-  for (std::size_t i = 0; i + 1 < at.size(); ++i) {
-    if (at[i + 1] - at[i] <= kTol) continue;
-    const auto mid = THVNPositionFunc2d::PointAtLength(*line->GetLine(), (at[i] + at[i + 1]) / 2);
-    if (THVNPositionFunc2d::PointPosition(mid, *outline, kTol) == geom::TPointPosition::Inside)
-      return false;
-  }
-  return true;
+  return geom::THVNLineOutlineFunc2d::LengthInside(*line->GetLine(), *outline, kTol) <= kTol;
 }
 
 bool TMXTRoomEDO::IsExtraBoundaryCandidate(const TMXTElementDrawObj& edo) const {

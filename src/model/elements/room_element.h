@@ -38,7 +38,9 @@ class TMXTHungBaseEDO : public TMXTCustomModelEdo {
   double GetCalcThickness() const { return 10; }
 };
 
-class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
+class TMXTRoomEDO : public TMXTHungBaseEDO,
+                    public IMXTOwnParentCheck,
+                    public IMXTOwnGeometryCheck {
  public:
   static constexpr std::int32_t kTypeID = 32;
 
@@ -52,6 +54,10 @@ class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
   bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
                       std::string& message) const override;
+  // A wall higher than the room that cuts it into parts (fault 7, the wall as offender).
+  TMXTEDOErrorSet FindOwnOverlapping(const TMXTEDOCheckContext& context,
+                                     TMXTElementDrawObj*& other) override;
+  TMXTEDOErrorSet FindCrossingWalls(TMXTElementDrawObj*& other);
 
   // Every outline edge without an attribute gets an empty id list.
   void RebuildFaceShape();

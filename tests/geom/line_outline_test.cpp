@@ -1,0 +1,84 @@
+// A curve against an outline's boundary: how often it passes through, how much of it lies
+// inside, and what lies outside.
+
+#include "geom/line_outline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "plane_test_util.h"
+
+namespace geom::test {
+namespace {
+
+using M = TLineOutlineMeet;
+
+// The square 0..1000 less the hole 400..600.
+THVNMultiPolygon2d Ring() {
+  auto hole = Rect(400, 400, 600, 600);
+  hole.Reverse();
+  return Multi({Rect(0, 0, 1000, 1000), hole});
+}
+
+TEST(LineOutline, MeetingTypeAndLengthInside) {
+  const auto square = Multi({Rect(0, 0, 1000, 1000)});
+  const auto ring = Ring();
+  // Lower half of the circle about (500, 1100), r 300: below y = 1000 over the sweep
+  // pi - 2 asin(1/3).
+  const THVNArc2d dip({200, 1100}, 300, THVNArcType::CCW, {800, 1100});
+  const THVNLine2d through({-100, 500}, {1100, 500});
+  struct TCase {
+    const char* Name;
+    const THVNCustomLine2d& Curve;
+    const THVNMultiPolygon2d& Outline;
+    M Meet;
+    double Inside;
+  };
+  const THVNLine2d cases[] = {
+      {{-100, 500}, {500, 500}},    {{200, 200}, {800, 200}},    {{-500, 2000}, {1500, 2000}},
+      {{0, -100}, {0, 1100}},       {{-100, -100}, {100, 100}},  {{-100, 100}, {100, -100}},
+      {{500, 500}, {500, 1000}},    {{0, 500}, {1000, 500}},     {{-100, 0}, {500, 0}},
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {"through", through, square, M::PassesTwice, 1000},
+           {"ends inside", cases[0], square, M::PassesOnce, 500},
+           {"wholly inside", cases[1], square, M::None, 600},
+           {"apart", cases[2], square, M::None, 0},
+           {"along an edge and beyond", cases[3], square, M::Touching, 0},
+           {"in through a corner", cases[4], square, M::PassesOnce, 100 * std::sqrt(2.0)},
+           {"touches a corner", cases[5], square, M::Touching, 0},
+           {"ends on the boundary", cases[6], square, M::Touching, 500},
+           {"from face to face", cases[7], square, M::Touching, 1000},
+           {"outside, then along an edge", cases[8], square, M::Touching, 0},
+           {"through a hole", through, ring, M::PassesTwice, 800},
+           {"arc dipping in", dip, square, M::PassesTwice,
+            300 * (std::numbers::pi - 2 * std::asin(1.0 / 3))},
+       }) {
+    EXPECT_EQ(THVNLineOutlineFunc2d::IntersectType(c.Curve, c.Outline), c.Meet) << c.Name;
+    EXPECT_NEAR(THVNLineOutlineFunc2d::LengthInside(c.Curve, c.Outline), c.Inside, 1e-6)
+        << c.Name;
+  }
+}
+
+TEST(LineOutline, PartsOutsideRunWithTheCurve) {
+  const auto ring = Ring();
+  const THVNLine2d back({1100, 500}, {-100, 500});
+  const auto parts = THVNLineOutlineFunc2d::PartsOutside(back, ring);
+  ASSERT_EQ(parts.size(), 3u);
+  const double expected[][2] = {{1100, 1000}, {600, 400}, {0, -100}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(parts[i]->StartPt().X, expected[i][0], 1e-9) << i;
+    EXPECT_NEAR(parts[i]->EndPt().X, expected[i][1], 1e-9) << i;
+  }
+  // Along the boundary is not outside.
+  EXPECT_TRUE(THVNLineOutlineFunc2d::PartsOutside(THVNLine2d({0, 0}, {1000, 0}), ring).empty());
+  // A point-like curve is one piece at its start.
+  const auto pieces = THVNLineOutlineFunc2d::Pieces(THVNLine2d({500, 0}, {500, 0}), ring);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].Position, TPointPosition::OnBoundary);
+}
+
+}  // namespace
+}  // namespace geom::test
