@@ -12,8 +12,10 @@
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "model/core/box_tree_service.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
+#include "model/core/edo_validation.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/edge_info.h"
@@ -296,6 +298,52 @@ TEST_F(RoomFixture, ColumnAcrossTwoRoomsBelongsToTheLowerId) {
   EXPECT_EQ(Names(finishes), std::vector<std::string>{"柱面"});
   Room("乙").CollectFinishes(finishes);
   EXPECT_TRUE(finishes.empty());
+}
+
+TEST_F(RoomFixture, WallsThatCutTheRoomApart) {
+  // Extra walls in the room 120..5880 of the 6000 box; a stub starts on a box wall's axis.
+  struct TWall {
+    const char* Name;
+    TPoint A, B;
+    const char* Top = "层顶标高";
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TWall> Walls;
+    std::vector<std::string> Offenders;  // empty: no fault
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"across", {{"甲", {3000, 0}, {3000, 6000}}}, {"甲"}},
+           {"a stub into the room", {{"甲", {3000, 0}, {3000, 3000}}}, {}},
+           {"two stubs closing a corner off",
+            {{"甲", {0, 3000}, {3000, 3000}}, {"乙", {3000, 3000}, {3000, 0}}},
+            {"甲", "乙"}},
+           {"free-standing inside", {{"甲", {1000, 1000}, {4000, 1000}}}, {}},
+           // Its lower face clips the room's corner; its axis stays outside.
+           {"outside across a corner", {{"甲", {-2000, 3900}, {1000, 6900}}}, {}},
+           {"across, but below the room's top", {{"甲", {3000, 0}, {3000, 6000}, "层底标高+0.005"}},
+            {}},
+       }) {
+    TPlan plan;
+    plan.Box(6000);
+    for (const auto& w : c.Walls) plan.Wall(w.Name, w.A, w.B, 240, w.Top);
+    plan.Room("房间", 120, 120, 5880, 5880);
+    Open(plan);
+    auto& room = Room("房间");
+    TMXTElementDrawObj* other = nullptr;
+    const TMXTEDOCheckContext context{FSide->Container().GetBoxTreeService().get(),
+                                      room.GetEDORecord()->Table().get()};
+    const auto set = MXTEDOValidation::FindOverlapping(room, context, other);
+    if (c.Offenders.empty()) {
+      EXPECT_TRUE(set.IsEmpty()) << c.Name;
+      continue;
+    }
+    EXPECT_TRUE(set.Contains(7)) << c.Name;
+    ASSERT_NE(other, nullptr) << c.Name;
+    const std::string name = other->GetElementRecord()->GetAsString("Description");
+    EXPECT_NE(std::find(c.Offenders.begin(), c.Offenders.end(), name), c.Offenders.end())
+        << c.Name << ": " << name;
+  }
 }
 
 }  // namespace
