@@ -171,6 +171,12 @@ TMXTElementDrawObj* TMXTRoomEDO::LoadEDO(std::int32_t id) const {
   return container ? container->LoadEDOByID(id) : nullptr;
 }
 
+std::vector<TMXTElementDrawObj*> TMXTRoomEDO::RelatedOf(TMXTElementDrawObj& edo) const {
+  auto row = GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  return MXTEDOValidation::GetRelatedEDOs(edo, {BoxTreeOf(*this), table.get()}, nullptr, true);
+}
+
 std::vector<TMXTElementDrawObj*> TMXTRoomEDO::QueryBox(const TMXTBox3d& box, bool raw,
                                                        const TMXTElementTypeSet& types) const {
   IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
@@ -205,11 +211,16 @@ TMXTBox3d TMXTRoomEDO::GetWallHeightBox(bool& found, bool useMaxTop) {
     FCachedBoundary.reset();
     list = GetBoundaryElements(false);
   }
+  auto track = [&](TMXTElementDrawObj& edo) {
+    if (auto* line = LineOf(edo)) {
+      lowestTop = std::min(lowestTop, TopOf(*line, false));
+      highestTop = std::max(highestTop, TopOf(*line, true));
+    }
+  };
   for (TMXTElementDrawObj* edo : list) {
-    auto* line = LineOf(*edo);
-    if (!line) continue;
-    lowestTop = std::min(lowestTop, TopOf(*line, false));
-    highestTop = std::max(highestTop, TopOf(*line, true));
+    if (!edo->GetShape()) continue;
+    track(*edo);
+    for (TMXTElementDrawObj* related : RelatedOf(*edo)) track(*related);
   }
   box.MinZ = FBottomElev;
   box.MaxZ = useMaxTop ? highestTop : lowestTop;
@@ -575,7 +586,13 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetBoundaryElements(bool includeOv
 }
 
 std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetBoundaryWithRelated() {
-  return GetBoundaryElements(true);
+  auto list = GetBoundaryElements(true);
+  for (std::size_t i = list.size(); i-- > 0;)
+    for (TMXTElementDrawObj* related : RelatedOf(*list[i]))
+      if (!related->ParentIsParamElement() && related->GetFloorID() == GetFloorID() &&
+          std::find(list.begin(), list.end(), related) == list.end())
+        list.push_back(related);
+  return list;
 }
 
 // ---- finishes ----

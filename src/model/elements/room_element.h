@@ -122,6 +122,9 @@ class TMXTRoomEDO : public TMXTHungBaseEDO,
   std::vector<TMXTElementDrawObj*> FloorEDOsOverRoom(double minZ, double maxZ, bool raw,
                                                      const TMXTElementTypeSet& types);
   TMXTElementDrawObj* LoadEDO(std::int32_t id) const;
+  // The connected elements of the element's kind (walls, insulating walls and parapets as
+  // one kind).
+  std::vector<TMXTElementDrawObj*> RelatedOf(TMXTElementDrawObj& edo) const;
   bool AssignEdgeElements(const geom::THVNMultiPolygon2d& region,
                           const std::vector<std::vector<std::int32_t>>& edgeIds);
   // Finds the region around the room among the elements; nil when none holds it.

@@ -346,5 +346,28 @@ TEST_F(RoomFixture, WallsThatCutTheRoomApart) {
   }
 }
 
+TEST_F(RoomFixture, ConnectedWallsCountForHeightsAndFinishes) {
+  TPlan plan;
+  // On the bottom axis below the room (which stands 1 m up): no boundary, but joined to one.
+  const int low = plan.Wall("低", {0, 0}, {6000, 0}, 240, "层底标高+0.5");
+  plan.Box(6000);
+  // Alongside the bottom wall outside the room, overlapping it by 40 mm.
+  plan.Wall("高", {1000, -200}, {5000, -200}, 240, "层底标高+4.2");
+  plan.Finish("踢", low, {120, 120}, {5880, 120});
+  plan.Room("房间", 120, 120, 5880, 5880);
+  plan.Plan.Elements.back().Geo["BottomElev"] = "层底标高+1";
+  Open(plan);
+  auto& room = Room("房间");
+  ASSERT_TRUE(room.RebuildRegionFromWalls(false));
+  ASSERT_EQ(Names(room.GetBoundaryElements(false)),
+            (std::vector<std::string>{"上", "下", "右", "左"}));
+  bool found = false;
+  EXPECT_NEAR(room.GetWallHeightBox(found, false).MaxZ, 500, 1e-6);  // the low wall's top
+  EXPECT_NEAR(room.GetHeightInfo().MaxZ, 4200, 1e-6);                 // the high one beside
+  std::vector<TMXTElementDrawObj*> finishes;
+  room.CollectFinishes(finishes);
+  EXPECT_NE(std::find(finishes.begin(), finishes.end(), ByName("踢")), finishes.end());
+}
+
 }  // namespace
 }  // namespace mxt::test
