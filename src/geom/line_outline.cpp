@@ -68,13 +68,26 @@ double THVNLineOutlineFunc2d::LengthInside(const THVNCustomLine2d& curve,
   return inside;
 }
 
-std::vector<std::unique_ptr<THVNCustomLine2d>> THVNLineOutlineFunc2d::PartsOutside(
+std::vector<std::unique_ptr<THVNCustomLine2d>> THVNLineOutlineFunc2d::PartsWithin(
     const THVNCustomLine2d& curve, const THVNMultiPolygon2d& outline, double tol) {
   std::vector<std::unique_ptr<THVNCustomLine2d>> parts;
-  for (const auto& piece : Pieces(curve, outline, tol))
-    if (piece.Position == TPointPosition::Outside)
-      if (auto part = THVNPositionFunc2d::SubSeg(curve, piece.From, piece.To, tol))
+  std::optional<TCurvePiece> run;
+  auto flush = [&] {
+    if (run)
+      if (auto part = THVNPositionFunc2d::SubSeg(curve, run->From, run->To, tol))
         parts.push_back(std::move(part));
+    run.reset();
+  };
+  for (const auto& piece : Pieces(curve, outline, tol)) {
+    if (piece.Position == TPointPosition::Outside) {
+      flush();
+    } else if (run) {
+      run->To = piece.To;
+    } else {
+      run = piece;
+    }
+  }
+  flush();
   return parts;
 }
 

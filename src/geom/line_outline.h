@@ -42,8 +42,9 @@ struct THVNLineOutlineFunc2d {
   // Length of the pieces in the interior (the boundary not counted).
   static double LengthInside(const THVNCustomLine2d& curve, const THVNMultiPolygon2d& outline,
                              double tol = kTolerance);
-  // The pieces outside the closed outline, as curves running with the given one.
-  static std::vector<std::unique_ptr<THVNCustomLine2d>> PartsOutside(
+  // The stretches in the closed outline (inside or along the boundary, neighbouring ones
+  // joined), as curves running with the given one.
+  static std::vector<std::unique_ptr<THVNCustomLine2d>> PartsWithin(
       const THVNCustomLine2d& curve, const THVNMultiPolygon2d& outline, double tol = kTolerance);
 };
 

@@ -1,10 +1,11 @@
 // A curve against an outline's boundary: how often it passes through, how much of it lies
-// inside, and what lies outside.
+// inside, and which stretches lie in it.
 
 #include "geom/line_outline.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -62,18 +63,26 @@ TEST(LineOutline, MeetingTypeAndLengthInside) {
   }
 }
 
-TEST(LineOutline, PartsOutsideRunWithTheCurve) {
+TEST(LineOutline, PartsWithinRunWithTheCurve) {
   const auto ring = Ring();
-  const THVNLine2d back({1100, 500}, {-100, 500});
-  const auto parts = THVNLineOutlineFunc2d::PartsOutside(back, ring);
-  ASSERT_EQ(parts.size(), 3u);
-  const double expected[][2] = {{1100, 1000}, {600, 400}, {0, -100}};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(parts[i]->StartPt().X, expected[i][0], 1e-9) << i;
-    EXPECT_NEAR(parts[i]->EndPt().X, expected[i][1], 1e-9) << i;
+  struct TCase {
+    const char* Name;
+    THVNLine2d Curve;
+    std::vector<std::array<double, 2>> Parts;  // x of start and end
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"against the curve, round the hole", {{1100, 500}, {-100, 500}},
+            {{1000, 600}, {400, 0}}},
+           {"outside, then along an edge", {{-100, 0}, {1000, 0}}, {{0, 1000}}},
+           {"apart", {{-100, 2000}, {1100, 2000}}, {}},
+       }) {
+    const auto parts = THVNLineOutlineFunc2d::PartsWithin(c.Curve, ring);
+    ASSERT_EQ(parts.size(), c.Parts.size()) << c.Name;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_NEAR(parts[i]->StartPt().X, c.Parts[i][0], 1e-9) << c.Name << i;
+      EXPECT_NEAR(parts[i]->EndPt().X, c.Parts[i][1], 1e-9) << c.Name << i;
+    }
   }
-  // Along the boundary is not outside.
-  EXPECT_TRUE(THVNLineOutlineFunc2d::PartsOutside(THVNLine2d({0, 0}, {1000, 0}), ring).empty());
   // A point-like curve is one piece at its start.
   const auto pieces = THVNLineOutlineFunc2d::Pieces(THVNLine2d({500, 0}, {500, 0}), ring);
   ASSERT_EQ(pieces.size(), 1u);

@@ -595,6 +595,104 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetBoundaryWithRelated() {
   return list;
 }
 
+std::vector<std::unique_ptr<geom::THVNCustomLine2d>> TMXTRoomEDO::GetFinishSegments(
+    TMXTElementDrawObj& wall, bool axisOutside) {
+  using TCurve = std::unique_ptr<geom::THVNCustomLine2d>;
+  using geom::THVNLineOutlineFunc2d;
+  std::vector<TCurve> result;
+  const auto* outline = RoomOutline();
+  auto* wallLine = LineOf(wall);
+  if (!outline || !wallLine || !wallLine->GetLine()) return result;
+  const auto& axis = *wallLine->GetLine();
+  auto present = [&](const geom::THVNCustomLine2d& piece) {
+    for (const auto& r : result)
+      if ((r->StartPt().DistanceTo(piece.StartPt()) <= kTol &&
+           r->EndPt().DistanceTo(piece.EndPt()) <= kTol) ||
+          (r->StartPt().DistanceTo(piece.EndPt()) <= kTol &&
+           r->EndPt().DistanceTo(piece.StartPt()) <= kTol))
+        return true;
+    return false;
+  };
+  auto step = [&](const geom::THVNCustomLine2d& l) {
+    TCurve near, far;
+    if (axisOutside) {
+      const bool sameWay = THVNPositionFunc2d::IsSameDirection(l, axis, 0.002);
+      near = sameWay ? wallLine->GetLeftEdgeLine() : wallLine->GetRightEdgeLine();
+      far = sameWay ? wallLine->GetRightEdgeLine() : wallLine->GetLeftEdgeLine();
+    } else {
+      near = l.Clone();
+    }
+    if (!near) return;
+    // The stretches of the wall's faces that lie in the room.
+    std::vector<TCurve> free;
+    if (axisOutside) {
+      free = THVNLineOutlineFunc2d::PartsWithin(*near, *outline, kTol);
+    } else {
+      TCurve faces[] = {wallLine->GetLeftEdgeLine(), wallLine->GetRightEdgeLine()};
+      for (const auto& face : faces)
+        if (face)
+          for (auto& part : THVNLineOutlineFunc2d::PartsWithin(*face, *outline, kTol))
+            if (part->Length() > 0.1) free.push_back(std::move(part));
+    }
+    const bool fromLine =
+        (free.empty() && axisOutside) ||
+        (free.size() == 1 && Greater(free[0]->Length(), l.Length(), 10) &&
+         !geom::IsWithin(THVNPositionFunc2d::LinePolyPosition(*free[0], outline->GetItems(0), kTol)) );
+    if (!fromLine) {
+      for (auto& part : free)
+        if (part->Length() > 100 && !present(*part)) result.push_back(std::move(part));
+      return;
+    }
+    const auto p1 = THVNPositionFunc2d::ClosestPointTo(l.StartPt(), *near, true);
+    const auto p2 = THVNPositionFunc2d::ClosestPointTo(l.EndPt(), *near, true);
+    if (auto piece = THVNPositionFunc2d::SubSeg(*near, p1, p2); piece && !present(*piece))
+      result.push_back(std::move(piece));
+    // The rest of the face beyond either end, where it still lies in the room, and the far
+    // face opposite it.
+    auto addRest = [&](const geom::THVNVector2d& a, const geom::THVNVector2d& b) {
+      auto piece = THVNPositionFunc2d::SubSeg(*near, a, b);
+      auto fits = [&](const TCurve& c) {
+        return c && c->Length() > 10 &&
+               static_cast<int>(THVNPositionFunc2d::LineMultiPolyPosition(*c, *outline, kTol)) >
+                   1 &&
+               !present(*c);
+      };
+      if (!fits(piece)) return;
+      TCurve opposite = far ? THVNPositionFunc2d::SubSeg(
+                                  *far, THVNPositionFunc2d::ClosestPointTo(a, *far, true),
+                                  THVNPositionFunc2d::ClosestPointTo(b, *far, true))
+                            : nullptr;
+      result.push_back(std::move(piece));
+      if (fits(opposite)) result.push_back(std::move(opposite));
+    };
+    if (near->StartPt().DistanceTo(p1) > 1.0) addRest(near->StartPt(), p1);
+    if (near->EndPt().DistanceTo(p2) > 1.0) addRest(p2, near->EndPt());
+  };
+  if (!axisOutside) {
+    step(axis);
+    return result;
+  }
+  // The room edges that list the wall, or an element the wall is joined to.
+  int edge = 0;
+  for (int p = 0; p < outline->GetCount(); ++p) {
+    const auto& polygon = outline->GetItems(p);
+    for (int i = 0; i < polygon.GetEdgeCount(); ++i, ++edge) {
+      bool names = false;
+      for (std::int32_t id : GetEdgeIds(edge)) {
+        if (id == wall.GetEDOID()) names = true;
+        TMXTElementDrawObj* listed = names ? nullptr : LoadEDO(id);
+        if (listed) {
+          const auto related = RelatedOf(*listed);
+          names = std::find(related.begin(), related.end(), &wall) != related.end();
+        }
+        if (names) break;
+      }
+      if (names) step(*polygon.GetEdge(i));
+    }
+  }
+  return result;
+}
+
 // ---- finishes ----
 
 bool TMXTRoomEDO::MatchesRoomArea(const geom::THVNPolygon2d& polygon) const {

@@ -95,6 +95,10 @@ class TMXTRoomEDO : public TMXTHungBaseEDO,
   // Whether the element's axis has no length inside the room.
   bool IsAxisOutside(const TMXTElementDrawObj& edo) const;
   std::vector<std::int32_t> GetEdgeIds(int edge) const;
+  // Where the finishes of one bounding wall run: along the room edges it bounds when its
+  // axis lies outside the room (axisOutside), else along its faces within the room.
+  std::vector<std::unique_ptr<geom::THVNCustomLine2d>> GetFinishSegments(TMXTElementDrawObj& wall,
+                                                                        bool axisOutside);
 
   // ---- finishes ----
   // Floor finishes, room backfill, hung ceiling, wall finishes of the bounding walls,

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -367,6 +369,49 @@ TEST_F(RoomFixture, ConnectedWallsCountForHeightsAndFinishes) {
   std::vector<TMXTElementDrawObj*> finishes;
   room.CollectFinishes(finishes);
   EXPECT_NE(std::find(finishes.begin(), finishes.end(), ByName("踢")), finishes.end());
+}
+
+TEST_F(RoomFixture, FinishSegmentsAlongABoundingWallAndAWallInTheRoom) {
+  using TSeg = std::array<double, 4>;
+  struct TCase {
+    const char* Name;
+    double Inset;       // the room's distance from the walls' axes
+    const char* Wall;
+    bool AxisOutside;
+    std::vector<TSeg> Segments;  // either direction
+  };
+  for (const auto& c : std::vector<TCase>{
+           // The room's face of the bottom wall.
+           {"bounding wall", 120, "下", true, {{120, 120, 5880, 120}}},
+           // A room short of the wall's face: the face opposite the room's edge.
+           {"room off the face", 200, "下", true, {{200, 120, 5800, 120}}},
+           {"free-standing", 120, "隔", false, {{1000, 3120, 4000, 3120}, {1000, 2880, 4000, 2880}}},
+           {"stub from the bottom wall", 120, "短", false,
+            {{2880, 120, 2880, 3000}, {3120, 120, 3120, 3000}}},
+       }) {
+    TPlan plan;
+    plan.Box(6000);
+    plan.Wall("隔", {1000, 3000}, {4000, 3000}, 240);
+    plan.Wall("短", {3000, 0}, {3000, 3000}, 240);
+    plan.Room("房间", c.Inset, c.Inset, 6000 - c.Inset, 6000 - c.Inset);
+    Open(plan);
+    auto& room = Room("房间");
+    // The bottom edge lists the bottom wall.
+    dynamic_cast<IRoomEdgeInfo*>(dynamic_cast<TMXTFaceShape*>(room.GetShape())->GetEdgeInfo(0))
+        ->SetIds({ByName("下")->GetEDOID()});
+    const auto segments = room.GetFinishSegments(*ByName(c.Wall), c.AxisOutside);
+    ASSERT_EQ(segments.size(), c.Segments.size()) << c.Name;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      const auto& e = c.Segments[i];
+      const auto a = segments[i]->StartPt(), b = segments[i]->EndPt();
+      const bool forward = std::hypot(a.X - e[0], a.Y - e[1]) < 1e-6 &&
+                           std::hypot(b.X - e[2], b.Y - e[3]) < 1e-6;
+      const bool backward = std::hypot(b.X - e[0], b.Y - e[1]) < 1e-6 &&
+                            std::hypot(a.X - e[2], a.Y - e[3]) < 1e-6;
+      EXPECT_TRUE(forward || backward) << c.Name << " " << i << ": " << a.X << "," << a.Y
+                                       << " " << b.X << "," << b.Y;
+    }
+  }
 }
 
 }  // namespace
