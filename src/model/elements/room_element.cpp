@@ -62,24 +62,6 @@ double TopOf(const TMXTLineShape& line, bool highest) {
                  : std::min(line.GetStartPtTopElev(), line.GetEndPtTopElev());
 }
 
-// A point inside the outline: next to the middle of an edge, on the inner side.
-bool InnerPoint(const geom::THVNMultiPolygon2d& outline, geom::THVNVector2d& point) {
-  if (outline.GetCount() == 0) return false;
-  const auto& polygon = outline.GetItems(0);
-  for (double step : {1.0, 10.0, 0.1}) {
-    for (int i = 0; i < polygon.GetEdgeCount(); ++i) {
-      auto edge = polygon.GetEdge(i);
-      if (edge->Length() <= kTol) continue;
-      const auto mid = edge->MiddlePt();
-      const auto normal = edge->DirectionAt(mid).RotateHalfPi(polygon.IsClockwise());
-      point = mid + normal * step;
-      if (THVNPositionFunc2d::PointPosition(point, outline, kTol) == geom::TPointPosition::Inside)
-        return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- hung elements ----
@@ -171,15 +153,22 @@ TMXTElementDrawObj* TMXTRoomEDO::LoadEDO(std::int32_t id) const {
   return container ? container->LoadEDOByID(id) : nullptr;
 }
 
+IMXTEDOBoxTreeService* TMXTRoomEDO::BoxTree() const {
+  if (IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this)) return boxTree;
+  // While its model loads, before the model is wired: the container's tree.
+  auto* container = TMXTEDOContainer::Of(*this);
+  return container ? container->GetBoxTreeService().get() : nullptr;
+}
+
 std::vector<TMXTElementDrawObj*> TMXTRoomEDO::RelatedOf(TMXTElementDrawObj& edo) const {
   auto row = GetEDORecord();
   auto table = row ? row->Table() : nullptr;
-  return MXTEDOValidation::GetRelatedEDOs(edo, {BoxTreeOf(*this), table.get()}, nullptr, true);
+  return MXTEDOValidation::GetRelatedEDOs(edo, {BoxTree(), table.get()}, nullptr, true);
 }
 
 std::vector<TMXTElementDrawObj*> TMXTRoomEDO::QueryBox(const TMXTBox3d& box, bool raw,
                                                        const TMXTElementTypeSet& types) const {
-  IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
+  IMXTEDOBoxTreeService* boxTree = BoxTree();
   auto row = GetEDORecord();
   auto table = row ? row->Table() : nullptr;
   if (!boxTree || !table) return {};
@@ -376,7 +365,8 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTRoomEDO::SearchRegion(
   search.FindSmallestPolys(smallest, &smallIds);
   search.FindBigPolys(biggest, &bigIds, nullptr, false);
   geom::THVNVector2d point;
-  if (!InnerPoint(*outline, point)) return nullptr;
+  // A wide spot of the room: a point next to its edge may lie in a wall the room overlaps.
+  if (!outline->InteriorPoint(point)) return nullptr;
   auto flatten = [](const geom::THVNMultiPolygon2d& polygons, const geom::TPolyEdgeIds& ids,
                     std::vector<geom::THVNPolygon2d>& items, std::vector<TMXTIndexArray>& arrays) {
     for (int i = 0; i < polygons.GetCount(); ++i) {
@@ -972,6 +962,22 @@ namespace MXTRoomElements {
 void RegisterRoomClasses() {
   MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TMXTRoomEDO>("TMXTRoomEDO"),
                                       TMXTRoomEDO::kTypeID);
+  MXTEDOContainer::SetLoadPreparation(TMXTRoomEDO::kTypeID, PrepareLoadedRoom);
+}
+
+void PrepareLoadedRoom(TMXTElementDrawObj& edo) {
+  auto* room = dynamic_cast<TMXTRoomEDO*>(&edo);
+  if (!room) return;
+  const bool caching = room->GetBoundaryCaching();
+  room->SetBoundaryCaching(true);
+  try {
+    if (!MXTEDOValidation::CheckParent(*room, nullptr) || room->GetBoundaryElements(false).empty())
+      room->RebuildRegionFromWalls(true);
+  } catch (...) {
+    room->SetBoundaryCaching(caching);
+    throw;
+  }
+  room->SetBoundaryCaching(caching);
 }
 
 }  // namespace MXTRoomElements

@@ -20,6 +20,7 @@
 
 namespace mxt {
 
+class IMXTEDOBoxTreeService;
 class TMXTFaceShape;
 
 inline constexpr char kMsgRoomAboveWalls[] = "%s不能超出围成其封闭区域的墙体高度范围";
@@ -126,6 +127,7 @@ class TMXTRoomEDO : public TMXTHungBaseEDO,
   std::vector<TMXTElementDrawObj*> FloorEDOsOverRoom(double minZ, double maxZ, bool raw,
                                                      const TMXTElementTypeSet& types);
   TMXTElementDrawObj* LoadEDO(std::int32_t id) const;
+  IMXTEDOBoxTreeService* BoxTree() const;
   // The connected elements of the element's kind (walls, insulating walls and parapets as
   // one kind).
   std::vector<TMXTElementDrawObj*> RelatedOf(TMXTElementDrawObj& edo) const;
@@ -155,8 +157,14 @@ class TMXTRoomEDO : public TMXTHungBaseEDO,
 };
 
 namespace MXTRoomElements {
-// The room class for type 32 (before the generic stand-ins).
+// The room class for type 32 (before the generic stand-ins), and its preparation when a
+// model loads.
 void RegisterRoomClasses();
+// A loaded room that fails its check or records no bounding element finds its region
+// among the walls again and takes it as its outline, in memory only: loading never writes
+// the model (a takeoff model opened for comparison is read, never changed). Its boundary
+// caching is as before afterwards, also when the search fails.
+void PrepareLoadedRoom(TMXTElementDrawObj& edo);
 // Hooks of the editing packages; nothing to do until they exist.
 inline void UpdateEDOVisible(TMXTElementDrawObj*) {}
 inline void CollectRoomsOfEDO(TMXTElementDrawObj*, std::vector<TMXTRoomEDO*>&) {}

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "geom/polygon.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
@@ -135,6 +136,20 @@ class RoomFixture : public ::testing::Test {
     throw std::runtime_error("no element " + name);
   }
   TMXTRoomEDO& Room(const std::string& name) { return dynamic_cast<TMXTRoomEDO&>(*ByName(name)); }
+  // The rectangle as the room's outline again, in memory and as the plan draws it (loading
+  // gives a room the region its walls close).
+  void Reshape(TMXTRoomEDO& room, double x1, double y1, double x2, double y2) {
+    geom::THVNPolygon2d polygon;
+    for (auto [x, y] : {std::pair{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}})
+      polygon.AddLinePoint({x, y});
+    auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+    outline->Add(polygon);
+    room.SetNotifyEnabled(false);
+    dynamic_cast<TMXTFaceShape*>(room.GetShape())->SetOutline(std::move(outline));
+    room.SetNotifyEnabled(true);
+    room.RebuildFaceShape();
+    room.SetBoxDirty(true);
+  }
   std::vector<std::string> Names(const std::vector<TMXTElementDrawObj*>& edos) {
     std::vector<std::string> names;
     for (auto* edo : edos) names.push_back(edo->GetElementRecord()->GetAsString("Description"));
@@ -211,15 +226,21 @@ TEST_F(RoomFixture, RegionClosedByItsRecordedWalls) {
   plan.Room("大", 60, 60, 5940, 5940);
   Open(plan);
   auto& room = Room("房间");
-  EXPECT_FALSE(room.IsRegionClosed());  // nothing recorded yet
+  EXPECT_TRUE(room.IsRegionClosed());  // its walls were recorded when the model loaded
+  room.ResetEdgeInfos();
+  EXPECT_FALSE(room.IsRegionClosed());  // nothing recorded
   ASSERT_TRUE(room.RebuildRegionFromWalls(false));
   EXPECT_TRUE(room.IsRegionClosed());
   // Moved onto the walls' centre lines: the axes' square.
   const auto onAxes = room.OffsetOutlineToWalls(room.GetOutline2d()->GetItems(0), true);
   EXPECT_NEAR(onAxes.Area(), 6000.0 * 6000, 1e-3);
   EXPECT_NEAR(room.OffsetOutlineToWalls(onAxes, false).Area(), 5760.0 * 5760, 1e-3);
-  // A room larger than the region its walls close is not closed by them.
+  // Loading gave a room drawn larger than the region its walls close that region.
   auto& large = Room("大");
+  EXPECT_NEAR(large.GetOutline2d()->Area(), 5760.0 * 5760, 1e-3);
+  EXPECT_TRUE(large.IsRegionClosed());
+  // Drawn larger again: not closed by its walls.
+  Reshape(large, 60, 60, 5940, 5940);
   large.RebuildRegionFromWalls(false);
   EXPECT_FALSE(large.IsRegionClosed());
   // An id that no longer loads.
@@ -396,6 +417,7 @@ TEST_F(RoomFixture, FinishSegmentsAlongABoundingWallAndAWallInTheRoom) {
     plan.Room("房间", c.Inset, c.Inset, 6000 - c.Inset, 6000 - c.Inset);
     Open(plan);
     auto& room = Room("房间");
+    Reshape(room, c.Inset, c.Inset, 6000 - c.Inset, 6000 - c.Inset);
     // The bottom edge lists the bottom wall.
     dynamic_cast<IRoomEdgeInfo*>(dynamic_cast<TMXTFaceShape*>(room.GetShape())->GetEdgeInfo(0))
         ->SetIds({ByName("下")->GetEDOID()});
