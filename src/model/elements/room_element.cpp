@@ -100,6 +100,20 @@ void TMXTRoomEDO::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> 
   RebuildFaceShape();
 }
 
+namespace {
+MXTRoomElements::TWallFinishBreaker& WallFinishBreaker() {
+  static MXTRoomElements::TWallFinishBreaker breaker;
+  return breaker;
+}
+}  // namespace
+
+void TMXTRoomEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTHungBaseEDO::Changed(sender, info);
+  if (!CanNotify() || !dynamic_cast<TMXTShape*>(sender) || !WallFinishBreaker()) return;
+  for (TMXTElementDrawObj* piece : WallFinishBreaker()(*this))
+    MXTRoomElements::UpdateEDOVisible(piece);
+}
+
 void TMXTRoomEDO::LoadProps(IPropValues* propValues) {
   TMXTHungBaseEDO::LoadProps(propValues);
   EvaluateElevProp(propValues, "BottomElev", FBottomElev);
@@ -964,6 +978,8 @@ void RegisterRoomClasses() {
                                       TMXTRoomEDO::kTypeID);
   MXTEDOContainer::SetLoadPreparation(TMXTRoomEDO::kTypeID, PrepareLoadedRoom);
 }
+
+void SetWallFinishBreaker(TWallFinishBreaker breaker) { WallFinishBreaker() = std::move(breaker); }
 
 void PrepareLoadedRoom(TMXTElementDrawObj& edo) {
   auto* room = dynamic_cast<TMXTRoomEDO*>(&edo);

@@ -9,6 +9,7 @@
 // Hung elements (rooms and hung ceilings) are 10 mm plates lying at their base elevation.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +49,9 @@ class TMXTRoomEDO : public TMXTHungBaseEDO,
   void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
               std::shared_ptr<IPropValues> propValues) override;
   void LoadProps(IPropValues* propValues) override;
+  // A new outline splits the wall finishes around the room at its edges again (quiet
+  // outline changes, such as a rebuilt region, split nothing).
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
   double GetBaseElev() const override { return FBottomElev; }
   double GetBottomElev() const { return FBottomElev; }
   // The bottom must not lie above the walls around the room; a room no walls close names
@@ -168,6 +172,11 @@ void PrepareLoadedRoom(TMXTElementDrawObj& edo);
 // Hooks of the editing packages; nothing to do until they exist.
 inline void UpdateEDOVisible(TMXTElementDrawObj*) {}
 inline void CollectRoomsOfEDO(TMXTElementDrawObj*, std::vector<TMXTRoomEDO*>&) {}
+// Splits the wall face finishes, dados and skirtings along the room's bounding walls where
+// they cross its outline, marks the new pieces to be split by room again, and answers
+// them. The wall finishes' package installs it; without one nothing is split.
+using TWallFinishBreaker = std::function<std::vector<TMXTElementDrawObj*>(TMXTRoomEDO& room)>;
+void SetWallFinishBreaker(TWallFinishBreaker breaker);
 }  // namespace MXTRoomElements
 
 }  // namespace mxt

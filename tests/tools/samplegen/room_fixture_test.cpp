@@ -436,5 +436,26 @@ TEST_F(RoomFixture, FinishSegmentsAlongABoundingWallAndAWallInTheRoom) {
   }
 }
 
+TEST_F(RoomFixture, OnlyADrawnOutlineChangeSplitsTheWallFinishesAgain) {
+  std::vector<TMXTRoomEDO*> asked;
+  MXTRoomElements::SetWallFinishBreaker([&](TMXTRoomEDO& room) {
+    asked.push_back(&room);
+    return std::vector<TMXTElementDrawObj*>{};
+  });
+  TPlan plan;
+  plan.Box(6000);
+  plan.Room("房间", 60, 60, 5940, 5940);
+  Open(plan);  // loading rebuilds the room's region
+  auto& room = Room("房间");
+  ASSERT_TRUE(room.RebuildRegionFromWalls(true));
+  EXPECT_TRUE(asked.empty());
+  Reshape(room, 120, 120, 5880, 5880);  // quiet
+  EXPECT_TRUE(asked.empty());
+  auto outline = room.GetOutline2d();
+  dynamic_cast<TMXTFaceShape*>(room.GetShape())->SetOutline(std::move(outline));
+  EXPECT_EQ(asked, std::vector<TMXTRoomEDO*>{&room});
+  MXTRoomElements::SetWallFinishBreaker(nullptr);
+}
+
 }  // namespace
 }  // namespace mxt::test
