@@ -461,7 +461,6 @@ bool TMXTRoomEDO::RebuildRegionFromWalls(bool storeShape) {
     const auto* la = LineOf(*a)->GetLine();
     const auto* lb = LineOf(*b)->GetLine();
     if (!la || !lb || la->IsArc() != lb->IsArc()) return false;
-    const auto sa = la->Seg(), sb = lb->Seg();
     return la->StartPt().DistanceTo(lb->StartPt()) <= kTol &&
            la->EndPt().DistanceTo(lb->EndPt()) <= kTol &&
            (!la->IsArc() || la->MiddlePt().DistanceTo(lb->MiddlePt()) <= kTol);
