@@ -16,11 +16,11 @@ namespace geom {
 
 // How a curve meets an outline's boundary. The numbers are compared by callers.
 enum class TLineOutlineMeet : int {
-  None = 0,        // no common point with the boundary (wholly inside or wholly outside)
-  PassesOnce = 1,  // goes through the boundary once: from inside to outside or back
-  Touching = 2,    // meets the boundary but stays on one side of it (runs along an edge,
-                   // touches a vertex, ends on it)
-  PassesTwice = 3, // goes through the boundary two or more times
+  None = 0,         // no common point with the boundary (wholly inside or wholly outside)
+  PassesOnce = 1,   // goes through the boundary once: from inside to outside or back
+  Touching = 2,     // meets the boundary but stays on one side of it (runs along an edge,
+                    // touches a vertex, ends on it)
+  PassesTwice = 3,  // goes through the boundary two or more times
 };
 
 // A stretch of a curve between two lengths from its start, with the position of its middle.
@@ -37,8 +37,7 @@ struct THVNLineOutlineFunc2d {
                                          const THVNMultiPolygon2d& outline,
                                          double tol = kTolerance);
   static TLineOutlineMeet IntersectType(const THVNCustomLine2d& curve,
-                                        const THVNMultiPolygon2d& outline,
-                                        double tol = kTolerance);
+                                        const THVNMultiPolygon2d& outline, double tol = kTolerance);
   // Length of the pieces in the interior (the boundary not counted).
   static double LengthInside(const THVNCustomLine2d& curve, const THVNMultiPolygon2d& outline,
                              double tol = kTolerance);

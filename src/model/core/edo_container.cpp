@@ -92,7 +92,8 @@ void SetParamSubElementBuilder(TParamSubElementBuilder builder) {
 
 void SetLoadPreparation(std::int32_t typeID, TLoadPreparation preparation) {
   auto& list = LoadPreparations();
-  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == typeID; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == typeID; });
   if (it != list.end()) list.erase(it);
   if (preparation) list.emplace_back(typeID, std::move(preparation));
 }

@@ -255,8 +255,7 @@ void TMXTSpiralBaseEdo::CalcBox() {
   double first = 0, second = 0;
   GetSpiralElevations(first, second);
   const auto plan = outline->Box();
-  AssignBox({plan.X1, plan.Y1, std::min(first, second), plan.X2, plan.Y2,
-             std::max(first, second)});
+  AssignBox({plan.X1, plan.Y1, std::min(first, second), plan.X2, plan.Y2, std::max(first, second)});
 }
 
 void TMXTSpiralBaseEdo::CacheProps(IPropValues* propValues) {

@@ -27,7 +27,9 @@ TMXTEDOErrorSet TMXTRoomEDO::FindCrossingWalls(TMXTElementDrawObj*& other) {
   const TMXTBox3d box = GetBox();
   geom::THVNSearchPoly2d search(1.0);
   for (TMXTElementDrawObj* edo : QueryBox(box, false, kWallTypes)) {
-    if (!edo || geom::Hvncommon2d::CompareValue(edo->GetBox().MaxZ, box.MaxZ, kTol) <= 0 || IsAxisOutside(*edo)) continue;
+    if (!edo || geom::Hvncommon2d::CompareValue(edo->GetBox().MaxZ, box.MaxZ, kTol) <= 0 ||
+        IsAxisOutside(*edo))
+      continue;
     auto* line = dynamic_cast<TMXTLineShape*>(edo->GetShape());
     auto left = line ? line->GetLeftEdgeLine() : nullptr;
     auto right = line ? line->GetRightEdgeLine() : nullptr;
@@ -56,13 +58,13 @@ TMXTEDOErrorSet TMXTRoomEDO::FindCrossingWalls(TMXTElementDrawObj*& other) {
   search.FindSmallestPolys(parts, &ids);
   TMXTEDOErrorSet result;
   for (int p = 0; p < parts.GetCount(); ++p) {
-    const auto pos = geom::THVNPositionFunc2d::PolyMultiPolyPosition(parts.GetItems(p), *outline, 1.0);
+    const auto pos =
+        geom::THVNPositionFunc2d::PolyMultiPolyPosition(parts.GetItems(p), *outline, 1.0);
     if (pos != geom::TPolyPosition::Inside && pos != geom::TPolyPosition::InsideTouching) continue;
     // The part's first edge that a wall gives names the offender (a part of the room's
     // own edges alone names none).
     TMXTElementDrawObj* offender = nullptr;
-    for (std::size_t e = 0; !offender && p < static_cast<int>(ids.size()) && e < ids[p].size();
-         ++e)
+    for (std::size_t e = 0; !offender && p < static_cast<int>(ids.size()) && e < ids[p].size(); ++e)
       for (int id : ids[p][e])
         if (id != -1) {
           offender = LoadEDO(id);

@@ -637,10 +637,10 @@ std::vector<std::unique_ptr<geom::THVNCustomLine2d>> TMXTRoomEDO::GetFinishSegme
           for (auto& part : THVNLineOutlineFunc2d::PartsWithin(*face, *outline, kTol))
             if (part->Length() > 0.1) free.push_back(std::move(part));
     }
-    const bool fromLine =
-        (free.empty() && axisOutside) ||
-        (free.size() == 1 && Greater(free[0]->Length(), l.Length(), 10) &&
-         !geom::IsWithin(THVNPositionFunc2d::LinePolyPosition(*free[0], outline->GetItems(0), kTol)) );
+    const bool fromLine = (free.empty() && axisOutside) ||
+                          (free.size() == 1 && Greater(free[0]->Length(), l.Length(), 10) &&
+                           !geom::IsWithin(THVNPositionFunc2d::LinePolyPosition(
+                               *free[0], outline->GetItems(0), kTol)));
     if (!fromLine) {
       for (auto& part : free)
         if (part->Length() > 100 && !present(*part)) result.push_back(std::move(part));
@@ -661,10 +661,10 @@ std::vector<std::unique_ptr<geom::THVNCustomLine2d>> TMXTRoomEDO::GetFinishSegme
                !present(*c);
       };
       if (!fits(piece)) return;
-      TCurve opposite = far ? THVNPositionFunc2d::SubSeg(
-                                  *far, THVNPositionFunc2d::ClosestPointTo(a, *far, true),
-                                  THVNPositionFunc2d::ClosestPointTo(b, *far, true))
-                            : nullptr;
+      TCurve opposite =
+          far ? THVNPositionFunc2d::SubSeg(*far, THVNPositionFunc2d::ClosestPointTo(a, *far, true),
+                                           THVNPositionFunc2d::ClosestPointTo(b, *far, true))
+              : nullptr;
       result.push_back(std::move(piece));
       if (fits(opposite)) result.push_back(std::move(opposite));
     };
@@ -978,7 +978,9 @@ void RegisterRoomClasses() {
   MXTEDOContainer::SetLoadPreparation(TMXTRoomEDO::kTypeID, PrepareLoadedRoom);
 }
 
-void SetWallFinishBreaker(TWallFinishBreaker breaker) { WallFinishBreaker() = std::move(breaker); }
+void SetWallFinishBreaker(TWallFinishBreaker breaker) {
+  WallFinishBreaker() = std::move(breaker);
+}
 
 void PrepareLoadedRoom(TMXTElementDrawObj& edo) {
   auto* room = dynamic_cast<TMXTRoomEDO*>(&edo);

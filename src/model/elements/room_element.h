@@ -40,9 +40,7 @@ class TMXTHungBaseEDO : public TMXTCustomModelEdo {
   double GetCalcThickness() const { return 10; }
 };
 
-class TMXTRoomEDO : public TMXTHungBaseEDO,
-                    public IMXTOwnParentCheck,
-                    public IMXTOwnGeometryCheck {
+class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck, public IMXTOwnGeometryCheck {
  public:
   static constexpr std::int32_t kTypeID = 32;
 
@@ -103,7 +101,7 @@ class TMXTRoomEDO : public TMXTHungBaseEDO,
   // Where the finishes of one bounding wall run: along the room edges it bounds when its
   // axis lies outside the room (axisOutside), else along its faces within the room.
   std::vector<std::unique_ptr<geom::THVNCustomLine2d>> GetFinishSegments(TMXTElementDrawObj& wall,
-                                                                        bool axisOutside);
+                                                                         bool axisOutside);
 
   // ---- finishes ----
   // Floor finishes, room backfill, hung ceiling, wall finishes of the bounding walls,

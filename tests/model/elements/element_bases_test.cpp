@@ -140,7 +140,7 @@ TEST(WallAssociate, HostChangeMovesTheLineOntoTheFaceOfItsSide) {
   };
   for (auto c : std::vector<TCase>{
            {500, 100, 3500, 100, eck::ParentChanged, 120, kSideLeft},
-           {3500, 100, 500, 100, eck::ParentChanged, 120, kSideLeft},  // against the host
+           {3500, 100, 500, 100, eck::ParentChanged, 120, kSideLeft},   // against the host
            {500, 0, 3500, 0, eck::ParentChanged, -120, kSideOnCentre},  // centre: right face
            {3500, -50, 500, -50, eck::ParentChanged, -120, kSideRight},
            {500, 100, 3500, 100, eck::Refresh, 100, kSideLeft},  // other kinds: stays

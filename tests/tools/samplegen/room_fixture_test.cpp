@@ -344,7 +344,8 @@ TEST_F(RoomFixture, WallsThatCutTheRoomApart) {
            {"free-standing inside", {{"甲", {1000, 1000}, {4000, 1000}}}, {}},
            // Its lower face clips the room's corner; its axis stays outside.
            {"outside across a corner", {{"甲", {-2000, 3900}, {1000, 6900}}}, {}},
-           {"across, but below the room's top", {{"甲", {3000, 0}, {3000, 6000}, "层底标高+0.005"}},
+           {"across, but below the room's top",
+            {{"甲", {3000, 0}, {3000, 6000}, "层底标高+0.005"}},
             {}},
        }) {
     TPlan plan;
@@ -386,7 +387,7 @@ TEST_F(RoomFixture, ConnectedWallsCountForHeightsAndFinishes) {
             (std::vector<std::string>{"上", "下", "右", "左"}));
   bool found = false;
   EXPECT_NEAR(room.GetWallHeightBox(found, false).MaxZ, 500, 1e-6);  // the low wall's top
-  EXPECT_NEAR(room.GetHeightInfo().MaxZ, 4200, 1e-6);                 // the high one beside
+  EXPECT_NEAR(room.GetHeightInfo().MaxZ, 4200, 1e-6);                // the high one beside
   std::vector<TMXTElementDrawObj*> finishes;
   room.CollectFinishes(finishes);
   EXPECT_NE(std::find(finishes.begin(), finishes.end(), ByName("踢")), finishes.end());
@@ -396,7 +397,7 @@ TEST_F(RoomFixture, FinishSegmentsAlongABoundingWallAndAWallInTheRoom) {
   using TSeg = std::array<double, 4>;
   struct TCase {
     const char* Name;
-    double Inset;       // the room's distance from the walls' axes
+    double Inset;  // the room's distance from the walls' axes
     const char* Wall;
     bool AxisOutside;
     std::vector<TSeg> Segments;  // either direction
@@ -406,8 +407,15 @@ TEST_F(RoomFixture, FinishSegmentsAlongABoundingWallAndAWallInTheRoom) {
            {"bounding wall", 120, "下", true, {{120, 120, 5880, 120}}},
            // A room short of the wall's face: the face opposite the room's edge.
            {"room off the face", 200, "下", true, {{200, 120, 5800, 120}}},
-           {"free-standing", 120, "隔", false, {{1000, 3120, 4000, 3120}, {1000, 2880, 4000, 2880}}},
-           {"stub from the bottom wall", 120, "短", false,
+           {"free-standing",
+            120,
+            "隔",
+            false,
+            {{1000, 3120, 4000, 3120}, {1000, 2880, 4000, 2880}}},
+           {"stub from the bottom wall",
+            120,
+            "短",
+            false,
             {{2880, 120, 2880, 3000}, {3120, 120, 3120, 3000}}},
        }) {
     TPlan plan;
@@ -426,12 +434,12 @@ TEST_F(RoomFixture, FinishSegmentsAlongABoundingWallAndAWallInTheRoom) {
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const auto& e = c.Segments[i];
       const auto a = segments[i]->StartPt(), b = segments[i]->EndPt();
-      const bool forward = std::hypot(a.X - e[0], a.Y - e[1]) < 1e-6 &&
-                           std::hypot(b.X - e[2], b.Y - e[3]) < 1e-6;
-      const bool backward = std::hypot(b.X - e[0], b.Y - e[1]) < 1e-6 &&
-                            std::hypot(a.X - e[2], a.Y - e[3]) < 1e-6;
-      EXPECT_TRUE(forward || backward) << c.Name << " " << i << ": " << a.X << "," << a.Y
-                                       << " " << b.X << "," << b.Y;
+      const bool forward =
+          std::hypot(a.X - e[0], a.Y - e[1]) < 1e-6 && std::hypot(b.X - e[2], b.Y - e[3]) < 1e-6;
+      const bool backward =
+          std::hypot(b.X - e[0], b.Y - e[1]) < 1e-6 && std::hypot(a.X - e[2], a.Y - e[3]) < 1e-6;
+      EXPECT_TRUE(forward || backward)
+          << c.Name << " " << i << ": " << a.X << "," << a.Y << " " << b.X << "," << b.Y;
     }
   }
 }

@@ -646,11 +646,10 @@ TEST_F(SampleModel, RoomsFindTheirWallsAndFinishesWithoutWritingTheModel) {
     EXPECT_TRUE(RowsDigest(*side->Model()) == before);
     // No wall cuts it apart.
     TMXTElementDrawObj* other = nullptr;
-    EXPECT_TRUE(MXTEDOValidation::FindOverlapping(
-                    *room,
-                    {side->Container().GetBoxTreeService().get(),
-                     room->GetEDORecord()->Table().get()},
-                    other)
+    EXPECT_TRUE(MXTEDOValidation::FindOverlapping(*room,
+                                                  {side->Container().GetBoxTreeService().get(),
+                                                   room->GetEDORecord()->Table().get()},
+                                                  other)
                     .IsEmpty());
     std::vector<TMXTElementDrawObj*> finishes;
     room->CollectFinishes(finishes);
