@@ -154,8 +154,8 @@ void TMXTWallAssociateLineEDO::CalcBox() {
 
 void TMXTWallAssociateLineEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTWallAssociateBaseEDO::Changed(sender, info);
-  // Change kinds are bytes only when an element sends them.
-  if (!GetNotifyEnabled() || !info || !dynamic_cast<TMXTElementDrawObj*>(sender) ||
+  // A change kind is a byte the element sends itself (its host's change reaches it so).
+  if (!GetNotifyEnabled() || !info || sender != this ||
       *static_cast<const std::uint8_t*>(info) != eck::ParentChanged)
     return;
   TMXTElementDrawObj* parent = GetParentEDO();
