@@ -493,6 +493,12 @@ bool TMXTRoomEDO::RebuildRegionFromWalls(bool storeShape) {
     SetNotifyEnabled(notify);
     SetBoxDirty(true);
     RebuildFaceShape();
+    // The box index lives in memory only: it follows the new outline.
+    TMXTBox3d indexed;
+    if (auto* boxTree = BoxTree(); boxTree && boxTree->Find(GetEDOID(), indexed)) {
+      boxTree->Remove(GetEDOID());
+      boxTree->Insert(GetBox(), GetEDOID());
+    }
   }
   return AssignEdgeElements(*region, edgeIds);
 }

@@ -239,6 +239,9 @@ TEST_F(RoomFixture, RegionClosedByItsRecordedWalls) {
   auto& large = Room("大");
   EXPECT_NEAR(large.GetOutline2d()->Area(), 5760.0 * 5760, 1e-3);
   EXPECT_TRUE(large.IsRegionClosed());
+  const TMXTBox3d indexed = FSide->Container().GetBoxTreeService()->GetBox(large.GetEDOID());
+  EXPECT_NEAR(indexed.MinX, 120, 1e-6);
+  EXPECT_NEAR(indexed.MaxY, 5880, 1e-6);
   // Drawn larger again: not closed by its walls.
   Reshape(large, 60, 60, 5940, 5940);
   large.RebuildRegionFromWalls(false);
