@@ -78,9 +78,24 @@ MXTEDOContainer::TParamSubElementBuilder& ParamSubElementBuilder() {
 }
 }  // namespace
 
+namespace {
+std::vector<std::pair<std::int32_t, MXTEDOContainer::TLoadPreparation>>& LoadPreparations() {
+  static std::vector<std::pair<std::int32_t, MXTEDOContainer::TLoadPreparation>> preparations;
+  return preparations;
+}
+}  // namespace
+
 namespace MXTEDOContainer {
 void SetParamSubElementBuilder(TParamSubElementBuilder builder) {
   ParamSubElementBuilder() = std::move(builder);
+}
+
+void SetLoadPreparation(std::int32_t typeID, TLoadPreparation preparation) {
+  auto& list = LoadPreparations();
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == typeID; });
+  if (it != list.end()) list.erase(it);
+  if (preparation) list.emplace_back(typeID, std::move(preparation));
 }
 
 const TMXTEDOClass& GenericEDOClass() {
@@ -428,8 +443,16 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
     if (TMXTElementDrawObj* edo = it->Current()) FDisplayStyles->ApplyDefaultStyle(*edo);
   FDisplayStyles->EndUpdate();
   RefreshByCalcOrder(*it, true, false);
-  // Finishes, rooms, auxiliary axes and eaves get their own preparation once their classes
-  // exist.
+  for (const auto& [type, prepare] : LoadPreparations())
+    for (it->First(); !it->Eof(); it->Next())
+      if (TMXTElementDrawObj* edo = it->Current(); edo && edo->GetElementTypeID() == type) {
+        try {
+          prepare(*edo);
+        } catch (const std::exception& e) {
+          FLoadReport.Failures.push_back({edo->GetEDOID(), e.what()});
+        }
+      }
+  // Finishes, auxiliary axes and eaves get their own preparation once their classes exist.
 }
 
 void TMXTEDOContainer::PrepareEDO(TMXTElementDrawObj& edo, bool fillBoxTree) {

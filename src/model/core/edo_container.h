@@ -202,6 +202,12 @@ const TMXTEDOClass& GenericEDOClass();
 // are used.
 using TParamSubElementBuilder = std::function<void(TMXTElementDrawObj&)>;
 void SetParamSubElementBuilder(TParamSubElementBuilder builder);
+// What loading runs on each element of a type once every element is prepared and boxed
+// (rooms find the region their walls close). Element classes register it at start-up, in
+// the order loading runs them; nil removes it. An exception is listed in the load report
+// and loading goes on.
+using TLoadPreparation = std::function<void(TMXTElementDrawObj&)>;
+void SetLoadPreparation(std::int32_t typeID, TLoadPreparation preparation);
 // ModelOf (above): the model an element's rows belong to (its EDO row, else its Element
 // row); nil without rows.
 }  // namespace MXTEDOContainer

@@ -134,7 +134,8 @@ bool CheckParent(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* errors) {
   return result;
 }
 
-TMXTEDOErrorSet CheckValidity(TMXTElementDrawObj& edo, TMXTElementDrawObj*& other) {
+namespace {
+TMXTEDOErrorSet CommonValidity(TMXTElementDrawObj& edo, TMXTElementDrawObj*& other) {
   other = &edo;
   const TMXTBox3d box = edo.GetBox();
   if (!box.IsUnset() && (box.MinZ < -kHeightLimit || box.MaxZ > kHeightLimit))
@@ -150,6 +151,17 @@ TMXTEDOErrorSet CheckValidity(TMXTElementDrawObj& edo, TMXTElementDrawObj*& othe
       return {kErrSmallEarthFace};
   }
   return {};
+}
+}  // namespace
+
+TMXTEDOErrorSet CheckValidity(TMXTElementDrawObj& edo, TMXTElementDrawObj*& other) {
+  auto set = CommonValidity(edo, other);
+  if (auto own = dynamic_cast<IMXTOwnGeometryCheck*>(&edo); own && set.IsEmpty()) {
+    TMXTElementDrawObj* offender = other;
+    set = own->CheckOwnValidity(offender);
+    if (!set.IsEmpty()) other = offender;
+  }
+  return set;
 }
 
 bool IsValid(TMXTElementDrawObj& edo) {
@@ -204,6 +216,11 @@ TMXTEDOErrorSet FindOverlapping(TMXTElementDrawObj& edo, const TMXTEDOCheckConte
     if (!CheckValidity(*candidate, ignored).IsEmpty() || candidate->GetStateBit1()) continue;
     set = CheckPlacementAgainst(edo, *candidate);
     if (!set.IsEmpty()) return set;
+  }
+  if (auto own = dynamic_cast<IMXTOwnGeometryCheck*>(&edo); own && set.IsEmpty()) {
+    TMXTElementDrawObj* offender = nullptr;
+    set = own->FindOwnOverlapping(context, offender);
+    if (!set.IsEmpty()) other = offender;
   }
   return set;
 }

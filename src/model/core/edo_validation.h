@@ -44,6 +44,20 @@ class IMXTOwnParentCheck {
   virtual bool CheckOwnParent(TMXTCheckEDOErrList* errors) = 0;
 };
 
+// Element classes with geometry rules of their own. Each runs after the common rules of the
+// same check, and only when those found nothing; other names the element at fault.
+class IMXTOwnGeometryCheck {
+ public:
+  virtual ~IMXTOwnGeometryCheck() = default;
+  // Placement against the element's host.
+  virtual TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& /*other*/) { return {}; }
+  // Overlaps beyond those of related elements of its kind.
+  virtual TMXTEDOErrorSet FindOwnOverlapping(const TMXTEDOCheckContext& /*context*/,
+                                             TMXTElementDrawObj*& /*other*/) {
+    return {};
+  }
+};
+
 // Fault kinds the base checks produce.
 inline constexpr int kErrOverlap = 0;
 inline constexpr int kErrInvalidShape = 2;

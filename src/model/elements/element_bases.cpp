@@ -9,6 +9,8 @@
 #include "geom/position.h"
 #include "model/core/common_utils.h"
 #include "model/core/prop_values_intf.h"
+#include "model/core/shape_intf.h"
+#include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 
@@ -150,7 +152,111 @@ void TMXTWallAssociateLineEDO::CalcBox() {
              plan.X2, plan.Y2, std::max(own->GetEndPtTopElev(), own->GetStartPtTopElev())});
 }
 
+void TMXTWallAssociateLineEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTWallAssociateBaseEDO::Changed(sender, info);
+  // A change kind is a byte the element sends itself (its host's change reaches it so).
+  if (!GetNotifyEnabled() || !info || sender != this ||
+      *static_cast<const std::uint8_t*>(info) != eck::ParentChanged)
+    return;
+  TMXTElementDrawObj* parent = GetParentEDO();
+  auto* host = GetHostLineShape();
+  auto* own = dynamic_cast<TMXTLineShape*>(GetShape());
+  if (!parent || parent->GetElementTypeID() == GetElementTypeID() || !host || !own ||
+      !own->GetLine())
+    return;
+  SetSide(ComputeSide());
+  auto face = GetSide() == kSideLeft ? host->GetLeftEdgeLine() : host->GetRightEdgeLine();
+  if (!face) return;
+  const bool sameWay = IsSameDirectionAsHost();
+  const auto& line = *own->GetLine();
+  auto moved = sameWay ? THVNPositionFunc2d::SubSeg(*face, line.StartPt(), line.EndPt())
+                       : THVNPositionFunc2d::SubSeg(*face, line.EndPt(), line.StartPt());
+  if (!moved) return;
+  if (!sameWay) moved->Reverse();
+  struct TQuiet {
+    TMXTUpdateAbleObject& Object;
+    ~TQuiet() { Object.SetNotifyEnabled(true); }
+  } quiet{*this};
+  SetNotifyEnabled(false);
+  own->SetLine(std::move(moved));
+  SetBoxDirty(true);
+  SaveGeoData();
+}
+
+TMXTEDOErrorSet TMXTWallAssociateLineEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
+  constexpr int kOutsideHost = 1, kColumn = 25, kDado = 37, kSkirting = 38;
+  TMXTElementDrawObj* parent = GetParentEDO();
+  const auto* own = GetLine();
+  if (!parent || !own) return {};
+  auto hostOutline = parent->GetOutline2d();
+  if (auto* host = GetHostLineShape(); host && host->GetLine()) {
+    other = parent;
+    if (!THVNPositionFunc2d::IsParallel(*own, *host->GetLine(), kParallelTol))
+      return {kOutsideHost};
+    const std::uint8_t side = GetSide();
+    auto face = side == kSideLeft    ? host->GetLeftEdgeLine()
+                : side == kSideRight ? host->GetRightEdgeLine()
+                                     : host->GetCenterLine();
+    if (!face) return {kOutsideHost};
+    auto line = own->Clone();
+    if (!THVNPositionFunc2d::IsSameDirection(*line, *face, kParallelTol)) line->Reverse();
+    // The line's stretch projected onto the face must lie on the face.
+    auto projected = face->Clone();
+    projected->SetExactVertex(THVNPositionFunc2d::ClosestPointTo(line->StartPt(), *face, true),
+                              THVNPositionFunc2d::ClosestPointTo(line->EndPt(), *face, true));
+    if (!(projected->Length() > kTol) || !THVNPositionFunc2d::IsSubSeg(*projected, *face, 0.5))
+      return {kOutsideHost};
+    if (hostOutline && hostOutline->GetCount() > 0) {
+      const auto pos = THVNPositionFunc2d::LinePolyPosition(*line, hostOutline->GetItems(0), kTol);
+      if (pos == geom::TLinePosition::Inside || pos == geom::TLinePosition::InsideTouching)
+        return {kOutsideHost};
+    }
+    return {};
+  }
+  const int type = GetElementTypeID();
+  if ((type != kDado && type != kSkirting) || parent->GetElementTypeID() != kColumn) return {};
+  if (hostOutline && hostOutline->GetCount() > 0) {
+    const auto& polygon = hostOutline->GetItems(0);
+    for (int i = 0; i < polygon.GetEdgeCount(); ++i)
+      if (THVNPositionFunc2d::IsSubSeg(*own, *polygon.GetEdge(i), kTol)) return {};
+  }
+  other = parent;
+  return {kOutsideHost};
+}
+
 // ---- spirals ----
+
+void TMXTSpiralBaseEdo::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  if (CanNotify()) {
+    if (dynamic_cast<TMXTShape*>(sender) || dynamic_cast<IPropValues*>(sender)) {
+      LoadProps(GetPropValues().get());
+      CacheProps(GetPropValues().get());
+    }
+    if (auto* face = dynamic_cast<TMXTFaceShape*>(GetShape())) {
+      struct TQuiet {
+        TMXTUpdateAbleObject& Object;
+        bool Was;
+        ~TQuiet() { Object.SetNotifyEnabled(Was); }
+      } quiet{*face, face->GetNotifyEnabled()};
+      face->SetNotifyEnabled(false);
+      face->SetOutline(BuildSpiralOutline().Clone());
+    }
+  }
+  TMXTCustomModelEdo::Changed(sender, info);
+}
+
+void TMXTSpiralBaseEdo::CalcBox() {
+  auto* shape = GetShape();
+  const auto* outline = shape ? shape->GetOutline() : nullptr;
+  if (!outline || outline->GetCount() == 0) {
+    TMXTCustomModelEdo::CalcBox();
+    return;
+  }
+  double first = 0, second = 0;
+  GetSpiralElevations(first, second);
+  const auto plan = outline->Box();
+  AssignBox({plan.X1, plan.Y1, std::min(first, second), plan.X2, plan.Y2, std::max(first, second)});
+}
 
 void TMXTSpiralBaseEdo::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);

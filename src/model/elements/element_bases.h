@@ -10,6 +10,7 @@
 
 #include "geom/polygon.h"
 #include "geom/solid_point.h"
+#include "model/core/edo_validation.h"
 #include "model/elements/custom_model_element.h"
 
 namespace mxt {
@@ -56,8 +57,15 @@ class TMXTWallAssociateBaseEDO : public TMXTCustomModelEdo {
 };
 
 // Line elements laid along one side of a host wall (wall finishes, insulating layers).
-class TMXTWallAssociateLineEDO : public TMXTWallAssociateBaseEDO {
+class TMXTWallAssociateLineEDO : public TMXTWallAssociateBaseEDO, public IMXTOwnGeometryCheck {
  public:
+  // When the host tells its sub-elements it changed: the side again, and the line moved
+  // onto the host's face on that side (the right face for a line on the centre).
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
+  // Along the host's face on its side and not inside the host; a dado or skirting of a
+  // column along one of the column's sides. Fault 1 names the host.
+  TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
+
   const geom::THVNCustomLine2d* GetLine() const;
   bool IsSameDirectionAsHost() const;
   // Over the host's width and its own on its side of the host; a column's box when the
@@ -71,6 +79,10 @@ class TMXTWallAssociateLineEDO : public TMXTWallAssociateBaseEDO {
 class TMXTSpiralBaseEdo : public TMXTCustomModelEdo {
  public:
   void CacheProps(IPropValues* propValues) override;
+  // A change of its shape or values rebuilds the band into a face shape's outline.
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
+  // The outline's plan box between the spiral's two elevations.
+  void CalcBox() override;
   // Top and bottom.
   virtual void GetSpiralElevations(double& first, double& second) const = 0;
 

@@ -8,6 +8,7 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "geom/intersect.h"
+#include "geom/line_outline.h"
 #include "geom/offset.h"
 #include "geom/plane_common.h"
 #include "geom/position.h"
@@ -61,24 +62,6 @@ double TopOf(const TMXTLineShape& line, bool highest) {
                  : std::min(line.GetStartPtTopElev(), line.GetEndPtTopElev());
 }
 
-// A point inside the outline: next to the middle of an edge, on the inner side.
-bool InnerPoint(const geom::THVNMultiPolygon2d& outline, geom::THVNVector2d& point) {
-  if (outline.GetCount() == 0) return false;
-  const auto& polygon = outline.GetItems(0);
-  for (double step : {1.0, 10.0, 0.1}) {
-    for (int i = 0; i < polygon.GetEdgeCount(); ++i) {
-      auto edge = polygon.GetEdge(i);
-      if (edge->Length() <= kTol) continue;
-      const auto mid = edge->MiddlePt();
-      const auto normal = edge->DirectionAt(mid).RotateHalfPi(polygon.IsClockwise());
-      point = mid + normal * step;
-      if (THVNPositionFunc2d::PointPosition(point, outline, kTol) == geom::TPointPosition::Inside)
-        return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- hung elements ----
@@ -115,6 +98,20 @@ void TMXTRoomEDO::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> 
   FBoundaryCaching = false;
   FHeightBoxCached = false;
   RebuildFaceShape();
+}
+
+namespace {
+MXTRoomElements::TWallFinishBreaker& WallFinishBreaker() {
+  static MXTRoomElements::TWallFinishBreaker breaker;
+  return breaker;
+}
+}  // namespace
+
+void TMXTRoomEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTHungBaseEDO::Changed(sender, info);
+  if (!CanNotify() || !dynamic_cast<TMXTShape*>(sender) || !WallFinishBreaker()) return;
+  for (TMXTElementDrawObj* piece : WallFinishBreaker()(*this))
+    MXTRoomElements::UpdateEDOVisible(piece);
 }
 
 void TMXTRoomEDO::LoadProps(IPropValues* propValues) {
@@ -170,9 +167,22 @@ TMXTElementDrawObj* TMXTRoomEDO::LoadEDO(std::int32_t id) const {
   return container ? container->LoadEDOByID(id) : nullptr;
 }
 
+IMXTEDOBoxTreeService* TMXTRoomEDO::BoxTree() const {
+  if (IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this)) return boxTree;
+  // While its model loads, before the model is wired: the container's tree.
+  auto* container = TMXTEDOContainer::Of(*this);
+  return container ? container->GetBoxTreeService().get() : nullptr;
+}
+
+std::vector<TMXTElementDrawObj*> TMXTRoomEDO::RelatedOf(TMXTElementDrawObj& edo) const {
+  auto row = GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  return MXTEDOValidation::GetRelatedEDOs(edo, {BoxTree(), table.get()}, nullptr, true);
+}
+
 std::vector<TMXTElementDrawObj*> TMXTRoomEDO::QueryBox(const TMXTBox3d& box, bool raw,
                                                        const TMXTElementTypeSet& types) const {
-  IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
+  IMXTEDOBoxTreeService* boxTree = BoxTree();
   auto row = GetEDORecord();
   auto table = row ? row->Table() : nullptr;
   if (!boxTree || !table) return {};
@@ -204,11 +214,16 @@ TMXTBox3d TMXTRoomEDO::GetWallHeightBox(bool& found, bool useMaxTop) {
     FCachedBoundary.reset();
     list = GetBoundaryElements(false);
   }
+  auto track = [&](TMXTElementDrawObj& edo) {
+    if (auto* line = LineOf(edo)) {
+      lowestTop = std::min(lowestTop, TopOf(*line, false));
+      highestTop = std::max(highestTop, TopOf(*line, true));
+    }
+  };
   for (TMXTElementDrawObj* edo : list) {
-    auto* line = LineOf(*edo);
-    if (!line) continue;
-    lowestTop = std::min(lowestTop, TopOf(*line, false));
-    highestTop = std::max(highestTop, TopOf(*line, true));
+    if (!edo->GetShape()) continue;
+    track(*edo);
+    for (TMXTElementDrawObj* related : RelatedOf(*edo)) track(*related);
   }
   box.MinZ = FBottomElev;
   box.MaxZ = useMaxTop ? highestTop : lowestTop;
@@ -364,7 +379,8 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTRoomEDO::SearchRegion(
   search.FindSmallestPolys(smallest, &smallIds);
   search.FindBigPolys(biggest, &bigIds, nullptr, false);
   geom::THVNVector2d point;
-  if (!InnerPoint(*outline, point)) return nullptr;
+  // A wide spot of the room: a point next to its edge may lie in a wall the room overlaps.
+  if (!outline->InteriorPoint(point)) return nullptr;
   auto flatten = [](const geom::THVNMultiPolygon2d& polygons, const geom::TPolyEdgeIds& ids,
                     std::vector<geom::THVNPolygon2d>& items, std::vector<TMXTIndexArray>& arrays) {
     for (int i = 0; i < polygons.GetCount(); ++i) {
@@ -445,7 +461,6 @@ bool TMXTRoomEDO::RebuildRegionFromWalls(bool storeShape) {
     const auto* la = LineOf(*a)->GetLine();
     const auto* lb = LineOf(*b)->GetLine();
     if (!la || !lb || la->IsArc() != lb->IsArc()) return false;
-    const auto sa = la->Seg(), sb = lb->Seg();
     return la->StartPt().DistanceTo(lb->StartPt()) <= kTol &&
            la->EndPt().DistanceTo(lb->EndPt()) <= kTol &&
            (!la->IsArc() || la->MiddlePt().DistanceTo(lb->MiddlePt()) <= kTol);
@@ -478,6 +493,12 @@ bool TMXTRoomEDO::RebuildRegionFromWalls(bool storeShape) {
     SetNotifyEnabled(notify);
     SetBoxDirty(true);
     RebuildFaceShape();
+    // The box index lives in memory only: it follows the new outline.
+    TMXTBox3d indexed;
+    if (auto* boxTree = BoxTree(); boxTree && boxTree->Find(GetEDOID(), indexed)) {
+      boxTree->Remove(GetEDOID());
+      boxTree->Insert(GetBox(), GetEDOID());
+    }
   }
   return AssignEdgeElements(*region, edgeIds);
 }
@@ -521,19 +542,7 @@ bool TMXTRoomEDO::IsAxisOutside(const TMXTElementDrawObj& edo) const {
   const auto* outline = RoomOutline();
   auto* line = LineOf(edo);
   if (!outline || !line || !line->GetLine()) return true;
-  // Cut the axis at the outline and measure the pieces whose middle lies inside.
-  auto points = geom::THVNIntersectFunc2d::Intersect(*line->GetLine(), *outline, false, kTol);
-  std::vector<double> at{0, line->GetLine()->Length()};
-  for (const auto& point : points)
-    at.push_back(THVNPositionFunc2d::LengthAtPoint(*line->GetLine(), point));
-  std::sort(at.begin(), at.end());
-  for (std::size_t i = 0; i + 1 < at.size(); ++i) {
-    if (at[i + 1] - at[i] <= kTol) continue;
-    const auto mid = THVNPositionFunc2d::PointAtLength(*line->GetLine(), (at[i] + at[i + 1]) / 2);
-    if (THVNPositionFunc2d::PointPosition(mid, *outline, kTol) == geom::TPointPosition::Inside)
-      return false;
-  }
-  return true;
+  return geom::THVNLineOutlineFunc2d::LengthInside(*line->GetLine(), *outline, kTol) <= kTol;
 }
 
 bool TMXTRoomEDO::IsExtraBoundaryCandidate(const TMXTElementDrawObj& edo) const {
@@ -586,7 +595,111 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetBoundaryElements(bool includeOv
 }
 
 std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetBoundaryWithRelated() {
-  return GetBoundaryElements(true);
+  auto list = GetBoundaryElements(true);
+  for (std::size_t i = list.size(); i-- > 0;)
+    for (TMXTElementDrawObj* related : RelatedOf(*list[i]))
+      if (!related->ParentIsParamElement() && related->GetFloorID() == GetFloorID() &&
+          std::find(list.begin(), list.end(), related) == list.end())
+        list.push_back(related);
+  return list;
+}
+
+std::vector<std::unique_ptr<geom::THVNCustomLine2d>> TMXTRoomEDO::GetFinishSegments(
+    TMXTElementDrawObj& wall, bool axisOutside) {
+  using TCurve = std::unique_ptr<geom::THVNCustomLine2d>;
+  using geom::THVNLineOutlineFunc2d;
+  std::vector<TCurve> result;
+  const auto* outline = RoomOutline();
+  auto* wallLine = LineOf(wall);
+  if (!outline || !wallLine || !wallLine->GetLine()) return result;
+  const auto& axis = *wallLine->GetLine();
+  auto present = [&](const geom::THVNCustomLine2d& piece) {
+    for (const auto& r : result)
+      if ((r->StartPt().DistanceTo(piece.StartPt()) <= kTol &&
+           r->EndPt().DistanceTo(piece.EndPt()) <= kTol) ||
+          (r->StartPt().DistanceTo(piece.EndPt()) <= kTol &&
+           r->EndPt().DistanceTo(piece.StartPt()) <= kTol))
+        return true;
+    return false;
+  };
+  auto step = [&](const geom::THVNCustomLine2d& l) {
+    TCurve near, far;
+    if (axisOutside) {
+      const bool sameWay = THVNPositionFunc2d::IsSameDirection(l, axis, 0.002);
+      near = sameWay ? wallLine->GetLeftEdgeLine() : wallLine->GetRightEdgeLine();
+      far = sameWay ? wallLine->GetRightEdgeLine() : wallLine->GetLeftEdgeLine();
+    } else {
+      near = l.Clone();
+    }
+    if (!near) return;
+    // The stretches of the wall's faces that lie in the room.
+    std::vector<TCurve> free;
+    if (axisOutside) {
+      free = THVNLineOutlineFunc2d::PartsWithin(*near, *outline, kTol);
+    } else {
+      TCurve faces[] = {wallLine->GetLeftEdgeLine(), wallLine->GetRightEdgeLine()};
+      for (const auto& face : faces)
+        if (face)
+          for (auto& part : THVNLineOutlineFunc2d::PartsWithin(*face, *outline, kTol))
+            if (part->Length() > 0.1) free.push_back(std::move(part));
+    }
+    const bool fromLine = (free.empty() && axisOutside) ||
+                          (free.size() == 1 && Greater(free[0]->Length(), l.Length(), 10) &&
+                           !geom::IsWithin(THVNPositionFunc2d::LinePolyPosition(
+                               *free[0], outline->GetItems(0), kTol)));
+    if (!fromLine) {
+      for (auto& part : free)
+        if (part->Length() > 100 && !present(*part)) result.push_back(std::move(part));
+      return;
+    }
+    const auto p1 = THVNPositionFunc2d::ClosestPointTo(l.StartPt(), *near, true);
+    const auto p2 = THVNPositionFunc2d::ClosestPointTo(l.EndPt(), *near, true);
+    if (auto piece = THVNPositionFunc2d::SubSeg(*near, p1, p2); piece && !present(*piece))
+      result.push_back(std::move(piece));
+    // The rest of the face beyond either end, where it still lies in the room, and the far
+    // face opposite it.
+    auto addRest = [&](const geom::THVNVector2d& a, const geom::THVNVector2d& b) {
+      auto piece = THVNPositionFunc2d::SubSeg(*near, a, b);
+      auto fits = [&](const TCurve& c) {
+        return c && c->Length() > 10 &&
+               static_cast<int>(THVNPositionFunc2d::LineMultiPolyPosition(*c, *outline, kTol)) >
+                   1 &&
+               !present(*c);
+      };
+      if (!fits(piece)) return;
+      TCurve opposite =
+          far ? THVNPositionFunc2d::SubSeg(*far, THVNPositionFunc2d::ClosestPointTo(a, *far, true),
+                                           THVNPositionFunc2d::ClosestPointTo(b, *far, true))
+              : nullptr;
+      result.push_back(std::move(piece));
+      if (fits(opposite)) result.push_back(std::move(opposite));
+    };
+    if (near->StartPt().DistanceTo(p1) > 1.0) addRest(near->StartPt(), p1);
+    if (near->EndPt().DistanceTo(p2) > 1.0) addRest(p2, near->EndPt());
+  };
+  if (!axisOutside) {
+    step(axis);
+    return result;
+  }
+  // The room edges that list the wall, or an element the wall is joined to.
+  int edge = 0;
+  for (int p = 0; p < outline->GetCount(); ++p) {
+    const auto& polygon = outline->GetItems(p);
+    for (int i = 0; i < polygon.GetEdgeCount(); ++i, ++edge) {
+      bool names = false;
+      for (std::int32_t id : GetEdgeIds(edge)) {
+        if (id == wall.GetEDOID()) names = true;
+        TMXTElementDrawObj* listed = names ? nullptr : LoadEDO(id);
+        if (listed) {
+          const auto related = RelatedOf(*listed);
+          names = std::find(related.begin(), related.end(), &wall) != related.end();
+        }
+        if (names) break;
+      }
+      if (names) step(*polygon.GetEdge(i));
+    }
+  }
+  return result;
 }
 
 // ---- finishes ----
@@ -868,6 +981,26 @@ namespace MXTRoomElements {
 void RegisterRoomClasses() {
   MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TMXTRoomEDO>("TMXTRoomEDO"),
                                       TMXTRoomEDO::kTypeID);
+  MXTEDOContainer::SetLoadPreparation(TMXTRoomEDO::kTypeID, PrepareLoadedRoom);
+}
+
+void SetWallFinishBreaker(TWallFinishBreaker breaker) {
+  WallFinishBreaker() = std::move(breaker);
+}
+
+void PrepareLoadedRoom(TMXTElementDrawObj& edo) {
+  auto* room = dynamic_cast<TMXTRoomEDO*>(&edo);
+  if (!room) return;
+  const bool caching = room->GetBoundaryCaching();
+  room->SetBoundaryCaching(true);
+  try {
+    if (!MXTEDOValidation::CheckParent(*room, nullptr) || room->GetBoundaryElements(false).empty())
+      room->RebuildRegionFromWalls(true);
+  } catch (...) {
+    room->SetBoundaryCaching(caching);
+    throw;
+  }
+  room->SetBoundaryCaching(caching);
 }
 
 }  // namespace MXTRoomElements

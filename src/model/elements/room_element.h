@@ -9,6 +9,7 @@
 // Hung elements (rooms and hung ceilings) are 10 mm plates lying at their base elevation.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@
 
 namespace mxt {
 
+class IMXTEDOBoxTreeService;
 class TMXTFaceShape;
 
 inline constexpr char kMsgRoomAboveWalls[] = "%s不能超出围成其封闭区域的墙体高度范围";
@@ -38,13 +40,16 @@ class TMXTHungBaseEDO : public TMXTCustomModelEdo {
   double GetCalcThickness() const { return 10; }
 };
 
-class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
+class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck, public IMXTOwnGeometryCheck {
  public:
   static constexpr std::int32_t kTypeID = 32;
 
   void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
               std::shared_ptr<IPropValues> propValues) override;
   void LoadProps(IPropValues* propValues) override;
+  // A new outline splits the wall finishes around the room at its edges again (quiet
+  // outline changes, such as a rebuilt region, split nothing).
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
   double GetBaseElev() const override { return FBottomElev; }
   double GetBottomElev() const { return FBottomElev; }
   // The bottom must not lie above the walls around the room; a room no walls close names
@@ -52,6 +57,10 @@ class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
   bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
                       std::string& message) const override;
+  // A wall higher than the room that cuts it into parts (fault 7, the wall as offender).
+  TMXTEDOErrorSet FindOwnOverlapping(const TMXTEDOCheckContext& context,
+                                     TMXTElementDrawObj*& other) override;
+  TMXTEDOErrorSet FindCrossingWalls(TMXTElementDrawObj*& other);
 
   // Every outline edge without an attribute gets an empty id list.
   void RebuildFaceShape();
@@ -89,6 +98,10 @@ class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
   // Whether the element's axis has no length inside the room.
   bool IsAxisOutside(const TMXTElementDrawObj& edo) const;
   std::vector<std::int32_t> GetEdgeIds(int edge) const;
+  // Where the finishes of one bounding wall run: along the room edges it bounds when its
+  // axis lies outside the room (axisOutside), else along its faces within the room.
+  std::vector<std::unique_ptr<geom::THVNCustomLine2d>> GetFinishSegments(TMXTElementDrawObj& wall,
+                                                                         bool axisOutside);
 
   // ---- finishes ----
   // Floor finishes, room backfill, hung ceiling, wall finishes of the bounding walls,
@@ -116,6 +129,10 @@ class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
   std::vector<TMXTElementDrawObj*> FloorEDOsOverRoom(double minZ, double maxZ, bool raw,
                                                      const TMXTElementTypeSet& types);
   TMXTElementDrawObj* LoadEDO(std::int32_t id) const;
+  IMXTEDOBoxTreeService* BoxTree() const;
+  // The connected elements of the element's kind (walls, insulating walls and parapets as
+  // one kind).
+  std::vector<TMXTElementDrawObj*> RelatedOf(TMXTElementDrawObj& edo) const;
   bool AssignEdgeElements(const geom::THVNMultiPolygon2d& region,
                           const std::vector<std::vector<std::int32_t>>& edgeIds);
   // Finds the region around the room among the elements; nil when none holds it.
@@ -142,11 +159,22 @@ class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck {
 };
 
 namespace MXTRoomElements {
-// The room class for type 32 (before the generic stand-ins).
+// The room class for type 32 (before the generic stand-ins), and its preparation when a
+// model loads.
 void RegisterRoomClasses();
+// A loaded room that fails its check or records no bounding element finds its region
+// among the walls again and takes it as its outline, in memory only: loading never writes
+// the model (a takeoff model opened for comparison is read, never changed). Its boundary
+// caching is as before afterwards, also when the search fails.
+void PrepareLoadedRoom(TMXTElementDrawObj& edo);
 // Hooks of the editing packages; nothing to do until they exist.
 inline void UpdateEDOVisible(TMXTElementDrawObj*) {}
 inline void CollectRoomsOfEDO(TMXTElementDrawObj*, std::vector<TMXTRoomEDO*>&) {}
+// Splits the wall face finishes, dados and skirtings along the room's bounding walls where
+// they cross its outline, marks the new pieces to be split by room again, and answers
+// them. The wall finishes' package installs it; without one nothing is split.
+using TWallFinishBreaker = std::function<std::vector<TMXTElementDrawObj*>(TMXTRoomEDO& room)>;
+void SetWallFinishBreaker(TWallFinishBreaker breaker);
 }  // namespace MXTRoomElements
 
 }  // namespace mxt

@@ -11,6 +11,8 @@
 
 #include "base/stream.h"
 #include "geom/curve.h"
+#include "model/core/edo_validation.h"
+#include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/shape_test_support.h"
 
@@ -120,6 +122,88 @@ TEST(WallAssociate, BoxOverTheHostAndTheLayerOnItsSide) {
   }
 }
 
+// A finish line from (x1, y1) to (x2, y2), 20 thick.
+std::unique_ptr<TMXTLineShape> Segment(double x1, double y1, double x2, double y2) {
+  auto shape = Line(0, 20, 0);
+  shape->SetLine(
+      std::make_unique<geom::THVNLine2d>(geom::THVNVector2d(x1, y1), geom::THVNVector2d(x2, y2)));
+  return shape;
+}
+
+TEST(WallAssociate, HostChangeMovesTheLineOntoTheFaceOfItsSide) {
+  // The host runs 0 -> 4000 on y = 0, 240 wide: left face y = 120, right face y = -120.
+  struct TCase {
+    double X1, Y1, X2, Y2;
+    std::uint8_t Kind;
+    double FaceY;  // where the line ends up; its ends keep their x
+    std::uint8_t Side;
+  };
+  for (auto c : std::vector<TCase>{
+           {500, 100, 3500, 100, eck::ParentChanged, 120, kSideLeft},
+           {3500, 100, 500, 100, eck::ParentChanged, 120, kSideLeft},   // against the host
+           {500, 0, 3500, 0, eck::ParentChanged, -120, kSideOnCentre},  // centre: right face
+           {3500, -50, 500, -50, eck::ParentChanged, -120, kSideRight},
+           {500, 100, 3500, 100, eck::Refresh, 100, kSideLeft},  // other kinds: stays
+       }) {
+    TSideFixture f;
+    Attach(f.Finish, Segment(c.X1, c.Y1, c.X2, c.Y2));
+    f.Finish.Changed(&f.Finish, eck::Kind(c.Kind));
+    const auto* line = f.Finish.GetLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->StartPt().X, c.X1, 1e-9) << c.X1 << "," << c.Y1;
+    EXPECT_NEAR(line->EndPt().X, c.X2, 1e-9) << c.X1 << "," << c.Y1;
+    EXPECT_NEAR(line->StartPt().Y, c.FaceY, 1e-9) << c.X1 << "," << c.Y1;
+    EXPECT_NEAR(line->EndPt().Y, c.FaceY, 1e-9) << c.X1 << "," << c.Y1;
+    EXPECT_EQ(f.Finish.GetStoredSide(), c.Side) << c.X1 << "," << c.Y1;
+    EXPECT_TRUE(f.Finish.GetNotifyEnabled());
+  }
+}
+
+TEST(WallAssociate, PlacedAlongTheFaceOfItsSideWithinTheHost) {
+  struct TCase {
+    const char* Name;
+    double X1, Y1, X2, Y2;
+    bool Valid;
+  };
+  for (auto c : std::vector<TCase>{
+           {"left face", 500, 120, 3500, 120, true},
+           {"right face, against the host", 3500, -120, 500, -120, true},
+           {"up to the host's end", 0, 120, 4000, 120, true},
+           {"past the host's end", 500, 120, 4200, 120, false},
+           {"askew", 500, 120, 3500, 300, false},
+           {"inside the host", 500, 50, 3500, 50, false},
+       }) {
+    TSideFixture f;
+    Attach(f.Finish, Segment(c.X1, c.Y1, c.X2, c.Y2));
+    TMXTElementDrawObj* other = nullptr;
+    const auto set = MXTEDOValidation::CheckValidity(f.Finish, other);
+    EXPECT_EQ(set.IsEmpty(), c.Valid) << c.Name;
+    if (!c.Valid) {
+      EXPECT_TRUE(set.Contains(1)) << c.Name;
+      EXPECT_EQ(other, &f.Host) << c.Name;
+    }
+  }
+}
+
+TEST(WallAssociate, SkirtingOfAColumnLiesAlongOneOfItsSides) {
+  TMXTPlainModelEdo column;
+  column.SetElementTypeID(25);
+  auto face = std::make_unique<TMXTFaceShape>();
+  geom::THVNMultiPolygon2d square;
+  square.Add(geom::THVNPolygon2d::FromBox({0, 0, 600, 600}));
+  face->SetOutline(square.Clone());
+  column.SetShape(std::move(face));
+  for (auto [y, valid] : std::vector<std::pair<double, bool>>{{0, true}, {-20, false}}) {
+    TAttached skirting;
+    skirting.SetElementTypeID(38);
+    skirting.SetParentEDO(&column);
+    Attach(skirting, Segment(100, y, 500, y));
+    TMXTElementDrawObj* other = nullptr;
+    EXPECT_EQ(MXTEDOValidation::CheckValidity(skirting, other).IsEmpty(), valid) << y;
+    if (!valid) EXPECT_EQ(other, &column);
+  }
+}
+
 class TSpiral : public TMXTSpiralBaseEdo {
  public:
   void GetSpiralElevations(double& first, double& second) const override {
@@ -175,6 +259,30 @@ TEST(Spiral, DirectionPointsNeedMoreThan25Degrees) {
     EXPECT_NEAR(std::hypot(a.X - last.X, a.Y - last.Y), 70, 1e-6);
     EXPECT_NEAR(std::hypot(b.X - last.X, b.Y - last.Y), 70, 1e-6);
   }
+}
+
+TEST(Spiral, ChangedValuesRebuildTheBandAndItsBox) {
+  TSpiral spiral;
+  auto props = std::make_shared<TMapPropValues>();
+  props->Integers = {{"Width", 200}, {"InternalRadius", 1000}, {"ClockWise", 0}};
+  props->Floats = {{"SpiralAngle", 90}};
+  spiral.Create(nullptr, std::make_unique<TMXTFaceShape>(), props);
+  auto* face = dynamic_cast<TMXTFaceShape*>(spiral.GetShape());
+  spiral.Changed(face, nullptr);
+  ASSERT_EQ(face->Outline().GetCount(), 1);
+  // A quarter of the ring between radii 1000 and 1200.
+  EXPECT_NEAR(std::abs(face->Outline().Area()), std::numbers::pi * (1200 * 1200 - 1000 * 1000) / 4,
+              1e-6);
+  EXPECT_TRUE(face->GetNotifyEnabled());
+  spiral.SetBoxDirty(true);
+  const TMXTBox3d box = spiral.GetBox();
+  const double expected[] = {0, 0, 0, 1200, 1200, 3000};
+  const double actual[] = {box.MinX, box.MinY, box.MinZ, box.MaxX, box.MaxY, box.MaxZ};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6) << i;
+  // Another sweep in the values: a full turn is the ring of two circles.
+  props->Floats["SpiralAngle"] = 360;
+  spiral.Changed(face, nullptr);
+  EXPECT_EQ(face->Outline().GetCount(), 2);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,8 +14,11 @@
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "geom/polygon.h"
+#include "model/core/box_tree_service.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
+#include "model/core/edo_validation.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/edge_info.h"
@@ -131,6 +136,20 @@ class RoomFixture : public ::testing::Test {
     throw std::runtime_error("no element " + name);
   }
   TMXTRoomEDO& Room(const std::string& name) { return dynamic_cast<TMXTRoomEDO&>(*ByName(name)); }
+  // The rectangle as the room's outline again, in memory and as the plan draws it (loading
+  // gives a room the region its walls close).
+  void Reshape(TMXTRoomEDO& room, double x1, double y1, double x2, double y2) {
+    geom::THVNPolygon2d polygon;
+    for (auto [x, y] : {std::pair{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}})
+      polygon.AddLinePoint({x, y});
+    auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+    outline->Add(polygon);
+    room.SetNotifyEnabled(false);
+    dynamic_cast<TMXTFaceShape*>(room.GetShape())->SetOutline(std::move(outline));
+    room.SetNotifyEnabled(true);
+    room.RebuildFaceShape();
+    room.SetBoxDirty(true);
+  }
   std::vector<std::string> Names(const std::vector<TMXTElementDrawObj*>& edos) {
     std::vector<std::string> names;
     for (auto* edo : edos) names.push_back(edo->GetElementRecord()->GetAsString("Description"));
@@ -207,15 +226,24 @@ TEST_F(RoomFixture, RegionClosedByItsRecordedWalls) {
   plan.Room("大", 60, 60, 5940, 5940);
   Open(plan);
   auto& room = Room("房间");
-  EXPECT_FALSE(room.IsRegionClosed());  // nothing recorded yet
+  EXPECT_TRUE(room.IsRegionClosed());  // its walls were recorded when the model loaded
+  room.ResetEdgeInfos();
+  EXPECT_FALSE(room.IsRegionClosed());  // nothing recorded
   ASSERT_TRUE(room.RebuildRegionFromWalls(false));
   EXPECT_TRUE(room.IsRegionClosed());
   // Moved onto the walls' centre lines: the axes' square.
   const auto onAxes = room.OffsetOutlineToWalls(room.GetOutline2d()->GetItems(0), true);
   EXPECT_NEAR(onAxes.Area(), 6000.0 * 6000, 1e-3);
   EXPECT_NEAR(room.OffsetOutlineToWalls(onAxes, false).Area(), 5760.0 * 5760, 1e-3);
-  // A room larger than the region its walls close is not closed by them.
+  // Loading gave a room drawn larger than the region its walls close that region.
   auto& large = Room("大");
+  EXPECT_NEAR(large.GetOutline2d()->Area(), 5760.0 * 5760, 1e-3);
+  EXPECT_TRUE(large.IsRegionClosed());
+  const TMXTBox3d indexed = FSide->Container().GetBoxTreeService()->GetBox(large.GetEDOID());
+  EXPECT_NEAR(indexed.MinX, 120, 1e-6);
+  EXPECT_NEAR(indexed.MaxY, 5880, 1e-6);
+  // Drawn larger again: not closed by its walls.
+  Reshape(large, 60, 60, 5940, 5940);
   large.RebuildRegionFromWalls(false);
   EXPECT_FALSE(large.IsRegionClosed());
   // An id that no longer loads.
@@ -296,6 +324,148 @@ TEST_F(RoomFixture, ColumnAcrossTwoRoomsBelongsToTheLowerId) {
   EXPECT_EQ(Names(finishes), std::vector<std::string>{"柱面"});
   Room("乙").CollectFinishes(finishes);
   EXPECT_TRUE(finishes.empty());
+}
+
+TEST_F(RoomFixture, WallsThatCutTheRoomApart) {
+  // Extra walls in the room 120..5880 of the 6000 box; a stub starts on a box wall's axis.
+  struct TWall {
+    const char* Name;
+    TPoint A, B;
+    const char* Top = "层顶标高";
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TWall> Walls;
+    std::vector<std::string> Offenders;  // empty: no fault
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"across", {{"甲", {3000, 0}, {3000, 6000}}}, {"甲"}},
+           {"a stub into the room", {{"甲", {3000, 0}, {3000, 3000}}}, {}},
+           {"two stubs closing a corner off",
+            {{"甲", {0, 3000}, {3000, 3000}}, {"乙", {3000, 3000}, {3000, 0}}},
+            {"甲", "乙"}},
+           {"free-standing inside", {{"甲", {1000, 1000}, {4000, 1000}}}, {}},
+           // Its lower face clips the room's corner; its axis stays outside.
+           {"outside across a corner", {{"甲", {-2000, 3900}, {1000, 6900}}}, {}},
+           {"across, but below the room's top",
+            {{"甲", {3000, 0}, {3000, 6000}, "层底标高+0.005"}},
+            {}},
+       }) {
+    TPlan plan;
+    plan.Box(6000);
+    for (const auto& w : c.Walls) plan.Wall(w.Name, w.A, w.B, 240, w.Top);
+    plan.Room("房间", 120, 120, 5880, 5880);
+    Open(plan);
+    auto& room = Room("房间");
+    TMXTElementDrawObj* other = nullptr;
+    const TMXTEDOCheckContext context{FSide->Container().GetBoxTreeService().get(),
+                                      room.GetEDORecord()->Table().get()};
+    const auto set = MXTEDOValidation::FindOverlapping(room, context, other);
+    if (c.Offenders.empty()) {
+      EXPECT_TRUE(set.IsEmpty()) << c.Name;
+      continue;
+    }
+    EXPECT_TRUE(set.Contains(7)) << c.Name;
+    ASSERT_NE(other, nullptr) << c.Name;
+    const std::string name = other->GetElementRecord()->GetAsString("Description");
+    EXPECT_NE(std::find(c.Offenders.begin(), c.Offenders.end(), name), c.Offenders.end())
+        << c.Name << ": " << name;
+  }
+}
+
+TEST_F(RoomFixture, ConnectedWallsCountForHeightsAndFinishes) {
+  TPlan plan;
+  // On the bottom axis below the room (which stands 1 m up): no boundary, but joined to one.
+  const int low = plan.Wall("低", {0, 0}, {6000, 0}, 240, "层底标高+0.5");
+  plan.Box(6000);
+  // Alongside the bottom wall outside the room, overlapping it by 40 mm.
+  plan.Wall("高", {1000, -200}, {5000, -200}, 240, "层底标高+4.2");
+  plan.Finish("踢", low, {120, 120}, {5880, 120});
+  plan.Room("房间", 120, 120, 5880, 5880);
+  plan.Plan.Elements.back().Geo["BottomElev"] = "层底标高+1";
+  Open(plan);
+  auto& room = Room("房间");
+  ASSERT_TRUE(room.RebuildRegionFromWalls(false));
+  ASSERT_EQ(Names(room.GetBoundaryElements(false)),
+            (std::vector<std::string>{"上", "下", "右", "左"}));
+  bool found = false;
+  EXPECT_NEAR(room.GetWallHeightBox(found, false).MaxZ, 500, 1e-6);  // the low wall's top
+  EXPECT_NEAR(room.GetHeightInfo().MaxZ, 4200, 1e-6);                // the high one beside
+  std::vector<TMXTElementDrawObj*> finishes;
+  room.CollectFinishes(finishes);
+  EXPECT_NE(std::find(finishes.begin(), finishes.end(), ByName("踢")), finishes.end());
+}
+
+TEST_F(RoomFixture, FinishSegmentsAlongABoundingWallAndAWallInTheRoom) {
+  using TSeg = std::array<double, 4>;
+  struct TCase {
+    const char* Name;
+    double Inset;  // the room's distance from the walls' axes
+    const char* Wall;
+    bool AxisOutside;
+    std::vector<TSeg> Segments;  // either direction
+  };
+  for (const auto& c : std::vector<TCase>{
+           // The room's face of the bottom wall.
+           {"bounding wall", 120, "下", true, {{120, 120, 5880, 120}}},
+           // A room short of the wall's face: the face opposite the room's edge.
+           {"room off the face", 200, "下", true, {{200, 120, 5800, 120}}},
+           {"free-standing",
+            120,
+            "隔",
+            false,
+            {{1000, 3120, 4000, 3120}, {1000, 2880, 4000, 2880}}},
+           {"stub from the bottom wall",
+            120,
+            "短",
+            false,
+            {{2880, 120, 2880, 3000}, {3120, 120, 3120, 3000}}},
+       }) {
+    TPlan plan;
+    plan.Box(6000);
+    plan.Wall("隔", {1000, 3000}, {4000, 3000}, 240);
+    plan.Wall("短", {3000, 0}, {3000, 3000}, 240);
+    plan.Room("房间", c.Inset, c.Inset, 6000 - c.Inset, 6000 - c.Inset);
+    Open(plan);
+    auto& room = Room("房间");
+    Reshape(room, c.Inset, c.Inset, 6000 - c.Inset, 6000 - c.Inset);
+    // The bottom edge lists the bottom wall.
+    dynamic_cast<IRoomEdgeInfo*>(dynamic_cast<TMXTFaceShape*>(room.GetShape())->GetEdgeInfo(0))
+        ->SetIds({ByName("下")->GetEDOID()});
+    const auto segments = room.GetFinishSegments(*ByName(c.Wall), c.AxisOutside);
+    ASSERT_EQ(segments.size(), c.Segments.size()) << c.Name;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      const auto& e = c.Segments[i];
+      const auto a = segments[i]->StartPt(), b = segments[i]->EndPt();
+      const bool forward =
+          std::hypot(a.X - e[0], a.Y - e[1]) < 1e-6 && std::hypot(b.X - e[2], b.Y - e[3]) < 1e-6;
+      const bool backward =
+          std::hypot(b.X - e[0], b.Y - e[1]) < 1e-6 && std::hypot(a.X - e[2], a.Y - e[3]) < 1e-6;
+      EXPECT_TRUE(forward || backward)
+          << c.Name << " " << i << ": " << a.X << "," << a.Y << " " << b.X << "," << b.Y;
+    }
+  }
+}
+
+TEST_F(RoomFixture, OnlyADrawnOutlineChangeSplitsTheWallFinishesAgain) {
+  std::vector<TMXTRoomEDO*> asked;
+  MXTRoomElements::SetWallFinishBreaker([&](TMXTRoomEDO& room) {
+    asked.push_back(&room);
+    return std::vector<TMXTElementDrawObj*>{};
+  });
+  TPlan plan;
+  plan.Box(6000);
+  plan.Room("房间", 60, 60, 5940, 5940);
+  Open(plan);  // loading rebuilds the room's region
+  auto& room = Room("房间");
+  ASSERT_TRUE(room.RebuildRegionFromWalls(true));
+  EXPECT_TRUE(asked.empty());
+  Reshape(room, 120, 120, 5880, 5880);  // quiet
+  EXPECT_TRUE(asked.empty());
+  auto outline = room.GetOutline2d();
+  dynamic_cast<TMXTFaceShape*>(room.GetShape())->SetOutline(std::move(outline));
+  EXPECT_EQ(asked, std::vector<TMXTRoomEDO*>{&room});
+  MXTRoomElements::SetWallFinishBreaker(nullptr);
 }
 
 }  // namespace

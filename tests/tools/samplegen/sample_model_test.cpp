@@ -33,6 +33,7 @@
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/edo_validation.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_model_startup.h"
@@ -636,6 +637,20 @@ TEST_F(SampleModel, RoomsFindTheirWallsAndFinishesWithoutWritingTheModel) {
     const std::string before = RowsDigest(*side->Model());
     auto* room = dynamic_cast<TMXTRoomEDO*>(&(*side)["办公室"]);
     ASSERT_NE(room, nullptr);
+    // Loading found the room's walls (the sample stores none), and doing so writes nothing.
+    EXPECT_TRUE(room->HasBoundary());
+    room->ResetEdgeInfos();
+    MXTRoomElements::PrepareLoadedRoom(*room);
+    EXPECT_TRUE(room->HasBoundary());
+    EXPECT_FALSE(room->GetBoundaryCaching());
+    EXPECT_TRUE(RowsDigest(*side->Model()) == before);
+    // No wall cuts it apart.
+    TMXTElementDrawObj* other = nullptr;
+    EXPECT_TRUE(MXTEDOValidation::FindOverlapping(*room,
+                                                  {side->Container().GetBoxTreeService().get(),
+                                                   room->GetEDORecord()->Table().get()},
+                                                  other)
+                    .IsEmpty());
     std::vector<TMXTElementDrawObj*> finishes;
     room->CollectFinishes(finishes);
     EXPECT_EQ(NamesOf(finishes), expected);
