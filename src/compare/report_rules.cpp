@@ -210,11 +210,13 @@ std::string GetWorkItemText(const TVPQBillCompareWorkQtyRecord& row, bool showBo
     text = base::Format("[%d]%s", {row.DBID, rest});
   }
   if (row.IsMeasureItem) return text;
-  const std::string& a = row.SeqTextA;
-  const std::string& b = row.SeqTextB;
-  if (a.empty()) return text + b;
-  if (b.empty() || !showBoth || base::SameText(a, b)) return text + a;
-  return text + a + "/" + b;
+  return text + SequenceText(row.SeqTextA, row.SeqTextB, showBoth);
+}
+
+std::string SequenceText(std::string_view a, std::string_view b, bool showBoth) {
+  if (a.empty()) return std::string(b);
+  if (b.empty() || !showBoth || base::SameText(a, b)) return std::string(a);
+  return std::string(a) + "/" + std::string(b);
 }
 
 bool HasSeveralIDs(std::string_view idList) {

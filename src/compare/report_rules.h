@@ -49,6 +49,9 @@ std::string PercentOfTexts(std::string_view valueText, std::string_view baseText
 std::string ShortenText(std::string_view text);
 // a "/" b, or b alone while a is empty.
 std::string JoinWithSlash(std::string_view a, std::string_view b);
+// The sequence text of a bill shown after its code: b when a is empty, a when b is empty,
+// when both are not to be shown or when they are equal without case, else a "/" b.
+std::string SequenceText(std::string_view a, std::string_view b, bool showBoth);
 // The code shown for a bill row, with the sequence texts of the two sides.
 std::string GetWorkItemText(const TVPQBillCompareWorkQtyRecord& row, bool showBoth);
 // Whether a comma-separated id list names more than one id other than "-1".

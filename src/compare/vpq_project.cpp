@@ -1,6 +1,8 @@
 #include "compare/vpq_project.h"
 
 #include "compare/compare_conditions.h"
+#include "compare/compare_data_pool.h"
+#include "compare/report_data_pool.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -169,8 +171,7 @@ void TVPQProject::Open(const std::string& fileName,
         return base::FileExists(beside) ? beside : std::string();
       };
       std::string chosenA = suggest(pathA), chosenB = suggest(pathB);
-      if (SelectFilesHook() &&
-          SelectFilesHook()(folder, *GetModel(), fileName, chosenA, chosenB)) {
+      if (SelectFilesHook() && SelectFilesHook()(folder, *GetModel(), fileName, chosenA, chosenB)) {
         pathA = chosenA;
         pathB = chosenB;
         SetModified(true);
@@ -193,6 +194,7 @@ void TVPQProject::Open(const std::string& fileName,
     FProjectB = OpenSide(pathB, std::move(b));
 
     const std::int32_t bidMode = GetBidMode(*FProjectA->GetModel(), *FProjectB->GetModel());
+    FBidMode = bidMode;
     const auto rules = mxt::TMXTCalcRuleDBInfoService::Instance();
     FRuleDBs[0] = GetCalcRuleDB(TVPQRuleKind::Bill, *FProjectA->GetModel(), *rules, true, bidMode);
     FRuleDBs[1] = GetCalcRuleDB(TVPQRuleKind::Bill, *FProjectB->GetModel(), *rules, false, bidMode);
@@ -202,6 +204,9 @@ void TVPQProject::Open(const std::string& fileName,
     OpenBackups();
     ReadStoredTimes();
     LoadFloors();
+    FComparePool =
+        std::make_unique<TVPQCompareDataPool>(GetModel(), FCompareQty.get(), this, FBidMode);
+    FComparePool->Load();
     // No property-grid layouts exist yet (stand-in), so no condition rows are made; a
     // comparison that carries its rows keeps them.
     auto sysModel = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
@@ -253,15 +258,14 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
     throw base::Exception(base::Format(kMsgNotMXT9, {kTakeoffExt}));
   TVPQSource openedA = OpenSource(pathA);
   TVPQSource openedB = OpenSource(pathB);
-  const std::string results =
-      ResultsMessage(mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr),
-                     mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr));
+  const std::string results = ResultsMessage(mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr),
+                                             mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr));
   const std::string version =
       FVersionController->CheckVersions(*openedA.Model, *openedB.Model, FAllowed);
-  const std::string rules = SameCalcRules(*openedA.Model, *openedB.Model) &&
-                                    SameLibraries(*openedA.Model, *openedB.Model)
-                                ? std::string()
-                                : std::string(kMsgRulesDiffer);
+  const std::string rules =
+      SameCalcRules(*openedA.Model, *openedB.Model) && SameLibraries(*openedA.Model, *openedB.Model)
+          ? std::string()
+          : std::string(kMsgRulesDiffer);
   if (!version.empty() || !rules.empty() || !results.empty())
     throw base::Exception(JoinMessages(version, rules, results));
   a = std::move(openedA);
@@ -269,7 +273,7 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
 }
 
 std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(const std::string& path,
-                                                               TVPQSource source) {
+                                                                TVPQSource source) {
   const bool check = TVPQBaseVersionController::IsOlderThanAllowed(*source.Model, FAllowed);
   auto model = source.Model;
   return mxt::TMXT2008Project4VPQ::Create(path, std::move(source.FileMgr), std::move(model), check,
@@ -351,8 +355,7 @@ void TVPQProject::ReadProjSetting() {
   FIsDoFloorMatch = row->HasField("IsDoFloorMatch") && row->GetAsBoolean("IsDoFloorMatch");
 }
 
-void TVPQProject::WriteProjSetting(const char* field, const std::string& value,
-                                   bool takeCommand) {
+void TVPQProject::WriteProjSetting(const char* field, const std::string& value, bool takeCommand) {
   auto row = FirstRow(*GetModel(), "ProjSetting");
   if (!row) return;
   row->SetAsString(field, value);
@@ -493,6 +496,8 @@ void TVPQProject::Close() {
   if (GetModel() && IsNew() && !FAttachFolder.empty() && base::DirectoryExists(FAttachFolder))
     base::DeleteTree(FAttachFolder);
   FreeBackups();
+  FReportPool.reset();
+  FComparePool.reset();
   // The conditions stop listening to the model before it goes.
   FConditions.reset();
   FFloors.reset();
@@ -502,6 +507,13 @@ void TVPQProject::Close() {
   FProjectB.reset();
   FRuleDBs = {};
   TORVABaseProject::Close();
+}
+
+// ---- data pools and saving ----
+
+TVPQReportDataPool* TVPQProject::GetReportDataPool() {
+  if (!FReportPool && FComparePool) FReportPool = std::make_unique<TVPQReportDataPool>(*this);
+  return FReportPool.get();
 }
 
 }  // namespace vpq

@@ -8,8 +8,9 @@
 //
 // Not here yet (the open leaves them out until their packages exist): the property-grid
 // layouts (so no compare-condition rows are made), the compare and report data pools, the
-// drawn-element containers and the combined undo log (the base's file log is the log). The file-selection form of a missing takeoff
-// file is a hook; without one the selection counts as cancelled.
+// drawn-element containers and the combined undo log (the base's file log is the log). The
+// file-selection form of a missing takeoff file is a hook; without one the selection counts as
+// cancelled.
 
 #include <array>
 #include <cstdint>
@@ -36,6 +37,9 @@ class TMXTEDOQtyManager;
 }  // namespace mxt
 
 namespace vpq {
+
+class TVPQCompareDataPool;
+class TVPQReportDataPool;
 
 inline constexpr char kMsgNotKVT[] = "打开的文件不是KVT2011工程";
 inline constexpr char kMsgBothMissing[] =
@@ -84,9 +88,9 @@ class TVPQProject : public orva::TORVABaseProject {
  public:
   // Asked when a takeoff file is missing: folder of the comparison file, its model and name,
   // and the suggested paths (in/out). True when the user confirmed new paths.
-  using TSelectFiles = std::function<bool(const std::string& folder, zeb::IZEBModel& model,
-                                          const std::string& fileName, std::string& pathA,
-                                          std::string& pathB)>;
+  using TSelectFiles =
+      std::function<bool(const std::string& folder, zeb::IZEBModel& model,
+                         const std::string& fileName, std::string& pathA, std::string& pathB)>;
   static void SetSelectFilesHook(TSelectFiles hook);
 
   TVPQProject();
@@ -152,6 +156,13 @@ class TVPQProject : public orva::TORVABaseProject {
   // a zero `time` takes the file's time.
   static bool SourceFileTime(const std::string& path, base::TDateTime& time);
 
+  // ---- data pools and saving ----
+  // The compared rows, loaded at the open.
+  TVPQCompareDataPool* GetCompareDataPool() const { return FComparePool.get(); }
+  // The rows of the printed reports, loaded on first use.
+  TVPQReportDataPool* GetReportDataPool();
+  std::int32_t GetCombinedBidMode() const { return FBidMode; }
+
  private:
   void ReadAllowedVersion();
   std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source);
@@ -181,6 +192,11 @@ class TVPQProject : public orva::TORVABaseProject {
   bool FIsSelectAreaMode = false;
   bool FIsDoFloorMatch = false;
   bool FUsageRecorded = false;
+
+  // ---- data pools and saving ----
+  std::int32_t FBidMode = 0;
+  std::unique_ptr<TVPQCompareDataPool> FComparePool;
+  std::unique_ptr<TVPQReportDataPool> FReportPool;
 };
 
 }  // namespace vpq
