@@ -162,6 +162,8 @@ class TVPQProject : public orva::TORVABaseProject {
   // The rows of the printed reports, loaded on first use.
   TVPQReportDataPool* GetReportDataPool();
   std::int32_t GetCombinedBidMode() const { return FBidMode; }
+  // Reads the floor pairs again.
+  void ReloadFloors() { LoadFloors(); }
 
  private:
   void ReadAllowedVersion();
