@@ -59,6 +59,10 @@ inline constexpr char kCompareQtyFile[] = "CompareResult.Qty";
 inline constexpr char kBackupA[] = "BackUpProjectA.MXT9";
 inline constexpr char kBackupB[] = "BackUpProjectB.MXT9";
 inline constexpr char kTemplateFile[] = "VPQ/ProjData.ZEB";
+inline constexpr char kPricingInterfaceFile[] = "WVNIntf.WVL";
+// The build stamp a save writes into the comparison.
+inline constexpr char kLastWriteBuildVersion[] = "2.226";
+inline constexpr char kMsgAttachCopyFailed[] = "以下附件未能复制到新的附件文件夹：%s";
 
 // What CheckSourceChanges answers.
 enum TVPQSourceChange : std::int32_t { scA = 0, scB = 1, scBoth = 2, scNone = 3 };
@@ -164,6 +168,11 @@ class TVPQProject : public orva::TORVABaseProject {
   std::int32_t GetCombinedBidMode() const { return FBidMode; }
   // Reads the floor pairs again.
   void ReloadFloors() { LoadFloors(); }
+  // Moves the attachment folder to the new name, records the save, writes the data pools
+  // into the store and the model, then packs the container with the store, both backups
+  // and the pricing interface file. A failed save leaves the previous container, the
+  // attachments and their rows as they were; the store is open again afterwards either way.
+  void SaveAs(const std::string& fileName) override;
 
  private:
   void ReadAllowedVersion();
@@ -199,6 +208,10 @@ class TVPQProject : public orva::TORVABaseProject {
   std::int32_t FBidMode = 0;
   std::unique_ptr<TVPQCompareDataPool> FComparePool;
   std::unique_ptr<TVPQReportDataPool> FReportPool;
+  // Lists the store (closed for packing), both backups and the pricing interface file.
+  void BeforeSave() override;
+  void WritePricingInterface();
+  void ReopenCompareQty();
 };
 
 }  // namespace vpq
