@@ -30,18 +30,6 @@ namespace {
 constexpr std::int32_t kSideA = 2;
 constexpr std::int32_t kSideB = 3;
 
-// The work-item row of an id: the layout's table first, then the NM table.
-std::shared_ptr<zeb::IZEBRecord> FindWorkItem(const zeb::IZEBModel& model,
-                                              std::initializer_list<const char*> tables,
-                                              std::int32_t id) {
-  for (const char* name : tables) {
-    auto table = model.FindTable("Business", name);
-    if (!table || !table->HasField("ID")) continue;
-    if (auto row = table->Locate("ID", base::Variant(id))) return row;
-  }
-  return nullptr;
-}
-
 template <class TSum>
 bool SameWorkItemRun(const TSum& a, const TSum& b) {
   return a.Int4 == b.Int4 && a.WorkQtyItemId == b.WorkQtyItemId;
@@ -65,6 +53,49 @@ void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
   }
 }
 
+// Sums sorted by floor and work item; a run of one work item on one floor is one record,
+// adding the quantities that count. The records are then spread over the floor relations.
+template <class TRecord, class TSum, class TCounted, class TMake, class TWrapper>
+void CollectSums(std::vector<TSum> sums, std::int32_t TSum::*floorField, TCounted counted,
+                 TMake make, std::int32_t side, const TORVAPQRVFloorRelationInfoManager& floors,
+                 TWrapper& records) {
+  std::stable_sort(sums.begin(), sums.end(), [&](const TSum& a, const TSum& b) {
+    return std::tie(a.*floorField, a.WorkQtyItemId) < std::tie(b.*floorField, b.WorkQtyItemId);
+  });
+  std::vector<TRecord> collected;
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    const TSum& sum = sums[i];
+    if (i > 0 && SameWorkItemRun(sum, sums[i - 1])) {
+      if (counted(sum)) collected.back().Quantity += sum.Quantity;
+      continue;
+    }
+    TRecord record = make(sum);
+    record.FloorID = sum.*floorField;
+    record.Quantity = counted(sum) ? sum.Quantity : 0;
+    collected.push_back(std::move(record));
+  }
+  SpreadOverFloors(collected, side, floors, records);
+}
+
+// A work item the project's tables no longer hold.
+template <class TRecord, class TSum>
+void FillUnsynchronized(TRecord& record, const TSum& sum) {
+  record.DBID = record.DBItemID = -1;
+  record.IsMeasureItem = sum.Flag2;
+  record.Description = sum.Text1 + kNotSynchronized;
+  record.UnitText = sum.Text2;
+}
+
+template <class TRecord, class TItem>
+void FillFromItem(TRecord& record, const TItem& item) {
+  record.DBID = item.DBID;
+  record.DBItemID = item.DBItemID;
+  record.SeqNo = item.SequenceNo;
+  record.IsMeasureItem = item.MeasureItem;
+  record.Description = item.Description;
+  record.UnitText = item.Unit;
+}
+
 std::string WithTradePrefix(const std::string& code, std::int32_t dbId, bool prefixed) {
   if (!prefixed) return code;
   std::string prefix, rest;
@@ -79,6 +110,53 @@ void AddCollected(TRow& row, const TCollected& record, bool sideA) {
     target = 1;
   else
     target += record.Quantity;
+}
+
+// The fields a report row takes from its bill or norm row, quantities in the unit with its
+// multiplier.
+template <class TRow, class TWork>
+TRow ReportRowOf(const TWork& work) {
+  TRow row;
+  row.DBID = work.DBID;
+  row.DBItemID = work.DBItemID;
+  row.ReportNo = -1;
+  row.MergedKey = work.MergedKey;
+  row.IsMeasureItem = work.IsMeasureItem;
+  row.Description = work.Description;
+  row.UnitText = UnitTextOf(work.MergedKey, work.Unit);
+  const double multiplier = UnitMultiplier(row.UnitText);
+  row.AuditQty = work.AuditQty / multiplier;
+  row.SubmittedQty = work.SubmittedQty / multiplier;
+  row.ConfirmedQty = work.ConfirmedQty / multiplier;
+  return row;
+}
+
+// Adds the collected quantities of side A, then B, to the rows of their keys; a record
+// without a row gets a new one from makeRow with only its side's collected quantity.
+template <class TWrapper, class TCollected, class TMakeRow>
+void MergeCollected(TWrapper& rows, TCollected& collectedA, TCollected& collectedB,
+                    TMakeRow makeRow) {
+  for (auto* collected : {&collectedA, &collectedB}) {
+    const bool sideA = collected == &collectedA;
+    for (std::int32_t i = 0; i < collected->GetCount(); ++i) {
+      const auto& record = *collected->GetItem(i);
+      const std::int32_t index = rows.IndexOfKey(record.Key);
+      if (index >= 0) {
+        AddCollected(*rows.GetItem(index), record, sideA);
+        continue;
+      }
+      auto row = makeRow(record);
+      row.ReportNo = -1;
+      row.DBID = record.DBID;
+      row.DBItemID = record.DBItemID;
+      row.MergedKey = record.Key;
+      row.IsMeasureItem = record.IsMeasureItem;
+      row.Description = record.Description;
+      row.UnitText = record.UnitText;
+      (sideA ? row.CollectedQtyA : row.CollectedQtyB) = record.Quantity;
+      rows.Add(row);
+    }
+  }
 }
 
 // A text written as one item of a strictly delimited list.
@@ -189,47 +267,27 @@ void CollectBillWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEB
                         TMXTBQWorkQtyCollectedRecordDynArrayWrapper& records) {
   mxt::TMXTEntBQWorkSumQtyRecordDynArray sums;
   store.GatherEntBQWorkSum(sums);
-  std::stable_sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.Int7, a.WorkQtyItemId) < std::tie(b.Int7, b.WorkQtyItemId);
-  });
   TBillList items(model, layout);
-  std::vector<TMXTBQWorkQtyCollectedRecord> collected;
-  for (std::size_t i = 0; i < sums.size(); ++i) {
-    const auto& sum = sums[i];
-    if (i > 0 && SameWorkItemRun(sum, sums[i - 1])) {
-      if (sum.Counted) collected.back().Quantity += sum.Quantity;
-      continue;
-    }
+  auto counted = [](const mxt::TMXTEntBQWorkSumQtyRecord& sum) { return sum.Counted; };
+  auto make = [&](const mxt::TMXTEntBQWorkSumQtyRecord& sum) {
     TMXTBQWorkQtyCollectedRecord record;
-    record.FloorID = sum.Int7;
-    auto row = FindWorkItem(
-        *model,
-        {layout == 0 ? "ElementBQWorkQtyItem" : "ElementBQWorkItem", "NMElementBQWorkQtyItem"},
-        sum.WorkQtyItemId);
+    auto row = VPQCommon::FindWorkItemRow(*model, true, layout, sum.WorkQtyItemId);
     std::unique_ptr<TBillRecord> item = row ? items.CreateRecord(*row, 0) : nullptr;
-    if (item) {
-      record.DBID = item->DBID;
-      record.DBItemID = item->DBItemID;
-      record.BQItemType = item->Kind;
-      record.SeqNo = item->SequenceNo;
-      record.IsMeasureItem = item->MeasureItem;
-      record.Description = item->Description;
-      record.FullCode = WithTradePrefix(item->Code, item->DBID, item->Kind == 2);
-      record.UnitText = item->Unit;
-      record.Key = TVPQKeyGenerator::BillKeyOf(*item);
-    } else {
-      record.DBID = record.DBItemID = -1;
-      record.IsMeasureItem = sum.Flag2;
-      record.Description = sum.Text1 + kNotSynchronized;
+    if (!item) {
+      FillUnsynchronized(record, sum);
       record.FullCode = sum.Code;
-      record.UnitText = sum.Text2;
       record.Key =
           TVPQKeyGenerator::BillKey(-1, -1, sum.Code, record.Description, sum.Text2, sum.Flag2, "");
+      return record;
     }
-    record.Quantity = sum.Counted ? sum.Quantity : 0;
-    collected.push_back(std::move(record));
-  }
-  SpreadOverFloors(collected, side, floors, records);
+    FillFromItem(record, *item);
+    record.BQItemType = item->Kind;
+    record.FullCode = WithTradePrefix(item->Code, item->DBID, item->Kind == 2);
+    record.Key = TVPQKeyGenerator::BillKeyOf(*item);
+    return record;
+  };
+  CollectSums<TMXTBQWorkQtyCollectedRecord>(std::move(sums), &mxt::TMXTEntBQWorkSumQtyRecord::Int7,
+                                            counted, make, side, floors, records);
 }
 
 void CollectNormWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEBModel> model,
@@ -238,51 +296,31 @@ void CollectNormWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEB
                         TMXTNormWorkQtyCollectedRecordDynArrayWrapper& records) {
   mxt::TMXTEntNormWorkSumQtyRecordDynArray sums;
   store.GatherEntNormWorkSum(sums);
-  std::stable_sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.Int8, a.WorkQtyItemId) < std::tie(b.Int8, b.WorkQtyItemId);
-  });
+  TNormList items(model, layout);
   // A lump-sum measure item adds nothing to a sum.
-  auto counted = [](const auto& sum) {
+  auto counted = [](const mxt::TMXTEntNormWorkSumQtyRecord& sum) {
     return !(sum.Flag2 && base::SameText(sum.Text2, kLumpSumUnit));
   };
-  TNormList items(model, layout);
-  std::vector<TMXTNormWorkQtyCollectedRecord> collected;
-  for (std::size_t i = 0; i < sums.size(); ++i) {
-    const auto& sum = sums[i];
-    if (i > 0 && SameWorkItemRun(sum, sums[i - 1])) {
-      if (counted(sum)) collected.back().Quantity += sum.Quantity;
-      continue;
-    }
+  auto make = [&](const mxt::TMXTEntNormWorkSumQtyRecord& sum) {
     TMXTNormWorkQtyCollectedRecord record;
-    record.FloorID = sum.Int8;
-    auto row = FindWorkItem(*model,
-                            {layout == 0 ? "ElementNormWorkQtyItem" : "ElementNormWorkItem",
-                             "NMElementNormWorkQtyItem"},
-                            sum.WorkQtyItemId);
+    auto row = VPQCommon::FindWorkItemRow(*model, false, layout, sum.WorkQtyItemId);
     std::unique_ptr<TNormRecord> item = row ? items.CreateRecord(*row) : nullptr;
-    if (item) {
-      record.DBID = item->DBID;
-      record.DBItemID = item->DBItemID;
-      record.NormItemType = item->Kind;
-      record.SeqNo = item->SequenceNo;
-      record.IsMeasureItem = item->MeasureItem;
-      record.Description = item->Description;
-      record.Code = item->Code;
-      record.UnitText = item->Unit;
-      record.Key = TVPQKeyGenerator::NormKeyOf(*item);
-    } else {
-      record.DBID = record.DBItemID = -1;
-      record.IsMeasureItem = sum.Flag2;
-      record.Description = sum.Text1 + kNotSynchronized;
+    if (!item) {
+      FillUnsynchronized(record, sum);
       record.Code = sum.Code;
-      record.UnitText = sum.Text2;
       record.Key =
           TVPQKeyGenerator::NormKey(-1, -1, sum.Code, record.Description, sum.Text2, sum.Flag2);
+      return record;
     }
-    record.Quantity = counted(sum) ? sum.Quantity : 0;
-    collected.push_back(std::move(record));
-  }
-  SpreadOverFloors(collected, side, floors, records);
+    FillFromItem(record, *item);
+    record.NormItemType = item->Kind;
+    record.Code = item->Code;
+    record.Key = TVPQKeyGenerator::NormKeyOf(*item);
+    return record;
+  };
+  CollectSums<TMXTNormWorkQtyCollectedRecord>(std::move(sums),
+                                              &mxt::TMXTEntNormWorkSumQtyRecord::Int8, counted,
+                                              make, side, floors, records);
 }
 
 // ---- the pool ----
@@ -406,49 +444,21 @@ void TVPQReportDataPool::BuildBillRows(TMXTBQWorkQtyCollectedRecordDynArrayWrapp
   auto& bills = FPool->Array(TVPQPoolArray::Bill);
   for (std::int32_t i = 0; i < bills.GetCount(); ++i) {
     const auto& bill = *bills.Item<TVPQBillCompareWorkQtyRecord>(i);
-    TVPQBillCompareReportQtyRecord row;
+    auto row = ReportRowOf<TVPQBillCompareReportQtyRecord>(bill);
     row.SeqNo = base::StrToIntDef(bill.SeqTextA.empty() ? bill.SeqTextB : bill.SeqTextA, 0);
-    row.DBID = bill.DBID;
-    row.DBItemID = bill.DBItemID;
     row.BQItemType = bill.BQItemType;
-    row.ReportNo = -1;
-    row.MergedKey = bill.MergedKey;
-    row.IsMeasureItem = bill.IsMeasureItem;
-    row.Description = bill.Description;
     row.FullCode = WithTradePrefix(bill.Code, bill.DBID, bill.BQItemType == 2) +
                    VPQCommon::SequenceText(bill.SeqTextA, bill.SeqTextB, true);
-    row.UnitText = UnitTextOf(bill.MergedKey, bill.Unit);
     row.Features = base::Trim(bill.Features);
-    const double multiplier = UnitMultiplier(row.UnitText);
-    row.AuditQty = bill.AuditQty / multiplier;
-    row.SubmittedQty = bill.SubmittedQty / multiplier;
-    row.ConfirmedQty = bill.ConfirmedQty / multiplier;
     FBillRows.Add(row);
   }
-  for (auto* collected : {&collectedA, &collectedB}) {
-    const bool sideA = collected == &collectedA;
-    for (std::int32_t i = 0; i < collected->GetCount(); ++i) {
-      const auto& record = *collected->GetItem(i);
-      const std::int32_t index = FBillRows.IndexOfKey(record.Key);
-      if (index >= 0) {
-        AddCollected(*FBillRows.GetItem(index), record, sideA);
-        continue;
-      }
-      TVPQBillCompareReportQtyRecord row;
-      row.ReportNo = -1;
-      row.SeqNo = record.SeqNo;
-      row.DBID = record.DBID;
-      row.DBItemID = record.DBItemID;
-      row.BQItemType = record.BQItemType;
-      row.MergedKey = record.Key;
-      row.IsMeasureItem = record.IsMeasureItem;
-      row.Description = record.Description;
-      row.FullCode = record.FullCode;
-      row.UnitText = record.UnitText;
-      (sideA ? row.CollectedQtyA : row.CollectedQtyB) = record.Quantity;
-      FBillRows.Add(row);
-    }
-  }
+  MergeCollected(FBillRows, collectedA, collectedB, [](const TMXTBQWorkQtyCollectedRecord& record) {
+    TVPQBillCompareReportQtyRecord row;
+    row.SeqNo = record.SeqNo;
+    row.BQItemType = record.BQItemType;
+    row.FullCode = record.FullCode;
+    return row;
+  });
   NumberBillRows();
 }
 
@@ -458,45 +468,18 @@ void TVPQReportDataPool::BuildNormRows(TMXTNormWorkQtyCollectedRecordDynArrayWra
   auto& norms = FPool->Array(TVPQPoolArray::Norm);
   for (std::int32_t i = 0; i < norms.GetCount(); ++i) {
     const auto& norm = *norms.Item<TVPQNormCompareWorkQtyRecord>(i);
-    TVPQNormCompareReportQtyRecord row;
-    row.DBID = norm.DBID;
-    row.DBItemID = norm.DBItemID;
+    auto row = ReportRowOf<TVPQNormCompareReportQtyRecord>(norm);
     row.NormItemType = norm.NormItemType;
-    row.ReportNo = -1;
-    row.MergedKey = norm.MergedKey;
-    row.IsMeasureItem = norm.IsMeasureItem;
-    row.Description = norm.Description;
     row.Code = norm.Code;
-    row.UnitText = UnitTextOf(norm.MergedKey, norm.Unit);
-    const double multiplier = UnitMultiplier(row.UnitText);
-    row.AuditQty = norm.AuditQty / multiplier;
-    row.SubmittedQty = norm.SubmittedQty / multiplier;
-    row.ConfirmedQty = norm.ConfirmedQty / multiplier;
     FNormRows.Add(row);
   }
-  for (auto* collected : {&collectedA, &collectedB}) {
-    const bool sideA = collected == &collectedA;
-    for (std::int32_t i = 0; i < collected->GetCount(); ++i) {
-      const auto& record = *collected->GetItem(i);
-      const std::int32_t index = FNormRows.IndexOfKey(record.Key);
-      if (index >= 0) {
-        AddCollected(*FNormRows.GetItem(index), record, sideA);
-        continue;
-      }
-      TVPQNormCompareReportQtyRecord row;
-      row.ReportNo = -1;
-      row.DBID = record.DBID;
-      row.DBItemID = record.DBItemID;
-      row.NormItemType = record.NormItemType;
-      row.MergedKey = record.Key;
-      row.IsMeasureItem = record.IsMeasureItem;
-      row.Description = record.Description;
-      row.Code = record.Code;
-      row.UnitText = record.UnitText;
-      (sideA ? row.CollectedQtyA : row.CollectedQtyB) = record.Quantity;
-      FNormRows.Add(row);
-    }
-  }
+  MergeCollected(FNormRows, collectedA, collectedB,
+                 [](const TMXTNormWorkQtyCollectedRecord& record) {
+                   TVPQNormCompareReportQtyRecord row;
+                   row.NormItemType = record.NormItemType;
+                   row.Code = record.Code;
+                   return row;
+                 });
   NumberNormRows();
 }
 

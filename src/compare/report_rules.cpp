@@ -1,5 +1,6 @@
 #include "compare/report_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -9,12 +10,16 @@
 #include "base/format.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "compare/floor_pairs.h"
 #include "compare/gbk_text.h"
+#include "compare/vpq_project.h"
 #include "compare/work_records.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/table.h"
+#include "platform/zeb_classes.h"
+#include "projects/takeoff_project.h"
 
 namespace vpq::VPQCommon {
 
@@ -251,6 +256,88 @@ void MergeRemark(zeb::IZEBModel& model, const std::string& tableName, const std:
 
 void AppendIntArray(std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
+}
+
+std::shared_ptr<zeb::IZEBRecord> FindWorkItemRow(const zeb::IZEBModel& model, bool isBill,
+                                                 std::uint8_t layout, std::int32_t id) {
+  const char* tables[2] = {isBill
+                               ? (layout == 0 ? "ElementBQWorkQtyItem" : "ElementBQWorkItem")
+                               : (layout == 0 ? "ElementNormWorkQtyItem" : "ElementNormWorkItem"),
+                           isBill ? "NMElementBQWorkQtyItem" : "NMElementNormWorkQtyItem"};
+  for (const char* name : tables) {
+    auto table = model.FindTable("Business", name);
+    if (!table) continue;
+    if (auto row = table->ByID(id)) return row;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<zeb::IZEBRecord> FindNormWorkItem(const TVPQEDOCompareWorkQtyRecord& row,
+                                                  TVPQProject& project) {
+  auto* side = row.FromSideA ? project.GetProjectA() : project.GetProjectB();
+  if (!side) return nullptr;
+  return FindWorkItemRow(*side->GetModel(), false, side->GetWorkMode(), row.WorkQtyItemID);
+}
+
+std::string NormCodeText(const TVPQEDOCompareWorkQtyRecord& row, TVPQProject& project) {
+  auto item = FindNormWorkItem(row, project);
+  if (!item) return row.Code;
+  // The norm reader knows where each table keeps its code.
+  auto* side = row.FromSideA ? project.GetProjectA() : project.GetProjectB();
+  auto record = TNormList(side->GetModel(), side->GetWorkMode()).CreateRecord(*item);
+  return record ? record->Code : row.Code;
+}
+
+std::string GetElementCaption(TVPQProject& project, const std::string& floorKey,
+                              const std::string& elementIdText, bool isAudit,
+                              const std::string& baseText) {
+  auto* floors = project.GetFloorContainer();
+  auto pair = floors ? floors->FindByCaption(floorKey) : nullptr;
+  if (!pair || pair->FloorIdsA().size() + pair->FloorIdsB().size() <= 2) return baseText;
+  int id = 0;
+  auto* side = isAudit ? project.GetProjectA() : project.GetProjectB();
+  if (!side || !base::TryStrToInt(elementIdText, id)) return baseText;
+  auto elements = side->GetModel()->FindTable("Business", "Element");
+  auto element = elements ? elements->ByID(id) : nullptr;
+  if (!element) return baseText;
+  const std::int32_t type = element->GetAsInteger("ElementTypeID");
+  if ((type >= 4 && type <= 9) || type == 24) return baseText;
+  auto floorTable = side->GetModel()->FindTable("Business", "Floor");
+  auto floor = floorTable ? floorTable->ByID(element->GetAsInteger("FloorID")) : nullptr;
+  return baseText + "[" + (floor ? floor->GetAsString("Description") : std::string()) + "]";
+}
+
+void SelectElementsByIDs(zeb::IZEBRecordList& list, const zeb::IZEBTable& table,
+                         std::string_view idList) {
+  if (idList == "-1") return;
+  std::vector<std::int32_t> ids;
+  for (const std::string& part : base::SplitString(idList, ',')) {
+    int id = 0;
+    if (base::TryStrToInt(base::Trim(part), id)) ids.push_back(id);
+  }
+  auto rows = table.Select([&](zeb::IZEBRecord& row) {
+    return !row.IsNull("ElementID") &&
+           std::find(ids.begin(), ids.end(), row.GetAsInteger("ElementID")) != ids.end();
+  });
+  for (const auto& row : rows->ToArray())
+    if (list.IndexOf(*row) < 0) list.Add(row);
+}
+
+std::uint32_t GetSnapFlags(const TVPQSnapSettings& settings) {
+  return (settings.MidPt ? 1u : 0u) | (settings.CenterPt ? 2u : 0u) |
+         (settings.VerticalPt ? 4u : 0u) | (settings.FaceVertexPt ? 8u : 0u) |
+         (settings.LineVertexPt ? 16u : 0u) | (settings.EndPt ? 32u : 0u) |
+         (settings.LineIntPts ? 128u : 0u);
+}
+
+TStrProcess::TStrProcess(std::string_view text, char delimiter) {
+  zeb::TZEBDelimiterStrings list(delimiter, false, false, zeb::TZEBDelimitMode::Strict);
+  list.SetText(text);
+  FItems = list.Items();
+}
+
+std::string GetTakeoffFileName(const TVPQProject& project, bool isAudit) {
+  return base::ExtractFileName(isAudit ? project.PathA() : project.PathB());
 }
 
 std::string UniqueFileName(const std::string& path) {

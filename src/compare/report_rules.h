@@ -5,6 +5,7 @@
 // work-item codes and export file names are written, and how remarks accumulate.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,13 @@
 
 namespace zeb {
 class IZEBModel;
+class IZEBRecord;
+class IZEBRecordList;
+class IZEBTable;
+}  // namespace zeb
+
+namespace vpq {
+class TVPQProject;
 }
 
 namespace vpq::VPQCommon {
@@ -62,10 +70,51 @@ void MergeRemark(zeb::IZEBModel& model, const std::string& tableName, const std:
                  const std::string& elementTypeName, const std::string& remark);
 void AppendIntArray(std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b);
 
+// ---- work items and elements of the takeoff projects ----
+
+// The work-item row of an id in a takeoff model: the table of the project's work-item
+// layout (0 the "...WorkQtyItem" tables, else "ElementBQWorkItem"/"ElementNormWorkItem"),
+// else the NM table, by record id; nil when neither has it.
+std::shared_ptr<zeb::IZEBRecord> FindWorkItemRow(const zeb::IZEBModel& model, bool isBill,
+                                                 std::uint8_t layout, std::int32_t id);
+// The norm work item of a drawn-element norm row in its side's takeoff model.
+std::shared_ptr<zeb::IZEBRecord> FindNormWorkItem(const TVPQEDOCompareWorkQtyRecord& row,
+                                                  TVPQProject& project);
+// The code of the row's work item, else the row's own code.
+std::string NormCodeText(const TVPQEDOCompareWorkQtyRecord& row, TVPQProject& project);
+// baseText, with "[floor]" of the element's own floor when the floor pair of floorKey holds
+// more than two floors (not for openings and their kin, types 4 to 9 and 24).
+std::string GetElementCaption(TVPQProject& project, const std::string& floorKey,
+                              const std::string& elementIdText, bool isAudit,
+                              const std::string& baseText);
+// Adds the rows of table whose ElementID is in the comma-separated idList and that list
+// does not hold yet; nothing for "-1".
+void SelectElementsByIDs(zeb::IZEBRecordList& list, const zeb::IZEBTable& table,
+                         std::string_view idList);
+
+// The snap points a settings record switches on, as bits.
+struct TVPQSnapSettings {
+  bool MidPt = false, CenterPt = false, VerticalPt = false, FaceVertexPt = false,
+       LineVertexPt = false, EndPt = false, LineIntPts = false;
+};
+std::uint32_t GetSnapFlags(const TVPQSnapSettings& settings);
+
+// A list of the parts of a text cut at one delimiter only.
+class TStrProcess {
+ public:
+  TStrProcess(std::string_view text, char delimiter);
+  const std::vector<std::string>& Items() const { return FItems; }
+
+ private:
+  std::vector<std::string> FItems;
+};
+
 // ---- files ----
 
 // folder + name + "-" + n + extension for the first n = 1, 2, ... that does not exist.
 std::string UniqueFileName(const std::string& path);
+// The file name of the audit (isAudit) or the submitted takeoff project.
+std::string GetTakeoffFileName(const TVPQProject& project, bool isAudit);
 // The comparison file's name without folder and extension.
 std::string GetFileNameOnly(const std::string& compareFileName);
 // "<file>_<table text>[_<kind text>]" of an exported difference table; workMode is the

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "compare/sample_comparison.h"
 #include "compare/shipped_models.h"
 #include "engine/record.h"
+#include "engine/record_list.h"
 #include "engine/table.h"
 #include "framework/framework_test_util.h"
 
@@ -168,6 +170,85 @@ TEST(ReportRules, FileNames) {
   EXPECT_EQ(GetExportFileName(false, false, 1, "/p/对量.KVT"), "对量_分量差异表");
   EXPECT_EQ(GetExportFileName(true, false, 2, "/p/对量.KVT"), "对量_分量差异表_清单工程量");
   EXPECT_EQ(GetExportFileName(false, true, 2, "/p/对量.KVT"), "对量_总量差异表_定额工程量");
+}
+
+}  // namespace
+}  // namespace vpq::VPQCommon
+
+namespace vpq::VPQCommon {
+namespace {
+
+TEST(ReportRules, SnapFlagsAndStrictLists) {
+  EXPECT_EQ(GetSnapFlags({}), 0u);
+  EXPECT_EQ(GetSnapFlags({true, true, true, true, true, true, true}), 191u);  // never 64
+  EXPECT_EQ(GetSnapFlags({false, false, false, false, false, true, true}), 160u);
+  EXPECT_EQ(TStrProcess("a, b,,c", ',').Items(), (std::vector<std::string>{"a", " b", "", "c"}));
+}
+
+class ReportRulesOnSample : public test::TSampleComparison {};
+
+TEST_F(ReportRulesOnSample, WorkItemsElementsAndFileNamesOfTheTakeoffProjects) {
+  auto project = Open(Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B")));
+  EXPECT_EQ(GetTakeoffFileName(*project, true), "A.MXT9");
+  EXPECT_EQ(GetTakeoffFileName(*project, false), "B.MXT9");
+
+  // A norm row names its work item in its side's model; an unknown item keeps the row's code.
+  auto* sideA = project->GetProjectA();
+  auto items = sideA->GetModel()->FindTable(
+      "Business", sideA->GetWorkMode() == 0 ? "ElementNormWorkQtyItem" : "ElementNormWorkItem");
+  ASSERT_GT(items->Count(), 0);
+  TVPQEDOCompareWorkQtyRecord row;
+  row.FromSideA = true;
+  row.WorkQtyItemID = items->Item(0)->ID();
+  row.Code = "own";
+  const char* codeField = items->HasField("_Code") ? "_Code" : "Code";
+  EXPECT_EQ(NormCodeText(row, *project), items->Item(0)->GetAsString(codeField));
+  row.WorkQtyItemID = -42;
+  EXPECT_EQ(NormCodeText(row, *project), "own");
+
+  // One-to-one floor pairs add no floor to a caption.
+  auto elements = sideA->GetModel()->FindTable("Business", "Element");
+  const std::string caption = project->GetFloorContainer()->GetItem(0)->GetCaption();
+  EXPECT_EQ(
+      GetElementCaption(*project, caption, std::to_string(elements->Item(1)->ID()), true, "KZ1"),
+      "KZ1");
+  // A pair of two floors of A and one of B: captions name the element's floor.
+  auto relation = project->GetModel()->FindTable("Business", "FloorRelation");
+  ASSERT_GE(relation->Count(), 2);
+  relation->Item(0)->SetAsString("FloorIDsA", relation->Item(0)->GetAsString("FloorIDsA") + "," +
+                                                  relation->Item(1)->GetAsString("FloorIDsA"));
+  relation->DeleteAt(1);
+  project->ReloadFloors();
+  auto pair = project->GetFloorContainer()->GetItem(0);
+  ASSERT_EQ(pair->FloorIdsA().size(), 2u);
+  auto floors = sideA->GetModel()->FindTable("Business", "Floor");
+  int checked = 0;
+  for (int i = 0; i < elements->Count(); ++i) {
+    auto element = elements->Item(i);
+    const int type = element->GetAsInteger("ElementTypeID");
+    if (std::to_string(element->GetAsInteger("FloorID")) != pair->FloorIdsA()[1]) continue;
+    const std::string floor =
+        floors->ByID(element->GetAsInteger("FloorID"))->GetAsString("Description");
+    const bool opening = (type >= 4 && type <= 9) || type == 24;
+    EXPECT_EQ(
+        GetElementCaption(*project, pair->GetCaption(), std::to_string(element->ID()), true, "X"),
+        opening ? "X" : "X[" + floor + "]")
+        << type;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_EQ(GetElementCaption(*project, pair->GetCaption(), "abc", true, "X"), "X");
+
+  auto draws = sideA->GetModel()->FindTable("Business", "ElementDrawObj");
+  auto list = draws->Select([](zeb::IZEBRecord&) { return false; });
+  const std::int32_t id = draws->Item(0)->GetAsInteger("ElementID");
+  SelectElementsByIDs(*list, *draws, "-1");
+  EXPECT_EQ(list->Count(), 0);
+  SelectElementsByIDs(*list, *draws, std::to_string(id) + ",-5");
+  const int found = list->Count();
+  EXPECT_GT(found, 0);
+  SelectElementsByIDs(*list, *draws, std::to_string(id));  // already held
+  EXPECT_EQ(list->Count(), found);
 }
 
 }  // namespace
