@@ -1,11 +1,12 @@
 #include "compare/bid_modes.h"
 
+
 #include "base/str_utils.h"
+#include "platform/engine_loader.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
-#include "platform/engine_loader.h"
 #include "projects/calc_rule_db_info.h"
 
 namespace vpq {
@@ -57,28 +58,19 @@ TVPQCalcRuleDB GetCalcRuleDB(TVPQRuleKind kind, const zeb::IZEBModel& takeoffMod
   // Which rule id of the side's project, looked up in which list.
   bool bill = false;
   switch (combinedBidMode) {
-    case 1:
-      bill = true;
-      break;
+    case 1: bill = true; break;
     case 2:
-    case 3:
-      bill = false;
-      break;
-    case 4:
-      bill = isAudit;
-      break;
-    case 5:
-      bill = !isAudit;
-      break;
-    default:
-      return {};
+    case 3: bill = false; break;
+    case 4: bill = isAudit; break;
+    case 5: bill = !isAudit; break;
+    default: return {};
   }
   const std::int32_t id = ProjInfoInt(takeoffModel, bill ? "BillCalcRule" : "NormCalcRule", -1);
   auto info = (bill ? rules.GetBillRules() : rules.GetNormRules()).FindByID(id);
   if (!info) return {};
 
-  const char* database = combinedBidMode == 1         ? "BQCalcRule"
-                         : combinedBidMode == 2       ? "NormCalcRule"
+  const char* database = combinedBidMode == 1   ? "BQCalcRule"
+                         : combinedBidMode == 2 ? "NormCalcRule"
                          : kind == TVPQRuleKind::Bill ? "BQCalcRule"
                                                       : "NormCalcRule";
   auto engine = zeb::ZEBEngineUtils::GetEngine("");

@@ -12,8 +12,7 @@ namespace vpq {
 namespace {
 
 bool ListedType(const zeb::IZEBRecord& row) {
-  if (row.HasField("MXTUsedFlag") &&
-      (row.IsNull("MXTUsedFlag") || !row.GetAsBoolean("MXTUsedFlag")))
+  if (row.HasField("MXTUsedFlag") && (row.IsNull("MXTUsedFlag") || !row.GetAsBoolean("MXTUsedFlag")))
     return false;
   const int type = row.GetAsInteger("ElementTypeID");
   return type < 90 && type != 74 && type != 75 && type != 77 && type != 78 && type != 79;

@@ -19,13 +19,9 @@ bool SameRawValue(const zeb::IZEBField& a, const zeb::IZEBField& b) {
     case 1:
       return static_cast<std::uint8_t>(a.GetAsInteger()) ==
              static_cast<std::uint8_t>(b.GetAsInteger());
-    case 2:
-    case 3:
-    case 4:
-    case 5:
+    case 2: case 3: case 4: case 5:
       return a.GetAsInteger() == b.GetAsInteger();
-    case 7:
-    case 8:
+    case 7: case 8:
       return base::SameValue(a.GetAsFloat(), b.GetAsFloat());
     case 11:
       if (a.Name() == "SectionInfo")

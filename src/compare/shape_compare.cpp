@@ -7,10 +7,10 @@
 #include "base/math_utils.h"
 #include "geom/transform2d.h"
 #include "model/core/element_draw_obj.h"
-#include "model/core/model_db_utils.h"
 #include "model/core/shape_intf.h"
 #include "model/elements/edo_transform.h"
 #include "model/geometry/edge_info.h"
+#include "model/core/model_db_utils.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -128,7 +128,8 @@ void ShiftEDO(const THVNVector2d& offset, mxt::TMXTElementDrawObj& edo) {
   RebuildParamDormers(*target);
 }
 
-THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB, bool isAudit) {
+THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB,
+                          bool isAudit) {
   const THVNVector2d offset = originB - originA;
   return isAudit ? offset : THVNVector2d{-offset.X, -offset.Y};
 }
@@ -187,21 +188,11 @@ bool SameSectionKind(const TVPQSectionKind& a, const TVPQSectionKind& b) {
     if (a.ColumnBaseType && b.ColumnBaseType) {
       auto group = [](int value) {
         switch (value) {
-          case 0:
-          case 5:
-            return 0;
-          case 1:
-          case 4:
-          case 6:
-            return 1;
-          case 2:
-          case 7:
-            return 2;
-          case 3:
-          case 8:
-            return 3;
-          default:
-            return -1;
+          case 0: case 5: return 0;
+          case 1: case 4: case 6: return 1;
+          case 2: case 7: return 2;
+          case 3: case 8: return 3;
+          default: return -1;
         }
       };
       const int ga = group(*a.ColumnBaseType);

@@ -65,9 +65,8 @@ std::string TVPQSameVersionController::CompareWithAllowed(const TVersionInfo& in
                       {infoA.SoftwareVersion, infoB.SoftwareVersion, allowed.SoftwareVersion});
 }
 
-std::string TVPQCompatibleVersionController::CompareWithAllowed(const TVersionInfo& infoA,
-                                                                const TVersionInfo& infoB,
-                                                                const TVersionInfo& allowed) const {
+std::string TVPQCompatibleVersionController::CompareWithAllowed(
+    const TVersionInfo& infoA, const TVersionInfo& infoB, const TVersionInfo& allowed) const {
   std::string message;
   if (CompareVersions(infoA.LastWriteDBVersion, allowed.LastWriteDBVersion) == 1)
     message = base::Format(kMsgNewerThanAllowed,
