@@ -55,6 +55,19 @@ void AddCopy(TVPQDynArrayWapper& array, const TRecord& row) {
   if (array.Owns()) record.release();
 }
 
+// Stored drawn-element work rows into the drawn set or the NM set; a loaded confirmation
+// starts over from the audited quantity.
+template <class TRow>
+void LoadWorkRows(std::vector<TRow> rows, TVPQDynArrayWapper& drawn, TVPQDynArrayWapper& nm) {
+  drawn.Clear();
+  nm.Clear();
+  for (TRow& row : rows) {
+    row.ConfirmedQty = row.AuditQty;
+    row.IsConfirmed = false;
+    AddCopy(row.IsNMItem ? nm : drawn, row);
+  }
+}
+
 // The ids and unit of a merged row, from its merged key: per "/" part its first, second and
 // fifth ";" field, joined with "/".
 struct TItemIds {
@@ -189,26 +202,13 @@ void TVPQCompareDataPool::LoadEDOReports(bool isBill) {
 }
 
 void TVPQCompareDataPool::LoadBillEDORows() {
-  const TVPQEDOCompareBQWorkQtyRecordDynArray rows = FStore->ReadBQEDOWorkQty();
-  Array(TVPQPoolArray::EDOBill).Clear();
-  Array(TVPQPoolArray::NMEDOBill).Clear();
-  for (TVPQEDOCompareBQWorkQtyRecord row : rows) {
-    // A loaded confirmation starts over from the audited quantity.
-    row.ConfirmedQty = row.AuditQty;
-    row.IsConfirmed = false;
-    AddCopy(Array(row.IsNMItem ? TVPQPoolArray::NMEDOBill : TVPQPoolArray::EDOBill), row);
-  }
+  LoadWorkRows(FStore->ReadBQEDOWorkQty(), Array(TVPQPoolArray::EDOBill),
+               Array(TVPQPoolArray::NMEDOBill));
 }
 
 void TVPQCompareDataPool::LoadNormEDORows() {
-  const TVPQEDOCompareWorkQtyRecordDynArray rows = FStore->ReadNormEDOWorkQty();
-  Array(TVPQPoolArray::EDONorm).Clear();
-  Array(TVPQPoolArray::NMEDONorm).Clear();
-  for (TVPQEDOCompareWorkQtyRecord row : rows) {
-    row.ConfirmedQty = row.AuditQty;
-    row.IsConfirmed = false;
-    AddCopy(Array(row.IsNMItem ? TVPQPoolArray::NMEDONorm : TVPQPoolArray::EDONorm), row);
-  }
+  LoadWorkRows(FStore->ReadNormEDOWorkQty(), Array(TVPQPoolArray::EDONorm),
+               Array(TVPQPoolArray::NMEDONorm));
 }
 
 void TVPQCompareDataPool::Save() {

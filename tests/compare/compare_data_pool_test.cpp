@@ -179,6 +179,17 @@ TEST_F(CompareDataPool, ElementRowsThatAgreeGetTheMethodAsTheirReason) {
   EXPECT_EQ(nm->ReasonText, "nm");  // the NM set is not analysed
 }
 
+TEST_F(CompareDataPool, TheFirstCalculationIsRecordedOnce) {
+  auto setting = Model->FindTable("Business", "ProjSetting")->Item(0);
+  EXPECT_FALSE(setting->GetAsBoolean("IsFirstCalc"));
+  auto pool = Pool(1);
+  TVPQEntTypeItemGroup group;
+  group.Rows.emplace_back().IsBill = true;
+  pool->EntProvider(true).ItemGroups().push_back(group);
+  pool->FirstCalcFixup();
+  EXPECT_TRUE(setting->GetAsBoolean("IsFirstCalc"));
+}
+
 class PricingExport : public CompareDataPool {
  protected:
   void SetUp() override {
