@@ -446,6 +446,15 @@ void TVPQReportDataPool::BuildBillRows(TMXTBQWorkQtyCollectedRecordDynArrayWrapp
     const auto& bill = *bills.Item<TVPQBillCompareWorkQtyRecord>(i);
     auto row = ReportRowOf<TVPQBillCompareReportQtyRecord>(bill);
     row.SeqNo = base::StrToIntDef(bill.SeqTextA.empty() ? bill.SeqTextB : bill.SeqTextA, 0);
+    if (row.SeqNo == 0 && bill.DBItemID != -1 && bill.Code.size() == 12) {
+      // The sequence part of a full twelve-character code; its prompts are not shown here.
+      std::string mainCode, message, sequence, prefix;
+      TBillCodePrompts prompts;
+      prompts.Collect = true;
+      TWorkCommon::CheckBillCode(bill.Code, TWorkCommon::CodeLength(bill.DBID), mainCode, message,
+                                 sequence, prefix, prompts);
+      row.SeqNo = base::StrToIntDef(sequence, 0);
+    }
     row.BQItemType = bill.BQItemType;
     row.FullCode = WithTradePrefix(bill.Code, bill.DBID, bill.BQItemType == 2) +
                    VPQCommon::SequenceText(bill.SeqTextA, bill.SeqTextB, true);

@@ -106,8 +106,13 @@ TEST_F(ReportDataPool, BillRowsTakeTheCollectedQuantitiesOfBothSides) {
   EXPECT_EQ(row("only in B").CollectedQtyB, 6);
   EXPECT_EQ(row("only in B").CollectedQtyA, 0);
   // Items before measure items; among measure items by code, among the others by item id.
-  EXPECT_EQ(BillOrder(reports),
-            (std::vector<std::string>{"0:only in B", "1:k;1;0101;d;100m3", "2:area", "3:lump"}));
+  // A full twelve-character code without sequence texts gives its own sequence part.
+  auto* full = AddBill("full", "m3", 9);
+  full->Code = "010101001003";
+  reports.BuildBillRows(a, b);
+  EXPECT_EQ(row("full").SeqNo, 3);
+  EXPECT_EQ(BillOrder(reports), (std::vector<std::string>{"0:only in B", "1:k;1;0101;d;100m3",
+                                                          "2:full", "3:area", "4:lump"}));
 }
 
 TEST_F(ReportDataPool, ElementTypeQuantitiesAreNumberedByName) {
