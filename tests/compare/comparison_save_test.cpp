@@ -167,6 +167,21 @@ TEST_F(ComparisonSave, AComparisonSavesWithItsMembersAndReopensEqual) {
   EXPECT_EQ(HistoryRows(*project), 2);
 }
 
+TEST_F(ComparisonSave, TheGeneratedSampleComparisonSavesAndReopens) {
+  const std::string file = Box / "Sample.KVT";
+  std::filesystem::copy_file(
+      mxt::test::SampleOutput().ContainerFile("A").parent_path() / "Sample.KVT", file);
+  auto project = Open(file);
+  FillPool(*project->GetCompareDataPool(), project->GetFloorContainer()->GetItem(1)->GetCaption());
+  project->GetReportDataPool()->Collect(2, {}, nullptr);
+  project->Save();
+  const std::string pools = PoolDigest(*project);
+  project->Close();
+  project = Open(file);
+  EXPECT_EQ(PoolDigest(*project), pools);
+  EXPECT_EQ(HistoryRows(*project), 1);
+}
+
 TEST_F(ComparisonSave, BothSidesBookedByNormRulesMarkThePricingFile) {
   auto normOnly = [](zeb::IZEBModel& model) {
     model.FindTable("Business", "ProjInfo")->Item(0)->SetAsInteger("BidMode", 2);
