@@ -538,13 +538,12 @@ struct TAttachmentMove {
   std::vector<std::string> Failed;
 };
 
-TAttachmentMove CopyAttachments(zeb::IZEBModel& model, const std::string& oldFolder,
-                                const std::string& fileName) {
-  TAttachmentMove move;
-  if (oldFolder.empty() || !base::DirectoryExists(oldFolder)) return move;
+void CopyAttachments(zeb::IZEBModel& model, const std::string& oldFolder,
+                     const std::string& fileName, TAttachmentMove& move) {
+  if (oldFolder.empty() || !base::DirectoryExists(oldFolder)) return;
   move.OldFolder = base::ExcludeTrailingPathDelimiter(oldFolder);
   move.NewFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
-  if (base::SameText(move.OldFolder, move.NewFolder)) return move;
+  if (base::SameText(move.OldFolder, move.NewFolder)) return;
   move.Moving = true;
   if (!base::DirectoryExists(move.NewFolder))
     move.CreatedFolder = base::ForceDirectories(move.NewFolder);
@@ -575,7 +574,6 @@ TAttachmentMove CopyAttachments(zeb::IZEBModel& model, const std::string& oldFol
     }
   }
   model.TakePendingCommand();
-  return move;
 }
 
 // After a failed save: the rows name the old files again and the copies go.
@@ -594,9 +592,10 @@ void UndoAttachmentMove(zeb::IZEBModel& model, const TAttachmentMove& move) noex
 void TVPQProject::SaveAs(const std::string& fileName) {
   if (!Container()) throw orva::EORVAFileNotOpenException();
   auto model = GetModel();
-  const TAttachmentMove move = CopyAttachments(*model, FAttachFolder, fileName);
+  TAttachmentMove move;
   std::shared_ptr<zeb::IZEBRecord> history;
   try {
+    CopyAttachments(*model, FAttachFolder, fileName, move);
     if (auto table = model->FindTable("Business", "MXTProjInfo")) {
       auto row = table->NewRecord();
       row->SetAsString("SaveTime", base::DateTimeToStr(base::Now()));
