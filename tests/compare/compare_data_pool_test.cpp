@@ -9,6 +9,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/framework_test_util.h"
+#include "model/core/takeoff_fixture.h"
 
 namespace vpq {
 namespace {
@@ -270,6 +271,26 @@ TEST_F(PricingExport, ApprovedQuantitiesGoToTheInterfaceTables) {
   // A second export replaces the rows.
   Pool->ExportToPricingModel(*Interface);
   EXPECT_EQ(Rows("NormItem", "Code").size(), 2u);
+}
+
+TEST_F(PricingExport, ARecordThatCannotBeFilledIsNotAdded) {
+  // An interface model whose bill table lacks the Merged field.
+  auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
+  auto db = model->CreateDatabase("WVN");
+  for (const char* name : {"BQItem", "NormItem"}) {
+    auto schema = db->CreateTable(name)->Schema();
+    mxt::test::Key(*schema, "ID");
+    for (const char* field :
+         {"DBID", "DBItemID", "Unit", "Code", "Description", "Remark", "TradeID"})
+      mxt::test::Data(*schema, field, mxt::test::kShort);
+    mxt::test::Data(*schema, "Quantity", zeb::TZEBDataType::dtDouble);
+    mxt::test::Data(*schema, "IsMeasureItem", mxt::test::kBool);
+  }
+  model->SetState(zeb::TZEBState::Ready);
+  Pool = std::make_unique<TVPQCompareDataPool>(Model, &Store, nullptr, 3);
+  AddBill("010101", "m3", false, 1);
+  EXPECT_ANY_THROW(Pool->ExportToPricingModel(*model));
+  EXPECT_EQ(model->FindTable("WVN", "BQItem")->Count(), 0);
 }
 
 }  // namespace
