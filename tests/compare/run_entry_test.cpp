@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "compare/compare_data_pool.h"
 #include "compare/floor_pairs.h"
 #include "compare/sample_comparison.h"
@@ -171,6 +172,17 @@ TEST_F(RunEntry, AFailedRefreshStopsTheRunWithItsReason) {
   EXPECT_FALSE(ran);
   ASSERT_EQ(Dialogs->Texts().size(), 2u);
   EXPECT_EQ(Dialogs->Texts()[1].rfind("刷新失败，原因：", 0), 0u) << Dialogs->Texts()[1];
+}
+
+TEST_F(RunEntry, AMissingTakeoffFileGoesToTheCallerWithoutAQuestion) {
+  std::filesystem::rename(A, A + ".gone");
+  try {
+    VPQCommon::RunComparison(*Project, true, nullptr);
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), base::Format(kMsgAMissing, {A}));
+  }
+  EXPECT_TRUE(Dialogs->Texts().empty());
 }
 
 }  // namespace
