@@ -592,6 +592,9 @@ void UndoAttachmentMove(zeb::IZEBModel& model, const TAttachmentMove& move) noex
 void TVPQProject::SaveAs(const std::string& fileName) {
   if (!Container()) throw orva::EORVAFileNotOpenException();
   auto model = GetModel();
+  // A store the last failed save could not reopen (its file could not be written then) is
+  // opened again first: the pool is saved into it.
+  if (FCompareQty && !FCompareQty->IsOpen()) ReopenCompareQty();
   TAttachmentMove move;
   std::shared_ptr<zeb::IZEBRecord> history;
   try {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "base/date_time.h"
 #include "compare/compare_data_pool.h"
@@ -251,6 +254,70 @@ TEST_F(ComparisonSave, AFailedSaveLeavesTheContainerAndTheAttachmentsAsTheyWere)
     std::filesystem::remove_all(folder);
     orva::TORVASysModelManager::InstallSysModels();
   }
+}
+
+// A file layer that fails once a file grows past a limit: the save then fails at whichever
+// write first crosses it (the model, the store, the pricing file, the container), or not
+// at all.
+TEST_F(ComparisonSave, ASaveFailingAtAnyWriteLeavesTheOldStateOrGivesTheNewOne) {
+  struct TFileSizeLimit {
+    rlimit Old{};
+    explicit TFileSizeLimit(rlim_t bytes) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      ::getrlimit(RLIMIT_FSIZE, &Old);
+      rlimit limit = Old;
+      limit.rlim_cur = bytes;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &Old); }
+  };
+  int failed = 0, saved = 0;
+  for (rlim_t limit : {rlim_t{1} << 11, rlim_t{1} << 13, rlim_t{1} << 14, rlim_t{1} << 15,
+                       rlim_t{3} << 14, rlim_t{1} << 16, rlim_t{3} << 15, rlim_t{1} << 20}) {
+    SCOPED_TRACE(limit);
+    const std::string file = Kvt("L.KVT", A, B), target = Box / "M.KVT";
+    const std::string before = mxt::test::ReadBytes(file);
+    auto project = Open(file);
+    const std::string original = PoolDigest(*project);
+    FillPool(*project->GetCompareDataPool(), "x");
+    const std::string folder = Box / "L";
+    Attach(*project, folder, "a.txt");
+    const std::string pools = PoolDigest(*project);
+    bool ok = true;
+    {
+      TFileSizeLimit guard(limit);
+      try {
+        project->SaveAs(target);
+      } catch (const std::exception&) {
+        ok = false;
+      }
+    }
+    if (ok) {
+      ++saved;
+      project->Close();
+      project = Open(target);
+      EXPECT_EQ(PoolDigest(*project), pools);
+      EXPECT_EQ(AttachRows(*project), (std::vector<std::string>{Box / "M/a.txt"}));
+    } else {
+      ++failed;
+      EXPECT_EQ(mxt::test::ReadBytes(file), before);
+      EXPECT_FALSE(base::FileExists(target));
+      EXPECT_EQ(AttachRows(*project), (std::vector<std::string>{folder + "/a.txt"}));
+      EXPECT_TRUE(base::FileExists(folder + "/a.txt"));
+      EXPECT_FALSE(base::DirectoryExists(Box / "M"));
+      EXPECT_EQ(HistoryRows(*project), 0);
+      // The previous container opens as it was saved.
+      project->Close();
+      project = Open(file);
+      EXPECT_EQ(PoolDigest(*project), original);
+      EXPECT_EQ(HistoryRows(*project), 0);
+    }
+    project->Close();
+    for (const std::string& path : {target, folder, std::string(Box / "M")})
+      std::filesystem::remove_all(path);
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(saved, 0);
 }
 
 TEST_F(ComparisonSave, AnAttachmentThatCannotBeCopiedStaysWhereItWasAndIsReported) {
