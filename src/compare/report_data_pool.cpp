@@ -387,21 +387,12 @@ void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::s
   if (progress) progress->ShowText(kMsgCollectingReports);
   FEntRows.Clear();
   UpdateLastCalcFloorCodes(floorCodes);
-  switch (workMode) {
-    case 0:
-      BuildEntRows(true);
-      CollectSides(true, progress);
-      break;
-    case 1:
-      BuildEntRows(false);
-      CollectSides(false, progress);
-      break;
-    default:
-      BuildEntRows(true);
-      BuildEntRows(false);
-      CollectSides(true, progress);
-      break;
-  }
+  const bool bills = workMode != 1, norms = workMode != 0;
+  if (progress) progress->ShowText(kMsgCollectingEntReports);
+  if (bills) BuildEntRows(true);
+  if (norms) BuildEntRows(false);
+  // Both kinds rebuild the bill rows only; the norm rows stay as they are.
+  CollectSides(bills, progress);
   NumberQtyOrders();
   WriteToStore();
 }
