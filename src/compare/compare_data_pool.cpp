@@ -41,6 +41,11 @@ constexpr TArraySpec kArraySpecs[kPoolArrayCount] = {
 
 constexpr double kReasonTolerance = 1e-5;
 
+// The bill kinds are numbered after the norm kinds.
+bool IsBillKind(TVPQWorkQtyKind kind) {
+  return static_cast<int>(kind) >= static_cast<int>(TVPQWorkQtyKind::Bill);
+}
+
 std::shared_ptr<zeb::IZEBRecord> FirstRowOf(const zeb::IZEBModel& model, const char* db,
                                             const char* table) {
   auto found = model.FindTable(db, table);
@@ -360,20 +365,16 @@ void TVPQCompareDataPool::AnalyzeRoomReasons(std::int32_t /*mode*/) {
 // ---- rows, counters and floors ----
 
 void TVPQCompareDataPool::ClearBillRows() {
-  for (TVPQPoolArray which :
-       {TVPQPoolArray::EDOBill, TVPQPoolArray::EntBill, TVPQPoolArray::FloorBill,
-        TVPQPoolArray::NMEDOBill, TVPQPoolArray::NMEntBill, TVPQPoolArray::NMFloorBill,
-        TVPQPoolArray::Bill})
-    Array(which).Clear();
-  ForgetFloorCache();
+  ClearRowsOf(true);
 }
 
 void TVPQCompareDataPool::ClearNormRows() {
-  for (TVPQPoolArray which :
-       {TVPQPoolArray::EDONorm, TVPQPoolArray::EntNorm, TVPQPoolArray::FloorNorm,
-        TVPQPoolArray::NMEDONorm, TVPQPoolArray::NMEntNorm, TVPQPoolArray::NMFloorNorm,
-        TVPQPoolArray::Norm})
-    Array(which).Clear();
+  ClearRowsOf(false);
+}
+
+void TVPQCompareDataPool::ClearRowsOf(bool isBill) {
+  for (const auto& spec : kArraySpecs)
+    if (IsBillKind(spec.Kind) == isBill) Array(spec.Which).Clear();
   ForgetFloorCache();
 }
 

@@ -131,6 +131,7 @@ class TVPQCompareDataPool {
   void LoadEDOReports(bool isBill);
   void LoadBillEDORows();
   void LoadNormEDORows();
+  void ClearRowsOf(bool isBill);
   template <class TRecord>
   void AnalyzeReasons(TVPQPoolArray which);
 

@@ -180,6 +180,50 @@ TEST_F(CompareDataPool, ElementRowsThatAgreeGetTheMethodAsTheirReason) {
   EXPECT_EQ(nm->ReasonText, "nm");  // the NM set is not analysed
 }
 
+TEST_F(CompareDataPool, ARunClearsTheRowsOfItsKind) {
+  auto pool = Pool(3);
+  auto counts = [&] {
+    std::string text;
+    for (int i = 0; i < kPoolArrayCount; ++i)
+      text += std::to_string(pool->Array(static_cast<TVPQPoolArray>(i)).GetCount());
+    return text;
+  };
+  // Arrays in enum order: drawn set (bill, norm) x3, NM set (bill, norm) x3, bill, norm.
+  for (int i = 0; i < kPoolArrayCount; ++i) {
+    auto& array = pool->Array(static_cast<TVPQPoolArray>(i));
+    switch (array.Kind()) {
+      case TVPQWorkQtyKind::EDOBQ:
+        array.Add(new TVPQEDOCompareBQWorkQtyRecord);
+        break;
+      case TVPQWorkQtyKind::EDO:
+        array.Add(new TVPQEDOCompareWorkQtyRecord);
+        break;
+      case TVPQWorkQtyKind::EntBQ:
+        array.Add(new TVPQEntCompareBQWorkQtyRecord);
+        break;
+      case TVPQWorkQtyKind::Ent:
+        array.Add(new TVPQEntCompareWorkQtyRecord);
+        break;
+      case TVPQWorkQtyKind::FloorBQ:
+        array.Add(new TVPQFloorCompareBQWorkQtyRecord);
+        break;
+      case TVPQWorkQtyKind::Floor:
+        array.Add(new TVPQFloorCompareWorkQtyRecord);
+        break;
+      case TVPQWorkQtyKind::Bill:
+        array.Add(new TVPQBillCompareWorkQtyRecord);
+        break;
+      default:
+        array.Add(new TVPQNormCompareWorkQtyRecord);
+        break;
+    }
+  }
+  pool->ClearBillRows();
+  EXPECT_EQ(counts(), "01010101010101");
+  pool->ClearNormRows();
+  EXPECT_EQ(counts(), "00000000000000");
+}
+
 TEST_F(CompareDataPool, TheFirstCalculationIsRecordedOnce) {
   auto setting = Model->FindTable("Business", "ProjSetting")->Item(0);
   EXPECT_FALSE(setting->GetAsBoolean("IsFirstCalc"));
