@@ -8,9 +8,8 @@
 //
 // Not here yet (the open leaves them out until their packages exist): the property-grid
 // layouts (so no compare-condition rows are made), the compare and report data pools, the
-// drawn-element containers and the combined undo log (the base's file log is the log). The
-// file-selection form of a missing takeoff file is a hook; without one the selection counts as
-// cancelled.
+// drawn-element containers and the combined undo log (the base's file log is the log). The file-selection form of a missing takeoff
+// file is a hook; without one the selection counts as cancelled.
 
 #include <array>
 #include <cstdint>
@@ -92,9 +91,9 @@ class TVPQProject : public orva::TORVABaseProject {
  public:
   // Asked when a takeoff file is missing: folder of the comparison file, its model and name,
   // and the suggested paths (in/out). True when the user confirmed new paths.
-  using TSelectFiles =
-      std::function<bool(const std::string& folder, zeb::IZEBModel& model,
-                         const std::string& fileName, std::string& pathA, std::string& pathB)>;
+  using TSelectFiles = std::function<bool(const std::string& folder, zeb::IZEBModel& model,
+                                          const std::string& fileName, std::string& pathA,
+                                          std::string& pathB)>;
   static void SetSelectFilesHook(TSelectFiles hook);
 
   TVPQProject();
