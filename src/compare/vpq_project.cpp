@@ -5,14 +5,19 @@
 #include "compare/ent_type_compare_dict.h"
 #include "compare/ext_command_log.h"
 #include "compare/edo_adapter.h"
+#include "compare/compare_data_pool.h"
+#include "compare/report_data_pool.h"
+#include "compare/report_rules.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
+#include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/str_utils.h"
@@ -202,6 +207,7 @@ void TVPQProject::Open(const std::string& fileName,
     FProjectB = OpenSide(pathB, std::move(b));
 
     const std::int32_t bidMode = GetBidMode(*FProjectA->GetModel(), *FProjectB->GetModel());
+    FBidMode = bidMode;
     const auto rules = mxt::TMXTCalcRuleDBInfoService::Instance();
     FRuleDBs[0] = GetCalcRuleDB(TVPQRuleKind::Bill, *FProjectA->GetModel(), *rules, true, bidMode);
     FRuleDBs[1] = GetCalcRuleDB(TVPQRuleKind::Bill, *FProjectB->GetModel(), *rules, false, bidMode);
@@ -211,6 +217,9 @@ void TVPQProject::Open(const std::string& fileName,
     OpenBackups();
     ReadStoredTimes();
     LoadFloors();
+    FComparePool =
+        std::make_unique<TVPQCompareDataPool>(GetModel(), FCompareQty.get(), this, FBidMode);
+    FComparePool->Load();
     // No property-grid layouts exist yet (stand-in), so no condition rows are made; a
     // comparison that carries its rows keeps them.
     auto sysModel = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
@@ -517,6 +526,8 @@ void TVPQProject::Close() {
   if (GetModel() && IsNew() && !FAttachFolder.empty() && base::DirectoryExists(FAttachFolder))
     base::DeleteTree(FAttachFolder);
   FreeBackups();
+  FReportPool.reset();
+  FComparePool.reset();
   // The conditions stop listening to the model before it goes.
   FConditions.reset();
   FFloors.reset();
@@ -609,6 +620,183 @@ std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerB(
   if (!FEdoContainerB && FProjectB)
     FEdoContainerB = std::make_shared<TVPQEdoContainer>(*FProjectB, progress);
   return FEdoContainerB;
+}
+
+// ---- data pools and saving ----
+
+TVPQReportDataPool* TVPQProject::GetReportDataPool() {
+  if (!FReportPool && FComparePool) FReportPool = std::make_unique<TVPQReportDataPool>(*this);
+  return FReportPool.get();
+}
+
+namespace {
+
+struct TMovedAttachment {
+  std::shared_ptr<zeb::IZEBRecord> Row;
+  std::string OldPath;
+};
+
+// The attachments copied into the folder of a new file name. A row names its new copy only
+// when the copy succeeded; the old folder goes only once the save is done and every copy
+// succeeded.
+struct TAttachmentMove {
+  bool Moving = false;
+  bool CreatedFolder = false;
+  std::string OldFolder, NewFolder;
+  std::vector<std::string> Copies;
+  std::vector<TMovedAttachment> Rows;
+  std::vector<std::string> Failed;
+};
+
+void CopyAttachments(zeb::IZEBModel& model, const std::string& oldFolder,
+                     const std::string& fileName, TAttachmentMove& move) {
+  if (oldFolder.empty() || !base::DirectoryExists(oldFolder)) return;
+  move.OldFolder = base::ExcludeTrailingPathDelimiter(oldFolder);
+  move.NewFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
+  if (base::SameText(move.OldFolder, move.NewFolder)) return;
+  move.Moving = true;
+  if (!base::DirectoryExists(move.NewFolder))
+    move.CreatedFolder = base::ForceDirectories(move.NewFolder);
+  std::vector<std::string> files;
+  base::FindFiles(move.OldFolder, "*", files);
+  auto rows = model.FindTable("Business", "AttachFile");
+  for (const std::string& file : files) {
+    if (!base::FileExists(file)) continue;
+    std::string target =
+        base::IncludeTrailingPathDelimiter(move.NewFolder) + base::ExtractFileName(file);
+    if (base::FileExists(target)) target = VPQCommon::UniqueFileName(target);
+    bool copied = false;
+    try {
+      copied = base::DirectoryExists(move.NewFolder) && base::CopyFile(file, target, true);
+    } catch (const std::exception&) {
+    }
+    if (!copied) {
+      move.Failed.push_back(base::ExtractFileName(file));
+      continue;
+    }
+    move.Copies.push_back(target);
+    if (!rows) continue;
+    for (int i = 0; i < rows->Count(); ++i) {
+      auto row = rows->Item(i);
+      if (row->GetAsString("FilePath") != file) continue;
+      row->SetAsString("FilePath", target);
+      move.Rows.push_back({row, file});
+    }
+  }
+  model.TakePendingCommand();
+}
+
+// After a failed save: the rows name the old files again and the copies go.
+void UndoAttachmentMove(zeb::IZEBModel& model, const TAttachmentMove& move) noexcept {
+  try {
+    for (const auto& moved : move.Rows) moved.Row->SetAsString("FilePath", moved.OldPath);
+    model.TakePendingCommand();
+  } catch (const std::exception&) {
+  }
+  for (const std::string& copy : move.Copies) std::remove(copy.c_str());
+  if (move.CreatedFolder) base::DeleteTree(move.NewFolder);
+}
+
+}  // namespace
+
+void TVPQProject::SaveAs(const std::string& fileName) {
+  if (!Container()) throw orva::EORVAFileNotOpenException();
+  auto model = GetModel();
+  // A store the last failed save could not reopen (its file could not be written then) is
+  // opened again first: the pool is saved into it.
+  if (FCompareQty && !FCompareQty->IsOpen()) ReopenCompareQty();
+  TAttachmentMove move;
+  std::shared_ptr<zeb::IZEBRecord> history;
+  try {
+    CopyAttachments(*model, FAttachFolder, fileName, move);
+    if (auto table = model->FindTable("Business", "MXTProjInfo")) {
+      auto row = table->NewRecord();
+      row->SetAsString("SaveTime", base::DateTimeToStr(base::Now()));
+      row->SetAsString("ProjectAPath", PathA());
+      row->SetAsString("ProjectBPath", PathB());
+      row->SetAsString("ProjALastAccessTime", base::DateTimeToStr(FCurrentTimeA));
+      row->SetAsString("ProjBLastAccessTime", base::DateTimeToStr(FCurrentTimeB));
+      history = table->Append(row);
+      model->TakePendingCommand();
+    }
+    WriteProjSetting("LastWriteBuildVersion", kLastWriteBuildVersion, true);
+    // The floor pairs are not written back: the container's pairs cannot change in memory
+    // (they are written to the model when made), and rewriting them would undo changes
+    // made to the relation table since they were read.
+    if (FComparePool) FComparePool->Save();
+    TORVABaseProject::SaveAs(fileName);
+  } catch (...) {
+    UndoAttachmentMove(*model, move);
+    try {
+      if (history) {
+        model->FindTable("Business", "MXTProjInfo")->Delete(*history);
+        model->TakePendingCommand();
+      }
+    } catch (const std::exception&) {
+    }
+    try {
+      ReopenCompareQty();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  ReopenCompareQty();
+  // The folder follows the file only when every attachment went with it.
+  if (move.Moving && move.Failed.empty()) {
+    base::DeleteTree(move.OldFolder);
+    FAttachFolder = move.NewFolder;
+  }
+  if (!move.Failed.empty()) {
+    std::string names;
+    for (const std::string& name : move.Failed) names += (names.empty() ? "" : ", ") + name;
+    base::ShowError(base::Format(kMsgAttachCopyFailed, {names}));
+  }
+}
+
+void TVPQProject::BeforeSave() {
+  TORVABaseProject::BeforeSave();
+  const std::string folder = GetWorkDir();
+  if (FCompareQty) {
+    Container()->AddFile(folder + kCompareQtyFile);
+    FCompareQty->Close();
+  }
+  Container()->AddFile(folder + kBackupA);
+  Container()->AddFile(folder + kBackupB);
+  WritePricingInterface();
+  Container()->AddFile(folder + kPricingInterfaceFile);
+}
+
+void TVPQProject::WritePricingInterface() {
+  const std::string path = GetWorkDir() + kPricingInterfaceFile;
+  if (!base::FileExists(path)) {
+    const std::string source =
+        base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
+        kPricingInterfaceFile;
+    if (!base::FileExists(source))
+      throw orva::EORVAAppException(base::Format(orva::kMsgMemberMissing, {kPricingInterfaceFile}));
+    base::CopyFile(source, path, false);
+    base::FileSetReadOnly(path, false);
+  }
+  auto interfaceModel = LoadModelFile(path);
+  auto save = [&] { interfaceModel->Engine()->GetSaver()->Save(path, *interfaceModel); };
+  try {
+    auto info = interfaceModel->FindTable("WVN", "ProjInfo");
+    if (info && info->Count() > 0) {
+      const bool normOnly = FProjectA && FProjectB && ReadBidMode(*FProjectA->GetModel()) == 2 &&
+                            ReadBidMode(*FProjectB->GetModel()) == 2;
+      info->Item(0)->SetAsInteger("BidMode", normOnly ? 1 : 0);
+    }
+    if (FComparePool) FComparePool->ExportToPricingModel(*interfaceModel);
+  } catch (...) {
+    // What was written goes to the file all the same.
+    save();
+    throw;
+  }
+  save();
+}
+
+void TVPQProject::ReopenCompareQty() {
+  if (FCompareQty) FCompareQty->Open(GetWorkDir() + kCompareQtyFile);
 }
 
 }  // namespace vpq

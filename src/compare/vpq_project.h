@@ -6,11 +6,11 @@
 // store and both takeoff projects read-only, keeps their base points, backups and file
 // times, and can reopen a side whose file changed.
 //
-// Not here yet (the open leaves them out until their packages exist): the property-grid
-// layouts (so no compare-condition rows are made), the compare and report data pools, the
-// drawn-element containers. The file-selection form of a missing takeoff file is a hook;
-// without one the selection counts as cancelled. The notices to the open modules go through
-// a hook too. Changes to the comparison and to both takeoff models share one undo history
+// Not here yet (the open leaves them out until their package exists): the property-grid
+// layouts (so no compare-condition rows are made). The file-selection form of a missing
+// takeoff file is a hook; without one the selection counts as cancelled. The notices to the
+// open modules go through a hook too. The project holds the compare and report data pools
+// and the drawn-element adapters of both sides. Changes to the comparison and to both takeoff models share one undo history
 // (the base's file log wrapped in the combined log).
 
 #include <array>
@@ -46,6 +46,8 @@ namespace vpq {
 class TVPQExtCommangLog;
 class IORVAPQEdoContainer;
 class TVPQEdoContainer;
+class TVPQCompareDataPool;
+class TVPQReportDataPool;
 
 inline constexpr char kMsgNotKVT[] = "打开的文件不是KVT2011工程";
 inline constexpr char kMsgBothMissing[] =
@@ -65,6 +67,10 @@ inline constexpr char kCompareQtyFile[] = "CompareResult.Qty";
 inline constexpr char kBackupA[] = "BackUpProjectA.MXT9";
 inline constexpr char kBackupB[] = "BackUpProjectB.MXT9";
 inline constexpr char kTemplateFile[] = "VPQ/ProjData.ZEB";
+inline constexpr char kPricingInterfaceFile[] = "WVNIntf.WVL";
+// The build stamp a save writes into the comparison.
+inline constexpr char kLastWriteBuildVersion[] = "2.226";
+inline constexpr char kMsgAttachCopyFailed[] = "以下附件未能复制到新的附件文件夹：%s";
 
 // One backup takeoff file in the work folder, opened read-only on demand.
 class TVPQBackupProject {
@@ -165,6 +171,20 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   // a zero `time` takes the file's time.
   static bool SourceFileTime(const std::string& path, base::TDateTime& time);
 
+  // ---- data pools and saving ----
+  // The compared rows, loaded at the open.
+  TVPQCompareDataPool* GetCompareDataPool() const { return FComparePool.get(); }
+  // The rows of the printed reports, loaded on first use.
+  TVPQReportDataPool* GetReportDataPool();
+  std::int32_t GetCombinedBidMode() const { return FBidMode; }
+  // Reads the floor pairs again.
+  void ReloadFloors() { LoadFloors(); }
+  // Moves the attachment folder to the new name, records the save, writes the data pools
+  // into the store and the model, then packs the container with the store, both backups
+  // and the pricing interface file. A failed save leaves the previous container, the
+  // attachments and their rows as they were; the store is open again afterwards either way.
+  void SaveAs(const std::string& fileName) override;
+
   // ---- element adapters of the two sides ----
   // The adapter container of a side, built over its takeoff project's elements on first
   // request and kept until the side is reopened or the project closes; nil while the side is
@@ -221,6 +241,15 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   bool FIsSelectAreaMode = false;
   bool FIsDoFloorMatch = false;
   bool FUsageRecorded = false;
+
+  // ---- data pools and saving ----
+  std::int32_t FBidMode = 0;
+  std::unique_ptr<TVPQCompareDataPool> FComparePool;
+  std::unique_ptr<TVPQReportDataPool> FReportPool;
+  // Lists the store (closed for packing), both backups and the pricing interface file.
+  void BeforeSave() override;
+  void WritePricingInterface();
+  void ReopenCompareQty();
 
   // ---- the project as its modules reach it ----
   void SetProjectState(std::shared_ptr<zeb::IZEBDatabase> tables);

@@ -1,5 +1,7 @@
 #include "compare/vpq_project.h"
 
+#include "compare/sample_comparison.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,69 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using mxt::test::SampleOutput;
 
-class VPQProject : public ::testing::Test {
+class VPQProject : public test::TSampleComparison {
  protected:
-  static void SetUpTestSuite() {
-    mxt::TEdgeInfoFactroy::RegisterEdgeInfos();
-    mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos();
-    mxt::MXTShape::RegisterShapeFactories();
-    SampleOutput();
-  }
-  void SetUp() override {
-    orva::TORVASysModelManager::ReleaseInstance();
-    orva::TORVASysModelManager::InstallSysModels();
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(SampleOutput().RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    base::SetDialogService(Dialogs);
-  }
-  void TearDown() override {
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    base::SetDialogService(nullptr);
-    orva::TORVASysModelManager::ReleaseInstance();
-  }
-
-  // A takeoff container of the sample's side, its model changed by edit, its quantity
-  // files left out when asked.
-  std::string Side(const std::string& name, const char* side,
-                   const std::function<void(zeb::IZEBModel&)>& edit = {}, bool quantities = true) {
-    const fs::path folder = Box / ("side_" + name);
-    fs::remove_all(folder);
-    fs::copy(SampleOutput().ContainerFile(side).parent_path() / side, folder);
-    if (!quantities)
-      for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".Qty") fs::remove(entry.path());
-    if (edit) {
-      auto engine = zeb::ZEBEngineUtils::GetEngine("");
-      auto model = engine->CreateModel(false);
-      engine->GetLoader()->Load((folder / "ProjData.ZEB").string(), *model);
-      model->SetState(zeb::TZEBState::Ready);
-      edit(*model);
-      model->TakePendingCommand();
-      engine->GetSaver()->Save((folder / "ProjData.ZEB").string(), *model);
-    }
-    const std::string file = Box / name;
-    samplegen::PackTakeoffContainer(folder.string(), file);
-    return file;
-  }
-  std::string Kvt(const std::string& name, const std::string& a, const std::string& b,
-                  geom::THVNVector2d originB = {}) {
-    auto engine = zeb::ZEBEngineUtils::GetEngine("");
-    const std::string file = Box / name;
-    samplegen::WriteComparisonProject(
-        *engine, TemplateFile(),
-        *mxt::test::LoadSampleModel("A"), {a, b, {}, originB}, Box / "staging", file);
-    return file;
-  }
-  static std::string TemplateFile() {
-    return base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
-           kTemplateFile;
-  }
-  std::shared_ptr<TVPQProject> Open(const std::string& file) {
-    auto project = std::make_shared<TVPQProject>();
-    project->Open(file, nullptr, true, true);
-    return project;
-  }
   std::string Refusal(const std::string& file) {
     try {
       Open(file);
@@ -111,17 +52,6 @@ class VPQProject : public ::testing::Test {
     auto help = model.FindTable("Business", "HelpInfo");
     help->Item(help->Count() - 1)->SetAsString("SoftwareVersion", product);
   }
-  // Moves a file's last-write time by seconds.
-  static void Touch(const std::string& file, int seconds) {
-    struct stat st {};
-    ::stat(file.c_str(), &st);
-    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + seconds, 0}};
-    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
-  }
-
-  orva::test::TSandbox Box;
-  std::shared_ptr<base::TAnsweringDialogService> Dialogs =
-      std::make_shared<base::TAnsweringDialogService>();
 };
 
 TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {

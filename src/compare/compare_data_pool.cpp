@@ -1,0 +1,418 @@
+#include "compare/compare_data_pool.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/math_utils.h"
+#include "base/str_utils.h"
+#include "compare/compare_qty_store.h"
+#include "compare/floor_pairs.h"
+#include "compare/report_rules.h"
+#include "compare/vpq_project.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+
+namespace vpq {
+
+namespace {
+
+struct TArraySpec {
+  TVPQPoolArray Which;
+  TVPQWorkQtyKind Kind;
+};
+
+constexpr TArraySpec kArraySpecs[kPoolArrayCount] = {
+    {TVPQPoolArray::EDOBill, TVPQWorkQtyKind::EDOBQ},
+    {TVPQPoolArray::EDONorm, TVPQWorkQtyKind::EDO},
+    {TVPQPoolArray::EntBill, TVPQWorkQtyKind::EntBQ},
+    {TVPQPoolArray::EntNorm, TVPQWorkQtyKind::Ent},
+    {TVPQPoolArray::FloorBill, TVPQWorkQtyKind::FloorBQ},
+    {TVPQPoolArray::FloorNorm, TVPQWorkQtyKind::Floor},
+    {TVPQPoolArray::NMEDOBill, TVPQWorkQtyKind::EDOBQ},
+    {TVPQPoolArray::NMEDONorm, TVPQWorkQtyKind::EDO},
+    {TVPQPoolArray::NMEntBill, TVPQWorkQtyKind::EntBQ},
+    {TVPQPoolArray::NMEntNorm, TVPQWorkQtyKind::Ent},
+    {TVPQPoolArray::NMFloorBill, TVPQWorkQtyKind::FloorBQ},
+    {TVPQPoolArray::NMFloorNorm, TVPQWorkQtyKind::Floor},
+    {TVPQPoolArray::Bill, TVPQWorkQtyKind::Bill},
+    {TVPQPoolArray::Norm, TVPQWorkQtyKind::Norm},
+};
+
+constexpr double kReasonTolerance = 1e-5;
+
+// The bill kinds are numbered after the norm kinds.
+bool IsBillKind(TVPQWorkQtyKind kind) {
+  return static_cast<int>(kind) >= static_cast<int>(TVPQWorkQtyKind::Bill);
+}
+
+std::shared_ptr<zeb::IZEBRecord> FirstRowOf(const zeb::IZEBModel& model, const char* db,
+                                            const char* table) {
+  auto found = model.FindTable(db, table);
+  return found && found->Count() > 0 ? found->Item(0) : nullptr;
+}
+
+// A value array's row moved into a record of its own, appended to the array.
+template <class TRecord>
+void AddCopy(TVPQDynArrayWapper& array, const TRecord& row) {
+  auto record = std::make_unique<TRecord>(row);
+  array.Add(record.get());
+  if (array.Owns()) record.release();
+}
+
+// Stored drawn-element work rows into the drawn set or the NM set; a loaded confirmation
+// starts over from the audited quantity.
+template <class TRow>
+void LoadWorkRows(std::vector<TRow> rows, TVPQDynArrayWapper& drawn, TVPQDynArrayWapper& nm) {
+  drawn.Clear();
+  nm.Clear();
+  for (TRow& row : rows) {
+    row.ConfirmedQty = row.AuditQty;
+    row.IsConfirmed = false;
+    AddCopy(row.IsNMItem ? nm : drawn, row);
+  }
+}
+
+// The ids and unit of a merged row, from its merged key: per "/" part its first, second and
+// fifth ";" field, joined with "/".
+struct TItemIds {
+  std::string DBID, DBItemID, Unit;
+};
+
+TItemIds MergedIds(const std::string& mergedKey) {
+  TItemIds ids;
+  for (const std::string& part : base::SplitString(mergedKey, '/')) {
+    const std::vector<std::string> fields = base::SplitString(part, ';');
+    auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
+    ids.DBID = VPQCommon::JoinWithSlash(ids.DBID, field(0));
+    ids.DBItemID = VPQCommon::JoinWithSlash(ids.DBItemID, field(1));
+    ids.Unit = VPQCommon::JoinWithSlash(ids.Unit, field(4));
+  }
+  return ids;
+}
+
+template <class TRow>
+TItemIds IdsOf(const TRow& row) {
+  if (row.Merged) return MergedIds(row.MergedKey);
+  return {base::IntToStr(row.DBID), base::IntToStr(row.DBItemID), row.Unit};
+}
+
+// The relation rows of a merged row's key in VPQ.<table>.
+std::vector<std::shared_ptr<zeb::IZEBRecord>> RelationRows(const zeb::IZEBModel& model,
+                                                           const char* table,
+                                                           const std::string& mergedKey) {
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> rows;
+  auto relation = model.FindTable("VPQ", table);
+  if (!relation) return rows;
+  for (int i = 0; i < relation->Count(); ++i) {
+    auto row = relation->Item(i);
+    if (row->GetAsString("MergedKey") == mergedKey) rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string RepeatedTradeID(std::int32_t tradeId, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += (i ? "/" : "") + base::IntToStr(tradeId);
+  return text;
+}
+
+template <class TRow>
+void FillCommon(zeb::IZEBRecord& record, const TRow& row, const TItemIds& ids,
+                const std::string& code, const std::string& tradeId) {
+  record.SetAsString("DBID", ids.DBID);
+  record.SetAsString("DBItemID", ids.DBItemID);
+  record.SetAsString("Unit", ids.Unit);
+  record.SetAsString("Code", code);
+  record.SetAsString("Description", row.Description);
+  record.SetAsFloat("Quantity", base::FRound(row.ConfirmedQty, 4));
+  record.SetAsBoolean("IsMeasureItem", row.IsMeasureItem);
+  record.SetAsString("Remark", row.Remark);
+  record.SetAsString("TradeID", tradeId);
+  record.SetAsBoolean("Merged", row.Merged);
+}
+
+std::shared_ptr<zeb::IZEBTable> InterfaceTable(zeb::IZEBModel& model, const char* name) {
+  auto table = model.FindTable("WVN", name);
+  if (!table) throw base::Exception(std::string("WVN.") + name);
+  return table;
+}
+
+}  // namespace
+
+std::uint8_t TVPQCompareDataPool::WorkModeOfBidMode(std::int32_t bidMode) {
+  if (bidMode == 1) return 0;
+  if (bidMode == 3 || bidMode == 4 || bidMode == 5) return 2;
+  return 1;
+}
+
+TVPQCompareDataPool::TVPQCompareDataPool(std::shared_ptr<zeb::IZEBModel> model,
+                                         TVPQCompareQtyManager* store, TVPQProject* project,
+                                         std::int32_t bidMode)
+    : FProject(project),
+      FModel(std::move(model)),
+      FWorkMode(WorkModeOfBidMode(bidMode)),
+      FStore(store) {
+  FCounterRow = FirstRowOf(*FModel, "VPQ", "MaxDataID");
+  if (FCounterRow && !FCounterRow->IsNull("MaxEDOQtyGroupID"))
+    FMaxEDOQtyGroupID = FCounterRow->GetAsInteger("MaxEDOQtyGroupID");
+  FBillProvider = std::make_unique<TVPQEntReportQtyGridProvider>(true, *FModel);
+  FNormProvider = std::make_unique<TVPQEntReportQtyGridProvider>(false, *FModel);
+  FBillSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(true);
+  FNormSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(false);
+  for (const auto& spec : kArraySpecs)
+    FArrays[static_cast<std::size_t>(spec.Which)] =
+        std::make_unique<TVPQDynArrayWapper>(spec.Kind, true);
+}
+
+TVPQCompareDataPool::TVPQCompareDataPool(TNotOwning) {
+  for (const auto& spec : kArraySpecs)
+    FArrays[static_cast<std::size_t>(spec.Which)] =
+        std::make_unique<TVPQDynArrayWapper>(spec.Kind, false);
+}
+
+TVPQCompareDataPool::~TVPQCompareDataPool() = default;
+
+// ---- load and save ----
+
+void TVPQCompareDataPool::Load() {
+  if (!FStore) throw base::Exception(kMsgCompareQtyNotOpen);
+  if (FWorkMode != 1) LoadEDOReports(true);
+  if (FWorkMode != 0) LoadEDOReports(false);
+  if (FWorkMode != 1) LoadBillEDORows();
+  if (FWorkMode != 0) LoadNormEDORows();
+  AnalyzeElementReasons();
+  AnalyzeRoomReasons(1);
+}
+
+void TVPQCompareDataPool::LoadEDOReports(bool isBill) {
+  TVPQEDOCompareQtyRecordDynArray rows = FStore->ReadEDOReportQty(isBill);
+  std::vector<const TVPQEDOCompareQtyRecord*> sorted;
+  sorted.reserve(rows.size());
+  for (const auto& row : rows) sorted.push_back(&row);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+    return std::tie(a->ElementTypeID, a->FloorOrder, a->ElementIDA, a->ElementIDB, a->GroupID) <
+           std::tie(b->ElementTypeID, b->FloorOrder, b->ElementIDA, b->ElementIDB, b->GroupID);
+  });
+  TVPQEDOCompareQtyRecordDynArray group;
+  auto flush = [&] {
+    if (!group.empty()) AddEDOReportGroup(isBill, std::move(group));
+    group.clear();
+  };
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i > 0 && sorted[i]->GroupID != sorted[i - 1]->GroupID) flush();
+    group.push_back(*sorted[i]);
+  }
+  flush();
+}
+
+void TVPQCompareDataPool::LoadBillEDORows() {
+  LoadWorkRows(FStore->ReadBQEDOWorkQty(), Array(TVPQPoolArray::EDOBill),
+               Array(TVPQPoolArray::NMEDOBill));
+}
+
+void TVPQCompareDataPool::LoadNormEDORows() {
+  LoadWorkRows(FStore->ReadNormEDOWorkQty(), Array(TVPQPoolArray::EDONorm),
+               Array(TVPQPoolArray::NMEDONorm));
+}
+
+void TVPQCompareDataPool::Save() {
+  if (!FStore) throw base::Exception(kMsgCompareQtyNotOpen);
+  FStore->ClearEDOTables();
+  for (bool isBill : {true, false})
+    for (const auto& group : ReportGroups(isBill))
+      for (const auto& row : group->Rows()) FStore->AddEDOReportQty(isBill, row);
+  for (TVPQPoolArray which : {TVPQPoolArray::EDOBill, TVPQPoolArray::NMEDOBill}) {
+    auto& array = Array(which);
+    for (std::int32_t i = 0; i < array.GetCount(); ++i)
+      FStore->AddBQEDOWorkQty(*array.Item<TVPQEDOCompareBQWorkQtyRecord>(i));
+  }
+  for (TVPQPoolArray which : {TVPQPoolArray::EDONorm, TVPQPoolArray::NMEDONorm}) {
+    auto& array = Array(which);
+    for (std::int32_t i = 0; i < array.GetCount(); ++i)
+      FStore->AddNormEDOWorkQty(*array.Item<TVPQEDOCompareWorkQtyRecord>(i));
+  }
+}
+
+// ---- pricing interface ----
+
+void TVPQCompareDataPool::ExportToPricingModel(zeb::IZEBModel& interfaceModel) {
+  auto bills = InterfaceTable(interfaceModel, "BQItem");
+  auto norms = InterfaceTable(interfaceModel, "NormItem");
+
+  bills->DeleteAll();
+  auto& billRows = Array(TVPQPoolArray::Bill);
+  for (std::int32_t i = 0; i < billRows.GetCount(); ++i) {
+    const auto& row = *billRows.Item<TVPQBillCompareWorkQtyRecord>(i);
+    if (row.IsMeasureItem && base::SameText(row.Unit, "项")) continue;
+    std::string tradeId = base::IntToStr(row.TradeID);
+    if (row.Merged) {
+      const auto relations = RelationRows(*FModel, "BillKeyRelation", row.MergedKey);
+      if (!relations.empty()) tradeId = RepeatedTradeID(row.TradeID, relations.size());
+    }
+    // The record joins the table only once it is filled.
+    auto record = bills->NewRecord();
+    FillCommon(*record, row, IdsOf(row),
+               row.Merged ? row.Code : VPQCommon::GetWorkItemText(row, false), tradeId);
+    bills->Append(record);
+  }
+
+  norms->DeleteAll();
+  std::unordered_map<std::string, std::vector<std::shared_ptr<zeb::IZEBRecord>>> byCode;
+  auto& normRows = Array(TVPQPoolArray::Norm);
+  for (std::int32_t i = 0; i < normRows.GetCount(); ++i) {
+    const auto& row = *normRows.Item<TVPQNormCompareWorkQtyRecord>(i);
+    std::string code = row.Code, tradeId = base::IntToStr(row.TradeID);
+    if (row.Merged) {
+      const auto relations = RelationRows(*FModel, "NormKeyRelation", row.MergedKey);
+      if (!relations.empty()) {
+        code.clear();
+        for (const auto& relation : relations)
+          code += (code.empty() ? "" : "/") + relation->GetAsString("Code");
+        tradeId = RepeatedTradeID(row.TradeID, relations.size());
+      }
+    }
+    const TItemIds ids = IdsOf(row);
+    const std::string codeKey = base::UpperCase(code);
+    auto& known = byCode[codeKey];
+    auto match = std::find_if(known.begin(), known.end(), [&](const auto& record) {
+      return record->GetAsString("Unit") == row.Unit &&
+             record->GetAsBoolean("IsMeasureItem") == row.IsMeasureItem &&
+             record->GetAsString("DBID") == ids.DBID &&
+             record->GetAsString("DBItemID") == ids.DBItemID &&
+             record->GetAsString("TradeID") == tradeId &&
+             (code != row.Code ||
+              base::Trim(record->GetAsString("Description")) == base::Trim(row.Description));
+    });
+    if (match != known.end()) {
+      (*match)->SetAsFloat("Quantity",
+                           base::FRound((*match)->GetAsFloat("Quantity") + row.ConfirmedQty, 3));
+      continue;
+    }
+    auto record = norms->NewRecord();
+    FillCommon(*record, row, ids, code, tradeId);
+    record->SetAsInteger("NormItemType", row.NormItemType == 2 ? 3 : row.NormItemType);
+    known.push_back(norms->Append(record));
+  }
+}
+
+// ---- first calculation and reasons ----
+
+void TVPQCompareDataPool::FirstCalcFixup() {
+  for (bool isBill : {true, false}) {
+    if ((isBill && FWorkMode == 1) || (!isBill && FWorkMode == 0)) continue;
+    auto& groups = EntProvider(isBill).ItemGroups();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      const TVPQEDOCompareQtyRecord* first = nullptr;
+      auto& group = groups[i];
+      if (!group.FloorGroups.empty() && !group.FloorGroups[0].EntGroups.empty() &&
+          !group.FloorGroups[0].EntGroups[0].EDOGroups.empty() &&
+          !group.FloorGroups[0].EntGroups[0].EDOGroups[0].Rows.empty())
+        first = &group.FloorGroups[0].EntGroups[0].EDOGroups[0].Rows[0];
+      for (const auto& row : group.Rows) {
+        TVPQEntTypeOriginalReportQtyRecord original;
+        original.GroupIndex = static_cast<std::int32_t>(i);
+        original.IsBill = row.IsBill;
+        original.ElementTypeName = row.ElementTypeName;
+        original.ElementTypeID = row.ElementTypeID;
+        original.QtyKey = row.QtyKey;
+        original.QtyName = row.QtyName;
+        original.QtyUnit = row.QtyUnit;
+        original.QtyID = row.QtyID;
+        original.QtyAdds = row.QtyAdds;
+        original.AuditQty = row.AuditQty;
+        original.SubmittedQty = row.SubmittedQty;
+        if (first) {
+          original.FloorKey = first->FloorKey;
+          original.FloorOrder = first->FloorOrder;
+          original.FloorID = first->FloorID;
+          original.Int1 = first->Field10;
+        }
+        if (FStore) FStore->AddEntOriginalReport(original);
+      }
+    }
+  }
+  if (auto setting = FirstRowOf(*FModel, "Business", "ProjSetting"))
+    if (setting->HasField("IsFirstCalc")) setting->SetAsBoolean("IsFirstCalc", true);
+}
+
+std::string TVPQCompareDataPool::ElementReasonText(bool, const std::string&, const std::string&) {
+  return {};
+}
+
+template <class TRecord>
+void TVPQCompareDataPool::AnalyzeReasons(TVPQPoolArray which) {
+  auto& array = Array(which);
+  for (std::int32_t i = 0; i < array.GetCount(); ++i) {
+    auto& row = *array.Item<TRecord>(i);
+    if (!base::SameValue(row.AuditQty, row.SubmittedQty, kReasonTolerance))
+      row.ReasonText = ElementReasonText(row.ReasonFlag, row.ReasonInput1, row.ReasonInput2);
+    else if (!row.ReasonFlag)
+      row.ReasonText = kReasonOfMethod;
+  }
+}
+
+void TVPQCompareDataPool::AnalyzeElementReasons() {
+  AnalyzeReasons<TVPQEntCompareBQWorkQtyRecord>(TVPQPoolArray::EntBill);
+  AnalyzeReasons<TVPQEntCompareWorkQtyRecord>(TVPQPoolArray::EntNorm);
+}
+
+void TVPQCompareDataPool::AnalyzeRoomReasons(std::int32_t /*mode*/) {
+  // The room reason analyser is the engine's; with both relation hashes filled it would
+  // annotate the providers' rows here.
+}
+
+// ---- rows, counters and floors ----
+
+void TVPQCompareDataPool::ClearBillRows() {
+  ClearRowsOf(true);
+}
+
+void TVPQCompareDataPool::ClearNormRows() {
+  ClearRowsOf(false);
+}
+
+void TVPQCompareDataPool::ClearRowsOf(bool isBill) {
+  for (const auto& spec : kArraySpecs)
+    if (IsBillKind(spec.Kind) == isBill) Array(spec.Which).Clear();
+  ForgetFloorCache();
+}
+
+void TVPQCompareDataPool::AddEDOReportGroup(bool isBill, TVPQEDOCompareQtyRecordDynArray rows) {
+  ReportGroups(isBill).push_back(std::make_unique<TVPQEDOCompareReportQtys>(std::move(rows)));
+}
+
+std::int32_t TVPQCompareDataPool::NextGroupID() {
+  return ++FMaxEDOQtyGroupID;
+}
+
+void TVPQCompareDataPool::SaveCounters() {
+  if (FCounterRow) FCounterRow->SetAsInteger("MaxEDOQtyGroupID", FMaxEDOQtyGroupID);
+}
+
+TVPQCompareFloorContainer* TVPQCompareDataPool::GetFloorContainer() const {
+  return FProject ? FProject->GetFloorContainer() : nullptr;
+}
+
+bool TVPQCompareDataPool::IsKnownFloor(const std::string& floorKey) {
+  auto* floors = GetFloorContainer();
+  return floors && floors->FindByCaption(floorKey) != nullptr;
+}
+
+std::optional<TVPQFloorInfo> TVPQCompareDataPool::GetFloorInfo(const std::string& floorKey) {
+  if (!FCachedFloor || !base::SameText(FCachedFloorKey, floorKey)) {
+    auto* floors = GetFloorContainer();
+    FCachedFloor = floors ? floors->FindByCaption(floorKey) : nullptr;
+    FCachedFloorKey = floorKey;
+  }
+  if (!FCachedFloor) return std::nullopt;
+  return TVPQFloorInfo{FCachedFloor->GetIndex(), FCachedFloor->GetIndex(), FCachedFloor->NamesA(),
+                       FCachedFloor->NamesB()};
+}
+
+void TVPQCompareDataPool::ForgetFloorCache() {
+  FCachedFloor.reset();
+  FCachedFloorKey.clear();
+}
+
+}  // namespace vpq

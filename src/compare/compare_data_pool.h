@@ -1,0 +1,161 @@
+#pragma once
+
+// The compared rows of a comparison in memory: the drawn-element report quantities grouped
+// for the element difference table, and the bill and norm work-quantity rows of both
+// projects in fourteen arrays. Loaded from and saved to the comparison quantity store,
+// refilled by every run; the approved bill and norm quantities go to the pricing interface
+// model.
+//
+// The engine's recomputations at load (collected report quantities, bill and norm trees) and
+// its reason analysers are not part of this program yet: the load leaves the trees as the
+// store gave them and the reason of a differing element row comes from ElementReasonText.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compare/record_arrays.h"
+#include "compare/result_stand_ins.h"
+
+namespace zeb {
+class IZEBModel;
+class IZEBRecord;
+}  // namespace zeb
+
+namespace vpq {
+
+class TVPQProject;
+class TVPQCompareQtyManager;
+class TVPQCompareFloorContainer;
+class TVPQCompareFloorItem;
+
+// The fourteen work-row arrays: the drawn set (rows of compared drawn elements), the same
+// six of the NM set (rows of the projects' NM work quantities), then the bill and norm rows.
+enum class TVPQPoolArray : int {
+  EDOBill,
+  EDONorm,
+  EntBill,
+  EntNorm,
+  FloorBill,
+  FloorNorm,
+  NMEDOBill,
+  NMEDONorm,
+  NMEntBill,
+  NMEntNorm,
+  NMFloorBill,
+  NMFloorNorm,
+  Bill,
+  Norm
+};
+inline constexpr int kPoolArrayCount = 14;
+
+// A floor pair as the pool reports it.
+struct TVPQFloorInfo {
+  std::int32_t ID = -1;
+  std::int32_t Order = -1;
+  std::string TextA, TextB;
+};
+
+inline constexpr char kReasonOfMethod[] = "做法";
+
+class TVPQCompareDataPool {
+ public:
+  // WorkMode 0 bill, 1 norm, 2 both, from the combined bid mode of the two projects.
+  static std::uint8_t WorkModeOfBidMode(std::int32_t bidMode);
+
+  // project may be null (no floors known); bidMode is the pair's combined bid mode.
+  TVPQCompareDataPool(std::shared_ptr<zeb::IZEBModel> model, TVPQCompareQtyManager* store,
+                      TVPQProject* project, std::int32_t bidMode);
+  virtual ~TVPQCompareDataPool();
+  TVPQCompareDataPool(const TVPQCompareDataPool&) = delete;
+  TVPQCompareDataPool& operator=(const TVPQCompareDataPool&) = delete;
+
+  // Reads the stored rows of the work mode; a store that cannot be read raises.
+  void Load();
+  // Replaces the stored drawn-element rows with the pool's.
+  void Save();
+  // Writes the bill rows into WVN.BQItem and the norm rows into WVN.NormItem of the model.
+  // A record whose filling fails is not added and the failure goes on.
+  void ExportToPricingModel(zeb::IZEBModel& interfaceModel);
+  // Records the element-type quantities of the first calculation and sets IsFirstCalc.
+  void FirstCalcFixup();
+  void AnalyzeElementReasons();
+  void AnalyzeRoomReasons(std::int32_t mode);
+
+  void ClearBillRows();
+  void ClearNormRows();
+  void AddEDOReportGroup(bool isBill, TVPQEDOCompareQtyRecordDynArray rows);
+
+  std::int32_t NextGroupID();
+  void SaveCounters();
+  std::int32_t GetMaxEDOQtyGroupID() const { return FMaxEDOQtyGroupID; }
+
+  bool IsKnownFloor(const std::string& floorKey);
+  std::optional<TVPQFloorInfo> GetFloorInfo(const std::string& floorKey);
+  void ForgetFloorCache();
+  TVPQCompareFloorContainer* GetFloorContainer() const;
+  TVPQProject* GetProject() const { return FProject; }
+  const std::shared_ptr<zeb::IZEBModel>& GetModel() const { return FModel; }
+  std::uint8_t GetWorkMode() const { return FWorkMode; }
+
+  TVPQDynArrayWapper& Array(TVPQPoolArray which) {
+    return *FArrays[static_cast<std::size_t>(which)];
+  }
+  std::vector<std::unique_ptr<TVPQEDOCompareReportQtys>>& ReportGroups(bool isBill) {
+    return isBill ? FBillReportGroups : FNormReportGroups;
+  }
+  TVPQEntReportQtyGridProvider& EntProvider(bool isBill) {
+    return isBill ? *FBillProvider : *FNormProvider;
+  }
+  TVPQEntReportQtyGridSumDataProvider& SumProvider(bool isBill) {
+    return isBill ? *FBillSumProvider : *FNormSumProvider;
+  }
+  TVPQRoomFinishRelation& RoomFinishRelation() { return FRoomFinish; }
+  std::vector<std::string>& EngineList(int index) { return FEngineLists[index & 1]; }
+
+  // The reason text of an element row whose quantities differ: the engine's element reason
+  // analyser; until it exists, empty.
+  static std::string ElementReasonText(bool reasonFlag, const std::string& input1,
+                                       const std::string& input2);
+
+ protected:
+  struct TNotOwning {};
+  // The fourteen arrays only, none of them owning its rows.
+  explicit TVPQCompareDataPool(TNotOwning);
+
+ private:
+  void LoadEDOReports(bool isBill);
+  void LoadBillEDORows();
+  void LoadNormEDORows();
+  void ClearRowsOf(bool isBill);
+  template <class TRecord>
+  void AnalyzeReasons(TVPQPoolArray which);
+
+  TVPQProject* FProject = nullptr;
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  std::uint8_t FWorkMode = 1;
+  TVPQCompareQtyManager* FStore = nullptr;
+  std::shared_ptr<zeb::IZEBRecord> FCounterRow;
+  std::int32_t FMaxEDOQtyGroupID = 0;
+  std::string FCachedFloorKey;
+  std::shared_ptr<TVPQCompareFloorItem> FCachedFloor;
+  std::vector<std::unique_ptr<TVPQEDOCompareReportQtys>> FBillReportGroups, FNormReportGroups;
+  std::unique_ptr<TVPQEntReportQtyGridProvider> FBillProvider, FNormProvider;
+  std::unique_ptr<TVPQEntReportQtyGridSumDataProvider> FBillSumProvider, FNormSumProvider;
+  std::array<std::vector<std::string>, 2> FEngineLists;
+  std::array<std::unique_ptr<TVPQDynArrayWapper>, kPoolArrayCount> FArrays;
+  TVPQSavedEDOCompareRelation FSavedRelation;
+  TVPQRoomFinishRelation FRoomFinish;
+};
+
+// The engine's pool of merged rows while it recomputes them: the same arrays, not owning.
+class TVPQTempWorkDataPool : public TVPQCompareDataPool {
+ public:
+  TVPQTempWorkDataPool() : TVPQCompareDataPool(TNotOwning{}) {}
+};
+
+}  // namespace vpq

@@ -1,0 +1,600 @@
+#include "compare/report_data_pool.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <unordered_map>
+
+#include "base/math_utils.h"
+#include "base/str_utils.h"
+#include "compare/compare_data_pool.h"
+#include "compare/compare_qty_store.h"
+#include "compare/hash_key_generator.h"
+#include "compare/match_keys.h"
+#include "compare/report_rules.h"
+#include "compare/vpq_project.h"
+#include "compare/work_records.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/progress_bar.h"
+#include "projects/qty_store.h"
+#include "projects/takeoff_project.h"
+
+namespace vpq {
+
+namespace {
+
+constexpr std::int32_t kSideA = 2;
+constexpr std::int32_t kSideB = 3;
+
+template <class TSum>
+bool SameWorkItemRun(const TSum& a, const TSum& b) {
+  return a.Int4 == b.Int4 && a.WorkQtyItemId == b.WorkQtyItemId;
+}
+
+// Each collected record copied once per used floor relation of its floor.
+template <class TRecord, class TWrapper>
+void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
+                      const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records) {
+  std::vector<TORVAPQRVFloorRelationInfoManager::TRelation> relations;
+  for (std::size_t i = 0; i < collected.size(); ++i) {
+    if (i == 0 || collected[i].FloorID != collected[i - 1].FloorID)
+      relations = floors.Relations(side, collected[i].FloorID);
+    for (const auto& relation : relations) {
+      if (!relation.Use) continue;
+      TRecord copy = collected[i];
+      copy.FloorID = relation.FloorID;
+      copy.Quantity *= relation.Factor;
+      records.Add(copy);
+    }
+  }
+}
+
+// Sums sorted by floor and work item; a run of one work item on one floor is one record,
+// adding the quantities that count. The records are then spread over the floor relations.
+template <class TRecord, class TSum, class TCounted, class TMake, class TWrapper>
+void CollectSums(std::vector<TSum> sums, std::int32_t TSum::*floorField, TCounted counted,
+                 TMake make, std::int32_t side, const TORVAPQRVFloorRelationInfoManager& floors,
+                 TWrapper& records) {
+  std::stable_sort(sums.begin(), sums.end(), [&](const TSum& a, const TSum& b) {
+    return std::tie(a.*floorField, a.WorkQtyItemId) < std::tie(b.*floorField, b.WorkQtyItemId);
+  });
+  std::vector<TRecord> collected;
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    const TSum& sum = sums[i];
+    if (i > 0 && SameWorkItemRun(sum, sums[i - 1])) {
+      if (counted(sum)) collected.back().Quantity += sum.Quantity;
+      continue;
+    }
+    TRecord record = make(sum);
+    record.FloorID = sum.*floorField;
+    record.Quantity = counted(sum) ? sum.Quantity : 0;
+    collected.push_back(std::move(record));
+  }
+  SpreadOverFloors(collected, side, floors, records);
+}
+
+// A work item the project's tables no longer hold.
+template <class TRecord, class TSum>
+void FillUnsynchronized(TRecord& record, const TSum& sum) {
+  record.DBID = record.DBItemID = -1;
+  record.IsMeasureItem = sum.Flag2;
+  record.Description = sum.Text1 + kNotSynchronized;
+  record.UnitText = sum.Text2;
+}
+
+template <class TRecord, class TItem>
+void FillFromItem(TRecord& record, const TItem& item) {
+  record.DBID = item.DBID;
+  record.DBItemID = item.DBItemID;
+  record.SeqNo = item.SequenceNo;
+  record.IsMeasureItem = item.MeasureItem;
+  record.Description = item.Description;
+  record.UnitText = item.Unit;
+}
+
+std::string WithTradePrefix(const std::string& code, std::int32_t dbId, bool prefixed) {
+  if (!prefixed) return code;
+  std::string prefix, rest;
+  TWorkCommon::SplitTradePrefix(code, prefix, rest);
+  return "[" + base::IntToStr(dbId) + "]" + rest;
+}
+
+template <class TRow, class TCollected>
+void AddCollected(TRow& row, const TCollected& record, bool sideA) {
+  double& target = sideA ? row.CollectedQtyA : row.CollectedQtyB;
+  if (record.IsMeasureItem && record.UnitText == kLumpSumUnit)
+    target = 1;
+  else
+    target += record.Quantity;
+}
+
+// The fields a report row takes from its bill or norm row, quantities in the unit with its
+// multiplier.
+template <class TRow, class TWork>
+TRow ReportRowOf(const TWork& work) {
+  TRow row;
+  row.DBID = work.DBID;
+  row.DBItemID = work.DBItemID;
+  row.ReportNo = -1;
+  row.MergedKey = work.MergedKey;
+  row.IsMeasureItem = work.IsMeasureItem;
+  row.Description = work.Description;
+  row.UnitText = UnitTextOf(work.MergedKey, work.Unit);
+  const double multiplier = UnitMultiplier(row.UnitText);
+  row.AuditQty = work.AuditQty / multiplier;
+  row.SubmittedQty = work.SubmittedQty / multiplier;
+  row.ConfirmedQty = work.ConfirmedQty / multiplier;
+  return row;
+}
+
+// Adds the collected quantities of side A, then B, to the rows of their keys; a record
+// without a row gets a new one from makeRow with only its side's collected quantity.
+template <class TWrapper, class TCollected, class TMakeRow>
+void MergeCollected(TWrapper& rows, TCollected& collectedA, TCollected& collectedB,
+                    TMakeRow makeRow) {
+  for (auto* collected : {&collectedA, &collectedB}) {
+    const bool sideA = collected == &collectedA;
+    for (std::int32_t i = 0; i < collected->GetCount(); ++i) {
+      const auto& record = *collected->GetItem(i);
+      const std::int32_t index = rows.IndexOfKey(record.Key);
+      if (index >= 0) {
+        AddCollected(*rows.GetItem(index), record, sideA);
+        continue;
+      }
+      auto row = makeRow(record);
+      row.ReportNo = -1;
+      row.DBID = record.DBID;
+      row.DBItemID = record.DBItemID;
+      row.MergedKey = record.Key;
+      row.IsMeasureItem = record.IsMeasureItem;
+      row.Description = record.Description;
+      row.UnitText = record.UnitText;
+      (sideA ? row.CollectedQtyA : row.CollectedQtyB) = record.Quantity;
+      rows.Add(row);
+    }
+  }
+}
+
+// A text written as one item of a strictly delimited list.
+std::string DelimitedItem(const std::string& text) {
+  if (text.find(',') == std::string::npos && text.find('"') == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::shared_ptr<zeb::IZEBRecord> ProjSettingRow(const zeb::IZEBModel& model) {
+  auto table = model.FindTable("Business", "ProjSetting");
+  return table && table->Count() > 0 && table->HasField("LastCalcFloorCodes") ? table->Item(0)
+                                                                              : nullptr;
+}
+
+// Sorts the first count records of a wrapper's array and gives each its index as ReportNo.
+template <class TWrapper, class TLess>
+void SortAndNumber(TWrapper& rows, TLess less) {
+  rows.BeginUpdate();
+  auto& array = rows.Array();
+  std::stable_sort(array.begin(), array.begin() + rows.GetCount(), less);
+  for (std::int32_t i = 0; i < rows.GetCount(); ++i)
+    array[static_cast<std::size_t>(i)].ReportNo = i;
+  rows.EndUpdate();
+}
+
+// The engine's tolerant number order, ascending.
+int CompareNumber(double a, double b) {
+  if (std::fabs(a - b) <= base::kGeomTolerance) return 0;
+  return a < b ? -1 : 1;
+}
+
+int CompareText(const std::string& a, const std::string& b) {
+  return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+// The quantity texts of an element-type row: its base quantity's when the provider's
+// dictionary knows its quantity, else its own.
+struct TQtyTexts {
+  std::string Code, Name, Unit;
+};
+
+TQtyTexts QtyTextsOf(const TVPQEntReportQtyGridProvider& provider,
+                     const TVPQEntTypeCompareQtyRecord& type) {
+  if (auto base = provider.Merger().FindBaseQty(type.QtyKey))
+    return {base->GetAsString("QtyCode"), base->GetAsString("QtyName"), base->GetAsString("Unit")};
+  return {type.QtyKey, type.QtyName, type.QtyUnit};
+}
+
+std::string EntRowKey(bool isBill, const TVPQEntTypeCompareQtyRecord& type,
+                      const std::string& qtyCode) {
+  return std::string(isBill ? "-1" : "0") + ";" + TVPQKeyGenerator::PairKey(type.Key, qtyCode) +
+         ";" + type.QtyKey;
+}
+
+// Drops the rows a merge re-application made, then gives the kept rows the approved
+// quantities of the unmerged work rows.
+template <class TWorkRow, class TWrapper>
+void RebuildReport(TWrapper& rows, TVPQDynArrayWapper& workRows) {
+  rows.BeginUpdate();
+  for (std::int32_t i = rows.GetCount(); i-- > 0;) {
+    if (rows.GetItem(i)->MergedRow)
+      rows.Delete(i);
+    else
+      rows.GetItem(i)->Flag2 = false;
+  }
+  rows.EndUpdate();
+  // The engine re-applies the merged keys of the relation tables here once it exists.
+  for (std::int32_t i = 0; i < workRows.GetCount(); ++i) {
+    const auto& work = *workRows.Item<TWorkRow>(i);
+    if (work.Merged) continue;
+    const std::int32_t index = rows.IndexOfKey(work.MergedKey);
+    if (index < 0) continue;
+    auto& row = *rows.GetItem(index);
+    row.ConfirmedQty = work.ConfirmedQty / UnitMultiplier(row.UnitText);
+  }
+}
+
+}  // namespace
+
+std::vector<TORVAPQRVFloorRelationInfoManager::TRelation>
+TORVAPQRVFloorRelationInfoManager::Relations(std::int32_t /*side*/, std::int32_t floorId) const {
+  return {TRelation{floorId, 1, true}};
+}
+
+double UnitMultiplier(const std::string& unitText) {
+  std::size_t digits = 0;
+  while (digits < unitText.size() && std::isdigit(static_cast<unsigned char>(unitText[digits])))
+    ++digits;
+  if (digits == 0) return 1;
+  const double value = std::strtod(unitText.substr(0, digits).c_str(), nullptr);
+  return value > 0 ? value : 1;
+}
+
+std::string UnitTextOf(const std::string& mergedKey, const std::string& unit) {
+  if (unit.empty()) return unit;
+  const std::size_t at = mergedKey.rfind(unit);
+  if (at == std::string::npos) return unit;
+  std::size_t start = at;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(mergedKey[start - 1]))) --start;
+  return mergedKey.substr(start, at - start) + unit;
+}
+
+void CollectBillWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEBModel> model,
+                        std::uint8_t layout, std::int32_t side,
+                        const TORVAPQRVFloorRelationInfoManager& floors,
+                        TMXTBQWorkQtyCollectedRecordDynArrayWrapper& records) {
+  mxt::TMXTEntBQWorkSumQtyRecordDynArray sums;
+  store.GatherEntBQWorkSum(sums);
+  TBillList items(model, layout);
+  auto counted = [](const mxt::TMXTEntBQWorkSumQtyRecord& sum) { return sum.Counted; };
+  auto make = [&](const mxt::TMXTEntBQWorkSumQtyRecord& sum) {
+    TMXTBQWorkQtyCollectedRecord record;
+    auto row = VPQCommon::FindWorkItemRow(*model, true, layout, sum.WorkQtyItemId);
+    std::unique_ptr<TBillRecord> item = row ? items.CreateRecord(*row, 0) : nullptr;
+    if (!item) {
+      FillUnsynchronized(record, sum);
+      record.FullCode = sum.Code;
+      record.Key =
+          TVPQKeyGenerator::BillKey(-1, -1, sum.Code, record.Description, sum.Text2, sum.Flag2, "");
+      return record;
+    }
+    FillFromItem(record, *item);
+    record.BQItemType = item->Kind;
+    record.FullCode = WithTradePrefix(item->Code, item->DBID, item->Kind == 2);
+    record.Key = TVPQKeyGenerator::BillKeyOf(*item);
+    return record;
+  };
+  CollectSums<TMXTBQWorkQtyCollectedRecord>(std::move(sums), &mxt::TMXTEntBQWorkSumQtyRecord::Int7,
+                                            counted, make, side, floors, records);
+}
+
+void CollectNormWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEBModel> model,
+                        std::uint8_t layout, std::int32_t side,
+                        const TORVAPQRVFloorRelationInfoManager& floors,
+                        TMXTNormWorkQtyCollectedRecordDynArrayWrapper& records) {
+  mxt::TMXTEntNormWorkSumQtyRecordDynArray sums;
+  store.GatherEntNormWorkSum(sums);
+  TNormList items(model, layout);
+  // A lump-sum measure item adds nothing to a sum.
+  auto counted = [](const mxt::TMXTEntNormWorkSumQtyRecord& sum) {
+    return !(sum.Flag2 && base::SameText(sum.Text2, kLumpSumUnit));
+  };
+  auto make = [&](const mxt::TMXTEntNormWorkSumQtyRecord& sum) {
+    TMXTNormWorkQtyCollectedRecord record;
+    auto row = VPQCommon::FindWorkItemRow(*model, false, layout, sum.WorkQtyItemId);
+    std::unique_ptr<TNormRecord> item = row ? items.CreateRecord(*row) : nullptr;
+    if (!item) {
+      FillUnsynchronized(record, sum);
+      record.Code = sum.Code;
+      record.Key =
+          TVPQKeyGenerator::NormKey(-1, -1, sum.Code, record.Description, sum.Text2, sum.Flag2);
+      return record;
+    }
+    FillFromItem(record, *item);
+    record.NormItemType = item->Kind;
+    record.Code = item->Code;
+    record.Key = TVPQKeyGenerator::NormKeyOf(*item);
+    return record;
+  };
+  CollectSums<TMXTNormWorkQtyCollectedRecord>(std::move(sums),
+                                              &mxt::TMXTEntNormWorkSumQtyRecord::Int8, counted,
+                                              make, side, floors, records);
+}
+
+// ---- the pool ----
+
+TVPQReportDataPool::TVPQReportDataPool(TVPQProject& project)
+    : FProject(&project),
+      FModel(project.GetModel()),
+      FStore(project.GetCompareQtyManager()),
+      FPool(project.GetCompareDataPool()) {
+  if (!FStore || !FPool) throw base::Exception(kMsgCompareQtyNotOpen);
+  Load();
+}
+
+TVPQReportDataPool::TVPQReportDataPool(std::shared_ptr<zeb::IZEBModel> model,
+                                       TVPQCompareQtyManager& store, TVPQCompareDataPool& pool)
+    : FModel(std::move(model)), FStore(&store), FPool(&pool) {
+  Load();
+}
+
+TVPQReportDataPool::~TVPQReportDataPool() = default;
+
+void TVPQReportDataPool::Load() {
+  FBillRows.Clear();
+  FNormRows.Clear();
+  FEntRows.Clear();
+  for (const auto& row : FStore->ReadBillReports()) FBillRows.Add(row);
+  for (const auto& row : FStore->ReadNormReports()) FNormRows.Add(row);
+  for (const auto& row : FStore->ReadEntCompareReports()) FEntRows.Add(row);
+  FLastCalcFloorCodes.clear();
+  if (auto setting = ProjSettingRow(*FModel)) {
+    TStringDepart split(',');
+    FLastCalcFloorCodes = split.Split(setting->GetAsString("LastCalcFloorCodes"));
+  }
+}
+
+TVPQBillCompareReportQtyRecordDynArray& TVPQReportDataPool::GetBillReportRows() {
+  FBillRows.Pack();
+  return FBillRows.Array();
+}
+
+TVPQNormCompareReportQtyRecordDynArray& TVPQReportDataPool::GetNormReportRows() {
+  FNormRows.Pack();
+  return FNormRows.Array();
+}
+
+TVPQEntCompareReportQtyRecordDynArray& TVPQReportDataPool::GetEntReportRows() {
+  FEntRows.Pack();
+  return FEntRows.Array();
+}
+
+void TVPQReportDataPool::UpdateLastCalcFloorCodes(const std::vector<std::string>& floorCodes) {
+  for (std::size_t i = FLastCalcFloorCodes.size(); i-- > 0;)
+    if (!FPool->IsKnownFloor(FLastCalcFloorCodes[i]))
+      FLastCalcFloorCodes.erase(FLastCalcFloorCodes.begin() + static_cast<std::ptrdiff_t>(i));
+  for (const std::string& code : floorCodes)
+    if (std::find(FLastCalcFloorCodes.begin(), FLastCalcFloorCodes.end(), code) ==
+        FLastCalcFloorCodes.end())
+      FLastCalcFloorCodes.push_back(code);
+  FFloorRelations.SetFloorCodes(FLastCalcFloorCodes);
+}
+
+void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::string>& floorCodes,
+                                 orva::IORVAProgressBarIntf* progress) {
+  if (progress) progress->ShowText(kMsgCollectingReports);
+  FEntRows.Clear();
+  UpdateLastCalcFloorCodes(floorCodes);
+  const bool bills = workMode != 1, norms = workMode != 0;
+  if (progress) progress->ShowText(kMsgCollectingEntReports);
+  if (bills) BuildEntRows(true);
+  if (norms) BuildEntRows(false);
+  // Both kinds rebuild the bill rows only; the norm rows stay as they are.
+  CollectSides(bills, progress);
+  NumberQtyOrders();
+  WriteToStore();
+}
+
+void TVPQReportDataPool::CollectSides(bool isBill, orva::IORVAProgressBarIntf* progress) {
+  if (progress) progress->ShowText(isBill ? kMsgCollectingBills : kMsgCollectingNorms);
+  // A side whose model cannot be reached adds no collected rows.
+  auto collect = [&](bool sideA, auto& records) {
+    if (!FProject) return;
+    try {
+      auto* side = sideA ? FProject->GetProjectA() : FProject->GetProjectB();
+      if (!side) return;
+      auto& store = sideA ? FProject->GetQtyManagerA() : FProject->GetQtyManagerB();
+      if constexpr (std::is_same_v<std::decay_t<decltype(records)>,
+                                   TMXTBQWorkQtyCollectedRecordDynArrayWrapper>)
+        CollectBillWorkQty(store, side->GetModel(), side->GetWorkMode(), sideA ? kSideA : kSideB,
+                           FFloorRelations, records);
+      else
+        CollectNormWorkQty(store, side->GetModel(), side->GetWorkMode(), sideA ? kSideA : kSideB,
+                           FFloorRelations, records);
+    } catch (const std::exception&) {
+    }
+  };
+  if (isBill) {
+    TMXTBQWorkQtyCollectedRecordDynArrayWrapper a, b;
+    collect(true, a);
+    collect(false, b);
+    BuildBillRows(a, b);
+  } else {
+    TMXTNormWorkQtyCollectedRecordDynArrayWrapper a, b;
+    collect(true, a);
+    collect(false, b);
+    BuildNormRows(a, b);
+  }
+}
+
+void TVPQReportDataPool::BuildBillRows(TMXTBQWorkQtyCollectedRecordDynArrayWrapper& collectedA,
+                                       TMXTBQWorkQtyCollectedRecordDynArrayWrapper& collectedB) {
+  FBillRows.Clear();
+  auto& bills = FPool->Array(TVPQPoolArray::Bill);
+  for (std::int32_t i = 0; i < bills.GetCount(); ++i) {
+    const auto& bill = *bills.Item<TVPQBillCompareWorkQtyRecord>(i);
+    auto row = ReportRowOf<TVPQBillCompareReportQtyRecord>(bill);
+    row.SeqNo = base::StrToIntDef(bill.SeqTextA.empty() ? bill.SeqTextB : bill.SeqTextA, 0);
+    if (row.SeqNo == 0 && bill.DBItemID != -1 && bill.Code.size() == 12) {
+      // The sequence part of a full twelve-character code; its prompts are not shown here.
+      std::string mainCode, message, sequence, prefix;
+      TBillCodePrompts prompts;
+      prompts.Collect = true;
+      TWorkCommon::CheckBillCode(bill.Code, TWorkCommon::CodeLength(bill.DBID), mainCode, message,
+                                 sequence, prefix, prompts);
+      row.SeqNo = base::StrToIntDef(sequence, 0);
+    }
+    row.BQItemType = bill.BQItemType;
+    row.FullCode = WithTradePrefix(bill.Code, bill.DBID, bill.BQItemType == 2) +
+                   VPQCommon::SequenceText(bill.SeqTextA, bill.SeqTextB, true);
+    row.Features = base::Trim(bill.Features);
+    FBillRows.Add(row);
+  }
+  MergeCollected(FBillRows, collectedA, collectedB, [](const TMXTBQWorkQtyCollectedRecord& record) {
+    TVPQBillCompareReportQtyRecord row;
+    row.SeqNo = record.SeqNo;
+    row.BQItemType = record.BQItemType;
+    row.FullCode = record.FullCode;
+    return row;
+  });
+  NumberBillRows();
+}
+
+void TVPQReportDataPool::BuildNormRows(TMXTNormWorkQtyCollectedRecordDynArrayWrapper& collectedA,
+                                       TMXTNormWorkQtyCollectedRecordDynArrayWrapper& collectedB) {
+  FNormRows.Clear();
+  auto& norms = FPool->Array(TVPQPoolArray::Norm);
+  for (std::int32_t i = 0; i < norms.GetCount(); ++i) {
+    const auto& norm = *norms.Item<TVPQNormCompareWorkQtyRecord>(i);
+    auto row = ReportRowOf<TVPQNormCompareReportQtyRecord>(norm);
+    row.NormItemType = norm.NormItemType;
+    row.Code = norm.Code;
+    FNormRows.Add(row);
+  }
+  MergeCollected(FNormRows, collectedA, collectedB,
+                 [](const TMXTNormWorkQtyCollectedRecord& record) {
+                   TVPQNormCompareReportQtyRecord row;
+                   row.NormItemType = record.NormItemType;
+                   row.Code = record.Code;
+                   return row;
+                 });
+  NumberNormRows();
+}
+
+void TVPQReportDataPool::NumberBillRows() {
+  SortAndNumber(FBillRows, [](const TVPQBillCompareReportQtyRecord& a,
+                              const TVPQBillCompareReportQtyRecord& b) {
+    if (a.IsMeasureItem != b.IsMeasureItem) return !a.IsMeasureItem;
+    const int type =
+        static_cast<std::int8_t>(a.BQItemType) - static_cast<std::int8_t>(b.BQItemType);
+    if (type != 0) return type < 0;
+    if (!a.IsMeasureItem) {
+      if (int c = CompareNumber(std::abs(a.DBItemID), std::abs(b.DBItemID))) return c < 0;
+      if (int c = CompareNumber(a.SeqNo, b.SeqNo)) return c < 0;
+    }
+    return CompareText(a.FullCode, b.FullCode) < 0;
+  });
+}
+
+void TVPQReportDataPool::NumberNormRows() {
+  SortAndNumber(FNormRows, [](const TVPQNormCompareReportQtyRecord& a,
+                              const TVPQNormCompareReportQtyRecord& b) {
+    if (a.IsMeasureItem != b.IsMeasureItem) return !a.IsMeasureItem;
+    const int type =
+        static_cast<std::int8_t>(a.NormItemType) - static_cast<std::int8_t>(b.NormItemType);
+    if (type != 0) return type < 0;
+    if (!a.IsMeasureItem) {
+      if (int c = CompareNumber(std::abs(a.DBItemID), std::abs(b.DBItemID))) return c < 0;
+      if (int c = CompareText(a.Code, b.Code)) return c < 0;
+      return CompareText(a.Description, b.Description) < 0;
+    }
+    return CompareText(a.Code, b.Code) < 0;
+  });
+}
+
+void TVPQReportDataPool::BuildEntRows(bool isBill) {
+  auto& provider = FPool->EntProvider(isBill);
+  for (const auto& group : provider.ItemGroups()) {
+    for (const auto& type : group.Rows) {
+      const TQtyTexts texts = QtyTextsOf(provider, type);
+      TVPQEntCompareReportQtyRecord row;
+      row.QtyCode = texts.Code;
+      row.QtyName = texts.Name;
+      row.Unit = texts.Unit;
+      row.RowKey = EntRowKey(isBill, type, texts.Code);
+      row.GroupNo = type.GroupNo;
+      row.IsBill = type.IsBill;
+      row.ElementTypeName = type.ElementTypeName;
+      row.ElementTypeID = type.ElementTypeID;
+      row.QtyOrder = type.QtyID;
+      row.QtyAdds = type.QtyAdds;
+      row.AuditQty = type.AuditQty;
+      row.SubmittedQty = type.SubmittedQty;
+      row.ConfirmedQty = type.ConfirmedQty;
+      FEntRows.Add(row);
+    }
+  }
+}
+
+void TVPQReportDataPool::NumberQtyOrders() {
+  static const char* const kFixed[] = {"体积",         "模板面积", "模板体积",
+                                       "超高模板面积", "土方体积", "素土回填体积",
+                                       "数量",         "洞口面积", "投影面积"};
+  std::unordered_map<std::string, std::int32_t> numbers;
+  for (std::int32_t i = 0; i < 9; ++i) numbers.emplace(kFixed[i], i);
+  std::int32_t next = 9;
+  for (std::int32_t i = 0; i < FEntRows.GetCount(); ++i) {
+    auto& row = *FEntRows.GetItem(i);
+    auto found = numbers.find(row.QtyName);
+    if (found == numbers.end()) found = numbers.emplace(row.QtyName, next++).first;
+    row.QtyOrder = found->second;
+  }
+}
+
+void TVPQReportDataPool::WriteToStore() {
+  FStore->ClearReportTables();
+  for (std::int32_t i = 0; i < FBillRows.GetCount(); ++i)
+    FStore->AddBillReport(*FBillRows.GetItem(i));
+  for (std::int32_t i = 0; i < FNormRows.GetCount(); ++i)
+    FStore->AddNormReport(*FNormRows.GetItem(i));
+  for (std::int32_t i = 0; i < FEntRows.GetCount(); ++i)
+    FStore->AddEntCompareReport(*FEntRows.GetItem(i));
+  if (auto setting = ProjSettingRow(*FModel)) {
+    std::string text;
+    for (std::size_t i = 0; i < FLastCalcFloorCodes.size(); ++i)
+      text += (i ? "," : "") + DelimitedItem(FLastCalcFloorCodes[i]);
+    setting->SetAsString("LastCalcFloorCodes", text);
+  }
+}
+
+void TVPQReportDataPool::RebuildBillReport() {
+  RebuildReport<TVPQBillCompareWorkQtyRecord>(FBillRows, FPool->Array(TVPQPoolArray::Bill));
+  NumberBillRows();
+}
+
+void TVPQReportDataPool::RebuildNormReport() {
+  RebuildReport<TVPQNormCompareWorkQtyRecord>(FNormRows, FPool->Array(TVPQPoolArray::Norm));
+  NumberNormRows();
+}
+
+void TVPQReportDataPool::RefreshBillAndNorm() {
+  for (bool isBill : {true, false}) {
+    auto& provider = FPool->EntProvider(isBill);
+    for (const auto& group : provider.ItemGroups())
+      for (const auto& type : group.Rows) {
+        const std::int32_t index =
+            FEntRows.IndexOfKey(EntRowKey(isBill, type, QtyTextsOf(provider, type).Code));
+        if (index >= 0) FEntRows.GetItem(index)->ConfirmedQty = type.ConfirmedQty;
+      }
+  }
+}
+
+void TVPQReportDataPool::FillForArea() {
+  FEntRows.Clear();
+  FBillRows.Clear();
+  FNormRows.Clear();
+}
+
+}  // namespace vpq

@@ -1,0 +1,114 @@
+#include "compare/record_reset.h"
+
+#include <gtest/gtest.h>
+
+#include "compare/compare_data_pool.h"
+#include "compare/shipped_models.h"
+#include "framework/framework_test_util.h"
+
+namespace vpq {
+namespace {
+
+// A row confirmed at 12.5 against its audited 10, marked 3 with a remark.
+template <class TRow>
+TRow Confirmed() {
+  TRow row;
+  row.IsConfirmed = true;
+  row.ConfirmedQty = 12.5;
+  row.AuditQty = 10;
+  row.MarkColor = 3;
+  row.Remark = "已核";
+  return row;
+}
+
+template <class TRow>
+bool IsReset(const TRow& row) {
+  return !row.IsConfirmed && row.ConfirmedQty == 10 && row.MarkColor == 0 && row.Remark.empty();
+}
+
+template <class TRow>
+TRow* Add(TVPQCompareDataPool& pool, TVPQPoolArray which) {
+  auto* row = new TRow(Confirmed<TRow>());
+  pool.Array(which).Add(row);
+  return row;
+}
+
+class RecordReset : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Pool = std::make_unique<TVPQCompareDataPool>(test::LoadShippedModel("VPQ/ProjData.ZEB"),
+                                                 nullptr, nullptr, 3);
+  }
+  orva::test::TSandbox Box;
+  std::unique_ptr<TVPQCompareDataPool> Pool;
+};
+
+TEST_F(RecordReset, BillResetsEveryRowButTheNMDrawnElementRows) {
+  auto* bill = Add<TVPQBillCompareWorkQtyRecord>(*Pool, TVPQPoolArray::Bill);
+  bill->ModelA = Confirmed<TVPQModelCompareBQWorkQtyRecord>();
+  bill->ModelB = Confirmed<TVPQModelCompareBQWorkQtyRecord>();
+  auto* floor = Add<TVPQFloorCompareBQWorkQtyRecord>(*Pool, TVPQPoolArray::FloorBill);
+  auto* ent = Add<TVPQEntCompareBQWorkQtyRecord>(*Pool, TVPQPoolArray::EntBill);
+  auto* edo = Add<TVPQEDOCompareBQWorkQtyRecord>(*Pool, TVPQPoolArray::EDOBill);
+  auto* nmFloor = Add<TVPQFloorCompareBQWorkQtyRecord>(*Pool, TVPQPoolArray::NMFloorBill);
+  auto* nmEnt = Add<TVPQEntCompareBQWorkQtyRecord>(*Pool, TVPQPoolArray::NMEntBill);
+  auto* nmEdo = Add<TVPQEDOCompareBQWorkQtyRecord>(*Pool, TVPQPoolArray::NMEDOBill);
+  auto* norm = Add<TVPQEDOCompareWorkQtyRecord>(*Pool, TVPQPoolArray::EDONorm);
+  TVPQInitRecord::ResetBillRecords(*Pool);
+  EXPECT_TRUE(IsReset(*bill));
+  EXPECT_TRUE(IsReset(bill->ModelA));
+  EXPECT_TRUE(IsReset(bill->ModelB));
+  for (bool reset :
+       {IsReset(*floor), IsReset(*ent), IsReset(*edo), IsReset(*nmFloor), IsReset(*nmEnt)})
+    EXPECT_TRUE(reset);
+  EXPECT_TRUE(nmEdo->IsConfirmed);
+  EXPECT_EQ(nmEdo->ConfirmedQty, 12.5);
+  EXPECT_TRUE(norm->IsConfirmed);  // another table
+
+  TVPQInitRecord::ResetNormRecords(*Pool);
+  EXPECT_TRUE(IsReset(*norm));
+}
+
+TEST_F(RecordReset, ElementTablesAndSummaries) {
+  TVPQEntTypeItemGroup type;
+  type.Rows.push_back(Confirmed<TVPQEntTypeCompareQtyRecord>());
+  TVPQFloorItemGroup floor;
+  floor.Rows.push_back(Confirmed<TVPQFloorCompareQtyRecord>());
+  TVPQEntItemGroup ent;
+  ent.Rows.push_back(Confirmed<TVPQElementCompareQtyRecord>());
+  ent.EDOGroups.push_back({{Confirmed<TVPQEDOCompareQtyRecord>()}});
+  floor.EntGroups.push_back(ent);
+  type.FloorGroups.push_back(floor);
+  Pool->EntProvider(true).ItemGroups().push_back(type);
+  Pool->EntProvider(false).ItemGroups().push_back(type);
+  TVPQInitRecord::ResetEntTypeRecords(*Pool, true);
+  const auto& bill = Pool->EntProvider(true).ItemGroups()[0];
+  EXPECT_TRUE(IsReset(bill.Rows[0]));
+  EXPECT_TRUE(IsReset(bill.FloorGroups[0].Rows[0]));
+  EXPECT_TRUE(IsReset(bill.FloorGroups[0].EntGroups[0].Rows[0]));
+  EXPECT_TRUE(IsReset(bill.FloorGroups[0].EntGroups[0].EDOGroups[0].Rows[0]));
+  EXPECT_TRUE(Pool->EntProvider(false).ItemGroups()[0].Rows[0].IsConfirmed);
+
+  auto& sums = Pool->SumProvider(true).Groups();
+  sums.push_back(
+      {Confirmed<TVPQEntTypeCompareQtyRecord>(), {Confirmed<TVPQEntTypeCompareQtyRecord>()}});
+  TVPQInitRecord::ResetSummaryMarks(*Pool, true);
+  for (const auto* row : {&sums[0].First, &sums[0].Rows[0]}) {
+    EXPECT_EQ(row->MarkColor, 0);
+    EXPECT_TRUE(row->Remark.empty());
+    EXPECT_TRUE(row->IsConfirmed);
+    EXPECT_EQ(row->ConfirmedQty, 12.5);
+  }
+}
+
+TEST_F(RecordReset, AnEmptyPoolStaysEmpty) {
+  TVPQInitRecord::ResetBillRecords(*Pool);
+  TVPQInitRecord::ResetNormRecords(*Pool);
+  TVPQInitRecord::ResetEntTypeRecords(*Pool, false);
+  TVPQInitRecord::ResetSummaryMarks(*Pool, false);
+  EXPECT_EQ(Pool->Array(TVPQPoolArray::Bill).GetCount(), 0);
+  EXPECT_TRUE(Pool->EntProvider(false).ItemGroups().empty());
+}
+
+}  // namespace
+}  // namespace vpq

@@ -1,0 +1,182 @@
+#include "compare/report_data_pool.h"
+
+#include <gtest/gtest.h>
+
+#include "compare/compare_data_pool.h"
+#include "compare/compare_qty_store.h"
+#include "compare/shipped_models.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/framework_test_util.h"
+
+namespace vpq {
+namespace {
+
+class ReportDataPool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Model = test::LoadShippedModel("VPQ/ProjData.ZEB");
+    Store.Open(Box / "CompareResult.Qty");
+    Pool = std::make_unique<TVPQCompareDataPool>(Model, &Store, nullptr, 3);
+  }
+  void TearDown() override { Store.Close(); }
+
+  TVPQBillCompareWorkQtyRecord* AddBill(const char* key, const char* unit, std::int32_t item) {
+    auto* row = new TVPQBillCompareWorkQtyRecord;
+    row->Key = row->MergedKey = key;
+    row->Code = "0101";
+    row->Unit = unit;
+    row->DBItemID = item;
+    Pool->Array(TVPQPoolArray::Bill).Add(row);
+    return row;
+  }
+  static TMXTBQWorkQtyCollectedRecord Collected(const char* key, bool measure, const char* unit,
+                                                double qty) {
+    TMXTBQWorkQtyCollectedRecord record;
+    record.Key = key;
+    record.IsMeasureItem = measure;
+    record.UnitText = unit;
+    record.Quantity = qty;
+    return record;
+  }
+  std::vector<std::string> BillOrder(TVPQReportDataPool& reports) {
+    std::vector<std::string> keys;
+    for (const auto& row : reports.GetBillReportRows())
+      keys.push_back(std::to_string(row.ReportNo) + ":" + row.MergedKey);
+    return keys;
+  }
+
+  orva::test::TSandbox Box;
+  std::shared_ptr<zeb::IZEBModel> Model;
+  TVPQCompareQtyManager Store;
+  std::unique_ptr<TVPQCompareDataPool> Pool;
+};
+
+TEST_F(ReportDataPool, UnitMultipliersAndUnitTexts) {
+  const std::tuple<const char*, const char*, const char*, double> cases[] = {
+      {"1;2;x;y;100m3", "m3", "100m3", 100},
+      {"1;2;x;y;m3", "m3", "m3", 1},
+      {"10m2;a;1000m2", "m2", "1000m2", 1000},  // the last occurrence
+      {"abc", "m3", "m3", 1},
+  };
+  for (const auto& [key, unit, text, multiplier] : cases) {
+    EXPECT_EQ(UnitTextOf(key, unit), text) << key;
+    EXPECT_EQ(UnitMultiplier(UnitTextOf(key, unit)), multiplier) << key;
+  }
+}
+
+TEST_F(ReportDataPool, BillRowsTakeTheCollectedQuantitiesOfBothSides) {
+  auto* bill = AddBill("k;1;0101;d;100m3", "m3", 5);
+  bill->AuditQty = 300;
+  bill->SubmittedQty = 250;
+  bill->ConfirmedQty = 300;
+  bill->SeqTextB = "007";
+  auto* lump = AddBill("lump", "项", 3);
+  lump->IsMeasureItem = true;
+  lump->Code = "0109";
+  AddBill("area", "m2", 2)->IsMeasureItem = true;
+  TVPQReportDataPool reports(Model, Store, *Pool);
+
+  TMXTBQWorkQtyCollectedRecordDynArrayWrapper a, b;
+  a.Add(Collected("lump", true, kLumpSumUnit, 5));
+  a.Add(Collected("lump", true, kLumpSumUnit, 8));  // still 1
+  a.Add(Collected("area", true, "m2", 2.5));
+  a.Add(Collected("area", true, "m2", 1.5));
+  b.Add(Collected("k;1;0101;d;100m3", false, "m3", 40));
+  b.Add(Collected("only in B", false, "m3", 6));
+  reports.BuildBillRows(a, b);
+
+  auto& rows = reports.GetBillReportRows();
+  ASSERT_EQ(rows.size(), 4u);
+  auto row = [&](const std::string& key) {
+    for (const auto& r : rows)
+      if (r.MergedKey == key) return r;
+    ADD_FAILURE() << key;
+    return TVPQBillCompareReportQtyRecord{};
+  };
+  const auto hundred = row("k;1;0101;d;100m3");
+  EXPECT_EQ(hundred.UnitText, "100m3");
+  EXPECT_EQ(hundred.AuditQty, 3);
+  EXPECT_EQ(hundred.SubmittedQty, 2.5);
+  EXPECT_EQ(hundred.CollectedQtyB, 40);
+  EXPECT_EQ(hundred.SeqNo, 7);
+  EXPECT_EQ(hundred.FullCode, "0101007");
+  EXPECT_EQ(row("lump").CollectedQtyA, 1);
+  EXPECT_EQ(row("area").CollectedQtyA, 4);
+  EXPECT_EQ(row("only in B").CollectedQtyB, 6);
+  EXPECT_EQ(row("only in B").CollectedQtyA, 0);
+  // Items before measure items; among measure items by code, among the others by item id.
+  // A full twelve-character code without sequence texts gives its own sequence part.
+  auto* full = AddBill("full", "m3", 9);
+  full->Code = "010101001003";
+  reports.BuildBillRows(a, b);
+  EXPECT_EQ(row("full").SeqNo, 3);
+  EXPECT_EQ(BillOrder(reports), (std::vector<std::string>{"0:only in B", "1:k;1;0101;d;100m3",
+                                                          "2:full", "3:area", "4:lump"}));
+}
+
+TEST_F(ReportDataPool, ElementTypeQuantitiesAreNumberedByName) {
+  TVPQEntTypeItemGroup group;
+  for (const char* name : {"体积", "钢筋", "模板面积", "钢筋", "超高模板面积", "砌块"}) {
+    TVPQEntTypeCompareQtyRecord type;
+    type.Key = "墙";
+    type.QtyKey = type.QtyKey2 = std::string("Q") + name;
+    type.QtyName = name;
+    type.ConfirmedQty = 2;
+    group.Rows.push_back(type);
+  }
+  group.Rows[3].Key = "柱";  // another element type, same quantity name
+  Pool->EntProvider(true).ItemGroups().push_back(group);
+  TVPQReportDataPool reports(Model, Store, *Pool);
+  reports.BuildEntRows(true);
+  reports.NumberQtyOrders();
+  std::vector<std::int32_t> orders;
+  for (const auto& row : reports.GetEntReportRows()) orders.push_back(row.QtyOrder);
+  EXPECT_EQ(orders, (std::vector<std::int32_t>{0, 9, 1, 9, 3, 10}));
+
+  // Approved quantities of the element-type rows reach their report rows.
+  Pool->EntProvider(true).ItemGroups()[0].Rows[1].ConfirmedQty = 7.5;
+  reports.RefreshBillAndNorm();
+  EXPECT_EQ(reports.GetEntReportRows()[1].ConfirmedQty, 7.5);
+  EXPECT_EQ(reports.GetEntReportRows()[0].ConfirmedQty, 2);
+}
+
+TEST_F(ReportDataPool, CollectRebuildsItsKindsAndStoresTheRowsAndFloorCodes) {
+  auto* bill = AddBill("b1", "m3", 1);
+  bill->ConfirmedQty = 4;
+  auto* norm = new TVPQNormCompareWorkQtyRecord;
+  norm->Key = norm->MergedKey = "n1";
+  Pool->Array(TVPQPoolArray::Norm).Add(norm);
+  Model->FindTable("Business", "ProjSetting")->Item(0)->SetAsString("LastCalcFloorCodes", "gone");
+  {
+    TVPQReportDataPool reports(Model, Store, *Pool);
+    EXPECT_EQ(reports.GetLastCalcFloorCodes(), (std::vector<std::string>{"gone"}));
+    reports.Collect(1, {"1层"}, nullptr);  // norm mode: norm rows only
+    EXPECT_EQ(reports.GetNormReportRows().size(), 1u);
+    EXPECT_TRUE(reports.GetBillReportRows().empty());
+    // Both kinds: bill rows are rebuilt, norm rows kept.
+    Pool->Array(TVPQPoolArray::Norm).Clear();
+    reports.Collect(2, {"2,3层", "1层"}, nullptr);
+    EXPECT_EQ(reports.GetBillReportRows().size(), 1u);
+    EXPECT_EQ(reports.GetNormReportRows().size(), 1u);
+    // A code the comparison no longer knows is dropped; new ones are appended once.
+    EXPECT_EQ(reports.GetLastCalcFloorCodes(), (std::vector<std::string>{"2,3层", "1层"}));
+  }
+  EXPECT_EQ(Model->FindTable("Business", "ProjSetting")->Item(0)->GetAsString("LastCalcFloorCodes"),
+            "\"2,3层\",1层");
+  Store.Close();
+  Store.Open(Box / "CompareResult.Qty");
+  TVPQReportDataPool reloaded(Model, Store, *Pool);
+  ASSERT_EQ(reloaded.GetBillReportRows().size(), 1u);
+  EXPECT_EQ(reloaded.GetBillReportRows()[0].ConfirmedQty, 4);
+  EXPECT_EQ(reloaded.GetNormReportRows().size(), 1u);
+  EXPECT_EQ(reloaded.GetLastCalcFloorCodes(), (std::vector<std::string>{"2,3层", "1层"}));
+
+  // A rebuild refreshes the approved quantities from the bill rows.
+  bill->ConfirmedQty = 9;
+  reloaded.RebuildBillReport();
+  EXPECT_EQ(reloaded.GetBillReportRows()[0].ConfirmedQty, 9);
+}
+
+}  // namespace
+}  // namespace vpq
