@@ -146,11 +146,10 @@ TEST_F(ComparisonSave, AComparisonSavesWithItsMembersAndReopensEqual) {
                 ->Item(0)
                 ->GetAsString("LastWriteBuildVersion"),
             kLastWriteBuildVersion);
+  const auto members = MemberNames(File);
   for (const char* member :
        {kCompareQtyFile, kBackupA, kBackupB, kPricingInterfaceFile, "ProjData.ZEB"})
-    EXPECT_TRUE(
-        std::binary_search(MemberNames(File).begin(), MemberNames(File).end(), std::string(member)))
-        << member;
+    EXPECT_TRUE(std::binary_search(members.begin(), members.end(), std::string(member))) << member;
   auto pricing = Member(File, kPricingInterfaceFile);
   ASSERT_NE(pricing, nullptr);
   auto items = pricing->FindTable("WVN", "BQItem");
