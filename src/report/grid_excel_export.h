@@ -168,9 +168,11 @@ class TExtExcelExporter {
 // Whole grids, one sheet each, into one workbook saved at the end.
 class TMirokViewGridToExcel {
  public:
-  // Copies the grid into the next sheet (the last empty one, else a new one).
+  // Copies the grid into the next sheet (the last empty one, else a new one). The sheet's
+  // name is sanitised and cut like block sheets; a name another sheet bears (letter case
+  // ignored) gets a number "(2)", "(3)", ... so that no two grids share a sheet.
   void AddGrid(grids::TGridControlCore& grid, const std::string& sheetName);
-  // Writes the workbook; a failure shows kMsgCannotSave with the reason. Always true.
+  // Writes the workbook; a failure shows kMsgCannotSave with the reason and answers false.
   bool SaveToFile(const std::string& fileName);
   TXlsWorkbook& Workbook() { return FWorkbook; }
 

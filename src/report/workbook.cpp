@@ -60,16 +60,6 @@ std::int32_t PaletteIndexOf(std::uint32_t rgb) {
   return -1;
 }
 
-// Sheet names cannot pass 31 characters in the file; longer ones are cut (whole characters).
-std::string FileSheetName(const std::string& name) {
-  std::size_t chars = 0, i = 0;
-  for (; i < name.size() && chars < LXW_SHEETNAME_MAX; ++chars) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  }
-  return name.substr(0, std::min(i, name.size()));
-}
-
 class TFormatCache {
  public:
   explicit TFormatCache(lxw_workbook* book) : FBook(book) {}
@@ -350,6 +340,16 @@ void Normalise(TXlsFormat& f, const TXlsFormat& defaults) {
 
 }  // namespace
 
+std::string CutSheetName(const std::string& name) {
+  std::size_t chars = 0, i = 0;
+  for (; i < name.size() && chars < LXW_SHEETNAME_MAX; ++chars) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  }
+  return name.substr(0, std::min(i, name.size()));
+}
+
+
 void TXlsSheet::Clear() {
   FCells.clear();
   FRows.clear();
@@ -458,7 +458,7 @@ std::uint32_t TXlsWorkbook::PaletteColor(std::int32_t index) {
 void TXlsWorkbook::SaveToFile(const std::string& fileName) const {
   std::set<std::string> names;
   for (const auto& sheet : FSheets) {
-    if (!names.insert(base::UpperCase(FileSheetName(sheet->Name()))).second)
+    if (!names.insert(base::UpperCase(CutSheetName(sheet->Name()))).second)
       throw EWorkbookError("工作表名称重复: " + sheet->Name());
   }
   const std::string folder = base::ExtractFilePath(fileName);
@@ -471,7 +471,7 @@ void TXlsWorkbook::SaveToFile(const std::string& fileName) const {
   try {
     TFormatCache formats(book);
     for (const auto& sheet : FSheets) {
-      lxw_worksheet* ws = workbook_add_worksheet(book, FileSheetName(sheet->Name()).c_str());
+      lxw_worksheet* ws = workbook_add_worksheet(book, CutSheetName(sheet->Name()).c_str());
       if (ws == nullptr) throw EWorkbookError("工作表名称无效: " + sheet->Name());
       WriteSheet(*sheet, ws, formats);
     }

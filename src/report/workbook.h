@@ -131,6 +131,9 @@ class TXlsSheet {
   std::vector<TXlsRect> FMerges;
 };
 
+// The part of a sheet name a file can hold: its first 31 characters.
+std::string CutSheetName(const std::string& name);
+
 class TXlsWorkbook {
  public:
   // A new workbook has one empty sheet, "Sheet1".

@@ -9,58 +9,13 @@
 #include "base/dialogs.h"
 #include "base/test_temp_folder.h"
 #include "base/zip_file.h"
+#include "report/grid_fakes.h"
 
 namespace report {
 namespace {
 
 namespace xl = ORVAPQExportGridToExcel;
 using grids::TCellAttrInfo;
-
-// A grid owner with texts, attributes and tree levels set per cell.
-class TFakeSource : public grids::IGridCellSource {
- public:
-  std::string QueryCellValue(std::int32_t col, std::int32_t row) override {
-    const auto it = Texts.find({col, row});
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  void QueryCellAttribute(std::int32_t col, std::int32_t row, grids::TCellAttributes,
-                          TCellAttrInfo& info) override {
-    if (const auto it = Attributes.find({col, row}); it != Attributes.end()) info = it->second;
-  }
-  std::int32_t QueryRowLevel(std::int32_t row) override {
-    return row < static_cast<std::int32_t>(Levels.size()) ? Levels[row] : 0;
-  }
-  std::map<std::pair<std::int32_t, std::int32_t>, std::string> Texts;
-  std::map<std::pair<std::int32_t, std::int32_t>, TCellAttrInfo> Attributes;
-  std::vector<std::int32_t> Levels;
-};
-
-// A headless grid whose row heights can be 0.
-class TFakeGrid : public grids::TGridControlCore {
- public:
-  TFakeGrid(std::int32_t cols, std::int32_t rows) : TGridControlCore(&Cells) {
-    SetColCount(cols);
-    SetRowCount(rows);
-  }
-  std::int32_t RowHeight(std::int32_t row) const override {
-    const auto it = Heights.find(row);
-    return it != Heights.end() ? it->second : TGridControlCore::RowHeight(row);
-  }
-  TFakeSource Cells;
-  std::map<std::int32_t, std::int32_t> Heights;
-};
-
-class TRecordingDialogs : public base::IDialogService {
- public:
-  void ShowPrompt(const std::string& text) override { Shown.push_back(text); }
-  void ShowError(const std::string& text) override { Shown.push_back(text); }
-  int ConfirmDlg(const std::string& text, int, int) override {
-    Shown.push_back(text);
-    return Answer;
-  }
-  std::vector<std::string> Shown;
-  int Answer = base::kMrYes;
-};
 
 class GridExcelExport : public ::testing::Test {
  protected:
@@ -384,8 +339,8 @@ TEST_F(GridExcelExport, WholeGridSheetsKeepTheGridsLook) {
   EXPECT_NE(xml.find("<pane xSplit=\"1\" ySplit=\"2\""), std::string::npos) << xml.substr(0, 600);
   EXPECT_NE(xml.find("<mergeCell ref=\"A1:C2\""), std::string::npos);
 
-  // A save that fails still answers true, after saying why.
-  EXPECT_TRUE(collector.SaveToFile(Folder / "missing/folder/whole.xlsx"));
+  // A save that fails says why and answers false.
+  EXPECT_FALSE(collector.SaveToFile(Folder / "missing/folder/whole.xlsx"));
   EXPECT_EQ(Dialogs->Shown.back().rfind("文件无法保存", 0), 0u);
 }
 
