@@ -269,8 +269,28 @@ TXlsSheet& TakeSheet(TXlsWorkbook& book, const std::string& name) {
   return *sheet;
 }
 
-// A name the file can hold that no other sheet bears (letter case ignored): sanitised, cut to
-// its file length, and numbered "(2)", "(3)", ... when taken.
+bool SaveWorkbook(const TXlsWorkbook& book, const std::string& fileName, const char* message) {
+  try {
+    book.SaveToFile(fileName);
+    return true;
+  } catch (const base::Exception&) {
+    base::ShowPrompt(message);
+    return false;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+namespace ORVAPQExportGridToExcel {
+
+std::string GetExcelFileName(const std::string& name) {
+  std::string result = base::Trim(name).empty() ? std::string("新建Excel文件") : name;
+  if (base::LowerCase(base::ExtractFileExt(result)) != kExcelExtension) result += kExcelExtension;
+  return result;
+}
+
 std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet,
                           const std::string& name) {
   const std::string base = CutSheetName(SanitiseSheetName(name));
@@ -294,28 +314,6 @@ std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet,
     candidate = stem + suffix;
   }
   return candidate;
-}
-
-bool SaveWorkbook(const TXlsWorkbook& book, const std::string& fileName, const char* message) {
-  try {
-    book.SaveToFile(fileName);
-    return true;
-  } catch (const base::Exception&) {
-    base::ShowPrompt(message);
-    return false;
-  }
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-namespace ORVAPQExportGridToExcel {
-
-std::string GetExcelFileName(const std::string& name) {
-  std::string result = base::Trim(name).empty() ? std::string("新建Excel文件") : name;
-  if (base::LowerCase(base::ExtractFileExt(result)) != kExcelExtension) result += kExcelExtension;
-  return result;
 }
 
 bool ConfirmOverwrite(const std::string& fileName) {
@@ -660,7 +658,8 @@ bool TExtExcelExporter::Save() {
 void TMirokViewGridToExcel::AddGrid(TGridControlCore& grid, const std::string& sheetName) {
   const std::int32_t empty = FWorkbook.LastEmptySheet();
   TXlsSheet& sheet = empty >= 0 ? FWorkbook.Sheet(empty) : FWorkbook.AddSheet();
-  if (!sheetName.empty()) sheet.SetName(FreeSheetName(FWorkbook, sheet, sheetName));
+  if (!sheetName.empty())
+    sheet.SetName(ORVAPQExportGridToExcel::FreeSheetName(FWorkbook, sheet, sheetName));
   sheet.Clear();
   sheet.SummaryBelow = false;
   const std::int32_t rows = grid.RowCount(), cols = grid.ColCount();

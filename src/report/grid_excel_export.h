@@ -69,6 +69,9 @@ std::string GetExcelFileName(const std::string& name);
 // Asks "文件已存在，是否需要覆盖？" when the workbook exists; after Yes a locked file is
 // refused with kMsgCannotOverwrite, else deleted. False when the export must not go on.
 bool ConfirmOverwrite(const std::string& fileName);
+// A name for sheet that the file can hold and no other sheet bears (letter case ignored):
+// sanitised, cut to the file's length, numbered "(2)", "(3)", ... when taken.
+std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet, const std::string& name);
 
 // The typed cell of a displayed text by the cell kind (the block rules: a check box is
 // "是" only for "T").
