@@ -174,6 +174,12 @@ double TLURPreview::FitZoom(bool wholePage) const {
 }
 
 void TLURPreview::Relayout() {
+  if (!FMessage.isEmpty()) {
+    // A message in place of pages fills the visible area.
+    FCanvas->resize(viewport()->size());
+    FCanvas->update();
+    return;
+  }
   QSizeF slot = SlotSize();
   FCanvas->resize(static_cast<int>(kGapPx + FAcross * (slot.width() + kGapPx)),
                   static_cast<int>(kGapPx + FDown * (slot.height() + kGapPx)));
@@ -265,6 +271,8 @@ void TLURPreview::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
   if (FZoomMode == TLURZoomMode::Fit) {
     FZoom = FitZoom(false);
+    Relayout();
+  } else if (!FMessage.isEmpty()) {
     Relayout();
   }
 }

@@ -226,6 +226,11 @@ TEST_F(ReportPreviewPage, WithoutReportDataThePageSaysWhy) {
   form.ShowPage();
   EXPECT_EQ(form.Service(), nullptr);
   EXPECT_EQ(form.Space()->PageContainer(), nullptr);
+  if (const char* shot = std::getenv("REPORT_PAGE_SCREENSHOT_NODATA")) {
+    form.resize(900, 600);
+    QApplication::processEvents();
+    form.grab().save(QString::fromUtf8(shot));
+  }
 }
 
 TEST_F(ReportPreviewPage, ExportsToNewAndExistingWorkbooks) {
