@@ -395,5 +395,55 @@ TEST_F(GridExcelExport, ReadsAHandMadeWorkbook) {
   EXPECT_EQ(book.SheetCount(), 1);  // the content is kept on failure
 }
 
+TEST_F(GridExcelExport, RefusesWorkbooksItCannotCarryOverAndBoundsHostileSheets) {
+  const auto make = [&](const std::string& name, const std::string& sheetData,
+                        const std::string& extraEntry) {
+    base::TZipFile zip;
+    zip.AddBuffer(
+        "xl/workbook.xml",
+        R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+    zip.AddBuffer(
+        "xl/_rels/workbook.xml.rels",
+        R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)");
+    zip.AddBuffer("xl/worksheets/sheet1.xml", "<worksheet>" + sheetData + "</worksheet>");
+    if (!extraEntry.empty()) zip.AddBuffer(extraEntry, "<x/>");
+    const std::string file = Folder / name;
+    zip.SaveAs(file);
+    return file;
+  };
+  const std::string cell = R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)";
+  struct TCase {
+    std::string SheetData, Extra;
+  };
+  const TCase refused[] = {
+      {cell, "xl/drawings/drawing1.xml"}, {cell, "xl/charts/chart1.xml"},
+      {cell, "xl/media/image1.png"},      {cell, "xl/vbaProject.bin"},
+      {cell, "xl/comments1.xml"},
+      {R"(<sheetData><row r="1"><c r="A1"><f>1+1</f><v>2</v></c></row></sheetData>)", ""}};
+  int n = 0;
+  for (const TCase& c : refused) {
+    TXlsWorkbook book;
+    EXPECT_THROW(book.ReadFromFile(make("r" + std::to_string(n++) + ".xlsx", c.SheetData, c.Extra)),
+                 EWorkbookError)
+        << c.Extra;
+  }
+
+  // Hostile sizes: a column range of four billion, references beyond the largest sheet, an
+  // outline deeper than the format allows.
+  TXlsWorkbook book;
+  book.ReadFromFile(make(
+      "big.xlsx",
+      R"(<cols><col min="1" max="4000000000" width="5"/></cols><sheetData>)"
+      R"(<row r="99999999999" outlineLevel="3"><c r="A1"><v>1</v></c></row>)"
+      R"(<row r="2" outlineLevel="99"><c r="ZZZZZZZZZZ2"><v>1</v></c><c r="B99999999999"><v>1</v></c><c r="B2"><v>7</v></c></row>)"
+      R"(</sheetData>)",
+      ""));
+  const TXlsSheet& sheet = book.Sheet(0);
+  EXPECT_EQ(sheet.Columns().size(), 16384u);
+  EXPECT_EQ(sheet.Cells().size(), 1u);
+  EXPECT_EQ(sheet.FindCell(1, 1)->Number, 7);
+  EXPECT_EQ(sheet.Rows().at(1).Level, 7);
+}
+
 }  // namespace
 }  // namespace report

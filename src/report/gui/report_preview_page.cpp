@@ -159,7 +159,10 @@ void TVPQReportPreviewForm::CreateActions() {
   make("acExportToExcelFile", "导出为 EXCEL 文件 (.XLSX)", {}, [this] { ExportToExcelFile(); });
   make("acExportToExistExcelFile", "导出到已有的 EXCEL 文件", {},
        [this] { ExportToExistExcelFile(); });
-  make("acExit", "退出(&X)", {}, [this] { close(); });
+  // The page closes only where it is a window of its own: inside the project form it stays.
+  make("acExit", "退出(&X)", {}, [this] {
+    if (isWindow()) close();
+  });
   make("acEditPage", "编辑预览(&P)", {}, nullptr)->setVisible(false);
 
   if (const orva::TORVAIconsModule* icons = orva::ORVAIconsDM::IconsModule()) {
@@ -348,7 +351,7 @@ void TVPQReportPreviewForm::CreateLayout() {
               Action("acExportToExistExcelFile")});
   auto* escape = new QAction(this);
   escape->setShortcut(Qt::Key_Escape);
-  connect(escape, &QAction::triggered, this, [this] { close(); });
+  connect(escape, &QAction::triggered, this, [this] { Action("acExit")->trigger(); });
   addAction(escape);
 }
 
