@@ -297,26 +297,18 @@ void TVPQReportPreviewForm::CreateLayout() {
   connect(FFitPageEdit, &QLineEdit::returnPressed, this, [this] {
     orva::ORVAGuard::Run([this] { AcceptFitPageText(FFitPageEdit->text()); });
   });
-  connect(FBillQty, &QRadioButton::toggled, this, [this](bool on) {
-    if (!on) return;
-    FViewState->SetBillQtyForReport(true);
-    OptionChanged(false);
-  });
-  connect(FNormQty, &QRadioButton::toggled, this, [this](bool on) {
-    if (!on) return;
-    FViewState->SetBillQtyForReport(false);
-    OptionChanged(false);
-  });
-  connect(FMeasureItem, &QRadioButton::toggled, this, [this](bool on) {
-    if (!on) return;
-    FViewState->SetMeasureItem(true);
-    OptionChanged(false);
-  });
-  connect(FEntityItem, &QRadioButton::toggled, this, [this](bool on) {
-    if (!on) return;
-    FViewState->SetMeasureItem(false);
-    OptionChanged(false);
-  });
+  // A radio button that gets checked sets its choice and shows the report again.
+  const auto onChecked = [this](QRadioButton* button, std::function<void()> choose) {
+    connect(button, &QRadioButton::toggled, this, [this, choose](bool on) {
+      if (!on) return;
+      choose();
+      OptionChanged(false);
+    });
+  };
+  onChecked(FBillQty, [this] { FViewState->SetBillQtyForReport(true); });
+  onChecked(FNormQty, [this] { FViewState->SetBillQtyForReport(false); });
+  onChecked(FMeasureItem, [this] { FViewState->SetMeasureItem(true); });
+  onChecked(FEntityItem, [this] { FViewState->SetMeasureItem(false); });
   connect(FStatistic, &QCheckBox::toggled, this, [this](bool on) {
     FViewState->SetStatisticQtySeparately(on);
     OptionChanged(true);

@@ -1,3 +1,4 @@
+#include "report/gui/test_app.h"
 #include "report/gui/batch_export_form.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,7 @@ namespace {
 
 namespace xl = ORVAPQExportGridToExcel;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_report_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using report_gui_test::App;
 
 class ExcelDialogs : public ::testing::Test {
  protected:

@@ -1,3 +1,4 @@
+#include "report/gui/test_app.h"
 #include "report/gui/report_preview_page.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +28,7 @@ namespace {
 using lur::test::TFakePool;
 using lur::test::TFakeRules;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_report_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using report_gui_test::App;
 
 std::shared_ptr<zeb::IZEBModel> SysInfo() {
   static auto model = lur::test::ShippedSysInfo();
