@@ -128,6 +128,11 @@ TEST_F(ExcelDialogs, ChoiceOfTablesTicksEverythingAndCollectsTheTickedLevel) {
     EXPECT_EQ(columns->text(0), QStringLiteral("柱"));
     columns->child(1)->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(columns->checkState(0), Qt::PartiallyChecked);
+    if (const char* shot = std::getenv("BATCH_EXPORT_SCREENSHOT")) {
+      form.show();
+      QApplication::processEvents();
+      form.grab().save(QString::fromUtf8(shot));
+    }
     return int(QDialog::Accepted);
   });
   ASSERT_TRUE(VPQSetBatchExportFrm::ChooseEntTypes(frame, ticked));
