@@ -1,7 +1,11 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_COMPARE
+#include "compare/bid_modes.h"
 #include "compare/vpq_project.h"
 #include "framework/gui/main_form.h"
+#endif
+#ifdef TAVELORIX_REPORT_PAGE
+#include "report/gui/report_preview_page.h"
 #endif
 #ifdef TAVELORIX_ELEMENT_MODEL
 #include "model/elements/element_model_startup.h"
@@ -25,6 +29,22 @@ int main(int argc, char** argv) {
   vpq::TVPQProject::SetNotifyHook([](int message) {
     if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
   });
+#endif
+#ifdef TAVELORIX_REPORT_PAGE
+  {
+    // The report page of a comparison. Its work mode follows the comparison's bid mode (both
+    // rule sets: 2, bill rules: 0, else 1); the report data pool and the report quantity
+    // rules are not there yet, so the page says why it shows no report.
+    report::gui::TVPQReportPageServices services;
+    services.WorkMode = [](orva::IORVABaseProject& project) -> std::uint8_t {
+      auto model = project.GetModel();
+      if (!model) return 1;
+      const std::int32_t bidMode = vpq::ReadBidMode(*model);
+      return bidMode >= 3 && bidMode <= 5 ? 2 : bidMode == 1 ? 0 : 1;
+    };
+    orva::KVT::SetReportPageFactory(
+        std::make_shared<report::gui::TVPQReportPreviewFormFactory>(std::move(services)));
+  }
 #endif
   return orva::KVT::Run(argc, argv);
 }

@@ -291,6 +291,31 @@ std::string GetExcelFileName(const std::string& name) {
   return result;
 }
 
+std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet,
+                          const std::string& name) {
+  const std::string base = CutSheetName(SanitiseSheetName(name));
+  const auto taken = [&](const std::string& candidate) {
+    for (std::int32_t i = 0; i < book.SheetCount(); ++i) {
+      const TXlsSheet& other = book.Sheet(i);
+      if (&other != &sheet && base::SameText(CutSheetName(other.Name()), candidate)) return true;
+    }
+    return false;
+  };
+  std::string candidate = base;
+  for (int n = 2; taken(candidate); ++n) {
+    const std::string suffix = "(" + std::to_string(n) + ")";
+    // Cut the stem so that the number stays within the file's length.
+    std::string stem = base;
+    while (!stem.empty() && CutSheetName(stem + suffix).size() < (stem + suffix).size()) {
+      std::size_t last = stem.size() - 1;
+      while (last > 0 && (static_cast<unsigned char>(stem[last]) & 0xC0) == 0x80) --last;
+      stem.erase(last);
+    }
+    candidate = stem + suffix;
+  }
+  return candidate;
+}
+
 bool ConfirmOverwrite(const std::string& fileName) {
   const std::string name = GetExcelFileName(fileName);
   if (!base::FileExists(name)) return true;
@@ -633,14 +658,8 @@ bool TExtExcelExporter::Save() {
 void TMirokViewGridToExcel::AddGrid(TGridControlCore& grid, const std::string& sheetName) {
   const std::int32_t empty = FWorkbook.LastEmptySheet();
   TXlsSheet& sheet = empty >= 0 ? FWorkbook.Sheet(empty) : FWorkbook.AddSheet();
-  if (!sheetName.empty()) {
-    for (std::int32_t i = 0; i < FWorkbook.SheetCount(); ++i) {
-      TXlsSheet& other = FWorkbook.Sheet(i);
-      if (&other != &sheet && base::SameText(other.Name(), sheetName))
-        throw EWorkbookError("工作表名称重复: " + sheetName);
-    }
-    sheet.SetName(sheetName);
-  }
+  if (!sheetName.empty())
+    sheet.SetName(ORVAPQExportGridToExcel::FreeSheetName(FWorkbook, sheet, sheetName));
   sheet.Clear();
   sheet.SummaryBelow = false;
   const std::int32_t rows = grid.RowCount(), cols = grid.ColCount();
@@ -719,13 +738,14 @@ void TMirokViewGridToExcel::AddGrid(TGridControlCore& grid, const std::string& s
 bool TMirokViewGridToExcel::SaveToFile(const std::string& fileName) {
   try {
     FWorkbook.SaveToFile(fileName);
+    return true;
   } catch (const base::Exception& e) {
     base::ShowPrompt(
         std::string("文件无法保存，可能该文件已经被打开，或正在被使用，请先关闭文件，然后重试。"
                     "错误信息：") +
         e.what());
+    return false;
   }
-  return true;
 }
 
 }  // namespace report

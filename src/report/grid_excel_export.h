@@ -69,6 +69,9 @@ std::string GetExcelFileName(const std::string& name);
 // Asks "文件已存在，是否需要覆盖？" when the workbook exists; after Yes a locked file is
 // refused with kMsgCannotOverwrite, else deleted. False when the export must not go on.
 bool ConfirmOverwrite(const std::string& fileName);
+// A name for sheet that the file can hold and no other sheet bears (letter case ignored):
+// sanitised, cut to the file's length, numbered "(2)", "(3)", ... when taken.
+std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet, const std::string& name);
 
 // The typed cell of a displayed text by the cell kind (the block rules: a check box is
 // "是" only for "T").
@@ -168,9 +171,11 @@ class TExtExcelExporter {
 // Whole grids, one sheet each, into one workbook saved at the end.
 class TMirokViewGridToExcel {
  public:
-  // Copies the grid into the next sheet (the last empty one, else a new one).
+  // Copies the grid into the next sheet (the last empty one, else a new one). The sheet's
+  // name is sanitised and cut like block sheets; a name another sheet bears (letter case
+  // ignored) gets a number "(2)", "(3)", ... so that no two grids share a sheet.
   void AddGrid(grids::TGridControlCore& grid, const std::string& sheetName);
-  // Writes the workbook; a failure shows kMsgCannotSave with the reason. Always true.
+  // Writes the workbook; a failure shows kMsgCannotSave with the reason and answers false.
   bool SaveToFile(const std::string& fileName);
   TXlsWorkbook& Workbook() { return FWorkbook; }
 

@@ -7,6 +7,7 @@
 #include "base/str_utils.h"
 #include "report/lur_page_builder.h"
 #include "report/lur_template.h"
+#include "report/report_workbook.h"
 
 namespace lur {
 
@@ -120,11 +121,23 @@ class TLURDesigner : public ILURDesigner {
 
 class TLURExporter : public ILURExporter {
  public:
-  // The provider text is checked; writing workbooks is not available yet, so the export
-  // answers false rather than pretending to succeed.
+  // Builds the pages and writes them to a workbook. False without a template or when the
+  // pages cannot be built; a workbook that cannot be read or written raises.
   bool Export(const std::string& provider) override {
     ParseExportProvider(provider);
-    return false;
+    if (!FMeta) return false;
+    auto builder = CreateLURPageBuilder();
+    builder->SetTemplate(FMeta);
+    builder->SetDataStore(FStore);
+    builder->SetParameters(FParams);
+    builder->SetContext(FContext);
+    auto pages = builder->CreatePageContainer();
+    if (!builder->Build(*pages)) return false;
+    std::string sheetName;
+    if (FContext) sheetName = !FContext->SheetName().empty() ? FContext->SheetName()
+                                                             : FContext->ReportName();
+    ExportPagesToWorkbook(*pages, provider, sheetName);
+    return true;
   }
   void SetContext(std::shared_ptr<ILURContext> context) override { FContext = std::move(context); }
   void SetDataStore(std::shared_ptr<ILURDataStore> store) override { FStore = std::move(store); }
@@ -161,6 +174,8 @@ TLURExportProvider ParseExportProvider(const std::string& text) {
       out.Path = value;
     else if (base::SameText(key, "type"))
       out.Type = base::LowerCase(value);
+    else if (base::SameText(key, "option"))
+      out.Option = value;
     else
       throw ELUREngine("导出参数无效: " + part);
   }

@@ -20,9 +20,10 @@ struct TLURExportProvider {
   std::string Provider;  // "excelwriter"
   std::string Path;
   std::string Type;  // "new", "append" or "open"
+  std::string Option;  // "ignore": kept, nothing reads it
 };
 
-// Parses "provider=excelwriter; path=...; type=new|append|open" (keys in any letter case,
+// Parses "provider=excelwriter; path=...; option=...; type=new|append|open" (keys in any letter case,
 // blanks around parts ignored). Raises ELUREngine on an unknown key, provider or type, or a
 // missing path.
 TLURExportProvider ParseExportProvider(const std::string& text);

@@ -27,13 +27,21 @@ std::shared_ptr<zeb::IZEBRecord> TORVAReportViewStateService::ProjSetting() cons
   return FProjSetting && FProjSetting->Count() > 0 ? FProjSetting->Item(0) : nullptr;
 }
 
-bool TORVAReportViewStateService::IsPopSetReportRangeForm() const {
+std::shared_ptr<zeb::IZEBRecord> TORVAReportViewStateService::ProjSetting(
+    std::string_view field) const {
+  // A project whose settings lack the field keeps the choice for the session only.
   auto row = ProjSetting();
+  return row && row->HasField(field) ? row : nullptr;
+}
+
+bool TORVAReportViewStateService::IsPopSetReportRangeForm() const {
+  auto row = ProjSetting("PopSetReportRangeForm");
   return row && row->GetAsBoolean("PopSetReportRangeForm");
 }
 
 void TORVAReportViewStateService::SetPopSetReportRangeForm(bool value) {
-  if (auto row = ProjSetting()) row->SetAsBoolean("PopSetReportRangeForm", value);
+  if (auto row = ProjSetting("PopSetReportRangeForm"))
+    row->SetAsBoolean("PopSetReportRangeForm", value);
 }
 
 void TORVAReportViewStateService::GetReportName(std::string& text) const {
@@ -90,7 +98,7 @@ void TVPQReportViewStateService::Reset() {
   FIsBillQtyForReport = FWorkMode != 1;
   FIsMeasureItem = false;
   FFurtherFlag = false;
-  auto row = ProjSetting();
+  auto row = ProjSetting("IsStatisticQtySeparately");
   FIsStatisticQtySeparately = row && row->GetAsBoolean("IsStatisticQtySeparately");
   FList1.clear();
   FList2.clear();
@@ -108,7 +116,8 @@ std::shared_ptr<ILURParameters> TVPQReportViewStateService::GetParams() {
 
 void TVPQReportViewStateService::SetStatisticQtySeparately(bool value) {
   FIsStatisticQtySeparately = value;
-  if (auto row = ProjSetting()) row->SetAsBoolean("IsStatisticQtySeparately", value);
+  if (auto row = ProjSetting("IsStatisticQtySeparately"))
+    row->SetAsBoolean("IsStatisticQtySeparately", value);
 }
 
 const IVPQReportQtyRules& TVPQReportViewStateService::Rules() const {

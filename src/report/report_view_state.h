@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/model.h"
@@ -69,6 +70,8 @@ class TORVAReportViewStateService : public virtual IORVAReportViewStateService {
   TORVAReportViewStateService(TDeferReset, std::shared_ptr<zeb::IZEBModel> projectModel,
                               std::shared_ptr<zeb::IZEBModel> sysInfo);
   std::shared_ptr<zeb::IZEBRecord> ProjSetting() const;
+  // The settings row when it has the field, else nil.
+  std::shared_ptr<zeb::IZEBRecord> ProjSetting(std::string_view field) const;
   std::shared_ptr<zeb::IZEBModel> FModel;
 
  private:

@@ -60,16 +60,6 @@ std::int32_t PaletteIndexOf(std::uint32_t rgb) {
   return -1;
 }
 
-// Sheet names cannot pass 31 characters in the file; longer ones are cut (whole characters).
-std::string FileSheetName(const std::string& name) {
-  std::size_t chars = 0, i = 0;
-  for (; i < name.size() && chars < LXW_SHEETNAME_MAX; ++chars) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  }
-  return name.substr(0, std::min(i, name.size()));
-}
-
 class TFormatCache {
  public:
   explicit TFormatCache(lxw_workbook* book) : FBook(book) {}
@@ -240,19 +230,39 @@ void WriteSheet(const TXlsSheet& sheet, lxw_worksheet* ws, TFormatCache& formats
 }
 
 // Column letters and row number of a reference such as "AB12".
+// The largest sheet a workbook file can describe; references beyond it are damage.
+constexpr std::int32_t kMaxSheetCols = 16384;
+constexpr std::int32_t kMaxSheetRows = 1048576;
+
 bool ParseRef(std::string_view ref, std::int32_t& col, std::int32_t& row) {
   std::size_t i = 0;
   col = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z') col = col * 26 + (ref[i++] - 'A' + 1);
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z') {
+    col = col * 26 + (ref[i++] - 'A' + 1);
+    if (col > kMaxSheetCols) return false;
+  }
   if (i == 0 || i == ref.size()) return false;
   row = 0;
   for (; i < ref.size(); ++i) {
     if (ref[i] < '0' || ref[i] > '9') return false;
     row = row * 10 + (ref[i] - '0');
+    if (row > kMaxSheetRows) return false;
   }
   --col;
   --row;
   return col >= 0 && row >= 0;
+}
+
+// Parts of a workbook that this program cannot carry over when it writes the workbook anew.
+bool IsForeignPart(std::string_view name) {
+  static constexpr std::string_view kParts[] = {
+      "xl/drawings/",  "xl/charts/",        "xl/media/",    "xl/vbaProject",
+      "xl/pivotTables/", "xl/pivotCache/",  "xl/externalLinks/", "xl/embeddings/",
+      "xl/comments",   "xl/tables/",        "xl/activeX/",  "xl/ctrlProps/",
+      "xl/chartsheets/", "xl/dialogsheets/", "xl/macrosheets/", "xl/threadedComments/"};
+  for (std::string_view part : kParts)
+    if (base::SameText(name.substr(0, part.size()), part)) return true;
+  return false;
 }
 
 pugi::xml_document Parse(base::TZipFile& zip, const std::string& name) {
@@ -349,6 +359,16 @@ void Normalise(TXlsFormat& f, const TXlsFormat& defaults) {
 }
 
 }  // namespace
+
+std::string CutSheetName(const std::string& name) {
+  std::size_t chars = 0, i = 0;
+  for (; i < name.size() && chars < LXW_SHEETNAME_MAX; ++chars) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  }
+  return name.substr(0, std::min(i, name.size()));
+}
+
 
 void TXlsSheet::Clear() {
   FCells.clear();
@@ -458,7 +478,7 @@ std::uint32_t TXlsWorkbook::PaletteColor(std::int32_t index) {
 void TXlsWorkbook::SaveToFile(const std::string& fileName) const {
   std::set<std::string> names;
   for (const auto& sheet : FSheets) {
-    if (!names.insert(base::UpperCase(FileSheetName(sheet->Name()))).second)
+    if (!names.insert(base::UpperCase(CutSheetName(sheet->Name()))).second)
       throw EWorkbookError("工作表名称重复: " + sheet->Name());
   }
   const std::string folder = base::ExtractFilePath(fileName);
@@ -471,7 +491,7 @@ void TXlsWorkbook::SaveToFile(const std::string& fileName) const {
   try {
     TFormatCache formats(book);
     for (const auto& sheet : FSheets) {
-      lxw_worksheet* ws = workbook_add_worksheet(book, FileSheetName(sheet->Name()).c_str());
+      lxw_worksheet* ws = workbook_add_worksheet(book, CutSheetName(sheet->Name()).c_str());
       if (ws == nullptr) throw EWorkbookError("工作表名称无效: " + sheet->Name());
       WriteSheet(*sheet, ws, formats);
     }
@@ -499,6 +519,9 @@ void TXlsWorkbook::ReadFromFile(const std::string& fileName) {
   } catch (const base::Exception& e) {
     throw EWorkbookError("不是工作簿文件: " + fileName + "\n" + e.what());
   }
+  for (int i = 0; i < zip.Count(); ++i)
+    if (IsForeignPart(zip.Entry(i).Name()))
+      throw EWorkbookError("工作簿含有本程序无法保留的内容（图表、图片、宏、批注等）: " + fileName);
   const pugi::xml_document workbook = Parse(zip, "xl/workbook.xml");
   const pugi::xml_document rels = Parse(zip, "xl/_rels/workbook.xml.rels");
   const pugi::xml_document shared = Parse(zip, "xl/sharedStrings.xml");
@@ -528,8 +551,8 @@ void TXlsWorkbook::ReadFromFile(const std::string& fileName) {
     sheet->SummaryBelow =
         ws.child("sheetPr").child("outlinePr").attribute("summaryBelow").as_bool(true);
     for (auto col : ws.child("cols").children("col")) {
-      for (unsigned c = col.attribute("min").as_uint();
-           c >= 1 && c <= col.attribute("max").as_uint(); ++c) {
+      const unsigned last = std::min<unsigned>(col.attribute("max").as_uint(), kMaxSheetCols);
+      for (unsigned c = col.attribute("min").as_uint(); c >= 1 && c <= last; ++c) {
         TXlsColumn& column = sheet->Column(static_cast<std::int32_t>(c) - 1);
         column.Width = ColPixelsOf(col.attribute("width").as_double());
         column.Hidden = col.attribute("hidden").as_bool();
@@ -537,14 +560,16 @@ void TXlsWorkbook::ReadFromFile(const std::string& fileName) {
     }
     for (auto row : ws.child("sheetData").children("row")) {
       const std::int32_t r = row.attribute("r").as_int() - 1;
-      if (r < 0) continue;
+      if (r < 0 || r >= kMaxSheetRows) continue;
       TXlsRow& info = sheet->Row(r);
       if (row.attribute("customHeight").as_bool())
         info.Height = RowPixelsOf(row.attribute("ht").as_double());
-      info.Level = row.attribute("outlineLevel").as_int();
+      info.Level = std::clamp(row.attribute("outlineLevel").as_int(), 0, 7);
       for (auto c : row.children("c")) {
         std::int32_t col = 0, rr = 0;
         if (!ParseRef(c.attribute("r").value(), col, rr)) continue;
+        if (c.child("f"))
+          throw EWorkbookError("工作簿含有公式，本程序无法保留: " + fileName);
         const std::string_view type = c.attribute("t").value();
         if (type == "s") {
           const std::size_t i = c.child("v").text().as_uint();

@@ -10,8 +10,9 @@
 //
 // A workbook this program wrote can be read back (ReadFromFile) so that an export can add to
 // it: sheets, typed cells, their formats, merged areas, row and column sizes, row groups and
-// the summary-row option come back; anything else in the file (pictures, charts, formulas'
-// results) does not.
+// the summary-row option come back. A workbook holding what writing it anew would lose
+// (pictures, charts, macros, comments, tables, formulas, ...) is refused; sizes and
+// references beyond the largest sheet a file can describe are ignored as damage.
 
 #include <cstdint>
 #include <map>
@@ -131,6 +132,9 @@ class TXlsSheet {
   std::vector<TXlsRect> FMerges;
 };
 
+// The part of a sheet name a file can hold: its first 31 characters.
+std::string CutSheetName(const std::string& name);
+
 class TXlsWorkbook {
  public:
   // A new workbook has one empty sheet, "Sheet1".
@@ -150,7 +154,7 @@ class TXlsWorkbook {
   // written, or when two sheets bear one name regardless of letter case; the old file stays.
   void SaveToFile(const std::string& fileName) const;
   // Reads a workbook (as this program writes them) in place of the current content. Raises
-  // EWorkbookError when the file is not such a workbook.
+  // EWorkbookError when the file is not such a workbook or holds content it would lose.
   void ReadFromFile(const std::string& fileName);
 
   // The classic palette: 65 entries as 0x00RRGGBB (0..7 and 64 black, 8..63 the default

@@ -107,7 +107,8 @@ TEST(ReportEngine, ExportProviderTexts) {
        {"provider=pdf; path=x", "provider=excelwriter", "provider=excelwriter; path=x; type=old",
         "provider=excelwriter; path=x; mode=new", "provider excelwriter"})
     EXPECT_THROW(ParseExportProvider(bad), ELUREngine) << bad;
-  // Writing workbooks is not there yet: the export says it did not happen.
+  EXPECT_EQ(ParseExportProvider("provider=excelwriter;path=x;option=ignore").Option, "ignore");
+  // Nothing to export without a template.
   EXPECT_FALSE(LUREngineUtils::GetEngine("")->CreateExporter()->Export(
       "provider=excelwriter; path=/tmp/x.xlsx; type=new"));
 }

@@ -9,46 +9,13 @@
 #include "base/dialogs.h"
 #include "base/test_temp_folder.h"
 #include "base/zip_file.h"
+#include "report/grid_fakes.h"
 
 namespace report {
 namespace {
 
 namespace xl = ORVAPQExportGridToExcel;
 using grids::TCellAttrInfo;
-
-// A grid owner with texts, attributes and tree levels set per cell.
-class TFakeSource : public grids::IGridCellSource {
- public:
-  std::string QueryCellValue(std::int32_t col, std::int32_t row) override {
-    const auto it = Texts.find({col, row});
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  void QueryCellAttribute(std::int32_t col, std::int32_t row, grids::TCellAttributes,
-                          TCellAttrInfo& info) override {
-    if (const auto it = Attributes.find({col, row}); it != Attributes.end()) info = it->second;
-  }
-  std::int32_t QueryRowLevel(std::int32_t row) override {
-    return row < static_cast<std::int32_t>(Levels.size()) ? Levels[row] : 0;
-  }
-  std::map<std::pair<std::int32_t, std::int32_t>, std::string> Texts;
-  std::map<std::pair<std::int32_t, std::int32_t>, TCellAttrInfo> Attributes;
-  std::vector<std::int32_t> Levels;
-};
-
-// A headless grid whose row heights can be 0.
-class TFakeGrid : public grids::TGridControlCore {
- public:
-  TFakeGrid(std::int32_t cols, std::int32_t rows) : TGridControlCore(&Cells) {
-    SetColCount(cols);
-    SetRowCount(rows);
-  }
-  std::int32_t RowHeight(std::int32_t row) const override {
-    const auto it = Heights.find(row);
-    return it != Heights.end() ? it->second : TGridControlCore::RowHeight(row);
-  }
-  TFakeSource Cells;
-  std::map<std::int32_t, std::int32_t> Heights;
-};
 
 class GridExcelExport : public ::testing::Test {
  protected:
@@ -373,8 +340,8 @@ TEST_F(GridExcelExport, WholeGridSheetsKeepTheGridsLook) {
   EXPECT_NE(xml.find("<pane xSplit=\"1\" ySplit=\"2\""), std::string::npos) << xml.substr(0, 600);
   EXPECT_NE(xml.find("<mergeCell ref=\"A1:C2\""), std::string::npos);
 
-  // A save that fails still answers true, after saying why.
-  EXPECT_TRUE(collector.SaveToFile(Folder / "missing/folder/whole.xlsx"));
+  // A save that fails says why and answers false.
+  EXPECT_FALSE(collector.SaveToFile(Folder / "missing/folder/whole.xlsx"));
   EXPECT_EQ(Dialogs->Texts().back().rfind("文件无法保存", 0), 0u);
 }
 
@@ -427,6 +394,56 @@ TEST_F(GridExcelExport, ReadsAHandMadeWorkbook) {
   // Not a workbook at all.
   EXPECT_THROW(book.ReadFromFile(Folder.Write("bad.xlsx", "not a zip")), EWorkbookError);
   EXPECT_EQ(book.SheetCount(), 1);  // the content is kept on failure
+}
+
+TEST_F(GridExcelExport, RefusesWorkbooksItCannotCarryOverAndBoundsHostileSheets) {
+  const auto make = [&](const std::string& name, const std::string& sheetData,
+                        const std::string& extraEntry) {
+    base::TZipFile zip;
+    zip.AddBuffer(
+        "xl/workbook.xml",
+        R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+    zip.AddBuffer(
+        "xl/_rels/workbook.xml.rels",
+        R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)");
+    zip.AddBuffer("xl/worksheets/sheet1.xml", "<worksheet>" + sheetData + "</worksheet>");
+    if (!extraEntry.empty()) zip.AddBuffer(extraEntry, "<x/>");
+    const std::string file = Folder / name;
+    zip.SaveAs(file);
+    return file;
+  };
+  const std::string cell = R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)";
+  struct TCase {
+    std::string SheetData, Extra;
+  };
+  const TCase refused[] = {
+      {cell, "xl/drawings/drawing1.xml"}, {cell, "xl/charts/chart1.xml"},
+      {cell, "xl/media/image1.png"},      {cell, "xl/vbaProject.bin"},
+      {cell, "xl/comments1.xml"},
+      {R"(<sheetData><row r="1"><c r="A1"><f>1+1</f><v>2</v></c></row></sheetData>)", ""}};
+  int n = 0;
+  for (const TCase& c : refused) {
+    TXlsWorkbook book;
+    EXPECT_THROW(book.ReadFromFile(make("r" + std::to_string(n++) + ".xlsx", c.SheetData, c.Extra)),
+                 EWorkbookError)
+        << c.Extra;
+  }
+
+  // Hostile sizes: a column range of four billion, references beyond the largest sheet, an
+  // outline deeper than the format allows.
+  TXlsWorkbook book;
+  book.ReadFromFile(make(
+      "big.xlsx",
+      R"(<cols><col min="1" max="4000000000" width="5"/></cols><sheetData>)"
+      R"(<row r="99999999999" outlineLevel="3"><c r="A1"><v>1</v></c></row>)"
+      R"(<row r="2" outlineLevel="99"><c r="ZZZZZZZZZZ2"><v>1</v></c><c r="B99999999999"><v>1</v></c><c r="B2"><v>7</v></c></row>)"
+      R"(</sheetData>)",
+      ""));
+  const TXlsSheet& sheet = book.Sheet(0);
+  EXPECT_EQ(sheet.Columns().size(), 16384u);
+  EXPECT_EQ(sheet.Cells().size(), 1u);
+  EXPECT_EQ(sheet.FindCell(1, 1)->Number, 7);
+  EXPECT_EQ(sheet.Rows().at(1).Level, 7);
 }
 
 }  // namespace

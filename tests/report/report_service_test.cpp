@@ -11,6 +11,8 @@
 #include "report/lur_template.h"
 #include "report/report_builder.h"
 #include "report/vpq_report_service.h"
+#include "report/workbook.h"
+#include "base/test_temp_folder.h"
 
 namespace lur::test {
 namespace {
@@ -219,6 +221,46 @@ TEST(ReportFileNames, NamesFromDataAreReducedToBareFileNames) {
     else
       EXPECT_THROW(BareFileName(c.Name), ELUREngine) << c.Name;
   }
+}
+
+TEST_F(ComparisonReports, ReportsExportToNewAndExistingWorkbooks) {
+  State->SetReportID(0);
+  Service->ShowReport();
+  ASSERT_TRUE(Space.Failure.empty()) << Space.Failure;
+  TTestTempFolder folder;
+  const std::string file = folder / "报表.xlsx";
+  auto exporter = LUREngineUtils::GetEngine("")->CreateExporter();
+  exporter->SetTemplate(Space.Meta);
+  exporter->SetDataStore(Space.Store);
+  exporter->SetParameters(Space.Params);
+  auto context = LUREngineUtils::GetEngine("")->CreateContext();
+  context->ReportName() = Space.Title;
+  exporter->SetContext(context);
+  const auto text = [&](const std::string& path, const std::string& type) {
+    return "provider=excelwriter; path=" + path + "; option=ignore; type=" + type;
+  };
+  ASSERT_TRUE(exporter->Export(text(file, "new")));
+  ASSERT_TRUE(exporter->Export(text(file, "append")));
+
+  report::TXlsWorkbook book;
+  book.ReadFromFile(file);
+  ASSERT_EQ(book.SheetCount(), 2);
+  EXPECT_EQ(book.Sheet(0).Name(), "清单工程量对比表");
+  EXPECT_EQ(book.Sheet(1).Name(), "清单工程量对比表(2)");
+  // The page's cells: texts stay texts (codes keep their zeros), quantities are numbers.
+  const report::TXlsSheet& sheet = book.Sheet(1);
+  EXPECT_EQ(sheet.FindCell(0, 0)->Text, Space.Rows()[0][0]);
+  EXPECT_EQ(sheet.FindCell(0, 2)->Kind, report::TXlsCellKind::Integer);
+  EXPECT_EQ(sheet.FindCell(1, 2)->Text, "010502001001");
+  EXPECT_EQ(sheet.FindCell(2, 3)->Text, "矩形梁");
+  EXPECT_EQ(sheet.FindCell(6, 3)->Kind, report::TXlsCellKind::Float);
+  EXPECT_DOUBLE_EQ(sheet.FindCell(6, 3)->Number, -0.25);
+
+  // Appending needs an existing workbook; a file that is none stays as it was.
+  EXPECT_THROW(exporter->Export(text(folder / "missing.xlsx", "append")), ELUREngine);
+  const std::string other = folder.Write("other.xlsx", "not a workbook");
+  EXPECT_THROW(exporter->Export(text(other, "append")), base::Exception);
+  EXPECT_EQ(TTestTempFolder::Read(other), "not a workbook");
 }
 
 TEST_F(ComparisonReports, ShowingsRefreshTheSourcesAndARunReplacesThem) {

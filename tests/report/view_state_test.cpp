@@ -112,5 +112,24 @@ TEST(ReportViewState, SettingsWriteThroughAndRangeTests) {
   EXPECT_THROW(state.QtyAppliesToEntType(3), ELUREngine);
 }
 
+TEST(ReportViewState, SettingsWithoutTheReportFieldsKeepChoicesForTheSession) {
+  // A comparison whose settings row predates the report options.
+  auto model = Engine()->CreateModel(false);
+  auto setting = model->CreateDatabase("Business")->CreateTable("ProjSetting");
+  AddField(*setting->Schema(), TZEBFieldKind::fkPrimaryKey, "ID", TZEBDataType::dtInteger, "");
+  model->SetState(TZEBState::Ready);
+  auto row = setting->NewRecord();
+  row->SetValue("ID", 1);
+  setting->Append(row);
+
+  TVPQReportViewStateService state(model, 0);
+  EXPECT_FALSE(state.IsStatisticQtySeparately());
+  EXPECT_FALSE(state.IsPopSetReportRangeForm());
+  state.SetStatisticQtySeparately(true);
+  state.SetPopSetReportRangeForm(true);
+  EXPECT_TRUE(state.IsStatisticQtySeparately());
+  EXPECT_FALSE(state.IsPopSetReportRangeForm());
+}
+
 }  // namespace
 }  // namespace lur::test

@@ -48,6 +48,7 @@ namespace {
 
 QPointer<TORVAMainForm> GMainForm;
 std::function<void(const std::string&, IORVAAppWizardServer&)> GAppWizard;
+std::shared_ptr<IORVAProjectModuleFactory> GReportPageFactory;
 
 std::shared_ptr<IORVAFactory> Pending(const char* className) {
   return std::make_shared<TORVAPendingFactory>(className);
@@ -235,7 +236,14 @@ void RegisterModules() {
   ORVAProjectFrm::RegisterModule(
       1, "对比结果", std::make_shared<TORVAEmptyPageFactory>("TVPQCompareResultFormFactory"));
   ORVAProjectFrm::RegisterModule(
-      3, "报表预览", std::make_shared<TORVAEmptyPageFactory>("TVPQReportPreviewFormFactory"));
+      3, "报表预览",
+      GReportPageFactory
+          ? GReportPageFactory
+          : std::make_shared<TORVAEmptyPageFactory>("TVPQReportPreviewFormFactory"));
+}
+
+void SetReportPageFactory(std::shared_ptr<IORVAProjectModuleFactory> factory) {
+  GReportPageFactory = std::move(factory);
 }
 
 bool IsFileArgument(const std::string& param) {

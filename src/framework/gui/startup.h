@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/base_project.h"
@@ -14,6 +15,7 @@
 namespace orva {
 
 class IORVAAppWizardServer;
+class IORVAProjectModuleFactory;
 class TORVAMainForm;
 
 namespace KVT {
@@ -47,6 +49,9 @@ void HidePolygonMenu();
 // Option panels, compare-condition modules, compare-result modules and project pages, each
 // in its fixed order; a page whose subsystem is not built yet is an empty page.
 void RegisterModules();
+// The factory of the report page (page 3), handed in by the program before start-up; nil:
+// an empty page.
+void SetReportPageFactory(std::shared_ptr<IORVAProjectModuleFactory> factory);
 
 // True unless param begins with '-'.
 bool IsFileArgument(const std::string& param);

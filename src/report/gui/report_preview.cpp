@@ -174,6 +174,12 @@ double TLURPreview::FitZoom(bool wholePage) const {
 }
 
 void TLURPreview::Relayout() {
+  if (!FMessage.isEmpty()) {
+    // A message in place of pages fills the visible area.
+    FCanvas->resize(viewport()->size());
+    FCanvas->update();
+    return;
+  }
   QSizeF slot = SlotSize();
   FCanvas->resize(static_cast<int>(kGapPx + FAcross * (slot.width() + kGapPx)),
                   static_cast<int>(kGapPx + FDown * (slot.height() + kGapPx)));
@@ -191,9 +197,11 @@ void TLURPreview::ShowPages(std::shared_ptr<ILURPageContainer> pages) {
   FPages = std::move(pages);
   FMessage.clear();
   FPageIndex = 0;
+  const double before = FZoom;
   if (FZoomMode == TLURZoomMode::Fit) FZoom = FitZoom(false);
   Relayout();
   if (OnPageChanged) OnPageChanged();
+  if (FZoom != before && OnScaleChanged) OnScaleChanged();
 }
 
 void TLURPreview::ShowMessage(const QString& text) {
@@ -264,7 +272,12 @@ void TLURPreview::SetPageLayout(int across, int down) {
 void TLURPreview::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
   if (FZoomMode == TLURZoomMode::Fit) {
+    const double before = FZoom;
     FZoom = FitZoom(false);
+    Relayout();
+    // Followers of the zoom (the page's zoom box, its status) learn the new scale.
+    if (FZoom != before && OnScaleChanged) OnScaleChanged();
+  } else if (!FMessage.isEmpty()) {
     Relayout();
   }
 }

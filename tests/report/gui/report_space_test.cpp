@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "report/gui/test_app.h"
 #include "base/file_utils.h"
 #include "report/comparison_fixture.h"
 #include "report/gui/report_space.h"
@@ -18,13 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_report_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using report_gui_test::App;
 
 // Pages of a PDF file: its page objects.
 int PdfPageCount(const std::string& path) {

@@ -1,0 +1,92 @@
+#include "report/report_workbook.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "base/file_utils.h"
+#include "report/grid_excel_export.h"
+#include "report/lur_engine.h"
+
+namespace lur {
+
+namespace {
+
+namespace xl = report::ORVAPQExportGridToExcel;
+
+// Page sizes are in millimetres; the sheet's in pixels (96 per inch).
+int Pixels(double millimetres) {
+  return static_cast<int>(millimetres * 96.0 / 25.4 + 0.5);
+}
+
+std::uint32_t RgbOfBgr(std::uint32_t bgr) {
+  return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+report::TXlsFormat FormatOf(const TLURCellStyle& style) {
+  report::TXlsFormat f;
+  f.FontName = style.FontName;
+  f.FontSize = style.FontSize;
+  f.FontColor = RgbOfBgr(style.Color);
+  f.Bold = style.Bold;
+  f.Wrap = true;
+  f.HAlign = style.Align == TLURAlign::Center  ? report::TXlsHAlign::Centre
+             : style.Align == TLURAlign::Right ? report::TXlsHAlign::Right
+                                               : report::TXlsHAlign::Left;
+  f.VAlign = report::TXlsVAlign::Centre;
+  if ((style.BackColor & 0xFFFFFF) != 0xFFFFFF) f.FillIndex = xl::PaletteIndexOf(style.BackColor);
+  if (style.Borders & 4) f.Right = report::TXlsLine::Thin;
+  if (style.Borders & 8) f.Bottom = report::TXlsLine::Thin;
+  return f;
+}
+
+}  // namespace
+
+void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet) {
+  // First sheet row of each page row, first sheet column of each strip.
+  std::map<int, int> rowHeights, colWidths;
+  for (int i = 0; i < pages.PageCount(); ++i) {
+    const TLURPage& page = pages.Page(i);
+    rowHeights[page.PageRow] = std::max(rowHeights[page.PageRow], page.RowCount);
+    colWidths[page.PageCol] = std::max(colWidths[page.PageCol], page.ColCount);
+  }
+  std::map<int, int> rowStart, colStart;
+  int next = 0;
+  for (const auto& [row, height] : rowHeights) rowStart[row] = std::exchange(next, next + height);
+  next = 0;
+  for (const auto& [col, width] : colWidths) colStart[col] = std::exchange(next, next + width);
+
+  for (int i = 0; i < pages.PageCount(); ++i) {
+    const TLURPage& page = pages.Page(i);
+    const int r0 = rowStart[page.PageRow], c0 = colStart[page.PageCol];
+    for (const TLURPageCell& cell : page.Cells) {
+      const int col = c0 + cell.Col, row = r0 + cell.Row;
+      xl::PutValue(sheet, col, row, 2, cell.Text);
+      const report::TXlsFormat format = FormatOf(cell.Style);
+      // The merged area's cells carry the borders of its edges.
+      for (int r = row; r < row + cell.RowSpan; ++r)
+        for (int c = col; c < col + cell.ColSpan; ++c) sheet.Cell(c, r).Format = format;
+      if (cell.RowSpan > 1 || cell.ColSpan > 1)
+        sheet.AddMerge({col, row, col + cell.ColSpan - 1, row + cell.RowSpan - 1});
+      if (cell.RowSpan == 1) sheet.Row(row).Height = Pixels(cell.Height);
+      if (cell.ColSpan == 1) sheet.Column(col).Width = Pixels(cell.Width);
+    }
+  }
+}
+
+void ExportPagesToWorkbook(const ILURPageContainer& pages, const std::string& provider,
+                           const std::string& sheetName) {
+  const TLURExportProvider target = ParseExportProvider(provider);
+  report::TXlsWorkbook book;
+  report::TXlsSheet* sheet = &book.Sheet(0);
+  if (target.Type == "append") {
+    if (!base::FileExists(target.Path)) throw ELUREngine("文件[" + target.Path + "]不存在！");
+    book.ReadFromFile(target.Path);
+    sheet = &book.AddSheet();
+  }
+  sheet->SetName(xl::FreeSheetName(book, *sheet, sheetName.empty() ? "报表" : sheetName));
+  WritePagesToSheet(pages, *sheet);
+  book.SaveToFile(target.Path);
+}
+
+}  // namespace lur

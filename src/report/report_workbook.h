@@ -1,0 +1,25 @@
+#pragma once
+
+// Built report pages written to a workbook sheet: the pages lie on one sheet as the report
+// reads, strips of one page row side by side and page rows one below the other; each page
+// cell becomes a typed cell (numbers as numbers, texts such as codes with leading zeros as
+// texts) with its font, alignment, fill, right and bottom borders, and cells spanning
+// several rows or columns become merged areas.
+
+#include <string>
+
+#include "report/lur_interface.h"
+#include "report/workbook.h"
+
+namespace lur {
+
+void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet);
+
+// The workbook export of an export provider text: "new" and "open" write a new workbook with
+// one sheet, "append" adds a sheet to the existing workbook at the path (which must exist).
+// The sheet is named sheetName (a number is added when another sheet bears it). Raises
+// ELUREngine or report::EWorkbookError with the reason; the old file stays on failure.
+void ExportPagesToWorkbook(const ILURPageContainer& pages, const std::string& provider,
+                           const std::string& sheetName);
+
+}  // namespace lur

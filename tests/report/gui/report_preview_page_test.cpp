@@ -1,0 +1,276 @@
+#include "report/gui/test_app.h"
+#include "report/gui/report_preview_page.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <set>
+
+#include "base/test_temp_folder.h"
+#include "framework/app_exceptions.h"
+#include "framework/gui/file_dialogs.h"
+#include "report/comparison_fixture.h"
+#include "report/grid_fakes.h"
+#include "report/workbook.h"
+
+namespace report::gui {
+namespace {
+
+using lur::test::TFakePool;
+using lur::test::TFakeRules;
+
+using report_gui_test::App;
+
+std::shared_ptr<zeb::IZEBModel> SysInfo() {
+  static auto model = lur::test::ShippedSysInfo();
+  return model;
+}
+
+class ReportPreviewPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    base::SetDialogService(Dialogs);
+  }
+  void TearDown() override {
+    orva::ORVADialogs::SetDialogHook(nullptr);
+    base::SetDialogService(nullptr);
+  }
+  TVPQReportPageServices Services(std::uint8_t workMode) {
+    TVPQReportPageServices services;
+    services.WorkMode = [workMode](orva::IORVABaseProject&) { return workMode; };
+    services.Pool = [this](orva::IORVABaseProject&) { return &Pool; };
+    services.Rules = [](orva::IORVABaseProject&) { return std::make_shared<TFakeRules>(); };
+    services.SysInfo = SysInfo();
+    return services;
+  }
+  // The page as the project form makes and shows it.
+  std::shared_ptr<TVPQReportPreviewPage> Open(std::uint8_t workMode = 0) {
+    Project = lur::test::ProjectOf(lur::test::ComparisonModel());
+    TVPQReportPreviewFormFactory factory(Services(workMode));
+    auto page = std::dynamic_pointer_cast<TVPQReportPreviewPage>(
+        factory.Create(nullptr, 3, nullptr, nullptr, nullptr, Project));
+    Form = page->Form();
+    Form->ViewState().SetTemplateFolder(lur::test::ShippedTemplateFolder());
+    Form->resize(1100, 760);
+    page->Activate();
+    Form->show();
+    page->AfterActivate();
+    page->SetActive(true);
+    Form->Space()->OnAfterBuild = [this](lur::gui::TLURReportSpace&) { ++Builds; };
+    Page = page;
+    return page;
+  }
+  std::set<int> TreeReports() const {
+    std::set<int> ids;
+    QTreeWidget* tree = Form->Tree();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->parent() && (*it)->parent()->parent())
+        ids.insert((*it)->data(0, Qt::UserRole + 1).toInt());
+    return ids;
+  }
+  QTreeWidgetItem* ReportItem(int id) const {
+    for (QTreeWidgetItemIterator it(Form->Tree()); *it; ++it)
+      if ((*it)->parent() && (*it)->parent()->parent() &&
+          (*it)->data(0, Qt::UserRole + 1).toInt() == id)
+        return *it;
+    return nullptr;
+  }
+
+  std::shared_ptr<TRecordingDialogs> Dialogs = std::make_shared<TRecordingDialogs>();
+  TFakePool Pool;
+  std::shared_ptr<orva::IORVABaseProject> Project;
+  std::shared_ptr<orva::IORVAProjectModuleUI> Page;
+  TVPQReportPreviewForm* Form = nullptr;
+  int Builds = 0;
+  TTestTempFolder Folder;
+};
+
+TEST_F(ReportPreviewPage, TheTreeListsTheReportsOfTheWorkMode) {
+  struct TCase {
+    std::uint8_t Mode;
+    std::set<int> Absent;
+  };
+  const TCase cases[] = {{0, {1, 3, 5, 7}}, {1, {0, 2, 4, 6}}, {2, {1, 3, 5, 7}}};
+  for (const TCase& c : cases) {
+    auto page = Open(c.Mode);
+    const std::set<int> ids = TreeReports();
+    EXPECT_EQ(ids.size(), 28u) << int(c.Mode);
+    for (int id : c.Absent) EXPECT_FALSE(ids.contains(id)) << int(c.Mode) << " " << id;
+    EXPECT_TRUE(ids.contains(8) && ids.contains(31));
+    // The selected report is one the tree lists.
+    EXPECT_TRUE(ids.contains(Form->ViewState().ReportID()));
+    EXPECT_EQ(Form->Tree()->currentItem(), ReportItem(Form->ViewState().ReportID()));
+    EXPECT_EQ(Form->Tree()->topLevelItemCount(), 2);
+    Page.reset();
+  }
+}
+
+TEST_F(ReportPreviewPage, ShowsSelectsAndNavigatesReports) {
+  auto page = Open();
+  ASSERT_TRUE(Form->Space()->HasPreview());
+  ASSERT_NE(Form->Space()->PageContainer(), nullptr) << Form->Space()->LastError();
+  Form->UpdateActions();
+  EXPECT_EQ(Form->StatusPanel(0)->text(), QStringLiteral("第 1 页"));
+  EXPECT_TRUE(Form->StatusPanel(1)->text().startsWith(QStringLiteral("共 ")));
+  EXPECT_TRUE(Form->Action("acPrint")->isEnabled());
+  EXPECT_FALSE(Form->Action("acDesignReport")->isVisible());
+
+  // The already shown report and group or type nodes do nothing; another report shows.
+  Form->Tree()->setCurrentItem(Form->Tree()->topLevelItem(0));
+  Form->Tree()->setCurrentItem(ReportItem(0));
+  EXPECT_EQ(Builds, 0);
+  Form->Tree()->setCurrentItem(ReportItem(8));
+  EXPECT_EQ(Form->ViewState().ReportID(), 8);
+  EXPECT_EQ(Builds, 1);
+  EXPECT_EQ(Form->Space()->LastError(), "");
+
+  // Page numbers out of range go to the first or last page; zoom texts.
+  const int count = Form->Space()->Preview()->PageCount();
+  EXPECT_TRUE(Form->AcceptPageText("0"));
+  EXPECT_EQ(Form->PageEdit()->text(), "1");
+  EXPECT_EQ(Form->Space()->PageIndex(), 0);
+  EXPECT_TRUE(Form->AcceptPageText("999"));
+  EXPECT_EQ(Form->PageEdit()->text(), QString::number(count));
+  EXPECT_EQ(Form->Space()->PageIndex(), count - 1);
+  EXPECT_FALSE(Form->AcceptPageText("x"));
+  Form->ApplyZoomText("75%");
+  EXPECT_EQ(Form->Space()->Zoom(), 75);
+  Form->ApplyZoomText("很大");
+  EXPECT_EQ(Form->Space()->Zoom(), 75);
+  EXPECT_EQ(Form->ZoomCombo()->currentText(), "75%");
+
+  if (const char* shot = std::getenv("REPORT_PAGE_SCREENSHOT")) {
+    Form->Tree()->setCurrentItem(ReportItem(0));
+    Form->ApplyZoomText("整页");
+    QApplication::processEvents();
+    Form->grab().save(QString::fromUtf8(shot));
+  }
+}
+
+TEST_F(ReportPreviewPage, OptionsFollowTheReportAndAreStored) {
+  auto page = Open(2);
+  struct TCase {
+    int Report;
+    bool SelectQty, BillNorm, Items, Separately;
+  };
+  const TCase cases[] = {{0, false, false, true, true},
+                         {2, false, false, true, false},
+                         {8, true, true, false, true},
+                         {9, true, true, false, false},
+                         {30, true, true, false, true},
+                         {31, true, true, false, false}};
+  for (const TCase& c : cases) {
+    Form->ViewState().SetReportID(c.Report);
+    Form->UpdateOptionControls();
+    QApplication::processEvents();
+    EXPECT_EQ(Form->Action("acSelectQty")->isVisible(), c.SelectQty) << c.Report;
+    EXPECT_EQ(Form->BillQtyButton()->isVisibleTo(Form), c.BillNorm) << c.Report;
+    EXPECT_EQ(Form->EntityItemButton()->isVisibleTo(Form), c.Items) << c.Report;
+    EXPECT_EQ(Form->StatisticCheck()->isVisibleTo(Form), c.Separately) << c.Report;
+  }
+
+  // Fit-to-pages: a count is stored and the project marked modified; bad texts refused.
+  Form->ViewState().SetReportID(2);
+  Project->SetModified(false);
+  EXPECT_TRUE(Form->AcceptFitPageText(" 3 "));
+  EXPECT_EQ(Form->ViewState().GetFitPageQty(2), 3);
+  EXPECT_TRUE(Project->IsModified());
+  EXPECT_FALSE(Form->AcceptFitPageText(""));
+  try {
+    Form->AcceptFitPageText("abc");
+    ADD_FAILURE() << "no exception";
+  } catch (const orva::EORVAAppException& e) {
+    EXPECT_STREQ(e.what(), "非法整数值[abc]");
+  }
+  EXPECT_THROW(Form->AcceptFitPageText("-1"), orva::EORVAAppException);
+
+  Form->NormQtyButton()->setChecked(true);
+  EXPECT_FALSE(Form->ViewState().IsBillQtyForReport());
+  Form->MeasureItemButton()->setChecked(true);
+  EXPECT_TRUE(Form->ViewState().IsMeasureItem());
+}
+
+TEST_F(ReportPreviewPage, ARunEndMakesTheNextShowingRebuild) {
+  auto page = Open();
+  ASSERT_NE(Form->Service(), nullptr);
+  const auto before = Form->Service()->RegisteredDataSources();
+  page->HandleMessage(kMsgCompareResultChanged, 0, 0);
+  EXPECT_TRUE(Form->Service()->NeedsRebuild());
+  EXPECT_EQ(Form->Service()->RegisteredDataSources(), before);
+  page->AfterActivate();
+  EXPECT_FALSE(Form->Service()->NeedsRebuild());
+  EXPECT_NE(Form->Service()->RegisteredDataSources()[0], before[0]);
+}
+
+TEST_F(ReportPreviewPage, WithoutReportDataThePageSaysWhy) {
+  Project = lur::test::ProjectOf(lur::test::ComparisonModel());
+  TVPQReportPageServices services = Services(0);
+  services.Pool = nullptr;
+  TVPQReportPreviewForm form(Project, services);
+  form.show();
+  form.ShowPage();
+  EXPECT_EQ(form.Service(), nullptr);
+  EXPECT_EQ(form.Space()->PageContainer(), nullptr);
+  if (const char* shot = std::getenv("REPORT_PAGE_SCREENSHOT_NODATA")) {
+    form.resize(900, 600);
+    QApplication::processEvents();
+    form.grab().save(QString::fromUtf8(shot));
+  }
+}
+
+TEST_F(ReportPreviewPage, ExportsToNewAndExistingWorkbooks) {
+  auto page = Open();
+  std::string chosen;
+  orva::ORVADialogs::SetDialogHook([&](orva::TORVAFileDialog& dialog) {
+    dialog.SetFileName(chosen);
+    return true;
+  });
+  chosen = Folder / "new.xlsx";
+  Form->ExportToExcelFile();
+  EXPECT_EQ(Dialogs->Shown.back(), kMsgExportSucceeded);
+  Form->ExportToExistExcelFile();
+  EXPECT_EQ(Dialogs->Shown.back(), kMsgExportSucceeded);
+  TXlsWorkbook book;
+  book.ReadFromFile(chosen);
+  ASSERT_EQ(book.SheetCount(), 2);
+  std::string name;
+  Form->ViewState().GetReportName(name);
+  EXPECT_EQ(book.Sheet(0).Name(), name);
+  EXPECT_EQ(book.Sheet(1).Name(), name + "(2)");
+  EXPECT_FALSE(book.Sheet(0).Cells().empty());
+
+  // The checks of an existing workbook, in their order.
+  const std::string old = Folder.Write("old.xls", "x");
+  struct TCase {
+    std::string File;
+    std::string Message;
+  };
+  std::vector<TCase> cases = {{Folder / "missing.xlsx", "文件[" + Folder / "missing.xlsx" + "]不存在！"},
+                              {old, "文件[" + old + "]不是Excel文件!"}};
+  if (::getuid() != 0) {
+    const std::string locked = Folder.Write("locked.xlsx", "x");
+    ::chmod(locked.c_str(), 0200);
+    cases.push_back({locked, "文件[" + locked + "]已经被打开!"});
+    const std::string readOnly = Folder.Write("ro.xlsx", "x");
+    ::chmod(readOnly.c_str(), 0400);
+    cases.push_back({readOnly, "文件[" + readOnly + "]只读!"});
+  }
+  for (const TCase& c : cases) {
+    chosen = c.File;
+    Form->ExportToExistExcelFile();
+    EXPECT_EQ(Dialogs->Shown.back(), c.Message);
+  }
+}
+
+}  // namespace
+}  // namespace report::gui
