@@ -9,6 +9,9 @@
 #ifdef TAVELORIX_PARAM_MODEL
 #include "model/param/param_startup.h"
 #endif
+#ifdef TAVELORIX_RESULTS
+#include "ui/results/gui/result_registration.h"
+#endif
 
 int main(int argc, char** argv) {
 #ifdef TAVELORIX_ELEMENT_MODEL
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
   vpq::TVPQProject::SetNotifyHook([](int message) {
     if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
   });
+#endif
+#ifdef TAVELORIX_RESULTS
+  vpq::VPQResultPage::RegisterFactories();
 #endif
   return orva::KVT::Run(argc, argv);
 }
