@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "base/exception.h"
+#include "base/file_utils.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -256,6 +257,19 @@ TEST_F(SamplePage, OpensOnTheProjectInformationOfBothSides) {
   EXPECT_EQ(info->QueryCellValue(2, GridRowOf("清单规则")), "清单规则R9.0");
   if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
     Form->grab().save(QString(dir) + "/result_page_sample.png");
+
+  // The export asks for a workbook named after the project; cancelling writes nothing.
+  std::string suggested;
+  info->ChooseFile = [&](const std::string& name) {
+    suggested = name;
+    return std::string();
+  };
+  EXPECT_FALSE(info->ExportProjectInfo());
+  EXPECT_EQ(suggested, base::ExtractFileNameOnly(Project->GetFileName()) + "工程信息.xlsx");
+  const std::string workbook = Box / "info.xlsx";
+  info->ChooseFile = [&](const std::string&) { return workbook; };
+  EXPECT_TRUE(info->ExportProjectInfo());
+  EXPECT_TRUE(base::FileExists(workbook));
 
   // A reload of the sources fills the rows again: a differing name shows, case alone not.
   SetDescription(Project->GetProjectA(), "Tower");
