@@ -25,12 +25,14 @@
 #include "framework/gui/project_form.h"
 #include "framework/gui/toolbar_config.h"
 #include "model/elements/element_model_startup.h"
+#include "platform/command_log.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "projects/takeoff_project.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/proj_info_frame.h"
 #include "ui/results/gui/result_registration.h"
+#include "ui/results/result_store.h"
 
 namespace vpq {
 namespace {
@@ -336,6 +338,29 @@ TEST_F(SamplePage, RefreshTellsSuccessOnlyWhenNoRunFailed) {
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(Box.Dialogs().Texts(), (Strings{kMsgNothingChanged}));
   }
+}
+
+TEST_F(SamplePage, EntriesGoThroughTheProjectsCombinedLog) {
+  ASSERT_NE(Project, nullptr);
+  auto store = TVPQResultStore::ForProject(*Project);
+  auto remarks = store.Table("BillRemark");
+  const int before = remarks->Count();
+  store.SetKeyValueRow("BillRemark", "RemarkKey", "k", "RemarkValue", "r", false);
+  store.LogChange("备注", "", "r");
+  std::vector<std::string> captions;
+  Project->GetCommandLog()->GetUndoList(1, captions);
+  EXPECT_EQ(captions, (Strings{"撤销<对比结果>[备注]值从[]到[r]的修改"}));
+  EXPECT_EQ(remarks->Count(), before + 1);
+  Project->GetCommandLog()->Undo();
+  EXPECT_EQ(remarks->Count(), before);
+
+  // Attachments change the project without an undo entry.
+  Project->SetModified(false);
+  store.SetKeyValueRow("BillAttach", "AttachKey", "k", "AttachValue", "1", false);
+  store.DropPending();
+  store.SetModified();
+  EXPECT_TRUE(Project->IsModified());
+  EXPECT_FALSE(Project->GetCommandLog()->CanUndo());
 }
 
 }  // namespace
