@@ -75,7 +75,9 @@ TEST_F(ProjInfoRows, ListsTheConditionsUnderTwoHeadingsAndMarksWhatDiffers) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!rows[i].IsHeading) continue;
     ++headings;
-    if (rows[i].Name == "编制信息") EXPECT_EQ(rows[i + 1].Name, "建设单位");
+    if (rows[i].Name == "编制信息") {
+      EXPECT_EQ(rows[i + 1].Name, "建设单位");
+    }
   }
   EXPECT_EQ(headings, 2);
   // Letter case alone is no difference.
