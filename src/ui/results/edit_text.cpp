@@ -46,6 +46,18 @@ std::string PutConfirmNote(const std::string& remark, const std::string& marker,
 
 namespace {
 
+// The sum of the rows' confirmed values, leaving out lump-sum measure rows when skipLumpSums;
+// answers whether the last row took part.
+bool SumRows(const std::vector<TVPQResultRow*>& rows, bool skipLumpSums, double& sum) {
+  sum = 0;
+  bool lastSummed = false;
+  for (const TVPQResultRow* row : rows) {
+    lastSummed = !(skipLumpSums && row->IsMeasure && row->Unit == kLumpSumUnit);
+    if (lastSummed) sum += row->ConfirmValue;
+  }
+  return lastSummed;
+}
+
 bool IsItem(const TVPQResultRow& row) {
   return row.Level == TVPQGridLevel::glBill || row.Level == TVPQGridLevel::glNorm;
 }
@@ -164,22 +176,12 @@ void TVPQWorkEditText::SetSum(TVPQResultRow& row, double sum) {
   FStore.DeleteConfirmRow(FConfirmTable, row.ConfirmKey);
 }
 
-bool TVPQWorkEditText::IsLumpSum(const TVPQResultRow& row) {
-  return row.IsMeasure && row.Unit == kLumpSumUnit;
-}
-
 void TVPQWorkEditText::SumFloor(TVPQResultRow& floor) {
   if (floor.Elements.empty()) return;
   // The norm table leaves lump-sum measure rows out and stores the sum only when the last
   // element took part; the bill table sums every element.
-  const bool skip = FKind == TVPQWorkTable::wtNorm;
   double sum = 0;
-  bool lastSummed = false;
-  for (const TVPQResultRow* element : floor.Elements) {
-    lastSummed = !(skip && IsLumpSum(*element));
-    if (lastSummed) sum += element->ConfirmValue;
-  }
-  if (lastSummed) SetSum(floor, sum);
+  if (SumRows(floor.Elements, FKind == TVPQWorkTable::wtNorm, sum)) SetSum(floor, sum);
 }
 
 void TVPQWorkEditText::SumInputMethod(TVPQResultRow& floor) {
@@ -190,11 +192,7 @@ void TVPQWorkEditText::SumInputMethod(TVPQResultRow& floor) {
   const auto& floors = table ? item->TableFloors : item->DrawingFloors;
   const bool skip = FKind == TVPQWorkTable::wtNorm || !table;
   double sum = 0;
-  bool lastSummed = false;
-  for (const TVPQResultRow* each : floors) {
-    lastSummed = !(skip && IsLumpSum(*each));
-    if (lastSummed) sum += each->ConfirmValue;
-  }
+  const bool lastSummed = SumRows(floors, skip, sum);
   if (input != nullptr && (skip ? lastSummed : !floors.empty())) SetSum(*input, sum);
   const double drawing = item->DrawingInput ? item->DrawingInput->ConfirmValue : 0;
   const double tabled = item->TableInput ? item->TableInput->ConfirmValue : 0;

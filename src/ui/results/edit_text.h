@@ -76,8 +76,6 @@ class TVPQWorkEditText {
   void SumInputMethod(TVPQResultRow& floor);
   void SetSum(TVPQResultRow& row, double sum);
   void ConfirmNote(TVPQResultRow& row, const std::string& note);
-  // A measure row in unit "项", left out of the sums that skip them.
-  static bool IsLumpSum(const TVPQResultRow& row);
   void LoadKeyValues(const TVPQRowsByKey& rowsByKey, bool remarks);
 
   TVPQWorkTable FKind;

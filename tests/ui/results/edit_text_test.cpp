@@ -38,12 +38,6 @@ TEST(ConfirmNote, ReplacesTheNoteEntryOrAppendsOneAndKeepsTheUsersWords) {
 
 class BillEditor : public test::ResultModel {
  protected:
-  void SetUp() override {
-    ResultModel::SetUp();
-    Grid.SetColCount(16);
-    Grid.SetRowCount(kFixedRows + static_cast<std::int32_t>(Shown.size()));
-    Grid.SetFixedRows(kFixedRows);
-  }
   // Enters text in a column of the row, and logs it the way the table does.
   void Enter(TVPQResultRow* row, std::int32_t column, const std::string& text) {
     Store.LogPendingQuietly();
@@ -55,7 +49,6 @@ class BillEditor : public test::ResultModel {
   static constexpr std::int32_t kConfirm = TVPQWorkEditText::kBillColumns.Confirm;
   static constexpr std::int32_t kRemark = TVPQWorkEditText::kBillColumns.Remark;
   static constexpr std::int32_t kAttach = TVPQWorkEditText::kBillColumns.Attach;
-  grids::TFakeGridControl Grid;
   TVPQBillEditText Editor{Store};
 };
 

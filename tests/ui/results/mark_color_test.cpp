@@ -25,12 +25,6 @@ TEST(MarkColorName, NamesTheFourCodesOnly) {
 
 class BillMarks : public test::ResultModel {
  protected:
-  void SetUp() override {
-    ResultModel::SetUp();
-    Grid.SetColCount(16);
-    Grid.SetRowCount(kFixedRows + static_cast<std::int32_t>(Shown.size()));
-    Grid.SetFixedRows(kFixedRows);
-  }
   void Select(std::initializer_list<std::pair<std::int32_t, std::int32_t>> ranges) {
     Grid.Selections().Clear();
     for (auto [top, bottom] : ranges) Grid.Selections().AddRange({1, top, 3, bottom});
@@ -40,7 +34,6 @@ class BillMarks : public test::ResultModel {
     return base::Format(format, {"对比结果", "标记", "原色", color});
   }
 
-  grids::TFakeGridControl Grid;
   TVPQBillMarkColor Marker{Store, Grid};
 };
 

@@ -19,6 +19,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "platform/command_log.h"
+#include "ui/grids/grid_control.h"
 #include "ui/results/result_rows.h"
 #include "ui/results/result_store.h"
 
@@ -48,6 +49,9 @@ class ResultModel : public ::testing::Test {
   void SetUp() override {
     base::SetDialogService(Dialogs);
     BuildRows(Tree);
+    Grid.SetColCount(16);
+    Grid.SetRowCount(kFixedRows + static_cast<std::int32_t>(Shown.size()));
+    Grid.SetFixedRows(kFixedRows);
   }
   void TearDown() override { base::SetDialogService(nullptr); }
 
@@ -94,6 +98,7 @@ class ResultModel : public ::testing::Test {
                         [this] { ++Modified; }};
   std::shared_ptr<base::TAnsweringDialogService> Dialogs =
       std::make_shared<base::TAnsweringDialogService>();
+  grids::TFakeGridControl Grid;
   TVPQResultRows Tree;
   TVPQResultRow *I = nullptr, *D = nullptr, *T = nullptr, *F1 = nullptr, *F2 = nullptr,
                 *T1 = nullptr, *E1 = nullptr, *E2 = nullptr;
