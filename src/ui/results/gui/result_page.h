@@ -6,6 +6,7 @@
 // carries the comparison run ("对比计算(&C)...") and the reload of changed source projects
 // ("刷新"), and passes the project form's messages on to the modules it made.
 
+#include <QAction>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
@@ -149,7 +150,8 @@ class TVPQCompareResultPage : public orva::IORVAProjectModuleUI, public orva::IO
   QMenuBar* FMenuBar = nullptr;
   QAction* FCalcAction = nullptr;
   QAction* FRefreshAction = nullptr;
-  QAction* FSnapAction = nullptr;
+  // The main menu holds it; the form may be gone before the page.
+  QPointer<QAction> FSnapAction;
 };
 
 class TVPQCompareResultFormFactory : public orva::IORVAProjectModuleFactory {
