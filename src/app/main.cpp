@@ -13,6 +13,9 @@
 #ifdef TAVELORIX_PARAM_MODEL
 #include "model/param/param_startup.h"
 #endif
+#ifdef TAVELORIX_RESULTS
+#include "ui/results/gui/result_registration.h"
+#endif
 
 int main(int argc, char** argv) {
 #ifdef TAVELORIX_ELEMENT_MODEL
@@ -45,6 +48,9 @@ int main(int argc, char** argv) {
     orva::KVT::SetReportPageFactory(
         std::make_shared<report::gui::TVPQReportPreviewFormFactory>(std::move(services)));
   }
+#endif
+#ifdef TAVELORIX_RESULTS
+  vpq::VPQResultPage::RegisterFactories();
 #endif
   return orva::KVT::Run(argc, argv);
 }

@@ -1,0 +1,116 @@
+#include "ui/results/proj_info_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/schema.h"
+#include "ui/results/results_fixture.h"
+
+namespace vpq {
+namespace {
+
+using zeb::TZEBDataType;
+using TValues = std::map<std::string, std::string>;
+
+// A takeoff model with one ProjInfo row and one ProjSetting row.
+std::shared_ptr<zeb::IZEBModel> TakeoffModel(const TValues& info, const TValues& setting) {
+  auto model = zeb::test::Engine()->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  auto& infoSchema = *db->CreateTable("ProjInfo")->Schema();
+  zeb::test::AddKeyed(infoSchema);
+  for (const char* field : {"Description", "Owner"})
+    zeb::test::AddData(infoSchema, field, TZEBDataType::dtString);
+  for (const char* field : {"BillCalcRule", "NormCalcRule", "BQDBID", "NormDBID"})
+    zeb::test::AddData(infoSchema, field, TZEBDataType::dtInteger);
+  auto& settingSchema = *db->CreateTable("ProjSetting")->Schema();
+  zeb::test::AddKeyed(settingSchema);
+  zeb::test::AddData(settingSchema, "BQCalcRuleName", TZEBDataType::dtString);
+  model->SetState(zeb::TZEBState::Ready);
+  for (auto [name, values] : {std::pair{"ProjInfo", &info}, {"ProjSetting", &setting}}) {
+    auto table = model->FindTable("Business", name);
+    auto row = table->NewRecord();
+    for (const auto& [field, value] : *values) row->SetAsString(field, value);
+    table->Append(row);
+  }
+  return model;
+}
+
+class ProjInfoRows : public ::testing::Test {
+ protected:
+  // Sets a condition of the shipped list.
+  void Condition(const std::string& code, const char* field, bool value) {
+    auto table = Compare->FindTable("Business", "ProjInfoCompareCondition");
+    for (int i = 0; i < table->Count(); ++i)
+      if (table->Item(i)->GetAsString("Code") == code) table->Item(i)->SetAsBoolean(field, value);
+  }
+  std::vector<TVPQProjInfoRow> Build() {
+    return BuildProjInfoRows(*Compare, A.get(), B.get(), Names);
+  }
+  const TVPQProjInfoRow* Find(const std::vector<TVPQProjInfoRow>& rows, const std::string& name) {
+    for (const auto& row : rows)
+      if (row.Name == name) return &row;
+    return nullptr;
+  }
+
+  std::shared_ptr<zeb::IZEBModel> Compare = test::ComparisonModel();
+  std::shared_ptr<zeb::IZEBModel> A =
+      TakeoffModel({{"Description", "Tower"}, {"Owner", "Acme"}, {"BillCalcRule", "7"}},
+                   {{"BQCalcRuleName", " 旧清单规则 "}});
+  std::shared_ptr<zeb::IZEBModel> B =
+      TakeoffModel({{"Description", "TOWER"}, {"Owner", "Other"}, {"BillCalcRule", "8"}}, {});
+  TVPQInstalledNames Names{[](std::int32_t id) -> std::optional<std::string> {
+                             if (id == 8) return "清单规则八";
+                             return std::nullopt;
+                           },
+                           nullptr, nullptr, nullptr};
+};
+
+TEST_F(ProjInfoRows, ListsTheConditionsUnderTwoHeadingsAndMarksWhatDiffers) {
+  const auto rows = Build();
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_TRUE(rows[0].IsHeading);
+  EXPECT_EQ(rows[0].Name, "工程信息");
+  int headings = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].IsHeading) continue;
+    ++headings;
+    if (rows[i].Name == "编制信息") {
+      EXPECT_EQ(rows[i + 1].Name, "建设单位");
+    }
+  }
+  EXPECT_EQ(headings, 2);
+  // Letter case alone is no difference.
+  EXPECT_FALSE(Find(rows, "工程名称")->Differs);
+  // The shipped conditions do not compare the compilers' part.
+  EXPECT_EQ(Find(rows, "建设单位")->ValueB, "Other");
+  EXPECT_FALSE(Find(rows, "建设单位")->Differs);
+  Condition("Owner", "NeedCompare", true);
+  EXPECT_TRUE(Find(Build(), "建设单位")->Differs);
+  Condition("Owner", "VisibleFlag", false);
+  EXPECT_FALSE(Find(Build(), "建设单位"));
+  EXPECT_TRUE(Find(Build(), "编制信息"));
+}
+
+TEST_F(ProjInfoRows, RulesAndLibrariesShowNames) {
+  auto rows = Build();
+  const auto* rule = Find(rows, "清单规则");
+  ASSERT_TRUE(rule);
+  // Not installed: the name the project's settings keep, trimmed; installed: its name.
+  EXPECT_EQ(rule->ValueA, "旧清单规则");
+  EXPECT_EQ(rule->ValueB, "清单规则八");
+  EXPECT_TRUE(rule->Differs);
+  // Neither side uses a norm rule or a library: no rows for them.
+  for (const char* name : {"定额规则", "清单库", "定额库"}) EXPECT_FALSE(Find(rows, name)) << name;
+
+  A = TakeoffModel({{"BillCalcRule", "9"}, {"NormCalcRule", "3"}, {"NormDBID", "4"}}, {});
+  rows = Build();
+  EXPECT_EQ(Find(rows, "清单规则")->ValueA, "本机未安装该规则");
+  EXPECT_EQ(Find(rows, "定额规则")->ValueA, "本机未安装该规则");
+  EXPECT_EQ(Find(rows, "定额规则")->ValueB, "未使用定额规则");
+  EXPECT_EQ(Find(rows, "定额库")->ValueA, "本机未安装该库");
+  EXPECT_EQ(Find(rows, "定额库")->ValueB, "未使用定额库");
+}
+
+}  // namespace
+}  // namespace vpq
