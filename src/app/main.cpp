@@ -9,6 +9,9 @@
 #ifdef TAVELORIX_PARAM_MODEL
 #include "model/param/param_startup.h"
 #endif
+#ifdef TAVELORIX_SETUP_FORMS
+#include "ui/setup/gui/setup_forms.h"
+#endif
 
 int main(int argc, char** argv) {
 #ifdef TAVELORIX_ELEMENT_MODEL
@@ -25,6 +28,10 @@ int main(int argc, char** argv) {
   vpq::TVPQProject::SetNotifyHook([](int message) {
     if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
   });
+#endif
+#ifdef TAVELORIX_SETUP_FORMS
+  // "新建" and the re-picking of moved takeoff files.
+  setup::RegisterSetupForms();
 #endif
   return orva::KVT::Run(argc, argv);
 }
