@@ -244,6 +244,42 @@ TEST_F(SetupForms, CompareDialogListsThePairsAndFloorMatchingAcceptsTheDefault) 
   EXPECT_FALSE(project->GetShowSetOriginPointPrompt());
 }
 
+TEST_F(SetupForms, FloorMatchColoursEmptySidesAndTheRowsOfAFailedCheck) {
+  orva::TORVAMainForm& shell = Shell();
+  vpq::TVPQProject* project = OpenSample(shell);
+  ASSERT_NE(project, nullptr);
+  auto idOf = [](const zeb::IZEBModel& model, const char* code) {
+    const vpq::TVPQFloorView view(model);
+    for (const auto& row : view.Rows)
+      if (row->GetAsString("Code") == code) return std::to_string(row->ID());
+    return std::string();
+  };
+  const std::string a1 = idOf(*project->GetProjectA()->GetModel(), "1");
+  const std::string b2 = idOf(*project->GetProjectB()->GetModel(), "2");
+  auto relation = project->GetModel()->FindTable("Business", "FloorRelation");
+  relation->DeleteAll();
+  for (const auto& [ids, idsB] : {std::pair{a1, std::string()}, std::pair{std::string(), b2}}) {
+    auto row = relation->NewRecord();
+    row->SetAsString("FloorIDsA", ids);
+    row->SetAsString("FloorIDsB", idsB);
+    relation->Append(row);
+  }
+  TVPQFloorMatchForm form(&shell, *project);
+  form.show();
+  form.BtnOK()->click();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"审核工程缺少楼层，请继续添加楼层匹配关系。"});
+  Shoot(form, "floor_match_refused");
+  grids::TCellAttrInfo info;
+  form.QueryCellAttribute(2, 1, {}, info);
+  EXPECT_EQ(info.BackColor, 0x0080FFFFu);  // light yellow behind "-"
+  info = {};
+  form.QueryCellAttribute(1, 2, {}, info);
+  EXPECT_EQ(info.FontColor, 0x000000FFu);  // red: the last row, where floors are missing
+  EXPECT_EQ(info.BackColor, 0x0080FFFFu);
+  form.BtnCancel()->click();
+}
+
 TEST_F(SetupForms, CancelledFloorMatchClearsTheFlagAndCancelWritesNoFloors) {
   orva::TORVAMainForm& shell = Shell();
   vpq::TVPQProject* project = OpenSample(shell);
