@@ -12,7 +12,7 @@
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "framework/app_file_utils.h"
-#include "framework/gui/file_dialogs.h"
+#include "ui/setup/gui/setup_forms.h"
 #include "ui/setup/new_project.h"
 
 namespace setup {
@@ -98,16 +98,13 @@ void TVPQNewProjForm::SetText(QLineEdit* edit, const char* field, const std::str
 }
 
 void TVPQNewProjForm::OpenProject(bool auditSide) {
-  orva::TORVAOpenDialog dialog(this, kProjectPathKey, "");
-  dialog.SetDefaultExt(kTakeoffExt);
-  dialog.SetTitle("打开工程");
-  dialog.SetFilter(kTakeoffFilter);
-  if (!dialog.Execute()) return;
+  std::string file;
+  if (!ChooseTakeoffFile(this, "打开工程", "", file)) return;
   if (auditSide) {
-    SetText(FEdtProjectA, "ProjectAPath", dialog.FileName());
-    SetText(FEdtProjName, "Description", TVPQNewProject::ProjectNameOf(dialog.FileName()));
+    SetText(FEdtProjectA, "ProjectAPath", file);
+    SetText(FEdtProjName, "Description", TVPQNewProject::ProjectNameOf(file));
   } else {
-    SetText(FEdtProjectB, "ProjectBPath", dialog.FileName());
+    SetText(FEdtProjectB, "ProjectBPath", file);
   }
 }
 

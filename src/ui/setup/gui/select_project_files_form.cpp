@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/dialogs.h"
-#include "framework/gui/file_dialogs.h"
+#include "ui/setup/gui/setup_forms.h"
 #include "framework/gui/project_form_logic.h"
 #include "ui/setup/new_project.h"
 
@@ -65,12 +65,11 @@ void TVPQSelectProjectFilesForm::SetSubmittedFile(const std::string& path) {
 void TVPQSelectProjectFilesForm::Browse(bool auditSide) {
   // Side A starts in the comparison's folder when it is known; side B always does.
   const bool startInFolder = !auditSide || !FProjectFolder.empty();
-  orva::TORVAOpenDialog dialog(this, kProjectPathKey, startInFolder ? FProjectFolder : "");
-  dialog.SetDefaultExt(kTakeoffExt);
-  dialog.SetTitle(auditSide ? "审核工程文件" : "送审工程文件");
-  dialog.SetFilter(kTakeoffFilter);
-  if (!dialog.Execute()) return;
-  (auditSide ? FEdtProjA : FEdtProjB)->setText(QString::fromStdString(dialog.FileName()));
+  std::string file;
+  if (!ChooseTakeoffFile(this, auditSide ? "审核工程文件" : "送审工程文件",
+                         startInFolder ? FProjectFolder : "", file))
+    return;
+  (auditSide ? FEdtProjA : FEdtProjB)->setText(QString::fromStdString(file));
 }
 
 bool TVPQSelectProjectFilesForm::CanClose() {

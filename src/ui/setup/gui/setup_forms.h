@@ -3,6 +3,10 @@
 // Hands the set-up forms to the shell and the comparison project: the executor of "新建" and
 // the form that re-picks moved takeoff files.
 
+#include <string>
+
+class QWidget;
+
 namespace orva {
 class TORVAMainForm;
 }
@@ -14,5 +18,10 @@ void RegisterSetupForms(orva::TORVAMainForm& mainForm);
 // Called by the program before start-up: the file form at once, the executor as soon as the
 // main form exists (it is made inside start-up, before the user can reach "新建").
 void RegisterSetupForms();
+
+// The open dialog of a takeoff file (folder remembered under the project path key); false
+// when the user cancels.
+bool ChooseTakeoffFile(QWidget* owner, const char* title, const std::string& startFolder,
+                       std::string& file);
 
 }  // namespace setup
