@@ -280,6 +280,47 @@ TEST_F(SetupForms, FloorMatchColoursEmptySidesAndTheRowsOfAFailedCheck) {
   form.BtnCancel()->click();
 }
 
+// A base-point form that answers OK with fixed points.
+class TFakeOriginForm : public IVPQSetOriginPointForm {
+ public:
+  void SetBasePoints(const geom::THVNVector2d& a, const geom::THVNVector2d& b) override {
+    Given = {a, b};
+  }
+  int ShowModal() override {
+    ++Shown;
+    return base::kMrOk;
+  }
+  geom::THVNVector2d BasePointA() const override { return {100, 200}; }
+  geom::THVNVector2d BasePointB() const override { return {300, 400}; }
+  bool IsSelectSimilarArea() const override { return true; }
+  std::pair<geom::THVNVector2d, geom::THVNVector2d> Given;
+  int Shown = 0;
+};
+
+TEST_F(SetupForms, BasePointQuestionComesOnceAndYesOpensTheBasePointForm) {
+  orva::TORVAMainForm& shell = Shell();
+  vpq::TVPQProject* project = OpenSample(shell);
+  ASSERT_NE(project, nullptr);
+  TVPQCalcQty logic(*project);
+  // Without a base-point form "定义基准点" does nothing, the prompt flag stays.
+  project->SetShowSetOriginPointPrompt(true);
+  logic.SetOriginPoint();
+  EXPECT_TRUE(project->GetShowSetOriginPointPrompt());
+
+  auto fake = std::make_shared<TFakeOriginForm>();
+  VPQSetOriginPointFrm::SetActiveFormProvider([fake] { return fake; });
+  Box.Dialogs().QueueAnswer(base::kMrYes);
+  EXPECT_FALSE(logic.ConfirmCalc());  // Yes: the dialog stays open, the form was shown
+  EXPECT_EQ(fake->Shown, 1);
+  EXPECT_EQ(project->GetOriginA().X, 100);
+  EXPECT_EQ(project->GetOriginB().Y, 400);
+  EXPECT_TRUE(project->GetIsSelectAreaMode());
+  Box.Dialogs().ClearRecords();
+  EXPECT_TRUE(logic.ConfirmCalc());  // asked once only
+  EXPECT_TRUE(Prompts().empty());
+  VPQSetOriginPointFrm::SetActiveFormProvider(nullptr);
+}
+
 TEST_F(SetupForms, CancelledFloorMatchClearsTheFlagAndCancelWritesNoFloors) {
   orva::TORVAMainForm& shell = Shell();
   vpq::TVPQProject* project = OpenSample(shell);
