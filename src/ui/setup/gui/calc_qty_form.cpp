@@ -7,6 +7,7 @@
 
 #include "base/dialogs.h"
 #include "compare/vpq_project.h"
+#include "framework/gui/dialog_service.h"
 #include "ui/grids/gui/rich_tree_view.h"
 #include "ui/setup/gui/floor_match_form.h"
 
@@ -55,14 +56,16 @@ TVPQCalcQtyForm::TVPQCalcQtyForm(QWidget* parent, vpq::TVPQProject& project)
   body->addLayout(right);
   OkButton()->setText(QString::fromUtf8("计算"));
   disconnect(OkButton(), &QPushButton::clicked, this, &QDialog::accept);
-  connect(OkButton(), &QPushButton::clicked, this, [this] { Calculate(); });
+  connect(OkButton(), &QPushButton::clicked, this,
+          [this] { orva::ORVAGuard::Run([this] { Calculate(); }); });
   connect(FBtnSelAll, &QPushButton::clicked, this, [this] {
     for (std::size_t i = 0; i < FNodes.size(); ++i) SetTicked(static_cast<int>(i), true);
   });
   connect(FBtnClear, &QPushButton::clicked, this, [this] {
     for (std::size_t i = 0; i < FNodes.size(); ++i) SetTicked(static_cast<int>(i), false);
   });
-  connect(FBtnSetOriginPoint, &QPushButton::clicked, this, [this] { FLogic.SetOriginPoint(); });
+  connect(FBtnSetOriginPoint, &QPushButton::clicked, this,
+          [this] { orva::ORVAGuard::Run([this] { FLogic.SetOriginPoint(); }); });
   connect(FBtnFloorMatch, &QPushButton::clicked, this, [this] { FloorMatch(); });
   // A node's children take its tick (the list is flat; nested lists stay consistent).
   FFloors->SetAutoTriState(true);
@@ -117,7 +120,9 @@ void TVPQCalcQtyForm::Calculate() {
 }
 
 void TVPQCalcQtyForm::FloorMatch() {
-  const bool matched = RunFloorMatch(this, FProject) == base::kMrOk;
+  // A relation that cannot be read (a damaged id list) is reported; the dialog stays usable.
+  bool matched = false;
+  orva::ORVAGuard::Run([&] { matched = RunFloorMatch(this, FProject) == base::kMrOk; });
   if (matched) {
     // The pairs the run looks the keys up in follow the new relation.
     if (auto* floors = FProject.GetFloorContainer()) floors->Refresh();

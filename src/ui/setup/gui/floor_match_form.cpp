@@ -8,6 +8,7 @@
 #include <set>
 
 #include "compare/vpq_project.h"
+#include "framework/gui/dialog_service.h"
 #include "projects/takeoff_project.h"
 #include "ui/grids/gui/rich_tree_view.h"
 #include "ui/grids/gui/view_grid.h"
@@ -83,9 +84,11 @@ TVPQFloorMatchForm::TVPQFloorMatchForm(QWidget* parent, vpq::TVPQProject& projec
     ShowRows();
     SyncTrees();
   });
-  connect(FBtnAddSetting, &QPushButton::clicked, this, [this] { AddSetting(); });
+  connect(FBtnAddSetting, &QPushButton::clicked, this,
+          [this] { orva::ORVAGuard::Run([this] { AddSetting(); }); });
   connect(FBtnCancelSetting, &QPushButton::clicked, this, [this] { SyncTrees(); });
-  connect(FBtnOK, &QPushButton::clicked, this, [this] { Save(); });
+  connect(FBtnOK, &QPushButton::clicked, this,
+          [this] { orva::ORVAGuard::Run([this] { Save(); }); });
   connect(FBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

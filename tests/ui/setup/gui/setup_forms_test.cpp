@@ -337,6 +337,17 @@ TEST_F(SetupForms, CancelledFloorMatchClearsTheFlagAndCancelWritesNoFloors) {
   EXPECT_FALSE(project->GetIsDoFloorMatch());
   EXPECT_EQ(floors, std::vector<std::string>{"kept"});
   EXPECT_FALSE(flag1 || flag2);
+
+  // A damaged id list: the floor matching cannot start; that is said, nothing breaks.
+  TVPQCalcQtyForm::SetFloorMatchRunner(nullptr);
+  auto relation = project->GetModel()->FindTable("Business", "FloorRelation");
+  ASSERT_GT(relation->Count(), 0);
+  relation->Item(0)->SetAsString("FloorIDsA", "1;2");
+  project->SetIsDoFloorMatch(true);
+  TVPQCalcQtyForm calc(&shell, *project);
+  calc.BtnFloorMatch()->click();
+  EXPECT_FALSE(project->GetIsDoFloorMatch());
+  EXPECT_EQ(Prompts().size(), 1u);
 }
 
 TEST_F(SetupForms, MovedTakeoffFileIsPickedAgainWithQuestionAndBackup) {
