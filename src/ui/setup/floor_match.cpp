@@ -136,7 +136,8 @@ std::vector<std::int32_t> ParseIds(const std::string& text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const auto end = std::min(text.find(',', start), text.size());
-    if (end > start) ids.push_back(base::StrToInt(std::string_view(text).substr(start, end - start)));
+    if (end > start)
+      ids.push_back(base::StrToInt(std::string_view(text).substr(start, end - start)));
     start = end + 1;
   }
   return OrNone(std::move(ids));
@@ -201,13 +202,14 @@ void TLinkNodeOperation::Sort(TLinkList& list) const {
   std::int32_t running = kNoFloor;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (StartNo(list[i], running) != 0) continue;
-    const auto at = static_cast<std::size_t>(
-        std::find(positions.begin(), positions.end(), i) - positions.begin());
+    const auto at = static_cast<std::size_t>(std::find(positions.begin(), positions.end(), i) -
+                                             positions.begin());
     const std::size_t to = !firstMoved || !HasSide(list[i].FloorIDsA) ? 0 : 1;
     sortFrom = firstMoved ? 2 : 1;
     firstMoved = true;
     positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(at));
-    positions.insert(positions.begin() + static_cast<std::ptrdiff_t>(std::min(to, positions.size())), i);
+    positions.insert(
+        positions.begin() + static_cast<std::ptrdiff_t>(std::min(to, positions.size())), i);
   }
   for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = list[positions[i]];
   // Selection by start number for the rest.
@@ -219,8 +221,8 @@ void TLinkNodeOperation::Sort(TLinkList& list) const {
     for (std::size_t j = pos; j < sorted.size(); ++j) {
       const std::int32_t no = StartNo(sorted[j], scan);
       if (no == kNoFloor || no >= 100000) continue;
-      if (no < bestNo || (no == bestNo && best < sorted.size() &&
-                          PrecedesOnTie(sorted[j], sorted[best], no))) {
+      if (no < bestNo ||
+          (no == bestNo && best < sorted.size() && PrecedesOnTie(sorted[j], sorted[best], no))) {
         best = j;
         bestNo = no;
       }
@@ -408,10 +410,14 @@ std::string TVPQFloorMatch::CellValue(std::int32_t col, std::int32_t row) const 
   if (row < 0 || row >= RowCount()) return "";
   const auto& r = FRows[static_cast<std::size_t>(row)];
   switch (col) {
-    case 0: return r[0];
-    case 1: return r[1];
-    case 2: return r[3];
-    default: return "";
+    case 0:
+      return r[0];
+    case 1:
+      return r[1];
+    case 2:
+      return r[3];
+    default:
+      return "";
   }
 }
 
@@ -428,7 +434,8 @@ std::vector<std::pair<std::int32_t, std::string>> TVPQFloorMatch::TreeFloors(boo
   std::vector<std::pair<std::int32_t, std::string>> floors;
   for (auto it = index.Order.rbegin(); it != index.Order.rend(); ++it) {
     const THashObj& floor = *index.Find(*it);
-    floors.emplace_back(*it, base::Format("%s(%f)", {floor.Description, floor.StructuralElevation}));
+    floors.emplace_back(*it,
+                        base::Format("%s(%f)", {floor.Description, floor.StructuralElevation}));
   }
   return floors;
 }
@@ -480,8 +487,8 @@ void TVPQFloorMatch::RestoreDefault() {
   RebuildGrid(FOperation.Default);
 }
 
-void TVPQFloorMatch::SyncTrees(std::vector<std::int32_t> selectedRows,
-                               std::set<std::int32_t>& idsA, std::set<std::int32_t>& idsB) {
+void TVPQFloorMatch::SyncTrees(std::vector<std::int32_t> selectedRows, std::set<std::int32_t>& idsA,
+                               std::set<std::int32_t>& idsB) {
   std::sort(selectedRows.begin(), selectedRows.end());
   FFirstSelectedRow = selectedRows.empty() ? 0 : selectedRows.front();
   idsA.clear();

@@ -126,8 +126,8 @@ TORVAPQRVFloorRelationInfoManager::TInput TORVAPQRVFloorRelationInfoManager::Inp
   if (auto* floors = project.GetFloorContainer())
     for (int i = 0; i < floors->Count(); ++i) {
       const auto item = floors->GetItem(i);
-      TPair pair{item->GetCaption(), item->GetDescription(), {}, {}, SplitList(item->NamesA()),
-                 SplitList(item->NamesB())};
+      TPair pair{item->GetCaption(),        item->GetDescription(),   {}, {},
+                 SplitList(item->NamesA()), SplitList(item->NamesB())};
       for (const auto& id : item->FloorIdsA()) pair.IdsA.push_back(base::StrToInt(id));
       for (const auto& id : item->FloorIdsB()) pair.IdsB.push_back(base::StrToInt(id));
       input.Pairs.push_back(std::move(pair));
@@ -245,8 +245,7 @@ void TORVAPQRVFloorRelationInfoManager::SelectFloors(const std::vector<std::stri
       floor->Selected = true;
 }
 
-TORVAPQVFloorInfo* TORVAPQRVFloorRelationInfoManager::FindVFloor(
-    const std::string& caption) const {
+TORVAPQVFloorInfo* TORVAPQRVFloorRelationInfoManager::FindVFloor(const std::string& caption) const {
   for (const auto& floor : FVFloors)
     if (floor->Caption == caption) return floor.get();
   return nullptr;

@@ -16,19 +16,18 @@ std::shared_ptr<zeb::IZEBModel> Building(int idBase, bool withFourth = false) {
   std::vector<test::TFloorRow> floors;
   if (withFourth) floors.push_back({idBase + 6, "4", "第4层", 4});
   for (const auto& f : std::vector<test::TFloorRow>{{idBase + 5, "3", "第3层", 3},
-                                                   {idBase + 4, "2", "第2层", 2},
-                                                   {idBase + 3, "1", "首层", 1},
-                                                   {idBase + 2, "-1", "地下一层", -1},
-                                                   {idBase + 1, "0", "基础", 0}})
+                                                    {idBase + 4, "2", "第2层", 2},
+                                                    {idBase + 3, "1", "首层", 1},
+                                                    {idBase + 2, "-1", "地下一层", -1},
+                                                    {idBase + 1, "0", "基础", 0}})
     floors.push_back(f);
   return FloorModel(floors);
 }
 
 // Three storeys only: ids idBase + 1..3 for floors 1..3.
 std::shared_ptr<zeb::IZEBModel> Storeys(int idBase) {
-  return FloorModel({{idBase + 3, "3", "第3层", 3},
-                     {idBase + 2, "2", "第2层", 2},
-                     {idBase + 1, "1", "首层", 1}});
+  return FloorModel(
+      {{idBase + 3, "3", "第3层", 3}, {idBase + 2, "2", "第2层", 2}, {idBase + 1, "1", "首层", 1}});
 }
 
 std::vector<std::string> Column(const TVPQFloorMatch& match, int col) {
@@ -113,11 +112,8 @@ TEST(FloorMatch, SettingTakesItsFloorsOutOfOtherRowsSplittingThem) {
 TEST(FloorMatch, NoTicksOnlySortsTheStoredRows) {
   test::TDialogs dialogs;
   auto a = Building(0), b = Building(100);
-  auto relation = RelationModel({{"", "4", "104"},
-                                 {"", "3", "103"},
-                                 {"", "", "101"},
-                                 {"", "5", "105"},
-                                 {"", "1,2", "102"}});
+  auto relation = RelationModel(
+      {{"", "4", "104"}, {"", "3", "103"}, {"", "", "101"}, {"", "5", "105"}, {"", "1,2", "102"}});
   TVPQFloorMatch match(*relation, *a, *b);
   ASSERT_TRUE(match.AddSetting({}, {}));
   // Base-floor rows first (one without an audit floor in front), then by start number.
@@ -137,7 +133,10 @@ TEST(FloorMatch, CheckFindsGapsAndMissingFloors) {
       // A side may be empty in a row: the next floor continues from the last one.
       {{{"", "1", "101"}, {"", "2", "102"}, {"", "3", ""}, {"", "", "103"}}, "", -1, -1},
       {{{"", "1,2", "101"}, {"", "3", "103"}}, kMsgFloorGap, 1, 2},
-      {{{"", "1", "101"}, {"", "2", "102,103"}}, "审核工程缺少楼层，请继续添加楼层匹配关系。", 2, 3},
+      {{{"", "1", "101"}, {"", "2", "102,103"}},
+       "审核工程缺少楼层，请继续添加楼层匹配关系。",
+       2,
+       3},
       {{{"", "1", "101"}, {"", "2,3", "102"}}, "送审工程缺少楼层，请继续添加楼层匹配关系。", 2, 3},
       {{{"", "1", "101"}}, "", -1, -1},  // one row is not checked
   };

@@ -9,7 +9,10 @@ using TManager = TORVAPQRVFloorRelationInfoManager;
 
 TManager::TPair Pair(const std::string& codeA, std::vector<std::int32_t> idsA,
                      const std::string& codeB, std::vector<std::int32_t> idsB) {
-  return {codeA + "+" + codeB, "第" + codeA + "层", std::move(idsA), std::move(idsB),
+  return {codeA + "+" + codeB,
+          "第" + codeA + "层",
+          std::move(idsA),
+          std::move(idsB),
           codeA.empty() ? std::vector<std::string>{} : std::vector<std::string>{codeA},
           codeB.empty() ? std::vector<std::string>{} : std::vector<std::string>{codeB}};
 }
@@ -75,8 +78,8 @@ TEST(FloorRelationInfo, BackupBasementsGiveAVirtualRangeBelow) {
 
 TEST(FloorRelationInfo, AnIdInTwoPairsHasTwoEntriesAndFloorsSortFoundationFirst) {
   TManager::TInput input;
-  input.Pairs = {Pair("1", {1}, "1", {11}), Pair("2", {2}, "2", {11}),
-                 Pair("-1", {3}, "-1", {13}), Pair("0", {4}, "0", {14})};
+  input.Pairs = {Pair("1", {1}, "1", {11}), Pair("2", {2}, "2", {11}), Pair("-1", {3}, "-1", {13}),
+                 Pair("0", {4}, "0", {14})};
   TManager manager(input);
   ASSERT_NE(manager.GetFloorList(11, 1), nullptr);
   EXPECT_EQ(manager.GetFloorList(11, 1)->size(), 2u);

@@ -104,13 +104,13 @@ TEST_F(SelectFiles, QuestionsNameTheChangedSide) {
   struct Case {
     const char *A, *B, *Question;
   };
-  for (const Case& c : {Case{"/new/office.mxt9", "/new/Office-B.MXT9", ""},
-                        Case{"/new/Tower.MXT9", "/old/Office-B.MXT9",
-                             "审核工程的工程名称跟初始值不一致，是否继续？"},
-                        Case{"/old/Office.MXT9", "/new/Tower.MXT9",
-                             "送审工程的工程名称跟初始值不一致，是否继续？"},
-                        Case{"/new/T1.MXT9", "/new/T2.MXT9",
-                             "审核工程和送审工程的工程名称均跟初始值不一致，是否继续？"}})
+  for (const Case& c :
+       {Case{"/new/office.mxt9", "/new/Office-B.MXT9", ""},
+        Case{"/new/Tower.MXT9", "/old/Office-B.MXT9",
+             "审核工程的工程名称跟初始值不一致，是否继续？"},
+        Case{"/old/Office.MXT9", "/new/Tower.MXT9", "送审工程的工程名称跟初始值不一致，是否继续？"},
+        Case{"/new/T1.MXT9", "/new/T2.MXT9",
+             "审核工程和送审工程的工程名称均跟初始值不一致，是否继续？"}})
     EXPECT_EQ(TVPQSelectProjectFiles::NameChangeQuestion(*Model, c.A, c.B), c.Question) << c.A;
   Model->FindTable("Business", "ProjInfo")->DeleteAll();
   EXPECT_EQ(TVPQSelectProjectFiles::NameChangeQuestion(*Model, "/n/X.MXT9", "/n/Y.MXT9"), "");

@@ -37,8 +37,12 @@ inline std::shared_ptr<zeb::IZEBModel> FloorModel(const std::vector<TFloorRow>& 
   model->SetState(zeb::TZEBState::Ready);
   auto table = model->FindTable("Business", "Floor");
   for (const auto& f : floors)
-    AddRow(*table, {{"ID", f.ID}, {"Code", f.Code}, {"Description", f.Description},
-                    {"RegionID", 0}, {"StructuralElevation", 0.0}, {"StdFloorCount", f.StdCount},
+    AddRow(*table, {{"ID", f.ID},
+                    {"Code", f.Code},
+                    {"Description", f.Description},
+                    {"RegionID", 0},
+                    {"StructuralElevation", 0.0},
+                    {"StdFloorCount", f.StdCount},
                     {"StartFloorNo", f.StartNo}});
   model->TakePendingCommand();
   return model;
@@ -54,7 +58,8 @@ inline std::shared_ptr<zeb::IZEBModel> RelationModel(
     Data(schema, name, zeb::TZEBDataType::dtString);
   model->SetState(zeb::TZEBState::Ready);
   auto table = model->FindTable("Business", "FloorRelation");
-  for (const auto& [d, a, b] : rows) AddRow(*table, {{"Description", d}, {"FloorIDsA", a}, {"FloorIDsB", b}});
+  for (const auto& [d, a, b] : rows)
+    AddRow(*table, {{"Description", d}, {"FloorIDsA", a}, {"FloorIDsB", b}});
   model->TakePendingCommand();
   return model;
 }
@@ -64,8 +69,8 @@ inline std::vector<std::array<std::string, 3>> RelationRows(zeb::IZEBModel& mode
   auto table = model.FindTable("Business", "FloorRelation");
   for (int i = 0; i < table->Count(); ++i) {
     auto r = table->Item(i);
-    rows.push_back({r->GetAsString("Description"), r->GetAsString("FloorIDsA"),
-                    r->GetAsString("FloorIDsB")});
+    rows.push_back(
+        {r->GetAsString("Description"), r->GetAsString("FloorIDsA"), r->GetAsString("FloorIDsB")});
   }
   return rows;
 }

@@ -44,7 +44,8 @@ TVPQCalcQtyForm::TVPQCalcQtyForm(QWidget* parent, vpq::TVPQProject& project)
   FFloors->setHeaderHidden(true);
   FFloors->setMinimumSize(300, 260);
   left->addWidget(FFloors, 1);
-  left->addWidget(new QLabel(QString::fromUtf8("提示：第一次计算时请先定义基准点。"), ClientArea()));
+  left->addWidget(
+      new QLabel(QString::fromUtf8("提示：第一次计算时请先定义基准点。"), ClientArea()));
   body->addLayout(left, 1);
   auto* right = new QVBoxLayout;
   FBtnSelAll = new QPushButton(QString::fromUtf8("全选(&A)"), ClientArea());

@@ -86,9 +86,12 @@ int TVPQNewProjForm::Execute(std::string& projectName, std::shared_ptr<zeb::IZEB
 
 void TVPQNewProjForm::BindProjInfo(std::shared_ptr<zeb::IZEBModel> model) {
   FModel = std::move(model);
-  FEdtProjectA->setText(QString::fromStdString(TVPQNewProject::GetProjInfo(*FModel, "ProjectAPath")));
-  FEdtProjectB->setText(QString::fromStdString(TVPQNewProject::GetProjInfo(*FModel, "ProjectBPath")));
-  FEdtProjName->setText(QString::fromStdString(TVPQNewProject::GetProjInfo(*FModel, "Description")));
+  FEdtProjectA->setText(
+      QString::fromStdString(TVPQNewProject::GetProjInfo(*FModel, "ProjectAPath")));
+  FEdtProjectB->setText(
+      QString::fromStdString(TVPQNewProject::GetProjInfo(*FModel, "ProjectBPath")));
+  FEdtProjName->setText(
+      QString::fromStdString(TVPQNewProject::GetProjInfo(*FModel, "Description")));
 }
 
 void TVPQNewProjForm::SetText(QLineEdit* edit, const char* field, const std::string& text) {

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "base/dialogs.h"
-#include "ui/setup/gui/setup_forms.h"
 #include "framework/gui/project_form_logic.h"
+#include "ui/setup/gui/setup_forms.h"
 #include "ui/setup/new_project.h"
 
 namespace setup {

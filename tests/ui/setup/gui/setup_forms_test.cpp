@@ -142,8 +142,7 @@ class TRecordingExecutor : public TVPQNewProjectFormExecutor {
 
 // 新建 in the shell: browse to both files, 完成 (first once too early).
 std::shared_ptr<TRecordingExecutor> NewThroughTheShell(orva::TORVAMainForm& shell,
-                                                       const std::string& a,
-                                                       const std::string& b) {
+                                                       const std::string& a, const std::string& b) {
   auto executor = std::make_shared<TRecordingExecutor>();
   shell.SetNewProjectExecutor(executor);
   AnswerFileDialogs({a, b});
