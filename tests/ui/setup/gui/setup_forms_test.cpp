@@ -193,6 +193,20 @@ TEST_F(SetupForms, DISABLED_NewComparisonOpensInTheShell) {
   EXPECT_GT(calc.Floors()->topLevelItemCount(), 0);
 }
 
+TEST_F(SetupForms, TheProgramsRegistrationReachesTheMainFormWhenItShows) {
+  RegisterSetupForms();
+  orva::TORVAMainForm& shell = Shell();
+  bool shown = false;
+  WhenShown<TVPQNewProjForm>([&](TVPQNewProjForm& form) {
+    shown = true;
+    form.BtnCancel()->click();
+  });
+  shell.Action("acNew")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Project(shell), nullptr);  // cancelled: nothing opens
+}
+
 TEST_F(SetupForms, CompareDialogListsThePairsAndFloorMatchingAcceptsTheDefault) {
   orva::TORVAMainForm& shell = Shell();
   vpq::TVPQProject* project = OpenSample(shell);
