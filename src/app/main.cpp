@@ -16,6 +16,9 @@
 #ifdef TAVELORIX_RESULTS
 #include "ui/results/gui/result_registration.h"
 #endif
+#ifdef TAVELORIX_SETUP_FORMS
+#include "ui/setup/gui/setup_forms.h"
+#endif
 
 int main(int argc, char** argv) {
 #ifdef TAVELORIX_ELEMENT_MODEL
@@ -51,6 +54,10 @@ int main(int argc, char** argv) {
 #endif
 #ifdef TAVELORIX_RESULTS
   vpq::VPQResultPage::RegisterFactories();
+#endif
+#ifdef TAVELORIX_SETUP_FORMS
+  // "新建" and the re-picking of moved takeoff files.
+  setup::RegisterSetupForms();
 #endif
   return orva::KVT::Run(argc, argv);
 }

@@ -52,7 +52,10 @@ bool TORVAMainFormLogic::NewProject() {
   if (FView.HasProjectForm()) FreeProject();
   const std::string projects = ORVAAppInfo::Current()->GetProjectsPath();
   base::ForceDirectories(projects);
-  const std::string temp = base::GetTempFile(projects, "~");
+  // The reserved name keeps the container's name unique; projects open ".tmp" containers as
+  // new, unsaved ones.
+  const std::string reserved = base::GetTempFile(projects, "~");
+  const std::string temp = reserved + ".tmp";
   std::error_code ec;
   std::filesystem::remove(temp, ec);
   {
@@ -66,6 +69,7 @@ bool TORVAMainFormLogic::NewProject() {
   }
   const bool opened = OpenProject(temp);
   std::filesystem::remove(temp, ec);
+  std::filesystem::remove(reserved, ec);
   return opened;
 }
 

@@ -52,7 +52,7 @@ bool ConfirmNameChange(zeb::IZEBModel& model, const std::string& auditFile,
                        const std::string& backupRoot);
 // Copies the comparison file to <root><name>/<date>/<name>-<date>-<time>.KVT, the name made
 // a safe file name (no folder separators, no ".."), so that the copy stays under the root.
-// False (reported to the log) when the copy fails: the backup is best effort.
+// False (reported to the log) when the copy fails; the caller tells the user and goes on.
 bool BackupProjectFile(const std::string& projectFile, const std::string& projectName,
                        const std::string& backupRoot);
 // A project name as a single safe file-name part.

@@ -1,0 +1,27 @@
+#pragma once
+
+// Hands the set-up forms to the shell and the comparison project: the executor of "新建" and
+// the form that re-picks moved takeoff files.
+
+#include <string>
+
+class QWidget;
+
+namespace orva {
+class TORVAMainForm;
+}
+
+namespace setup {
+
+// For a main form at hand (tests).
+void RegisterSetupForms(orva::TORVAMainForm& mainForm);
+// Called by the program before start-up: the file form at once, the executor as soon as the
+// main form exists (it is made inside start-up, before the user can reach "新建").
+void RegisterSetupForms();
+
+// The open dialog of a takeoff file (folder remembered under the project path key); false
+// when the user cancels.
+bool ChooseTakeoffFile(QWidget* owner, const char* title, const std::string& startFolder,
+                       std::string& file);
+
+}  // namespace setup

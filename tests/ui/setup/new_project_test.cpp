@@ -1,0 +1,167 @@
+#include "ui/setup/new_project.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/dialogs.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/framework_test_util.h"
+#include "setup_fixture.h"
+
+namespace setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Touch(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "x";
+}
+
+std::string Refusal(const std::string& a, const std::string& b) {
+  try {
+    TVPQNewProject::ValidateFiles(a, b);
+    return "";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+TEST(NewProject, FilesAreCheckedInOrder) {
+  orva::test::TSandbox box;
+  const std::string a = box / "in/Office.MXT9", b = box / "in/Other.MXT9";
+  Touch(a);
+  Touch(b);
+  const std::string gone = box / "gone/B.MXT9";
+  struct Case {
+    std::string A, B, Message;
+  };
+  const Case cases[] = {
+      {"", gone, "审核文件不能为空"},
+      {"  ", "", "审核文件不能为空"},
+      {a, "", "送审文件不能为空"},
+      {box / "x/Y.MXT9", box / "X/y.mxt9", "审核文件、送审文件不能为同一个文件"},
+      {box / "gone/A.MXT9", b, "审核文件不存在，请重新选择"},
+      {a, gone, "送审文件不存在，请重新选择"},
+      {a, b, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Refusal(c.A, c.B), c.Message) << c.A << " | " << c.B;
+}
+
+TEST(NewProject, NameFollowsTheAuditFile) {
+  EXPECT_EQ(TVPQNewProject::ProjectNameOf("/p/Office.MXT9"), "Office(对量)");
+  EXPECT_EQ(TVPQNewProject::ProjectNameOf("/p/办公楼.v2.MXT9"), "办公楼.v2(对量)");
+}
+
+TEST(NewProject, TemplateModelTakesTheChoicesAndTheDate) {
+  orva::test::TSandbox box;
+  test::TSysModels models;
+  auto model = TVPQNewProject::NewComparisonModel();
+  TVPQNewProject::SetProjInfo(*model, "ProjectAPath", "/p/A.MXT9");
+  EXPECT_EQ(TVPQNewProject::GetProjInfo(*model, "ProjectAPath"), "/p/A.MXT9");
+  TVPQNewProject::StampCreationDate(*model);
+  // The template may lack the author table; when it has one, the date part is stamped.
+  if (auto author = model->FindTable("Business", "AuthorInfo"); author && author->Count() > 0) {
+    const double date = author->Item(0)->GetAsDateTime("Date");
+    EXPECT_GT(date, 40000);
+    EXPECT_EQ(date, static_cast<double>(static_cast<long>(date)));
+  }
+}
+
+class SelectFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Model = TVPQNewProject::NewComparisonModel();
+    TVPQNewProject::SetProjInfo(*Model, "Description", "Office(对量)");
+    TVPQNewProject::SetProjInfo(*Model, "ProjectAPath", "/old/Office.MXT9");
+    TVPQNewProject::SetProjInfo(*Model, "ProjectBPath", "/old/Office-B.MXT9");
+    Touch(Kvt);
+  }
+  std::vector<fs::path> Backups() const {
+    std::vector<fs::path> files;
+    if (fs::exists(Root))
+      for (const auto& e : fs::recursive_directory_iterator(Root))
+        if (e.is_regular_file()) files.push_back(e.path());
+    return files;
+  }
+  bool Confirm(const std::string& a, const std::string& b) {
+    return TVPQSelectProjectFiles::ConfirmNameChange(*Model, a, b, Kvt, Root);
+  }
+
+  orva::test::TSandbox Box;
+  test::TSysModels SysModels;
+  test::TDialogs Dialogs;
+  std::shared_ptr<zeb::IZEBModel> Model;
+  std::string Kvt = Box / "work/Office.KVT";
+  std::string Root = Box / "backup/";
+};
+
+TEST_F(SelectFiles, QuestionsNameTheChangedSide) {
+  struct Case {
+    const char *A, *B, *Question;
+  };
+  for (const Case& c :
+       {Case{"/new/office.mxt9", "/new/Office-B.MXT9", ""},
+        Case{"/new/Tower.MXT9", "/old/Office-B.MXT9",
+             "审核工程的工程名称跟初始值不一致，是否继续？"},
+        Case{"/old/Office.MXT9", "/new/Tower.MXT9", "送审工程的工程名称跟初始值不一致，是否继续？"},
+        Case{"/new/T1.MXT9", "/new/T2.MXT9",
+             "审核工程和送审工程的工程名称均跟初始值不一致，是否继续？"}})
+    EXPECT_EQ(TVPQSelectProjectFiles::NameChangeQuestion(*Model, c.A, c.B), c.Question) << c.A;
+  Model->FindTable("Business", "ProjInfo")->DeleteAll();
+  EXPECT_EQ(TVPQSelectProjectFiles::NameChangeQuestion(*Model, "/n/X.MXT9", "/n/Y.MXT9"), "");
+}
+
+TEST_F(SelectFiles, SameNamesCloseWithoutQuestionOrBackup) {
+  EXPECT_TRUE(Confirm("/moved/Office.MXT9", "/moved/Office-B.MXT9"));
+  EXPECT_TRUE(Dialogs.Service->Texts().empty());
+  EXPECT_TRUE(Backups().empty());
+}
+
+TEST_F(SelectFiles, NoKeepsTheDialogOpenYesBacksUpUnderTheRoot) {
+  Dialogs.Service->QueueAnswer(base::kMrNo);
+  EXPECT_FALSE(Confirm("/old/Office.MXT9", "/new/Tower.MXT9"));
+  EXPECT_TRUE(Backups().empty());
+  Dialogs.Service->QueueAnswer(base::kMrYes);
+  EXPECT_TRUE(Confirm("/old/Office.MXT9", "/new/Tower.MXT9"));
+  const auto files = Backups();
+  ASSERT_EQ(files.size(), 1u);
+  // <root><name>/<date>/<name>-<date>-<time>.KVT
+  const fs::path rel = fs::relative(files[0], Root);
+  const std::string date = rel.parent_path().filename().string();
+  EXPECT_EQ(rel.begin()->string(), "Office(对量)");
+  EXPECT_EQ(date.size(), 10u);
+  EXPECT_EQ(rel.filename().string().rfind("Office(对量)-" + date + "-", 0), 0u);
+  EXPECT_EQ(rel.extension(), ".KVT");
+  EXPECT_EQ(rel.filename().string().find(':'), std::string::npos);
+}
+
+TEST_F(SelectFiles, HostileNameStaysUnderTheBackupRoot) {
+  for (const char* name : {"../../evil", "a/../../b", "..", "C:\\x\\..\\y"}) {
+    fs::remove_all(Root);
+    TVPQNewProject::SetProjInfo(*Model, "Description", name);
+    Dialogs.Service->QueueAnswer(base::kMrYes);
+    EXPECT_TRUE(Confirm("/old/Office.MXT9", "/new/Tower.MXT9"));
+    const auto files = Backups();
+    ASSERT_EQ(files.size(), 1u) << name;
+    const std::string inside = fs::weakly_canonical(files[0]).string();
+    EXPECT_EQ(inside.rfind(fs::weakly_canonical(Root).string(), 0), 0u) << name;
+  }
+}
+
+TEST_F(SelectFiles, FailedBackupIsToldAndTheChoiceGoesOn) {
+  Touch(Box / "blocker");
+  Root = Box / "blocker/";  // a file where the folder should be
+  Dialogs.Service->QueueAnswer(base::kMrYes);
+  EXPECT_TRUE(Confirm("/old/Office.MXT9", "/new/Tower.MXT9"));
+  const auto texts = Dialogs.Service->Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[1].find("备份"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace setup
