@@ -1,6 +1,7 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_COMPARE
 #include "compare/vpq_project.h"
+#include "edit/command_logger.h"
 #include "framework/gui/main_form.h"
 #endif
 #ifdef TAVELORIX_ELEMENT_MODEL
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
 #endif
 #ifdef TAVELORIX_COMPARE
   orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());
+  mxt::MXTCommandLogger::InstallWiringLogSource();
   // A refreshed source tells the open project form (quantities and views reload).
   vpq::TVPQProject::SetNotifyHook([](int message) {
     if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
