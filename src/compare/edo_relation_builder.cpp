@@ -214,11 +214,15 @@ class TRelationRun {
     if (FProgress) FProgress->Start(max);
   }
 
+  // The adapters on a floor pair's floors of each side, in container order.
+  struct TPairLists {
+    TVPQAdapterList A, B;
+  };
   void FloorPair(const TVPQCompareFloorItem& pair);
-  void SameKind(const TVPQCompareFloorItem& pair);
-  void CrossTypes(const TVPQCompareFloorItem& pair);
-  void SlabHoles(const TVPQCompareFloorItem& pair);
-  void PlanOnly(const TVPQCompareFloorItem& pair);
+  void SameKind(const TVPQCompareFloorItem& pair, const TPairLists& lists);
+  void CrossTypes(const TVPQCompareFloorItem& pair, const TPairLists& lists);
+  void SlabHoles(const TPairLists& lists);
+  void PlanOnly(const TVPQCompareFloorItem& pair, const TPairLists& lists);
   void Rank(IORVAPQEdoAdapter& a, TVPQAdapterList& list, bool byType);
   void RecordUnmatched(const TVPQAdapterList& list, bool isAudit, bool defer);
 
@@ -276,20 +280,22 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
 
 void TRelationRun::FloorPair(const TVPQCompareFloorItem& pair) {
   try {
-    SameKind(pair);
-    CrossTypes(pair);
-    SlabHoles(pair);
-    PlanOnly(pair);
-    RecordUnmatched(FA->GetAdaptersOnFloors(pair.NamesA(), {}), true, true);
-    RecordUnmatched(FB->GetAdaptersOnFloors(pair.NamesB(), {}), false, true);
+    const TPairLists lists{FA->GetAdaptersOnFloors(pair.NamesA(), {}),
+                           FB->GetAdaptersOnFloors(pair.NamesB(), {})};
+    SameKind(pair, lists);
+    CrossTypes(pair, lists);
+    SlabHoles(lists);
+    PlanOnly(pair, lists);
+    RecordUnmatched(lists.A, true, true);
+    RecordUnmatched(lists.B, false, true);
   } catch (const std::exception&) {
     // This floor pair ends here; the run goes on with the next.
   }
 }
 
-void TRelationRun::SameKind(const TVPQCompareFloorItem& pair) {
+void TRelationRun::SameKind(const TVPQCompareFloorItem& pair, const TPairLists& lists) {
   const TFloorList floorsB(pair.NamesB());
-  const TVPQAdapterList list = FA->GetAdaptersOnFloors(pair.NamesA(), {});
+  const TVPQAdapterList& list = lists.A;
   StartProgress(static_cast<int>(list.size()));
   int counter = 0;
   for (const auto& a : list) {
@@ -341,9 +347,9 @@ void TRelationRun::Rank(IORVAPQEdoAdapter& a, TVPQAdapterList& list, bool byType
   for (const auto& member : list) member->SetSortKey(-1);
 }
 
-void TRelationRun::CrossTypes(const TVPQCompareFloorItem& pair) {
+void TRelationRun::CrossTypes(const TVPQCompareFloorItem& pair, const TPairLists& lists) {
   const std::vector<std::string>& idsB = pair.FloorIdsB();
-  const TVPQAdapterList list = FA->GetAdaptersOnFloors(pair.NamesA(), {});
+  const TVPQAdapterList& list = lists.A;
   StartProgress(static_cast<int>(list.size()));
   TVPQEntTypeCanCompareDict& dict = FProject.GetEntTypeCanCompareDict();
   int counter = 0;
@@ -371,10 +377,15 @@ void TRelationRun::CrossTypes(const TVPQCompareFloorItem& pair) {
   }
 }
 
-void TRelationRun::SlabHoles(const TVPQCompareFloorItem& pair) {
+void TRelationRun::SlabHoles(const TPairLists& lists) {
   try {
-    const TVPQAdapterList listA = FA->GetAdaptersOnFloors(pair.NamesA(), {kSlabHole});
-    const TVPQAdapterList listB = FB->GetAdaptersOnFloors(pair.NamesB(), {kSlabHole});
+    auto holes = [](const TVPQAdapterList& all) {
+      TVPQAdapterList list;
+      for (const auto& e : all)
+        if (e->GetElementTypeID() == kSlabHole) list.push_back(e);
+      return list;
+    };
+    const TVPQAdapterList listA = holes(lists.A), listB = holes(lists.B);
     for (const auto& a : listA) {
       if (!Takes(*a)) continue;
       for (const auto& b : listB) {
@@ -389,12 +400,12 @@ void TRelationRun::SlabHoles(const TVPQCompareFloorItem& pair) {
   }
 }
 
-void TRelationRun::PlanOnly(const TVPQCompareFloorItem& pair) {
+void TRelationRun::PlanOnly(const TVPQCompareFloorItem& pair, const TPairLists& lists) {
   TVPQAdapterList pendingA;
-  for (const auto& a : FA->GetAdaptersOnFloors(pair.NamesA(), {}))
+  for (const auto& a : lists.A)
     if (a->GetRelationIndex() == -1) pendingA.push_back(a);
   std::unordered_set<std::int32_t> pendingB;
-  for (const auto& b : FB->GetAdaptersOnFloors(pair.NamesB(), {}))
+  for (const auto& b : lists.B)
     if (b->GetRelationIndex() == -1) pendingB.insert(b->GetEDOID());
   StartProgress(static_cast<int>(pendingA.size()));
   int counter = 0;
