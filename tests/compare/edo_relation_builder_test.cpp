@@ -227,6 +227,18 @@ TEST_F(RelationBuilder, OutsideTheSelectedAreaNeitherRelatedNorRecorded) {
   }
 }
 
+TEST_F(RelationBuilder, PartnersComeFromThePairsFloorsOnly) {
+  // The same place on floor 1 of A and floor 2 of B: floor pairs 1+1 and 2+2 keep them apart.
+  for (int type : {25, 32}) {
+    Clear();
+    auto a = Add(Project.A, {type, {0, 0, 500, 500}, 0, 0, 2});
+    auto b = Add(Project.B, {type, {0, 0, 500, 500}, 0, 0, 2, 0, true, 2});
+    auto results = Build();
+    EXPECT_EQ(results->Count(), 2) << type;
+    EXPECT_NE(a->GetRelationIndex(), b->GetRelationIndex()) << type;
+  }
+}
+
 TEST_F(RelationBuilder, UnknownCaptionsAreSkipped) {
   auto a = Add(Project.A, {25, {0, 0, 500, 500}});
   auto results =
