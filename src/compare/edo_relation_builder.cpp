@@ -154,6 +154,15 @@ std::vector<mxt::TMXTElementDrawObj*> SubElementsOfType(mxt::TMXTElementDrawObj&
   return list;
 }
 
+// The sub-elements of a type of every host element of an item.
+std::vector<mxt::TMXTElementDrawObj*> SubElementsOfItems(const TVPQAdapterList& hosts, int type) {
+  std::vector<mxt::TMXTElementDrawObj*> list;
+  for (const auto& host : hosts)
+    if (host->GetEDO())
+      for (auto* sub : SubElementsOfType(*host->GetEDO(), type)) list.push_back(sub);
+  return list;
+}
+
 const TVPQAdapterList& AdaptersOf(const std::shared_ptr<IORVAPQCompareItem>& item) {
   static const TVPQAdapterList kNone;
   auto edoItem = std::dynamic_pointer_cast<IORVAPQEDOCompareItem>(item);
@@ -486,12 +495,8 @@ void TRelationRun::RelateChildren(mxt::TMXTElementDrawObj& x, mxt::TMXTElementDr
 }
 
 void TRelationRun::Ceilings(const TVPQAdapterList& a, const TVPQAdapterList& b) {
-  std::vector<mxt::TMXTElementDrawObj*> ceilingsA, ceilingsB;
-  for (auto [items, ceilings] : {std::pair{&a, &ceilingsA}, {&b, &ceilingsB}})
-    for (const auto& slab : *items)
-      if (slab->GetEDO())
-        for (auto* c : SubElementsOfType(*slab->GetEDO(), kCeiling)) ceilings->push_back(c);
-  for (auto* x : ceilingsA) {
+  const auto ceilingsB = SubElementsOfItems(b, kCeiling);
+  for (auto* x : SubElementsOfItems(a, kCeiling)) {
     auto outlineX = x->GetOutline2d();
     if (!outlineX) continue;
     for (auto* y : ceilingsB) {
@@ -505,12 +510,8 @@ void TRelationRun::Ceilings(const TVPQAdapterList& a, const TVPQAdapterList& b) 
 }
 
 void TRelationRun::ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterList& b) {
-  std::vector<mxt::TMXTElementDrawObj*> finishesA, finishesB;
-  for (auto [items, finishes] : {std::pair{&a, &finishesA}, {&b, &finishesB}})
-    for (const auto& column : *items)
-      if (column->GetEDO())
-        for (auto* f : SubElementsOfType(*column->GetEDO(), kColumnFinish)) finishes->push_back(f);
-  for (auto* f : finishesA)
+  const auto finishesB = SubElementsOfItems(b, kColumnFinish);
+  for (auto* f : SubElementsOfItems(a, kColumnFinish))
     for (auto* g : finishesB)
       if (Prop(*f, "TopElev") > Prop(*g, "BottomElev") &&
           Prop(*f, "BottomElev") < Prop(*g, "TopElev"))

@@ -363,7 +363,7 @@ TEST_F(RelationsOnSample, PlantedPairs) {
   }
 }
 
-TEST_F(RelationsOnSample, FinishesPairThroughTheirWalls) {
+TEST_F(RelationsOnSample, HangingElementsPairThroughTheirHosts) {
   auto results = BuildAll();
   // B draws this wall the other way round: its finish lies on the other side code, the same
   // physical side, and still pairs.
@@ -408,6 +408,27 @@ TEST_F(RelationsOnSample, FinishesPairThroughTheirWalls) {
   EXPECT_NE(fakeFinishA->GetRelationIndex(), -1);
   EXPECT_EQ(fakeFinishA->GetRelationIndex(), fakeFinishB->GetRelationIndex());
   EXPECT_EQ(fakeResults->Count(), 2);
+
+  // The room's ceiling hangs on the floor's slab: paired through the slabs' pair.
+  auto ceilingOf = [](const std::shared_ptr<IORVAPQEdoAdapter>& slab) {
+    mxt::TMXTElementDrawObj* edo = slab->GetEDO();
+    for (int i = 0; i < edo->SubEDOCount(); ++i)
+      if (edo->GetSubEDO(i)->GetElementTypeID() == 34) return edo->GetSubEDO(i);
+    return static_cast<mxt::TMXTElementDrawObj*>(nullptr);
+  };
+  const auto slabA = Named(true, "B-1", 19), slabB = Named(false, "B-1", 19);
+  auto* ceilingA = ceilingOf(slabA.at(0));
+  auto* ceilingB = ceilingOf(slabB.at(0));
+  ASSERT_TRUE(ceilingA && ceilingB);
+  fake.A.Items.clear();
+  fake.B.Items.clear();
+  wrap(fake.A, slabA.at(0)->GetEDO(), 19, 1);
+  wrap(fake.B, slabB.at(0)->GetEDO(), 19, 1);
+  auto fakeCeilingA = wrap(fake.A, ceilingA, 34, 2);
+  auto fakeCeilingB = wrap(fake.B, ceilingB, 34, 3);
+  TVPQEdoRelationBuilder::Build(fake, TVPQEdoRelationBuilder::PlainResult, nullptr, {"1+1"});
+  EXPECT_NE(fakeCeilingA->GetRelationIndex(), -1);
+  EXPECT_EQ(fakeCeilingA->GetRelationIndex(), fakeCeilingB->GetRelationIndex());
 
   // Every finish and skirting of the room finds its partner, one to one.
   for (auto [name, type] : {std::pair{"墙面-办公室", 36}, {"踢脚-办公室", 38}}) {
