@@ -333,7 +333,9 @@ void TMXT2008Project::LoadElementWorld(
   for (const auto& failure : MXTElementSectionBuilder::BuildAllSections(*FDataSource))
     FSectionFailures.emplace_back(failure.ElementID, failure.Message);
 
-  // The model's one log, shared with element edits and the comparison's combined undo.
+  // The model's one log, shared with element edits and the comparison's combined undo; the
+  // project holds a registration of its own, given back when its elements go.
+  CommandLogger().RegisterModel(FModel, "");
   FCommandLog = CommandLogger().GetCommandLog(FModel);
   FEDOContainer = std::make_unique<TMXTEDOContainer>(*FDataSource, true, this, fileName,
                                                      GetProjectState()->GetModelState());
