@@ -2,6 +2,7 @@
 #ifdef TAVELORIX_COMPARE
 #include "compare/bid_modes.h"
 #include "compare/vpq_project.h"
+#include "edit/command_logger.h"
 #include "framework/gui/main_form.h"
 #endif
 #ifdef TAVELORIX_REPORT_PAGE
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
 #endif
 #ifdef TAVELORIX_COMPARE
   orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());
+  mxt::MXTCommandLogger::InstallWiringLogSource();
   // A refreshed source tells the open project form (quantities and views reload).
   vpq::TVPQProject::SetNotifyHook([](int message) {
     if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);

@@ -6,6 +6,7 @@
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "edit/command_logger.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -244,6 +245,8 @@ TMXT2008Project::~TMXT2008Project() {
 
 void TMXT2008Project::FreeElementWorld() {
   FWiring.reset();
+  if (FCommandLog && FModel) CommandLogger().ReleaseModel(FModel.get());
+  FCommandLog.reset();
   FEDOContainer.reset();
   FCADContainer.reset();
   if (FDataSource && FSectionsBuilt) MXTElementSectionBuilder::FreeSections(*FDataSource);
@@ -330,7 +333,10 @@ void TMXT2008Project::LoadElementWorld(
   for (const auto& failure : MXTElementSectionBuilder::BuildAllSections(*FDataSource))
     FSectionFailures.emplace_back(failure.ElementID, failure.Message);
 
-  FCommandLog = std::make_shared<zeb::TZEBStreamCommandLog>(FModel);
+  // The model's one log, shared with element edits and the comparison's combined undo; the
+  // project holds a registration of its own, given back when its elements go.
+  CommandLogger().RegisterModel(FModel, "");
+  FCommandLog = CommandLogger().GetCommandLog(FModel);
   FEDOContainer = std::make_unique<TMXTEDOContainer>(*FDataSource, true, this, fileName,
                                                      GetProjectState()->GetModelState());
   FEDOContainer->SetProject(this);
@@ -341,7 +347,7 @@ void TMXT2008Project::LoadElementWorld(
     throw EMXTProjectOpenException(
         base::Format(kMsgElementDataDamaged, {failures.front().RecordID, failures.front().Message}),
         failures.front().Message);
-  FWiring = std::make_unique<TMXTModelWiring>(FModel, *FEDOContainer, FCommandLog);
+  FWiring = std::make_unique<TMXTModelWiring>(FModel, *FEDOContainer);
   FCADContainer = std::make_unique<TMXTCADEdoContainer>();
 
   Step(progress);

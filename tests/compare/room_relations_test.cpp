@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "compare/compare_fixture.h"
 #include "engine/engine_fixture.h"
+#include "engine/schema.h"
 
 namespace vpq {
 namespace {
@@ -160,6 +162,29 @@ TEST(RoomRelations, MissingTablesAreSkipped) {
   finishes.LoadFinishRoom();
   finishes.LoadRoomFinishIDs();
   EXPECT_EQ(finishes.RoomIDHasFinishIDs(true).Count(), 1u);
+}
+
+class RoomRelationsInComparison : public test::SampleComparison {};
+
+TEST_F(RoomRelationsInComparison, TheComparisonModelKeepsThem) {
+  auto model = Project->GetModel();
+  // Every table and field the stores use is in the comparison model.
+  auto expected = RelationModel();
+  for (const char* name :
+       {kRoomEDOCompareRelationTable, kFinishRoomRelationTable, kRoomIDHasFinishIDsTable}) {
+    ASSERT_TRUE(Props(*model, name)) << name;
+    auto& fields = expected->FindTable("VPQ", name)->Schema()->Fields();
+    for (int i = 0; i < fields.Count(); ++i)
+      if (const std::string& field = fields.Item(i)->Name();
+          field.ends_with("Hash") || field.ends_with("HashA") || field.ends_with("HashB"))
+        EXPECT_TRUE(model->FindTable("VPQ", name)->HasField(field)) << name << "." << field;
+  }
+  TVPQSavedEDOCompareRelation relation(model);
+  relation.AddPair({{32, "办公室", 11, "A-1"}}, {{32, "办公室", 21, "A-1"}});
+  relation.Save();
+  TVPQSavedEDOCompareRelation loaded(model);
+  loaded.Load();
+  EXPECT_EQ(PairsOf(loaded.AFindB()), (TPairs{{"办公室(11)A-1", "办公室(21)A-1"}}));
 }
 
 }  // namespace

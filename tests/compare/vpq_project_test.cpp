@@ -12,14 +12,15 @@
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/stream.h"
-#include "compare/shape_compare.h"
 #include "compare/ext_command_log.h"
+#include "compare/shape_compare.h"
 #include "edit/command_logger.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
 #include "framework/progress_bar.h"
 #include "framework/sys_model_manager.h"
 #include "model/core/edo_container.h"
+#include "model/elements/model_wiring.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_factory.h"
@@ -136,6 +137,24 @@ TEST_F(VPQProject, ComparisonAndSideChangesShareOneHistory) {
   log.reset();
   project->Close();
   EXPECT_FALSE(mxt::CommandLogger().IsRegistered(modelA.get()));
+}
+
+TEST_F(VPQProject, SidesLogIntoTheLoggersLogOfTheirModel) {
+  mxt::MXTCommandLogger::InstallWiringLogSource();
+  auto project = Open(Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B")));
+  std::vector<const zeb::IZEBModel*> models;
+  for (auto* side : {project->GetProjectA(), project->GetProjectB()}) {
+    auto model = side->GetModel();
+    models.push_back(model.get());
+    const zeb::IZEBCommandLog* log = mxt::CommandLogger().GetCommandLog(model).get();
+    EXPECT_EQ(side->GetCommandLog().get(), log);
+    // Element edits reach the same log.
+    ASSERT_TRUE(mxt::TMXTModelWiring::Of(model.get()));
+    EXPECT_EQ(mxt::TMXTModelWiring::Of(model.get())->GetCommandLog().get(), log);
+  }
+  project->Close();
+  for (const auto* model : models) EXPECT_FALSE(mxt::CommandLogger().IsRegistered(model));
+  mxt::TMXTModelWiring::SetLogSource(nullptr);
 }
 
 TEST_F(VPQProject, FloorPairsAreMatchedSavedAndReadBackAndConditionsAnswer) {

@@ -335,6 +335,10 @@ void AddSite(TSamplePlan& plan, const TSite& s, double bay, const std::string& g
       {GridName("Q", s.Floor, s.I + 1, s.J, "x"), GridName("Q", s.Floor, s.I + 2, s.J, "y"),
        GridName("Q", s.Floor, s.I + 1, s.J + 1, "x"), GridName("Q", s.Floor, s.I + 1, s.J, "y")});
   plan.Planted.push_back({"material", s.Floor, s.RoomFloor, "Material", "水泥砂浆", "地砖"});
+  // B draws the room's left wall the other way round; its finish stays where it is, on the
+  // room's side.
+  plan.Planted.push_back(
+      {"reversed", s.Floor, GridName("Q", s.Floor, s.I + 1, s.J, "y"), "Direction", "1", "-1"});
 }
 
 // The equal doors of each floor, as one group.
@@ -452,6 +456,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       e->Geo["Height"] = "1100";
     } else if (p.Kind == "material") {
       e->Mxt["Material"] = p.B;
+    } else if (p.Kind == "reversed") {
+      std::swap(e->Points.at(0), e->Points.at(1));
     }
   }
   return plan;

@@ -83,7 +83,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // kinds: "thickness" (a wall's Thickness), "slab-size" (a slab's plan width, mm), "only-in-a"
 // (an element side B leaves out), "split" (one beam in A, its halves in B, B's names joined
 // by ","), "type" (ElementTypeID), "material" (a finish's Material), "same-doors" (a group
-// of equal doors by name on one floor, equal on both sides: count).
+// of equal doors by name on one floor, equal on both sides: count), "reversed" (a wall B
+// draws from its end to its start, the finishes on it unchanged: Direction 1 and -1).
 std::string DescribePlan(const TSamplePlan& plan);
 
 }  // namespace samplegen

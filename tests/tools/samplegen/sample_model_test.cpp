@@ -342,12 +342,22 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
           length += AxisLength(h->GeoData);
         }
         EXPECT_NEAR(length, AxisLength(inA->GeoData), 1e-6) << l.Name;
+      } else if (l.Kind == "reversed") {
+        // The same wall drawn the other way round.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inB->Values, inA->Values) << l.Name;
+        auto shapeA = MXTShape::ParseShape(inA->GeoData, nullptr);
+        auto shapeB = MXTShape::ParseShape(Unshifted(inB->GeoData, inB->Type), nullptr);
+        const auto* lineA = MXTShapeKinds::AsLineShape(shapeA.get())->GetLine();
+        const auto* lineB = MXTShapeKinds::AsLineShape(shapeB.get())->GetLine();
+        EXPECT_TRUE(lineA->StartPt().IsEqualTo(lineB->EndPt())) << l.Name;
+        EXPECT_TRUE(lineA->EndPt().IsEqualTo(lineB->StartPt())) << l.Name;
       } else {
         ADD_FAILURE() << "unknown kind " << l.Kind;
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 7u);
+    EXPECT_EQ(kinds.size(), 8u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
 
     // Apart from the planted elements the sides are equal, element by element.

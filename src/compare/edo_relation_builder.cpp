@@ -1,0 +1,670 @@
+#include "compare/edo_relation_builder.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+#include <utility>
+
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "compare/edo_adapter.h"
+#include "compare/edo_overlay_checker.h"
+#include "compare/ent_type_compare_dict.h"
+#include "compare/floor_pairs.h"
+#include "compare/shape_compare.h"
+#include "compare/vpq_project_intf.h"
+#include "framework/progress_bar.h"
+#include "geom/plane_common.h"
+#include "geom/polygon.h"
+#include "geom/position.h"
+#include "model/core/common_utils.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/shape_kinds.h"
+#include "model/elements/element_bases.h"
+#include "model/elements/room_element.h"
+
+namespace vpq {
+
+namespace {
+
+using TAdapterPtr = std::shared_ptr<IORVAPQEdoAdapter>;
+using TPairTable = std::vector<std::pair<int, int>>;
+
+constexpr int kWall = 0, kInsulatingWall = 1, kSlab = 19, kPrecastSlab = 20, kSlabHole = 24,
+              kColumn = 25, kCeiling = 34, kWallFaceFinish = 36, kDado = 37, kSkirting = 38,
+              kColumnFinish = 39, kBeam = 15, kFoundationBeam = 47, kBedding = 55,
+              kInsulatingLayer = 68, kParapet = 69, kRibbonWindow = 8, kRibbonOpening = 9;
+constexpr int kFaceKind = 2, kLineKind = 1;
+
+const mxt::TMXTElementTypeSet kPass1Excluded{4, 5, 6, 7, 8, 9, 24, 34, 36, 37, 38, 39, 68};
+const mxt::TMXTElementTypeSet kCrossTypes{0,  15, 18, 25, 26, 36, 40, 41, 42, 43,
+                                          44, 45, 47, 55, 64, 68, 69, 70, 72};
+const mxt::TMXTElementTypeSet kDeferredTypes{4, 5, 6, 7, 8, 9, 34, 36, 37, 38, 39, 68};
+const mxt::TMXTElementTypeSet kWallFamily{kWall, kInsulatingWall, kParapet};
+
+const TPairTable kStage1Pairs{{0, 69},  {69, 0},  {15, 47}, {47, 15}, {55, 55}, {40, 42},
+                              {41, 40}, {42, 40}, {43, 45}, {44, 43}, {45, 43}};
+const TPairTable kStage2Pairs{{55, 55}, {40, 41}, {41, 42}, {42, 41}, {43, 44}, {44, 45}, {45, 44},
+                              {25, 26}, {26, 25}, {64, 69}, {64, 72}, {69, 64}, {69, 72}, {72, 69},
+                              {72, 64}, {70, 18}, {15, 18}, {18, 70}, {15, 70}, {18, 15}, {70, 15}};
+
+bool IsWallOpening(int type) {
+  return type >= 4 && type <= 9;
+}
+
+bool InPairTable(const TPairTable& table, int a, int b) {
+  return std::find(table.begin(), table.end(), std::pair{a, b}) != table.end();
+}
+
+// The submitted bedding's Shape that an audited bedding's Shape pairs with in a stage.
+bool BeddingShapesPair(int shapeA, int shapeB, int stage) {
+  switch (shapeA) {
+    case 0:
+      return shapeB == (stage == 1 ? 2 : 1);
+    case 1:
+      return shapeB == (stage == 1 ? 2 : 0);
+    case 2:
+      return shapeB == (stage == 1 ? 0 : 1);
+    case 3:
+      return shapeB == 3;
+    default:
+      return false;
+  }
+}
+
+mxt::TMXTElementTypeSet PlanOnlyTypes(int type) {
+  if (type == kWall || type == kParapet) return {kWall, kParapet};
+  if (type == kBeam || type == kFoundationBeam) return {kBeam, kFoundationBeam};
+  return {type};
+}
+
+// A floor code against a floor list: one code as a whole, or entries of a comma text.
+class TFloorList {
+ public:
+  explicit TFloorList(const std::string& text)
+      : FCodes(text.find(',') == std::string::npos ? std::vector<std::string>{text}
+                                                   : VPQEdoAdapters::SplitCommaText(text)) {}
+  bool Has(const std::string& code) const { return VPQEdoAdapters::CodeInList(code, FCodes); }
+
+ private:
+  std::vector<std::string> FCodes;
+};
+
+const geom::THVNCustomLine2d* LineOf(const mxt::TMXTElementDrawObj* edo) {
+  auto* line = edo ? mxt::MXTShapeKinds::AsLineShape(edo->GetShape()) : nullptr;
+  return line ? line->GetLine() : nullptr;
+}
+
+double Prop(mxt::TMXTElementDrawObj& edo, std::string_view name) {
+  return TVPQPropsAdapter(&edo).GetFloat(name);
+}
+
+// The range an attached element covers in height: bottoms to tops, or bottom plus Height.
+std::pair<double, double> HeightRange(mxt::TMXTElementDrawObj& edo, bool byHeight) {
+  const double bottom = std::min(Prop(edo, "StartPtBottomElev"), Prop(edo, "EndPtBottomElev"));
+  if (byHeight) return {bottom, bottom + Prop(edo, "Height")};
+  return {bottom, std::max(Prop(edo, "StartPtTopElev"), Prop(edo, "EndPtTopElev"))};
+}
+
+bool RangesOverlap(std::pair<double, double> x, std::pair<double, double> y) {
+  return x.second > y.first && x.first < y.second;
+}
+
+// The side of its host wall an attached element lies on: 1 left, 3 right.
+int SideOf(mxt::TMXTElementDrawObj& attached, mxt::TMXTElementDrawObj& wall) {
+  if (auto* associated = dynamic_cast<mxt::TMXTWallAssociateBaseEDO*>(&attached))
+    return associated->GetSide();
+  return mxt::TMXTRoomEDO::FinishOnLeftSide(attached, wall) ? mxt::kSideLeft : mxt::kSideRight;
+}
+
+// x's line is not wholly before or beyond y's, and the two belong together by type.
+bool AttachedPair(mxt::TMXTElementDrawObj& x, mxt::TMXTElementDrawObj& y) {
+  const auto* lx = LineOf(&x);
+  const auto* ly = LineOf(&y);
+  if (!lx || !ly) return false;
+  const double s = geom::THVNPositionFunc2d::LengthAtPoint(*ly, lx->StartPt());
+  const double e = geom::THVNPositionFunc2d::LengthAtPoint(*ly, lx->EndPt());
+  if ((s < 0 && e < 0) || (s > ly->Length() && e > ly->Length())) return false;
+  const int tx = x.GetElementTypeID(), ty = y.GetElementTypeID();
+  if (tx == ty) {
+    switch (tx) {
+      case kWallFaceFinish:
+        return RangesOverlap(HeightRange(x, false), HeightRange(y, false));
+      case kDado:
+      case kSkirting:
+        return RangesOverlap(HeightRange(x, true), HeightRange(y, true));
+      case kInsulatingLayer:
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (tx == kInsulatingLayer && ty == kWallFaceFinish)
+    return TVPQPropsAdapter(&y).GetInt("InnerOuterFlag") == 1;
+  if (tx == kWallFaceFinish && ty == kInsulatingLayer)
+    return TVPQPropsAdapter(&x).GetInt("InnerOuterFlag") == 1 &&
+           RangesOverlap(HeightRange(x, false), HeightRange(y, false));
+  return false;
+}
+
+std::vector<mxt::TMXTElementDrawObj*> SubElementsOfType(mxt::TMXTElementDrawObj& host, int type) {
+  std::vector<mxt::TMXTElementDrawObj*> list;
+  for (int i = 0; i < host.SubEDOCount(); ++i)
+    if (auto* sub = host.GetSubEDO(i); sub && sub->GetElementTypeID() == type) list.push_back(sub);
+  return list;
+}
+
+// The sub-elements of a type of every host element of an item.
+std::vector<mxt::TMXTElementDrawObj*> SubElementsOfItems(const TVPQAdapterList& hosts, int type) {
+  std::vector<mxt::TMXTElementDrawObj*> list;
+  for (const auto& host : hosts)
+    if (host->GetEDO())
+      for (auto* sub : SubElementsOfType(*host->GetEDO(), type)) list.push_back(sub);
+  return list;
+}
+
+const TVPQAdapterList& AdaptersOf(const std::shared_ptr<IORVAPQCompareItem>& item) {
+  static const TVPQAdapterList kNone;
+  auto edoItem = std::dynamic_pointer_cast<IORVAPQEDOCompareItem>(item);
+  return edoItem ? edoItem->GetAdapters() : kNone;
+}
+
+// The opening's profile: the first section polygon of a door, window or opening; the band
+// between the bottom and top elevations along the line of a ribbon element.
+std::unique_ptr<geom::THVNPolygon2d> OpeningProfile(mxt::TMXTElementDrawObj& edo) {
+  const int type = edo.GetElementTypeID();
+  if (type >= 4 && type <= 7) {
+    const auto* section = edo.GetShape() ? edo.GetShape()->GetSection() : nullptr;
+    if (!section || section->GetCount() == 0) return nullptr;
+    return std::make_unique<geom::THVNPolygon2d>(section->GetItems(0));
+  }
+  if (type == kRibbonWindow || type == kRibbonOpening) {
+    const auto* line = LineOf(&edo);
+    if (!line) return nullptr;
+    const double length = line->Length();
+    auto polygon = std::make_unique<geom::THVNPolygon2d>();
+    polygon->AddLinePoint({0, Prop(edo, "StartPtBottomElev")});
+    polygon->AddLinePoint({length, Prop(edo, "EndPtBottomElev")});
+    polygon->AddLinePoint({length, Prop(edo, "EndPtTopElev")});
+    polygon->AddLinePoint({0, Prop(edo, "StartPtTopElev")});
+    return polygon;
+  }
+  return nullptr;
+}
+
+bool SameProfiles(mxt::TMXTElementDrawObj& o, mxt::TMXTElementDrawObj& p) {
+  auto a = OpeningProfile(o);
+  auto b = OpeningProfile(p);
+  return a && b && SamePolygonShape(*a, *b, {0, 0});
+}
+
+// One run of the builder.
+class TRelationRun {
+ public:
+  TRelationRun(IVPQProject& project, const TVPQCompareResultMaker& makeResult,
+               orva::IORVAProgressBarIntf* progress)
+      : FProject(project),
+        FMake(makeResult),
+        FProgress(progress),
+        FSelectArea(project.GetIsSelectAreaMode()),
+        FA(project.GetEdoContainerA(progress)),
+        FB(project.GetEdoContainerB(progress)),
+        FResults(std::make_unique<TORVACompareResultContainer>()) {}
+
+  std::unique_ptr<TORVACompareResultContainer> Run(const std::vector<std::string>& floorCodes);
+
+ private:
+  bool Takes(const IORVAPQEdoAdapter& e) const { return !FSelectArea || e.GetInArea(); }
+  void Relate(const TAdapterPtr& a, const TAdapterPtr& b) {
+    TVPQEdoRelationBuilder::MakeRelation(a, b, *FResults, FMake);
+  }
+  void Report(IORVAPQEdoAdapter& a, int counter, int total);
+  void StartProgress(int max) {
+    if (FProgress) FProgress->Start(max);
+  }
+
+  // The adapters on a floor pair's floors of each side, in container order.
+  struct TPairLists {
+    TVPQAdapterList A, B;
+  };
+  void FloorPair(const TVPQCompareFloorItem& pair);
+  void SameKind(const TVPQCompareFloorItem& pair, const TPairLists& lists);
+  void CrossTypes(const TVPQCompareFloorItem& pair, const TPairLists& lists);
+  void SlabHoles(const TPairLists& lists);
+  void PlanOnly(const TVPQCompareFloorItem& pair, const TPairLists& lists);
+  void Rank(IORVAPQEdoAdapter& a, TVPQAdapterList& list, bool byType);
+  void RecordUnmatched(const TVPQAdapterList& list, bool isAudit, bool defer);
+
+  void Children(const IORVAPQCompareResult& result);
+  void Ceilings(const TVPQAdapterList& a, const TVPQAdapterList& b);
+  void ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterList& b);
+  void WallAttached(const TVPQAdapterList& a, const TVPQAdapterList& b, int typeA, int typeB,
+                    bool side);
+  void WallOpenings(const TVPQAdapterList& a, const TVPQAdapterList& b);
+  std::vector<mxt::TMXTElementDrawObj*> OpeningsOf(const TVPQAdapterList& walls, bool isAudit);
+  // Relates two elements hanging on hosts, found by EDO id in their sides' containers.
+  void RelateChildren(mxt::TMXTElementDrawObj& x, mxt::TMXTElementDrawObj& y, bool bothInArea);
+
+  IVPQProject& FProject;
+  const TVPQCompareResultMaker& FMake;
+  orva::IORVAProgressBarIntf* FProgress;
+  bool FSelectArea;
+  std::shared_ptr<IORVAPQEdoContainer> FA, FB;
+  std::unique_ptr<TORVACompareResultContainer> FResults;
+};
+
+void TRelationRun::Report(IORVAPQEdoAdapter& a, int counter, int total) {
+  if (!FProgress) return;
+  FProgress->SetPosition(counter);
+  FProgress->ShowText(
+      base::Format(kMsgRelationProgress, {a.GetFloorDescription(), counter, total}));
+}
+
+std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
+    const std::vector<std::string>& floorCodes) {
+  if (!FA || !FB) return std::move(FResults);
+  FA->ResetRelationIndexes();
+  FB->ResetRelationIndexes();
+  TVPQCompareFloorContainer* floors = FProject.GetFloorContainer();
+  std::string namesA, namesB;
+  for (const std::string& caption : floorCodes) {
+    auto pair = floors ? floors->FindByCaption(caption) : nullptr;
+    if (!pair) continue;
+    FloorPair(*pair);
+    for (auto [names, list] : {std::pair{&namesA, &pair->NamesA()}, {&namesB, &pair->NamesB()}})
+      if (!list->empty()) *names += (names->empty() ? "" : ",") + *list;
+  }
+
+  // Visited from the last result down; results made meanwhile are not visited, results merged
+  // away meanwhile are skipped.
+  std::vector<std::shared_ptr<IORVAPQCompareResult>> existing;
+  for (int i = FResults->Count() - 1; i >= 0; --i) existing.push_back(FResults->GetItem(i));
+  for (const auto& result : existing)
+    if (FResults->IndexOf(result.get()) >= 0) Children(*result);
+
+  RecordUnmatched(FA->GetAdaptersOnFloors(namesA, kDeferredTypes), true, false);
+  RecordUnmatched(FB->GetAdaptersOnFloors(namesB, kDeferredTypes), false, false);
+  return std::move(FResults);
+}
+
+void TRelationRun::FloorPair(const TVPQCompareFloorItem& pair) {
+  try {
+    const TPairLists lists{FA->GetAdaptersOnFloors(pair.NamesA(), {}),
+                           FB->GetAdaptersOnFloors(pair.NamesB(), {})};
+    SameKind(pair, lists);
+    CrossTypes(pair, lists);
+    SlabHoles(lists);
+    PlanOnly(pair, lists);
+    RecordUnmatched(lists.A, true, true);
+    RecordUnmatched(lists.B, false, true);
+  } catch (const std::exception&) {
+    // This floor pair ends here; the run goes on with the next.
+  }
+}
+
+void TRelationRun::SameKind(const TVPQCompareFloorItem& pair, const TPairLists& lists) {
+  const TFloorList floorsB(pair.NamesB());
+  const TVPQAdapterList& list = lists.A;
+  StartProgress(static_cast<int>(list.size()));
+  int counter = 0;
+  for (const auto& a : list) {
+    if (!Takes(*a) || kPass1Excluded.Contains(a->GetElementTypeID())) continue;
+    Report(*a, ++counter, static_cast<int>(list.size()));
+    const TVPQAdapterList candidates = FB->GetCandidates(*a);
+    TVPQAdapterList filtered;
+    for (const auto& b : candidates)
+      if (floorsB.Has(b->GetFloorCode()) && a->IsMatch(b.get(), false)) filtered.push_back(b);
+    const int kind = a->GetShapeKind();
+    const bool lineOrFace = kind == kLineKind || kind == kFaceKind;
+    if (!filtered.empty()) {
+      if (lineOrFace) Rank(*a, filtered, false);
+      for (const auto& b : filtered)
+        if (Takes(*b)) Relate(a, b);
+    } else if (lineOrFace) {
+      TVPQAdapterList overlapping;
+      for (const auto& b : candidates)
+        if (Takes(*b) && floorsB.Has(b->GetFloorCode()) && SameSection(*a, *b) &&
+            TVPQEDOOverlayChecker::IsOverlapped(a.get(), b.get()))
+          overlapping.push_back(b);
+      if (auto best = TVPQEDOOverlayChecker::FindBestOverlay(a.get(), overlapping);
+          best && Takes(*best))
+        Relate(a, best);
+    }
+  }
+}
+
+void TRelationRun::Rank(IORVAPQEdoAdapter& a, TVPQAdapterList& list, bool byType) {
+  std::stable_sort(list.begin(), list.end(), [](const TAdapterPtr& x, const TAdapterPtr& y) {
+    return x->GetElementID() < y->GetElementID();
+  });
+  for (std::size_t begin = 0; begin < list.size();) {
+    std::size_t end = begin + 1;
+    while (end < list.size() && list[end]->GetElementID() == list[begin]->GetElementID()) ++end;
+    const TVPQAdapterList run(list.begin() + static_cast<std::ptrdiff_t>(begin),
+                              list.begin() + static_cast<std::ptrdiff_t>(end));
+    const int score = a.OverlapScoreOfList(run);
+    for (const auto& member : run) member->SetSortKey(a.ShapeDifference(*member) * 10000 + score);
+    begin = end;
+  }
+  std::stable_sort(list.begin(), list.end(), [byType](const TAdapterPtr& x, const TAdapterPtr& y) {
+    if (byType && x->GetElementTypeID() != y->GetElementTypeID())
+      return x->GetElementTypeID() < y->GetElementTypeID();
+    const std::int32_t kx = x->GetSortKey(), ky = y->GetSortKey();
+    if (kx / 10000 != ky / 10000) return kx / 10000 < ky / 10000;
+    return kx % 10000 > ky % 10000;
+  });
+  for (const auto& member : list) member->SetSortKey(-1);
+}
+
+void TRelationRun::CrossTypes(const TVPQCompareFloorItem& pair, const TPairLists& lists) {
+  const std::vector<std::string>& idsB = pair.FloorIdsB();
+  const TVPQAdapterList& list = lists.A;
+  StartProgress(static_cast<int>(list.size()));
+  TVPQEntTypeCanCompareDict& dict = FProject.GetEntTypeCanCompareDict();
+  int counter = 0;
+  for (int stage : {1, 2}) {
+    const TPairTable& table = stage == 1 ? kStage1Pairs : kStage2Pairs;
+    for (const auto& a : list) {
+      const int typeA = a->GetElementTypeID();
+      if (!Takes(*a) || a->GetRelationIndex() != -1 || !kCrossTypes.Contains(typeA)) continue;
+      Report(*a, ++counter, static_cast<int>(list.size()));
+      TVPQAdapterList kept;
+      for (const auto& b : FB->GetCandidates(*a)) {
+        const int typeB = b->GetElementTypeID();
+        if (std::find(idsB.begin(), idsB.end(), std::to_string(b->GetFloorID())) == idsB.end() ||
+            !kCrossTypes.Contains(typeB) || !InPairTable(table, typeA, typeB))
+          continue;
+        if (typeA == kBedding && !BeddingShapesPair(a->GetPropsAdapter()->GetInt("Shape"),
+                                                    b->GetPropsAdapter()->GetInt("Shape"), stage))
+          continue;
+        if (a->RelatedTo(*b, false)) kept.push_back(b);
+      }
+      dict.SortEntTypes(typeA, kept, [](const TAdapterPtr& b) { return b->GetElementTypeID(); });
+      for (const auto& b : kept)
+        if (Takes(*b)) Relate(a, b);
+    }
+  }
+}
+
+void TRelationRun::SlabHoles(const TPairLists& lists) {
+  try {
+    auto holes = [](const TVPQAdapterList& all) {
+      TVPQAdapterList list;
+      for (const auto& e : all)
+        if (e->GetElementTypeID() == kSlabHole) list.push_back(e);
+      return list;
+    };
+    const TVPQAdapterList listA = holes(lists.A), listB = holes(lists.B);
+    for (const auto& a : listA) {
+      if (!Takes(*a)) continue;
+      for (const auto& b : listB) {
+        if (!Takes(*b) || !a->IsMatch(b.get(), false)) continue;
+        if (TVPQEdoRelationBuilder::MakeRelation(a, b, *FResults, FMake) ==
+            TVPQRelationStep::AJoinedB)
+          break;
+      }
+    }
+  } catch (const std::exception&) {
+    // Only this pass ends.
+  }
+}
+
+void TRelationRun::PlanOnly(const TVPQCompareFloorItem& pair, const TPairLists& lists) {
+  TVPQAdapterList pendingA;
+  for (const auto& a : lists.A)
+    if (a->GetRelationIndex() == -1) pendingA.push_back(a);
+  std::unordered_set<std::int32_t> pendingB;
+  for (const auto& b : lists.B)
+    if (b->GetRelationIndex() == -1) pendingB.insert(b->GetEDOID());
+  StartProgress(static_cast<int>(pendingA.size()));
+  int counter = 0;
+  for (const auto& a : pendingA) {
+    const int typeA = a->GetElementTypeID();
+    if (!Takes(*a) || IsWallOpening(typeA) || typeA == kSlabHole) continue;
+    Report(*a, ++counter, static_cast<int>(pendingA.size()));
+    TVPQAdapterList kept;
+    for (const auto& b : FB->GetCandidatesOnFloors(*a, pair.NamesB(), PlanOnlyTypes(typeA))) {
+      if (!pendingB.contains(b->GetEDOID())) continue;
+      if (b->GetElementTypeID() == typeA ? a->IsMatch(b.get(), true) : a->RelatedTo(*b, true))
+        kept.push_back(b);
+    }
+    const int kind = a->GetShapeKind();
+    if (kind == kLineKind || kind == kFaceKind) Rank(*a, kept, true);
+    for (const auto& b : kept)
+      if (Takes(*b)) Relate(a, b);
+  }
+}
+
+void TRelationRun::RecordUnmatched(const TVPQAdapterList& list, bool isAudit, bool defer) {
+  std::vector<std::shared_ptr<IORVAPQCompareResult>> grouped;
+  for (const auto& e : list) {
+    const int type = e->GetElementTypeID();
+    if (!Takes(*e) || (defer && kDeferredTypes.Contains(type)) || e->GetRelationIndex() != -1)
+      continue;
+    auto result = isAudit ? FMake(e, nullptr) : FMake(nullptr, e);
+    if (IsWallOpening(type) || type == kSlabHole) {
+      const auto group = std::find_if(grouped.begin(), grouped.end(),
+                                      [&](const auto& g) { return g->CanTake(*result); });
+      if (group != grouped.end()) {
+        (*group)->Take(*result);
+        (*group)->SetKey((*group)->GetKey());
+        continue;
+      }
+      grouped.push_back(result);
+    }
+    FResults->Add(result);
+  }
+}
+
+void TRelationRun::Children(const IORVAPQCompareResult& result) {
+  const TVPQAdapterList& a = AdaptersOf(result.GetItemA());
+  const TVPQAdapterList& b = AdaptersOf(result.GetItemB());
+  if (a.empty() || b.empty()) return;
+  const int typeA = a.front()->GetElementTypeID(), typeB = b.front()->GetElementTypeID();
+  if (typeA != typeB && !(kWallFamily.Contains(typeA) && kWallFamily.Contains(typeB))) return;
+  switch (typeA) {
+    case kSlab:
+    case kPrecastSlab:
+      Ceilings(a, b);
+      break;
+    case kColumn:
+      ColumnFinishes(a, b);
+      break;
+    case kWall:
+    case kInsulatingWall:
+    case kParapet:
+      for (int type : {kWallFaceFinish, kDado, kSkirting, kInsulatingLayer})
+        for (bool side : {true, false}) WallAttached(a, b, type, type, side);
+      for (auto [x, y] : {std::pair{kWallFaceFinish, kInsulatingLayer},
+                          std::pair{kInsulatingLayer, kWallFaceFinish}})
+        for (bool side : {true, false}) WallAttached(a, b, x, y, side);
+      WallOpenings(a, b);
+      break;
+    default:
+      break;
+  }
+}
+
+void TRelationRun::RelateChildren(mxt::TMXTElementDrawObj& x, mxt::TMXTElementDrawObj& y,
+                                  bool bothInArea) {
+  auto a = FA->FindByEDOID(x.GetEDOID());
+  auto b = FB->FindByEDOID(y.GetEDOID());
+  if (!a || !b) return;
+  if (bothInArea ? !(a->GetInArea() && b->GetInArea()) : !(Takes(*a) && Takes(*b))) return;
+  Relate(a, b);
+}
+
+void TRelationRun::Ceilings(const TVPQAdapterList& a, const TVPQAdapterList& b) {
+  const auto ceilingsB = SubElementsOfItems(b, kCeiling);
+  for (auto* x : SubElementsOfItems(a, kCeiling)) {
+    auto outlineX = x->GetOutline2d();
+    if (!outlineX) continue;
+    for (auto* y : ceilingsB) {
+      auto outlineY = y->GetOutline2d();
+      if (!outlineY) continue;
+      if (geom::SharesArea(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(
+              *outlineX, *outlineY, geom::kTolerance)))
+        RelateChildren(*x, *y, false);
+    }
+  }
+}
+
+void TRelationRun::ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterList& b) {
+  const auto finishesB = SubElementsOfItems(b, kColumnFinish);
+  for (auto* f : SubElementsOfItems(a, kColumnFinish))
+    for (auto* g : finishesB)
+      if (Prop(*f, "TopElev") > Prop(*g, "BottomElev") &&
+          Prop(*f, "BottomElev") < Prop(*g, "TopElev"))
+        RelateChildren(*f, *g, false);
+}
+
+void TRelationRun::WallAttached(const TVPQAdapterList& a, const TVPQAdapterList& b, int typeA,
+                                int typeB, bool side) {
+  const auto* first = a.front()->GetEDO() ? LineOf(a.front()->GetEDO()) : nullptr;
+  if (!first) return;
+  const geom::THVNVector2d reference = first->EndPt() - first->StartPt();
+  // The attached elements of the wanted type on the wanted side of each wall: the side code
+  // turns with a wall drawn against the reference direction.
+  auto collect = [&](const TVPQAdapterList& walls, int type) {
+    std::vector<mxt::TMXTElementDrawObj*> list;
+    for (const auto& wall : walls) {
+      mxt::TMXTElementDrawObj* edo = wall->GetEDO();
+      const auto* line = LineOf(edo);
+      if (!line) continue;
+      const geom::THVNVector2d d = line->EndPt() - line->StartPt();
+      const int code = ((d.InnerProduct(reference) > 0) == side) ? mxt::kSideLeft : mxt::kSideRight;
+      for (auto* sub : SubElementsOfType(*edo, type))
+        if (SideOf(*sub, *edo) == code) list.push_back(sub);
+    }
+    return list;
+  };
+  const auto listA = collect(a, typeA);
+  if (listA.empty()) return;
+  const auto listB = collect(b, typeB);
+  for (auto* x : listA)
+    for (auto* y : listB)
+      if (AttachedPair(*x, *y)) RelateChildren(*x, *y, true);
+}
+
+std::vector<mxt::TMXTElementDrawObj*> TRelationRun::OpeningsOf(const TVPQAdapterList& walls,
+                                                               bool isAudit) {
+  IORVAPQEdoContainer& container = isAudit ? *FA : *FB;
+  std::vector<mxt::TMXTElementDrawObj*> list;
+  auto add = [&](mxt::TMXTElementDrawObj* edo) {
+    if (std::find(list.begin(), list.end(), edo) == list.end()) list.push_back(edo);
+  };
+  for (const auto& wall : walls) {
+    mxt::TMXTElementDrawObj* edo = wall->GetEDO();
+    if (!edo) continue;
+    for (int i = 0; i < edo->SubEDOCount(); ++i)
+      if (auto* sub = edo->GetSubEDO(i);
+          sub && IsWallOpening(sub->GetElementTypeID()) && !sub->ParentIsParamElement())
+        add(sub);
+    // Ribbon elements run along the wall without hanging on it.
+    const auto* line = LineOf(edo);
+    if (!line) continue;
+    for (const auto& near : container.GetCandidates(*wall)) {
+      const int type = near->GetElementTypeID();
+      mxt::TMXTElementDrawObj* ribbon = near->GetEDO();
+      if ((type != kRibbonWindow && type != kRibbonOpening) || !ribbon ||
+          ribbon->ParentIsParamElement())
+        continue;
+      const auto* ribbonLine = LineOf(ribbon);
+      if (ribbonLine && geom::THVNPositionFunc2d::IsParallel(*line, *ribbonLine,
+                                                             TVPQEDOOverlayChecker::kParallelTol))
+        add(ribbon);
+    }
+  }
+  return list;
+}
+
+void TRelationRun::WallOpenings(const TVPQAdapterList& a, const TVPQAdapterList& b) {
+  const auto openingsA = OpeningsOf(a, true);
+  if (openingsA.empty()) return;
+  const auto openingsB = OpeningsOf(b, false);
+  for (auto* o : openingsA)
+    for (auto* p : openingsB)
+      if (TVPQEdoRelationBuilder::SameOpening(*o, *p)) RelateChildren(*o, *p, true);
+}
+
+}  // namespace
+
+std::unique_ptr<TORVACompareResultContainer> TVPQEdoRelationBuilder::Build(
+    IVPQProject& project, const TVPQCompareResultMaker& makeResult,
+    orva::IORVAProgressBarIntf* progress, const std::vector<std::string>& floorCodes) {
+  InstallOpeningTest();
+  return TRelationRun(project, makeResult, progress).Run(floorCodes);
+}
+
+TVPQRelationStep TVPQEdoRelationBuilder::MakeRelation(const std::shared_ptr<IORVAPQEdoAdapter>& a,
+                                                      const std::shared_ptr<IORVAPQEdoAdapter>& b,
+                                                      TORVACompareResultContainer& results,
+                                                      const TVPQCompareResultMaker& makeResult) {
+  const std::int32_t keyA = a->GetRelationIndex(), keyB = b->GetRelationIndex();
+  if (keyA == -1 && keyB == -1) {
+    results.Add(makeResult(a, b));
+    return TVPQRelationStep::Created;
+  }
+  if (keyA == keyB) return TVPQRelationStep::None;
+  // One side joins the result of the other, whose key every member then carries.
+  auto join = [&](std::int32_t key, const std::shared_ptr<IORVAPQCompareResult>& joining) {
+    auto target = results.GetByKey(key);
+    if (!target || !target->CanTake(*joining)) return false;
+    target->Take(*joining);
+    target->SetKey(key);
+    return true;
+  };
+  if (keyA == -1)
+    return join(keyB, makeResult(a, nullptr)) ? TVPQRelationStep::AJoinedB : TVPQRelationStep::None;
+  if (keyB == -1)
+    return join(keyA, makeResult(nullptr, b)) ? TVPQRelationStep::BJoinedA : TVPQRelationStep::None;
+  auto other = results.GetByKey(keyB);
+  if (!other || !join(keyA, other)) return TVPQRelationStep::None;
+  results.RemoveByKey(keyB);
+  return TVPQRelationStep::Merged;
+}
+
+bool TVPQEdoRelationBuilder::SameOpening(mxt::TMXTElementDrawObj& o, mxt::TMXTElementDrawObj& p) {
+  const int to = o.GetElementTypeID(), tp = p.GetElementTypeID();
+  auto both = [&](int x, int y) { return (to == x || to == y) && (tp == x || tp == y); };
+  if (to != tp) return (both(4, 9) || both(5, 8)) && SameProfiles(o, p);
+  if (to == kRibbonWindow || to == kRibbonOpening) {
+    const auto* lo = LineOf(&o);
+    const auto* lp = LineOf(&p);
+    return lo && lp && geom::Hvncommon2d::SameValue(lo->Length(), lp->Length()) &&
+           SameProfiles(o, p);
+  }
+  if (to < 4 || to > 7) return false;
+  TVPQPropsAdapter po(&o), pp(&p);
+  auto same = [&](std::string_view name) {
+    return geom::Hvncommon2d::SameValue(po.GetFloat(name), pp.GetFloat(name));
+  };
+  switch (po.GetInt("SectionTypeID")) {
+    case 0:
+      return same("OpeningWidth") && same("OpeningHeight");
+    case 1:
+      return same("OpeningWidth");
+    case 2:
+    case 5:
+      return SameSectionPolygon(o, p);
+    case 3:
+      return base::SameText(mxt::MXTCommonUtils::BlobToText(po.GetValue("SectionInfo")),
+                            mxt::MXTCommonUtils::BlobToText(pp.GetValue("SectionInfo")));
+    default:
+      return false;
+  }
+}
+
+std::shared_ptr<IORVAPQCompareResult> TVPQEdoRelationBuilder::PlainResult(
+    std::shared_ptr<IORVAPQEdoAdapter> a, std::shared_ptr<IORVAPQEdoAdapter> b) {
+  return std::make_shared<TORVACompareResult>(TVPQEdoCompareItemFactory::CreateItem(std::move(a)),
+                                              TVPQEdoCompareItemFactory::CreateItem(std::move(b)));
+}
+
+void TVPQEdoRelationBuilder::InstallOpeningTest() {
+  SetSameOpeningTest([](IORVAPQEdoAdapter& a, IORVAPQEdoAdapter& b) {
+    return a.GetEDO() && b.GetEDO() && SameOpening(*a.GetEDO(), *b.GetEDO());
+  });
+}
+
+}  // namespace vpq

@@ -1,0 +1,77 @@
+#pragma once
+
+// Decides which elements of the audit side (A) stand opposite which elements of the
+// submitted side (B), floor pair by floor pair, and groups them into compare results:
+//   1. same kind overlapping in 3D (lines and faces fall back to the best overlay);
+//   2. comparable types (wall and parapet, beam and foundation beam, ...), in two stages;
+//   3. slab holes by section;
+//   4. what is still unrelated, by plan only;
+// then what no pass took gets a result of its own side (openings and slab holes of one
+// section share one). After all floor pairs the elements hanging on others (ceilings,
+// column finishes, wall finishes, skirtings, insulating layers, openings in walls) are
+// paired through the pairs of their hosts.
+//
+// The builder keeps no state between runs: it works on the adapters' relation indexes, sort
+// keys and in-area flags and on the result container it returns. It runs on the compare
+// thread while nothing else touches the adapters.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compare/compare_result.h"
+
+namespace mxt {
+class TMXTElementDrawObj;
+}
+namespace orva {
+class IORVAProgressBarIntf;
+}
+
+namespace vpq {
+
+class IVPQProject;
+
+inline constexpr char kMsgRelationProgress[] = "%s:(%d/%d)图元";
+
+// Makes the compare result of an A adapter and a B adapter, either of which may be nil. The
+// run passes one that makes element compare results over its data pool and property
+// condition; PlainResult makes results of two compare items.
+using TVPQCompareResultMaker = std::function<std::shared_ptr<IORVAPQCompareResult>(
+    std::shared_ptr<IORVAPQEdoAdapter> a, std::shared_ptr<IORVAPQEdoAdapter> b)>;
+
+// What MakeRelation did.
+enum class TVPQRelationStep { None, Created, AJoinedB, BJoinedA, Merged };
+
+class TVPQEdoRelationBuilder {
+ public:
+  // Runs every pass over the floor pairs named by their captions (unknown captions are
+  // skipped) and answers the results. A failure inside one floor pair ends only that floor
+  // pair; a failure after all floor pairs goes to the caller. Also installs SameOpening as the
+  // compare items' opening test.
+  static std::unique_ptr<TORVACompareResultContainer> Build(
+      IVPQProject& project, const TVPQCompareResultMaker& makeResult,
+      orva::IORVAProgressBarIntf* progress, const std::vector<std::string>& floorCodes);
+
+  // Puts a and b into one compare result: a new one when both are unrelated, else the
+  // unrelated one joins the other's result, or b's result merges into a's, as far as the
+  // receiving result can take it.
+  static TVPQRelationStep MakeRelation(const std::shared_ptr<IORVAPQEdoAdapter>& a,
+                                       const std::shared_ptr<IORVAPQEdoAdapter>& b,
+                                       TORVACompareResultContainer& results,
+                                       const TVPQCompareResultMaker& makeResult);
+
+  // Whether two openings of walls have the same size and form.
+  static bool SameOpening(mxt::TMXTElementDrawObj& o, mxt::TMXTElementDrawObj& p);
+
+  // A result of the two adapters' compare items.
+  static std::shared_ptr<IORVAPQCompareResult> PlainResult(std::shared_ptr<IORVAPQEdoAdapter> a,
+                                                           std::shared_ptr<IORVAPQEdoAdapter> b);
+
+  // Makes SameOpening the test the opening compare items use.
+  static void InstallOpeningTest();
+};
+
+}  // namespace vpq
