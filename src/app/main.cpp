@@ -1,11 +1,14 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_COMPARE
-#include "compare/bid_modes.h"
 #include "compare/vpq_project.h"
 #include "edit/command_logger.h"
 #include "framework/gui/main_form.h"
 #endif
 #ifdef TAVELORIX_REPORT_PAGE
+#include "compare/compare_data_pool.h"
+#include "compare/report_data_pool.h"
+#include "compare/report_rules_service.h"
+#include "framework/sys_model_manager.h"
 #include "report/gui/report_preview_page.h"
 #endif
 #ifdef TAVELORIX_ELEMENT_MODEL
@@ -40,15 +43,24 @@ int main(int argc, char** argv) {
 #endif
 #ifdef TAVELORIX_REPORT_PAGE
   {
-    // The report page of a comparison. Its work mode follows the comparison's bid mode (both
-    // rule sets: 2, bill rules: 0, else 1); the report data pool and the report quantity
-    // rules are not there yet, so the page says why it shows no report.
+    // The report page of a comparison reads the comparison's report data pool and its report
+    // quantity rules; its work mode is the compare data pool's.
     report::gui::TVPQReportPageServices services;
-    services.WorkMode = [](orva::IORVABaseProject& project) -> std::uint8_t {
-      auto model = project.GetModel();
-      if (!model) return 1;
-      const std::int32_t bidMode = vpq::ReadBidMode(*model);
-      return bidMode >= 3 && bidMode <= 5 ? 2 : bidMode == 1 ? 0 : 1;
+    auto comparison = [](orva::IORVABaseProject& project) {
+      return dynamic_cast<vpq::TVPQProject*>(&project);
+    };
+    services.WorkMode = [comparison](orva::IORVABaseProject& project) -> std::uint8_t {
+      auto* vpqProject = comparison(project);
+      auto* pool = vpqProject ? vpqProject->GetCompareDataPool() : nullptr;
+      return pool ? pool->GetWorkMode() : 0;
+    };
+    services.Pool = [comparison](orva::IORVABaseProject& project) -> lur::IVPQReportDataPool* {
+      auto* vpqProject = comparison(project);
+      return vpqProject ? vpqProject->GetReportDataPool() : nullptr;
+    };
+    services.Rules = [](orva::IORVABaseProject&) -> std::shared_ptr<const lur::IVPQReportQtyRules> {
+      return std::make_shared<vpq::TVPQReportQtyRules>(
+          orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile));
     };
     orva::KVT::SetReportPageFactory(
         std::make_shared<report::gui::TVPQReportPreviewFormFactory>(std::move(services)));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "compare/record_arrays.h"
+#include "report/vpq_report_data.h"
 
 namespace zeb {
 class IZEBModel;
@@ -75,30 +76,30 @@ void CollectNormWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEB
                         const TORVAPQRVFloorRelationInfoManager& floors,
                         TMXTNormWorkQtyCollectedRecordDynArrayWrapper& records);
 
-class TVPQReportDataPool {
+class TVPQReportDataPool : public lur::IVPQReportDataPool {
  public:
   // Over the project's model, store and compare pool; loads.
   explicit TVPQReportDataPool(TVPQProject& project);
   // Without takeoff projects: a run collects nothing from them.
   TVPQReportDataPool(std::shared_ptr<zeb::IZEBModel> model, TVPQCompareQtyManager& store,
                      TVPQCompareDataPool& pool);
-  ~TVPQReportDataPool();
+  ~TVPQReportDataPool() override;
   TVPQReportDataPool(const TVPQReportDataPool&) = delete;
   TVPQReportDataPool& operator=(const TVPQReportDataPool&) = delete;
 
   void Load();
   // Packed arrays; the pool keeps the rows.
-  TVPQBillCompareReportQtyRecordDynArray& GetBillReportRows();
-  TVPQNormCompareReportQtyRecordDynArray& GetNormReportRows();
-  TVPQEntCompareReportQtyRecordDynArray& GetEntReportRows();
+  TVPQBillCompareReportQtyRecordDynArray& GetBillReportRows() override;
+  TVPQNormCompareReportQtyRecordDynArray& GetNormReportRows() override;
+  TVPQEntCompareReportQtyRecordDynArray& GetEntReportRows() override;
   const std::vector<std::string>& GetLastCalcFloorCodes() const { return FLastCalcFloorCodes; }
 
   // Rebuilds every row for a run of the work mode and writes them to the store.
   void Collect(std::uint8_t workMode, const std::vector<std::string>& floorCodes,
                orva::IORVAProgressBarIntf* progress);
-  void RebuildBillReport();
-  void RebuildNormReport();
-  void RefreshBillAndNorm();
+  void RebuildBillReport() override;
+  void RebuildNormReport() override;
+  void RefreshBillAndNorm() override;
   void FillForArea();
 
   // The steps of a run, over given collected quantities.
