@@ -18,9 +18,13 @@
 #include "model/param/param_startup.h"
 #endif
 #ifdef TAVELORIX_RESULTS
+#include "compare/run_entry.h"
+#include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
 #endif
 #ifdef TAVELORIX_SETUP_FORMS
+#include "compare/run_entry.h"
+#include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/setup_forms.h"
 #endif
 
@@ -68,10 +72,25 @@ int main(int argc, char** argv) {
 #endif
 #ifdef TAVELORIX_RESULTS
   vpq::VPQResultPage::RegisterFactories();
+  // "对比计算" and "刷新" of the result page start the run entry.
+  vpq::TVPQCompareResultPage::SetComparisonRun(
+      [](vpq::IVPQProject& project, bool checkChanges, orva::IORVAProgressBarIntf* progress) {
+        return vpq::VPQCommon::RunComparison(*project.GetImplementation(), checkChanges, progress)
+                   ? vpq::TVPQRunOutcome::roRan
+                   : vpq::TVPQRunOutcome::roNotRun;
+      });
 #endif
 #ifdef TAVELORIX_SETUP_FORMS
-  // "新建" and the re-picking of moved takeoff files.
+  // "新建" and the re-picking of moved takeoff files; a run asks for its floor pairs.
   setup::RegisterSetupForms();
+  {
+    vpq::TVPQRunHooks hooks;
+    hooks.CalcDialog = &setup::TVPQCalcQtyForm::ChooseFloors;
+    hooks.Notify = [](int message) {
+      if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
+    };
+    vpq::SetRunHooks(std::move(hooks));
+  }
 #endif
   return orva::KVT::Run(argc, argv);
 }

@@ -409,7 +409,7 @@ void TVPQCompareResultPage::RefreshProjects() {
         CurrentModuleID() == kQtyCompareModuleID && Run(false, nullptr) != TVPQRunOutcome::roNotRun;
     if (!told) base::ShowPrompt(kMsgRefreshDone);
   } catch (const std::exception& error) {
-    base::ShowPrompt(base::Format(kMsgPageRefreshFailed, {error.what()}));
+    base::ShowPrompt(base::Format(kMsgRefreshFailedReason, {error.what()}));
   }
 }
 

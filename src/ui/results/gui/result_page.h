@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/run_entry.h"
 #include "framework/gui/module_ui.h"
 #include "ui/results/gui/result_module.h"
 
@@ -39,8 +40,6 @@ inline constexpr char kCaptionCompareMenu[] = "对比计算(&Q)";
 inline constexpr char kCaptionGlobalToolbar[] = "全局工具栏";
 inline constexpr char kMsgNothingChanged[] = "没有工程数据发生改变,是否继续刷新工程数据?";
 inline constexpr char kMsgRefreshDone[] = "刷新成功!";
-inline constexpr char kMsgPageRefreshFailed[] = "刷新失败，原因：%s";
-inline constexpr char kMsgRefreshing[] = "正在刷新工程";
 inline constexpr char kCaptionAuditProject[] = "审核工程";
 inline constexpr char kCaptionSubmitProject[] = "送审工程";
 inline constexpr int kKeyF7 = 118;
