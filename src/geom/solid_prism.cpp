@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "geom/impl/clip_engine.h"
+#include "geom/impl/solid_mesh.h"
 #include "geom/polygon.h"
 
 namespace geom {
@@ -41,8 +42,13 @@ constexpr double kVolumeShare = 1e-7;
 constexpr double kOnPlane = 1e-9;
 // How far a computed corner may stray from the operand edge it lies on.
 constexpr double kOnLine = 1e-8;
+// A triangle whose sides' cross product is below this share of their lengths' product is
+// flat (the kernel refuses flat triangles).
+constexpr double kFlatTriangle = 1e-12;
+// Corners closer than this are one.
+constexpr double kWeld = 1e-7;
 // The plane Boolean's own tolerance: the operands come snapped (see SnapRegion).
-constexpr double kClipTolerance = 1e-6;
+constexpr double kClipTolerance = 1e-4;
 
 // A horizontal face and its elevation.
 struct TFlat {
@@ -291,7 +297,40 @@ bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
     }
     return false;
   };
+  // Nor may a ring turn back on itself (a spike of no width): the solid would touch itself.
+  auto spiky = [](const TTaggedRing& r) {
+    for (std::size_t i = 0; i < r.Edges.size(); ++i) {
+      const TSeg &e = r.Edges[i], &f = r.Edges[(i + 1) % r.Edges.size()];
+      const THVNVector2d d1 = e.B - e.A, d2 = f.B - f.A;
+      const double l1 = d1.Length(), l2 = d2.Length();
+      if (!(l1 > kOnEdge && l2 > kOnEdge)) return true;
+      if (d1.InnerProduct(d2) < 0 && std::fabs(d1.CrossProduct(d2)) <= kOnEdge * (l1 + l2))
+        return true;
+    }
+    return false;
+  };
+  // Nor may rings touch each other or themselves (a hole on its outer's edge): the solid
+  // would touch itself where the kernel would have cut it apart.
+  std::vector<const TTaggedRing*> rings;
   for (const TTaggedPolygon& p : out) {
+    rings.push_back(&p.Outer);
+    for (const TTaggedRing& h : p.Holes) rings.push_back(&h);
+  }
+  for (std::size_t i = 0; i < rings.size(); ++i)
+    for (std::size_t j = 0; j < rings.size(); ++j) {
+      const auto& pts = rings[i]->Edges;
+      const auto& edges = rings[j]->Edges;
+      const std::size_t n = edges.size();
+      for (std::size_t v = 0; v < pts.size(); ++v)
+        for (std::size_t e = 0; e < n; ++e) {
+          if (i == j && (e == v || (e + 1) % n == v)) continue;
+          if (edges[e].Distance(pts[v].A, false) <= kOnEdge) return false;
+        }
+    }
+  for (const TTaggedPolygon& p : out) {
+    if (spiky(p.Outer)) return false;
+    for (const TTaggedRing& h : p.Holes)
+      if (spiky(h)) return false;
     for (std::size_t i = 0; i < p.Outer.Edges.size(); ++i)
       if (!onSource(p.Outer.Edges[i], p.Outer.Tags[i])) return false;
     for (const TTaggedRing& h : p.Holes)
@@ -443,17 +482,42 @@ class TBuilder {
     for (THVNFace3d& f : FFaces)
       if (out.AddFace(std::move(f)) < 0) return false;
     out.BuildBox();
+    // The kernel must be able to take the answer on: its triangles closed and none flat.
+    detail::TTriMesh mesh;
+    if (!detail::SolidToMesh(out, mesh)) return false;
+    for (const auto& t : mesh.Tris) {
+      const THVNPoint3d u = mesh.Points[t[1]] - mesh.Points[t[0]];
+      const THVNPoint3d w = mesh.Points[t[2]] - mesh.Points[t[0]];
+      if (!(u.CrossProduct(w).Length() > kFlatTriangle * u.Length() * w.Length())) return false;
+    }
     return out.IsClosed();
   }
 
  private:
+  // One plan point for points that differ by rounding only (the plane Boolean computes a
+  // crossing afresh for each region it appears in), so that edges between elevations stand
+  // exactly upright; then one corner per plan point and elevation.
   int Vertex(const THVNVector2d& p, double z) {
-    auto [it, added] = FIndex.try_emplace({p.X, p.Y, z}, 0);
+    const THVNVector2d q = PlanPoint(p);
+    auto [it, added] = FIndex.try_emplace({q.X, q.Y, z}, 0);
     if (added) {
       it->second = static_cast<int>(FPoints.size());
-      FPoints.push_back({p, z});
+      FPoints.push_back({q, z});
     }
     return it->second;
+  }
+
+  THVNVector2d PlanPoint(const THVNVector2d& p) {
+    const long long cx = std::llround(p.X / kWeld), cy = std::llround(p.Y / kWeld);
+    for (long long x = cx - 1; x <= cx + 1; ++x)
+      for (long long y = cy - 1; y <= cy + 1; ++y) {
+        auto it = FPlan.find({x, y});
+        if (it == FPlan.end()) continue;
+        for (const THVNVector2d& o : it->second)
+          if (std::fabs(o.X - p.X) <= kWeld && std::fabs(o.Y - p.Y) <= kWeld) return o;
+      }
+    FPlan[{cx, cy}].push_back(p);
+    return p;
   }
 
   // Puts into every edge the corners lying on it, so that each edge of the closed surface
@@ -503,6 +567,7 @@ class TBuilder {
   const THVNPolyhedron3d& FB;
   std::vector<THVNPoint3d> FPoints;
   std::map<std::tuple<double, double, double>, int> FIndex;
+  std::map<std::pair<long long, long long>, std::vector<THVNVector2d>> FPlan;
   std::vector<THVNFace3d> FFaces;
 };
 
@@ -547,6 +612,9 @@ bool PrismBooleans() { return gPrismBooleans; }
 
 bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
                     THVNPolyhedron3d& result) {
+  // A kernel result stays with the kernel, which then works on its exact form: its
+  // rounded faces can come closer than rounding allows a rebuilt solid to keep apart.
+  if (a.ExactForm() || b.ExactForm()) return false;
   TStack sa, sb;
   if (!Slice(a, 0, sa) || !Slice(b, 1, sb)) return false;
   // b's elevations within the tolerance of a's are a's: faces meant to be flush are flush.
