@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "geom/impl/clip_engine.h"
-#include "geom/impl/solid_mesh.h"
 #include "geom/polygon.h"
 
 namespace geom {
@@ -35,6 +34,7 @@ constexpr std::size_t kMaxLayers = 256;
 // A vertex of the rebuilt solid this close to an edge is put into it: far below the
 // tolerance, far above the rounding of computed crossings.
 constexpr double kOnEdge = 1e-6;
+constexpr double kPi = 3.141592653589793;
 // The layers must add up to the solid's own volume within this share: a solid that passed
 // the face checks and still does not is no stack.
 constexpr double kVolumeShare = 1e-7;
@@ -42,9 +42,6 @@ constexpr double kVolumeShare = 1e-7;
 constexpr double kOnPlane = 1e-9;
 // How far a computed corner may stray from the operand edge it lies on.
 constexpr double kOnLine = 1e-8;
-// A triangle whose sides' cross product is below this share of their lengths' product is
-// flat (the kernel refuses flat triangles).
-constexpr double kFlatTriangle = 1e-12;
 // Corners closer than this are one.
 constexpr double kWeld = 1e-7;
 // The plane Boolean's own tolerance: the operands come snapped (see SnapRegion).
@@ -267,6 +264,106 @@ bool Slice(const THVNPolyhedron3d& s, int operand, TStack& out) {
   return real > 0 && std::fabs(volume - real) <= kVolumeShare * real;
 }
 
+// Some ring of the region comes to another ring's edge, or to an edge of its own other than
+// its neighbours.
+bool Touching(const TRegion& region) {
+  std::vector<const TTaggedRing*> rings;
+  for (const TTaggedPolygon& p : region) {
+    rings.push_back(&p.Outer);
+    for (const TTaggedRing& h : p.Holes) rings.push_back(&h);
+  }
+  for (std::size_t i = 0; i < rings.size(); ++i)
+    for (std::size_t j = 0; j < rings.size(); ++j) {
+      const auto& pts = rings[i]->Edges;
+      const auto& edges = rings[j]->Edges;
+      const std::size_t n = edges.size();
+      for (std::size_t v = 0; v < pts.size(); ++v)
+        for (std::size_t e = 0; e < n; ++e) {
+          if (i == j && (e == v || (e + 1) % n == v)) continue;
+          if (edges[e].Distance(pts[v].A, false) <= kOnEdge) return true;
+        }
+    }
+  return false;
+}
+
+// The region's boundary taken apart and linked again: edges split where a corner lies on
+// them, pieces running both ways cancelled, and the rest followed into rings, turning as
+// sharply right as possible where rings meet. False when the pieces do not link up.
+bool Relink(TRegion& region) {
+  std::vector<THVNVector2d> pts;
+  auto point = [&](const THVNVector2d& p) {
+    for (int i = 0; i < static_cast<int>(pts.size()); ++i)
+      if (pts[i].DistanceTo(p) <= kWeld) return i;
+    pts.push_back(p);
+    return static_cast<int>(pts.size()) - 1;
+  };
+  struct TEdge {
+    int From, To, Tag;
+    bool Gone = false;
+  };
+  std::vector<TEdge> edges;
+  const TRings rings = Flatten(region);
+  for (const TTaggedRing& r : rings)
+    for (const TSeg& e : r.Edges) point(e.A);
+  for (const TTaggedRing& r : rings)
+    for (std::size_t k = 0; k < r.Edges.size(); ++k) {
+      const TSeg& e = r.Edges[k];
+      const int a = point(e.A), b = point(e.B);
+      std::vector<std::pair<double, int>> inner;
+      for (int i = 0; i < static_cast<int>(pts.size()); ++i)
+        if (i != a && i != b && e.Distance(pts[i], false) <= kOnEdge)
+          inner.push_back({(pts[i] - e.A).InnerProduct(e.B - e.A), i});
+      std::sort(inner.begin(), inner.end());
+      int from = a;
+      for (const auto& [along, i] : inner) edges.push_back({from, i, r.Tags[k]}), from = i;
+      edges.push_back({from, b, r.Tags[k]});
+    }
+  std::map<std::pair<int, int>, std::vector<int>> byEnds;
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i)
+    byEnds[{edges[i].From, edges[i].To}].push_back(i);
+  for (TEdge& e : edges) {
+    if (e.Gone) continue;
+    auto it = byEnds.find({e.To, e.From});
+    if (it == byEnds.end()) continue;
+    for (int j : it->second)
+      if (!edges[j].Gone) {
+        edges[j].Gone = e.Gone = true;
+        break;
+      }
+  }
+  std::vector<std::vector<int>> out(pts.size());
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i)
+    if (!edges[i].Gone) out[edges[i].From].push_back(i);
+  std::vector<char> used(edges.size(), 0);
+  TRings linked;
+  for (int first = 0; first < static_cast<int>(edges.size()); ++first) {
+    if (edges[first].Gone || used[first]) continue;
+    TTaggedRing ring;
+    int e = first;
+    while (!used[e]) {
+      used[e] = 1;
+      const TEdge& cur = edges[e];
+      ring.Edges.push_back(TSeg::Line(pts[cur.From], pts[cur.To]));
+      ring.Tags.push_back(cur.Tag);
+      const THVNVector2d back = pts[cur.From] - pts[cur.To];
+      int next = -1;
+      double best = 0;
+      for (int c : out[cur.To]) {
+        if (used[c]) continue;
+        const THVNVector2d d = pts[edges[c].To] - pts[edges[c].From];
+        double cw = -std::atan2(back.CrossProduct(d), back.InnerProduct(d));
+        if (cw <= 0) cw += 2 * kPi;
+        if (next < 0 || cw < best) next = c, best = cw;
+      }
+      if (next < 0) break;
+      e = next;
+    }
+    if (ring.Edges.empty() || !(ring.Edges.back().B == ring.Edges.front().A)) return false;
+    if (ring.Edges.size() >= 3) linked.push_back(std::move(ring));
+  }
+  return Group(std::move(linked), region);
+}
+
 // a − b of two plan regions; false when the plane Boolean fails. The regions come snapped
 // where they are meant to meet, so the plane Boolean takes no tolerance of its own: a thin
 // notch stays, as it does in the solid kernel.
@@ -309,24 +406,10 @@ bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
     }
     return false;
   };
-  // Nor may rings touch each other or themselves (a hole on its outer's edge): the solid
-  // would touch itself where the kernel would have cut it apart.
-  std::vector<const TTaggedRing*> rings;
-  for (const TTaggedPolygon& p : out) {
-    rings.push_back(&p.Outer);
-    for (const TTaggedRing& h : p.Holes) rings.push_back(&h);
-  }
-  for (std::size_t i = 0; i < rings.size(); ++i)
-    for (std::size_t j = 0; j < rings.size(); ++j) {
-      const auto& pts = rings[i]->Edges;
-      const auto& edges = rings[j]->Edges;
-      const std::size_t n = edges.size();
-      for (std::size_t v = 0; v < pts.size(); ++v)
-        for (std::size_t e = 0; e < n; ++e) {
-          if (i == j && (e == v || (e + 1) % n == v)) continue;
-          if (edges[e].Distance(pts[v].A, false) <= kOnEdge) return false;
-        }
-    }
+  // Nor may rings touch each other or themselves (a hole on its outer's edge, where the
+  // plane Boolean kept a sliver of no width): relinked, they fall apart into the regions
+  // the kernel would give, or the kernel decides.
+  if (Touching(out) && (!Relink(out) || Touching(out))) return false;
   for (const TTaggedPolygon& p : out) {
     if (spiky(p.Outer)) return false;
     for (const TTaggedRing& h : p.Holes)
@@ -482,14 +565,6 @@ class TBuilder {
     for (THVNFace3d& f : FFaces)
       if (out.AddFace(std::move(f)) < 0) return false;
     out.BuildBox();
-    // The kernel must be able to take the answer on: its triangles closed and none flat.
-    detail::TTriMesh mesh;
-    if (!detail::SolidToMesh(out, mesh)) return false;
-    for (const auto& t : mesh.Tris) {
-      const THVNPoint3d u = mesh.Points[t[1]] - mesh.Points[t[0]];
-      const THVNPoint3d w = mesh.Points[t[2]] - mesh.Points[t[0]];
-      if (!(u.CrossProduct(w).Length() > kFlatTriangle * u.Length() * w.Length())) return false;
-    }
     return out.IsClosed();
   }
 

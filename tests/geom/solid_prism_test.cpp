@@ -70,6 +70,8 @@ TEST(PrismSubtract, HandComputedVolumes) {
        wall - 1500.0 * 240 * 1500},
       {"door flush with both faces", test::Box(1000, 0, 0, 1900, 240, 2100),
        wall - 900.0 * 240 * 2100},
+      {"window flush with both faces", test::Box(3000, 0, 900, 4500, 240, 2400),
+       wall - 1500.0 * 240 * 1500},
       {"niche in one face", test::Box(1000, -50, 500, 1900, 100, 1500),
        wall - 900.0 * 100 * 1000},
       {"opening through the top", test::Box(5000, -50, 2500, 5600, 290, 3500),
