@@ -44,7 +44,8 @@ constexpr double kOnPlane = 1e-9;
 constexpr double kOnLine = 1e-8;
 // Corners closer than this are one.
 constexpr double kWeld = 1e-7;
-// The plane Boolean's own tolerance: the operands come snapped (see SnapRegion).
+// The plane Boolean's own tolerance, far below the solids' (the operands come snapped, see
+// SnapRegion) and above its integer grid.
 constexpr double kClipTolerance = 1e-4;
 
 // A horizontal face and its elevation.
@@ -365,8 +366,8 @@ bool Relink(TRegion& region) {
 }
 
 // a − b of two plan regions; false when the plane Boolean fails. The regions come snapped
-// where they are meant to meet, so the plane Boolean takes no tolerance of its own: a thin
-// notch stays, as it does in the solid kernel.
+// where they are meant to meet, so the plane Boolean works far below the solids' tolerance:
+// a thin notch stays, as it does in the solid kernel.
 bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
   if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) {
     out = a;
