@@ -42,6 +42,8 @@ constexpr double kVolumeShare = 1e-7;
 constexpr double kOnPlane = 1e-9;
 // How far a computed corner may stray from the operand edge it lies on.
 constexpr double kOnLine = 1e-8;
+// How far the plane Boolean's rounded corners may lie from where they belong.
+constexpr double kRefit = 1e-3;
 // Corners closer than this are one.
 constexpr double kWeld = 1e-7;
 // The plane Boolean's own tolerance, far below the solids' (the operands come snapped, see
@@ -395,6 +397,47 @@ bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
     }
     return false;
   };
+  // Corners the plane Boolean could only give as rounded chord ends are put back where the
+  // operand edges they join meet (or onto the operand corner there, for edges in line).
+  auto nearest = [&](int tag, const THVNVector2d& p) -> const TSeg* {
+    auto it = byTag.find(tag);
+    if (it == byTag.end()) return nullptr;
+    const TSeg* best = nullptr;
+    double bestDist = 0;
+    for (const TSeg* seg : it->second) {
+      const double dist = seg->Distance(p, true);
+      if (!best || dist < bestDist) best = seg, bestDist = dist;
+    }
+    return best;
+  };
+  auto refit = [&](TTaggedRing& r) {
+    const std::size_t n = r.Edges.size();
+    std::vector<THVNVector2d> pts(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      THVNVector2d p = r.Edges[i].A;
+      const TSeg* s1 = nearest(r.Tags[(i + n - 1) % n], p);
+      const TSeg* s2 = nearest(r.Tags[i], p);
+      if (s1 && s2) {
+        const THVNVector2d d1 = s1->B - s1->A, d2 = s2->B - s2->A;
+        const double det = d1.CrossProduct(d2);
+        THVNVector2d q = p;
+        if (std::fabs(det) > 1e-9 * d1.Length() * d2.Length()) {
+          q = s1->A + d1 * ((s2->A - s1->A).CrossProduct(d2) / det);
+        } else {
+          double best = kRefit;
+          for (const THVNVector2d& c : {s1->A, s1->B, s2->A, s2->B})
+            if (c.DistanceTo(p) <= best) best = c.DistanceTo(p), q = c;
+        }
+        if (q.DistanceTo(p) <= kRefit) p = q;
+      }
+      pts[i] = p;
+    }
+    for (std::size_t i = 0; i < n; ++i) r.Edges[i] = TSeg::Line(pts[i], pts[(i + 1) % n]);
+  };
+  for (TTaggedPolygon& p : out) {
+    refit(p.Outer);
+    for (TTaggedRing& h : p.Holes) refit(h);
+  }
   // Nor may a ring turn back on itself (a spike of no width): the solid would touch itself.
   auto spiky = [](const TTaggedRing& r) {
     for (std::size_t i = 0; i < r.Edges.size(); ++i) {

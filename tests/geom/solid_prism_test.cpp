@@ -149,6 +149,48 @@ TEST(PrismSubtract, OtherSolidsAreLeftToTheKernel) {
   EXPECT_GT(a.GetVolume(), volume - 200.0 * 200 * 1100);
 }
 
+// Walls at any angle losing openings exactly as thick as they are (the plane Boolean leaves
+// such holes on the outline's edge) or thicker, one after the other: what a building's
+// deductions mostly are, so the fast path must carry nearly every one.
+TEST(PrismSubtract, TurnedWallsWithFlushOpeningsStayOnTheFastPath) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  int fast = 0, cases = 0;
+  for (int wall = 0; wall < 40; ++wall) {
+    const double angle = u(rng) * 2 * kPi;
+    const THVNVector2d d{std::cos(angle), std::sin(angle)}, p0{u(rng) * 1e4, u(rng) * 1e4};
+    THVNPolyhedron3d a = MakeLineWall(THVNLine2d(p0, p0 + d * 6000), 240, 120, 0, 3000, 0, 3000);
+    bool allFast = true;
+    for (int k = 0; k < 5; ++k, ++cases) {
+      const double s0 = 300 + k * 1150, w = k < 4 ? 800 : 400, z0 = k % 2 ? 900 : 0;
+      const double h = k == 4 ? 3000 : 1500, thick = k % 2 ? 240 : 440;
+      const THVNPolyhedron3d cut = MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * (s0 + w)),
+                                                thick, thick / 2, z0, z0 + h, z0, z0 + h);
+      const std::string what = "wall " + std::to_string(wall) + " cut " + std::to_string(k);
+      THVNPolyhedron3d exact = a, out;
+      ASSERT_TRUE(ExactSubtract(exact, cut)) << what;
+      if (!SubtractPrisms(a, cut, out)) {
+        allFast = false;
+        a = std::move(exact);
+        continue;
+      }
+      ++fast;
+      EXPECT_NEAR(out.GetVolume(), exact.GetVolume(), 1e-9 * a.GetVolume()) << what;
+      ASSERT_TRUE(out.IsClosed()) << what;
+      a = std::move(out);
+    }
+    // By hand: four openings 800 x 1500 and a column 400 wide through the whole height.
+    const double face = 6000.0 * 3000 - 4 * 800 * 1500 - 400 * 3000;
+    EXPECT_NEAR(a.GetVolume(), 240 * face, 1e-3) << wall;
+    if (!allFast) continue;
+    // The long faces (band edges 1 and 3 of the wall) lose the same on each side.
+    auto areas = AreaByIndex(a);
+    EXPECT_NEAR((areas[{1, 0}]), face, 1e-3) << wall;
+    EXPECT_NEAR((areas[{3, 0}]), face, 1e-3) << wall;
+  }
+  EXPECT_GE(fast, cases * 19 / 20) << fast << " of " << cases;
+}
+
 // Random plan outlines: turned rectangles, convex polygons, circles, and bands along arcs
 // (outlines with arc edges), around one of a few centres so that they overlap, touch or
 // stay apart.
