@@ -734,6 +734,12 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
   // A kernel result stays with the kernel, which then works on its exact form: its
   // rounded faces can come closer than rounding allows a rebuilt solid to keep apart.
   if (a.ExactForm() || b.ExactForm()) return false;
+  // Solids apart take nothing from each other (nor are they snapped together), as in the
+  // solid Boolean, which never calls the kernel for them.
+  if (!a.IsEmpty() && !b.IsEmpty() && !a.Box().Intersects(b.Box(), true, 0)) {
+    result = a;
+    return true;
+  }
   TStack sa, sb;
   if (!Slice(a, 0, sa) || !Slice(b, 1, sb)) return false;
   // b's elevations within the tolerance of a's are a's: faces meant to be flush are flush.
