@@ -2,7 +2,8 @@
 // containers: every element built from its rows, prepared in calculation order and put into
 // the box tree; then both sides side by side, as a comparison opens them, with every
 // element's quantity body built (its solid less the neighbours the shipped dictionary
-// deducts). The models are the large sample of samplegen, written once per run into a
+// deducts), once through the exact solid kernel alone (prism_path 0) and once with upright
+// prisms subtracted in the plane (prism_path 1). The models are the large sample of samplegen, written once per run into a
 // temporary folder; reading the model files is not timed in the first, timed in the second.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "engine/model.h"
 #include "engine/table.h"
 #include "geom/solid_polyhedron.h"
+#include "geom/solid_prism.h"
 #include "model/core/edo_container.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/custom_model_element.h"
@@ -85,6 +87,7 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
   std::int64_t elements = 0, bodies = 0, failed = 0;
   double volume = 0;
   const std::string sysInfo = (BinDir() / "data" / "SysInfo.ZEB").string();
+  geom::SetPrismBooleans(state.range(0) != 0);
   for (auto _ : state) {
     elements = bodies = failed = 0;
     volume = 0;
@@ -114,7 +117,13 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
   state.counters["bodies"] = static_cast<double>(bodies);
   state.counters["failed"] = static_cast<double>(failed);
   state.counters["m3"] = volume * 1e-9;
+  geom::SetPrismBooleans(true);
 }
-BENCHMARK(BM_LoadLargePairWithBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadLargePairWithBodies)
+    ->ArgName("prism_path")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

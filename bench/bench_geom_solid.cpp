@@ -1,5 +1,6 @@
 // Solid geometry at a building's size: 10,000 prism-minus-prism Booleans (a wall minus
-// its opening, as the deductions run them), and box-tree queries over 100,000 element boxes
+// its opening, as the deductions run them), through the exact kernel alone (prism_path 0)
+// and with upright prisms subtracted in the plane (prism_path 1), and box-tree queries over 100,000 element boxes
 // beside a brute-force scan of the same boxes.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include "geom/solid_boolean.h"
 #include "geom/solid_box_tree.h"
 #include "geom/solid_constructors.h"
+#include "geom/solid_prism.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ void BM_PrismMinusPrism10k(benchmark::State& state) {
   const std::vector<TPair> pairs = MakePairs(10000);
   double volume = 0;
   int failed = 0;
+  SetPrismBooleans(state.range(0) != 0);
   for (auto _ : state) {
     for (const TPair& p : pairs) {
       THVNPolyhedron3d a = p.Wall;
@@ -58,8 +61,15 @@ void BM_PrismMinusPrism10k(benchmark::State& state) {
   benchmark::DoNotOptimize(volume);
   state.counters["booleans"] = static_cast<double>(pairs.size());
   state.counters["failed"] = failed;
+  state.counters["m3"] = volume * 1e-9;
+  SetPrismBooleans(true);
 }
-BENCHMARK(BM_PrismMinusPrism10k)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PrismMinusPrism10k)
+    ->ArgName("prism_path")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A wall with four openings and a column cut one after the other: each step works on the
 // previous step's result.
@@ -67,6 +77,7 @@ void BM_ChainedDeductions(benchmark::State& state) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(0, 1);
   int failed = 0, ops = 0;
+  SetPrismBooleans(state.range(0) != 0);
   for (auto _ : state) {
     double angle = u(rng) * 6.283185307179586;
     THVNVector2d d{std::cos(angle), std::sin(angle)}, p0{u(rng) * 1e4, u(rng) * 1e4};
@@ -84,8 +95,14 @@ void BM_ChainedDeductions(benchmark::State& state) {
   }
   state.counters["failed"] = failed;
   state.counters["booleans"] = ops;
+  SetPrismBooleans(true);
 }
-BENCHMARK(BM_ChainedDeductions)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ChainedDeductions)
+    ->ArgName("prism_path")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 struct TBoxes {
   std::vector<HVNBox3d> Boxes;

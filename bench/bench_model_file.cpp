@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,12 +23,17 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "platform/engine_loader.h"
+#include "platform/heap_policy.h"
 
 namespace {
 
 using namespace zeb;
 
 constexpr int kRecords = 100000;
+
+// The heap policy the program sets at start (freed model memory kept for the next load);
+// BENCH_DEFAULT_HEAP=1 measures with the C library's own.
+const bool kHeapPolicy = std::getenv("BENCH_DEFAULT_HEAP") == nullptr && base::KeepFreedHeap();
 
 std::string TempPath(const std::string& name) {
   std::string file = "bench_model_file_";
@@ -122,6 +128,7 @@ void BM_ModelFile_Load(benchmark::State& state) {
     raw += 4 + 3 * 4 + 3 * 8 + Text(i).size() + Text(i + 1).size() + 1 + Text(i + 2).size() +
            Code(i).size();
   state.counters["raw_bytes_per_record"] = raw / kRecords;
+  state.counters["kept_heap"] = kHeapPolicy;
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ModelFile_Load)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 
 #include "geom/curve.h"
 #include "geom/impl/solid_mesh.h"
+#include "geom/solid_prism.h"
 
 namespace geom {
 
@@ -158,6 +159,11 @@ bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNP
     return true;
   }
   THVNPolyhedron3d result;
+  // Upright prisms (most deductions) subtract layer by layer in the plane.
+  if (op == TBoolOp::Subtract && PrismBooleans() && SubtractPrisms(a, b, result)) {
+    a = std::move(result);
+    return true;
+  }
   if (!RunKernel(a, b, op, result)) {
     // Solids that only touch along an edge or at a point unite into a surface that is not
     // a manifold, which the kernel cannot give; side by side they bound the same volume.

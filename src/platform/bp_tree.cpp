@@ -132,6 +132,13 @@ void TIndexInfoList::Add(const std::uint8_t* key, TBlockAddress value) {
   FValues.push_back(value);
 }
 
+void TIndexInfoList::AddRun(const std::uint8_t* keys, const TBlockAddress* values,
+                            std::int32_t n) {
+  if (n <= 0) return;
+  FKeys.insert(FKeys.end(), keys, keys + static_cast<std::size_t>(n) * FKeySize);
+  FValues.insert(FValues.end(), values, values + n);
+}
+
 void TIndexInfoList::Clear() {
   FKeys.clear();
   FValues.clear();
@@ -614,25 +621,31 @@ std::unique_ptr<TIndexInfoList> TBPTree::FindRange(const void* low, const void* 
                                                    bool lowInclusive, bool highInclusive) {
   auto list = std::make_unique<TIndexInfoList>(FNode->KeySize());
   TPageGuard leaf = DescendToLeaf(low, !lowInclusive);
-  if (!leaf) return list;
-  const TNodeView v(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys());
-  std::int32_t pos = LowerBound(*FNode, v, low);
-  if (!lowInclusive) pos = UpperBound(*FNode, v, low);
-  // Keys equal to an exclusive low bound can run on into the next leaf: they are skipped.
-  Collect(
-      std::move(leaf), pos,
-      [&](const std::uint8_t* k) {
-        const int lo = FNode->Compare(k, low);
-        if (lo < 0 || (lo == 0 && !lowInclusive)) return TScan::Skip;
-        const int hi = FNode->Compare(k, high);
-        if (hi > 0 || (hi == 0 && !highInclusive)) return TScan::Stop;
-        return TScan::Take;
-      },
-      [&](TPageCacheFrame* f, std::int32_t i) {
-        const TNodeView fv(f, FNode->KeySize(), FNode->MaxKeys());
-        list->Add(fv.Key(i), fv.Value(i));
-        return false;
-      });
+  // Leaf by leaf, the run between the bounds found by binary search and taken whole: a scan
+  // of the whole tree does no per-key work beyond copying. Keys below the low bound (or
+  // equal to an exclusive one) can run on into the next leaf; they are skipped there too.
+  const std::int32_t bound = FPageManager.PageCount();
+  std::vector<TBlockAddress> values;
+  for (std::int32_t visited = 0; leaf; ++visited) {
+    if (visited > bound) Fail(kMsgFileDamaged);
+    const TNodeView v(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys());
+    if (!v.IsLeaf()) Fail(kMsgFileDamaged);
+    const std::int32_t count = v.Count();
+    const std::int32_t first =
+        lowInclusive ? LowerBound(*FNode, v, low) : UpperBound(*FNode, v, low);
+    const std::int32_t end =
+        highInclusive ? UpperBound(*FNode, v, high) : LowerBound(*FNode, v, high);
+    if (end > first) {
+      values.clear();
+      for (std::int32_t i = first; i < end; ++i) values.push_back(v.Value(i));
+      list->AddRun(v.Key(first), values.data(), end - first);
+    }
+    if (end < count) break;
+    const std::int32_t next = leaf->NextPage();
+    leaf.Release();
+    if (next == 0) break;
+    leaf = LoadNode(next);
+  }
   return list;
 }
 

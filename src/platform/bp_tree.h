@@ -69,6 +69,8 @@ class TIndexInfoList {
   std::int32_t GetCount() const noexcept { return static_cast<std::int32_t>(FValues.size()); }
   TIndexInfo GetItem(std::int32_t index) const;
   void Add(const std::uint8_t* key, TBlockAddress value);
+  // n entries whose keys lie one after another in memory.
+  void AddRun(const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n);
   void Clear();
 
  private:

@@ -1,0 +1,864 @@
+#include "geom/solid_prism.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "geom/impl/clip_engine.h"
+#include "geom/polygon.h"
+
+namespace geom {
+
+namespace {
+
+using detail::TClipFill;
+using detail::TClipOp;
+using detail::TSeg;
+using detail::TTaggedPolygon;
+using detail::TTaggedRing;
+using TRings = std::vector<TTaggedRing>;
+// A plan region: outer rings (counter-clockwise), each with its holes (clockwise).
+using TRegion = std::vector<TTaggedPolygon>;
+
+std::atomic<bool> gPrismBooleans{true};
+
+// Normals this close to horizontal or vertical count as such; the builders and the kernel
+// give exact ones for upright prisms.
+constexpr double kFlat = 1e-12;
+// Stacks of more layers than this are left to the kernel.
+constexpr std::size_t kMaxLayers = 256;
+// A vertex of the rebuilt solid this close to an edge is put into it: far below the
+// tolerance, far above the rounding of computed crossings.
+constexpr double kOnEdge = 1e-6;
+constexpr double kPi = 3.141592653589793;
+// The layers must add up to the solid's own volume within this share: a solid that passed
+// the face checks and still does not is no stack.
+constexpr double kVolumeShare = 1e-7;
+// A point this close to a plane lies on it (the kernel decides that exactly).
+constexpr double kOnPlane = 1e-9;
+// How far a computed corner may stray from the operand edge it lies on.
+constexpr double kOnLine = 1e-8;
+// How far the plane Boolean's rounded corners may lie from where they belong.
+constexpr double kRefit = 1e-3;
+// Corners closer than this are one.
+constexpr double kWeld = 1e-7;
+// The plane Boolean's own tolerance, far below the solids' (the operands come snapped, see
+// SnapRegion) and above its integer grid.
+constexpr double kClipTolerance = 1e-4;
+
+// A horizontal face and its elevation.
+struct TFlat {
+  int Face;
+  double Z;
+  bool Up;  // normal +z
+};
+
+// A solid as layers: Layers[k] is the plan region between Levels[k] and Levels[k + 1].
+struct TStack {
+  std::vector<double> Levels;
+  std::vector<TRegion> Layers;
+  std::vector<TFlat> Flats;
+};
+
+// Ring edges carry the operand face they lie in, numbered as the kernel numbers sources:
+// 2 f for a's face f, 2 f + 1 for b's.
+int TagOf(int face, int operand) { return face * 2 + operand; }
+
+double RingArea(const TTaggedRing& r) { return detail::AreaOfSegs(r.Edges); }
+
+double RegionArea(const TRegion& region) {
+  double a = 0;
+  for (const TTaggedPolygon& p : region) {
+    a += RingArea(p.Outer);
+    for (const TTaggedRing& h : p.Holes) a += RingArea(h);
+  }
+  return a;
+}
+
+TRings Flatten(const TRegion& region) {
+  TRings rings;
+  for (const TTaggedPolygon& p : region) {
+    rings.push_back(p.Outer);
+    rings.insert(rings.end(), p.Holes.begin(), p.Holes.end());
+  }
+  return rings;
+}
+
+THVNBox2d RegionBox(const TRegion& region) {
+  THVNBox2d box;
+  for (const TTaggedPolygon& p : region)
+    for (const TSeg& s : p.Outer.Edges) box.Add(s.A);
+  return box;
+}
+
+bool SameRegion(const TRegion& a, const TRegion& b) {
+  auto same = [](const TTaggedRing& x, const TTaggedRing& y) {
+    if (x.Tags != y.Tags || x.Edges.size() != y.Edges.size()) return false;
+    for (std::size_t i = 0; i < x.Edges.size(); ++i)
+      if (!(x.Edges[i].A == y.Edges[i].A) || !(x.Edges[i].B == y.Edges[i].B)) return false;
+    return true;
+  };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].Holes.size() != b[i].Holes.size() || !same(a[i].Outer, b[i].Outer)) return false;
+    for (std::size_t j = 0; j < a[i].Holes.size(); ++j)
+      if (!same(a[i].Holes[j], b[i].Holes[j])) return false;
+  }
+  return true;
+}
+
+// Strictly inside the ring by the crossing rule (a point on it may go either way).
+bool InsideRing(const TTaggedRing& r, const THVNVector2d& p) {
+  bool in = false;
+  for (const TSeg& s : r.Edges) {
+    const THVNVector2d &a = s.A, &b = s.B;
+    if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < a.X + (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y))
+      in = !in;
+  }
+  return in;
+}
+
+// Gives each hole ring to the smallest outer ring around it; false when a hole has none.
+bool Group(TRings rings, TRegion& region) {
+  region.clear();
+  std::vector<TTaggedRing> holes;
+  for (TTaggedRing& r : rings) {
+    double area = RingArea(r);
+    if (area > 0) {
+      TTaggedPolygon p;
+      p.Area = area;
+      p.Outer = std::move(r);
+      region.push_back(std::move(p));
+    } else if (area < 0) {
+      holes.push_back(std::move(r));
+    }
+  }
+  std::vector<double> outerArea;
+  for (const TTaggedPolygon& p : region) outerArea.push_back(p.Area);
+  for (TTaggedRing& h : holes) {
+    int owner = -1;
+    for (int i = 0; i < static_cast<int>(region.size()); ++i)
+      if (InsideRing(region[i].Outer, h.Edges[0].A) &&
+          (owner < 0 || outerArea[i] < outerArea[owner]))
+        owner = i;
+    if (owner < 0) return false;
+    region[owner].Area += RingArea(h);
+    region[owner].Holes.push_back(std::move(h));
+  }
+  return true;
+}
+
+// The stack of layers of s, or false when s is not one: every face horizontal or vertical,
+// every horizontal face flat at one elevation, no corner at a layer's middle height, and
+// the layers' volume that of s.
+bool Slice(const THVNPolyhedron3d& s, int operand, TStack& out) {
+  if (s.IsEmpty()) return false;
+  const std::vector<THVNPoint3d>& v = s.Vertices();
+  std::vector<int> sides;
+  out.Levels.clear();
+  out.Flats.clear();
+  for (int f = 0; f < s.FaceCount(); ++f) {
+    const THVNFace3d& face = s.Face(f);
+    if (face.Loops.empty() || face.Loops[0].size() < 3) return false;
+    const double nz = face.Plane.Normal().Z;
+    if (std::fabs(nz) <= kFlat) {
+      sides.push_back(f);
+      continue;
+    }
+    if (std::fabs(nz) < 1 - kFlat) return false;
+    const double z = v[face.Loops[0][0]].Z;
+    for (const auto& loop : face.Loops)
+      for (int i : loop)
+        if (v[i].Z != z) return false;
+    out.Levels.push_back(z);
+    out.Flats.push_back({f, z, nz > 0});
+  }
+  std::vector<double>& levels = out.Levels;
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  if (levels.size() < 2 || levels.size() > kMaxLayers + 1) return false;
+
+  // Each layer's outline: where the vertical faces cross its middle height. A crossing is
+  // named by the edge it lies on, which the two faces along that edge share.
+  struct TCross {
+    double S;
+    std::uint64_t Key;
+    THVNVector2d P;
+  };
+  struct TPiece {
+    std::uint64_t From, To;
+    THVNVector2d A, B;
+    int Tag;
+  };
+  std::vector<TCross> cross;
+  std::vector<TPiece> pieces;
+  std::unordered_map<std::uint64_t, int> from;
+  const auto n = static_cast<std::uint64_t>(v.size());
+  double volume = 0;
+  out.Layers.assign(levels.size() - 1, {});
+  for (std::size_t k = 0; k + 1 < levels.size(); ++k) {
+    const double zm = (levels[k] + levels[k + 1]) / 2;
+    pieces.clear();
+    for (int f : sides) {
+      const THVNFace3d& face = s.Face(f);
+      const THVNPoint3d& normal = face.Plane.Normal();
+      // Along this direction the solid lies to the left, as on a counter-clockwise outline.
+      const THVNVector2d dir{-normal.Y, normal.X};
+      cross.clear();
+      for (const auto& loop : face.Loops)
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+          const int p = loop[i], q = loop[(i + 1) % loop.size()];
+          // A corner at the very middle height would be no crossing of an edge.
+          if (v[p].Z == zm) return false;
+          if ((v[p].Z < zm) == (v[q].Z < zm)) continue;
+          const int lo = std::min(p, q), hi = std::max(p, q);
+          const THVNPoint3d &a = v[lo], &b = v[hi];
+          THVNVector2d at{a.X, a.Y};
+          if (a.X != b.X || a.Y != b.Y) {
+            const double t = (zm - a.Z) / (b.Z - a.Z);
+            at = {a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t};
+          }
+          cross.push_back({at.InnerProduct(dir), lo * n + hi, at});
+        }
+      if (cross.size() % 2 != 0) return false;
+      std::sort(cross.begin(), cross.end(),
+                [](const TCross& x, const TCross& y) { return x.S < y.S; });
+      for (std::size_t i = 0; i < cross.size(); i += 2)
+        pieces.push_back(
+            {cross[i].Key, cross[i + 1].Key, cross[i].P, cross[i + 1].P, TagOf(f, operand)});
+    }
+    from.clear();
+    for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
+      if (!from.emplace(pieces[i].From, i).second) return false;
+    std::vector<char> used(pieces.size(), 0);
+    TRings rings;
+    for (std::size_t first = 0; first < pieces.size(); ++first) {
+      if (used[first]) continue;
+      TTaggedRing ring;
+      std::size_t j = first;
+      while (!used[j]) {
+        used[j] = 1;
+        const TPiece& piece = pieces[j];
+        // Pieces of one face follow each other on one line: one edge.
+        if (!ring.Tags.empty() && ring.Tags.back() == piece.Tag)
+          ring.Edges.back() = TSeg::Line(ring.Edges.back().A, piece.B);
+        else
+          ring.Edges.push_back(TSeg::Line(piece.A, piece.B)), ring.Tags.push_back(piece.Tag);
+        auto next = from.find(piece.To);
+        if (next == from.end()) return false;
+        j = static_cast<std::size_t>(next->second);
+      }
+      if (j != first) return false;
+      if (ring.Edges.size() > 1 && ring.Tags.front() == ring.Tags.back()) {
+        ring.Edges.front() = TSeg::Line(ring.Edges.back().A, ring.Edges.front().B);
+        ring.Edges.pop_back();
+        ring.Tags.pop_back();
+      }
+      if (ring.Edges.size() >= 3) rings.push_back(std::move(ring));
+    }
+    if (!Group(std::move(rings), out.Layers[k])) return false;
+    volume += RegionArea(out.Layers[k]) * (levels[k + 1] - levels[k]);
+  }
+  const double real = s.GetVolume();
+  return real > 0 && std::fabs(volume - real) <= kVolumeShare * real;
+}
+
+// Some ring of the region comes to another ring's edge, or to an edge of its own other than
+// its neighbours.
+bool Touching(const TRegion& region) {
+  std::vector<const TTaggedRing*> rings;
+  for (const TTaggedPolygon& p : region) {
+    rings.push_back(&p.Outer);
+    for (const TTaggedRing& h : p.Holes) rings.push_back(&h);
+  }
+  for (std::size_t i = 0; i < rings.size(); ++i)
+    for (std::size_t j = 0; j < rings.size(); ++j) {
+      const auto& pts = rings[i]->Edges;
+      const auto& edges = rings[j]->Edges;
+      const std::size_t n = edges.size();
+      for (std::size_t v = 0; v < pts.size(); ++v)
+        for (std::size_t e = 0; e < n; ++e) {
+          if (i == j && (e == v || (e + 1) % n == v)) continue;
+          if (edges[e].Distance(pts[v].A, false) <= kOnEdge) return true;
+        }
+    }
+  return false;
+}
+
+// The region's boundary taken apart and linked again: edges split where a corner lies on
+// them, pieces running both ways cancelled, and the rest followed into rings, turning as
+// sharply right as possible where rings meet. False when the pieces do not link up.
+bool Relink(TRegion& region) {
+  std::vector<THVNVector2d> pts;
+  auto point = [&](const THVNVector2d& p) {
+    for (int i = 0; i < static_cast<int>(pts.size()); ++i)
+      if (pts[i].DistanceTo(p) <= kWeld) return i;
+    pts.push_back(p);
+    return static_cast<int>(pts.size()) - 1;
+  };
+  struct TEdge {
+    int From, To, Tag;
+    bool Gone = false;
+  };
+  std::vector<TEdge> edges;
+  const TRings rings = Flatten(region);
+  for (const TTaggedRing& r : rings)
+    for (const TSeg& e : r.Edges) point(e.A);
+  for (const TTaggedRing& r : rings)
+    for (std::size_t k = 0; k < r.Edges.size(); ++k) {
+      const TSeg& e = r.Edges[k];
+      const int a = point(e.A), b = point(e.B);
+      std::vector<std::pair<double, int>> inner;
+      for (int i = 0; i < static_cast<int>(pts.size()); ++i)
+        if (i != a && i != b && e.Distance(pts[i], false) <= kOnEdge)
+          inner.push_back({(pts[i] - e.A).InnerProduct(e.B - e.A), i});
+      std::sort(inner.begin(), inner.end());
+      int from = a;
+      for (const auto& [along, i] : inner) edges.push_back({from, i, r.Tags[k]}), from = i;
+      edges.push_back({from, b, r.Tags[k]});
+    }
+  std::map<std::pair<int, int>, std::vector<int>> byEnds;
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i)
+    byEnds[{edges[i].From, edges[i].To}].push_back(i);
+  for (TEdge& e : edges) {
+    if (e.Gone) continue;
+    auto it = byEnds.find({e.To, e.From});
+    if (it == byEnds.end()) continue;
+    for (int j : it->second)
+      if (!edges[j].Gone) {
+        edges[j].Gone = e.Gone = true;
+        break;
+      }
+  }
+  std::vector<std::vector<int>> out(pts.size());
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i)
+    if (!edges[i].Gone) out[edges[i].From].push_back(i);
+  std::vector<char> used(edges.size(), 0);
+  TRings linked;
+  for (int first = 0; first < static_cast<int>(edges.size()); ++first) {
+    if (edges[first].Gone || used[first]) continue;
+    TTaggedRing ring;
+    int e = first;
+    while (!used[e]) {
+      used[e] = 1;
+      const TEdge& cur = edges[e];
+      ring.Edges.push_back(TSeg::Line(pts[cur.From], pts[cur.To]));
+      ring.Tags.push_back(cur.Tag);
+      const THVNVector2d back = pts[cur.From] - pts[cur.To];
+      int next = -1;
+      double best = 0;
+      for (int c : out[cur.To]) {
+        if (used[c]) continue;
+        const THVNVector2d d = pts[edges[c].To] - pts[edges[c].From];
+        double cw = -std::atan2(back.CrossProduct(d), back.InnerProduct(d));
+        if (cw <= 0) cw += 2 * kPi;
+        if (next < 0 || cw < best) next = c, best = cw;
+      }
+      if (next < 0) break;
+      e = next;
+    }
+    if (ring.Edges.empty() || !(ring.Edges.back().B == ring.Edges.front().A)) return false;
+    if (ring.Edges.size() >= 3) linked.push_back(std::move(ring));
+  }
+  return Group(std::move(linked), region);
+}
+
+// a − b of two plan regions; false when the plane Boolean fails. The regions come snapped
+// where they are meant to meet, so the plane Boolean works far below the solids' tolerance:
+// a thin notch stays, as it does in the solid kernel.
+bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
+  if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) {
+    out = a;
+    return true;
+  }
+  bool ok = true;
+  const TRings ra = Flatten(a), rb = Flatten(b);
+  out = detail::ClipRings(ra, rb, TClipOp::Difference, TClipFill::NonZero, kClipTolerance, &ok);
+  if (!ok) return false;
+  // Every corner of the answer must lie on the operand edges it joins: where the plane
+  // Boolean could only give rounded corners, its area is not the exact one.
+  std::unordered_map<int, std::vector<const TSeg*>> byTag;
+  for (const TRings* rings : {&ra, &rb})
+    for (const TTaggedRing& r : *rings)
+      for (std::size_t i = 0; i < r.Edges.size(); ++i) byTag[r.Tags[i]].push_back(&r.Edges[i]);
+  auto onSource = [&](const TSeg& e, int tag) {
+    auto it = byTag.find(tag);
+    if (it == byTag.end()) return false;
+    for (const TSeg* s : it->second) {
+      const THVNVector2d d = s->B - s->A;
+      const double len = d.Length();
+      if (len > 0 && std::fabs(d.CrossProduct(e.A - s->A)) <= kOnLine * len &&
+          std::fabs(d.CrossProduct(e.B - s->A)) <= kOnLine * len)
+        return true;
+    }
+    return false;
+  };
+  // Corners the plane Boolean could only give as rounded chord ends are put back where the
+  // operand edges they join meet (or onto the operand corner there, for edges in line).
+  auto nearest = [&](int tag, const THVNVector2d& p) -> const TSeg* {
+    auto it = byTag.find(tag);
+    if (it == byTag.end()) return nullptr;
+    const TSeg* best = nullptr;
+    double bestDist = 0;
+    for (const TSeg* seg : it->second) {
+      const double dist = seg->Distance(p, true);
+      if (!best || dist < bestDist) best = seg, bestDist = dist;
+    }
+    return best;
+  };
+  auto refit = [&](TTaggedRing& r) {
+    const std::size_t n = r.Edges.size();
+    std::vector<THVNVector2d> pts(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      THVNVector2d p = r.Edges[i].A;
+      const TSeg* s1 = nearest(r.Tags[(i + n - 1) % n], p);
+      const TSeg* s2 = nearest(r.Tags[i], p);
+      if (s1 && s2) {
+        const THVNVector2d d1 = s1->B - s1->A, d2 = s2->B - s2->A;
+        const double det = d1.CrossProduct(d2);
+        THVNVector2d q = p;
+        if (std::fabs(det) > 1e-9 * d1.Length() * d2.Length()) {
+          q = s1->A + d1 * ((s2->A - s1->A).CrossProduct(d2) / det);
+        } else {
+          double best = kRefit;
+          for (const THVNVector2d& c : {s1->A, s1->B, s2->A, s2->B})
+            if (c.DistanceTo(p) <= best) best = c.DistanceTo(p), q = c;
+        }
+        if (q.DistanceTo(p) <= kRefit) p = q;
+      }
+      pts[i] = p;
+    }
+    for (std::size_t i = 0; i < n; ++i) r.Edges[i] = TSeg::Line(pts[i], pts[(i + 1) % n]);
+  };
+  for (TTaggedPolygon& p : out) {
+    refit(p.Outer);
+    for (TTaggedRing& h : p.Holes) refit(h);
+  }
+  // Nor may a ring turn back on itself (a spike of no width): the solid would touch itself.
+  auto spiky = [](const TTaggedRing& r) {
+    for (std::size_t i = 0; i < r.Edges.size(); ++i) {
+      const TSeg &e = r.Edges[i], &f = r.Edges[(i + 1) % r.Edges.size()];
+      const THVNVector2d d1 = e.B - e.A, d2 = f.B - f.A;
+      const double l1 = d1.Length(), l2 = d2.Length();
+      if (!(l1 > kOnEdge && l2 > kOnEdge)) return true;
+      if (d1.InnerProduct(d2) < 0 && std::fabs(d1.CrossProduct(d2)) <= kOnEdge * (l1 + l2))
+        return true;
+    }
+    return false;
+  };
+  // Nor may rings touch each other or themselves (a hole on its outer's edge, where the
+  // plane Boolean kept a sliver of no width): relinked, they fall apart into the regions
+  // the kernel would give, or the kernel decides.
+  if (Touching(out) && (!Relink(out) || Touching(out))) return false;
+  for (const TTaggedPolygon& p : out) {
+    if (spiky(p.Outer)) return false;
+    for (const TTaggedRing& h : p.Holes)
+      if (spiky(h)) return false;
+    for (std::size_t i = 0; i < p.Outer.Edges.size(); ++i)
+      if (!onSource(p.Outer.Edges[i], p.Outer.Tags[i])) return false;
+    for (const TTaggedRing& h : p.Holes)
+      for (std::size_t i = 0; i < h.Edges.size(); ++i)
+        if (!onSource(h.Edges[i], h.Tags[i])) return false;
+  }
+  return true;
+}
+
+// The plan line of a vertical face: points p with N . p = D.
+struct TLine {
+  THVNVector2d N;
+  double D;
+};
+
+std::vector<TLine> SideLines(const THVNPolyhedron3d& s) {
+  std::vector<TLine> lines;
+  for (const THVNFace3d& f : s.Faces()) {
+    const THVNPoint3d& n = f.Plane.Normal();
+    if (std::fabs(n.Z) > kFlat) continue;
+    const THVNVector2d nn = THVNVector2d{n.X, n.Y}.Normal();
+    const THVNPoint3d& p = s.Vertex(f.Loops[0][0]);
+    lines.push_back({nn, nn.InnerProduct({p.X, p.Y})});
+  }
+  return lines;
+}
+
+// Moves a point of b within the tolerance of a's side planes onto them, as the solid kernel
+// moves b's corners: onto the first such plane, then onto its meeting line with the next
+// one not parallel to it, never farther than twice the tolerance; a plane the point already
+// lies on is passed over.
+THVNVector2d SnapPoint(const THVNVector2d& start, const std::vector<TLine>& lines) {
+  THVNVector2d p = start;
+  const TLine* first = nullptr;
+  for (const TLine& l : lines) {
+    if (!(std::fabs(l.N.InnerProduct(start) - l.D) <= kTolerance)) continue;
+    if (first && std::fabs(first->N.InnerProduct(l.N)) > 1 - 1e-9) continue;
+    if (std::fabs(l.N.InnerProduct(p) - l.D) <= kOnPlane) continue;
+    THVNVector2d moved;
+    if (!first) {
+      moved = start - l.N * (l.N.InnerProduct(start) - l.D);
+    } else {
+      const double det = first->N.CrossProduct(l.N);
+      moved = {(first->D * l.N.Y - l.D * first->N.Y) / det,
+               (first->N.X * l.D - l.N.X * first->D) / det};
+    }
+    if (!(moved.DistanceTo(start) <= 2 * kTolerance)) continue;
+    p = moved;
+    if (first) break;
+    first = &l;
+  }
+  return p;
+}
+
+// Snaps the region's corners (see SnapPoint); answers whether any moved.
+bool SnapRegion(TRegion& region, const std::vector<TLine>& lines) {
+  bool moved = false;
+  auto snapRing = [&](TTaggedRing& r) {
+    std::vector<THVNVector2d> pts;
+    std::vector<int> tags;
+    for (std::size_t i = 0; i < r.Edges.size(); ++i) {
+      const THVNVector2d p = SnapPoint(r.Edges[i].A, lines);
+      moved = moved || !(p == r.Edges[i].A);
+      if (!pts.empty() && pts.back() == p) continue;
+      pts.push_back(p);
+      tags.push_back(r.Tags[i]);
+    }
+    while (pts.size() > 1 && pts.back() == pts.front()) pts.pop_back(), tags.pop_back();
+    r.Edges.clear();
+    r.Tags = std::move(tags);
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      r.Edges.push_back(TSeg::Line(pts[i], pts[(i + 1) % pts.size()]));
+  };
+  for (TTaggedPolygon& p : region) {
+    snapRing(p.Outer);
+    for (TTaggedRing& h : p.Holes) snapRing(h);
+  }
+  return moved;
+}
+
+// What a result face takes over from the operand face it lies in.
+struct TSource {
+  THVNPlane3d Plane;
+  int Index = kNoFaceIndex;
+  int Tag = 0;
+};
+
+// The solid rebuilt from its layers: side faces standing on the layers' outlines (one face
+// up through the layers where an outline edge stays the same), horizontal faces where one
+// layer's region differs from the next, corners shared through exact coordinates, and every
+// corner that lies on another face's edge put into that edge.
+class TBuilder {
+ public:
+  TBuilder(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b) : FA(a), FB(b) {}
+
+  bool SideSource(int tag, TSource& src) const {
+    if (tag < 0) return false;
+    const THVNPolyhedron3d& s = (tag & 1) ? FB : FA;
+    const int face = tag >> 1;
+    if (face >= s.FaceCount()) return false;
+    const THVNFace3d& f = s.Face(face);
+    src.Plane = (tag & 1) ? f.Plane.Reversed() : f.Plane;
+    src.Index = f.Index;
+    src.Tag = f.Tag;
+    return true;
+  }
+
+  void AddSide(const THVNVector2d& p, const THVNVector2d& q, double z0, double z1,
+               const TSource& src) {
+    THVNFace3d face;
+    face.Plane = src.Plane;
+    face.Index = src.Index;
+    face.Tag = src.Tag;
+    face.Loops.push_back({Vertex(p, z0), Vertex(q, z0), Vertex(q, z1), Vertex(p, z1)});
+    FFaces.push_back(std::move(face));
+  }
+
+  // The region's polygons at z, facing up or down.
+  void AddFlats(const TRegion& region, double z, bool up, const TSource& src) {
+    for (const TTaggedPolygon& poly : region) {
+      THVNFace3d face;
+      face.Plane = src.Plane;
+      face.Index = src.Index;
+      face.Tag = src.Tag;
+      auto loopOf = [&](const TTaggedRing& ring) {
+        std::vector<int> loop;
+        for (const TSeg& e : ring.Edges) {
+          const int i = Vertex(e.A, z);
+          if (loop.empty() || loop.back() != i) loop.push_back(i);
+        }
+        while (loop.size() > 1 && loop.back() == loop.front()) loop.pop_back();
+        if (!up) std::reverse(loop.begin(), loop.end());
+        return loop;
+      };
+      face.Loops.push_back(loopOf(poly.Outer));
+      if (face.Loops[0].size() < 3) continue;
+      for (const TTaggedRing& h : poly.Holes) {
+        std::vector<int> loop = loopOf(h);
+        if (loop.size() >= 3) face.Loops.push_back(std::move(loop));
+      }
+      FFaces.push_back(std::move(face));
+    }
+  }
+
+  bool Finish(THVNPolyhedron3d& out) {
+    SplitEdges();
+    out.Clear();
+    for (const THVNPoint3d& p : FPoints) out.AddVertex(p);
+    for (THVNFace3d& f : FFaces)
+      if (out.AddFace(std::move(f)) < 0) return false;
+    out.BuildBox();
+    return out.IsClosed();
+  }
+
+ private:
+  // One plan point for points that differ by rounding only (the plane Boolean computes a
+  // crossing afresh for each region it appears in), so that edges between elevations stand
+  // exactly upright; then one corner per plan point and elevation.
+  int Vertex(const THVNVector2d& p, double z) {
+    const THVNVector2d q = PlanPoint(p);
+    auto [it, added] = FIndex.try_emplace({q.X, q.Y, z}, 0);
+    if (added) {
+      it->second = static_cast<int>(FPoints.size());
+      FPoints.push_back({q, z});
+    }
+    return it->second;
+  }
+
+  THVNVector2d PlanPoint(const THVNVector2d& p) {
+    const long long cx = std::llround(p.X / kWeld), cy = std::llround(p.Y / kWeld);
+    for (long long x = cx - 1; x <= cx + 1; ++x)
+      for (long long y = cy - 1; y <= cy + 1; ++y) {
+        auto it = FPlan.find({x, y});
+        if (it == FPlan.end()) continue;
+        for (const THVNVector2d& o : it->second)
+          if (std::fabs(o.X - p.X) <= kWeld && std::fabs(o.Y - p.Y) <= kWeld) return o;
+      }
+    FPlan[{cx, cy}].push_back(p);
+    return p;
+  }
+
+  // Puts into every edge the corners lying on it, so that each edge of the closed surface
+  // is used once each way.
+  void SplitEdges() {
+    std::map<double, std::vector<int>> atZ;
+    std::map<std::pair<double, double>, std::vector<int>> atXY;
+    for (int i = 0; i < static_cast<int>(FPoints.size()); ++i) {
+      atZ[FPoints[i].Z].push_back(i);
+      atXY[{FPoints[i].X, FPoints[i].Y}].push_back(i);
+    }
+    std::vector<std::pair<double, int>> inner;
+    for (THVNFace3d& face : FFaces)
+      for (std::vector<int>& loop : face.Loops) {
+        std::vector<int> split;
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+          const int u = loop[i], w = loop[(i + 1) % loop.size()];
+          const THVNPoint3d &pu = FPoints[u], &pw = FPoints[w];
+          split.push_back(u);
+          inner.clear();
+          if (pu.Z == pw.Z) {
+            const THVNVector2d a{pu.X, pu.Y}, d = THVNVector2d{pw.X, pw.Y} - a;
+            const double len = d.Length();
+            for (int c : atZ[pu.Z]) {
+              if (c == u || c == w) continue;
+              const THVNVector2d r = THVNVector2d{FPoints[c].X, FPoints[c].Y} - a;
+              const double along = r.InnerProduct(d) / len;
+              if (along > kOnEdge && along < len - kOnEdge &&
+                  std::fabs(d.CrossProduct(r)) / len <= kOnEdge)
+                inner.push_back({along, c});
+            }
+          } else if (pu.X == pw.X && pu.Y == pw.Y) {
+            for (int c : atXY[{pu.X, pu.Y}]) {
+              const double z = FPoints[c].Z;
+              if (c != u && c != w && (z - pu.Z) * (z - pw.Z) < 0)
+                inner.push_back({std::fabs(z - pu.Z), c});
+            }
+          }
+          std::sort(inner.begin(), inner.end());
+          for (const auto& [along, c] : inner) split.push_back(c);
+        }
+        loop = std::move(split);
+      }
+  }
+
+  const THVNPolyhedron3d& FA;
+  const THVNPolyhedron3d& FB;
+  std::vector<THVNPoint3d> FPoints;
+  std::map<std::tuple<double, double, double>, int> FIndex;
+  std::map<std::pair<long long, long long>, std::vector<THVNVector2d>> FPlan;
+  std::vector<THVNFace3d> FFaces;
+};
+
+// The one source of the result faces at z facing up (or down): a's faces there facing the
+// same way and b's facing the other way (b's elevations as snapped). False when there is
+// none or they differ in index or tag.
+bool FlatSource(const THVNPolyhedron3d& a, const TStack& sa, const THVNPolyhedron3d& b,
+                const TStack& sb, const std::vector<double>& bSnapped, double z, bool up,
+                TSource& src) {
+  bool found = false;
+  auto take = [&](const THVNFace3d& f, bool fromB) {
+    if (found) return f.Index == src.Index && f.Tag == src.Tag;
+    found = true;
+    src.Index = f.Index;
+    src.Tag = f.Tag;
+    src.Plane = fromB ? THVNPlane3d({f.Plane.Point().X, f.Plane.Point().Y, z},
+                                    {0, 0, up ? 1.0 : -1.0})
+                      : f.Plane;
+    return true;
+  };
+  for (const TFlat& fl : sa.Flats)
+    if (fl.Z == z && fl.Up == up && !take(a.Face(fl.Face), false)) return false;
+  for (const TFlat& fl : sb.Flats) {
+    const auto level = std::lower_bound(sb.Levels.begin(), sb.Levels.end(), fl.Z);
+    if (bSnapped[level - sb.Levels.begin()] == z && fl.Up != up && !take(b.Face(fl.Face), true))
+      return false;
+  }
+  return found;
+}
+
+// The layer of levels holding z, or -1 outside them.
+int LayerOf(const std::vector<double>& levels, double z) {
+  if (!(z > levels.front() && z < levels.back())) return -1;
+  return static_cast<int>(std::upper_bound(levels.begin(), levels.end(), z) - levels.begin()) -
+         1;
+}
+
+}  // namespace
+
+void SetPrismBooleans(bool on) { gPrismBooleans = on; }
+bool PrismBooleans() { return gPrismBooleans; }
+
+bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
+                    THVNPolyhedron3d& result) {
+  // A kernel result stays with the kernel, which then works on its exact form: its
+  // rounded faces can come closer than rounding allows a rebuilt solid to keep apart.
+  if (a.ExactForm() || b.ExactForm()) return false;
+  // Solids apart take nothing from each other (nor are they snapped together), as in the
+  // solid Boolean, which never calls the kernel for them.
+  if (!a.IsEmpty() && !b.IsEmpty() && !a.Box().Intersects(b.Box(), true, 0)) {
+    result = a;
+    return true;
+  }
+  TStack sa, sb;
+  if (!Slice(a, 0, sa) || !Slice(b, 1, sb)) return false;
+  // b's elevations within the tolerance of a's are a's: faces meant to be flush are flush.
+  std::vector<double> snapped = sb.Levels;
+  for (double& z : snapped)
+    for (double za : sa.Levels)
+      if (std::fabs(z - za) <= kTolerance) {
+        z = za;
+        break;
+      }
+  std::vector<double> levels = sa.Levels;
+  for (double z : snapped)
+    if (z > sa.Levels.front() && z < sa.Levels.back()) levels.push_back(z);
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  // Layers near the tolerance are the kernel's to judge (it drops parts thinner than that).
+  for (std::size_t i = 1; i < levels.size(); ++i)
+    if (!(levels[i] - levels[i - 1] > 2 * kTolerance)) return false;
+  for (std::size_t i = 1; i < snapped.size(); ++i)
+    if (!(snapped[i] - snapped[i - 1] > kTolerance)) return false;
+
+  // As the kernel does: b's corners near a's planes move onto them; when none does, a's
+  // corners near b's planes move onto those (elevations alike, which is left to it).
+  bool moved = snapped != sb.Levels;
+  const std::vector<TLine> aLines = SideLines(a);
+  for (TRegion& layer : sb.Layers) moved = SnapRegion(layer, aLines) || moved;
+  if (!moved) {
+    for (double za : sa.Levels)
+      for (double zb : sb.Levels)
+        if (za != zb && std::fabs(za - zb) <= kTolerance) return false;
+    const std::vector<TLine> bLines = SideLines(b);
+    for (TRegion& layer : sa.Layers) SnapRegion(layer, bLines);
+  }
+
+  const std::size_t n = levels.size() - 1;
+  std::vector<TRegion> layers(n);
+  double volume = 0;
+  bool anything = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double mid = (levels[k] + levels[k + 1]) / 2;
+    const int ia = LayerOf(sa.Levels, mid), ib = LayerOf(snapped, mid);
+    if (ib < 0)
+      layers[k] = sa.Layers[ia];
+    else if (!Difference(sa.Layers[ia], sb.Layers[ib], layers[k]))
+      return false;
+    // So are plan parts near it: with these bounds no part of the result is thinner than
+    // the tolerance (twice its volume over its surface), so the kernel would drop none.
+    for (const TTaggedPolygon& p : layers[k]) {
+      double perimeter = 0;
+      for (const TSeg& e : p.Outer.Edges) perimeter += e.Length();
+      for (const TTaggedRing& h : p.Holes)
+        for (const TSeg& e : h.Edges) perimeter += e.Length();
+      if (!(2 * p.Area > 4 * kTolerance * perimeter)) return false;
+    }
+    volume += RegionArea(layers[k]) * (levels[k + 1] - levels[k]);
+    anything = anything || !layers[k].empty();
+  }
+  if (!anything) {
+    result.Clear();
+    return true;
+  }
+
+  TBuilder build(a, b);
+  std::map<std::tuple<int, double, double, double, double>, std::size_t> open, next;
+  struct TQuad {
+    int Tag;
+    THVNVector2d P, Q;
+    double Z0, Z1;
+  };
+  std::vector<TQuad> quads;
+  for (std::size_t k = 0; k < n; ++k) {
+    next.clear();
+    for (const TTaggedRing& ring : Flatten(layers[k]))
+      for (std::size_t e = 0; e < ring.Edges.size(); ++e) {
+        const TSeg& s = ring.Edges[e];
+        const int tag = e < ring.Tags.size() ? ring.Tags[e] : -1;
+        const auto key = std::make_tuple(tag, s.A.X, s.A.Y, s.B.X, s.B.Y);
+        auto it = open.find(key);
+        if (it != open.end()) {
+          quads[it->second].Z1 = levels[k + 1];
+          next[key] = it->second;
+        } else {
+          next[key] = quads.size();
+          quads.push_back({tag, s.A, s.B, levels[k], levels[k + 1]});
+        }
+      }
+    open.swap(next);
+  }
+  for (const TQuad& q : quads) {
+    TSource src;
+    if (!build.SideSource(q.Tag, src)) return false;
+    build.AddSide(q.P, q.Q, q.Z0, q.Z1, src);
+  }
+  for (std::size_t k = 0; k <= n; ++k) {
+    static const TRegion kNone;
+    const TRegion& below = k > 0 ? layers[k - 1] : kNone;
+    const TRegion& above = k < n ? layers[k] : kNone;
+    TRegion up, down;
+    if (below.empty()) {
+      down = above;
+    } else if (above.empty()) {
+      up = below;
+    } else if (!SameRegion(below, above)) {
+      if (!Difference(below, above, up) || !Difference(above, below, down)) return false;
+    }
+    for (bool isUp : {true, false}) {
+      const TRegion& region = isUp ? up : down;
+      if (region.empty()) continue;
+      TSource src;
+      if (!FlatSource(a, sa, b, sb, snapped, levels[k], isUp, src)) return false;
+      build.AddFlats(region, levels[k], isUp, src);
+    }
+  }
+  THVNPolyhedron3d out;
+  if (!build.Finish(out)) return false;
+  const double real = out.GetVolume();
+  if (!(std::fabs(real - volume) <= kVolumeShare * std::max(real, volume))) return false;
+  result = std::move(out);
+  return true;
+}
+
+}  // namespace geom

@@ -1,0 +1,32 @@
+#pragma once
+
+// Subtraction of upright prisms without the exact solid kernel.
+//
+// Most building bodies are upright prisms: plan outlines with vertical sides between
+// horizontal planes. A solid whose faces are all horizontal or vertical is a stack of such
+// layers, one plan region per layer between two successive face elevations; a − b of two
+// stacks is, layer by layer over the merged elevations, a plane difference of regions. The
+// result is built back into a closed solid whose faces keep the plane, index and tag of the
+// operand face they lie in, like the kernel's results; side faces are split where a layer
+// boundary changes the outline along them.
+//
+// Anything else (a sloped face, a face crossing a layer elevation, elevations closer than
+// the tolerance, a plane difference that fails, a rebuilt solid that does not close or
+// whose volume does not equal the layers') answers false, and the caller runs the exact
+// kernel instead.
+
+#include "geom/solid_polyhedron.h"
+
+namespace geom {
+
+// result := a − b for two stacks of prisms; false (result unspecified) when either operand
+// is no such stack or the fast path cannot vouch for its answer.
+[[nodiscard]] bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
+                                  THVNPolyhedron3d& result);
+
+// Whether the solid Boolean tries SubtractPrisms first (on by default). The switch exists
+// so that the exact path can be measured and checked against on the same input.
+void SetPrismBooleans(bool on);
+bool PrismBooleans();
+
+}  // namespace geom

@@ -1,0 +1,25 @@
+#pragma once
+
+// How the process heap treats memory a closed model gives back.
+//
+// glibc hands the free top of the heap back to the system once it passes a threshold, and
+// raises that threshold only after large blocks have come and gone; blocks above another
+// threshold get their own mappings, unmapped on free. A process that opens and closes
+// models in turn therefore gives a closed model's memory away and faults every page of the
+// next model in again, which costs more than reading the model (page faults are slow on
+// virtual machines above all). KeepFreedHeap fixes both thresholds so that freed memory up
+// to the given size stays with the process for the next model, and blocks below the
+// mapping size come from the heap. It is a choice for the whole program: its main calls it
+// once at start, before any model is loaded. Elsewhere than on glibc it does nothing.
+
+#include <cstddef>
+
+namespace base {
+
+inline constexpr std::size_t kKeptFreedHeap = std::size_t{256} << 20;
+inline constexpr std::size_t kOwnMappingSize = std::size_t{32} << 20;
+
+// False when the C library refused a setting (or has none).
+bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = kOwnMappingSize);
+
+}  // namespace base

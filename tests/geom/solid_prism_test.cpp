@@ -1,0 +1,271 @@
+// Prism subtraction in the plane against hand-computed volumes and against the exact
+// solid kernel on random prisms (straight and arc edges, turned, flush and stacked).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <map>
+#include <random>
+#include <sstream>
+#include <utility>
+
+#include "geom/solid_boolean.h"
+#include "geom/solid_constructors.h"
+#include "geom/solid_prism.h"
+#include "solid_test_util.h"
+
+namespace geom {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// The exact kernel's answer, whatever the switch says elsewhere.
+bool ExactSubtract(THVNPolyhedron3d& a, const THVNPolyhedron3d& b) {
+  const bool was = PrismBooleans();
+  SetPrismBooleans(false);
+  const bool ok = THVNNewPolyBooleanOperator::BooleanOperate(a, b, TBoolOp::Subtract);
+  SetPrismBooleans(was);
+  return ok;
+}
+
+// Face area by (index, tag): what quantity rules read of a body's faces.
+std::map<std::pair<int, int>, double> AreaByIndex(const THVNPolyhedron3d& s) {
+  std::map<std::pair<int, int>, double> m;
+  for (int i = 0; i < s.FaceCount(); ++i) m[{s.Face(i).Index, s.Face(i).Tag}] += s.FaceArea(i);
+  return m;
+}
+
+// The fast result agrees with the kernel's: volume to 1e-9 of a's, face areas by index.
+void ExpectSameAsExact(const THVNPolyhedron3d& a, const THVNPolyhedron3d& fast,
+                       const THVNPolyhedron3d& b, const std::string& what) {
+  THVNPolyhedron3d exact = a;
+  ASSERT_TRUE(ExactSubtract(exact, b)) << what;
+  const double scale = a.GetVolume();
+  EXPECT_NEAR(fast.GetVolume(), exact.GetVolume(), 1e-9 * scale) << what;
+  const auto fa = AreaByIndex(fast), ea = AreaByIndex(exact);
+  const double areaTol = 1e-7 * a.GetSurfaceArea();
+  for (const auto& [key, area] : ea)
+    if (area > areaTol) {
+      auto it = fa.find(key);
+      EXPECT_NEAR(it == fa.end() ? 0.0 : it->second, area, areaTol)
+          << what << " index " << key.first << " tag " << key.second;
+    }
+  for (const auto& [key, area] : fa)
+    if (!ea.count(key)) EXPECT_LE(area, areaTol) << what << " index " << key.first;
+}
+
+THVNPolyhedron3d Wall() { return test::Box(0, 0, 0, 6000, 240, 3000); }
+
+TEST(PrismSubtract, HandComputedVolumes) {
+  const double wall = 6000.0 * 240 * 3000;
+  struct TCase {
+    const char* Name;
+    THVNPolyhedron3d Cut;
+    double Volume;
+  } cases[] = {
+      {"door through the wall", test::Box(1000, -50, 0, 1900, 290, 2100),
+       wall - 900.0 * 240 * 2100},
+      {"window with a sill", test::Box(3000, -50, 900, 4500, 290, 2400),
+       wall - 1500.0 * 240 * 1500},
+      {"door flush with both faces", test::Box(1000, 0, 0, 1900, 240, 2100),
+       wall - 900.0 * 240 * 2100},
+      {"window flush with both faces", test::Box(3000, 0, 900, 4500, 240, 2400),
+       wall - 1500.0 * 240 * 1500},
+      {"niche in one face", test::Box(1000, -50, 500, 1900, 100, 1500),
+       wall - 900.0 * 100 * 1000},
+      {"opening through the top", test::Box(5000, -50, 2500, 5600, 290, 3500),
+       wall - 600.0 * 240 * 500},
+      {"opening past the end", test::Box(5800, -50, 0, 6500, 290, 3000),
+       wall - 200.0 * 240 * 3000},
+      {"bottom within the tolerance of the wall's", test::Box(1000, -50, 0.0004, 1900, 290, 2100),
+       wall - 900.0 * 240 * 2100},
+      {"block standing on the wall", test::Box(0, 0, 3000, 6000, 240, 3500), wall},
+      {"block apart in plan", test::Box(0, 500, 0, 6000, 800, 3000), wall},
+      {"cut holding the whole wall", test::Box(-1, -1, -1, 6001, 241, 3001), 0},
+  };
+  for (const TCase& c : cases) {
+    THVNPolyhedron3d fast;
+    ASSERT_TRUE(SubtractPrisms(Wall(), c.Cut, fast)) << c.Name;
+    EXPECT_NEAR(fast.GetVolume(), c.Volume, 1e-9 * wall) << c.Name;
+    EXPECT_TRUE(fast.IsEmpty() || fast.IsClosed()) << c.Name;
+    ExpectSameAsExact(Wall(), fast, c.Cut, c.Name);
+  }
+}
+
+// A slab with a hole, a column through it and a step: each step works on the last result,
+// and the faces keep the indices of the outline edges they stand on.
+TEST(PrismSubtract, ChainKeepsFaceIndicesAndHandVolume) {
+  THVNMultiPolygon2d outline;
+  outline.Add(test::CornerRect(0, 0, 8000, 6000));
+  THVNPolyhedron3d slab = MakePrism(outline, 3000, 200);
+  THVNPolyhedron3d cuts[] = {
+      test::Box(1000, 1000, 2000, 1400, 1400, 4000),  // column through the slab
+      test::Box(7600, 5600, 3000, 8400, 6400, 3200),  // column over the corner
+      test::Box(3000, 2000, 3100, 5000, 4000, 3300),  // recess from the top
+      test::Box(3500, 2500, 2900, 4500, 3500, 3400),  // hole through the recess
+  };
+  double volume = 8000.0 * 6000 * 200;
+  const double removed[] = {400.0 * 400 * 200, 400.0 * 400 * 200, 2000.0 * 2000 * 100,
+                            1000.0 * 1000 * 100};
+  for (int i = 0; i < 4; ++i) {
+    THVNPolyhedron3d cut = cuts[i];
+    for (int f = 0; f < cut.FaceCount(); ++f) cut.SetFaceTag(f, i + 1);
+    THVNPolyhedron3d fast;
+    ASSERT_TRUE(SubtractPrisms(slab, cut, fast)) << i;
+    ExpectSameAsExact(slab, fast, cut, "step " + std::to_string(i));
+    volume -= removed[i];
+    EXPECT_NEAR(fast.GetVolume(), volume, 1e-9 * volume) << i;
+    ASSERT_TRUE(fast.IsClosed());
+    slab = std::move(fast);
+  }
+  // The slab's four outline edges are still faces 0..3 by index, shortened where the
+  // corner column took its share.
+  auto areas = AreaByIndex(slab);
+  EXPECT_NEAR((areas[{0, 0}]), 8000.0 * 200, 1e-6);
+  EXPECT_NEAR((areas[{1, 0}]), 5600.0 * 200, 1e-6);
+  EXPECT_NEAR((areas[{2, 0}]), 7600.0 * 200, 1e-6);
+  EXPECT_NEAR((areas[{3, 0}]), 6000.0 * 200, 1e-6);
+}
+
+TEST(PrismSubtract, OtherSolidsAreLeftToTheKernel) {
+  THVNMultiPolygon2d outline;
+  outline.Add(test::CornerRect(0, 0, 1000, 1000));
+  const THVNPolyhedron3d sloped =
+      MakePrismBetweenPlanes(outline, THVNPlane3d({0, 0, 0}, {0, 0, 1}),
+                             THVNPlane3d({0, 0, 1000}, {0.1, 0, 1}));
+  const THVNPolyhedron3d box = test::Box(200, 200, -100, 400, 400, 2000);
+  THVNPolyhedron3d out;
+  EXPECT_FALSE(SubtractPrisms(sloped, box, out));
+  EXPECT_FALSE(SubtractPrisms(box, sloped, out));
+  EXPECT_FALSE(SubtractPrisms(THVNPolyhedron3d{}, box, out));
+  // Layers thinner than the tolerance.
+  EXPECT_FALSE(SubtractPrisms(box, test::Box(0, 0, 500, 1000, 1000, 500.0005), out));
+  // The operator still answers through the kernel.
+  THVNPolyhedron3d a = sloped;
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(a, box, TBoolOp::Subtract));
+  const double volume = sloped.GetVolume();
+  EXPECT_LT(a.GetVolume(), volume);
+  EXPECT_GT(a.GetVolume(), volume - 200.0 * 200 * 1100);
+}
+
+// Walls at any angle losing openings exactly as thick as they are (the plane Boolean leaves
+// such holes on the outline's edge) or thicker, one after the other: what a building's
+// deductions mostly are, so the fast path must carry nearly every one.
+TEST(PrismSubtract, TurnedWallsWithFlushOpeningsStayOnTheFastPath) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  int fast = 0, cases = 0;
+  for (int wall = 0; wall < 40; ++wall) {
+    const double angle = u(rng) * 2 * kPi;
+    const THVNVector2d d{std::cos(angle), std::sin(angle)}, p0{u(rng) * 1e4, u(rng) * 1e4};
+    THVNPolyhedron3d a = MakeLineWall(THVNLine2d(p0, p0 + d * 6000), 240, 120, 0, 3000, 0, 3000);
+    bool allFast = true;
+    for (int k = 0; k < 5; ++k, ++cases) {
+      const double s0 = 300 + k * 1150, w = k < 4 ? 800 : 400, z0 = k % 2 ? 900 : 0;
+      const double h = k == 4 ? 3000 : 1500, thick = k % 2 ? 240 : 440;
+      const THVNPolyhedron3d cut = MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * (s0 + w)),
+                                                thick, thick / 2, z0, z0 + h, z0, z0 + h);
+      const std::string what = "wall " + std::to_string(wall) + " cut " + std::to_string(k);
+      THVNPolyhedron3d exact = a, out;
+      ASSERT_TRUE(ExactSubtract(exact, cut)) << what;
+      if (!SubtractPrisms(a, cut, out)) {
+        allFast = false;
+        a = std::move(exact);
+        continue;
+      }
+      ++fast;
+      EXPECT_NEAR(out.GetVolume(), exact.GetVolume(), 1e-9 * a.GetVolume()) << what;
+      ASSERT_TRUE(out.IsClosed()) << what;
+      a = std::move(out);
+    }
+    // By hand: four openings 800 x 1500 and a column 400 wide through the whole height.
+    const double face = 6000.0 * 3000 - 4 * 800 * 1500 - 400 * 3000;
+    EXPECT_NEAR(a.GetVolume(), 240 * face, 1e-3) << wall;
+    if (!allFast) continue;
+    // The long faces (band edges 1 and 3 of the wall) lose the same on each side.
+    auto areas = AreaByIndex(a);
+    EXPECT_NEAR((areas[{1, 0}]), face, 1e-3) << wall;
+    EXPECT_NEAR((areas[{3, 0}]), face, 1e-3) << wall;
+  }
+  EXPECT_GE(fast, cases * 19 / 20) << fast << " of " << cases;
+}
+
+// Random plan outlines: turned rectangles, convex polygons, circles, and bands along arcs
+// (outlines with arc edges), around one of a few centres so that they overlap, touch or
+// stay apart.
+THVNPolygon2d RandomOutline(std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  const THVNVector2d centre{std::floor(u(rng) * 3) * 400, std::floor(u(rng) * 3) * 400};
+  switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+    case 0:
+      return THVNPolygon2d::FromRect(centre, 200 + 1500 * u(rng), 200 + 1500 * u(rng),
+                                     u(rng) < 0.5 ? 0 : 2 * kPi * u(rng));
+    case 1: {
+      THVNPolygon2d p;
+      const int n = std::uniform_int_distribution<int>(3, 7)(rng);
+      const double turn = 2 * kPi * u(rng), rx = 300 + 900 * u(rng), ry = 300 + 900 * u(rng);
+      for (int i = 0; i < n; ++i) {
+        const double t = 2 * kPi * (i + 0.8 * u(rng)) / n;
+        p.AddLinePoint(centre + THVNVector2d{rx * std::cos(t), ry * std::sin(t)}.Rotate(turn));
+      }
+      return p;
+    }
+    case 2:
+      return THVNPolygon2d::FromCircle(centre, 100 + 700 * u(rng));
+    default: {
+      const double r = 800 + 1000 * u(rng), a0 = 2 * kPi * u(rng), sweep = 0.5 + 2 * u(rng);
+      const THVNVector2d s = centre + THVNVector2d{r * std::cos(a0), r * std::sin(a0)};
+      const THVNVector2d e =
+          centre + THVNVector2d{r * std::cos(a0 + sweep), r * std::sin(a0 + sweep)};
+      return THVNPolygon2d::BandPolygon(THVNArc2d(s, r, THVNArcType::CCW, e), 150 + 300 * u(rng),
+                                        100 * u(rng));
+    }
+  }
+}
+
+// Elevations from a short list, so that bottoms and tops often meet exactly or within the
+// tolerance.
+std::pair<double, double> RandomHeights(std::mt19937& rng) {
+  const double levels[] = {0, 0.0004, 500, 900, 1500, 2100, 2999.9995, 3000, 3600};
+  std::uniform_int_distribution<int> pick(0, 8);
+  double z0 = levels[pick(rng)], z1 = levels[pick(rng)];
+  if (z0 > z1) std::swap(z0, z1);
+  if (z1 - z0 < 100) z1 = z0 + 100 + 1000 * std::uniform_real_distribution<double>(0, 1)(rng);
+  return {z0, z1};
+}
+
+TEST(PrismSubtract, RandomPrismsAgreeWithTheKernel) {
+  std::mt19937 rng(std::random_device{}());
+  const unsigned seed = rng();
+  rng.seed(seed);
+  int fast = 0, cases = 0;
+  for (int round = 0; round < 100; ++round) {
+    auto [z0, z1] = RandomHeights(rng);
+    THVNPolyhedron3d a = MakePrism(RandomOutline(rng), z0, z1 - z0);
+    // A chain of up to five cuts, each on the last result, as a body's deductions run.
+    const int chain = std::uniform_int_distribution<int>(1, 5)(rng);
+    for (int k = 0; k < chain && !a.IsEmpty(); ++k, ++cases) {
+      auto [b0, b1] = RandomHeights(rng);
+      const THVNPolyhedron3d b = MakePrism(RandomOutline(rng), b0, b1 - b0);
+      std::ostringstream what;
+      what << "seed " << seed << " round " << round << " step " << k;
+      THVNPolyhedron3d out;
+      if (!SubtractPrisms(a, b, out)) {
+        ASSERT_TRUE(ExactSubtract(a, b)) << what.str();
+        continue;
+      }
+      ++fast;
+      ASSERT_TRUE(out.IsEmpty() || out.IsClosed()) << what.str();
+      ExpectSameAsExact(a, out, b, what.str());
+      if (HasFailure()) return;
+      a = std::move(out);
+    }
+  }
+  // These outlines meet far more often than a building's do (flush, a hair apart, sharing
+  // centres); the fast path still carries most of them.
+  EXPECT_GE(fast, cases * 2 / 3) << fast << " of " << cases;
+}
+
+}  // namespace
+}  // namespace geom
