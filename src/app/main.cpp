@@ -1,4 +1,5 @@
 #include "framework/gui/startup.h"
+#include "platform/heap_policy.h"
 #ifdef TAVELORIX_COMPARE
 #include "compare/vpq_project.h"
 #include "edit/command_logger.h"
@@ -29,6 +30,8 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Memory a closed project gives back stays with the program for the next one.
+  base::KeepFreedHeap();
 #ifdef TAVELORIX_ELEMENT_MODEL
   // The element model's shared objects, factories and classes live as long as the program.
   mxt::MXTElementModelStartup::TScope elementModel;
