@@ -106,5 +106,30 @@ TEST(Repro, WallCutIntoPiecesByOpenings) {
   EXPECT_TRUE(wall.IsClosed());
 }
 
+// A slot from the top ends where a notch along the bottom starts: the two share the end
+// plane and the plane along the axis. Vertices of the notch near the far extension of some
+// other face of the wall must not be pulled onto it.
+TEST(Repro, NotchStartingWhereASlotEnds) {
+  THVNVector2d p0{-20.222995843223543, -5628.266085786051};
+  double ang = 1.9560817591078161, len = 3804.7300689826629, h = 3188.5352836661245;
+  double left = -115.74347666270212, right = 118.68132046259733;
+  double s1 = 1374.3511804034049, s2 = 3153.7317973441018;
+  double slotRight = 77.335596386054263, slotBottom = 166.40969879028822;
+  double notchRight = 35.419957673293816, notchTop = 2125.3671009196873;
+  // Lateral interval [l, r] of the axis.
+  auto piece = [&](double a, double b, double l, double r, double z0, double z1) {
+    return AxisPiece(p0, ang, a, b, r - l, -l, z0, z1);
+  };
+  THVNPolyhedron3d wall = piece(0, len, left, right, 0, h);
+  for (const THVNPolyhedron3d& opening :
+       {piece(-0.0, s1, left, right, 0, h), piece(s1, s2, 0, slotRight, slotBottom, h + 100),
+        piece(s2, 4018.0574193933853, 0, notchRight, 0, notchTop)})
+    ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(wall, opening, TBoolOp::Subtract));
+  double v = (len - s1) * (right - left) * h - (s2 - s1) * slotRight * (h - slotBottom) -
+             (len - s2) * notchRight * notchTop;
+  EXPECT_NEAR(wall.GetVolume(), v, 1);
+  EXPECT_TRUE(wall.IsClosed());
+}
+
 }  // namespace
 }  // namespace geom
