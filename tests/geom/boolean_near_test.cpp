@@ -85,8 +85,18 @@ TEST(PlaneBooleanNear, FixedCases) {
                               {296033.227, 167201.886}});
   THVNPolygon2d t1 = Poly({{0, 0}, {100, 0}, {50, 80}});
   THVNPolygon2d t2 = Poly({{100.0004, 0.0003}, {-0.0002, 0}, {40, -70}});
+  // An outline of large-radius arcs, and a copy of it turned a hair about its first corner.
+  THVNPolygon2d arcs = Poly({{0, 0}, {1e5, 0, CCW, 194064}, {1e5, 1e5}, {0, 1e5, CW, 194064}});
+  THVNPolygon2d arcsTurned = arcs;
+  THVNRotateFunc2d::Rotate(arcsTurned, {0, 0}, 0.0005 / 1e5);
   for (const auto& [a, b] : std::vector<std::pair<THVNPolygon2d, THVNPolygon2d>>{
-           {square, shifted}, {square, turned}, {tri, penta}, {t1, t2}})
+           {square, shifted},
+           {square, turned},
+           {tri, penta},
+           {t1, t2},
+           {arcs, arcs},
+           {arcs, arcsTurned},
+           {arcsTurned, arcs}})
     EXPECT_EQ(CheckIdentities(a, b), "");
   // Merged with itself shifted below the tolerance: the square, not nothing.
   EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, shifted).Area(), 1.0008, 1e-3);

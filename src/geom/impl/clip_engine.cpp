@@ -628,6 +628,57 @@ class TEngine {
   double FCell = 1;
 };
 
+// Whether two rings trace one outline within tol: the same number of edges, the same way
+// round, each edge within tol of its counterpart (ends, and points along arcs).
+bool SameRing(const TTaggedRing& a, const TTaggedRing& b, double tol) {
+  std::size_t n = a.Edges.size();
+  if (n == 0 || b.Edges.size() != n) return false;
+  auto close = [tol](const TSeg& p, const TSeg& q) {
+    if (p.Arc != q.Arc || p.A.DistanceTo(q.A) > tol || p.B.DistanceTo(q.B) > tol) return false;
+    if (!p.Arc) return true;
+    constexpr int kSamples = 16;
+    for (int i = 1; i < kSamples; ++i) {
+      double t = static_cast<double>(i) / kSamples;
+      if (q.Distance(p.PointAtLength(p.Length() * t), false) > tol ||
+          p.Distance(q.PointAtLength(q.Length() * t), false) > tol)
+        return false;
+    }
+    return true;
+  };
+  for (std::size_t shift = 0; shift < n; ++shift) {
+    if (a.Edges[0].A.DistanceTo(b.Edges[shift].A) > tol) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < n && same; ++k) same = close(a.Edges[k], b.Edges[(k + shift) % n]);
+    if (same) return true;
+  }
+  return false;
+}
+
+// One outline against a copy of itself (within the tolerance): the union and the
+// intersection are the outline, the difference is nothing. Answers false where that does
+// not apply. Coincident chords are the costliest input the clipping library gets (it joins
+// every pair of them), so such copies are answered here.
+bool ClipCopy(const std::vector<TTaggedRing>& subject, const std::vector<TTaggedRing>& clip,
+              TClipOp op, TClipFill fill, double tol, std::vector<TTaggedPolygon>& result) {
+  if (fill != TClipFill::NonZero || subject.size() != 1 || clip.size() != 1) return false;
+  const TTaggedRing& ring = subject[0];
+  double area = AreaOfSegs(ring.Edges), perimeter = 0;
+  for (const TSeg& s : ring.Edges) perimeter += s.Length();
+  // A sliver or an outline that is not simple goes through the engine, which resolves it.
+  if (!(area > tol * perimeter) || !SameRing(ring, clip[0], tol) ||
+      THVNIntersectFunc2d::PolyValidState(PolygonOfSegs(ring.Edges), tol) !=
+          TPolyValidState::Valid)
+    return false;
+  result.clear();
+  if (op != TClipOp::Difference) {
+    TTaggedPolygon p;
+    p.Outer = ring;
+    p.Area = area;
+    result.push_back(std::move(p));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
@@ -635,7 +686,9 @@ std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
                                       TClipFill fill, double tol, bool* ok) {
   bool good = true;
   std::vector<TTaggedPolygon> r;
-  if (!subject.empty() || (op == TClipOp::Union && !clip.empty())) {
+  if (ClipCopy(subject, clip, op, fill, tol, r)) {
+    // answered without the engine
+  } else if (!subject.empty() || (op == TClipOp::Union && !clip.empty())) {
     TEngine engine(subject, clip, tol);
     r = engine.Run(op, fill, good);
     good = good && !engine.Failed();
