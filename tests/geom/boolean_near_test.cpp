@@ -89,6 +89,16 @@ TEST(PlaneBooleanNear, FixedCases) {
   THVNPolygon2d arcs = Poly({{0, 0}, {1e5, 0, CCW, 194064}, {1e5, 1e5}, {0, 1e5, CW, 194064}});
   THVNPolygon2d arcsTurned = arcs;
   THVNRotateFunc2d::Rotate(arcsTurned, {0, 0}, 0.0005 / 1e5);
+  // A copy moved 0.003 mm: where its corner lies a hair off the other's edge, the union's
+  // outline has steps below the tolerance.
+  THVNPolygon2d bay = Poly({{-38906.76562783775, -31938.813242047836},
+                            {-20613.602009963637, -31938.813242047836, CCW, 10975.898170724466},
+                            {-20613.602009963637, -13645.649624173726},
+                            {-38906.76562783775, -13645.649624173726, CW, 36586.32723574822}});
+  THVNPolygon2d bayMoved = Poly({{-38906.76279308115, -31938.812260133865},
+                                 {-20613.59917520704, -31938.812260133865, CCW, 10975.898170724466},
+                                 {-20613.59917520704, -13645.648642259757},
+                                 {-38906.76279308115, -13645.648642259757, CW, 36586.32723574822}});
   for (const auto& [a, b] : std::vector<std::pair<THVNPolygon2d, THVNPolygon2d>>{
            {square, shifted},
            {square, turned},
@@ -96,7 +106,8 @@ TEST(PlaneBooleanNear, FixedCases) {
            {t1, t2},
            {arcs, arcs},
            {arcs, arcsTurned},
-           {arcsTurned, arcs}})
+           {arcsTurned, arcs},
+           {bay, bayMoved}})
     EXPECT_EQ(CheckIdentities(a, b), "");
   // Merged with itself shifted below the tolerance: the square, not nothing.
   EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, shifted).Area(), 1.0008, 1e-3);

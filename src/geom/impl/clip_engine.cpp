@@ -428,6 +428,9 @@ class TEngine {
       }
     bool good = k0 >= 0 && Refit(path, own, k0, ring);
     if (good) Clean(ring);
+    // Where near-copies cross, a corner of one lies a hair off the other's edge and the
+    // exact ring has steps below the tolerance: straightened out, it is valid.
+    if (good && !Acceptable(ring, outer)) Straighten(ring);
     if (good) good = Acceptable(ring, outer) && CloseToChords(path, ring);
     if (!good) {
       Chords(path, own, ring);
@@ -558,6 +561,14 @@ class TEngine {
     }
   }
 
+  // An arc piece that strays from its chord by a small part of the tolerance (a hair's
+  // length of a large arc) counts as straight.
+  bool Straight(const TSeg& s) const {
+    if (!s.Arc) return true;
+    double half = std::fabs(s.Sweep) / 2;
+    return half < kPi / 2 && s.R * (1 - std::cos(half)) <= FTol * 0.05;
+  }
+
   // Removes the corners between two straight edges that lie within the tolerance of the
   // line joining their neighbours (small steps, spikes, near-straight corners); the joined
   // edge keeps the tag of the longer of the two.
@@ -569,7 +580,7 @@ class TEngine {
       for (int i = 0; i < n; ++i) {
         int p = (i + n - 1) % n;
         const TSeg &a = ring.Edges[p], &b = ring.Edges[i];
-        if (a.Arc || b.Arc) continue;
+        if (!Straight(a) || !Straight(b)) continue;
         TSeg joined = TSeg::Line(a.A, b.B);
         if (joined.Length() <= FTol || joined.Distance(a.B, false) > FTol) continue;
         ring.Tags[p] = a.Length() >= b.Length() ? ring.Tags[p] : ring.Tags[i];
