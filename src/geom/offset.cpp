@@ -293,7 +293,7 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
   }
   // Corner pieces where neighbouring strips open apart: outward at convex corners, inward
   // at concave ones; the mitre, or where it reaches too far an arc (one distance) or a
-  // straight edge across.
+  // straight edge across beyond the corner.
   for (int k = 0; k < n; ++k) {
     int next = (k + 1) % n;
     if (!hasStrip[k] || !hasStrip[next]) continue;
@@ -319,9 +319,13 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
                               TSeg::Line(b.A, v)},
                              {-1, -1, -1}, FTol));
     } else {
-      band.push_back(
-          CcwRing({TSeg::Line(v, a.B), TSeg::Line(a.B, b.A), TSeg::Line(b.A, v)}, {-1, -1, -1},
-                  FTol));
+      // A straight edge across would pass the corner of a sharp spike nearer than its
+      // distances: both pieces run on past it by the larger distance first.
+      double e = std::max(ra, rb);
+      THVNVector2d qa = a.B + a.EndTangent() * e, qb = b.A - b.StartTangent() * e;
+      band.push_back(CcwRing({TSeg::Line(v, a.B), TSeg::Line(a.B, qa), TSeg::Line(qa, qb),
+                              TSeg::Line(qb, b.A), TSeg::Line(b.A, v)},
+                             {-1, a.Arc ? -1 : k, -1, b.Arc ? -1 : next, -1}, FTol));
     }
   }
   std::vector<detail::TTaggedRing> pieces;

@@ -24,7 +24,9 @@
 // above 0 it must lie in it (up to slivers of the tolerance). Where the corner rules above
 // cannot give such an outline (an offset edge running into a far part of the outline), the
 // offset is built as a region instead: the strips the edges sweep and the corner pieces
-// the rules above would give, added to the source outward or taken from it inward; the
+// the rules above would give (where they would join by a straight edge, both pieces first
+// run on past the corner by the larger distance, so that no point of the source comes
+// nearer than its distance), added to the source outward or taken from it inward; the
 // largest part is returned. That result is checked too; where it fails as well, or the
 // distances have mixed signs, the offset answers false rather than a wrong outline.
 
