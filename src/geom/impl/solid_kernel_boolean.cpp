@@ -19,6 +19,7 @@
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
+#include <CGAL/Polygon_mesh_processing/manifoldness.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
@@ -424,9 +425,13 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
       if (snap == 0 && (!SnapToPlanes(mb, out->M, snapTol) || !Sound(mb))) continue;
       if (snap == 1 && (!SnapToPlanes(out->M, mb, snapTol) || !Sound(out->M))) continue;
       // An answer that is not a valid closed mesh (input beyond what the kernel copes with)
-      // counts as a failed attempt.
-      if (Corefine(out->M, mb, op) && CGAL::is_valid_polygon_mesh(out->M) &&
-          CGAL::is_closed(out->M)) {
+      // counts as a failed attempt. A surface pinched at a vertex (parts that meet at one
+      // point, such as a hair-thin leftover where faces meant to coincide meet) is valid once
+      // each part has its own copy of the vertex; a hair-thin part then goes below.
+      bool done = Corefine(out->M, mb, op);
+      if (done && !CGAL::is_valid_polygon_mesh(out->M))
+        PMP::duplicate_non_manifold_vertices(out->M);
+      if (done && CGAL::is_valid_polygon_mesh(out->M) && CGAL::is_closed(out->M)) {
         DropFlatComponents(out->M, flatThickness);
         // Compacted first: SetExactSources walks the faces in the order FromMesh rounds them.
         out->M.collect_garbage();
