@@ -99,6 +99,25 @@ TEST(PlaneBooleanNear, FixedCases) {
                                  {-20613.59917520704, -31938.812260133865, CCW, 10975.898170724466},
                                  {-20613.59917520704, -13645.648642259757},
                                  {-38906.76279308115, -13645.648642259757, CW, 36586.32723574822}});
+  // The same, small: the step at the corner is a tolerance and a bit off the line past it.
+  THVNPolygon2d cove = Poly({{-29790.517222718765, -22823.965458646107},
+                             {-29768.999453395005, -22823.965458646107, CCW, 12.910661594255597},
+                             {-29768.999453395005, -22802.447689322347},
+                             {-29790.517222718765, -22802.447689322347, CW, 43.035538647518656}});
+  THVNPolygon2d coveMoved = Poly({{-29790.514388518484, -22823.966442164678},
+                                  {-29768.996619194724, -22823.966442164678, CCW, 12.910661594255597},
+                                  {-29768.996619194724, -22802.448672840917},
+                                  {-29790.514388518484, -22802.448672840917, CW, 43.035538647518656}});
+  // Mirrored 0.5 mm off an edge: the difference is a wedge whose tip, along an arc, is
+  // thinner than the tolerance.
+  THVNPolygon2d lobe = Poly({{13605.28050912251, 14662.119147867703},
+                             {13684.279777138368, 14662.119147867703},
+                             {13684.279777138368, 14741.118415883562, CCW, 39.4996340079296},
+                             {13605.28050912251, 14741.118415883562}});
+  THVNPolygon2d lobeMirrored = Poly({{13605.782088072174, 14661.620733493759},
+                                     {13684.779773800174, 14662.120730155562},
+                                     {13684.279777138368, 14741.118415883562, CCW, 39.4996340079296},
+                                     {13605.282091410369, 14740.618419221757}});
   for (const auto& [a, b] : std::vector<std::pair<THVNPolygon2d, THVNPolygon2d>>{
            {square, shifted},
            {square, turned},
@@ -107,7 +126,9 @@ TEST(PlaneBooleanNear, FixedCases) {
            {arcs, arcs},
            {arcs, arcsTurned},
            {arcsTurned, arcs},
-           {bay, bayMoved}})
+           {bay, bayMoved},
+           {cove, coveMoved},
+           {lobe, lobeMirrored}})
     EXPECT_EQ(CheckIdentities(a, b), "");
   // Merged with itself shifted below the tolerance: the square, not nothing.
   EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, shifted).Area(), 1.0008, 1e-3);

@@ -429,8 +429,9 @@ class TEngine {
     bool good = k0 >= 0 && Refit(path, own, k0, ring);
     if (good) Clean(ring);
     // Where near-copies cross, a corner of one lies a hair off the other's edge and the
-    // exact ring has steps below the tolerance: straightened out, it is valid.
-    if (good && !Acceptable(ring, outer)) Straighten(ring);
+    // exact ring has steps about the tolerance high (a vertex within it of an edge further
+    // on, while a tolerance and a bit from the line past it): straightened out, it is valid.
+    if (good && !Acceptable(ring, outer)) Straighten(ring, 2 * FTol);
     if (good) good = Acceptable(ring, outer) && CloseToChords(path, ring);
     if (!good) {
       Chords(path, own, ring);
@@ -561,18 +562,20 @@ class TEngine {
     }
   }
 
-  // An arc piece that strays from its chord by a small part of the tolerance (a hair's
-  // length of a large arc) counts as straight.
-  bool Straight(const TSeg& s) const {
+  // An arc piece that strays from its chord by no more than `sagitta` (a short piece of a
+  // large arc) counts as straight.
+  static bool Straight(const TSeg& s, double sagitta) {
     if (!s.Arc) return true;
     double half = std::fabs(s.Sweep) / 2;
-    return half < kPi / 2 && s.R * (1 - std::cos(half)) <= FTol * 0.05;
+    return half < kPi / 2 && s.R * (1 - std::cos(half)) <= sagitta;
   }
 
-  // Removes the corners between two straight edges that lie within the tolerance of the
-  // line joining their neighbours (small steps, spikes, near-straight corners); the joined
-  // edge keeps the tag of the longer of the two.
-  void Straighten(TTaggedRing& ring) const {
+  // Removes the corners between two straight edges (arcs within a quarter of `within` of
+  // their chords count) that lie within `within` (the tolerance unless given) of the line
+  // joining their neighbours (small steps, spikes, near-straight corners, the thin tip of a
+  // wedge); the joined edge keeps the tag of the longer of the two.
+  void Straighten(TTaggedRing& ring, double within = 0) const {
+    if (within <= 0) within = FTol;
     bool changed = true;
     while (changed && ring.Edges.size() > 3) {
       changed = false;
@@ -580,9 +583,9 @@ class TEngine {
       for (int i = 0; i < n; ++i) {
         int p = (i + n - 1) % n;
         const TSeg &a = ring.Edges[p], &b = ring.Edges[i];
-        if (!Straight(a) || !Straight(b)) continue;
+        if (!Straight(a, within / 4) || !Straight(b, within / 4)) continue;
         TSeg joined = TSeg::Line(a.A, b.B);
-        if (joined.Length() <= FTol || joined.Distance(a.B, false) > FTol) continue;
+        if (joined.Length() <= FTol || joined.Distance(a.B, false) > within) continue;
         ring.Tags[p] = a.Length() >= b.Length() ? ring.Tags[p] : ring.Tags[i];
         ring.Edges[p] = joined;
         ring.Edges.erase(ring.Edges.begin() + i);
