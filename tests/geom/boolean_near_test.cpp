@@ -130,6 +130,15 @@ TEST(PlaneBooleanNear, FixedCases) {
            {cove, coveMoved},
            {lobe, lobeMirrored}})
     EXPECT_EQ(CheckIdentities(a, b), "");
+  // A copy answered as the outline itself still says where each edge came from.
+  TEdgeSourceMap map;
+  THVNMultiPolygon2d same = THVNIntersectFunc2d::IntPolygon(arcs, arcs, &map);
+  ASSERT_EQ(same.GetCount(), 1);
+  ASSERT_EQ(map.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(map[k].Operand, 0);
+    EXPECT_TRUE(same.GetItems(0).Point(k).DistanceTo(arcs.Point(map[k].Edge)) < 1e-9) << k;
+  }
   // Merged with itself shifted below the tolerance: the square, not nothing.
   EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, shifted).Area(), 1.0008, 1e-3);
   EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, turned).Area(),
