@@ -89,6 +89,8 @@ TEST(PlaneBooleanNear, FixedCases) {
   THVNPolygon2d arcs = Poly({{0, 0}, {1e5, 0, CCW, 194064}, {1e5, 1e5}, {0, 1e5, CW, 194064}});
   THVNPolygon2d arcsTurned = arcs;
   THVNRotateFunc2d::Rotate(arcsTurned, {0, 0}, 0.0005 / 1e5);
+  // Its left half, sharing the left arc the same way round.
+  THVNPolygon2d arcsHalf = Poly({{0, 0}, {5e4, 0}, {5e4, 1e5}, {0, 1e5, CW, 194064}});
   // A copy moved 0.003 mm: where its corner lies a hair off the other's edge, the union's
   // outline has steps below the tolerance.
   THVNPolygon2d bay = Poly({{-38906.76562783775, -31938.813242047836},
@@ -126,6 +128,8 @@ TEST(PlaneBooleanNear, FixedCases) {
            {arcs, arcs},
            {arcs, arcsTurned},
            {arcsTurned, arcs},
+           {arcs, arcsHalf},
+           {arcsHalf, arcs},
            {bay, bayMoved},
            {cove, coveMoved},
            {lobe, lobeMirrored}})
@@ -139,6 +143,10 @@ TEST(PlaneBooleanNear, FixedCases) {
     EXPECT_EQ(map[k].Operand, 0);
     EXPECT_TRUE(same.GetItems(0).Point(k).DistanceTo(arcs.Point(map[k].Edge)) < 1e-9) << k;
   }
+  // The shared arc comes back whole.
+  EXPECT_NEAR(THVNIntersectFunc2d::IntPolygon(arcs, arcsHalf).Area(), arcsHalf.Area(), 1e-3);
+  EXPECT_NEAR(THVNIntersectFunc2d::SubPolygon(arcs, arcsHalf).Area(),
+              arcs.Area() - arcsHalf.Area(), 1e-3);
   // Merged with itself shifted below the tolerance: the square, not nothing.
   EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, shifted).Area(), 1.0008, 1e-3);
   EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, turned).Area(),

@@ -693,6 +693,122 @@ bool ClipCopy(const std::vector<TTaggedRing>& subject, const std::vector<TTagged
   return true;
 }
 
+// An arc that both operands run along the same way round.
+struct TSharedArc {
+  TSeg Arc;
+  int TagA, TagB;
+  bool Seen = false;
+};
+
+// Arcs the subject and the clip share exactly and the same way round, with no other edge of
+// either touching the sliver between the arc and its chord. Within that sliver the two
+// operands agree, so the operation can run on the chord (one edge where the arc's many
+// coincident chords cost the clipping library dearly) and the arc go back afterwards. A
+// large arc only: a small one costs nothing.
+std::vector<TSharedArc> SharedArcs(const std::vector<TTaggedRing>& subject,
+                                   const std::vector<TTaggedRing>& clip, double tol) {
+  std::vector<TSharedArc> shared;
+  auto large = [tol](const TSeg& e) {
+    return e.Arc && e.R * (1 - std::cos(std::fabs(e.Sweep) / 2)) > 1000 * tol;
+  };
+  for (const TTaggedRing& ra : subject)
+    for (std::size_t i = 0; i < ra.Edges.size(); ++i) {
+      const TSeg& e = ra.Edges[i];
+      if (!large(e)) continue;
+      for (const TTaggedRing& rb : clip)
+        for (std::size_t j = 0; j < rb.Edges.size(); ++j) {
+          const TSeg& f = rb.Edges[j];
+          if (f.Arc && f.A == e.A && f.B == e.B && f.R == e.R && (f.Sweep > 0) == (e.Sweep > 0))
+            shared.push_back({e, i < ra.Tags.size() ? ra.Tags[i] : -1,
+                              j < rb.Tags.size() ? rb.Tags[j] : -1});
+        }
+    }
+  if (shared.empty()) return shared;
+  std::vector<TSharedArc> kept;
+  for (const TSharedArc& a : shared) {
+    TSeg chord = TSeg::Line(a.Arc.A, a.Arc.B);
+    THVNPolygon2d lune = PolygonOfSegs({a.Arc, chord.Reversed()});
+    auto apart = [&](const TSeg& s) {
+      if (s.Arc && s.A == a.Arc.A && s.B == a.Arc.B && s.R == a.Arc.R) return true;  // a copy
+      auto atEnd = [&](const THVNVector2d& p) {
+        return p.DistanceTo(a.Arc.A) <= tol || p.DistanceTo(a.Arc.B) <= tol;
+      };
+      for (const TSeg& side : {a.Arc, chord}) {
+        TSegHits h = Intersect(s, side, tol);
+        if (h.Code == TIntersectResult::Overlap) return false;
+        for (int k = 0; k < h.Count; ++k)
+          if (!atEnd(h.Pts[k])) return false;
+        for (const THVNVector2d& p : {s.A, s.B})
+          if (!atEnd(p) && side.Distance(p, false) <= tol) return false;
+      }
+      THVNVector2d mid = s.MidPoint();
+      return atEnd(mid) ||
+             THVNPositionFunc2d::PointPosition(mid, lune, tol) == TPointPosition::Outside;
+    };
+    bool clear = true;
+    for (const auto* set : {&subject, &clip})
+      for (const TTaggedRing& r : *set)
+        for (const TSeg& s : r.Edges) clear = clear && apart(s);
+    if (clear) kept.push_back(a);
+  }
+  return kept;
+}
+
+// The operation with the shared arcs run as their chords and put back; false (the caller
+// runs it the plain way) when a chord does not come back whole where it must.
+bool ClipOnChords(const std::vector<TTaggedRing>& subject, const std::vector<TTaggedRing>& clip,
+                  TClipOp op, TClipFill fill, double tol, std::vector<TTaggedPolygon>& result,
+                  bool& good) {
+  if (fill != TClipFill::NonZero || subject.empty() || clip.empty()) return false;
+  std::vector<TSharedArc> shared = SharedArcs(subject, clip, tol);
+  if (shared.empty()) return false;
+  auto onChords = [&](std::vector<TTaggedRing> rings) {
+    for (TTaggedRing& r : rings)
+      for (TSeg& e : r.Edges)
+        for (const TSharedArc& a : shared)
+          if (e.Arc && e.A == a.Arc.A && e.B == a.Arc.B && e.R == a.Arc.R) e = TSeg::Line(e.A, e.B);
+    return rings;
+  };
+  TEngine engine(onChords(subject), onChords(clip), tol);
+  bool ran = true;
+  std::vector<TTaggedPolygon> r = engine.Run(op, fill, ran);
+  if (!ran || engine.Failed()) return false;
+  auto restore = [&](TTaggedRing& ring) {
+    for (std::size_t k = 0; k < ring.Edges.size(); ++k) {
+      TSeg& e = ring.Edges[k];
+      int tag = k < ring.Tags.size() ? ring.Tags[k] : -1;
+      for (TSharedArc& a : shared) {
+        if (e.Arc || (tag != a.TagA && tag != a.TagB)) continue;
+        double forward = std::max(e.A.DistanceTo(a.Arc.A), e.B.DistanceTo(a.Arc.B));
+        double backward = std::max(e.A.DistanceTo(a.Arc.B), e.B.DistanceTo(a.Arc.A));
+        if (std::min(forward, backward) > tol * 1e-3) return false;  // a piece of the chord
+        if (a.Seen) return false;
+        a.Seen = true;
+        e = forward <= backward ? a.Arc : a.Arc.Reversed();
+        break;
+      }
+    }
+    return true;
+  };
+  for (TTaggedPolygon& p : r) {
+    if (!restore(p.Outer)) return false;
+    p.Area = AreaOfSegs(p.Outer.Edges);
+    for (TTaggedRing& h : p.Holes) {
+      if (!restore(h)) return false;
+      p.Area += AreaOfSegs(h.Edges);
+    }
+  }
+  // Union and intersection keep the operands' common boundary, the difference does not.
+  for (const TSharedArc& a : shared)
+    if (a.Seen != (op != TClipOp::Difference)) return false;
+  std::stable_sort(r.begin(), r.end(), [](const TTaggedPolygon& a, const TTaggedPolygon& b) {
+    return a.Area > b.Area;
+  });
+  result = std::move(r);
+  good = true;
+  return true;
+}
+
 }  // namespace
 
 std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
@@ -700,8 +816,8 @@ std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
                                       TClipFill fill, double tol, bool* ok) {
   bool good = true;
   std::vector<TTaggedPolygon> r;
-  if (ClipCopy(subject, clip, op, fill, tol, r)) {
-    // answered without the engine
+  if (ClipCopy(subject, clip, op, fill, tol, r) || ClipOnChords(subject, clip, op, fill, tol, r, good)) {
+    // answered without running the shared arcs through the engine
   } else if (!subject.empty() || (op == TClipOp::Union && !clip.empty())) {
     TEngine engine(subject, clip, tol);
     r = engine.Run(op, fill, good);
