@@ -749,7 +749,20 @@ std::vector<TSharedArc> SharedArcs(const std::vector<TTaggedRing>& subject,
     for (const auto* set : {&subject, &clip})
       for (const TTaggedRing& r : *set)
         for (const TSeg& s : r.Edges) clear = clear && apart(s);
-    if (clear) kept.push_back(a);
+    if (!clear) continue;
+    // And the operands agree in the sliver (rings of one operand overlapping there would
+    // make it count twice in one and once in the other).
+    THVNVector2d inner = a.Arc.MidPoint().MiddlePoint(chord.MidPoint());
+    auto winding = [&](const std::vector<TTaggedRing>& rings) {
+      int w = 0;
+      for (const TTaggedRing& r : rings)
+        if (THVNPositionFunc2d::PointPosition(inner, PolygonOfSegs(r.Edges), 0) ==
+            TPointPosition::Inside)
+          w += AreaOfSegs(r.Edges) > 0 ? 1 : -1;
+      return w;
+    };
+    int ws = winding(subject);
+    if ((ws == 0 || ws == 1) && ws == winding(clip)) kept.push_back(a);
   }
   return kept;
 }
