@@ -206,7 +206,14 @@ bool THVNOffsetPolygon::Offset(const THVNPolygon2d& polygon, const std::vector<d
     }
   }
   bool good = built && Contains(w, f, result);
-  if (!good && cleanUp) good = RegionOffset(w, f, result, edgeMap) && Contains(w, f, result);
+  // The region follows the corner rules only with one distance everywhere (with several,
+  // strips of different widths meet otherwise than the rules trim them): only then does it
+  // stand in for them.
+  bool oneDistance = true;
+  for (int k = 0; k < n; ++k)
+    oneDistance = oneDistance && std::fabs(std::fabs(f[k]) - std::fabs(f[0])) <= FTol;
+  if (!good && cleanUp && oneDistance)
+    good = RegionOffset(w, f, result, edgeMap) && Contains(w, f, result);
   if (!good) {
     result.Clear();
     edgeMap.clear();
@@ -263,6 +270,8 @@ void JoinRuns(std::vector<TSeg>& edges, std::vector<int>& tags, double tol) {
 
 }  // namespace
 
+// One distance everywhere (the caller sees to it): neighbouring moved edges end at one
+// distance from their corner, so an arc about it joins them where a mitre does not.
 bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector<double>& factors,
                                      THVNPolygon2d& result, std::vector<int>& edgeMap) const {
   bool outward = true, inward = true;
@@ -292,8 +301,7 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
     }
   }
   // Corner pieces where neighbouring strips open apart: outward at convex corners, inward
-  // at concave ones; the mitre, or where it reaches too far an arc (one distance) or a
-  // straight edge across beyond the corner.
+  // at concave ones; the mitre, or where it reaches too far an arc about the corner.
   for (int k = 0; k < n; ++k) {
     int next = (k + 1) % n;
     if (!hasStrip[k] || !hasStrip[next]) continue;
@@ -302,30 +310,21 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
     double turn = src[k].EndTangent().CrossProduct(src[next].StartTangent());
     if (!(outward ? turn > 0 : turn < 0) || a.B.DistanceTo(b.A) <= FTol) continue;
     double ra = a.B.DistanceTo(v), rb = b.A.DistanceTo(v);
-    bool sameDistance = std::fabs(ra - rb) <= FTol;
     detail::TSegHits h = detail::Intersect(a, b, FTol, true, true);
     THVNVector2d ref = a.B.MiddlePoint(b.A), j;
     bool found = h.Code != TIntersectResult::Overlap && h.Count > 0;
     if (found)
       j = (h.Count == 1 || h.Pts[0].DistanceTo(ref) <= h.Pts[1].DistanceTo(ref)) ? h.Pts[0]
                                                                                  : h.Pts[1];
-    if (found && !(FArcCorners && sameDistance) &&
+    if (found && !FArcCorners &&
         j.DistanceTo(v) <= kMitreLimit * std::max({ra, rb, FTol})) {
       band.push_back(CcwRing({TSeg::Line(v, a.B), a.WithEnds(a.B, j), b.WithEnds(j, b.A),
                               TSeg::Line(b.A, v)},
                              {-1, k, next, -1}, FTol));
-    } else if (sameDistance) {
+    } else {
       band.push_back(CcwRing({TSeg::Line(v, a.B), TSeg::ArcAbout(v, a.B, b.A, turn > 0),
                               TSeg::Line(b.A, v)},
                              {-1, -1, -1}, FTol));
-    } else {
-      // A straight edge across would pass the corner of a sharp spike nearer than its
-      // distances: both pieces run on past it by the larger distance first.
-      double e = std::max(ra, rb);
-      THVNVector2d qa = a.B + a.EndTangent() * e, qb = b.A - b.StartTangent() * e;
-      band.push_back(CcwRing({TSeg::Line(v, a.B), TSeg::Line(a.B, qa), TSeg::Line(qa, qb),
-                              TSeg::Line(qb, b.A), TSeg::Line(b.A, v)},
-                             {-1, a.Arc ? -1 : k, -1, b.Arc ? -1 : next, -1}, FTol));
     }
   }
   std::vector<detail::TTaggedRing> pieces;
