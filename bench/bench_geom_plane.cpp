@@ -1,6 +1,7 @@
 // Plane geometry against Boost.Geometry on the same input: the union of 10,000 small
 // rectangles, the intersection of two 5,000-vertex polygons, and 1,000,000 point-in-polygon
-// tests.
+// tests. Without a peer: Booleans of outlines with large-radius arcs and copies of
+// themselves.
 
 #include <benchmark/benchmark.h>
 
@@ -183,3 +184,48 @@ void BM_PointInPolygon_Boost(benchmark::State& state) {
 BENCHMARK(BM_PointInPolygon_Boost)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// An outline of two straight and two arc sides of the given radius, 100 m across, and a
+// copy of it (argument 1: turned by 0.0008 mm over its size about a corner; 2: moved across
+// by its width, so that the two share an arc side; 3: its left half, sharing its left arc
+// side).
+geom::THVNPolygon2d ArcOutline(double radius) {
+  const double s = 100000;
+  geom::THVNPolygon2d p;
+  p.AddLinePoint({0, 0});
+  p.AddArcPoint({s, 0}, geom::THVNArcType::CCW, radius);
+  p.AddLinePoint({s, s});
+  p.AddArcPoint({0, s}, geom::THVNArcType::CW, radius);
+  return p;
+}
+
+void BM_SubtractArcOutlineCopy(benchmark::State& state) {
+  geom::THVNPolygon2d a = ArcOutline(static_cast<double>(state.range(0)));
+  geom::THVNPolygon2d b = a;
+  if (state.range(1) == 3) {
+    b = geom::THVNPolygon2d();
+    b.AddLinePoint({0, 0});
+    b.AddLinePoint({50000, 0});
+    b.AddLinePoint({50000, 100000});
+    b.AddArcPoint({0, 100000}, geom::THVNArcType::CW, static_cast<double>(state.range(0)));
+  } else if (state.range(1) == 2) {
+    for (int i = 0; i < b.Count(); ++i) b.Vertex(i).Pt.X += 100000;
+  } else if (state.range(1)) {
+    double turn = 0.0008 / 100000, c = std::cos(turn), s = std::sin(turn);
+    for (int i = 0; i < b.Count(); ++i) {
+      geom::THVNVector2d& v = b.Vertex(i).Pt;
+      v = {v.X * c - v.Y * s, v.X * s + v.Y * c};
+    }
+  }
+  double area = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    area = geom::THVNIntersectFunc2d::SubPolygon(a, b, nullptr, geom::kTolerance, &ok).Area();
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+  state.counters["ok"] = ok;
+}
+BENCHMARK(BM_SubtractArcOutlineCopy)
+    ->ArgsProduct({{60000, 194064, 2000000}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);

@@ -183,24 +183,38 @@ bool THVNOffsetPolygon::Offset(const THVNPolygon2d& polygon, const std::vector<d
   if (reversed) w.Reverse();
   std::vector<TSeg> edges;
   std::vector<int> sources;
-  if (!BuildRing(w, f, edges, sources)) return false;
-  THVNPolygon2d raw = detail::PolygonOfSegs(edges);
-  double rawArea = detail::AreaOfSegs(edges);
-  if (rawArea > FTol * FTol &&
-      THVNIntersectFunc2d::PolyValidState(raw, FTol) == TPolyValidState::Valid) {
-    result = raw;
-    edgeMap = sources;
-  } else {
-    if (!cleanUp) return false;
-    detail::TTaggedRing ring{edges, sources};
-    bool ok = true;
-    auto parts = detail::ClipRings({ring}, {}, detail::TClipOp::Union, detail::TClipFill::Positive,
-                                   FTol, &ok);
-    if (!ok || parts.empty()) return false;
-    result = detail::PolygonOfSegs(parts[0].Outer.Edges);
-    edgeMap = parts[0].Outer.Tags;
+  bool built = BuildRing(w, f, edges, sources);
+  if (built) {
+    THVNPolygon2d raw = detail::PolygonOfSegs(edges);
+    double rawArea = detail::AreaOfSegs(edges);
+    if (rawArea > FTol * FTol &&
+        THVNIntersectFunc2d::PolyValidState(raw, FTol) == TPolyValidState::Valid) {
+      result = raw;
+      edgeMap = sources;
+    } else if (!cleanUp) {
+      return false;
+    } else {
+      detail::TTaggedRing ring{edges, sources};
+      bool ok = true;
+      auto parts = detail::ClipRings({ring}, {}, detail::TClipOp::Union,
+                                     detail::TClipFill::Positive, FTol, &ok);
+      built = ok && !parts.empty();
+      if (built) {
+        result = detail::PolygonOfSegs(parts[0].Outer.Edges);
+        edgeMap = parts[0].Outer.Tags;
+      }
+    }
   }
-  if (!Contains(w, f, result)) {
+  bool good = built && Contains(w, f, result);
+  // The region follows the corner rules only with one distance everywhere (with several,
+  // strips of different widths meet otherwise than the rules trim them): only then does it
+  // stand in for them.
+  bool oneDistance = true;
+  for (int k = 0; k < n; ++k)
+    oneDistance = oneDistance && std::fabs(std::fabs(f[k]) - std::fabs(f[0])) <= FTol;
+  if (!good && cleanUp && oneDistance)
+    good = RegionOffset(w, f, result, edgeMap) && Contains(w, f, result);
+  if (!good) {
     result.Clear();
     edgeMap.clear();
     return false;
@@ -216,6 +230,123 @@ bool THVNOffsetPolygon::Offset(const THVNPolygon2d& polygon, const std::vector<d
     edgeMap = std::move(map);
   }
   return true;
+}
+
+namespace {
+
+// A ring turned counter-clockwise (reversing keeps each edge's tag); empty when it encloses
+// next to nothing.
+detail::TTaggedRing CcwRing(std::vector<TSeg> edges, std::vector<int> tags, double tol) {
+  detail::TTaggedRing r{std::move(edges), std::move(tags)};
+  double area = detail::AreaOfSegs(r.Edges);
+  if (std::fabs(area) <= tol * tol) return {};
+  if (area < 0) {
+    std::reverse(r.Edges.begin(), r.Edges.end());
+    std::reverse(r.Tags.begin(), r.Tags.end());
+    for (TSeg& e : r.Edges) e = e.Reversed();
+  }
+  return r;
+}
+
+// Joins neighbouring straight edges of one source that run on in one line.
+void JoinRuns(std::vector<TSeg>& edges, std::vector<int>& tags, double tol) {
+  for (bool changed = true; changed && edges.size() > 3;) {
+    changed = false;
+    int n = static_cast<int>(edges.size());
+    for (int i = 0; i < n; ++i) {
+      int p = (i + n - 1) % n;
+      const TSeg &a = edges[p], &b = edges[i];
+      if (a.Arc || b.Arc || tags[p] != tags[i]) continue;
+      TSeg joined = TSeg::Line(a.A, b.B);
+      if (joined.Length() <= tol || joined.Distance(a.B, false) > tol * 0.01) continue;
+      edges[p] = joined;
+      edges.erase(edges.begin() + i);
+      tags.erase(tags.begin() + i);
+      changed = true;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+// One distance everywhere (the caller sees to it): neighbouring moved edges end at one
+// distance from their corner, so an arc about it joins them where a mitre does not.
+bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector<double>& factors,
+                                     THVNPolygon2d& result, std::vector<int>& edgeMap) const {
+  bool outward = true, inward = true;
+  for (double d : factors) outward &= d >= 0, inward &= d <= 0;
+  if (outward == inward) return false;  // mixed signs, or nothing to move
+  int n = ccw.Count();
+  std::vector<TSeg> src(n);
+  std::vector<TSeg> moved(n);
+  std::vector<char> hasStrip(n, 0);
+  detail::TTaggedRing source;
+  std::vector<detail::TTaggedRing> band;
+  for (int k = 0; k < n; ++k) {
+    src[k] = ccw.EdgeSeg(k);
+    source.Edges.push_back(src[k]);
+    source.Tags.push_back(k);
+    double d = factors[k];
+    if (src[k].Length() <= FTol || std::fabs(d) <= FTol) continue;
+    if (src[k].Offset(d, moved[k])) {
+      hasStrip[k] = 1;
+      band.push_back(CcwRing({src[k], TSeg::Line(src[k].B, moved[k].B), moved[k].Reversed(),
+                              TSeg::Line(moved[k].A, src[k].A)},
+                             {k, -1, k, -1}, FTol));
+    } else if (src[k].Arc) {  // an arc that shrinks to nothing sweeps its whole sector
+      band.push_back(CcwRing({src[k], TSeg::Line(src[k].B, src[k].C),
+                              TSeg::Line(src[k].C, src[k].A)},
+                             {k, -1, -1}, FTol));
+    }
+  }
+  // Corner pieces where neighbouring strips open apart: outward at convex corners, inward
+  // at concave ones; the mitre, or where it reaches too far an arc about the corner.
+  for (int k = 0; k < n; ++k) {
+    int next = (k + 1) % n;
+    if (!hasStrip[k] || !hasStrip[next]) continue;
+    const TSeg &a = moved[k], &b = moved[next];
+    THVNVector2d v = src[next].A;
+    double turn = src[k].EndTangent().CrossProduct(src[next].StartTangent());
+    if (!(outward ? turn > 0 : turn < 0) || a.B.DistanceTo(b.A) <= FTol) continue;
+    double ra = a.B.DistanceTo(v), rb = b.A.DistanceTo(v);
+    detail::TSegHits h = detail::Intersect(a, b, FTol, true, true);
+    THVNVector2d ref = a.B.MiddlePoint(b.A), j;
+    bool found = h.Code != TIntersectResult::Overlap && h.Count > 0;
+    if (found)
+      j = (h.Count == 1 || h.Pts[0].DistanceTo(ref) <= h.Pts[1].DistanceTo(ref)) ? h.Pts[0]
+                                                                                 : h.Pts[1];
+    if (found && !FArcCorners &&
+        j.DistanceTo(v) <= kMitreLimit * std::max({ra, rb, FTol})) {
+      band.push_back(CcwRing({TSeg::Line(v, a.B), a.WithEnds(a.B, j), b.WithEnds(j, b.A),
+                              TSeg::Line(b.A, v)},
+                             {-1, k, next, -1}, FTol));
+    } else {
+      band.push_back(CcwRing({TSeg::Line(v, a.B), TSeg::ArcAbout(v, a.B, b.A, turn > 0),
+                              TSeg::Line(b.A, v)},
+                             {-1, -1, -1}, FTol));
+    }
+  }
+  std::vector<detail::TTaggedRing> pieces;
+  for (auto& r : band)
+    if (!r.Edges.empty()) pieces.push_back(std::move(r));
+  bool ok = true;
+  std::vector<detail::TTaggedPolygon> parts;
+  if (outward) {
+    pieces.push_back(std::move(source));
+    parts = detail::ClipRings(pieces, {}, detail::TClipOp::Union, detail::TClipFill::NonZero, FTol,
+                              &ok);
+  } else {
+    parts = detail::ClipRings({source}, pieces, detail::TClipOp::Difference,
+                              detail::TClipFill::NonZero, FTol, &ok);
+  }
+  if (!ok || parts.empty()) return false;
+  std::vector<TSeg> edges = parts[0].Outer.Edges;
+  std::vector<int> tags = parts[0].Outer.Tags;
+  JoinRuns(edges, tags, FTol);
+  result = detail::PolygonOfSegs(edges);
+  edgeMap = tags;
+  return result.Count() >= 3 || (result.Count() == 2 && edges[0].Arc);
 }
 
 // --- THVNOffsetFunc2d ---------------------------------------------------------------------

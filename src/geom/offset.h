@@ -22,7 +22,12 @@
 //
 // Every result is checked: with no distance below 0 it must hold the source, with none
 // above 0 it must lie in it (up to slivers of the tolerance). Where the corner rules above
-// cannot give such an outline the offset answers false rather than a wrong outline.
+// cannot give such an outline (an offset edge running into a far part of the outline) and
+// every edge has the same distance, the offset is built as a region instead: the strips the
+// edges sweep and the corner pieces the rules above would give, added to the source outward
+// or taken from it inward; the largest part is returned. That result is checked too; where
+// it fails as well, or the distances differ, the offset answers false rather than a wrong
+// outline.
 
 #include <memory>
 #include <vector>
@@ -79,6 +84,13 @@ class THVNOffsetPolygon {
   // source edge (or -1) of every edge.
   bool BuildRing(const THVNPolygon2d& ccw, const std::vector<double>& factors,
                  std::vector<detail::TSeg>& edges, std::vector<int>& sources);
+
+  // The offset as a region (outward: the source with the strips its edges sweep and the
+  // corner pieces between them added; inward: those taken away), for the outlines whose
+  // corner rules run an offset edge into a far part of the outline; one distance on every
+  // edge. False for mixed signs or when no region results; the edge map as for Offset.
+  bool RegionOffset(const THVNPolygon2d& ccw, const std::vector<double>& factors,
+                    THVNPolygon2d& result, std::vector<int>& edgeMap) const;
 
   // The check every result passes: an outward offset (no distance below 0) holds the
   // source, an inward one (none above 0) lies in it. A result that fails is not returned.

@@ -85,9 +85,68 @@ TEST(PlaneBooleanNear, FixedCases) {
                               {296033.227, 167201.886}});
   THVNPolygon2d t1 = Poly({{0, 0}, {100, 0}, {50, 80}});
   THVNPolygon2d t2 = Poly({{100.0004, 0.0003}, {-0.0002, 0}, {40, -70}});
+  // An outline of large-radius arcs, and a copy of it turned a hair about its first corner.
+  THVNPolygon2d arcs = Poly({{0, 0}, {1e5, 0, CCW, 194064}, {1e5, 1e5}, {0, 1e5, CW, 194064}});
+  THVNPolygon2d arcsTurned = arcs;
+  THVNRotateFunc2d::Rotate(arcsTurned, {0, 0}, 0.0005 / 1e5);
+  // Its left half, sharing the left arc the same way round.
+  THVNPolygon2d arcsHalf = Poly({{0, 0}, {5e4, 0}, {5e4, 1e5}, {0, 1e5, CW, 194064}});
+  // A copy moved 0.003 mm: where its corner lies a hair off the other's edge, the union's
+  // outline has steps below the tolerance.
+  THVNPolygon2d bay = Poly({{-38906.76562783775, -31938.813242047836},
+                            {-20613.602009963637, -31938.813242047836, CCW, 10975.898170724466},
+                            {-20613.602009963637, -13645.649624173726},
+                            {-38906.76562783775, -13645.649624173726, CW, 36586.32723574822}});
+  THVNPolygon2d bayMoved = Poly({{-38906.76279308115, -31938.812260133865},
+                                 {-20613.59917520704, -31938.812260133865, CCW, 10975.898170724466},
+                                 {-20613.59917520704, -13645.648642259757},
+                                 {-38906.76279308115, -13645.648642259757, CW, 36586.32723574822}});
+  // The same, small: the step at the corner is a tolerance and a bit off the line past it.
+  THVNPolygon2d cove = Poly({{-29790.517222718765, -22823.965458646107},
+                             {-29768.999453395005, -22823.965458646107, CCW, 12.910661594255597},
+                             {-29768.999453395005, -22802.447689322347},
+                             {-29790.517222718765, -22802.447689322347, CW, 43.035538647518656}});
+  THVNPolygon2d coveMoved = Poly({{-29790.514388518484, -22823.966442164678},
+                                  {-29768.996619194724, -22823.966442164678, CCW, 12.910661594255597},
+                                  {-29768.996619194724, -22802.448672840917},
+                                  {-29790.514388518484, -22802.448672840917, CW, 43.035538647518656}});
+  // Mirrored 0.5 mm off an edge: the difference is a wedge whose tip, along an arc, is
+  // thinner than the tolerance.
+  THVNPolygon2d lobe = Poly({{13605.28050912251, 14662.119147867703},
+                             {13684.279777138368, 14662.119147867703},
+                             {13684.279777138368, 14741.118415883562, CCW, 39.4996340079296},
+                             {13605.28050912251, 14741.118415883562}});
+  THVNPolygon2d lobeMirrored = Poly({{13605.782088072174, 14661.620733493759},
+                                     {13684.779773800174, 14662.120730155562},
+                                     {13684.279777138368, 14741.118415883562, CCW, 39.4996340079296},
+                                     {13605.282091410369, 14740.618419221757}});
   for (const auto& [a, b] : std::vector<std::pair<THVNPolygon2d, THVNPolygon2d>>{
-           {square, shifted}, {square, turned}, {tri, penta}, {t1, t2}})
+           {square, shifted},
+           {square, turned},
+           {tri, penta},
+           {t1, t2},
+           {arcs, arcs},
+           {arcs, arcsTurned},
+           {arcsTurned, arcs},
+           {arcs, arcsHalf},
+           {arcsHalf, arcs},
+           {bay, bayMoved},
+           {cove, coveMoved},
+           {lobe, lobeMirrored}})
     EXPECT_EQ(CheckIdentities(a, b), "");
+  // A copy answered as the outline itself still says where each edge came from.
+  TEdgeSourceMap map;
+  THVNMultiPolygon2d same = THVNIntersectFunc2d::IntPolygon(arcs, arcs, &map);
+  ASSERT_EQ(same.GetCount(), 1);
+  ASSERT_EQ(map.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(map[k].Operand, 0);
+    EXPECT_TRUE(same.GetItems(0).Point(k).DistanceTo(arcs.Point(map[k].Edge)) < 1e-9) << k;
+  }
+  // The shared arc comes back whole.
+  EXPECT_NEAR(THVNIntersectFunc2d::IntPolygon(arcs, arcsHalf).Area(), arcsHalf.Area(), 1e-3);
+  EXPECT_NEAR(THVNIntersectFunc2d::SubPolygon(arcs, arcsHalf).Area(),
+              arcs.Area() - arcsHalf.Area(), 1e-3);
   // Merged with itself shifted below the tolerance: the square, not nothing.
   EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, shifted).Area(), 1.0008, 1e-3);
   EXPECT_NEAR(THVNIntersectFunc2d::MergePolygon(square, turned).Area(),

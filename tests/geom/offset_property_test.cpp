@@ -115,6 +115,20 @@ TEST(OffsetProperty, ReportedOutlines) {
   TTally tally;
   EXPECT_EQ(CheckOffset(p, std::vector<double>(5, -105), tally), "");
   EXPECT_EQ(CheckOffset(p, std::vector<double>(5, 50), tally), "");
+  // Inward, offset edges run into far parts of the outline (a spike next to a notch): the
+  // corner rules give no sound outline, the region does.
+  THVNPolygon2d q;
+  for (THVNVector2d v :
+       {THVNVector2d{995.8134910546695, 177.69829209885782}, {1108.8263860453048, 987.6369955873421},
+        {75.53555166440452, 355.8910744413755}, {-57.25008966523811, 1011.8601598866037},
+        {-74.12401625280934, 110.02345353731506}, {-1689.6109755049092, 439.3591286519938},
+        {-1240.2448959035466, -222.52661233506115}, {-92.15370421751378, -85.16090794765047},
+        {-104.22284624723001, -226.43317748665288}, {37.092275166552646, -160.38588433536208},
+        {703.1347520456591, -924.2328661067043}, {1304.9765789447827, -351.7686222538553}})
+    q.AddLinePoint(v);
+  TTally region;
+  EXPECT_EQ(CheckOffset(q, std::vector<double>(12, -150.145), region), "");
+  EXPECT_EQ(region.Refused, 0);
 }
 
 }  // namespace

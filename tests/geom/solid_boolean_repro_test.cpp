@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
@@ -104,6 +106,73 @@ TEST(Repro, WallCutIntoPiecesByOpenings) {
       wall, AxisPiece(p0, ang, s2, s3, w + 200, o + 100, 0, h), TBoolOp::Subtract));
   EXPECT_NEAR(wall.GetVolume(), (s1 * (h - head) + (len - s3) * h) * w, 1);
   EXPECT_TRUE(wall.IsClosed());
+}
+
+// Openings along a wall's axis, each given by its stations, its lateral interval [l, r]
+// of the axis and its heights; neighbouring ones share their end planes.
+struct TWallCase {
+  const char* Name;
+  THVNVector2d Start;
+  double Angle, Length, Left, Right, Height;
+  struct TOpening {
+    double S0, S1, L, R, Z0, Z1;
+  };
+  std::vector<TOpening> Openings;
+};
+
+TEST(Repro, OpeningsSharingPlanesWithEarlierOnes) {
+  const std::vector<TWallCase> cases = {
+      // A slot from the top ends where a notch along the bottom starts; vertices of the notch
+      // lie near the far extension of other faces of the wall, and must not be pulled there.
+      {"notch after slot",
+       {-20.222995843223543, -5628.266085786051},
+       1.9560817591078161,
+       3804.7300689826629,
+       -115.74347666270212,
+       118.68132046259733,
+       3188.5352836661245,
+       {{-0.0, 1374.3511804034049, -115.74347666270212, 118.68132046259733, 0, 3188.5352836661245},
+        {1374.3511804034049, 3153.7317973441018, 0, 77.335596386054263, 166.40969879028822,
+         3288.5352836661245},
+        {3153.7317973441018, 4018.0574193933853, 0, 35.419957673293816, 0, 2125.3671009196873}}},
+      // Full-height openings cut the wall into pieces; the last starts at the end face the
+      // one before left, and leaves a hair-thin wedge there that meets the rest at a point.
+      {"pieces",
+       {5372.9057029848227, -7880.3315427627422},
+       5.7477581175483214,
+       6985.7561292910814,
+       -133.59199285622091,
+       106.40800714377909,
+       2865.820183083551,
+       {{-0.0, 819.28717040818265, 0, 24.893444908086156, 0, 2965.820183083551},
+        {933.04244453967715, 2180.1935639314943, -233.59199285622091, 206.40800714377909, -100,
+         2865.820183083551},
+        {2675.4307666285686, 3502.0796872808946, -133.59199285622091, 106.40800714377909, 0,
+         2160.3838109339722},
+        {3940.0380873837526, 4542.9443435138437, -133.59199285622091, 106.40800714377909, 0,
+         2865.820183083551},
+        {4542.9443435138437, 5609.6377804278573, -133.59199285622091, 106.40800714377909, -100,
+         2865.820183083551}}},
+  };
+  auto overlap = [](double a0, double a1, double b0, double b1) {
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+  };
+  for (const TWallCase& c : cases) {
+    auto piece = [&](double a, double b, double l, double r, double z0, double z1) {
+      return AxisPiece(c.Start, c.Angle, a, b, r - l, -l, z0, z1);
+    };
+    THVNPolyhedron3d wall = piece(0, c.Length, c.Left, c.Right, 0, c.Height);
+    double v = c.Length * (c.Right - c.Left) * c.Height;
+    for (const auto& o : c.Openings) {
+      ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(
+          wall, piece(o.S0, o.S1, o.L, o.R, o.Z0, o.Z1), TBoolOp::Subtract))
+          << c.Name << " at " << o.S0;
+      v -= overlap(0, c.Length, o.S0, o.S1) * overlap(c.Left, c.Right, o.L, o.R) *
+           overlap(0, c.Height, o.Z0, o.Z1);
+    }
+    EXPECT_NEAR(wall.GetVolume(), v, 1) << c.Name;
+    EXPECT_TRUE(wall.IsClosed()) << c.Name;
+  }
 }
 
 }  // namespace

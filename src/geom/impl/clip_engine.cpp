@@ -428,6 +428,10 @@ class TEngine {
       }
     bool good = k0 >= 0 && Refit(path, own, k0, ring);
     if (good) Clean(ring);
+    // Where near-copies cross, a corner of one lies a hair off the other's edge and the
+    // exact ring has steps about the tolerance high (a vertex within it of an edge further
+    // on, while a tolerance and a bit from the line past it): straightened out, it is valid.
+    if (good && !Acceptable(ring, outer)) Straighten(ring, 2 * FTol);
     if (good) good = Acceptable(ring, outer) && CloseToChords(path, ring);
     if (!good) {
       Chords(path, own, ring);
@@ -558,10 +562,20 @@ class TEngine {
     }
   }
 
-  // Removes the corners between two straight edges that lie within the tolerance of the
-  // line joining their neighbours (small steps, spikes, near-straight corners); the joined
-  // edge keeps the tag of the longer of the two.
-  void Straighten(TTaggedRing& ring) const {
+  // An arc piece that strays from its chord by no more than `sagitta` (a short piece of a
+  // large arc) counts as straight.
+  static bool Straight(const TSeg& s, double sagitta) {
+    if (!s.Arc) return true;
+    double half = std::fabs(s.Sweep) / 2;
+    return half < kPi / 2 && s.R * (1 - std::cos(half)) <= sagitta;
+  }
+
+  // Removes the corners between two straight edges (arcs within a quarter of `within` of
+  // their chords count) that lie within `within` (the tolerance unless given) of the line
+  // joining their neighbours (small steps, spikes, near-straight corners, the thin tip of a
+  // wedge); the joined edge keeps the tag of the longer of the two.
+  void Straighten(TTaggedRing& ring, double within = 0) const {
+    if (within <= 0) within = FTol;
     bool changed = true;
     while (changed && ring.Edges.size() > 3) {
       changed = false;
@@ -569,9 +583,9 @@ class TEngine {
       for (int i = 0; i < n; ++i) {
         int p = (i + n - 1) % n;
         const TSeg &a = ring.Edges[p], &b = ring.Edges[i];
-        if (a.Arc || b.Arc) continue;
+        if (!Straight(a, within / 4) || !Straight(b, within / 4)) continue;
         TSeg joined = TSeg::Line(a.A, b.B);
-        if (joined.Length() <= FTol || joined.Distance(a.B, false) > FTol) continue;
+        if (joined.Length() <= FTol || joined.Distance(a.B, false) > within) continue;
         ring.Tags[p] = a.Length() >= b.Length() ? ring.Tags[p] : ring.Tags[i];
         ring.Edges[p] = joined;
         ring.Edges.erase(ring.Edges.begin() + i);
@@ -628,6 +642,186 @@ class TEngine {
   double FCell = 1;
 };
 
+// Whether two rings trace one outline within tol: the same number of edges, the same way
+// round, each edge within tol of its counterpart (ends, and points along arcs).
+bool SameRing(const TTaggedRing& a, const TTaggedRing& b, double tol) {
+  std::size_t n = a.Edges.size();
+  if (n == 0 || b.Edges.size() != n) return false;
+  auto close = [tol](const TSeg& p, const TSeg& q) {
+    if (p.Arc != q.Arc || p.A.DistanceTo(q.A) > tol || p.B.DistanceTo(q.B) > tol) return false;
+    if (!p.Arc) return true;
+    constexpr int kSamples = 16;
+    for (int i = 1; i < kSamples; ++i) {
+      double t = static_cast<double>(i) / kSamples;
+      if (q.Distance(p.PointAtLength(p.Length() * t), false) > tol ||
+          p.Distance(q.PointAtLength(q.Length() * t), false) > tol)
+        return false;
+    }
+    return true;
+  };
+  for (std::size_t shift = 0; shift < n; ++shift) {
+    if (a.Edges[0].A.DistanceTo(b.Edges[shift].A) > tol) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < n && same; ++k) same = close(a.Edges[k], b.Edges[(k + shift) % n]);
+    if (same) return true;
+  }
+  return false;
+}
+
+// One outline against a copy of itself (within the tolerance): the union and the
+// intersection are the outline, the difference is nothing. Answers false where that does
+// not apply. Coincident chords are the costliest input the clipping library gets (it joins
+// every pair of them), so such copies are answered here.
+bool ClipCopy(const std::vector<TTaggedRing>& subject, const std::vector<TTaggedRing>& clip,
+              TClipOp op, TClipFill fill, double tol, std::vector<TTaggedPolygon>& result) {
+  if (fill != TClipFill::NonZero || subject.size() != 1 || clip.size() != 1) return false;
+  const TTaggedRing& ring = subject[0];
+  double area = AreaOfSegs(ring.Edges), perimeter = 0;
+  for (const TSeg& s : ring.Edges) perimeter += s.Length();
+  // A sliver or an outline that is not simple goes through the engine, which resolves it.
+  if (!(area > tol * perimeter) || !SameRing(ring, clip[0], tol) ||
+      THVNIntersectFunc2d::PolyValidState(PolygonOfSegs(ring.Edges), tol) !=
+          TPolyValidState::Valid)
+    return false;
+  result.clear();
+  if (op != TClipOp::Difference) {
+    TTaggedPolygon p;
+    p.Outer = ring;
+    p.Area = area;
+    result.push_back(std::move(p));
+  }
+  return true;
+}
+
+// An arc that both operands run along the same way round.
+struct TSharedArc {
+  TSeg Arc;
+  int TagA, TagB;
+  bool Seen = false;
+};
+
+// Arcs the subject and the clip share exactly and the same way round, with no other edge of
+// either touching the sliver between the arc and its chord. Within that sliver the two
+// operands agree, so the operation can run on the chord (one edge where the arc's many
+// coincident chords cost the clipping library dearly) and the arc go back afterwards. A
+// large arc only: a small one costs nothing.
+std::vector<TSharedArc> SharedArcs(const std::vector<TTaggedRing>& subject,
+                                   const std::vector<TTaggedRing>& clip, double tol) {
+  std::vector<TSharedArc> shared;
+  auto large = [tol](const TSeg& e) {
+    return e.Arc && e.R * (1 - std::cos(std::fabs(e.Sweep) / 2)) > 1000 * tol;
+  };
+  for (const TTaggedRing& ra : subject)
+    for (std::size_t i = 0; i < ra.Edges.size(); ++i) {
+      const TSeg& e = ra.Edges[i];
+      if (!large(e)) continue;
+      for (const TTaggedRing& rb : clip)
+        for (std::size_t j = 0; j < rb.Edges.size(); ++j) {
+          const TSeg& f = rb.Edges[j];
+          if (f.Arc && f.A == e.A && f.B == e.B && f.R == e.R && (f.Sweep > 0) == (e.Sweep > 0))
+            shared.push_back({e, i < ra.Tags.size() ? ra.Tags[i] : -1,
+                              j < rb.Tags.size() ? rb.Tags[j] : -1});
+        }
+    }
+  if (shared.empty()) return shared;
+  std::vector<TSharedArc> kept;
+  for (const TSharedArc& a : shared) {
+    TSeg chord = TSeg::Line(a.Arc.A, a.Arc.B);
+    THVNPolygon2d lune = PolygonOfSegs({a.Arc, chord.Reversed()});
+    auto apart = [&](const TSeg& s) {
+      if (s.Arc && s.A == a.Arc.A && s.B == a.Arc.B && s.R == a.Arc.R) return true;  // a copy
+      auto atEnd = [&](const THVNVector2d& p) {
+        return p.DistanceTo(a.Arc.A) <= tol || p.DistanceTo(a.Arc.B) <= tol;
+      };
+      for (const TSeg& side : {a.Arc, chord}) {
+        TSegHits h = Intersect(s, side, tol);
+        if (h.Code == TIntersectResult::Overlap) return false;
+        for (int k = 0; k < h.Count; ++k)
+          if (!atEnd(h.Pts[k])) return false;
+        for (const THVNVector2d& p : {s.A, s.B})
+          if (!atEnd(p) && side.Distance(p, false) <= tol) return false;
+      }
+      THVNVector2d mid = s.MidPoint();
+      return atEnd(mid) ||
+             THVNPositionFunc2d::PointPosition(mid, lune, tol) == TPointPosition::Outside;
+    };
+    bool clear = true;
+    for (const auto* set : {&subject, &clip})
+      for (const TTaggedRing& r : *set)
+        for (const TSeg& s : r.Edges) clear = clear && apart(s);
+    if (!clear) continue;
+    // And the operands agree in the sliver (rings of one operand overlapping there would
+    // make it count twice in one and once in the other).
+    THVNVector2d inner = a.Arc.MidPoint().MiddlePoint(chord.MidPoint());
+    auto winding = [&](const std::vector<TTaggedRing>& rings) {
+      int w = 0;
+      for (const TTaggedRing& r : rings)
+        if (THVNPositionFunc2d::PointPosition(inner, PolygonOfSegs(r.Edges), 0) ==
+            TPointPosition::Inside)
+          w += AreaOfSegs(r.Edges) > 0 ? 1 : -1;
+      return w;
+    };
+    int ws = winding(subject);
+    if ((ws == 0 || ws == 1) && ws == winding(clip)) kept.push_back(a);
+  }
+  return kept;
+}
+
+// The operation with the shared arcs run as their chords and put back; false (the caller
+// runs it the plain way) when a chord does not come back whole where it must.
+bool ClipOnChords(const std::vector<TTaggedRing>& subject, const std::vector<TTaggedRing>& clip,
+                  TClipOp op, TClipFill fill, double tol, std::vector<TTaggedPolygon>& result,
+                  bool& good) {
+  if (fill != TClipFill::NonZero || subject.empty() || clip.empty()) return false;
+  std::vector<TSharedArc> shared = SharedArcs(subject, clip, tol);
+  if (shared.empty()) return false;
+  auto onChords = [&](std::vector<TTaggedRing> rings) {
+    for (TTaggedRing& r : rings)
+      for (TSeg& e : r.Edges)
+        for (const TSharedArc& a : shared)
+          if (e.Arc && e.A == a.Arc.A && e.B == a.Arc.B && e.R == a.Arc.R) e = TSeg::Line(e.A, e.B);
+    return rings;
+  };
+  TEngine engine(onChords(subject), onChords(clip), tol);
+  bool ran = true;
+  std::vector<TTaggedPolygon> r = engine.Run(op, fill, ran);
+  if (!ran || engine.Failed()) return false;
+  auto restore = [&](TTaggedRing& ring) {
+    for (std::size_t k = 0; k < ring.Edges.size(); ++k) {
+      TSeg& e = ring.Edges[k];
+      int tag = k < ring.Tags.size() ? ring.Tags[k] : -1;
+      for (TSharedArc& a : shared) {
+        if (e.Arc || (tag != a.TagA && tag != a.TagB)) continue;
+        double forward = std::max(e.A.DistanceTo(a.Arc.A), e.B.DistanceTo(a.Arc.B));
+        double backward = std::max(e.A.DistanceTo(a.Arc.B), e.B.DistanceTo(a.Arc.A));
+        if (std::min(forward, backward) > tol * 1e-3) return false;  // a piece of the chord
+        if (a.Seen) return false;
+        a.Seen = true;
+        e = forward <= backward ? a.Arc : a.Arc.Reversed();
+        break;
+      }
+    }
+    return true;
+  };
+  for (TTaggedPolygon& p : r) {
+    if (!restore(p.Outer)) return false;
+    p.Area = AreaOfSegs(p.Outer.Edges);
+    for (TTaggedRing& h : p.Holes) {
+      if (!restore(h)) return false;
+      p.Area += AreaOfSegs(h.Edges);
+    }
+  }
+  // Union and intersection keep the operands' common boundary, the difference does not.
+  for (const TSharedArc& a : shared)
+    if (a.Seen != (op != TClipOp::Difference)) return false;
+  std::stable_sort(r.begin(), r.end(), [](const TTaggedPolygon& a, const TTaggedPolygon& b) {
+    return a.Area > b.Area;
+  });
+  result = std::move(r);
+  good = true;
+  return true;
+}
+
 }  // namespace
 
 std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
@@ -635,7 +829,9 @@ std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
                                       TClipFill fill, double tol, bool* ok) {
   bool good = true;
   std::vector<TTaggedPolygon> r;
-  if (!subject.empty() || (op == TClipOp::Union && !clip.empty())) {
+  if (ClipCopy(subject, clip, op, fill, tol, r) || ClipOnChords(subject, clip, op, fill, tol, r, good)) {
+    // answered without running the shared arcs through the engine
+  } else if (!subject.empty() || (op == TClipOp::Union && !clip.empty())) {
     TEngine engine(subject, clip, tol);
     r = engine.Run(op, fill, good);
     good = good && !engine.Failed();

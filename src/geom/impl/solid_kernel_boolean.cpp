@@ -19,6 +19,7 @@
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
+#include <CGAL/Polygon_mesh_processing/manifoldness.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 #include "geom/impl/solid_mesh.h"
@@ -205,35 +207,110 @@ struct TSourceVisitor : PMP::Corefinement::Default_visitor<Mesh> {
   }
 };
 
-// Moves the vertices of `mesh` that lie within tol of the plane of a triangle of `target`
-// onto that plane exactly (onto the line or point where two or three such planes meet).
+// Squared distance from p to the triangle a, b, c (closest point by regions).
+double TriangleDistance2(const double p[3], const double a[3], const double b[3],
+                         const double c[3]) {
+  auto sub = [](const double* x, const double* y, double* r) {
+    r[0] = x[0] - y[0], r[1] = x[1] - y[1], r[2] = x[2] - y[2];
+  };
+  auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+  double ab[3], ac[3], ap[3], bp[3], cp[3];
+  sub(b, a, ab), sub(c, a, ac), sub(p, a, ap);
+  auto dist2 = [&](const double* q) {
+    double d[3];
+    sub(p, q, d);
+    return dot(d, d);
+  };
+  auto onEdge = [&](const double* o, const double* e, double t) {
+    double q[3] = {o[0] + e[0] * t, o[1] + e[1] * t, o[2] + e[2] * t};
+    return dist2(q);
+  };
+  double d1 = dot(ab, ap), d2 = dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return dist2(a);
+  sub(p, b, bp);
+  double d3 = dot(ab, bp), d4 = dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return dist2(b);
+  double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return onEdge(a, ab, d1 / (d1 - d3));
+  sub(p, c, cp);
+  double d5 = dot(ab, cp), d6 = dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return dist2(c);
+  double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return onEdge(a, ac, d2 / (d2 - d6));
+  double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+    double bc[3];
+    sub(c, b, bc);
+    return onEdge(b, bc, (d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  }
+  double den = 1 / (va + vb + vc), v = vb * den, w = vc * den;
+  double q[3] = {a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w,
+                 a[2] + ab[2] * v + ac[2] * w};
+  return dist2(q);
+}
+
+// Moves the vertices of `mesh` that lie within tol of a triangle of `target` onto that
+// triangle's plane exactly (onto the line or point where two or three such planes meet).
 // Faces of the operands that are meant to coincide (an opening flush with the wall's face)
 // then coincide exactly instead of crossing at a hair's angle, which would leave slivers
-// and edges the result cannot be built along. No vertex moves farther than twice tol.
-// Answers whether any vertex moved.
+// and edges the result cannot be built along. A plane counts for a vertex when the vertex
+// is near its triangle, or when a whole face of `mesh` through the vertex lies near it (an
+// opening wider than the wall it cuts): a vertex moved onto the far extension of some
+// unrelated plane would tilt its own face against the faces it should lie in. No vertex
+// moves farther than twice tol. Answers whether any vertex moved.
 bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
   bool moved = false;
   struct TPlane {
     double N[3], D;
+    double P[3][3];
     Mesh::Face_index F;
   };
   std::vector<TPlane> planes;
   for (FaceIndex f : target.faces()) {
     auto h = target.halfedge(f);
-    const K::Point_3 &p = target.point(target.source(h)), &q = target.point(target.target(h)),
-                     &r = target.point(target.target(target.next(h)));
-    double px = CGAL::to_double(p.x()), py = CGAL::to_double(p.y()), pz = CGAL::to_double(p.z());
-    double u[3] = {CGAL::to_double(q.x()) - px, CGAL::to_double(q.y()) - py,
-                   CGAL::to_double(q.z()) - pz};
-    double w[3] = {CGAL::to_double(r.x()) - px, CGAL::to_double(r.y()) - py,
-                   CGAL::to_double(r.z()) - pz};
+    const K::Point_3* c[3] = {&target.point(target.source(h)), &target.point(target.target(h)),
+                              &target.point(target.target(target.next(h)))};
+    TPlane pl{};
+    pl.F = f;
+    for (int k = 0; k < 3; ++k)
+      pl.P[k][0] = CGAL::to_double(c[k]->x()), pl.P[k][1] = CGAL::to_double(c[k]->y()),
+      pl.P[k][2] = CGAL::to_double(c[k]->z());
+    double u[3] = {pl.P[1][0] - pl.P[0][0], pl.P[1][1] - pl.P[0][1], pl.P[1][2] - pl.P[0][2]};
+    double w[3] = {pl.P[2][0] - pl.P[0][0], pl.P[2][1] - pl.P[0][1], pl.P[2][2] - pl.P[0][2]};
     double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
     double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (!(len > 0)) continue;
-    TPlane pl{{n[0] / len, n[1] / len, n[2] / len}, 0, f};
-    pl.D = pl.N[0] * px + pl.N[1] * py + pl.N[2] * pz;
+    for (int k = 0; k < 3; ++k) pl.N[k] = n[k] / len;
+    pl.D = pl.N[0] * pl.P[0][0] + pl.N[1] * pl.P[0][1] + pl.N[2] * pl.P[0][2];
     planes.push_back(pl);
   }
+  // The vertices of each face of `mesh` (triangles of one source face), and the faces of
+  // each vertex.
+  auto [source, hasSource] = mesh.property_map<FaceIndex, int>(kSourceName);
+  std::map<int, std::vector<Mesh::Vertex_index>> faceVertices;
+  std::map<Mesh::Vertex_index, std::vector<int>> facesAt;
+  int loose = -2;
+  for (FaceIndex f : mesh.faces()) {
+    int id = hasSource && source[f] >= 0 ? source[f] : loose--;
+    auto& list = faceVertices[id];
+    for (Mesh::Vertex_index u : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      if (std::find(list.begin(), list.end(), u) != list.end()) continue;
+      list.push_back(u);
+      facesAt[u].push_back(id);
+    }
+  }
+  auto faceNear = [&](Mesh::Vertex_index v, const TPlane& pl) {
+    for (int id : facesAt[v]) {
+      bool all = true;
+      for (Mesh::Vertex_index u : faceVertices[id]) {
+        const K::Point_3& q = mesh.point(u);
+        all = all && std::fabs(pl.N[0] * CGAL::to_double(q.x()) + pl.N[1] * CGAL::to_double(q.y()) +
+                               pl.N[2] * CGAL::to_double(q.z()) - pl.D) <= tol;
+      }
+      if (all) return true;
+    }
+    return false;
+  };
   auto exactPlane = [&](Mesh::Face_index f) {
     auto h = target.halfedge(f);
     return K::Plane_3(target.point(target.source(h)), target.point(target.target(h)),
@@ -249,12 +326,19 @@ bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
     for (const TPlane& pl : planes) {
       if (chosen.size() == 3) break;
       if (!(std::fabs(pl.N[0] * x + pl.N[1] * y + pl.N[2] * z - pl.D) <= tol)) continue;
+      const double at[3] = {x, y, z};
+      if (!(TriangleDistance2(at, pl.P[0], pl.P[1], pl.P[2]) <= tol * tol) && !faceNear(v, pl))
+        continue;
       bool parallel = false;
       for (const TPlane* c : chosenD)
         parallel |= std::fabs(c->N[0] * pl.N[0] + c->N[1] * pl.N[1] + c->N[2] * pl.N[2]) > 1 - 1e-9;
       if (parallel) continue;
       K::Plane_3 e = exactPlane(pl.F);
-      if (e.has_on(p)) continue;
+      if (e.has_on(p)) {  // already on it: it holds the vertex from now on
+        chosen.push_back(e);
+        chosenD.push_back(&pl);
+        continue;
+      }
       K::Point_3 moved;
       if (chosen.empty()) {
         moved = e.projection(start);
@@ -341,9 +425,13 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
       if (snap == 0 && (!SnapToPlanes(mb, out->M, snapTol) || !Sound(mb))) continue;
       if (snap == 1 && (!SnapToPlanes(out->M, mb, snapTol) || !Sound(out->M))) continue;
       // An answer that is not a valid closed mesh (input beyond what the kernel copes with)
-      // counts as a failed attempt.
-      if (Corefine(out->M, mb, op) && CGAL::is_valid_polygon_mesh(out->M) &&
-          CGAL::is_closed(out->M)) {
+      // counts as a failed attempt. A surface pinched at a vertex (parts that meet at one
+      // point, such as a hair-thin leftover where faces meant to coincide meet) is valid once
+      // each part has its own copy of the vertex; a hair-thin part then goes below.
+      bool done = Corefine(out->M, mb, op);
+      if (done && !CGAL::is_valid_polygon_mesh(out->M))
+        PMP::duplicate_non_manifold_vertices(out->M);
+      if (done && CGAL::is_valid_polygon_mesh(out->M) && CGAL::is_closed(out->M)) {
         DropFlatComponents(out->M, flatThickness);
         // Compacted first: SetExactSources walks the faces in the order FromMesh rounds them.
         out->M.collect_garbage();
