@@ -25,6 +25,7 @@ struct TEDOSpec {
   std::string EDOIDsA = "1", EDOIDsB = "1";
   std::int32_t OrderA = 0, OrderB = 0;
   bool WorkMatched = true;
+  std::string Key = "";  // the drawn elements' row key; made from the id lists when empty
   std::vector<TQty> Qtys;
 };
 
@@ -53,6 +54,8 @@ inline std::unique_ptr<TVPQEDOCompareReportQtys> MakeEDO(const TEDOSpec& spec) {
     r.QtyID = q.QtyID;
     r.AuditQty = q.Audit;
     r.SubmittedQty = q.Submitted;
+    r.Key = spec.Key.empty() ? spec.EDOIDsA + "/" + spec.EDOIDsB : spec.Key;
+    r.RowKey = r.Key + ";" + q.Code;
     r.ConfirmedQty = 999;  // a stale confirmed value never leaks into sums
     rows.push_back(r);
   }
