@@ -171,6 +171,7 @@ TVPQEDOCompareReportQtys::TVPQEDOCompareReportQtys(
   for (const auto& row : rows) {
     TVPQEDORecord record;
     record.Rec = row;
+    record.Reason = row.ReasonText;
     Records.Add(std::move(record));
   }
 }

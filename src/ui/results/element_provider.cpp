@@ -449,6 +449,40 @@ void TVPQEntReportQtyGridProvider::ApplyElementReasons(const TElementReason& ana
       }
 }
 
+void TVPQEntReportQtyGridProvider::ApplyRoomReasons(IVPQRoomReasons& analyzer,
+                                                    bool elementsOnly) {
+  auto setReason = [](const auto& group, const std::string& reason) {
+    if (reason.empty()) return;
+    for (const auto& item : group.Records) item->Reason = reason;
+  };
+  for (const auto& [name, group] : FGroups) {
+    const std::int32_t type = group->GetEntTypeID();
+    if (type < 33 || type > 39) continue;
+    for (const auto& floor : group->Children)
+      for (const auto& element : floor->Children) {
+        if (const auto* r = element->GetFirstRecord())
+          analyzer.AnalyzeSubmitted(r->Rec.ElementIDA, r->Rec.ElementIDB, type, r->Reason);
+        if (elementsOnly) continue;
+        for (const auto* edo : element->Children)
+          if (const auto* r = edo->GetFirstRecord())
+            analyzer.AnalyzeAudit(r->Rec.EDOIDsA, r->Rec.EDOIDsB, type, r->Reason);
+      }
+  }
+  for (const auto& [name, group] : FGroups) {
+    if (group->GetEntTypeID() != kRoomEntType) continue;
+    for (const auto& floor : group->Children)
+      for (const auto& element : floor->Children) {
+        if (const auto* r = element->GetFirstRecord())
+          setReason(*element, analyzer.PositionReason(r->Rec.ElementIDA, r->Rec.ElementIDB,
+                                                      r->Reason));
+        if (elementsOnly) continue;
+        for (const auto* edo : element->Children)
+          if (const auto* r = edo->GetFirstRecord())
+            setReason(*edo, analyzer.RoomReason(r->Rec.EDOIDsA, r->Rec.EDOIDsB, r->Reason));
+      }
+  }
+}
+
 void TVPQEntReportQtyGridProvider::SortGroups() {
   for (const auto& [name, group] : FGroups) {
     if (std::find(std::begin(kNameSortedTypes), std::end(kNameSortedTypes), name) ==

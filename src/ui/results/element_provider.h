@@ -32,6 +32,22 @@ struct TVPQElementHit {
   std::string Caption, SubItem, Key;
 };
 
+// What the room reasons ask of the room-finish relations of a run.
+class IVPQRoomReasons {
+ public:
+  virtual ~IVPQRoomReasons() = default;
+  // Record the finish elements and finish drawn elements with their reasons.
+  virtual void AnalyzeSubmitted(const std::string& idTextA, const std::string& idTextB,
+                                std::int32_t entTypeId, const std::string& reason) = 0;
+  virtual void AnalyzeAudit(const std::string& edoIdsA, const std::string& edoIdsB,
+                            std::int32_t entTypeId, const std::string& reason) = 0;
+  // The reason of a room element or room drawn element; empty for none.
+  virtual std::string PositionReason(const std::string& idTextA, const std::string& idTextB,
+                                     const std::string& reason) = 0;
+  virtual std::string RoomReason(const std::string& edoIdsA, const std::string& edoIdsB,
+                                 const std::string& reason) = 0;
+};
+
 class TVPQEntReportQtyGridProvider {
  public:
   // Whether a report quantity is shown: (element type name, quantity name, quantity code).
@@ -90,6 +106,8 @@ class TVPQEntReportQtyGridProvider {
   void SearchElements(const std::string& text, bool sideA, bool wholeName,
                       std::vector<std::string>& keys, std::vector<TVPQElementHit>& items) const;
   void ApplyElementReasons(const TElementReason& analyze);
+  // Finishes (types 33 to 39) feed the analyzer first, then rooms (32) take its answers.
+  void ApplyRoomReasons(IVPQRoomReasons& analyzer, bool elementsOnly);
   // Doors, windows and openings: elements of every floor in name order.
   void SortGroups();
 

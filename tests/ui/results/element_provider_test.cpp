@@ -255,5 +255,59 @@ TEST_F(ElementProvider, SearchElementsByName) {
   EXPECT_TRUE(keys.empty());
 }
 
+// Finishes feed the analyzer before any room asks, whatever the groups' order.
+TEST(ElementProviderReasons, RoomsAskAfterFinishesFed) {
+  struct Analyzer : IVPQRoomReasons {
+    std::vector<std::string> Fed;
+    void AnalyzeSubmitted(const std::string& a, const std::string&, std::int32_t,
+                          const std::string&) override { Fed.push_back("E" + a); }
+    void AnalyzeAudit(const std::string& a, const std::string&, std::int32_t,
+                      const std::string&) override { Fed.push_back("D" + a); }
+    std::string PositionReason(const std::string&, const std::string&,
+                               const std::string&) override {
+      return Fed.empty() ? "" : "位置不匹配";
+    }
+    std::string RoomReason(const std::string&, const std::string&, const std::string&) override {
+      return "";
+    }
+  };
+  TTree tree;
+  tree.Add({.EntTypeID = kRoomEntType, .EntTypeName = "房间", .Qtys = {{"A", "a", 1, 1}}}, true);
+  tree.Add({.EntTypeID = 33, .EntTypeName = "楼地面", .IDA = 7, .EDOIDsA = "70",
+            .Qtys = {{"A", "a", 1, 1}}},
+           true);
+  auto model = vpq::test::ComparisonModel();
+  TVPQEntReportQtyGridProvider provider(model, nullptr);
+  for (auto& type : tree.Types) provider.AddGroup(std::move(type));
+  Analyzer analyzer;
+  provider.ApplyRoomReasons(analyzer, true);
+  EXPECT_EQ(analyzer.Fed, (std::vector<std::string>{"E7"}));
+  provider.ApplyRoomReasons(analyzer, false);
+  EXPECT_EQ(analyzer.Fed, (std::vector<std::string>{"E7", "E7", "D70"}));
+  const auto* room = provider.FindGroup("房间")->Children[0]->Children[0].get();
+  EXPECT_EQ(room->GetFirstRecord()->Reason, "位置不匹配");
+  EXPECT_EQ(tree.EDOs[0]->GetFirstRecord()->Reason, "");
+}
+
+TEST(ElementProviderReasons, SortGroupsOrdersDoorsOnly) {
+  TTree tree;
+  for (const char* name : {"M2", "M1"})
+    tree.Add({.EntTypeID = 4, .EntTypeName = "门", .NameA = name, .NameB = name,
+              .Qtys = {{"S", "数量", 1, 1}}},
+             true);
+  for (const char* name : {"Q2", "Q1"})
+    tree.Add({.EntTypeID = 1, .EntTypeName = "墙", .NameA = name, .NameB = name,
+              .Qtys = {{"S", "数量", 1, 1}}},
+             true);
+  TVPQEntReportQtyGridProvider provider(vpq::test::ComparisonModel(), nullptr);
+  for (auto& type : tree.Types) provider.AddGroup(std::move(type));
+  provider.SortGroups();
+  auto firstName = [&](const char* type) {
+    return provider.FindGroup(type)->Children[0]->Children[0]->GetFirstRecord()->Rec.ElementNameA;
+  };
+  EXPECT_EQ(firstName("门"), "M1");
+  EXPECT_EQ(firstName("墙"), "Q2");
+}
+
 }  // namespace
 }  // namespace vpq::results
