@@ -158,6 +158,29 @@ int CompareName(const std::string& a, const std::string& b) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+// Row key of a group: the first record's ('' without records).
+template <class G>
+std::string KeyOf(const G& group) {
+  const auto* first = group.GetFirstRecord();
+  return first ? first->Rec.Key : std::string();
+}
+
+// A hidden group hides its subtree; a shown one takes its own row and its children's.
+template <class G>
+std::int32_t RowsOf(const G& group) {
+  if (!group.Visible) return 0;
+  std::int32_t count = 1;
+  for (const auto& child : group.Children) count += child->GetRowCount();
+  return count;
+}
+
+template <class Owner, class Child>
+Child* Adopt(Owner* owner, std::vector<std::unique_ptr<Child>>& children,
+             std::unique_ptr<Child> group) {
+  group->Owner = owner;
+  return children.emplace_back(std::move(group)).get();
+}
+
 }  // namespace
 
 bool IsNamedElementType(std::int32_t entTypeId) {
@@ -181,10 +204,7 @@ void TVPQEDOCompareReportQtys::SetOwner(TVPQElementCompareReportQtys* group) {
   if (group) group->AddChild(this);
 }
 
-std::string TVPQEDOCompareReportQtys::GetKey() const {
-  const auto* first = GetFirstRecord();
-  return first ? first->Rec.Key : std::string();
-}
+std::string TVPQEDOCompareReportQtys::GetKey() const { return KeyOf(*this); }
 
 // ---- element ----
 
@@ -242,17 +262,9 @@ void TVPQElementCompareReportQtys::AddEDOGroup(const TVPQEDOCompareReportQtys& e
   });
 }
 
-std::string TVPQElementCompareReportQtys::GetKey() const {
-  const auto* first = GetFirstRecord();
-  return first ? first->Rec.Key : std::string();
-}
+std::string TVPQElementCompareReportQtys::GetKey() const { return KeyOf(*this); }
 
-std::int32_t TVPQElementCompareReportQtys::GetRowCount() const {
-  if (!Visible) return 0;
-  std::int32_t count = 1;
-  for (const auto* child : Children) count += child->GetRowCount();
-  return count;
-}
+std::int32_t TVPQElementCompareReportQtys::GetRowCount() const { return RowsOf(*this); }
 
 // ---- floor ----
 
@@ -277,21 +289,12 @@ void TVPQFloorCompareReportQtys::AddEDOGroup(const TVPQEDOCompareReportQtys& edo
 
 TVPQElementCompareReportQtys* TVPQFloorCompareReportQtys::AddChild(
     std::unique_ptr<TVPQElementCompareReportQtys> group) {
-  group->Owner = this;
-  return Children.emplace_back(std::move(group)).get();
+  return Adopt(this, Children, std::move(group));
 }
 
-std::string TVPQFloorCompareReportQtys::GetKey() const {
-  const auto* first = GetFirstRecord();
-  return first ? first->Rec.Key : std::string();
-}
+std::string TVPQFloorCompareReportQtys::GetKey() const { return KeyOf(*this); }
 
-std::int32_t TVPQFloorCompareReportQtys::GetRowCount() const {
-  if (!Visible) return 0;
-  std::int32_t count = 1;
-  for (const auto& child : Children) count += child->GetRowCount();
-  return count;
-}
+std::int32_t TVPQFloorCompareReportQtys::GetRowCount() const { return RowsOf(*this); }
 
 // ---- element type ----
 
@@ -319,16 +322,10 @@ void TVPQEntTypeCompareReportQtys::AddEDOGroup(const TVPQEDOCompareReportQtys& e
 
 TVPQFloorCompareReportQtys* TVPQEntTypeCompareReportQtys::AddChild(
     std::unique_ptr<TVPQFloorCompareReportQtys> group) {
-  group->Owner = this;
-  return Children.emplace_back(std::move(group)).get();
+  return Adopt(this, Children, std::move(group));
 }
 
-std::int32_t TVPQEntTypeCompareReportQtys::GetRowCount() const {
-  if (!Visible) return 0;
-  std::int32_t count = 1;
-  for (const auto& child : Children) count += child->GetRowCount();
-  return count;
-}
+std::int32_t TVPQEntTypeCompareReportQtys::GetRowCount() const { return RowsOf(*this); }
 
 std::int32_t TVPQEntTypeCompareReportQtys::GetEntTypeID() const {
   const auto* first = GetFirstRecord();

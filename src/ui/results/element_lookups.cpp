@@ -36,6 +36,12 @@ void SetFirst(R* target, bool isRemark, const std::string& value) {
     target->Attachment = value;
 }
 
+// The remark or attachment of a group's first record.
+template <class G>
+void SetFirstOf(const void* group, bool isRemark, const std::string& value) {
+  SetFirst(static_cast<const G*>(group)->GetFirstRecord(), isRemark, value);
+}
+
 }  // namespace
 
 void TVPQMarkHash::Register(const std::string& key, void* record, std::int32_t kind) {
@@ -118,22 +124,10 @@ void TVPQRemarkHash::LoadTable(const std::string& tableName, const std::string& 
     const std::string value = row->GetAsString(valueField);
     const void* target = it->second.Target;
     switch (it->second.Kind) {
-      case kEntType:
-        SetFirst(static_cast<const TVPQEntTypeCompareReportQtys*>(target)->GetFirstRecord(),
-                 isRemark, value);
-        break;
-      case kFloor:
-        SetFirst(static_cast<const TVPQFloorCompareReportQtys*>(target)->GetFirstRecord(),
-                 isRemark, value);
-        break;
-      case kElement:
-        SetFirst(static_cast<const TVPQElementCompareReportQtys*>(target)->GetFirstRecord(),
-                 isRemark, value);
-        break;
-      case kEDO:
-        SetFirst(static_cast<const TVPQEDOCompareReportQtys*>(target)->GetFirstRecord(),
-                 isRemark, value);
-        break;
+      case kEntType: SetFirstOf<TVPQEntTypeCompareReportQtys>(target, isRemark, value); break;
+      case kFloor: SetFirstOf<TVPQFloorCompareReportQtys>(target, isRemark, value); break;
+      case kElement: SetFirstOf<TVPQElementCompareReportQtys>(target, isRemark, value); break;
+      case kEDO: SetFirstOf<TVPQEDOCompareReportQtys>(target, isRemark, value); break;
       default: break;
     }
   }
