@@ -169,10 +169,16 @@ std::int32_t TVPQWorkQtyRowData<Bill>::GetMarkColor() const {
 }
 
 template <bool Bill>
+const std::string& TVPQWorkQtyRowData<Bill>::RowKeyRef() const {
+  static const std::string kNone;
+  const std::string* key = &kNone;
+  Visit<Bill>(Record, Level, [&](const auto& r) { key = &r.Key; });
+  return *key;
+}
+
+template <bool Bill>
 std::string TVPQWorkQtyRowData<Bill>::GetRowKey() const {
-  std::string key;
-  Visit<Bill>(Record, Level, [&](const auto& r) { key = r.Key; });
-  return key;
+  return RowKeyRef();
 }
 
 // The records keep one key; it serves as row key and mark key alike.

@@ -21,15 +21,16 @@ int CompareWorkQty(double audited1, double submitted1, double audited2, double s
 
 template <bool Bill>
 template <class R>
-std::vector<R*> TVPQWorkBindData<Bill>::Ordered(const std::vector<R*>& records) const {
-  std::vector<R*> ordered = records;
+const std::vector<R*>& TVPQWorkBindData<Bill>::Ordered(const std::vector<R*>& records,
+                                                       std::vector<R*>& sorted) const {
+  if (!FSorted) return records;
+  sorted = records;
   // Stable: records that compare equal keep their stored order.
-  if (FSorted)
-    std::stable_sort(ordered.begin(), ordered.end(), [this](const R* a, const R* b) {
-      return CompareWorkQty(a->AuditQty, a->SubmittedQty, b->AuditQty, b->SubmittedQty, FSortKind,
-                            FSortOrder) < 0;
-    });
-  return ordered;
+  std::stable_sort(sorted.begin(), sorted.end(), [this](const R* a, const R* b) {
+    return CompareWorkQty(a->AuditQty, a->SubmittedQty, b->AuditQty, b->SubmittedQty, FSortKind,
+                          FSortOrder) < 0;
+  });
+  return sorted;
 }
 
 template <bool Bill>
@@ -37,8 +38,10 @@ template <class R>
 void TVPQWorkBindData<Bill>::Append(const R& record, TVPQGridLevel level, const void* item) {
   FRows.push_back(std::make_unique<TRow>(&record, level, item));
   TRow* row = FRows.back().get();
-  FRowsByKey.try_emplace(row->GetRowKey(), row);
-  FRowsByMarkKey.try_emplace(row->GetMarkKey(), row);
+  // Row key and mark key are the record's one key.
+  const std::string_view key = row->RowKeyRef();
+  FRowsByKey.try_emplace(key, row);
+  FRowsByMarkKey.try_emplace(key, row);
 }
 
 template <bool Bill>
@@ -46,11 +49,19 @@ void TVPQWorkBindData<Bill>::Rebuild(bool sorted, TVPQWorkSortKind kind, TVPQSor
   FSorted = sorted;
   FSortKind = kind;
   FSortOrder = order;
+  const std::size_t last = FRows.size();
   FRows.clear();
   FRowsByKey.clear();
   FRowsByMarkKey.clear();
+  FRows.reserve(last);
+  FRowsByKey.reserve(last);
+  FRowsByMarkKey.reserve(last);
   using T = TVPQWorkTree<Bill>;
-  for (const auto* item : Ordered(WorkItems<Bill>(FPool))) {
+  const std::vector<typename T::Item*> stored = WorkItems<Bill>(FPool);
+  std::vector<typename T::Item*> items;
+  std::vector<typename T::Ent*> ents;
+  std::vector<typename T::EDO*> edos;
+  for (const auto* item : Ordered(stored, items)) {
     if (!FFlags.IsVisible(item)) continue;
     Append(*item, T::kItemLevel, item);
     for (const auto* model : {&item->ModelA, &item->ModelB}) {
@@ -59,10 +70,10 @@ void TVPQWorkBindData<Bill>::Rebuild(bool sorted, TVPQWorkSortKind kind, TVPQSor
       for (const auto* floor : model->Children) {
         if (!FFlags.IsVisible(floor)) continue;
         Append(*floor, TVPQGridLevel::glFloor, item);
-        for (const auto* ent : Ordered(floor->Children)) {
+        for (const auto* ent : Ordered(floor->Children, ents)) {
           if (!FFlags.IsVisible(ent)) continue;
           Append(*ent, TVPQGridLevel::glElement, item);
-          for (const auto* edo : Ordered(ent->Children))
+          for (const auto* edo : Ordered(ent->Children, edos))
             if (FFlags.IsVisible(edo)) Append(*edo, TVPQGridLevel::glEDO, item);
         }
       }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +27,8 @@ template <bool Bill>
 class TVPQWorkBindData {
  public:
   using TRow = TVPQWorkQtyRowData<Bill>;
-  using TRowsByKey = std::unordered_map<std::string, TRow*>;
+  // Keys point into the pool's records, which outlive the rows.
+  using TRowsByKey = std::unordered_map<std::string_view, TRow*>;
 
   TVPQWorkBindData(TVPQCompareDataPool& pool, const TVPQWorkRowFlags& flags)
       : FPool(pool), FFlags(flags) {}
@@ -52,8 +54,9 @@ class TVPQWorkBindData {
  private:
   template <class R>
   void Append(const R& record, TVPQGridLevel level, const void* item);
+  // The records themselves, or when sorting, sorted is filled and returned.
   template <class R>
-  std::vector<R*> Ordered(const std::vector<R*>& records) const;
+  const std::vector<R*>& Ordered(const std::vector<R*>& records, std::vector<R*>& sorted) const;
 
   TVPQCompareDataPool& FPool;
   const TVPQWorkRowFlags& FFlags;
