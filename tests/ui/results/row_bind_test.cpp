@@ -193,5 +193,35 @@ TEST_F(BillExpand, TheFirstSelectedRowBecomesTheTopRow) {
   EXPECT_EQ(Shown().size(), Bind.Rows().size());
 }
 
+TEST(NormBind, NormTreeBindsAndExpandsLikeTheBillTree) {
+  test::TNormTree tree;
+  tree.BuildSample();
+  TVPQWorkRowFlags flags;
+  TVPQNormBindData bind(tree.Pool, flags);
+  bind.Rebuild(true, TVPQWorkSortKind::wsAmplitude, TVPQSortOrder::soDescending);
+  ASSERT_EQ(bind.Rows().size(), 11u);
+  EXPECT_EQ(bind.Rows()[0]->Level, TVPQGridLevel::glNorm);
+  EXPECT_EQ(bind.Rows()[0]->GetSideText(true), "KL1  框架梁");
+  EXPECT_EQ(bind.Rows()[1]->GetSideText(true), "表格输入");
+  EXPECT_EQ(bind.Rows()[3]->GetSideText(true), "010101001  挖土方");
+  EXPECT_EQ(bind.Rows()[4]->GetSideText(true), "绘图输入");
+  Strings keys;
+  TVPQFoundRows hits;
+  bind.FindItems("挖土", TVPQSearchMode::smItemName, false, keys, hits);
+  EXPECT_EQ(keys, Strings{"I1"});
+
+  const std::vector<TVPQGridLevel> levels = bind.Levels();
+  LevelSource source(levels);
+  grids::TFakeGridControl grid(&source);
+  grid.SetRowCount(13);
+  grid.SetFixedRows(2);
+  grid.SetShowTree(true);
+  grid.ReloadRows();
+  TVPQRowExpand expand(grid, false);
+  expand.Levels = levels;
+  expand.ExpandRow(2 + 2);  // T1 under the table input of KL1
+  EXPECT_EQ(grid.BodyRowCount(), 4);  // KL1, its group, T1 and the other item
+}
+
 }  // namespace
 }  // namespace vpq

@@ -1,17 +1,17 @@
 #pragma once
 
-// Hand-built bill and norm trees in a pool that does not own them:
+// Hand-built bill or norm trees in a pool that does not own them:
 //
-//   bill I1 (10 / 8)  drawing input: F1 (6 / 5): E1 (1.5 / 1): D1 (1.5 / 1), D2 (0 / 0)
+//   item I1 (10 / 8)  drawing input: F1 (6 / 5): E1 (1.5 / 1): D1 (1.5 / 1), D2 (0 / 0)
 //                                                E2 (4.5 / 4)
 //                                     F2 (4 / 3)
 //                     table input: no floors
-//   bill I2 (3 / 0)   table input: T1 (3 / 0)
+//   item I2 (3 / 0)   table input: T1 (3 / 0)
 
 #include <deque>
 #include <string>
 
-#include "compare/compare_data_pool.h"
+#include "ui/results/bill_norm_rows.h"
 
 namespace vpq::test {
 
@@ -23,11 +23,13 @@ R& Qty(R& r, const std::string& key, double audited, double submitted) {
   return r;
 }
 
-struct TBillTree {
-  using Item = TVPQBillCompareWorkQtyRecord;
-  using Floor = TVPQFloorCompareBQWorkQtyRecord;
-  using Ent = TVPQEntCompareBQWorkQtyRecord;
-  using EDO = TVPQEDOCompareBQWorkQtyRecord;
+template <bool Bill>
+struct TWorkTreeOf {
+  using Item = typename TVPQWorkTree<Bill>::Item;
+  using Model = typename TVPQWorkTree<Bill>::Model;
+  using Floor = typename TVPQWorkTree<Bill>::Floor;
+  using Ent = typename TVPQWorkTree<Bill>::Ent;
+  using EDO = typename TVPQWorkTree<Bill>::EDO;
 
   TVPQTempWorkDataPool Pool;
   std::deque<Item> Items;
@@ -39,10 +41,10 @@ struct TBillTree {
     Item& item = Qty(Items.emplace_back(), key, a, s);
     item.ModelA.Key = key + ";0";
     item.ModelB.Key = key + ";-1";
-    Pool.Array(TVPQPoolArray::Bill).Add(&item);
+    Pool.Array(TVPQWorkTree<Bill>::kItems).Add(&item);
     return item;
   }
-  Floor& AddFloor(TVPQModelCompareBQWorkQtyRecord& model, const std::string& key, double a,
+  Floor& AddFloor(Model& model, const std::string& key, double a,
                   double s) {
     Floor& floor = Qty(Floors.emplace_back(), key, a, s);
     model.Children.push_back(&floor);
@@ -64,7 +66,7 @@ struct TBillTree {
     Item& i1 = AddItem("I1", 10, 8);
     i1.Code = "010101001";
     i1.Description = "挖土方";
-    i1.Features = "三类土";
+    if constexpr (Bill) i1.Features = "三类土";
     i1.Unit = "m3";
     Floor& f1 = AddFloor(i1.ModelA, "F1", 6, 5);
     Ent& e1 = AddEnt(f1, "E1", 1.5, 1);
@@ -82,5 +84,7 @@ struct TBillTree {
     AddFloor(i2.ModelB, "T1", 3, 0);
   }
 };
+using TBillTree = TWorkTreeOf<true>;
+using TNormTree = TWorkTreeOf<false>;
 
 }  // namespace vpq::test
