@@ -2,8 +2,7 @@
 // plain depth-first walk over the same records that tests the same condition and collects
 // row pointers. The comparison run that fills the bill trees from the samples is not in the
 // program yet, so the trees are generated: 1,000 bill items, 5 floors each, 4 elements per
-// floor and 2 drawn elements per element (about 67,000 records, 10,000 elements a side
-// counted twice over the floors).
+// floor and 2 drawn elements per element (67,000 records).
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "ui/results/row_bind.h"
 #include "ui/results/work_tree_fixture.h"
 
@@ -121,6 +124,66 @@ TEST_F(WorkFilter, InactiveFilterChangesNoFlag) {
   EXPECT_EQ(Shown(), Strings{});
   Filter.Reset();
   EXPECT_EQ(Shown().size(), 11u);
+}
+
+// Random trees, element level: the rows shown are those a direct walk picks (an element
+// passes on its rounded difference; a floor or item stays while any element below passes, or
+// when it has nothing at that level below it).
+TEST(WorkFilterRandom, ElementLevelAgreesWithADirectWalk) {
+  std::mt19937 random(40);
+  std::uniform_int_distribution<int> count(0, 3), qty(0, 40);
+  for (int round = 0; round < 30; ++round) {
+    test::TBillTree tree;
+    int n = 0;
+    auto key = [&n] { return std::to_string(n++); };
+    auto q = [&] { return qty(random) / 8.0 + (qty(random) % 3) * 0.00003; };
+    for (int i = count(random) + 1; i > 0; --i) {
+      auto& item = tree.AddItem(key(), q(), q());
+      for (auto* model : {&item.ModelA, &item.ModelB})
+        for (int f = count(random); f > 0; --f) {
+          auto& floor = tree.AddFloor(*model, key(), q(), q());
+          for (int e = count(random); e > 0; --e) tree.AddEnt(floor, key(), q(), q());
+        }
+    }
+    const std::uint8_t op = static_cast<std::uint8_t>(round % 6);
+    const double threshold = (round % 5) * 0.5;
+    TVPQWorkRowFlags flags;
+    TVPQWorkQtyFilter filter(tree.Pool, true, flags);
+    filter.Params() = {.Active = true, .DiffLevel = 2, .DiffOperator = op, .DiffAbsolute = false,
+                       .DiffValue = threshold};
+    filter.Apply();
+    TVPQBillBindData bind(tree.Pool, flags);
+    bind.Rebuild(false, TVPQWorkSortKind::wsDifference, TVPQSortOrder::soAscending);
+
+    auto passes = [&](const auto& r) {
+      const double diff = std::round((r.AuditQty - r.SubmittedQty) * 1e4) / 1e4;
+      return WorkConditionHolds(diff, op, threshold);
+    };
+    Strings expected;
+    for (auto& item : tree.Items) {
+      Strings rows{item.Key};
+      bool anyFloor = false, anyPass = false;
+      for (auto* model : {&item.ModelA, &item.ModelB}) {
+        if (model->Children.empty()) continue;
+        rows.push_back(model->Key);
+        for (auto* floor : model->Children) {
+          anyFloor = true;
+          Strings ents;
+          for (auto* ent : floor->Children)
+            if (passes(*ent)) ents.push_back(ent->Key);
+          if (floor->Children.empty() || !ents.empty()) {
+            anyPass = true;
+            rows.push_back(floor->Key);
+            rows.insert(rows.end(), ents.begin(), ents.end());
+          }
+        }
+      }
+      if (!anyFloor || anyPass) expected.insert(expected.end(), rows.begin(), rows.end());
+    }
+    Strings shown;
+    for (const auto& row : bind.Rows()) shown.push_back(row->GetRowKey());
+    EXPECT_EQ(shown, expected) << "round " << round;
+  }
 }
 
 TEST(WorkFilterDescription, ModeColumnAndConditionTexts) {
