@@ -100,8 +100,11 @@ void TVPQWorkQtyFilter::Build(std::int32_t level) {
 }
 
 void TVPQWorkQtyFilter::Rebuild() {
+  // Roots first: deleting one frees its children, which the node list still names.
+  std::vector<orva::TORVATreeNode*> roots;
   for (auto* node : FTree->Nodes())
-    if (node->Parent() == nullptr) FTree->Delete(node);
+    if (node->Parent() == nullptr) roots.push_back(node);
+  for (auto* root : roots) FTree->Delete(root);
   FRecords.clear();
   FTree->BeginUpdate();
   const bool diff = FParams.DiffMode;
