@@ -71,6 +71,26 @@ void FloorFilterAndRebuild(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(bind.Rows().size());
 }
 
+// The two halves alone: the filter, and the rebuild of every row.
+void FloorFilterOnly(benchmark::State& state) {
+  auto& trees = Trees();
+  TVPQWorkRowFlags flags;
+  TVPQWorkQtyFilter filter(trees.Pool, true, flags);
+  filter.Params() = {.Active = true, .DiffLevel = 1, .DiffValue = kThreshold};
+  for (auto _ : state) filter.Apply();
+}
+
+void RebuildOnly(benchmark::State& state) {
+  auto& trees = Trees();
+  TVPQWorkRowFlags flags;
+  TVPQBillBindData bind(trees.Pool, flags);
+  for (auto _ : state) {
+    bind.Rebuild(false, TVPQWorkSortKind::wsDifference, TVPQSortOrder::soAscending);
+    benchmark::DoNotOptimize(bind.Rows().size());
+  }
+  state.counters["rows"] = static_cast<double>(bind.Rows().size());
+}
+
 // The peer: one walk that tests each floor's rounded difference and collects the records of
 // the rows to show.
 void PlainWalk(benchmark::State& state) {
@@ -101,6 +121,8 @@ void PlainWalk(benchmark::State& state) {
 }
 
 BENCHMARK(FloorFilterAndRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorFilterOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(RebuildOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainWalk)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,12 +36,7 @@ const std::vector<R*>& TVPQWorkBindData<Bill>::Ordered(const std::vector<R*>& re
 template <bool Bill>
 template <class R>
 void TVPQWorkBindData<Bill>::Append(const R& record, TVPQGridLevel level, const void* item) {
-  FRows.push_back(std::make_unique<TRow>(&record, level, item));
-  TRow* row = FRows.back().get();
-  // Row key and mark key are the record's one key.
-  const std::string_view key = row->RowKeyRef();
-  FRowsByKey.try_emplace(key, row);
-  FRowsByMarkKey.try_emplace(key, row);
+  FRows.emplace_back(&record, level, item);
 }
 
 template <bool Bill>
@@ -52,10 +47,7 @@ void TVPQWorkBindData<Bill>::Rebuild(bool sorted, TVPQWorkSortKind kind, TVPQSor
   const std::size_t last = FRows.size();
   FRows.clear();
   FRowsByKey.clear();
-  FRowsByMarkKey.clear();
   FRows.reserve(last);
-  FRowsByKey.reserve(last);
-  FRowsByMarkKey.reserve(last);
   using T = TVPQWorkTree<Bill>;
   const std::vector<typename T::Item*> stored = WorkItems<Bill>(FPool);
   std::vector<typename T::Item*> items;
@@ -79,13 +71,16 @@ void TVPQWorkBindData<Bill>::Rebuild(bool sorted, TVPQWorkSortKind kind, TVPQSor
       }
     }
   }
+  // Indexed once the list stands, so the addresses hold.
+  FRowsByKey.reserve(FRows.size());
+  for (TRow& row : FRows) FRowsByKey.try_emplace(row.RowKeyRef(), &row);
 }
 
 template <bool Bill>
 std::vector<TVPQGridLevel> TVPQWorkBindData<Bill>::Levels() const {
   std::vector<TVPQGridLevel> levels;
   levels.reserve(FRows.size());
-  for (const auto& row : FRows) levels.push_back(row->Level);
+  for (const auto& row : FRows) levels.push_back(row.Level);
   return levels;
 }
 

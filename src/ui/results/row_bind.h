@@ -6,7 +6,6 @@
 // the grid's tree rows by level. Entry i of Rows is shown in grid row FixedRows + i.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,10 +41,12 @@ class TVPQWorkBindData {
   void FindItems(const std::string& text, TVPQSearchMode mode, bool wholeWord,
                  std::vector<std::string>& keys, TVPQFoundRows& hits);
 
-  const std::vector<std::unique_ptr<TRow>>& Rows() const { return FRows; }
-  // The first row built with each key.
+  // Row references last until the next Rebuild.
+  const std::vector<TRow>& Rows() const { return FRows; }
+  // The first row built with each key. The records keep one key, which is their row key
+  // and their mark key alike, so both lookups are one map.
   const TRowsByKey& RowsByKey() const { return FRowsByKey; }
-  const TRowsByKey& RowsByMarkKey() const { return FRowsByMarkKey; }
+  const TRowsByKey& RowsByMarkKey() const { return FRowsByKey; }
   std::vector<TVPQGridLevel> Levels() const;
   bool Sorted() const { return FSorted; }
   TVPQWorkSortKind SortKind() const { return FSortKind; }
@@ -60,8 +61,8 @@ class TVPQWorkBindData {
 
   TVPQCompareDataPool& FPool;
   const TVPQWorkRowFlags& FFlags;
-  std::vector<std::unique_ptr<TRow>> FRows;
-  TRowsByKey FRowsByKey, FRowsByMarkKey;
+  std::vector<TRow> FRows;
+  TRowsByKey FRowsByKey;
   bool FSorted = false;
   TVPQWorkSortKind FSortKind = TVPQWorkSortKind::wsDifference;
   TVPQSortOrder FSortOrder = TVPQSortOrder::soAscending;

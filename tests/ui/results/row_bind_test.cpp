@@ -15,7 +15,7 @@ class BillBind : public ::testing::Test {
   void SetUp() override { Tree.BuildSample(); }
   Strings Keys() const {
     Strings keys;
-    for (const auto& row : Bind.Rows()) keys.push_back(row->GetRowKey());
+    for (const auto& row : Bind.Rows()) keys.push_back(row.GetRowKey());
     return keys;
   }
   Strings Built(bool sorted = false, TVPQWorkSortKind kind = TVPQWorkSortKind::wsDifference,
@@ -32,8 +32,8 @@ class BillBind : public ::testing::Test {
 TEST_F(BillBind, StoredOrderSkipsEmptyGroupsAndHiddenBranches) {
   EXPECT_EQ(Built(), (Strings{"I1", "I1;0", "F1", "E1", "D1", "D2", "E2", "F2", "I2", "I2;-1",
                               "T1"}));
-  EXPECT_EQ(Bind.Rows()[1]->Level, TVPQGridLevel::glModel);
-  EXPECT_EQ(Bind.Rows()[4]->Level, TVPQGridLevel::glEDO);
+  EXPECT_EQ(Bind.Rows()[1].Level, TVPQGridLevel::glModel);
+  EXPECT_EQ(Bind.Rows()[4].Level, TVPQGridLevel::glEDO);
 
   // A hidden floor hides its elements and drawn elements although they are flagged visible.
   Flags.SetVisible(&Tree.Floors[0], false);
@@ -67,7 +67,7 @@ TEST_F(BillBind, EqualKeysKeepTheirStoredOrderWhenSorted) {
   TVPQBillBindData bind(tree.Pool, Flags);
   bind.Rebuild(true, TVPQWorkSortKind::wsDifference, TVPQSortOrder::soDescending);
   Strings keys;
-  for (const auto& row : bind.Rows()) keys.push_back(row->GetRowKey());
+  for (const auto& row : bind.Rows()) keys.push_back(row.GetRowKey());
   Strings expected;
   for (int d : {2, 1, 0})
     for (int i = 0; i < 40; ++i)
@@ -147,7 +147,7 @@ class BillExpand : public BillBind {
   Strings Shown() {
     Strings keys;
     for (std::int32_t i = 0; i < Grid.BodyRowCount(); ++i)
-      keys.push_back(Bind.Rows()[static_cast<std::size_t>(Grid.BodyRowAt(i) - 2)]->GetRowKey());
+      keys.push_back(Bind.Rows()[static_cast<std::size_t>(Grid.BodyRowAt(i) - 2)].GetRowKey());
     return keys;
   }
 
@@ -200,11 +200,11 @@ TEST(NormBind, NormTreeBindsAndExpandsLikeTheBillTree) {
   TVPQNormBindData bind(tree.Pool, flags);
   bind.Rebuild(true, TVPQWorkSortKind::wsAmplitude, TVPQSortOrder::soDescending);
   ASSERT_EQ(bind.Rows().size(), 11u);
-  EXPECT_EQ(bind.Rows()[0]->Level, TVPQGridLevel::glNorm);
-  EXPECT_EQ(bind.Rows()[0]->GetSideText(true), "KL1  框架梁");
-  EXPECT_EQ(bind.Rows()[1]->GetSideText(true), "表格输入");
-  EXPECT_EQ(bind.Rows()[3]->GetSideText(true), "010101001  挖土方");
-  EXPECT_EQ(bind.Rows()[4]->GetSideText(true), "绘图输入");
+  EXPECT_EQ(bind.Rows()[0].Level, TVPQGridLevel::glNorm);
+  EXPECT_EQ(bind.Rows()[0].GetSideText(true), "KL1  框架梁");
+  EXPECT_EQ(bind.Rows()[1].GetSideText(true), "表格输入");
+  EXPECT_EQ(bind.Rows()[3].GetSideText(true), "010101001  挖土方");
+  EXPECT_EQ(bind.Rows()[4].GetSideText(true), "绘图输入");
   Strings keys;
   TVPQFoundRows hits;
   bind.FindItems("挖土", TVPQSearchMode::smItemName, false, keys, hits);

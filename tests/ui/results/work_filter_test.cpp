@@ -25,7 +25,7 @@ class WorkFilter : public ::testing::Test {
     Filter.Apply();
     Bind.Rebuild(false, TVPQWorkSortKind::wsDifference, TVPQSortOrder::soAscending);
     Strings keys;
-    for (const auto& row : Bind.Rows()) keys.push_back(row->GetRowKey());
+    for (const auto& row : Bind.Rows()) keys.push_back(row.GetRowKey());
     return keys;
   }
   void Set(bool diffMode, std::uint8_t level, std::uint8_t op, bool absolute, double value) {
@@ -181,7 +181,7 @@ TEST(WorkFilterRandom, ElementLevelAgreesWithADirectWalk) {
       if (!anyFloor || anyPass) expected.insert(expected.end(), rows.begin(), rows.end());
     }
     Strings shown;
-    for (const auto& row : bind.Rows()) shown.push_back(row->GetRowKey());
+    for (const auto& row : bind.Rows()) shown.push_back(row.GetRowKey());
     EXPECT_EQ(shown, expected) << "round " << round;
   }
 }
