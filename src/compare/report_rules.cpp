@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "compare/amplitude.h"
 #include "compare/floor_pairs.h"
 #include "compare/gbk_text.h"
 #include "compare/vpq_project.h"
@@ -57,12 +58,6 @@ bool AnyOf(std::string_view text, std::initializer_list<const char*> names) {
   for (const char* name : names)
     if (base::SameText(text, name)) return true;
   return false;
-}
-
-constexpr double kPercentZero = 1e-4;
-
-bool IsZeroQty(double value) {
-  return std::fabs(value) <= kPercentZero;
 }
 
 std::shared_ptr<zeb::IZEBRecord> SoleRow(const zeb::IZEBTable& table, std::string_view field,
@@ -176,9 +171,7 @@ std::string FormatQty(double value) {
 }
 
 std::string PercentText(double value, double base) {
-  if (IsZeroQty(base)) return IsZeroQty(value) ? "0%" : "100%";
-  if (IsZeroQty(value)) return "-100%";
-  return FormatQty((value - base) / base * 100) + "%";
+  return FormatQty(QtyDiffAmplitude(value, base)) + "%";
 }
 
 std::string PercentOfTexts(std::string_view valueText, std::string_view baseText) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "compare/compare_records.h"
-#include "ui/results/amplitude.h"
+#include "compare/amplitude.h"
 #include "ui/results/result_intf.h"
 
 namespace vpq {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "group_fixture.h"
-#include "ui/results/amplitude.h"
+#include "compare/amplitude.h"
 #include "ui/results/element_groups.h"
 
 namespace vpq::results {

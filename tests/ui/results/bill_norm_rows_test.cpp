@@ -1,0 +1,137 @@
+#include "ui/results/bill_norm_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "compare/amplitude.h"
+#include "ui/results/work_tree_fixture.h"
+
+namespace vpq {
+namespace {
+
+TEST(WorkAmplitude, ZeroRulesAndPlainRatio) {
+  struct Case {
+    double audited, submitted, amplitude;
+  } cases[] = {{0, 0, 0},        {0.00005, -0.00009, 0}, {2, 0, 100}, {0, 2, -100},
+               {3, 2, 50},       {-3, 2, -250},          {1, 4, -75}, {0.0002, 0.0001, 100}};
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(QtyDiffAmplitude(c.audited, c.submitted), c.amplitude)
+        << c.audited << " / " << c.submitted;
+}
+
+TEST(WorkRowTexts, QuantitiesAreRoundedToFourDecimalsInShortestForm) {
+  struct Case {
+    double audited, submitted;
+    const char *qty, *diff, *amp;
+  } cases[] = {
+      {12.345678, 12.345678, "12.3457", "0", "0%"},
+      {3.00004, 3, "3", "0", "0.0013%"},
+      {0, 0, "0", "0", "0%"},
+      {2, 0, "2", "2", "100%"},
+      {0, 2, "0", "-2", "-100%"},
+      {2.5, 2, "2.5", "0.5", "25%"},
+      {1, 3, "1", "-2", "-66.6667%"},
+  };
+  for (const auto& c : cases) {
+    TVPQEntCompareBQWorkQtyRecord ent;
+    ent.AuditQty = c.audited;
+    ent.SubmittedQty = c.submitted;
+    ent.ConfirmedQty = c.audited;
+    const TVPQBillQtyRowData row(&ent, TVPQGridLevel::glElement);
+    EXPECT_EQ(row.GetQtyText(true), c.qty);
+    EXPECT_EQ(row.GetAuditedText(), c.qty);
+    EXPECT_EQ(row.GetConfirmedText(), c.qty);
+    EXPECT_EQ(row.GetDifferenceText(), c.diff);
+    EXPECT_EQ(row.GetAmplitudeText(), c.amp) << c.audited << " / " << c.submitted;
+  }
+}
+
+TEST(WorkRowTexts, EachLevelShowsItsOwnFields) {
+  test::TBillTree tree;
+  tree.BuildSample();
+  auto& i1 = tree.Items[0];
+  i1.IsMeasureItem = true;
+  i1.Remark = "r";
+  i1.MarkColor = 2;
+  tree.Ents[0].ReasonText = "做法";
+  tree.Floors[0].Remark = "floor remark";
+
+  const TVPQBillQtyRowData item(&i1, TVPQGridLevel::glBill, &i1);
+  EXPECT_EQ(item.GetSideText(true), "010101001  挖土方\r\n三类土");
+  EXPECT_EQ(item.GetSideText(false), "");
+  EXPECT_EQ(item.GetFeatureText(), "三类土");
+  EXPECT_EQ(item.GetUnit(), "m3");
+  EXPECT_TRUE(item.GetMeasureFlag());
+  EXPECT_EQ(item.GetMarkColor(), 2);
+  EXPECT_EQ(item.GetRemarkText(), "r");
+  EXPECT_EQ(item.GetRowKey(), "I1");
+
+  const TVPQBillQtyRowData drawing(&i1.ModelA, TVPQGridLevel::glModel, &i1);
+  const TVPQBillQtyRowData table(&i1.ModelB, TVPQGridLevel::glModel, &i1);
+  EXPECT_EQ(drawing.GetSideText(true), "绘图输入");
+  EXPECT_EQ(table.GetSideText(true), "表格输入");
+  EXPECT_EQ(table.GetSideText(false), "");
+  EXPECT_EQ(drawing.GetUnit(), "m3");
+  EXPECT_FALSE(drawing.GetMeasureFlag());
+  EXPECT_EQ(drawing.GetRowKey(), "I1;0");
+
+  const TVPQBillQtyRowData floor(&tree.Floors[0], TVPQGridLevel::glFloor, &i1);
+  EXPECT_EQ(floor.GetSideText(true), "首层");
+  EXPECT_EQ(floor.GetSideText(false), "第1层");
+  EXPECT_EQ(floor.GetReasonText(), "") << "a floor has no reason even when its elements do";
+  EXPECT_EQ(floor.GetRemarkText(), "floor remark");
+  EXPECT_EQ(floor.GetFeatureText(), "");
+
+  const TVPQBillQtyRowData ent(&tree.Ents[0], TVPQGridLevel::glElement, &i1);
+  EXPECT_EQ(ent.GetReasonText(), "做法");
+  const TVPQBillQtyRowData edo(&tree.EDOs[0], TVPQGridLevel::glEDO, &i1);
+  EXPECT_EQ(edo.GetSideText(true), "Q1");
+  EXPECT_EQ(edo.GetSideText(false), "Q1'");
+}
+
+TEST(WorkRowTexts, NormItemAndUnknownLevels) {
+  TVPQNormCompareWorkQtyRecord norm;
+  norm.Code = "A1-1";
+  norm.Description = "人工挖土";
+  norm.IsMeasureItem = true;
+  norm.Unit = "m3";
+  norm.AuditQty = 5;
+  const TVPQNormQtyRowData row(&norm, TVPQGridLevel::glNorm, &norm);
+  EXPECT_EQ(row.GetSideText(true), "A1-1  人工挖土");
+  EXPECT_EQ(row.GetSideText(false), "");
+  EXPECT_TRUE(row.GetMeasureFlag());
+  EXPECT_EQ(row.GetQtyText(true), "5");
+
+  // A level the table does not know reads nothing from the record.
+  for (auto level : {TVPQGridLevel::glNone, TVPQGridLevel::glBill, TVPQGridLevel::glEntType,
+                     TVPQGridLevel::glQty}) {
+    const TVPQNormQtyRowData odd(&norm, level);
+    EXPECT_EQ(odd.GetSideText(true) + odd.GetUnit() + odd.GetQtyText(true) +
+                  odd.GetDifferenceText() + odd.GetAmplitudeText() + odd.GetConfirmedText() +
+                  odd.GetRemarkText() + odd.GetRowKey(),
+              "");
+    EXPECT_FALSE(odd.GetMeasureFlag());
+    EXPECT_EQ(odd.GetMarkColor(), 0);
+  }
+}
+
+TEST(WorkGridColInfos, BillColumnsAreOneRightOfTheNormColumns) {
+  const TVPQBillQtyGridColInfos bill;
+  const TVPQNormQtyGridColInfos norm;
+  EXPECT_EQ(bill.GetColCount(), 15);
+  EXPECT_EQ(norm.GetColCount(), 14);
+  for (const IVPQResultGridColInfos* infos : {static_cast<const IVPQResultGridColInfos*>(&bill),
+                                              static_cast<const IVPQResultGridColInfos*>(&norm)}) {
+    EXPECT_EQ(infos->GetQtyColCount(), 4);
+    EXPECT_EQ(infos->GetFixedRowCount(), 2);
+  }
+  std::string billQty, normQty;
+  for (int col = 0; col < 16; ++col) {
+    billQty += bill.IsQtyCol(col) ? (bill.IsDiffCol(col) ? 'd' : bill.IsAmpCol(col) ? 'a' : 'q') : '.';
+    normQty += norm.IsQtyCol(col) ? (norm.IsDiffCol(col) ? 'd' : norm.IsAmpCol(col) ? 'a' : 'q') : '.';
+  }
+  EXPECT_EQ(billQty, ".....qqda.......");
+  EXPECT_EQ(normQty, "....qqda........");
+}
+
+}  // namespace
+}  // namespace vpq
