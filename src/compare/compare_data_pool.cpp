@@ -160,6 +160,8 @@ TVPQCompareDataPool::TVPQCompareDataPool(std::shared_ptr<zeb::IZEBModel> model,
   FNormProvider = std::make_unique<TVPQEntReportQtyGridProvider>(false, *FModel);
   FBillSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(true);
   FNormSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(false);
+  FSavedRelation = std::make_unique<TVPQSavedEDOCompareRelation>(FModel);
+  FRoomFinish = std::make_unique<TVPQRoomFinishRelation>(FModel);
   for (const auto& spec : kArraySpecs)
     FArrays[static_cast<std::size_t>(spec.Which)] =
         std::make_unique<TVPQDynArrayWapper>(spec.Kind, true);
@@ -181,6 +183,10 @@ void TVPQCompareDataPool::Load() {
   if (FWorkMode != 0) LoadEDOReports(false);
   if (FWorkMode != 1) LoadBillEDORows();
   if (FWorkMode != 0) LoadNormEDORows();
+  // The room relations of the last run, for the views and the room analysis.
+  FSavedRelation->Load();
+  FRoomFinish->LoadFinishRoom();
+  FRoomFinish->LoadRoomFinishIDs();
   AnalyzeElementReasons();
   AnalyzeRoomReasons(1);
 }

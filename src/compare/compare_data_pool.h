@@ -20,6 +20,7 @@
 
 #include "compare/record_arrays.h"
 #include "compare/result_stand_ins.h"
+#include "compare/room_relations.h"
 
 namespace zeb {
 class IZEBModel;
@@ -114,7 +115,10 @@ class TVPQCompareDataPool {
   TVPQEntReportQtyGridSumDataProvider& SumProvider(bool isBill) {
     return isBill ? *FBillSumProvider : *FNormSumProvider;
   }
-  TVPQRoomFinishRelation& RoomFinishRelation() { return FRoomFinish; }
+  // The saved room and room-finish relations of the last run (none in the engine's
+  // temporary pool).
+  TVPQSavedEDOCompareRelation* SavedRelation() { return FSavedRelation.get(); }
+  TVPQRoomFinishRelation* RoomFinishRelation() { return FRoomFinish.get(); }
   std::vector<std::string>& EngineList(int index) { return FEngineLists[index & 1]; }
 
   // The reason text of an element row whose quantities differ: the engine's element reason
@@ -148,8 +152,8 @@ class TVPQCompareDataPool {
   std::unique_ptr<TVPQEntReportQtyGridSumDataProvider> FBillSumProvider, FNormSumProvider;
   std::array<std::vector<std::string>, 2> FEngineLists;
   std::array<std::unique_ptr<TVPQDynArrayWapper>, kPoolArrayCount> FArrays;
-  TVPQSavedEDOCompareRelation FSavedRelation;
-  TVPQRoomFinishRelation FRoomFinish;
+  std::unique_ptr<TVPQSavedEDOCompareRelation> FSavedRelation;
+  std::unique_ptr<TVPQRoomFinishRelation> FRoomFinish;
 };
 
 // The engine's pool of merged rows while it recomputes them: the same arrays, not owning.

@@ -82,17 +82,4 @@ class TVPQEntReportQtyGridSumDataProvider {
   std::vector<TGroup> FGroups;
 };
 
-// Stand-in of the engine's room-finish relations: the relation hashes a run fills.
-struct TVPQRoomFinishRelation {
-  std::vector<std::string> FinishesA, FinishesB;
-  bool HasEntries() const { return !FinishesA.empty() && !FinishesB.empty(); }
-  void Clear() {
-    FinishesA.clear();
-    FinishesB.clear();
-  }
-};
-
-// Stand-in of the engine's saved drawn-element relations.
-struct TVPQSavedEDOCompareRelation {};
-
 }  // namespace vpq

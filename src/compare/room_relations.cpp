@@ -223,6 +223,16 @@ void TVPQSavedEDOCompareRelation::Load() {
 TVPQRoomFinishRelation::TVPQRoomFinishRelation(std::shared_ptr<zeb::IZEBModel> model)
     : FModel(std::move(model)) {}
 
+void TVPQRoomFinishRelation::Clear() {
+  for (TSide* side : {&FA, &FB}) {
+    side->FinishRoom.Clear();
+    side->FinishRoomEnt.Clear();
+    side->RoomHasFinishEnt.Clear();
+    side->FinishEntHasEdos.Clear();
+    side->RoomIDHasFinishIDs.Clear();
+  }
+}
+
 void TVPQRoomFinishRelation::LoadFinishRoom() {
   auto props = PropTable(FModel, kFinishRoomRelationTable);
   if (!props) return;

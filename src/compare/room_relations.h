@@ -98,6 +98,8 @@ class TVPQRoomFinishRelation {
  public:
   explicit TVPQRoomFinishRelation(std::shared_ptr<zeb::IZEBModel> model);
 
+  // Empties both sides (a run fills them again).
+  void Clear();
   void LoadFinishRoom();
   void LoadRoomFinishIDs();
   void SaveFinishRoom();

@@ -117,7 +117,7 @@ void PrepareRecompute(TVPQProject& project, const std::vector<std::string>& chos
   pool.EntProvider(true).ClearItemGroups();
   pool.EntProvider(false).ClearItemGroups();
   pool.ForgetFloorCache();
-  pool.RoomFinishRelation().Clear();
+  if (TVPQRoomFinishRelation* relation = pool.RoomFinishRelation()) relation->Clear();
 
   const bool clearAll =
       AreaChanged(*project.GetModel()) && base::ConfirmDlg(kMsgAskClearArea) == base::kMrYes;
