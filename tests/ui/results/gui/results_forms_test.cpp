@@ -7,17 +7,23 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
+#include "engine/engine_fixture.h"
 #include "engine/model.h"
+#include "engine/record.h"
+#include "engine/record_list.h"
 #include "engine/table.h"
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
+#include "ui/grids/gui/rich_tree_view.h"
 #include "ui/results/gui/attach_form.h"
+#include "ui/results/gui/select_qty_form.h"
 #include "ui/results/results_fixture.h"
 
 namespace vpq {
@@ -83,6 +89,55 @@ TEST_F(ResultForms, AttachmentFormAddsAFileAndClosingByTheWindowStillHandsBackTh
   ASSERT_EQ(files->Count(), 1);
   EXPECT_EQ(reference, std::to_string(files->Item(0)->ID()));
   EXPECT_EQ(base::ReadFileBytes(Root + "/Tower/会议纪要.txt"), "minutes");
+}
+
+TEST_F(ResultForms, QuantitySelectionShowsTheTreeOfEachModeAndWritesOnOkAfterAChange) {
+  auto model = test::ComparisonModel();
+  auto defaults = zeb::test::Engine()->CreateModel(true);
+  zeb::test::Engine()->GetLoader()->Load(base::GetExePath() + "data/SysInfo.ZEB", *defaults);
+  const TVPQEntTypeQtyList types = {{"墙", {{"数量", "SL"}, {"长度", "CD"}}},
+                                    {"柱", {{"数量", "SL"}, {"面积", "MJ"}}},
+                                    {"房间", {{"面积", "MJ"}}}};
+  const struct {
+    int Mode;
+    std::int32_t QtyID;
+    const char* Shot;
+  } modes[] = {{0, 8, "select_qty_0.png"}, {1, -1, "select_qty_1.png"}, {2, 8, "select_qty_2.png"}};
+  for (const auto& m : modes) {
+    int modified = 0;
+    TVPQSelectQtyForm form(model, defaults, types, m.Mode, true, m.QtyID, "柱",
+                           [&] { ++modified; });
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("选择工程量"));
+    EXPECT_EQ(form.SubmitButton()->text(), QStringLiteral("确定"));
+    EXPECT_EQ(form.AbortButton()->text(), QStringLiteral("取消"));
+    EXPECT_EQ(form.DefaultButton()->text(), QStringLiteral("恢复默认"));
+    grids::TRichTreeView* view = form.TreeView();
+    // 墙体 and 柱; 房间 has no quantities and its group stays out.
+    ASSERT_EQ(view->topLevelItemCount(), 2) << m.Mode;
+    EXPECT_EQ(view->topLevelItem(0)->text(0), QStringLiteral("墙体"));
+    EXPECT_EQ(view->topLevelItem(1)->text(0), QStringLiteral("柱"));
+    EXPECT_EQ(view->currentItem()->text(0), QStringLiteral("柱"));
+    // Defaults: 墙 数量 False, 长度 True; 柱 both True.
+    QTreeWidgetItem* wall = view->topLevelItem(0)->child(0);
+    EXPECT_EQ(wall->checkState(0), Qt::PartiallyChecked);
+    EXPECT_EQ(wall->child(1)->checkState(0), Qt::Checked);
+    EXPECT_FALSE(form.MenuActions()[5]->isEnabled());
+    view->setCurrentItem(wall->child(0));
+    EXPECT_TRUE(form.MenuActions()[5]->isEnabled());
+    Shoot(form, m.Shot);
+
+    // Nothing changed: OK writes nothing.
+    form.SubmitButton()->click();
+    EXPECT_EQ(modified, 0);
+    wall->child(0)->setCheckState(0, Qt::Checked);  // the user ticks 墙 数量
+    EXPECT_EQ(wall->checkState(0), Qt::Checked);
+    form.SubmitButton()->click();
+    EXPECT_EQ(modified, 1) << m.Mode;
+  }
+  auto dict = model->FindTable("VPQ", "ElementTypeDict");
+  const char* nested[] = {"SumQty", "Qty", "ReportQty"};
+  for (const char* table : nested)
+    EXPECT_EQ(dict->ByID(0)->Detail(std::string("VPQ.") + table)->Count(), 2) << table;
 }
 
 }  // namespace
