@@ -22,8 +22,10 @@
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
 #include "ui/grids/gui/rich_tree_view.h"
+#include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/attach_form.h"
 #include "ui/results/gui/select_qty_form.h"
+#include "ui/results/gui/sum_qty_form.h"
 #include "ui/results/results_fixture.h"
 
 namespace vpq {
@@ -138,6 +140,27 @@ TEST_F(ResultForms, QuantitySelectionShowsTheTreeOfEachModeAndWritesOnOkAfterACh
   const char* nested[] = {"SumQty", "Qty", "ReportQty"};
   for (const char* table : nested)
     EXPECT_EQ(dict->ByID(0)->Detail(std::string("VPQ.") + table)->Count(), 2) << table;
+}
+
+TEST_F(ResultForms, SumWindowShowsTheGroupsOfTheSelectedRows) {
+  // Two element quantity groups of a room: the finish kind over both, captions per group.
+  TVPQSumEntries entries = {{"块料面积", "", "楼地面"}, {"审核", "15", ""},  {"送审", "12", ""},
+                            {"量差", "", ""},           {"幅度", "25%", ""}, {"抹灰面积", "", ""},
+                            {"审核", "3", ""},          {"送审", "3", ""},   {"量差", "", ""},
+                            {"幅度", "0%", ""}};
+  TVPQSumQtyFrm form;
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("求和"));
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  form.Fill(SumLayout(entries, true, true, 5));
+  EXPECT_EQ(form.Grid()->ColCount(), 9);
+  EXPECT_EQ(form.Grid()->RowCount(), 4);
+  EXPECT_EQ(form.Grid()->FixedRows(), 3);
+  EXPECT_EQ(form.Grid()->Source()->QueryCellValue(1, 3), "15");
+  Shoot(form, "sum_room.png");
+  form.Fill(SumLayout({{"审核", "7", ""}, {"送审", "3", ""}, {"量差", "4", ""}}, false, false, 4));
+  EXPECT_EQ(form.Grid()->ColCount(), 4);
+  EXPECT_EQ(form.Grid()->RowCount(), 2);
+  Shoot(form, "sum_bill.png");
 }
 
 }  // namespace
