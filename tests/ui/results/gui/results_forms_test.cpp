@@ -5,9 +5,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +29,7 @@
 #include "ui/grids/gui/rich_tree_view.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/attach_form.h"
+#include "ui/results/gui/diff_filter_dialog.h"
 #include "ui/results/gui/select_qty_form.h"
 #include "ui/results/gui/sum_qty_form.h"
 #include "ui/results/results_fixture.h"
@@ -52,6 +58,7 @@ class ResultForms : public ::testing::Test {
   void TearDown() override {
     orva::ORVADialogs::SetDialogHook(nullptr);
     TVPQAttachfrm::SetExecuteHook(nullptr);
+    TVPQFilterForm::SetExecuteHook(nullptr);
     base::SetDialogService(nullptr);
     std::filesystem::remove_all(Root);
   }
@@ -161,6 +168,53 @@ TEST_F(ResultForms, SumWindowShowsTheGroupsOfTheSelectedRows) {
   EXPECT_EQ(form.Grid()->ColCount(), 4);
   EXPECT_EQ(form.Grid()->RowCount(), 2);
   Shoot(form, "sum_bill.png");
+}
+
+TEST_F(ResultForms, FilterFormFromAnAmplitudeCellEnablesOnlyTheAmplitudeAndKeepsOkUntilFilledIn) {
+  TVPQDiffFilterValues values;
+  values.FilterKind = 1;
+  values.AmpLevel = 3;
+  values.AmpValue = 0.2;
+  TVPQFilterForm::SetExecuteHook([&](TVPQFilterForm& form) {
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("设置过滤条件"));
+    EXPECT_EQ(form.FilterQtyLabel()->text(), QStringLiteral("本次过滤的工程量："));
+    EXPECT_EQ(form.QtyNameLabel()->text(), QStringLiteral("体积"));
+    EXPECT_EQ(form.LevelList()->count(), 3);
+    EXPECT_EQ(form.LevelList()->currentText(), QStringLiteral("图元"));
+    EXPECT_TRUE(form.PercentRadio()->isChecked());
+    EXPECT_TRUE(form.PercentEdit()->isEnabled());
+    EXPECT_FALSE(form.DiffEdit()->isEnabled());
+    EXPECT_FALSE(form.DiffRadio()->isEnabled());
+    EXPECT_EQ(form.PercentEdit()->text(), QStringLiteral("20"));
+    EXPECT_EQ(form.DiffCondition()->itemText(5), QStringLiteral("不等于"));
+    Shoot(form, "filter_form.png");
+
+    form.PercentEdit()->setText("-5");
+    EXPECT_FALSE(form.EdtPercentExit());
+    form.PercentEdit()->clear();
+    form.CommitButton()->click();
+    EXPECT_NE(form.result(), int(QDialog::Accepted));
+    form.PercentEdit()->setText("10");
+    form.PercentCondition()->setCurrentIndex(1);
+    form.CommitButton()->click();
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+    return form.result();
+  });
+  EXPECT_EQ(TVPQFilterForm::Execute(0, "体积", values), 1);
+  EXPECT_EQ(Dialogs->Texts(),
+            (std::vector<std::string>{kFilterNegativePercent, kFilterEnterCondition}));
+  EXPECT_TRUE(values.Active);
+  EXPECT_DOUBLE_EQ(values.AmpValue, 0.1);
+  EXPECT_EQ(values.AmpOperator, 1);
+  EXPECT_EQ(values.AmpLevel, 3);
+
+  // Cancel leaves the values alone.
+  TVPQFilterForm::SetExecuteHook([](TVPQFilterForm& form) {
+    form.PercentEdit()->setText("50");
+    return int(QDialog::Rejected);
+  });
+  EXPECT_EQ(TVPQFilterForm::Execute(2, "", values), int(QDialog::Rejected));
+  EXPECT_DOUBLE_EQ(values.AmpValue, 0.1);
 }
 
 }  // namespace
