@@ -1,6 +1,7 @@
 #include "ui/results/select_qty.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "base/str_utils.h"
@@ -145,34 +146,24 @@ void TVPQSelectQty::AddQtys(orva::TORVATreeNode& typeNode, const zeb::IZEBRecord
       node->StateIndex = (*choice)->GetAsBoolean("Checked") ? 1 : 0;
       continue;
     }
-    bool found = false;
-    node->StateIndex = 0;
-    if (FDefaults)
-      if (auto table = FDefaults->FindTable("DB", "DefaultReportQtyDict"))
-        for (int i = 0; i < table->Count() && !found; ++i) {
-          auto row = table->Item(i);
-          if (row->GetAsString("EntTypeDescription") != type.TypeName ||
-              row->GetAsString("Code") != qty.QtyCode)
-            continue;
-          found = true;
-          node->StateIndex = row->GetAsBoolean("IsDefault") ? 1 : 0;
-        }
+    const std::optional<bool> isDefault = DefaultChoice(type.TypeName, qty.QtyCode);
+    node->StateIndex = isDefault.value_or(false) ? 1 : 0;
     // A quantity without any choice is written back on OK.
-    if (!found) FChanged = true;
+    if (!isDefault) FChanged = true;
   }
 }
 
-bool TVPQSelectQty::IsDefault(const std::string& typeName, const std::string& code) const {
-  if (!FDefaults) return false;
+std::optional<bool> TVPQSelectQty::DefaultChoice(const std::string& typeName,
+                                                 const std::string& code) const {
+  if (!FDefaults) return std::nullopt;
   auto table = FDefaults->FindTable("DB", "DefaultReportQtyDict");
-  if (!table) return false;
+  if (!table) return std::nullopt;
   for (int i = 0; i < table->Count(); ++i) {
     auto row = table->Item(i);
-    if (row->GetAsString("EntTypeDescription") == typeName && row->GetAsString("Code") == code &&
-        row->GetAsBoolean("IsDefault"))
-      return true;
+    if (row->GetAsString("EntTypeDescription") == typeName && row->GetAsString("Code") == code)
+      return row->GetAsBoolean("IsDefault");
   }
-  return false;
+  return std::nullopt;
 }
 
 void TVPQSelectQty::DeriveParents() {
@@ -194,7 +185,8 @@ void TVPQSelectQty::UnSelectAll() {
 void TVPQSelectQty::SetDefault() {
   for (orva::TORVATreeNode* node : FTree.Nodes())
     if (FData.at(node).Kind == ENodeKind::Qty)
-      node->StateIndex = IsDefault(node->Parent()->Text, FData.at(node).Code) ? 1 : 0;
+      node->StateIndex =
+          DefaultChoice(node->Parent()->Text, FData.at(node).Code).value_or(false) ? 1 : 0;
   DeriveParents();
   FChanged = true;
 }

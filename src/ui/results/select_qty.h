@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,7 +82,8 @@ class TVPQSelectQty {
   void Build(const std::string& entTypeName);
   void AddQtys(orva::TORVATreeNode& typeNode, const zeb::IZEBRecord& typeRow,
                const TVPQEntTypeQtys& type);
-  bool IsDefault(const std::string& typeName, const std::string& code) const;
+  // The default row's "IsDefault" for the type and code; none without a row.
+  std::optional<bool> DefaultChoice(const std::string& typeName, const std::string& code) const;
   std::vector<std::shared_ptr<zeb::IZEBRecord>> TypeRows() const;
   void DeriveParents();
 

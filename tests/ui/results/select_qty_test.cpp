@@ -62,6 +62,8 @@ class SelectQty : public ::testing::Test {
       {"梁", {{"单梁抹灰面积", "DLMH"}, {"长度", "CD"}}},
       {"房间", {{"面积", "MJ"}}},
   };
+  void SetUp() override { test::AddElementTypes(*Model); }
+
   std::shared_ptr<zeb::IZEBModel> Model = test::ComparisonModel();
   std::shared_ptr<zeb::IZEBModel> Defaults = SysInfo();
 };
@@ -79,6 +81,12 @@ TEST_F(SelectQty, BuildsGroupsTypesAndQuantitiesFromStoredChoicesThenDefaults) {
   // Every quantity had a choice: nothing to write back.
   EXPECT_FALSE(form.Changed());
   EXPECT_FALSE(form.Submit({}));
+
+  // A type the takeoff program does not use is not offered.
+  Model->FindTable("VPQ", "ElementTypeDict")->ByID(25)->Field("MXTUsedFlag")->SetAsBoolean(false);
+  TVPQSelectQty unused(Model, Defaults, Types, 1, false, -1, "");
+  for (TORVATreeNode* node : unused.Tree().Nodes()) EXPECT_NE(node->Text, "柱");
+  EXPECT_EQ(unused.Tree().Count(), 9);
 }
 
 TEST_F(SelectQty, ModesPickTheirTypesThroughTheReportIdAndFirstEntryChecksAFirstQuantity) {

@@ -119,18 +119,18 @@ TVPQFilterFormState TVPQFilterForm::State() const {
 }
 
 bool TVPQFilterForm::EdtDiffExit() {
-  const std::string prompt = VPQFilterForm::CheckDiffText(orva::FromQ(FEdtDiff->text()));
-  if (prompt.empty()) return true;
-  base::ShowPrompt(prompt);
-  FEdtDiff->setFocus();
-  return false;
+  return CheckEdit(FEdtDiff, VPQFilterForm::CheckDiffText);
 }
 
 bool TVPQFilterForm::EdtPercentExit() {
-  const std::string prompt = VPQFilterForm::CheckPercentText(orva::FromQ(FEdtPercent->text()));
+  return CheckEdit(FEdtPercent, VPQFilterForm::CheckPercentText);
+}
+
+bool TVPQFilterForm::CheckEdit(QLineEdit* edit, std::string (*check)(const std::string&)) {
+  const std::string prompt = check(orva::FromQ(edit->text()));
   if (prompt.empty()) return true;
   base::ShowPrompt(prompt);
-  FEdtPercent->setFocus();
+  edit->setFocus();
   return false;
 }
 

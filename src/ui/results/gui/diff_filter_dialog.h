@@ -58,6 +58,8 @@ class TVPQFilterForm : public QDialog {
   void done(int result) override;
 
  private:
+  bool CheckEdit(QLineEdit* edit, std::string (*check)(const std::string&));
+
   QLabel *FFilterQtyName, *FQtyName;
   QComboBox *FLevel, *FCbbDiff, *FCbbPercent;
   QRadioButton *FRbDiff, *FRbPercent;

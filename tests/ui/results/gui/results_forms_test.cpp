@@ -102,6 +102,7 @@ TEST_F(ResultForms, AttachmentFormAddsAFileAndClosingByTheWindowStillHandsBackTh
 
 TEST_F(ResultForms, QuantitySelectionShowsTheTreeOfEachModeAndWritesOnOkAfterAChange) {
   auto model = test::ComparisonModel();
+  test::AddElementTypes(*model);
   auto defaults = zeb::test::Engine()->CreateModel(true);
   zeb::test::Engine()->GetLoader()->Load(base::GetExePath() + "data/SysInfo.ZEB", *defaults);
   const TVPQEntTypeQtyList types = {{"墙", {{"数量", "SL"}, {"长度", "CD"}}},
