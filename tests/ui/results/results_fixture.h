@@ -33,6 +33,20 @@ inline std::shared_ptr<zeb::IZEBModel> ComparisonModel() {
   return model;
 }
 
+// The element types of a comparison in VPQ.ElementTypeDict, each row's ID its type id.
+inline void AddElementTypes(zeb::IZEBModel& model) {
+  auto types = model.FindTable(kResultDatabase, "ElementTypeDict");
+  const std::pair<std::int32_t, const char*> rows[] = {
+      {0, "墙"}, {4, "门"}, {15, "梁"}, {19, "板"}, {25, "柱"}, {32, "房间"}, {33, "楼地面"}};
+  for (const auto& [id, name] : rows) {
+    auto row = types->NewRecord();
+    row->SetID(id);
+    row->Field("ElementTypeID")->SetAsInteger(id);
+    row->Field("Description")->SetAsString(name);
+    types->Append(row);
+  }
+}
+
 // Every row of a table of database "VPQ" as "key=value" of two fields.
 inline std::vector<std::string> Rows(const zeb::IZEBModel& model, const std::string& table,
                                      const std::string& keyField, const std::string& valueField) {
