@@ -1,0 +1,279 @@
+#include "compare/work_qty_merger.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "base/exception.h"
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "compare/match_keys.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/record_list.h"
+#include "engine/table.h"
+#include "engine/xir_literal.h"
+
+namespace vpq {
+
+namespace {
+
+constexpr char kDatabase[] = "VPQ";
+constexpr char kLineBreak[] = "\r\n";
+
+std::shared_ptr<zeb::IZEBTable> TableOf(const zeb::IZEBModel& model, const std::string& name) {
+  auto table = model.FindTable(kDatabase, name);
+  if (!table) throw base::Exception(base::Format("比较工程缺少数据表%s", {name}));
+  return table;
+}
+
+std::shared_ptr<zeb::IZEBRecordList> RowsWhere(const zeb::IZEBTable& table,
+                                               const std::string& field,
+                                               const std::string& value) {
+  return table.Select(base::Format("%s = %s", {field, zeb::QuoteText(value)}));
+}
+
+// The record key rewritten for the merged row, with the label of the member it belongs to;
+// none when the record is not carried.
+struct TCarried {
+  std::string Key;
+  std::string Label;
+};
+std::optional<TCarried> CarriedKey(const std::string& recordKey, const std::string& mergedKey,
+                                   const std::vector<TVPQMergeMember>& members) {
+  for (const auto& member : members) {
+    if (member.Key.empty()) continue;
+    const auto at = recordKey.find(member.Key);
+    if (at == std::string::npos) continue;
+    if (base::SameText(recordKey, mergedKey) ||
+        base::WordCount(recordKey) > base::WordCount(mergedKey))
+      return std::nullopt;
+    std::string key = recordKey;
+    key.replace(at, member.Key.size(), mergedKey);
+    return TCarried{key, base::Format("%s(%s)", {member.Code, member.Description})};
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> SplitIds(const std::string& text) {
+  std::vector<std::string> ids;
+  for (auto& id : base::SplitString(text, ',')) {
+    id = base::Trim(id);
+    if (!id.empty()) ids.push_back(id);
+  }
+  return ids;
+}
+
+void RaiseRefCount(zeb::IZEBModel& model, const std::string& id) {
+  auto files = model.FindTable("AttachFile");
+  std::int32_t number = 0;
+  if (!files || !files->HasField("RefCount") || !base::TryStrToInt(id, number)) return;
+  if (auto file = files->ByID(number))
+    file->SetAsInteger("RefCount", file->GetAsInteger("RefCount") + 1);
+}
+
+void CarryAttachments(zeb::IZEBModel& model, const char* tableName,
+                      const std::string& mergedKey, const std::vector<TVPQMergeMember>& members) {
+  auto table = TableOf(model, tableName);
+  std::map<std::string, std::vector<std::string>> lists;
+  std::vector<std::string> order;
+  for (int i = table->Count() - 1; i >= 0; --i) {
+    auto record = table->Item(i);
+    const std::string value = record->GetAsString("AttachValue");
+    if (base::Trim(value).empty()) continue;
+    auto carried = CarriedKey(record->GetAsString("AttachKey"), mergedKey, members);
+    if (!carried) continue;
+    auto [it, isNew] = lists.try_emplace(carried->Key);
+    if (isNew) order.push_back(carried->Key);
+    for (const auto& id : SplitIds(value))
+      if (std::find(it->second.begin(), it->second.end(), id) == it->second.end())
+        it->second.push_back(id);
+  }
+  for (const auto& key : order) {
+    const auto& ids = lists[key];
+    auto rows = RowsWhere(*table, "AttachKey", key);
+    std::vector<std::string> added;
+    if (rows && rows->Count() == 1) {
+      auto record = rows->Item(0);
+      auto present = SplitIds(record->GetAsString("AttachValue"));
+      std::string value = record->GetAsString("AttachValue");
+      for (const auto& id : ids) {
+        if (std::find(present.begin(), present.end(), id) != present.end()) continue;
+        value += value.empty() ? id : "," + id;
+        present.push_back(id);
+        added.push_back(id);
+      }
+      record->SetAsString("AttachValue", value);
+    } else {
+      auto record = table->NewRecord();
+      record->SetAsString("AttachKey", key);
+      record->SetAsString("AttachValue", base::Join(ids, ","));
+      table->Append(record);
+      added = ids;
+    }
+    for (const auto& id : added) RaiseRefCount(model, id);
+  }
+}
+
+}  // namespace
+
+// ---- merged texts ----
+
+std::string TVPQWorkQtyMerger::JoinOnce(const std::vector<std::string>& values) {
+  std::vector<std::string> taken;
+  for (const auto& value : values)
+    if (std::find(taken.begin(), taken.end(), value) == taken.end()) taken.push_back(value);
+  return base::Join(taken, "/");
+}
+
+TVPQMergedTexts TVPQWorkQtyMerger::PrepareMergedTexts(const std::vector<TVPQMergeMember>& members,
+                                                      const std::string& mergedKey) {
+  std::vector<std::string> codes, descriptions, features, keys, trades;
+  TVPQMergedTexts texts;
+  for (const auto& member : members) {
+    codes.push_back(member.Code);
+    descriptions.push_back(member.Description);
+    features.push_back(base::Trim(member.Features));
+    keys.push_back(member.Key);
+    trades.push_back(TVPQTradeNameProcess::TradePrefix(member.TradeCode));
+    texts.MeasureItem = texts.MeasureItem || member.MeasureItem;
+  }
+  texts.Code = JoinOnce(codes);
+  texts.Description = JoinOnce(descriptions);
+  texts.Features = JoinOnce(features);
+  texts.Key = mergedKey.empty() ? base::Join(keys, "/") : mergedKey;
+  texts.Trade = JoinOnce(trades);
+  return texts;
+}
+
+bool TVPQWorkQtyMerger::CanMergeWith(const TVPQMergeMember& first, const TVPQMergeMember& other,
+                                     std::string& message) {
+  if (base::SameText(first.Unit, other.Unit)) return true;
+  message = kMsgUnitsDiffer;
+  return false;
+}
+
+bool TVPQWorkQtyMerger::CanMerge(const std::vector<TVPQMergeMember>& members,
+                                 std::string& message) {
+  for (std::size_t i = 1; i < members.size(); ++i)
+    if (!CanMergeWith(members[0], members[i], message)) return false;
+  return true;
+}
+
+// ---- key relations ----
+
+TVPQKeyRelations::TVPQKeyRelations(zeb::IZEBModel& model, bool isBill)
+    : FModel(model),
+      FTable(TableOf(model, isBill ? "BillKeyRelation" : "NormKeyRelation")),
+      FIsBill(isBill) {}
+
+bool TVPQKeyRelations::IsEmpty() const { return FTable->Count() == 0; }
+
+std::vector<std::string> TVPQKeyRelations::MergedKeys() const {
+  auto rows = FModel.ExecuteSQL(FIsBill ? "select MergedKey from BillKeyRelation group by MergedKey "
+                                        : "select MergedKey from NormKeyRelation group by MergedKey ");
+  std::vector<std::string> keys;
+  for (int i = 0; rows && i < rows->Count(); ++i) keys.push_back(rows->Item(i)->GetAsString("MergedKey"));
+  return keys;
+}
+
+std::vector<std::string> TVPQKeyRelations::MembersOf(const std::string& mergedKey) const {
+  std::vector<std::string> keys;
+  auto rows = RowsWhere(*FTable, "MergedKey", mergedKey);
+  for (int i = 0; rows && i < rows->Count(); ++i) keys.push_back(rows->Item(i)->GetAsString("ItemKey"));
+  return keys;
+}
+
+void TVPQKeyRelations::WriteRelations(const std::vector<TVPQMergeMember>& members,
+                                      const std::string& mergedKey) {
+  for (const auto& member : members) {
+    auto group = RowsWhere(*FTable, "MergedKey", member.Key);
+    if (group && group->Count() > 0) {
+      for (int i = 0; i < group->Count(); ++i) group->Item(i)->SetAsString("MergedKey", mergedKey);
+      continue;
+    }
+    auto record = FTable->NewRecord();
+    record->SetAsString("ItemKey", member.Key);
+    record->SetAsString("MergedKey", mergedKey);
+    if (FTable->HasField("TradeID")) record->SetAsString("TradeID", base::IntToStr(member.TradeID));
+    if (!FIsBill) record->SetAsString("Code", member.Code);
+    FTable->Append(record);
+  }
+}
+
+void TVPQKeyRelations::DeleteRelations(const std::vector<std::string>& mergedKeys) {
+  for (const auto& key : mergedKeys) {
+    auto group = RowsWhere(*FTable, "MergedKey", key);
+    if (group && group->Count() > 0) FTable->DeleteRecords(*group);
+  }
+}
+
+// ---- remarks, confirmed values and attachments ----
+
+void TVPQRemarkGeneraterForWorkMerger::Generate(zeb::IZEBModel& model, bool isBill,
+                                                const std::string& mergedKey,
+                                                const std::vector<TVPQMergeMember>& members) {
+  std::map<std::string, std::string> confirms, remarks;
+  std::vector<std::string> order;
+  auto remember = [&order](const std::string& key) {
+    if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
+  };
+
+  auto confirmTable = TableOf(model, isBill ? "BillConfirm" : "NormConfirm");
+  for (int i = confirmTable->Count() - 1; i >= 0; --i) {
+    auto record = confirmTable->Item(i);
+    auto carried = CarriedKey(record->GetAsString("ConfirmKey"), mergedKey, members);
+    double value = 0;
+    if (!carried || !base::TryStrToFloat(record->GetAsString("ConfirmValue"), value)) continue;
+    auto& text = confirms[carried->Key];
+    text = text.empty()
+               ? base::Format("审定值为: %s: %f", {carried->Label, value})
+               : base::Format("%s;%s%s: %f", {text, kLineBreak, carried->Label, value});
+    remember(carried->Key);
+  }
+
+  auto remarkTable = TableOf(model, isBill ? "BillRemark" : "NormRemark");
+  for (int i = remarkTable->Count() - 1; i >= 0; --i) {
+    auto record = remarkTable->Item(i);
+    const std::string value = record->GetAsString("RemarkValue");
+    if (base::Trim(value).empty()) continue;
+    auto carried = CarriedKey(record->GetAsString("RemarkKey"), mergedKey, members);
+    if (!carried) continue;
+    auto& text = remarks[carried->Key];
+    if (text.empty())
+      text = value;
+    else if (text.find(value) == std::string::npos)
+      text = base::Format("%s;%s%s", {value, kLineBreak, text});
+    remember(carried->Key);
+  }
+
+  for (const auto& key : order) {
+    std::string text = remarks[key];
+    const std::string& confirmed = confirms[key];
+    if (text.empty())
+      text = confirmed;
+    else if (!confirmed.empty() && text != confirmed)
+      text += kLineBreak + confirmed;
+    if (text.empty()) continue;
+    auto rows = RowsWhere(*remarkTable, "RemarkKey", key);
+    if (rows && rows->Count() == 1) {
+      auto record = rows->Item(0);
+      const std::string old = record->GetAsString("RemarkValue");
+      if (old.find(text) != std::string::npos) continue;
+      if (!old.empty() && text.find(old) == std::string::npos)
+        text = old + ";" + kLineBreak + text;
+      record->SetAsString("RemarkValue", text);
+    } else {
+      auto record = remarkTable->NewRecord();
+      record->SetAsString("RemarkKey", key);
+      record->SetAsString("RemarkValue", text);
+      remarkTable->Append(record);
+    }
+  }
+
+  CarryAttachments(model, isBill ? "BillAttach" : "NormAttach", mergedKey, members);
+}
+
+}  // namespace vpq
