@@ -8,6 +8,8 @@
 #include "base/str_utils.h"
 #include "compare/compare_data_pool.h"
 #include "compare/confirm_value_loader.h"
+#include "compare/match_keys.h"
+#include "compare/work_row_kinds.h"
 #include "framework/progress_bar.h"
 
 namespace vpq {
@@ -196,6 +198,143 @@ int TVPQCollectCalc::CompareOpeningNames(const std::string& a1, const std::strin
   if (a2.empty()) return cmp(b1, b2);
   const int c = cmp(b1, a2);
   return c != 0 ? c : -1;
+}
+
+// ---- roll-up of work rows ----
+
+namespace {
+
+// Adds a child's quantities into its parent; the lump-sum rule keeps counted items at 1.
+template <class TParent, class TChild>
+void AddInto(TParent& parent, const TChild& child, bool lumpSum) {
+  parent.AuditQty += child.AuditQty;
+  parent.SubmittedQty += child.SubmittedQty;
+  if (lumpSum) {
+    parent.AuditQty = TVPQCollectCalc::LumpSum(parent.AuditQty);
+    parent.SubmittedQty = TVPQCollectCalc::LumpSum(parent.SubmittedQty);
+  }
+}
+
+// The row of key in the array, made when missing.
+template <class TRow>
+TRow& ParentOf(TVPQDynArrayWapper& rows, const std::string& key, bool& made) {
+  const std::int32_t index = rows.IndexOfKey(key);
+  made = index < 0;
+  if (!made) return *rows.Item<TRow>(index);
+  auto row = std::make_unique<TRow>();
+  row->Key = key;
+  rows.Add(row.get());
+  return *row.release();
+}
+
+template <class TEDO>
+const TEDO& FirstEDO(const TVPQEntWorkQtyBranch<TEDO>& ent) {
+  return *ent.Children.front();
+}
+template <class TEnt>
+const auto& FirstEDO(const TVPQWorkQtyBranch<TEnt>& floor) {
+  return FirstEDO(*floor.Children.front());
+}
+
+}  // namespace
+
+void TVPQCollectCalc::RollUpWorkRows(bool isBill) {
+  if (isBill)
+    RollUp<true>();
+  else
+    RollUp<false>();
+}
+
+template <bool IsBill>
+void TVPQCollectCalc::RollUp() {
+  using K = detail::TWorkKind<IsBill>;
+  using TEnt = typename K::TEnt;
+  using TFloor = typename K::TFloor;
+  using TItem = typename K::TItem;
+  for (auto which : {K::kEnts, K::kNMEnts, K::kFloors, K::kNMFloors, K::kItems})
+    FPool.Array(which).Clear();
+
+  // drawn element -> element
+  detail::ForEachEDO<K>(FPool, [&](typename K::TEDO& row) {
+    if (K::MergedAway(row)) return;
+    const bool nm = row.IsNMItem;
+    // openings are told apart by name, their ids change with every drawing
+    const bool byName =
+        !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
+    const std::string key = TVPQKeyGenerator::EntWorkKey(
+        row.ItemKeyText, base::IntToStr(row.ElementTypeID), row.FloorKey,
+        byName ? row.Item43 : row.EDOIDsA, byName ? row.Item50 : row.EDOIDsB, nm);
+    bool made = false;
+    auto& ent = ParentOf<TEnt>(FPool.Array(nm ? K::kNMEnts : K::kEnts), key, made);
+    if (made) {
+      ent.AuditQty = row.AuditQty;
+      ent.SubmittedQty = row.SubmittedQty;
+    } else {
+      AddInto(ent, row, K::kLumpSumRule && IsLumpSum(row.IsMeasureItem, row.Unit));
+    }
+    ent.Children.push_back(&row);
+  });
+
+  // element -> floor
+  for (auto which : {K::kEnts, K::kNMEnts}) {
+    auto& ents = FPool.Array(which);
+    const bool nm = which == K::kNMEnts;
+    for (std::int32_t i = 0; i < ents.GetCount(); ++i) {
+      auto& ent = *ents.template Item<TEnt>(i);
+      const auto& edo = FirstEDO(ent);
+      // the elements of one item on one floor pair share the floor row
+      const std::string key = TVPQKeyGenerator::FloorWorkKey(edo.ItemKeyText, edo.FloorKey, nm);
+      bool made = false;
+      auto& floor = ParentOf<TFloor>(FPool.Array(nm ? K::kNMFloors : K::kFloors), key, made);
+      if (made) {
+        floor.AuditQty = ent.AuditQty;
+        floor.SubmittedQty = ent.SubmittedQty;
+      } else {
+        AddInto(floor, ent, K::kLumpSumRule && IsLumpSum(edo.IsMeasureItem, edo.Unit));
+      }
+      floor.Children.push_back(&ent);
+    }
+  }
+
+  // floor -> item: drawn elements go to the drawing-input part, table input to the other
+  for (auto which : {K::kFloors, K::kNMFloors}) {
+    auto& floors = FPool.Array(which);
+    const bool nm = which == K::kNMFloors;
+    for (std::int32_t i = 0; i < floors.GetCount(); ++i) {
+      auto& floor = *floors.template Item<TFloor>(i);
+      auto& edo = const_cast<typename K::TEDO&>(FirstEDO(floor));
+      bool made = false;
+      auto& item = ParentOf<TItem>(FPool.Array(K::kItems), edo.ItemKeyText, made);
+      if (made) {
+        item.MergedKey = item.Key;
+        item.Code = edo.Code;
+        item.Description = edo.Description;
+        item.Unit = edo.Unit;
+        item.IsMeasureItem = edo.IsMeasureItem;
+        item.DBID = edo.DBID;
+        item.DBItemID = edo.DBItemID;
+        item.TradeID = K::TradeID(edo);
+        item.Merged = K::Merged(edo);
+        if constexpr (IsBill) {
+          item.Features = edo.Features;
+          item.BQItemType = edo.BQItemType;
+        } else {
+          item.NormItemType = static_cast<std::uint8_t>(edo.NormItemType);
+        }
+        item.ModelA.Key = TVPQKeyGenerator::TextFlagKey(item.Key, false);
+        item.ModelB.Key = TVPQKeyGenerator::TextFlagKey(item.Key, true);
+      }
+      auto& part = nm ? item.ModelB : item.ModelA;
+      AddInto(part, floor, K::kLumpSumRule && IsLumpSum(edo.IsMeasureItem, edo.Unit));
+      part.Children.push_back(&floor);
+    }
+  }
+  auto& items = FPool.Array(K::kItems);
+  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+    auto& item = *items.template Item<TItem>(i);
+    item.AuditQty = item.ModelA.AuditQty + item.ModelB.AuditQty;
+    item.SubmittedQty = item.ModelA.SubmittedQty + item.ModelB.SubmittedQty;
+  }
 }
 
 // ---- texts of rolled-up rows ----

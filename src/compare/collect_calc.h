@@ -30,6 +30,10 @@ class TVPQCollectCalc {
   // elements of the kind's element grid provider, then restores the confirmed element values.
   void CollectWorkQty(bool isBill);
 
+  // Rebuilds the element, floor and item rows of the kind from its drawn-element rows of both
+  // sets, leaving out the members that a merged row absorbed.
+  void RollUpWorkRows(bool isBill);
+
   // ---- orders ----
   static int CompareEDOGroups(const TVPQEDOCompareQtyRecord& p, const TVPQEDOCompareQtyRecord& q);
   static int CompareOpeningNames(const std::string& auditName1, const std::string& submitName1,
@@ -51,6 +55,8 @@ class TVPQCollectCalc {
 
  private:
   void SetText(const std::string& text);
+  template <bool IsBill>
+  void RollUp();
 
   TVPQCompareDataPool& FPool;
   orva::IORVAProgressBarIntf* FProgress;

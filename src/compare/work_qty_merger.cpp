@@ -9,7 +9,10 @@
 #include "base/exception.h"
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "compare/collect_calc.h"
+#include "compare/confirm_value_loader.h"
 #include "compare/match_keys.h"
+#include "compare/work_row_kinds.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
@@ -274,6 +277,234 @@ void TVPQRemarkGeneraterForWorkMerger::Generate(zeb::IZEBModel& model, bool isBi
   }
 
   CarryAttachments(model, isBill ? "BillAttach" : "NormAttach", mergedKey, members);
+}
+
+// ---- merging and splitting the pool's rows ----
+
+namespace {
+
+// Deletes the drawn-element rows that pass, last to first.
+template <class K, class F>
+void DeleteEDORows(TVPQCompareDataPool& pool, F&& doomed) {
+  for (auto which : {K::kEDOs, K::kNMEDOs}) {
+    auto& rows = pool.Array(which);
+    for (std::int32_t i = rows.GetCount() - 1; i >= 0; --i)
+      if (doomed(*rows.template Item<typename K::TEDO>(i))) rows.Delete(i);
+  }
+}
+
+}  // namespace
+
+TVPQPoolRowMerger::TVPQPoolRowMerger(TVPQCompareDataPool& pool, bool isBill)
+    : FPool(pool), FIsBill(isBill) {}
+
+void TVPQPoolRowMerger::Rebuild() {
+  TVPQCollectCalc(FPool, nullptr).RollUpWorkRows(FIsBill);
+  auto& model = *FPool.GetModel();
+  const char* table = FIsBill ? kBillConfirmTable : kNormConfirmTable;
+  if (TVPQConfirmValueLoader::ConfirmRecordCount(model, table) == 0) return;
+  if (FIsBill)
+    TVPQConfirmValueLoader::LoadBillConfirm(FPool, true);
+  else
+    TVPQConfirmValueLoader::LoadNormConfirm(FPool, true);
+}
+
+bool TVPQPoolRowMerger::Guarded(const std::function<void()>& change, const char* failure,
+                                std::string& message) {
+  // The drawn-element rows and their flags decide every upper row: keeping them is enough
+  // to undo a failed attempt.
+  struct TState {
+    void* Row;
+    bool Away, Merged;
+  };
+  std::vector<TState> before;
+  auto snapshot = [&](auto kind) {
+    using K = decltype(kind);
+    detail::ForEachEDO<K>(FPool, [&](typename K::TEDO& row) {
+      before.push_back({&row, K::MergedAway(row), K::Merged(row)});
+    });
+  };
+  auto restore = [&](auto kind) {
+    using K = decltype(kind);
+    std::set<void*> known;
+    for (const auto& state : before) known.insert(state.Row);
+    DeleteEDORows<K>(FPool, [&](typename K::TEDO& row) { return !known.count(&row); });
+    for (const auto& state : before) {
+      auto& row = *static_cast<typename K::TEDO*>(state.Row);
+      K::MergedAway(row) = state.Away;
+      K::Merged(row) = state.Merged;
+    }
+  };
+  if (FIsBill)
+    snapshot(detail::TWorkKind<true>{});
+  else
+    snapshot(detail::TWorkKind<false>{});
+  try {
+    change();
+    return true;
+  } catch (const std::exception& e) {
+    if (FIsBill)
+      restore(detail::TWorkKind<true>{});
+    else
+      restore(detail::TWorkKind<false>{});
+    Rebuild();
+    message = std::string(failure) + ": " + e.what();
+    return false;
+  }
+}
+
+template <bool IsBill>
+std::vector<TVPQMergeMember> TVPQPoolRowMerger::MembersOf(const std::vector<std::string>& keys) {
+  using K = detail::TWorkKind<IsBill>;
+  auto& items = FPool.Array(K::kItems);
+  std::vector<TVPQMergeMember> members;
+  for (const auto& key : keys) {
+    const std::int32_t index = items.IndexOfKey(key);
+    if (index < 0) continue;
+    const auto& item = *items.template Item<typename K::TItem>(index);
+    TVPQMergeMember member;
+    member.Key = item.Key;
+    member.Code = item.Code;
+    member.Description = item.Description;
+    if constexpr (IsBill) member.Features = item.Features;
+    member.Unit = item.Unit;
+    member.TradeID = item.TradeID;
+    member.MeasureItem = item.IsMeasureItem;
+    for (const auto* part : {&item.ModelA, &item.ModelB})
+      if (!part->Children.empty() && member.TradeCode.empty())
+        member.TradeCode = K::TradeName(*part->Children.front()->Children.front()->Children.front());
+    members.push_back(std::move(member));
+  }
+  return members;
+}
+
+template <bool IsBill>
+void TVPQPoolRowMerger::DoMerge(const std::vector<std::string>& itemKeys,
+                                const std::string& mergedKey, bool record) {
+  using K = detail::TWorkKind<IsBill>;
+  using TEDO = typename K::TEDO;
+  const auto members = MembersOf<IsBill>(itemKeys);
+  const auto texts = TVPQWorkQtyMerger::PrepareMergedTexts(members, mergedKey);
+  std::set<std::string> memberKeys;
+  for (const auto& member : members) memberKeys.insert(member.Key);
+
+  // One merged row per drawn element (or table-input element) of the members; rows of the
+  // same element add up.
+  std::vector<std::pair<std::string, std::unique_ptr<TEDO>>> merged;
+  detail::ForEachEDO<K>(FPool, [&](TEDO& row) {
+    if (K::MergedAway(row) || !memberKeys.count(row.ItemKeyText)) return;
+    K::MergedAway(row) = true;
+    const std::string key =
+        row.IsNMItem ? TVPQKeyGenerator::EntWorkKey(texts.Code, base::IntToStr(row.ElementTypeID),
+                                                    row.FloorKey, row.EDOIDsA, row.EDOIDsB, true)
+                     : TVPQKeyGenerator::EDOWorkKey(texts.Code, row.EDOIDsA, row.EDOIDsB, false);
+    auto it = std::find_if(merged.begin(), merged.end(),
+                           [&](const auto& entry) { return entry.first == key; });
+    if (it != merged.end()) {
+      it->second->AuditQty += row.AuditQty;
+      it->second->SubmittedQty += row.SubmittedQty;
+      return;
+    }
+    auto copy = std::make_unique<TEDO>(row);
+    K::MergedAway(*copy) = false;
+    K::Merged(*copy) = true;
+    K::ModelledMerge(*copy) = !row.IsNMItem;
+    copy->Key = texts.Key;
+    copy->ItemKeyText = texts.Key;
+    copy->Code = texts.Code;
+    copy->Description = texts.Description;
+    copy->IsMeasureItem = texts.MeasureItem;
+    if constexpr (IsBill) {
+      copy->Features = texts.Features;
+      copy->Item15 = texts.Trade;
+      copy->Item35 = key;
+      copy->Item37 = key;
+    } else {
+      copy->Item13 = texts.Trade;
+      copy->Item34 = key;
+      copy->Item36 = key;
+    }
+    merged.emplace_back(key, std::move(copy));
+  });
+  for (auto& [key, row] : merged) {
+    FPool.Array(row->IsNMItem ? K::kNMEDOs : K::kEDOs).Add(row.get());
+    row.release();
+  }
+  Rebuild();
+  if (!record) return;
+  // The relations go last: a merge that fails before leaves no group to re-apply.
+  TVPQRemarkGeneraterForWorkMerger::Generate(*FPool.GetModel(), IsBill, texts.Key, members);
+  TVPQKeyRelations(*FPool.GetModel(), IsBill).WriteRelations(members, texts.Key);
+}
+
+template <bool IsBill>
+void TVPQPoolRowMerger::DoSplit(const std::vector<std::string>& mergedKeys) {
+  using K = detail::TWorkKind<IsBill>;
+  using TEDO = typename K::TEDO;
+  TVPQKeyRelations relations(*FPool.GetModel(), IsBill);
+  std::set<std::string> splitKeys(mergedKeys.begin(), mergedKeys.end()), memberKeys;
+  for (const auto& key : mergedKeys)
+    for (const auto& member : relations.MembersOf(key)) memberKeys.insert(member);
+  detail::ForEachEDO<K>(FPool, [&](TEDO& row) {
+    if (K::Merged(row) && splitKeys.count(row.ItemKeyText))
+      K::MergedAway(row) = true;
+    else if (K::MergedAway(row) && !K::Merged(row) && memberKeys.count(row.ItemKeyText))
+      K::MergedAway(row) = false;
+  });
+  Rebuild();
+  relations.DeleteRelations(mergedKeys);
+  // merged rows that no row shows any more go for good
+  DeleteEDORows<K>(FPool, [](TEDO& row) { return K::Merged(row) && K::MergedAway(row); });
+}
+
+bool TVPQPoolRowMerger::Merge(const std::vector<std::string>& itemKeys, std::string& message) {
+  const auto members =
+      FIsBill ? MembersOf<true>(itemKeys) : MembersOf<false>(itemKeys);
+  if (members.size() < 2 || members.size() != itemKeys.size()) {
+    message = kMsgMergeFailed;
+    return false;
+  }
+  if (!TVPQWorkQtyMerger::CanMerge(members, message)) return false;
+  return Guarded(
+      [&] {
+        if (FIsBill)
+          DoMerge<true>(itemKeys, "", true);
+        else
+          DoMerge<false>(itemKeys, "", true);
+      },
+      kMsgMergeFailed, message);
+}
+
+bool TVPQPoolRowMerger::Split(const std::vector<std::string>& mergedKeys, std::string& message) {
+  return Guarded(
+      [&] {
+        if (FIsBill)
+          DoSplit<true>(mergedKeys);
+        else
+          DoSplit<false>(mergedKeys);
+      },
+      kMsgSplitFailed, message);
+}
+
+void TVPQPoolRowMerger::ReapplyRelations() {
+  TVPQKeyRelations relations(*FPool.GetModel(), FIsBill);
+  if (relations.IsEmpty()) return;
+  auto& items = FPool.Array(FIsBill ? TVPQPoolArray::Bill : TVPQPoolArray::Norm);
+  for (const auto& mergedKey : relations.MergedKeys()) {
+    const auto members = relations.MembersOf(mergedKey);
+    const bool complete = !members.empty() && std::all_of(members.begin(), members.end(),
+                                                          [&](const std::string& key) {
+                                                            return items.IndexOfKey(key) >= 0;
+                                                          });
+    if (!complete) {
+      relations.DeleteRelations({mergedKey});
+      continue;
+    }
+    if (FIsBill)
+      DoMerge<true>(members, mergedKey, false);
+    else
+      DoMerge<false>(members, mergedKey, false);
+  }
 }
 
 }  // namespace vpq

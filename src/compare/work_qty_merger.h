@@ -6,6 +6,7 @@
 // confirmed values and attachments over to the merged row's key.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class IZEBTable;
 }  // namespace zeb
 
 namespace vpq {
+
+class TVPQCompareDataPool;
 
 inline constexpr char kMsgUnitsDiffer[] = "做法单位不同，不能合并";
 inline constexpr char kMsgMergeFailed[] = "合并失败";
@@ -77,6 +80,38 @@ class TVPQRemarkGeneraterForWorkMerger {
  public:
   static void Generate(zeb::IZEBModel& model, bool isBill, const std::string& mergedKey,
                        const std::vector<TVPQMergeMember>& members);
+};
+
+// Merges and splits the item rows of the pool's bill or norm table. A merge hides the
+// members' drawn-element rows and adds merged ones under the merged key; the element, floor
+// and item rows are then rolled up again, so a split that brings the members' rows back
+// gives exactly the rows the members had.
+class TVPQPoolRowMerger {
+ public:
+  TVPQPoolRowMerger(TVPQCompareDataPool& pool, bool isBill);
+  // Merges the item rows of the keys (at least two). False with message when the units differ
+  // (nothing changed) or the merge failed (the rows as before).
+  bool Merge(const std::vector<std::string>& itemKeys, std::string& message);
+  // Splits the merged item rows of the keys; false with message when it failed (rows as
+  // before).
+  bool Split(const std::vector<std::string>& mergedKeys, std::string& message);
+  // After a run: every stored group is merged again; a group missing a member is dissolved.
+  void ReapplyRelations();
+
+ private:
+  template <bool IsBill>
+  void DoMerge(const std::vector<std::string>& itemKeys, const std::string& mergedKey,
+               bool record);
+  template <bool IsBill>
+  void DoSplit(const std::vector<std::string>& mergedKeys);
+  template <bool IsBill>
+  std::vector<TVPQMergeMember> MembersOf(const std::vector<std::string>& itemKeys);
+  void Rebuild();
+  // Runs change; on failure puts the drawn-element rows back as they were and rebuilds.
+  bool Guarded(const std::function<void()>& change, const char* failure, std::string& message);
+
+  TVPQCompareDataPool& FPool;
+  bool FIsBill;
 };
 
 }  // namespace vpq

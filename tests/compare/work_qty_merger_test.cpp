@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "compare/collect_calc.h"
+#include "compare/compare_data_pool.h"
 #include "compare/shipped_models.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -114,6 +117,149 @@ TEST_F(WorkQtyMergerStore, MembersRemarksValuesAndAttachmentsMoveToTheMergedKey)
                                              {Member("A", "010101"), Member("B", "010102")});
   EXPECT_EQ(Rows("BillRemark", "RemarkKey", "RemarkValue").at("A/B"), remarks.at("A/B"));
   EXPECT_EQ(Rows("BillAttach", "AttachKey", "AttachValue").at("A/B"), "2,3,1");
+}
+
+}  // namespace
+}  // namespace vpq
+
+namespace vpq {
+namespace {
+
+// The bill table of a pool filled from drawn-element rows.
+class PoolRowMerger : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Model = test::LoadShippedModel("VPQ/ProjData.ZEB");
+    Pool = std::make_unique<TVPQCompareDataPool>(Model, nullptr, nullptr, 1);
+  }
+  TVPQEDOCompareBQWorkQtyRecord* Row(const std::string& item, const std::string& ids,
+                                     double audited, double submitted, bool nm = false,
+                                     const std::string& unit = "m3") {
+    auto row = std::make_unique<TVPQEDOCompareBQWorkQtyRecord>();
+    row->ItemKeyText = item;
+    row->Key = item + ids;
+    row->Code = "0101" + item;
+    row->Description = "挖土方";
+    row->Unit = unit;
+    row->IsNMItem = nm;
+    row->FloorKey = "首层";
+    row->ElementTypeID = 25;
+    row->EDOIDsA = ids;
+    row->EDOIDsB = ids;
+    row->AuditQty = audited;
+    row->SubmittedQty = submitted;
+    Pool->Array(nm ? TVPQPoolArray::NMEDOBill : TVPQPoolArray::EDOBill).Add(row.get());
+    return row.release();
+  }
+  void RollUp() { TVPQCollectCalc(*Pool, nullptr).RollUpWorkRows(true); }
+  TVPQBillCompareWorkQtyRecord* Item(const std::string& key) {
+    auto& items = Pool->Array(TVPQPoolArray::Bill);
+    const auto index = items.IndexOfKey(key);
+    return index < 0 ? nullptr : items.Item<TVPQBillCompareWorkQtyRecord>(index);
+  }
+  // key: audited/submitted of every item row
+  std::map<std::string, std::pair<double, double>> Table() {
+    std::map<std::string, std::pair<double, double>> table;
+    auto& items = Pool->Array(TVPQPoolArray::Bill);
+    for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+      auto* item = items.Item<TVPQBillCompareWorkQtyRecord>(i);
+      table[item->Key] = {item->AuditQty, item->SubmittedQty};
+    }
+    return table;
+  }
+  std::int32_t EDOCount() {
+    return Pool->Array(TVPQPoolArray::EDOBill).GetCount() +
+           Pool->Array(TVPQPoolArray::NMEDOBill).GetCount();
+  }
+  orva::test::TSandbox Box;
+  std::shared_ptr<zeb::IZEBModel> Model;
+  std::unique_ptr<TVPQCompareDataPool> Pool;
+};
+
+TEST_F(PoolRowMerger, DrawnElementRowsRollUpByElementFloorAndInputKind) {
+  Row("A", "1", 2, 3);
+  Row("A", "1", 1, 0);  // the same element: one element row
+  Row("A", "2", 4, 4);
+  Row("A", "", 10, 20, true);
+  for (const char* ids : {"7", "8"}) Row("L", ids, 1, 1, false, "项")->IsMeasureItem = true;
+  RollUp();
+  EXPECT_EQ(Pool->Array(TVPQPoolArray::EntBill).GetCount(), 4);
+  EXPECT_EQ(Pool->Array(TVPQPoolArray::NMFloorBill).GetCount(), 1);
+  auto* a = Item("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->ModelA.AuditQty, 7);
+  EXPECT_EQ(a->ModelA.SubmittedQty, 7);
+  EXPECT_EQ(a->ModelB.SubmittedQty, 20);
+  EXPECT_EQ(a->AuditQty, 17);
+  ASSERT_EQ(a->ModelA.Children.size(), 1U);
+  EXPECT_EQ(a->ModelA.Children[0]->Children.size(), 2U);
+  // a lump-sum item counts 1 on the floor though two elements carry it
+  EXPECT_EQ(Item("L")->AuditQty, 1);
+}
+
+TEST_F(PoolRowMerger, AMergeSplitsBackToExactlyItsMembers) {
+  Row("A", "1", 2, 3);
+  Row("A", "", 10, 20, true);
+  Row("B", "1", 5, 5);
+  Row("C", "2", 1, 1);
+  RollUp();
+  const auto before = Table();
+  TVPQPoolRowMerger merger(*Pool, true);
+  std::string message;
+  ASSERT_TRUE(merger.Merge({"A", "B"}, message)) << message;
+  using T = std::map<std::string, std::pair<double, double>>;
+  EXPECT_EQ(Table(), (T{{"A/B", {17, 28}}, {"C", {1, 1}}}));
+  EXPECT_TRUE(Item("A/B")->Merged);
+  EXPECT_EQ(Item("A/B")->Code, "0101A/0101B");
+  // the drawn elements of both members at one place share one merged row
+  EXPECT_EQ(Item("A/B")->ModelA.Children[0]->Children[0]->Children.size(), 1U);
+  ASSERT_TRUE(merger.Merge({"A/B", "C"}, message)) << message;
+  EXPECT_EQ(Table(), (T{{"A/B/C", {18, 29}}}));
+  EXPECT_EQ(TVPQKeyRelations(*Model, true).MembersOf("A/B/C"),
+            (std::vector<std::string>{"A", "B", "C"}));
+  ASSERT_TRUE(merger.Split({"A/B/C"}, message)) << message;
+  EXPECT_EQ(Table(), before);
+  EXPECT_EQ(EDOCount(), 4);
+  EXPECT_TRUE(TVPQKeyRelations(*Model, true).IsEmpty());
+}
+
+TEST_F(PoolRowMerger, RefusedOrFailedMergesLeaveTheRowsAsTheyWere) {
+  Row("A", "1", 2, 3);
+  Row("B", "1", 5, 5);
+  Row("M", "1", 1, 1, false, "m2");
+  RollUp();
+  const auto before = Table();
+  TVPQPoolRowMerger merger(*Pool, true);
+  std::string message;
+  EXPECT_FALSE(merger.Merge({"A", "M"}, message));
+  EXPECT_EQ(message, kMsgUnitsDiffer);
+  EXPECT_FALSE(merger.Merge({"A"}, message));
+  EXPECT_FALSE(merger.Merge({"A", "gone"}, message));
+  EXPECT_EQ(Table(), before);
+  // the remarks cannot be carried: the merge fails after it had hidden the members
+  auto db = Model->DatabaseByName("VPQ");
+  Model->SetState(zeb::TZEBState::Design);
+  db->DeleteTable(db->TableIndexOf("BillRemark"));
+  Model->SetState(zeb::TZEBState::Ready);
+  EXPECT_FALSE(merger.Merge({"A", "B"}, message));
+  EXPECT_EQ(message.rfind(kMsgMergeFailed, 0), 0U) << message;
+  EXPECT_EQ(Table(), before);
+  EXPECT_EQ(EDOCount(), 3);
+  EXPECT_TRUE(TVPQKeyRelations(*Model, true).IsEmpty());
+}
+
+TEST_F(PoolRowMerger, ARunMergesStoredGroupsAgainAndDropsIncompleteOnes) {
+  Row("A", "1", 2, 3);
+  Row("B", "1", 5, 5);
+  Row("C", "2", 1, 1);
+  RollUp();
+  TVPQKeyRelations relations(*Model, true);
+  relations.WriteRelations({Member("A", ""), Member("B", "")}, "A/B");
+  relations.WriteRelations({Member("C", ""), Member("D", "")}, "C/D");
+  TVPQPoolRowMerger(*Pool, true).ReapplyRelations();
+  using T = std::map<std::string, std::pair<double, double>>;
+  EXPECT_EQ(Table(), (T{{"A/B", {7, 8}}, {"C", {1, 1}}}));
+  EXPECT_EQ(relations.MergedKeys(), std::vector<std::string>{"A/B"});
 }
 
 }  // namespace
