@@ -1,6 +1,7 @@
 #include "compare/collect_calc.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -238,6 +239,55 @@ const auto& FirstEDO(const TVPQWorkQtyBranch<TEnt>& floor) {
 
 }  // namespace
 
+void TVPQCollectCalc::BuildBillDiffTable() { BuildDiffTable(true); }
+void TVPQCollectCalc::BuildNormDiffTable() { BuildDiffTable(false); }
+
+void TVPQCollectCalc::BuildDiffTable(bool isBill) {
+  FTitle = isBill ? kBillDiffTableTitle : kNormDiffTableTitle;
+  SetText(FTitle);
+  RollUpWorkRows(isBill);
+  FTitle.clear();
+  auto& items = FPool.Array(isBill ? TVPQPoolArray::Bill : TVPQPoolArray::Norm);
+  if (isBill)
+    items.Sort([](const void* a, const void* b) {
+      return CompareBillRows(*static_cast<const TVPQBillCompareWorkQtyRecord*>(a),
+                             *static_cast<const TVPQBillCompareWorkQtyRecord*>(b));
+    });
+  else
+    items.Sort([](const void* a, const void* b) {
+      return CompareNormRows(*static_cast<const TVPQNormCompareWorkQtyRecord*>(a),
+                             *static_cast<const TVPQNormCompareWorkQtyRecord*>(b));
+    });
+  auto& model = *FPool.GetModel();
+  const char* table = isBill ? kBillConfirmTable : kNormConfirmTable;
+  if (TVPQConfirmValueLoader::ConfirmRecordCount(model, table) == 0) return;
+  if (isBill)
+    TVPQConfirmValueLoader::LoadBillConfirm(FPool, false);
+  else
+    TVPQConfirmValueLoader::LoadNormConfirm(FPool, false);
+}
+
+int TVPQCollectCalc::CompareBillRows(const TVPQBillCompareWorkQtyRecord& p,
+                                     const TVPQBillCompareWorkQtyRecord& q) {
+  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = Sign(p.BQItemType, q.BQItemType)) return c;
+  if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
+  if (int c = SignOf(base::CompareStr(p.SeqTextA, q.SeqTextA))) return c;
+  if (int c = SignOf(base::CompareStr(p.SeqTextB, q.SeqTextB))) return c;
+  return p.IsMeasureItem ? 0 : SignOf(base::CompareStr(p.Description, q.Description));
+}
+
+int TVPQCollectCalc::CompareNormRows(const TVPQNormCompareWorkQtyRecord& p,
+                                     const TVPQNormCompareWorkQtyRecord& q) {
+  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = Sign(p.NormItemType, q.NormItemType)) return c;
+  if (!p.IsMeasureItem)
+    if (int c = Sign(std::abs(std::int64_t{p.DBItemID}), std::abs(std::int64_t{q.DBItemID})))
+      return c;
+  if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
+  return p.IsMeasureItem ? 0 : SignOf(base::CompareStr(p.Description, q.Description));
+}
+
 void TVPQCollectCalc::RollUpWorkRows(bool isBill) {
   if (isBill)
     RollUp<true>();
@@ -254,8 +304,30 @@ void TVPQCollectCalc::RollUp() {
   for (auto which : {K::kEnts, K::kNMEnts, K::kFloors, K::kNMFloors, K::kItems})
     FPool.Array(which).Clear();
 
+  // One progress step per row of each level; the modelled set first, then table input.
+  std::int32_t position = 0;
+  auto start = [&](TVPQPoolArray a, TVPQPoolArray b) {
+    position = 0;
+    if (FProgress) FProgress->Start(FPool.Array(a).GetCount() + FPool.Array(b).GetCount());
+  };
+  auto tick = [&](TVPQPoolArray which, std::int32_t index, const char* modelled,
+                  const char* tabled, bool nmSet) {
+    if (!FProgress || FTitle.empty()) return;
+    FProgress->SetPosition(position);
+    ++position;
+    FProgress->ShowText(FTitle + base::Format(nmSet ? tabled : modelled,
+                                              {index + 1, FPool.Array(which).GetCount()}));
+  };
+
   // drawn element -> element
+  start(K::kEDOs, K::kNMEDOs);
+  std::int32_t index = 0;
   detail::ForEachEDO<K>(FPool, [&](typename K::TEDO& row) {
+    const bool nmSet = FPool.Array(K::kEDOs).GetCount() <= index;
+    const TVPQPoolArray set = nmSet ? K::kNMEDOs : K::kEDOs;
+    const std::int32_t at = nmSet ? index - FPool.Array(K::kEDOs).GetCount() : index;
+    ++index;
+    tick(set, at, "(%d/%d)图元", "(%d/%d)非建模构件", nmSet);
     if (K::MergedAway(row)) return;
     const bool nm = row.IsNMItem;
     // openings are told apart by name, their ids change with every drawing
@@ -276,10 +348,12 @@ void TVPQCollectCalc::RollUp() {
   });
 
   // element -> floor
+  start(K::kEnts, K::kNMEnts);
   for (auto which : {K::kEnts, K::kNMEnts}) {
     auto& ents = FPool.Array(which);
     const bool nm = which == K::kNMEnts;
     for (std::int32_t i = 0; i < ents.GetCount(); ++i) {
+      tick(which, i, "(%d/%d)建模构件", "(%d/%d)非建模构件", nm);
       auto& ent = *ents.template Item<TEnt>(i);
       const auto& edo = FirstEDO(ent);
       // the elements of one item on one floor pair share the floor row
@@ -297,10 +371,12 @@ void TVPQCollectCalc::RollUp() {
   }
 
   // floor -> item: drawn elements go to the drawing-input part, table input to the other
+  start(K::kFloors, K::kNMFloors);
   for (auto which : {K::kFloors, K::kNMFloors}) {
     auto& floors = FPool.Array(which);
     const bool nm = which == K::kNMFloors;
     for (std::int32_t i = 0; i < floors.GetCount(); ++i) {
+      tick(which, i, "(%d/%d)楼层", "(%d/%d)非建模楼层", nm);
       auto& floor = *floors.template Item<TFloor>(i);
       auto& edo = const_cast<typename K::TEDO&>(FirstEDO(floor));
       bool made = false;

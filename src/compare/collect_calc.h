@@ -15,11 +15,15 @@ namespace vpq {
 
 class TVPQCompareDataPool;
 struct TVPQEDOCompareQtyRecord;
+struct TVPQBillCompareWorkQtyRecord;
+struct TVPQNormCompareWorkQtyRecord;
 
 inline constexpr char kMatchedBillLabel[] = "匹配清单";
 inline constexpr char kMatchedNormLabel[] = "匹配定额";
 inline constexpr char kCollectBillQtyTitle[] = "汇总清单工程量";
 inline constexpr char kCollectNormQtyTitle[] = "汇总定额工程量";
+inline constexpr char kBillDiffTableTitle[] = "汇总清单差异表";
+inline constexpr char kNormDiffTableTitle[] = "汇总定额差异表";
 
 class TVPQCollectCalc {
  public:
@@ -30,11 +34,20 @@ class TVPQCollectCalc {
   // elements of the kind's element grid provider, then restores the confirmed element values.
   void CollectWorkQty(bool isBill);
 
+  // Rolls the drawn-element rows of the kind up into the difference table (progress texts
+  // per level), orders the item rows and restores the confirmed values.
+  void BuildBillDiffTable();
+  void BuildNormDiffTable();
   // Rebuilds the element, floor and item rows of the kind from its drawn-element rows of both
   // sets, leaving out the members that a merged row absorbed.
   void RollUpWorkRows(bool isBill);
 
   // ---- orders ----
+  // Item rows: measure items last, then kind, code, sequence texts (bills) and description.
+  static int CompareBillRows(const TVPQBillCompareWorkQtyRecord& p,
+                             const TVPQBillCompareWorkQtyRecord& q);
+  static int CompareNormRows(const TVPQNormCompareWorkQtyRecord& p,
+                             const TVPQNormCompareWorkQtyRecord& q);
   static int CompareEDOGroups(const TVPQEDOCompareQtyRecord& p, const TVPQEDOCompareQtyRecord& q);
   static int CompareOpeningNames(const std::string& auditName1, const std::string& submitName1,
                                  const std::string& auditName2, const std::string& submitName2);
@@ -55,11 +68,13 @@ class TVPQCollectCalc {
 
  private:
   void SetText(const std::string& text);
+  void BuildDiffTable(bool isBill);
   template <bool IsBill>
   void RollUp();
 
   TVPQCompareDataPool& FPool;
   orva::IORVAProgressBarIntf* FProgress;
+  std::string FTitle;  // while a difference table is built: its progress title
 };
 
 }  // namespace vpq

@@ -13,6 +13,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/framework_test_util.h"
+#include "framework/progress_bar.h"
 
 namespace vpq {
 namespace {
@@ -195,6 +196,44 @@ TEST_F(PoolRowMerger, DrawnElementRowsRollUpByElementFloorAndInputKind) {
   EXPECT_EQ(a->ModelA.Children[0]->Children.size(), 2U);
   // a lump-sum item counts 1 on the floor though two elements carry it
   EXPECT_EQ(Item("L")->AuditQty, 1);
+}
+
+struct TTexts : orva::IORVAProgressBarIntf {
+  bool IsRunning() const override { return true; }
+  void Start(int) override {}
+  void End() override {}
+  void SetPosition(int) override {}
+  void Step() override {}
+  void ShowText(const std::string& text) override { Texts.push_back(text); }
+  std::vector<std::string> Texts;
+};
+
+TEST_F(PoolRowMerger, TheDifferenceTableShowsEachLevelOrdersItemsAndRestoresValues) {
+  Row("B", "1", 2, 3);
+  Row("A", "1", 1, 1)->IsMeasureItem = true;
+  Row("A2", "", 4, 4, true);
+  auto confirms = Model->FindTable("VPQ", "BillConfirm");
+  for (const char* key : {"B", "stale"}) {
+    auto row = confirms->NewRecord();
+    row->SetAsString("ConfirmKey", key);
+    row->SetAsString("ConfirmValue", "9");
+    confirms->Append(row);
+  }
+  TTexts progress;
+  TVPQCollectCalc(*Pool, &progress).BuildBillDiffTable();
+  EXPECT_EQ(progress.Texts, (std::vector<std::string>{
+                                "汇总清单差异表", "汇总清单差异表(1/2)图元", "汇总清单差异表(2/2)图元",
+                                "汇总清单差异表(1/1)非建模构件", "汇总清单差异表(1/2)建模构件",
+                                "汇总清单差异表(2/2)建模构件", "汇总清单差异表(1/1)非建模构件",
+                                "汇总清单差异表(1/2)楼层", "汇总清单差异表(2/2)楼层",
+                                "汇总清单差异表(1/1)非建模楼层"}));
+  auto& items = Pool->Array(TVPQPoolArray::Bill);
+  std::vector<std::string> order;
+  for (std::int32_t i = 0; i < items.GetCount(); ++i)
+    order.push_back(items.Item<TVPQBillCompareWorkQtyRecord>(i)->Key);
+  EXPECT_EQ(order, (std::vector<std::string>{"A2", "B", "A"}));  // measure items last
+  EXPECT_EQ(Item("B")->ConfirmedQty, 9);
+  EXPECT_EQ(confirms->Count(), 1);
 }
 
 TEST_F(PoolRowMerger, AMergeSplitsBackToExactlyItsMembers) {
