@@ -23,12 +23,20 @@ constexpr std::int32_t kSlabHole = 24;
 constexpr std::int32_t kUnset = -519;
 
 // Doors, windows, door-windows, wall openings and the two ribbon kinds: grouped by name.
-bool IsOpeningType(std::int32_t type) { return type >= 4 && type <= 9; }
+bool IsOpeningType(std::int32_t type) {
+  return type >= 4 && type <= 9;
+}
 
-int Sign(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-int SignOf(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+int Sign(std::int64_t a, std::int64_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+int SignOf(int value) {
+  return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
 
-std::vector<std::string> Entries(const std::string& list) { return base::SplitString(list, ','); }
+std::vector<std::string> Entries(const std::string& list) {
+  return base::SplitString(list, ',');
+}
 
 // Copies the quantity columns of a drawn-element record into a new total row.
 template <class TRow>
@@ -136,7 +144,8 @@ void TVPQCollectCalc::CollectWorkQty(bool isBill) {
     AddToTotals(floor->Rows, rows);
 
     if (IsOpeningType(first.ElementTypeID)) {
-      const std::string& name = first.ElementNameA.empty() ? first.ElementNameB : first.ElementNameA;
+      const std::string& name =
+          first.ElementNameA.empty() ? first.ElementNameB : first.ElementNameA;
       if (!newFloor && base::SameText(name, prevName)) {
         AddToTotals(ent->Rows, rows);
       } else {
@@ -170,8 +179,7 @@ int TVPQCollectCalc::CompareEDOGroups(const TVPQEDOCompareQtyRecord& p,
       return r.SortNoA == kNoStartFloor ? r.SortNoB : r.SortNoA;
     };
     if (int c = Sign(start(p), start(q))) return c;
-    if (int c = CompareOpeningNames(p.ElementNameA, p.ElementNameB, q.ElementNameA,
-                                    q.ElementNameB))
+    if (int c = CompareOpeningNames(p.ElementNameA, p.ElementNameB, q.ElementNameA, q.ElementNameB))
       return -c;
   } else {
     if (int c = Sign(p.SortNoA, q.SortNoA)) return c;
@@ -239,8 +247,12 @@ const auto& FirstEDO(const TVPQWorkQtyBranch<TEnt>& floor) {
 
 }  // namespace
 
-void TVPQCollectCalc::BuildBillDiffTable() { BuildDiffTable(true); }
-void TVPQCollectCalc::BuildNormDiffTable() { BuildDiffTable(false); }
+void TVPQCollectCalc::BuildBillDiffTable() {
+  BuildDiffTable(true);
+}
+void TVPQCollectCalc::BuildNormDiffTable() {
+  BuildDiffTable(false);
+}
 
 void TVPQCollectCalc::BuildDiffTable(bool isBill) {
   FTitle = isBill ? kBillDiffTableTitle : kNormDiffTableTitle;
@@ -310,8 +322,8 @@ void TVPQCollectCalc::RollUp() {
     position = 0;
     if (FProgress) FProgress->Start(FPool.Array(a).GetCount() + FPool.Array(b).GetCount());
   };
-  auto tick = [&](TVPQPoolArray which, std::int32_t index, const char* modelled,
-                  const char* tabled, bool nmSet) {
+  auto tick = [&](TVPQPoolArray which, std::int32_t index, const char* modelled, const char* tabled,
+                  bool nmSet) {
     if (!FProgress || FTitle.empty()) return;
     FProgress->SetPosition(position);
     ++position;
@@ -331,8 +343,7 @@ void TVPQCollectCalc::RollUp() {
     if (K::MergedAway(row)) return;
     const bool nm = row.IsNMItem;
     // openings are told apart by name, their ids change with every drawing
-    const bool byName =
-        !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
+    const bool byName = !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
     const std::string key = TVPQKeyGenerator::EntWorkKey(
         row.ItemKeyText, base::IntToStr(row.ElementTypeID), row.FloorKey,
         byName ? row.Item43 : row.EDOIDsA, byName ? row.Item50 : row.EDOIDsB, nm);

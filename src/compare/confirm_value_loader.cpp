@@ -14,14 +14,6 @@ namespace vpq {
 
 namespace {
 
-constexpr char kDatabase[] = "VPQ";
-
-std::shared_ptr<zeb::IZEBTable> ConfirmTable(const zeb::IZEBModel& model, const std::string& name) {
-  auto table = model.FindTable(kDatabase, name);
-  if (!table) throw base::Exception(base::Format("比较工程缺少数据表%s", {name}));
-  return table;
-}
-
 // The stored value of the row's key, or the fallback; a stored value also sets the flag.
 template <class TRow>
 void Restore(zeb::IZEBModel& model, const std::string& table, bool reloadOnly, TRow& row,
@@ -104,7 +96,8 @@ void LoadWorkConfirm(TVPQCompareDataPool& pool, const std::string& table, bool r
 
   for (auto which : {floors, nmFloors}) {
     auto& rows = pool.Array(which);
-    for (std::int32_t i = 0; i < rows.GetCount(); ++i) DeriveFromChildren(*rows.template Item<TFloor>(i));
+    for (std::int32_t i = 0; i < rows.GetCount(); ++i)
+      DeriveFromChildren(*rows.template Item<TFloor>(i));
   }
   for (std::int32_t i = 0; i < itemRows.GetCount(); ++i) {
     auto& item = *itemRows.Item<TItem>(i);
@@ -135,17 +128,24 @@ double SumOfLinked(const std::vector<TGroup>& groups, TRows TGroup::*rows,
 
 }  // namespace
 
+std::shared_ptr<zeb::IZEBTable> ComparisonTable(const zeb::IZEBModel& model,
+                                                const std::string& name) {
+  auto table = model.FindTable("VPQ", name);
+  if (!table) throw base::Exception(base::Format("比较工程缺少数据表%s", {name}));
+  return table;
+}
+
 std::int32_t TVPQConfirmValueLoader::ConfirmRecordCount(const zeb::IZEBModel& model,
                                                         const std::string& table) {
-  return ConfirmTable(model, table)->Count();
+  return ComparisonTable(model, table)->Count();
 }
 
 std::optional<double> TVPQConfirmValueLoader::GetConfirmValue(zeb::IZEBModel& model,
                                                               const std::string& key,
                                                               bool reloadOnly,
                                                               const std::string& table) {
-  auto rows = ConfirmTable(model, table)->Select(
-      base::Format("%s = %s", {"ConfirmKey", zeb::QuoteText(key)}));
+  auto rows = ComparisonTable(model, table)
+                  ->Select(base::Format("%s = %s", {"ConfirmKey", zeb::QuoteText(key)}));
   if (!rows || rows->Count() != 1) return std::nullopt;
   auto record = rows->Item(0);
   if (!reloadOnly) record->SetAsBoolean("IsValid", true);
@@ -156,12 +156,12 @@ std::optional<double> TVPQConfirmValueLoader::GetConfirmValue(zeb::IZEBModel& mo
 
 void TVPQConfirmValueLoader::MarkAllInvalid(zeb::IZEBModel& model, const std::string& table,
                                             std::uint8_t workMode) {
-  auto confirms = ConfirmTable(model, table);
+  auto confirms = ComparisonTable(model, table);
   for (int i = 0; i < confirms->Count(); ++i) confirms->Item(i)->SetAsBoolean("IsValid", false);
   if (table == kElementConfirmTable) return;
   // The values of merged rows stay: their keys hold a stored merged key.
-  auto merged = model.ExecuteSQL(workMode == 1
-                                     ? "select MergedKey from NormKeyRelation group by MergedKey "
+  auto merged =
+      model.ExecuteSQL(workMode == 1 ? "select MergedKey from NormKeyRelation group by MergedKey "
                                      : "select MergedKey from BillKeyRelation group by MergedKey ");
   if (!merged) return;
   for (int i = 0; i < merged->Count(); ++i) {
@@ -174,7 +174,7 @@ void TVPQConfirmValueLoader::MarkAllInvalid(zeb::IZEBModel& model, const std::st
 }
 
 void TVPQConfirmValueLoader::DeleteInvalid(zeb::IZEBModel& model, const std::string& table) {
-  auto confirms = ConfirmTable(model, table);
+  auto confirms = ComparisonTable(model, table);
   for (int i = confirms->Count() - 1; i >= 0; --i)
     if (!confirms->Item(i)->GetAsBoolean("IsValid")) confirms->DeleteAt(i);
 }
@@ -221,8 +221,7 @@ void TVPQConfirmValueLoader::LoadElementConfirm(TVPQCompareDataPool& pool, bool 
           row.ConfirmedQty = SumOfLinked(floor.EntGroups, &TVPQEntItemGroup::Rows, row.QtyKey);
     for (auto& row : type.Rows)
       if (!row.IsConfirmed)
-        row.ConfirmedQty =
-            SumOfLinked(type.FloorGroups, &TVPQFloorItemGroup::Rows, row.QtyKey);
+        row.ConfirmedQty = SumOfLinked(type.FloorGroups, &TVPQFloorItemGroup::Rows, row.QtyKey);
   }
 }
 

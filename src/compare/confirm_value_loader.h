@@ -7,12 +7,14 @@
 // that carry none from the rows below them. A reload after rows were rebuilt only restores.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace zeb {
 class IZEBModel;
-}
+class IZEBTable;
+}  // namespace zeb
 
 namespace vpq {
 
@@ -22,6 +24,10 @@ inline constexpr char kBillConfirmTable[] = "BillConfirm";
 inline constexpr char kNormConfirmTable[] = "NormConfirm";
 inline constexpr char kElementConfirmTable[] = "ElementConfirm";
 inline constexpr char kLumpSumUnit[] = "项";
+
+// A table of database "VPQ" of the comparison model; raises when the model lacks it.
+std::shared_ptr<zeb::IZEBTable> ComparisonTable(const zeb::IZEBModel& model,
+                                                const std::string& name);
 
 class TVPQConfirmValueLoader {
  public:

@@ -23,18 +23,10 @@ namespace vpq {
 
 namespace {
 
-constexpr char kDatabase[] = "VPQ";
 constexpr char kLineBreak[] = "\r\n";
 
-std::shared_ptr<zeb::IZEBTable> TableOf(const zeb::IZEBModel& model, const std::string& name) {
-  auto table = model.FindTable(kDatabase, name);
-  if (!table) throw base::Exception(base::Format("比较工程缺少数据表%s", {name}));
-  return table;
-}
-
 std::shared_ptr<zeb::IZEBRecordList> RowsWhere(const zeb::IZEBTable& table,
-                                               const std::string& field,
-                                               const std::string& value) {
+                                               const std::string& field, const std::string& value) {
   return table.Select(base::Format("%s = %s", {field, zeb::QuoteText(value)}));
 }
 
@@ -77,9 +69,9 @@ void RaiseRefCount(zeb::IZEBModel& model, const std::string& id) {
     file->SetAsInteger("RefCount", file->GetAsInteger("RefCount") + 1);
 }
 
-void CarryAttachments(zeb::IZEBModel& model, const char* tableName,
-                      const std::string& mergedKey, const std::vector<TVPQMergeMember>& members) {
-  auto table = TableOf(model, tableName);
+void CarryAttachments(zeb::IZEBModel& model, const char* tableName, const std::string& mergedKey,
+                      const std::vector<TVPQMergeMember>& members) {
+  auto table = ComparisonTable(model, tableName);
   std::map<std::string, std::vector<std::string>> lists;
   std::vector<std::string> order;
   for (int i = table->Count() - 1; i >= 0; --i) {
@@ -169,23 +161,28 @@ bool TVPQWorkQtyMerger::CanMerge(const std::vector<TVPQMergeMember>& members,
 
 TVPQKeyRelations::TVPQKeyRelations(zeb::IZEBModel& model, bool isBill)
     : FModel(model),
-      FTable(TableOf(model, isBill ? "BillKeyRelation" : "NormKeyRelation")),
+      FTable(ComparisonTable(model, isBill ? "BillKeyRelation" : "NormKeyRelation")),
       FIsBill(isBill) {}
 
-bool TVPQKeyRelations::IsEmpty() const { return FTable->Count() == 0; }
+bool TVPQKeyRelations::IsEmpty() const {
+  return FTable->Count() == 0;
+}
 
 std::vector<std::string> TVPQKeyRelations::MergedKeys() const {
-  auto rows = FModel.ExecuteSQL(FIsBill ? "select MergedKey from BillKeyRelation group by MergedKey "
-                                        : "select MergedKey from NormKeyRelation group by MergedKey ");
+  auto rows =
+      FModel.ExecuteSQL(FIsBill ? "select MergedKey from BillKeyRelation group by MergedKey "
+                                : "select MergedKey from NormKeyRelation group by MergedKey ");
   std::vector<std::string> keys;
-  for (int i = 0; rows && i < rows->Count(); ++i) keys.push_back(rows->Item(i)->GetAsString("MergedKey"));
+  for (int i = 0; rows && i < rows->Count(); ++i)
+    keys.push_back(rows->Item(i)->GetAsString("MergedKey"));
   return keys;
 }
 
 std::vector<std::string> TVPQKeyRelations::MembersOf(const std::string& mergedKey) const {
   std::vector<std::string> keys;
   auto rows = RowsWhere(*FTable, "MergedKey", mergedKey);
-  for (int i = 0; rows && i < rows->Count(); ++i) keys.push_back(rows->Item(i)->GetAsString("ItemKey"));
+  for (int i = 0; rows && i < rows->Count(); ++i)
+    keys.push_back(rows->Item(i)->GetAsString("ItemKey"));
   return keys;
 }
 
@@ -224,20 +221,19 @@ void TVPQRemarkGeneraterForWorkMerger::Generate(zeb::IZEBModel& model, bool isBi
     if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
   };
 
-  auto confirmTable = TableOf(model, isBill ? "BillConfirm" : "NormConfirm");
+  auto confirmTable = ComparisonTable(model, isBill ? "BillConfirm" : "NormConfirm");
   for (int i = confirmTable->Count() - 1; i >= 0; --i) {
     auto record = confirmTable->Item(i);
     auto carried = CarriedKey(record->GetAsString("ConfirmKey"), mergedKey, members);
     double value = 0;
     if (!carried || !base::TryStrToFloat(record->GetAsString("ConfirmValue"), value)) continue;
     auto& text = confirms[carried->Key];
-    text = text.empty()
-               ? base::Format("审定值为: %s: %f", {carried->Label, value})
-               : base::Format("%s;%s%s: %f", {text, kLineBreak, carried->Label, value});
+    text = text.empty() ? base::Format("审定值为: %s: %f", {carried->Label, value})
+                        : base::Format("%s;%s%s: %f", {text, kLineBreak, carried->Label, value});
     remember(carried->Key);
   }
 
-  auto remarkTable = TableOf(model, isBill ? "BillRemark" : "NormRemark");
+  auto remarkTable = ComparisonTable(model, isBill ? "BillRemark" : "NormRemark");
   for (int i = remarkTable->Count() - 1; i >= 0; --i) {
     auto record = remarkTable->Item(i);
     const std::string value = record->GetAsString("RemarkValue");
@@ -265,8 +261,7 @@ void TVPQRemarkGeneraterForWorkMerger::Generate(zeb::IZEBModel& model, bool isBi
       auto record = rows->Item(0);
       const std::string old = record->GetAsString("RemarkValue");
       if (old.find(text) != std::string::npos) continue;
-      if (!old.empty() && text.find(old) == std::string::npos)
-        text = old + ";" + kLineBreak + text;
+      if (!old.empty() && text.find(old) == std::string::npos) text = old + ";" + kLineBreak + text;
       record->SetAsString("RemarkValue", text);
     } else {
       auto record = remarkTable->NewRecord();
@@ -372,7 +367,8 @@ std::vector<TVPQMergeMember> TVPQPoolRowMerger::MembersOf(const std::vector<std:
     member.MeasureItem = item.IsMeasureItem;
     for (const auto* part : {&item.ModelA, &item.ModelB})
       if (!part->Children.empty() && member.TradeCode.empty())
-        member.TradeCode = K::TradeName(*part->Children.front()->Children.front()->Children.front());
+        member.TradeCode =
+            K::TradeName(*part->Children.front()->Children.front()->Children.front());
     members.push_back(std::move(member));
   }
   return members;
@@ -458,8 +454,7 @@ void TVPQPoolRowMerger::DoSplit(const std::vector<std::string>& mergedKeys) {
 }
 
 bool TVPQPoolRowMerger::Merge(const std::vector<std::string>& itemKeys, std::string& message) {
-  const auto members =
-      FIsBill ? MembersOf<true>(itemKeys) : MembersOf<false>(itemKeys);
+  const auto members = FIsBill ? MembersOf<true>(itemKeys) : MembersOf<false>(itemKeys);
   if (members.size() < 2 || members.size() != itemKeys.size()) {
     message = kMsgMergeFailed;
     return false;
@@ -492,10 +487,10 @@ void TVPQPoolRowMerger::ReapplyRelations() {
   auto& items = FPool.Array(FIsBill ? TVPQPoolArray::Bill : TVPQPoolArray::Norm);
   for (const auto& mergedKey : relations.MergedKeys()) {
     const auto members = relations.MembersOf(mergedKey);
-    const bool complete = !members.empty() && std::all_of(members.begin(), members.end(),
-                                                          [&](const std::string& key) {
-                                                            return items.IndexOfKey(key) >= 0;
-                                                          });
+    const bool complete = !members.empty() &&
+                          std::all_of(members.begin(), members.end(), [&](const std::string& key) {
+                            return items.IndexOfKey(key) >= 0;
+                          });
     if (!complete) {
       relations.DeleteRelations({mergedKey});
       continue;

@@ -29,7 +29,7 @@ struct TVPQMergeMember {
   std::string Key;
   std::string Code;  // bills: the work-item text as the grid shows it
   std::string Description;
-  std::string Features;   // bills
+  std::string Features;  // bills
   std::string Unit;
   std::string TradeCode;  // its leading characters name the trade
   std::int32_t TradeID = 0;
@@ -100,8 +100,7 @@ class TVPQPoolRowMerger {
 
  private:
   template <bool IsBill>
-  void DoMerge(const std::vector<std::string>& itemKeys, const std::string& mergedKey,
-               bool record);
+  void DoMerge(const std::vector<std::string>& itemKeys, const std::string& mergedKey, bool record);
   template <bool IsBill>
   void DoSplit(const std::vector<std::string>& mergedKeys);
   template <bool IsBill>

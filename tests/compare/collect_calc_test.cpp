@@ -9,7 +9,7 @@
 #include "compare/compare_data_pool.h"
 #include "compare/shipped_models.h"
 #include "framework/framework_test_util.h"
-#include "framework/progress_bar.h"
+#include "recorded_progress.h"
 
 namespace vpq {
 namespace {
@@ -44,24 +44,12 @@ TEST(CollectTexts, OpeningNamesCompareAuditedFirstLetterCaseAside) {
   struct {
     const char *A1, *B1, *A2, *B2;
     int Expected;
-  } const cases[] = {{"m1", "x", "M1", "y", -1}, {"M1", "", "M2", "", -1},
-                     {"M1", "", "", "M1", 1},    {"", "M1", "M1", "", -1},
-                     {"", "M2", "", "M1", 1},    {"", "", "", "", 0}};
+  } const cases[] = {{"m1", "x", "M1", "y", -1}, {"M1", "", "M2", "", -1}, {"M1", "", "", "M1", 1},
+                     {"", "M1", "M1", "", -1},   {"", "M2", "", "M1", 1},  {"", "", "", "", 0}};
   for (const auto& c : cases)
     EXPECT_EQ(TVPQCollectCalc::CompareOpeningNames(c.A1, c.B1, c.A2, c.B2), c.Expected)
         << c.A1 << "|" << c.B1 << "|" << c.A2 << "|" << c.B2;
 }
-
-struct TRecordedProgress : orva::IORVAProgressBarIntf {
-  bool IsRunning() const override { return true; }
-  void Start(int max) override { Max = max; }
-  void End() override {}
-  void SetPosition(int) override {}
-  void Step() override {}
-  void ShowText(const std::string& text) override { Texts.push_back(text); }
-  int Max = -1;
-  std::vector<std::string> Texts;
-};
 
 class ElementReportGroups : public ::testing::Test {
  protected:
@@ -101,7 +89,7 @@ class ElementReportGroups : public ::testing::Test {
   }
   orva::test::TSandbox Box;
   std::unique_ptr<TVPQCompareDataPool> Pool;
-  TRecordedProgress Progress;
+  test::TRecordedProgress Progress;
 };
 
 TEST_F(ElementReportGroups, DoorsGroupByNameColumnsByIdSlabHolesAlone) {

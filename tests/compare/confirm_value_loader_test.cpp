@@ -69,9 +69,9 @@ TEST_F(ConfirmValues, StoredValuesAreFoundByTheirExactKeyOnly) {
   struct {
     const char* Key;
     std::optional<double> Value;
-  } const cases[] = {{"O'Neil", 12.5}, {"twice", std::nullopt}, {"minus", -1.0},
-                     {"garbage", std::nullopt}, {"absent", std::nullopt},
-                     {"O'Neil' or '1'='1", std::nullopt}};
+  } const cases[] = {{"O'Neil", 12.5},         {"twice", std::nullopt},
+                     {"minus", -1.0},          {"garbage", std::nullopt},
+                     {"absent", std::nullopt}, {"O'Neil' or '1'='1", std::nullopt}};
   for (const auto& c : cases)
     EXPECT_EQ(TVPQConfirmValueLoader::GetConfirmValue(*Model, c.Key, true, kBillConfirmTable),
               c.Value)

@@ -13,7 +13,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/framework_test_util.h"
-#include "framework/progress_bar.h"
+#include "recorded_progress.h"
 
 namespace vpq {
 namespace {
@@ -198,16 +198,6 @@ TEST_F(PoolRowMerger, DrawnElementRowsRollUpByElementFloorAndInputKind) {
   EXPECT_EQ(Item("L")->AuditQty, 1);
 }
 
-struct TTexts : orva::IORVAProgressBarIntf {
-  bool IsRunning() const override { return true; }
-  void Start(int) override {}
-  void End() override {}
-  void SetPosition(int) override {}
-  void Step() override {}
-  void ShowText(const std::string& text) override { Texts.push_back(text); }
-  std::vector<std::string> Texts;
-};
-
 TEST_F(PoolRowMerger, TheDifferenceTableShowsEachLevelOrdersItemsAndRestoresValues) {
   Row("B", "1", 2, 3);
   Row("A", "1", 1, 1)->IsMeasureItem = true;
@@ -219,14 +209,14 @@ TEST_F(PoolRowMerger, TheDifferenceTableShowsEachLevelOrdersItemsAndRestoresValu
     row->SetAsString("ConfirmValue", "9");
     confirms->Append(row);
   }
-  TTexts progress;
+  test::TRecordedProgress progress;
   TVPQCollectCalc(*Pool, &progress).BuildBillDiffTable();
-  EXPECT_EQ(progress.Texts, (std::vector<std::string>{
-                                "汇总清单差异表", "汇总清单差异表(1/2)图元", "汇总清单差异表(2/2)图元",
-                                "汇总清单差异表(1/1)非建模构件", "汇总清单差异表(1/2)建模构件",
-                                "汇总清单差异表(2/2)建模构件", "汇总清单差异表(1/1)非建模构件",
-                                "汇总清单差异表(1/2)楼层", "汇总清单差异表(2/2)楼层",
-                                "汇总清单差异表(1/1)非建模楼层"}));
+  EXPECT_EQ(progress.Texts,
+            (std::vector<std::string>{"汇总清单差异表", "汇总清单差异表(1/2)图元",
+                                      "汇总清单差异表(2/2)图元", "汇总清单差异表(1/1)非建模构件",
+                                      "汇总清单差异表(1/2)建模构件", "汇总清单差异表(2/2)建模构件",
+                                      "汇总清单差异表(1/1)非建模构件", "汇总清单差异表(1/2)楼层",
+                                      "汇总清单差异表(2/2)楼层", "汇总清单差异表(1/1)非建模楼层"}));
   auto& items = Pool->Array(TVPQPoolArray::Bill);
   std::vector<std::string> order;
   for (std::int32_t i = 0; i < items.GetCount(); ++i)
