@@ -502,4 +502,79 @@ void TVPQPoolRowMerger::ReapplyRelations() {
   }
 }
 
+namespace {
+
+template <bool IsBill, class TWrapper>
+void ApplyReportRelations(TVPQCompareDataPool& pool, TWrapper& rows) {
+  using K = detail::TWorkKind<IsBill>;
+  TVPQKeyRelations relations(*pool.GetModel(), IsBill);
+  if (relations.IsEmpty()) return;
+  auto& items = pool.Array(K::kItems);
+  for (const auto& mergedKey : relations.MergedKeys()) {
+    const auto members = relations.MembersOf(mergedKey);
+    std::vector<std::int32_t> taken;
+    for (const auto& key : members)
+      if (const std::int32_t index = rows.IndexOfKey(key); index >= 0) taken.push_back(index);
+    // Members are hidden only when the merged row can hold them all.
+    if (taken.empty() || taken.size() != members.size()) continue;
+    const std::int32_t itemIndex = items.IndexOfKey(mergedKey);
+    const auto* item = itemIndex < 0 ? nullptr : items.template Item<typename K::TItem>(itemIndex);
+    std::vector<std::string> codes, descriptions;
+    for (std::int32_t index : taken) {
+      rows.GetItem(index)->Flag2 = true;
+      const auto& row = *rows.GetItem(index);
+      if constexpr (IsBill)
+        codes.push_back(row.FullCode);
+      else
+        codes.push_back(row.Code);
+      descriptions.push_back(row.Description);
+    }
+    auto merged = *rows.GetItem(taken.front());
+    merged.Flag2 = false;
+    merged.MergedRow = true;
+    merged.MergedKey = mergedKey;
+    merged.Description = item ? item->Description : TVPQWorkQtyMerger::JoinOnce(descriptions);
+    const std::string code = item ? item->Code : TVPQWorkQtyMerger::JoinOnce(codes);
+    if constexpr (IsBill) {
+      merged.FullCode = code;
+      // each member's numbered features start on a line of their own
+      if (item)
+        merged.Features = base::StringReplace(item->Features, "/1", "/\r\n  1", true, false);
+    } else {
+      merged.Code = code;
+    }
+    for (std::size_t i = 1; i < taken.size(); ++i) {
+      const auto& row = *rows.GetItem(taken[i]);
+      merged.AuditQty += row.AuditQty;
+      merged.SubmittedQty += row.SubmittedQty;
+      merged.CollectedQtyA += row.CollectedQtyA;
+      merged.CollectedQtyB += row.CollectedQtyB;
+      merged.ConfirmedQty += row.ConfirmedQty;
+    }
+    if (const std::int32_t index = rows.IndexOfKey(mergedKey); index >= 0) {
+      // a merged row made before: the members' sums replace its quantities
+      auto& row = *rows.GetItem(index);
+      row.AuditQty = merged.AuditQty;
+      row.SubmittedQty = merged.SubmittedQty;
+      row.CollectedQtyA = merged.CollectedQtyA;
+      row.CollectedQtyB = merged.CollectedQtyB;
+      row.ConfirmedQty = merged.ConfirmedQty;
+    } else {
+      rows.Add(merged);
+    }
+  }
+}
+
+}  // namespace
+
+void TVPQPoolRowMerger::ApplyKeyRelations(TVPQCompareDataPool& pool,
+                                          TVPQBillCompareReportQtyRecordDynArrayWrapper& rows) {
+  ApplyReportRelations<true>(pool, rows);
+}
+
+void TVPQPoolRowMerger::ApplyKeyRelations(TVPQCompareDataPool& pool,
+                                          TVPQNormCompareReportQtyRecordDynArrayWrapper& rows) {
+  ApplyReportRelations<false>(pool, rows);
+}
+
 }  // namespace vpq

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "compare/record_arrays.h"
+
 namespace zeb {
 class IZEBModel;
 class IZEBTable;
@@ -97,6 +99,12 @@ class TVPQPoolRowMerger {
   bool Split(const std::vector<std::string>& mergedKeys, std::string& message);
   // After a run: every stored group is merged again; a group missing a member is dissolved.
   void ReapplyRelations();
+  // Report rows: a stored group whose members all have rows gets a merged row holding their
+  // sums, and its members are marked merged away; other groups change nothing.
+  static void ApplyKeyRelations(TVPQCompareDataPool& pool,
+                                TVPQBillCompareReportQtyRecordDynArrayWrapper& rows);
+  static void ApplyKeyRelations(TVPQCompareDataPool& pool,
+                                TVPQNormCompareReportQtyRecordDynArrayWrapper& rows);
 
  private:
   template <bool IsBill>

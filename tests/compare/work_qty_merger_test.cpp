@@ -293,3 +293,38 @@ TEST_F(PoolRowMerger, ARunMergesStoredGroupsAgainAndDropsIncompleteOnes) {
 
 }  // namespace
 }  // namespace vpq
+
+namespace vpq {
+namespace {
+
+TEST_F(PoolRowMerger, ReportRowsOfACompleteGroupGetOneMergedRow) {
+  Row("A", "1", 2, 3)->Features = "1.深度2m";
+  Row("B", "1", 5, 5)->Features = "1.深度3m";
+  RollUp();
+  std::string message;
+  ASSERT_TRUE(TVPQPoolRowMerger(*Pool, true).Merge({"A", "B"}, message)) << message;
+  TVPQKeyRelations(*Model, true).WriteRelations({Member("C", ""), Member("D", "")}, "C/D");
+  TVPQBillCompareReportQtyRecordDynArrayWrapper rows;
+  for (auto [key, audited] : {std::pair{"A", 1.0}, {"B", 2.0}, {"C", 4.0}}) {
+    TVPQBillCompareReportQtyRecord row;
+    row.MergedKey = key;
+    row.AuditQty = audited;
+    row.ConfirmedQty = audited;
+    rows.Add(row);
+  }
+  TVPQPoolRowMerger::ApplyKeyRelations(*Pool, rows);
+  ASSERT_EQ(rows.GetCount(), 4);
+  std::vector<bool> away;
+  for (std::int32_t i = 0; i < 3; ++i) away.push_back(rows.GetItem(i)->Flag2);
+  EXPECT_EQ(away, (std::vector<bool>{true, true, false}));  // C/D lacks D: C stays
+  const auto& merged = *rows.GetItem(3);
+  EXPECT_EQ(merged.MergedKey, "A/B");
+  EXPECT_TRUE(merged.MergedRow);
+  EXPECT_EQ(merged.AuditQty, 3);
+  EXPECT_EQ(merged.ConfirmedQty, 3);
+  EXPECT_EQ(merged.FullCode, "0101A/0101B");
+  EXPECT_EQ(merged.Features, "1.深度2m/\r\n  1.深度3m");
+}
+
+}  // namespace
+}  // namespace vpq
