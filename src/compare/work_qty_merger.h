@@ -1,9 +1,10 @@
 #pragma once
 
-// The lasting part of merging bill and norm rows: the texts of a merged row, the unit check,
+// Merging and splitting of bill and norm rows: the texts of a merged row, the unit check,
 // the key relations in "BillKeyRelation" / "NormKeyRelation" of database "VPQ" (one record per
-// member row, naming the merged row's key) and the carrying of the members' remarks,
-// confirmed values and attachments over to the merged row's key.
+// member row, naming the merged row's key), the carrying of the members' remarks, confirmed
+// values and attachments over to the merged row's key, and the merge, split and re-apply of
+// the pool's rows and of the report rows.
 
 #include <cstdint>
 #include <functional>
