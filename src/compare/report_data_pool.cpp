@@ -15,6 +15,7 @@
 #include "compare/match_keys.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
+#include "compare/work_qty_merger.h"
 #include "compare/work_records.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -216,7 +217,7 @@ std::string EntRowKey(bool isBill, const TVPQEntTypeCompareQtyRecord& type,
 // Drops the rows a merge re-application made, then gives the kept rows the approved
 // quantities of the unmerged work rows.
 template <class TWorkRow, class TWrapper>
-void RebuildReport(TWrapper& rows, TVPQDynArrayWapper& workRows) {
+void RebuildReport(TVPQCompareDataPool& pool, TWrapper& rows, TVPQDynArrayWapper& workRows) {
   rows.BeginUpdate();
   for (std::int32_t i = rows.GetCount(); i-- > 0;) {
     if (rows.GetItem(i)->MergedRow)
@@ -225,7 +226,7 @@ void RebuildReport(TWrapper& rows, TVPQDynArrayWapper& workRows) {
       rows.GetItem(i)->Flag2 = false;
   }
   rows.EndUpdate();
-  // The engine re-applies the merged keys of the relation tables here once it exists.
+  TVPQPoolRowMerger::ApplyKeyRelations(pool, rows);
   for (std::int32_t i = 0; i < workRows.GetCount(); ++i) {
     const auto& work = *workRows.Item<TWorkRow>(i);
     if (work.Merged) continue;
@@ -570,12 +571,12 @@ void TVPQReportDataPool::WriteToStore() {
 }
 
 void TVPQReportDataPool::RebuildBillReport() {
-  RebuildReport<TVPQBillCompareWorkQtyRecord>(FBillRows, FPool->Array(TVPQPoolArray::Bill));
+  RebuildReport<TVPQBillCompareWorkQtyRecord>(*FPool, FBillRows, FPool->Array(TVPQPoolArray::Bill));
   NumberBillRows();
 }
 
 void TVPQReportDataPool::RebuildNormReport() {
-  RebuildReport<TVPQNormCompareWorkQtyRecord>(FNormRows, FPool->Array(TVPQPoolArray::Norm));
+  RebuildReport<TVPQNormCompareWorkQtyRecord>(*FPool, FNormRows, FPool->Array(TVPQPoolArray::Norm));
   NumberNormRows();
 }
 

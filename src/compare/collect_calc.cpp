@@ -1,0 +1,493 @@
+#include "compare/collect_calc.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "compare/compare_data_pool.h"
+#include "compare/confirm_value_loader.h"
+#include "compare/match_keys.h"
+#include "compare/work_row_kinds.h"
+#include "framework/progress_bar.h"
+
+namespace vpq {
+
+namespace {
+
+constexpr std::int32_t kNoStartFloor = 9999;
+constexpr std::int32_t kNoElement = -1;
+constexpr std::int32_t kSlabHole = 24;
+constexpr std::int32_t kUnset = -519;
+
+// Doors, windows, door-windows, wall openings and the two ribbon kinds: grouped by name.
+bool IsOpeningType(std::int32_t type) {
+  return type >= 4 && type <= 9;
+}
+
+int Sign(std::int64_t a, std::int64_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+int SignOf(int value) {
+  return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+std::vector<std::string> Entries(const std::string& list) {
+  return base::SplitString(list, ',');
+}
+
+// Copies the quantity columns of a drawn-element record into a new total row.
+template <class TRow>
+TRow TotalRowOf(const TVPQEDOCompareQtyRecord& r) {
+  TRow row;
+  row.IsBill = r.IsBill;
+  row.QtyKey = r.QtyKey;
+  row.QtyName = r.QtyName;
+  row.QtyUnit = r.QtyUnit;
+  row.QtyID = r.QtyID;
+  row.QtyAdds = r.QtyAdds;
+  row.AuditQty = r.AuditQty;
+  row.SubmittedQty = r.SubmittedQty;
+  if constexpr (requires { row.ElementTypeID; }) {
+    row.ElementTypeID = r.ElementTypeID;
+    row.ElementTypeName = r.ElementTypeName;
+    row.QtyKey2 = r.QtyKey;
+    row.QtyName2 = r.QtyName;
+  } else if constexpr (requires { row.FloorKey; }) {
+    row.FloorKey = r.FloorKey;
+    row.FloorTextA = r.FloorTextA;
+    row.FloorTextB = r.FloorTextB;
+    row.FloorOrder = r.FloorOrder;
+  } else {
+    row.ElementNameA = r.ElementNameA;
+    row.ElementNameB = r.ElementNameB;
+    row.CaptionA = r.CaptionA;
+    row.CaptionB = r.CaptionB;
+    row.ElementIDA = base::IntToStr(r.ElementIDA);
+    row.ElementIDB = base::IntToStr(r.ElementIDB);
+    row.SortNoA = r.SortNoA;
+    row.SortNoB = r.SortNoB;
+  }
+  return row;
+}
+
+// Adds a drawn element's quantities to a group's totals, one total row per quantity.
+template <class TRow>
+void AddToTotals(std::vector<TRow>& totals, const TVPQEDOCompareQtyRecordDynArray& records) {
+  for (const auto& record : records) {
+    auto it = std::find_if(totals.begin(), totals.end(),
+                           [&](const TRow& row) { return row.QtyKey == record.QtyKey; });
+    if (it == totals.end()) {
+      totals.push_back(TotalRowOf<TRow>(record));
+    } else {
+      it->AuditQty += record.AuditQty;
+      it->SubmittedQty += record.SubmittedQty;
+    }
+  }
+}
+
+}  // namespace
+
+TVPQCollectCalc::TVPQCollectCalc(TVPQCompareDataPool& pool, orva::IORVAProgressBarIntf* progress)
+    : FPool(pool), FProgress(progress) {}
+
+void TVPQCollectCalc::SetText(const std::string& text) {
+  if (FProgress) FProgress->ShowText(text);
+}
+
+// ---- element report groups ----
+
+void TVPQCollectCalc::CollectWorkQty(bool isBill) {
+  const std::string title = isBill ? kCollectBillQtyTitle : kCollectNormQtyTitle;
+  SetText(title);
+  auto& groups = FPool.ReportGroups(isBill);
+  // A group without records has no place in the tree; it sorts last and is passed over.
+  std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+    if (a->Rows().empty() || b->Rows().empty()) return !a->Rows().empty() && b->Rows().empty();
+    return CompareEDOGroups(a->Rows().front(), b->Rows().front()) < 0;
+  });
+  if (groups.empty()) return;
+
+  const auto count = static_cast<std::int32_t>(groups.size());
+  if (FProgress) FProgress->Start(count);
+  auto& types = FPool.EntProvider(isBill).ItemGroups();
+  std::int32_t prevType = kUnset, prevFloor = kUnset, prevAudit = kUnset, prevSubmit = kUnset;
+  std::string prevName;
+  TVPQEntTypeItemGroup* type = nullptr;
+  TVPQFloorItemGroup* floor = nullptr;
+  TVPQEntItemGroup* ent = nullptr;
+  auto newEnt = [&](const TVPQEDOCompareQtyRecordDynArray& rows) {
+    ent = &floor->EntGroups.emplace_back();
+    AddToTotals(ent->Rows, rows);
+  };
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (FProgress) FProgress->SetPosition(i);
+    SetText(title + base::Format("(%d/%d)", {i, count}));
+    const auto& rows = groups[static_cast<std::size_t>(i)]->Rows();
+    if (rows.empty()) continue;
+    const auto& first = rows.front();
+
+    const bool newType = type == nullptr || first.ElementTypeID != prevType;
+    if (newType) {
+      type = &types.emplace_back();
+      prevType = first.ElementTypeID;
+    }
+    AddToTotals(type->Rows, rows);
+
+    const bool newFloor = newType || first.FloorID != prevFloor;
+    if (newFloor) {
+      floor = &type->FloorGroups.emplace_back();
+      prevFloor = first.FloorID;
+    }
+    AddToTotals(floor->Rows, rows);
+
+    if (IsOpeningType(first.ElementTypeID)) {
+      const std::string& name =
+          first.ElementNameA.empty() ? first.ElementNameB : first.ElementNameA;
+      if (!newFloor && base::SameText(name, prevName)) {
+        AddToTotals(ent->Rows, rows);
+      } else {
+        newEnt(rows);
+        prevName = name;
+      }
+    } else if (newFloor || first.ElementIDA != prevAudit || first.ElementTypeID == kSlabHole) {
+      newEnt(rows);
+      prevAudit = first.ElementIDA;
+      prevSubmit = first.ElementIDB;
+    } else if (first.ElementIDA != kNoElement || first.ElementIDB == prevSubmit) {
+      AddToTotals(ent->Rows, rows);
+    } else {
+      // neither side's element continues the current group
+      newEnt(rows);
+      prevAudit = first.ElementIDA;
+      prevSubmit = first.ElementIDB;
+    }
+    ent->EDOGroups.push_back(TVPQEDOItemGroup{rows});
+  }
+  if (TVPQConfirmValueLoader::ConfirmRecordCount(*FPool.GetModel(), kElementConfirmTable) > 0)
+    TVPQConfirmValueLoader::LoadElementConfirm(FPool, isBill, false);
+}
+
+int TVPQCollectCalc::CompareEDOGroups(const TVPQEDOCompareQtyRecord& p,
+                                      const TVPQEDOCompareQtyRecord& q) {
+  if (int c = Sign(p.ElementTypeID, q.ElementTypeID)) return c;
+  if (int c = Sign(p.FloorID, q.FloorID)) return c;
+  if (IsOpeningType(p.ElementTypeID) && IsOpeningType(q.ElementTypeID)) {
+    auto start = [](const TVPQEDOCompareQtyRecord& r) {
+      return r.SortNoA == kNoStartFloor ? r.SortNoB : r.SortNoA;
+    };
+    if (int c = Sign(start(p), start(q))) return c;
+    if (int c = CompareOpeningNames(p.ElementNameA, p.ElementNameB, q.ElementNameA, q.ElementNameB))
+      return -c;
+  } else {
+    if (int c = Sign(p.SortNoA, q.SortNoA)) return c;
+    if (int c = Sign(p.ElementIDA, q.ElementIDA)) return c;
+    if (int c = Sign(p.SortNoB, q.SortNoB)) return c;
+    if (int c = Sign(p.ElementIDB, q.ElementIDB)) return c;
+  }
+  if (int c = SignOf(base::CompareStr(p.CaptionA, q.CaptionA))) return c;
+  return SignOf(base::CompareStr(p.CaptionB, q.CaptionB));
+}
+
+int TVPQCollectCalc::CompareOpeningNames(const std::string& a1, const std::string& b1,
+                                         const std::string& a2, const std::string& b2) {
+  auto cmp = [](const std::string& x, const std::string& y) {
+    return SignOf(base::CompareText(x, y));
+  };
+  if (!a1.empty()) {
+    if (!a2.empty()) {
+      const int c = cmp(a1, a2);
+      return c != 0 ? c : cmp(b1, b2);
+    }
+    const int c = cmp(a1, b2);
+    return c != 0 ? c : 1;
+  }
+  if (a2.empty()) return cmp(b1, b2);
+  const int c = cmp(b1, a2);
+  return c != 0 ? c : -1;
+}
+
+// ---- roll-up of work rows ----
+
+namespace {
+
+// Adds a child's quantities into its parent; the lump-sum rule keeps counted items at 1.
+template <class TParent, class TChild>
+void AddInto(TParent& parent, const TChild& child, bool lumpSum) {
+  parent.AuditQty += child.AuditQty;
+  parent.SubmittedQty += child.SubmittedQty;
+  if (lumpSum) {
+    parent.AuditQty = TVPQCollectCalc::LumpSum(parent.AuditQty);
+    parent.SubmittedQty = TVPQCollectCalc::LumpSum(parent.SubmittedQty);
+  }
+}
+
+// The row of key in the array, made when missing.
+template <class TRow>
+TRow& ParentOf(TVPQDynArrayWapper& rows, const std::string& key, bool& made) {
+  const std::int32_t index = rows.IndexOfKey(key);
+  made = index < 0;
+  if (!made) return *rows.Item<TRow>(index);
+  auto row = std::make_unique<TRow>();
+  row->Key = key;
+  rows.Add(row.get());
+  return *row.release();
+}
+
+template <class TEDO>
+const TEDO& FirstEDO(const TVPQEntWorkQtyBranch<TEDO>& ent) {
+  return *ent.Children.front();
+}
+template <class TEnt>
+const auto& FirstEDO(const TVPQWorkQtyBranch<TEnt>& floor) {
+  return FirstEDO(*floor.Children.front());
+}
+
+}  // namespace
+
+void TVPQCollectCalc::BuildBillDiffTable() {
+  BuildDiffTable(true);
+}
+void TVPQCollectCalc::BuildNormDiffTable() {
+  BuildDiffTable(false);
+}
+
+void TVPQCollectCalc::BuildDiffTable(bool isBill) {
+  FTitle = isBill ? kBillDiffTableTitle : kNormDiffTableTitle;
+  SetText(FTitle);
+  RollUpWorkRows(isBill);
+  FTitle.clear();
+  auto& items = FPool.Array(isBill ? TVPQPoolArray::Bill : TVPQPoolArray::Norm);
+  if (isBill)
+    items.Sort([](const void* a, const void* b) {
+      return CompareBillRows(*static_cast<const TVPQBillCompareWorkQtyRecord*>(a),
+                             *static_cast<const TVPQBillCompareWorkQtyRecord*>(b));
+    });
+  else
+    items.Sort([](const void* a, const void* b) {
+      return CompareNormRows(*static_cast<const TVPQNormCompareWorkQtyRecord*>(a),
+                             *static_cast<const TVPQNormCompareWorkQtyRecord*>(b));
+    });
+  auto& model = *FPool.GetModel();
+  const char* table = isBill ? kBillConfirmTable : kNormConfirmTable;
+  if (TVPQConfirmValueLoader::ConfirmRecordCount(model, table) == 0) return;
+  if (isBill)
+    TVPQConfirmValueLoader::LoadBillConfirm(FPool, false);
+  else
+    TVPQConfirmValueLoader::LoadNormConfirm(FPool, false);
+}
+
+int TVPQCollectCalc::CompareBillRows(const TVPQBillCompareWorkQtyRecord& p,
+                                     const TVPQBillCompareWorkQtyRecord& q) {
+  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = Sign(p.BQItemType, q.BQItemType)) return c;
+  if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
+  if (int c = SignOf(base::CompareStr(p.SeqTextA, q.SeqTextA))) return c;
+  if (int c = SignOf(base::CompareStr(p.SeqTextB, q.SeqTextB))) return c;
+  return p.IsMeasureItem ? 0 : SignOf(base::CompareStr(p.Description, q.Description));
+}
+
+int TVPQCollectCalc::CompareNormRows(const TVPQNormCompareWorkQtyRecord& p,
+                                     const TVPQNormCompareWorkQtyRecord& q) {
+  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = Sign(p.NormItemType, q.NormItemType)) return c;
+  if (!p.IsMeasureItem)
+    if (int c = Sign(std::abs(std::int64_t{p.DBItemID}), std::abs(std::int64_t{q.DBItemID})))
+      return c;
+  if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
+  return p.IsMeasureItem ? 0 : SignOf(base::CompareStr(p.Description, q.Description));
+}
+
+void TVPQCollectCalc::RollUpWorkRows(bool isBill) {
+  if (isBill)
+    RollUp<true>();
+  else
+    RollUp<false>();
+}
+
+template <bool IsBill>
+void TVPQCollectCalc::RollUp() {
+  using K = detail::TWorkKind<IsBill>;
+  using TEnt = typename K::TEnt;
+  using TFloor = typename K::TFloor;
+  using TItem = typename K::TItem;
+  for (auto which : {K::kEnts, K::kNMEnts, K::kFloors, K::kNMFloors, K::kItems})
+    FPool.Array(which).Clear();
+
+  // One progress step per row of each level; the modelled set first, then table input.
+  std::int32_t position = 0;
+  auto start = [&](TVPQPoolArray a, TVPQPoolArray b) {
+    position = 0;
+    if (FProgress) FProgress->Start(FPool.Array(a).GetCount() + FPool.Array(b).GetCount());
+  };
+  auto tick = [&](TVPQPoolArray which, std::int32_t index, const char* modelled, const char* tabled,
+                  bool nmSet) {
+    if (!FProgress || FTitle.empty()) return;
+    FProgress->SetPosition(position);
+    ++position;
+    FProgress->ShowText(FTitle + base::Format(nmSet ? tabled : modelled,
+                                              {index + 1, FPool.Array(which).GetCount()}));
+  };
+
+  // drawn element -> element
+  start(K::kEDOs, K::kNMEDOs);
+  std::int32_t index = 0;
+  detail::ForEachEDO<K>(FPool, [&](typename K::TEDO& row) {
+    const bool nmSet = FPool.Array(K::kEDOs).GetCount() <= index;
+    const TVPQPoolArray set = nmSet ? K::kNMEDOs : K::kEDOs;
+    const std::int32_t at = nmSet ? index - FPool.Array(K::kEDOs).GetCount() : index;
+    ++index;
+    tick(set, at, "(%d/%d)图元", "(%d/%d)非建模构件", nmSet);
+    if (K::MergedAway(row)) return;
+    const bool nm = row.IsNMItem;
+    // openings are told apart by name, their ids change with every drawing
+    const bool byName = !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
+    const std::string key = TVPQKeyGenerator::EntWorkKey(
+        row.ItemKeyText, base::IntToStr(row.ElementTypeID), row.FloorKey,
+        byName ? row.Item43 : row.EDOIDsA, byName ? row.Item50 : row.EDOIDsB, nm);
+    bool made = false;
+    auto& ent = ParentOf<TEnt>(FPool.Array(nm ? K::kNMEnts : K::kEnts), key, made);
+    if (made) {
+      ent.AuditQty = row.AuditQty;
+      ent.SubmittedQty = row.SubmittedQty;
+    } else {
+      AddInto(ent, row, K::kLumpSumRule && IsLumpSum(row.IsMeasureItem, row.Unit));
+    }
+    ent.Children.push_back(&row);
+  });
+
+  // element -> floor
+  start(K::kEnts, K::kNMEnts);
+  for (auto which : {K::kEnts, K::kNMEnts}) {
+    auto& ents = FPool.Array(which);
+    const bool nm = which == K::kNMEnts;
+    for (std::int32_t i = 0; i < ents.GetCount(); ++i) {
+      tick(which, i, "(%d/%d)建模构件", "(%d/%d)非建模构件", nm);
+      auto& ent = *ents.template Item<TEnt>(i);
+      const auto& edo = FirstEDO(ent);
+      // the elements of one item on one floor pair share the floor row
+      const std::string key = TVPQKeyGenerator::FloorWorkKey(edo.ItemKeyText, edo.FloorKey, nm);
+      bool made = false;
+      auto& floor = ParentOf<TFloor>(FPool.Array(nm ? K::kNMFloors : K::kFloors), key, made);
+      if (made) {
+        floor.AuditQty = ent.AuditQty;
+        floor.SubmittedQty = ent.SubmittedQty;
+      } else {
+        AddInto(floor, ent, K::kLumpSumRule && IsLumpSum(edo.IsMeasureItem, edo.Unit));
+      }
+      floor.Children.push_back(&ent);
+    }
+  }
+
+  // floor -> item: drawn elements go to the drawing-input part, table input to the other
+  start(K::kFloors, K::kNMFloors);
+  for (auto which : {K::kFloors, K::kNMFloors}) {
+    auto& floors = FPool.Array(which);
+    const bool nm = which == K::kNMFloors;
+    for (std::int32_t i = 0; i < floors.GetCount(); ++i) {
+      tick(which, i, "(%d/%d)楼层", "(%d/%d)非建模楼层", nm);
+      auto& floor = *floors.template Item<TFloor>(i);
+      auto& edo = const_cast<typename K::TEDO&>(FirstEDO(floor));
+      bool made = false;
+      auto& item = ParentOf<TItem>(FPool.Array(K::kItems), edo.ItemKeyText, made);
+      if (made) {
+        item.MergedKey = item.Key;
+        item.Code = edo.Code;
+        item.Description = edo.Description;
+        item.Unit = edo.Unit;
+        item.IsMeasureItem = edo.IsMeasureItem;
+        item.DBID = edo.DBID;
+        item.DBItemID = edo.DBItemID;
+        item.TradeID = K::TradeID(edo);
+        item.Merged = K::Merged(edo);
+        if constexpr (IsBill) {
+          item.Features = edo.Features;
+          item.BQItemType = edo.BQItemType;
+        } else {
+          item.NormItemType = static_cast<std::uint8_t>(edo.NormItemType);
+        }
+        item.ModelA.Key = TVPQKeyGenerator::TextFlagKey(item.Key, false);
+        item.ModelB.Key = TVPQKeyGenerator::TextFlagKey(item.Key, true);
+      }
+      auto& part = nm ? item.ModelB : item.ModelA;
+      AddInto(part, floor, K::kLumpSumRule && IsLumpSum(edo.IsMeasureItem, edo.Unit));
+      part.Children.push_back(&floor);
+    }
+  }
+  auto& items = FPool.Array(K::kItems);
+  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+    auto& item = *items.template Item<TItem>(i);
+    item.AuditQty = item.ModelA.AuditQty + item.ModelB.AuditQty;
+    item.SubmittedQty = item.ModelA.SubmittedQty + item.ModelB.SubmittedQty;
+  }
+}
+
+// ---- texts of rolled-up rows ----
+
+std::string TVPQCollectCalc::MergeIdList(const std::string& a, const std::string& b) {
+  if (base::SameText(a, b)) return a;
+  std::vector<std::string> ids;
+  std::vector<std::int64_t> values;
+  for (auto& id : Entries(a)) {
+    std::int64_t value = 0;
+    if (base::TryStrToInt64(base::Trim(id), value)) values.push_back(value);
+    ids.push_back(id);
+  }
+  for (auto& id : Entries(b)) {
+    std::int64_t value = 0;
+    if (!base::TryStrToInt64(base::Trim(id), value)) continue;
+    if (std::find(values.begin(), values.end(), value) != values.end()) continue;
+    values.push_back(value);
+    ids.push_back(base::Trim(id));
+  }
+  if (a.empty() && !ids.empty() && ids.front().empty()) ids.erase(ids.begin());
+  return base::Join(ids, ",");
+}
+
+std::string TVPQCollectCalc::MergeNames(const std::string& a, const std::string& b) {
+  if (a == b) return a;
+  std::vector<std::string> names;
+  for (const auto* list : {&a, &b})
+    for (auto& name : Entries(*list))
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  return base::Join(names, ",");
+}
+
+std::string TVPQCollectCalc::MergeCodeList(const std::string& a, const std::string& b) {
+  std::vector<std::string> codes;
+  for (auto& code : Entries(a))
+    if (!code.empty()) codes.push_back(code);
+  for (auto& code : Entries(b)) {
+    if (code.empty()) continue;
+    if (std::none_of(codes.begin(), codes.end(),
+                     [&](const std::string& c) { return base::SameText(c, code); }))
+      codes.push_back(code);
+  }
+  return base::Join(codes, ",");
+}
+
+std::string TVPQCollectCalc::MergeMatchText(bool isBill, const std::string& old,
+                                            const std::string& codes) {
+  const std::string label = isBill ? kMatchedBillLabel : kMatchedNormLabel;
+  std::vector<std::string> sentences;
+  for (auto& piece : base::SplitString(old, '.'))
+    if (!base::Trim(piece).empty()) sentences.push_back(piece);
+  if (!sentences.empty()) {
+    const auto parts = base::SplitString(sentences.front(), ':');
+    if (parts.size() == 2 && base::SameText(parts[0], label)) {
+      // the codes are replaced; every later sentence stays, the text ends in one "."
+      std::string text = parts[0] + ":" + codes + ".";
+      for (std::size_t i = 1; i < sentences.size(); ++i) text += sentences[i] + ".";
+      return text;
+    }
+  }
+  return label + ":" + codes + "." + old;
+}
+
+bool TVPQCollectCalc::IsLumpSum(bool measureItem, const std::string& unit) {
+  return measureItem && base::SameText(unit, kLumpSumUnit);
+}
+
+}  // namespace vpq

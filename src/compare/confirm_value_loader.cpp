@@ -1,0 +1,228 @@
+#include "compare/confirm_value_loader.h"
+
+#include "base/exception.h"
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "compare/compare_data_pool.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/record_list.h"
+#include "engine/table.h"
+#include "engine/xir_literal.h"
+
+namespace vpq {
+
+namespace {
+
+// The stored value of the row's key, or the fallback; a stored value also sets the flag.
+template <class TRow>
+void Restore(zeb::IZEBModel& model, const std::string& table, bool reloadOnly, TRow& row,
+             const std::string& key, double fallback) {
+  if (auto value = TVPQConfirmValueLoader::GetConfirmValue(model, key, reloadOnly, table)) {
+    row.ConfirmedQty = *value;
+    row.IsConfirmed = true;
+  } else {
+    row.ConfirmedQty = fallback;
+  }
+}
+
+template <class TRow>
+void RestoreArray(zeb::IZEBModel& model, const std::string& table, bool reloadOnly,
+                  TVPQDynArrayWapper& rows, bool fallbackAudited) {
+  for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+    auto& row = *rows.Item<TRow>(i);
+    Restore(model, table, reloadOnly, row, row.Key, fallbackAudited ? row.AuditQty : 0);
+  }
+}
+
+// A drawn-element row counted as one lump sum: a measure item in the unit "项".
+template <class TEDO>
+bool IsLumpSumEDO(const TEDO& row) {
+  return row.IsMeasureItem && row.Unit == kLumpSumUnit;
+}
+// Element and floor rows carry the work item of their drawn-element rows.
+template <class TEDO>
+bool IsLumpSum(const TVPQEntWorkQtyBranch<TEDO>& ent) {
+  return !ent.Children.empty() && IsLumpSumEDO(*ent.Children.front());
+}
+template <class TEnt>
+bool IsLumpSum(const TVPQWorkQtyBranch<TEnt>& floor) {
+  return !floor.Children.empty() && IsLumpSum(*floor.Children.front());
+}
+
+// An unconfirmed row takes the sum of its children's values; a lump-sum child gives the
+// row its audited quantity instead, and the last child decides which of the two stands.
+template <class TRow>
+void DeriveFromChildren(TRow& row) {
+  if (row.IsConfirmed) return;
+  double sum = 0;
+  bool lastLumpSum = false;
+  for (const auto* child : row.Children) {
+    lastLumpSum = IsLumpSum(*child);
+    if (lastLumpSum)
+      row.ConfirmedQty = row.AuditQty;
+    else
+      sum += child->ConfirmedQty;
+  }
+  if (!lastLumpSum) row.ConfirmedQty = sum;
+}
+
+template <class TItem, class TFloor, class TEnt, class TEDO>
+void LoadWorkConfirm(TVPQCompareDataPool& pool, const std::string& table, bool reloadOnly,
+                     TVPQPoolArray items, TVPQPoolArray floors, TVPQPoolArray nmFloors,
+                     TVPQPoolArray ents, TVPQPoolArray nmEnts, TVPQPoolArray edos) {
+  auto& model = *pool.GetModel();
+  const auto mode = pool.GetWorkMode();
+  if (!reloadOnly) TVPQConfirmValueLoader::MarkAllInvalid(model, table, mode);
+
+  auto& itemRows = pool.Array(items);
+  for (std::int32_t i = 0; i < itemRows.GetCount(); ++i) {
+    auto& item = *itemRows.Item<TItem>(i);
+    Restore(model, table, reloadOnly, item, item.Key, 0);
+    Restore(model, table, reloadOnly, item.ModelA, item.ModelA.Key, 0);
+    Restore(model, table, reloadOnly, item.ModelB, item.ModelB.Key, 0);
+  }
+  for (auto which : {floors, nmFloors})
+    RestoreArray<TFloor>(model, table, reloadOnly, pool.Array(which), false);
+  for (auto which : {ents, nmEnts})
+    RestoreArray<TEnt>(model, table, reloadOnly, pool.Array(which), true);
+  auto& edoRows = pool.Array(edos);
+  for (std::int32_t i = 0; i < edoRows.GetCount(); ++i) {
+    auto& row = *edoRows.Item<TEDO>(i);
+    row.ConfirmedQty = row.AuditQty;
+  }
+
+  if (!reloadOnly && mode != 2) TVPQConfirmValueLoader::DeleteInvalid(model, table);
+
+  for (auto which : {floors, nmFloors}) {
+    auto& rows = pool.Array(which);
+    for (std::int32_t i = 0; i < rows.GetCount(); ++i)
+      DeriveFromChildren(*rows.template Item<TFloor>(i));
+  }
+  for (std::int32_t i = 0; i < itemRows.GetCount(); ++i) {
+    auto& item = *itemRows.Item<TItem>(i);
+    DeriveFromChildren(item.ModelA);
+    DeriveFromChildren(item.ModelB);
+    if (item.IsConfirmed) continue;
+    if (item.IsMeasureItem && item.Unit == kLumpSumUnit)
+      item.ConfirmedQty = item.AuditQty;
+    else
+      item.ConfirmedQty = item.ModelA.ConfirmedQty + item.ModelB.ConfirmedQty;
+  }
+}
+
+// The value of the first row of each list whose quantity is the given one.
+template <class TGroup, class TRows>
+double SumOfLinked(const std::vector<TGroup>& groups, TRows TGroup::*rows,
+                   const std::string& qtyKey) {
+  double sum = 0;
+  for (const auto& group : groups) {
+    for (const auto& row : group.*rows) {
+      if (row.QtyKey != qtyKey) continue;
+      sum += row.ConfirmedQty;
+      break;
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+std::shared_ptr<zeb::IZEBTable> ComparisonTable(const zeb::IZEBModel& model,
+                                                const std::string& name) {
+  auto table = model.FindTable("VPQ", name);
+  if (!table) throw base::Exception(base::Format("比较工程缺少数据表%s", {name}));
+  return table;
+}
+
+std::int32_t TVPQConfirmValueLoader::ConfirmRecordCount(const zeb::IZEBModel& model,
+                                                        const std::string& table) {
+  return ComparisonTable(model, table)->Count();
+}
+
+std::optional<double> TVPQConfirmValueLoader::GetConfirmValue(zeb::IZEBModel& model,
+                                                              const std::string& key,
+                                                              bool reloadOnly,
+                                                              const std::string& table) {
+  auto rows = ComparisonTable(model, table)
+                  ->Select(base::Format("%s = %s", {"ConfirmKey", zeb::QuoteText(key)}));
+  if (!rows || rows->Count() != 1) return std::nullopt;
+  auto record = rows->Item(0);
+  if (!reloadOnly) record->SetAsBoolean("IsValid", true);
+  double value = 0;
+  if (!base::TryStrToFloat(record->GetAsString("ConfirmValue"), value)) return std::nullopt;
+  return value;
+}
+
+void TVPQConfirmValueLoader::MarkAllInvalid(zeb::IZEBModel& model, const std::string& table,
+                                            std::uint8_t workMode) {
+  auto confirms = ComparisonTable(model, table);
+  for (int i = 0; i < confirms->Count(); ++i) confirms->Item(i)->SetAsBoolean("IsValid", false);
+  if (table == kElementConfirmTable) return;
+  // The values of merged rows stay: their keys hold a stored merged key.
+  auto merged =
+      model.ExecuteSQL(workMode == 1 ? "select MergedKey from NormKeyRelation group by MergedKey "
+                                     : "select MergedKey from BillKeyRelation group by MergedKey ");
+  if (!merged) return;
+  for (int i = 0; i < merged->Count(); ++i) {
+    const std::string key = merged->Item(i)->GetAsString("MergedKey");
+    if (key.empty()) continue;
+    auto rows =
+        confirms->Select(base::Format("Pos(%s, %s) > 0", {zeb::QuoteText(key), "ConfirmKey"}));
+    for (int j = 0; rows && j < rows->Count(); ++j) rows->Item(j)->SetAsBoolean("IsValid", true);
+  }
+}
+
+void TVPQConfirmValueLoader::DeleteInvalid(zeb::IZEBModel& model, const std::string& table) {
+  auto confirms = ComparisonTable(model, table);
+  for (int i = confirms->Count() - 1; i >= 0; --i)
+    if (!confirms->Item(i)->GetAsBoolean("IsValid")) confirms->DeleteAt(i);
+}
+
+void TVPQConfirmValueLoader::LoadBillConfirm(TVPQCompareDataPool& pool, bool reloadOnly) {
+  LoadWorkConfirm<TVPQBillCompareWorkQtyRecord, TVPQFloorCompareBQWorkQtyRecord,
+                  TVPQEntCompareBQWorkQtyRecord, TVPQEDOCompareBQWorkQtyRecord>(
+      pool, kBillConfirmTable, reloadOnly, TVPQPoolArray::Bill, TVPQPoolArray::FloorBill,
+      TVPQPoolArray::NMFloorBill, TVPQPoolArray::EntBill, TVPQPoolArray::NMEntBill,
+      TVPQPoolArray::EDOBill);
+}
+
+void TVPQConfirmValueLoader::LoadNormConfirm(TVPQCompareDataPool& pool, bool reloadOnly) {
+  LoadWorkConfirm<TVPQNormCompareWorkQtyRecord, TVPQFloorCompareWorkQtyRecord,
+                  TVPQEntCompareWorkQtyRecord, TVPQEDOCompareWorkQtyRecord>(
+      pool, kNormConfirmTable, reloadOnly, TVPQPoolArray::Norm, TVPQPoolArray::FloorNorm,
+      TVPQPoolArray::NMFloorNorm, TVPQPoolArray::EntNorm, TVPQPoolArray::NMEntNorm,
+      TVPQPoolArray::EDONorm);
+}
+
+void TVPQConfirmValueLoader::LoadElementConfirm(TVPQCompareDataPool& pool, bool isBill,
+                                                bool reloadOnly) {
+  auto& model = *pool.GetModel();
+  const auto mode = pool.GetWorkMode();
+  const std::string table = kElementConfirmTable;
+  // With both kinds the bill pass marks and the norm pass, which runs after it, deletes.
+  if (!reloadOnly && (mode != 2 || isBill)) MarkAllInvalid(model, table, mode);
+  auto& types = pool.EntProvider(isBill).ItemGroups();
+  for (auto& type : types) {
+    for (auto& row : type.Rows) Restore(model, table, reloadOnly, row, row.ConfirmKey, 0);
+    for (auto& floor : type.FloorGroups) {
+      for (auto& row : floor.Rows) Restore(model, table, reloadOnly, row, row.ConfirmKey, 0);
+      for (auto& ent : floor.EntGroups)
+        for (auto& row : ent.Rows)
+          Restore(model, table, reloadOnly, row, row.ConfirmKey, row.AuditQty);
+    }
+  }
+  if (!reloadOnly && (mode != 2 || !isBill)) DeleteInvalid(model, table);
+
+  for (auto& type : types) {
+    for (auto& floor : type.FloorGroups)
+      for (auto& row : floor.Rows)
+        if (!row.IsConfirmed)
+          row.ConfirmedQty = SumOfLinked(floor.EntGroups, &TVPQEntItemGroup::Rows, row.QtyKey);
+    for (auto& row : type.Rows)
+      if (!row.IsConfirmed)
+        row.ConfirmedQty = SumOfLinked(type.FloorGroups, &TVPQFloorItemGroup::Rows, row.QtyKey);
+  }
+}
+
+}  // namespace vpq

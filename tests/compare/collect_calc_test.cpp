@@ -1,0 +1,129 @@
+#include "compare/collect_calc.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compare/compare_data_pool.h"
+#include "compare/shipped_models.h"
+#include "framework/framework_test_util.h"
+#include "recorded_progress.h"
+
+namespace vpq {
+namespace {
+
+TEST(CollectTexts, ListsAndMatchRemarksMergeWithoutRepeats) {
+  using C = TVPQCollectCalc;
+  struct {
+    std::string Got, Expected;
+  } const cases[] = {
+      {C::MergeIdList("1,2", "2,3,02"), "1,2,3"},
+      {C::MergeIdList("7", "7"), "7"},
+      {C::MergeIdList("", "5"), "5"},
+      {C::MergeNames("M1", "M1,M2"), "M1,M2"},
+      {C::MergeNames("M1,,M2", "M3"), "M1,,M2,M3"},
+      {C::MergeCodeList("a,b", "B,c,,"), "a,b,c"},
+      {C::MergeCodeList("", ""), ""},
+      {C::MergeMatchText(true, "", "A,B"), "匹配清单:A,B."},
+      {C::MergeMatchText(true, "匹配清单:A,B.", "A,B,C"), "匹配清单:A,B,C."},
+      {C::MergeMatchText(true, "匹配清单:A.另有说明.", "A,C"), "匹配清单:A,C.另有说明."},
+      {C::MergeMatchText(true, "人工备注", "A"), "匹配清单:A.人工备注"},
+      {C::MergeMatchText(false, "匹配定额:1-1.\r", "1-1,1-2"), "匹配定额:1-1,1-2."},
+      {C::MergeMatchText(false, "匹配清单:A.", "B"), "匹配定额:B.匹配清单:A."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.Got, c.Expected);
+  EXPECT_TRUE(C::IsLumpSum(true, "项"));
+  EXPECT_FALSE(C::IsLumpSum(false, "项"));
+  EXPECT_FALSE(C::IsLumpSum(true, "m3"));
+  EXPECT_EQ(C::LumpSum(0.4) + C::LumpSum(3) + C::LumpSum(0) + C::LumpSum(-2), 2);
+}
+
+TEST(CollectTexts, OpeningNamesCompareAuditedFirstLetterCaseAside) {
+  struct {
+    const char *A1, *B1, *A2, *B2;
+    int Expected;
+  } const cases[] = {{"m1", "x", "M1", "y", -1}, {"M1", "", "M2", "", -1}, {"M1", "", "", "M1", 1},
+                     {"", "M1", "M1", "", -1},   {"", "M2", "", "M1", 1},  {"", "", "", "", 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TVPQCollectCalc::CompareOpeningNames(c.A1, c.B1, c.A2, c.B2), c.Expected)
+        << c.A1 << "|" << c.B1 << "|" << c.A2 << "|" << c.B2;
+}
+
+class ElementReportGroups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Pool = std::make_unique<TVPQCompareDataPool>(test::LoadShippedModel("VPQ/ProjData.ZEB"),
+                                                 nullptr, nullptr, 3);
+  }
+  // One drawn element of one quantity "V" of 1 on each side.
+  void Add(std::int32_t type, std::int32_t floor, std::int32_t idA, std::int32_t idB,
+           const std::string& nameA = "", const std::string& nameB = "") {
+    TVPQEDOCompareQtyRecord r;
+    r.IsBill = true;
+    r.ElementTypeID = type;
+    r.FloorID = floor;
+    r.ElementIDA = idA;
+    r.ElementIDB = idB;
+    r.ElementNameA = nameA;
+    r.ElementNameB = nameB;
+    r.SortNoA = idA == -1 ? 9999 : 1;
+    r.SortNoB = idB == -1 ? 9999 : 1;
+    r.QtyKey = "V";
+    r.AuditQty = 1;
+    r.SubmittedQty = 1;
+    Pool->AddEDOReportGroup(true, {r});
+  }
+  // Drawn elements per element group, per floor group, per type group.
+  std::vector<std::vector<std::vector<std::size_t>>> Shape() {
+    std::vector<std::vector<std::vector<std::size_t>>> shape;
+    for (const auto& type : Pool->EntProvider(true).ItemGroups()) {
+      auto& floors = shape.emplace_back();
+      for (const auto& floor : type.FloorGroups) {
+        auto& ents = floors.emplace_back();
+        for (const auto& ent : floor.EntGroups) ents.push_back(ent.EDOGroups.size());
+      }
+    }
+    return shape;
+  }
+  orva::test::TSandbox Box;
+  std::unique_ptr<TVPQCompareDataPool> Pool;
+  test::TRecordedProgress Progress;
+};
+
+TEST_F(ElementReportGroups, DoorsGroupByNameColumnsByIdSlabHolesAlone) {
+  Add(4, 1, 11, 21, "M1");
+  Add(4, 1, 12, 22, "", "m1");
+  Add(4, 1, 13, 23, "M2");
+  Add(4, 2, 14, 24, "M1");  // another floor
+  Add(25, 1, 30, 40);
+  Add(25, 1, 30, 41);
+  Add(25, 1, -1, 41);  // no audited element: a new audited id, a new group
+  Add(25, 1, -1, 41);  // the same submitted element: joins
+  Add(25, 1, -1, 42);  // another submitted one: a group of its own
+  Add(24, 1, 50, 60);
+  Add(24, 1, 50, 60);
+  TVPQCollectCalc(*Pool, &Progress).CollectWorkQty(true);
+  using S = std::vector<std::vector<std::vector<std::size_t>>>;
+  // doors of one floor: names descending
+  EXPECT_EQ(Shape(), (S{{{1, 2}, {1}}, {{1, 1}}, {{2, 2, 1}}}));
+  // the element-type totals add the drawn elements up
+  const auto& doors = Pool->EntProvider(true).ItemGroups()[0];
+  ASSERT_EQ(doors.Rows.size(), 1U);
+  EXPECT_EQ(doors.Rows[0].AuditQty, 4);
+  EXPECT_EQ(doors.FloorGroups[0].Rows[0].SubmittedQty, 3);
+  EXPECT_EQ(Progress.Max, 11);
+  EXPECT_EQ(Progress.Texts.at(1), "汇总清单工程量(0/11)");
+  EXPECT_EQ(Progress.Texts.back(), "汇总清单工程量(10/11)");
+}
+
+TEST_F(ElementReportGroups, AnEmptyListShowsTheTitleOnly) {
+  TVPQCollectCalc(*Pool, &Progress).CollectWorkQty(false);
+  EXPECT_EQ(Progress.Texts, std::vector<std::string>{kCollectNormQtyTitle});
+  EXPECT_EQ(Progress.Max, -1);
+  EXPECT_TRUE(Pool->EntProvider(false).ItemGroups().empty());
+}
+
+}  // namespace
+}  // namespace vpq
