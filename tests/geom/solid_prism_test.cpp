@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <string>
 #include <map>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/math_utils.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_prism.h"
@@ -36,13 +39,17 @@ std::map<std::pair<int, int>, double> AreaByIndex(const THVNPolyhedron3d& s) {
   return m;
 }
 
-// The fast result agrees with the kernel's: volume to 1e-9 of a's, face areas by index.
+// The fast result agrees with the kernel's: volume and face areas by index.
 void ExpectSameAsExact(const THVNPolyhedron3d& a, const THVNPolyhedron3d& fast,
                        const THVNPolyhedron3d& b, const std::string& what) {
   THVNPolyhedron3d exact = a;
   ASSERT_TRUE(ExactSubtract(exact, b)) << what;
+  // Both paths snap faces meant to be flush, each its own way: they may differ by a layer of
+  // the geometric tolerance over the faces, never by more.
   const double scale = a.GetVolume();
-  EXPECT_NEAR(fast.GetVolume(), exact.GetVolume(), 1e-9 * scale) << what;
+  EXPECT_NEAR(fast.GetVolume(), exact.GetVolume(),
+              1e-9 * scale + base::kGeomTolerance * a.GetSurfaceArea())
+      << what;
   const auto fa = AreaByIndex(fast), ea = AreaByIndex(exact);
   const double areaTol = 1e-7 * a.GetSurfaceArea();
   for (const auto& [key, area] : ea)
@@ -235,10 +242,11 @@ std::pair<double, double> RandomHeights(std::mt19937& rng) {
   return {z0, z1};
 }
 
+// A fixed seed in CI, so that a failure replays; GEOM_TEST_SEED runs another.
 TEST(PrismSubtract, RandomPrismsAgreeWithTheKernel) {
-  std::mt19937 rng(std::random_device{}());
-  const unsigned seed = rng();
-  rng.seed(seed);
+  const char* given = std::getenv("GEOM_TEST_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 20261212u;
+  std::mt19937 rng(seed);
   int fast = 0, cases = 0;
   for (int round = 0; round < 100; ++round) {
     auto [z0, z1] = RandomHeights(rng);
