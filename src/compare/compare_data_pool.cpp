@@ -6,6 +6,7 @@
 #include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "compare/compare_qty_store.h"
+#include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
@@ -408,6 +409,22 @@ std::optional<TVPQFloorInfo> TVPQCompareDataPool::GetFloorInfo(const std::string
   if (!FCachedFloor) return std::nullopt;
   return TVPQFloorInfo{FCachedFloor->GetIndex(), FCachedFloor->GetIndex(), FCachedFloor->NamesA(),
                        FCachedFloor->NamesB()};
+}
+
+TVPQEDOAnalyzer& TVPQCompareDataPool::GetEDOAnalyzer() {
+  if (!FEDOAnalyzer) {
+    if (!FProject) throw base::Exception(kMsgNoProjectForAnalyzer);
+    FEDOAnalyzer = std::make_unique<TVPQEDOAnalyzer>(*FProject);
+  }
+  return *FEDOAnalyzer;
+}
+
+void TVPQCompareDataPool::FreeEDOAnalyzer() {
+  FEDOAnalyzer.reset();
+}
+
+void TVPQCompareDataPool::SetEDOAnalyzer(std::unique_ptr<TVPQEDOAnalyzer> analyzer) {
+  FEDOAnalyzer = std::move(analyzer);
 }
 
 void TVPQCompareDataPool::ForgetFloorCache() {

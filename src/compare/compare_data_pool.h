@@ -32,6 +32,7 @@ class TVPQProject;
 class TVPQCompareQtyManager;
 class TVPQCompareFloorContainer;
 class TVPQCompareFloorItem;
+class TVPQEDOAnalyzer;
 
 // The fourteen work-row arrays: the drawn set (rows of compared drawn elements), the same
 // six of the NM set (rows of the projects' NM work quantities), then the bill and norm rows.
@@ -61,6 +62,7 @@ struct TVPQFloorInfo {
 };
 
 inline constexpr char kReasonOfMethod[] = "做法";
+inline constexpr char kMsgNoProjectForAnalyzer[] = "没有对比工程，无法分析图元工程量";
 
 class TVPQCompareDataPool {
  public:
@@ -115,6 +117,12 @@ class TVPQCompareDataPool {
     return isBill ? *FBillSumProvider : *FNormSumProvider;
   }
   TVPQRoomFinishRelation& RoomFinishRelation() { return FRoomFinish; }
+  // The per-element analyzer over both takeoff projects, made on first use and kept; a pool
+  // without a project raises.
+  TVPQEDOAnalyzer& GetEDOAnalyzer();
+  void FreeEDOAnalyzer();
+  // Puts another analyzer in place (its sources are the caller's).
+  void SetEDOAnalyzer(std::unique_ptr<TVPQEDOAnalyzer> analyzer);
   std::vector<std::string>& EngineList(int index) { return FEngineLists[index & 1]; }
 
   // The reason text of an element row whose quantities differ: the engine's element reason
@@ -150,6 +158,7 @@ class TVPQCompareDataPool {
   std::array<std::unique_ptr<TVPQDynArrayWapper>, kPoolArrayCount> FArrays;
   TVPQSavedEDOCompareRelation FSavedRelation;
   TVPQRoomFinishRelation FRoomFinish;
+  std::unique_ptr<TVPQEDOAnalyzer> FEDOAnalyzer;
 };
 
 // The engine's pool of merged rows while it recomputes them: the same arrays, not owning.
