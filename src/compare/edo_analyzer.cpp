@@ -98,8 +98,10 @@ std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::QtyDictRow(std::int32_t ty
                                                                  const std::string& code) {
   auto row = FView->GetRow(type, code);
   if (!row) return std::nullopt;
+  // A dictionary without "QtyID" numbers its quantities by the row key.
+  const std::int32_t qtyID = row->HasField("QtyID") ? row->GetAsInteger("QtyID") : row->ID();
   return TVPQQtyDictEntry{row->GetAsString("Description"), row->GetAsInteger("ElementTypeID"),
-                          row->GetAsInteger("QtyID"), row->GetAsBoolean("SumFlag")};
+                          qtyID, row->GetAsBoolean("SumFlag")};
 }
 
 std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::GetWorkTable(bool isBill,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "base/exception.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "compare/compare_data_pool.h"
@@ -53,6 +54,17 @@ std::string DelimitedText(const std::vector<std::string>& items, char separator)
     text += '"';
   }
   return text;
+}
+
+// A caption that cannot be formed (a property missing in the drawing) is only a caption:
+// the element's name stands in and the comparison goes on.
+template <class TText>
+std::string CaptionOr(const IORVAPQEdoAdapter& adapter, TText text) {
+  try {
+    return text();
+  } catch (const base::Exception&) {
+    return adapter.GetElementName();
+  }
 }
 
 void AddDistinct(std::vector<std::string>& list, const std::string& text) {
@@ -149,7 +161,8 @@ std::string TVPQEDOCompareResult::ElementNamesText(const IORVAPQEDOCompareItem* 
 
 std::string TVPQEDOCompareResult::DisplayTexts(const IORVAPQEDOCompareItem* item) {
   std::vector<std::string> texts;
-  for (const auto& a : AdaptersOf(item)) AddDistinct(texts, a->GetDisplayText());
+  for (const auto& a : AdaptersOf(item))
+    AddDistinct(texts, CaptionOr(*a, [&] { return a->GetDisplayText(); }));
   std::string text;
   for (const auto& t : texts) text += (text.empty() ? "" : "+") + t;
   return text;
@@ -164,7 +177,8 @@ std::string TVPQEDOCompareResult::GetNameText(const IORVAPQEDOCompareItem* item)
 }
 
 std::string TVPQEDOCompareResult::GetInfoText(const IORVAPQEDOCompareItem* item) {
-  return IsEmptyItem(item) ? std::string() : item->GetDetailText();
+  if (IsEmptyItem(item)) return {};
+  return CaptionOr(*item->GetAdapters().front(), [&] { return item->GetDetailText(); });
 }
 
 void TVPQEDOCompareResult::GetStartFloorNumbers(std::int32_t& a, std::int32_t& b) const {

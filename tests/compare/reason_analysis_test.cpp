@@ -77,9 +77,9 @@ TEST(ReasonStrategy, BestRunOfLineCandidates) {
   // One B line along the whole A line: it alone.
   EXPECT_EQ(ids(TVPQExtReasonAnalyzeStrategy::BestRun({c(1, 6000)}, 6000, {6000})), "1 ");
   // Two lines continuing the A line: both (the full run scores 1 + 1).
-  EXPECT_EQ(ids(TVPQExtReasonAnalyzeStrategy::BestRun({c(1, 3000), c(2, 3000)}, 6000,
-                                                      {3000, 3000})),
-            "1 2 ");
+  EXPECT_EQ(
+      ids(TVPQExtReasonAnalyzeStrategy::BestRun({c(1, 3000), c(2, 3000)}, 6000, {3000, 3000})),
+      "1 2 ");
   // Lines that only touch the ends (tiny overlap of long lines) fall away.
   EXPECT_EQ(ids(TVPQExtReasonAnalyzeStrategy::BestRun({c(1, 1), c(2, 6000), c(3, 1)}, 6000,
                                                       {5000, 6000, 5000})),
@@ -97,11 +97,9 @@ TEST(ElementLevelReason, PositionWorkAndTheirOrder) {
     const char* B;
     const char* Text;
   } cases[] = {
-      {true, "-1", "7", "位置不匹配"},
-      {false, "-1", "7", "位置不匹配"},  // the work flag does not count without a partner
-      {false, "5", "", "位置不匹配"},
-      {false, "5", "7", "做法"},
-      {true, "5", "7", ""},
+      {true, "-1", "7", "位置不匹配"}, {false, "-1", "7", "位置不匹配"},  // the work flag does not
+                                                                          // count without a partner
+      {false, "5", "", "位置不匹配"},  {false, "5", "7", "做法"},        {true, "5", "7", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(analyzer.AnalyzeElement(c.WorkSame, c.A, c.B), c.Text) << c.A << "|" << c.B;
@@ -118,7 +116,7 @@ TEST(RoomReason, FinishTagsReachTheirRooms) {
   rooms.CollectPropertyReason("101", "201", '!', "属性");
   rooms.CollectPropertyReason("101,0,-1", "", '!', "属性");  // the same tag once
   rooms.CollectPropertyReason("102", "", '$', "属性,做法");
-  rooms.CollectPropertyReason("103", "", '$', "属性");  // a room id -1 is skipped
+  rooms.CollectPropertyReason("103", "", '$', "属性");    // a room id -1 is skipped
   rooms.CollectPropertyReason("102", "", '%', "计算式");  // not a property reason
   rooms.CollectWorkReason("11", "", '!', "做法");
 
@@ -150,7 +148,7 @@ TEST(WorkReason, OperandsTradesAndCodes) {
     const char* B;
     bool Same;
   } trades[] = {{"土建", "建筑工程", true}, {"安装", "市政", false}, {"装饰", "装饰装修工程", true},
-                {"园林", "市政绿化", true},  {"abc", "ABC", true},    {"土建", "", false}};
+                {"园林", "市政绿化", true}, {"abc", "ABC", true},    {"土建", "", false}};
   for (const auto& t : trades) EXPECT_EQ(SameTrade(t.A, t.B), t.Same) << t.A << "|" << t.B;
   EXPECT_EQ(CandidateCode("[3]010101001", true, 12), "[12]010101001");
   EXPECT_EQ(CandidateCode("010101001", true, -1), "[-1]010101001");
@@ -159,11 +157,11 @@ TEST(WorkReason, OperandsTradesAndCodes) {
 
 TEST(WorkReason, CandidatesShareUnitTradeAndAnOperand) {
   const std::vector<TVPQWorkCandidate> rows = {
-      {"A1", "", "m2", "土建", "L*B"},        // shares L
-      {"A2", "", "m2", "建筑工程", "3"},       // no operand
-      {"A3", "", "m3", "土建", "L*H"},         // other unit
-      {"A4", "", "m2", "安装", "L*H"},         // other trade
-      {"A1", "", "M2", "建筑", "H"},           // listed once
+      {"A1", "", "m2", "土建", "L*B"},          // shares L
+      {"A2", "", "m2", "建筑工程", "3"},        // no operand
+      {"A3", "", "m3", "土建", "L*H"},          // other unit
+      {"A4", "", "m2", "安装", "L*H"},          // other trade
+      {"A1", "", "M2", "建筑", "H"},            // listed once
       {"A5", "", "m2", "土建工程", "(H+1)*2"},  // shares H
   };
   EXPECT_EQ(MatchCandidateCodes(rows, "土建", "m2", "L*H"), "A1,A5");
@@ -178,13 +176,11 @@ TEST(WorkReason, MismatchDecision) {
     bool Mismatch;
     int Side;  // -1: no rows to search
   } cases[] = {
-      {0, 5, false, true, true, 1},   // only B books it, A's elements carry other items
-      {0, 5, true, true, false, 1},   // A has the item too
-      {5, 0, true, false, true, 0},
-      {5, 5, false, false, false, -1},  // on both sides: never a mismatch
-      {0, 0, true, true, false, -1},
-      {0, 0, true, false, true, 0},
-      {0, 0, false, true, true, 1},
+      {0, 5, false, true, true, 1},  // only B books it, A's elements carry other items
+      {0, 5, true, true, false, 1},  // A has the item too
+      {5, 0, true, false, true, 0},   {5, 5, false, false, false, -1},  // on both sides: never a
+                                                                        // mismatch
+      {0, 0, true, true, false, -1},  {0, 0, true, false, true, 0},    {0, 0, false, true, true, 1},
       {0, 0, false, false, true, -1},
   };
   for (const auto& c : cases) {

@@ -42,9 +42,8 @@ class TAnalysisAdapter : public TFakeAdapter {
   }
 };
 
-inline std::shared_ptr<TAnalysisAdapter> MakeAdapter(int edoID, int type,
-                                                     TAnswerProps::TAnswer props =
-                                                         TAnswerProps::TAnswer::Same) {
+inline std::shared_ptr<TAnalysisAdapter> MakeAdapter(
+    int edoID, int type, TAnswerProps::TAnswer props = TAnswerProps::TAnswer::Same) {
   auto a = std::make_shared<TAnalysisAdapter>();
   a->EDOID = edoID;
   a->ElementID = edoID;
