@@ -147,8 +147,18 @@ bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
     bool QtyLayout = false;
   } sides[2];
   auto collect = [&](bool isAudit, const std::string& ids, TSide& out) {
-    TVPQTakeoffQtySource* source = FAnalyzer.GetTakeoffSource(isAudit);
     const auto& item = isAudit ? FItemA : FItemB;
+    std::vector<std::int32_t> edoIDs;
+    for (const std::string& part : base::SplitString(ids, ',')) {
+      int id = 0;
+      if (!base::TryStrToInt(base::Trim(part), id)) {
+        const std::string name = item && !item->IsEmpty() ? item->GetNameText() : std::string();
+        problem = base::Format(kMsgUnreadableEdoID, {part, name});
+        return false;
+      }
+      edoIDs.push_back(id);
+    }
+    TVPQTakeoffQtySource* source = FAnalyzer.GetTakeoffSource(isAudit);
     if (!source) return true;
     auto table = source->GetWorkTable(isBill, out.QtyLayout);
     auto addRows = [&](std::int32_t edoID) {
@@ -160,13 +170,7 @@ bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
         if (!listed) out.Rows.push_back(row);
       }
     };
-    for (const std::string& part : base::SplitString(ids, ',')) {
-      int id = 0;
-      if (!base::TryStrToInt(base::Trim(part), id)) {
-        const std::string name = item && !item->IsEmpty() ? item->GetNameText() : std::string();
-        problem = base::Format(kMsgUnreadableEdoID, {part, name});
-        return false;
-      }
+    for (std::int32_t id : edoIDs) {
       std::shared_ptr<IORVAPQEdoAdapter> adapter;
       if (item)
         for (const auto& a : item->GetAdapters())

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compare/edo_analyzer.h"
 #include "compare/reason_analysis.h"
 #include "compare/reason_analyzers.h"
 #include "compare/work_reason.h"
@@ -97,9 +98,12 @@ TEST(ElementLevelReason, PositionWorkAndTheirOrder) {
     const char* B;
     const char* Text;
   } cases[] = {
-      {true, "-1", "7", "位置不匹配"}, {false, "-1", "7", "位置不匹配"},  // the work flag does not
-                                                                          // count without a partner
-      {false, "5", "", "位置不匹配"},  {false, "5", "7", "做法"},        {true, "5", "7", ""},
+      {true, "-1", "7", "位置不匹配"},
+      {false, "-1", "7", "位置不匹配"},  // the work flag does not
+                                         // count without a partner
+      {false, "5", "", "位置不匹配"},
+      {false, "5", "7", "做法"},
+      {true, "5", "7", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(analyzer.AnalyzeElement(c.WorkSame, c.A, c.B), c.Text) << c.A << "|" << c.B;
@@ -178,9 +182,12 @@ TEST(WorkReason, MismatchDecision) {
   } cases[] = {
       {0, 5, false, true, true, 1},  // only B books it, A's elements carry other items
       {0, 5, true, true, false, 1},  // A has the item too
-      {5, 0, true, false, true, 0},   {5, 5, false, false, false, -1},  // on both sides: never a
-                                                                        // mismatch
-      {0, 0, true, true, false, -1},  {0, 0, true, false, true, 0},    {0, 0, false, true, true, 1},
+      {5, 0, true, false, true, 0},
+      {5, 5, false, false, false, -1},  // on both sides: never a
+                                        // mismatch
+      {0, 0, true, true, false, -1},
+      {0, 0, true, false, true, 0},
+      {0, 0, false, true, true, 1},
       {0, 0, false, false, true, -1},
   };
   for (const auto& c : cases) {
@@ -188,6 +195,32 @@ TEST(WorkReason, MismatchDecision) {
     EXPECT_EQ(d.Mismatch, c.Mismatch) << c.A << " " << c.B << " " << c.AHas << c.BHas;
     EXPECT_EQ(d.SideOfRows.value_or(-1), c.Side);
   }
+}
+
+}  // namespace
+}  // namespace vpq
+
+namespace vpq {
+namespace {
+
+TEST(WorkReason, UnreadableIdStopsOnlyThatRow) {
+  test::TFakeSource none;
+  TVPQEDOAnalyzer analyzer(&none, &none);
+  auto a = std::make_shared<TVPQEdoCompareItem>(test::MakeAdapter(3, 25));
+  auto b = std::make_shared<TVPQEdoCompareItem>(test::MakeAdapter(4, 25));
+  TWorkReasonAnalyze work(a, analyzer, b);
+  int side = -1;
+  bool usesBaseUnit = false;
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> rows;
+  std::string problem;
+  EXPECT_FALSE(
+      work.Analyze(true, "010101", "x", 0, 5, "3", "4,x", side, usesBaseUnit, rows, problem));
+  EXPECT_NE(problem.find("x"), std::string::npos);
+  EXPECT_NE(problem.find(b->GetNameText()), std::string::npos);
+  problem.clear();
+  EXPECT_FALSE(
+      work.Analyze(true, "010101", "x", 0, 5, "3", "4", side, usesBaseUnit, rows, problem));
+  EXPECT_TRUE(problem.empty());
 }
 
 }  // namespace

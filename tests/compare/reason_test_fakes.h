@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <map>
+#include <optional>
+
+#include "compare/edo_analyzer.h"
 #include "relation_fakes.h"
 
 namespace vpq::test {
@@ -51,5 +55,56 @@ inline std::shared_ptr<TAnalysisAdapter> MakeAdapter(
   a->Props = props;
   return a;
 }
+
+// Quantities, dictionary rows and work items of one side, as the test fills them.
+class TFakeSource : public IVPQEDOQtySource {
+ public:
+  std::map<int, mxt::TMXTReportQtyRecordDynArray> Reports;
+  std::map<int, mxt::TMXTEDOQtyRecordDynArray> Work;
+  std::map<std::pair<int, std::string>, TVPQQtyDictEntry> Dict;
+  std::map<int, TBillRecord> Bills;
+  std::map<int, TNormRecord> Norms;
+
+  mxt::TMXTReportQtyRecordDynArray GetReportQty(bool, std::int32_t id) override {
+    return Reports[id];
+  }
+  mxt::TMXTEDOQtyRecordDynArray GetEDOQty(bool, std::int32_t id) override { return Work[id]; }
+  std::optional<TVPQQtyDictEntry> QtyDictRow(std::int32_t type, const std::string& code) override {
+    auto it = Dict.find({type, code});
+    return it == Dict.end() ? std::nullopt : std::optional(it->second);
+  }
+  std::unique_ptr<TBillRecord> BillOf(std::int32_t id, std::int32_t) override {
+    auto it = Bills.find(id);
+    if (it == Bills.end()) return nullptr;
+    auto r = std::make_unique<TBillRecord>();
+    static_cast<TBaseRecord&>(*r) = it->second;
+    r->QtyExpr = it->second.QtyExpr;
+    r->MeasureItem = it->second.MeasureItem;
+    r->Kind = it->second.Kind;
+    r->Spec.Items = it->second.Spec.Items;
+    r->WorkQtyItemID = id;
+    return r;
+  }
+  std::unique_ptr<TNormRecord> NormOf(std::int32_t id, std::int32_t& type) override {
+    auto it = Norms.find(id);
+    if (it == Norms.end()) return nullptr;
+    type = 1;
+    return std::make_unique<TNormRecord>(it->second);
+  }
+
+  void Report(int edo, const std::string& code, double qty) {
+    mxt::TMXTReportQtyRecord r;
+    r.Code = code;
+    r.Quantity = qty;
+    r.Text2 = "m3";
+    Reports[edo].push_back(r);
+  }
+  void Booking(int edo, int workItem, double qty) {
+    mxt::TMXTEDOQtyRecord r;
+    r.WorkQtyItemId = workItem;
+    r.Quantity = qty;
+    Work[edo].push_back(r);
+  }
+};
 
 }  // namespace vpq::test
