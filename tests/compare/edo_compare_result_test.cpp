@@ -19,6 +19,7 @@
 #include "model/core/element_draw_obj.h"
 #include "model/core/prop_values_intf.h"
 #include "projects/takeoff_project.h"
+#include "reason_test_fakes.h"
 
 namespace vpq {
 namespace {
@@ -121,6 +122,74 @@ TEST_F(ReasonsOnSample, ThickerWallDiffersInItsProperties) {
   auto& other = ResultOf(true, "Q1-1-0y", 0);
   other.AnalyzeReason();
   EXPECT_EQ(other.GetFlags() & kRfProperty, 0);
+}
+
+// Hand-built pairs over the sample's pool, with an analyzer over quantities the test gives.
+TEST_F(ReasonsOnSample, EvaluateFillsRowsAndReasons) {
+  using TAnswer = test::TAnswerProps::TAnswer;
+  auto* pool = Project->GetCompareDataPool();
+  ASSERT_EQ(pool->GetWorkMode(), 2);  // bill rows, then report rows of both kinds
+  const struct {
+    const char* Name;
+    bool MeasureItem;
+    std::optional<double> A, B;  // unset: no element on that side
+    TAnswer Props;
+    double StoredA, StoredB;
+    const char* PairReason;
+    const char* RowReason;
+  } cases[] = {
+      {"lump sum 3.7 against 0", true, 3.7, 0.0, TAnswer::Same, 1, 0, "计算式", "计算式"},
+      {"A only", false, 2.0, std::nullopt, TAnswer::Same, 2, 0, "位置不匹配", "位置不匹配"},
+      {"equal", false, 2.0, 2.0, TAnswer::Differ, 2, 2, "", ""},
+      {"other properties", false, 2.0, 3.0, TAnswer::Differ, 2, 3, "属性", "属性"},
+      {"within the row tolerance", false, 2.0, 2.0005, TAnswer::Same, 2, 2.0005, "计算式", ""},
+  };
+  for (const auto& c : cases) {
+    test::TFakeSource a, b;
+    for (auto* source : {&a, &b}) {
+      source->Bills[1].Code = "011701";
+      source->Bills[1].Description = "项目";
+      source->Bills[1].Unit = c.MeasureItem ? "项" : "m3";
+      source->Bills[1].MeasureItem = c.MeasureItem;
+      source->Dict[{25, "TJ"}] = {"体积", 25, 3, true};
+    }
+    pool->SetEDOAnalyzer(std::make_unique<TVPQEDOAnalyzer>(&a, &b));
+    pool->Array(TVPQPoolArray::EDOBill).Clear();
+    for (bool isBill : {true, false}) pool->ReportGroups(isBill).clear();
+    std::shared_ptr<test::TAnalysisAdapter> adapterA, adapterB;
+    if (c.A) {
+      adapterA = test::MakeAdapter(1, 25, c.Props);
+      a.Booking(1, 1, *c.A);
+      a.Report(1, "TJ", *c.A);
+    }
+    if (c.B) {
+      adapterB = test::MakeAdapter(2, 25);
+      b.Booking(2, 1, *c.B);
+      b.Report(2, "TJ", *c.B);
+    }
+    TVPQEDOCompareResult result(adapterA, nullptr, pool, adapterB);
+    result.Evaluate();
+    auto& bills = pool->Array(TVPQPoolArray::EDOBill);
+    ASSERT_EQ(bills.GetCount(), 1) << c.Name;
+    const auto& row = *bills.Item<TVPQEDOCompareBQWorkQtyRecord>(0);
+    EXPECT_DOUBLE_EQ(row.AuditQty, c.StoredA) << c.Name;
+    EXPECT_DOUBLE_EQ(row.SubmittedQty, c.StoredB) << c.Name;
+    EXPECT_EQ(row.ReasonText, c.RowReason) << c.Name;
+    EXPECT_EQ(row.EDOIDsA, c.A ? "1" : "") << c.Name;
+    EXPECT_EQ(row.Item43, c.A ? "1" : "-1") << c.Name;
+    EXPECT_EQ(row.ItemRef, c.A ? 1 : -2) << c.Name;
+    EXPECT_FALSE(row.Item28) << c.Name;  // no takeoff work rows here: no mismatch
+    // One report group of each kind, every record with the pair's reason.
+    for (bool isBill : {true, false}) {
+      ASSERT_EQ(pool->ReportGroups(isBill).size(), 1u) << c.Name;
+      for (const auto& record : pool->ReportGroups(isBill)[0]->Rows()) {
+        EXPECT_EQ(record.ReasonText, c.PairReason) << c.Name;
+        EXPECT_EQ(record.IsBill, isBill);
+        EXPECT_EQ(record.ConfirmedQty, record.AuditQty);
+      }
+    }
+  }
+  pool->FreeEDOAnalyzer();
 }
 
 }  // namespace
