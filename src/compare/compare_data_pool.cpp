@@ -8,6 +8,7 @@
 #include "compare/compare_qty_store.h"
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
+#include "compare/reason_analyzers.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
@@ -344,10 +345,17 @@ std::string TVPQCompareDataPool::ElementReasonText(bool, const std::string&, con
 template <class TRecord>
 void TVPQCompareDataPool::AnalyzeReasons(TVPQPoolArray which) {
   auto& array = Array(which);
+  // The element-level analyzer needs both takeoff projects; without them the text stays as
+  // ElementReasonText gives it.
+  std::unique_ptr<TVPQElementLevelReasonAnalyzer> analyzer;
+  if (FProject && FProject->GetProjectA() && FProject->GetProjectB())
+    analyzer = std::make_unique<TVPQElementLevelReasonAnalyzer>(*FProject);
   for (std::int32_t i = 0; i < array.GetCount(); ++i) {
     auto& row = *array.Item<TRecord>(i);
     if (!base::SameValue(row.AuditQty, row.SubmittedQty, kReasonTolerance))
-      row.ReasonText = ElementReasonText(row.ReasonFlag, row.ReasonInput1, row.ReasonInput2);
+      row.ReasonText =
+          analyzer ? analyzer->AnalyzeElement(row.ReasonFlag, row.ReasonInput1, row.ReasonInput2)
+                   : ElementReasonText(row.ReasonFlag, row.ReasonInput1, row.ReasonInput2);
     else if (!row.ReasonFlag)
       row.ReasonText = kReasonOfMethod;
   }

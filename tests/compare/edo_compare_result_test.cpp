@@ -10,6 +10,7 @@
 #include "compare/floor_pairs.h"
 #include "compare/need_compare.h"
 #include "compare/reason_analysis.h"
+#include "compare/reason_analyzers.h"
 #include "compare/shape_compare.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -118,6 +119,17 @@ TEST_F(ReasonsOnSample, ThickerWallDiffersInItsProperties) {
   EXPECT_EQ(Reason(wall), "");
   wall.AnalyzeReason();
   EXPECT_EQ(wall.DescribeFlags(), "属性");
+  // The element rows say the same, with a work difference after it.
+  auto elements = [&](bool isAudit) {
+    auto* side = isAudit ? Project->GetProjectA() : Project->GetProjectB();
+    return side->GetModel()->FindTable("Business", "Element");
+  };
+  TVPQElementLevelReasonAnalyzer rows(elements(true), elements(false), Condition);
+  const std::string idA = std::to_string(wall.ItemA()->GetAdapters().front()->GetElementID());
+  const std::string idB = std::to_string(wall.ItemB()->GetAdapters().front()->GetElementID());
+  EXPECT_EQ(rows.AnalyzeElement(false, idA, idB), "属性,做法");
+  EXPECT_EQ(rows.AnalyzeElement(true, idA, idB), "属性");
+  EXPECT_EQ(rows.AnalyzeElement(false, "-1", idB), "位置不匹配");
   // A wall of equal thickness stays without a property difference.
   auto& other = ResultOf(true, "Q1-1-0y", 0);
   other.AnalyzeReason();
