@@ -225,3 +225,116 @@ TEST(WorkReason, UnreadableIdStopsOnlyThatRow) {
 
 }  // namespace
 }  // namespace vpq
+
+// ---- property comparison of element rows ----
+
+#include "compare/need_compare.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "model/core/takeoff_fixture.h"
+
+namespace vpq {
+namespace {
+
+// Two walls (concrete, by their _MXT material) whose _GEO rows carry the fields of the cases,
+// each compared as a plain value; the condition lists every field.
+class PropertyRows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using namespace mxt::test;
+    Model = TakeoffModel();
+    Model->SetState(zeb::TZEBState::Design);
+    auto geo = Model->FindTable("Business", "Wall_GEO")->Schema();
+    auto plain = [](const std::shared_ptr<zeb::IZEBFieldSchema>& field) {
+      auto props = field->Props();
+      props.ValueClass = 1;
+      field->SetProps(props);
+    };
+    plain(geo->Fields().Find("Thickness"));
+    for (const char* name : {"ConcGradeID", "MortarGradeID", "SectionTypeID"})
+      plain(Data(*geo, name, kInt));
+    plain(Data(*geo, "SectionInfo", kShort));
+    plain(Data(*geo, "IsCADFlag", kBool));
+    auto conditions =
+        Model->DatabaseByName("Business")->CreateTable("ElementPropertyCompareCondition")->Schema();
+    Key(*conditions, "ID");
+    Data(*conditions, "ElementTypeID", kInt);
+    Data(*conditions, "Code", kShort);
+    Data(*conditions, "NeedCompare", kBool);
+    Model->SetState(zeb::TZEBState::Ready);
+    auto table = Model->FindTable("Business", "ElementPropertyCompareCondition");
+    for (const char* name : {"Thickness", "ConcGradeID", "MortarGradeID", "SectionTypeID",
+                             "SectionInfo", "IsCADFlag", "Width", "Note"})
+      AddRow(*table, {{"ElementTypeID", 0}, {"Code", name}, {"NeedCompare", true}});
+    A = AddElement(*Model, 1, 0, 1, "Q1");
+    B = AddElement(*Model, 2, 0, 1, "Q1");
+    for (auto* rows : {&A, &B}) {
+      rows->Geo->SetAsInteger("SectionTypeID", 1);
+      rows->Geo->SetAsString("SectionInfo", "240");
+    }
+  }
+
+  std::shared_ptr<zeb::IZEBModel> Model;
+  mxt::test::TElementRows A, B;
+};
+
+TEST_F(PropertyRows, FieldsComparedByTheirRules) {
+  auto condition = std::make_shared<TVPQPropertyCompareCondition>(Model);
+  const struct {
+    const char* Field;
+    base::Variant ValueA, ValueB;
+    int SectionType;
+    bool Same;
+  } cases[] = {
+      {"Thickness", 240.0, 370.0, 1, false},
+      {"IsCADFlag", true, false, 1, true},     // listed, but never a property difference
+      {"SectionInfo", "240", "370", 1, true},  // section type 1: no section to compare
+      {"SectionInfo", "240", "370", 2, false},
+      {"MortarGradeID", 5, 7, 1, true},  // a concrete wall has no mortar grade
+      {"ConcGradeID", 5, 7, 1, false},
+  };
+  for (const auto& c : cases) {
+    A.Geo->SetAsInteger("SectionTypeID", c.SectionType);
+    B.Geo->SetAsInteger("SectionTypeID", c.SectionType);
+    const base::Variant keepA = A.Geo->GetValue(c.Field), keepB = B.Geo->GetValue(c.Field);
+    A.Geo->SetValue(c.Field, c.ValueA);
+    B.Geo->SetValue(c.Field, c.ValueB);
+    TVPQPropReasonAnalyzer analyzer(condition);
+    EXPECT_EQ(analyzer.SameElementRows(A.Element, B.Element), c.Same) << c.Field;
+    A.Geo->SetValue(c.Field, keepA);
+    B.Geo->SetValue(c.Field, keepB);
+  }
+  // A mortar wall compares the mortar grade and not the concrete one.
+  A.Mxt->SetAsString("Material", "水泥砂浆");
+  B.Mxt->SetAsString("Material", "水泥砂浆");
+  B.Geo->SetAsInteger("ConcGradeID", 9);
+  TVPQPropReasonAnalyzer analyzer(condition);
+  EXPECT_TRUE(analyzer.SameElementRows(A.Element, B.Element));
+  B.Geo->SetAsInteger("MortarGradeID", 9);
+  EXPECT_FALSE(analyzer.SameElementRows(A.Element, B.Element));
+}
+
+TEST_F(PropertyRows, AComparedFieldOnlyInBDiffers) {
+  using namespace mxt::test;
+  Model->SetState(zeb::TZEBState::Design);
+  auto db = Model->DatabaseByName("Business");
+  for (const char* name : {"X", "Y"}) {
+    auto s = db->CreateTable(name)->Schema();
+    Key(*s, "ID");
+    Data(*s, "Width", kFloat);
+    if (std::string(name) == "Y") Data(*s, "Note", kShort);
+  }
+  Model->SetState(zeb::TZEBState::Ready);
+  auto x = AddRow(*Model->FindTable("Business", "X"), {{"Width", 1.0}});
+  auto y = AddRow(*Model->FindTable("Business", "Y"), {{"Width", 1.0}, {"Note", "n"}});
+  TVPQPropReasonAnalyzer analyzer(nullptr);
+  EXPECT_FALSE(analyzer.SameRecords(x, y, 0, true, nullptr, nullptr));
+  EXPECT_TRUE(analyzer.SameRecords(x, x, 0, true, nullptr, nullptr));
+  EXPECT_FALSE(analyzer.SameRecords(x, nullptr, 0, true, nullptr, nullptr));
+  EXPECT_TRUE(analyzer.SameRecords(nullptr, nullptr, 0, true, nullptr, nullptr));
+}
+
+}  // namespace
+}  // namespace vpq
