@@ -204,5 +204,35 @@ TEST_F(ReasonsOnSample, EvaluateFillsRowsAndReasons) {
   pool->FreeEDOAnalyzer();
 }
 
+TEST_F(ReasonsOnSample, PlanLengthsAndAreasOfBothSides) {
+  auto first = [&](bool isAudit, const std::string& name, int type) {
+    auto container = Project->GetEdoContainer(isAudit, nullptr);
+    for (int i = 0; i < container->Count(); ++i)
+      if (auto e = container->GetItem(i);
+          e->GetElementName() == name && e->GetElementTypeID() == type)
+        return e;
+    throw std::runtime_error("no element " + name);
+  };
+  const auto wallA = first(true, "Q1-1-0y", 0), wallB = first(false, "Q1-1-0y", 0);
+  const auto otherA = first(true, "Q-南1", 0);
+  const auto slabA = first(true, "B-2", 19), slabB = first(false, "B-2", 19);
+  const struct {
+    const char* Name;
+    TVPQAdapterList A, B;
+    std::uint8_t Flags;
+  } cases[] = {
+      {"the same wall drawn the other way", {wallA}, {wallB}, 0},
+      {"two lines against one of another length", {wallA, otherA}, {wallB}, kRfSketch},
+      {"a larger slab", {slabA}, {slabB}, kRfSketch},
+      {"the same slab", {slabA}, {slabA}, 0},
+  };
+  for (const auto& c : cases) {
+    std::uint8_t flags = 0;
+    TVPQBaseReasonAnalyzeStrategy::CompareLengths(c.A, c.B, flags);
+    TVPQBaseReasonAnalyzeStrategy::CompareAreas(c.A, c.B, flags);
+    EXPECT_EQ(flags, c.Flags) << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace vpq
