@@ -7,8 +7,9 @@
 // model.
 //
 // The engine's recomputations at load (collected report quantities, bill and norm trees) and
-// its reason analysers are not part of this program yet: the load leaves the trees as the
-// store gave them and the reason of a differing element row comes from ElementReasonText.
+// the room reasons are not part of this program yet: the load leaves the trees as the store
+// gave them. A differing element row is explained by the element-level reason analyzer when
+// both takeoff projects are open, else by ElementReasonText.
 
 #include <array>
 #include <cstdint>
@@ -125,8 +126,8 @@ class TVPQCompareDataPool {
   void SetEDOAnalyzer(std::unique_ptr<TVPQEDOAnalyzer> analyzer);
   std::vector<std::string>& EngineList(int index) { return FEngineLists[index & 1]; }
 
-  // The reason text of an element row whose quantities differ: the engine's element reason
-  // analyser; until it exists, empty.
+  // The reason text of an element row whose quantities differ when no takeoff projects are
+  // open to analyse: empty.
   static std::string ElementReasonText(bool reasonFlag, const std::string& input1,
                                        const std::string& input2);
 
