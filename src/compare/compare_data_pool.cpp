@@ -6,7 +6,9 @@
 #include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "compare/compare_qty_store.h"
+#include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
+#include "compare/reason_analyzers.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
@@ -349,10 +351,17 @@ std::string TVPQCompareDataPool::ElementReasonText(bool, const std::string&, con
 template <class TRecord>
 void TVPQCompareDataPool::AnalyzeReasons(TVPQPoolArray which) {
   auto& array = Array(which);
+  // The element-level analyzer needs both takeoff projects; without them the text stays as
+  // ElementReasonText gives it.
+  std::unique_ptr<TVPQElementLevelReasonAnalyzer> analyzer;
+  if (FProject && FProject->GetProjectA() && FProject->GetProjectB())
+    analyzer = std::make_unique<TVPQElementLevelReasonAnalyzer>(*FProject);
   for (std::int32_t i = 0; i < array.GetCount(); ++i) {
     auto& row = *array.Item<TRecord>(i);
     if (!base::SameValue(row.AuditQty, row.SubmittedQty, kReasonTolerance))
-      row.ReasonText = ElementReasonText(row.ReasonFlag, row.ReasonInput1, row.ReasonInput2);
+      row.ReasonText =
+          analyzer ? analyzer->AnalyzeElement(row.ReasonFlag, row.ReasonInput1, row.ReasonInput2)
+                   : ElementReasonText(row.ReasonFlag, row.ReasonInput1, row.ReasonInput2);
     else if (!row.ReasonFlag)
       row.ReasonText = kReasonOfMethod;
   }
@@ -414,6 +423,22 @@ std::optional<TVPQFloorInfo> TVPQCompareDataPool::GetFloorInfo(const std::string
   if (!FCachedFloor) return std::nullopt;
   return TVPQFloorInfo{FCachedFloor->GetIndex(), FCachedFloor->GetIndex(), FCachedFloor->NamesA(),
                        FCachedFloor->NamesB()};
+}
+
+TVPQEDOAnalyzer& TVPQCompareDataPool::GetEDOAnalyzer() {
+  if (!FEDOAnalyzer) {
+    if (!FProject) throw base::Exception(kMsgNoProjectForAnalyzer);
+    FEDOAnalyzer = std::make_unique<TVPQEDOAnalyzer>(*FProject);
+  }
+  return *FEDOAnalyzer;
+}
+
+void TVPQCompareDataPool::FreeEDOAnalyzer() {
+  FEDOAnalyzer.reset();
+}
+
+void TVPQCompareDataPool::SetEDOAnalyzer(std::unique_ptr<TVPQEDOAnalyzer> analyzer) {
+  FEDOAnalyzer = std::move(analyzer);
 }
 
 void TVPQCompareDataPool::ForgetFloorCache() {

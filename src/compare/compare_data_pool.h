@@ -7,8 +7,9 @@
 // model.
 //
 // The engine's recomputations at load (collected report quantities, bill and norm trees) and
-// its reason analysers are not part of this program yet: the load leaves the trees as the
-// store gave them and the reason of a differing element row comes from ElementReasonText.
+// the room reasons are not part of this program yet: the load leaves the trees as the store
+// gave them. A differing element row is explained by the element-level reason analyzer when
+// both takeoff projects are open, else by ElementReasonText.
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,7 @@ class TVPQProject;
 class TVPQCompareQtyManager;
 class TVPQCompareFloorContainer;
 class TVPQCompareFloorItem;
+class TVPQEDOAnalyzer;
 
 // The fourteen work-row arrays: the drawn set (rows of compared drawn elements), the same
 // six of the NM set (rows of the projects' NM work quantities), then the bill and norm rows.
@@ -62,6 +64,7 @@ struct TVPQFloorInfo {
 };
 
 inline constexpr char kReasonOfMethod[] = "做法";
+inline constexpr char kMsgNoProjectForAnalyzer[] = "没有对比工程，无法分析图元工程量";
 
 class TVPQCompareDataPool {
  public:
@@ -119,10 +122,16 @@ class TVPQCompareDataPool {
   // temporary pool).
   TVPQSavedEDOCompareRelation* SavedRelation() { return FSavedRelation.get(); }
   TVPQRoomFinishRelation* RoomFinishRelation() { return FRoomFinish.get(); }
+  // The per-element analyzer over both takeoff projects, made on first use and kept; a pool
+  // without a project raises.
+  TVPQEDOAnalyzer& GetEDOAnalyzer();
+  void FreeEDOAnalyzer();
+  // Puts another analyzer in place (its sources are the caller's).
+  void SetEDOAnalyzer(std::unique_ptr<TVPQEDOAnalyzer> analyzer);
   std::vector<std::string>& EngineList(int index) { return FEngineLists[index & 1]; }
 
-  // The reason text of an element row whose quantities differ: the engine's element reason
-  // analyser; until it exists, empty.
+  // The reason text of an element row whose quantities differ when no takeoff projects are
+  // open to analyse: empty.
   static std::string ElementReasonText(bool reasonFlag, const std::string& input1,
                                        const std::string& input2);
 
@@ -154,6 +163,7 @@ class TVPQCompareDataPool {
   std::array<std::unique_ptr<TVPQDynArrayWapper>, kPoolArrayCount> FArrays;
   std::unique_ptr<TVPQSavedEDOCompareRelation> FSavedRelation;
   std::unique_ptr<TVPQRoomFinishRelation> FRoomFinish;
+  std::unique_ptr<TVPQEDOAnalyzer> FEDOAnalyzer;
 };
 
 // The engine's pool of merged rows while it recomputes them: the same arrays, not owning.

@@ -1,0 +1,375 @@
+#include "compare/edo_analyzer.h"
+
+#include "base/format.h"
+#include "base/math_utils.h"
+#include "base/str_utils.h"
+#include "compare/match_keys.h"
+#include "compare/reason_analysis.h"
+#include "compare/vpq_project_intf.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "engine/view.h"
+#include "projects/qty_store.h"
+#include "projects/takeoff_project.h"
+
+namespace vpq {
+
+namespace {
+
+constexpr std::int32_t kTypeSlots = 125;
+constexpr std::int32_t kRoomType = 32;
+constexpr std::int32_t kOtherTypeOffset = 1000000;
+constexpr char kItemUnit[] = "项";
+
+std::string Stripped(std::string unit) {
+  MXTWorkCommon::StripLeadingDigits(unit);
+  return unit;
+}
+
+bool SameTrimmed(std::string_view a, std::string_view b) {
+  return base::SameText(base::Trim(a), base::Trim(b));
+}
+
+// Measure items counted in "项" are there or not: 1 or 0.
+double ItemCount(double quantity) {
+  return quantity > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+// ---- QtyDict by element type ----
+
+TMXTElementTypeQtyStaticView::TMXTElementTypeQtyStaticView(std::shared_ptr<zeb::IZEBTable> qtyDict)
+    : FTable(std::move(qtyDict)) {}
+
+TMXTElementTypeQtyStaticView::~TMXTElementTypeQtyStaticView() = default;
+
+std::shared_ptr<zeb::IZEBRecord> TMXTElementTypeQtyStaticView::GetRow(std::int32_t type,
+                                                                      const std::string& code) {
+  if (!FTable || type < 0 || type >= kTypeSlots) return nullptr;
+  const auto slot = static_cast<std::size_t>(type);
+  if (!FViews[slot]) {
+    FViews[slot] = FTable->View({}, [type](zeb::IZEBRecord& r) {
+      return !r.IsNull("ElementTypeID") && r.GetAsInteger("ElementTypeID") == type;
+    });
+    FCaches[slot] =
+        std::make_unique<std::unordered_map<std::string, std::shared_ptr<zeb::IZEBRecord>>>();
+  }
+  auto& cache = *FCaches[slot];
+  if (auto it = cache.find(code); it != cache.end()) return it->second;
+  std::shared_ptr<zeb::IZEBRecord> found;
+  if (FViews[slot])
+    for (int i = 0; i < FViews[slot]->Count() && !found; ++i)
+      if (auto row = FViews[slot]->Item(i); row && row->GetAsString("Code") == code) found = row;
+  cache.emplace(code, found);
+  return found;
+}
+
+// ---- a takeoff side as quantity source ----
+
+TVPQTakeoffQtySource::TVPQTakeoffQtySource(mxt::TMXT2008Project4VPQ& project,
+                                           mxt::TMXTEDOQtyManager& store, bool isAudit)
+    : FProject(project),
+      FStore(store),
+      FLayout(project.GetWorkMode()),
+      FView(std::make_unique<TMXTElementTypeQtyStaticView>(Table("QtyDict"))),
+      FBills(std::make_unique<TBillGenerator>(project, isAudit)),
+      FNorms(std::make_unique<TNormList>(project.GetModel(), project.GetWorkMode())) {}
+
+TVPQTakeoffQtySource::~TVPQTakeoffQtySource() = default;
+
+std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::Table(const char* name) const {
+  auto model = FProject.GetModel();
+  auto database = model ? model->DatabaseByName("Business") : nullptr;
+  return database ? database->TableByName(name) : nullptr;
+}
+
+mxt::TMXTReportQtyRecordDynArray TVPQTakeoffQtySource::GetReportQty(bool isBill,
+                                                                    std::int32_t edoID) {
+  return FStore.GetReportQty(isBill, edoID);
+}
+
+mxt::TMXTEDOQtyRecordDynArray TVPQTakeoffQtySource::GetEDOQty(bool isBill, std::int32_t edoID) {
+  return FStore.GetEDOQty(isBill, edoID);
+}
+
+std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::QtyDictRow(std::int32_t type,
+                                                                 const std::string& code) {
+  auto row = FView->GetRow(type, code);
+  if (!row) return std::nullopt;
+  // A dictionary without "QtyID" numbers its quantities by the row key.
+  const std::int32_t qtyID = row->HasField("QtyID") ? row->GetAsInteger("QtyID") : row->ID();
+  return TVPQQtyDictEntry{row->GetAsString("Description"), row->GetAsInteger("ElementTypeID"),
+                          qtyID, row->GetAsBoolean("SumFlag")};
+}
+
+std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::GetWorkTable(bool isBill,
+                                                                   bool& isQtyLayout) const {
+  isQtyLayout = FLayout == 0;
+  if (FLayout == 0) return Table(isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem");
+  if (FLayout == 1) return Table(isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
+  return nullptr;
+}
+
+std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::GetWorkQtyItemTable(bool isBill) const {
+  return Table(isBill ? "BQWorkQtyItem" : "NormWorkQtyItem");
+}
+
+std::string TVPQTakeoffQtySource::GetTradeName(bool isBill, std::int32_t tradeID) const {
+  if (tradeID == -1) return {};
+  return isBill ? FBills->GetTradeName(tradeID) : FNorms->GetTradeName(tradeID);
+}
+
+namespace {
+std::shared_ptr<zeb::IZEBRecord> CodedRow(const std::shared_ptr<zeb::IZEBTable>& table,
+                                          std::int32_t id) {
+  auto row = table ? table->ByID(id) : nullptr;
+  if (!row || !row->HasField("Code") || row->GetAsString("Code").empty()) return nullptr;
+  return row;
+}
+}  // namespace
+
+std::unique_ptr<TBillRecord> TVPQTakeoffQtySource::BillOf(std::int32_t workItemID,
+                                                          std::int32_t index) {
+  bool qtyLayout = false;
+  auto row = CodedRow(GetWorkTable(true, qtyLayout), workItemID);
+  return row ? FBills->CreateRecord(*row, index) : nullptr;
+}
+
+std::unique_ptr<TNormRecord> TVPQTakeoffQtySource::NormOf(std::int32_t workItemID,
+                                                          std::int32_t& normItemType) {
+  bool qtyLayout = false;
+  auto row = CodedRow(GetWorkTable(false, qtyLayout), workItemID);
+  if (!row) return nullptr;
+  normItemType = row->HasField("NormItemType") ? row->GetAsInteger("NormItemType") : 0;
+  return FNorms->CreateRecord(*row);
+}
+
+// ---- the analyzer ----
+
+TVPQEDOAnalyzer::TVPQEDOAnalyzer(IVPQProject& project) {
+  if (auto* a = project.GetProjectA())
+    FOwnA = std::make_unique<TVPQTakeoffQtySource>(*a, project.GetQtyManagerA(), true);
+  if (auto* b = project.GetProjectB())
+    FOwnB = std::make_unique<TVPQTakeoffQtySource>(*b, project.GetQtyManagerB(), false);
+  FSourceA = FOwnA.get();
+  FSourceB = FOwnB.get();
+}
+
+TVPQEDOAnalyzer::TVPQEDOAnalyzer(IVPQEDOQtySource* sourceA, IVPQEDOQtySource* sourceB)
+    : FSourceA(sourceA), FSourceB(sourceB) {}
+
+TVPQEDOAnalyzer::~TVPQEDOAnalyzer() = default;
+
+TVPQTakeoffQtySource* TVPQEDOAnalyzer::GetTakeoffSource(bool isAudit) const {
+  return isAudit ? FOwnA.get() : FOwnB.get();
+}
+
+std::unique_ptr<TVPQEDOCompareQtyRecordDynArrayWrapper> TVPQEDOAnalyzer::BuildQtyCompare(
+    bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB) {
+  auto rows = std::make_unique<TVPQEDOCompareQtyRecordDynArrayWrapper>();
+  const auto& first = !groupA.empty() ? groupA : groupB;
+  const std::int32_t firstType = first.empty() ? -1 : first.front()->GetElementTypeID();
+  auto side = [&](const TVPQAdapterList& group, bool isAudit) {
+    IVPQEDOQtySource& source = Source(isAudit);
+    for (const auto& adapter : group) {
+      const std::int32_t type = adapter->GetElementTypeID();
+      const bool sameType = isAudit || type == firstType;
+      AddReportQty(*rows, sameType, isAudit, {}, adapter->StdFloorCount(), type,
+                   source.GetReportQty(isBill, adapter->GetEDOID()));
+      if (IsUnitBuiltType(type))
+        for (const auto& unit : adapter->GetUnitAdapters())
+          AddReportQty(*rows, sameType, isAudit, {}, unit->StdFloorCount(),
+                       unit->GetElementTypeID(), source.GetReportQty(isBill, unit->GetEDOID()));
+      if (type == kRoomType)
+        for (const auto& finish : adapter->GetChildAdapters())
+          AddReportQty(*rows, true, isAudit, finish->GetElementTypeDescription(),
+                       finish->StdFloorCount(), finish->GetElementTypeID(),
+                       source.GetReportQty(isBill, finish->GetEDOID()));
+    }
+  };
+  side(groupA, true);
+  side(groupB, false);
+  rows->Pack();
+  return rows;
+}
+
+void TVPQEDOAnalyzer::AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType,
+                                   bool isAudit, const std::string& suffix, std::int32_t multiplier,
+                                   std::int32_t type,
+                                   const mxt::TMXTReportQtyRecordDynArray& records) {
+  IVPQEDOQtySource& source = Source(isAudit);
+  for (const mxt::TMXTReportQtyRecord& record : records) {
+    const auto entry = source.QtyDictRow(type, record.Code);
+    if (!entry) continue;
+    const double value = multiplier * base::FRound(record.Quantity, 4);
+    const std::string key =
+        suffix.empty() ? record.Code : base::Format("%s:%s", {suffix, record.Code});
+    const std::int32_t index = rows.IndexOfKey(key);
+    if (index < 0) {
+      TVPQEDOCompareQtyRecord row;
+      row.QtyKey = key;
+      row.QtyName = entry->Description;
+      row.QtyUnit = record.Text2;
+      row.QtyID = entry->ElementTypeID * 1000 + entry->QtyID;
+      if (!isAudit && !sameType) row.QtyID += kOtherTypeOffset;
+      row.QtyAdds = entry->SumFlag;
+      (isAudit ? row.AuditQty : row.SubmittedQty) = value;
+      rows.Add(row);
+      continue;
+    }
+    TVPQEDOCompareQtyRecord& row = *rows.GetItem(index);
+    if (entry->SumFlag)
+      (isAudit ? row.AuditQty : row.SubmittedQty) += value;
+    else if (!isAudit && row.SubmittedQty == 0)
+      row.SubmittedQty = value;
+  }
+}
+
+template <class TAdd>
+bool TVPQEDOAnalyzer::BuildWork(bool isBill, const TVPQAdapterList& groupA,
+                                const TVPQAdapterList& groupB, TVPQDynArrayWapper& rows, TAdd add) {
+  FMerges.clear();
+  auto side = [&](const TVPQAdapterList& group, bool isAudit) {
+    IVPQEDOQtySource& source = Source(isAudit);
+    for (const auto& adapter : group) {
+      const std::int32_t multiplier = adapter->StdFloorCount();
+      add(isAudit, multiplier, source.GetEDOQty(isBill, adapter->GetEDOID()));
+      if (IsUnitBuiltType(adapter->GetElementTypeID()))
+        for (const auto& unit : adapter->GetUnitAdapters())
+          add(isAudit, multiplier, source.GetEDOQty(isBill, unit->GetEDOID()));
+    }
+  };
+  side(groupA, true);
+  side(groupB, false);
+  if (groupA.empty() || groupB.empty()) return true;
+  for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+    const bool same = isBill ? VPQEDORows::SameQtyExpr(*rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i))
+                             : VPQEDORows::SameQtyExpr(*rows.Item<TVPQEDOCompareWorkQtyRecord>(i));
+    if (!same) return false;
+  }
+  return true;
+}
+
+bool TVPQEDOAnalyzer::BuildBillCompare(const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
+                                       TVPQDynArrayWapper& rows) {
+  return BuildWork(true, groupA, groupB, rows, [&](bool isAudit, std::int32_t m, const auto& r) {
+    AddBillRows(rows, isAudit, m, r);
+  });
+}
+
+bool TVPQEDOAnalyzer::BuildNormCompare(const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
+                                       TVPQDynArrayWapper& rows) {
+  return BuildWork(false, groupA, groupB, rows, [&](bool isAudit, std::int32_t m, const auto& r) {
+    AddNormRows(rows, isAudit, m, r);
+  });
+}
+
+namespace {
+
+// A row's expression agreement holds for every record merged into it: the first merge sets
+// it, later ones can only clear it. Rows that hold one record only read false.
+template <class TRow>
+void MergeQtyExpr(TRow& row, bool& sameQtyExpr, const std::string& expr, std::int32_t& merges) {
+  const bool same = base::SameText(expr, VPQEDORows::QtyExpr(row));
+  sameQtyExpr = merges == 0 ? same : sameQtyExpr && same;
+  ++merges;
+}
+
+}  // namespace
+
+void TVPQEDOAnalyzer::AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::int32_t multiplier,
+                                  const mxt::TMXTEDOQtyRecordDynArray& records) {
+  IVPQEDOQtySource& source = Source(isAudit);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const mxt::TMXTEDOQtyRecord& record = records[i];
+    auto bill = source.BillOf(record.WorkQtyItemId, static_cast<std::int32_t>(i));
+    if (!bill) continue;
+    const std::string unit = Stripped(bill->Unit);
+    const std::string features = bill->Spec.GetText(true);
+    const double value = multiplier * record.Quantity;
+    TVPQEDOCompareBQWorkQtyRecord* row = nullptr;
+    for (std::int32_t r = 0; r < rows.GetCount() && !row; ++r) {
+      auto* candidate = rows.Item<TVPQEDOCompareBQWorkQtyRecord>(r);
+      if (base::SameText(candidate->Code, bill->Code) &&
+          SameTrimmed(candidate->Description, bill->Description) &&
+          base::SameText(candidate->Unit, unit) && candidate->IsMeasureItem == bill->MeasureItem &&
+          candidate->DBID == bill->DBID && candidate->DBItemID == bill->DBItemID &&
+          candidate->Item14 == bill->TradeID && SameTrimmed(candidate->Features, features))
+        row = candidate;
+    }
+    if (!row) {
+      auto fresh = std::make_unique<TVPQEDOCompareBQWorkQtyRecord>();
+      fresh->FromSideA = isAudit;
+      fresh->DBID = bill->DBID;
+      fresh->DBItemID = bill->DBItemID;
+      fresh->Code = bill->Code;
+      fresh->Description = bill->Description;
+      fresh->BQItemType = bill->Kind;
+      fresh->Item9 = bill->QtyExpr;
+      fresh->Features = features;
+      fresh->Item11 = std::to_string(bill->SequenceNo);
+      fresh->ItemKeyText = TVPQKeyGenerator::BillKeyOf(*bill);
+      fresh->Key = fresh->ItemKeyText;
+      fresh->IsMeasureItem = bill->MeasureItem;
+      fresh->Item14 = bill->TradeID;
+      fresh->Item15 = bill->TradeName;
+      fresh->Item24 = false;
+      fresh->Unit = unit;
+      fresh->AuditQty = isAudit ? value : 0;
+      fresh->SubmittedQty = isAudit ? 0 : value;
+      fresh->WorkItemIDA = isAudit ? bill->WorkQtyItemID : -1;
+      fresh->WorkItemIDB = isAudit ? -1 : bill->WorkQtyItemID;
+      rows.Add(fresh.release());
+      continue;
+    }
+    MergeQtyExpr(*row, row->Item24, bill->QtyExpr, FMerges[row]);
+    double& quantity = isAudit ? row->AuditQty : row->SubmittedQty;
+    std::int32_t& workItem = isAudit ? row->WorkItemIDA : row->WorkItemIDB;
+    quantity += value;
+    if (workItem == -1) workItem = bill->WorkQtyItemID;
+    if (bill->MeasureItem && row->IsMeasureItem && bill->Unit == kItemUnit)
+      quantity = ItemCount(quantity);
+  }
+}
+
+void TVPQEDOAnalyzer::AddNormRows(TVPQDynArrayWapper& rows, bool isAudit, std::int32_t multiplier,
+                                  const mxt::TMXTEDOQtyRecordDynArray& records) {
+  IVPQEDOQtySource& source = Source(isAudit);
+  for (const mxt::TMXTEDOQtyRecord& record : records) {
+    std::int32_t normItemType = 0;
+    auto norm = source.NormOf(record.WorkQtyItemId, normItemType);
+    if (!norm) continue;
+    const std::string key = TVPQKeyGenerator::NormKeyOf(*norm);
+    const double value = multiplier * record.Quantity;
+    const std::int32_t index = rows.IndexOfKey(key);
+    if (index < 0) {
+      auto fresh = std::make_unique<TVPQEDOCompareWorkQtyRecord>();
+      fresh->FromSideA = isAudit;
+      fresh->WorkQtyItemID = record.WorkQtyItemId;
+      fresh->DBID = norm->DBID;
+      fresh->DBItemID = norm->DBItemID;
+      fresh->Code = norm->Code;
+      fresh->Description = norm->Description;
+      fresh->NormItemType = normItemType;
+      fresh->Item10 = norm->QtyExpr;
+      fresh->IsMeasureItem = norm->MeasureItem;
+      fresh->Item12 = norm->TradeID;
+      fresh->Item13 = norm->TradeName;
+      fresh->ItemKeyText = key;
+      fresh->Key = key;
+      fresh->Item23 = false;
+      fresh->Unit = Stripped(norm->Unit);
+      fresh->AuditQty = isAudit ? value : 0;
+      fresh->SubmittedQty = isAudit ? 0 : value;
+      rows.Add(fresh.release());
+      continue;
+    }
+    auto* row = rows.Item<TVPQEDOCompareWorkQtyRecord>(index);
+    MergeQtyExpr(*row, row->Item23, norm->QtyExpr, FMerges[row]);
+    (isAudit ? row->AuditQty : row->SubmittedQty) += value;
+  }
+}
+
+}  // namespace vpq

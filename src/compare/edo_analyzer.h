@@ -1,0 +1,171 @@
+#pragma once
+
+// The three small tables of one compared group of elements: its report quantities by
+// quantity code, its bill rows by bill item and its norm rows by norm item, each with the
+// audited and the submitted quantity. The quantities come from each side's quantity store and
+// work-item tables through a quantity source; the comparison pool keeps one analyzer over
+// both takeoff projects.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "compare/edo_adapter_intf.h"
+#include "compare/record_arrays.h"
+#include "compare/work_records.h"
+#include "projects/qty_records.h"
+
+namespace zeb {
+class IZEBRecord;
+class IZEBTable;
+class IZEBView;
+}  // namespace zeb
+
+namespace mxt {
+class TMXTEDOQtyManager;
+class TMXT2008Project4VPQ;
+}  // namespace mxt
+
+namespace vpq {
+
+class IVPQProject;
+
+// A "QtyDict" row as the report rows need it.
+struct TVPQQtyDictEntry {
+  std::string Description;
+  std::int32_t ElementTypeID = 0;
+  std::int32_t QtyID = 0;
+  bool SumFlag = false;
+};
+
+// The "QtyDict" rows of one table by element type (0 .. 124) and code, looked up once each.
+class TMXTElementTypeQtyStaticView {
+ public:
+  explicit TMXTElementTypeQtyStaticView(std::shared_ptr<zeb::IZEBTable> qtyDict);
+  ~TMXTElementTypeQtyStaticView();
+  // Nil when the type has no row of that code (or the type is out of range).
+  std::shared_ptr<zeb::IZEBRecord> GetRow(std::int32_t elementTypeID, const std::string& code);
+
+ private:
+  std::shared_ptr<zeb::IZEBTable> FTable;
+  std::array<std::shared_ptr<zeb::IZEBView>, 125> FViews;
+  std::array<std::unique_ptr<std::unordered_map<std::string, std::shared_ptr<zeb::IZEBRecord>>>,
+             125>
+      FCaches;
+};
+
+// What the analyzer reads of one side.
+class IVPQEDOQtySource {
+ public:
+  virtual ~IVPQEDOQtySource() = default;
+  virtual mxt::TMXTReportQtyRecordDynArray GetReportQty(bool isBill, std::int32_t edoID) = 0;
+  virtual mxt::TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t edoID) = 0;
+  virtual std::optional<TVPQQtyDictEntry> QtyDictRow(std::int32_t elementTypeID,
+                                                     const std::string& code) = 0;
+  // The bill record of a work-item row id; nil when the row is missing or has no code.
+  virtual std::unique_ptr<TBillRecord> BillOf(std::int32_t workItemID, std::int32_t index) = 0;
+  // The same for norms, with the row's raw "NormItemType".
+  virtual std::unique_ptr<TNormRecord> NormOf(std::int32_t workItemID,
+                                              std::int32_t& normItemType) = 0;
+};
+
+// One side's takeoff project as a quantity source; the work tables and lookups of the
+// reasons for unmatched work items come from here too.
+class TVPQTakeoffQtySource : public IVPQEDOQtySource {
+ public:
+  TVPQTakeoffQtySource(mxt::TMXT2008Project4VPQ& project, mxt::TMXTEDOQtyManager& store,
+                       bool isAudit);
+  ~TVPQTakeoffQtySource() override;
+
+  mxt::TMXTReportQtyRecordDynArray GetReportQty(bool isBill, std::int32_t edoID) override;
+  mxt::TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t edoID) override;
+  std::optional<TVPQQtyDictEntry> QtyDictRow(std::int32_t elementTypeID,
+                                             const std::string& code) override;
+  std::unique_ptr<TBillRecord> BillOf(std::int32_t workItemID, std::int32_t index) override;
+  std::unique_ptr<TNormRecord> NormOf(std::int32_t workItemID, std::int32_t& normItemType) override;
+
+  // The side's drawn-element work table; isQtyLayout: the table of layout 0. Nil for a
+  // layout other than 0 and 1.
+  std::shared_ptr<zeb::IZEBTable> GetWorkTable(bool isBill, bool& isQtyLayout) const;
+  // "BQWorkQtyItem" or "NormWorkQtyItem".
+  std::shared_ptr<zeb::IZEBTable> GetWorkQtyItemTable(bool isBill) const;
+  // "Description" of the trade ("BQTrade" for bills, "Trade" for norms); empty for -1.
+  std::string GetTradeName(bool isBill, std::int32_t tradeID) const;
+  mxt::TMXTEDOQtyManager& GetQtyManager() const { return FStore; }
+
+ private:
+  std::shared_ptr<zeb::IZEBTable> Table(const char* name) const;
+
+  mxt::TMXT2008Project4VPQ& FProject;
+  mxt::TMXTEDOQtyManager& FStore;
+  std::uint8_t FLayout;
+  std::unique_ptr<TMXTElementTypeQtyStaticView> FView;
+  std::unique_ptr<TBillGenerator> FBills;
+  std::unique_ptr<TNormList> FNorms;
+};
+
+class TVPQEDOAnalyzer {
+ public:
+  // Over both takeoff projects of the comparison.
+  explicit TVPQEDOAnalyzer(IVPQProject& project);
+  // Over given sources (not owned).
+  TVPQEDOAnalyzer(IVPQEDOQtySource* sourceA, IVPQEDOQtySource* sourceB);
+  ~TVPQEDOAnalyzer();
+
+  std::unique_ptr<TVPQEDOCompareQtyRecordDynArrayWrapper> BuildQtyCompare(
+      bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB);
+  // rows: an array of drawn-element bill rows; answers AllSameQtyExpr.
+  bool BuildBillCompare(const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
+                        TVPQDynArrayWapper& rows);
+  bool BuildNormCompare(const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
+                        TVPQDynArrayWapper& rows);
+
+  // The takeoff source of a side; nil when the analyzer runs over given sources.
+  TVPQTakeoffQtySource* GetTakeoffSource(bool isAudit) const;
+
+ private:
+  IVPQEDOQtySource& Source(bool isAudit) const { return isAudit ? *FSourceA : *FSourceB; }
+  void AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType, bool isAudit,
+                    const std::string& suffix, std::int32_t multiplier, std::int32_t elementTypeID,
+                    const mxt::TMXTReportQtyRecordDynArray& records);
+  void AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::int32_t multiplier,
+                   const mxt::TMXTEDOQtyRecordDynArray& records);
+  void AddNormRows(TVPQDynArrayWapper& rows, bool isAudit, std::int32_t multiplier,
+                   const mxt::TMXTEDOQtyRecordDynArray& records);
+  template <class TAdd>
+  bool BuildWork(bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
+                 TVPQDynArrayWapper& rows, TAdd add);
+
+  // Records merged into each row of the build under way.
+  std::unordered_map<const void*, std::int32_t> FMerges;
+  std::unique_ptr<TVPQTakeoffQtySource> FOwnA, FOwnB;
+  IVPQEDOQtySource* FSourceA = nullptr;
+  IVPQEDOQtySource* FSourceB = nullptr;
+};
+
+// Bill and norm rows of one group, in the row types' fields (what the analyzer sets).
+namespace VPQEDORows {
+inline bool SameQtyExpr(const TVPQEDOCompareBQWorkQtyRecord& r) {
+  return r.Item24;
+}
+inline bool SameQtyExpr(const TVPQEDOCompareWorkQtyRecord& r) {
+  return r.Item23;
+}
+inline const std::string& QtyExpr(const TVPQEDOCompareBQWorkQtyRecord& r) {
+  return r.Item9;
+}
+inline const std::string& QtyExpr(const TVPQEDOCompareWorkQtyRecord& r) {
+  return r.Item10;
+}
+inline const std::string& TradeName(const TVPQEDOCompareBQWorkQtyRecord& r) {
+  return r.Item15;
+}
+inline const std::string& TradeName(const TVPQEDOCompareWorkQtyRecord& r) {
+  return r.Item13;
+}
+}  // namespace VPQEDORows
+
+}  // namespace vpq

@@ -1,0 +1,460 @@
+#include "compare/edo_compare_result.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include "base/exception.h"
+#include "base/math_utils.h"
+#include "base/str_utils.h"
+#include "compare/compare_data_pool.h"
+#include "compare/edo_analyzer.h"
+#include "compare/floor_pairs.h"
+#include "compare/match_keys.h"
+#include "compare/reason_analysis.h"
+#include "compare/reason_analyzers.h"
+#include "compare/shape_compare.h"
+#include "compare/vpq_project.h"
+#include "compare/work_reason.h"
+
+namespace vpq {
+
+namespace {
+
+// Rows whose own quantities differ by less than this keep no reason.
+constexpr double kRowTolerance = 0.0010123456789;
+constexpr std::int32_t kNoFloor = 9999;
+
+const TVPQAdapterList& AdaptersOf(const IORVAPQEDOCompareItem* item) {
+  static const TVPQAdapterList none;
+  return item ? item->GetAdapters() : none;
+}
+
+bool IsEmptyItem(const IORVAPQEDOCompareItem* item) {
+  return !item || item->IsEmpty();
+}
+
+// An item holding a blank, the separator or a double quote is quoted (quotes doubled).
+std::string DelimitedText(const std::vector<std::string>& items, char separator) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string& item = items[i];
+    bool quote = false;
+    for (char c : item)
+      quote = quote || c == separator || c == '"' || static_cast<unsigned char>(c) <= ' ';
+    if (i > 0) text += separator;
+    if (!quote) {
+      text += item;
+      continue;
+    }
+    text += '"';
+    for (char c : item) {
+      if (c == '"') text += '"';
+      text += c;
+    }
+    text += '"';
+  }
+  return text;
+}
+
+// A caption that cannot be formed (a property missing in the drawing) is only a caption:
+// the element's name stands in and the comparison goes on.
+template <class TText>
+std::string CaptionOr(const IORVAPQEdoAdapter& adapter, TText text) {
+  try {
+    return text();
+  } catch (const base::Exception&) {
+    return adapter.GetElementName();
+  }
+}
+
+void AddDistinct(std::vector<std::string>& list, const std::string& text) {
+  for (const auto& item : list)
+    if (base::SameText(item, text)) return;
+  list.push_back(text);
+}
+
+// Hands records to the pool one by one; those not yet handed over are freed.
+template <class TRow>
+class THandOver {
+ public:
+  explicit THandOver(TVPQDynArrayWapper& rows) : FRows(rows) {}
+  ~THandOver() {
+    for (std::int32_t i = FNext; i < FRows.GetCount(); ++i) delete FRows.Item<TRow>(i);
+  }
+  void Next(TVPQDynArrayWapper& target) { target.Add(FRows.Item<TRow>(FNext++)); }
+
+ private:
+  TVPQDynArrayWapper& FRows;
+  std::int32_t FNext = 0;
+};
+
+// Runs a build into rows that own nothing yet: a failing build frees what it made.
+template <class TRow, class TBuild>
+bool BuildOwned(TVPQDynArrayWapper& rows, TBuild build) {
+  try {
+    return build();
+  } catch (...) {
+    for (std::int32_t i = 0; i < rows.GetCount(); ++i) delete rows.Item<TRow>(i);
+    throw;
+  }
+}
+
+template <class TRow>
+bool AnyDiffers(TVPQDynArrayWapper& rows) {
+  for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+    const TRow& row = *rows.Item<TRow>(i);
+    if (std::fabs(row.AuditQty - row.SubmittedQty) > kPairDifference) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct TVPQEDOCompareResult::TFloorValues {
+  std::string Key;
+  TVPQFloorInfo Info;
+};
+
+TVPQEDOCompareResult::TVPQEDOCompareResult(std::shared_ptr<IORVAPQEdoAdapter> adapterA,
+                                           std::shared_ptr<TVPQPropertyCompareCondition> condition,
+                                           TVPQCompareDataPool* pool,
+                                           std::shared_ptr<IORVAPQEdoAdapter> adapterB)
+    : TORVACompareResult(TVPQEdoCompareItemFactory::CreateItem(std::move(adapterA)),
+                         TVPQEdoCompareItemFactory::CreateItem(std::move(adapterB))),
+      FPool(pool),
+      FCondition(std::move(condition)) {}
+
+std::shared_ptr<IORVAPQEDOCompareItem> TVPQEDOCompareResult::ItemA() const {
+  return std::dynamic_pointer_cast<IORVAPQEDOCompareItem>(GetItemA());
+}
+
+std::shared_ptr<IORVAPQEDOCompareItem> TVPQEDOCompareResult::ItemB() const {
+  return std::dynamic_pointer_cast<IORVAPQEDOCompareItem>(GetItemB());
+}
+
+// ---- texts over an item ----
+
+std::string TVPQEDOCompareResult::EDOIDsText(const IORVAPQEDOCompareItem* item) {
+  std::vector<std::string> ids;
+  for (const auto& a : AdaptersOf(item)) ids.push_back(std::to_string(a->GetEDOID()));
+  return DelimitedText(ids, ',');
+}
+
+std::string TVPQEDOCompareResult::AxisTexts(const IORVAPQEDOCompareItem* item) {
+  std::vector<std::string> texts;
+  for (const auto& a : AdaptersOf(item)) texts.push_back(a->GetAxisText());
+  return DelimitedText(texts, ',');
+}
+
+std::string TVPQEDOCompareResult::ElementIDsText(const IORVAPQEDOCompareItem* item) {
+  if (IsEmptyItem(item)) return "-1";
+  std::vector<std::string> ids;
+  for (const auto& a : AdaptersOf(item)) AddDistinct(ids, std::to_string(a->GetElementID()));
+  return DelimitedText(ids, ',');
+}
+
+std::string TVPQEDOCompareResult::ElementNamesText(const IORVAPQEDOCompareItem* item) {
+  std::vector<std::string> names;
+  for (const auto& a : AdaptersOf(item)) AddDistinct(names, a->GetElementName());
+  return DelimitedText(names, '+');
+}
+
+std::string TVPQEDOCompareResult::DisplayTexts(const IORVAPQEDOCompareItem* item) {
+  std::vector<std::string> texts;
+  for (const auto& a : AdaptersOf(item))
+    AddDistinct(texts, CaptionOr(*a, [&] { return a->GetDisplayText(); }));
+  std::string text;
+  for (const auto& t : texts) text += (text.empty() ? "" : "+") + t;
+  return text;
+}
+
+std::int32_t TVPQEDOCompareResult::GetElementID(const IORVAPQEDOCompareItem* item) {
+  return IsEmptyItem(item) ? -1 : item->GetAdapters().front()->GetElementID();
+}
+
+std::string TVPQEDOCompareResult::GetNameText(const IORVAPQEDOCompareItem* item) {
+  return IsEmptyItem(item) ? std::string() : item->GetNameText();
+}
+
+std::string TVPQEDOCompareResult::GetInfoText(const IORVAPQEDOCompareItem* item) {
+  if (IsEmptyItem(item)) return {};
+  return CaptionOr(*item->GetAdapters().front(), [&] { return item->GetDetailText(); });
+}
+
+void TVPQEDOCompareResult::GetStartFloorNumbers(std::int32_t& a, std::int32_t& b) const {
+  auto first = [](const std::shared_ptr<IORVAPQEDOCompareItem>& item) {
+    return IsEmptyItem(item.get()) ? kNoFloor : item->GetAdapters().front()->GetStartFloorNo();
+  };
+  a = first(ItemA());
+  b = first(ItemB());
+}
+
+std::shared_ptr<IORVAPQEdoAdapter> TVPQEDOCompareResult::ReferenceAdapter(bool& isAudit) const {
+  isAudit = !IsEmptyItem(ItemA().get());
+  const auto item = isAudit ? ItemA() : ItemB();
+  return IsEmptyItem(item.get()) ? nullptr : item->GetAdapters().front();
+}
+
+TVPQEDOCompareResult::TFloorValues TVPQEDOCompareResult::FloorValues() const {
+  TFloorValues values;
+  bool isAudit = true;
+  auto reference = ReferenceAdapter(isAudit);
+  auto* floors = FPool ? FPool->GetFloorContainer() : nullptr;
+  auto pair =
+      floors && reference ? floors->FindByFloorName(reference->GetFloorCode(), isAudit) : nullptr;
+  if (!pair) return values;
+  values.Key = pair->GetCaption();
+  if (auto info = FPool->GetFloorInfo(values.Key)) values.Info = *info;
+  return values;
+}
+
+// ---- the pair's judgement ----
+
+bool TVPQEDOCompareResult::CanTake(const IORVAPQCompareResult& other) const {
+  auto plain = [](const std::shared_ptr<IORVAPQCompareItem>& item) {
+    return !item || item->IsEmpty() || dynamic_cast<const TVPQSpecEdoCompareItem*>(item.get());
+  };
+  const bool allPlain =
+      plain(GetItemA()) && plain(GetItemB()) && plain(other.GetItemA()) && plain(other.GetItemB());
+  if (!allPlain) return TORVACompareResult::CanTake(other);
+  auto* floors = FPool ? FPool->GetFloorContainer() : nullptr;
+  auto sameFloor = [&](const std::shared_ptr<IORVAPQCompareItem>& x,
+                       const std::shared_ptr<IORVAPQCompareItem>& y, bool isAudit) {
+    auto first = [](const std::shared_ptr<IORVAPQCompareItem>& item) -> IORVAPQEdoAdapter* {
+      auto edoItem = std::dynamic_pointer_cast<IORVAPQEDOCompareItem>(item);
+      return IsEmptyItem(edoItem.get()) ? nullptr : edoItem->GetAdapters().front().get();
+    };
+    IORVAPQEdoAdapter* a = first(x);
+    IORVAPQEdoAdapter* b = first(y);
+    if (!a || !b) return true;
+    if (!floors) return a->GetFloorCode() == b->GetFloorCode();
+    return floors->FindByFloorName(a->GetFloorCode(), isAudit) ==
+           floors->FindByFloorName(b->GetFloorCode(), isAudit);
+  };
+  return sameFloor(GetItemA(), other.GetItemA(), true) &&
+         sameFloor(GetItemB(), other.GetItemB(), false) && TORVACompareResult::CanTake(other);
+}
+
+void TVPQEDOCompareResult::AnalyzeReason() {
+  InstallSamePropsTest();
+  geom::THVNVector2d offset;
+  if (FPool && FPool->GetProject()) offset = GetOriginOffset(*FPool->GetProject(), true);
+  TVPQExtReasonAnalyzeStrategy strategy(FCondition, offset);
+  TVPQReasonAnalyzeContext context(&strategy);
+  std::uint8_t flags = GetReasons();
+  auto a = ItemA(), b = ItemB();
+  const TVPQEdoCompareItem empty(nullptr);
+  context.Analyze(a ? static_cast<const IORVAPQEDOCompareItem&>(*a) : empty,
+                  b ? static_cast<const IORVAPQEDOCompareItem&>(*b) : empty, flags);
+  SetReasons(flags);
+}
+
+std::string TVPQEDOCompareResult::DescribeFlags() {
+  if (GetReasons() == 0) return {};
+  if (FReasonText.empty()) FReasonText = DescribeReasonFlags(GetReasons());
+  return FReasonText;
+}
+
+std::string TVPQEDOCompareResult::ReasonOf(bool differs) {
+  if (!differs)
+    return IsEmptyItem(ItemA().get()) || IsEmptyItem(ItemB().get()) ? kReasonPosition : "";
+  if (GetReasons() == 0) AnalyzeReason();
+  return GetReasons() != 0 ? DescribeFlags() : std::string(kReasonExpression);
+}
+
+// ---- evaluation ----
+
+void TVPQEDOCompareResult::Evaluate() {
+  TORVACompareResult::Evaluate();
+  SetReasons(0);
+  FReasonText.clear();
+  FProblems.clear();
+  TVPQEDOAnalyzer& analyzer = FPool->GetEDOAnalyzer();
+  const TVPQAdapterList& a = AdaptersOf(ItemA().get());
+  const TVPQAdapterList& b = AdaptersOf(ItemB().get());
+  const std::uint8_t mode = FPool->GetWorkMode();
+  if (mode == 0 || mode == 2) {
+    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, false);
+    const bool allSame = BuildOwned<TVPQEDOCompareBQWorkQtyRecord>(
+        rows, [&] { return analyzer.BuildBillCompare(a, b, rows); });
+    FinishBillRows(rows, allSame);
+    FillEDORecords(true, allSame);
+    if (mode == 2) FillEDORecords(false, allSame);
+  } else if (mode == 1) {
+    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDO, false);
+    const bool allSame = BuildOwned<TVPQEDOCompareWorkQtyRecord>(
+        rows, [&] { return analyzer.BuildNormCompare(a, b, rows); });
+    FinishNormRows(rows, allSame);
+    FillEDORecords(false, allSame);
+  }
+}
+
+void TVPQEDOCompareResult::FillEDORecords(bool isBill, bool allSameQtyExpr) {
+  auto a = ItemA(), b = ItemB();
+  auto wrapper =
+      FPool->GetEDOAnalyzer().BuildQtyCompare(isBill, AdaptersOf(a.get()), AdaptersOf(b.get()));
+  if (!wrapper || wrapper->GetCount() == 0) return;
+  std::vector<TVPQEDOCompareQtyRecord>& records = wrapper->Array();
+  records.resize(static_cast<std::size_t>(wrapper->GetCount()));
+  bool differs = false;
+  for (const auto& r : records)
+    differs = differs || std::fabs(r.AuditQty - r.SubmittedQty) > kPairDifference;
+  const std::string reason = ReasonOf(differs);
+  bool isAudit = true;
+  auto reference = ReferenceAdapter(isAudit);
+  const std::int32_t dataID = FPool->NextGroupID();
+  const TFloorValues floor = FloorValues();
+  std::int32_t startA = 0, startB = 0;
+  GetStartFloorNumbers(startA, startB);
+  const std::string idsA = EDOIDsText(a.get()), idsB = EDOIDsText(b.get());
+  const std::string edoKey = TVPQKeyGenerator::EDOKey(idsA, idsB, isBill);
+  const std::int32_t type = reference ? reference->GetElementTypeID() : -1;
+  for (auto& r : records) {
+    r.AuditQty = base::FRound(r.AuditQty, 4);
+    r.SubmittedQty = base::FRound(r.SubmittedQty, 4);
+    r.GroupID = dataID;
+    r.IsBill = isBill;
+    r.Field14 = true;
+    r.Field15 = false;
+    r.IsOpening = (type >= 4 && type <= 9) || type == 24;
+    r.FloorKey = floor.Key;
+    r.FloorID = floor.Info.ID;
+    r.FloorOrder = floor.Info.Order;
+    r.FloorTextA = floor.Info.TextA;
+    r.FloorTextB = floor.Info.TextB;
+    r.SortNoA = startA;
+    r.SortNoB = startB;
+    r.ElementTypeName = reference ? reference->GetElementTypeDescription() : std::string();
+    r.ElementTypeID = type;
+    r.Field13 = type;
+    r.Field17 = allSameQtyExpr;
+    r.ReasonText = reason;
+    r.Key = edoKey;
+    r.RowKey = TVPQKeyGenerator::PairKey(edoKey, r.QtyKey);
+    r.MarkColor = 0;
+    r.ConfirmKey = r.RowKey;
+    r.ConfirmedQty = r.AuditQty;
+    r.IsConfirmed = false;
+    r.EDOIDsA = idsA;
+    r.EDOTextsA = AxisTexts(a.get());
+    r.ElementIDA = GetElementID(a.get());
+    r.ElementNameA = GetNameText(a.get());
+    r.CaptionA = GetInfoText(a.get());
+    r.EDOIDsB = idsB;
+    r.EDOTextsB = AxisTexts(b.get());
+    r.ElementIDB = GetElementID(b.get());
+    r.ElementNameB = GetNameText(b.get());
+    r.CaptionB = GetInfoText(b.get());
+  }
+  FPool->AddEDOReportGroup(isBill, std::move(records));
+}
+
+void TVPQEDOCompareResult::FinishBillRows(TVPQDynArrayWapper& rows, bool allSameQtyExpr) {
+  FinishRows<TVPQEDOCompareBQWorkQtyRecord>(true, rows, allSameQtyExpr);
+}
+
+void TVPQEDOCompareResult::FinishNormRows(TVPQDynArrayWapper& rows, bool allSameQtyExpr) {
+  FinishRows<TVPQEDOCompareWorkQtyRecord>(false, rows, allSameQtyExpr);
+}
+
+namespace {
+// The fields of the two row types that differ in name.
+struct TBillFields {
+  static void Set(TVPQEDOCompareBQWorkQtyRecord& r, bool allSame, const std::string& elementIDs,
+                  const std::string& names, const std::string& display, bool isAudit) {
+    r.Item25 = allSame;
+    (isAudit ? r.Item43 : r.Item50) = elementIDs;
+    (isAudit ? r.Item44 : r.Item51) = names;
+    (isAudit ? r.Item45 : r.Item52) = display;
+  }
+  static void Copies(TVPQEDOCompareBQWorkQtyRecord& r) { r.Item35 = r.Item37 = r.Key; }
+  static void Work(TVPQEDOCompareBQWorkQtyRecord& r, bool mismatch, const std::string& codes) {
+    r.Item28 = mismatch;
+    r.Item26 = codes;
+  }
+};
+struct TNormFields {
+  static void Set(TVPQEDOCompareWorkQtyRecord& r, bool allSame, const std::string& elementIDs,
+                  const std::string& names, const std::string& display, bool isAudit) {
+    r.Item24 = allSame;
+    (isAudit ? r.Item42 : r.Item48) = elementIDs;
+    (isAudit ? r.Item43 : r.Item49) = names;
+    (isAudit ? r.Item44 : r.Item50) = display;
+  }
+  static void Copies(TVPQEDOCompareWorkQtyRecord& r) { r.Item34 = r.Item36 = r.Key; }
+  static void Work(TVPQEDOCompareWorkQtyRecord& r, bool mismatch, const std::string& codes) {
+    r.Item27 = mismatch;
+    r.Item25 = codes;
+  }
+};
+template <class TRow>
+using TFieldsOf = std::conditional_t<std::is_same_v<TRow, TVPQEDOCompareBQWorkQtyRecord>,
+                                     TBillFields, TNormFields>;
+}  // namespace
+
+template <class TRow>
+void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, bool allSameQtyExpr) {
+  using TFields = TFieldsOf<TRow>;
+  auto a = ItemA(), b = ItemB();
+  TVPQEDOAnalyzer& analyzer = FPool->GetEDOAnalyzer();
+  const std::string reason = ReasonOf(AnyDiffers<TRow>(rows));
+  bool isAudit = true;
+  auto reference = ReferenceAdapter(isAudit);
+  const TFloorValues floor = FloorValues();
+  std::int32_t startA = 0, startB = 0;
+  GetStartFloorNumbers(startA, startB);
+  const std::string idsA = EDOIDsText(a.get()), idsB = EDOIDsText(b.get());
+  const std::string elementIDsA = ElementIDsText(a.get()), elementIDsB = ElementIDsText(b.get());
+  TVPQDynArrayWapper& target =
+      FPool->Array(isBill ? TVPQPoolArray::EDOBill : TVPQPoolArray::EDONorm);
+  THandOver<TRow> handOver(rows);
+  for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+    TRow& r = *rows.template Item<TRow>(i);
+    r.FloorKey = floor.Key;
+    r.FloorID = floor.Info.ID;
+    r.FloorOrder = floor.Info.Order;
+    r.FloorTextA = floor.Info.TextA;
+    r.FloorTextB = floor.Info.TextB;
+    r.SortNoA = startA;
+    r.SortNoB = startB;
+    if constexpr (std::is_same_v<TRow, TVPQEDOCompareBQWorkQtyRecord>) {
+      if (r.IsMeasureItem && r.Unit == "项") {
+        r.AuditQty = r.AuditQty > 0 ? 1 : 0;
+        r.SubmittedQty = r.SubmittedQty > 0 ? 1 : 0;
+      }
+    }
+    const std::int32_t elementID = reference ? reference->GetElementID() : -1;
+    r.ItemRef = elementIDsA == "-1" ? -elementID : elementID;
+    r.ElementTypeID = reference ? reference->GetElementTypeID() : -1;
+    TFields::Set(r, allSameQtyExpr, elementIDsA, ElementNamesText(a.get()), DisplayTexts(a.get()),
+                 true);
+    TFields::Set(r, allSameQtyExpr, elementIDsB, ElementNamesText(b.get()), DisplayTexts(b.get()),
+                 false);
+    r.ReasonText = std::fabs(r.AuditQty - r.SubmittedQty) > kRowTolerance ? reason : "";
+    r.EDOIDsA = idsA;
+    r.EDOIDsB = idsB;
+    r.EDOTextsA = AxisTexts(a.get());
+    r.EDOTextsB = AxisTexts(b.get());
+    r.Key = TVPQKeyGenerator::EDOWorkKey(r.ItemKeyText, idsA, idsB, isBill);
+    TFields::Copies(r);
+    r.MarkColor = 0;
+    r.ConfirmedQty = r.AuditQty;
+    int side = 0;
+    bool usesBaseUnit = false;
+    std::vector<std::shared_ptr<zeb::IZEBRecord>> candidates;
+    std::string problem;
+    TWorkReasonAnalyze work(a, analyzer, b);
+    const bool mismatch =
+        work.Analyze(isBill, r.Code, r.Description, r.AuditQty, r.SubmittedQty, r.EDOIDsA,
+                     r.EDOIDsB, side, usesBaseUnit, candidates, problem);
+    if (!problem.empty()) FProblems.push_back(problem);
+    TFields::Work(r, mismatch,
+                  mismatch ? TWorkCodeMatch(analyzer).MatchCodes(
+                                 side, isBill, candidates, usesBaseUnit, VPQEDORows::TradeName(r),
+                                 r.Unit, VPQEDORows::QtyExpr(r))
+                           : std::string());
+    handOver.Next(target);
+  }
+}
+
+}  // namespace vpq
