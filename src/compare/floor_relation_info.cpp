@@ -1,4 +1,4 @@
-#include "ui/setup/floor_relation_info.h"
+#include "compare/floor_relation_info.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 #include "engine/table.h"
 #include "projects/takeoff_project.h"
 
-namespace setup {
+namespace vpq {
 
 namespace {
 
@@ -121,7 +121,7 @@ std::int32_t LowestFloorNo(const std::string& codesA, const std::string& codesB)
 }  // namespace ORVAPQCommon
 
 TORVAPQRVFloorRelationInfoManager::TInput TORVAPQRVFloorRelationInfoManager::InputOf(
-    vpq::TVPQProject& project) {
+    TVPQProject& project) {
   TInput input;
   if (auto* floors = project.GetFloorContainer())
     for (int i = 0; i < floors->Count(); ++i) {
@@ -139,7 +139,7 @@ TORVAPQRVFloorRelationInfoManager::TInput TORVAPQRVFloorRelationInfoManager::Inp
   return input;
 }
 
-TORVAPQRVFloorRelationInfoManager::TORVAPQRVFloorRelationInfoManager(vpq::TVPQProject& project)
+TORVAPQRVFloorRelationInfoManager::TORVAPQRVFloorRelationInfoManager(TVPQProject& project)
     : TORVAPQRVFloorRelationInfoManager(InputOf(project)) {}
 
 TORVAPQRVFloorRelationInfoManager::TORVAPQRVFloorRelationInfoManager(const TInput& input) {
@@ -258,4 +258,4 @@ bool TORVAPQRVFloorRelationInfoManager::SameFloorList(const std::string& floorID
          std::string::npos;
 }
 
-}  // namespace setup
+}  // namespace vpq
