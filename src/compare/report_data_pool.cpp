@@ -225,6 +225,24 @@ TQtyTexts QtyTextsOf(const TVPQEntReportQtyGridProvider& provider,
   return QtyTextsOf(provider, type.QtyKey, type.QtyName, type.QtyUnit);
 }
 
+// An element-type report row of a quantity of an element type; QtyOrder is the quantity's
+// id until the rows are numbered.
+template <class TType>
+TVPQEntCompareReportQtyRecord EntReportRow(const std::string& rowKey, const TQtyTexts& texts,
+                                           std::int32_t groupNo, bool isBill, const TType& type) {
+  TVPQEntCompareReportQtyRecord row;
+  row.RowKey = rowKey;
+  row.QtyCode = texts.Code;
+  row.QtyName = texts.Name;
+  row.Unit = texts.Unit;
+  row.GroupNo = groupNo;
+  row.IsBill = isBill;
+  row.ElementTypeName = type.ElementTypeName;
+  row.ElementTypeID = type.ElementTypeID;
+  row.QtyOrder = type.QtyID;
+  return row;
+}
+
 std::string EntRowKey(bool isBill, const std::string& typeKey, const std::string& qtyCode,
                       const std::string& qtyKey) {
   return std::string(isBill ? "-1" : "0") + ";" + TVPQKeyGenerator::PairKey(typeKey, qtyCode) +
@@ -638,16 +656,8 @@ void TVPQReportDataPool::BuildEntRows(bool isBill) {
   for (const auto& group : provider.ItemGroups()) {
     for (const auto& type : group.Rows) {
       const TQtyTexts texts = QtyTextsOf(provider, type);
-      TVPQEntCompareReportQtyRecord row;
-      row.QtyCode = texts.Code;
-      row.QtyName = texts.Name;
-      row.Unit = texts.Unit;
-      row.RowKey = EntRowKey(isBill, type, texts.Code);
-      row.GroupNo = type.GroupNo;
-      row.IsBill = type.IsBill;
-      row.ElementTypeName = type.ElementTypeName;
-      row.ElementTypeID = type.ElementTypeID;
-      row.QtyOrder = type.QtyID;
+      auto row = EntReportRow(EntRowKey(isBill, type, texts.Code), texts, type.GroupNo,
+                              type.IsBill, type);
       row.QtyAdds = type.QtyAdds;
       row.AuditQty = type.AuditQty;
       row.SubmittedQty = type.SubmittedQty;
@@ -678,16 +688,7 @@ void TVPQReportDataPool::MergeEntCollected(
       record.GroupIndex = group.empty() ? static_cast<std::int32_t>(FEntTypeGroups.size()) - 1
                                         : group.front().GroupIndex;
       group.push_back(record);
-      TVPQEntCompareReportQtyRecord row;
-      row.RowKey = key;
-      row.QtyCode = texts.Code;
-      row.QtyName = texts.Name;
-      row.Unit = texts.Unit;
-      row.GroupNo = record.GroupIndex;
-      row.IsBill = isBill;
-      row.ElementTypeName = record.ElementTypeName;
-      row.ElementTypeID = record.ElementTypeID;
-      row.QtyOrder = record.QtyID;
+      auto row = EntReportRow(key, texts, record.GroupIndex, isBill, record);
       row.CollectedQtyA = record.AuditQty;
       row.CollectedQtyB = record.SubmittedQty;
       FEntRows.Add(row);
