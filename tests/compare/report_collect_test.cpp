@@ -38,22 +38,27 @@ class ReportCollect : public test::TSampleComparison {
     }
     return floors;
   }
-  // What the store of a side holds of counted work quantities on the given floors.
-  double CountedBills(bool sideA, const std::set<std::int32_t>& floors) {
-    mxt::TMXTEntBQWorkSumQtyRecordDynArray sums;
-    (sideA ? Project->GetQtyManagerA() : Project->GetQtyManagerB()).GatherEntBQWorkSum(sums);
+  // What the work-item sums of a side's store hold on the given floors: bill sums that count,
+  // every norm sum.
+  template <class TSums>
+  double StoreTotal(bool sideA, const std::set<std::int32_t>& floors) {
+    TSums sums;
+    auto& store = sideA ? Project->GetQtyManagerA() : Project->GetQtyManagerB();
     double total = 0;
-    for (const auto& sum : sums)
-      if (sum.Counted && floors.count(sum.Int7)) total += sum.Quantity;
+    if constexpr (std::is_same_v<TSums, mxt::TMXTEntBQWorkSumQtyRecordDynArray>) {
+      store.GatherEntBQWorkSum(sums);
+      for (const auto& sum : sums) total += sum.Counted && floors.count(sum.Int7) ? sum.Quantity : 0;
+    } else {
+      store.GatherEntNormWorkSum(sums);
+      for (const auto& sum : sums) total += floors.count(sum.Int8) ? sum.Quantity : 0;
+    }
     return total;
   }
+  double CountedBills(bool sideA, const std::set<std::int32_t>& floors) {
+    return StoreTotal<mxt::TMXTEntBQWorkSumQtyRecordDynArray>(sideA, floors);
+  }
   double Norms(bool sideA, const std::set<std::int32_t>& floors) {
-    mxt::TMXTEntNormWorkSumQtyRecordDynArray sums;
-    (sideA ? Project->GetQtyManagerA() : Project->GetQtyManagerB()).GatherEntNormWorkSum(sums);
-    double total = 0;
-    for (const auto& sum : sums)
-      if (floors.count(sum.Int8)) total += sum.Quantity;
-    return total;
+    return StoreTotal<mxt::TMXTEntNormWorkSumQtyRecordDynArray>(sideA, floors);
   }
 
   std::shared_ptr<TVPQProject> Project;
