@@ -20,24 +20,6 @@ constexpr char kRelation[] = "FloorRelation";
 // A start number of 0 (none) sorts before every other.
 constexpr int kNoStartNumber = -10524;
 
-std::vector<std::string> SplitIds(const std::string& text) {
-  std::vector<std::string> ids;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const auto end = std::min(text.find(',', start), text.size());
-    std::string id = base::Trim(std::string_view(text).substr(start, end - start));
-    if (!id.empty()) ids.push_back(std::move(id));
-    start = end + 1;
-  }
-  return ids;
-}
-
-std::string JoinIds(const std::vector<std::string>& ids) {
-  std::string out;
-  for (const auto& id : ids) out += (out.empty() ? "" : ",") + id;
-  return out;
-}
-
 std::string IdText(const zeb::IZEBRecord& floor) {
   return base::IntToStr(floor.ID());
 }
@@ -71,6 +53,24 @@ bool AllExist(const std::vector<std::string>& ids, const TVPQFloorView& view) {
 
 }  // namespace
 
+std::vector<std::string> SplitFloorList(const std::string& list) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const auto end = std::min(list.find(',', start), list.size());
+    std::string item = base::Trim(std::string_view(list).substr(start, end - start));
+    if (!item.empty()) items.push_back(std::move(item));
+    start = end + 1;
+  }
+  return items;
+}
+
+std::string JoinFloorList(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : ",") + item;
+  return out;
+}
+
 TVPQFloorView::TVPQFloorView(const zeb::IZEBModel& model) {
   auto table = model.FindTable("Business", "Floor");
   if (!table) return;
@@ -88,8 +88,8 @@ std::shared_ptr<zeb::IZEBRecord> TVPQFloorView::Find(const std::string& id) cons
 
 TVPQCompareFloorItem::TVPQCompareFloorItem(const zeb::IZEBRecord& row, const TVPQFloorView& a,
                                            const TVPQFloorView& b)
-    : FIdsA(SplitIds(row.GetAsString("FloorIDsA"))),
-      FIdsB(SplitIds(row.GetAsString("FloorIDsB"))),
+    : FIdsA(SplitFloorList(row.GetAsString("FloorIDsA"))),
+      FIdsB(SplitFloorList(row.GetAsString("FloorIDsB"))),
       FDescription(row.GetAsString("Description")),
       FNamesA(NamesOf(FIdsA, a)),
       FNamesB(NamesOf(FIdsB, b)),
@@ -98,8 +98,8 @@ TVPQCompareFloorItem::TVPQCompareFloorItem(const zeb::IZEBRecord& row, const TVP
 
 std::string TVPQCompareFloorItem::RowCaption(const zeb::IZEBRecord& row, const TVPQFloorView& a,
                                              const TVPQFloorView& b) {
-  return NamesOf(SplitIds(row.GetAsString("FloorIDsA")), a) + "+" +
-         NamesOf(SplitIds(row.GetAsString("FloorIDsB")), b);
+  return NamesOf(SplitFloorList(row.GetAsString("FloorIDsA")), a) + "+" +
+         NamesOf(SplitFloorList(row.GetAsString("FloorIDsB")), b);
 }
 
 TVPQCompareFloorContainer::TVPQCompareFloorContainer(std::shared_ptr<zeb::IZEBModel> compareModel,
@@ -126,8 +126,8 @@ void TVPQCompareFloorContainer::DropStaleRows() {
   std::vector<std::shared_ptr<zeb::IZEBRecord>> stale;
   for (int i = 0; i < table->Count(); ++i) {
     auto row = table->Item(i);
-    if (!AllExist(SplitIds(row->GetAsString("FloorIDsA")), FFloorsA) ||
-        !AllExist(SplitIds(row->GetAsString("FloorIDsB")), FFloorsB))
+    if (!AllExist(SplitFloorList(row->GetAsString("FloorIDsA")), FFloorsA) ||
+        !AllExist(SplitFloorList(row->GetAsString("FloorIDsB")), FFloorsB))
       stale.push_back(row);
   }
   for (const auto& row : stale) {
@@ -173,10 +173,10 @@ void TVPQCompareFloorContainer::Refresh() {
   std::vector<TRow> rows;
   for (int i = 0; i < table->Count(); ++i) {
     auto row = table->Item(i);
-    auto ids = SplitIds(row->GetAsString("FloorIDsA"));
+    auto ids = SplitFloorList(row->GetAsString("FloorIDsA"));
     const TVPQFloorView* view = &FFloorsA;
     if (ids.empty()) {
-      ids = SplitIds(row->GetAsString("FloorIDsB"));
+      ids = SplitFloorList(row->GetAsString("FloorIDsB"));
       view = &FFloorsB;
     }
     // A row without any existing floor sorts last.
@@ -223,8 +223,8 @@ void TVPQCompareFloorContainer::Save() {
   for (const auto& item : FItems) {
     auto row = table->NewRecord();
     row->SetAsString("Description", item->GetDescription());
-    row->SetAsString("FloorIDsA", JoinIds(item->FloorIdsA()));
-    row->SetAsString("FloorIDsB", JoinIds(item->FloorIdsB()));
+    row->SetAsString("FloorIDsA", JoinFloorList(item->FloorIdsA()));
+    row->SetAsString("FloorIDsB", JoinFloorList(item->FloorIdsB()));
     table->Append(row);
   }
   Settle();

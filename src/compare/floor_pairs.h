@@ -21,6 +21,10 @@ namespace vpq {
 
 class TVPQProject;
 
+// Items of a ","-list of floor ids or codes, trimmed, empty ones dropped; and back.
+std::vector<std::string> SplitFloorList(const std::string& list);
+std::string JoinFloorList(const std::vector<std::string>& items);
+
 // The floors of one takeoff project that a comparison sees (main region, table order).
 struct TVPQFloorView {
   explicit TVPQFloorView(const zeb::IZEBModel& model);

@@ -21,6 +21,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/progress_bar.h"
+#include "framework/sys_model_manager.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
 
@@ -36,22 +37,34 @@ bool SameWorkItemRun(const TSum& a, const TSum& b) {
   return a.Int4 == b.Int4 && a.WorkQtyItemId == b.WorkQtyItemId;
 }
 
-// Each collected record copied once per used floor relation of its floor.
-template <class TRecord, class TWrapper>
+// Each collected record copied once per selected report floor of its floor, as that report
+// floor's share and with its index as floor id (two report floors of one floor stay apart in
+// the index). The records hold floor ids of the current takeoff projects, so their maps are
+// the ones asked (kind 0 audit, 1 submitted).
+template <class TRecord, class TWrapper, class TQty>
 void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
-                      const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records) {
-  std::vector<TORVAPQRVFloorRelationInfoManager::TRelation> relations;
+                      const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records,
+                      TQty qty) {
+  const TORVAPQRVFloorRelationList* relations = nullptr;
   for (std::size_t i = 0; i < collected.size(); ++i) {
     if (i == 0 || collected[i].FloorID != collected[i - 1].FloorID)
-      relations = floors.Relations(side, collected[i].FloorID);
-    for (const auto& relation : relations) {
-      if (!relation.Use) continue;
+      relations = floors.GetFloorList(collected[i].FloorID, side - kSideA);
+    if (!relations) continue;
+    for (const auto& relation : *relations) {
+      if (!relation.VFloor || !relation.VFloor->Selected) continue;
       TRecord copy = collected[i];
-      copy.FloorID = relation.FloorID;
-      copy.Quantity *= relation.Factor;
+      copy.FloorID = relation.VFloor->Index;
+      qty(copy) *= relation.Ratio;
       records.Add(copy);
     }
   }
+}
+
+template <class TRecord, class TWrapper>
+void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
+                      const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records) {
+  SpreadOverFloors(collected, side, floors, records,
+                   [](TRecord& record) -> double& { return record.Quantity; });
 }
 
 // Sums sorted by floor and work item; a run of one work item on one floor is one record,
@@ -195,24 +208,89 @@ int CompareText(const std::string& a, const std::string& b) {
   return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
-// The quantity texts of an element-type row: its base quantity's when the provider's
-// dictionary knows its quantity, else its own.
+// The quantity texts of an element-type quantity: its base quantity's when the provider's
+// dictionary knows its quantity key, else its own.
 struct TQtyTexts {
   std::string Code, Name, Unit;
 };
 
+TQtyTexts QtyTextsOf(const TVPQEntReportQtyGridProvider& provider, const std::string& qtyKey,
+                     const std::string& name, const std::string& unit) {
+  if (auto base = provider.Merger().FindBaseQty(qtyKey))
+    return {base->GetAsString("QtyCode"), base->GetAsString("QtyName"), base->GetAsString("Unit")};
+  return {qtyKey, name, unit};
+}
+
 TQtyTexts QtyTextsOf(const TVPQEntReportQtyGridProvider& provider,
                      const TVPQEntTypeCompareQtyRecord& type) {
-  if (auto base = provider.Merger().FindBaseQty(type.QtyKey))
-    return {base->GetAsString("QtyCode"), base->GetAsString("QtyName"), base->GetAsString("Unit")};
-  return {type.QtyKey, type.QtyName, type.QtyUnit};
+  return QtyTextsOf(provider, type.QtyKey, type.QtyName, type.QtyUnit);
+}
+
+// An element-type report row of a quantity of an element type; QtyOrder is the quantity's
+// id until the rows are numbered.
+template <class TType>
+TVPQEntCompareReportQtyRecord EntReportRow(const std::string& rowKey, const TQtyTexts& texts,
+                                           std::int32_t groupNo, bool isBill, const TType& type) {
+  TVPQEntCompareReportQtyRecord row;
+  row.RowKey = rowKey;
+  row.QtyCode = texts.Code;
+  row.QtyName = texts.Name;
+  row.Unit = texts.Unit;
+  row.GroupNo = groupNo;
+  row.IsBill = isBill;
+  row.ElementTypeName = type.ElementTypeName;
+  row.ElementTypeID = type.ElementTypeID;
+  row.QtyOrder = type.QtyID;
+  return row;
+}
+
+std::string EntRowKey(bool isBill, const std::string& typeKey, const std::string& qtyCode,
+                      const std::string& qtyKey) {
+  return std::string(isBill ? "-1" : "0") + ";" + TVPQKeyGenerator::PairKey(typeKey, qtyCode) +
+         ";" + qtyKey;
 }
 
 std::string EntRowKey(bool isBill, const TVPQEntTypeCompareQtyRecord& type,
                       const std::string& qtyCode) {
-  return std::string(isBill ? "-1" : "0") + ";" + TVPQKeyGenerator::PairKey(type.Key, qtyCode) +
-         ";" + type.QtyKey;
+  return EntRowKey(isBill, type.Key, qtyCode, type.QtyKey);
 }
+
+// Name and unit of each quantity of the project's quantity dictionary, by element type and
+// upper-cased code; rows of the kind asked win over rows of the other kind.
+class TQtyDictionary {
+ public:
+  TQtyDictionary(const zeb::IZEBModel& model, bool isBill) {
+    auto table = model.FindTable("Business", "QtyDict");
+    if (!table) return;
+    const bool typed = table->HasField("QtyType");
+    const std::int32_t kind = isBill ? 0 : 1;
+    for (int i = 0; i < table->Count(); ++i) {
+      auto row = table->Item(i);
+      const auto key = std::pair{row->GetAsInteger("ElementTypeID"),
+                                 base::UpperCase(row->GetAsString("Code"))};
+      const bool ofKind = !typed || row->GetAsInteger("QtyType") == kind;
+      auto [it, added] = FTexts.try_emplace(key);
+      if (added || (ofKind && !it->second.OfKind))
+        it->second = {row->GetAsString("Description"), row->GetAsString("Unit"), ofKind};
+    }
+  }
+  // False when the dictionary has no row of the quantity.
+  bool Find(std::int32_t typeId, const std::string& code, std::string& name,
+            std::string& unit) const {
+    const auto it = FTexts.find({typeId, base::UpperCase(code)});
+    if (it == FTexts.end()) return false;
+    name = it->second.Name;
+    unit = it->second.Unit;
+    return true;
+  }
+
+ private:
+  struct TTexts {
+    std::string Name, Unit;
+    bool OfKind = false;
+  };
+  std::map<std::pair<std::int32_t, std::string>, TTexts> FTexts;
+};
 
 // Drops the rows a merge re-application made, then gives the kept rows the approved
 // quantities of the unmerged work rows.
@@ -239,9 +317,8 @@ void RebuildReport(TVPQCompareDataPool& pool, TWrapper& rows, TVPQDynArrayWapper
 
 }  // namespace
 
-std::vector<TORVAPQRVFloorRelationInfoManager::TRelation>
-TORVAPQRVFloorRelationInfoManager::Relations(std::int32_t /*side*/, std::int32_t floorId) const {
-  return {TRelation{floorId, 1, true}};
+std::string EntTypeKey(const std::string& elementTypeName, bool isBill) {
+  return TVPQKeyGenerator::TextFlagKey(elementTypeName, isBill);
 }
 
 double UnitMultiplier(const std::string& unitText) {
@@ -324,6 +401,51 @@ void CollectNormWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEB
                                               make, side, floors, records);
 }
 
+void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
+                   const zeb::IZEBModel& sysInfo, bool isBill, std::int32_t side,
+                   const TORVAPQRVFloorRelationInfoManager& floors,
+                   TMXTEntOriginalReportQtyRecordDynArrayWrapper& records) {
+  mxt::TMXTEntReportQtyRecordDynArray quantities;
+  store.GatherEntReport(quantities);
+  const TQtyDictionary dictionary(model, isBill);
+  // The shipped dictionary may leave a type's name empty; the project's own then names it.
+  auto typeName = [types = sysInfo.FindTable("DB", "ElementTypeDict"),
+                   own = model.FindTable("Business", "ElementTypeDict")](std::int32_t id) {
+    for (const auto& table : {types, own})
+      if (auto type = table ? table->ByID(id) : nullptr)
+        if (auto name = type->GetAsString("Description"); !name.empty()) return name;
+    return base::IntToStr(id);
+  };
+  auto elements = model.FindTable("Business", "Element");
+  if (!elements) return;
+  const std::uint8_t kind = isBill ? 0 : 1;
+  std::vector<TVPQEntTypeOriginalReportQtyRecord> collected;
+  for (const auto& quantity : quantities) {
+    if (quantity.Kind != kind) continue;
+    // The floor is the element's; a quantity of an element the model lost has none.
+    auto element = elements->ByID(quantity.Id);
+    if (!element) continue;
+    TVPQEntTypeOriginalReportQtyRecord record;
+    record.IsBill = isBill;
+    record.FloorID = element->GetAsInteger("FloorID");
+    record.ElementTypeID = quantity.ElementTypeId;
+    record.ElementTypeName = typeName(quantity.ElementTypeId);
+    record.QtyKey = record.QtyKey2 = quantity.Code;
+    if (!dictionary.Find(quantity.ElementTypeId, quantity.Code, record.QtyName,
+                         record.QtyUnit))
+      record.QtyName = quantity.Code;
+    record.QtyName2 = record.QtyName;
+    (side == kSideA ? record.AuditQty : record.SubmittedQty) = quantity.Quantity;
+    collected.push_back(std::move(record));
+  }
+  std::stable_sort(collected.begin(), collected.end(),
+                   [](const auto& a, const auto& b) { return a.FloorID < b.FloorID; });
+  SpreadOverFloors(collected, side, floors, records,
+                   [side](TVPQEntTypeOriginalReportQtyRecord& record) -> double& {
+                     return side == kSideA ? record.AuditQty : record.SubmittedQty;
+                   });
+}
+
 // ---- the pool ----
 
 TVPQReportDataPool::TVPQReportDataPool(TVPQProject& project)
@@ -380,52 +502,67 @@ void TVPQReportDataPool::UpdateLastCalcFloorCodes(const std::vector<std::string>
     if (std::find(FLastCalcFloorCodes.begin(), FLastCalcFloorCodes.end(), code) ==
         FLastCalcFloorCodes.end())
       FLastCalcFloorCodes.push_back(code);
-  FFloorRelations.SetFloorCodes(FLastCalcFloorCodes);
+  FFloorRelations->SelectFloors(FLastCalcFloorCodes);
 }
 
 void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::string>& floorCodes,
                                  orva::IORVAProgressBarIntf* progress) {
   if (progress) progress->ShowText(kMsgCollectingReports);
   FEntRows.Clear();
+  FFloorRelations = FProject ? std::make_unique<TORVAPQRVFloorRelationInfoManager>(*FProject)
+                             : std::make_unique<TORVAPQRVFloorRelationInfoManager>(
+                                   TORVAPQRVFloorRelationInfoManager::TInput{});
+  FEntTypeGroups.clear();
   UpdateLastCalcFloorCodes(floorCodes);
   const bool bills = workMode != 1, norms = workMode != 0;
   if (progress) progress->ShowText(kMsgCollectingEntReports);
-  if (bills) BuildEntRows(true);
-  if (norms) BuildEntRows(false);
+  if (bills) CollectEntSides(true);
+  if (norms) CollectEntSides(false);
   // Both kinds rebuild the bill rows only; the norm rows stay as they are.
   CollectSides(bills, progress);
   NumberQtyOrders();
   WriteToStore();
 }
 
-void TVPQReportDataPool::CollectSides(bool isBill, orva::IORVAProgressBarIntf* progress) {
-  if (progress) progress->ShowText(isBill ? kMsgCollectingBills : kMsgCollectingNorms);
-  // A side whose model cannot be reached adds no collected rows.
-  auto collect = [&](bool sideA, auto& records) {
-    if (!FProject) return;
+template <class TWrapper, class TCollect>
+void TVPQReportDataPool::ForEachSide(TWrapper& a, TWrapper& b, TCollect collect) {
+  if (!FProject) return;
+  for (bool sideA : {true, false}) {
     try {
-      auto* side = sideA ? FProject->GetProjectA() : FProject->GetProjectB();
-      if (!side) return;
+      auto* project = sideA ? FProject->GetProjectA() : FProject->GetProjectB();
+      if (!project) continue;
       auto& store = sideA ? FProject->GetQtyManagerA() : FProject->GetQtyManagerB();
-      if constexpr (std::is_same_v<std::decay_t<decltype(records)>,
-                                   TMXTBQWorkQtyCollectedRecordDynArrayWrapper>)
-        CollectBillWorkQty(store, side->GetModel(), side->GetWorkMode(), sideA ? kSideA : kSideB,
-                           FFloorRelations, records);
-      else
-        CollectNormWorkQty(store, side->GetModel(), side->GetWorkMode(), sideA ? kSideA : kSideB,
-                           FFloorRelations, records);
+      collect(*project, store, sideA ? kSideA : kSideB, sideA ? a : b);
     } catch (const std::exception&) {
     }
-  };
+  }
+}
+
+void TVPQReportDataPool::CollectEntSides(bool isBill) {
+  BuildEntRows(isBill);
+  TMXTEntOriginalReportQtyRecordDynArrayWrapper a, b;
+  ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
+    auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    CollectEntQty(store, *project.GetModel(), *sysInfo, isBill, side, *FFloorRelations, records);
+  });
+  MergeEntCollected(isBill, a, b);
+}
+
+void TVPQReportDataPool::CollectSides(bool isBill, orva::IORVAProgressBarIntf* progress) {
+  if (progress) progress->ShowText(isBill ? kMsgCollectingBills : kMsgCollectingNorms);
   if (isBill) {
     TMXTBQWorkQtyCollectedRecordDynArrayWrapper a, b;
-    collect(true, a);
-    collect(false, b);
+    ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
+      CollectBillWorkQty(store, project.GetModel(), project.GetWorkMode(), side,
+                         *FFloorRelations, records);
+    });
     BuildBillRows(a, b);
   } else {
     TMXTNormWorkQtyCollectedRecordDynArrayWrapper a, b;
-    collect(true, a);
-    collect(false, b);
+    ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
+      CollectNormWorkQty(store, project.GetModel(), project.GetWorkMode(), side,
+                         *FFloorRelations, records);
+    });
     BuildNormRows(a, b);
   }
 }
@@ -520,20 +657,41 @@ void TVPQReportDataPool::BuildEntRows(bool isBill) {
   for (const auto& group : provider.ItemGroups()) {
     for (const auto& type : group.Rows) {
       const TQtyTexts texts = QtyTextsOf(provider, type);
-      TVPQEntCompareReportQtyRecord row;
-      row.QtyCode = texts.Code;
-      row.QtyName = texts.Name;
-      row.Unit = texts.Unit;
-      row.RowKey = EntRowKey(isBill, type, texts.Code);
-      row.GroupNo = type.GroupNo;
-      row.IsBill = type.IsBill;
-      row.ElementTypeName = type.ElementTypeName;
-      row.ElementTypeID = type.ElementTypeID;
-      row.QtyOrder = type.QtyID;
+      auto row = EntReportRow(EntRowKey(isBill, type, texts.Code), texts, type.GroupNo,
+                              type.IsBill, type);
       row.QtyAdds = type.QtyAdds;
       row.AuditQty = type.AuditQty;
       row.SubmittedQty = type.SubmittedQty;
       row.ConfirmedQty = type.ConfirmedQty;
+      FEntRows.Add(row);
+    }
+  }
+}
+
+void TVPQReportDataPool::MergeEntCollected(
+    bool isBill, TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedA,
+    TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedB) {
+  auto& provider = FPool->EntProvider(isBill);
+  for (auto* collected : {&collectedA, &collectedB}) {
+    for (std::int32_t i = 0; i < collected->GetCount(); ++i) {
+      auto record = *collected->GetItem(i);
+      const TQtyTexts texts = QtyTextsOf(provider, record.QtyKey, record.QtyName, record.QtyUnit);
+      const std::string key = EntRowKey(isBill, EntTypeKey(record.ElementTypeName, isBill),
+                                        texts.Code, record.QtyKey);
+      if (const std::int32_t index = FEntRows.IndexOfKey(key); index >= 0) {
+        auto& row = *FEntRows.GetItem(index);
+        row.CollectedQtyA += record.AuditQty;
+        row.CollectedQtyB += record.SubmittedQty;
+        continue;
+      }
+      // Groups are numbered in the order they are made.
+      auto& group = FEntTypeGroups[record.ElementTypeName];
+      record.GroupIndex = group.empty() ? static_cast<std::int32_t>(FEntTypeGroups.size()) - 1
+                                        : group.front().GroupIndex;
+      group.push_back(record);
+      auto row = EntReportRow(key, texts, record.GroupIndex, isBill, record);
+      row.CollectedQtyA = record.AuditQty;
+      row.CollectedQtyB = record.SubmittedQty;
       FEntRows.Add(row);
     }
   }
@@ -593,6 +751,7 @@ void TVPQReportDataPool::RefreshBillAndNorm() {
 }
 
 void TVPQReportDataPool::FillForArea() {
+  FEntTypeGroups.clear();
   FEntRows.Clear();
   FBillRows.Clear();
   FNormRows.Clear();

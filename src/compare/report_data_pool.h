@@ -5,16 +5,15 @@
 // quantities collected straight from each takeoff project's quantity store and the approved
 // quantity. Rebuilt at the end of every run and kept in the comparison quantity store with
 // the floor codes the last run covered.
-//
-// Element quantities are not yet collected from the takeoff stores (their quantity
-// dictionary is not part of this program): element-type rows come from the compared rows.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "compare/floor_relation_info.h"
 #include "compare/record_arrays.h"
 #include "report/vpq_report_data.h"
 
@@ -42,22 +41,6 @@ inline constexpr char kMsgCollectingNorms[] = "正在汇总定额做法数据";
 inline constexpr char kLumpSumUnit[] = "项";
 inline constexpr char kNotSynchronized[] = ";NotSynchronize; ";
 
-// Stand-in of the comparison's floor relation information: every floor relates to itself
-// with factor 1.
-class TORVAPQRVFloorRelationInfoManager {
- public:
-  struct TRelation {
-    std::int32_t FloorID = 0;
-    double Factor = 1;
-    bool Use = true;
-  };
-  void SetFloorCodes(std::vector<std::string> codes) { FFloorCodes = std::move(codes); }
-  std::vector<TRelation> Relations(std::int32_t side, std::int32_t floorId) const;
-
- private:
-  std::vector<std::string> FFloorCodes;
-};
-
 // The number the engine's unit parser reads from a unit text: its leading decimal number,
 // 1 when there is none.
 double UnitMultiplier(const std::string& unitText);
@@ -65,8 +48,12 @@ double UnitMultiplier(const std::string& unitText);
 // mergedKey, then unit.
 std::string UnitTextOf(const std::string& mergedKey, const std::string& unit);
 
+// The element-type key of an element type's rows of one kind.
+std::string EntTypeKey(const std::string& elementTypeName, bool isBill);
+
 // The work quantities of one takeoff project (side 2 audit, 3 submitted), summed per work
-// item and floor and copied per floor relation. layout is the project's work-item layout.
+// item and floor and copied once per selected report floor of their floor, as that floor's
+// share, with the report floor's index as floor id. layout is the project's work-item layout.
 void CollectBillWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEBModel> model,
                         std::uint8_t layout, std::int32_t side,
                         const TORVAPQRVFloorRelationInfoManager& floors,
@@ -75,6 +62,14 @@ void CollectNormWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEB
                         std::uint8_t layout, std::int32_t side,
                         const TORVAPQRVFloorRelationInfoManager& floors,
                         TMXTNormWorkQtyCollectedRecordDynArrayWrapper& records);
+// The element quantities of one kind of a takeoff project, on the floor of their element,
+// spread like the work quantities. Names and units come from the project's quantity
+// dictionary (Business.QtyDict), element-type names from sysInfo's DB.ElementTypeDict. The
+// quantity is AuditQty for side 2, SubmittedQty for side 3.
+void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
+                   const zeb::IZEBModel& sysInfo, bool isBill, std::int32_t side,
+                   const TORVAPQRVFloorRelationInfoManager& floors,
+                   TMXTEntOriginalReportQtyRecordDynArrayWrapper& records);
 
 class TVPQReportDataPool : public lur::IVPQReportDataPool {
  public:
@@ -108,10 +103,23 @@ class TVPQReportDataPool : public lur::IVPQReportDataPool {
   void BuildNormRows(TMXTNormWorkQtyCollectedRecordDynArrayWrapper& collectedA,
                      TMXTNormWorkQtyCollectedRecordDynArrayWrapper& collectedB);
   void BuildEntRows(bool isBill);
+  // Adds collected element quantities to the element-type rows of their keys, or appends
+  // new rows (and element-type groups) for them.
+  void MergeEntCollected(bool isBill, TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedA,
+                         TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedB);
+  // The collected element quantities without a compared row, by element-type name.
+  const std::map<std::string, std::vector<TVPQEntTypeOriginalReportQtyRecord>>& EntTypeGroups()
+      const {
+    return FEntTypeGroups;
+  }
   void NumberQtyOrders();
 
  private:
   void CollectSides(bool isBill, orva::IORVAProgressBarIntf* progress);
+  void CollectEntSides(bool isBill);
+  // Runs collect for side A, then B; a side whose project cannot be reached adds nothing.
+  template <class TWrapper, class TCollect>
+  void ForEachSide(TWrapper& a, TWrapper& b, TCollect collect);
   void NumberBillRows();
   void NumberNormRows();
   void WriteToStore();
@@ -121,7 +129,8 @@ class TVPQReportDataPool : public lur::IVPQReportDataPool {
   std::shared_ptr<zeb::IZEBModel> FModel;
   TVPQCompareQtyManager* FStore;
   TVPQCompareDataPool* FPool;
-  TORVAPQRVFloorRelationInfoManager FFloorRelations;
+  std::unique_ptr<TORVAPQRVFloorRelationInfoManager> FFloorRelations;
+  std::map<std::string, std::vector<TVPQEntTypeOriginalReportQtyRecord>> FEntTypeGroups;
   std::vector<std::string> FLastCalcFloorCodes;
   TVPQBillCompareReportQtyRecordDynArrayWrapper FBillRows;
   TVPQNormCompareReportQtyRecordDynArrayWrapper FNormRows;

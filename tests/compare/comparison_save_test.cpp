@@ -21,8 +21,8 @@ class ComparisonSave : public test::TSampleComparison {
  protected:
   void SetUp() override {
     TSampleComparison::SetUp();
-    A = Side("A.MXT9", "A");
-    B = Side("B.MXT9", "B");
+    A = Side("A.MXT9", "A", {}, true, FlooredSums(1));
+    B = Side("B.MXT9", "B", {}, true, FlooredSums(2));
     File = Kvt("S.KVT", A, B);
   }
 
@@ -122,7 +122,7 @@ TEST_F(ComparisonSave, AComparisonSavesWithItsMembersAndReopensEqual) {
   FillPool(*project->GetCompareDataPool(), project->GetFloorContainer()->GetItem(0)->GetCaption());
   // The report rows of the sample are collected from both takeoff stores.
   auto& reports = *project->GetReportDataPool();
-  reports.Collect(2, {}, nullptr);
+  reports.Collect(2, PairCaptions(*project), nullptr);
   double collectedA = 0, collectedB = 0;
   for (const auto& row : reports.GetBillReportRows()) {
     collectedA += row.CollectedQtyA;

@@ -8,6 +8,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/framework_test_util.h"
+#include "projects/qty_store.h"
 
 namespace vpq {
 namespace {
@@ -176,6 +177,86 @@ TEST_F(ReportDataPool, CollectRebuildsItsKindsAndStoresTheRowsAndFloorCodes) {
   bill->ConfirmedQty = 9;
   reloaded.RebuildBillReport();
   EXPECT_EQ(reloaded.GetBillReportRows()[0].ConfirmedQty, 9);
+}
+
+TEST_F(ReportDataPool, CollectedQuantitiesGoToEveryChosenReportFloorOfTheirFloor) {
+  // Floor 3 of A is in two pairs, floor 2 in a pair not chosen, floor 9 in none.
+  auto pair = [](const char* caption, std::vector<std::int32_t> idsA,
+                 std::vector<std::int32_t> idsB) {
+    return TORVAPQRVFloorRelationInfoManager::TPair{caption, caption, std::move(idsA),
+                                                    std::move(idsB), {"1"}, {"1"}};
+  };
+  TORVAPQRVFloorRelationInfoManager::TInput input;
+  input.Pairs = {pair("p1", {1}, {11}), pair("p2", {2}, {12}), pair("p3", {3}, {}),
+                 pair("p4", {3, 4}, {})};
+  TORVAPQRVFloorRelationInfoManager floors(input);
+  floors.SelectFloors({"p1", "p3", "p4"});
+
+  mxt::TMXTEDOQtyManager takeoff;
+  takeoff.Open(Box / "ProjData.Qty");
+  mxt::TMXTEDOQtyStoreWriter writer(takeoff);
+  const std::pair<std::int32_t, double> sums[] = {{1, 1}, {2, 2}, {3, 4}, {9, 8}, {11, 16}};
+  for (const auto& [floor, quantity] : sums) {
+    mxt::TMXTEntBQWorkSumQtyRecord sum;
+    sum.WorkQtyItemId = floor;  // one item per floor, no longer in the project
+    sum.Quantity = quantity;
+    sum.Counted = true;
+    sum.Int7 = floor;
+    writer.AddEntBQWorkSum(floor, sum);
+  }
+  auto index = [&](const char* caption) { return floors.FindVFloor(caption)->Index; };
+  const std::pair<std::int32_t, std::vector<std::pair<std::int32_t, double>>> cases[] = {
+      {2, {{index("p1"), 1}, {index("p3"), 4}, {index("p4"), 4}}},
+      {3, {{index("p1"), 16}}},  // the submitted side's floor 11
+  };
+  for (const auto& [side, expected] : cases) {
+    TMXTBQWorkQtyCollectedRecordDynArrayWrapper records;
+    CollectBillWorkQty(takeoff, Model, 0, side, floors, records);
+    std::vector<std::pair<std::int32_t, double>> got;
+    for (std::int32_t i = 0; i < records.GetCount(); ++i)
+      got.emplace_back(records.GetItem(i)->FloorID, records.GetItem(i)->Quantity);
+    EXPECT_EQ(got, expected) << side;
+  }
+  takeoff.Close();
+}
+
+TEST_F(ReportDataPool, CollectedElementQuantitiesJoinTheirElementTypeRowOrMakeOne) {
+  TVPQEntTypeItemGroup group;
+  TVPQEntTypeCompareQtyRecord wall;
+  wall.Key = EntTypeKey("墙", true);
+  wall.ElementTypeName = "墙";
+  wall.QtyKey = wall.QtyName = "TJ";
+  wall.AuditQty = 10;
+  group.Rows.push_back(wall);
+  Pool->EntProvider(true).ItemGroups().push_back(group);
+  auto collected = [](const char* type, double a, double b) {
+    TVPQEntTypeOriginalReportQtyRecord record;
+    record.ElementTypeName = type;
+    record.QtyKey = "TJ";
+    record.QtyName = "体积";
+    record.QtyUnit = "m3";
+    record.AuditQty = a;
+    record.SubmittedQty = b;
+    return record;
+  };
+  TMXTEntOriginalReportQtyRecordDynArrayWrapper a, b;
+  a.Add(collected("墙", 2, 0));
+  a.Add(collected("柱", 5, 0));
+  b.Add(collected("墙", 0, 3));
+  b.Add(collected("柱", 0, 1));
+  TVPQReportDataPool reports(Model, Store, *Pool);
+  reports.BuildEntRows(true);
+  reports.MergeEntCollected(true, a, b);
+  const auto& rows = reports.GetEntReportRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(std::tie(rows[0].AuditQty, rows[0].CollectedQtyA, rows[0].CollectedQtyB),
+            std::make_tuple(10.0, 2.0, 3.0));
+  EXPECT_EQ(rows[1].ElementTypeName, "柱");
+  EXPECT_EQ(rows[1].QtyName + rows[1].Unit, "体积m3");
+  EXPECT_EQ(std::tie(rows[1].AuditQty, rows[1].CollectedQtyA, rows[1].CollectedQtyB),
+            std::make_tuple(0.0, 5.0, 1.0));
+  ASSERT_EQ(reports.EntTypeGroups().count("柱"), 1u);
+  EXPECT_EQ(reports.EntTypeGroups().at("柱").size(), 1u);
 }
 
 }  // namespace

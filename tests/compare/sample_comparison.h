@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
@@ -24,8 +25,10 @@
 #include "platform/engine_loader.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
+#include "projects/qty_store.h"
 #include "samplegen/sample_compare.h"
 #include "samplegen/sample_container.h"
+#include "samplegen/sample_quantities.h"
 
 namespace vpq::test {
 
@@ -54,10 +57,13 @@ class TSampleComparison : public ::testing::Test {
     orva::TORVASysModelManager::ReleaseInstance();
   }
 
+  using TStoreEdit = std::function<void(mxt::TMXTEDOQtyManager&, zeb::IZEBModel&)>;
+
   // A takeoff container of the sample's side, its model changed by edit, its quantity
-  // files left out when asked.
+  // files left out when asked, records added to its quantity store by storeEdit.
   std::string Side(const std::string& name, const char* side,
-                   const std::function<void(zeb::IZEBModel&)>& edit = {}, bool quantities = true) {
+                   const std::function<void(zeb::IZEBModel&)>& edit = {}, bool quantities = true,
+                   const TStoreEdit& storeEdit = {}) {
     const fs::path folder = Box / ("side_" + name);
     fs::remove_all(folder);
     fs::copy(SampleOutput().ContainerFile(side).parent_path() / side, folder);
@@ -73,10 +79,72 @@ class TSampleComparison : public ::testing::Test {
       model->TakePendingCommand();
       engine->GetSaver()->Save((folder / "ProjData.ZEB").string(), *model);
     }
+    if (storeEdit) {
+      auto engine = zeb::ZEBEngineUtils::GetEngine("");
+      auto model = engine->CreateModel(false);
+      engine->GetLoader()->Load((folder / "ProjData.ZEB").string(), *model);
+      model->SetState(zeb::TZEBState::Ready);
+      auto store = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(samplegen::kSampleSoftwareVersion);
+      store->Open((folder / "ProjData.Qty").string());
+      storeEdit(*store, *model);
+      store->Close();
+    }
     const std::string file = Box / name;
     samplegen::PackTakeoffContainer(folder.string(), file);
     return file;
   }
+  // Store edit: work-item sums of every element of the model on its floor (the generated sums
+  // carry no floor), one bill and one norm sum each, of random quantities, some not counted.
+  static TStoreEdit FlooredSums(unsigned seed) {
+    return [seed](mxt::TMXTEDOQtyManager& store, zeb::IZEBModel& model) {
+      std::mt19937 random(seed);
+      std::uniform_real_distribution<double> quantity(0.1, 50);
+      mxt::TMXTEDOQtyStoreWriter writer(store);
+      // Work items of a real unit (a lump-sum item counts 1 in a report row, whatever it
+      // adds), from the item table of the side's layout.
+      auto itemsOf = [&](std::initializer_list<const char*> tables) {
+        std::vector<std::int32_t> ids;
+        for (const char* table : tables) {
+          auto rows = model.FindTable("Business", table);
+          for (int i = 0; rows && i < rows->Count() && ids.size() < 3; ++i)
+            if (rows->Item(i)->GetAsString("Unit") != "项") ids.push_back(rows->Item(i)->ID());
+          if (!ids.empty()) break;
+        }
+        return ids;
+      };
+      const auto bills = itemsOf({"ElementBQWorkQtyItem", "ElementBQWorkItem"});
+      const auto norms = itemsOf({"ElementNormWorkQtyItem", "ElementNormWorkItem"});
+      if (bills.empty() || norms.empty()) return;
+      auto elements = model.FindTable("Business", "Element");
+      for (int i = 0; i < elements->Count(); ++i) {
+        auto element = elements->Item(i);
+        const std::int32_t floor = element->GetAsInteger("FloorID");
+        mxt::TMXTEntBQWorkSumQtyRecord bill;
+        bill.Code = "x";
+        const std::size_t item = random() % bills.size();
+        bill.WorkQtyItemId = bills[item];
+        bill.Int4 = static_cast<std::int32_t>(random() % 2);
+        bill.Quantity = quantity(random);
+        bill.Counted = random() % 4 != 0;
+        bill.Int7 = floor;
+        writer.AddEntBQWorkSum(element->ID(), bill);
+        mxt::TMXTEntNormWorkSumQtyRecord norm;
+        norm.Code = "y";
+        norm.WorkQtyItemId = norms[item % norms.size()];
+        norm.Quantity = quantity(random);
+        norm.Int8 = floor;
+        writer.AddEntNormWorkSum(element->ID(), norm);
+      }
+    };
+  }
+  // The pairs' captions: every report floor of the comparison.
+  static std::vector<std::string> PairCaptions(TVPQProject& project) {
+    std::vector<std::string> captions;
+    for (int i = 0; i < project.GetFloorContainer()->Count(); ++i)
+      captions.push_back(project.GetFloorContainer()->GetItem(i)->GetCaption());
+    return captions;
+  }
+
   std::string Kvt(const std::string& name, const std::string& a, const std::string& b,
                   geom::THVNVector2d originB = {}) {
     auto engine = zeb::ZEBEngineUtils::GetEngine("");

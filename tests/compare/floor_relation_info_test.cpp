@@ -1,8 +1,8 @@
-#include "ui/setup/floor_relation_info.h"
+#include "compare/floor_relation_info.h"
 
 #include <gtest/gtest.h>
 
-namespace setup {
+namespace vpq {
 namespace {
 
 using TManager = TORVAPQRVFloorRelationInfoManager;
@@ -111,4 +111,4 @@ TEST(FloorRelationInfo, CodeRoutines) {
 }
 
 }  // namespace
-}  // namespace setup
+}  // namespace vpq

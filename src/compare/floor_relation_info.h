@@ -15,10 +15,8 @@
 #include <vector>
 
 namespace vpq {
-class TVPQProject;
-}
 
-namespace setup {
+class TVPQProject;
 
 struct TORVAPQVFloorInfo {
   std::string Caption;
@@ -71,8 +69,8 @@ class TORVAPQRVFloorRelationInfoManager {
 
   explicit TORVAPQRVFloorRelationInfoManager(const TInput& input);
   // The floor pairs, both takeoff projects and both backups of an open comparison.
-  explicit TORVAPQRVFloorRelationInfoManager(vpq::TVPQProject& project);
-  static TInput InputOf(vpq::TVPQProject& project);
+  explicit TORVAPQRVFloorRelationInfoManager(TVPQProject& project);
+  static TInput InputOf(TVPQProject& project);
 
   // Kind 0..3; nil when the floor has no entry.
   const TORVAPQRVFloorRelationList* GetFloorList(std::int32_t floorID, int kind) const;
@@ -92,4 +90,4 @@ class TORVAPQRVFloorRelationInfoManager {
   std::vector<TORVAPQVFloorInfo*> FPairFloors;  // the report floor of each pair
 };
 
-}  // namespace setup
+}  // namespace vpq

@@ -1,4 +1,4 @@
-#include "ui/setup/floor_relation_info.h"
+#include "compare/floor_relation_info.h"
 
 #include <algorithm>
 
@@ -11,30 +11,12 @@
 #include "engine/table.h"
 #include "projects/takeoff_project.h"
 
-namespace setup {
+namespace vpq {
 
 namespace {
 
 // Below every other floor when sorting: the foundation floor's number 0.
 constexpr std::int32_t kFoundationOrder = -10524;
-
-std::vector<std::string> SplitList(const std::string& list) {
-  std::vector<std::string> items;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const auto end = std::min(list.find(',', start), list.size());
-    std::string item = base::Trim(std::string_view(list).substr(start, end - start));
-    if (!item.empty()) items.push_back(std::move(item));
-    start = end + 1;
-  }
-  return items;
-}
-
-std::string JoinList(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& item : items) out += (out.empty() ? "" : ",") + item;
-  return out;
-}
 
 std::int32_t SortKey(std::int32_t floorNo) {
   return floorNo == 0 ? kFoundationOrder : floorNo;
@@ -93,7 +75,7 @@ std::int32_t FloorOverlapCount(const std::string& codeA, const std::string& code
 std::int32_t FloorListOverlapCount(const std::string& codeList, const std::string& code) {
   if (base::Trim(codeList).empty() || base::Trim(code).empty()) return 0;
   std::int32_t count = 0;
-  for (const auto& item : SplitList(codeList)) count += FloorOverlapCount(item, code);
+  for (const auto& item : SplitFloorList(codeList)) count += FloorOverlapCount(item, code);
   return count;
 }
 
@@ -105,8 +87,8 @@ double FloorOverlapRatio(const std::string& codeList, const std::string& code) {
 }
 
 std::int32_t LowestFloorNo(const std::string& codesA, const std::string& codesB) {
-  auto items = SplitList(codesA);
-  if (items.empty()) items = SplitList(codesB);
+  auto items = SplitFloorList(codesA);
+  if (items.empty()) items = SplitFloorList(codesB);
   std::int32_t lowest = 0;
   bool any = false;
   for (const auto& item : items) {
@@ -121,13 +103,13 @@ std::int32_t LowestFloorNo(const std::string& codesA, const std::string& codesB)
 }  // namespace ORVAPQCommon
 
 TORVAPQRVFloorRelationInfoManager::TInput TORVAPQRVFloorRelationInfoManager::InputOf(
-    vpq::TVPQProject& project) {
+    TVPQProject& project) {
   TInput input;
   if (auto* floors = project.GetFloorContainer())
     for (int i = 0; i < floors->Count(); ++i) {
       const auto item = floors->GetItem(i);
       TPair pair{item->GetCaption(),        item->GetDescription(),   {}, {},
-                 SplitList(item->NamesA()), SplitList(item->NamesB())};
+                 SplitFloorList(item->NamesA()), SplitFloorList(item->NamesB())};
       for (const auto& id : item->FloorIdsA()) pair.IdsA.push_back(base::StrToInt(id));
       for (const auto& id : item->FloorIdsB()) pair.IdsB.push_back(base::StrToInt(id));
       input.Pairs.push_back(std::move(pair));
@@ -139,7 +121,7 @@ TORVAPQRVFloorRelationInfoManager::TInput TORVAPQRVFloorRelationInfoManager::Inp
   return input;
 }
 
-TORVAPQRVFloorRelationInfoManager::TORVAPQRVFloorRelationInfoManager(vpq::TVPQProject& project)
+TORVAPQRVFloorRelationInfoManager::TORVAPQRVFloorRelationInfoManager(TVPQProject& project)
     : TORVAPQRVFloorRelationInfoManager(InputOf(project)) {}
 
 TORVAPQRVFloorRelationInfoManager::TORVAPQRVFloorRelationInfoManager(const TInput& input) {
@@ -147,7 +129,7 @@ TORVAPQRVFloorRelationInfoManager::TORVAPQRVFloorRelationInfoManager(const TInpu
     auto floor = std::make_unique<TORVAPQVFloorInfo>();
     floor->Caption = pair.Caption;
     floor->Description = pair.Description;
-    floor->FloorNo = ORVAPQCommon::LowestFloorNo(JoinList(pair.CodesA), JoinList(pair.CodesB));
+    floor->FloorNo = ORVAPQCommon::LowestFloorNo(JoinFloorList(pair.CodesA), JoinFloorList(pair.CodesB));
     FVFloors.push_back(std::move(floor));
   }
   // The pairs' report floors in pair order, before sorting.
@@ -219,7 +201,7 @@ void TORVAPQRVFloorRelationInfoManager::MapBackup(const TInput& input,
       for (const auto& pair : input.Pairs) {
         const auto* codes = audit ? &pair.CodesA : &pair.CodesB;
         if (codes->empty()) codes = audit ? &pair.CodesB : &pair.CodesA;
-        const double ratio = ORVAPQCommon::FloorOverlapRatio(JoinList(*codes), it->Code);
+        const double ratio = ORVAPQCommon::FloorOverlapRatio(JoinFloorList(*codes), it->Code);
         if (ratio != 0) list.push_back({it->ID, reportFloorOf(pair), ratio});
       }
       for (const auto& floor : FVFloors) {
@@ -258,4 +240,4 @@ bool TORVAPQRVFloorRelationInfoManager::SameFloorList(const std::string& floorID
          std::string::npos;
 }
 
-}  // namespace setup
+}  // namespace vpq

@@ -1,0 +1,140 @@
+// Report rows collected from the generated sample's quantity stores over the comparison's
+// report floors.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "compare/match_keys.h"
+#include "compare/report_data_pool.h"
+#include "compare/sample_comparison.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "projects/qty_store.h"
+#include "projects/takeoff_project.h"
+
+namespace vpq {
+namespace {
+
+class ReportCollect : public test::TSampleComparison {
+ protected:
+  void SetUp() override {
+    TSampleComparison::SetUp();
+    Project = Open(Kvt("S.KVT", Side("A.MXT9", "A", {}, true, FlooredSums(7)),
+                       Side("B.MXT9", "B", {}, true, FlooredSums(11))));
+  }
+
+  // Floor ids of one side that the report floors named by captions cover.
+  std::set<std::int32_t> FloorsOf(bool sideA, const std::vector<std::string>& captions) {
+    std::set<std::int32_t> floors;
+    auto& pairs = *Project->GetFloorContainer();
+    for (int i = 0; i < pairs.Count(); ++i) {
+      auto pair = pairs.GetItem(i);
+      if (std::find(captions.begin(), captions.end(), pair->GetCaption()) == captions.end())
+        continue;
+      for (const auto& id : sideA ? pair->FloorIdsA() : pair->FloorIdsB())
+        floors.insert(base::StrToInt(id));
+    }
+    return floors;
+  }
+  // What the work-item sums of a side's store hold on the given floors: bill sums that count,
+  // every norm sum.
+  template <class TSums>
+  double StoreTotal(bool sideA, const std::set<std::int32_t>& floors) {
+    TSums sums;
+    auto& store = sideA ? Project->GetQtyManagerA() : Project->GetQtyManagerB();
+    double total = 0;
+    if constexpr (std::is_same_v<TSums, mxt::TMXTEntBQWorkSumQtyRecordDynArray>) {
+      store.GatherEntBQWorkSum(sums);
+      for (const auto& sum : sums) total += sum.Counted && floors.count(sum.Int7) ? sum.Quantity : 0;
+    } else {
+      store.GatherEntNormWorkSum(sums);
+      for (const auto& sum : sums) total += floors.count(sum.Int8) ? sum.Quantity : 0;
+    }
+    return total;
+  }
+  double CountedBills(bool sideA, const std::set<std::int32_t>& floors) {
+    return StoreTotal<mxt::TMXTEntBQWorkSumQtyRecordDynArray>(sideA, floors);
+  }
+  double Norms(bool sideA, const std::set<std::int32_t>& floors) {
+    return StoreTotal<mxt::TMXTEntNormWorkSumQtyRecordDynArray>(sideA, floors);
+  }
+
+  std::shared_ptr<TVPQProject> Project;
+};
+
+TEST_F(ReportCollect, WorkRowTotalsPerSideEqualTheStoresQuantitiesOnTheChosenReportFloors) {
+  auto& reports = *Project->GetReportDataPool();
+  const auto all = PairCaptions(*Project);
+  ASSERT_EQ(all.size(), 2u);
+  // Every report floor, then one only (a new manager per run starts with none chosen).
+  for (const auto& captions : {all, std::vector<std::string>{all[1]}}) {
+    SCOPED_TRACE(captions.size());
+    // Forget the floor codes of the last run.
+    Project->GetModel()->FindTable("Business", "ProjSetting")->Item(0)->SetAsString(
+        "LastCalcFloorCodes", "");
+    reports.Load();
+    reports.Collect(0, captions, nullptr);
+    double a = 0, b = 0;
+    for (const auto& row : reports.GetBillReportRows()) {
+      a += row.CollectedQtyA;
+      b += row.CollectedQtyB;
+    }
+    const double expectedA = CountedBills(true, FloorsOf(true, captions));
+    EXPECT_GT(expectedA, 0);
+    EXPECT_NEAR(a, expectedA, 1e-9 * expectedA);
+    const double expectedB = CountedBills(false, FloorsOf(false, captions));
+    EXPECT_GT(expectedB, 0);
+    EXPECT_NEAR(b, expectedB, 1e-9 * expectedB);
+
+    reports.Collect(1, captions, nullptr);
+    a = b = 0;
+    for (const auto& row : reports.GetNormReportRows()) {
+      a += row.CollectedQtyA;
+      b += row.CollectedQtyB;
+    }
+    EXPECT_NEAR(a, Norms(true, FloorsOf(true, captions)), 1e-6);
+    EXPECT_NEAR(b, Norms(false, FloorsOf(false, captions)), 1e-6);
+  }
+}
+
+TEST_F(ReportCollect, ElementTypeRowsCarryTheElementQuantitiesOfBothSides) {
+  auto& reports = *Project->GetReportDataPool();
+  reports.Collect(2, PairCaptions(*Project), nullptr);
+  auto storeTotal = [&](bool sideA) {
+    mxt::TMXTEntReportQtyRecordDynArray quantities;
+    (sideA ? Project->GetQtyManagerA() : Project->GetQtyManagerB()).GatherEntReport(quantities);
+    double total = 0;
+    for (const auto& q : quantities) total += q.Kind == 0 ? q.Quantity : 0;
+    return total;
+  };
+  double a = 0, b = 0;
+  int both = 0;
+  std::set<std::string> names, types;
+  for (const auto& row : reports.GetEntReportRows()) {
+    if (!row.IsBill) continue;
+    a += row.CollectedQtyA;
+    b += row.CollectedQtyB;
+    both += row.CollectedQtyA > 0 && row.CollectedQtyB > 0;
+    names.insert(row.QtyName + "/" + row.Unit);
+    types.insert(row.ElementTypeName);
+    EXPECT_EQ(row.RowKey, "-1;" + TVPQKeyGenerator::PairKey(EntTypeKey(row.ElementTypeName, true),
+                                                            row.QtyCode) +
+                              ";" + row.QtyCode);
+  }
+  // Every element of the sample stands on a matched floor: nothing is lost or doubled.
+  EXPECT_NEAR(a, storeTotal(true), 1e-9);
+  EXPECT_NEAR(b, storeTotal(false), 1e-9);
+  EXPECT_GT(both, 0);
+  // Names and units from the quantity dictionary, element types by their names.
+  for (const auto& name : names)
+    EXPECT_TRUE(name == "数量/樘" || name == "长度/m" || name == "面积/m2") << name;
+  std::string typeList;
+  for (const auto& type : types) typeList += type + " ";
+  EXPECT_TRUE(types.count("墙")) << typeList;
+  EXPECT_EQ(reports.EntTypeGroups().size(), types.size());
+}
+
+}  // namespace
+}  // namespace vpq
