@@ -346,7 +346,7 @@ void TVPQCollectCalc::RollUp() {
     const bool byName = !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
     const std::string key = TVPQKeyGenerator::EntWorkKey(
         row.ItemKeyText, base::IntToStr(row.ElementTypeID), row.FloorKey,
-        byName ? row.Item43 : row.EDOIDsA, byName ? row.Item50 : row.EDOIDsB, nm);
+        byName ? K::NamesA(row) : row.EDOIDsA, byName ? K::NamesB(row) : row.EDOIDsB, nm);
     bool made = false;
     auto& ent = ParentOf<TEnt>(FPool.Array(nm ? K::kNMEnts : K::kEnts), key, made);
     if (made) {

@@ -358,32 +358,35 @@ void TVPQEDOCompareResult::FinishNormRows(TVPQDynArrayWapper& rows, bool allSame
 }
 
 namespace {
-// The fields of the two row types that differ in name.
+// The fields of the two row types that differ in name. The same-expression flag the analysis
+// sets per row takes the group's value here; the work-mismatch flag and the candidate codes
+// sit side by side before the reason text; the three flags after the reason text belong to
+// merging (work_row_kinds.h).
 struct TBillFields {
   static void Set(TVPQEDOCompareBQWorkQtyRecord& r, bool allSame, const std::string& elementIDs,
                   const std::string& names, const std::string& display, bool isAudit) {
-    r.Item25 = allSame;
+    r.Item24 = allSame;
     (isAudit ? r.Item43 : r.Item50) = elementIDs;
     (isAudit ? r.Item44 : r.Item51) = names;
     (isAudit ? r.Item45 : r.Item52) = display;
   }
   static void Copies(TVPQEDOCompareBQWorkQtyRecord& r) { r.Item35 = r.Item37 = r.Key; }
   static void Work(TVPQEDOCompareBQWorkQtyRecord& r, bool mismatch, const std::string& codes) {
-    r.Item28 = mismatch;
+    r.Item25 = mismatch;
     r.Item26 = codes;
   }
 };
 struct TNormFields {
   static void Set(TVPQEDOCompareWorkQtyRecord& r, bool allSame, const std::string& elementIDs,
                   const std::string& names, const std::string& display, bool isAudit) {
-    r.Item24 = allSame;
+    r.Item23 = allSame;
     (isAudit ? r.Item42 : r.Item48) = elementIDs;
     (isAudit ? r.Item43 : r.Item49) = names;
     (isAudit ? r.Item44 : r.Item50) = display;
   }
   static void Copies(TVPQEDOCompareWorkQtyRecord& r) { r.Item34 = r.Item36 = r.Key; }
   static void Work(TVPQEDOCompareWorkQtyRecord& r, bool mismatch, const std::string& codes) {
-    r.Item27 = mismatch;
+    r.Item24 = mismatch;
     r.Item25 = codes;
   }
 };

@@ -33,6 +33,9 @@ struct TWorkKind<true> {
   static bool& ModelledMerge(TEDO& row) { return row.Item28; }
   static std::int32_t TradeID(const TEDO& row) { return row.Item14; }
   static const std::string& TradeName(const TEDO& row) { return row.Item15; }
+  // Element names of each side, as the element compare result writes them.
+  static const std::string& NamesA(const TEDO& row) { return row.Item44; }
+  static const std::string& NamesB(const TEDO& row) { return row.Item51; }
 };
 
 template <>
@@ -54,6 +57,8 @@ struct TWorkKind<false> {
   static bool& ModelledMerge(TEDO& row) { return row.Item27; }
   static std::int32_t TradeID(const TEDO& row) { return row.Item12; }
   static const std::string& TradeName(const TEDO& row) { return row.Item13; }
+  static const std::string& NamesA(const TEDO& row) { return row.Item43; }
+  static const std::string& NamesB(const TEDO& row) { return row.Item49; }
 };
 
 // Every drawn-element row of both sets, in array order.

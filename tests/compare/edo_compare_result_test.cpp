@@ -190,7 +190,7 @@ TEST_F(ReasonsOnSample, EvaluateFillsRowsAndReasons) {
     EXPECT_EQ(row.EDOIDsA, c.A ? "1" : "") << c.Name;
     EXPECT_EQ(row.Item43, c.A ? "1" : "-1") << c.Name;
     EXPECT_EQ(row.ItemRef, c.A ? 1 : -2) << c.Name;
-    EXPECT_FALSE(row.Item28) << c.Name;  // no takeoff work rows here: no mismatch
+    EXPECT_FALSE(row.Item25) << c.Name;  // no takeoff work rows here: no mismatch
     // One report group of each kind, every record with the pair's reason.
     for (bool isBill : {true, false}) {
       ASSERT_EQ(pool->ReportGroups(isBill).size(), 1u) << c.Name;
