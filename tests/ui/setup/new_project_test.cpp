@@ -64,12 +64,12 @@ TEST(NewProject, TemplateModelTakesTheChoicesAndTheDate) {
   TVPQNewProject::SetProjInfo(*model, "ProjectAPath", "/p/A.MXT9");
   EXPECT_EQ(TVPQNewProject::GetProjInfo(*model, "ProjectAPath"), "/p/A.MXT9");
   TVPQNewProject::StampCreationDate(*model);
-  // The template may lack the author table; when it has one, the date part is stamped.
-  if (auto author = model->FindTable("Business", "AuthorInfo"); author && author->Count() > 0) {
-    const double date = author->Item(0)->GetAsDateTime("Date");
-    EXPECT_GT(date, 40000);
-    EXPECT_EQ(date, static_cast<double>(static_cast<long>(date)));
-  }
+  // The date part only.
+  auto author = model->FindTable("Business", "AuthorInfo");
+  ASSERT_TRUE(author && author->Count() > 0);
+  const double date = author->Item(0)->GetAsDateTime("Date");
+  EXPECT_GT(date, 40000);
+  EXPECT_EQ(date, static_cast<double>(static_cast<long>(date)));
 }
 
 class SelectFiles : public ::testing::Test {
