@@ -174,10 +174,12 @@ TEST_F(RoomRelationsInComparison, TheComparisonModelKeepsThem) {
        {kRoomEDOCompareRelationTable, kFinishRoomRelationTable, kRoomIDHasFinishIDsTable}) {
     ASSERT_TRUE(Props(*model, name)) << name;
     auto& fields = expected->FindTable("VPQ", name)->Schema()->Fields();
-    for (int i = 0; i < fields.Count(); ++i)
-      if (const std::string& field = fields.Item(i)->Name();
-          field.ends_with("Hash") || field.ends_with("HashA") || field.ends_with("HashB"))
+    for (int i = 0; i < fields.Count(); ++i) {
+      const std::string& field = fields.Item(i)->Name();
+      if (field.ends_with("Hash") || field.ends_with("HashA") || field.ends_with("HashB")) {
         EXPECT_TRUE(model->FindTable("VPQ", name)->HasField(field)) << name << "." << field;
+      }
+    }
   }
   TVPQSavedEDOCompareRelation relation(model);
   relation.AddPair({{32, "办公室", 11, "A-1"}}, {{32, "办公室", 21, "A-1"}});

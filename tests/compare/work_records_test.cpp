@@ -127,7 +127,9 @@ TEST(WorkRecords, ReadFromBothSampleSides) {
       ASSERT_NE(r, nullptr);
       EXPECT_FALSE(r->Code.empty());
       EXPECT_EQ(r->Kind, 0);
-      if (layout == 1) EXPECT_GT(r->OwnerBillID, 0);
+      if (layout == 1) {
+        EXPECT_GT(r->OwnerBillID, 0);
+      }
     }
 
     // Items of elements without drawing.

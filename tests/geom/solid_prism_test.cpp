@@ -59,7 +59,9 @@ void ExpectSameAsExact(const THVNPolyhedron3d& a, const THVNPolyhedron3d& fast,
           << what << " index " << key.first << " tag " << key.second;
     }
   for (const auto& [key, area] : fa)
-    if (!ea.count(key)) EXPECT_LE(area, areaTol) << what << " index " << key.first;
+    if (!ea.count(key)) {
+      EXPECT_LE(area, areaTol) << what << " index " << key.first;
+    }
 }
 
 THVNPolyhedron3d Wall() { return test::Box(0, 0, 0, 6000, 240, 3000); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/exception.h"
 #include "geom/curve.h"
 #include "geom/intersect.h"
 #include "geom/offset.h"
@@ -175,7 +176,9 @@ void CutBeddingCorner(geom::THVNPolyhedron3d& solid, int a, int ia, int ic, bool
   const double offset = polygon->IsClockwise() ? 100000 : 0;
   const geom::THVNPolyhedron3d prism =
       geom::MakeLineWall(*cut, 100000, offset, -100000, 100000, -100000, 100000, flag != 0);
-  geom::THVNNewPolyBooleanOperator::BooleanOperate(solid, prism, geom::TBoolOp::Subtract);
+  // An uncut solid would report the corner's volume as if it were there.
+  if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(solid, prism, geom::TBoolOp::Subtract))
+    throw base::Exception("垫层切角计算失败");
 }
 
 }  // namespace mxt::MXTEDOCommon

@@ -34,7 +34,8 @@ void ExtendBeddingEdge(geom::THVNCustomLine2d& q, int a, int b, double x, int e,
 // Cuts the solid at the corner where edge ia of polygon a ends and edge ic begins: along the
 // corner line, lengthened back to where the edge (side set: ia, else ic) moved by x crosses it
 // (along the other edge when the corner line never meets it), everything right of it goes
-// (left on a clockwise polygon; the line is reversed when side is set).
+// (left on a clockwise polygon; the line is reversed when side is set). Raises when the cut
+// cannot be formed.
 void CutBeddingCorner(geom::THVNPolyhedron3d& solid, int a, int ia, int ic, bool side, double x,
                       TMXTFaceShape& shape, std::uint8_t flag);
 

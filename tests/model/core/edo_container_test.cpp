@@ -36,7 +36,7 @@ class EDOContainerTest : public ::testing::Test {
            if (stream.Size() == 0) return nullptr;
            return std::make_unique<TTestShape>(static_cast<double>(stream.Size()) * 100);
          },
-         nullptr});
+         nullptr, nullptr});
     Model = TakeoffModel();
     Source.Model = Model;
   }

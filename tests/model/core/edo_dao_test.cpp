@@ -39,7 +39,7 @@ class EDODAOTest : public ::testing::Test {
            if (stream.Size() == 0) return nullptr;
            return std::make_unique<TTestShape>();
          },
-         nullptr});
+         nullptr, nullptr});
     Model = TakeoffModel();
     Source.Model = Model;
     DAO = std::make_unique<TMXTZEBDAO>(Source);

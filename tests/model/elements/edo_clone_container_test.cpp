@@ -48,7 +48,7 @@ class CloneIntoContainer : public ::testing::Test {
            if (stream.Size() == 0) return nullptr;
            return std::make_unique<TTestShape>(2000);
          },
-         nullptr});
+         nullptr, nullptr});
     Source.Model = Model;
     Wall = AddElement(*Model, 1, 0, 1, "Q1");
     Wall.EDO->SetValue("GeoData", base::Variant::FromBytes("wall"));

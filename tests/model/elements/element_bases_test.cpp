@@ -200,7 +200,9 @@ TEST(WallAssociate, SkirtingOfAColumnLiesAlongOneOfItsSides) {
     Attach(skirting, Segment(100, y, 500, y));
     TMXTElementDrawObj* other = nullptr;
     EXPECT_EQ(MXTEDOValidation::CheckValidity(skirting, other).IsEmpty(), valid) << y;
-    if (!valid) EXPECT_EQ(other, &column);
+    if (!valid) {
+      EXPECT_EQ(other, &column);
+    }
   }
 }
 
@@ -229,7 +231,9 @@ TEST(Spiral, OutlineRingOrBand) {
     const double sweep = std::min(c.Degrees, 360.0) / 360.0;
     EXPECT_NEAR(outline.Area(), (r2 * r2 - r1 * r1) * kPi * sweep, 1) << c.Degrees;
     EXPECT_FALSE(outline.GetItems(0).IsClockwise());
-    if (c.Polygons == 1) EXPECT_EQ(outline.GetItems(0).Count(), 4);
+    if (c.Polygons == 1) {
+      EXPECT_EQ(outline.GetItems(0).Count(), 4);
+    }
     EXPECT_EQ(spiral.GetSpiralOutline(), &outline);
   }
 }

@@ -27,7 +27,7 @@ class ElevationWiring : public ::testing::Test {
            if (stream.Size() == 0) return nullptr;
            return std::make_unique<TTestPointShape>(geom::THVNVector2d(0, 0), 400, 400, 0, 0);
          },
-         nullptr});
+         nullptr, nullptr});
   }
   void TearDown() override {
     Wiring.reset();

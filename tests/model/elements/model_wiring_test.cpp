@@ -47,7 +47,7 @@ class ModelWiring : public ::testing::Test {
            if (stream.Size() == 0) return nullptr;
            return std::make_unique<TTestShape>();
          },
-         nullptr});
+         nullptr, nullptr});
     A = std::make_unique<TSide>(1);
     B = std::make_unique<TSide>(2);
   }

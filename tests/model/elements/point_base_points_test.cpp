@@ -48,7 +48,7 @@ class PointBasePoints : public ::testing::Test {
            shape->SetInsertPoint3d({1000, 2000, 0});
            return shape;
          },
-         nullptr});
+         nullptr, nullptr});
   }
   void TearDown() override {
     Container.reset();

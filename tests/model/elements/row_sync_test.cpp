@@ -51,7 +51,7 @@ class RowSync : public ::testing::Test {
            if (stream.Size() == 0) return nullptr;
            return std::make_unique<TTestShape>();
          },
-         nullptr});
+         nullptr, nullptr});
     auto wall = AddElement(*Model, 1, kWall, 1, "Q1");
     wall.EDO->SetValue("GeoData", base::Variant::FromBytes("TTestShape"));
     Source.Model = Model;

@@ -106,7 +106,7 @@ class ParamFrame : public ::testing::Test {
            point->SetAngle(std::numbers::pi / 2);
            return point;
          },
-         nullptr});
+         nullptr, nullptr});
     Source.Model = Model;
   }
   void TearDown() override { MXTZEBLoadDAO::SetShapeHooks({}); }
