@@ -9,6 +9,7 @@
 #include "base/str_utils.h"
 #include "compare/compare_data_pool.h"
 #include "compare/confirm_value_loader.h"
+#include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/work_row_kinds.h"
 #include "framework/progress_bar.h"
@@ -219,8 +220,8 @@ void AddInto(TParent& parent, const TChild& child, bool lumpSum) {
   parent.AuditQty += child.AuditQty;
   parent.SubmittedQty += child.SubmittedQty;
   if (lumpSum) {
-    parent.AuditQty = TVPQCollectCalc::LumpSum(parent.AuditQty);
-    parent.SubmittedQty = TVPQCollectCalc::LumpSum(parent.SubmittedQty);
+    parent.AuditQty = LumpSumCount(parent.AuditQty);
+    parent.SubmittedQty = LumpSumCount(parent.SubmittedQty);
   }
 }
 
@@ -353,7 +354,7 @@ void TVPQCollectCalc::RollUp() {
       ent.AuditQty = row.AuditQty;
       ent.SubmittedQty = row.SubmittedQty;
     } else {
-      AddInto(ent, row, K::kLumpSumRule && IsLumpSum(row.IsMeasureItem, row.Unit));
+      AddInto(ent, row, K::kLumpSumRule && IsLumpSumItem(row.IsMeasureItem, row.Unit));
     }
     ent.Children.push_back(&row);
   });
@@ -375,7 +376,7 @@ void TVPQCollectCalc::RollUp() {
         floor.AuditQty = ent.AuditQty;
         floor.SubmittedQty = ent.SubmittedQty;
       } else {
-        AddInto(floor, ent, K::kLumpSumRule && IsLumpSum(edo.IsMeasureItem, edo.Unit));
+        AddInto(floor, ent, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
       }
       floor.Children.push_back(&ent);
     }
@@ -412,7 +413,7 @@ void TVPQCollectCalc::RollUp() {
         item.ModelB.Key = TVPQKeyGenerator::TextFlagKey(item.Key, true);
       }
       auto& part = nm ? item.ModelB : item.ModelA;
-      AddInto(part, floor, K::kLumpSumRule && IsLumpSum(edo.IsMeasureItem, edo.Unit));
+      AddInto(part, floor, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
       part.Children.push_back(&floor);
     }
   }
@@ -484,10 +485,6 @@ std::string TVPQCollectCalc::MergeMatchText(bool isBill, const std::string& old,
     }
   }
   return label + ":" + codes + "." + old;
-}
-
-bool TVPQCollectCalc::IsLumpSum(bool measureItem, const std::string& unit) {
-  return measureItem && base::SameText(unit, kLumpSumUnit);
 }
 
 }  // namespace vpq

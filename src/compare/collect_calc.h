@@ -63,8 +63,6 @@ class TVPQCollectCalc {
   // of an earlier remark of that form and keeping its later sentences.
   static std::string MergeMatchText(bool isBill, const std::string& old, const std::string& codes);
   // A measure item booked in the unit "项" counts 1 once its summed quantity is positive.
-  static bool IsLumpSum(bool measureItem, const std::string& unit);
-  static double LumpSum(double qty) { return qty > 0 ? 1 : 0; }
 
  private:
   void SetText(const std::string& text);

@@ -8,6 +8,7 @@
 #include "compare/compare_qty_store.h"
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
+#include "compare/lump_sum.h"
 #include "compare/reason_analyzers.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
@@ -252,7 +253,7 @@ void TVPQCompareDataPool::ExportToPricingModel(zeb::IZEBModel& interfaceModel) {
   auto& billRows = Array(TVPQPoolArray::Bill);
   for (std::int32_t i = 0; i < billRows.GetCount(); ++i) {
     const auto& row = *billRows.Item<TVPQBillCompareWorkQtyRecord>(i);
-    if (row.IsMeasureItem && base::SameText(row.Unit, "项")) continue;
+    if (IsLumpSumItem(row.IsMeasureItem, row.Unit)) continue;
     std::string tradeId = base::IntToStr(row.TradeID);
     if (row.Merged) {
       const auto relations = RelationRows(*FModel, "BillKeyRelation", row.MergedKey);

@@ -4,6 +4,7 @@
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "compare/compare_data_pool.h"
+#include "compare/lump_sum.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
@@ -38,7 +39,7 @@ void RestoreArray(zeb::IZEBModel& model, const std::string& table, bool reloadOn
 // A drawn-element row counted as one lump sum: a measure item in the unit "项".
 template <class TEDO>
 bool IsLumpSumEDO(const TEDO& row) {
-  return row.IsMeasureItem && row.Unit == kLumpSumUnit;
+  return IsLumpSumItem(row.IsMeasureItem, row.Unit);
 }
 // Element and floor rows carry the work item of their drawn-element rows.
 template <class TEDO>
@@ -104,7 +105,7 @@ void LoadWorkConfirm(TVPQCompareDataPool& pool, const std::string& table, bool r
     DeriveFromChildren(item.ModelA);
     DeriveFromChildren(item.ModelB);
     if (item.IsConfirmed) continue;
-    if (item.IsMeasureItem && item.Unit == kLumpSumUnit)
+    if (IsLumpSumItem(item.IsMeasureItem, item.Unit))
       item.ConfirmedQty = item.AuditQty;
     else
       item.ConfirmedQty = item.ModelA.ConfirmedQty + item.ModelB.ConfirmedQty;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "compare/lump_sum.h"
+
 namespace zeb {
 class IZEBModel;
 class IZEBTable;
@@ -23,7 +25,6 @@ class TVPQCompareDataPool;
 inline constexpr char kBillConfirmTable[] = "BillConfirm";
 inline constexpr char kNormConfirmTable[] = "NormConfirm";
 inline constexpr char kElementConfirmTable[] = "ElementConfirm";
-inline constexpr char kLumpSumUnit[] = "项";
 
 // A table of database "VPQ" of the comparison model; raises when the model lacks it.
 std::shared_ptr<zeb::IZEBTable> ComparisonTable(const zeb::IZEBModel& model,

@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/reason_analysis.h"
 #include "compare/vpq_project_intf.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr std::int32_t kTypeSlots = 125;
 constexpr std::int32_t kRoomType = 32;
 constexpr std::int32_t kOtherTypeOffset = 1000000;
-constexpr char kItemUnit[] = "项";
 
 std::string Stripped(std::string unit) {
   MXTWorkCommon::StripLeadingDigits(unit);
@@ -29,11 +29,6 @@ std::string Stripped(std::string unit) {
 
 bool SameTrimmed(std::string_view a, std::string_view b) {
   return base::SameText(base::Trim(a), base::Trim(b));
-}
-
-// Measure items counted in "项" are there or not: 1 or 0.
-double ItemCount(double quantity) {
-  return quantity > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -329,8 +324,8 @@ void TVPQEDOAnalyzer::AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
     std::int32_t& workItem = isAudit ? row->WorkItemIDA : row->WorkItemIDB;
     quantity += value;
     if (workItem == -1) workItem = bill->WorkQtyItemID;
-    if (bill->MeasureItem && row->IsMeasureItem && bill->Unit == kItemUnit)
-      quantity = ItemCount(quantity);
+    if (row->IsMeasureItem && IsLumpSumItem(bill->MeasureItem, bill->Unit))
+      quantity = LumpSumCount(quantity);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "compare/compare_data_pool.h"
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
+#include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/reason_analysis.h"
 #include "compare/reason_analyzers.h"
@@ -421,9 +422,9 @@ void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, boo
     r.SortNoA = startA;
     r.SortNoB = startB;
     if constexpr (std::is_same_v<TRow, TVPQEDOCompareBQWorkQtyRecord>) {
-      if (r.IsMeasureItem && r.Unit == "项") {
-        r.AuditQty = r.AuditQty > 0 ? 1 : 0;
-        r.SubmittedQty = r.SubmittedQty > 0 ? 1 : 0;
+      if (IsLumpSumItem(r.IsMeasureItem, r.Unit)) {
+        r.AuditQty = LumpSumCount(r.AuditQty);
+        r.SubmittedQty = LumpSumCount(r.SubmittedQty);
       }
     }
     const std::int32_t elementID = reference ? reference->GetElementID() : -1;

@@ -120,7 +120,7 @@ std::string WithTradePrefix(const std::string& code, std::int32_t dbId, bool pre
 template <class TRow, class TCollected>
 void AddCollected(TRow& row, const TCollected& record, bool sideA) {
   double& target = sideA ? row.CollectedQtyA : row.CollectedQtyB;
-  if (record.IsMeasureItem && record.UnitText == kLumpSumUnit)
+  if (IsLumpSumItem(record.IsMeasureItem, record.UnitText))
     target = 1;
   else
     target += record.Quantity;
@@ -377,7 +377,7 @@ void CollectNormWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEB
   TNormList items(model, layout);
   // A lump-sum measure item adds nothing to a sum.
   auto counted = [](const mxt::TMXTEntNormWorkSumQtyRecord& sum) {
-    return !(sum.Flag2 && base::SameText(sum.Text2, kLumpSumUnit));
+    return !IsLumpSumItem(sum.Flag2, sum.Text2);
   };
   auto make = [&](const mxt::TMXTEntNormWorkSumQtyRecord& sum) {
     TMXTNormWorkQtyCollectedRecord record;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compare/floor_relation_info.h"
+#include "compare/lump_sum.h"
 #include "compare/record_arrays.h"
 #include "report/vpq_report_data.h"
 
@@ -37,8 +38,6 @@ inline constexpr char kMsgCollectingReports[] = "正在汇总报表数据";
 inline constexpr char kMsgCollectingEntReports[] = "正在汇总构件报表数据";
 inline constexpr char kMsgCollectingBills[] = "正在汇总清单做法数据";
 inline constexpr char kMsgCollectingNorms[] = "正在汇总定额做法数据";
-// The unit of a lump-sum measure item, which counts 1 whatever its quantity.
-inline constexpr char kLumpSumUnit[] = "项";
 inline constexpr char kNotSynchronized[] = ";NotSynchronize; ";
 
 // The number the engine's unit parser reads from a unit text: its leading decimal number,

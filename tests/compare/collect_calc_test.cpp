@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compare/compare_data_pool.h"
+#include "compare/lump_sum.h"
 #include "compare/shipped_models.h"
 #include "framework/framework_test_util.h"
 #include "recorded_progress.h"
@@ -34,10 +35,10 @@ TEST(CollectTexts, ListsAndMatchRemarksMergeWithoutRepeats) {
       {C::MergeMatchText(false, "匹配清单:A.", "B"), "匹配定额:B.匹配清单:A."},
   };
   for (const auto& c : cases) EXPECT_EQ(c.Got, c.Expected);
-  EXPECT_TRUE(C::IsLumpSum(true, "项"));
-  EXPECT_FALSE(C::IsLumpSum(false, "项"));
-  EXPECT_FALSE(C::IsLumpSum(true, "m3"));
-  EXPECT_EQ(C::LumpSum(0.4) + C::LumpSum(3) + C::LumpSum(0) + C::LumpSum(-2), 2);
+  EXPECT_TRUE(IsLumpSumItem(true, "项"));
+  EXPECT_FALSE(IsLumpSumItem(false, "项"));
+  EXPECT_FALSE(IsLumpSumItem(true, "m3"));
+  EXPECT_EQ(LumpSumCount(0.4) + LumpSumCount(3) + LumpSumCount(0) + LumpSumCount(-2), 2);
 }
 
 TEST(CollectTexts, OpeningNamesCompareAuditedFirstLetterCaseAside) {

@@ -52,7 +52,7 @@ bool SumRows(const std::vector<TVPQResultRow*>& rows, bool skipLumpSums, double&
   sum = 0;
   bool lastSummed = false;
   for (const TVPQResultRow* row : rows) {
-    lastSummed = !(skipLumpSums && row->IsMeasure && row->Unit == kLumpSumUnit);
+    lastSummed = !(skipLumpSums && IsLumpSumItem(row->IsMeasure, row->Unit));
     if (lastSummed) sum += row->ConfirmValue;
   }
   return lastSummed;

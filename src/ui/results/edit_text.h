@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/lump_sum.h"
 #include "ui/results/result_rows.h"
 
 namespace grids {
@@ -25,8 +26,6 @@ class TVPQResultStore;
 inline constexpr char kMsgBadConfirmValue[] = "请输入正确的工程量审定值。";
 inline constexpr char kConfirmNoteMarker[] = "审定值:";
 inline constexpr char kMergedNoteText[] = "合并后审定值修改为：";
-// The unit of measure items that the sums leave out.
-inline constexpr char kLumpSumUnit[] = "项";
 
 namespace VPQEditText {
 
