@@ -347,7 +347,7 @@ void TVPQCollectCalc::RollUp() {
     const bool byName = !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
     const std::string key = TVPQKeyGenerator::EntWorkKey(
         row.ItemKeyText, base::IntToStr(row.ElementTypeID), row.FloorKey,
-        byName ? K::NamesA(row) : row.EDOIDsA, byName ? K::NamesB(row) : row.EDOIDsB, nm);
+        byName ? K::Names(row, true) : row.EDOIDsA, byName ? K::Names(row, false) : row.EDOIDsB, nm);
     bool made = false;
     auto& ent = ParentOf<TEnt>(FPool.Array(nm ? K::kNMEnts : K::kEnts), key, made);
     if (made) {

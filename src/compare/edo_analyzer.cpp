@@ -7,6 +7,7 @@
 #include "compare/match_keys.h"
 #include "compare/reason_analysis.h"
 #include "compare/vpq_project_intf.h"
+#include "compare/work_row_kinds.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -17,6 +18,9 @@
 namespace vpq {
 
 namespace {
+
+using Bill = detail::TWorkKind<true>;
+using Norm = detail::TWorkKind<false>;
 
 constexpr std::int32_t kTypeSlots = 125;
 constexpr std::int32_t kRoomType = 32;
@@ -240,8 +244,8 @@ bool TVPQEDOAnalyzer::BuildWork(bool isBill, const TVPQAdapterList& groupA,
   side(groupB, false);
   if (groupA.empty() || groupB.empty()) return true;
   for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
-    const bool same = isBill ? VPQEDORows::SameQtyExpr(*rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i))
-                             : VPQEDORows::SameQtyExpr(*rows.Item<TVPQEDOCompareWorkQtyRecord>(i));
+    const bool same = isBill ? Bill::SameQtyExpr(*rows.Item<Bill::TEDO>(i))
+                             : Norm::SameQtyExpr(*rows.Item<Norm::TEDO>(i));
     if (!same) return false;
   }
   return true;
@@ -265,10 +269,10 @@ namespace {
 
 // A row's expression agreement holds for every record merged into it: the first merge sets
 // it, later ones can only clear it. Rows that hold one record only read false.
-template <class TRow>
-void MergeQtyExpr(TRow& row, bool& sameQtyExpr, const std::string& expr, std::int32_t& merges) {
-  const bool same = base::SameText(expr, VPQEDORows::QtyExpr(row));
-  sameQtyExpr = merges == 0 ? same : sameQtyExpr && same;
+template <class K>
+void MergeQtyExpr(typename K::TEDO& row, const std::string& expr, std::int32_t& merges) {
+  const bool same = base::SameText(expr, K::QtyExpr(row));
+  K::SameQtyExpr(row) = merges == 0 ? same : K::SameQtyExpr(row) && same;
   ++merges;
 }
 
@@ -302,15 +306,15 @@ void TVPQEDOAnalyzer::AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
       fresh->Code = bill->Code;
       fresh->Description = bill->Description;
       fresh->BQItemType = bill->Kind;
-      fresh->Item9 = bill->QtyExpr;
+      Bill::QtyExpr(*fresh) = bill->QtyExpr;
       fresh->Features = features;
       fresh->Item11 = std::to_string(bill->SequenceNo);
       fresh->ItemKeyText = TVPQKeyGenerator::BillKeyOf(*bill);
       fresh->Key = fresh->ItemKeyText;
       fresh->IsMeasureItem = bill->MeasureItem;
-      fresh->Item14 = bill->TradeID;
-      fresh->Item15 = bill->TradeName;
-      fresh->Item24 = false;
+      Bill::TradeID(*fresh) = bill->TradeID;
+      Bill::TradeName(*fresh) = bill->TradeName;
+      Bill::SameQtyExpr(*fresh) = false;
       fresh->Unit = unit;
       fresh->AuditQty = isAudit ? value : 0;
       fresh->SubmittedQty = isAudit ? 0 : value;
@@ -319,7 +323,7 @@ void TVPQEDOAnalyzer::AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
       rows.Add(fresh.release());
       continue;
     }
-    MergeQtyExpr(*row, row->Item24, bill->QtyExpr, FMerges[row]);
+    MergeQtyExpr<Bill>(*row, bill->QtyExpr, FMerges[row]);
     double& quantity = isAudit ? row->AuditQty : row->SubmittedQty;
     std::int32_t& workItem = isAudit ? row->WorkItemIDA : row->WorkItemIDB;
     quantity += value;
@@ -348,13 +352,13 @@ void TVPQEDOAnalyzer::AddNormRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
       fresh->Code = norm->Code;
       fresh->Description = norm->Description;
       fresh->NormItemType = normItemType;
-      fresh->Item10 = norm->QtyExpr;
+      Norm::QtyExpr(*fresh) = norm->QtyExpr;
       fresh->IsMeasureItem = norm->MeasureItem;
-      fresh->Item12 = norm->TradeID;
-      fresh->Item13 = norm->TradeName;
+      Norm::TradeID(*fresh) = norm->TradeID;
+      Norm::TradeName(*fresh) = norm->TradeName;
       fresh->ItemKeyText = key;
       fresh->Key = key;
-      fresh->Item23 = false;
+      Norm::SameQtyExpr(*fresh) = false;
       fresh->Unit = Stripped(norm->Unit);
       fresh->AuditQty = isAudit ? value : 0;
       fresh->SubmittedQty = isAudit ? 0 : value;
@@ -362,7 +366,7 @@ void TVPQEDOAnalyzer::AddNormRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
       continue;
     }
     auto* row = rows.Item<TVPQEDOCompareWorkQtyRecord>(index);
-    MergeQtyExpr(*row, row->Item23, norm->QtyExpr, FMerges[row]);
+    MergeQtyExpr<Norm>(*row, norm->QtyExpr, FMerges[row]);
     (isAudit ? row->AuditQty : row->SubmittedQty) += value;
   }
 }

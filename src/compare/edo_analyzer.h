@@ -146,26 +146,4 @@ class TVPQEDOAnalyzer {
   IVPQEDOQtySource* FSourceB = nullptr;
 };
 
-// Bill and norm rows of one group, in the row types' fields (what the analyzer sets).
-namespace VPQEDORows {
-inline bool SameQtyExpr(const TVPQEDOCompareBQWorkQtyRecord& r) {
-  return r.Item24;
-}
-inline bool SameQtyExpr(const TVPQEDOCompareWorkQtyRecord& r) {
-  return r.Item23;
-}
-inline const std::string& QtyExpr(const TVPQEDOCompareBQWorkQtyRecord& r) {
-  return r.Item9;
-}
-inline const std::string& QtyExpr(const TVPQEDOCompareWorkQtyRecord& r) {
-  return r.Item10;
-}
-inline const std::string& TradeName(const TVPQEDOCompareBQWorkQtyRecord& r) {
-  return r.Item15;
-}
-inline const std::string& TradeName(const TVPQEDOCompareWorkQtyRecord& r) {
-  return r.Item13;
-}
-}  // namespace VPQEDORows
-
 }  // namespace vpq

@@ -16,6 +16,7 @@
 #include "compare/shape_compare.h"
 #include "compare/vpq_project.h"
 #include "compare/work_reason.h"
+#include "compare/work_row_kinds.h"
 
 namespace vpq {
 
@@ -358,47 +359,9 @@ void TVPQEDOCompareResult::FinishNormRows(TVPQDynArrayWapper& rows, bool allSame
   FinishRows<TVPQEDOCompareWorkQtyRecord>(false, rows, allSameQtyExpr);
 }
 
-namespace {
-// The fields of the two row types that differ in name. The same-expression flag the analysis
-// sets per row takes the group's value here; the work-mismatch flag and the candidate codes
-// sit side by side before the reason text; the three flags after the reason text belong to
-// merging (work_row_kinds.h).
-struct TBillFields {
-  static void Set(TVPQEDOCompareBQWorkQtyRecord& r, bool allSame, const std::string& elementIDs,
-                  const std::string& names, const std::string& display, bool isAudit) {
-    r.Item24 = allSame;
-    (isAudit ? r.Item43 : r.Item50) = elementIDs;
-    (isAudit ? r.Item44 : r.Item51) = names;
-    (isAudit ? r.Item45 : r.Item52) = display;
-  }
-  static void Copies(TVPQEDOCompareBQWorkQtyRecord& r) { r.Item35 = r.Item37 = r.Key; }
-  static void Work(TVPQEDOCompareBQWorkQtyRecord& r, bool mismatch, const std::string& codes) {
-    r.Item25 = mismatch;
-    r.Item26 = codes;
-  }
-};
-struct TNormFields {
-  static void Set(TVPQEDOCompareWorkQtyRecord& r, bool allSame, const std::string& elementIDs,
-                  const std::string& names, const std::string& display, bool isAudit) {
-    r.Item23 = allSame;
-    (isAudit ? r.Item42 : r.Item48) = elementIDs;
-    (isAudit ? r.Item43 : r.Item49) = names;
-    (isAudit ? r.Item44 : r.Item50) = display;
-  }
-  static void Copies(TVPQEDOCompareWorkQtyRecord& r) { r.Item34 = r.Item36 = r.Key; }
-  static void Work(TVPQEDOCompareWorkQtyRecord& r, bool mismatch, const std::string& codes) {
-    r.Item24 = mismatch;
-    r.Item25 = codes;
-  }
-};
-template <class TRow>
-using TFieldsOf = std::conditional_t<std::is_same_v<TRow, TVPQEDOCompareBQWorkQtyRecord>,
-                                     TBillFields, TNormFields>;
-}  // namespace
-
 template <class TRow>
 void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, bool allSameQtyExpr) {
-  using TFields = TFieldsOf<TRow>;
+  using K = detail::TWorkKind<std::is_same_v<TRow, TVPQEDOCompareBQWorkQtyRecord>>;
   auto a = ItemA(), b = ItemB();
   TVPQEDOAnalyzer& analyzer = FPool->GetEDOAnalyzer();
   const std::string reason = ReasonOf(AnyDiffers<TRow>(rows));
@@ -430,17 +393,20 @@ void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, boo
     const std::int32_t elementID = reference ? reference->GetElementID() : -1;
     r.ItemRef = elementIDsA == "-1" ? -elementID : elementID;
     r.ElementTypeID = reference ? reference->GetElementTypeID() : -1;
-    TFields::Set(r, allSameQtyExpr, elementIDsA, ElementNamesText(a.get()), DisplayTexts(a.get()),
-                 true);
-    TFields::Set(r, allSameQtyExpr, elementIDsB, ElementNamesText(b.get()), DisplayTexts(b.get()),
-                 false);
+    K::SameQtyExpr(r) = allSameQtyExpr;
+    for (const bool sideA : {true, false}) {
+      const auto* item = sideA ? a.get() : b.get();
+      K::ElementIDs(r, sideA) = sideA ? elementIDsA : elementIDsB;
+      K::Names(r, sideA) = ElementNamesText(item);
+      K::Display(r, sideA) = DisplayTexts(item);
+    }
     r.ReasonText = std::fabs(r.AuditQty - r.SubmittedQty) > kRowTolerance ? reason : "";
     r.EDOIDsA = idsA;
     r.EDOIDsB = idsB;
     r.EDOTextsA = AxisTexts(a.get());
     r.EDOTextsB = AxisTexts(b.get());
     r.Key = TVPQKeyGenerator::EDOWorkKey(r.ItemKeyText, idsA, idsB, isBill);
-    TFields::Copies(r);
+    K::CopyKey(r);
     r.MarkColor = 0;
     r.ConfirmedQty = r.AuditQty;
     int side = 0;
@@ -452,11 +418,11 @@ void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, boo
         work.Analyze(isBill, r.Code, r.Description, r.AuditQty, r.SubmittedQty, r.EDOIDsA,
                      r.EDOIDsB, side, usesBaseUnit, candidates, problem);
     if (!problem.empty()) FProblems.push_back(problem);
-    TFields::Work(r, mismatch,
-                  mismatch ? TWorkCodeMatch(analyzer).MatchCodes(
-                                 side, isBill, candidates, usesBaseUnit, VPQEDORows::TradeName(r),
-                                 r.Unit, VPQEDORows::QtyExpr(r))
-                           : std::string());
+    K::WorkMismatch(r) = mismatch;
+    K::WorkCodes(r) =
+        mismatch ? TWorkCodeMatch(analyzer).MatchCodes(side, isBill, candidates, usesBaseUnit,
+                                                       K::TradeName(r), r.Unit, K::QtyExpr(r))
+                 : std::string();
     handOver.Next(target);
   }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 // The bill and norm work rows side by side for code that treats both alike: their record
-// types, the pool arrays that hold them and the merge flags of their drawn-element rows.
+// types, the pool arrays that hold them, and the roles of their drawn-element rows' unnamed
+// fields, in one place. In stored order: the same-expression flag (per row, then the group's
+// value), the work-mismatch flag and the candidate codes side by side before the reason text;
+// after it the three merge flags; then per side the element ids, names and display texts.
 
 #include "compare/compare_data_pool.h"
 #include "compare/compare_records.h"
@@ -32,10 +35,20 @@ struct TWorkKind<true> {
   static bool& Merged(TEDO& row) { return row.Item30; }
   static bool& ModelledMerge(TEDO& row) { return row.Item28; }
   static std::int32_t TradeID(const TEDO& row) { return row.Item14; }
+  static std::int32_t& TradeID(TEDO& row) { return row.Item14; }
   static const std::string& TradeName(const TEDO& row) { return row.Item15; }
-  // Element names of each side, as the element compare result writes them.
-  static const std::string& NamesA(const TEDO& row) { return row.Item44; }
-  static const std::string& NamesB(const TEDO& row) { return row.Item51; }
+  static std::string& TradeName(TEDO& row) { return row.Item15; }
+  static const std::string& QtyExpr(const TEDO& row) { return row.Item9; }
+  static std::string& QtyExpr(TEDO& row) { return row.Item9; }
+  static bool SameQtyExpr(const TEDO& row) { return row.Item24; }
+  static bool& SameQtyExpr(TEDO& row) { return row.Item24; }
+  static bool& WorkMismatch(TEDO& row) { return row.Item25; }
+  static std::string& WorkCodes(TEDO& row) { return row.Item26; }
+  static std::string& ElementIDs(TEDO& row, bool sideA) { return sideA ? row.Item43 : row.Item50; }
+  static std::string& Names(TEDO& row, bool sideA) { return sideA ? row.Item44 : row.Item51; }
+  static std::string& Display(TEDO& row, bool sideA) { return sideA ? row.Item45 : row.Item52; }
+  // The two stored copies of the row's key.
+  static void CopyKey(TEDO& row) { row.Item35 = row.Item37 = row.Key; }
 };
 
 template <>
@@ -56,9 +69,19 @@ struct TWorkKind<false> {
   static bool& Merged(TEDO& row) { return row.Item29; }
   static bool& ModelledMerge(TEDO& row) { return row.Item27; }
   static std::int32_t TradeID(const TEDO& row) { return row.Item12; }
+  static std::int32_t& TradeID(TEDO& row) { return row.Item12; }
   static const std::string& TradeName(const TEDO& row) { return row.Item13; }
-  static const std::string& NamesA(const TEDO& row) { return row.Item43; }
-  static const std::string& NamesB(const TEDO& row) { return row.Item49; }
+  static std::string& TradeName(TEDO& row) { return row.Item13; }
+  static const std::string& QtyExpr(const TEDO& row) { return row.Item10; }
+  static std::string& QtyExpr(TEDO& row) { return row.Item10; }
+  static bool SameQtyExpr(const TEDO& row) { return row.Item23; }
+  static bool& SameQtyExpr(TEDO& row) { return row.Item23; }
+  static bool& WorkMismatch(TEDO& row) { return row.Item24; }
+  static std::string& WorkCodes(TEDO& row) { return row.Item25; }
+  static std::string& ElementIDs(TEDO& row, bool sideA) { return sideA ? row.Item42 : row.Item48; }
+  static std::string& Names(TEDO& row, bool sideA) { return sideA ? row.Item43 : row.Item49; }
+  static std::string& Display(TEDO& row, bool sideA) { return sideA ? row.Item44 : row.Item50; }
+  static void CopyKey(TEDO& row) { row.Item34 = row.Item36 = row.Key; }
 };
 
 // Every drawn-element row of both sets, in array order.
