@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -351,6 +352,15 @@ std::string TruncateGbk(std::string_view utf8, std::size_t maxBytes) {
     i += n;
   }
   return std::string(utf8.substr(0, i));
+}
+
+std::string Utf8Prefix(std::string_view text, std::size_t chars) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; i < text.size() && n < chars; ++n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  }
+  return std::string(text.substr(0, std::min(i, text.size())));
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -23,6 +23,9 @@ std::size_t GbkLength(std::string_view utf8);
 std::string TruncateGbk(std::string_view utf8, std::size_t maxBytes);
 
 bool IsValidUtf8(std::string_view text);
+// The first `chars` characters of a UTF-8 text (the whole text when it is shorter), stepping
+// by lead bytes.
+std::string Utf8Prefix(std::string_view text, std::size_t chars);
 
 // The same conversions done by iconv alone, character by character; the converters above
 // must give exactly what these give.

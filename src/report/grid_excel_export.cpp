@@ -65,17 +65,6 @@ TXlsLine LineOfWidth(std::int32_t width) {
   }
 }
 
-// The first kMaxCellChars characters (UTF-8).
-std::string CutText(const std::string& text) {
-  std::size_t chars = 0, i = 0;
-  while (i < text.size() && chars < kMaxCellChars) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ++chars;
-  }
-  return i >= text.size() ? text : text.substr(0, i);
-}
-
 bool IsInteger(const std::string& s, std::int32_t& value) {
   if (s.size() > 1 && s[0] == '0') return false;
   int v = 0;
@@ -330,7 +319,7 @@ bool ConfirmOverwrite(const std::string& fileName) {
 
 void PutValue(TXlsSheet& sheet, std::int32_t col, std::int32_t row, std::uint8_t kind,
               const std::string& text, bool checkedIsTrue) {
-  const std::string s = CutText(text);
+  const std::string s = base::Utf8Prefix(text, kMaxCellChars);
   switch (kind) {
     case 0:
     case 2: {

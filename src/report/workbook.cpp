@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include "base/encoding.h"
 #include "base/file_utils.h"
 #include "base/str_utils.h"
 #include "base/zip_file.h"
@@ -361,12 +362,7 @@ void Normalise(TXlsFormat& f, const TXlsFormat& defaults) {
 }  // namespace
 
 std::string CutSheetName(const std::string& name) {
-  std::size_t chars = 0, i = 0;
-  for (; i < name.size() && chars < LXW_SHEETNAME_MAX; ++chars) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  }
-  return name.substr(0, std::min(i, name.size()));
+  return base::Utf8Prefix(name, LXW_SHEETNAME_MAX);
 }
 
 
