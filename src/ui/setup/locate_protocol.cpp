@@ -79,13 +79,13 @@ void SetChannel(std::shared_ptr<IORVAPQLocateChannel> channel) {
   State().Channel = channel ? std::move(channel) : std::make_shared<TORVAPQNoPeerChannel>();
 }
 
-IORVAPQLocateChannel& Channel() {
+std::shared_ptr<IORVAPQLocateChannel> Channel() {
   std::lock_guard lock(State().Lock);
-  return *State().Channel;
+  return State().Channel;
 }
 
 TPeerWindow FindMainWindow(const std::string& projectPath, const std::string& className) {
-  return Channel().FindMainWindow(projectPath, className);
+  return Channel()->FindMainWindow(projectPath, className);
 }
 
 int AskOpenProject(const std::string& projectPath, bool sideA) {
@@ -123,7 +123,7 @@ void ShowBusyReply(std::int32_t reply, bool sideA) {
 void SendLocateMessage(TPeerWindow window, std::uint32_t msg, std::int32_t wParam,
                        std::int32_t lParam, bool sideA) {
   std::int32_t reply = 0;
-  if (!Channel().SendMessage(window, msg, wParam, lParam, kSendTimeoutMs, reply)) {
+  if (!Channel()->SendMessage(window, msg, wParam, lParam, kSendTimeoutMs, reply)) {
     base::ShowPrompt(std::string(SideName(sideA)) + "没有响应，无法定位");
     return;
   }

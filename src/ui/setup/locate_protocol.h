@@ -129,7 +129,7 @@ void SetShellOpen(TShellOpen open);
 
 // The channel every request goes through (TORVAPQNoPeerChannel until one is installed).
 void SetChannel(std::shared_ptr<IORVAPQLocateChannel> channel);
-IORVAPQLocateChannel& Channel();
+std::shared_ptr<IORVAPQLocateChannel> Channel();
 
 TPeerWindow FindMainWindow(const std::string& projectPath, const std::string& className);
 // Asks "审核工程未打开，是否打开？" / "送审工程未打开，是否打开？"; on yes opens the
