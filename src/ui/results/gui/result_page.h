@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compare/run_entry.h"
+#include "compare/vpq_project_intf.h"
 #include "framework/gui/module_ui.h"
 #include "ui/results/gui/result_module.h"
 
@@ -45,9 +46,9 @@ inline constexpr char kCaptionSubmitProject[] = "送审工程";
 inline constexpr int kKeyF7 = 118;
 
 // Messages the page passes on to its modules.
-inline constexpr int kMsgBeforeRunComparison = 3028;
-inline constexpr int kMsgAfterRunComparison = 3027;
-inline constexpr int kMsgReloadFinished = 3025;
+inline constexpr int kMsgBeforeRunComparison = kNoticeRunStarting;
+inline constexpr int kMsgAfterRunComparison = kNoticeRunEnded;
+inline constexpr int kMsgReloadFinished = kNoticeFloorsChecked;
 inline constexpr int kMsgPageClosing = 2245;
 
 // How a comparison run ended: none took place (nothing to do, or the user cancelled), it
