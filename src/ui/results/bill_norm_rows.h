@@ -15,7 +15,7 @@
 
 #include "compare/compare_data_pool.h"
 #include "compare/compare_records.h"
-#include "ui/results/result_intf.h"
+#include "compare/results/result_intf.h"
 
 namespace vpq {
 

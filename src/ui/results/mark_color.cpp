@@ -5,7 +5,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "ui/grids/grid_control.h"
-#include "ui/results/result_store.h"
+#include "compare/results/result_store.h"
 
 namespace vpq {
 

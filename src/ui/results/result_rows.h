@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/results/result_intf.h"
+#include "compare/results/result_intf.h"
 
 namespace vpq {
 

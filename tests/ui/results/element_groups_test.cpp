@@ -4,7 +4,7 @@
 
 #include "group_fixture.h"
 #include "compare/amplitude.h"
-#include "ui/results/element_groups.h"
+#include "compare/results/element_groups.h"
 
 namespace vpq::results {
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/table.h"
 #include "group_fixture.h"
 #include "results_fixture.h"
-#include "ui/results/element_lookups.h"
+#include "compare/results/element_lookups.h"
 
 namespace vpq::results {
 namespace {

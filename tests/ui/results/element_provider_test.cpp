@@ -5,7 +5,7 @@
 #include "group_fixture.h"
 #include "model/core/model_exception.h"
 #include "results_fixture.h"
-#include "ui/results/element_provider.h"
+#include "compare/results/element_provider.h"
 
 namespace vpq::results {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/results/filter_params.h"
+#include "compare/results/filter_params.h"
 
 namespace vpq::results {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compare/compare_records.h"
-#include "ui/results/element_groups.h"
+#include "compare/results/element_groups.h"
 
 namespace vpq::results::test {
 

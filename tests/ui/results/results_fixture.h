@@ -21,7 +21,7 @@
 #include "platform/command_log.h"
 #include "ui/grids/grid_control.h"
 #include "ui/results/result_rows.h"
-#include "ui/results/result_store.h"
+#include "compare/results/result_store.h"
 
 namespace vpq::test {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/results/ui_state_memento.h"
+#include "compare/results/ui_state_memento.h"
 
 namespace vpq::results {
 namespace {

@@ -32,7 +32,7 @@
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/proj_info_frame.h"
 #include "ui/results/gui/result_registration.h"
-#include "ui/results/result_store.h"
+#include "compare/results/result_store.h"
 
 namespace vpq {
 namespace {

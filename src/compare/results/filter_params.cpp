@@ -1,4 +1,4 @@
-#include "ui/results/filter_params.h"
+#include "compare/results/filter_params.h"
 
 #include <cmath>
 

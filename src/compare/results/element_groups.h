@@ -9,8 +9,8 @@
 // the pair's order numbers, a floor record's Int1 its floor id, IsBill the quantity collection, QtyAdds the quantity flag. The
 // fields the compared records do not carry sit next to them in TVPQGroupRecord.
 //
-// The classes live in vpq::results: the compare library keeps simpler groups of the same
-// names for its own load and save.
+// The classes live in vpq::results; the compare data pool owns the groups through its
+// element difference providers.
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,7 @@
 
 #include "compare/compare_records.h"
 #include "compare/amplitude.h"
-#include "ui/results/result_intf.h"
+#include "compare/results/result_intf.h"
 
 namespace vpq {
 class TVPQProject;

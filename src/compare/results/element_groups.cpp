@@ -1,4 +1,4 @@
-#include "ui/results/element_groups.h"
+#include "compare/results/element_groups.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "ui/results/element_groups.h"
+#include "compare/results/element_groups.h"
 
 namespace zeb {
 class IZEBModel;

@@ -1,4 +1,4 @@
-#include "ui/results/element_lookups.h"
+#include "compare/results/element_lookups.h"
 
 #include "base/exception.h"
 #include "base/format.h"
@@ -6,7 +6,7 @@
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/table.h"
-#include "ui/results/result_store.h"
+#include "compare/results/result_store.h"
 
 namespace vpq::results {
 

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "ui/results/element_groups.h"
-#include "ui/results/element_lookups.h"
-#include "ui/results/filter_params.h"
+#include "compare/results/element_groups.h"
+#include "compare/results/element_lookups.h"
+#include "compare/results/filter_params.h"
 
 namespace vpq::results {
 

@@ -1,4 +1,4 @@
-#include "ui/results/element_provider.h"
+#include "compare/results/element_provider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/results/result_store.h"
+#include "compare/results/result_store.h"
 
 #include "base/exception.h"
 #include "base/format.h"
