@@ -161,7 +161,8 @@ TEST_F(ProjectNotepadTest, ATextNotepadIsOpenWhileTheEditorStartedOnItRuns) {
     EXPECT_FALSE(ORVAProjectNotepadLog::IsNotepadFileOpen(text)) << c.Name;
     QProcess editor;
     editor.setWorkingDirectory(c.WorkFolder);
-    editor.start("/bin/sh", {"-c", "sleep 30", "editor", c.Argument});
+    // Two commands keep the shell (and its arguments) alive; with one it would exec sleep.
+    editor.start("/bin/sh", {"-c", "sleep 30; true", "editor", c.Argument});
     ASSERT_TRUE(editor.waitForStarted()) << c.Name;
     EXPECT_TRUE(ORVAProjectNotepadLog::IsNotepadFileOpen(text)) << c.Name;
     EXPECT_FALSE(ORVAProjectNotepadLog::IsNotepadFileOpen(folder + kNotepadXls)) << c.Name;
