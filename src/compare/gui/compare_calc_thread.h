@@ -13,9 +13,15 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <vector>
+
+#include "geom/polygon.h"
 
 namespace orva {
 class IORVAProgressBarIntf;
+}
+namespace mxt {
+class TMXT2008Project4VPQ;
 }
 
 namespace vpq {
@@ -64,9 +70,12 @@ class TVPQCompareCalcThread {
 
   // Sets the in-area flag of every element adapter of both sides from their stored areas.
   static void SetCompareRanges(IVPQProject& project, orva::IORVAProgressBarIntf* progress);
-  // The side's stored selection areas as the elements inside them. Stored areas are not
-  // kept by comparisons yet, so no side is restricted.
-  static TVPQCompareRange LoadCompareRange(IVPQProject& project, bool isAudit);
+  // The side's stored selection areas. Comparisons do not keep them yet: there are none.
+  static std::vector<geom::THVNPolygon2d> StoredAreas(IVPQProject& project, bool isAudit);
+  // The elements of a side (nil: none) that share area with any of the areas, by the
+  // drawn-element id that its adapter carries; restricted when there is an area.
+  static TVPQCompareRange CompareRange(mxt::TMXT2008Project4VPQ* side,
+                                       const std::vector<geom::THVNPolygon2d>& areas);
   // Every adapter in container order: in the area unless the project is in area mode, the
   // side is restricted and the adapter's element is not inside; the progress counts them
   // under title.
