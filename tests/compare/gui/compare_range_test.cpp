@@ -1,0 +1,91 @@
+// The elements of the generated sample that a selection area takes into a restricted
+// comparison: those sharing area with it, by the id their adapters carry.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "compare/compare_fixture.h"
+#include "compare/edo_adapter_intf.h"
+#include "compare/gui/compare_calc_thread.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/element_types.h"
+#include "projects/takeoff_project.h"
+
+namespace vpq {
+namespace {
+
+using CompareRangeOnSample = test::SampleComparison;
+
+mxt::TMXTElementDrawObj* FirstColumn(mxt::TMXT2008Project4VPQ& side) {
+  auto it = side.GetEDOContainer()->CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next()) {
+    mxt::TMXTElementDrawObj* edo = it->Current();
+    if (edo && edo->GetElementTypeID() == mxt::ett::Column &&
+        edo->GetRefKind() == mxt::erk::TopLevel && !edo->ParentIsParamElement())
+      return edo;
+  }
+  return nullptr;
+}
+
+geom::THVNPolygon2d Rect(double x1, double y1, double x2, double y2) {
+  return geom::THVNPolygon2d::FromBox({x1, y1, x2, y2});
+}
+
+TEST_F(CompareRangeOnSample, AnElementIsTakenWhenTheAreaSharesPartOfIt) {
+  mxt::TMXT2008Project4VPQ& side = *Project->GetProjectA();
+  mxt::TMXTElementDrawObj* column = FirstColumn(side);
+  ASSERT_NE(column, nullptr);
+  const geom::THVNBox2d b = column->GetOutline2d()->Box();
+  const double midX = (b.X1 + b.X2) / 2;
+  // Below and left of the column, 300 apart: its bounding box covers the column.
+  geom::THVNPolygon2d corner;
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{b.X1 - 600, b.Y1 - 600},
+                                                                   {b.X2 + 600, b.Y1 - 600},
+                                                                   {b.X2 + 600, b.Y1 - 300},
+                                                                   {b.X1 - 300, b.Y1 - 300},
+                                                                   {b.X1 - 300, b.Y2 + 600},
+                                                                   {b.X1 - 600, b.Y2 + 600}})
+    corner.AddLinePoint({x, y});
+  const struct {
+    const char* Name;
+    geom::THVNPolygon2d Area;
+    bool Taken;
+  } cases[] = {
+      {"within the column", Rect(b.X1 + 50, b.Y1 + 50, b.X2 - 50, b.Y2 - 50), true},
+      {"around the column", Rect(b.X1 - 100, b.Y1 - 100, b.X2 + 100, b.Y2 + 100), true},
+      {"over half of it", Rect(b.X1 - 100, b.Y1 - 100, midX, b.Y2 + 100), true},
+      {"its bounding box only", corner, false},
+      {"far away", Rect(b.X1 + 1e6, b.Y1, b.X2 + 1e6, b.Y2), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TVPQCompareRange range = TVPQCompareCalcThread::CompareRange(&side, {c.Area});
+    EXPECT_TRUE(range.Restricted);
+    EXPECT_EQ(range.InArea.contains(column->GetEDOID()), c.Taken);
+  }
+  const TVPQCompareRange none = TVPQCompareCalcThread::CompareRange(&side, {});
+  EXPECT_FALSE(none.Restricted);
+  EXPECT_TRUE(none.InArea.empty());
+}
+
+TEST_F(CompareRangeOnSample, AnAreaOverTheWholePlanTakesExactlyTheComparedElements) {
+  for (bool isAudit : {true, false}) {
+    SCOPED_TRACE(isAudit);
+    mxt::TMXT2008Project4VPQ& side = isAudit ? *Project->GetProjectA() : *Project->GetProjectB();
+    const TVPQCompareRange range =
+        TVPQCompareCalcThread::CompareRange(&side, {Rect(-1e7, -1e7, 1e7, 1e7)});
+    auto container = Project->GetEdoContainer(isAudit, nullptr);
+    ASSERT_NE(container, nullptr);
+    // Every id taken names an adapter, and every adapter is taken.
+    std::set<std::int32_t> adapters, taken(range.InArea.begin(), range.InArea.end());
+    for (int i = 0; i < container->Count(); ++i) adapters.insert(container->GetItem(i)->GetEDOID());
+    EXPECT_EQ(taken, adapters);
+  }
+}
+
+}  // namespace
+}  // namespace vpq
