@@ -29,6 +29,35 @@ struct TRowSeen {
   bool SameQtyExpr = false;
 };
 
+struct TRowCase {
+  const char* Code;
+  double A, B;
+  const char* Reason;
+  bool Mismatch;
+  const char* Codes;
+};
+
+struct TPairCase {
+  const char* Name;
+  int Type;
+  std::vector<TRowCase> Rows;  // every row of the pair
+  const char* ElementReason;   // of its element rows when their quantities differ
+};
+
+void ExpectRows(const std::map<std::string, TRowSeen>& seen, const TPairCase& c) {
+  EXPECT_EQ(seen.size(), c.Rows.size()) << c.Name;
+  for (const auto& row : c.Rows) {
+    SCOPED_TRACE(std::string(c.Name) + " " + row.Code);
+    const auto found = seen.find(row.Code);
+    ASSERT_NE(found, seen.end());
+    EXPECT_NEAR(found->second.A, row.A, 1e-9);
+    EXPECT_NEAR(found->second.B, row.B, 1e-9);
+    EXPECT_EQ(found->second.Reason, row.Reason);
+    EXPECT_EQ(found->second.Mismatch, row.Mismatch);
+    EXPECT_EQ(found->second.Codes, row.Codes);
+  }
+}
+
 class WorkItemReasons : public test::SampleComparison {
  protected:
   std::shared_ptr<IORVAPQEdoAdapter> Adapter(bool isAudit, const std::string& name, int type) {
@@ -61,6 +90,17 @@ class WorkItemReasons : public test::SampleComparison {
     }
     return seen;
   }
+  // Evaluates the case's pair and checks its rows; the group's expression agreement stands in
+  // every row, and the element rows take it as their work flag.
+  template <bool IsBill>
+  void Check(TVPQCompareDataPool& pool, const TPairCase& c) {
+    auto pair = Pair(pool, c.Name, c.Type);
+    const auto seen = Rows<IsBill>(pool, *pair);
+    ExpectRows(seen, c);
+    bool workSame = true;
+    for (const auto& [code, row] : seen) workSame = workSame && row.SameQtyExpr;
+    EXPECT_EQ(ElementReason(*pair, workSame), c.ElementReason) << c.Name;
+  }
   // The text of the element rows of a pair whose work rows say whether all expressions agree.
   std::string ElementReason(TVPQEDOCompareResult& pair, bool workSame) {
     auto elements = [&](bool isAudit) {
@@ -74,35 +114,6 @@ class WorkItemReasons : public test::SampleComparison {
                                    TVPQEDOCompareResult::ElementIDsText(pair.ItemB().get()));
   }
 };
-
-struct TRowCase {
-  const char* Code;
-  double A, B;
-  const char* Reason;
-  bool Mismatch;
-  const char* Codes;
-};
-
-struct TPairCase {
-  const char* Name;
-  int Type;
-  std::vector<TRowCase> Rows;  // every row of the pair
-  const char* ElementReason;   // of its element rows when their quantities differ
-};
-
-void ExpectRows(const std::map<std::string, TRowSeen>& seen, const TPairCase& c) {
-  EXPECT_EQ(seen.size(), c.Rows.size()) << c.Name;
-  for (const auto& row : c.Rows) {
-    SCOPED_TRACE(std::string(c.Name) + " " + row.Code);
-    const auto found = seen.find(row.Code);
-    ASSERT_NE(found, seen.end());
-    EXPECT_NEAR(found->second.A, row.A, 1e-9);
-    EXPECT_NEAR(found->second.B, row.B, 1e-9);
-    EXPECT_EQ(found->second.Reason, row.Reason);
-    EXPECT_EQ(found->second.Mismatch, row.Mismatch);
-    EXPECT_EQ(found->second.Codes, row.Codes);
-  }
-}
 
 TEST_F(WorkItemReasons, PlantedBillRowsGetTheirReasonsAndTheOtherSidesCandidates) {
   auto* pool = Project->GetCompareDataPool();
@@ -128,16 +139,7 @@ TEST_F(WorkItemReasons, PlantedBillRowsGetTheirReasonsAndTheOtherSidesCandidates
        ""},
       {"Q1-1-0y", kWall, {{"010503002001", 4.2, 4.2, "", false, ""}}, ""},
   };
-  for (const auto& c : cases) {
-    auto pair = Pair(*pool, c.Name, c.Type);
-    const auto seen = Rows<true>(*pool, *pair);
-    ExpectRows(seen, c);
-    // The group's expression agreement stands in every row; the element rows take it as
-    // their work flag.
-    bool workSame = true;
-    for (const auto& [code, row] : seen) workSame = workSame && row.SameQtyExpr;
-    EXPECT_EQ(ElementReason(*pair, workSame), c.ElementReason) << c.Name;
-  }
+  for (const auto& c : cases) Check<true>(*pool, c);
 }
 
 TEST_F(WorkItemReasons, PlantedNormRowsNameTheOtherSidesNormItems) {
@@ -153,14 +155,7 @@ TEST_F(WorkItemReasons, PlantedNormRowsNameTheOtherSidesNormItems) {
        "做法"},
       {"KL1-0-0x", kBeam, {{"5-20", 4.2, 4.7, "计算式", false, ""}}, ""},
   };
-  for (const auto& c : cases) {
-    auto pair = Pair(pool, c.Name, c.Type);
-    const auto seen = Rows<false>(pool, *pair);
-    ExpectRows(seen, c);
-    bool workSame = true;
-    for (const auto& [code, row] : seen) workSame = workSame && row.SameQtyExpr;
-    EXPECT_EQ(ElementReason(*pair, workSame), c.ElementReason) << c.Name;
-  }
+  for (const auto& c : cases) Check<false>(pool, c);
 }
 
 }  // namespace

@@ -144,6 +144,19 @@ std::pair<double, std::string> WorkQuantity(const std::string& qtyExpr, const TS
   return {value, text};
 }
 
+// The fields a bill and a norm sum of a work row share.
+template <class TSum>
+TSum SumOf(const TWorkRow& work, double value) {
+  TSum sum;
+  sum.Code = work.Code;
+  sum.Text1 = work.Description;
+  sum.WorkQtyItemId = work.ID;
+  sum.Quantity = value;
+  sum.Flag2 = work.Measure;
+  sum.Text2 = work.Unit;
+  return sum;
+}
+
 }  // namespace
 
 void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool sideB,
@@ -192,38 +205,28 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     sum.Quantity = q.Value;
     sum.ElementTypeId = row->GetAsInteger("ElementTypeID");
     writer.AddEntReport(sum);
-    // Every work row of the element: its share of the drawn element and the element's sum on
-    // the element's floor.
-    static const std::vector<TWorkRow> kNone;
-    const auto bills = billRows.find(elementID);
-    for (const TWorkRow& work : bills == billRows.end() ? kNone : bills->second) {
-      const auto [value, text] = WorkQuantity(work.QtyExpr, q);
-      writer.AddEDOQty(true, {edoID, work.ID, value, text, ""});
-      mxt::TMXTEntBQWorkSumQtyRecord bill;
-      bill.Code = work.Code;
-      bill.Text1 = work.Description;
-      bill.WorkQtyItemId = work.ID;
-      bill.Quantity = value;
-      bill.Flag2 = work.Measure;
-      bill.Text2 = work.Unit;
+    // Every work row of the element: its share of the drawn element, and the element's sum
+    // on the element's floor.
+    auto book = [&](bool isBill, const auto& rowsByElement, auto addSum) {
+      const auto rows = rowsByElement.find(elementID);
+      if (rows == rowsByElement.end()) return;
+      for (const TWorkRow& work : rows->second) {
+        const auto [value, text] = WorkQuantity(work.QtyExpr, q);
+        writer.AddEDOQty(isBill, {edoID, work.ID, value, text, ""});
+        addSum(work, value);
+      }
+    };
+    book(true, billRows, [&](const TWorkRow& work, double value) {
+      auto bill = SumOf<mxt::TMXTEntBQWorkSumQtyRecord>(work, value);
       bill.Counted = true;
       bill.Int7 = floorID;
       writer.AddEntBQWorkSum(elementID, bill);
-    }
-    const auto norms = normRows.find(elementID);
-    for (const TWorkRow& work : norms == normRows.end() ? kNone : norms->second) {
-      const auto [value, text] = WorkQuantity(work.QtyExpr, q);
-      writer.AddEDOQty(false, {edoID, work.ID, value, text, ""});
-      mxt::TMXTEntNormWorkSumQtyRecord norm;
-      norm.Code = work.Code;
-      norm.Text1 = work.Description;
-      norm.WorkQtyItemId = work.ID;
-      norm.Quantity = value;
-      norm.Flag2 = work.Measure;
-      norm.Text2 = work.Unit;
+    });
+    book(false, normRows, [&](const TWorkRow& work, double value) {
+      auto norm = SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value);
       norm.Int8 = floorID;
       writer.AddEntNormWorkSum(elementID, norm);
-    }
+    });
   }
   store->Close();
 }

@@ -81,19 +81,37 @@ class TTable {
   zeb::IZEBTableSchema& FSchema;
 };
 
-std::shared_ptr<zeb::IZEBRecord> Add(
-    zeb::IZEBModel& model, const char* table,
-    std::initializer_list<std::pair<const char*, base::Variant>> values) {
+using TValues = std::vector<std::pair<const char*, base::Variant>>;
+
+std::shared_ptr<zeb::IZEBRecord> Add(zeb::IZEBModel& model, const char* table,
+                                     const TValues& values) {
   auto t = model.FindTable("Business", table);
   auto record = t->NewRecord();
   for (const auto& [name, value] : values) record->SetValue(name, value);
   return t->Append(record);
 }
 
+// A table's own values followed by those of its item.
+TValues With(TValues own, const TValues& item) {
+  own.insert(own.end(), item.begin(), item.end());
+  return own;
+}
+
 // One bill or norm row's values.
 struct TRow {
   std::string Code, Description, Unit, QtyExpr;
   bool Measure = false;
+
+  // The item fields every table of bill rows has, and those of norm rows of drawn elements.
+  TValues BillValues() const {
+    return {{"Code", Code},          {"Description", Description}, {"Unit", Unit},
+            {"QtyExpr", QtyExpr},    {"TradeID", kTradeID},        {"BQItemType", 0},
+            {"MeasureItem", Measure}};
+  }
+  TValues NormValues() const {
+    return {{"_Code", Code},      {"Description", Description}, {"Unit", Unit},
+            {"QtyExpr", QtyExpr}, {"TradeID", kTradeID},        {"NormItemType", 0}};
+  }
 };
 
 // The item features of a bill item as the takeoff program stores them in "BQSpecInfo": the
@@ -283,27 +301,15 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     TLibraryIDs& ids = it->second;
     ids.WorkQty =
         Add(model, "WorkQty", {{"Description", bill.Description}, {"QtyExpr", bill.QtyExpr}})->ID();
-    ids.Bill = Add(model, "BQWorkQtyItem",
-                   {{"WorkQtyID", ids.WorkQty},
-                    {"IsMeasureItem", bill.Measure},
-                    {"Code", bill.Code},
-                    {"Description", bill.Description},
-                    {"Unit", bill.Unit},
-                    {"QtyExpr", bill.QtyExpr},
-                    {"TradeID", kTradeID},
-                    {"BQItemType", 0},
-                    {"MeasureItem", bill.Measure}})
-                   ->ID();
+    ids.Bill =
+        Add(model, "BQWorkQtyItem",
+            With({{"WorkQtyID", ids.WorkQty}, {"IsMeasureItem", bill.Measure}}, bill.BillValues()))
+            ->ID();
     ids.Norm = Add(model, "NormWorkQtyItem",
-                   {{"WorkQtyID", ids.WorkQty},
-                    {"BQWorkQtyItemID", ids.Bill},
-                    {"IsMeasureItem", false},
-                    {"_Code", norm.Code},
-                    {"Description", norm.Description},
-                    {"Unit", norm.Unit},
-                    {"QtyExpr", norm.QtyExpr},
-                    {"TradeID", kTradeID},
-                    {"NormItemType", 0}})
+                   With({{"WorkQtyID", ids.WorkQty},
+                         {"BQWorkQtyItemID", ids.Bill},
+                         {"IsMeasureItem", false}},
+                        norm.NormValues()))
                    ->ID();
     return ids;
   };
@@ -351,52 +357,26 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
             Add(model, "ElementWorkQty",
                 {{"ElementID", elementID}, {"WorkQtyID", ids.WorkQty}, {"QtyExpr", q.Code}});
         auto bq = Add(model, "ElementBQWorkQtyItem",
-                      {{"ElementWorkQtyID", work->ID()},
-                       {"BQWorkQtyItemID", ids.Bill},
-                       {"DBID", billDB},
-                       {"UsedFlag", true},
-                       {"Code", bill.Code},
-                       {"Description", bill.Description},
-                       {"Unit", bill.Unit},
-                       {"QtyExpr", bill.QtyExpr},
-                       {"TradeID", kTradeID},
-                       {"BQItemType", 0},
-                       {"MeasureItem", bill.Measure},
-                       {"BQSpecInfo", specInfo}});
+                      With({{"ElementWorkQtyID", work->ID()},
+                            {"BQWorkQtyItemID", ids.Bill},
+                            {"DBID", billDB},
+                            {"UsedFlag", true},
+                            {"BQSpecInfo", specInfo}},
+                           bill.BillValues()));
         Add(model, "ElementNormWorkQtyItem",
-            {{"ElementWorkQtyID", work->ID()},
-             {"NormWorkQtyItemID", ids.Norm},
-             {"ElementBQWorkQtyItemID", bq->ID()},
-             {"DBID", 2},
-             {"UsedFlag", true},
-             {"_Code", norm.Code},
-             {"Description", norm.Description},
-             {"Unit", norm.Unit},
-             {"QtyExpr", norm.QtyExpr},
-             {"TradeID", kTradeID},
-             {"NormItemType", 0}});
+            With({{"ElementWorkQtyID", work->ID()},
+                  {"NormWorkQtyItemID", ids.Norm},
+                  {"ElementBQWorkQtyItemID", bq->ID()},
+                  {"DBID", 2},
+                  {"UsedFlag", true}},
+                 norm.NormValues()));
       } else {
         auto bq = Add(model, "ElementBQWorkItem",
-                      {{"ElementID", elementID},
-                       {"DBID", billDB},
-                       {"Code", bill.Code},
-                       {"Description", bill.Description},
-                       {"Unit", bill.Unit},
-                       {"QtyExpr", bill.QtyExpr},
-                       {"TradeID", kTradeID},
-                       {"BQItemType", 0},
-                       {"MeasureItem", bill.Measure},
-                       {"BQSpecInfo", specInfo}});
+                      With({{"ElementID", elementID}, {"DBID", billDB}, {"BQSpecInfo", specInfo}},
+                           bill.BillValues()));
         Add(model, "ElementNormWorkItem",
-            {{"ElementID", elementID},
-             {"ElementBQWorkQtyItemID", bq->ID()},
-             {"DBID", 2},
-             {"_Code", norm.Code},
-             {"Description", norm.Description},
-             {"Unit", norm.Unit},
-             {"QtyExpr", norm.QtyExpr},
-             {"TradeID", kTradeID},
-             {"NormItemType", 0}});
+            With({{"ElementID", elementID}, {"ElementBQWorkQtyItemID", bq->ID()}, {"DBID", 2}},
+                 norm.NormValues()));
       }
     }
   }
