@@ -120,12 +120,17 @@ std::string TVPQTakeoffQtySource::GetTradeName(bool isBill, std::int32_t tradeID
   return isBill ? FBills->GetTradeName(tradeID) : FNorms->GetTradeName(tradeID);
 }
 
+std::string WorkRowCode(const zeb::IZEBRecord& row) {
+  for (const char* field : {"_Code", "Code"})
+    if (row.HasField(field)) return row.IsNull(field) ? std::string() : row.GetAsString(field);
+  return {};
+}
+
 namespace {
 std::shared_ptr<zeb::IZEBRecord> CodedRow(const std::shared_ptr<zeb::IZEBTable>& table,
                                           std::int32_t id) {
   auto row = table ? table->ByID(id) : nullptr;
-  if (!row || !row->HasField("Code") || row->GetAsString("Code").empty()) return nullptr;
-  return row;
+  return row && !WorkRowCode(*row).empty() ? row : nullptr;
 }
 }  // namespace
 

@@ -33,6 +33,10 @@ namespace vpq {
 
 class IVPQProject;
 
+// The code of a work row: drawn elements' norm rows keep it in "_Code", every other work row
+// in "Code".
+std::string WorkRowCode(const zeb::IZEBRecord& row);
+
 // A "QtyDict" row as the report rows need it.
 struct TVPQQtyDictEntry {
   std::string Description;

@@ -164,7 +164,7 @@ bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
     auto addRows = [&](std::int32_t edoID) {
       for (const auto& record : source->GetQtyManager().GetEDOQty(isBill, edoID)) {
         auto row = table ? table->ByID(record.WorkQtyItemId) : nullptr;
-        if (!row || Text(*row, "Code").empty()) continue;
+        if (!row || WorkRowCode(*row).empty()) continue;
         bool listed = false;
         for (const auto& r : out.Rows) listed = listed || r->IsSame(*row);
         if (!listed) out.Rows.push_back(row);
@@ -188,7 +188,7 @@ bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
   if (sides[0].Rows.empty() || sides[1].Rows.empty()) return false;
   auto holds = [&](const TSide& s) {
     for (const auto& row : s.Rows)
-      if (base::SameText(Text(*row, "Code"), code) &&
+      if (base::SameText(WorkRowCode(*row), code) &&
           base::SameText(Text(*row, "Description"), description))
         return true;
     return false;
@@ -223,7 +223,7 @@ TVPQWorkCandidate TWorkCodeMatch::CandidateOf(int side, bool isBill, const zeb::
     candidate.Code = CandidateCode(Text(row, "Code"), Int(row, "BQItemType", 0) == 2, dbID);
   } else {
     const std::int32_t type = Int(row, "NormItemType", 0);
-    candidate.Code = CandidateCode(Text(row, "_Code"), type == 3 || type == 5, dbID);
+    candidate.Code = CandidateCode(WorkRowCode(row), type == 3 || type == 5, dbID);
   }
   candidate.Description = Text(row, "Description");
   candidate.Trade = source ? source->GetTradeName(isBill, Int(row, "TradeID", -1)) : std::string();

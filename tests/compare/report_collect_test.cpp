@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/report_data_pool.h"
 #include "compare/sample_comparison.h"
@@ -39,7 +40,7 @@ class ReportCollect : public test::TSampleComparison {
     return floors;
   }
   // What the work-item sums of a side's store hold on the given floors: bill sums that count,
-  // every norm sum.
+  // every norm sum; lump-sum items left out (a report row counts them 1, whatever they add).
   template <class TSums>
   double StoreTotal(bool sideA, const std::set<std::int32_t>& floors) {
     TSums sums;
@@ -47,12 +48,30 @@ class ReportCollect : public test::TSampleComparison {
     double total = 0;
     if constexpr (std::is_same_v<TSums, mxt::TMXTEntBQWorkSumQtyRecordDynArray>) {
       store.GatherEntBQWorkSum(sums);
-      for (const auto& sum : sums) total += sum.Counted && floors.count(sum.Int7) ? sum.Quantity : 0;
+      for (const auto& sum : sums)
+        if (sum.Counted && floors.count(sum.Int7) && !IsLumpSumItem(sum.Flag2, sum.Text2))
+          total += sum.Quantity;
     } else {
       store.GatherEntNormWorkSum(sums);
-      for (const auto& sum : sums) total += floors.count(sum.Int8) ? sum.Quantity : 0;
+      for (const auto& sum : sums)
+        if (floors.count(sum.Int8) && !IsLumpSumItem(sum.Flag2, sum.Text2)) total += sum.Quantity;
     }
     return total;
+  }
+  // The collected quantities of the rows that are no lump sums; a lump-sum row holds 1 or 0.
+  template <class TRows>
+  static std::pair<double, double> RowTotals(const TRows& rows) {
+    double a = 0, b = 0;
+    for (const auto& row : rows) {
+      if (IsLumpSumItem(row.IsMeasureItem, row.UnitText)) {
+        EXPECT_TRUE(row.CollectedQtyA == 0 || row.CollectedQtyA == 1) << row.MergedKey;
+        EXPECT_TRUE(row.CollectedQtyB == 0 || row.CollectedQtyB == 1) << row.MergedKey;
+        continue;
+      }
+      a += row.CollectedQtyA;
+      b += row.CollectedQtyB;
+    }
+    return {a, b};
   }
   double CountedBills(bool sideA, const std::set<std::int32_t>& floors) {
     return StoreTotal<mxt::TMXTEntBQWorkSumQtyRecordDynArray>(sideA, floors);
@@ -76,11 +95,7 @@ TEST_F(ReportCollect, WorkRowTotalsPerSideEqualTheStoresQuantitiesOnTheChosenRep
         "LastCalcFloorCodes", "");
     reports.Load();
     reports.Collect(0, captions, nullptr);
-    double a = 0, b = 0;
-    for (const auto& row : reports.GetBillReportRows()) {
-      a += row.CollectedQtyA;
-      b += row.CollectedQtyB;
-    }
+    auto [a, b] = RowTotals(reports.GetBillReportRows());
     const double expectedA = CountedBills(true, FloorsOf(true, captions));
     EXPECT_GT(expectedA, 0);
     EXPECT_NEAR(a, expectedA, 1e-9 * expectedA);
@@ -89,11 +104,7 @@ TEST_F(ReportCollect, WorkRowTotalsPerSideEqualTheStoresQuantitiesOnTheChosenRep
     EXPECT_NEAR(b, expectedB, 1e-9 * expectedB);
 
     reports.Collect(1, captions, nullptr);
-    a = b = 0;
-    for (const auto& row : reports.GetNormReportRows()) {
-      a += row.CollectedQtyA;
-      b += row.CollectedQtyB;
-    }
+    std::tie(a, b) = RowTotals(reports.GetNormReportRows());
     EXPECT_NEAR(a, Norms(true, FloorsOf(true, captions)), 1e-6);
     EXPECT_NEAR(b, Norms(false, FloorsOf(false, captions)), 1e-6);
   }

@@ -93,8 +93,8 @@ class TSampleComparison : public ::testing::Test {
     samplegen::PackTakeoffContainer(folder.string(), file);
     return file;
   }
-  // Store edit: work-item sums of every element of the model on its floor (the generated sums
-  // carry no floor), one bill and one norm sum each, of random quantities, some not counted.
+  // Store edit: work-item sums of every element of the model on its floor, one bill and one
+  // norm sum each besides the generated ones, of random quantities, some not counted.
   static TStoreEdit FlooredSums(unsigned seed) {
     return [seed](mxt::TMXTEDOQtyManager& store, zeb::IZEBModel& model) {
       std::mt19937 random(seed);

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/model.h"
@@ -58,10 +60,6 @@ const TSampleItem& SampleItemOf(const std::string& qtyCode) {
   return kItems[0];
 }
 
-int SampleItemNumber(const std::string& qtyCode) {
-  return static_cast<int>(&SampleItemOf(qtyCode) - kItems) + 1;
-}
-
 void PlantQuantityDifferences(TSamplePlan& plan) {
   std::map<std::string, bool> planted;
   for (const auto& p : plan.Planted) planted[p.Name] = true;
@@ -79,6 +77,88 @@ void PlantQuantityDifferences(TSamplePlan& plan) {
   }
 }
 
+namespace {
+
+// One work row of an element: the bill or norm item it books and how its quantity follows
+// from the element's quantity.
+struct TWorkRow {
+  std::int32_t ID = 0;
+  std::string Code, Description, Unit, QtyExpr;
+  bool Measure = false;
+};
+
+// The bill (or norm) work rows of every element, in table order, from the tables of the
+// model's work mode: work quantities (0) hang on ElementWorkQty, work items (1) on the element.
+std::map<std::int32_t, std::vector<TWorkRow>> WorkRowsByElement(const zeb::IZEBModel& model,
+                                                                bool bill) {
+  const bool workQty =
+      model.FindTable("Business", "ProjInfo")->Item(0)->GetAsInteger("WorkMode") == 0;
+  const char* name = bill ? (workQty ? "ElementBQWorkQtyItem" : "ElementBQWorkItem")
+                          : (workQty ? "ElementNormWorkQtyItem" : "ElementNormWorkItem");
+  auto rows = model.FindTable("Business", name);
+  auto owners = model.FindTable("Business", "ElementWorkQty");
+  std::map<std::int32_t, std::vector<TWorkRow>> byElement;
+  for (int i = 0; rows && i < rows->Count(); ++i) {
+    auto row = rows->Item(i);
+    std::int32_t elementID = 0;
+    if (workQty) {
+      auto owner = owners->ByID(row->GetAsInteger("ElementWorkQtyID"));
+      if (!owner) continue;
+      elementID = owner->GetAsInteger("ElementID");
+    } else {
+      elementID = row->GetAsInteger("ElementID");
+    }
+    TWorkRow work;
+    work.ID = row->ID();
+    work.Code = row->GetAsString(bill ? "Code" : "_Code");
+    work.Description = row->GetAsString("Description");
+    work.Unit = row->GetAsString("Unit");
+    work.QtyExpr = row->GetAsString("QtyExpr");
+    work.Measure = row->HasField("MeasureItem") && row->GetAsBoolean("MeasureItem");
+    byElement[elementID].push_back(std::move(work));
+  }
+  return byElement;
+}
+
+// A work row's quantity and expression text: its QtyExpr is a product of numbers and the
+// element's quantity code.
+std::pair<double, std::string> WorkQuantity(const std::string& qtyExpr, const TSampleQuantity& q) {
+  double value = 1;
+  std::string text;
+  std::size_t start = 0;
+  while (start <= qtyExpr.size()) {
+    std::size_t end = qtyExpr.find('*', start);
+    if (end == std::string::npos) end = qtyExpr.size();
+    const std::string factor = qtyExpr.substr(start, end - start);
+    if (!text.empty()) text += "*";
+    if (factor == q.Code) {
+      value *= q.Value;
+      const bool compound = q.Expression.find_first_of("+-") != std::string::npos;
+      text += compound && qtyExpr != q.Code ? "(" + q.Expression + ")" : q.Expression;
+    } else {
+      value *= std::strtod(factor.c_str(), nullptr);
+      text += factor;
+    }
+    start = end + 1;
+  }
+  return {value, text};
+}
+
+// The fields a bill and a norm sum of a work row share.
+template <class TSum>
+TSum SumOf(const TWorkRow& work, double value) {
+  TSum sum;
+  sum.Code = work.Code;
+  sum.Text1 = work.Description;
+  sum.WorkQtyItemId = work.ID;
+  sum.Quantity = value;
+  sum.Flag2 = work.Measure;
+  sum.Text2 = work.Unit;
+  return sum;
+}
+
+}  // namespace
+
 void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool sideB,
                      const std::string& folder) {
   std::map<std::pair<int, std::string>, const TSampleElement*> byName;
@@ -86,6 +166,8 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
   std::map<std::pair<int, std::string>, const TPlanted*> expressions;
   for (const auto& p : plan.Planted)
     if (p.Kind == "expression") expressions[{p.FloorID, p.Name}] = &p;
+  const auto billRows = WorkRowsByElement(model, true);
+  const auto normRows = WorkRowsByElement(model, false);
 
   auto store = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(kSampleSoftwareVersion);
   store->Open(folder + "/ProjData.Qty");
@@ -106,7 +188,7 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     }
     const std::int32_t edoID = draw->ID();
     const std::int32_t elementID = row->ID();
-    const int workItem = SampleItemNumber(q.Code);
+    const std::int32_t floorID = row->GetAsInteger("FloorID");
     for (bool isBill : {true, false}) {
       mxt::TMXTReportQtyRecord report;
       report.Id = edoID;
@@ -116,7 +198,6 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
       report.HasExpression = true;
       writer.AddReportQty(isBill, report);
       writer.AddInternalQty(isBill, {edoID, q.Code, q.Value});
-      writer.AddEDOQty(isBill, {edoID, workItem, q.Value, q.Expression, ""});
     }
     mxt::TMXTEntReportQtyRecord sum;
     sum.Id = elementID;
@@ -124,17 +205,28 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     sum.Quantity = q.Value;
     sum.ElementTypeId = row->GetAsInteger("ElementTypeID");
     writer.AddEntReport(sum);
-    mxt::TMXTEntBQWorkSumQtyRecord bill;
-    bill.Code = SampleItemOf(q.Code).Code;
-    bill.WorkQtyItemId = workItem;
-    bill.Quantity = q.Value;
-    bill.Counted = true;
-    writer.AddEntBQWorkSum(elementID, bill);
-    mxt::TMXTEntNormWorkSumQtyRecord norm;
-    norm.Code = SampleItemOf(q.Code).NormCode;
-    norm.WorkQtyItemId = workItem;
-    norm.Quantity = q.Value;
-    writer.AddEntNormWorkSum(elementID, norm);
+    // Every work row of the element: its share of the drawn element, and the element's sum
+    // on the element's floor.
+    auto book = [&](bool isBill, const auto& rowsByElement, auto addSum) {
+      const auto rows = rowsByElement.find(elementID);
+      if (rows == rowsByElement.end()) return;
+      for (const TWorkRow& work : rows->second) {
+        const auto [value, text] = WorkQuantity(work.QtyExpr, q);
+        writer.AddEDOQty(isBill, {edoID, work.ID, value, text, ""});
+        addSum(work, value);
+      }
+    };
+    book(true, billRows, [&](const TWorkRow& work, double value) {
+      auto bill = SumOf<mxt::TMXTEntBQWorkSumQtyRecord>(work, value);
+      bill.Counted = true;
+      bill.Int7 = floorID;
+      writer.AddEntBQWorkSum(elementID, bill);
+    });
+    book(false, normRows, [&](const TWorkRow& work, double value) {
+      auto norm = SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value);
+      norm.Int8 = floorID;
+      writer.AddEntNormWorkSum(elementID, norm);
+    });
   }
   store->Close();
 }

@@ -41,8 +41,6 @@ struct TSampleItem {
   const char* NormDescription;
 };
 const TSampleItem& SampleItemOf(const std::string& qtyCode);
-// 1 based position of the item (the work quantity's number).
-int SampleItemNumber(const std::string& qtyCode);
 
 // Plants on the common plan one line element whose quantity side B computes with another
 // expression (kind "expression": field the quantity code, A and B the expressions).

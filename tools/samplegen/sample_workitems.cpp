@@ -38,9 +38,14 @@ struct TExtraItem {
   const char* Description;
   const char* Unit;
   const char* QtyExpr;
+  // The norm item under it; none: the element's own norm item.
+  const char* NormCode = nullptr;
+  const char* NormDescription = nullptr;
 };
-constexpr TExtraItem kItemOfA{"011702006001", "矩形梁模板", "m2", "CD*1.2"};
-constexpr TExtraItem kItemOfB{"011702006002", "矩形梁模板(清水)", "m2", "CD*1.2"};
+constexpr TExtraItem kItemOfA{"011702006001", "矩形梁模板", "m2",
+                              "CD*1.2",       "12-31",      "矩形梁 复合模板"};
+constexpr TExtraItem kItemOfB{"011702006002", "矩形梁模板(清水)", "m2", "CD*1.2",
+                              "12-32",        "矩形梁 清水模板"};
 constexpr TExtraItem kMeasureItem{"011701001001", "综合脚手架", "项", "1"};
 constexpr int kMeasureCount = 3;
 
@@ -76,19 +81,37 @@ class TTable {
   zeb::IZEBTableSchema& FSchema;
 };
 
-std::shared_ptr<zeb::IZEBRecord> Add(
-    zeb::IZEBModel& model, const char* table,
-    std::initializer_list<std::pair<const char*, base::Variant>> values) {
+using TValues = std::vector<std::pair<const char*, base::Variant>>;
+
+std::shared_ptr<zeb::IZEBRecord> Add(zeb::IZEBModel& model, const char* table,
+                                     const TValues& values) {
   auto t = model.FindTable("Business", table);
   auto record = t->NewRecord();
   for (const auto& [name, value] : values) record->SetValue(name, value);
   return t->Append(record);
 }
 
+// A table's own values followed by those of its item.
+TValues With(TValues own, const TValues& item) {
+  own.insert(own.end(), item.begin(), item.end());
+  return own;
+}
+
 // One bill or norm row's values.
 struct TRow {
   std::string Code, Description, Unit, QtyExpr;
   bool Measure = false;
+
+  // The item fields every table of bill rows has, and those of norm rows of drawn elements.
+  TValues BillValues() const {
+    return {{"Code", Code},          {"Description", Description}, {"Unit", Unit},
+            {"QtyExpr", QtyExpr},    {"TradeID", kTradeID},        {"BQItemType", 0},
+            {"MeasureItem", Measure}};
+  }
+  TValues NormValues() const {
+    return {{"_Code", Code},      {"Description", Description}, {"Unit", Unit},
+            {"QtyExpr", QtyExpr}, {"TradeID", kTradeID},        {"NormItemType", 0}};
+  }
 };
 
 // The item features of a bill item as the takeoff program stores them in "BQSpecInfo": the
@@ -145,6 +168,17 @@ TRow ExtraRow(const TExtraItem& item, bool measure = false) {
   return {item.Code, item.Description, item.Unit, item.QtyExpr, measure};
 }
 
+TRow ExtraNormRow(const TExtraItem& item, const TSampleQuantity& q) {
+  if (!item.NormCode) return NormRow(q);
+  return {item.NormCode, item.NormDescription, item.Unit, item.QtyExpr};
+}
+
+// The ids of one entry of the work-quantity library: the work quantity, its bill item and
+// the norm item under that.
+struct TLibraryIDs {
+  int WorkQty = 0, Bill = 0, Norm = 0;
+};
+
 }  // namespace
 
 void CreateWorkItemSchema(zeb::IZEBDatabase& db) {
@@ -166,30 +200,49 @@ void CreateWorkItemSchema(zeb::IZEBDatabase& db) {
   props.RefTableName = "ConcGradeDict";
   grade->SetProps(props);
 
+  // The project's work-quantity library the element rows were taken from.
+  TTable(db, "WorkQty").Key("WorkQtyID").Data("Description", kText).Data("QtyExpr", kText);
+  TTable(db, "BQWorkQtyItem")
+      .Key("BQWorkQtyItemID")
+      .Ref("WorkQtyID", "WorkQty")
+      .Data("IsMeasureItem", kBool)
+      .Item(true);
+  TTable(db, "NormWorkQtyItem")
+      .Key("NormWorkQtyItemID")
+      .Ref("WorkQtyID", "WorkQty")
+      .Ref("BQWorkQtyItemID", "BQWorkQtyItem")
+      .Data("IsMeasureItem", kBool)
+      .Item(false);
   TTable(db, "ElementWorkQty")
       .Key("ElementWorkQtyID")
       .Ref("ElementID", "Element")
-      .Data("WorkQtyID", kInt)
+      .Ref("WorkQtyID", "WorkQty")
       .Data("QtyExpr", kText);
   TTable(db, "ElementBQWorkQtyItem")
       .Key("ElementBQWorkQtyItemID")
       .Ref("ElementWorkQtyID", "ElementWorkQty")
-      .Data("BQWorkQtyItemID", kInt)
+      .Ref("BQWorkQtyItemID", "BQWorkQtyItem")
       .Data("DBID", kInt)
       .Data("UsedFlag", kBool)
       .Item(true);
   TTable(db, "ElementNormWorkQtyItem")
       .Key("ElementNormWorkQtyItemID")
       .Ref("ElementWorkQtyID", "ElementWorkQty")
+      .Ref("NormWorkQtyItemID", "NormWorkQtyItem")
       .Data("ElementBQWorkQtyItemID", kInt)
       .Data("DBID", kInt)
       .Data("UsedFlag", kBool)
       .Item(false);
-  TTable(db, "ElementBQWorkItem").Key("ID").Ref("ElementID", "Element").Item(true);
+  TTable(db, "ElementBQWorkItem")
+      .Key("ID")
+      .Ref("ElementID", "Element")
+      .Data("DBID", kInt)
+      .Item(true);
   TTable(db, "ElementNormWorkItem")
       .Key("ID")
       .Ref("ElementID", "Element")
       .Data("ElementBQWorkQtyItemID", kInt)
+      .Data("DBID", kInt)
       .Item(false);
   TTable(db, "NMElement")
       .Key("ElementID")
@@ -239,6 +292,28 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
   for (const auto& p : plan.Planted)
     if (p.Kind == "work-item" || p.Kind == "measure-item") planted[{p.FloorID, p.Name}] = &p;
 
+  // One library entry per bill and norm item pair booked, made on first use.
+  std::map<std::pair<std::string, std::string>, TLibraryIDs> library;
+  auto libraryOf = [&](const TRow& bill, const TRow& norm) {
+    auto [it, added] = library.try_emplace({bill.Code + "|" + bill.Description + "|" + bill.QtyExpr,
+                                            norm.Code + "|" + norm.Description});
+    if (!added) return it->second;
+    TLibraryIDs& ids = it->second;
+    ids.WorkQty =
+        Add(model, "WorkQty", {{"Description", bill.Description}, {"QtyExpr", bill.QtyExpr}})->ID();
+    ids.Bill =
+        Add(model, "BQWorkQtyItem",
+            With({{"WorkQtyID", ids.WorkQty}, {"IsMeasureItem", bill.Measure}}, bill.BillValues()))
+            ->ID();
+    ids.Norm = Add(model, "NormWorkQtyItem",
+                   With({{"WorkQtyID", ids.WorkQty},
+                         {"BQWorkQtyItemID", ids.Bill},
+                         {"IsMeasureItem", false}},
+                        norm.NormValues()))
+                   ->ID();
+    return ids;
+  };
+
   TBQSpecWriter specs(*model.Engine());
   std::set<std::pair<int, std::string>> dictionary;  // (type, quantity code) listed
   auto elements = model.FindTable("Business", "Element");
@@ -263,65 +338,45 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     std::vector<std::pair<TRow, TRow>> items{{BillRow(q), NormRow(q)}};
     if (auto p = planted.find({e.FloorID, e.Name}); p != planted.end()) {
       if (p->second->Kind == "work-item") {
-        items.push_back({ExtraRow(plan.SideB ? kItemOfB : kItemOfA), NormRow(q)});
+        const TExtraItem& item = plan.SideB ? kItemOfB : kItemOfA;
+        items.push_back({ExtraRow(item), ExtraNormRow(item, q)});
       } else {
-        items.push_back({ExtraRow(kMeasureItem, true), NormRow(q)});
+        items.push_back({ExtraRow(kMeasureItem, true), ExtraNormRow(kMeasureItem, q)});
       }
     }
     std::vector<std::pair<std::string, std::string>> spec{{"项目名称", e.Name}};
     if (auto grade = e.Mxt.find("ConcreteGrade"); grade != e.Mxt.end() && !grade->second.empty())
       spec.emplace_back("混凝土强度等级", grade->second);
     const base::Variant specInfo = specs.Blob(spec);
-    int number = 0;
     for (const auto& [bill, norm] : items) {
-      ++number;
+      // Measure items belong to no bill database.
+      const base::Variant billDB = bill.Measure ? base::Variant() : base::Variant(1);
       if (workQty) {
-        auto work = Add(model, "ElementWorkQty",
-                        {{"ElementID", elementID}, {"WorkQtyID", number}, {"QtyExpr", q.Code}});
+        const TLibraryIDs ids = libraryOf(bill, norm);
+        auto work =
+            Add(model, "ElementWorkQty",
+                {{"ElementID", elementID}, {"WorkQtyID", ids.WorkQty}, {"QtyExpr", q.Code}});
         auto bq = Add(model, "ElementBQWorkQtyItem",
-                      {{"ElementWorkQtyID", work->ID()},
-                       {"BQWorkQtyItemID", number},
-                       {"DBID", bill.Measure ? base::Variant() : base::Variant(1)},
-                       {"UsedFlag", true},
-                       {"Code", bill.Code},
-                       {"Description", bill.Description},
-                       {"Unit", bill.Unit},
-                       {"QtyExpr", bill.QtyExpr},
-                       {"TradeID", kTradeID},
-                       {"BQItemType", 0},
-                       {"MeasureItem", bill.Measure},
-                       {"BQSpecInfo", specInfo}});
+                      With({{"ElementWorkQtyID", work->ID()},
+                            {"BQWorkQtyItemID", ids.Bill},
+                            {"DBID", billDB},
+                            {"UsedFlag", true},
+                            {"BQSpecInfo", specInfo}},
+                           bill.BillValues()));
         Add(model, "ElementNormWorkQtyItem",
-            {{"ElementWorkQtyID", work->ID()},
-             {"ElementBQWorkQtyItemID", bq->ID()},
-             {"DBID", 2},
-             {"UsedFlag", true},
-             {"_Code", norm.Code},
-             {"Description", norm.Description},
-             {"Unit", norm.Unit},
-             {"QtyExpr", norm.QtyExpr},
-             {"TradeID", kTradeID},
-             {"NormItemType", 0}});
+            With({{"ElementWorkQtyID", work->ID()},
+                  {"NormWorkQtyItemID", ids.Norm},
+                  {"ElementBQWorkQtyItemID", bq->ID()},
+                  {"DBID", 2},
+                  {"UsedFlag", true}},
+                 norm.NormValues()));
       } else {
         auto bq = Add(model, "ElementBQWorkItem",
-                      {{"ElementID", elementID},
-                       {"Code", bill.Code},
-                       {"Description", bill.Description},
-                       {"Unit", bill.Unit},
-                       {"QtyExpr", bill.QtyExpr},
-                       {"TradeID", kTradeID},
-                       {"BQItemType", 0},
-                       {"MeasureItem", bill.Measure},
-                       {"BQSpecInfo", specInfo}});
+                      With({{"ElementID", elementID}, {"DBID", billDB}, {"BQSpecInfo", specInfo}},
+                           bill.BillValues()));
         Add(model, "ElementNormWorkItem",
-            {{"ElementID", elementID},
-             {"ElementBQWorkQtyItemID", bq->ID()},
-             {"_Code", norm.Code},
-             {"Description", norm.Description},
-             {"Unit", norm.Unit},
-             {"QtyExpr", norm.QtyExpr},
-             {"TradeID", kTradeID},
-             {"NormItemType", 0}});
+            With({{"ElementID", elementID}, {"ElementBQWorkQtyItemID", bq->ID()}, {"DBID", 2}},
+                 norm.NormValues()));
       }
     }
   }

@@ -2,16 +2,17 @@
 
 // The work items of the sample sides and the dictionaries the result views read. Side A
 // keeps them as work quantities (WorkMode 0: ElementWorkQty with ElementBQWorkQtyItem /
-// ElementNormWorkQtyItem), side B as work items (WorkMode 1: ElementBQWorkItem /
+// ElementNormWorkQtyItem, each naming its entry of the work-quantity library WorkQty /
+// BQWorkQtyItem / NormWorkQtyItem), side B as work items (WorkMode 1: ElementBQWorkItem /
 // ElementNormWorkItem). Every drawn element books the bill and norm item of its quantity
 // code (QtyExpr names the code). Besides: Element.Amount and ConcGradeID with ConcGradeDict,
 // QtyDict (SumFlag), Trade and BQTrade, and items of elements without drawing (NMElement
 // with NMElementBQWorkQtyItem / NMElementNormWorkQtyItem) on the ground floor.
 //
-// Planted (listed in the plan): one element whose bill item side A books and side B books
-// another candidate of the same unit, trade and expression operand instead (kind
-// "work-item"); a "项" measure item on several elements of both sides (kind "measure-item",
-// equal on both sides).
+// Planted (listed in the plan): one element whose bill item (with its norm item) side A
+// books and side B books another candidate of the same unit, trade and expression operand
+// instead (kind "work-item"); a "项" measure item on several elements of both sides (kind
+// "measure-item", equal on both sides).
 
 #include <map>
 #include <string>
