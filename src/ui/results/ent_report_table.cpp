@@ -308,7 +308,10 @@ void TVPQEntReportQtyTable::RefreshGrid(std::int32_t expandLevel) {
   TVPQTreePos pos = FSelected;
   if (pos.Group < 0 && !FTree.empty()) pos = {0, -1};
   const bool typeNode = pos.IsType();
-  if (typeNode) {
+  // An empty tree keeps the type's name, so that a switch back finds the type again.
+  if (pos.Group < 0) {
+    provider.SetEntTypeGroup(nullptr);
+  } else if (typeNode) {
     const auto& node = FTree[pos.Group].Types[pos.Type];
     FEntType = node.TypeName;
     if (auto* params = GetFilterParams())
@@ -901,8 +904,15 @@ void TVPQEntReportQtyTable::LocateSelected(bool sideA, const std::vector<TVPQPic
                                            bool append, const TVPQUIStateMemento& moduleState) {
   if (edos.empty()) return;
   const std::vector<std::int32_t> remembered = GetSelectedRows();
-  if (std::any_of(edos.begin(), edos.end(),
-                  [&](const auto& e) { return e.EntTypeID != edos.front().EntTypeID; })) {
+  // Axis grids picked along with the elements do not make the pick span element types.
+  auto isAxis = [](const TVPQPickedEDO& e) {
+    return e.EntTypeID == kAxisGrid || e.EntTypeID == kAuxAxis;
+  };
+  const auto firstElement = std::find_if_not(edos.begin(), edos.end(), isAxis);
+  if (firstElement != edos.end() &&
+      std::any_of(firstElement, edos.end(), [&](const auto& e) {
+        return !isAxis(e) && e.EntTypeID != firstElement->EntTypeID;
+      })) {
     base::ShowPrompt(kMsgCrossEntTypes);
     return;
   }
