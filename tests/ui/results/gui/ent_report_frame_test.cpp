@@ -1,0 +1,96 @@
+#include "ui/results/gui/ent_report_qty_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <cstdlib>
+
+#include "framework/gui/gui_test_util.h"
+#include "framework/gui/qt_text.h"
+#include "ui/grids/gui/view_grid.h"
+#include "ui/results/ent_table_fixture.h"
+
+namespace vpq::test {
+namespace {
+
+class EntReportFrame : public EntTableFixture {
+ protected:
+  void SetUp() override {
+    orva::test::App();
+    EntTableFixture::SetUp();
+    TVPQEntReportQtyTable::TContext context{Store, 0, &Bill, &Norm, &Models,
+                                            "/p/楼.KVT", {{"墙", "Q"}}};
+    Frame = std::make_unique<TVPQEntReportQtyGridFrame>(
+        nullptr, context, TVPQEntReportQtyTable::LoadEntTypeGroups(*Model));
+    Frame->resize(1300, 460);
+    Frame->SetOnRowChanged([this](grids::IGridControl*, TVPQGridLevel level, TVPQTableKind,
+                                  TVPQQtyKind, const TVPQKeyReader&, std::int32_t finish,
+                                  bool newRow) { Changes.push_back({level, finish, newRow}); });
+  }
+  QTreeWidgetItem* Item(const std::string& text) {
+    auto items = Frame->TypeTree()->findItems(orva::ToQ(text), Qt::MatchExactly | Qt::MatchRecursive);
+    return items.isEmpty() ? nullptr : items.front();
+  }
+  std::unique_ptr<TVPQEntReportQtyGridFrame> Frame;
+};
+
+TEST_F(EntReportFrame, ShowsTheTypesAndTheGridOfTheClickedType) {
+  auto* tree = Frame->TypeTree();
+  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  EXPECT_EQ(orva::FromQ(tree->topLevelItem(1)->text(0)), "墙");
+  QTreeWidgetItem* wall = Item("墙(Q)");
+  ASSERT_NE(wall, nullptr);
+  tree->setCurrentItem(wall);
+  emit tree->itemClicked(wall, 0);
+  EXPECT_EQ(Frame->Table().CurrentEntType(), "墙");
+  EXPECT_EQ(tree->currentItem()->text(0), wall->text(0));
+  EXPECT_EQ(Frame->Grid()->RowCount(), 12);
+  EXPECT_FALSE(Frame->TopBar()->isVisibleTo(Frame.get()));
+
+  // The grid's menu in order, and the module's calls.
+  std::vector<std::string> menu;
+  for (QAction* action : Frame->GridMenu()->actions())
+    menu.push_back(action->isSeparator() ? "-" : orva::FromQ(action->text()));
+  EXPECT_EQ(menu, (std::vector<std::string>{"标记为黄色", "标记为绿色", "标记为蓝色", "取消标记", "-",
+                                            "按标记过滤", "取消标记过滤", "-", "取消量差过滤",
+                                            "取消排序", "-", "隐藏量差幅度(&H)", "最大化(&Z)", "-",
+                                            "求和", "-", "定位到审核工程", "定位到送审工程"}));
+  std::vector<int> maximized;
+  Frame->OnMaximize = [&](int which) { maximized.push_back(which); };
+  Frame->Action("acMaximize")->trigger();
+  Frame->Action("acMaximize")->trigger();
+  EXPECT_EQ(maximized, (std::vector<int>{0, 2}));
+  Frame->SetMaximized(true);
+  EXPECT_EQ(orva::FromQ(Frame->Action("acMaximize")->text()), "还原(&Z)");
+  Frame->Action("acHiddenDifferentAmp")->trigger();
+  EXPECT_EQ(orva::FromQ(Frame->Action("acHiddenDifferentAmp")->text()), "显示量差幅度(&H)");
+  Frame->Action("acHiddenDifferentAmp")->trigger();
+  EXPECT_EQ(Frame->GetTableKind(), TVPQTableKind::tkElement);
+  EXPECT_FALSE(Frame->IsActionEnabled("acBackFromLOcateSelectedEdos"));
+
+  // A selection in the grid selects the drawn elements and tells the module.
+  Frame->Grid()->SelectCell(1, 5, 0);
+  Frame->Grid()->SelectCell(1, 11, grids::kSsCtrl);
+  Frame->RefreshSelection();
+  ASSERT_FALSE(Changes.empty());
+  EXPECT_EQ(Changes.back().Level, TVPQGridLevel::glEDO);
+  EXPECT_EQ(Frame->GetQtyKind(), TVPQQtyKind::qkBill);
+
+  Frame->ExpandTo(3);
+  Frame->Grid()->FocusCell(4, 5, grids::TMoveReason::mrProgram);
+  Frame->Grid()->SetLeftCol(4);
+  Frame->Grid()->SetTopRow(3);
+  if (const char* dir = std::getenv("RESULTS_SCREENSHOTS")) {
+    Frame->show();
+    QApplication::processEvents();
+    Frame->grab().save(QString::fromUtf8(dir) + "/ent_report_frame.png");
+  }
+}
+
+}  // namespace
+}  // namespace vpq::test
