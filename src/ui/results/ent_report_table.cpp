@@ -17,6 +17,7 @@
 #include "ui/results/edit_text.h"
 #include "ui/results/ent_row_groups.h"
 #include "ui/results/mark_color.h"
+#include "ui/results/select_qty.h"
 #include "ui/setup/locate_protocol.h"
 
 namespace vpq {
@@ -258,7 +259,6 @@ void TVPQEntReportQtyTable::SelectTreeNode(bool force, bool expandOne) {
     } else {
       FEntType.clear();
       SetFinishType(0);
-      FFinishType = -1;
       UpdatePanels();
       GetProvider().SetEntTypeGroup(nullptr);
       RefreshGrid(-1);
@@ -714,17 +714,12 @@ void TVPQEntReportQtyTable::RefreshSum() {
 
 void TVPQEntReportQtyTable::SetFinishType(int index) {
   for (int i = 0; i < 7; ++i) FFinishFlags[i] = i + 1 == index;
+  FFinishType = index >= 1 && index <= 7 ? 32 + index : -1;
 }
 
 void TVPQEntReportQtyTable::FinishClicked(int index) {
   if (index < 1 || index > 7) return;
-  if (FFinishFlags[index - 1]) {
-    FFinishType = -1;
-    SetFinishType(0);
-  } else {
-    FFinishType = 32 + index;
-    SetFinishType(index);
-  }
+  SetFinishType(FFinishFlags[index - 1] ? 0 : index);
   RaiseRowChanged(false);
   ScrollToFinish();
 }
@@ -771,7 +766,6 @@ void TVPQEntReportQtyTable::UpdatePanels() {
     p.QtyLeft = finish;
     p.ToolBarVisible = false;
     SetFinishType(0);
-    FFinishType = -1;
   }
   if (FHooks.PanelsChanged) FHooks.PanelsChanged();
 }
@@ -824,6 +818,15 @@ void TVPQEntReportQtyTable::EndReload() {
     BuildTree();
     FGrid.FocusCell(1, 0, grids::TMoveReason::mrProgram);
     FGrid.Repaint();
+  }
+  // The first comparison of a project starts from the default element quantities.
+  const auto& model = FContext.Store.Model();
+  auto settings = model ? model->FindTable("Business", "ProjSetting") : nullptr;
+  if (settings && settings->Count() > 0 && settings->Item(0)->HasField("IsFirstEnter") &&
+      settings->Item(0)->GetAsBoolean("IsFirstEnter")) {
+    TVPQSelectQty::ResetChoices(*model, 1);
+    settings->Item(0)->Field("IsFirstEnter")->SetAsBoolean(false);
+    FContext.Store.DropPending();
   }
   FSelectedRecords.clear();
 }

@@ -249,6 +249,7 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   void ShowSumOfSelected(std::int32_t left, std::int32_t top);
   void FreeRowCache() { FSum.reset(); }
   TCalcSumOfSelectedRowsClass* SumWindow() const { return FSum.get(); }
+  // Only the finish of that index (1 to 7) is down, 0 none; the finish element type follows.
   void SetFinishType(int index);
   void FinishClicked(int index);
   void ScrollToFinish();

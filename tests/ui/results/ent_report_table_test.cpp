@@ -443,3 +443,43 @@ TEST_F(EntTableLocate, SearchHitIsExpandedToAndFocused) {
 
 }  // namespace
 }  // namespace vpq::test
+
+namespace vpq::test {
+namespace {
+
+TEST_F(EntTable, RoomsShowTheirFinishButtonsAndFinishesTheRoomCheckBox) {
+  results::test::TTree rooms;
+  rooms.Add({.EntTypeID = 32, .EntTypeName = "房间", .NameA = "R1", .NameB = "R1", .EDOIDsA = "50",
+             .EDOIDsB = "51", .Qtys = {{"DM", "地面积", 20, 18, 1}}},
+            true);
+  rooms.Add({.EntTypeID = 33, .EntTypeName = "楼地面", .NameA = "L1", .NameB = "L1",
+             .EDOIDsA = "52", .EDOIDsB = "53", .Qtys = {{"MJ", "面积", 20, 18, 1}}},
+            true);
+  for (auto& type : rooms.Types) Bill.AddGroup(std::move(type));
+  Make();
+  ASSERT_EQ(Table->Tree().back().Name, "装修");
+  Table->ClickNode({3, 0});
+  EXPECT_EQ(Table->CurrentEntType(), "房间");
+  EXPECT_EQ(Grid.FixedRows(), 4);
+  const auto& panels = Table->Panels();
+  EXPECT_TRUE(panels.ToolBarVisible);
+  EXPECT_TRUE(panels.BarVisible());
+  EXPECT_FALSE(panels.ShowRoomQtyVisible);
+  EXPECT_EQ(panels.FinishVisible, (std::array<bool, 7>{true, false, false, false, false, false, false}));
+  // No confirmed value is typed in the room table.
+  EXPECT_EQ(Table->QueryEditStyle(8, 5), grids::TEditStyle::esNone);
+
+  Table->ClickNode({3, 1});
+  EXPECT_TRUE(panels.ShowRoomQtyVisible);
+  EXPECT_TRUE(panels.ShowRoomQtyChecked);
+  EXPECT_FALSE(panels.ToolBarVisible);
+  EXPECT_FALSE(Table->GetFilterParams()->Room->Active);
+  Table->ShowRoomQtyClicked(false);
+  EXPECT_TRUE(Table->GetFilterParams()->Room->Active);
+  // A group node hides the bar.
+  Table->ClickNode({3, -1});
+  EXPECT_FALSE(Table->Panels().BarVisible());
+}
+
+}  // namespace
+}  // namespace vpq::test

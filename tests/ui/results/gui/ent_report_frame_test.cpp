@@ -92,5 +92,36 @@ TEST_F(EntReportFrame, ShowsTheTypesAndTheGridOfTheClickedType) {
   }
 }
 
+TEST_F(EntReportFrame, RoomTypeShowsItsFinishBar) {
+  results::test::TTree rooms;
+  rooms.Add({.EntTypeID = 32, .EntTypeName = "房间", .NameA = "R1", .NameB = "R1", .EDOIDsA = "50",
+             .EDOIDsB = "51", .Qtys = {{"DM", "地面积", 20, 18, 1}}},
+            true);
+  rooms.Add({.EntTypeID = 33, .EntTypeName = "楼地面", .NameA = "L1", .NameB = "L1",
+             .EDOIDsA = "52", .EDOIDsB = "53", .Qtys = {{"MJ", "面积", 20, 18, 1}}},
+            true);
+  for (auto& type : rooms.Types) Bill.AddGroup(std::move(type));
+  Frame->ShowBillQuantities();
+  Frame->ChangeToEntType("房间");
+  Frame->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(Frame->TopBar()->isVisible());
+  EXPECT_TRUE(Frame->FinishToolBar()->isVisible());
+  EXPECT_FALSE(Frame->ShowRoomQtyCheck()->isVisible());
+  Frame->Action("acFloorFinish")->trigger();
+  EXPECT_EQ(Frame->GetFinishElementType(), 33);
+  EXPECT_TRUE(Frame->Action("acFloorFinish")->isChecked());
+  EXPECT_FALSE(Frame->Action("acCeiling")->isVisible());
+  Frame->SetFinishType(0);
+  EXPECT_FALSE(Frame->Action("acFloorFinish")->isChecked());
+  if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
+    Frame->grab().save(QString::fromUtf8(dir) + "/ent_report_room.png");
+  Frame->ChangeToEntType("楼地面");
+  QApplication::processEvents();
+  EXPECT_TRUE(Frame->ShowRoomQtyCheck()->isVisible());
+  EXPECT_TRUE(Frame->ShowRoomQtyCheck()->isChecked());
+  EXPECT_FALSE(Frame->FinishToolBar()->isVisible());
+}
+
 }  // namespace
 }  // namespace vpq::test
