@@ -6,8 +6,8 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMenu>
-#include <QPainter>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -26,6 +26,7 @@
 #include "ui/results/ent_model_selection.h"
 #include "ui/results/gui/attach_form.h"
 #include "ui/results/gui/diff_filter_dialog.h"
+#include "ui/results/gui/grid_images.h"
 #include "ui/results/gui/select_qty_form.h"
 #include "ui/results/gui/sum_qty_form.h"
 #include "ui/results/mark_color.h"
@@ -42,31 +43,9 @@ class TEntGrid : public grids::TMirokViewGrid {
   bool IsShowTreeLineCol(std::int32_t col) const override { return col == 1; }
 };
 
-// A glyph of the program's image folder ("Images/<name>.png"); drawn here when the file is
-// missing.
+// A glyph of the program's image folder ("Images/<name>.png"); empty when it is missing.
 QPixmap Glyph(const std::string& name) {
-  QPixmap file(orva::ToQ(base::GetExePath() + "Images/" + name + ".png"));
-  if (!file.isNull()) return file;
-  QPixmap pixmap(12, 12);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(name == "NoSort" ? QColor(160, 160, 160) : QColor(40, 80, 160));
-  if (name == "AscSort") {
-    painter.drawPolygon(QPolygon({QPoint(6, 2), QPoint(11, 9), QPoint(1, 9)}));
-  } else if (name == "DecSort") {
-    painter.drawPolygon(QPolygon({QPoint(1, 3), QPoint(11, 3), QPoint(6, 10)}));
-  } else if (name == "NoSort") {
-    painter.drawPolygon(QPolygon({QPoint(6, 0), QPoint(10, 5), QPoint(2, 5)}));
-    painter.drawPolygon(QPolygon({QPoint(2, 7), QPoint(10, 7), QPoint(6, 12)}));
-  } else {  // the attachment clip
-    painter.setPen(QPen(QColor(60, 60, 60), 1.4));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(3.5, 1.5, 5, 9), 2.5, 2.5);
-    painter.drawLine(QPointF(6, 4), QPointF(6, 8));
-  }
-  return pixmap;
+  return QPixmap(orva::ToQ(base::GetExePath() + "Images/" + name + ".png"));
 }
 
 struct TActionSpec {
@@ -196,8 +175,9 @@ void TVPQEntReportQtyGridFrame::Build(
   splitter->setStretchFactor(1, 1);
   layout->addWidget(splitter, 1);
 
-  QList<QPixmap> images{Glyph("NoSort"), Glyph("AscSort"), Glyph("DecSort"), Glyph("attach")};
-  FGrid->SetImages(images);
+  // The sort glyphs first, the attachment glyph last (kImageNoSort ... kImageAttach).
+  FGrid->SetImages({Glyph("NoSort"), Glyph("AscSort"), Glyph("DecSort")});
+  VPQCommon::LoadAttachImage(*FGrid);
 
   FGridMenu = new QMenu(this);
   for (const auto& spec : kGridMenu) {
@@ -319,9 +299,12 @@ void TVPQEntReportQtyGridFrame::ShowTree() {
   const TVPQTreePos selected = FTable->SelectedNode();
   for (int g = 0; g < static_cast<int>(tree.size()); ++g) {
     auto* root = new QTreeWidgetItem(FTree, {orva::ToQ(tree[g].Name)});
+    root->setIcon(0, QIcon(Glyph("RegionIcon")));
     root->setData(0, Qt::UserRole, QPoint(g, -1));
     for (int t = 0; t < static_cast<int>(tree[g].Types.size()); ++t) {
       auto* item = new QTreeWidgetItem(root, {orva::ToQ(tree[g].Types[t].Text)});
+      if (!tree[g].Types[t].ImageName.empty())
+        item->setIcon(0, QIcon(Glyph(tree[g].Types[t].ImageName)));
       item->setData(0, Qt::UserRole, QPoint(g, t));
       if (selected == TVPQTreePos{g, t}) FTree->setCurrentItem(item);
     }

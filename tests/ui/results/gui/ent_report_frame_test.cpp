@@ -81,6 +81,14 @@ TEST_F(EntReportFrame, ShowsTheTypesAndTheGridOfTheClickedType) {
   EXPECT_EQ(Changes.back().Level, TVPQGridLevel::glEDO);
   EXPECT_EQ(Frame->GetQtyKind(), TVPQQtyKind::qkBill);
 
+  // An attached file shows its glyph; a header click sorts and shows the direction.
+  EDOs[0]->Owner->Records.First()->Attachment = "1";
+  Frame->Grid()->FocusCell(6, 1, grids::TMoveReason::mrMouse);
+  Frame->Table().MouseDown(grids::TMouseButton::mbLeft, 0, 0, 0, 6, 1);
+  grids::TCellAttrInfo info;
+  Frame->Table().QueryCellAttribute(15, 5, grids::ca::kAll, info);
+  EXPECT_EQ(info.ImageIndex, kImageAttach);
+  EXPECT_EQ(Frame->Grid()->Images().size(), 4);
   Frame->ExpandTo(3);
   Frame->Grid()->FocusCell(4, 5, grids::TMoveReason::mrProgram);
   Frame->Grid()->SetLeftCol(4);
