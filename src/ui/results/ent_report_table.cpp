@@ -325,7 +325,7 @@ void TVPQEntReportQtyTable::RefreshGrid(std::int32_t expandLevel) {
   if (typeNode) {
     // A failed build leaves the provider empty: the grid shows no rows and the error goes on.
     try {
-      provider.BuildData(FEntType, [this] { OnFilter(); }, [this] { OnSort(); });
+      provider.BuildData(FEntType, [this] { ApplyFilters(); }, [this] { ApplySort(); });
     } catch (...) {
       FGrid.SetFixedEditRows(0);
       FGrid.SetRowCount(2);
@@ -573,7 +573,7 @@ bool TVPQEntReportQtyTable::IsSelectedRow(std::int32_t row) const {
 
 // ---- provider callbacks ----
 
-void TVPQEntReportQtyTable::OnFilter() {
+void TVPQEntReportQtyTable::ApplyFilters() {
   TVPQFilterParamsContainer* params = GetFilterParams();
   if (!params) return;
   if (FHooks.ApplyFilters) FHooks.ApplyFilters(GetProvider(), *params);
@@ -584,11 +584,16 @@ void TVPQEntReportQtyTable::OnFilter() {
   GetProvider().SetFilterDescriptions(&FDescriptions);
 }
 
-void TVPQEntReportQtyTable::OnSort() {
+void TVPQEntReportQtyTable::ApplySort() {
   TVPQSortParamsContainer* params = GetSortParams();
   if (!params) return;
   const int mode = params->DiffSort.Active ? 0 : params->AmpSort.Active ? 1 : 2;
   if (FHooks.ApplySort) FHooks.ApplySort(GetProvider(), *params, mode);
+}
+
+void TVPQEntReportQtyTable::BuildEntTypeRows(const std::string& entTypeName) {
+  FEntType = entTypeName;
+  GetProvider().BuildData(entTypeName, [this] { ApplyFilters(); }, [this] { ApplySort(); });
 }
 
 // ---- commands ----

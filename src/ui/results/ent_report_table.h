@@ -182,6 +182,11 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   static std::unordered_map<std::string, std::string> LoadHotKeys(const zeb::IZEBModel& sysModel);
 
   // ---- state ----
+  const TContext& Context() const { return FContext; }
+  // Element type description -> its image and kind of element.
+  const std::unordered_map<std::string, TEntTypeGroupRecord>& GetRowHash() const {
+    return FEntTypeGroups;
+  }
   TProvider& GetProvider() const;
   bool IsBill() const { return FBill; }
   TVPQQtyKind GetQtyKind() const;
@@ -259,6 +264,13 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
             TVPQFoundRows& hits);
   bool GoToFound(std::int32_t col, int hitIndex, const std::vector<std::string>& keys);
 
+  // ---- batch export: the rows of one type into the grid, as a selection would build them ----
+  void BuildEntTypeRows(const std::string& entTypeName);
+  void SetCurrentEntType(const std::string& entTypeName) { FEntType = entTypeName; }
+  // The provider's callbacks: the visibility controllers and the sort controllers.
+  void ApplyFilters();
+  void ApplySort();
+
   // ---- reloads ----
   void BeginReload();
   void EndReload();
@@ -304,8 +316,6 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   std::int32_t FindCurrentQtyCol();
   void RestoreCurrentRow();
   void ClearAnchors();
-  void OnFilter();
-  void OnSort();
   void ClearModelSelection();
   void SelectGroupRows(const void* elementGroup, bool withElements);
   std::vector<std::int32_t> FindRowsByEdoKeys(const std::vector<std::string>& keys) const;

@@ -15,6 +15,7 @@
 
 #include "base/file_utils.h"
 #include "compare/compare_data_pool.h"
+#include "compare/report_rules.h"
 #include "compare/results/element_provider.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
@@ -74,6 +75,63 @@ constexpr TActionSpec kMoreActions[] = {
 constexpr const char* kFinishActionNames[] = {"acFloorFinish", "acCeiling", "acHungCeiling",
                                               "acWallFaceFinish", "acDado", "acSkirt",
                                               "acIsolatedColumnFinish"};
+
+// The table as the batch export walks it: kinds of element on the top level, their types
+// below.
+class TBatchFrame : public report::IVPQBatchExportFrame {
+ public:
+  TBatchFrame(TVPQEntReportQtyTable& table, grids::TMirokViewGrid& grid)
+      : FTable(table), FGrid(grid) {
+    for (const auto& group : table.Tree()) {
+      FNodes.push_back({group.Name, 0, nullptr});
+      for (const auto& type : group.Types) FNodes.push_back({type.Text, 1, type.Group});
+    }
+  }
+  grids::TGridControlCore& Grid() override { return FGrid; }
+  std::int32_t NodeCount() const override { return static_cast<std::int32_t>(FNodes.size()); }
+  std::string NodeText(std::int32_t node) const override { return FNodes[Index(node)].Text; }
+  std::int32_t NodeLevel(std::int32_t node) const override { return FNodes[Index(node)].Level; }
+  report::TVPQGroupRef NodeGroup(std::int32_t node) const override {
+    return FNodes[Index(node)].Group;
+  }
+  report::TVPQGroupRef CurrentGroup() const override {
+    return FTable.GetProvider().GetEntTypeGroup();
+  }
+  void SetCurrentGroup(report::TVPQGroupRef group) override {
+    FTable.GetProvider().SetEntTypeGroup(const_cast<results::TVPQEntTypeCompareReportQtys*>(
+        static_cast<const results::TVPQEntTypeCompareReportQtys*>(group)));
+  }
+  std::string CurrentTableName() const override { return FTable.CurrentEntType(); }
+  void SetCurrentTableName(const std::string& name) override { FTable.SetCurrentEntType(name); }
+  bool HasGridModel() const override { return false; }
+  void RebuildRows(const std::function<void()>&) override {}
+  void BuildEntTypeRows(const std::string& typeName) override { FTable.BuildEntTypeRows(typeName); }
+  std::vector<report::TVPQEntTypeEntry> EntTypes() const override {
+    std::vector<report::TVPQEntTypeEntry> types;
+    for (const auto& [name, group] : FTable.GetProvider().Groups()) {
+      auto found = FTable.GetRowHash().find(name);
+      types.push_back({name, found == FTable.GetRowHash().end() ? "" : found->second.GroupName,
+                       found == FTable.GetRowHash().end() ? "" : found->second.ImageFile});
+    }
+    return types;
+  }
+  void SetGridHandlersAttached(bool attached) override {
+    FGrid.SetSource(attached ? &FTable : nullptr);
+  }
+  void LayoutGrid() override { FTable.ApplyToGrid(FGrid); }
+  void RedrawGrid() override { FGrid.Repaint(); }
+
+ private:
+  struct TNode {
+    std::string Text;
+    std::int32_t Level;
+    report::TVPQGroupRef Group;
+  };
+  static std::size_t Index(std::int32_t node) { return static_cast<std::size_t>(node); }
+  TVPQEntReportQtyTable& FTable;
+  grids::TMirokViewGrid& FGrid;
+  std::vector<TNode> FNodes;
+};
 
 }  // namespace
 
@@ -333,6 +391,31 @@ void TVPQEntReportQtyGridFrame::ShowPanels() {
     FFinishActions[i]->setChecked(FTable->GetFinishElementType() == 33 + static_cast<int>(i));
   }
   FBar->setVisible(panels.BarVisible());
+}
+
+void TVPQEntReportQtyGridFrame::BatchExport(const report::TVPQTickedNames& selection,
+                                            report::IVPQBatchProgress& progress,
+                                            report::TVPQAskFileName askFileName) {
+  if (!askFileName)
+    askFileName = [this](std::string& fileName) {
+      fileName = orva::FromQ(QFileDialog::getSaveFileName(
+          this, QString(), orva::ToQ(report::ORVAPQExportGridToExcel::GetExcelFileName(fileName)),
+          "Excel (*.xlsx)"));
+      return !fileName.empty() && report::ORVAPQExportGridToExcel::ConfirmOverwrite(fileName);
+    };
+  const auto& context = FTable->Context();
+  const std::string name = VPQCommon::GetExportFileName(FTable->IsBill(), false, context.WorkMode,
+                                                        context.CompareFileName);
+  TBatchFrame frame(*FTable, *FGrid);
+  FGrid->BeginUpdate();
+  struct TEnd {
+    grids::TMirokViewGrid* Grid;
+    ~TEnd() { Grid->EndUpdate(); }
+  } end{FGrid};
+  if (report::VPQExportToExcelOperator::ExportEntTypes(
+          frame, selection, name, [this] { FTable->ApplySort(); },
+          [this] { FTable->ApplyFilters(); }, askFileName, progress))
+    FTable->RefreshGrid(-1);
 }
 
 void TVPQEntReportQtyGridFrame::SetFinishType(int index) {

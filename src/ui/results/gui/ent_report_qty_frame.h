@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "compare/results/result_intf.h"
+#include "report/batch_export.h"
 #include "ui/results/ent_report_table.h"
 
 class QAction;
@@ -81,6 +82,10 @@ class TVPQEntReportQtyGridFrame : public QWidget,
   void StartUndoListening();
   void StopUndoListening();
   void SetFinishType(int index);
+  // Exports the element types ticked in selection, one sheet each, into one workbook (the
+  // file is asked through askFileName, by default the save dialog).
+  void BatchExport(const report::TVPQTickedNames& selection, report::IVPQBatchProgress& progress,
+                   report::TVPQAskFileName askFileName = {});
   bool IsRoomEntType() const { return FTable->IsRoomEntType(); }
   TProvider& GetProvider() const { return FTable->GetProvider(); }
   void ChangeToEntType(const std::string& name) { FTable->ChangeToEntType(name); }

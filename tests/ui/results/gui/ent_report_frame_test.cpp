@@ -9,6 +9,10 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <filesystem>
+
+#include "base/file_utils.h"
+#include "report/workbook.h"
 
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/qt_text.h"
@@ -129,6 +133,43 @@ TEST_F(EntReportFrame, RoomTypeShowsItsFinishBar) {
   EXPECT_TRUE(Frame->ShowRoomQtyCheck()->isVisible());
   EXPECT_TRUE(Frame->ShowRoomQtyCheck()->isChecked());
   EXPECT_FALSE(Frame->FinishToolBar()->isVisible());
+}
+
+}  // namespace
+}  // namespace vpq::test
+
+namespace vpq::test {
+namespace {
+
+class TNoProgress : public report::IVPQBatchProgress {
+ public:
+  void Show(std::int32_t, const std::string&) override {}
+  void SetProgress(std::int32_t, const std::string& text) override { Texts.push_back(text); }
+  void Hide() override {}
+  std::vector<std::string> Texts;
+};
+
+TEST_F(EntReportFrame, BatchExportWritesTheTickedTypesAndKeepsTheView) {
+  Frame->ChangeToEntType("墙");
+  const std::int32_t rows = Frame->Grid()->RowCount();
+  const std::string file = base::GetTempFile(base::GetTempPath(), "batch") + ".xlsx";
+  std::string asked;
+  TNoProgress progress;
+  Frame->BatchExport({{"墙", true}, {"板", true}, {"柱", false}}, progress,
+                     [&](std::string& name) {
+                       asked = name;
+                       name = file;
+                       return true;
+                     });
+  EXPECT_EQ(asked, "楼_分量差异表");
+  report::TXlsWorkbook book;
+  book.ReadFromFile(file);
+  std::vector<std::string> sheets;
+  for (std::int32_t i = 0; i < book.SheetCount(); ++i) sheets.push_back(book.Sheet(i).Name());
+  EXPECT_EQ(sheets, (std::vector<std::string>{"墙", "板"}));
+  std::filesystem::remove(file);
+  EXPECT_EQ(Frame->Table().CurrentEntType(), "墙");
+  EXPECT_EQ(Frame->Grid()->RowCount(), rows);
 }
 
 }  // namespace
