@@ -649,28 +649,16 @@ void TVPQEntReportQtyTable::SetReasonFilter(const std::string& item) {
   ExpandTo(3);
 }
 
-void TVPQEntReportQtyTable::SortDiff(bool descending) {
-  auto* params = GetSortParams();
-  if (params) {
-    params->DiffSort.Active = true;
-    params->DiffSort.Descending = descending;
-    params->DiffSort.QtyName = FQtyName;
-    params->DiffSort.QtyCode = FQtyCode;
-    params->DiffSort.SortKind = descending ? 1 : 0;
-    params->AmpSort.Reset();
-  }
-  RefreshGrid(-1);
-}
-
-void TVPQEntReportQtyTable::SortAmp(bool descending) {
-  auto* params = GetSortParams();
-  if (params) {
-    params->AmpSort.Active = true;
-    params->AmpSort.Descending = descending;
-    params->AmpSort.QtyName = FQtyName;
-    params->AmpSort.QtyCode = FQtyCode;
-    params->AmpSort.SortKind = descending ? 1 : 0;
-    params->DiffSort.Reset();
+void TVPQEntReportQtyTable::SortBy(bool amplitude, bool descending) {
+  if (auto* params = GetSortParams()) {
+    // Only one of the two sorts is active at a time.
+    auto& on = amplitude ? params->AmpSort : params->DiffSort;
+    (amplitude ? params->DiffSort : params->AmpSort).Reset();
+    on.Active = true;
+    on.Descending = descending;
+    on.QtyName = FQtyName;
+    on.QtyCode = FQtyCode;
+    on.SortKind = descending ? 1 : 0;
   }
   RefreshGrid(-1);
 }

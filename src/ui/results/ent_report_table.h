@@ -242,8 +242,8 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   void MarkFilter(bool on);
   void ShowQtyFilter(int mode);
   void SetReasonFilter(const std::string& item);
-  void SortDiff(bool descending);
-  void SortAmp(bool descending);
+  void SortDiff(bool descending) { SortBy(false, descending); }
+  void SortAmp(bool descending) { SortBy(true, descending); }
   void CancelSort();
   void CancelAmpSort();
   void SetMark(std::int32_t color);
@@ -309,6 +309,7 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
 
  private:
   std::string ParamsKey() const;
+  void SortBy(bool amplitude, bool descending);
   bool IsFinishEntType() const;
   void UpdatePanels();
   void RaiseRowChanged(bool newRow);

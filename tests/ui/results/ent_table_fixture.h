@@ -114,6 +114,18 @@ class EntTableFixture : public ::testing::Test {
     }
   }
 
+  // A room and its floor finish, the kind 装修 of the tree.
+  void AddRooms() {
+    results::test::TTree rooms;
+    rooms.Add({.EntTypeID = 32, .EntTypeName = "房间", .NameA = "R1", .NameB = "R1",
+               .EDOIDsA = "50", .EDOIDsB = "51", .Qtys = {{"DM", "地面积", 20, 18, 1}}},
+              true);
+    rooms.Add({.EntTypeID = 33, .EntTypeName = "楼地面", .NameA = "L1", .NameB = "L1",
+               .EDOIDsA = "52", .EDOIDsB = "53", .Qtys = {{"MJ", "面积", 20, 18, 1}}},
+              true);
+    for (auto& edo : rooms.EDOs) EDOs.push_back(std::move(edo));
+    for (auto& type : rooms.Types) Bill.AddGroup(std::move(type));
+  }
   void Make(std::uint8_t workMode = 0) {
     TVPQEntReportQtyTable::TContext context{Store, workMode, &Bill, &Norm, &Models,
                                             "/p/楼.KVT", {{"墙", "Q"}}};

@@ -105,14 +105,7 @@ TEST_F(EntReportFrame, ShowsTheTypesAndTheGridOfTheClickedType) {
 }
 
 TEST_F(EntReportFrame, RoomTypeShowsItsFinishBar) {
-  results::test::TTree rooms;
-  rooms.Add({.EntTypeID = 32, .EntTypeName = "房间", .NameA = "R1", .NameB = "R1", .EDOIDsA = "50",
-             .EDOIDsB = "51", .Qtys = {{"DM", "地面积", 20, 18, 1}}},
-            true);
-  rooms.Add({.EntTypeID = 33, .EntTypeName = "楼地面", .NameA = "L1", .NameB = "L1",
-             .EDOIDsA = "52", .EDOIDsB = "53", .Qtys = {{"MJ", "面积", 20, 18, 1}}},
-            true);
-  for (auto& type : rooms.Types) Bill.AddGroup(std::move(type));
+  AddRooms();
   Frame->ShowBillQuantities();
   Frame->ChangeToEntType("房间");
   Frame->show();
