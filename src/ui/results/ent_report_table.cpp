@@ -440,14 +440,7 @@ void TVPQEntReportQtyTable::RestoreCurrentRow() {
 }
 
 std::vector<std::int32_t> TVPQEntReportQtyTable::GetSelectedRows() const {
-  std::vector<std::int32_t> rows;
-  auto& selections = FGrid.Selections();
-  for (int i = 0; i < selections.Count(); ++i) {
-    const auto& rect = selections.Item(i).Rect;
-    for (std::int32_t row = rect.Top; row <= rect.Bottom; ++row) rows.push_back(row);
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
+  return VPQMarkColor::SelectedRows(FGrid);
 }
 
 void TVPQEntReportQtyTable::ClearModelSelection() {
