@@ -86,7 +86,10 @@ TVPQEntReportQtyTable::TVPQEntReportQtyTable(
       FHooks(std::move(hooks)),
       FMarks(FContext.Store, grid),
       FEditText(FContext.Store) {
-  for (auto& [name, record] : entTypeGroups) FEntTypeGroups.emplace(name, std::move(record));
+  for (auto& [name, record] : entTypeGroups) {
+    FEntTypeGroupsByID.emplace(record.EntTypeID, record);
+    if (!name.empty()) FEntTypeGroups.emplace(name, std::move(record));
+  }
   FBill = FContext.WorkMode != 1;
   FGrid.SetSource(this);
   FGrid.SetShowTree(true);
@@ -122,15 +125,16 @@ std::vector<std::pair<std::string, TEntTypeGroupRecord>> TVPQEntReportQtyTable::
     const std::int32_t groupId = detail->GetAsInteger("ElementGroupID");
     for (int g = 0; g < groups->Count() && !group; ++g)
       if (groups->Item(g)->GetAsInteger("ElementGroupID") == groupId) group = groups->Item(g);
-    if (!type || !group) continue;
+    if (!group) continue;
     // A kind named longer than the tree's kind it starts with (墙体) joins that kind.
     std::string groupName = group->GetAsString("Description");
     for (const char* name : kEntTypeGroupNames)
       if (groupName != name && groupName.rfind(name, 0) == 0) groupName = name;
     TEntTypeGroupRecord record;
     record.GroupName = groupName;
-    if (type->HasField("ImageFile")) record.ImageFile = type->GetAsString("ImageFile");
-    out.emplace_back(type->GetAsString("Description"), std::move(record));
+    record.EntTypeID = typeId;
+    if (type && type->HasField("ImageFile")) record.ImageFile = type->GetAsString("ImageFile");
+    out.emplace_back(type ? type->GetAsString("Description") : std::string(), std::move(record));
   }
   return out;
 }
@@ -197,6 +201,14 @@ bool TVPQEntReportQtyTable::IsActionEnabled(std::string_view actionName) const {
   return true;
 }
 
+const TEntTypeGroupRecord* TVPQEntReportQtyTable::EntTypeGroupOf(const std::string& typeName,
+                                                                  std::int32_t entTypeID) const {
+  if (auto byName = FEntTypeGroups.find(typeName); byName != FEntTypeGroups.end())
+    return &byName->second;
+  auto byID = FEntTypeGroupsByID.find(entTypeID);
+  return byID != FEntTypeGroupsByID.end() ? &byID->second : nullptr;
+}
+
 // ---- the tree ----
 
 void TVPQEntReportQtyTable::TreeChanged() {
@@ -208,15 +220,15 @@ void TVPQEntReportQtyTable::BuildTree() {
   TProvider& provider = GetProvider();
   for (const char* groupName : kEntTypeGroupNames)
     for (const auto& [typeName, group] : provider.Groups()) {
-      auto found = FEntTypeGroups.find(typeName);
-      if (found == FEntTypeGroups.end() || found->second.GroupName != groupName) continue;
+      const TEntTypeGroupRecord* found = EntTypeGroupOf(typeName, group->GetEntTypeID());
+      if (!found || found->GroupName != groupName) continue;
       TVPQEntTypeNode node;
       node.TypeName = typeName;
       node.Text = typeName;
       auto key = FContext.HotKeys.find(typeName);
       if (key != FContext.HotKeys.end() && !key->second.empty())
         node.Text = typeName + "(" + key->second + ")";
-      node.ImageName = base::ExtractFileNameOnly(found->second.ImageFile);
+      node.ImageName = base::ExtractFileNameOnly(found->ImageFile);
       node.Group = group.get();
       auto root = std::find_if(FTree.begin(), FTree.end(),
                                [&](const auto& g) { return g.Name == groupName; });

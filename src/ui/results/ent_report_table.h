@@ -115,6 +115,7 @@ struct TVPQTreePos {
 struct TEntTypeGroupRecord {
   std::string ImageFile;
   std::string GroupName;
+  std::int32_t EntTypeID = -1;
 };
 
 // Which of the bar's parts show.
@@ -175,7 +176,9 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   TVPQEntReportQtyTable(const TVPQEntReportQtyTable&) = delete;
   TVPQEntReportQtyTable& operator=(const TVPQEntReportQtyTable&) = delete;
 
-  // The element types with their kinds and images from the comparison model.
+  // The element types with their kinds and images from the comparison model, by the type's
+  // description; a type the comparison's type dictionary does not name comes with an empty
+  // name and is found by its id.
   static std::vector<std::pair<std::string, TEntTypeGroupRecord>> LoadEntTypeGroups(
       const zeb::IZEBModel& model);
   // Element type description -> display hot key, from a system model's type dictionary.
@@ -183,10 +186,10 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
 
   // ---- state ----
   const TContext& Context() const { return FContext; }
-  // Element type description -> its image and kind of element.
-  const std::unordered_map<std::string, TEntTypeGroupRecord>& GetRowHash() const {
-    return FEntTypeGroups;
-  }
+  // The image and kind of element of a provider's type (by name, else by its type id); nil
+  // for a type the comparison does not group.
+  const TEntTypeGroupRecord* EntTypeGroupOf(const std::string& typeName,
+                                            std::int32_t entTypeID) const;
   TProvider& GetProvider() const;
   bool IsBill() const { return FBill; }
   TVPQQtyKind GetQtyKind() const;
@@ -328,6 +331,7 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   grids::TGridControlCore& FGrid;
   THooks FHooks;
   std::unordered_map<std::string, TEntTypeGroupRecord> FEntTypeGroups;
+  std::unordered_map<std::int32_t, TEntTypeGroupRecord> FEntTypeGroupsByID;
   bool FBill = true;
   std::string FEntType;
   TVPQRowChangedEvent FOnRowChanged;

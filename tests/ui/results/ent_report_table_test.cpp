@@ -476,3 +476,25 @@ TEST_F(EntTable, RoomsShowTheirFinishButtonsAndFinishesTheRoomCheckBox) {
 
 }  // namespace
 }  // namespace vpq::test
+
+namespace vpq::test {
+namespace {
+
+TEST_F(EntTable, TypesTheComparisonDoesNotNameAreGroupedByTheirTypeID) {
+  results::test::TTree beams;
+  beams.Add({.EntTypeID = 15, .EntTypeName = "框架梁", .EDOIDsA = "60", .EDOIDsB = "61",
+             .Qtys = {{"TJ", "体积", 1, 1, 1}}},
+            true);
+  beams.Add({.EntTypeID = 88, .EntTypeName = "无组", .EDOIDsA = "62", .EDOIDsB = "63",
+             .Qtys = {{"TJ", "体积", 1, 1, 1}}},
+            true);
+  for (auto& type : beams.Types) Bill.AddGroup(std::move(type));
+  Make();
+  std::vector<std::string> shown;
+  for (const auto& group : Table->Tree())
+    for (const auto& type : group.Types) shown.push_back(group.Name + "/" + type.Text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"柱/柱", "梁/框架梁", "墙/墙(Q)", "板/板"}));
+}
+
+}  // namespace
+}  // namespace vpq::test

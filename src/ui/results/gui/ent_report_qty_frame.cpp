@@ -109,9 +109,8 @@ class TBatchFrame : public report::IVPQBatchExportFrame {
   std::vector<report::TVPQEntTypeEntry> EntTypes() const override {
     std::vector<report::TVPQEntTypeEntry> types;
     for (const auto& [name, group] : FTable.GetProvider().Groups()) {
-      auto found = FTable.GetRowHash().find(name);
-      types.push_back({name, found == FTable.GetRowHash().end() ? "" : found->second.GroupName,
-                       found == FTable.GetRowHash().end() ? "" : found->second.ImageFile});
+      const auto* found = FTable.EntTypeGroupOf(name, group->GetEntTypeID());
+      types.push_back({name, found ? found->GroupName : "", found ? found->ImageFile : ""});
     }
     return types;
   }
@@ -441,8 +440,9 @@ void TVPQEntReportQtyGridFrame::StartUndoListening() {
 
 void TVPQEntReportQtyGridFrame::StopUndoListening() {
   if (!FProject) return;
-  if (auto events = FProject->GetUndoEndEvents())
-    events->Remove(orva::ORVAMethod(this, &TVPQEntReportQtyGridFrame::UndoEnded));
+  auto events = FProject->GetUndoEndEvents();
+  const auto handler = orva::ORVAMethod(this, &TVPQEntReportQtyGridFrame::UndoEnded);
+  if (events && events->Contains(handler)) events->Remove(handler);
 }
 
 void TVPQEntReportQtyGridFrame::UndoEnded(void*) { FTable->ReloadAfterUndo(); }
