@@ -498,3 +498,80 @@ TEST_F(EntTable, TypesTheComparisonDoesNotNameAreGroupedByTheirTypeID) {
 
 }  // namespace
 }  // namespace vpq::test
+
+namespace vpq::test {
+namespace {
+
+// A sum window that keeps what it was given.
+class TSumWindow : public IVPQSumWindow {
+ public:
+  explicit TSumWindow(std::vector<std::string>& log) : FLog(log) {}
+  void Fill(const TVPQSumLayout& layout) override {
+    FLog.push_back("fill " + std::to_string(layout.Cols));
+  }
+  void ShowAt(std::int32_t left, std::int32_t top) override {
+    FLog.push_back("at " + std::to_string(left) + "," + std::to_string(top));
+  }
+
+ private:
+  std::vector<std::string>& FLog;
+};
+
+TEST_F(EntTable, DialogCommandsKeepOrRestoreTheirSettings) {
+  std::vector<std::string> log;
+  bool accept = true;
+  Hooks.EditQtyFilter = [&](results::TVPQQtyDiffFilterParams& params, const std::string& name) {
+    log.push_back("filter " + name + " kind " + std::to_string(params.FilterKind));
+    params.Active = true;
+    params.DiffLevel = 2;
+    return accept;
+  };
+  Hooks.EditMemo = [&](std::string& text) {
+    text += "（复核）";
+    return true;
+  };
+  Hooks.ExportToExcel = [&](const std::string& caption, const std::string& file) {
+    log.push_back(caption + " " + file);
+  };
+  Hooks.SumWindow = [&] { return std::make_unique<TSumWindow>(log); };
+  Make();
+  Table->ChangeToEntType("墙");
+
+  // The filter buttons of the filter row open the filter on the current quantity.
+  Table->ShowQtyFilter(0);
+  EXPECT_TRUE(log.empty());  // no current quantity yet
+  Grid.FocusCell(kTJ + 2, kQ1, grids::TMoveReason::mrMouse);
+  EXPECT_EQ(Table->QueryEditStyle(kTJ + 2, 2), grids::TEditStyle::esButton);
+  Table->EditButtonClick(kTJ + 3, 2);
+  EXPECT_EQ(log.back(), "filter 体积 kind 1");
+  const auto& diff = *Table->GetFilterParams()->QtyDiff;
+  EXPECT_TRUE(diff.Active);
+  EXPECT_EQ(diff.QtyColumn, kTJ);
+  EXPECT_EQ(diff.QtyName, "体积");
+  accept = false;
+  Table->CancelQtyFilter();
+  Table->ShowQtyFilter(0);
+  EXPECT_FALSE(Table->GetFilterParams()->QtyDiff->Active);  // cancelled: put back
+
+  // A remark changed only in the memo dialog is still stored.
+  Grid.FocusCell(kRemark, kQ1, grids::TMoveReason::mrMouse);
+  ASSERT_TRUE(Grid.ShowEditor());
+  Table->EditButtonClick(kRemark, kQ1);
+  EXPECT_FALSE(Grid.EditorModified());
+  ASSERT_TRUE(Grid.HideEditor());
+  EXPECT_EQ(Cell(kRemark, kQ1), "（复核）");
+
+  Table->ExportToExcel();
+  EXPECT_EQ(log.back(), "分量差异表-墙 楼");
+
+  Select({kQ1, kQ2});
+  Table->ShowSumOfSelected(600, 10);
+  EXPECT_EQ(log.back(), "at 600,10");
+  ASSERT_NE(Table->SumWindow(), nullptr);
+  EXPECT_FALSE(Table->SumWindow()->Entries().empty());
+  Table->FreeRowCache();
+  EXPECT_EQ(Table->SumWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace vpq::test
