@@ -51,8 +51,8 @@ class TConfirmEdit {
         FProvider.SetCellText(row, FCell.Col, VPQCommon::FormatQty(record->Rec.AuditQty));
       }
       auto* first = group.GetFirstRecord();
-      first->Rec.Remark = VPQEditText::PutConfirmNote(
-          first->Rec.Remark, "审定值(" + record->Rec.QtyName + "):", note);
+      first->Rec.Remark = VPQEditText::PutConfirmNote(first->Rec.Remark,
+                                                      "审定值(" + record->Rec.QtyName + "):", note);
       FStore.SetKeyValueRow(kRemarkTable, "RemarkKey", group.GetKey(), "RemarkValue",
                             first->Rec.Remark, false);
       if (row >= 0) FProvider.SetCellText(row, FProvider.GetColCount() - 2, first->Rec.Remark);
@@ -194,8 +194,8 @@ void TVPQMarkColor::SetMarkColor(std::int32_t color, const std::string& entTypeN
   const auto& selections = FGrid.Selections();
   for (int i = 0; i < selections.Count(); ++i) {
     const auto& rect = selections.Item(i).Rect;
-    for (std::int32_t col = std::max(rect.Left, 0); col <= std::min(rect.Right, FGrid.ColCount() - 1);
-         ++col)
+    for (std::int32_t col = std::max(rect.Left, 0);
+         col <= std::min(rect.Right, FGrid.ColCount() - 1); ++col)
       cols.push_back(col);
   }
   std::sort(cols.begin(), cols.end());

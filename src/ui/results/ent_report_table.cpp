@@ -51,11 +51,16 @@ const TVPQEDOCompareReportQtys* FindEDOIn(const TVPQEntTypeCompareReportQtys& ty
 
 const char* LevelName(TVPQGridLevel level) {
   switch (level) {
-    case TVPQGridLevel::glEntType: return "glEntType";
-    case TVPQGridLevel::glFloor: return "glFloor";
-    case TVPQGridLevel::glElement: return "glElement";
-    case TVPQGridLevel::glEDO: return "glEdo";
-    default: return "glNone";
+    case TVPQGridLevel::glEntType:
+      return "glEntType";
+    case TVPQGridLevel::glFloor:
+      return "glFloor";
+    case TVPQGridLevel::glElement:
+      return "glElement";
+    case TVPQGridLevel::glEDO:
+      return "glEdo";
+    default:
+      return "glNone";
   }
 }
 
@@ -117,7 +122,8 @@ std::vector<std::pair<std::string, TEntTypeGroupRecord>> TVPQEntReportQtyTable::
     auto detail = details->Item(i);
     const std::int32_t typeId = detail->GetAsInteger("ElementTypeID");
     const bool offered =
-        (typeId != 74 && typeId != 75 && typeId != 77 && typeId != 78 && typeId < 90) || typeId == 99;
+        (typeId != 74 && typeId != 75 && typeId != 77 && typeId != 78 && typeId < 90) ||
+        typeId == 99;
     if (!offered) continue;
     std::shared_ptr<zeb::IZEBRecord> type, group;
     for (int t = 0; t < types->Count() && !type; ++t)
@@ -164,7 +170,9 @@ TVPQQtyKind TVPQEntReportQtyTable::GetQtyKind() const {
   return TVPQQtyKind::qkBill;
 }
 
-bool TVPQEntReportQtyTable::IsRoomEntType() const { return FEntType == "房间"; }
+bool TVPQEntReportQtyTable::IsRoomEntType() const {
+  return FEntType == "房间";
+}
 
 bool TVPQEntReportQtyTable::IsFinishEntType() const {
   return std::any_of(kFinishCaptions.begin(), kFinishCaptions.end(),
@@ -202,7 +210,7 @@ bool TVPQEntReportQtyTable::IsActionEnabled(std::string_view actionName) const {
 }
 
 const TEntTypeGroupRecord* TVPQEntReportQtyTable::EntTypeGroupOf(const std::string& typeName,
-                                                                  std::int32_t entTypeID) const {
+                                                                 std::int32_t entTypeID) const {
   if (auto byName = FEntTypeGroups.find(typeName); byName != FEntTypeGroups.end())
     return &byName->second;
   auto byID = FEntTypeGroupsByID.find(entTypeID);
@@ -337,7 +345,8 @@ void TVPQEntReportQtyTable::RefreshGrid(std::int32_t expandLevel) {
   if (typeNode) {
     // A failed build leaves the provider empty: the grid shows no rows and the error goes on.
     try {
-      provider.BuildData(FEntType, [this] { ApplyFilters(); }, [this] { ApplySort(); });
+      provider.BuildData(
+          FEntType, [this] { ApplyFilters(); }, [this] { ApplySort(); });
     } catch (...) {
       FGrid.SetFixedEditRows(0);
       FGrid.SetRowCount(2);
@@ -384,10 +393,14 @@ void TVPQEntReportQtyTable::ApplyToGrid(grids::TGridControlCore& grid) {
 int TVPQEntReportQtyTable::GridLevel(std::int32_t row) const {
   if (row <= 2) return 0;
   switch (GetProvider().GetRowLevel(row)) {
-    case TVPQGridLevel::glFloor: return 1;
-    case TVPQGridLevel::glElement: return 2;
-    case TVPQGridLevel::glEDO: return 3;
-    default: return 0;
+    case TVPQGridLevel::glFloor:
+      return 1;
+    case TVPQGridLevel::glElement:
+      return 2;
+    case TVPQGridLevel::glEDO:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -489,7 +502,8 @@ void TVPQEntReportQtyTable::SyncModelSelection(const std::vector<std::int32_t>& 
     for (const auto* edo : element.Children) selectEDO(*edo);
   };
   auto deepen = [&](TVPQGridLevel level) {
-    if (FSelectionLevel == TVPQGridLevel::glNone || FSelectionLevel > level) FSelectionLevel = level;
+    if (FSelectionLevel == TVPQGridLevel::glNone || FSelectionLevel > level)
+      FSelectionLevel = level;
   };
   for (std::int32_t row : rows) {
     const TVPQGridLevel level = provider.GetRowLevel(row);
@@ -537,8 +551,8 @@ void TVPQEntReportQtyTable::SyncModelSelection(const std::vector<std::int32_t>& 
 
 void TVPQEntReportQtyTable::RaiseRowChanged(bool newRow) {
   if (FOnRowChanged)
-    FOnRowChanged(&FGrid, FSelectionLevel, TVPQTableKind::tkElement, GetQtyKind(), {},
-                  FFinishType, newRow);
+    FOnRowChanged(&FGrid, FSelectionLevel, TVPQTableKind::tkElement, GetQtyKind(), {}, FFinishType,
+                  newRow);
 }
 
 void TVPQEntReportQtyTable::RefreshSelection() {
@@ -598,7 +612,8 @@ void TVPQEntReportQtyTable::ApplySort() {
 
 void TVPQEntReportQtyTable::BuildEntTypeRows(const std::string& entTypeName) {
   FEntType = entTypeName;
-  GetProvider().BuildData(entTypeName, [this] { ApplyFilters(); }, [this] { ApplySort(); });
+  GetProvider().BuildData(
+      entTypeName, [this] { ApplyFilters(); }, [this] { ApplySort(); });
 }
 
 // ---- commands ----
@@ -701,7 +716,8 @@ std::string TVPQEntReportQtyTable::Maximize(const std::string& caption) {
 
 void TVPQEntReportQtyTable::ShowSumOfSelected(std::int32_t left, std::int32_t top) {
   if (!FSum)
-    FSum = std::make_unique<TCalcSumOfSelectedRowsClass>(std::nullopt, true, FGrid, FHooks.SumWindow);
+    FSum =
+        std::make_unique<TCalcSumOfSelectedRowsClass>(std::nullopt, true, FGrid, FHooks.SumWindow);
   FSum->SetSelection(FShowAmplitude, FEntType);
   FSum->ShowAt(left, top);
 }
@@ -769,8 +785,8 @@ void TVPQEntReportQtyTable::UpdatePanels() {
 }
 
 void TVPQEntReportQtyTable::ExportToExcel() {
-  const std::string caption =
-      FEntType.empty() ? std::string(kEntTableCaption) : std::string(kEntTableCaption) + "-" + FEntType;
+  const std::string caption = FEntType.empty() ? std::string(kEntTableCaption)
+                                               : std::string(kEntTableCaption) + "-" + FEntType;
   if (FHooks.ExportToExcel)
     FHooks.ExportToExcel(caption, VPQCommon::GetFileNameOnly(FContext.CompareFileName));
 }
@@ -910,8 +926,7 @@ void TVPQEntReportQtyTable::LocateSelected(bool sideA, const std::vector<TVPQPic
     return e.EntTypeID == kAxisGrid || e.EntTypeID == kAuxAxis;
   };
   const auto firstElement = std::find_if_not(edos.begin(), edos.end(), isAxis);
-  if (firstElement != edos.end() &&
-      std::any_of(firstElement, edos.end(), [&](const auto& e) {
+  if (firstElement != edos.end() && std::any_of(firstElement, edos.end(), [&](const auto& e) {
         return !isAxis(e) && e.EntTypeID != firstElement->EntTypeID;
       })) {
     base::ShowPrompt(kMsgCrossEntTypes);
@@ -1178,9 +1193,8 @@ void TVPQEntReportQtyTable::CurrentMoved(const grids::TGridCoord&, const grids::
   RefreshSum();
 }
 
-bool TVPQEntReportQtyTable::MouseDown(grids::TMouseButton button, grids::TShiftState,
-                                      std::int32_t, std::int32_t, std::int32_t col,
-                                      std::int32_t row) {
+bool TVPQEntReportQtyTable::MouseDown(grids::TMouseButton button, grids::TShiftState, std::int32_t,
+                                      std::int32_t, std::int32_t col, std::int32_t row) {
   if (button != grids::TMouseButton::mbLeft || col < 0 || row < 0) return false;
   const std::int32_t fixed = GetProvider().GetFixedRowCount();
   const std::int32_t subHeader = fixed - 2, filterRow = fixed - 1;

@@ -51,12 +51,12 @@ inline constexpr char kCaptionShowAmplitude[] = "显示量差幅度(&H)";
 inline constexpr char kNoReasonFilter[] = "不过滤";
 // The reason filter's choices in the filter row, "不过滤" first.
 inline const std::vector<std::string>& ReasonFilterItems() {
-  static const std::vector<std::string> items{"不过滤", "位置不匹配", "属性", "做法", "示意图",
-                                              "计算式"};
+  static const std::vector<std::string> items{"不过滤", "位置不匹配", "属性",
+                                              "做法",   "示意图",     "计算式"};
   return items;
 }
 // The finish kinds of the room toolbar, finish element types 33 to 39 in this order.
-inline constexpr std::array<const char*, 7> kFinishCaptions{"楼地面", "天棚", "吊顶", "墙面",
+inline constexpr std::array<const char*, 7> kFinishCaptions{"楼地面", "天棚", "吊顶",      "墙面",
                                                             "墙裙",   "踢脚", "独立柱装修"};
 // The fixed order of the kinds of element the tree groups its types by.
 inline constexpr std::array<const char*, 11> kEntTypeGroupNames{
@@ -134,7 +134,7 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   using TProvider = results::TVPQEntReportQtyGridProvider;
 
   struct TContext {
-    TVPQResultStore Store;  // the comparison model and its logging
+    TVPQResultStore Store;      // the comparison model and its logging
     std::uint8_t WorkMode = 0;  // the compare data pool's: 0 bill, 1 norm, 2 both
     TProvider* BillProvider = nullptr;
     TProvider* NormProvider = nullptr;
@@ -306,8 +306,8 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   void EditButtonClick(std::int32_t col, std::int32_t row) override;
   bool MouseDown(grids::TMouseButton button, grids::TShiftState shift, std::int32_t x,
                  std::int32_t y, std::int32_t col, std::int32_t row) override;
-  bool MouseUp(grids::TMouseButton button, grids::TShiftState shift, std::int32_t x,
-               std::int32_t y, std::int32_t col, std::int32_t row) override;
+  bool MouseUp(grids::TMouseButton button, grids::TShiftState shift, std::int32_t x, std::int32_t y,
+               std::int32_t col, std::int32_t row) override;
   bool DblClick(std::int32_t col, std::int32_t row) override;
 
  private:

@@ -77,12 +77,13 @@ TEST_F(EntTable, SelectedRowsSelectTheirDrawnElementsAndReportTheDeepestLevel) {
       {{kQ1}, TVPQGridLevel::glElement, {"clear", "EA:1", "EB:1", "DA:10", "DB:20"}},
       {{kQ1, kQ1Edo}, TVPQGridLevel::glEDO, {"clear", "EA:1", "EB:1", "DA:10", "DB:20"}},
       {{kQ3Edo}, TVPQGridLevel::glEDO, {"clear", "DA:12", "DB:21,22"}},
-      {{kFloor2, kQ1}, TVPQGridLevel::glFloor,
+      {{kFloor2, kQ1},
+       TVPQGridLevel::glFloor,
        {"clear", "EA:1", "EB:1", "DA:10", "DB:20", "EA:3", "EB:3", "DA:12", "DB:21,22"}},
       {{kTypeRow},
        TVPQGridLevel::glNone,
-       {"clear", "EA:1", "EB:1", "DA:10", "DB:20", "EA:2", "EB:-1", "DA:11", "DB:", "EA:3",
-        "EB:3", "DA:12", "DB:21,22"}},
+       {"clear", "EA:1", "EB:1", "DA:10", "DB:20", "EA:2", "EB:-1", "DA:11", "DB:", "EA:3", "EB:3",
+        "DA:12", "DB:21,22"}},
   };
   for (const auto& c : cases) {
     Models.Calls.clear();
@@ -184,13 +185,14 @@ TEST_F(EntTable, HeaderClicksSortUpDownUpAndTheOtherSortGoes) {
   const std::int32_t subHeader = 1, diff = kTJ + 2, amp = kTJ + 3;
   auto click = [&](std::int32_t col) {
     Table->MouseDown(grids::TMouseButton::mbLeft, 0, 0, 0, col, subHeader);
-    return Table->GetSortParams()->DiffSort.SortKind * 10 + Table->GetSortParams()->AmpSort.SortKind;
+    return Table->GetSortParams()->DiffSort.SortKind * 10 +
+           Table->GetSortParams()->AmpSort.SortKind;
   };
   EXPECT_EQ(click(diff), 2);   // difference ascending, amplitude none
   EXPECT_EQ(click(diff), 12);  // descending
   EXPECT_EQ(click(diff), 2);   // ascending again
   EXPECT_EQ(Table->GetSortParams()->DiffSort.QtyName, "体积");
-  EXPECT_EQ(click(amp), 20);   // the amplitude sort replaces the difference sort
+  EXPECT_EQ(click(amp), 20);  // the amplitude sort replaces the difference sort
   EXPECT_EQ(click(kMJ + 2), 2);
   EXPECT_EQ(Table->GetSortParams()->DiffSort.QtyCode, "MJ");
   EXPECT_EQ(SortModes.back(), 0);
@@ -285,8 +287,8 @@ class TFakePeer : public setup::IORVAPQLocateChannel {
   setup::TPeerWindow FindMainWindow(const std::string& path, const std::string&) override {
     return path == OpenPath ? 7 : 0;
   }
-  bool SendMessage(setup::TPeerWindow, std::uint32_t msg, std::int32_t wParam, std::int32_t,
-                   int, std::int32_t& reply) override {
+  bool SendMessage(setup::TPeerWindow, std::uint32_t msg, std::int32_t wParam, std::int32_t, int,
+                   std::int32_t& reply) override {
     Sent.push_back({msg, wParam});
     reply = Reply;
     return true;
@@ -343,11 +345,29 @@ TEST_F(EntTableLocate, LocateFileAndMessageBySide) {
     std::string Prompt;
   };
   const TCase cases[] = {
-      {true, {kQ1Edo}, 0, setup::kElementFileA, setup::kElementFileB, 0,
-       "10\r\n墙A10\r\n\r\n属性\r\n\r\n0\r\n", ""},
-      {false, {kQ3Edo}, 0, setup::kElementFileB, setup::kElementFileA, 1,
-       "21\r\n墙B21\r\n\r\n\r\n\r\n-1\r\n22\r\n墙B22\r\n\r\n\r\n\r\n-1\r\n", ""},
-      {true, {kQ1Edo}, 3, setup::kElementFileA, setup::kElementFileB, 0, "",
+      {true,
+       {kQ1Edo},
+       0,
+       setup::kElementFileA,
+       setup::kElementFileB,
+       0,
+       "10\r\n墙A10\r\n\r\n属性\r\n\r\n0\r\n",
+       ""},
+      {false,
+       {kQ3Edo},
+       0,
+       setup::kElementFileB,
+       setup::kElementFileA,
+       1,
+       "21\r\n墙B21\r\n\r\n\r\n\r\n-1\r\n22\r\n墙B22\r\n\r\n\r\n\r\n-1\r\n",
+       ""},
+      {true,
+       {kQ1Edo},
+       3,
+       setup::kElementFileA,
+       setup::kElementFileB,
+       0,
+       "",
        "审核工程正在【生成报表】，无法定位"},
   };
   for (const auto& c : cases) {
@@ -458,7 +478,8 @@ TEST_F(EntTable, RoomsShowTheirFinishButtonsAndFinishesTheRoomCheckBox) {
   EXPECT_TRUE(panels.ToolBarVisible);
   EXPECT_TRUE(panels.BarVisible());
   EXPECT_FALSE(panels.ShowRoomQtyVisible);
-  EXPECT_EQ(panels.FinishVisible, (std::array<bool, 7>{true, false, false, false, false, false, false}));
+  EXPECT_EQ(panels.FinishVisible,
+            (std::array<bool, 7>{true, false, false, false, false, false, false}));
   // No confirmed value is typed in the room table.
   EXPECT_EQ(Table->QueryEditStyle(8, 5), grids::TEditStyle::esNone);
 
@@ -482,10 +503,16 @@ namespace {
 
 TEST_F(EntTable, TypesTheComparisonDoesNotNameAreGroupedByTheirTypeID) {
   results::test::TTree beams;
-  beams.Add({.EntTypeID = 15, .EntTypeName = "框架梁", .EDOIDsA = "60", .EDOIDsB = "61",
+  beams.Add({.EntTypeID = 15,
+             .EntTypeName = "框架梁",
+             .EDOIDsA = "60",
+             .EDOIDsB = "61",
              .Qtys = {{"TJ", "体积", 1, 1, 1}}},
             true);
-  beams.Add({.EntTypeID = 88, .EntTypeName = "无组", .EDOIDsA = "62", .EDOIDsB = "63",
+  beams.Add({.EntTypeID = 88,
+             .EntTypeName = "无组",
+             .EDOIDsA = "62",
+             .EDOIDsB = "63",
              .Qtys = {{"TJ", "体积", 1, 1, 1}}},
             true);
   for (auto& type : beams.Types) Bill.AddGroup(std::move(type));

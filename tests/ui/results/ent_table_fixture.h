@@ -67,21 +67,50 @@ class EntTableFixture : public ::testing::Test {
     base::SetDialogService(Dialogs);
     AddElementTypes(*Model);
     results::test::TTree tree;
-    tree.Add({.FloorID = 1, .NameA = "Q1", .NameB = "Q1", .IDA = 1, .IDB = 1, .EDOIDsA = "10",
-              .EDOIDsB = "20", .Qtys = WallQtys(6, 4)},
+    tree.Add({.FloorID = 1,
+              .NameA = "Q1",
+              .NameB = "Q1",
+              .IDA = 1,
+              .IDB = 1,
+              .EDOIDsA = "10",
+              .EDOIDsB = "20",
+              .Qtys = WallQtys(6, 4)},
              true);
-    tree.Add({.FloorID = 1, .NameA = "Q2", .NameB = "", .IDA = 2, .IDB = -1, .EDOIDsA = "11",
-              .EDOIDsB = "", .Qtys = WallQtys(1, 0)},
+    tree.Add({.FloorID = 1,
+              .NameA = "Q2",
+              .NameB = "",
+              .IDA = 2,
+              .IDB = -1,
+              .EDOIDsA = "11",
+              .EDOIDsB = "",
+              .Qtys = WallQtys(1, 0)},
              true);
-    tree.Add({.FloorID = 2, .NameA = "Q3", .NameB = "Q3", .IDA = 3, .IDB = 3, .EDOIDsA = "12",
-              .EDOIDsB = "21,22", .Qtys = WallQtys(3, 3)},
+    tree.Add({.FloorID = 2,
+              .NameA = "Q3",
+              .NameB = "Q3",
+              .IDA = 3,
+              .IDB = 3,
+              .EDOIDsA = "12",
+              .EDOIDsB = "21,22",
+              .Qtys = WallQtys(3, 3)},
              true);
     for (auto [floor, a, b] : {std::tuple{1, "30", "31"}, std::tuple{2, "32", "33"}})
-      tree.Add({.EntTypeID = 25, .EntTypeName = "柱", .FloorID = floor, .NameA = "Z", .NameB = "Z",
-                .EDOIDsA = a, .EDOIDsB = b, .Qtys = {{"TJ", "体积", 1, 1, 1}}},
+      tree.Add({.EntTypeID = 25,
+                .EntTypeName = "柱",
+                .FloorID = floor,
+                .NameA = "Z",
+                .NameB = "Z",
+                .EDOIDsA = a,
+                .EDOIDsB = b,
+                .Qtys = {{"TJ", "体积", 1, 1, 1}}},
                true);
-    tree.Add({.EntTypeID = 19, .EntTypeName = "板", .NameA = "B1", .NameB = "B1", .EDOIDsA = "40",
-              .EDOIDsB = "41", .Qtys = {{"TJ", "体积", 5, 5, 1}}},
+    tree.Add({.EntTypeID = 19,
+              .EntTypeName = "板",
+              .NameA = "B1",
+              .NameB = "B1",
+              .EDOIDsA = "40",
+              .EDOIDsB = "41",
+              .Qtys = {{"TJ", "体积", 5, 5, 1}}},
              true);
     const char* reasons[] = {"属性", "位置不匹配", ""};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -104,7 +133,8 @@ class EntTableFixture : public ::testing::Test {
       for (auto& element : floor->Children) {
         bool keep = false;
         for (auto* edo : element->Children) {
-          edo->Visible = edo->GetFirstRecord()->Reason.find(p.Reason->ReasonText) != std::string::npos;
+          edo->Visible =
+              edo->GetFirstRecord()->Reason.find(p.Reason->ReasonText) != std::string::npos;
           keep = keep || edo->Visible;
         }
         element->Visible = keep;
@@ -117,23 +147,35 @@ class EntTableFixture : public ::testing::Test {
   // A room and its floor finish, the kind 装修 of the tree.
   void AddRooms() {
     results::test::TTree rooms;
-    rooms.Add({.EntTypeID = 32, .EntTypeName = "房间", .NameA = "R1", .NameB = "R1",
-               .EDOIDsA = "50", .EDOIDsB = "51", .Qtys = {{"DM", "地面积", 20, 18, 1}}},
+    rooms.Add({.EntTypeID = 32,
+               .EntTypeName = "房间",
+               .NameA = "R1",
+               .NameB = "R1",
+               .EDOIDsA = "50",
+               .EDOIDsB = "51",
+               .Qtys = {{"DM", "地面积", 20, 18, 1}}},
               true);
-    rooms.Add({.EntTypeID = 33, .EntTypeName = "楼地面", .NameA = "L1", .NameB = "L1",
-               .EDOIDsA = "52", .EDOIDsB = "53", .Qtys = {{"MJ", "面积", 20, 18, 1}}},
+    rooms.Add({.EntTypeID = 33,
+               .EntTypeName = "楼地面",
+               .NameA = "L1",
+               .NameB = "L1",
+               .EDOIDsA = "52",
+               .EDOIDsB = "53",
+               .Qtys = {{"MJ", "面积", 20, 18, 1}}},
               true);
     for (auto& edo : rooms.EDOs) EDOs.push_back(std::move(edo));
     for (auto& type : rooms.Types) Bill.AddGroup(std::move(type));
   }
   void Make(std::uint8_t workMode = 0) {
-    TVPQEntReportQtyTable::TContext context{Store, workMode, &Bill, &Norm, &Models,
-                                            "/p/楼.KVT", {{"墙", "Q"}}};
+    TVPQEntReportQtyTable::TContext context{Store,   workMode,    &Bill,        &Norm,
+                                            &Models, "/p/楼.KVT", {{"墙", "Q"}}};
     Table = std::make_unique<TVPQEntReportQtyTable>(
         context, Grid, Hooks, TVPQEntReportQtyTable::LoadEntTypeGroups(*Model));
     Table->SetOnRowChanged([this](grids::IGridControl*, TVPQGridLevel level, TVPQTableKind,
                                   TVPQQtyKind, const TVPQKeyReader&, std::int32_t finish,
-                                  bool newRow) { Changes.push_back({level, finish, newRow}); });
+                                  bool newRow) {
+      Changes.push_back({level, finish, newRow});
+    });
   }
   // Selects whole rows as clicks in column 1 would.
   void Select(const std::vector<std::int32_t>& rows) {

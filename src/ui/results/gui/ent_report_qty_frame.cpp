@@ -56,24 +56,37 @@ struct TActionSpec {
 
 // The grid's context menu in order; nil names are separators.
 constexpr TActionSpec kGridMenu[] = {
-    {"acMarkYellow", "标记为黄色"},   {"acMarkGreen", "标记为绿色"},
-    {"acMarkBlue", "标记为蓝色"},     {"acCancelMark", "取消标记"},
-    {nullptr, nullptr},               {"acMarkFilt", "按标记过滤"},
-    {"acCancelMarkFilt", "取消标记过滤"}, {nullptr, nullptr},
-    {"acCancelQtyFilter", "取消量差过滤"}, {"acCancelSort", "取消排序"},
-    {nullptr, nullptr},               {"acHiddenDifferentAmp", kCaptionHideAmplitude},
-    {"acMaximize", kCaptionMaximize}, {nullptr, nullptr},
-    {"acSumQty", "求和"},             {nullptr, nullptr},
-    {"acLocateToMXTA", "定位到审核工程"}, {"acLocateToMXTB", "定位到送审工程"},
+    {"acMarkYellow", "标记为黄色"},
+    {"acMarkGreen", "标记为绿色"},
+    {"acMarkBlue", "标记为蓝色"},
+    {"acCancelMark", "取消标记"},
+    {nullptr, nullptr},
+    {"acMarkFilt", "按标记过滤"},
+    {"acCancelMarkFilt", "取消标记过滤"},
+    {nullptr, nullptr},
+    {"acCancelQtyFilter", "取消量差过滤"},
+    {"acCancelSort", "取消排序"},
+    {nullptr, nullptr},
+    {"acHiddenDifferentAmp", kCaptionHideAmplitude},
+    {"acMaximize", kCaptionMaximize},
+    {nullptr, nullptr},
+    {"acSumQty", "求和"},
+    {nullptr, nullptr},
+    {"acLocateToMXTA", "定位到审核工程"},
+    {"acLocateToMXTB", "定位到送审工程"},
 };
 constexpr TActionSpec kMoreActions[] = {
-    {"acSelectQty", "选择工程量"},     {"acSortAsc", "正向排序"},
-    {"acSortDesc", "逆向排序"},        {"acDiffAmpSortAsc", "acDiffAmpSortAsc"},
-    {"acDiffAmpSortDesc", "acDiffAmpSortDesc"}, {"acDiffAmpCancelSort", "acDiffAmpCancelSort"},
-    {"acTreeViewExpandAll", "全部展开"}, {"acTreeViewCollapseAll", "全部折叠"},
+    {"acSelectQty", "选择工程量"},
+    {"acSortAsc", "正向排序"},
+    {"acSortDesc", "逆向排序"},
+    {"acDiffAmpSortAsc", "acDiffAmpSortAsc"},
+    {"acDiffAmpSortDesc", "acDiffAmpSortDesc"},
+    {"acDiffAmpCancelSort", "acDiffAmpCancelSort"},
+    {"acTreeViewExpandAll", "全部展开"},
+    {"acTreeViewCollapseAll", "全部折叠"},
 };
-constexpr const char* kFinishActionNames[] = {"acFloorFinish", "acCeiling", "acHungCeiling",
-                                              "acWallFaceFinish", "acDado", "acSkirt",
+constexpr const char* kFinishActionNames[] = {"acFloorFinish",         "acCeiling", "acHungCeiling",
+                                              "acWallFaceFinish",      "acDado",    "acSkirt",
                                               "acIsolatedColumnFinish"};
 
 // The table as the batch export walks it: kinds of element on the top level, their types
@@ -270,9 +283,8 @@ void TVPQEntReportQtyGridFrame::Build(
   on("acDiffAmpSortDesc", [&t] { t.SortAmp(true); });
   on("acDiffAmpCancelSort", [&t] { t.CancelAmpSort(); });
   on("acSelectQty", [&t] { t.SelectQuantities(); });
-  on("acHiddenDifferentAmp", [this] {
-    Action("acHiddenDifferentAmp")->setText(orva::ToQ(FTable->ToggleAmplitude()));
-  });
+  on("acHiddenDifferentAmp",
+     [this] { Action("acHiddenDifferentAmp")->setText(orva::ToQ(FTable->ToggleAmplitude())); });
   on("acMaximize", [this] {
     QAction* action = Action("acMaximize");
     action->setText(orva::ToQ(FTable->Maximize(orva::FromQ(action->text()))));
@@ -308,7 +320,9 @@ TVPQEntReportQtyTable::THooks TVPQEntReportQtyGridFrame::MakeHooks() {
   hooks.EditQtyFilter = [](results::TVPQQtyDiffFilterParams& params, const std::string& name) {
     return TVPQFilterForm::Execute(0, name, params) == 1;
   };
-  hooks.EditMemo = [](std::string& text) { return grids::TMemoDialog::EditMemo("备注", text, false); };
+  hooks.EditMemo = [](std::string& text) {
+    return grids::TMemoDialog::EditMemo("备注", text, false);
+  };
   hooks.EditAttachment = [this](std::string& reference) {
     return FProject ? TVPQAttachfrm::Execute(*FProject, reference) : false;
   };
@@ -321,14 +335,15 @@ TVPQEntReportQtyTable::THooks TVPQEntReportQtyGridFrame::MakeHooks() {
         type.Qtys.push_back({record->Rec.QtyName, record->Rec.QtyKey});
       types.push_back(std::move(type));
     }
-    TVPQSelectQtyForm form(FProject->GetModel(), nullptr, std::move(types), 1, false, -1, typeName,
-                           [this] { FProject->SetModified(true); }, this);
+    TVPQSelectQtyForm form(
+        FProject->GetModel(), nullptr, std::move(types), 1, false, -1, typeName,
+        [this] { FProject->SetModified(true); }, this);
     return form.exec() == QDialog::Accepted;
   };
   hooks.ExportToExcel = [this](const std::string& caption, const std::string& fileName) {
     const std::string suggested = report::ORVAPQExportGridToExcel::GetExcelFileName(fileName);
-    const std::string file = orva::FromQ(QFileDialog::getSaveFileName(
-        this, QString(), orva::ToQ(suggested), "Excel (*.xlsx)"));
+    const std::string file = orva::FromQ(
+        QFileDialog::getSaveFileName(this, QString(), orva::ToQ(suggested), "Excel (*.xlsx)"));
     if (file.empty() || !report::ORVAPQExportGridToExcel::ConfirmOverwrite(file)) return;
     report::ORVAPQExportGridToExcel::ExportGridToExcel(*FGrid, file, caption);
   };
@@ -445,10 +460,12 @@ void TVPQEntReportQtyGridFrame::StopUndoListening() {
   if (events && events->Contains(handler)) events->Remove(handler);
 }
 
-void TVPQEntReportQtyGridFrame::UndoEnded(void*) { FTable->ReloadAfterUndo(); }
+void TVPQEntReportQtyGridFrame::UndoEnded(void*) {
+  FTable->ReloadAfterUndo();
+}
 
-void TVPQEntReportQtyGridFrame::Find(const std::string& text, bool sideA, TVPQSearchMode,
-                                     bool, std::vector<std::string>& keys, TVPQFoundRows& hits) {
+void TVPQEntReportQtyGridFrame::Find(const std::string& text, bool sideA, TVPQSearchMode, bool,
+                                     std::vector<std::string>& keys, TVPQFoundRows& hits) {
   FTable->Find(text, sideA, keys, hits);
 }
 
@@ -469,7 +486,11 @@ void TVPQEntReportQtyGridFrame::SetMaximized(bool value) {
   Action("acMaximize")->setText(orva::ToQ(MaximizeCaption(value)));
 }
 
-void TVPQEntReportQtyGridFrame::BeginUpdate() { FGrid->BeginUpdate(); }
-void TVPQEntReportQtyGridFrame::EndUpdate() { FGrid->EndUpdate(); }
+void TVPQEntReportQtyGridFrame::BeginUpdate() {
+  FGrid->BeginUpdate();
+}
+void TVPQEntReportQtyGridFrame::EndUpdate() {
+  FGrid->EndUpdate();
+}
 
 }  // namespace vpq

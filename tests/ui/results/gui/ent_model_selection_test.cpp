@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "compare/compare_fixture.h"
+#include "compare/report_rules.h"
 #include "compare/results/element_provider.h"
+#include "engine/record_list.h"
 #include "framework/event_list.h"
 #include "framework/gui/gui_test_util.h"
-#include "ui/grids/gui/view_grid.h"
-#include "ui/results/gui/ent_report_qty_frame.h"
-#include "compare/report_rules.h"
-#include "engine/record_list.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/selection_set.h"
 #include "projects/takeoff_project.h"
+#include "ui/grids/gui/view_grid.h"
+#include "ui/results/gui/ent_report_qty_frame.h"
 
 namespace vpq::test {
 namespace {
@@ -23,7 +23,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> FirstEDOs(mxt::TMXT2008Projec
   std::vector<std::pair<std::int32_t, std::int32_t>> ids;
   auto it = side.GetEDOContainer()->CreateIteratorAll();
   for (it->First(); !it->Eof() && ids.size() < 2; it->Next())
-    if (auto* edo = it->Current()) ids.emplace_back(edo->GetEDOID(), mxt::MXTElementDrawObj::GetElementID(*edo));
+    if (auto* edo = it->Current())
+      ids.emplace_back(edo->GetEDOID(), mxt::MXTElementDrawObj::GetElementID(*edo));
   return ids;
 }
 
@@ -39,8 +40,8 @@ TEST_F(SampleComparison, ElementTableSelectsInBothTakeoffProjects) {
 
   models.BeginUpdate();
   // A blank after a comma and an id that does not load are taken in their stride.
-  models.SelectEDOs(true, std::to_string(edosA[0].first) + ", " + std::to_string(edosA[1].first) +
-                              ",999999");
+  models.SelectEDOs(
+      true, std::to_string(edosA[0].first) + ", " + std::to_string(edosA[1].first) + ",999999");
   models.SelectEDOs(true, std::to_string(edosA[0].first));
   models.SelectEDOs(false, std::to_string(edosB[0].first));
   models.SelectElements(true, std::to_string(edosA[0].second));
@@ -61,7 +62,8 @@ TEST_F(SampleComparison, ElementTableSelectsInBothTakeoffProjects) {
 TEST_F(SampleComparison, ElementTableFrameOpensOnTheProject) {
   orva::test::App();
   auto shown = [](const std::string&, const std::string&, const std::string&) { return true; };
-  TVPQEntReportQtyTable::TProvider bill(Project->GetModel(), shown), norm(Project->GetModel(), shown);
+  TVPQEntReportQtyTable::TProvider bill(Project->GetModel(), shown),
+      norm(Project->GetModel(), shown);
   TVPQEntReportQtyGridFrame frame(nullptr, *Project, bill, norm);
   // No run has filled the providers: no types, an empty grid, the kinds known.
   EXPECT_TRUE(frame.Table().Tree().empty());

@@ -27,17 +27,20 @@ class EntReportFrame : public EntTableFixture {
   void SetUp() override {
     orva::test::App();
     EntTableFixture::SetUp();
-    TVPQEntReportQtyTable::TContext context{Store, 0, &Bill, &Norm, &Models,
-                                            "/p/楼.KVT", {{"墙", "Q"}}};
+    TVPQEntReportQtyTable::TContext context{Store,   0,           &Bill,        &Norm,
+                                            &Models, "/p/楼.KVT", {{"墙", "Q"}}};
     Frame = std::make_unique<TVPQEntReportQtyGridFrame>(
         nullptr, context, TVPQEntReportQtyTable::LoadEntTypeGroups(*Model));
     Frame->resize(1300, 460);
     Frame->SetOnRowChanged([this](grids::IGridControl*, TVPQGridLevel level, TVPQTableKind,
                                   TVPQQtyKind, const TVPQKeyReader&, std::int32_t finish,
-                                  bool newRow) { Changes.push_back({level, finish, newRow}); });
+                                  bool newRow) {
+      Changes.push_back({level, finish, newRow});
+    });
   }
   QTreeWidgetItem* Item(const std::string& text) {
-    auto items = Frame->TypeTree()->findItems(orva::ToQ(text), Qt::MatchExactly | Qt::MatchRecursive);
+    auto items =
+        Frame->TypeTree()->findItems(orva::ToQ(text), Qt::MatchExactly | Qt::MatchRecursive);
     return items.isEmpty() ? nullptr : items.front();
   }
   std::unique_ptr<TVPQEntReportQtyGridFrame> Frame;
@@ -60,8 +63,8 @@ TEST_F(EntReportFrame, ShowsTheTypesAndTheGridOfTheClickedType) {
   std::vector<std::string> menu;
   for (QAction* action : Frame->GridMenu()->actions())
     menu.push_back(action->isSeparator() ? "-" : orva::FromQ(action->text()));
-  EXPECT_EQ(menu, (std::vector<std::string>{"标记为黄色", "标记为绿色", "标记为蓝色", "取消标记", "-",
-                                            "按标记过滤", "取消标记过滤", "-", "取消量差过滤",
+  EXPECT_EQ(menu, (std::vector<std::string>{"标记为黄色", "标记为绿色", "标记为蓝色", "取消标记",
+                                            "-", "按标记过滤", "取消标记过滤", "-", "取消量差过滤",
                                             "取消排序", "-", "隐藏量差幅度(&H)", "最大化(&Z)", "-",
                                             "求和", "-", "定位到审核工程", "定位到送审工程"}));
   std::vector<int> maximized;
@@ -148,12 +151,11 @@ TEST_F(EntReportFrame, BatchExportWritesTheTickedTypesAndKeepsTheView) {
   const std::string file = base::GetTempFile(base::GetTempPath(), "batch") + ".xlsx";
   std::string asked;
   TNoProgress progress;
-  Frame->BatchExport({{"墙", true}, {"板", true}, {"柱", false}}, progress,
-                     [&](std::string& name) {
-                       asked = name;
-                       name = file;
-                       return true;
-                     });
+  Frame->BatchExport({{"墙", true}, {"板", true}, {"柱", false}}, progress, [&](std::string& name) {
+    asked = name;
+    name = file;
+    return true;
+  });
   EXPECT_EQ(asked, "楼_分量差异表");
   report::TXlsWorkbook book;
   book.ReadFromFile(file);
