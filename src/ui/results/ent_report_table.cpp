@@ -158,6 +158,14 @@ std::unordered_map<std::string, std::string> TVPQEntReportQtyTable::LoadHotKeys(
   return keys;
 }
 
+void TVPQEntReportQtyTable::RunCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    base::ShowError(e.what());
+  }
+}
+
 // ---- state ----
 
 TVPQEntReportQtyTable::TProvider& TVPQEntReportQtyTable::GetProvider() const {
@@ -1111,10 +1119,15 @@ void TVPQEntReportQtyTable::GetDropDownList(std::int32_t col, std::int32_t row,
 
 void TVPQEntReportQtyTable::DropDownListSelected(std::int32_t col, std::int32_t row,
                                                  const std::string& item) {
-  if (col == 3 && row == GetProvider().GetFixedRowCount() - 1) SetReasonFilter(item);
+  if (col == 3 && row == GetProvider().GetFixedRowCount() - 1)
+    RunCommand([&] { SetReasonFilter(item); });
 }
 
 void TVPQEntReportQtyTable::EditButtonClick(std::int32_t col, std::int32_t row) {
+  RunCommand([&] { ButtonClicked(col, row); });
+}
+
+void TVPQEntReportQtyTable::ButtonClicked(std::int32_t col, std::int32_t row) {
   TProvider& provider = GetProvider();
   const std::int32_t colCount = provider.GetColCount();
   if (col == colCount - 2 && row >= provider.GetFixedRowCount()) {
@@ -1206,8 +1219,10 @@ bool TVPQEntReportQtyTable::MouseDown(grids::TMouseButton button, grids::TShiftS
   auto* sorts = GetSortParams();
   if (!sorts) return false;
   TGridUpdate update(FGrid);
-  if (FGrid.Col() == FQtyCol + 2) SortDiff(sorts->DiffSort.SortKind == 0);
-  if (FGrid.Col() == FQtyCol + 3) SortAmp(sorts->AmpSort.SortKind == 0);
+  RunCommand([&] {
+    if (FGrid.Col() == FQtyCol + 2) SortDiff(sorts->DiffSort.SortKind == 0);
+    if (FGrid.Col() == FQtyCol + 3) SortAmp(sorts->AmpSort.SortKind == 0);
+  });
   return true;
 }
 

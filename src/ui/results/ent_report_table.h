@@ -184,6 +184,10 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   // Element type description -> display hot key, from a system model's type dictionary.
   static std::unordered_map<std::string, std::string> LoadHotKeys(const zeb::IZEBModel& sysModel);
 
+  // Runs a command of the user: a failure (a rebuild that cannot be made) is shown rather
+  // than thrown into the window system.
+  static void RunCommand(const std::function<void()>& command);
+
   // ---- state ----
   const TContext& Context() const { return FContext; }
   // The image and kind of element of a provider's type (by name, else by its type id); nil
@@ -313,6 +317,7 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
  private:
   std::string ParamsKey() const;
   void SortBy(bool amplitude, bool descending);
+  void ButtonClicked(std::int32_t col, std::int32_t row);
   bool IsFinishEntType() const;
   void UpdatePanels();
   void RaiseRowChanged(bool newRow);

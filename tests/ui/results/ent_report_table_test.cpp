@@ -602,3 +602,28 @@ TEST_F(EntTable, DialogCommandsKeepOrRestoreTheirSettings) {
 
 }  // namespace
 }  // namespace vpq::test
+
+namespace vpq::test {
+namespace {
+
+TEST_F(EntTable, AFailedRebuildIsShownAndLeavesAnEmptyGrid) {
+  bool fail = false;
+  Hooks.ApplySort = [&](auto&, auto&, int) {
+    if (fail) throw std::runtime_error("boom");
+  };
+  Make();
+  Table->ChangeToEntType("墙");
+  fail = true;
+  Grid.FocusCell(kTJ + 2, 1, grids::TMoveReason::mrMouse);
+  EXPECT_TRUE(Table->MouseDown(grids::TMouseButton::mbLeft, 0, 0, 0, kTJ + 2, 1));
+  EXPECT_EQ(Dialogs->Texts(), (std::vector<std::string>{"构件汇总表数据构造出错"}));
+  EXPECT_EQ(Grid.RowCount(), 2);
+  EXPECT_EQ(Table->QueryCellValue(1, 0), "");
+  EXPECT_EQ(Grid.UpdateCount(), 0);
+  fail = false;
+  Table->CancelSort();
+  EXPECT_EQ(Grid.RowCount(), 12);
+}
+
+}  // namespace
+}  // namespace vpq::test

@@ -219,7 +219,7 @@ void TVPQEntReportQtyGridFrame::Build(
     FFinishActions.push_back(action);
     const int index = static_cast<int>(i) + 1;
     connect(action, &QAction::triggered, this, [this, index] {
-      FTable->FinishClicked(index);
+      TVPQEntReportQtyTable::RunCommand([&] { FTable->FinishClicked(index); });
       ShowPanels();
     });
   }
@@ -266,7 +266,8 @@ void TVPQEntReportQtyGridFrame::Build(
                                                    std::move(entTypeGroups));
 
   auto on = [this](const char* name, std::function<void()> run) {
-    connect(Action(name), &QAction::triggered, this, [run = std::move(run)] { run(); });
+    connect(Action(name), &QAction::triggered, this,
+            [run = std::move(run)] { TVPQEntReportQtyTable::RunCommand(run); });
   };
   auto& t = *FTable;
   on("acMarkYellow", [&t] { t.SetMark(kMarkYellow); });
@@ -307,8 +308,9 @@ void TVPQEntReportQtyGridFrame::Build(
           [this](const QPoint& at) { FTreeMenu->popup(FTree->mapToGlobal(at)); });
   connect(FTree, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { TreeItemClicked(item); });
-  connect(FShowRoomQty, &QCheckBox::clicked, this,
-          [this](bool checked) { FTable->ShowRoomQtyClicked(checked); });
+  connect(FShowRoomQty, &QCheckBox::clicked, this, [this](bool checked) {
+    TVPQEntReportQtyTable::RunCommand([&] { FTable->ShowRoomQtyClicked(checked); });
+  });
   ShowTree();
   ShowPanels();
 }
@@ -389,7 +391,7 @@ void TVPQEntReportQtyGridFrame::ShowTree() {
 void TVPQEntReportQtyGridFrame::TreeItemClicked(QTreeWidgetItem* item) {
   if (!item || FShowingTree) return;
   const QPoint pos = item->data(0, Qt::UserRole).toPoint();
-  FTable->ClickNode({pos.x(), pos.y()});
+  TVPQEntReportQtyTable::RunCommand([&] { FTable->ClickNode({pos.x(), pos.y()}); });
 }
 
 void TVPQEntReportQtyGridFrame::ShowPanels() {
