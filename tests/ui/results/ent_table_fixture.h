@@ -27,7 +27,6 @@
 
 namespace vpq::test {
 
-using results::test::TEDOSpec;
 using results::test::TQty;
 
 // What the table asked of the two takeoff models, one text a call.

@@ -250,14 +250,14 @@ void TVPQEntReportQtyGridFrame::Build(
   VPQCommon::LoadAttachImage(*FGrid);
 
   FGridMenu = new QMenu(this);
-  for (const auto& spec : kGridMenu) {
-    if (!spec.Name) {
+  for (const auto& entry : kGridMenu) {
+    if (!entry.Name) {
       FGridMenu->addSeparator();
       continue;
     }
-    FGridMenu->addAction(AddAction(spec.Name, spec.Caption));
+    FGridMenu->addAction(AddAction(entry.Name, entry.Caption));
   }
-  for (const auto& spec : kMoreActions) AddAction(spec.Name, spec.Caption);
+  for (const auto& entry : kMoreActions) AddAction(entry.Name, entry.Caption);
   FTreeMenu = new QMenu(this);
   FTreeMenu->addAction(Action("acTreeViewExpandAll"));
   FTreeMenu->addAction(Action("acTreeViewCollapseAll"));
