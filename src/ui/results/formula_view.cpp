@@ -113,6 +113,8 @@ TVPQFormulaQtys TVPQFormulaSource::ReadQtys(std::int32_t edoID, TVPQQtyKind kind
         if (TextOf(*row, "Code") == record.Code ||
             (record.Text1.empty() ? false : TextOf(*row, "Description") == record.Text1)) {
           qty.Name = TextOf(*row, "Description");
+          // Stores that keep no unit with the quantity show the dictionary's.
+          if (qty.Unit.empty()) qty.Unit = TextOf(*row, "Unit");
           key = i;
           break;
         }

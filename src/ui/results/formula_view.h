@@ -61,7 +61,8 @@ class TVPQFormulaSource {
   std::int32_t RuleKind() const { return FRuleKind; }
   std::int32_t WorkMode() const { return FWorkMode; }
   // The drawn element's report quantities for the kind, in display order: by the position of
-  // their row in "QtyDict" (element type and name), quantities without a row last.
+  // their row in "QtyDict" (element type and code), quantities without a row last. The row
+  // names the quantity, and gives its unit when the store has none.
   TVPQFormulaQtys ReadQtys(std::int32_t edoID, TVPQQtyKind kind) const;
   // Whether the element has work items with quantity expressions of the kind.
   bool HasExprRows(std::int32_t elementID, TVPQQtyKind kind) const;

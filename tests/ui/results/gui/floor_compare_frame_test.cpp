@@ -16,18 +16,11 @@
 
 #include "base/dialogs.h"
 #include "base/exception.h"
-#include "compare/vpq_project.h"
 #include "compare/vpq_project_intf.h"
-#include "engine/model.h"
-#include "engine/record.h"
-#include "engine/table.h"
 #include "framework/gui/gui_test_util.h"
-#include "model/elements/element_model_startup.h"
-#include "projects/calc_rule_db_info.h"
-#include "projects/container_fixture.h"
-#include "projects/takeoff_project.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/floor_fixture.h"
+#include "ui/results/gui/sample_project_fixture.h"
 
 namespace vpq {
 namespace {
@@ -317,25 +310,11 @@ TEST_F(FloorModule, ScrollLinksFollowTheMenu) {
   EXPECT_EQ(barA->value(), atA + barA->singleStep());
 }
 
-// The generated sample comparison opened as the program opens it.
-class FloorModuleOnSample : public ::testing::Test {
+class FloorModuleOnSample : public test::SampleProject {
  protected:
-  void SetUp() override {
-    const auto& sample = mxt::test::SampleOutput();
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(sample.RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    std::filesystem::copy_file(sample.ContainerFile("A").parent_path() / "Sample.KVT",
-                               Box / "S.KVT");
-    Project = std::make_shared<TVPQProject>();
-    Project->Open(Box / "S.KVT", nullptr, true, true);
-  }
   void TearDown() override {
     Frame.reset();
-    delete Owner;
-    if (Project) Project->Close();
-    Project.reset();
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    SampleProject::TearDown();
   }
   // The user's floor conditions: every field compared.
   void CompareEverything() {
@@ -345,7 +324,6 @@ class FloorModuleOnSample : public ::testing::Test {
     zeb::test::Add(*table, {{"Code", kConcreteSettingCode}});
   }
   void Open() {
-    Owner = new QWidget;
     Owner->resize(1100, 600);
     TORVAFloorCompareResultModuleFactory factory;
     Frame = std::dynamic_pointer_cast<TVPQFloorCompareResultFrm>(
@@ -366,10 +344,6 @@ class FloorModuleOnSample : public ::testing::Test {
     return out;
   }
 
-  mxt::MXTElementModelStartup::TScope ElementModel;
-  orva::test::TGuiSandbox Box;
-  std::shared_ptr<TVPQProject> Project;
-  QWidget* Owner = nullptr;
   std::shared_ptr<TVPQFloorCompareResultFrm> Frame;
 };
 
@@ -405,11 +379,7 @@ TEST_F(FloorModuleOnSample, PairsTheSidesFloorsAndPaintsAReloadedDifference) {
   EXPECT_EQ(Frame->FloorChooseBox(true)->currentText().toStdString(), "第2层");
   EXPECT_EQ(Frame->FloorChooseBox(false)->currentText().toStdString(), "第2层");
   EXPECT_TRUE(Box.Dialogs().Texts().empty());
-  if (const char* dir = std::getenv("RESULTS_SCREENSHOTS")) {
-    Owner->show();
-    QApplication::processEvents();
-    Owner->grab().save(QString::fromUtf8(dir) + "/floor_module_sample.png");
-  }
+  Shoot(*Owner, "floor_module_sample.png");
 }
 
 TEST_F(FloorModuleOnSample, AComparisonWithoutFloorConditionsPaintsNothingAndSaysSoOnce) {
