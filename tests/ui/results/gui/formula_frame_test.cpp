@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "compare/compare_data_pool.h"
+#include "compare/edo_adapter_intf.h"
+#include "compare/room_relations.h"
 #include "engine/record_list.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/sample_project_fixture.h"
@@ -166,6 +169,44 @@ TEST_F(FormulaView, OtherLevelsAndRoomsLeaveTheSidesEmpty) {
                    kNoFinishElementType, true);
   EXPECT_EQ(View->ElementBox(true)->count(), 0);
   EXPECT_TRUE(View->Qtys(true).empty());
+}
+
+TEST_F(FormulaView, FinishModeListsTheRoomsFinishesAndFollowsTheMatchedFinish) {
+  constexpr std::int32_t kFloorFinish = 33;
+  SelectOnBothSides("办公室");
+  auto* pool = Project->GetCompareDataPool();
+  ASSERT_NE(pool, nullptr);
+  std::vector<TVPQRelationEdo> groups[2];
+  std::string finishName;
+  for (bool sideA : {true, false}) {
+    auto* room = FindEdo(sideA, "办公室");
+    auto* finish = FindEdo(sideA, "楼地面-办公室");
+    ASSERT_NE(finish, nullptr);
+    auto adapters = sideA ? Project->GetEdoContainerA(nullptr) : Project->GetEdoContainerB(nullptr);
+    auto adapter = adapters->FindByEDOID(finish->GetEDOID());
+    ASSERT_NE(adapter, nullptr);
+    finishName = adapter->GetDisplayText();
+    pool->RoomFinishRelation()->AddRoomFinishes(
+        sideA, room->GetEDOID(),
+        {{kFloorFinish, finishName, adapter->GetElementID(), finish->GetEDOID()}});
+    groups[sideA ? 0 : 1].push_back(
+        {kFloorFinish, finishName, finish->GetEDOID(), adapter->GetAxisText()});
+  }
+  pool->SavedRelation()->AddPair(groups[0], groups[1]);
+  View->RowChanged(TVPQGridLevel::glEDO, TVPQTableKind::tkElement, TVPQQtyKind::qkBill, {},
+                   kFloorFinish, true);
+  for (bool sideA : {true, false}) {
+    SCOPED_TRACE(sideA);
+    EXPECT_EQ(View->NameLabel(sideA)->text().toStdString(), kLabelFinishElement);
+    ASSERT_EQ(View->ElementBox(sideA)->count(), 1);
+    EXPECT_EQ(View->ElementBox(sideA)->currentText().toStdString(), finishName);
+    ASSERT_EQ(View->FinishBox(sideA)->count(), 1);
+    EXPECT_EQ(View->FinishBox(sideA)->currentText().toStdString(),
+              TVPQSavedEDOCompareRelation::EdoText(groups[sideA ? 0 : 1][0]));
+    EXPECT_FALSE(View->Qtys(sideA).empty());
+  }
+  EXPECT_TRUE(View->HintLabel(true)->parentWidget()->isHidden());
+  Shoot(*Owner, "formula_view_finish.png");
 }
 
 TEST_F(FormulaView, MaximiseAndPageSyncFromTheMenu) {
