@@ -129,21 +129,25 @@ TVPQFormulaQtys TVPQFormulaSource::ReadQtys(std::int32_t edoID, TVPQQtyKind kind
   return qtys;
 }
 
-std::vector<TVPQFormulaSource::TExprRow> TVPQFormulaSource::ExprRows(std::int32_t elementID,
-                                                                     TVPQQtyKind kind) const {
-  if (!FModel) return {};
-  const bool bill = kind == TVPQQtyKind::qkBill;
-  std::shared_ptr<zeb::IZEBTable> table;
+std::int32_t WorkModeOf(const zeb::IZEBModel& model) {
+  auto info = ProjInfoRow(model);
+  if (!info || !info->HasField("WorkMode") || info->IsNull("WorkMode")) return -1;
+  return info->GetAsInteger("WorkMode");
+}
+
+std::vector<TVPQElementWorkRow> ElementWorkRows(const zeb::IZEBModel& model, std::int32_t workMode,
+                                                std::int32_t elementID, bool isBill) {
   std::shared_ptr<zeb::IZEBRecordList> rows;
-  if (FWorkMode == 1) {
-    table = FModel->FindTable(kBusiness, bill ? "ElementBQWorkItem" : "ElementNormWorkItem");
+  if (workMode == 1) {
+    auto table = model.FindTable(kBusiness, isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
     if (table && table->HasField("ElementID"))
       rows = table->Select([elementID](const zeb::IZEBRecord& r) {
         return !r.IsNull("ElementID") && r.GetAsInteger("ElementID") == elementID;
       });
-  } else if (FWorkMode == 0) {
-    table = FModel->FindTable(kBusiness, bill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem");
-    auto works = FModel->FindTable(kBusiness, "ElementWorkQty");
+  } else if (workMode == 0) {
+    auto table =
+        model.FindTable(kBusiness, isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem");
+    auto works = model.FindTable(kBusiness, "ElementWorkQty");
     if (table && works && table->HasField("ElementWorkQtyID"))
       rows = table->Select([&works, elementID](const zeb::IZEBRecord& r) {
         if (r.IsNull("ElementWorkQtyID")) return false;
@@ -151,10 +155,11 @@ std::vector<TVPQFormulaSource::TExprRow> TVPQFormulaSource::ExprRows(std::int32_
         return work && !work->IsNull("ElementID") && work->GetAsInteger("ElementID") == elementID;
       });
   }
-  std::vector<TExprRow> out;
+  std::vector<TVPQElementWorkRow> out;
   if (!rows) return out;
   for (int i = 0; i < rows->Count(); ++i) {
     auto row = rows->Item(i);
+    // Norm items of drawn elements keep their code in "_Code".
     const std::string code = row->HasField("_Code") ? TextOf(*row, "_Code") : TextOf(*row, "Code");
     out.push_back({code, TextOf(*row, "QtyExpr")});
   }
@@ -162,13 +167,14 @@ std::vector<TVPQFormulaSource::TExprRow> TVPQFormulaSource::ExprRows(std::int32_
 }
 
 bool TVPQFormulaSource::HasExprRows(std::int32_t elementID, TVPQQtyKind kind) const {
-  return !ExprRows(elementID, kind).empty();
+  return FModel &&
+         !ElementWorkRows(*FModel, FWorkMode, elementID, kind == TVPQQtyKind::qkBill).empty();
 }
 
 std::string TVPQFormulaSource::ExprText(std::int32_t elementID, TVPQQtyKind kind,
                                         const std::string& codes) const {
-  if (codes.empty()) return {};
-  const auto rows = ExprRows(elementID, kind);
+  if (codes.empty() || !FModel) return {};
+  const auto rows = ElementWorkRows(*FModel, FWorkMode, elementID, kind == TVPQQtyKind::qkBill);
   std::vector<std::string> parts;
   for (const auto& row : rows) {
     if (row.Code.empty()) continue;

@@ -52,6 +52,18 @@ std::int32_t RuleKindOf(const zeb::IZEBModel& model);
 // rules'; empty when the project has no such rules.
 std::optional<bool> ReportTableOf(TVPQQtyKind kind, std::int32_t ruleKind);
 
+// One work item of an element with its code and quantity expression.
+struct TVPQElementWorkRow {
+  std::string Code;
+  std::string QtyExpr;
+};
+// The bill (norm) work items of an element in a takeoff model, in table order: its work
+// quantities' items in work mode 0, its work items in work mode 1, none otherwise.
+std::vector<TVPQElementWorkRow> ElementWorkRows(const zeb::IZEBModel& model, std::int32_t workMode,
+                                                std::int32_t elementID, bool isBill);
+// The work mode of a takeoff project's information, -1 when it has none.
+std::int32_t WorkModeOf(const zeb::IZEBModel& model);
+
 // The takeoff project of one side as the formula tab reads it.
 class TVPQFormulaSource {
  public:
@@ -71,12 +83,6 @@ class TVPQFormulaSource {
   std::string ExprText(std::int32_t elementID, TVPQQtyKind kind, const std::string& codes) const;
 
  private:
-  struct TExprRow {
-    std::string Code;
-    std::string QtyExpr;
-  };
-  std::vector<TExprRow> ExprRows(std::int32_t elementID, TVPQQtyKind kind) const;
-
   std::shared_ptr<zeb::IZEBModel> FModel;
   mxt::TMXTEDOQtyManager* FQuantities = nullptr;
   std::int32_t FRuleKind = 0;
