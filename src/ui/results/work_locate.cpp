@@ -1,10 +1,7 @@
 #include "ui/results/work_locate.h"
 
 #include <algorithm>
-#include <filesystem>
 
-#include "base/encoding.h"
-#include "base/file_utils.h"
 #include "base/str_utils.h"
 #include "compare/vpq_project_intf.h"
 #include "engine/model.h"
@@ -27,21 +24,20 @@ constexpr std::uint8_t kPartKind = 3;
 constexpr std::int32_t kUnsetStartFloor = 1000;
 
 template <class R>
-TVPQLocateEdo LocateEdoOfRecord(const R& r) {
-  TVPQLocateEdo e;
-  e.IDsA = r.EDOIDsA;
-  e.IDsB = r.EDOIDsB;
-  e.NamesA = r.EDOTextsA;
-  e.NamesB = r.EDOTextsB;
-  e.Code = r.Code;
-  e.Reason = r.ReasonText;
-  e.Remark = r.Remark;
-  e.TableInput = r.IsNMItem;
-  e.FloorID = r.FloorID;
-  e.ElementTypeID = r.ElementTypeID;
-  e.StartFloorA = r.SortNoA;
-  e.StartFloorB = r.SortNoB;
-  return e;
+setup::TORVAPQLocateRow LocateRowOfRecord(const R& r) {
+  setup::TORVAPQLocateRow row;
+  row.IDsA = r.EDOIDsA;
+  row.IDsB = r.EDOIDsB;
+  row.SecondA = r.EDOTextsA;
+  row.SecondB = r.EDOTextsB;
+  row.Text1 = r.ReasonText;
+  row.Text2 = r.Remark;
+  row.IsItemRow = r.IsNMItem;
+  row.ValueA = r.SortNoA;
+  row.ValueB = r.SortNoB;
+  row.First = r.FloorID;
+  row.Second = r.ElementTypeID;
+  return row;
 }
 
 std::shared_ptr<zeb::IZEBModel> ModelOf(IVPQProject& project, bool sideA) {
@@ -63,80 +59,37 @@ std::int32_t ElementOfEdo(const zeb::IZEBModel& model, std::int32_t edoID) {
 
 }  // namespace
 
-TVPQLocateEdo LocateEdoOf(const TVPQEDOCompareBQWorkQtyRecord& record) {
-  return LocateEdoOfRecord(record);
+setup::TORVAPQLocateRow LocateRowOf(const TVPQEDOCompareBQWorkQtyRecord& record) {
+  return LocateRowOfRecord(record);
 }
 
-TVPQLocateEdo LocateEdoOf(const TVPQEDOCompareWorkQtyRecord& record) {
-  return LocateEdoOfRecord(record);
-}
-
-std::vector<std::string> SplitList(std::string_view text) {
-  std::vector<std::string> items;
-  for (const std::string& item : base::SplitString(text, ',')) {
-    std::string trimmed = base::Trim(item);
-    if (!trimmed.empty()) items.push_back(std::move(trimmed));
-  }
-  return items;
+setup::TORVAPQLocateRow LocateRowOf(const TVPQEDOCompareWorkQtyRecord& record) {
+  return LocateRowOfRecord(record);
 }
 
 std::vector<std::int32_t> IdList(std::string_view text) {
   std::vector<std::int32_t> ids;
-  for (const std::string& item : SplitList(text)) {
+  for (const std::string& item : base::SplitString(text, ',')) {
     std::int32_t id = 0;
-    if (base::TryStrToInt(item, id)) ids.push_back(id);
+    if (base::TryStrToInt(base::Trim(item), id)) ids.push_back(id);
   }
   return ids;
 }
 
-std::vector<std::string> LocateLines(const std::vector<TVPQLocateEdo>& records, bool sideA,
-                                     const std::function<std::string(std::int32_t)>& describe) {
-  std::vector<std::string> lines;
-  for (const auto& record : records) {
-    if (record.TableInput) continue;
-    const std::vector<std::int32_t> ids = IdList(sideA ? record.IDsA : record.IDsB);
-    const std::vector<std::string> names = SplitList(sideA ? record.NamesA : record.NamesB);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      lines.push_back(std::to_string(ids[i]));
-      lines.push_back(describe ? describe(ids[i]) : std::string());
-      lines.push_back(i < names.size() ? names[i] : std::string());
-      lines.push_back(record.Reason);
-      lines.push_back(record.Remark);
-      lines.push_back(ids.size() >= 2 ? "-1" : "0");
-    }
+void LocateInModellingProgram(const std::string& projectPath, bool sideA,
+                              const std::vector<setup::TORVAPQLocateRow>& rows, bool allTableInput,
+                              const setup::TEDODescription& description) {
+  namespace ipc = setup::TORVAPQInterprocessCommunication;
+  if (!allTableInput) {
+    ipc::LocateElements(projectPath, sideA, rows, true, description);
+    return;
   }
-  return lines;
-}
-
-std::string SaveLocateFile(const std::string& folder, bool sideA,
-                           const std::vector<std::string>& lines, bool allTableInput) {
-  const std::string path =
-      (std::filesystem::path(folder) / (sideA ? kLocateFileA : kLocateFileB)).string();
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-  if (allTableInput) return path;
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  base::AtomicWriteFile(path, base::Utf8ToGbk(text));
-  return path;
-}
-
-std::optional<TVPQTableInputTarget> FindTableInputTarget(const std::vector<TVPQLocateEdo>& records,
-                                                         bool sideA) {
-  const TVPQLocateEdo* best = nullptr;
-  std::int32_t bestFloor = kUnsetStartFloor;
-  for (const auto& record : records) {
-    if (!record.TableInput) continue;
-    std::int32_t floor = sideA ? record.StartFloorA : record.StartFloorB;
-    if (floor == 0) floor = kZeroStartFloor;
-    if (floor < bestFloor ||
-        (best != nullptr && floor == bestFloor && record.ElementTypeID < best->ElementTypeID)) {
-      best = &record;
-      bestFloor = floor;
-    }
-  }
-  if (best == nullptr) return std::nullopt;
-  return TVPQTableInputTarget{best->FloorID, best->ElementTypeID};
+  // An unset start floor names no floor to show: such entries are not asked for.
+  std::vector<setup::TORVAPQLocateRow> entries;
+  for (const auto& row : rows)
+    if (row.IsItemRow && (sideA ? row.ValueA : row.ValueB) < kUnsetStartFloor)
+      entries.push_back(row);
+  ipc::LocateItem(projectPath, sideA, entries);
 }
 
 void TVPQRowCodes::Clear() {
@@ -239,14 +192,14 @@ std::string TVPQProjectModelSelection::PartCodes(bool sideA, std::int32_t partEd
 template <bool Bill>
 void TVPQWorkSelection<Bill>::SelectEdo(const typename TTree::EDO& record,
                                         IVPQModelSelection& models) {
-  const TVPQLocateEdo edo = LocateEdoOf(record);
-  if (!edo.TableInput) {
+  const setup::TORVAPQLocateRow edo = LocateRowOf(record);
+  if (!record.IsNMItem) {
     for (bool sideA : {true, false}) {
       for (std::int32_t id : IdList(sideA ? edo.IDsA : edo.IDsB)) {
         std::vector<std::int32_t> parts;
         if (!models.SelectEdo(sideA, id, parts)) continue;
         if (parts.empty()) {
-          FCodes.Add(sideA, id, edo.Code);
+          FCodes.Add(sideA, id, record.Code);
           continue;
         }
         for (std::int32_t part : parts) {
@@ -347,8 +300,8 @@ bool TVPQWorkSelection<Bill>::Select(const std::vector<TRow>& tableRows,
     }
   }
   FAllTableInput =
-      !FEdos.empty() &&
-      std::all_of(FEdos.begin(), FEdos.end(), [](const TVPQLocateEdo& e) { return e.TableInput; });
+      !FEdos.empty() && std::all_of(FEdos.begin(), FEdos.end(),
+                                    [](const setup::TORVAPQLocateRow& e) { return e.IsItemRow; });
   if (anyEdo && FLevel == TVPQGridLevel::glElement) FLevel = TVPQGridLevel::glEDO;
   return true;
 }

@@ -4,8 +4,8 @@
 //   - a selection of table rows becomes a level, the drawn-element rows under the rows, the
 //     drawn elements selected in both takeoff models and the work codes collected per drawn
 //     element (the key reader of the detail tabs);
-//   - the locate file lines of one side, and the table-input entry to ask for when every
-//     selected row is table input;
+//   - the request that shows the selection in a side's modelling program (through the
+//     locate protocol);
 //   - the rows saved before a locate found again, and the rows that list picked drawn
 //     elements.
 //
@@ -24,6 +24,7 @@
 #include "compare/compare_records.h"
 #include "compare/results/result_intf.h"
 #include "ui/results/bill_norm_rows.h"
+#include "ui/setup/locate_protocol.h"
 
 namespace zeb {
 class IZEBModel;
@@ -33,54 +34,24 @@ namespace vpq {
 
 class IVPQProject;
 
-inline constexpr char kLocateFileA[] = "EDOShowFileA.txt";
-inline constexpr char kLocateFileB[] = "EDOShowFileB.txt";
 inline constexpr char kMsgLocateNoRow[] = "选中图元不在当前量差表内，无法定位";
 inline constexpr char kMsgLocateFiltered[] = "您过滤掉了定位前被选定的行，无法恢复到定位前";
-// A start floor number of 0 sorts as this when looking for the table-input entry.
-inline constexpr std::int32_t kZeroStartFloor = -1000;
 
-// What selection and locate read of a drawn-element row.
-struct TVPQLocateEdo {
-  std::string IDsA, IDsB;
-  std::string NamesA, NamesB;
-  std::string Code;
-  std::string Reason;
-  std::string Remark;
-  bool TableInput = false;
-  std::int32_t FloorID = 0;
-  std::int32_t ElementTypeID = 0;
-  std::int32_t StartFloorA = 0;
-  std::int32_t StartFloorB = 0;
-};
-TVPQLocateEdo LocateEdoOf(const TVPQEDOCompareBQWorkQtyRecord& record);
-TVPQLocateEdo LocateEdoOf(const TVPQEDOCompareWorkQtyRecord& record);
+// A drawn-element row as a locate request reads it: its ids and names per side, reason and
+// remark; a table-input entry is an item row whose values are the start floor numbers of
+// the sides and which names its floor and element type.
+setup::TORVAPQLocateRow LocateRowOf(const TVPQEDOCompareBQWorkQtyRecord& record);
+setup::TORVAPQLocateRow LocateRowOf(const TVPQEDOCompareWorkQtyRecord& record);
 
-// The items of a "," list, trimmed, empty items left out.
-std::vector<std::string> SplitList(std::string_view text);
-// The items of a "," list that are integers.
+// The items of a "," list that are integers (others are skipped).
 std::vector<std::int32_t> IdList(std::string_view text);
 
-// Six lines per id of the side's list of every record that is not table input: the id, the
-// side's element description of that drawn element (describe), the name at the same place
-// of the side's name list, the reason, the remark, "-1" when the list holds several ids
-// else "0".
-std::vector<std::string> LocateLines(const std::vector<TVPQLocateEdo>& records, bool sideA,
-                                     const std::function<std::string(std::int32_t)>& describe);
-// Deletes the side's locate file in folder, then writes the lines (CR LF, GBK) unless
-// allTableInput. Returns the file's path.
-std::string SaveLocateFile(const std::string& folder, bool sideA,
-                           const std::vector<std::string>& lines, bool allTableInput);
-
-// The floor and element type to ask the modelling program for when only table-input entries
-// are selected: the entry with the smallest start floor of the side (0 counting as -1000),
-// then the smallest type id. Empty when no entry qualifies (no number below 1000).
-struct TVPQTableInputTarget {
-  std::int32_t FloorID = 0;
-  std::int32_t ElementTypeID = 0;
-};
-std::optional<TVPQTableInputTarget> FindTableInputTarget(const std::vector<TVPQLocateEdo>& records,
-                                                         bool sideA);
+// Shows the selected rows in the side's modelling program: the drawn elements through the
+// side's locate file, or, when every row is table input, the entry with the lowest start
+// floor (an entry whose start floor is unset, 1000 or more, is never asked for).
+void LocateInModellingProgram(const std::string& projectPath, bool sideA,
+                              const std::vector<setup::TORVAPQLocateRow>& rows, bool allTableInput,
+                              const setup::TEDODescription& description);
 
 // The codes collected per drawn element of each side, read back by the detail tabs.
 class TVPQRowCodes {
@@ -149,7 +120,8 @@ class TVPQWorkSelection {
   // The level of the last selected row (an element row with drawn elements selected counts
   // as a drawn element).
   TVPQGridLevel Level() const { return FLevel; }
-  const std::vector<TVPQLocateEdo>& Edos() const { return FEdos; }
+  // The selected drawn-element rows, each once, in selection order.
+  const std::vector<setup::TORVAPQLocateRow>& Edos() const { return FEdos; }
   bool AllTableInput() const { return FAllTableInput; }
   const TVPQRowCodes& Codes() const { return FCodes; }
 
@@ -162,7 +134,7 @@ class TVPQWorkSelection {
 
   std::vector<std::int32_t> FLast;
   TVPQGridLevel FLevel = TVPQGridLevel::glNone;
-  std::vector<TVPQLocateEdo> FEdos;
+  std::vector<setup::TORVAPQLocateRow> FEdos;
   std::vector<const void*> FEdoRecords;
   bool FAllTableInput = false;
   TVPQRowCodes FCodes;

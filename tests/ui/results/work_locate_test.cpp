@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,6 +18,19 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using Rows = std::vector<std::int32_t>;
+
+// A modelling program that has every project open and answers at once.
+class TFakePeer : public setup::IORVAPQLocateChannel {
+ public:
+  setup::TPeerWindow FindMainWindow(const std::string&, const std::string&) override { return 7; }
+  bool SendMessage(setup::TPeerWindow, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam,
+                   int, std::int32_t& reply) override {
+    Sent.push_back({static_cast<std::int32_t>(msg), wParam, lParam});
+    reply = 0;
+    return true;
+  }
+  std::vector<std::array<std::int32_t, 3>> Sent;
+};
 
 // Records what the selection asks of the models; drawn element 14 of side A is made of
 // parts 141 and 142, of which only 141 has codes.
@@ -168,66 +183,60 @@ TEST_F(WorkLocate, CodesOfADrawnElementListedTwiceAreJoined) {
   EXPECT_EQ(codes.Codes(false, 6), "");
 }
 
-TEST_F(WorkLocate, LocateLinesAndTheTableInputTarget) {
+TEST_F(WorkLocate, LocatingWritesTheSidesDrawnElementsOrAsksForTheLowestTableInputEntry) {
+  namespace ipc = setup::TORVAPQInterprocessCommunication;
+  // Hand-over files go to a runtime folder of this test's own.
+  const std::string runtime = base::GetTempFile(base::GetTempPath(), "runtime");
+  std::filesystem::remove(runtime);
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string oldRuntime = old != nullptr ? old : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  auto peer = std::make_shared<TFakePeer>();
+  ipc::SetChannel(peer);
+  ipc::SetMainFormHooks({[] {}, [] {}});
+  auto describe = [](std::int32_t id) { return "梁" + std::to_string(id); };
+
   TVPQWorkSelection<true> selection;
   selection.Select(Bind.Rows(), RowsOf({"D1", "TD"}), Models);
   EXPECT_FALSE(selection.AllTableInput());
-  auto describe = [](std::int32_t id) {
-    return id == 12 ? std::string() : "梁" + std::to_string(id);
-  };
-  EXPECT_EQ(LocateLines(selection.Edos(), true, describe),
-            (Strings{"11", "梁11", "Q1", "计算式", "备注", "-1", "12", "", "Q1b", "计算式", "备注",
-                     "-1"}));
-  EXPECT_EQ(LocateLines(selection.Edos(), false, describe),
-            (Strings{"21", "梁21", "B1", "计算式", "备注", "0"}));
+  // Table-input entries write no lines; two ids each end with "-1".
+  EXPECT_EQ(ipc::ElementLocateLines(selection.Edos(), true, true, describe),
+            (Strings{"11", "梁11", "Q1", "计算式", "备注", "-1", "12", "梁12", "Q1b", "计算式",
+                     "备注", "-1"}));
+  LocateInModellingProgram("B.MXT9", false, selection.Edos(), selection.AllTableInput(), describe);
+  ASSERT_EQ(peer->Sent.size(), 1u);
+  EXPECT_EQ(peer->Sent[0], (std::array<std::int32_t, 3>{3036, 1, 0}));
+  const std::string file = ipc::HandOverPath(setup::kElementFileB);
+  ASSERT_FALSE(file.empty());
+  {
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              base::Utf8ToGbk("21\r\n梁21\r\nB1\r\n计算式\r\n备注\r\n0\r\n"));
+  }
 
+  // Only table input: the entry with the lowest start floor (0 counting as -1000), no file.
   TVPQWorkSelection<true> tableInput;
   tableInput.Select(Bind.Rows(), RowsOf({"TE"}), Models);
   EXPECT_TRUE(tableInput.AllTableInput());
-  EXPECT_TRUE(LocateLines(tableInput.Edos(), true, describe).empty());
-  // Start floor 0 counts as -1000 and wins over 2.
-  auto target = FindTableInputTarget(tableInput.Edos(), true);
-  ASSERT_TRUE(target);
-  EXPECT_EQ(target->FloorID, 7);
-  EXPECT_EQ(target->ElementTypeID, 25);
-
-  struct TCase {
-    std::int32_t StartA, TypeA, StartB, TypeB;
-    std::optional<std::int32_t> Floor;
-  } cases[] = {
-      {3, 25, 2, 15, 2},                   // smaller start floor
-      {2, 25, 2, 15, 2},                   // equal: smaller type
-      {-1, 25, 0, 15, 2},                  // 0 counts as -1000
-      {1000, 25, 9999, 15, std::nullopt},  // no number below 1000: nothing to send
-  };
-  for (const auto& c : cases) {
-    auto entry = [](std::int32_t floor, std::int32_t type, std::int32_t start) {
-      TVPQLocateEdo e;
-      e.TableInput = true;
-      e.FloorID = floor;
-      e.ElementTypeID = type;
-      e.StartFloorA = start;
-      return e;
-    };
-    const std::vector<TVPQLocateEdo> records{entry(1, c.TypeA, c.StartA),
-                                             entry(2, c.TypeB, c.StartB)};
-    auto found = FindTableInputTarget(records, true);
-    EXPECT_EQ(found ? std::optional<std::int32_t>(found->FloorID) : std::nullopt, c.Floor);
-  }
-}
-
-TEST_F(WorkLocate, TheLocateFileIsRewrittenOrOnlyDeleted) {
-  const std::string folder = base::GetTempFile(base::GetTempPath(), "locate");
-  std::filesystem::remove(folder);
-  std::filesystem::create_directories(folder);
-  const std::string path = SaveLocateFile(folder, false, {"21", "梁", "B1"}, false);
-  EXPECT_EQ(std::filesystem::path(path).filename(), kLocateFileB);
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_EQ(bytes, base::Utf8ToGbk("21\r\n梁\r\nB1\r\n"));
-  SaveLocateFile(folder, false, {"x"}, true);
-  EXPECT_FALSE(std::filesystem::exists(path));
-  std::filesystem::remove_all(folder);
+  LocateInModellingProgram("B.MXT9", true, tableInput.Edos(), true, describe);
+  EXPECT_EQ(peer->Sent.back(), (std::array<std::int32_t, 3>{3038, 7, 25}));
+  LocateInModellingProgram("B.MXT9", false, tableInput.Edos(), true, describe);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // Entries whose start floor is unset (1000 and more) are never asked for.
+  auto rows = tableInput.Edos();
+  for (auto& row : rows) row.ValueB = 9999;
+  const std::size_t sent = peer->Sent.size();
+  LocateInModellingProgram("B.MXT9", false, rows, true, describe);
+  EXPECT_EQ(peer->Sent.size(), sent);
+  ipc::SetChannel(nullptr);
+  ipc::SetMainFormHooks({});
+  if (old != nullptr)
+    ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
+  std::filesystem::remove_all(runtime);
 }
 
 TEST_F(WorkLocate, SavedRowsComeBackByLevelAndKeyAndPickedElementsFindTheirRows) {
@@ -252,9 +261,8 @@ TEST_F(WorkLocate, SavedRowsComeBackByLevelAndKeyAndPickedElementsFindTheirRows)
   EXPECT_EQ(LevelOfName("other"), TVPQGridLevel::glNone);
 }
 
-TEST(WorkLists, SplitAtCommasOnlyAndKeepIntegersAsIds) {
-  EXPECT_EQ(SplitList(" a b , c,,d "), (Strings{"a b", "c", "d"}));
-  EXPECT_EQ(IdList("11, 12,x,1 3,\"14\",-2"), (std::vector<std::int32_t>{11, 12, -2}));
+TEST(WorkLists, IdsAreTheIntegersOfACommaList) {
+  EXPECT_EQ(IdList("11, 12,x,1 3,\"14\",-2,,"), (std::vector<std::int32_t>{11, 12, -2}));
   EXPECT_TRUE(IdList("").empty());
 }
 

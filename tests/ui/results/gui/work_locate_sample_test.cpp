@@ -58,11 +58,12 @@ TEST_F(WorkLocateOnSample, ABillRowSelectsItsDrawnElementsInBothModels) {
   selection.Codes().Reader(true)(edoB->GetEDOID(), false, bill, norm);
   EXPECT_EQ(bill, "010505001001");
 
-  const auto lines = LocateLines(selection.Edos(), false, [&](std::int32_t id) {
-    auto* found = Side(false).GetEDOContainer()->LoadEDOByID(id);
-    auto row = found ? found->GetElementRecord() : nullptr;
-    return row ? row->GetAsString("Description") : std::string();
-  });
+  const auto lines = setup::TORVAPQInterprocessCommunication::ElementLocateLines(
+      selection.Edos(), false, true, [&](std::int32_t id) {
+        auto* found = Side(false).GetEDOContainer()->LoadEDOByID(id);
+        auto row = found ? found->GetElementRecord() : nullptr;
+        return row ? row->GetAsString("Description") : std::string();
+      });
   EXPECT_EQ(lines,
             (std::vector<std::string>{std::to_string(edoB->GetEDOID()), name, name, "", "", "0"}));
 
