@@ -261,6 +261,33 @@ TEST_F(WorkLocate, SavedRowsComeBackByLevelAndKeyAndPickedElementsFindTheirRows)
   EXPECT_EQ(LevelOfName("other"), TVPQGridLevel::glNone);
 }
 
+TEST(NormLocate, NormRowsGiveNormCodesAndSaveAsNormRows) {
+  test::TNormTree tree;
+  tree.BuildSample();
+  auto& edo = *tree.Items.front().ModelA.Children[0]->Children[0]->Children[0];
+  edo.EDOIDsA = "31";
+  edo.Code = "5-12";
+  TVPQWorkRowFlags flags;
+  TVPQNormBindData bind(tree.Pool, flags);
+  bind.Rebuild(false, TVPQWorkSortKind::wsDifference, TVPQSortOrder::soAscending);
+  std::vector<std::int32_t> edoRow, itemRow{0};
+  for (std::size_t i = 0; i < bind.Rows().size(); ++i)
+    if (bind.Rows()[i].Record == &edo) edoRow.push_back(static_cast<std::int32_t>(i));
+  TRecordingModels models;
+  TVPQWorkSelection<false> selection;
+  ASSERT_TRUE(selection.Select(bind.Rows(), edoRow, models));
+  EXPECT_EQ(selection.Level(), TVPQGridLevel::glEDO);
+  std::string bill = "stale", norm;
+  selection.Codes().Reader(false)(31, true, bill, norm);
+  EXPECT_EQ(bill, "");
+  EXPECT_EQ(norm, "5-12");
+  ASSERT_TRUE(selection.Select(bind.Rows(), itemRow, models));
+  EXPECT_EQ(selection.Level(), TVPQGridLevel::glNone);
+  const TVPQSavedRows saved = SaveRows<false>(bind.Rows(), itemRow);
+  EXPECT_EQ(saved.front().first, "glNorm");
+  EXPECT_EQ(FindSavedRows<false>(bind.Rows(), saved), itemRow);
+}
+
 TEST(WorkLists, IdsAreTheIntegersOfACommaList) {
   EXPECT_EQ(IdList("11, 12,x,1 3,\"14\",-2,,"), (std::vector<std::int32_t>{11, 12, -2}));
   EXPECT_TRUE(IdList("").empty());

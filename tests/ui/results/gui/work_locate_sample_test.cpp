@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "base/encoding.h"
+#include "base/str_utils.h"
 #include "engine/record_list.h"
 
 #include "ui/results/gui/sample_project_fixture.h"
@@ -15,6 +19,19 @@ namespace vpq {
 namespace {
 
 class WorkLocateOnSample : public test::SampleProject {};
+
+// A modelling program that has every project open and answers at once.
+class TFakePeer : public setup::IORVAPQLocateChannel {
+ public:
+  setup::TPeerWindow FindMainWindow(const std::string&, const std::string&) override { return 7; }
+  bool SendMessage(setup::TPeerWindow, std::uint32_t msg, std::int32_t wParam, std::int32_t, int,
+                   std::int32_t& reply) override {
+    Sent.push_back(std::to_string(msg) + "/" + std::to_string(wParam));
+    reply = 0;
+    return true;
+  }
+  std::vector<std::string> Sent;
+};
 
 TEST_F(WorkLocateOnSample, ABillRowSelectsItsDrawnElementsInBothModels) {
   const std::string name = "KL1-0-0x";
@@ -66,6 +83,20 @@ TEST_F(WorkLocateOnSample, ABillRowSelectsItsDrawnElementsInBothModels) {
       });
   EXPECT_EQ(lines,
             (std::vector<std::string>{std::to_string(edoB->GetEDOID()), name, name, "", "", "0"}));
+
+  // Locating side B writes its locate file and asks the program to show it.
+  namespace ipc = setup::TORVAPQInterprocessCommunication;
+  auto peer = std::make_shared<TFakePeer>();
+  ipc::SetChannel(peer);
+  ipc::SetMainFormHooks({[] {}, [] {}});
+  LocateInModellingProgram("B.MXT9", false, selection.Edos(), selection.AllTableInput(),
+                           setup::DescriptionsOf(*Side(false).GetEDOContainer()));
+  ipc::SetChannel(nullptr);
+  ipc::SetMainFormHooks({});
+  EXPECT_EQ(peer->Sent, std::vector<std::string>{"3036/1"});
+  std::ifstream in(ipc::HandOverPath(setup::kElementFileB), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(bytes, base::Utf8ToGbk(base::Join(lines, "\r\n") + "\r\n"));
 
   // The work codes of a drawn element's element, as a part gives them, from either work mode.
   for (bool sideA : {true, false}) {
