@@ -31,6 +31,7 @@
 #include "projects/takeoff_project.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/proj_info_frame.h"
+#include "ui/results/gui/read_only_cells.h"
 #include "ui/results/gui/sync_scroll.h"
 
 namespace vpq {
@@ -69,33 +70,6 @@ std::int32_t ItemId(const QComboBox* box) {
 
 }  // namespace
 
-// One grid's owner: the frame answers for the side and the tab.
-class TVPQFloorCompareResultFrm::TCellSource : public grids::IGridCellSource {
- public:
-  TCellSource(TVPQFloorCompareResultFrm& frame, bool sideA, bool grades)
-      : FFrame(frame), FSideA(sideA), FGrades(grades) {}
-  std::string QueryCellValue(std::int32_t col, std::int32_t row) override {
-    return FGrades ? FFrame.GradeCellValue(FSideA, col, row)
-                   : FFrame.FloorCellValue(FSideA, col, row);
-  }
-  void QueryCellAttribute(std::int32_t col, std::int32_t row, grids::TCellAttributes asked,
-                          grids::TCellAttrInfo& info) override {
-    if (FGrades)
-      FFrame.GradeCellAttribute(FSideA, col, row, asked, info);
-    else
-      FFrame.FloorCellAttribute(FSideA, col, row, asked, info);
-  }
-  grids::TEditStyle QueryEditStyle(std::int32_t, std::int32_t) override {
-    return grids::TEditStyle::esNone;
-  }
-  bool IsReadOnlyCell(std::int32_t, std::int32_t) override { return true; }
-
- private:
-  TVPQFloorCompareResultFrm& FFrame;
-  bool FSideA;
-  bool FGrades;
-};
-
 TVPQFloorSources TVPQFloorSources::OfProject(IVPQProject* project) {
   TVPQFloorSources sources;
   sources.Model = [project](bool sideA) -> std::shared_ptr<zeb::IZEBModel> {
@@ -120,8 +94,28 @@ TVPQFloorCompareResultFrm::TVPQFloorCompareResultFrm(
 TVPQFloorCompareResultFrm::TVPQFloorCompareResultFrm(QWidget* owner, TVPQFloorSources sources)
     : TVPQResultModule(MakeFrame(owner), kResultLayoutID), FSourcesOf(std::move(sources)) {
   FCondition.SetAsk(FSourcesOf.NeedCompare);
-  for (std::size_t i = 0; i < FSources.size(); ++i)
-    FSources[i] = std::make_unique<TCellSource>(*this, i % 2 == 0, i >= 2);
+  // Sources 0 and 1: the floor grids of A and B; 2 and 3: their grade grids.
+  for (std::size_t i = 0; i < FSources.size(); ++i) {
+    const bool sideA = i % 2 == 0;
+    if (i < 2)
+      FSources[i] = std::make_unique<TVPQReadOnlyCells>(
+          [this, sideA](std::int32_t col, std::int32_t row) {
+            return FloorCellValue(sideA, col, row);
+          },
+          [this, sideA](std::int32_t col, std::int32_t row, grids::TCellAttributes asked,
+                        grids::TCellAttrInfo& info) {
+            FloorCellAttribute(sideA, col, row, asked, info);
+          });
+    else
+      FSources[i] = std::make_unique<TVPQReadOnlyCells>(
+          [this, sideA](std::int32_t col, std::int32_t row) {
+            return GradeCellValue(sideA, col, row);
+          },
+          [this, sideA](std::int32_t col, std::int32_t row, grids::TCellAttributes asked,
+                        grids::TCellAttrInfo& info) {
+            GradeCellAttribute(sideA, col, row, asked, info);
+          });
+  }
   BuildControls();
   LoadAll();
 }

@@ -108,7 +108,6 @@ class TVPQFloorCompareResultFrm : public TVPQResultModule, public orva::IORVAMes
   const TVPQFloorSettings& Floors(bool sideA) const { return FFloors[Side(sideA)]; }
 
  private:
-  class TCellSource;
   static std::size_t Side(bool sideA) { return sideA ? 0 : 1; }
 
   void BuildControls();
@@ -139,7 +138,7 @@ class TVPQFloorCompareResultFrm : public TVPQResultModule, public orva::IORVAMes
   std::vector<std::string> FPendingReports;
   bool FFlushQueued = false;
 
-  std::array<std::unique_ptr<TCellSource>, 4> FSources;
+  std::array<std::unique_ptr<grids::IGridCellSource>, 4> FSources;
   QPointer<QTabWidget> FPages;
   std::array<QPointer<QSplitter>, 2> FSplitters;
   std::array<QPointer<grids::TMirokViewGrid>, 2> FFloorGrid, FGradeGrid;

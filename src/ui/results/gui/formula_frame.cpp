@@ -30,6 +30,7 @@
 #include "model/core/selection_set.h"
 #include "projects/takeoff_project.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/results/gui/read_only_cells.h"
 #include "ui/results/gui/sync_scroll.h"
 
 namespace vpq {
@@ -70,7 +71,7 @@ struct TVPQFormulaFrm::TSide {
   QPointer<QComboBox> Elements, Finishes, QtyBox;
   QPointer<grids::TMirokViewGrid> Grid;
   QPointer<QPushButton> Detail, Deduct;
-  std::unique_ptr<TCellSource> Cells;
+  std::unique_ptr<grids::IGridCellSource> Cells;
   std::vector<TEntry> Entries;
   std::vector<mxt::TMXTElementDrawObj*> FinishEdos;
   std::string Codes;
@@ -78,26 +79,6 @@ struct TVPQFormulaFrm::TSide {
   std::int32_t ElementID = -1;
   TVPQFormulaQtys Qtys;
   std::vector<TVPQQtyDiffFlags> Diff;
-};
-
-class TVPQFormulaFrm::TCellSource : public grids::IGridCellSource {
- public:
-  TCellSource(TVPQFormulaFrm& frame, bool sideA) : FFrame(frame), FSideA(sideA) {}
-  std::string QueryCellValue(std::int32_t col, std::int32_t row) override {
-    return FFrame.CellValue(FSideA, col, row);
-  }
-  void QueryCellAttribute(std::int32_t col, std::int32_t row, grids::TCellAttributes,
-                          grids::TCellAttrInfo& info) override {
-    FFrame.CellAttribute(FSideA, col, row, info);
-  }
-  grids::TEditStyle QueryEditStyle(std::int32_t, std::int32_t) override {
-    return grids::TEditStyle::esNone;
-  }
-  bool IsReadOnlyCell(std::int32_t, std::int32_t) override { return true; }
-
- private:
-  TVPQFormulaFrm& FFrame;
-  bool FSideA;
 };
 
 TVPQFormulaFrm::TVPQFormulaFrm(QWidget* owner, IVPQProject* project)
@@ -116,7 +97,10 @@ TVPQFormulaFrm::TVPQFormulaFrm(QWidget* owner, IVPQProject* project)
     if (takeoff != nullptr)
       side->Source = TVPQFormulaSource(
           takeoff->GetModel(), sideA ? &FProject->GetQtyManagerA() : &FProject->GetQtyManagerB());
-    side->Cells = std::make_unique<TCellSource>(*this, sideA);
+    side->Cells = std::make_unique<TVPQReadOnlyCells>(
+        [this, sideA](std::int32_t col, std::int32_t row) { return CellValue(sideA, col, row); },
+        [this, sideA](std::int32_t col, std::int32_t row, grids::TCellAttributes,
+                      grids::TCellAttrInfo& info) { CellAttribute(sideA, col, row, info); });
     FSides[sideA ? 0 : 1] = std::move(side);
     BuildSide(SideOf(sideA), FSplitter);
   }

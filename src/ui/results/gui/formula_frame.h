@@ -97,7 +97,6 @@ class TVPQFormulaFrm : public QWidget, public IVPQRowDetailIntf {
  private:
   struct TEntry;
   struct TSide;
-  class TCellSource;
 
   TSide& SideOf(bool sideA) const { return *FSides[sideA ? 0 : 1]; }
   void BuildSide(TSide& side, QWidget* parent);

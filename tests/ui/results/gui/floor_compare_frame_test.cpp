@@ -28,6 +28,19 @@ namespace {
 using Strings = std::vector<std::string>;
 using test::TFloorRow;
 
+// The painted cells of a floor grid as "code:column".
+Strings PaintedFloors(TVPQFloorCompareResultFrm& frame, bool sideA) {
+  Strings out;
+  for (int row = 1; row < frame.FloorGrid(sideA)->RowCount(); ++row)
+    for (int col = 1; col <= kFloorFieldCount; ++col) {
+      grids::TCellAttrInfo info;
+      frame.FloorCellAttribute(sideA, col, row, grids::ca::kAll, info);
+      if (info.BackColor == kFloorDifferColor)
+        out.push_back(frame.FloorCellValue(sideA, 1, row) + ":" + std::to_string(col));
+    }
+  return out;
+}
+
 class FloorModule : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,17 +100,7 @@ class FloorModule : public ::testing::Test {
     return texts;
   }
   // The painted cells of a floor grid as "code:column".
-  Strings PaintedFloors(bool sideA) {
-    Strings out;
-    for (int row = 1; row < Frame->FloorGrid(sideA)->RowCount(); ++row)
-      for (int col = 1; col <= kFloorFieldCount; ++col) {
-        grids::TCellAttrInfo info;
-        Frame->FloorCellAttribute(sideA, col, row, grids::ca::kAll, info);
-        if (info.BackColor == kFloorDifferColor)
-          out.push_back(Frame->FloorCellValue(sideA, 1, row) + ":" + std::to_string(col));
-      }
-    return out;
-  }
+  Strings PaintedFloors(bool sideA) { return vpq::PaintedFloors(*Frame, sideA); }
   // The painted cells of a grade grid as "row:column".
   Strings PaintedGrades(bool sideA) {
     Strings out;
@@ -332,17 +335,7 @@ class FloorModuleOnSample : public test::SampleProject {
     Frame->GetControl()->resize(1100, 600);
     Frame->Activate();
   }
-  Strings Painted(bool sideA) {
-    Strings out;
-    for (int row = 1; row < Frame->FloorGrid(sideA)->RowCount(); ++row)
-      for (int col = 1; col <= kFloorFieldCount; ++col) {
-        grids::TCellAttrInfo info;
-        Frame->FloorCellAttribute(sideA, col, row, grids::ca::kAll, info);
-        if (info.BackColor == kFloorDifferColor)
-          out.push_back(Frame->FloorCellValue(sideA, 1, row) + ":" + std::to_string(col));
-      }
-    return out;
-  }
+  Strings Painted(bool sideA) { return PaintedFloors(*Frame, sideA); }
 
   std::shared_ptr<TVPQFloorCompareResultFrm> Frame;
 };
