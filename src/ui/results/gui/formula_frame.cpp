@@ -92,11 +92,6 @@ TVPQFormulaFrm::TVPQFormulaFrm(QWidget* owner, IVPQProject* project)
   for (bool sideA : {true, false}) {
     auto side = std::make_unique<TSide>();
     side->A = sideA;
-    mxt::TMXT2008Project4VPQ* takeoff = nullptr;
-    if (FProject != nullptr) takeoff = sideA ? FProject->GetProjectA() : FProject->GetProjectB();
-    if (takeoff != nullptr)
-      side->Source = TVPQFormulaSource(
-          takeoff->GetModel(), sideA ? &FProject->GetQtyManagerA() : &FProject->GetQtyManagerB());
     side->Cells = std::make_unique<TVPQReadOnlyCells>(
         [this, sideA](std::int32_t col, std::int32_t row) { return CellValue(sideA, col, row); },
         [this, sideA](std::int32_t col, std::int32_t row, grids::TCellAttributes,
@@ -282,6 +277,17 @@ void TVPQFormulaFrm::RowChanged(TVPQGridLevel level, TVPQTableKind tableKind, TV
   FKeyReader = keyReader;
   FFinishElementType = finishElementType;
   FShowDetailed = false;
+  // The takeoff projects are replaced when the comparison reloads them: read them afresh.
+  for (bool sideA : {true, false}) {
+    mxt::TMXT2008Project4VPQ* takeoff = FProject == nullptr ? nullptr
+                                        : sideA             ? FProject->GetProjectA()
+                                                            : FProject->GetProjectB();
+    SideOf(sideA).Source =
+        takeoff == nullptr
+            ? TVPQFormulaSource()
+            : TVPQFormulaSource(takeoff->GetModel(),
+                                sideA ? &FProject->GetQtyManagerA() : &FProject->GetQtyManagerB());
+  }
   for (bool sideA : {true, false}) ClearSide(SideOf(sideA));
   const bool finish = finishElementType != kNoFinishElementType;
   if (level == TVPQGridLevel::glEDO) {
