@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <map>
 
@@ -282,6 +283,19 @@ TEST_F(FloorModule, BadFloorCodesShowUnpairedAndAreToldOnce) {
   EXPECT_NE(Dialogs->Texts()[0].find("B1"), std::string::npos);
 }
 
+TEST_F(FloorModule, ASideWithoutRegionsShowsNothingAndDoesNotFail) {
+  B.AddRegion("区域1");
+  A.AddFloor({"1", "首层"});
+  B.AddFloor({"1", "首层"});
+  Open();
+  EXPECT_EQ(Frame->FloorGrid(true)->RowCount(), 1);
+  EXPECT_EQ(Frame->RegionBox(true)->count(), 0);
+  EXPECT_EQ(Frame->FloorChooseBox(true)->count(), 0);
+  EXPECT_EQ(PaintedFloors(false), Strings{"1:1"});
+  Frame->FloorChooseBox(false)->setCurrentIndex(0);
+  EXPECT_TRUE(PaintedGrades(false).empty());
+}
+
 TEST_F(FloorModule, ScrollLinksFollowTheMenu) {
   for (auto* side : {&A, &B}) side->AddRegion("区域1");
   for (int i = 0; i < 60; ++i) {
@@ -311,6 +325,15 @@ TEST_F(FloorModule, ScrollLinksFollowTheMenu) {
   const int atA = barA->value();
   barB->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   EXPECT_EQ(barA->value(), atA + barA->singleStep());
+  // The wheel over B's grid scrolls both.
+  QWidget* viewport = Frame->FloorGrid(false)->viewport();
+  const QPointF at(20, 20);
+  QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  const int wheelFrom = barB->value();
+  QApplication::sendEvent(viewport, &wheel);
+  EXPECT_GT(barB->value(), wheelFrom);
+  EXPECT_EQ(barA->value(), barB->value());
 }
 
 class FloorModuleOnSample : public test::SampleProject {
