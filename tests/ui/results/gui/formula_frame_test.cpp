@@ -143,6 +143,7 @@ TEST_F(FormulaView, BillRowsShowTheCollectedItemsQuantityExpressions) {
   grids::TCellAttrInfo merged;
   View->CellAttribute(true, 1, 1, merged);
   EXPECT_NE(merged.MergeId, 0);
+  Shoot(*Owner, "formula_view_bill.png");
 
   // Without codes the expression cell reads "无" and differs from nothing.
   View->RowChanged(TVPQGridLevel::glEDO, TVPQTableKind::tkNorm, TVPQQtyKind::qkNorm, {},
