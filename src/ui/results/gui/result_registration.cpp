@@ -4,6 +4,7 @@
 
 #include "framework/gui/module_registry.h"
 #include "framework/gui/module_ui.h"
+#include "ui/results/gui/floor_compare_frame.h"
 #include "ui/results/gui/proj_info_frame.h"
 #include "ui/results/gui/result_page.h"
 
@@ -18,6 +19,8 @@ void RegisterFactories() {
   orva::ORVARegistries::CompareResultModules().Register(
       kProjInfoModuleID, "工程信息", 1,
       std::make_shared<TORVAProjInfoCompareResultModuleFactory>());
+  orva::ORVARegistries::CompareResultModules().Register(
+      kFloorModuleID, "楼层设置", 0, std::make_shared<TORVAFloorCompareResultModuleFactory>());
 }
 
 }  // namespace vpq::VPQResultPage
