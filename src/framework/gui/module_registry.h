@@ -4,7 +4,9 @@
 // modules of the compare-condition and compare-result pages (and, in project_form.h, the
 // pages of the project form). Each is a table of {id, caption, flag, factory} in
 // registration order; registering an id or a factory that is already there changes nothing
-// and answers the existing entry's index, so the first registration of an id wins.
+// and answers the existing entry's index, so the first registration of an id wins — except
+// that a pending factory gives way: a real factory registered later for its id takes its
+// place (keeping the entry's position, caption and flag).
 //
 // Registries are filled by explicit calls at start-up, never by static initialisers.
 
@@ -49,7 +51,12 @@ class TORVARegistry {
     for (std::size_t i = 0; i < FEntries.size(); ++i) {
       const TEntry& entry = FEntries[i];
       const bool sameFactory = factory != nullptr && entry.Factory == factory;
-      if (sameFactory || (FMatchId && entry.ID == id)) return static_cast<int>(i);
+      if (sameFactory) return static_cast<int>(i);
+      if (FMatchId && entry.ID == id) {
+        if (factory != nullptr && IsPending(entry.Factory.get()) && !IsPending(factory.get()))
+          FEntries[i].Factory = std::move(factory);
+        return static_cast<int>(i);
+      }
     }
     FEntries.push_back({id, caption, flag, std::move(factory)});
     return static_cast<int>(FEntries.size()) - 1;
@@ -72,6 +79,10 @@ class TORVARegistry {
   void Clear() { FEntries.clear(); }
 
  private:
+  static bool IsPending(const TFactory* factory) {
+    return dynamic_cast<const TORVAPendingFactory*>(factory) != nullptr;
+  }
+
   bool FMatchId;
   std::vector<TEntry> FEntries;
 };

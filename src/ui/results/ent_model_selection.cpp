@@ -1,5 +1,7 @@
 #include "ui/results/ent_model_selection.h"
 
+#include <algorithm>
+
 #include "base/str_utils.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
@@ -74,6 +76,49 @@ std::string TVPQProjectModelSelection::EDODescription(bool sideA, std::int32_t e
 
 std::string TVPQProjectModelSelection::TakeoffFileName(bool sideA) {
   return VPQCommon::GetTakeoffFileName(FProject, sideA);
+}
+
+void TVPQProjectModelSelection::SelectElementsOf(bool sideA,
+                                                 const std::vector<std::int32_t>& edoIDs) {
+  auto* side = Side(FProject, sideA);
+  auto model = side ? side->GetModel() : nullptr;
+  if (!model) return;
+  auto list = side->GetRecordList();
+  auto elements = model->FindTable("Business", "Element");
+  if (!list || !elements) return;
+  for (std::int32_t edoID : edoIDs) {
+    auto element = elements->ByID(ElementOfEdo(*model, edoID));
+    if (element && list->IndexOf(*element) < 0) list->Add(element);
+  }
+}
+
+bool TVPQProjectModelSelection::SelectEdo(bool sideA, std::int32_t edoID,
+                                          std::vector<std::int32_t>& parts) {
+  // Reference kinds of drawn elements composed of parts, and of their parts.
+  constexpr std::uint8_t kCompositeKind = 2;
+  constexpr std::uint8_t kPartKind = 3;
+  parts.clear();
+  auto* side = Side(FProject, sideA);
+  auto* container = side ? side->GetEDOContainer() : nullptr;
+  auto* selection = SelSet(FProject, sideA);
+  if (!container || !selection) return false;
+  mxt::TMXTElementDrawObj* edo = container->LoadEDOByID(edoID);
+  if (edo == nullptr || selection->Contains(edo)) return false;
+  selection->Add(edo, false);
+  if (edo->GetRefKind() == kCompositeKind)
+    for (int i = 0; i < edo->SubEDOCount(); ++i) {
+      mxt::TMXTElementDrawObj* part = edo->GetSubEDO(i);
+      if (part == nullptr || part->GetRefKind() != kPartKind) continue;
+      if (std::find(parts.begin(), parts.end(), part->GetEDOID()) == parts.end())
+        parts.push_back(part->GetEDOID());
+    }
+  return true;
+}
+
+std::string TVPQProjectModelSelection::PartCodes(bool sideA, std::int32_t partEdoID) {
+  auto* side = Side(FProject, sideA);
+  auto model = side ? side->GetModel() : nullptr;
+  return model ? PartWorkCodes(*model, partEdoID, FIsBill) : std::string();
 }
 
 }  // namespace vpq

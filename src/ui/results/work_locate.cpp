@@ -18,8 +18,6 @@ namespace vpq {
 
 namespace {
 
-constexpr std::uint8_t kCompositeKind = 2;
-constexpr std::uint8_t kPartKind = 3;
 // Start floor numbers from here on count as unset.
 constexpr std::int32_t kUnsetStartFloor = 1000;
 
@@ -40,15 +38,7 @@ setup::TORVAPQLocateRow LocateRowOfRecord(const R& r) {
   return row;
 }
 
-std::shared_ptr<zeb::IZEBModel> ModelOf(IVPQProject& project, bool sideA) {
-  mxt::TMXT2008Project4VPQ* side = sideA ? project.GetProjectA() : project.GetProjectB();
-  return side != nullptr ? side->GetModel() : nullptr;
-}
-
-mxt::TMXTEDOContainer* ContainerOf(IVPQProject& project, bool sideA) {
-  mxt::TMXT2008Project4VPQ* side = sideA ? project.GetProjectA() : project.GetProjectB();
-  return side != nullptr ? side->GetEDOContainer() : nullptr;
-}
+}  // namespace
 
 std::int32_t ElementOfEdo(const zeb::IZEBModel& model, std::int32_t edoID) {
   auto draws = model.FindTable("Business", "ElementDrawObj");
@@ -56,8 +46,6 @@ std::int32_t ElementOfEdo(const zeb::IZEBModel& model, std::int32_t edoID) {
   if (!draw || !draw->HasField("ElementID") || draw->IsNull("ElementID")) return -1;
   return draw->GetAsInteger("ElementID");
 }
-
-}  // namespace
 
 setup::TORVAPQLocateRow LocateRowOf(const TVPQEDOCompareBQWorkQtyRecord& record) {
   return LocateRowOfRecord(record);
@@ -128,65 +116,6 @@ std::string PartWorkCodes(const zeb::IZEBModel& model, std::int32_t partEdoID, b
   for (const auto& row : ElementWorkRows(model, WorkModeOf(model), element, isBill))
     codes += (codes.empty() ? "" : ",") + row.Code;
   return codes;
-}
-
-void TVPQProjectModelSelection::Clear() {
-  for (bool sideA : {true, false}) {
-    if (auto* container = ContainerOf(FProject, sideA); container && container->GetSelSetService())
-      container->GetSelSetService()->Clear();
-    mxt::TMXT2008Project4VPQ* side = sideA ? FProject.GetProjectA() : FProject.GetProjectB();
-    if (side != nullptr && side->GetRecordList()) side->GetRecordList()->Clear();
-  }
-}
-
-void TVPQProjectModelSelection::BeginUpdate() {
-  for (bool sideA : {true, false})
-    if (auto* container = ContainerOf(FProject, sideA); container && container->GetSelSetService())
-      container->GetSelSetService()->BeginUpdate();
-}
-
-void TVPQProjectModelSelection::EndUpdate() {
-  for (bool sideA : {true, false})
-    if (auto* container = ContainerOf(FProject, sideA); container && container->GetSelSetService())
-      container->GetSelSetService()->EndUpdate();
-}
-
-void TVPQProjectModelSelection::SelectElementsOf(bool sideA,
-                                                 const std::vector<std::int32_t>& edoIDs) {
-  mxt::TMXT2008Project4VPQ* side = sideA ? FProject.GetProjectA() : FProject.GetProjectB();
-  auto model = ModelOf(FProject, sideA);
-  if (side == nullptr || !model) return;
-  auto list = side->GetRecordList();
-  auto elements = model->FindTable("Business", "Element");
-  if (!list || !elements) return;
-  for (std::int32_t edoID : edoIDs) {
-    auto element = elements->ByID(ElementOfEdo(*model, edoID));
-    if (element && list->IndexOf(*element) < 0) list->Add(element);
-  }
-}
-
-bool TVPQProjectModelSelection::SelectEdo(bool sideA, std::int32_t edoID,
-                                          std::vector<std::int32_t>& parts) {
-  parts.clear();
-  auto* container = ContainerOf(FProject, sideA);
-  if (container == nullptr || !container->GetSelSetService()) return false;
-  mxt::TMXTElementDrawObj* edo = container->LoadEDOByID(edoID);
-  auto& selection = *container->GetSelSetService();
-  if (edo == nullptr || selection.Contains(edo)) return false;
-  selection.Add(edo, false);
-  if (edo->GetRefKind() == kCompositeKind)
-    for (int i = 0; i < edo->SubEDOCount(); ++i) {
-      mxt::TMXTElementDrawObj* part = edo->GetSubEDO(i);
-      if (part == nullptr || part->GetRefKind() != kPartKind) continue;
-      if (std::find(parts.begin(), parts.end(), part->GetEDOID()) == parts.end())
-        parts.push_back(part->GetEDOID());
-    }
-  return true;
-}
-
-std::string TVPQProjectModelSelection::PartCodes(bool sideA, std::int32_t partEdoID) {
-  auto model = ModelOf(FProject, sideA);
-  return model ? PartWorkCodes(*model, partEdoID, FIsBill) : std::string();
 }
 
 template <bool Bill>

@@ -71,6 +71,8 @@ class TVPQRowCodes {
 // The bill (norm) codes of a part's element in a takeoff model, joined with ",": from the
 // work-quantity items in work mode 0, from the work items in work mode 1.
 std::string PartWorkCodes(const zeb::IZEBModel& model, std::int32_t partEdoID, bool isBill);
+// The element id of a drawn element in a takeoff model; -1 when it has none.
+std::int32_t ElementOfEdo(const zeb::IZEBModel& model, std::int32_t edoID);
 
 // The takeoff models as the selection changes them.
 class IVPQModelSelection {
@@ -85,23 +87,6 @@ class IVPQModelSelection {
   // gets the distinct part ids of a drawn element composed of parts.
   virtual bool SelectEdo(bool sideA, std::int32_t edoID, std::vector<std::int32_t>& parts) = 0;
   virtual std::string PartCodes(bool sideA, std::int32_t partEdoID) = 0;
-};
-
-// The selection sets and record lists of the comparison project's two takeoff projects.
-class TVPQProjectModelSelection : public IVPQModelSelection {
- public:
-  TVPQProjectModelSelection(IVPQProject& project, bool isBill)
-      : FProject(project), FIsBill(isBill) {}
-  void Clear() override;
-  void BeginUpdate() override;
-  void EndUpdate() override;
-  void SelectElementsOf(bool sideA, const std::vector<std::int32_t>& edoIDs) override;
-  bool SelectEdo(bool sideA, std::int32_t edoID, std::vector<std::int32_t>& parts) override;
-  std::string PartCodes(bool sideA, std::int32_t partEdoID) override;
-
- private:
-  IVPQProject& FProject;
-  bool FIsBill;
 };
 
 // Turns a selection of bill (norm) table rows into the models' selection and the codes.

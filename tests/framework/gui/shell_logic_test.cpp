@@ -59,6 +59,15 @@ TEST(Registries, FirstRegistrationOfAnIdOrFactoryWins) {
   EXPECT_EQ(modules.Item(0).Caption, "工程信息");
   EXPECT_EQ(modules.Item(0).Flag, 1);
 
+  // A real factory takes a pending one's place, keeping its position; a real one stays.
+  struct TReal : IORVAFactory {};
+  auto real = std::make_shared<TReal>();
+  EXPECT_EQ(modules.Register(103, "其它", 0, real), 1);
+  EXPECT_EQ(modules.Item(1).Factory, real);
+  EXPECT_EQ(modules.Item(1).Caption, "计算设置");
+  EXPECT_EQ(modules.Register(103, "再一个", 0, std::make_shared<TReal>()), 1);
+  EXPECT_EQ(modules.Item(1).Factory, real);
+
   TORVAFactoryRegistry panels(false);
   EXPECT_EQ(panels.Register(0, "文件", 0, a), 0);
   EXPECT_EQ(panels.Register(0, "其它", 0, b), 1) << "panels have no id of their own";

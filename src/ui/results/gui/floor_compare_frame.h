@@ -5,7 +5,14 @@
 // second tab compares the concrete and mortar grades of one chosen floor per side. It reads
 // the two takeoff models and changes nothing.
 
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
@@ -15,20 +22,10 @@
 
 #include "framework/gui/module_ui.h"
 #include "ui/grids/cell_source.h"
+#include "ui/grids/gui/view_grid.h"
 #include "ui/results/floor_settings.h"
 #include "ui/results/gui/result_module.h"
 
-class QAction;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QSplitter;
-class QTabWidget;
-class QWidget;
-
-namespace grids {
-class TMirokViewGrid;
-}
 
 namespace zeb {
 class IZEBModel;

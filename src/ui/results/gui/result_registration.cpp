@@ -16,11 +16,17 @@ void RegisterFactories() {
       std::make_shared<orva::TORVAEmptyPageFactory>("TVPQCompareConditionFormFactory"));
   orva::ORVAProjectFrm::RegisterModule(kResultPageID, kResultPageCaption,
                                        std::make_shared<TVPQCompareResultFormFactory>());
-  orva::ORVARegistries::CompareResultModules().Register(
-      kProjInfoModuleID, "工程信息", 1,
-      std::make_shared<TORVAProjInfoCompareResultModuleFactory>());
-  orva::ORVARegistries::CompareResultModules().Register(
-      kFloorModuleID, "楼层设置", 0, std::make_shared<TORVAFloorCompareResultModuleFactory>());
+  // The modules in the order the page lists them; a pending one gives way to its module's
+  // factory when that registers.
+  auto& modules = orva::ORVARegistries::CompareResultModules();
+  auto pending = [](const char* name) { return std::make_shared<orva::TORVAPendingFactory>(name); };
+  modules.Register(kProjInfoModuleID, "工程信息", 1,
+                   std::make_shared<TORVAProjInfoCompareResultModuleFactory>());
+  modules.Register(103, "计算设置", 0, pending("TORVACalcSettingCompareResultModuleFactory"));
+  modules.Register(102, "计算规则", 0, pending("TORVACalcRuleCompareResultModuleFactory"));
+  modules.Register(kFloorModuleID, "楼层设置", 0,
+                   std::make_shared<TORVAFloorCompareResultModuleFactory>());
+  modules.Register(104, "量差分析", 0, pending("TORVAEDOQtyCompareResultModuleFactory"));
 }
 
 }  // namespace vpq::VPQResultPage

@@ -10,6 +10,7 @@
 #include "base/str_utils.h"
 #include "engine/record_list.h"
 
+#include "ui/results/ent_model_selection.h"
 #include "ui/results/gui/sample_project_fixture.h"
 #include "ui/results/row_bind.h"
 #include "ui/results/work_locate.h"
