@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "base/str_utils.h"
-#include "compare/report_rules.h"
 #include "compare/amplitude.h"
+#include "compare/report_rules.h"
 
 namespace vpq {
 namespace {
@@ -52,6 +52,12 @@ bool WorkConditionHolds(double value, std::uint8_t op, double threshold) {
     default:
       return false;
   }
+}
+
+bool QtyConditionHolds(const std::string& shown, std::uint8_t op, double threshold, bool absolute) {
+  const double value = base::StrToFloatDef(shown, 0);
+  return absolute ? WorkConditionHolds(std::fabs(value), op, std::fabs(threshold))
+                  : WorkConditionHolds(value, op, threshold);
 }
 
 std::string TVPQWorkQtyFilter::GetDescription(bool forDifference) const {
@@ -123,9 +129,7 @@ void TVPQWorkQtyFilter::Rebuild() {
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     orva::TORVATreeNode& node = **it;
     if (node.Level() == filterLevel) {
-      const double value = base::StrToFloatDef(node.Text, 0);
-      const bool holds = absolute ? WorkConditionHolds(std::fabs(value), op, std::fabs(threshold))
-                                  : WorkConditionHolds(value, op, threshold);
+      const bool holds = QtyConditionHolds(node.Text, op, threshold, absolute);
       node.StateIndex = holds && node.StateIndex == 1 ? 1 : 0;
     } else if (node.HasChildren()) {
       orva::ORVATreeUtils::DeriveCheckState(node);

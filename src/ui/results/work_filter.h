@@ -31,6 +31,9 @@ struct TVPQWorkQtyFilterSettings {
 
 // Whether value op threshold holds; values within 1e-5 are equal; unknown codes never hold.
 bool WorkConditionHolds(double value, std::uint8_t op, double threshold);
+// The same on a value as the table shows it (its text; no number counts 0), on |value| and
+// |threshold| when absolute.
+bool QtyConditionHolds(const std::string& shown, std::uint8_t op, double threshold, bool absolute);
 
 class TVPQWorkQtyFilter {
  public:
