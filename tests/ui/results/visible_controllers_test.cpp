@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compare/room_relations.h"
+#include "compare/work_row_kinds.h"
 #include "group_fixture.h"
 #include "results_fixture.h"
 #include "ui/results/work_tree_fixture.h"
@@ -238,6 +239,12 @@ TEST_F(WorkControllers, ReasonFilter) {
   Tree.EDOs[1].ReasonText = "属性,做法";
   Tree.Ents[1].ReasonText = "做法,属性";
   EXPECT_EQ(Shown(false, "属性"), (Strings{"I1", "I1;0", "F1", "E1", "D1", "E2"}));
+  // A work-item mismatch shows or hides an item with all its rows.
+  EXPECT_EQ(Shown(false, "做法不匹配"), Strings{});
+  detail::TWorkKind<true>::WorkMismatch(Tree.EDOs[1]) = true;
+  EXPECT_EQ(Shown(false, "做法不匹配"),
+            (Strings{"I1", "I1;0", "F1", "E1", "D1", "D2", "E2", "F2", "I1;-1"}));
+  detail::TWorkKind<true>::WorkMismatch(Tree.EDOs[1]) = false;
   // Both filters: marks first, then reasons among what the marks kept.
   Tree.EDOs[0].MarkColor = 1;
   EXPECT_EQ(Shown(true, "属性"), (Strings{"I1", "I1;0", "F1", "E1", "D1"}));
