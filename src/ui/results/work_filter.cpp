@@ -5,20 +5,13 @@
 #include "base/str_utils.h"
 #include "compare/amplitude.h"
 #include "compare/report_rules.h"
+#include "compare/results/filter_params.h"
 
 namespace vpq {
 namespace {
 
 constexpr char kNoFilter[] = "过滤";
-constexpr const char* kLevelWords[] = {"子目", "楼层", "构件", "图元"};
-constexpr const char* kOperatorTexts[] = {"> ", "< ", "= ", ">= ", "<= ", "<> "};
-
-std::string FormatCondition(std::uint8_t level, bool absolute, double value, std::uint8_t op) {
-  std::string text = level < 4 ? kLevelWords[level] : "";
-  if (absolute) text = "|" + text + "| ";
-  if (op < 6) text += kOperatorTexts[op];
-  return text + base::FloatToStr(absolute ? std::fabs(value) : value);
-}
+using results::TVPQQtyDiffFilterParams;
 
 // Filter level to tree level: item 0, floor 2, element 3, drawn element 4.
 std::int32_t TreeLevelOf(std::uint8_t level) {
@@ -30,8 +23,12 @@ std::int32_t TreeLevelOf(std::uint8_t level) {
 
 std::string TVPQWorkQtyFilterSettings::GetDescription() const {
   if (!Active) return kNoFilter;
-  if (DiffMode) return FormatCondition(DiffLevel, DiffAbsolute, DiffValue, DiffOperator);
-  return FormatCondition(AmpLevel, AmpAbsolute, AmpValue * 100, AmpOperator) + "%";
+  if (DiffMode)
+    return TVPQQtyDiffFilterParams::FormatCondition(DiffLevel, DiffAbsolute, DiffValue,
+                                                    DiffOperator);
+  return TVPQQtyDiffFilterParams::FormatCondition(AmpLevel, AmpAbsolute, AmpValue * 100,
+                                                  AmpOperator) +
+         "%";
 }
 
 bool WorkConditionHolds(double value, std::uint8_t op, double threshold) {

@@ -15,7 +15,8 @@
 
 namespace vpq {
 
-// The condition the filter form edits. Levels: 0 子目, 1 楼层, 2 构件, 3 图元. Operators:
+// The condition the filter form edits (the fields of the work-quantity difference filter
+// parameters, kept as a plain struct the filter owns; the description is theirs). Levels: 0 子目, 1 楼层, 2 构件, 3 图元. Operators:
 // 0 >, 1 <, 2 =, 3 >=, 4 <=, 5 <>. The amplitude value is a fraction (0.1 = 10 %).
 struct TVPQWorkQtyFilterSettings {
   bool Active = false;
