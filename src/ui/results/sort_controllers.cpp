@@ -1,46 +1,32 @@
 #include "ui/results/sort_controllers.h"
 
+#include <unordered_map>
+
 #include "base/str_utils.h"
+#include "compare/sort_list.h"
 
 namespace vpq::results {
 
 namespace {
 
-template <class T>
-auto* Raw(const std::unique_ptr<T>& item) {
-  return item.get();
-}
-template <class T>
-T* Raw(T* item) {
-  return item;
+// Sorts a list with the comparison's shared quicksort (not stable: the comparators fall back
+// to the default order, so equal keys still end in a fixed order).
+template <class T, class Compare>
+void SortList(std::vector<T*>& list, Compare compare) {
+  TORVASortList::Sort(list, [&](T* a, T* b) { return compare(a, b); });
 }
 
-// The classic in-place quicksort (middle pivot, taken before any exchange). Not stable: the
-// comparators fall back to the default order, so equal keys still end in a fixed order.
-template <class List, class Compare>
-void QuickSort(List& list, std::int32_t l, std::int32_t r, Compare compare) {
-  std::int32_t i = l;
-  do {
-    i = l;
-    std::int32_t j = r;
-    const auto* pivot = Raw(list[static_cast<std::size_t>(static_cast<std::uint32_t>(l + r) >> 1)]);
-    do {
-      while (compare(Raw(list[static_cast<std::size_t>(i)]), pivot) < 0) ++i;
-      while (compare(Raw(list[static_cast<std::size_t>(j)]), pivot) > 0) --j;
-      if (i <= j) {
-        std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(j)]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (l < j) QuickSort(list, l, j, compare);
-    l = i;
-  } while (i < r);
-}
-
-template <class List, class Compare>
-void QuickSort(List& list, Compare compare) {
-  if (list.size() > 1) QuickSort(list, 0, static_cast<std::int32_t>(list.size()) - 1, compare);
+// An owning list is sorted through its raw pointers, then put in that order.
+template <class T, class Compare>
+void SortList(std::vector<std::unique_ptr<T>>& list, Compare compare) {
+  std::vector<T*> order;
+  for (const auto& item : list) order.push_back(item.get());
+  SortList(order, compare);
+  std::unordered_map<T*, std::size_t> at;
+  for (std::size_t i = 0; i < list.size(); ++i) at[list[i].get()] = i;
+  std::vector<std::unique_ptr<T>> old = std::move(list);
+  list.clear();
+  for (T* item : order) list.push_back(std::move(old[at[item]]));
 }
 
 }  // namespace
@@ -64,8 +50,8 @@ void TVPQQtyDiffSortController::SortElementLists(TVPQEntReportQtyGridProvider& p
                        : CompareEDOGroupsByDiff(a, b, qtyName, descending);
   };
   for (auto& floor : root->Children) {
-    QuickSort(floor->Children, elements);
-    for (auto& element : floor->Children) QuickSort(element->Children, edos);
+    SortList(floor->Children, elements);
+    for (auto& element : floor->Children) SortList(element->Children, edos);
   }
 }
 
@@ -74,12 +60,12 @@ void TVPQQtyDiffSortController::SortTypeList(TVPQEntReportQtyGridSumDataProvider
   const bool sorted = Active && SortParams;
   const std::string qtyName = SortParams ? SortParams->QtyName : std::string();
   const bool descending = SortParams && SortParams->Descending;
-  QuickSort(provider.Groups(),
-            [&](const TVPQEntTypeCompareReportQtys* a, const TVPQEntTypeCompareReportQtys* b) {
-              if (!sorted) return CompareEntTypeGroupsDefault(a, b);
-              return byAmplitude ? CompareEntTypeGroupsByAmp(a, b, qtyName, descending)
-                                 : CompareEntTypeGroupsByDiff(a, b, qtyName, descending);
-            });
+  SortList(provider.Groups(),
+           [&](const TVPQEntTypeCompareReportQtys* a, const TVPQEntTypeCompareReportQtys* b) {
+             if (!sorted) return CompareEntTypeGroupsDefault(a, b);
+             return byAmplitude ? CompareEntTypeGroupsByAmp(a, b, qtyName, descending)
+                                : CompareEntTypeGroupsByDiff(a, b, qtyName, descending);
+           });
 }
 
 void TVPQQtyDiffSortController::SortGroups(TVPQEntReportQtyGridProvider& provider) {

@@ -87,6 +87,23 @@ bool InSet(std::int32_t mark, const TVPQMarkSet& set) {
   return mark >= 0 && mark < 256 && set.test(static_cast<std::size_t>(mark));
 }
 
+// Decides bottom-up: edoRule(edo) answers a drawn element's flag, parentRule(group,
+// anyChildVisible) that of an element, floor or the root; both also assign it.
+template <class EDORule, class ParentRule>
+void BottomUp(TVPQEntTypeCompareReportQtys& root, EDORule edoRule, ParentRule parentRule) {
+  bool anyFloor = false;
+  for (auto& floor : root.Children) {
+    bool anyElement = false;
+    for (auto& element : floor->Children) {
+      bool anyEDO = false;
+      for (auto* edo : element->Children) anyEDO = edoRule(*edo) || anyEDO;
+      anyElement = parentRule(*element, anyEDO) || anyElement;
+    }
+    anyFloor = parentRule(*floor, anyElement) || anyFloor;
+  }
+  parentRule(root, anyFloor);
+}
+
 }  // namespace
 
 TVPQMarkSet DefaultMarkSet() {
@@ -113,22 +130,11 @@ void TVPQQtyDiffVisibleController::ApplyToGroups(TVPQEntReportQtyGridProvider& p
 void TVPQMarkVisibleController::ApplyToGroups(TVPQEntReportQtyGridProvider& provider) {
   auto* root = provider.GetEntTypeGroup();
   if (!root) return;
-  bool anyFloor = false;
-  for (auto& floor : root->Children) {
-    bool anyElement = false;
-    for (auto& element : floor->Children) {
-      bool anyEDO = false;
-      for (auto* edo : element->Children) {
-        edo->Visible = edo->Visible && AnyMarked(*edo, MarkSet);
-        anyEDO = anyEDO || edo->Visible;
-      }
-      element->Visible = element->Visible && (AnyMarked(*element, MarkSet) || anyEDO);
-      anyElement = anyElement || element->Visible;
-    }
-    floor->Visible = floor->Visible && (AnyMarked(*floor, MarkSet) || anyElement);
-    anyFloor = anyFloor || floor->Visible;
-  }
-  root->Visible = root->Visible && (AnyMarked(*root, MarkSet) || anyFloor);
+  BottomUp(
+      *root, [&](auto& edo) { return edo.Visible = edo.Visible && AnyMarked(edo, MarkSet); },
+      [&](auto& group, bool anyChild) {
+        return group.Visible = group.Visible && (AnyMarked(group, MarkSet) || anyChild);
+      });
 }
 
 void TVPQReasonVisibleController::ApplyToGroups(TVPQEntReportQtyGridProvider& provider) {
@@ -176,24 +182,16 @@ void TVPQFinishVisibleController::ApplyToGroups(TVPQEntReportQtyGridProvider& pr
     }
     return true;
   };
-  bool anyFloor = false;
-  for (auto& floor : root->Children) {
-    bool anyElement = false;
-    for (auto& element : floor->Children) {
-      bool anyEDO = false;
-      for (auto* edo : element->Children) {
-        if (const auto* first = edo->GetFirstRecord())
+  // Parents are assigned from their children, whatever they were before.
+  BottomUp(
+      *root,
+      [&](auto& edo) {
+        if (const auto* first = edo.GetFirstRecord())
           if (passes(first->Rec.EDOIDsA, true) && passes(first->Rec.EDOIDsB, false))
-            edo->Visible = false;
-        anyEDO = anyEDO || edo->Visible;
-      }
-      element->Visible = anyEDO;
-      anyElement = anyElement || anyEDO;
-    }
-    floor->Visible = anyElement;
-    anyFloor = anyFloor || anyElement;
-  }
-  root->Visible = anyFloor;
+            edo.Visible = false;
+        return edo.Visible;
+      },
+      [](auto& group, bool anyChild) { return group.Visible = anyChild; });
 }
 
 // ---- bill and norm tables ----
