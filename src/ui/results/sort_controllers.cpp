@@ -86,17 +86,6 @@ void TVPQQtyDiffSortController::SortTypeGroupsByAmplitude(
   if (doSort) SortTypeList(provider, true);
 }
 
-void TVPQQtySortControllers::Add(const std::string& name,
-                                 std::unique_ptr<TVPQQtySortController> controller) {
-  FEntries.emplace_back(name, std::move(controller));
-}
-
-TVPQQtySortController* TVPQQtySortControllers::Find(const std::string& name) const {
-  for (const auto& [entry, controller] : FEntries)
-    if (base::SameText(entry, name)) return controller.get();
-  return nullptr;
-}
-
 template <class Run>
 void TVPQQtySortControllers::Dispatch(std::int32_t mode, Run run) {
   if (mode == kSortNone) {

@@ -13,6 +13,7 @@
 #include "compare/results/element_provider.h"
 #include "compare/results/filter_params.h"
 #include "compare/results/sum_provider.h"
+#include "ui/results/named_list.h"
 
 namespace vpq::results {
 
@@ -52,14 +53,8 @@ class TVPQQtyDiffSortController : public TVPQQtySortController {
   void SortTypeList(TVPQEntReportQtyGridSumDataProvider& provider, bool byAmplitude);
 };
 
-// Named controllers in registration order; names compare without case and the first entry
-// of a name wins. The list owns its controllers.
-class TVPQQtySortControllers {
+class TVPQQtySortControllers : public TVPQNamedList<TVPQQtySortController> {
  public:
-  void Add(const std::string& name, std::unique_ptr<TVPQQtySortController> controller);
-  TVPQQtySortController* Find(const std::string& name) const;
-  std::int32_t Count() const { return static_cast<std::int32_t>(FEntries.size()); }
-
   // kSortByDiff / kSortByAmp: every active controller sorts; kSortNone: the first controller
   // sorts by difference whatever its state, which restores the default order.
   void SortElementTable(TVPQEntReportQtyGridProvider& provider, std::int32_t mode);
@@ -68,7 +63,6 @@ class TVPQQtySortControllers {
  private:
   template <class Run>
   void Dispatch(std::int32_t mode, Run run);
-  std::vector<std::pair<std::string, std::unique_ptr<TVPQQtySortController>>> FEntries;
 };
 
 // The list of a difference table: "QtyDiffSort" and "QtyDiffAmpSort".

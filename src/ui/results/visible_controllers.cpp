@@ -298,17 +298,6 @@ template class TVPQWorkReasonVisibleController<false>;
 
 // ---- the list ----
 
-void TVPQQtyVisibleControllers::Add(const std::string& name,
-                                    std::unique_ptr<TVPQQtyVisibleController> controller) {
-  FEntries.emplace_back(name, std::move(controller));
-}
-
-TVPQQtyVisibleController* TVPQQtyVisibleControllers::Find(const std::string& name) const {
-  for (const auto& [entry, controller] : FEntries)
-    if (base::SameText(entry, name)) return controller.get();
-  return nullptr;
-}
-
 void TVPQQtyVisibleControllers::ApplyToGroups(TVPQEntReportQtyGridProvider& provider) {
   for (const auto& [name, controller] : FEntries)
     if (controller->Active) controller->ApplyToGroups(provider);

@@ -18,6 +18,7 @@
 #include "compare/results/element_provider.h"
 #include "compare/results/filter_params.h"
 #include "ui/results/bill_norm_rows.h"
+#include "ui/results/named_list.h"
 
 namespace vpq {
 class TVPQRoomFinishRelation;
@@ -112,19 +113,11 @@ class TVPQWorkReasonVisibleController : public TVPQReasonQtyVisibleController {
 using TVPQBillReasonVisibleController = TVPQWorkReasonVisibleController<true>;
 using TVPQNormReasonVisibleController = TVPQWorkReasonVisibleController<false>;
 
-// Named controllers in registration order; names compare without case and the first entry of
-// a name wins. The list owns its controllers.
-class TVPQQtyVisibleControllers {
+class TVPQQtyVisibleControllers : public TVPQNamedList<TVPQQtyVisibleController> {
  public:
-  void Add(const std::string& name, std::unique_ptr<TVPQQtyVisibleController> controller);
-  TVPQQtyVisibleController* Find(const std::string& name) const;
-  std::int32_t Count() const { return static_cast<std::int32_t>(FEntries.size()); }
   // Every active controller, in list order.
   void ApplyToGroups(TVPQEntReportQtyGridProvider& provider);
   void ApplyToRecords(TVPQCompareDataPool& pool);
-
- private:
-  std::vector<std::pair<std::string, std::unique_ptr<TVPQQtyVisibleController>>> FEntries;
 };
 
 // The element table's list: "FinishInRoomFilter", "QtyDiffFilter", "MarkFilter",
