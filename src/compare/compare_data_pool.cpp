@@ -163,9 +163,9 @@ TVPQCompareDataPool::TVPQCompareDataPool(std::shared_ptr<zeb::IZEBModel> model,
   FNormProvider = std::make_unique<TVPQEntReportQtyGridProvider>(false, *FModel);
   using results::TVPQEntReportQtyGridSumDataProvider;
   FBillSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(
-      FModel, TVPQEntReportQtyGridSumDataProvider::ModelQtyShown(FModel, nullptr));
+      FModel, TVPQEntReportQtyGridSumDataProvider::InstalledQtyShown(FModel));
   FNormSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(
-      FModel, TVPQEntReportQtyGridSumDataProvider::ModelQtyShown(FModel, nullptr));
+      FModel, TVPQEntReportQtyGridSumDataProvider::InstalledQtyShown(FModel));
   FSavedRelation = std::make_unique<TVPQSavedEDOCompareRelation>(FModel);
   FRoomFinish = std::make_unique<TVPQRoomFinishRelation>(FModel);
   for (const auto& spec : kArraySpecs)

@@ -12,6 +12,7 @@
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "framework/sys_model_manager.h"
 #include "model/core/model_exception.h"
 
 namespace vpq::results {
@@ -57,13 +58,22 @@ TVPQEntReportQtyGridSumDataProvider::TVPQEntReportQtyGridSumDataProvider(
       FAllRecords(std::make_unique<TVPQEntTypeCompareReportQtys>()) {}
 
 TVPQEntReportQtyGridSumDataProvider::TQtyShown TVPQEntReportQtyGridSumDataProvider::ModelQtyShown(
-    std::shared_ptr<zeb::IZEBModel> model, std::shared_ptr<zeb::IZEBModel> defaults) {
+    std::shared_ptr<zeb::IZEBModel> model,
+    std::function<std::shared_ptr<zeb::IZEBModel>()> defaults) {
   return [model = std::move(model), defaults = std::move(defaults)](
              const std::string& typeName, const std::string& qtyName, const std::string& code,
              std::int32_t groupCode) {
-    return VPQCommon::ReportQtyState(typeName, qtyName, code, 0, groupCode, *model,
-                                     defaults.get()) != 0;
+    const auto system = defaults ? defaults() : nullptr;
+    return VPQCommon::ReportQtyState(typeName, qtyName, code, 0, groupCode, *model, system.get()) !=
+           0;
   };
+}
+
+TVPQEntReportQtyGridSumDataProvider::TQtyShown
+TVPQEntReportQtyGridSumDataProvider::InstalledQtyShown(std::shared_ptr<zeb::IZEBModel> model) {
+  return ModelQtyShown(std::move(model), [] {
+    return orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+  });
 }
 
 void TVPQEntReportQtyGridSumDataProvider::BuildData(const TVPQEntReportQtyGridProvider& source,

@@ -42,9 +42,11 @@ class TVPQEntReportQtyGridSumDataProvider {
 
   TVPQEntReportQtyGridSumDataProvider(std::shared_ptr<zeb::IZEBModel> model, TQtyShown qtyShown);
   // The summary's choices of shown quantities in the comparison model (display mode 0), else
-  // the defaults of the system model (may be null).
+  // the defaults of the system model that defaults() answers when asked (may be null).
   static TQtyShown ModelQtyShown(std::shared_ptr<zeb::IZEBModel> model,
-                                 std::shared_ptr<zeb::IZEBModel> defaults);
+                                 std::function<std::shared_ptr<zeb::IZEBModel>()> defaults);
+  // The same with the defaults of the installed system model "SysInfo.ZEB".
+  static TQtyShown InstalledQtyShown(std::shared_ptr<zeb::IZEBModel> model);
 
   // Selects the summary table; nothing is rebuilt.
   void SetGroupCode(std::int32_t code) { FGroupCode = code; }

@@ -247,6 +247,33 @@ TEST_F(SumProvider, RebuildFromTheCopiesOrFromTheSource) {
   EXPECT_EQ(Sum->GetCellFlag(2, 2), 1);
 }
 
+// The summary's own display settings (mode 0: "Visible" and the "SumQty" details) decide;
+// without them the defaults answer.
+TEST_F(SumProvider, ShownQuantitiesFromTheSummarySettings) {
+  vpq::test::AddElementTypes(*Model);
+  auto details = Model->FindTable(kResultDatabase, "SumQty");
+  for (const auto& [name, checked] : {std::pair{"体积", true}, std::pair{"长度", false}}) {
+    auto row = details->NewRecord();
+    row->Field("ElementTypeDictID")->SetAsInteger(25);
+    row->SetAsString("Description", name);
+    row->Field("Checked")->SetAsBoolean(checked);
+    details->Append(row);
+  }
+  int asked = 0;
+  const auto shown = TVPQEntReportQtyGridSumDataProvider::ModelQtyShown(Model, [&] {
+    ++asked;
+    return std::shared_ptr<zeb::IZEBModel>();
+  });
+  EXPECT_TRUE(shown("柱", "体积", "TJ", kStructure));
+  EXPECT_FALSE(shown("柱", "长度", "CD", kStructure));
+  EXPECT_FALSE(shown("柱", "面积", "MJ", kStructure));  // no setting, no defaults
+  EXPECT_FALSE(shown("墙", "体积", "TJ", kStructure));
+  EXPECT_GT(asked, 0);
+  Model->FindTable(kResultDatabase, "ElementTypeDict")->ByID(25)->Field("Visible")->SetAsBoolean(
+      false);
+  EXPECT_FALSE(shown("柱", "体积", "TJ", kStructure));
+}
+
 TEST_F(SumProvider, AFailedBuildRaisesAndShowsNothing) {
   AddType(1, "墙", {{"TJ", "体积", 10, 5, 0, "m3"}});
   Build(kStructure);
