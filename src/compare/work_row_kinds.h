@@ -42,10 +42,14 @@ struct TWorkKind<true> {
   static std::string& QtyExpr(TEDO& row) { return row.Item9; }
   static bool SameQtyExpr(const TEDO& row) { return row.Item24; }
   static bool& SameQtyExpr(TEDO& row) { return row.Item24; }
+  static bool WorkMismatch(const TEDO& row) { return row.Item25; }
   static bool& WorkMismatch(TEDO& row) { return row.Item25; }
   static std::string& WorkCodes(TEDO& row) { return row.Item26; }
   static std::string& ElementIDs(TEDO& row, bool sideA) { return sideA ? row.Item43 : row.Item50; }
   static std::string& Names(TEDO& row, bool sideA) { return sideA ? row.Item44 : row.Item51; }
+  static const std::string& Names(const TEDO& row, bool sideA) {
+    return sideA ? row.Item44 : row.Item51;
+  }
   static std::string& Display(TEDO& row, bool sideA) { return sideA ? row.Item45 : row.Item52; }
   // The two stored copies of the row's key.
   static void CopyKey(TEDO& row) { row.Item35 = row.Item37 = row.Key; }
@@ -76,10 +80,14 @@ struct TWorkKind<false> {
   static std::string& QtyExpr(TEDO& row) { return row.Item10; }
   static bool SameQtyExpr(const TEDO& row) { return row.Item23; }
   static bool& SameQtyExpr(TEDO& row) { return row.Item23; }
+  static bool WorkMismatch(const TEDO& row) { return row.Item24; }
   static bool& WorkMismatch(TEDO& row) { return row.Item24; }
   static std::string& WorkCodes(TEDO& row) { return row.Item25; }
   static std::string& ElementIDs(TEDO& row, bool sideA) { return sideA ? row.Item42 : row.Item48; }
   static std::string& Names(TEDO& row, bool sideA) { return sideA ? row.Item43 : row.Item49; }
+  static const std::string& Names(const TEDO& row, bool sideA) {
+    return sideA ? row.Item43 : row.Item49;
+  }
   static std::string& Display(TEDO& row, bool sideA) { return sideA ? row.Item44 : row.Item50; }
   static void CopyKey(TEDO& row) { row.Item34 = row.Item36 = row.Key; }
 };

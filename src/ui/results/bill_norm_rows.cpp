@@ -2,8 +2,12 @@
 
 #include <type_traits>
 
-#include "compare/report_rules.h"
 #include "compare/amplitude.h"
+#include "compare/collect_calc.h"
+#include "compare/edo_compare_result.h"
+#include "compare/match_keys.h"
+#include "compare/report_rules.h"
+#include "compare/work_row_kinds.h"
 
 namespace vpq {
 namespace {
@@ -37,7 +41,32 @@ bool Visit(const void* record, TVPQGridLevel level, F&& f) {
 template <class R, bool Bill>
 constexpr bool kIsItem = std::is_same_v<R, typename TVPQWorkTree<Bill>::Item>;
 
+// Every drawn-element row below an item, drawing input first; stops when f answers true.
+template <bool Bill, class F>
+void AnyEDOOf(const typename TVPQWorkTree<Bill>::Item& item, F&& f) {
+  for (const auto* model : {&item.ModelA, &item.ModelB})
+    for (const auto* floor : model->Children)
+      for (const auto* ent : floor->Children)
+        for (const auto* edo : ent->Children)
+          if (f(*edo)) return;
+}
+
 }  // namespace
+
+template <bool Bill>
+std::string WorkElementName(const typename TVPQWorkTree<Bill>::Ent& ent, bool isAudited) {
+  std::string names;
+  bool first = true;
+  for (const auto* edo : ent.Children) {
+    const std::string& own = detail::TWorkKind<Bill>::Names(*edo, isAudited);
+    names = first ? own : TVPQCollectCalc::MergeNames(names, own);
+    first = false;
+  }
+  return names;
+}
+
+template std::string WorkElementName<true>(const TVPQEntCompareBQWorkQtyRecord&, bool);
+template std::string WorkElementName<false>(const TVPQEntCompareWorkQtyRecord&, bool);
 
 template <bool Bill>
 std::string TVPQWorkQtyRowData<Bill>::GetSideText(bool isAudited) const {
@@ -61,6 +90,8 @@ std::string TVPQWorkQtyRowData<Bill>::GetSideText(bool isAudited) const {
           text = isAudited ? edo->FloorTextA : edo->FloorTextB;
           return;
         }
+    } else if constexpr (std::is_same_v<R, typename TTree::Ent>) {
+      text = WorkElementName<Bill>(r, isAudited);
     } else if constexpr (std::is_same_v<R, typename TTree::EDO>) {
       text = isAudited ? r.EDOTextsA : r.EDOTextsB;
     }
@@ -136,8 +167,17 @@ std::string TVPQWorkQtyRowData<Bill>::GetReasonText() const {
   std::string text;
   Visit<Bill>(Record, Level, [&](const auto& r) {
     using R = std::decay_t<decltype(r)>;
-    if constexpr (std::is_same_v<R, typename TTree::Ent> || std::is_same_v<R, typename TTree::EDO>)
+    if constexpr (std::is_same_v<R, typename TTree::Ent> ||
+                  std::is_same_v<R, typename TTree::EDO>) {
       text = r.ReasonText;
+    } else if constexpr (kIsItem<R, Bill>) {
+      // The item's work items differ when any of its drawn-element rows was booked on one
+      // side only.
+      AnyEDOOf<Bill>(r, [&](const typename TTree::EDO& edo) {
+        if (detail::TWorkKind<Bill>::WorkMismatch(edo)) text = kReasonWorkMismatch;
+        return !text.empty();
+      });
+    }
   });
   return text;
 }
@@ -149,10 +189,18 @@ std::string TVPQWorkQtyRowData<Bill>::GetRemarkText() const {
   return text;
 }
 
-// The item records keep only the trade's id, not its name, so there is nothing to shorten.
+// The item records keep only the trade's id; its drawn-element rows carry the trade's name.
 template <bool Bill>
 std::string TVPQWorkQtyRowData<Bill>::GetTradeText() const {
-  return {};
+  std::string text;
+  if (Level != TTree::kItemLevel || Record == nullptr) return text;
+  AnyEDOOf<Bill>(*static_cast<const typename TTree::Item*>(Record),
+                 [&](const typename TTree::EDO& edo) {
+                   const std::string& name = detail::TWorkKind<Bill>::TradeName(edo);
+                   if (!name.empty()) text = TVPQTradeNameProcess::TradePrefix(name);
+                   return !name.empty();
+                 });
+  return text;
 }
 
 template <bool Bill>

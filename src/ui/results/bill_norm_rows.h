@@ -74,6 +74,11 @@ class TVPQWorkRowFlags {
   std::unordered_set<const void*> FHidden;
 };
 
+// An element row's names of one side: the names of its drawn elements, each once, in the
+// order they first appear (the element records keep no names of their own).
+template <bool Bill>
+std::string WorkElementName(const typename TVPQWorkTree<Bill>::Ent& ent, bool isAudited);
+
 // One row of the bill (Bill true) or norm table. Record is owned by the pool; Item is the
 // row's item record (the unit of the rows between the item and the drawn elements).
 template <bool Bill>
@@ -151,6 +156,8 @@ class TVPQNormQtyGridColInfos : public TVPQWorkQtyGridColInfos {
   TVPQNormQtyGridColInfos() : TVPQWorkQtyGridColInfos(false) {}
 };
 
+extern template std::string WorkElementName<true>(const TVPQEntCompareBQWorkQtyRecord&, bool);
+extern template std::string WorkElementName<false>(const TVPQEntCompareWorkQtyRecord&, bool);
 extern template class TVPQWorkQtyRowData<true>;
 extern template class TVPQWorkQtyRowData<false>;
 

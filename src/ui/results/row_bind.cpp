@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "base/str_utils.h"
+#include "compare/amplitude.h"
 #include "compare/report_rules.h"
 #include "ui/grids/grid_control.h"
-#include "compare/amplitude.h"
 
 namespace vpq {
 
@@ -85,9 +85,8 @@ std::vector<TVPQGridLevel> TVPQWorkBindData<Bill>::Levels() const {
 }
 
 template <bool Bill>
-void TVPQWorkBindData<Bill>::FindItems(const std::string& text, TVPQSearchMode mode,
-                                       bool wholeWord, std::vector<std::string>& keys,
-                                       TVPQFoundRows& hits) {
+void TVPQWorkBindData<Bill>::FindItems(const std::string& text, TVPQSearchMode mode, bool wholeWord,
+                                       std::vector<std::string>& keys, TVPQFoundRows& hits) {
   keys.clear();
   hits.clear();
   for (const auto* item : WorkItems<Bill>(FPool)) {
@@ -103,6 +102,34 @@ void TVPQWorkBindData<Bill>::FindItems(const std::string& text, TVPQSearchMode m
     hits.push_back({code, item->Description});
     keys.push_back(item->Key);
   }
+}
+
+template <bool Bill>
+void TVPQWorkBindData<Bill>::FindElements(const std::string& text, bool sideA, bool wholeWord,
+                                          std::vector<std::string>& keys, TVPQFoundRows& hits) {
+  keys.clear();
+  hits.clear();
+  const std::string wanted = base::UpperCase(text);
+  for (const auto* item : WorkItems<Bill>(FPool))
+    for (const auto* model : {&item->ModelA, &item->ModelB})
+      for (const auto* floor : model->Children) {
+        const std::string floorName = TRow(floor, TVPQGridLevel::glFloor).GetSideText(sideA);
+        for (const auto* ent : floor->Children) {
+          const std::string name = WorkElementName<Bill>(*ent, sideA);
+          const bool match =
+              base::SameText(name, text) ||
+              (!wholeWord && base::UpperCase(name).find(wanted) != std::string::npos);
+          if (!match) continue;
+          std::string floorText = floorName;
+          if (floorName.find('/') != std::string::npos) {
+            const auto open = name.rfind('[');
+            const auto close = open == std::string::npos ? open : name.find(']', open);
+            floorText = close == std::string::npos ? "" : name.substr(open + 1, close - open - 1);
+          }
+          hits.push_back({floorText, name});
+          keys.push_back(ent->Key);
+        }
+      }
 }
 
 template class TVPQWorkBindData<true>;

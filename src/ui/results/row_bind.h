@@ -40,6 +40,12 @@ class TVPQWorkBindData {
   // case, or, unless wholeWord, containing text (case-sensitive). Hits: code and name.
   void FindItems(const std::string& text, TVPQSearchMode mode, bool wholeWord,
                  std::vector<std::string>& keys, TVPQFoundRows& hits);
+  // Every element of every item (drawing input first), shown or not, whose name of that side
+  // matches: equal ignoring case, or, unless wholeWord, containing text ignoring case. Hits:
+  // the floor's name of that side (for a floor pair naming several floors, the element's
+  // own floor from the "[...]" in its name) and the element's name.
+  void FindElements(const std::string& text, bool sideA, bool wholeWord,
+                    std::vector<std::string>& keys, TVPQFoundRows& hits);
 
   // Row references last until the next Rebuild.
   const std::vector<TRow>& Rows() const { return FRows; }

@@ -3,22 +3,15 @@
 #include <cmath>
 
 #include "base/str_utils.h"
-#include "compare/report_rules.h"
 #include "compare/amplitude.h"
+#include "compare/report_rules.h"
+#include "compare/results/filter_params.h"
 
 namespace vpq {
 namespace {
 
 constexpr char kNoFilter[] = "过滤";
-constexpr const char* kLevelWords[] = {"子目", "楼层", "构件", "图元"};
-constexpr const char* kOperatorTexts[] = {"> ", "< ", "= ", ">= ", "<= ", "<> "};
-
-std::string FormatCondition(std::uint8_t level, bool absolute, double value, std::uint8_t op) {
-  std::string text = level < 4 ? kLevelWords[level] : "";
-  if (absolute) text = "|" + text + "| ";
-  if (op < 6) text += kOperatorTexts[op];
-  return text + base::FloatToStr(absolute ? std::fabs(value) : value);
-}
+using results::TVPQQtyDiffFilterParams;
 
 // Filter level to tree level: item 0, floor 2, element 3, drawn element 4.
 std::int32_t TreeLevelOf(std::uint8_t level) {
@@ -30,8 +23,12 @@ std::int32_t TreeLevelOf(std::uint8_t level) {
 
 std::string TVPQWorkQtyFilterSettings::GetDescription() const {
   if (!Active) return kNoFilter;
-  if (DiffMode) return FormatCondition(DiffLevel, DiffAbsolute, DiffValue, DiffOperator);
-  return FormatCondition(AmpLevel, AmpAbsolute, AmpValue * 100, AmpOperator) + "%";
+  if (DiffMode)
+    return TVPQQtyDiffFilterParams::FormatCondition(DiffLevel, DiffAbsolute, DiffValue,
+                                                    DiffOperator);
+  return TVPQQtyDiffFilterParams::FormatCondition(AmpLevel, AmpAbsolute, AmpValue * 100,
+                                                  AmpOperator) +
+         "%";
 }
 
 bool WorkConditionHolds(double value, std::uint8_t op, double threshold) {
@@ -52,6 +49,12 @@ bool WorkConditionHolds(double value, std::uint8_t op, double threshold) {
     default:
       return false;
   }
+}
+
+bool QtyConditionHolds(const std::string& shown, std::uint8_t op, double threshold, bool absolute) {
+  const double value = base::StrToFloatDef(shown, 0);
+  return absolute ? WorkConditionHolds(std::fabs(value), op, std::fabs(threshold))
+                  : WorkConditionHolds(value, op, threshold);
 }
 
 std::string TVPQWorkQtyFilter::GetDescription(bool forDifference) const {
@@ -123,9 +126,7 @@ void TVPQWorkQtyFilter::Rebuild() {
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     orva::TORVATreeNode& node = **it;
     if (node.Level() == filterLevel) {
-      const double value = base::StrToFloatDef(node.Text, 0);
-      const bool holds = absolute ? WorkConditionHolds(std::fabs(value), op, std::fabs(threshold))
-                                  : WorkConditionHolds(value, op, threshold);
+      const bool holds = QtyConditionHolds(node.Text, op, threshold, absolute);
       node.StateIndex = holds && node.StateIndex == 1 ? 1 : 0;
     } else if (node.HasChildren()) {
       orva::ORVATreeUtils::DeriveCheckState(node);

@@ -15,7 +15,8 @@
 
 namespace vpq {
 
-// The condition the filter form edits. Levels: 0 子目, 1 楼层, 2 构件, 3 图元. Operators:
+// The condition the filter form edits (the fields of the work-quantity difference filter
+// parameters, kept as a plain struct the filter owns; the description is theirs). Levels: 0 子目, 1 楼层, 2 构件, 3 图元. Operators:
 // 0 >, 1 <, 2 =, 3 >=, 4 <=, 5 <>. The amplitude value is a fraction (0.1 = 10 %).
 struct TVPQWorkQtyFilterSettings {
   bool Active = false;
@@ -31,6 +32,9 @@ struct TVPQWorkQtyFilterSettings {
 
 // Whether value op threshold holds; values within 1e-5 are equal; unknown codes never hold.
 bool WorkConditionHolds(double value, std::uint8_t op, double threshold);
+// The same on a value as the table shows it (its text; no number counts 0), on |value| and
+// |threshold| when absolute.
+bool QtyConditionHolds(const std::string& shown, std::uint8_t op, double threshold, bool absolute);
 
 class TVPQWorkQtyFilter {
  public:

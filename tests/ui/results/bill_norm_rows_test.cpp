@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compare/amplitude.h"
+#include "compare/work_row_kinds.h"
 #include "ui/results/work_tree_fixture.h"
 
 namespace vpq {
@@ -11,8 +12,8 @@ namespace {
 TEST(WorkAmplitude, ZeroRulesAndPlainRatio) {
   struct Case {
     double audited, submitted, amplitude;
-  } cases[] = {{0, 0, 0},        {0.00005, -0.00009, 0}, {2, 0, 100}, {0, 2, -100},
-               {3, 2, 50},       {-3, 2, -250},          {1, 4, -75}, {0.0002, 0.0001, 100}};
+  } cases[] = {{0, 0, 0},  {0.00005, -0.00009, 0}, {2, 0, 100}, {0, 2, -100},
+               {3, 2, 50}, {-3, 2, -250},          {1, 4, -75}, {0.0002, 0.0001, 100}};
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(QtyDiffAmplitude(c.audited, c.submitted), c.amplitude)
         << c.audited << " / " << c.submitted;
@@ -88,6 +89,42 @@ TEST(WorkRowTexts, EachLevelShowsItsOwnFields) {
   EXPECT_EQ(edo.GetSideText(false), "Q1'");
 }
 
+// Element names, the item's trade and its work-item mismatch come from the drawn-element rows.
+TEST(WorkRowTexts, FieldsReadFromTheDrawnElements) {
+  using K = detail::TWorkKind<true>;
+  test::TBillTree tree;
+  tree.BuildSample();
+  auto& d1 = tree.EDOs[0];
+  auto& d2 = tree.EDOs[1];
+  K::Names(d1, true) = "KL1+KL2";
+  K::Names(d2, true) = "KL2";
+  K::Names(d2, false) = "KL9";
+  const TVPQBillQtyRowData ent(&tree.Ents[0], TVPQGridLevel::glElement);
+  EXPECT_EQ(ent.GetSideText(true), "KL1+KL2,KL2");
+  EXPECT_EQ(ent.GetSideText(false), ",KL9");
+  K::Names(d2, true) = "KL1+KL2";
+  EXPECT_EQ(ent.GetSideText(true), "KL1+KL2");
+  EXPECT_EQ(TVPQBillQtyRowData(&tree.Ents[1], TVPQGridLevel::glElement).GetSideText(true), "");
+
+  const TVPQBillQtyRowData item(&tree.Items[0], TVPQGridLevel::glBill);
+  EXPECT_EQ(item.GetTradeText(), "");
+  EXPECT_EQ(item.GetReasonText(), "");
+  K::TradeName(d2) = "土建工程";
+  K::WorkMismatch(d2) = true;
+  EXPECT_EQ(item.GetTradeText(), "土");
+  EXPECT_EQ(item.GetReasonText(), "做法不匹配");
+  EXPECT_EQ(TVPQBillQtyRowData(&tree.Items[1], TVPQGridLevel::glBill).GetReasonText(), "");
+  EXPECT_EQ(TVPQBillQtyRowData(&d2, TVPQGridLevel::glEDO).GetTradeText(), "");
+
+  test::TNormTree norms;
+  norms.BuildSample();
+  detail::TWorkKind<false>::TradeName(norms.EDOs[0]) = "园林绿化";
+  detail::TWorkKind<false>::WorkMismatch(norms.EDOs[0]) = true;
+  const TVPQNormQtyRowData norm(&norms.Items[0], TVPQGridLevel::glNorm);
+  EXPECT_EQ(norm.GetTradeText(), "园");
+  EXPECT_EQ(norm.GetReasonText(), "做法不匹配");
+}
+
 TEST(WorkRowTexts, NormItemAndUnknownLevels) {
   TVPQNormCompareWorkQtyRecord norm;
   norm.Code = "A1-1";
@@ -126,8 +163,14 @@ TEST(WorkGridColInfos, BillColumnsAreOneRightOfTheNormColumns) {
   }
   std::string billQty, normQty;
   for (int col = 0; col < 16; ++col) {
-    billQty += bill.IsQtyCol(col) ? (bill.IsDiffCol(col) ? 'd' : bill.IsAmpCol(col) ? 'a' : 'q') : '.';
-    normQty += norm.IsQtyCol(col) ? (norm.IsDiffCol(col) ? 'd' : norm.IsAmpCol(col) ? 'a' : 'q') : '.';
+    billQty += bill.IsQtyCol(col) ? (bill.IsDiffCol(col)  ? 'd'
+                                     : bill.IsAmpCol(col) ? 'a'
+                                                          : 'q')
+                                  : '.';
+    normQty += norm.IsQtyCol(col) ? (norm.IsDiffCol(col)  ? 'd'
+                                     : norm.IsAmpCol(col) ? 'a'
+                                                          : 'q')
+                                  : '.';
   }
   EXPECT_EQ(billQty, ".....qqda.......");
   EXPECT_EQ(normQty, "....qqda........");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compare/work_row_kinds.h"
 #include "ui/grids/grid_control.h"
 #include "ui/results/work_tree_fixture.h"
 
@@ -30,8 +31,8 @@ class BillBind : public ::testing::Test {
 };
 
 TEST_F(BillBind, StoredOrderSkipsEmptyGroupsAndHiddenBranches) {
-  EXPECT_EQ(Built(), (Strings{"I1", "I1;0", "F1", "E1", "D1", "D2", "E2", "F2", "I2", "I2;-1",
-                              "T1"}));
+  EXPECT_EQ(Built(),
+            (Strings{"I1", "I1;0", "F1", "E1", "D1", "D2", "E2", "F2", "I2", "I2;-1", "T1"}));
   EXPECT_EQ(Bind.Rows()[1].Level, TVPQGridLevel::glModel);
   EXPECT_EQ(Bind.Rows()[4].Level, TVPQGridLevel::glEDO);
 
@@ -115,6 +116,43 @@ TEST_F(BillBind, FindItemsCodeContainmentIsCaseSensitiveWholeWordIgnoresCase) {
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].Text1, "KL1");
   EXPECT_EQ(hits[0].Text2, "框架梁");
+}
+
+TEST_F(BillBind, FindElementsByTheNamesOfOneSide) {
+  using K = detail::TWorkKind<true>;
+  K::Names(Tree.EDOs[0], true) = "KZ1";
+  K::Names(Tree.EDOs[1], true) = "kz2[第2层]";
+  K::Names(Tree.EDOs[0], false) = "KZ3";
+  K::Names(Tree.EDOs[1], false) = "KZ4";
+  Flags.SetVisible(&Tree.Ents[0], false);  // hidden elements are searched too
+  struct Case {
+    const char* text;
+    bool sideA, wholeWord;
+    Strings keys;
+  } cases[] = {
+      {"kz", true, false, {"E1"}},
+      {"kz1", true, true, {}},
+      {"KZ1,KZ2[第2层]", true, true, {"E1"}},
+      {"KZ3", true, false, {}},
+      {"kz3", false, false, {"E1"}},
+      {"", false, true, {"E2"}},
+  };
+  Strings keys;
+  TVPQFoundRows hits;
+  for (const auto& c : cases) {
+    Bind.FindElements(c.text, c.sideA, c.wholeWord, keys, hits);
+    EXPECT_EQ(keys, c.keys) << c.text;
+    EXPECT_EQ(hits.size(), keys.size());
+  }
+  Bind.FindElements("KZ", true, false, keys, hits);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].Text1, "首层");
+  EXPECT_EQ(hits[0].Text2, "KZ1,kz2[第2层]");
+  // A floor pair naming several floors shows the element's own floor.
+  Tree.EDOs[0].FloorTextA = "首层/第2层";
+  Bind.FindElements("KZ", true, false, keys, hits);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].Text1, "第2层");
 }
 
 // The grid asks the bind data's levels for its tree.
@@ -219,7 +257,7 @@ TEST(NormBind, NormTreeBindsAndExpandsLikeTheBillTree) {
   grid.ReloadRows();
   TVPQRowExpand expand(grid, false);
   expand.Levels = levels;
-  expand.ExpandRow(2 + 2);  // T1 under the table input of KL1
+  expand.ExpandRow(2 + 2);            // T1 under the table input of KL1
   EXPECT_EQ(grid.BodyRowCount(), 4);  // KL1, its group, T1 and the other item
 }
 
