@@ -70,6 +70,7 @@ TVPQBillQtyTable::TVPQBillQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& s
       FEditText(store),
       FMarks(store, grid),
       FExpand(grid, true) {
+  FGrid.SetSource(this);
   FGrid.SetShowTree(true);
   FGrid.SetRowCount(3);
   FGrid.SetFixedRows(2);
