@@ -9,15 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "ui/grids/gui/view_grid.h"
 #include "ui/results/bill_qty_table.h"
+#include "ui/results/gui/qty_compare_parts.h"
 
 class QAction;
 class QMenu;
 class QWidget;
 
-namespace grids {
-class TMirokViewGrid;
-}
 namespace orva {
 class IORVABaseProject;
 }
@@ -26,16 +25,24 @@ namespace vpq {
 
 class TVPQResultStore;
 
-class TVPQBillQtyFrame {
+class TVPQBillQtyFrame : public IVPQModuleTable {
  public:
   // project: the comparison project (its compare data pool holds the bill rows).
   TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project);
-  ~TVPQBillQtyFrame();
+  ~TVPQBillQtyFrame() override;
   TVPQBillQtyFrame(const TVPQBillQtyFrame&) = delete;
   TVPQBillQtyFrame& operator=(const TVPQBillQtyFrame&) = delete;
 
-  QWidget* Widget() const { return FWidget; }
-  grids::TMirokViewGrid* Grid() const { return FGrid.data(); }
+  QWidget* Widget() const override { return FWidget; }
+  IVPQResultGridIntf* Grid() override { return FTable.get(); }
+  void BeginReload() override { FTable->BeginReload(); }
+  void EndReload() override { FTable->EndReload(); }
+  void StartUndoListening() override { FTable->AddUndoListener(); }
+  void StopUndoListening() override { FTable->RemoveUndoListener(); }
+  void SetOnMaximize(std::function<void(TVPQPanelMaximize)> handler) override {
+    FTable->OnMaximize = std::move(handler);
+  }
+  grids::TMirokViewGrid* ViewGrid() const { return FGrid.data(); }
   TVPQBillQtyTable& Table() { return *FTable; }
   // The table's action of that name (e.g. "acMarkYellow"), nil when none.
   QAction* Action(const std::string& name) const;
