@@ -161,8 +161,11 @@ TVPQCompareDataPool::TVPQCompareDataPool(std::shared_ptr<zeb::IZEBModel> model,
     FMaxEDOQtyGroupID = FCounterRow->GetAsInteger("MaxEDOQtyGroupID");
   FBillProvider = std::make_unique<TVPQEntReportQtyGridProvider>(true, *FModel);
   FNormProvider = std::make_unique<TVPQEntReportQtyGridProvider>(false, *FModel);
-  FBillSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(true);
-  FNormSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(false);
+  using results::TVPQEntReportQtyGridSumDataProvider;
+  FBillSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(
+      FModel, TVPQEntReportQtyGridSumDataProvider::ModelQtyShown(FModel, nullptr));
+  FNormSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(
+      FModel, TVPQEntReportQtyGridSumDataProvider::ModelQtyShown(FModel, nullptr));
   FSavedRelation = std::make_unique<TVPQSavedEDOCompareRelation>(FModel);
   FRoomFinish = std::make_unique<TVPQRoomFinishRelation>(FModel);
   for (const auto& spec : kArraySpecs)

@@ -21,6 +21,7 @@
 
 #include "compare/record_arrays.h"
 #include "compare/result_stand_ins.h"
+#include "compare/results/sum_provider.h"
 #include "compare/room_relations.h"
 
 namespace zeb {
@@ -115,7 +116,7 @@ class TVPQCompareDataPool {
   TVPQEntReportQtyGridProvider& EntProvider(bool isBill) {
     return isBill ? *FBillProvider : *FNormProvider;
   }
-  TVPQEntReportQtyGridSumDataProvider& SumProvider(bool isBill) {
+  results::TVPQEntReportQtyGridSumDataProvider& SumProvider(bool isBill) {
     return isBill ? *FBillSumProvider : *FNormSumProvider;
   }
   // The saved room and room-finish relations of the last run (none in the engine's
@@ -158,7 +159,8 @@ class TVPQCompareDataPool {
   std::shared_ptr<TVPQCompareFloorItem> FCachedFloor;
   std::vector<std::unique_ptr<TVPQEDOCompareReportQtys>> FBillReportGroups, FNormReportGroups;
   std::unique_ptr<TVPQEntReportQtyGridProvider> FBillProvider, FNormProvider;
-  std::unique_ptr<TVPQEntReportQtyGridSumDataProvider> FBillSumProvider, FNormSumProvider;
+  std::unique_ptr<results::TVPQEntReportQtyGridSumDataProvider> FBillSumProvider,
+      FNormSumProvider;
   std::array<std::vector<std::string>, 2> FEngineLists;
   std::array<std::unique_ptr<TVPQDynArrayWapper>, kPoolArrayCount> FArrays;
   std::unique_ptr<TVPQSavedEDOCompareRelation> FSavedRelation;

@@ -73,14 +73,11 @@ void TVPQInitRecord::ResetEntTypeRecords(TVPQCompareDataPool& pool, bool isBill)
 }
 
 void TVPQInitRecord::ResetSummaryMarks(TVPQCompareDataPool& pool, bool isBill) {
-  auto unmark = [](TVPQEntTypeCompareQtyRecord& row) {
-    row.MarkColor = 0;
-    row.Remark.clear();
-  };
-  for (auto& group : pool.SumProvider(isBill).Groups()) {
-    unmark(group.First);
-    for (auto& row : group.Rows) unmark(row);
-  }
+  for (const auto& group : pool.SumProvider(isBill).Groups())
+    for (const auto& row : group->Records) {
+      row->Rec.MarkColor = 0;
+      row->Rec.Remark.clear();
+    }
 }
 
 }  // namespace vpq

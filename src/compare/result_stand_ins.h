@@ -66,20 +66,4 @@ class TVPQEntReportQtyGridProvider {
   TVPQReportQtyMerger FMerger;
 };
 
-// Stand-in of the summary provider of one kind: per group its first row and its rows.
-class TVPQEntReportQtyGridSumDataProvider {
- public:
-  struct TGroup {
-    TVPQEntTypeCompareQtyRecord First;
-    std::vector<TVPQEntTypeCompareQtyRecord> Rows;
-  };
-  explicit TVPQEntReportQtyGridSumDataProvider(bool isBill) : FIsBill(isBill) {}
-  bool IsBill() const { return FIsBill; }
-  std::vector<TGroup>& Groups() { return FGroups; }
-
- private:
-  bool FIsBill;
-  std::vector<TGroup> FGroups;
-};
-
 }  // namespace vpq

@@ -90,14 +90,16 @@ TEST_F(RecordReset, ElementTablesAndSummaries) {
   EXPECT_TRUE(Pool->EntProvider(false).ItemGroups()[0].Rows[0].IsConfirmed);
 
   auto& sums = Pool->SumProvider(true).Groups();
-  sums.push_back(
-      {Confirmed<TVPQEntTypeCompareQtyRecord>(), {Confirmed<TVPQEntTypeCompareQtyRecord>()}});
+  auto& sum = *sums.emplace_back(std::make_unique<results::TVPQEntTypeCompareReportQtys>());
+  results::TVPQEntTypeRecord confirmed;
+  confirmed.Rec = Confirmed<TVPQEntTypeCompareQtyRecord>();
+  for (int i = 0; i < 2; ++i) sum.Records.Add(confirmed);
   TVPQInitRecord::ResetSummaryMarks(*Pool, true);
-  for (const auto* row : {&sums[0].First, &sums[0].Rows[0]}) {
-    EXPECT_EQ(row->MarkColor, 0);
-    EXPECT_TRUE(row->Remark.empty());
-    EXPECT_TRUE(row->IsConfirmed);
-    EXPECT_EQ(row->ConfirmedQty, 12.5);
+  for (const auto& item : sum.Records) {
+    EXPECT_EQ(item->Rec.MarkColor, 0);
+    EXPECT_TRUE(item->Rec.Remark.empty());
+    EXPECT_TRUE(item->Rec.IsConfirmed);
+    EXPECT_EQ(item->Rec.ConfirmedQty, 12.5);
   }
 }
 

@@ -14,6 +14,7 @@ struct TQty {
   std::string Code, Name;
   double Audit = 0, Submitted = 0;
   std::int32_t QtyID = 0;
+  std::string Unit = "";
 };
 
 struct TEDOSpec {
@@ -51,6 +52,7 @@ inline std::unique_ptr<TVPQEDOCompareReportQtys> MakeEDO(const TEDOSpec& spec) {
     r.SortNoB = spec.OrderB;
     r.QtyKey = q.Code;
     r.QtyName = q.Name;
+    r.QtyUnit = q.Unit;
     r.QtyID = q.QtyID;
     r.AuditQty = q.Audit;
     r.SubmittedQty = q.Submitted;
