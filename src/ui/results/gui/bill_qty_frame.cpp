@@ -1,7 +1,6 @@
 #include "ui/results/gui/bill_qty_frame.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -13,11 +12,11 @@
 #include "framework/base_project.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/qt_text.h"
-#include "report/grid_excel_export.h"
 #include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/attach_form.h"
 #include "ui/results/gui/diff_filter_dialog.h"
+#include "ui/results/gui/grid_export_dialog.h"
 #include "ui/results/gui/grid_images.h"
 #include "ui/results/gui/sum_qty_form.h"
 
@@ -148,11 +147,7 @@ TVPQBillQtyFrame::TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVAB
     return TVPQFilterForm::Execute(1, "", values);
   };
   hooks.ExportGrid = [this](const std::string& proposal, const std::string& sheet) {
-    const std::string suggested = report::ORVAPQExportGridToExcel::GetExcelFileName(proposal);
-    const std::string file = orva::FromQ(
-        QFileDialog::getSaveFileName(FWidget, QString(), orva::ToQ(suggested), "Excel (*.xlsx)"));
-    if (file.empty() || !report::ORVAPQExportGridToExcel::ConfirmOverwrite(file)) return;
-    report::ORVAPQExportGridToExcel::ExportGridToExcel(*FGrid, file, sheet);
+    VPQCommon::ExportGridWithDialog(FWidget, *FGrid, proposal, sheet);
   };
   hooks.SumWindow = TVPQSumQtyFrm::Factory(FWidget);
   hooks.SumPosition = [this] {

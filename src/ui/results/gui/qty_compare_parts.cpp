@@ -4,6 +4,7 @@
 #include <array>
 
 #include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/sum_ent_type_frame.h"
 
 namespace vpq {
 
@@ -62,7 +63,7 @@ std::unique_ptr<IVPQModuleTable> MakeTable(TVPQTablePart part, QWidget* parent,
     case TVPQTablePart::tpElement:
       return std::make_unique<TVPQBlankTable>(parent, "EntReportQtyGridFrame");
     case TVPQTablePart::tpSummary:
-      return std::make_unique<TVPQBlankTable>(parent, "SumEntTypeQtyGridFrame");
+      return std::make_unique<TVPQSumEntTypeQtyGridFrame>(parent, std::move(project));
     default:
       return std::make_unique<TVPQBlankTable>(parent, "NormQtyFrame");
   }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
+#include "ui/results/gui/sum_ent_type_frame.h"
 
 namespace vpq {
 namespace {
@@ -147,6 +149,13 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_EQ(module->GetLayoutID(), kLayoutSummary);
   EXPECT_FALSE(module->BottomPanel()->isVisible());
   EXPECT_FALSE(module->Action("acSumQty")->isVisible());
+  auto* summary =
+      dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
+  ASSERT_NE(summary, nullptr);
+  EXPECT_TRUE(summary->Widget()->isVisible());
+  EXPECT_EQ(summary->Tree()->topLevelItemCount(), 6);
+  EXPECT_EQ(summary->HintLabel()->text().toStdString(), kHintTypes);
+  Shot(*Form, "module104_summary.png");
 
   module->SelectUpperTab(TVPQUpperTab::utBill);
   auto* bill = dynamic_cast<TVPQBillQtyFrame*>(module->Table(TVPQTablePart::tpBill));
@@ -212,6 +221,67 @@ TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
   module.HandleMessage(kMsgAfterRunComparison, 0, 0);
   EXPECT_EQ(bill->ViewGrid()->BodyRowCount(), 6);
   EXPECT_EQ(bill->ViewGrid()->UpdateCount(), 0);
+}
+
+}  // namespace
+}  // namespace vpq
+
+#include "compare/results/element_provider.h"
+#include "compare/results/sum_provider.h"
+#include "framework/event_list.h"
+#include "ui/results/group_fixture.h"
+#include "ui/results/results_fixture.h"
+
+namespace vpq {
+namespace {
+
+// The summary table in a real grid over hand-built element groups: walls, columns, beams
+// and slabs with two quantities each.
+TEST(SumEntTypeGrid, ShowsTheStructureTableWithItsTotalRowAndMarks) {
+  orva::test::TGuiSandbox box;
+  auto model = test::ComparisonModel();
+  base::SetDialogService(std::make_shared<base::TAnsweringDialogService>());
+  results::test::TTree tree;
+  const std::tuple<std::int32_t, const char*, double, double, double, double> types[] = {
+      {1, "墙", 48.6, 47.2, 215.4, 220.1},
+      {25, "柱", 12.8, 12.8, 96.0, 94.5},
+      {15, "梁", 22.35, 23.1, 180.2, 180.2},
+      {19, "板", 40.2, 38.9, 310.5, 305.0}};
+  for (const auto& [id, name, v1, v2, m1, m2] : types)
+    tree.Add({.EntTypeID = id,
+              .EntTypeName = name,
+              .EDOIDsA = std::to_string(id),
+              .EDOIDsB = std::to_string(id),
+              .Qtys = {{"TJ", "体积", v1, v2, 0, "m3"}, {"MB", "模板面积", m1, m2, 1, "m2"}}},
+             true);
+  results::TVPQEntReportQtyGridProvider source(model, nullptr);
+  for (auto& type : tree.Types) source.AddGroup(std::move(type));
+  results::TVPQEntReportQtyGridSumDataProvider sum(
+      model, [](const std::string&, const std::string&, const std::string&, std::int32_t) {
+        return true;
+      });
+  auto log = std::make_shared<zeb::TZEBStreamCommandLog>(model);
+  TVPQResultStore store(model,
+                        [&](const std::string& undo, const std::string& redo) {
+                          zeb::ZEBCommandLog::LogModelCommand(model, log, undo, redo);
+                        },
+                        {});
+  grids::TMirokViewGrid grid;
+  TVPQSumEntTypeQtyTable::TSources sources;
+  sources.Summary = [&](bool) -> results::TVPQEntReportQtyGridSumDataProvider& { return sum; };
+  sources.Source = [&](bool) { return &source; };
+  TVPQSumEntTypeQtyTable table(sources, true, store, grid, nullptr, "/p/样例.KVT");
+  grid.resize(900, 260);
+  grid.show();
+  ASSERT_EQ(grid.RowCount(), 7);
+  EXPECT_EQ(table.QueryCellValue(1, 6), "合计");
+  grid.Selections().AddRange({3, 3, 7, 4});
+  table.SetMark(kMarkYellow);
+  EXPECT_EQ(test::Rows(*model, "SumEntTypeMark", "Key", "Value").size(), 4U);
+  QApplication::processEvents();
+  if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
+    grid.grab().save(QString(dir) + "/summary_structure.png");
+  base::SetDialogService(nullptr);
 }
 
 }  // namespace

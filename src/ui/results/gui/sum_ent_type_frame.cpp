@@ -1,0 +1,218 @@
+#include "ui/results/gui/sum_ent_type_frame.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <type_traits>
+
+#include "base/exception.h"
+#include "compare/compare_data_pool.h"
+#include "compare/record_reset.h"
+#include "compare/results/element_provider.h"
+#include "compare/results/result_store.h"
+#include "compare/results/sum_provider.h"
+#include "compare/vpq_project.h"
+#include "compare/vpq_project_intf.h"
+#include "framework/base_project.h"
+#include "framework/gui/icons_module.h"
+#include "framework/gui/qt_text.h"
+#include "ui/grids/gui/memo_dialog.h"
+#include "ui/results/gui/attach_form.h"
+#include "ui/results/gui/grid_export_dialog.h"
+#include "ui/results/gui/grid_images.h"
+#include "ui/results/mark_color.h"
+
+namespace vpq {
+
+namespace {
+
+struct TActionSpec {
+  const char* Name;
+  const char* Caption;
+  void (*Run)(TVPQSumEntTypeQtyTable&);
+};
+
+const TActionSpec kActions[] = {
+    {"acSelectQty", "选择工程量", [](TVPQSumEntTypeQtyTable& t) { t.SelectQuantities(); }},
+    {"acSortAsc", "正向排序", [](TVPQSumEntTypeQtyTable& t) { t.SortAsc(); }},
+    {"acSortDesc", "逆向排序", [](TVPQSumEntTypeQtyTable& t) { t.SortDesc(); }},
+    {"acCancelSort", "取消量差排序", [](TVPQSumEntTypeQtyTable& t) { t.CancelSort(); }},
+    {"acMarkYellow", "标记为黄色", [](TVPQSumEntTypeQtyTable& t) { t.SetMark(kMarkYellow); }},
+    {"acMarkGreen", "标记为绿色", [](TVPQSumEntTypeQtyTable& t) { t.SetMark(kMarkGreen); }},
+    {"acMarkBlue", "标记为蓝色", [](TVPQSumEntTypeQtyTable& t) { t.SetMark(kMarkBlue); }},
+    {"acCancelMark", "取消标记", [](TVPQSumEntTypeQtyTable& t) { t.SetMark(kMarkNone); }},
+    {"acTreeViewExpandAll", "全部展开", nullptr},
+    {"acTreeViewCollapseAll", "全部折叠", nullptr},
+    {"acMaximize", "最大化", [](TVPQSumEntTypeQtyTable& t) { t.Maximize(); }},
+    {"acEntHiddenDiffAmp", "隐藏量差幅度(&H)",
+     [](TVPQSumEntTypeQtyTable& t) { t.ToggleAmplitude(); }},
+    {"acDiffAmpSortDesc", "acDiffAmpSortDesc", [](TVPQSumEntTypeQtyTable& t) { t.AmpSortDesc(); }},
+    {"acDiffAmpSortAsc", "acDiffAmpSortAsc", [](TVPQSumEntTypeQtyTable& t) { t.AmpSortAsc(); }},
+    {"acDiffAmpCancelSort", "acDiffAmpCancelSort",
+     [](TVPQSumEntTypeQtyTable& t) { t.AmpCancelSort(); }},
+};
+
+TVPQCompareDataPool& PoolOf(orva::IORVABaseProject* project) {
+  auto* vpqProject = dynamic_cast<IVPQProject*>(project);
+  TVPQProject* impl = vpqProject != nullptr ? vpqProject->GetImplementation() : nullptr;
+  if (impl == nullptr || impl->GetCompareDataPool() == nullptr)
+    throw base::Exception("对比工程没有对比数据");
+  return *impl->GetCompareDataPool();
+}
+
+// The pool's element difference provider when it is the one the summary is built from.
+template <class TProvider>
+const results::TVPQEntReportQtyGridProvider* SourceOf(TProvider& provider) {
+  if constexpr (std::is_convertible_v<TProvider*, const results::TVPQEntReportQtyGridProvider*>)
+    return &provider;
+  else
+    return nullptr;
+}
+
+}  // namespace
+
+TVPQSumEntTypeQtyGridFrame::TVPQSumEntTypeQtyGridFrame(
+    QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project)
+    : FProject(std::move(project)),
+      FStore(std::make_unique<TVPQResultStore>(TVPQResultStore::ForProject(*FProject))) {
+  FWidget = new QWidget(parent);
+  FWidget->setObjectName("VPQSumEntTypeQtyGridFrame");
+  auto* layout = new QHBoxLayout(FWidget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* split = new QSplitter(Qt::Horizontal, FWidget);
+  split->setObjectName("spl1");
+  layout->addWidget(split);
+  FTree = new QTreeWidget(split);
+  FTree->setObjectName("tvSumType");
+  FTree->setHeaderHidden(true);
+  FTree->setIndentation(19);
+  for (const auto& node : kSumTableNodes) new QTreeWidgetItem(FTree, {orva::ToQ(node.Caption)});
+  auto* gridPanel = new QWidget(split);
+  gridPanel->setObjectName("pnlGrid");
+  auto* gridLayout = new QVBoxLayout(gridPanel);
+  gridLayout->setContentsMargins(0, 0, 0, 0);
+  FGrid = new grids::TMirokViewGrid(gridPanel);
+  FGrid->setObjectName("gvgEntReportQty");
+  gridLayout->addWidget(FGrid, 1);
+  auto* hintPanel = new QWidget(gridPanel);
+  hintPanel->setObjectName("pnlHint");
+  hintPanel->setFixedHeight(32);
+  auto* hintLayout = new QHBoxLayout(hintPanel);
+  hintLayout->setContentsMargins(16, 0, 0, 0);
+  FHint = new QLabel(hintPanel);
+  FHint->setObjectName("lblHint");
+  hintLayout->addWidget(FHint);
+  gridLayout->addWidget(hintPanel);
+  split->setSizes({136, 900});
+  split->setStretchFactor(1, 1);
+
+  if (const auto* icons = orva::ORVAIconsDM::IconsModule())
+    for (const char* name : {"AscSort", "DecSort", "NoSort"}) {
+      const int index = icons->IndexOfIcon(name);
+      if (index < 0) continue;
+      FImages[name] = static_cast<std::int32_t>(FGrid->Images().size());
+      FGrid->Images().append(icons->Icon(index).pixmap(16, 16));
+    }
+  const auto before = FGrid->Images().size();
+  VPQCommon::LoadAttachImage(*FGrid);
+  if (FGrid->Images().size() > before) FImages["attach"] = static_cast<std::int32_t>(before);
+
+  TVPQCompareDataPool& pool = PoolOf(FProject.get());
+  TVPQSumEntTypeQtyTable::TSources sources;
+  sources.Summary = [&pool](bool isBill) -> results::TVPQEntReportQtyGridSumDataProvider& {
+    return pool.SumProvider(isBill);
+  };
+  sources.Source = [&pool](bool isBill) { return SourceOf(pool.EntProvider(isBill)); };
+  sources.ResetRecords = [&pool](bool isBill) {
+    TVPQInitRecord::ResetEntTypeRecords(pool, isBill);
+  };
+  TVPQSumEntTypeQtyTable::THooks hooks;
+  hooks.EditMemo = [](const std::string& title, std::string& text, bool readOnly) {
+    return grids::TMemoDialog::EditMemo(title, text, readOnly);
+  };
+  hooks.EditAttachments = [this](std::string& reference) {
+    if (auto* vpqProject = dynamic_cast<IVPQProject*>(FProject.get()))
+      TVPQAttachfrm::Execute(*vpqProject, reference);
+  };
+  hooks.ExportGrid = [this](const std::string& proposal, const std::string& sheet) {
+    VPQCommon::ExportGridWithDialog(FWidget, *FGrid, proposal, sheet);
+  };
+  hooks.ImageIndex = [this](const std::string& name) {
+    const auto it = FImages.find(name);
+    return it == FImages.end() ? -1 : it->second;
+  };
+  hooks.Changed = [this] { Sync(); };
+  // Norm quantities only where the comparison has no bill quantities.
+  FTable = std::make_unique<TVPQSumEntTypeQtyTable>(std::move(sources), pool.GetWorkMode() != 1,
+                                                    *FStore, *FGrid, FProject->GetUndoEndEvents(),
+                                                    FProject->GetFileName(), std::move(hooks));
+  QObject::connect(FTree, &QTreeWidget::itemClicked, FWidget, [this](QTreeWidgetItem* item) {
+    FTable->SelectNode(FTree->indexOfTopLevelItem(item), false, true);
+  });
+  CreateActions();
+  Sync();
+}
+
+TVPQSumEntTypeQtyGridFrame::~TVPQSumEntTypeQtyGridFrame() {
+  if (FGrid) FGrid->SetSource(nullptr);
+  FTable.reset();
+}
+
+void TVPQSumEntTypeQtyGridFrame::EndReload() {
+  FTable->EndReload();
+  Sync();
+}
+
+void TVPQSumEntTypeQtyGridFrame::CreateActions() {
+  std::vector<QAction*> list;
+  for (const auto& spec : kActions) {
+    auto* action = new QAction(orva::ToQ(spec.Caption), FWidget);
+    action->setObjectName(spec.Name);
+    if (const auto run = spec.Run)
+      QObject::connect(action, &QAction::triggered, FWidget, [this, run] {
+        run(*FTable);
+        Sync();
+      });
+    FActions[spec.Name] = action;
+    list.push_back(action);
+  }
+  if (const auto* icons = orva::ORVAIconsDM::IconsModule()) icons->AssignActionImages(list);
+  FMenu = new QMenu(FWidget);
+  FMenu->setObjectName("pmEntReport");
+  for (const char* name : {"acMarkYellow", "acMarkGreen", "acMarkBlue", "acCancelMark"})
+    FMenu->addAction(FActions.at(name));
+  FMenuSeparator = FMenu->addSeparator();
+  QAction* cancel = FMenu->addAction(orva::ToQ("取消排序"));
+  cancel->setObjectName("miCancelSort");
+  QObject::connect(cancel, &QAction::triggered, FActions.at("acCancelSort"), &QAction::trigger);
+  FActions["miCancelSort"] = cancel;
+  FMenu->addAction(FActions.at("acEntHiddenDiffAmp"));
+  QObject::connect(FMenu, &QMenu::aboutToShow, FWidget, [this] { Sync(); });
+  FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(FGrid, &QWidget::customContextMenuRequested, FWidget,
+                   [this](const QPoint& pos) { FMenu->popup(FGrid->mapToGlobal(pos)); });
+}
+
+QAction* TVPQSumEntTypeQtyGridFrame::Action(const std::string& name) const {
+  const auto it = FActions.find(name);
+  return it == FActions.end() ? nullptr : it->second;
+}
+
+void TVPQSumEntTypeQtyGridFrame::Sync() {
+  if (!FTable) return;
+  const int node = FTable->CurrentNode();
+  if (node >= 0 && node < FTree->topLevelItemCount())
+    FTree->setCurrentItem(FTree->topLevelItem(node));
+  FHint->setText(orva::ToQ(FTable->Hint()));
+  const bool offered = FTable->CancelSortOffered();
+  if (FMenuSeparator != nullptr) FMenuSeparator->setVisible(offered);
+  if (auto* a = Action("miCancelSort")) a->setVisible(offered);
+  if (auto* a = Action("acCancelSort")) a->setVisible(offered);
+  if (auto* a = Action("acEntHiddenDiffAmp")) a->setText(orva::ToQ(FTable->AmplitudeCaption()));
+}
+
+}  // namespace vpq
