@@ -105,13 +105,21 @@ TEST_F(BillQtyTable, DifferenceFilterOpensToItsLevelAndACancelledFormChangesNoth
   table.EditButtonClick(bcDiff, 1);
   EXPECT_FALSE(table.QtyFilter().Params().Active);
 
-  // Elements whose |difference| > 0.5: both of A (-1, +1) and C's, opened down to elements.
+  // |difference| > 0.5 by level: floors keep only C's (A's elements -1 and +1 cancel on the
+  // floor), elements both of A's and C's; the table opens down to the level.
   answer = 1;
-  chosen.DiffLevel = 2;
   chosen.DiffValue = 0.5;
-  table.EditButtonClick(bcDiff, 1);
-  EXPECT_EQ(opened, 2);
-  EXPECT_EQ(Shown(bcDiff), (Strings{"0", "0", "0", "-1", "1", "-3", "-3", "-3", "-3"}));
+  struct {
+    std::uint8_t Level;
+    Strings Differences;
+  } const cases[] = {{1, {"-3", "-3", "-3"}},
+                     {2, {"0", "0", "0", "-1", "1", "-3", "-3", "-3", "-3"}}};
+  for (const auto& c : cases) {
+    chosen.DiffLevel = c.Level;
+    table.EditButtonClick(bcDiff, 1);
+    EXPECT_EQ(Shown(bcDiff), c.Differences) << int(c.Level);
+  }
+  EXPECT_EQ(opened, 3);
   EXPECT_NE(table.QueryCellValue(bcDiff, 1), kFilterCellText);
   table.CancelQtyFilter();
   EXPECT_EQ(Shown().size(), 3U);
@@ -198,6 +206,9 @@ TEST_F(BillQtyTable, ARemarkIsStoredOnlyWhenTheMemoChangedIt) {
   EXPECT_EQ(Remarks(), Strings{"B=复核"});
   EXPECT_EQ(UndoCaptions(), Strings{"撤销<对比结果>[备注]值从[]到[复核]的修改"});
   EXPECT_EQ(table.QueryCellValue(bcRemark, row), "复核");
+  Undo();
+  EXPECT_TRUE(Remarks().empty());
+  EXPECT_EQ(table.QueryCellValue(bcRemark, row), "");
 }
 
 }  // namespace

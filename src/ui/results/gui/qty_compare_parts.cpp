@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <array>
 
+#include "base/exception.h"
+
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/sum_ent_type_frame.h"
 
@@ -57,13 +59,21 @@ std::unique_ptr<IVPQModuleTable> MakeTable(TVPQTablePart part, QWidget* parent,
                                            std::shared_ptr<orva::IORVABaseProject> project) {
   if (const auto& maker = Makers().Tables[static_cast<std::size_t>(part)])
     return maker(parent, std::move(project));
+  // A comparison without result data (none loaded) gets blank tables rather than no module.
+  try {
+    if (project && part == TVPQTablePart::tpBill)
+      return std::make_unique<TVPQBillQtyFrame>(parent, std::move(project));
+    if (project && part == TVPQTablePart::tpSummary)
+      return std::make_unique<TVPQSumEntTypeQtyGridFrame>(parent, std::move(project));
+  } catch (const base::Exception&) {
+  }
   switch (part) {
     case TVPQTablePart::tpBill:
-      return std::make_unique<TVPQBillQtyFrame>(parent, std::move(project));
+      return std::make_unique<TVPQBlankTable>(parent, "BillQtyFrame");
     case TVPQTablePart::tpElement:
       return std::make_unique<TVPQBlankTable>(parent, "EntReportQtyGridFrame");
     case TVPQTablePart::tpSummary:
-      return std::make_unique<TVPQSumEntTypeQtyGridFrame>(parent, std::move(project));
+      return std::make_unique<TVPQBlankTable>(parent, "SumEntTypeQtyGridFrame");
     default:
       return std::make_unique<TVPQBlankTable>(parent, "NormQtyFrame");
   }
