@@ -46,13 +46,6 @@ bool IsItemOrGroup(TVPQGridLevel level) {
   return level == TVPQGridLevel::glBill || level == TVPQGridLevel::glModel;
 }
 
-// Ends a grid update also when the bracketed work raises.
-struct TUpdateBracket {
-  explicit TUpdateBracket(grids::IGridControl& grid) : Grid(grid) { Grid.BeginUpdate(); }
-  ~TUpdateBracket() { Grid.EndUpdate(); }
-  grids::IGridControl& Grid;
-};
-
 }  // namespace
 
 TVPQBillQtyTable::TVPQBillQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& store,
@@ -270,7 +263,7 @@ void TVPQBillQtyTable::GetDropDownList(std::int32_t col, std::int32_t /*row*/,
 void TVPQBillQtyTable::DropDownListSelected(std::int32_t col, std::int32_t /*row*/,
                                             const std::string& item) {
   if (col != bcReason) return;
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     FReasonFilterOn = !base::SameText(item, kReasonNoFilter);
     FReasonText = item;
     ApplyFiltersAndRebuild();
@@ -302,7 +295,7 @@ void TVPQBillQtyTable::EditButtonClick(std::int32_t col, std::int32_t row) {
     std::string reference = before;
     FHooks.EditAttachments(reference);
     if (reference == before) return;
-    Guard([&] {
+    VPQResultTable::Guarded([&] {
       FEditText.SetConfirmValue(bcAttach, row, FGrid, FEntryRows, reference);
       FEntries.CopyBack();
       FGrid.Repaint();
@@ -312,7 +305,7 @@ void TVPQBillQtyTable::EditButtonClick(std::int32_t col, std::int32_t row) {
 
 bool TVPQBillQtyTable::QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) {
   if (!IsDataRow(row)) return true;
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     FStore.LogPendingQuietly();
     const TVPQBillQtyRowData* r = RowAt(row);
     std::string old;
@@ -497,19 +490,15 @@ void TVPQBillQtyTable::EndReload() {
 }
 
 void TVPQBillQtyTable::AddUndoListener() {
-  if (!FUndoEnd) return;
-  const auto handler = orva::ORVAMethod(this, &TVPQBillQtyTable::ReloadAfterUndo);
-  if (!FUndoEnd->Contains(handler)) FUndoEnd->Add(handler);
+  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQBillQtyTable::ReloadAfterUndo, true);
 }
 
 void TVPQBillQtyTable::RemoveUndoListener() {
-  if (!FUndoEnd) return;
-  const auto handler = orva::ORVAMethod(this, &TVPQBillQtyTable::ReloadAfterUndo);
-  if (FUndoEnd->Contains(handler)) FUndoEnd->Remove(handler);
+  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQBillQtyTable::ReloadAfterUndo, false);
 }
 
 void TVPQBillQtyTable::ReloadAfterUndo(void* /*sender*/) {
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     TVPQInitRecord::ResetBillRecords(FPool);
     if (FPool.GetModel()) TVPQConfirmValueLoader::LoadBillConfirm(FPool, true);
     RebuildRows();
@@ -530,7 +519,7 @@ void TVPQBillQtyTable::LoadEntries() {
 void TVPQBillQtyTable::RebuildRows() {
   FGrid.SetFixedEditRows(0);
   FRebuilding = true;
-  TUpdateBracket update(FGrid);
+  VPQResultTable::TUpdateBracket update(FGrid);
   struct TDone {
     TVPQBillQtyTable& Table;
     ~TDone() {
@@ -599,20 +588,12 @@ void TVPQBillQtyTable::RestoreCurrentRow() {
 
 // ---- commands ----
 
-void TVPQBillQtyTable::Guard(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    base::ShowPrompt(e.what());
-  }
-}
-
 void TVPQBillQtyTable::Notify() {
   if (FHooks.Changed) FHooks.Changed();
 }
 
 void TVPQBillQtyTable::StepSort(TVPQWorkSortKind kind) {
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     FSortOn = true;
     FSortKind = kind;
     // One direction for both kinds: each click turns it.
@@ -632,7 +613,7 @@ void TVPQBillQtyTable::SortByAmplitude() {
 }
 
 void TVPQBillQtyTable::CancelSort() {
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     FSortOn = false;
     FSortDirection = TVPQSortDirection::sdNone;
     RebuildRows();
@@ -660,7 +641,7 @@ void TVPQBillQtyTable::ShowQtyFilter(std::uint8_t kind) {
   if (!FHooks.FilterForm || FHooks.FilterForm(values) != 1) return;
   ApplyDiffFilterValues(values, FFilter.Params());
   if (!PoolHasRows(FPool)) return;
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     ApplyFiltersAndRebuild();
     const auto& p = FFilter.Params();
     FExpand.Levels = FBind.Levels();
@@ -671,7 +652,7 @@ void TVPQBillQtyTable::ShowQtyFilter(std::uint8_t kind) {
 }
 
 void TVPQBillQtyTable::CancelQtyFilter() {
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     FFilter.Reset();
     ApplyFiltersAndRebuild();
     RestoreCurrentRow();
@@ -679,7 +660,7 @@ void TVPQBillQtyTable::CancelQtyFilter() {
 }
 
 void TVPQBillQtyTable::SetMark(std::int32_t color) {
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     FMarks.SetMarkColor(color, FEntryRows);
     FEntries.CopyBack();
   });
@@ -688,7 +669,7 @@ void TVPQBillQtyTable::SetMark(std::int32_t color) {
 
 void TVPQBillQtyTable::MarkFilter() {
   if (!PoolHasRows(FPool)) return;
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     FMarkFilterOn = true;
     ApplyFiltersAndRebuild();
     RestoreCurrentRow();
@@ -699,7 +680,7 @@ void TVPQBillQtyTable::MarkFilter() {
 
 void TVPQBillQtyTable::CancelMarkFilter() {
   if (!PoolHasRows(FPool)) return;
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     ResetVisibility();
     FMarkFilterOn = false;
     RefreshCollapsed();
@@ -720,9 +701,9 @@ void TVPQBillQtyTable::MergeOrSplit() {
     if (first < 0) first = row;
   }
   if (keys.size() < (Merge ? 2U : 1U)) return;
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     std::string message;
-    TUpdateBracket update(FGrid);
+    VPQResultTable::TUpdateBracket update(FGrid);
     TVPQPoolRowMerger merger(FPool, true);
     const bool done = Merge ? merger.Merge(keys, message) : merger.Split(keys, message);
     // Merges are kept out of the undo history: the relation table is their record.

@@ -22,6 +22,7 @@
 #include "ui/results/diff_filter_form.h"
 #include "ui/results/edit_text.h"
 #include "ui/results/mark_color.h"
+#include "ui/results/result_table_support.h"
 #include "ui/results/row_bind.h"
 #include "ui/results/sum_selected.h"
 #include "ui/results/work_entry_rows.h"
@@ -75,24 +76,13 @@ enum class TVPQSortDirection : std::uint8_t { sdAscending = 0, sdDescending = 1,
 
 class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridIntf {
  public:
-  // What the window supplies; an unset hook does nothing (a dialog answers "cancelled").
-  struct THooks {
-    // The memo dialog titled title on text; true when confirmed (text then holds the result).
-    std::function<bool(const std::string& title, std::string& text, bool readOnly)> EditMemo;
-    // The attached-files form on a row's reference (changed in place).
-    std::function<void(std::string& reference)> EditAttachments;
+  // What the window supplies besides the common dialogs.
+  struct THooks : VPQResultTable::TDialogHooks {
     // The difference filter form (bill table); answers 1 for OK, when it wrote the values.
     std::function<int(TVPQDiffFilterValues& values)> FilterForm;
-    // Asks for a workbook (proposal: the name without extension) and writes the grid to it.
-    std::function<void(const std::string& proposal, const std::string& sheet)> ExportGrid;
     TCalcSumOfSelectedRowsClass::TWindowFactory SumWindow;
     // Where the sum window opens.
     std::function<std::pair<std::int32_t, std::int32_t>()> SumPosition;
-    // The index of a shared icon ("AscSort", "DecSort", "NoSort") or of the attachment glyph
-    // ("attach") in the grid's images; -1 when missing.
-    std::function<std::int32_t(const std::string& name)> ImageIndex;
-    // Called after a command changed captions, widths or rows the window mirrors.
-    std::function<void()> Changed;
   };
 
   // undoEnd: the project's end-of-undo list (may be nil); fileName: the comparison file.
@@ -217,8 +207,6 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   void OpenAncestors(std::int32_t row);
   void Notify();
   void RaiseRowChanged(bool newRow);
-  // Runs a command that changes rows; a failure is shown as a prompt and the table goes on.
-  void Guard(const std::function<void()>& command);
   void LoadEntries();
   template <bool Merge>
   void MergeOrSplit();

@@ -39,12 +39,6 @@ const char* GlyphOf(const results::TVPQQtyDiffSortParams& sort, const std::strin
   return sort.SortKind == 0 ? "AscSort" : sort.SortKind == 1 ? "DecSort" : "NoSort";
 }
 
-struct TUpdateBracket {
-  explicit TUpdateBracket(grids::IGridControl& grid) : Grid(grid) { Grid.BeginUpdate(); }
-  ~TUpdateBracket() { Grid.EndUpdate(); }
-  grids::IGridControl& Grid;
-};
-
 }  // namespace
 
 TVPQSumEntTypeQtyTable::TVPQSumEntTypeQtyTable(
@@ -77,14 +71,6 @@ bool TVPQSumEntTypeQtyTable::Built() const {
   return !FReloading && FNode >= 0 && Provider().IsBuilt();
 }
 
-void TVPQSumEntTypeQtyTable::Guard(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    base::ShowPrompt(e.what());
-  }
-}
-
 // ---- the tree ----
 
 void TVPQSumEntTypeQtyTable::BuildTree() {
@@ -108,7 +94,7 @@ void TVPQSumEntTypeQtyTable::SelectNode(int index, bool force, bool fromSource) 
 }
 
 void TVPQSumEntTypeQtyTable::ShowEmpty() {
-  TUpdateBracket update(FGrid);
+  VPQResultTable::TUpdateBracket update(FGrid);
   FGrid.SetColCount(3);
   FGrid.SetRowCount(3);
   FGrid.SetFixedRows(2);
@@ -134,7 +120,7 @@ void TVPQSumEntTypeQtyTable::RefreshData(bool fromSource) {
 
 void TVPQSumEntTypeQtyTable::ApplyToGrid() {
   auto& p = Provider();
-  TUpdateBracket update(FGrid);
+  VPQResultTable::TUpdateBracket update(FGrid);
   FGrid.SetColCount(p.GetColCount());
   FGrid.SetRowCount(p.GetRowCount());
   FGrid.SetFixedRows(std::min(p.GetFixedRowCount(), FGrid.RowCount()));
@@ -361,7 +347,7 @@ void TVPQSumEntTypeQtyTable::EditButtonClick(std::int32_t col, std::int32_t row)
   std::string value = record->Attachment;
   FHooks.EditAttachments(value);
   if (value == record->Attachment) return;
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     FStore.SetKeyValueRow("SumEntTypeAttach", "Key", record->Rec.RowKey, "Value", value, false);
     // Attachments stay out of the undo history.
     FStore.DropPending();
@@ -375,7 +361,7 @@ void TVPQSumEntTypeQtyTable::EditButtonClick(std::int32_t col, std::int32_t row)
 bool TVPQSumEntTypeQtyTable::QueryEditHide(std::int32_t col, std::int32_t row,
                                            std::string& editText) {
   if (col == RemarkCol() && IsDataRow(row) && (FGrid.EditorModified() || FRemarkChanged)) {
-    Guard([&] {
+    VPQResultTable::Guarded([&] {
       FStore.LogPendingQuietly();
       const std::string old = VPQCommon::ShortenText(Provider().GetCellText(row, col));
       if (auto* record = static_cast<TVPQEntTypeRecord*>(EntryRecord(row))) {
@@ -415,8 +401,8 @@ void TVPQSumEntTypeQtyTable::SaveSumMark(std::int32_t color, const std::string& 
 
 void TVPQSumEntTypeQtyTable::SetMark(std::int32_t color) {
   if (!Built()) return;
-  TUpdateBracket update(FGrid);
-  Guard([&] {
+  VPQResultTable::TUpdateBracket update(FGrid);
+  VPQResultTable::Guarded([&] {
     FStore.LogPendingQuietly();
     auto& p = Provider();
     auto rows = VPQMarkColor::SelectedRows(FGrid);
@@ -528,21 +514,17 @@ void TVPQSumEntTypeQtyTable::EndReload() {
 }
 
 void TVPQSumEntTypeQtyTable::StartUndoListening() {
-  if (!FUndoEnd) return;
-  const auto handler = orva::ORVAMethod(this, &TVPQSumEntTypeQtyTable::ReloadAfterUndo);
-  if (!FUndoEnd->Contains(handler)) FUndoEnd->Add(handler);
+  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQSumEntTypeQtyTable::ReloadAfterUndo, true);
 }
 
 void TVPQSumEntTypeQtyTable::StopUndoListening() {
-  if (!FUndoEnd) return;
-  const auto handler = orva::ORVAMethod(this, &TVPQSumEntTypeQtyTable::ReloadAfterUndo);
-  if (FUndoEnd->Contains(handler)) FUndoEnd->Remove(handler);
+  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQSumEntTypeQtyTable::ReloadAfterUndo, false);
 }
 
 void TVPQSumEntTypeQtyTable::ReloadAfterUndo(void* /*sender*/) {
   // The summary's own marks, remarks and attachments are read from their tables at every
   // build.
-  Guard([&] {
+  VPQResultTable::Guarded([&] {
     if (FSources.ResetRecords) FSources.ResetRecords(FIsBillQty);
   });
   RefreshData(false);

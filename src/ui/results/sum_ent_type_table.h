@@ -16,6 +16,7 @@
 #include "compare/results/filter_params.h"
 #include "compare/results/result_intf.h"
 #include "ui/grids/cell_source.h"
+#include "ui/results/result_table_support.h"
 
 namespace grids {
 class TGridControlCore;
@@ -57,14 +58,9 @@ class TVPQSumEntTypeQtyTable : public grids::IGridCellSource, public IVPQEntComp
     // Puts the element-type records back as stored (after an undo or redo).
     std::function<void(bool isBill)> ResetRecords;
   };
-  struct THooks {
-    std::function<bool(const std::string& title, std::string& text, bool readOnly)> EditMemo;
-    std::function<void(std::string& reference)> EditAttachments;
+  struct THooks : VPQResultTable::TDialogHooks {
     // The report-quantity selection form for a table code; true on OK.
     std::function<bool(std::int32_t tableCode, bool isBill)> SelectQuantities;
-    std::function<void(const std::string& proposal, const std::string& sheet)> ExportGrid;
-    std::function<std::int32_t(const std::string& name)> ImageIndex;
-    std::function<void()> Changed;
   };
 
   TVPQSumEntTypeQtyTable(TSources sources, bool isBillQty, TVPQResultStore& store,
@@ -147,7 +143,6 @@ class TVPQSumEntTypeQtyTable : public grids::IGridCellSource, public IVPQEntComp
   // The record holding a row's remark, attachment and key; nil for rows without one.
   void* EntryRecord(std::int32_t row) const;
   void SaveSumMark(std::int32_t color, const std::string& key);
-  void Guard(const std::function<void()>& command);
   void ShowEmpty();
 
   TSources FSources;

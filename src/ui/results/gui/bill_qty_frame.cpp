@@ -12,12 +12,9 @@
 #include "framework/base_project.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/qt_text.h"
-#include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/gui/view_grid.h"
-#include "ui/results/gui/attach_form.h"
 #include "ui/results/gui/diff_filter_dialog.h"
-#include "ui/results/gui/grid_export_dialog.h"
-#include "ui/results/gui/grid_images.h"
+#include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/sum_qty_form.h"
 
 namespace vpq {
@@ -82,18 +79,6 @@ const std::pair<const char*, const char*> kMenu[] = {{"acMarkYellow", nullptr},
                                                      {"acLocateToMXTA", nullptr},
                                                      {"acLocateToMXTB", nullptr}};
 
-IVPQProject* VPQProjectOf(orva::IORVABaseProject* project) {
-  return dynamic_cast<IVPQProject*>(project);
-}
-
-TVPQCompareDataPool& PoolOf(orva::IORVABaseProject* project) {
-  IVPQProject* vpqProject = VPQProjectOf(project);
-  TVPQProject* impl = vpqProject != nullptr ? vpqProject->GetImplementation() : nullptr;
-  if (impl == nullptr || impl->GetCompareDataPool() == nullptr)
-    throw base::Exception("对比工程没有对比数据");
-  return *impl->GetCompareDataPool();
-}
-
 }  // namespace
 
 TVPQBillQtyFrame::TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project)
@@ -111,19 +96,8 @@ TVPQBillQtyFrame::TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVAB
   FGrid->SetTreeLineCol(bcAudited);
   layout->addWidget(FGrid);
 
-  // Images of the grid: the sort glyphs, then the attachment glyph last.
-  if (const auto* icons = orva::ORVAIconsDM::IconsModule())
-    for (const char* name : {"AscSort", "DecSort", "NoSort"}) {
-      const int index = icons->IndexOfIcon(name);
-      if (index < 0) continue;
-      FImages[name] = static_cast<std::int32_t>(FGrid->Images().size());
-      FGrid->Images().append(icons->Icon(index).pixmap(16, 16));
-    }
-  const auto before = FGrid->Images().size();
-  VPQCommon::LoadAttachImage(*FGrid);
-  if (FGrid->Images().size() > before) FImages["attach"] = static_cast<std::int32_t>(before);
-
-  if (IVPQProject* vpqProject = VPQProjectOf(FProject.get())) {
+  auto images = std::make_shared<VPQResultFrame::TGridImages>(*FGrid);
+  if (auto* vpqProject = dynamic_cast<IVPQProject*>(FProject.get())) {
     auto& strategy = vpqProject->GetCellTextStrategy();
     FGrid->SetTextHooks(
         [&strategy](std::string_view text, grids::ITextMeasurer& measurer,
@@ -136,41 +110,26 @@ TVPQBillQtyFrame::TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVAB
   }
 
   TVPQBillQtyTable::THooks hooks;
-  hooks.EditMemo = [](const std::string& title, std::string& text, bool readOnly) {
-    return grids::TMemoDialog::EditMemo(title, text, readOnly);
-  };
-  hooks.EditAttachments = [this](std::string& reference) {
-    if (IVPQProject* vpqProject = VPQProjectOf(FProject.get()))
-      TVPQAttachfrm::Execute(*vpqProject, reference);
-  };
+  VPQResultFrame::SetDialogHooks(hooks, FWidget, *FGrid, FProject, images);
   hooks.FilterForm = [](TVPQDiffFilterValues& values) {
     return TVPQFilterForm::Execute(1, "", values);
-  };
-  hooks.ExportGrid = [this](const std::string& proposal, const std::string& sheet) {
-    VPQCommon::ExportGridWithDialog(FWidget, *FGrid, proposal, sheet);
   };
   hooks.SumWindow = TVPQSumQtyFrm::Factory(FWidget);
   hooks.SumPosition = [this] {
     const QPoint origin = FWidget->mapToGlobal(QPoint(0, 0));
     return std::pair<std::int32_t, std::int32_t>{FWidget->width() / 3 * 2 + origin.x(), origin.y()};
   };
-  hooks.ImageIndex = [this](const std::string& name) { return ImageIndex(name); };
   hooks.Changed = [this] { SyncCaptions(); };
 
-  FTable = std::make_unique<TVPQBillQtyTable>(PoolOf(FProject.get()), *FStore, *FGrid,
-                                              FProject->GetUndoEndEvents(), FProject->GetFileName(),
-                                              std::move(hooks));
+  FTable = std::make_unique<TVPQBillQtyTable>(VPQResultFrame::PoolOf(FProject.get()), *FStore,
+                                              *FGrid, FProject->GetUndoEndEvents(),
+                                              FProject->GetFileName(), std::move(hooks));
   CreateActions();
 }
 
 TVPQBillQtyFrame::~TVPQBillQtyFrame() {
   if (FGrid) FGrid->SetSource(nullptr);
   FTable.reset();
-}
-
-std::int32_t TVPQBillQtyFrame::ImageIndex(const std::string& name) const {
-  const auto it = FImages.find(name);
-  return it == FImages.end() ? -1 : it->second;
 }
 
 void TVPQBillQtyFrame::CreateActions() {

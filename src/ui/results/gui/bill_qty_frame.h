@@ -52,7 +52,6 @@ class TVPQBillQtyFrame : public IVPQModuleTable {
 
  private:
   void CreateActions();
-  std::int32_t ImageIndex(const std::string& name) const;
 
   std::shared_ptr<orva::IORVABaseProject> FProject;
   std::unique_ptr<TVPQResultStore> FStore;
@@ -60,7 +59,6 @@ class TVPQBillQtyFrame : public IVPQModuleTable {
   QPointer<grids::TMirokViewGrid> FGrid;
   QMenu* FMenu = nullptr;
   std::map<std::string, QAction*> FActions;
-  std::map<std::string, std::int32_t> FImages;
   std::unique_ptr<TVPQBillQtyTable> FTable;
 };
 

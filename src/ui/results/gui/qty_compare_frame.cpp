@@ -22,6 +22,7 @@
 #include "framework/gui/toolbar_service.h"
 #include "framework/gui/ui_service.h"
 #include "ui/results/gui/result_page.h"
+#include "ui/results/result_table_support.h"
 
 namespace vpq {
 
@@ -101,14 +102,6 @@ constexpr const char* kViewActions[] = {
 constexpr const char* kTableActions[] = {"acZoomToMXT", "acSearch", "acExpand", "acSumQty",
                                          "acLookNMInput"};
 
-void Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    base::ShowPrompt(e.what());
-  }
-}
-
 QWidget* MakeFrame(QWidget* owner) {
   auto* frame = new QWidget(owner);
   frame->setObjectName("VPQEDOQtyCompareResultFrm");
@@ -156,10 +149,12 @@ TVPQEDOQtyCompareResultFrm::TVPQEDOQtyCompareResultFrm(
   FDock->show();
 
   QObject::connect(FUpper, &QTabWidget::currentChanged, frame, [this](int index) {
-    if (!FSwitching) Guarded([&] { SelectUpperTab(static_cast<TVPQUpperTab>(index)); });
+    if (!FSwitching)
+      VPQResultTable::Guarded([&] { SelectUpperTab(static_cast<TVPQUpperTab>(index)); });
   });
   QObject::connect(FLower, &QTabWidget::currentChanged, frame, [this](int index) {
-    if (!FSwitching) Guarded([&] { SelectLowerTab(static_cast<TVPQLowerTab>(index)); });
+    if (!FSwitching)
+      VPQResultTable::Guarded([&] { SelectLowerTab(static_cast<TVPQLowerTab>(index)); });
   });
   SwitchSumType();
   HandMaximize();
@@ -239,7 +234,7 @@ void TVPQEDOQtyCompareResultFrm::CreateToolbars() {
 
   const auto connect = [this](const char* name, std::function<void()> command) {
     QObject::connect(FActions.at(name), &QAction::triggered, GetControl(),
-                     [command = std::move(command)] { Guarded(command); });
+                     [command = std::move(command)] { VPQResultTable::Guarded(command); });
   };
   connect("acExpandtoBill", [this] { ExpandTo(0, 0); });
   connect("acExpandtoFloor", [this] { ExpandTo(1, 2); });
@@ -330,10 +325,11 @@ void TVPQEDOQtyCompareResultFrm::CreateTables() {
   FBillOrNormBox->setVisible(FTabs.BillOrNormVisible);
   if (FTabs.BillOrNormIndex >= 0) FBillOrNorm->button(FTabs.BillOrNormIndex)->setChecked(true);
 
-  QObject::connect(FSumType, &QButtonGroup::idClicked, GetControl(),
-                   [this](int id) { Guarded([&] { SetSumType(static_cast<TVPQSumType>(id)); }); });
+  QObject::connect(FSumType, &QButtonGroup::idClicked, GetControl(), [this](int id) {
+    VPQResultTable::Guarded([&] { SetSumType(static_cast<TVPQSumType>(id)); });
+  });
   QObject::connect(FBillOrNorm, &QButtonGroup::idClicked, GetControl(),
-                   [this](int id) { Guarded([&] { SetBillOrNorm(id); }); });
+                   [this](int id) { VPQResultTable::Guarded([&] { SetBillOrNorm(id); }); });
 }
 
 void TVPQEDOQtyCompareResultFrm::CreateDetails() {
@@ -549,7 +545,7 @@ void TVPQEDOQtyCompareResultFrm::UpdateActions() {
 
 void TVPQEDOQtyCompareResultFrm::Activate() {
   TVPQResultModule::Activate();
-  Guarded([&] { FState.ResendLastRow(); });
+  VPQResultTable::Guarded([&] { FState.ResendLastRow(); });
 }
 
 void TVPQEDOQtyCompareResultFrm::Deactivate() {
@@ -563,7 +559,7 @@ bool TVPQEDOQtyCompareResultFrm::HandleKey(int /*key*/) {
 }
 
 void TVPQEDOQtyCompareResultFrm::HandleMessage(int message, std::intptr_t, std::intptr_t) {
-  Guarded([&] {
+  VPQResultTable::Guarded([&] {
     switch (message) {
       case kMsgBeforeRunComparison:
         for (auto& [part, table] : FTables) table->BeginReload();

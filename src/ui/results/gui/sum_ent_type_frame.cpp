@@ -9,21 +9,15 @@
 #include <QVBoxLayout>
 #include <type_traits>
 
-#include "base/exception.h"
 #include "compare/compare_data_pool.h"
 #include "compare/record_reset.h"
 #include "compare/results/element_provider.h"
 #include "compare/results/result_store.h"
 #include "compare/results/sum_provider.h"
-#include "compare/vpq_project.h"
-#include "compare/vpq_project_intf.h"
 #include "framework/base_project.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/qt_text.h"
-#include "ui/grids/gui/memo_dialog.h"
-#include "ui/results/gui/attach_form.h"
-#include "ui/results/gui/grid_export_dialog.h"
-#include "ui/results/gui/grid_images.h"
+#include "ui/results/gui/result_frame_support.h"
 #include "ui/results/mark_color.h"
 
 namespace vpq {
@@ -55,14 +49,6 @@ const TActionSpec kActions[] = {
     {"acDiffAmpCancelSort", "acDiffAmpCancelSort",
      [](TVPQSumEntTypeQtyTable& t) { t.AmpCancelSort(); }},
 };
-
-TVPQCompareDataPool& PoolOf(orva::IORVABaseProject* project) {
-  auto* vpqProject = dynamic_cast<IVPQProject*>(project);
-  TVPQProject* impl = vpqProject != nullptr ? vpqProject->GetImplementation() : nullptr;
-  if (impl == nullptr || impl->GetCompareDataPool() == nullptr)
-    throw base::Exception("对比工程没有对比数据");
-  return *impl->GetCompareDataPool();
-}
 
 // The pool's element difference provider when it is the one the summary is built from.
 template <class TProvider>
@@ -110,18 +96,8 @@ TVPQSumEntTypeQtyGridFrame::TVPQSumEntTypeQtyGridFrame(
   split->setSizes({136, 900});
   split->setStretchFactor(1, 1);
 
-  if (const auto* icons = orva::ORVAIconsDM::IconsModule())
-    for (const char* name : {"AscSort", "DecSort", "NoSort"}) {
-      const int index = icons->IndexOfIcon(name);
-      if (index < 0) continue;
-      FImages[name] = static_cast<std::int32_t>(FGrid->Images().size());
-      FGrid->Images().append(icons->Icon(index).pixmap(16, 16));
-    }
-  const auto before = FGrid->Images().size();
-  VPQCommon::LoadAttachImage(*FGrid);
-  if (FGrid->Images().size() > before) FImages["attach"] = static_cast<std::int32_t>(before);
-
-  TVPQCompareDataPool& pool = PoolOf(FProject.get());
+  auto images = std::make_shared<VPQResultFrame::TGridImages>(*FGrid);
+  TVPQCompareDataPool& pool = VPQResultFrame::PoolOf(FProject.get());
   TVPQSumEntTypeQtyTable::TSources sources;
   sources.Summary = [&pool](bool isBill) -> results::TVPQEntReportQtyGridSumDataProvider& {
     return pool.SumProvider(isBill);
@@ -131,20 +107,7 @@ TVPQSumEntTypeQtyGridFrame::TVPQSumEntTypeQtyGridFrame(
     TVPQInitRecord::ResetEntTypeRecords(pool, isBill);
   };
   TVPQSumEntTypeQtyTable::THooks hooks;
-  hooks.EditMemo = [](const std::string& title, std::string& text, bool readOnly) {
-    return grids::TMemoDialog::EditMemo(title, text, readOnly);
-  };
-  hooks.EditAttachments = [this](std::string& reference) {
-    if (auto* vpqProject = dynamic_cast<IVPQProject*>(FProject.get()))
-      TVPQAttachfrm::Execute(*vpqProject, reference);
-  };
-  hooks.ExportGrid = [this](const std::string& proposal, const std::string& sheet) {
-    VPQCommon::ExportGridWithDialog(FWidget, *FGrid, proposal, sheet);
-  };
-  hooks.ImageIndex = [this](const std::string& name) {
-    const auto it = FImages.find(name);
-    return it == FImages.end() ? -1 : it->second;
-  };
+  VPQResultFrame::SetDialogHooks(hooks, FWidget, *FGrid, FProject, images);
   hooks.Changed = [this] { Sync(); };
   // Norm quantities only where the comparison has no bill quantities.
   FTable = std::make_unique<TVPQSumEntTypeQtyTable>(std::move(sources), pool.GetWorkMode() != 1,

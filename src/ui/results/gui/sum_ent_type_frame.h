@@ -66,7 +66,6 @@ class TVPQSumEntTypeQtyGridFrame : public IVPQModuleTable {
   QMenu* FMenu = nullptr;
   QAction* FMenuSeparator = nullptr;
   std::map<std::string, QAction*> FActions;
-  std::map<std::string, std::int32_t> FImages;
   std::unique_ptr<TVPQSumEntTypeQtyTable> FTable;
 };
 

@@ -23,6 +23,7 @@
 #include "framework/gui/module_registry.h"
 #include "framework/gui/project_form.h"
 #include "framework/gui/toolbar_config.h"
+#include "recording_toolbar_config.h"
 #include "model/elements/element_model_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
@@ -36,15 +37,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class TRecordingToolbarConfig : public orva::TORVAToolbarConfig {
- public:
-  TRecordingToolbarConfig() : TORVAToolbarConfig(nullptr) {}
-  void RestoreLayout(int moduleId) override {
-    Calls.push_back("apply " + std::to_string(moduleId));
-  }
-  void SaveLayout(int moduleId) override { Calls.push_back("save " + std::to_string(moduleId)); }
-  Strings Calls;
-};
+using test::TRecordingToolbarConfig;
 
 // Bill rows of a small building: per item its drawn elements on two floors.
 void FillBillRows(TVPQCompareDataPool& pool) {
