@@ -83,6 +83,8 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
     TCalcSumOfSelectedRowsClass::TWindowFactory SumWindow;
     // Where the sum window opens.
     std::function<std::pair<std::int32_t, std::int32_t>()> SumPosition;
+    // Gives the grid the keyboard focus when it can take it.
+    std::function<void()> FocusGrid;
   };
 
   // undoEnd: the project's end-of-undo list (may be nil); fileName: the comparison file.
@@ -136,7 +138,9 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   void FreeRowCache() override;
   void SetOnRowChanged(TVPQRowChangedEvent handler) override { FOnRowChanged = std::move(handler); }
   void RefreshSelection() override;
-  void FocusGrid() override {}
+  void FocusGrid() override {
+    if (FHooks.FocusGrid) FHooks.FocusGrid();
+  }
   void SetMaximized(bool value) override { FMaximizeCaption = MaximizeCaption(value); }
   void GetLocatedKeys(std::vector<std::string>&, bool) override {}
   void LocateInModellingProgram(bool) override {}

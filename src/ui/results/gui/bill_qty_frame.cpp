@@ -120,6 +120,9 @@ TVPQBillQtyFrame::TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVAB
     return std::pair<std::int32_t, std::int32_t>{FWidget->width() / 3 * 2 + origin.x(), origin.y()};
   };
   hooks.Changed = [this] { SyncCaptions(); };
+  hooks.FocusGrid = [this] {
+    if (FGrid && FGrid->isVisible() && FGrid->isEnabled()) FGrid->setFocus();
+  };
 
   FTable = std::make_unique<TVPQBillQtyTable>(VPQResultFrame::PoolOf(FProject.get()), *FStore,
                                               *FGrid, FProject->GetUndoEndEvents(),

@@ -18,6 +18,7 @@
 #include "framework/gui/icons_module.h"
 #include "framework/gui/qt_text.h"
 #include "ui/results/gui/result_frame_support.h"
+#include "ui/results/gui/select_qty_form.h"
 #include "ui/results/mark_color.h"
 
 namespace vpq {
@@ -109,6 +110,22 @@ TVPQSumEntTypeQtyGridFrame::TVPQSumEntTypeQtyGridFrame(
   TVPQSumEntTypeQtyTable::THooks hooks;
   VPQResultFrame::SetDialogHooks(hooks, FWidget, *FGrid, FProject, images);
   hooks.Changed = [this] { Sync(); };
+  hooks.SelectQuantities = [this, &pool](std::int32_t tableCode, bool isBill) {
+    const auto* source = SourceOf(pool.EntProvider(isBill));
+    if (source == nullptr) return false;
+    // The element types of the comparison with their quantities, as the source lists them.
+    TVPQEntTypeQtyList types;
+    for (const auto& [name, group] : source->Groups()) {
+      TVPQEntTypeQtys& type = types.emplace_back();
+      type.TypeName = name;
+      for (const auto& record : group->Records)
+        type.Qtys.push_back({record->Rec.QtyName, record->Rec.QtyKey});
+    }
+    TVPQSelectQtyForm form(
+        pool.GetModel(), nullptr, std::move(types), 0, false, tableCode, "",
+        [this] { FProject->SetModified(true); }, FWidget);
+    return form.exec() == QDialog::Accepted;
+  };
   // Norm quantities only where the comparison has no bill quantities.
   FTable = std::make_unique<TVPQSumEntTypeQtyTable>(std::move(sources), pool.GetWorkMode() != 1,
                                                     *FStore, *FGrid, FProject->GetUndoEndEvents(),
