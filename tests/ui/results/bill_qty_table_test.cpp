@@ -185,6 +185,33 @@ TEST_F(BillQtyTable, ConfirmedValuesAndRemarksAreLoggedAndUndone) {
   EXPECT_TRUE(Confirms().empty());
 }
 
+TEST_F(BillQtyTable, AttachmentsOpenOnEveryRowAndStayOutOfTheUndoHistory) {
+  std::vector<std::string> opened;
+  Hooks.EditAttachments = [&](std::string& reference) {
+    opened.push_back(reference);
+    reference = "7,8";
+  };
+  auto& table = Table();
+  const std::int32_t row = GridRowOf("C");
+  grids::TCellAttrInfo before;
+  table.QueryCellAttribute(bcAttach, row, grids::ca::kAll, before);
+  EXPECT_EQ(before.CellKind, grids::kCellText);
+  Grid.FocusCell(bcAttach, row, grids::TMoveReason::mrProgram);
+  ASSERT_TRUE(Grid.ShowEditor());
+  EXPECT_EQ(Grid.EditorText(), "");
+  table.EditButtonClick(bcAttach, row);
+  EXPECT_EQ(opened, Strings{""});
+  EXPECT_EQ(test::Rows(*Model, "BillAttach", "AttachKey", "AttachValue"), Strings{"C=7,8"});
+  grids::TCellAttrInfo after;
+  table.QueryCellAttribute(bcAttach, row, grids::ca::kAll, after);
+  EXPECT_EQ(after.CellKind, grids::kCellImage);
+  EXPECT_TRUE(UndoCaptions().empty());
+  EXPECT_EQ(Modified, 1);
+  // A rebuild reads the reference back.
+  table.ApplyFiltersAndRebuild();
+  EXPECT_EQ(table.EntryAt(GridRowOf("C"))->Attachment, "7,8");
+}
+
 TEST_F(BillQtyTable, ARemarkIsStoredOnlyWhenTheMemoChangedIt) {
   bool confirm = false;
   Hooks.EditMemo = [&](const std::string& title, std::string& text, bool readOnly) {

@@ -163,8 +163,8 @@ TVPQEDOQtyCompareResultFrm::TVPQEDOQtyCompareResultFrm(
 
 TVPQEDOQtyCompareResultFrm::~TVPQEDOQtyCompareResultFrm() {
   auto& ui = orva::TORVAUiService::Instance();
-  for (QToolBar* toolbar : FToolbars)
-    if (toolbar != nullptr) ui.GetToolbarCenter().UnregisterToolbar(toolbar);
+  for (const auto& toolbar : FToolbars)
+    if (toolbar) ui.GetToolbarCenter().UnregisterToolbar(toolbar);
   ui.GetTBDockCenter().UnregisterDock(kDockName);
   for (auto& [part, table] : FTables) {
     table->StopUndoListening();

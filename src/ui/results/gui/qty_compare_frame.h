@@ -7,6 +7,7 @@
 // comparison run.
 
 #include <QPointer>
+#include <QToolBar>
 #include <array>
 #include <map>
 #include <memory>
@@ -22,7 +23,6 @@ class QButtonGroup;
 class QMainWindow;
 class QSplitter;
 class QTabWidget;
-class QToolBar;
 class QWidget;
 
 namespace vpq {
@@ -81,7 +81,7 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   TVPQQtyCompareModuleState FState;
   TVPQModuleTabs FTabs;
   QMainWindow* FDock = nullptr;
-  std::array<QToolBar*, 4> FToolbars{};
+  std::array<QPointer<QToolBar>, 4> FToolbars;
   QSplitter* FSplitter = nullptr;
   QTabWidget* FUpper = nullptr;
   QTabWidget* FLower = nullptr;
