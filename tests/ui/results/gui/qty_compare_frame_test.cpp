@@ -23,10 +23,10 @@
 #include "framework/gui/module_registry.h"
 #include "framework/gui/project_form.h"
 #include "framework/gui/toolbar_config.h"
-#include "recording_toolbar_config.h"
 #include "model/elements/element_model_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
+#include "recording_toolbar_config.h"
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
@@ -91,10 +91,19 @@ class SampleAnalysis : public ::testing::Test {
     mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
     orva::KVT::SetProjectClass(orva::ORVAProjectClass<TVPQProject>());
     VPQResultPage::RegisterFactories();
-    // Ahead of the shell's pending registration, as the program does.
-    orva::ORVARegistries::CompareResultModules().Register(
-        kQtyCompareModuleID, kQtyCompareCaption, 0,
-        std::make_shared<TORVAEDOQtyCompareResultModuleFactory>());
+    // Ahead of the shell's pending registrations, keeping the tree's order.
+    auto& modules = orva::ORVARegistries::CompareResultModules();
+    modules.Register(
+        103, "计算设置", 0,
+        std::make_shared<orva::TORVAPendingFactory>("TORVACalcSettingCompareResultModuleFactory"));
+    modules.Register(
+        102, "计算规则", 0,
+        std::make_shared<orva::TORVAPendingFactory>("TORVACalcRuleCompareResultModuleFactory"));
+    modules.Register(
+        101, "楼层设置", 0,
+        std::make_shared<orva::TORVAPendingFactory>("TORVAFloorCompareResultModuleFactory"));
+    modules.Register(kQtyCompareModuleID, kQtyCompareCaption, 0,
+                     std::make_shared<TORVAEDOQtyCompareResultModuleFactory>());
     orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);
     Form = orva::KVT::MainForm();
     ASSERT_NE(Form, nullptr);
