@@ -225,9 +225,15 @@ void TVPQEDOQtyCompareResultFrm::CreateToolbars() {
   }
   ui.GetTBDockCenter().RegisterDock(kDockName, FDock, Qt::TopToolBarArea, kLayoutMap);
   if (const auto* icons = orva::ORVAIconsDM::IconsModule()) icons->AssignActionImages(all);
-  for (const char* name : kNotYet) FActions.at(name)->setEnabled(false);
+  // A drop-down's action follows its menu's enabled state: both are switched off.
+  const auto disable = [this](const char* name) {
+    QAction* action = FActions.at(name);
+    if (action->menu() != nullptr) action->menu()->setEnabled(false);
+    action->setEnabled(false);
+  };
+  for (const char* name : kNotYet) disable(name);
   for (const TItem& item : kCAD)
-    if (std::string(item.Name) != "-") FActions.at(item.Name)->setEnabled(false);
+    if (std::string(item.Name) != "-") disable(item.Name);
   FActions.at("acSearch")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   FActions.at("acShowRelatedEdo")->setShortcut(QKeySequence(Qt::Key_F12));
   FActions.at("acCADLayerState")->setShortcut(QKeySequence(Qt::Key_F7));
@@ -539,6 +545,8 @@ void TVPQEDOQtyCompareResultFrm::UpdateActions() {
   for (const char* name : kTableActions) FActions.at(name)->setVisible(table);
   const bool map = table && FState.LowerTab == TVPQLowerTab::ltMap;
   for (const char* name : kViewActions) FActions.at(name)->setVisible(map);
+  // Search comes with its form.
+  FActions.at("acSearch")->setEnabled(static_cast<bool>(VPQQtyCompareParts::Search()));
 }
 
 // ---- module ----

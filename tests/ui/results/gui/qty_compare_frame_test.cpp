@@ -151,6 +151,10 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_EQ(module->GetLayoutID(), kLayoutSummary);
   EXPECT_FALSE(module->BottomPanel()->isVisible());
   EXPECT_FALSE(module->Action("acSumQty")->isVisible());
+  // Commands of later packages are there but cannot be used, drop-downs included.
+  for (const char* name : {"acImportCAD", "acCADLayer", "acZoomToMXT", "acLookNMInput", "acSearch"})
+    EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
+  EXPECT_TRUE(module->Action("acExportToExcelFile")->isEnabled());
   auto* summary =
       dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
   ASSERT_NE(summary, nullptr);
