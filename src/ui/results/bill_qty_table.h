@@ -43,8 +43,6 @@ class TVPQResultStore;
 
 inline constexpr char kBillTableTitle[] = "清单差异表";
 inline constexpr char kFilterCellText[] = "过滤";
-inline constexpr char kCaptionHideAmplitude[] = "隐藏量差幅度(&H)";
-inline constexpr char kCaptionShowAmplitude[] = "显示量差幅度(&H)";
 inline constexpr char kCaptionHideFeatures[] = "隐藏项目特征";
 inline constexpr char kCaptionShowFeatures[] = "显示项目特征";
 inline constexpr char kFeaturesTitle[] = "项目特征";

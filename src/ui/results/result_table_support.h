@@ -11,6 +11,14 @@
 #include "framework/event_list.h"
 #include "ui/grids/grid_control.h"
 
+namespace vpq {
+
+// The menu item that hides or shows the amplitude (量差幅度) columns.
+inline constexpr char kCaptionHideAmplitude[] = "隐藏量差幅度(&H)";
+inline constexpr char kCaptionShowAmplitude[] = "显示量差幅度(&H)";
+
+}  // namespace vpq
+
 namespace vpq::VPQResultTable {
 
 // Ends a grid update also when the bracketed work raises.

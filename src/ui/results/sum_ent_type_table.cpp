@@ -23,8 +23,6 @@ using results::TVPQEntTypeRecord;
 namespace {
 
 constexpr char kAmplitudeTitle[] = "量差幅度";
-constexpr char kCaptionHideAmp[] = "隐藏量差幅度(&H)";
-constexpr char kCaptionShowAmp[] = "显示量差幅度(&H)";
 constexpr grids::TColor kTotalRowColor = 13434828;
 constexpr grids::TColor kBlueFont = grids::Rgb(0, 0, 255);
 constexpr std::int32_t kQtyBlock = 4;
@@ -462,7 +460,7 @@ void TVPQSumEntTypeQtyTable::SetMark(std::int32_t color) {
 // ---- other commands ----
 
 const char* TVPQSumEntTypeQtyTable::AmplitudeCaption() const {
-  return FShowAmplitude ? kCaptionHideAmp : kCaptionShowAmp;
+  return FShowAmplitude ? kCaptionHideAmplitude : kCaptionShowAmplitude;
 }
 
 void TVPQSumEntTypeQtyTable::ToggleAmplitude() {

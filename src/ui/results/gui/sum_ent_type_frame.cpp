@@ -43,7 +43,7 @@ const TActionSpec kActions[] = {
     {"acTreeViewExpandAll", "全部展开", nullptr},
     {"acTreeViewCollapseAll", "全部折叠", nullptr},
     {"acMaximize", "最大化", [](TVPQSumEntTypeQtyTable& t) { t.Maximize(); }},
-    {"acEntHiddenDiffAmp", "隐藏量差幅度(&H)",
+    {"acEntHiddenDiffAmp", kCaptionHideAmplitude,
      [](TVPQSumEntTypeQtyTable& t) { t.ToggleAmplitude(); }},
     {"acDiffAmpSortDesc", "acDiffAmpSortDesc", [](TVPQSumEntTypeQtyTable& t) { t.AmpSortDesc(); }},
     {"acDiffAmpSortAsc", "acDiffAmpSortAsc", [](TVPQSumEntTypeQtyTable& t) { t.AmpSortAsc(); }},
