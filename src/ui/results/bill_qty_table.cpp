@@ -13,6 +13,9 @@
 #include "compare/report_rules.h"
 #include "compare/results/result_store.h"
 #include "compare/work_qty_merger.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
 #include "framework/event_list.h"
 #include "ui/grids/grid_control.h"
 #include "ui/results/work_visibility.h"
@@ -121,9 +124,8 @@ std::string TVPQBillQtyTable::QueryCellValue(std::int32_t col, std::int32_t row)
     case bcIndex:
       return std::to_string(row);
     case bcAudited:
-      return NameText(r->GetSideText(true));
     case bcSubmitted:
-      return NameText(r->GetSideText(false));
+      return NameText(SideName(*r, col == bcAudited));
     case bcFeatures:
       return item ? CleanFeatures(r->GetFeatureText()) : std::string();
     case bcUnit:
@@ -149,6 +151,29 @@ std::string TVPQBillQtyTable::QueryCellValue(std::int32_t col, std::int32_t row)
     default:
       return {};
   }
+}
+
+std::string TVPQBillQtyTable::SideName(const TVPQBillQtyRowData& row, bool audited) {
+  std::string names = row.GetSideText(audited);
+  if (row.Level != TVPQGridLevel::glEDO) return names;
+  // A drawn-element row standing for several elements of that side names their type first.
+  const auto& edo = *static_cast<const TVPQEDOCompareBQWorkQtyRecord*>(row.Record);
+  if (!VPQCommon::HasSeveralIDs(audited ? edo.EDOIDsA : edo.EDOIDsB)) return names;
+  if (!FTypeNames) {
+    FTypeNames.emplace();
+    // Asked while painting: a model without the dictionary names no types.
+    try {
+      if (const auto& model = FPool.GetModel())
+        if (auto types = model->FindTable(kResultDatabase, "ElementTypeDict"))
+          for (int i = 0; i < types->Count(); ++i)
+            FTypeNames->emplace(types->Item(i)->GetAsInteger("ElementTypeID"),
+                                types->Item(i)->GetAsString("Description"));
+    } catch (const std::exception&) {
+      FTypeNames->clear();
+    }
+  }
+  const auto it = FTypeNames->find(edo.ElementTypeID);
+  return it == FTypeNames->end() ? names : it->second + " " + names;
 }
 
 std::string TVPQBillQtyTable::SortGlyph(std::int32_t col) const {

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -207,6 +209,8 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   void StepSort(TVPQWorkSortKind kind);
   void UpdateSum();
   void OpenAncestors(std::int32_t row);
+  // The name cell of a side (columns 1 and 2).
+  std::string SideName(const TVPQBillQtyRowData& row, bool audited);
   void Notify();
   void RaiseRowChanged(bool newRow);
   void LoadEntries();
@@ -243,6 +247,8 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   bool FShowFeatures = false;
   bool FRebuilding = false;
   std::int32_t FLastRow = -1;
+  // Element type descriptions by id, read once from the comparison model.
+  std::optional<std::unordered_map<std::int32_t, std::string>> FTypeNames;
   // Starts as the caption a first click maximises with.
   std::string FMaximizeCaption = kCaptionMaximize;
 };

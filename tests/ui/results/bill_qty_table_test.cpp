@@ -50,6 +50,18 @@ TEST_F(BillQtyTable, OpensCollapsedWithNumberedRowsAndMergedItemNames) {
   EXPECT_EQ(table.QueryCellValue(bcAudited, GridRowOf("A1")), "KZ1");
 }
 
+TEST_F(BillQtyTable, ADrawnElementOfSeveralElementsNamesTheirTypeOnThatSide) {
+  test::AddElementTypes(*Model);
+  Row("D", "1,2", 1, 1)->EDOIDsB = "1";
+  TVPQCollectCalc(*Pool, nullptr).RollUpWorkRows(true);
+  auto& table = Table();
+  table.ExpandTo(7);
+  const std::int32_t row = GridRowOf("D1,2");
+  ASSERT_GE(row, 2);
+  EXPECT_EQ(table.QueryCellValue(bcAudited, row), "柱 KZ1,2");
+  EXPECT_EQ(table.QueryCellValue(bcSubmitted, row), "KZ1,2");
+}
+
 TEST_F(BillQtyTable, HiddenColumnsStayHiddenThroughRebuildsAndTheSum) {
   auto& table = Table();
   table.ToggleAmplitude();
