@@ -22,13 +22,13 @@ namespace vpq {
 namespace {
 
 // The actions of the table: name, caption, and the command.
-struct TActionSpec {
+struct TActionDef {
   const char* Name;
   const char* Caption;
   void (*Run)(TVPQBillQtyTable&);
 };
 
-const TActionSpec kActions[] = {
+const TActionDef kActions[] = {
     {"acFilter", "量差过滤", [](TVPQBillQtyTable& t) { t.ShowQtyFilter(2); }},
     {"acCancelQtyFilter", "取消量差过滤", [](TVPQBillQtyTable& t) { t.CancelQtyFilter(); }},
     {"acSort", "排序", [](TVPQBillQtyTable& t) { t.SortByDifference(); }},
@@ -137,15 +137,15 @@ TVPQBillQtyFrame::~TVPQBillQtyFrame() {
 
 void TVPQBillQtyFrame::CreateActions() {
   std::vector<QAction*> list;
-  for (const auto& spec : kActions) {
-    auto* action = new QAction(orva::ToQ(spec.Caption), FWidget);
-    action->setObjectName(spec.Name);
-    const auto run = spec.Run;
+  for (const auto& def : kActions) {
+    auto* action = new QAction(orva::ToQ(def.Caption), FWidget);
+    action->setObjectName(def.Name);
+    const auto run = def.Run;
     QObject::connect(action, &QAction::triggered, FWidget, [this, run] {
       run(*FTable);
       SyncCaptions();
     });
-    FActions[spec.Name] = action;
+    FActions[def.Name] = action;
     list.push_back(action);
   }
   if (const auto* icons = orva::ORVAIconsDM::IconsModule()) icons->AssignActionImages(list);

@@ -25,13 +25,13 @@ namespace vpq {
 
 namespace {
 
-struct TActionSpec {
+struct TActionDef {
   const char* Name;
   const char* Caption;
   void (*Run)(TVPQSumEntTypeQtyTable&);
 };
 
-const TActionSpec kActions[] = {
+const TActionDef kActions[] = {
     {"acSelectQty", "选择工程量", [](TVPQSumEntTypeQtyTable& t) { t.SelectQuantities(); }},
     {"acSortAsc", "正向排序", [](TVPQSumEntTypeQtyTable& t) { t.SortAsc(); }},
     {"acSortDesc", "逆向排序", [](TVPQSumEntTypeQtyTable& t) { t.SortDesc(); }},
@@ -149,15 +149,15 @@ void TVPQSumEntTypeQtyGridFrame::EndReload() {
 
 void TVPQSumEntTypeQtyGridFrame::CreateActions() {
   std::vector<QAction*> list;
-  for (const auto& spec : kActions) {
-    auto* action = new QAction(orva::ToQ(spec.Caption), FWidget);
-    action->setObjectName(spec.Name);
-    if (const auto run = spec.Run)
+  for (const auto& def : kActions) {
+    auto* action = new QAction(orva::ToQ(def.Caption), FWidget);
+    action->setObjectName(def.Name);
+    if (const auto run = def.Run)
       QObject::connect(action, &QAction::triggered, FWidget, [this, run] {
         run(*FTable);
         Sync();
       });
-    FActions[spec.Name] = action;
+    FActions[def.Name] = action;
     list.push_back(action);
   }
   if (const auto* icons = orva::ORVAIconsDM::IconsModule()) icons->AssignActionImages(list);
