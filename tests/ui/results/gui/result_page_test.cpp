@@ -24,6 +24,7 @@
 #include "framework/gui/module_registry.h"
 #include "framework/gui/project_form.h"
 #include "framework/gui/toolbar_config.h"
+#include "recording_toolbar_config.h"
 #include "model/elements/element_model_startup.h"
 #include "platform/command_log.h"
 #include "projects/calc_rule_db_info.h"
@@ -39,16 +40,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Records the layouts saved and applied.
-class TRecordingToolbarConfig : public orva::TORVAToolbarConfig {
- public:
-  TRecordingToolbarConfig() : TORVAToolbarConfig(nullptr) {}
-  void RestoreLayout(int moduleId) override {
-    Calls.push_back("apply " + std::to_string(moduleId));
-  }
-  void SaveLayout(int moduleId) override { Calls.push_back("save " + std::to_string(moduleId)); }
-  Strings Calls;
-};
+using test::TRecordingToolbarConfig;
 
 class TRecordingMenu : public orva::IORVAMenuService {
  public:

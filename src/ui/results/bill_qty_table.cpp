@@ -1,0 +1,781 @@
+#include "ui/results/bill_qty_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/dialogs.h"
+#include "base/exception.h"
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "compare/compare_data_pool.h"
+#include "compare/confirm_value_loader.h"
+#include "compare/record_reset.h"
+#include "compare/report_rules.h"
+#include "compare/results/result_store.h"
+#include "compare/work_qty_merger.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/event_list.h"
+#include "ui/grids/grid_control.h"
+#include "ui/results/work_visibility.h"
+
+namespace vpq {
+
+namespace {
+
+constexpr std::array<const char*, kBillColCount> kCaptions = {
+    "序号",     "审核工程", "送审工程", "项目特征", "单位", "审核工程量", "送审工程量", "量差",
+    "量差幅度", "审定值",   "差异原因", "备注",     "专业", "措施项目",   "附件"};
+constexpr std::array<std::int32_t, kBillColCount> kWidths = {30, 200, 200, 90,  30, 90, 90, 90,
+                                                             90, 90,  90,  100, 30, 30, 60};
+const std::vector<std::string> kReasons = {"不过滤", "做法不匹配", "位置不匹配", "做法",
+                                           "属性",   "示意图",     "计算式"};
+constexpr grids::TColor kClBlue = grids::Rgb(0, 0, 255);
+
+std::string NameText(std::string text) {
+  return text.empty() ? "-" : text;
+}
+
+// Every character below a blank removed, then trimmed.
+std::string CleanFeatures(const std::string& text) {
+  std::string clean;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 32) clean += c;
+  return base::Trim(clean);
+}
+
+bool IsItemOrGroup(TVPQGridLevel level) {
+  return level == TVPQGridLevel::glBill || level == TVPQGridLevel::glModel;
+}
+
+}  // namespace
+
+TVPQBillQtyTable::TVPQBillQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& store,
+                                   grids::TGridControlCore& grid,
+                                   std::shared_ptr<orva::IORVAUndoRedoEndEventList> undoEnd,
+                                   std::string fileName, THooks hooks)
+    : FPool(pool),
+      FStore(store),
+      FGrid(grid),
+      FUndoEnd(std::move(undoEnd)),
+      FFileName(std::move(fileName)),
+      FHooks(std::move(hooks)),
+      FBind(pool, FFlags),
+      FFilter(pool, true, FFlags),
+      FEditText(store),
+      FMarks(store, grid),
+      FExpand(grid, true) {
+  FGrid.SetSource(this);
+  FGrid.SetShowTree(true);
+  FGrid.SetRowCount(3);
+  FGrid.SetFixedRows(2);
+  RefreshCollapsed();
+  AddUndoListener();
+}
+
+TVPQBillQtyTable::~TVPQBillQtyTable() {
+  try {
+    RemoveUndoListener();
+  } catch (...) {
+  }
+}
+
+// ---- rows ----
+
+bool TVPQBillQtyTable::IsDataRow(std::int32_t row) const {
+  return row >= FGrid.FixedRows() &&
+         row - FGrid.FixedRows() < static_cast<std::int32_t>(Rows().size());
+}
+
+const TVPQBillQtyRowData* TVPQBillQtyTable::RowAt(std::int32_t gridRow) const {
+  if (FRebuilding || !IsDataRow(gridRow)) return nullptr;
+  return &Rows()[static_cast<std::size_t>(gridRow - FGrid.FixedRows())];
+}
+
+TVPQResultRow* TVPQBillQtyTable::EntryAt(std::int32_t gridRow) const {
+  if (FRebuilding || !IsDataRow(gridRow)) return nullptr;
+  const auto index = static_cast<std::size_t>(gridRow - FGrid.FixedRows());
+  return index < FEntryRows.size() ? FEntryRows[index] : nullptr;
+}
+
+std::vector<std::int32_t> TVPQBillQtyTable::SelectedRows() const {
+  auto rows = VPQMarkColor::SelectedRows(FGrid);
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.empty() && IsDataRow(FGrid.Row())) rows.push_back(FGrid.Row());
+  return rows;
+}
+
+// ---- cells ----
+
+std::string TVPQBillQtyTable::QueryCellValue(std::int32_t col, std::int32_t row) {
+  if (col < 0 || col >= kBillColCount) return {};
+  if (row == 0) return kCaptions[static_cast<std::size_t>(col)];
+  if (row == 1) {
+    if (col == bcDiff) return FFilter.GetDescription(true);
+    if (col == bcAmp) return FFilter.GetDescription(false);
+    if (col == bcReason) return FReasonFilterOn ? FReasonText : kReasonNoFilter;
+    return {};
+  }
+  const TVPQBillQtyRowData* r = RowAt(row);
+  if (r == nullptr) return {};
+  const bool item = r->Level == TVPQGridLevel::glBill;
+  switch (col) {
+    case bcIndex:
+      return std::to_string(row);
+    case bcAudited:
+    case bcSubmitted:
+      return NameText(SideName(*r, col == bcAudited));
+    case bcFeatures:
+      return item ? CleanFeatures(r->GetFeatureText()) : std::string();
+    case bcUnit:
+      return r->GetUnit();
+    case bcAuditQty:
+      return r->GetQtyText(true);
+    case bcSubmitQty:
+      return r->GetQtyText(false);
+    case bcDiff:
+      return r->GetDifferenceText();
+    case bcAmp:
+      return r->GetAmplitudeText();
+    case bcConfirm:
+      return r->GetConfirmedText();
+    case bcReason:
+      return r->GetReasonText();
+    case bcRemark:
+      return r->GetRemarkText();
+    case bcTrade:
+      return item ? r->GetTradeText() : std::string();
+    case bcMeasure:
+      return item ? (r->GetMeasureFlag() ? "True" : "False") : std::string();
+    default:
+      return {};
+  }
+}
+
+std::string TVPQBillQtyTable::SideName(const TVPQBillQtyRowData& row, bool audited) {
+  std::string names = row.GetSideText(audited);
+  if (row.Level != TVPQGridLevel::glEDO) return names;
+  // A drawn-element row standing for several elements of that side names their type first.
+  const auto& edo = *static_cast<const TVPQEDOCompareBQWorkQtyRecord*>(row.Record);
+  if (!VPQCommon::HasSeveralIDs(audited ? edo.EDOIDsA : edo.EDOIDsB)) return names;
+  if (!FTypeNames) {
+    FTypeNames.emplace();
+    // Asked while painting: a model without the dictionary names no types.
+    try {
+      if (const auto& model = FPool.GetModel())
+        if (auto types = model->FindTable(kResultDatabase, "ElementTypeDict"))
+          for (int i = 0; i < types->Count(); ++i)
+            FTypeNames->emplace(types->Item(i)->GetAsInteger("ElementTypeID"),
+                                types->Item(i)->GetAsString("Description"));
+    } catch (const std::exception&) {
+      FTypeNames->clear();
+    }
+  }
+  const auto it = FTypeNames->find(edo.ElementTypeID);
+  return it == FTypeNames->end() ? names : it->second + " " + names;
+}
+
+std::string TVPQBillQtyTable::SortGlyph(std::int32_t col) const {
+  const TVPQWorkSortKind kind =
+      col == bcDiff ? TVPQWorkSortKind::wsDifference : TVPQWorkSortKind::wsAmplitude;
+  if (!FSortOn || FSortKind != kind) return "NoSort";
+  switch (FSortDirection) {
+    case TVPQSortDirection::sdAscending:
+      return "AscSort";
+    case TVPQSortDirection::sdDescending:
+      return "DecSort";
+    default:
+      return "NoSort";
+  }
+}
+
+void TVPQBillQtyTable::QueryCellAttribute(std::int32_t col, std::int32_t row,
+                                          grids::TCellAttributes /*asked*/,
+                                          grids::TCellAttrInfo& info) {
+  if (row == 0) {
+    if ((col == bcDiff || col == bcAmp) && FHooks.ImageIndex) {
+      info.ImageIndex = FHooks.ImageIndex(SortGlyph(col));
+      info.ImageKind = 1;
+    }
+    return;
+  }
+  if (row == 1) {
+    info.BackColor = grids::kClBtnFace;
+    info.Layout = 1;
+    return;
+  }
+  const TVPQBillQtyRowData* r = RowAt(row);
+  if (r == nullptr) return;
+  if ((col == bcAudited || col == bcSubmitted) && IsItemOrGroup(r->Level)) info.MergeId = row;
+  if (col == bcConfirm) {
+    if (r->Level == TVPQGridLevel::glEDO || r->Level == TVPQGridLevel::glModel)
+      info.BackColor = grids::kClBtnFace;
+    if (!base::SameText(r->GetConfirmedText(), r->GetAuditedText())) info.FontColor = kClBlue;
+  }
+  if (const auto mark = VPQMarkColor::PaintColor(r->GetMarkColor())) info.BackColor = *mark;
+  if (col == bcTrade) info.Layout2 = 10;
+  if (col == bcMeasure && r->Level == TVPQGridLevel::glBill) info.CellKind = grids::kCellCheckBox;
+  if (col == bcAttach) {
+    const TVPQResultRow* entry = EntryAt(row);
+    if (entry != nullptr && !entry->Attachment.empty()) {
+      info.CellKind = grids::kCellImage;
+      info.ImageKind = 2;
+      info.ImageIndex = FHooks.ImageIndex ? FHooks.ImageIndex("attach") : -1;
+    } else {
+      info.CellKind = grids::kCellText;
+    }
+  }
+}
+
+std::int32_t TVPQBillQtyTable::QueryRowLevel(std::int32_t row) {
+  const TVPQBillQtyRowData* r = RowAt(row);
+  return r == nullptr ? -1 : TVPQRowExpand::LevelIndex(r->Level);
+}
+
+// ---- editing ----
+
+bool TVPQBillQtyTable::CanEdit(std::int32_t col, std::int32_t row) const {
+  if (row == 1) return col == bcDiff || col == bcAmp || col == bcReason;
+  const TVPQBillQtyRowData* r = RowAt(row);
+  if (r == nullptr) return false;
+  switch (col) {
+    case bcRemark:
+    case bcAttach:
+      return true;
+    case bcConfirm:
+      return r->Level != TVPQGridLevel::glEDO && r->Level != TVPQGridLevel::glModel;
+    case bcFeatures:
+      return r->Level == TVPQGridLevel::glBill;
+    default:
+      return false;
+  }
+}
+
+bool TVPQBillQtyTable::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
+  return !CanEdit(col, row);
+}
+
+grids::TEditStyle TVPQBillQtyTable::QueryEditStyle(std::int32_t col, std::int32_t row) {
+  using grids::TEditStyle;
+  if (row == 1) {
+    if (col == bcReason) return TEditStyle::esPickList;
+    return col == bcDiff || col == bcAmp ? TEditStyle::esButton : TEditStyle::esNone;
+  }
+  switch (col) {
+    case bcRemark:
+    case bcFeatures:
+      return TEditStyle::esEllipsis;
+    case bcAttach:
+      return TEditStyle::esButton;
+    case bcConfirm:
+      return TEditStyle::esSimple;
+    default:
+      return TEditStyle::esNone;
+  }
+}
+
+std::string TVPQBillQtyTable::GetEditText(std::int32_t col, std::int32_t row) {
+  return col == bcAttach ? std::string() : QueryCellValue(col, row);
+}
+
+void TVPQBillQtyTable::GetDropDownList(std::int32_t col, std::int32_t /*row*/,
+                                       std::vector<std::string>& items,
+                                       std::int32_t& /*dropDownRows*/) {
+  if (col == bcReason) items = kReasons;
+}
+
+void TVPQBillQtyTable::DropDownListSelected(std::int32_t col, std::int32_t /*row*/,
+                                            const std::string& item) {
+  if (col != bcReason) return;
+  VPQResultTable::Guarded([&] {
+    FReasonFilterOn = !base::SameText(item, kReasonNoFilter);
+    FReasonText = item;
+    ApplyFiltersAndRebuild();
+    ExpandTo(item == kReasonMethodMismatch ? 0 : 4);
+  });
+}
+
+void TVPQBillQtyTable::EditButtonClick(std::int32_t col, std::int32_t row) {
+  if (row == 1) {
+    if (col == bcDiff) ShowQtyFilter(0);
+    if (col == bcAmp) ShowQtyFilter(1);
+    return;
+  }
+  if (col == bcFeatures) {
+    std::string text = "   " + base::StringReplace(FGrid.EditorText(), "/", "\r\n   ", true, false);
+    if (FHooks.EditMemo) FHooks.EditMemo(kFeaturesTitle, text, true);
+  } else if (col == bcRemark) {
+    const std::string before = FGrid.EditorText();
+    std::string text = before;
+    if (FHooks.EditMemo && FHooks.EditMemo(kRemarkTitle, text, false)) {
+      FRemarkEdited = !base::SameText(text, before);
+      FGrid.SetEditorText(text);
+    }
+  } else if (col == bcAttach) {
+    FGrid.CancelEditor();
+    TVPQResultRow* entry = EntryAt(row);
+    if (entry == nullptr || !FHooks.EditAttachments) return;
+    const std::string before = entry->Attachment;
+    std::string reference = before;
+    FHooks.EditAttachments(reference);
+    if (reference == before) return;
+    VPQResultTable::Guarded([&] {
+      FEditText.SetConfirmValue(bcAttach, row, FGrid, FEntryRows, reference);
+      FEntries.CopyBack();
+      FGrid.Repaint();
+    });
+  }
+}
+
+bool TVPQBillQtyTable::QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) {
+  if (!IsDataRow(row)) return true;
+  VPQResultTable::Guarded([&] {
+    FStore.LogPendingQuietly();
+    const TVPQBillQtyRowData* r = RowAt(row);
+    std::string old;
+    if (col == bcRemark) old = r->GetRemarkText();
+    if (col == bcConfirm) old = r->GetConfirmedText();
+    old = VPQCommon::ShortenText(old);
+    if (FGrid.EditorModified() || FRemarkEdited) {
+      FEditText.SetConfirmValue(col, row, FGrid, FEntryRows, editText);
+      FEntries.CopyBack();
+    }
+    if (col == bcRemark || col == bcConfirm) {
+      std::string now = editText;
+      if (col == bcConfirm)
+        now = now.empty() ? RowAt(row)->GetConfirmedText() : VPQEditText::EvalNumberText(now);
+      FStore.LogChange(col == bcRemark ? kRemarkTitle : kConfirmTitle, old,
+                       VPQCommon::ShortenText(now));
+    }
+  });
+  FRemarkEdited = false;
+  FGrid.Repaint();
+  return true;
+}
+
+// ---- mouse and moves ----
+
+bool TVPQBillQtyTable::MouseDown(grids::TMouseButton button, grids::TShiftState /*shift*/,
+                                 std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t col,
+                                 std::int32_t row) {
+  if (button != grids::TMouseButton::mbLeft || Rows().empty() || row != 0) return false;
+  if (col == bcDiff)
+    SortByDifference();
+  else if (col == bcAmp)
+    SortByAmplitude();
+  else
+    return false;
+  return true;
+}
+
+bool TVPQBillQtyTable::MouseUp(grids::TMouseButton /*button*/, grids::TShiftState /*shift*/,
+                               std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t /*col*/,
+                               std::int32_t row) {
+  if (IsDataRow(row)) UpdateSum();
+  return false;
+}
+
+bool TVPQBillQtyTable::DblClick(std::int32_t /*col*/, std::int32_t row) {
+  if (!IsDataRow(row) || FGrid.Selections().Count() == 0) return false;
+  const auto& rect = FGrid.Selections().Item(0).Rect;
+  if (rect.Left != bcAudited && rect.Left != bcSubmitted) return false;
+  FGrid.SetRowExpanded(rect.Top, !FGrid.RowExpanded(rect.Top));
+  return true;
+}
+
+void TVPQBillQtyTable::CurrentMoved(const grids::TGridCoord& /*oldCell*/,
+                                    const grids::TGridCoord& newCell,
+                                    grids::TMoveReason /*reason*/) {
+  if (FRebuilding || !IsDataRow(newCell.Y)) return;
+  UpdateSum();
+  if (newCell.Y == FLastRow) return;
+  FLastRow = newCell.Y;
+  // The row and its ancestors, nearest first, so that a rebuild finds the nearest shown one.
+  FSelectedChain.clear();
+  std::int32_t level = TVPQRowExpand::LevelIndex(RowAt(newCell.Y)->Level) + 1;
+  for (std::int32_t r = newCell.Y; r >= FGrid.FixedRows() && level > 0; --r) {
+    const auto* row = RowAt(r);
+    const std::int32_t index = TVPQRowExpand::LevelIndex(row->Level);
+    if (index < level) {
+      FSelectedChain.push_back(row->Record);
+      level = index;
+    }
+  }
+  RaiseRowChanged(true);
+}
+
+void TVPQBillQtyTable::RaiseRowChanged(bool newRow) {
+  if (FOnRowChanged)
+    FOnRowChanged(&FGrid, GetCurrentLevel(), TVPQTableKind::tkBill, TVPQQtyKind::qkBill, {},
+                  kNoFinishElementType, newRow);
+}
+
+// ---- interface ----
+
+std::shared_ptr<IVPQResultGridColInfos> TVPQBillQtyTable::GetColInfos() {
+  if (!FColInfos) FColInfos = std::make_shared<TVPQBillQtyGridColInfos>();
+  return FColInfos;
+}
+
+TVPQGridLevel TVPQBillQtyTable::GetCurrentLevel() {
+  const TVPQBillQtyRowData* r = RowAt(FGrid.Row());
+  return r == nullptr ? TVPQGridLevel::glNone : r->Level;
+}
+
+bool TVPQBillQtyTable::IsActionEnabled(std::string_view actionName) {
+  // Nothing is located from this table yet, so there is no state to go back to.
+  if (base::SameText(actionName, "acBackFromLOcateSelectedEdos")) return false;
+  return !base::SameText(actionName, "acExportAll");
+}
+
+void TVPQBillQtyTable::Find(const std::string& text, bool /*sideA*/, TVPQSearchMode mode,
+                            bool wholeMatch, std::vector<std::string>& keys, TVPQFoundRows& hits) {
+  FBind.FindItems(text, mode, wholeMatch, keys, hits);
+}
+
+bool TVPQBillQtyTable::GoToFound(std::int32_t col, int hitIndex, bool ctrlHeld,
+                                 const std::vector<std::string>& keys) {
+  if (hitIndex < 0 || hitIndex >= static_cast<int>(keys.size())) return false;
+  const auto& rows = Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].RowKeyRef() != keys[static_cast<std::size_t>(hitIndex)]) continue;
+    const std::int32_t row = static_cast<std::int32_t>(i) + FGrid.FixedRows();
+    OpenAncestors(row);
+    if (!ctrlHeld) FGrid.Selections().Clear();
+    FGrid.Selections().AddRange({col, row, col, row});
+    FGrid.FocusCell(col, row, grids::TMoveReason::mrProgram);
+    return true;
+  }
+  return false;
+}
+
+void TVPQBillQtyTable::ExpandTo(TVPQExpandLevel level) {
+  FExpand.Levels = FBind.Levels();
+  FExpand.ExpandToLevel(level);
+}
+
+void TVPQBillQtyTable::ExportToExcel() {
+  if (!FHooks.ExportGrid) return;
+  FHooks.ExportGrid(base::Format("%s_%s", {VPQCommon::GetFileNameOnly(FFileName), kBillTableTitle}),
+                    kBillTableTitle);
+}
+
+void TVPQBillQtyTable::ShowSumOfSelected() {
+  if (!FSum)
+    FSum = std::make_unique<TCalcSumOfSelectedRowsClass>(SumColumnsOf(GetColInfos()), false, FGrid,
+                                                         FHooks.SumWindow);
+  FSum->SetSelection(FShowAmplitude, "");
+  const auto [x, y] =
+      FHooks.SumPosition ? FHooks.SumPosition() : std::pair<std::int32_t, std::int32_t>{};
+  FSum->ShowAt(x, y);
+}
+
+void TVPQBillQtyTable::UpdateSum() {
+  if (FSum && FSum->Window() != nullptr) FSum->SetSelection(FShowAmplitude, "");
+}
+
+void TVPQBillQtyTable::FreeRowCache() {
+  FSum.reset();
+}
+
+void TVPQBillQtyTable::RefreshSelection() {
+  if (IsDataRow(FGrid.Row())) RaiseRowChanged(true);
+}
+
+void TVPQBillQtyTable::BeginUpdate() {
+  FGrid.BeginUpdate();
+}
+void TVPQBillQtyTable::EndUpdate() {
+  FGrid.EndUpdate();
+}
+
+// ---- module operations ----
+
+void TVPQBillQtyTable::BeginReload() {
+  FGrid.BeginUpdate();
+  // The pool is refilled meanwhile: no row may be read until EndReload.
+  FRebuilding = true;
+}
+
+void TVPQBillQtyTable::EndReload() {
+  FRebuilding = false;
+  FFilter.Reset();
+  FSortOn = false;
+  FSortDirection = TVPQSortDirection::sdNone;
+  FMarkFilterOn = false;
+  FLastRow = -1;
+  try {
+    RefreshCollapsed();
+  } catch (...) {
+    FGrid.EndUpdate();
+    throw;
+  }
+  FGrid.EndUpdate();
+}
+
+void TVPQBillQtyTable::AddUndoListener() {
+  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQBillQtyTable::ReloadAfterUndo, true);
+}
+
+void TVPQBillQtyTable::RemoveUndoListener() {
+  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQBillQtyTable::ReloadAfterUndo, false);
+}
+
+void TVPQBillQtyTable::ReloadAfterUndo(void* /*sender*/) {
+  VPQResultTable::Guarded([&] {
+    TVPQInitRecord::ResetBillRecords(FPool);
+    if (FPool.GetModel()) TVPQConfirmValueLoader::LoadBillConfirm(FPool, true);
+    RebuildRows();
+  });
+}
+
+// ---- rebuilding ----
+
+void TVPQBillQtyTable::LoadEntries() {
+  FEntries.Build(FPool);
+  FEditText.LoadRemarks(FEntries.ByKey());
+  FEditText.LoadAttachments(FEntries.ByKey());
+  FMarks.LoadMarks(FEntries.ByMarkKey());
+  FEntries.CopyBack();
+  FEntryRows = FEntries.RowsOf(Rows());
+}
+
+void TVPQBillQtyTable::RebuildRows() {
+  FGrid.SetFixedEditRows(0);
+  FRebuilding = true;
+  VPQResultTable::TUpdateBracket update(FGrid);
+  struct TDone {
+    TVPQBillQtyTable& Table;
+    ~TDone() {
+      Table.FRebuilding = false;
+      Table.FGrid.SetFixedEditRows(1);
+      Table.FGrid.ReloadRows();
+    }
+  } done{*this};
+  FGrid.SetColCount(kBillColCount);
+  for (std::int32_t col = 0; col < kBillColCount; ++col)
+    FGrid.SetColWidth(col, kWidths[static_cast<std::size_t>(col)]);
+  if (!FShowAmplitude) FGrid.SetColWidth(bcAmp, 0);
+  if (!FShowFeatures) FGrid.SetColWidth(bcFeatures, 0);
+  FEntryRows.clear();
+  FBind.Rebuild(FSortOn, FSortKind,
+                FSortDirection == TVPQSortDirection::sdDescending ? TVPQSortOrder::soDescending
+                                                                  : TVPQSortOrder::soAscending);
+  LoadEntries();
+  FGrid.SetFixedRows(GetColInfos()->GetFixedRowCount());
+  FGrid.SetRowCount(static_cast<std::int32_t>(Rows().size()) + FGrid.FixedRows());
+  FLastRow = -1;
+}
+
+void TVPQBillQtyTable::ResetVisibility() {
+  FFlags.ShowAll();
+}
+
+void TVPQBillQtyTable::ApplyFiltersAndRebuild() {
+  ResetVisibility();
+  FFilter.Apply();
+  if (FMarkFilterOn) ApplyWorkMarkFilter<true>(FPool, FFlags);
+  if (FReasonFilterOn) ApplyWorkReasonFilter<true>(FPool, FFlags, FReasonText);
+  RebuildRows();
+}
+
+void TVPQBillQtyTable::RefreshCollapsed() {
+  ApplyFiltersAndRebuild();
+  ExpandTo(0);
+}
+
+// A row under a closed one cannot be current: its ancestors open, the row keeps its state.
+void TVPQBillQtyTable::OpenAncestors(std::int32_t row) {
+  const TVPQBillQtyRowData* r = RowAt(row);
+  if (r == nullptr) return;
+  std::int32_t level = TVPQRowExpand::LevelIndex(r->Level);
+  for (std::int32_t above = row - 1; above >= FGrid.FixedRows() && level > 0; --above) {
+    const std::int32_t index = TVPQRowExpand::LevelIndex(RowAt(above)->Level);
+    if (index >= level) continue;
+    FGrid.SetRowExpanded(above, true);
+    level = index;
+  }
+}
+
+void TVPQBillQtyTable::RestoreCurrentRow() {
+  const auto& rows = Rows();
+  for (const void* record : FSelectedChain) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].Record != record) continue;
+      const std::int32_t row = static_cast<std::int32_t>(i) + FGrid.FixedRows();
+      OpenAncestors(row);
+      FGrid.FocusCell(bcDiff, row, grids::TMoveReason::mrProgram);
+      return;
+    }
+  }
+}
+
+// ---- commands ----
+
+void TVPQBillQtyTable::Notify() {
+  if (FHooks.Changed) FHooks.Changed();
+}
+
+void TVPQBillQtyTable::StepSort(TVPQWorkSortKind kind) {
+  VPQResultTable::Guarded([&] {
+    FSortOn = true;
+    FSortKind = kind;
+    // One direction for both kinds: each click turns it.
+    FSortDirection = FSortDirection == TVPQSortDirection::sdAscending
+                         ? TVPQSortDirection::sdDescending
+                         : TVPQSortDirection::sdAscending;
+    RebuildRows();
+    RestoreCurrentRow();
+  });
+}
+
+void TVPQBillQtyTable::SortByDifference() {
+  StepSort(TVPQWorkSortKind::wsDifference);
+}
+void TVPQBillQtyTable::SortByAmplitude() {
+  StepSort(TVPQWorkSortKind::wsAmplitude);
+}
+
+void TVPQBillQtyTable::CancelSort() {
+  VPQResultTable::Guarded([&] {
+    FSortOn = false;
+    FSortDirection = TVPQSortDirection::sdNone;
+    RebuildRows();
+    RestoreCurrentRow();
+  });
+}
+
+namespace {
+
+bool PoolHasRows(TVPQCompareDataPool& pool) {
+  return pool.Array(TVPQPoolArray::Bill).GetCount() > 0 ||
+         pool.Array(TVPQPoolArray::NMEDOBill).GetCount() > 0;
+}
+
+TVPQDiffFilterValues ValuesOf(const TVPQWorkQtyFilterSettings& p, std::uint8_t kind) {
+  return {p.Active,       kind,       p.DiffMode,    p.DiffValue, p.DiffOperator, p.DiffLevel,
+          p.DiffAbsolute, p.AmpValue, p.AmpOperator, p.AmpLevel,  p.AmpAbsolute};
+}
+
+}  // namespace
+
+void TVPQBillQtyTable::ShowQtyFilter(std::uint8_t kind) {
+  TVPQDiffFilterValues values = ValuesOf(FFilter.Params(), kind);
+  // The parameters change only when the form is closed with OK.
+  if (!FHooks.FilterForm || FHooks.FilterForm(values) != 1) return;
+  ApplyDiffFilterValues(values, FFilter.Params());
+  if (!PoolHasRows(FPool)) return;
+  VPQResultTable::Guarded([&] {
+    ApplyFiltersAndRebuild();
+    const auto& p = FFilter.Params();
+    FExpand.Levels = FBind.Levels();
+    FExpand.ExpandTo(p.DiffMode ? p.DiffLevel : p.AmpLevel);
+    RestoreCurrentRow();
+  });
+  Notify();
+}
+
+void TVPQBillQtyTable::CancelQtyFilter() {
+  VPQResultTable::Guarded([&] {
+    FFilter.Reset();
+    ApplyFiltersAndRebuild();
+    RestoreCurrentRow();
+  });
+}
+
+void TVPQBillQtyTable::SetMark(std::int32_t color) {
+  VPQResultTable::Guarded([&] {
+    FMarks.SetMarkColor(color, FEntryRows);
+    FEntries.CopyBack();
+  });
+  FGrid.Repaint();
+}
+
+void TVPQBillQtyTable::MarkFilter() {
+  if (!PoolHasRows(FPool)) return;
+  VPQResultTable::Guarded([&] {
+    FMarkFilterOn = true;
+    ApplyFiltersAndRebuild();
+    RestoreCurrentRow();
+    ExpandTo(7);
+  });
+  FGrid.Repaint();
+}
+
+void TVPQBillQtyTable::CancelMarkFilter() {
+  if (!PoolHasRows(FPool)) return;
+  VPQResultTable::Guarded([&] {
+    ResetVisibility();
+    FMarkFilterOn = false;
+    RefreshCollapsed();
+    RestoreCurrentRow();
+  });
+}
+
+template <bool Merge>
+void TVPQBillQtyTable::MergeOrSplit() {
+  std::vector<std::string> keys;
+  std::int32_t first = -1;
+  for (const std::int32_t row : SelectedRows()) {
+    const TVPQBillQtyRowData* r = RowAt(row);
+    if (r == nullptr || r->Level != TVPQGridLevel::glBill) continue;
+    const auto* item = static_cast<const TVPQBillCompareWorkQtyRecord*>(r->Record);
+    if (!Merge && !item->Merged) continue;
+    keys.push_back(item->Key);
+    if (first < 0) first = row;
+  }
+  if (keys.size() < (Merge ? 2U : 1U)) return;
+  VPQResultTable::Guarded([&] {
+    std::string message;
+    VPQResultTable::TUpdateBracket update(FGrid);
+    TVPQPoolRowMerger merger(FPool, true);
+    const bool done = Merge ? merger.Merge(keys, message) : merger.Split(keys, message);
+    // Merges are kept out of the undo history: the relation table is their record.
+    FStore.DropPending();
+    if (done) {
+      FStore.SetModified();
+      if (FPool.GetModel()) TVPQConfirmValueLoader::LoadBillConfirm(FPool, true);
+    }
+    ApplyFiltersAndRebuild();
+    ExpandTo(0);
+    if (!done) base::ShowPrompt(message);
+  });
+  FGrid.FocusCell(bcAudited, std::min(first, FGrid.RowCount() - 1), grids::TMoveReason::mrProgram);
+}
+
+void TVPQBillQtyTable::MergeBills() {
+  MergeOrSplit<true>();
+}
+void TVPQBillQtyTable::SplitBills() {
+  MergeOrSplit<false>();
+}
+
+const char* TVPQBillQtyTable::AmplitudeCaption() const {
+  return FShowAmplitude ? kCaptionHideAmplitude : kCaptionShowAmplitude;
+}
+
+const char* TVPQBillQtyTable::FeaturesCaption() const {
+  return FShowFeatures ? kCaptionHideFeatures : kCaptionShowFeatures;
+}
+
+void TVPQBillQtyTable::ToggleAmplitude() {
+  FShowAmplitude = !FShowAmplitude;
+  FGrid.SetColWidth(bcAmp, FShowAmplitude ? kWidths[bcAmp] : 0);
+  Notify();
+}
+
+void TVPQBillQtyTable::ToggleFeatures() {
+  FShowFeatures = !FShowFeatures;
+  FGrid.SetColWidth(bcFeatures, FShowFeatures ? kWidths[bcFeatures] : 0);
+  Notify();
+}
+
+void TVPQBillQtyTable::Maximize() {
+  const bool maximize = base::SameText(FMaximizeCaption, kCaptionMaximize);
+  if (OnMaximize) OnMaximize(maximize ? TVPQPanelMaximize::pmUpper : TVPQPanelMaximize::pmRestore);
+  FMaximizeCaption = MaximizeCaption(maximize);
+  Notify();
+}
+
+}  // namespace vpq

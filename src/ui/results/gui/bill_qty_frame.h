@@ -1,0 +1,65 @@
+#pragma once
+
+// The bill difference table's window (清单差异表): the tree grid, the table's actions and the
+// grid's popup menu over TVPQBillQtyTable, which owns the rows and the commands; this frame
+// opens the dialogs the table asks for.
+
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/grids/gui/view_grid.h"
+#include "ui/results/bill_qty_table.h"
+#include "ui/results/gui/qty_compare_parts.h"
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace orva {
+class IORVABaseProject;
+}
+
+namespace vpq {
+
+class TVPQResultStore;
+
+class TVPQBillQtyFrame : public IVPQModuleTable {
+ public:
+  // project: the comparison project (its compare data pool holds the bill rows).
+  TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project);
+  ~TVPQBillQtyFrame() override;
+  TVPQBillQtyFrame(const TVPQBillQtyFrame&) = delete;
+  TVPQBillQtyFrame& operator=(const TVPQBillQtyFrame&) = delete;
+
+  QWidget* Widget() const override { return FWidget; }
+  IVPQResultGridIntf* Grid() override { return FTable.get(); }
+  void BeginReload() override { FTable->BeginReload(); }
+  void EndReload() override { FTable->EndReload(); }
+  void StartUndoListening() override { FTable->AddUndoListener(); }
+  void StopUndoListening() override { FTable->RemoveUndoListener(); }
+  void SetOnMaximize(std::function<void(TVPQPanelMaximize)> handler) override {
+    FTable->OnMaximize = std::move(handler);
+  }
+  grids::TMirokViewGrid* ViewGrid() const { return FGrid.data(); }
+  TVPQBillQtyTable& Table() { return *FTable; }
+  // The table's action of that name (e.g. "acMarkYellow"), nil when none.
+  QAction* Action(const std::string& name) const;
+  QMenu* PopupMenu() const { return FMenu; }
+  // Actions follow the table's captions.
+  void SyncCaptions();
+
+ private:
+  void CreateActions();
+
+  std::shared_ptr<orva::IORVABaseProject> FProject;
+  std::unique_ptr<TVPQResultStore> FStore;
+  QPointer<QWidget> FWidget;
+  QPointer<grids::TMirokViewGrid> FGrid;
+  QMenu* FMenu = nullptr;
+  std::map<std::string, QAction*> FActions;
+  std::unique_ptr<TVPQBillQtyTable> FTable;
+};
+
+}  // namespace vpq

@@ -1,0 +1,294 @@
+// Module 104 on the generated sample comparison, its pool filled with bill rows as a run
+// leaves them: the tables and tabs it shows, layouts by view, the row routed to the shown
+// tab, maximising, the run brackets, and the bill difference table in it.
+
+#include "ui/results/gui/qty_compare_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <cstdlib>
+
+#include "compare/collect_calc.h"
+#include "compare/compare_data_pool.h"
+#include "compare/confirm_value_loader.h"
+#include "compare/vpq_project.h"
+#include "framework/gui/gui_test_util.h"
+#include "framework/gui/main_form.h"
+#include "framework/gui/main_form_logic.h"
+#include "framework/gui/module_registry.h"
+#include "framework/gui/project_form.h"
+#include "framework/gui/toolbar_config.h"
+#include "model/elements/element_model_startup.h"
+#include "projects/calc_rule_db_info.h"
+#include "projects/container_fixture.h"
+#include "recording_toolbar_config.h"
+#include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/result_page.h"
+#include "ui/results/gui/result_registration.h"
+#include "ui/results/gui/sum_ent_type_frame.h"
+
+namespace vpq {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+using test::TRecordingToolbarConfig;
+
+// Bill rows of a small building: per item its drawn elements on two floors.
+void FillBillRows(TVPQCompareDataPool& pool) {
+  struct TItem {
+    const char* Code;
+    const char* Name;
+    const char* Features;
+    const char* Unit;
+    const char* Element;
+    double A, B;
+  } const items[] = {
+      {"010401003", "实心砖墙", "1.砖品种:页岩砖/2.墙体厚度:240", "m3", "QTQ-1", 12.5, 12.1},
+      {"010502001", "矩形柱", "1.混凝土强度等级:C30", "m3", "KZ1", 3.2, 3.2},
+      {"010503002", "矩形梁", "1.混凝土强度等级:C30", "m3", "KL1", 6.75, 7.05},
+      {"010505001", "有梁板", "1.板厚:120mm", "m3", "B-120", 18.4, 17.9},
+      {"010801001", "木质门", "1.门代号:M1021", "樘", "M1021", 6, 5},
+      {"011101001", "水泥砂浆楼地面", "1.20厚1:2水泥砂浆", "m2", "DM-1", 86.3, 0}};
+  const char* floors[] = {"首层", "第2层"};
+  int id = 1;
+  for (const auto& item : items)
+    for (int f = 0; f < 2; ++f)
+      for (int n = 0; n < 2; ++n) {
+        auto row = std::make_unique<TVPQEDOCompareBQWorkQtyRecord>();
+        row->ItemKeyText = item.Code;
+        row->Key = std::string(item.Code) + "/" + std::to_string(id);
+        row->Code = item.Code;
+        row->Description = item.Name;
+        row->Features = item.Features;
+        row->Unit = item.Unit;
+        row->FloorKey = floors[f];
+        row->FloorTextA = row->FloorTextB = floors[f];
+        row->ElementTypeID = 0;
+        row->EDOIDsA = row->EDOIDsB = std::to_string(id);
+        row->EDOTextsA = row->EDOTextsB = item.Element;
+        row->AuditQty = item.A / 4;
+        row->SubmittedQty = item.B / 4 + (n == 1 && f == 1 ? 0.01 * id : 0);
+        ++id;
+        pool.Array(TVPQPoolArray::EDOBill).Add(row.release());
+      }
+  TVPQCollectCalc(pool, nullptr).RollUpWorkRows(true);
+  TVPQConfirmValueLoader::LoadBillConfirm(pool, false);
+}
+
+class SampleAnalysis : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto& sample = mxt::test::SampleOutput();
+    const std::string kvt = (sample.ContainerFile("A").parent_path() / "Sample.KVT").string();
+    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
+                         mxt::test::ReadBytes(sample.RuleSettings()));
+    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    orva::KVT::SetProjectClass(orva::ORVAProjectClass<TVPQProject>());
+    VPQResultPage::RegisterFactories();
+    // Ahead of the shell's pending registrations, keeping the tree's order.
+    auto& modules = orva::ORVARegistries::CompareResultModules();
+    modules.Register(
+        103, "计算设置", 0,
+        std::make_shared<orva::TORVAPendingFactory>("TORVACalcSettingCompareResultModuleFactory"));
+    modules.Register(
+        102, "计算规则", 0,
+        std::make_shared<orva::TORVAPendingFactory>("TORVACalcRuleCompareResultModuleFactory"));
+    modules.Register(
+        101, "楼层设置", 0,
+        std::make_shared<orva::TORVAPendingFactory>("TORVAFloorCompareResultModuleFactory"));
+    modules.Register(kQtyCompareModuleID, kQtyCompareCaption, 0,
+                     std::make_shared<TORVAEDOQtyCompareResultModuleFactory>());
+    orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);
+    Form = orva::KVT::MainForm();
+    ASSERT_NE(Form, nullptr);
+    Form->resize(1300, 820);
+    Form->show();
+    QApplication::processEvents();
+    Page =
+        std::dynamic_pointer_cast<TVPQCompareResultPage>(Form->ProjectForm()->GetCurrentModule());
+    Project = Form->Logic().Project();
+    Impl = dynamic_cast<TVPQProject*>(Project.get());
+    ASSERT_NE(Impl, nullptr);
+    FillBillRows(*Impl->GetCompareDataPool());
+  }
+  void TearDown() override {
+    Page.reset();
+    orva::KVT::SetProjectClass(nullptr);
+    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  }
+  void Shot(QWidget& widget, const char* name) {
+    QApplication::processEvents();
+    if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
+      widget.grab().save(QString(dir) + "/" + name);
+  }
+
+  mxt::MXTElementModelStartup::TScope ElementModel;
+  orva::test::TGuiSandbox Box;
+  orva::TORVAMainForm* Form = nullptr;
+  std::shared_ptr<TVPQCompareResultPage> Page;
+  std::shared_ptr<orva::IORVABaseProject> Project;
+  TVPQProject* Impl = nullptr;
+};
+
+TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
+  ASSERT_TRUE(Page);
+  int index = 0;
+  while (index < Page->ModuleCount() &&
+         Page->Tree()->topLevelItem(index)->text(0).toStdString() != kQtyCompareCaption)
+    ++index;
+  ASSERT_TRUE(Page->SelectModule(index));
+  auto* module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(Page->FindModule(104).get());
+  ASSERT_NE(module, nullptr);
+  const auto tabs = ModuleTabsOfBidMode(Impl->GetCombinedBidMode());
+  EXPECT_EQ(module->UpperTabs()->isTabVisible(2), tabs.BillTab);
+  EXPECT_EQ(module->UpperTabs()->isTabVisible(1), tabs.NormTab);
+  EXPECT_EQ(module->GetLayoutID(), kLayoutSummary);
+  EXPECT_FALSE(module->BottomPanel()->isVisible());
+  EXPECT_FALSE(module->Action("acSumQty")->isVisible());
+  // Commands of later packages are there but cannot be used, drop-downs included.
+  for (const char* name : {"acImportCAD", "acCADLayer", "acZoomToMXT", "acLookNMInput", "acSearch"})
+    EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
+  EXPECT_TRUE(module->Action("acExportToExcelFile")->isEnabled());
+  auto* summary =
+      dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
+  ASSERT_NE(summary, nullptr);
+  EXPECT_TRUE(summary->Widget()->isVisible());
+  EXPECT_EQ(summary->Tree()->topLevelItemCount(), 6);
+  EXPECT_EQ(summary->HintLabel()->text().toStdString(), kHintTypes);
+  Shot(*Form, "module104_summary.png");
+
+  module->SelectUpperTab(TVPQUpperTab::utBill);
+  auto* bill = dynamic_cast<TVPQBillQtyFrame*>(module->Table(TVPQTablePart::tpBill));
+  ASSERT_NE(bill, nullptr);
+  EXPECT_EQ(bill->Table().QueryCellValue(bcIndex, 2), "2");
+  EXPECT_EQ(bill->ViewGrid()->BodyRowCount(), 6);
+  EXPECT_TRUE(module->Action("acSumQty")->isVisible());
+  EXPECT_EQ(module->GetLayoutID(), kLayoutMap);
+  Shot(*Form, "module104_bill.png");
+}
+
+TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
+  TRecordingToolbarConfig toolbars;
+  TVPQEDOQtyCompareResultFrm module(nullptr, Project, &toolbars);
+  QWidget* frame = module.GetControl();
+  frame->resize(1300, 820);
+  frame->show();
+  module.Activate();
+  QApplication::processEvents();
+  module.SelectUpperTab(TVPQUpperTab::utBill);
+  EXPECT_EQ(toolbars.Calls, (Strings{"save 140", "apply 141"}));
+  toolbars.Calls.clear();
+  module.SelectLowerTab(TVPQLowerTab::ltProp);
+  module.SelectLowerTab(TVPQLowerTab::ltMap);
+  EXPECT_EQ(toolbars.Calls, (Strings{"save 141", "apply 142", "save 142", "apply 141"}));
+
+  // The bill table's row reaches the shown tab only; another tab gets it when chosen.
+  auto* bill = dynamic_cast<TVPQBillQtyFrame*>(module.Table(TVPQTablePart::tpBill));
+  auto* map = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltMap));
+  auto* prop = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltProp));
+  ASSERT_TRUE(bill && map && prop);
+  bill->Table().ExpandTo(7);
+  const int propRows = prop->RowCount;
+  bill->ViewGrid()->FocusCell(bcDiff, 3, grids::TMoveReason::mrMouse);
+  EXPECT_EQ(map->LastRow.Level, TVPQGridLevel::glModel);
+  EXPECT_EQ(map->LastRow.TableKind, TVPQTableKind::tkBill);
+  EXPECT_EQ(prop->RowCount, propRows);
+  module.SelectLowerTab(TVPQLowerTab::ltProp);
+  EXPECT_EQ(prop->LastRow.Level, TVPQGridLevel::glModel);
+  EXPECT_TRUE(prop->LastRow.NewRow);
+  // Leaving the module and coming back sends the last row again.
+  module.Deactivate();
+  module.Activate();
+  EXPECT_EQ(prop->RowCount, propRows + 2);
+  Shot(*frame, "module104_detail.png");
+
+  // The table's maximise item: the upper half keeps all but five pixels, then both halves
+  // share the sum again.
+  QApplication::processEvents();
+  bill->Action("acMaximize")->trigger();
+  EXPECT_TRUE(module.State().UpperMaximized);
+  EXPECT_EQ(module.BottomPanel()->height(), kCollapsedPanelHeight);
+  EXPECT_EQ(bill->Action("acMaximize")->text().toStdString(), kCaptionRestore);
+  bill->Action("acMaximize")->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(module.State().UpperMaximized);
+  EXPECT_GT(module.BottomPanel()->height(), 100);
+
+  // Around a run the tables read nothing; afterwards they show the rows again, collapsed.
+  module.HandleMessage(kMsgBeforeRunComparison, 0, 0);
+  Impl->GetCompareDataPool()->ClearBillRows();
+  FillBillRows(*Impl->GetCompareDataPool());
+  module.HandleMessage(kMsgAfterRunComparison, 0, 0);
+  EXPECT_EQ(bill->ViewGrid()->BodyRowCount(), 6);
+  EXPECT_EQ(bill->ViewGrid()->UpdateCount(), 0);
+}
+
+}  // namespace
+}  // namespace vpq
+
+#include "compare/results/element_provider.h"
+#include "compare/results/sum_provider.h"
+#include "framework/event_list.h"
+#include "ui/results/group_fixture.h"
+#include "ui/results/results_fixture.h"
+
+namespace vpq {
+namespace {
+
+// The summary table in a real grid over hand-built element groups: walls, columns, beams
+// and slabs with two quantities each.
+TEST(SumEntTypeGrid, ShowsTheStructureTableWithItsTotalRowAndMarks) {
+  orva::test::TGuiSandbox box;
+  auto model = test::ComparisonModel();
+  base::SetDialogService(std::make_shared<base::TAnsweringDialogService>());
+  results::test::TTree tree;
+  const std::tuple<std::int32_t, const char*, double, double, double, double> types[] = {
+      {1, "墙", 48.6, 47.2, 215.4, 220.1},
+      {25, "柱", 12.8, 12.8, 96.0, 94.5},
+      {15, "梁", 22.35, 23.1, 180.2, 180.2},
+      {19, "板", 40.2, 38.9, 310.5, 305.0}};
+  for (const auto& [id, name, v1, v2, m1, m2] : types)
+    tree.Add({.EntTypeID = id,
+              .EntTypeName = name,
+              .EDOIDsA = std::to_string(id),
+              .EDOIDsB = std::to_string(id),
+              .Qtys = {{"TJ", "体积", v1, v2, 0, "m3"}, {"MB", "模板面积", m1, m2, 1, "m2"}}},
+             true);
+  results::TVPQEntReportQtyGridProvider source(model, nullptr);
+  for (auto& type : tree.Types) source.AddGroup(std::move(type));
+  results::TVPQEntReportQtyGridSumDataProvider sum(
+      model, [](const std::string&, const std::string&, const std::string&, std::int32_t) {
+        return true;
+      });
+  auto log = std::make_shared<zeb::TZEBStreamCommandLog>(model);
+  TVPQResultStore store(model,
+                        [&](const std::string& undo, const std::string& redo) {
+                          zeb::ZEBCommandLog::LogModelCommand(model, log, undo, redo);
+                        },
+                        {});
+  grids::TMirokViewGrid grid;
+  TVPQSumEntTypeQtyTable::TSources sources;
+  sources.Summary = [&](bool) -> results::TVPQEntReportQtyGridSumDataProvider& { return sum; };
+  sources.Source = [&](bool) { return &source; };
+  TVPQSumEntTypeQtyTable table(sources, true, store, grid, nullptr, "/p/样例.KVT");
+  grid.resize(900, 260);
+  grid.show();
+  ASSERT_EQ(grid.RowCount(), 7);
+  EXPECT_EQ(table.QueryCellValue(1, 6), "合计");
+  grid.Selections().AddRange({3, 3, 7, 4});
+  table.SetMark(kMarkYellow);
+  EXPECT_EQ(test::Rows(*model, "SumEntTypeMark", "Key", "Value").size(), 4U);
+  QApplication::processEvents();
+  if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
+    grid.grab().save(QString(dir) + "/summary_structure.png");
+  base::SetDialogService(nullptr);
+}
+
+}  // namespace
+}  // namespace vpq
