@@ -605,6 +605,7 @@ TEST_F(EntTable, DialogCommandsKeepOrRestoreTheirSettings) {
     log.push_back("filter " + name + " kind " + std::to_string(params.FilterKind));
     params.Active = true;
     params.DiffLevel = 2;
+    params.DiffValue = 1.5;  // |体积 difference| > 1.5 at element level
     return accept;
   };
   Hooks.EditMemo = [&](std::string& text) {
@@ -629,8 +630,10 @@ TEST_F(EntTable, DialogCommandsKeepOrRestoreTheirSettings) {
   EXPECT_TRUE(diff.Active);
   EXPECT_EQ(diff.QtyColumn, kTJ);
   EXPECT_EQ(diff.QtyName, "体积");
+  EXPECT_EQ(ShownWalls(), (std::vector<std::string>{"Q1"}));
   accept = false;
   Table->CancelQtyFilter();
+  EXPECT_EQ(ShownWalls(), (std::vector<std::string>{"Q1", "Q2", "Q3"}));
   Table->ShowQtyFilter(0);
   EXPECT_FALSE(Table->GetFilterParams()->QtyDiff->Active);  // cancelled: put back
 
