@@ -18,6 +18,8 @@
 #include "ui/results/ent_row_groups.h"
 #include "ui/results/mark_color.h"
 #include "ui/results/select_qty.h"
+#include "ui/results/sort_controllers.h"
+#include "ui/results/visible_controllers.h"
 #include "ui/setup/locate_protocol.h"
 
 namespace vpq {
@@ -38,7 +40,7 @@ bool HoldsID(const std::string& list, std::int32_t id) {
   return false;
 }
 
-const TVPQEDOCompareReportQtys* FindEDOIn(const TVPQEntTypeCompareReportQtys& type, bool sideA,
+const results::TVPQEDOCompareReportQtys* FindEDOIn(const TVPQEntTypeCompareReportQtys& type, bool sideA,
                                           std::int32_t id) {
   for (const auto& floor : type.Children)
     for (const auto& element : floor->Children)
@@ -89,6 +91,8 @@ TVPQEntReportQtyTable::TVPQEntReportQtyTable(
     : FContext(std::move(context)),
       FGrid(grid),
       FHooks(std::move(hooks)),
+      FVisibleControllers(std::make_unique<TVPQQtyVisibleControllers>()),
+      FSortControllers(std::make_unique<TVPQQtySortControllers>()),
       FMarks(FContext.Store, grid),
       FEditText(FContext.Store) {
   for (auto& [name, record] : entTypeGroups) {
@@ -96,6 +100,8 @@ TVPQEntReportQtyTable::TVPQEntReportQtyTable(
     if (!name.empty()) FEntTypeGroups.emplace(name, std::move(record));
   }
   FBill = FContext.WorkMode != 1;
+  RegisterElementVisibleControllers(*FVisibleControllers, FContext.RoomFinish);
+  RegisterQtySortControllers(*FSortControllers);
   FGrid.SetSource(this);
   FGrid.SetShowTree(true);
   FGrid.SetRowCount(5);
@@ -493,13 +499,13 @@ void TVPQEntReportQtyTable::SyncModelSelection(const std::vector<std::int32_t>& 
   if (models) models->BeginUpdate();
   std::unordered_set<std::string> elementsDone, edosDone;
   bool edoRow = false;
-  auto selectEDO = [&](const TVPQEDOCompareReportQtys& edo) {
+  auto selectEDO = [&](const results::TVPQEDOCompareReportQtys& edo) {
     if (!edosDone.insert(edo.GetKey()).second) return;
     if (const auto* first = edo.GetFirstRecord(); first && models) {
       models->SelectEDOs(true, first->Rec.EDOIDsA);
       models->SelectEDOs(false, first->Rec.EDOIDsB);
     }
-    FSelectedRecords.push_back(const_cast<TVPQEDOCompareReportQtys*>(&edo));
+    FSelectedRecords.push_back(const_cast<results::TVPQEDOCompareReportQtys*>(&edo));
   };
   auto selectElement = [&](const TVPQElementCompareReportQtys& element) {
     if (!elementsDone.insert(element.GetKey()).second) return;
@@ -543,7 +549,7 @@ void TVPQEntReportQtyTable::SyncModelSelection(const std::vector<std::int32_t>& 
         break;
       }
       default: {
-        const auto* edo = static_cast<const TVPQEDOCompareReportQtys*>(object);
+        const auto* edo = static_cast<const results::TVPQEDOCompareReportQtys*>(object);
         FAnchorParent = edo->Owner;
         selectEDO(*edo);
         edoRow = true;
@@ -603,7 +609,8 @@ bool TVPQEntReportQtyTable::IsSelectedRow(std::int32_t row) const {
 void TVPQEntReportQtyTable::ApplyFilters() {
   TVPQFilterParamsContainer* params = GetFilterParams();
   if (!params) return;
-  if (FHooks.ApplyFilters) FHooks.ApplyFilters(GetProvider(), *params);
+  PrepareElementVisibleControllers(*FVisibleControllers, *params);
+  FVisibleControllers->ApplyToGroups(GetProvider());
   FDescriptions.QtyDiffColumn = params->QtyDiff->QtyColumn;
   FDescriptions.MarkText = params->Mark->GetDescription();
   FDescriptions.ReasonText = params->Reason->GetDescription();
@@ -614,8 +621,7 @@ void TVPQEntReportQtyTable::ApplyFilters() {
 void TVPQEntReportQtyTable::ApplySort() {
   TVPQSortParamsContainer* params = GetSortParams();
   if (!params) return;
-  const int mode = params->DiffSort.Active ? 0 : params->AmpSort.Active ? 1 : 2;
-  if (FHooks.ApplySort) FHooks.ApplySort(GetProvider(), *params, mode);
+  FSortControllers->SortElementTable(GetProvider(), PrepareQtySort(*FSortControllers, *params));
 }
 
 void TVPQEntReportQtyTable::BuildEntTypeRows(const std::string& entTypeName) {
@@ -671,7 +677,7 @@ void TVPQEntReportQtyTable::ShowQtyFilter(int mode) {
 void TVPQEntReportQtyTable::SetReasonFilter(const std::string& item) {
   auto* params = GetFilterParams();
   if (!FSelected.IsType() || !params) return;
-  params->Reason->Active = item != kNoReasonFilter;
+  params->Reason->Active = item != vpq::kNoReasonFilter;
   if (params->Reason->Active) params->Reason->SetReasonText(item);
   RefreshGrid(-1);
   ExpandTo(3);
@@ -916,7 +922,7 @@ std::vector<std::int32_t> TVPQEntReportQtyTable::FindRowsByEdoKeys(
   for (const auto& key : keys)
     for (std::int32_t row = provider.GetFixedRowCount(); row < provider.GetRowCount(); ++row) {
       if (provider.GetRowLevel(row) != TVPQGridLevel::glEDO) continue;
-      const auto* edo = static_cast<const TVPQEDOCompareReportQtys*>(provider.GetRowObject(row));
+      const auto* edo = static_cast<const results::TVPQEDOCompareReportQtys*>(provider.GetRowObject(row));
       if (edo->Visible && edo->GetKey() == key) {
         rows.push_back(row);
         break;
@@ -945,7 +951,7 @@ void TVPQEntReportQtyTable::LocateSelected(bool sideA, const std::vector<TVPQPic
   const TVPQEntTypeCompareReportQtys* typeGroup = nullptr;
   for (const auto& edo : edos) {
     if (edo.EntTypeID == kAxisGrid || edo.EntTypeID == kAuxAxis) continue;
-    const TVPQEDOCompareReportQtys* group =
+    const results::TVPQEDOCompareReportQtys* group =
         typeGroup ? FindEDOIn(*typeGroup, sideA, edo.EDOID)
                   : GetProvider().FindEDOGroup(sideA, edo.EntTypeName, edo.EDOID);
     if (!group || !group->Owner || !group->Owner->Owner || !group->Owner->Owner->Owner) continue;
@@ -1025,7 +1031,7 @@ std::string TVPQEntReportQtyTable::QueryCellValue(std::int32_t col, std::int32_t
   }
   std::string text = provider.GetCellText(row, col);
   if ((col == 1 || col == 2) && provider.GetRowLevel(row) == TVPQGridLevel::glEDO) {
-    const auto* edo = static_cast<const TVPQEDOCompareReportQtys*>(provider.GetRowObject(row));
+    const auto* edo = static_cast<const results::TVPQEDOCompareReportQtys*>(provider.GetRowObject(row));
     const auto* first = edo->GetFirstRecord();
     const auto* element = edo->Owner ? edo->Owner->GetFirstRecord() : nullptr;
     if (first && element && !(first->Rec.ElementTypeID >= 4 && first->Rec.ElementTypeID <= 9)) {

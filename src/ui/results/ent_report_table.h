@@ -32,6 +32,9 @@ class TGridControlCore;
 namespace zeb {
 class IZEBModel;
 }
+namespace vpq {
+class TVPQRoomFinishRelation;
+}
 
 namespace vpq {
 
@@ -40,6 +43,8 @@ class TVPQEntReportQtyGridProvider;
 class TVPQEntTypeCompareReportQtys;
 class TVPQEDOCompareReportQtys;
 struct TVPQElementHit;
+class TVPQQtyVisibleControllers;
+class TVPQQtySortControllers;
 }  // namespace results
 
 inline constexpr char kEntTableCaption[] = "分量差异表";
@@ -142,14 +147,13 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
     std::string CompareFileName;
     // Element type description -> display hot key (may be empty).
     std::unordered_map<std::string, std::string> HotKeys;
+    // The rooms' finishes of both sides, for the room-finish filter; nil: that filter keeps
+    // every row.
+    TVPQRoomFinishRelation* RoomFinish = nullptr;
   };
 
   // What the frame and the module do for the table; every member may be left empty.
   struct THooks {
-    // The visibility controllers over the provider's current group, and the sort
-    // controllers (mode 0 difference, 1 amplitude, 2 default order).
-    std::function<void(TProvider&, results::TVPQFilterParamsContainer&)> ApplyFilters;
-    std::function<void(TProvider&, results::TVPQSortParamsContainer&, int mode)> ApplySort;
     // The dialogs; true on OK.
     std::function<bool(results::TVPQQtyDiffFilterParams&, const std::string& qtyName)>
         EditQtyFilter;
@@ -274,7 +278,9 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   // ---- batch export: the rows of one type into the grid, as a selection would build them ----
   void BuildEntTypeRows(const std::string& entTypeName);
   void SetCurrentEntType(const std::string& entTypeName) { FEntType = entTypeName; }
-  // The provider's callbacks: the visibility controllers and the sort controllers.
+  // The provider's callbacks: the table's visibility controllers ("FinishInRoomFilter",
+  // "QtyDiffFilter", "MarkFilter", "ReasonFilter") over the provider's current group with the
+  // current type's filters, and its sort controllers ("QtyDiffSort", "QtyDiffAmpSort").
   void ApplyFilters();
   void ApplySort();
 
@@ -360,6 +366,8 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   std::unordered_map<std::string, std::unique_ptr<results::TVPQFilterParamsContainer>> FFilters;
   std::unordered_map<std::string, std::unique_ptr<results::TVPQSortParamsContainer>> FSorts;
   results::TVPQFilterDescriptionContainer FDescriptions;
+  std::unique_ptr<results::TVPQQtyVisibleControllers> FVisibleControllers;
+  std::unique_ptr<results::TVPQQtySortControllers> FSortControllers;
   std::unique_ptr<TCalcSumOfSelectedRowsClass> FSum;
   TVPQMarkColor FMarks;
   TVPQEditText FEditText;

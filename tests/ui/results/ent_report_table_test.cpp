@@ -18,7 +18,16 @@ constexpr std::int32_t kTypeRow = 3, kFloor1 = 4, kQ1 = 5, kQ1Edo = 6, kQ2 = 7, 
 // 体积 occupies columns 4 to 8, 面积 9 to 13; then 备注 and 附件.
 constexpr std::int32_t kTJ = 4, kMJ = 9, kRemark = 14;
 
-class EntTable : public EntTableFixture {};
+class EntTable : public EntTableFixture {
+ protected:
+  // The wall elements the grid shows.
+  std::vector<std::string> ShownWalls() {
+    std::vector<std::string> shown;
+    for (const char* name : {"Q1", "Q2", "Q3"})
+      if (RowOf(name) >= 0) shown.emplace_back(name);
+    return shown;
+  }
+};
 
 TEST_F(EntTable, TreeGroupsTypesByKindWithHotKeys) {
   Make();
@@ -188,14 +197,24 @@ TEST_F(EntTable, HeaderClicksSortUpDownUpAndTheOtherSortGoes) {
     return Table->GetSortParams()->DiffSort.SortKind * 10 +
            Table->GetSortParams()->AmpSort.SortKind;
   };
-  EXPECT_EQ(click(diff), 2);   // difference ascending, amplitude none
+  // The rows of floor 1 follow the sort: Q2 has the smaller 体积 difference, Q1 the smaller
+  // amplitude.
+  auto q2First = [&] { return RowOf("Q2") < RowOf("Q1"); };
+  EXPECT_FALSE(q2First());
+  EXPECT_EQ(click(diff), 2);  // difference ascending, amplitude none
+  EXPECT_TRUE(q2First());
   EXPECT_EQ(click(diff), 12);  // descending
-  EXPECT_EQ(click(diff), 2);   // ascending again
+  EXPECT_FALSE(q2First());
+  EXPECT_EQ(click(diff), 2);  // ascending again
+  EXPECT_TRUE(q2First());
   EXPECT_EQ(Table->GetSortParams()->DiffSort.QtyName, "体积");
   EXPECT_EQ(click(amp), 20);  // the amplitude sort replaces the difference sort
+  EXPECT_FALSE(q2First());
+  EXPECT_EQ(click(amp), 21);
+  EXPECT_TRUE(q2First());
+  EXPECT_EQ(RowOf("Q2") + 2, RowOf("Q1"));  // each with its drawn element below it
   EXPECT_EQ(click(kMJ + 2), 2);
   EXPECT_EQ(Table->GetSortParams()->DiffSort.QtyCode, "MJ");
-  EXPECT_EQ(SortModes.back(), 0);
   grids::TCellAttrInfo info;
   Table->QueryCellAttribute(kMJ + 2, subHeader, grids::ca::kAll, info);
   EXPECT_EQ(info.ImageIndex, kImageAscSort);
@@ -208,7 +227,8 @@ TEST_F(EntTable, HeaderClicksSortUpDownUpAndTheOtherSortGoes) {
   Table->ChangeToEntType("墙");
   EXPECT_TRUE(Table->GetSortParams()->DiffSort.Active);
   Table->CancelSort();
-  EXPECT_EQ(SortModes.back(), 2);
+  EXPECT_EQ(RowOf("Q1"), kQ1);  // the default order is back
+  EXPECT_EQ(RowOf("Q2"), kQ2);
 }
 
 TEST_F(EntTable, ReasonFilterInTheFilterRowKeepsOnlyItsRows) {
@@ -225,7 +245,13 @@ TEST_F(EntTable, ReasonFilterInTheFilterRowKeepsOnlyItsRows) {
   EXPECT_EQ(Cell(3, kQ1Edo), "属性");
   EXPECT_EQ(Cell(3, filterRow), "属性");
   EXPECT_TRUE(Grid.RowExpanded(kQ1));
-  Table->DropDownListSelected(3, filterRow, "不过滤");
+  // An element stays by its drawn elements' reasons or its own.
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"位置不匹配", {"Q2"}}, {"计算式", {}}, {"不过滤", {"Q1", "Q2", "Q3"}}};
+  for (const auto& [reason, kept] : cases) {
+    Table->DropDownListSelected(3, filterRow, reason);
+    EXPECT_EQ(ShownWalls(), kept) << reason;
+  }
   EXPECT_EQ(Grid.RowCount(), 12);
   // A comparison run forgets every filter.
   Table->DropDownListSelected(3, filterRow, "属性");
@@ -254,6 +280,24 @@ TEST_F(EntTable, MarksTheTouchedQuantityOrWholeRows) {
   std::vector<std::string> undo;
   Log->GetUndoList(1, undo);
   EXPECT_EQ(undo.front(), "撤销<对比结果>[标记]值从[原色]到[黄色]的修改");
+}
+
+TEST_F(EntTable, MarkFilterKeepsTheMarkedRowsWithTheOtherFilters) {
+  Make();
+  Table->ChangeToEntType("墙");
+  for (auto [row, color] : {std::pair{kQ2, kMarkYellow}, std::pair{kQ3, kMarkBlue}}) {
+    Grid.Selections().Clear();
+    Grid.Selections().AddRange({0, row, 0, row});
+    Table->SetMark(color);
+  }
+  Table->MarkFilter(true);
+  EXPECT_EQ(ShownWalls(), (std::vector<std::string>{"Q2", "Q3"}));
+  // Both filters hold: the reason filter hides the marked Q3 as well.
+  Table->DropDownListSelected(3, 2, "位置不匹配");
+  EXPECT_EQ(ShownWalls(), (std::vector<std::string>{"Q2"}));
+  Table->MarkFilter(false);
+  Table->DropDownListSelected(3, 2, "不过滤");
+  EXPECT_EQ(Grid.RowCount(), 12);
 }
 
 TEST_F(EntTable, HiddenAmplitudeStaysHiddenOverRebuilds) {
@@ -469,6 +513,11 @@ namespace {
 
 TEST_F(EntTable, RoomsShowTheirFinishButtonsAndFinishesTheRoomCheckBox) {
   AddRooms();
+  // The floor finish L1 lies in the room R1 on both sides.
+  TVPQRoomFinishRelation relation{nullptr};
+  relation.FinishRoomRelation(true).Add(52, 50);
+  relation.FinishRoomRelation(false).Add(53, 51);
+  RoomFinish = &relation;
   Make();
   ASSERT_EQ(Table->Tree().back().Name, "装修");
   Table->ClickNode({3, 0});
@@ -488,8 +537,13 @@ TEST_F(EntTable, RoomsShowTheirFinishButtonsAndFinishesTheRoomCheckBox) {
   EXPECT_TRUE(panels.ShowRoomQtyChecked);
   EXPECT_FALSE(panels.ToolBarVisible);
   EXPECT_FALSE(Table->GetFilterParams()->Room->Active);
+  EXPECT_NE(RowOf("L1"), -1);
+  // Unchecked, the finishes inside rooms go.
   Table->ShowRoomQtyClicked(false);
   EXPECT_TRUE(Table->GetFilterParams()->Room->Active);
+  EXPECT_EQ(RowOf("L1"), -1);
+  Table->ShowRoomQtyClicked(true);
+  EXPECT_NE(RowOf("L1"), -1);
   // A group node hides the bar.
   Table->ClickNode({3, -1});
   EXPECT_FALSE(Table->Panels().BarVisible());
@@ -551,6 +605,7 @@ TEST_F(EntTable, DialogCommandsKeepOrRestoreTheirSettings) {
     log.push_back("filter " + name + " kind " + std::to_string(params.FilterKind));
     params.Active = true;
     params.DiffLevel = 2;
+    params.DiffValue = 1.5;  // |体积 difference| > 1.5 at element level
     return accept;
   };
   Hooks.EditMemo = [&](std::string& text) {
@@ -575,8 +630,10 @@ TEST_F(EntTable, DialogCommandsKeepOrRestoreTheirSettings) {
   EXPECT_TRUE(diff.Active);
   EXPECT_EQ(diff.QtyColumn, kTJ);
   EXPECT_EQ(diff.QtyName, "体积");
+  EXPECT_EQ(ShownWalls(), (std::vector<std::string>{"Q1"}));
   accept = false;
   Table->CancelQtyFilter();
+  EXPECT_EQ(ShownWalls(), (std::vector<std::string>{"Q1", "Q2", "Q3"}));
   Table->ShowQtyFilter(0);
   EXPECT_FALSE(Table->GetFilterParams()->QtyDiff->Active);  // cancelled: put back
 
@@ -607,20 +664,16 @@ namespace vpq::test {
 namespace {
 
 TEST_F(EntTable, AFailedRebuildIsShownAndLeavesAnEmptyGrid) {
-  bool fail = false;
-  Hooks.ApplySort = [&](auto&, auto&, int) {
-    if (fail) throw std::runtime_error("boom");
-  };
   Make();
   Table->ChangeToEntType("墙");
-  fail = true;
+  FailBuild = true;
   Grid.FocusCell(kTJ + 2, 1, grids::TMoveReason::mrMouse);
   EXPECT_TRUE(Table->MouseDown(grids::TMouseButton::mbLeft, 0, 0, 0, kTJ + 2, 1));
   EXPECT_EQ(Dialogs->Texts(), (std::vector<std::string>{"构件汇总表数据构造出错"}));
   EXPECT_EQ(Grid.RowCount(), 2);
   EXPECT_EQ(Table->QueryCellValue(1, 0), "");
   EXPECT_EQ(Grid.UpdateCount(), 0);
-  fail = false;
+  FailBuild = false;
   Table->CancelSort();
   EXPECT_EQ(Grid.RowCount(), 12);
 }

@@ -3,7 +3,9 @@
 // The element difference table over a hand-built comparison of walls, columns and slabs on
 // two floors, with fake takeoff models and a fake grid.
 //
-//   墙  floor 1: Q1 (A 10 / B 20, 体积 6/4 "属性", 面积 2/2), Q2 only in A (11, "位置不匹配")
+//   墙  floor 1: Q1 (A 10 / B 20, 体积 6/4 "属性", 面积 2/2), Q2 only in A (11, "位置不匹配",
+//           体积 1/0): by 体积 Q2 has the smaller difference (1 < 2) but the larger amplitude
+//           (100 % > 50 %)
 //       floor 2: Q3 (A 12 / B 21,22, 体积 3/3)
 //   柱  floor 1: Z1 (30 / 31), floor 2: Z2 (32 / 33)
 //   板  floor 1: B1 (40 / 41)
@@ -19,6 +21,7 @@
 #include "base/dialogs.h"
 #include "base/test_temp_folder.h"
 #include "compare/results/element_provider.h"
+#include "compare/room_relations.h"
 #include "group_fixture.h"
 #include "results_fixture.h"
 #include "ui/grids/grid_control.h"
@@ -118,30 +121,8 @@ class EntTableFixture : public ::testing::Test {
     }
     EDOs = std::move(tree.EDOs);
     for (auto& type : tree.Types) Bill.AddGroup(std::move(type));
-    Hooks.ApplyFilters = [this](auto& provider, auto& params) { Filtered(provider, params); };
-    Hooks.ApplySort = [this](auto&, auto&, int mode) { SortModes.push_back(mode); };
   }
   void TearDown() override { base::SetDialogService(nullptr); }
-
-  // The reason filter as its controller applies it, enough to show the table rebuilds.
-  void Filtered(TVPQEntReportQtyTable::TProvider& provider, results::TVPQFilterParamsContainer& p) {
-    auto* type = provider.GetEntTypeGroup();
-    if (!p.Reason->Active || !type) return;
-    for (auto& floor : type->Children) {
-      bool any = false;
-      for (auto& element : floor->Children) {
-        bool keep = false;
-        for (auto* edo : element->Children) {
-          edo->Visible =
-              edo->GetFirstRecord()->Reason.find(p.Reason->ReasonText) != std::string::npos;
-          keep = keep || edo->Visible;
-        }
-        element->Visible = keep;
-        any = any || keep;
-      }
-      floor->Visible = any;
-    }
-  }
 
   // A room and its floor finish, the kind 装修 of the tree.
   void AddRooms() {
@@ -166,8 +147,8 @@ class EntTableFixture : public ::testing::Test {
     for (auto& type : rooms.Types) Bill.AddGroup(std::move(type));
   }
   void Make(std::uint8_t workMode = 0) {
-    TVPQEntReportQtyTable::TContext context{Store,   workMode,    &Bill,        &Norm,
-                                            &Models, "/p/楼.KVT", {{"墙", "Q"}}};
+    TVPQEntReportQtyTable::TContext context{
+        Store, workMode, &Bill, &Norm, &Models, "/p/楼.KVT", {{"墙", "Q"}}, RoomFinish};
     Table = std::make_unique<TVPQEntReportQtyTable>(
         context, Grid, Hooks, TVPQEntReportQtyTable::LoadEntTypeGroups(*Model));
     Table->SetOnRowChanged([this](grids::IGridControl*, TVPQGridLevel level, TVPQTableKind,
@@ -199,16 +180,21 @@ class EntTableFixture : public ::testing::Test {
                         [] {}};
   std::shared_ptr<base::TAnsweringDialogService> Dialogs =
       std::make_shared<base::TAnsweringDialogService>(base::kMrNo);
-  static bool AllShown(const std::string&, const std::string&, const std::string&) { return true; }
+  // Every quantity is shown; a set flag makes the next build of the rows fail.
+  bool FailBuild = false;
+  TVPQEntReportQtyTable::TProvider::TQtyShown AllShown = [this](auto&, auto&, auto&) {
+    if (FailBuild) throw std::runtime_error("no rows");
+    return true;
+  };
   TVPQEntReportQtyTable::TProvider Bill{Model, AllShown};
   TVPQEntReportQtyTable::TProvider Norm{Model, AllShown};
   std::vector<std::unique_ptr<results::TVPQEDOCompareReportQtys>> EDOs;
   TFakeModels Models;
+  TVPQRoomFinishRelation* RoomFinish = nullptr;
   grids::TFakeGridControl Grid;
   TVPQEntReportQtyTable::THooks Hooks;
   std::unique_ptr<TVPQEntReportQtyTable> Table;
   std::vector<TRowChange> Changes;
-  std::vector<int> SortModes;
 };
 
 }  // namespace vpq::test

@@ -159,7 +159,8 @@ TVPQEntReportQtyGridFrame::TVPQEntReportQtyGridFrame(QWidget* owner, TVPQProject
                                           &normProvider,
                                           FModels.get(),
                                           project.GetFileName(),
-                                          {}};
+                                          {},
+                                          pool ? pool->RoomFinishRelation() : nullptr};
   Build(std::move(context), TVPQEntReportQtyTable::LoadEntTypeGroups(*project.GetModel()));
 }
 
@@ -318,13 +319,6 @@ void TVPQEntReportQtyGridFrame::Build(
 TVPQEntReportQtyTable::THooks TVPQEntReportQtyGridFrame::MakeHooks() {
   TVPQEntReportQtyTable::THooks hooks;
   hooks.TreeChanged = [this] { ShowTree(); };
-  hooks.ApplyFilters = [this](TProvider& provider, results::TVPQFilterParamsContainer& params) {
-    if (OnApplyFilters) OnApplyFilters(provider, params);
-  };
-  hooks.ApplySort = [this](TProvider& provider, results::TVPQSortParamsContainer& params,
-                           int mode) {
-    if (OnApplySort) OnApplySort(provider, params, mode);
-  };
   hooks.PanelsChanged = [this] { ShowPanels(); };
   hooks.EditQtyFilter = [](results::TVPQQtyDiffFilterParams& params, const std::string& name) {
     return TVPQFilterForm::Execute(0, name, params) == 1;

@@ -75,10 +75,6 @@ class TVPQEntReportQtyGridFrame : public QWidget,
   std::function<void(int)> OnSetQtyChoice;
   // Puts the pool's element records and confirmed values back after an undo or redo.
   std::function<void(bool isBill)> OnReloadEntries;
-  // The visibility controllers and the sort controllers over the provider's current group
-  // (mode 0 difference, 1 amplitude, 2 default order); unset, nothing is hidden or sorted.
-  std::function<void(TProvider&, results::TVPQFilterParamsContainer&)> OnApplyFilters;
-  std::function<void(TProvider&, results::TVPQSortParamsContainer&, int mode)> OnApplySort;
 
   // ---- what module 104 calls besides the interfaces ----
   void BeginReload() { FTable->BeginReload(); }

@@ -88,14 +88,20 @@ TEST_F(EntReportFrame, ShowsTheTypesAndTheGridOfTheClickedType) {
   EXPECT_EQ(Changes.back().Level, TVPQGridLevel::glEDO);
   EXPECT_EQ(Frame->GetQtyKind(), TVPQQtyKind::qkBill);
 
-  // An attached file shows its glyph; a header click sorts and shows the direction.
+  // A header click sorts by its own controllers (Q2 has the smaller 体积 difference); an
+  // attached file shows its glyph.
   EDOs[0]->Owner->Records.First()->Attachment = "1";
   Frame->Grid()->FocusCell(6, 1, grids::TMoveReason::mrMouse);
   Frame->Table().MouseDown(grids::TMouseButton::mbLeft, 0, 0, 0, 6, 1);
+  EXPECT_EQ(Frame->Table().QueryCellValue(1, 5), "Q2");
+  ASSERT_EQ(Frame->Table().QueryCellValue(1, 7), "Q1");
   grids::TCellAttrInfo info;
-  Frame->Table().QueryCellAttribute(15, 5, grids::ca::kAll, info);
+  Frame->Table().QueryCellAttribute(15, 7, grids::ca::kAll, info);
   EXPECT_EQ(info.ImageIndex, kImageAttach);
   EXPECT_EQ(Frame->Grid()->Images().size(), 4);
+  // The reason filter of the filter row keeps floor 1's Q2 only.
+  Frame->Table().DropDownListSelected(3, 2, "位置不匹配");
+  EXPECT_EQ(Frame->Grid()->RowCount(), 7);
   Frame->ExpandTo(3);
   Frame->Grid()->FocusCell(4, 5, grids::TMoveReason::mrProgram);
   Frame->Grid()->SetLeftCol(4);
