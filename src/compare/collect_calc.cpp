@@ -39,56 +39,6 @@ std::vector<std::string> Entries(const std::string& list) {
   return base::SplitString(list, ',');
 }
 
-// Copies the quantity columns of a drawn-element record into a new total row.
-template <class TRow>
-TRow TotalRowOf(const TVPQEDOCompareQtyRecord& r) {
-  TRow row;
-  row.IsBill = r.IsBill;
-  row.QtyKey = r.QtyKey;
-  row.QtyName = r.QtyName;
-  row.QtyUnit = r.QtyUnit;
-  row.QtyID = r.QtyID;
-  row.QtyAdds = r.QtyAdds;
-  row.AuditQty = r.AuditQty;
-  row.SubmittedQty = r.SubmittedQty;
-  if constexpr (requires { row.ElementTypeID; }) {
-    row.ElementTypeID = r.ElementTypeID;
-    row.ElementTypeName = r.ElementTypeName;
-    row.QtyKey2 = r.QtyKey;
-    row.QtyName2 = r.QtyName;
-  } else if constexpr (requires { row.FloorKey; }) {
-    row.FloorKey = r.FloorKey;
-    row.FloorTextA = r.FloorTextA;
-    row.FloorTextB = r.FloorTextB;
-    row.FloorOrder = r.FloorOrder;
-  } else {
-    row.ElementNameA = r.ElementNameA;
-    row.ElementNameB = r.ElementNameB;
-    row.CaptionA = r.CaptionA;
-    row.CaptionB = r.CaptionB;
-    row.ElementIDA = base::IntToStr(r.ElementIDA);
-    row.ElementIDB = base::IntToStr(r.ElementIDB);
-    row.SortNoA = r.SortNoA;
-    row.SortNoB = r.SortNoB;
-  }
-  return row;
-}
-
-// Adds a drawn element's quantities to a group's totals, one total row per quantity.
-template <class TRow>
-void AddToTotals(std::vector<TRow>& totals, const TVPQEDOCompareQtyRecordDynArray& records) {
-  for (const auto& record : records) {
-    auto it = std::find_if(totals.begin(), totals.end(),
-                           [&](const TRow& row) { return row.QtyKey == record.QtyKey; });
-    if (it == totals.end()) {
-      totals.push_back(TotalRowOf<TRow>(record));
-    } else {
-      it->AuditQty += record.AuditQty;
-      it->SubmittedQty += record.SubmittedQty;
-    }
-  }
-}
-
 }  // namespace
 
 TVPQCollectCalc::TVPQCollectCalc(TVPQCompareDataPool& pool, orva::IORVAProgressBarIntf* progress)
@@ -101,72 +51,78 @@ void TVPQCollectCalc::SetText(const std::string& text) {
 // ---- element report groups ----
 
 void TVPQCollectCalc::CollectWorkQty(bool isBill) {
+  using namespace results;
   const std::string title = isBill ? kCollectBillQtyTitle : kCollectNormQtyTitle;
   SetText(title);
   auto& groups = FPool.ReportGroups(isBill);
   // A group without records has no place in the tree; it sorts last and is passed over.
   std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-    if (a->Rows().empty() || b->Rows().empty()) return !a->Rows().empty() && b->Rows().empty();
-    return CompareEDOGroups(a->Rows().front(), b->Rows().front()) < 0;
+    const auto* p = a->GetFirstRecord();
+    const auto* q = b->GetFirstRecord();
+    if (!p || !q) return p && !q;
+    return CompareEDOGroups(p->Rec, q->Rec) < 0;
   });
   if (groups.empty()) return;
 
   const auto count = static_cast<std::int32_t>(groups.size());
   if (FProgress) FProgress->Start(count);
-  auto& types = FPool.EntProvider(isBill).ItemGroups();
+  auto& provider = FPool.EntProvider(isBill);
+  TVPQProject* project = FPool.GetProject();
   std::int32_t prevType = kUnset, prevFloor = kUnset, prevAudit = kUnset, prevSubmit = kUnset;
   std::string prevName;
-  TVPQEntTypeItemGroup* type = nullptr;
-  TVPQFloorItemGroup* floor = nullptr;
-  TVPQEntItemGroup* ent = nullptr;
-  auto newEnt = [&](const TVPQEDOCompareQtyRecordDynArray& rows) {
-    ent = &floor->EntGroups.emplace_back();
-    AddToTotals(ent->Rows, rows);
-  };
+  TVPQEntTypeCompareReportQtys* type = nullptr;
+  TVPQFloorCompareReportQtys* floor = nullptr;
+  TVPQElementCompareReportQtys* element = nullptr;
   for (std::int32_t i = 0; i < count; ++i) {
     if (FProgress) FProgress->SetPosition(i);
     SetText(title + base::Format("(%d/%d)", {i, count}));
-    const auto& rows = groups[static_cast<std::size_t>(i)]->Rows();
-    if (rows.empty()) continue;
-    const auto& first = rows.front();
+    auto& edo = *groups[static_cast<std::size_t>(i)];
+    const auto* firstRecord = edo.GetFirstRecord();
+    if (!firstRecord) continue;
+    const auto& first = firstRecord->Rec;
 
     const bool newType = type == nullptr || first.ElementTypeID != prevType;
     if (newType) {
-      type = &types.emplace_back();
+      auto made = TVPQEntTypeCompareReportQtys::CreateFrom(edo);
+      type = made.get();
+      provider.AddGroup(std::move(made));
       prevType = first.ElementTypeID;
+    } else {
+      type->AddEDOGroup(edo);
     }
-    AddToTotals(type->Rows, rows);
 
     const bool newFloor = newType || first.FloorID != prevFloor;
     if (newFloor) {
-      floor = &type->FloorGroups.emplace_back();
+      floor = type->AddChild(std::make_unique<TVPQFloorCompareReportQtys>(edo));
       prevFloor = first.FloorID;
+    } else {
+      floor->AddEDOGroup(edo);
     }
-    AddToTotals(floor->Rows, rows);
 
+    bool newElement;
     if (IsOpeningType(first.ElementTypeID)) {
       const std::string& name =
           first.ElementNameA.empty() ? first.ElementNameB : first.ElementNameA;
-      if (!newFloor && base::SameText(name, prevName)) {
-        AddToTotals(ent->Rows, rows);
-      } else {
-        newEnt(rows);
-        prevName = name;
-      }
-    } else if (newFloor || first.ElementIDA != prevAudit || first.ElementTypeID == kSlabHole) {
-      newEnt(rows);
-      prevAudit = first.ElementIDA;
-      prevSubmit = first.ElementIDB;
-    } else if (first.ElementIDA != kNoElement || first.ElementIDB == prevSubmit) {
-      AddToTotals(ent->Rows, rows);
+      newElement = newFloor || !base::SameText(name, prevName);
+      if (newElement) prevName = name;
     } else {
-      // neither side's element continues the current group
-      newEnt(rows);
-      prevAudit = first.ElementIDA;
-      prevSubmit = first.ElementIDB;
+      // Without an audited element, a group continues the current one only for the same
+      // submitted element.
+      newElement = newFloor || first.ElementIDA != prevAudit || first.ElementTypeID == kSlabHole ||
+                   (first.ElementIDA == kNoElement && first.ElementIDB != prevSubmit);
+      if (newElement) {
+        prevAudit = first.ElementIDA;
+        prevSubmit = first.ElementIDB;
+      }
     }
-    ent->EDOGroups.push_back(TVPQEDOItemGroup{rows});
+    if (newElement)
+      element = floor->AddChild(std::make_unique<TVPQElementCompareReportQtys>(edo, project));
+    else
+      element->AddEDOGroup(edo, project);
+    edo.SetOwner(element);
   }
+  FPool.EntProvider(true).SortGroups();
+  FPool.EntProvider(false).SortGroups();
   if (TVPQConfirmValueLoader::ConfirmRecordCount(*FPool.GetModel(), kElementConfirmTable) > 0)
     TVPQConfirmValueLoader::LoadElementConfirm(FPool, isBill, false);
 }
@@ -345,9 +301,10 @@ void TVPQCollectCalc::RollUp() {
     const bool nm = row.IsNMItem;
     // openings are told apart by name, their ids change with every drawing
     const bool byName = !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
-    const std::string key = TVPQKeyGenerator::EntWorkKey(
-        row.ItemKeyText, base::IntToStr(row.ElementTypeID), row.FloorKey,
-        byName ? K::Names(row, true) : row.EDOIDsA, byName ? K::Names(row, false) : row.EDOIDsB, nm);
+    const std::string key =
+        TVPQKeyGenerator::EntWorkKey(row.ItemKeyText, base::IntToStr(row.ElementTypeID),
+                                     row.FloorKey, byName ? K::Names(row, true) : row.EDOIDsA,
+                                     byName ? K::Names(row, false) : row.EDOIDsB, nm);
     bool made = false;
     auto& ent = ParentOf<TEnt>(FPool.Array(nm ? K::kNMEnts : K::kEnts), key, made);
     if (made) {
