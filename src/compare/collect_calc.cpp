@@ -124,7 +124,7 @@ void TVPQCollectCalc::CollectWorkQty(bool isBill) {
   FPool.EntProvider(true).SortGroups();
   FPool.EntProvider(false).SortGroups();
   if (TVPQConfirmValueLoader::ConfirmRecordCount(*FPool.GetModel(), kElementConfirmTable) > 0)
-    TVPQConfirmValueLoader::LoadElementConfirm(FPool, isBill, false);
+    TVPQConfirmValueLoader::LoadElementConfirm(FPool, isBill, FReloadConfirmOnly);
 }
 
 int TVPQCollectCalc::CompareEDOGroups(const TVPQEDOCompareQtyRecord& p,
@@ -231,9 +231,9 @@ void TVPQCollectCalc::BuildDiffTable(bool isBill) {
   const char* table = isBill ? kBillConfirmTable : kNormConfirmTable;
   if (TVPQConfirmValueLoader::ConfirmRecordCount(model, table) == 0) return;
   if (isBill)
-    TVPQConfirmValueLoader::LoadBillConfirm(FPool, false);
+    TVPQConfirmValueLoader::LoadBillConfirm(FPool, FReloadConfirmOnly);
   else
-    TVPQConfirmValueLoader::LoadNormConfirm(FPool, false);
+    TVPQConfirmValueLoader::LoadNormConfirm(FPool, FReloadConfirmOnly);
 }
 
 int TVPQCollectCalc::CompareBillRows(const TVPQBillCompareWorkQtyRecord& p,

@@ -5,6 +5,7 @@
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "compare/collect_calc.h"
 #include "compare/compare_qty_store.h"
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
@@ -186,10 +187,23 @@ TVPQCompareDataPool::~TVPQCompareDataPool() = default;
 
 void TVPQCompareDataPool::Load() {
   if (!FStore) throw base::Exception(kMsgCompareQtyNotOpen);
-  if (FWorkMode != 1) LoadEDOReports(true);
-  if (FWorkMode != 0) LoadEDOReports(false);
-  if (FWorkMode != 1) LoadBillEDORows();
-  if (FWorkMode != 0) LoadNormEDORows();
+  // The element groups and the difference tables follow from the stored drawn-element rows.
+  TVPQCollectCalc collect(*this, nullptr);
+  for (bool isBill : {true, false}) {
+    if ((isBill && FWorkMode == 1) || (!isBill && FWorkMode == 0)) continue;
+    LoadEDOReports(isBill);
+    if (!ReportGroups(isBill).empty()) collect.CollectWorkQty(isBill);
+  }
+  if (FWorkMode != 1) {
+    LoadBillEDORows();
+    if (Array(TVPQPoolArray::EDOBill).GetCount() + Array(TVPQPoolArray::NMEDOBill).GetCount() > 0)
+      collect.BuildBillDiffTable();
+  }
+  if (FWorkMode != 0) {
+    LoadNormEDORows();
+    if (Array(TVPQPoolArray::EDONorm).GetCount() + Array(TVPQPoolArray::NMEDONorm).GetCount() > 0)
+      collect.BuildNormDiffTable();
+  }
   // The room relations of the last run, for the views and the room analysis.
   FSavedRelation->Load();
   FRoomFinish->LoadFinishRoom();
