@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
@@ -128,6 +129,8 @@ bool TVPQCollectCalc::Run(bool save) {
   } catch (const std::exception& e) {
     result = false;
     FLastError = e.what();
+    // The rebuild reports no progress: the failed run's dialog is ending.
+    orva::IORVAProgressBarIntf* progress = std::exchange(FProgress, nullptr);
     try {
       before.Restore(FPool);
       FReloadConfirmOnly = true;
@@ -135,11 +138,14 @@ bool TVPQCollectCalc::Run(bool save) {
         if (!FPool.ReportGroups(isBill).empty()) CollectWorkQty(isBill);
         BuildDiffTable(isBill);
       }
+      FPool.AnalyzeElementReasons();
+      FPool.AnalyzeRoomReasons(0);
       ApplyMerges();
     } catch (const std::exception&) {
       // The reason of the run's failure is the one to report.
     }
     FReloadConfirmOnly = false;
+    FProgress = progress;
   }
   if (FProject) {
     FProject->GetModel()->TakePendingCommand();

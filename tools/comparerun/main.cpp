@@ -38,8 +38,8 @@ template <class TGroup>
 std::string QtyTexts(const TGroup& group) {
   std::string text;
   for (const auto& item : group.Records)
-    text += " " + item->Rec.QtyKey + "=" + Qty(item->Rec.AuditQty) + "/" +
-            Qty(item->Rec.SubmittedQty);
+    text +=
+        " " + item->Rec.QtyKey + "=" + Qty(item->Rec.AuditQty) + "/" + Qty(item->Rec.SubmittedQty);
   return text;
 }
 
