@@ -11,6 +11,7 @@
 #include "compare/confirm_value_loader.h"
 #include "compare/lump_sum.h"
 #include "compare/match_keys.h"
+#include "compare/report_rules.h"
 #include "compare/work_row_kinds.h"
 #include "framework/progress_bar.h"
 
@@ -181,6 +182,17 @@ void AddInto(TParent& parent, const TChild& child, bool lumpSum) {
   }
 }
 
+// A parent row takes a child's work-item marks: a one-sided booking anywhere below counts,
+// and the codes the other side booked instead gather.
+template <class TParent, class TChild>
+void TakeMarks(TParent& parent, const TChild& child, bool made) {
+  parent.MethodMismatch = made ? child.MethodMismatch
+                               : parent.MethodMismatch || child.MethodMismatch;
+  parent.MatchedCodes = made ? child.MatchedCodes
+                             : TVPQCollectCalc::MergeCodeList(parent.MatchedCodes,
+                                                              child.MatchedCodes);
+}
+
 // The row of key in the array, made when missing.
 template <class TRow>
 TRow& ParentOf(TVPQDynArrayWapper& rows, const std::string& key, bool& made) {
@@ -310,8 +322,19 @@ void TVPQCollectCalc::RollUp() {
     if (made) {
       ent.AuditQty = row.AuditQty;
       ent.SubmittedQty = row.SubmittedQty;
+      // The element reason reads whether the expressions agree and the element ids.
+      ent.ReasonFlag = K::SameQtyExpr(row);
+      ent.ReasonInput1 = K::ElementIDs(row, true);
+      ent.ReasonInput2 = K::ElementIDs(row, false);
+      ent.MethodMismatch = K::WorkMismatch(row);
+      ent.MatchedCodes = K::WorkCodes(row);
     } else {
       AddInto(ent, row, K::kLumpSumRule && IsLumpSumItem(row.IsMeasureItem, row.Unit));
+      ent.ReasonFlag = ent.ReasonFlag && K::SameQtyExpr(row);
+      ent.ReasonInput1 = MergeIdList(ent.ReasonInput1, K::ElementIDs(row, true));
+      ent.ReasonInput2 = MergeIdList(ent.ReasonInput2, K::ElementIDs(row, false));
+      ent.MethodMismatch = ent.MethodMismatch || K::WorkMismatch(row);
+      ent.MatchedCodes = MergeCodeList(ent.MatchedCodes, K::WorkCodes(row));
     }
     ent.Children.push_back(&row);
   });
@@ -335,6 +358,7 @@ void TVPQCollectCalc::RollUp() {
       } else {
         AddInto(floor, ent, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
       }
+      TakeMarks(floor, ent, made);
       floor.Children.push_back(&ent);
     }
   }
@@ -372,6 +396,11 @@ void TVPQCollectCalc::RollUp() {
       auto& part = nm ? item.ModelB : item.ModelA;
       AddInto(part, floor, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
       part.Children.push_back(&floor);
+      TakeMarks(item, floor, made);
+      if (!item.MatchedCodes.empty())
+        item.MatchText = made ? std::string(IsBill ? kMatchedBillLabel : kMatchedNormLabel) + ":" +
+                                    item.MatchedCodes + (IsBill ? "." : ".\r")
+                              : MergeMatchText(IsBill, item.MatchText, item.MatchedCodes);
     }
   }
   auto& items = FPool.Array(K::kItems);
@@ -379,6 +408,9 @@ void TVPQCollectCalc::RollUp() {
     auto& item = *items.template Item<TItem>(i);
     item.AuditQty = item.ModelA.AuditQty + item.ModelB.AuditQty;
     item.SubmittedQty = item.ModelA.SubmittedQty + item.ModelB.SubmittedQty;
+    if (!item.MatchText.empty() && FPool.GetModel())
+      VPQCommon::MergeRemark(*FPool.GetModel(), IsBill ? "BillRemark" : "NormRemark", item.Key, "",
+                             item.MatchText);
   }
 }
 
