@@ -14,6 +14,12 @@
 #include "compare/report_rules.h"
 #include "compare/work_row_kinds.h"
 #include "framework/progress_bar.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "engine/model.h"
+#include "projects/takeoff_project.h"
+#include "compare/work_records.h"
+#include "compare/vpq_project.h"
 
 namespace vpq {
 
@@ -193,6 +199,57 @@ void TakeMarks(TParent& parent, const TChild& child, bool made) {
                                                               child.MatchedCodes);
 }
 
+// The takeoff work items behind item rows: the item tables of both sides (the work-mode
+// table and the table-input one) and the bill generators that read sequence texts. Without
+// both takeoff projects nothing is known and every row stands.
+class TItemRecords {
+ public:
+  explicit TItemRecords(TVPQProject* project) {
+    if (!project || !project->GetProjectA() || !project->GetProjectB()) return;
+    for (bool isAudit : {true, false}) {
+      auto& side = FSides[isAudit ? 0 : 1];
+      auto& takeoff = isAudit ? *project->GetProjectA() : *project->GetProjectB();
+      side.Generator = std::make_unique<TBillGenerator>(takeoff, isAudit);
+      side.Model = takeoff.GetModel();
+      side.Layout = takeoff.GetWorkMode();
+    }
+    FKnown = true;
+  }
+  bool Known() const { return FKnown; }
+  // The work-item row of a side; null when the table or the row is missing.
+  std::shared_ptr<zeb::IZEBRecord> Find(bool isAudit, bool isBill, bool nm, std::int32_t id) const {
+    const auto& side = FSides[isAudit ? 0 : 1];
+    const char* name = nm ? (isBill ? "NMElementBQWorkQtyItem" : "NMElementNormWorkQtyItem")
+                          : side.Layout == 0
+                                ? (isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem")
+                                : (isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
+    auto table = side.Model ? side.Model->FindTable("Business", name) : nullptr;
+    return table ? table->ByID(id) : nullptr;
+  }
+  std::string SequenceText(bool isAudit, bool nm, std::int32_t id) const {
+    if (id == -1) return {};
+    auto row = Find(isAudit, true, nm, id);
+    return row ? FSides[isAudit ? 0 : 1].Generator->GetSequenceText(row.get()) : std::string();
+  }
+
+ private:
+  struct TSide {
+    std::unique_ptr<TBillGenerator> Generator;
+    std::shared_ptr<zeb::IZEBModel> Model;
+    std::uint8_t Layout = 0;
+  };
+  TSide FSides[2];
+  bool FKnown = false;
+};
+
+template <class TEDO>
+std::int32_t WorkItemOf(const TEDO& row, bool isAudit) {
+  if constexpr (requires { row.WorkItemIDA; })
+    return isAudit ? row.WorkItemIDA : row.WorkItemIDB;
+  else
+    return row.WorkQtyItemID;
+}
+
 // The row of key in the array, made when missing.
 template <class TRow>
 TRow& ParentOf(TVPQDynArrayWapper& rows, const std::string& key, bool& made) {
@@ -364,6 +421,7 @@ void TVPQCollectCalc::RollUp() {
   }
 
   // floor -> item: drawn elements go to the drawing-input part, table input to the other
+  const TItemRecords records(FPool.GetProject());
   start(K::kFloors, K::kNMFloors);
   for (auto which : {K::kFloors, K::kNMFloors}) {
     auto& floors = FPool.Array(which);
@@ -372,8 +430,14 @@ void TVPQCollectCalc::RollUp() {
       tick(which, i, "(%d/%d)楼层", "(%d/%d)非建模楼层", nm);
       auto& floor = *floors.template Item<TFloor>(i);
       auto& edo = const_cast<typename K::TEDO&>(FirstEDO(floor));
+      auto& itemRows = FPool.Array(K::kItems);
+      // A new item row needs the work item of its side; a floor row whose item is gone
+      // stays out.
+      if (records.Known() && itemRows.IndexOfKey(edo.ItemKeyText) < 0 &&
+          !records.Find(edo.FromSideA, IsBill, nm, WorkItemOf(edo, edo.FromSideA)))
+        continue;
       bool made = false;
-      auto& item = ParentOf<TItem>(FPool.Array(K::kItems), edo.ItemKeyText, made);
+      auto& item = ParentOf<TItem>(itemRows, edo.ItemKeyText, made);
       if (made) {
         item.MergedKey = item.Key;
         item.Code = edo.Code;
@@ -387,6 +451,8 @@ void TVPQCollectCalc::RollUp() {
         if constexpr (IsBill) {
           item.Features = edo.Features;
           item.BQItemType = edo.BQItemType;
+          item.SeqTextA = records.SequenceText(true, nm, edo.WorkItemIDA);
+          item.SeqTextB = records.SequenceText(false, nm, edo.WorkItemIDB);
         } else {
           item.NormItemType = static_cast<std::uint8_t>(edo.NormItemType);
         }
