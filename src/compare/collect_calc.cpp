@@ -12,14 +12,14 @@
 #include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/report_rules.h"
+#include "compare/vpq_project.h"
+#include "compare/work_records.h"
 #include "compare/work_row_kinds.h"
-#include "framework/progress_bar.h"
+#include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
-#include "engine/model.h"
+#include "framework/progress_bar.h"
 #include "projects/takeoff_project.h"
-#include "compare/work_records.h"
-#include "compare/vpq_project.h"
 
 namespace vpq {
 
@@ -192,11 +192,11 @@ void AddInto(TParent& parent, const TChild& child, bool lumpSum) {
 // and the codes the other side booked instead gather.
 template <class TParent, class TChild>
 void TakeMarks(TParent& parent, const TChild& child, bool made) {
-  parent.MethodMismatch = made ? child.MethodMismatch
-                               : parent.MethodMismatch || child.MethodMismatch;
-  parent.MatchedCodes = made ? child.MatchedCodes
-                             : TVPQCollectCalc::MergeCodeList(parent.MatchedCodes,
-                                                              child.MatchedCodes);
+  parent.MethodMismatch =
+      made ? child.MethodMismatch : parent.MethodMismatch || child.MethodMismatch;
+  parent.MatchedCodes =
+      made ? child.MatchedCodes
+           : TVPQCollectCalc::MergeCodeList(parent.MatchedCodes, child.MatchedCodes);
 }
 
 // The takeoff work items behind item rows: the item tables of both sides (the work-mode
@@ -220,9 +220,9 @@ class TItemRecords {
   std::shared_ptr<zeb::IZEBRecord> Find(bool isAudit, bool isBill, bool nm, std::int32_t id) const {
     const auto& side = FSides[isAudit ? 0 : 1];
     const char* name = nm ? (isBill ? "NMElementBQWorkQtyItem" : "NMElementNormWorkQtyItem")
-                          : side.Layout == 0
-                                ? (isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem")
-                                : (isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
+                       : side.Layout == 0
+                           ? (isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem")
+                           : (isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
     auto table = side.Model ? side.Model->FindTable("Business", name) : nullptr;
     return table ? table->ByID(id) : nullptr;
   }
@@ -283,6 +283,7 @@ void TVPQCollectCalc::BuildNormDiffTable() {
 void TVPQCollectCalc::BuildDiffTable(bool isBill) {
   FTitle = isBill ? kBillDiffTableTitle : kNormDiffTableTitle;
   SetText(FTitle);
+  if (FCollectNonModelled && FProject) CollectNonModelled(isBill);
   RollUpWorkRows(isBill);
   FTitle.clear();
   auto& items = FPool.Array(isBill ? TVPQPoolArray::Bill : TVPQPoolArray::Norm);
@@ -433,8 +434,10 @@ void TVPQCollectCalc::RollUp() {
       auto& itemRows = FPool.Array(K::kItems);
       // A new item row needs the work item of its side; a floor row whose item is gone
       // stays out.
-      if (records.Known() && itemRows.IndexOfKey(edo.ItemKeyText) < 0 &&
-          !records.Find(edo.FromSideA, IsBill, nm, WorkItemOf(edo, edo.FromSideA)))
+      // (Table-input norm rows keep no work-item id: nothing to look for.)
+      const std::int32_t workItem = WorkItemOf(edo, edo.FromSideA);
+      if (records.Known() && workItem != -1 && itemRows.IndexOfKey(edo.ItemKeyText) < 0 &&
+          !records.Find(edo.FromSideA, IsBill, nm, workItem))
         continue;
       bool made = false;
       auto& item = ParentOf<TItem>(itemRows, edo.ItemKeyText, made);

@@ -103,6 +103,11 @@ class TVPQCollectCalc {
 
   void RunStages();
   void RecordRoomFinishes();
+  // The work items of elements without drawing (the takeoff projects' table input) on the
+  // run's floor pairs, into the pool's non-modelled drawn-element rows.
+  void CollectNonModelled(bool isBill);
+  template <bool IsBill>
+  void CollectNonModelledSide(bool isAudit);
 
   TVPQProject* FProject = nullptr;
   TVPQCompareDataPool& FPool;

@@ -1,18 +1,27 @@
 // The comparison run proper and the rebuilds after loading stored rows.
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <utility>
 
+#include "base/math_parser.h"
+#include "base/str_utils.h"
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/edo_compare_result.h"
 #include "compare/edo_relation_builder.h"
+#include "compare/floor_pairs.h"
+#include "compare/lump_sum.h"
+#include "compare/match_keys.h"
 #include "compare/need_compare.h"
 #include "compare/report_data_pool.h"
 #include "compare/shape_compare.h"
 #include "compare/vpq_project.h"
 #include "compare/work_qty_merger.h"
+#include "compare/work_records.h"
+#include "compare/work_row_kinds.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -134,6 +143,7 @@ bool TVPQCollectCalc::Run(bool save) {
     try {
       before.Restore(FPool);
       FReloadConfirmOnly = true;
+      FCollectNonModelled = false;  // the restored rows hold the table input already
       for (bool isBill : {true, false}) {
         if (!FPool.ReportGroups(isBill).empty()) CollectWorkQty(isBill);
         BuildDiffTable(isBill);
@@ -258,6 +268,193 @@ void TVPQCollectCalc::SaveResults() {
     relation->SaveRoomFinishIDs();
   }
   if (auto* saved = FPool.SavedRelation()) saved->Save();
+}
+
+// ---- elements without drawing ----
+
+namespace {
+
+constexpr std::int32_t kNoStartFloor = 9999;
+
+std::int32_t IntOf(const zeb::IZEBRecord& row, const char* field, std::int32_t absent) {
+  return row.HasField(field) && !row.IsNull(field) ? row.GetAsInteger(field) : absent;
+}
+double FloatOf(const zeb::IZEBRecord& row, const char* field, double absent) {
+  return row.HasField(field) && !row.IsNull(field) ? row.GetAsFloat(field) : absent;
+}
+std::string TextOf(const zeb::IZEBRecord& row, const char* field) {
+  return row.HasField(field) && !row.IsNull(field) ? row.GetAsString(field) : std::string();
+}
+
+// One table-input work row of a side with what its element and floor say.
+struct TNMRow {
+  std::shared_ptr<zeb::IZEBRecord> Row, Element, Floor;
+  std::shared_ptr<TVPQCompareFloorItem> Pair;
+};
+
+// Table-input rows first by their work item, then by floor and element.
+bool NMRowBefore(const TNMRow& a, const TNMRow& b, bool isBill) {
+  const auto& p = *a.Row;
+  const auto& q = *b.Row;
+  const bool mp = IntOf(p, "MeasureItem", 0) != 0, mq = IntOf(q, "MeasureItem", 0) != 0;
+  if (mp != mq) return !mp;
+  const char* kind = isBill ? "BQItemType" : "NormItemType";
+  const char* code = isBill ? "Code" : "_Code";
+  if (int c = IntOf(p, kind, 0) - IntOf(q, kind, 0)) return c < 0;
+  if (!mp) {
+    const auto ip = std::abs(std::int64_t{IntOf(p, "DBItemID", -1)});
+    const auto iq = std::abs(std::int64_t{IntOf(q, "DBItemID", -1)});
+    if (ip != iq) return ip < iq;
+  }
+  const std::string codeP = TextOf(p, code).empty() ? TextOf(p, "Code") : TextOf(p, code);
+  const std::string codeQ = TextOf(q, code).empty() ? TextOf(q, "Code") : TextOf(q, code);
+  if (codeP != codeQ) return codeP < codeQ;
+  if (!mp && TextOf(p, "Description") != TextOf(q, "Description"))
+    return TextOf(p, "Description") < TextOf(q, "Description");
+  const auto start = [](const TNMRow& r) {
+    return r.Floor ? IntOf(*r.Floor, "StartFloorNo", 0) : 0;
+  };
+  if (start(a) != start(b)) return start(a) < start(b);
+  return IntOf(p, "ElementID", -1) < IntOf(q, "ElementID", -1);
+}
+
+}  // namespace
+
+void TVPQCollectCalc::CollectNonModelled(bool isBill) {
+  if (!FProject->GetProjectA() || !FProject->GetProjectB() || !FProject->GetFloorContainer())
+    return;
+  if (isBill) {
+    if (FProject->GetProjectA()->HasCalcResults()) CollectNonModelledSide<true>(true);
+    CollectNonModelledSide<true>(false);
+  } else {
+    CollectNonModelledSide<false>(true);
+    CollectNonModelledSide<false>(false);
+  }
+}
+
+template <bool IsBill>
+void TVPQCollectCalc::CollectNonModelledSide(bool isAudit) {
+  using K = detail::TWorkKind<IsBill>;
+  using TEDO = typename K::TEDO;
+  auto& takeoff = isAudit ? *FProject->GetProjectA() : *FProject->GetProjectB();
+  auto model = takeoff.GetModel();
+  auto table =
+      model->FindTable("Business", IsBill ? "NMElementBQWorkQtyItem" : "NMElementNormWorkQtyItem");
+  auto elements = model->FindTable("Business", "NMElement");
+  auto floors = model->FindTable("Business", "Floor");
+  if (!table || !elements || !floors) return;
+
+  // The rows on the run's floor pairs (a floor in no pair is not collected).
+  std::vector<TNMRow> rows;
+  for (int i = 0; i < table->Count(); ++i) {
+    TNMRow r{table->Item(i), nullptr, nullptr, nullptr};
+    r.Element = elements->ByID(IntOf(*r.Row, "ElementID", -1));
+    if (!r.Element) continue;
+    r.Floor = floors->ByID(IntOf(*r.Element, "FloorID", -1));
+    if (!r.Floor) continue;
+    r.Pair = FProject->GetFloorContainer()->FindByFloorName(TextOf(*r.Floor, "Code"), isAudit);
+    if (!r.Pair) continue;
+    const std::string caption = r.Pair->GetCaption();
+    if (std::none_of(FFloors->begin(), FFloors->end(),
+                     [&](const std::string& f) { return base::SameText(f, caption); }))
+      continue;
+    rows.push_back(std::move(r));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TNMRow& a, const TNMRow& b) { return NMRowBefore(a, b, IsBill); });
+
+  std::unique_ptr<TBillGenerator> bills;
+  std::unique_ptr<TNormList> norms;
+  if constexpr (IsBill)
+    bills = std::make_unique<TBillGenerator>(takeoff, isAudit);
+  else
+    norms = std::make_unique<TNormList>(model, takeoff.GetWorkMode());
+  auto types = model->FindTable("Business", "ElementType");
+  auto& nmRows = FPool.Array(K::kNMEDOs);
+  for (const TNMRow& r : rows) {
+    const std::string code = TextOf(*r.Row, IsBill ? "Code" : "_Code").empty()
+                                 ? TextOf(*r.Row, "Code")
+                                 : TextOf(*r.Row, IsBill ? "Code" : "_Code");
+    if (code.empty()) continue;
+    std::string itemKey;
+    std::unique_ptr<TBillRecord> bill;
+    std::unique_ptr<TNormRecord> norm;
+    if constexpr (IsBill) {
+      bill = bills->CreateRecord(*r.Row, 0);
+      itemKey = TVPQKeyGenerator::BillKeyOf(*bill);
+    } else {
+      norm = norms->CreateRecord(*r.Row);
+      if (!norm) continue;
+      itemKey = TVPQKeyGenerator::NormKeyOf(*norm);
+    }
+    const std::int32_t type = IntOf(*r.Element, "ElementTypeID", -1);
+    const std::string caption = r.Pair->GetCaption();
+    const std::string key =
+        TVPQKeyGenerator::EntWorkKey(itemKey, base::IntToStr(type), caption, "", "", true);
+
+    TEDO* row = nullptr;
+    if (const std::int32_t index = nmRows.IndexOfKey(key); index >= 0) {
+      row = nmRows.template Item<TEDO>(index);
+    } else {
+      auto fresh = std::make_unique<TEDO>();
+      fresh->FromSideA = isAudit;
+      fresh->IsNMItem = true;
+      fresh->ItemKeyText = itemKey;
+      fresh->Key = key;
+      K::CopyKey(*fresh);
+      fresh->ElementTypeID = type;
+      fresh->FloorID = r.Pair->GetIndex();
+      fresh->FloorKey = caption;
+      fresh->FloorTextA = r.Pair->NamesA();
+      fresh->FloorTextB = r.Pair->NamesB();
+      fresh->SortNoA = fresh->SortNoB = kNoStartFloor;
+      const auto& record =
+          IsBill ? static_cast<const TBaseRecord&>(*bill) : static_cast<const TBaseRecord&>(*norm);
+      fresh->DBID = record.DBID;
+      fresh->DBItemID = record.DBItemID;
+      fresh->Code = record.Code;
+      fresh->Description = record.Description;
+      fresh->Unit = record.Unit;
+      K::TradeID(*fresh) = record.TradeID;
+      K::TradeName(*fresh) = record.TradeName;
+      if constexpr (IsBill) {
+        fresh->BQItemType = bill->Kind;
+        fresh->Features = bill->Spec.GetText(true);
+        fresh->IsMeasureItem = bill->MeasureItem;
+        K::QtyExpr(*fresh) = bill->QtyExpr;
+        fresh->WorkItemIDA = fresh->WorkItemIDB = -1;
+      } else {
+        fresh->NormItemType = IntOf(*r.Row, "NormItemType", 0);
+        fresh->IsMeasureItem = norm->MeasureItem;
+        K::QtyExpr(*fresh) = norm->QtyExpr;
+        fresh->WorkQtyItemID = -1;
+      }
+      row = fresh.get();
+      nmRows.Add(fresh.get());
+      if (nmRows.Owns()) fresh.release();
+    }
+
+    // The element's amount times the item's expression times the floor's count.
+    base::TMathParser parser;
+    const std::string expr = IsBill ? bill->QtyExpr : norm->QtyExpr;
+    const double value = parser.Parse(expr) && !parser.HasError() ? parser.Value() : 0.0;
+    const double quantity = FloatOf(*r.Element, "Amount", 0) * value *
+                            std::max<std::int32_t>(1, IntOf(*r.Floor, "StdFloorCount", 1));
+    double& side = isAudit ? row->AuditQty : row->SubmittedQty;
+    side += quantity;
+    if (K::kLumpSumRule && IsLumpSumItem(row->IsMeasureItem, row->Unit)) side = LumpSumCount(side);
+    if (isAudit) row->ConfirmedQty = row->AuditQty;
+    if constexpr (IsBill) {
+      // A table-input row is its own work item.
+      (isAudit ? row->WorkItemIDA : row->WorkItemIDB) =
+          bill->WorkQtyItemID != -1 ? bill->WorkQtyItemID : r.Row->ID();
+    }
+    std::string typeName;
+    if (types)
+      if (auto typeRow = types->ByID(type)) typeName = TextOf(*typeRow, "Description");
+    K::Names(*row, isAudit) = typeName;
+    (isAudit ? row->SortNoA : row->SortNoB) = IntOf(*r.Floor, "StartFloorNo", 0);
+  }
 }
 
 namespace {

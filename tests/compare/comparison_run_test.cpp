@@ -194,6 +194,19 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
     EXPECT_EQ(b.SubmittedQty, 1);
   }
   EXPECT_TRUE(lumpSum);
+  // Both sides' table input (two elements without drawing booking one lump-sum item) fills
+  // the table-input part of its row.
+  bool tableInput = false;
+  for (std::int32_t i = 0; i < bills.GetCount(); ++i) {
+    const auto& b = *bills.Item<TVPQBillCompareWorkQtyRecord>(i);
+    if (b.Code != "011703001001") continue;
+    tableInput = true;
+    EXPECT_EQ(b.ModelB.AuditQty, 1);
+    EXPECT_EQ(b.ModelB.SubmittedQty, 1);
+    EXPECT_EQ(b.ModelA.AuditQty + b.ModelA.SubmittedQty, 0);
+    EXPECT_EQ(b.AuditQty, 1);
+  }
+  EXPECT_TRUE(tableInput);
   // The room takes its floor finish's reason, marked with the finish part.
   const auto* room = Element(true, "房间", "办公室");
   ASSERT_TRUE(room);
@@ -256,9 +269,7 @@ TEST_F(ComparisonRun, MergesOutliveARunAndSplitBack) {
     unit = b.Unit;
     keys.push_back(b.Key);
   }
-  // The generated sample books its elements' work on shared item numbers that side B's item
-  // table lacks, so its rows stay out of the table; this runs once both sides' rows stand.
-  if (keys.size() < 2) GTEST_SKIP() << "the sample has no two bill rows of one unit";
+  ASSERT_EQ(keys.size(), 2u);
   const auto unmerged = Rows();
   std::string message;
   ASSERT_TRUE(TVPQPoolRowMerger(Pool(), true).Merge(keys, message)) << message;
@@ -316,6 +327,22 @@ TEST_F(ComparisonRun, OneFloorPairKeepsTheOtherPairsConfirmations) {
           EXPECT_EQ(e->GetFirstRecord()->Rec.ConfirmedQty, 123);
         }
   EXPECT_TRUE(applied);
+}
+
+TEST_F(ComparisonRun, TableInputComesOnlyFromTheChosenFloorPairs) {
+  // The sample's table input lies on one floor: exactly one floor pair brings it.
+  int pairsWithTableInput = 0;
+  for (const std::string& caption : Floors()) {
+    VPQCommon::PrepareRecompute(*Project, Floors());
+    std::string message;
+    ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(*Project, nullptr, true, {caption}, message))
+        << message;
+    auto& nm = Pool().Array(TVPQPoolArray::NMEDOBill);
+    for (std::int32_t i = 0; i < nm.GetCount(); ++i)
+      EXPECT_EQ(nm.Item<TVPQEDOCompareBQWorkQtyRecord>(i)->FloorKey, caption);
+    if (nm.GetCount() > 0) ++pairsWithTableInput;
+  }
+  EXPECT_EQ(pairsWithTableInput, 1);
 }
 
 TEST_F(ComparisonRun, WithoutCalculatedResultsOnlyTheClosingStepRuns) {
