@@ -273,6 +273,22 @@ const auto& FirstEDO(const TVPQWorkQtyBranch<TEnt>& floor) {
 
 }  // namespace
 
+namespace {
+
+// Rows in the given order; rows it cannot tell apart by their keys, so that every run lists
+// them alike.
+template <class TRow>
+void SortByKeyLast(TVPQDynArrayWapper& rows, int (*compare)(const TRow&, const TRow&)) {
+  rows.Sort([compare](const void* a, const void* b) {
+    const auto& p = *static_cast<const TRow*>(a);
+    const auto& q = *static_cast<const TRow*>(b);
+    if (int c = compare(p, q)) return c;
+    return SignOf(base::CompareStr(p.Key, q.Key));
+  });
+}
+
+}  // namespace
+
 void TVPQCollectCalc::BuildBillDiffTable() {
   BuildDiffTable(true);
 }
@@ -283,20 +299,21 @@ void TVPQCollectCalc::BuildNormDiffTable() {
 void TVPQCollectCalc::BuildDiffTable(bool isBill) {
   FTitle = isBill ? kBillDiffTableTitle : kNormDiffTableTitle;
   SetText(FTitle);
+  for (auto which : {isBill ? TVPQPoolArray::EDOBill : TVPQPoolArray::EDONorm,
+                     isBill ? TVPQPoolArray::NMEDOBill : TVPQPoolArray::NMEDONorm}) {
+    if (isBill)
+      SortByKeyLast<TVPQEDOCompareBQWorkQtyRecord>(FPool.Array(which), &CompareBillEDORows);
+    else
+      SortByKeyLast<TVPQEDOCompareWorkQtyRecord>(FPool.Array(which), &CompareNormEDORows);
+  }
   if (FCollectNonModelled && FProject) CollectNonModelled(isBill);
   RollUpWorkRows(isBill);
   FTitle.clear();
   auto& items = FPool.Array(isBill ? TVPQPoolArray::Bill : TVPQPoolArray::Norm);
   if (isBill)
-    items.Sort([](const void* a, const void* b) {
-      return CompareBillRows(*static_cast<const TVPQBillCompareWorkQtyRecord*>(a),
-                             *static_cast<const TVPQBillCompareWorkQtyRecord*>(b));
-    });
+    SortByKeyLast<TVPQBillCompareWorkQtyRecord>(items, &CompareBillRows);
   else
-    items.Sort([](const void* a, const void* b) {
-      return CompareNormRows(*static_cast<const TVPQNormCompareWorkQtyRecord*>(a),
-                             *static_cast<const TVPQNormCompareWorkQtyRecord*>(b));
-    });
+    SortByKeyLast<TVPQNormCompareWorkQtyRecord>(items, &CompareNormRows);
   auto& model = *FPool.GetModel();
   const char* table = isBill ? kBillConfirmTable : kNormConfirmTable;
   if (TVPQConfirmValueLoader::ConfirmRecordCount(model, table) == 0) return;
@@ -304,6 +321,46 @@ void TVPQCollectCalc::BuildDiffTable(bool isBill) {
     TVPQConfirmValueLoader::LoadBillConfirm(FPool, FReloadConfirmOnly);
   else
     TVPQConfirmValueLoader::LoadNormConfirm(FPool, FReloadConfirmOnly);
+}
+
+namespace {
+
+// The order after the work item, alike for both kinds.
+template <bool IsBill, class TEDO>
+int CompareEDOTail(const TEDO& p, const TEDO& q) {
+  using K = detail::TWorkKind<IsBill>;
+  if (int c = Sign(p.FloorOrder, q.FloorOrder)) return c;
+  if (int c = Sign(p.SortNoA, q.SortNoA)) return c;
+  if (int c = Sign(p.SortNoB, q.SortNoB)) return c;
+  if (int c = Sign(p.ElementTypeID, q.ElementTypeID)) return c;
+  if (int c = SignOf(base::CompareStr(K::Display(p, true), K::Display(q, true)))) return c;
+  return SignOf(base::CompareStr(K::Display(p, false), K::Display(q, false)));
+}
+
+}  // namespace
+
+int TVPQCollectCalc::CompareBillEDORows(const TVPQEDOCompareBQWorkQtyRecord& p,
+                                        const TVPQEDOCompareBQWorkQtyRecord& q) {
+  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = Sign(p.BQItemType, q.BQItemType)) return c;
+  if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
+  if (int c = SignOf(base::CompareStr(p.Item11, q.Item11))) return c;
+  if (!p.IsMeasureItem)
+    if (int c = SignOf(base::CompareStr(p.Description, q.Description))) return c;
+  return CompareEDOTail<true>(p, q);
+}
+
+int TVPQCollectCalc::CompareNormEDORows(const TVPQEDOCompareWorkQtyRecord& p,
+                                        const TVPQEDOCompareWorkQtyRecord& q) {
+  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = Sign(p.NormItemType, q.NormItemType)) return c;
+  if (!p.IsMeasureItem)
+    if (int c = Sign(std::abs(std::int64_t{p.DBItemID}), std::abs(std::int64_t{q.DBItemID})))
+      return c;
+  if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
+  if (!p.IsMeasureItem)
+    if (int c = SignOf(base::CompareStr(p.Description, q.Description))) return c;
+  return CompareEDOTail<false>(p, q);
 }
 
 int TVPQCollectCalc::CompareBillRows(const TVPQBillCompareWorkQtyRecord& p,

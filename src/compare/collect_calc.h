@@ -19,6 +19,8 @@ class TVPQProject;
 struct TVPQEDOCompareQtyRecord;
 struct TVPQBillCompareWorkQtyRecord;
 struct TVPQNormCompareWorkQtyRecord;
+struct TVPQEDOCompareBQWorkQtyRecord;
+struct TVPQEDOCompareWorkQtyRecord;
 
 inline constexpr char kMatchedBillLabel[] = "匹配清单";
 inline constexpr char kMatchedNormLabel[] = "匹配定额";
@@ -79,6 +81,12 @@ class TVPQCollectCalc {
                              const TVPQBillCompareWorkQtyRecord& q);
   static int CompareNormRows(const TVPQNormCompareWorkQtyRecord& p,
                              const TVPQNormCompareWorkQtyRecord& q);
+  // Drawn-element rows: measure items last, then the work item, then floor order, start
+  // floors, element type and the elements' display texts.
+  static int CompareBillEDORows(const TVPQEDOCompareBQWorkQtyRecord& p,
+                                const TVPQEDOCompareBQWorkQtyRecord& q);
+  static int CompareNormEDORows(const TVPQEDOCompareWorkQtyRecord& p,
+                                const TVPQEDOCompareWorkQtyRecord& q);
   static int CompareEDOGroups(const TVPQEDOCompareQtyRecord& p, const TVPQEDOCompareQtyRecord& q);
   static int CompareOpeningNames(const std::string& auditName1, const std::string& submitName1,
                                  const std::string& auditName2, const std::string& submitName2);

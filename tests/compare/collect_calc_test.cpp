@@ -41,6 +41,43 @@ TEST(CollectTexts, ListsAndMatchRemarksMergeWithoutRepeats) {
   EXPECT_EQ(LumpSumCount(0.4) + LumpSumCount(3) + LumpSumCount(0) + LumpSumCount(-2), 2);
 }
 
+TEST(CollectOrders, DrawnElementRowsByWorkItemThenPlace) {
+  using R = TVPQEDOCompareBQWorkQtyRecord;
+  auto row = [](auto change) {
+    R r;
+    r.Code = "010101";
+    r.Description = "挖土方";
+    r.FloorOrder = 1;
+    change(r);
+    return r;
+  };
+  const R base = row([](R&) {});
+  const struct {
+    const char* Name;
+    R Later;
+  } cases[] = {
+      {"a measure item after the others", row([](R& r) { r.IsMeasureItem = true; })},
+      {"a later item kind", row([](R& r) { r.BQItemType = 1; })},
+      {"a later code before a smaller floor order", row([](R& r) {
+         r.Code = "010102";
+         r.FloorOrder = 0;
+       })},
+      {"a later sequence text", row([](R& r) { r.Item11 = "2"; })},
+      {"a later description", row([](R& r) { r.Description = "挖沟槽"; })},
+      {"a higher floor", row([](R& r) { r.FloorOrder = 2; })},
+      {"a later start floor of B", row([](R& r) { r.SortNoB = 3; })},
+  };
+  for (const auto& c : cases) {
+    EXPECT_LT(TVPQCollectCalc::CompareBillEDORows(base, c.Later), 0) << c.Name;
+    EXPECT_GT(TVPQCollectCalc::CompareBillEDORows(c.Later, base), 0) << c.Name;
+  }
+  // Measure items keep their description out of the order.
+  R measureA = row([](R& r) { r.IsMeasureItem = true; });
+  R measureB = measureA;
+  measureB.Description = "其他";
+  EXPECT_EQ(TVPQCollectCalc::CompareBillEDORows(measureA, measureB), 0);
+}
+
 TEST(CollectTexts, OpeningNamesCompareAuditedFirstLetterCaseAside) {
   struct {
     const char *A1, *B1, *A2, *B2;
