@@ -22,6 +22,7 @@
 #include "compare/shape_compare.h"
 #include "compare/vpq_project.h"
 #include "framework/sys_model_manager.h"
+#include "large_comparison.h"
 #include "model/core/edo_container.h"
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
@@ -30,60 +31,17 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using bench::TLargeComparison;
 
-struct TLargeComparison {
-  fs::path Folder;
-  std::shared_ptr<base::TAnsweringDialogService> Dialogs;
-  std::shared_ptr<vpq::TVPQProject> Project;
-  std::vector<std::string> Captions;
-
-  TLargeComparison() {
-    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-    Folder = fs::temp_directory_path() / ("zeb_bench_relations_" + std::to_string(getpid()));
-    fs::remove_all(Folder);
-    const fs::path sample = Folder / "sample";
-    const std::string command =
-        (bin / "samplegen").string() + " --large --seed 1 " + sample.string();
-    if (std::system(command.c_str()) != 0) std::abort();
-    // The program's folders in the temporary folder; the sample's installed rules.
-    for (const char* dir : {"config", "data", "docs", "tmp"}) fs::create_directories(Folder / dir);
-    ::setenv("TAVELORIX_CONFIG_DIR", (Folder / "config/").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (Folder / "data/").c_str(), 1);
-    ::setenv("XDG_DOCUMENTS_DIR", (Folder / "docs/").c_str(), 1);
-    ::setenv("TMPDIR", (Folder / "tmp/").c_str(), 1);
-    fs::copy_file(sample / "config" / "HKEY_LOCAL_MACHINE.ini",
-                  Folder / "config" / "HKEY_LOCAL_MACHINE.ini");
-    mxt::MXTElementModelStartup::Initialize();
-    mxt::MXTParamModelStartup::Initialize();
-    orva::TORVASysModelManager::InstallSysModels();
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    Dialogs = std::make_shared<base::TAnsweringDialogService>();
-    base::SetDialogService(Dialogs);
-    fs::copy_file(sample / "Sample.KVT", Folder / "S.KVT");
-    Project = std::make_shared<vpq::TVPQProject>();
-    Project->Open((Folder / "S.KVT").string(), nullptr, true, true);
-    vpq::ShiftContainer(Project->GetOriginOffset(), *Project->GetProjectA()->GetEDOContainer(),
-                        nullptr);
-    Project->GetEdoContainerA();
-    Project->GetEdoContainerB();
-    for (int i = 0; i < Project->GetFloorContainer()->Count(); ++i)
-      Captions.push_back(Project->GetFloorContainer()->GetItem(i)->GetCaption());
-  }
-  ~TLargeComparison() {
-    try {
-      Project->Close();
-    } catch (...) {
-    }
-    Project.reset();
-    base::SetDialogService(nullptr);
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
-  }
-};
-
+// Side A is moved onto side B's base point once, as the run does before relating.
 TLargeComparison& Large() {
-  static TLargeComparison comparison;
+  static TLargeComparison comparison("zeb_bench_relations_");
+  static const bool shifted = [] {
+    vpq::ShiftContainer(comparison.Project->GetOriginOffset(),
+                        *comparison.Project->GetProjectA()->GetEDOContainer(), nullptr);
+    return true;
+  }();
+  (void)shifted;
   return comparison;
 }
 

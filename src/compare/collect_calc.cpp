@@ -11,8 +11,15 @@
 #include "compare/confirm_value_loader.h"
 #include "compare/lump_sum.h"
 #include "compare/match_keys.h"
+#include "compare/report_rules.h"
+#include "compare/vpq_project.h"
+#include "compare/work_records.h"
 #include "compare/work_row_kinds.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
 #include "framework/progress_bar.h"
+#include "projects/takeoff_project.h"
 
 namespace vpq {
 
@@ -39,56 +46,6 @@ std::vector<std::string> Entries(const std::string& list) {
   return base::SplitString(list, ',');
 }
 
-// Copies the quantity columns of a drawn-element record into a new total row.
-template <class TRow>
-TRow TotalRowOf(const TVPQEDOCompareQtyRecord& r) {
-  TRow row;
-  row.IsBill = r.IsBill;
-  row.QtyKey = r.QtyKey;
-  row.QtyName = r.QtyName;
-  row.QtyUnit = r.QtyUnit;
-  row.QtyID = r.QtyID;
-  row.QtyAdds = r.QtyAdds;
-  row.AuditQty = r.AuditQty;
-  row.SubmittedQty = r.SubmittedQty;
-  if constexpr (requires { row.ElementTypeID; }) {
-    row.ElementTypeID = r.ElementTypeID;
-    row.ElementTypeName = r.ElementTypeName;
-    row.QtyKey2 = r.QtyKey;
-    row.QtyName2 = r.QtyName;
-  } else if constexpr (requires { row.FloorKey; }) {
-    row.FloorKey = r.FloorKey;
-    row.FloorTextA = r.FloorTextA;
-    row.FloorTextB = r.FloorTextB;
-    row.FloorOrder = r.FloorOrder;
-  } else {
-    row.ElementNameA = r.ElementNameA;
-    row.ElementNameB = r.ElementNameB;
-    row.CaptionA = r.CaptionA;
-    row.CaptionB = r.CaptionB;
-    row.ElementIDA = base::IntToStr(r.ElementIDA);
-    row.ElementIDB = base::IntToStr(r.ElementIDB);
-    row.SortNoA = r.SortNoA;
-    row.SortNoB = r.SortNoB;
-  }
-  return row;
-}
-
-// Adds a drawn element's quantities to a group's totals, one total row per quantity.
-template <class TRow>
-void AddToTotals(std::vector<TRow>& totals, const TVPQEDOCompareQtyRecordDynArray& records) {
-  for (const auto& record : records) {
-    auto it = std::find_if(totals.begin(), totals.end(),
-                           [&](const TRow& row) { return row.QtyKey == record.QtyKey; });
-    if (it == totals.end()) {
-      totals.push_back(TotalRowOf<TRow>(record));
-    } else {
-      it->AuditQty += record.AuditQty;
-      it->SubmittedQty += record.SubmittedQty;
-    }
-  }
-}
-
 }  // namespace
 
 TVPQCollectCalc::TVPQCollectCalc(TVPQCompareDataPool& pool, orva::IORVAProgressBarIntf* progress)
@@ -101,74 +58,80 @@ void TVPQCollectCalc::SetText(const std::string& text) {
 // ---- element report groups ----
 
 void TVPQCollectCalc::CollectWorkQty(bool isBill) {
+  using namespace results;
   const std::string title = isBill ? kCollectBillQtyTitle : kCollectNormQtyTitle;
   SetText(title);
   auto& groups = FPool.ReportGroups(isBill);
   // A group without records has no place in the tree; it sorts last and is passed over.
   std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-    if (a->Rows().empty() || b->Rows().empty()) return !a->Rows().empty() && b->Rows().empty();
-    return CompareEDOGroups(a->Rows().front(), b->Rows().front()) < 0;
+    const auto* p = a->GetFirstRecord();
+    const auto* q = b->GetFirstRecord();
+    if (!p || !q) return p && !q;
+    return CompareEDOGroups(p->Rec, q->Rec) < 0;
   });
   if (groups.empty()) return;
 
   const auto count = static_cast<std::int32_t>(groups.size());
   if (FProgress) FProgress->Start(count);
-  auto& types = FPool.EntProvider(isBill).ItemGroups();
+  auto& provider = FPool.EntProvider(isBill);
+  TVPQProject* project = FPool.GetProject();
   std::int32_t prevType = kUnset, prevFloor = kUnset, prevAudit = kUnset, prevSubmit = kUnset;
   std::string prevName;
-  TVPQEntTypeItemGroup* type = nullptr;
-  TVPQFloorItemGroup* floor = nullptr;
-  TVPQEntItemGroup* ent = nullptr;
-  auto newEnt = [&](const TVPQEDOCompareQtyRecordDynArray& rows) {
-    ent = &floor->EntGroups.emplace_back();
-    AddToTotals(ent->Rows, rows);
-  };
+  TVPQEntTypeCompareReportQtys* type = nullptr;
+  TVPQFloorCompareReportQtys* floor = nullptr;
+  TVPQElementCompareReportQtys* element = nullptr;
   for (std::int32_t i = 0; i < count; ++i) {
     if (FProgress) FProgress->SetPosition(i);
     SetText(title + base::Format("(%d/%d)", {i, count}));
-    const auto& rows = groups[static_cast<std::size_t>(i)]->Rows();
-    if (rows.empty()) continue;
-    const auto& first = rows.front();
+    auto& edo = *groups[static_cast<std::size_t>(i)];
+    const auto* firstRecord = edo.GetFirstRecord();
+    if (!firstRecord) continue;
+    const auto& first = firstRecord->Rec;
 
     const bool newType = type == nullptr || first.ElementTypeID != prevType;
     if (newType) {
-      type = &types.emplace_back();
+      auto made = TVPQEntTypeCompareReportQtys::CreateFrom(edo);
+      type = made.get();
+      provider.AddGroup(std::move(made));
       prevType = first.ElementTypeID;
+    } else {
+      type->AddEDOGroup(edo);
     }
-    AddToTotals(type->Rows, rows);
 
     const bool newFloor = newType || first.FloorID != prevFloor;
     if (newFloor) {
-      floor = &type->FloorGroups.emplace_back();
+      floor = type->AddChild(std::make_unique<TVPQFloorCompareReportQtys>(edo));
       prevFloor = first.FloorID;
+    } else {
+      floor->AddEDOGroup(edo);
     }
-    AddToTotals(floor->Rows, rows);
 
+    bool newElement;
     if (IsOpeningType(first.ElementTypeID)) {
       const std::string& name =
           first.ElementNameA.empty() ? first.ElementNameB : first.ElementNameA;
-      if (!newFloor && base::SameText(name, prevName)) {
-        AddToTotals(ent->Rows, rows);
-      } else {
-        newEnt(rows);
-        prevName = name;
-      }
-    } else if (newFloor || first.ElementIDA != prevAudit || first.ElementTypeID == kSlabHole) {
-      newEnt(rows);
-      prevAudit = first.ElementIDA;
-      prevSubmit = first.ElementIDB;
-    } else if (first.ElementIDA != kNoElement || first.ElementIDB == prevSubmit) {
-      AddToTotals(ent->Rows, rows);
+      newElement = newFloor || !base::SameText(name, prevName);
+      if (newElement) prevName = name;
     } else {
-      // neither side's element continues the current group
-      newEnt(rows);
-      prevAudit = first.ElementIDA;
-      prevSubmit = first.ElementIDB;
+      // Without an audited element, a group continues the current one only for the same
+      // submitted element.
+      newElement = newFloor || first.ElementIDA != prevAudit || first.ElementTypeID == kSlabHole ||
+                   (first.ElementIDA == kNoElement && first.ElementIDB != prevSubmit);
+      if (newElement) {
+        prevAudit = first.ElementIDA;
+        prevSubmit = first.ElementIDB;
+      }
     }
-    ent->EDOGroups.push_back(TVPQEDOItemGroup{rows});
+    if (newElement)
+      element = floor->AddChild(std::make_unique<TVPQElementCompareReportQtys>(edo, project));
+    else
+      element->AddEDOGroup(edo, project);
+    edo.SetOwner(element);
   }
+  FPool.EntProvider(true).SortGroups();
+  FPool.EntProvider(false).SortGroups();
   if (TVPQConfirmValueLoader::ConfirmRecordCount(*FPool.GetModel(), kElementConfirmTable) > 0)
-    TVPQConfirmValueLoader::LoadElementConfirm(FPool, isBill, false);
+    TVPQConfirmValueLoader::LoadElementConfirm(FPool, isBill, FReloadConfirmOnly);
 }
 
 int TVPQCollectCalc::CompareEDOGroups(const TVPQEDOCompareQtyRecord& p,
@@ -225,6 +188,68 @@ void AddInto(TParent& parent, const TChild& child, bool lumpSum) {
   }
 }
 
+// A parent row takes a child's work-item marks: a one-sided booking anywhere below counts,
+// and the codes the other side booked instead gather.
+template <class TParent, class TChild>
+void TakeMarks(TParent& parent, const TChild& child, bool made) {
+  parent.MethodMismatch =
+      made ? child.MethodMismatch : parent.MethodMismatch || child.MethodMismatch;
+  parent.MatchedCodes =
+      made ? child.MatchedCodes
+           : TVPQCollectCalc::MergeCodeList(parent.MatchedCodes, child.MatchedCodes);
+}
+
+// The takeoff work items behind item rows: the item tables of both sides (the work-mode
+// table and the table-input one) and the bill generators that read sequence texts. Without
+// both takeoff projects nothing is known and every row stands.
+class TItemRecords {
+ public:
+  explicit TItemRecords(TVPQProject* project) {
+    if (!project || !project->GetProjectA() || !project->GetProjectB()) return;
+    for (bool isAudit : {true, false}) {
+      auto& side = FSides[isAudit ? 0 : 1];
+      auto& takeoff = isAudit ? *project->GetProjectA() : *project->GetProjectB();
+      side.Generator = std::make_unique<TBillGenerator>(takeoff, isAudit);
+      side.Model = takeoff.GetModel();
+      side.Layout = takeoff.GetWorkMode();
+    }
+    FKnown = true;
+  }
+  bool Known() const { return FKnown; }
+  // The work-item row of a side; null when the table or the row is missing.
+  std::shared_ptr<zeb::IZEBRecord> Find(bool isAudit, bool isBill, bool nm, std::int32_t id) const {
+    const auto& side = FSides[isAudit ? 0 : 1];
+    const char* name = nm ? (isBill ? "NMElementBQWorkQtyItem" : "NMElementNormWorkQtyItem")
+                       : side.Layout == 0
+                           ? (isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem")
+                           : (isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
+    auto table = side.Model ? side.Model->FindTable("Business", name) : nullptr;
+    return table ? table->ByID(id) : nullptr;
+  }
+  std::string SequenceText(bool isAudit, bool nm, std::int32_t id) const {
+    if (id == -1) return {};
+    auto row = Find(isAudit, true, nm, id);
+    return row ? FSides[isAudit ? 0 : 1].Generator->GetSequenceText(row.get()) : std::string();
+  }
+
+ private:
+  struct TSide {
+    std::unique_ptr<TBillGenerator> Generator;
+    std::shared_ptr<zeb::IZEBModel> Model;
+    std::uint8_t Layout = 0;
+  };
+  TSide FSides[2];
+  bool FKnown = false;
+};
+
+template <class TEDO>
+std::int32_t WorkItemOf(const TEDO& row, bool isAudit) {
+  if constexpr (requires { row.WorkItemIDA; })
+    return isAudit ? row.WorkItemIDA : row.WorkItemIDB;
+  else
+    return row.WorkQtyItemID;
+}
+
 // The row of key in the array, made when missing.
 template <class TRow>
 TRow& ParentOf(TVPQDynArrayWapper& rows, const std::string& key, bool& made) {
@@ -248,6 +273,22 @@ const auto& FirstEDO(const TVPQWorkQtyBranch<TEnt>& floor) {
 
 }  // namespace
 
+namespace {
+
+// Rows in the given order; rows it cannot tell apart by their keys, so that every run lists
+// them alike.
+template <class TRow>
+void SortByKeyLast(TVPQDynArrayWapper& rows, int (*compare)(const TRow&, const TRow&)) {
+  rows.Sort([compare](const void* a, const void* b) {
+    const auto& p = *static_cast<const TRow*>(a);
+    const auto& q = *static_cast<const TRow*>(b);
+    if (int c = compare(p, q)) return c;
+    return SignOf(base::CompareStr(p.Key, q.Key));
+  });
+}
+
+}  // namespace
+
 void TVPQCollectCalc::BuildBillDiffTable() {
   BuildDiffTable(true);
 }
@@ -258,26 +299,68 @@ void TVPQCollectCalc::BuildNormDiffTable() {
 void TVPQCollectCalc::BuildDiffTable(bool isBill) {
   FTitle = isBill ? kBillDiffTableTitle : kNormDiffTableTitle;
   SetText(FTitle);
+  for (auto which : {isBill ? TVPQPoolArray::EDOBill : TVPQPoolArray::EDONorm,
+                     isBill ? TVPQPoolArray::NMEDOBill : TVPQPoolArray::NMEDONorm}) {
+    if (isBill)
+      SortByKeyLast<TVPQEDOCompareBQWorkQtyRecord>(FPool.Array(which), &CompareBillEDORows);
+    else
+      SortByKeyLast<TVPQEDOCompareWorkQtyRecord>(FPool.Array(which), &CompareNormEDORows);
+  }
+  if (FCollectNonModelled && FProject) CollectNonModelled(isBill);
   RollUpWorkRows(isBill);
   FTitle.clear();
   auto& items = FPool.Array(isBill ? TVPQPoolArray::Bill : TVPQPoolArray::Norm);
   if (isBill)
-    items.Sort([](const void* a, const void* b) {
-      return CompareBillRows(*static_cast<const TVPQBillCompareWorkQtyRecord*>(a),
-                             *static_cast<const TVPQBillCompareWorkQtyRecord*>(b));
-    });
+    SortByKeyLast<TVPQBillCompareWorkQtyRecord>(items, &CompareBillRows);
   else
-    items.Sort([](const void* a, const void* b) {
-      return CompareNormRows(*static_cast<const TVPQNormCompareWorkQtyRecord*>(a),
-                             *static_cast<const TVPQNormCompareWorkQtyRecord*>(b));
-    });
+    SortByKeyLast<TVPQNormCompareWorkQtyRecord>(items, &CompareNormRows);
   auto& model = *FPool.GetModel();
   const char* table = isBill ? kBillConfirmTable : kNormConfirmTable;
   if (TVPQConfirmValueLoader::ConfirmRecordCount(model, table) == 0) return;
   if (isBill)
-    TVPQConfirmValueLoader::LoadBillConfirm(FPool, false);
+    TVPQConfirmValueLoader::LoadBillConfirm(FPool, FReloadConfirmOnly);
   else
-    TVPQConfirmValueLoader::LoadNormConfirm(FPool, false);
+    TVPQConfirmValueLoader::LoadNormConfirm(FPool, FReloadConfirmOnly);
+}
+
+namespace {
+
+// The order after the work item, alike for both kinds.
+template <bool IsBill, class TEDO>
+int CompareEDOTail(const TEDO& p, const TEDO& q) {
+  using K = detail::TWorkKind<IsBill>;
+  if (int c = Sign(p.FloorOrder, q.FloorOrder)) return c;
+  if (int c = Sign(p.SortNoA, q.SortNoA)) return c;
+  if (int c = Sign(p.SortNoB, q.SortNoB)) return c;
+  if (int c = Sign(p.ElementTypeID, q.ElementTypeID)) return c;
+  if (int c = SignOf(base::CompareStr(K::Display(p, true), K::Display(q, true)))) return c;
+  return SignOf(base::CompareStr(K::Display(p, false), K::Display(q, false)));
+}
+
+}  // namespace
+
+int TVPQCollectCalc::CompareBillEDORows(const TVPQEDOCompareBQWorkQtyRecord& p,
+                                        const TVPQEDOCompareBQWorkQtyRecord& q) {
+  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = Sign(p.BQItemType, q.BQItemType)) return c;
+  if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
+  if (int c = SignOf(base::CompareStr(p.Item11, q.Item11))) return c;
+  if (!p.IsMeasureItem)
+    if (int c = SignOf(base::CompareStr(p.Description, q.Description))) return c;
+  return CompareEDOTail<true>(p, q);
+}
+
+int TVPQCollectCalc::CompareNormEDORows(const TVPQEDOCompareWorkQtyRecord& p,
+                                        const TVPQEDOCompareWorkQtyRecord& q) {
+  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = Sign(p.NormItemType, q.NormItemType)) return c;
+  if (!p.IsMeasureItem)
+    if (int c = Sign(std::abs(std::int64_t{p.DBItemID}), std::abs(std::int64_t{q.DBItemID})))
+      return c;
+  if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
+  if (!p.IsMeasureItem)
+    if (int c = SignOf(base::CompareStr(p.Description, q.Description))) return c;
+  return CompareEDOTail<false>(p, q);
 }
 
 int TVPQCollectCalc::CompareBillRows(const TVPQBillCompareWorkQtyRecord& p,
@@ -345,16 +428,28 @@ void TVPQCollectCalc::RollUp() {
     const bool nm = row.IsNMItem;
     // openings are told apart by name, their ids change with every drawing
     const bool byName = !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
-    const std::string key = TVPQKeyGenerator::EntWorkKey(
-        row.ItemKeyText, base::IntToStr(row.ElementTypeID), row.FloorKey,
-        byName ? K::Names(row, true) : row.EDOIDsA, byName ? K::Names(row, false) : row.EDOIDsB, nm);
+    const std::string key =
+        TVPQKeyGenerator::EntWorkKey(row.ItemKeyText, base::IntToStr(row.ElementTypeID),
+                                     row.FloorKey, byName ? K::Names(row, true) : row.EDOIDsA,
+                                     byName ? K::Names(row, false) : row.EDOIDsB, nm);
     bool made = false;
     auto& ent = ParentOf<TEnt>(FPool.Array(nm ? K::kNMEnts : K::kEnts), key, made);
     if (made) {
       ent.AuditQty = row.AuditQty;
       ent.SubmittedQty = row.SubmittedQty;
+      // The element reason reads whether the expressions agree and the element ids.
+      ent.ReasonFlag = K::SameQtyExpr(row);
+      ent.ReasonInput1 = K::ElementIDs(row, true);
+      ent.ReasonInput2 = K::ElementIDs(row, false);
+      ent.MethodMismatch = K::WorkMismatch(row);
+      ent.MatchedCodes = K::WorkCodes(row);
     } else {
       AddInto(ent, row, K::kLumpSumRule && IsLumpSumItem(row.IsMeasureItem, row.Unit));
+      ent.ReasonFlag = ent.ReasonFlag && K::SameQtyExpr(row);
+      ent.ReasonInput1 = MergeIdList(ent.ReasonInput1, K::ElementIDs(row, true));
+      ent.ReasonInput2 = MergeIdList(ent.ReasonInput2, K::ElementIDs(row, false));
+      ent.MethodMismatch = ent.MethodMismatch || K::WorkMismatch(row);
+      ent.MatchedCodes = MergeCodeList(ent.MatchedCodes, K::WorkCodes(row));
     }
     ent.Children.push_back(&row);
   });
@@ -378,11 +473,13 @@ void TVPQCollectCalc::RollUp() {
       } else {
         AddInto(floor, ent, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
       }
+      TakeMarks(floor, ent, made);
       floor.Children.push_back(&ent);
     }
   }
 
   // floor -> item: drawn elements go to the drawing-input part, table input to the other
+  const TItemRecords records(FPool.GetProject());
   start(K::kFloors, K::kNMFloors);
   for (auto which : {K::kFloors, K::kNMFloors}) {
     auto& floors = FPool.Array(which);
@@ -391,8 +488,16 @@ void TVPQCollectCalc::RollUp() {
       tick(which, i, "(%d/%d)楼层", "(%d/%d)非建模楼层", nm);
       auto& floor = *floors.template Item<TFloor>(i);
       auto& edo = const_cast<typename K::TEDO&>(FirstEDO(floor));
+      auto& itemRows = FPool.Array(K::kItems);
+      // A new item row needs the work item of its side; a floor row whose item is gone
+      // stays out.
+      // (Table-input norm rows keep no work-item id: nothing to look for.)
+      const std::int32_t workItem = WorkItemOf(edo, edo.FromSideA);
+      if (records.Known() && workItem != -1 && itemRows.IndexOfKey(edo.ItemKeyText) < 0 &&
+          !records.Find(edo.FromSideA, IsBill, nm, workItem))
+        continue;
       bool made = false;
-      auto& item = ParentOf<TItem>(FPool.Array(K::kItems), edo.ItemKeyText, made);
+      auto& item = ParentOf<TItem>(itemRows, edo.ItemKeyText, made);
       if (made) {
         item.MergedKey = item.Key;
         item.Code = edo.Code;
@@ -406,6 +511,8 @@ void TVPQCollectCalc::RollUp() {
         if constexpr (IsBill) {
           item.Features = edo.Features;
           item.BQItemType = edo.BQItemType;
+          item.SeqTextA = records.SequenceText(true, nm, edo.WorkItemIDA);
+          item.SeqTextB = records.SequenceText(false, nm, edo.WorkItemIDB);
         } else {
           item.NormItemType = static_cast<std::uint8_t>(edo.NormItemType);
         }
@@ -415,6 +522,11 @@ void TVPQCollectCalc::RollUp() {
       auto& part = nm ? item.ModelB : item.ModelA;
       AddInto(part, floor, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
       part.Children.push_back(&floor);
+      TakeMarks(item, floor, made);
+      if (!item.MatchedCodes.empty())
+        item.MatchText = made ? std::string(IsBill ? kMatchedBillLabel : kMatchedNormLabel) + ":" +
+                                    item.MatchedCodes + (IsBill ? "." : ".\r")
+                              : MergeMatchText(IsBill, item.MatchText, item.MatchedCodes);
     }
   }
   auto& items = FPool.Array(K::kItems);
@@ -422,6 +534,9 @@ void TVPQCollectCalc::RollUp() {
     auto& item = *items.template Item<TItem>(i);
     item.AuditQty = item.ModelA.AuditQty + item.ModelB.AuditQty;
     item.SubmittedQty = item.ModelA.SubmittedQty + item.ModelB.SubmittedQty;
+    if (!item.MatchText.empty() && FPool.GetModel())
+      VPQCommon::MergeRemark(*FPool.GetModel(), IsBill ? "BillRemark" : "NormRemark", item.Key, "",
+                             item.MatchText);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orva {
 class IORVAProgressBarIntf;
@@ -14,9 +15,12 @@ class IORVAProgressBarIntf;
 namespace vpq {
 
 class TVPQCompareDataPool;
+class TVPQProject;
 struct TVPQEDOCompareQtyRecord;
 struct TVPQBillCompareWorkQtyRecord;
 struct TVPQNormCompareWorkQtyRecord;
+struct TVPQEDOCompareBQWorkQtyRecord;
+struct TVPQEDOCompareWorkQtyRecord;
 
 inline constexpr char kMatchedBillLabel[] = "匹配清单";
 inline constexpr char kMatchedNormLabel[] = "匹配定额";
@@ -24,11 +28,40 @@ inline constexpr char kCollectBillQtyTitle[] = "汇总清单工程量";
 inline constexpr char kCollectNormQtyTitle[] = "汇总定额工程量";
 inline constexpr char kBillDiffTableTitle[] = "汇总清单差异表";
 inline constexpr char kNormDiffTableTitle[] = "汇总定额差异表";
+inline constexpr char kRunComparing[] = "正在对比";
+inline constexpr char kRunMovingElements[] = "正在调整图元位置";
+inline constexpr char kRunBuildingRelations[] = "正在建立图元间对比关系";
+inline constexpr char kRunAnalysing[] = "正在分析图元对比数据";
+inline constexpr char kRunNoProject[] = "没有打开对比工程";
 
 class TVPQCollectCalc {
  public:
-  // progress may be null.
+  // The collection steps over a pool alone (no takeoff projects); progress may be null.
   TVPQCollectCalc(TVPQCompareDataPool& pool, orva::IORVAProgressBarIntf* progress);
+  // A run over the project's comparison data pool and the floor pairs named by their
+  // captions (kept by reference); progress may be null.
+  TVPQCollectCalc(TVPQProject& project, orva::IORVAProgressBarIntf* progress,
+                  bool collectNonModelled, const std::vector<std::string>& floors);
+
+  // The whole run: relations, quantities, difference tables, reasons, report rows, merges,
+  // and the results saved when asked. Never raises: false with LastError on a failure, which
+  // leaves the pool's rows as they were before the run and side A in place.
+  bool Run(bool save);
+  const std::string& LastError() const { return FLastError; }
+  // Whether either takeoff project has calculated results.
+  bool HasAnyResults() const;
+  // Moves A onto B's base point, pairs the elements of the floor pairs, moves A back (also
+  // when pairing fails), evaluates every pair and records the rooms' finishes.
+  void BuildRelations();
+  // Re-applies the stored merges of the work mode's kinds and rebuilds their report rows.
+  void ApplyMerges();
+  // The pool's counters and the room relations into the comparison model.
+  void SaveResults();
+
+  // Rebuilds after loading stored rows: the element groups of a kind, or a difference table.
+  static void RecollectQty(TVPQProject& project, bool isBill);
+  static void RecollectBill(TVPQProject& project);
+  static void RecollectNorm(TVPQProject& project);
 
   // Groups the pool's drawn-element groups of the kind under element types, floors and
   // elements of the kind's element grid provider, then restores the confirmed element values.
@@ -48,6 +81,12 @@ class TVPQCollectCalc {
                              const TVPQBillCompareWorkQtyRecord& q);
   static int CompareNormRows(const TVPQNormCompareWorkQtyRecord& p,
                              const TVPQNormCompareWorkQtyRecord& q);
+  // Drawn-element rows: measure items last, then the work item, then floor order, start
+  // floors, element type and the elements' display texts.
+  static int CompareBillEDORows(const TVPQEDOCompareBQWorkQtyRecord& p,
+                                const TVPQEDOCompareBQWorkQtyRecord& q);
+  static int CompareNormEDORows(const TVPQEDOCompareWorkQtyRecord& p,
+                                const TVPQEDOCompareWorkQtyRecord& q);
   static int CompareEDOGroups(const TVPQEDOCompareQtyRecord& p, const TVPQEDOCompareQtyRecord& q);
   static int CompareOpeningNames(const std::string& auditName1, const std::string& submitName1,
                                  const std::string& auditName2, const std::string& submitName2);
@@ -70,9 +109,31 @@ class TVPQCollectCalc {
   template <bool IsBill>
   void RollUp();
 
+  void RunStages();
+  void RecordRoomFinishes();
+  // The work items of elements without drawing (the takeoff projects' table input) on the
+  // run's floor pairs, into the pool's non-modelled drawn-element rows.
+  void CollectNonModelled(bool isBill);
+  template <bool IsBill>
+  void CollectNonModelledSide(bool isAudit);
+
+  TVPQProject* FProject = nullptr;
   TVPQCompareDataPool& FPool;
   orva::IORVAProgressBarIntf* FProgress;
   std::string FTitle;  // while a difference table is built: its progress title
+  bool FCollectNonModelled = false;
+  // While a failed run rebuilds what it found: confirmed values are read, none dropped.
+  bool FReloadConfirmOnly = false;
+  const std::vector<std::string>* FFloors = nullptr;
+  std::string FLastError;
 };
+
+namespace VPQCollectCalc {
+// Runs the comparison of the project over the floor pairs and saves its results; false with
+// message set to the reason when it failed.
+bool RunCollectCalc(TVPQProject& project, orva::IORVAProgressBarIntf* progress,
+                    bool collectNonModelled, const std::vector<std::string>& floors,
+                    std::string& message);
+}  // namespace VPQCollectCalc
 
 }  // namespace vpq

@@ -5,6 +5,7 @@
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "compare/collect_calc.h"
 #include "compare/compare_qty_store.h"
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
@@ -15,6 +16,7 @@
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "framework/sys_model_manager.h"
 
 namespace vpq {
 
@@ -43,6 +45,8 @@ constexpr TArraySpec kArraySpecs[kPoolArrayCount] = {
 };
 
 constexpr double kReasonTolerance = 1e-5;
+// The display setting of the element grid's quantities.
+constexpr std::int32_t kElementGridDisplayMode = 1;
 
 // The bill kinds are numbered after the norm kinds.
 bool IsBillKind(TVPQWorkQtyKind kind) {
@@ -159,8 +163,9 @@ TVPQCompareDataPool::TVPQCompareDataPool(std::shared_ptr<zeb::IZEBModel> model,
   FCounterRow = FirstRowOf(*FModel, "VPQ", "MaxDataID");
   if (FCounterRow && !FCounterRow->IsNull("MaxEDOQtyGroupID"))
     FMaxEDOQtyGroupID = FCounterRow->GetAsInteger("MaxEDOQtyGroupID");
-  FBillProvider = std::make_unique<TVPQEntReportQtyGridProvider>(true, *FModel);
-  FNormProvider = std::make_unique<TVPQEntReportQtyGridProvider>(false, *FModel);
+  FBillProvider = std::make_unique<results::TVPQEntReportQtyGridProvider>(FModel, QtyShown());
+  FNormProvider = std::make_unique<results::TVPQEntReportQtyGridProvider>(FModel, QtyShown());
+  FQtyMerger = std::make_unique<TVPQReportQtyMerger>(*FModel);
   using results::TVPQEntReportQtyGridSumDataProvider;
   FBillSumProvider = std::make_unique<TVPQEntReportQtyGridSumDataProvider>(
       FModel, TVPQEntReportQtyGridSumDataProvider::InstalledQtyShown(FModel));
@@ -185,10 +190,23 @@ TVPQCompareDataPool::~TVPQCompareDataPool() = default;
 
 void TVPQCompareDataPool::Load() {
   if (!FStore) throw base::Exception(kMsgCompareQtyNotOpen);
-  if (FWorkMode != 1) LoadEDOReports(true);
-  if (FWorkMode != 0) LoadEDOReports(false);
-  if (FWorkMode != 1) LoadBillEDORows();
-  if (FWorkMode != 0) LoadNormEDORows();
+  // The element groups and the difference tables follow from the stored drawn-element rows.
+  TVPQCollectCalc collect(*this, nullptr);
+  for (bool isBill : {true, false}) {
+    if ((isBill && FWorkMode == 1) || (!isBill && FWorkMode == 0)) continue;
+    LoadEDOReports(isBill);
+    if (!ReportGroups(isBill).empty()) collect.CollectWorkQty(isBill);
+  }
+  if (FWorkMode != 1) {
+    LoadBillEDORows();
+    if (Array(TVPQPoolArray::EDOBill).GetCount() + Array(TVPQPoolArray::NMEDOBill).GetCount() > 0)
+      collect.BuildBillDiffTable();
+  }
+  if (FWorkMode != 0) {
+    LoadNormEDORows();
+    if (Array(TVPQPoolArray::EDONorm).GetCount() + Array(TVPQPoolArray::NMEDONorm).GetCount() > 0)
+      collect.BuildNormDiffTable();
+  }
   // The room relations of the last run, for the views and the room analysis.
   FSavedRelation->Load();
   FRoomFinish->LoadFinishRoom();
@@ -233,7 +251,7 @@ void TVPQCompareDataPool::Save() {
   FStore->ClearEDOTables();
   for (bool isBill : {true, false})
     for (const auto& group : ReportGroups(isBill))
-      for (const auto& row : group->Rows()) FStore->AddEDOReportQty(isBill, row);
+      for (const auto& item : group->Records) FStore->AddEDOReportQty(isBill, item->Rec);
   for (TVPQPoolArray which : {TVPQPoolArray::EDOBill, TVPQPoolArray::NMEDOBill}) {
     auto& array = Array(which);
     for (std::int32_t i = 0; i < array.GetCount(); ++i)
@@ -313,15 +331,16 @@ void TVPQCompareDataPool::ExportToPricingModel(zeb::IZEBModel& interfaceModel) {
 void TVPQCompareDataPool::FirstCalcFixup() {
   for (bool isBill : {true, false}) {
     if ((isBill && FWorkMode == 1) || (!isBill && FWorkMode == 0)) continue;
-    auto& groups = EntProvider(isBill).ItemGroups();
+    const auto& groups = EntProvider(isBill).Groups();
     for (std::size_t i = 0; i < groups.size(); ++i) {
+      const auto& group = *groups[i].second;
       const TVPQEDOCompareQtyRecord* first = nullptr;
-      auto& group = groups[i];
-      if (!group.FloorGroups.empty() && !group.FloorGroups[0].EntGroups.empty() &&
-          !group.FloorGroups[0].EntGroups[0].EDOGroups.empty() &&
-          !group.FloorGroups[0].EntGroups[0].EDOGroups[0].Rows.empty())
-        first = &group.FloorGroups[0].EntGroups[0].EDOGroups[0].Rows[0];
-      for (const auto& row : group.Rows) {
+      if (!group.Children.empty() && !group.Children[0]->Children.empty() &&
+          !group.Children[0]->Children[0]->Children.empty())
+        if (const auto* edo = group.Children[0]->Children[0]->Children[0]->GetFirstRecord())
+          first = &edo->Rec;
+      for (const auto& item : group.Records) {
+        const auto& row = item->Rec;
         TVPQEntTypeOriginalReportQtyRecord original;
         original.GroupIndex = static_cast<std::int32_t>(i);
         original.IsBill = row.IsBill;
@@ -353,13 +372,9 @@ std::string TVPQCompareDataPool::ElementReasonText(bool, const std::string&, con
 }
 
 template <class TRecord>
-void TVPQCompareDataPool::AnalyzeReasons(TVPQPoolArray which) {
+void TVPQCompareDataPool::AnalyzeReasons(TVPQPoolArray which,
+                                         TVPQElementLevelReasonAnalyzer* analyzer) {
   auto& array = Array(which);
-  // The element-level analyzer needs both takeoff projects; without them the text stays as
-  // ElementReasonText gives it.
-  std::unique_ptr<TVPQElementLevelReasonAnalyzer> analyzer;
-  if (FProject && FProject->GetProjectA() && FProject->GetProjectB())
-    analyzer = std::make_unique<TVPQElementLevelReasonAnalyzer>(*FProject);
   for (std::int32_t i = 0; i < array.GetCount(); ++i) {
     auto& row = *array.Item<TRecord>(i);
     if (!base::SameValue(row.AuditQty, row.SubmittedQty, kReasonTolerance))
@@ -372,13 +387,80 @@ void TVPQCompareDataPool::AnalyzeReasons(TVPQPoolArray which) {
 }
 
 void TVPQCompareDataPool::AnalyzeElementReasons() {
-  AnalyzeReasons<TVPQEntCompareBQWorkQtyRecord>(TVPQPoolArray::EntBill);
-  AnalyzeReasons<TVPQEntCompareWorkQtyRecord>(TVPQPoolArray::EntNorm);
+  // The element-level analyzer needs both takeoff projects; without them the text stays as
+  // ElementReasonText gives it.
+  std::unique_ptr<TVPQElementLevelReasonAnalyzer> analyzer;
+  if (FProject && FProject->GetProjectA() && FProject->GetProjectB())
+    analyzer = std::make_unique<TVPQElementLevelReasonAnalyzer>(*FProject);
+  if (FBillProvider) {
+    const auto reason = [&](bool workMatched, const std::string& idsA, const std::string& idsB) {
+      return analyzer ? analyzer->AnalyzeElement(workMatched, idsA, idsB)
+                      : ElementReasonText(workMatched, idsA, idsB);
+    };
+    FBillProvider->ApplyElementReasons(reason);
+    FNormProvider->ApplyElementReasons(reason);
+  }
+  AnalyzeReasons<TVPQEntCompareBQWorkQtyRecord>(TVPQPoolArray::EntBill, analyzer.get());
+  AnalyzeReasons<TVPQEntCompareWorkQtyRecord>(TVPQPoolArray::EntNorm, analyzer.get());
 }
 
-void TVPQCompareDataPool::AnalyzeRoomReasons(std::int32_t /*mode*/) {
-  // The room reason analyser is the engine's; with both relation hashes filled it would
-  // annotate the providers' rows here.
+namespace {
+
+// The room analyzer as the providers ask it: a finish's type id is its mark character.
+class TRoomReasons final : public results::IVPQRoomReasons {
+ public:
+  explicit TRoomReasons(TVPQRoomFinishRelation& relation)
+      : FAnalyzer(relation.FinishRoomRelation(true), relation.FinishRoomEntRelation(false),
+                  relation.FinishRoomEntRelation(true), relation.FinishRoomRelation(false)) {}
+  void AnalyzeSubmitted(const std::string& idTextA, const std::string& idTextB,
+                        std::int32_t entTypeId, const std::string& reason) override {
+    FAnalyzer.CollectWorkReason(idTextA, idTextB, static_cast<char>(entTypeId), reason);
+  }
+  void AnalyzeAudit(const std::string& edoIdsA, const std::string& edoIdsB, std::int32_t entTypeId,
+                    const std::string& reason) override {
+    FAnalyzer.CollectPropertyReason(edoIdsA, edoIdsB, static_cast<char>(entTypeId), reason);
+  }
+  std::string PositionReason(const std::string& idTextA, const std::string& idTextB,
+                             const std::string& reason) override {
+    return FAnalyzer.RoomWorkReason(idTextA, idTextB, reason);
+  }
+  std::string RoomReason(const std::string& edoIdsA, const std::string& edoIdsB,
+                         const std::string& reason) override {
+    return FAnalyzer.RoomReason(edoIdsA, edoIdsB, reason);
+  }
+
+ private:
+  TVPQRoomReasonAnalyzer FAnalyzer;
+};
+
+}  // namespace
+
+void TVPQCompareDataPool::AnalyzeRoomReasons(std::int32_t mode) {
+  if (!FRoomFinish || !FBillProvider) return;
+  if (FRoomFinish->FinishRoomRelation(true).Count() == 0 ||
+      FRoomFinish->FinishRoomRelation(false).Count() == 0)
+    return;
+  // A run (mode 0) has the drawn-element relations of this session; at load only the
+  // element level is analysed.
+  const bool elementsOnly = mode != 0;
+  for (auto* provider : {FBillProvider.get(), FNormProvider.get()}) {
+    TRoomReasons reasons(*FRoomFinish);
+    provider->ApplyRoomReasons(reasons, elementsOnly);
+  }
+}
+
+results::TVPQEntReportQtyGridProvider::TQtyShown TVPQCompareDataPool::QtyShown() const {
+  // The element grid asks the comparison's display settings, then the system defaults.
+  return [model = FModel](const std::string& typeName, const std::string& qtyName,
+                          const std::string& code) {
+    std::shared_ptr<zeb::IZEBModel> defaults;
+    try {
+      defaults = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    } catch (const std::exception&) {
+    }
+    return VPQCommon::ReportQtyState(typeName, qtyName, code, kElementGridDisplayMode, -1, *model,
+                                     defaults.get()) != 0;
+  };
 }
 
 // ---- rows, counters and floors ----
@@ -398,7 +480,7 @@ void TVPQCompareDataPool::ClearRowsOf(bool isBill) {
 }
 
 void TVPQCompareDataPool::AddEDOReportGroup(bool isBill, TVPQEDOCompareQtyRecordDynArray rows) {
-  ReportGroups(isBill).push_back(std::make_unique<TVPQEDOCompareReportQtys>(std::move(rows)));
+  ReportGroups(isBill).push_back(std::make_unique<results::TVPQEDOCompareReportQtys>(rows));
 }
 
 std::int32_t TVPQCompareDataPool::NextGroupID() {

@@ -6,10 +6,11 @@
 // refilled by every run; the approved bill and norm quantities go to the pricing interface
 // model.
 //
-// The engine's recomputations at load (collected report quantities, bill and norm trees) and
-// the room reasons are not part of this program yet: the load leaves the trees as the store
-// gave them. A differing element row is explained by the element-level reason analyzer when
-// both takeoff projects are open, else by ElementReasonText.
+// The element difference providers own the element-type, floor and element groups built
+// over the pool's drawn-element groups; a run (or a recollect) builds them, and before a run
+// they are emptied. A differing element row is explained by the element-level reason
+// analyzer when both takeoff projects are open, else by ElementReasonText; rooms take their
+// finishes' reasons once both sides' room-finish relations hold entries.
 
 #include <array>
 #include <cstdint>
@@ -20,8 +21,9 @@
 #include <vector>
 
 #include "compare/record_arrays.h"
-#include "compare/result_stand_ins.h"
+#include "compare/report_qty_merger.h"
 #include "compare/results/sum_provider.h"
+#include "compare/results/element_provider.h"
 #include "compare/room_relations.h"
 
 namespace zeb {
@@ -36,6 +38,7 @@ class TVPQCompareQtyManager;
 class TVPQCompareFloorContainer;
 class TVPQCompareFloorItem;
 class TVPQEDOAnalyzer;
+class TVPQElementLevelReasonAnalyzer;
 
 // The fourteen work-row arrays: the drawn set (rows of compared drawn elements), the same
 // six of the NM set (rows of the projects' NM work quantities), then the bill and norm rows.
@@ -63,6 +66,13 @@ struct TVPQFloorInfo {
   std::int32_t Order = -1;
   std::string TextA, TextB;
 };
+
+// The compared records of a drawn-element group, in order.
+inline TVPQEDOCompareQtyRecordDynArray RecordsOf(const results::TVPQEDOCompareReportQtys& group) {
+  TVPQEDOCompareQtyRecordDynArray rows;
+  for (const auto& item : group.Records) rows.push_back(item->Rec);
+  return rows;
+}
 
 inline constexpr char kReasonOfMethod[] = "做法";
 inline constexpr char kMsgNoProjectForAnalyzer[] = "没有对比工程，无法分析图元工程量";
@@ -110,12 +120,16 @@ class TVPQCompareDataPool {
   TVPQDynArrayWapper& Array(TVPQPoolArray which) {
     return *FArrays[static_cast<std::size_t>(which)];
   }
-  std::vector<std::unique_ptr<TVPQEDOCompareReportQtys>>& ReportGroups(bool isBill) {
+  // The drawn-element groups of a kind; the providers' element groups point into them.
+  std::vector<std::unique_ptr<results::TVPQEDOCompareReportQtys>>& ReportGroups(bool isBill) {
     return isBill ? FBillReportGroups : FNormReportGroups;
   }
-  TVPQEntReportQtyGridProvider& EntProvider(bool isBill) {
+  // The element difference provider of a kind: its element-type groups over ReportGroups.
+  results::TVPQEntReportQtyGridProvider& EntProvider(bool isBill) {
     return isBill ? *FBillProvider : *FNormProvider;
   }
+  // The base-quantity dictionary of the element rows.
+  const TVPQReportQtyMerger& QtyMerger() const { return *FQtyMerger; }
   results::TVPQEntReportQtyGridSumDataProvider& SumProvider(bool isBill) {
     return isBill ? *FBillSumProvider : *FNormSumProvider;
   }
@@ -147,7 +161,8 @@ class TVPQCompareDataPool {
   void LoadNormEDORows();
   void ClearRowsOf(bool isBill);
   template <class TRecord>
-  void AnalyzeReasons(TVPQPoolArray which);
+  void AnalyzeReasons(TVPQPoolArray which, TVPQElementLevelReasonAnalyzer* analyzer);
+  results::TVPQEntReportQtyGridProvider::TQtyShown QtyShown() const;
 
   TVPQProject* FProject = nullptr;
   std::shared_ptr<zeb::IZEBModel> FModel;
@@ -157,8 +172,10 @@ class TVPQCompareDataPool {
   std::int32_t FMaxEDOQtyGroupID = 0;
   std::string FCachedFloorKey;
   std::shared_ptr<TVPQCompareFloorItem> FCachedFloor;
-  std::vector<std::unique_ptr<TVPQEDOCompareReportQtys>> FBillReportGroups, FNormReportGroups;
-  std::unique_ptr<TVPQEntReportQtyGridProvider> FBillProvider, FNormProvider;
+  std::vector<std::unique_ptr<results::TVPQEDOCompareReportQtys>> FBillReportGroups,
+      FNormReportGroups;
+  std::unique_ptr<results::TVPQEntReportQtyGridProvider> FBillProvider, FNormProvider;
+  std::unique_ptr<TVPQReportQtyMerger> FQtyMerger;
   std::unique_ptr<results::TVPQEntReportQtyGridSumDataProvider> FBillSumProvider,
       FNormSumProvider;
   std::array<std::vector<std::string>, 2> FEngineLists;

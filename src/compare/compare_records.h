@@ -301,6 +301,10 @@ struct TVPQWorkQtyBranch {
   double AuditQty = 0;  // BaseQty
   double SubmittedQty = 0;
   std::vector<TChild*> Children;
+  // Not stored: whether a drawn-element row below is booked on one side only, and the codes
+  // the other side booked instead (comma list).
+  bool MethodMismatch = false;
+  std::string MatchedCodes;
 };
 
 // An element row adds the inputs of the element reason analysis.
@@ -357,6 +361,11 @@ struct TVPQBillCompareWorkQtyRecord {
   TVPQModelCompareBQWorkQtyRecord ModelB;
   std::string Text7;
   std::int32_t Int3 = 0;
+  // Not stored: whether a row below is booked on one side only, the codes the other side
+  // booked instead (comma list), and the automatic match remark.
+  bool MethodMismatch = false;
+  std::string MatchedCodes;
+  std::string MatchText;
 };
 
 // One norm item.
@@ -396,6 +405,11 @@ struct TVPQNormCompareWorkQtyRecord {
   TVPQModelCompareWorkQtyRecord ModelB;
   std::string Text6;
   std::string Text7;
+  // Not stored: whether a row below is booked on one side only, the codes the other side
+  // booked instead (comma list), and the automatic match remark.
+  bool MethodMismatch = false;
+  std::string MatchedCodes;
+  std::string MatchText;
 };
 
 // ---- report rows ----

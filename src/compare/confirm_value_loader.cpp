@@ -112,18 +112,12 @@ void LoadWorkConfirm(TVPQCompareDataPool& pool, const std::string& table, bool r
   }
 }
 
-// The value of the first row of each list whose quantity is the given one.
-template <class TGroup, class TRows>
-double SumOfLinked(const std::vector<TGroup>& groups, TRows TGroup::*rows,
-                   const std::string& qtyKey) {
+// The confirmed values of the child groups' records of a quantity, each child's first.
+template <class TGroup>
+double SumOfLinked(const std::vector<std::unique_ptr<TGroup>>& groups, const std::string& qtyKey) {
   double sum = 0;
-  for (const auto& group : groups) {
-    for (const auto& row : group.*rows) {
-      if (row.QtyKey != qtyKey) continue;
-      sum += row.ConfirmedQty;
-      break;
-    }
-  }
+  for (const auto& group : groups)
+    if (const auto* record = group->Records.Find(qtyKey)) sum += record->Rec.ConfirmedQty;
   return sum;
 }
 
@@ -203,26 +197,29 @@ void TVPQConfirmValueLoader::LoadElementConfirm(TVPQCompareDataPool& pool, bool 
   const std::string table = kElementConfirmTable;
   // With both kinds the bill pass marks and the norm pass, which runs after it, deletes.
   if (!reloadOnly && (mode != 2 || isBill)) MarkAllInvalid(model, table, mode);
-  auto& types = pool.EntProvider(isBill).ItemGroups();
-  for (auto& type : types) {
-    for (auto& row : type.Rows) Restore(model, table, reloadOnly, row, row.ConfirmKey, 0);
-    for (auto& floor : type.FloorGroups) {
-      for (auto& row : floor.Rows) Restore(model, table, reloadOnly, row, row.ConfirmKey, 0);
-      for (auto& ent : floor.EntGroups)
-        for (auto& row : ent.Rows)
-          Restore(model, table, reloadOnly, row, row.ConfirmKey, row.AuditQty);
+  const auto& types = pool.EntProvider(isBill).Groups();
+  auto restore = [&](const auto& records, bool fromAudited) {
+    for (const auto& item : records)
+      Restore(model, table, reloadOnly, item->Rec, item->Rec.ConfirmKey,
+              fromAudited ? item->Rec.AuditQty : 0);
+  };
+  for (const auto& type : types) {
+    restore(type.second->Records, false);
+    for (const auto& floor : type.second->Children) {
+      restore(floor->Records, false);
+      for (const auto& ent : floor->Children) restore(ent->Records, true);
     }
   }
   if (!reloadOnly && (mode != 2 || !isBill)) DeleteInvalid(model, table);
 
-  for (auto& type : types) {
-    for (auto& floor : type.FloorGroups)
-      for (auto& row : floor.Rows)
-        if (!row.IsConfirmed)
-          row.ConfirmedQty = SumOfLinked(floor.EntGroups, &TVPQEntItemGroup::Rows, row.QtyKey);
-    for (auto& row : type.Rows)
-      if (!row.IsConfirmed)
-        row.ConfirmedQty = SumOfLinked(type.FloorGroups, &TVPQFloorItemGroup::Rows, row.QtyKey);
+  for (const auto& type : types) {
+    for (const auto& floor : type.second->Children)
+      for (const auto& item : floor->Records)
+        if (!item->Rec.IsConfirmed)
+          item->Rec.ConfirmedQty = SumOfLinked(floor->Children, item->Rec.QtyKey);
+    for (const auto& item : type.second->Records)
+      if (!item->Rec.IsConfirmed)
+        item->Rec.ConfirmedQty = SumOfLinked(type.second->Children, item->Rec.QtyKey);
   }
 }
 

@@ -38,9 +38,9 @@ void ResetWorkRecords(TVPQCompareDataPool& pool, TVPQPoolArray items, TVPQPoolAr
   ResetArray<TEnt>(pool, nmEnts);
 }
 
-template <class TRow>
-void ResetAll(std::vector<TRow>& rows) {
-  for (auto& row : rows) ResetGroup(row);
+template <class TRecords>
+void ResetAll(const TRecords& records) {
+  for (const auto& item : records) ResetGroup(item->Rec);
 }
 
 }  // namespace
@@ -60,13 +60,13 @@ void TVPQInitRecord::ResetNormRecords(TVPQCompareDataPool& pool) {
 }
 
 void TVPQInitRecord::ResetEntTypeRecords(TVPQCompareDataPool& pool, bool isBill) {
-  for (auto& type : pool.EntProvider(isBill).ItemGroups()) {
-    ResetAll(type.Rows);
-    for (auto& floor : type.FloorGroups) {
-      ResetAll(floor.Rows);
-      for (auto& ent : floor.EntGroups) {
-        ResetAll(ent.Rows);
-        for (auto& edo : ent.EDOGroups) ResetAll(edo.Rows);
+  for (const auto& type : pool.EntProvider(isBill).Groups()) {
+    ResetAll(type.second->Records);
+    for (const auto& floor : type.second->Children) {
+      ResetAll(floor->Records);
+      for (const auto& ent : floor->Children) {
+        ResetAll(ent->Records);
+        for (auto* edo : ent->Children) ResetAll(edo->Records);
       }
     }
   }

@@ -214,16 +214,15 @@ struct TQtyTexts {
   std::string Code, Name, Unit;
 };
 
-TQtyTexts QtyTextsOf(const TVPQEntReportQtyGridProvider& provider, const std::string& qtyKey,
+TQtyTexts QtyTextsOf(const TVPQReportQtyMerger& merger, const std::string& qtyKey,
                      const std::string& name, const std::string& unit) {
-  if (auto base = provider.Merger().FindBaseQty(qtyKey))
+  if (auto base = merger.FindBaseQty(qtyKey))
     return {base->GetAsString("QtyCode"), base->GetAsString("QtyName"), base->GetAsString("Unit")};
   return {qtyKey, name, unit};
 }
 
-TQtyTexts QtyTextsOf(const TVPQEntReportQtyGridProvider& provider,
-                     const TVPQEntTypeCompareQtyRecord& type) {
-  return QtyTextsOf(provider, type.QtyKey, type.QtyName, type.QtyUnit);
+TQtyTexts QtyTextsOf(const TVPQReportQtyMerger& merger, const TVPQEntTypeCompareQtyRecord& type) {
+  return QtyTextsOf(merger, type.QtyKey, type.QtyName, type.QtyUnit);
 }
 
 // An element-type report row of a quantity of an element type; QtyOrder is the quantity's
@@ -266,8 +265,8 @@ class TQtyDictionary {
     const std::int32_t kind = isBill ? 0 : 1;
     for (int i = 0; i < table->Count(); ++i) {
       auto row = table->Item(i);
-      const auto key = std::pair{row->GetAsInteger("ElementTypeID"),
-                                 base::UpperCase(row->GetAsString("Code"))};
+      const auto key =
+          std::pair{row->GetAsInteger("ElementTypeID"), base::UpperCase(row->GetAsString("Code"))};
       const bool ofKind = !typed || row->GetAsInteger("QtyType") == kind;
       auto [it, added] = FTexts.try_emplace(key);
       if (added || (ofKind && !it->second.OfKind))
@@ -431,8 +430,7 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
     record.ElementTypeID = quantity.ElementTypeId;
     record.ElementTypeName = typeName(quantity.ElementTypeId);
     record.QtyKey = record.QtyKey2 = quantity.Code;
-    if (!dictionary.Find(quantity.ElementTypeId, quantity.Code, record.QtyName,
-                         record.QtyUnit))
+    if (!dictionary.Find(quantity.ElementTypeId, quantity.Code, record.QtyName, record.QtyUnit))
       record.QtyName = quantity.Code;
     record.QtyName2 = record.QtyName;
     (side == kSideA ? record.AuditQty : record.SubmittedQty) = quantity.Quantity;
@@ -553,15 +551,15 @@ void TVPQReportDataPool::CollectSides(bool isBill, orva::IORVAProgressBarIntf* p
   if (isBill) {
     TMXTBQWorkQtyCollectedRecordDynArrayWrapper a, b;
     ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
-      CollectBillWorkQty(store, project.GetModel(), project.GetWorkMode(), side,
-                         *FFloorRelations, records);
+      CollectBillWorkQty(store, project.GetModel(), project.GetWorkMode(), side, *FFloorRelations,
+                         records);
     });
     BuildBillRows(a, b);
   } else {
     TMXTNormWorkQtyCollectedRecordDynArrayWrapper a, b;
     ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
-      CollectNormWorkQty(store, project.GetModel(), project.GetWorkMode(), side,
-                         *FFloorRelations, records);
+      CollectNormWorkQty(store, project.GetModel(), project.GetWorkMode(), side, *FFloorRelations,
+                         records);
     });
     BuildNormRows(a, b);
   }
@@ -653,12 +651,13 @@ void TVPQReportDataPool::NumberNormRows() {
 }
 
 void TVPQReportDataPool::BuildEntRows(bool isBill) {
-  auto& provider = FPool->EntProvider(isBill);
-  for (const auto& group : provider.ItemGroups()) {
-    for (const auto& type : group.Rows) {
-      const TQtyTexts texts = QtyTextsOf(provider, type);
-      auto row = EntReportRow(EntRowKey(isBill, type, texts.Code), texts, type.GroupNo,
-                              type.IsBill, type);
+  const auto& merger = FPool->QtyMerger();
+  for (const auto& group : FPool->EntProvider(isBill).Groups()) {
+    for (const auto& item : group.second->Records) {
+      const auto& type = item->Rec;
+      const TQtyTexts texts = QtyTextsOf(merger, type);
+      auto row =
+          EntReportRow(EntRowKey(isBill, type, texts.Code), texts, type.GroupNo, type.IsBill, type);
       row.QtyAdds = type.QtyAdds;
       row.AuditQty = type.AuditQty;
       row.SubmittedQty = type.SubmittedQty;
@@ -671,13 +670,13 @@ void TVPQReportDataPool::BuildEntRows(bool isBill) {
 void TVPQReportDataPool::MergeEntCollected(
     bool isBill, TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedA,
     TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedB) {
-  auto& provider = FPool->EntProvider(isBill);
+  const auto& merger = FPool->QtyMerger();
   for (auto* collected : {&collectedA, &collectedB}) {
     for (std::int32_t i = 0; i < collected->GetCount(); ++i) {
       auto record = *collected->GetItem(i);
-      const TQtyTexts texts = QtyTextsOf(provider, record.QtyKey, record.QtyName, record.QtyUnit);
-      const std::string key = EntRowKey(isBill, EntTypeKey(record.ElementTypeName, isBill),
-                                        texts.Code, record.QtyKey);
+      const TQtyTexts texts = QtyTextsOf(merger, record.QtyKey, record.QtyName, record.QtyUnit);
+      const std::string key =
+          EntRowKey(isBill, EntTypeKey(record.ElementTypeName, isBill), texts.Code, record.QtyKey);
       if (const std::int32_t index = FEntRows.IndexOfKey(key); index >= 0) {
         auto& row = *FEntRows.GetItem(index);
         row.CollectedQtyA += record.AuditQty;
@@ -740,11 +739,12 @@ void TVPQReportDataPool::RebuildNormReport() {
 
 void TVPQReportDataPool::RefreshBillAndNorm() {
   for (bool isBill : {true, false}) {
-    auto& provider = FPool->EntProvider(isBill);
-    for (const auto& group : provider.ItemGroups())
-      for (const auto& type : group.Rows) {
+    const auto& merger = FPool->QtyMerger();
+    for (const auto& group : FPool->EntProvider(isBill).Groups())
+      for (const auto& item : group.second->Records) {
+        const auto& type = item->Rec;
         const std::int32_t index =
-            FEntRows.IndexOfKey(EntRowKey(isBill, type, QtyTextsOf(provider, type).Code));
+            FEntRows.IndexOfKey(EntRowKey(isBill, type, QtyTextsOf(merger, type).Code));
         if (index >= 0) FEntRows.GetItem(index)->ConfirmedQty = type.ConfirmedQty;
       }
   }

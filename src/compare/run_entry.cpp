@@ -114,8 +114,8 @@ bool RunComparison(TVPQProject& project, bool checkChanges, orva::IORVAProgressB
 
 void PrepareRecompute(TVPQProject& project, const std::vector<std::string>& chosenFloorKeys) {
   TVPQCompareDataPool& pool = *project.GetCompareDataPool();
-  pool.EntProvider(true).ClearItemGroups();
-  pool.EntProvider(false).ClearItemGroups();
+  pool.EntProvider(true).ClearGroups();
+  pool.EntProvider(false).ClearGroups();
   pool.ForgetFloorCache();
   if (TVPQRoomFinishRelation* relation = pool.RoomFinishRelation()) relation->Clear();
 
@@ -136,7 +136,8 @@ void PrepareRecompute(TVPQProject& project, const std::vector<std::string>& chos
     for (bool isBill : {true, false}) {
       auto& groups = pool.ReportGroups(isBill);
       std::erase_if(groups, [&](const auto& group) {
-        return !group->Rows().empty() && recompute(group->Rows().front().FloorKey);
+        const auto* first = group->GetFirstRecord();
+        return first && recompute(first->Rec.FloorKey);
       });
     }
     for (TVPQPoolArray which : {TVPQPoolArray::EDOBill, TVPQPoolArray::NMEDOBill})

@@ -51,6 +51,9 @@ struct TWorkKind<true> {
     return sideA ? row.Item44 : row.Item51;
   }
   static std::string& Display(TEDO& row, bool sideA) { return sideA ? row.Item45 : row.Item52; }
+  static const std::string& Display(const TEDO& row, bool sideA) {
+    return sideA ? row.Item45 : row.Item52;
+  }
   // The two stored copies of the row's key.
   static void CopyKey(TEDO& row) { row.Item35 = row.Item37 = row.Key; }
 };
@@ -89,6 +92,9 @@ struct TWorkKind<false> {
     return sideA ? row.Item43 : row.Item49;
   }
   static std::string& Display(TEDO& row, bool sideA) { return sideA ? row.Item44 : row.Item50; }
+  static const std::string& Display(const TEDO& row, bool sideA) {
+    return sideA ? row.Item44 : row.Item50;
+  }
   static void CopyKey(TEDO& row) { row.Item34 = row.Item36 = row.Key; }
 };
 

@@ -41,6 +41,43 @@ TEST(CollectTexts, ListsAndMatchRemarksMergeWithoutRepeats) {
   EXPECT_EQ(LumpSumCount(0.4) + LumpSumCount(3) + LumpSumCount(0) + LumpSumCount(-2), 2);
 }
 
+TEST(CollectOrders, DrawnElementRowsByWorkItemThenPlace) {
+  using R = TVPQEDOCompareBQWorkQtyRecord;
+  auto row = [](auto change) {
+    R r;
+    r.Code = "010101";
+    r.Description = "挖土方";
+    r.FloorOrder = 1;
+    change(r);
+    return r;
+  };
+  const R base = row([](R&) {});
+  const struct {
+    const char* Name;
+    R Later;
+  } cases[] = {
+      {"a measure item after the others", row([](R& r) { r.IsMeasureItem = true; })},
+      {"a later item kind", row([](R& r) { r.BQItemType = 1; })},
+      {"a later code before a smaller floor order", row([](R& r) {
+         r.Code = "010102";
+         r.FloorOrder = 0;
+       })},
+      {"a later sequence text", row([](R& r) { r.Item11 = "2"; })},
+      {"a later description", row([](R& r) { r.Description = "挖沟槽"; })},
+      {"a higher floor", row([](R& r) { r.FloorOrder = 2; })},
+      {"a later start floor of B", row([](R& r) { r.SortNoB = 3; })},
+  };
+  for (const auto& c : cases) {
+    EXPECT_LT(TVPQCollectCalc::CompareBillEDORows(base, c.Later), 0) << c.Name;
+    EXPECT_GT(TVPQCollectCalc::CompareBillEDORows(c.Later, base), 0) << c.Name;
+  }
+  // Measure items keep their description out of the order.
+  R measureA = row([](R& r) { r.IsMeasureItem = true; });
+  R measureB = measureA;
+  measureB.Description = "其他";
+  EXPECT_EQ(TVPQCollectCalc::CompareBillEDORows(measureA, measureB), 0);
+}
+
 TEST(CollectTexts, OpeningNamesCompareAuditedFirstLetterCaseAside) {
   struct {
     const char *A1, *B1, *A2, *B2;
@@ -79,11 +116,11 @@ class ElementReportGroups : public ::testing::Test {
   // Drawn elements per element group, per floor group, per type group.
   std::vector<std::vector<std::vector<std::size_t>>> Shape() {
     std::vector<std::vector<std::vector<std::size_t>>> shape;
-    for (const auto& type : Pool->EntProvider(true).ItemGroups()) {
+    for (const auto& type : Pool->EntProvider(true).Groups()) {
       auto& floors = shape.emplace_back();
-      for (const auto& floor : type.FloorGroups) {
+      for (const auto& floor : type.second->Children) {
         auto& ents = floors.emplace_back();
-        for (const auto& ent : floor.EntGroups) ents.push_back(ent.EDOGroups.size());
+        for (const auto& ent : floor->Children) ents.push_back(ent->Children.size());
       }
     }
     return shape;
@@ -110,10 +147,10 @@ TEST_F(ElementReportGroups, DoorsGroupByNameColumnsByIdSlabHolesAlone) {
   // doors of one floor: names descending
   EXPECT_EQ(Shape(), (S{{{1, 2}, {1}}, {{1, 1}}, {{2, 2, 1}}}));
   // the element-type totals add the drawn elements up
-  const auto& doors = Pool->EntProvider(true).ItemGroups()[0];
-  ASSERT_EQ(doors.Rows.size(), 1U);
-  EXPECT_EQ(doors.Rows[0].AuditQty, 4);
-  EXPECT_EQ(doors.FloorGroups[0].Rows[0].SubmittedQty, 3);
+  const auto& doors = *Pool->EntProvider(true).Groups()[0].second;
+  ASSERT_EQ(doors.Records.Count(), 1);
+  EXPECT_EQ(doors.Records[0]->Rec.AuditQty, 4);
+  EXPECT_EQ(doors.Children[0]->Records[0]->Rec.SubmittedQty, 3);
   EXPECT_EQ(Progress.Max, 11);
   EXPECT_EQ(Progress.Texts.at(1), "汇总清单工程量(0/11)");
   EXPECT_EQ(Progress.Texts.back(), "汇总清单工程量(10/11)");
@@ -123,7 +160,7 @@ TEST_F(ElementReportGroups, AnEmptyListShowsTheTitleOnly) {
   TVPQCollectCalc(*Pool, &Progress).CollectWorkQty(false);
   EXPECT_EQ(Progress.Texts, std::vector<std::string>{kCollectNormQtyTitle});
   EXPECT_EQ(Progress.Max, -1);
-  EXPECT_TRUE(Pool->EntProvider(false).ItemGroups().empty());
+  EXPECT_TRUE(Pool->EntProvider(false).Groups().empty());
 }
 
 }  // namespace

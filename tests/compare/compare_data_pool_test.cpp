@@ -84,9 +84,9 @@ TEST_F(CompareDataPool, LoadsTheStoredRowsOfItsWorkModeInGroups) {
   auto billOnly = Pool(1);
   const auto& groups = billOnly->ReportGroups(true);
   ASSERT_EQ(groups.size(), 2u);
-  EXPECT_EQ(groups[0]->Rows().size(), 1u);
-  EXPECT_EQ(groups[0]->Rows()[0].GroupID, 3);
-  EXPECT_EQ(QtyKeys(groups[1]->Rows()), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(RecordsOf(*groups[0]).size(), 1u);
+  EXPECT_EQ(RecordsOf(*groups[0])[0].GroupID, 3);
+  EXPECT_EQ(QtyKeys(RecordsOf(*groups[1])), (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(billOnly->ReportGroups(false).empty());
   EXPECT_EQ(billOnly->Array(TVPQPoolArray::EDONorm).GetCount(), 0);
   ASSERT_EQ(billOnly->Array(TVPQPoolArray::EDOBill).GetCount(), 1);
@@ -129,9 +129,9 @@ TEST_F(CompareDataPool, SavesItsRowsAndReadsThemBack) {
 
   auto loaded = Pool(3);
   ASSERT_EQ(loaded->ReportGroups(true).size(), 1u);
-  EXPECT_EQ(Sorted(loaded->ReportGroups(true)[0]->Rows()),
-            Sorted(pool->ReportGroups(true)[0]->Rows()));
-  EXPECT_EQ(loaded->ReportGroups(false)[0]->Rows(), pool->ReportGroups(false)[0]->Rows());
+  EXPECT_EQ(Sorted(RecordsOf(*loaded->ReportGroups(true)[0])),
+            Sorted(RecordsOf(*pool->ReportGroups(true)[0])));
+  EXPECT_EQ(RecordsOf(*loaded->ReportGroups(false)[0]), RecordsOf(*pool->ReportGroups(false)[0]));
   ASSERT_EQ(loaded->Array(TVPQPoolArray::NMEDOBill).GetCount(), 1);
   EXPECT_EQ(*loaded->Array(TVPQPoolArray::NMEDOBill).Item<TVPQEDOCompareBQWorkQtyRecord>(0), *row);
   ASSERT_EQ(loaded->Array(TVPQPoolArray::EDONorm).GetCount(), 1);
@@ -228,9 +228,9 @@ TEST_F(CompareDataPool, TheFirstCalculationIsRecordedOnce) {
   auto setting = Model->FindTable("Business", "ProjSetting")->Item(0);
   EXPECT_FALSE(setting->GetAsBoolean("IsFirstCalc"));
   auto pool = Pool(1);
-  TVPQEntTypeItemGroup group;
-  group.Rows.emplace_back().IsBill = true;
-  pool->EntProvider(true).ItemGroups().push_back(group);
+  auto group = std::make_unique<results::TVPQEntTypeCompareReportQtys>();
+  group->Records.Add(TVPQEntTypeCompareQtyRecord{})->Rec.IsBill = true;
+  pool->EntProvider(true).AddGroup(std::move(group));
   pool->FirstCalcFixup();
   EXPECT_TRUE(setting->GetAsBoolean("IsFirstCalc"));
 }

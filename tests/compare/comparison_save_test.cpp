@@ -60,7 +60,7 @@ class ComparisonSave : public test::TSampleComparison {
     };
     for (bool isBill : {true, false})
       for (const auto& group : pool.ReportGroups(isBill))
-        for (const auto& row : group->Rows()) add(row);
+        for (const auto& row : RecordsOf(*group)) add(row);
     for (auto which : {TVPQPoolArray::EDOBill, TVPQPoolArray::NMEDOBill})
       for (int i = 0; i < pool.Array(which).GetCount(); ++i)
         add(*pool.Array(which).Item<TVPQEDOCompareBQWorkQtyRecord>(i));

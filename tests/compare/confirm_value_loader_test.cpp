@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "compare/compare_data_pool.h"
@@ -155,30 +156,32 @@ TEST_F(ConfirmValues, UnconfirmedRowsTakeTheirChildrensValues) {
 }
 
 TEST_F(ConfirmValues, ElementReportRowsSumTheFirstLinkedRowOfEachList) {
-  auto& types = Pool->EntProvider(true).ItemGroups();
-  types.resize(1);
-  auto& type = types[0];
   auto qty = [](auto row, const std::string& key, const std::string& qtyKey, double audited) {
     row.ConfirmKey = key;
     row.QtyKey = qtyKey;
     row.AuditQty = audited;
     return row;
   };
-  type.Rows = {qty(TVPQEntTypeCompareQtyRecord{}, "t", "V", 0)};
-  type.FloorGroups.resize(2);
-  type.FloorGroups[0].Rows = {qty(TVPQFloorCompareQtyRecord{}, "f1", "V", 0)};
-  type.FloorGroups[1].Rows = {qty(TVPQFloorCompareQtyRecord{}, "f2", "V", 0)};
-  type.FloorGroups[0].EntGroups.resize(2);
-  type.FloorGroups[0].EntGroups[0].Rows = {qty(TVPQElementCompareQtyRecord{}, "e1", "S", 1),
-                                           qty(TVPQElementCompareQtyRecord{}, "e2", "V", 2),
-                                           qty(TVPQElementCompareQtyRecord{}, "e3", "V", 4)};
-  type.FloorGroups[0].EntGroups[1].Rows = {qty(TVPQElementCompareQtyRecord{}, "e4", "V", 8)};
+  auto made = std::make_unique<results::TVPQEntTypeCompareReportQtys>();
+  auto& type = *made;
+  Pool->EntProvider(true).AddGroup(std::move(made));
+  type.Records.Add(qty(TVPQEntTypeCompareQtyRecord{}, "t", "V", 0));
+  auto* floor1 = type.AddChild(std::make_unique<results::TVPQFloorCompareReportQtys>());
+  auto* floor2 = type.AddChild(std::make_unique<results::TVPQFloorCompareReportQtys>());
+  floor1->Records.Add(qty(TVPQFloorCompareQtyRecord{}, "f1", "V", 0));
+  floor2->Records.Add(qty(TVPQFloorCompareQtyRecord{}, "f2", "V", 0));
+  auto* ent1 = floor1->AddChild(std::make_unique<results::TVPQElementCompareReportQtys>());
+  auto* ent2 = floor1->AddChild(std::make_unique<results::TVPQElementCompareReportQtys>());
+  for (const auto& [key, code, audited] :
+       {std::tuple{"e1", "S", 1.0}, std::tuple{"e2", "V", 2.0}, std::tuple{"e3", "V", 4.0}})
+    ent1->Records.Add(qty(TVPQElementCompareQtyRecord{}, key, code, audited));
+  ent2->Records.Add(qty(TVPQElementCompareQtyRecord{}, "e4", "V", 8));
   Store(kElementConfirmTable, "e4", "10");
   Store(kElementConfirmTable, "f2", "5");
   Store(kElementConfirmTable, "gone", "5");
   TVPQConfirmValueLoader::LoadElementConfirm(*Pool, true, false);
-  EXPECT_EQ(type.FloorGroups[0].Rows[0].ConfirmedQty, 12);
-  EXPECT_EQ(type.Rows[0].ConfirmedQty, 17);
+  EXPECT_EQ(floor1->Records[0]->Rec.ConfirmedQty, 12);
+  EXPECT_EQ(type.Records[0]->Rec.ConfirmedQty, 17);
   // with both kinds the bill pass only marks; the norm pass deletes
   EXPECT_EQ(Keys(kElementConfirmTable).size(), 3U);
   TVPQConfirmValueLoader::LoadElementConfirm(*Pool, false, false);

@@ -64,8 +64,8 @@ class ReasonsOnSample : public test::SampleComparison {
     result.Evaluate();
     for (bool isBill : {true, false})
       for (const auto& group : pool->ReportGroups(isBill))
-        for (const auto& row : group->Rows())
-          if (!row.ReasonText.empty()) return row.ReasonText;
+        for (const auto& item : group->Records)
+          if (!item->Rec.ReasonText.empty()) return item->Rec.ReasonText;
     return {};
   }
 
@@ -194,7 +194,8 @@ TEST_F(ReasonsOnSample, EvaluateFillsRowsAndReasons) {
     // One report group of each kind, every record with the pair's reason.
     for (bool isBill : {true, false}) {
       ASSERT_EQ(pool->ReportGroups(isBill).size(), 1u) << c.Name;
-      for (const auto& record : pool->ReportGroups(isBill)[0]->Rows()) {
+      for (const auto& item : pool->ReportGroups(isBill)[0]->Records) {
+        const auto& record = item->Rec;
         EXPECT_EQ(record.ReasonText, c.PairReason) << c.Name;
         EXPECT_EQ(record.IsBill, isBill);
         EXPECT_EQ(record.ConfirmedQty, record.AuditQty);

@@ -70,24 +70,27 @@ TEST_F(RecordReset, BillResetsEveryRowButTheNMDrawnElementRows) {
 }
 
 TEST_F(RecordReset, ElementTablesAndSummaries) {
-  TVPQEntTypeItemGroup type;
-  type.Rows.push_back(Confirmed<TVPQEntTypeCompareQtyRecord>());
-  TVPQFloorItemGroup floor;
-  floor.Rows.push_back(Confirmed<TVPQFloorCompareQtyRecord>());
-  TVPQEntItemGroup ent;
-  ent.Rows.push_back(Confirmed<TVPQElementCompareQtyRecord>());
-  ent.EDOGroups.push_back({{Confirmed<TVPQEDOCompareQtyRecord>()}});
-  floor.EntGroups.push_back(ent);
-  type.FloorGroups.push_back(floor);
-  Pool->EntProvider(true).ItemGroups().push_back(type);
-  Pool->EntProvider(false).ItemGroups().push_back(type);
+  std::vector<std::unique_ptr<results::TVPQEDOCompareReportQtys>> edos;
+  for (bool isBill : {true, false}) {
+    auto type = std::make_unique<results::TVPQEntTypeCompareReportQtys>();
+    type->Records.Add(Confirmed<TVPQEntTypeCompareQtyRecord>());
+    auto* floor = type->AddChild(std::make_unique<results::TVPQFloorCompareReportQtys>());
+    floor->Records.Add(Confirmed<TVPQFloorCompareQtyRecord>());
+    auto* ent = floor->AddChild(std::make_unique<results::TVPQElementCompareReportQtys>());
+    ent->Records.Add(Confirmed<TVPQElementCompareQtyRecord>());
+    auto& edo = *edos.emplace_back(std::make_unique<results::TVPQEDOCompareReportQtys>(
+        std::vector<TVPQEDOCompareQtyRecord>{Confirmed<TVPQEDOCompareQtyRecord>()}));
+    edo.SetOwner(ent);
+    Pool->EntProvider(isBill).AddGroup(std::move(type));
+  }
   TVPQInitRecord::ResetEntTypeRecords(*Pool, true);
-  const auto& bill = Pool->EntProvider(true).ItemGroups()[0];
-  EXPECT_TRUE(IsReset(bill.Rows[0]));
-  EXPECT_TRUE(IsReset(bill.FloorGroups[0].Rows[0]));
-  EXPECT_TRUE(IsReset(bill.FloorGroups[0].EntGroups[0].Rows[0]));
-  EXPECT_TRUE(IsReset(bill.FloorGroups[0].EntGroups[0].EDOGroups[0].Rows[0]));
-  EXPECT_TRUE(Pool->EntProvider(false).ItemGroups()[0].Rows[0].IsConfirmed);
+  const auto& bill = *Pool->EntProvider(true).Groups()[0].second;
+  EXPECT_TRUE(IsReset(bill.Records[0]->Rec));
+  EXPECT_TRUE(IsReset(bill.Children[0]->Records[0]->Rec));
+  EXPECT_TRUE(IsReset(bill.Children[0]->Children[0]->Records[0]->Rec));
+  EXPECT_TRUE(IsReset(edos[0]->Records[0]->Rec));
+  EXPECT_TRUE(Pool->EntProvider(false).Groups()[0].second->Records[0]->Rec.IsConfirmed);
+  EXPECT_TRUE(edos[1]->Records[0]->Rec.IsConfirmed);
 
   auto& sums = Pool->SumProvider(true).Groups();
   auto& sum = *sums.emplace_back(std::make_unique<results::TVPQEntTypeCompareReportQtys>());
@@ -109,7 +112,7 @@ TEST_F(RecordReset, AnEmptyPoolStaysEmpty) {
   TVPQInitRecord::ResetEntTypeRecords(*Pool, false);
   TVPQInitRecord::ResetSummaryMarks(*Pool, false);
   EXPECT_EQ(Pool->Array(TVPQPoolArray::Bill).GetCount(), 0);
-  EXPECT_TRUE(Pool->EntProvider(false).ItemGroups().empty());
+  EXPECT_TRUE(Pool->EntProvider(false).Groups().empty());
 }
 
 }  // namespace

@@ -117,17 +117,18 @@ TEST_F(ReportDataPool, BillRowsTakeTheCollectedQuantitiesOfBothSides) {
 }
 
 TEST_F(ReportDataPool, ElementTypeQuantitiesAreNumberedByName) {
-  TVPQEntTypeItemGroup group;
+  auto group = std::make_unique<results::TVPQEntTypeCompareReportQtys>();
+  std::vector<TVPQEntTypeCompareQtyRecord*> rows;
   for (const char* name : {"体积", "钢筋", "模板面积", "钢筋", "超高模板面积", "砌块"}) {
     TVPQEntTypeCompareQtyRecord type;
     type.Key = "墙";
     type.QtyKey = type.QtyKey2 = std::string("Q") + name;
     type.QtyName = name;
     type.ConfirmedQty = 2;
-    group.Rows.push_back(type);
+    rows.push_back(&group->Records.Add(type)->Rec);
   }
-  group.Rows[3].Key = "柱";  // another element type, same quantity name
-  Pool->EntProvider(true).ItemGroups().push_back(group);
+  rows[3]->Key = "柱";  // another element type, same quantity name
+  Pool->EntProvider(true).AddGroup(std::move(group));
   TVPQReportDataPool reports(Model, Store, *Pool);
   reports.BuildEntRows(true);
   reports.NumberQtyOrders();
@@ -136,7 +137,7 @@ TEST_F(ReportDataPool, ElementTypeQuantitiesAreNumberedByName) {
   EXPECT_EQ(orders, (std::vector<std::int32_t>{0, 9, 1, 9, 3, 10}));
 
   // Approved quantities of the element-type rows reach their report rows.
-  Pool->EntProvider(true).ItemGroups()[0].Rows[1].ConfirmedQty = 7.5;
+  rows[1]->ConfirmedQty = 7.5;
   reports.RefreshBillAndNorm();
   EXPECT_EQ(reports.GetEntReportRows()[1].ConfirmedQty, 7.5);
   EXPECT_EQ(reports.GetEntReportRows()[0].ConfirmedQty, 2);
@@ -183,8 +184,8 @@ TEST_F(ReportDataPool, CollectedQuantitiesGoToEveryChosenReportFloorOfTheirFloor
   // Floor 3 of A is in two pairs, floor 2 in a pair not chosen, floor 9 in none.
   auto pair = [](const char* caption, std::vector<std::int32_t> idsA,
                  std::vector<std::int32_t> idsB) {
-    return TORVAPQRVFloorRelationInfoManager::TPair{caption, caption, std::move(idsA),
-                                                    std::move(idsB), {"1"}, {"1"}};
+    return TORVAPQRVFloorRelationInfoManager::TPair{caption,         caption, std::move(idsA),
+                                                    std::move(idsB), {"1"},   {"1"}};
   };
   TORVAPQRVFloorRelationInfoManager::TInput input;
   input.Pairs = {pair("p1", {1}, {11}), pair("p2", {2}, {12}), pair("p3", {3}, {}),
@@ -221,14 +222,14 @@ TEST_F(ReportDataPool, CollectedQuantitiesGoToEveryChosenReportFloorOfTheirFloor
 }
 
 TEST_F(ReportDataPool, CollectedElementQuantitiesJoinTheirElementTypeRowOrMakeOne) {
-  TVPQEntTypeItemGroup group;
+  auto group = std::make_unique<results::TVPQEntTypeCompareReportQtys>();
   TVPQEntTypeCompareQtyRecord wall;
   wall.Key = EntTypeKey("墙", true);
   wall.ElementTypeName = "墙";
   wall.QtyKey = wall.QtyName = "TJ";
   wall.AuditQty = 10;
-  group.Rows.push_back(wall);
-  Pool->EntProvider(true).ItemGroups().push_back(group);
+  group->Records.Add(wall);
+  Pool->EntProvider(true).AddGroup(std::move(group));
   auto collected = [](const char* type, double a, double b) {
     TVPQEntTypeOriginalReportQtyRecord record;
     record.ElementTypeName = type;

@@ -98,7 +98,8 @@ TEST_F(RunEntry, PrepareKeepsPrunesOrClearsTheLastResults) {
     EXPECT_EQ(Floors(TVPQPoolArray::NMEDONorm), c.Kept);
     EXPECT_EQ(pool.Array(TVPQPoolArray::NMEDOBill).GetCount(), 0);  // flagged as dropped
     std::vector<std::string> groups;
-    for (const auto& group : pool.ReportGroups(true)) groups.push_back(group->Rows()[0].FloorKey);
+    for (const auto& group : pool.ReportGroups(true))
+      groups.push_back(RecordsOf(*group)[0].FloorKey);
     EXPECT_EQ(groups, c.Kept);
     for (int i = 0; i < pool.Array(TVPQPoolArray::EDOBill).GetCount(); ++i)
       EXPECT_FALSE(

@@ -1,4 +1,5 @@
 #include "compare/work_qty_merger.h"
+#include "compare/work_row_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,54 @@ TEST_F(PoolRowMerger, DrawnElementRowsRollUpByElementFloorAndInputKind) {
   EXPECT_EQ(a->ModelA.Children[0]->Children.size(), 2U);
   // a lump-sum item counts 1 on the floor though two elements carry it
   EXPECT_EQ(Item("L")->AuditQty, 1);
+}
+
+TEST_F(PoolRowMerger, WorkMarksRiseToElementFloorAndItemRows) {
+  using K = detail::TWorkKind<true>;
+  const struct {
+    const char* EDOs;
+    const char* Floor;
+    const char* IdA;
+    bool SameExpr, Mismatch;
+    const char* Codes;
+  } rows[] = {
+      {"1", "首层", "11", true, true, "X,Y"},
+      {"1", "首层", "12", false, false, "y"},  // the same element; a code seen already
+      {"2", "二层", "13", true, false, "Z"},   // another floor's element
+  };
+  for (const auto& r : rows) {
+    auto* row = Row("A", r.EDOs, 1, 2);
+    row->FloorKey = r.Floor;
+    K::ElementIDs(*row, true) = r.IdA;
+    K::ElementIDs(*row, false) = "21";
+    K::SameQtyExpr(*row) = r.SameExpr;
+    K::WorkMismatch(*row) = r.Mismatch;
+    K::WorkCodes(*row) = r.Codes;
+  }
+  auto remarks = Model->FindTable("VPQ", "BillRemark");
+  auto own = remarks->NewRecord();
+  own->SetAsString("RemarkKey", "A");
+  own->SetAsString("RemarkValue", "手写");
+  remarks->Append(own);
+  for (int run = 0; run < 2; ++run) {
+    RollUp();
+    auto& ents = Pool->Array(TVPQPoolArray::EntBill);
+    ASSERT_EQ(ents.GetCount(), 2);
+    const auto& first = *ents.Item<TVPQEntCompareBQWorkQtyRecord>(0);
+    EXPECT_FALSE(first.ReasonFlag);
+    EXPECT_EQ(first.ReasonInput1, "11,12");
+    EXPECT_EQ(first.ReasonInput2, "21");
+    EXPECT_TRUE(first.MethodMismatch);
+    EXPECT_EQ(first.MatchedCodes, "X,Y");
+    EXPECT_FALSE(ents.Item<TVPQEntCompareBQWorkQtyRecord>(1)->MethodMismatch);
+    const auto* item = Item("A");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->MethodMismatch);
+    EXPECT_EQ(item->MatchText, "匹配清单:X,Y,Z.");
+    // The remark table gets the match remark once, before the user's own words.
+    ASSERT_EQ(remarks->Count(), 1);
+    EXPECT_EQ(remarks->Item(0)->GetAsString("RemarkValue"), "匹配清单:X,Y,Z.\r\n手写");
+  }
 }
 
 TEST_F(PoolRowMerger, TheDifferenceTableShowsEachLevelOrdersItemsAndRestoresValues) {

@@ -195,6 +195,8 @@ TVPQEDOCompareReportQtys::TVPQEDOCompareReportQtys(
     TVPQEDORecord record;
     record.Rec = row;
     record.Reason = row.ReasonText;
+    // The run stores in this flag whether the work items of both sides agree.
+    record.WorkMatched = row.Field17;
     Records.Add(std::move(record));
   }
 }

@@ -57,6 +57,12 @@ class TVPQGroupRecords {
     return nullptr;
   }
   R* Add(R record) { return FItems.emplace_back(std::make_unique<R>(std::move(record))).get(); }
+  // A record around a compared row, its other fields at their defaults.
+  R* Add(const decltype(R::Rec)& row) {
+    R record;
+    record.Rec = row;
+    return Add(std::move(record));
+  }
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
 

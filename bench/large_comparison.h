@@ -1,0 +1,77 @@
+#pragma once
+// The large sample comparison of the benchmarks (about 10,000 elements a side, two floor
+// pairs): generated into a temporary folder with the program's folders beside it, opened
+// once, both adapter containers built; the folder goes with the object.
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/dialogs.h"
+#include "compare/edo_adapter_intf.h"
+#include "compare/floor_pairs.h"
+#include "compare/vpq_project.h"
+#include "framework/sys_model_manager.h"
+#include "model/elements/element_model_startup.h"
+#include "model/param/param_startup.h"
+#include "projects/calc_rule_db_info.h"
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+struct TLargeComparison {
+  fs::path Folder;
+  std::shared_ptr<base::TAnsweringDialogService> Dialogs;
+  std::shared_ptr<vpq::TVPQProject> Project;
+  std::vector<std::string> Captions;
+
+  TLargeComparison(const TLargeComparison&) = delete;
+  TLargeComparison& operator=(const TLargeComparison&) = delete;
+  explicit TLargeComparison(const std::string& prefix) {
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    Folder = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
+    fs::remove_all(Folder);
+    const fs::path sample = Folder / "sample";
+    const std::string command =
+        (bin / "samplegen").string() + " --large --seed 1 " + sample.string();
+    if (std::system(command.c_str()) != 0) std::abort();
+    // The program's folders in the temporary folder; the sample's installed rules.
+    for (const char* dir : {"config", "data", "docs", "tmp"}) fs::create_directories(Folder / dir);
+    ::setenv("TAVELORIX_CONFIG_DIR", (Folder / "config/").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (Folder / "data/").c_str(), 1);
+    ::setenv("XDG_DOCUMENTS_DIR", (Folder / "docs/").c_str(), 1);
+    ::setenv("TMPDIR", (Folder / "tmp/").c_str(), 1);
+    fs::copy_file(sample / "config" / "HKEY_LOCAL_MACHINE.ini",
+                  Folder / "config" / "HKEY_LOCAL_MACHINE.ini");
+    mxt::MXTElementModelStartup::Initialize();
+    mxt::MXTParamModelStartup::Initialize();
+    orva::TORVASysModelManager::InstallSysModels();
+    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    Dialogs = std::make_shared<base::TAnsweringDialogService>();
+    base::SetDialogService(Dialogs);
+    fs::copy_file(sample / "Sample.KVT", Folder / "S.KVT");
+    Project = std::make_shared<vpq::TVPQProject>();
+    Project->Open((Folder / "S.KVT").string(), nullptr, true, true);
+    Project->GetEdoContainerA();
+    Project->GetEdoContainerB();
+    for (int i = 0; i < Project->GetFloorContainer()->Count(); ++i)
+      Captions.push_back(Project->GetFloorContainer()->GetItem(i)->GetCaption());
+  }
+  ~TLargeComparison() {
+    try {
+      Project->Close();
+    } catch (...) {
+    }
+    Project.reset();
+    base::SetDialogService(nullptr);
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+};
+
+}  // namespace bench

@@ -1,0 +1,495 @@
+// The comparison run proper and the rebuilds after loading stored rows.
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "base/math_parser.h"
+#include "base/str_utils.h"
+#include "compare/collect_calc.h"
+#include "compare/compare_data_pool.h"
+#include "compare/edo_compare_result.h"
+#include "compare/edo_relation_builder.h"
+#include "compare/floor_pairs.h"
+#include "compare/lump_sum.h"
+#include "compare/match_keys.h"
+#include "compare/need_compare.h"
+#include "compare/report_data_pool.h"
+#include "compare/shape_compare.h"
+#include "compare/vpq_project.h"
+#include "compare/work_qty_merger.h"
+#include "compare/work_records.h"
+#include "compare/work_row_kinds.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/progress_bar.h"
+#include "model/core/edo_container.h"
+#include "projects/takeoff_project.h"
+
+namespace vpq {
+
+namespace {
+
+constexpr std::int32_t kRoomType = 32;
+
+bool IsFirstCalcDone(const zeb::IZEBModel& model) {
+  auto setting = model.FindTable("Business", "ProjSetting");
+  if (!setting || setting->Count() == 0) return false;
+  auto row = setting->Item(0);
+  return row->HasField("IsFirstCalc") && row->GetAsBoolean("IsFirstCalc");
+}
+
+template <class TRecord>
+std::vector<TRecord> CopyRows(TVPQDynArrayWapper& array) {
+  std::vector<TRecord> rows;
+  rows.reserve(static_cast<std::size_t>(array.GetCount()));
+  for (std::int32_t i = 0; i < array.GetCount(); ++i) rows.push_back(*array.Item<TRecord>(i));
+  return rows;
+}
+
+template <class TRecord>
+void PutRows(TVPQDynArrayWapper& array, const std::vector<TRecord>& rows) {
+  array.Clear();
+  for (const auto& row : rows) {
+    auto record = std::make_unique<TRecord>(row);
+    array.Add(record.get());
+    if (array.Owns()) record.release();
+  }
+}
+
+// What a failed run puts back: the drawn-element rows and groups, from which every upper
+// level is rebuilt.
+class TPoolSnapshot {
+ public:
+  explicit TPoolSnapshot(TVPQCompareDataPool& pool)
+      : FBill(CopyRows<TVPQEDOCompareBQWorkQtyRecord>(pool.Array(TVPQPoolArray::EDOBill))),
+        FNMBill(CopyRows<TVPQEDOCompareBQWorkQtyRecord>(pool.Array(TVPQPoolArray::NMEDOBill))),
+        FNorm(CopyRows<TVPQEDOCompareWorkQtyRecord>(pool.Array(TVPQPoolArray::EDONorm))),
+        FNMNorm(CopyRows<TVPQEDOCompareWorkQtyRecord>(pool.Array(TVPQPoolArray::NMEDONorm))) {
+    for (bool isBill : {true, false})
+      for (const auto& group : pool.ReportGroups(isBill))
+        FGroups[isBill].push_back(RecordsOf(*group));
+  }
+
+  void Restore(TVPQCompareDataPool& pool) const {
+    PutRows(pool.Array(TVPQPoolArray::EDOBill), FBill);
+    PutRows(pool.Array(TVPQPoolArray::NMEDOBill), FNMBill);
+    PutRows(pool.Array(TVPQPoolArray::EDONorm), FNorm);
+    PutRows(pool.Array(TVPQPoolArray::NMEDONorm), FNMNorm);
+    for (bool isBill : {true, false}) {
+      pool.EntProvider(isBill).ClearGroups();
+      pool.ReportGroups(isBill).clear();
+      for (const auto& rows : FGroups[isBill]) pool.AddEDOReportGroup(isBill, rows);
+    }
+  }
+
+ private:
+  std::vector<TVPQEDOCompareBQWorkQtyRecord> FBill, FNMBill;
+  std::vector<TVPQEDOCompareWorkQtyRecord> FNorm, FNMNorm;
+  std::vector<TVPQEDOCompareQtyRecordDynArray> FGroups[2];
+};
+
+std::vector<TVPQRelationEdo> RelationEdos(const IORVAPQCompareItem* item) {
+  std::vector<TVPQRelationEdo> edos;
+  if (const auto* edoItem = dynamic_cast<const IORVAPQEDOCompareItem*>(item))
+    for (const auto& adapter : edoItem->GetAdapters())
+      edos.push_back({adapter->GetElementTypeID(), adapter->GetElementName(), adapter->GetEDOID(),
+                      adapter->GetAxisText()});
+  return edos;
+}
+
+bool HasPair(const TVPQIdHash& hash, std::int32_t key, std::int32_t value) {
+  for (const auto* node = hash.FindNode(key); node; node = node->Next)
+    if (node->Key == key && node->Value == value) return true;
+  return false;
+}
+
+}  // namespace
+
+TVPQCollectCalc::TVPQCollectCalc(TVPQProject& project, orva::IORVAProgressBarIntf* progress,
+                                 bool collectNonModelled, const std::vector<std::string>& floors)
+    : FProject(&project),
+      FPool(*project.GetCompareDataPool()),
+      FProgress(progress),
+      FCollectNonModelled(collectNonModelled),
+      FFloors(&floors) {}
+
+bool TVPQCollectCalc::HasAnyResults() const {
+  if (!FProject) return false;
+  auto* a = FProject->GetProjectA();
+  auto* b = FProject->GetProjectB();
+  return (a && a->HasCalcResults()) || (b && b->HasCalcResults());
+}
+
+bool TVPQCollectCalc::Run(bool save) {
+  FLastError.clear();
+  bool result = true;
+  if (FProgress) {
+    FProgress->ShowText(kRunComparing);
+    FProgress->Start(100);
+  }
+  const TPoolSnapshot before(FPool);
+  try {
+    if (HasAnyResults()) RunStages();
+    if (save) SaveResults();
+  } catch (const std::exception& e) {
+    result = false;
+    FLastError = e.what();
+    // The rebuild reports no progress: the failed run's dialog is ending.
+    orva::IORVAProgressBarIntf* progress = std::exchange(FProgress, nullptr);
+    try {
+      before.Restore(FPool);
+      FReloadConfirmOnly = true;
+      FCollectNonModelled = false;  // the restored rows hold the table input already
+      for (bool isBill : {true, false}) {
+        if (!FPool.ReportGroups(isBill).empty()) CollectWorkQty(isBill);
+        BuildDiffTable(isBill);
+      }
+      FPool.AnalyzeElementReasons();
+      FPool.AnalyzeRoomReasons(0);
+      ApplyMerges();
+    } catch (const std::exception&) {
+      // The reason of the run's failure is the one to report.
+    }
+    FReloadConfirmOnly = false;
+    FProgress = progress;
+  }
+  if (FProject) {
+    FProject->GetModel()->TakePendingCommand();
+    FProject->MarkModified(true);
+  }
+  if (FProgress) FProgress->SetPosition(100);
+  return result;
+}
+
+void TVPQCollectCalc::RunStages() {
+  BuildRelations();
+  switch (FPool.GetWorkMode()) {
+    case 0:
+      CollectWorkQty(true);
+      BuildBillDiffTable();
+      break;
+    case 1:
+      CollectWorkQty(false);
+      BuildNormDiffTable();
+      break;
+    default:
+      CollectWorkQty(true);
+      CollectWorkQty(false);
+      BuildBillDiffTable();
+      break;
+  }
+  FPool.AnalyzeElementReasons();
+  FPool.AnalyzeRoomReasons(0);
+  TVPQReportDataPool* reports = FProject->GetReportDataPool();
+  if (FProject->GetIsSelectAreaMode()) {
+    reports->FillForArea();
+  } else {
+    if (!IsFirstCalcDone(*FPool.GetModel())) FPool.FirstCalcFixup();
+    reports->Collect(FPool.GetWorkMode(), *FFloors, FProgress);
+  }
+  ApplyMerges();
+}
+
+void TVPQCollectCalc::BuildRelations() {
+  mxt::TMXTEDOContainer& elementsA = *FProject->GetProjectA()->GetEDOContainer();
+  ShiftContainer(FProject->GetOriginOffset(), elementsA, FProgress);
+  std::unique_ptr<TORVACompareResultContainer> results;
+  try {
+    SetText(kRunBuildingRelations);
+    auto condition = FProject->GetCompareConditions()->GetPropertyCondition();
+    TVPQCompareDataPool* pool = &FPool;
+    results = TVPQEdoRelationBuilder::Build(
+        *FProject,
+        [&](std::shared_ptr<IORVAPQEdoAdapter> a, std::shared_ptr<IORVAPQEdoAdapter> b) {
+          return std::make_shared<TVPQEDOCompareResult>(std::move(a), condition, pool,
+                                                        std::move(b));
+        },
+        FProgress, *FFloors);
+    if (auto* saved = FPool.SavedRelation())
+      for (int i = 0; i < results->Count(); ++i) {
+        auto result = results->GetItem(i);
+        saved->AddPair(RelationEdos(result->GetItemA().get()),
+                       RelationEdos(result->GetItemB().get()));
+      }
+  } catch (...) {
+    ShiftContainer(-FProject->GetOriginOffset(), elementsA, FProgress);
+    throw;
+  }
+  ShiftContainer(-FProject->GetOriginOffset(), elementsA, FProgress);
+  SetText(kRunAnalysing);
+  results->EvaluateAll(FProgress);
+  RecordRoomFinishes();
+}
+
+void TVPQCollectCalc::RecordRoomFinishes() {
+  TVPQRoomFinishRelation* relation = FPool.RoomFinishRelation();
+  if (!relation) return;
+  for (bool isAudit : {true, false}) {
+    auto container = FProject->GetEdoContainer(isAudit, nullptr);
+    if (!container) continue;
+    for (int i = 0; i < container->Count(); ++i) {
+      auto room = container->GetItem(i);
+      if (!room || room->GetElementTypeID() != kRoomType) continue;
+      std::vector<TVPQRoomFinish> finishes;
+      for (const auto& finish : room->GetChildAdapters())
+        finishes.push_back({finish->GetElementTypeID(), finish->GetDisplayText(),
+                            finish->GetElementID(), finish->GetEDOID()});
+      relation->AddRoomFinishes(isAudit, room->GetEDOID(), finishes);
+      relation->AddRoomFinishIDs(isAudit, room->GetEDOID(), finishes);
+      auto& byEdo = relation->FinishRoomRelation(isAudit);
+      auto& byElement = relation->FinishRoomEntRelation(isAudit);
+      for (const auto& finish : finishes) {
+        byEdo.Add(finish.EdoID, room->GetEDOID());
+        if (!HasPair(byElement, finish.ElementID, room->GetElementID()))
+          byElement.Add(finish.ElementID, room->GetElementID());
+      }
+    }
+  }
+}
+
+void TVPQCollectCalc::ApplyMerges() {
+  const auto mode = FPool.GetWorkMode();
+  if (mode != 1) TVPQPoolRowMerger(FPool, true).ReapplyRelations();
+  if (mode != 0) TVPQPoolRowMerger(FPool, false).ReapplyRelations();
+  TVPQReportDataPool* reports = FProject ? FProject->GetReportDataPool() : nullptr;
+  if (!reports) return;
+  if (mode != 1) reports->RebuildBillReport();
+  if (mode != 0) reports->RebuildNormReport();
+}
+
+void TVPQCollectCalc::SaveResults() {
+  FPool.SaveCounters();
+  if (auto* relation = FPool.RoomFinishRelation()) {
+    relation->SaveFinishRoom();
+    relation->SaveRoomFinishIDs();
+  }
+  if (auto* saved = FPool.SavedRelation()) saved->Save();
+}
+
+// ---- elements without drawing ----
+
+namespace {
+
+constexpr std::int32_t kNoStartFloor = 9999;
+
+std::int32_t IntOf(const zeb::IZEBRecord& row, const char* field, std::int32_t absent) {
+  return row.HasField(field) && !row.IsNull(field) ? row.GetAsInteger(field) : absent;
+}
+double FloatOf(const zeb::IZEBRecord& row, const char* field, double absent) {
+  return row.HasField(field) && !row.IsNull(field) ? row.GetAsFloat(field) : absent;
+}
+std::string TextOf(const zeb::IZEBRecord& row, const char* field) {
+  return row.HasField(field) && !row.IsNull(field) ? row.GetAsString(field) : std::string();
+}
+
+// One table-input work row of a side with what its element and floor say.
+struct TNMRow {
+  std::shared_ptr<zeb::IZEBRecord> Row, Element, Floor;
+  std::shared_ptr<TVPQCompareFloorItem> Pair;
+};
+
+// Table-input rows first by their work item, then by floor and element.
+bool NMRowBefore(const TNMRow& a, const TNMRow& b, bool isBill) {
+  const auto& p = *a.Row;
+  const auto& q = *b.Row;
+  const bool mp = IntOf(p, "MeasureItem", 0) != 0, mq = IntOf(q, "MeasureItem", 0) != 0;
+  if (mp != mq) return !mp;
+  const char* kind = isBill ? "BQItemType" : "NormItemType";
+  const char* code = isBill ? "Code" : "_Code";
+  if (int c = IntOf(p, kind, 0) - IntOf(q, kind, 0)) return c < 0;
+  if (!mp) {
+    const auto ip = std::abs(std::int64_t{IntOf(p, "DBItemID", -1)});
+    const auto iq = std::abs(std::int64_t{IntOf(q, "DBItemID", -1)});
+    if (ip != iq) return ip < iq;
+  }
+  const std::string codeP = TextOf(p, code).empty() ? TextOf(p, "Code") : TextOf(p, code);
+  const std::string codeQ = TextOf(q, code).empty() ? TextOf(q, "Code") : TextOf(q, code);
+  if (codeP != codeQ) return codeP < codeQ;
+  if (!mp && TextOf(p, "Description") != TextOf(q, "Description"))
+    return TextOf(p, "Description") < TextOf(q, "Description");
+  const auto start = [](const TNMRow& r) {
+    return r.Floor ? IntOf(*r.Floor, "StartFloorNo", 0) : 0;
+  };
+  if (start(a) != start(b)) return start(a) < start(b);
+  return IntOf(p, "ElementID", -1) < IntOf(q, "ElementID", -1);
+}
+
+}  // namespace
+
+void TVPQCollectCalc::CollectNonModelled(bool isBill) {
+  if (!FProject->GetProjectA() || !FProject->GetProjectB() || !FProject->GetFloorContainer())
+    return;
+  if (isBill) {
+    if (FProject->GetProjectA()->HasCalcResults()) CollectNonModelledSide<true>(true);
+    CollectNonModelledSide<true>(false);
+  } else {
+    CollectNonModelledSide<false>(true);
+    CollectNonModelledSide<false>(false);
+  }
+}
+
+template <bool IsBill>
+void TVPQCollectCalc::CollectNonModelledSide(bool isAudit) {
+  using K = detail::TWorkKind<IsBill>;
+  using TEDO = typename K::TEDO;
+  auto& takeoff = isAudit ? *FProject->GetProjectA() : *FProject->GetProjectB();
+  auto model = takeoff.GetModel();
+  auto table =
+      model->FindTable("Business", IsBill ? "NMElementBQWorkQtyItem" : "NMElementNormWorkQtyItem");
+  auto elements = model->FindTable("Business", "NMElement");
+  auto floors = model->FindTable("Business", "Floor");
+  if (!table || !elements || !floors) return;
+
+  // The rows on the run's floor pairs (a floor in no pair is not collected).
+  std::vector<TNMRow> rows;
+  for (int i = 0; i < table->Count(); ++i) {
+    TNMRow r{table->Item(i), nullptr, nullptr, nullptr};
+    r.Element = elements->ByID(IntOf(*r.Row, "ElementID", -1));
+    if (!r.Element) continue;
+    r.Floor = floors->ByID(IntOf(*r.Element, "FloorID", -1));
+    if (!r.Floor) continue;
+    r.Pair = FProject->GetFloorContainer()->FindByFloorName(TextOf(*r.Floor, "Code"), isAudit);
+    if (!r.Pair) continue;
+    const std::string caption = r.Pair->GetCaption();
+    if (std::none_of(FFloors->begin(), FFloors->end(),
+                     [&](const std::string& f) { return base::SameText(f, caption); }))
+      continue;
+    rows.push_back(std::move(r));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TNMRow& a, const TNMRow& b) { return NMRowBefore(a, b, IsBill); });
+
+  std::unique_ptr<TBillGenerator> bills;
+  std::unique_ptr<TNormList> norms;
+  if constexpr (IsBill)
+    bills = std::make_unique<TBillGenerator>(takeoff, isAudit);
+  else
+    norms = std::make_unique<TNormList>(model, takeoff.GetWorkMode());
+  auto types = model->FindTable("Business", "ElementType");
+  auto& nmRows = FPool.Array(K::kNMEDOs);
+  for (const TNMRow& r : rows) {
+    const std::string code = TextOf(*r.Row, IsBill ? "Code" : "_Code").empty()
+                                 ? TextOf(*r.Row, "Code")
+                                 : TextOf(*r.Row, IsBill ? "Code" : "_Code");
+    if (code.empty()) continue;
+    std::string itemKey;
+    std::unique_ptr<TBillRecord> bill;
+    std::unique_ptr<TNormRecord> norm;
+    if constexpr (IsBill) {
+      bill = bills->CreateRecord(*r.Row, 0);
+      itemKey = TVPQKeyGenerator::BillKeyOf(*bill);
+    } else {
+      norm = norms->CreateRecord(*r.Row);
+      if (!norm) continue;
+      itemKey = TVPQKeyGenerator::NormKeyOf(*norm);
+    }
+    const std::int32_t type = IntOf(*r.Element, "ElementTypeID", -1);
+    const std::string caption = r.Pair->GetCaption();
+    const std::string key =
+        TVPQKeyGenerator::EntWorkKey(itemKey, base::IntToStr(type), caption, "", "", true);
+
+    TEDO* row = nullptr;
+    if (const std::int32_t index = nmRows.IndexOfKey(key); index >= 0) {
+      row = nmRows.template Item<TEDO>(index);
+    } else {
+      auto fresh = std::make_unique<TEDO>();
+      fresh->FromSideA = isAudit;
+      fresh->IsNMItem = true;
+      fresh->ItemKeyText = itemKey;
+      fresh->Key = key;
+      K::CopyKey(*fresh);
+      fresh->ElementTypeID = type;
+      fresh->FloorID = r.Pair->GetIndex();
+      fresh->FloorKey = caption;
+      fresh->FloorTextA = r.Pair->NamesA();
+      fresh->FloorTextB = r.Pair->NamesB();
+      fresh->SortNoA = fresh->SortNoB = kNoStartFloor;
+      const auto& record =
+          IsBill ? static_cast<const TBaseRecord&>(*bill) : static_cast<const TBaseRecord&>(*norm);
+      fresh->DBID = record.DBID;
+      fresh->DBItemID = record.DBItemID;
+      fresh->Code = record.Code;
+      fresh->Description = record.Description;
+      fresh->Unit = record.Unit;
+      K::TradeID(*fresh) = record.TradeID;
+      K::TradeName(*fresh) = record.TradeName;
+      if constexpr (IsBill) {
+        fresh->BQItemType = bill->Kind;
+        fresh->Features = bill->Spec.GetText(true);
+        fresh->IsMeasureItem = bill->MeasureItem;
+        K::QtyExpr(*fresh) = bill->QtyExpr;
+        fresh->WorkItemIDA = fresh->WorkItemIDB = -1;
+      } else {
+        fresh->NormItemType = IntOf(*r.Row, "NormItemType", 0);
+        fresh->IsMeasureItem = norm->MeasureItem;
+        K::QtyExpr(*fresh) = norm->QtyExpr;
+        fresh->WorkQtyItemID = -1;
+      }
+      row = fresh.get();
+      nmRows.Add(fresh.get());
+      if (nmRows.Owns()) fresh.release();
+    }
+
+    // The element's amount times the item's expression times the floor's count.
+    base::TMathParser parser;
+    const std::string expr = IsBill ? bill->QtyExpr : norm->QtyExpr;
+    const double value = parser.Parse(expr) && !parser.HasError() ? parser.Value() : 0.0;
+    const double quantity = FloatOf(*r.Element, "Amount", 0) * value *
+                            std::max<std::int32_t>(1, IntOf(*r.Floor, "StdFloorCount", 1));
+    double& side = isAudit ? row->AuditQty : row->SubmittedQty;
+    side += quantity;
+    if (K::kLumpSumRule && IsLumpSumItem(row->IsMeasureItem, row->Unit)) side = LumpSumCount(side);
+    if (isAudit) row->ConfirmedQty = row->AuditQty;
+    if constexpr (IsBill) {
+      // A table-input row is its own work item.
+      (isAudit ? row->WorkItemIDA : row->WorkItemIDB) =
+          bill->WorkQtyItemID != -1 ? bill->WorkQtyItemID : r.Row->ID();
+    }
+    std::string typeName;
+    if (types)
+      if (auto typeRow = types->ByID(type)) typeName = TextOf(*typeRow, "Description");
+    K::Names(*row, isAudit) = typeName;
+    (isAudit ? row->SortNoA : row->SortNoB) = IntOf(*r.Floor, "StartFloorNo", 0);
+  }
+}
+
+namespace {
+const std::vector<std::string>& EveryFloor() {
+  static const std::vector<std::string> floors{"0"};
+  return floors;
+}
+}  // namespace
+
+void TVPQCollectCalc::RecollectQty(TVPQProject& project, bool isBill) {
+  TVPQCollectCalc(project, nullptr, true, EveryFloor()).CollectWorkQty(isBill);
+}
+
+void TVPQCollectCalc::RecollectBill(TVPQProject& project) {
+  TVPQCollectCalc(project, nullptr, false, EveryFloor()).BuildBillDiffTable();
+}
+
+void TVPQCollectCalc::RecollectNorm(TVPQProject& project) {
+  TVPQCollectCalc(project, nullptr, false, EveryFloor()).BuildNormDiffTable();
+}
+
+namespace VPQCollectCalc {
+
+bool RunCollectCalc(TVPQProject& project, orva::IORVAProgressBarIntf* progress,
+                    bool collectNonModelled, const std::vector<std::string>& floors,
+                    std::string& message) {
+  if (!project.GetCompareDataPool() || !project.GetProjectA() || !project.GetProjectB()) {
+    message = kRunNoProject;
+    return false;
+  }
+  TVPQCollectCalc calc(project, progress, collectNonModelled, floors);
+  const bool done = calc.Run(true);
+  message = done ? std::string() : calc.LastError();
+  return done;
+}
+
+}  // namespace VPQCollectCalc
+}  // namespace vpq

@@ -1,0 +1,356 @@
+// The comparison run end to end on the generated sample: the planted differences come out
+// with their reasons, the results survive a save and a reopen, a failure puts everything
+// back, and the user's merges outlive a new run.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "compare/collect_calc.h"
+#include "compare/compare_data_pool.h"
+#include "compare/compare_fixture.h"
+#include "compare/edo_compare_result.h"
+#include "compare/floor_pairs.h"
+#include "compare/recorded_progress.h"
+#include "compare/report_rules.h"
+#include "compare/run_entry.h"
+#include "compare/work_qty_merger.h"
+#include "compare/work_row_kinds.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "model/core/edo_container.h"
+#include "model/core/element_draw_obj.h"
+#include "projects/takeoff_project.h"
+
+namespace vpq {
+namespace {
+
+using results::TVPQEDOCompareReportQtys;
+using results::TVPQElementCompareReportQtys;
+
+// A progress bar that raises when it is told a given text.
+struct TFailingProgress : test::TRecordedProgress {
+  std::string FailAt;
+  void ShowText(const std::string& text) override {
+    test::TRecordedProgress::ShowText(text);
+    if (text == FailAt) throw std::runtime_error("injected at " + text);
+  }
+};
+
+// The rows that differ, pair by pair (a readable failure); empty when both lists agree.
+std::string Difference(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  std::string text;
+  int shown = 0;
+  for (std::size_t i = 0; i < std::max(got.size(), want.size()) && shown < 8; ++i) {
+    const std::string a = i < got.size() ? got[i] : "-", b = i < want.size() ? want[i] : "-";
+    if (a == b) continue;
+    text += "\n  got  " + a + "\n  want " + b;
+    ++shown;
+  }
+  return text;
+}
+
+class ComparisonRun : public test::SampleComparison {
+ protected:
+  std::vector<std::string> Floors() const {
+    std::vector<std::string> captions;
+    for (int i = 0; i < Project->GetFloorContainer()->Count(); ++i)
+      captions.push_back(Project->GetFloorContainer()->GetItem(i)->GetCaption());
+    return captions;
+  }
+  // The run as the entry starts it: the chosen floors' results dropped first.
+  bool Run(const std::vector<std::string>& floors, orva::IORVAProgressBarIntf* progress,
+           std::string& message, bool prepare = true) {
+    if (prepare) VPQCommon::PrepareRecompute(*Project, floors);
+    return VPQCollectCalc::RunCollectCalc(*Project, progress, true, floors, message);
+  }
+  void RunAll() {
+    std::string message;
+    ASSERT_TRUE(Run(Floors(), nullptr, message)) << message;
+    ASSERT_TRUE(message.empty());
+  }
+  TVPQCompareDataPool& Pool() { return *Project->GetCompareDataPool(); }
+
+  // The element group of a type whose audited (or submitted) caption starts with name.
+  const TVPQElementCompareReportQtys* Element(bool isBill, const std::string& type,
+                                              const std::string& name, bool audited = true) {
+    for (const auto& [typeName, group] : Pool().EntProvider(isBill).Groups()) {
+      if (typeName != type) continue;
+      for (const auto& floor : group->Children)
+        for (const auto& element : floor->Children) {
+          const auto& r = element->GetFirstRecord()->Rec;
+          if ((audited ? r.CaptionA : r.CaptionB).starts_with(name)) return element.get();
+        }
+    }
+    return nullptr;
+  }
+  static std::string EDOReason(const TVPQElementCompareReportQtys& element) {
+    return element.Children.at(0)->GetFirstRecord()->Reason;
+  }
+
+  // Positions of every element of side A, rounded to 0.1 mm.
+  std::vector<long long> DigestOfA() {
+    std::vector<long long> digest;
+    auto it = Project->GetProjectA()->GetEDOContainer()->CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next())
+      if (auto* edo = it->Current()) {
+        const auto box = edo->GetBox();
+        for (double v : {box.MinX, box.MinY, box.MaxX, box.MaxY})
+          digest.push_back(std::llround(v * 10));
+      }
+    return digest;
+  }
+
+  // What a run leaves: per kind the element tree with its reasons and sums, and the bill
+  // rows with their quantities.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (bool isBill : {true, false})
+      for (const auto& [name, type] : Pool().EntProvider(isBill).Groups())
+        for (const auto& floor : type->Children)
+          for (const auto& element : floor->Children) {
+            const auto& r = element->GetFirstRecord()->Rec;
+            std::string row = name + "|" + r.CaptionA + "|" + r.CaptionB + "|" +
+                              element->GetFirstRecord()->Reason;
+            // The grid orders a group's quantities by their ids, not by their order here.
+            for (const auto* edo : element->Children) {
+              std::vector<std::string> qtys;
+              for (const auto& item : edo->Records)
+                qtys.push_back(item->Reason + ":" + item->Rec.QtyKey + "=" +
+                               VPQCommon::FormatQty(item->Rec.AuditQty) + "/" +
+                               VPQCommon::FormatQty(item->Rec.SubmittedQty));
+              std::sort(qtys.begin(), qtys.end());
+              for (const auto& qty : qtys) row += "|" + qty;
+            }
+            rows.push_back(row);
+          }
+    auto& bills = Pool().Array(TVPQPoolArray::Bill);
+    for (std::int32_t i = 0; i < bills.GetCount(); ++i) {
+      const auto& b = *bills.Item<TVPQBillCompareWorkQtyRecord>(i);
+      rows.push_back(b.Key + "=" + VPQCommon::FormatQty(b.AuditQty) + "/" +
+                     VPQCommon::FormatQty(b.SubmittedQty) + (b.Merged ? " merged" : ""));
+    }
+    return rows;
+  }
+};
+
+TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
+  const auto before = DigestOfA();
+  test::TRecordedProgress progress;
+  std::string message;
+  ASSERT_TRUE(Run(Floors(), &progress, message)) << message;
+  EXPECT_EQ(DigestOfA(), before);
+  EXPECT_EQ(progress.Texts.front(), kRunComparing);
+  for (const char* text : {kRunBuildingRelations, kRunAnalysing, kCollectBillQtyTitle,
+                           kCollectNormQtyTitle, kBillDiffTableTitle})
+    EXPECT_NE(std::find(progress.Texts.begin(), progress.Texts.end(), text), progress.Texts.end())
+        << text;
+
+  // Drawn-element reasons of the planted pairs (bill and report rows of both kinds alike).
+  const struct {
+    const char* Type;
+    const char* Name;
+    const char* Reason;
+  } edos[] = {
+      {"梁", "KL1-0-0x", "计算式"},
+      {"板", "B-2", "示意图"},
+      {"柱", "KZ-A独有", "位置不匹配"},
+  };
+  for (bool isBill : {true, false})
+    for (const auto& c : edos) {
+      const auto* element = Element(isBill, c.Type, c.Name);
+      ASSERT_TRUE(element) << c.Name;
+      EXPECT_EQ(EDOReason(*element), c.Reason) << c.Name << " " << isBill;
+    }
+  // The column only in A says so on its element row too.
+  EXPECT_EQ(Element(true, "柱", "KZ-A独有")->GetFirstRecord()->Reason, "位置不匹配");
+  // The thicker wall is still the same wall; its length, the wall's only report quantity, is
+  // equal on both sides.
+  const auto* thick = Element(true, "墙", "Q-南1");
+  ASSERT_TRUE(thick);
+  EXPECT_EQ(thick->GetFirstRecord()->Rec.CaptionB, "Q-南1");
+  // A's wall stands opposite B's parapet in one element row.
+  const auto* low = Element(true, "墙", "Q-屋面");
+  ASSERT_TRUE(low);
+  EXPECT_EQ(low->Children.size(), 1u);
+  EXPECT_EQ(low->GetFirstRecord()->Rec.CaptionB, "Q-屋面");
+  // The three equal doors of one floor are one element row.
+  const auto* doors = Element(true, "门", "门");
+  ASSERT_TRUE(doors);
+  EXPECT_EQ(doors->Children.size(), 3u);
+  EXPECT_EQ(doors->GetFirstRecord()->Rec.AuditQty, 3);
+  // The measure item in "项" counts 1 a side however many columns book it.
+  auto& bills = Pool().Array(TVPQPoolArray::Bill);
+  bool lumpSum = false;
+  for (std::int32_t i = 0; i < bills.GetCount(); ++i) {
+    const auto& b = *bills.Item<TVPQBillCompareWorkQtyRecord>(i);
+    if (b.Code != "011701001001") continue;
+    lumpSum = true;
+    EXPECT_EQ(b.AuditQty, 1);
+    EXPECT_EQ(b.SubmittedQty, 1);
+  }
+  EXPECT_TRUE(lumpSum);
+  // Both sides' table input (two elements without drawing booking one lump-sum item) fills
+  // the table-input part of its row.
+  bool tableInput = false;
+  for (std::int32_t i = 0; i < bills.GetCount(); ++i) {
+    const auto& b = *bills.Item<TVPQBillCompareWorkQtyRecord>(i);
+    if (b.Code != "011703001001") continue;
+    tableInput = true;
+    EXPECT_EQ(b.ModelB.AuditQty, 1);
+    EXPECT_EQ(b.ModelB.SubmittedQty, 1);
+    EXPECT_EQ(b.ModelA.AuditQty + b.ModelA.SubmittedQty, 0);
+    EXPECT_EQ(b.AuditQty, 1);
+  }
+  EXPECT_TRUE(tableInput);
+  // The room takes its floor finish's reason, marked with the finish part.
+  const auto* room = Element(true, "房间", "办公室");
+  ASSERT_TRUE(room);
+  EXPECT_NE(room->GetFirstRecord()->Reason.find("[地]"), std::string::npos)
+      << room->GetFirstRecord()->Reason;
+}
+
+// Waits for the sample's work sums on each element's own work items (A and B then share their
+// bill rows): the one-sided work item is a mismatch naming its candidate.
+TEST_F(ComparisonRun, DISABLED_OneSidedWorkItemNamesItsCandidate) {
+  RunAll();
+  bool found = false;
+  detail::ForEachEDO<detail::TWorkKind<true>>(Pool(), [&](TVPQEDOCompareBQWorkQtyRecord& row) {
+    if (row.Code != "011702006001" && row.Code != "011702006002") return;
+    if (!detail::TWorkKind<true>::WorkMismatch(row)) return;
+    found = true;
+    EXPECT_NE(detail::TWorkKind<true>::WorkCodes(row).find("011702006"), std::string::npos);
+  });
+  EXPECT_TRUE(found);
+  const auto* beam = Element(true, "梁", "KL1-0-0y");
+  ASSERT_TRUE(beam);
+  EXPECT_EQ(beam->GetFirstRecord()->Reason, kReasonOfMethod);
+}
+
+TEST_F(ComparisonRun, ResultsReadBackAfterSaveAndReopen) {
+  RunAll();
+  const auto rows = Rows();
+  ASSERT_FALSE(rows.empty());
+  Project->Save();
+  Project->Close();
+  Project = std::make_shared<TVPQProject>();
+  Project->Open(Box / "S.KVT", nullptr, true, true);
+  EXPECT_EQ(Difference(Rows(), rows), "");
+}
+
+TEST_F(ComparisonRun, AFailureLeavesPoolsAndSideAAsBefore) {
+  RunAll();
+  const auto rows = Rows();
+  const auto positions = DigestOfA();
+  for (const char* failAt : {kRunBuildingRelations, kBillDiffTableTitle}) {
+    TFailingProgress progress;
+    progress.FailAt = failAt;
+    std::string message;
+    EXPECT_FALSE(Run(Floors(), &progress, message, false)) << failAt;
+    EXPECT_EQ(message, std::string("injected at ") + failAt);
+    EXPECT_EQ(Difference(Rows(), rows), "") << failAt;
+    EXPECT_EQ(DigestOfA(), positions) << failAt;
+  }
+}
+
+TEST_F(ComparisonRun, MergesOutliveARunAndSplitBack) {
+  RunAll();
+  // Two bill rows of one unit.
+  auto& bills = Pool().Array(TVPQPoolArray::Bill);
+  std::vector<std::string> keys;
+  std::string unit;
+  for (std::int32_t i = 0; i < bills.GetCount() && keys.size() < 2; ++i) {
+    const auto& b = *bills.Item<TVPQBillCompareWorkQtyRecord>(i);
+    if (b.IsMeasureItem || (!unit.empty() && b.Unit != unit)) continue;
+    unit = b.Unit;
+    keys.push_back(b.Key);
+  }
+  ASSERT_EQ(keys.size(), 2u);
+  const auto unmerged = Rows();
+  std::string message;
+  ASSERT_TRUE(TVPQPoolRowMerger(Pool(), true).Merge(keys, message)) << message;
+  const auto merged = Rows();
+  ASSERT_NE(merged, unmerged);
+
+  RunAll();
+  EXPECT_EQ(Difference(Rows(), merged), "");
+  // A run of one floor pair keeps the merge of rows that reach over both.
+  ASSERT_TRUE(Run({Floors().front()}, nullptr, message)) << message;
+  EXPECT_EQ(Difference(Rows(), merged), "");
+
+  std::string mergedKey;
+  for (std::int32_t i = 0; i < bills.GetCount(); ++i)
+    if (const auto& b = *bills.Item<TVPQBillCompareWorkQtyRecord>(i); b.Merged) mergedKey = b.Key;
+  ASSERT_FALSE(mergedKey.empty());
+  ASSERT_TRUE(TVPQPoolRowMerger(Pool(), true).Split({mergedKey}, message)) << message;
+  // The members come back (their order is the difference table's again after the next run).
+  auto split = Rows();
+  auto members = unmerged;
+  std::sort(split.begin(), split.end());
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(Difference(split, members), "");
+}
+
+TEST_F(ComparisonRun, OneFloorPairKeepsTheOtherPairsConfirmations) {
+  RunAll();
+  const auto floors = Floors();
+  ASSERT_GE(floors.size(), 2u);
+  // A confirmed value on an element of the last floor pair.
+  const TVPQElementCompareReportQtys* element = nullptr;
+  for (const auto& [name, type] : Pool().EntProvider(true).Groups())
+    for (const auto& floor : type->Children)
+      if (floor->GetFirstRecord()->Rec.FloorKey == floors.back() && !element)
+        element = floor->Children.front().get();
+  ASSERT_TRUE(element);
+  const std::string key = element->GetFirstRecord()->Rec.ConfirmKey;
+  auto confirms = Project->GetModel()->FindTable("VPQ", "ElementConfirm");
+  auto row = confirms->NewRecord();
+  row->SetAsString("ConfirmKey", key);
+  row->SetAsString("ConfirmValue", "123");
+  row->SetAsBoolean("IsValid", true);
+  confirms->Append(row);
+
+  std::string message;
+  ASSERT_TRUE(Run({floors.front()}, nullptr, message)) << message;
+  ASSERT_EQ(confirms->Count(), 1);
+  EXPECT_EQ(confirms->Item(0)->GetAsString("ConfirmKey"), key);
+  bool applied = false;
+  for (const auto& [name, type] : Pool().EntProvider(true).Groups())
+    for (const auto& floor : type->Children)
+      for (const auto& e : floor->Children)
+        if (e->GetFirstRecord()->Rec.ConfirmKey == key) {
+          applied = true;
+          EXPECT_EQ(e->GetFirstRecord()->Rec.ConfirmedQty, 123);
+        }
+  EXPECT_TRUE(applied);
+}
+
+TEST_F(ComparisonRun, TableInputComesOnlyFromTheChosenFloorPairs) {
+  // The sample's table input lies on one floor: exactly one floor pair brings it.
+  int pairsWithTableInput = 0;
+  for (const std::string& caption : Floors()) {
+    VPQCommon::PrepareRecompute(*Project, Floors());
+    std::string message;
+    ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(*Project, nullptr, true, {caption}, message))
+        << message;
+    auto& nm = Pool().Array(TVPQPoolArray::NMEDOBill);
+    for (std::int32_t i = 0; i < nm.GetCount(); ++i)
+      EXPECT_EQ(nm.Item<TVPQEDOCompareBQWorkQtyRecord>(i)->FloorKey, caption);
+    if (nm.GetCount() > 0) ++pairsWithTableInput;
+  }
+  EXPECT_EQ(pairsWithTableInput, 1);
+}
+
+TEST_F(ComparisonRun, WithoutCalculatedResultsOnlyTheClosingStepRuns) {
+  TVPQCollectCalc calc(Pool(), nullptr);
+  EXPECT_FALSE(calc.HasAnyResults());
+  EXPECT_TRUE(calc.Run(true));
+  EXPECT_TRUE(Pool().EntProvider(true).Groups().empty());
+}
+
+}  // namespace
+}  // namespace vpq
