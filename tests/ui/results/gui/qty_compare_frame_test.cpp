@@ -16,6 +16,7 @@
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/confirm_value_loader.h"
+#include "compare/run_entry.h"
 #include "compare/vpq_project.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
@@ -40,45 +41,14 @@ using Strings = std::vector<std::string>;
 using test::TRecordingToolbarConfig;
 
 // Bill rows of a small building: per item its drawn elements on two floors.
-void FillBillRows(TVPQCompareDataPool& pool) {
-  struct TItem {
-    const char* Code;
-    const char* Name;
-    const char* Features;
-    const char* Unit;
-    const char* Element;
-    double A, B;
-  } const items[] = {
-      {"010401003", "实心砖墙", "1.砖品种:页岩砖/2.墙体厚度:240", "m3", "QTQ-1", 12.5, 12.1},
-      {"010502001", "矩形柱", "1.混凝土强度等级:C30", "m3", "KZ1", 3.2, 3.2},
-      {"010503002", "矩形梁", "1.混凝土强度等级:C30", "m3", "KL1", 6.75, 7.05},
-      {"010505001", "有梁板", "1.板厚:120mm", "m3", "B-120", 18.4, 17.9},
-      {"010801001", "木质门", "1.门代号:M1021", "樘", "M1021", 6, 5},
-      {"011101001", "水泥砂浆楼地面", "1.20厚1:2水泥砂浆", "m2", "DM-1", 86.3, 0}};
-  const char* floors[] = {"首层", "第2层"};
-  int id = 1;
-  for (const auto& item : items)
-    for (int f = 0; f < 2; ++f)
-      for (int n = 0; n < 2; ++n) {
-        auto row = std::make_unique<TVPQEDOCompareBQWorkQtyRecord>();
-        row->ItemKeyText = item.Code;
-        row->Key = std::string(item.Code) + "/" + std::to_string(id);
-        row->Code = item.Code;
-        row->Description = item.Name;
-        row->Features = item.Features;
-        row->Unit = item.Unit;
-        row->FloorKey = floors[f];
-        row->FloorTextA = row->FloorTextB = floors[f];
-        row->ElementTypeID = 0;
-        row->EDOIDsA = row->EDOIDsB = std::to_string(id);
-        row->EDOTextsA = row->EDOTextsB = item.Element;
-        row->AuditQty = item.A / 4;
-        row->SubmittedQty = item.B / 4 + (n == 1 && f == 1 ? 0.01 * id : 0);
-        ++id;
-        pool.Array(TVPQPoolArray::EDOBill).Add(row.release());
-      }
-  TVPQCollectCalc(pool, nullptr).RollUpWorkRows(true);
-  TVPQConfirmValueLoader::LoadBillConfirm(pool, false);
+// The comparison run over every floor pair of the sample, as "对比计算" starts it.
+void RunComparison(TVPQProject& project) {
+  std::vector<std::string> floors;
+  for (int i = 0; i < project.GetFloorContainer()->Count(); ++i)
+    floors.push_back(project.GetFloorContainer()->GetItem(i)->GetCaption());
+  VPQCommon::PrepareRecompute(project, floors);
+  std::string message;
+  ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(project, nullptr, true, floors, message)) << message;
 }
 
 class SampleAnalysis : public ::testing::Test {
@@ -115,7 +85,7 @@ class SampleAnalysis : public ::testing::Test {
     Project = Form->Logic().Project();
     Impl = dynamic_cast<TVPQProject*>(Project.get());
     ASSERT_NE(Impl, nullptr);
-    FillBillRows(*Impl->GetCompareDataPool());
+    RunComparison(*Impl);
   }
   void TearDown() override {
     Page.reset();
@@ -166,8 +136,10 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   module->SelectUpperTab(TVPQUpperTab::utBill);
   auto* bill = dynamic_cast<TVPQBillQtyFrame*>(module->Table(TVPQTablePart::tpBill));
   ASSERT_NE(bill, nullptr);
-  EXPECT_EQ(bill->Table().QueryCellValue(bcIndex, 2), "2");
-  EXPECT_EQ(bill->ViewGrid()->BodyRowCount(), 6);
+  // Collapsed: one row per bill item of the run.
+  const int items = Impl->GetCompareDataPool()->Array(TVPQPoolArray::Bill).GetCount();
+  EXPECT_GT(items, 10);
+  EXPECT_EQ(bill->ViewGrid()->BodyRowCount(), items);
   EXPECT_TRUE(module->Action("acSumQty")->isVisible());
   EXPECT_EQ(module->GetLayoutID(), kLayoutMap);
   Shot(*Form, "module104_bill.png");
@@ -222,10 +194,10 @@ TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
 
   // Around a run the tables read nothing; afterwards they show the rows again, collapsed.
   module.HandleMessage(kMsgBeforeRunComparison, 0, 0);
-  Impl->GetCompareDataPool()->ClearBillRows();
-  FillBillRows(*Impl->GetCompareDataPool());
+  RunComparison(*Impl);
   module.HandleMessage(kMsgAfterRunComparison, 0, 0);
-  EXPECT_EQ(bill->ViewGrid()->BodyRowCount(), 6);
+  EXPECT_EQ(bill->ViewGrid()->BodyRowCount(),
+            Impl->GetCompareDataPool()->Array(TVPQPoolArray::Bill).GetCount());
   EXPECT_EQ(bill->ViewGrid()->UpdateCount(), 0);
 }
 
