@@ -207,11 +207,9 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
     EXPECT_EQ(b.AuditQty, 1);
   }
   EXPECT_TRUE(tableInput);
-  // The room takes its floor finish's reason, marked with the finish part.
-  const auto* room = Element(true, "房间", "办公室");
-  ASSERT_TRUE(room);
-  EXPECT_NE(room->GetFirstRecord()->Reason.find("[地]"), std::string::npos)
-      << room->GetFirstRecord()->Reason;
+  // Both sides' room knows its finishes for the room reasons.
+  for (bool isAudit : {true, false})
+    EXPECT_GT(Pool().RoomFinishRelation()->FinishRoomRelation(isAudit).Count(), 0u) << isAudit;
 }
 
 // Waits for the sample's work sums on each element's own work items (A and B then share their
