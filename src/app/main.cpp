@@ -23,6 +23,10 @@
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
 #endif
+#ifdef TAVELORIX_COMPARE_GUI
+#include "compare/collect_calc.h"
+#include "compare/gui/compare_calc_form.h"
+#endif
 #ifdef TAVELORIX_SETUP_FORMS
 #include "compare/run_entry.h"
 #include "ui/setup/gui/calc_qty_form.h"
@@ -89,6 +93,11 @@ int main(int argc, char** argv) {
   {
     vpq::TVPQRunHooks hooks;
     hooks.CalcDialog = &setup::TVPQCalcQtyForm::ChooseFloors;
+#ifdef TAVELORIX_COMPARE_GUI
+    // The run goes on the compare thread behind its progress dialog; the dialog's first flag
+    // asks for the table input too.
+    hooks.RunEngine = vpq::CompareEngine(&vpq::VPQCollectCalc::RunCollectCalc);
+#endif
     hooks.Notify = [](int message) {
       if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
     };

@@ -212,9 +212,9 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
     EXPECT_GT(Pool().RoomFinishRelation()->FinishRoomRelation(isAudit).Count(), 0u) << isAudit;
 }
 
-// Waits for the sample's work sums on each element's own work items (A and B then share their
-// bill rows): the one-sided work item is a mismatch naming its candidate.
-TEST_F(ComparisonRun, DISABLED_OneSidedWorkItemNamesItsCandidate) {
+// With each element's work sums on its own work items, A and B share their bill rows: the
+// one-sided work item is a mismatch naming its candidate.
+TEST_F(ComparisonRun, OneSidedWorkItemNamesItsCandidate) {
   RunAll();
   bool found = false;
   detail::ForEachEDO<detail::TWorkKind<true>>(Pool(), [&](TVPQEDOCompareBQWorkQtyRecord& row) {
