@@ -235,6 +235,7 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
       in.Resume();
     }
   }
+  for (auto& column : FColumns) column.TrimTexts();
   in.Sync();
   return true;
 }
