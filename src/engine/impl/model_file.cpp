@@ -22,7 +22,6 @@
 #include "engine/impl/model_file.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -64,15 +63,8 @@ T Get(std::string_view bytes, std::size_t offset) {
 }
 
 std::uint32_t Crc(std::string_view header, std::string_view body) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size()));
-  // zlib takes at most 4 GB per call.
-  for (std::size_t done = 0; done < body.size();) {
-    const std::size_t part = std::min<std::size_t>(body.size() - done, 1u << 30);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data() + done), static_cast<uInt>(part));
-    done += part;
-  }
-  return static_cast<std::uint32_t>(crc);
+  std::uint32_t crc = libdeflate_crc32(0, header.data(), header.size());
+  return libdeflate_crc32(crc, body.data(), body.size());
 }
 
 [[noreturn]] void RaiseDamaged(const std::string& fileName, std::string_view detail = {}) {

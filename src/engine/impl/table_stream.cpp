@@ -43,6 +43,19 @@ TCellOp CellOpOf(const TFieldSchema& field, TStore store) {
   }
 }
 
+// ASCII reads the same in GBK and UTF-8, so such a text needs no conversion.
+bool IsAscii(std::string_view bytes) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < bytes.size(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 // Reads a memory stream in place; Sync hands the position back before another reader
@@ -149,8 +162,13 @@ bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp
       break;
     case TCellOp::ShortText: {
       const auto length = in.Get<std::uint8_t>("short string length");
+      const std::string_view bytes = in.Bytes(length, "short string");
+      if (IsAscii(bytes)) {
+        column.SetStr(slot, bytes);
+        break;
+      }
       std::string& text = scratch;
-      base::GbkToUtf8(in.Bytes(length, "short string"), text);
+      base::GbkToUtf8(bytes, text);
       if (text.size() > 255 && base::GbkLength(text) > 255) {
         in.Unread(2 + static_cast<std::size_t>(length));  // refused there, with its message
         return false;
@@ -161,7 +179,12 @@ bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp
     case TCellOp::Text: {
       const auto length = in.Get<std::int32_t>("string length");
       if (length < 0) throw base::EReadError("Stream read error (string length is negative)");
-      base::GbkToUtf8(in.Bytes(static_cast<std::size_t>(length), "string"), scratch);
+      const std::string_view bytes = in.Bytes(static_cast<std::size_t>(length), "string");
+      if (IsAscii(bytes)) {
+        column.SetStr(slot, bytes);
+        break;
+      }
+      base::GbkToUtf8(bytes, scratch);
       column.SetStr(slot, scratch);
       break;
     }

@@ -17,9 +17,64 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zeb::detail {
+
+// A growable byte buffer whose new room is not cleared (every byte is written before use).
+class TTextBytes {
+ public:
+  TTextBytes() = default;
+  TTextBytes(const TTextBytes& other) { *this = other; }
+  TTextBytes(TTextBytes&& other) noexcept { Swap(other); }
+  TTextBytes& operator=(const TTextBytes& other) {
+    if (this != &other) {
+      TTextBytes copy;
+      copy.Reserve(other.FSize);
+      if (other.FSize) std::memcpy(copy.FData, other.FData, other.FSize);
+      copy.FSize = other.FSize;
+      Swap(copy);
+    }
+    return *this;
+  }
+  TTextBytes& operator=(TTextBytes&& other) noexcept {
+    TTextBytes gone(std::move(other));
+    Swap(gone);
+    return *this;
+  }
+  ~TTextBytes() { std::free(FData); }
+
+  char* Data() noexcept { return FData; }
+  const char* Data() const noexcept { return FData; }
+  std::size_t Size() const noexcept { return FSize; }
+  std::size_t Capacity() const noexcept { return FCapacity; }
+  // Room for capacity bytes in all (never less than held).
+  void Reserve(std::size_t capacity) {
+    if (capacity < FSize) capacity = FSize;
+    if (capacity == FCapacity) return;
+    void* data = std::realloc(FData, capacity ? capacity : 1);
+    if (!data) throw std::bad_alloc();
+    FData = static_cast<char*>(data);
+    FCapacity = capacity;
+  }
+  // Appends within the capacity reserved.
+  void Append(const void* bytes, std::size_t count) noexcept {
+    if (count) std::memcpy(FData + FSize, bytes, count);
+    FSize += count;
+  }
+
+ private:
+  void Swap(TTextBytes& other) noexcept {
+    std::swap(FData, other.FData);
+    std::swap(FSize, other.FSize);
+    std::swap(FCapacity, other.FCapacity);
+  }
+
+  char* FData = nullptr;
+  std::size_t FSize = 0;
+  std::size_t FCapacity = 0;
+};
 
 class TTextCells {
  public:
@@ -31,7 +86,7 @@ class TTextCells {
   std::string_view View(std::uint32_t cell) const noexcept {
     const std::uint32_t at = FCells[cell];
     if (at == kEmpty) return {};
-    const char* p = FBytes.data() + at;
+    const char* p = FBytes.Data() + at;
     std::size_t size = 0;
     for (unsigned shift = 0;; shift += 7) {
       const auto byte = static_cast<unsigned char>(*p++);
@@ -52,19 +107,19 @@ class TTextCells {
     const std::size_t bytes = Encoded(text.size());
     if (bytes <= oldBytes) {
       // In place: the text first (it may lie inside the old one, past the new header).
-      char* at = FBytes.data() + old;
+      char* at = FBytes.Data() + old;
       std::memmove(at + (bytes - text.size()), text.data(), text.size());
       PutLength(at, text.size());
       Drop(oldBytes - bytes);
       return;
     }
-    const std::size_t end = FBytes.size();
+    const std::size_t end = FBytes.Size();
     if (end + bytes > kEmpty) throw std::bad_alloc();  // offsets are 32-bit
     char header[10];
     PutLength(header, text.size());
     // The text may be a view into this buffer, which growing it can move.
-    const char* base = FBytes.data();
-    if (!FBytes.empty() && text.data() >= base && text.data() < base + end) {
+    const char* base = FBytes.Data();
+    if (end && text.data() >= base && text.data() < base + end) {
       const std::string copy(text);
       Append(header, bytes - text.size(), copy);
     } else {
@@ -76,7 +131,7 @@ class TTextCells {
 
   // Gives back the spare room of the buffer (after a bulk load).
   void Trim() {
-    if (FBytes.capacity() - FBytes.size() > FBytes.size() / 16) FBytes.shrink_to_fit();
+    if (FBytes.Capacity() - FBytes.Size() > FBytes.Size() / 16) FBytes.Reserve(FBytes.Size());
   }
 
  private:
@@ -98,33 +153,33 @@ class TTextCells {
   }
 
   void Append(const char* header, std::size_t headerSize, std::string_view text) {
-    const std::size_t need = FBytes.size() + headerSize + text.size();
-    if (need > FBytes.capacity()) FBytes.reserve(std::max(need, FBytes.capacity() * 2));
-    FBytes.insert(FBytes.end(), header, header + headerSize);
-    FBytes.insert(FBytes.end(), text.begin(), text.end());
+    const std::size_t need = FBytes.Size() + headerSize + text.size();
+    if (need > FBytes.Capacity()) FBytes.Reserve(std::max(need, FBytes.Capacity() * 2));
+    FBytes.Append(header, headerSize);
+    FBytes.Append(text.data(), text.size());
   }
 
   void Drop(std::size_t bytes) {
     FDead += bytes;
-    if (FDead > kMinDead && FDead * 2 > FBytes.size()) Rebuild();
+    if (FDead > kMinDead && FDead * 2 > FBytes.Size()) Rebuild();
   }
 
   void Rebuild() {
-    std::vector<char> live;
-    live.reserve(FBytes.size() - FDead);
+    TTextBytes live;
+    live.Reserve(FBytes.Size() - FDead);
     for (std::uint32_t cell = 0; cell < FCells.size(); ++cell) {
       const std::uint32_t at = FCells[cell];
       if (at == kEmpty) continue;
       const std::size_t bytes = Encoded(View(cell).size());
-      FCells[cell] = static_cast<std::uint32_t>(live.size());
-      live.insert(live.end(), FBytes.begin() + at, FBytes.begin() + at + bytes);
+      FCells[cell] = static_cast<std::uint32_t>(live.Size());
+      live.Append(FBytes.Data() + at, bytes);
     }
     FBytes = std::move(live);
     FDead = 0;
   }
 
   std::vector<std::uint32_t> FCells;
-  std::vector<char> FBytes;
+  TTextBytes FBytes;
   std::size_t FDead = 0;
 };
 
