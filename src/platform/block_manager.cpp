@@ -508,6 +508,9 @@ std::vector<std::uint8_t> TBlockManager::ReadBlock(TBlockAddress address) {
 namespace {
 
 // The positions of addresses ordered by page id (stable), by two 16-bit radix passes.
+// Pages read ahead at once by ReadBlocks.
+constexpr std::size_t kReadAheadPages = 64;
+
 std::vector<std::uint32_t> ByPage(const std::vector<TBlockAddress>& addresses) {
   const std::size_t n = addresses.size();
   std::vector<std::uint32_t> order(n), spare(n);
@@ -534,7 +537,21 @@ void TBlockManager::ReadBlocks(const std::vector<TBlockAddress>& addresses,
   const std::vector<std::uint32_t> order = ByPage(addresses);
   TPageGuard page;
   std::int32_t pageId = 0;
-  for (const std::uint32_t i : order) {
+  // The pages of the next stretch are read ahead together (neighbours in the file with one
+  // read), before the first of them is needed.
+  std::size_t readAhead = 0;
+  std::vector<std::int32_t> ahead;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::uint32_t i = order[k];
+    if (k == readAhead) {
+      ahead.clear();
+      for (; readAhead < order.size() && ahead.size() < kReadAheadPages; ++readAhead) {
+        const TBlockAddress next = addresses[order[readAhead]];
+        if (next.PageId == 0 || next.Offset == kChainOffset) continue;
+        if (ahead.empty() || ahead.back() != next.PageId) ahead.push_back(next.PageId);
+      }
+      FPageManager.ReadAhead(ahead);
+    }
     const TBlockAddress address = addresses[i];
     if (address.PageId == 0) {
       visit(i, nullptr, 0);
