@@ -1,5 +1,6 @@
 #include "engine/impl/parallel_deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -32,18 +33,18 @@ std::string DeflatePiece(const std::string& dictionary, const std::string& input
                            static_cast<uInt>(dictionary.size())) != Z_OK) {
     throw base::EZlibError("zlib: cannot set the dictionary");
   }
-  std::string out;
-  // Room for the worst case plus the flush marker; the piece is far below 4 GiB.
-  out.resize(deflateBound(&stream, static_cast<uLong>(input.size())) + 16);
+  // Room for the worst case plus the flush marker (not cleared: deflate writes what counts);
+  // the piece is far below 4 GiB.
+  const std::size_t room = deflateBound(&stream, static_cast<uLong>(input.size())) + 16;
+  std::unique_ptr<char[]> out(new char[room]);
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
   stream.avail_in = static_cast<uInt>(input.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.get());
+  stream.avail_out = static_cast<uInt>(room);
   const int code = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
   if (code != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0)
     throw base::EZlibError("zlib: compression failed");
-  out.resize(out.size() - stream.avail_out);
-  return out;
+  return std::string(out.get(), room - stream.avail_out);
 }
 
 }  // namespace
@@ -122,8 +123,7 @@ void TParallelDeflateStream::Submit(bool last) {
   auto work = [dictionary, input, level = FLevel, last]() {
     TPiece piece;
     piece.Output = DeflatePiece(*dictionary, *input, level, last);
-    piece.Adler = static_cast<std::uint32_t>(adler32(
-        1L, reinterpret_cast<const Bytef*>(input->data()), static_cast<uInt>(input->size())));
+    piece.Adler = libdeflate_adler32(1, input->data(), input->size());
     piece.Size = input->size();
     return piece;
   };

@@ -56,6 +56,13 @@ bool IsAscii(std::string_view bytes) noexcept {
   return true;
 }
 
+// The text's GBK bytes: itself when ASCII, else converted into scratch.
+std::string_view GbkOf(std::string_view utf8, std::string& scratch) {
+  if (IsAscii(utf8)) return utf8;
+  scratch = base::Utf8ToGbk(utf8);
+  return scratch;
+}
+
 }  // namespace
 
 // Reads a memory stream in place; Sync hands the position back before another reader
@@ -270,6 +277,7 @@ bool TTable::SaveRecordsInPlace(base::TStream& stream) const {
     ops[f] = CellOpOf(*fields[f], FColumns[f].Store());
 
   TGather out(stream);
+  std::string converted;
   out.Put<std::int32_t>(static_cast<std::int32_t>(FOrder.size()));
   for (const std::uint32_t slot : FOrder) {
     out.Put<std::int32_t>(FIds[slot]);
@@ -303,14 +311,14 @@ bool TTable::SaveRecordsInPlace(base::TStream& stream) const {
           out.Put<double>(column.GetDouble(slot));
           break;
         case TCellOp::ShortText: {
-          const std::string bytes = base::Utf8ToGbk(column.GetStr(slot));
+          const std::string_view bytes = GbkOf(column.GetStr(slot), converted);
           if (bytes.size() > 255) ZEBException::RaiseError("字符串长度必须<=255", 27);
           out.Put<std::uint8_t>(static_cast<std::uint8_t>(bytes.size()));
           out.PutBytes(bytes);
           break;
         }
         case TCellOp::Text: {
-          const std::string bytes = base::Utf8ToGbk(column.GetStr(slot));
+          const std::string_view bytes = GbkOf(column.GetStr(slot), converted);
           out.Put<std::int32_t>(static_cast<std::int32_t>(bytes.size()));
           out.PutBytes(bytes);
           break;
