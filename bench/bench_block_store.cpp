@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -25,12 +26,40 @@
 #include "base/stream.h"
 #include "platform/block_manager.h"
 #include "platform/bp_tree.h"
+#include "platform/heap_policy.h"
 #include "platform/page_manager.h"
 
 namespace {
 
 constexpr std::int32_t kKeys = 1000000;
 constexpr std::int32_t kValueSize = 40;
+// Scans run this often in one process: the mean is what a program scanning its stores again
+// and again sees; first_ms is the first scan alone (the process's memory still cold).
+constexpr int kScanRounds = 5;
+
+// The heap policy the program sets at start (freed memory kept for the next use);
+// BENCH_DEFAULT_HEAP=1 measures with the C library's own.
+const bool kHeapPolicy = std::getenv("BENCH_DEFAULT_HEAP") == nullptr && base::KeepFreedHeap();
+
+// Times the first round of a benchmark loop apart.
+class TFirstRound {
+ public:
+  void Next() {
+    const auto now = std::chrono::steady_clock::now();
+    if (FRounds++ == 1) FFirst = std::chrono::duration<double, std::milli>(now - FStart).count();
+    if (FRounds == 1) FStart = now;
+  }
+  void Report(benchmark::State& state) {
+    Next();
+    state.counters["first_ms"] = FFirst;
+    state.counters["kept_heap"] = kHeapPolicy;
+  }
+
+ private:
+  int FRounds = 0;
+  double FFirst = 0;
+  std::chrono::steady_clock::time_point FStart;
+};
 
 const std::vector<std::int32_t>& ShuffledKeys() {
   static const std::vector<std::int32_t> keys = [] {
@@ -230,25 +259,30 @@ void BM_Scan_BlockStore(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-// The same scan with the blocks read together: each page once, in page order.
+// The same scan with the key walk handing over the block addresses leaf by leaf and the
+// blocks read together: each page once, in page order, neighbouring pages with one read.
 void BM_ScanBatched_BlockStore(benchmark::State& state) {
   TBlockTable table(PopulatedBlockStore(), false, static_cast<std::int32_t>(state.range(0)));
   std::int64_t bytes = 0;
   double rangeSeconds = 0;
+  TFirstRound first;
   for (auto _ : state) {
+    first.Next();
     const std::int32_t low = std::numeric_limits<std::int32_t>::min();
     const std::int32_t high = std::numeric_limits<std::int32_t>::max();
     const auto start = std::chrono::steady_clock::now();
-    const auto all = table.Tree->FindRange(&low, &high, true, true);
+    std::vector<zeb::TBlockAddress> addresses;
+    table.Tree->ScanRange(&low, &high, true, true,
+                          [&](const std::uint8_t*, const zeb::TBlockAddress* values,
+                              std::int32_t n) { addresses.insert(addresses.end(), values, values + n); });
     rangeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::vector<zeb::TBlockAddress> addresses(static_cast<std::size_t>(all->GetCount()));
-    for (std::int32_t i = 0; i < all->GetCount(); ++i) addresses[i] = all->GetItem(i).Value;
     table.Blocks->ReadBlocks(addresses,
                              [&](std::size_t, const std::uint8_t* data, std::int32_t size) {
                                benchmark::DoNotOptimize(data);
                                bytes += size;
                              });
   }
+  first.Report(state);
   // The key walk alone, to tell it from the block reads.
   state.counters["range_ms"] = rangeSeconds * 1000 / static_cast<double>(state.iterations());
   benchmark::DoNotOptimize(bytes);
@@ -260,13 +294,16 @@ void BM_Scan_Sqlite(benchmark::State& state) {
   db.Exec("BEGIN");
   sqlite3_stmt* scan = db.Prepare("SELECT k, v FROM t ORDER BY k");
   std::int64_t bytes = 0;
+  TFirstRound first;
   for (auto _ : state) {
+    first.Next();
     while (sqlite3_step(scan) == SQLITE_ROW) {
       bytes += sqlite3_column_bytes(scan, 1);
       benchmark::DoNotOptimize(sqlite3_column_blob(scan, 1));
     }
     sqlite3_reset(scan);
   }
+  first.Report(state);
   sqlite3_finalize(scan);
   db.Exec("COMMIT");
   benchmark::DoNotOptimize(bytes);
@@ -376,9 +413,9 @@ BENCHMARK(BM_Scan_BlockStore)->Arg(1024)->Arg(32768)->Iterations(1)->Unit(benchm
 BENCHMARK(BM_ScanBatched_BlockStore)
     ->Arg(1024)
     ->Arg(32768)
-    ->Iterations(1)
+    ->Iterations(kScanRounds)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scan_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan_Sqlite)->Iterations(kScanRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteHalf_BlockStore)
     ->Arg(1024)
     ->Arg(32768)

@@ -148,13 +148,14 @@ TPolyValidState THVNIntersectFunc2d::PolyValidState(const THVNPolygon2d& polygon
       return;
     }
     // Neighbours may meet at the vertex they share (both vertices for a two-edge ring).
-    std::vector<THVNVector2d> shared;
-    if (j == i + 1) shared.push_back(e[i].B);
-    if (i == 0 && j == n - 1) shared.push_back(e[j].B);
+    THVNVector2d shared[2];
+    int sharedCount = 0;
+    if (j == i + 1) shared[sharedCount++] = e[i].B;
+    if (i == 0 && j == n - 1) shared[sharedCount++] = e[j].B;
     for (int k = 0; k < h.Count; ++k) {
       bool ok = false;
-      for (const THVNVector2d& v : shared)
-        if (v.DistanceTo(h.Pts[k]) <= tol) ok = true;
+      for (int v = 0; v < sharedCount; ++v)
+        if (shared[v].DistanceTo(h.Pts[k]) <= tol) ok = true;
       if (!ok) cross = true;
     }
   });

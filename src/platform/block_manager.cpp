@@ -507,11 +507,33 @@ std::vector<std::uint8_t> TBlockManager::ReadBlock(TBlockAddress address) {
 
 namespace {
 
-// The positions of addresses ordered by page id (stable), by two 16-bit radix passes.
+// Pages read ahead at once by ReadBlocks.
+constexpr std::size_t kReadAheadPages = 64;
+
+// The positions of addresses ordered by page id (stable): one counting pass where the page ids
+// lie close together, else two 16-bit radix passes.
+
 std::vector<std::uint32_t> ByPage(const std::vector<TBlockAddress>& addresses) {
   const std::size_t n = addresses.size();
+  if (n == 0) return {};
+  std::int32_t low = addresses[0].PageId, high = low;
+  for (const TBlockAddress& a : addresses) {
+    low = std::min(low, a.PageId);
+    high = std::max(high, a.PageId);
+  }
+  // Page ids within 65,536 of each other: one pass straight into the order, no second array
+  // (a scan's arrays are fresh memory, which is costly to touch).
+  if (static_cast<std::int64_t>(high) - low < 65536) {
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(high - low) + 2, 0);
+    for (const TBlockAddress& a : addresses) ++counts[static_cast<std::size_t>(a.PageId - low) + 1];
+    for (std::size_t d = 1; d < counts.size(); ++d) counts[d] += counts[d - 1];
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+      order[counts[static_cast<std::size_t>(addresses[i].PageId - low)]++] =
+          static_cast<std::uint32_t>(i);
+    return order;
+  }
   std::vector<std::uint32_t> order(n), spare(n);
-  if (n == 0) return order;
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
   for (int shift = 0; shift < 32; shift += 16) {
     std::vector<std::uint32_t> counts(65537, 0);
@@ -534,7 +556,21 @@ void TBlockManager::ReadBlocks(const std::vector<TBlockAddress>& addresses,
   const std::vector<std::uint32_t> order = ByPage(addresses);
   TPageGuard page;
   std::int32_t pageId = 0;
-  for (const std::uint32_t i : order) {
+  // The pages of the next stretch are read ahead together (neighbours in the file with one
+  // read), before the first of them is needed.
+  std::size_t readAhead = 0;
+  std::vector<std::int32_t> ahead;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::uint32_t i = order[k];
+    if (k == readAhead) {
+      ahead.clear();
+      for (; readAhead < order.size() && ahead.size() < kReadAheadPages; ++readAhead) {
+        const TBlockAddress next = addresses[order[readAhead]];
+        if (next.PageId == 0 || next.Offset == kChainOffset) continue;
+        if (ahead.empty() || ahead.back() != next.PageId) ahead.push_back(next.PageId);
+      }
+      FPageManager.ReadAhead(ahead);
+    }
     const TBlockAddress address = addresses[i];
     if (address.PageId == 0) {
       visit(i, nullptr, 0);

@@ -617,12 +617,11 @@ std::unique_ptr<TIndexInfoList> TBPTree::FindEqual(const void* key) {
   return list;
 }
 
-std::unique_ptr<TIndexInfoList> TBPTree::FindRange(const void* low, const void* high,
-                                                   bool lowInclusive, bool highInclusive) {
-  auto list = std::make_unique<TIndexInfoList>(FNode->KeySize());
+void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bool highInclusive,
+                        const TRunVisitor& visit) {
   TPageGuard leaf = DescendToLeaf(low, !lowInclusive);
-  // Leaf by leaf, the run between the bounds found by binary search and taken whole: a scan
-  // of the whole tree does no per-key work beyond copying. Keys below the low bound (or
+  // Leaf by leaf, the run between the bounds found by binary search and handed over whole: a
+  // scan of the whole tree does no per-key work beyond copying. Keys below the low bound (or
   // equal to an exclusive one) can run on into the next leaf; they are skipped there too.
   const std::int32_t bound = FPageManager.PageCount();
   std::vector<TBlockAddress> values;
@@ -638,7 +637,7 @@ std::unique_ptr<TIndexInfoList> TBPTree::FindRange(const void* low, const void* 
     if (end > first) {
       values.clear();
       for (std::int32_t i = first; i < end; ++i) values.push_back(v.Value(i));
-      list->AddRun(v.Key(first), values.data(), end - first);
+      visit(v.Key(first), values.data(), end - first);
     }
     if (end < count) break;
     const std::int32_t next = leaf->NextPage();
@@ -646,6 +645,15 @@ std::unique_ptr<TIndexInfoList> TBPTree::FindRange(const void* low, const void* 
     if (next == 0) break;
     leaf = LoadNode(next);
   }
+}
+
+std::unique_ptr<TIndexInfoList> TBPTree::FindRange(const void* low, const void* high,
+                                                   bool lowInclusive, bool highInclusive) {
+  auto list = std::make_unique<TIndexInfoList>(FNode->KeySize());
+  ScanRange(low, high, lowInclusive, highInclusive,
+            [&](const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n) {
+              list->AddRun(keys, values, n);
+            });
   return list;
 }
 

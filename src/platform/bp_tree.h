@@ -97,6 +97,13 @@ class TBPTree {
   std::unique_ptr<TIndexInfoList> FindRange(const void* low, const void* high, bool lowInclusive,
                                             bool highInclusive);
   std::unique_ptr<TIndexInfoList> FindFrom(const void* key);
+  // The entries FindRange lists, handed to visit a leaf's run at a time (n keys one after
+  // another, then their n values) instead of being gathered: a scan of a large range holds
+  // no copy of it. The leaf stays locked during the call.
+  using TRunVisitor =
+      std::function<void(const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n)>;
+  void ScanRange(const void* low, const void* high, bool lowInclusive, bool highInclusive,
+                 const TRunVisitor& visit);
   // The first entry of that key whose value is oldValue gets newValue.
   void ReplaceValue(const void* key, TBlockAddress oldValue, TBlockAddress newValue);
   // The entry at that position in key order.

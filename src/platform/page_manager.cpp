@@ -53,6 +53,8 @@ constexpr char kMagic[8] = {'H', 'Q', 'B', '0', '0', '0', '0', '1'};
 constexpr char kOpenMagic[8] = {'H', 'Q', 'B', '~', '0', '0', '0', '1'};
 constexpr std::int32_t kFileHeaderSize = 20;
 constexpr std::int64_t kReserveStep = 1048576;
+// Most pages one read-ahead read takes at once.
+constexpr std::size_t kReadAheadRun = 32;
 // Offsets are signed 32-bit: the largest whole-MiB size they can describe.
 constexpr std::int64_t kMaxFileSize = 2147483648LL - kReserveStep;
 constexpr std::int32_t kPageIdBase = 1 << 23;
@@ -343,6 +345,45 @@ class TPageCache {
     ReleaseLocked(f);
   }
 
+  // Reads pages that are not cached yet ahead of their use: runs of pages lying next to each
+  // other in the file with one read each. They wait among the idle frames as the most
+  // recently used. offsets ascending. A failed read only ends the read-ahead: locking the
+  // page later reads it again and reports what is wrong.
+  void ReadAhead(const std::vector<std::int64_t>& offsets) {
+    std::lock_guard<std::mutex> table(FTableLock);
+    // Never more than half the cache, so the pages read ahead stay until they are used.
+    const std::size_t count = std::min(offsets.size(), static_cast<std::size_t>(FCapacity / 2));
+    for (std::size_t i = 0; i < count;) {
+      if (FindLocked(offsets[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i + 1;
+      while (end < count && end - i < kReadAheadRun &&
+             offsets[end] == offsets[end - 1] + kPageSize && !FindLocked(offsets[end])) {
+        ++end;
+      }
+      const std::size_t pages = end - i;
+      FReadAheadBuffer.resize(pages * kPageSize);
+      try {
+        FFile.ReadAt(offsets[i], FReadAheadBuffer.data(), pages * kPageSize);
+      } catch (...) {
+        return;
+      }
+      for (std::size_t k = 0; k < pages; ++k) {
+        TPageCacheFrame* f = NewFrame();
+        f->ClearCheck();
+        std::memcpy(f->FBuffer, FReadAheadBuffer.data() + k * kPageSize, kPageSize);
+        f->FOffset = offsets[i + k];
+        Append(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
+        ++FFrameCount;
+        if (FFrameCount > FCapacity && FIdle.Count >= FMinIdle && FIdle.Head) EvictOldestLocked();
+        Append(FIdle, f, &TPageCacheFrame::FIdleLinks);
+      }
+      i = end;
+    }
+  }
+
   // Looks the entry up in a map page and locks the page it names, under one table lock.
   // Null when the entry is free.
   TPageCacheFrame* LockMapped(std::int64_t mapOffset, std::int32_t entry) {
@@ -605,6 +646,7 @@ class TPageCache {
   TFrameList FDirtyList;
   std::mutex FDirtyLock;
   std::vector<TPageCacheFrame*> FSpare;
+  std::vector<std::uint8_t> FReadAheadBuffer;
   std::uint8_t FDiskHeader[kFileHeaderSize] = {};
   bool FMarkedOpen = false;
   bool FFailed = false;
@@ -822,6 +864,24 @@ TPageCacheFrame* TPageManager::LockResolvedLocked(std::int32_t pageId) {
 std::int64_t TPageManager::PageOffset(std::int32_t pageId) {
   TReadLock lock(FPageLock);
   return ResolveLocked(pageId);
+}
+
+void TPageManager::ReadAhead(const std::vector<std::int32_t>& pageIds) {
+  TReadLock lock(FPageLock);
+  std::vector<std::int64_t> offsets;
+  offsets.reserve(pageIds.size());
+  for (const std::int32_t id : pageIds) {
+    std::int64_t offset = 0;
+    try {
+      offset = ResolveLocked(id);
+    } catch (const std::exception&) {
+      continue;  // reported when the page is locked
+    }
+    if (offset != 0 && FCache->IsPageOffset(offset)) offsets.push_back(offset);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  FCache->ReadAhead(offsets);
 }
 
 TPageCacheFrame* TPageManager::LockPage(std::int32_t pageId) {

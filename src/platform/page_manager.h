@@ -21,6 +21,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/exception.h"
 #include "platform/detail_bytes.h"
@@ -234,6 +235,10 @@ class TPageManager {
   void FreePage(std::int32_t pageId);
   // The file offset of the page, 0 when it does not exist.
   std::int64_t PageOffset(std::int32_t pageId);
+  // Reads the pages into the cache ahead of their use (those not cached yet, as many as half
+  // the cache holds), pages next to each other in the file with one read. Only a hint: pages
+  // that do not exist or cannot be read are left to LockPage.
+  void ReadAhead(const std::vector<std::int32_t>& pageIds);
   // Locks the page's frame in the cache; give it back with ReleasePage.
   TPageCacheFrame* LockPage(std::int32_t pageId);
   void ReleasePage(TPageCacheFrame* frame) noexcept;

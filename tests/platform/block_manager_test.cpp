@@ -316,19 +316,22 @@ TEST(BlockManagerTest, RandomBlocksAcrossReopensReadBackExactly) {
       ASSERT_GE(got.size(), bytes.size());
       ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), got.begin()));
     }
-    // Read together, in page order, every block comes once with what ReadBlock gives.
-    std::vector<TBlockAddress> addresses;
-    for (const auto& entry : model) addresses.push_back({entry.first.first, entry.first.second});
-    addresses.push_back({});
-    std::shuffle(addresses.begin(), addresses.end(), rng);
-    std::vector<int> seen(addresses.size(), 0);
-    store.Blocks->ReadBlocks(
-        addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
-          ++seen[i];
-          ASSERT_EQ(std::vector<std::uint8_t>(data, data + size),
-                    store.Blocks->ReadBlock(addresses[i]));
-        });
-    ASSERT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
+    // Read together, in page order, every block comes once with what ReadBlock gives (with a
+    // null address among them, page ids lie far apart and are sorted another way).
+    for (const bool withNull : {true, false}) {
+      std::vector<TBlockAddress> addresses;
+      for (const auto& entry : model) addresses.push_back({entry.first.first, entry.first.second});
+      if (withNull) addresses.push_back({});
+      std::shuffle(addresses.begin(), addresses.end(), rng);
+      std::vector<int> seen(addresses.size(), 0);
+      store.Blocks->ReadBlocks(
+          addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
+            ++seen[i];
+            ASSERT_EQ(std::vector<std::uint8_t>(data, data + size),
+                      store.Blocks->ReadBlock(addresses[i]));
+          });
+      ASSERT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
+    }
   };
   for (int round = 0; round < 6; ++round) {
     for (int op = 0; op < 500; ++op) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -413,6 +414,57 @@ TEST(PageManagerTest, RandomAllocFreeAcrossReopensWithASmallCacheMatchesTheModel
   const std::string bytes = file.Bytes();
   EXPECT_EQ(I32At(bytes, 12), 8216);
   EXPECT_EQ(bytes.size(), 1048576u);
+}
+
+// Pages read ahead between changes (retags still in the cache, frees that move the file's
+// last page, new pages, ids that name nothing) must never show an old version of a page.
+TEST(PageManagerTest, ReadAheadAmidChangesNeverShowsAnOldPage) {
+  TTestFile file;
+  std::mt19937 rng(77);
+  auto pm = std::make_unique<TPageManager>(file, 4, true, 16, 2);
+  std::vector<std::int32_t> live;
+  std::map<std::int32_t, std::int32_t> tags;
+  std::int32_t nextTag = 1;
+  auto alloc = [&] {
+    const std::int32_t id = pm->AllocPage(TPageType::Block, 0, 0);
+    live.push_back(id);
+    tags[id] = nextTag;
+    WriteTag(*pm, id, nextTag++);
+  };
+  for (int i = 0; i < 80; ++i) alloc();
+  pm.reset();
+  pm = std::make_unique<TPageManager>(file, 4, false, 16, 2);
+  std::vector<std::int32_t> gone = {0, 12345, kIdBase + 99999};
+  for (int op = 0; op < 3000; ++op) {
+    const unsigned roll = rng() % 100;
+    if (roll < 35) {
+      std::vector<std::int32_t> ahead;
+      for (std::size_t n = rng() % 24; n > 0; --n)
+        ahead.push_back(rng() % 5 ? live[rng() % live.size()] : gone[rng() % gone.size()]);
+      if (rng() % 2) std::sort(ahead.begin(), ahead.end());
+      pm->ReadAhead(ahead);
+    } else if (roll < 55) {
+      const std::int32_t id = live[rng() % live.size()];
+      tags[id] = nextTag;
+      WriteTag(*pm, id, nextTag++);
+    } else if (roll < 65 && live.size() > 20) {
+      const std::size_t at = rng() % live.size();
+      pm->FreePage(live[at]);
+      tags.erase(live[at]);
+      gone.push_back(live[at]);
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+    } else if (roll < 72) {
+      alloc();
+    } else {
+      const std::int32_t id = live[rng() % live.size()];
+      ASSERT_EQ(ReadTag(*pm, id), tags[id]) << "op " << op;
+    }
+    if (op % 600 == 599) {
+      pm.reset();
+      pm = std::make_unique<TPageManager>(file, 4, false, 16, 2);
+    }
+  }
+  for (const auto& [id, tag] : tags) ASSERT_EQ(ReadTag(*pm, id), tag);
 }
 
 // Old state: 30 tagged pages and global data; the session frees some, allocates more,

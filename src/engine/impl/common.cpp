@@ -146,7 +146,7 @@ TColumn::TColumn(TStore store, bool hasExpr)
 void TColumn::Grow(std::size_t slots) {
   FFlags.resize(slots, kFieldFlagNull);
   if (FWidth) FPod.resize(slots * FWidth, 0);
-  if (FStore == TStore::Str) FStr.resize(slots);
+  if (FStore == TStore::Str) FStr.Resize(slots);
   if (FHasExpr) FExpr.resize(slots);
   if (FStore == TStore::Nested) FNested.resize(slots);
 }
@@ -154,7 +154,7 @@ void TColumn::Grow(std::size_t slots) {
 void TColumn::Reserve(std::size_t slots) {
   FFlags.reserve(slots);
   if (FWidth) FPod.reserve(slots * FWidth);
-  if (FStore == TStore::Str) FStr.reserve(slots);
+  if (FStore == TStore::Str) FStr.Reserve(slots);
   if (FHasExpr) FExpr.reserve(slots);
   if (FStore == TStore::Nested) FNested.reserve(slots);
 }
@@ -162,7 +162,7 @@ void TColumn::Reserve(std::size_t slots) {
 void TColumn::ClearSlot(std::uint32_t slot) {
   FFlags[slot] = kFieldFlagNull;
   if (FWidth) std::memset(&FPod[slot * FWidth], 0, FWidth);
-  if (FStore == TStore::Str) FStr[slot].Assign({});
+  if (FStore == TStore::Str) FStr.Assign(slot, {});
   if (FHasExpr) FExpr[slot].Assign({});
   if (FStore == TStore::Nested) FNested[slot].reset();
 }

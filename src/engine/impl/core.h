@@ -4,7 +4,7 @@
 // schemas, record and field handles, views and the change journal.
 //
 // Storage: a table keeps one column per field, each a flat array indexed by row slot
-// (ints and doubles at their natural width, texts as 16-byte compact strings, one flag byte
+// (ints and doubles at their natural width, texts in one buffer per column, one flag byte
 // per cell). A slot also has a key, a generation and a position in table order. Deleting a
 // row frees its slot and bumps the generation, so a stale record handle notices.
 // Detached records (NewRecord) own a slot that is not yet in table order or the indexes.
@@ -23,6 +23,7 @@
 #include "engine/engine.h"
 #include "engine/impl/compact_str.h"
 #include "engine/impl/int_index.h"
+#include "engine/impl/text_cells.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
@@ -128,8 +129,11 @@ class TColumn {
   void SetInt(std::uint32_t slot, std::int64_t value) noexcept;
   double GetDouble(std::uint32_t slot) const noexcept;
   void SetDouble(std::uint32_t slot, double value) noexcept;
-  std::string_view GetStr(std::uint32_t slot) const noexcept { return FStr[slot].View(); }
-  void SetStr(std::uint32_t slot, std::string_view value) { FStr[slot].Assign(value); }
+  // The view lasts until the next change to this column's texts.
+  std::string_view GetStr(std::uint32_t slot) const noexcept { return FStr.View(slot); }
+  void SetStr(std::uint32_t slot, std::string_view value) { FStr.Assign(slot, value); }
+  // Gives back the text buffer's spare room (after a bulk load).
+  void TrimTexts() { FStr.Trim(); }
   bool HasExpr() const noexcept { return FHasExpr; }
   std::string_view GetExpr(std::uint32_t slot) const noexcept {
     return FHasExpr ? FExpr[slot].View() : std::string_view();
@@ -150,7 +154,7 @@ class TColumn {
   unsigned FWidth = 0;
   std::vector<std::uint8_t> FFlags;
   std::vector<unsigned char> FPod;
-  std::vector<TCompactStr> FStr;
+  TTextCells FStr;
   std::vector<TCompactStr> FExpr;
   std::vector<std::shared_ptr<TTable>> FNested;
 };

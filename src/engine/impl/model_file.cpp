@@ -21,16 +21,17 @@
 
 #include "engine/impl/model_file.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/stream.h"
-#include "base/zlib_stream.h"
 #include "engine/impl/file_hooks.h"
+#include "engine/impl/parallel_deflate.h"
 #include "engine/model.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_exception.h"
@@ -62,15 +63,8 @@ T Get(std::string_view bytes, std::size_t offset) {
 }
 
 std::uint32_t Crc(std::string_view header, std::string_view body) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size()));
-  // zlib takes at most 4 GB per call.
-  for (std::size_t done = 0; done < body.size();) {
-    const std::size_t part = std::min<std::size_t>(body.size() - done, 1u << 30);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data() + done), static_cast<uInt>(part));
-    done += part;
-  }
-  return static_cast<std::uint32_t>(crc);
+  std::uint32_t crc = libdeflate_crc32(0, header.data(), header.size());
+  return libdeflate_crc32(crc, body.data(), body.size());
 }
 
 [[noreturn]] void RaiseDamaged(const std::string& fileName, std::string_view detail = {}) {
@@ -88,8 +82,15 @@ void ClearQuietly(IZEBModel& model) noexcept {
   }
 }
 
+// The inflated model stream, in a buffer that is not filled before inflating into it.
+struct TInflated {
+  std::unique_ptr<char[]> Data;
+  std::size_t Size = 0;
+  std::string_view View() const { return {Data.get(), Size}; }
+};
+
 // The model stream inside a checked file.
-std::string CheckedBody(std::string_view bytes, const std::string& fileName) {
+TInflated CheckedBody(std::string_view bytes, const std::string& fileName) {
   if (bytes.size() < sizeof(kMagic) || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0)
     ZEBException::RaiseErrorFmt("文件[%s]不是ZEB模型文件", {fileName}, -1);
   if (bytes.size() < kHeaderSize) RaiseDamaged(fileName);
@@ -108,27 +109,34 @@ std::string CheckedBody(std::string_view bytes, const std::string& fileName) {
                  base::Format("解压后大小%s字节不可信（上限%s字节）",
                               {std::to_string(streamSize), std::to_string(kMaxModelStreamSize)}));
   }
-  std::string stream;
-  try {
-    stream = base::ZDecompress(body, static_cast<std::size_t>(streamSize),
-                               static_cast<std::size_t>(streamSize));
-  } catch (const base::Exception& error) {
-    RaiseDamaged(fileName, error.Message());
-  }
-  if (stream.size() != streamSize) RaiseDamaged(fileName);
+  // One call inflates the whole body (the sizes are known), checks the zlib wrapper and its
+  // Adler-32, and tells where the zlib stream ended: it must end with the body and fill
+  // exactly the size the header gives.
+  TInflated stream;
+  stream.Data.reset(new char[static_cast<std::size_t>(streamSize)]);
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (!inflater) throw std::bad_alloc();
+  std::size_t read = 0;
+  const libdeflate_result result = libdeflate_zlib_decompress_ex(
+      inflater.get(), body.data(), body.size(), stream.Data.get(),
+      static_cast<std::size_t>(streamSize), &read, &stream.Size);
+  if (result != LIBDEFLATE_SUCCESS || read != body.size() || stream.Size != streamSize)
+    RaiseDamaged(fileName, "压缩数据已损坏");
   return stream;
 }
 
 }  // namespace
 
 std::string BuildModelFileBytes(IZEBModel& model) {
-  // The stream is deflated as it is written, behind room for the header: the whole
-  // uncompressed stream is never held. The fastest level: saves are interactive, and the
-  // stream is repetitive enough that level 1 already shrinks it to a fraction.
+  // The stream is deflated as it is written (in pieces, on several threads), behind room for
+  // the header: the whole uncompressed stream is never held. The fastest level: saves are
+  // interactive, and the stream is repetitive enough that level 1 already shrinks it to a
+  // fraction.
   std::string bytes(kHeaderSize, '\0');
   std::int64_t streamSize = 0;
   {
-    base::TZCompressStream stream(bytes, 1);
+    detail::TParallelDeflateStream stream(bytes, 1);
     TZEBModelStreamBuilder::WriteToStream(stream, model);
     stream.Finish();
     streamSize = stream.Size();
@@ -160,10 +168,10 @@ void GuardMemory(IZEBModel& model, const std::string& fileName, F&& load) {
 void ParseModelFileBytes(std::string_view bytes, IZEBModel& model, const std::string& fileName) {
   GuardMemory(model, fileName, [&] {
     ClearQuietly(model);
-    const std::string body = CheckedBody(bytes, fileName);
+    const TInflated body = CheckedBody(bytes, fileName);
     bool complete = false;
     try {
-      base::TMemoryStream stream = base::TMemoryStream::View(body);
+      base::TMemoryStream stream = base::TMemoryStream::View(body.View());
       TZEBModelStreamBuilder::ReadFromStream(stream, model);
       complete = stream.Position() == stream.Size();
     } catch (const std::bad_alloc&) {

@@ -43,6 +43,26 @@ TCellOp CellOpOf(const TFieldSchema& field, TStore store) {
   }
 }
 
+// ASCII reads the same in GBK and UTF-8, so such a text needs no conversion.
+bool IsAscii(std::string_view bytes) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < bytes.size(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  return true;
+}
+
+// The text's GBK bytes: itself when ASCII, else converted into scratch.
+std::string_view GbkOf(std::string_view utf8, std::string& scratch) {
+  if (IsAscii(utf8)) return utf8;
+  scratch = base::Utf8ToGbk(utf8);
+  return scratch;
+}
+
 }  // namespace
 
 // Reads a memory stream in place; Sync hands the position back before another reader
@@ -149,8 +169,13 @@ bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp
       break;
     case TCellOp::ShortText: {
       const auto length = in.Get<std::uint8_t>("short string length");
+      const std::string_view bytes = in.Bytes(length, "short string");
+      if (IsAscii(bytes)) {
+        column.SetStr(slot, bytes);
+        break;
+      }
       std::string& text = scratch;
-      base::GbkToUtf8(in.Bytes(length, "short string"), text);
+      base::GbkToUtf8(bytes, text);
       if (text.size() > 255 && base::GbkLength(text) > 255) {
         in.Unread(2 + static_cast<std::size_t>(length));  // refused there, with its message
         return false;
@@ -161,7 +186,12 @@ bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp
     case TCellOp::Text: {
       const auto length = in.Get<std::int32_t>("string length");
       if (length < 0) throw base::EReadError("Stream read error (string length is negative)");
-      base::GbkToUtf8(in.Bytes(static_cast<std::size_t>(length), "string"), scratch);
+      const std::string_view bytes = in.Bytes(static_cast<std::size_t>(length), "string");
+      if (IsAscii(bytes)) {
+        column.SetStr(slot, bytes);
+        break;
+      }
+      base::GbkToUtf8(bytes, scratch);
       column.SetStr(slot, scratch);
       break;
     }
@@ -235,6 +265,7 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
       in.Resume();
     }
   }
+  for (auto& column : FColumns) column.TrimTexts();
   in.Sync();
   return true;
 }
@@ -246,6 +277,7 @@ bool TTable::SaveRecordsInPlace(base::TStream& stream) const {
     ops[f] = CellOpOf(*fields[f], FColumns[f].Store());
 
   TGather out(stream);
+  std::string converted;
   out.Put<std::int32_t>(static_cast<std::int32_t>(FOrder.size()));
   for (const std::uint32_t slot : FOrder) {
     out.Put<std::int32_t>(FIds[slot]);
@@ -279,14 +311,14 @@ bool TTable::SaveRecordsInPlace(base::TStream& stream) const {
           out.Put<double>(column.GetDouble(slot));
           break;
         case TCellOp::ShortText: {
-          const std::string bytes = base::Utf8ToGbk(column.GetStr(slot));
+          const std::string_view bytes = GbkOf(column.GetStr(slot), converted);
           if (bytes.size() > 255) ZEBException::RaiseError("字符串长度必须<=255", 27);
           out.Put<std::uint8_t>(static_cast<std::uint8_t>(bytes.size()));
           out.PutBytes(bytes);
           break;
         }
         case TCellOp::Text: {
-          const std::string bytes = base::Utf8ToGbk(column.GetStr(slot));
+          const std::string_view bytes = GbkOf(column.GetStr(slot), converted);
           out.Put<std::int32_t>(static_cast<std::int32_t>(bytes.size()));
           out.PutBytes(bytes);
           break;

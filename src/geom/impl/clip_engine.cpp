@@ -431,8 +431,14 @@ class TEngine {
     // Where near-copies cross, a corner of one lies a hair off the other's edge and the
     // exact ring has steps about the tolerance high (a vertex within it of an edge further
     // on, while a tolerance and a bit from the line past it): straightened out, it is valid.
-    if (good && !Acceptable(ring, outer)) Straighten(ring, 2 * FTol);
-    if (good) good = Acceptable(ring, outer) && CloseToChords(path, ring);
+    if (good) {
+      bool acceptable = Acceptable(ring, outer);  // the costliest check: once where it passes
+      if (!acceptable) {
+        Straighten(ring, 2 * FTol);
+        acceptable = Acceptable(ring, outer);
+      }
+      good = acceptable && CloseToChords(path, ring);
+    }
     if (!good) {
       Chords(path, own, ring);
       Clean(ring);
