@@ -54,8 +54,9 @@ TEST(ParallelDeflate, GivesOneZlibStreamOfTheInput) {
       const std::string zlib = Deflated(c.Input, threads, kPiece, random);
       EXPECT_EQ(base::ZDecompress(zlib), c.Input);
       EXPECT_EQ(zlib.substr(0, 2), base::ZCompress("", 1).substr(0, 2));
-      if (c.Input.size() > kPiece)
+      if (c.Input.size() > kPiece) {
         EXPECT_LT(zlib.size(), base::ZCompress(c.Input, 1).size() * 21 / 20 + 64);
+      }
     }
   }
 }
