@@ -65,7 +65,11 @@ TVPQBillQtyTable::TVPQBillQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& s
       FFilter(pool, true, FFlags),
       FEditText(store),
       FMarks(store, grid),
-      FExpand(grid, true) {
+      FExpand(grid, true),
+      FLocate(
+          grid, [this]() -> const std::vector<TVPQBillQtyRowData>& { return Rows(); },
+          [this](std::int32_t row) { OpenAncestors(row); }) {
+  FLocate.FocusGrid = [this] { FocusGrid(); };
   FGrid.SetSource(this);
   FGrid.SetShowTree(true);
   FGrid.SetRowCount(3);
@@ -372,7 +376,9 @@ bool TVPQBillQtyTable::MouseDown(grids::TMouseButton button, grids::TShiftState 
 bool TVPQBillQtyTable::MouseUp(grids::TMouseButton /*button*/, grids::TShiftState /*shift*/,
                                std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t /*col*/,
                                std::int32_t row) {
-  if (IsDataRow(row)) UpdateSum();
+  if (!IsDataRow(row)) return false;
+  if (IsDataRow(FGrid.Row())) FLocate.SyncModelSelection(FLocate.GetSelectedRows());
+  UpdateSum();
   return false;
 }
 
@@ -402,13 +408,10 @@ void TVPQBillQtyTable::CurrentMoved(const grids::TGridCoord& /*oldCell*/,
       level = index;
     }
   }
-  RaiseRowChanged(true);
-}
-
-void TVPQBillQtyTable::RaiseRowChanged(bool newRow) {
-  if (FOnRowChanged)
-    FOnRowChanged(&FGrid, GetCurrentLevel(), TVPQTableKind::tkBill, TVPQQtyKind::qkBill, {},
-                  kNoFinishElementType, newRow);
+  // The grid selects the new cell after the move: a row outside the selection stands alone.
+  auto rows = FLocate.GetSelectedRows();
+  if (std::find(rows.begin(), rows.end(), newCell.Y) == rows.end()) rows = {newCell.Y};
+  FLocate.SyncModelSelection(rows);
 }
 
 // ---- interface ----
@@ -424,8 +427,7 @@ TVPQGridLevel TVPQBillQtyTable::GetCurrentLevel() {
 }
 
 bool TVPQBillQtyTable::IsActionEnabled(std::string_view actionName) {
-  // Nothing is located from this table yet, so there is no state to go back to.
-  if (base::SameText(actionName, "acBackFromLOcateSelectedEdos")) return false;
+  if (base::SameText(actionName, "acBackFromLOcateSelectedEdos")) return FLocate.CanGoBack();
   return !base::SameText(actionName, "acExportAll");
 }
 
@@ -480,7 +482,7 @@ void TVPQBillQtyTable::FreeRowCache() {
 }
 
 void TVPQBillQtyTable::RefreshSelection() {
-  if (IsDataRow(FGrid.Row())) RaiseRowChanged(true);
+  FLocate.RefreshSelection();
 }
 
 void TVPQBillQtyTable::BeginUpdate() {
@@ -496,6 +498,7 @@ void TVPQBillQtyTable::BeginReload() {
   FGrid.BeginUpdate();
   // The pool is refilled meanwhile: no row may be read until EndReload.
   FRebuilding = true;
+  FLocate.ClearMementos();
 }
 
 void TVPQBillQtyTable::EndReload() {

@@ -30,6 +30,7 @@
 #include "ui/results/work_entry_rows.h"
 #include "ui/results/work_filter.h"
 #include "ui/results/work_visibility.h"
+#include "ui/results/work_table_locate.h"
 
 namespace grids {
 class TGridControlCore;
@@ -124,7 +125,7 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   TVPQQtyKind GetQtyKind() override { return TVPQQtyKind::qkBill; }
   std::int32_t GetFinishElementType() override { return kNoFinishElementType; }
   TVPQRowChangedEvent GetOnRowChanged() override { return FOnRowChanged; }
-  TVPQKeyReader GetKeyReader() override { return {}; }
+  TVPQKeyReader GetKeyReader() override { return FLocate.GetKeyReader(); }
   bool IsActionEnabled(std::string_view actionName) override;
   void Find(const std::string& text, bool sideA, TVPQSearchMode mode, bool wholeMatch,
             std::vector<std::string>& keys, TVPQFoundRows& hits) override;
@@ -133,17 +134,22 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   void ExpandTo(TVPQExpandLevel level) override;
   void ExportToExcel() override;
   void LocateSelected() override {}
-  void BackFromLocate() override {}
+  void BackFromLocate() override { FLocate.BackFromLocate(); }
   void ShowSumOfSelected() override;
   void FreeRowCache() override;
-  void SetOnRowChanged(TVPQRowChangedEvent handler) override { FOnRowChanged = std::move(handler); }
+  void SetOnRowChanged(TVPQRowChangedEvent handler) override {
+    FOnRowChanged = handler;
+    FLocate.SetOnRowChanged(std::move(handler));
+  }
   void RefreshSelection() override;
   void FocusGrid() override {
     if (FHooks.FocusGrid) FHooks.FocusGrid();
   }
   void SetMaximized(bool value) override { FMaximizeCaption = MaximizeCaption(value); }
-  void GetLocatedKeys(std::vector<std::string>&, bool) override {}
-  void LocateInModellingProgram(bool) override {}
+  void GetLocatedKeys(std::vector<std::string>& lines, bool sideA) override {
+    FLocate.GetLocatedKeys(lines, sideA);
+  }
+  void LocateInModellingProgram(bool sideA) override { FLocate.LocateInModellingProgram(sideA); }
   void BeginUpdate() override;
   void EndUpdate() override;
   void ReloadRows() override { ApplyFiltersAndRebuild(); }
@@ -202,6 +208,8 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   // The glyph name of a title cell's sort state: "AscSort", "DecSort" or "NoSort".
   std::string SortGlyph(std::int32_t col) const;
   grids::TGridControlCore& Grid() const { return FGrid; }
+  // Selection in the takeoff models, locating, and the way back from a locate.
+  TVPQWorkTableLocate<true>& Locate() { return FLocate; }
 
  private:
   bool IsDataRow(std::int32_t row) const;
@@ -212,7 +220,6 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   // The name cell of a side (columns 1 and 2).
   std::string SideName(const TVPQBillQtyRowData& row, bool audited);
   void Notify();
-  void RaiseRowChanged(bool newRow);
   void LoadEntries();
   template <bool Merge>
   void MergeOrSplit();
@@ -234,6 +241,7 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   std::unique_ptr<TCalcSumOfSelectedRowsClass> FSum;
   std::shared_ptr<IVPQResultGridColInfos> FColInfos;
   TVPQRowChangedEvent FOnRowChanged;
+  TVPQWorkTableLocate<true> FLocate;
   // The records of the current row and its ancestors, nearest first.
   std::vector<const void*> FSelectedChain;
   bool FReasonFilterOn = false;

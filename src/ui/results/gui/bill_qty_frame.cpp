@@ -13,6 +13,7 @@
 #include "framework/gui/icons_module.h"
 #include "framework/gui/qt_text.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/setup/locate_protocol.h"
 #include "ui/results/gui/diff_filter_dialog.h"
 #include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/sum_qty_form.h"
@@ -127,6 +128,10 @@ TVPQBillQtyFrame::TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVAB
   FTable = std::make_unique<TVPQBillQtyTable>(VPQResultFrame::PoolOf(FProject.get()), *FStore,
                                               *FGrid, FProject->GetUndoEndEvents(),
                                               FProject->GetFileName(), std::move(hooks));
+  if (auto* vpqProject = dynamic_cast<TVPQProject*>(FProject.get())) {
+    FModels = ProjectModelSelection(*vpqProject, true);
+    FTable->Locate().SetModels(FModels.get());
+  }
   CreateActions();
 }
 
@@ -169,6 +174,10 @@ void TVPQBillQtyFrame::CreateActions() {
   QObject::connect(FGrid, &QWidget::customContextMenuRequested, FWidget,
                    [this](const QPoint& pos) { FMenu->popup(FGrid->mapToGlobal(pos)); });
   SyncCaptions();
+}
+
+void TVPQBillQtyFrame::WMLocateBusy(std::int32_t wParam) {
+  setup::TORVAPQInterprocessCommunication::HandlePeerBusy(wParam);
 }
 
 QAction* TVPQBillQtyFrame::Action(const std::string& name) const {

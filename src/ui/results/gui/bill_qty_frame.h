@@ -49,12 +49,15 @@ class TVPQBillQtyFrame : public IVPQModuleTable {
   QMenu* PopupMenu() const { return FMenu; }
   // Actions follow the table's captions.
   void SyncCaptions();
+  // Message 3040: the side's modelling program is busy calculating and cannot locate.
+  void WMLocateBusy(std::int32_t wParam);
 
  private:
   void CreateActions();
 
   std::shared_ptr<orva::IORVABaseProject> FProject;
   std::unique_ptr<TVPQResultStore> FStore;
+  std::unique_ptr<IVPQModelSelection> FModels;
   QPointer<QWidget> FWidget;
   QPointer<grids::TMirokViewGrid> FGrid;
   QMenu* FMenu = nullptr;
