@@ -33,7 +33,7 @@ class TModels : public IVPQModelSelection {
 class BillQtyLocate : public test::BillTableFixture {
  protected:
   void SetUp() override {
-    BillTableFixture::SetUp();
+    test::BillTableFixture::SetUp();
     Table().Locate().SetModels(&Models);
     Table().SetOnRowChanged([this](grids::IGridControl*, TVPQGridLevel level, TVPQTableKind kind,
                                    TVPQQtyKind qty, const TVPQKeyReader& reader, std::int32_t,
