@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdlib>
 
 #include "compare/collect_calc.h"
@@ -39,8 +41,9 @@ using Strings = std::vector<std::string>;
 
 using test::TRecordingToolbarConfig;
 
-// Bill rows of a small building: per item its drawn elements on two floors.
-void FillBillRows(TVPQCompareDataPool& pool) {
+// Bill (norm) rows of a small building: per item its drawn elements on two floors.
+template <bool Bill = true>
+void FillWorkRows(TVPQCompareDataPool& pool) {
   struct TItem {
     const char* Code;
     const char* Name;
@@ -60,12 +63,12 @@ void FillBillRows(TVPQCompareDataPool& pool) {
   for (const auto& item : items)
     for (int f = 0; f < 2; ++f)
       for (int n = 0; n < 2; ++n) {
-        auto row = std::make_unique<TVPQEDOCompareBQWorkQtyRecord>();
+        auto row = std::make_unique<typename TVPQWorkTree<Bill>::EDO>();
         row->ItemKeyText = item.Code;
         row->Key = std::string(item.Code) + "/" + std::to_string(id);
         row->Code = item.Code;
         row->Description = item.Name;
-        row->Features = item.Features;
+        if constexpr (Bill) row->Features = item.Features;
         row->Unit = item.Unit;
         row->FloorKey = floors[f];
         row->FloorTextA = row->FloorTextB = floors[f];
@@ -75,10 +78,16 @@ void FillBillRows(TVPQCompareDataPool& pool) {
         row->AuditQty = item.A / 4;
         row->SubmittedQty = item.B / 4 + (n == 1 && f == 1 ? 0.01 * id : 0);
         ++id;
-        pool.Array(TVPQPoolArray::EDOBill).Add(row.release());
+        pool.Array(Bill ? TVPQPoolArray::EDOBill : TVPQPoolArray::EDONorm).Add(row.release());
       }
-  TVPQCollectCalc(pool, nullptr).RollUpWorkRows(true);
-  TVPQConfirmValueLoader::LoadBillConfirm(pool, false);
+  TVPQCollectCalc(pool, nullptr).RollUpWorkRows(Bill);
+  if (Bill)
+    TVPQConfirmValueLoader::LoadBillConfirm(pool, false);
+  else
+    TVPQConfirmValueLoader::LoadNormConfirm(pool, false);
+}
+void FillBillRows(TVPQCompareDataPool& pool) {
+  FillWorkRows<true>(pool);
 }
 
 class SampleAnalysis : public ::testing::Test {
@@ -195,12 +204,18 @@ TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
   ASSERT_TRUE(bill && map && prop);
   bill->Table().ExpandTo(7);
   const int propRows = prop->RowCount;
-  bill->ViewGrid()->FocusCell(bcDiff, 3, grids::TMoveReason::mrMouse);
-  EXPECT_EQ(map->LastRow.Level, TVPQGridLevel::glModel);
+  // A floor row: the detail tabs get the floor level.
+  const auto& rows = bill->Table().Rows();
+  const auto floor = std::find_if(rows.begin(), rows.end(),
+                                  [](const auto& r) { return r.Level == TVPQGridLevel::glFloor; });
+  ASSERT_NE(floor, rows.end());
+  bill->ViewGrid()->FocusCell(bcDiff, static_cast<std::int32_t>(floor - rows.begin()) + 2,
+                              grids::TMoveReason::mrMouse);
+  EXPECT_EQ(map->LastRow.Level, TVPQGridLevel::glFloor);
   EXPECT_EQ(map->LastRow.TableKind, TVPQTableKind::tkBill);
   EXPECT_EQ(prop->RowCount, propRows);
   module.SelectLowerTab(TVPQLowerTab::ltProp);
-  EXPECT_EQ(prop->LastRow.Level, TVPQGridLevel::glModel);
+  EXPECT_EQ(prop->LastRow.Level, TVPQGridLevel::glFloor);
   EXPECT_TRUE(prop->LastRow.NewRow);
   // Leaving the module and coming back sends the last row again.
   module.Deactivate();
@@ -288,6 +303,45 @@ TEST(SumEntTypeGrid, ShowsTheStructureTableWithItsTotalRowAndMarks) {
   if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
     grid.grab().save(QString(dir) + "/summary_structure.png");
   base::SetDialogService(nullptr);
+}
+
+TEST_F(SampleAnalysis, TheNormTableIsTheBillTablesTwinOnItsOwnTab) {
+  FillWorkRows<false>(*Impl->GetCompareDataPool());
+  TRecordingToolbarConfig toolbars;
+  TVPQEDOQtyCompareResultFrm module(nullptr, Project, &toolbars);
+  auto* norm = dynamic_cast<TVPQNormQtyFrame*>(module.Table(TVPQTablePart::tpNorm));
+  ASSERT_NE(norm, nullptr);
+  EXPECT_EQ(norm->ViewGrid()->objectName().toStdString(), "gvgNormQty");
+  EXPECT_EQ(norm->PopupMenu()->objectName().toStdString(), "pmNorm");
+  EXPECT_EQ(norm->ViewGrid()->ColCount(), 14);
+  EXPECT_EQ(norm->ViewGrid()->BodyRowCount(), 6);
+  Strings menu;
+  for (QAction* item : norm->PopupMenu()->actions())
+    menu.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+  EXPECT_EQ(menu, (Strings{"标记为黄色", "标记为绿色", "标记为蓝色", "取消标记", "-",
+                           "按标记过滤", "取消标记过滤", "-", "量差过滤", "取消量差过滤", "取消排序",
+                           "-", kCaptionHideAmplitude, kCaptionMaximize, "-", "求和", "-", "合并",
+                           "拆分", "-", "定位到审核工程", "定位到送审工程"}));
+  EXPECT_EQ(norm->Action("acSort")->text().toStdString(), "按量差排序");
+  EXPECT_NE(norm->Action("acChangeIsMeasure"), nullptr);
+  EXPECT_EQ(norm->Action("acHiddenBQSpec"), nullptr);
+
+  // Its rows reach the module as norm rows.
+  module.SelectUpperTab(TVPQUpperTab::utNorm);
+  auto* map = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltMap));
+  ASSERT_NE(map, nullptr);
+  norm->Table().ExpandTo(7);
+  norm->ViewGrid()->FocusCell(TVPQNormQtyTable::bcDiff, 6, grids::TMoveReason::mrMouse);
+  EXPECT_EQ(map->LastRow.TableKind, TVPQTableKind::tkNorm);
+  EXPECT_EQ(map->LastRow.QtyKind, TVPQQtyKind::qkNorm);
+  EXPECT_EQ(map->LastRow.Level, TVPQGridLevel::glEDO);
+
+  // The sample's bid mode shows the bill tab: the norm table on its own for the picture.
+  TVPQNormQtyFrame alone(nullptr, Project);
+  alone.Widget()->resize(1300, 420);
+  alone.Widget()->show();
+  alone.Table().ExpandTo(2);
+  Shot(*alone.Widget(), "norm_table.png");
 }
 
 }  // namespace
