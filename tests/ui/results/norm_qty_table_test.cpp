@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/results/bill_qty_table.h"
+#include "compare/collect_calc.h"
+#include "compare/confirm_value_loader.h"
 #include "ui/results/bill_table_fixture.h"
 
 namespace vpq {
@@ -96,6 +98,30 @@ TEST_F(NormQtyTable, SelectionSendsNormCodesAndALocateComesBackToTheNormRow) {
   EXPECT_EQ(VPQMarkColor::SelectedRows(Grid), std::vector<std::int32_t>{GridRowOf("C")});
   EXPECT_EQ(Grid.Selections().Count(), 1);
   EXPECT_TRUE(Dialogs->Texts().empty());
+}
+
+// Norm measure items in "项" add up on every level (the roll-up counts them as one only for
+// bill items); the reason column of the filter row keeps the rows of a reason.
+TEST_F(NormQtyTable, LumpSumNormRowsAddUpAndReasonsFilterTheirRows) {
+  Pool->ClearNormRows();
+  auto* first = Row("D", "7", 2, 3, "项");
+  auto* second = Row("D", "8", 1, 0, "项", "二层");
+  first->IsMeasureItem = second->IsMeasureItem = true;
+  first->ReasonText = "位置不匹配";
+  TVPQCollectCalc(*Pool, nullptr).RollUpWorkRows(false);
+  TVPQConfirmValueLoader::LoadNormConfirm(*Pool, false);
+  auto& table = Table();
+  table.ExpandTo(7);
+  EXPECT_EQ(Shown(T::bcAuditQty), (Strings{"3", "3", "2", "2", "2", "1", "1", "1"}));
+  EXPECT_EQ(Shown(T::bcMeasure)[0], "True");
+
+  std::vector<std::string> reasons;
+  std::int32_t rows = 0;
+  table.GetDropDownList(T::bcReason, 1, reasons, rows);
+  ASSERT_EQ(reasons.size(), 7U);
+  table.DropDownListSelected(T::bcReason, 1, "位置不匹配");
+  EXPECT_EQ(table.QueryCellValue(T::bcReason, 1), "位置不匹配");
+  EXPECT_EQ(Shown(), (Strings{"0101D  挖土方", "绘图输入", "首层", "-", "KZ7"}));
 }
 
 }  // namespace
