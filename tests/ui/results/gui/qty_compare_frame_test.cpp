@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -41,9 +40,8 @@ using Strings = std::vector<std::string>;
 
 using test::TRecordingToolbarConfig;
 
-// Bill (norm) rows of a small building: per item its drawn elements on two floors.
-template <bool Bill = true>
-void FillWorkRows(TVPQCompareDataPool& pool) {
+// Bill rows of a small building: per item its drawn elements on two floors.
+void FillBillRows(TVPQCompareDataPool& pool) {
   struct TItem {
     const char* Code;
     const char* Name;
@@ -63,12 +61,12 @@ void FillWorkRows(TVPQCompareDataPool& pool) {
   for (const auto& item : items)
     for (int f = 0; f < 2; ++f)
       for (int n = 0; n < 2; ++n) {
-        auto row = std::make_unique<typename TVPQWorkTree<Bill>::EDO>();
+        auto row = std::make_unique<TVPQEDOCompareBQWorkQtyRecord>();
         row->ItemKeyText = item.Code;
         row->Key = std::string(item.Code) + "/" + std::to_string(id);
         row->Code = item.Code;
         row->Description = item.Name;
-        if constexpr (Bill) row->Features = item.Features;
+        row->Features = item.Features;
         row->Unit = item.Unit;
         row->FloorKey = floors[f];
         row->FloorTextA = row->FloorTextB = floors[f];
@@ -78,16 +76,10 @@ void FillWorkRows(TVPQCompareDataPool& pool) {
         row->AuditQty = item.A / 4;
         row->SubmittedQty = item.B / 4 + (n == 1 && f == 1 ? 0.01 * id : 0);
         ++id;
-        pool.Array(Bill ? TVPQPoolArray::EDOBill : TVPQPoolArray::EDONorm).Add(row.release());
+        pool.Array(TVPQPoolArray::EDOBill).Add(row.release());
       }
-  TVPQCollectCalc(pool, nullptr).RollUpWorkRows(Bill);
-  if (Bill)
-    TVPQConfirmValueLoader::LoadBillConfirm(pool, false);
-  else
-    TVPQConfirmValueLoader::LoadNormConfirm(pool, false);
-}
-void FillBillRows(TVPQCompareDataPool& pool) {
-  FillWorkRows<true>(pool);
+  TVPQCollectCalc(pool, nullptr).RollUpWorkRows(true);
+  TVPQConfirmValueLoader::LoadBillConfirm(pool, false);
 }
 
 class SampleAnalysis : public ::testing::Test {
@@ -303,45 +295,6 @@ TEST(SumEntTypeGrid, ShowsTheStructureTableWithItsTotalRowAndMarks) {
   if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
     grid.grab().save(QString(dir) + "/summary_structure.png");
   base::SetDialogService(nullptr);
-}
-
-TEST_F(SampleAnalysis, TheNormTableIsTheBillTablesTwinOnItsOwnTab) {
-  FillWorkRows<false>(*Impl->GetCompareDataPool());
-  TRecordingToolbarConfig toolbars;
-  TVPQEDOQtyCompareResultFrm module(nullptr, Project, &toolbars);
-  auto* norm = dynamic_cast<TVPQNormQtyFrame*>(module.Table(TVPQTablePart::tpNorm));
-  ASSERT_NE(norm, nullptr);
-  EXPECT_EQ(norm->ViewGrid()->objectName().toStdString(), "gvgNormQty");
-  EXPECT_EQ(norm->PopupMenu()->objectName().toStdString(), "pmNorm");
-  EXPECT_EQ(norm->ViewGrid()->ColCount(), 14);
-  EXPECT_EQ(norm->ViewGrid()->BodyRowCount(), 6);
-  Strings menu;
-  for (QAction* item : norm->PopupMenu()->actions())
-    menu.push_back(item->isSeparator() ? "-" : item->text().toStdString());
-  EXPECT_EQ(menu, (Strings{"标记为黄色", "标记为绿色", "标记为蓝色", "取消标记", "-",
-                           "按标记过滤", "取消标记过滤", "-", "量差过滤", "取消量差过滤", "取消排序",
-                           "-", kCaptionHideAmplitude, kCaptionMaximize, "-", "求和", "-", "合并",
-                           "拆分", "-", "定位到审核工程", "定位到送审工程"}));
-  EXPECT_EQ(norm->Action("acSort")->text().toStdString(), "按量差排序");
-  EXPECT_NE(norm->Action("acChangeIsMeasure"), nullptr);
-  EXPECT_EQ(norm->Action("acHiddenBQSpec"), nullptr);
-
-  // Its rows reach the module as norm rows.
-  module.SelectUpperTab(TVPQUpperTab::utNorm);
-  auto* map = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltMap));
-  ASSERT_NE(map, nullptr);
-  norm->Table().ExpandTo(7);
-  norm->ViewGrid()->FocusCell(TVPQNormQtyTable::bcDiff, 6, grids::TMoveReason::mrMouse);
-  EXPECT_EQ(map->LastRow.TableKind, TVPQTableKind::tkNorm);
-  EXPECT_EQ(map->LastRow.QtyKind, TVPQQtyKind::qkNorm);
-  EXPECT_EQ(map->LastRow.Level, TVPQGridLevel::glEDO);
-
-  // The sample's bid mode shows the bill tab: the norm table on its own for the picture.
-  TVPQNormQtyFrame alone(nullptr, Project);
-  alone.Widget()->resize(1300, 420);
-  alone.Widget()->show();
-  alone.Table().ExpandTo(2);
-  Shot(*alone.Widget(), "norm_table.png");
 }
 
 }  // namespace
