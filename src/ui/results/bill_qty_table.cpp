@@ -29,6 +29,17 @@ constexpr std::array<const char*, kBillColCount> kCaptions = {
     "量差幅度", "审定值",   "差异原因", "备注",     "专业", "措施项目",   "附件"};
 constexpr std::array<std::int32_t, kBillColCount> kWidths = {30, 200, 200, 90,  30, 90, 90, 90,
                                                              90, 90,  90,  100, 30, 30, 60};
+
+// The norm table lacks the bill table's 项目特征 (column 3): its later columns move left.
+std::size_t LayoutCol(bool bill, std::int32_t col) {
+  return static_cast<std::size_t>(bill || col < bcFeatures ? col : col + 1);
+}
+const char* CaptionOf(bool bill, std::int32_t col) {
+  return kCaptions[LayoutCol(bill, col)];
+}
+std::int32_t WidthOf(bool bill, std::int32_t col) {
+  return kWidths[LayoutCol(bill, col)];
+}
 const std::vector<std::string> kReasons = {"不过滤", "做法不匹配", "位置不匹配", "做法",
                                            "属性",   "示意图",     "计算式"};
 constexpr grids::TColor kClBlue = grids::Rgb(0, 0, 255);
@@ -46,15 +57,17 @@ std::string CleanFeatures(const std::string& text) {
 }
 
 bool IsItemOrGroup(TVPQGridLevel level) {
-  return level == TVPQGridLevel::glBill || level == TVPQGridLevel::glModel;
+  return level == TVPQGridLevel::glBill || level == TVPQGridLevel::glNorm ||
+         level == TVPQGridLevel::glModel;
 }
 
 }  // namespace
 
-TVPQBillQtyTable::TVPQBillQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& store,
-                                   grids::TGridControlCore& grid,
-                                   std::shared_ptr<orva::IORVAUndoRedoEndEventList> undoEnd,
-                                   std::string fileName, THooks hooks)
+template <bool Bill>
+TVPQWorkQtyTable<Bill>::TVPQWorkQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& store,
+                                         grids::TGridControlCore& grid,
+                                         std::shared_ptr<orva::IORVAUndoRedoEndEventList> undoEnd,
+                                         std::string fileName, THooks hooks)
     : FPool(pool),
       FStore(store),
       FGrid(grid),
@@ -62,10 +75,14 @@ TVPQBillQtyTable::TVPQBillQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& s
       FFileName(std::move(fileName)),
       FHooks(std::move(hooks)),
       FBind(pool, FFlags),
-      FFilter(pool, true, FFlags),
-      FEditText(store),
-      FMarks(store, grid),
-      FExpand(grid, true) {
+      FFilter(pool, Bill, FFlags),
+      FEditText(Bill ? TVPQWorkTable::wtBill : TVPQWorkTable::wtNorm, store),
+      FMarks(Bill, store, grid),
+      FExpand(grid, Bill),
+      FLocate(
+          grid, [this]() -> const std::vector<TRow>& { return Rows(); },
+          [this](std::int32_t row) { OpenAncestors(row); }) {
+  FLocate.FocusGrid = [this] { FocusGrid(); };
   FGrid.SetSource(this);
   FGrid.SetShowTree(true);
   FGrid.SetRowCount(3);
@@ -74,7 +91,8 @@ TVPQBillQtyTable::TVPQBillQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& s
   AddUndoListener();
 }
 
-TVPQBillQtyTable::~TVPQBillQtyTable() {
+template <bool Bill>
+TVPQWorkQtyTable<Bill>::~TVPQWorkQtyTable() {
   try {
     RemoveUndoListener();
   } catch (...) {
@@ -83,23 +101,27 @@ TVPQBillQtyTable::~TVPQBillQtyTable() {
 
 // ---- rows ----
 
-bool TVPQBillQtyTable::IsDataRow(std::int32_t row) const {
+template <bool Bill>
+bool TVPQWorkQtyTable<Bill>::IsDataRow(std::int32_t row) const {
   return row >= FGrid.FixedRows() &&
          row - FGrid.FixedRows() < static_cast<std::int32_t>(Rows().size());
 }
 
-const TVPQBillQtyRowData* TVPQBillQtyTable::RowAt(std::int32_t gridRow) const {
+template <bool Bill>
+const TVPQWorkQtyRowData<Bill>* TVPQWorkQtyTable<Bill>::RowAt(std::int32_t gridRow) const {
   if (FRebuilding || !IsDataRow(gridRow)) return nullptr;
   return &Rows()[static_cast<std::size_t>(gridRow - FGrid.FixedRows())];
 }
 
-TVPQResultRow* TVPQBillQtyTable::EntryAt(std::int32_t gridRow) const {
+template <bool Bill>
+TVPQResultRow* TVPQWorkQtyTable<Bill>::EntryAt(std::int32_t gridRow) const {
   if (FRebuilding || !IsDataRow(gridRow)) return nullptr;
   const auto index = static_cast<std::size_t>(gridRow - FGrid.FixedRows());
   return index < FEntryRows.size() ? FEntryRows[index] : nullptr;
 }
 
-std::vector<std::int32_t> TVPQBillQtyTable::SelectedRows() const {
+template <bool Bill>
+std::vector<std::int32_t> TVPQWorkQtyTable<Bill>::SelectedRows() const {
   auto rows = VPQMarkColor::SelectedRows(FGrid);
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.empty() && IsDataRow(FGrid.Row())) rows.push_back(FGrid.Row());
@@ -108,18 +130,19 @@ std::vector<std::int32_t> TVPQBillQtyTable::SelectedRows() const {
 
 // ---- cells ----
 
-std::string TVPQBillQtyTable::QueryCellValue(std::int32_t col, std::int32_t row) {
-  if (col < 0 || col >= kBillColCount) return {};
-  if (row == 0) return kCaptions[static_cast<std::size_t>(col)];
+template <bool Bill>
+std::string TVPQWorkQtyTable<Bill>::QueryCellValue(std::int32_t col, std::int32_t row) {
+  if (col < 0 || col >= kColCount) return {};
+  if (row == 0) return CaptionOf(Bill, col);
   if (row == 1) {
     if (col == bcDiff) return FFilter.GetDescription(true);
     if (col == bcAmp) return FFilter.GetDescription(false);
     if (col == bcReason) return FReasonFilterOn ? FReasonText : kReasonNoFilter;
     return {};
   }
-  const TVPQBillQtyRowData* r = RowAt(row);
+  const TVPQWorkQtyRowData<Bill>* r = RowAt(row);
   if (r == nullptr) return {};
-  const bool item = r->Level == TVPQGridLevel::glBill;
+  const bool item = r->Level == TTree::kItemLevel;
   switch (col) {
     case bcIndex:
       return std::to_string(row);
@@ -153,11 +176,12 @@ std::string TVPQBillQtyTable::QueryCellValue(std::int32_t col, std::int32_t row)
   }
 }
 
-std::string TVPQBillQtyTable::SideName(const TVPQBillQtyRowData& row, bool audited) {
+template <bool Bill>
+std::string TVPQWorkQtyTable<Bill>::SideName(const TVPQWorkQtyRowData<Bill>& row, bool audited) {
   std::string names = row.GetSideText(audited);
   if (row.Level != TVPQGridLevel::glEDO) return names;
   // A drawn-element row standing for several elements of that side names their type first.
-  const auto& edo = *static_cast<const TVPQEDOCompareBQWorkQtyRecord*>(row.Record);
+  const auto& edo = *static_cast<const typename TTree::EDO*>(row.Record);
   if (!VPQCommon::HasSeveralIDs(audited ? edo.EDOIDsA : edo.EDOIDsB)) return names;
   if (!FTypeNames) {
     FTypeNames.emplace();
@@ -176,7 +200,8 @@ std::string TVPQBillQtyTable::SideName(const TVPQBillQtyRowData& row, bool audit
   return it == FTypeNames->end() ? names : it->second + " " + names;
 }
 
-std::string TVPQBillQtyTable::SortGlyph(std::int32_t col) const {
+template <bool Bill>
+std::string TVPQWorkQtyTable<Bill>::SortGlyph(std::int32_t col) const {
   const TVPQWorkSortKind kind =
       col == bcDiff ? TVPQWorkSortKind::wsDifference : TVPQWorkSortKind::wsAmplitude;
   if (!FSortOn || FSortKind != kind) return "NoSort";
@@ -190,7 +215,8 @@ std::string TVPQBillQtyTable::SortGlyph(std::int32_t col) const {
   }
 }
 
-void TVPQBillQtyTable::QueryCellAttribute(std::int32_t col, std::int32_t row,
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::QueryCellAttribute(std::int32_t col, std::int32_t row,
                                           grids::TCellAttributes /*asked*/,
                                           grids::TCellAttrInfo& info) {
   if (row == 0) {
@@ -205,7 +231,7 @@ void TVPQBillQtyTable::QueryCellAttribute(std::int32_t col, std::int32_t row,
     info.Layout = 1;
     return;
   }
-  const TVPQBillQtyRowData* r = RowAt(row);
+  const TVPQWorkQtyRowData<Bill>* r = RowAt(row);
   if (r == nullptr) return;
   if ((col == bcAudited || col == bcSubmitted) && IsItemOrGroup(r->Level)) info.MergeId = row;
   if (col == bcConfirm) {
@@ -215,7 +241,7 @@ void TVPQBillQtyTable::QueryCellAttribute(std::int32_t col, std::int32_t row,
   }
   if (const auto mark = VPQMarkColor::PaintColor(r->GetMarkColor())) info.BackColor = *mark;
   if (col == bcTrade) info.Layout2 = 10;
-  if (col == bcMeasure && r->Level == TVPQGridLevel::glBill) info.CellKind = grids::kCellCheckBox;
+  if (col == bcMeasure && r->Level == TTree::kItemLevel) info.CellKind = grids::kCellCheckBox;
   if (col == bcAttach) {
     const TVPQResultRow* entry = EntryAt(row);
     if (entry != nullptr && !entry->Attachment.empty()) {
@@ -228,16 +254,18 @@ void TVPQBillQtyTable::QueryCellAttribute(std::int32_t col, std::int32_t row,
   }
 }
 
-std::int32_t TVPQBillQtyTable::QueryRowLevel(std::int32_t row) {
-  const TVPQBillQtyRowData* r = RowAt(row);
+template <bool Bill>
+std::int32_t TVPQWorkQtyTable<Bill>::QueryRowLevel(std::int32_t row) {
+  const TVPQWorkQtyRowData<Bill>* r = RowAt(row);
   return r == nullptr ? -1 : TVPQRowExpand::LevelIndex(r->Level);
 }
 
 // ---- editing ----
 
-bool TVPQBillQtyTable::CanEdit(std::int32_t col, std::int32_t row) const {
+template <bool Bill>
+bool TVPQWorkQtyTable<Bill>::CanEdit(std::int32_t col, std::int32_t row) const {
   if (row == 1) return col == bcDiff || col == bcAmp || col == bcReason;
-  const TVPQBillQtyRowData* r = RowAt(row);
+  const TVPQWorkQtyRowData<Bill>* r = RowAt(row);
   if (r == nullptr) return false;
   switch (col) {
     case bcRemark:
@@ -246,17 +274,19 @@ bool TVPQBillQtyTable::CanEdit(std::int32_t col, std::int32_t row) const {
     case bcConfirm:
       return r->Level != TVPQGridLevel::glEDO && r->Level != TVPQGridLevel::glModel;
     case bcFeatures:
-      return r->Level == TVPQGridLevel::glBill;
+      return Bill && r->Level == TVPQGridLevel::glBill;
     default:
       return false;
   }
 }
 
-bool TVPQBillQtyTable::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
+template <bool Bill>
+bool TVPQWorkQtyTable<Bill>::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
   return !CanEdit(col, row);
 }
 
-grids::TEditStyle TVPQBillQtyTable::QueryEditStyle(std::int32_t col, std::int32_t row) {
+template <bool Bill>
+grids::TEditStyle TVPQWorkQtyTable<Bill>::QueryEditStyle(std::int32_t col, std::int32_t row) {
   using grids::TEditStyle;
   if (row == 1) {
     if (col == bcReason) return TEditStyle::esPickList;
@@ -275,17 +305,20 @@ grids::TEditStyle TVPQBillQtyTable::QueryEditStyle(std::int32_t col, std::int32_
   }
 }
 
-std::string TVPQBillQtyTable::GetEditText(std::int32_t col, std::int32_t row) {
+template <bool Bill>
+std::string TVPQWorkQtyTable<Bill>::GetEditText(std::int32_t col, std::int32_t row) {
   return col == bcAttach ? std::string() : QueryCellValue(col, row);
 }
 
-void TVPQBillQtyTable::GetDropDownList(std::int32_t col, std::int32_t /*row*/,
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::GetDropDownList(std::int32_t col, std::int32_t /*row*/,
                                        std::vector<std::string>& items,
                                        std::int32_t& /*dropDownRows*/) {
   if (col == bcReason) items = kReasons;
 }
 
-void TVPQBillQtyTable::DropDownListSelected(std::int32_t col, std::int32_t /*row*/,
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::DropDownListSelected(std::int32_t col, std::int32_t /*row*/,
                                             const std::string& item) {
   if (col != bcReason) return;
   VPQResultTable::Guarded([&] {
@@ -296,7 +329,8 @@ void TVPQBillQtyTable::DropDownListSelected(std::int32_t col, std::int32_t /*row
   });
 }
 
-void TVPQBillQtyTable::EditButtonClick(std::int32_t col, std::int32_t row) {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::EditButtonClick(std::int32_t col, std::int32_t row) {
   if (row == 1) {
     if (col == bcDiff) ShowQtyFilter(0);
     if (col == bcAmp) ShowQtyFilter(1);
@@ -328,11 +362,12 @@ void TVPQBillQtyTable::EditButtonClick(std::int32_t col, std::int32_t row) {
   }
 }
 
-bool TVPQBillQtyTable::QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) {
+template <bool Bill>
+bool TVPQWorkQtyTable<Bill>::QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) {
   if (!IsDataRow(row)) return true;
   VPQResultTable::Guarded([&] {
     FStore.LogPendingQuietly();
-    const TVPQBillQtyRowData* r = RowAt(row);
+    const TVPQWorkQtyRowData<Bill>* r = RowAt(row);
     std::string old;
     if (col == bcRemark) old = r->GetRemarkText();
     if (col == bcConfirm) old = r->GetConfirmedText();
@@ -356,7 +391,8 @@ bool TVPQBillQtyTable::QueryEditHide(std::int32_t col, std::int32_t row, std::st
 
 // ---- mouse and moves ----
 
-bool TVPQBillQtyTable::MouseDown(grids::TMouseButton button, grids::TShiftState /*shift*/,
+template <bool Bill>
+bool TVPQWorkQtyTable<Bill>::MouseDown(grids::TMouseButton button, grids::TShiftState /*shift*/,
                                  std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t col,
                                  std::int32_t row) {
   if (button != grids::TMouseButton::mbLeft || Rows().empty() || row != 0) return false;
@@ -369,22 +405,30 @@ bool TVPQBillQtyTable::MouseDown(grids::TMouseButton button, grids::TShiftState 
   return true;
 }
 
-bool TVPQBillQtyTable::MouseUp(grids::TMouseButton /*button*/, grids::TShiftState /*shift*/,
+template <bool Bill>
+bool TVPQWorkQtyTable<Bill>::MouseUp(grids::TMouseButton /*button*/, grids::TShiftState /*shift*/,
                                std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t /*col*/,
                                std::int32_t row) {
-  if (IsDataRow(row)) UpdateSum();
+  if (!IsDataRow(row)) return false;
+  if (IsDataRow(FGrid.Row())) FLocate.SyncModelSelection(FLocate.GetSelectedRows());
+  UpdateSum();
   return false;
 }
 
-bool TVPQBillQtyTable::DblClick(std::int32_t /*col*/, std::int32_t row) {
+template <bool Bill>
+bool TVPQWorkQtyTable<Bill>::DblClick(std::int32_t /*col*/, std::int32_t row) {
   if (!IsDataRow(row) || FGrid.Selections().Count() == 0) return false;
   const auto& rect = FGrid.Selections().Item(0).Rect;
   if (rect.Left != bcAudited && rect.Left != bcSubmitted) return false;
+  // A norm table opens or closes only the rows above the drawn elements.
+  if (!Bill && (RowAt(rect.Top) == nullptr || RowAt(rect.Top)->Level == TVPQGridLevel::glEDO))
+    return false;
   FGrid.SetRowExpanded(rect.Top, !FGrid.RowExpanded(rect.Top));
   return true;
 }
 
-void TVPQBillQtyTable::CurrentMoved(const grids::TGridCoord& /*oldCell*/,
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::CurrentMoved(const grids::TGridCoord& /*oldCell*/,
                                     const grids::TGridCoord& newCell,
                                     grids::TMoveReason /*reason*/) {
   if (FRebuilding || !IsDataRow(newCell.Y)) return;
@@ -402,39 +446,40 @@ void TVPQBillQtyTable::CurrentMoved(const grids::TGridCoord& /*oldCell*/,
       level = index;
     }
   }
-  RaiseRowChanged(true);
-}
-
-void TVPQBillQtyTable::RaiseRowChanged(bool newRow) {
-  if (FOnRowChanged)
-    FOnRowChanged(&FGrid, GetCurrentLevel(), TVPQTableKind::tkBill, TVPQQtyKind::qkBill, {},
-                  kNoFinishElementType, newRow);
+  // The grid selects the new cell after the move: a row outside the selection stands alone.
+  auto rows = FLocate.GetSelectedRows();
+  if (std::find(rows.begin(), rows.end(), newCell.Y) == rows.end()) rows = {newCell.Y};
+  FLocate.SyncModelSelection(rows);
 }
 
 // ---- interface ----
 
-std::shared_ptr<IVPQResultGridColInfos> TVPQBillQtyTable::GetColInfos() {
-  if (!FColInfos) FColInfos = std::make_shared<TVPQBillQtyGridColInfos>();
+template <bool Bill>
+std::shared_ptr<IVPQResultGridColInfos> TVPQWorkQtyTable<Bill>::GetColInfos() {
+  if (!FColInfos) FColInfos = std::make_shared<TVPQWorkQtyGridColInfos>(Bill);
   return FColInfos;
 }
 
-TVPQGridLevel TVPQBillQtyTable::GetCurrentLevel() {
-  const TVPQBillQtyRowData* r = RowAt(FGrid.Row());
+template <bool Bill>
+TVPQGridLevel TVPQWorkQtyTable<Bill>::GetCurrentLevel() {
+  const TVPQWorkQtyRowData<Bill>* r = RowAt(FGrid.Row());
   return r == nullptr ? TVPQGridLevel::glNone : r->Level;
 }
 
-bool TVPQBillQtyTable::IsActionEnabled(std::string_view actionName) {
-  // Nothing is located from this table yet, so there is no state to go back to.
-  if (base::SameText(actionName, "acBackFromLOcateSelectedEdos")) return false;
+template <bool Bill>
+bool TVPQWorkQtyTable<Bill>::IsActionEnabled(std::string_view actionName) {
+  if (base::SameText(actionName, "acBackFromLOcateSelectedEdos")) return FLocate.CanGoBack();
   return !base::SameText(actionName, "acExportAll");
 }
 
-void TVPQBillQtyTable::Find(const std::string& text, bool /*sideA*/, TVPQSearchMode mode,
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::Find(const std::string& text, bool /*sideA*/, TVPQSearchMode mode,
                             bool wholeMatch, std::vector<std::string>& keys, TVPQFoundRows& hits) {
   FBind.FindItems(text, mode, wholeMatch, keys, hits);
 }
 
-bool TVPQBillQtyTable::GoToFound(std::int32_t col, int hitIndex, bool ctrlHeld,
+template <bool Bill>
+bool TVPQWorkQtyTable<Bill>::GoToFound(std::int32_t col, int hitIndex, bool ctrlHeld,
                                  const std::vector<std::string>& keys) {
   if (hitIndex < 0 || hitIndex >= static_cast<int>(keys.size())) return false;
   const auto& rows = Rows();
@@ -450,18 +495,25 @@ bool TVPQBillQtyTable::GoToFound(std::int32_t col, int hitIndex, bool ctrlHeld,
   return false;
 }
 
-void TVPQBillQtyTable::ExpandTo(TVPQExpandLevel level) {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::ExpandTo(TVPQExpandLevel level) {
   FExpand.Levels = FBind.Levels();
   FExpand.ExpandToLevel(level);
 }
 
-void TVPQBillQtyTable::ExportToExcel() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::ExportToExcel() {
   if (!FHooks.ExportGrid) return;
-  FHooks.ExportGrid(base::Format("%s_%s", {VPQCommon::GetFileNameOnly(FFileName), kBillTableTitle}),
-                    kBillTableTitle);
+  if (Bill)
+    FHooks.ExportGrid(
+        base::Format("%s_%s", {VPQCommon::GetFileNameOnly(FFileName), kBillTableTitle}),
+        kBillTableTitle);
+  else
+    FHooks.ExportGrid(VPQCommon::GetFileNameOnly(FFileName), kNormTableTitle);
 }
 
-void TVPQBillQtyTable::ShowSumOfSelected() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::ShowSumOfSelected() {
   if (!FSum)
     FSum = std::make_unique<TCalcSumOfSelectedRowsClass>(SumColumnsOf(GetColInfos()), false, FGrid,
                                                          FHooks.SumWindow);
@@ -471,34 +523,42 @@ void TVPQBillQtyTable::ShowSumOfSelected() {
   FSum->ShowAt(x, y);
 }
 
-void TVPQBillQtyTable::UpdateSum() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::UpdateSum() {
   if (FSum && FSum->Window() != nullptr) FSum->SetSelection(FShowAmplitude, "");
 }
 
-void TVPQBillQtyTable::FreeRowCache() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::FreeRowCache() {
   FSum.reset();
 }
 
-void TVPQBillQtyTable::RefreshSelection() {
-  if (IsDataRow(FGrid.Row())) RaiseRowChanged(true);
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::RefreshSelection() {
+  FLocate.RefreshSelection();
 }
 
-void TVPQBillQtyTable::BeginUpdate() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::BeginUpdate() {
   FGrid.BeginUpdate();
 }
-void TVPQBillQtyTable::EndUpdate() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::EndUpdate() {
   FGrid.EndUpdate();
 }
 
 // ---- module operations ----
 
-void TVPQBillQtyTable::BeginReload() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::BeginReload() {
   FGrid.BeginUpdate();
   // The pool is refilled meanwhile: no row may be read until EndReload.
   FRebuilding = true;
+  FLocate.ClearMementos();
 }
 
-void TVPQBillQtyTable::EndReload() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::EndReload() {
   FRebuilding = false;
   FFilter.Reset();
   FSortOn = false;
@@ -514,25 +574,41 @@ void TVPQBillQtyTable::EndReload() {
   FGrid.EndUpdate();
 }
 
-void TVPQBillQtyTable::AddUndoListener() {
-  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQBillQtyTable::ReloadAfterUndo, true);
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::AddUndoListener() {
+  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQWorkQtyTable<Bill>::ReloadAfterUndo, true);
 }
 
-void TVPQBillQtyTable::RemoveUndoListener() {
-  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQBillQtyTable::ReloadAfterUndo, false);
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::RemoveUndoListener() {
+  VPQResultTable::ListenUndo(FUndoEnd.get(), this, &TVPQWorkQtyTable<Bill>::ReloadAfterUndo, false);
 }
 
-void TVPQBillQtyTable::ReloadAfterUndo(void* /*sender*/) {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::ReloadAfterUndo(void* /*sender*/) {
   VPQResultTable::Guarded([&] {
-    TVPQInitRecord::ResetBillRecords(FPool);
-    if (FPool.GetModel()) TVPQConfirmValueLoader::LoadBillConfirm(FPool, true);
+    if (Bill)
+      TVPQInitRecord::ResetBillRecords(FPool);
+    else
+      TVPQInitRecord::ResetNormRecords(FPool);
+    LoadConfirmedValues();
     RebuildRows();
   });
 }
 
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::LoadConfirmedValues() {
+  if (!FPool.GetModel()) return;
+  if (Bill)
+    TVPQConfirmValueLoader::LoadBillConfirm(FPool, true);
+  else
+    TVPQConfirmValueLoader::LoadNormConfirm(FPool, true);
+}
+
 // ---- rebuilding ----
 
-void TVPQBillQtyTable::LoadEntries() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::LoadEntries() {
   FEntries.Build(FPool);
   FEditText.LoadRemarks(FEntries.ByKey());
   FEditText.LoadAttachments(FEntries.ByKey());
@@ -541,23 +617,23 @@ void TVPQBillQtyTable::LoadEntries() {
   FEntryRows = FEntries.RowsOf(Rows());
 }
 
-void TVPQBillQtyTable::RebuildRows() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::RebuildRows() {
   FGrid.SetFixedEditRows(0);
   FRebuilding = true;
   VPQResultTable::TUpdateBracket update(FGrid);
   struct TDone {
-    TVPQBillQtyTable& Table;
+    TVPQWorkQtyTable<Bill>& Table;
     ~TDone() {
       Table.FRebuilding = false;
       Table.FGrid.SetFixedEditRows(1);
       Table.FGrid.ReloadRows();
     }
   } done{*this};
-  FGrid.SetColCount(kBillColCount);
-  for (std::int32_t col = 0; col < kBillColCount; ++col)
-    FGrid.SetColWidth(col, kWidths[static_cast<std::size_t>(col)]);
+  FGrid.SetColCount(kColCount);
+  for (std::int32_t col = 0; col < kColCount; ++col) FGrid.SetColWidth(col, WidthOf(Bill, col));
   if (!FShowAmplitude) FGrid.SetColWidth(bcAmp, 0);
-  if (!FShowFeatures) FGrid.SetColWidth(bcFeatures, 0);
+  if (Bill && !FShowFeatures) FGrid.SetColWidth(bcFeatures, 0);
   FEntryRows.clear();
   FBind.Rebuild(FSortOn, FSortKind,
                 FSortDirection == TVPQSortDirection::sdDescending ? TVPQSortOrder::soDescending
@@ -568,26 +644,30 @@ void TVPQBillQtyTable::RebuildRows() {
   FLastRow = -1;
 }
 
-void TVPQBillQtyTable::ResetVisibility() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::ResetVisibility() {
   FFlags.ShowAll();
 }
 
-void TVPQBillQtyTable::ApplyFiltersAndRebuild() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::ApplyFiltersAndRebuild() {
   ResetVisibility();
   FFilter.Apply();
-  if (FMarkFilterOn) ApplyWorkMarkFilter<true>(FPool, FFlags);
-  if (FReasonFilterOn) ApplyWorkReasonFilter<true>(FPool, FFlags, FReasonText);
+  if (FMarkFilterOn) ApplyWorkMarkFilter<Bill>(FPool, FFlags);
+  if (FReasonFilterOn) ApplyWorkReasonFilter<Bill>(FPool, FFlags, FReasonText);
   RebuildRows();
 }
 
-void TVPQBillQtyTable::RefreshCollapsed() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::RefreshCollapsed() {
   ApplyFiltersAndRebuild();
   ExpandTo(0);
 }
 
 // A row under a closed one cannot be current: its ancestors open, the row keeps its state.
-void TVPQBillQtyTable::OpenAncestors(std::int32_t row) {
-  const TVPQBillQtyRowData* r = RowAt(row);
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::OpenAncestors(std::int32_t row) {
+  const TVPQWorkQtyRowData<Bill>* r = RowAt(row);
   if (r == nullptr) return;
   std::int32_t level = TVPQRowExpand::LevelIndex(r->Level);
   for (std::int32_t above = row - 1; above >= FGrid.FixedRows() && level > 0; --above) {
@@ -598,7 +678,8 @@ void TVPQBillQtyTable::OpenAncestors(std::int32_t row) {
   }
 }
 
-void TVPQBillQtyTable::RestoreCurrentRow() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::RestoreCurrentRow() {
   const auto& rows = Rows();
   for (const void* record : FSelectedChain) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -613,11 +694,13 @@ void TVPQBillQtyTable::RestoreCurrentRow() {
 
 // ---- commands ----
 
-void TVPQBillQtyTable::Notify() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::Notify() {
   if (FHooks.Changed) FHooks.Changed();
 }
 
-void TVPQBillQtyTable::StepSort(TVPQWorkSortKind kind) {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::StepSort(TVPQWorkSortKind kind) {
   VPQResultTable::Guarded([&] {
     FSortOn = true;
     FSortKind = kind;
@@ -630,14 +713,17 @@ void TVPQBillQtyTable::StepSort(TVPQWorkSortKind kind) {
   });
 }
 
-void TVPQBillQtyTable::SortByDifference() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::SortByDifference() {
   StepSort(TVPQWorkSortKind::wsDifference);
 }
-void TVPQBillQtyTable::SortByAmplitude() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::SortByAmplitude() {
   StepSort(TVPQWorkSortKind::wsAmplitude);
 }
 
-void TVPQBillQtyTable::CancelSort() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::CancelSort() {
   VPQResultTable::Guarded([&] {
     FSortOn = false;
     FSortDirection = TVPQSortDirection::sdNone;
@@ -648,9 +734,9 @@ void TVPQBillQtyTable::CancelSort() {
 
 namespace {
 
-bool PoolHasRows(TVPQCompareDataPool& pool) {
-  return pool.Array(TVPQPoolArray::Bill).GetCount() > 0 ||
-         pool.Array(TVPQPoolArray::NMEDOBill).GetCount() > 0;
+bool PoolHasRows(TVPQCompareDataPool& pool, bool bill) {
+  return pool.Array(bill ? TVPQPoolArray::Bill : TVPQPoolArray::Norm).GetCount() > 0 ||
+         pool.Array(bill ? TVPQPoolArray::NMEDOBill : TVPQPoolArray::NMEDONorm).GetCount() > 0;
 }
 
 TVPQDiffFilterValues ValuesOf(const TVPQWorkQtyFilterSettings& p, std::uint8_t kind) {
@@ -660,12 +746,13 @@ TVPQDiffFilterValues ValuesOf(const TVPQWorkQtyFilterSettings& p, std::uint8_t k
 
 }  // namespace
 
-void TVPQBillQtyTable::ShowQtyFilter(std::uint8_t kind) {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::ShowQtyFilter(std::uint8_t kind) {
   TVPQDiffFilterValues values = ValuesOf(FFilter.Params(), kind);
   // The parameters change only when the form is closed with OK.
   if (!FHooks.FilterForm || FHooks.FilterForm(values) != 1) return;
   ApplyDiffFilterValues(values, FFilter.Params());
-  if (!PoolHasRows(FPool)) return;
+  if (!PoolHasRows(FPool, Bill)) return;
   VPQResultTable::Guarded([&] {
     ApplyFiltersAndRebuild();
     const auto& p = FFilter.Params();
@@ -676,7 +763,8 @@ void TVPQBillQtyTable::ShowQtyFilter(std::uint8_t kind) {
   Notify();
 }
 
-void TVPQBillQtyTable::CancelQtyFilter() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::CancelQtyFilter() {
   VPQResultTable::Guarded([&] {
     FFilter.Reset();
     ApplyFiltersAndRebuild();
@@ -684,7 +772,8 @@ void TVPQBillQtyTable::CancelQtyFilter() {
   });
 }
 
-void TVPQBillQtyTable::SetMark(std::int32_t color) {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::SetMark(std::int32_t color) {
   VPQResultTable::Guarded([&] {
     FMarks.SetMarkColor(color, FEntryRows);
     FEntries.CopyBack();
@@ -692,8 +781,9 @@ void TVPQBillQtyTable::SetMark(std::int32_t color) {
   FGrid.Repaint();
 }
 
-void TVPQBillQtyTable::MarkFilter() {
-  if (!PoolHasRows(FPool)) return;
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::MarkFilter() {
+  if (!PoolHasRows(FPool, Bill)) return;
   VPQResultTable::Guarded([&] {
     FMarkFilterOn = true;
     ApplyFiltersAndRebuild();
@@ -703,8 +793,9 @@ void TVPQBillQtyTable::MarkFilter() {
   FGrid.Repaint();
 }
 
-void TVPQBillQtyTable::CancelMarkFilter() {
-  if (!PoolHasRows(FPool)) return;
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::CancelMarkFilter() {
+  if (!PoolHasRows(FPool, Bill)) return;
   VPQResultTable::Guarded([&] {
     ResetVisibility();
     FMarkFilterOn = false;
@@ -713,14 +804,15 @@ void TVPQBillQtyTable::CancelMarkFilter() {
   });
 }
 
+template <bool Bill>
 template <bool Merge>
-void TVPQBillQtyTable::MergeOrSplit() {
+void TVPQWorkQtyTable<Bill>::MergeOrSplit() {
   std::vector<std::string> keys;
   std::int32_t first = -1;
   for (const std::int32_t row : SelectedRows()) {
-    const TVPQBillQtyRowData* r = RowAt(row);
-    if (r == nullptr || r->Level != TVPQGridLevel::glBill) continue;
-    const auto* item = static_cast<const TVPQBillCompareWorkQtyRecord*>(r->Record);
+    const TVPQWorkQtyRowData<Bill>* r = RowAt(row);
+    if (r == nullptr || r->Level != TTree::kItemLevel) continue;
+    const auto* item = static_cast<const typename TTree::Item*>(r->Record);
     if (!Merge && !item->Merged) continue;
     keys.push_back(item->Key);
     if (first < 0) first = row;
@@ -729,13 +821,13 @@ void TVPQBillQtyTable::MergeOrSplit() {
   VPQResultTable::Guarded([&] {
     std::string message;
     VPQResultTable::TUpdateBracket update(FGrid);
-    TVPQPoolRowMerger merger(FPool, true);
+    TVPQPoolRowMerger merger(FPool, Bill);
     const bool done = Merge ? merger.Merge(keys, message) : merger.Split(keys, message);
     // Merges are kept out of the undo history: the relation table is their record.
     FStore.DropPending();
     if (done) {
       FStore.SetModified();
-      if (FPool.GetModel()) TVPQConfirmValueLoader::LoadBillConfirm(FPool, true);
+      LoadConfirmedValues();
     }
     ApplyFiltersAndRebuild();
     ExpandTo(0);
@@ -744,38 +836,48 @@ void TVPQBillQtyTable::MergeOrSplit() {
   FGrid.FocusCell(bcAudited, std::min(first, FGrid.RowCount() - 1), grids::TMoveReason::mrProgram);
 }
 
-void TVPQBillQtyTable::MergeBills() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::MergeBills() {
   MergeOrSplit<true>();
 }
-void TVPQBillQtyTable::SplitBills() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::SplitBills() {
   MergeOrSplit<false>();
 }
 
-const char* TVPQBillQtyTable::AmplitudeCaption() const {
+template <bool Bill>
+const char* TVPQWorkQtyTable<Bill>::AmplitudeCaption() const {
   return FShowAmplitude ? kCaptionHideAmplitude : kCaptionShowAmplitude;
 }
 
-const char* TVPQBillQtyTable::FeaturesCaption() const {
+template <bool Bill>
+const char* TVPQWorkQtyTable<Bill>::FeaturesCaption() const {
   return FShowFeatures ? kCaptionHideFeatures : kCaptionShowFeatures;
 }
 
-void TVPQBillQtyTable::ToggleAmplitude() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::ToggleAmplitude() {
   FShowAmplitude = !FShowAmplitude;
-  FGrid.SetColWidth(bcAmp, FShowAmplitude ? kWidths[bcAmp] : 0);
+  FGrid.SetColWidth(bcAmp, FShowAmplitude ? WidthOf(Bill, bcAmp) : 0);
   Notify();
 }
 
-void TVPQBillQtyTable::ToggleFeatures() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::ToggleFeatures() {
   FShowFeatures = !FShowFeatures;
-  FGrid.SetColWidth(bcFeatures, FShowFeatures ? kWidths[bcFeatures] : 0);
+  if (Bill) FGrid.SetColWidth(bcFeatures, FShowFeatures ? WidthOf(Bill, bcFeatures) : 0);
   Notify();
 }
 
-void TVPQBillQtyTable::Maximize() {
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::Maximize() {
   const bool maximize = base::SameText(FMaximizeCaption, kCaptionMaximize);
   if (OnMaximize) OnMaximize(maximize ? TVPQPanelMaximize::pmUpper : TVPQPanelMaximize::pmRestore);
   FMaximizeCaption = MaximizeCaption(maximize);
   Notify();
 }
+
+template class TVPQWorkQtyTable<true>;
+template class TVPQWorkQtyTable<false>;
 
 }  // namespace vpq

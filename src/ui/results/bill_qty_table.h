@@ -1,6 +1,7 @@
 #pragma once
 
-// The bill difference table (清单差异表) without its window: the grid's owner for every cell
+// The bill difference table (清单差异表), and its twin for norm items (定额差异表, without
+// the 项目特征 column), without their window: the grid's owner for every cell
 // (texts, colours, merged name cells, editors), the row building from the pool's bill
 // records, the filters (difference, amplitude, mark, reason), the sorts, marks, merging and
 // splitting of bill items, the two optional columns, the sum of selected rows and the
@@ -30,6 +31,7 @@
 #include "ui/results/work_entry_rows.h"
 #include "ui/results/work_filter.h"
 #include "ui/results/work_visibility.h"
+#include "ui/results/work_table_locate.h"
 
 namespace grids {
 class TGridControlCore;
@@ -44,6 +46,7 @@ class TVPQCompareDataPool;
 class TVPQResultStore;
 
 inline constexpr char kBillTableTitle[] = "清单差异表";
+inline constexpr char kNormTableTitle[] = "定额差异表";
 inline constexpr char kFilterCellText[] = "过滤";
 inline constexpr char kCaptionHideFeatures[] = "隐藏项目特征";
 inline constexpr char kCaptionShowFeatures[] = "显示项目特征";
@@ -74,8 +77,20 @@ enum TVPQBillCol : std::int32_t {
 // Sort direction of the bill table: ascending, descending, none.
 enum class TVPQSortDirection : std::uint8_t { sdAscending = 0, sdDescending = 1, sdNone = 2 };
 
-class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridIntf {
+template <bool Bill>
+class TVPQWorkQtyTable : public grids::IGridCellSource, public IVPQResultGridIntf {
  public:
+  using TRow = TVPQWorkQtyRowData<Bill>;
+  using TTree = TVPQWorkTree<Bill>;
+  // The columns (the bill table's TVPQBillCol; the norm table has no 项目特征).
+  static constexpr std::int32_t bcIndex = 0, bcAudited = 1, bcSubmitted = 2,
+                                bcFeatures = Bill ? 3 : -1, bcUnit = Bill ? 4 : 3,
+                                bcAuditQty = bcUnit + 1, bcSubmitQty = bcUnit + 2,
+                                bcDiff = bcUnit + 3, bcAmp = bcUnit + 4, bcConfirm = bcUnit + 5,
+                                bcReason = bcUnit + 6, bcRemark = bcUnit + 7, bcTrade = bcUnit + 8,
+                                bcMeasure = bcUnit + 9, bcAttach = bcUnit + 10,
+                                kColCount = bcUnit + 11;
+
   // What the window supplies besides the common dialogs.
   struct THooks : VPQResultTable::TDialogHooks {
     // The difference filter form (bill table); answers 1 for OK, when it wrote the values.
@@ -88,12 +103,12 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   };
 
   // undoEnd: the project's end-of-undo list (may be nil); fileName: the comparison file.
-  TVPQBillQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& store, grids::TGridControlCore& grid,
+  TVPQWorkQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& store, grids::TGridControlCore& grid,
                    std::shared_ptr<orva::IORVAUndoRedoEndEventList> undoEnd, std::string fileName,
                    THooks hooks = {});
-  ~TVPQBillQtyTable() override;
-  TVPQBillQtyTable(const TVPQBillQtyTable&) = delete;
-  TVPQBillQtyTable& operator=(const TVPQBillQtyTable&) = delete;
+  ~TVPQWorkQtyTable() override;
+  TVPQWorkQtyTable(const TVPQWorkQtyTable&) = delete;
+  TVPQWorkQtyTable& operator=(const TVPQWorkQtyTable&) = delete;
 
   // ---- the grid's owner ----
   std::string QueryCellValue(std::int32_t col, std::int32_t row) override;
@@ -120,11 +135,13 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   // ---- IVPQResultGridIntf ----
   std::shared_ptr<IVPQResultGridColInfos> GetColInfos() override;
   TVPQGridLevel GetCurrentLevel() override;
-  TVPQTableKind GetTableKind() override { return TVPQTableKind::tkBill; }
-  TVPQQtyKind GetQtyKind() override { return TVPQQtyKind::qkBill; }
+  TVPQTableKind GetTableKind() override {
+    return Bill ? TVPQTableKind::tkBill : TVPQTableKind::tkNorm;
+  }
+  TVPQQtyKind GetQtyKind() override { return Bill ? TVPQQtyKind::qkBill : TVPQQtyKind::qkNorm; }
   std::int32_t GetFinishElementType() override { return kNoFinishElementType; }
   TVPQRowChangedEvent GetOnRowChanged() override { return FOnRowChanged; }
-  TVPQKeyReader GetKeyReader() override { return {}; }
+  TVPQKeyReader GetKeyReader() override { return FLocate.GetKeyReader(); }
   bool IsActionEnabled(std::string_view actionName) override;
   void Find(const std::string& text, bool sideA, TVPQSearchMode mode, bool wholeMatch,
             std::vector<std::string>& keys, TVPQFoundRows& hits) override;
@@ -133,17 +150,22 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   void ExpandTo(TVPQExpandLevel level) override;
   void ExportToExcel() override;
   void LocateSelected() override {}
-  void BackFromLocate() override {}
+  void BackFromLocate() override { FLocate.BackFromLocate(); }
   void ShowSumOfSelected() override;
   void FreeRowCache() override;
-  void SetOnRowChanged(TVPQRowChangedEvent handler) override { FOnRowChanged = std::move(handler); }
+  void SetOnRowChanged(TVPQRowChangedEvent handler) override {
+    FOnRowChanged = handler;
+    FLocate.SetOnRowChanged(std::move(handler));
+  }
   void RefreshSelection() override;
   void FocusGrid() override {
     if (FHooks.FocusGrid) FHooks.FocusGrid();
   }
   void SetMaximized(bool value) override { FMaximizeCaption = MaximizeCaption(value); }
-  void GetLocatedKeys(std::vector<std::string>&, bool) override {}
-  void LocateInModellingProgram(bool) override {}
+  void GetLocatedKeys(std::vector<std::string>& lines, bool sideA) override {
+    FLocate.GetLocatedKeys(lines, sideA);
+  }
+  void LocateInModellingProgram(bool sideA) override { FLocate.LocateInModellingProgram(sideA); }
   void BeginUpdate() override;
   void EndUpdate() override;
   void ReloadRows() override { ApplyFiltersAndRebuild(); }
@@ -181,8 +203,8 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   void RestoreCurrentRow();
 
   // ---- state ----
-  const std::vector<TVPQBillQtyRowData>& Rows() const { return FBind.Rows(); }
-  const TVPQBillQtyRowData* RowAt(std::int32_t gridRow) const;
+  const std::vector<TRow>& Rows() const { return FBind.Rows(); }
+  const TRow* RowAt(std::int32_t gridRow) const;
   // The mirror row of a grid row (entries), nil for other rows.
   TVPQResultRow* EntryAt(std::int32_t gridRow) const;
   bool SortOn() const { return FSortOn; }
@@ -202,6 +224,8 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   // The glyph name of a title cell's sort state: "AscSort", "DecSort" or "NoSort".
   std::string SortGlyph(std::int32_t col) const;
   grids::TGridControlCore& Grid() const { return FGrid; }
+  // Selection in the takeoff models, locating, and the way back from a locate.
+  TVPQWorkTableLocate<Bill>& Locate() { return FLocate; }
 
  private:
   bool IsDataRow(std::int32_t row) const;
@@ -210,10 +234,10 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   void UpdateSum();
   void OpenAncestors(std::int32_t row);
   // The name cell of a side (columns 1 and 2).
-  std::string SideName(const TVPQBillQtyRowData& row, bool audited);
+  std::string SideName(const TRow& row, bool audited);
   void Notify();
-  void RaiseRowChanged(bool newRow);
   void LoadEntries();
+  void LoadConfirmedValues();
   template <bool Merge>
   void MergeOrSplit();
 
@@ -224,16 +248,17 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   std::string FFileName;
   THooks FHooks;
   TVPQWorkRowFlags FFlags;
-  TVPQBillBindData FBind;
+  TVPQWorkBindData<Bill> FBind;
   TVPQWorkQtyFilter FFilter;
-  TVPQBillEntryRows FEntries;
+  TVPQWorkEntryRows<Bill> FEntries;
   std::vector<TVPQResultRow*> FEntryRows;
-  TVPQBillEditText FEditText;
-  TVPQBillMarkColor FMarks;
+  TVPQWorkEditText FEditText;
+  TVPQWorkMarkColor FMarks;
   TVPQRowExpand FExpand;
   std::unique_ptr<TCalcSumOfSelectedRowsClass> FSum;
   std::shared_ptr<IVPQResultGridColInfos> FColInfos;
   TVPQRowChangedEvent FOnRowChanged;
+  TVPQWorkTableLocate<Bill> FLocate;
   // The records of the current row and its ancestors, nearest first.
   std::vector<const void*> FSelectedChain;
   bool FReasonFilterOn = false;
@@ -252,5 +277,10 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   // Starts as the caption a first click maximises with.
   std::string FMaximizeCaption = kCaptionMaximize;
 };
+
+using TVPQBillQtyTable = TVPQWorkQtyTable<true>;
+using TVPQNormQtyTable = TVPQWorkQtyTable<false>;
+extern template class TVPQWorkQtyTable<true>;
+extern template class TVPQWorkQtyTable<false>;
 
 }  // namespace vpq

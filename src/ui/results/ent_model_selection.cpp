@@ -121,4 +121,8 @@ std::string TVPQProjectModelSelection::PartCodes(bool sideA, std::int32_t partEd
   return model ? PartWorkCodes(*model, partEdoID, FIsBill) : std::string();
 }
 
+std::unique_ptr<IVPQModelSelection> ProjectModelSelection(TVPQProject& project, bool isBill) {
+  return std::make_unique<TVPQProjectModelSelection>(project, isBill);
+}
+
 }  // namespace vpq

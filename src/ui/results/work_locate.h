@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,7 +88,15 @@ class IVPQModelSelection {
   // gets the distinct part ids of a drawn element composed of parts.
   virtual bool SelectEdo(bool sideA, std::int32_t edoID, std::vector<std::int32_t>& parts) = 0;
   virtual std::string PartCodes(bool sideA, std::int32_t partEdoID) = 0;
+  // For locating: the side's takeoff project file, and the Description of a drawn
+  // element's element ("" when unknown).
+  virtual std::string TakeoffFileName(bool /*sideA*/) { return {}; }
+  virtual std::string EDODescription(bool /*sideA*/, std::int32_t /*edoID*/) { return {}; }
 };
+
+class TVPQProject;
+// The project's two takeoff models as a bill (norm) table selects in them.
+std::unique_ptr<IVPQModelSelection> ProjectModelSelection(TVPQProject& project, bool isBill);
 
 // Turns a selection of bill (norm) table rows into the models' selection and the codes.
 template <bool Bill>

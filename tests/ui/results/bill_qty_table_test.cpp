@@ -353,7 +353,8 @@ TEST_F(BillQtyTableCommands, TheCurrentRowReachesTheModuleOnce) {
   Grid.FocusCell(bcDiff, GridRowOf("A;0"), grids::TMoveReason::mrMouse);
   Grid.FocusCell(bcConfirm, GridRowOf("A;0"), grids::TMoveReason::mrMouse);
   Grid.FocusCell(bcDiff, GridRowOf("A1"), grids::TMoveReason::mrMouse);
-  EXPECT_EQ(levels, (std::vector<TVPQGridLevel>{TVPQGridLevel::glModel, TVPQGridLevel::glEDO}));
+  // A group row selects the whole group: the detail tabs get no level of their own.
+  EXPECT_EQ(levels, (std::vector<TVPQGridLevel>{TVPQGridLevel::glNone, TVPQGridLevel::glEDO}));
   EXPECT_EQ(table.GetCurrentLevel(), TVPQGridLevel::glEDO);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A comparison model and a compare data pool whose bill table is rolled up from drawn-element
-// rows (as a run leaves it), with the bill difference table over a headless grid:
+// A comparison model and a compare data pool whose bill (norm) table is rolled up from
+// drawn-element rows (as a run leaves it), with the difference table over a headless grid:
 //
 //   A  (2+1 / 3+0)  首层: column 1 (2/3), column 2 (1/0)
 //   B  (5 / 5)      首层: column 1 (5/5)
@@ -21,8 +21,10 @@
 
 namespace vpq::test {
 
-class BillTableFixture : public ResultModel {
+template <bool Bill>
+class WorkTableFixture : public ResultModel {
  protected:
+  using EDO = typename TVPQWorkTree<Bill>::EDO;
   void SetUp() override {
     ResultModel::SetUp();
     Pool = std::make_unique<TVPQCompareDataPool>(Model, nullptr, nullptr, 1);
@@ -31,25 +33,31 @@ class BillTableFixture : public ResultModel {
   // What a run leaves: the drawn-element rows made anew, rolled up, merged as stored, and the
   // stored confirmed values put back.
   void Run() {
-    Pool->ClearBillRows();
+    if (Bill)
+      Pool->ClearBillRows();
+    else
+      Pool->ClearNormRows();
     Row("A", "1", 2, 3);
     Row("A", "2", 1, 0);
     Row("B", "1", 5, 5);
     Row("C", "3", 1, 4, "m2", "二层");
-    TVPQCollectCalc(*Pool, nullptr).RollUpWorkRows(true);
-    TVPQPoolRowMerger(*Pool, true).ReapplyRelations();
-    TVPQConfirmValueLoader::LoadBillConfirm(*Pool, false);
+    TVPQCollectCalc(*Pool, nullptr).RollUpWorkRows(Bill);
+    TVPQPoolRowMerger(*Pool, Bill).ReapplyRelations();
+    if (Bill)
+      TVPQConfirmValueLoader::LoadBillConfirm(*Pool, false);
+    else
+      TVPQConfirmValueLoader::LoadNormConfirm(*Pool, false);
   }
-  TVPQEDOCompareBQWorkQtyRecord* Row(const std::string& item, const std::string& ids,
+  EDO* Row(const std::string& item, const std::string& ids,
                                      double audited, double submitted,
                                      const std::string& unit = "m3",
                                      const std::string& floor = "首层") {
-    auto row = std::make_unique<TVPQEDOCompareBQWorkQtyRecord>();
+    auto row = std::make_unique<EDO>();
     row->ItemKeyText = item;
     row->Key = item + ids;
     row->Code = "0101" + item;
     row->Description = "挖土方";
-    row->Features = "1.深度2m/2.三类土";
+    if constexpr (Bill) row->Features = "1.深度2m/2.三类土";
     row->Unit = unit;
     row->FloorKey = floor;
     row->FloorTextA = row->FloorTextB = floor;
@@ -59,20 +67,20 @@ class BillTableFixture : public ResultModel {
     row->EDOTextsB = "KZ" + ids;
     row->AuditQty = audited;
     row->SubmittedQty = submitted;
-    Pool->Array(TVPQPoolArray::EDOBill).Add(row.get());
+    Pool->Array(Bill ? TVPQPoolArray::EDOBill : TVPQPoolArray::EDONorm).Add(row.get());
     return row.release();
   }
   // Makes the table (after the pool is filled).
-  TVPQBillQtyTable& Table() {
+  TVPQWorkQtyTable<Bill>& Table() {
     if (!FTable) {
-      FTable =
-          std::make_unique<TVPQBillQtyTable>(*Pool, Store, Grid, UndoEnd, "/work/对比.KVT", Hooks);
+      FTable = std::make_unique<TVPQWorkQtyTable<Bill>>(*Pool, Store, Grid, UndoEnd,
+                                                        "/work/对比.KVT", Hooks);
       Grid.SetSource(FTable.get());
     }
     return *FTable;
   }
   // The texts of a column over the shown body rows.
-  std::vector<std::string> Shown(std::int32_t col = bcAudited) {
+  std::vector<std::string> Shown(std::int32_t col = TVPQWorkQtyTable<Bill>::bcAudited) {
     std::vector<std::string> texts;
     for (std::int32_t i = 0; i < Grid.BodyRowCount(); ++i)
       texts.push_back(Table().QueryCellValue(col, Grid.BodyRowAt(i)));
@@ -104,10 +112,13 @@ class BillTableFixture : public ResultModel {
   std::unique_ptr<TVPQCompareDataPool> Pool;
   std::shared_ptr<orva::TORVAUndoRedoEndEventList> UndoEnd =
       std::make_shared<orva::TORVAUndoRedoEndEventList>();
-  TVPQBillQtyTable::THooks Hooks;
+  typename TVPQWorkQtyTable<Bill>::THooks Hooks;
 
  private:
-  std::unique_ptr<TVPQBillQtyTable> FTable;
+  std::unique_ptr<TVPQWorkQtyTable<Bill>> FTable;
 };
+
+using BillTableFixture = WorkTableFixture<true>;
+using NormTableFixture = WorkTableFixture<false>;
 
 }  // namespace vpq::test

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "base/exception.h"
 #include "compare/cell_text_strategy.h"
 #include "compare/results/result_store.h"
 #include "compare/vpq_project.h"
@@ -13,6 +14,7 @@
 #include "framework/gui/icons_module.h"
 #include "framework/gui/qt_text.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/setup/locate_protocol.h"
 #include "ui/results/gui/diff_filter_dialog.h"
 #include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/sum_qty_form.h"
@@ -21,78 +23,151 @@ namespace vpq {
 
 namespace {
 
-// The actions of the table: name, caption, and the command.
+enum class TCmd : std::uint8_t {
+  cmFilter, cmCancelFilter, cmSort, cmCancelSort, cmMarkYellow, cmMarkGreen, cmMarkBlue,
+  cmCancelMark, cmMarkFilter, cmCancelMarkFilter, cmLocateA, cmLocateB, cmMerge, cmSplit,
+  cmMaximize, cmSum, cmAmplitude, cmAmpSort, cmAmpCancelSort, cmFeatures, cmNone
+};
+
+// Which table has an action or a menu item.
+constexpr std::uint8_t kBill = 1, kNorm = 2, kBoth = 3;
+
+// The actions of the tables: name, caption (the norm table's where it has its own), the
+// command, and the tables that have it.
 struct TActionDef {
   const char* Name;
   const char* Caption;
-  void (*Run)(TVPQBillQtyTable&);
+  const char* NormCaption;
+  TCmd Cmd;
+  std::uint8_t Tables = kBoth;
 };
 
 const TActionDef kActions[] = {
-    {"acFilter", "量差过滤", [](TVPQBillQtyTable& t) { t.ShowQtyFilter(2); }},
-    {"acCancelQtyFilter", "取消量差过滤", [](TVPQBillQtyTable& t) { t.CancelQtyFilter(); }},
-    {"acSort", "排序", [](TVPQBillQtyTable& t) { t.SortByDifference(); }},
-    {"acCancelSort", "取消量差排序", [](TVPQBillQtyTable& t) { t.CancelSort(); }},
-    {"acMarkYellow", "标记为黄色", [](TVPQBillQtyTable& t) { t.SetMark(kMarkYellow); }},
-    {"acMarkGreen", "标记为绿色", [](TVPQBillQtyTable& t) { t.SetMark(kMarkGreen); }},
-    {"acMarkBlue", "标记为蓝色", [](TVPQBillQtyTable& t) { t.SetMark(kMarkBlue); }},
-    {"acCancelMark", "取消标记", [](TVPQBillQtyTable& t) { t.SetMark(kMarkNone); }},
-    {"acMarkFilter", "按照标记过滤", [](TVPQBillQtyTable& t) { t.MarkFilter(); }},
-    {"acCancelMarkFilter", "取消标记过滤", [](TVPQBillQtyTable& t) { t.CancelMarkFilter(); }},
-    {"acLocateToMXTA", "定位到审核工程",
-     [](TVPQBillQtyTable& t) { t.LocateInModellingProgram(true); }},
-    {"acLocateToMXTB", "定位到送审工程",
-     [](TVPQBillQtyTable& t) { t.LocateInModellingProgram(false); }},
-    {"acMergeBill", "合并", [](TVPQBillQtyTable& t) { t.MergeBills(); }},
-    {"acSplitBill", "拆分", [](TVPQBillQtyTable& t) { t.SplitBills(); }},
-    {"acMaximize", kCaptionMaximize, [](TVPQBillQtyTable& t) { t.Maximize(); }},
-    {"acSumQty", "求和", [](TVPQBillQtyTable& t) { t.ShowSumOfSelected(); }},
-    {"acHiddenDifferentAmp", kCaptionHideAmplitude,
-     [](TVPQBillQtyTable& t) { t.ToggleAmplitude(); }},
-    {"acDiffAmpSort", "acDiffAmpSort", [](TVPQBillQtyTable& t) { t.SortByAmplitude(); }},
-    {"acDiffAmpCancelSort", "acDiffAmpCancelSort", [](TVPQBillQtyTable& t) { t.CancelSort(); }},
-    {"acHiddenBQSpec", kCaptionShowFeatures, [](TVPQBillQtyTable& t) { t.ToggleFeatures(); }},
+    {"acFilter", "量差过滤", nullptr, TCmd::cmFilter},
+    {"acCancelQtyFilter", "取消量差过滤", nullptr, TCmd::cmCancelFilter},
+    {"acSort", "排序", "按量差排序", TCmd::cmSort},
+    {"acCancelSort", "取消量差排序", nullptr, TCmd::cmCancelSort},
+    {"acMarkYellow", "标记为黄色", nullptr, TCmd::cmMarkYellow},
+    {"acMarkGreen", "标记为绿色", nullptr, TCmd::cmMarkGreen},
+    {"acMarkBlue", "标记为蓝色", nullptr, TCmd::cmMarkBlue},
+    {"acCancelMark", "取消标记", nullptr, TCmd::cmCancelMark},
+    {"acMarkFilter", "按照标记过滤", "按标记过滤", TCmd::cmMarkFilter},
+    {"acCancelMarkFilter", "取消标记过滤", nullptr, TCmd::cmCancelMarkFilter},
+    {"acLocateToMXTA", "定位到审核工程", nullptr, TCmd::cmLocateA},
+    {"acLocateToMXTB", "定位到送审工程", nullptr, TCmd::cmLocateB},
+    {"acMergeBill", "合并", nullptr, TCmd::cmMerge, kBill},
+    {"acSplitBill", "拆分", nullptr, TCmd::cmSplit, kBill},
+    {"acMergeNorm", "合并", nullptr, TCmd::cmMerge, kNorm},
+    {"acSplitNorm", "拆分", nullptr, TCmd::cmSplit, kNorm},
+    {"acMaximize", kCaptionMaximize, nullptr, TCmd::cmMaximize},
+    {"acSumQty", "求和", nullptr, TCmd::cmSum},
+    {"acHiddenDifferentAmp", kCaptionHideAmplitude, nullptr, TCmd::cmAmplitude},
+    {"acDiffAmpSort", "acDiffAmpSort", nullptr, TCmd::cmAmpSort},
+    {"acDiffAmpCancelSort", "acDiffAmpCancelSort", nullptr, TCmd::cmAmpCancelSort, kBill},
+    {"acDiffAmpCancelSort", "acDiffAmpCancelSort", nullptr, TCmd::cmNone, kNorm},
+    {"acHiddenBQSpec", kCaptionShowFeatures, nullptr, TCmd::cmFeatures, kBill},
+    {"acChangeIsMeasure", "切换实体/措施", nullptr, TCmd::cmNone, kNorm},
 };
 
+template <bool Bill>
+void Run(TVPQWorkQtyTable<Bill>& t, TCmd cmd) {
+  switch (cmd) {
+    case TCmd::cmFilter:
+      return t.ShowQtyFilter(2);
+    case TCmd::cmCancelFilter:
+      return t.CancelQtyFilter();
+    case TCmd::cmSort:
+      return t.SortByDifference();
+    case TCmd::cmCancelSort:
+    case TCmd::cmAmpCancelSort:
+      return t.CancelSort();
+    case TCmd::cmMarkYellow:
+      return t.SetMark(kMarkYellow);
+    case TCmd::cmMarkGreen:
+      return t.SetMark(kMarkGreen);
+    case TCmd::cmMarkBlue:
+      return t.SetMark(kMarkBlue);
+    case TCmd::cmCancelMark:
+      return t.SetMark(kMarkNone);
+    case TCmd::cmMarkFilter:
+      return t.MarkFilter();
+    case TCmd::cmCancelMarkFilter:
+      return t.CancelMarkFilter();
+    case TCmd::cmLocateA:
+      return t.LocateInModellingProgram(true);
+    case TCmd::cmLocateB:
+      return t.LocateInModellingProgram(false);
+    case TCmd::cmMerge:
+      return t.MergeBills();
+    case TCmd::cmSplit:
+      return t.SplitBills();
+    case TCmd::cmMaximize:
+      return t.Maximize();
+    case TCmd::cmSum:
+      return t.ShowSumOfSelected();
+    case TCmd::cmAmplitude:
+      return t.ToggleAmplitude();
+    case TCmd::cmAmpSort:
+      return t.SortByAmplitude();
+    case TCmd::cmFeatures:
+      return t.ToggleFeatures();
+    case TCmd::cmNone:
+      return;
+  }
+}
+
 // The popup menu: action names in order, "-" a separator; a caption of its own where given.
-const std::pair<const char*, const char*> kMenu[] = {{"acMarkYellow", nullptr},
-                                                     {"acMarkGreen", nullptr},
-                                                     {"acMarkBlue", nullptr},
-                                                     {"acCancelMark", nullptr},
-                                                     {"-", nullptr},
-                                                     {"acMarkFilter", "按标记过滤"},
-                                                     {"acCancelMarkFilter", nullptr},
-                                                     {"-", nullptr},
-                                                     {"acFilter", nullptr},
-                                                     {"acCancelQtyFilter", nullptr},
-                                                     {"acCancelSort", "取消排序"},
-                                                     {"-", nullptr},
-                                                     {"acHiddenDifferentAmp", nullptr},
-                                                     {"acHiddenBQSpec", nullptr},
-                                                     {"acMaximize", nullptr},
-                                                     {"-", nullptr},
-                                                     {"acSumQty", nullptr},
-                                                     {"-", nullptr},
-                                                     {"acMergeBill", nullptr},
-                                                     {"acSplitBill", nullptr},
-                                                     {"-", nullptr},
-                                                     {"acLocateToMXTA", nullptr},
-                                                     {"acLocateToMXTB", nullptr}};
+struct TMenuItem {
+  const char* Name;
+  const char* Caption = nullptr;
+  std::uint8_t Tables = kBoth;
+};
+const TMenuItem kMenu[] = {{"acMarkYellow"},
+                           {"acMarkGreen"},
+                           {"acMarkBlue"},
+                           {"acCancelMark"},
+                           {"-"},
+                           {"acMarkFilter", "按标记过滤", kBill},
+                           {"acMarkFilter", nullptr, kNorm},
+                           {"acCancelMarkFilter"},
+                           {"-"},
+                           {"acFilter"},
+                           {"acCancelQtyFilter"},
+                           {"acCancelSort", "取消排序"},
+                           {"-"},
+                           {"acHiddenDifferentAmp"},
+                           {"acHiddenBQSpec", nullptr, kBill},
+                           {"acMaximize"},
+                           {"-"},
+                           {"acSumQty"},
+                           {"-"},
+                           {"acMergeBill", nullptr, kBill},
+                           {"acSplitBill", nullptr, kBill},
+                           {"acMergeNorm", nullptr, kNorm},
+                           {"acSplitNorm", nullptr, kNorm},
+                           {"-"},
+                           {"acLocateToMXTA"},
+                           {"acLocateToMXTB"}};
 
 }  // namespace
 
-TVPQBillQtyFrame::TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project)
+template <bool Bill>
+TVPQWorkQtyFrame<Bill>::TVPQWorkQtyFrame(QWidget* parent,
+                                         std::shared_ptr<orva::IORVABaseProject> project)
     : FProject(std::move(project)),
       FStore(std::make_unique<TVPQResultStore>(TVPQResultStore::ForProject(*FProject))) {
   FWidget = new QWidget(parent);
-  FWidget->setObjectName("VPQBillQtyFrame");
-  QFont font("Tahoma");
-  font.setPixelSize(11);
-  FWidget->setFont(font);
+  FWidget->setObjectName(Bill ? "VPQBillQtyFrame" : "VPQNormQtyFrame");
+  // The norm table keeps its parent's font.
+  if (Bill) {
+    QFont font("Tahoma");
+    font.setPixelSize(11);
+    FWidget->setFont(font);
+  }
   auto* layout = new QVBoxLayout(FWidget);
   layout->setContentsMargins(0, 0, 0, 0);
   FGrid = new grids::TMirokViewGrid(FWidget);
-  FGrid->setObjectName("gvgBillQty");
+  FGrid->setObjectName(Bill ? "gvgBillQty" : "gvgNormQty");
   FGrid->SetTreeLineCol(bcAudited);
   layout->addWidget(FGrid);
 
@@ -109,10 +184,10 @@ TVPQBillQtyFrame::TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVAB
         });
   }
 
-  TVPQBillQtyTable::THooks hooks;
+  typename TVPQWorkQtyTable<Bill>::THooks hooks;
   VPQResultFrame::SetDialogHooks(hooks, FWidget, *FGrid, FProject, images);
   hooks.FilterForm = [](TVPQDiffFilterValues& values) {
-    return TVPQFilterForm::Execute(1, "", values);
+    return TVPQFilterForm::Execute(Bill ? 1 : 2, "", values);
   };
   hooks.SumWindow = TVPQSumQtyFrm::Factory(FWidget);
   hooks.SumPosition = [this] {
@@ -124,25 +199,45 @@ TVPQBillQtyFrame::TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVAB
     if (FGrid && FGrid->isVisible() && FGrid->isEnabled()) FGrid->setFocus();
   };
 
-  FTable = std::make_unique<TVPQBillQtyTable>(VPQResultFrame::PoolOf(FProject.get()), *FStore,
-                                              *FGrid, FProject->GetUndoEndEvents(),
-                                              FProject->GetFileName(), std::move(hooks));
+  FTable = std::make_unique<TVPQWorkQtyTable<Bill>>(
+      VPQResultFrame::PoolOf(FProject.get()), *FStore, *FGrid, FProject->GetUndoEndEvents(),
+      FProject->GetFileName(), std::move(hooks));
+  if (auto* vpqProject = dynamic_cast<TVPQProject*>(FProject.get())) {
+    FModels = ProjectModelSelection(*vpqProject, Bill);
+    FTable->Locate().SetModels(FModels.get());
+  }
   CreateActions();
 }
 
-TVPQBillQtyFrame::~TVPQBillQtyFrame() {
+template <bool Bill>
+std::unique_ptr<IVPQModuleTable> TVPQWorkQtyFrame<Bill>::Make(
+    QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project) {
+  if (!project) return nullptr;
+  try {
+    return std::make_unique<TVPQWorkQtyFrame<Bill>>(parent, std::move(project));
+  } catch (const base::Exception&) {
+    return nullptr;
+  }
+}
+
+template <bool Bill>
+TVPQWorkQtyFrame<Bill>::~TVPQWorkQtyFrame() {
   if (FGrid) FGrid->SetSource(nullptr);
   FTable.reset();
 }
 
-void TVPQBillQtyFrame::CreateActions() {
+template <bool Bill>
+void TVPQWorkQtyFrame<Bill>::CreateActions() {
+  const std::uint8_t table = Bill ? kBill : kNorm;
   std::vector<QAction*> list;
   for (const auto& def : kActions) {
-    auto* action = new QAction(orva::ToQ(def.Caption), FWidget);
+    if ((def.Tables & table) == 0) continue;
+    const char* caption = !Bill && def.NormCaption != nullptr ? def.NormCaption : def.Caption;
+    auto* action = new QAction(orva::ToQ(caption), FWidget);
     action->setObjectName(def.Name);
-    const auto run = def.Run;
-    QObject::connect(action, &QAction::triggered, FWidget, [this, run] {
-      run(*FTable);
+    const TCmd cmd = def.Cmd;
+    QObject::connect(action, &QAction::triggered, FWidget, [this, cmd] {
+      Run<Bill>(*FTable, cmd);
       SyncCaptions();
     });
     FActions[def.Name] = action;
@@ -150,8 +245,9 @@ void TVPQBillQtyFrame::CreateActions() {
   }
   if (const auto* icons = orva::ORVAIconsDM::IconsModule()) icons->AssignActionImages(list);
   FMenu = new QMenu(FWidget);
-  FMenu->setObjectName("pmBill");
-  for (const auto& [name, caption] : kMenu) {
+  FMenu->setObjectName(Bill ? "pmBill" : "pmNorm");
+  for (const auto& [name, caption, tables] : kMenu) {
+    if ((tables & table) == 0) continue;
     if (std::string(name) == "-") {
       FMenu->addSeparator();
       continue;
@@ -171,15 +267,25 @@ void TVPQBillQtyFrame::CreateActions() {
   SyncCaptions();
 }
 
-QAction* TVPQBillQtyFrame::Action(const std::string& name) const {
+template <bool Bill>
+void TVPQWorkQtyFrame<Bill>::WMLocateBusy(std::int32_t wParam) {
+  setup::TORVAPQInterprocessCommunication::HandlePeerBusy(wParam);
+}
+
+template <bool Bill>
+QAction* TVPQWorkQtyFrame<Bill>::Action(const std::string& name) const {
   const auto it = FActions.find(name);
   return it == FActions.end() ? nullptr : it->second;
 }
 
-void TVPQBillQtyFrame::SyncCaptions() {
+template <bool Bill>
+void TVPQWorkQtyFrame<Bill>::SyncCaptions() {
   if (auto* a = Action("acHiddenDifferentAmp")) a->setText(orva::ToQ(FTable->AmplitudeCaption()));
   if (auto* a = Action("acHiddenBQSpec")) a->setText(orva::ToQ(FTable->FeaturesCaption()));
   if (auto* a = Action("acMaximize")) a->setText(orva::ToQ(FTable->MaximizeItemCaption()));
 }
+
+template class TVPQWorkQtyFrame<true>;
+template class TVPQWorkQtyFrame<false>;
 
 }  // namespace vpq

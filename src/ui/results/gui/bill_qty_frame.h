@@ -1,8 +1,8 @@
 #pragma once
 
-// The bill difference table's window (清单差异表): the tree grid, the table's actions and the
-// grid's popup menu over TVPQBillQtyTable, which owns the rows and the commands; this frame
-// opens the dialogs the table asks for.
+// The windows of the bill (清单差异表) and norm (定额差异表) difference tables: the tree grid,
+// the table's actions and the grid's popup menu over TVPQWorkQtyTable, which owns the rows
+// and the commands; this frame opens the dialogs the table asks for.
 
 #include <QPointer>
 #include <map>
@@ -25,13 +25,17 @@ namespace vpq {
 
 class TVPQResultStore;
 
-class TVPQBillQtyFrame : public IVPQModuleTable {
+template <bool Bill>
+class TVPQWorkQtyFrame : public IVPQModuleTable {
  public:
-  // project: the comparison project (its compare data pool holds the bill rows).
-  TVPQBillQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project);
-  ~TVPQBillQtyFrame() override;
-  TVPQBillQtyFrame(const TVPQBillQtyFrame&) = delete;
-  TVPQBillQtyFrame& operator=(const TVPQBillQtyFrame&) = delete;
+  // project: the comparison project (its compare data pool holds the bill and norm rows).
+  TVPQWorkQtyFrame(QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project);
+  ~TVPQWorkQtyFrame() override;
+  TVPQWorkQtyFrame(const TVPQWorkQtyFrame&) = delete;
+  TVPQWorkQtyFrame& operator=(const TVPQWorkQtyFrame&) = delete;
+  // Module 104's maker: nil for a project without result data.
+  static std::unique_ptr<IVPQModuleTable> Make(QWidget* parent,
+                                               std::shared_ptr<orva::IORVABaseProject> project);
 
   QWidget* Widget() const override { return FWidget; }
   IVPQResultGridIntf* Grid() override { return FTable.get(); }
@@ -43,23 +47,31 @@ class TVPQBillQtyFrame : public IVPQModuleTable {
     FTable->OnMaximize = std::move(handler);
   }
   grids::TMirokViewGrid* ViewGrid() const { return FGrid.data(); }
-  TVPQBillQtyTable& Table() { return *FTable; }
+  TVPQWorkQtyTable<Bill>& Table() { return *FTable; }
   // The table's action of that name (e.g. "acMarkYellow"), nil when none.
   QAction* Action(const std::string& name) const;
   QMenu* PopupMenu() const { return FMenu; }
   // Actions follow the table's captions.
   void SyncCaptions();
+  // Message 3040: the side's modelling program is busy calculating and cannot locate.
+  void WMLocateBusy(std::int32_t wParam);
 
  private:
   void CreateActions();
 
   std::shared_ptr<orva::IORVABaseProject> FProject;
   std::unique_ptr<TVPQResultStore> FStore;
+  std::unique_ptr<IVPQModelSelection> FModels;
   QPointer<QWidget> FWidget;
   QPointer<grids::TMirokViewGrid> FGrid;
   QMenu* FMenu = nullptr;
   std::map<std::string, QAction*> FActions;
-  std::unique_ptr<TVPQBillQtyTable> FTable;
+  std::unique_ptr<TVPQWorkQtyTable<Bill>> FTable;
 };
+
+using TVPQBillQtyFrame = TVPQWorkQtyFrame<true>;
+using TVPQNormQtyFrame = TVPQWorkQtyFrame<false>;
+extern template class TVPQWorkQtyFrame<true>;
+extern template class TVPQWorkQtyFrame<false>;
 
 }  // namespace vpq

@@ -23,6 +23,7 @@
 #include "framework/gui/ui_service.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/result_table_support.h"
+#include "ui/results/selection_text.h"
 
 namespace vpq {
 
@@ -525,6 +526,10 @@ void TVPQEDOQtyCompareResultFrm::RowChanged(grids::IGridControl* /*grid*/, TVPQG
                                             TVPQTableKind tableKind, TVPQQtyKind qtyKind,
                                             const TVPQKeyReader& keyReader,
                                             std::int32_t finishElementType, bool newRow) {
+  if (auto* project = dynamic_cast<TVPQProject*>(FProject.get())) {
+    FState.SelectionTextA = SelectionText(*project, true);
+    FState.SelectionTextB = SelectionText(*project, false);
+  }
   FState.RowChanged({level, tableKind, qtyKind, keyReader, finishElementType, newRow});
 }
 

@@ -57,8 +57,9 @@ const TSearch& Search() {
 
 std::unique_ptr<IVPQModuleTable> MakeTable(TVPQTablePart part, QWidget* parent,
                                            std::shared_ptr<orva::IORVABaseProject> project) {
+  // A maker answering nil (no result data) leaves the place to the stand-in.
   if (const auto& maker = Makers().Tables[static_cast<std::size_t>(part)])
-    return maker(parent, std::move(project));
+    if (auto table = maker(parent, project)) return table;
   // A comparison without result data (none loaded) gets blank tables rather than no module.
   try {
     if (project && part == TVPQTablePart::tpBill)

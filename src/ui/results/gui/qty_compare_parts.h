@@ -53,6 +53,7 @@ enum class TVPQTablePart : std::uint8_t { tpElement, tpSummary, tpNorm, tpBill }
 
 namespace VPQQtyCompareParts {
 
+// A table maker may answer nil: the stand-in takes the place.
 using TTableMaker = std::function<std::unique_ptr<IVPQModuleTable>(
     QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project)>;
 using TDetailMaker = std::function<std::unique_ptr<IVPQModuleDetail>(

@@ -4,6 +4,7 @@
 
 #include "framework/gui/module_registry.h"
 #include "framework/gui/module_ui.h"
+#include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/floor_compare_frame.h"
 #include "ui/results/gui/proj_info_frame.h"
 #include "ui/results/gui/result_page.h"
@@ -27,6 +28,7 @@ void RegisterFactories() {
   modules.Register(kFloorModuleID, "楼层设置", 0,
                    std::make_shared<TORVAFloorCompareResultModuleFactory>());
   modules.Register(104, "量差分析", 0, pending("TORVAEDOQtyCompareResultModuleFactory"));
+  VPQQtyCompareParts::SetTableMaker(TVPQTablePart::tpNorm, &TVPQNormQtyFrame::Make);
 }
 
 }  // namespace vpq::VPQResultPage

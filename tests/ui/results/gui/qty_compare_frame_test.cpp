@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdlib>
 
 #include "compare/collect_calc.h"
@@ -167,12 +168,18 @@ TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
   ASSERT_TRUE(bill && map && prop);
   bill->Table().ExpandTo(7);
   const int propRows = prop->RowCount;
-  bill->ViewGrid()->FocusCell(bcDiff, 3, grids::TMoveReason::mrMouse);
-  EXPECT_EQ(map->LastRow.Level, TVPQGridLevel::glModel);
+  // A floor row: the detail tabs get the floor level.
+  const auto& rows = bill->Table().Rows();
+  const auto floor = std::find_if(rows.begin(), rows.end(),
+                                  [](const auto& r) { return r.Level == TVPQGridLevel::glFloor; });
+  ASSERT_NE(floor, rows.end());
+  bill->ViewGrid()->FocusCell(bcDiff, static_cast<std::int32_t>(floor - rows.begin()) + 2,
+                              grids::TMoveReason::mrMouse);
+  EXPECT_EQ(map->LastRow.Level, TVPQGridLevel::glFloor);
   EXPECT_EQ(map->LastRow.TableKind, TVPQTableKind::tkBill);
   EXPECT_EQ(prop->RowCount, propRows);
   module.SelectLowerTab(TVPQLowerTab::ltProp);
-  EXPECT_EQ(prop->LastRow.Level, TVPQGridLevel::glModel);
+  EXPECT_EQ(prop->LastRow.Level, TVPQGridLevel::glFloor);
   EXPECT_TRUE(prop->LastRow.NewRow);
   // Leaving the module and coming back sends the last row again.
   module.Deactivate();

@@ -13,6 +13,7 @@
 #include "ui/results/ent_model_selection.h"
 #include "ui/results/gui/sample_project_fixture.h"
 #include "ui/results/row_bind.h"
+#include "ui/results/selection_text.h"
 #include "ui/results/work_locate.h"
 #include "ui/results/work_tree_fixture.h"
 
@@ -72,6 +73,12 @@ TEST_F(WorkLocateOnSample, ABillRowSelectsItsDrawnElementsInBothModels) {
       EXPECT_EQ(Side(sideA).GetRecordList()->Count(), c.Elements);
     }
   }
+  // The detail tabs' captions: a beam is line-shaped and adds its axis length.
+  for (bool sideA : {true, false}) {
+    const std::string text = SelectionText(*Project, sideA);
+    EXPECT_EQ(text.rfind("[数量: 1; 长度(mm): ", 0), 0U) << text;
+    EXPECT_GT(std::stoi(text.substr(text.rfind(' ') + 1)), 0) << text;
+  }
   std::string bill, norm;
   selection.Codes().Reader(true)(edoB->GetEDOID(), false, bill, norm);
   EXPECT_EQ(bill, "010505001001");
@@ -84,6 +91,16 @@ TEST_F(WorkLocateOnSample, ABillRowSelectsItsDrawnElementsInBothModels) {
       });
   EXPECT_EQ(lines,
             (std::vector<std::string>{std::to_string(edoB->GetEDOID()), name, name, "", "", "0"}));
+
+  // A column is no line; nothing selected is "[ ]".
+  auto* column = FindEdo(true, "KZ1-0-0");
+  ASSERT_NE(column, nullptr);
+  auto& set = *Side(true).GetEDOContainer()->GetSelSetService();
+  set.Clear();
+  set.Add(column, false);
+  EXPECT_EQ(SelectionText(&set), "[数量: 1]");
+  set.Clear();
+  EXPECT_EQ(SelectionText(*Project, true), "[ ]");
 
   // Locating side B writes its locate file and asks the program to show it.
   namespace ipc = setup::TORVAPQInterprocessCommunication;

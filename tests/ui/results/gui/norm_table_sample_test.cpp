@@ -1,0 +1,111 @@
+// The norm difference table's window over the generated sample comparison.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <cstdlib>
+
+#include "compare/collect_calc.h"
+#include "compare/compare_data_pool.h"
+#include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/qty_compare_parts.h"
+#include "ui/results/gui/result_registration.h"
+#include "ui/results/gui/sample_project_fixture.h"
+
+namespace vpq {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class NormTableOnSample : public test::SampleProject {
+ protected:
+  // One norm item over the first drawn element of each named element of side A (and B).
+  void FillNormRows(const std::vector<std::string>& names) {
+    auto& pool = *Project->GetCompareDataPool();
+    pool.ClearNormRows();
+    int n = 0;
+    for (const auto& name : names) {
+      auto* edoA = FindEdo(true, name);
+      auto* edoB = FindEdo(false, name);
+      ASSERT_TRUE(edoA && edoB) << name;
+      auto row = std::make_unique<TVPQEDOCompareWorkQtyRecord>();
+      row->ItemKeyText = "N" + std::to_string(n / 2);
+      row->Key = "N" + std::to_string(n++);
+      row->Code = "5-1" + row->ItemKeyText.substr(1);
+      row->Description = "矩形梁";
+      row->Unit = "m3";
+      row->FloorKey = row->FloorTextA = row->FloorTextB = "首层";
+      row->EDOIDsA = std::to_string(edoA->GetEDOID());
+      row->EDOIDsB = std::to_string(edoB->GetEDOID());
+      row->EDOTextsA = row->EDOTextsB = name;
+      row->AuditQty = 1;
+      row->SubmittedQty = 1.5;
+      pool.Array(TVPQPoolArray::EDONorm).Add(row.release());
+    }
+    TVPQCollectCalc(pool, nullptr).RollUpWorkRows(false);
+  }
+};
+
+TEST_F(NormTableOnSample, TheModuleMakesItWithItsOwnMenuAndActions) {
+  FillNormRows({"KL1-0-0x", "KZ1-0-0", "KZ1-1-0"});
+  VPQResultPage::RegisterFactories();
+  auto made = VPQQtyCompareParts::MakeTable(TVPQTablePart::tpNorm, Owner, Project);
+  auto* norm = dynamic_cast<TVPQNormQtyFrame*>(made.get());
+  ASSERT_NE(norm, nullptr);
+  EXPECT_EQ(norm->ViewGrid()->objectName().toStdString(), "gvgNormQty");
+  EXPECT_EQ(norm->PopupMenu()->objectName().toStdString(), "pmNorm");
+  EXPECT_EQ(norm->ViewGrid()->ColCount(), 14);
+  EXPECT_EQ(norm->ViewGrid()->BodyRowCount(), 2);
+  Strings menu;
+  for (QAction* item : norm->PopupMenu()->actions())
+    menu.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+  EXPECT_EQ(menu, (Strings{"标记为黄色", "标记为绿色", "标记为蓝色", "取消标记", "-",
+                           "按标记过滤", "取消标记过滤", "-", "量差过滤", "取消量差过滤", "取消排序",
+                           "-", kCaptionHideAmplitude, kCaptionMaximize, "-", "求和", "-", "合并",
+                           "拆分", "-", "定位到审核工程", "定位到送审工程"}));
+  EXPECT_EQ(norm->Action("acSort")->text().toStdString(), "按量差排序");
+  EXPECT_NE(norm->Action("acChangeIsMeasure"), nullptr);
+  EXPECT_EQ(norm->Action("acHiddenBQSpec"), nullptr);
+
+  norm->Widget()->resize(1300, 300);
+  norm->Widget()->show();
+  norm->Table().ExpandTo(7);
+  QApplication::processEvents();
+  if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
+    norm->Widget()->grab().save(QString(dir) + "/norm_table.png");
+}
+
+// The norm table's window selects through the project: a drawn-element row of the sample's
+// beam selects the beam on both sides and hands its norm code to the detail tabs.
+TEST_F(NormTableOnSample, TheNormTableSelectsInTheProjectsTakeoffModels) {
+  const std::string name = "KL1-0-0x";
+  auto* edoA = FindEdo(true, name);
+  auto* edoB = FindEdo(false, name);
+  ASSERT_TRUE(edoA && edoB);
+  FillNormRows({name});
+
+  TVPQNormQtyFrame frame(Owner, Project);
+  auto& table = frame.Table();
+  table.ExpandTo(7);
+  const std::int32_t last = frame.ViewGrid()->RowCount() - 1;
+  ASSERT_EQ(table.RowAt(last)->Level, TVPQGridLevel::glEDO);
+  frame.ViewGrid()->FocusCell(TVPQNormQtyTable::bcDiff, last, grids::TMoveReason::mrMouse);
+  for (bool sideA : {true, false}) {
+    auto& selected = *Side(sideA).GetEDOContainer()->GetSelSetService();
+    ASSERT_EQ(selected.GetCount(), 1);
+    EXPECT_EQ(selected.GetItem(0), sideA ? edoA : edoB);
+  }
+  std::string bill = "old", norm;
+  table.GetKeyReader()(edoB->GetEDOID(), false, bill, norm);
+  EXPECT_EQ(bill, "");
+  EXPECT_EQ(norm, "5-10");
+  std::vector<std::string> lines;
+  table.GetLocatedKeys(lines, true);
+  EXPECT_EQ(lines, (std::vector<std::string>{std::to_string(edoA->GetEDOID()), name, name, "",
+                                             "", "0"}));
+}
+
+}  // namespace
+}  // namespace vpq
