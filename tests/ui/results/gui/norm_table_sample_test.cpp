@@ -42,6 +42,7 @@ class NormTableOnSample : public test::SampleProject {
       row->EDOTextsA = row->EDOTextsB = name;
       row->AuditQty = 1;
       row->SubmittedQty = 1.5;
+      row->WorkQtyItemID = -1;  // made here, not read from a takeoff work item
       pool.Array(TVPQPoolArray::EDONorm).Add(row.release());
     }
     TVPQCollectCalc(pool, nullptr).RollUpWorkRows(false);
@@ -90,6 +91,7 @@ TEST_F(NormTableOnSample, TheNormTableSelectsInTheProjectsTakeoffModels) {
   auto& table = frame.Table();
   table.ExpandTo(7);
   const std::int32_t last = frame.ViewGrid()->RowCount() - 1;
+  ASSERT_GE(last, 0);
   ASSERT_EQ(table.RowAt(last)->Level, TVPQGridLevel::glEDO);
   frame.ViewGrid()->FocusCell(TVPQNormQtyTable::bcDiff, last, grids::TMoveReason::mrMouse);
   for (bool sideA : {true, false}) {
