@@ -29,7 +29,6 @@ inline constexpr char kCollectNormQtyTitle[] = "汇总定额工程量";
 inline constexpr char kBillDiffTableTitle[] = "汇总清单差异表";
 inline constexpr char kNormDiffTableTitle[] = "汇总定额差异表";
 inline constexpr char kRunComparing[] = "正在对比";
-inline constexpr char kRunMovingElements[] = "正在调整图元位置";
 inline constexpr char kRunBuildingRelations[] = "正在建立图元间对比关系";
 inline constexpr char kRunAnalysing[] = "正在分析图元对比数据";
 inline constexpr char kRunNoProject[] = "没有打开对比工程";

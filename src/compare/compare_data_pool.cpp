@@ -1,4 +1,5 @@
 #include "compare/compare_data_pool.h"
+#include "compare/reason_analysis.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -382,7 +383,7 @@ void TVPQCompareDataPool::AnalyzeReasons(TVPQPoolArray which,
           analyzer ? analyzer->AnalyzeElement(row.ReasonFlag, row.ReasonInput1, row.ReasonInput2)
                    : ElementReasonText(row.ReasonFlag, row.ReasonInput1, row.ReasonInput2);
     else if (!row.ReasonFlag)
-      row.ReasonText = kReasonOfMethod;
+      row.ReasonText = kReasonWork;
   }
 }
 

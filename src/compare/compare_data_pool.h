@@ -74,7 +74,6 @@ inline TVPQEDOCompareQtyRecordDynArray RecordsOf(const results::TVPQEDOCompareRe
   return rows;
 }
 
-inline constexpr char kReasonOfMethod[] = "做法";
 inline constexpr char kMsgNoProjectForAnalyzer[] = "没有对比工程，无法分析图元工程量";
 
 class TVPQCompareDataPool {

@@ -1,4 +1,5 @@
 #include "compare/compare_data_pool.h"
+#include "compare/reason_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F(CompareDataPool, ElementRowsThatAgreeGetTheMethodAsTheirReason) {
     bool Flag;
     const char* Reason;
   } const cases[] = {
-      {1, 1.000001, false, kReasonOfMethod},  // within 1e-5
+      {1, 1.000001, false, kReasonWork},  // within 1e-5
       {1, 1, true, "kept"},                   // flagged rows keep theirs
       {1, 1.1, false, ""},                    // differing: the analyser's text
   };

@@ -10,6 +10,7 @@
 
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
+#include "compare/reason_analysis.h"
 #include "compare/compare_fixture.h"
 #include "compare/edo_compare_result.h"
 #include "compare/floor_pairs.h"
@@ -226,7 +227,7 @@ TEST_F(ComparisonRun, OneSidedWorkItemNamesItsCandidate) {
   EXPECT_TRUE(found);
   const auto* beam = Element(true, "梁", "KL1-0-0y");
   ASSERT_TRUE(beam);
-  EXPECT_EQ(beam->GetFirstRecord()->Reason, kReasonOfMethod);
+  EXPECT_EQ(beam->GetFirstRecord()->Reason, kReasonWork);
 }
 
 TEST_F(ComparisonRun, ResultsReadBackAfterSaveAndReopen) {

@@ -965,7 +965,7 @@ void TVPQEntReportQtyTable::LocateSelected(bool sideA, const std::vector<TVPQPic
   if (switched) ChangeToEntType(entType);
   std::vector<std::int32_t> rows = FindRowsByEdoKeys(keys);
   if (rows.empty()) {
-    base::ShowPrompt(kMsgNotInEntTable);
+    base::ShowPrompt(kMsgLocateNoRow);
     return;
   }
   if (switched || !append) {
@@ -1013,7 +1013,7 @@ void TVPQEntReportQtyTable::BackFromLocate() {
   if (!rows.empty())
     SelectRows(rows);
   else
-    base::ShowPrompt(kMsgFilteredAway);
+    base::ShowPrompt(kMsgLocateFiltered);
   if (FHooks.RestoreState) FHooks.RestoreState(memento);
   FCaretaker.Clear();
 }

@@ -21,6 +21,7 @@
 #include "compare/results/filter_params.h"
 #include "compare/results/result_intf.h"
 #include "compare/results/result_store.h"
+#include "ui/results/result_table_support.h"
 #include "compare/results/ui_state_memento.h"
 #include "ui/grids/cell_source.h"
 #include "ui/results/ent_entries.h"
@@ -49,10 +50,6 @@ class TVPQQtySortControllers;
 
 inline constexpr char kEntTableCaption[] = "分量差异表";
 inline constexpr char kMsgCrossEntTypes[] = "跨构件类型，无法定位";
-inline constexpr char kMsgNotInEntTable[] = "选中图元不在当前量差表内，无法定位";
-inline constexpr char kMsgFilteredAway[] = "您过滤掉了定位前被选定的行，无法恢复到定位前";
-inline constexpr char kCaptionHideAmplitude[] = "隐藏量差幅度(&H)";
-inline constexpr char kCaptionShowAmplitude[] = "显示量差幅度(&H)";
 inline constexpr char kNoReasonFilter[] = "不过滤";
 // The reason filter's choices in the filter row, "不过滤" first.
 inline const std::vector<std::string>& ReasonFilterItems() {

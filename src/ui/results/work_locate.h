@@ -25,6 +25,7 @@
 #include "compare/compare_records.h"
 #include "compare/results/result_intf.h"
 #include "ui/results/bill_norm_rows.h"
+#include "ui/results/result_table_support.h"
 #include "ui/setup/locate_protocol.h"
 
 namespace zeb {
@@ -35,8 +36,6 @@ namespace vpq {
 
 class IVPQProject;
 
-inline constexpr char kMsgLocateNoRow[] = "选中图元不在当前量差表内，无法定位";
-inline constexpr char kMsgLocateFiltered[] = "您过滤掉了定位前被选定的行，无法恢复到定位前";
 
 // A drawn-element row as a locate request reads it: its ids and names per side, reason and
 // remark; a table-input entry is an item row whose values are the start floor numbers of

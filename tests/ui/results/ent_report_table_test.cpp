@@ -482,14 +482,14 @@ TEST_F(EntTableLocate, PickedDrawnElementsSelectTheirRows) {
   Table->DropDownListSelected(3, 2, "属性");
   Dialogs->ClearRecords();
   Table->LocateSelected(true, {{12, 1, "墙"}}, false, module);
-  EXPECT_EQ(Dialogs->Texts(), (std::vector<std::string>{kMsgNotInEntTable}));
+  EXPECT_EQ(Dialogs->Texts(), (std::vector<std::string>{kMsgLocateNoRow}));
   Table->DropDownListSelected(3, 2, "不过滤");
   Select({kQ2});
   Table->LocateSelected(true, {{10, 1, "墙"}}, false, module);
   Table->DropDownListSelected(3, 2, "属性");
   Dialogs->ClearRecords();
   Table->BackFromLocate();
-  EXPECT_EQ(Dialogs->Texts(), (std::vector<std::string>{kMsgFilteredAway}));
+  EXPECT_EQ(Dialogs->Texts(), (std::vector<std::string>{kMsgLocateFiltered}));
   EXPECT_EQ(restored.size(), 2u);
   EXPECT_EQ(Table->Caretaker().GetCount(), 0);
 }
