@@ -441,9 +441,11 @@ void TVPQCompareDataPool::AnalyzeRoomReasons(std::int32_t mode) {
   if (FRoomFinish->FinishRoomRelation(true).Count() == 0 ||
       FRoomFinish->FinishRoomRelation(false).Count() == 0)
     return;
-  // A run (mode 0) has the drawn-element relations of this session; at load only the
-  // element level is analysed.
-  const bool elementsOnly = mode != 0;
+  // A run (mode 0) and a load (1) alike tag the drawn-element rows too: the load has read
+  // the stored finish-to-room relations of both levels, and without them the rooms' property
+  // reasons would be lost on reopening.
+  (void)mode;
+  const bool elementsOnly = false;
   for (auto* provider : {FBillProvider.get(), FNormProvider.get()}) {
     TRoomReasons reasons(*FRoomFinish);
     provider->ApplyRoomReasons(reasons, elementsOnly);

@@ -9,6 +9,7 @@
 #include "compare/need_compare.h"
 #include "compare/reason_analysis.h"
 #include "compare/report_rules.h"
+#include "compare/vpq_project.h"
 #include "compare/vpq_project_intf.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -171,11 +172,22 @@ std::shared_ptr<zeb::IZEBTable> ElementTableOf(mxt::TMXT2008Project4VPQ* side) {
 }
 }  // namespace
 
+namespace {
+// A condition of its own: the project's shared one is not there yet while a comparison is
+// being opened, and without any condition every field would count.
+std::shared_ptr<TVPQPropertyCompareCondition> OwnCondition(IVPQProject& project) {
+  if (auto* implementation = project.GetImplementation())
+    if (auto model = implementation->GetModel())
+      return std::make_shared<TVPQPropertyCompareCondition>(model);
+  return project.GetCompareConditions() ? project.GetCompareConditions()->GetPropertyCondition()
+                                        : nullptr;
+}
+}  // namespace
+
 TVPQElementLevelReasonAnalyzer::TVPQElementLevelReasonAnalyzer(IVPQProject& project)
     : TVPQElementLevelReasonAnalyzer(
           ElementTableOf(project.GetProjectA()), ElementTableOf(project.GetProjectB()),
-          project.GetCompareConditions() ? project.GetCompareConditions()->GetPropertyCondition()
-                                         : nullptr) {}
+          OwnCondition(project)) {}
 
 TVPQElementLevelReasonAnalyzer::TVPQElementLevelReasonAnalyzer(
     std::shared_ptr<zeb::IZEBTable> tableA, std::shared_ptr<zeb::IZEBTable> tableB,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
@@ -169,11 +170,16 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
     }
   // The column only in A says so on its element row too.
   EXPECT_EQ(Element(true, "柱", "KZ-A独有")->GetFirstRecord()->Reason, "位置不匹配");
-  // The thicker wall is still the same wall; its length, the wall's only report quantity, is
-  // equal on both sides.
-  const auto* thick = Element(true, "墙", "Q-南1");
-  ASSERT_TRUE(thick);
-  EXPECT_EQ(thick->GetFirstRecord()->Rec.CaptionB, "Q-南1");
+  // The thicker wall is still the same wall; its volume differs by its thickness, and the
+  // floor finish's block area by its material.
+  for (const auto& [type, name] : {std::pair{"墙", "Q-南1"}, std::pair{"楼地面", "楼地面-办公室"}})
+    for (bool isBill : {true, false}) {
+      const auto* element = Element(isBill, type, name);
+      ASSERT_TRUE(element) << name;
+      EXPECT_EQ(element->GetFirstRecord()->Rec.CaptionB, name);
+      EXPECT_EQ(element->GetFirstRecord()->Reason, "属性") << name << " " << isBill;
+      EXPECT_EQ(EDOReason(*element), "属性") << name << " " << isBill;
+    }
   // A's wall stands opposite B's parapet in one element row.
   const auto* low = Element(true, "墙", "Q-屋面");
   ASSERT_TRUE(low);
@@ -211,6 +217,12 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
   // Both sides' room knows its finishes for the room reasons.
   for (bool isAudit : {true, false})
     EXPECT_GT(Pool().RoomFinishRelation()->FinishRoomRelation(isAudit).Count(), 0u) << isAudit;
+  // The room's drawn-element row takes its floor finish's property reason, marked with the
+  // finish part; its element row carries only work-method tags, and there are none.
+  const auto* room = Element(true, "房间", "办公室");
+  ASSERT_TRUE(room);
+  EXPECT_EQ(EDOReason(*room), "属性[地]");
+  EXPECT_EQ(room->GetFirstRecord()->Reason, "");
 }
 
 // With each element's work sums on its own work items, A and B share their bill rows: the

@@ -90,33 +90,20 @@ TEST_F(ReasonsOnSample, PlantedDifferencesGetTheirReasons) {
 }
 
 TEST_F(ReasonsOnSample, ThickerWallDiffersInItsProperties) {
-  // The user ticks the wall's thickness for comparison.
-  auto table = Project->GetModel()->FindTable("Business", "ElementPropertyCompareCondition");
-  ASSERT_TRUE(table);
-  auto row = table->NewRecord();
-  row->SetAsInteger("ElementTypeID", 0);
-  row->SetAsString("Code", "Thickness");
-  row->SetAsBoolean("NeedCompare", true);
-  table->Append(row);
+  // The comparison's conditions compare a wall's thickness from the start.
   Condition = std::make_shared<TVPQPropertyCompareCondition>(Project->GetModel());
-  // The sample's wall schema leaves the thickness without a value class (never compared);
-  // the element schema declares it a plain value.
+  EXPECT_TRUE(Condition->NeedCompare(0, "Thickness"));
+  // The takeoff schema declares the thickness a plain value, so it takes part.
   for (auto* side : {Project->GetProjectA(), Project->GetProjectB()}) {
-    auto model = side->GetModel();
-    auto field = model->FindTable("Business", "Wall_GEO")->Schema()->Fields().Find("Thickness");
+    auto field = side->GetModel()->FindTable("Business", "Wall_GEO")->Schema()->Fields().Find(
+        "Thickness");
     ASSERT_TRUE(field);
-    auto props = field->Props();
-    props.ValueClass = 1;
-    const auto state = model->State();
-    model->SetState(zeb::TZEBState::Design);
-    field->SetProps(props);
-    model->SetState(state);
+    EXPECT_EQ(field->Props().ValueClass, 1);
   }
   BuildAll();
   auto& wall = ResultOf(true, "Q-南1", 0);
-  // Its quantities (lengths) are equal on both sides, so its rows carry no reason; the
-  // analysis still finds the property.
-  EXPECT_EQ(Reason(wall), "");
+  // Its volume differs with the thickness, and the rows say why.
+  EXPECT_EQ(Reason(wall), "属性");
   wall.AnalyzeReason();
   EXPECT_EQ(wall.DescribeFlags(), "属性");
   // The element rows say the same, with a work difference after it.

@@ -201,15 +201,16 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
       for (int i = 0; i < elements->Count(); ++i)
         sections += elements->Item(i)->UserObject() != nullptr;
       EXPECT_GT(sections, 0);
-      // Every drawn element but the region has its quantities in both sets.
+      // Every drawn element but the region has its quantities in both sets, its shape's
+      // first (a wall's volume follows).
       auto draws = model->FindTable("Business", "ElementDrawObj");
       for (int i = 0; i < draws->Count(); ++i) {
         auto element = elements->ByID(draws->Item(i)->GetAsInteger("ElementID"));
         if (element->GetAsInteger("ElementTypeID") == ett::Region) continue;
         const auto bill = side->GetQtyManager().GetReportQty(true, draws->Item(i)->ID());
         const auto norm = side->GetQtyManager().GetReportQty(false, draws->Item(i)->ID());
-        ASSERT_EQ(bill.size(), 1u) << element->GetAsString("Description");
-        ASSERT_EQ(norm.size(), 1u);
+        ASSERT_FALSE(bill.empty()) << element->GetAsString("Description");
+        ASSERT_EQ(norm.size(), bill.size());
         const std::pair key{element->GetAsInteger("FloorID"), element->GetAsString("Description")};
         if (side == a.get()) {
           quantitiesA[key] = bill[0].Quantity;

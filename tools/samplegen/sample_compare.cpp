@@ -28,7 +28,10 @@ constexpr TCondition kConditions[] = {{"Name", "名称", false},
                                       {"SectionWidth", "截面宽度", true},
                                       {"SectionHeight", "截面高度", true},
                                       {"TopElev", "顶标高", true},
-                                      {"BottomElev", "底标高", true}};
+                                      {"BottomElev", "底标高", true},
+                                      {"Thickness", "厚度", true},
+                                      {"Material", "材质", true},
+                                      {"ConcreteGrade", "混凝土强度等级", true}};
 constexpr int kRegionType = 78;
 
 }  // namespace

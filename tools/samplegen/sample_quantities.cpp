@@ -54,6 +54,42 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
   return {};
 }
 
+namespace {
+constexpr int kWall = 0, kFloorFinish = 33;
+constexpr TSampleQtyName kPropertyQuantities[] = {{kWall, "TJ", "体积", "m3"},
+                                                  {kFloorFinish, "KLMJ", "块料面积", "m2"}};
+}  // namespace
+
+std::vector<TSampleQtyName> PropertyQuantityNamesOf(int typeID) {
+  std::vector<TSampleQtyName> names;
+  for (const auto& name : kPropertyQuantities)
+    if (name.TypeID == typeID) names.push_back(name);
+  return names;
+}
+
+std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
+                                                  const TSamplePlan& plan) {
+  std::vector<TSampleQuantity> quantities;
+  if (element.TypeID == kWall && element.Geo.count("Thickness")) {
+    double height = 0;
+    for (const auto& floor : plan.Floors)
+      if (floor.FloorID == element.FloorID) height = floor.Height;
+    const double length = QuantityOf(element).Value;
+    const double thickness = std::stod(element.Geo.at("Thickness")) / 1000;
+    quantities.push_back({"TJ", length * thickness * height,
+                          Fixed3(length) + "*" + Fixed3(thickness) + "*" + Fixed3(height)});
+  }
+  // Tiles are also counted by their block area; a mortar finish has none.
+  const auto material = element.Mxt.find("Material");
+  if (element.TypeID == kFloorFinish && material != element.Mxt.end() &&
+      material->second == "地砖") {
+    TSampleQuantity area = QuantityOf(element);
+    area.Code = "KLMJ";
+    quantities.push_back(area);
+  }
+  return quantities;
+}
+
 const TSampleItem& SampleItemOf(const std::string& qtyCode) {
   for (const auto& item : kItems)
     if (qtyCode == item.QtyCode) return item;
@@ -189,22 +225,26 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     const std::int32_t edoID = draw->ID();
     const std::int32_t elementID = row->ID();
     const std::int32_t floorID = row->GetAsInteger("FloorID");
-    for (bool isBill : {true, false}) {
-      mxt::TMXTReportQtyRecord report;
-      report.Id = edoID;
-      report.Code = q.Code;
-      report.Quantity = q.Value;
-      report.Expression = q.Expression;
-      report.HasExpression = true;
-      writer.AddReportQty(isBill, report);
-      writer.AddInternalQty(isBill, {edoID, q.Code, q.Value});
+    std::vector<TSampleQuantity> reported{q};
+    for (auto& extra : PropertyQuantitiesOf(*found->second, plan)) reported.push_back(extra);
+    for (const TSampleQuantity& r : reported) {
+      for (bool isBill : {true, false}) {
+        mxt::TMXTReportQtyRecord report;
+        report.Id = edoID;
+        report.Code = r.Code;
+        report.Quantity = r.Value;
+        report.Expression = r.Expression;
+        report.HasExpression = true;
+        writer.AddReportQty(isBill, report);
+        writer.AddInternalQty(isBill, {edoID, r.Code, r.Value});
+      }
+      mxt::TMXTEntReportQtyRecord sum;
+      sum.Id = elementID;
+      sum.Code = r.Code;
+      sum.Quantity = r.Value;
+      sum.ElementTypeId = row->GetAsInteger("ElementTypeID");
+      writer.AddEntReport(sum);
     }
-    mxt::TMXTEntReportQtyRecord sum;
-    sum.Id = elementID;
-    sum.Code = q.Code;
-    sum.Quantity = q.Value;
-    sum.ElementTypeId = row->GetAsInteger("ElementTypeID");
-    writer.AddEntReport(sum);
     // Every work row of the element: its share of the drawn element, and the element's sum
     // on the element's floor.
     auto book = [&](bool isBill, const auto& rowsByElement, auto addSum) {

@@ -8,6 +8,7 @@
 // elements have equal quantities on both sides wherever they are drawn.
 
 #include <string>
+#include <vector>
 
 #include "sample_plan.h"
 
@@ -29,6 +30,20 @@ struct TSampleQuantity {
   std::string Expression;
 };
 TSampleQuantity QuantityOf(const TSampleElement& element);
+// The further report quantities an element's properties decide: a wall's volume ("TJ", with
+// its thickness and the storey height), a tiled floor finish's block area ("KLMJ"). They
+// book no work item.
+std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
+                                                  const TSamplePlan& plan);
+// The quantities of an element type that its properties decide, as its quantity dictionary
+// lists them (whether or not an element gives them).
+struct TSampleQtyName {
+  int TypeID;
+  const char* Code;
+  const char* Name;
+  const char* Unit;
+};
+std::vector<TSampleQtyName> PropertyQuantityNamesOf(int typeID);
 
 // The bill and norm item each quantity code books.
 struct TSampleItem {

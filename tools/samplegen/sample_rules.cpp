@@ -30,7 +30,7 @@ constexpr TRule kRules[] = {
 
 // Quantity code and its calculation expression.
 constexpr std::pair<const char*, const char*> kExpressions[] = {
-    {"SL", "1"}, {"CD", "L"}, {"MJ", "S"}};
+    {"SL", "1"}, {"CD", "L"}, {"MJ", "S"}, {"TJ", "V"}, {"KLMJ", "S"}};
 
 void WriteRuleModel(zeb::IZEBEngine& engine, const TRule& rule, const std::string& file) {
   auto model = engine.CreateModel(false);

@@ -325,14 +325,18 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
         grade != e.Mxt.end() && gradeIDs.count(grade->second))
       row->SetValue("ConcGradeID", gradeIDs[grade->second]);
     const TSampleQuantity q = QuantityOf(e);
-    if (dictionary.insert({e.TypeID, q.Code}).second) {
+    std::vector<TSampleQtyName> names{
+        {e.TypeID, q.Code.c_str(), SampleItemOf(q.Code).QtyName, SampleItemOf(q.Code).Unit}};
+    for (const auto& name : PropertyQuantityNamesOf(e.TypeID)) names.push_back(name);
+    for (const auto& name : names) {
+      if (!dictionary.insert({e.TypeID, name.Code}).second) continue;
       for (int kind : kQtyKinds)
         Add(model, "QtyDict",
             {{"ElementTypeID", e.TypeID},
              {"QtyType", kind},
-             {"Code", q.Code},
-             {"Description", SampleItemOf(q.Code).QtyName},
-             {"Unit", SampleItemOf(q.Code).Unit},
+             {"Code", name.Code},
+             {"Description", name.Name},
+             {"Unit", name.Unit},
              {"SumFlag", true}});
     }
     std::vector<std::pair<TRow, TRow>> items{{BillRow(q), NormRow(q)}};

@@ -46,6 +46,13 @@ bool IsPrivateField(std::string_view name) {
   return name.find("Elev") != std::string_view::npos || name == "AxisOffset";
 }
 
+bool IsComparedProperty(std::string_view name) {
+  for (std::string_view compared :
+       {"Thickness", "Material", "ConcreteGrade", "SectionWidth", "SectionHeight"})
+    if (name == compared) return true;
+  return false;
+}
+
 enum class TFieldType { Int, Float, Text };
 
 struct TFieldInfo {
@@ -244,6 +251,12 @@ class TSchemaBuilder {
         FSchema.Fields().Add(TZEBFieldKind::fkNormalData, info.Name, DataTypeOf(info.Type));
     const bool elevation = std::string_view(info.Name).find("Elev") != std::string_view::npos;
     const char* unit = elevation ? "m" : info.Type == TFieldType::Text ? "" : "mm";
+    // The properties a comparison weighs are plain values; the others take part in none.
+    if (IsComparedProperty(info.Name)) {
+      auto props = field->Props();
+      props.ValueClass = 1;
+      field->SetProps(props);
+    }
     field->ExtPropDefs()->SetAsText(std::string("VisibleFlag=True | PublicFlag=") +
                                     (IsPrivateField(info.Name) ? "False" : "True") +
                                     " | Unit=" + unit +
