@@ -6,6 +6,7 @@
 #include "framework/gui/module_ui.h"
 #include "ui/results/gui/floor_compare_frame.h"
 #include "ui/results/gui/proj_info_frame.h"
+#include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_page.h"
 
 namespace vpq::VPQResultPage {
@@ -26,7 +27,8 @@ void RegisterFactories() {
   modules.Register(102, "计算规则", 0, pending("TORVACalcRuleCompareResultModuleFactory"));
   modules.Register(kFloorModuleID, "楼层设置", 0,
                    std::make_shared<TORVAFloorCompareResultModuleFactory>());
-  modules.Register(104, "量差分析", 0, pending("TORVAEDOQtyCompareResultModuleFactory"));
+  modules.Register(kQtyCompareModuleID, kQtyCompareCaption, 0,
+                   std::make_shared<TORVAEDOQtyCompareResultModuleFactory>());
 }
 
 }  // namespace vpq::VPQResultPage

@@ -91,19 +91,6 @@ class SampleAnalysis : public ::testing::Test {
     mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
     orva::KVT::SetProjectClass(orva::ORVAProjectClass<TVPQProject>());
     VPQResultPage::RegisterFactories();
-    // Ahead of the shell's pending registrations, keeping the tree's order.
-    auto& modules = orva::ORVARegistries::CompareResultModules();
-    modules.Register(
-        103, "计算设置", 0,
-        std::make_shared<orva::TORVAPendingFactory>("TORVACalcSettingCompareResultModuleFactory"));
-    modules.Register(
-        102, "计算规则", 0,
-        std::make_shared<orva::TORVAPendingFactory>("TORVACalcRuleCompareResultModuleFactory"));
-    modules.Register(
-        101, "楼层设置", 0,
-        std::make_shared<orva::TORVAPendingFactory>("TORVAFloorCompareResultModuleFactory"));
-    modules.Register(kQtyCompareModuleID, kQtyCompareCaption, 0,
-                     std::make_shared<TORVAEDOQtyCompareResultModuleFactory>());
     orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);
     Form = orva::KVT::MainForm();
     ASSERT_NE(Form, nullptr);
