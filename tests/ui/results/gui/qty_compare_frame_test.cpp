@@ -28,6 +28,8 @@
 #include "projects/container_fixture.h"
 #include "recording_toolbar_config.h"
 #include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/ent_report_module_table.h"
+#include "ui/results/gui/formula_frame.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/sum_ent_type_frame.h"
@@ -139,9 +141,15 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_FALSE(module->BottomPanel()->isVisible());
   EXPECT_FALSE(module->Action("acSumQty")->isVisible());
   // Commands of later packages are there but cannot be used, drop-downs included.
-  for (const char* name : {"acImportCAD", "acCADLayer", "acZoomToMXT", "acLookNMInput", "acSearch"})
+  for (const char* name : {"acImportCAD", "acCADLayer", "acZoomToMXT", "acLookNMInput"})
     EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
   EXPECT_TRUE(module->Action("acExportToExcelFile")->isEnabled());
+  // The program's parts: the element table and the formula tab.
+  auto* element = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
+  ASSERT_NE(element, nullptr);
+  EXPECT_NE(element->Frame(), nullptr);
+  EXPECT_NE(dynamic_cast<TVPQFormulaFrm*>(module->DetailTab(TVPQLowerTab::ltFormula)->Widget()),
+            nullptr);
   auto* summary =
       dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
   ASSERT_NE(summary, nullptr);
@@ -156,6 +164,7 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_EQ(bill->Table().QueryCellValue(bcIndex, 2), "2");
   EXPECT_EQ(bill->ViewGrid()->BodyRowCount(), 6);
   EXPECT_TRUE(module->Action("acSumQty")->isVisible());
+  EXPECT_TRUE(module->Action("acSearch")->isEnabled());
   EXPECT_EQ(module->GetLayoutID(), kLayoutMap);
   Shot(*Form, "module104_bill.png");
 }
