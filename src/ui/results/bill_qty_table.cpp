@@ -18,7 +18,6 @@
 #include "engine/table.h"
 #include "framework/event_list.h"
 #include "ui/grids/grid_control.h"
-#include "ui/results/work_visibility.h"
 
 namespace vpq {
 
@@ -66,6 +65,7 @@ TVPQBillQtyTable::TVPQBillQtyTable(TVPQCompareDataPool& pool, TVPQResultStore& s
       FEditText(store),
       FMarks(store, grid),
       FExpand(grid, true) {
+  results::RegisterWorkVisibleControllers(FVisible, true, FFlags);
   FGrid.SetSource(this);
   FGrid.SetShowTree(true);
   FGrid.SetRowCount(3);
@@ -114,7 +114,7 @@ std::string TVPQBillQtyTable::QueryCellValue(std::int32_t col, std::int32_t row)
   if (row == 1) {
     if (col == bcDiff) return FFilter.GetDescription(true);
     if (col == bcAmp) return FFilter.GetDescription(false);
-    if (col == bcReason) return FReasonFilterOn ? FReasonText : kReasonNoFilter;
+    if (col == bcReason) return FReasonFilterOn ? FReasonText : results::kNoReasonFilter;
     return {};
   }
   const TVPQBillQtyRowData* r = RowAt(row);
@@ -289,10 +289,10 @@ void TVPQBillQtyTable::DropDownListSelected(std::int32_t col, std::int32_t /*row
                                             const std::string& item) {
   if (col != bcReason) return;
   VPQResultTable::Guarded([&] {
-    FReasonFilterOn = !base::SameText(item, kReasonNoFilter);
+    FReasonFilterOn = !base::SameText(item, results::kNoReasonFilter);
     FReasonText = item;
     ApplyFiltersAndRebuild();
-    ExpandTo(item == kReasonMethodMismatch ? 0 : 4);
+    ExpandTo(item == results::kWorkMismatchReason ? 0 : 4);
   });
 }
 
@@ -575,8 +575,12 @@ void TVPQBillQtyTable::ResetVisibility() {
 void TVPQBillQtyTable::ApplyFiltersAndRebuild() {
   ResetVisibility();
   FFilter.Apply();
-  if (FMarkFilterOn) ApplyWorkMarkFilter<true>(FPool, FFlags);
-  if (FReasonFilterOn) ApplyWorkReasonFilter<true>(FPool, FFlags, FReasonText);
+  FVisible.Find("MarkFilter")->Active = FMarkFilterOn;
+  auto* reason =
+      static_cast<results::TVPQReasonQtyVisibleController*>(FVisible.Find("ReasonFilter"));
+  reason->Active = FReasonFilterOn;
+  reason->ReasonText = FReasonText;
+  FVisible.ApplyToRecords(FPool);
   RebuildRows();
 }
 

@@ -27,9 +27,9 @@
 #include "ui/results/result_table_support.h"
 #include "ui/results/row_bind.h"
 #include "ui/results/sum_selected.h"
+#include "ui/results/visible_controllers.h"
 #include "ui/results/work_entry_rows.h"
 #include "ui/results/work_filter.h"
-#include "ui/results/work_visibility.h"
 
 namespace grids {
 class TGridControlCore;
@@ -226,6 +226,8 @@ class TVPQBillQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   TVPQWorkRowFlags FFlags;
   TVPQBillBindData FBind;
   TVPQWorkQtyFilter FFilter;
+  // The mark and reason filters ("MarkFilter", "ReasonFilter").
+  results::TVPQQtyVisibleControllers FVisible;
   TVPQBillEntryRows FEntries;
   std::vector<TVPQResultRow*> FEntryRows;
   TVPQBillEditText FEditText;
