@@ -58,8 +58,10 @@ TEST_F(QtyCompareParts, ElementTableFormulaTabAndSearchWorkInTheModule) {
               .EDOIDsB = std::to_string(id),
               .Qtys = {{"TJ", "体积", 3.5 * id, 3.4 * id, 0, "m3"}}},
              true);
-  results::TVPQEntReportQtyGridProvider bill(pool.GetModel(), nullptr),
-      norm(pool.GetModel(), nullptr);
+  const auto shown = [](const std::string&, const std::string&, const std::string&) {
+    return true;
+  };
+  results::TVPQEntReportQtyGridProvider bill(pool.GetModel(), shown), norm(pool.GetModel(), shown);
   for (auto& type : tree.Types) bill.AddGroup(std::move(type));
   VPQQtyCompareParts::SetTableMaker(
       TVPQTablePart::tpElement, [&](QWidget* parent, std::shared_ptr<orva::IORVABaseProject>) {
