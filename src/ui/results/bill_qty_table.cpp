@@ -18,7 +18,6 @@
 #include "engine/table.h"
 #include "framework/event_list.h"
 #include "ui/grids/grid_control.h"
-#include "ui/results/work_visibility.h"
 
 namespace vpq {
 
@@ -83,6 +82,7 @@ TVPQWorkQtyTable<Bill>::TVPQWorkQtyTable(TVPQCompareDataPool& pool, TVPQResultSt
           grid, [this]() -> const std::vector<TRow>& { return Rows(); },
           [this](std::int32_t row) { OpenAncestors(row); }) {
   FLocate.FocusGrid = [this] { FocusGrid(); };
+  results::RegisterWorkVisibleControllers(FVisible, Bill, FFlags);
   FGrid.SetSource(this);
   FGrid.SetShowTree(true);
   FGrid.SetRowCount(3);
@@ -137,7 +137,7 @@ std::string TVPQWorkQtyTable<Bill>::QueryCellValue(std::int32_t col, std::int32_
   if (row == 1) {
     if (col == bcDiff) return FFilter.GetDescription(true);
     if (col == bcAmp) return FFilter.GetDescription(false);
-    if (col == bcReason) return FReasonFilterOn ? FReasonText : kReasonNoFilter;
+    if (col == bcReason) return FReasonFilterOn ? FReasonText : results::kNoReasonFilter;
     return {};
   }
   const TVPQWorkQtyRowData<Bill>* r = RowAt(row);
@@ -322,10 +322,10 @@ void TVPQWorkQtyTable<Bill>::DropDownListSelected(std::int32_t col, std::int32_t
                                             const std::string& item) {
   if (col != bcReason) return;
   VPQResultTable::Guarded([&] {
-    FReasonFilterOn = !base::SameText(item, kReasonNoFilter);
+    FReasonFilterOn = !base::SameText(item, results::kNoReasonFilter);
     FReasonText = item;
     ApplyFiltersAndRebuild();
-    ExpandTo(item == kReasonMethodMismatch ? 0 : 4);
+    ExpandTo(item == results::kWorkMismatchReason ? 0 : 4);
   });
 }
 
@@ -653,8 +653,12 @@ template <bool Bill>
 void TVPQWorkQtyTable<Bill>::ApplyFiltersAndRebuild() {
   ResetVisibility();
   FFilter.Apply();
-  if (FMarkFilterOn) ApplyWorkMarkFilter<Bill>(FPool, FFlags);
-  if (FReasonFilterOn) ApplyWorkReasonFilter<Bill>(FPool, FFlags, FReasonText);
+  FVisible.Find("MarkFilter")->Active = FMarkFilterOn;
+  auto* reason =
+      static_cast<results::TVPQReasonQtyVisibleController*>(FVisible.Find("ReasonFilter"));
+  reason->Active = FReasonFilterOn;
+  reason->ReasonText = FReasonText;
+  FVisible.ApplyToRecords(FPool);
   RebuildRows();
 }
 

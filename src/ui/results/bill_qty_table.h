@@ -28,9 +28,9 @@
 #include "ui/results/result_table_support.h"
 #include "ui/results/row_bind.h"
 #include "ui/results/sum_selected.h"
+#include "ui/results/visible_controllers.h"
 #include "ui/results/work_entry_rows.h"
 #include "ui/results/work_filter.h"
-#include "ui/results/work_visibility.h"
 #include "ui/results/work_table_locate.h"
 
 namespace grids {
@@ -250,6 +250,8 @@ class TVPQWorkQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   TVPQWorkRowFlags FFlags;
   TVPQWorkBindData<Bill> FBind;
   TVPQWorkQtyFilter FFilter;
+  // The mark and reason filters ("MarkFilter", "ReasonFilter").
+  results::TVPQQtyVisibleControllers FVisible;
   TVPQWorkEntryRows<Bill> FEntries;
   std::vector<TVPQResultRow*> FEntryRows;
   TVPQWorkEditText FEditText;

@@ -49,6 +49,7 @@ TVPQSumEntTypeQtyTable::TVPQSumEntTypeQtyTable(
       FUndoEnd(std::move(undoEnd)),
       FFileName(std::move(fileName)),
       FHooks(std::move(hooks)) {
+  results::RegisterQtySortControllers(FSorts);
   FGrid.SetSource(this);
   BuildTree();
   StartUndoListening();
@@ -152,23 +153,7 @@ results::TVPQSortParamsContainer* TVPQSumEntTypeQtyTable::GetSortParams() {
 void TVPQSumEntTypeQtyTable::ApplySort() {
   auto* params = GetSortParams();
   if (params == nullptr) return;
-  auto& groups = Provider().Groups();
-  const auto& diff = params->DiffSort;
-  const auto& amp = params->AmpSort;
-  using TGroup = std::unique_ptr<TVPQEntTypeCompareReportQtys>;
-  if (diff.Active)
-    std::stable_sort(groups.begin(), groups.end(), [&](const TGroup& a, const TGroup& b) {
-      return results::CompareEntTypeGroupsByDiff(a.get(), b.get(), diff.QtyName, diff.Descending) <
-             0;
-    });
-  else if (amp.Active)
-    std::stable_sort(groups.begin(), groups.end(), [&](const TGroup& a, const TGroup& b) {
-      return results::CompareEntTypeGroupsByAmp(a.get(), b.get(), amp.QtyName, amp.Descending) < 0;
-    });
-  else
-    std::stable_sort(groups.begin(), groups.end(), [](const TGroup& a, const TGroup& b) {
-      return results::CompareEntTypeGroupsDefault(a.get(), b.get()) < 0;
-    });
+  FSorts.SortSummaryTable(Provider(), results::PrepareQtySort(FSorts, *params));
 }
 
 std::int32_t TVPQSumEntTypeQtyTable::GetSortBlock() {

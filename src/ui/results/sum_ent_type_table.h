@@ -17,6 +17,7 @@
 #include "compare/results/result_intf.h"
 #include "ui/grids/cell_source.h"
 #include "ui/results/result_table_support.h"
+#include "ui/results/sort_controllers.h"
 
 namespace grids {
 class TGridControlCore;
@@ -163,6 +164,8 @@ class TVPQSumEntTypeQtyTable : public grids::IGridCellSource, public IVPQEntComp
   std::string FSortQtyName;
   std::vector<std::int32_t> FHighlightRows;
   std::map<std::string, results::TVPQSortParamsContainer> FSortParams;
+  // "QtyDiffSort" and "QtyDiffAmpSort" over the summary's element-type groups.
+  results::TVPQQtySortControllers FSorts;
 };
 
 }  // namespace vpq

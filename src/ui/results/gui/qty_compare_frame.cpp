@@ -167,6 +167,7 @@ TVPQEDOQtyCompareResultFrm::~TVPQEDOQtyCompareResultFrm() {
   for (const auto& toolbar : FToolbars)
     if (toolbar) ui.GetToolbarCenter().UnregisterToolbar(toolbar);
   ui.GetTBDockCenter().UnregisterDock(kDockName);
+  CloseSearch();
   for (auto& [part, table] : FTables) {
     table->StopUndoListening();
     table->SetOnMaximize({});
@@ -263,9 +264,10 @@ void TVPQEDOQtyCompareResultFrm::CreateToolbars() {
   });
   connect("acSearch", [this] {
     IVPQResultGridIntf* grid = GetCurrentGrid();
-    if (grid != nullptr && VPQQtyCompareParts::Search())
-      VPQQtyCompareParts::Search()(GetControl(), FState.UpperTab == TVPQUpperTab::utElement ? 1 : 2,
-                                   *grid);
+    if (grid == nullptr || !VPQQtyCompareParts::Search()) return;
+    CloseSearch();
+    FSearchForm = VPQQtyCompareParts::Search()(
+        GetControl(), FState.UpperTab == TVPQUpperTab::utElement ? 1 : 2, *grid);
   });
 }
 
@@ -318,6 +320,11 @@ void TVPQEDOQtyCompareResultFrm::CreateTables() {
     FUpper->addTab(table->Widget(), orva::ToQ(kUpperCaptions[norm ? 1 : 2]));
     FTables[part] = std::move(table);
   }
+  // The element table sets the switch itself when it restores a saved view.
+  for (auto& [part, table] : FTables)
+    table->SetOnQtyChoice([this](int index) {
+      if (auto* button = FBillOrNorm->button(index)) button->setChecked(true);
+    });
   for (const auto part : {TVPQTablePart::tpElement, TVPQTablePart::tpNorm, TVPQTablePart::tpBill})
     if (auto* grid = FTables.at(part)->Grid())
       grid->SetOnRowChanged([this](grids::IGridControl* g, TVPQGridLevel level,
@@ -424,6 +431,12 @@ void TVPQEDOQtyCompareResultFrm::ListenUndo() {
 void TVPQEDOQtyCompareResultFrm::HandMaximize() {
   const auto maximize = [this](TVPQPanelMaximize which) { SetPanelMaximized(which); };
   for (auto& [part, table] : FTables) table->SetOnMaximize(maximize);
+  for (auto& detail : FDetails)
+    if (detail) detail->SetOnMaximize(maximize);
+}
+
+void TVPQEDOQtyCompareResultFrm::CloseSearch() {
+  delete FSearchForm.data();
 }
 
 void TVPQEDOQtyCompareResultFrm::SwitchSumType() {
@@ -446,6 +459,7 @@ void TVPQEDOQtyCompareResultFrm::SwitchSumType() {
 }
 
 void TVPQEDOQtyCompareResultFrm::SetSumType(TVPQSumType type) {
+  CloseSearch();
   FState.SumType = type;
   FSumType->button(static_cast<int>(type))->setChecked(true);
   SwitchSumType();
@@ -471,6 +485,7 @@ void TVPQEDOQtyCompareResultFrm::SetBillOrNorm(int index) {
 }
 
 void TVPQEDOQtyCompareResultFrm::SelectUpperTab(TVPQUpperTab tab) {
+  CloseSearch();
   if (FUpper->currentIndex() != static_cast<int>(tab)) {
     FSwitching = true;
     FUpper->setCurrentIndex(static_cast<int>(tab));

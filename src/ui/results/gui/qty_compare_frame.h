@@ -75,6 +75,7 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   void ListenUndo();
   void ApplyBillOrNorm(int index);
   void HandMaximize();
+  void CloseSearch();
 
   std::shared_ptr<orva::IORVABaseProject> FProject;
   orva::TORVAToolbarConfig* FToolbarConfig;
@@ -94,6 +95,8 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   std::map<TVPQTablePart, std::unique_ptr<IVPQModuleTable>> FTables;
   std::array<std::unique_ptr<IVPQModuleDetail>, kLowerTabCount> FDetails;
   std::map<std::string, QAction*> FActions;
+  // The open search form; it holds the table it searches.
+  QPointer<QWidget> FSearchForm;
   bool FSwitching = false;
 };
 

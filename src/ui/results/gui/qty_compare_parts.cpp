@@ -57,11 +57,10 @@ const TSearch& Search() {
 
 std::unique_ptr<IVPQModuleTable> MakeTable(TVPQTablePart part, QWidget* parent,
                                            std::shared_ptr<orva::IORVABaseProject> project) {
-  // A maker answering nil (no result data) leaves the place to the stand-in.
-  if (const auto& maker = Makers().Tables[static_cast<std::size_t>(part)])
-    if (auto table = maker(parent, project)) return table;
   // A comparison without result data (none loaded) gets blank tables rather than no module.
   try {
+    if (const auto& maker = Makers().Tables[static_cast<std::size_t>(part)])
+      if (auto table = maker(parent, project)) return table;
     if (project && part == TVPQTablePart::tpBill)
       return std::make_unique<TVPQBillQtyFrame>(parent, std::move(project));
     if (project && part == TVPQTablePart::tpSummary)
@@ -83,7 +82,7 @@ std::unique_ptr<IVPQModuleTable> MakeTable(TVPQTablePart part, QWidget* parent,
 std::unique_ptr<IVPQModuleDetail> MakeDetail(TVPQLowerTab tab, QWidget* parent,
                                              std::shared_ptr<orva::IORVABaseProject> project) {
   if (const auto& maker = Makers().Details[static_cast<std::size_t>(tab)])
-    return maker(parent, std::move(project));
+    if (auto detail = maker(parent, std::move(project))) return detail;
   return std::make_unique<TVPQEmptyDetailView>(parent);
 }
 

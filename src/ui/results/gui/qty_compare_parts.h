@@ -36,6 +36,8 @@ class IVPQModuleTable {
   virtual void StartUndoListening() {}
   virtual void StopUndoListening() {}
   virtual void SetOnMaximize(std::function<void(TVPQPanelMaximize)> /*handler*/) {}
+  // Element views: the table sets the 清单工程量/定额工程量 switch (0 bill, 1 norm).
+  virtual void SetOnQtyChoice(std::function<void(int)> /*handler*/) {}
   // The summary table drops its row selection; exports its grid.
   virtual void ClearRowSelection() {}
   virtual void ExportToExcel() {}
@@ -47,6 +49,7 @@ class IVPQModuleDetail {
   virtual ~IVPQModuleDetail() = default;
   virtual QWidget* Widget() const = 0;
   virtual IVPQRowDetailIntf& Detail() = 0;
+  virtual void SetOnMaximize(TVPQSetPanelMaximized /*handler*/) {}
 };
 
 enum class TVPQTablePart : std::uint8_t { tpElement, tpSummary, tpNorm, tpBill };
@@ -58,14 +61,15 @@ using TTableMaker = std::function<std::unique_ptr<IVPQModuleTable>(
     QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project)>;
 using TDetailMaker = std::function<std::unique_ptr<IVPQModuleDetail>(
     QWidget* parent, std::shared_ptr<orva::IORVABaseProject> project)>;
-// Shows the search form over a table; kind 1 on the element tab, else 2.
-using TSearch = std::function<void(QWidget* frame, int kind, IVPQResultGridIntf& table)>;
+// Shows the search form over a table (kind 1 on the element tab, else 2) and answers it; the
+// module deletes the form when its view changes.
+using TSearch = std::function<QWidget*(QWidget* frame, int kind, IVPQResultGridIntf& table)>;
 
 void SetTableMaker(TVPQTablePart part, TTableMaker maker);
 void SetDetailMaker(TVPQLowerTab tab, TDetailMaker maker);
 void SetSearch(TSearch search);
 
-// The registered part, else the stand-in.
+// The registered part, else the stand-in (also when the maker makes none or fails).
 std::unique_ptr<IVPQModuleTable> MakeTable(TVPQTablePart part, QWidget* parent,
                                            std::shared_ptr<orva::IORVABaseProject> project);
 std::unique_ptr<IVPQModuleDetail> MakeDetail(TVPQLowerTab tab, QWidget* parent,

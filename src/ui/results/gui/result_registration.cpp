@@ -2,14 +2,67 @@
 
 #include <memory>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include "compare/vpq_project_intf.h"
+#include "framework/base_project.h"
 #include "framework/gui/module_registry.h"
 #include "framework/gui/module_ui.h"
 #include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/floor_compare_frame.h"
+#include "ui/results/gui/formula_frame.h"
 #include "ui/results/gui/proj_info_frame.h"
+#include "ui/results/gui/qty_compare_frame.h"
+#include "ui/results/gui/qty_compare_parts.h"
 #include "ui/results/gui/result_page.h"
+#include "ui/results/gui/search_form.h"
 
-namespace vpq::VPQResultPage {
+namespace vpq {
+
+namespace {
+
+// The 计算式 tab of module 104.
+class TVPQFormulaTab : public IVPQModuleDetail {
+ public:
+  TVPQFormulaTab(QWidget* parent, IVPQProject* project)
+      : FView(new TVPQFormulaFrm(parent, project)) {}
+  QWidget* Widget() const override { return FView; }
+  IVPQRowDetailIntf& Detail() override { return *FView; }
+  void SetOnMaximize(TVPQSetPanelMaximized handler) override {
+    FView->SetMaximizeCallback(std::move(handler));
+  }
+
+ private:
+  TVPQFormulaFrm* FView;
+};
+
+// The parts of module 104 built so far besides its bill and summary tables.
+void RegisterQtyCompareParts() {
+  VPQQtyCompareParts::SetTableMaker(TVPQTablePart::tpElement, &TVPQEntReportModuleTable::Make);
+  VPQQtyCompareParts::SetDetailMaker(
+      TVPQLowerTab::ltFormula,
+      [](QWidget* parent,
+         std::shared_ptr<orva::IORVABaseProject> project) -> std::unique_ptr<IVPQModuleDetail> {
+        auto* comparison = dynamic_cast<IVPQProject*>(project.get());
+        if (comparison == nullptr) return nullptr;
+        return std::make_unique<TVPQFormulaTab>(parent, comparison);
+      });
+  VPQQtyCompareParts::SetSearch([](QWidget* frame, int kind, IVPQResultGridIntf& table) {
+    auto* form = new TVPQEDOQtyCompareResultSearchFrm(
+        frame, kind == 1 ? TVPQSearchKind::skElement : TVPQSearchKind::skWorkItem, &table);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    return static_cast<QWidget*>(form);
+  });
+}
+
+}  // namespace
+
+namespace VPQResultPage {
 
 void RegisterFactories() {
   orva::ORVAProjectFrm::RegisterModule(
@@ -27,8 +80,12 @@ void RegisterFactories() {
   modules.Register(102, "计算规则", 0, pending("TORVACalcRuleCompareResultModuleFactory"));
   modules.Register(kFloorModuleID, "楼层设置", 0,
                    std::make_shared<TORVAFloorCompareResultModuleFactory>());
-  modules.Register(104, "量差分析", 0, pending("TORVAEDOQtyCompareResultModuleFactory"));
+  modules.Register(kQtyCompareModuleID, kQtyCompareCaption, 0,
+                   std::make_shared<TORVAEDOQtyCompareResultModuleFactory>());
+  RegisterQtyCompareParts();
   VPQQtyCompareParts::SetTableMaker(TVPQTablePart::tpNorm, &TVPQNormQtyFrame::Make);
 }
 
-}  // namespace vpq::VPQResultPage
+}  // namespace VPQResultPage
+
+}  // namespace vpq

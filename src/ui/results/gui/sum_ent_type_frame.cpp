@@ -7,7 +7,6 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <type_traits>
 
 #include "compare/compare_data_pool.h"
 #include "compare/record_reset.h"
@@ -17,6 +16,7 @@
 #include "framework/base_project.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/qt_text.h"
+#include "ui/results/gui/pool_element_provider.h"
 #include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/select_qty_form.h"
 #include "ui/results/mark_color.h"
@@ -50,15 +50,6 @@ const TActionDef kActions[] = {
     {"acDiffAmpCancelSort", "acDiffAmpCancelSort",
      [](TVPQSumEntTypeQtyTable& t) { t.AmpCancelSort(); }},
 };
-
-// The pool's element difference provider when it is the one the summary is built from.
-template <class TProvider>
-const results::TVPQEntReportQtyGridProvider* SourceOf(TProvider& provider) {
-  if constexpr (std::is_convertible_v<TProvider*, const results::TVPQEntReportQtyGridProvider*>)
-    return &provider;
-  else
-    return nullptr;
-}
 
 }  // namespace
 
@@ -103,7 +94,9 @@ TVPQSumEntTypeQtyGridFrame::TVPQSumEntTypeQtyGridFrame(
   sources.Summary = [&pool](bool isBill) -> results::TVPQEntReportQtyGridSumDataProvider& {
     return pool.SumProvider(isBill);
   };
-  sources.Source = [&pool](bool isBill) { return SourceOf(pool.EntProvider(isBill)); };
+  sources.Source = [&pool](bool isBill) {
+    return VPQResultFrame::ElementProviderOf(pool.EntProvider(isBill));
+  };
   sources.ResetRecords = [&pool](bool isBill) {
     TVPQInitRecord::ResetEntTypeRecords(pool, isBill);
   };
@@ -111,7 +104,7 @@ TVPQSumEntTypeQtyGridFrame::TVPQSumEntTypeQtyGridFrame(
   VPQResultFrame::SetDialogHooks(hooks, FWidget, *FGrid, FProject, images);
   hooks.Changed = [this] { Sync(); };
   hooks.SelectQuantities = [this, &pool](std::int32_t tableCode, bool isBill) {
-    const auto* source = SourceOf(pool.EntProvider(isBill));
+    const auto* source = VPQResultFrame::ElementProviderOf(pool.EntProvider(isBill));
     if (source == nullptr) return false;
     // The element types of the comparison with their quantities, as the source lists them.
     TVPQEntTypeQtyList types;

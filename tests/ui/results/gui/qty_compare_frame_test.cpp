@@ -30,6 +30,8 @@
 #include "projects/container_fixture.h"
 #include "recording_toolbar_config.h"
 #include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/ent_report_module_table.h"
+#include "ui/results/gui/formula_frame.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/sum_ent_type_frame.h"
@@ -62,19 +64,6 @@ class SampleAnalysis : public ::testing::Test {
     mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
     orva::KVT::SetProjectClass(orva::ORVAProjectClass<TVPQProject>());
     VPQResultPage::RegisterFactories();
-    // Ahead of the shell's pending registrations, keeping the tree's order.
-    auto& modules = orva::ORVARegistries::CompareResultModules();
-    modules.Register(
-        103, "计算设置", 0,
-        std::make_shared<orva::TORVAPendingFactory>("TORVACalcSettingCompareResultModuleFactory"));
-    modules.Register(
-        102, "计算规则", 0,
-        std::make_shared<orva::TORVAPendingFactory>("TORVACalcRuleCompareResultModuleFactory"));
-    modules.Register(
-        101, "楼层设置", 0,
-        std::make_shared<orva::TORVAPendingFactory>("TORVAFloorCompareResultModuleFactory"));
-    modules.Register(kQtyCompareModuleID, kQtyCompareCaption, 0,
-                     std::make_shared<TORVAEDOQtyCompareResultModuleFactory>());
     orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);
     Form = orva::KVT::MainForm();
     ASSERT_NE(Form, nullptr);
@@ -123,9 +112,15 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_FALSE(module->BottomPanel()->isVisible());
   EXPECT_FALSE(module->Action("acSumQty")->isVisible());
   // Commands of later packages are there but cannot be used, drop-downs included.
-  for (const char* name : {"acImportCAD", "acCADLayer", "acZoomToMXT", "acLookNMInput", "acSearch"})
+  for (const char* name : {"acImportCAD", "acCADLayer", "acZoomToMXT", "acLookNMInput"})
     EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
   EXPECT_TRUE(module->Action("acExportToExcelFile")->isEnabled());
+  // The program's parts: the element table and the formula tab.
+  auto* element = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
+  ASSERT_NE(element, nullptr);
+  EXPECT_NE(element->Frame(), nullptr);
+  EXPECT_NE(dynamic_cast<TVPQFormulaFrm*>(module->DetailTab(TVPQLowerTab::ltFormula)->Widget()),
+            nullptr);
   auto* summary =
       dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
   ASSERT_NE(summary, nullptr);
@@ -142,6 +137,7 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_GT(items, 10);
   EXPECT_EQ(bill->ViewGrid()->BodyRowCount(), items);
   EXPECT_TRUE(module->Action("acSumQty")->isVisible());
+  EXPECT_TRUE(module->Action("acSearch")->isEnabled());
   EXPECT_EQ(module->GetLayoutID(), kLayoutMap);
   Shot(*Form, "module104_bill.png");
 }

@@ -13,6 +13,7 @@
 
 #include "base/exception.h"
 #include "base/file_utils.h"
+#include "compare/results/result_store.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -24,16 +25,16 @@
 #include "framework/gui/module_registry.h"
 #include "framework/gui/project_form.h"
 #include "framework/gui/toolbar_config.h"
-#include "recording_toolbar_config.h"
 #include "model/elements/element_model_startup.h"
 #include "platform/command_log.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "projects/takeoff_project.h"
+#include "recording_toolbar_config.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/proj_info_frame.h"
+#include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_registration.h"
-#include "compare/results/result_store.h"
 
 namespace vpq {
 namespace {
@@ -100,9 +101,10 @@ class TTestModuleFactory : public IVPQResultModuleFactory {
   std::shared_ptr<TTestModule> Made;
 };
 
-// The program's registrations, with a test module as the difference analysis.
+// The program's registrations, with a test module as the difference analysis: the test module
+// comes first, behind stand-ins that keep the tree's order, and the program's factories take
+// the stand-ins' places.
 std::shared_ptr<TTestModuleFactory> RegisterModules() {
-  VPQResultPage::RegisterFactories();
   auto& results = orva::ORVARegistries::CompareResultModules();
   auto pending = [](const char* name) { return std::make_shared<orva::TORVAPendingFactory>(name); };
   results.Register(100, "工程信息", 1, pending("TORVAProjInfoCompareResultModuleFactory"));
@@ -111,6 +113,7 @@ std::shared_ptr<TTestModuleFactory> RegisterModules() {
   results.Register(101, "楼层设置", 0, pending("TORVAFloorCompareResultModuleFactory"));
   auto test = std::make_shared<TTestModuleFactory>();
   results.Register(104, "量差分析", 0, test);
+  VPQResultPage::RegisterFactories();
   return test;
 }
 
@@ -119,6 +122,23 @@ Strings NodeTexts(const QTreeWidget& tree) {
   for (int i = 0; i < tree.topLevelItemCount(); ++i)
     texts.push_back(tree.topLevelItem(i)->text(0).toStdString());
   return texts;
+}
+
+TEST(ResultPage, ProgramRegistersTheModulesInTreeOrderWithTheFactoriesBuilt) {
+  orva::test::TGuiSandbox box;
+  VPQResultPage::RegisterFactories();
+  const auto& results = orva::ORVARegistries::CompareResultModules();
+  std::vector<int> ids;
+  std::vector<bool> pending;
+  for (const auto& entry : results.Entries()) {
+    ids.push_back(entry.ID);
+    pending.push_back(dynamic_cast<orva::TORVAPendingFactory*>(entry.Factory.get()) != nullptr);
+  }
+  EXPECT_EQ(ids, (std::vector<int>{100, 103, 102, 101, 104}));
+  EXPECT_EQ(pending, (std::vector<bool>{false, true, true, false, false}));
+  EXPECT_NE(dynamic_cast<TORVAEDOQtyCompareResultModuleFactory*>(
+                results.Item(results.IndexOfID(kQtyCompareModuleID)).Factory.get()),
+            nullptr);
 }
 
 TEST(ResultPage, CreatesModulesOnFirstChoiceAndSwitchesLayoutsOnlyBetweenLayoutIds) {
