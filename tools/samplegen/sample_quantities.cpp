@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -161,8 +162,10 @@ TSum SumOf(const TWorkRow& work, double value) {
 
 void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool sideB,
                      const std::string& folder) {
-  std::map<std::pair<int, std::string>, const TSampleElement*> byName;
-  for (const auto& e : plan.Elements) byName.emplace(std::pair{e.FloorID, e.Name}, &e);
+  // Drawings by floor and name in plan order, which is the order of the drawn objects.
+  std::map<std::pair<int, std::string>, std::vector<const TSampleElement*>> byName;
+  for (const auto& e : plan.Elements) byName[{e.FloorID, e.Name}].push_back(&e);
+  std::map<std::pair<int, std::string>, std::size_t> drawn;
   std::map<std::pair<int, std::string>, const TPlanted*> expressions;
   for (const auto& p : plan.Planted)
     if (p.Kind == "expression") expressions[{p.FloorID, p.Name}] = &p;
@@ -174,6 +177,9 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
   mxt::TMXTEDOQtyStoreWriter writer(*store);
   auto draws = model.FindTable("Business", "ElementDrawObj");
   auto elements = model.FindTable("Business", "Element");
+  std::map<std::pair<std::int32_t, std::string>, mxt::TMXTEntReportQtyRecord> entReports;
+  std::map<std::pair<std::int32_t, std::int32_t>, mxt::TMXTEntBQWorkSumQtyRecord> billSums;
+  std::map<std::pair<std::int32_t, std::int32_t>, mxt::TMXTEntNormWorkSumQtyRecord> normSums;
   for (int i = 0; i < draws->Count(); ++i) {
     auto draw = draws->Item(i);
     auto row = elements->ByID(draw->GetAsInteger("ElementID"));
@@ -181,7 +187,8 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     const std::pair key{row->GetAsInteger("FloorID"), row->GetAsString("Description")};
     const auto found = byName.find(key);
     if (found == byName.end()) continue;  // the region
-    TSampleQuantity q = QuantityOf(*found->second);
+    const auto& drawings = found->second;
+    TSampleQuantity q = QuantityOf(*drawings[std::min(drawn[key]++, drawings.size() - 1)]);
     if (auto planted = expressions.find(key); sideB && planted != expressions.end()) {
       q.Expression = planted->second->B;
       q.Value += 0.5;
@@ -199,12 +206,12 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
       writer.AddReportQty(isBill, report);
       writer.AddInternalQty(isBill, {edoID, q.Code, q.Value});
     }
-    mxt::TMXTEntReportQtyRecord sum;
+    // The element's sums add up all its drawings.
+    mxt::TMXTEntReportQtyRecord& sum = entReports[{elementID, q.Code}];
     sum.Id = elementID;
     sum.Code = q.Code;
-    sum.Quantity = q.Value;
+    sum.Quantity += q.Value;
     sum.ElementTypeId = row->GetAsInteger("ElementTypeID");
-    writer.AddEntReport(sum);
     // Every work row of the element: its share of the drawn element, and the element's sum
     // on the element's floor.
     auto book = [&](bool isBill, const auto& rowsByElement, auto addSum) {
@@ -217,17 +224,22 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
       }
     };
     book(true, billRows, [&](const TWorkRow& work, double value) {
-      auto bill = SumOf<mxt::TMXTEntBQWorkSumQtyRecord>(work, value);
-      bill.Counted = true;
-      bill.Int7 = floorID;
-      writer.AddEntBQWorkSum(elementID, bill);
+      auto [it, added] = billSums.try_emplace({elementID, work.ID},
+                                              SumOf<mxt::TMXTEntBQWorkSumQtyRecord>(work, value));
+      if (!added) it->second.Quantity += value;
+      it->second.Counted = true;
+      it->second.Int7 = floorID;
     });
     book(false, normRows, [&](const TWorkRow& work, double value) {
-      auto norm = SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value);
-      norm.Int8 = floorID;
-      writer.AddEntNormWorkSum(elementID, norm);
+      auto [it, added] = normSums.try_emplace(
+          {elementID, work.ID}, SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value));
+      if (!added) it->second.Quantity += value;
+      it->second.Int8 = floorID;
     });
   }
+  for (const auto& [key, sum] : entReports) writer.AddEntReport(sum);
+  for (const auto& [key, sum] : billSums) writer.AddEntBQWorkSum(key.first, sum);
+  for (const auto& [key, sum] : normSums) writer.AddEntNormWorkSum(key.first, sum);
   store->Close();
 }
 
