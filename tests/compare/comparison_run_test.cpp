@@ -190,6 +190,19 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
   ASSERT_TRUE(doors);
   EXPECT_EQ(doors->Children.size(), 3u);
   EXPECT_EQ(doors->GetFirstRecord()->Rec.AuditQty, 3);
+  // B breaks A's beam into two drawings of it: one element row, one drawn row holding A's
+  // beam and both halves, and the halves together as long as the beam.
+  for (bool isBill : {true, false}) {
+    const auto* beam = Element(isBill, "梁", "KL-中");
+    ASSERT_TRUE(beam) << isBill;
+    ASSERT_EQ(beam->Children.size(), 1u) << isBill;
+    const auto& drawn = beam->Children.at(0)->GetFirstRecord()->Rec;
+    EXPECT_EQ(std::count(drawn.EDOIDsA.begin(), drawn.EDOIDsA.end(), ','), 0) << drawn.EDOIDsA;
+    EXPECT_EQ(std::count(drawn.EDOIDsB.begin(), drawn.EDOIDsB.end(), ','), 1) << drawn.EDOIDsB;
+    const auto& sums = beam->GetFirstRecord()->Rec;
+    EXPECT_GT(sums.AuditQty, 0) << isBill;
+    EXPECT_NEAR(sums.SubmittedQty, sums.AuditQty, 1e-9) << isBill;
+  }
   // The measure item in "项" counts 1 a side however many columns book it.
   auto& bills = Pool().Array(TVPQPoolArray::Bill);
   bool lumpSum = false;

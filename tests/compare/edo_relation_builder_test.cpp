@@ -346,12 +346,11 @@ TEST_F(RelationsOnSample, PlantedPairs) {
   EXPECT_EQ(key(Named(true, "Q-屋面", 0)), key(Named(false, "Q-屋面", 69)));
   // The thicker wall is still the same wall.
   EXPECT_EQ(key(Named(true, "Q-南1", 0)), key(Named(false, "Q-南1", 0)));
-  // B's halves are elements of their own: the first joins A's beam, the second cannot.
-  const auto beam = Named(true, "KL-中", 15);
-  const auto half1 = Named(false, "KL-中-1", 15), half2 = Named(false, "KL-中-2", 15);
-  EXPECT_EQ(key(beam), key(half1));
-  EXPECT_NE(key(beam), key(half2));
-  EXPECT_TRUE(results->GetByKey(key(half2))->GetItemA()->IsEmpty());
+  // B breaks the beam into two drawings of the same element: both join A's beam.
+  const auto beam = Named(true, "KL-中", 15), halves = Named(false, "KL-中", 15);
+  ASSERT_EQ(halves.size(), 2u);
+  const auto& joined = ItemAdapters(results->GetByKey(key(beam))->GetItemB());
+  EXPECT_TRUE(std::is_permutation(joined.begin(), joined.end(), halves.begin(), halves.end()));
   // The column only A has stands alone.
   EXPECT_TRUE(results->GetByKey(key(Named(true, "KZ-A独有", 25)))->GetItemB()->IsEmpty());
   // Each door of A pairs with the door of the same size in the paired wall.

@@ -299,8 +299,7 @@ void AddSite(TSamplePlan& plan, const TSite& s, double bay, const std::string& g
 
   plan.Add(
       Beam(s.Floor, s.LongBeam, {x0, y0 + bay / 2}, {x0 + 2 * bay, y0 + bay / 2}, 250, 500, grade));
-  plan.Planted.push_back(
-      {"split", s.Floor, s.LongBeam, "-", s.LongBeam, s.LongBeam + "-1," + s.LongBeam + "-2"});
+  plan.Planted.push_back({"split", s.Floor, s.LongBeam, "-", "1", "2"});
 
   // Three doors of one size: in the thick wall and in the two y-walls at the site's ends.
   for (const std::string& host : {s.ThickWall, GridName("Q", s.Floor, s.I, s.J, "y"),
@@ -440,15 +439,13 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
     } else if (p.Kind == "only-in-a") {
       plan.Remove(e->Key);
     } else if (p.Kind == "split") {
-      // Two halves meeting at the middle column line.
+      // Broken at the middle column line: the element keeps the first half, its second
+      // drawing the rest.
       const TPoint mid{(e->Points[0].X + e->Points[1].X) / 2, e->Points[0].Y};
-      TSampleElement first = *e, second = *e;
-      first.Name = p.Name + "-1";
-      first.Points = {e->Points[0], mid};
-      second.Name = p.Name + "-2";
+      TSampleElement second = *e;
+      second.DrawingOf = e->Key;
       second.Points = {mid, e->Points[1]};
-      plan.Remove(e->Key);
-      plan.Add(std::move(first));
+      e->Points = {e->Points[0], mid};
       plan.Add(std::move(second));
     } else if (p.Kind == "type") {
       e->TypeID = std::stoi(p.B);

@@ -30,6 +30,9 @@ struct TSampleElement {
   std::vector<TPoint> Points;  // point: insertion; line: start, end; face: outline
   double Angle = 0;            // point shapes, radians
   int ParentKey = 0;           // 0: top level
+  // 0: the element has its own definition; else another drawing of the element of that key
+  // (only the drawn object is written; name, properties and work items are the element's).
+  int DrawingOf = 0;
   // Values of the <Code>_GEO and <Code>_MXT rows, by field name (the writer converts them
   // to the field's type).
   std::map<std::string, std::string> Geo;
@@ -81,8 +84,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // The planted differences, one tab-separated line each after a header line:
 //   kind  floor  name  field  A  B
 // kinds: "thickness" (a wall's Thickness), "slab-size" (a slab's plan width, mm), "only-in-a"
-// (an element side B leaves out), "split" (one beam in A, its halves in B, B's names joined
-// by ","), "type" (ElementTypeID), "material" (a finish's Material), "same-doors" (a group
+// (an element side B leaves out), "split" (one beam in A that B breaks into two halves, both
+// drawings of the same element: the drawn count), "type" (ElementTypeID), "material" (a finish's Material), "same-doors" (a group
 // of equal doors by name on one floor, equal on both sides: count), "reversed" (a wall B
 // draws from its end to its start, the finishes on it unchanged: Direction 1 and -1).
 std::string DescribePlan(const TSamplePlan& plan);

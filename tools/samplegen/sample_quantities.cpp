@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -197,8 +198,10 @@ TSum SumOf(const TWorkRow& work, double value) {
 
 void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool sideB,
                      const std::string& folder) {
-  std::map<std::pair<int, std::string>, const TSampleElement*> byName;
-  for (const auto& e : plan.Elements) byName.emplace(std::pair{e.FloorID, e.Name}, &e);
+  // Drawings by floor and name in plan order, which is the order of the drawn objects.
+  std::map<std::pair<int, std::string>, std::vector<const TSampleElement*>> byName;
+  for (const auto& e : plan.Elements) byName[{e.FloorID, e.Name}].push_back(&e);
+  std::map<std::pair<int, std::string>, std::size_t> drawn;
   std::map<std::pair<int, std::string>, const TPlanted*> expressions;
   for (const auto& p : plan.Planted)
     if (p.Kind == "expression") expressions[{p.FloorID, p.Name}] = &p;
@@ -210,6 +213,9 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
   mxt::TMXTEDOQtyStoreWriter writer(*store);
   auto draws = model.FindTable("Business", "ElementDrawObj");
   auto elements = model.FindTable("Business", "Element");
+  std::map<std::pair<std::int32_t, std::string>, mxt::TMXTEntReportQtyRecord> entReports;
+  std::map<std::pair<std::int32_t, std::int32_t>, mxt::TMXTEntBQWorkSumQtyRecord> billSums;
+  std::map<std::pair<std::int32_t, std::int32_t>, mxt::TMXTEntNormWorkSumQtyRecord> normSums;
   for (int i = 0; i < draws->Count(); ++i) {
     auto draw = draws->Item(i);
     auto row = elements->ByID(draw->GetAsInteger("ElementID"));
@@ -217,7 +223,9 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     const std::pair key{row->GetAsInteger("FloorID"), row->GetAsString("Description")};
     const auto found = byName.find(key);
     if (found == byName.end()) continue;  // the region
-    TSampleQuantity q = QuantityOf(*found->second);
+    const auto& drawings = found->second;
+    const TSampleElement& drawing = *drawings[std::min(drawn[key]++, drawings.size() - 1)];
+    TSampleQuantity q = QuantityOf(drawing);
     if (auto planted = expressions.find(key); sideB && planted != expressions.end()) {
       q.Expression = planted->second->B;
       q.Value += 0.5;
@@ -226,7 +234,7 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     const std::int32_t elementID = row->ID();
     const std::int32_t floorID = row->GetAsInteger("FloorID");
     std::vector<TSampleQuantity> reported{q};
-    for (auto& extra : PropertyQuantitiesOf(*found->second, plan)) reported.push_back(extra);
+    for (auto& extra : PropertyQuantitiesOf(drawing, plan)) reported.push_back(extra);
     for (const TSampleQuantity& r : reported) {
       for (bool isBill : {true, false}) {
         mxt::TMXTReportQtyRecord report;
@@ -238,12 +246,12 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
         writer.AddReportQty(isBill, report);
         writer.AddInternalQty(isBill, {edoID, r.Code, r.Value});
       }
-      mxt::TMXTEntReportQtyRecord sum;
+      // The element's sums add up all its drawings.
+      mxt::TMXTEntReportQtyRecord& sum = entReports[{elementID, r.Code}];
       sum.Id = elementID;
       sum.Code = r.Code;
-      sum.Quantity = r.Value;
+      sum.Quantity += r.Value;
       sum.ElementTypeId = row->GetAsInteger("ElementTypeID");
-      writer.AddEntReport(sum);
     }
     // Every work row of the element: its share of the drawn element, and the element's sum
     // on the element's floor.
@@ -257,17 +265,22 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
       }
     };
     book(true, billRows, [&](const TWorkRow& work, double value) {
-      auto bill = SumOf<mxt::TMXTEntBQWorkSumQtyRecord>(work, value);
-      bill.Counted = true;
-      bill.Int7 = floorID;
-      writer.AddEntBQWorkSum(elementID, bill);
+      auto [it, added] = billSums.try_emplace({elementID, work.ID},
+                                              SumOf<mxt::TMXTEntBQWorkSumQtyRecord>(work, value));
+      if (!added) it->second.Quantity += value;
+      it->second.Counted = true;
+      it->second.Int7 = floorID;
     });
     book(false, normRows, [&](const TWorkRow& work, double value) {
-      auto norm = SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value);
-      norm.Int8 = floorID;
-      writer.AddEntNormWorkSum(elementID, norm);
+      auto [it, added] = normSums.try_emplace(
+          {elementID, work.ID}, SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value));
+      if (!added) it->second.Quantity += value;
+      it->second.Int8 = floorID;
     });
   }
+  for (const auto& [key, sum] : entReports) writer.AddEntReport(sum);
+  for (const auto& [key, sum] : billSums) writer.AddEntBQWorkSum(key.first, sum);
+  for (const auto& [key, sum] : normSums) writer.AddEntNormWorkSum(key.first, sum);
   store->Close();
 }
 

@@ -318,6 +318,7 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
   std::set<std::pair<int, std::string>> dictionary;  // (type, quantity code) listed
   auto elements = model.FindTable("Business", "Element");
   for (const auto& e : plan.Elements) {
+    if (e.DrawingOf) continue;  // its element's work items are written with the element
     const int elementID = idOfKey.at(e.Key);
     auto row = elements->ByID(elementID);
     row->SetValue("Amount", 1);

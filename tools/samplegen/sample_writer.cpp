@@ -430,10 +430,9 @@ base::Variant PropDataOf(zeb::IZEBModel& privateSchema, const TTypeInfo& type,
   return mxt::MXTCommonUtils::StreamToBlob(stream);
 }
 
-void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TSampleElement& e,
-                  std::int32_t elementID, std::int32_t parentEDOID, std::int32_t edoID = -1) {
-  const TTypeInfo* type = TypeOf(e.TypeID);
-  if (!type) throw base::Exception("sample model: no type " + std::to_string(e.TypeID));
+// The element's definition: its Element, _GEO and _MXT rows.
+void WriteDefinition(zeb::IZEBModel& model, const TSampleElement& e, std::int32_t elementID,
+                     const TTypeInfo& type) {
   Append(model, "Element",
          {{"ElementTypeID", e.TypeID},
           {"FloorID", e.FloorID},
@@ -441,12 +440,22 @@ void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TS
           {"UnitFlag", false},
           {"IsParam", false}},
          elementID);
-  auto geo = Append(model, std::string(type->Code) + "_GEO", {{"ElementID", elementID}});
+  auto geo = Append(model, std::string(type.Code) + "_GEO", {{"ElementID", elementID}});
   for (const auto& [name, text] : e.Geo)
-    geo->SetValue(name, ValueOf(text, FieldOf(type->Geo, name, *type).Type));
-  auto mxt = Append(model, std::string(type->Code) + "_MXT", {{"ElementID", elementID}});
+    geo->SetValue(name, ValueOf(text, FieldOf(type.Geo, name, type).Type));
+  auto mxt = Append(model, std::string(type.Code) + "_MXT", {{"ElementID", elementID}});
   for (const auto& [name, text] : e.Mxt)
-    mxt->SetValue(name, ValueOf(text, FieldOf(type->Mxt, name, *type).Type));
+    mxt->SetValue(name, ValueOf(text, FieldOf(type.Mxt, name, type).Type));
+}
+
+// A drawn object of the element elementID, with the element's definition unless this is a
+// further drawing of an element written before.
+void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TSampleElement& e,
+                  std::int32_t elementID, std::int32_t parentEDOID, std::int32_t edoID = -1,
+                  bool ownDefinition = true) {
+  const TTypeInfo* type = TypeOf(e.TypeID);
+  if (!type) throw base::Exception("sample model: no type " + std::to_string(e.TypeID));
+  if (ownDefinition) WriteDefinition(model, e, elementID, *type);
   auto edo = Append(model, "ElementDrawObj",
                     {{"ElementID", elementID},
                      {"FloorID", e.FloorID},
@@ -543,8 +552,8 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   std::int32_t next = kRegionEDOID + 1;
   for (const auto& e : plan.Elements) idOfKey[e.Key] = next++;
   for (const auto& e : plan.Elements)
-    WriteElement(*model, *privateSchema, e, idOfKey[e.Key],
-                 e.ParentKey ? idOfKey.at(e.ParentKey) : 0);
+    WriteElement(*model, *privateSchema, e, idOfKey.at(e.DrawingOf ? e.DrawingOf : e.Key),
+                 e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf);
   WriteWorkItems(*model, plan, idOfKey);
   return model;
 }

@@ -129,7 +129,7 @@ std::shared_ptr<zeb::IZEBModel> Load(const fs::path& file) {
 
 struct TStored {
   std::string Name;
-  int Floor = 0, Type = 0;
+  int Floor = 0, Type = 0, ElementID = 0;
   std::map<std::string, std::string> Values;  // Element, _GEO and _MXT fields but the ids
   std::string GeoData, PropData;
 };
@@ -156,6 +156,7 @@ std::vector<TStored> StoredElements(zeb::IZEBModel& model) {
     s.Name = element->GetAsString("Description");
     s.Floor = element->GetAsInteger("FloorID");
     s.Type = element->GetAsInteger("ElementTypeID");
+    s.ElementID = element->ID();
     s.GeoData = edo->GetValue("GeoData").AsBytes();
     if (!edo->IsNull("PropData")) s.PropData = edo->GetValue("PropData").AsBytes();
     auto [lo, hi] = rowsOf.equal_range(element->ID());
@@ -331,16 +332,18 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       } else if (l.Kind == "only-in-a") {
         EXPECT_EQ(inB, nullptr) << l.Name;
       } else if (l.Kind == "split") {
-        EXPECT_EQ(inB, nullptr) << l.Name;
-        std::istringstream halves(l.B);
+        // B's drawings of one element, together as long as A's beam.
+        ASSERT_NE(inB, nullptr) << l.Name;
         double length = 0;
-        for (std::string half; std::getline(halves, half, ',');) {
-          planted.insert(half);
-          const TStored* h = StoredByName(b, half);
-          ASSERT_NE(h, nullptr) << half;
-          EXPECT_EQ(h->Values, inA->Values) << half;
-          length += AxisLength(h->GeoData);
+        int drawings = 0;
+        for (const auto& h : b) {
+          if (h.Name != l.Name || h.Floor != l.Floor) continue;
+          ++drawings;
+          EXPECT_EQ(h.ElementID, inB->ElementID) << l.Name;
+          EXPECT_EQ(h.Values, inA->Values) << l.Name;
+          length += AxisLength(h.GeoData);
         }
+        EXPECT_EQ(std::to_string(drawings), l.B) << l.Name;
         EXPECT_NEAR(length, AxisLength(inA->GeoData), 1e-6) << l.Name;
       } else if (l.Kind == "reversed") {
         // The same wall drawn the other way round.
@@ -469,7 +472,7 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
   EXPECT_EQ(a["Q-南1"].GetPropValues()->GetStoredInteger("Thickness"), 240);
   EXPECT_EQ(b["Q-南1"].GetPropValues()->GetStoredInteger("Thickness"), 370);
   EXPECT_TRUE(a.ByName.count("KZ-A独有") && !b.ByName.count("KZ-A独有"));
-  EXPECT_TRUE(b.ByName.count("KL-中-1") && b.ByName.count("KL-中-2") && !b.ByName.count("KL-中"));
+  EXPECT_TRUE(b.ByName.count("KL-中") && !b.ByName.count("KL-中-1"));
   EXPECT_EQ(a["Q-屋面"].GetElementTypeID(), 0);
   EXPECT_EQ(b["Q-屋面"].GetElementTypeID(), 69);
   EXPECT_EQ(b["楼地面-办公室"].GetPropValues()->GetString("Material"), "地砖");
@@ -588,7 +591,10 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
     EXPECT_NEAR(Volume((*side)["B-1"], true), 120.0 * 2 * bay * bay, 1);
   }
   EXPECT_NEAR(Volume(a["KL-中"], true), 250.0 * 500 * 2 * bay, 1);
-  EXPECT_NEAR(Volume(b["KL-中-1"], true) + Volume(b["KL-中-2"], true), 250.0 * 500 * 2 * bay, 1);
+  double halves = 0;  // B's two drawings of the beam
+  for (TMXTElementDrawObj* edo : b.All())
+    if (edo->GetElementRecord()->GetAsString("Description") == "KL-中") halves += Volume(*edo, true);
+  EXPECT_NEAR(halves, 250.0 * 500 * 2 * bay, 1);
 
   // The shipped dictionary: walls lose their openings (not the frame), slabs and beams the
   // columns (not each other).
