@@ -1,5 +1,6 @@
 #include "sample_writer.h"
 
+#include "sample_grades.h"
 #include "sample_rules.h"
 #include "sample_workitems.h"
 
@@ -468,6 +469,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   model->SetState(zeb::TZEBState::Design);
   CreateSchema(*model);
   CreateWorkItemSchema(*model->DatabaseByName("Business"));
+  CreateGradeSchema(*model->DatabaseByName("Business"));
   model->SetState(zeb::TZEBState::Ready);
 
   // Project information: equal on both sides.
@@ -546,6 +548,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
     WriteElement(*model, *privateSchema, e, idOfKey[e.Key],
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0);
   WriteWorkItems(*model, plan, idOfKey);
+  WriteGradeSettings(*model, plan);
   return model;
 }
 
