@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sample_grades.h"
+
 namespace samplegen {
 
 namespace {
@@ -397,6 +399,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
       plan.Add(std::move(window));
     }
     CountSameDoors(plan);
+    PlantGradeDifference(plan);
     return plan;
   }
 
@@ -419,6 +422,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     }
   }
   CountSameDoors(plan);
+  PlantGradeDifference(plan);
   return plan;
 }
 
@@ -426,7 +430,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
   plan.SideB = true;
   for (const TPlanted& p : plan.Planted) {
     TSampleElement* e = plan.FindByName(p.Name);
-    if (!e && p.Kind != "same-doors") throw std::logic_error("sample plan: no element " + p.Name);
+    if (!e && p.Kind != "same-doors" && p.Kind != "grade")
+      throw std::logic_error("sample plan: no element " + p.Name);
     if (p.Kind == "thickness") {
       const double t = std::stod(p.B);
       e->Geo["Thickness"] = p.B;

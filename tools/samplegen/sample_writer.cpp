@@ -1,5 +1,6 @@
 #include "sample_writer.h"
 
+#include "sample_grades.h"
 #include "sample_rules.h"
 #include "sample_workitems.h"
 
@@ -477,6 +478,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   model->SetState(zeb::TZEBState::Design);
   CreateSchema(*model);
   CreateWorkItemSchema(*model->DatabaseByName("Business"));
+  CreateGradeSchema(*model->DatabaseByName("Business"));
   model->SetState(zeb::TZEBState::Ready);
 
   // Project information: equal on both sides.
@@ -555,6 +557,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
     WriteElement(*model, *privateSchema, e, idOfKey.at(e.DrawingOf ? e.DrawingOf : e.Key),
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf);
   WriteWorkItems(*model, plan, idOfKey);
+  WriteGradeSettings(*model, plan);
   return model;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,6 +173,30 @@ std::vector<TStored> StoredElements(zeb::IZEBModel& model) {
   return stored;
 }
 
+// The grade settings of a side by (floor, grade type): concrete grade and type, mortar grade
+// and type as their dictionary texts ("" when null).
+using TGrades = std::map<std::pair<int, std::string>, std::vector<std::string>>;
+TGrades StoredGrades(zeb::IZEBModel& model) {
+  auto text = [&](const zeb::IZEBRecord& row, const char* field, const std::string& table,
+                  const char* name) -> std::string {
+    if (row.IsNull(field)) return "";
+    auto target = model.FindTable("Business." + table)->ByID(row.GetAsInteger(field));
+    return target ? target->GetAsString(name) : "?";
+  };
+  TGrades grades;
+  auto settings = model.FindTable("Business.GradeSetting");
+  for (int i = 0; i < settings->Count(); ++i) {
+    auto row = settings->Item(i);
+    auto& cells =
+        grades[{row->GetAsInteger("FloorID"), text(*row, "TypeID", "GradeTypeDict", "GradeType")}];
+    EXPECT_TRUE(cells.empty()) << "two rows of one floor and type";
+    for (const char* field : {"ConcGradeID", "ConcTypeID", "MortarGradeID", "MortarTypeID"})
+      cells.push_back(
+          text(*row, field, std::string(field, std::strlen(field) - 2) + "Dict", "Description"));
+  }
+  return grades;
+}
+
 const TStored* StoredByName(const std::vector<TStored>& stored, const std::string& name) {
   for (const auto& s : stored)
     if (s.Name == name) return &s;
@@ -296,8 +321,10 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
     SCOPED_TRACE(mode.empty() ? "small" : "large");
     const fs::path out = Generate("listed" + mode, "--seed 3 " + mode);
     const auto listed = Describe("--seed 3 " + mode);
-    auto a = StoredElements(*Load(out / "A/ProjData.ZEB"));
-    auto b = StoredElements(*Load(out / "B/ProjData.ZEB"));
+    auto modelA = Load(out / "A/ProjData.ZEB"), modelB = Load(out / "B/ProjData.ZEB");
+    auto a = StoredElements(*modelA);
+    auto b = StoredElements(*modelB);
+    auto gradesA = StoredGrades(*modelA), gradesB = StoredGrades(*modelB);
 
     std::set<std::string> planted;
     std::map<std::string, int> kinds;
@@ -310,6 +337,19 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
           EXPECT_EQ(std::count_if(side->begin(), side->end(),
                                   [&](auto& s) { return s.Name == l.Name && s.Floor == l.Floor; }),
                     std::stoi(l.A));
+        continue;
+      }
+      if (l.Kind == "grade") {
+        // One concrete grade of one floor's grade type; B takes A's back for the rest.
+        auto& inA = gradesA[{l.Floor, l.Name}];
+        auto& inB = gradesB[{l.Floor, l.Name}];
+        ASSERT_EQ(inA.size(), 4u) << l.Name;
+        ASSERT_EQ(inB.size(), 4u) << l.Name;
+        EXPECT_EQ(l.Field, "ConcGradeID");
+        EXPECT_EQ(inA[0], l.A);
+        EXPECT_EQ(inB[0], l.B);
+        EXPECT_NE(l.A, l.B);
+        inB[0] = inA[0];
         continue;
       }
       planted.insert(l.Name);
@@ -360,8 +400,13 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 8u);
+    EXPECT_EQ(kinds.size(), 9u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
+    // Both floors have their grade settings, equal but the listed one.
+    std::set<int> gradeFloors;
+    for (const auto& [key, cells] : gradesA) gradeFloors.insert(key.first);
+    EXPECT_EQ(gradeFloors, (std::set<int>{1, 2}));
+    EXPECT_EQ(gradesA, gradesB);
 
     // Apart from the planted elements the sides are equal, element by element.
     auto key = [](const TStored& s) { return s.Name + "@" + std::to_string(s.Floor); };

@@ -1,5 +1,6 @@
 // The floor-settings module on hand-made takeoff models: regions, floor pairing and painting,
-// the grade tab's floor pairing and grade painting, reload with kept selections, scroll links.
+// the grade tab's floor pairing and grade painting, reload with kept selections, scroll links;
+// and on the generated sample: floors paired by code, the planted grade difference painted.
 
 #include "ui/results/gui/floor_compare_frame.h"
 
@@ -13,7 +14,9 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "base/dialogs.h"
 #include "base/exception.h"
@@ -38,6 +41,19 @@ Strings PaintedFloors(TVPQFloorCompareResultFrm& frame, bool sideA) {
       frame.FloorCellAttribute(sideA, col, row, grids::ca::kAll, info);
       if (info.BackColor == kFloorDifferColor)
         out.push_back(frame.FloorCellValue(sideA, 1, row) + ":" + std::to_string(col));
+    }
+  return out;
+}
+
+// The painted cells of a grade grid as "row:column".
+Strings PaintedGrades(TVPQFloorCompareResultFrm& frame, bool sideA) {
+  Strings out;
+  for (int row = 1; row < frame.GradeGrid(sideA)->RowCount(); ++row)
+    for (int col = 1; col <= 6; ++col) {
+      grids::TCellAttrInfo info;
+      frame.GradeCellAttribute(sideA, col, row, grids::ca::kAll, info);
+      if (info.BackColor == kFloorDifferColor)
+        out.push_back(std::to_string(row) + ":" + std::to_string(col));
     }
   return out;
 }
@@ -102,18 +118,7 @@ class FloorModule : public ::testing::Test {
   }
   // The painted cells of a floor grid as "code:column".
   Strings PaintedFloors(bool sideA) { return vpq::PaintedFloors(*Frame, sideA); }
-  // The painted cells of a grade grid as "row:column".
-  Strings PaintedGrades(bool sideA) {
-    Strings out;
-    for (int row = 1; row < Frame->GradeGrid(sideA)->RowCount(); ++row)
-      for (int col = 1; col <= 6; ++col) {
-        grids::TCellAttrInfo info;
-        Frame->GradeCellAttribute(sideA, col, row, grids::ca::kAll, info);
-        if (info.BackColor == kFloorDifferColor)
-          out.push_back(std::to_string(row) + ":" + std::to_string(col));
-      }
-    return out;
-  }
+  Strings PaintedGrades(bool sideA) { return vpq::PaintedGrades(*Frame, sideA); }
   void ChooseFloorA(const std::string& text) {
     QComboBox* box = Frame->FloorChooseBox(true);
     box->setCurrentIndex(box->findText(QString::fromStdString(text)));
@@ -396,6 +401,55 @@ TEST_F(FloorModuleOnSample, PairsTheSidesFloorsAndPaintsAReloadedDifference) {
   EXPECT_EQ(Frame->FloorChooseBox(false)->currentText().toStdString(), "第2层");
   EXPECT_TRUE(Box.Dialogs().Texts().empty());
   Shoot(*Owner, "floor_module_sample.png");
+}
+
+// The sample's planted grade difference (planted.txt: kind, floor id, grade type, field, A, B)
+// is painted on both sides of the paired floor, and on no other floor.
+TEST_F(FloorModuleOnSample, PaintsThePlantedGradeDifferenceOnBothSides) {
+  Strings planted;
+  {
+    std::ifstream list(mxt::test::SampleOutput().ContainerFile("A").parent_path() / "planted.txt");
+    for (std::string line; std::getline(list, line);)
+      if (line.starts_with("grade\t"))
+        for (std::istringstream cells(line); std::getline(cells, line, '\t');)
+          planted.push_back(line);
+  }
+  ASSERT_EQ(planted.size(), 6u);
+  const std::string floor = Project->GetProjectA()
+                                ->GetModel()
+                                ->FindTable("Business", "Floor")
+                                ->ByID(std::stoi(planted[1]))
+                                ->GetAsString("Description");
+  CompareEverything();
+  Open();
+  Frame->Pages()->setCurrentIndex(1);
+  for (int i = 0; i < Frame->FloorChooseBox(true)->count(); ++i) {
+    Frame->FloorChooseBox(true)->setCurrentIndex(i);
+    const std::string chosen = Frame->FloorChooseBox(true)->currentText().toStdString();
+    SCOPED_TRACE(chosen);
+    // Every floor pairs with B's floor of its code and shows all its grade types.
+    EXPECT_EQ(Frame->FloorChooseBox(false)->currentText().toStdString(), chosen);
+    EXPECT_FALSE(Frame->ConcreteInfoPanel(false)->isHidden());
+    EXPECT_GT(Frame->GradeGrid(true)->RowCount(), 10);
+    EXPECT_EQ(Frame->GradeGrid(false)->RowCount(), Frame->GradeGrid(true)->RowCount());
+    if (chosen != floor) {
+      EXPECT_TRUE(PaintedGrades(*Frame, true).empty());
+      EXPECT_TRUE(PaintedGrades(*Frame, false).empty());
+      continue;
+    }
+    int row = 1;
+    while (row < Frame->GradeGrid(true)->RowCount() &&
+           Frame->GradeCellValue(true, 1, row) != planted[2])
+      ++row;
+    ASSERT_LT(row, Frame->GradeGrid(true)->RowCount());
+    const Strings cell{std::to_string(row) + ":2"};
+    EXPECT_EQ(PaintedGrades(*Frame, true), cell);
+    EXPECT_EQ(PaintedGrades(*Frame, false), cell);
+    EXPECT_EQ(Frame->GradeCellValue(true, 2, row), planted[4]);
+    EXPECT_EQ(Frame->GradeCellValue(false, 2, row), planted[5]);
+    Shoot(*Owner, "floor_module_sample_grades.png");
+  }
+  EXPECT_TRUE(Box.Dialogs().Texts().empty());
 }
 
 TEST_F(FloorModuleOnSample, AComparisonWithoutFloorConditionsPaintsNothingAndSaysSoOnce) {
