@@ -85,9 +85,11 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 //   kind  floor  name  field  A  B
 // kinds: "thickness" (a wall's Thickness), "slab-size" (a slab's plan width, mm), "only-in-a"
 // (an element side B leaves out), "split" (one beam in A that B breaks into two halves, both
-// drawings of the same element: the drawn count), "type" (ElementTypeID), "material" (a finish's Material), "same-doors" (a group
-// of equal doors by name on one floor, equal on both sides: count), "reversed" (a wall B
-// draws from its end to its start, the finishes on it unchanged: Direction 1 and -1).
+// drawings of the same element: the drawn count), "type" (ElementTypeID), "material" (a
+// finish's Material), "same-doors" (a group of equal doors by name on one floor, equal on both
+// sides: count), "reversed" (a wall B draws from its end to its start, the finishes on it
+// unchanged: Direction 1 and -1), "grade" (the concrete grade of one grade type on one floor:
+// ConcGradeID).
 std::string DescribePlan(const TSamplePlan& plan);
 
 }  // namespace samplegen
