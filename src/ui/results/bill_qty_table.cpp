@@ -473,9 +473,12 @@ bool TVPQWorkQtyTable<Bill>::IsActionEnabled(std::string_view actionName) {
 }
 
 template <bool Bill>
-void TVPQWorkQtyTable<Bill>::Find(const std::string& text, bool /*sideA*/, TVPQSearchMode mode,
+void TVPQWorkQtyTable<Bill>::Find(const std::string& text, bool sideA, TVPQSearchMode mode,
                             bool wholeMatch, std::vector<std::string>& keys, TVPQFoundRows& hits) {
-  FBind.FindItems(text, mode, wholeMatch, keys, hits);
+  if (mode == TVPQSearchMode::smElementName)
+    FBind.FindElements(text, sideA, wholeMatch, keys, hits);
+  else
+    FBind.FindItems(text, mode, wholeMatch, keys, hits);
 }
 
 template <bool Bill>

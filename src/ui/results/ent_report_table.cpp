@@ -805,10 +805,10 @@ void TVPQEntReportQtyTable::ExportToExcel() {
     FHooks.ExportToExcel(caption, VPQCommon::GetFileNameOnly(FContext.CompareFileName));
 }
 
-void TVPQEntReportQtyTable::Find(const std::string& text, bool sideA,
+void TVPQEntReportQtyTable::Find(const std::string& text, bool sideA, bool wholeMatch,
                                  std::vector<std::string>& keys, TVPQFoundRows& hits) {
   std::vector<TVPQElementHit> items;
-  GetProvider().SearchElements(text, sideA, false, keys, items);
+  GetProvider().SearchElements(text, sideA, wholeMatch, keys, items);
   hits.clear();
   for (const auto& item : items) hits.push_back({item.Caption, item.SubItem});
 }

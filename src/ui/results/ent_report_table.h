@@ -268,7 +268,7 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   void ScrollToFinish();
   void ShowRoomQtyClicked(bool checked);
   void ExportToExcel();
-  void Find(const std::string& text, bool sideA, std::vector<std::string>& keys,
+  void Find(const std::string& text, bool sideA, bool wholeMatch, std::vector<std::string>& keys,
             TVPQFoundRows& hits);
   bool GoToFound(std::int32_t col, int hitIndex, const std::vector<std::string>& keys);
 

@@ -497,7 +497,7 @@ TEST_F(EntTableLocate, PickedDrawnElementsSelectTheirRows) {
 TEST_F(EntTableLocate, SearchHitIsExpandedToAndFocused) {
   std::vector<std::string> keys;
   TVPQFoundRows hits;
-  Table->Find("Q3", true, keys, hits);
+  Table->Find("Q3", true, false, keys, hits);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_TRUE(Table->GoToFound(1, 0, keys));
   EXPECT_EQ(Grid.Row(), kQ3);

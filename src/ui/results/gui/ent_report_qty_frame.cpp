@@ -467,9 +467,10 @@ void TVPQEntReportQtyGridFrame::UndoEnded(void*) {
   FTable->ReloadAfterUndo();
 }
 
-void TVPQEntReportQtyGridFrame::Find(const std::string& text, bool sideA, TVPQSearchMode, bool,
-                                     std::vector<std::string>& keys, TVPQFoundRows& hits) {
-  FTable->Find(text, sideA, keys, hits);
+void TVPQEntReportQtyGridFrame::Find(const std::string& text, bool sideA, TVPQSearchMode,
+                                     bool wholeMatch, std::vector<std::string>& keys,
+                                     TVPQFoundRows& hits) {
+  FTable->Find(text, sideA, wholeMatch, keys, hits);
 }
 
 bool TVPQEntReportQtyGridFrame::GoToFound(std::int32_t col, int hitIndex, bool,

@@ -30,6 +30,7 @@
 #include "projects/container_fixture.h"
 #include "recording_toolbar_config.h"
 #include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/ent_report_qty_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/formula_frame.h"
 #include "ui/results/gui/result_page.h"
@@ -118,7 +119,22 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   // The program's parts: the element table and the formula tab.
   auto* element = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
   ASSERT_NE(element, nullptr);
-  EXPECT_NE(element->Frame(), nullptr);
+  ASSERT_NE(element->Frame(), nullptr);
+  // Search by element name in the shown element type (the columns) of the sample's run: a part
+  // of a name finds unless the whole name is asked for, case aside.
+  const struct {
+    const char* Text;
+    bool Whole;
+    std::size_t Hits;
+  } searches[] = {{"kz1-0", false, 2}, {"kz1-0", true, 0}, {"kz1-0-0", true, 1}};
+  for (const auto& c : searches) {
+    std::vector<std::string> keys;
+    TVPQFoundRows hits;
+    element->Frame()->Find(c.Text, true, TVPQSearchMode::smElementName, c.Whole, keys, hits);
+    EXPECT_EQ(hits.size(), c.Hits) << c.Text << " " << c.Whole;
+    EXPECT_EQ(keys.size(), hits.size());
+    for (const auto& hit : hits) EXPECT_EQ(hit.Text2.rfind("KZ1-0", 0), 0u) << hit.Text2;
+  }
   EXPECT_NE(dynamic_cast<TVPQFormulaFrm*>(module->DetailTab(TVPQLowerTab::ltFormula)->Widget()),
             nullptr);
   auto* summary =
@@ -132,6 +148,13 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   module->SelectUpperTab(TVPQUpperTab::utBill);
   auto* bill = dynamic_cast<TVPQBillQtyFrame*>(module->Table(TVPQTablePart::tpBill));
   ASSERT_NE(bill, nullptr);
+  // The bill table searches element names in element-name mode, item names otherwise.
+  for (auto mode : {TVPQSearchMode::smElementName, TVPQSearchMode::smItemName}) {
+    std::vector<std::string> keys;
+    TVPQFoundRows hits;
+    bill->Table().Find("kl1-0-0x", true, mode, false, keys, hits);
+    EXPECT_EQ(hits.empty(), mode == TVPQSearchMode::smItemName);
+  }
   // Collapsed: one row per bill item of the run.
   const int items = Impl->GetCompareDataPool()->Array(TVPQPoolArray::Bill).GetCount();
   EXPECT_GT(items, 10);
