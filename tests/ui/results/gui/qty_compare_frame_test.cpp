@@ -159,6 +159,7 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   const int items = Impl->GetCompareDataPool()->Array(TVPQPoolArray::Bill).GetCount();
   EXPECT_GT(items, 10);
   EXPECT_EQ(bill->ViewGrid()->BodyRowCount(), items);
+  EXPECT_EQ(bill->Table().QueryCellValue(bcIndex, 2), "2");
   EXPECT_TRUE(module->Action("acSumQty")->isVisible());
   EXPECT_TRUE(module->Action("acSearch")->isEnabled());
   EXPECT_EQ(module->GetLayoutID(), kLayoutMap);
