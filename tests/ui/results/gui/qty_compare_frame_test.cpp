@@ -143,6 +143,10 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_TRUE(summary->Widget()->isVisible());
   EXPECT_EQ(summary->Tree()->topLevelItemCount(), 6);
   EXPECT_EQ(summary->HintLabel()->text().toStdString(), kHintTypes);
+  // 结构总量表 of the run: one row per structural type, 合计 last.
+  const std::int32_t last = summary->ViewGrid()->RowCount() - 1;
+  EXPECT_EQ(summary->Table().QueryCellValue(1, last), "合计");
+  EXPECT_EQ(summary->Table().QueryCellValue(1, last - 1), "板");
   Shot(*Form, "module104_summary.png");
 
   module->SelectUpperTab(TVPQUpperTab::utBill);
