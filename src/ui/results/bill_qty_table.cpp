@@ -137,7 +137,7 @@ std::string TVPQWorkQtyTable<Bill>::QueryCellValue(std::int32_t col, std::int32_
   if (row == 1) {
     if (col == bcDiff) return FFilter.GetDescription(true);
     if (col == bcAmp) return FFilter.GetDescription(false);
-    if (col == bcReason) return FReasonFilterOn ? FReasonText : results::kNoReasonFilter;
+    if (col == bcReason) return FReasonFilterOn ? FReasonText : kNoReasonFilter;
     return {};
   }
   const TVPQWorkQtyRowData<Bill>* r = RowAt(row);
@@ -322,10 +322,10 @@ void TVPQWorkQtyTable<Bill>::DropDownListSelected(std::int32_t col, std::int32_t
                                             const std::string& item) {
   if (col != bcReason) return;
   VPQResultTable::Guarded([&] {
-    FReasonFilterOn = !base::SameText(item, results::kNoReasonFilter);
+    FReasonFilterOn = !base::SameText(item, kNoReasonFilter);
     FReasonText = item;
     ApplyFiltersAndRebuild();
-    ExpandTo(item == results::kWorkMismatchReason ? 0 : 4);
+    ExpandTo(item == kReasonWorkMismatch ? 0 : 4);
   });
 }
 

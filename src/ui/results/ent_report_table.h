@@ -50,7 +50,6 @@ class TVPQQtySortControllers;
 
 inline constexpr char kEntTableCaption[] = "分量差异表";
 inline constexpr char kMsgCrossEntTypes[] = "跨构件类型，无法定位";
-inline constexpr char kNoReasonFilter[] = "不过滤";
 // The reason filter's choices in the filter row, "不过滤" first.
 inline const std::vector<std::string>& ReasonFilterItems() {
   static const std::vector<std::string> items{"不过滤", "位置不匹配", "属性",

@@ -14,6 +14,8 @@
 namespace vpq {
 
 // The menu item that hides or shows the amplitude (量差幅度) columns.
+// The reason filter's entry that filters nothing.
+inline constexpr char kNoReasonFilter[] = "不过滤";
 // Locating picked drawn elements in a result table.
 inline constexpr char kMsgLocateNoRow[] = "选中图元不在当前量差表内，无法定位";
 inline constexpr char kMsgLocateFiltered[] = "您过滤掉了定位前被选定的行，无法恢复到定位前";

@@ -242,7 +242,7 @@ template <bool Bill>
 void TVPQWorkReasonVisibleController<Bill>::ApplyToRecords(TVPQCompareDataPool& pool) {
   if (ReasonText == kNoReasonFilter) return;
   using TTree = TVPQWorkTree<Bill>;
-  const bool workMismatch = ReasonText == kWorkMismatchReason;
+  const bool workMismatch = ReasonText == kReasonWorkMismatch;
   auto edoStays = [&](const typename TTree::EDO& edo) {
     if (FFlags.IsVisible(&edo) && edo.ReasonText != ReasonText) FFlags.SetVisible(&edo, false);
     return FFlags.IsVisible(&edo);

@@ -15,19 +15,18 @@
 #include <utility>
 #include <vector>
 
+#include "compare/edo_compare_result.h"
 #include "compare/results/element_provider.h"
 #include "compare/results/filter_params.h"
 #include "ui/results/bill_norm_rows.h"
 #include "ui/results/named_list.h"
+#include "ui/results/result_table_support.h"
 
 namespace vpq {
 class TVPQRoomFinishRelation;
 }
 
 namespace vpq::results {
-
-inline constexpr char kNoReasonFilter[] = "不过滤";
-inline constexpr char kWorkMismatchReason[] = "做法不匹配";
 
 class TVPQQtyVisibleController {
  public:

@@ -150,7 +150,7 @@ TEST_F(BillQtyLocate, PickedElementsAreFoundInTheTableAndTheRowsBeforeComeBack) 
   EXPECT_TRUE(Table().IsActionEnabled("acBackFromLOcateSelectedEdos"));
 
   // The rows of before filtered away: the prompt, and no way back any more.
-  Table().DropDownListSelected(bcReason, 1, results::kWorkMismatchReason);
+  Table().DropDownListSelected(bcReason, 1, kReasonWorkMismatch);
   Table().BackFromLocate();
   EXPECT_EQ(Dialogs->Texts(), (Strings{kMsgLocateNoRow, kMsgLocateFiltered}));
   EXPECT_FALSE(Table().IsActionEnabled("acBackFromLOcateSelectedEdos"));

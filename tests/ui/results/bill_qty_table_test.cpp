@@ -23,7 +23,7 @@ TEST_F(BillQtyTable, OpensCollapsedWithNumberedRowsAndMergedItemNames) {
   EXPECT_EQ(Shown(bcSubmitted), (Strings{"-", "-", "-"}));
   EXPECT_EQ(Shown(bcMeasure), (Strings{"False", "False", "False"}));
   EXPECT_EQ(table.QueryCellValue(bcDiff, 1), kFilterCellText);
-  EXPECT_EQ(table.QueryCellValue(bcReason, 1), results::kNoReasonFilter);
+  EXPECT_EQ(table.QueryCellValue(bcReason, 1), kNoReasonFilter);
   EXPECT_EQ(Grid.ColWidth(bcFeatures), 0);
   EXPECT_EQ(Grid.ColWidth(bcAmp), 90);
 
@@ -145,11 +145,11 @@ TEST_F(BillQtyTable, ReasonAndMarkFiltersKeepWhatTheyChoose) {
   // A drawn element of C was booked under its work item on one side only (its element is
   // explained so); a drawn element of A differs by its place.
   item("C")->ModelA.Children[0]->Children[0]->Children[0]->Item25 = true;
-  item("C")->ModelA.Children[0]->Children[0]->ReasonText = results::kWorkMismatchReason;
+  item("C")->ModelA.Children[0]->Children[0]->ReasonText = kReasonWorkMismatch;
   item("A")->ModelA.Children[0]->Children[1]->Children[0]->ReasonText = "位置不匹配";
   auto& table = Table();
   const std::string nameC = "0101C  挖土方\r\n1.深度2m/2.三类土";
-  table.DropDownListSelected(bcReason, 1, results::kWorkMismatchReason);
+  table.DropDownListSelected(bcReason, 1, kReasonWorkMismatch);
   EXPECT_TRUE(table.ReasonFilterOn());
   EXPECT_EQ(Shown(), Strings{nameC});  // collapsed to the item
   EXPECT_EQ(table.Rows().size(), 5U);  // with all its rows
@@ -157,7 +157,7 @@ TEST_F(BillQtyTable, ReasonAndMarkFiltersKeepWhatTheyChoose) {
   EXPECT_EQ(Shown(),
             (Strings{"0101A  挖土方\r\n1.深度2m/2.三类土", "绘图输入", "首层", "-", "KZ2"}));
   EXPECT_EQ(table.QueryCellValue(bcReason, 1), "位置不匹配");
-  table.DropDownListSelected(bcReason, 1, results::kNoReasonFilter);
+  table.DropDownListSelected(bcReason, 1, kNoReasonFilter);
   EXPECT_FALSE(table.ReasonFilterOn());
 
   // A yellow drawn element: its row (the confirmed value cell too) is yellow, the mark is

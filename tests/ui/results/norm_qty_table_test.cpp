@@ -25,7 +25,7 @@ TEST_F(NormQtyTable, FourteenColumnsWithoutFeaturesAndTheRolesMovedLeft) {
   EXPECT_EQ(Shown(), (Strings{"0101A  挖土方", "0101B  挖土方", "0101C  挖土方"}));
   EXPECT_EQ(Shown(T::bcMeasure), (Strings{"False", "False", "False"}));
   EXPECT_EQ(table.QueryCellValue(T::bcDiff, 1), kFilterCellText);
-  EXPECT_EQ(table.QueryCellValue(T::bcReason, 1), results::kNoReasonFilter);
+  EXPECT_EQ(table.QueryCellValue(T::bcReason, 1), kNoReasonFilter);
   EXPECT_EQ(table.QueryEditStyle(T::bcReason, 1), grids::TEditStyle::esPickList);
   EXPECT_EQ(table.QueryEditStyle(T::bcRemark, 2), grids::TEditStyle::esEllipsis);
   EXPECT_EQ(table.GetTableKind(), TVPQTableKind::tkNorm);
