@@ -37,8 +37,7 @@ void RestoreArray(zeb::IZEBModel& model, const std::string& table, bool reloadOn
                   TVPQDynArrayWapper& rows, bool fallbackAudited, bool anyStored) {
   for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
     auto& row = *rows.Item<TRow>(i);
-    Restore(model, table, reloadOnly, row, row.Key, fallbackAudited ? row.AuditQty : 0,
-            anyStored);
+    Restore(model, table, reloadOnly, row, row.Key, fallbackAudited ? row.AuditQty : 0, anyStored);
   }
 }
 

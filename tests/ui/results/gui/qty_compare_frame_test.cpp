@@ -8,8 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -39,8 +39,8 @@
 #include "recording_toolbar_config.h"
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/diff_filter_dialog.h"
-#include "ui/results/gui/ent_report_qty_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
+#include "ui/results/gui/ent_report_qty_frame.h"
 #include "ui/results/gui/formula_frame.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
@@ -314,8 +314,7 @@ TEST(SumEntTypeGrid, ShowsTheStructureTableWithItsTotalRowAndMarks) {
 void ClickCell(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
   const QPoint at = grid.CellRect(col, row).center();
   for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, QPointF(at), QPointF(grid.viewport()->mapToGlobal(at)),
-                      Qt::LeftButton,
+    QMouseEvent event(type, QPointF(at), QPointF(grid.viewport()->mapToGlobal(at)), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                       Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &event);
@@ -356,13 +355,18 @@ TEST_F(SampleAnalysis, TheSummarySortsByTitleClicksAndOneUndoTakesABlockMarkAway
       diffCol = col;
     }
   ASSERT_GE(most, 2U) << "no quantity shared by two element types";
-  // Up, down, up; the total row stays last and no element type is lost.
+  // Up, down, up, each with its glyph; the total row stays last and no element type is lost.
+  std::vector<std::int32_t> glyphs;
   for (const bool descending : {false, true, false}) {
     ClickCell(grid, diffCol, 1);
     const auto* sort = table.GetSortParams();
     ASSERT_NE(sort, nullptr);
     EXPECT_TRUE(sort->DiffSort.Active);
     EXPECT_EQ(sort->DiffSort.SortKind, descending ? 1 : 0);
+    grids::TCellAttrInfo glyph;
+    table.QueryCellAttribute(diffCol, 1, grids::ca::kAll, glyph);
+    EXPECT_GE(glyph.ImageIndex, 0);
+    glyphs.push_back(glyph.ImageIndex);
     auto values = Numbers(table, diffCol, total);
     if (descending) std::reverse(values.begin(), values.end());
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << descending;
@@ -372,6 +376,9 @@ TEST_F(SampleAnalysis, TheSummarySortsByTitleClicksAndOneUndoTakesABlockMarkAway
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, types);
   }
+
+  EXPECT_NE(glyphs[0], glyphs[1]);
+  EXPECT_EQ(glyphs[0], glyphs[2]);
 
   // A yellow mark over the first two quantity blocks of every element type: one stored row
   // per quantity a type has there, those cells painted, the third block not; one undo takes
@@ -399,8 +406,7 @@ TEST_F(SampleAnalysis, TheSummarySortsByTitleClicksAndOneUndoTakesABlockMarkAway
     }
     EXPECT_FALSE(yellow(10, row)) << row;
   }
-  EXPECT_EQ(Form->Logic().UndoCaptions(1),
-            Strings{"撤销<对比结果>[标记]值从[原色]到[黄色]的修改"});
+  EXPECT_EQ(Form->Logic().UndoCaptions(1), Strings{"撤销<对比结果>[标记]值从[原色]到[黄色]的修改"});
   Form->Logic().Undo(1);
   EXPECT_EQ(marks(), before);
   for (std::int32_t row = 2; row < total; ++row) EXPECT_FALSE(yellow(2, row)) << row;
@@ -465,6 +471,11 @@ class SampleBillTable : public SampleAnalysis {
 TEST_F(SampleBillTable, TheWorkMismatchFilterKeepsTheOneSidedItemWhole) {
   auto& table = Table();
   const auto all = ItemRows(table);
+  // The item rows name their trade (from the takeoff work rows); no other row does.
+  table.ExpandTo(7);
+  for (std::int32_t row = 2; row < Grid().RowCount(); ++row)
+    EXPECT_EQ(Cell(bcTrade, row).empty(), table.RowAt(row)->Level != TVPQGridLevel::glBill) << row;
+  table.ExpandTo(0);
   // The run books the planted one-sided work item on one side only and says so on the item.
   std::vector<TItemRows> mismatched;
   std::size_t rows = 0;
@@ -484,8 +495,8 @@ TEST_F(SampleBillTable, TheWorkMismatchFilterKeepsTheOneSidedItemWhole) {
   EXPECT_EQ(Cell(bcReason, 1), kReasonWorkMismatch);
   Strings shown;
   for (const auto row : ShownRows(Grid())) shown.push_back(Cell(bcAudited, row));
-  EXPECT_EQ(shown, names);                // collapsed to the items
-  EXPECT_EQ(table.Rows().size(), rows);   // with every row below them
+  EXPECT_EQ(shown, names);               // collapsed to the items
+  EXPECT_EQ(table.Rows().size(), rows);  // with every row below them
   table.DropDownListSelected(bcReason, 1, kNoReasonFilter);
   EXPECT_FALSE(table.ReasonFilterOn());
   EXPECT_EQ(ItemRows(table).size(), all.size());
