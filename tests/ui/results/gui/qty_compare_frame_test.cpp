@@ -497,6 +497,9 @@ TEST_F(SampleBillTable, TheWorkMismatchFilterKeepsTheOneSidedItemWhole) {
   for (const auto row : ShownRows(Grid())) shown.push_back(Cell(bcAudited, row));
   EXPECT_EQ(shown, names);               // collapsed to the items
   EXPECT_EQ(table.Rows().size(), rows);  // with every row below them
+  table.ExpandTo(7);
+  Grid().SetLeftCol(bcUnit);
+  Shot(*Form, "module104_bill_mismatch.png");
   table.DropDownListSelected(bcReason, 1, kNoReasonFilter);
   EXPECT_FALSE(table.ReasonFilterOn());
   EXPECT_EQ(ItemRows(table).size(), all.size());
