@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "compare/collect_calc.h"
@@ -310,15 +311,17 @@ TEST(SumEntTypeGrid, ShowsTheStructureTableWithItsTotalRowAndMarks) {
 
 // ---- the run's results worked through the frames ----
 
-// A left click on a grid cell, as the mouse gives it.
-void ClickCell(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
-  const QPoint at = grid.CellRect(col, row).center();
+// A left click at a point of a widget, as the mouse gives it.
+void Click(QWidget& target, const QPoint& at) {
   for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, QPointF(at), QPointF(grid.viewport()->mapToGlobal(at)), Qt::LeftButton,
+    QMouseEvent event(type, QPointF(at), QPointF(target.mapToGlobal(at)), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                       Qt::NoModifier);
-    QApplication::sendEvent(grid.viewport(), &event);
+    QApplication::sendEvent(&target, &event);
   }
+}
+void ClickCell(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
+  Click(*grid.viewport(), grid.CellRect(col, row).center());
 }
 
 // The numbers of a summary column on the element-type rows (the total row left out), "-"
