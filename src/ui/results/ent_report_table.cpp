@@ -1235,7 +1235,9 @@ bool TVPQEntReportQtyTable::MouseDown(grids::TMouseButton button, grids::TShiftS
 bool TVPQEntReportQtyTable::MouseUp(grids::TMouseButton, grids::TShiftState, std::int32_t,
                                     std::int32_t, std::int32_t, std::int32_t row) {
   const std::int32_t fixed = GetProvider().GetFixedRowCount();
-  if (row > fixed) {
+  // The grid moves the current cell before it selects the clicked cell, so the move saw the
+  // old selection: the release on the first data row (the element type) syncs too.
+  if (row >= fixed) {
     if (FGrid.Row() >= fixed) SyncModelSelection(GetSelectedRows());
     RefreshSum();
   }
