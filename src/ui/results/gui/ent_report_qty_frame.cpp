@@ -21,6 +21,7 @@
 #include "engine/model.h"
 #include "framework/event_list.h"
 #include "framework/gui/qt_text.h"
+#include "framework/sys_model_manager.h"
 #include "report/grid_excel_export.h"
 #include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/gui/view_grid.h"
@@ -43,6 +44,17 @@ class TEntGrid : public grids::TMirokViewGrid {
   using TMirokViewGrid::TMirokViewGrid;
   bool IsShowTreeLineCol(std::int32_t col) const override { return col == 1; }
 };
+
+// The element types' display hot keys of the installed system model; none without it.
+std::unordered_map<std::string, std::string> InstalledHotKeys() {
+  try {
+    auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    return sysInfo ? TVPQEntReportQtyTable::LoadHotKeys(*sysInfo)
+                   : std::unordered_map<std::string, std::string>{};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
 
 // A glyph of the program's image folder ("Images/<name>.png"); empty when it is missing.
 QPixmap Glyph(const std::string& name) {
@@ -159,7 +171,7 @@ TVPQEntReportQtyGridFrame::TVPQEntReportQtyGridFrame(QWidget* owner, TVPQProject
                                           &normProvider,
                                           FModels.get(),
                                           project.GetFileName(),
-                                          {},
+                                          InstalledHotKeys(),
                                           pool ? pool->RoomFinishRelation() : nullptr};
   Build(std::move(context), TVPQEntReportQtyTable::LoadEntTypeGroups(*project.GetModel()));
 }

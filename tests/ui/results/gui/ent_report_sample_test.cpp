@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <set>
 
 #include "compare/results/element_provider.h"
@@ -30,8 +31,9 @@ namespace {
 using Strings = std::vector<std::string>;
 using Ids = std::set<std::int32_t>;
 
-// Columns of the grid: captions A and B, the reason, then the first quantity's five cells.
-constexpr std::int32_t kCaptionA = 1, kReason = 3, kDiff = 6, kConfirm = 8;
+// Columns of the grid: captions A and B, the reason, then five cells per quantity (审核, 送审,
+// 量差, 量差幅度, 审定值).
+constexpr std::int32_t kCaptionA = 1, kReason = 3, kDiff = 2, kConfirm = 4;
 constexpr std::int32_t kSubHeader = 1, kFilterRow = 2, kFirstBodyRow = 3;
 
 class EntReportOnSample : public test::SampleProject {
@@ -60,6 +62,13 @@ class EntReportOnSample : public test::SampleProject {
   grids::TMirokViewGrid& Grid() const { return *Frame->Grid(); }
   std::string Cell(std::int32_t col, std::int32_t row) const {
     return Table().QueryCellValue(col, row);
+  }
+  // The first column of the shown quantity whose title starts with name.
+  std::int32_t Qty(const std::string& name) const {
+    for (std::int32_t col = kReason + 1; col < Grid().ColCount(); ++col)
+      if (Cell(col, 0).starts_with(name)) return col;
+    ADD_FAILURE() << name << " is not shown";
+    return 0;
   }
   TVPQGridLevel Level(std::int32_t row) const { return Table().GetProvider().GetRowLevel(row); }
   // The first row of that level whose audited caption starts with name; -1 if none.
@@ -175,7 +184,6 @@ TEST_F(EntReportOnSample, RowSelectionSelectsTheDrawnElementsOnBothSides) {
   // halves on B.
   ClickType("梁");
   Frame->ExpandTo(3);
-  Frame->StartUndoListening();
   const Ids beamA = DrawnOf(true, "KL-中"), beamB = DrawnOf(false, "KL-中");
   ASSERT_EQ(beamA.size(), 1u);
   ASSERT_EQ(beamB.size(), 2u);
@@ -183,29 +191,28 @@ TEST_F(EntReportOnSample, RowSelectionSelectsTheDrawnElementsOnBothSides) {
   ASSERT_GT(element, 0);
   ASSERT_EQ(Level(element + 1), TVPQGridLevel::glEDO);
 
-  struct TStep {
+  const struct {
     const char* What;
     std::int32_t Row;
     Qt::KeyboardModifiers Keys;
     int Level;
-    Ids A, B;
+  } clicks[] = {
+      {"element row", element, {}, 6},
+      {"and its drawn row", element + 1, Qt::ControlModifier, 7},
+      {"the type row", kFirstBodyRow, {}, 0},
   };
-  const TStep steps[] = {
-      {"element row", element, {}, 6, beamA, beamB},
-      {"and its drawn row", element + 1, Qt::ControlModifier, 7, beamA, beamB},
-      {"the type row", kFirstBodyRow, {}, 0, {}, {}},
-  };
-  for (const auto& step : steps) {
+  for (const auto& click : clicks) {
     Levels.clear();
-    Click(kCaptionA, step.Row, step.Keys);
-    ASSERT_FALSE(Levels.empty()) << step.What;
-    EXPECT_EQ(Levels.back(), step.Level) << step.What;
-    if (step.Level == 0) continue;  // every beam of the type: checked by count below
-    EXPECT_EQ(Selected(true), step.A) << step.What;
-    EXPECT_EQ(Selected(false), step.B) << step.What;
+    Click(kCaptionA, click.Row, click.Keys);
+    ASSERT_FALSE(Levels.empty()) << click.What;
+    EXPECT_EQ(Levels.back(), click.Level) << click.What;
+    if (click.Level == 0) break;
+    EXPECT_EQ(Selected(true), beamA) << click.What;
+    EXPECT_EQ(Selected(false), beamB) << click.What;
   }
-  // The type row selects every drawn beam of both sides.
+  // The type row selects every drawn beam of both sides, the split halves among them.
   EXPECT_GT(Selected(true).size(), 10u);
+  EXPECT_GT(Selected(false).size(), 10u);
   EXPECT_TRUE(std::includes(Selected(false).begin(), Selected(false).end(), beamB.begin(),
                             beamB.end()));
 }
@@ -217,15 +224,19 @@ TEST_F(EntReportOnSample, ConfirmedValueIsEvaluatedLoggedAndUndone) {
   const std::int32_t wall = Row(TVPQGridLevel::glElement, "Q-南1");
   const std::int32_t floor = Table().GetProvider().GetParentRow(wall);
   ASSERT_GT(wall, 0);
-  const std::string old = Cell(kConfirm, wall), oldFloor = Cell(kConfirm, floor);
-  ASSERT_EQ(old, Cell(kConfirm - 4, wall));  // the audited quantity until confirmed
+  const std::int32_t confirm = Qty("长度") + kConfirm;
+  const std::string old = Cell(confirm, wall), oldFloor = Cell(confirm, floor);
+  ASSERT_EQ(old, Cell(confirm - 4, wall));  // the audited quantity until confirmed
+  auto confirms = Project->GetModel()->FindTable("VPQ", "ElementConfirm");
+  const int stored = confirms->Count();
 
-  Click(kConfirm, wall);
+  Click(confirm, wall);
   ASSERT_TRUE(Grid().ShowEditor());
   Grid().EditorTextEdited("2*(3+1.5)");
   ASSERT_TRUE(Grid().HideEditor());
-  EXPECT_EQ(Cell(kConfirm, wall), "9");
-  EXPECT_NE(Cell(kConfirm, floor), oldFloor);
+  EXPECT_EQ(Cell(confirm, wall), "9");
+  EXPECT_NE(Cell(confirm, floor), oldFloor);
+  EXPECT_EQ(confirms->Count(), stored + 1);
   std::vector<std::string> undo;
   Project->GetCommandLog()->GetUndoList(1, undo);
   EXPECT_EQ(undo, (Strings{"撤销<对比结果>[审定值]值从[" + old + "]到[9]的修改"}));
@@ -233,9 +244,9 @@ TEST_F(EntReportOnSample, ConfirmedValueIsEvaluatedLoggedAndUndone) {
   Undo();
   const std::int32_t again = Row(TVPQGridLevel::glElement, "Q-南1");
   ASSERT_GT(again, 0);
-  EXPECT_EQ(Cell(kConfirm, again), old);
-  EXPECT_EQ(Cell(kConfirm, Table().GetProvider().GetParentRow(again)), oldFloor);
-  EXPECT_EQ(Project->GetModel()->FindTable("VPQ", "ElementConfirm")->Count(), 0);
+  EXPECT_EQ(Cell(confirm, again), old);
+  EXPECT_EQ(Cell(confirm, Table().GetProvider().GetParentRow(again)), oldFloor);
+  EXPECT_EQ(confirms->Count(), stored);
 }
 
 TEST_F(EntReportOnSample, HeaderClicksSortUpDownUp) {
@@ -248,18 +259,19 @@ TEST_F(EntReportOnSample, HeaderClicksSortUpDownUp) {
   const Strings before = firstFloorBeams();
   ASSERT_GT(before.size(), 2u);
   ASSERT_EQ(before.front(), "KL1-0-0x");  // the default order happens to put it first
-  ASSERT_EQ(Cell(kDiff, Row(TVPQGridLevel::glElement, "KL1-0-0x")), "-0.5");
+  const std::int32_t diff = Qty("长度") + kDiff;
+  ASSERT_EQ(Cell(diff, Row(TVPQGridLevel::glElement, "KL1-0-0x")), "-0.5");
   const struct {
     int Image;
     bool First;
   } clicks[] = {{kImageAscSort, true}, {kImageDecSort, false}, {kImageAscSort, true}};
   for (const auto& click : clicks) {
-    Click(kDiff, kSubHeader);
+    Click(diff, kSubHeader);
     const Strings beams = firstFloorBeams();
     ASSERT_EQ(beams.size(), before.size());
     EXPECT_EQ(click.First ? beams.front() : beams.back(), "KL1-0-0x") << click.Image;
     grids::TCellAttrInfo info;
-    Table().QueryCellAttribute(kDiff, kSubHeader, grids::ca::kAll, info);
+    Table().QueryCellAttribute(diff, kSubHeader, grids::ca::kAll, info);
     EXPECT_EQ(info.ImageIndex, click.Image);
   }
 }
