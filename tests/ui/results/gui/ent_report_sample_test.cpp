@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -104,6 +105,18 @@ class EntReportOnSample : public test::SampleProject {
     ASSERT_NE(type, nullptr) << text;
     Frame->TypeTree()->setCurrentItem(type);
     emit Frame->TypeTree()->itemClicked(type, 0);
+  }
+
+  // The user picks a reason in the filter row's drop-down.
+  void PickReason(const std::string& reason) {
+    Click(kReason, kFilterRow);
+    if (!Grid().EditorMode()) ASSERT_TRUE(Grid().ShowEditor());
+    auto* list = qobject_cast<QComboBox*>(Grid().Editor());
+    ASSERT_NE(list, nullptr);
+    const int index = list->findText(orva::ToQ(reason));
+    ASSERT_GE(index, 0) << reason;
+    emit list->activated(index);
+    QApplication::processEvents();
   }
 
   // The drawn elements in a side's selection set.
@@ -289,7 +302,7 @@ TEST_F(EntReportOnSample, ReasonFilterKeepsOnlyItsRows) {
   };
   for (const auto& c : cases) {
     Frame->ChangeToEntType(c.Type);
-    Table().DropDownListSelected(kReason, kFilterRow, c.Reason);
+    PickReason(c.Reason);
     EXPECT_EQ(Cell(kReason, kFilterRow), c.Reason);
     Strings kept;
     for (std::int32_t row = kFirstBodyRow; row < Grid().RowCount(); ++row) {
@@ -305,7 +318,7 @@ TEST_F(EntReportOnSample, ReasonFilterKeepsOnlyItsRows) {
     EXPECT_EQ(kept, c.Kept) << c.Type << " " << c.Reason;
   }
   Frame->ChangeToEntType("墙");
-  Table().DropDownListSelected(kReason, kFilterRow, kNoReasonFilter);
+  PickReason(kNoReasonFilter);
   EXPECT_GT(Grid().RowCount(), 30);
 }
 
