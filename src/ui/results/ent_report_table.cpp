@@ -1,6 +1,7 @@
 #include "ui/results/ent_report_table.h"
 
 #include <algorithm>
+#include <utility>
 #include <set>
 #include <unordered_set>
 
@@ -1206,8 +1207,20 @@ std::int32_t TVPQEntReportQtyTable::FindCurrentQtyCol() {
 }
 
 void TVPQEntReportQtyTable::CurrentMoved(const grids::TGridCoord&, const grids::TGridCoord&,
-                                         grids::TMoveReason) {
+                                         grids::TMoveReason reason) {
   FQtyCol = FindCurrentQtyCol();
+  // The grid selects the cell a click or a key moved to only after the move: the models
+  // follow that selection rather than the one the move leaves behind.
+  if (reason == grids::TMoveReason::mrMouse || reason == grids::TMoveReason::mrKeyboard) {
+    FSyncOnSelection = true;
+    return;
+  }
+  SyncModelSelection(GetSelectedRows());
+  RefreshSum();
+}
+
+void TVPQEntReportQtyTable::SelectionChanged() {
+  if (!std::exchange(FSyncOnSelection, false)) return;
   SyncModelSelection(GetSelectedRows());
   RefreshSum();
 }
@@ -1235,9 +1248,7 @@ bool TVPQEntReportQtyTable::MouseDown(grids::TMouseButton button, grids::TShiftS
 bool TVPQEntReportQtyTable::MouseUp(grids::TMouseButton, grids::TShiftState, std::int32_t,
                                     std::int32_t, std::int32_t, std::int32_t row) {
   const std::int32_t fixed = GetProvider().GetFixedRowCount();
-  // The grid moves the current cell before it selects the clicked cell, so the move saw the
-  // old selection: the release on the first data row (the element type) syncs too.
-  if (row >= fixed) {
+  if (row > fixed) {
     if (FGrid.Row() >= fixed) SyncModelSelection(GetSelectedRows());
     RefreshSum();
   }

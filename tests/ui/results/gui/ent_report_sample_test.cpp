@@ -228,6 +228,17 @@ TEST_F(EntReportOnSample, RowSelectionSelectsTheDrawnElementsOnBothSides) {
   EXPECT_GT(Selected(false).size(), 10u);
   EXPECT_TRUE(std::includes(Selected(false).begin(), Selected(false).end(), beamB.begin(),
                             beamB.end()));
+
+  // Arriving with the keyboard selects the row arrived at, not the one left behind.
+  Click(kCaptionA, element - 2);
+  Levels.clear();
+  QTest::keyClick(&Grid(), Qt::Key_Down);
+  QTest::keyClick(&Grid(), Qt::Key_Down);
+  ASSERT_EQ(Grid().Row(), element);
+  ASSERT_FALSE(Levels.empty());
+  EXPECT_EQ(Levels.back(), 6);
+  EXPECT_EQ(Selected(true), beamA);
+  EXPECT_EQ(Selected(false), beamB);
 }
 
 TEST_F(EntReportOnSample, ConfirmedValueIsEvaluatedLoggedAndUndone) {
