@@ -139,12 +139,8 @@ std::vector<std::pair<std::string, TEntTypeGroupRecord>> TVPQEntReportQtyTable::
     for (int g = 0; g < groups->Count() && !group; ++g)
       if (groups->Item(g)->GetAsInteger("ElementGroupID") == groupId) group = groups->Item(g);
     if (!group) continue;
-    // A kind named longer than the tree's kind it starts with (墙体) joins that kind.
-    std::string groupName = group->GetAsString("Description");
-    for (const char* name : kEntTypeGroupNames)
-      if (groupName != name && groupName.rfind(name, 0) == 0) groupName = name;
     TEntTypeGroupRecord record;
-    record.GroupName = groupName;
+    record.GroupName = group->GetAsString("Description");
     record.EntTypeID = typeId;
     if (type && type->HasField("ImageFile")) record.ImageFile = type->GetAsString("ImageFile");
     out.emplace_back(type ? type->GetAsString("Description") : std::string(), std::move(record));

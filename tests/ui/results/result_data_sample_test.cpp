@@ -188,10 +188,9 @@ TEST_F(ResultDataOnSample, SummaryTablesBuildInBothLayoutsForBothKinds) {
     }
     SCOPED_TRACE(isBill);
     // The user's choice: every quantity of the walls and floor finishes ticked for the
-    // summary tables (the shipped defaults show walls' lengths and areas only).
+    // summary tables, whatever the shipped defaults show.
     if (isBill) {
       auto& model = *Pool().GetModel();
-      test::AddElementTypes(model);
       auto choices = model.FindTable(kResultDatabase, "SumQty");
       for (const auto& [name, group] : source.Groups()) {
         if (name != "墙" && name != "楼地面") continue;

@@ -45,17 +45,6 @@ class TEntGrid : public grids::TMirokViewGrid {
   bool IsShowTreeLineCol(std::int32_t col) const override { return col == 1; }
 };
 
-// The element types' display hot keys of the installed system model; none without it.
-std::unordered_map<std::string, std::string> InstalledHotKeys() {
-  try {
-    auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-    return sysInfo ? TVPQEntReportQtyTable::LoadHotKeys(*sysInfo)
-                   : std::unordered_map<std::string, std::string>{};
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 // A glyph of the program's image folder ("Images/<name>.png"); empty when it is missing.
 QPixmap Glyph(const std::string& name) {
   return QPixmap(orva::ToQ(base::GetExePath() + "Images/" + name + ".png"));
@@ -165,14 +154,22 @@ TVPQEntReportQtyGridFrame::TVPQEntReportQtyGridFrame(QWidget* owner, TVPQProject
     : QWidget(owner), FProject(&project) {
   FModels = std::make_unique<TVPQProjectModelSelection>(project);
   auto* pool = project.GetCompareDataPool();
-  TVPQEntReportQtyTable::TContext context{TVPQResultStore::ForProject(project),
-                                          pool ? pool->GetWorkMode() : std::uint8_t{0},
-                                          &billProvider,
-                                          &normProvider,
-                                          FModels.get(),
-                                          project.GetFileName(),
-                                          InstalledHotKeys(),
-                                          pool ? pool->RoomFinishRelation() : nullptr};
+  // The hot keys only decorate the type names: without the system model the names stand alone.
+  std::unordered_map<std::string, std::string> hotKeys;
+  try {
+    if (auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile))
+      hotKeys = TVPQEntReportQtyTable::LoadHotKeys(*sysInfo);
+  } catch (const std::exception&) {
+  }
+  TVPQEntReportQtyTable::TContext context{
+      TVPQResultStore::ForProject(project),
+      pool ? pool->GetWorkMode() : std::uint8_t{0},
+      &billProvider,
+      &normProvider,
+      FModels.get(),
+      project.GetFileName(),
+      std::move(hotKeys),
+      pool ? pool->RoomFinishRelation() : nullptr};
   Build(std::move(context), TVPQEntReportQtyTable::LoadEntTypeGroups(*project.GetModel()));
 }
 

@@ -224,6 +224,48 @@ TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
   EXPECT_EQ(bill->ViewGrid()->UpdateCount(), 0);
 }
 
+// The shipped dictionaries on the sample's run: the element table groups the compared types
+// by kind under their hot-keyed names, walls show their volume, and the finishes summary lists
+// one row per finish quantity.
+TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities) {
+  TRecordingToolbarConfig toolbars;
+  TVPQEDOQtyCompareResultFrm module(nullptr, Project, &toolbars);
+  module.GetControl()->resize(1300, 820);
+  module.GetControl()->show();
+  module.Activate();
+  module.SetSumType(TVPQSumType::stDetail);
+  auto* element = dynamic_cast<TVPQEntReportModuleTable*>(module.Table(TVPQTablePart::tpElement));
+  ASSERT_TRUE(element && element->Frame());
+  auto& table = element->Frame()->Table();
+  Strings groups, types;
+  for (const auto& group : table.Tree()) {
+    groups.push_back(group.Name);
+    for (const auto& type : group.Types) types.push_back(type.Text);
+  }
+  EXPECT_EQ(groups, (Strings{"柱", "梁", "墙", "门窗洞", "板", "装修"}));
+  for (const char* name : {"柱(Z)", "梁(L)", "墙(Q)", "门(M)", "窗(C)", "板(B)", "楼地面(D)"})
+    EXPECT_NE(std::find(types.begin(), types.end(), name), types.end()) << name;
+  // The wall table: a block of five columns for each shown quantity, volume among them.
+  table.ChangeToEntType("墙");
+  Strings titles;
+  for (std::int32_t col = 0; col < element->Frame()->Grid()->ColCount(); ++col)
+    if (table.QueryCellValue(col, 1) == "审核工程量") titles.push_back(table.QueryCellValue(col, 0));
+  EXPECT_EQ(titles.size(), 2u);
+  EXPECT_NE(std::find_if(titles.begin(), titles.end(),
+                         [](const std::string& t) { return t.rfind("体积", 0) == 0; }),
+            titles.end());
+  Shot(*module.GetControl(), "module104_element_sample.png");
+  // 装修总量表: each finish type heads the rows of its shown quantities.
+  auto* summary = dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module.Table(TVPQTablePart::tpSummary));
+  ASSERT_NE(summary, nullptr);
+  summary->Table().SelectNode(1, false, true);
+  Strings rows;
+  for (std::int32_t row = 1; row < summary->ViewGrid()->RowCount(); ++row)
+    rows.push_back(summary->Table().QueryCellValue(1, row));
+  EXPECT_EQ(rows, (Strings{"楼地面", "面积()", "块料面积()", "天棚", "面积()", "墙面", "长度()",
+                           "踢脚", "长度()"}));
+}
+
 }  // namespace
 }  // namespace vpq
 
