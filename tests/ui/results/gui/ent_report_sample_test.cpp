@@ -97,7 +97,6 @@ class EntReportOnSample : public test::SampleProject {
     QTest::mouseClick(Grid().viewport(), Qt::LeftButton, keys, rect.center());
   }
   void ClickType(const std::string& text) {
-    // A kind and its type may share a name: the type is the one with a parent.
     QTreeWidgetItem* type = nullptr;
     for (auto* item :
          Frame->TypeTree()->findItems(orva::ToQ(text), Qt::MatchExactly | Qt::MatchRecursive))
@@ -164,20 +163,21 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       kinds.back().second.push_back(orva::FromQ(kind->child(t)->text(0)));
     types += kind->childCount();
   }
+  // Type names carry the system model's display hot keys.
   const std::vector<std::pair<std::string, Strings>> expected{
-      {"柱", {"柱"}},
-      {"梁", {"梁"}},
-      {"墙", {"墙"}},
-      {"门窗洞", {"门", "窗"}},
-      {"板", {"板"}},
-      {"装修", {"房间", "楼地面", "天棚", "墙面", "踢脚"}}};
+      {"柱", {"柱(Z)"}},
+      {"梁", {"梁(L)"}},
+      {"墙", {"墙(Q)"}},
+      {"门窗洞", {"门(M)", "窗(C)"}},
+      {"板", {"板(B)"}},
+      {"装修", {"房间(F)", "楼地面(D)", "天棚(P)", "墙面(W)", "踢脚(J)"}}};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(types, Frame->GetProvider().Groups().size());
 
   // The walls: the thicker wall says 属性 on its element and drawn rows; A's wall opposite
   // B's parapet differs in its calculation on the drawn row; the reversed wall and the
   // others have no reason.
-  ClickType("墙");
+  ClickType("墙(Q)");
   EXPECT_EQ(Table().CurrentEntType(), "墙");
   Frame->ExpandTo(3);
   Strings reasons;
@@ -195,7 +195,7 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
 TEST_F(EntReportOnSample, RowSelectionSelectsTheDrawnElementsOnBothSides) {
   // B draws A's middle beam in two halves: the element row selects the one on A and both
   // halves on B.
-  ClickType("梁");
+  ClickType("梁(L)");
   Frame->ExpandTo(3);
   const Ids beamA = DrawnOf(true, "KL-中"), beamB = DrawnOf(false, "KL-中");
   ASSERT_EQ(beamA.size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(EntReportOnSample, RowSelectionSelectsTheDrawnElementsOnBothSides) {
 }
 
 TEST_F(EntReportOnSample, ConfirmedValueIsEvaluatedLoggedAndUndone) {
-  ClickType("墙");
+  ClickType("墙(Q)");
   Frame->ExpandTo(3);
   Frame->StartUndoListening();
   const std::int32_t wall = Row(TVPQGridLevel::glElement, "Q-南1");
@@ -275,7 +275,7 @@ TEST_F(EntReportOnSample, ConfirmedValueIsEvaluatedLoggedAndUndone) {
 
 TEST_F(EntReportOnSample, HeaderClicksSortUpDownUp) {
   // Floor 1's beams differ in one: KL1-0-0x, shorter on A by its planted expression.
-  ClickType("梁");
+  ClickType("梁(L)");
   const auto firstFloorBeams = [&] {
     Frame->ExpandTo(3);
     return ElementsOfFloor(Row(TVPQGridLevel::glFloor, "1"));
