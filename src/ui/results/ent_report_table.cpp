@@ -1,9 +1,9 @@
 #include "ui/results/ent_report_table.h"
 
 #include <algorithm>
-#include <utility>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
