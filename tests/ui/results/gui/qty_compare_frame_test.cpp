@@ -36,6 +36,7 @@
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/sum_ent_type_frame.h"
+#include "ui/results/sample_run.h"
 
 namespace vpq {
 namespace {
@@ -44,16 +45,7 @@ using Strings = std::vector<std::string>;
 
 using test::TRecordingToolbarConfig;
 
-// Bill rows of a small building: per item its drawn elements on two floors.
-// The comparison run over every floor pair of the sample, as "对比计算" starts it.
-void RunComparison(TVPQProject& project) {
-  std::vector<std::string> floors;
-  for (int i = 0; i < project.GetFloorContainer()->Count(); ++i)
-    floors.push_back(project.GetFloorContainer()->GetItem(i)->GetCaption());
-  VPQCommon::PrepareRecompute(project, floors);
-  std::string message;
-  ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(project, nullptr, true, floors, message)) << message;
-}
+using test::RunComparison;
 
 class SampleAnalysis : public ::testing::Test {
  protected:
