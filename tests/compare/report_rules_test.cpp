@@ -126,14 +126,12 @@ TEST(ReportRules, QuantityStateFromTheDisplaySettingsThenTheDefaults) {
   orva::test::TSandbox box;
   auto model = test::LoadShippedModel("VPQ/ProjData.ZEB");
   auto sys = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+  // The template's rows of the wall and the column type, found by name.
   auto types = model->FindTable("VPQ", "ElementTypeDict");
-  auto wall = types->NewRecord();
-  wall->SetAsString("Description", "墙");
+  auto wall = types->Locate("Description", base::Variant("墙"));
+  auto column = types->Locate("Description", base::Variant("柱"));
+  ASSERT_TRUE(wall && column);
   wall->SetAsBoolean("Checked", false);
-  types->Append(wall);
-  auto column = types->NewRecord();
-  column->SetAsString("Description", "柱");
-  types->Append(column);
   auto detail = model->FindTable("VPQ", "SumQty");
   auto shown = detail->NewRecord();
   shown->SetAsInteger("ElementTypeDictID", column->ID());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
@@ -138,12 +139,8 @@ std::vector<std::pair<std::string, TEntTypeGroupRecord>> TVPQEntReportQtyTable::
     for (int g = 0; g < groups->Count() && !group; ++g)
       if (groups->Item(g)->GetAsInteger("ElementGroupID") == groupId) group = groups->Item(g);
     if (!group) continue;
-    // A kind named longer than the tree's kind it starts with (墙体) joins that kind.
-    std::string groupName = group->GetAsString("Description");
-    for (const char* name : kEntTypeGroupNames)
-      if (groupName != name && groupName.rfind(name, 0) == 0) groupName = name;
     TEntTypeGroupRecord record;
-    record.GroupName = groupName;
+    record.GroupName = group->GetAsString("Description");
     record.EntTypeID = typeId;
     if (type && type->HasField("ImageFile")) record.ImageFile = type->GetAsString("ImageFile");
     out.emplace_back(type ? type->GetAsString("Description") : std::string(), std::move(record));
@@ -1206,8 +1203,20 @@ std::int32_t TVPQEntReportQtyTable::FindCurrentQtyCol() {
 }
 
 void TVPQEntReportQtyTable::CurrentMoved(const grids::TGridCoord&, const grids::TGridCoord&,
-                                         grids::TMoveReason) {
+                                         grids::TMoveReason reason) {
   FQtyCol = FindCurrentQtyCol();
+  // The grid selects the cell a click or a key moved to only after the move: the models
+  // follow that selection rather than the one the move leaves behind.
+  if (reason == grids::TMoveReason::mrMouse || reason == grids::TMoveReason::mrKeyboard) {
+    FSyncOnSelection = true;
+    return;
+  }
+  SyncModelSelection(GetSelectedRows());
+  RefreshSum();
+}
+
+void TVPQEntReportQtyTable::SelectionChanged() {
+  if (!std::exchange(FSyncOnSelection, false)) return;
   SyncModelSelection(GetSelectedRows());
   RefreshSum();
 }

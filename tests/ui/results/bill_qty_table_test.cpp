@@ -51,7 +51,6 @@ TEST_F(BillQtyTable, OpensCollapsedWithNumberedRowsAndMergedItemNames) {
 }
 
 TEST_F(BillQtyTable, ADrawnElementOfSeveralElementsNamesTheirTypeOnThatSide) {
-  test::AddElementTypes(*Model);
   Row("D", "1,2", 1, 1)->EDOIDsB = "1";
   TVPQCollectCalc(*Pool, nullptr).RollUpWorkRows(true);
   auto& table = Table();

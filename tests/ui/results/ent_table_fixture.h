@@ -67,7 +67,6 @@ class EntTableFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     base::SetDialogService(Dialogs);
-    AddElementTypes(*Model);
     results::test::TTree tree;
     tree.Add({.FloorID = 1,
               .NameA = "Q1",

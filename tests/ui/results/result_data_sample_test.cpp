@@ -22,6 +22,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "results_fixture.h"
+#include "ui/results/sample_run.h"
 #include "ui/results/row_bind.h"
 #include "ui/results/sum_ent_type_table.h"
 
@@ -34,13 +35,7 @@ class ResultDataOnSample : public test::SampleComparison {
  protected:
   void SetUp() override {
     test::SampleComparison::SetUp();
-    std::vector<std::string> floors;
-    for (int i = 0; i < Project->GetFloorContainer()->Count(); ++i)
-      floors.push_back(Project->GetFloorContainer()->GetItem(i)->GetCaption());
-    VPQCommon::PrepareRecompute(*Project, floors);
-    std::string message;
-    ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(*Project, nullptr, true, floors, message))
-        << message;
+    test::RunComparison(*Project);
   }
   TVPQCompareDataPool& Pool() { return *Project->GetCompareDataPool(); }
   // The bill provider built for one element type, as the element table asks for it.
@@ -193,10 +188,9 @@ TEST_F(ResultDataOnSample, SummaryTablesBuildInBothLayoutsForBothKinds) {
     }
     SCOPED_TRACE(isBill);
     // The user's choice: every quantity of the walls and floor finishes ticked for the
-    // summary tables (the shipped defaults show walls' lengths and areas only).
+    // summary tables, whatever the shipped defaults show.
     if (isBill) {
       auto& model = *Pool().GetModel();
-      test::AddElementTypes(model);
       auto choices = model.FindTable(kResultDatabase, "SumQty");
       for (const auto& [name, group] : source.Groups()) {
         if (name != "墙" && name != "楼地面") continue;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/dialogs.h"
@@ -33,18 +34,24 @@ inline std::shared_ptr<zeb::IZEBModel> ComparisonModel() {
   return model;
 }
 
-// The element types of a comparison in VPQ.ElementTypeDict, each row's ID its type id.
-inline void AddElementTypes(zeb::IZEBModel& model) {
-  auto types = model.FindTable(kResultDatabase, "ElementTypeDict");
-  const std::pair<std::int32_t, const char*> rows[] = {
-      {0, "墙"}, {4, "门"}, {15, "梁"}, {19, "板"}, {25, "柱"}, {32, "房间"}, {33, "楼地面"}};
-  for (const auto& [id, name] : rows) {
-    auto row = types->NewRecord();
-    row->SetID(id);
-    row->Field("ElementTypeID")->SetAsInteger(id);
-    row->Field("Description")->SetAsString(name);
-    types->Append(row);
+// The shipped system model with defaults of the test's own: 墙 数量 off, 长度 and 面积 on;
+// 柱 数量 and 面积 on; 梁 长度 and 面积 on; 板 面积 on.
+inline std::shared_ptr<zeb::IZEBModel> SysInfoWithTestDefaults() {
+  auto model = zeb::test::Engine()->CreateModel(true);
+  zeb::test::Engine()->GetLoader()->Load(base::GetExePath() + "data/SysInfo.ZEB", *model);
+  auto defaults = model->FindTable("DB", "DefaultReportQtyDict");
+  defaults->DeleteAll();
+  const std::tuple<const char*, const char*, bool> rows[] = {
+      {"墙", "SL", false}, {"墙", "CD", true}, {"墙", "MJ", true}, {"柱", "SL", true},
+      {"柱", "MJ", true},  {"梁", "CD", true}, {"梁", "MJ", true}, {"板", "MJ", true}};
+  for (const auto& [type, code, isDefault] : rows) {
+    auto row = defaults->NewRecord();
+    row->SetAsString("EntTypeDescription", type);
+    row->SetAsString("Code", code);
+    row->SetAsBoolean("IsDefault", isDefault);
+    defaults->Append(row);
   }
+  return model;
 }
 
 // Every row of a table of database "VPQ" as "key=value" of two fields.

@@ -15,12 +15,6 @@ namespace {
 using Strings = std::vector<std::string>;
 using orva::TORVATreeNode;
 
-std::shared_ptr<zeb::IZEBModel> SysInfo() {
-  auto model = zeb::test::Engine()->CreateModel(true);
-  zeb::test::Engine()->GetLoader()->Load(base::GetExePath() + "data/SysInfo.ZEB", *model);
-  return model;
-}
-
 // The tree as "text state" lines indented by level.
 Strings Picture(orva::TORVATreeView& tree) {
   Strings lines;
@@ -62,10 +56,8 @@ class SelectQty : public ::testing::Test {
       {"梁", {{"单梁抹灰面积", "DLMH"}, {"长度", "CD"}}},
       {"房间", {{"面积", "MJ"}}},
   };
-  void SetUp() override { test::AddElementTypes(*Model); }
-
   std::shared_ptr<zeb::IZEBModel> Model = test::ComparisonModel();
-  std::shared_ptr<zeb::IZEBModel> Defaults = SysInfo();
+  std::shared_ptr<zeb::IZEBModel> Defaults = test::SysInfoWithTestDefaults();
 };
 
 TEST_F(SelectQty, BuildsGroupsTypesAndQuantitiesFromStoredChoicesThenDefaults) {
@@ -74,7 +66,7 @@ TEST_F(SelectQty, BuildsGroupsTypesAndQuantitiesFromStoredChoicesThenDefaults) {
   TVPQSelectQty form(Model, Defaults, Types, 1, false, -1, "柱");
   EXPECT_EQ(
       Picture(form.Tree()),
-      (Strings{"墙体 2", "  墙 2", "    数量 0", "    长度 1", "    面积 0", "梁 1", "  梁 1",
+      (Strings{"墙 2", "  墙 2", "    数量 0", "    长度 1", "    面积 0", "梁 1", "  梁 1",
                "    单梁抹灰面积 1", "    长度 1", "柱 1", "  柱 1", "    数量 1", "    面积 1"}));
   EXPECT_EQ(form.Tree().Selected()->Text, "柱");
   EXPECT_EQ(form.Data(form.Tree().Selected()).Id, 25);
@@ -101,12 +93,12 @@ TEST_F(SelectQty, ModesPickTheirTypesThroughTheReportIdAndFirstEntryChecksAFirst
       {0,
        false,
        8,
-       {"墙体 2", "  墙 2", "    数量 0", "    长度 1", "    面积 1", "梁 1", "  梁 1",
+       {"墙 2", "  墙 2", "    数量 0", "    长度 1", "    面积 1", "梁 1", "  梁 1",
         "    长度 1", "柱 1", "  柱 1", "    数量 1", "    面积 1"}},
       {2,
        false,
        8,
-       {"墙体 2", "  墙 2", "    数量 0", "    长度 1", "    面积 1", "梁 1", "  梁 1",
+       {"墙 2", "  墙 2", "    数量 0", "    长度 1", "    面积 1", "梁 1", "  梁 1",
         "    长度 1", "柱 1", "  柱 1", "    数量 1", "    面积 1"}},
       // No report id: modes 0 and 2 offer nothing.
       {0, false, -1, {}},

@@ -250,7 +250,6 @@ TEST_F(SumProvider, RebuildFromTheCopiesOrFromTheSource) {
 // The summary's own display settings (mode 0: "Visible" and the "SumQty" details) decide;
 // without them the defaults answer.
 TEST_F(SumProvider, ShownQuantitiesFromTheSummarySettings) {
-  vpq::test::AddElementTypes(*Model);
   auto details = Model->FindTable(kResultDatabase, "SumQty");
   for (const auto& [name, checked] : {std::pair{"体积", true}, std::pair{"长度", false}}) {
     auto row = details->NewRecord();

@@ -21,6 +21,7 @@
 #include "engine/model.h"
 #include "framework/event_list.h"
 #include "framework/gui/qt_text.h"
+#include "framework/sys_model_manager.h"
 #include "report/grid_excel_export.h"
 #include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/gui/view_grid.h"
@@ -153,14 +154,22 @@ TVPQEntReportQtyGridFrame::TVPQEntReportQtyGridFrame(QWidget* owner, TVPQProject
     : QWidget(owner), FProject(&project) {
   FModels = std::make_unique<TVPQProjectModelSelection>(project);
   auto* pool = project.GetCompareDataPool();
-  TVPQEntReportQtyTable::TContext context{TVPQResultStore::ForProject(project),
-                                          pool ? pool->GetWorkMode() : std::uint8_t{0},
-                                          &billProvider,
-                                          &normProvider,
-                                          FModels.get(),
-                                          project.GetFileName(),
-                                          {},
-                                          pool ? pool->RoomFinishRelation() : nullptr};
+  // The hot keys only decorate the type names: without the system model the names stand alone.
+  std::unordered_map<std::string, std::string> hotKeys;
+  try {
+    if (auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile))
+      hotKeys = TVPQEntReportQtyTable::LoadHotKeys(*sysInfo);
+  } catch (const std::exception&) {
+  }
+  TVPQEntReportQtyTable::TContext context{
+      TVPQResultStore::ForProject(project),
+      pool ? pool->GetWorkMode() : std::uint8_t{0},
+      &billProvider,
+      &normProvider,
+      FModels.get(),
+      project.GetFileName(),
+      std::move(hotKeys),
+      pool ? pool->RoomFinishRelation() : nullptr};
   Build(std::move(context), TVPQEntReportQtyTable::LoadEntTypeGroups(*project.GetModel()));
 }
 

@@ -48,6 +48,7 @@
 #include "ui/results/gui/sum_ent_type_frame.h"
 #include "ui/results/mark_color.h"
 #include "ui/results/results_fixture.h"
+#include "ui/results/sample_run.h"
 
 namespace vpq {
 namespace {
@@ -56,16 +57,7 @@ using Strings = std::vector<std::string>;
 
 using test::TRecordingToolbarConfig;
 
-// Bill rows of a small building: per item its drawn elements on two floors.
-// The comparison run over every floor pair of the sample, as "对比计算" starts it.
-void RunComparison(TVPQProject& project) {
-  std::vector<std::string> floors;
-  for (int i = 0; i < project.GetFloorContainer()->Count(); ++i)
-    floors.push_back(project.GetFloorContainer()->GetItem(i)->GetCaption());
-  VPQCommon::PrepareRecompute(project, floors);
-  std::string message;
-  ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(project, nullptr, true, floors, message)) << message;
-}
+using test::RunComparison;
 
 class SampleAnalysis : public ::testing::Test {
  protected:
@@ -246,6 +238,49 @@ TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
   EXPECT_EQ(bill->ViewGrid()->BodyRowCount(),
             Impl->GetCompareDataPool()->Array(TVPQPoolArray::Bill).GetCount());
   EXPECT_EQ(bill->ViewGrid()->UpdateCount(), 0);
+}
+
+// The shipped dictionaries on the sample's run: the element table groups the compared types
+// by kind under their hot-keyed names, walls show their volume, and the finishes summary lists
+// one row per finish quantity.
+TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities) {
+  TRecordingToolbarConfig toolbars;
+  TVPQEDOQtyCompareResultFrm module(nullptr, Project, &toolbars);
+  module.GetControl()->resize(1300, 820);
+  module.GetControl()->show();
+  module.Activate();
+  module.SetSumType(TVPQSumType::stDetail);
+  auto* element = dynamic_cast<TVPQEntReportModuleTable*>(module.Table(TVPQTablePart::tpElement));
+  ASSERT_TRUE(element && element->Frame());
+  auto& table = element->Frame()->Table();
+  Strings groups, types;
+  for (const auto& group : table.Tree()) {
+    groups.push_back(group.Name);
+    for (const auto& type : group.Types) types.push_back(type.Text);
+  }
+  EXPECT_EQ(groups, (Strings{"柱", "梁", "墙", "门窗洞", "板", "装修"}));
+  for (const char* name : {"柱(Z)", "梁(L)", "墙(Q)", "门(M)", "窗(C)", "板(B)", "楼地面(D)"})
+    EXPECT_NE(std::find(types.begin(), types.end(), name), types.end()) << name;
+  // The wall table: a block of five columns for each shown quantity, volume among them.
+  table.ChangeToEntType("墙");
+  Strings titles;
+  for (std::int32_t col = 0; col < element->Frame()->Grid()->ColCount(); ++col)
+    if (table.QueryCellValue(col, 1) == "审核工程量")
+      titles.push_back(table.QueryCellValue(col, 0));
+  EXPECT_EQ(titles.size(), 2u);
+  EXPECT_NE(std::find_if(titles.begin(), titles.end(),
+                         [](const std::string& t) { return t.rfind("体积", 0) == 0; }),
+            titles.end());
+  Shot(*module.GetControl(), "module104_element_sample.png");
+  // 装修总量表: each finish type heads the rows of its shown quantities.
+  auto* summary = dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module.Table(TVPQTablePart::tpSummary));
+  ASSERT_NE(summary, nullptr);
+  summary->Table().SelectNode(1, false, true);
+  Strings rows;
+  for (std::int32_t row = 1; row < summary->ViewGrid()->RowCount(); ++row)
+    rows.push_back(summary->Table().QueryCellValue(1, row));
+  EXPECT_EQ(rows, (Strings{"楼地面", "面积()", "块料面积()", "天棚", "面积()", "墙面", "长度()",
+                           "踢脚", "长度()"}));
 }
 
 }  // namespace

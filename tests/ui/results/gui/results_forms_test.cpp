@@ -102,9 +102,7 @@ TEST_F(ResultForms, AttachmentFormAddsAFileAndClosingByTheWindowStillHandsBackTh
 
 TEST_F(ResultForms, QuantitySelectionShowsTheTreeOfEachModeAndWritesOnOkAfterAChange) {
   auto model = test::ComparisonModel();
-  test::AddElementTypes(*model);
-  auto defaults = zeb::test::Engine()->CreateModel(true);
-  zeb::test::Engine()->GetLoader()->Load(base::GetExePath() + "data/SysInfo.ZEB", *defaults);
+  auto defaults = test::SysInfoWithTestDefaults();
   const TVPQEntTypeQtyList types = {{"墙", {{"数量", "SL"}, {"长度", "CD"}}},
                                     {"柱", {{"数量", "SL"}, {"面积", "MJ"}}},
                                     {"房间", {{"面积", "MJ"}}}};
@@ -122,9 +120,9 @@ TEST_F(ResultForms, QuantitySelectionShowsTheTreeOfEachModeAndWritesOnOkAfterACh
     EXPECT_EQ(form.AbortButton()->text(), QStringLiteral("取消"));
     EXPECT_EQ(form.DefaultButton()->text(), QStringLiteral("恢复默认"));
     grids::TRichTreeView* view = form.TreeView();
-    // 墙体 and 柱; 房间 has no quantities and its group stays out.
+    // 墙 and 柱; 房间 has no quantities and its group stays out.
     ASSERT_EQ(view->topLevelItemCount(), 2) << m.Mode;
-    EXPECT_EQ(view->topLevelItem(0)->text(0), QStringLiteral("墙体"));
+    EXPECT_EQ(view->topLevelItem(0)->text(0), QStringLiteral("墙"));
     EXPECT_EQ(view->topLevelItem(1)->text(0), QStringLiteral("柱"));
     EXPECT_EQ(view->currentItem()->text(0), QStringLiteral("柱"));
     // Defaults: 墙 数量 False, 长度 True; 柱 both True.
