@@ -684,5 +684,35 @@ TEST_F(SampleBillTable, AFailureUnderACommandIsPromptedAndTheProgramGoesOn) {
   EXPECT_EQ(Module->GetLayoutID(), kLayoutSummary);
 }
 
+// 装修总量表 of the run: under each finish type one row per quantity it reports, each row's
+// 量差 its audited less its submitted quantity.
+TEST_F(SampleAnalysis, TheFinishesSummaryHasOneRowPerQuantity) {
+  auto* module = OpenModule();
+  ASSERT_NE(module, nullptr);
+  auto* summary =
+      dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
+  ASSERT_NE(summary, nullptr);
+  QTreeWidget& tree = *summary->Tree();
+  Click(*tree.viewport(), tree.visualItemRect(tree.topLevelItem(1)).center());
+  auto& table = summary->Table();
+  ASSERT_EQ(table.CurrentTable(), "装修总量表");
+  ASSERT_TRUE(table.RowPerQty());
+  std::map<std::string, std::set<std::string>> quantities;
+  std::string type;
+  for (std::int32_t row = 1; row < summary->ViewGrid()->RowCount(); ++row) {
+    const std::string name = table.QueryCellValue(1, row);
+    if (table.Provider().GetRowRecord(row) == nullptr) {
+      type = name;
+      continue;
+    }
+    EXPECT_TRUE(quantities[type].insert(name).second) << type << " " << name;
+    const double audited = std::stod(table.QueryCellValue(2, row));
+    const double submitted = std::stod(table.QueryCellValue(3, row));
+    EXPECT_NEAR(std::stod(table.QueryCellValue(4, row)), audited - submitted, 1e-4) << name;
+  }
+  EXPECT_FALSE(quantities.empty());
+  Shot(*Form, "module104_finishes.png");
+}
+
 }  // namespace
 }  // namespace vpq
