@@ -355,8 +355,12 @@ void Click(QWidget& target, const QPoint& at) {
     QApplication::sendEvent(&target, &event);
   }
 }
+// The grid scrolls the column into view first, as the user would.
 void ClickCell(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
-  Click(*grid.viewport(), grid.CellRect(col, row).center());
+  if (grid.CellRect(col, row).isEmpty()) grid.SetLeftCol(col);
+  const QRect cell = grid.CellRect(col, row);
+  ASSERT_FALSE(cell.isEmpty()) << col << "/" << row;
+  Click(*grid.viewport(), cell.center());
 }
 
 // The numbers of a summary column on the element-type rows (the total row left out), "-"
