@@ -97,6 +97,13 @@ class SampleAnalysis : public ::testing::Test {
     if (!Page->SelectModule(index)) return nullptr;
     return dynamic_cast<TVPQEDOQtyCompareResultFrm*>(Page->FindModule(104).get());
   }
+  // Its summary table (总量差异表), nil when missing.
+  TVPQSumEntTypeQtyGridFrame* OpenSummary() {
+    auto* module = OpenModule();
+    return module == nullptr
+               ? nullptr
+               : dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
+  }
   void Shot(QWidget& widget, const char* name) {
     QApplication::processEvents();
     if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
@@ -374,10 +381,7 @@ std::vector<double> Numbers(TVPQSumEntTypeQtyTable& table, std::int32_t col, std
 }
 
 TEST_F(SampleAnalysis, TheSummarySortsByTitleClicksAndOneUndoTakesABlockMarkAway) {
-  auto* module = OpenModule();
-  ASSERT_NE(module, nullptr);
-  auto* summary =
-      dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
+  auto* summary = OpenSummary();
   ASSERT_NE(summary, nullptr);
   auto& table = summary->Table();
   auto& grid = *summary->ViewGrid();
@@ -691,10 +695,7 @@ TEST_F(SampleBillTable, AFailureUnderACommandIsPromptedAndTheProgramGoesOn) {
 // 装修总量表 of the run: under each finish type one row per quantity it reports, each row's
 // 量差 its audited less its submitted quantity.
 TEST_F(SampleAnalysis, TheFinishesSummaryHasOneRowPerQuantity) {
-  auto* module = OpenModule();
-  ASSERT_NE(module, nullptr);
-  auto* summary =
-      dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
+  auto* summary = OpenSummary();
   ASSERT_NE(summary, nullptr);
   QTreeWidget& tree = *summary->Tree();
   Click(*tree.viewport(), tree.visualItemRect(tree.topLevelItem(1)).center());
