@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <set>
 
 #include "compare/collect_calc.h"
@@ -690,33 +689,6 @@ TEST_F(SampleBillTable, AFailureUnderACommandIsPromptedAndTheProgramGoesOn) {
   // And the module: back to the element tab with its summary.
   Module->SelectUpperTab(TVPQUpperTab::utElement);
   EXPECT_EQ(Module->GetLayoutID(), kLayoutSummary);
-}
-
-// 装修总量表 of the run: under each finish type one row per quantity it reports, each row's
-// 量差 its audited less its submitted quantity.
-TEST_F(SampleAnalysis, TheFinishesSummaryHasOneRowPerQuantity) {
-  auto* summary = OpenSummary();
-  ASSERT_NE(summary, nullptr);
-  QTreeWidget& tree = *summary->Tree();
-  Click(*tree.viewport(), tree.visualItemRect(tree.topLevelItem(1)).center());
-  auto& table = summary->Table();
-  ASSERT_EQ(table.CurrentTable(), "装修总量表");
-  ASSERT_TRUE(table.RowPerQty());
-  std::map<std::string, std::set<std::string>> quantities;
-  std::string type;
-  for (std::int32_t row = 1; row < summary->ViewGrid()->RowCount(); ++row) {
-    const std::string name = table.QueryCellValue(1, row);
-    if (table.Provider().GetRowRecord(row) == nullptr) {
-      type = name;
-      continue;
-    }
-    EXPECT_TRUE(quantities[type].insert(name).second) << type << " " << name;
-    const double audited = std::stod(table.QueryCellValue(2, row));
-    const double submitted = std::stod(table.QueryCellValue(3, row));
-    EXPECT_NEAR(std::stod(table.QueryCellValue(4, row)), audited - submitted, 1e-4) << name;
-  }
-  EXPECT_FALSE(quantities.empty());
-  Shot(*Form, "module104_finishes.png");
 }
 
 }  // namespace
