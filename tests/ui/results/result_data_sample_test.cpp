@@ -19,6 +19,7 @@
 #include "compare/results/result_store.h"
 #include "compare/results/sum_provider.h"
 #include "compare/run_entry.h"
+#include "compare/sample_comparison.h"
 #include "compare/work_row_kinds.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -36,6 +37,66 @@ namespace vpq {
 namespace {
 
 using results::TVPQEntReportQtyGridProvider;
+
+// The drawn-element rows under a table's items: drawing input, then table input.
+template <bool Bill>
+struct TEDORows {
+  std::vector<const typename TVPQWorkTree<Bill>::EDO*> Drawn, Table;
+};
+template <bool Bill>
+TEDORows<Bill> EDORowsOf(const typename TVPQWorkTree<Bill>::Item& item) {
+  TEDORows<Bill> rows;
+  for (const bool table : {false, true})
+    for (const auto* floor : (table ? item.ModelB : item.ModelA).Children)
+      for (const auto* ent : floor->Children)
+        for (const auto* edo : ent->Children) (table ? rows.Table : rows.Drawn).push_back(edo);
+  return rows;
+}
+
+// The comparison analysed every drawn row and no table-input row; at drawn-element level
+// the work filter hides the table-input rows whatever their values, and under
+// "做法不匹配" the norm table leaves them as they were while the bill table sets them.
+template <bool Bill>
+void ExpectTableInputNeverAnalysed(TVPQCompareDataPool& pool) {
+  TVPQWorkRowFlags flags;
+  TVPQWorkQtyFilter filter(pool, Bill, flags);
+  // |difference| >= 0 holds for every row.
+  filter.Params() = {.Active = true, .DiffLevel = 3, .DiffOperator = 3};
+  filter.Apply();
+  std::size_t drawn = 0, table = 0;
+  for (const auto* item : WorkItems<Bill>(pool)) {
+    const auto rows = EDORowsOf<Bill>(*item);
+    for (const auto* edo : rows.Drawn) {
+      EXPECT_FALSE(edo->NotAnalysed) << edo->Key;
+      EXPECT_TRUE(flags.IsVisible(edo)) << edo->Key;
+    }
+    for (const auto* edo : rows.Table) {
+      EXPECT_TRUE(edo->NotAnalysed) << edo->Key;
+      EXPECT_FALSE(flags.IsVisible(edo)) << edo->Key;
+    }
+    drawn += rows.Drawn.size();
+    table += rows.Table.size();
+  }
+  EXPECT_GT(drawn, 0U);
+  EXPECT_GT(table, 0U);
+
+  flags.ShowAll();
+  results::TVPQWorkReasonVisibleController<Bill> reason(flags);
+  reason.ReasonText = kReasonWorkMismatch;
+  reason.ApplyToRecords(pool);
+  std::size_t keptTable = 0;
+  for (const auto* item : WorkItems<Bill>(pool)) {
+    const bool show = item->ReasonText == kReasonWorkMismatch;
+    EXPECT_EQ(flags.IsVisible(item), show) << item->Key;
+    const auto rows = EDORowsOf<Bill>(*item);
+    for (const auto* edo : rows.Drawn) EXPECT_EQ(flags.IsVisible(edo), show) << edo->Key;
+    for (const auto* edo : rows.Table) {
+      EXPECT_EQ(flags.IsVisible(edo), show || !Bill) << edo->Key;
+      if (!show) ++keptTable;
+    }
+  }
+  EXPECT_GT(keptTable, 0U) << "a table-input row under an item without the reason";
+}
 
 class ResultDataOnSample : public test::SampleComparison {
  protected:
@@ -73,66 +134,6 @@ class ResultDataOnSample : public test::SampleComparison {
     auto row = t->NewRecord();
     for (const auto& [name, value] : fields) row->SetAsString(name, value);
     t->Append(row);
-  }
-
-  // The drawn-element rows under a table's items: drawing input, then table input.
-  template <bool Bill>
-  struct TEDORows {
-    std::vector<const typename TVPQWorkTree<Bill>::EDO*> Drawn, Table;
-  };
-  template <bool Bill>
-  static TEDORows<Bill> EDORowsOf(const typename TVPQWorkTree<Bill>::Item& item) {
-    TEDORows<Bill> rows;
-    for (const bool table : {false, true})
-      for (const auto* floor : (table ? item.ModelB : item.ModelA).Children)
-        for (const auto* ent : floor->Children)
-          for (const auto* edo : ent->Children) (table ? rows.Table : rows.Drawn).push_back(edo);
-    return rows;
-  }
-
-  // The comparison analysed every drawn row and no table-input row; at drawn-element level
-  // the work filter hides the table-input rows whatever their values, and under
-  // "做法不匹配" the norm table leaves them as they were while the bill table sets them.
-  template <bool Bill>
-  void ExpectTableInputNeverAnalysed() {
-    TVPQWorkRowFlags flags;
-    TVPQWorkQtyFilter filter(Pool(), Bill, flags);
-    // |difference| >= 0 holds for every row.
-    filter.Params() = {.Active = true, .DiffLevel = 3, .DiffOperator = 3};
-    filter.Apply();
-    std::size_t drawn = 0, table = 0;
-    for (const auto* item : WorkItems<Bill>(Pool())) {
-      const auto rows = EDORowsOf<Bill>(*item);
-      for (const auto* edo : rows.Drawn) {
-        EXPECT_FALSE(edo->NotAnalysed) << edo->Key;
-        EXPECT_TRUE(flags.IsVisible(edo)) << edo->Key;
-      }
-      for (const auto* edo : rows.Table) {
-        EXPECT_TRUE(edo->NotAnalysed) << edo->Key;
-        EXPECT_FALSE(flags.IsVisible(edo)) << edo->Key;
-      }
-      drawn += rows.Drawn.size();
-      table += rows.Table.size();
-    }
-    EXPECT_GT(drawn, 0U);
-    EXPECT_GT(table, 0U);
-
-    flags.ShowAll();
-    results::TVPQWorkReasonVisibleController<Bill> reason(flags);
-    reason.ReasonText = kReasonWorkMismatch;
-    reason.ApplyToRecords(Pool());
-    std::size_t keptTable = 0;
-    for (const auto* item : WorkItems<Bill>(Pool())) {
-      const bool show = item->ReasonText == kReasonWorkMismatch;
-      EXPECT_EQ(flags.IsVisible(item), show) << item->Key;
-      const auto rows = EDORowsOf<Bill>(*item);
-      for (const auto* edo : rows.Drawn) EXPECT_EQ(flags.IsVisible(edo), show) << edo->Key;
-      for (const auto* edo : rows.Table) {
-        EXPECT_EQ(flags.IsVisible(edo), show || !Bill) << edo->Key;
-        if (!show) ++keptTable;
-      }
-    }
-    EXPECT_GT(keptTable, 0U) << "a table-input row under an item without the reason";
   }
 };
 
@@ -357,7 +358,7 @@ TEST_F(ResultDataOnSample, BillRowsListTheLumpSumAndTheOneSidedItem) {
 
 // The sample compares bill and norm quantities: the run builds the bill table only.
 TEST_F(ResultDataOnSample, TableInputIsNeverAnalysedAndFiltersTellItApart) {
-  ExpectTableInputNeverAnalysed<true>();
+  ExpectTableInputNeverAnalysed<true>(Pool());
 }
 
 // Every bill item row shows its own reason (the planted one-sided bookings give
@@ -450,6 +451,22 @@ TEST_F(ResultDataOnSample, AttachmentsOnBillRowsShowAndComeBackAfterAReopen) {
       attached.push_back(row.GetRowKey() + "=" + row.GetAttachText());
   EXPECT_EQ(attached, (std::vector<std::string>{itemKey + "=1", edoKey + "=2,3"}));
   grid.SetSource(nullptr);
+}
+
+// The sample booked by norm rules on both sides: the run builds the norm table.
+class NormResultsOnSample : public test::TSampleComparison {};
+
+TEST_F(NormResultsOnSample, TableInputIsNeverAnalysedAndTheMismatchFilterLeavesItAsItWas) {
+  auto normOnly = [](zeb::IZEBModel& model) {
+    model.FindTable("Business", "ProjInfo")->Item(0)->SetAsInteger("BidMode", 2);
+  };
+  auto project = Open(Kvt("N.KVT", Side("NA.MXT9", "A", normOnly), Side("NB.MXT9", "B", normOnly)));
+  const auto floors = PairCaptions(*project);
+  VPQCommon::PrepareRecompute(*project, floors);
+  std::string message;
+  ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(*project, nullptr, true, floors, message)) << message;
+  ASSERT_EQ(project->GetCompareDataPool()->GetWorkMode(), 1);
+  ExpectTableInputNeverAnalysed<false>(*project->GetCompareDataPool());
 }
 
 }  // namespace
