@@ -27,7 +27,8 @@ constexpr int kWall = 0, kDoor = 4, kWindow = 5, kBeam = 15, kSlab = 19, kColumn
 
 constexpr TSampleItem kItems[] = {
     {kWall, "010402001001", "砌块墙", "m3", "TJ", "4-35", "加气混凝土砌块墙"},
-    {kParapet, "010401003001", "实心砖墙", "m3", "TJ", "4-10", "砖砌女儿墙"},
+    // A parapet is masonry like the walls: drawn as a wall or as a parapet, it books the same.
+    {kParapet, "010402001001", "砌块墙", "m3", "TJ", "4-35", "加气混凝土砌块墙"},
     {kDoor, "010801001001", "木质门", "樘", "SL", "8-1", "木质夹板门安装"},
     {kWindow, "010807001001", "金属(塑钢、断桥)窗", "樘", "SL", "8-70", "塑钢窗安装"},
     {kBeam, "010503002001", "矩形梁", "m3", "TJ", "5-20", "现浇矩形梁"},
