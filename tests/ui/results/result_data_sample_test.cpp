@@ -292,7 +292,7 @@ TEST_F(ResultDataOnSample, SummaryTablesBuildInBothLayoutsForBothKinds) {
                   VPQCommon::FormatQty(record->Rec.SubmittedQty));
       }
     }
-    EXPECT_EQ(compared, 2);  // 体积 and 长度
+    EXPECT_EQ(compared, 3);  // 体积, 长度 and 面积
     // The finishes table heads the floor finish's type with its quantities below it.
     sum.SetGroupCode(12);
     sum.BuildData(source, true, nullptr);
