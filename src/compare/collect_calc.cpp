@@ -9,6 +9,7 @@
 #include "base/str_utils.h"
 #include "compare/compare_data_pool.h"
 #include "compare/confirm_value_loader.h"
+#include "compare/edo_compare_result.h"
 #include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/report_rules.h"
@@ -505,6 +506,7 @@ void TVPQCollectCalc::RollUp() {
         item.DBID = edo.DBID;
         item.DBItemID = edo.DBItemID;
         item.TradeID = K::TradeID(edo);
+        item.TradeCode = K::TradeName(edo);
         item.Merged = K::Merged(edo);
         if constexpr (IsBill) {
           item.Features = edo.Features;
@@ -521,6 +523,7 @@ void TVPQCollectCalc::RollUp() {
       AddInto(part, floor, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
       part.Children.push_back(&floor);
       TakeMarks(item, floor, made);
+      item.ReasonText = item.MethodMismatch ? kReasonWorkMismatch : "";
       if (!item.MatchedCodes.empty())
         item.MatchText = made ? std::string(IsBill ? kMatchedBillLabel : kMatchedNormLabel) + ":" +
                                     item.MatchedCodes + (IsBill ? "." : ".\r")

@@ -397,6 +397,8 @@ void TVPQCollectCalc::CollectNonModelledSide(bool isAudit) {
       row = nmRows.template Item<TEDO>(index);
     } else {
       auto fresh = std::make_unique<TEDO>();
+      // Table input has no drawn elements to compare: its rows stay not analysed.
+      fresh->NotAnalysed = true;
       fresh->FromSideA = isAudit;
       fresh->IsNMItem = true;
       fresh->ItemKeyText = itemKey;

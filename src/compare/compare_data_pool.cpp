@@ -77,6 +77,8 @@ void LoadWorkRows(std::vector<TRow> rows, TVPQDynArrayWapper& drawn, TVPQDynArra
   for (TRow& row : rows) {
     row.ConfirmedQty = row.AuditQty;
     row.IsConfirmed = false;
+    // Not stored: every drawn row was analysed by the run that stored it, table input never.
+    row.NotAnalysed = row.IsNMItem;
     AddCopy(row.IsNMItem ? nm : drawn, row);
   }
 }

@@ -22,7 +22,7 @@
 //   55 FloorKey T | 59 FloorTextA T | 63 FloorTextB T | 67 FloorOrder 4 | 71 Item21 4
 //   75 ItemRef 4 | 79 ElementTypeID 4 | 83 Item24 1 | 84 Item25 1 | 85 Item26 T
 //   89 ReasonText T | 93 Item28 1 | 94 Item29 1 | 95 Item30 1 | 96 Key T | 100 Remark T
-//   104 Item33 T | 108 Unit T | 112 Item35 T | 116 MarkColor 4 | 120 Item37 T
+//   104 Attachment T | 108 Unit T | 112 Item35 T | 116 MarkColor 4 | 120 Item37 T
 //   124 ConfirmedQty 8 | 132 IsConfirmed 1 | 133 EDOIDsA T | 137 AuditQty 8 | 145 EDOTextsA T
 //   149 Item43 T | 153 Item44 T | 157 Item45 T | 161 WorkItemIDA 4 | 165 EDOIDsB T
 //   169 SubmittedQty 8 | 177 EDOTextsB T | 181 Item50 T | 185 Item51 T | 189 Item52 T
@@ -33,7 +33,7 @@
 //   35 Item12 4 | 39 Item13 T | 43 ItemKeyText T | 47 FloorID 4 | 51 FloorKey T
 //   55 FloorTextA T | 59 FloorTextB T | 63 FloorOrder 4 | 67 Item20 4 | 71 ItemRef 4
 //   75 ElementTypeID 4 | 79 Item23 1 | 80 Item24 1 | 81 Item25 T | 85 ReasonText T | 89 Item27 1
-//   90 Item28 1 | 91 Item29 1 | 92 Key T | 96 Remark T | 100 Item32 T | 104 Unit T
+//   90 Item28 1 | 91 Item29 1 | 92 Key T | 96 Remark T | 100 Attachment T | 104 Unit T
 //   108 Item34 T | 112 MarkColor 4 | 116 Item36 T | 120 ConfirmedQty 8 | 128 IsConfirmed 1
 //   129 EDOIDsA T | 133 AuditQty 8 | 141 EDOTextsA T | 145 Item42 T | 149 Item43 T
 //   153 Item44 T | 157 EDOIDsB T | 161 SubmittedQty 8 | 169 EDOTextsB T | 173 Item48 T
@@ -165,7 +165,7 @@ void VisitEDOCompareBQWorkQty(IO& io, R& r) {
   io.Flag(r.Item30);
   io.Text(r.Key);
   io.Text(r.Remark);
-  io.Text(r.Item33);
+  io.Text(r.Attachment);
   io.Text(r.Unit);
   io.Text(r.Item35);
   io.Int(r.MarkColor);
@@ -223,7 +223,7 @@ void VisitEDOCompareWorkQty(IO& io, R& r) {
   io.Flag(r.Item29);
   io.Text(r.Key);
   io.Text(r.Remark);
-  io.Text(r.Item32);
+  io.Text(r.Attachment);
   io.Text(r.Unit);
   io.Text(r.Item34);
   io.Int(r.MarkColor);

@@ -209,7 +209,7 @@ struct TVPQEDOCompareBQWorkQtyRecord {
   std::string Item37;  // a copy of Key
   double ConfirmedQty = 0;
   bool IsConfirmed = false;
-  std::string Item33;
+  std::string Attachment;  // ids of the attached files, comma-separated
   std::string Unit;
   std::string Item35;  // a copy of Key
   std::int32_t MarkColor = 0;
@@ -230,6 +230,9 @@ struct TVPQEDOCompareBQWorkQtyRecord {
   std::int32_t SortNoA = 0;
   std::int32_t SortNoB = 0;
   std::string LastText;  // not stored
+  // Not stored: set on a row the collection made, cleared once the drawn-element comparison
+  // analysed it (table-input rows never are); a loaded row gets it back from IsNMItem.
+  bool NotAnalysed = false;
   bool operator==(const TVPQEDOCompareBQWorkQtyRecord&) const = default;
 };
 
@@ -265,7 +268,7 @@ struct TVPQEDOCompareWorkQtyRecord {
   bool Item29 = false;  // such a row is dropped when a new run keeps the last results
   std::string Key;
   std::string Remark;
-  std::string Item32;
+  std::string Attachment;  // ids of the attached files, comma-separated
   std::string Unit;
   std::string Item34;  // a copy of Key
   std::int32_t MarkColor = 0;
@@ -286,7 +289,8 @@ struct TVPQEDOCompareWorkQtyRecord {
   std::string Item50;
   std::int32_t SortNoA = 0;
   std::int32_t SortNoB = 0;
-  std::string LastText;  // not stored
+  std::string LastText;      // not stored
+  bool NotAnalysed = false;  // not stored; as on the bill rows
   bool operator==(const TVPQEDOCompareWorkQtyRecord&) const = default;
 };
 
@@ -300,6 +304,7 @@ struct TVPQWorkQtyBranch {
   bool IsConfirmed = false;
   double AuditQty = 0;  // BaseQty
   double SubmittedQty = 0;
+  std::string Attachment;  // ids of the attached files, comma-separated
   std::vector<TChild*> Children;
   // Not stored: whether a drawn-element row below is booked on one side only, and the codes
   // the other side booked instead (comma list).
@@ -342,12 +347,12 @@ struct TVPQBillCompareWorkQtyRecord {
   std::uint8_t BQItemType = 0;
   std::string Text1;
   std::int32_t Int1 = 0;
-  std::string Text2;
-  std::string Text3;
+  std::string ReasonText;  // "做法不匹配" when the two sides' work items differ, else empty
+  std::string Attachment;  // ids of the attached files, comma-separated
   std::int32_t Int2 = 0;
   std::string Unit;
   std::int32_t TradeID = 0;
-  std::string Text4;
+  std::string TradeCode;  // the trade's name, the table shows its prefix
   std::string Text5;
   std::int32_t MarkColor = 0;
   std::string Text6;
@@ -387,12 +392,12 @@ struct TVPQNormCompareWorkQtyRecord {
   std::uint8_t NormItemType = 0;
   std::int32_t Int2 = 0;
   bool Flag5 = false;
-  std::string Text1;
-  std::string Text2;
+  std::string ReasonText;  // as on the bill item
+  std::string Attachment;
   std::int32_t Int3 = 0;
   std::string Unit;
   std::int32_t TradeID = 0;
-  std::string Text3;
+  std::string TradeCode;
   std::string Text4;
   std::int32_t MarkColor = 0;
   std::string Text5;

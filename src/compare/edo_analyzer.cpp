@@ -305,6 +305,7 @@ void TVPQEDOAnalyzer::AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
     }
     if (!row) {
       auto fresh = std::make_unique<TVPQEDOCompareBQWorkQtyRecord>();
+      fresh->NotAnalysed = true;
       fresh->FromSideA = isAudit;
       fresh->DBID = bill->DBID;
       fresh->DBItemID = bill->DBItemID;
@@ -350,6 +351,7 @@ void TVPQEDOAnalyzer::AddNormRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
     const std::int32_t index = rows.IndexOfKey(key);
     if (index < 0) {
       auto fresh = std::make_unique<TVPQEDOCompareWorkQtyRecord>();
+      fresh->NotAnalysed = true;
       fresh->FromSideA = isAudit;
       fresh->WorkQtyItemID = record.WorkQtyItemId;
       fresh->DBID = norm->DBID;

@@ -419,6 +419,7 @@ void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, boo
                      r.EDOIDsB, side, usesBaseUnit, candidates, problem);
     if (!problem.empty()) FProblems.push_back(problem);
     K::WorkMismatch(r) = mismatch;
+    r.NotAnalysed = false;
     K::WorkCodes(r) =
         mismatch ? TWorkCodeMatch(analyzer).MatchCodes(side, isBill, candidates, usesBaseUnit,
                                                        K::TradeName(r), r.Unit, K::QtyExpr(r))

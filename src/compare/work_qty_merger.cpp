@@ -362,10 +362,7 @@ std::vector<TVPQMergeMember> TVPQPoolRowMerger::MembersOf(const std::vector<std:
     member.Unit = item.Unit;
     member.TradeID = item.TradeID;
     member.MeasureItem = item.IsMeasureItem;
-    for (const auto* part : {&item.ModelA, &item.ModelB})
-      if (!part->Children.empty() && member.TradeCode.empty())
-        member.TradeCode =
-            K::TradeName(*part->Children.front()->Children.front()->Children.front());
+    member.TradeCode = item.TradeCode;
     members.push_back(std::move(member));
   }
   return members;

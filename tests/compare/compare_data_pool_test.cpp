@@ -98,8 +98,11 @@ TEST_F(CompareDataPool, LoadsTheStoredRowsOfItsWorkModeInGroups) {
   // A stored confirmation starts over from the audited quantity.
   EXPECT_FALSE(drawn->IsConfirmed);
   EXPECT_EQ(drawn->ConfirmedQty, 3);
-  EXPECT_EQ(billOnly->Array(TVPQPoolArray::NMEDOBill).Item<TVPQEDOCompareBQWorkQtyRecord>(0)->Key,
-            "nm");
+  // Drawn rows were analysed by the run that stored them, table input never is.
+  EXPECT_FALSE(drawn->NotAnalysed);
+  const auto* nm = billOnly->Array(TVPQPoolArray::NMEDOBill).Item<TVPQEDOCompareBQWorkQtyRecord>(0);
+  EXPECT_EQ(nm->Key, "nm");
+  EXPECT_TRUE(nm->NotAnalysed);
 
   auto both = Pool(4);
   EXPECT_EQ(both->ReportGroups(true).size(), 2u);
@@ -118,6 +121,7 @@ TEST_F(CompareDataPool, SavesItsRowsAndReadsThemBack) {
   auto* row = new TVPQEDOCompareBQWorkQtyRecord(BillRow("b", true));
   row->IsConfirmed = false;
   row->ConfirmedQty = row->AuditQty;
+  row->NotAnalysed = row->IsNMItem;  // as the collection leaves a table-input row
   pool->Array(TVPQPoolArray::NMEDOBill).Add(row);
   auto* norm = new TVPQEDOCompareWorkQtyRecord;
   norm->Key = "n";
@@ -158,8 +162,8 @@ TEST_F(CompareDataPool, ElementRowsThatAgreeGetTheMethodAsTheirReason) {
     const char* Reason;
   } const cases[] = {
       {1, 1.000001, false, kReasonWork},  // within 1e-5
-      {1, 1, true, "kept"},                   // flagged rows keep theirs
-      {1, 1.1, false, ""},                    // differing: the analyser's text
+      {1, 1, true, "kept"},               // flagged rows keep theirs
+      {1, 1.1, false, ""},                // differing: the analyser's text
   };
   for (const auto& c : cases) {
     auto* row = new TVPQEntCompareBQWorkQtyRecord;

@@ -11,10 +11,10 @@
 
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
-#include "compare/reason_analysis.h"
 #include "compare/compare_fixture.h"
 #include "compare/edo_compare_result.h"
 #include "compare/floor_pairs.h"
+#include "compare/reason_analysis.h"
 #include "compare/recorded_progress.h"
 #include "compare/report_rules.h"
 #include "compare/run_entry.h"
@@ -264,6 +264,49 @@ TEST_F(ComparisonRun, ResultsReadBackAfterSaveAndReopen) {
   Project = std::make_shared<TVPQProject>();
   Project->Open(Box / "S.KVT", nullptr, true, true);
   EXPECT_EQ(Difference(Rows(), rows), "");
+}
+
+// The comparison analyses every drawn row and never a table-input row; a bill item's own
+// reason is "做法不匹配" exactly when a row below was booked on one side only, and its trade is
+// that of its rows. A reopened comparison has all of it again.
+TEST_F(ComparisonRun, RowsKnowWhetherTheyWereAnalysedAndItemsTheirReasonAndTrade) {
+  using K = detail::TWorkKind<true>;
+  RunAll();
+  auto state = [&] {
+    std::vector<std::string> lines;
+    int drawn = 0, table = 0, oneSided = 0;
+    auto& items = Pool().Array(TVPQPoolArray::Bill);
+    for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+      const auto& item = *items.Item<TVPQBillCompareWorkQtyRecord>(i);
+      bool mismatch = false;
+      std::string trade;
+      for (const auto* model : {&item.ModelA, &item.ModelB})
+        for (const auto* floor : model->Children)
+          for (const auto* ent : floor->Children)
+            for (const auto* edo : ent->Children) {
+              EXPECT_EQ(edo->NotAnalysed, edo->IsNMItem) << edo->Key;
+              ++(edo->IsNMItem ? table : drawn);
+              mismatch = mismatch || K::WorkMismatch(*edo);
+              if (trade.empty()) trade = K::TradeName(*edo);
+              lines.push_back(edo->Key + (edo->NotAnalysed ? " not analysed" : ""));
+            }
+      EXPECT_EQ(item.ReasonText, mismatch ? kReasonWorkMismatch : "") << item.Key;
+      EXPECT_FALSE(item.TradeCode.empty()) << item.Key;
+      EXPECT_EQ(item.TradeCode, trade) << item.Key;
+      oneSided += mismatch;
+      lines.push_back(item.Key + "|" + item.ReasonText + "|" + item.TradeCode);
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_GT(table, 0);
+    EXPECT_GT(oneSided, 0);
+    return lines;
+  };
+  const auto ran = state();
+  Project->Save();
+  Project->Close();
+  Project = std::make_shared<TVPQProject>();
+  Project->Open(Box / "S.KVT", nullptr, true, true);
+  EXPECT_EQ(Difference(state(), ran), "");
 }
 
 TEST_F(ComparisonRun, AFailureLeavesPoolsAndSideAAsBefore) {

@@ -123,21 +123,32 @@ TEST_F(WorkItemReasons, PlantedBillRowsGetTheirReasonsAndTheOtherSidesCandidates
       // names the other's, the concrete item stays equal; the element rows read 做法.
       {"KL1-0-0y",
        kBeam,
-       {{"010503002001", 4.2, 4.2, "", false, ""},
+       {{"010503002001", 4.2 * 0.25 * 0.6, 4.2 * 0.25 * 0.6, "", false, ""},
         {"011702006001", 5.04, 0, "计算式", true, "011702006002"},
         {"011702006002", 0, 5.04, "计算式", true, "011702006001"}},
        "做法"},
-      // Another expression on B: the same item, only its quantity differs.
-      {"KL1-0-0x", kBeam, {{"010503002001", 4.2, 4.7, "计算式", false, ""}}, ""},
-      // The upper floor stands for two floors.
-      {"KZ-A独有", kColumn, {{"010801001001", 2, 0, "位置不匹配", false, ""}}, "位置不匹配"},
-      {"B-2", kSlab, {{"011101001001", 2 * 8.4 * 4.2, 2 * 9.0 * 4.2, "示意图", false, ""}}, ""},
+      // Another expression on B: the same item, only its quantity (the volume over the
+      // length) differs.
+      {"KL1-0-0x",
+       kBeam,
+       {{"010503002001", 4.2 * 0.25 * 0.5, 4.7 * 0.25 * 0.5, "计算式", false, ""}},
+       ""},
+      // The upper floor (3 m high) stands for two floors.
+      {"KZ-A独有",
+       kColumn,
+       {{"010502001001", 2 * 0.4 * 0.4 * 3.0, 0, "位置不匹配", false, ""}},
+       "位置不匹配"},
+      {"B-2",
+       kSlab,
+       {{"010505001001", 2 * 8.4 * 4.2 * 0.12, 2 * 9.0 * 4.2 * 0.12, "示意图", false, ""}},
+       ""},
       // A lump-sum measure item on both sides counts 1 each.
       {"KZ1-0-0",
        kColumn,
-       {{"010801001001", 1, 1, "", false, ""}, {"011701001001", 1, 1, "", false, ""}},
+       {{"010502001001", 0.5 * 0.5 * 3.6, 0.5 * 0.5 * 3.6, "", false, ""},
+        {"011701001001", 1, 1, "", false, ""}},
        ""},
-      {"Q1-1-0y", kWall, {{"010503002001", 4.2, 4.2, "", false, ""}}, ""},
+      {"Q1-1-0y", kWall, {{"010402001001", 4.2 * 0.24 * 3.6, 4.2 * 0.24 * 3.6, "", false, ""}}, ""},
   };
   for (const auto& c : cases) Check<true>(*pool, c);
 }
@@ -149,11 +160,11 @@ TEST_F(WorkItemReasons, PlantedNormRowsNameTheOtherSidesNormItems) {
   const TPairCase cases[] = {
       {"KL1-0-0y",
        kBeam,
-       {{"5-20", 4.2, 4.2, "", false, ""},
+       {{"5-20", 4.2 * 0.25 * 0.6, 4.2 * 0.25 * 0.6, "", false, ""},
         {"12-31", 5.04, 0, "计算式", true, "12-32"},
         {"12-32", 0, 5.04, "计算式", true, "12-31"}},
        "做法"},
-      {"KL1-0-0x", kBeam, {{"5-20", 4.2, 4.7, "计算式", false, ""}}, ""},
+      {"KL1-0-0x", kBeam, {{"5-20", 4.2 * 0.25 * 0.5, 4.7 * 0.25 * 0.5, "计算式", false, ""}}, ""},
   };
   for (const auto& c : cases) Check<false>(pool, c);
 }

@@ -182,7 +182,7 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
     Project b = Open(fileB, true);
     EXPECT_TRUE(Dialogs->Texts().empty());
     EXPECT_TRUE(fs::exists(a->GetCalcRulePath() + "NormCalcRule.ZEB")) << a->GetCalcRulePath();
-    std::map<std::pair<int, std::string>, double> quantitiesA;
+    std::map<std::pair<int, std::string>, std::map<std::string, double>> quantitiesA;
     int planted = 0;
     for (TMXT2008Project4VPQ* side : {a.get(), b.get()}) {
       EXPECT_TRUE(side->HasCalcResults());
@@ -201,8 +201,8 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
       for (int i = 0; i < elements->Count(); ++i)
         sections += elements->Item(i)->UserObject() != nullptr;
       EXPECT_GT(sections, 0);
-      // Every drawn element but the region has its quantities in both sets, its shape's
-      // first (a wall's volume follows).
+      // Every drawn element but the region has its quantities in both sets; the planted
+      // expression changes one element's length on B (its other quantities follow it).
       auto draws = model->FindTable("Business", "ElementDrawObj");
       for (int i = 0; i < draws->Count(); ++i) {
         auto element = elements->ByID(draws->Item(i)->GetAsInteger("ElementID"));
@@ -212,12 +212,14 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
         ASSERT_FALSE(bill.empty()) << element->GetAsString("Description");
         ASSERT_EQ(norm.size(), bill.size());
         const std::pair key{element->GetAsInteger("FloorID"), element->GetAsString("Description")};
-        if (side == a.get()) {
-          quantitiesA[key] = bill[0].Quantity;
-        } else if (bill[0].Expression.find("+0.500") != std::string::npos) {
-          ++planted;
-          ASSERT_TRUE(quantitiesA.count(key));
-          EXPECT_NEAR(bill[0].Quantity - quantitiesA[key], 0.5, 1e-9);
+        for (const auto& r : bill) {
+          if (side == a.get()) {
+            quantitiesA[key][r.Code] = r.Quantity;
+          } else if (r.Code == "CD" && r.Expression.find("+0.500") != std::string::npos) {
+            ++planted;
+            ASSERT_TRUE(quantitiesA.count(key));
+            EXPECT_NEAR(r.Quantity - quantitiesA[key]["CD"], 0.5, 1e-9);
+          }
         }
       }
     }
@@ -271,11 +273,8 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
     spec->SetState(zeb::TZEBState::Ready);
     ASSERT_GT(specTable->Count(), 0);
     EXPECT_EQ(specTable->Item(0)->GetAsString("Description"), "项目名称");
-    EXPECT_EQ(specTable->Item(0)->GetAsString("BQSpecValID"),
-              b->GetModel()
-                  ->FindTable("Business", "Element")
-                  ->ByID(billRow->GetAsInteger("ElementID"))
-                  ->GetAsString("Description"));
+    // Items of one type share their features: the item's name, not the element's.
+    EXPECT_EQ(specTable->Item(0)->GetAsString("BQSpecValID"), billRow->GetAsString("Description"));
   }
   EXPECT_EQ(ReadBytes(fileA), bytesA);
   EXPECT_TRUE(Box.TempEntries().empty());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,10 +20,53 @@ namespace samplegen {
 
 namespace {
 
+// Type ids of the takeoff model.
+constexpr int kWall = 0, kDoor = 4, kWindow = 5, kBeam = 15, kSlab = 19, kColumn = 25,
+              kFloorFinish = 33, kCeiling = 34, kWallFaceFinish = 36, kSkirting = 38,
+              kColumnFinish = 39, kParapet = 69;
+
 constexpr TSampleItem kItems[] = {
-    {"SL", "数量", "010801001001", "木质门", "樘", "7-1", "木门制作安装"},
-    {"CD", "长度", "010503002001", "矩形梁", "m", "5-20", "现浇矩形梁"},
-    {"MJ", "面积", "011101001001", "水泥砂浆楼地面", "m2", "11-1", "水泥砂浆楼地面"}};
+    {kWall, "010402001001", "砌块墙", "m3", "TJ", "4-35", "加气混凝土砌块墙"},
+    // A parapet is masonry like the walls: drawn as a wall or as a parapet, it books the same.
+    {kParapet, "010402001001", "砌块墙", "m3", "TJ", "4-35", "加气混凝土砌块墙"},
+    {kDoor, "010801001001", "木质门", "樘", "SL", "8-1", "木质夹板门安装"},
+    {kWindow, "010807001001", "金属(塑钢、断桥)窗", "樘", "SL", "8-70", "塑钢窗安装"},
+    {kBeam, "010503002001", "矩形梁", "m3", "TJ", "5-20", "现浇矩形梁"},
+    {kSlab, "010505001001", "有梁板", "m3", "TJ", "5-30", "现浇有梁板"},
+    {kColumn, "010502001001", "矩形柱", "m3", "TJ", "5-12", "现浇矩形柱"},
+    {kFloorFinish, "011101001001", "水泥砂浆楼地面", "m2", "MJ", "11-1", "水泥砂浆楼地面"},
+    {kCeiling, "011301001001", "天棚抹灰", "m2", "MJ", "13-1", "混合砂浆天棚抹灰"},
+    {kWallFaceFinish, "011201001001", "墙面一般抹灰", "m2", "MJ", "12-1", "混合砂浆墙面抹灰"},
+    {kSkirting, "011105001001", "水泥砂浆踢脚线", "m2", "MJ", "11-60", "水泥砂浆踢脚线"},
+    {kColumnFinish, "011202001001", "柱、梁面一般抹灰", "m2", "MJ", "12-20", "独立柱面抹灰"}};
+
+// Names and units of the quantities by type; kAnyType gives the shape quantities' names
+// where a type has no name of its own.
+constexpr int kAnyType = -1;
+struct TQtyNameRow {
+  int TypeID;
+  const char* Code;
+  const char* Name;
+  const char* Unit;
+};
+constexpr TQtyNameRow kQtyNames[] = {
+    {kWall, "CD", "长度", "m"},          {kWall, "MJ", "面积", "m2"},
+    {kWall, "TJ", "体积", "m3"},         {kParapet, "TJ", "体积", "m3"},
+    {kBeam, "TJ", "体积", "m3"},         {kBeam, "MB", "模板面积", "m2"},
+    {kColumn, "SL", "数量", "根"},       {kColumn, "TJ", "体积", "m3"},
+    {kColumn, "MB", "模板面积", "m2"},   {kSlab, "TJ", "体积", "m3"},
+    {kSlab, "MB", "模板面积", "m2"},     {kDoor, "SL", "数量", "樘"},
+    {kDoor, "DKMJ", "洞口面积", "m2"},   {kWindow, "SL", "数量", "樘"},
+    {kWindow, "DKMJ", "洞口面积", "m2"}, {kFloorFinish, "KLMJ", "块料面积", "m2"},
+    {kWallFaceFinish, "MJ", "面积", "m2"}, {kSkirting, "MJ", "面积", "m2"},
+    {kAnyType, "SL", "数量", "个"},      {kAnyType, "CD", "长度", "m"},
+    {kAnyType, "MJ", "面积", "m2"}};
+// The quantities each type's properties give besides its shape's, in the order listed.
+constexpr std::pair<int, const char*> kPropertyCodes[] = {
+    {kWall, "MJ"},         {kWall, "TJ"},        {kParapet, "TJ"},       {kBeam, "TJ"},
+    {kBeam, "MB"},         {kColumn, "TJ"},      {kColumn, "MB"},        {kSlab, "TJ"},
+    {kSlab, "MB"},         {kDoor, "DKMJ"},      {kWindow, "DKMJ"},      {kFloorFinish, "KLMJ"},
+    {kWallFaceFinish, "MJ"}, {kSkirting, "MJ"}};
 
 std::string Fixed3(double value) {
   char text[64];
@@ -55,46 +99,111 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
   return {};
 }
 
-namespace {
-constexpr int kWall = 0, kFloorFinish = 33;
-constexpr TSampleQtyName kPropertyQuantities[] = {{kWall, "TJ", "体积", "m3"},
-                                                  {kFloorFinish, "KLMJ", "块料面积", "m2"}};
-}  // namespace
+TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
+  for (int type : {typeID, kAnyType})
+    for (const auto& row : kQtyNames)
+      if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
+  return {typeID, code, code, ""};
+}
 
-std::vector<TSampleQtyName> PropertyQuantityNamesOf(int typeID) {
-  std::vector<TSampleQtyName> names;
-  for (const auto& name : kPropertyQuantities)
-    if (name.TypeID == typeID) names.push_back(name);
+std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainCode) {
+  std::vector<TSampleQtyName> names{QuantityNameOf(typeID, mainCode)};
+  for (const auto& [type, code] : kPropertyCodes)
+    if (type == typeID && mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
 
-std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
-                                                  const TSamplePlan& plan) {
-  std::vector<TSampleQuantity> quantities;
-  if (element.TypeID == kWall && element.Geo.count("Thickness")) {
-    double height = 0;
-    for (const auto& floor : plan.Floors)
-      if (floor.FloorID == element.FloorID) height = floor.Height;
-    const double length = QuantityOf(element).Value;
-    const double thickness = std::stod(element.Geo.at("Thickness")) / 1000;
-    quantities.push_back({"TJ", length * thickness * height,
-                          Fixed3(length) + "*" + Fixed3(thickness) + "*" + Fixed3(height)});
+namespace {
+
+double Millimetres(const TSampleElement& element, const char* field) {
+  const auto found = element.Geo.find(field);
+  return found == element.Geo.end() ? 0 : std::stod(found->second);
+}
+
+// The height in metres of a wall or a wall finish: its top above the storey's bottom where
+// its top is given so ("层底标高+1.1"), else the storey's height.
+double HeightOf(const TSampleElement& element, double storeyHeight) {
+  constexpr std::string_view kAboveBottom = "层底标高+";
+  const auto top = element.Geo.find("StartPtTopElev");
+  if (top == element.Geo.end() || top->second.rfind(kAboveBottom, 0) != 0) return storeyHeight;
+  return std::stod(top->second.substr(kAboveBottom.size()));
+}
+
+// A quantity derived from the shape's quantity: main times the factors, its text the main
+// expression (bracketed when it is a sum) times the factors' texts.
+TSampleQuantity Times(const char* code, const TSampleQuantity& main,
+                      std::initializer_list<double> factors) {
+  TSampleQuantity q{code, main.Value, main.Expression};
+  if (q.Expression.find_first_of("+-") != std::string::npos) q.Expression = "(" + q.Expression + ")";
+  for (double factor : factors) {
+    q.Value *= factor;
+    q.Expression += "*" + Fixed3(factor);
   }
-  // Tiles are also counted by their block area; a mortar finish has none.
-  const auto material = element.Mxt.find("Material");
-  if (element.TypeID == kFloorFinish && material != element.Mxt.end() &&
-      material->second == "地砖") {
-    TSampleQuantity area = QuantityOf(element);
-    area.Code = "KLMJ";
-    quantities.push_back(area);
+  return q;
+}
+
+}  // namespace
+
+std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
+                                                  const TSamplePlan& plan,
+                                                  const TSampleQuantity& main) {
+  double height = 0;  // the storey's, in metres
+  for (const auto& floor : plan.Floors)
+    if (floor.FloorID == element.FloorID) height = floor.Height;
+  const double width = Millimetres(element, "SectionWidth") / 1000;
+  const double depth = Millimetres(element, "SectionHeight") / 1000;
+  std::vector<TSampleQuantity> quantities;
+  switch (element.TypeID) {
+    case kWall:
+    case kParapet:
+      if (!element.Geo.count("Thickness")) break;
+      if (element.TypeID == kWall)
+        quantities.push_back(Times("MJ", main, {HeightOf(element, height)}));
+      quantities.push_back(Times(
+          "TJ", main, {Millimetres(element, "Thickness") / 1000, HeightOf(element, height)}));
+      break;
+    case kBeam:
+      quantities.push_back(Times("TJ", main, {width, depth}));
+      quantities.push_back(Times("MB", main, {width + 2 * depth}));
+      break;
+    case kColumn:
+      quantities.push_back(Times("TJ", main, {width, depth, height}));
+      quantities.push_back(Times("MB", main, {2 * (width + depth), height}));
+      break;
+    case kSlab:
+      quantities.push_back(Times("TJ", main, {Millimetres(element, "Thickness") / 1000}));
+      quantities.push_back(Times("MB", main, {1}));
+      break;
+    case kDoor:
+    case kWindow:
+      quantities.push_back(Times("DKMJ", main,
+                                 {Millimetres(element, "OpeningWidth") / 1000,
+                                  Millimetres(element, "OpeningHeight") / 1000}));
+      break;
+    case kFloorFinish: {
+      // Tiles are also counted by their block area; a mortar finish has none.
+      const auto material = element.Mxt.find("Material");
+      if (material != element.Mxt.end() && material->second == "地砖") {
+        TSampleQuantity area = main;
+        area.Code = "KLMJ";
+        quantities.push_back(area);
+      }
+      break;
+    }
+    case kWallFaceFinish:
+    case kSkirting:
+      quantities.push_back(Times("MJ", main, {HeightOf(element, height)}));
+      break;
+    default:
+      break;
   }
   return quantities;
 }
 
-const TSampleItem& SampleItemOf(const std::string& qtyCode) {
+const TSampleItem* SampleItemOf(int typeID) {
   for (const auto& item : kItems)
-    if (qtyCode == item.QtyCode) return item;
-  return kItems[0];
+    if (item.TypeID == typeID) return &item;
+  return nullptr;
 }
 
 void PlantQuantityDifferences(TSamplePlan& plan) {
@@ -157,9 +266,10 @@ std::map<std::int32_t, std::vector<TWorkRow>> WorkRowsByElement(const zeb::IZEBM
   return byElement;
 }
 
-// A work row's quantity and expression text: its QtyExpr is a product of numbers and the
-// element's quantity code.
-std::pair<double, std::string> WorkQuantity(const std::string& qtyExpr, const TSampleQuantity& q) {
+// A work row's quantity and expression text: its QtyExpr is a product of numbers and one of
+// the element's quantity codes.
+std::pair<double, std::string> WorkQuantity(const std::string& qtyExpr,
+                                            const std::vector<TSampleQuantity>& quantities) {
   double value = 1;
   std::string text;
   std::size_t start = 0;
@@ -168,10 +278,12 @@ std::pair<double, std::string> WorkQuantity(const std::string& qtyExpr, const TS
     if (end == std::string::npos) end = qtyExpr.size();
     const std::string factor = qtyExpr.substr(start, end - start);
     if (!text.empty()) text += "*";
-    if (factor == q.Code) {
-      value *= q.Value;
-      const bool compound = q.Expression.find_first_of("+-") != std::string::npos;
-      text += compound && qtyExpr != q.Code ? "(" + q.Expression + ")" : q.Expression;
+    const auto q = std::find_if(quantities.begin(), quantities.end(),
+                                [&](const TSampleQuantity& r) { return r.Code == factor; });
+    if (q != quantities.end()) {
+      value *= q->Value;
+      const bool compound = q->Expression.find_first_of("+-") != std::string::npos;
+      text += compound && qtyExpr != q->Code ? "(" + q->Expression + ")" : q->Expression;
     } else {
       value *= std::strtod(factor.c_str(), nullptr);
       text += factor;
@@ -233,8 +345,9 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     const std::int32_t edoID = draw->ID();
     const std::int32_t elementID = row->ID();
     const std::int32_t floorID = row->GetAsInteger("FloorID");
+    const std::int32_t typeID = row->GetAsInteger("ElementTypeID");
     std::vector<TSampleQuantity> reported{q};
-    for (auto& extra : PropertyQuantitiesOf(drawing, plan)) reported.push_back(extra);
+    for (auto& extra : PropertyQuantitiesOf(drawing, plan, q)) reported.push_back(extra);
     for (const TSampleQuantity& r : reported) {
       for (bool isBill : {true, false}) {
         mxt::TMXTReportQtyRecord report;
@@ -243,6 +356,7 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
         report.Quantity = r.Value;
         report.Expression = r.Expression;
         report.HasExpression = true;
+        report.Text2 = QuantityNameOf(typeID, r.Code).Unit;
         writer.AddReportQty(isBill, report);
         writer.AddInternalQty(isBill, {edoID, r.Code, r.Value});
       }
@@ -251,7 +365,7 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
       sum.Id = elementID;
       sum.Code = r.Code;
       sum.Quantity += r.Value;
-      sum.ElementTypeId = row->GetAsInteger("ElementTypeID");
+      sum.ElementTypeId = typeID;
     }
     // Every work row of the element: its share of the drawn element, and the element's sum
     // on the element's floor.
@@ -259,7 +373,7 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
       const auto rows = rowsByElement.find(elementID);
       if (rows == rowsByElement.end()) return;
       for (const TWorkRow& work : rows->second) {
-        const auto [value, text] = WorkQuantity(work.QtyExpr, q);
+        const auto [value, text] = WorkQuantity(work.QtyExpr, reported);
         writer.AddEDOQty(isBill, {edoID, work.ID, value, text, ""});
         addSum(work, value);
       }

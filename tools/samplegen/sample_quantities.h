@@ -4,8 +4,9 @@
 // (report, internal and work quantities of every drawn element in both the bill and the norm
 // set, and the per-element sums) and the pricing interface model PCWIntf.ZEB with the bill
 // items the work quantities book (12-digit codes). Quantities follow from the plan's shapes
-// (a count for points, the length in m for lines, the area in m² for faces), so equal
-// elements have equal quantities on both sides wherever they are drawn.
+// (a count for points, the length in m for lines, the area in m² for faces) and the elements'
+// sizes, so equal elements have equal quantities on both sides wherever they are drawn; each
+// report quantity carries its unit.
 
 #include <string>
 #include <vector>
@@ -30,32 +31,39 @@ struct TSampleQuantity {
   std::string Expression;
 };
 TSampleQuantity QuantityOf(const TSampleElement& element);
-// The further report quantities an element's properties decide: a wall's volume ("TJ", with
-// its thickness and the storey height), a tiled floor finish's block area ("KLMJ"). They
-// book no work item.
+// The further report quantities an element's properties decide, from its shape's quantity
+// main (so a quantity computed with another expression carries into them): a wall's volume
+// ("TJ") and area ("MJ") up to its top, a beam's, column's and slab's volume and formwork area
+// ("MB"), an opening's area ("DKMJ"), a tiled floor finish's block area ("KLMJ"), a wall
+// finish's and a skirting's area. The type's bill item books one of them.
 std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
-                                                  const TSamplePlan& plan);
-// The quantities of an element type that its properties decide, as its quantity dictionary
-// lists them (whether or not an element gives them).
+                                                  const TSamplePlan& plan,
+                                                  const TSampleQuantity& main);
+// Every quantity of an element type as its quantity dictionary lists it (whether or not an
+// element gives it): its shape's quantity first.
 struct TSampleQtyName {
   int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
+  std::string Code;
+  std::string Name;
+  std::string Unit;
 };
-std::vector<TSampleQtyName> PropertyQuantityNamesOf(int typeID);
+std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainCode);
+// The name and unit of a quantity of a type.
+TSampleQtyName QuantityNameOf(int typeID, const std::string& code);
 
-// The bill and norm item each quantity code books.
+// The bill item, and the norm item under it, the elements of a type book; a type without one
+// (rooms) books none. Elements of one type share the item: the features name the item, and
+// the concrete grade where the element has one.
 struct TSampleItem {
-  const char* QtyCode;
-  const char* QtyName;
+  int TypeID;
   const char* Code;  // bill, 12 digits
   const char* Description;
   const char* Unit;
+  const char* QtyExpr;  // the quantity code it books
   const char* NormCode;
   const char* NormDescription;
 };
-const TSampleItem& SampleItemOf(const std::string& qtyCode);
+const TSampleItem* SampleItemOf(int typeID);
 
 // Plants on the common plan one line element whose quantity side B computes with another
 // expression (kind "expression": field the quantity code, A and B the expressions).

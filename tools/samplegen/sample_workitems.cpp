@@ -154,23 +154,23 @@ class TBQSpecWriter {
   std::shared_ptr<zeb::IZEBTable> FTable;
 };
 
-TRow BillRow(const TSampleQuantity& q) {
-  const auto& item = SampleItemOf(q.Code);
-  return {item.Code, item.Description, item.Unit, q.Code};
+TRow BillRow(const TSampleItem& item) {
+  return {item.Code, item.Description, item.Unit, item.QtyExpr};
 }
 
-TRow NormRow(const TSampleQuantity& q) {
-  const auto& item = SampleItemOf(q.Code);
-  return {item.NormCode, item.NormDescription, item.Unit, q.Code};
+TRow NormRow(const TSampleItem& item) {
+  return {item.NormCode, item.NormDescription, item.Unit, item.QtyExpr};
 }
 
 TRow ExtraRow(const TExtraItem& item, bool measure = false) {
   return {item.Code, item.Description, item.Unit, item.QtyExpr, measure};
 }
 
-TRow ExtraNormRow(const TExtraItem& item, const TSampleQuantity& q) {
-  if (!item.NormCode) return NormRow(q);
-  return {item.NormCode, item.NormDescription, item.Unit, item.QtyExpr};
+// The norm item under an extra bill item: its own, else that of the element's type.
+TRow ExtraNormRow(const TExtraItem& item, const TSampleItem* own) {
+  if (!item.NormCode && own) return NormRow(*own);
+  return {item.NormCode ? item.NormCode : "", item.NormDescription ? item.NormDescription : "",
+          item.Unit, item.QtyExpr};
 }
 
 // The ids of one entry of the work-quantity library: the work quantity, its bill item and
@@ -315,6 +315,19 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
   };
 
   TBQSpecWriter specs(*model.Engine());
+  // Items of one code are numbered by their features (the last three digits), in the order
+  // first booked.
+  std::map<std::string, std::vector<std::string>> featuresOfCode;
+  auto numbered = [&](TRow row, const std::string& features) {
+    if (row.Code.size() != 12 || row.Code.substr(9) != "001") return row;
+    auto& known = featuresOfCode[row.Code];
+    auto at = std::find(known.begin(), known.end(), features);
+    if (at == known.end()) at = known.insert(known.end(), features);
+    const std::size_t number = static_cast<std::size_t>(at - known.begin()) + 1;
+    row.Code = row.Code.substr(0, 9) + std::string(number < 10 ? "00" : number < 100 ? "0" : "") +
+               std::to_string(number);
+    return row;
+  };
   std::set<std::pair<int, std::string>> dictionary;  // (type, quantity code) listed
   auto elements = model.FindTable("Business", "Element");
   for (const auto& e : plan.Elements) {
@@ -326,10 +339,7 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
         grade != e.Mxt.end() && gradeIDs.count(grade->second))
       row->SetValue("ConcGradeID", gradeIDs[grade->second]);
     const TSampleQuantity q = QuantityOf(e);
-    std::vector<TSampleQtyName> names{
-        {e.TypeID, q.Code.c_str(), SampleItemOf(q.Code).QtyName, SampleItemOf(q.Code).Unit}};
-    for (const auto& name : PropertyQuantityNamesOf(e.TypeID)) names.push_back(name);
-    for (const auto& name : names) {
+    for (const auto& name : QuantityNamesOf(e.TypeID, q.Code)) {
       if (!dictionary.insert({e.TypeID, name.Code}).second) continue;
       for (int kind : kQtyKinds)
         Add(model, "QtyDict",
@@ -340,27 +350,31 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
              {"Unit", name.Unit},
              {"SumFlag", true}});
     }
-    std::vector<std::pair<TRow, TRow>> items{{BillRow(q), NormRow(q)}};
+    const TSampleItem* own = SampleItemOf(e.TypeID);
+    std::vector<std::pair<TRow, TRow>> items;
+    if (own) items.push_back({BillRow(*own), NormRow(*own)});
     if (auto p = planted.find({e.FloorID, e.Name}); p != planted.end()) {
       if (p->second->Kind == "work-item") {
         const TExtraItem& item = plan.SideB ? kItemOfB : kItemOfA;
-        items.push_back({ExtraRow(item), ExtraNormRow(item, q)});
+        items.push_back({ExtraRow(item), ExtraNormRow(item, own)});
       } else {
-        items.push_back({ExtraRow(kMeasureItem, true), ExtraNormRow(kMeasureItem, q)});
+        items.push_back({ExtraRow(kMeasureItem, true), ExtraNormRow(kMeasureItem, own)});
       }
     }
-    std::vector<std::pair<std::string, std::string>> spec{{"项目名称", e.Name}};
-    if (auto grade = e.Mxt.find("ConcreteGrade"); grade != e.Mxt.end() && !grade->second.empty())
-      spec.emplace_back("混凝土强度等级", grade->second);
-    const base::Variant specInfo = specs.Blob(spec);
-    for (const auto& [bill, norm] : items) {
+    std::string grade;
+    if (auto found = e.Mxt.find("ConcreteGrade"); found != e.Mxt.end()) grade = found->second;
+    for (auto& [bill, norm] : items) {
+      std::vector<std::pair<std::string, std::string>> spec{{"项目名称", bill.Description}};
+      if (!grade.empty()) spec.emplace_back("混凝土强度等级", grade);
+      bill = numbered(bill, bill.Description + "|" + grade);
+      const base::Variant specInfo = specs.Blob(spec);
       // Measure items belong to no bill database.
       const base::Variant billDB = bill.Measure ? base::Variant() : base::Variant(1);
       if (workQty) {
         const TLibraryIDs ids = libraryOf(bill, norm);
         auto work =
             Add(model, "ElementWorkQty",
-                {{"ElementID", elementID}, {"WorkQtyID", ids.WorkQty}, {"QtyExpr", q.Code}});
+                {{"ElementID", elementID}, {"WorkQtyID", ids.WorkQty}, {"QtyExpr", bill.QtyExpr}});
         auto bq = Add(model, "ElementBQWorkQtyItem",
                       With({{"ElementWorkQtyID", work->ID()},
                             {"BQWorkQtyItemID", ids.Bill},

@@ -4,7 +4,6 @@
 
 #include "compare/amplitude.h"
 #include "compare/collect_calc.h"
-#include "compare/edo_compare_result.h"
 #include "compare/match_keys.h"
 #include "compare/report_rules.h"
 #include "compare/work_row_kinds.h"
@@ -40,16 +39,6 @@ bool Visit(const void* record, TVPQGridLevel level, F&& f) {
 
 template <class R, bool Bill>
 constexpr bool kIsItem = std::is_same_v<R, typename TVPQWorkTree<Bill>::Item>;
-
-// Every drawn-element row below an item, drawing input first; stops when f answers true.
-template <bool Bill, class F>
-void AnyEDOOf(const typename TVPQWorkTree<Bill>::Item& item, F&& f) {
-  for (const auto* model : {&item.ModelA, &item.ModelB})
-    for (const auto* floor : model->Children)
-      for (const auto* ent : floor->Children)
-        for (const auto* edo : ent->Children)
-          if (f(*edo)) return;
-}
 
 }  // namespace
 
@@ -167,17 +156,9 @@ std::string TVPQWorkQtyRowData<Bill>::GetReasonText() const {
   std::string text;
   Visit<Bill>(Record, Level, [&](const auto& r) {
     using R = std::decay_t<decltype(r)>;
-    if constexpr (std::is_same_v<R, typename TTree::Ent> ||
-                  std::is_same_v<R, typename TTree::EDO>) {
+    if constexpr (kIsItem<R, Bill> || std::is_same_v<R, typename TTree::Ent> ||
+                  std::is_same_v<R, typename TTree::EDO>)
       text = r.ReasonText;
-    } else if constexpr (kIsItem<R, Bill>) {
-      // The item's work items differ when any of its drawn-element rows was booked on one
-      // side only.
-      AnyEDOOf<Bill>(r, [&](const typename TTree::EDO& edo) {
-        if (detail::TWorkKind<Bill>::WorkMismatch(edo)) text = kReasonWorkMismatch;
-        return !text.empty();
-      });
-    }
   });
   return text;
 }
@@ -189,18 +170,11 @@ std::string TVPQWorkQtyRowData<Bill>::GetRemarkText() const {
   return text;
 }
 
-// The item records keep only the trade's id; its drawn-element rows carry the trade's name.
 template <bool Bill>
 std::string TVPQWorkQtyRowData<Bill>::GetTradeText() const {
-  std::string text;
-  if (Level != TTree::kItemLevel || Record == nullptr) return text;
-  AnyEDOOf<Bill>(*static_cast<const typename TTree::Item*>(Record),
-                 [&](const typename TTree::EDO& edo) {
-                   const std::string& name = detail::TWorkKind<Bill>::TradeName(edo);
-                   if (!name.empty()) text = TVPQTradeNameProcess::TradePrefix(name);
-                   return !name.empty();
-                 });
-  return text;
+  if (Level != TTree::kItemLevel || Record == nullptr) return {};
+  const std::string& trade = static_cast<const typename TTree::Item*>(Record)->TradeCode;
+  return trade.empty() ? std::string() : TVPQTradeNameProcess::TradePrefix(trade);
 }
 
 template <bool Bill>
@@ -235,10 +209,11 @@ std::string TVPQWorkQtyRowData<Bill>::GetMarkKey() const {
   return GetRowKey();
 }
 
-// The records keep no attachment list yet.
 template <bool Bill>
 std::string TVPQWorkQtyRowData<Bill>::GetAttachText() const {
-  return {};
+  std::string text;
+  Visit<Bill>(Record, Level, [&](const auto& r) { text = r.Attachment; });
+  return text;
 }
 
 template class TVPQWorkQtyRowData<true>;

@@ -243,8 +243,7 @@ void TVPQWorkQtyTable<Bill>::QueryCellAttribute(std::int32_t col, std::int32_t r
   if (col == bcTrade) info.Layout2 = 10;
   if (col == bcMeasure && r->Level == TTree::kItemLevel) info.CellKind = grids::kCellCheckBox;
   if (col == bcAttach) {
-    const TVPQResultRow* entry = EntryAt(row);
-    if (entry != nullptr && !entry->Attachment.empty()) {
+    if (!r->GetAttachText().empty()) {
       info.CellKind = grids::kCellImage;
       info.ImageKind = 2;
       info.ImageIndex = FHooks.ImageIndex ? FHooks.ImageIndex("attach") : -1;

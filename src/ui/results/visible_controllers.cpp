@@ -274,9 +274,9 @@ void TVPQWorkReasonVisibleController<Bill>::ApplyToRecords(TVPQCompareDataPool& 
       continue;
     }
     if (!workMismatch) continue;
-    // The item shows or hides with all its rows.
-    const bool show =
-        Contains(TVPQWorkQtyRowData<Bill>(item, TTree::kItemLevel).GetReasonText(), ReasonText);
+    // The item shows or hides with all its rows; in the norm table, drawn-element rows the
+    // comparison never analysed keep their flags.
+    const bool show = Contains(item->ReasonText, ReasonText);
     FFlags.SetVisible(item, show);
     for (const auto* model : {&item->ModelA, &item->ModelB}) {
       FFlags.SetVisible(model, show);
@@ -284,7 +284,8 @@ void TVPQWorkReasonVisibleController<Bill>::ApplyToRecords(TVPQCompareDataPool& 
         FFlags.SetVisible(floor, show);
         for (const auto* ent : floor->Children) {
           FFlags.SetVisible(ent, show);
-          for (const auto* edo : ent->Children) FFlags.SetVisible(edo, show);
+          for (const auto* edo : ent->Children)
+            if (Bill || !edo->NotAnalysed) FFlags.SetVisible(edo, show);
         }
       }
     }

@@ -9,6 +9,7 @@ void CopyInto(const TVPQResultRow& row, R& record) {
   record.ConfirmedQty = row.ConfirmValue;
   record.IsConfirmed = row.ConfirmChanged;
   record.Remark = row.Remark;
+  record.Attachment = row.Attachment;
   record.MarkColor = row.MarkColor;
 }
 
@@ -23,6 +24,7 @@ TVPQResultRow& TVPQWorkEntryRows<Bill>::Link(TVPQResultRow& row, R& record) {
   row.ConfirmValue = record.ConfirmedQty;
   row.ConfirmChanged = record.IsConfirmed;
   row.Remark = record.Remark;
+  row.Attachment = record.Attachment;
   row.MarkColor = record.MarkColor;
   FByRecord[&record] = &row;
   FLinks.push_back({&row, {&record, row.Level}});

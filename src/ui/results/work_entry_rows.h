@@ -3,8 +3,7 @@
 // The user's entries of the bill (norm) table as the editors see them: a TVPQResultRow tree
 // mirrors the pool's item tree, every record shown or not, so that the confirmed-value,
 // remark, attachment and mark editors can work on it; what they change is copied back into
-// the records, which the grid shows. Attachment references live only here (the records have
-// no field for them). Built again before every load of the stored entries.
+// the records, which the grid shows. Built again before every load of the stored entries.
 
 #include <unordered_map>
 #include <vector>
@@ -25,7 +24,7 @@ class TVPQWorkEntryRows {
   std::vector<TVPQResultRow*> RowsOf(const std::vector<TVPQWorkQtyRowData<Bill>>& rows) const;
   TVPQRowsByKey ByKey() const { return RowsByKey(FTree.Items()); }
   TVPQRowsByKey ByMarkKey() const { return RowsByMarkKey(FTree.Items()); }
-  // Confirmed values, remarks and marks back into the records.
+  // Confirmed values, remarks, attachment references and marks back into the records.
   void CopyBack() const;
 
  private:

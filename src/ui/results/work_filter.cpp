@@ -95,7 +95,11 @@ void TVPQWorkQtyFilter::Build(std::int32_t level) {
         for (const auto* ent : floor->Children) {
           orva::TORVATreeNode* entNode = AddNode(floorNode, *ent);
           if (level == 2) continue;
-          for (const auto* edo : ent->Children) AddNode(entNode, *edo);
+          for (const auto* edo : ent->Children) {
+            orva::TORVATreeNode* edoNode = AddNode(entNode, *edo);
+            // A drawn-element row the comparison never analysed fails any condition.
+            if (edo->NotAnalysed) edoNode->StateIndex = 0;
+          }
         }
       }
     }

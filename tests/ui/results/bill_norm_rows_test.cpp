@@ -89,7 +89,7 @@ TEST(WorkRowTexts, EachLevelShowsItsOwnFields) {
   EXPECT_EQ(edo.GetSideText(false), "Q1'");
 }
 
-// Element names, the item's trade and its work-item mismatch come from the drawn-element rows.
+// Element names come from the drawn-element rows.
 TEST(WorkRowTexts, FieldsReadFromTheDrawnElements) {
   using K = detail::TWorkKind<true>;
   test::TBillTree tree;
@@ -105,24 +105,58 @@ TEST(WorkRowTexts, FieldsReadFromTheDrawnElements) {
   K::Names(d2, true) = "KL1+KL2";
   EXPECT_EQ(ent.GetSideText(true), "KL1+KL2");
   EXPECT_EQ(TVPQBillQtyRowData(&tree.Ents[1], TVPQGridLevel::glElement).GetSideText(true), "");
+}
 
-  const TVPQBillQtyRowData item(&tree.Items[0], TVPQGridLevel::glBill);
-  EXPECT_EQ(item.GetTradeText(), "");
-  EXPECT_EQ(item.GetReasonText(), "");
+// An item shows its own trade (as its prefix) and reason; the rows below lend it nothing, and
+// only the item row shows a trade. Every level shows its own attachment list.
+TEST(WorkRowTexts, ItemsShowTheirOwnTradeAndReasonEveryRowItsAttachments) {
+  using K = detail::TWorkKind<true>;
+  test::TBillTree tree;
+  tree.BuildSample();
+  auto& i1 = tree.Items[0];
+  auto& d2 = tree.EDOs[1];
   K::TradeName(d2) = "土建工程";
   K::WorkMismatch(d2) = true;
-  EXPECT_EQ(item.GetTradeText(), "土");
-  EXPECT_EQ(item.GetReasonText(), "做法不匹配");
-  EXPECT_EQ(TVPQBillQtyRowData(&tree.Items[1], TVPQGridLevel::glBill).GetReasonText(), "");
+  d2.ReasonText = "做法";
+  const TVPQBillQtyRowData item(&i1, TVPQGridLevel::glBill);
+  EXPECT_EQ(item.GetTradeText(), "");
+  EXPECT_EQ(item.GetReasonText(), "");
   EXPECT_EQ(TVPQBillQtyRowData(&d2, TVPQGridLevel::glEDO).GetTradeText(), "");
+  const struct {
+    const char* Trade;
+    const char* Prefix;
+  } trades[] = {{"土建工程", "土"}, {"园林绿化", "园"}, {"给排水", "给排水"}, {"", ""}};
+  for (const auto& c : trades) {
+    i1.TradeCode = c.Trade;
+    EXPECT_EQ(item.GetTradeText(), c.Prefix) << c.Trade;
+  }
+  i1.ReasonText = "做法不匹配";
+  EXPECT_EQ(item.GetReasonText(), "做法不匹配");
 
   test::TNormTree norms;
   norms.BuildSample();
-  detail::TWorkKind<false>::TradeName(norms.EDOs[0]) = "园林绿化";
-  detail::TWorkKind<false>::WorkMismatch(norms.EDOs[0]) = true;
+  norms.Items[0].TradeCode = "园林绿化";
+  norms.Items[0].ReasonText = "做法不匹配";
   const TVPQNormQtyRowData norm(&norms.Items[0], TVPQGridLevel::glNorm);
   EXPECT_EQ(norm.GetTradeText(), "园");
   EXPECT_EQ(norm.GetReasonText(), "做法不匹配");
+
+  i1.Attachment = "1";
+  i1.ModelA.Attachment = "2";
+  tree.Floors[0].Attachment = "3";
+  tree.Ents[0].Attachment = "4";
+  tree.EDOs[0].Attachment = "5,6";
+  const TVPQBillQtyRowData rows[] = {{&i1, TVPQGridLevel::glBill},
+                                     {&i1.ModelA, TVPQGridLevel::glModel},
+                                     {&tree.Floors[0], TVPQGridLevel::glFloor},
+                                     {&tree.Ents[0], TVPQGridLevel::glElement},
+                                     {&tree.EDOs[0], TVPQGridLevel::glEDO},
+                                     {&i1, TVPQGridLevel::glNorm}};
+  const char* attached[] = {"1", "2", "3", "4", "5,6", ""};
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(rows[i].GetAttachText(), attached[i]) << i;
+  norms.EDOs[0].Attachment = "7";
+  EXPECT_EQ(TVPQNormQtyRowData(&norms.EDOs[0], TVPQGridLevel::glEDO).GetAttachText(), "7");
 }
 
 TEST(WorkRowTexts, NormItemAndUnknownLevels) {

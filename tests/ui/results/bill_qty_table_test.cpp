@@ -142,8 +142,10 @@ TEST_F(BillQtyTable, ReasonAndMarkFiltersKeepWhatTheyChoose) {
     return items.Item<TVPQBillCompareWorkQtyRecord>(items.IndexOfKey(key));
   };
   // A drawn element of C was booked under its work item on one side only (its element is
-  // explained so); a drawn element of A differs by its place.
+  // explained so, and the roll-up gives C that reason); a drawn element of A differs by its
+  // place.
   item("C")->ModelA.Children[0]->Children[0]->Children[0]->Item25 = true;
+  TVPQCollectCalc(*Pool, nullptr).RollUpWorkRows(true);
   item("C")->ModelA.Children[0]->Children[0]->ReasonText = kReasonWorkMismatch;
   item("A")->ModelA.Children[0]->Children[1]->Children[0]->ReasonText = "位置不匹配";
   auto& table = Table();

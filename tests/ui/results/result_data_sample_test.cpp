@@ -12,24 +12,92 @@
 #include "compare/compare_data_pool.h"
 #include "compare/compare_fixture.h"
 #include "compare/edo_compare_result.h"
+#include "compare/match_keys.h"
 #include "compare/reason_analysis.h"
 #include "compare/report_rules.h"
 #include "compare/results/element_provider.h"
 #include "compare/results/result_store.h"
 #include "compare/results/sum_provider.h"
 #include "compare/run_entry.h"
+#include "compare/sample_comparison.h"
+#include "compare/work_row_kinds.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "framework/event_list.h"
 #include "results_fixture.h"
+#include "ui/grids/grid_control.h"
+#include "ui/results/bill_qty_table.h"
 #include "ui/results/sample_run.h"
 #include "ui/results/row_bind.h"
 #include "ui/results/sum_ent_type_table.h"
+#include "ui/results/visible_controllers.h"
+#include "ui/results/work_filter.h"
 
 namespace vpq {
 namespace {
 
 using results::TVPQEntReportQtyGridProvider;
+
+// The drawn-element rows under a table's items: drawing input, then table input.
+template <bool Bill>
+struct TEDORows {
+  std::vector<const typename TVPQWorkTree<Bill>::EDO*> Drawn, Table;
+};
+template <bool Bill>
+TEDORows<Bill> EDORowsOf(const typename TVPQWorkTree<Bill>::Item& item) {
+  TEDORows<Bill> rows;
+  for (const bool table : {false, true})
+    for (const auto* floor : (table ? item.ModelB : item.ModelA).Children)
+      for (const auto* ent : floor->Children)
+        for (const auto* edo : ent->Children) (table ? rows.Table : rows.Drawn).push_back(edo);
+  return rows;
+}
+
+// The comparison analysed every drawn row and no table-input row; at drawn-element level
+// the work filter hides the table-input rows whatever their values, and under
+// "做法不匹配" the norm table leaves them as they were while the bill table sets them.
+template <bool Bill>
+void ExpectTableInputNeverAnalysed(TVPQCompareDataPool& pool) {
+  TVPQWorkRowFlags flags;
+  TVPQWorkQtyFilter filter(pool, Bill, flags);
+  // |difference| >= 0 holds for every row.
+  filter.Params() = {.Active = true, .DiffLevel = 3, .DiffOperator = 3};
+  filter.Apply();
+  std::size_t drawn = 0, table = 0;
+  for (const auto* item : WorkItems<Bill>(pool)) {
+    const auto rows = EDORowsOf<Bill>(*item);
+    for (const auto* edo : rows.Drawn) {
+      EXPECT_FALSE(edo->NotAnalysed) << edo->Key;
+      EXPECT_TRUE(flags.IsVisible(edo)) << edo->Key;
+    }
+    for (const auto* edo : rows.Table) {
+      EXPECT_TRUE(edo->NotAnalysed) << edo->Key;
+      EXPECT_FALSE(flags.IsVisible(edo)) << edo->Key;
+    }
+    drawn += rows.Drawn.size();
+    table += rows.Table.size();
+  }
+  EXPECT_GT(drawn, 0U);
+  EXPECT_GT(table, 0U);
+
+  flags.ShowAll();
+  results::TVPQWorkReasonVisibleController<Bill> reason(flags);
+  reason.ReasonText = kReasonWorkMismatch;
+  reason.ApplyToRecords(pool);
+  std::size_t keptTable = 0;
+  for (const auto* item : WorkItems<Bill>(pool)) {
+    const bool show = item->ReasonText == kReasonWorkMismatch;
+    EXPECT_EQ(flags.IsVisible(item), show) << item->Key;
+    const auto rows = EDORowsOf<Bill>(*item);
+    for (const auto* edo : rows.Drawn) EXPECT_EQ(flags.IsVisible(edo), show) << edo->Key;
+    for (const auto* edo : rows.Table) {
+      EXPECT_EQ(flags.IsVisible(edo), show || !Bill) << edo->Key;
+      if (!show) ++keptTable;
+    }
+  }
+  EXPECT_GT(keptTable, 0U) << "a table-input row under an item without the reason";
+}
 
 class ResultDataOnSample : public test::SampleComparison {
  protected:
@@ -224,7 +292,7 @@ TEST_F(ResultDataOnSample, SummaryTablesBuildInBothLayoutsForBothKinds) {
                   VPQCommon::FormatQty(record->Rec.SubmittedQty));
       }
     }
-    EXPECT_EQ(compared, 2);  // 体积 and 长度
+    EXPECT_EQ(compared, 3);  // 体积, 长度 and 面积
     // The finishes table heads the floor finish's type with its quantities below it.
     sum.SetGroupCode(12);
     sum.BuildData(source, true, nullptr);
@@ -280,6 +348,119 @@ TEST_F(ResultDataOnSample, BillRowsListTheLumpSumAndTheOneSidedItem) {
   }
   EXPECT_TRUE(lumpSum);
   for (const auto& item : items) EXPECT_TRUE(item.Found) << item.Code;
+}
+
+// The sample compares bill and norm quantities: the run builds the bill table only.
+TEST_F(ResultDataOnSample, TableInputIsNeverAnalysedAndFiltersTellItApart) {
+  ExpectTableInputNeverAnalysed<true>(Pool());
+}
+
+// Every bill item row shows its own reason (the planted one-sided bookings give
+// "做法不匹配", every other item none) and its trade's prefix.
+TEST_F(ResultDataOnSample, BillItemsShowTheirOwnReasonAndTradePrefix) {
+  using K = detail::TWorkKind<true>;
+  TVPQWorkRowFlags flags;
+  TVPQBillBindData bind(Pool(), flags);
+  bind.Rebuild(false, TVPQWorkSortKind::wsDifference, TVPQSortOrder::soAscending);
+  int items = 0, oneSided = 0;
+  for (const auto& row : bind.Rows()) {
+    if (row.Level != TVPQGridLevel::glBill) continue;
+    ++items;
+    const auto rows =
+        EDORowsOf<true>(*static_cast<const TVPQBillCompareWorkQtyRecord*>(row.Record));
+    bool mismatch = false;
+    std::string trade;
+    for (const auto& list : {rows.Drawn, rows.Table})
+      for (const auto* edo : list) {
+        mismatch = mismatch || K::WorkMismatch(*edo);
+        if (trade.empty()) trade = K::TradeName(*edo);
+      }
+    oneSided += mismatch;
+    const std::string name = row.GetSideText(true);
+    EXPECT_EQ(row.GetReasonText(), mismatch ? kReasonWorkMismatch : "") << name;
+    EXPECT_FALSE(trade.empty()) << name;
+    EXPECT_EQ(row.GetTradeText(), TVPQTradeNameProcess::TradePrefix(trade)) << name;
+  }
+  EXPECT_GT(items, oneSided);
+  EXPECT_GT(oneSided, 0);
+}
+
+// An attachment on an item and one on a drawn element of the one-sided item show in the 附件
+// column, stay in the comparison's "BillAttach", and show again after a save and a reopen.
+TEST_F(ResultDataOnSample, AttachmentsOnBillRowsShowAndComeBackAfterAReopen) {
+  auto store = TVPQResultStore::ForProject(*Project);
+  auto undoEnd = std::make_shared<orva::TORVAUndoRedoEndEventList>();
+  grids::TFakeGridControl grid;
+  TVPQBillQtyTable::THooks hooks;
+  std::string next;
+  hooks.EditAttachments = [&](std::string& reference) { reference = next; };
+  std::string itemKey, edoKey;
+  {
+    TVPQBillQtyTable table(Pool(), store, grid, undoEnd, Box / "S.KVT", hooks);
+    grid.SetSource(&table);
+    table.ApplyFiltersAndRebuild();
+    std::int32_t itemRow = -1, edoRow = -1;
+    for (std::size_t i = 0; i < table.Rows().size(); ++i) {
+      const auto& row = table.Rows()[i];
+      if (row.Level == TVPQGridLevel::glBill && row.GetReasonText() == kReasonWorkMismatch &&
+          itemRow < 0)
+        itemRow = static_cast<std::int32_t>(i) + 2;
+      else if (row.Level == TVPQGridLevel::glEDO && itemRow >= 0 && edoRow < 0)
+        edoRow = static_cast<std::int32_t>(i) + 2;
+    }
+    ASSERT_GE(edoRow, 0);
+    for (const auto& [row, reference] : {std::pair{itemRow, "1"}, std::pair{edoRow, "2,3"}}) {
+      next = reference;
+      grid.FocusCell(TVPQBillQtyTable::bcAttach, row, grids::TMoveReason::mrProgram);
+      table.EditButtonClick(TVPQBillQtyTable::bcAttach, row);
+      EXPECT_EQ(table.Rows()[row - 2].GetAttachText(), reference);
+      grids::TCellAttrInfo info;
+      table.QueryCellAttribute(TVPQBillQtyTable::bcAttach, row, grids::ca::kAll, info);
+      EXPECT_EQ(info.CellKind, grids::kCellImage);
+    }
+    itemKey = table.Rows()[itemRow - 2].GetRowKey();
+    edoKey = table.Rows()[edoRow - 2].GetRowKey();
+    grid.SetSource(nullptr);
+  }
+  EXPECT_EQ(test::Rows(*Project->GetModel(), "BillAttach", "AttachKey", "AttachValue"),
+            (std::vector<std::string>{itemKey + "=1", edoKey + "=2,3"}));
+
+  Project->Save();
+  Project->Close();
+  Project = std::make_shared<TVPQProject>();
+  Project->Open(Box / "S.KVT", nullptr, true, true);
+  // The comparison's store keeps a drawn element's list; the item's comes from "BillAttach".
+  int stored = 0;
+  detail::ForEachEDO<detail::TWorkKind<true>>(Pool(), [&](TVPQEDOCompareBQWorkQtyRecord& edo) {
+    if (edo.Key == edoKey && edo.Attachment == "2,3") ++stored;
+  });
+  EXPECT_EQ(stored, 1);
+  auto reopened = TVPQResultStore::ForProject(*Project);
+  TVPQBillQtyTable table(Pool(), reopened, grid, undoEnd, Box / "S.KVT", hooks);
+  grid.SetSource(&table);
+  table.ApplyFiltersAndRebuild();
+  std::vector<std::string> attached;
+  for (const auto& row : table.Rows())
+    if (!row.GetAttachText().empty())
+      attached.push_back(row.GetRowKey() + "=" + row.GetAttachText());
+  EXPECT_EQ(attached, (std::vector<std::string>{itemKey + "=1", edoKey + "=2,3"}));
+  grid.SetSource(nullptr);
+}
+
+// The sample booked by norm rules on both sides: the run builds the norm table.
+class NormResultsOnSample : public test::TSampleComparison {};
+
+TEST_F(NormResultsOnSample, TableInputIsNeverAnalysedAndTheMismatchFilterLeavesItAsItWas) {
+  auto normOnly = [](zeb::IZEBModel& model) {
+    model.FindTable("Business", "ProjInfo")->Item(0)->SetAsInteger("BidMode", 2);
+  };
+  auto project = Open(Kvt("N.KVT", Side("NA.MXT9", "A", normOnly), Side("NB.MXT9", "B", normOnly)));
+  const auto floors = PairCaptions(*project);
+  VPQCommon::PrepareRecompute(*project, floors);
+  std::string message;
+  ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(*project, nullptr, true, floors, message)) << message;
+  ASSERT_EQ(project->GetCompareDataPool()->GetWorkMode(), 1);
+  ExpectTableInputNeverAnalysed<false>(*project->GetCompareDataPool());
 }
 
 }  // namespace

@@ -239,15 +239,43 @@ TEST_F(WorkControllers, ReasonFilter) {
   Tree.EDOs[1].ReasonText = "属性,做法";
   Tree.Ents[1].ReasonText = "做法,属性";
   EXPECT_EQ(Shown(false, "属性"), (Strings{"I1", "I1;0", "F1", "E1", "D1", "E2"}));
-  // A work-item mismatch shows or hides an item with all its rows.
-  EXPECT_EQ(Shown(false, "做法不匹配"), Strings{});
+  // A work-item mismatch (the item's own reason) shows or hides an item with all its rows;
+  // a mismatch flag on a drawn element alone does not.
   detail::TWorkKind<true>::WorkMismatch(Tree.EDOs[1]) = true;
+  EXPECT_EQ(Shown(false, "做法不匹配"), Strings{});
+  Tree.Items[0].ReasonText = "做法不匹配";
   EXPECT_EQ(Shown(false, "做法不匹配"),
             (Strings{"I1", "I1;0", "F1", "E1", "D1", "D2", "E2", "F2", "I1;-1"}));
-  detail::TWorkKind<true>::WorkMismatch(Tree.EDOs[1]) = false;
+  Tree.Items[0].ReasonText.clear();
   // Both filters: marks first, then reasons among what the marks kept.
   Tree.EDOs[0].MarkColor = 1;
   EXPECT_EQ(Shown(true, "属性"), (Strings{"I1", "I1;0", "F1", "E1", "D1"}));
+}
+
+// Under "做法不匹配" an item's rows follow its reason, except that the norm table leaves the
+// drawn-element rows the comparison never analysed (table input) as they were.
+template <bool Bill>
+Strings NeverAnalysedUnderWorkMismatch(bool itemHasReason) {
+  vpq::test::TWorkTreeOf<Bill> tree;
+  tree.BuildSample();
+  tree.EDOs[1].NotAnalysed = true;  // D2
+  if (itemHasReason) tree.Items[0].ReasonText = "做法不匹配";
+  TVPQWorkRowFlags flags;
+  flags.SetVisible(&tree.EDOs[1], !itemHasReason);
+  TVPQWorkReasonVisibleController<Bill> controller(flags);
+  controller.ReasonText = "做法不匹配";
+  controller.ApplyToRecords(tree.Pool);
+  Strings shown;
+  for (const auto& edo : tree.EDOs)
+    if (flags.IsVisible(&edo)) shown.push_back(edo.Key);
+  return shown;
+}
+
+TEST(WorkReasonController, NormTableLeavesDrawnRowsNeverAnalysedAsTheyWere) {
+  EXPECT_EQ(NeverAnalysedUnderWorkMismatch<true>(false), Strings{});
+  EXPECT_EQ(NeverAnalysedUnderWorkMismatch<true>(true), (Strings{"D1", "D2"}));
+  EXPECT_EQ(NeverAnalysedUnderWorkMismatch<false>(false), Strings{"D2"});
+  EXPECT_EQ(NeverAnalysedUnderWorkMismatch<false>(true), Strings{"D1"});
 }
 
 }  // namespace

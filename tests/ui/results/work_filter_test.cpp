@@ -119,6 +119,23 @@ TEST_F(WorkFilter, ComparesTheDisplayedRoundedValue) {
   EXPECT_FALSE(Flags.IsVisible(&tiny)) << "0.00004 fails > 0";
 }
 
+// A drawn element the comparison never analysed fails at drawn-element level whatever its
+// value; levels above do not test it, so it keeps its flag there.
+TEST_F(WorkFilter, ADrawnElementNeverAnalysedIsHiddenAtDrawnElementLevel) {
+  Tree.EDOs[1].NotAnalysed = true;  // D2, difference 0
+  const struct {
+    std::uint8_t Level;
+    Strings Shown;
+  } cases[] = {
+      {3, {"I1", "I1;0", "F1", "E1", "D1", "E2", "F2", "I2", "I2;-1", "T1"}},
+      {2, {"I1", "I1;0", "F1", "E1", "D1", "D2", "E2", "F2", "I2", "I2;-1", "T1"}},
+  };
+  for (const auto& c : cases) {
+    Set(true, c.Level, 3, true, 0);  // |difference| >= 0 holds everywhere
+    EXPECT_EQ(Shown(), c.Shown) << int(c.Level);
+  }
+}
+
 TEST_F(WorkFilter, InactiveFilterChangesNoFlag) {
   Set(true, 0, 0, true, 100);
   EXPECT_EQ(Shown(), Strings{});
@@ -149,7 +166,10 @@ TEST(WorkFilterRandom, ElementLevelAgreesWithADirectWalk) {
     const double threshold = (round % 5) * 0.5;
     TVPQWorkRowFlags flags;
     TVPQWorkQtyFilter filter(tree.Pool, true, flags);
-    filter.Params() = {.Active = true, .DiffLevel = 2, .DiffOperator = op, .DiffAbsolute = false,
+    filter.Params() = {.Active = true,
+                       .DiffLevel = 2,
+                       .DiffOperator = op,
+                       .DiffAbsolute = false,
                        .DiffValue = threshold};
     filter.Apply();
     TVPQBillBindData bind(tree.Pool, flags);

@@ -109,7 +109,9 @@ class EntReportOnSample : public test::SampleProject {
   // The user picks a reason in the filter row's drop-down.
   void PickReason(const std::string& reason) {
     Click(kReason, kFilterRow);
-    if (!Grid().EditorMode()) ASSERT_TRUE(Grid().ShowEditor());
+    if (!Grid().EditorMode()) {
+      ASSERT_TRUE(Grid().ShowEditor());
+    }
     auto* list = qobject_cast<QComboBox*>(Grid().Editor());
     ASSERT_NE(list, nullptr);
     const int index = list->findText(orva::ToQ(reason));

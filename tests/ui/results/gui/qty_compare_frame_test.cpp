@@ -271,12 +271,9 @@ TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities
   table.ChangeToEntType("墙");
   Strings titles;
   for (std::int32_t col = 0; col < element->Frame()->Grid()->ColCount(); ++col)
-    if (table.QueryCellValue(col, 1) == "审核工程量")
-      titles.push_back(table.QueryCellValue(col, 0));
-  EXPECT_EQ(titles.size(), 2u);
-  EXPECT_NE(std::find_if(titles.begin(), titles.end(),
-                         [](const std::string& t) { return t.rfind("体积", 0) == 0; }),
-            titles.end());
+    if (table.QueryCellValue(col, 1) == "审核工程量") titles.push_back(table.QueryCellValue(col, 0));
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (Strings{"体积(m3)", "长度(m)", "面积(m2)"}));
   Shot(*module.GetControl(), "module104_element_sample.png");
   // 装修总量表: each finish type heads the rows of its shown quantities.
   auto* summary = dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module.Table(TVPQTablePart::tpSummary));
@@ -285,8 +282,8 @@ TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities
   Strings rows;
   for (std::int32_t row = 1; row < summary->ViewGrid()->RowCount(); ++row)
     rows.push_back(summary->Table().QueryCellValue(1, row));
-  EXPECT_EQ(rows, (Strings{"楼地面", "面积()", "块料面积()", "天棚", "面积()", "墙面", "长度()",
-                           "踢脚", "长度()"}));
+  EXPECT_EQ(rows, (Strings{"楼地面", "面积(m2)", "块料面积(m2)", "天棚", "面积(m2)", "墙面",
+                           "面积(m2)", "踢脚", "面积(m2)", "长度(m)"}));
 }
 
 }  // namespace
