@@ -315,9 +315,7 @@ void TVPQCollectCalc::BuildDiffTable(bool isBill) {
     SortByKeyLast<TVPQBillCompareWorkQtyRecord>(items, &CompareBillRows);
   else
     SortByKeyLast<TVPQNormCompareWorkQtyRecord>(items, &CompareNormRows);
-  auto& model = *FPool.GetModel();
-  const char* table = isBill ? kBillConfirmTable : kNormConfirmTable;
-  if (TVPQConfirmValueLoader::ConfirmRecordCount(model, table) == 0) return;
+  // Always: with nothing confirmed yet the upper rows still take their values from below.
   if (isBill)
     TVPQConfirmValueLoader::LoadBillConfirm(FPool, FReloadConfirmOnly);
   else

@@ -1,5 +1,7 @@
 #include "compare/confirm_value_loader.h"
 
+#include <optional>
+
 #include "base/exception.h"
 #include "base/format.h"
 #include "base/str_utils.h"
@@ -16,10 +18,13 @@ namespace vpq {
 namespace {
 
 // The stored value of the row's key, or the fallback; a stored value also sets the flag.
+// Without any stored value (anyStored false) every row takes its fallback unlooked-up.
 template <class TRow>
 void Restore(zeb::IZEBModel& model, const std::string& table, bool reloadOnly, TRow& row,
-             const std::string& key, double fallback) {
-  if (auto value = TVPQConfirmValueLoader::GetConfirmValue(model, key, reloadOnly, table)) {
+             const std::string& key, double fallback, bool anyStored = true) {
+  std::optional<double> value;
+  if (anyStored) value = TVPQConfirmValueLoader::GetConfirmValue(model, key, reloadOnly, table);
+  if (value) {
     row.ConfirmedQty = *value;
     row.IsConfirmed = true;
   } else {
@@ -29,10 +34,10 @@ void Restore(zeb::IZEBModel& model, const std::string& table, bool reloadOnly, T
 
 template <class TRow>
 void RestoreArray(zeb::IZEBModel& model, const std::string& table, bool reloadOnly,
-                  TVPQDynArrayWapper& rows, bool fallbackAudited) {
+                  TVPQDynArrayWapper& rows, bool fallbackAudited, bool anyStored) {
   for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
     auto& row = *rows.Item<TRow>(i);
-    Restore(model, table, reloadOnly, row, row.Key, fallbackAudited ? row.AuditQty : 0);
+    Restore(model, table, reloadOnly, row, row.Key, fallbackAudited ? row.AuditQty : 0, anyStored);
   }
 }
 
@@ -75,18 +80,19 @@ void LoadWorkConfirm(TVPQCompareDataPool& pool, const std::string& table, bool r
   auto& model = *pool.GetModel();
   const auto mode = pool.GetWorkMode();
   if (!reloadOnly) TVPQConfirmValueLoader::MarkAllInvalid(model, table, mode);
+  const bool any = TVPQConfirmValueLoader::ConfirmRecordCount(model, table) > 0;
 
   auto& itemRows = pool.Array(items);
   for (std::int32_t i = 0; i < itemRows.GetCount(); ++i) {
     auto& item = *itemRows.Item<TItem>(i);
-    Restore(model, table, reloadOnly, item, item.Key, 0);
-    Restore(model, table, reloadOnly, item.ModelA, item.ModelA.Key, 0);
-    Restore(model, table, reloadOnly, item.ModelB, item.ModelB.Key, 0);
+    Restore(model, table, reloadOnly, item, item.Key, 0, any);
+    Restore(model, table, reloadOnly, item.ModelA, item.ModelA.Key, 0, any);
+    Restore(model, table, reloadOnly, item.ModelB, item.ModelB.Key, 0, any);
   }
   for (auto which : {floors, nmFloors})
-    RestoreArray<TFloor>(model, table, reloadOnly, pool.Array(which), false);
+    RestoreArray<TFloor>(model, table, reloadOnly, pool.Array(which), false, any);
   for (auto which : {ents, nmEnts})
-    RestoreArray<TEnt>(model, table, reloadOnly, pool.Array(which), true);
+    RestoreArray<TEnt>(model, table, reloadOnly, pool.Array(which), true, any);
   auto& edoRows = pool.Array(edos);
   for (std::int32_t i = 0; i < edoRows.GetCount(); ++i) {
     auto& row = *edoRows.Item<TEDO>(i);

@@ -295,9 +295,6 @@ TVPQPoolRowMerger::TVPQPoolRowMerger(TVPQCompareDataPool& pool, bool isBill)
 
 void TVPQPoolRowMerger::Rebuild() {
   TVPQCollectCalc(FPool, nullptr).RollUpWorkRows(FIsBill);
-  auto& model = *FPool.GetModel();
-  const char* table = FIsBill ? kBillConfirmTable : kNormConfirmTable;
-  if (TVPQConfirmValueLoader::ConfirmRecordCount(model, table) == 0) return;
   if (FIsBill)
     TVPQConfirmValueLoader::LoadBillConfirm(FPool, true);
   else

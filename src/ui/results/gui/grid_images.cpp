@@ -15,4 +15,8 @@ void LoadAttachImage(grids::TMirokViewGrid& grid) {
   if (!image.isNull()) grid.Images().append(image);
 }
 
+QPixmap ProgramGlyph(const std::string& name) {
+  return QPixmap(orva::ToQ(base::GetExePath() + "Images/" + name + ".png"));
+}
+
 }  // namespace vpq::VPQCommon

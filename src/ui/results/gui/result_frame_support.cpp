@@ -24,13 +24,15 @@ TVPQCompareDataPool& PoolOf(orva::IORVABaseProject* project) {
 }
 
 TGridImages::TGridImages(grids::TMirokViewGrid& grid) {
-  if (const auto* icons = orva::ORVAIconsDM::IconsModule())
-    for (const char* name : {"AscSort", "DecSort", "NoSort"}) {
-      const int index = icons->IndexOfIcon(name);
-      if (index < 0) continue;
-      FIndex[name] = static_cast<std::int32_t>(grid.Images().size());
-      grid.Images().append(icons->Icon(index).pixmap(16, 16));
-    }
+  // The shared icon of the name, else the glyph the program ships in its image folder.
+  const auto* icons = orva::ORVAIconsDM::IconsModule();
+  for (const char* name : {"AscSort", "DecSort", "NoSort"}) {
+    const int index = icons != nullptr ? icons->IndexOfIcon(name) : -1;
+    QPixmap glyph = index >= 0 ? icons->Icon(index).pixmap(16, 16) : VPQCommon::ProgramGlyph(name);
+    if (glyph.isNull()) continue;
+    FIndex[name] = static_cast<std::int32_t>(grid.Images().size());
+    grid.Images().append(glyph);
+  }
   const auto before = grid.Images().size();
   VPQCommon::LoadAttachImage(grid);
   if (grid.Images().size() > before) FIndex["attach"] = static_cast<std::int32_t>(before);

@@ -8,11 +8,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
@@ -30,12 +38,15 @@
 #include "projects/container_fixture.h"
 #include "recording_toolbar_config.h"
 #include "ui/results/gui/bill_qty_frame.h"
-#include "ui/results/gui/ent_report_qty_frame.h"
+#include "ui/results/gui/diff_filter_dialog.h"
 #include "ui/results/gui/ent_report_module_table.h"
+#include "ui/results/gui/ent_report_qty_frame.h"
 #include "ui/results/gui/formula_frame.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/sum_ent_type_frame.h"
+#include "ui/results/mark_color.h"
+#include "ui/results/results_fixture.h"
 #include "ui/results/sample_run.h"
 
 namespace vpq {
@@ -75,6 +86,23 @@ class SampleAnalysis : public ::testing::Test {
     orva::KVT::SetProjectClass(nullptr);
     mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
   }
+  // Module 104 chosen in the result page, as the user opens it; nil when missing.
+  TVPQEDOQtyCompareResultFrm* OpenModule() {
+    if (!Page) return nullptr;
+    int index = 0;
+    while (index < Page->ModuleCount() &&
+           Page->Tree()->topLevelItem(index)->text(0).toStdString() != kQtyCompareCaption)
+      ++index;
+    if (!Page->SelectModule(index)) return nullptr;
+    return dynamic_cast<TVPQEDOQtyCompareResultFrm*>(Page->FindModule(104).get());
+  }
+  // Its summary table (总量差异表), nil when missing.
+  TVPQSumEntTypeQtyGridFrame* OpenSummary() {
+    auto* module = OpenModule();
+    return module == nullptr
+               ? nullptr
+               : dynamic_cast<TVPQSumEntTypeQtyGridFrame*>(module->Table(TVPQTablePart::tpSummary));
+  }
   void Shot(QWidget& widget, const char* name) {
     QApplication::processEvents();
     if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
@@ -90,13 +118,7 @@ class SampleAnalysis : public ::testing::Test {
 };
 
 TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
-  ASSERT_TRUE(Page);
-  int index = 0;
-  while (index < Page->ModuleCount() &&
-         Page->Tree()->topLevelItem(index)->text(0).toStdString() != kQtyCompareCaption)
-    ++index;
-  ASSERT_TRUE(Page->SelectModule(index));
-  auto* module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(Page->FindModule(104).get());
+  auto* module = OpenModule();
   ASSERT_NE(module, nullptr);
   const auto tabs = ModuleTabsOfBidMode(Impl->GetCombinedBidMode());
   EXPECT_EQ(module->UpperTabs()->isTabVisible(2), tabs.BillTab);
@@ -323,6 +345,347 @@ TEST(SumEntTypeGrid, ShowsTheStructureTableWithItsTotalRowAndMarks) {
   if (const char* dir = std::getenv("RESULTS_SCREENSHOTS"))
     grid.grab().save(QString(dir) + "/summary_structure.png");
   base::SetDialogService(nullptr);
+}
+
+// ---- the run's results worked through the frames ----
+
+// A left click at a point of a widget, as the mouse gives it.
+void Click(QWidget& target, const QPoint& at) {
+  for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, QPointF(at), QPointF(target.mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+  }
+}
+// The grid scrolls the column into view first, as the user would.
+void ClickCell(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
+  if (grid.CellRect(col, row).isEmpty()) grid.SetLeftCol(col);
+  const QRect cell = grid.CellRect(col, row);
+  ASSERT_FALSE(cell.isEmpty()) << col << "/" << row;
+  Click(*grid.viewport(), cell.center());
+}
+
+// The numbers of a summary column on the element-type rows (the total row left out), "-"
+// (no such quantity) skipped.
+std::vector<double> Numbers(TVPQSumEntTypeQtyTable& table, std::int32_t col, std::int32_t total) {
+  std::vector<double> values;
+  for (std::int32_t row = 2; row < total; ++row)
+    if (const std::string text = table.QueryCellValue(col, row); text != "-")
+      values.push_back(std::stod(text));
+  return values;
+}
+
+TEST_F(SampleAnalysis, TheSummarySortsByTitleClicksAndOneUndoTakesABlockMarkAway) {
+  auto* summary = OpenSummary();
+  ASSERT_NE(summary, nullptr);
+  auto& table = summary->Table();
+  auto& grid = *summary->ViewGrid();
+  ASSERT_FALSE(table.RowPerQty());
+  const std::int32_t total = grid.RowCount() - 1;
+  ASSERT_EQ(table.QueryCellValue(1, total), "合计");
+  Strings types;
+  for (std::int32_t row = 2; row < total; ++row) types.push_back(table.QueryCellValue(1, row));
+  std::sort(types.begin(), types.end());
+
+  // The 量差 title of the quantity most element types have.
+  std::int32_t diffCol = -1;
+  std::size_t most = 0;
+  for (std::int32_t col = 2; col < grid.ColCount(); ++col)
+    if (table.QueryCellValue(col, 1) == "量差" && Numbers(table, col, total).size() > most) {
+      most = Numbers(table, col, total).size();
+      diffCol = col;
+    }
+  ASSERT_GE(most, 2U) << "no quantity shared by two element types";
+  // Up, down, up, each with its glyph; the total row stays last and no element type is lost.
+  std::vector<std::int32_t> glyphs;
+  for (const bool descending : {false, true, false}) {
+    ClickCell(grid, diffCol, 1);
+    const auto* sort = table.GetSortParams();
+    ASSERT_NE(sort, nullptr);
+    EXPECT_TRUE(sort->DiffSort.Active);
+    EXPECT_EQ(sort->DiffSort.SortKind, descending ? 1 : 0);
+    grids::TCellAttrInfo glyph;
+    table.QueryCellAttribute(diffCol, 1, grids::ca::kAll, glyph);
+    EXPECT_GE(glyph.ImageIndex, 0);
+    glyphs.push_back(glyph.ImageIndex);
+    auto values = Numbers(table, diffCol, total);
+    if (descending) std::reverse(values.begin(), values.end());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << descending;
+    EXPECT_EQ(table.QueryCellValue(1, total), "合计");
+    Strings sorted;
+    for (std::int32_t row = 2; row < total; ++row) sorted.push_back(table.QueryCellValue(1, row));
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, types);
+  }
+
+  EXPECT_NE(glyphs[0], glyphs[1]);
+  EXPECT_EQ(glyphs[0], glyphs[2]);
+
+  // A yellow mark over the first two quantity blocks of every element type: one stored row
+  // per quantity a type has there, those cells painted, the third block not; one undo takes
+  // every one of them away.
+  ASSERT_GE(grid.ColCount(), 12);
+  auto model = Impl->GetCompareDataPool()->GetModel();
+  const auto marks = [&] { return test::Rows(*model, "SumEntTypeMark", "Key", "Value").size(); };
+  const std::size_t before = marks();
+  const auto yellow = [&](std::int32_t col, std::int32_t row) {
+    grids::TCellAttrInfo info;
+    table.QueryCellAttribute(col, row, grids::ca::kAll, info);
+    return info.BackColor == grids::Rgb(255, 255, 128);
+  };
+  grid.Selections().Clear();
+  grid.Selections().AddRange({2, 2, 9, total - 1});
+  summary->Action("acMarkYellow")->trigger();
+  const std::size_t quantities = Numbers(table, 4, total).size() + Numbers(table, 8, total).size();
+  EXPECT_GE(quantities, 2U);
+  EXPECT_EQ(marks(), before + quantities);
+  for (std::int32_t row = 2; row < total; ++row) {
+    for (const std::int32_t block : {2, 6}) {
+      if (table.QueryCellValue(block + 2, row) == "-") continue;
+      for (std::int32_t col = block; col < block + 4; ++col)
+        EXPECT_TRUE(yellow(col, row)) << col << "/" << row;
+    }
+    EXPECT_FALSE(yellow(10, row)) << row;
+  }
+  EXPECT_EQ(Form->Logic().UndoCaptions(1), Strings{"撤销<对比结果>[标记]值从[原色]到[黄色]的修改"});
+  Form->Logic().Undo(1);
+  EXPECT_EQ(marks(), before);
+  for (std::int32_t row = 2; row < total; ++row) EXPECT_FALSE(yellow(2, row)) << row;
+  Shot(*Form, "module104_summary_sorted.png");
+}
+
+// One bill item of the run: its grid row and how many rows it holds, itself included.
+struct TItemRows {
+  std::int32_t Row;
+  std::size_t Count;
+};
+std::vector<TItemRows> ItemRows(const TVPQBillQtyTable& table) {
+  std::vector<TItemRows> items;
+  const auto& rows = table.Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].Level == TVPQGridLevel::glBill)
+      items.push_back({static_cast<std::int32_t>(i) + 2, 1});
+    else if (!items.empty())
+      ++items.back().Count;
+  return items;
+}
+
+// The grid rows the tree shows.
+std::vector<std::int32_t> ShownRows(grids::TMirokViewGrid& grid) {
+  std::vector<std::int32_t> rows;
+  for (std::int32_t i = 0; i < grid.BodyRowCount(); ++i) rows.push_back(grid.BodyRowAt(i));
+  return rows;
+}
+
+class SampleBillTable : public SampleAnalysis {
+ protected:
+  void SetUp() override {
+    SampleAnalysis::SetUp();
+    if (HasFatalFailure()) return;
+    Module = OpenModule();
+    ASSERT_NE(Module, nullptr);
+    Module->SelectUpperTab(TVPQUpperTab::utBill);
+    Frame = dynamic_cast<TVPQBillQtyFrame*>(Module->Table(TVPQTablePart::tpBill));
+    ASSERT_NE(Frame, nullptr);
+  }
+  void TearDown() override {
+    TVPQFilterForm::SetExecuteHook(nullptr);
+    SampleAnalysis::TearDown();
+  }
+  TVPQBillQtyTable& Table() { return Frame->Table(); }
+  grids::TMirokViewGrid& Grid() { return *Frame->ViewGrid(); }
+  std::string Cell(std::int32_t col, std::int32_t row) { return Table().QueryCellValue(col, row); }
+  void Edit(std::int32_t col, std::int32_t row, const std::string& text) {
+    Grid().FocusCell(col, row, grids::TMoveReason::mrProgram);
+    ASSERT_TRUE(Grid().ShowEditor());
+    Grid().EditorTextEdited(text);
+    ASSERT_TRUE(Grid().HideEditor());
+  }
+  std::size_t Stored(const char* table, const char* key, const char* value) {
+    return test::Rows(*Impl->GetCompareDataPool()->GetModel(), table, key, value).size();
+  }
+
+  TVPQEDOQtyCompareResultFrm* Module = nullptr;
+  TVPQBillQtyFrame* Frame = nullptr;
+};
+
+TEST_F(SampleBillTable, TheWorkMismatchFilterKeepsTheOneSidedItemWhole) {
+  auto& table = Table();
+  const auto all = ItemRows(table);
+  // The item rows name their trade (from the takeoff work rows); no other row does.
+  table.ExpandTo(7);
+  for (std::int32_t row = 2; row < Grid().RowCount(); ++row)
+    EXPECT_EQ(Cell(bcTrade, row).empty(), table.RowAt(row)->Level != TVPQGridLevel::glBill) << row;
+  table.ExpandTo(0);
+  // The run books the planted one-sided work item on one side only and says so on the item.
+  std::vector<TItemRows> mismatched;
+  std::size_t rows = 0;
+  for (const auto& item : all)
+    if (Cell(bcReason, item.Row) == kReasonWorkMismatch) {
+      mismatched.push_back(item);
+      rows += item.Count;
+      EXPECT_TRUE(Cell(bcAuditQty, item.Row) == "0" || Cell(bcSubmitQty, item.Row) == "0")
+          << Cell(bcAudited, item.Row);
+    }
+  ASSERT_FALSE(mismatched.empty());
+  Strings names;
+  for (const auto& item : mismatched) names.push_back(Cell(bcAudited, item.Row));
+
+  table.DropDownListSelected(bcReason, 1, kReasonWorkMismatch);
+  EXPECT_TRUE(table.ReasonFilterOn());
+  EXPECT_EQ(Cell(bcReason, 1), kReasonWorkMismatch);
+  Strings shown;
+  for (const auto row : ShownRows(Grid())) shown.push_back(Cell(bcAudited, row));
+  EXPECT_EQ(shown, names);               // collapsed to the items
+  EXPECT_EQ(table.Rows().size(), rows);  // with every row below them
+  table.ExpandTo(7);
+  Grid().SetLeftCol(bcUnit);
+  Shot(*Form, "module104_bill_mismatch.png");
+  table.DropDownListSelected(bcReason, 1, kNoReasonFilter);
+  EXPECT_FALSE(table.ReasonFilterOn());
+  EXPECT_EQ(ItemRows(table).size(), all.size());
+}
+
+TEST_F(SampleBillTable, AFloorLevelDifferenceFilterOpensTheItemsToTheirFloors) {
+  auto& table = Table();
+  table.ExpandTo(7);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < table.Rows().size(); ++i)
+    if (table.Rows()[i].Level == TVPQGridLevel::glFloor &&
+        Cell(bcDiff, static_cast<std::int32_t>(i) + 2) != "0")
+      ++differing;
+  ASSERT_GT(differing, 0U);
+  table.ExpandTo(0);
+
+  // 量差 above 0 (absolute) at floor level, chosen in the filter form.
+  int opened = 0;
+  TVPQFilterForm::SetExecuteHook([&](TVPQFilterForm& form) {
+    ++opened;
+    form.LevelList()->setCurrentIndex(form.LevelList()->findText(QStringLiteral("楼层")));
+    form.DiffRadio()->setChecked(true);
+    form.DiffCondition()->setCurrentIndex(0);
+    form.DiffEdit()->setText("0");
+    form.AbsoluteCheck()->setChecked(true);
+    form.CommitButton()->click();
+    return form.result();
+  });
+  Frame->Action("acFilter")->trigger();
+  EXPECT_EQ(opened, 1);
+  EXPECT_NE(Cell(bcDiff, 1), kFilterCellText);
+  std::size_t floors = 0;
+  for (const auto row : ShownRows(Grid())) {
+    const auto level = table.RowAt(row)->Level;
+    EXPECT_TRUE(level == TVPQGridLevel::glBill || level == TVPQGridLevel::glModel ||
+                level == TVPQGridLevel::glFloor)
+        << row;
+    if (level != TVPQGridLevel::glFloor) continue;
+    ++floors;
+    EXPECT_NE(Cell(bcDiff, row), "0") << row;
+  }
+  EXPECT_EQ(floors, differing);
+  table.CancelQtyFilter();
+  EXPECT_EQ(static_cast<std::size_t>(Grid().BodyRowCount()), ItemRows(table).size());
+}
+
+TEST_F(SampleBillTable, ConfirmedValuesAndRemarksUndoAndMergedItemsOutliveARun) {
+  auto& table = Table();
+  // Nothing confirmed yet: every row's 审定值 is its audited quantity, in the normal colour.
+  std::vector<std::int32_t> differing;
+  for (std::int32_t row = 2; row < Grid().RowCount(); ++row) {
+    grids::TCellAttrInfo info;
+    table.QueryCellAttribute(bcConfirm, row, grids::ca::kAll, info);
+    if (Cell(bcConfirm, row) != Cell(bcAuditQty, row) || info.FontColor != grids::kClDefault)
+      differing.push_back(row);
+  }
+  EXPECT_TRUE(differing.empty()) << differing.size() << " rows, first " << differing.front();
+
+  const std::size_t confirms = Stored("BillConfirm", "ConfirmKey", "ConfirmValue");
+  const std::size_t remarks = Stored("BillRemark", "RemarkKey", "RemarkValue");
+  const std::int32_t item = ItemRows(table).front().Row;
+  const std::string audited = Cell(bcAuditQty, item);
+  Edit(bcConfirm, item, "2*3");
+  EXPECT_EQ(Cell(bcConfirm, item), "6");
+  EXPECT_EQ(Stored("BillConfirm", "ConfirmKey", "ConfirmValue"), confirms + 1);
+  EXPECT_EQ(Form->Logic().UndoCaptions(1),
+            Strings{"撤销<对比结果>[审定值]值从[" + audited + "]到[6]的修改"});
+  Edit(bcRemark, item, "复核");
+  EXPECT_EQ(Stored("BillRemark", "RemarkKey", "RemarkValue"), remarks + 1);
+  EXPECT_EQ(Cell(bcRemark, item), "复核");
+  Form->Logic().Undo(1);
+  EXPECT_EQ(Stored("BillRemark", "RemarkKey", "RemarkValue"), remarks);
+  EXPECT_EQ(Cell(bcRemark, item), "");
+  EXPECT_EQ(Cell(bcConfirm, item), "6");
+  Form->Logic().Undo(1);
+  EXPECT_EQ(Stored("BillConfirm", "ConfirmKey", "ConfirmValue"), confirms);
+  EXPECT_EQ(Cell(bcConfirm, item), audited);
+
+  // Two items of one unit merged into one row; a new run keeps them merged; split back.
+  const auto items = ItemRows(table);
+  std::int32_t first = -1, second = -1;
+  for (std::size_t i = 0; i < items.size() && second < 0; ++i)
+    for (std::size_t j = i + 1; j < items.size() && second < 0; ++j)
+      if (Cell(bcUnit, items[i].Row) == Cell(bcUnit, items[j].Row)) {
+        first = items[i].Row;
+        second = items[j].Row;
+      }
+  ASSERT_GE(second, 0) << "no two items of one unit";
+  const std::string keys[] = {table.RowAt(first)->GetRowKey(), table.RowAt(second)->GetRowKey()};
+  const double sum = std::stod(Cell(bcAuditQty, first)) + std::stod(Cell(bcAuditQty, second));
+  const auto select = [&](std::initializer_list<std::int32_t> rows) {
+    Grid().Selections().Clear();
+    for (const auto row : rows) Grid().Selections().AddRange({1, row, 1, row});
+  };
+  std::set<std::string> before;
+  for (const auto& i : items) before.insert(table.RowAt(i.Row)->GetRowKey());
+  // The merged row: the one item row of a key the run did not make.
+  const auto merged = [&]() -> std::int32_t {
+    for (const auto& i : ItemRows(table))
+      if (!before.count(table.RowAt(i.Row)->GetRowKey())) return i.Row;
+    return -1;
+  };
+  select({first, second});
+  Frame->Action("acMergeBill")->trigger();
+  EXPECT_EQ(ItemRows(table).size(), items.size() - 1);
+  ASSERT_GE(merged(), 2);
+  EXPECT_NEAR(std::stod(Cell(bcAuditQty, merged())), sum, 1e-9);
+  EXPECT_EQ(Cell(bcConfirm, merged()), Cell(bcAuditQty, merged()));
+
+  Module->HandleMessage(kMsgBeforeRunComparison, 0, 0);
+  RunComparison(*Impl);
+  Module->HandleMessage(kMsgAfterRunComparison, 0, 0);
+  EXPECT_EQ(ItemRows(table).size(), items.size() - 1);
+  ASSERT_GE(merged(), 2);
+
+  select({merged()});
+  Frame->Action("acSplitBill")->trigger();
+  EXPECT_EQ(merged(), -1);
+  EXPECT_EQ(ItemRows(table).size(), items.size());
+  Strings back;
+  for (const auto& i : ItemRows(table)) {
+    const std::string key = table.RowAt(i.Row)->GetRowKey();
+    if (key == keys[0] || key == keys[1]) back.push_back(key);
+  }
+  EXPECT_EQ(back.size(), 2U);
+}
+
+// A command whose store fails under it (the comparison lost its remark table) is prompted;
+// the table stays usable.
+TEST_F(SampleBillTable, AFailureUnderACommandIsPromptedAndTheProgramGoesOn) {
+  auto model = Impl->GetCompareDataPool()->GetModel();
+  auto db = model->DatabaseByName("VPQ");
+  model->SetState(zeb::TZEBState::Design);
+  db->DeleteTable(db->TableIndexOf("BillRemark"));
+  model->SetState(zeb::TZEBState::Ready);
+  Box.Dialogs().ClearRecords();
+  Frame->Action("acCancelSort")->trigger();
+  ASSERT_EQ(Box.Dialogs().Texts().size(), 1U);
+  EXPECT_NE(Box.Dialogs().Texts()[0].find("BillRemark"), std::string::npos);
+  EXPECT_EQ(Grid().UpdateCount(), 0);
+  EXPECT_EQ(Cell(bcIndex, 2), "2");
+  // And the module: back to the element tab with its summary.
+  Module->SelectUpperTab(TVPQUpperTab::utElement);
+  EXPECT_EQ(Module->GetLayoutID(), kLayoutSummary);
 }
 
 }  // namespace
