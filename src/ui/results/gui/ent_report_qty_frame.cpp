@@ -45,11 +45,6 @@ class TEntGrid : public grids::TMirokViewGrid {
   bool IsShowTreeLineCol(std::int32_t col) const override { return col == 1; }
 };
 
-// A glyph of the program's image folder ("Images/<name>.png"); empty when it is missing.
-QPixmap Glyph(const std::string& name) {
-  return QPixmap(orva::ToQ(base::GetExePath() + "Images/" + name + ".png"));
-}
-
 struct TActionSpec {
   const char* Name;
   const char* Caption;
@@ -256,7 +251,8 @@ void TVPQEntReportQtyGridFrame::Build(
   layout->addWidget(splitter, 1);
 
   // The sort glyphs first, the attachment glyph last (kImageNoSort ... kImageAttach).
-  FGrid->SetImages({Glyph("NoSort"), Glyph("AscSort"), Glyph("DecSort")});
+  FGrid->SetImages({VPQCommon::ProgramGlyph("NoSort"), VPQCommon::ProgramGlyph("AscSort"),
+                    VPQCommon::ProgramGlyph("DecSort")});
   VPQCommon::LoadAttachImage(*FGrid);
 
   FGridMenu = new QMenu(this);
@@ -383,12 +379,12 @@ void TVPQEntReportQtyGridFrame::ShowTree() {
   const TVPQTreePos selected = FTable->SelectedNode();
   for (int g = 0; g < static_cast<int>(tree.size()); ++g) {
     auto* root = new QTreeWidgetItem(FTree, {orva::ToQ(tree[g].Name)});
-    root->setIcon(0, QIcon(Glyph("RegionIcon")));
+    root->setIcon(0, QIcon(VPQCommon::ProgramGlyph("RegionIcon")));
     root->setData(0, Qt::UserRole, QPoint(g, -1));
     for (int t = 0; t < static_cast<int>(tree[g].Types.size()); ++t) {
       auto* item = new QTreeWidgetItem(root, {orva::ToQ(tree[g].Types[t].Text)});
       if (!tree[g].Types[t].ImageName.empty())
-        item->setIcon(0, QIcon(Glyph(tree[g].Types[t].ImageName)));
+        item->setIcon(0, QIcon(VPQCommon::ProgramGlyph(tree[g].Types[t].ImageName)));
       item->setData(0, Qt::UserRole, QPoint(g, t));
       if (selected == TVPQTreePos{g, t}) FTree->setCurrentItem(item);
     }
