@@ -13,7 +13,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "base/file_utils.h"
 #include "compare/compare_data_pool.h"
 #include "compare/report_rules.h"
 #include "compare/results/element_provider.h"
