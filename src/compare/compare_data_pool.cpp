@@ -458,11 +458,7 @@ results::TVPQEntReportQtyGridProvider::TQtyShown TVPQCompareDataPool::QtyShown()
   // The element grid asks the comparison's display settings, then the system defaults.
   return [model = FModel](const std::string& typeName, const std::string& qtyName,
                           const std::string& code) {
-    std::shared_ptr<zeb::IZEBModel> defaults;
-    try {
-      defaults = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-    } catch (const std::exception&) {
-    }
+    const auto defaults = results::TVPQEntReportQtyGridSumDataProvider::InstalledDefaults();
     return VPQCommon::ReportQtyState(typeName, qtyName, code, kElementGridDisplayMode, -1, *model,
                                      defaults.get()) != 0;
   };

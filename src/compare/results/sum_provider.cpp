@@ -71,9 +71,15 @@ TVPQEntReportQtyGridSumDataProvider::TQtyShown TVPQEntReportQtyGridSumDataProvid
 
 TVPQEntReportQtyGridSumDataProvider::TQtyShown
 TVPQEntReportQtyGridSumDataProvider::InstalledQtyShown(std::shared_ptr<zeb::IZEBModel> model) {
-  return ModelQtyShown(std::move(model), [] {
+  return ModelQtyShown(std::move(model), &InstalledDefaults);
+}
+
+std::shared_ptr<zeb::IZEBModel> TVPQEntReportQtyGridSumDataProvider::InstalledDefaults() {
+  try {
     return orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-  });
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 void TVPQEntReportQtyGridSumDataProvider::BuildData(const TVPQEntReportQtyGridProvider& source,

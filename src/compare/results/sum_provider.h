@@ -47,6 +47,9 @@ class TVPQEntReportQtyGridSumDataProvider {
                                  std::function<std::shared_ptr<zeb::IZEBModel>()> defaults);
   // The same with the defaults of the installed system model "SysInfo.ZEB".
   static TQtyShown InstalledQtyShown(std::shared_ptr<zeb::IZEBModel> model);
+  // The installed system model whose defaults answer when the comparison has no choice of its
+  // own; null when it cannot be loaded (then only the comparison's choices show quantities).
+  static std::shared_ptr<zeb::IZEBModel> InstalledDefaults();
 
   // Selects the summary table; nothing is rebuilt.
   void SetGroupCode(std::int32_t code) { FGroupCode = code; }
