@@ -76,38 +76,28 @@ class TEdgeSet {
            (i == FFirst[r] && j == FFirst[r] + static_cast<int>(FRings[r]->size()) - 1);
   }
 
-  // Every edge longer than margin, and the far end of each neighbour farther than margin
-  // from it (no spikes).
-  bool Corners(double margin) const {
-    double m2 = margin * margin;
-    for (const std::vector<TSeg>* ring : FRings) {
-      int n = static_cast<int>(ring->size());
-      for (int k = 0; k < n; ++k) {
-        const TSeg &in = (*ring)[(k + n - 1) % n], &out = (*ring)[k];
-        THVNVector2d d = out.B - out.A;
-        if (!(d.InnerProduct(d) > m2) || !Far(in.A, out.A, out.B, m2) ||
-            !Far(out.B, in.A, in.B, m2))
-          return false;
-      }
-    }
-    return true;
-  }
-
-  // fn(i, j), i < j, for every pair of edges that are not neighbours and whose boxes come
-  // within margin of each other, from a grid of the boxes grown by half the margin (a pair
-  // is looked at in the one cell holding the lower left corner of its boxes' overlap).
-  // False as soon as fn answers false, and where the grid cannot keep the work near
-  // linear (edges bunched in a small part of a large area).
+  // Every edge longer than margin, the far end of each neighbour farther than margin from
+  // it (no spikes), and fn(i, j), i < j, true for every pair of edges that are not
+  // neighbours and whose boxes come within margin of each other. The pairs come from a grid
+  // of the boxes grown by half the margin (a pair is looked at in the one cell holding the
+  // lower left corner of its boxes' overlap). False as soon as anything fails, and where
+  // the grid cannot keep the work near linear (edges bunched in a small part of a large
+  // area).
   template <class Fn>
-  bool NearPairs(double margin, Fn&& fn) {
+  bool Clear(double margin, Fn&& fn) {
     int n = Count();
     if (n == 0) return true;
-    double half = margin * 0.5, mean = 0;
+    double half = margin * 0.5, m2 = margin * margin, mean = 0;
     FBoxes.resize(n);
     THVNBox2d all = Edge(0).Box();
     int g = 0;
-    for (const std::vector<TSeg>* ring : FRings)
+    for (const std::vector<TSeg>* ring : FRings) {
+      const TSeg* in = &ring->back();
       for (const TSeg& s : *ring) {
+        THVNVector2d d = s.B - s.A;
+        if (!(d.InnerProduct(d) > m2) || !Far(in->A, s.A, s.B, m2) || !Far(s.B, in->A, in->B, m2))
+          return false;
+        in = &s;
         THVNBox2d& b = FBoxes[g++];
         b.X1 = std::min(s.A.X, s.B.X) - half, b.X2 = std::max(s.A.X, s.B.X) + half;
         b.Y1 = std::min(s.A.Y, s.B.Y) - half, b.Y2 = std::max(s.A.Y, s.B.Y) + half;
@@ -115,6 +105,7 @@ class TEdgeSet {
         all.X1 = std::min(all.X1, b.X1), all.X2 = std::max(all.X2, b.X2);
         all.Y1 = std::min(all.Y1, b.Y1), all.Y2 = std::max(all.Y2, b.Y2);
       }
+    }
     mean /= n;
     // About two cells an edge over the whole box, no smaller than the edges.
     double w = all.Width(), h = all.Height();
@@ -236,9 +227,7 @@ class TWalk {
     FMargin = FTol + kMarginUnits * unit;
     FMargin2 = FMargin * FMargin;
     TEdgeSet in({&FA.Edges, &FB.Edges});
-    if (!in.Corners(FMargin)) return false;
-    if (!in.NearPairs(FMargin, [&](int i, int j) { return Pair(in, i, j); }) || !Spaced())
-      return false;
+    if (!in.Clear(FMargin, [&](int i, int j) { return Pair(in, i, j); }) || !Spaced()) return false;
     return Assemble(op, result);
   }
 
@@ -247,13 +236,16 @@ class TWalk {
   static bool Usable(const TTaggedRing& r) {
     std::size_t n = r.Edges.size();
     if (n < 3) return false;
+    const THVNVector2d o = r.Edges[0].A;
+    double area = 0;
     for (std::size_t k = 0; k < n; ++k) {
       const TSeg& s = r.Edges[k];
       if (s.Arc || !std::isfinite(s.A.X) || !std::isfinite(s.A.Y) ||
           !(s.B == r.Edges[k + 1 < n ? k + 1 : 0].A))
         return false;
+      area += (s.A - o).CrossProduct(s.B - o);
     }
-    return AreaOfSegs(r.Edges) > 0;
+    return area > 0;
   }
 
   const TSeg& Edge(int g) const { return g < FNa ? FA.Edges[g] : FB.Edges[g - FNa]; }
@@ -462,7 +454,7 @@ class TWalk {
       for (const TTaggedRing& r : rings) all.push_back(&r.Edges);
       TEdgeSet set(std::move(all));
       bool cross = false;
-      return set.NearPairs(
+      return set.Clear(
           FMargin, [&](int i, int j) { return Apart(set.Edge(i), set.Edge(j), FMargin2, cross); });
     }
     for (std::size_t p = 0; p < pieces.size(); ++p)
