@@ -318,8 +318,9 @@ class TWalk {
     return in;
   }
 
-  // A ring being built: corners, and the edge leaving each (-1 ahead of a crossing's point,
-  // found from its two edges once the ring is closed).
+  // A ring being built: its corners (a crossing's exact point is found once the ring is
+  // closed, from the edges on either side of it), the edge each corner leaves along, and the
+  // crossing at each corner (-1 for a corner of an operand).
   struct TOut {
     std::vector<THVNVector2d> Pts;
     std::vector<int> Leave;     // edge (global number) each corner's outgoing edge lies on
