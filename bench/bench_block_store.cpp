@@ -27,6 +27,7 @@
 #include "platform/block_manager.h"
 #include "platform/bp_tree.h"
 #include "platform/heap_policy.h"
+#include "platform/large_alloc.h"
 #include "platform/page_manager.h"
 
 namespace {
@@ -271,7 +272,7 @@ void BM_ScanBatched_BlockStore(benchmark::State& state) {
     const std::int32_t low = std::numeric_limits<std::int32_t>::min();
     const std::int32_t high = std::numeric_limits<std::int32_t>::max();
     const auto start = std::chrono::steady_clock::now();
-    std::vector<zeb::TBlockAddress> addresses;
+    std::vector<zeb::TBlockAddress, zeb::TLargeAllocator<zeb::TBlockAddress>> addresses;
     table.Tree->ScanRange(&low, &high, true, true,
                           [&](const std::uint8_t*, const zeb::TBlockAddress* values,
                               std::int32_t n) { addresses.insert(addresses.end(), values, values + n); });

@@ -1,7 +1,7 @@
 // Plane geometry against Boost.Geometry on the same input: the union of 10,000 small
-// rectangles, the intersection of two 5,000-vertex polygons, and 1,000,000 point-in-polygon
-// tests. Without a peer: Booleans of outlines with large-radius arcs and copies of
-// themselves.
+// rectangles, the intersection of two 5,000-vertex polygons (also through the clipping
+// engine alone), and 1,000,000 point-in-polygon tests. Without a peer: Booleans of outlines
+// with large-radius arcs and copies of themselves.
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +13,13 @@
 #include <boost/geometry/geometries/polygon.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "geom/intersect.h"
 #include "geom/position.h"
+#include "platform/heap_policy.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ constexpr int kRectangles = 10000;
 constexpr int kVertices = 5000;
 constexpr int kPoints = 1000000;
 constexpr int kTestPolygonVertices = 200;
+
+// The heap policy the program sets at start (freed memory kept for the next use: fresh
+// pages are dear on virtual machines); BENCH_DEFAULT_HEAP=1 measures with the C library's.
+const bool kHeapPolicy = std::getenv("BENCH_DEFAULT_HEAP") == nullptr && base::KeepFreedHeap();
 
 TBPolygon ToBoost(const geom::THVNPolygon2d& p) {
   TBPolygon b;
@@ -133,8 +139,20 @@ void BM_IntersectLargePolygons_Ours(benchmark::State& state) {
   }
   state.counters["area"] = area;
   state.counters["pieces"] = pieces;
+  state.counters["kept_heap"] = kHeapPolicy;
 }
 BENCHMARK(BM_IntersectLargePolygons_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same through the clipping engine alone (no walk along the crossings).
+void BM_IntersectLargePolygons_OursEngineOnly(benchmark::State& state) {
+  geom::SetCrossingWalk(false);
+  BM_IntersectLargePolygons_Ours(state);
+  geom::SetCrossingWalk(true);
+}
+BENCHMARK(BM_IntersectLargePolygons_OursEngineOnly)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_IntersectLargePolygons_Boost(benchmark::State& state) {
   bool jagged = state.range(0) != 0;

@@ -18,7 +18,8 @@ namespace {
 TTaggedRing RingOf(const THVNPolygon2d& p, int tagBase, bool ccw) {
   TTaggedRing r;
   r.Edges = p.EdgeSegs();
-  for (int k = 0; k < p.Count(); ++k) r.Tags.push_back(tagBase + k);
+  r.Tags.resize(static_cast<std::size_t>(p.Count()));
+  for (int k = 0; k < p.Count(); ++k) r.Tags[static_cast<std::size_t>(k)] = tagBase + k;
   if ((detail::AreaOfSegs(r.Edges) > 0) != ccw) {
     std::reverse(r.Edges.begin(), r.Edges.end());
     std::reverse(r.Tags.begin(), r.Tags.end());

@@ -101,4 +101,11 @@ struct THVNIntersectFunc2d {
                                           bool* ok = nullptr);
 };
 
+// Whether the Booleans of two simple straight-edged outlines whose edges keep clear of each
+// other except where they cross cleanly walk the crossings instead of running the clipping
+// engine (on by default; the answers are the same). The switch exists so that the general
+// path can be measured and checked against on the same input.
+void SetCrossingWalk(bool on);
+bool CrossingWalk();
+
 }  // namespace geom

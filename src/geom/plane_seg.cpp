@@ -17,13 +17,6 @@ THVNVector2d Polar(const THVNVector2d& c, double r, double a) {
 
 }  // namespace
 
-TSeg TSeg::Line(const THVNVector2d& a, const THVNVector2d& b) {
-  TSeg s;
-  s.A = a;
-  s.B = b;
-  return s;
-}
-
 TSeg TSeg::ArcOf(const THVNVector2d& a, const THVNVector2d& b, double radius, THVNArcType kind,
                  double tol) {
   double chord = a.DistanceTo(b);

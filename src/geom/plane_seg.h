@@ -19,7 +19,12 @@ struct TSeg {
   double A0 = 0;     // angle of A about C
   double Sweep = 0;  // signed: > 0 counter-clockwise; |Sweep| in (0, 2pi)
 
-  static TSeg Line(const THVNVector2d& a, const THVNVector2d& b);
+  static TSeg Line(const THVNVector2d& a, const THVNVector2d& b) {
+    TSeg s;
+    s.A = a;
+    s.B = b;
+    return s;
+  }
   // An arc from its end points, radius and kind. An impossible arc (radius not above 0.001,
   // radius below half the chord beyond tol, coincident ends or kind None) is straight.
   static TSeg ArcOf(const THVNVector2d& a, const THVNVector2d& b, double radius, THVNArcType kind,

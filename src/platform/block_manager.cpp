@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/large_alloc.h"
+
 namespace zeb {
 
 using detail::GetU16;
@@ -513,7 +515,10 @@ constexpr std::size_t kReadAheadPages = 64;
 // The positions of addresses ordered by page id (stable): one counting pass where the page ids
 // lie close together, else two 16-bit radix passes.
 
-std::vector<std::uint32_t> ByPage(const std::vector<TBlockAddress>& addresses) {
+// A scan's arrays are large and fresh: mapped apart, in huge pages where possible.
+using TOrder = std::vector<std::uint32_t, TLargeAllocator<std::uint32_t>>;
+
+TOrder ByPage(std::span<const TBlockAddress> addresses) {
   const std::size_t n = addresses.size();
   if (n == 0) return {};
   std::int32_t low = addresses[0].PageId, high = low;
@@ -527,13 +532,13 @@ std::vector<std::uint32_t> ByPage(const std::vector<TBlockAddress>& addresses) {
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(high - low) + 2, 0);
     for (const TBlockAddress& a : addresses) ++counts[static_cast<std::size_t>(a.PageId - low) + 1];
     for (std::size_t d = 1; d < counts.size(); ++d) counts[d] += counts[d - 1];
-    std::vector<std::uint32_t> order(n);
+    TOrder order(n);
     for (std::size_t i = 0; i < n; ++i)
       order[counts[static_cast<std::size_t>(addresses[i].PageId - low)]++] =
           static_cast<std::uint32_t>(i);
     return order;
   }
-  std::vector<std::uint32_t> order(n), spare(n);
+  TOrder order(n), spare(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
   for (int shift = 0; shift < 32; shift += 16) {
     std::vector<std::uint32_t> counts(65537, 0);
@@ -551,9 +556,9 @@ std::vector<std::uint32_t> ByPage(const std::vector<TBlockAddress>& addresses) {
 
 }  // namespace
 
-void TBlockManager::ReadBlocks(const std::vector<TBlockAddress>& addresses,
+void TBlockManager::ReadBlocks(std::span<const TBlockAddress> addresses,
                                const TBlockVisitor& visit) {
-  const std::vector<std::uint32_t> order = ByPage(addresses);
+  const TOrder order = ByPage(addresses);
   TPageGuard page;
   std::int32_t pageId = 0;
   // The pages of the next stretch are read ahead together (neighbours in the file with one

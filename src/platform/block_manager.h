@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -101,7 +102,7 @@ class TBlockManager {
   // position in addresses and its bytes, valid during the call only (no block: nullptr, 0).
   using TBlockVisitor =
       std::function<void(std::size_t index, const std::uint8_t* data, std::int32_t size)>;
-  void ReadBlocks(const std::vector<TBlockAddress>& addresses, const TBlockVisitor& visit);
+  void ReadBlocks(std::span<const TBlockAddress> addresses, const TBlockVisitor& visit);
 
   std::int32_t FirstPage() const noexcept { return FFirstPage; }
   // Called with the new first block page whenever it changes; the owner keeps it.

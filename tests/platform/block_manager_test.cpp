@@ -206,7 +206,7 @@ TEST(BlockManagerTest, DamagedSlotsOrFreedBlocksAreNeverReadAsData) {
   const TBlockAddress b = store.Blocks->AllocBlock(100);
   store.Blocks->FreeBlock(a);
   EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(a); }), kMsgFileDamaged);
-  EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlocks({b, a}, [](auto...) {}); }), kMsgFileDamaged);
+  EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlocks(std::vector<TBlockAddress>{b, a}, [](auto...) {}); }), kMsgFileDamaged);
   EXPECT_EQ(MessageOf([&] { store.Blocks->FreeBlock(a); }), kMsgFileDamaged);
   EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock({b.PageId, b.Offset + 2}); }), kMsgFileDamaged);
   {

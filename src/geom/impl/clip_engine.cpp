@@ -19,11 +19,6 @@ namespace {
 
 namespace CL = ClipperLib;
 
-// Integer units per millimetre: 0.1 micrometre, far below the tolerance, while buildings
-// kilometres across stay inside Clipper's fast 62-bit range.
-constexpr double kScale = 1e4;
-// Largest integer coordinate we hand to Clipper.
-constexpr double kMaxCoord = 1e15;
 // Output edges lie on their source chord within Clipper's rounding (half a unit each way).
 constexpr double kMatchUnits = 2.0;
 constexpr int kMaxArcPoints = 16384;
@@ -49,8 +44,7 @@ class TEngine {
         for (const TSeg& s : r.Edges)
           if (s.IsFinite()) box.Add(s.Box());
     FOrigin = box.IsEmpty() ? THVNVector2d{} : box.Center();
-    double extent = box.IsEmpty() ? 1.0 : std::max(box.Width(), box.Height()) * 0.5 + 1.0;
-    FScale = std::min(kScale, kMaxCoord / extent);
+    FScale = box.IsEmpty() ? kClipScale : ClipScaleFor(box);
     FChord = std::max(tol * 0.25, 2.0 / FScale);
     FSnapUnits = tol * FScale;
     FMatchUnits = std::max(kMatchUnits, FSnapUnits + kMatchUnits);
@@ -634,7 +628,7 @@ class TEngine {
 
   double FTol;
   mutable bool FFailed = false;
-  double FScale = kScale;
+  double FScale = kClipScale;
   double FChord = 0;
   double FSnapUnits = 0, FMatchUnits = kMatchUnits;
   THVNVector2d FOrigin;
@@ -666,7 +660,9 @@ bool SameRing(const TTaggedRing& a, const TTaggedRing& b, double tol) {
     return true;
   };
   for (std::size_t shift = 0; shift < n; ++shift) {
-    if (a.Edges[0].A.DistanceTo(b.Edges[shift].A) > tol) continue;
+    const THVNVector2d &p = a.Edges[0].A, &q = b.Edges[shift].A;
+    if (std::fabs(p.X - q.X) > tol || std::fabs(p.Y - q.Y) > tol) continue;  // far, cheaply
+    if (p.DistanceTo(q) > tol) continue;
     bool same = true;
     for (std::size_t k = 0; k < n && same; ++k) same = close(a.Edges[k], b.Edges[(k + shift) % n]);
     if (same) return true;
@@ -682,10 +678,11 @@ bool ClipCopy(const std::vector<TTaggedRing>& subject, const std::vector<TTagged
               TClipOp op, TClipFill fill, double tol, std::vector<TTaggedPolygon>& result) {
   if (fill != TClipFill::NonZero || subject.size() != 1 || clip.size() != 1) return false;
   const TTaggedRing& ring = subject[0];
+  if (!SameRing(ring, clip[0], tol)) return false;
   double area = AreaOfSegs(ring.Edges), perimeter = 0;
   for (const TSeg& s : ring.Edges) perimeter += s.Length();
   // A sliver or an outline that is not simple goes through the engine, which resolves it.
-  if (!(area > tol * perimeter) || !SameRing(ring, clip[0], tol) ||
+  if (!(area > tol * perimeter) ||
       THVNIntersectFunc2d::PolyValidState(PolygonOfSegs(ring.Edges), tol) !=
           TPolyValidState::Valid)
     return false;
@@ -835,7 +832,9 @@ std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
                                       TClipFill fill, double tol, bool* ok) {
   bool good = true;
   std::vector<TTaggedPolygon> r;
-  if (ClipCopy(subject, clip, op, fill, tol, r) || ClipOnChords(subject, clip, op, fill, tol, r, good)) {
+  if (ClipCopy(subject, clip, op, fill, tol, r) ||
+      ClipByCrossings(subject, clip, op, fill, tol, r) ||
+      ClipOnChords(subject, clip, op, fill, tol, r, good)) {
     // answered without running the shared arcs through the engine
   } else if (!subject.empty() || (op == TClipOp::Union && !clip.empty())) {
     TEngine engine(subject, clip, tol);

@@ -3,6 +3,7 @@
 // The Boolean engine behind the outline operations and the offset clean-up: tessellates
 // tagged rings, runs them through Clipper, and rebuilds exact edges from the tags.
 
+#include <algorithm>
 #include <vector>
 
 #include "geom/plane_seg.h"
@@ -23,6 +24,17 @@ struct TTaggedPolygon {
   double Area = 0;  // outer less holes
 };
 
+// Integer units per millimetre the engine hands to the clipping library (0.1 micrometre,
+// far below the tolerance), fewer where the outlines reach so far that the largest integer
+// coordinate would pass kClipMaxCoord (the library's fast 62-bit range).
+inline constexpr double kClipScale = 1e4;
+inline constexpr double kClipMaxCoord = 1e15;
+// The scale for outlines within box (not empty).
+inline double ClipScaleFor(const THVNBox2d& box) {
+  double extent = std::max(box.Width(), box.Height()) * 0.5 + 1.0;
+  return std::min(kClipScale, kClipMaxCoord / extent);
+}
+
 enum class TClipOp { Intersection, Union, Difference };
 // How a ring set's windings decide the inside: nonzero, or positive windings only (the
 // sign of a clockwise ring subtracts).
@@ -34,5 +46,11 @@ enum class TClipFill { NonZero, Positive };
 std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
                                       const std::vector<TTaggedRing>& clip, TClipOp op,
                                       TClipFill fill, double tol, bool* ok = nullptr);
+
+// subject op clip for one ring each, simple, straight-edged and in general position, by
+// walking their crossings; gives what ClipRings' engine gives (each ring may start at
+// another corner). False, result untouched, wherever it cannot vouch for that.
+bool ClipByCrossings(const std::vector<TTaggedRing>& subject, const std::vector<TTaggedRing>& clip,
+                     TClipOp op, TClipFill fill, double tol, std::vector<TTaggedPolygon>& result);
 
 }  // namespace geom::detail
