@@ -104,15 +104,29 @@ bool TGridControlCore::UserSetRowHeight(std::int32_t row, std::int32_t height) {
 }
 
 bool TGridControlCore::FocusCell(std::int32_t col, std::int32_t row, TMoveReason reason) {
+  return MoveCurrent(col, row, reason, false, 0);
+}
+
+bool TGridControlCore::MoveAndSelect(std::int32_t col, std::int32_t row, TMoveReason reason,
+                                     TShiftState shift) {
+  return MoveCurrent(col, row, reason, row >= FFixedRows, shift);
+}
+
+bool TGridControlCore::MoveCurrent(std::int32_t col, std::int32_t row, TMoveReason reason,
+                                   bool select, TShiftState shift) {
   if (col < 0 || col >= ColCount() || row < 0 || row >= FRowCount) return false;
   const TGridCoord old = FCurrent;
   const TGridCoord cell{col, row};
-  if (old == cell) return true;
+  if (old == cell) {
+    if (select) SelectCell(col, row, shift);
+    return true;
+  }
   if (FEditorMode && !HideEditor()) return false;
   if (FSource != nullptr && !FSource->BeforeMoveCurrent(old, cell, reason)) return false;
   FCurrent = cell;
   InvalidateRow(old.Y);
   InvalidateRow(cell.Y);
+  if (select) SelectCell(col, row, shift);
   if (FSource != nullptr) FSource->CurrentMoved(old, cell, reason);
   DoMakeCurrentVisible();
   return true;

@@ -45,7 +45,8 @@ class IGridControl {
 
   virtual std::int32_t Col() const = 0;
   virtual std::int32_t Row() const = 0;
-  // Moves the current cell; false when the owner or the editor's owner refused.
+  // Moves the current cell; false when the owner or the editor's owner refused. The selection
+  // stays as it is.
   virtual bool FocusCell(std::int32_t col, std::int32_t row, TMoveReason reason) = 0;
   // The first body row shown below the fixed rows.
   virtual std::int32_t TopRow() const = 0;
@@ -116,6 +117,11 @@ class TGridControlCore : public IGridControl {
   std::int32_t Row() const override { return FCurrent.Y; }
   TGridCoord Current() const { return FCurrent; }
   bool FocusCell(std::int32_t col, std::int32_t row, TMoveReason reason) override;
+  // A click or a key moves the current cell: once the move is allowed, a body or total cell is
+  // selected as SelectCell does with shift, and only then does the owner hear of the move, so
+  // its move handler sees the selection the move brought. A cell that already is current is
+  // only selected.
+  bool MoveAndSelect(std::int32_t col, std::int32_t row, TMoveReason reason, TShiftState shift);
   std::int32_t TopRow() const override;
   void SetTopRow(std::int32_t row) override;
   // The top row as an index among the shown body rows.
@@ -190,6 +196,9 @@ class TGridControlCore : public IGridControl {
   void EnsureTree() const;
 
  private:
+  // select: the cell is selected (with shift) between the move and the owner's report of it.
+  bool MoveCurrent(std::int32_t col, std::int32_t row, TMoveReason reason, bool select,
+                   TShiftState shift);
   void ClampCurrent();
   bool InUpdate() const { return FUpdateCount > 0; }
 

@@ -445,10 +445,7 @@ void TVPQWorkQtyTable<Bill>::CurrentMoved(const grids::TGridCoord& /*oldCell*/,
       level = index;
     }
   }
-  // The grid selects the new cell after the move: a row outside the selection stands alone.
-  auto rows = FLocate.GetSelectedRows();
-  if (std::find(rows.begin(), rows.end(), newCell.Y) == rows.end()) rows = {newCell.Y};
-  FLocate.SyncModelSelection(rows);
+  FLocate.SyncModelSelection(FLocate.GetSelectedRows());
 }
 
 // ---- interface ----

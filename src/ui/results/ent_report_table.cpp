@@ -1203,20 +1203,8 @@ std::int32_t TVPQEntReportQtyTable::FindCurrentQtyCol() {
 }
 
 void TVPQEntReportQtyTable::CurrentMoved(const grids::TGridCoord&, const grids::TGridCoord&,
-                                         grids::TMoveReason reason) {
+                                         grids::TMoveReason) {
   FQtyCol = FindCurrentQtyCol();
-  // The grid selects the cell a click or a key moved to only after the move: the models
-  // follow that selection rather than the one the move leaves behind.
-  if (reason == grids::TMoveReason::mrMouse || reason == grids::TMoveReason::mrKeyboard) {
-    FSyncOnSelection = true;
-    return;
-  }
-  SyncModelSelection(GetSelectedRows());
-  RefreshSum();
-}
-
-void TVPQEntReportQtyTable::SelectionChanged() {
-  if (!std::exchange(FSyncOnSelection, false)) return;
   SyncModelSelection(GetSelectedRows());
   RefreshSum();
 }

@@ -309,7 +309,6 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   void CurrentMoved(const grids::TGridCoord& oldCell, const grids::TGridCoord& newCell,
                     grids::TMoveReason reason) override;
   void DropDownListSelected(std::int32_t col, std::int32_t row, const std::string& item) override;
-  void SelectionChanged() override;
   void EditButtonClick(std::int32_t col, std::int32_t row) override;
   bool MouseDown(grids::TMouseButton button, grids::TShiftState shift, std::int32_t x,
                  std::int32_t y, std::int32_t col, std::int32_t row) override;
@@ -360,7 +359,6 @@ class TVPQEntReportQtyTable : public grids::IGridCellSource {
   std::array<bool, 7> FFinishFlags{};
   TVPQGridLevel FSelectionLevel = TVPQGridLevel::glNone;
   std::int32_t FLastExpandedRow = -1;
-  bool FSyncOnSelection = false;  // a move by mouse or key waits for the grid's selection
   std::unordered_map<std::string, std::unique_ptr<results::TVPQFilterParamsContainer>> FFilters;
   std::unordered_map<std::string, std::unique_ptr<results::TVPQSortParamsContainer>> FSorts;
   results::TVPQFilterDescriptionContainer FDescriptions;

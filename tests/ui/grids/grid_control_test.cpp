@@ -4,6 +4,7 @@
 
 #include "platform/zeb_exception.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,18 @@ class TTreeSource : public IGridCellSource {
     log.push_back((expanded ? "expand " : "collapse ") + std::to_string(row));
   }
   bool QueryColWidthChanged(std::int32_t, std::int32_t) override { return !refuseWidth; }
+  // The selection and move reports in order, and the selection the owner could read at the move.
+  void SelectionChanged() override { reports.push_back("selection"); }
+  void CurrentMoved(const TGridCoord&, const TGridCoord& to, TMoveReason) override {
+    reports.push_back("moved " + std::to_string(to.X) + "," + std::to_string(to.Y));
+    seenAtMove.clear();
+    for (std::int32_t i = 0; selections != nullptr && i < selections->Count(); ++i) {
+      seenAtMove.push_back(selections->Item(i).Rect);
+    }
+  }
+  TSelections* selections = nullptr;
+  std::vector<std::string> reports;
+  std::vector<TGridRect> seenAtMove;
 };
 
 class GridControl : public ::testing::Test {
@@ -132,6 +145,53 @@ TEST_F(GridControl, BeforeMoveVetoKeepsTheCurrentCell) {
   EXPECT_FALSE(grid.FocusCell(3, 5, TMoveReason::mrMouse));
   EXPECT_EQ(grid.Current(), (TGridCoord{0, 0}));
   EXPECT_FALSE(grid.FocusCell(7, 5, TMoveReason::mrMouse));  // outside the grid
+}
+
+TEST_F(GridControl, AClickOrKeyMoveShowsTheOwnerTheSelectionItBrought) {
+  source.selections = &grid.Selections();
+  const TGridRect start{2, 3, 2, 3};
+  struct TCase {
+    const char* name;
+    TGridCoord to;
+    TShiftState shift;
+    bool veto;
+    bool moved;                     // the owner heard of a move
+    std::vector<TGridRect> ranges;  // the selection afterwards (and at the move when it moved)
+  } const cases[] = {
+      {"plain", {3, 5}, 0, false, true, {{3, 5, 3, 5}}},
+      {"shift stretches from the anchor", {2, 5}, kSsShift, false, true, {{2, 3, 2, 5}}},
+      {"ctrl adds a range", {3, 5}, kSsCtrl, false, true, {start, {3, 5, 3, 5}}},
+      {"into the total row", {2, 9}, 0, false, true, {{2, 9, 2, 9}}},
+      {"into the filter row: no selection", {2, 1}, 0, false, true, {start}},
+      {"refused: nothing changes", {3, 5}, 0, true, false, {start}},
+      {"the current cell is only selected", {2, 3}, kSsCtrl, false, false, {start, start}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    source.vetoMove = false;
+    grid.FocusCell(2, 3, TMoveReason::mrProgram);
+    grid.SelectCell(2, 3, 0);
+    source.reports.clear();
+    source.seenAtMove.clear();
+    source.vetoMove = c.veto;
+    EXPECT_EQ(grid.MoveAndSelect(c.to.X, c.to.Y, TMoveReason::mrMouse, c.shift), !c.veto);
+    std::vector<TGridRect> now;
+    for (std::int32_t i = 0; i < grid.Selections().Count(); ++i) {
+      now.push_back(grid.Selections().Item(i).Rect);
+    }
+    EXPECT_EQ(now, c.ranges);
+    const auto moved = std::find_if(source.reports.begin(), source.reports.end(),
+                                    [](const std::string& e) { return e.rfind("moved", 0) == 0; });
+    EXPECT_EQ(moved != source.reports.end(), c.moved);
+    if (c.moved) {
+      EXPECT_EQ(source.seenAtMove, c.ranges);
+      EXPECT_EQ(source.reports.back(), *moved);  // the selection was reported before the move
+    }
+  }
+  // A move by the program leaves the selection alone.
+  grid.SelectCell(2, 3, 0);
+  grid.FocusCell(3, 6, TMoveReason::mrProgram);
+  EXPECT_EQ(source.seenAtMove, std::vector<TGridRect>{start});
 }
 
 TEST_F(GridControl, SelectionsAreRangeLists) {

@@ -760,11 +760,9 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
       cell.Y < FixedRows() - FixedEditRows() || cell.X < FixedCols() - FixedEditCols();
   if (header) return;
   const bool wasCurrent = Current() == cell;
-  if (!FocusCell(cell.X, cell.Y, TMoveReason::mrMouse)) return;
-  if (cell.Y >= FixedRows()) {
-    SelectCell(cell.X, cell.Y, static_cast<TShiftState>(ShiftOf(event->modifiers()) & ~kSsAlt));
-    FDrag = TDrag::Select;
-  }
+  const auto shift = static_cast<TShiftState>(ShiftOf(event->modifiers()) & ~kSsAlt);
+  if (!MoveAndSelect(cell.X, cell.Y, TMoveReason::mrMouse, shift)) return;
+  if (cell.Y >= FixedRows()) FDrag = TDrag::Select;
   if (wasCurrent && CanEditCell(cell.X, cell.Y)) ShowEditor();
 }
 
@@ -849,14 +847,8 @@ void TMirokViewGrid::MoveBy(int dx, int dy, Qt::KeyboardModifiers modifiers) {
     if (next < 0 || next < FixedRows() - FixedEditRows()) break;
     row = next;
   }
-  if (!FocusCell(col, row, TMoveReason::mrKeyboard)) return;
-  if (IsBodyRow(row) || row >= FirstTotalRow()) {
-    if (modifiers & Qt::ShiftModifier) {
-      ExtendSelection(col, row);
-    } else {
-      SelectCell(col, row, 0);
-    }
-  }
+  // Shift stretches the last range from its anchor; other keys start a new selection.
+  MoveAndSelect(col, row, TMoveReason::mrKeyboard, (modifiers & Qt::ShiftModifier) ? kSsShift : 0);
 }
 
 void TMirokViewGrid::keyPressEvent(QKeyEvent* event) {

@@ -245,6 +245,13 @@ class TDemoSource : public IGridCellSource {
   }
   bool QueryColWidthChanged(std::int32_t col, std::int32_t) override { return col != refusedCol; }
   void SelectionChanged() override { ++selectionChanges; }
+  void CurrentMoved(const TGridCoord&, const TGridCoord& to, TMoveReason) override {
+    TMove move{to, {}};
+    for (std::int32_t i = 0; grid != nullptr && i < grid->Selections().Count(); ++i) {
+      move.selection.push_back(grid->Selections().Item(i).Rect);
+    }
+    moves.push_back(move);
+  }
   bool KeyDown(std::uint16_t& key, TShiftState) override {
     log.push_back("key " + std::to_string(key));
     return key == 46;  // Delete clears cells here
@@ -255,6 +262,13 @@ class TDemoSource : public IGridCellSource {
     return false;
   }
 
+  // A reported move and the selection the owner could read then.
+  struct TMove {
+    TGridCoord to;
+    std::vector<TGridRect> selection;
+    friend bool operator==(const TMove&, const TMove&) = default;
+  };
+
   std::set<std::pair<int, int>> asked;
   std::map<std::pair<int, int>, std::string> values;
   std::vector<std::string> log;
@@ -264,6 +278,7 @@ class TDemoSource : public IGridCellSource {
   bool allowFill = true;
   int refusedCol = -1;
   int selectionChanges = 0;
+  std::vector<TMove> moves;
   TMirokViewGrid* grid = nullptr;
 
  private:

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
+#include <functional>
 
 #include "ui/grids/gui/demo_source.h"
 #include "ui/grids/gui/inplace_edit.h"
@@ -229,6 +230,49 @@ TEST_F(ViewGrid, ClicksSelectRangesAndReportThem) {
   EXPECT_EQ(selections.Item(1).Rect, (TGridRect{kDiff, a + 4, kDiff, a + 4}));
   EXPECT_EQ(selections.Item(2).Rect, (TGridRect{kRate, a + 5, kReason, a + 6}));
   EXPECT_GE(source.selectionChanges, 4);
+}
+
+TEST_F(ViewGrid, ClicksAndArrowKeysSelectBeforeTheMoveIsReported) {
+  const int a = kFixedRows + 1;
+  struct TStep {
+    const char* name;
+    std::function<void()> act;
+    TGridCoord to;
+    std::vector<TGridRect> selection;
+  } const steps[] = {
+      {"click", [&] { Click(kQtyA, a); }, {kQtyA, a}, {{kQtyA, a, kQtyA, a}}},
+      {"down",
+       [&] { QTest::keyClick(&grid, Qt::Key_Down); },
+       {kQtyA, a + 1},
+       {{kQtyA, a + 1, kQtyA, a + 1}}},
+      {"shift+down",
+       [&] { QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier); },
+       {kQtyA, a + 2},
+       {{kQtyA, a + 1, kQtyA, a + 2}}},
+      {"right",
+       [&] { QTest::keyClick(&grid, Qt::Key_Right); },
+       {kNoteA, a + 2},
+       {{kNoteA, a + 2, kNoteA, a + 2}}},
+      {"ctrl+click",
+       [&] { Click(kDiff, a + 4, Qt::ControlModifier); },
+       {kDiff, a + 4},
+       {{kNoteA, a + 2, kNoteA, a + 2}, {kDiff, a + 4, kDiff, a + 4}}},
+      {"up into the filter row",
+       [&] {
+         grid.FocusCell(kQtyA, kFixedRows, TMoveReason::mrProgram);
+         grid.SelectCell(kQtyA, kFixedRows, 0);
+         QTest::keyClick(&grid, Qt::Key_Up);
+       },
+       {kQtyA, kTitleRows},
+       {{kQtyA, kFixedRows, kQtyA, kFixedRows}}},
+  };
+  grid.setFocus();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    ASSERT_FALSE(source.moves.empty());
+    EXPECT_EQ(source.moves.back(), (TDemoSource::TMove{step.to, step.selection}));
+  }
 }
 
 TEST_F(ViewGrid, AFillDragAsksBeforeItFills) {

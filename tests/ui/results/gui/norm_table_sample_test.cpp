@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <cstdlib>
 
 #include "compare/collect_calc.h"
@@ -107,6 +108,39 @@ TEST_F(NormTableOnSample, TheNormTableSelectsInTheProjectsTakeoffModels) {
   table.GetLocatedKeys(lines, true);
   EXPECT_EQ(lines, (std::vector<std::string>{std::to_string(edoA->GetEDOID()), name, name, "",
                                              "", "0"}));
+}
+
+// Arrow keys through the real grid: each row the user arrives at selects its own drawn
+// elements, never those of the row just left.
+TEST_F(NormTableOnSample, ArrowKeysSelectTheRowArrivedAt) {
+  const Strings names{"KL1-0-0x", "KZ1-0-0"};
+  FillNormRows(names);
+  TVPQNormQtyFrame frame(Owner, Project);
+  frame.Table().ExpandTo(7);
+  auto* grid = frame.ViewGrid();
+  Owner->resize(1300, 400);
+  frame.Widget()->resize(Owner->size());
+  Owner->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Owner));
+  std::vector<std::int32_t> edoRows;
+  for (std::int32_t row = grid->FixedRows(); row < grid->RowCount(); ++row)
+    if (frame.Table().RowAt(row)->Level == TVPQGridLevel::glEDO) edoRows.push_back(row);
+  ASSERT_EQ(edoRows.size(), names.size());
+  ASSERT_GT(edoRows[1] - edoRows[0], 1);  // the second element's own rows lie between
+  const auto expectSelected = [&](const std::string& name) {
+    for (bool sideA : {true, false}) {
+      auto& selected = *Side(sideA).GetEDOContainer()->GetSelSetService();
+      ASSERT_EQ(selected.GetCount(), 1) << name;
+      EXPECT_EQ(selected.GetItem(0), FindEdo(sideA, name)) << name;
+    }
+  };
+  const QRect cell = grid->CellRect(TVPQNormQtyTable::bcDiff, edoRows[1]);
+  ASSERT_FALSE(cell.isEmpty());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  expectSelected(names[1]);
+  for (int i = 0; i < 20 && grid->Row() > edoRows[0]; ++i) QTest::keyClick(grid, Qt::Key_Up);
+  ASSERT_EQ(grid->Row(), edoRows[0]);
+  expectSelected(names[0]);
 }
 
 }  // namespace
