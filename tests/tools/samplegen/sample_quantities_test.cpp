@@ -14,32 +14,32 @@ namespace {
 constexpr int kWall = 0, kDoor = 4, kWindow = 5, kWallFaceFinish = 36, kSkirting = 38;
 
 TSampleElement Line(int key, int type, int parent, TPoint a, TPoint b, const std::string& top) {
-  TSampleElement e;
-  e.Key = key;
-  e.TypeID = type;
-  e.ParentKey = parent;
-  e.Kind = TShapeKind::Line;
-  e.Points = {a, b};
-  e.Geo = {{"Thickness", type == kWall ? "200" : "20"}, {"StartPtTopElev", top}};
-  return e;
+  return {.Key = key,
+          .TypeID = type,
+          .Name = {},
+          .Kind = TShapeKind::Line,
+          .Points = {a, b},
+          .ParentKey = parent,
+          .Geo = {{"Thickness", type == kWall ? "200" : "20"}, {"StartPtTopElev", top}},
+          .Mxt = {}};
 }
 
 TSampleElement Opening(int key, int type, int host, TPoint at, double width, double height,
                        double sill) {
-  TSampleElement e;
-  e.Key = key;
-  e.TypeID = type;
-  e.ParentKey = host;
-  e.Points = {at};
-  e.Geo = {{"OpeningWidth", std::to_string(width)},
-           {"OpeningHeight", std::to_string(height)},
-           {"AboveFloorHeight", std::to_string(sill)}};
-  return e;
+  return {.Key = key,
+          .TypeID = type,
+          .Name = {},
+          .Points = {at},
+          .ParentKey = host,
+          .Geo = {{"OpeningWidth", std::to_string(width)},
+                  {"OpeningHeight", std::to_string(height)},
+                  {"AboveFloorHeight", std::to_string(sill)}},
+          .Mxt = {}};
 }
 
 // A storey of 3 m. Wall 1 (6 m along y = 0) holds a door 900 x 2100 centred at x = 1000 and
-// a window 1500 x 1500 over a 900 sill centred at x = 4000; wall 2 beside it has none; the low
-// wall 3 (top 1.1 m) a window whose upper 1.3 m rise above it.
+// a window 1500 x 1500 over a 900 sill centred at x = 4000; wall 4 beside it has none; the low
+// wall 5 (top 1.1 m) a window whose upper 1.3 m rise above it.
 TSamplePlan Storey() {
   TSamplePlan plan;
   plan.Floors = {{1, "1", "首层", 0, 3.0, 1}};
@@ -54,7 +54,7 @@ TSamplePlan Storey() {
       Line(7, kWallFaceFinish, 1, {500, 100}, {3000, 100}, "层顶标高"),
       // The skirting (150) from the door's middle on: half the door; the window lies above it.
       Line(8, kSkirting, 1, {1000, 100}, {5000, 100}, "层底标高+0.15"),
-      // A finish on wall 2 over the same stretch keeps all its area.
+      // A finish on wall 4 over the same stretch keeps all its area.
       Line(9, kWallFaceFinish, 4, {500, 2900}, {3000, 2900}, "层顶标高"),
   };
   return plan;
