@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "compare/collect_calc.h"
@@ -236,6 +238,53 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
   ASSERT_TRUE(room);
   EXPECT_EQ(EDOReason(*room), "属性[地]");
   EXPECT_EQ(room->GetFirstRecord()->Reason, "");
+}
+
+// Masonry and the finishes on it are measured less the doors and windows in them, on both
+// sides alike, so the thicker wall differs by its thickness only. The building (bay 4.2 m):
+// floor 1 (3.6 m) has seven 4.2 m walls of 0.24 with three doors 1.0 x 2.1 and two windows
+// 1.5 x 1.5; floor 2 (3.0 m, counted twice) seven such walls with two windows and a low wall
+// 8.4 x 1.1 x 0.2. B draws Q-南1 (a door in it) 0.37 thick. The office's four wall finishes
+// (3.96 m each, up to 3.6) lose the two windows and the door of its walls; its skirting
+// (0.15) runs under a window only.
+TEST_F(ComparisonRun, WallsAndTheirFinishesAreMeasuredLessTheirOpenings) {
+  RunAll();
+  const double wallA = (7 * 4.2 * 3.6 - 3 * 1.0 * 2.1 - 2 * 1.5 * 1.5) * 0.24 +
+                       2 * ((7 * 4.2 * 3.0 - 2 * 1.5 * 1.5) * 0.24 + 8.4 * 1.1 * 0.2);
+  const double southWall = 4.2 * 3.6 - 1.0 * 2.1;
+  const struct {
+    const char* Code;
+    double Audit, Submitted;
+  } bills[] = {
+      {"010402001001", wallA, wallA + southWall * (0.37 - 0.24)},
+      {"011201001001", 4 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1,
+       4 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1},
+      {"011105001001", 3.96 * 0.15, 3.96 * 0.15},
+  };
+  auto& rows = Pool().Array(TVPQPoolArray::Bill);
+  for (const auto& c : bills) {
+    int found = 0;
+    for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+      const auto& b = *rows.Item<TVPQBillCompareWorkQtyRecord>(i);
+      if (b.Code != c.Code) continue;
+      ++found;
+      EXPECT_NEAR(b.AuditQty, c.Audit, 1e-9) << c.Code;
+      EXPECT_NEAR(b.SubmittedQty, c.Submitted, 1e-9) << c.Code;
+    }
+    EXPECT_EQ(found, 1) << c.Code;
+  }
+  // The thicker wall's own row: the same area, the volume through each side's thickness.
+  for (bool isBill : {true, false}) {
+    const auto* wall = Element(isBill, "墙", "Q-南1");
+    ASSERT_TRUE(wall);
+    std::map<std::string, std::pair<double, double>> qtys;
+    for (const auto& item : wall->Records)
+      qtys[item->Rec.QtyKey] = {item->Rec.AuditQty, item->Rec.SubmittedQty};
+    EXPECT_NEAR(qtys["MJ"].first, southWall, 1e-9);
+    EXPECT_NEAR(qtys["MJ"].second, southWall, 1e-9);
+    EXPECT_NEAR(qtys["TJ"].first, southWall * 0.24, 1e-9);
+    EXPECT_NEAR(qtys["TJ"].second, southWall * 0.37, 1e-9);
+  }
 }
 
 // With each element's work sums on its own work items, A and B share their bill rows: the

@@ -148,7 +148,14 @@ TEST_F(WorkItemReasons, PlantedBillRowsGetTheirReasonsAndTheOtherSidesCandidates
        {{"010502001001", 0.5 * 0.5 * 3.6, 0.5 * 0.5 * 3.6, "", false, ""},
         {"011701001001", 1, 1, "", false, ""}},
        ""},
+      // A wall without door or window: its whole volume.
       {"Q1-1-0y", kWall, {{"010402001001", 4.2 * 0.24 * 3.6, 4.2 * 0.24 * 3.6, "", false, ""}}, ""},
+      // A wall with a door 1.0 x 2.1 in it: less the door.
+      {"Q1-2-0y",
+       kWall,
+       {{"010402001001", (4.2 * 3.6 - 1.0 * 2.1) * 0.24, (4.2 * 3.6 - 1.0 * 2.1) * 0.24, "", false,
+         ""}},
+       ""},
   };
   for (const auto& c : cases) Check<true>(*pool, c);
 }

@@ -142,6 +142,48 @@ TSampleQuantity Times(const char* code, const TSampleQuantity& main,
   return q;
 }
 
+// What an opening takes out of a face along a line (a wall's axis, or a finish laid on the
+// wall): its width between the line's ends times its height between the face's bottom (the
+// storey's) and top, in metres.
+struct TCut {
+  double Width = 0, Height = 0;
+};
+
+// The cuts of the openings (doors, windows, wall openings) standing in the wall of hostKey,
+// on the face of element whose top lies top metres above the storey's bottom. Openings are
+// centred on their insertion point.
+std::vector<TCut> OpeningCuts(const TSampleElement& element, int hostKey, const TSamplePlan& plan,
+                              double top) {
+  std::vector<TCut> cuts;
+  if (hostKey == 0 || element.Points.size() < 2) return cuts;
+  const TPoint a = element.Points[0], b = element.Points[1];
+  const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+  if (length == 0) return cuts;
+  for (const auto& opening : plan.Elements) {
+    if (opening.ParentKey != hostKey || opening.Kind != TShapeKind::Point ||
+        !opening.Geo.count("OpeningWidth"))
+      continue;
+    const TPoint p = opening.Points.at(0);
+    const double along = ((p.X - a.X) * (b.X - a.X) + (p.Y - a.Y) * (b.Y - a.Y)) / length;
+    const double half = Millimetres(opening, "OpeningWidth") / 2;
+    const double width = (std::min(length, along + half) - std::max(0.0, along - half)) / 1000;
+    const double sill = Millimetres(opening, "AboveFloorHeight") / 1000;
+    const double height =
+        std::min(top, sill + Millimetres(opening, "OpeningHeight") / 1000) - std::max(0.0, sill);
+    if (width > 0 && height > 0) cuts.push_back({width, height});
+  }
+  return cuts;
+}
+
+// An area less the cuts, each written into its text as "-width*height".
+TSampleQuantity Less(TSampleQuantity area, const std::vector<TCut>& cuts) {
+  for (const TCut& cut : cuts) {
+    area.Value -= cut.Width * cut.Height;
+    area.Expression += "-" + Fixed3(cut.Width) + "*" + Fixed3(cut.Height);
+  }
+  return area;
+}
+
 }  // namespace
 
 std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
@@ -155,13 +197,18 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
   std::vector<TSampleQuantity> quantities;
   switch (element.TypeID) {
     case kWall:
-    case kParapet:
+    case kParapet: {
+      // Masonry loses its openings through its thickness.
       if (!element.Geo.count("Thickness")) break;
-      if (element.TypeID == kWall)
-        quantities.push_back(Times("MJ", main, {HeightOf(element, height)}));
-      quantities.push_back(Times(
-          "TJ", main, {Millimetres(element, "Thickness") / 1000, HeightOf(element, height)}));
+      const double top = HeightOf(element, height);
+      const double thickness = Millimetres(element, "Thickness") / 1000;
+      const auto cuts = OpeningCuts(element, element.Key, plan, top);
+      const TSampleQuantity area = Less(Times("MJ", main, {top}), cuts);
+      if (element.TypeID == kWall) quantities.push_back(area);
+      quantities.push_back(cuts.empty() ? Times("TJ", main, {thickness, top})
+                                        : Times("TJ", area, {thickness}));
       break;
+    }
     case kBeam:
       quantities.push_back(Times("TJ", main, {width, depth}));
       quantities.push_back(Times("MB", main, {width + 2 * depth}));
@@ -191,9 +238,13 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       break;
     }
     case kWallFaceFinish:
-    case kSkirting:
-      quantities.push_back(Times("MJ", main, {HeightOf(element, height)}));
+    case kSkirting: {
+      // A finish covers one side of its wall: it loses the part of each opening in its face.
+      const double top = HeightOf(element, height);
+      quantities.push_back(
+          Less(Times("MJ", main, {top}), OpeningCuts(element, element.ParentKey, plan, top)));
       break;
+    }
     default:
       break;
   }

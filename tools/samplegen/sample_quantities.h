@@ -33,9 +33,11 @@ struct TSampleQuantity {
 TSampleQuantity QuantityOf(const TSampleElement& element);
 // The further report quantities an element's properties decide, from its shape's quantity
 // main (so a quantity computed with another expression carries into them): a wall's volume
-// ("TJ") and area ("MJ") up to its top, a beam's, column's and slab's volume and formwork area
-// ("MB"), an opening's area ("DKMJ"), a tiled floor finish's block area ("KLMJ"), a wall
-// finish's and a skirting's area. The type's bill item books one of them.
+// ("TJ") and area ("MJ") up to its top less the doors, windows and openings in it, a beam's,
+// column's and slab's volume and formwork area ("MB"), an opening's area ("DKMJ"), a tiled
+// floor finish's block area ("KLMJ"), a wall finish's and a skirting's area less the part of
+// its wall's openings that lies in its face. Each deduction shows in the expression text
+// ("(4.200*3.600-1.000*2.100)*0.240"). The type's bill item books one of them.
 std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
                                                   const TSamplePlan& plan,
                                                   const TSampleQuantity& main);

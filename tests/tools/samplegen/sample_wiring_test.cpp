@@ -1,6 +1,7 @@
 // The element model on the generated sample, set up as the program sets it up: reference-name
-// elevation texts have their values, walls lose their openings with the shipped dictionaries,
-// and a composite deleted and brought back by undo keeps its members.
+// elevation texts have their values, walls lose their openings with the shipped dictionaries
+// (as the quantities booked for them do), and a composite deleted and brought back by undo
+// keeps its members.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@
 #include "model/param/element_section_builder.h"
 #include "platform/command_log.h"
 #include "platform/zeb_classes.h"
+#include "projects/qty_store.h"
+#include "samplegen/sample_quantities.h"
 #include "samplegen/sample_side.h"
 
 namespace mxt::test {
@@ -161,6 +164,33 @@ TEST_F(SampleWiring, EveryWallLosesItsOpeningsWithTheShippedDictionaries) {
     walls += doors > 0;
   }
   EXPECT_GE(walls, 3);
+}
+
+// What the sample books for a wall is what its body less its openings measures: the volume,
+// and the area times the thickness, on both sides (B's thicker wall among them).
+TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
+  for (const char* side : {"A", "B"}) {
+    SCOPED_TRACE(side);
+    Open(side);
+    auto store = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(samplegen::kSampleSoftwareVersion);
+    store->Open((Sample() / side / "ProjData.Qty").string());
+    int walls = 0, opened = 0;
+    for (TMXTElementDrawObj* wall : All(Side->Container())) {
+      if (wall->GetElementTypeID() != kWall) continue;
+      std::map<std::string, double> booked;
+      for (const auto& r : store->GetReportQty(true, wall->GetEDOID())) booked[r.Code] = r.Quantity;
+      const double volume = Volume(*wall, false) / 1e9;
+      const double thickness = wall->GetPropValues()->GetFloat("Thickness") / 1000;
+      EXPECT_NEAR(booked["TJ"], volume, 1e-6) << NameOf(*wall);
+      EXPECT_NEAR(booked["MJ"] * thickness, volume, 1e-6) << NameOf(*wall);
+      ++walls;
+      opened += Volume(*wall, true) / 1e9 - volume > 0.1;
+    }
+    store->Close();
+    EXPECT_GT(walls, 10);
+    EXPECT_EQ(opened, 7);  // three doors and two windows on floor 1, two windows on floor 2
+    Side.reset();
+  }
 }
 
 // The sample opened on an undoable model with a command log: a composite made of a sample
