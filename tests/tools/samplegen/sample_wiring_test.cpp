@@ -42,7 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWall = 0, kDoor = 4, kWindow = 5, kSwingWin = 10, kRoom = 32;
+constexpr int kWall = 0, kDoor = 4, kWindow = 5, kRoom = 32;
 
 const fs::path& BinDir() {
   static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
@@ -88,12 +88,19 @@ double Volume(TMXTElementDrawObj& edo, bool plain) {
 class SampleWiring : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Composite classes come with their element families; swing windows stand in for one.
+    // Composite classes come with their element families, which are not built here: a type
+    // without a class of its own stands in for one. The registry is shared by the whole
+    // process and the first registration of a type wins, so the type is looked for after
+    // the built-in classes are in, whichever test ran first.
+    MXTElementModelStartup::Initialize();
+    for (int id = 0; id < 125 && CompositeType < 0; ++id)
+      if (!MXTElementDrawObj::EDOClassOfType(id)) CompositeType = id;
+    ASSERT_GE(CompositeType, 0);
     MXTElementDrawObj::RegisterEDOClass(
         MXTElementDrawObj::EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"),
-        kSwingWin);
-    MXTElementModelStartup::Initialize();
+        CompositeType);
   }
+  static inline int CompositeType = -1;
   static void TearDownTestSuite() { fs::remove_all(Sample()); }
 
   void Open(const std::string& side) {
@@ -211,12 +218,14 @@ TEST_F(SampleWiring, UndoingACompositeDeletionRestoresItWithItsMembers) {
   auto container = std::make_unique<TMXTEDOContainer>(source, true, nullptr, "", nullptr);
   auto wiring = std::make_unique<TMXTModelWiring>(model, *container, log);
 
-  // A swing-window type and its element row: the sample draws none.
+  // The composite's type and its element row: the sample draws none.
   auto types = model->FindTable("Business.ElementTypeDict");
-  auto type = types->NewRecord();
-  type->SetID(kSwingWin);
-  type->SetValue("Code", base::Variant("SwingWin"));
-  types->Append(type);
+  if (!types->ByID(CompositeType)) {
+    auto type = types->NewRecord();
+    type->SetID(CompositeType);
+    type->SetValue("Code", base::Variant("Composite"));
+    types->Append(type);
+  }
   TMXTElementDrawObj *door = nullptr, *window = nullptr;
   for (TMXTElementDrawObj* edo : All(*container)) {
     if (!door && edo->GetElementTypeID() == kDoor && edo->GetParentEDO()) door = edo;
@@ -226,7 +235,7 @@ TEST_F(SampleWiring, UndoingACompositeDeletionRestoresItWithItsMembers) {
   TMXTElementDrawObj* wall = door->GetParentEDO();
   auto elements = model->FindTable("Business.Element");
   auto row = elements->NewRecord();
-  row->SetValue("ElementTypeID", base::Variant(kSwingWin));
+  row->SetValue("ElementTypeID", base::Variant(CompositeType));
   row->SetValue("FloorID", base::Variant(door->GetFloorID()));
   row->SetValue("Description", base::Variant("PC-1"));
   const std::int32_t elementID = elements->Append(row)->ID();
@@ -241,7 +250,7 @@ TEST_F(SampleWiring, UndoingACompositeDeletionRestoresItWithItsMembers) {
     window->SetCompositeParent(composite);
   }
   auto* members = dynamic_cast<TMXTCompositeElementEDO*>(composite);
-  ASSERT_NE(members, nullptr) << "another class was registered for swing windows first";
+  ASSERT_NE(members, nullptr) << "another class was registered for the composite's type first";
   ASSERT_EQ(members->GetMemberCount(), 2);
   const std::int32_t compositeID = composite->GetEDOID(), doorID = door->GetEDOID(),
                      windowID = window->GetEDOID();
