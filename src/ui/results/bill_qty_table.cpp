@@ -718,6 +718,8 @@ void TVPQWorkQtyTable<Bill>::OpenAncestors(std::int32_t row) {
   }
 }
 
+// The current cell goes to the nearest row still shown of the last selected record and its
+// ancestors; the models then take the selection the rebuild put back (or the current row).
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::RestoreCurrentRow() {
   const auto& rows = Rows();
