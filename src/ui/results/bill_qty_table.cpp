@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "base/dialogs.h"
 #include "base/exception.h"
@@ -321,6 +322,7 @@ void TVPQWorkQtyTable<Bill>::DropDownListSelected(std::int32_t col, std::int32_t
                                             const std::string& item) {
   if (col != bcReason) return;
   VPQResultTable::Guarded([&] {
+    KeepSelection();
     FReasonFilterOn = !base::SameText(item, kNoReasonFilter);
     FReasonText = item;
     ApplyFiltersAndRebuild();
@@ -564,6 +566,9 @@ void TVPQWorkQtyTable<Bill>::EndReload() {
   FSortDirection = TVPQSortDirection::sdNone;
   FMarkFilterOn = false;
   FLastRow = -1;
+  // The rows of the run before are gone, and so is what was selected among them.
+  FKeptSelection.clear();
+  FSelectedChain.clear();
   try {
     RefreshCollapsed();
   } catch (...) {
@@ -586,6 +591,7 @@ void TVPQWorkQtyTable<Bill>::RemoveUndoListener() {
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::ReloadAfterUndo(void* /*sender*/) {
   VPQResultTable::Guarded([&] {
+    KeepSelection();
     if (Bill)
       TVPQInitRecord::ResetBillRecords(FPool);
     else
@@ -617,6 +623,36 @@ void TVPQWorkQtyTable<Bill>::LoadEntries() {
 }
 
 template <bool Bill>
+void TVPQWorkQtyTable<Bill>::KeepSelection() {
+  FKeptSelection.clear();
+  const auto& selections = FGrid.Selections();
+  for (int i = 0; i < selections.Count(); ++i) {
+    const auto& [kind, rect] = selections.Item(i);
+    for (std::int32_t row = rect.Top; row <= rect.Bottom; ++row)
+      if (const TRow* r = RowAt(row))
+        FKeptSelection.push_back({kind, rect.Left, rect.Right, r->Level, r->RowKeyRef()});
+  }
+}
+
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::PutBackSelection() {
+  auto& selections = FGrid.Selections();
+  selections.Clear();
+  FLocate.ForgetSelection();
+  if (FKeptSelection.empty()) return;
+  // The first row of a level and key wins, as when a saved selection is looked up.
+  std::map<std::pair<TVPQGridLevel, std::string_view>, std::int32_t> byKey;
+  const auto& rows = Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    byKey.try_emplace({rows[i].Level, rows[i].RowKeyRef()},
+                      static_cast<std::int32_t>(i) + FGrid.FixedRows());
+  for (const TKeptRow& kept : FKeptSelection)
+    if (const auto found = byKey.find({kept.Level, kept.Key}); found != byKey.end())
+      selections.Add({kept.Kind, {kept.Left, found->second, kept.Right, found->second}});
+  FKeptSelection.clear();
+}
+
+template <bool Bill>
 void TVPQWorkQtyTable<Bill>::RebuildRows() {
   FGrid.SetFixedEditRows(0);
   FRebuilding = true;
@@ -640,6 +676,7 @@ void TVPQWorkQtyTable<Bill>::RebuildRows() {
   LoadEntries();
   FGrid.SetFixedRows(GetColInfos()->GetFixedRowCount());
   FGrid.SetRowCount(static_cast<std::int32_t>(Rows().size()) + FGrid.FixedRows());
+  PutBackSelection();
   FLastRow = -1;
 }
 
@@ -681,18 +718,22 @@ void TVPQWorkQtyTable<Bill>::OpenAncestors(std::int32_t row) {
   }
 }
 
+// The current cell goes to the nearest row still shown of the last selected record and its
+// ancestors; the models then take the selection the rebuild put back (or the current row).
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::RestoreCurrentRow() {
   const auto& rows = Rows();
-  for (const void* record : FSelectedChain) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].Record != record) continue;
-      const std::int32_t row = static_cast<std::int32_t>(i) + FGrid.FixedRows();
-      OpenAncestors(row);
-      FGrid.FocusCell(bcDiff, row, grids::TMoveReason::mrProgram);
-      return;
-    }
+  const auto current = [&]() -> std::int32_t {
+    for (const void* record : FSelectedChain)
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].Record == record) return static_cast<std::int32_t>(i) + FGrid.FixedRows();
+    return -1;
+  }();
+  if (current >= 0) {
+    OpenAncestors(current);
+    FGrid.FocusCell(bcDiff, current, grids::TMoveReason::mrProgram);
   }
+  FLocate.SyncModelSelection(FLocate.GetSelectedRows());
 }
 
 // ---- commands ----
@@ -705,6 +746,7 @@ void TVPQWorkQtyTable<Bill>::Notify() {
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::StepSort(TVPQWorkSortKind kind) {
   VPQResultTable::Guarded([&] {
+    KeepSelection();
     FSortOn = true;
     FSortKind = kind;
     // One direction for both kinds: each click turns it.
@@ -728,6 +770,7 @@ void TVPQWorkQtyTable<Bill>::SortByAmplitude() {
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::CancelSort() {
   VPQResultTable::Guarded([&] {
+    KeepSelection();
     FSortOn = false;
     FSortDirection = TVPQSortDirection::sdNone;
     RebuildRows();
@@ -757,6 +800,7 @@ void TVPQWorkQtyTable<Bill>::ShowQtyFilter(std::uint8_t kind) {
   ApplyDiffFilterValues(values, FFilter.Params());
   if (!PoolHasRows(FPool, Bill)) return;
   VPQResultTable::Guarded([&] {
+    KeepSelection();
     ApplyFiltersAndRebuild();
     const auto& p = FFilter.Params();
     FExpand.Levels = FBind.Levels();
@@ -769,6 +813,7 @@ void TVPQWorkQtyTable<Bill>::ShowQtyFilter(std::uint8_t kind) {
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::CancelQtyFilter() {
   VPQResultTable::Guarded([&] {
+    KeepSelection();
     FFilter.Reset();
     ApplyFiltersAndRebuild();
     RestoreCurrentRow();
@@ -788,6 +833,7 @@ template <bool Bill>
 void TVPQWorkQtyTable<Bill>::MarkFilter() {
   if (!PoolHasRows(FPool, Bill)) return;
   VPQResultTable::Guarded([&] {
+    KeepSelection();
     FMarkFilterOn = true;
     ApplyFiltersAndRebuild();
     RestoreCurrentRow();
@@ -800,6 +846,7 @@ template <bool Bill>
 void TVPQWorkQtyTable<Bill>::CancelMarkFilter() {
   if (!PoolHasRows(FPool, Bill)) return;
   VPQResultTable::Guarded([&] {
+    KeepSelection();
     ResetVisibility();
     FMarkFilterOn = false;
     RefreshCollapsed();

@@ -240,6 +240,11 @@ class TVPQWorkQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   void LoadConfirmedValues();
   template <bool Merge>
   void MergeOrSplit();
+  // Row numbers do not survive a rebuild. A command that keeps the selection takes it by row
+  // key before the pool or the rows change; the rebuild puts it back on the rows of the same
+  // records, without those that are gone. Any other rebuild leaves nothing selected.
+  void KeepSelection();
+  void PutBackSelection();
 
   TVPQCompareDataPool& FPool;
   TVPQResultStore& FStore;
@@ -263,6 +268,14 @@ class TVPQWorkQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   TVPQWorkTableLocate<Bill> FLocate;
   // The records of the current row and its ancestors, nearest first.
   std::vector<const void*> FSelectedChain;
+  // One selected row of a range, by its record's key, while the rows are rebuilt.
+  struct TKeptRow {
+    grids::TSelectionKind Kind;
+    std::int32_t Left, Right;
+    TVPQGridLevel Level;
+    std::string Key;
+  };
+  std::vector<TKeptRow> FKeptSelection;
   bool FReasonFilterOn = false;
   std::string FReasonText = "不过滤";
   bool FMarkFilterOn = false;

@@ -44,6 +44,9 @@ class TVPQWorkTableLocate {
   // rows are the last handled ones or none.
   void SyncModelSelection(const std::vector<std::int32_t>& gridRows);
   void RefreshSelection();
+  // After a rebuild the last handled rows name other records: the next selection is handled
+  // even when its row numbers are the same.
+  void ForgetSelection() { FSelection.Forget(); }
   TVPQKeyReader GetKeyReader() const { return FSelection.Codes().Reader(Bill); }
   TVPQGridLevel Level() const { return FSelection.Level(); }
 

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 #include <cstdlib>
+#include <set>
 
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
@@ -14,6 +15,7 @@
 #include "ui/results/gui/qty_compare_parts.h"
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/sample_project_fixture.h"
+#include "ui/results/mark_color.h"
 
 namespace vpq {
 namespace {
@@ -22,8 +24,10 @@ using Strings = std::vector<std::string>;
 
 class NormTableOnSample : public test::SampleProject {
  protected:
-  // One norm item over the first drawn element of each named element of side A (and B).
-  void FillNormRows(const std::vector<std::string>& names) {
+  // One norm item over the first drawn element of each two named elements of side A (and
+  // B); audited 1 (or the given quantities), submitted 1.5.
+  void FillNormRows(const std::vector<std::string>& names,
+                    const std::vector<double>& audited = {}) {
     auto& pool = *Project->GetCompareDataPool();
     pool.ClearNormRows();
     int n = 0;
@@ -41,7 +45,7 @@ class NormTableOnSample : public test::SampleProject {
       row->EDOIDsA = std::to_string(edoA->GetEDOID());
       row->EDOIDsB = std::to_string(edoB->GetEDOID());
       row->EDOTextsA = row->EDOTextsB = name;
-      row->AuditQty = 1;
+      row->AuditQty = audited.empty() ? 1 : audited[static_cast<std::size_t>(n - 1)];
       row->SubmittedQty = 1.5;
       row->WorkQtyItemID = -1;  // made here, not read from a takeoff work item
       pool.Array(TVPQPoolArray::EDONorm).Add(row.release());
@@ -141,6 +145,75 @@ TEST_F(NormTableOnSample, ArrowKeysSelectTheRowArrivedAt) {
   for (int i = 0; i < 20 && grid->Row() > edoRows[0]; ++i) QTest::keyClick(grid, Qt::Key_Up);
   ASSERT_EQ(grid->Row(), edoRows[0]);
   expectSelected(names[0]);
+}
+
+// A sort or a filter rebuilds the rows: the selection follows its record to the record's new
+// row or goes with it, and the takeoff models hold what the grid then selects.
+TEST_F(NormTableOnSample, ARebuildKeepsTheSelectionOnItsRecords) {
+  const Strings names{"KL1-0-0x", "KZ1-0-0", "KZ1-1-0"};
+  FillNormRows(names, {3, 3, 0.5});  // N0 differs by +3, N1 by -1: an ascending sort swaps them
+  TVPQNormQtyFrame frame(Owner, Project);
+  auto& table = frame.Table();
+  auto& grid = *frame.ViewGrid();
+  table.ExpandTo(7);
+  const auto rowOf = [&](const std::string& name) {
+    for (std::int32_t row = grid.FixedRows(); row < grid.RowCount(); ++row)
+      if (table.RowAt(row)->Level == TVPQGridLevel::glEDO &&
+          table.QueryCellValue(TVPQNormQtyTable::bcAudited, row) == name)
+        return row;
+    return -1;
+  };
+  const auto select = [&](const std::string& name, grids::TShiftState shift) {
+    ASSERT_GE(rowOf(name), 0) << name;
+    grid.MoveAndSelect(TVPQNormQtyTable::bcDiff, rowOf(name), grids::TMoveReason::mrMouse, shift);
+  };
+  const auto modelsHold = [&](const Strings& held) {
+    for (bool sideA : {true, false}) {
+      std::set<const void*> expected, selected;
+      for (const auto& name : held) expected.insert(FindEdo(sideA, name));
+      auto& set = *Side(sideA).GetEDOContainer()->GetSelSetService();
+      for (int i = 0; i < set.GetCount(); ++i) selected.insert(set.GetItem(i));
+      EXPECT_EQ(selected, expected) << (sideA ? "A" : "B");
+    }
+  };
+  using Rows = std::vector<std::int32_t>;
+
+  // One row, then two rows of different items (Ctrl adds the second).
+  select(names[2], 0);
+  const std::int32_t before = rowOf(names[2]);
+  table.SortByDifference();
+  ASSERT_LT(rowOf(names[2]), before);
+  EXPECT_EQ(VPQMarkColor::SelectedRows(grid), Rows{rowOf(names[2])});
+  EXPECT_EQ(grid.Row(), rowOf(names[2]));
+  modelsHold({names[2]});
+
+  select(names[0], grids::kSsCtrl);
+  table.SortByDifference();  // descending: N0 back on top
+  EXPECT_EQ(VPQMarkColor::SelectedRows(grid), (Rows{rowOf(names[0]), rowOf(names[2])}));
+  modelsHold({names[0], names[2]});
+
+  // Only the marked beam stays: the selected column's row goes with its record, and the
+  // models follow the grid to the beam that remains.
+  select(names[0], 0);
+  table.SetMark(1);
+  select(names[2], grids::kSsCtrl);
+  table.MarkFilter();
+  ASSERT_EQ(rowOf(names[2]), -1);
+  EXPECT_EQ(VPQMarkColor::SelectedRows(grid), Rows{rowOf(names[0])});
+  modelsHold({names[0]});
+  select(names[0], 0);
+  table.CancelMarkFilter();
+  select(names[2], 0);
+  table.MarkFilter();
+  EXPECT_EQ(grid.Selections().Count(), 0);  // nothing is left highlighted
+  ASSERT_GE(grid.Row(), grid.FixedRows());
+  // With no selection the current row stands for it; the models hold that row's drawn
+  // element, not the filtered one's.
+  const std::int32_t current = grid.Row();
+  ASSERT_EQ(table.RowAt(current)->Level, TVPQGridLevel::glEDO);
+  const std::string shown = table.QueryCellValue(TVPQNormQtyTable::bcAudited, current);
+  EXPECT_NE(shown, names[2]);
+  modelsHold({shown});
 }
 
 }  // namespace
