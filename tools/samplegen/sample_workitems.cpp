@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "base/exception.h"
 #include "base/stream.h"
@@ -26,7 +27,10 @@ constexpr auto kInt = TZEBDataType::dtInteger;
 constexpr auto kBool = TZEBDataType::dtBoolean;
 constexpr auto kFloat = TZEBDataType::dtFloat;
 constexpr auto kBlob = TZEBDataType::dtBlob;
-constexpr int kTradeID = 1;
+// Structure and masonry items go to the building trade, finishes (bill codes 0111 to 0115)
+// to the decoration trade, as local norm books split them.
+constexpr int kBuildingTrade = 1;
+constexpr int kFinishTrade = 2;
 constexpr int kBeamType = 15;
 constexpr int kColumnType = 25;
 constexpr int kOtherType = 79;
@@ -97,20 +101,27 @@ TValues With(TValues own, const TValues& item) {
   return own;
 }
 
+int TradeOf(std::string_view billCode) {
+  for (const char* finish : {"0111", "0112", "0113", "0114", "0115"})
+    if (billCode.substr(0, 4) == finish) return kFinishTrade;
+  return kBuildingTrade;
+}
+
 // One bill or norm row's values.
 struct TRow {
   std::string Code, Description, Unit, QtyExpr;
   bool Measure = false;
+  int Trade = kBuildingTrade;
 
   // The item fields every table of bill rows has, and those of norm rows of drawn elements.
   TValues BillValues() const {
     return {{"Code", Code},          {"Description", Description}, {"Unit", Unit},
-            {"QtyExpr", QtyExpr},    {"TradeID", kTradeID},        {"BQItemType", 0},
+            {"QtyExpr", QtyExpr},    {"TradeID", Trade},           {"BQItemType", 0},
             {"MeasureItem", Measure}};
   }
   TValues NormValues() const {
     return {{"_Code", Code},      {"Description", Description}, {"Unit", Unit},
-            {"QtyExpr", QtyExpr}, {"TradeID", kTradeID},        {"NormItemType", 0}};
+            {"QtyExpr", QtyExpr}, {"TradeID", Trade},           {"NormItemType", 0}};
   }
 };
 
@@ -155,22 +166,26 @@ class TBQSpecWriter {
 };
 
 TRow BillRow(const TSampleItem& item) {
-  return {item.Code, item.Description, item.Unit, item.QtyExpr};
+  return {item.Code, item.Description, item.Unit, item.QtyExpr, false, TradeOf(item.Code)};
 }
 
 TRow NormRow(const TSampleItem& item) {
-  return {item.NormCode, item.NormDescription, item.Unit, item.QtyExpr};
+  return {item.NormCode, item.NormDescription, item.Unit, item.QtyExpr, false, TradeOf(item.Code)};
 }
 
 TRow ExtraRow(const TExtraItem& item, bool measure = false) {
-  return {item.Code, item.Description, item.Unit, item.QtyExpr, measure};
+  return {item.Code, item.Description, item.Unit, item.QtyExpr, measure, TradeOf(item.Code)};
 }
 
 // The norm item under an extra bill item: its own, else that of the element's type.
 TRow ExtraNormRow(const TExtraItem& item, const TSampleItem* own) {
   if (!item.NormCode && own) return NormRow(*own);
-  return {item.NormCode ? item.NormCode : "", item.NormDescription ? item.NormDescription : "",
-          item.Unit, item.QtyExpr};
+  return {item.NormCode ? item.NormCode : "",
+          item.NormDescription ? item.NormDescription : "",
+          item.Unit,
+          item.QtyExpr,
+          false,
+          TradeOf(item.Code)};
 }
 
 // The ids of one entry of the work-quantity library: the work quantity, its bill item and
@@ -283,7 +298,9 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
   const bool workQty = !plan.SideB;  // side A keeps work quantities, side B work items
   model.FindTable("Business", "ProjInfo")->Item(0)->SetValue("WorkMode", workQty ? 0 : 1);
   Add(model, "Trade", {{"Abbr", "建筑"}});
-  Add(model, "BQTrade", {{"Description", "房屋建筑与装饰工程"}});
+  Add(model, "Trade", {{"Abbr", "装饰"}});
+  Add(model, "BQTrade", {{"Description", "建筑工程"}});
+  Add(model, "BQTrade", {{"Description", "装饰工程"}});
   std::map<std::string, int> gradeIDs;
   for (const char* grade : {"C20", "C25", "C30", "C35"})
     gradeIDs[grade] = Add(model, "ConcGradeDict", {{"Description", grade}})->ID();
@@ -415,7 +432,7 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
          {"Description", "垂直运输"},
          {"Unit", "项"},
          {"QtyExpr", "1"},
-         {"TradeID", kTradeID},
+         {"TradeID", kBuildingTrade},
          {"MeasureItem", true}});
     Add(model, "NMElementNormWorkQtyItem",
         {{"ElementID", nm->ID()},
@@ -424,7 +441,7 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
          {"Description", "垂直运输"},
          {"Unit", "项"},
          {"QtyExpr", "1"},
-         {"TradeID", kTradeID}});
+         {"TradeID", kBuildingTrade}});
   }
 }
 

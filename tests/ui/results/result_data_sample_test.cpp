@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,7 @@ TEST_F(ResultDataOnSample, BillItemsShowTheirOwnReasonAndTradePrefix) {
   TVPQBillBindData bind(Pool(), flags);
   bind.Rebuild(false, TVPQWorkSortKind::wsDifference, TVPQSortOrder::soAscending);
   int items = 0, oneSided = 0;
+  std::set<std::string> prefixes;
   for (const auto& row : bind.Rows()) {
     if (row.Level != TVPQGridLevel::glBill) continue;
     ++items;
@@ -380,7 +382,10 @@ TEST_F(ResultDataOnSample, BillItemsShowTheirOwnReasonAndTradePrefix) {
     EXPECT_EQ(row.GetReasonText(), mismatch ? kReasonWorkMismatch : "") << name;
     EXPECT_FALSE(trade.empty()) << name;
     EXPECT_EQ(row.GetTradeText(), TVPQTradeNameProcess::TradePrefix(trade)) << name;
+    prefixes.insert(row.GetTradeText());
   }
+  // The sample books structure and finishes under two trades a cost engineer knows.
+  EXPECT_EQ(prefixes, (std::set<std::string>{"土", "饰"}));
   EXPECT_GT(items, oneSided);
   EXPECT_GT(oneSided, 0);
 }
