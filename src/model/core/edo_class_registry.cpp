@@ -52,6 +52,17 @@ const TMXTEDOClass* RegisterParamEDOClass(TMXTEDOClass edoClass, int typeID) {
   return Register(r.ParamClasses, std::move(edoClass), typeID);
 }
 
+std::unique_ptr<TMXTEDOClass> ExchangeEDOClass(int typeID,
+                                               std::unique_ptr<TMXTEDOClass> edoClass) {
+  auto& r = Registry();
+  std::unique_lock lock(r.Lock);
+  std::unique_ptr<TMXTEDOClass> previous;
+  if (auto* node = r.Classes.FindNode(typeID)) previous = std::move(node->Value);
+  r.Classes.Remove(typeID);
+  if (edoClass) r.Classes.Add(typeID, std::move(edoClass));
+  return previous;
+}
+
 const TMXTEDOClass* EDOClassOfType(int typeID) {
   auto& r = Registry();
   std::shared_lock lock(r.Lock);

@@ -49,6 +49,13 @@ const TMXTEDOClass* RegisterEDOClass(TMXTEDOClass edoClass, int typeID);
 // The class drawing parametric elements (types 10, 11, 29 with parametric sub-element
 // rows); the first registration wins.
 const TMXTEDOClass* RegisterParamEDOClass(TMXTEDOClass edoClass, int typeID);
+// Puts a class (nil: none) under a type id in place of the one it has and answers the
+// one it had. Start-up never replaces a class; this is for a scope that stands a class in
+// for a type for a while (a harness driving one element family alone) and must hand the
+// registry back as it found it. A class answered for the id before the call is gone after
+// the call that puts another in its place.
+std::unique_ptr<TMXTEDOClass> ExchangeEDOClass(int typeID,
+                                               std::unique_ptr<TMXTEDOClass> edoClass);
 // The class registered for a type id, nil when none.
 const TMXTEDOClass* EDOClassOfType(int typeID);
 // The class for an Element row: for an element with parametric sub-elements the

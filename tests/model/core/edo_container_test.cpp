@@ -30,7 +30,7 @@ class TRecordingObserver : public IMXTEDOContainerObserver {
 class EDOContainerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), 0);
+    StandIns.Set(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), 0);
     MXTZEBLoadDAO::SetShapeHooks(
         {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
            if (stream.Size() == 0) return nullptr;
@@ -51,6 +51,7 @@ class EDOContainerTest : public ::testing::Test {
     return MXTElementDrawObj::EDOOfRecord(*rows.EDO);
   }
 
+  TEDOClassStandIns StandIns;
   std::shared_ptr<zeb::IZEBModel> Model;
   TMXTZEBDataSource Source;
 };

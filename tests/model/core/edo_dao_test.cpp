@@ -31,8 +31,7 @@ class EDODAOTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int type : {0, 4, 12, 51, 55, 78})
-      MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"),
-                                          type);
+      StandIns.Set(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), type);
     // A row with an empty GeoData has no shape; any other blob reads as a test shape.
     MXTZEBLoadDAO::SetShapeHooks(
         {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
@@ -68,6 +67,7 @@ class EDODAOTest : public ::testing::Test {
     return ids;
   }
 
+  TEDOClassStandIns StandIns;
   std::shared_ptr<zeb::IZEBModel> Model;
   TMXTZEBDataSource Source;
   std::unique_ptr<TMXTZEBDAO> DAO;

@@ -43,7 +43,8 @@ class ElementDrawObjTest : public ::testing::Test {
 
 TEST_F(ElementDrawObjTest, ElementIsBuiltFromItsRowsThroughTheRegistry) {
   InitDoorsOnWalls();
-  MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), 4);
+  TEDOClassStandIns standIns;
+  standIns.Set(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), 4);
   auto door = AddElement(*Model, 1, 4, 1, "M1");
   const TMXTEDOClass* edoClass = MXTElementDrawObj::GetEDOClass(*door.Element);
   ASSERT_NE(edoClass, nullptr);
@@ -69,6 +70,9 @@ TEST_F(ElementDrawObjTest, ElementIsBuiltFromItsRowsThroughTheRegistry) {
 TEST(EDOClassRegistryTest, FirstRegistrationWinsAndParametricElementsNeedTheirClass) {
   auto model = TakeoffModel();
   using namespace MXTElementDrawObj;
+  // The types start without classes, whatever ran before, and are handed back as found.
+  std::vector<std::pair<int, std::unique_ptr<TMXTEDOClass>>> found;
+  for (int type : {10, 15, 25}) found.emplace_back(type, ExchangeEDOClass(type, nullptr));
   const TMXTEDOClass* first = RegisterEDOClass(EDOClassOf<TTestEDO>("TFirst"), 15);
   EXPECT_EQ(RegisterEDOClass(EDOClassOf<TTestEDO>("TSecond"), 15), first);
   EXPECT_EQ(EDOClassOfType(15)->Name, "TFirst");
@@ -86,6 +90,18 @@ TEST(EDOClassRegistryTest, FirstRegistrationWinsAndParametricElementsNeedTheirCl
   }
   EXPECT_EQ(GetEDOClass(*swing.Element)->Name, "TParamSwing");
   EXPECT_EQ(GetEDOClass(*slab.Element), nullptr);  // parametric, but not of 10, 11 or 29
+
+  // An exchange replaces the kept class and answers it; putting it back restores the type.
+  auto kept = ExchangeEDOClass(15, std::make_unique<TMXTEDOClass>(EDOClassOf<TTestEDO>("TIn")));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Name, "TFirst");
+  EXPECT_EQ(EDOClassOfType(15)->Name, "TIn");
+  EXPECT_EQ(ExchangeEDOClass(15, std::move(kept))->Name, "TIn");
+  EXPECT_EQ(EDOClassOfType(15)->Name, "TFirst");
+  EXPECT_EQ(ExchangeEDOClass(15, nullptr)->Name, "TFirst");
+  EXPECT_EQ(EDOClassOfType(15), nullptr);
+  EXPECT_EQ(RegisterEDOClass(EDOClassOf<TTestEDO>("TAgain"), 15)->Name, "TAgain");
+  for (auto& [type, edoClass] : found) ExchangeEDOClass(type, std::move(edoClass));
 }
 
 TEST_F(ElementDrawObjTest, OtherInfoGivesLayerAndInvalidMark) {

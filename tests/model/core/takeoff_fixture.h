@@ -31,6 +31,7 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "geom/polygon.h"
+#include "model/core/edo_class_registry.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/element_draw_obj.h"
 #include "platform/zeb_classes.h"
@@ -388,5 +389,26 @@ inline std::unique_ptr<TTestEDO> MakeEDO(const TElementRows& rows,
   edo->Create(parent, std::move(shape), PropValuesOf(rows, std::move(schema)));
   return edo;
 }
+
+// Stands classes in for types while it lives and then puts back the classes (or the lack
+// of one) the process-wide registry held, so a test neither sees nor leaves another
+// test's stand-ins, whichever ran first.
+class TEDOClassStandIns {
+ public:
+  TEDOClassStandIns() = default;
+  TEDOClassStandIns(const TEDOClassStandIns&) = delete;
+  TEDOClassStandIns& operator=(const TEDOClassStandIns&) = delete;
+  ~TEDOClassStandIns() {
+    for (auto it = Previous.rbegin(); it != Previous.rend(); ++it)
+      MXTElementDrawObj::ExchangeEDOClass(it->first, std::move(it->second));
+  }
+  void Set(const TMXTEDOClass& edoClass, int typeID) {
+    Previous.emplace_back(typeID, MXTElementDrawObj::ExchangeEDOClass(
+                                      typeID, std::make_unique<TMXTEDOClass>(edoClass)));
+  }
+
+ private:
+  std::vector<std::pair<int, std::unique_ptr<TMXTEDOClass>>> Previous;
+};
 
 }  // namespace mxt::test

@@ -138,10 +138,10 @@ TEST_F(Composite, BoxesFromPartsOrFloor) {
 }
 
 TEST_F(Composite, CloneTakesPartsAndMembersAlong) {
-  MXTElementDrawObj::RegisterEDOClass(
-      MXTElementDrawObj::EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), 10);
-  MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TMemberEDO>("TMemberEDO"),
-                                      12);
+  TEDOClassStandIns standIns;
+  standIns.Set(MXTElementDrawObj::EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"),
+               10);
+  standIns.Set(MXTElementDrawObj::EDOClassOf<TMemberEDO>("TMemberEDO"), 12);
   auto& composite = Add<TMXTCompositeElementEDO>(1, 10);
   auto& part = Add<TMemberEDO>(2, 12, &composite);
   part.SetCompositeParent(&composite);

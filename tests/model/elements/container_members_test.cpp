@@ -29,11 +29,9 @@ class ContainerMembers : public ::testing::Test {
     Engine()->GetLoader()->Load(sysInfo, *Source.SysInfoModel);
     Source.SysInfoModel->SetState(zeb::TZEBState::Ready);
     using MXTElementDrawObj::EDOClassOf;
-    MXTElementDrawObj::RegisterEDOClass(EDOClassOf<TMXTComplexElementEDO>("Complex"), 51);
-    MXTElementDrawObj::RegisterEDOClass(
-        EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), 10);
-    for (int type : {0, 4, 12, 81})
-      MXTElementDrawObj::RegisterEDOClass(EDOClassOf<TPart>("TPart"), type);
+    StandIns.Set(EDOClassOf<TMXTComplexElementEDO>("Complex"), 51);
+    StandIns.Set(EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), 10);
+    for (int type : {0, 4, 12, 81}) StandIns.Set(EDOClassOf<TPart>("TPart"), type);
     MXTZEBLoadDAO::SetShapeHooks(
         {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
            if (stream.Size() == 0) return nullptr;
@@ -60,6 +58,7 @@ class ContainerMembers : public ::testing::Test {
             {"ElementPID", owner >= 0 ? base::Variant(owner) : base::Variant()}});
   }
 
+  TEDOClassStandIns StandIns;
   std::shared_ptr<zeb::IZEBModel> Model = TakeoffModel();
   TMXTZEBDataSource Source;
   std::unique_ptr<TMXTEDOContainer> Container;

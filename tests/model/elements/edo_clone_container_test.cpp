@@ -42,7 +42,7 @@ class TStyles : public IMXTDisplayStyleService {
 class CloneIntoContainer : public ::testing::Test {
  protected:
   void SetUp() override {
-    MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), 0);
+    StandIns.Set(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), 0);
     MXTZEBLoadDAO::SetShapeHooks(
         {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
            if (stream.Size() == 0) return nullptr;
@@ -55,6 +55,7 @@ class CloneIntoContainer : public ::testing::Test {
   }
   void TearDown() override { MXTZEBLoadDAO::SetShapeHooks({}); }
 
+  TEDOClassStandIns StandIns;
   std::shared_ptr<zeb::IZEBModel> Model = TakeoffModel();
   TMXTZEBDataSource Source;
   TElementRows Wall;

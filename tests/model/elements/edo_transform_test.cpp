@@ -189,8 +189,8 @@ TEST_F(Transform, MirrorLineReversesAxisAndSwapsEndTexts) {
 }
 
 TEST(TransformClone, AttachedElementsGoAlongOnlyWhenAsked) {
-  for (int type : {0, 4})
-    MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), type);
+  TEDOClassStandIns standIns;
+  for (int type : {0, 4}) standIns.Set(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), type);
   auto model = TakeoffModel();
   auto wallRows = AddElement(*model, 1, 0, 1, "Q1");
   auto doorRows = AddElement(*model, 2, 4, 1, "M1");

@@ -41,11 +41,9 @@ class RowSync : public ::testing::Test {
  protected:
   void SetUp() override {
     using MXTElementDrawObj::EDOClassOf;
-    for (int type : {kWall, kLintel})
-      MXTElementDrawObj::RegisterEDOClass(EDOClassOf<TPart>("TPart"), type);
-    MXTElementDrawObj::RegisterEDOClass(EDOClassOf<THostedPart>("THostedPart"), kDoor);
-    MXTElementDrawObj::RegisterEDOClass(
-        EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), kSwingWin);
+    for (int type : {kWall, kLintel}) StandIns.Set(EDOClassOf<TPart>("TPart"), type);
+    StandIns.Set(EDOClassOf<THostedPart>("THostedPart"), kDoor);
+    StandIns.Set(EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), kSwingWin);
     MXTZEBLoadDAO::SetShapeHooks(
         {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
            if (stream.Size() == 0) return nullptr;
@@ -173,6 +171,7 @@ class RowSync : public ::testing::Test {
     return found;
   }
 
+  TEDOClassStandIns StandIns;
   std::shared_ptr<zeb::IZEBModel> Model = TakeoffModel();
   std::shared_ptr<zeb::TZEBStreamCommandLog> Log =
       std::make_shared<zeb::TZEBStreamCommandLog>(Model);
