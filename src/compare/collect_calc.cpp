@@ -523,7 +523,6 @@ void TVPQCollectCalc::RollUp() {
       AddInto(part, floor, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
       part.Children.push_back(&floor);
       TakeMarks(item, floor, made);
-      item.ReasonText = item.MethodMismatch ? kReasonWorkMismatch : "";
       if (!item.MatchedCodes.empty())
         item.MatchText = made ? std::string(IsBill ? kMatchedBillLabel : kMatchedNormLabel) + ":" +
                                     item.MatchedCodes + (IsBill ? "." : ".\r")
@@ -535,6 +534,8 @@ void TVPQCollectCalc::RollUp() {
     auto& item = *items.template Item<TItem>(i);
     item.AuditQty = item.ModelA.AuditQty + item.ModelB.AuditQty;
     item.SubmittedQty = item.ModelA.SubmittedQty + item.ModelB.SubmittedQty;
+    // The item's own reason follows from the marks gathered from every row below it.
+    item.ReasonText = item.MethodMismatch ? kReasonWorkMismatch : "";
     if (!item.MatchText.empty() && FPool.GetModel())
       VPQCommon::MergeRemark(*FPool.GetModel(), IsBill ? "BillRemark" : "NormRemark", item.Key, "",
                              item.MatchText);
