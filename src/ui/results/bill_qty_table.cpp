@@ -40,8 +40,8 @@ const char* CaptionOf(bool bill, std::int32_t col) {
 std::int32_t WidthOf(bool bill, std::int32_t col) {
   return kWidths[LayoutCol(bill, col)];
 }
-const std::vector<std::string> kReasons = {"不过滤", "做法不匹配", "位置不匹配", "做法",
-                                           "属性",   "示意图",     "计算式"};
+const std::vector<std::string> kReasons = {
+    kNoReasonFilter, kReasonWorkMismatch, "位置不匹配", "做法", "属性", "示意图", "计算式"};
 constexpr grids::TColor kClBlue = grids::Rgb(0, 0, 255);
 
 std::string NameText(std::string text) {

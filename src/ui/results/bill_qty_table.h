@@ -277,7 +277,7 @@ class TVPQWorkQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
   };
   std::vector<TKeptRow> FKeptSelection;
   bool FReasonFilterOn = false;
-  std::string FReasonText = "不过滤";
+  std::string FReasonText = kNoReasonFilter;
   bool FMarkFilterOn = false;
   bool FSortOn = false;
   TVPQWorkSortKind FSortKind = TVPQWorkSortKind::wsDifference;

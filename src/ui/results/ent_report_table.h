@@ -52,8 +52,8 @@ inline constexpr char kEntTableCaption[] = "分量差异表";
 inline constexpr char kMsgCrossEntTypes[] = "跨构件类型，无法定位";
 // The reason filter's choices in the filter row, "不过滤" first.
 inline const std::vector<std::string>& ReasonFilterItems() {
-  static const std::vector<std::string> items{"不过滤", "位置不匹配", "属性",
-                                              "做法",   "示意图",     "计算式"};
+  static const std::vector<std::string> items{kNoReasonFilter, "位置不匹配", "属性",
+                                              "做法",          "示意图",     "计算式"};
   return items;
 }
 // The finish kinds of the room toolbar, finish element types 33 to 39 in this order.
