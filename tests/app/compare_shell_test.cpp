@@ -14,7 +14,6 @@
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "projects/takeoff_project.h"
-#include "samplegen/sample_compare.h"
 
 namespace vpq {
 namespace {
@@ -43,9 +42,9 @@ TEST(CompareShell, OpensTheSampleComparisonNamedOnTheCommandLine) {
   ASSERT_NE(project->GetProjectA(), nullptr);
   ASSERT_NE(project->GetProjectB(), nullptr);
   EXPECT_EQ(project->PathB(), (sample.ContainerFile("B")).string());
-  // Base point B lies by B's shift from base point A.
-  EXPECT_EQ(project->GetOriginOffset().X, samplegen::kSideBShift.X);
-  EXPECT_EQ(project->GetOriginOffset().Y, samplegen::kSideBShift.Y);
+  // Both sides share their origin; no base point is recorded in the user's place.
+  EXPECT_EQ(project->GetOriginOffset().X, 0);
+  EXPECT_EQ(project->GetOriginOffset().Y, 0);
   EXPECT_TRUE(base::FileExists(project->GetWorkDir() + kBackupA));
   EXPECT_TRUE(base::FileExists(project->GetWorkDir() + kBackupB));
 
