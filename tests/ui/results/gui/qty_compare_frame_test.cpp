@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
+#include "base/file_utils.h"
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/confirm_value_loader.h"
@@ -37,6 +39,7 @@
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "recording_toolbar_config.h"
+#include "report/workbook.h"
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/diff_filter_dialog.h"
 #include "ui/results/gui/ent_report_module_table.h"
@@ -127,9 +130,12 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_FALSE(module->BottomPanel()->isVisible());
   EXPECT_FALSE(module->Action("acSumQty")->isVisible());
   // Commands of later packages are there but cannot be used, drop-downs included.
-  for (const char* name : {"acImportCAD", "acCADLayer", "acZoomToMXT", "acLookNMInput"})
+  for (const char* name : {"acImportCAD", "acCADLayer", "acLookNMInput"})
     EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
-  EXPECT_TRUE(module->Action("acExportToExcelFile")->isEnabled());
+  // Batch export and locating on either side are there; "定位到MXT" only opens its choice.
+  for (const char* name :
+       {"acExportToExcelFile", "acSetBatchExport", "acZoomToMXT", "acZoomToMXTA", "acZoomToMXTB"})
+    EXPECT_TRUE(module->Action(name)->isEnabled()) << name;
   // The program's parts: the element table and the formula tab.
   auto* element = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
   ASSERT_NE(element, nullptr);
@@ -271,7 +277,8 @@ TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities
   table.ChangeToEntType("墙");
   Strings titles;
   for (std::int32_t col = 0; col < element->Frame()->Grid()->ColCount(); ++col)
-    if (table.QueryCellValue(col, 1) == "审核工程量") titles.push_back(table.QueryCellValue(col, 0));
+    if (table.QueryCellValue(col, 1) == "审核工程量")
+      titles.push_back(table.QueryCellValue(col, 0));
   std::sort(titles.begin(), titles.end());
   EXPECT_EQ(titles, (Strings{"体积(m3)", "长度(m)", "面积(m2)"}));
   Shot(*module.GetControl(), "module104_element_sample.png");
@@ -686,6 +693,40 @@ TEST_F(SampleBillTable, AFailureUnderACommandIsPromptedAndTheProgramGoesOn) {
   // And the module: back to the element tab with its summary.
   Module->SelectUpperTab(TVPQUpperTab::utElement);
   EXPECT_EQ(Module->GetLayoutID(), kLayoutSummary);
+}
+
+// Batch export of the summary: the ticked summary tables, one sheet each in tree order, in
+// one workbook named after the comparison; the table shown before is shown again.
+TEST_F(SampleAnalysis, SummaryBatchExportWritesTheTickedTablesAndKeepsTheView) {
+  auto* summary = OpenSummary();
+  ASSERT_NE(summary, nullptr);
+  summary->Table().SelectNode(3, false, true);
+  const std::string shown = summary->Table().CurrentTable();
+  const std::int32_t rows = summary->ViewGrid()->RowCount();
+  struct TNoProgress : report::IVPQBatchProgress {
+    void Show(std::int32_t, const std::string&) override {}
+    void SetProgress(std::int32_t, const std::string&) override {}
+    void Hide() override {}
+  } progress;
+  const std::string file = base::GetTempFile(base::GetTempPath(), "sums") + ".xlsx";
+  std::string asked;
+  EXPECT_TRUE(summary->ExportBatch({{"结构总量表", true}, {"门窗总量表", true}, {"楼梯表", false}},
+                                   progress, [&](std::string& name) {
+                                     asked = name;
+                                     name = file;
+                                     return true;
+                                   }));
+  EXPECT_EQ(asked.find(base::ExtractFileNameOnly(Impl->GetFileName())), 0u) << asked;
+  report::TXlsWorkbook book;
+  book.ReadFromFile(file);
+  Strings sheets;
+  for (std::int32_t i = 0; i < book.SheetCount(); ++i) sheets.push_back(book.Sheet(i).Name());
+  EXPECT_EQ(sheets, (Strings{"结构总量表", "门窗总量表"}));
+  EXPECT_FALSE(book.Sheet(0).Cells().empty());
+  std::filesystem::remove(file);
+  EXPECT_EQ(summary->Table().CurrentTable(), shown);
+  EXPECT_EQ(summary->ViewGrid()->RowCount(), rows);
+  EXPECT_EQ(summary->Tree()->currentItem(), summary->Tree()->topLevelItem(3));
 }
 
 }  // namespace
