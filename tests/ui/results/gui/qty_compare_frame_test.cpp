@@ -132,10 +132,12 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   // Commands of later packages are there but cannot be used, drop-downs included.
   for (const char* name : {"acImportCAD", "acCADLayer", "acLookNMInput"})
     EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
-  // Batch export and locating on either side are there; "定位到MXT" only opens its choice.
+  // Batch export and locating on either side can be used ("定位到MXT", holding the two sides,
+  // shows with a current table).
   for (const char* name :
-       {"acExportToExcelFile", "acSetBatchExport", "acZoomToMXT", "acZoomToMXTA", "acZoomToMXTB"})
+       {"acExportToExcelFile", "acSetBatchExport", "acZoomToMXTA", "acZoomToMXTB"})
     EXPECT_TRUE(module->Action(name)->isEnabled()) << name;
+  EXPECT_FALSE(module->Action("acZoomToMXT")->isVisible());
   // The program's parts: the element table and the formula tab.
   auto* element = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
   ASSERT_NE(element, nullptr);
