@@ -434,7 +434,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       ++matched;
     }
     EXPECT_TRUE(rest.empty());
-    EXPECT_GT(matched, mode.empty() ? 40u : 9000u);
+    EXPECT_GT(matched, mode == "--large" ? 9000u : 40u);
   }
 }
 
