@@ -54,6 +54,7 @@
 #include "ui/results/gui/ent_report_qty_frame.h"
 #include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_page.h"
+#include "ui/results/gui/select_qty_form.h"
 #include "ui/results/mark_color.h"
 #include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/floor_match_form.h"
@@ -344,6 +345,18 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   preview->Tree()->setCurrentItem(wallReport);
   QApplication::processEvents();
   ASSERT_NE(preview->Space()->PageContainer(), nullptr) << preview->Space()->LastError();
+  // 选择工程量 offers the quantities the run found for the report's element types.
+  int offered = -1;
+  WhenShown<TVPQSelectQtyForm>([&](TVPQSelectQtyForm& form) {
+    offered = 0;
+    for (const orva::TORVATreeNode* node : form.Logic().Tree().Nodes())
+      if (form.Logic().Data(node).Kind == TVPQSelectQty::ENodeKind::Qty) ++offered;
+    Shoot(form, "10a_quantity_choice");
+    form.SubmitButton()->click();
+  });
+  preview->Action("acSelectQty")->trigger();
+  QApplication::processEvents();
+  EXPECT_GT(offered, 0) << "the quantity choice offers nothing";
   // The figures on the pages, in reading order.
   const std::regex number(R"(-?\d+\.\d+)");
   std::vector<std::string> shown;
