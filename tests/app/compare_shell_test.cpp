@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QToolBar>
 #include <QToolBox>
+#include <filesystem>
 
 #include "app/program_wiring.h"
 #include "base/file_utils.h"
@@ -84,6 +85,18 @@ TEST(CompareShell, ResultToolbarKeepsItsPlaceAcrossRestarts) {
     EXPECT_GE(result->y(), menu->y() + menu->height()) << start;
     EXPECT_EQ(result->y(), standard->y()) << start;
     EXPECT_GT(result->x(), standard->x()) << start;
+    // Another comparison opened in its place shows it at the same place.
+    if (start == 0) {
+      const std::string copy = box / "Copy.KVT";
+      std::filesystem::copy_file(kvt, copy);
+      ASSERT_TRUE(form->WizardServer().OpenProject(copy));
+      QApplication::processEvents();
+      result = form->findChild<QToolBar*>("tbCompareResult");
+      ASSERT_NE(result, nullptr);
+      EXPECT_TRUE(result->isVisible());
+      EXPECT_EQ(result->y(), standard->y());
+      EXPECT_GT(result->x(), standard->x());
+    }
     // Another page hides it; the result page brings it back.
     QToolBox* pages = form->NavBarForm()->Bar();
     for (const auto& [caption, shown] : {std::pair{"报表预览", false}, {"对比结果", true}}) {
