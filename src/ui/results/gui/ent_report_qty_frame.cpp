@@ -24,6 +24,7 @@
 #include "framework/sys_model_manager.h"
 #include "report/grid_excel_export.h"
 #include "report/gui/batch_export_form.h"
+#include "report/gui/excel_dialogs.h"
 #include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/ent_model_selection.h"
@@ -455,7 +456,9 @@ bool TVPQEntReportQtyGridFrame::ChooseAndExportBatch(report::TVPQTickedNames& se
     }
     void Hide() override { orva::ORVAProgressFrm::HideProgress(); }
   } progress;
-  BatchExport(settings, progress);
+  BatchExport(settings, progress, [this](std::string& fileName) {
+    return report::ORVAPQExportGridToExcel::AskSaveFileName(fileName, this);
+  });
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@
 #include "compare/confirm_value_loader.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
+#include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/main_form_logic.h"
@@ -39,6 +41,7 @@
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "recording_toolbar_config.h"
+#include "report/gui/batch_export_form.h"
 #include "report/workbook.h"
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/diff_filter_dialog.h"
@@ -729,6 +732,40 @@ TEST_F(SampleAnalysis, SummaryBatchExportWritesTheTickedTablesAndKeepsTheView) {
   EXPECT_EQ(summary->Table().CurrentTable(), shown);
   EXPECT_EQ(summary->ViewGrid()->RowCount(), rows);
   EXPECT_EQ(summary->Tree()->currentItem(), summary->Tree()->topLevelItem(3));
+}
+
+// 设置批量导出 of the module: the choice dialog (all ticked), the program's save dialog, one
+// workbook of the element types (分量差异表) or of the summary tables (总量差异表).
+TEST_F(SampleAnalysis, BatchExportIsReachableFromTheModuleOnBothElementViews) {
+  auto* module = OpenModule();
+  ASSERT_NE(module, nullptr);
+  report::gui::TVPQSetBatchExportForm::SetExecuteHook(
+      [](report::gui::TVPQSetBatchExportForm&) { return int(QDialog::Accepted); });
+  std::string file;
+  orva::ORVADialogs::SetDialogHook([&](orva::TORVAFileDialog& dialog) {
+    dialog.SetFileName(file);
+    return true;
+  });
+  auto* sumTypes = module->GetControl()->findChild<QGroupBox*>("rgSumType");
+  ASSERT_NE(sumTypes, nullptr);
+  const struct {
+    int View;
+    const char* FirstSheet;
+  } cases[] = {{1, "墙"}, {0, "结构总量表"}};
+  for (const auto& c : cases) {
+    sumTypes->findChildren<QRadioButton*>().at(c.View)->click();
+    file = base::GetTempFile(base::GetTempPath(), "batch") + ".xlsx";
+    module->Action("acSetBatchExport")->trigger();
+    report::TXlsWorkbook book;
+    book.ReadFromFile(file);
+    ASSERT_GT(book.SheetCount(), 1) << c.View;
+    Strings sheets;
+    for (std::int32_t i = 0; i < book.SheetCount(); ++i) sheets.push_back(book.Sheet(i).Name());
+    EXPECT_NE(std::find(sheets.begin(), sheets.end(), c.FirstSheet), sheets.end()) << c.View;
+    std::filesystem::remove(file);
+  }
+  orva::ORVADialogs::SetDialogHook(nullptr);
+  report::gui::TVPQSetBatchExportForm::SetExecuteHook(nullptr);
 }
 
 }  // namespace
