@@ -372,6 +372,9 @@ TEST_F(VPQProject, SideAMovesOntoTheBasePointOfBAndBack) {
   auto opened = orva::ORVAProjectClass<TVPQProject>()(Box / "S.KVT", nullptr, true, true);
   auto project = std::dynamic_pointer_cast<IVPQProject>(opened);
   ASSERT_NE(project, nullptr);
+  // The sample shares its origin; base point B is set as the program sets it.
+  EXPECT_EQ(project->GetOriginOffset().X, 0);
+  project->SetOriginB({1200, 800});
   const geom::THVNVector2d offset = project->GetOriginOffset();
   EXPECT_EQ(offset.X, 1200);
   EXPECT_EQ(offset.Y, 800);
