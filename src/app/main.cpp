@@ -1,4 +1,5 @@
 #include "framework/gui/startup.h"
+#include "framework/project_file.h"
 #include "platform/heap_policy.h"
 #ifdef TAVELORIX_COMPARE
 #include "compare/vpq_project.h"
@@ -36,6 +37,9 @@
 int main(int argc, char** argv) {
   // Memory a closed project gives back stays with the program for the next one.
   base::KeepFreedHeap();
+  // What killed or crashed runs left (work folders, markers, save temporaries) goes first;
+  // anything a running process still holds stays.
+  orva::ORVAProjectFile::RemoveStaleLeftovers();
 #ifdef TAVELORIX_ELEMENT_MODEL
   // The element model's shared objects, factories and classes live as long as the program.
   mxt::MXTElementModelStartup::TScope elementModel;
