@@ -234,13 +234,29 @@ void RemoveSaveTemporaries(const std::string& containerFileName) {
 }
 
 int RemoveStaleLeftovers() {
-  return ORVAWorkFolders::RemoveStale([](const std::string& folder, const std::string& container) {
-    const auto lock = LockContainer(container);
-    // Another process has the container open: what lies beside it is that process's.
-    if (!lock) return;
-    RemoveOwnMarker(MarkerFileName(container), folder);
-    RemoveSaveTemporaries(container);
-  });
+  const int removed =
+      ORVAWorkFolders::RemoveStale([](const std::string& folder, const std::string& container) {
+        const auto lock = LockContainer(container);
+        // Another process has the container open: what lies beside it is that process's.
+        if (!lock) return;
+        RemoveOwnMarker(MarkerFileName(container), folder);
+        RemoveSaveTemporaries(container);
+      });
+  // Lock files of containers whose holder ended without closing: taken and let go, which
+  // removes them.
+  const std::string runtime = base::GetWinTempDir();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime.empty() ? "." : runtime, ec)) {
+    if (runtime.empty()) break;
+    const std::string name = entry.path().filename().string();
+    if (name.size() != 26 || name.rfind("open-", 0) != 0 || base::ExtractFileExt(name) != ".lock")
+      continue;
+    try {
+      base::TLockFile::TryAcquire(runtime + name, /*create=*/false);
+    } catch (const base::Exception&) {
+    }
+  }
+  return removed;
 }
 
 bool WasMadeNew(const std::string& fileName) {

@@ -69,9 +69,11 @@ class TORVAProjectFile {
   TORVAProjectFile& operator=(const TORVAProjectFile&) = delete;
 
   // Unpacks the container, or prepares an empty work folder when the file does not exist.
-  // With a trusted marker: fresh removes the folder it names and unpacks anew; otherwise
-  // (recovery) the folder is kept, entries whose files it lacks are unpacked into it, and
-  // every file left there becomes a member again.
+  // With a marker of its own naming a folder nobody uses (only a marker writer reads it):
+  // fresh removes the folder and unpacks anew; otherwise (recovery) the folder is kept,
+  // entries whose files it lacks are unpacked into it, and every file left there becomes a
+  // member again. A marker writer first takes the container's lock (refused with
+  // kMsgContainerInUse while another holder has it).
   // A second call does nothing. Failures leave the object closed.
   void Open(bool fresh);
 
