@@ -91,19 +91,25 @@ std::string TempRoot() {
 }
 
 std::string Create() {
-  std::string guid;
-  try {
-    guid = base::NewGuidString();
-  } catch (const base::Exception&) {
-  }
-  if (guid.empty()) throw EORVAAppException(kMsgNoGuid);
-  const std::string folder = TempRoot() + guid + "/";
+  std::string folder;
   std::unique_ptr<base::TLockFile> record;
-  try {
-    record = base::TLockFile::TryAcquire(RecordPath(folder));
-    if (record) record->WriteText(RecordText(folder, {}));
-  } catch (const base::Exception&) {
-    record.reset();
+  // A sweep that looks at a record in the instant between its making and its locking holds
+  // it for a moment: another name is taken then.
+  for (int attempt = 0; attempt < 3 && !record; ++attempt) {
+    std::string guid;
+    try {
+      guid = base::NewGuidString();
+    } catch (const base::Exception&) {
+    }
+    if (guid.empty()) throw EORVAAppException(kMsgNoGuid);
+    folder = TempRoot() + guid + "/";
+    try {
+      record = base::TLockFile::TryAcquire(RecordPath(folder));
+      if (record) record->WriteText(RecordText(folder, {}));
+    } catch (const base::Exception&) {
+      record.reset();
+      break;
+    }
   }
   if (!record) throw EORVAAppException(kMsgCreateTempFolder);
   // The unpacked project is the user's own: nobody else on the machine reads it.
@@ -207,7 +213,10 @@ int RemoveStale(
     // Held by a running process: in use.
     if (!record) continue;
     std::vector<std::string> containers;
-    if (!ParseRecord(record->ReadText(), folder, containers)) {
+    const std::string text = record->ReadText();
+    // Empty: a record whose making never finished; it names nothing and goes.
+    if (text.empty()) continue;
+    if (!ParseRecord(text, folder, containers)) {
       record->Abandon();
       continue;
     }
