@@ -510,7 +510,8 @@ std::uint32_t ReplacementMode(const std::string& path) {
 
 void CreateReplacementFile(const std::string& tempPath, const std::string& target) {
   const auto mode = static_cast<mode_t>(ReplacementMode(target));
-  const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd =
+      ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) throw EFileError("Cannot write [" + tempPath + "]: " + ErrnoText(errno));
   // open() takes the umask off; the bits are meant exactly.
   ::fchmod(fd, mode);
@@ -535,7 +536,8 @@ std::unique_ptr<TLockFile> TLockFile::TryAcquire(const std::string& path, bool c
       if (error == EWOULDBLOCK || error == EINTR) return nullptr;
       throw EFileError("Cannot lock [" + path + "]: " + ErrnoText(error));
     }
-    struct stat held {}, named {};
+    struct stat held {};
+    struct stat named {};
     if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       return std::unique_ptr<TLockFile>(new TLockFile(path, fd));

@@ -236,8 +236,9 @@ void TVPQProject::Open(const std::string& fileName,
     FAttachFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
     // A folder (or a link) of that name that is already there is not the program's to
     // remove. (A new comparison's name is reserved by an empty file of the program's.)
-    FAttachFolderFound = base::DirectoryExists(FAttachFolder) ||
-                         std::filesystem::is_symlink(std::filesystem::symlink_status(FAttachFolder));
+    FAttachFolderFound =
+        base::DirectoryExists(FAttachFolder) ||
+        std::filesystem::is_symlink(std::filesystem::symlink_status(FAttachFolder));
     WriteUsageRecord();
   } catch (const mxt::EMXTProjectOpenException& e) {
     // The side's refusal names its file; what was wrong with it follows.

@@ -15,8 +15,8 @@
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
-#include "base/owned_files.h"
 #include "base/format.h"
+#include "base/owned_files.h"
 #include "base/str_utils.h"
 #include "base/zip_file.h"
 #include "framework/app_exceptions.h"
@@ -216,10 +216,10 @@ void RemoveSaveTemporaries(const std::string& containerFileName) {
     if (name.rfind(saveStem, 0) == 0) {
       // ".<name>{GUID}.tmp", or the zip library's ".<name>{GUID}.tmp.XXXXXX".
       const std::string rest = name.substr(saveStem.size());
-      ours = rest.size() >= 42 && IsGuidName(rest.substr(0, 38)) &&
-             (rest.substr(38) == ".tmp" ||
-              (rest.size() == 49 && rest.compare(38, 5, ".tmp.") == 0 &&
-               IsAlnumText(rest.substr(43))));
+      ours =
+          rest.size() >= 42 && IsGuidName(rest.substr(0, 38)) &&
+          (rest.substr(38) == ".tmp" || (rest.size() == 49 && rest.compare(38, 5, ".tmp.") == 0 &&
+                                         IsAlnumText(rest.substr(43))));
     }
     // The marker's atomic write: ".<marker>.tmpXXXXXX".
     if (!ours && name.rfind(markerStem, 0) == 0)
@@ -246,7 +246,8 @@ int RemoveStaleLeftovers() {
   // removes them.
   const std::string runtime = base::GetWinTempDir();
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(runtime.empty() ? "." : runtime, ec)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(runtime.empty() ? "." : runtime, ec)) {
     if (runtime.empty()) break;
     const std::string name = entry.path().filename().string();
     if (name.size() != 26 || name.rfind("open-", 0) != 0 || base::ExtractFileExt(name) != ".lock")

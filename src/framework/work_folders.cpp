@@ -187,9 +187,8 @@ void Abandon(const std::string& folder) {
   Claims().Held.erase(found);
 }
 
-int RemoveStale(
-    const std::function<void(const std::string& folder, const std::string& container)>&
-        containerStep) {
+int RemoveStale(const std::function<void(const std::string& folder, const std::string& container)>&
+                    containerStep) {
   const std::string root = TempRoot();
   std::vector<std::string> records;
   std::error_code error;

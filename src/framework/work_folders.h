@@ -40,8 +40,7 @@ void Abandon(const std::string& folder);
 // Every stale record of the temporary folder: its folder is removed, then containerStep
 // runs for each container the record names (while the record is still held), then the
 // record goes. Answers the number of folders removed.
-int RemoveStale(
-    const std::function<void(const std::string& folder, const std::string& container)>&
-        containerStep);
+int RemoveStale(const std::function<void(const std::string& folder, const std::string& container)>&
+                    containerStep);
 
 }  // namespace orva::ORVAWorkFolders

@@ -81,9 +81,9 @@ TEST_F(ComparisonFiles, TheUsersFolderAndMarkerNamedFileBesideAComparisonStayAsT
     EXPECT_EQ(Tree(folder), folderBefore);
     EXPECT_EQ(ReadAll(marker), markerBefore);
     const auto texts = Dialogs->Texts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        base::Format(orva::kMsgForeignMarker, {marker})),
-              texts.end())
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(), base::Format(orva::kMsgForeignMarker, {marker})),
+        texts.end())
         << "the user is told why no marker was written";
   }
 }
@@ -127,8 +127,7 @@ TEST_F(ComparisonFiles, ASecondProcessIsRefusedAndTheFirstSavesItsRun) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(file.c_str()),
                              nullptr};
   pid_t child = 0;
@@ -137,8 +136,7 @@ TEST_F(ComparisonFiles, ASecondProcessIsRefusedAndTheFirstSavesItsRun) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_NE(ReadAll(errors).find(base::Format(orva::kMsgContainerInUse, {file})),
-            std::string::npos)
+  EXPECT_NE(ReadAll(errors).find(base::Format(orva::kMsgContainerInUse, {file})), std::string::npos)
       << ReadAll(errors);
   EXPECT_TRUE(base::DirectoryExists(workDir)) << "the first run's work folder stays";
 

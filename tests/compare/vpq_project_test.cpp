@@ -307,9 +307,7 @@ TEST_F(VPQProject, RefusalsNameWhatIsWrong) {
       {editKvt("NoInfo.KVT", dropTable("Business", "ProjInfo")),
        base::Format(kMsgTableMissing, {"ProjInfo"})},
       {editKvt("Cleared.KVT",
-               [](zeb::IZEBModel& model) {
-                 model.FindTable("Business", "ProjInfo")->DeleteAll();
-               }),
+               [](zeb::IZEBModel& model) { model.FindTable("Business", "ProjInfo")->DeleteAll(); }),
        base::Format(kMsgTableEmpty, {"ProjInfo"})},
       {Kvt("NoPaths.KVT", "", ""),
        base::Format(kMsgBothMissing, {kMsgPathNotRecorded, kMsgPathNotRecorded})},

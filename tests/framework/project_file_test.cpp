@@ -375,7 +375,8 @@ TEST_F(ProjectFileTest, TheNextStartRemovesOnlyTheProgramsStaleLeftovers) {
   }
   ::close(pipeFds[1]);
   std::string dead(4096, '\0');
-  dead.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(pipeFds[0], dead.data(), dead.size()))));
+  dead.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(0, ::read(pipeFds[0], dead.data(), dead.size()))));
   ::close(pipeFds[0]);
   ::waitpid(child, nullptr, 0);
   ASSERT_TRUE(base::DirectoryExists(dead)) << dead;

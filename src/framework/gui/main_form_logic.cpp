@@ -122,9 +122,8 @@ bool TORVAMainFormLogic::OpenProject(const std::string& fileName) {
   } catch (const std::exception& e) {
     const std::string reason = e.what();
     // A reason that opens with its own bracketed file name is not bracketed twice.
-    message = !reason.empty() && reason.front() == '['
-                  ? base::Format(kMsgOpenFailedNamed, {reason})
-                  : base::Format(kMsgOpenFailed, {reason});
+    message = !reason.empty() && reason.front() == '[' ? base::Format(kMsgOpenFailedNamed, {reason})
+                                                       : base::Format(kMsgOpenFailed, {reason});
   }
   base::ShowPrompt(message);
   FRecentFiles.Remove(fileName);
