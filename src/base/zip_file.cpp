@@ -12,6 +12,7 @@
 
 #include "base/encoding.h"
 #include "base/file_utils.h"
+#include "base/owned_files.h"
 #include "base/str_utils.h"
 
 namespace base {
@@ -449,16 +450,25 @@ void TZipFile::SaveAs(const std::string& path) {
     return;
   }
   const std::string folder = ExtractFilePath(path);
-  // A fresh name the library creates itself; it writes its own temporary and renames
-  // that into place when closing, so an interrupted save leaves only our temporary.
+  // A fresh name beside the target; the library writes its own temporary beside that and
+  // renames it into place when closing, so an interrupted save leaves only temporaries whose
+  // names begin with this one.
   const std::string temp = folder + "." + ExtractFileName(path) + NewGuidString() + ".tmp";
   const auto fail = [&](const std::string& text) {
     ::unlink(temp.c_str());
     throw EZipError("Cannot save the zip archive [" + path + "]: " + text);
   };
 
+  // The temporary is made here with the final file's bits: the library's own temporary
+  // copies the bits of the file it replaces, so no copy of the content is ever readable
+  // by anyone the final file keeps out.
+  try {
+    CreateReplacementFile(temp, path);
+  } catch (const Exception& e) {
+    throw EZipError("Cannot save the zip archive [" + path + "]: " + e.Message());
+  }
   int code = 0;
-  zip_t* out = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+  zip_t* out = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (out == nullptr) fail(LibzipText(code));
   const auto discard = [&](const std::string& text) {
     zip_discard(out);

@@ -71,6 +71,10 @@ inline constexpr char kPricingInterfaceFile[] = "WVNIntf.WVL";
 // The build stamp a save writes into the comparison.
 inline constexpr char kLastWriteBuildVersion[] = "2.226";
 inline constexpr char kMsgAttachCopyFailed[] = "以下附件未能复制到新的附件文件夹：%s";
+inline constexpr char kMsgTableMissing[] = "对比工程缺少数据表[%s]";
+inline constexpr char kMsgTableEmpty[] = "对比工程数据表[%s]中没有记录";
+// Shown in place of a side's path that the comparison does not hold.
+inline constexpr char kMsgPathNotRecorded[] = "（对比工程中没有记录该路径）";
 
 // One backup takeoff file in the work folder, opened read-only on demand.
 class TVPQBackupProject {
@@ -238,6 +242,8 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   std::unique_ptr<TVPQBackupProject> FBackupA, FBackupB;
   TVersionInfo FAllowed;
   std::string FAttachFolder;
+  // Something of the attachment folder's name was there when the project opened.
+  bool FAttachFolderFound = false;
   bool FIsSelectAreaMode = false;
   bool FIsDoFloorMatch = false;
   bool FUsageRecorded = false;

@@ -7,17 +7,22 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
+#include "base/str_utils.h"
 #include "base/stream.h"
 #include "compare/ext_command_log.h"
 #include "compare/shape_compare.h"
 #include "edit/command_logger.h"
+#include "engine/record.h"
+#include "engine/table.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
 #include "framework/progress_bar.h"
+#include "framework/project_file.h"
 #include "framework/sys_model_manager.h"
 #include "model/core/edo_container.h"
 #include "model/elements/model_wiring.h"
@@ -241,6 +246,75 @@ TEST_F(VPQProject, RefusalsGiveTheirTexts) {
       {Kvt("9.KVT", noQtyA, otherBuild), version + "\r\n\r\n" + kMsgNoResultsA},
   };
   fs::copy_file(Box / "1.KVT", Box / "x.zip");
+  for (const Case& c : cases) EXPECT_EQ(Refusal(c.File), c.Expected) << c.File;
+}
+
+// Every refusal names what is wrong: a damaged side gives its cause after the side's own
+// refusal, a comparison without its paths says so, and a name that is no file says what it is.
+TEST_F(VPQProject, RefusalsNameWhatIsWrong) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  // The comparison's own model changed inside its container.
+  auto editKvt = [&](const std::string& name, const std::function<void(zeb::IZEBModel&)>& edit) {
+    const std::string file = Kvt(name, a, b);
+    orva::TORVAProjectFile container(file, false, true);
+    container.Open(true);
+    const std::string data = *container.FindMemberFile(orva::kProjDataFile);
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    auto model = engine->CreateModel(false);
+    engine->GetLoader()->Load(data, *model);
+    model->SetState(zeb::TZEBState::Ready);
+    edit(*model);
+    model->TakePendingCommand();
+    engine->GetSaver()->Save(data, *model);
+    container.Save();
+    return file;
+  };
+  auto dropTable = [](const char* database, const char* table) {
+    return [=](zeb::IZEBModel& model) {
+      auto db = model.DatabaseByName(database);
+      model.SetState(zeb::TZEBState::Design);
+      db->DeleteTable(db->TableIndexOf(table));
+      model.SetState(zeb::TZEBState::Ready);
+    };
+  };
+  auto firstShape = [](std::function<void(zeb::IZEBRecord&)> change) {
+    return [=](zeb::IZEBModel& model) {
+      change(*model.FindTable("Business", "ElementDrawObj")->Item(0));
+    };
+  };
+  const std::string noElement = Side("NoElement.MXT9", "A", dropTable("Business", "Element"));
+  const std::string junkShape = Side("Junk.MXT9", "A", firstShape([](zeb::IZEBRecord& row) {
+                                       row.SetValue("GeoData", base::Variant::FromBytes("junk"));
+                                     }));
+  const std::string nullShape =
+      Side("Null.MXT9", "A", firstShape([](zeb::IZEBRecord& row) { row.SetNull("GeoData"); }));
+  for (const std::string& side : {noElement, junkShape, nullShape}) {
+    const std::string refusal = Refusal(Kvt("Side.KVT", side, b));
+    const std::string prefix = base::Format(mxt::kMsgOpenProjectFailed, {side});
+    EXPECT_EQ(refusal.rfind(prefix + "\r\n", 0), 0u) << refusal;
+    EXPECT_GT(base::Trim(refusal.substr(std::min(refusal.size(), prefix.size()))).size(), 0u)
+        << side << ": the cause is not shown";
+  }
+
+  fs::create_directories(Box / "Folder.KVT");
+  fs::create_symlink(Box / "L2.KVT", Box / "L1.KVT");
+  fs::create_symlink(Box / "L1.KVT", Box / "L2.KVT");
+  struct Case {
+    std::string File;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {editKvt("NoInfo.KVT", dropTable("Business", "ProjInfo")),
+       base::Format(kMsgTableMissing, {"ProjInfo"})},
+      {editKvt("Cleared.KVT",
+               [](zeb::IZEBModel& model) { model.FindTable("Business", "ProjInfo")->DeleteAll(); }),
+       base::Format(kMsgTableEmpty, {"ProjInfo"})},
+      {Kvt("NoPaths.KVT", "", ""),
+       base::Format(kMsgBothMissing, {kMsgPathNotRecorded, kMsgPathNotRecorded})},
+      {Kvt("NoPathA.KVT", "", b), base::Format(kMsgAMissing, {kMsgPathNotRecorded})},
+      {Box / "Folder.KVT", "[" + Box / "Folder.KVT" + "]是文件夹，不是工程文件"},
+      {Box / "L1.KVT", "[" + Box / "L1.KVT" + "]是循环的符号链接，找不到工程文件"},
+  };
   for (const Case& c : cases) EXPECT_EQ(Refusal(c.File), c.Expected) << c.File;
 }
 

@@ -128,7 +128,10 @@ bool TORVAMainFormLogic::OpenProject(const std::string& fileName) {
     message = std::string(e.what()) +
               base::Format(kMsgOpenWrongFile, {ORVAAppInfo::Current()->GetFileExt()});
   } catch (const std::exception& e) {
-    message = base::Format(kMsgOpenFailed, {std::string(e.what())});
+    const std::string reason = e.what();
+    // A reason that opens with its own bracketed file name is not bracketed twice.
+    message = !reason.empty() && reason.front() == '[' ? base::Format(kMsgOpenFailedNamed, {reason})
+                                                       : base::Format(kMsgOpenFailed, {reason});
   }
   base::ShowPrompt(message);
   FRecentFiles.Remove(fileName);

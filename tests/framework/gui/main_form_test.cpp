@@ -301,6 +301,27 @@ TEST_F(MainFormTest, AFailedOpenIsReportedAndKeepsTheProjectOpenBefore) {
   EXPECT_NE(form.ProjectForm(), nullptr);
 }
 
+// A project whose open passes its failure on as a plain exception (as the comparison does):
+// a reason that already names its file in brackets is not bracketed again.
+TEST_F(MainFormTest, APlainOpenFailureIsShownWithItsReasonOnce) {
+  KVT::SetProjectClass([](const std::string& fileName,
+                          const std::shared_ptr<IORVAProgressBarIntf>& progress, bool fresh,
+                          bool noUpgrade) -> std::shared_ptr<IORVABaseProject> {
+    try {
+      return ORVAProjectClass<TORVABaseProject>()(fileName, progress, fresh, noUpgrade);
+    } catch (const std::exception& e) {
+      throw base::Exception(e.what());
+    }
+  });
+  TORVAMainForm& form = Start();
+  const std::string broken = FBox.ProjectsPath() + "Broken.KVT";
+  base::AtomicWriteFile(broken, "not a container");
+  EXPECT_FALSE(form.WizardServer().OpenProject(broken));
+  KVT::SetProjectClass(nullptr);
+  EXPECT_EQ(FBox.Dialogs().Texts(),
+            (std::vector<std::string>{"打开工程失败\r\n[" + broken + "]文件格式错误"}));
+}
+
 TEST_F(MainFormTest, ActionStatesFollowTheProjectAndTheFocusedEditor) {
   TORVAMainForm& form = Start();
   form.UpdateActions();
