@@ -65,6 +65,7 @@ void TORVABaseProject::Open(const std::string& fileName,
   FProgress = std::move(progress);
   try {
     FContainer = std::make_unique<TORVAProjectFile>(fileName, true, true, "");
+    FContainer->SetMemberKinds(MemberKinds());
     FContainer->Open(fresh);
     Step();
     Step();

@@ -20,9 +20,16 @@
 //   over the target only when complete, so a failed save leaves the old container whole.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "framework/project_file_members.h"
+
+namespace base {
+class TZipFile;
+}
 
 namespace orva {
 
@@ -51,7 +58,15 @@ class TORVAProjectFile {
   // (recovery) the folder is kept, entries whose files it lacks are unpacked into it, and
   // every file left there becomes a member again.
   // A second call does nothing. Failures leave the object closed.
+  // Unpacking is guarded as project_file_members.h describes; with member kinds set, only
+  // the entries they know are unpacked and listed.
   void Open(bool fresh);
+  // The members the container's kind knows; empty (the default): every entry.
+  void SetMemberKinds(TORVAMemberKinds kinds) { FMemberKinds = std::move(kinds); }
+  // On demand (set before Open): a fresh open checks the archive and lists its members, but
+  // a member's file is unpacked only when FindMemberFile first asks for it, or before a save.
+  // For a copy that is mostly never read.
+  void SetUnpackOnDemand(bool value) { FUnpackOnDemand = value; }
 
   void AddFile(const std::string& sourcePath);
   // Copies the file into workFolder + subFolder + name (not when it already lies there) and
@@ -59,6 +74,7 @@ class TORVAProjectFile {
   void AddFileAs(const std::string& sourcePath, const std::string& subFolder,
                  const std::string& name);
   // Members are named by their path relative to the work folder, without regard to case.
+  // A member still packed (on demand) is unpacked first.
   std::optional<std::string> FindMemberFile(const std::string& name) const;
   int IndexOfMember(const std::string& name) const;
   int GetCount() const { return static_cast<int>(FMembers.size()); }
@@ -88,6 +104,9 @@ class TORVAProjectFile {
   void CheckOpen() const;
   void PrepareWorkFolder();
   void ReadArchive(bool keepExisting);
+  // Unpacks the member at path when it is still packed.
+  void UnpackPending(const std::string& path) const;
+  void UnpackAllPending();
   void UnpackFresh();
   void Pack(const std::string& fileName);
   void AppendMember(const std::string& path, std::uint32_t attributes);
@@ -102,6 +121,11 @@ class TORVAProjectFile {
   bool FWriteMarker;
   bool FCleanUpOnFree;
   std::string FWorkRoot;
+  TORVAMemberKinds FMemberKinds;
+  bool FUnpackOnDemand = false;
+  // On demand: the opened archive and the names of the members not unpacked yet.
+  mutable std::unique_ptr<base::TZipFile> FPacked;
+  mutable std::vector<std::string> FPending;
 };
 
 namespace ORVAProjectFile {
