@@ -72,7 +72,8 @@ inline constexpr char kPricingInterfaceFile[] = "WVNIntf.WVL";
 inline constexpr char kLastWriteBuildVersion[] = "2.226";
 inline constexpr char kMsgAttachCopyFailed[] = "以下附件未能复制到新的附件文件夹：%s";
 
-// One backup takeoff file in the work folder, opened read-only on demand.
+// One backup takeoff file in the work folder, opened read-only on demand; its members are
+// unpacked only when first read (the side itself is unpacked already).
 class TVPQBackupProject {
  public:
   explicit TVPQBackupProject(const std::string& fileName);
@@ -211,6 +212,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
  protected:
   // The base's file log, wrapped in the combined log.
   std::shared_ptr<zeb::TZEBCustomCommandLog> CreateCommandLog(const std::string& path) override;
+  // The base's members, the comparison quantity store, both backups and the pricing
+  // interface file.
+  orva::TORVAMemberKinds MemberKinds() const override;
 
  private:
   void ReadAllowedVersion();
