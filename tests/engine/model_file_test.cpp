@@ -216,7 +216,7 @@ TEST_F(ModelFile, UntrustworthyInflatedSizesAreRefusedBeforeInflating) {
 // A stream padded with zeros inflates about 1000 times its stored size; real streams shrink
 // to a small fraction of that, so a claim past the bound is refused unread.
 TEST_F(ModelFile, AStreamClaimingMoreThanARealModelShrinksIsRefused) {
-  const std::string padded = Wrap(StreamBytes(*FSample) + std::string(64u << 20, '\0'));
+  const std::string padded = Wrap(StreamBytes(*FSample) + std::string(8u << 20, '\0'));
   ExpectRefused([&](IZEBModel& model) { ParseModelFileBytes(padded, model, "x"); },
                 "模型文件[x]已损坏或不完整：解压后大小");
   EXPECT_NO_THROW(ParseModelFileBytes(Wrap(StreamBytes(*FSample)), *FEngine->CreateModel(false)));
@@ -258,13 +258,12 @@ TEST_F(ModelFile, AFileIsRefusedFromItsHeaderBeforeItIsRead) {
 
 // Memory that runs out in the middle of a load is the engine's error, not std::bad_alloc.
 // The child process gets an address-space limit that a 128 MiB stream cannot fit in. The
-// stream shrinks like a real one (a fraction, not a thousandth), so its claim is believed.
+// body (1.5 MiB of noise) is large enough for the claim to be believed.
 TEST_F(ModelFile, RunningOutOfMemoryIsReportedAsTheEnginesError) {
-  std::string stream(128u << 20, 'x');
+  std::string noise(3u << 19, '\0');
   std::mt19937 random(5);
-  for (std::size_t i = 0; i < stream.size(); i += 8) stream[i] = static_cast<char>(random());
-  const std::string file = Wrap(stream);
-  stream = std::string();
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::string file = Wrap(noise, std::uint64_t{128} << 20);
   auto target = FEngine->CreateModel(false);
   // Runs in the child: 0 when the load fails with the engine's message and an empty model.
   auto loadUnderLimit = [&]() -> int {
