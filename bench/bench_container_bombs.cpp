@@ -92,7 +92,8 @@ struct TContainers {
     fs::create_directories(Folder);
     const std::string model = ModelFile();
     std::vector<std::pair<std::string, std::string>> parts;
-    for (int i = 0; i < 4; ++i) parts.push_back({"ProjData_ " + std::to_string(i) + ".Qty", "HQB00001"});
+    for (int i = 0; i < 4; ++i)
+      parts.push_back({"ProjData_ " + std::to_string(i) + ".Qty", "HQB00001"});
     parts.push_back({"ProjData.ZEB", model});
     Write("Ratio.MXT9", parts);
     std::string ratio = ReadBytes(Path("Ratio.MXT9"));
@@ -112,7 +113,8 @@ struct TContainers {
     Write("Stranger.MXT9", {{"ProjData.ZEB", model}, {"junk.bin", std::string(256u << 20, '\0')}});
     std::vector<std::pair<std::string, std::string>> sound{{"ProjData.ZEB", model}};
     for (int i = 0; i < 8; ++i)
-      sound.push_back({"ProjData_ " + std::to_string(i) + ".Qty", "HQB00001" + Noise(2u << 20, 10 + i)});
+      sound.push_back(
+          {"ProjData_ " + std::to_string(i) + ".Qty", "HQB00001" + Noise(2u << 20, 10 + i)});
     sound.push_back({"ProjV.Log", "9.1.2.345"});
     Write("Sound.MXT9", sound);
   }
@@ -153,17 +155,31 @@ void Open(benchmark::State& state, const char* name) {
     }
     manager.Close();
   }
-  state.counters["refused"] = benchmark::Counter(static_cast<double>(refused) /
-                                                 static_cast<double>(state.iterations()));
+  state.counters["refused"] =
+      benchmark::Counter(static_cast<double>(refused) / static_cast<double>(state.iterations()));
 }
 
-void BM_RefuseRatio(benchmark::State& state) { Open(state, "Ratio.MXT9"); }
-void BM_RefuseZeros(benchmark::State& state) { Open(state, "Zeros.MXT9"); }
-void BM_RefuseForeignModel(benchmark::State& state) { Open(state, "Foreign.MXT9"); }
-void BM_RefusePaddedModel(benchmark::State& state) { Open(state, "Padded.MXT9"); }
-void BM_RefuseDuplicate(benchmark::State& state) { Open(state, "Duplicate.MXT9"); }
-void BM_SkipStranger(benchmark::State& state) { Open(state, "Stranger.MXT9"); }
-void BM_PeerOpenSound(benchmark::State& state) { Open(state, "Sound.MXT9"); }
+void BM_RefuseRatio(benchmark::State& state) {
+  Open(state, "Ratio.MXT9");
+}
+void BM_RefuseZeros(benchmark::State& state) {
+  Open(state, "Zeros.MXT9");
+}
+void BM_RefuseForeignModel(benchmark::State& state) {
+  Open(state, "Foreign.MXT9");
+}
+void BM_RefusePaddedModel(benchmark::State& state) {
+  Open(state, "Padded.MXT9");
+}
+void BM_RefuseDuplicate(benchmark::State& state) {
+  Open(state, "Duplicate.MXT9");
+}
+void BM_SkipStranger(benchmark::State& state) {
+  Open(state, "Stranger.MXT9");
+}
+void BM_PeerOpenSound(benchmark::State& state) {
+  Open(state, "Sound.MXT9");
+}
 
 BENCHMARK(BM_RefuseRatio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefuseZeros)->Unit(benchmark::kMicrosecond);

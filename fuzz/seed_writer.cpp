@@ -325,8 +325,8 @@ void ZipSeed(const fs::path& scratch) {
   bomb.SaveAs(bombPath.string());
   Put("fuzz_zip", "bomb.zip", ReadAll(bombPath));
 
-  const auto write = [&](const char* name, const std::vector<std::pair<std::string, std::string>>&
-                                               entries) {
+  const auto write = [&](const char* name,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
     base::TZipFile zip;
     for (const auto& [entry, bytes] : entries) zip.AddBuffer(entry, bytes);
     const fs::path path = scratch / name;

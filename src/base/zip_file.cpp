@@ -209,9 +209,9 @@ void TZipFile::CheckEntryName(const TZipEntry& entry) const {
   try {
     SafeEntryPath(entry.FName);
   } catch (const EZipError& e) {
-    throw EZipError(e.Message() +
-                        (FFileName.empty() ? std::string() : " (archive [" + FFileName + "])"),
-                    e.Fault(), e.EntryName());
+    throw EZipError(
+        e.Message() + (FFileName.empty() ? std::string() : " (archive [" + FFileName + "])"),
+        e.Fault(), e.EntryName());
   }
 }
 
@@ -241,9 +241,9 @@ void TZipFile::ReadContent(const TZipEntry& entry, TSink&& sink) {
   std::string buffer(kReadChunk, '\0');
   std::uint64_t total = 0;
   // The first bytes go to the entry check before anything more is unpacked.
-  std::size_t want = FEntryCheck ? static_cast<std::size_t>(std::min<std::uint64_t>(
-                                       entry.FSize, kEntryHeadSize))
-                                 : buffer.size();
+  std::size_t want =
+      FEntryCheck ? static_cast<std::size_t>(std::min<std::uint64_t>(entry.FSize, kEntryHeadSize))
+                  : buffer.size();
   std::size_t held = 0;
   bool headShown = !FEntryCheck;
   try {

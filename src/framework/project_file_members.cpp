@@ -22,8 +22,7 @@ constexpr char kMsgDamaged[] = "成员[%s]已损坏或不完整";
 constexpr char kMsgUnsafeName[] = "成员[%s]的路径指向工作目录之外";
 constexpr char kMsgEntryTooLarge[] = "成员[%s]解压后有%s字节，超过了单个成员%s字节的上限";
 constexpr char kMsgTotalTooLarge[] = "成员解压后共有%s字节，超过了%s字节的上限";
-constexpr char kMsgRatio[] =
-    "成员[%s]由%s字节解压为%s字节，压缩比超过了%s倍，不是真实的工程数据";
+constexpr char kMsgRatio[] = "成员[%s]由%s字节解压为%s字节，压缩比超过了%s倍，不是真实的工程数据";
 constexpr char kMsgNoSpace[] = "临时文件夹空间不足，无法打开[%s]：解压需要%s字节，只剩%s字节";
 
 constexpr char kQtyMagic[] = "HQB00001";
@@ -42,7 +41,9 @@ std::string Text(std::uint64_t value) {
 // Refuses the member when its first bytes cannot begin what its kind holds.
 void CheckHead(const TORVAMemberKind& kind, const base::TZipEntry& entry, std::string_view head,
                const std::string& containerName) {
-  const auto damaged = [&] { RaiseBadFormat(containerName, base::Format(kMsgDamaged, {entry.Name()})); };
+  const auto damaged = [&] {
+    RaiseBadFormat(containerName, base::Format(kMsgDamaged, {entry.Name()}));
+  };
   switch (kind.Content) {
     case EORVAMemberContent::Any:
       return;
@@ -57,9 +58,8 @@ void CheckHead(const TORVAMemberKind& kind, const base::TZipEntry& entry, std::s
     case EORVAMemberContent::QtyStore:
       // An empty file is refused by the store itself, with its own words.
       if (entry.Size() == 0) return;
-      if (head.size() < kQtyMagicSize ||
-          (head.compare(0, kQtyMagicSize, kQtyMagic) != 0 &&
-           head.compare(0, kQtyMagicSize, kQtyOpenMagic) != 0)) {
+      if (head.size() < kQtyMagicSize || (head.compare(0, kQtyMagicSize, kQtyMagic) != 0 &&
+                                          head.compare(0, kQtyMagicSize, kQtyOpenMagic) != 0)) {
         damaged();
       }
       return;
@@ -135,8 +135,8 @@ bool Wanted(const TORVAMemberKinds& kinds, const base::TZipEntry& entry) {
 }
 
 std::vector<std::string> ExtractKnown(base::TZipFile& zip, const TORVAMemberKinds& kinds,
-                                      const std::string& folder,
-                                      const std::string& containerName, bool keepExisting) {
+                                      const std::string& folder, const std::string& containerName,
+                                      bool keepExisting) {
   std::vector<std::string> names;
   try {
     for (int i = 0; i < zip.Count(); ++i) base::SafeEntryPath(zip.Entry(i).Name());
@@ -171,8 +171,8 @@ void RaiseRefused(const base::EZipError& error, const std::string& containerName
     case base::EZipFault::Duplicate:
       RaiseBadFormat(containerName, base::Format(kMsgDuplicate, {member}));
     case base::EZipFault::EntryTooLarge:
-      RaiseBadFormat(containerName, base::Format(kMsgEntryTooLarge,
-                                                 {member, Text(error.Size()), Text(error.Bound())}));
+      RaiseBadFormat(containerName, base::Format(kMsgEntryTooLarge, {member, Text(error.Size()),
+                                                                     Text(error.Bound())}));
     case base::EZipFault::TotalTooLarge:
       RaiseBadFormat(containerName,
                      base::Format(kMsgTotalTooLarge, {Text(error.Size()), Text(error.Bound())}));
@@ -181,8 +181,8 @@ void RaiseRefused(const base::EZipError& error, const std::string& containerName
                      base::Format(kMsgRatio, {member, Text(error.Bound()), Text(error.Size()),
                                               Text(kMaxMemberRatio)}));
     case base::EZipFault::NoSpace:
-      throw EORVAAppException(base::Format(
-          kMsgNoSpace, {containerName, Text(error.Size()), Text(error.Bound())}));
+      throw EORVAAppException(
+          base::Format(kMsgNoSpace, {containerName, Text(error.Size()), Text(error.Bound())}));
   }
   throw EORVAFileBadFormatException(containerName);
 }

@@ -75,11 +75,11 @@ void OpenGuarded(base::TZipFile& zip, const TORVAMemberKinds& kinds,
                  const std::string& containerName);
 
 // Extracts the wanted members of the opened, guarded zip into folder and answers their
-// names (keepExisting: only those whose file folder lacks). Every entry's name is checked first: one that would leave the folder refuses
-// the whole container. Nothing is left in folder after a refusal.
+// names (keepExisting: only those whose file folder lacks). Every entry's name is checked first:
+// one that would leave the folder refuses the whole container. Nothing is left in folder after a
+// refusal.
 std::vector<std::string> ExtractKnown(base::TZipFile& zip, const TORVAMemberKinds& kinds,
-                                      const std::string& folder,
-                                      const std::string& containerName,
+                                      const std::string& folder, const std::string& containerName,
                                       bool keepExisting = false);
 
 // Raises the user's message for a refusal of the zip layer: EORVAFileBadFormatException

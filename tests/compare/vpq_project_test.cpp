@@ -109,8 +109,8 @@ TEST_F(VPQProject, SidesAreUnpackedOnceAndBackupsOnDemand) {
 // packed and is not saved back.
 TEST_F(VPQProject, CraftedContainersAreRefusedOrCleaned) {
   const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
-  const auto rewrite = [](const std::string& from, const std::string& to,
-                          const std::string& name, std::string bytes) {
+  const auto rewrite = [](const std::string& from, const std::string& to, const std::string& name,
+                          std::string bytes) {
     base::TZipFile zip;
     zip.Open(from);
     zip.AddBuffer(name, std::move(bytes));
