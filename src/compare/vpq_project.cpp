@@ -120,6 +120,8 @@ std::string ResultsMessage(bool hasA, bool hasB) {
 
 TVPQBackupProject::TVPQBackupProject(const std::string& fileName)
     : FFile(std::make_unique<orva::TORVAProjectFile>(fileName, false, true)) {
+  FFile->SetMemberKinds(orva::ORVAProjectMembers::TakeoffMembers());
+  FFile->SetUnpackOnDemand(true);
   FFile->Open(true);
 }
 
@@ -136,6 +138,7 @@ mxt::TMXTEDOQtyManager& TVPQBackupProject::GetQtyManager() {
   if (!FQtyManager) {
     const std::string build = mxt::MXT2008Project::ReadVersionInfo(*GetModel()).SoftwareVersion;
     auto manager = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(build);
+    for (const auto& name : manager->FileNames("ProjData.Qty", true)) FFile->FindMemberFile(name);
     manager->Open(base::IncludeTrailingPathDelimiter(FFile->WorkFolder()) + "ProjData.Qty");
     FQtyManager = std::move(manager);
   }
@@ -772,6 +775,15 @@ void TVPQProject::SaveAs(const std::string& fileName) {
     for (const std::string& name : move.Failed) names += (names.empty() ? "" : ", ") + name;
     base::ShowError(base::Format(kMsgAttachCopyFailed, {names}));
   }
+}
+
+orva::TORVAMemberKinds TVPQProject::MemberKinds() const {
+  orva::TORVAMemberKinds kinds = TORVABaseProject::MemberKinds();
+  kinds.push_back({kCompareQtyFile, orva::EORVAMemberContent::QtyStore});
+  kinds.push_back({kBackupA, orva::EORVAMemberContent::Archive});
+  kinds.push_back({kBackupB, orva::EORVAMemberContent::Archive});
+  kinds.push_back({kPricingInterfaceFile, orva::EORVAMemberContent::Model});
+  return kinds;
 }
 
 void TVPQProject::BeforeSave() {

@@ -76,7 +76,8 @@ inline constexpr char kMsgTableEmpty[] = "对比工程数据表[%s]中没有记�
 // Shown in place of a side's path that the comparison does not hold.
 inline constexpr char kMsgPathNotRecorded[] = "（对比工程中没有记录该路径）";
 
-// One backup takeoff file in the work folder, opened read-only on demand.
+// One backup takeoff file in the work folder, opened read-only on demand; its members are
+// unpacked only when first read (the side itself is unpacked already).
 class TVPQBackupProject {
  public:
   explicit TVPQBackupProject(const std::string& fileName);
@@ -215,6 +216,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
  protected:
   // The base's file log, wrapped in the combined log.
   std::shared_ptr<zeb::TZEBCustomCommandLog> CreateCommandLog(const std::string& path) override;
+  // The base's members, the comparison quantity store, both backups and the pricing
+  // interface file.
+  orva::TORVAMemberKinds MemberKinds() const override;
 
  private:
   void ReadAllowedVersion();

@@ -86,6 +86,7 @@ void TORVABaseProject::Open(const std::string& fileName,
     CheckContainerFile(fileName);
     FIsNew = ORVAFileUtils::IsNewProjectName(fileName) && ORVAProjectFile::WasMadeNew(fileName);
     FContainer = std::make_unique<TORVAProjectFile>(fileName, true, true, "");
+    FContainer->SetMemberKinds(MemberKinds());
     FContainer->Open(fresh);
     Step();
     Step();

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "framework/event_list.h"
+#include "framework/project_file_members.h"
 
 namespace zeb {
 class IZEBModel;
@@ -149,6 +150,9 @@ class TORVABaseProject : public IORVABaseProject {
   TORVAProjectFile* Container() const { return FContainer.get(); }
 
  protected:
+  // The members this kind of project keeps in its container: only these are unpacked on
+  // open (the base: the model and the notepad's files). A derived project adds its own.
+  virtual TORVAMemberKinds MemberKinds() const { return ORVAProjectMembers::BaseMembers(); }
   // A derived project lists its own member files here.
   virtual void BeforeSave() {}
   // A new file log on path over the model.

@@ -318,6 +318,8 @@ void TORVAProjectFile::CheckOpen() const {
 }
 
 void TORVAProjectFile::Reset() noexcept {
+  FPacked.reset();
+  FPending.clear();
   FOpened = false;
   FMembers.clear();
   FWorkFolder.clear();
@@ -402,29 +404,50 @@ void TORVAProjectFile::UnpackFresh() {
 }
 
 void TORVAProjectFile::ReadArchive(bool keepExisting) {
-  base::TZipFile zip;
-  try {
-    zip.Open(FFileName);
-    if (!keepExisting) {
-      // Every entry name is checked before anything is written.
-      zip.ExtractAll(FWorkFolder);
-    } else {
-      // The interrupted run's files are newer than the archive's and agree with its
-      // command log: only what is missing comes from the archive.
-      for (int i = 0; i < zip.Count(); ++i) base::SafeEntryPath(zip.Entry(i).Name());
-      for (int i = 0; i < zip.Count(); ++i) {
-        const std::string name = zip.Entry(i).Name();
-        std::error_code ec;
-        if (!std::filesystem::exists(FWorkFolder + name, ec)) zip.Extract(name, FWorkFolder);
-      }
+  auto zip = std::make_unique<base::TZipFile>();
+  ORVAProjectMembers::OpenGuarded(*zip, FMemberKinds, FFileName);
+  if (FUnpackOnDemand && !keepExisting) {
+    try {
+      for (int i = 0; i < zip->Count(); ++i) base::SafeEntryPath(zip->Entry(i).Name());
+    } catch (const base::EZipError& e) {
+      ORVAProjectMembers::RaiseRefused(e, FFileName);
     }
-  } catch (const base::Exception&) {
-    throw EORVAFileBadFormatException(FFileName);
+    FPending.clear();
+    for (int i = 0; i < zip->Count(); ++i) {
+      const base::TZipEntry& entry = zip->Entry(i);
+      if (!ORVAProjectMembers::Wanted(FMemberKinds, entry)) continue;
+      AppendMember(FWorkFolder + entry.Name(), entry.Attributes());
+      if (!entry.IsFolder()) FPending.push_back(entry.Name());
+    }
+    FPacked = std::move(zip);
+    return;
   }
-  for (int i = 0; i < zip.Count(); ++i) {
-    const base::TZipEntry& entry = zip.Entry(i);
-    AppendMember(FWorkFolder + entry.Name(), entry.Attributes());
+  // The interrupted run's files are newer than the archive's and agree with its command
+  // log: with keepExisting only what is missing comes from the archive.
+  for (const auto& name :
+       ORVAProjectMembers::ExtractKnown(*zip, FMemberKinds, FWorkFolder, FFileName, keepExisting)) {
+    const int index = zip->IndexOf(name);
+    AppendMember(FWorkFolder + name, zip->Entry(index).Attributes());
   }
+}
+
+void TORVAProjectFile::UnpackPending(const std::string& path) const {
+  if (!FPacked) return;
+  const std::string name = RelativeName(path);
+  for (auto it = FPending.begin(); it != FPending.end(); ++it) {
+    if (!base::SameText(*it, name)) continue;
+    try {
+      FPacked->Extract(*it, FWorkFolder);
+    } catch (const base::EZipError& e) {
+      ORVAProjectMembers::RaiseRefused(e, FFileName);
+    }
+    FPending.erase(it);
+    return;
+  }
+}
+
+void TORVAProjectFile::UnpackAllPending() {
+  while (!FPending.empty()) UnpackPending(FWorkFolder + FPending.front());
 }
 
 void TORVAProjectFile::PrepareWorkFolder() {
@@ -465,7 +488,9 @@ std::optional<std::string> TORVAProjectFile::FindMemberFile(const std::string& n
   CheckOpen();
   const int index = IndexOfMember(name);
   if (index < 0) return std::nullopt;
-  return FMembers[static_cast<std::size_t>(index)].Path;
+  const std::string& path = FMembers[static_cast<std::size_t>(index)].Path;
+  UnpackPending(path);
+  return path;
 }
 
 std::string TORVAProjectFile::GetMemberPath(int index) const {
@@ -550,6 +575,7 @@ void TORVAProjectFile::SaveAs(const std::string& fileName) {
 }
 
 void TORVAProjectFile::Pack(const std::string& fileName) {
+  UnpackAllPending();
   bool outOfMemory = false;
   try {
     base::TZipFile zip;
@@ -585,6 +611,8 @@ void TORVAProjectFile::Pack(const std::string& fileName) {
 
 void TORVAProjectFile::Close() {
   CheckOpen();
+  FPacked.reset();
+  FPending.clear();
   FOpened = false;
   FMembers.clear();
   // The lock goes last, whatever happens: the folder and marker are gone or left stale.

@@ -36,8 +36,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/project_file_members.h"
+
 namespace base {
 class TLockFile;
+class TZipFile;
 }
 
 namespace orva {
@@ -75,7 +78,15 @@ class TORVAProjectFile {
   // member again. A marker writer first takes the container's lock (refused with
   // kMsgContainerInUse while another holder has it).
   // A second call does nothing. Failures leave the object closed.
+  // Unpacking is guarded as project_file_members.h describes; with member kinds set, only
+  // the entries they know are unpacked and listed.
   void Open(bool fresh);
+  // The members the container's kind knows; empty (the default): every entry.
+  void SetMemberKinds(TORVAMemberKinds kinds) { FMemberKinds = std::move(kinds); }
+  // On demand (set before Open): a fresh open checks the archive and lists its members, but
+  // a member's file is unpacked only when FindMemberFile first asks for it, or before a save.
+  // For a copy that is mostly never read.
+  void SetUnpackOnDemand(bool value) { FUnpackOnDemand = value; }
 
   void AddFile(const std::string& sourcePath);
   // Copies the file into workFolder + subFolder + name (not when it already lies there) and
@@ -83,6 +94,7 @@ class TORVAProjectFile {
   void AddFileAs(const std::string& sourcePath, const std::string& subFolder,
                  const std::string& name);
   // Members are named by their path relative to the work folder, without regard to case.
+  // A member still packed (on demand) is unpacked first.
   std::optional<std::string> FindMemberFile(const std::string& name) const;
   int IndexOfMember(const std::string& name) const;
   int GetCount() const { return static_cast<int>(FMembers.size()); }
@@ -112,6 +124,9 @@ class TORVAProjectFile {
   void CheckOpen() const;
   void PrepareWorkFolder();
   void ReadArchive(bool keepExisting);
+  // Unpacks the member at path when it is still packed.
+  void UnpackPending(const std::string& path) const;
+  void UnpackAllPending();
   void UnpackFresh();
   void Pack(const std::string& fileName);
   void AppendMember(const std::string& path, std::uint32_t attributes);
@@ -136,6 +151,11 @@ class TORVAProjectFile {
   // Opened on a missing file: what it saves is a container this program made new.
   bool FMadeNew = false;
   std::string FMarkerDeclined;
+  TORVAMemberKinds FMemberKinds;
+  bool FUnpackOnDemand = false;
+  // On demand: the opened archive and the names of the members not unpacked yet.
+  mutable std::unique_ptr<base::TZipFile> FPacked;
+  mutable std::vector<std::string> FPending;
 };
 
 namespace ORVAProjectFile {

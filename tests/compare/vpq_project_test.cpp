@@ -14,6 +14,7 @@
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/stream.h"
+#include "base/zip_file.h"
 #include "compare/ext_command_log.h"
 #include "compare/shape_compare.h"
 #include "edit/command_logger.h"
@@ -87,6 +88,64 @@ TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {
   // A temporary container of a new comparison opens the same way.
   fs::copy_file(Box / "S.KVT", Box / "x.tmp");
   EXPECT_EQ(Refusal(Box / "x.tmp"), "");
+}
+
+// Each side is unpacked once: its backup copy in the comparison stays packed until a
+// member of it is read, and then only that member (with the quantity files, all of them).
+TEST_F(VPQProject, SidesAreUnpackedOnceAndBackupsOnDemand) {
+  auto project = Open(Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B")));
+  const auto count = [](const std::string& name) {
+    int found = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(base::GetTempPath()))
+      found += entry.path().filename() == name;
+    return found;
+  };
+  EXPECT_EQ(count("ProjData_ 0.Qty"), 2);
+  EXPECT_EQ(count("PCWIntf.ZEB"), 2);
+  ASSERT_NE(project->GetBackupA()->GetModel(), nullptr);
+  project->GetBackupA()->GetQtyManager();
+  EXPECT_EQ(count("ProjData_ 0.Qty"), 3);
+  EXPECT_EQ(count("ProjData_ 7.Qty"), 3);
+  EXPECT_EQ(count("PCWIntf.ZEB"), 2);
+}
+
+// Crafted files through the open: a side with a bomb member and a comparison naming a
+// member twice are refused with their reason; a stranger entry in the comparison is left
+// packed and is not saved back.
+TEST_F(VPQProject, CraftedContainersAreRefusedOrCleaned) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  const auto rewrite = [](const std::string& from, const std::string& to, const std::string& name,
+                          std::string bytes) {
+    base::TZipFile zip;
+    zip.Open(from);
+    zip.AddBuffer(name, std::move(bytes));
+    zip.SaveAs(to);
+  };
+  const std::string bomb = Box / "Bomb.MXT9";
+  rewrite(a, bomb, "ProjV.Log", std::string(16u << 20, '\0'));
+  EXPECT_EQ(Refusal(Kvt("Bomb.KVT", bomb, b)).find("[" + bomb + "]文件格式错误：成员[ProjV.Log]由"),
+            0u);
+
+  const std::string kvt = Kvt("S.KVT", a, b);
+  rewrite(kvt, Box / "Twice.KVT", "ProjData.ZEX", mxt::test::ReadBytes(kvt));
+  std::string twice = mxt::test::ReadBytes(Box / "Twice.KVT");
+  for (auto at = twice.find("ProjData.ZEX"); at != std::string::npos;
+       at = twice.find("ProjData.ZEX", at))
+    twice[at + 11] = 'B';
+  base::AtomicWriteFile(Box / "Twice.KVT", twice);
+  EXPECT_NE(Refusal(Box / "Twice.KVT").find("成员[ProjData.ZEB]出现了不止一次"), std::string::npos);
+
+  rewrite(kvt, Box / "Junk.KVT", "junk.bin", std::string(100000, 'j'));
+  {
+    auto project = Open(Box / "Junk.KVT");
+    EXPECT_FALSE(base::FileExists(project->GetWorkDir() + "junk.bin"));
+    project->Save();
+    project->Close();
+  }
+  base::TZipFile saved;
+  saved.Open(Box / "Junk.KVT");
+  EXPECT_EQ(saved.IndexOf("junk.bin"), -1);
+  EXPECT_GE(saved.IndexOf(kBackupA), 0);
 }
 
 TEST_F(VPQProject, ModulesReachTheProjectTheShellHolds) {

@@ -111,7 +111,8 @@ TEST_F(ProjectFileTest, RefusedContainersLeaveNothingBehind) {
       file.Open(true);
       ADD_FAILURE() << c.Name << " was opened";
     } catch (const EORVAFileBadFormatException& e) {
-      EXPECT_EQ(std::string(e.what()), "[" + path + "]文件格式错误") << c.Name;
+      // An entry that would leave the work folder is named after the common words.
+      EXPECT_EQ(std::string(e.what()).rfind("[" + path + "]文件格式错误", 0), 0u) << c.Name;
     }
     EXPECT_FALSE(file.Opened()) << c.Name;
     EXPECT_TRUE(FBox.TempEntries().empty()) << c.Name << ": a work folder was left";
