@@ -374,17 +374,44 @@ bool Relink(TRegion& region) {
   return Group(std::move(linked), region);
 }
 
-// a − b of two plan regions; false when the plane Boolean fails. The regions come snapped
-// where they are meant to meet, so the plane Boolean works far below the solids' tolerance:
-// a thin notch stays, as it does in the solid kernel.
-bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
-  if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) {
-    out = a;
-    return true;
-  }
+// a − b of two overlapping plan regions in the frame as given or turned (see Difference);
+// false when the plane Boolean fails or its answer does not pass the checks.
+bool DifferenceIn(const TRegion& a, const TRegion& b, bool turn, TRegion& out) {
   bool ok = true;
   const TRings ra = Flatten(a), rb = Flatten(b);
-  out = detail::ClipRings(ra, rb, TClipOp::Difference, TClipFill::NonZero, kClipTolerance, &ok);
+  if (!turn) {
+    out = detail::ClipRings(ra, rb, TClipOp::Difference, TClipFill::NonZero, kClipTolerance, &ok);
+  } else {
+    // Turned so that a's longest edge runs along x: a wall's edges then lie along the
+    // grid the plane Boolean rounds to, and edges meant to coincide round alike.
+    const TSeg* longest = nullptr;
+    for (const TTaggedRing& r : ra)
+      for (const TSeg& e : r.Edges)
+        if (!longest || e.Length() > longest->Length()) longest = &e;
+    if (!longest || !(longest->Length() > 0)) return false;
+    const THVNVector2d origin = longest->A, x = (longest->B - longest->A).Normal();
+    const THVNVector2d y{-x.Y, x.X};
+    auto turned = [&](TRings rings) {
+      for (TTaggedRing& r : rings)
+        for (TSeg& e : r.Edges)
+          for (THVNVector2d* p : {&e.A, &e.B}) {
+            const THVNVector2d d = *p - origin;
+            *p = {d.InnerProduct(x), d.InnerProduct(y)};
+          }
+      return rings;
+    };
+    out = detail::ClipRings(turned(ra), turned(rb), TClipOp::Difference, TClipFill::NonZero,
+                            kClipTolerance, &ok);
+    // Back, each point computed once from the same numbers: rings still close exactly.
+    auto turnBack = [&](TTaggedRing& r) {
+      for (TSeg& e : r.Edges)
+        for (THVNVector2d* p : {&e.A, &e.B}) *p = origin + x * p->X + y * p->Y;
+    };
+    for (TTaggedPolygon& poly : out) {
+      turnBack(poly.Outer);
+      for (TTaggedRing& h : poly.Holes) turnBack(h);
+    }
+  }
   if (!ok) return false;
   // Every corner of the answer must lie on the operand edges it joins: where the plane
   // Boolean could only give rounded corners, its area is not the exact one.
@@ -473,6 +500,20 @@ bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
         if (!onSource(h.Edges[i], h.Tags[i])) return false;
   }
   return true;
+}
+
+// a − b of two plan regions; false when the plane Boolean fails. The regions come snapped
+// where they are meant to meet, so the plane Boolean works far below the solids' tolerance:
+// a thin notch stays, as it does in the solid kernel. The plane Boolean rounds to a grid,
+// and edges at odd angles meant to coincide (an opening flush with a turned wall's faces)
+// can round apart; an answer that fails the checks is tried again in a frame turned to a's
+// longest edge, where a wall's edges run along the grid.
+bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
+  if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) {
+    out = a;
+    return true;
+  }
+  return DifferenceIn(a, b, false, out) || DifferenceIn(a, b, true, out);
 }
 
 // The plan line of a vertical face: points p with N . p = D.
