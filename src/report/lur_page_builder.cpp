@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
@@ -93,9 +95,16 @@ struct TNodePlan {
   int Depth = 0;
 };
 
+// The laid out rows: each row's cells lie together in one array shared by all rows, so a
+// report of many rows does not allocate per row.
 struct TOutRow {
-  std::vector<TLURPageCell> Cells;
+  std::size_t First = 0, Count = 0;
   bool BreakAfter = false;
+};
+
+struct TOutput {
+  std::vector<TOutRow> Rows;
+  std::vector<TLURPageCell> Cells;
 };
 
 std::shared_ptr<TLURExpr> CompileText(const std::string& text) {
@@ -108,15 +117,21 @@ class TLayout {
   TLayout(ILURMetaData& meta, TScope& scope, const TLURProgressHandler& progress)
       : FMeta(meta), FScope(scope), FProgress(progress) {}
 
-  std::vector<TOutRow> Run(int recordCount) {
+  TOutput Run(int recordCount) {
     Plan();
     std::vector<int> all(recordCount);
     for (int i = 0; i < recordCount; ++i) all[i] = i;
     FScope.Enter(&all);
     FInstances.assign(FNodes.size(), -1);
     FPrinted.assign(FNodes.size(), -1);
+    std::size_t widest = 0;
+    for (const auto& row : FRowCells) widest = std::max(widest, row.size());
+    // Usually a row per record: room for that saves growing the arrays step by step.
+    const std::size_t expected = static_cast<std::size_t>(recordCount) + 16;
+    FOut.Rows.reserve(expected);
+    FOut.Cells.reserve(std::min<std::size_t>(expected * widest, std::size_t{1} << 20));
     Emit(0, all);
-    return std::move(FRows);
+    return std::move(FOut);
   }
 
  private:
@@ -233,7 +248,8 @@ class TLayout {
         one[0] = records[i];
         ++FInstances[node];
         Emit(node, one);
-        if (breakEach && i + 1 < records.size() && !FRows.empty()) FRows.back().BreakAfter = true;
+        if (breakEach && i + 1 < records.size() && !FOut.Rows.empty())
+          FOut.Rows.back().BreakAfter = true;
       }
       return;
     }
@@ -255,15 +271,18 @@ class TLayout {
     for (std::size_t i = 0; i < instances.size(); ++i) {
       ++FInstances[node];
       Emit(node, instances[i]);
-      if (breakEach && i + 1 < instances.size() && !FRows.empty()) FRows.back().BreakAfter = true;
+      if (breakEach && i + 1 < instances.size() && !FOut.Rows.empty())
+        FOut.Rows.back().BreakAfter = true;
     }
   }
 
   void EmitRow(int r, const std::vector<int>& records) {
     FScope.Enter(&records);
-    TOutRow out;
+    TOutRow& out = FOut.Rows.emplace_back();
+    out.First = FOut.Cells.size();
+    out.Count = FRowCells[r].size();
     for (auto* plan : FRowCells[r]) {
-      TLURPageCell cell;
+      TLURPageCell& cell = FOut.Cells.emplace_back();
       cell.Col = plan->Design->Col;
       cell.RowSpan = plan->Design->RowSpan;
       cell.ColSpan = plan->Design->ColSpan;
@@ -275,30 +294,49 @@ class TLayout {
         FPrinted[plan->Node] = FInstances[plan->Node];
       }
       if (show && (!plan->Condition || LURValueTrue(plan->Condition->Evaluate(FScope))))
-        cell.Text = CellText(*plan);
-      out.Cells.push_back(std::move(cell));
+        FillCell(*plan, cell);
     }
-    FRows.push_back(std::move(out));
-    if (FProgress && FRows.size() % 10000 == 0)
-      FProgress("已生成 " + std::to_string(FRows.size()) + " 行", false);
+    if (FProgress && FOut.Rows.size() % 10000 == 0)
+      FProgress("已生成 " + std::to_string(FOut.Rows.size()) + " 行", false);
   }
 
-  std::string CellText(const TCellPlan& plan) {
-    if (plan.Display) return LURValueText(plan.Display->Evaluate(FScope));
-    if (!plan.Value) return plan.Design->Text;
+  // The cell's text, and the value behind it for exports: numbers unrounded with the number
+  // format their text was made with.
+  void FillCell(const TCellPlan& plan, TLURPageCell& cell) {
+    if (plan.Display) {
+      cell.Text = LURValueText(plan.Display->Evaluate(FScope));
+      return;
+    }
+    if (!plan.Value) {
+      cell.Text = plan.Design->Text;
+      return;
+    }
     auto value = plan.Value->Evaluate(FScope);
+    const base::VarType type = value.Type();
+    if (type == base::VarType::String) cell.Value = TLURCellValue::Text;
+    if (!value.IsNumeric() || type == base::VarType::Boolean) {
+      cell.Text = LURValueText(value);
+      return;
+    }
+    const bool number = type == base::VarType::Int32 || type == base::VarType::Int64 ||
+                        type == base::VarType::Double;
+    if (number) {
+      cell.Value = TLURCellValue::Number;
+      cell.Number = value.AsDouble();
+    }
     auto& formats = plan.Design->Formats;
-    if (!formats.empty() && !formats[0].empty() && value.IsNumeric() &&
-        value.Type() != base::VarType::Boolean) {
+    if (!formats.empty() && !formats[0].empty()) {
       auto dot = formats[0].find('.');
       int decimals = dot == std::string::npos ? 0 : static_cast<int>(formats[0].size() - dot - 1);
       decimals = std::clamp(decimals, 0, 15);
       double rounded = base::FRound(value.AsDouble(), decimals);
       char buffer[64];
       std::snprintf(buffer, sizeof buffer, "%.*f", decimals, rounded);
-      return buffer;
+      cell.Text = buffer;
+      if (number) cell.NumberFormat = formats[0];
+      return;
     }
-    return LURValueText(value);
+    cell.Text = LURValueText(value);
   }
 
   ILURMetaData& FMeta;
@@ -309,8 +347,34 @@ class TLayout {
   std::vector<int> FRowOwner;
   std::vector<std::vector<TCellPlan*>> FRowCells;
   std::vector<int> FInstances, FPrinted;
-  std::vector<TOutRow> FRows;
+  TOutput FOut;
 };
+
+// Millimetres per point.
+constexpr double kMmPerPoint = 25.4 / 72;
+// Line spacing of the fonts reports use (CJK fonts set their lines wide), in ems.
+constexpr double kLineSpacing = 1.45;
+
+// Code points of a UTF-8 text; a broken byte counts as one character.
+std::vector<char32_t> CodePoints(const std::string& text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    std::size_t k = 1;
+    for (; k <= static_cast<std::size_t>(extra) && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += k;
+  }
+  return out;
+}
+
+bool IsWide(char32_t cp) {
+  return cp >= 0x2E80 && !(cp >= 0xFF61 && cp <= 0xFFDC);
+}
 
 // Column strips of at most one page width after fitting to fitPages pages.
 std::vector<std::vector<int>> Strips(const std::vector<double>& widths, double pageWidth,
@@ -335,6 +399,61 @@ std::vector<std::vector<int>> Strips(const std::vector<double>& widths, double p
   }
 }
 
+}  // namespace
+
+double LURTextHeight(const std::string& text, double width, double fontSize) {
+  if (text.empty()) return kLURRowHeight;
+  const double em = std::max(fontSize, 1.0) * kMmPerPoint;
+  const double room = std::max(width - 2 * kLURCellPadding, em);
+  // No character is wider than 0.6 em per byte of its UTF-8 form: a text short enough by
+  // that measure fits on one line without being read character by character.
+  if (text.size() * 0.6 * em <= room && text.find('\n') == std::string::npos)
+    return std::max(kLURRowHeight, kLineSpacing * em + kLURCellPadding);
+  int lines = 0;
+  double used = 0;
+  double word = 0;              // width of the word being read
+  auto place = [&](double w) {  // a word or a wide character that cannot be split
+    if (w <= 0) return;
+    if (used > 0 && used + w > room) {
+      ++lines;
+      used = 0;
+    }
+    if (w > room) {  // a word wider than the cell spans lines of its own
+      lines += static_cast<int>(std::ceil(w / room)) - 1;
+      used = w - std::floor(w / room) * room;
+      return;
+    }
+    used += w;
+  };
+  auto endLine = [&] {
+    place(std::exchange(word, 0.0));
+    ++lines;
+    used = 0;
+  };
+  for (char32_t cp : CodePoints(text)) {
+    if (cp == U'\r') continue;
+    if (cp == U'\n') {
+      endLine();
+      continue;
+    }
+    if (cp == U' ' || cp == U'\t') {
+      place(std::exchange(word, 0.0));
+      if (used > 0) used += 0.6 * em;  // a space at the end of a line costs nothing
+      continue;
+    }
+    if (IsWide(cp)) {
+      place(std::exchange(word, 0.0));
+      place(em);
+      continue;
+    }
+    word += 0.6 * em;
+  }
+  endLine();
+  return std::max(kLURRowHeight, lines * kLineSpacing * em + kLURCellPadding);
+}
+
+namespace {
+
 class TLURPageBuilder : public ILURPageBuilder {
  public:
   void SetDataStore(std::shared_ptr<ILURDataStore> store) override { FStore = std::move(store); }
@@ -356,7 +475,11 @@ class TLURPageBuilder : public ILURPageBuilder {
       if (!source) throw ELUREngine("报表数据源 " + FMeta->DefaultDataSource() + " 不存在");
     }
     TScope scope(*FStore, source, FParams.get());
-    auto rows = TLayout(*FMeta, scope, FProgress).Run(source ? source->RecordCount() : 0);
+    TOutput output = TLayout(*FMeta, scope, FProgress).Run(source ? source->RecordCount() : 0);
+    const std::vector<TOutRow>& rows = output.Rows;
+    const auto cellsOf = [&](std::size_t r) {
+      return std::span(output.Cells).subspan(rows[r].First, rows[r].Count);
+    };
 
     double scale = 1;
     auto strips = Strips(FMeta->ColWidths(), FMeta->PageSettings().MaxPageWidth,
@@ -368,17 +491,36 @@ class TLURPageBuilder : public ILURPageBuilder {
         posInStrip[strips[s][i]] = static_cast<int>(i);
       }
 
+    // Each row as high as its tallest text needs, at the width its cell gets on its strip.
+    std::vector<double> heights(rows.size(), kLURRowHeight);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (const auto& cell : cellsOf(r)) {
+        if (cell.RowSpan != 1 || cell.Text.empty()) continue;
+        double width = 0;
+        for (int c = cell.Col; c < cell.Col + cell.ColSpan && c < FMeta->ColCount() &&
+                               stripOf[c] == stripOf[cell.Col];
+             ++c)
+          width += FMeta->ColWidths()[c] * scale;
+        heights[r] = std::max(heights[r], LURTextHeight(cell.Text, width, cell.Style.FontSize));
+      }
+
     auto& pages = container.Pages();
     pages.clear();
     int perPage = FMeta->PageSettings().MaxRowsPerPage;
+    const double pageHeight = perPage * kLURRowHeight * (1 + 1e-9);
     std::size_t first = 0;
     int pageRow = 0;
     while (first < rows.size() || (first == 0 && pages.empty())) {
       std::size_t last = first;  // exclusive
-      while (last < rows.size() && static_cast<int>(last - first) < perPage) {
+      double used = 0;
+      while (last < rows.size() && static_cast<int>(last - first) < perPage &&
+             (last == first || used + heights[last] <= pageHeight)) {
+        used += heights[last];
         ++last;
         if (rows[last - 1].BreakAfter) break;
       }
+      std::vector<double> tops(last - first + 1, 0);
+      for (std::size_t r = first; r < last; ++r) tops[r - first + 1] = tops[r - first] + heights[r];
       for (std::size_t s = 0; s < strips.size(); ++s) {
         TLURPage page;
         page.PageRow = pageRow;
@@ -389,23 +531,23 @@ class TLURPageBuilder : public ILURPageBuilder {
         for (std::size_t i = 0; i < strips[s].size(); ++i)
           left[i + 1] = left[i] + FMeta->ColWidths()[strips[s][i]] * scale;
         page.Width = left.back();
-        page.Height = page.RowCount * kLURRowHeight;
+        page.Height = tops.back();
         std::size_t cellCount = 0;
-        for (std::size_t r = first; r < last; ++r) cellCount += rows[r].Cells.size();
+        for (std::size_t r = first; r < last; ++r) cellCount += rows[r].Count;
         page.Cells.reserve(strips.size() == 1 ? cellCount : cellCount / 2 + 1);
         for (std::size_t r = first; r < last; ++r)
-          for (auto& cell : rows[r].Cells) {
+          for (auto& cell : cellsOf(r)) {
             if (stripOf[cell.Col] != static_cast<int>(s)) continue;
-            TLURPageCell out = std::move(cell);  // a cell lies on one strip only
+            // A cell lies on one strip only: it moves to its page.
+            TLURPageCell& out = page.Cells.emplace_back(std::move(cell));
             out.Row = static_cast<int>(r - first);
-            out.Col = posInStrip[cell.Col];
-            out.ColSpan = std::min<int>(cell.ColSpan, page.ColCount - out.Col);
-            out.RowSpan = std::min<int>(cell.RowSpan, page.RowCount - out.Row);
+            out.Col = posInStrip[out.Col];
+            out.ColSpan = std::min<int>(out.ColSpan, page.ColCount - out.Col);
+            out.RowSpan = std::min<int>(out.RowSpan, page.RowCount - out.Row);
             out.Left = left[out.Col];
             out.Width = left[out.Col + out.ColSpan] - out.Left;
-            out.Top = out.Row * kLURRowHeight;
-            out.Height = out.RowSpan * kLURRowHeight;
-            page.Cells.push_back(std::move(out));
+            out.Top = tops[out.Row];
+            out.Height = tops[out.Row + out.RowSpan] - out.Top;
           }
         pages.push_back(std::move(page));
         if (FProgress) FProgress("正在生成第 " + std::to_string(pages.size()) + " 页", false);

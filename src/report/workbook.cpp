@@ -8,6 +8,8 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "base/encoding.h"
 #include "base/file_utils.h"
 #include "base/str_utils.h"
@@ -76,6 +78,7 @@ class TFormatCache {
     if (f.Underline) format_set_underline(format, LXW_UNDERLINE_SINGLE);
     if (f.StrikeOut) format_set_font_strikeout(format);
     if (f.Wrap) format_set_text_wrap(format);
+    if (!f.NumFormat.empty()) format_set_num_format(format, f.NumFormat.c_str());
     if (f.FillIndex >= 0) {
       format_set_pattern(format, LXW_PATTERN_SOLID);
       format_set_bg_color(format, TXlsWorkbook::PaletteColor(f.FillIndex));
@@ -288,9 +291,37 @@ std::uint32_t RgbOf(pugi::xml_node color) {
   return static_cast<std::uint32_t>(std::strtoul(rgb + n - 6, nullptr, 16));
 }
 
+// The number formats a workbook knows by number without stating them (those the writer
+// uses for the formats this program asks for).
+std::string BuiltInNumFormat(unsigned id) {
+  switch (id) {
+    case 1:
+      return "0";
+    case 2:
+      return "0.00";
+    case 3:
+      return "#,##0";
+    case 4:
+      return "#,##0.00";
+    case 9:
+      return "0%";
+    case 10:
+      return "0.00%";
+    case 11:
+      return "0.00E+00";
+    case 49:
+      return "@";
+    default:
+      return {};
+  }
+}
+
 std::vector<TXlsFormat> ReadStyles(const pugi::xml_document& styles) {
   const auto root = styles.child("styleSheet");
   std::vector<TXlsFormat> fonts, fills, borders, result;
+  std::map<unsigned, std::string> numFormats;
+  for (auto numFmt : root.child("numFmts").children("numFmt"))
+    numFormats[numFmt.attribute("numFmtId").as_uint()] = numFmt.attribute("formatCode").value();
   for (auto font : root.child("fonts").children("font")) {
     TXlsFormat f;
     f.FontName = font.child("name").attribute("val").value();
@@ -348,6 +379,9 @@ std::vector<TXlsFormat> ReadStyles(const pugi::xml_document& styles) {
                : v == "center" ? TXlsVAlign::Centre
                                : TXlsVAlign::Bottom;
     f.Wrap = alignment.attribute("wrapText").as_bool();
+    const unsigned numFmtId = xf.attribute("numFmtId").as_uint();
+    const auto stated = numFormats.find(numFmtId);
+    f.NumFormat = stated != numFormats.end() ? stated->second : BuiltInNumFormat(numFmtId);
     result.push_back(f);
   }
   return result;
@@ -500,6 +534,13 @@ void TXlsWorkbook::SaveToFile(const std::string& fileName) const {
   if (closed != LXW_NO_ERROR) {
     std::remove(temp.c_str());
     throw EWorkbookError(std::string("无法写入文件: ") + lxw_strerror(closed));
+  }
+  // The temporary file was made private; the workbook is the user's like any file saved.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::chmod(temp.c_str(), 0666 & ~mask) != 0) {
+    std::remove(temp.c_str());
+    throw EWorkbookError("无法写入文件: " + fileName);
   }
   base::SyncPath(temp);
   if (std::rename(temp.c_str(), fileName.c_str()) != 0) {

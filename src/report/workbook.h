@@ -50,6 +50,8 @@ struct TXlsFormat {
   std::int32_t RightColorIndex = 8, BottomColorIndex = 8;
   TXlsHAlign HAlign = TXlsHAlign::General;
   TXlsVAlign VAlign = TXlsVAlign::Bottom;
+  // How a number shows ("0.00", "0.0000%"); empty: as the workbook shows numbers by default.
+  std::string NumFormat;
   friend bool operator==(const TXlsFormat&, const TXlsFormat&) = default;
 };
 
@@ -151,7 +153,9 @@ class TXlsWorkbook {
   std::int32_t FirstEmptySheet() const;
 
   // Writes the workbook. Raises EWorkbookError with the reason when the file cannot be
-  // written, or when two sheets bear one name regardless of letter case; the old file stays.
+  // written, or when two sheets bear one name regardless of letter case; the old file stays
+  // until the new one is complete. The new file gets the permissions the user's umask gives
+  // any file the user saves.
   void SaveToFile(const std::string& fileName) const;
   // Reads a workbook (as this program writes them) in place of the current content. Raises
   // EWorkbookError when the file is not such a workbook or holds content it would lose.
