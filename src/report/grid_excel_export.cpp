@@ -331,7 +331,10 @@ std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet,
   };
   std::string candidate = base;
   for (int n = 2; taken(candidate); ++n) {
-    const std::string suffix = "(" + std::to_string(n) + ")";
+    // Built by appending: GCC 12 at -O3 warns falsely about "(" + std::string.
+    std::string suffix = "(";
+    suffix += std::to_string(n);
+    suffix += ')';
     // Cut the stem so that the number stays within the file's length.
     std::string stem = base;
     while (!stem.empty() && CutSheetName(stem + suffix).size() < (stem + suffix).size()) {
@@ -398,6 +401,10 @@ void PutValue(TXlsSheet& sheet, std::int32_t col, std::int32_t row, std::uint8_t
 }
 
 std::int32_t PaletteIndexOf(TColor color) {
+  // Grids use a handful of colours: the last answer is kept for the next cell.
+  thread_local TColor lastColor = 0;
+  thread_local std::int32_t lastIndex = -1;
+  if (lastIndex >= 0 && color == lastColor) return lastIndex;
   const std::uint32_t rgb = RgbOf(color, 0xFFFFFF);
   std::int32_t best = 0;
   int bestDistance = 1 << 30;
@@ -412,6 +419,8 @@ std::int32_t PaletteIndexOf(TColor color) {
       best = i;
     }
   }
+  lastColor = color;
+  lastIndex = best;
   return best;
 }
 
@@ -546,8 +555,10 @@ bool TGridToSheet::Write() {
   const std::vector<std::int32_t> gridRows = ExportedRows(FGrid);
   const auto rows = static_cast<std::int32_t>(gridRows.size());
   const std::int32_t cols = FGrid.ColCount();
-  for (std::int32_t r = r0; r < r0 + Height(); ++r)
+  for (std::int32_t r = r0; r < r0 + Height(); ++r) {
+    sheet.ReserveRow(r, static_cast<std::size_t>(c0 + Width()));
     for (std::int32_t c = c0; c < c0 + Width(); ++c) sheet.SetText(c, r, "");
+  }
   try {
     if (t == 1) sheet.Row(r0).Height = kTitleHeight;
     for (std::int32_t i = 0; i < rows; ++i) {
@@ -659,13 +670,11 @@ TExtExcelExporter::TExtExcelExporter(const std::string& fileName,
     : FFileName(ORVAPQExportGridToExcel::GetExcelFileName(fileName)),
       FPrefix(sheetNamePrefix.empty() ? std::string("页签") : sheetNamePrefix) {}
 
+TExtExcelExporter::~TExtExcelExporter() = default;
+
 void TExtExcelExporter::ExportRows(TGridControlCore& grid, std::int32_t firstRow,
                                    std::int32_t lastRow) {
-  const std::int32_t empty = FWorkbook.FirstEmptySheet();
-  TXlsSheet& sheet = empty >= 0 ? FWorkbook.Sheet(empty) : FWorkbook.AddSheet();
-  sheet.Clear();
-  sheet.SetName(SanitiseSheetName(FPrefix) + "(续" + std::to_string(FWorkbook.SheetCount() - 1) +
-                ")");
+  TXlsSheet sheet(SanitiseSheetName(FPrefix) + "(续" + std::to_string(FSheets++) + ")");
   sheet.SummaryBelow = false;
   std::vector<std::int32_t> gridRows;
   for (std::int32_t r = firstRow; r <= lastRow; ++r)
@@ -680,19 +689,41 @@ void TExtExcelExporter::ExportRows(TGridControlCore& grid, std::int32_t firstRow
   for (std::int32_t i = 0; i < rows; ++i) {
     const std::int32_t h = grid.RowHeight(gridRows[i]);
     sheet.Row(i).Height = h > 0 ? h : kTitleHeight;
-    for (std::int32_t c = 0; c < cols; ++c) sheet.SetText(c, i, "");
   }
   // Only the chunk's own rows form its groups.
   ORVAPQExportGridToExcel::GroupRows(sheet, grid, gridRows.data(), gridRows.size(), 0);
+  // Every cell of the chunk gets its value and format, each row filled at once.
   for (std::int32_t i = 0; i < rows; ++i) {
+    sheet.ReserveRow(i, static_cast<std::size_t>(cols));
     for (std::int32_t c = 0; c < cols; ++c)
       PutCell(sheet, c, i, AttributesOf(grid, c, gridRows[i], grids::ca::kAll),
               TextOf(grid, c, gridRows[i]));
   }
+  if (!FFailure.empty()) return;
+  try {
+    if (!FWriter) FWriter = std::make_unique<TXlsStreamWriter>(FFileName, false);
+    FWriter->AddSheet(sheet);
+  } catch (const base::Exception& e) {
+    FFailure = e.what();
+    FWriter.reset();
+  }
 }
 
 bool TExtExcelExporter::Save() {
-  return SaveWorkbook(FWorkbook, FFileName, kMsgExportFailed);
+  try {
+    if (FFailure.empty() && !FWriter) {
+      // No rows at all: a workbook with its one empty sheet.
+      FWriter = std::make_unique<TXlsStreamWriter>(FFileName, false);
+      FWriter->AddSheet(TXlsSheet("Sheet1"));
+    }
+    if (FFailure.empty()) FWriter->Commit();
+  } catch (const base::Exception& e) {
+    FFailure = e.what();
+  }
+  FWriter.reset();
+  if (FFailure.empty()) return true;
+  base::ShowPrompt(kMsgExportFailed);
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -161,19 +161,24 @@ class TORVAGridToExcelExporter {
   std::vector<std::unique_ptr<TGridToSheet>> FBlocks;
 };
 
-// Grids of more than 65535 rows, in chunks of 65536 rows, one sheet each.
+// Grids of more than 65535 rows, in chunks of 65536 rows, one sheet each. Each sheet goes to
+// the file as soon as it is filled, so that one chunk is held in memory at a time; the file
+// replaces the old one at Save.
 class TExtExcelExporter {
  public:
   TExtExcelExporter(const std::string& fileName, const std::string& sheetNamePrefix);
+  ~TExtExcelExporter();
+  // Fills the next sheet, "<prefix>(续n)" with n the number of sheets before it.
   void ExportRows(grids::TGridControlCore& grid, std::int32_t firstRow, std::int32_t lastRow);
-  // "导出失败" on failure.
+  // "导出失败" when the workbook could not be written.
   bool Save();
-  TXlsWorkbook& Workbook() { return FWorkbook; }
 
  private:
   std::string FFileName;
   std::string FPrefix;
-  TXlsWorkbook FWorkbook;
+  std::int32_t FSheets = 0;
+  std::unique_ptr<TXlsStreamWriter> FWriter;
+  std::string FFailure;  // why writing failed; empty while all went well
 };
 
 // Whole grids, one sheet each, into one workbook saved at the end.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -34,12 +33,30 @@ class TScope : public ILURExprScope {
       if (!ds) throw ELUREngine("报表数据源 " + source + " 不存在");
     }
     if (!ds) throw ELUREngine("报表没有数据源: " + field);
-    FHandles.push_back({ds.get(), DataField(ds->FieldByName(field), field), ds != FSource});
+    auto* data = DataField(ds->FieldByName(field), field);
+    const bool other = ds != FSource;
+    for (std::size_t i = 0; i < FHandles.size(); ++i)
+      if (FHandles[i].Source == ds.get() && FHandles[i].Field == data) {
+        ++FHandles[i].Uses;
+        return static_cast<int>(i);
+      }
+    FHandles.push_back({ds.get(), data, other, 1, {}, {}});
     return static_cast<int>(FHandles.size()) - 1;
   }
   base::Variant FieldValue(int handle) override {
     auto& h = FHandles[handle];
     ILURRecord* record = nullptr;
+    // A number field that several cells read (a quantity and its subtotals) is read from its
+    // source once per record: the report reads the same rows over and over.
+    const bool cached = !h.Other && h.Uses > 1 && FCurrent >= 0;
+    if (cached) {
+      if (h.Known.empty()) {
+        h.Known.assign(static_cast<std::size_t>(FSource->RecordCount()), 0);
+        h.Numbers.assign(h.Known.size(), 0);
+      }
+      if (static_cast<std::size_t>(FCurrent) < h.Known.size() && h.Known[FCurrent] == 1)
+        return base::Variant(h.Numbers[FCurrent]);
+    }
     if (h.Other)
       record = h.Source->RecordCount() > 0 ? h.Source->GetRecord(0) : nullptr;
     else if (FCurrent >= 0)
@@ -47,6 +64,11 @@ class TScope : public ILURExprScope {
     if (!record) return base::Variant::Null();
     // Sources answer a null value as a null variant, so no separate null test is needed.
     auto value = h.Field->AsVariant(*record);
+    if (cached && static_cast<std::size_t>(FCurrent) < h.Known.size() &&
+        value.Type() == base::VarType::Double) {
+      h.Known[FCurrent] = 1;
+      h.Numbers[FCurrent] = value.AsDouble();
+    }
     return value.IsEmpty() ? base::Variant::Null() : value;
   }
   base::Variant ParamValue(const std::string& name) override {
@@ -73,6 +95,9 @@ class TScope : public ILURExprScope {
     ILURDataSource* Source;
     ILURDataFieldSchema* Field;
     bool Other;
+    int Uses = 1;                     // expression nodes reading this field
+    std::vector<std::uint8_t> Known;  // per record: 1 when Numbers holds its value
+    std::vector<double> Numbers;
   };
   ILURDataStore& FStore;
   std::shared_ptr<ILURDataSource> FSource;
@@ -95,16 +120,16 @@ struct TNodePlan {
   int Depth = 0;
 };
 
-// The laid out rows: each row's cells lie together in one array shared by all rows, so a
-// report of many rows does not allocate per row.
-struct TOutRow {
-  std::size_t First = 0, Count = 0;
-  bool BreakAfter = false;
-};
-
-struct TOutput {
-  std::vector<TOutRow> Rows;
-  std::vector<TLURPageCell> Cells;
+// Receives the laid out rows one at a time and cuts them into pages as they come, so that a
+// report's cells are made once, straight on their pages.
+class IRowSink {
+ public:
+  virtual ~IRowSink() = default;
+  // The cells of the next row (taken over; the vector is left for reuse).
+  virtual void AddRow(std::vector<TLURPageCell>& cells) = 0;
+  // The row just added ends an instance that starts a new page.
+  virtual void BreakAfterLastRow() = 0;
+  virtual std::size_t RowCount() const = 0;
 };
 
 std::shared_ptr<TLURExpr> CompileText(const std::string& text) {
@@ -114,24 +139,17 @@ std::shared_ptr<TLURExpr> CompileText(const std::string& text) {
 
 class TLayout {
  public:
-  TLayout(ILURMetaData& meta, TScope& scope, const TLURProgressHandler& progress)
-      : FMeta(meta), FScope(scope), FProgress(progress) {}
+  TLayout(ILURMetaData& meta, TScope& scope, const TLURProgressHandler& progress, IRowSink& sink)
+      : FMeta(meta), FScope(scope), FProgress(progress), FSink(sink) {}
 
-  TOutput Run(int recordCount) {
+  void Run(int recordCount) {
     Plan();
     std::vector<int> all(recordCount);
     for (int i = 0; i < recordCount; ++i) all[i] = i;
     FScope.Enter(&all);
     FInstances.assign(FNodes.size(), -1);
     FPrinted.assign(FNodes.size(), -1);
-    std::size_t widest = 0;
-    for (const auto& row : FRowCells) widest = std::max(widest, row.size());
-    // Usually a row per record: room for that saves growing the arrays step by step.
-    const std::size_t expected = static_cast<std::size_t>(recordCount) + 16;
-    FOut.Rows.reserve(expected);
-    FOut.Cells.reserve(std::min<std::size_t>(expected * widest, std::size_t{1} << 20));
     Emit(0, all);
-    return std::move(FOut);
   }
 
  private:
@@ -248,8 +266,7 @@ class TLayout {
         one[0] = records[i];
         ++FInstances[node];
         Emit(node, one);
-        if (breakEach && i + 1 < records.size() && !FOut.Rows.empty())
-          FOut.Rows.back().BreakAfter = true;
+        if (breakEach && i + 1 < records.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
       }
       return;
     }
@@ -271,18 +288,15 @@ class TLayout {
     for (std::size_t i = 0; i < instances.size(); ++i) {
       ++FInstances[node];
       Emit(node, instances[i]);
-      if (breakEach && i + 1 < instances.size() && !FOut.Rows.empty())
-        FOut.Rows.back().BreakAfter = true;
+      if (breakEach && i + 1 < instances.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
     }
   }
 
   void EmitRow(int r, const std::vector<int>& records) {
     FScope.Enter(&records);
-    TOutRow& out = FOut.Rows.emplace_back();
-    out.First = FOut.Cells.size();
-    out.Count = FRowCells[r].size();
+    FRow.clear();
     for (auto* plan : FRowCells[r]) {
-      TLURPageCell& cell = FOut.Cells.emplace_back();
+      TLURPageCell& cell = FRow.emplace_back();
       cell.Col = plan->Design->Col;
       cell.RowSpan = plan->Design->RowSpan;
       cell.ColSpan = plan->Design->ColSpan;
@@ -296,8 +310,9 @@ class TLayout {
       if (show && (!plan->Condition || LURValueTrue(plan->Condition->Evaluate(FScope))))
         FillCell(*plan, cell);
     }
-    if (FProgress && FOut.Rows.size() % 10000 == 0)
-      FProgress("已生成 " + std::to_string(FOut.Rows.size()) + " 行", false);
+    FSink.AddRow(FRow);
+    if (FProgress && FSink.RowCount() % 10000 == 0)
+      FProgress("已生成 " + std::to_string(FSink.RowCount()) + " 行", false);
   }
 
   // The cell's text, and the value behind it for exports: numbers unrounded with the number
@@ -347,7 +362,8 @@ class TLayout {
   std::vector<int> FRowOwner;
   std::vector<std::vector<TCellPlan*>> FRowCells;
   std::vector<int> FInstances, FPrinted;
-  TOutput FOut;
+  IRowSink& FSink;
+  std::vector<TLURPageCell> FRow;  // the row being made (kept for its room)
 };
 
 // Millimetres per point.
@@ -454,6 +470,121 @@ double LURTextHeight(const std::string& text, double width, double fontSize) {
 
 namespace {
 
+// Cuts rows into pages as they come: a page row ends after rowsPerPage rows, before a row
+// that would make it taller than rowsPerPage plain rows, and after a row that ends an
+// instance breaking pages; each page row has one page per column strip.
+class TPager : public IRowSink {
+ public:
+  TPager(ILURMetaData& meta, std::vector<TLURPage>& pages, const TLURProgressHandler& progress)
+      : FMeta(meta), FPages(pages), FProgress(progress) {
+    FStrips =
+        Strips(meta.ColWidths(), meta.PageSettings().MaxPageWidth, LURFitPageQty(meta), FScale);
+    FStripOf.resize(static_cast<std::size_t>(meta.ColCount()));
+    FPosInStrip.resize(static_cast<std::size_t>(meta.ColCount()));
+    FLefts.resize(FStrips.size());
+    for (std::size_t s = 0; s < FStrips.size(); ++s) {
+      FLefts[s].assign(FStrips[s].size() + 1, 0);
+      for (std::size_t i = 0; i < FStrips[s].size(); ++i) {
+        FStripOf[static_cast<std::size_t>(FStrips[s][i])] = static_cast<int>(s);
+        FPosInStrip[static_cast<std::size_t>(FStrips[s][i])] = static_cast<int>(i);
+        FLefts[s][i + 1] = FLefts[s][i] + meta.ColWidths()[FStrips[s][i]] * FScale;
+      }
+    }
+    FPerPage = meta.PageSettings().MaxRowsPerPage;
+    FPageHeight = FPerPage * kLURRowHeight * (1 + 1e-9);
+    FPages.clear();
+  }
+
+  void AddRow(std::vector<TLURPageCell>& cells) override {
+    // The row is as high as its tallest text needs, at the width its cell gets on its strip.
+    double height = kLURRowHeight;
+    for (const auto& cell : cells) {
+      if (cell.RowSpan != 1 || cell.Text.empty()) continue;
+      double width = 0;
+      for (int c = cell.Col;
+           c < cell.Col + cell.ColSpan && c < FMeta.ColCount() && FStripOf[c] == FStripOf[cell.Col];
+           ++c)
+        width += FMeta.ColWidths()[c] * FScale;
+      height = std::max(height, LURTextHeight(cell.Text, width, cell.Style.FontSize));
+    }
+    if (!FOpen || FBreakPending || static_cast<int>(FTops.size()) - 1 >= FPerPage ||
+        (FTops.size() > 1 && FTops.back() + height > FPageHeight))
+      OpenPageRow();
+    const int row = static_cast<int>(FTops.size()) - 1;
+    FTops.push_back(FTops.back() + height);
+    FWidest = std::max(FWidest, cells.size());
+    for (auto& cell : cells) {
+      const auto s = static_cast<std::size_t>(FStripOf[cell.Col]);
+      TLURPage& page = FPages[FFirstPage + s];
+      // Room for a page of rows as wide as the widest so far at once, not step by step.
+      if (page.Cells.empty()) page.Cells.reserve(static_cast<std::size_t>(FPerPage) * FWidest);
+      // A cell lies on one strip only: it moves to its page.
+      TLURPageCell& out = page.Cells.emplace_back(std::move(cell));
+      out.Row = row;
+      out.Col = FPosInStrip[out.Col];
+      out.ColSpan = std::min<int>(out.ColSpan, page.ColCount - out.Col);
+      out.Left = FLefts[s][out.Col];
+      out.Width = FLefts[s][out.Col + out.ColSpan] - out.Left;
+    }
+    ++FRows;
+  }
+  void BreakAfterLastRow() override { FBreakPending = true; }
+  std::size_t RowCount() const override { return FRows; }
+
+  // Closes the last page row; a report without rows still gets its (empty) pages.
+  void Finish() {
+    if (!FOpen) OpenPageRow();
+    ClosePageRow();
+  }
+
+ private:
+  void OpenPageRow() {
+    if (FOpen) ClosePageRow();
+    FOpen = true;
+    FBreakPending = false;
+    FTops.assign(1, 0);
+    FFirstPage = FPages.size();
+    for (std::size_t s = 0; s < FStrips.size(); ++s) {
+      TLURPage& page = FPages.emplace_back();
+      page.PageRow = FPageRow;
+      page.PageCol = static_cast<int>(s);
+      page.ColCount = static_cast<int>(FStrips[s].size());
+      page.Width = FLefts[s].back();
+    }
+  }
+  // The rows of the page row are known now: row counts, heights and tops.
+  void ClosePageRow() {
+    const int rows = static_cast<int>(FTops.size()) - 1;
+    for (std::size_t p = FFirstPage; p < FPages.size(); ++p) {
+      TLURPage& page = FPages[p];
+      page.RowCount = rows;
+      page.Height = FTops.back();
+      for (TLURPageCell& cell : page.Cells) {
+        cell.RowSpan = std::min<int>(cell.RowSpan, rows - cell.Row);
+        cell.Top = FTops[static_cast<std::size_t>(cell.Row)];
+        cell.Height = FTops[static_cast<std::size_t>(cell.Row + cell.RowSpan)] - cell.Top;
+      }
+      if (FProgress) FProgress("正在生成第 " + std::to_string(p + 1) + " 页", false);
+    }
+    ++FPageRow;
+    FOpen = false;
+  }
+
+  ILURMetaData& FMeta;
+  std::vector<TLURPage>& FPages;
+  const TLURProgressHandler& FProgress;
+  std::vector<std::vector<int>> FStrips;
+  double FScale = 1;
+  std::vector<int> FStripOf, FPosInStrip;
+  std::vector<std::vector<double>> FLefts;
+  int FPerPage = 0;
+  double FPageHeight = 0;
+  bool FOpen = false, FBreakPending = false;
+  std::size_t FFirstPage = 0, FRows = 0, FWidest = 1;
+  int FPageRow = 0;
+  std::vector<double> FTops;  // tops of the open page row's rows, and its height last
+};
+
 class TLURPageBuilder : public ILURPageBuilder {
  public:
   void SetDataStore(std::shared_ptr<ILURDataStore> store) override { FStore = std::move(store); }
@@ -475,87 +606,9 @@ class TLURPageBuilder : public ILURPageBuilder {
       if (!source) throw ELUREngine("报表数据源 " + FMeta->DefaultDataSource() + " 不存在");
     }
     TScope scope(*FStore, source, FParams.get());
-    TOutput output = TLayout(*FMeta, scope, FProgress).Run(source ? source->RecordCount() : 0);
-    const std::vector<TOutRow>& rows = output.Rows;
-    const auto cellsOf = [&](std::size_t r) {
-      return std::span(output.Cells).subspan(rows[r].First, rows[r].Count);
-    };
-
-    double scale = 1;
-    auto strips = Strips(FMeta->ColWidths(), FMeta->PageSettings().MaxPageWidth,
-                         LURFitPageQty(*FMeta), scale);
-    std::vector<int> stripOf(FMeta->ColCount()), posInStrip(FMeta->ColCount());
-    for (std::size_t s = 0; s < strips.size(); ++s)
-      for (std::size_t i = 0; i < strips[s].size(); ++i) {
-        stripOf[strips[s][i]] = static_cast<int>(s);
-        posInStrip[strips[s][i]] = static_cast<int>(i);
-      }
-
-    // Each row as high as its tallest text needs, at the width its cell gets on its strip.
-    std::vector<double> heights(rows.size(), kLURRowHeight);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-      for (const auto& cell : cellsOf(r)) {
-        if (cell.RowSpan != 1 || cell.Text.empty()) continue;
-        double width = 0;
-        for (int c = cell.Col; c < cell.Col + cell.ColSpan && c < FMeta->ColCount() &&
-                               stripOf[c] == stripOf[cell.Col];
-             ++c)
-          width += FMeta->ColWidths()[c] * scale;
-        heights[r] = std::max(heights[r], LURTextHeight(cell.Text, width, cell.Style.FontSize));
-      }
-
-    auto& pages = container.Pages();
-    pages.clear();
-    int perPage = FMeta->PageSettings().MaxRowsPerPage;
-    const double pageHeight = perPage * kLURRowHeight * (1 + 1e-9);
-    std::size_t first = 0;
-    int pageRow = 0;
-    while (first < rows.size() || (first == 0 && pages.empty())) {
-      std::size_t last = first;  // exclusive
-      double used = 0;
-      while (last < rows.size() && static_cast<int>(last - first) < perPage &&
-             (last == first || used + heights[last] <= pageHeight)) {
-        used += heights[last];
-        ++last;
-        if (rows[last - 1].BreakAfter) break;
-      }
-      std::vector<double> tops(last - first + 1, 0);
-      for (std::size_t r = first; r < last; ++r) tops[r - first + 1] = tops[r - first] + heights[r];
-      for (std::size_t s = 0; s < strips.size(); ++s) {
-        TLURPage page;
-        page.PageRow = pageRow;
-        page.PageCol = static_cast<int>(s);
-        page.RowCount = static_cast<int>(last - first);
-        page.ColCount = static_cast<int>(strips[s].size());
-        std::vector<double> left(strips[s].size() + 1, 0);
-        for (std::size_t i = 0; i < strips[s].size(); ++i)
-          left[i + 1] = left[i] + FMeta->ColWidths()[strips[s][i]] * scale;
-        page.Width = left.back();
-        page.Height = tops.back();
-        std::size_t cellCount = 0;
-        for (std::size_t r = first; r < last; ++r) cellCount += rows[r].Count;
-        page.Cells.reserve(strips.size() == 1 ? cellCount : cellCount / 2 + 1);
-        for (std::size_t r = first; r < last; ++r)
-          for (auto& cell : cellsOf(r)) {
-            if (stripOf[cell.Col] != static_cast<int>(s)) continue;
-            // A cell lies on one strip only: it moves to its page.
-            TLURPageCell& out = page.Cells.emplace_back(std::move(cell));
-            out.Row = static_cast<int>(r - first);
-            out.Col = posInStrip[out.Col];
-            out.ColSpan = std::min<int>(out.ColSpan, page.ColCount - out.Col);
-            out.RowSpan = std::min<int>(out.RowSpan, page.RowCount - out.Row);
-            out.Left = left[out.Col];
-            out.Width = left[out.Col + out.ColSpan] - out.Left;
-            out.Top = tops[out.Row];
-            out.Height = tops[out.Row + out.RowSpan] - out.Top;
-          }
-        pages.push_back(std::move(page));
-        if (FProgress) FProgress("正在生成第 " + std::to_string(pages.size()) + " 页", false);
-      }
-      ++pageRow;
-      first = last;
-      if (rows.empty()) break;
-    }
+    TPager pager(*FMeta, container.Pages(), FProgress);
+    TLayout(*FMeta, scope, FProgress, pager).Run(source ? source->RecordCount() : 0);
+    pager.Finish();
     if (FProgress) FProgress("", true);
     return true;
   }

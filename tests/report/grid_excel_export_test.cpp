@@ -221,26 +221,30 @@ class TFileSizeLimit {
 };
 
 TEST_F(GridExcelExport, AFailedOverwriteKeepsTheOldWorkbook) {
-  TFakeGrid grid(2, 3);
-  grid.Cells.Texts[{0, 1}] = "new";
-  const std::string file = Folder.Write("keep.xlsx", "old");
-  bool exported = true;
-  {
-    TFileSizeLimit limit(512);
-    exported = xl::ExportGridToExcel(grid, file, "");
+  // A block export, and a grid long enough for continuation sheets written sheet by sheet.
+  for (const auto& [rows, message] : {std::pair<std::int32_t, std::string>{3, kMsgCannotSave},
+                                      {kChunkRows + 1, kMsgExportFailed}}) {
+    TFakeGrid grid(2, rows);
+    grid.Cells.Texts[{0, 1}] = "new";
+    const std::string file = Folder.Write("keep.xlsx", "old");
+    bool exported = true;
+    {
+      TFileSizeLimit limit(512);
+      exported = xl::ExportGridToExcel(grid, file, "");
+    }
+    EXPECT_FALSE(exported) << rows;
+    EXPECT_EQ(Dialogs->Texts().back(), message);
+    EXPECT_EQ(TTestTempFolder::Read(file), "old");
+    // Nothing but the old workbook is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    // Once the file can be written the new workbook takes its place.
+    ASSERT_TRUE(xl::ExportGridToExcel(grid, file, ""));
+    TXlsWorkbook book;
+    book.ReadFromFile(file);
+    EXPECT_EQ(book.Sheet(0).FindCell(0, 1)->Text, "new");
   }
-  EXPECT_FALSE(exported);
-  EXPECT_EQ(Dialogs->Texts().back(), kMsgCannotSave);
-  EXPECT_EQ(TTestTempFolder::Read(file), "old");
-  // Nothing but the old workbook is left in the folder.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path()),
-                          std::filesystem::directory_iterator()),
-            1);
-  // Once the file can be written the new workbook takes its place.
-  ASSERT_TRUE(xl::ExportGridToExcel(grid, file, ""));
-  TXlsWorkbook book;
-  book.ReadFromFile(file);
-  EXPECT_EQ(book.Sheet(0).FindCell(0, 1)->Text, "new");
 }
 
 TEST_F(GridExcelExport, WorkbooksGetThePermissionsOfTheUsersUmask) {
@@ -289,8 +293,9 @@ TEST_F(GridExcelExport, FilterRowsAreLeftOutAndPercentagesStayNumbers) {
     EXPECT_EQ(percent.Format.NumFormat, "0.0000%");
     EXPECT_DOUBLE_EQ(sheet.FindCell(2, top + 2)->Number, 0.125);
     EXPECT_EQ(sheet.FindCell(2, top + 2)->Format.NumFormat, "0.0%");
-    for (const auto& [key, cell] : sheet.Cells())
-      EXPECT_EQ(cell.Text.find("过滤"), std::string::npos) << key.first << "," << key.second;
+    sheet.ForEachCell([](std::int32_t col, std::int32_t row, const TXlsCell& cell) {
+      EXPECT_EQ(cell.Text.find("过滤"), std::string::npos) << col << "," << row;
+    });
     // The tree's child row is grouped under its head, one row up now.
     EXPECT_EQ(sheet.Rows().at(top + 2).Level, 1);
   };
@@ -571,7 +576,7 @@ TEST_F(GridExcelExport, RefusesWorkbooksItCannotCarryOverAndBoundsHostileSheets)
       ""));
   const TXlsSheet& sheet = book.Sheet(0);
   EXPECT_EQ(sheet.Columns().size(), 16384u);
-  EXPECT_EQ(sheet.Cells().size(), 1u);
+  EXPECT_EQ(sheet.CellCount(), 1u);
   EXPECT_EQ(sheet.FindCell(1, 1)->Number, 7);
   EXPECT_EQ(sheet.Rows().at(1).Level, 7);
 }
