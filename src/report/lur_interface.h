@@ -214,7 +214,7 @@ class ILURMetaData : public ILURXMLStorable {
 // What a page cell's text stands for, so that an export keeps the value rather than the text.
 enum class TLURCellValue : std::uint8_t {
   Shown = 0,   // only the text (literals, display expressions)
-  Number = 1,  // a number: Number holds it unrounded, NumberFormat how the text shows it
+  Number = 1,  // a number: Number holds it unrounded, Decimals how the text shows it
   Text = 2     // a text value (codes stay texts even when they look like numbers)
 };
 
@@ -226,7 +226,7 @@ struct TLURPageCell {
   TLURCellStyle Style;
   TLURCellValue Value = TLURCellValue::Shown;
   double Number = 0;
-  std::string NumberFormat;  // the template's number format ("0.00"); empty: as computed
+  std::int8_t Decimals = -1;  // the decimals the text is rounded to; -1: as computed
 };
 
 struct TLURPage {

@@ -348,7 +348,7 @@ class TLayout {
       char buffer[64];
       std::snprintf(buffer, sizeof buffer, "%.*f", decimals, rounded);
       cell.Text = buffer;
-      if (number) cell.NumberFormat = formats[0];
+      if (number) cell.Decimals = static_cast<std::int8_t>(decimals);
       return;
     }
     cell.Text = LURValueText(value);

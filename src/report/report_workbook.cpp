@@ -81,7 +81,11 @@ void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet)
       switch (cell.Value) {
         case TLURCellValue::Number:
           sheet.SetFloat(col, row, cell.Number);
-          sheet.Cell(col, row).Format.NumFormat = cell.NumberFormat;
+          if (cell.Decimals >= 0) {
+            std::string& numFormat = sheet.Cell(col, row).Format.NumFormat;
+            numFormat = cell.Decimals == 0 ? "0" : "0.";
+            numFormat.append(static_cast<std::size_t>(cell.Decimals), '0');
+          }
           break;
         case TLURCellValue::Text:
           sheet.SetText(col, row, LineBreaks(cell.Text));

@@ -202,7 +202,7 @@ TEST(PageBuilder, RowsGrowToTheirTextsAndNumbersKeepTheirValue) {
   EXPECT_EQ(qty.Text, "0.83");
   EXPECT_EQ(qty.Value, TLURCellValue::Number);
   EXPECT_DOUBLE_EQ(qty.Number, 2.5 / 3);
-  EXPECT_EQ(qty.NumberFormat, "0.00");
+  EXPECT_EQ(qty.Decimals, 2);
   EXPECT_EQ(at(1, 2).Value, TLURCellValue::Text);
   EXPECT_EQ(at(1, 0).Value, TLURCellValue::Shown);
 }
