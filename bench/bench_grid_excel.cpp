@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "report/grid_excel_export.h"
 #include "ui/grids/cell_source.h"
@@ -62,12 +63,15 @@ void BM_ExportGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The peer: the same cells typed the same way, written in one pass.
+// The peer: the same cells typed the same way (percentages as numbers with a percent
+// format), written in one pass.
 void BM_WriteStraight(benchmark::State& state) {
   const std::string file = TempName("bench-straight");
   for (auto _ : state) {
     lxw_workbook* book = workbook_new(file.c_str());
     lxw_format* plain = workbook_add_format(book);
+    lxw_format* percent = workbook_add_format(book);
+    format_set_num_format(percent, "0%");
     lxw_worksheet* sheet = nullptr;
     for (std::int32_t row = 0; row < kRows; ++row) {
       if (row % 65536 == 0) sheet = workbook_add_worksheet(book, nullptr);
@@ -78,6 +82,8 @@ void BM_WriteStraight(benchmark::State& state) {
         const double value = std::strtod(text.c_str(), &end);
         if (col % 4 != 0 && end && *end == '\0')
           worksheet_write_number(sheet, r, static_cast<lxw_col_t>(col), value, plain);
+        else if (col % 4 != 0 && end && std::string_view(end) == "%")
+          worksheet_write_number(sheet, r, static_cast<lxw_col_t>(col), value / 100, percent);
         else
           worksheet_write_string(sheet, r, static_cast<lxw_col_t>(col), text.c_str(), plain);
       }

@@ -213,6 +213,45 @@ std::int32_t MergeIdOf(TGridControlCore& grid, std::int32_t col, std::int32_t ro
   return AttributesOf(grid, col, row, grids::ca::kMergeId).MergeId;
 }
 
+// The filter rows (the editable fixed rows below the titles) hold the grid's filter choices,
+// not data: a workbook gets every other row.
+bool IsFilterRow(const TGridControlCore& grid, std::int32_t row) {
+  return row >= grid.FixedRows() - grid.FixedEditRows() && row < grid.FixedRows();
+}
+
+std::vector<std::int32_t> ExportedRows(const TGridControlCore& grid) {
+  std::vector<std::int32_t> rows;
+  rows.reserve(static_cast<std::size_t>(std::max(grid.RowCount(), 0)));
+  for (std::int32_t r = 0; r < grid.RowCount(); ++r)
+    if (!IsFilterRow(grid, r)) rows.push_back(r);
+  return rows;
+}
+
+// A cell's format, then its value (which may add its number format).
+void PutCell(TXlsSheet& sheet, std::int32_t col, std::int32_t row, const TCellAttrInfo& info,
+             const std::string& text, bool checkedIsTrue = false) {
+  sheet.Cell(col, row).Format = ORVAPQExportGridToExcel::FormatOf(info);
+  ORVAPQExportGridToExcel::PutValue(sheet, col, row, info.CellKind, text, checkedIsTrue);
+}
+
+// "12.5%" as 0.125 shown with the text's decimals ("0.0%"); false for any other text.
+bool IsPercent(const std::string& s, double& value, std::string& format) {
+  if (s.size() < 2 || s.back() != '%') return false;
+  const std::string number = s.substr(0, s.size() - 1);
+  std::int32_t i = 0;
+  if (IsInteger(number, i)) {
+    value = i;
+  } else if (!IsFloat(number, value)) {
+    return false;
+  }
+  value /= 100;
+  const std::size_t dot = number.find('.');
+  const std::size_t decimals = dot == std::string::npos ? 0 : number.size() - dot - 1;
+  format =
+      decimals == 0 ? "0%" : "0." + std::string(std::min<std::size_t>(decimals, 15), '0') + "%";
+  return true;
+}
+
 std::string SanitiseSheetName(const std::string& name) {
   std::string result;
   for (const char c : name) {
@@ -292,7 +331,10 @@ std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet,
   };
   std::string candidate = base;
   for (int n = 2; taken(candidate); ++n) {
-    const std::string suffix = "(" + std::to_string(n) + ")";
+    // Built by appending: GCC 12 at -O3 warns falsely about "(" + std::string.
+    std::string suffix = "(";
+    suffix += std::to_string(n);
+    suffix += ')';
     // Cut the stem so that the number stays within the file's length.
     std::string stem = base;
     while (!stem.empty() && CutSheetName(stem + suffix).size() < (stem + suffix).size()) {
@@ -305,6 +347,11 @@ std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet,
   return candidate;
 }
 
+std::string InFolderOf(const std::string& comparisonFile, const std::string& name) {
+  if (!base::ExtractFilePath(name).empty()) return name;
+  return base::ExtractFilePath(comparisonFile) + name;
+}
+
 bool ConfirmOverwrite(const std::string& fileName) {
   const std::string name = GetExcelFileName(fileName);
   if (!base::FileExists(name)) return true;
@@ -313,7 +360,7 @@ bool ConfirmOverwrite(const std::string& fileName) {
     base::ShowPrompt(kMsgCannotOverwrite);
     return false;
   }
-  std::remove(name.c_str());
+  // The old workbook stays until the export has written the new one in its place.
   return true;
 }
 
@@ -325,12 +372,17 @@ void PutValue(TXlsSheet& sheet, std::int32_t col, std::int32_t row, std::uint8_t
     case 2: {
       std::int32_t i = 0;
       double d = 0;
-      if (IsInteger(s, i))
+      std::string percent;
+      if (IsInteger(s, i)) {
         sheet.SetInteger(col, row, i);
-      else if (IsFloat(s, d))
+      } else if (IsFloat(s, d)) {
         sheet.SetFloat(col, row, d);
-      else
+      } else if (IsPercent(s, d, percent)) {
+        sheet.SetFloat(col, row, d);
+        sheet.Cell(col, row).Format.NumFormat = percent;
+      } else {
         sheet.SetText(col, row, s);
+      }
       break;
     }
     case 1:
@@ -349,6 +401,10 @@ void PutValue(TXlsSheet& sheet, std::int32_t col, std::int32_t row, std::uint8_t
 }
 
 std::int32_t PaletteIndexOf(TColor color) {
+  // Grids use a handful of colours: the last answer is kept for the next cell.
+  thread_local TColor lastColor = 0;
+  thread_local std::int32_t lastIndex = -1;
+  if (lastIndex >= 0 && color == lastColor) return lastIndex;
   const std::uint32_t rgb = RgbOf(color, 0xFFFFFF);
   std::int32_t best = 0;
   int bestDistance = 1 << 30;
@@ -363,6 +419,8 @@ std::int32_t PaletteIndexOf(TColor color) {
       best = i;
     }
   }
+  lastColor = color;
+  lastIndex = best;
   return best;
 }
 
@@ -387,11 +445,12 @@ TXlsFormat FormatOf(const TCellAttrInfo& info) {
   return f;
 }
 
-void GroupRows(TXlsSheet& sheet, TGridControlCore& grid, std::int32_t firstRow,
-               std::int32_t lastRow, std::int32_t offset) {
+void GroupRows(TXlsSheet& sheet, TGridControlCore& grid, const std::int32_t* rows,
+               std::size_t count, std::int32_t offset) {
   if (!grid.ShowTree()) return;
   std::vector<std::int32_t> levels;
-  for (std::int32_t r = firstRow; r <= lastRow; ++r) levels.push_back(grid.RowLevel(r));
+  levels.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) levels.push_back(grid.RowLevel(rows[i]));
   std::vector<std::int32_t> outline(levels.size(), 0);
   for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
     if (levels[i] > 7 || levels[i + 1] <= levels[i]) continue;
@@ -400,23 +459,24 @@ void GroupRows(TXlsSheet& sheet, TGridControlCore& grid, std::int32_t firstRow,
     }
   }
   for (std::size_t i = 0; i < outline.size(); ++i) {
-    if (outline[i] > 0)
-      sheet.Row(static_cast<std::int32_t>(i) + firstRow + offset).Level = outline[i];
+    if (outline[i] > 0) sheet.Row(static_cast<std::int32_t>(i) + offset).Level = outline[i];
   }
 }
 
 bool ExportLargeGridToExcel(TGridControlCore& grid, const std::string& fileName,
                             const std::string& sheetNamePrefix) {
   TExtExcelExporter exporter(fileName, sheetNamePrefix);
-  const std::int32_t rows = grid.RowCount();
-  for (std::int32_t first = 0; first < rows; first += kChunkRows)
-    exporter.ExportRows(grid, first, std::min(rows, first + kChunkRows) - 1);
+  const std::vector<std::int32_t> rows = ExportedRows(grid);
+  const auto count = static_cast<std::int32_t>(rows.size());
+  for (std::int32_t first = 0; first < count; first += kChunkRows)
+    exporter.ExportRows(grid, rows[first], rows[std::min(count, first + kChunkRows) - 1]);
   return exporter.Save();
 }
 
 bool ExportGridToExcel(TGridControlCore& grid, const std::string& fileName,
                        const std::string& sheetName) {
-  if (grid.RowCount() > kMaxBlockRows) return ExportLargeGridToExcel(grid, fileName, sheetName);
+  if (grid.RowCount() - grid.FixedEditRows() > kMaxBlockRows)
+    return ExportLargeGridToExcel(grid, fileName, sheetName);
   TORVAGridToExcelExporter exporter(fileName, false, sheetName);
   exporter.AddBlock(std::make_unique<TGridToSheet>(grid, ""));
   exporter.ArrangeBlocks();
@@ -482,7 +542,7 @@ void TGridToSheet::SetTitle(const std::string& title) {
 }
 
 std::int32_t TGridToSheet::Height() const {
-  return FGrid.RowCount() + FTitleRow + 1;
+  return FGrid.RowCount() - FGrid.FixedEditRows() + FTitleRow + 1;
 }
 std::int32_t TGridToSheet::Width() const {
   return FGrid.ColCount() + 1;
@@ -492,14 +552,18 @@ bool TGridToSheet::Write() {
   if (Sheet == nullptr) return true;
   TXlsSheet& sheet = *Sheet;
   const std::int32_t c0 = 0, r0 = RowOffset, t = FTitleRow;
-  const std::int32_t rows = FGrid.RowCount(), cols = FGrid.ColCount();
-  for (std::int32_t r = r0; r < r0 + Height(); ++r)
+  const std::vector<std::int32_t> gridRows = ExportedRows(FGrid);
+  const auto rows = static_cast<std::int32_t>(gridRows.size());
+  const std::int32_t cols = FGrid.ColCount();
+  for (std::int32_t r = r0; r < r0 + Height(); ++r) {
+    sheet.ReserveRow(r, static_cast<std::size_t>(c0 + Width()));
     for (std::int32_t c = c0; c < c0 + Width(); ++c) sheet.SetText(c, r, "");
+  }
   try {
     if (t == 1) sheet.Row(r0).Height = kTitleHeight;
-    for (std::int32_t r = 0; r < rows; ++r) {
-      const std::int32_t h = FGrid.RowHeight(r);
-      sheet.Row(r0 + t + r).Height = h == 0 ? kTitleHeight : h;
+    for (std::int32_t i = 0; i < rows; ++i) {
+      const std::int32_t h = FGrid.RowHeight(gridRows[i]);
+      sheet.Row(r0 + t + i).Height = h == 0 ? kTitleHeight : h;
     }
     sheet.Row(r0 + t + rows).Height = kTitleHeight;
     for (std::int32_t c = 0; c < cols; ++c) sheet.Column(c0 + c).Width = FGrid.ColWidth(c);
@@ -507,12 +571,11 @@ bool TGridToSheet::Write() {
 
     if (t == 1) sheet.SetText(c0, r0, FTitle);
     for (std::int32_t c = 0; c < cols; ++c) {
-      for (std::int32_t r = 0; r < rows; ++r) {
-        const TCellAttrInfo info =
-            AttributesOf(FGrid, c, r, grids::ca::kAll & ~grids::ca::kMergeId);
-        ORVAPQExportGridToExcel::PutValue(sheet, c0 + c, r0 + t + r, info.CellKind,
-                                          TextOf(FGrid, c, r));
-        sheet.Cell(c0 + c, r0 + t + r).Format = ORVAPQExportGridToExcel::FormatOf(info);
+      for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t r = gridRows[i];
+        PutCell(sheet, c0 + c, r0 + t + i,
+                AttributesOf(FGrid, c, r, grids::ca::kAll & ~grids::ca::kMergeId),
+                TextOf(FGrid, c, r));
       }
     }
     const TXlsFormat edge = ORVAPQExportGridToExcel::FormatOf(
@@ -530,15 +593,16 @@ bool TGridToSheet::Write() {
       return nullptr;
     };
     for (std::int32_t c = 0; c < cols; ++c) {
-      for (std::int32_t r = 0; r < rows; ++r) {
+      for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t r = gridRows[i];
         const std::int32_t id = MergeIdOf(FGrid, c, r);
         if (id == 0) continue;
-        const std::int32_t sc = c0 + c, sr = r0 + t + r;
+        const std::int32_t sc = c0 + c, sr = r0 + t + i;
         if (c > 0 && MergeIdOf(FGrid, c - 1, r) == id) {
           if (TXlsRect* rect = containing(sc - 1, sr)) rect->Right = sc;
           continue;
         }
-        if (r > 0 && MergeIdOf(FGrid, c, r - 1) == id) {
+        if (i > 0 && MergeIdOf(FGrid, c, gridRows[i - 1]) == id) {
           if (TXlsRect* rect = containing(sc, sr - 1)) rect->Bottom = sr;
           continue;
         }
@@ -555,7 +619,7 @@ bool TGridToSheet::Write() {
       if (rect.Left < rect.Right) format.HAlign = TXlsHAlign::Left;
       format.VAlign = TXlsVAlign::Centre;
     }
-    if (rows > 0) ORVAPQExportGridToExcel::GroupRows(sheet, FGrid, 0, rows - 1, r0 + t);
+    ORVAPQExportGridToExcel::GroupRows(sheet, FGrid, gridRows.data(), gridRows.size(), r0 + t);
   } catch (const std::exception&) {
     return false;
   }
@@ -606,40 +670,60 @@ TExtExcelExporter::TExtExcelExporter(const std::string& fileName,
     : FFileName(ORVAPQExportGridToExcel::GetExcelFileName(fileName)),
       FPrefix(sheetNamePrefix.empty() ? std::string("页签") : sheetNamePrefix) {}
 
+TExtExcelExporter::~TExtExcelExporter() = default;
+
 void TExtExcelExporter::ExportRows(TGridControlCore& grid, std::int32_t firstRow,
                                    std::int32_t lastRow) {
-  const std::int32_t empty = FWorkbook.FirstEmptySheet();
-  TXlsSheet& sheet = empty >= 0 ? FWorkbook.Sheet(empty) : FWorkbook.AddSheet();
-  sheet.Clear();
-  sheet.SetName(SanitiseSheetName(FPrefix) + "(续" + std::to_string(FWorkbook.SheetCount() - 1) +
-                ")");
+  TXlsSheet sheet(SanitiseSheetName(FPrefix) + "(续" + std::to_string(FSheets++) + ")");
   sheet.SummaryBelow = false;
+  std::vector<std::int32_t> gridRows;
+  for (std::int32_t r = firstRow; r <= lastRow; ++r)
+    if (!IsFilterRow(grid, r)) gridRows.push_back(r);
+  const auto rows = static_cast<std::int32_t>(gridRows.size());
   const std::int32_t cols = grid.ColCount();
   for (std::int32_t c = 0; c < cols; ++c) {
     const std::int32_t width = grid.ColWidth(c);
     sheet.Column(c).Width = std::max(width, 0);
     sheet.Column(c).Hidden = width < 1;
   }
-  for (std::int32_t r = firstRow; r <= lastRow; ++r) {
-    const std::int32_t h = grid.RowHeight(r);
-    sheet.Row(r - firstRow).Height = h > 0 ? h : kTitleHeight;
-    for (std::int32_t c = 0; c < cols; ++c) sheet.SetText(c, r - firstRow, "");
+  for (std::int32_t i = 0; i < rows; ++i) {
+    const std::int32_t h = grid.RowHeight(gridRows[i]);
+    sheet.Row(i).Height = h > 0 ? h : kTitleHeight;
   }
-  if (grid.ShowTree()) {
-    // Only the chunk's own rows form its groups.
-    ORVAPQExportGridToExcel::GroupRows(sheet, grid, firstRow, lastRow, -firstRow);
+  // Only the chunk's own rows form its groups.
+  ORVAPQExportGridToExcel::GroupRows(sheet, grid, gridRows.data(), gridRows.size(), 0);
+  // Every cell of the chunk gets its value and format, each row filled at once.
+  for (std::int32_t i = 0; i < rows; ++i) {
+    sheet.ReserveRow(i, static_cast<std::size_t>(cols));
+    for (std::int32_t c = 0; c < cols; ++c)
+      PutCell(sheet, c, i, AttributesOf(grid, c, gridRows[i], grids::ca::kAll),
+              TextOf(grid, c, gridRows[i]));
   }
-  for (std::int32_t r = firstRow; r <= lastRow; ++r) {
-    for (std::int32_t c = 0; c < cols; ++c) {
-      const TCellAttrInfo info = AttributesOf(grid, c, r, grids::ca::kAll);
-      ORVAPQExportGridToExcel::PutValue(sheet, c, r - firstRow, info.CellKind, TextOf(grid, c, r));
-      sheet.Cell(c, r - firstRow).Format = ORVAPQExportGridToExcel::FormatOf(info);
-    }
+  if (!FFailure.empty()) return;
+  try {
+    if (!FWriter) FWriter = std::make_unique<TXlsStreamWriter>(FFileName, false);
+    FWriter->AddSheet(sheet);
+  } catch (const base::Exception& e) {
+    FFailure = e.what();
+    FWriter.reset();
   }
 }
 
 bool TExtExcelExporter::Save() {
-  return SaveWorkbook(FWorkbook, FFileName, kMsgExportFailed);
+  try {
+    if (FFailure.empty() && !FWriter) {
+      // No rows at all: a workbook with its one empty sheet.
+      FWriter = std::make_unique<TXlsStreamWriter>(FFileName, false);
+      FWriter->AddSheet(TXlsSheet("Sheet1"));
+    }
+    if (FFailure.empty()) FWriter->Commit();
+  } catch (const base::Exception& e) {
+    FFailure = e.what();
+  }
+  FWriter.reset();
+  if (FFailure.empty()) return true;
+  base::ShowPrompt(kMsgExportFailed);
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -651,17 +735,24 @@ void TMirokViewGridToExcel::AddGrid(TGridControlCore& grid, const std::string& s
     sheet.SetName(ORVAPQExportGridToExcel::FreeSheetName(FWorkbook, sheet, sheetName));
   sheet.Clear();
   sheet.SummaryBelow = false;
-  const std::int32_t rows = grid.RowCount(), cols = grid.ColCount();
-  for (std::int32_t r = 0; r < rows; ++r) {
-    const std::int32_t h = grid.RowHeight(r);
-    sheet.Row(r).Height = h == 0 ? 15 : h;
+  const std::vector<std::int32_t> gridRows = ExportedRows(grid);
+  const auto rows = static_cast<std::int32_t>(gridRows.size());
+  const std::int32_t cols = grid.ColCount();
+  // The sheet row of a grid row (a filter row gives the row that takes its place).
+  const auto sheetRow = [&](std::int32_t row) {
+    return static_cast<std::int32_t>(std::lower_bound(gridRows.begin(), gridRows.end(), row) -
+                                     gridRows.begin());
+  };
+  for (std::int32_t i = 0; i < rows; ++i) {
+    const std::int32_t h = grid.RowHeight(gridRows[i]);
+    sheet.Row(i).Height = h == 0 ? 15 : h;
   }
   for (std::int32_t c = 0; c < cols; ++c) sheet.Column(c).Width = grid.ColWidth(c);
   for (std::int32_t r = 0; r < rows; ++r) {
     for (std::int32_t c = 0; c < cols; ++c) {
-      const TCellAttrInfo info = AttributesOf(grid, c, r, grids::ca::kAll);
-      ORVAPQExportGridToExcel::PutValue(sheet, c, r, info.CellKind, TextOf(grid, c, r), true);
-      TXlsFormat format = ORVAPQExportGridToExcel::FormatOf(info);
+      const TCellAttrInfo info = AttributesOf(grid, c, gridRows[r], grids::ca::kAll);
+      PutCell(sheet, c, r, info, TextOf(grid, c, gridRows[r]), true);
+      TXlsFormat& format = sheet.Cell(c, r).Format;
       switch (info.HorzAlign) {
         case 1:
           format.HAlign = TXlsHAlign::Left;
@@ -691,19 +782,19 @@ void TMirokViewGridToExcel::AddGrid(TGridControlCore& grid, const std::string& s
           format.VAlign =
               info.CellKind == 1 || info.CellKind == 2 ? TXlsVAlign::Centre : TXlsVAlign::Top;
       }
-      sheet.Cell(c, r).Format = format;
     }
   }
   // The grid's merged areas, from each area's top-left cell.
   for (std::int32_t r = 0; r < rows; ++r) {
     for (std::int32_t c = 0; c < cols; ++c) {
-      const std::int32_t id = MergeIdOf(grid, c, r);
-      if (id == 0 || (c > 0 && MergeIdOf(grid, c - 1, r) == id) ||
-          (r > 0 && MergeIdOf(grid, c, r - 1) == id))
+      const std::int32_t g = gridRows[r];
+      const std::int32_t id = MergeIdOf(grid, c, g);
+      if (id == 0 || (c > 0 && MergeIdOf(grid, c - 1, g) == id) ||
+          (r > 0 && MergeIdOf(grid, c, gridRows[r - 1]) == id))
         continue;
       std::int32_t right = c, bottom = r;
-      while (right + 1 < cols && MergeIdOf(grid, right + 1, r) == id) ++right;
-      while (bottom + 1 < rows && MergeIdOf(grid, c, bottom + 1) == id) ++bottom;
+      while (right + 1 < cols && MergeIdOf(grid, right + 1, g) == id) ++right;
+      while (bottom + 1 < rows && MergeIdOf(grid, c, gridRows[bottom + 1]) == id) ++bottom;
       if (!sheet.AddMerge({c, r, right, bottom})) continue;
       TXlsFormat& format = sheet.Cell(c, r).Format;
       if (right > c) format.HAlign = TXlsHAlign::Left;
@@ -711,17 +802,18 @@ void TMirokViewGridToExcel::AddGrid(TGridControlCore& grid, const std::string& s
     }
   }
   sheet.GridLines = true;
-  if (rows > 0) ORVAPQExportGridToExcel::GroupRows(sheet, grid, 0, rows - 1, 0);
+  ORVAPQExportGridToExcel::GroupRows(sheet, grid, gridRows.data(), gridRows.size(), 0);
   // The selection, the current cell and the frozen fixed rows and columns.
   const grids::TSelections& selections = grid.Selections();
   if (selections.Count() > 0) {
     const grids::TGridRect& rect = selections.Item(selections.Count() - 1).Rect;
-    sheet.Selection = {rect.Left, rect.Top, rect.Right, rect.Bottom};
+    sheet.Selection = {rect.Left, sheetRow(rect.Top), rect.Right,
+                       std::max(sheetRow(rect.Top), sheetRow(rect.Bottom + 1) - 1)};
   }
   sheet.ActiveCol = grid.Col();
-  sheet.ActiveRow = grid.Row();
+  sheet.ActiveRow = grid.Row() < 0 ? grid.Row() : sheetRow(grid.Row());
   sheet.FrozenCols = grid.FixedCols();
-  sheet.FrozenRows = grid.FixedRows();
+  sheet.FrozenRows = grid.FixedRows() - grid.FixedEditRows();
 }
 
 bool TMirokViewGridToExcel::SaveToFile(const std::string& fileName) {

@@ -8,17 +8,20 @@
 //
 // Block exports (TORVAGridToExcelExporter): grids placed one below the other on one sheet,
 // each block a title row (when titled), the grid's rows and a blank bottom row, and the grid's
-// columns plus a blank right-hand column. Cell texts become typed cells (integers, numbers,
-// texts, check marks as "是"/"否"), cell attributes become formats (font, wrapping, fill as
-// the nearest colour of the classic palette, diagonals, right and bottom borders), equal
-// merge ids become merged areas, tree levels become row groups. Grids of more than 65535 rows
-// go to continuation sheets of 65536 rows each ("<prefix>(续n)").
+// columns plus a blank right-hand column. The grid's filter rows (its editable fixed rows) are
+// left out: they hold filter choices, not data. Cell texts become typed cells (integers,
+// numbers, percentages as numbers with a percent format, texts, check marks as "是"/"否"), cell
+// attributes become formats (font, wrapping, fill as the nearest colour of the classic palette,
+// diagonals, right and bottom borders), equal merge ids become merged areas, tree levels become row
+// groups. Grids of more than 65535 rows go to continuation sheets of 65536 rows each
+// ("<prefix>(续n)").
 //
 // Whole-grid sheets (TMirokViewGridToExcel): one sheet per grid, keeping also the cell
 // alignments, the grid's merged areas, the selection, the current cell and frozen panes.
 //
 // Workbooks are .xlsx files: names without that extension get it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,15 +69,20 @@ namespace ORVAPQExportGridToExcel {
 // "新建Excel文件" for an empty or blank name; the extension added unless the name has it
 // (letters in any case).
 std::string GetExcelFileName(const std::string& name);
+// The name in the folder of the comparison file, where save dialogs start, unless the name
+// has a folder of its own or the comparison has none yet (not saved).
+std::string InFolderOf(const std::string& comparisonFile, const std::string& name);
 // Asks "文件已存在，是否需要覆盖？" when the workbook exists; after Yes a locked file is
-// refused with kMsgCannotOverwrite, else deleted. False when the export must not go on.
+// refused with kMsgCannotOverwrite. The file is not touched: the export replaces it only once
+// the new workbook is complete. False when the export must not go on.
 bool ConfirmOverwrite(const std::string& fileName);
 // A name for sheet that the file can hold and no other sheet bears (letter case ignored):
 // sanitised, cut to the file's length, numbered "(2)", "(3)", ... when taken.
 std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet, const std::string& name);
 
 // The typed cell of a displayed text by the cell kind (the block rules: a check box is
-// "是" only for "T").
+// "是" only for "T"). A number followed by "%" is its hundredth with a percent format of the
+// text's decimals; the cell's other format stays.
 void PutValue(TXlsSheet& sheet, std::int32_t col, std::int32_t row, std::uint8_t kind,
               const std::string& text, bool checkedIsTrue = false);
 // The cell format of the attributes (font, wrapping, fill, diagonals, right and bottom
@@ -83,10 +91,10 @@ TXlsFormat FormatOf(const grids::TCellAttrInfo& info);
 // The index of the classic palette nearest to a grid colour (system colours resolved).
 std::int32_t PaletteIndexOf(grids::TColor color);
 // Row groups of a tree: for rows with level 0..7 that have deeper rows after them, the run of
-// deeper rows gets one more outline level. Raises beyond 7 levels. Levels of a tree with
-// rows firstRow.. are read from the grid; sheet rows are grid rows + offset.
-void GroupRows(TXlsSheet& sheet, grids::TGridControlCore& grid, std::int32_t firstRow,
-               std::int32_t lastRow, std::int32_t offset);
+// deeper rows gets one more outline level. Raises beyond 7 levels. The levels of the given
+// grid rows are read from the grid; the i-th of them lies on sheet row i + offset.
+void GroupRows(TXlsSheet& sheet, grids::TGridControlCore& grid, const std::int32_t* rows,
+               std::size_t count, std::int32_t offset);
 
 bool ExportGridToExcel(grids::TGridControlCore& grid, const std::string& fileName,
                        const std::string& sheetName);
@@ -153,19 +161,24 @@ class TORVAGridToExcelExporter {
   std::vector<std::unique_ptr<TGridToSheet>> FBlocks;
 };
 
-// Grids of more than 65535 rows, in chunks of 65536 rows, one sheet each.
+// Grids of more than 65535 rows, in chunks of 65536 rows, one sheet each. Each sheet goes to
+// the file as soon as it is filled, so that one chunk is held in memory at a time; the file
+// replaces the old one at Save.
 class TExtExcelExporter {
  public:
   TExtExcelExporter(const std::string& fileName, const std::string& sheetNamePrefix);
+  ~TExtExcelExporter();
+  // Fills the next sheet, "<prefix>(续n)" with n the number of sheets before it.
   void ExportRows(grids::TGridControlCore& grid, std::int32_t firstRow, std::int32_t lastRow);
-  // "导出失败" on failure.
+  // "导出失败" when the workbook could not be written.
   bool Save();
-  TXlsWorkbook& Workbook() { return FWorkbook; }
 
  private:
   std::string FFileName;
   std::string FPrefix;
-  TXlsWorkbook FWorkbook;
+  std::int32_t FSheets = 0;
+  std::unique_ptr<TXlsStreamWriter> FWriter;
+  std::string FFailure;  // why writing failed; empty while all went well
 };
 
 // Whole grids, one sheet each, into one workbook saved at the end.

@@ -211,12 +211,22 @@ class ILURMetaData : public ILURXMLStorable {
 
 // ---- pages ----------------------------------------------------------------------------------
 
+// What a page cell's text stands for, so that an export keeps the value rather than the text.
+enum class TLURCellValue : std::uint8_t {
+  Shown = 0,   // only the text (literals, display expressions)
+  Number = 1,  // a number: Number holds it unrounded, Decimals how the text shows it
+  Text = 2     // a text value (codes stay texts even when they look like numbers)
+};
+
 struct TLURPageCell {
   int Row = 0, Col = 0;  // grid position on its page
   int RowSpan = 1, ColSpan = 1;
   double Left = 0, Top = 0, Width = 0, Height = 0;
   std::string Text;
   TLURCellStyle Style;
+  TLURCellValue Value = TLURCellValue::Shown;
+  double Number = 0;
+  std::int8_t Decimals = -1;  // the decimals the text is rounded to; -1: as computed
 };
 
 struct TLURPage {

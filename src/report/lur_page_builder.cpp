@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
@@ -32,12 +33,30 @@ class TScope : public ILURExprScope {
       if (!ds) throw ELUREngine("报表数据源 " + source + " 不存在");
     }
     if (!ds) throw ELUREngine("报表没有数据源: " + field);
-    FHandles.push_back({ds.get(), DataField(ds->FieldByName(field), field), ds != FSource});
+    auto* data = DataField(ds->FieldByName(field), field);
+    const bool other = ds != FSource;
+    for (std::size_t i = 0; i < FHandles.size(); ++i)
+      if (FHandles[i].Source == ds.get() && FHandles[i].Field == data) {
+        ++FHandles[i].Uses;
+        return static_cast<int>(i);
+      }
+    FHandles.push_back({ds.get(), data, other, 1, {}, {}});
     return static_cast<int>(FHandles.size()) - 1;
   }
   base::Variant FieldValue(int handle) override {
     auto& h = FHandles[handle];
     ILURRecord* record = nullptr;
+    // A number field that several cells read (a quantity and its subtotals) is read from its
+    // source once per record: the report reads the same rows over and over.
+    const bool cached = !h.Other && h.Uses > 1 && FCurrent >= 0;
+    if (cached) {
+      if (h.Known.empty()) {
+        h.Known.assign(static_cast<std::size_t>(FSource->RecordCount()), 0);
+        h.Numbers.assign(h.Known.size(), 0);
+      }
+      if (static_cast<std::size_t>(FCurrent) < h.Known.size() && h.Known[FCurrent] == 1)
+        return base::Variant(h.Numbers[FCurrent]);
+    }
     if (h.Other)
       record = h.Source->RecordCount() > 0 ? h.Source->GetRecord(0) : nullptr;
     else if (FCurrent >= 0)
@@ -45,6 +64,11 @@ class TScope : public ILURExprScope {
     if (!record) return base::Variant::Null();
     // Sources answer a null value as a null variant, so no separate null test is needed.
     auto value = h.Field->AsVariant(*record);
+    if (cached && static_cast<std::size_t>(FCurrent) < h.Known.size() &&
+        value.Type() == base::VarType::Double) {
+      h.Known[FCurrent] = 1;
+      h.Numbers[FCurrent] = value.AsDouble();
+    }
     return value.IsEmpty() ? base::Variant::Null() : value;
   }
   base::Variant ParamValue(const std::string& name) override {
@@ -71,6 +95,9 @@ class TScope : public ILURExprScope {
     ILURDataSource* Source;
     ILURDataFieldSchema* Field;
     bool Other;
+    int Uses = 1;                     // expression nodes reading this field
+    std::vector<std::uint8_t> Known;  // per record: 1 when Numbers holds its value
+    std::vector<double> Numbers;
   };
   ILURDataStore& FStore;
   std::shared_ptr<ILURDataSource> FSource;
@@ -93,9 +120,16 @@ struct TNodePlan {
   int Depth = 0;
 };
 
-struct TOutRow {
-  std::vector<TLURPageCell> Cells;
-  bool BreakAfter = false;
+// Receives the laid out rows one at a time and cuts them into pages as they come, so that a
+// report's cells are made once, straight on their pages.
+class IRowSink {
+ public:
+  virtual ~IRowSink() = default;
+  // The cells of the next row (taken over; the vector is left for reuse).
+  virtual void AddRow(std::vector<TLURPageCell>& cells) = 0;
+  // The row just added ends an instance that starts a new page.
+  virtual void BreakAfterLastRow() = 0;
+  virtual std::size_t RowCount() const = 0;
 };
 
 std::shared_ptr<TLURExpr> CompileText(const std::string& text) {
@@ -105,10 +139,10 @@ std::shared_ptr<TLURExpr> CompileText(const std::string& text) {
 
 class TLayout {
  public:
-  TLayout(ILURMetaData& meta, TScope& scope, const TLURProgressHandler& progress)
-      : FMeta(meta), FScope(scope), FProgress(progress) {}
+  TLayout(ILURMetaData& meta, TScope& scope, const TLURProgressHandler& progress, IRowSink& sink)
+      : FMeta(meta), FScope(scope), FProgress(progress), FSink(sink) {}
 
-  std::vector<TOutRow> Run(int recordCount) {
+  void Run(int recordCount) {
     Plan();
     std::vector<int> all(recordCount);
     for (int i = 0; i < recordCount; ++i) all[i] = i;
@@ -116,7 +150,6 @@ class TLayout {
     FInstances.assign(FNodes.size(), -1);
     FPrinted.assign(FNodes.size(), -1);
     Emit(0, all);
-    return std::move(FRows);
   }
 
  private:
@@ -233,7 +266,7 @@ class TLayout {
         one[0] = records[i];
         ++FInstances[node];
         Emit(node, one);
-        if (breakEach && i + 1 < records.size() && !FRows.empty()) FRows.back().BreakAfter = true;
+        if (breakEach && i + 1 < records.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
       }
       return;
     }
@@ -255,15 +288,15 @@ class TLayout {
     for (std::size_t i = 0; i < instances.size(); ++i) {
       ++FInstances[node];
       Emit(node, instances[i]);
-      if (breakEach && i + 1 < instances.size() && !FRows.empty()) FRows.back().BreakAfter = true;
+      if (breakEach && i + 1 < instances.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
     }
   }
 
   void EmitRow(int r, const std::vector<int>& records) {
     FScope.Enter(&records);
-    TOutRow out;
+    FRow.clear();
     for (auto* plan : FRowCells[r]) {
-      TLURPageCell cell;
+      TLURPageCell& cell = FRow.emplace_back();
       cell.Col = plan->Design->Col;
       cell.RowSpan = plan->Design->RowSpan;
       cell.ColSpan = plan->Design->ColSpan;
@@ -275,30 +308,50 @@ class TLayout {
         FPrinted[plan->Node] = FInstances[plan->Node];
       }
       if (show && (!plan->Condition || LURValueTrue(plan->Condition->Evaluate(FScope))))
-        cell.Text = CellText(*plan);
-      out.Cells.push_back(std::move(cell));
+        FillCell(*plan, cell);
     }
-    FRows.push_back(std::move(out));
-    if (FProgress && FRows.size() % 10000 == 0)
-      FProgress("已生成 " + std::to_string(FRows.size()) + " 行", false);
+    FSink.AddRow(FRow);
+    if (FProgress && FSink.RowCount() % 10000 == 0)
+      FProgress("已生成 " + std::to_string(FSink.RowCount()) + " 行", false);
   }
 
-  std::string CellText(const TCellPlan& plan) {
-    if (plan.Display) return LURValueText(plan.Display->Evaluate(FScope));
-    if (!plan.Value) return plan.Design->Text;
+  // The cell's text, and the value behind it for exports: numbers unrounded with the number
+  // format their text was made with.
+  void FillCell(const TCellPlan& plan, TLURPageCell& cell) {
+    if (plan.Display) {
+      cell.Text = LURValueText(plan.Display->Evaluate(FScope));
+      return;
+    }
+    if (!plan.Value) {
+      cell.Text = plan.Design->Text;
+      return;
+    }
     auto value = plan.Value->Evaluate(FScope);
+    const base::VarType type = value.Type();
+    if (type == base::VarType::String) cell.Value = TLURCellValue::Text;
+    if (!value.IsNumeric() || type == base::VarType::Boolean) {
+      cell.Text = LURValueText(value);
+      return;
+    }
+    const bool number = type == base::VarType::Int32 || type == base::VarType::Int64 ||
+                        type == base::VarType::Double;
+    if (number) {
+      cell.Value = TLURCellValue::Number;
+      cell.Number = value.AsDouble();
+    }
     auto& formats = plan.Design->Formats;
-    if (!formats.empty() && !formats[0].empty() && value.IsNumeric() &&
-        value.Type() != base::VarType::Boolean) {
+    if (!formats.empty() && !formats[0].empty()) {
       auto dot = formats[0].find('.');
       int decimals = dot == std::string::npos ? 0 : static_cast<int>(formats[0].size() - dot - 1);
       decimals = std::clamp(decimals, 0, 15);
       double rounded = base::FRound(value.AsDouble(), decimals);
       char buffer[64];
       std::snprintf(buffer, sizeof buffer, "%.*f", decimals, rounded);
-      return buffer;
+      cell.Text = buffer;
+      if (number) cell.Decimals = static_cast<std::int8_t>(decimals);
+      return;
     }
-    return LURValueText(value);
+    cell.Text = LURValueText(value);
   }
 
   ILURMetaData& FMeta;
@@ -309,8 +362,35 @@ class TLayout {
   std::vector<int> FRowOwner;
   std::vector<std::vector<TCellPlan*>> FRowCells;
   std::vector<int> FInstances, FPrinted;
-  std::vector<TOutRow> FRows;
+  IRowSink& FSink;
+  std::vector<TLURPageCell> FRow;  // the row being made (kept for its room)
 };
+
+// Millimetres per point.
+constexpr double kMmPerPoint = 25.4 / 72;
+// Line spacing of the fonts reports use (CJK fonts set their lines wide), in ems.
+constexpr double kLineSpacing = 1.45;
+
+// Code points of a UTF-8 text; a broken byte counts as one character.
+std::vector<char32_t> CodePoints(const std::string& text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    std::size_t k = 1;
+    for (; k <= static_cast<std::size_t>(extra) && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += k;
+  }
+  return out;
+}
+
+bool IsWide(char32_t cp) {
+  return cp >= 0x2E80 && !(cp >= 0xFF61 && cp <= 0xFFDC);
+}
 
 // Column strips of at most one page width after fitting to fitPages pages.
 std::vector<std::vector<int>> Strips(const std::vector<double>& widths, double pageWidth,
@@ -335,6 +415,176 @@ std::vector<std::vector<int>> Strips(const std::vector<double>& widths, double p
   }
 }
 
+}  // namespace
+
+double LURTextHeight(const std::string& text, double width, double fontSize) {
+  if (text.empty()) return kLURRowHeight;
+  const double em = std::max(fontSize, 1.0) * kMmPerPoint;
+  const double room = std::max(width - 2 * kLURCellPadding, em);
+  // No character is wider than 0.6 em per byte of its UTF-8 form: a text short enough by
+  // that measure fits on one line without being read character by character.
+  if (text.size() * 0.6 * em <= room && text.find('\n') == std::string::npos)
+    return std::max(kLURRowHeight, kLineSpacing * em + kLURCellPadding);
+  int lines = 0;
+  double used = 0;
+  double word = 0;              // width of the word being read
+  auto place = [&](double w) {  // a word or a wide character that cannot be split
+    if (w <= 0) return;
+    if (used > 0 && used + w > room) {
+      ++lines;
+      used = 0;
+    }
+    if (w > room) {  // a word wider than the cell spans lines of its own
+      lines += static_cast<int>(std::ceil(w / room)) - 1;
+      used = w - std::floor(w / room) * room;
+      return;
+    }
+    used += w;
+  };
+  auto endLine = [&] {
+    place(std::exchange(word, 0.0));
+    ++lines;
+    used = 0;
+  };
+  for (char32_t cp : CodePoints(text)) {
+    if (cp == U'\r') continue;
+    if (cp == U'\n') {
+      endLine();
+      continue;
+    }
+    if (cp == U' ' || cp == U'\t') {
+      place(std::exchange(word, 0.0));
+      if (used > 0) used += 0.6 * em;  // a space at the end of a line costs nothing
+      continue;
+    }
+    if (IsWide(cp)) {
+      place(std::exchange(word, 0.0));
+      place(em);
+      continue;
+    }
+    word += 0.6 * em;
+  }
+  endLine();
+  return std::max(kLURRowHeight, lines * kLineSpacing * em + kLURCellPadding);
+}
+
+namespace {
+
+// Cuts rows into pages as they come: a page row ends after rowsPerPage rows, before a row
+// that would make it taller than rowsPerPage plain rows, and after a row that ends an
+// instance breaking pages; each page row has one page per column strip.
+class TPager : public IRowSink {
+ public:
+  TPager(ILURMetaData& meta, std::vector<TLURPage>& pages, const TLURProgressHandler& progress)
+      : FMeta(meta), FPages(pages), FProgress(progress) {
+    FStrips =
+        Strips(meta.ColWidths(), meta.PageSettings().MaxPageWidth, LURFitPageQty(meta), FScale);
+    FStripOf.resize(static_cast<std::size_t>(meta.ColCount()));
+    FPosInStrip.resize(static_cast<std::size_t>(meta.ColCount()));
+    FLefts.resize(FStrips.size());
+    for (std::size_t s = 0; s < FStrips.size(); ++s) {
+      FLefts[s].assign(FStrips[s].size() + 1, 0);
+      for (std::size_t i = 0; i < FStrips[s].size(); ++i) {
+        FStripOf[static_cast<std::size_t>(FStrips[s][i])] = static_cast<int>(s);
+        FPosInStrip[static_cast<std::size_t>(FStrips[s][i])] = static_cast<int>(i);
+        FLefts[s][i + 1] = FLefts[s][i] + meta.ColWidths()[FStrips[s][i]] * FScale;
+      }
+    }
+    FPerPage = meta.PageSettings().MaxRowsPerPage;
+    FPageHeight = FPerPage * kLURRowHeight * (1 + 1e-9);
+    FPages.clear();
+  }
+
+  void AddRow(std::vector<TLURPageCell>& cells) override {
+    // The row is as high as its tallest text needs, at the width its cell gets on its strip.
+    double height = kLURRowHeight;
+    for (const auto& cell : cells) {
+      if (cell.RowSpan != 1 || cell.Text.empty()) continue;
+      double width = 0;
+      for (int c = cell.Col;
+           c < cell.Col + cell.ColSpan && c < FMeta.ColCount() && FStripOf[c] == FStripOf[cell.Col];
+           ++c)
+        width += FMeta.ColWidths()[c] * FScale;
+      height = std::max(height, LURTextHeight(cell.Text, width, cell.Style.FontSize));
+    }
+    if (!FOpen || FBreakPending || static_cast<int>(FTops.size()) - 1 >= FPerPage ||
+        (FTops.size() > 1 && FTops.back() + height > FPageHeight))
+      OpenPageRow();
+    const int row = static_cast<int>(FTops.size()) - 1;
+    FTops.push_back(FTops.back() + height);
+    FWidest = std::max(FWidest, cells.size());
+    for (auto& cell : cells) {
+      const auto s = static_cast<std::size_t>(FStripOf[cell.Col]);
+      TLURPage& page = FPages[FFirstPage + s];
+      // Room for a page of rows as wide as the widest so far at once, not step by step.
+      if (page.Cells.empty()) page.Cells.reserve(static_cast<std::size_t>(FPerPage) * FWidest);
+      // A cell lies on one strip only: it moves to its page.
+      TLURPageCell& out = page.Cells.emplace_back(std::move(cell));
+      out.Row = row;
+      out.Col = FPosInStrip[out.Col];
+      out.ColSpan = std::min<int>(out.ColSpan, page.ColCount - out.Col);
+      out.Left = FLefts[s][out.Col];
+      out.Width = FLefts[s][out.Col + out.ColSpan] - out.Left;
+    }
+    ++FRows;
+  }
+  void BreakAfterLastRow() override { FBreakPending = true; }
+  std::size_t RowCount() const override { return FRows; }
+
+  // Closes the last page row; a report without rows still gets its (empty) pages.
+  void Finish() {
+    if (!FOpen) OpenPageRow();
+    ClosePageRow();
+  }
+
+ private:
+  void OpenPageRow() {
+    if (FOpen) ClosePageRow();
+    FOpen = true;
+    FBreakPending = false;
+    FTops.assign(1, 0);
+    FFirstPage = FPages.size();
+    for (std::size_t s = 0; s < FStrips.size(); ++s) {
+      TLURPage& page = FPages.emplace_back();
+      page.PageRow = FPageRow;
+      page.PageCol = static_cast<int>(s);
+      page.ColCount = static_cast<int>(FStrips[s].size());
+      page.Width = FLefts[s].back();
+    }
+  }
+  // The rows of the page row are known now: row counts, heights and tops.
+  void ClosePageRow() {
+    const int rows = static_cast<int>(FTops.size()) - 1;
+    for (std::size_t p = FFirstPage; p < FPages.size(); ++p) {
+      TLURPage& page = FPages[p];
+      page.RowCount = rows;
+      page.Height = FTops.back();
+      for (TLURPageCell& cell : page.Cells) {
+        cell.RowSpan = std::min<int>(cell.RowSpan, rows - cell.Row);
+        cell.Top = FTops[static_cast<std::size_t>(cell.Row)];
+        cell.Height = FTops[static_cast<std::size_t>(cell.Row + cell.RowSpan)] - cell.Top;
+      }
+      if (FProgress) FProgress("正在生成第 " + std::to_string(p + 1) + " 页", false);
+    }
+    ++FPageRow;
+    FOpen = false;
+  }
+
+  ILURMetaData& FMeta;
+  std::vector<TLURPage>& FPages;
+  const TLURProgressHandler& FProgress;
+  std::vector<std::vector<int>> FStrips;
+  double FScale = 1;
+  std::vector<int> FStripOf, FPosInStrip;
+  std::vector<std::vector<double>> FLefts;
+  int FPerPage = 0;
+  double FPageHeight = 0;
+  bool FOpen = false, FBreakPending = false;
+  std::size_t FFirstPage = 0, FRows = 0, FWidest = 1;
+  int FPageRow = 0;
+  std::vector<double> FTops;  // tops of the open page row's rows, and its height last
+};
+
 class TLURPageBuilder : public ILURPageBuilder {
  public:
   void SetDataStore(std::shared_ptr<ILURDataStore> store) override { FStore = std::move(store); }
@@ -356,64 +606,9 @@ class TLURPageBuilder : public ILURPageBuilder {
       if (!source) throw ELUREngine("报表数据源 " + FMeta->DefaultDataSource() + " 不存在");
     }
     TScope scope(*FStore, source, FParams.get());
-    auto rows = TLayout(*FMeta, scope, FProgress).Run(source ? source->RecordCount() : 0);
-
-    double scale = 1;
-    auto strips = Strips(FMeta->ColWidths(), FMeta->PageSettings().MaxPageWidth,
-                         LURFitPageQty(*FMeta), scale);
-    std::vector<int> stripOf(FMeta->ColCount()), posInStrip(FMeta->ColCount());
-    for (std::size_t s = 0; s < strips.size(); ++s)
-      for (std::size_t i = 0; i < strips[s].size(); ++i) {
-        stripOf[strips[s][i]] = static_cast<int>(s);
-        posInStrip[strips[s][i]] = static_cast<int>(i);
-      }
-
-    auto& pages = container.Pages();
-    pages.clear();
-    int perPage = FMeta->PageSettings().MaxRowsPerPage;
-    std::size_t first = 0;
-    int pageRow = 0;
-    while (first < rows.size() || (first == 0 && pages.empty())) {
-      std::size_t last = first;  // exclusive
-      while (last < rows.size() && static_cast<int>(last - first) < perPage) {
-        ++last;
-        if (rows[last - 1].BreakAfter) break;
-      }
-      for (std::size_t s = 0; s < strips.size(); ++s) {
-        TLURPage page;
-        page.PageRow = pageRow;
-        page.PageCol = static_cast<int>(s);
-        page.RowCount = static_cast<int>(last - first);
-        page.ColCount = static_cast<int>(strips[s].size());
-        std::vector<double> left(strips[s].size() + 1, 0);
-        for (std::size_t i = 0; i < strips[s].size(); ++i)
-          left[i + 1] = left[i] + FMeta->ColWidths()[strips[s][i]] * scale;
-        page.Width = left.back();
-        page.Height = page.RowCount * kLURRowHeight;
-        std::size_t cellCount = 0;
-        for (std::size_t r = first; r < last; ++r) cellCount += rows[r].Cells.size();
-        page.Cells.reserve(strips.size() == 1 ? cellCount : cellCount / 2 + 1);
-        for (std::size_t r = first; r < last; ++r)
-          for (auto& cell : rows[r].Cells) {
-            if (stripOf[cell.Col] != static_cast<int>(s)) continue;
-            TLURPageCell out = std::move(cell);  // a cell lies on one strip only
-            out.Row = static_cast<int>(r - first);
-            out.Col = posInStrip[cell.Col];
-            out.ColSpan = std::min<int>(cell.ColSpan, page.ColCount - out.Col);
-            out.RowSpan = std::min<int>(cell.RowSpan, page.RowCount - out.Row);
-            out.Left = left[out.Col];
-            out.Width = left[out.Col + out.ColSpan] - out.Left;
-            out.Top = out.Row * kLURRowHeight;
-            out.Height = out.RowSpan * kLURRowHeight;
-            page.Cells.push_back(std::move(out));
-          }
-        pages.push_back(std::move(page));
-        if (FProgress) FProgress("正在生成第 " + std::to_string(pages.size()) + " 页", false);
-      }
-      ++pageRow;
-      first = last;
-      if (rows.empty()) break;
-    }
+    TPager pager(*FMeta, container.Pages(), FProgress);
+    TLayout(*FMeta, scope, FProgress, pager).Run(source ? source->RecordCount() : 0);
+    pager.Finish();
     if (FProgress) FProgress("", true);
     return true;
   }

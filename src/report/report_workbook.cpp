@@ -40,6 +40,17 @@ report::TXlsFormat FormatOf(const TLURCellStyle& style) {
   return f;
 }
 
+// A workbook breaks lines at "\n" alone (a "\r" would show as a stray character).
+std::string LineBreaks(const std::string& text) {
+  if (text.find('\r') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || (i + 1 < text.size() && text[i + 1] != '\n'))
+      out += text[i] == '\r' ? '\n' : text[i];
+  return out;
+}
+
 }  // namespace
 
 void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet) {
@@ -61,11 +72,27 @@ void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet)
     const int r0 = rowStart[page.PageRow], c0 = colStart[page.PageCol];
     for (const TLURPageCell& cell : page.Cells) {
       const int col = c0 + cell.Col, row = r0 + cell.Row;
-      xl::PutValue(sheet, col, row, 2, cell.Text);
-      const report::TXlsFormat format = FormatOf(cell.Style);
+      report::TXlsFormat format = FormatOf(cell.Style);
       // The merged area's cells carry the borders of its edges.
       for (int r = row; r < row + cell.RowSpan; ++r)
         for (int c = col; c < col + cell.ColSpan; ++c) sheet.Cell(c, r).Format = format;
+      // Numbers keep every digit: the report's rounding becomes the cell's number format, so
+      // sums and differences in the workbook agree with the quantities, not the shown text.
+      switch (cell.Value) {
+        case TLURCellValue::Number:
+          sheet.SetFloat(col, row, cell.Number);
+          if (cell.Decimals >= 0) {
+            std::string& numFormat = sheet.Cell(col, row).Format.NumFormat;
+            numFormat = cell.Decimals == 0 ? "0" : "0.";
+            numFormat.append(static_cast<std::size_t>(cell.Decimals), '0');
+          }
+          break;
+        case TLURCellValue::Text:
+          sheet.SetText(col, row, LineBreaks(cell.Text));
+          break;
+        default:
+          xl::PutValue(sheet, col, row, 2, LineBreaks(cell.Text));
+      }
       if (cell.RowSpan > 1 || cell.ColSpan > 1)
         sheet.AddMerge({col, row, col + cell.ColSpan - 1, row + cell.RowSpan - 1});
       if (cell.RowSpan == 1) sheet.Row(row).Height = Pixels(cell.Height);

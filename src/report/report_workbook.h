@@ -2,9 +2,10 @@
 
 // Built report pages written to a workbook sheet: the pages lie on one sheet as the report
 // reads, strips of one page row side by side and page rows one below the other; each page
-// cell becomes a typed cell (numbers as numbers, texts such as codes with leading zeros as
-// texts) with its font, alignment, fill, right and bottom borders, and cells spanning
-// several rows or columns become merged areas.
+// cell becomes a typed cell (numbers unrounded with the report's number format, text values
+// such as codes as texts, literal texts typed by their look) with its font, alignment,
+// wrapping, fill, right and bottom borders; rows are as high as the report's rows, and cells
+// spanning several rows or columns become merged areas.
 
 #include <string>
 

@@ -8,6 +8,8 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "base/encoding.h"
 #include "base/file_utils.h"
 #include "base/str_utils.h"
@@ -65,8 +67,14 @@ class TFormatCache {
  public:
   explicit TFormatCache(lxw_workbook* book) : FBook(book) {}
   lxw_format* Get(const TXlsFormat& f) {
-    for (auto& [key, format] : FFormats)
-      if (key == f) return format;
+    // Neighbouring cells mostly share their format.
+    if (FLast >= 0 && FFormats[static_cast<std::size_t>(FLast)].first == f)
+      return FFormats[static_cast<std::size_t>(FLast)].second;
+    for (std::size_t i = 0; i < FFormats.size(); ++i)
+      if (FFormats[i].first == f) {
+        FLast = static_cast<std::int64_t>(i);
+        return FFormats[i].second;
+      }
     lxw_format* format = workbook_add_format(FBook);
     if (!f.FontName.empty()) format_set_font_name(format, f.FontName.c_str());
     if (f.FontSize > 0) format_set_font_size(format, f.FontSize);
@@ -76,6 +84,7 @@ class TFormatCache {
     if (f.Underline) format_set_underline(format, LXW_UNDERLINE_SINGLE);
     if (f.StrikeOut) format_set_font_strikeout(format);
     if (f.Wrap) format_set_text_wrap(format);
+    if (!f.NumFormat.empty()) format_set_num_format(format, f.NumFormat.c_str());
     if (f.FillIndex >= 0) {
       format_set_pattern(format, LXW_PATTERN_SOLID);
       format_set_bg_color(format, TXlsWorkbook::PaletteColor(f.FillIndex));
@@ -119,6 +128,7 @@ class TFormatCache {
         break;
     }
     FFormats.emplace_back(f, format);
+    FLast = static_cast<std::int64_t>(FFormats.size()) - 1;
     return format;
   }
   // The format of one run of a rich text: only the font changes.
@@ -133,6 +143,7 @@ class TFormatCache {
  private:
   lxw_workbook* FBook;
   std::vector<std::pair<TXlsFormat, lxw_format*>> FFormats;
+  std::int64_t FLast = -1;
 };
 
 void Check(lxw_error error, const char* what) {
@@ -150,15 +161,6 @@ void WriteSheet(const TXlsSheet& sheet, lxw_worksheet* ws, TFormatCache& formats
             nullptr, &options),
         "列宽");
   }
-  for (const auto& [row, info] : sheet.Rows()) {
-    lxw_row_col_options options{};
-    options.level = static_cast<std::uint8_t>(info.Level);
-    Check(worksheet_set_row_pixels_opt(
-              ws, static_cast<lxw_row_t>(row),
-              info.Height < 0 ? LXW_DEF_ROW_HEIGHT_PIXELS : static_cast<std::uint32_t>(info.Height),
-              nullptr, &options),
-          "行高");
-  }
   for (const TXlsRect& rect : sheet.Merges()) {
     if (rect.Left == rect.Right && rect.Top == rect.Bottom) continue;  // nothing to merge
     const TXlsCell* first = sheet.FindCell(rect.Left, rect.Top);
@@ -168,40 +170,63 @@ void WriteSheet(const TXlsSheet& sheet, lxw_worksheet* ws, TFormatCache& formats
               first ? formats.Get(first->Format) : nullptr),
           "合并单元格");
   }
-  for (const auto& [key, cell] : sheet.Cells()) {
-    const auto row = static_cast<lxw_row_t>(key.first);
-    const auto col = static_cast<lxw_col_t>(key.second);
-    lxw_format* format = formats.Get(cell.Format);
-    switch (cell.Kind) {
-      case TXlsCellKind::Integer:
-      case TXlsCellKind::Float:
-        Check(worksheet_write_number(ws, row, col, cell.Number, format), "单元格");
-        break;
-      case TXlsCellKind::Rich: {
-        std::vector<lxw_rich_string_tuple> tuples;
-        for (const TXlsRun& run : cell.Runs)
-          if (!run.Text.empty())
-            tuples.push_back({formats.Run(run), const_cast<char*>(run.Text.c_str())});
-        if (tuples.size() < 2) {
-          // The writer wants two runs or more; one run or none is a plain text.
-          const std::string text = tuples.empty() ? std::string() : std::string(tuples[0].string);
-          if (text.empty())
-            Check(worksheet_write_blank(ws, row, col, format), "单元格");
-          else
-            Check(worksheet_write_string(ws, row, col, text.c_str(), format), "单元格");
+  // Row by row, each row's settings before its cells: a workbook written with little memory
+  // takes its rows in order only.
+  const auto& rows = sheet.Rows();
+  auto setting = rows.begin();
+  const std::int32_t cellRows = sheet.CellRowCount();
+  for (std::int32_t next = 0; setting != rows.end() || next < cellRows;) {
+    const std::int32_t r = setting != rows.end() && (next >= cellRows || setting->first < next)
+                               ? setting->first
+                               : next;
+    if (setting != rows.end() && setting->first == r) {
+      const TXlsRow& info = setting->second;
+      lxw_row_col_options options{};
+      options.level = static_cast<std::uint8_t>(info.Level);
+      Check(worksheet_set_row_pixels_opt(ws, static_cast<lxw_row_t>(r),
+                                         info.Height < 0 ? LXW_DEF_ROW_HEIGHT_PIXELS
+                                                         : static_cast<std::uint32_t>(info.Height),
+                                         nullptr, &options),
+            "行高");
+      ++setting;
+    }
+    next = r + 1;
+    if (r >= cellRows) continue;
+    const auto row = static_cast<lxw_row_t>(r);
+    for (const auto& [c, cell] : sheet.RowCells(r)) {
+      const auto col = static_cast<lxw_col_t>(c);
+      lxw_format* format = formats.Get(cell.Format);
+      switch (cell.Kind) {
+        case TXlsCellKind::Integer:
+        case TXlsCellKind::Float:
+          Check(worksheet_write_number(ws, row, col, cell.Number, format), "单元格");
+          break;
+        case TXlsCellKind::Rich: {
+          std::vector<lxw_rich_string_tuple> tuples;
+          for (const TXlsRun& run : cell.Runs)
+            if (!run.Text.empty())
+              tuples.push_back({formats.Run(run), const_cast<char*>(run.Text.c_str())});
+          if (tuples.size() < 2) {
+            // The writer wants two runs or more; one run or none is a plain text.
+            const std::string text = tuples.empty() ? std::string() : std::string(tuples[0].string);
+            if (text.empty())
+              Check(worksheet_write_blank(ws, row, col, format), "单元格");
+            else
+              Check(worksheet_write_string(ws, row, col, text.c_str(), format), "单元格");
+            break;
+          }
+          std::vector<lxw_rich_string_tuple*> list;
+          for (auto& tuple : tuples) list.push_back(&tuple);
+          list.push_back(nullptr);
+          Check(worksheet_write_rich_string(ws, row, col, list.data(), format), "单元格");
           break;
         }
-        std::vector<lxw_rich_string_tuple*> list;
-        for (auto& tuple : tuples) list.push_back(&tuple);
-        list.push_back(nullptr);
-        Check(worksheet_write_rich_string(ws, row, col, list.data(), format), "单元格");
-        break;
+        default:
+          if (cell.Text.empty())
+            Check(worksheet_write_blank(ws, row, col, format), "单元格");
+          else
+            Check(worksheet_write_string(ws, row, col, cell.Text.c_str(), format), "单元格");
       }
-      default:
-        if (cell.Text.empty())
-          Check(worksheet_write_blank(ws, row, col, format), "单元格");
-        else
-          Check(worksheet_write_string(ws, row, col, cell.Text.c_str(), format), "单元格");
     }
   }
   worksheet_outline_settings(ws, LXW_TRUE, sheet.SummaryBelow ? LXW_TRUE : LXW_FALSE, LXW_TRUE,
@@ -288,9 +313,37 @@ std::uint32_t RgbOf(pugi::xml_node color) {
   return static_cast<std::uint32_t>(std::strtoul(rgb + n - 6, nullptr, 16));
 }
 
+// The number formats a workbook knows by number without stating them (those the writer
+// uses for the formats this program asks for).
+std::string BuiltInNumFormat(unsigned id) {
+  switch (id) {
+    case 1:
+      return "0";
+    case 2:
+      return "0.00";
+    case 3:
+      return "#,##0";
+    case 4:
+      return "#,##0.00";
+    case 9:
+      return "0%";
+    case 10:
+      return "0.00%";
+    case 11:
+      return "0.00E+00";
+    case 49:
+      return "@";
+    default:
+      return {};
+  }
+}
+
 std::vector<TXlsFormat> ReadStyles(const pugi::xml_document& styles) {
   const auto root = styles.child("styleSheet");
   std::vector<TXlsFormat> fonts, fills, borders, result;
+  std::map<unsigned, std::string> numFormats;
+  for (auto numFmt : root.child("numFmts").children("numFmt"))
+    numFormats[numFmt.attribute("numFmtId").as_uint()] = numFmt.attribute("formatCode").value();
   for (auto font : root.child("fonts").children("font")) {
     TXlsFormat f;
     f.FontName = font.child("name").attribute("val").value();
@@ -348,6 +401,9 @@ std::vector<TXlsFormat> ReadStyles(const pugi::xml_document& styles) {
                : v == "center" ? TXlsVAlign::Centre
                                : TXlsVAlign::Bottom;
     f.Wrap = alignment.attribute("wrapText").as_bool();
+    const unsigned numFmtId = xf.attribute("numFmtId").as_uint();
+    const auto stated = numFormats.find(numFmtId);
+    f.NumFormat = stated != numFormats.end() ? stated->second : BuiltInNumFormat(numFmtId);
     result.push_back(f);
   }
   return result;
@@ -368,6 +424,7 @@ std::string CutSheetName(const std::string& name) {
 
 void TXlsSheet::Clear() {
   FCells.clear();
+  FCellCount = 0;
   FRows.clear();
   FColumns.clear();
   FMerges.clear();
@@ -379,12 +436,34 @@ void TXlsSheet::Clear() {
 }
 
 TXlsCell& TXlsSheet::Cell(std::int32_t col, std::int32_t row) {
-  return FCells[{row, col}];
+  if (row < 0 || col < 0) throw EWorkbookError("单元格位置无效");
+  const auto r = static_cast<std::size_t>(row);
+  if (r >= FCells.size()) FCells.resize(r + 1);
+  auto& cells = FCells[r];
+  if (cells.empty() || cells.back().first < col) {
+    ++FCellCount;
+    return cells.emplace_back(col, TXlsCell{}).second;
+  }
+  const auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                                   [](const auto& cell, std::int32_t c) { return cell.first < c; });
+  if (it != cells.end() && it->first == col) return it->second;
+  ++FCellCount;
+  return cells.emplace(it, col, TXlsCell{})->second;
+}
+
+void TXlsSheet::ReserveRow(std::int32_t row, std::size_t cells) {
+  if (row < 0) return;
+  const auto r = static_cast<std::size_t>(row);
+  if (r >= FCells.size()) FCells.resize(r + 1);
+  FCells[r].reserve(cells);
 }
 
 const TXlsCell* TXlsSheet::FindCell(std::int32_t col, std::int32_t row) const {
-  const auto it = FCells.find({row, col});
-  return it == FCells.end() ? nullptr : &it->second;
+  if (row < 0 || static_cast<std::size_t>(row) >= FCells.size()) return nullptr;
+  const auto& cells = FCells[static_cast<std::size_t>(row)];
+  const auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                                   [](const auto& cell, std::int32_t c) { return cell.first < c; });
+  return it != cells.end() && it->first == col ? &it->second : nullptr;
 }
 
 void TXlsSheet::SetText(std::int32_t col, std::int32_t row, const std::string& text) {
@@ -472,40 +551,87 @@ std::uint32_t TXlsWorkbook::PaletteColor(std::int32_t index) {
 }
 
 void TXlsWorkbook::SaveToFile(const std::string& fileName) const {
-  std::set<std::string> names;
-  for (const auto& sheet : FSheets) {
-    if (!names.insert(base::UpperCase(CutSheetName(sheet->Name()))).second)
-      throw EWorkbookError("工作表名称重复: " + sheet->Name());
+  // Without merged areas (which the writer places cell by cell) the workbook is written row
+  // by row through temporary files instead of being held whole in memory a second time.
+  const bool byRows = std::all_of(FSheets.begin(), FSheets.end(),
+                                  [](const auto& sheet) { return sheet->Merges().empty(); });
+  TXlsStreamWriter writer(fileName, !byRows);
+  for (const auto& sheet : FSheets) writer.AddSheet(*sheet);
+  writer.Commit();
+}
+
+struct TXlsStreamWriter::TImpl {
+  std::string FileName, Temp;
+  lxw_workbook* Book = nullptr;
+  std::unique_ptr<TFormatCache> Formats;
+  std::set<std::string> Names;
+  bool Merges = true;
+
+  void Discard() {
+    Formats.reset();
+    if (Book != nullptr) workbook_close(Book);
+    Book = nullptr;
+    if (!Temp.empty()) std::remove(Temp.c_str());
+    Temp.clear();
   }
+};
+
+TXlsStreamWriter::TXlsStreamWriter(const std::string& fileName, bool mergedAreas)
+    : FImpl(std::make_unique<TImpl>()) {
+  FImpl->FileName = fileName;
+  FImpl->Merges = mergedAreas;
   const std::string folder = base::ExtractFilePath(fileName);
-  const std::string temp = base::GetTempFile(folder.empty() ? std::string("./") : folder, ".xlsx-");
-  lxw_workbook* book = workbook_new(temp.c_str());
-  if (book == nullptr) {
-    std::remove(temp.c_str());
+  FImpl->Temp = base::GetTempFile(folder.empty() ? std::string("./") : folder, ".xlsx-");
+  lxw_workbook_options options{};
+  options.constant_memory = mergedAreas ? LXW_FALSE : LXW_TRUE;
+  FImpl->Book = workbook_new_opt(FImpl->Temp.c_str(), &options);
+  if (FImpl->Book == nullptr) {
+    FImpl->Discard();
     throw EWorkbookError("无法创建文件: " + fileName);
   }
-  try {
-    TFormatCache formats(book);
-    for (const auto& sheet : FSheets) {
-      lxw_worksheet* ws = workbook_add_worksheet(book, CutSheetName(sheet->Name()).c_str());
-      if (ws == nullptr) throw EWorkbookError("工作表名称无效: " + sheet->Name());
-      WriteSheet(*sheet, ws, formats);
-    }
-  } catch (...) {
-    workbook_close(book);
-    std::remove(temp.c_str());
-    throw;
-  }
-  const lxw_error closed = workbook_close(book);
+  FImpl->Formats = std::make_unique<TFormatCache>(FImpl->Book);
+}
+
+TXlsStreamWriter::~TXlsStreamWriter() {
+  FImpl->Discard();
+}
+
+void TXlsStreamWriter::AddSheet(const TXlsSheet& sheet) {
+  if (FImpl->Book == nullptr) throw EWorkbookError("工作簿已写完: " + FImpl->FileName);
+  if (!FImpl->Names.insert(base::UpperCase(CutSheetName(sheet.Name()))).second)
+    throw EWorkbookError("工作表名称重复: " + sheet.Name());
+  if (!FImpl->Merges && !sheet.Merges().empty())
+    throw EWorkbookError("工作表含有合并单元格: " + sheet.Name());
+  lxw_worksheet* ws = workbook_add_worksheet(FImpl->Book, CutSheetName(sheet.Name()).c_str());
+  if (ws == nullptr) throw EWorkbookError("工作表名称无效: " + sheet.Name());
+  WriteSheet(sheet, ws, *FImpl->Formats);
+}
+
+void TXlsStreamWriter::Commit() {
+  if (FImpl->Book == nullptr) throw EWorkbookError("工作簿已写完: " + FImpl->FileName);
+  const std::string& fileName = FImpl->FileName;
+  const std::string& temp = FImpl->Temp;
+  FImpl->Formats.reset();
+  const lxw_error closed = workbook_close(FImpl->Book);
+  FImpl->Book = nullptr;
   if (closed != LXW_NO_ERROR) {
-    std::remove(temp.c_str());
-    throw EWorkbookError(std::string("无法写入文件: ") + lxw_strerror(closed));
+    const std::string reason = lxw_strerror(closed);
+    FImpl->Discard();
+    throw EWorkbookError("无法写入文件: " + reason);
+  }
+  // The temporary file was made private; the workbook is the user's like any file saved.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::chmod(temp.c_str(), 0666 & ~mask) != 0) {
+    FImpl->Discard();
+    throw EWorkbookError("无法写入文件: " + fileName);
   }
   base::SyncPath(temp);
   if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
-    std::remove(temp.c_str());
+    FImpl->Discard();
     throw EWorkbookError("无法写入文件: " + fileName);
   }
+  FImpl->Temp.clear();
 }
 
 void TXlsWorkbook::ReadFromFile(const std::string& fileName) {

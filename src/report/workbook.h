@@ -14,6 +14,7 @@
 // (pictures, charts, macros, comments, tables, formulas, ...) is refused; sizes and
 // references beyond the largest sheet a file can describe are ignored as damage.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -50,6 +51,8 @@ struct TXlsFormat {
   std::int32_t RightColorIndex = 8, BottomColorIndex = 8;
   TXlsHAlign HAlign = TXlsHAlign::General;
   TXlsVAlign VAlign = TXlsVAlign::Bottom;
+  // How a number shows ("0.00", "0.0000%"); empty: as the workbook shows numbers by default.
+  std::string NumFormat;
   friend bool operator==(const TXlsFormat&, const TXlsFormat&) = default;
 };
 
@@ -95,13 +98,27 @@ class TXlsSheet {
   const std::string& Name() const { return FName; }
   void SetName(const std::string& name) { FName = name; }
   // Whether the sheet holds any cell.
-  bool Empty() const { return FCells.empty(); }
+  bool Empty() const { return FCellCount == 0; }
+  std::size_t CellCount() const { return FCellCount; }
   // Removes every cell, row, column, merged area and setting; the name stays.
   void Clear();
 
   TXlsCell& Cell(std::int32_t col, std::int32_t row);  // made when missing
+  // Room for that many cells in a row about to be filled (saves growing it cell by cell).
+  void ReserveRow(std::int32_t row, std::size_t cells);
   const TXlsCell* FindCell(std::int32_t col, std::int32_t row) const;
-  const std::map<std::pair<std::int32_t, std::int32_t>, TXlsCell>& Cells() const { return FCells; }
+  // Visits every cell, by row and then by column: visit(col, row, cell).
+  template <class TVisit>
+  void ForEachCell(TVisit&& visit) const {
+    for (std::size_t row = 0; row < FCells.size(); ++row)
+      for (const auto& [col, cell] : FCells[row]) visit(col, static_cast<std::int32_t>(row), cell);
+  }
+  // The cells of a row, (column, cell) in column order; rows from 0 to CellRowCount() - 1.
+  using TRowCells = std::vector<std::pair<std::int32_t, TXlsCell>>;
+  std::int32_t CellRowCount() const { return static_cast<std::int32_t>(FCells.size()); }
+  const TRowCells& RowCells(std::int32_t row) const {
+    return FCells.at(static_cast<std::size_t>(row));
+  }
   void SetText(std::int32_t col, std::int32_t row, const std::string& text);
   void SetInteger(std::int32_t col, std::int32_t row, std::int32_t value);
   void SetFloat(std::int32_t col, std::int32_t row, double value);
@@ -126,7 +143,10 @@ class TXlsSheet {
 
  private:
   std::string FName;
-  std::map<std::pair<std::int32_t, std::int32_t>, TXlsCell> FCells;  // (row, col)
+  // The cells of each row in column order. Sheets are filled row by row and column by column
+  // mostly, so a cell is usually appended; a row holds only the cells it has.
+  std::vector<TRowCells> FCells;
+  std::size_t FCellCount = 0;
   std::map<std::int32_t, TXlsRow> FRows;
   std::map<std::int32_t, TXlsColumn> FColumns;
   std::vector<TXlsRect> FMerges;
@@ -151,7 +171,9 @@ class TXlsWorkbook {
   std::int32_t FirstEmptySheet() const;
 
   // Writes the workbook. Raises EWorkbookError with the reason when the file cannot be
-  // written, or when two sheets bear one name regardless of letter case; the old file stays.
+  // written, or when two sheets bear one name regardless of letter case; the old file stays
+  // until the new one is complete. The new file gets the permissions the user's umask gives
+  // any file the user saves.
   void SaveToFile(const std::string& fileName) const;
   // Reads a workbook (as this program writes them) in place of the current content. Raises
   // EWorkbookError when the file is not such a workbook or holds content it would lose.
@@ -163,6 +185,28 @@ class TXlsWorkbook {
 
  private:
   std::vector<std::unique_ptr<TXlsSheet>> FSheets;
+};
+
+// A workbook written sheet by sheet, so that a long export holds one sheet in memory at a
+// time. The sheets go to a temporary file beside the target, which takes the target's place
+// at Commit (with the permissions the user's umask gives); until then, and when anything
+// fails, the old file stays as it was and the temporary file is removed. Without mergedAreas
+// the sheets are written row by row with little memory and may hold no merged area.
+class TXlsStreamWriter {
+ public:
+  // Raises EWorkbookError when the file cannot be made.
+  TXlsStreamWriter(const std::string& fileName, bool mergedAreas);
+  ~TXlsStreamWriter();
+  TXlsStreamWriter(const TXlsStreamWriter&) = delete;
+  TXlsStreamWriter& operator=(const TXlsStreamWriter&) = delete;
+  // Raises EWorkbookError for a name another sheet bears (letter case ignored) or an invalid
+  // one, and for what cannot be written.
+  void AddSheet(const TXlsSheet& sheet);
+  void Commit();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
 };
 
 }  // namespace report

@@ -1,7 +1,10 @@
 #include "report/grid_excel_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <map>
@@ -32,26 +35,43 @@ TEST_F(GridExcelExport, CellTextsBecomeTypedCells) {
     std::string Text;
     TXlsCellKind Expected;
     std::string Value;  // text, or the number written with %g
+    std::string NumFormat = "";
   };
   const TCase cases[] = {
-      {0, "0", TXlsCellKind::Integer, "0"},       {2, "007", TXlsCellKind::Text, "007"},
-      {0, "-12", TXlsCellKind::Integer, "-12"},   {2, "0.5", TXlsCellKind::Float, "0.5"},
-      {0, "01.5", TXlsCellKind::Text, "01.5"},    {0, "abc", TXlsCellKind::Text, "abc"},
-      {2, "12.25", TXlsCellKind::Float, "12.25"}, {3, "12", TXlsCellKind::Text, "12"},
-      {1, "T", TXlsCellKind::Text, "是"},         {1, "True", TXlsCellKind::Text, "否"},
-      {4, "x", TXlsCellKind::Rich, ""},           {9, "7", TXlsCellKind::Text, "7"},
+      {0, "0", TXlsCellKind::Integer, "0"},
+      {2, "007", TXlsCellKind::Text, "007"},
+      {0, "-12", TXlsCellKind::Integer, "-12"},
+      {2, "0.5", TXlsCellKind::Float, "0.5"},
+      {0, "01.5", TXlsCellKind::Text, "01.5"},
+      {0, "abc", TXlsCellKind::Text, "abc"},
+      {2, "12.25", TXlsCellKind::Float, "12.25"},
+      {3, "12", TXlsCellKind::Text, "12"},
+      {1, "T", TXlsCellKind::Text, "是"},
+      {1, "True", TXlsCellKind::Text, "否"},
+      {4, "x", TXlsCellKind::Rich, ""},
+      {9, "7", TXlsCellKind::Text, "7"},
+      // Percentages are numbers shown with the text's decimals.
+      {2, "-2.4755%", TXlsCellKind::Float, "-0.024755", "0.0000%"},
+      {0, "5%", TXlsCellKind::Float, "0.05", "0%"},
+      {2, "0.5%", TXlsCellKind::Float, "0.005", "0.0%"},
+      {2, "abc%", TXlsCellKind::Text, "abc%"},
+      {2, "%", TXlsCellKind::Text, "%"},
+      {2, "05%", TXlsCellKind::Text, "05%"},
+      {3, "12%", TXlsCellKind::Text, "12%"},
   };
-  TXlsSheet sheet("s");
   for (const TCase& c : cases) {
+    TXlsSheet sheet("s");
     xl::PutValue(sheet, 0, 0, c.Kind, c.Text);
     const TXlsCell& cell = *sheet.FindCell(0, 0);
     EXPECT_EQ(cell.Kind, c.Expected) << c.Text;
+    EXPECT_EQ(cell.Format.NumFormat, c.NumFormat) << c.Text;
     if (c.Expected == TXlsCellKind::Text) {
       EXPECT_EQ(cell.Text, c.Value) << c.Text;
     } else if (c.Expected != TXlsCellKind::Rich) {
       EXPECT_EQ(std::to_string(cell.Number).substr(0, c.Value.size()), c.Value) << c.Text;
     }
   }
+  TXlsSheet sheet("s");
   // Whole-grid sheets read a check box as checked for "True".
   xl::PutValue(sheet, 0, 0, 1, "True", true);
   EXPECT_EQ(sheet.FindCell(0, 0)->Text, "是");
@@ -174,21 +194,127 @@ TEST_F(GridExcelExport, FileNamesAndOverwrite) {
   EXPECT_TRUE(std::filesystem::exists(file));
   Dialogs->SetDefaultAnswer(base::kMrYes);
   EXPECT_TRUE(xl::ConfirmOverwrite(Folder / "old"));
-  EXPECT_FALSE(std::filesystem::exists(file));
+  // Yes leaves the old workbook in place: the export replaces it once the new one is whole.
+  EXPECT_EQ(TTestTempFolder::Read(file), "x");
   EXPECT_EQ(Dialogs->Texts().front(), "文件已存在，是否需要覆盖？");
   EXPECT_TRUE(xl::ConfirmOverwrite(Folder / "new"));
+}
 
-  // A save that fails says so and keeps the old file.
-  TFakeGrid grid(1, 1);
-  const std::string locked = Folder.Write("ro/keep.xlsx", "old");
-  ::chmod((Folder / "ro").c_str(), 0500);
-  const bool exported = xl::ExportGridToExcel(grid, locked, "");
-  ::chmod((Folder / "ro").c_str(), 0700);
-  if (::geteuid() != 0) {  // root writes anywhere
-    EXPECT_FALSE(exported);
-    EXPECT_EQ(Dialogs->Texts().back(), kMsgCannotSave);
-    EXPECT_EQ(TTestTempFolder::Read(locked), "old");
+// Every write past the limit fails (root included) while it is in force.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    FSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &FOld);
+    rlimit limit = FOld;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FSignal);
+  }
+
+ private:
+  rlimit FOld{};
+  void (*FSignal)(int) = nullptr;
+};
+
+TEST_F(GridExcelExport, AFailedOverwriteKeepsTheOldWorkbook) {
+  // A block export, and a grid long enough for continuation sheets written sheet by sheet.
+  for (const auto& [rows, message] : {std::pair<std::int32_t, std::string>{3, kMsgCannotSave},
+                                      {kChunkRows + 1, kMsgExportFailed}}) {
+    TFakeGrid grid(2, rows);
+    grid.Cells.Texts[{0, 1}] = "new";
+    const std::string file = Folder.Write("keep.xlsx", "old");
+    bool exported = true;
+    {
+      TFileSizeLimit limit(512);
+      exported = xl::ExportGridToExcel(grid, file, "");
+    }
+    EXPECT_FALSE(exported) << rows;
+    EXPECT_EQ(Dialogs->Texts().back(), message);
+    EXPECT_EQ(TTestTempFolder::Read(file), "old");
+    // Nothing but the old workbook is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    // Once the file can be written the new workbook takes its place.
+    ASSERT_TRUE(xl::ExportGridToExcel(grid, file, ""));
+    TXlsWorkbook book;
+    book.ReadFromFile(file);
+    EXPECT_EQ(book.Sheet(0).FindCell(0, 1)->Text, "new");
+  }
+}
+
+TEST_F(GridExcelExport, WorkbooksGetThePermissionsOfTheUsersUmask) {
+  TFakeGrid grid(1, 1);
+  for (const auto& [mask, mode] :
+       {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}}) {
+    const mode_t old = ::umask(mask);
+    const std::string file = Folder / ("mode" + std::to_string(mask) + ".xlsx");
+    const bool exported = xl::ExportGridToExcel(grid, file, "");
+    ::umask(old);
+    ASSERT_TRUE(exported);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode) << std::oct << mask;
+  }
+}
+
+TEST_F(GridExcelExport, FilterRowsAreLeftOutAndPercentagesStayNumbers) {
+  // A title row, a filter row, two data rows and a tree.
+  TFakeGrid grid(3, 4);
+  grid.SetFixedRows(2);
+  grid.SetFixedEditRows(1);
+  grid.SetFixedCols(1);
+  grid.SetShowTree(true);
+  grid.Cells.Levels = {0, 0, 0, 1};
+  grid.ReloadRows();
+  auto& t = grid.Cells.Texts;
+  t[{0, 0}] = "序号";
+  t[{1, 0}] = "量差";
+  t[{2, 0}] = "量差幅度";
+  t[{1, 1}] = "过滤";
+  t[{2, 1}] = "不过滤";
+  t[{0, 2}] = "1";
+  t[{1, 2}] = "-0.25";
+  t[{2, 2}] = "-2.4755%";
+  t[{2, 3}] = "12.5%";
+  grid.FocusCell(2, 3, grids::TMoveReason::mrProgram);
+  const auto check = [&](const TXlsSheet& sheet, std::int32_t top) {
+    const std::vector<std::string> header{"序号", "量差", "量差幅度"};
+    for (std::int32_t c = 0; c < 3; ++c) EXPECT_EQ(sheet.FindCell(c, top)->Text, header[c]);
+    EXPECT_EQ(sheet.FindCell(0, top + 1)->Kind, TXlsCellKind::Integer);
+    EXPECT_DOUBLE_EQ(sheet.FindCell(1, top + 1)->Number, -0.25);
+    const TXlsCell& percent = *sheet.FindCell(2, top + 1);
+    EXPECT_EQ(percent.Kind, TXlsCellKind::Float);
+    EXPECT_DOUBLE_EQ(percent.Number, -0.024755);
+    EXPECT_EQ(percent.Format.NumFormat, "0.0000%");
+    EXPECT_DOUBLE_EQ(sheet.FindCell(2, top + 2)->Number, 0.125);
+    EXPECT_EQ(sheet.FindCell(2, top + 2)->Format.NumFormat, "0.0%");
+    sheet.ForEachCell([](std::int32_t col, std::int32_t row, const TXlsCell& cell) {
+      EXPECT_EQ(cell.Text.find("过滤"), std::string::npos) << col << "," << row;
+    });
+    // The tree's child row is grouped under its head, one row up now.
+    EXPECT_EQ(sheet.Rows().at(top + 2).Level, 1);
+  };
+
+  const std::string block = Folder / "block.xlsx";
+  ASSERT_TRUE(xl::ExportTwoGridsToExcel(grid, grid, {"", "下表"}, "s", block));
+  TXlsWorkbook book;
+  book.ReadFromFile(block);
+  check(book.Sheet(0), 0);
+  check(book.Sheet(0), 5);  // 3 rows and the bottom row, then the second block's title
+
+  TMirokViewGridToExcel collector;
+  collector.AddGrid(grid, "整表");
+  const std::string whole = Folder / "whole.xlsx";
+  ASSERT_TRUE(collector.SaveToFile(whole));
+  book.ReadFromFile(whole);
+  check(book.Sheet(0), 0);
+  EXPECT_EQ(collector.Workbook().Sheet(0).FrozenRows, 1);
+  EXPECT_EQ(collector.Workbook().Sheet(0).ActiveRow, 2);
 }
 
 TEST_F(GridExcelExport, LongGridsGoToContinuationSheets) {
@@ -197,17 +323,26 @@ TEST_F(GridExcelExport, LongGridsGoToContinuationSheets) {
     std::string Prefix;
     std::vector<std::string> Names;
     std::vector<std::int32_t> SheetRows;
+    std::int32_t FilterRows = 0;
   };
   const TCase cases[] = {
       {65535, "表", {"表"}, {65536}},  // a block: the grid rows and the bottom row
       {65536, "表", {"表(续0)"}, {65536}},
+      {65536, "表", {"表"}, {65536}, 1},  // a filter row is no row of the workbook
       {200000,
        "",
        {"页签(续0)", "页签(续1)", "页签(续2)", "页签(续3)"},
        {65536, 65536, 65536, 3392}},
+      {200002,
+       "",
+       {"页签(续0)", "页签(续1)", "页签(续2)", "页签(续3)"},
+       {65536, 65536, 65536, 3392},
+       2},
   };
   for (const TCase& c : cases) {
     TFakeGrid grid(1, c.Rows);
+    grid.SetFixedRows(c.FilterRows + 1);
+    grid.SetFixedEditRows(c.FilterRows);
     grid.Cells.Texts[{0, c.Rows - 1}] = "last";
     const std::string file = Folder / ("long" + std::to_string(c.Rows));
     ASSERT_TRUE(xl::ExportGridToExcel(grid, file, c.Prefix)) << c.Rows;
@@ -441,7 +576,7 @@ TEST_F(GridExcelExport, RefusesWorkbooksItCannotCarryOverAndBoundsHostileSheets)
       ""));
   const TXlsSheet& sheet = book.Sheet(0);
   EXPECT_EQ(sheet.Columns().size(), 16384u);
-  EXPECT_EQ(sheet.Cells().size(), 1u);
+  EXPECT_EQ(sheet.CellCount(), 1u);
   EXPECT_EQ(sheet.FindCell(1, 1)->Number, 7);
   EXPECT_EQ(sheet.Rows().at(1).Level, 7);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "base/file_utils.h"
 #include "report/lur_engine.h"
@@ -144,6 +145,66 @@ TEST(PageBuilder, RowLimitBreaksPages) {
   EXPECT_EQ(grids[0].size(), 6u);
   EXPECT_EQ(grids[1].front(), "|梁|L1|4.00");
   EXPECT_EQ(grids[2].back(), "总计|||21");
+}
+
+TEST(PageBuilder, TextHeightsCountWrappedLines) {
+  const double line = 1.45 * 9 * 25.4 / 72;  // one line of a 9 point text
+  struct TCase {
+    std::string Text;
+    double Width;
+    int Lines;
+  };
+  const TCase cases[] = {
+      {"", 30, 1},
+      {"矩形柱", 30, 1},
+      {"矩形柱\r\n  C30", 30, 2},
+      {"a\n\nb", 30, 3},
+      {"一二三四五六七八九十", 20, 2},  // five CJK characters to a line
+      {"一二三四五六七八九十", 40, 1},
+      {"alpha beta gamma delta", 20, 4},  // words are not split
+      {std::string(30, 'x'), 20, 4},      // unless wider than the cell
+  };
+  for (const TCase& c : cases)
+    EXPECT_DOUBLE_EQ(LURTextHeight(c.Text, c.Width, 9),
+                     std::max(kLURRowHeight, c.Lines * line + kLURCellPadding))
+        << c.Text << " in " << c.Width;
+}
+
+TEST(PageBuilder, RowsGrowToTheirTextsAndNumbersKeepTheirValue) {
+  auto built = Build(R"X(<LURReport version="1" dataSource="Parts">
+  <Page rowsPerPage="4" width="200"/>
+  <Matrix rows="1" cols="3">
+    <Column index="0" width="20"/><Column index="1" width="30"/><Column index="2" width="30"/>
+    <Cell row="0" col="0" text="=Parts.Name" expand="list"
+          display="IIF(Name = 'KZ2', '一二三四五六七八九十', Name)"/>
+    <Cell row="0" col="1" text="=Qty / 3" rowParent="0,0"><Format index="0" value="0.00"/></Cell>
+    <Cell row="0" col="2" text="=Kind" rowParent="0,0"/>
+  </Matrix>
+</LURReport>)X");
+  const ILURPageContainer& pages = *built.Pages;
+  // Four standard rows to a page: the tall second row leaves room for one more row only.
+  ASSERT_EQ(pages.PageCount(), 2);
+  EXPECT_EQ(pages.Page(0).RowCount, 3);
+  EXPECT_EQ(pages.Page(1).RowCount, 2);
+  const double tall = LURTextHeight("一二三四五六七八九十", 20, 9);
+  EXPECT_GT(tall, kLURRowHeight);
+  std::map<std::pair<int, int>, TLURPageCell> cells;
+  for (const TLURPageCell& cell : pages.Page(0).Cells) cells[{cell.Row, cell.Col}] = cell;
+  const auto at = [&](int row, int col) { return cells[std::pair(row, col)]; };
+  for (int col = 0; col < 3; ++col) {
+    EXPECT_DOUBLE_EQ(at(1, col).Top, kLURRowHeight);
+    EXPECT_DOUBLE_EQ(at(1, col).Height, tall);
+    EXPECT_DOUBLE_EQ(at(2, col).Top, kLURRowHeight + tall);
+  }
+  EXPECT_DOUBLE_EQ(pages.Page(0).Height, 2 * kLURRowHeight + tall);
+  // The shown text is rounded; the value behind it is not.
+  const TLURPageCell qty = at(1, 1);
+  EXPECT_EQ(qty.Text, "0.83");
+  EXPECT_EQ(qty.Value, TLURCellValue::Number);
+  EXPECT_DOUBLE_EQ(qty.Number, 2.5 / 3);
+  EXPECT_EQ(qty.Decimals, 2);
+  EXPECT_EQ(at(1, 2).Value, TLURCellValue::Text);
+  EXPECT_EQ(at(1, 0).Value, TLURCellValue::Shown);
 }
 
 TEST(PageBuilder, ColumnsFittedToTheFitToPagesCount) {

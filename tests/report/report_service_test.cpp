@@ -224,9 +224,13 @@ TEST(ReportFileNames, NamesFromDataAreReducedToBareFileNames) {
 }
 
 TEST_F(ComparisonReports, ReportsExportToNewAndExistingWorkbooks) {
+  // Quantities whose shown difference (-0.60) is not the difference of the shown values.
+  Pool.Bill[1].AuditQty = 8.004;
+  Pool.Bill[1].SubmittedQty = 8.606;
   State->SetReportID(0);
   Service->ShowReport();
   ASSERT_TRUE(Space.Failure.empty()) << Space.Failure;
+  EXPECT_EQ(Space.Rows()[3][6], "-0.60");
   TTestTempFolder folder;
   const std::string file = folder / "报表.xlsx";
   auto exporter = LUREngineUtils::GetEngine("")->CreateExporter();
@@ -253,8 +257,18 @@ TEST_F(ComparisonReports, ReportsExportToNewAndExistingWorkbooks) {
   EXPECT_EQ(sheet.FindCell(0, 2)->Kind, report::TXlsCellKind::Integer);
   EXPECT_EQ(sheet.FindCell(1, 2)->Text, "010502001001");
   EXPECT_EQ(sheet.FindCell(2, 3)->Text, "矩形梁");
-  EXPECT_EQ(sheet.FindCell(6, 3)->Kind, report::TXlsCellKind::Float);
-  EXPECT_DOUBLE_EQ(sheet.FindCell(6, 3)->Number, -0.25);
+  // Quantities are stored whole, shown with the report's two decimals.
+  for (const auto& [col, value] : {std::pair{4, 8.004}, {5, 8.606}, {6, 8.004 - 8.606}}) {
+    const report::TXlsCell& cell = *sheet.FindCell(col, 3);
+    EXPECT_EQ(cell.Kind, report::TXlsCellKind::Float) << col;
+    EXPECT_DOUBLE_EQ(cell.Number, value) << col;
+    EXPECT_EQ(cell.Format.NumFormat, "0.00") << col;
+  }
+  // The name with its features below wraps in a row high enough for both lines.
+  EXPECT_EQ(sheet.FindCell(2, 2)->Text, "矩形柱\n  C30");
+  EXPECT_TRUE(sheet.FindCell(2, 2)->Format.Wrap);
+  EXPECT_GE(sheet.Rows().at(2).Height, 2 * sheet.Rows().at(3).Height * 0.75);
+  EXPECT_GT(sheet.Rows().at(2).Height, sheet.Rows().at(3).Height);
 
   // Appending needs an existing workbook; a file that is none stays as it was.
   EXPECT_THROW(exporter->Export(text(folder / "missing.xlsx", "append")), ELUREngine);

@@ -53,9 +53,12 @@ bool AskSaveFileName(std::string& fileName, QWidget* owner) {
 
 bool AskProjectExcelFileName(const orva::IORVABaseProject& project, const std::string& suffix,
                              std::string& fileName, QWidget* owner) {
-  orva::TORVASaveDialog dialog(owner, kExcelPathKey, GLastFolder);
+  // Before any export the dialog starts in the comparison's folder.
+  const std::string folder =
+      GLastFolder.empty() ? base::ExtractFilePath(project.GetFileName()) : GLastFolder;
+  orva::TORVASaveDialog dialog(owner, kExcelPathKey, folder);
   dialog.SetFilter(kExcelFilter);
-  dialog.SetFileName(GLastFolder + project.GetDescription() + "_" + suffix);
+  dialog.SetFileName(folder + project.GetDescription() + "_" + suffix);
   if (!dialog.Execute()) {
     fileName.clear();
     return false;

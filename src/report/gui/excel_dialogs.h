@@ -21,7 +21,8 @@ inline constexpr char kExcelPathKey[] = "ExcelExport";
 // extension (letters in any case). False when cancelled (the name is left) or when the
 // chosen file exists and is locked (kMsgCannotOverwrite shown).
 bool AskSaveFileName(std::string& fileName, QWidget* owner = nullptr);
-// The initial name is LastFolder + the project's description + "_" + suffix. On
+// The initial name is LastFolder (before any export: the comparison's folder) + the
+// project's description + "_" + suffix. On
 // confirmation fileName is the chosen path unchanged and LastFolder its folder; else false
 // and an empty fileName. Callers go on with ConfirmOverwrite.
 bool AskProjectExcelFileName(const orva::IORVABaseProject& project, const std::string& suffix,

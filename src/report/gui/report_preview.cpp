@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/lur_page_builder.h"
+
 namespace lur::gui {
 
 namespace {
@@ -79,10 +81,13 @@ void PaintReportPage(QPainter& painter, const TLURPage& page, const QRectF& targ
     align |= cell.Style.Align == TLURAlign::Center  ? Qt::AlignHCenter
              : cell.Style.Align == TLURAlign::Right ? Qt::AlignRight
                                                     : Qt::AlignLeft;
-    // A text taller than its cell (a name with its features below) is set smaller to fit.
+    // Rows are as high as their texts need (the page builder sizes them), so a text is drawn
+    // at its size; only where this font sets a text wider than the builder's estimate is it
+    // made a little smaller, never below four fifths of its size, to stay readable.
     QFont font = FontOf(cell.Style);
-    QRectF inner = box.adjusted(u, 0, -u, 0);
-    while (font.pixelSize() > 8) {
+    const int minPixels = std::max(8, font.pixelSize() * 4 / 5);
+    QRectF inner = box.adjusted(kLURCellPadding * u, 0, -kLURCellPadding * u, 0);
+    while (font.pixelSize() > minPixels) {
       QFontMetricsF metrics(font);
       if (metrics.boundingRect(inner, align, text).height() <= inner.height()) break;
       font.setPixelSize(font.pixelSize() - 2);

@@ -1022,8 +1022,8 @@ std::string TVPQEntReportQtyTable::QueryCellValue(std::int32_t col, std::int32_t
   if (!provider.IsBuilt()) return {};
   if (col == 0) {
     const std::int32_t fixed = provider.GetFixedRowCount();
-    if (row < fixed || !provider.GetEntTypeGroup() || provider.GetEntTypeGroup()->GetRowCount() < 1)
-      return {};
+    if (row < fixed) return provider.GetCellText(row, col);  // the title "序号"
+    if (!provider.GetEntTypeGroup() || provider.GetEntTypeGroup()->GetRowCount() < 1) return {};
     return std::to_string(row - fixed + 1);
   }
   std::string text = provider.GetCellText(row, col);

@@ -78,8 +78,23 @@ TEST_F(ExcelDialogs, SaveNamesEndInTheWorkbookExtension) {
   }
 }
 
+// A comparison saved in a folder.
+class TSavedProject : public orva::TORVABaseProject {
+ public:
+  std::string GetFileName() const override { return FileName; }
+  std::string FileName;
+};
+
 TEST_F(ExcelDialogs, ProjectNamesAndFoldersRememberTheLastFolder) {
+  // Before any export the dialog starts in the comparison's folder.
   xl::SetLastFolder("");
+  TSavedProject saved;
+  saved.FileName = Folder / "对比/工程.KVT";
+  Chosen.clear();
+  std::string name;
+  EXPECT_FALSE(xl::AskProjectExcelFileName(saved, "楼层", name));
+  EXPECT_EQ(Offered, Folder / "对比/" + saved.GetDescription() + "_楼层");
+
   auto project = std::make_shared<orva::TORVABaseProject>();
   Chosen = Folder / "out/x.xlsx";
   std::string file = "old";

@@ -154,6 +154,10 @@ TEST_F(ReportPreviewPage, ShowsSelectsAndNavigatesReports) {
     Form->ApplyZoomText("整页");
     QApplication::processEvents();
     Form->grab().save(QString::fromUtf8(shot));
+    // Close up: the names with their features below, at the size they are printed.
+    Form->ApplyZoomText("150%");
+    QApplication::processEvents();
+    Form->grab().save(QString::fromUtf8(shot) + ".150.png");
   }
 }
 
@@ -247,7 +251,7 @@ TEST_F(ReportPreviewPage, ExportsToNewAndExistingWorkbooks) {
   Form->ViewState().GetReportName(name);
   EXPECT_EQ(book.Sheet(0).Name(), name);
   EXPECT_EQ(book.Sheet(1).Name(), name + "(2)");
-  EXPECT_FALSE(book.Sheet(0).Cells().empty());
+  EXPECT_FALSE(book.Sheet(0).Empty());
 
   // The checks of an existing workbook, in their order.
   const std::string old = Folder.Write("old.xls", "x");

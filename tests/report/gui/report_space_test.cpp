@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <regex>
 
-#include "report/gui/test_app.h"
 #include "base/file_utils.h"
 #include "report/comparison_fixture.h"
 #include "report/gui/report_space.h"
+#include "report/gui/test_app.h"
 #include "report/lur_engine.h"
+#include "report/lur_page_builder.h"
 #include "report/lur_zeb_data_source.h"
 #include "report/vpq_report_service.h"
 
@@ -91,7 +92,15 @@ TEST_F(ReportSpace, BuiltReportNavigatesAndPrintsEveryPageToPdf) {
   ASSERT_TRUE(Space->Preview()->Message().isEmpty()) << Space->Preview()->Message().toStdString();
   auto pages = Space->PageContainer();
   ASSERT_NE(pages, nullptr);
-  ASSERT_EQ(pages->PageCount(), 3);  // 95 rows, 40 a page
+  // 95 bill rows below the title and the column heads, on pages as high as 40 plain rows:
+  // rows with features below their names are taller, so four pages.
+  ASSERT_EQ(pages->PageCount(), 4);
+  int rows = 0;
+  for (int i = 0; i < pages->PageCount(); ++i) {
+    rows += pages->Page(i).RowCount;
+    EXPECT_LE(pages->Page(i).Height, 40 * lur::kLURRowHeight + 1e-6) << i;
+  }
+  EXPECT_EQ(rows, 97);
   EXPECT_EQ(Space->Zoom(), 100);
   EXPECT_EQ(Space->Preview()->Title(), "清单工程量对比表");
   EXPECT_FALSE(Space->ProgressPanelVisible());
@@ -103,7 +112,7 @@ TEST_F(ReportSpace, BuiltReportNavigatesAndPrintsEveryPageToPdf) {
   Space->LastPage();
   EXPECT_TRUE(Space->IsLastPage());
   Space->NextPage();
-  EXPECT_EQ(Space->PageIndex(), 2);
+  EXPECT_EQ(Space->PageIndex(), 3);
   Space->GoToPage(-5);
   EXPECT_TRUE(Space->IsFirstPage());
   EXPECT_GE(pageChanges, 3);

@@ -350,7 +350,9 @@ TVPQEntReportQtyTable::THooks TVPQEntReportQtyGridFrame::MakeHooks() {
     return form.exec() == QDialog::Accepted;
   };
   hooks.ExportToExcel = [this](const std::string& caption, const std::string& fileName) {
-    const std::string suggested = report::ORVAPQExportGridToExcel::GetExcelFileName(fileName);
+    const std::string suggested = report::ORVAPQExportGridToExcel::GetExcelFileName(
+        report::ORVAPQExportGridToExcel::InFolderOf(
+            FProject ? FProject->GetFileName() : std::string(), fileName));
     const std::string file = orva::FromQ(
         QFileDialog::getSaveFileName(this, QString(), orva::ToQ(suggested), "Excel (*.xlsx)"));
     if (file.empty() || !report::ORVAPQExportGridToExcel::ConfirmOverwrite(file)) return;
@@ -422,7 +424,10 @@ void TVPQEntReportQtyGridFrame::BatchExport(const report::TVPQTickedNames& selec
   if (!askFileName)
     askFileName = [this](std::string& fileName) {
       fileName = orva::FromQ(QFileDialog::getSaveFileName(
-          this, QString(), orva::ToQ(report::ORVAPQExportGridToExcel::GetExcelFileName(fileName)),
+          this, QString(),
+          orva::ToQ(report::ORVAPQExportGridToExcel::GetExcelFileName(
+              report::ORVAPQExportGridToExcel::InFolderOf(
+                  FProject ? FProject->GetFileName() : std::string(), fileName))),
           "Excel (*.xlsx)"));
       return !fileName.empty() && report::ORVAPQExportGridToExcel::ConfirmOverwrite(fileName);
     };

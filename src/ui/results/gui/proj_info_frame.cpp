@@ -132,7 +132,8 @@ bool TVPQProjInfoCompareResultFrm::ExportProjectInfo() {
   if (!FGrid) return false;
   std::string base = FProject ? base::ExtractFileNameOnly(FProject->GetFileName()) : "";
   const std::string suggested =
-      report::ORVAPQExportGridToExcel::GetExcelFileName(base + kProjInfoSheet);
+      report::ORVAPQExportGridToExcel::GetExcelFileName(report::ORVAPQExportGridToExcel::InFolderOf(
+          FProject ? FProject->GetFileName() : "", base + kProjInfoSheet));
   std::string file;
   if (ChooseFile) {
     file = ChooseFile(suggested);

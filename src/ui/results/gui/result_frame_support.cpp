@@ -7,6 +7,7 @@
 #include "compare/vpq_project_intf.h"
 #include "framework/base_project.h"
 #include "framework/gui/icons_module.h"
+#include "report/grid_excel_export.h"
 #include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/attach_form.h"
@@ -53,8 +54,12 @@ void SetDialogHooks(VPQResultTable::TDialogHooks& hooks, QWidget* parent,
     if (auto* vpqProject = dynamic_cast<IVPQProject*>(project.get()))
       TVPQAttachfrm::Execute(*vpqProject, reference);
   };
-  hooks.ExportGrid = [parent, &grid](const std::string& proposal, const std::string& sheet) {
-    VPQCommon::ExportGridWithDialog(parent, grid, proposal, sheet);
+  hooks.ExportGrid = [parent, &grid, project](const std::string& proposal,
+                                              const std::string& sheet) {
+    VPQCommon::ExportGridWithDialog(parent, grid,
+                                    report::ORVAPQExportGridToExcel::InFolderOf(
+                                        project ? project->GetFileName() : "", proposal),
+                                    sheet);
   };
   hooks.ImageIndex = [images](const std::string& name) { return images->IndexOf(name); };
 }

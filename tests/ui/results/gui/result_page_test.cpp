@@ -280,7 +280,9 @@ TEST_F(SamplePage, OpensOnTheProjectInformationOfBothSides) {
     return std::string();
   };
   EXPECT_FALSE(info->ExportProjectInfo());
-  EXPECT_EQ(suggested, base::ExtractFileNameOnly(Project->GetFileName()) + "工程信息.xlsx");
+  // The dialog starts in the comparison's folder.
+  EXPECT_EQ(suggested, base::ExtractFilePath(Project->GetFileName()) +
+                           base::ExtractFileNameOnly(Project->GetFileName()) + "工程信息.xlsx");
   const std::string workbook = Box / "info.xlsx";
   info->ChooseFile = [&](const std::string&) { return workbook; };
   EXPECT_TRUE(info->ExportProjectInfo());
