@@ -398,8 +398,11 @@ class TEngine {
         return best >= 0;
       };
       THVNVector2d p;
-      if (pick(Intersect(a, b, FTol * 1e-3), p) ||
-          pick(Intersect(a, b, FTol * 1e-3, true, true), p))
+      if (pick(Intersect(a, b, FTol * 1e-3), p)) return p;
+      // Where the extensions meet, past an end of a curve: only within the tolerance of both
+      // (two nearly parallel edges meet far beyond their ends, off both operands).
+      if (pick(Intersect(a, b, FTol * 1e-3, true, true), p) && a.Distance(p, false) <= FTol &&
+          b.Distance(p, false) <= FTol)
         return p;
     }
     // One source only (or curves meeting too obliquely to tell): onto the arc if there is one.
@@ -441,6 +444,10 @@ class TEngine {
         // them out. A ring that is still invalid, and is not a mere sliver, is a failure.
         Straighten(ring);
         if (Sliver(ring)) return false;
+        if (!Acceptable(ring, outer) && CutSmallLoops(ring)) {
+          Straighten(ring);
+          if (Sliver(ring)) return false;
+        }
         if (!Acceptable(ring, outer)) {
           FFailed = true;
           return false;
@@ -595,6 +602,88 @@ class TEngine {
         break;
       }
     }
+  }
+
+  // Cuts away the small loops that make a ring invalid under the tolerance: where two of its
+  // straight edges meet or pass within the tolerance of each other and the stretch of the
+  // ring between those places is shorter than kLoopTolerances tolerances, that stretch goes
+  // and the two edges are joined where they meet. Outlines that nearly coincide leave such
+  // loops at their corners (a notch or a hook a few thousandths across, between corners of
+  // the two operands a little more than the tolerance apart), which the tolerance cannot
+  // tell from a crossing. What goes lies within half the stretch's length of where the edges
+  // meet, so the region moves no farther than that (ten tolerances, by an area below a
+  // thousandth of a square millimetre); the joined edges keep their sources. False where a
+  // place is left that this cannot mend.
+  static constexpr double kLoopTolerances = 20;
+  bool CutSmallLoops(TTaggedRing& ring) const {
+    for (int round = 0; round < 64; ++round) {
+      int n = static_cast<int>(ring.Edges.size());
+      if (n < 3) return false;
+      for (const TSeg& e : ring.Edges)
+        if (e.Arc) return false;
+      std::vector<THVNBox2d> boxes(n);
+      for (int k = 0; k < n; ++k) boxes[k] = ring.Edges[k].Box();
+      int bi = -1, bj = -1;
+      THVNVector2d at;
+      ForEachBoxPair(boxes, FTol, [&](int i, int j) {
+        if (bi >= 0) return;
+        TSegHits h = Intersect(ring.Edges[i], ring.Edges[j], FTol);
+        if (h.Code == TIntersectResult::None) return;
+        bool adjacent = j == i + 1 || (i == 0 && j == n - 1);
+        if (h.Code != TIntersectResult::Overlap && adjacent) {
+          const THVNVector2d& shared = j == i + 1 ? ring.Edges[i].B : ring.Edges[j].B;
+          bool away = false;
+          for (int k = 0; k < h.Count; ++k) away = away || shared.DistanceTo(h.Pts[k]) > FTol;
+          if (!away) return;
+          for (int k = 0; k < h.Count; ++k)
+            if (shared.DistanceTo(h.Pts[k]) > FTol) at = h.Pts[k];
+        } else {
+          at = h.Pts[0];
+        }
+        bi = i, bj = j;
+      });
+      if (bi < 0) return true;
+      const TSeg &ei = ring.Edges[bi], &ej = ring.Edges[bj];
+      THVNVector2d si = ei.Closest(at, false), tj = ej.Closest(at, false);
+      // Forward from edge i to edge j, and the rest of the ring back round.
+      double forward = si.DistanceTo(ei.B) + ej.A.DistanceTo(tj);
+      for (int k = bi + 1; k < bj; ++k) forward += ring.Edges[k].Length();
+      double total = 0;
+      for (const TSeg& e : ring.Edges) total += e.Length();
+      double backward = total - forward;  // s and t cut edges i and j in two
+      double limit = kLoopTolerances * FTol;
+      if (std::min(forward, backward) > limit) return false;
+      TTaggedRing out;
+      auto add = [&](const THVNVector2d& a, const THVNVector2d& b, int tag) {
+        out.Edges.push_back(TSeg::Line(a, b));
+        out.Tags.push_back(tag);
+      };
+      int tagI = bi < static_cast<int>(ring.Tags.size()) ? ring.Tags[bi] : -1;
+      int tagJ = bj < static_cast<int>(ring.Tags.size()) ? ring.Tags[bj] : -1;
+      if (forward <= backward) {  // the stretch from edge i to edge j goes
+        for (int k = 0; k < bi; ++k)
+          out.Edges.push_back(ring.Edges[k]), out.Tags.push_back(ring.Tags[k]);
+        add(ei.A, si, tagI);
+        add(si, tj, tagI);
+        add(tj, ej.B, tagJ);
+        for (int k = bj + 1; k < n; ++k)
+          out.Edges.push_back(ring.Edges[k]), out.Tags.push_back(ring.Tags[k]);
+      } else {  // the ring round from edge j back to edge i goes
+        add(si, ei.B, tagI);
+        for (int k = bi + 1; k < bj; ++k)
+          out.Edges.push_back(ring.Edges[k]), out.Tags.push_back(ring.Tags[k]);
+        add(ej.A, tj, tagJ);
+        add(tj, si, tagJ);
+      }
+      // Edges of nothing go (the joins where both ends met).
+      TTaggedRing kept;
+      for (std::size_t k = 0; k < out.Edges.size(); ++k)
+        if (!(out.Edges[k].A == out.Edges[k].B))
+          kept.Edges.push_back(out.Edges[k]), kept.Tags.push_back(out.Tags[k]);
+      ring = std::move(kept);
+      Clean(ring);
+    }
+    return false;
   }
 
   // Rings the tolerance cannot make valid that are no more than a sliver go.
