@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/impl/box_pairs.h"
 #include "geom/impl/clip_engine.h"
 #include "geom/intersect.h"
 #include "geom/position.h"
@@ -20,6 +21,29 @@ constexpr double kMitreLimit = 50.0;
 // its own inverse).
 int ReversedEdge(int k, int n) {
   return ((n - 2 - k) % n + n) % n;
+}
+
+// Whether every point of the inner edges lies at least `least` (less twice the tolerance)
+// from every outer edge.
+bool EdgesKeepApart(const std::vector<TSeg>& inner, const std::vector<TSeg>& outer, double least,
+                    double tol) {
+  std::vector<THVNBox2d> innerBoxes, outerBoxes;
+  for (const TSeg& e : inner) innerBoxes.push_back(e.Box());
+  for (const TSeg& e : outer) outerBoxes.push_back(e.Box());
+  bool apart = true;
+  detail::ForEachBoxPair2(innerBoxes, outerBoxes, least, [&](int i, int j) {
+    if (apart && detail::Distance(inner[i], outer[j]) < least - 2 * tol) apart = false;
+  });
+  return apart;
+}
+
+std::vector<TSeg> EdgesOf(const THVNMultiPolygon2d& m) {
+  std::vector<TSeg> edges;
+  for (int i = 0; i < m.GetCount(); ++i) {
+    std::vector<TSeg> e = m.GetItems(i).EdgeSegs();
+    edges.insert(edges.end(), e.begin(), e.end());
+  }
+  return edges;
 }
 
 }  // namespace
@@ -112,18 +136,15 @@ bool THVNOffsetPolygon::Contains(const THVNPolygon2d& source, const std::vector<
               : THVNIntersectFunc2d::SubPolygon(result, source, nullptr, FTol, &ok);
   double slack = 2 * FTol * (source.Perimeter() + result.Perimeter());
   if (!ok || left.Area() > slack) return false;
-  // And the inner outline keeps at least the least distance from the outer one's edges.
+  // And the inner outline keeps at least the least distance from the outer one's edges:
+  // every point of its edges, not only its corners (an inward edge may cut past a concave
+  // corner of the source, bridging two parts the offset splits into).
   double least = -1;
   for (double d : factors)
     if (least < 0 || std::fabs(d) < least) least = std::fabs(d);
   const THVNPolygon2d& inner = outward ? source : result;
   const THVNPolygon2d& outer = outward ? result : source;
-  for (int k = 0; k < inner.Count(); ++k) {
-    THVNVector2d p = inner.Point(k);
-    for (int j = 0; j < outer.Count(); ++j)
-      if (outer.EdgeSeg(j).Distance(p, false) < least - 2 * FTol) return false;
-  }
-  return true;
+  return EdgesKeepApart(inner.EdgeSegs(), outer.EdgeSegs(), least, FTol);
 }
 
 bool THVNOffsetPolygon::BuildRing(const THVNPolygon2d& ccw, const std::vector<double>& factors,
@@ -294,10 +315,24 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
       band.push_back(CcwRing({src[k], TSeg::Line(src[k].B, moved[k].B), moved[k].Reversed(),
                               TSeg::Line(moved[k].A, src[k].A)},
                              {k, -1, k, -1}, FTol));
-    } else if (src[k].Arc) {  // an arc that shrinks to nothing sweeps its whole sector
-      band.push_back(CcwRing({src[k], TSeg::Line(src[k].B, src[k].C),
-                              TSeg::Line(src[k].C, src[k].A)},
-                             {k, -1, -1}, FTol));
+    } else if (src[k].Arc) {
+      // An arc that shrinks to nothing sweeps its whole sector, and where the distance is
+      // more than its radius its normals run on through the centre: their far ends make an
+      // arc of the rest of the distance about the centre, turned half round, which bounds a
+      // second sector there and is the moved edge the corners join.
+      const TSeg& a = src[k];
+      band.push_back(CcwRing({a, TSeg::Line(a.B, a.C), TSeg::Line(a.C, a.A)}, {k, -1, -1}, FTol));
+      double beyond = std::fabs(d) - a.R;
+      if (beyond > FTol) {
+        THVNVector2d ma = a.C - (a.A - a.C) * (beyond / a.R);
+        THVNVector2d mb = a.C - (a.B - a.C) * (beyond / a.R);
+        moved[k] = TSeg::ArcAbout(a.C, ma, mb, a.Sweep > 0);
+        if (moved[k].Arc) {
+          hasStrip[k] = 1;
+          band.push_back(
+              CcwRing({TSeg::Line(a.C, ma), moved[k], TSeg::Line(mb, a.C)}, {-1, k, -1}, FTol));
+        }
+      }
     }
   }
   // Corner pieces where neighbouring strips open apart: outward at convex corners, inward
@@ -421,7 +456,10 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
   double perimeter = 0;
   for (const THVNMultiPolygon2d* m : {&polygon, static_cast<const THVNMultiPolygon2d*>(&result)})
     for (int i = 0; i < m->GetCount(); ++i) perimeter += m->GetItems(i).Perimeter();
-  if (!within || left.Area() > 2 * tol * perimeter) {
+  // And every point of the one outline keeps the distance from the other's edges.
+  if (!within || left.Area() > 2 * tol * perimeter ||
+      !EdgesKeepApart(EdgesOf(d >= 0 ? polygon : result), EdgesOf(d >= 0 ? result : polygon),
+                      std::fabs(d), tol)) {
     result.Clear();
     if (edgeMap) edgeMap->clear();
     return false;

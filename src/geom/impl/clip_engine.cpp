@@ -914,11 +914,79 @@ bool ClipOnChords(const std::vector<TTaggedRing>& subject, const std::vector<TTa
   return true;
 }
 
+// Arcs that two rings of one operand run along in opposite senses (a strip and the outline
+// it grows from) become their chords in both. The sum of the operand's windings stays what
+// it was at every point (the ring that held the sliver between arc and chord gives it to the
+// other), so the region it stands for does not change, and the arc is no boundary of it.
+// The clipping library would otherwise join every pair of the arc's coincident chords, a
+// cost that grows with the square of their number: minutes for arcs kilometres long. Only
+// arcs of many chords are worth it; false when there are none.
+bool OpposedArcsAsChords(std::vector<TTaggedRing>& rings, double tol) {
+  struct TKey {
+    THVNVector2d A, B;
+    bool operator==(const TKey& o) const { return A == o.A && B == o.B; }
+  };
+  struct TKeyHash {
+    std::size_t operator()(const TKey& k) const noexcept {
+      std::hash<double> h;
+      return h(k.A.X) ^ (h(k.A.Y) * 3) ^ (h(k.B.X) * 7) ^ (h(k.B.Y) * 13);
+    }
+  };
+  auto large = [tol](const TSeg& e) {
+    return e.Arc && e.R * (1 - std::cos(std::fabs(e.Sweep) / 2)) > 1000 * tol;
+  };
+  std::unordered_map<TKey, std::vector<std::pair<int, int>>, TKeyHash> byEnds;
+  for (int r = 0; r < static_cast<int>(rings.size()); ++r)
+    for (int k = 0; k < static_cast<int>(rings[r].Edges.size()); ++k) {
+      const TSeg& e = rings[r].Edges[k];
+      if (large(e)) byEnds[{e.A, e.B}].push_back({r, k});
+    }
+  std::vector<std::pair<int, int>> swap;
+  std::vector<std::vector<char>> taken(rings.size());
+  for (std::size_t r = 0; r < rings.size(); ++r) taken[r].assign(rings[r].Edges.size(), 0);
+  for (int r = 0; r < static_cast<int>(rings.size()); ++r)
+    for (int k = 0; k < static_cast<int>(rings[r].Edges.size()); ++k) {
+      const TSeg& e = rings[r].Edges[k];
+      if (taken[r][k] || !large(e)) continue;
+      auto it = byEnds.find({e.B, e.A});
+      if (it == byEnds.end()) continue;
+      for (const auto& [r2, k2] : it->second) {
+        const TSeg& f = rings[r2].Edges[k2];
+        if (taken[r2][k2] || (f.Sweep > 0) == (e.Sweep > 0) || f.C.DistanceTo(e.C) > tol * 1e-3 ||
+            std::fabs(f.R - e.R) > tol * 1e-3)
+          continue;
+        taken[r][k] = taken[r2][k2] = 1;
+        swap.push_back({r, k});
+        swap.push_back({r2, k2});
+        break;
+      }
+    }
+  for (const auto& [r, k] : swap) {
+    TSeg& e = rings[r].Edges[k];
+    e = TSeg::Line(e.A, e.B);
+  }
+  return !swap.empty();
+}
+
 }  // namespace
 
 std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
                                       const std::vector<TTaggedRing>& clip, TClipOp op,
                                       TClipFill fill, double tol, bool* ok) {
+  std::vector<TTaggedRing> ownSubject, ownClip;
+  auto anyArc = [](const std::vector<TTaggedRing>& rings) {
+    for (const TTaggedRing& r : rings)
+      for (const TSeg& e : r.Edges)
+        if (e.Arc) return true;
+    return false;
+  };
+  if (!subject.empty() && subject.size() + clip.size() > 2 && (anyArc(subject) || anyArc(clip))) {
+    ownSubject = subject;
+    ownClip = clip;
+    bool changed = OpposedArcsAsChords(ownSubject, tol);
+    changed = OpposedArcsAsChords(ownClip, tol) || changed;
+    if (changed) return ClipRings(ownSubject, ownClip, op, fill, tol, ok);
+  }
   bool good = true;
   std::vector<TTaggedPolygon> r;
   if (ClipCopy(subject, clip, op, fill, tol, r) ||
