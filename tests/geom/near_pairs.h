@@ -230,7 +230,7 @@ inline TNearPair MakeNearPair(std::mt19937_64& rng) {
 
 // The union, the intersection and the difference of a pair against Boost.Geometry's: each
 // either reports failure or gives the peer's area within the tolerance along both outlines,
-// valid rings, and corners that lie on an operand's outline. A pair the peer finds invalid
+// valid rings, and corners that lie on an operand's outline; and the three areas agree. A pair the peer finds invalid
 // (or throws on) is skipped. Returns false, with the first fault in the tally, on a wrong
 // answer.
 inline bool CheckNearPair(const TNearPair& pair, TNearTally& tally) {
@@ -257,6 +257,7 @@ inline bool CheckNearPair(const TNearPair& pair, TNearTally& tally) {
                  1e-9 * (std::fabs(a.Area()) + std::fabs(b.Area()));
   const char* names[3] = {"union", "intersection", "difference"};
   bool refused = false;
+  double got[3] = {0, 0, 0};
   for (int op = 0; op < 3; ++op) {
     bool ok = true;
     THVNMultiPolygon2d r =
@@ -267,6 +268,7 @@ inline bool CheckNearPair(const TNearPair& pair, TNearTally& tally) {
       refused = true;
       continue;
     }
+    got[op] = r.Area();
     std::string fault;
     if (std::fabs(r.Area() - peer[op]) > slack) {
       // The peer is not sure-footed on near copies either: points decide between the two.
@@ -298,7 +300,24 @@ inline bool CheckNearPair(const TNearPair& pair, TNearTally& tally) {
       return false;
     }
   }
-  if (refused) ++tally.Refused;
+  if (refused) {
+    ++tally.Refused;
+    return true;
+  }
+  // And our own three agree with each other: union and intersection make up both operands,
+  // the difference is the first less the intersection.
+  double areaA = std::fabs(a.Area()), areaB = std::fabs(b.Area());
+  std::string fault;
+  if (std::fabs(got[0] + got[1] - areaA - areaB) > slack)
+    fault = "union " + std::to_string(got[0]) + " and intersection " + std::to_string(got[1]) +
+            " do not make up the operands";
+  else if (std::fabs(got[2] - (areaA - got[1])) > slack)
+    fault = "difference " + std::to_string(got[2]) + " is not the first less the intersection";
+  if (!fault.empty()) {
+    if (tally.Wrong++ == 0)
+      tally.FirstWrong = fault + "\nA " + a.SaveToString() + "\nB " + b.SaveToString();
+    return false;
+  }
   return true;
 }
 
