@@ -230,9 +230,9 @@ inline TNearPair MakeNearPair(std::mt19937_64& rng) {
 
 // The union, the intersection and the difference of a pair against Boost.Geometry's: each
 // either reports failure or gives the peer's area within the tolerance along both outlines,
-// valid rings, and corners that lie on an operand's outline; and the three areas agree. A pair the peer finds invalid
-// (or throws on) is skipped. Returns false, with the first fault in the tally, on a wrong
-// answer.
+// valid rings, and corners that lie on an operand's outline; and the three areas agree. A
+// pair the peer finds invalid (or throws on) is skipped. Returns false, with the first fault
+// in the tally, on a wrong answer.
 inline bool CheckNearPair(const TNearPair& pair, TNearTally& tally) {
   namespace nd = near_detail;
   ++tally.Pairs;
