@@ -10,6 +10,7 @@
 
 // Boost.Geometry's own templates trip GCC 12's maybe-uninitialized analysis once inlined.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define BOOST_ALLOW_DEPRECATED_HEADERS  // one of its headers includes a retired one
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
