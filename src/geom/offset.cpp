@@ -293,8 +293,8 @@ void JoinRuns(std::vector<TSeg>& edges, std::vector<int>& tags, double tol) {
 
 // One distance everywhere (the caller sees to it): neighbouring moved edges end at one
 // distance from their corner, so an arc about it joins them where a mitre does not.
-bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector<double>& factors,
-                                     THVNPolygon2d& result, std::vector<int>& edgeMap) const {
+bool THVNOffsetPolygon::RegionBands(const THVNPolygon2d& ccw, const std::vector<double>& factors,
+                                    std::vector<detail::TTaggedRing>& bands) const {
   bool outward = true, inward = true;
   for (double d : factors) outward &= d >= 0, inward &= d <= 0;
   if (outward == inward) return false;  // mixed signs, or nothing to move
@@ -302,12 +302,9 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
   std::vector<TSeg> src(n);
   std::vector<TSeg> moved(n);
   std::vector<char> hasStrip(n, 0);
-  detail::TTaggedRing source;
   std::vector<detail::TTaggedRing> band;
   for (int k = 0; k < n; ++k) {
     src[k] = ccw.EdgeSeg(k);
-    source.Edges.push_back(src[k]);
-    source.Tags.push_back(k);
     double d = factors[k];
     if (src[k].Length() <= FTol || std::fabs(d) <= FTol) continue;
     if (src[k].Offset(d, moved[k])) {
@@ -362,9 +359,22 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
                              {-1, -1, -1}, FTol));
     }
   }
-  std::vector<detail::TTaggedRing> pieces;
   for (auto& r : band)
-    if (!r.Edges.empty()) pieces.push_back(std::move(r));
+    if (!r.Edges.empty()) bands.push_back(std::move(r));
+  return true;
+}
+
+bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector<double>& factors,
+                                     THVNPolygon2d& result, std::vector<int>& edgeMap) const {
+  std::vector<detail::TTaggedRing> pieces;
+  if (!RegionBands(ccw, factors, pieces)) return false;
+  bool outward = true;  // the bands say the signs agree
+  for (double d : factors) outward = outward && d >= 0;
+  detail::TTaggedRing source;
+  for (int k = 0; k < ccw.Count(); ++k) {
+    source.Edges.push_back(ccw.EdgeSeg(k));
+    source.Tags.push_back(k);
+  }
   bool ok = true;
   std::vector<detail::TTaggedPolygon> parts;
   if (outward) {
@@ -436,35 +446,82 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
     rings.push_back(std::move(ring));
   }
   if (rings.empty()) return false;
+  auto collect = [&](const std::vector<detail::TTaggedPolygon>& parts) {
+    result.Clear();
+    if (edgeMap) edgeMap->clear();
+    for (const auto& part : parts) {
+      result.Add(detail::PolygonOfSegs(part.Outer.Edges));
+      if (edgeMap) edgeMap->insert(edgeMap->end(), part.Outer.Tags.begin(), part.Outer.Tags.end());
+      for (const auto& h : part.Holes) {
+        result.Add(detail::PolygonOfSegs(h.Edges));
+        if (edgeMap) edgeMap->insert(edgeMap->end(), h.Tags.begin(), h.Tags.end());
+      }
+    }
+  };
+  // Outward the result holds the outline, inward it lies in it (up to slivers), and every
+  // point of the one outline keeps the distance from the other's edges.
+  auto sound = [&] {
+    bool within = true;
+    THVNMultiPolygon2d left =
+        d >= 0 ? THVNIntersectFunc2d::SubPolygon(polygon, result, nullptr, tol, &within)
+               : THVNIntersectFunc2d::SubPolygon(result, polygon, nullptr, tol, &within);
+    double perimeter = 0;
+    for (const THVNMultiPolygon2d* m : {&polygon, static_cast<const THVNMultiPolygon2d*>(&result)})
+      for (int i = 0; i < m->GetCount(); ++i) perimeter += m->GetItems(i).Perimeter();
+    return within && left.Area() <= 2 * tol * perimeter &&
+           EdgesKeepApart(EdgesOf(d >= 0 ? polygon : result), EdgesOf(d >= 0 ? result : polygon),
+                          std::fabs(d), tol);
+  };
   bool ok = true;
   auto parts =
       detail::ClipRings(rings, {}, detail::TClipOp::Union, detail::TClipFill::Positive, tol, &ok);
-  if (!ok) return false;
-  for (const auto& part : parts) {
-    result.Add(detail::PolygonOfSegs(part.Outer.Edges));
-    if (edgeMap) edgeMap->insert(edgeMap->end(), part.Outer.Tags.begin(), part.Outer.Tags.end());
-    for (const auto& h : part.Holes) {
-      result.Add(detail::PolygonOfSegs(h.Edges));
-      if (edgeMap) edgeMap->insert(edgeMap->end(), h.Tags.begin(), h.Tags.end());
+  if (ok) collect(parts);
+  if (ok && sound()) return result.GetCount() > 0;
+  // Where the moved rings run into far parts of the outline, the region instead: the
+  // material with the strips and corner pieces of every ring added (outward) or taken away
+  // (inward); a hole's pieces lie on its own inward side when the material grows.
+  std::vector<detail::TTaggedRing> material, bands;
+  for (int i = 0; i < polygon.GetCount(); ++i) {
+    const THVNPolygon2d& p = polygon.GetItems(i);
+    int n = p.Count();
+    double area = p.Area();
+    if (n < 2 || !std::isfinite(area) || std::fabs(area) <= tol * tol) continue;
+    bool hole = polygon.IsHoleAt(i);
+    THVNPolygon2d w = p;
+    bool reversed = area < 0;
+    if (reversed) w.Reverse();
+    int first = polygon.FirstEdgeOf(i);
+    auto tagOf = [&](int k) { return k < 0 ? -1 : first + (reversed ? ReversedEdge(k, n) : k); };
+    std::size_t from = bands.size();
+    if (!engine.RegionBands(w, std::vector<double>(n, hole ? -d : d), bands)) return false;
+    for (std::size_t b = from; b < bands.size(); ++b)
+      for (int& t : bands[b].Tags) t = tagOf(t);
+    detail::TTaggedRing ring;
+    for (int k = 0; k < n; ++k) {
+      ring.Edges.push_back(w.EdgeSeg(k));
+      ring.Tags.push_back(tagOf(k));
     }
+    if (hole) {
+      std::reverse(ring.Edges.begin(), ring.Edges.end());
+      std::reverse(ring.Tags.begin(), ring.Tags.end());
+      for (TSeg& s : ring.Edges) s = s.Reversed();
+    }
+    material.push_back(std::move(ring));
   }
-  // Outward the result holds the outline, inward it lies in it (up to slivers).
-  bool within = true;
-  THVNMultiPolygon2d left =
-      d >= 0 ? THVNIntersectFunc2d::SubPolygon(polygon, result, nullptr, tol, &within)
-             : THVNIntersectFunc2d::SubPolygon(result, polygon, nullptr, tol, &within);
-  double perimeter = 0;
-  for (const THVNMultiPolygon2d* m : {&polygon, static_cast<const THVNMultiPolygon2d*>(&result)})
-    for (int i = 0; i < m->GetCount(); ++i) perimeter += m->GetItems(i).Perimeter();
-  // And every point of the one outline keeps the distance from the other's edges.
-  if (!within || left.Area() > 2 * tol * perimeter ||
-      !EdgesKeepApart(EdgesOf(d >= 0 ? polygon : result), EdgesOf(d >= 0 ? result : polygon),
-                      std::fabs(d), tol)) {
-    result.Clear();
-    if (edgeMap) edgeMap->clear();
-    return false;
+  ok = true;
+  if (d >= 0) {
+    material.insert(material.end(), bands.begin(), bands.end());
+    parts = detail::ClipRings(material, {}, detail::TClipOp::Union, detail::TClipFill::NonZero, tol,
+                              &ok);
+  } else {
+    parts = detail::ClipRings(material, bands, detail::TClipOp::Difference,
+                              detail::TClipFill::NonZero, tol, &ok);
   }
-  return result.GetCount() > 0;
+  if (ok) collect(parts);
+  if (ok && sound()) return result.GetCount() > 0;
+  result.Clear();
+  if (edgeMap) edgeMap->clear();
+  return false;
 }
 
 int THVNOffsetFunc2d::GetOffsetBottomPoly(const THVNPolygon2d& polygon,

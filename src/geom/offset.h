@@ -39,6 +39,10 @@
 
 namespace geom {
 
+namespace detail {
+struct TTaggedRing;
+}  // namespace detail
+
 // One offset piece of a source edge while the outline is being assembled.
 class THVNPolygonOffsetSeg2d {
  public:
@@ -93,6 +97,11 @@ class THVNOffsetPolygon {
   // edge. False for mixed signs or when no region results; the edge map as for Offset.
   bool RegionOffset(const THVNPolygon2d& ccw, const std::vector<double>& factors,
                     THVNPolygon2d& result, std::vector<int>& edgeMap) const;
+  // The pieces of that region for one counter-clockwise ring (the strips and the corner
+  // pieces, each counter-clockwise, tagged with the ring's edge numbers or -1), added to
+  // bands; false for mixed signs or nothing to move.
+  bool RegionBands(const THVNPolygon2d& ccw, const std::vector<double>& factors,
+                   std::vector<detail::TTaggedRing>& bands) const;
 
   // The check every result passes: an outward offset (no distance below 0) holds the
   // source, an inward one (none above 0) lies in it. A result that fails is not returned.
@@ -114,8 +123,10 @@ struct THVNOffsetFunc2d {
                      bool flagB = true, double tol = kTolerance);
   // Every outer boundary outward by d, every hole inward by d (so the holes shrink for a
   // positive d), overlaps united. edgeMap, when given, maps result edges to source edges
-  // in the multipolygon numbering. False when nothing remains, or when the result fails the
-  // checks above. The flag is accepted for the callers and changes nothing.
+  // in the multipolygon numbering. Where the moved rings fail the checks above, the region
+  // (the material with every ring's strips and corner pieces added, or taken away for a
+  // negative d) stands in and is checked the same way. False when nothing remains, or when
+  // that fails too. The flag is accepted for the callers and changes nothing.
   static bool Offset(const THVNMultiPolygon2d& polygon, double d, THVNMultiPolygon2d& result,
                      bool flag = true, std::vector<int>* edgeMap = nullptr,
                      double tol = kTolerance);

@@ -189,7 +189,7 @@ TEST(OffsetProperty, ReportedOutlines) {
 // Outlines kilometres across with arcs, offset by 86 m with arc corners: a concave arc
 // vanishes (its radius is below the distance), and the strips and the outline share arcs
 // tessellated into thousands of coincident chords. Each finishes in well under a second,
-// and holds; the same as one multipolygon answers or says it cannot.
+// and holds, alone and as one multipolygon.
 TEST(OffsetProperty, KilometreOutlinesWithArcs) {
   constexpr auto CCW = THVNArcType::CCW;
   constexpr auto CW = THVNArcType::CW;
@@ -217,12 +217,17 @@ TEST(OffsetProperty, KilometreOutlinesWithArcs) {
   THVNMultiPolygon2d both;
   both.Add(bay);
   both.Add(block);
+  // As one multipolygon the moved rings run into far parts of the bay's outline; the region
+  // stands in.
   THVNMultiPolygon2d grown;
-  if (THVNOffsetFunc2d::Offset(both, d, grown)) {
-    EXPECT_EQ(THVNIntersectFunc2d::SubPolygon(both, grown).Area(), 0);
-    THVNPolygon2d outer = grown.GetItems(0);
-    EXPECT_GE(DistanceToEdges(bay.Point(0), outer), d - 10 * kTolerance);
-  }
+  ASSERT_TRUE(THVNOffsetFunc2d::Offset(both, d, grown));
+  EXPECT_EQ(grown.GetCount(), 2);
+  EXPECT_LE(THVNIntersectFunc2d::SubPolygon(both, grown).Area(), 0);
+  THVNVector2d at;
+  for (int i = 0; i < both.GetCount(); ++i)
+    for (int j = 0; j < grown.GetCount(); ++j)
+      EXPECT_GE(LeastEdgeDistance(both.GetItems(i), grown.GetItems(j), at), d - 10 * kTolerance)
+          << i << " " << j << " at " << at.X << "," << at.Y;
 }
 
 }  // namespace
