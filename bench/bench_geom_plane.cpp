@@ -1,12 +1,16 @@
 // Plane geometry against Boost.Geometry on the same input: the union of 10,000 small
 // rectangles, the intersection of two 5,000-vertex polygons (also through the clipping
-// engine alone), and 1,000,000 point-in-polygon tests. Without a peer: Booleans of outlines
-// with large-radius arcs and copies of themselves.
+// engine alone), 1,000,000 point-in-polygon tests, and the three Booleans of 10,000 pairs
+// of near copies at plan scale. The near-copy check runs millions of such pairs, each
+// against the peer (points decide where the two differ), and counts wrong answers. Without
+// a peer: Booleans of outlines with large-radius arcs and copies of themselves, and the
+// offset of an outline kilometres across with arcs.
 
 #include <benchmark/benchmark.h>
 
 // Boost.Geometry's own templates trip GCC 12's maybe-uninitialized analysis once inlined.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define BOOST_ALLOW_DEPRECATED_HEADERS  // one of its headers includes a retired one
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
@@ -18,6 +22,8 @@
 #include <vector>
 
 #include "geom/intersect.h"
+#include "geom/near_pairs.h"
+#include "geom/offset.h"
 #include "geom/position.h"
 #include "platform/heap_policy.h"
 
@@ -247,3 +253,115 @@ void BM_SubtractArcOutlineCopy(benchmark::State& state) {
 BENCHMARK(BM_SubtractArcOutlineCopy)
     ->ArgsProduct({{60000, 194064, 2000000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+constexpr int kNearPairs = 10000;
+
+std::vector<geom::test::TNearPair> NearPairs() {
+  std::mt19937_64 rng(11);
+  std::vector<geom::test::TNearPair> pairs;
+  for (int k = 0; k < kNearPairs; ++k) pairs.push_back(geom::test::MakeNearPair(rng));
+  return pairs;
+}
+
+void BM_NearCopies_Ours(benchmark::State& state) {
+  std::vector<geom::test::TNearPair> pairs = NearPairs();
+  int refused = 0;
+  for (auto _ : state) {
+    refused = 0;
+    for (const geom::test::TNearPair& p : pairs) {
+      bool okU = true, okI = true, okD = true;
+      double area =
+          geom::THVNIntersectFunc2d::MergePolygon(p.A, p.B, nullptr, geom::kTolerance, &okU)
+              .Area() +
+          geom::THVNIntersectFunc2d::IntPolygon(p.A, p.B, nullptr, geom::kTolerance, &okI).Area() +
+          geom::THVNIntersectFunc2d::SubPolygon(p.A, p.B, nullptr, geom::kTolerance, &okD).Area();
+      benchmark::DoNotOptimize(area);
+      refused += !(okU && okI && okD);
+    }
+  }
+  state.counters["refused"] = refused;
+  state.SetItemsProcessed(state.iterations() * kNearPairs);
+}
+BENCHMARK(BM_NearCopies_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_NearCopies_Boost(benchmark::State& state) {
+  std::vector<geom::test::TNearPair> pairs = NearPairs();
+  std::vector<std::pair<TBPolygon, TBPolygon>> input;
+  for (const geom::test::TNearPair& p : pairs) input.push_back({ToBoost(p.A), ToBoost(p.B)});
+  int thrown = 0;
+  for (auto _ : state) {
+    thrown = 0;
+    for (const auto& [a, b] : input) {
+      try {
+        TBMulti u, i, d;
+        bg::union_(a, b, u);
+        bg::intersection(a, b, i);
+        bg::difference(a, b, d);
+        double area = bg::area(u) + bg::area(i) + bg::area(d);
+        benchmark::DoNotOptimize(area);
+      } catch (...) {
+        ++thrown;
+      }
+    }
+  }
+  state.counters["thrown"] = thrown;
+  state.SetItemsProcessed(state.iterations() * kNearPairs);
+}
+BENCHMARK(BM_NearCopies_Boost)->Unit(benchmark::kMillisecond);
+
+// Argument: pairs per thread. Each thread draws its own pairs; wrong must stay 0.
+void BM_NearCopiesCheck(benchmark::State& state) {
+  geom::test::TNearTally tally;
+  std::mt19937_64 rng(0x6e656172ull + static_cast<unsigned>(state.thread_index()));
+  for (auto _ : state)
+    for (std::int64_t k = 0; k < state.range(0); ++k)
+      geom::test::CheckNearPair(geom::test::MakeNearPair(rng), tally);
+  state.counters["pairs"] =
+      benchmark::Counter(double(tally.Pairs), benchmark::Counter::kAvgThreads);
+  state.counters["wrong"] =
+      benchmark::Counter(double(tally.Wrong), benchmark::Counter::kAvgThreads);
+  state.counters["refused"] =
+      benchmark::Counter(double(tally.Refused), benchmark::Counter::kAvgThreads);
+  state.counters["skipped"] =
+      benchmark::Counter(double(tally.Skipped), benchmark::Counter::kAvgThreads);
+  state.counters["peer_off"] =
+      benchmark::Counter(double(tally.PeerOff), benchmark::Counter::kAvgThreads);
+  if (tally.Wrong) state.SkipWithError(tally.FirstWrong.c_str());
+}
+BENCHMARK(BM_NearCopiesCheck)
+    ->Arg(400000)
+    ->Threads(3)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// An outline some 750 m across with arcs of radius up to 390 m, offset by 86 m with arc
+// corners (it once ran for minutes in the clipping library).
+void BM_OffsetKilometreArcOutline(benchmark::State& state) {
+  geom::THVNPolygon2d p;
+  p.AddLinePoint({-35114.788, -734272.505});
+  p.AddArcPoint({144485.280, -673556.212}, geom::THVNArcType::CCW, 81785.631);
+  p.AddArcPoint({293058.677, -623328.915}, geom::THVNArcType::CW, 64064.534);
+  p.AddArcPoint({414439.226, -582294.537}, geom::THVNArcType::CCW, 390657.820);
+  p.AddLinePoint({-334252.328, -483286.243});
+  p.AddLinePoint({-102573.734, -677672.224});
+  p.AddLinePoint({-94060.705, -684814.939});
+  p.AddLinePoint({-89188.727, -688902.687});
+  p.AddArcPoint({-65367.002, -708889.900}, geom::THVNArcType::CCW, 74698.511);
+  bool ok = false;
+  double area = 0;
+  for (auto _ : state) {
+    geom::THVNPolygon2d r;
+    std::vector<int> map;
+    ok = geom::THVNOffsetFunc2d::Offset(p, std::vector<double>(p.Count(), 86113.777), r, map, true);
+    area = r.Area();
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["ok"] = ok;
+  state.counters["area"] = area;
+}
+BENCHMARK(BM_OffsetKilometreArcOutline)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -67,8 +67,10 @@ struct THVNIntersectFunc2d {
   // Booleans. Results hold outer boundaries (counter-clockwise, largest area first), each
   // followed by its holes (clockwise). A polygon operand is the area it encloses whatever
   // its orientation; a multipolygon operand is its outers less its holes. Slivers thinner
-  // than tol are dropped; rings with steps or spikes below tol are straightened. map, when
-  // given, receives the source of every result edge. ok, when given, is set false when the
+  // than tol are dropped; rings with steps or spikes below tol are straightened, and loops
+  // of a ring shorter than 20 tol (notches and hooks where near copies cross at a corner)
+  // are cut off. map, when given, receives the source of every result edge. Every result
+  // corner lies within tol of an operand's outline. ok, when given, is set false when the
   // result could not be formed in full (a ring the tolerance cannot make valid, or a
   // failure of the library): the result is then not to be trusted. Callers that show or
   // store what they get pass ok and check it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/impl/box_pairs.h"
 #include "geom/impl/clip_engine.h"
 #include "geom/intersect.h"
 #include "geom/position.h"
@@ -20,6 +21,29 @@ constexpr double kMitreLimit = 50.0;
 // its own inverse).
 int ReversedEdge(int k, int n) {
   return ((n - 2 - k) % n + n) % n;
+}
+
+// Whether every point of the inner edges lies at least `least` (less twice the tolerance)
+// from every outer edge.
+bool EdgesKeepApart(const std::vector<TSeg>& inner, const std::vector<TSeg>& outer, double least,
+                    double tol) {
+  std::vector<THVNBox2d> innerBoxes, outerBoxes;
+  for (const TSeg& e : inner) innerBoxes.push_back(e.Box());
+  for (const TSeg& e : outer) outerBoxes.push_back(e.Box());
+  bool apart = true;
+  detail::ForEachBoxPair2(innerBoxes, outerBoxes, least, [&](int i, int j) {
+    if (apart && detail::Distance(inner[i], outer[j]) < least - 2 * tol) apart = false;
+  });
+  return apart;
+}
+
+std::vector<TSeg> EdgesOf(const THVNMultiPolygon2d& m) {
+  std::vector<TSeg> edges;
+  for (int i = 0; i < m.GetCount(); ++i) {
+    std::vector<TSeg> e = m.GetItems(i).EdgeSegs();
+    edges.insert(edges.end(), e.begin(), e.end());
+  }
+  return edges;
 }
 
 }  // namespace
@@ -112,18 +136,15 @@ bool THVNOffsetPolygon::Contains(const THVNPolygon2d& source, const std::vector<
               : THVNIntersectFunc2d::SubPolygon(result, source, nullptr, FTol, &ok);
   double slack = 2 * FTol * (source.Perimeter() + result.Perimeter());
   if (!ok || left.Area() > slack) return false;
-  // And the inner outline keeps at least the least distance from the outer one's edges.
+  // And the inner outline keeps at least the least distance from the outer one's edges:
+  // every point of its edges, not only its corners (an inward edge may cut past a concave
+  // corner of the source, bridging two parts the offset splits into).
   double least = -1;
   for (double d : factors)
     if (least < 0 || std::fabs(d) < least) least = std::fabs(d);
   const THVNPolygon2d& inner = outward ? source : result;
   const THVNPolygon2d& outer = outward ? result : source;
-  for (int k = 0; k < inner.Count(); ++k) {
-    THVNVector2d p = inner.Point(k);
-    for (int j = 0; j < outer.Count(); ++j)
-      if (outer.EdgeSeg(j).Distance(p, false) < least - 2 * FTol) return false;
-  }
-  return true;
+  return EdgesKeepApart(inner.EdgeSegs(), outer.EdgeSegs(), least, FTol);
 }
 
 bool THVNOffsetPolygon::BuildRing(const THVNPolygon2d& ccw, const std::vector<double>& factors,
@@ -272,8 +293,8 @@ void JoinRuns(std::vector<TSeg>& edges, std::vector<int>& tags, double tol) {
 
 // One distance everywhere (the caller sees to it): neighbouring moved edges end at one
 // distance from their corner, so an arc about it joins them where a mitre does not.
-bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector<double>& factors,
-                                     THVNPolygon2d& result, std::vector<int>& edgeMap) const {
+bool THVNOffsetPolygon::RegionBands(const THVNPolygon2d& ccw, const std::vector<double>& factors,
+                                    std::vector<detail::TTaggedRing>& bands) const {
   bool outward = true, inward = true;
   for (double d : factors) outward &= d >= 0, inward &= d <= 0;
   if (outward == inward) return false;  // mixed signs, or nothing to move
@@ -281,12 +302,9 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
   std::vector<TSeg> src(n);
   std::vector<TSeg> moved(n);
   std::vector<char> hasStrip(n, 0);
-  detail::TTaggedRing source;
   std::vector<detail::TTaggedRing> band;
   for (int k = 0; k < n; ++k) {
     src[k] = ccw.EdgeSeg(k);
-    source.Edges.push_back(src[k]);
-    source.Tags.push_back(k);
     double d = factors[k];
     if (src[k].Length() <= FTol || std::fabs(d) <= FTol) continue;
     if (src[k].Offset(d, moved[k])) {
@@ -294,10 +312,24 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
       band.push_back(CcwRing({src[k], TSeg::Line(src[k].B, moved[k].B), moved[k].Reversed(),
                               TSeg::Line(moved[k].A, src[k].A)},
                              {k, -1, k, -1}, FTol));
-    } else if (src[k].Arc) {  // an arc that shrinks to nothing sweeps its whole sector
-      band.push_back(CcwRing({src[k], TSeg::Line(src[k].B, src[k].C),
-                              TSeg::Line(src[k].C, src[k].A)},
-                             {k, -1, -1}, FTol));
+    } else if (src[k].Arc) {
+      // An arc that shrinks to nothing sweeps its whole sector, and where the distance is
+      // more than its radius its normals run on through the centre: their far ends make an
+      // arc of the rest of the distance about the centre, turned half round, which bounds a
+      // second sector there and is the moved edge the corners join.
+      const TSeg& a = src[k];
+      band.push_back(CcwRing({a, TSeg::Line(a.B, a.C), TSeg::Line(a.C, a.A)}, {k, -1, -1}, FTol));
+      double beyond = std::fabs(d) - a.R;
+      if (beyond > FTol) {
+        THVNVector2d ma = a.C - (a.A - a.C) * (beyond / a.R);
+        THVNVector2d mb = a.C - (a.B - a.C) * (beyond / a.R);
+        moved[k] = TSeg::ArcAbout(a.C, ma, mb, a.Sweep > 0);
+        if (moved[k].Arc) {
+          hasStrip[k] = 1;
+          band.push_back(
+              CcwRing({TSeg::Line(a.C, ma), moved[k], TSeg::Line(mb, a.C)}, {-1, k, -1}, FTol));
+        }
+      }
     }
   }
   // Corner pieces where neighbouring strips open apart: outward at convex corners, inward
@@ -327,9 +359,22 @@ bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector
                              {-1, -1, -1}, FTol));
     }
   }
-  std::vector<detail::TTaggedRing> pieces;
   for (auto& r : band)
-    if (!r.Edges.empty()) pieces.push_back(std::move(r));
+    if (!r.Edges.empty()) bands.push_back(std::move(r));
+  return true;
+}
+
+bool THVNOffsetPolygon::RegionOffset(const THVNPolygon2d& ccw, const std::vector<double>& factors,
+                                     THVNPolygon2d& result, std::vector<int>& edgeMap) const {
+  std::vector<detail::TTaggedRing> pieces;
+  if (!RegionBands(ccw, factors, pieces)) return false;
+  bool outward = true;  // the bands say the signs agree
+  for (double d : factors) outward = outward && d >= 0;
+  detail::TTaggedRing source;
+  for (int k = 0; k < ccw.Count(); ++k) {
+    source.Edges.push_back(ccw.EdgeSeg(k));
+    source.Tags.push_back(k);
+  }
   bool ok = true;
   std::vector<detail::TTaggedPolygon> parts;
   if (outward) {
@@ -401,32 +446,82 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
     rings.push_back(std::move(ring));
   }
   if (rings.empty()) return false;
+  auto collect = [&](const std::vector<detail::TTaggedPolygon>& parts) {
+    result.Clear();
+    if (edgeMap) edgeMap->clear();
+    for (const auto& part : parts) {
+      result.Add(detail::PolygonOfSegs(part.Outer.Edges));
+      if (edgeMap) edgeMap->insert(edgeMap->end(), part.Outer.Tags.begin(), part.Outer.Tags.end());
+      for (const auto& h : part.Holes) {
+        result.Add(detail::PolygonOfSegs(h.Edges));
+        if (edgeMap) edgeMap->insert(edgeMap->end(), h.Tags.begin(), h.Tags.end());
+      }
+    }
+  };
+  // Outward the result holds the outline, inward it lies in it (up to slivers), and every
+  // point of the one outline keeps the distance from the other's edges.
+  auto sound = [&] {
+    bool within = true;
+    THVNMultiPolygon2d left =
+        d >= 0 ? THVNIntersectFunc2d::SubPolygon(polygon, result, nullptr, tol, &within)
+               : THVNIntersectFunc2d::SubPolygon(result, polygon, nullptr, tol, &within);
+    double perimeter = 0;
+    for (const THVNMultiPolygon2d* m : {&polygon, static_cast<const THVNMultiPolygon2d*>(&result)})
+      for (int i = 0; i < m->GetCount(); ++i) perimeter += m->GetItems(i).Perimeter();
+    return within && left.Area() <= 2 * tol * perimeter &&
+           EdgesKeepApart(EdgesOf(d >= 0 ? polygon : result), EdgesOf(d >= 0 ? result : polygon),
+                          std::fabs(d), tol);
+  };
   bool ok = true;
   auto parts =
       detail::ClipRings(rings, {}, detail::TClipOp::Union, detail::TClipFill::Positive, tol, &ok);
-  if (!ok) return false;
-  for (const auto& part : parts) {
-    result.Add(detail::PolygonOfSegs(part.Outer.Edges));
-    if (edgeMap) edgeMap->insert(edgeMap->end(), part.Outer.Tags.begin(), part.Outer.Tags.end());
-    for (const auto& h : part.Holes) {
-      result.Add(detail::PolygonOfSegs(h.Edges));
-      if (edgeMap) edgeMap->insert(edgeMap->end(), h.Tags.begin(), h.Tags.end());
+  if (ok) collect(parts);
+  if (ok && sound()) return result.GetCount() > 0;
+  // Where the moved rings run into far parts of the outline, the region instead: the
+  // material with the strips and corner pieces of every ring added (outward) or taken away
+  // (inward); a hole's pieces lie on its own inward side when the material grows.
+  std::vector<detail::TTaggedRing> material, bands;
+  for (int i = 0; i < polygon.GetCount(); ++i) {
+    const THVNPolygon2d& p = polygon.GetItems(i);
+    int n = p.Count();
+    double area = p.Area();
+    if (n < 2 || !std::isfinite(area) || std::fabs(area) <= tol * tol) continue;
+    bool hole = polygon.IsHoleAt(i);
+    THVNPolygon2d w = p;
+    bool reversed = area < 0;
+    if (reversed) w.Reverse();
+    int first = polygon.FirstEdgeOf(i);
+    auto tagOf = [&](int k) { return k < 0 ? -1 : first + (reversed ? ReversedEdge(k, n) : k); };
+    std::size_t from = bands.size();
+    if (!engine.RegionBands(w, std::vector<double>(n, hole ? -d : d), bands)) return false;
+    for (std::size_t b = from; b < bands.size(); ++b)
+      for (int& t : bands[b].Tags) t = tagOf(t);
+    detail::TTaggedRing ring;
+    for (int k = 0; k < n; ++k) {
+      ring.Edges.push_back(w.EdgeSeg(k));
+      ring.Tags.push_back(tagOf(k));
     }
+    if (hole) {
+      std::reverse(ring.Edges.begin(), ring.Edges.end());
+      std::reverse(ring.Tags.begin(), ring.Tags.end());
+      for (TSeg& s : ring.Edges) s = s.Reversed();
+    }
+    material.push_back(std::move(ring));
   }
-  // Outward the result holds the outline, inward it lies in it (up to slivers).
-  bool within = true;
-  THVNMultiPolygon2d left =
-      d >= 0 ? THVNIntersectFunc2d::SubPolygon(polygon, result, nullptr, tol, &within)
-             : THVNIntersectFunc2d::SubPolygon(result, polygon, nullptr, tol, &within);
-  double perimeter = 0;
-  for (const THVNMultiPolygon2d* m : {&polygon, static_cast<const THVNMultiPolygon2d*>(&result)})
-    for (int i = 0; i < m->GetCount(); ++i) perimeter += m->GetItems(i).Perimeter();
-  if (!within || left.Area() > 2 * tol * perimeter) {
-    result.Clear();
-    if (edgeMap) edgeMap->clear();
-    return false;
+  ok = true;
+  if (d >= 0) {
+    material.insert(material.end(), bands.begin(), bands.end());
+    parts = detail::ClipRings(material, {}, detail::TClipOp::Union, detail::TClipFill::NonZero, tol,
+                              &ok);
+  } else {
+    parts = detail::ClipRings(material, bands, detail::TClipOp::Difference,
+                              detail::TClipFill::NonZero, tol, &ok);
   }
-  return result.GetCount() > 0;
+  if (ok) collect(parts);
+  if (ok && sound()) return result.GetCount() > 0;
+  result.Clear();
+  if (edgeMap) edgeMap->clear();
+  return false;
 }
 
 int THVNOffsetFunc2d::GetOffsetBottomPoly(const THVNPolygon2d& polygon,

@@ -21,13 +21,15 @@
 // positive windings; the largest part is the polygon returned.
 //
 // Every result is checked: with no distance below 0 it must hold the source, with none
-// above 0 it must lie in it (up to slivers of the tolerance). Where the corner rules above
-// cannot give such an outline (an offset edge running into a far part of the outline) and
-// every edge has the same distance, the offset is built as a region instead: the strips the
-// edges sweep and the corner pieces the rules above would give, added to the source outward
-// or taken from it inward; the largest part is returned. That result is checked too; where
-// it fails as well, or the distances differ, the offset answers false rather than a wrong
-// outline.
+// above 0 it must lie in it (up to slivers of the tolerance), and every point of the inner
+// of the two outlines, along its edges, must lie at least the least distance from the
+// outer one's edges (so that an inward result never bridges two parts the offset splits
+// into). Where the corner rules above cannot give such an outline (an offset edge running
+// into a far part of the outline) and every edge has the same distance, the offset is
+// built as a region instead: the strips the edges sweep and the corner pieces the rules
+// above would give, added to the source outward or taken from it inward; the largest part
+// is returned. That result is checked too; where it fails as well, or the distances
+// differ, the offset answers false rather than a wrong outline.
 
 #include <memory>
 #include <vector>
@@ -36,6 +38,10 @@
 #include "geom/polygon.h"
 
 namespace geom {
+
+namespace detail {
+struct TTaggedRing;
+}  // namespace detail
 
 // One offset piece of a source edge while the outline is being assembled.
 class THVNPolygonOffsetSeg2d {
@@ -91,6 +97,11 @@ class THVNOffsetPolygon {
   // edge. False for mixed signs or when no region results; the edge map as for Offset.
   bool RegionOffset(const THVNPolygon2d& ccw, const std::vector<double>& factors,
                     THVNPolygon2d& result, std::vector<int>& edgeMap) const;
+  // The pieces of that region for one counter-clockwise ring (the strips and the corner
+  // pieces, each counter-clockwise, tagged with the ring's edge numbers or -1), added to
+  // bands; false for mixed signs or nothing to move.
+  bool RegionBands(const THVNPolygon2d& ccw, const std::vector<double>& factors,
+                   std::vector<detail::TTaggedRing>& bands) const;
 
   // The check every result passes: an outward offset (no distance below 0) holds the
   // source, an inward one (none above 0) lies in it. A result that fails is not returned.
@@ -112,8 +123,10 @@ struct THVNOffsetFunc2d {
                      bool flagB = true, double tol = kTolerance);
   // Every outer boundary outward by d, every hole inward by d (so the holes shrink for a
   // positive d), overlaps united. edgeMap, when given, maps result edges to source edges
-  // in the multipolygon numbering. False when nothing remains. The flag is accepted for the
-  // callers and changes nothing.
+  // in the multipolygon numbering. Where the moved rings fail the checks above, the region
+  // (the material with every ring's strips and corner pieces added, or taken away for a
+  // negative d) stands in and is checked the same way. False when nothing remains, or when
+  // that fails too. The flag is accepted for the callers and changes nothing.
   static bool Offset(const THVNMultiPolygon2d& polygon, double d, THVNMultiPolygon2d& result,
                      bool flag = true, std::vector<int>* edgeMap = nullptr,
                      double tol = kTolerance);

@@ -429,6 +429,30 @@ TSegHits Intersect(const TSeg& a, const TSeg& b, double tol, bool extA, bool ext
   return hits;
 }
 
+double Distance(const TSeg& a, const TSeg& b) {
+  if (Intersect(a, b, 0).Count > 0) return 0;
+  double best = std::min({b.Distance(a.A, false), b.Distance(a.B, false), a.Distance(b.A, false),
+                          a.Distance(b.B, false)});
+  // Points of `on` where its distance to the arc `arc` may be least inside both curves: its
+  // nearest point to the centre, and on an arc the points straight towards and away from it.
+  auto inner = [&best](const TSeg& on, const TSeg& arc) {
+    if (!arc.Arc) return;
+    best = std::min(best, arc.Distance(on.Closest(arc.C, false), false));
+    if (!on.Arc) return;
+    THVNVector2d dir = arc.C - on.C;
+    double len = dir.Length();
+    if (!(len > 0)) return;
+    for (double sign : {1.0, -1.0}) {
+      THVNVector2d p = on.C + dir * (sign * on.R / len);
+      if (on.Closest(p, false).DistanceTo(p) <= 1e-9 * (on.R + 1))
+        best = std::min(best, arc.Distance(p, false));
+    }
+  };
+  inner(a, b);
+  inner(b, a);
+  return best;
+}
+
 double OverlapLength(const TSeg& a, const TSeg& b, double tol) {
   TSegHits h = Intersect(a, b, tol);
   if (h.Code != TIntersectResult::Overlap || h.Count != 2) return 0;

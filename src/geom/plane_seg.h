@@ -87,6 +87,11 @@ struct TSegHits {
 };
 TSegHits Intersect(const TSeg& a, const TSeg& b, double tol, bool extA = false, bool extB = false);
 
+// The least distance between two bounded curves (0 where they meet): from the ends of each
+// to the other, and from the places where a curve comes nearest an arc's centre, or lies
+// straight away from it, which is where the least distance to an arc falls otherwise.
+double Distance(const TSeg& a, const TSeg& b);
+
 // Length of the collinear or co-circular overlap of two curves.
 double OverlapLength(const TSeg& a, const TSeg& b, double tol);
 

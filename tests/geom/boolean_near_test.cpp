@@ -11,6 +11,7 @@
 #include <string>
 
 #include "geom/intersect.h"
+#include "geom/near_pairs.h"
 #include "geom/plane_test_util.h"
 #include "geom/transform2d.h"
 
@@ -215,6 +216,56 @@ TEST(PlaneBooleanNear, NearCopiesKeepTheAreaIdentities) {
       EXPECT_EQ(bad, "") << "seed " << seed;
   }
   EXPECT_EQ(failures, 0);
+}
+
+// Reported pairs whose union came back empty: two corners shared within a thousandth and
+// the third far apart, and whole copies a thousandth off along the diagonal or along x.
+TEST(PlaneBooleanNear, ReportedNearCopies) {
+  struct TCase {
+    THVNPolygon2d A, B;
+    double Union;  // area
+  };
+  THVNPolygon2d slant = Poly({{673.264, -0.107}, {345.642, 318.844}, {0.227, 299.553}});
+  THVNPolygon2d slantMoved = slant;
+  THVNMoveFunc2d::Move(slantMoved, {-0.001, -0.001});
+  const TCase cases[] = {
+      {Poly({{262.854, 1486.459}, {0.076, 307.168}, {95.803, -0.306}}),
+       Poly({{782.669, 2091.065}, {0.077, 307.169}, {95.804, -0.305}}), 256510},
+      {slant, slantMoved, 58246.3},
+      {Poly({{-0.0012, 0}, {1327.9988, 1055}, {1410.9988, 1350}}),
+       Poly({{0, 0}, {1328, 1055}, {1411, 1350}}), 152099},
+  };
+  for (const TCase& c : cases)
+    for (const auto& [a, b] : {std::pair{c.A, c.B}, std::pair{c.B, c.A}}) {
+      bool ok = true;
+      THVNMultiPolygon2d u = THVNIntersectFunc2d::MergePolygon(a, b, nullptr, kTolerance, &ok);
+      EXPECT_TRUE(ok) << a.SaveToString();
+      // The areas given are rounded; the region may move by the tolerance along the outlines.
+      EXPECT_NEAR(u.Area(), c.Union, kTolerance * (a.Perimeter() + b.Perimeter()) + 1)
+          << a.SaveToString();
+      EXPECT_EQ(CheckIdentities(a, b), "");
+      test::TNearTally tally;
+      EXPECT_TRUE(test::CheckNearPair({a, b}, tally)) << tally.FirstWrong;
+      EXPECT_EQ(tally.Refused, 0);
+    }
+}
+
+// Near copies at the scale of millimetre plans against Boost.Geometry: no empty, lost or
+// gained area beyond the tolerance, no corner off both operands. A refusal is allowed but
+// rare. The plane benchmark runs the same check over millions of pairs.
+TEST(PlaneBooleanNear, PlanScaleNearCopiesAgreeWithThePeer) {
+  static int run = 0;
+  ++run;
+  std::mt19937_64 rng(0x5eed0000u + static_cast<unsigned>(run));
+  test::TNearTally tally;
+  for (int k = 0; k < 10000; ++k) test::CheckNearPair(test::MakeNearPair(rng), tally);
+  EXPECT_EQ(tally.Wrong, 0) << tally.FirstWrong;
+  EXPECT_LE(tally.Refused * 200, tally.Pairs) << tally.Refused << " refused";
+  EXPECT_LE(tally.Skipped * 20, tally.Pairs) << tally.Skipped << " skipped";
+  if (std::getenv("GEOM_TEST_VERBOSE"))
+    std::printf("pairs %lld refused %lld skipped %lld wrong %lld\n",
+                static_cast<long long>(tally.Pairs), static_cast<long long>(tally.Refused),
+                static_cast<long long>(tally.Skipped), static_cast<long long>(tally.Wrong));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Offsets of random outlines with spikes and notches: an outward offset holds the source
-// and keeps every source point at least its distance inside; an inward one lies in the
-// source and keeps every point of it at least its distance from the source's edges. A
-// false answer is allowed (counted), a wrong outline is not. Each run of the test takes
-// new seeds, so `--gtest_repeat=N` covers N times as many cases.
+// and keeps every point of the source at least its distance inside; an inward one lies in
+// the source and keeps every point of it, along its edges and not only at its corners, at
+// least its distance from the source's edges (so that it never bridges two pieces of the
+// eroded region). A false answer is allowed (counted), a wrong outline is not. Each run of
+// the test takes new seeds, so `--gtest_repeat=N` covers N times as many cases.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,37 @@ namespace {
 double DistanceToEdges(const THVNVector2d& p, const THVNPolygon2d& poly) {
   double best = 1e300;
   for (int k = 0; k < poly.Count(); ++k) best = std::min(best, poly.EdgeSeg(k).Distance(p, false));
+  return best;
+}
+
+// The least distance from the points of one outline's edges to another outline's edges, by
+// sampling each edge and then narrowing in on its nearest sample (the distance is smooth
+// along an edge between the places where the nearest edge changes). Also gives the point.
+double LeastEdgeDistance(const THVNPolygon2d& from, const THVNPolygon2d& to, THVNVector2d& at) {
+  constexpr int kSamples = 128;
+  double best = 1e300;
+  for (int k = 0; k < from.Count(); ++k) {
+    detail::TSeg e = from.EdgeSeg(k);
+    double len = e.Length();
+    auto dist = [&](double l) { return DistanceToEdges(e.PointAtLength(l), to); };
+    int bestI = 0;
+    double bestD = 1e300;
+    for (int i = 0; i <= kSamples; ++i) {
+      double d = dist(len * i / kSamples);
+      if (d < bestD) bestD = d, bestI = i;
+    }
+    double lo = len * std::max(0, bestI - 1) / kSamples,
+           hi = len * std::min(kSamples, bestI + 1) / kSamples;
+    for (int it = 0; it < 60; ++it) {
+      double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+      if (dist(m1) < dist(m2))
+        hi = m2;
+      else
+        lo = m1;
+    }
+    double l = (lo + hi) / 2, d = std::min(bestD, dist(l));
+    if (d < best) best = d, at = e.PointAtLength(d == bestD ? len * bestI / kSamples : l);
+  }
   return best;
 }
 
@@ -51,11 +83,12 @@ struct TTally {
 };
 
 // Checks one offset; returns an empty string when it holds.
-std::string CheckOffset(const THVNPolygon2d& source, const std::vector<double>& d, TTally& tally) {
+std::string CheckOffset(const THVNPolygon2d& source, const std::vector<double>& d, TTally& tally,
+                        bool arcCorners = false) {
   ++tally.Cases;
   THVNPolygon2d result;
   std::vector<int> map;
-  if (!THVNOffsetFunc2d::Offset(source, d, result, map)) {
+  if (!THVNOffsetFunc2d::Offset(source, d, result, map, arcCorners)) {
     ++tally.Refused;
     if (std::getenv("GEOM_TEST_VERBOSE"))
       std::printf("refused d0=%g %s\n", d[0], source.SaveToString().c_str());
@@ -77,6 +110,12 @@ std::string CheckOffset(const THVNPolygon2d& source, const std::vector<double>& 
       return "a point lies nearer than the offset distance: " + source.SaveToString() + " d " +
              std::to_string(d[0]);
   }
+  THVNVector2d at;
+  double gap = LeastEdgeDistance(inner, outer, at);
+  if (gap < least - tol)
+    return "an edge passes " + std::to_string(gap) + " from the other outline at " +
+           std::to_string(at.X) + "," + std::to_string(at.Y) + ": " + source.SaveToString() +
+           " d " + std::to_string(d[0]);
   return "";
 }
 
@@ -129,6 +168,66 @@ TEST(OffsetProperty, ReportedOutlines) {
   TTally region;
   EXPECT_EQ(CheckOffset(q, std::vector<double>(12, -150.145), region), "");
   EXPECT_EQ(region.Refused, 0);
+  // Inward, the mitred ring is simple and its corners keep their distance, but one of its
+  // edges cuts past a concave corner of the source 88 from it, and the erosion splits there.
+  THVNPolygon2d r;
+  for (THVNVector2d v : {THVNVector2d{1737.7800825048562, 125.43027345602147},
+                         {273.62576106420977, 655.3796461255912},
+                         {-385.8283473079403, 941.5074540789119},
+                         {-388.13549109933473, 335.64909195677586},
+                         {-125.01464053912761, -16.29032482429937},
+                         {-702.1410179358256, -551.8866136010257},
+                         {-18.876100397835298, -128.98765049798493},
+                         {419.4572593530015, -995.8790375714411},
+                         {312.15674012842214, -58.58365035843838}})
+    r.AddLinePoint(v);
+  TTally cut;
+  EXPECT_EQ(CheckOffset(r, std::vector<double>(9, -105.625), cut), "");
+  EXPECT_EQ(cut.Refused, 0);
+}
+
+// Outlines kilometres across with arcs, offset by 86 m with arc corners: a concave arc
+// vanishes (its radius is below the distance), and the strips and the outline share arcs
+// tessellated into thousands of coincident chords. Each finishes in well under a second,
+// and holds, alone and as one multipolygon.
+TEST(OffsetProperty, KilometreOutlinesWithArcs) {
+  constexpr auto CCW = THVNArcType::CCW;
+  constexpr auto CW = THVNArcType::CW;
+  THVNPolygon2d bay;
+  bay.AddLinePoint({-35114.788, -734272.505});
+  bay.AddArcPoint({144485.280, -673556.212}, CCW, 81785.631);
+  bay.AddArcPoint({293058.677, -623328.915}, CW, 64064.534);
+  bay.AddArcPoint({414439.226, -582294.537}, CCW, 390657.820);
+  bay.AddLinePoint({-334252.328, -483286.243});
+  bay.AddLinePoint({-102573.734, -677672.224});
+  bay.AddLinePoint({-94060.705, -684814.939});
+  bay.AddLinePoint({-89188.727, -688902.687});
+  bay.AddArcPoint({-65367.002, -708889.900}, CCW, 74698.511);
+  THVNPolygon2d block;
+  for (THVNVector2d v : {THVNVector2d{1163004.127, -481515.137},
+                         {1388023.217, -439189.668},
+                         {1327632.958, -118130.944},
+                         {1102613.868, -160456.413}})
+    block.AddLinePoint(v);
+  const double d = 86113.777;
+  TTally tally;
+  for (const THVNPolygon2d* p : {&bay, &block})
+    EXPECT_EQ(CheckOffset(*p, std::vector<double>(p->Count(), d), tally, true), "");
+  EXPECT_EQ(tally.Refused, 0);
+  THVNMultiPolygon2d both;
+  both.Add(bay);
+  both.Add(block);
+  // As one multipolygon the moved rings run into far parts of the bay's outline; the region
+  // stands in.
+  THVNMultiPolygon2d grown;
+  ASSERT_TRUE(THVNOffsetFunc2d::Offset(both, d, grown));
+  EXPECT_EQ(grown.GetCount(), 2);
+  EXPECT_LE(THVNIntersectFunc2d::SubPolygon(both, grown).Area(), 0);
+  THVNVector2d at;
+  for (int i = 0; i < both.GetCount(); ++i)
+    for (int j = 0; j < grown.GetCount(); ++j)
+      EXPECT_GE(LeastEdgeDistance(both.GetItems(i), grown.GetItems(j), at), d - 10 * kTolerance)
+          << i << " " << j << " at " << at.X << "," << at.Y;
 }
 
 }  // namespace

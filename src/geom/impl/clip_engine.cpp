@@ -398,8 +398,11 @@ class TEngine {
         return best >= 0;
       };
       THVNVector2d p;
-      if (pick(Intersect(a, b, FTol * 1e-3), p) ||
-          pick(Intersect(a, b, FTol * 1e-3, true, true), p))
+      if (pick(Intersect(a, b, FTol * 1e-3), p)) return p;
+      // Where the extensions meet, past an end of a curve: only within the tolerance of both
+      // (two nearly parallel edges meet far beyond their ends, off both operands).
+      if (pick(Intersect(a, b, FTol * 1e-3, true, true), p) && a.Distance(p, false) <= FTol &&
+          b.Distance(p, false) <= FTol)
         return p;
     }
     // One source only (or curves meeting too obliquely to tell): onto the arc if there is one.
@@ -441,6 +444,10 @@ class TEngine {
         // them out. A ring that is still invalid, and is not a mere sliver, is a failure.
         Straighten(ring);
         if (Sliver(ring)) return false;
+        if (!Acceptable(ring, outer) && CutSmallLoops(ring)) {
+          Straighten(ring);
+          if (Sliver(ring)) return false;
+        }
         if (!Acceptable(ring, outer)) {
           FFailed = true;
           return false;
@@ -595,6 +602,88 @@ class TEngine {
         break;
       }
     }
+  }
+
+  // Cuts away the small loops that make a ring invalid under the tolerance: where two of its
+  // straight edges meet or pass within the tolerance of each other and the stretch of the
+  // ring between those places is shorter than kLoopTolerances tolerances, that stretch goes
+  // and the two edges are joined where they meet. Outlines that nearly coincide leave such
+  // loops at their corners (a notch or a hook a few thousandths across, between corners of
+  // the two operands a little more than the tolerance apart), which the tolerance cannot
+  // tell from a crossing. What goes lies within half the stretch's length of where the edges
+  // meet, so the region moves no farther than that (ten tolerances, by an area below a
+  // thousandth of a square millimetre); the joined edges keep their sources. False where a
+  // place is left that this cannot mend.
+  static constexpr double kLoopTolerances = 20;
+  bool CutSmallLoops(TTaggedRing& ring) const {
+    for (int round = 0; round < 64; ++round) {
+      int n = static_cast<int>(ring.Edges.size());
+      if (n < 3) return false;
+      for (const TSeg& e : ring.Edges)
+        if (e.Arc) return false;
+      std::vector<THVNBox2d> boxes(n);
+      for (int k = 0; k < n; ++k) boxes[k] = ring.Edges[k].Box();
+      int bi = -1, bj = -1;
+      THVNVector2d at;
+      ForEachBoxPair(boxes, FTol, [&](int i, int j) {
+        if (bi >= 0) return;
+        TSegHits h = Intersect(ring.Edges[i], ring.Edges[j], FTol);
+        if (h.Code == TIntersectResult::None) return;
+        bool adjacent = j == i + 1 || (i == 0 && j == n - 1);
+        if (h.Code != TIntersectResult::Overlap && adjacent) {
+          const THVNVector2d& shared = j == i + 1 ? ring.Edges[i].B : ring.Edges[j].B;
+          bool away = false;
+          for (int k = 0; k < h.Count; ++k) away = away || shared.DistanceTo(h.Pts[k]) > FTol;
+          if (!away) return;
+          for (int k = 0; k < h.Count; ++k)
+            if (shared.DistanceTo(h.Pts[k]) > FTol) at = h.Pts[k];
+        } else {
+          at = h.Pts[0];
+        }
+        bi = i, bj = j;
+      });
+      if (bi < 0) return true;
+      const TSeg &ei = ring.Edges[bi], &ej = ring.Edges[bj];
+      THVNVector2d si = ei.Closest(at, false), tj = ej.Closest(at, false);
+      // Forward from edge i to edge j, and the rest of the ring back round.
+      double forward = si.DistanceTo(ei.B) + ej.A.DistanceTo(tj);
+      for (int k = bi + 1; k < bj; ++k) forward += ring.Edges[k].Length();
+      double total = 0;
+      for (const TSeg& e : ring.Edges) total += e.Length();
+      double backward = total - forward;  // s and t cut edges i and j in two
+      double limit = kLoopTolerances * FTol;
+      if (std::min(forward, backward) > limit) return false;
+      TTaggedRing out;
+      auto add = [&](const THVNVector2d& a, const THVNVector2d& b, int tag) {
+        out.Edges.push_back(TSeg::Line(a, b));
+        out.Tags.push_back(tag);
+      };
+      int tagI = bi < static_cast<int>(ring.Tags.size()) ? ring.Tags[bi] : -1;
+      int tagJ = bj < static_cast<int>(ring.Tags.size()) ? ring.Tags[bj] : -1;
+      if (forward <= backward) {  // the stretch from edge i to edge j goes
+        for (int k = 0; k < bi; ++k)
+          out.Edges.push_back(ring.Edges[k]), out.Tags.push_back(ring.Tags[k]);
+        add(ei.A, si, tagI);
+        add(si, tj, tagI);
+        add(tj, ej.B, tagJ);
+        for (int k = bj + 1; k < n; ++k)
+          out.Edges.push_back(ring.Edges[k]), out.Tags.push_back(ring.Tags[k]);
+      } else {  // the ring round from edge j back to edge i goes
+        add(si, ei.B, tagI);
+        for (int k = bi + 1; k < bj; ++k)
+          out.Edges.push_back(ring.Edges[k]), out.Tags.push_back(ring.Tags[k]);
+        add(ej.A, tj, tagJ);
+        add(tj, si, tagJ);
+      }
+      // Edges of nothing go (the joins where both ends met).
+      TTaggedRing kept;
+      for (std::size_t k = 0; k < out.Edges.size(); ++k)
+        if (!(out.Edges[k].A == out.Edges[k].B))
+          kept.Edges.push_back(out.Edges[k]), kept.Tags.push_back(out.Tags[k]);
+      ring = std::move(kept);
+      Clean(ring);
+    }
+    return false;
   }
 
   // Rings the tolerance cannot make valid that are no more than a sliver go.
@@ -825,11 +914,79 @@ bool ClipOnChords(const std::vector<TTaggedRing>& subject, const std::vector<TTa
   return true;
 }
 
+// Arcs that two rings of one operand run along in opposite senses (a strip and the outline
+// it grows from) become their chords in both. The sum of the operand's windings stays what
+// it was at every point (the ring that held the sliver between arc and chord gives it to the
+// other), so the region it stands for does not change, and the arc is no boundary of it.
+// The clipping library would otherwise join every pair of the arc's coincident chords, a
+// cost that grows with the square of their number: minutes for arcs kilometres long. Only
+// arcs of many chords are worth it; false when there are none.
+bool OpposedArcsAsChords(std::vector<TTaggedRing>& rings, double tol) {
+  struct TKey {
+    THVNVector2d A, B;
+    bool operator==(const TKey& o) const { return A == o.A && B == o.B; }
+  };
+  struct TKeyHash {
+    std::size_t operator()(const TKey& k) const noexcept {
+      std::hash<double> h;
+      return h(k.A.X) ^ (h(k.A.Y) * 3) ^ (h(k.B.X) * 7) ^ (h(k.B.Y) * 13);
+    }
+  };
+  auto large = [tol](const TSeg& e) {
+    return e.Arc && e.R * (1 - std::cos(std::fabs(e.Sweep) / 2)) > 1000 * tol;
+  };
+  std::unordered_map<TKey, std::vector<std::pair<int, int>>, TKeyHash> byEnds;
+  for (int r = 0; r < static_cast<int>(rings.size()); ++r)
+    for (int k = 0; k < static_cast<int>(rings[r].Edges.size()); ++k) {
+      const TSeg& e = rings[r].Edges[k];
+      if (large(e)) byEnds[{e.A, e.B}].push_back({r, k});
+    }
+  std::vector<std::pair<int, int>> swap;
+  std::vector<std::vector<char>> taken(rings.size());
+  for (std::size_t r = 0; r < rings.size(); ++r) taken[r].assign(rings[r].Edges.size(), 0);
+  for (int r = 0; r < static_cast<int>(rings.size()); ++r)
+    for (int k = 0; k < static_cast<int>(rings[r].Edges.size()); ++k) {
+      const TSeg& e = rings[r].Edges[k];
+      if (taken[r][k] || !large(e)) continue;
+      auto it = byEnds.find({e.B, e.A});
+      if (it == byEnds.end()) continue;
+      for (const auto& [r2, k2] : it->second) {
+        const TSeg& f = rings[r2].Edges[k2];
+        if (taken[r2][k2] || (f.Sweep > 0) == (e.Sweep > 0) || f.C.DistanceTo(e.C) > tol * 1e-3 ||
+            std::fabs(f.R - e.R) > tol * 1e-3)
+          continue;
+        taken[r][k] = taken[r2][k2] = 1;
+        swap.push_back({r, k});
+        swap.push_back({r2, k2});
+        break;
+      }
+    }
+  for (const auto& [r, k] : swap) {
+    TSeg& e = rings[r].Edges[k];
+    e = TSeg::Line(e.A, e.B);
+  }
+  return !swap.empty();
+}
+
 }  // namespace
 
 std::vector<TTaggedPolygon> ClipRings(const std::vector<TTaggedRing>& subject,
                                       const std::vector<TTaggedRing>& clip, TClipOp op,
                                       TClipFill fill, double tol, bool* ok) {
+  std::vector<TTaggedRing> ownSubject, ownClip;
+  auto anyArc = [](const std::vector<TTaggedRing>& rings) {
+    for (const TTaggedRing& r : rings)
+      for (const TSeg& e : r.Edges)
+        if (e.Arc) return true;
+    return false;
+  };
+  if (!subject.empty() && subject.size() + clip.size() > 2 && (anyArc(subject) || anyArc(clip))) {
+    ownSubject = subject;
+    ownClip = clip;
+    bool changed = OpposedArcsAsChords(ownSubject, tol);
+    changed = OpposedArcsAsChords(ownClip, tol) || changed;
+    if (changed) return ClipRings(ownSubject, ownClip, op, fill, tol, ok);
+  }
   bool good = true;
   std::vector<TTaggedPolygon> r;
   if (ClipCopy(subject, clip, op, fill, tol, r) ||

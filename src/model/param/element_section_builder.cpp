@@ -100,14 +100,18 @@ void Attach(zeb::IZEBRecord& elementRecord, std::unique_ptr<TMultiPolygon> polyg
   elementRecord.SetUserObject(section.release());
 }
 
-// The layers of a column cap or base, united and tidied; nil without layers.
+// The layers of a column cap or base, united and tidied; nil without layers, or when the
+// union cannot be formed.
 std::unique_ptr<TMultiPolygon> UniteLayers(const std::vector<geom::THVNPolygon2d>& layers) {
   if (layers.empty()) return nullptr;
   std::vector<TMultiPolygon> items;
   for (const auto& layer : layers) items.push_back(*Single(layer));
   std::vector<const TMultiPolygon*> pointers;
   for (const auto& item : items) pointers.push_back(&item);
-  auto result = std::make_unique<TMultiPolygon>(geom::THVNIntersectFunc2d::MergePolygons(pointers));
+  bool ok = true;
+  auto result = std::make_unique<TMultiPolygon>(
+      geom::THVNIntersectFunc2d::MergePolygons(pointers, nullptr, kTol, &ok));
+  if (!ok) return nullptr;  // no section rather than a wrong one
   for (int i = 0; i < result->GetCount(); ++i) result->GetItems(i).Normalize(kTol);
   return result;
 }
