@@ -8,7 +8,8 @@
 // form a tree, drawn in the column IsShowTreeLineCol picks. Cells with equal non-zero merge
 // ids side by side paint as one area. Clicks select ranges (Ctrl adds, Shift stretches); the
 // small square at a selection's corner drags a fill that the owner is asked about first;
-// dragging a column's or row's edge resizes it unless the owner refuses. Editors: a text
+// dragging a column's or row's edge resizes it unless the owner refuses. A right click
+// outside the selection selects the cell under the pointer before a popup menu acts on it. Editors: a text
 // line, a text line with a button, a button, a drop-down list and a check box; each commits
 // through the owner's edit-hide, whose refusal keeps it open.
 //
@@ -106,6 +107,7 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   TGridRect FillSource() const;
   QRect ExpanderRect(std::int32_t col, std::int32_t row) const;
   void MoveBy(int dx, int dy, Qt::KeyboardModifiers modifiers);
+  void RightPress(QMouseEvent* event);
   void PlaceEditor();
   void CommitEditorText(const std::string& text);
 
