@@ -775,6 +775,21 @@ TEST_F(SampleBillTable, RightClickEnterAndAnElementConfirmedValueThroughTheGrid)
   EXPECT_NEAR(reportConfirmed(), itemRecord->ConfirmedQty, 1e-9);
   EXPECT_NEAR(itemRecord->ConfirmedQty, auditedItem - auditedEnt + 6, 1e-3);
   Shot(*Form, "module104_bill_element_confirmed.png");
+
+  // A new run reads the element's stored value back and sums it up again.
+  const std::string itemKey = itemRecord->MergedKey;
+  Module->HandleMessage(kMsgBeforeRunComparison, 0, 0);
+  RunComparison(*Impl);
+  Module->HandleMessage(kMsgAfterRunComparison, 0, 0);
+  std::int32_t again = -1;
+  for (const auto& i : ItemRows(table))
+    if (static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(i.Row)->Record)->MergedKey ==
+        itemKey)
+      again = i.Row;
+  ASSERT_GE(again, 2);
+  itemRecord = static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(again)->Record);
+  EXPECT_NEAR(std::stod(Cell(bcConfirm, again)), auditedItem - auditedEnt + 6, 1e-3);
+  EXPECT_NEAR(reportConfirmed(), auditedItem - auditedEnt + 6, 1e-3);
 }
 
 // A command whose store fails under it (the comparison lost its remark table) is prompted;
