@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -42,7 +41,6 @@
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "recording_toolbar_config.h"
-#include "report/vpq_report_data.h"
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/diff_filter_dialog.h"
 #include "ui/results/gui/ent_report_module_table.h"
@@ -298,6 +296,7 @@ TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities
 #include "compare/results/element_provider.h"
 #include "compare/results/sum_provider.h"
 #include "framework/event_list.h"
+#include "report/vpq_report_data.h"
 #include "ui/results/group_fixture.h"
 #include "ui/results/results_fixture.h"
 
