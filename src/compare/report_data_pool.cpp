@@ -42,7 +42,7 @@ bool SameWorkItemRun(const TSum& a, const TSum& b) {
 // only the backups have; a floor the backup lacks (made after the comparison) goes to its
 // pair in the current project (kind 0 or 1) rather than out of the report.
 const TORVAPQRVFloorRelationList* ReportFloorsOf(const TORVAPQRVFloorRelationInfoManager& floors,
-                                                std::int32_t floorID, std::int32_t side) {
+                                                 std::int32_t floorID, std::int32_t side) {
   if (const auto* relations = floors.GetFloorList(floorID, side)) return relations;
   return floors.IsBackupFloor(floorID, side) ? nullptr
                                              : floors.GetFloorList(floorID, side - kSideA);

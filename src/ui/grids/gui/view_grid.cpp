@@ -770,9 +770,8 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
 void TMirokViewGrid::RightPress(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const TGridCoord cell = MouseCoord(pos.x(), pos.y());
-  if (Source() != nullptr &&
-      Source()->MouseDown(TMouseButton::mbRight, ShiftOf(event->modifiers()), pos.x(), pos.y(),
-                          cell.X, cell.Y)) {
+  if (Source() != nullptr && Source()->MouseDown(TMouseButton::mbRight, ShiftOf(event->modifiers()),
+                                                 pos.x(), pos.y(), cell.X, cell.Y)) {
     return;
   }
   // The popup menu that follows works on the selection: a body cell outside it is selected

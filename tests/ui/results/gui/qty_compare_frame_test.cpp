@@ -689,7 +689,8 @@ TEST_F(SampleBillTable, RightClickEnterAndAnElementConfirmedValueThroughTheGrid)
     if (level == TVPQGridLevel::glBill) item = row;
     if (level == TVPQGridLevel::glFloor) floor = row;
     if (level != TVPQGridLevel::glElement || item < 0) continue;
-    const auto* record = static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(item)->Record);
+    const auto* record =
+        static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(item)->Record);
     if (!IsLumpSumItem(record->IsMeasureItem, record->Unit)) ent = row;
   }
   ASSERT_GT(ent, floor);
@@ -725,9 +726,9 @@ TEST_F(SampleBillTable, RightClickEnterAndAnElementConfirmedValueThroughTheGrid)
   menu->close();
   EXPECT_EQ(table.RowAt(ent)->GetMarkColor(), kMarkYellow);
   EXPECT_EQ(table.RowAt(item)->GetMarkColor(), 0);
-  EXPECT_EQ(test::Rows(*Impl->GetCompareDataPool()->GetModel(), "BillMark", "QtyColorKey",
-                       "QtyColor"),
-            Strings{table.RowAt(ent)->GetMarkKey() + "=1"});
+  EXPECT_EQ(
+      test::Rows(*Impl->GetCompareDataPool()->GetModel(), "BillMark", "QtyColorKey", "QtyColor"),
+      Strings{table.RowAt(ent)->GetMarkKey() + "=1"});
 
   // A remark typed into the cell and closed with Enter.
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at(bcRemark, ent));
