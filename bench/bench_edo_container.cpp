@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -85,12 +86,12 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
   mxt::MXTElementModelStartup::Initialize();
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
   std::int64_t elements = 0, bodies = 0, failed = 0;
-  double volume = 0;
+  double volume = 0, bodySeconds = 0;
   const std::string sysInfo = (BinDir() / "data" / "SysInfo.ZEB").string();
   geom::SetPrismBooleans(state.range(0) != 0);
   for (auto _ : state) {
     elements = bodies = failed = 0;
-    volume = 0;
+    volume = bodySeconds = 0;
     std::unique_ptr<samplegen::TSampleSide> sides[2];
     for (int s = 0; s < 2; ++s) {
       const fs::path file = LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB";
@@ -99,6 +100,7 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
       for (it->First(); !it->Eof(); it->Next()) {
         ++elements;
         auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current());
+        const auto start = std::chrono::steady_clock::now();
         try {
           if (auto body = edo ? edo->BuildCalcBody(false, false, 0) : nullptr) {
             ++bodies;
@@ -107,6 +109,7 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
         } catch (const std::exception&) {
           ++failed;  // counted, so that a figure without real bodies shows as such
         }
+        bodySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }
     }
     state.PauseTiming();  // freeing the elements is not part of loading
@@ -117,6 +120,9 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
   state.counters["bodies"] = static_cast<double>(bodies);
   state.counters["failed"] = static_cast<double>(failed);
   state.counters["m3"] = volume * 1e-9;
+  // The share of the time spent building the bodies (solids and their deductions), apart
+  // from opening the two sides.
+  state.counters["bodies_ms"] = bodySeconds * 1e3;
   geom::SetPrismBooleans(true);
 }
 BENCHMARK(BM_LoadLargePairWithBodies)

@@ -1,10 +1,18 @@
 // Solid geometry at a building's size: 10,000 prism-minus-prism Booleans (a wall minus
-// its opening, as the deductions run them), through the exact kernel alone (prism_path 0)
-// and with upright prisms subtracted in the plane (prism_path 1), and box-tree queries over 100,000 element boxes
-// beside a brute-force scan of the same boxes.
+// its opening, as the deductions run them), through the exact kernel first (prism_path 0)
+// and with upright prisms subtracted in the plane first (prism_path 1); walls with seven
+// openings of every kind; the fast path checked against the kernel over thousands of
+// random cases; and box-tree queries over 100,000 element boxes beside a brute-force scan
+// of the same boxes.
+//
+// BM_ChainedDeductions/prism_path:0 and BM_KernelFlushCut watch the kernel's own speed: the
+// kernel became some 15 times slower when faces meant to be flush were first snapped onto
+// each other's planes by exact projection (corners of turned walls then carry long
+// rationals into every later predicate); a rise there is the next such regression.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -103,6 +111,214 @@ BENCHMARK(BM_ChainedDeductions)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
+
+// A turned wall and seven openings along it, of the kinds buildings have: doors and
+// windows through the wall, niches from either face, flush halves meeting the opening
+// before them at a corner, openings through the top, full-height openings. Lateral
+// intervals [l0, l1] of the axis (negative is left), stations s, heights z.
+struct TOpeningsWall {
+  THVNPolyhedron3d Wall;
+  std::vector<THVNPolyhedron3d> Cuts;
+};
+
+TOpeningsWall MakeOpeningsWall(std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  const double angle = u(rng) * 6.283185307179586;
+  const THVNVector2d d{std::cos(angle), std::sin(angle)}, p0{u(rng) * 1e5, u(rng) * 1e5};
+  const double widths[] = {200, 240, 370};
+  const double width = widths[std::uniform_int_distribution<int>(0, 2)(rng)];
+  const double left = -width / 2, right = width / 2, height = 2800 + 600 * u(rng);
+  auto piece = [&](double s0, double s1, double l0, double l1, double z0, double z1) {
+    return MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * s1), l1 - l0, -l0, z0, z1, z0, z1);
+  };
+  TOpeningsWall w;
+  double s = 200 + 300 * u(rng);
+  bool lastLeft = false;
+  for (int k = 0; k < 7; ++k) {
+    const double s1 = s + 500 + 900 * u(rng);
+    double l0 = left - 100, l1 = right + 100, z0 = 0, z1 = 2100;
+    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+      case 0:  // door
+        break;
+      case 1:  // window
+        z0 = 900, z1 = 2400;
+        break;
+      case 2:  // niche from one face
+        l0 = u(rng) < 0.5 ? left : 0, l1 = l0 == 0 ? right + 50 : 0;
+        z0 = 0, z1 = 400 + 1500 * u(rng);
+        break;
+      case 3:  // flush half on the other side from the last one, meeting it at a corner
+        l0 = lastLeft ? 0 : left, l1 = lastLeft ? right : 0, z1 = height;
+        break;
+      case 4:  // through the top
+        l0 = left * u(rng), l1 = right + 100, z0 = height - 300 - 600 * u(rng), z1 = height + 200;
+        break;
+      default:  // full height, flush with both faces
+        l0 = left, l1 = right, z0 = 0, z1 = height;
+        break;
+    }
+    lastLeft = l1 <= 0;
+    w.Cuts.push_back(piece(s, s1, l0, l1, z0, z1));
+    // Most openings start where the last ended; some a little after.
+    s = s1 + (u(rng) < 0.6 ? 0 : 300 * u(rng));
+  }
+  w.Wall = piece(0, s + 200, left, right, 0, height);
+  return w;
+}
+
+const std::vector<TOpeningsWall>& OpeningsWalls() {
+  static const std::vector<TOpeningsWall> walls = [] {
+    std::mt19937 rng(57);
+    std::vector<TOpeningsWall> v;
+    for (int i = 0; i < 200; ++i) v.push_back(MakeOpeningsWall(rng));
+    return v;
+  }();
+  return walls;
+}
+
+// One wall with its seven openings cut one after the other, per iteration a different wall
+// of 200.
+void BM_WallWithSevenOpenings(benchmark::State& state) {
+  const std::vector<TOpeningsWall>& walls = OpeningsWalls();
+  SetPrismBooleans(state.range(0) != 0);
+  std::size_t i = 0;
+  int failed = 0;
+  double volume = 0;
+  for (auto _ : state) {
+    const TOpeningsWall& w = walls[i++ % walls.size()];
+    THVNPolyhedron3d body = w.Wall;
+    for (const THVNPolyhedron3d& cut : w.Cuts)
+      if (!THVNNewPolyBooleanOperator::BooleanOperate(body, cut, TBoolOp::Subtract)) ++failed;
+    volume += body.GetVolume();
+  }
+  benchmark::DoNotOptimize(volume);
+  state.counters["failed"] = failed;
+  SetPrismBooleans(true);
+}
+BENCHMARK(BM_WallWithSevenOpenings)
+    ->ArgName("prism_path")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+
+// One turned wall less one opening flush with both its faces, through the kernel alone: the
+// kernel's cost of a single cut, without the chain's growing mesh.
+void BM_KernelFlushCut(benchmark::State& state) {
+  const std::vector<TOpeningsWall>& walls = OpeningsWalls();
+  SetPrismBooleans(false);
+  std::size_t i = 0;
+  int failed = 0;
+  for (auto _ : state) {
+    const TOpeningsWall& w = walls[i++ % walls.size()];
+    THVNPolyhedron3d body = w.Wall;
+    if (!THVNNewPolyBooleanOperator::BooleanOperate(body, w.Cuts[0], TBoolOp::Subtract)) ++failed;
+    benchmark::DoNotOptimize(body.GetVolume());
+  }
+  state.counters["failed"] = failed;
+  SetPrismBooleans(true);
+}
+BENCHMARK(BM_KernelFlushCut)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The fast path against the kernel, case by case: the 200 walls with seven openings, and
+// random chains of cuts between random prisms (turned rectangles, polygons, circles, bands
+// along arcs, around a few centres so that they overlap, touch, sit flush or a hair apart,
+// on elevations that often meet). Counters: how many cases the fast path carried, the
+// largest volume difference as a share of the volume and of a tolerance layer over the
+// surface, and how many cases lie beyond the bound the tests hold it to
+// (1e-12 V + 0.1 tolerance x surface), which must be none.
+THVNPolygon2d RandomOutline(std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  const double pi = 3.141592653589793;
+  const THVNVector2d centre{std::floor(u(rng) * 3) * 400, std::floor(u(rng) * 3) * 400};
+  switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+    case 0:
+      return THVNPolygon2d::FromRect(centre, 200 + 1500 * u(rng), 200 + 1500 * u(rng),
+                                     u(rng) < 0.5 ? 0 : 2 * pi * u(rng));
+    case 1: {
+      THVNPolygon2d p;
+      const int n = std::uniform_int_distribution<int>(3, 7)(rng);
+      const double turn = 2 * pi * u(rng), rx = 300 + 900 * u(rng), ry = 300 + 900 * u(rng);
+      for (int i = 0; i < n; ++i) {
+        const double t = 2 * pi * (i + 0.8 * u(rng)) / n;
+        p.AddLinePoint(centre + THVNVector2d{rx * std::cos(t), ry * std::sin(t)}.Rotate(turn));
+      }
+      return p;
+    }
+    case 2:
+      return THVNPolygon2d::FromCircle(centre, 100 + 700 * u(rng));
+    default: {
+      const double r = 800 + 1000 * u(rng), a0 = 2 * pi * u(rng), sweep = 0.5 + 2 * u(rng);
+      const THVNVector2d s = centre + THVNVector2d{r * std::cos(a0), r * std::sin(a0)};
+      const THVNVector2d e =
+          centre + THVNVector2d{r * std::cos(a0 + sweep), r * std::sin(a0 + sweep)};
+      return THVNPolygon2d::BandPolygon(THVNArc2d(s, r, THVNArcType::CCW, e), 150 + 300 * u(rng),
+                                        100 * u(rng));
+    }
+  }
+}
+
+std::pair<double, double> RandomHeights(std::mt19937& rng) {
+  const double levels[] = {0, 0.0004, 500, 900, 1500, 2100, 2999.9995, 3000, 3600};
+  std::uniform_int_distribution<int> pick(0, 8);
+  double z0 = levels[pick(rng)], z1 = levels[pick(rng)];
+  if (z0 > z1) std::swap(z0, z1);
+  if (z1 - z0 < 100) z1 = z0 + 100 + 1000 * std::uniform_real_distribution<double>(0, 1)(rng);
+  return {z0, z1};
+}
+
+void BM_FastPathAgainstKernel(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  int cases = 0, fast = 0, kernelFailed = 0, beyond = 0;
+  double maxShare = 0, maxLayers = 0;
+  // Compares one fast step with the kernel's; answers the result to go on with.
+  auto step = [&](const THVNPolyhedron3d& a, const THVNPolyhedron3d& b) {
+    ++cases;
+    THVNPolyhedron3d exact = a, out;
+    SetPrismBooleans(false);
+    const bool exactOk = THVNNewPolyBooleanOperator::BooleanOperate(exact, b, TBoolOp::Subtract);
+    SetPrismBooleans(true);
+    if (!SubtractPrisms(a, b, out)) return exact;
+    ++fast;
+    if (!exactOk) {
+      ++kernelFailed;  // the fast path formed what the kernel could not (an edge meeting)
+      return out;
+    }
+    const double diff = std::fabs(out.GetVolume() - exact.GetVolume());
+    const double v = a.GetVolume(), layer = 1e-3 * a.GetSurfaceArea();
+    maxShare = std::max(maxShare, diff / v);
+    maxLayers = std::max(maxLayers, diff / layer);
+    if (diff > 1e-12 * v + 0.1 * layer) ++beyond;
+    return out;
+  };
+  for (auto _ : state) {
+    for (const TOpeningsWall& w : OpeningsWalls()) {
+      THVNPolyhedron3d a = w.Wall;
+      for (const THVNPolyhedron3d& cut : w.Cuts) a = step(a, cut);
+    }
+    std::mt19937 rng(20261213);
+    for (int round = 0; round < rounds; ++round) {
+      auto [z0, z1] = RandomHeights(rng);
+      THVNPolyhedron3d a = MakePrism(RandomOutline(rng), z0, z1 - z0);
+      const int chain = std::uniform_int_distribution<int>(1, 5)(rng);
+      for (int k = 0; k < chain && !a.IsEmpty(); ++k) {
+        auto [b0, b1] = RandomHeights(rng);
+        a = step(a, MakePrism(RandomOutline(rng), b0, b1 - b0));
+      }
+    }
+  }
+  state.counters["cases"] = cases;
+  state.counters["fast"] = fast;
+  state.counters["kernel_failed"] = kernelFailed;
+  state.counters["max_dV/V"] = maxShare;
+  state.counters["max_dV/layer"] = maxLayers;
+  state.counters["beyond_bound"] = beyond;
+}
+BENCHMARK(BM_FastPathAgainstKernel)
+    ->Arg(1000)
+    ->ArgName("random_chains")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 struct TBoxes {
   std::vector<HVNBox3d> Boxes;

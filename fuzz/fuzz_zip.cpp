@@ -1,6 +1,7 @@
 // Zip archives from arbitrary bytes extracted into a folder: a bad archive is refused, and
 // nothing is ever written outside the target folder, whatever the entry names say. A
-// refused extraction leaves the folder empty, and the ceilings keep a bomb small.
+// refused extraction leaves the folder empty, and the ceilings and the ratio bound keep a
+// bomb small.
 
 #include <fstream>
 #include <string>
@@ -50,6 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     base::TZipFile zip;
     zip.SetLimits(16u << 20, 64u << 20);
+    zip.SetRatioBound(100, 1u << 20);
+    // The check must see the first bytes only, and its refusal must leave nothing behind.
+    zip.SetEntryCheck([](const base::TZipEntry& entry, std::string_view head) {
+      if (head.size() > base::TZipFile::kEntryHeadSize || head.size() > entry.Size())
+        zeb::fuzz::Fail("the entry check was shown more than the first bytes");
+      if (head.substr(0, 3) == "BAD") throw base::Exception("refused by its first bytes");
+    });
     zip.Open(layout.Archive.string());
     if (zip.Count() <= 64) {
       try {

@@ -324,6 +324,35 @@ void ZipSeed(const fs::path& scratch) {
   const fs::path bombPath = scratch / "bomb.zip";
   bomb.SaveAs(bombPath.string());
   Put("fuzz_zip", "bomb.zip", ReadAll(bombPath));
+
+  const auto write = [&](const char* name,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+    base::TZipFile zip;
+    for (const auto& [entry, bytes] : entries) zip.AddBuffer(entry, bytes);
+    const fs::path path = scratch / name;
+    zip.SaveAs(path.string());
+    return ReadAll(path);
+  };
+  // A member named twice: written under a second name, then renamed in the bytes.
+  std::string twice = write("twice.zip", {{"ProjData.ZEB", "first"}, {"ProjData.ZEX", "second"}});
+  for (auto at = twice.find("ProjData.ZEX"); at != std::string::npos;
+       at = twice.find("ProjData.ZEX", at))
+    twice[at + 11] = 'B';
+  Put("fuzz_zip", "duplicate_names.zip", twice);
+  // Zeros past the ratio bound, under the size ceilings.
+  Put("fuzz_zip", "ratio_bomb.zip",
+      write("ratio.zip", {{"ProjV.Log", std::string(8u << 20, '\0')}}));
+  // A model whose header claims a stream of 1 GiB over a small body.
+  std::string padded("\x89ZEB\r\n\x1A\n", 8);
+  const std::uint32_t format = 1;
+  const std::uint64_t stored = 4096, claimed = std::uint64_t{1} << 30;
+  padded.append(reinterpret_cast<const char*>(&format), 4);
+  padded.append(reinterpret_cast<const char*>(&stored), 8);
+  padded.append(reinterpret_cast<const char*>(&claimed), 8);
+  padded.append(4 + stored, '\0');
+  Put("fuzz_zip", "padded_model.zip", write("padded.zip", {{"ProjData.ZEB", padded}}));
+  // A head the target's check refuses.
+  Put("fuzz_zip", "refused_head.zip", write("head.zip", {{"ProjData.ZEB", "BAD head"}}));
 }
 
 }  // namespace

@@ -1,41 +1,20 @@
+#include "app/program_wiring.h"
 #include "framework/gui/startup.h"
+#include "framework/project_file.h"
 #include "platform/heap_policy.h"
-#ifdef TAVELORIX_COMPARE
-#include "compare/vpq_project.h"
-#include "edit/command_logger.h"
-#include "framework/gui/main_form.h"
-#endif
-#ifdef TAVELORIX_REPORT_PAGE
-#include "compare/compare_data_pool.h"
-#include "compare/report_data_pool.h"
-#include "compare/report_rules_service.h"
-#include "framework/sys_model_manager.h"
-#include "report/gui/report_preview_page.h"
-#endif
 #ifdef TAVELORIX_ELEMENT_MODEL
 #include "model/elements/element_model_startup.h"
 #endif
 #ifdef TAVELORIX_PARAM_MODEL
 #include "model/param/param_startup.h"
 #endif
-#ifdef TAVELORIX_RESULTS
-#include "compare/run_entry.h"
-#include "ui/results/gui/result_page.h"
-#include "ui/results/gui/result_registration.h"
-#endif
-#ifdef TAVELORIX_COMPARE_GUI
-#include "compare/collect_calc.h"
-#include "compare/gui/compare_calc_form.h"
-#endif
-#ifdef TAVELORIX_SETUP_FORMS
-#include "compare/run_entry.h"
-#include "ui/setup/gui/calc_qty_form.h"
-#include "ui/setup/gui/setup_forms.h"
-#endif
 
 int main(int argc, char** argv) {
   // Memory a closed project gives back stays with the program for the next one.
   base::KeepFreedHeap();
+  // What killed or crashed runs left (work folders, markers, save temporaries) goes first;
+  // anything a running process still holds stays.
+  orva::ORVAProjectFile::RemoveStaleLeftovers();
 #ifdef TAVELORIX_ELEMENT_MODEL
   // The element model's shared objects, factories and classes live as long as the program.
   mxt::MXTElementModelStartup::TScope elementModel;
@@ -44,65 +23,6 @@ int main(int argc, char** argv) {
   // Parametric elements, the change log's element hook and the making of sub-elements.
   mxt::MXTParamModelStartup::TScope paramModel;
 #endif
-#ifdef TAVELORIX_COMPARE
-  orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());
-  mxt::MXTCommandLogger::InstallWiringLogSource();
-  // A refreshed source tells the open project form (quantities and views reload).
-  vpq::TVPQProject::SetNotifyHook([](int message) {
-    if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
-  });
-#endif
-#ifdef TAVELORIX_REPORT_PAGE
-  {
-    // The report page of a comparison reads the comparison's report data pool and its report
-    // quantity rules; its work mode is the compare data pool's.
-    report::gui::TVPQReportPageServices services;
-    auto comparison = [](orva::IORVABaseProject& project) {
-      return dynamic_cast<vpq::TVPQProject*>(&project);
-    };
-    services.WorkMode = [comparison](orva::IORVABaseProject& project) -> std::uint8_t {
-      auto* vpqProject = comparison(project);
-      auto* pool = vpqProject ? vpqProject->GetCompareDataPool() : nullptr;
-      return pool ? pool->GetWorkMode() : 0;
-    };
-    services.Pool = [comparison](orva::IORVABaseProject& project) -> lur::IVPQReportDataPool* {
-      auto* vpqProject = comparison(project);
-      return vpqProject ? vpqProject->GetReportDataPool() : nullptr;
-    };
-    services.Rules = [](orva::IORVABaseProject&) -> std::shared_ptr<const lur::IVPQReportQtyRules> {
-      return std::make_shared<vpq::TVPQReportQtyRules>(
-          orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile));
-    };
-    orva::KVT::SetReportPageFactory(
-        std::make_shared<report::gui::TVPQReportPreviewFormFactory>(std::move(services)));
-  }
-#endif
-#ifdef TAVELORIX_RESULTS
-  vpq::VPQResultPage::RegisterFactories();
-  // "对比计算" and "刷新" of the result page start the run entry.
-  vpq::TVPQCompareResultPage::SetComparisonRun(
-      [](vpq::IVPQProject& project, bool checkChanges, orva::IORVAProgressBarIntf* progress) {
-        return vpq::VPQCommon::RunComparison(*project.GetImplementation(), checkChanges, progress)
-                   ? vpq::TVPQRunOutcome::roRan
-                   : vpq::TVPQRunOutcome::roNotRun;
-      });
-#endif
-#ifdef TAVELORIX_SETUP_FORMS
-  // "新建" and the re-picking of moved takeoff files; a run asks for its floor pairs.
-  setup::RegisterSetupForms();
-  {
-    vpq::TVPQRunHooks hooks;
-    hooks.CalcDialog = &setup::TVPQCalcQtyForm::ChooseFloors;
-#ifdef TAVELORIX_COMPARE_GUI
-    // The run goes on the compare thread behind its progress dialog; the dialog's first flag
-    // asks for the table input too.
-    hooks.RunEngine = vpq::CompareEngine(&vpq::VPQCollectCalc::RunCollectCalc);
-#endif
-    hooks.Notify = [](int message) {
-      if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
-    };
-    vpq::SetRunHooks(std::move(hooks));
-  }
-#endif
+  app::InstallProgramWiring();
   return orva::KVT::Run(argc, argv);
 }

@@ -1,8 +1,11 @@
 #include "base/file_utils.h"
 
+#include "base/owned_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -455,11 +458,9 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : FPath(path) {
     FTempPath.clear();
     throw EFileError("Cannot write [" + path + "]: " + ErrnoText(error));
   }
-  struct stat st {};
-  const mode_t mode = ::stat(FPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                          ? (st.st_mode & 07777)
-                          : static_cast<mode_t>(0666 & ~CurrentUmask());
-  ::fchmod(FFd, mode);
+  // mkstemp makes the file readable by its owner only; it takes the final bits before a
+  // byte is written.
+  ::fchmod(FFd, static_cast<mode_t>(ReplacementMode(FPath)));
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
@@ -499,6 +500,87 @@ void TAtomicFileWriter::Commit() {
   FTempPath.clear();
   FCommitted = true;
   SyncPath(ExtractFilePath(FPath).empty() ? "." : ExtractFilePath(FPath));
+}
+
+std::uint32_t ReplacementMode(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  return 0666 & ~CurrentUmask();
+}
+
+void CreateReplacementFile(const std::string& tempPath, const std::string& target) {
+  const auto mode = static_cast<mode_t>(ReplacementMode(target));
+  const int fd =
+      ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) throw EFileError("Cannot write [" + tempPath + "]: " + ErrnoText(errno));
+  // open() takes the umask off; the bits are meant exactly.
+  ::fchmod(fd, mode);
+  ::close(fd);
+}
+
+// --- advisory locks ---------------------------------------------------------------
+
+std::unique_ptr<TLockFile> TLockFile::TryAcquire(const std::string& path, bool create) {
+  // A holder that lets go removes the file before it closes it: a lock taken on a file
+  // that is no longer the one at the path is worthless, and the open is tried again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) {
+      if (!create && errno == ENOENT) return nullptr;
+      throw EFileError("Cannot open the lock file [" + path + "]: " + ErrnoText(errno));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK || error == EINTR) return nullptr;
+      throw EFileError("Cannot lock [" + path + "]: " + ErrnoText(error));
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      return std::unique_ptr<TLockFile>(new TLockFile(path, fd));
+    }
+    ::close(fd);
+    if (!create) return nullptr;
+  }
+  throw EFileError("Cannot lock [" + path + "]: the file keeps changing");
+}
+
+TLockFile::~TLockFile() {
+  if (FFd < 0) return;
+  ::unlink(FPath.c_str());
+  ::close(FFd);
+}
+
+void TLockFile::Abandon() noexcept {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+}
+
+std::string TLockFile::ReadText() const {
+  std::string text;
+  if (FFd < 0) return text;
+  char buffer[4096];
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = ::pread(FFd, buffer, sizeof buffer, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    offset += n;
+    // Lock files hold a few lines; anything larger is not one of ours.
+    if (text.size() > 65536) break;
+  }
+  return text;
+}
+
+void TLockFile::WriteText(std::string_view text) {
+  if (FFd < 0) throw EFileError("Cannot write [" + FPath + "]: the lock is not held");
+  if (::ftruncate(FFd, 0) != 0 || ::lseek(FFd, 0, SEEK_SET) != 0 || !WriteAll(FFd, text)) {
+    throw EFileError("Cannot write [" + FPath + "]: " + ErrnoText(errno));
+  }
 }
 
 bool SyncPath(const std::string& path) {

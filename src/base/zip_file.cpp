@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -9,9 +10,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "base/encoding.h"
 #include "base/file_utils.h"
+#include "base/owned_files.h"
 #include "base/str_utils.h"
 
 namespace base {
@@ -79,7 +82,8 @@ bool TZipEntry::IsFolder() const {
 std::vector<std::string> SafeEntryPath(std::string_view entryName) {
   const std::string name = NormalizePath(entryName);
   const auto refuse = [&](const char* why) {
-    throw EZipError("The zip entry [" + std::string(entryName) + "] is refused: " + why);
+    throw EZipError("The zip entry [" + std::string(entryName) + "] is refused: " + why,
+                    EZipFault::UnsafeName, std::string(entryName));
   };
   if (name.find('\0') != std::string::npos) refuse("its name holds a zero byte");
   if (!name.empty() && name[0] == '/') refuse("its path is absolute");
@@ -157,6 +161,7 @@ void TZipFile::Open(const std::string& path) {
     entry->FIndex = index;
     entry->FName = NormalizePath(DecodeStoredName(info.name));
     entry->FSize = (info.valid & ZIP_STAT_SIZE) ? info.size : 0;
+    entry->FCompressedSize = (info.valid & ZIP_STAT_COMP_SIZE) ? info.comp_size : 0;
     entry->FModified = (info.valid & ZIP_STAT_MTIME) ? info.mtime : 0;
     entry->FEncrypted =
         (info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE;
@@ -165,6 +170,18 @@ void TZipFile::Open(const std::string& path) {
     zip_file_get_external_attributes(FArchive, index, 0, &opsys, &external);
     entry->FAttributes = AttributesOf(opsys, external, entry->FName);
     FEntries.push_back(std::move(entry));
+  }
+  // Names compared as IndexOf compares them.
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t i = 0; i < FEntries.size(); ++i) {
+    if (!seen.emplace(LowerCase(WithoutTrailingSlash(FEntries[i]->FName)), i).second) {
+      const std::string name = FEntries[i]->FName;
+      Close();
+      FEntries.clear();
+      throw EZipError("The zip archive [" + path + "] is refused: it holds the entry [" + name +
+                          "] more than once",
+                      EZipFault::Duplicate, name);
+    }
   }
 }
 
@@ -193,8 +210,9 @@ void TZipFile::CheckEntryName(const TZipEntry& entry) const {
   try {
     SafeEntryPath(entry.FName);
   } catch (const EZipError& e) {
-    throw EZipError(e.Message() +
-                    (FFileName.empty() ? std::string() : " (archive [" + FFileName + "])"));
+    throw EZipError(
+        e.Message() + (FFileName.empty() ? std::string() : " (archive [" + FFileName + "])"),
+        e.Fault(), e.EntryName());
   }
 }
 
@@ -215,50 +233,90 @@ void TZipFile::ReadContent(const TZipEntry& entry, TSink&& sink) {
       break;
   }
   CheckEntrySize(entry, 0);
+  const auto damaged = [&](const std::string& text) {
+    return EZipError("Cannot read the zip entry " + Describe(entry) + ": " + text,
+                     EZipFault::Damaged, entry.FName);
+  };
   zip_file_t* file = zip_fopen_index(FArchive, entry.FIndex, 0);
-  if (file == nullptr)
-    throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " + zip_strerror(FArchive));
+  if (file == nullptr) throw damaged(zip_strerror(FArchive));
   std::string buffer(kReadChunk, '\0');
   std::uint64_t total = 0;
-  for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
-    if (n < 0) {
-      const std::string text = zip_error_strerror(zip_file_get_error(file));
-      zip_fclose(file);
-      throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " + text);
+  // The first bytes go to the entry check before anything more is unpacked.
+  std::size_t want =
+      FEntryCheck ? static_cast<std::size_t>(std::min<std::uint64_t>(entry.FSize, kEntryHeadSize))
+                  : buffer.size();
+  std::size_t held = 0;
+  bool headShown = !FEntryCheck;
+  try {
+    for (;;) {
+      const std::size_t room = want - held;
+      const zip_int64_t n = room == 0 ? 0 : zip_fread(file, buffer.data() + held, room);
+      if (n < 0) throw damaged(zip_error_strerror(zip_file_get_error(file)));
+      const bool end = room != 0 && n == 0;
+      held += static_cast<std::size_t>(n);
+      if (held < want && !end) continue;
+      if (!headShown) {
+        FEntryCheck(entry, std::string_view(buffer.data(), held));
+        headShown = true;
+      }
+      if (held != 0) {
+        // The stated size was checked against the ceilings: content beyond it is damage.
+        total += held;
+        if (total > entry.FSize) {
+          throw damaged("it unpacks to more than its stated size of " +
+                        std::to_string(entry.FSize) + " bytes");
+        }
+        sink(std::string_view(buffer.data(), held));
+        held = 0;
+      }
+      want = buffer.size();
+      if (end) break;
     }
-    if (n == 0) break;
-    // The stated size was checked against the ceilings: content beyond it is damage.
-    total += static_cast<std::uint64_t>(n);
-    if (total > entry.FSize) {
-      zip_fclose(file);
-      throw EZipError("Cannot read the zip entry " + Describe(entry) +
-                      ": it unpacks to more than its stated size of " +
-                      std::to_string(entry.FSize) + " bytes");
-    }
-    try {
-      sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    } catch (...) {
-      zip_fclose(file);
-      throw;
-    }
+  } catch (...) {
+    zip_fclose(file);
+    throw;
   }
   const int code = zip_fclose(file);
-  if (code != 0)
-    throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " + LibzipText(code));
+  if (code != 0) throw damaged(LibzipText(code));
 }
 
 void TZipFile::CheckEntrySize(const TZipEntry& entry, std::uint64_t alsoComing) const {
   if (entry.FOrigin != TZipEntry::EOrigin::Archive) return;
   if (entry.FSize > FMaxEntrySize) {
     throw EZipError("The zip entry " + Describe(entry) + " is refused: it unpacks to " +
-                    std::to_string(entry.FSize) + " bytes, more than the limit of " +
-                    std::to_string(FMaxEntrySize) + " bytes for one entry");
+                        std::to_string(entry.FSize) + " bytes, more than the limit of " +
+                        std::to_string(FMaxEntrySize) + " bytes for one entry",
+                    EZipFault::EntryTooLarge, entry.FName, entry.FSize, FMaxEntrySize);
   }
   const std::uint64_t total = FUnpacked + alsoComing + entry.FSize;
   if (total > FMaxTotalSize || total < FUnpacked) {
     throw EZipError("The zip archive [" + FFileName + "] is refused: its entries unpack to more " +
-                    "than the limit of " + std::to_string(FMaxTotalSize) + " bytes");
+                        "than the limit of " + std::to_string(FMaxTotalSize) + " bytes",
+                    EZipFault::TotalTooLarge, {}, total, FMaxTotalSize);
+  }
+  // Divided rather than multiplied: a stored size near the top of the range cannot wrap.
+  if (FMaxRatio != kNoRatioBound && entry.FSize > FRatioFloor &&
+      entry.FSize / FMaxRatio > entry.FCompressedSize) {
+    throw EZipError("The zip entry " + Describe(entry) + " is refused: it unpacks to " +
+                        std::to_string(entry.FSize) + " bytes from " +
+                        std::to_string(entry.FCompressedSize) +
+                        " stored bytes, more than the ratio of " + std::to_string(FMaxRatio) +
+                        " a real entry reaches",
+                    EZipFault::Ratio, entry.FName, entry.FSize, entry.FCompressedSize);
+  }
+}
+
+void TZipFile::CheckFreeSpace(const std::string& folder, std::uint64_t needed) const {
+  struct statvfs info {};
+  // A file system that cannot tell leaves the writes to fail on their own.
+  if (::statvfs(folder.c_str(), &info) != 0) return;
+  const std::uint64_t available =
+      static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+  if (needed > available) {
+    throw EZipError("Cannot extract the zip archive [" + FFileName + "] to [" + folder +
+                        "]: its entries unpack to " + std::to_string(needed) + " bytes, only " +
+                        std::to_string(available) + " bytes are free",
+                    EZipFault::NoSpace, {}, needed, available);
   }
 }
 
@@ -347,9 +405,13 @@ void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& fol
   if (created != nullptr && !existed) created->push_back(relative + finalName);
 }
 
-void TZipFile::ExtractAll(const std::string& folder) {
-  std::uint64_t coming = 0;
+void TZipFile::ExtractAll(const std::string& folder, const TEntryFilter& wanted) {
+  std::vector<TZipEntry*> chosen;
   for (const auto& entry : FEntries) {
+    if (!wanted || wanted(*entry)) chosen.push_back(entry.get());
+  }
+  std::uint64_t coming = 0;
+  for (const TZipEntry* entry : chosen) {
     CheckEntryName(*entry);
     CheckEntrySize(*entry, coming);
     if (entry->FOrigin == TZipEntry::EOrigin::Archive) coming += entry->FSize;
@@ -358,9 +420,10 @@ void TZipFile::ExtractAll(const std::string& folder) {
   TFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (root.Get() < 0)
     throw EZipError("Cannot open the folder [" + folder + "]: " + std::strerror(errno));
+  CheckFreeSpace(folder, coming);
   std::vector<std::string> created;
   try {
-    for (const auto& entry : FEntries) ExtractEntry(*entry, root.Get(), folder, &created);
+    for (TZipEntry* entry : chosen) ExtractEntry(*entry, root.Get(), folder, &created);
   } catch (...) {
     // Files before folders: the list holds each folder before what was made inside it.
     for (auto it = created.rbegin(); it != created.rend(); ++it) {
@@ -382,6 +445,7 @@ void TZipFile::Extract(std::string_view name, const std::string& folder) {
   TFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (root.Get() < 0)
     throw EZipError("Cannot open the folder [" + folder + "]: " + std::strerror(errno));
+  if (entry.FOrigin == TZipEntry::EOrigin::Archive) CheckFreeSpace(folder, entry.FSize);
   ExtractEntry(entry, root.Get(), folder);
 }
 
@@ -449,16 +513,25 @@ void TZipFile::SaveAs(const std::string& path) {
     return;
   }
   const std::string folder = ExtractFilePath(path);
-  // A fresh name the library creates itself; it writes its own temporary and renames
-  // that into place when closing, so an interrupted save leaves only our temporary.
+  // A fresh name beside the target; the library writes its own temporary beside that and
+  // renames it into place when closing, so an interrupted save leaves only temporaries whose
+  // names begin with this one.
   const std::string temp = folder + "." + ExtractFileName(path) + NewGuidString() + ".tmp";
   const auto fail = [&](const std::string& text) {
     ::unlink(temp.c_str());
     throw EZipError("Cannot save the zip archive [" + path + "]: " + text);
   };
 
+  // The temporary is made here with the final file's bits: the library's own temporary
+  // copies the bits of the file it replaces, so no copy of the content is ever readable
+  // by anyone the final file keeps out.
+  try {
+    CreateReplacementFile(temp, path);
+  } catch (const Exception& e) {
+    throw EZipError("Cannot save the zip archive [" + path + "]: " + e.Message());
+  }
   int code = 0;
-  zip_t* out = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+  zip_t* out = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (out == nullptr) fail(LibzipText(code));
   const auto discard = [&](const std::string& text) {
     zip_discard(out);

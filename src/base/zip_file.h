@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,11 +14,41 @@ struct zip;
 
 namespace base {
 
+// Why an archive or an entry was refused, for callers that word their own messages.
+enum class EZipFault {
+  Other,          // the archive cannot be read, or a folder cannot be written
+  Damaged,        // the entry's data cannot be unpacked, or run past its stated size
+  UnsafeName,     // the entry's path would leave the target folder
+  Duplicate,      // two entries carry the same name
+  EntryTooLarge,  // Size: the entry's stated size; Bound: the ceiling for one entry
+  TotalTooLarge,  // Size: what the entries unpack to; Bound: the ceiling for all of them
+  Ratio,          // Size: the entry's stated size; Bound: its stored (compressed) size
+  NoSpace,        // Size: what the entries unpack to; Bound: the free space of the folder
+};
+
 // Every zip failure: the message names the archive, the entry where there is one, and
 // the zip library's own text.
 class EZipError : public Exception {
  public:
   using Exception::Exception;
+  EZipError(std::string message, EZipFault fault, std::string entryName = {},
+            std::uint64_t size = 0, std::uint64_t bound = 0)
+      : Exception(std::move(message)),
+        FFault(fault),
+        FEntryName(std::move(entryName)),
+        FSize(size),
+        FBound(bound) {}
+  EZipFault Fault() const { return FFault; }
+  // The entry concerned; empty for the archive as a whole.
+  const std::string& EntryName() const { return FEntryName; }
+  std::uint64_t Size() const { return FSize; }
+  std::uint64_t Bound() const { return FBound; }
+
+ private:
+  EZipFault FFault = EZipFault::Other;
+  std::string FEntryName;
+  std::uint64_t FSize = 0;
+  std::uint64_t FBound = 0;
 };
 
 // Whether the file is a readable zip archive (an empty file is not).
@@ -39,6 +70,8 @@ class TZipEntry {
   bool IsFolder() const;
   // Uncompressed size in bytes.
   std::uint64_t Size() const { return FSize; }
+  // Size as stored in the archive (compressed); 0 for an entry not read from an archive.
+  std::uint64_t CompressedSize() const { return FCompressedSize; }
   bool Encrypted() const { return FEncrypted; }
 
  private:
@@ -49,6 +82,7 @@ class TZipEntry {
   std::string FName;
   std::uint32_t FAttributes = 0;
   std::uint64_t FSize = 0;
+  std::uint64_t FCompressedSize = 0;
   bool FEncrypted = false;
   std::uint64_t FIndex = 0;  // index in the opened archive
   std::string FSourcePath;   // file added from disk
@@ -72,15 +106,29 @@ class TZipEntry {
 // a damaged entry leaves no half-written file. Entries are extracted as plain files and
 // folders with default permissions and the stored modification time.
 //
+// An archive holding two entries of one name (compared as IndexOf does) is refused on
+// Open: which of them is meant would be a guess.
+//
 // Unpacking has ceilings, so that a small archive cannot fill the disk or the memory (a
 // zip bomb): one entry may not unpack to more than MaxEntrySize bytes, and the entries
-// unpacked from one opened archive together not to more than MaxTotalSize. The sizes the
-// archive states are checked before anything is written; an entry whose content runs past
-// its stated size is refused as damaged. A refused ExtractAll removes what it had written.
+// unpacked from one opened archive together not to more than MaxTotalSize; an entry
+// stating more than RatioFloor bytes may unpack to at most MaxRatio times its stored size
+// (a ratio only a crafted entry reaches); and the folder extracted into must have room
+// for what the entries state. The sizes the archive states are checked before anything
+// is written; an entry whose content runs past its stated size is refused as damaged. An
+// entry check, when set, sees the first bytes of every entry read from the archive before
+// the rest of it is unpacked, and refuses the entry by raising. A refused ExtractAll
+// removes what it had written.
 class TZipFile {
  public:
   static constexpr std::uint64_t kDefaultMaxEntrySize = std::uint64_t{2} << 30;
   static constexpr std::uint64_t kDefaultMaxTotalSize = std::uint64_t{8} << 30;
+  // Off by default: each kind of archive knows what its entries reach.
+  static constexpr std::uint64_t kNoRatioBound = 0;
+  // How many first bytes an entry check is shown (fewer when the entry is shorter).
+  static constexpr std::size_t kEntryHeadSize = 64;
+  using TEntryCheck = std::function<void(const TZipEntry& entry, std::string_view head)>;
+  using TEntryFilter = std::function<bool(const TZipEntry& entry)>;
 
   explicit TZipFile(std::string password = {});
   ~TZipFile();
@@ -104,10 +152,19 @@ class TZipFile {
   }
   std::uint64_t MaxEntrySize() const { return FMaxEntrySize; }
   std::uint64_t MaxTotalSize() const { return FMaxTotalSize; }
+  // maxRatio kNoRatioBound: no bound.
+  void SetRatioBound(std::uint64_t maxRatio, std::uint64_t ratioFloor) {
+    FMaxRatio = maxRatio;
+    FRatioFloor = ratioFloor;
+  }
+  std::uint64_t MaxRatio() const { return FMaxRatio; }
+  std::uint64_t RatioFloor() const { return FRatioFloor; }
+  void SetEntryCheck(TEntryCheck check) { FEntryCheck = std::move(check); }
 
-  // Extracts every entry below folder, recreating the relative paths. All names and
-  // stated sizes are checked before anything is written.
-  void ExtractAll(const std::string& folder);
+  // Extracts every entry below folder (only those wanted accepts, when given), recreating
+  // the relative paths. All their names, stated sizes and the free space are checked
+  // before anything is written.
+  void ExtractAll(const std::string& folder, const TEntryFilter& wanted = {});
   // Extracts the one named entry; raises when it is absent.
   void Extract(std::string_view name, const std::string& folder);
   // The content of the named entry.
@@ -130,6 +187,8 @@ class TZipFile {
   // Raises when the entry's stated size, added to what was unpacked before (and what is
   // still to come), passes a ceiling.
   void CheckEntrySize(const TZipEntry& entry, std::uint64_t alsoComing) const;
+  // Raises when folder's file system has less than needed bytes free.
+  void CheckFreeSpace(const std::string& folder, std::uint64_t needed) const;
   // Writes the entry; created receives the paths this made (folders and the file).
   void ExtractEntry(TZipEntry& entry, int rootFd, const std::string& folder,
                     std::vector<std::string>* created = nullptr);
@@ -144,6 +203,9 @@ class TZipFile {
   std::vector<std::unique_ptr<TZipEntry>> FEntries;
   std::uint64_t FMaxEntrySize = kDefaultMaxEntrySize;
   std::uint64_t FMaxTotalSize = kDefaultMaxTotalSize;
+  std::uint64_t FMaxRatio = kNoRatioBound;
+  std::uint64_t FRatioFloor = 0;
+  TEntryCheck FEntryCheck;
   // Bytes unpacked from the opened archive so far.
   std::uint64_t FUnpacked = 0;
 };

@@ -1,6 +1,7 @@
 #include "compare/floor_pairs.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "base/format.h"
@@ -169,6 +170,7 @@ void TVPQCompareFloorContainer::Refresh() {
   struct TRow {
     std::shared_ptr<zeb::IZEBRecord> Row;
     int Start;
+    int Index;
   };
   std::vector<TRow> rows;
   for (int i = 0; i < table->Count(); ++i) {
@@ -186,10 +188,30 @@ void TVPQCompareFloorContainer::Refresh() {
         const int no = floor->GetAsInteger("StartFloorNo");
         start = std::min(start, no == 0 ? kNoStartNumber : no);
       }
-    rows.push_back({row, start});
+    rows.push_back({row, start, i});
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const TRow& x, const TRow& y) { return x.Start < y.Start; });
+  // The table keeps the sorted order too (bottom to top), so that the floor matching's check
+  // of the stored rows walks them in the order it expects.
+  bool sorted = true;
+  for (int i = 0; i < table->Count() && sorted; ++i)
+    sorted = rows[static_cast<std::size_t>(i)].Index == i;
+  if (!sorted) {
+    std::vector<std::array<std::string, 3>> values;
+    for (const auto& r : rows)
+      values.push_back({r.Row->GetAsString("Description"), r.Row->GetAsString("FloorIDsA"),
+                        r.Row->GetAsString("FloorIDsB")});
+    table->DeleteAll();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      auto row = table->NewRecord();
+      row->SetAsString("Description", values[i][0]);
+      row->SetAsString("FloorIDsA", values[i][1]);
+      row->SetAsString("FloorIDsB", values[i][2]);
+      table->Append(row);
+      rows[i].Row = row;
+    }
+  }
   Clear();
   if (StandardFloorsMatch()) {
     for (const auto& r : rows) {

@@ -236,7 +236,9 @@ TQtyTexts QtyTextsOf(const TVPQReportQtyMerger& merger, const TVPQEntTypeCompare
 }
 
 // An element-type report row of a quantity of an element type; QtyOrder is the quantity's
-// id until the rows are numbered.
+// id until the rows are numbered. The extended quantity is the quantity as the takeoff names
+// it (before any base quantity): the report's quantity choice and the shipped display
+// defaults are kept by that name and code, so the row test reads them.
 template <class TType>
 TVPQEntCompareReportQtyRecord EntReportRow(const std::string& rowKey, const TQtyTexts& texts,
                                            std::int32_t groupNo, bool isBill, const TType& type) {
@@ -244,6 +246,8 @@ TVPQEntCompareReportQtyRecord EntReportRow(const std::string& rowKey, const TQty
   row.RowKey = rowKey;
   row.QtyCode = texts.Code;
   row.QtyName = texts.Name;
+  row.Field11 = type.QtyKey;
+  row.Field12 = type.QtyName;
   row.Unit = texts.Unit;
   row.GroupNo = groupNo;
   row.IsBill = isBill;

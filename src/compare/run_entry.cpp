@@ -87,17 +87,22 @@ bool RefreshBeforeRun(TVPQProject& project, bool checkChanges,
 }
 
 bool RunComparison(TVPQProject& project, bool checkChanges, orva::IORVAProgressBarIntf* progress) {
-  if (!RefreshBeforeRun(project, checkChanges, progress)) return false;
+  return RunComparisonResult(project, checkChanges, progress) == TVPQRunResult::rrRan;
+}
+
+TVPQRunResult RunComparisonResult(TVPQProject& project, bool checkChanges,
+                                  orva::IORVAProgressBarIntf* progress) {
+  if (!RefreshBeforeRun(project, checkChanges, progress)) return TVPQRunResult::rrFailed;
   std::vector<std::string> chosen;
   auto* floors = project.GetFloorContainer();
   if (floors && !floors->StandardFloorsMatch()) {
     base::ShowPrompt(kMsgStandardFloors);
-    return false;
+    return TVPQRunResult::rrNotRun;
   }
   if (floors && !floors->AllFloorsPaired()) base::ShowPrompt(kMsgFloorsChanged);
   bool flag1 = false, flag2 = false;
   const auto& dialog = Hooks().CalcDialog ? Hooks().CalcDialog : TickEveryPair;
-  if (!dialog(project, chosen, flag1, flag2)) return false;
+  if (!dialog(project, chosen, flag1, flag2)) return TVPQRunResult::rrNotRun;
 
   Notify(kNoticeRunStarting);
   struct TRunEnd {
@@ -109,7 +114,9 @@ bool RunComparison(TVPQProject& project, bool checkChanges, orva::IORVAProgressB
   } runEnd{project};
   project.ReloadFloors();
   PrepareRecompute(project, chosen);
-  return Hooks().RunEngine && Hooks().RunEngine(project, flag1, chosen, flag2);
+  if (!Hooks().RunEngine) return TVPQRunResult::rrNotRun;
+  return Hooks().RunEngine(project, flag1, chosen, flag2) ? TVPQRunResult::rrRan
+                                                          : TVPQRunResult::rrFailed;
 }
 
 void PrepareRecompute(TVPQProject& project, const std::vector<std::string>& chosenFloorKeys) {

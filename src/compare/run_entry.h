@@ -9,6 +9,7 @@
 // are hooks the interface and the engine install. Until then the dialog ticks every floor
 // pair, no engine runs (the run answers false) and no notice goes out.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,8 +49,14 @@ struct TVPQRunHooks {
 // Replaces the hooks; an empty member falls back to its stand-in.
 void SetRunHooks(TVPQRunHooks hooks);
 
+// How a run ended: none took place (nothing to compute, refused or cancelled by the user), it
+// ran, or it failed (a refresh or the engine, each having told the user).
+enum class TVPQRunResult : std::uint8_t { rrNotRun, rrRan, rrFailed };
+
 namespace VPQCommon {
 
+TVPQRunResult RunComparisonResult(TVPQProject& project, bool checkChanges,
+                                  orva::IORVAProgressBarIntf* progress);
 // True only when the engine reports success.
 bool RunComparison(TVPQProject& project, bool checkChanges, orva::IORVAProgressBarIntf* progress);
 // False only when a refresh the user agreed to failed (after saying why).

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "base/dialogs.h"
@@ -119,6 +120,8 @@ std::string ResultsMessage(bool hasA, bool hasB) {
 
 TVPQBackupProject::TVPQBackupProject(const std::string& fileName)
     : FFile(std::make_unique<orva::TORVAProjectFile>(fileName, false, true)) {
+  FFile->SetMemberKinds(orva::ORVAProjectMembers::TakeoffMembers());
+  FFile->SetUnpackOnDemand(true);
   FFile->Open(true);
 }
 
@@ -135,6 +138,7 @@ mxt::TMXTEDOQtyManager& TVPQBackupProject::GetQtyManager() {
   if (!FQtyManager) {
     const std::string build = mxt::MXT2008Project::ReadVersionInfo(*GetModel()).SoftwareVersion;
     auto manager = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(build);
+    for (const auto& name : manager->FileNames("ProjData.Qty", true)) FFile->FindMemberFile(name);
     manager->Open(base::IncludeTrailingPathDelimiter(FFile->WorkFolder()) + "ProjData.Qty");
     FQtyManager = std::move(manager);
   }
@@ -172,6 +176,10 @@ void TVPQProject::Open(const std::string& fileName,
     if (!base::SameText(ext, ".KVT") && !base::SameText(ext, ".tmp"))
       throw base::Exception(kMsgNotKVT);
     TORVABaseProject::Open(fileName, progress, fresh, noUpgrade);
+    // The paths of both sides live in ProjInfo's row: without it there is nothing to open.
+    auto projInfo = GetModel()->FindTable("Business", "ProjInfo");
+    if (!projInfo) throw base::Exception(base::Format(kMsgTableMissing, {"ProjInfo"}));
+    if (projInfo->Count() == 0) throw base::Exception(base::Format(kMsgTableEmpty, {"ProjInfo"}));
     std::string pathA = PathA(), pathB = PathB();
     FProgress = std::move(progress);
 
@@ -229,7 +237,17 @@ void TVPQProject::Open(const std::string& fileName,
     SetProjectState(FProjectA->GetModel()->DatabaseByName("Business"));
     mxt::MXT2008Project::ImmediateDrawing() = false;
     FAttachFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
+    // A folder (or a link) of that name that is already there is not the program's to
+    // remove. (A new comparison's name is reserved by an empty file of the program's.)
+    FAttachFolderFound =
+        base::DirectoryExists(FAttachFolder) ||
+        std::filesystem::is_symlink(std::filesystem::symlink_status(FAttachFolder));
     WriteUsageRecord();
+  } catch (const mxt::EMXTProjectOpenException& e) {
+    // The side's refusal names its file; what was wrong with it follows.
+    const std::string reason = base::Trim(e.Reason());
+    throw base::Exception(reason.empty() ? std::string(e.what())
+                                         : std::string(e.what()) + "\r\n" + reason);
   } catch (const std::exception& e) {
     throw base::Exception(e.what());
   }
@@ -255,9 +273,12 @@ void TVPQProject::ReadAllowedVersion() {
 
 void TVPQProject::CheckExistence(const std::string& pathA, const std::string& pathB) {
   const bool hasA = base::FileExists(pathA), hasB = base::FileExists(pathB);
-  if (!hasA && !hasB) throw base::Exception(base::Format(kMsgBothMissing, {pathA, pathB}));
-  if (!hasA) throw base::Exception(base::Format(kMsgAMissing, {pathA}));
-  if (!hasB) throw base::Exception(base::Format(kMsgBMissing, {pathB}));
+  // A path the comparison does not hold is named as such, not left blank.
+  const std::string shownA = pathA.empty() ? kMsgPathNotRecorded : pathA;
+  const std::string shownB = pathB.empty() ? kMsgPathNotRecorded : pathB;
+  if (!hasA && !hasB) throw base::Exception(base::Format(kMsgBothMissing, {shownA, shownB}));
+  if (!hasA) throw base::Exception(base::Format(kMsgAMissing, {shownA}));
+  if (!hasB) throw base::Exception(base::Format(kMsgBMissing, {shownB}));
 }
 
 std::string TVPQProject::JoinMessages(const std::string& version, const std::string& rules,
@@ -523,7 +544,10 @@ void TVPQProject::CloseUsageRecord() {
 
 void TVPQProject::Close() {
   CloseUsageRecord();
-  if (GetModel() && IsNew() && !FAttachFolder.empty() && base::DirectoryExists(FAttachFolder))
+  // Only the folder of a project this program made new, and only when the folder was not
+  // there before the open: a user's folder of that name is never removed.
+  if (GetModel() && IsNew() && !FAttachFolderFound && !FAttachFolder.empty() &&
+      base::DirectoryExists(FAttachFolder))
     base::DeleteTree(FAttachFolder);
   FreeBackups();
   FReportPool.reset();
@@ -749,6 +773,15 @@ void TVPQProject::SaveAs(const std::string& fileName) {
     for (const std::string& name : move.Failed) names += (names.empty() ? "" : ", ") + name;
     base::ShowError(base::Format(kMsgAttachCopyFailed, {names}));
   }
+}
+
+orva::TORVAMemberKinds TVPQProject::MemberKinds() const {
+  orva::TORVAMemberKinds kinds = TORVABaseProject::MemberKinds();
+  kinds.push_back({kCompareQtyFile, orva::EORVAMemberContent::QtyStore});
+  kinds.push_back({kBackupA, orva::EORVAMemberContent::Archive});
+  kinds.push_back({kBackupB, orva::EORVAMemberContent::Archive});
+  kinds.push_back({kPricingInterfaceFile, orva::EORVAMemberContent::Model});
+  return kinds;
 }
 
 void TVPQProject::BeforeSave() {

@@ -71,8 +71,13 @@ inline constexpr char kPricingInterfaceFile[] = "WVNIntf.WVL";
 // The build stamp a save writes into the comparison.
 inline constexpr char kLastWriteBuildVersion[] = "2.226";
 inline constexpr char kMsgAttachCopyFailed[] = "以下附件未能复制到新的附件文件夹：%s";
+inline constexpr char kMsgTableMissing[] = "对比工程缺少数据表[%s]";
+inline constexpr char kMsgTableEmpty[] = "对比工程数据表[%s]中没有记录";
+// Shown in place of a side's path that the comparison does not hold.
+inline constexpr char kMsgPathNotRecorded[] = "（对比工程中没有记录该路径）";
 
-// One backup takeoff file in the work folder, opened read-only on demand.
+// One backup takeoff file in the work folder, opened read-only on demand; its members are
+// unpacked only when first read (the side itself is unpacked already).
 class TVPQBackupProject {
  public:
   explicit TVPQBackupProject(const std::string& fileName);
@@ -211,6 +216,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
  protected:
   // The base's file log, wrapped in the combined log.
   std::shared_ptr<zeb::TZEBCustomCommandLog> CreateCommandLog(const std::string& path) override;
+  // The base's members, the comparison quantity store, both backups and the pricing
+  // interface file.
+  orva::TORVAMemberKinds MemberKinds() const override;
 
  private:
   void ReadAllowedVersion();
@@ -238,6 +246,8 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   std::unique_ptr<TVPQBackupProject> FBackupA, FBackupB;
   TVersionInfo FAllowed;
   std::string FAttachFolder;
+  // Something of the attachment folder's name was there when the project opened.
+  bool FAttachFolderFound = false;
   bool FIsSelectAreaMode = false;
   bool FIsDoFloorMatch = false;
   bool FUsageRecorded = false;

@@ -4,6 +4,7 @@
 
 #include "engine/impl/core.h"
 #include "engine/impl/file_hooks.h"
+#include "engine/impl/model_file.h"
 #include "engine/impl/xir_engine.h"
 #include "engine/impl/xir_table.h"
 
@@ -15,6 +16,11 @@ class TModelLoader : public IZEBModelLoader {
  public:
   void Load(const std::string& fileName, IZEBModel& model, int) override {
     LoadModelFile(fileName, model);
+  }
+  void CheckHead(std::string_view head, std::uint64_t fileSize,
+                 const std::string& fileName) override {
+    static_assert(kHeadSize == kModelFileHeadSize);
+    CheckModelFileHead(head, fileSize, fileName);
   }
 };
 

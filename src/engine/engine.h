@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/xml.h"
 #include "engine/engine_types.h"
@@ -24,8 +25,15 @@ class IXIREngine;
 // load state; callers set ready state themselves.
 class IZEBModelLoader {
  public:
+  // How many first bytes of a model file CheckHead needs.
+  static constexpr std::size_t kHeadSize = 32;
   virtual ~IZEBModelLoader() = default;
   virtual void Load(const std::string& fileName, IZEBModel& model, int flags = 0) = 0;
+  // Raises EZEBException when a model file of fileSize bytes that begins with head (its
+  // first kHeadSize bytes, or all of a shorter file) would be refused by Load whatever
+  // follows: lets a packed model be refused before it is unpacked.
+  virtual void CheckHead(std::string_view head, std::uint64_t fileSize,
+                         const std::string& fileName) = 0;
 };
 
 // Writes the whole model and replaces the file atomically; raises when it cannot.

@@ -12,4 +12,8 @@ EORVAFileNotExistException::EORVAFileNotExistException(const std::string& fileNa
 EORVAFileBadFormatException::EORVAFileBadFormatException(const std::string& fileName)
     : EORVAAppException(base::Format(kMsgFileBadFormat, {fileName})) {}
 
+EORVAFileBadFormatException::EORVAFileBadFormatException(const std::string& fileName,
+                                                         const std::string& detail)
+    : EORVAAppException(base::Format(kMsgFileBadFormat, {fileName}) + "：" + detail) {}
+
 }  // namespace orva

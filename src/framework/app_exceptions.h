@@ -37,6 +37,8 @@ class EORVAFileNotExistException : public EORVAAppException {
 class EORVAFileBadFormatException : public EORVAAppException {
  public:
   explicit EORVAFileBadFormatException(const std::string& fileName);
+  // The same message followed by what is wrong, e.g. which member is damaged.
+  EORVAFileBadFormatException(const std::string& fileName, const std::string& detail);
 };
 
 }  // namespace orva

@@ -5,6 +5,7 @@
 
 #include "base/file_utils.h"
 #include "base/str_utils.h"
+#include "framework/work_folders.h"
 
 namespace orva::ORVAFileUtils {
 
@@ -102,7 +103,11 @@ bool SafeDeleteTree(const std::string& folder) {
   for (const char* system : kProtectedFolders) {
     if (IsSameOrParentPath(full, system)) return false;
   }
-  return base::DeleteTree(full);
+  const bool deleted = base::DeleteTree(full);
+  // A work folder of the program loses its owner record with it (or keeps it, unheld,
+  // when a part stayed, so that the next start finishes the job).
+  ORVAWorkFolders::Release(full);
+  return deleted;
 }
 
 void DeleteProjectFiles(const std::string& folder) {

@@ -32,7 +32,8 @@ bool IsSameOrParentPath(std::string_view folder, std::string_view path);
 
 // Deletes the folder with everything in it, unless it is empty, the root, a system folder
 // (/bin, /boot, /dev, /etc, /lib, /proc, /sbin, /sys, /usr/bin, /usr/lib, /var/lib) or a
-// parent of one, or the home folder or a parent of it; those are refused with false.
+// parent of one, or the home folder or a parent of it; those are refused with false. A
+// work folder of the program (ORVAWorkFolders) lets go of its claim afterwards.
 bool SafeDeleteTree(const std::string& folder);
 
 // Deletes the project files ("*.KVT") in folder; single failures are ignored.

@@ -1,5 +1,8 @@
 #include "framework/base_project.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -42,6 +45,22 @@ bool LogIsFolded(const std::string& stampPath, const std::string& modelPath) {
   return base::Trim(base::ReadFileBytes(stampPath)) != ModelFingerprint(modelPath);
 }
 
+constexpr char kMsgLinkLoop[] = "[%s]是循环的符号链接，找不到工程文件";
+constexpr char kMsgIsFolder[] = "[%s]是文件夹，不是工程文件";
+constexpr char kMsgNotRegular[] = "[%s]不是普通文件，不是工程文件";
+
+// Refuses a name that is no regular file, saying what it is instead; a missing file would
+// otherwise open as an empty container.
+void CheckContainerFile(const std::string& fileName) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) {
+    if (errno == ELOOP) throw EORVAAppException(base::Format(kMsgLinkLoop, {fileName}));
+    throw EORVAFileNotExistException(fileName);
+  }
+  if (S_ISDIR(st.st_mode)) throw EORVAAppException(base::Format(kMsgIsFolder, {fileName}));
+  if (!S_ISREG(st.st_mode)) throw EORVAAppException(base::Format(kMsgNotRegular, {fileName}));
+}
+
 }  // namespace
 
 TORVABaseProject::TORVABaseProject() = default;
@@ -64,7 +83,10 @@ void TORVABaseProject::Open(const std::string& fileName,
   FKeepNotepad = false;
   FProgress = std::move(progress);
   try {
+    CheckContainerFile(fileName);
+    FIsNew = ORVAFileUtils::IsNewProjectName(fileName) && ORVAProjectFile::WasMadeNew(fileName);
     FContainer = std::make_unique<TORVAProjectFile>(fileName, true, true, "");
+    FContainer->SetMemberKinds(MemberKinds());
     FContainer->Open(fresh);
     Step();
     Step();
@@ -120,7 +142,7 @@ std::shared_ptr<zeb::TZEBCustomCommandLog> TORVABaseProject::CreateCommandLog(
 }
 
 bool TORVABaseProject::IsNew() const {
-  return ORVAFileUtils::IsNewProjectName(GetFileName());
+  return FIsNew && ORVAFileUtils::IsNewProjectName(GetFileName());
 }
 
 std::string TORVABaseProject::GetFileName() const {
@@ -174,7 +196,10 @@ void TORVABaseProject::SaveAs(const std::string& fileName) {
     FContainer->RemoveMember(kProjDataStampFile);
     AttachNotepadFiles();
     if (!FKeepNotepad) FContainer->RemoveNotepadMembers();
+    const std::string previous = FContainer->FileName();
     FContainer->SaveAs(fileName);
+    // Saved under a name of the user's choice, the project is no longer new.
+    if (previous != fileName) FIsNew = false;
   } catch (...) {
     // The log may already be folded into the work folder: the container lacks changes.
     if (FModel) FModified = true;

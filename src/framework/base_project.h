@@ -29,6 +29,7 @@
 #include <string>
 
 #include "framework/event_list.h"
+#include "framework/project_file_members.h"
 
 namespace zeb {
 class IZEBModel;
@@ -49,7 +50,9 @@ class IORVABaseProject {
  public:
   virtual ~IORVABaseProject() = default;
 
-  // The container's name (without folder, trimmed) begins with "~": never saved.
+  // A new project, never saved: its container's name (without folder, trimmed) begins
+  // with "~" and this process made that container as a new one (a user's file so named
+  // is not new).
   virtual bool IsNew() const = 0;
   virtual bool NeedsSave() const = 0;
   virtual std::string GetFileName() const = 0;
@@ -105,7 +108,8 @@ class TORVABaseProject : public IORVABaseProject {
 
   // Opens the container (fresh: the interrupted run's folder is discarded; otherwise its
   // unsaved changes are brought back through the log), loads the model and prepares the
-  // log. A container without "ProjData.ZEB" raises "找不到[ProjData.ZEB]文件".
+  // log. A container without "ProjData.ZEB" raises "找不到[ProjData.ZEB]文件"; a name
+  // that is no regular file (missing, a folder, a link loop) is refused naming which.
   void Open(const std::string& fileName, std::shared_ptr<IORVAProgressBarIntf> progress, bool fresh,
             bool noUpgrade);
   // Makes this project a holder of model only: no container, log or event lists. Saving
@@ -146,6 +150,9 @@ class TORVABaseProject : public IORVABaseProject {
   TORVAProjectFile* Container() const { return FContainer.get(); }
 
  protected:
+  // The members this kind of project keeps in its container: only these are unpacked on
+  // open (the base: the model and the notepad's files). A derived project adds its own.
+  virtual TORVAMemberKinds MemberKinds() const { return ORVAProjectMembers::BaseMembers(); }
   // A derived project lists its own member files here.
   virtual void BeforeSave() {}
   // A new file log on path over the model.
@@ -174,6 +181,7 @@ class TORVABaseProject : public IORVABaseProject {
   bool FKeepNotepad = false;
   bool FModified = false;
   bool FClosed = false;
+  bool FIsNew = false;
   // A fold emptied the log but could not record the new model file yet.
   bool FStampPending = false;
 };

@@ -1,19 +1,28 @@
 #include "framework/project_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <set>
+#include <tuple>
 
+#include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
+#include "base/owned_files.h"
 #include "base/str_utils.h"
 #include "base/zip_file.h"
 #include "framework/app_exceptions.h"
 #include "framework/app_file_utils.h"
 #include "framework/project_file_service.h"
+#include "framework/work_folders.h"
 
 namespace orva {
 
@@ -54,6 +63,63 @@ bool IsGuidName(std::string_view name) {
   return true;
 }
 
+// The canonical form of a path, also for one that does not exist yet.
+std::string CanonicalPath(const std::string& path) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal().string() : canonical.string();
+}
+
+bool SameContainer(const std::string& a, const std::string& b) {
+  return CanonicalPath(a) == CanonicalPath(b);
+}
+
+// A 64-bit FNV-1a of text, as 16 hexadecimal digits (the same in every build).
+std::string HashText(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+  return out;
+}
+
+bool IsAlnumText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Containers this process made new: canonical path, device and inode of the saved file.
+struct TMadeNew {
+  std::mutex Lock;
+  std::set<std::tuple<std::string, dev_t, ino_t>> Files;
+};
+
+TMadeNew& MadeNew() {
+  static TMadeNew made;
+  return made;
+}
+
+void RecordMadeNew(const std::string& fileName) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) return;
+  std::lock_guard<std::mutex> guard(MadeNew().Lock);
+  MadeNew().Files.emplace(CanonicalPath(fileName), st.st_dev, st.st_ino);
+}
+
+// Removes the marker when it is still the program's, naming folder.
+void RemoveOwnMarker(const std::string& marker, const std::string& folder) {
+  const auto named = ORVAProjectFile::MarkerFolder(marker);
+  if (!named || *named != base::IncludeTrailingPathDelimiter(folder)) return;
+  std::error_code ec;
+  if (!std::filesystem::remove(marker, ec) && std::filesystem::exists(marker, ec))
+    throw EORVAAppException(kMsgDeleteMarker);
+}
+
 }  // namespace
 
 // ---- routines --------------------------------------------------------------------
@@ -84,27 +150,125 @@ bool IsOwnWorkFolder(const std::string& path) {
   return base::IncludeTrailingPathDelimiter(parent) == base::IncludeTrailingPathDelimiter(temp);
 }
 
-std::optional<std::string> ReadMarker(const std::string& markerFileName) {
-  if (!base::FileExists(markerFileName)) return std::nullopt;
+std::optional<std::string> MarkerFolder(const std::string& markerFileName) {
+  struct stat st {};
+  // The program writes one short line into a regular file of its own; a link, a folder or
+  // anything longer is not its marker.
+  if (::lstat(markerFileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != ::geteuid() || st.st_size > 4096)
+    return std::nullopt;
   std::string text;
   try {
     text = base::ReadFileBytes(markerFileName);
   } catch (const base::Exception&) {
     return std::nullopt;
   }
-  std::string line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.empty() || !base::DirectoryExists(line) || !IsOwnWorkFolder(line)) return std::nullopt;
-  return base::IncludeTrailingPathDelimiter(line);
+  if (text.size() < 3 || text.compare(text.size() - 2, 2, "\r\n") != 0) return std::nullopt;
+  const std::string line = text.substr(0, text.size() - 2);
+  if (line.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  if (line.front() != '/' || line.back() != '/') return std::nullopt;
+  if (!IsGuidName(base::ExtractFileName(base::ExcludeTrailingPathDelimiter(line))))
+    return std::nullopt;
+  return line;
+}
+
+std::optional<std::string> ReadMarker(const std::string& markerFileName) {
+  const auto line = MarkerFolder(markerFileName);
+  if (!line || !base::DirectoryExists(*line) || !IsOwnWorkFolder(*line)) return std::nullopt;
+  return base::IncludeTrailingPathDelimiter(*line);
+}
+
+bool MarkerPlaceIsFree(const std::string& markerFileName) {
+  struct stat st {};
+  if (::lstat(markerFileName.c_str(), &st) != 0) return errno == ENOENT;
+  return MarkerFolder(markerFileName).has_value();
+}
+
+std::unique_ptr<base::TLockFile> LockContainer(const std::string& containerFileName) {
+  const std::string canonical = CanonicalPath(containerFileName);
+  std::string folder = base::GetWinTempDir();
+  if (folder.empty()) folder = ORVAWorkFolders::TempRoot();
+  const std::string path = folder + "open-" + HashText(canonical) + ".lock";
+  try {
+    auto lock = base::TLockFile::TryAcquire(path);
+    if (lock)
+      lock->WriteText("tavelorix open container\n" + canonical + "\npid " +
+                      std::to_string(::getpid()) + "\n");
+    return lock;
+  } catch (const base::Exception& e) {
+    throw EORVAAppException(e.Message());
+  }
+}
+
+void RemoveSaveTemporaries(const std::string& containerFileName) {
+  // Saves write beside the name they are given (a link there is replaced, not followed).
+  std::error_code error;
+  const std::string container =
+      std::filesystem::absolute(containerFileName, error).lexically_normal().string();
+  const std::string folder = base::ExtractFilePath(container);
+  const std::string saveStem = "." + base::ExtractFileName(container);
+  const std::string markerStem = "." + base::ExtractFileName(MarkerFileName(container)) + ".tmp";
+  std::error_code ec;
+  std::vector<std::string> doomed;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    bool ours = false;
+    if (name.rfind(saveStem, 0) == 0) {
+      // ".<name>{GUID}.tmp", or the zip library's ".<name>{GUID}.tmp.XXXXXX".
+      const std::string rest = name.substr(saveStem.size());
+      ours =
+          rest.size() >= 42 && IsGuidName(rest.substr(0, 38)) &&
+          (rest.substr(38) == ".tmp" || (rest.size() == 49 && rest.compare(38, 5, ".tmp.") == 0 &&
+                                         IsAlnumText(rest.substr(43))));
+    }
+    // The marker's atomic write: ".<marker>.tmpXXXXXX".
+    if (!ours && name.rfind(markerStem, 0) == 0)
+      ours = name.size() == markerStem.size() + 6 && IsAlnumText(name.substr(markerStem.size()));
+    if (!ours) continue;
+    struct stat st {};
+    const std::string path = folder + name;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      doomed.push_back(path);
+  }
+  for (const auto& path : doomed) ::unlink(path.c_str());
+}
+
+int RemoveStaleLeftovers() {
+  const int removed =
+      ORVAWorkFolders::RemoveStale([](const std::string& folder, const std::string& container) {
+        const auto lock = LockContainer(container);
+        // Another process has the container open: what lies beside it is that process's.
+        if (!lock) return;
+        RemoveOwnMarker(MarkerFileName(container), folder);
+        RemoveSaveTemporaries(container);
+      });
+  // Lock files of containers whose holder ended without closing: taken and let go, which
+  // removes them.
+  const std::string runtime = base::GetWinTempDir();
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(runtime.empty() ? "." : runtime, ec)) {
+    if (runtime.empty()) break;
+    const std::string name = entry.path().filename().string();
+    if (name.size() != 26 || name.rfind("open-", 0) != 0 || base::ExtractFileExt(name) != ".lock")
+      continue;
+    try {
+      base::TLockFile::TryAcquire(runtime + name, /*create=*/false);
+    } catch (const base::Exception&) {
+    }
+  }
+  return removed;
+}
+
+bool WasMadeNew(const std::string& fileName) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) return false;
+  std::lock_guard<std::mutex> guard(MadeNew().Lock);
+  return MadeNew().Files.count({CanonicalPath(fileName), st.st_dev, st.st_ino}) != 0;
 }
 
 std::string NewWorkFolder() {
-  const std::string guid = base::NewGuidString();
-  if (guid.empty()) throw EORVAAppException(kMsgNoGuid);
-  const std::string folder = ORVAFileUtils::GetLongPathName(base::GetTempPath()) + guid + "/";
-  // The unpacked project is the user's own: nobody else on the machine reads it.
-  if (!base::ForcePrivateDirectory(folder)) throw EORVAAppException(kMsgCreateTempFolder);
-  return folder;
+  return ORVAWorkFolders::Create();
 }
 
 void ListFolder(const std::string& folder, std::vector<TORVAProjectMember>& list) {
@@ -143,6 +307,9 @@ TORVAProjectFile::~TORVAProjectFile() {
       Close();
     } catch (...) {
     }
+  } else if (FOpened && FWorkRoot.empty()) {
+    // Left as an interrupted run leaves it: the folder and its record stay, unheld.
+    ORVAWorkFolders::Abandon(FWorkFolder);
   }
 }
 
@@ -151,6 +318,8 @@ void TORVAProjectFile::CheckOpen() const {
 }
 
 void TORVAProjectFile::Reset() noexcept {
+  FPacked.reset();
+  FPending.clear();
   FOpened = false;
   FMembers.clear();
   FWorkFolder.clear();
@@ -159,10 +328,31 @@ void TORVAProjectFile::Reset() noexcept {
 
 void TORVAProjectFile::Open(bool fresh) {
   if (FOpened) return;
+  if (FWriteMarker) {
+    FLock = ORVAProjectFile::LockContainer(FFileName);
+    if (!FLock) throw EORVAAppException(base::Format(kMsgContainerInUse, {FFileName}));
+  }
+  try {
+    OpenLocked(fresh);
+    if (FWriteMarker && FWorkRoot.empty()) ORVAWorkFolders::AddContainer(FWorkFolder, FFileName);
+  } catch (...) {
+    FLock.reset();
+    throw;
+  }
+  FOpened = true;
+}
+
+void TORVAProjectFile::OpenLocked(bool fresh) {
+  FMadeNew = false;
   if (base::FileExists(FFileName)) {
     if (!base::IsZipFile(FFileName)) throw EORVAFileBadFormatException(FFileName);
+    // With the lock held nobody else saves here: a save's temporary is an interrupted one.
+    if (FWriteMarker) ORVAProjectFile::RemoveSaveTemporaries(FFileName);
     const std::string marker = ORVAProjectFile::MarkerFileName(FFileName);
-    const std::optional<std::string> kept = ORVAProjectFile::ReadMarker(marker);
+    std::optional<std::string> kept;
+    // Only the marker's writer acts on it, and never on a folder still in use.
+    if (FWriteMarker) kept = ORVAProjectFile::ReadMarker(marker);
+    if (kept && !ORVAWorkFolders::TakeOver(*kept)) kept.reset();
     if (!kept) {
       UnpackFresh();
     } else if (fresh) {
@@ -175,6 +365,7 @@ void TORVAProjectFile::Open(bool fresh) {
       try {
         ReadArchive(true);
       } catch (...) {
+        ORVAWorkFolders::Abandon(FWorkFolder);
         Reset();
         throw;
       }
@@ -184,15 +375,27 @@ void TORVAProjectFile::Open(bool fresh) {
     }
   } else {
     PrepareWorkFolder();
+    FMadeNew = true;
   }
-  FOpened = true;
+}
+
+void TORVAProjectFile::WriteOwnMarker(const std::string& container) {
+  const std::string marker = ORVAProjectFile::MarkerFileName(container);
+  if (!ORVAProjectFile::MarkerPlaceIsFree(marker)) {
+    if (marker != FMarkerDeclined) {
+      FMarkerDeclined = marker;
+      base::ShowPrompt(base::Format(kMsgForeignMarker, {marker}));
+    }
+    return;
+  }
+  FMarkerFileName = ORVAProjectFile::WriteMarker(container, FWorkFolder);
 }
 
 void TORVAProjectFile::UnpackFresh() {
   PrepareWorkFolder();
   try {
     ReadArchive(false);
-    if (FWriteMarker) FMarkerFileName = ORVAProjectFile::WriteMarker(FFileName, FWorkFolder);
+    if (FWriteMarker) WriteOwnMarker(FFileName);
   } catch (...) {
     if (FWorkRoot.empty()) ORVAFileUtils::SafeDeleteTree(FWorkFolder);
     Reset();
@@ -201,29 +404,50 @@ void TORVAProjectFile::UnpackFresh() {
 }
 
 void TORVAProjectFile::ReadArchive(bool keepExisting) {
-  base::TZipFile zip;
-  try {
-    zip.Open(FFileName);
-    if (!keepExisting) {
-      // Every entry name is checked before anything is written.
-      zip.ExtractAll(FWorkFolder);
-    } else {
-      // The interrupted run's files are newer than the archive's and agree with its
-      // command log: only what is missing comes from the archive.
-      for (int i = 0; i < zip.Count(); ++i) base::SafeEntryPath(zip.Entry(i).Name());
-      for (int i = 0; i < zip.Count(); ++i) {
-        const std::string name = zip.Entry(i).Name();
-        std::error_code ec;
-        if (!std::filesystem::exists(FWorkFolder + name, ec)) zip.Extract(name, FWorkFolder);
-      }
+  auto zip = std::make_unique<base::TZipFile>();
+  ORVAProjectMembers::OpenGuarded(*zip, FMemberKinds, FFileName);
+  if (FUnpackOnDemand && !keepExisting) {
+    try {
+      for (int i = 0; i < zip->Count(); ++i) base::SafeEntryPath(zip->Entry(i).Name());
+    } catch (const base::EZipError& e) {
+      ORVAProjectMembers::RaiseRefused(e, FFileName);
     }
-  } catch (const base::Exception&) {
-    throw EORVAFileBadFormatException(FFileName);
+    FPending.clear();
+    for (int i = 0; i < zip->Count(); ++i) {
+      const base::TZipEntry& entry = zip->Entry(i);
+      if (!ORVAProjectMembers::Wanted(FMemberKinds, entry)) continue;
+      AppendMember(FWorkFolder + entry.Name(), entry.Attributes());
+      if (!entry.IsFolder()) FPending.push_back(entry.Name());
+    }
+    FPacked = std::move(zip);
+    return;
   }
-  for (int i = 0; i < zip.Count(); ++i) {
-    const base::TZipEntry& entry = zip.Entry(i);
-    AppendMember(FWorkFolder + entry.Name(), entry.Attributes());
+  // The interrupted run's files are newer than the archive's and agree with its command
+  // log: with keepExisting only what is missing comes from the archive.
+  for (const auto& name :
+       ORVAProjectMembers::ExtractKnown(*zip, FMemberKinds, FWorkFolder, FFileName, keepExisting)) {
+    const int index = zip->IndexOf(name);
+    AppendMember(FWorkFolder + name, zip->Entry(index).Attributes());
   }
+}
+
+void TORVAProjectFile::UnpackPending(const std::string& path) const {
+  if (!FPacked) return;
+  const std::string name = RelativeName(path);
+  for (auto it = FPending.begin(); it != FPending.end(); ++it) {
+    if (!base::SameText(*it, name)) continue;
+    try {
+      FPacked->Extract(*it, FWorkFolder);
+    } catch (const base::EZipError& e) {
+      ORVAProjectMembers::RaiseRefused(e, FFileName);
+    }
+    FPending.erase(it);
+    return;
+  }
+}
+
+void TORVAProjectFile::UnpackAllPending() {
+  while (!FPending.empty()) UnpackPending(FWorkFolder + FPending.front());
 }
 
 void TORVAProjectFile::PrepareWorkFolder() {
@@ -264,7 +488,9 @@ std::optional<std::string> TORVAProjectFile::FindMemberFile(const std::string& n
   CheckOpen();
   const int index = IndexOfMember(name);
   if (index < 0) return std::nullopt;
-  return FMembers[static_cast<std::size_t>(index)].Path;
+  const std::string& path = FMembers[static_cast<std::size_t>(index)].Path;
+  UnpackPending(path);
+  return path;
 }
 
 std::string TORVAProjectFile::GetMemberPath(int index) const {
@@ -325,6 +551,13 @@ void TORVAProjectFile::Save() {
 
 void TORVAProjectFile::SaveAs(const std::string& fileName) {
   CheckOpen();
+  // Another name is taken over like an open: never written while another process has it.
+  std::unique_ptr<base::TLockFile> targetLock;
+  if (FWriteMarker && !SameContainer(fileName, FFileName)) {
+    targetLock = ORVAProjectFile::LockContainer(fileName);
+    if (!targetLock) throw EORVAAppException(kMsgFileInUse);
+    if (FWorkRoot.empty()) ORVAWorkFolders::AddContainer(FWorkFolder, fileName);
+  }
   if (base::FileExists(fileName)) {
     if (ORVAFileUtils::IsFileLocked(fileName)) throw EORVAAppException(kMsgFileInUse);
     if ((base::FileGetAttr(fileName) & base::kFaReadOnly) != 0) {
@@ -332,17 +565,17 @@ void TORVAProjectFile::SaveAs(const std::string& fileName) {
     }
   }
   Pack(fileName);
+  if (targetLock) FLock = std::move(targetLock);
+  if (FMadeNew) RecordMadeNew(fileName);
   const std::string marker = ORVAProjectFile::MarkerFileName(fileName);
   if (base::SameText(marker, FMarkerFileName)) return;
-  if (!FMarkerFileName.empty() && base::FileExists(FMarkerFileName)) {
-    std::error_code ec;
-    if (!std::filesystem::remove(FMarkerFileName, ec)) throw EORVAAppException(kMsgDeleteMarker);
-  }
+  if (!FMarkerFileName.empty()) RemoveOwnMarker(FMarkerFileName, FWorkFolder);
   FMarkerFileName.clear();
-  FMarkerFileName = ORVAProjectFile::WriteMarker(fileName, FWorkFolder);
+  WriteOwnMarker(fileName);
 }
 
 void TORVAProjectFile::Pack(const std::string& fileName) {
+  UnpackAllPending();
   bool outOfMemory = false;
   try {
     base::TZipFile zip;
@@ -378,13 +611,22 @@ void TORVAProjectFile::Pack(const std::string& fileName) {
 
 void TORVAProjectFile::Close() {
   CheckOpen();
+  FPacked.reset();
+  FPending.clear();
   FOpened = false;
   FMembers.clear();
-  if (!FMarkerFileName.empty() && base::FileExists(FMarkerFileName)) {
-    std::error_code ec;
-    if (!std::filesystem::remove(FMarkerFileName, ec)) throw EORVAAppException(kMsgDeleteMarker);
-  }
+  // The lock goes last, whatever happens: the folder and marker are gone or left stale.
+  const std::unique_ptr<base::TLockFile> lock = std::move(FLock);
+  const std::string marker = std::move(FMarkerFileName);
   FMarkerFileName.clear();
+  // A marker that is no longer the one written here (replaced by the user) stays.
+  try {
+    if (!marker.empty()) RemoveOwnMarker(marker, FWorkFolder);
+  } catch (...) {
+    if (!FWorkFolder.empty()) ORVAFileUtils::SafeDeleteTree(FWorkFolder);
+    FWorkFolder.clear();
+    throw;
+  }
   if (!FWorkFolder.empty()) ORVAFileUtils::SafeDeleteTree(FWorkFolder);
   FWorkFolder.clear();
 }

@@ -13,18 +13,43 @@
 //   holds a ".." part makes the whole container refused as badly formed, before anything
 //   is written; a damaged or truncated archive is refused the same way, and the half-made
 //   work folder is removed;
-// - a marker is trusted only when it names a GUID folder directly below the temporary
-//   folder (the kind of folder this program makes); any other path in it is ignored and
-//   never deleted;
+// - a marker is the program's own only when it is a regular file of the user holding
+//   exactly the one line described above, naming a braced-GUID folder; a file of that
+//   name with anything else in it is the user's: it is never overwritten or removed (the
+//   open says so and goes on without a marker);
+// - the folder an own marker names is acted on only when it is a GUID folder directly
+//   below the temporary folder that no running process holds (ORVAWorkFolders); one in
+//   use is neither taken over nor removed;
+// - a container with a marker is opened by one process at a time: an advisory lock on a
+//   lock file of the program's (in the user's runtime folder, named after the container's
+//   canonical path) is held from Open to Close, a second open is refused, and a save under
+//   another name takes that name's lock first (refused while another process has it open);
+// - opening removes the temporaries that an interrupted save left beside the container
+//   (".<name>{GUID}.tmp" and the zip library's ".<name>{GUID}.tmp.XXXXXX"), and those of
+//   the marker, once the lock is held;
 // - a save writes the new archive to a temporary file beside the target and renames it
 //   over the target only when complete, so a failed save leaves the old container whole.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/project_file_members.h"
+
+namespace base {
+class TLockFile;
+class TZipFile;
+}
+
 namespace orva {
+
+// A second open of a container that another process has open.
+inline constexpr char kMsgContainerInUse[] = "[%s]已在另一个进程中打开，同一工程不能同时打开";
+// A file in the marker's place that the program did not write.
+inline constexpr char kMsgForeignMarker[] =
+    "[%s]不是本程序的中断标记文件，程序不会改写或删除它；本次打开不写中断标记";
 
 // The project notepad's three files.
 inline constexpr char kNotepadTxt[] = "记事本.txt";
@@ -47,11 +72,21 @@ class TORVAProjectFile {
   TORVAProjectFile& operator=(const TORVAProjectFile&) = delete;
 
   // Unpacks the container, or prepares an empty work folder when the file does not exist.
-  // With a trusted marker: fresh removes the folder it names and unpacks anew; otherwise
-  // (recovery) the folder is kept, entries whose files it lacks are unpacked into it, and
-  // every file left there becomes a member again.
+  // With a marker of its own naming a folder nobody uses (only a marker writer reads it):
+  // fresh removes the folder and unpacks anew; otherwise (recovery) the folder is kept,
+  // entries whose files it lacks are unpacked into it, and every file left there becomes a
+  // member again. A marker writer first takes the container's lock (refused with
+  // kMsgContainerInUse while another holder has it).
   // A second call does nothing. Failures leave the object closed.
+  // Unpacking is guarded as project_file_members.h describes; with member kinds set, only
+  // the entries they know are unpacked and listed.
   void Open(bool fresh);
+  // The members the container's kind knows; empty (the default): every entry.
+  void SetMemberKinds(TORVAMemberKinds kinds) { FMemberKinds = std::move(kinds); }
+  // On demand (set before Open): a fresh open checks the archive and lists its members, but
+  // a member's file is unpacked only when FindMemberFile first asks for it, or before a save.
+  // For a copy that is mostly never read.
+  void SetUnpackOnDemand(bool value) { FUnpackOnDemand = value; }
 
   void AddFile(const std::string& sourcePath);
   // Copies the file into workFolder + subFolder + name (not when it already lies there) and
@@ -59,6 +94,7 @@ class TORVAProjectFile {
   void AddFileAs(const std::string& sourcePath, const std::string& subFolder,
                  const std::string& name);
   // Members are named by their path relative to the work folder, without regard to case.
+  // A member still packed (on demand) is unpacked first.
   std::optional<std::string> FindMemberFile(const std::string& name) const;
   int IndexOfMember(const std::string& name) const;
   int GetCount() const { return static_cast<int>(FMembers.size()); }
@@ -88,11 +124,19 @@ class TORVAProjectFile {
   void CheckOpen() const;
   void PrepareWorkFolder();
   void ReadArchive(bool keepExisting);
+  // Unpacks the member at path when it is still packed.
+  void UnpackPending(const std::string& path) const;
+  void UnpackAllPending();
   void UnpackFresh();
   void Pack(const std::string& fileName);
   void AppendMember(const std::string& path, std::uint32_t attributes);
   std::string RelativeName(const std::string& path) const;
   void Reset() noexcept;
+
+  // Writes the marker of container unless a file that is not the program's holds its
+  // place (said once).
+  void WriteOwnMarker(const std::string& container);
+  void OpenLocked(bool fresh);
 
   std::string FFileName;
   std::string FMarkerFileName;
@@ -102,6 +146,16 @@ class TORVAProjectFile {
   bool FWriteMarker;
   bool FCleanUpOnFree;
   std::string FWorkRoot;
+  // Held from Open to Close by a container with a marker.
+  std::unique_ptr<base::TLockFile> FLock;
+  // Opened on a missing file: what it saves is a container this program made new.
+  bool FMadeNew = false;
+  std::string FMarkerDeclined;
+  TORVAMemberKinds FMemberKinds;
+  bool FUnpackOnDemand = false;
+  // On demand: the opened archive and the names of the members not unpacked yet.
+  mutable std::unique_ptr<base::TZipFile> FPacked;
+  mutable std::vector<std::string> FPending;
 };
 
 namespace ORVAProjectFile {
@@ -110,9 +164,28 @@ namespace ORVAProjectFile {
 std::string MarkerFileName(const std::string& containerFileName);
 // Writes the marker and returns its path.
 std::string WriteMarker(const std::string& containerFileName, const std::string& workFolder);
-// The work folder a marker names, when the marker exists and its first line names a work
+// The work folder a marker names, when the marker is the program's own and names a work
 // folder this program made that still exists.
 std::optional<std::string> ReadMarker(const std::string& markerFileName);
+// The folder an own marker names (it may be gone); nothing for a missing or foreign file.
+std::optional<std::string> MarkerFolder(const std::string& markerFileName);
+// Whether the marker's place is free for the program's marker: no file there, or an own
+// marker.
+bool MarkerPlaceIsFree(const std::string& markerFileName);
+// The lock of a container while a process has it open: null when another process holds it.
+// Raises EORVAAppException when no lock file can be made.
+std::unique_ptr<base::TLockFile> LockContainer(const std::string& containerFileName);
+// Removes the temporaries an interrupted save left beside the container (and beside its
+// marker): only names the program makes, only regular files of the user. The caller holds
+// the container's lock.
+void RemoveSaveTemporaries(const std::string& containerFileName);
+// What killed or crashed runs left: their work folders (ORVAWorkFolders::RemoveStale) and,
+// beside each container such a run had open and nobody has open now, its marker and save
+// temporaries. Answers the number of work folders removed.
+int RemoveStaleLeftovers();
+// Whether this process made the container at fileName as a new one (opened a missing file
+// and saved it there), and the file is still that one.
+bool WasMadeNew(const std::string& fileName);
 // Whether path is a GUID-named folder directly below the temporary folder.
 bool IsOwnWorkFolder(const std::string& path);
 // Creates and returns a new GUID work folder.

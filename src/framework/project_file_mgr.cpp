@@ -10,6 +10,7 @@
 #include "framework/app_exceptions.h"
 #include "framework/app_file_utils.h"
 #include "framework/project_file.h"
+#include "framework/project_file_members.h"
 #include "framework/project_file_service.h"
 
 namespace orva {
@@ -60,14 +61,12 @@ void TORVAProjectFileMgr::Open() {
         throw EORVAFileBadFormatException(FFileName);
       }
     } else if (exists) {
+      // Only the members a takeoff container holds; anything else stays packed.
+      const TORVAMemberKinds& kinds = ORVAProjectMembers::TakeoffMembers();
       base::TZipFile zip;
-      try {
-        zip.Open(FFileName);
-        zip.ExtractAll(FWorkFolder);
-      } catch (const base::EZipError&) {
-        throw EORVAFileBadFormatException(FFileName);
-      }
-      for (int i = 0; i < zip.Count(); ++i) FMembers.push_back(FWorkFolder + zip.Entry(i).Name());
+      ORVAProjectMembers::OpenGuarded(zip, kinds, FFileName);
+      for (const auto& name : ORVAProjectMembers::ExtractKnown(zip, kinds, FWorkFolder, FFileName))
+        FMembers.push_back(FWorkFolder + name);
     }
   } catch (...) {
     if (FWorkRoot.empty()) ORVAFileUtils::SafeDeleteTree(FWorkFolder);

@@ -5,8 +5,9 @@
 // folder. No interruption marker is written. Packing and unpacking may be handed to a
 // project-file service (the packer), which also makes a dated backup before a save.
 //
-// Unlike the container's word, an existing container that is no zip archive, or whose
-// unpacking fails, is refused (EORVAFileBadFormatException, or the packer's error) and the
+// Only the members a takeoff container holds are unpacked, guarded as
+// project_file_members.h describes. Unlike the container's word, an existing container that
+// is no zip archive, or whose unpacking fails, is refused (EORVAFileBadFormatException, or the packer's error) and the
 // work folder removed; a packer that answers false fails the save or the open.
 
 #include <memory>

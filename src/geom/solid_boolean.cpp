@@ -165,6 +165,13 @@ bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNP
     return true;
   }
   if (!RunKernel(a, b, op, result)) {
+    // A difference that meets itself along an edge (openings on the two faces of a wall
+    // meeting at a corner in plan) is no surface the kernel can form; for upright prisms the
+    // plane path forms it.
+    if (op == TBoolOp::Subtract && SubtractPrisms(a, b, result, true)) {
+      a = std::move(result);
+      return true;
+    }
     // Solids that only touch along an edge or at a point unite into a surface that is not
     // a manifold, which the kernel cannot give; side by side they bound the same volume.
     THVNPolyhedron3d common;

@@ -122,7 +122,8 @@ bool InsideRing(const TTaggedRing& r, const THVNVector2d& p) {
   return in;
 }
 
-// Gives each hole ring to the smallest outer ring around it; false when a hole has none.
+// Gives each hole ring to the smallest outer ring around it; false when a hole has none. A
+// hole is placed by the middle of an edge: its corners may lie on an outer it touches.
 bool Group(TRings rings, TRegion& region) {
   region.clear();
   std::vector<TTaggedRing> holes;
@@ -142,7 +143,7 @@ bool Group(TRings rings, TRegion& region) {
   for (TTaggedRing& h : holes) {
     int owner = -1;
     for (int i = 0; i < static_cast<int>(region.size()); ++i)
-      if (InsideRing(region[i].Outer, h.Edges[0].A) &&
+      if (InsideRing(region[i].Outer, (h.Edges[0].A + h.Edges[0].B) * 0.5) &&
           (owner < 0 || outerArea[i] < outerArea[owner]))
         owner = i;
     if (owner < 0) return false;
@@ -268,8 +269,8 @@ bool Slice(const THVNPolyhedron3d& s, int operand, TStack& out) {
 }
 
 // Some ring of the region comes to another ring's edge, or to an edge of its own other than
-// its neighbours.
-bool Touching(const TRegion& region) {
+// its neighbours; with cornersMeet set, corners lying on other corners do not count.
+bool Touching(const TRegion& region, bool cornersMeet = false) {
   std::vector<const TTaggedRing*> rings;
   for (const TTaggedPolygon& p : region) {
     rings.push_back(&p.Outer);
@@ -283,7 +284,11 @@ bool Touching(const TRegion& region) {
       for (std::size_t v = 0; v < pts.size(); ++v)
         for (std::size_t e = 0; e < n; ++e) {
           if (i == j && (e == v || (e + 1) % n == v)) continue;
-          if (edges[e].Distance(pts[v].A, false) <= kOnEdge) return true;
+          if (!(edges[e].Distance(pts[v].A, false) <= kOnEdge)) continue;
+          if (cornersMeet && (pts[v].A.DistanceTo(edges[e].A) <= kOnEdge ||
+                              pts[v].A.DistanceTo(edges[e].B) <= kOnEdge))
+            continue;
+          return true;
         }
     }
   return false;
@@ -342,8 +347,11 @@ bool Relink(TRegion& region) {
   for (int first = 0; first < static_cast<int>(edges.size()); ++first) {
     if (edges[first].Gone || used[first]) continue;
     TTaggedRing ring;
+    // The turn is chosen among all pieces leaving a point, used or not: each piece arriving
+    // there then has its own piece to leave by, and a ring through a point where parts meet
+    // closes round its own part instead of running on into the next.
     int e = first;
-    while (!used[e]) {
+    while (true) {
       used[e] = 1;
       const TEdge& cur = edges[e];
       ring.Edges.push_back(TSeg::Line(pts[cur.From], pts[cur.To]));
@@ -352,32 +360,58 @@ bool Relink(TRegion& region) {
       int next = -1;
       double best = 0;
       for (int c : out[cur.To]) {
-        if (used[c]) continue;
         const THVNVector2d d = pts[edges[c].To] - pts[edges[c].From];
         double cw = -std::atan2(back.CrossProduct(d), back.InnerProduct(d));
         if (cw <= 0) cw += 2 * kPi;
         if (next < 0 || cw < best) next = c, best = cw;
       }
-      if (next < 0) break;
+      if (next == first) break;
+      if (next < 0 || used[next]) return false;
       e = next;
     }
-    if (ring.Edges.empty() || !(ring.Edges.back().B == ring.Edges.front().A)) return false;
     if (ring.Edges.size() >= 3) linked.push_back(std::move(ring));
   }
   return Group(std::move(linked), region);
 }
 
-// a − b of two plan regions; false when the plane Boolean fails. The regions come snapped
-// where they are meant to meet, so the plane Boolean works far below the solids' tolerance:
-// a thin notch stays, as it does in the solid kernel.
-bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
-  if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) {
-    out = a;
-    return true;
-  }
+// a − b of two overlapping plan regions in the frame as given or turned (see Difference);
+// false when the plane Boolean fails or its answer does not pass the checks.
+bool DifferenceIn(const TRegion& a, const TRegion& b, bool turn, TRegion& out) {
   bool ok = true;
   const TRings ra = Flatten(a), rb = Flatten(b);
-  out = detail::ClipRings(ra, rb, TClipOp::Difference, TClipFill::NonZero, kClipTolerance, &ok);
+  if (!turn) {
+    out = detail::ClipRings(ra, rb, TClipOp::Difference, TClipFill::NonZero, kClipTolerance, &ok);
+  } else {
+    // Turned so that a's longest edge runs along x: a wall's edges then lie along the
+    // grid the plane Boolean rounds to, and edges meant to coincide round alike.
+    const TSeg* longest = nullptr;
+    for (const TTaggedRing& r : ra)
+      for (const TSeg& e : r.Edges)
+        if (!longest || e.Length() > longest->Length()) longest = &e;
+    if (!longest || !(longest->Length() > 0)) return false;
+    const THVNVector2d origin = longest->A, x = (longest->B - longest->A).Normal();
+    const THVNVector2d y{-x.Y, x.X};
+    auto turned = [&](TRings rings) {
+      for (TTaggedRing& r : rings)
+        for (TSeg& e : r.Edges)
+          for (THVNVector2d* p : {&e.A, &e.B}) {
+            const THVNVector2d d = *p - origin;
+            *p = {d.InnerProduct(x), d.InnerProduct(y)};
+          }
+      return rings;
+    };
+    out = detail::ClipRings(turned(ra), turned(rb), TClipOp::Difference, TClipFill::NonZero,
+                            kClipTolerance, &ok);
+    // Back, each point computed once from the same numbers: rings still close exactly.
+    auto turnBack = [&](TTaggedRing& r) {
+      for (TSeg& e : r.Edges)
+        for (THVNVector2d* p : {&e.A, &e.B}) *p = origin + x * p->X + y * p->Y;
+    };
+    for (TTaggedPolygon& poly : out) {
+      turnBack(poly.Outer);
+      for (TTaggedRing& h : poly.Holes) turnBack(h);
+    }
+  }
   if (!ok) return false;
   // Every corner of the answer must lie on the operand edges it joins: where the plane
   // Boolean could only give rounded corners, its area is not the exact one.
@@ -450,10 +484,11 @@ bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
     }
     return false;
   };
-  // Nor may rings touch each other or themselves (a hole on its outer's edge, where the
-  // plane Boolean kept a sliver of no width): relinked, they fall apart into the regions
-  // the kernel would give, or the kernel decides.
-  if (Touching(out) && (!Relink(out) || Touching(out))) return false;
+  // Rings touching each other or themselves (a hole on its outer's edge, where the plane
+  // Boolean kept a sliver of no width; parts left meeting at a corner) are relinked: they
+  // fall apart into regions that meet at corners only. The solid then meets itself along
+  // the vertical edges over those corners, which the builder gives a copy per side.
+  if (Touching(out) && (!Relink(out) || Touching(out, true))) return false;
   for (const TTaggedPolygon& p : out) {
     if (spiky(p.Outer)) return false;
     for (const TTaggedRing& h : p.Holes)
@@ -465,6 +500,20 @@ bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
         if (!onSource(h.Edges[i], h.Tags[i])) return false;
   }
   return true;
+}
+
+// a − b of two plan regions; false when the plane Boolean fails. The regions come snapped
+// where they are meant to meet, so the plane Boolean works far below the solids' tolerance:
+// a thin notch stays, as it does in the solid kernel. The plane Boolean rounds to a grid,
+// and edges at odd angles meant to coincide (an opening flush with a turned wall's faces)
+// can round apart; an answer that fails the checks is tried again in a frame turned to a's
+// longest edge, where a wall's edges run along the grid.
+bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
+  if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) {
+    out = a;
+    return true;
+  }
+  return DifferenceIn(a, b, false, out) || DifferenceIn(a, b, true, out);
 }
 
 // The plan line of a vertical face: points p with N . p = D.
@@ -604,6 +653,7 @@ class TBuilder {
 
   bool Finish(THVNPolyhedron3d& out) {
     SplitEdges();
+    if (!Separate()) return false;
     out.Clear();
     for (const THVNPoint3d& p : FPoints) out.AddVertex(p);
     for (THVNFace3d& f : FFaces)
@@ -613,6 +663,145 @@ class TBuilder {
   }
 
  private:
+  // Where the solid meets itself (two parts along an edge, as where openings on the two
+  // faces of a wall meet at a corner in plan), an edge is used by more than one face each
+  // way, and its corners by faces that do not go round them as one fan. Each use of such an
+  // edge is paired with the use the other way that bounds the same wedge of material (the
+  // next face round the edge), and each corner gets one copy per fan of faces linked through
+  // paired edges, as if the parts were apart by a hair. False when the uses of an edge do
+  // not alternate round it (no valid surface).
+  bool Separate() {
+    struct TUse {
+      int Face, Loop, Pos;
+    };
+    auto key = [](int u, int w) {
+      return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(u, w))) << 32) |
+             static_cast<std::uint32_t>(std::max(u, w));
+    };
+    std::unordered_map<std::uint64_t, std::vector<TUse>> uses;
+    // Corner numbers: one per loop position.
+    std::vector<std::vector<int>> first(FFaces.size());
+    int corners = 0;
+    for (int f = 0; f < static_cast<int>(FFaces.size()); ++f)
+      for (int l = 0; l < static_cast<int>(FFaces[f].Loops.size()); ++l) {
+        const std::vector<int>& loop = FFaces[f].Loops[l];
+        first[f].push_back(corners);
+        corners += static_cast<int>(loop.size());
+        for (int i = 0; i < static_cast<int>(loop.size()); ++i)
+          uses[key(loop[i], loop[(i + 1) % loop.size()])].push_back({f, l, i});
+      }
+    auto from = [&](const TUse& e) { return FFaces[e.Face].Loops[e.Loop][e.Pos]; };
+    auto to = [&](const TUse& e) {
+      const std::vector<int>& loop = FFaces[e.Face].Loops[e.Loop];
+      return loop[(e.Pos + 1) % loop.size()];
+    };
+    auto corner = [&](const TUse& e, int step) {
+      const int n = static_cast<int>(FFaces[e.Face].Loops[e.Loop].size());
+      return first[e.Face][e.Loop] + (e.Pos + step) % n;
+    };
+    std::vector<int> parent(corners);
+    for (int i = 0; i < corners; ++i) parent[i] = i;
+    auto find = [&](int c) {
+      while (parent[c] != c) c = parent[c] = parent[parent[c]];
+      return c;
+    };
+    auto join = [&](int x, int y) { parent[find(x)] = find(y); };
+    // e runs u -> w, g w -> u: their corners at u and at w belong together.
+    auto pair = [&](const TUse& e, const TUse& g) {
+      join(corner(e, 0), corner(g, 1));
+      join(corner(e, 1), corner(g, 0));
+    };
+    // The pairs of uses along edges used more than once each way.
+    std::vector<std::vector<std::pair<TUse, TUse>>> multiple;
+    for (auto& [k, list] : uses) {
+      const int lo = static_cast<int>(k >> 32);
+      std::vector<TUse> up, down;  // along lo -> hi, and back
+      for (const TUse& e : list) (from(e) == lo ? up : down).push_back(e);
+      if (up.size() != down.size()) return false;
+      if (up.size() == 1) {
+        pair(up[0], down[0]);
+        continue;
+      }
+      multiple.emplace_back();
+      // Round the edge: the direction from the edge into each face, as an angle about the
+      // axis lo -> hi. Material lies from a use running back round to the next running up.
+      const THVNPoint3d axis = (FPoints[to(up[0])] - FPoints[lo]).Normal();
+      THVNPoint3d e1 = std::fabs(axis.Z) < 0.9 ? THVNPoint3d{0, 0, 1} : THVNPoint3d{1, 0, 0};
+      e1 = (e1 - axis * e1.InnerProduct(axis)).Normal();
+      const THVNPoint3d e2 = axis.CrossProduct(e1);
+      std::vector<std::pair<double, int>> round;
+      for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+        const TUse& e = list[i];
+        const THVNPoint3d d = from(e) == lo ? axis : axis * -1.0;
+        const THVNPoint3d into = FFaces[e.Face].Plane.Normal().CrossProduct(d);
+        round.push_back({std::atan2(into.InnerProduct(e2), into.InnerProduct(e1)), i});
+      }
+      std::sort(round.begin(), round.end());
+      const std::size_t n = round.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        const TUse& e = list[round[i].second];
+        if (from(e) == lo) continue;
+        const TUse& g = list[round[(i + 1) % n].second];
+        if (from(g) != lo) return false;
+        pair(g, e);
+        multiple.back().push_back({g, e});
+      }
+    }
+    if (multiple.empty()) return true;
+    // One copy of a point per fan of faces round it.
+    std::vector<int> copyOf(corners, -1);
+    std::unordered_map<int, int> taken;  // first class seen at each point
+    for (int f = 0; f < static_cast<int>(FFaces.size()); ++f)
+      for (int l = 0; l < static_cast<int>(FFaces[f].Loops.size()); ++l) {
+        std::vector<int>& loop = FFaces[f].Loops[l];
+        for (int i = 0; i < static_cast<int>(loop.size()); ++i) {
+          const int c = find(first[f][l] + i);
+          if (copyOf[c] < 0) {
+            auto [it, added] = taken.try_emplace(loop[i], c);
+            if (added) {
+              copyOf[c] = loop[i];
+            } else {
+              copyOf[c] = static_cast<int>(FPoints.size());
+              FPoints.push_back(FPoints[loop[i]]);
+            }
+          }
+          loop[i] = copyOf[c];
+        }
+      }
+    // Where the faces go round both ends as one fan (parts meeting along a whole edge, each
+    // end a corner of both), the pairs still run between the same two corners: each pair
+    // after the first gets a corner of its own inside the edge, a point of the edge that no
+    // elevation or plan line of the solid is likely to pass through.
+    constexpr double kInside = 0.4142135623730950;
+    struct TInsert {
+      int Face, Loop, Pos, Vertex;
+    };
+    std::vector<TInsert> inserts;
+    for (const auto& pairs : multiple) {
+      std::vector<std::pair<int, int>> seen;
+      for (const auto& [up, down] : pairs) {
+        const int u = from(up), w = to(up);
+        if (std::find(seen.begin(), seen.end(), std::make_pair(u, w)) == seen.end()) {
+          seen.push_back({u, w});
+          continue;
+        }
+        const int m = static_cast<int>(FPoints.size());
+        FPoints.push_back(FPoints[u] + (FPoints[w] - FPoints[u]) * kInside);
+        inserts.push_back({up.Face, up.Loop, up.Pos, m});
+        inserts.push_back({down.Face, down.Loop, down.Pos, m});
+      }
+    }
+    // From the back of each loop, so that the positions still to come stay valid.
+    std::sort(inserts.begin(), inserts.end(), [](const TInsert& x, const TInsert& y) {
+      return std::tie(x.Face, x.Loop, x.Pos) > std::tie(y.Face, y.Loop, y.Pos);
+    });
+    for (const TInsert& in : inserts) {
+      std::vector<int>& loop = FFaces[in.Face].Loops[in.Loop];
+      loop.insert(loop.begin() + in.Pos + 1, in.Vertex);
+    }
+    return true;
+  }
+
   // One plan point for points that differ by rounding only (the plane Boolean computes a
   // crossing afresh for each region it appears in), so that edges between elevations stand
   // exactly upright; then one corner per plan point and elevation.
@@ -730,10 +919,12 @@ void SetPrismBooleans(bool on) { gPrismBooleans = on; }
 bool PrismBooleans() { return gPrismBooleans; }
 
 bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
-                    THVNPolyhedron3d& result) {
+                    THVNPolyhedron3d& result, bool afterKernel) {
   // A kernel result stays with the kernel, which then works on its exact form: its
   // rounded faces can come closer than rounding allows a rebuilt solid to keep apart.
-  if (a.ExactForm() || b.ExactForm()) return false;
+  if (!afterKernel && (a.ExactForm() || b.ExactForm())) return false;
+  // Where the kernel refused an operand, an open one is no stack either.
+  if (afterKernel && (!a.IsClosed() || !b.IsClosed())) return false;
   // Solids apart take nothing from each other (nor are they snapped together), as in the
   // solid Boolean, which never calls the kernel for them.
   if (!a.IsEmpty() && !b.IsEmpty() && !a.Box().Intersects(b.Box(), true, 0)) {

@@ -20,9 +20,16 @@
 namespace geom {
 
 // result := a − b for two stacks of prisms; false (result unspecified) when either operand
-// is no such stack or the fast path cannot vouch for its answer.
+// is no such stack or the fast path cannot vouch for its answer. A kernel result (a solid
+// with an exact form) is left to the kernel unless afterKernel is set: the kernel has
+// failed on it, typically because the answer meets itself along an edge.
+//
+// Where the answer meets itself (parts touching along a vertical edge, as openings on the
+// two faces of a wall that meet at a corner in plan), the result carries one copy of each
+// corner per side: it is closed, and its volume and faces are the true ones, but the
+// kernel cannot take it as an operand; later subtractions of prisms from it run here.
 [[nodiscard]] bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
-                                  THVNPolyhedron3d& result);
+                                  THVNPolyhedron3d& result, bool afterKernel = false);
 
 // Whether the solid Boolean tries SubtractPrisms first (on by default). The switch exists
 // so that the exact path can be measured and checked against on the same input.

@@ -4,17 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QToolBar>
+#include <QToolBox>
+#include <filesystem>
 
+#include "app/program_wiring.h"
 #include "base/file_utils.h"
 #include "compare/vpq_project.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/main_form_logic.h"
+#include "framework/gui/module_registry.h"
+#include "framework/gui/project_form.h"
 #include "model/elements/element_model_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "projects/takeoff_project.h"
-#include "samplegen/sample_compare.h"
 
 namespace vpq {
 namespace {
@@ -43,12 +48,74 @@ TEST(CompareShell, OpensTheSampleComparisonNamedOnTheCommandLine) {
   ASSERT_NE(project->GetProjectA(), nullptr);
   ASSERT_NE(project->GetProjectB(), nullptr);
   EXPECT_EQ(project->PathB(), (sample.ContainerFile("B")).string());
-  // Base point B lies by B's shift from base point A.
-  EXPECT_EQ(project->GetOriginOffset().X, samplegen::kSideBShift.X);
-  EXPECT_EQ(project->GetOriginOffset().Y, samplegen::kSideBShift.Y);
+  // Both sides share their origin; no base point is recorded in the user's place.
+  EXPECT_EQ(project->GetOriginOffset().X, 0);
+  EXPECT_EQ(project->GetOriginOffset().Y, 0);
   EXPECT_TRUE(base::FileExists(project->GetWorkDir() + kBackupA));
   EXPECT_TRUE(base::FileExists(project->GetWorkDir() + kBackupB));
 
+  orva::KVT::SetProjectClass(nullptr);
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+}
+
+// The result page's toolbar (对比计算, 刷新) lies below the menu bar after the standard
+// toolbar, shows with its page only, and keeps that place when the program starts again
+// (the window's toolbar layout is saved at every close).
+TEST(CompareShell, ResultToolbarKeepsItsPlaceAcrossRestarts) {
+  mxt::MXTElementModelStartup::TScope elementModel;
+  orva::test::TGuiSandbox box;
+  const auto& sample = mxt::test::SampleOutput();
+  const std::string kvt = (sample.ContainerFile("A").parent_path() / "Sample.KVT").string();
+  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
+                       mxt::test::ReadBytes(sample.RuleSettings()));
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  for (int start = 0; start < 3; ++start) {
+    app::InstallProgramWiring();
+    orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);
+    orva::TORVAMainForm* form = orva::KVT::MainForm();
+    ASSERT_NE(form, nullptr);
+    form->resize(1200, 800);
+    form->show();
+    QApplication::processEvents();
+    auto* menu = form->findChild<QToolBar*>("tbMainMenu");
+    auto* standard = form->findChild<QToolBar*>("tbStandard");
+    auto* result = form->findChild<QToolBar*>("tbCompareResult");
+    ASSERT_TRUE(menu && standard && result) << start;
+    EXPECT_TRUE(result->isVisible()) << start;
+    EXPECT_GE(result->y(), menu->y() + menu->height()) << start;
+    EXPECT_EQ(result->y(), standard->y()) << start;
+    EXPECT_GT(result->x(), standard->x()) << start;
+    // Another comparison opened in its place shows it at the same place.
+    if (start == 0) {
+      const std::string copy = box / "Copy.KVT";
+      std::filesystem::copy_file(kvt, copy);
+      ASSERT_TRUE(form->WizardServer().OpenProject(copy));
+      QApplication::processEvents();
+      result = form->findChild<QToolBar*>("tbCompareResult");
+      ASSERT_NE(result, nullptr);
+      EXPECT_TRUE(result->isVisible());
+      EXPECT_EQ(result->y(), standard->y());
+      EXPECT_GT(result->x(), standard->x());
+    }
+    // Another page hides it; the result page brings it back.
+    QToolBox* pages = form->NavBarForm()->Bar();
+    for (const auto& [caption, shown] : {std::pair{"报表预览", false}, {"对比结果", true}}) {
+      for (int i = 0; i < pages->count(); ++i)
+        if (pages->itemText(i) == QString::fromUtf8(caption)) pages->setCurrentIndex(i);
+      QApplication::processEvents();
+      EXPECT_EQ(result->isVisible(), shown) << caption;
+    }
+    ASSERT_TRUE(form->close());
+    QApplication::processEvents();
+    // What the program's next start finds: the saved settings, registries made anew.
+    orva::KVT::ReleaseMainForms();
+    orva::ORVAProjectFrm::Modules().Clear();
+    orva::ORVARegistries::OptionPanels().Clear();
+    orva::ORVARegistries::CompareConditionModules().Clear();
+    orva::ORVARegistries::CompareResultModules().Clear();
+  }
+  orva::KVT::SetNewProjectExecutor(nullptr);
+  orva::KVT::SetReportPageFactory(nullptr);
   orva::KVT::SetProjectClass(nullptr);
   mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "base/zip_file.h"
 
+#include <sys/statvfs.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,162 @@ TEST(ZipFile, UnpackingStaysWithinItsCeilings) {
   EXPECT_THROW(liar.ExtractAll(temp / "lied/"), EZipError);
   EXPECT_EQ(CountFiles(temp / "lied"), 0u);
   EXPECT_THROW(liar.ReadEntry("a/one.bin"), EZipError);
+}
+
+// Two entries that name one file: which one is meant would be a guess, so the archive is
+// refused on opening, naming the entry. libzip will not write one name twice, so the
+// exact duplicate is made by renaming a second entry in the bytes.
+TEST(ZipFile, DuplicateEntryNamesAreRefused) {
+  TTestTempFolder temp;
+  struct TCase {
+    const char* Why;
+    std::vector<TRawEntry> Entries;
+    const char* Named;
+  };
+  const TCase cases[] = {
+      {"same bytes", {{"ProjData.ZEB", "first"}, {"ProjData.ZEX", "second"}}, "ProjData.ZEB"},
+      {"other case", {{"ProjData.ZEB", "first"}, {"projdata.zeb", "second"}}, "projdata.zeb"},
+      {"other separator", {{"图纸/一层.txt", "1"}, {"图纸\\一层.txt", "2"}}, "图纸/一层.txt"},
+      {"folder and file", {{"Docs/", ""}, {"Docs", "file"}}, "Docs"},
+      {"GBK and UTF-8", {{Utf8ToGbk("记事本.txt"), "gbk"}, {"记事本.txt", "utf8"}}, "记事本.txt"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    const std::string path = temp / "dup.zip";
+    MakeRawArchive(path, c.Entries);
+    std::string bytes = TTestTempFolder::Read(path);
+    for (std::size_t at = bytes.find("ProjData.ZEX"); at != std::string::npos;
+         at = bytes.find("ProjData.ZEX", at))
+      bytes[at + 11] = 'B';
+    temp.Write("dup.zip", bytes);
+    TZipFile zip;
+    try {
+      zip.Open(path);
+      ADD_FAILURE() << "opened";
+    } catch (const EZipError& e) {
+      EXPECT_EQ(e.Fault(), EZipFault::Duplicate);
+      EXPECT_EQ(e.EntryName(), c.Named);
+      EXPECT_NE(std::string(e.what()).find("[" + std::string(c.Named) + "] more than once"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(zip.Count(), 0) << "a refused archive leaves nothing to extract";
+  }
+}
+
+// Bombs under the ceilings: a run of zeros deflates about 1:1000, which no real entry
+// reaches. Past the floor the ratio refuses the entry before anything is written; below
+// it, and for data that does not shrink, unpacking goes on.
+TEST(ZipFile, RatioBoundRefusesBombsBeforeAnythingIsWritten) {
+  TTestTempFolder temp;
+  const std::string zeros(8u << 20, '\0');
+  const std::string noise = RandomBytes(3u << 20);
+  MakeRawArchive(temp / "bomb.zip", {{"small.txt", "fine"}, {"zeros.bin", zeros}});
+  MakeRawArchive(temp / "noise.zip", {{"noise.bin", noise}});
+  struct TCase {
+    const char* Archive;
+    std::uint64_t Ratio, Floor;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {"bomb.zip", 100, 1u << 20, true},
+      {"bomb.zip", 100, 16u << 20, false},  // below the floor
+      {"bomb.zip", TZipFile::kNoRatioBound, 0, false},
+      {"noise.zip", 2, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Archive) + " ratio " + std::to_string(c.Ratio) + " floor " +
+                 std::to_string(c.Floor));
+    fs::remove_all(temp / "out");
+    TZipFile zip;
+    zip.SetRatioBound(c.Ratio, c.Floor);
+    zip.Open(temp / c.Archive);
+    if (!c.Refused) {
+      zip.ExtractAll(temp / "out/");
+      continue;
+    }
+    try {
+      zip.ExtractAll(temp / "out/");
+      ADD_FAILURE() << "the bomb was unpacked";
+    } catch (const EZipError& e) {
+      EXPECT_EQ(e.Fault(), EZipFault::Ratio);
+      EXPECT_EQ(e.EntryName(), "zeros.bin");
+      EXPECT_EQ(e.Size(), zeros.size());
+      EXPECT_EQ(e.Bound(), zip.Entry(1).CompressedSize());
+      EXPECT_LT(e.Bound(), zeros.size() / 500) << "zeros shrink about 1:1000";
+    }
+    EXPECT_FALSE(fs::exists(temp / "out"));
+    EXPECT_THROW(zip.ReadEntry("zeros.bin"), EZipError);
+    EXPECT_EQ(zip.ReadEntry("small.txt"), "fine");
+  }
+}
+
+// The check sees the first bytes (all of a short entry, none of an empty one) before the
+// rest is unpacked; what it refuses is not written, what it passes arrives whole. An entry
+// that runs past its stated size is still refused with a check set.
+TEST(ZipFile, EntryCheckSeesTheFirstBytesBeforeTheRest) {
+  TTestTempFolder temp;
+  const std::string big = "GOOD" + RandomBytes(300000);
+  MakeRawArchive(temp / "a.zip",
+                 {{"empty.txt", ""}, {"short.txt", "abc"}, {"big.bin", big}, {"bad.bin", "BAD!"}});
+  std::vector<std::pair<std::string, std::string>> seen;
+  TZipFile zip;
+  zip.SetEntryCheck([&](const TZipEntry& entry, std::string_view head) {
+    seen.emplace_back(entry.Name(), std::string(head));
+    if (head.substr(0, 3) == "BAD") throw EZipError("refused by the check");
+  });
+  zip.Open(temp / "a.zip");
+  EXPECT_THROW(zip.ExtractAll(temp / "out/"), EZipError);
+  EXPECT_EQ(CountFiles(temp / "out"), 0u);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"empty.txt", ""},
+      {"short.txt", "abc"},
+      {"big.bin", big.substr(0, TZipFile::kEntryHeadSize)},
+      {"bad.bin", "BAD!"}};
+  EXPECT_EQ(seen, expected);
+  zip.ExtractAll(temp / "some/", [](const TZipEntry& entry) { return entry.Name() != "bad.bin"; });
+  EXPECT_EQ(TTestTempFolder::Read(temp / "some/big.bin"), big);
+  EXPECT_EQ(TTestTempFolder::Read(temp / "some/short.txt"), "abc");
+  EXPECT_FALSE(fs::exists(temp / "some/bad.bin"));
+
+  std::string lying = TTestTempFolder::Read(temp / "a.zip");
+  StateSize(lying, "big.bin", 10);
+  temp.Write("lying.zip", lying);
+  TZipFile liar;
+  liar.SetEntryCheck([](const TZipEntry&, std::string_view) {});
+  liar.Open(temp / "lying.zip");
+  EXPECT_THROW(liar.ReadEntry("big.bin"), EZipError);
+}
+
+// What the entries state they unpack to must fit in the target's free space before
+// anything is written. The sizes here are stated only: the check comes before the lie
+// could show.
+TEST(ZipFile, FreeSpaceIsCheckedBeforeExtracting) {
+  TTestTempFolder temp;
+  struct statvfs info {};
+  ASSERT_EQ(::statvfs(temp.Path().c_str(), &info), 0);
+  const std::uint64_t free = std::uint64_t{info.f_bavail} * info.f_frsize;
+  constexpr std::uint32_t kStated = 3u << 30;
+  std::vector<TRawEntry> entries;
+  for (std::uint64_t i = 0; i <= free / kStated + 1; ++i)
+    entries.push_back({"part" + std::to_string(i) + ".bin", "x"});
+  MakeRawArchive(temp / "huge.zip", entries);
+  std::string bytes = TTestTempFolder::Read(temp / "huge.zip");
+  for (const auto& entry : entries) StateSize(bytes, entry.Name, kStated);
+  temp.Write("huge.zip", bytes);
+
+  TZipFile zip;
+  zip.SetLimits(UINT64_MAX, UINT64_MAX);
+  zip.Open(temp / "huge.zip");
+  try {
+    zip.ExtractAll(temp / "out/");
+    ADD_FAILURE() << "extracted";
+  } catch (const EZipError& e) {
+    EXPECT_EQ(e.Fault(), EZipFault::NoSpace);
+    EXPECT_EQ(e.Size(), std::uint64_t{kStated} * entries.size());
+    EXPECT_GT(e.Size(), e.Bound());
+  }
+  EXPECT_EQ(CountFiles(temp / "out"), 0u);
 }
 
 TEST(ZipFile, HostileEntryNamesAreRefusedAndNothingIsWritten) {

@@ -7,17 +7,23 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
+#include "base/str_utils.h"
 #include "base/stream.h"
+#include "base/zip_file.h"
 #include "compare/ext_command_log.h"
 #include "compare/shape_compare.h"
 #include "edit/command_logger.h"
+#include "engine/record.h"
+#include "engine/table.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
 #include "framework/progress_bar.h"
+#include "framework/project_file.h"
 #include "framework/sys_model_manager.h"
 #include "model/core/edo_container.h"
 #include "model/elements/model_wiring.h"
@@ -82,6 +88,64 @@ TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {
   // A temporary container of a new comparison opens the same way.
   fs::copy_file(Box / "S.KVT", Box / "x.tmp");
   EXPECT_EQ(Refusal(Box / "x.tmp"), "");
+}
+
+// Each side is unpacked once: its backup copy in the comparison stays packed until a
+// member of it is read, and then only that member (with the quantity files, all of them).
+TEST_F(VPQProject, SidesAreUnpackedOnceAndBackupsOnDemand) {
+  auto project = Open(Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B")));
+  const auto count = [](const std::string& name) {
+    int found = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(base::GetTempPath()))
+      found += entry.path().filename() == name;
+    return found;
+  };
+  EXPECT_EQ(count("ProjData_ 0.Qty"), 2);
+  EXPECT_EQ(count("PCWIntf.ZEB"), 2);
+  ASSERT_NE(project->GetBackupA()->GetModel(), nullptr);
+  project->GetBackupA()->GetQtyManager();
+  EXPECT_EQ(count("ProjData_ 0.Qty"), 3);
+  EXPECT_EQ(count("ProjData_ 7.Qty"), 3);
+  EXPECT_EQ(count("PCWIntf.ZEB"), 2);
+}
+
+// Crafted files through the open: a side with a bomb member and a comparison naming a
+// member twice are refused with their reason; a stranger entry in the comparison is left
+// packed and is not saved back.
+TEST_F(VPQProject, CraftedContainersAreRefusedOrCleaned) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  const auto rewrite = [](const std::string& from, const std::string& to, const std::string& name,
+                          std::string bytes) {
+    base::TZipFile zip;
+    zip.Open(from);
+    zip.AddBuffer(name, std::move(bytes));
+    zip.SaveAs(to);
+  };
+  const std::string bomb = Box / "Bomb.MXT9";
+  rewrite(a, bomb, "ProjV.Log", std::string(16u << 20, '\0'));
+  EXPECT_EQ(Refusal(Kvt("Bomb.KVT", bomb, b)).find("[" + bomb + "]文件格式错误：成员[ProjV.Log]由"),
+            0u);
+
+  const std::string kvt = Kvt("S.KVT", a, b);
+  rewrite(kvt, Box / "Twice.KVT", "ProjData.ZEX", mxt::test::ReadBytes(kvt));
+  std::string twice = mxt::test::ReadBytes(Box / "Twice.KVT");
+  for (auto at = twice.find("ProjData.ZEX"); at != std::string::npos;
+       at = twice.find("ProjData.ZEX", at))
+    twice[at + 11] = 'B';
+  base::AtomicWriteFile(Box / "Twice.KVT", twice);
+  EXPECT_NE(Refusal(Box / "Twice.KVT").find("成员[ProjData.ZEB]出现了不止一次"), std::string::npos);
+
+  rewrite(kvt, Box / "Junk.KVT", "junk.bin", std::string(100000, 'j'));
+  {
+    auto project = Open(Box / "Junk.KVT");
+    EXPECT_FALSE(base::FileExists(project->GetWorkDir() + "junk.bin"));
+    project->Save();
+    project->Close();
+  }
+  base::TZipFile saved;
+  saved.Open(Box / "Junk.KVT");
+  EXPECT_EQ(saved.IndexOf("junk.bin"), -1);
+  EXPECT_GE(saved.IndexOf(kBackupA), 0);
 }
 
 TEST_F(VPQProject, ModulesReachTheProjectTheShellHolds) {
@@ -246,6 +310,75 @@ TEST_F(VPQProject, RefusalsGiveTheirTexts) {
   for (const Case& c : cases) EXPECT_EQ(Refusal(c.File), c.Expected) << c.File;
 }
 
+// Every refusal names what is wrong: a damaged side gives its cause after the side's own
+// refusal, a comparison without its paths says so, and a name that is no file says what it is.
+TEST_F(VPQProject, RefusalsNameWhatIsWrong) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  // The comparison's own model changed inside its container.
+  auto editKvt = [&](const std::string& name, const std::function<void(zeb::IZEBModel&)>& edit) {
+    const std::string file = Kvt(name, a, b);
+    orva::TORVAProjectFile container(file, false, true);
+    container.Open(true);
+    const std::string data = *container.FindMemberFile(orva::kProjDataFile);
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    auto model = engine->CreateModel(false);
+    engine->GetLoader()->Load(data, *model);
+    model->SetState(zeb::TZEBState::Ready);
+    edit(*model);
+    model->TakePendingCommand();
+    engine->GetSaver()->Save(data, *model);
+    container.Save();
+    return file;
+  };
+  auto dropTable = [](const char* database, const char* table) {
+    return [=](zeb::IZEBModel& model) {
+      auto db = model.DatabaseByName(database);
+      model.SetState(zeb::TZEBState::Design);
+      db->DeleteTable(db->TableIndexOf(table));
+      model.SetState(zeb::TZEBState::Ready);
+    };
+  };
+  auto firstShape = [](std::function<void(zeb::IZEBRecord&)> change) {
+    return [=](zeb::IZEBModel& model) {
+      change(*model.FindTable("Business", "ElementDrawObj")->Item(0));
+    };
+  };
+  const std::string noElement = Side("NoElement.MXT9", "A", dropTable("Business", "Element"));
+  const std::string junkShape = Side("Junk.MXT9", "A", firstShape([](zeb::IZEBRecord& row) {
+                                       row.SetValue("GeoData", base::Variant::FromBytes("junk"));
+                                     }));
+  const std::string nullShape =
+      Side("Null.MXT9", "A", firstShape([](zeb::IZEBRecord& row) { row.SetNull("GeoData"); }));
+  for (const std::string& side : {noElement, junkShape, nullShape}) {
+    const std::string refusal = Refusal(Kvt("Side.KVT", side, b));
+    const std::string prefix = base::Format(mxt::kMsgOpenProjectFailed, {side});
+    EXPECT_EQ(refusal.rfind(prefix + "\r\n", 0), 0u) << refusal;
+    EXPECT_GT(base::Trim(refusal.substr(std::min(refusal.size(), prefix.size()))).size(), 0u)
+        << side << ": the cause is not shown";
+  }
+
+  fs::create_directories(Box / "Folder.KVT");
+  fs::create_symlink(Box / "L2.KVT", Box / "L1.KVT");
+  fs::create_symlink(Box / "L1.KVT", Box / "L2.KVT");
+  struct Case {
+    std::string File;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {editKvt("NoInfo.KVT", dropTable("Business", "ProjInfo")),
+       base::Format(kMsgTableMissing, {"ProjInfo"})},
+      {editKvt("Cleared.KVT",
+               [](zeb::IZEBModel& model) { model.FindTable("Business", "ProjInfo")->DeleteAll(); }),
+       base::Format(kMsgTableEmpty, {"ProjInfo"})},
+      {Kvt("NoPaths.KVT", "", ""),
+       base::Format(kMsgBothMissing, {kMsgPathNotRecorded, kMsgPathNotRecorded})},
+      {Kvt("NoPathA.KVT", "", b), base::Format(kMsgAMissing, {kMsgPathNotRecorded})},
+      {Box / "Folder.KVT", "[" + Box / "Folder.KVT" + "]是文件夹，不是工程文件"},
+      {Box / "L1.KVT", "[" + Box / "L1.KVT" + "]是循环的符号链接，找不到工程文件"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Refusal(c.File), c.Expected) << c.File;
+}
+
 TEST_F(VPQProject, EmptyAllowedVersionIsRefused) {
   const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
   const std::string kvt = Kvt("S.KVT", a, b);
@@ -374,6 +507,9 @@ TEST_F(VPQProject, SideAMovesOntoTheBasePointOfBAndBack) {
   auto opened = orva::ORVAProjectClass<TVPQProject>()(Box / "S.KVT", nullptr, true, true);
   auto project = std::dynamic_pointer_cast<IVPQProject>(opened);
   ASSERT_NE(project, nullptr);
+  // The sample shares its origin; base point B is set as the program sets it.
+  EXPECT_EQ(project->GetOriginOffset().X, 0);
+  project->SetOriginB({1200, 800});
   const geom::THVNVector2d offset = project->GetOriginOffset();
   EXPECT_EQ(offset.X, 1200);
   EXPECT_EQ(offset.Y, 800);

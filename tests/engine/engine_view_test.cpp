@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/guards.h"
 #include "engine/view.h"
 #include "engine_fixture.h"
@@ -112,6 +114,70 @@ TEST(EngineView, SortedStaticAndSubViews) {
   EXPECT_EQ(Ids(*element->View("Code = 7", nullptr, {})), (std::vector<std::int32_t>{10, 12}));
   EXPECT_EQ(element->Select("Code = 7")->Count(), 2);
   EXPECT_EQ(element->Select([](IZEBRecord& r) { return r.GetAsInteger("Code") == 7; })->Count(), 2);
+}
+
+// Rows with equal sort keys keep table order in a live view through inserts, edits, deletes,
+// table reorders and their undo and redo, exactly as a fresh sort of the same rows orders
+// them: a grid must never reshuffle equal rows behind the user's back.
+TEST(EngineView, LiveSortedViewsOrderTiesAsAFreshSort) {
+  const char* orders[] = {"Code", "Code desc", "FloorID;Qty", "Qty desc;Code"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+    auto model = Building();
+    auto element = model->FindTable("DB", "Element");
+    std::vector<std::shared_ptr<IZEBView>> views;
+    for (const char* order : orders) views.push_back(element->View("", nullptr, order));
+    views.push_back(element->View("Code < 4", nullptr, "Code"));
+    std::vector<std::shared_ptr<IZEBCommand>> done, undone;
+    for (int step = 0; step < 80; ++step) {
+      int action = pick(12);
+      if (action < 3 || element->Count() == 0) {
+        auto record = element->NewRecord();
+        record->SetAsInteger("FloorID", 1 + pick(2));
+        record->SetAsInteger("Code", pick(5));
+        record->SetAsFloat("Qty", pick(3));
+        element->Insert(pick(element->Count() + 1), record);
+      } else if (action < 6) {
+        auto record = element->Item(pick(element->Count()));
+        if (pick(2)) {
+          record->SetAsInteger("Code", pick(5));
+        } else {
+          record->SetAsFloat("Qty", pick(3));
+        }
+      } else if (action < 7) {
+        element->Item(pick(element->Count()))->Delete();
+      } else if (action < 9) {
+        int salt = pick(97);
+        element->Sort([salt](IZEBRecord& a, IZEBRecord& b) {
+          return (a.ID() * 31 + salt) % 7 - (b.ID() * 31 + salt) % 7;
+        });
+      } else if (action < 11 && !done.empty()) {
+        if (auto pending = model->TakePendingCommand()) {
+          done.push_back(pending);
+          undone.clear();
+        }
+        done.back()->Undo();
+        undone.push_back(done.back());
+        done.pop_back();
+      } else if (!undone.empty() && !model->HasPendingChanges()) {
+        undone.back()->Redo();
+        done.push_back(undone.back());
+        undone.pop_back();
+      }
+      if (model->HasPendingChanges() && pick(3) == 0) {
+        done.push_back(model->TakePendingCommand());
+        undone.clear();
+      }
+      for (std::size_t v = 0; v < views.size(); ++v) {
+        SCOPED_TRACE(v);
+        auto fresh = v < std::size(orders) ? element->View("", nullptr, orders[v])
+                                           : element->View("Code < 4", nullptr, "Code");
+        ASSERT_EQ(Ids(*views[v]), Ids(*fresh)) << "step " << step << " action " << action;
+      }
+    }
+  }
 }
 
 }  // namespace

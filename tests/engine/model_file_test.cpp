@@ -213,10 +213,57 @@ TEST_F(ModelFile, UntrustworthyInflatedSizesAreRefusedBeforeInflating) {
   }
 }
 
+// A stream padded with zeros inflates about 1000 times its stored size; real streams shrink
+// to a small fraction of that, so a claim past the bound is refused unread.
+TEST_F(ModelFile, AStreamClaimingMoreThanARealModelShrinksIsRefused) {
+  const std::string padded = Wrap(StreamBytes(*FSample) + std::string(8u << 20, '\0'));
+  ExpectRefused([&](IZEBModel& model) { ParseModelFileBytes(padded, model, "x"); },
+                "模型文件[x]已损坏或不完整：解压后大小");
+  EXPECT_NO_THROW(ParseModelFileBytes(Wrap(StreamBytes(*FSample)), *FEngine->CreateModel(false)));
+}
+
+// A file whose header is foreign, or does not fit the file's size, is refused from its header
+// and never read whole. The files are sparse (1.9 GiB to the file system, next to nothing on
+// disk) and are loaded in a child process whose address space could not hold them.
+TEST_F(ModelFile, AFileIsRefusedFromItsHeaderBeforeItIsRead) {
+  const std::uint64_t size = std::uint64_t{1900} << 20;
+  const std::string foreign = Path("Foreign.ZEB"), grown = Path("Grown.ZEB");
+  base::AtomicWriteFile(foreign, "PK\x03\x04 not a model");
+  SaveModelFile(grown, *FSample);
+  fs::resize_file(foreign, size);
+  fs::resize_file(grown, size);
+  auto loadUnderLimit = [&](const std::string& path, const std::string& expected) -> int {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) return 3;
+    std::fclose(statm);
+    const auto limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (100u << 20);
+    const rlimit rl{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &rl) != 0) return 4;
+    auto target = FEngine->CreateModel(false);
+    try {
+      FEngine->GetLoader()->Load(path, *target, 0);
+    } catch (const EZEBException& error) {
+      return error.Message().rfind(expected, 0) == 0 ? 0 : 1;
+    } catch (...) {
+      return 2;
+    }
+    return 5;
+  };
+  EXPECT_EXIT(std::_Exit(loadUnderLimit(foreign, "文件[" + foreign + "]不是ZEB模型文件")),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(loadUnderLimit(grown, "模型文件[" + grown + "]已损坏或不完整")),
+              ::testing::ExitedWithCode(0), "");
+}
+
 // Memory that runs out in the middle of a load is the engine's error, not std::bad_alloc.
-// The child process gets an address-space limit that a 128 MiB stream cannot fit in.
+// The child process gets an address-space limit that a 128 MiB stream cannot fit in. The
+// body (1.5 MiB of noise) is large enough for the claim to be believed.
 TEST_F(ModelFile, RunningOutOfMemoryIsReportedAsTheEnginesError) {
-  const std::string file = Wrap(std::string(128u << 20, 'x'));
+  std::string noise(3u << 19, '\0');
+  std::mt19937 random(5);
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::string file = Wrap(noise, std::uint64_t{128} << 20);
   auto target = FEngine->CreateModel(false);
   // Runs in the child: 0 when the load fails with the engine's message and an empty model.
   auto loadUnderLimit = [&]() -> int {

@@ -317,6 +317,45 @@ TEST_F(BaseProjectTest, BrokenContainersLeaveNoHalfOpenProject) {
   }
 }
 
+// A name that is no project file is refused by what it is, not opened as an empty
+// container that then lacks its model.
+TEST_F(BaseProjectTest, NamesThatAreNoFileAreRefusedByWhatTheyAre) {
+  fs::create_directories(FBox / "Folder.KVT");
+  fs::create_symlink(FBox / "Loop2.KVT", FBox / "Loop1.KVT");
+  fs::create_symlink(FBox / "Loop1.KVT", FBox / "Loop2.KVT");
+  struct TCase {
+    std::string Path;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {FBox / "Folder.KVT", "[" + FBox / "Folder.KVT" + "]是文件夹，不是工程文件"},
+      {FBox / "Loop1.KVT", "[" + FBox / "Loop1.KVT" + "]是循环的符号链接，找不到工程文件"},
+      {FBox / "Missing.KVT", "[" + FBox / "Missing.KVT" + "]文件不存在"},
+  };
+  for (const auto& c : cases) {
+    try {
+      OpenProject(c.Path);
+      ADD_FAILURE() << c.Path << " was opened";
+    } catch (const EORVAAppException& e) {
+      EXPECT_EQ(std::string(e.what()), c.Message);
+    }
+    EXPECT_TRUE(FBox.TempEntries().empty()) << c.Path;
+  }
+  EXPECT_TRUE(fs::is_empty(FBox / "Folder.KVT"));
+}
+
+// A project is new because this program made its container new, not because of its name:
+// a user's own file whose name begins with "~" is an ordinary saved project.
+TEST_F(BaseProjectTest, ATildeNameAloneDoesNotMakeAProjectNew) {
+  const std::string made = NewProject("~made.KVT");
+  EXPECT_TRUE(OpenProject(made)->IsNew());
+  const std::string users = FBox / "~mine.KVT";
+  fs::copy_file(made, users);
+  auto project = OpenProject(users);
+  EXPECT_FALSE(project->IsNew());
+  EXPECT_FALSE(project->NeedsSave());
+}
+
 TEST_F(BaseProjectTest, NotepadFilesArePackedOnlyWhenKept) {
   auto project = OpenProject(NewProject());
   const std::string folder = project->GetWorkDir();

@@ -43,7 +43,9 @@ std::shared_ptr<zeb::IZEBModel> BuildModel(const std::string& text) {
 
 TEST(ProjectFileMgr, FlatMembersByBareName) {
   test::TSandbox box;
-  test::WriteAll(box / "src/ProjData.ZEB", "model");
+  fs::create_directories(box / "src");
+  test::Engine()->GetSaver()->Save(box / "src/ProjData.ZEB",
+                                   *BuildModel("database DB\ntable T\nfield ID Key\n"));
   TMXTProjectFileService().ZipFiles({box / "src/ProjData.ZEB"}, box / "Tower.MXT9");
 
   TORVAProjectFileMgr manager(box / "Tower.MXT9", false, true, "", nullptr);
@@ -204,7 +206,12 @@ TEST(FrameworkProject, SaveBacksUpListsStandardMembersAndPacksWhatExists) {
 
 TEST(FrameworkProject, LoadFailuresGoToTheHook) {
   test::TSandbox box;
-  test::WriteAll(box / "src/ProjData.ZEB", "not a model");
+  // A model file whose body is damaged: its header passes the unpacking, its load fails.
+  fs::create_directories(box / "src");
+  test::Engine()->GetSaver()->Save(box / "src/ProjData.ZEB", *BuildModel(kTakeoffSource));
+  std::string damaged = test::ReadAll(box / "src/ProjData.ZEB");
+  damaged.back() = static_cast<char>(damaged.back() ^ 0x55);
+  test::WriteAll(box / "src/ProjData.ZEB", damaged);
   TMXTProjectFileService().ZipFiles({box / "src/ProjData.ZEB"}, box / "Broken.MXT9");
   TTrackedProject project;
   EXPECT_NO_THROW(project.Open(box / "Broken.MXT9", false, true, nullptr, ""));

@@ -1,14 +1,22 @@
 #include "framework/project_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "base/dialogs.h"
 #include "base/file_utils.h"
+#include "base/format.h"
+#include "base/owned_files.h"
 #include "base/zip_file.h"
 #include "framework/app_exceptions.h"
+#include "framework/work_folders.h"
 #include "framework_test_util.h"
 
 namespace orva {
@@ -103,7 +111,8 @@ TEST_F(ProjectFileTest, RefusedContainersLeaveNothingBehind) {
       file.Open(true);
       ADD_FAILURE() << c.Name << " was opened";
     } catch (const EORVAFileBadFormatException& e) {
-      EXPECT_EQ(std::string(e.what()), "[" + path + "]文件格式错误") << c.Name;
+      // An entry that would leave the work folder is named after the common words.
+      EXPECT_EQ(std::string(e.what()).rfind("[" + path + "]文件格式错误", 0), 0u) << c.Name;
     }
     EXPECT_FALSE(file.Opened()) << c.Name;
     EXPECT_TRUE(FBox.TempEntries().empty()) << c.Name << ": a work folder was left";
@@ -136,8 +145,11 @@ TEST_F(ProjectFileTest, MarkerRules) {
     file.Open(true);
     EXPECT_NE(file.WorkFolder(), named);
     file.Close();
+    // Such a file is not the program's marker: it is left as it was.
+    EXPECT_EQ(ReadAll(marker), named + "\r\n");
   }
   EXPECT_EQ(ReadAll(precious + "keep.txt"), "mine");
+  fs::remove(marker);
 
   // A trusted marker with fresh: the old folder goes, a new one is made.
   std::string oldFolder;
@@ -241,6 +253,206 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldContainer) {
   EXPECT_EQ(ReadAll(path), before);
   EXPECT_EQ(file.FileName(), path);
   EXPECT_TRUE(base::FileExists(ORVAProjectFile::MarkerFileName(path)));
+}
+
+// A file of the user's in the marker's place (any content, a link) is never written,
+// moved or removed, and the user is told once; the container opens and saves all the same.
+TEST_F(ProjectFileTest, AUsersFileInTheMarkersPlaceIsLeftAlone) {
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  const std::string path = MakeContainer();
+  const std::string marker = FBox / "Tower.Int";
+  WriteAll(FBox / "notes.txt", "the user's notes");
+  struct TCase {
+    const char* Name;
+    std::function<void()> Make;
+  };
+  const TCase cases[] = {
+      {"text", [&] { WriteAll(marker, "interest table\r\n3.5%\r\n"); }},
+      {"a folder's path", [&] { WriteAll(marker, FBox / "precious/\r\n"); }},
+      {"a marker line and more",
+       [&] { WriteAll(marker, FBox.Temp() + "{00000000-0000-0000-0000-000000000000}/\r\nx"); }},
+      {"a link", [&] { fs::create_symlink(FBox / "notes.txt", marker); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(marker);
+    c.Make();
+    const std::string before = ReadAll(marker);
+    const bool link = fs::is_symlink(marker);
+    dialogs->ClearRecords();
+    {
+      TORVAProjectFile file(path);
+      file.Open(true);
+      EXPECT_TRUE(file.MarkerFile().empty());
+      file.Save();
+      file.SaveAs(FBox / "Copy.KVT");
+      file.SaveAs(path);
+      file.Close();
+    }
+    EXPECT_EQ(ReadAll(marker), before);
+    EXPECT_EQ(fs::is_symlink(marker), link);
+    EXPECT_EQ(ReadAll(FBox / "notes.txt"), "the user's notes");
+    EXPECT_FALSE(fs::exists(FBox / "Copy.Int")) << "the copy's own marker goes with its close";
+    ASSERT_EQ(dialogs->Texts().size(), 1u) << "said once";
+    EXPECT_EQ(dialogs->Texts()[0], base::Format(kMsgForeignMarker, {marker}));
+  }
+  base::SetDialogService(nullptr);
+}
+
+// A second open of a container another holder has open is refused with its reason, also
+// from another process (which used to read the shared marker and delete the first one's
+// live work folder); a save onto it is refused as a save onto a file in use.
+TEST_F(ProjectFileTest, AContainerIsOpenedByOneHolderAtATime) {
+  const std::string path = MakeContainer();
+  const std::string other = MakeContainer("Other.KVT");
+  const std::string otherBytes = ReadAll(other);
+  TORVAProjectFile first(path);
+  first.Open(true);
+  const std::string folder = first.WorkFolder();
+
+  TORVAProjectFile second(path);
+  try {
+    second.Open(true);
+    ADD_FAILURE() << "opened twice";
+  } catch (const EORVAAppException& e) {
+    EXPECT_EQ(std::string(e.what()), base::Format(kMsgContainerInUse, {path}));
+  }
+  EXPECT_FALSE(second.Opened());
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 1;
+    try {
+      TORVAProjectFile again(path);
+      again.Open(true);
+    } catch (const EORVAAppException& e) {
+      code = std::string(e.what()) == base::Format(kMsgContainerInUse, {path}) ? 0 : 2;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(base::DirectoryExists(folder)) << "the first holder's folder stays";
+  EXPECT_EQ(ReadAll(FBox / "Tower.Int"), folder + "\r\n");
+
+  TORVAProjectFile holder(other);
+  holder.Open(true);
+  try {
+    first.SaveAs(other);
+    ADD_FAILURE() << "saved over a container another holder has open";
+  } catch (const EORVAAppException& e) {
+    EXPECT_EQ(std::string(e.what()), kMsgFileInUse);
+  }
+  EXPECT_EQ(ReadAll(other), otherBytes);
+  holder.Close();
+
+  first.Save();
+  first.Close();
+  EXPECT_NO_THROW(second.Open(true)) << "free again once closed";
+}
+
+// What a killed run leaves (its work folder and record, its marker, the temporaries of a save
+// it was in) is removed by the next start; a folder without a record of ours, one still in
+// use, and the user's files of similar names stay.
+TEST_F(ProjectFileTest, TheNextStartRemovesOnlyTheProgramsStaleLeftovers) {
+  const std::string path = MakeContainer();
+  const std::string live = MakeContainer("Live.KVT");
+  // The killed run: a process that opened the container and ended without closing it.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    auto* file = new TORVAProjectFile(path);
+    file->Open(true);
+    const std::string folder = file->WorkFolder();
+    (void)!::write(pipeFds[1], folder.data(), folder.size());
+    ::close(pipeFds[1]);
+    ::kill(::getpid(), SIGKILL);
+  }
+  ::close(pipeFds[1]);
+  std::string dead(4096, '\0');
+  dead.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(0, ::read(pipeFds[0], dead.data(), dead.size()))));
+  ::close(pipeFds[0]);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(base::DirectoryExists(dead)) << dead;
+  ASSERT_EQ(ReadAll(FBox / "Tower.Int"), dead + "\r\n");
+  // The temporaries of a save it was in, and files of the user's that only look alike.
+  const std::string guid = base::NewGuidString();
+  const std::vector<std::string> saveTemps = {FBox / (".Tower.KVT" + guid + ".tmp"),
+                                              FBox / (".Tower.KVT" + guid + ".tmp.a1B2c3")};
+  const std::vector<std::string> usersFiles = {FBox / ".Tower.KVT.tmp",
+                                               FBox / (".Tower.KVT" + guid + ".tmp.orig"),
+                                               FBox / ("Tower.KVT" + guid + ".tmp")};
+  for (const auto& name : saveTemps) WriteAll(name, "half a save");
+  for (const auto& name : usersFiles) WriteAll(name, "mine");
+  // A GUID folder nobody recorded, and a work folder in use.
+  const std::string unrecorded = FBox.Temp() + base::NewGuidString() + "/";
+  WriteAll(unrecorded + "x.txt", "x");
+  TORVAProjectFile inUse(live);
+  inUse.Open(true);
+
+  EXPECT_EQ(ORVAProjectFile::RemoveStaleLeftovers(), 1);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_FALSE(fs::exists(base::ExcludeTrailingPathDelimiter(dead) + ".owner"));
+  EXPECT_FALSE(fs::exists(FBox / "Tower.Int"));
+  for (const auto& name : saveTemps) EXPECT_FALSE(fs::exists(name)) << name;
+  for (const auto& name : usersFiles) EXPECT_EQ(ReadAll(name), "mine") << name;
+  EXPECT_EQ(ReadAll(unrecorded + "x.txt"), "x");
+  EXPECT_TRUE(base::DirectoryExists(inUse.WorkFolder()));
+  EXPECT_EQ(ReadAll(FBox / "Live.Int"), inUse.WorkFolder() + "\r\n");
+  inUse.Close();
+  EXPECT_EQ(ORVAProjectFile::RemoveStaleLeftovers(), 0);
+}
+
+// A save killed midway leaves its temporaries readable only as the final file would be
+// (here: by its owner alone), and opening the container again removes them.
+TEST_F(ProjectFileTest, AnInterruptedSavesTemporariesAreAsPrivateAsTheFileAndGoOnTheNextOpen) {
+  const std::string path = MakeContainer();
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  // Enough incompressible bytes that the save takes a while.
+  std::string big(48 << 20, '\0');
+  std::uint64_t x = 88172645463325252ULL;
+  for (auto& c : big) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    c = static_cast<char>(x);
+  }
+  WriteAll(FBox / "src/big.bin", big);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    base::TZipFile zip;
+    zip.AddFile(FBox / "src/big.bin", "big.bin");
+    try {
+      zip.SaveAs(path);
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  std::vector<std::string> seen;
+  for (int i = 0; i < 20000 && seen.empty(); ++i) {
+    for (const auto& entry : fs::directory_iterator(FBox.Root())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(".Tower.KVT{", 0) != 0) continue;
+      struct stat st {};
+      if (::lstat(entry.path().c_str(), &st) != 0) continue;
+      seen.push_back(name);
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+    if (seen.empty()) ::usleep(500);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_FALSE(seen.empty()) << "the save ended before its temporaries were seen";
+  TORVAProjectFile file(path);
+  file.Open(true);
+  for (const auto& entry : fs::directory_iterator(FBox.Root()))
+    EXPECT_NE(entry.path().filename().string().rfind(".Tower.KVT{", 0), 0u) << entry.path();
 }
 
 }  // namespace

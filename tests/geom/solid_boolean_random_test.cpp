@@ -12,11 +12,14 @@
 
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
+#include "geom/solid_test_util.h"
 
 namespace geom {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+
+class SolidBooleanRandom : public test::TOnBothPaths {};
 
 using TPts = std::vector<THVNVector2d>;
 
@@ -160,7 +163,7 @@ bool Check(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op, dou
   return false;
 }
 
-TEST(SolidBooleanRandom, PrismPairsGiveTheAnalyticVolumes) {
+TEST_P(SolidBooleanRandom, PrismPairsGiveTheAnalyticVolumes) {
   const int cases = 60;
   static int run = 0;
   ++run;
@@ -191,7 +194,7 @@ TEST(SolidBooleanRandom, PrismPairsGiveTheAnalyticVolumes) {
 
 // A straight wall and openings along its axis: each opening over its own stretch of the
 // axis, across all or part of the wall's width, over all or part of its height.
-TEST(SolidBooleanRandom, WallsMinusOpeningsGiveTheAnalyticVolume) {
+TEST_P(SolidBooleanRandom, WallsMinusOpeningsGiveTheAnalyticVolume) {
   const int cases = 12;
   static int run = 0;
   ++run;
@@ -262,6 +265,8 @@ TEST(SolidBooleanRandom, WallsMinusOpeningsGiveTheAnalyticVolume) {
   }
   EXPECT_EQ(failures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SolidBooleanRandom, ::testing::Bool(), test::PathName);
 
 }  // namespace
 }  // namespace geom

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "geom/solid_boolean.h"
@@ -14,6 +15,8 @@ namespace {
 using test::CornerRect;
 using test::Box;
 
+class Repro : public test::TOnBothPaths {};
+
 // A piece of a wall axis between two stations.
 THVNPolyhedron3d AxisPiece(THVNVector2d start, double angle, double s0, double s1, double width,
                            double offset, double z0, double z1) {
@@ -22,7 +25,7 @@ THVNPolyhedron3d AxisPiece(THVNVector2d start, double angle, double s0, double s
   return MakeLineWall(line, width, offset, z0, z1, z0, z1);
 }
 
-TEST(Repro, WallMinusFlushOpenings) {
+TEST_P(Repro, WallMinusFlushOpenings) {
   THVNVector2d p0{204.19787171856478, 9419.05185728917};
   double ang = 2.074895678269506;
   THVNPolyhedron3d w = AxisPiece(p0, ang, 0, 5335, 240, 120, 0, 2800);
@@ -42,7 +45,7 @@ TEST(Repro, WallMinusFlushOpenings) {
   EXPECT_TRUE(w.IsClosed());
 }
 
-TEST(Repro, CutOfBooleanResult) {
+TEST_P(Repro, CutOfBooleanResult) {
   THVNVector2d e{5723.714819726507, 2559.6852662862984};
   double len = e.Length(), ang = std::atan2(e.Y, e.X);
   THVNPolyhedron3d w = AxisPiece({0, 0}, ang, 0, len, 240, 120, 0, 3300);
@@ -59,7 +62,7 @@ TEST(Repro, CutOfBooleanResult) {
   EXPECT_NEAR(pos.GetVolume(), v - len / 2 * 240 * 3300, 1);
 }
 
-TEST(Repro, TouchingPrisms) {
+TEST_P(Repro, TouchingPrisms) {
   THVNPolyhedron3d a = Box(0, 0, 0, 1000, 1000, 1000);
   THVNPolyhedron3d b = Box(1000, 200, 200, 1700, 700, 1300);
   THVNPolyhedron3d i = a;
@@ -67,7 +70,7 @@ TEST(Repro, TouchingPrisms) {
   EXPECT_TRUE(i.IsEmpty());
 }
 
-TEST(Repro, NearCoincidentBottoms) {
+TEST_P(Repro, NearCoincidentBottoms) {
   THVNPolyhedron3d a = Box(0, 0, 0, 1000, 1000, 1000);
   THVNPolyhedron3d b = Box(300, 300, 0.0011, 1700, 700, 1300);
   for (TBoolOp op : {TBoolOp::Intersect, TBoolOp::Union, TBoolOp::Subtract}) {
@@ -77,7 +80,7 @@ TEST(Repro, NearCoincidentBottoms) {
   }
 }
 
-TEST(Repro, SharedVertexTriangles) {
+TEST_P(Repro, SharedVertexTriangles) {
   THVNPolygon2d ta, tb;
   ta.AddLinePoint({0, 0});
   ta.AddLinePoint({1000, 0});
@@ -91,7 +94,7 @@ TEST(Repro, SharedVertexTriangles) {
 }
 
 // Openings that cut the wall into pieces, one starting where the last one ended.
-TEST(Repro, WallCutIntoPiecesByOpenings) {
+TEST_P(Repro, WallCutIntoPiecesByOpenings) {
   THVNVector2d p0{-6256.6600757383567, -6605.4413120481877};
   double ang = 2.5500908589319584, w = 250.54569891127642, o = 125.27284945563821;
   double h = 3115.9009087433192, len = 4731.5044264150347;
@@ -120,7 +123,7 @@ struct TWallCase {
   std::vector<TOpening> Openings;
 };
 
-TEST(Repro, OpeningsSharingPlanesWithEarlierOnes) {
+TEST_P(Repro, OpeningsSharingPlanesWithEarlierOnes) {
   const std::vector<TWallCase> cases = {
       // A slot from the top ends where a notch along the bottom starts; vertices of the notch
       // lie near the far extension of other faces of the wall, and must not be pulled there.
@@ -174,6 +177,107 @@ TEST(Repro, OpeningsSharingPlanesWithEarlierOnes) {
     EXPECT_TRUE(wall.IsClosed()) << c.Name;
   }
 }
+
+// A wall along an axis less openings given by stations s, lateral intervals l (negative is
+// left of the axis) and heights z, in that order; the volume that is left worked out by
+// hand. Every case runs on an axis along x and on a turned one.
+struct TOpeningsCase {
+  const char* Name;
+  struct TOpening {
+    double S0, S1, L0, L1, Z0, Z1;
+  };
+  std::vector<TOpening> Openings;
+  double Removed;  // by hand
+};
+
+TEST_P(Repro, WallMinusOpeningsGivesTheHandComputedVolume) {
+  // 7983 long, lateral [-185, 185], 2800 high.
+  const double length = 7983, wall = 7983.0 * 370 * 2800;
+  const std::vector<TOpeningsCase> cases = {
+      {"niche on one face, then a flush half on the other meeting it at a corner",
+       {{2361.846, 3758.846, 0, 235, 0, 751}, {3758.846, 4972.846, -185, 0, 0, 2800}},
+       1397.0 * 185 * 751 + 1214.0 * 185 * 2800},
+      {"the same the other way round",
+       {{3758.846, 4972.846, -185, 0, 0, 2800}, {2361.846, 3758.846, 0, 235, 0, 751}},
+       1397.0 * 185 * 751 + 1214.0 * 185 * 2800},
+      {"adjacent: a door and a window sharing an end plane",
+       {{1000, 2000, -285, 285, 0, 2100}, {2000, 2900, -185, 185, 900, 2400}},
+       1000.0 * 370 * 2100 + 900.0 * 370 * 1500},
+      {"opposite niches over the same stretch",
+       {{1000, 2000, -185, -50, 0, 1000}, {1000, 2000, 50, 185, 500, 1500}},
+       2 * 1000.0 * 135 * 1000},
+      {"opposite halves touching along a level edge at the axis",
+       {{1000, 2000, -185, 0, 0, 1000}, {1000, 2000, 0, 185, 1000, 2000}},
+       2 * 1000.0 * 185 * 1000},
+      {"openings touching along an edge across the wall, one above the other's end",
+       {{1000, 2000, -185, 185, 0, 1000}, {2000, 3000, -185, 185, 1000, 2000}},
+       2 * 1000.0 * 370 * 1000},
+      {"through the top",
+       {{3000, 3500, -100, 300, 2000, 3500}},
+       500.0 * 285 * 800},
+      {"full height, cutting the wall in two, then a niche in one piece",
+       {{4000, 4900, -185, 185, 0, 2800}, {4900, 5300, -185, -85, 0, 751}},
+       900.0 * 370 * 2800 + 400.0 * 100 * 751},
+      {"overlapping openings",
+       {{5000, 6000, -300, 300, 0, 2100}, {5500, 6500, -300, 300, 900, 2400}},
+       370.0 * (500 * 2100 + 500 * 2400 + 500 * 1500)},
+      {"past the wall's end",
+       {{7500, 8500, -300, 300, 0, 2100}},
+       483.0 * 370 * 2100},
+      {"five openings of all kinds, some meeting at corners",
+       {{300, 1100, -185, 185, 0, 2100},
+        {1100, 1900, -185, 0, 900, 2400},
+        {1900, 2700, 0, 185, 900, 2400},
+        {2700, 3500, -285, 285, 2000, 2900},
+        {3500, 4300, -185, 0, 0, 2800}},
+       800.0 * (370 * 2100 + 185 * 1500 + 185 * 1500 + 370 * 800 + 185 * 2800)},
+  };
+  struct TAxis {
+    THVNVector2d Start;
+    double Angle;
+  };
+  for (const TAxis& axis : {TAxis{{0, 0}, 0.0}, TAxis{{1234.5, -987.6}, 0.7}}) {
+    for (const TOpeningsCase& c : cases) {
+      auto piece = [&](double s0, double s1, double l0, double l1, double z0, double z1) {
+        return AxisPiece(axis.Start, axis.Angle, s0, s1, l1 - l0, -l0, z0, z1);
+      };
+      const std::string what = std::string(c.Name) + " at angle " + std::to_string(axis.Angle);
+      THVNPolyhedron3d w = piece(0, length, -185, 185, 0, 2800);
+      for (const auto& o : c.Openings)
+        ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(
+            w, piece(o.S0, o.S1, o.L0, o.L1, o.Z0, o.Z1), TBoolOp::Subtract))
+            << what << " at " << o.S0;
+      EXPECT_NEAR(w.GetVolume(), wall - c.Removed, 1) << what;
+      EXPECT_TRUE(w.IsClosed()) << what;
+    }
+  }
+}
+
+// The faces of the first case by hand: the niche adds its two end faces, the flush half its
+// two end faces less its strips of bottom and top; the faces meeting at the shared corner
+// are there once each.
+TEST_P(Repro, WallMinusOpeningsMeetingAtACornerHasTheHandComputedFaces) {
+  THVNPolyhedron3d w = AxisPiece({0, 0}, 0, 0, 7983, 370, 185, 0, 2800);
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(
+      w, AxisPiece({0, 0}, 0, 2361.846, 3758.846, 235, 0, 0, 751), TBoolOp::Subtract));
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(
+      w, AxisPiece({0, 0}, 0, 3758.846, 4972.846, 185, 185, 0, 2800), TBoolOp::Subtract));
+  const double box = 2 * (7983.0 * 370 + 7983.0 * 2800 + 370.0 * 2800);
+  EXPECT_NEAR(w.GetSurfaceArea(), box + 2 * 185.0 * 751 + 2 * 185.0 * 2800 - 2 * 1214.0 * 185,
+              1e-3);
+  EXPECT_NEAR(w.GetVolume(), 7983.0 * 370 * 2800 - 1397.0 * 185 * 751 - 1214.0 * 185 * 2800,
+              1e-2);
+  EXPECT_TRUE(w.IsClosed());
+  // A further opening cuts the result like any other.
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(
+      w, AxisPiece({0, 0}, 0, 6000, 7000, 570, 285, 900, 2400), TBoolOp::Subtract));
+  EXPECT_NEAR(w.GetVolume(),
+              7983.0 * 370 * 2800 - 1397.0 * 185 * 751 - 1214.0 * 185 * 2800 -
+                  1000.0 * 370 * 1500,
+              1e-2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Repro, ::testing::Bool(), test::PathName);
 
 }  // namespace
 }  // namespace geom

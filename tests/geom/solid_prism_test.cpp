@@ -44,11 +44,13 @@ void ExpectSameAsExact(const THVNPolyhedron3d& a, const THVNPolyhedron3d& fast,
                        const THVNPolyhedron3d& b, const std::string& what) {
   THVNPolyhedron3d exact = a;
   ASSERT_TRUE(ExactSubtract(exact, b)) << what;
-  // Both paths snap faces meant to be flush, each its own way: they may differ by a layer of
-  // the geometric tolerance over the faces, never by more.
+  // Both paths snap faces meant to be flush, each its own way: where they do, they differ
+  // by a fraction of a layer of the geometric tolerance over the faces (at most 0.033 of it
+  // over some 5,000 random cases; BM_FastPathAgainstKernel runs thousands more), elsewhere
+  // by rounding alone.
   const double scale = a.GetVolume();
   EXPECT_NEAR(fast.GetVolume(), exact.GetVolume(),
-              1e-9 * scale + base::kGeomTolerance * a.GetSurfaceArea())
+              1e-12 * scale + 0.1 * base::kGeomTolerance * a.GetSurfaceArea())
       << what;
   const auto fa = AreaByIndex(fast), ea = AreaByIndex(exact);
   const double areaTol = 1e-7 * a.GetSurfaceArea();
@@ -160,7 +162,7 @@ TEST(PrismSubtract, OtherSolidsAreLeftToTheKernel) {
 
 // Walls at any angle losing openings exactly as thick as they are (the plane Boolean leaves
 // such holes on the outline's edge) or thicker, one after the other: what a building's
-// deductions mostly are, so the fast path must carry nearly every one.
+// deductions mostly are, so the fast path must carry every one.
 TEST(PrismSubtract, TurnedWallsWithFlushOpeningsStayOnTheFastPath) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(0, 1);
@@ -197,7 +199,7 @@ TEST(PrismSubtract, TurnedWallsWithFlushOpeningsStayOnTheFastPath) {
     EXPECT_NEAR((areas[{1, 0}]), face, 1e-3) << wall;
     EXPECT_NEAR((areas[{3, 0}]), face, 1e-3) << wall;
   }
-  EXPECT_GE(fast, cases * 19 / 20) << fast << " of " << cases;
+  EXPECT_EQ(fast, cases);
 }
 
 // Random plan outlines: turned rectangles, convex polygons, circles, and bands along arcs

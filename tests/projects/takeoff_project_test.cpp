@@ -11,7 +11,9 @@
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/registry.h"
+#include "base/str_utils.h"
 #include "base/stream.h"
+#include "base/zip_file.h"
 #include "engine/record_list.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
@@ -22,6 +24,7 @@
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_factory.h"
+#include "platform/engine_loader.h"
 #include "platform/model_stream.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
@@ -285,13 +288,19 @@ TEST_F(TakeoffProject, CalculatedResultsNeedTheInterfaceModelAndAQtyFile) {
     std::vector<std::string> Names;
     bool Expected;
   } cases[] = {{{"PCWIntf.ZEB", "ProjData_ 0.Qty"}, true},
-               {{"pcwintf.zeb", "Other.Qty"}, true},
+               {{"pcwintf.zeb", "ProjData_ 5.Qty"}, true},
                {{"PCWIntf.ZEB"}, false},
                {{"PCWIntf.ZEB", "ProjData.qty"}, false},
                {{"ProjData.Qty", "PCWIntf.ZEB.bak"}, false}};
+  // Contents the unpacking's checks let through: a model file, a quantity file's magic.
+  const std::string modelFile = Box / "Empty.ZEB";
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  engine->GetSaver()->Save(modelFile, *engine->CreateModel(false));
+  const std::string modelBytes = base::ReadFileBytes(modelFile);
   for (const auto& c : cases) {
     base::TZipFile zip;
-    for (const auto& name : c.Names) zip.AddBuffer(name, "x");
+    for (const auto& name : c.Names)
+      zip.AddBuffer(name, base::EndsText(".zeb", name) ? modelBytes : "HQB00001");
     zip.SaveAs(Box / "R.MXT9");
     orva::TORVAProjectFileMgr manager(Box / "R.MXT9", false, true, "", nullptr);
     manager.Open();

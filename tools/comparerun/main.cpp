@@ -22,6 +22,7 @@
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
 #include "compare/work_row_kinds.h"
+#include "framework/project_file.h"
 #include "framework/sys_model_manager.h"
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
   // Questions are answered yes and every message goes to stderr.
   base::SetDialogService(std::make_shared<base::TAnsweringDialogService>(base::kMrYes, true));
   try {
+    // What killed or crashed runs left goes first; what a running process holds stays.
+    orva::ORVAProjectFile::RemoveStaleLeftovers();
     orva::TORVASysModelManager::InstallSysModels();
     auto project = std::make_shared<TVPQProject>();
     project->Open(file, nullptr, true, true);

@@ -2,8 +2,8 @@
 // side B (submitted) with planted differences, for tests, benchmarks and trying the
 // program.
 //
-//   samplegen [--seed N] [--large] [--template <takeoff template>] <output folder>
-//   samplegen --describe [--seed N] [--large]
+//   samplegen [--seed N] [--large] [--shifted] [--template <takeoff template>] <output folder>
+//   samplegen --describe [--seed N] [--large] [--shifted]
 //
 // Writes for each side S (A, B) the folder <output folder>/S/ with ProjData.ZEB, the eight
 // quantity part files "ProjData_ N.Qty" and PCWIntf.ZEB, and the takeoff container
@@ -14,6 +14,8 @@
 // planted difference, those of the quantities and work items too. The same seed gives the
 // same bytes. The
 // template defaults to data/MXT/ProjData.ZEB beside the program.
+// Both sides share their origin; --shifted draws side B moved by (1200, 800) mm instead, for
+// trying base points (the comparison project records none: they are set in the program).
 // --describe prints what was planted where (the differences a comparison of the two sides
 // should find) for the same seed and mode, and writes nothing.
 
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
   std::string output;
   std::string templateFile;
   bool describe = false;
+  bool shifted = false;
   bool bad = false;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
         options.Seed = static_cast<std::uint32_t>(std::stoul(argv[++i]));
       } else if (arg == "--large") {
         options.Large = true;
+      } else if (arg == "--shifted") {
+        shifted = true;
       } else if (arg == "--describe") {
         describe = true;
       } else if (arg == "--template" && i + 1 < argc) {
@@ -61,8 +66,9 @@ int main(int argc, char** argv) {
   }
   if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
-                 "usage: samplegen [--seed N] [--large] [--template <file>] <output folder>\n"
-                 "       samplegen --describe [--seed N] [--large]\n");
+                 "usage: samplegen [--seed N] [--large] [--shifted] [--template <file>] "
+                 "<output folder>\n"
+                 "       samplegen --describe [--seed N] [--large] [--shifted]\n");
     return 2;
   }
   try {
@@ -81,7 +87,8 @@ int main(int argc, char** argv) {
     const std::string compareTemplate =
         (fs::read_symlink("/proc/self/exe").parent_path() / "data/VPQ/ProjData.ZEB").string();
     if (!fs::exists(compareTemplate)) {
-      std::fprintf(stderr, "samplegen: comparison template %s not found\n", compareTemplate.c_str());
+      std::fprintf(stderr, "samplegen: comparison template %s not found\n",
+                   compareTemplate.c_str());
       return 1;
     }
     auto engine = zeb::ZEBEngineUtils::GetEngine("");
@@ -97,7 +104,7 @@ int main(int argc, char** argv) {
           << samplegen::DescribePlan(a);
     }
     samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
-    samplegen::ShiftPlan(b, samplegen::kSideBShift);
+    if (shifted) samplegen::ShiftPlan(b, samplegen::kSideBShift);
     std::shared_ptr<zeb::IZEBModel> modelA;
     for (const auto& [side, plan] :
          {std::pair<const char*, const samplegen::TSamplePlan*>{"A", &a}, {"B", &b}}) {
@@ -113,11 +120,9 @@ int main(int argc, char** argv) {
       samplegen::PackTakeoffContainer(folder.string(),
                                       (fs::path(output) / (std::string(side) + ".MXT9")).string());
     }
-    // The comparison of the two sides; base point B lies by B's shift from base point A.
+    // The comparison of the two sides.
     const fs::path root = fs::absolute(output);
-    samplegen::TComparisonFiles files{(root / "A.MXT9").string(), (root / "B.MXT9").string(),
-                                      {0, 0},
-                                      {samplegen::kSideBShift.X, samplegen::kSideBShift.Y}};
+    samplegen::TComparisonFiles files{(root / "A.MXT9").string(), (root / "B.MXT9").string()};
     samplegen::WriteComparisonProject(*engine, compareTemplate, *modelA, files,
                                       (root / "KVT").string(), (root / "Sample.KVT").string());
   } catch (const std::exception& e) {

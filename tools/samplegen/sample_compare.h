@@ -1,9 +1,9 @@
 #pragma once
 
 // The comparison project of the samples: a ".KVT" beside A.MXT9 and B.MXT9, made from the
-// comparison template, naming both takeoff files, with both base points, an empty floor
-// matching, property compare conditions for the element types the sides hold, and an empty
-// comparison quantity store.
+// comparison template, naming both takeoff files, with the given base points, an empty
+// floor matching, property compare conditions for the element types the sides hold, and an
+// empty comparison quantity store.
 
 #include <string>
 
@@ -17,13 +17,15 @@ class IZEBModel;
 
 namespace samplegen {
 
-// Side B is drawn moved by this offset (mm); the comparison's base points record it, so moving
-// side A by base point B minus base point A lays the sides on each other. The region stays.
+// On request side B is drawn moved by this offset (mm), for trying base points; the region
+// stays. The comparison project records no base points: the plain pair shares its origin.
 inline constexpr TPoint kSideBShift{1200, 800};
 void ShiftPlan(TSamplePlan& plan, const TPoint& shift);
 
 struct TComparisonFiles {
   std::string PathA, PathB;  // the takeoff files
+  // Base points as a saved comparison holds them; the generator's own pair leaves them at the
+  // template's 0,0 (base points are the user's to set).
   geom::THVNVector2d OriginA, OriginB;
 };
 

@@ -13,8 +13,11 @@
 // A file is read only when every check passes: magic, format, stored size equal to what
 // follows the header, CRC, inflated size; and the stream must end exactly at the end of the
 // inflated body. The inflated size is only a claim of the file, so it never sets the limit
-// on its own: a size of 0, one above kMaxModelStreamSize, or one that the deflated body
-// could not reach (deflate shrinks by at most about 1:1032) is refused before inflating.
+// on its own: a size of 0, one above kMaxModelStreamSize, or one more than
+// kMaxStreamRatio times the stored body (no real model stream shrinks that far; deflate
+// itself could reach about 1:1032 on a run of zeros) is refused before inflating. The
+// header checks come first, from the header alone: a file that fails them is refused
+// before the rest of it is read.
 // Running out of memory anywhere in a load is reported as the engine's own error. Saving builds the
 // whole file in memory and replaces the old file atomically (temporary file beside it, synced,
 // renamed), so a failed save leaves the old file as it was.
@@ -24,6 +27,7 @@
 #include <libdeflate.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <new>
 
@@ -46,9 +50,12 @@ constexpr std::size_t kStoredSizeOffset = 12;
 constexpr std::size_t kStreamSizeOffset = 20;
 constexpr std::size_t kCrcOffset = 28;
 constexpr std::size_t kHeaderSize = 32;
-// Deflate's best ratio is a little over 1:1030; the slack covers the zlib wrapper.
-constexpr std::uint64_t kMaxInflateRatio = 1032;
-constexpr std::uint64_t kInflateSlack = 1024;
+// The header's claims are believed only up to this ratio of inflated to stored size. Real
+// model streams shrink to between 1:2 and 1:10 at the level saves use (the samples, small
+// and large, and the shipped models); a stream padded with zeros reaches about 1:1000.
+constexpr std::uint64_t kMaxStreamRatio = 128;
+// Lets a tiny model (a few dozen bytes stored) through whatever its ratio.
+constexpr std::uint64_t kInflateSlack = 4096;
 
 template <class T>
 void Put(std::string& bytes, std::size_t offset, T value) {
@@ -89,26 +96,37 @@ struct TInflated {
   std::string_view View() const { return {Data.get(), Size}; }
 };
 
-// The model stream inside a checked file.
-TInflated CheckedBody(std::string_view bytes, const std::string& fileName) {
-  if (bytes.size() < sizeof(kMagic) || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0)
+}  // namespace
+
+void CheckModelFileHead(std::string_view head, std::uint64_t fileSize,
+                        const std::string& fileName) {
+  if (head.size() < sizeof(kMagic) || std::memcmp(head.data(), kMagic, sizeof(kMagic)) != 0)
     ZEBException::RaiseErrorFmt("文件[%s]不是ZEB模型文件", {fileName}, -1);
-  if (bytes.size() < kHeaderSize) RaiseDamaged(fileName);
-  const auto format = Get<std::uint32_t>(bytes, kFormatOffset);
+  if (head.size() < kHeaderSize || fileSize < kHeaderSize) RaiseDamaged(fileName);
+  const auto format = Get<std::uint32_t>(head, kFormatOffset);
   if (format != kModelFileFormat)
     ZEBException::RaiseErrorFmt("模型文件[%s]的格式版本%u不受支持", {fileName, format}, -1);
-  const auto storedSize = Get<std::uint64_t>(bytes, kStoredSizeOffset);
+  const auto storedSize = Get<std::uint64_t>(head, kStoredSizeOffset);
+  const auto streamSize = Get<std::uint64_t>(head, kStreamSizeOffset);
+  if (storedSize != fileSize - kHeaderSize) RaiseDamaged(fileName);
+  // A body as large as the ceiling holds any claim below it; smaller ones cannot wrap.
+  if (streamSize == 0 || streamSize > kMaxModelStreamSize ||
+      (storedSize < kMaxModelStreamSize &&
+       streamSize > storedSize * kMaxStreamRatio + kInflateSlack)) {
+    RaiseDamaged(fileName, base::Format("解压后大小%s字节不可信（压缩数据%s字节）",
+                                        {std::to_string(streamSize), std::to_string(storedSize)}));
+  }
+}
+
+namespace {
+
+// The model stream inside a checked file.
+TInflated CheckedBody(std::string_view bytes, const std::string& fileName) {
+  CheckModelFileHead(bytes.substr(0, kHeaderSize), bytes.size(), fileName);
   const auto streamSize = Get<std::uint64_t>(bytes, kStreamSizeOffset);
   const std::string_view body = bytes.substr(kHeaderSize);
-  if (storedSize != body.size()) RaiseDamaged(fileName);
   if (Get<std::uint32_t>(bytes, kCrcOffset) != Crc(bytes.substr(0, kCrcOffset), body))
     RaiseDamaged(fileName);
-  if (streamSize == 0 || streamSize > kMaxModelStreamSize ||
-      streamSize > storedSize * kMaxInflateRatio + kInflateSlack) {
-    RaiseDamaged(fileName,
-                 base::Format("解压后大小%s字节不可信（上限%s字节）",
-                              {std::to_string(streamSize), std::to_string(kMaxModelStreamSize)}));
-  }
   // One call inflates the whole body (the sizes are known), checks the zlib wrapper and its
   // Adler-32, and tells where the zlib stream ended: it must end with the body and fill
   // exactly the size the header gives.
@@ -194,6 +212,24 @@ void LoadModelFile(const std::string& path, IZEBModel& model) {
       ClearQuietly(model);
       ZEBException::RaiseErrorFmt("模型文件[%s]不存在", {path}, -1);
     }
+    // The header first: a file it refuses is never read whole into memory.
+    std::string head(kHeaderSize, '\0');
+    std::uint64_t fileSize = 0;
+    {
+      std::ifstream in(path, std::ios::binary);
+      in.seekg(0, std::ios::end);
+      const std::streamoff end = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+      in.seekg(0);
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      if (end < 0 || in.bad()) {
+        ClearQuietly(model);
+        ZEBException::RaiseErrorFmt("不能读取模型文件[%s]", {path}, -1);
+      }
+      head.resize(static_cast<std::size_t>(in.gcount()));
+      fileSize = static_cast<std::uint64_t>(end);
+    }
+    ClearQuietly(model);
+    CheckModelFileHead(head, fileSize, path);
     std::string bytes;
     try {
       bytes = base::ReadFileBytes(path);

@@ -19,6 +19,16 @@ inline constexpr std::uint32_t kModelFileFormat = 1;
 // The largest model stream a file may inflate to (1 GiB); larger claims are refused unread.
 inline constexpr std::uint64_t kMaxModelStreamSize = std::uint64_t{1} << 30;
 
+// How many first bytes of a model file its header takes.
+inline constexpr std::size_t kModelFileHeadSize = 32;
+
+// Raises EZEBException when a model file of fileSize bytes beginning with head (its first
+// kModelFileHeadSize bytes, or all of a shorter file) cannot be sound whatever follows:
+// the magic, the format, the stored size against the file size and the inflated size the
+// header claims.
+void CheckModelFileHead(std::string_view head, std::uint64_t fileSize,
+                        const std::string& fileName);
+
 // The bytes of a model file holding model.
 std::string BuildModelFileBytes(IZEBModel& model);
 

@@ -480,9 +480,11 @@ void TView::OnReadDeleting(const TTable& table, std::uint32_t slot) {
 }
 
 void TView::OnReordered() {
-  if (!InTableOrder()) return;
+  // A sorted view breaks ties by table order, so a reordered table can reorder its equal rows
+  // too; left alone, they would stay as they were while new rows are placed by the new order.
+  std::vector<std::uint32_t> before = FSlots;
   SortSlots();
-  Changed([](IZEBViewObserver& o) { o.ViewChanged(0); });
+  if (InTableOrder() || before != FSlots) Changed([](IZEBViewObserver& o) { o.ViewChanged(0); });
 }
 
 void TView::OnReset() {

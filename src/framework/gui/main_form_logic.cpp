@@ -87,7 +87,10 @@ void TORVAMainFormLogic::Step(int count) {
 
 bool TORVAMainFormLogic::OpenProject(const std::string& fileName) {
   if (FProject && FProject->GetFileName() == fileName) return false;
-  if (!CloseProject()) return false;
+  // The open project is asked whether it may go now, but it stays open until the new one has
+  // opened: a damaged file must not take it along.
+  if (FView.HasProjectForm() && (!FView.CurrentPageCanClose() || !FView.QuerySaveOnClose()))
+    return false;
   IORVAProgressBarIntf* progress = FView.Progress();
   FView.SetBusy(true);
   if (progress != nullptr) progress->Start(7);
@@ -100,6 +103,8 @@ bool TORVAMainFormLogic::OpenProject(const std::string& fileName) {
     }
   } end{FView, progress};
   std::string message;
+  std::shared_ptr<IORVABaseProject> opened;
+  bool shown = false;
   try {
     if (!base::FileExists(fileName)) throw EORVAFileNotExistException(fileName);
     if (progress != nullptr) {
@@ -108,9 +113,12 @@ bool TORVAMainFormLogic::OpenProject(const std::string& fileName) {
     // The status area belongs to the window; the project only borrows it.
     const std::shared_ptr<IORVAProgressBarIntf> borrowed(progress, [](IORVAProgressBarIntf*) {});
     if (!FProjectClass) throw EORVAAppException("没有注册工程类");
-    FProject = FProjectClass(fileName, borrowed, true, false);
-    FProject->AfterOpen(fileName);
+    opened = FProjectClass(fileName, borrowed, true, false);
+    opened->AfterOpen(fileName);
     Step(1);
+    if (FProject || FView.HasProjectForm()) FreeProject();
+    FProject = opened;
+    shown = true;
     FView.ShowProjectForm(FProject);
     Step(1);
     if (!FProject->IsNew()) FRecentFiles.Add(fileName);
@@ -120,10 +128,23 @@ bool TORVAMainFormLogic::OpenProject(const std::string& fileName) {
     message = std::string(e.what()) +
               base::Format(kMsgOpenWrongFile, {ORVAAppInfo::Current()->GetFileExt()});
   } catch (const std::exception& e) {
-    message = base::Format(kMsgOpenFailed, {std::string(e.what())});
+    const std::string reason = e.what();
+    // A reason that opens with its own bracketed file name is not bracketed twice.
+    message = !reason.empty() && reason.front() == '[' ? base::Format(kMsgOpenFailedNamed, {reason})
+                                                       : base::Format(kMsgOpenFailed, {reason});
   }
   base::ShowPrompt(message);
   FRecentFiles.Remove(fileName);
+  if (!shown) {
+    // The project open before is untouched.
+    if (opened) {
+      try {
+        opened->Close();
+      } catch (...) {
+      }
+    }
+    return false;
+  }
   if (FView.HasProjectForm()) FView.FreeProjectForm();
   if (FProject) {
     try {

@@ -26,6 +26,7 @@ class IORVAProgressBarIntf;
 inline constexpr char kMsgOpeningProject[] = "正在打开工程: %s";
 inline constexpr char kMsgOpenWrongFile[] = "，请打开后缀为%s的工程文件";
 inline constexpr char kMsgOpenFailed[] = "打开工程失败\r\n[%s]";
+inline constexpr char kMsgOpenFailedNamed[] = "打开工程失败\r\n%s";
 inline constexpr char kMsgNotepadOpen[] =
     "为保证程序数据正确性，请先保存并关闭打开的工程记事本文档！";
 inline constexpr char kMsgSaveRecentFailed[] = "保存最近打开列表失败\r\n[%s]";

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +38,9 @@
 #include "framework/gui/ui_service.h"
 #include "framework/gui/unique_instance.h"
 #include "framework/gui/welcome_wizard.h"
-#include "platform/log_engine.h"
 #include "framework/sys_model_manager.h"
 #include "framework/test_host.h"
+#include "platform/log_engine.h"
 
 namespace orva::KVT {
 
@@ -170,10 +170,19 @@ TORVAProjectClass& RegisteredProjectClass() {
   static TORVAProjectClass projectClass;
   return projectClass;
 }
+std::shared_ptr<IORVANewProjectFormExecutor>& RegisteredNewProjectExecutor() {
+  static std::shared_ptr<IORVANewProjectFormExecutor> executor;
+  return executor;
+}
 }  // namespace
 
 void SetProjectClass(TORVAProjectClass projectClass) {
   RegisteredProjectClass() = std::move(projectClass);
+}
+
+void SetNewProjectExecutor(std::shared_ptr<IORVANewProjectFormExecutor> executor) {
+  RegisteredNewProjectExecutor() = executor;
+  if (GMainForm) GMainForm->SetNewProjectExecutor(std::move(executor));
 }
 
 void CreateMainForms() {
@@ -186,6 +195,9 @@ void CreateMainForms() {
   GMainForm->SetCaption(ORVAAppInfo::Current()->GetTitle());
   GMainForm->SetProjectClass(RegisteredProjectClass() ? RegisteredProjectClass()
                                                       : ORVAProjectClass<TORVABaseProject>());
+  // Before the welcome wizard can offer "新建".
+  if (RegisteredNewProjectExecutor())
+    GMainForm->SetNewProjectExecutor(RegisteredNewProjectExecutor());
   GMainForm->OpenNotepad = [](IORVABaseProject& project, int kind) {
     ORVAProjectNotepadLog::OpenNotepadOnDesktop(project, kind, GMainForm.data());
   };
@@ -237,9 +249,8 @@ void RegisterModules() {
       1, "对比结果", std::make_shared<TORVAEmptyPageFactory>("TVPQCompareResultFormFactory"));
   ORVAProjectFrm::RegisterModule(
       3, "报表预览",
-      GReportPageFactory
-          ? GReportPageFactory
-          : std::make_shared<TORVAEmptyPageFactory>("TVPQReportPreviewFormFactory"));
+      GReportPageFactory ? GReportPageFactory
+                         : std::make_shared<TORVAEmptyPageFactory>("TVPQReportPreviewFormFactory"));
 }
 
 void SetReportPageFactory(std::shared_ptr<IORVAProjectModuleFactory> factory) {

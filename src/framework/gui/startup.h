@@ -15,6 +15,7 @@
 namespace orva {
 
 class IORVAAppWizardServer;
+class IORVANewProjectFormExecutor;
 class IORVAProjectModuleFactory;
 class TORVAMainForm;
 
@@ -43,6 +44,9 @@ void CreateMainForms();
 // The project class the main form opens projects with; the program hands in the comparison
 // project before start-up (nil: the framework's base project).
 void SetProjectClass(TORVAProjectClass projectClass);
+// The form behind "新建", handed in by the program before start-up; the main form gets it when
+// it is made, so the welcome wizard's "新建向导" works from the first start (nil: none).
+void SetNewProjectExecutor(std::shared_ptr<IORVANewProjectFormExecutor> executor);
 // Frees the main form and the modules made with it.
 void ReleaseMainForms();
 void HidePolygonMenu();

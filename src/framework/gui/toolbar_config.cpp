@@ -68,16 +68,16 @@ void Apply(QMainWindow* window, std::vector<TChange> changes) {
     Fallback(window, changes);
     return;
   }
+  // The lines the changed toolbars leave empty stay until they are placed, so that a record's
+  // row is counted as it was saved and the toolbars the records do not name keep their lines.
   for (const auto& change : changes) state.Remove(change.Toolbar->objectName());
-  state.Lines.erase(std::remove_if(state.Lines.begin(), state.Lines.end(),
-                                   [](const auto& line) { return line.Items.empty(); }),
-                    state.Lines.end());
   std::stable_sort(changes.begin(), changes.end(), [](const TChange& a, const TChange& b) {
     if (a.Docked != b.Docked) return a.Docked;
     if (StateArea(a.Area) != StateArea(b.Area)) return StateArea(a.Area) < StateArea(b.Area);
     return a.Row != b.Row ? a.Row < b.Row : a.Pos < b.Pos;
   });
   std::map<std::pair<int, int>, QString> rowLines;  // (area, row) -> first toolbar placed there
+  std::set<QString> placed;
   for (const auto& change : changes) {
     TORVAToolbarStateItem item;
     item.Name = change.Toolbar->objectName();
@@ -105,11 +105,17 @@ void Apply(QMainWindow* window, std::vector<TChange> changes) {
       for (const auto& l : state.Lines) rows += l.Area == 2 ? 1 : 0;
       line = state.LineOf(2, rows);
     }
+    // At equal positions a placed toolbar goes before one the records do not name.
     auto& items = state.Lines[static_cast<std::size_t>(line)].Items;
-    const auto at = std::find_if(items.begin(), items.end(),
-                                 [&](const auto& other) { return other.Pos > item.Pos; });
+    const auto at = std::find_if(items.begin(), items.end(), [&](const auto& other) {
+      return other.Pos > item.Pos || (other.Pos == item.Pos && !placed.count(other.Name));
+    });
     items.insert(at, item);
+    placed.insert(item.Name);
   }
+  state.Lines.erase(std::remove_if(state.Lines.begin(), state.Lines.end(),
+                                   [](const auto& line) { return line.Items.empty(); }),
+                    state.Lines.end());
   if (!window->restoreState(ORVAToolbarState::Encode(state), state.Version)) {
     Fallback(window, changes);
   }

@@ -71,7 +71,9 @@ int TORVAToolbarState::LineOf(int area, int row) {
   TORVAToolbarStateLine line;
   line.Area = area;
   const auto at = last >= 0 ? Lines.begin() + last + 1 : Lines.end();
-  return static_cast<int>(Lines.insert(at, line) - Lines.begin());
+  // The insertion may move the lines: the index is taken from the iterator it answers.
+  const auto made = Lines.insert(at, line);
+  return static_cast<int>(made - Lines.begin());
 }
 
 int TORVAToolbarState::RowOf(int line) const {

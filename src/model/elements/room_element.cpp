@@ -413,6 +413,13 @@ geom::THVNPolygon2d TMXTRoomEDO::OffsetOutlineToWalls(const geom::THVNPolygon2d&
   return result;
 }
 
+void TMXTRoomEDO::ReportRegionFailure() const {
+  // The error list belongs to the container; reporting changes nothing of the room.
+  auto& self = const_cast<TMXTRoomEDO&>(*this);
+  if (TMXTEDOContainer* container = TMXTEDOContainer::Of(self))
+    container->ReportCheckError(self, kMsgRoomRegionFailed);
+}
+
 bool TMXTRoomEDO::IsRegionClosed() {
   const auto* outline = RoomOutline();
   auto* face = Face();
@@ -431,7 +438,13 @@ bool TMXTRoomEDO::IsRegionClosed() {
   std::vector<std::vector<std::int32_t>> edgeIds;
   auto region = SearchRegion(elements, edgeIds);
   if (!region || !Hvncommon2d::SameValue(region->Area(), outline->Area(), kTol)) return false;
-  const auto rest = geom::THVNIntersectFunc2d::SubPolygon(*region, *outline);
+  bool ok = true;
+  const auto rest =
+      geom::THVNIntersectFunc2d::SubPolygon(*region, *outline, nullptr, geom::kTolerance, &ok);
+  if (!ok) {
+    ReportRegionFailure();
+    return false;
+  }
   return Hvncommon2d::SameValue(rest.Area(), 0, kTol);
 }
 
@@ -586,7 +599,15 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetBoundaryElements(bool includeOv
           pos != TPolyPosition::InsideTouching)
         continue;
       if (IsAxisOutside(*edo)) continue;
-      const auto common = geom::THVNIntersectFunc2d::IntPolygon(*other, *outline);
+      bool ok = true;
+      const auto common =
+          geom::THVNIntersectFunc2d::IntPolygon(*other, *outline, nullptr, geom::kTolerance, &ok);
+      // An overlap that cannot be measured decides nothing: the room says so and leaves the
+      // element out.
+      if (!ok) {
+        ReportRegionFailure();
+        continue;
+      }
       if (common.GetCount() == 0 || !(common.Area() < 300 - kTol)) list.push_back(edo);
     }
   }
@@ -825,7 +846,13 @@ bool TMXTRoomEDO::MatchesCeiling(const TMXTElementDrawObj& ceiling) const {
     pos = THVNPositionFunc2d::MultiPolyMultiPolyPosition(*copy, *outline, kLooseTol);
     if (pos == TPolyPosition::Crossing) {
       // A sliver sticking out (below 300 mm²) still counts as inside.
-      const auto rest = geom::THVNIntersectFunc2d::SubPolygon(*copy, *outline);
+      bool ok = true;
+      const auto rest =
+          geom::THVNIntersectFunc2d::SubPolygon(*copy, *outline, nullptr, geom::kTolerance, &ok);
+      if (!ok) {
+        ReportRegionFailure();
+        return false;
+      }
       if (rest.GetCount() > 0 && rest.Area() < 300) pos = TPolyPosition::InsideTouching;
     }
   }

@@ -26,6 +26,8 @@ class TMXTFaceShape;
 
 inline constexpr char kMsgRoomAboveWalls[] = "%s不能超出围成其封闭区域的墙体高度范围";
 inline constexpr char kMsgRoomNotClosed[] = "房间没有找到封闭区域";
+// A plane Boolean on the room's region failed: what depends on it is not decided.
+inline constexpr char kMsgRoomRegionFailed[] = "房间区域的平面运算失败，结果未计入";
 
 class TMXTHungBaseEDO : public TMXTCustomModelEdo {
  public:
@@ -120,6 +122,8 @@ class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck, public IM
   static bool FinishOnLeftSide(const TMXTElementDrawObj& finish, const TMXTElementDrawObj& wall);
 
  private:
+  // Lists kMsgRoomRegionFailed with the model's check errors.
+  void ReportRegionFailure() const;
   TMXTFaceShape* Face() const;
   const geom::THVNMultiPolygon2d* RoomOutline() const;
   std::vector<TMXTElementDrawObj*> QueryBox(const TMXTBox3d& box, bool raw,

@@ -59,7 +59,12 @@ bool TVPQCalcQty::ConfirmCalc() {
   if (!FProject.GetShowSetOriginPointPrompt()) return true;
   // DlgConfirm answers false for Yes.
   const bool check = !base::DlgConfirm(kMsgCheckBasePoints);
-  if (check) SetOriginPoint();
+  if (check) {
+    if (VPQSetOriginPointFrm::GetActiveForm())
+      SetOriginPoint();
+    else
+      base::ShowPrompt(kMsgNoBasePointForm);
+  }
   FProject.SetShowSetOriginPointPrompt(false);
   return !check;
 }

@@ -19,6 +19,9 @@ namespace setup {
 
 inline constexpr char kMsgCheckBasePoints[] =
     "为保证对比关系的正确，我们建议您在计算前，先检查基准点设置是否正确，是否检查？";
+// Said when the user wants to check the base points but the base-point form is not there.
+inline constexpr char kMsgNoBasePointForm[] =
+    "暂不能设置基准点：两个算量工程须使用同一原点，构件才能按位置对应。";
 
 // The base-point form as the dialog uses it.
 class IVPQSetOriginPointForm {
@@ -53,7 +56,7 @@ class TVPQCalcQty {
   // "定义基准点": nothing without a base-point form.
   void SetOriginPoint();
   // "计算": true closes the dialog with OK; false keeps it open (the user chose to check the
-  // base points, which runs SetOriginPoint).
+  // base points, which runs SetOriginPoint, or says that they cannot be set yet).
   bool ConfirmCalc();
 
  private:

@@ -14,11 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
-#include <QProgressBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 #include <cstdlib>
@@ -273,7 +273,7 @@ TEST_F(MainFormTest, ClosingAChangedProjectAsksAndCancelKeepsIt) {
   EXPECT_EQ(form.Logic().Project(), nullptr);
 }
 
-TEST_F(MainFormTest, AFailedOpenIsReportedAndLeavesNoProject) {
+TEST_F(MainFormTest, AFailedOpenIsReportedAndKeepsTheProjectOpenBefore) {
   TORVAMainForm& form = Start();
   const std::string broken = FBox.ProjectsPath() + "Broken.KVT";
   base::AtomicWriteFile(broken, "not a container");
@@ -289,6 +289,37 @@ TEST_F(MainFormTest, AFailedOpenIsReportedAndLeavesNoProject) {
   EXPECT_EQ(form.Logic().Project(), nullptr);
   EXPECT_TRUE(form.Logic().RecentFiles().Items().empty()) << "the broken file left the list";
   EXPECT_TRUE(form.WizardServer().OpenProject(good)) << "a failed open leaves the form usable";
+
+  // With a project open, a damaged or missing file leaves it open and shown.
+  form.AddRecentFile(broken);
+  FBox.Dialogs().ClearRecords();
+  EXPECT_FALSE(form.WizardServer().OpenProject(broken));
+  EXPECT_FALSE(form.WizardServer().OpenProject(FBox.ProjectsPath() + "Missing.KVT"));
+  EXPECT_EQ(FBox.Dialogs().Texts().size(), 2u);
+  ASSERT_NE(form.Logic().Project(), nullptr);
+  EXPECT_EQ(form.Logic().Project()->GetFileName(), good);
+  EXPECT_NE(form.ProjectForm(), nullptr);
+}
+
+// A project whose open passes its failure on as a plain exception (as the comparison does):
+// a reason that already names its file in brackets is not bracketed again.
+TEST_F(MainFormTest, APlainOpenFailureIsShownWithItsReasonOnce) {
+  KVT::SetProjectClass([](const std::string& fileName,
+                          const std::shared_ptr<IORVAProgressBarIntf>& progress, bool fresh,
+                          bool noUpgrade) -> std::shared_ptr<IORVABaseProject> {
+    try {
+      return ORVAProjectClass<TORVABaseProject>()(fileName, progress, fresh, noUpgrade);
+    } catch (const std::exception& e) {
+      throw base::Exception(e.what());
+    }
+  });
+  TORVAMainForm& form = Start();
+  const std::string broken = FBox.ProjectsPath() + "Broken.KVT";
+  base::AtomicWriteFile(broken, "not a container");
+  EXPECT_FALSE(form.WizardServer().OpenProject(broken));
+  KVT::SetProjectClass(nullptr);
+  EXPECT_EQ(FBox.Dialogs().Texts(),
+            (std::vector<std::string>{"打开工程失败\r\n[" + broken + "]文件格式错误"}));
 }
 
 TEST_F(MainFormTest, ActionStatesFollowTheProjectAndTheFocusedEditor) {

@@ -203,10 +203,11 @@ const TStored* StoredByName(const std::vector<TStored>& stored, const std::strin
   return nullptr;
 }
 
-// Side B's shape stored as side A's: moved back by B's shift. The region is not shifted.
-std::string Unshifted(const std::string& geoData, int type) {
-  if (type == 78) return geoData;
-  const double dx = samplegen::kSideBShift.X, dy = samplegen::kSideBShift.Y;
+// Side B's shape stored as side A's: moved back by B's shift (none unless asked for). The
+// region is not shifted.
+std::string Unshifted(const std::string& geoData, int type, const samplegen::TPoint& shift) {
+  if (type == 78 || (shift.X == 0 && shift.Y == 0)) return geoData;
+  const double dx = shift.X, dy = shift.Y;
   auto shape = MXTShape::ParseShape(geoData, nullptr);
   base::TMemoryStream stream;
   if (auto* point = dynamic_cast<TMXTPointShape*>(shape.get())) {
@@ -317,8 +318,11 @@ TEST_F(SampleModel, LargeContainersOfOneSeedAreTheSameBytes) {
 // Side B is side A with the listed differences and nothing else, in both modes; every
 // listed value is what the rows hold.
 TEST_F(SampleModel, SidesDifferExactlyAsListed) {
-  for (const std::string mode : {"", "--large"}) {
-    SCOPED_TRACE(mode.empty() ? "small" : "large");
+  // The shifted pair differs from the plain one only in where side B is drawn.
+  for (const std::string mode : {"", "--large", "--shifted"}) {
+    SCOPED_TRACE(mode.empty() ? "small" : mode);
+    const samplegen::TPoint shift =
+        mode == "--shifted" ? samplegen::kSideBShift : samplegen::TPoint{};
     const fs::path out = Generate("listed" + mode, "--seed 3 " + mode);
     const auto listed = Describe("--seed 3 " + mode);
     auto modelA = Load(out / "A/ProjData.ZEB"), modelB = Load(out / "B/ProjData.ZEB");
@@ -390,7 +394,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inB->Values, inA->Values) << l.Name;
         auto shapeA = MXTShape::ParseShape(inA->GeoData, nullptr);
-        auto shapeB = MXTShape::ParseShape(Unshifted(inB->GeoData, inB->Type), nullptr);
+        auto shapeB = MXTShape::ParseShape(Unshifted(inB->GeoData, inB->Type, shift), nullptr);
         const auto* lineA = MXTShapeKinds::AsLineShape(shapeA.get())->GetLine();
         const auto* lineB = MXTShapeKinds::AsLineShape(shapeB.get())->GetLine();
         EXPECT_TRUE(lineA->StartPt().IsEqualTo(lineB->EndPt())) << l.Name;
@@ -419,7 +423,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       auto [lo, hi] = rest.equal_range(key(s));
       auto it = std::find_if(lo, hi, [&](auto& p) {
         return p.second->Type == s.Type && p.second->Values == s.Values &&
-               Unshifted(p.second->GeoData, s.Type) == s.GeoData &&
+               Unshifted(p.second->GeoData, s.Type, shift) == s.GeoData &&
                p.second->PropData == s.PropData;
       });
       if (it == hi) {
@@ -430,7 +434,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       ++matched;
     }
     EXPECT_TRUE(rest.empty());
-    EXPECT_GT(matched, mode.empty() ? 40u : 9000u);
+    EXPECT_GT(matched, mode == "--large" ? 9000u : 40u);
   }
 }
 
@@ -580,9 +584,8 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
 
   // Planted differences seen in the boxes.
   EXPECT_NEAR(b["Q-南1"].GetBox().MaxY - b["Q-南1"].GetBox().MinY, 370, 1e-6);
-  // Side B is drawn moved by its shift.
-  EXPECT_NEAR(b["B-2"].GetBox().MaxX - samplegen::kSideBShift.X - a["B-2"].GetBox().MaxX, 600,
-              1e-6);
+  // Both sides share their origin.
+  EXPECT_NEAR(b["B-2"].GetBox().MaxX - a["B-2"].GetBox().MaxX, 600, 1e-6);
   EXPECT_NEAR(a["B-2"].GetBox().MaxX, 2 * bay, 1e-6);
 }
 
@@ -638,7 +641,8 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
   EXPECT_NEAR(Volume(a["KL-中"], true), 250.0 * 500 * 2 * bay, 1);
   double halves = 0;  // B's two drawings of the beam
   for (TMXTElementDrawObj* edo : b.All())
-    if (edo->GetElementRecord()->GetAsString("Description") == "KL-中") halves += Volume(*edo, true);
+    if (edo->GetElementRecord()->GetAsString("Description") == "KL-中")
+      halves += Volume(*edo, true);
   EXPECT_NEAR(halves, 250.0 * 500 * 2 * bay, 1);
 
   // The shipped dictionary: walls lose their openings (not the frame), slabs and beams the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compare/floor_pairs.h"
 #include "setup_fixture.h"
 
 namespace setup {
@@ -52,6 +53,24 @@ TEST(FloorMatch, DefaultPairsEqualCodesBottomUpAndReplacesTheStoredRowsOnOk) {
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], (std::array<std::string, 3>{"基础", "1", "101"}));
   EXPECT_EQ(rows[4], (std::array<std::string, 3>{"第3层", "5", "105"}));
+}
+
+// The pairs a new comparison stores by itself are accepted by OK untouched, also when one
+// side has a floor the other lacks.
+TEST(FloorMatch, PairsStoredByANewComparisonPassTheirOwnCheck) {
+  for (bool fourthOnB : {false, true}) {
+    test::TDialogs dialogs;
+    auto a = Building(0), b = Building(100, fourthOnB);
+    auto relation = RelationModel();
+    vpq::TVPQCompareFloorContainer(relation, a, b).Refresh();
+    const auto stored = RelationRows(*relation);
+    ASSERT_EQ(stored.size(), fourthOnB ? 6u : 5u);
+    EXPECT_EQ(stored.front()[0], "基础");
+    TVPQFloorMatch match(*relation, *a, *b);
+    EXPECT_TRUE(match.Save()) << fourthOnB;
+    EXPECT_TRUE(dialogs.Service->Texts().empty());
+    EXPECT_EQ(RelationRows(*relation), stored);
+  }
 }
 
 TEST(FloorMatch, SubmittedFloorWithoutPartnerIsShownAsDashAndSavedWithSuffix) {

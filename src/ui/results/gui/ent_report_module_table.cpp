@@ -101,6 +101,10 @@ void TVPQEntReportModuleTable::SetOnQtyChoice(std::function<void(int)> handler) 
   Frame()->OnSetQtyChoice = std::move(handler);
 }
 
+void TVPQEntReportModuleTable::ExportBatch(std::map<std::string, bool>& settings) {
+  Frame()->ChooseAndExportBatch(settings);
+}
+
 void TVPQEntReportModuleTable::ExportToExcel() {
   Frame()->ExportToExcel();
 }

@@ -50,6 +50,7 @@ class TVPQEntReportModuleTable : public IVPQModuleTable {
   void SetOnMaximize(std::function<void(TVPQPanelMaximize)> handler) override;
   void SetOnQtyChoice(std::function<void(int)> handler) override;
   void ExportToExcel() override;
+  void ExportBatch(std::map<std::string, bool>& settings) override;
 
  private:
   std::unique_ptr<TProvider> FOwnBill, FOwnNorm;

@@ -19,9 +19,12 @@
 #include "compare/vpq_project.h"
 #include "engine/model.h"
 #include "framework/event_list.h"
+#include "framework/gui/progress_form.h"
 #include "framework/gui/qt_text.h"
 #include "framework/sys_model_manager.h"
 #include "report/grid_excel_export.h"
+#include "report/gui/batch_export_form.h"
+#include "report/gui/excel_dialogs.h"
 #include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/ent_model_selection.h"
@@ -155,15 +158,14 @@ TVPQEntReportQtyGridFrame::TVPQEntReportQtyGridFrame(QWidget* owner, TVPQProject
       hotKeys = TVPQEntReportQtyTable::LoadHotKeys(*sysInfo);
   } catch (const std::exception&) {
   }
-  TVPQEntReportQtyTable::TContext context{
-      TVPQResultStore::ForProject(project),
-      pool ? pool->GetWorkMode() : std::uint8_t{0},
-      &billProvider,
-      &normProvider,
-      FModels.get(),
-      project.GetFileName(),
-      std::move(hotKeys),
-      pool ? pool->RoomFinishRelation() : nullptr};
+  TVPQEntReportQtyTable::TContext context{TVPQResultStore::ForProject(project),
+                                          pool ? pool->GetWorkMode() : std::uint8_t{0},
+                                          &billProvider,
+                                          &normProvider,
+                                          FModels.get(),
+                                          project.GetFileName(),
+                                          std::move(hotKeys),
+                                          pool ? pool->RoomFinishRelation() : nullptr};
   Build(std::move(context), TVPQEntReportQtyTable::LoadEntTypeGroups(*project.GetModel()));
 }
 
@@ -437,6 +439,27 @@ void TVPQEntReportQtyGridFrame::BatchExport(const report::TVPQTickedNames& selec
           frame, selection, name, [this] { FTable->ApplySort(); },
           [this] { FTable->ApplyFilters(); }, askFileName, progress))
     FTable->RefreshGrid(-1);
+}
+
+bool TVPQEntReportQtyGridFrame::ChooseAndExportBatch(report::TVPQTickedNames& settings) {
+  {
+    TBatchFrame frame(*FTable, *FGrid);
+    if (!report::gui::VPQSetBatchExportFrm::ChooseEntTypes(frame, settings, this)) return false;
+  }
+  class TProgressWindow : public report::IVPQBatchProgress {
+   public:
+    void Show(std::int32_t max, const std::string& caption) override {
+      orva::ORVAProgressFrm::ShowProgress(max, caption);
+    }
+    void SetProgress(std::int32_t position, const std::string& text) override {
+      orva::ORVAProgressFrm::SetProgress(position, text);
+    }
+    void Hide() override { orva::ORVAProgressFrm::HideProgress(); }
+  } progress;
+  BatchExport(settings, progress, [this](std::string& fileName) {
+    return report::ORVAPQExportGridToExcel::AskSaveFileName(fileName, this);
+  });
+  return true;
 }
 
 void TVPQEntReportQtyGridFrame::SetFinishType(int index) {

@@ -86,6 +86,9 @@ class TVPQEntReportQtyGridFrame : public QWidget,
   // file is asked through askFileName, by default the save dialog).
   void BatchExport(const report::TVPQTickedNames& selection, report::IVPQBatchProgress& progress,
                    report::TVPQAskFileName askFileName = {});
+  // "设置批量导出": the choice of element types (ticked as last time), then BatchExport with
+  // the program's progress window. False when the choice is cancelled.
+  bool ChooseAndExportBatch(report::TVPQTickedNames& settings);
   bool IsRoomEntType() const { return FTable->IsRoomEntType(); }
   TProvider& GetProvider() const { return FTable->GetProvider(); }
   void ChangeToEntType(const std::string& name) { FTable->ChangeToEntType(name); }

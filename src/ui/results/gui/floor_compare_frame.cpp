@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 
 #include "base/dialogs.h"
 #include "base/exception.h"
+#include "base/file_utils.h"
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "compare/need_compare.h"
@@ -29,6 +31,7 @@
 #include "framework/base_project.h"
 #include "framework/gui/qt_text.h"
 #include "projects/takeoff_project.h"
+#include "report/grid_excel_export.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/proj_info_frame.h"
 #include "ui/results/gui/read_only_cells.h"
@@ -252,8 +255,7 @@ void TVPQFloorCompareResultFrm::BuildControls() {
   bottomLayout->addStretch(1);
   FExport = new QPushButton(orva::ToQ(kCaptionExportExcel), bottom);
   FExport->setObjectName("btnExportFloor");
-  // The workbook export of both tabs comes with the report packages.
-  FExport->setEnabled(false);
+  QObject::connect(FExport, &QPushButton::clicked, [this] { ExportFloorSetting(); });
   bottomLayout->addWidget(FExport);
   layout->addWidget(bottom);
 
@@ -488,6 +490,73 @@ void TVPQFloorCompareResultFrm::FloorChosen(bool sideA) {
     GradeGrid(false)->Repaint();
   }
   GradeGrid(true)->Repaint();
+}
+
+bool TVPQFloorCompareResultFrm::ExportFloorSetting() {
+  const std::string name = FProject ? base::ExtractFileNameOnly(FProject->GetFileName()) : "";
+  const std::string suggested =
+      report::ORVAPQExportGridToExcel::GetExcelFileName(name + kFloorTabCaption);
+  const std::string file =
+      ChooseFile ? ChooseFile(suggested)
+                 : orva::FromQ(QFileDialog::getSaveFileName(
+                       GetControl(), QString(), orva::ToQ(suggested), "Excel (*.xlsx)"));
+  if (file.empty() || !report::ORVAPQExportGridToExcel::ConfirmOverwrite(file)) return false;
+
+  const int shownTab = FPages->currentIndex();
+  grids::TMirokViewGrid scratch;
+  scratch.SetRowCount(3);
+  const auto caption = [](const std::string& text) {
+    return std::string(kGradeTabCaption) + "(" + text + ")";
+  };
+  // Each further sheet is added to the workbook written so far.
+  const auto appendPair = [&](grids::TGridControlCore& a, grids::TGridControlCore& b,
+                              const std::string& captionA, const std::string& captionB,
+                              const std::string& sheet) {
+    report::TORVAGridToExcelExporter exporter(file, true, sheet);
+    exporter.AddBlock(std::make_unique<report::TGridToSheet>(a, captionA));
+    exporter.AddBlock(std::make_unique<report::TGridToSheet>(b, captionB));
+    exporter.ArrangeBlocks();
+    return exporter.Export(true);
+  };
+  const auto choose = [this](bool sideA, int index) {
+    {
+      QSignalBlocker block(FFloorChooseBox[Side(sideA)]);
+      FFloorChooseBox[Side(sideA)]->setCurrentIndex(index);
+    }
+    FloorChosen(sideA);
+  };
+
+  FPages->setCurrentIndex(0);
+  bool ok = report::ORVAPQExportGridToExcel::ExportTwoGridsToExcel(
+      *FloorGrid(true), *FloorGrid(false), {kSideA, kSideB}, kFloorTabCaption, file);
+  FPages->setCurrentIndex(1);
+  QComboBox* boxA = FFloorChooseBox[0];
+  QComboBox* boxB = FFloorChooseBox[1];
+  for (int i = 0; ok && i < boxA->count(); ++i) {
+    choose(true, i);
+    const std::string textA = orva::FromQ(boxA->itemText(i));
+    if (!FConcreteInfo[1]->isHidden()) {
+      ok = appendPair(*GradeGrid(true), *GradeGrid(false), caption(textA),
+                      caption(orva::FromQ(boxB->currentText())), textA);
+    } else {
+      scratch.SetColCount(GradeGrid(true)->ColCount());
+      ok = appendPair(*GradeGrid(true), scratch, caption(textA), caption("空"), textA + "(审核)");
+    }
+  }
+  // Floors only side B has: nothing of side A may be painted as differing meanwhile.
+  FConcreteInfo[0]->setVisible(false);
+  const std::vector<std::string> codesA = FloorBoxCodes(true);
+  const std::vector<std::string> codesB = FloorBoxCodes(false);
+  for (int i = 0; ok && i < boxB->count(); ++i) {
+    if (FloorBoxHasCode(codesA, codesB[static_cast<std::size_t>(i)])) continue;
+    choose(false, i);
+    const std::string textB = orva::FromQ(boxB->itemText(i));
+    scratch.SetColCount(GradeGrid(false)->ColCount());
+    ok = appendPair(scratch, *GradeGrid(false), caption("空"), caption(textB), textB + "(送审)");
+  }
+  FConcreteInfo[0]->setVisible(true);
+  FPages->setCurrentIndex(shownTab);
+  return ok;
 }
 
 std::vector<std::string> TVPQFloorCompareResultFrm::FloorBoxCodes(bool sideA) const {

@@ -26,7 +26,6 @@
 #include "ui/results/floor_settings.h"
 #include "ui/results/gui/result_module.h"
 
-
 namespace zeb {
 class IZEBModel;
 }
@@ -100,6 +99,13 @@ class TVPQFloorCompareResultFrm : public TVPQResultModule, public orva::IORVAMes
   QWidget* RegionPanel(bool sideA) const { return FRegionPanel[Side(sideA)]; }
   QWidget* ConcreteInfoPanel(bool sideA) const { return FConcreteInfo[Side(sideA)]; }
   QPushButton* ExportButton() const { return FExport; }
+  // "导出到Excel": the floor tab's two grids on the sheet "楼层信息", then one sheet per floor
+  // of the concrete-grade tab (a floor only one side has beside an empty grid). False when
+  // the user cancels or the workbook cannot be written.
+  bool ExportFloorSetting();
+  // Asks for the workbook (suggested: the comparison's name + "楼层信息.xlsx"); empty when
+  // cancelled. Nil: the save dialog.
+  std::function<std::string(const std::string& suggested)> ChooseFile;
   QAction* SetSyncAction() const { return FSetSync; }
   QAction* CancelSyncAction() const { return FCancelSync; }
   const TVPQFloorSettings& Floors(bool sideA) const { return FFloors[Side(sideA)]; }

@@ -85,17 +85,15 @@ const TItem kCAD[] = {{"acImportCAD", "导入CAD图"},
                       {"acHideSelectedLayer", "隐藏选中的CAD图元所在的图层", nullptr, true},
                       {"acExportCAD", "导出选中的CAD图形"}};
 
-// The view tools, locating in the modelling programs, the table-input viewer, batch export
-// and the CAD commands come with their own packages: present, disabled.
+// The view tools (they come with the model view), the table-input viewer and the CAD
+// commands come with their own packages: present, disabled.
 constexpr const char* kNotYet[] = {"acShowRotateBall3D",    "acSetTopView",
                                    "acShowRelatedEdo",      "acRelatedEDOOption",
                                    "acShowSamePositionEdo", "acSetSamePosEdo",
                                    "acLocateSelectedEdo",   "acBackFromLOcateSelectedEdos",
                                    "acShowPropInfo",        "acShowEdoQty",
                                    "acShowEdoExpr",         "acCalcLength",
-                                   "acCalcRegionArea",      "acSetBatchExport",
-                                   "acZoomToMXT",           "acZoomToMXTA",
-                                   "acZoomToMXTB",          "acLookNMInput"};
+                                   "acCalcRegionArea",      "acLookNMInput"};
 constexpr const char* kViewActions[] = {
     "acShowRotateBall3D", "acShowRelatedEdo", "acShowSamePositionEdo", "acLocateSelectedEdo",
     "acShowEdoQty",       "acShowEdoExpr",    "acShowPropInfo",        "acSetTopView",
@@ -234,6 +232,11 @@ void TVPQEDOQtyCompareResultFrm::CreateToolbars() {
     action->setEnabled(false);
   };
   for (const char* name : kNotYet) disable(name);
+  // "定位到MXT" would look for the modelling programs' windows on the desktop, which cannot
+  // exist here: its button only opens the choice of side.
+  if (auto* button =
+          qobject_cast<QToolButton*>(FToolbars[2]->widgetForAction(FActions.at("acZoomToMXT"))))
+    button->setPopupMode(QToolButton::InstantPopup);
   for (const TItem& item : kCAD)
     if (std::string(item.Name) != "-") disable(item.Name);
   FActions.at("acSearch")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -256,6 +259,18 @@ void TVPQEDOQtyCompareResultFrm::CreateToolbars() {
       grid->ExportToExcel();
     else if (!FState.HasCurrentTable())
       FTables.at(TVPQTablePart::tpSummary)->ExportToExcel();
+  });
+  connect("acSetBatchExport", [this] {
+    if (FState.UpperTab != TVPQUpperTab::utElement) return;
+    const auto part = FState.SumType == TVPQSumType::stSummary ? TVPQTablePart::tpSummary
+                                                               : TVPQTablePart::tpElement;
+    FTables.at(part)->ExportBatch(FBatchExportSettings);
+  });
+  connect("acZoomToMXTA", [this] {
+    if (auto* grid = GetCurrentGrid()) grid->LocateInModellingProgram(true);
+  });
+  connect("acZoomToMXTB", [this] {
+    if (auto* grid = GetCurrentGrid()) grid->LocateInModellingProgram(false);
   });
   connect("acSelectQty", [this] {
     const auto part = FState.SumType == TVPQSumType::stSummary ? TVPQTablePart::tpSummary

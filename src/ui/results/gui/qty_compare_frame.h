@@ -80,6 +80,8 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   std::shared_ptr<orva::IORVABaseProject> FProject;
   orva::TORVAToolbarConfig* FToolbarConfig;
   TVPQQtyCompareModuleState FState;
+  // The tables ticked for the last batch export (element types or summary tables).
+  std::map<std::string, bool> FBatchExportSettings;
   TVPQModuleTabs FTabs;
   QMainWindow* FDock = nullptr;
   std::array<QPointer<QToolBar>, 4> FToolbars;

@@ -6,6 +6,7 @@
 // that keeps the last row (detail tabs), and search does nothing.
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "compare/results/result_intf.h"
@@ -41,6 +42,9 @@ class IVPQModuleTable {
   // The summary table drops its row selection; exports its grid.
   virtual void ClearRowSelection() {}
   virtual void ExportToExcel() {}
+  // "设置批量导出": asks which tables go into one workbook (settings holds the last choice and
+  // takes the new one), then exports them; nothing when the choice is cancelled.
+  virtual void ExportBatch(std::map<std::string, bool>& /*settings*/) {}
 };
 
 // One detail tab.

@@ -305,6 +305,8 @@ void TVPQCompareResultPage::Deactivate() {
     module->Deactivate();
     if (FToolbarConfig != nullptr) FToolbarConfig->SaveLayout(module->GetLayoutID());
   }
+  // The page's toolbar lies in the main window; it goes with the page.
+  if (FToolbar) FToolbar->hide();
   FActive = false;
 }
 
@@ -313,6 +315,7 @@ void TVPQCompareResultPage::Activate() {
 }
 
 void TVPQCompareResultPage::AfterActivate() {
+  if (FToolbar) FToolbar->show();
   if (IVPQResultModuleUI* module = Current()) {
     module->AfterActivate();
     FActive = true;

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include "compare/run_entry.h"
 #include "compare/vpq_project_intf.h"
 #include "framework/base_project.h"
 #include "framework/gui/module_registry.h"
@@ -87,5 +88,18 @@ void RegisterFactories() {
 }
 
 }  // namespace VPQResultPage
+
+TVPQRunOutcome VPQResultPage::RunThroughEntry(IVPQProject& project, bool checkChanges,
+                                              orva::IORVAProgressBarIntf* progress) {
+  switch (VPQCommon::RunComparisonResult(*project.GetImplementation(), checkChanges, progress)) {
+    case TVPQRunResult::rrRan:
+      return TVPQRunOutcome::roRan;
+    case TVPQRunResult::rrFailed:
+      return TVPQRunOutcome::roFailed;
+    case TVPQRunResult::rrNotRun:
+      break;
+  }
+  return TVPQRunOutcome::roNotRun;
+}
 
 }  // namespace vpq

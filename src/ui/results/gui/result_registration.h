@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/results/gui/result_page.h"
+
 namespace vpq::VPQResultPage {
 
 // The result page (project page 1) and the result modules built so far. The program calls
@@ -7,5 +9,10 @@ namespace vpq::VPQResultPage {
 // (the first registration of an id wins); page 0 is registered first so that the pages keep
 // their order.
 void RegisterFactories();
+
+// The page's comparison run through the program's run entry, keeping a failed run apart from
+// one that did not take place (a failure must never be followed by "刷新成功!").
+TVPQRunOutcome RunThroughEntry(IVPQProject& project, bool checkChanges,
+                               orva::IORVAProgressBarIntf* progress);
 
 }  // namespace vpq::VPQResultPage

@@ -6,9 +6,34 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "compare/compare_data_pool.h"
+#include "compare/vpq_project.h"
+#include "framework/sys_model_manager.h"
+#include "report/report_view_state.h"
 #include "ui/grids/gui/rich_tree_view.h"
 
 namespace vpq {
+
+bool TVPQSelectQtyForm::ExecuteForReport(orva::IORVABaseProject& project,
+                                         lur::IVPQReportViewStateService& viewState,
+                                         bool firstEntry, QWidget* parent) {
+  auto* comparison = dynamic_cast<TVPQProject*>(&project);
+  TVPQCompareDataPool* pool = comparison ? comparison->GetCompareDataPool() : nullptr;
+  if (pool == nullptr) return false;
+  TVPQEntTypeQtyList types;
+  for (const auto& [name, group] : pool->EntProvider(viewState.IsBillQtyForReport()).Groups()) {
+    TVPQEntTypeQtys type{name, {}};
+    for (const auto* record : group->GetSortedRecords())
+      type.Qtys.push_back({record->Rec.QtyName, record->Rec.QtyKey});
+    types.push_back(std::move(type));
+  }
+  TVPQSelectQtyForm form(
+      comparison->GetModel(),
+      orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile), std::move(types), 2,
+      firstEntry, viewState.ReportID(), std::string(),
+      [comparison] { comparison->SetModified(true); }, parent);
+  return form.exec() == QDialog::Accepted;
+}
 
 TVPQSelectQtyForm::TVPQSelectQtyForm(std::shared_ptr<zeb::IZEBModel> model,
                                      std::shared_ptr<zeb::IZEBModel> defaults,

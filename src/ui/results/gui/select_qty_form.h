@@ -15,6 +15,12 @@ class QPushButton;
 namespace grids {
 class TRichTreeView;
 }
+namespace lur {
+class IVPQReportViewStateService;
+}
+namespace orva {
+class IORVABaseProject;
+}
 
 namespace vpq {
 
@@ -25,6 +31,13 @@ class TVPQSelectQtyForm : public QDialog {
                     TVPQEntTypeQtyList types, int mode, bool firstEntry, std::int32_t qtyId,
                     const std::string& entTypeName, std::function<void()> setModified,
                     QWidget* parent = nullptr);
+
+  // "选择工程量" of the report preview (mode 2) for the current report: the element types and
+  // quantities of the element difference provider of the report's kind (bill or norm), the
+  // shipped defaults for quantities without a stored choice. True when confirmed with OK.
+  static bool ExecuteForReport(orva::IORVABaseProject& project,
+                               lur::IVPQReportViewStateService& viewState, bool firstEntry,
+                               QWidget* parent = nullptr);
 
   TVPQSelectQty& Logic() { return FLogic; }
   grids::TRichTreeView* TreeView() const { return FView; }

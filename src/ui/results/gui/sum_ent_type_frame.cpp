@@ -10,12 +10,17 @@
 
 #include "compare/compare_data_pool.h"
 #include "compare/record_reset.h"
+#include "compare/report_rules.h"
 #include "compare/results/element_provider.h"
 #include "compare/results/result_store.h"
 #include "compare/results/sum_provider.h"
+#include "compare/vpq_project.h"
 #include "framework/base_project.h"
 #include "framework/gui/icons_module.h"
+#include "framework/gui/progress_form.h"
 #include "framework/gui/qt_text.h"
+#include "report/gui/batch_export_form.h"
+#include "report/gui/excel_dialogs.h"
 #include "ui/results/gui/pool_element_provider.h"
 #include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/select_qty_form.h"
@@ -128,6 +133,81 @@ TVPQSumEntTypeQtyGridFrame::TVPQSumEntTypeQtyGridFrame(
   });
   CreateActions();
   Sync();
+}
+
+namespace {
+
+// The summary as the batch export walks it: the six summary tables on the top level; a
+// table's group is its tree node.
+class TSumBatchFrame : public report::IVPQBatchExportFrame {
+ public:
+  TSumBatchFrame(TVPQSumEntTypeQtyTable& table, grids::TMirokViewGrid& grid)
+      : FTable(table), FGrid(grid) {}
+  grids::TGridControlCore& Grid() override { return FGrid; }
+  std::int32_t NodeCount() const override {
+    return static_cast<std::int32_t>(std::size(kSumTableNodes));
+  }
+  std::string NodeText(std::int32_t node) const override { return kSumTableNodes[node].Caption; }
+  std::int32_t NodeLevel(std::int32_t) const override { return 0; }
+  report::TVPQGroupRef NodeGroup(std::int32_t node) const override { return &kSumTableNodes[node]; }
+  report::TVPQGroupRef CurrentGroup() const override {
+    return FTable.CurrentNode() >= 0 ? &kSumTableNodes[FTable.CurrentNode()] : nullptr;
+  }
+  // Choosing a table builds its rows as a click on its node does (filters and sort kept).
+  void SetCurrentGroup(report::TVPQGroupRef group) override {
+    for (std::int32_t node = 0; node < NodeCount(); ++node)
+      if (group == &kSumTableNodes[node]) FTable.SelectNode(node, true, true);
+  }
+  std::string CurrentTableName() const override { return FTable.CurrentTable(); }
+  void SetCurrentTableName(const std::string&) override {}
+  bool HasGridModel() const override {
+    return FTable.CurrentNode() >= 0 && FGrid.RowCount() > FGrid.FixedRows();
+  }
+  void RebuildRows(const std::function<void()>&) override {}
+  void BuildEntTypeRows(const std::string&) override {}
+  std::vector<report::TVPQEntTypeEntry> EntTypes() const override { return {}; }
+  void SetGridHandlersAttached(bool) override {}
+  void LayoutGrid() override {}
+  void RedrawGrid() override { FGrid.Repaint(); }
+
+ private:
+  TVPQSumEntTypeQtyTable& FTable;
+  grids::TMirokViewGrid& FGrid;
+};
+
+}  // namespace
+
+void TVPQSumEntTypeQtyGridFrame::ExportBatch(std::map<std::string, bool>& settings) {
+  TSumBatchFrame frame(*FTable, *FGrid);
+  if (!report::gui::VPQSetBatchExportFrm::ChooseSumTables(frame, settings, FWidget)) return;
+  class TProgressWindow : public report::IVPQBatchProgress {
+   public:
+    void Show(std::int32_t max, const std::string& caption) override {
+      orva::ORVAProgressFrm::ShowProgress(max, caption);
+    }
+    void SetProgress(std::int32_t position, const std::string& text) override {
+      orva::ORVAProgressFrm::SetProgress(position, text);
+    }
+    void Hide() override { orva::ORVAProgressFrm::HideProgress(); }
+  } progress;
+  ExportBatch(settings, progress, [this](std::string& fileName) {
+    return report::ORVAPQExportGridToExcel::AskSaveFileName(fileName, FWidget);
+  });
+}
+
+bool TVPQSumEntTypeQtyGridFrame::ExportBatch(const report::TVPQTickedNames& settings,
+                                             report::IVPQBatchProgress& progress,
+                                             const report::TVPQAskFileName& askFileName) {
+  auto* comparison = dynamic_cast<TVPQProject*>(FProject.get());
+  TVPQCompareDataPool* pool = comparison ? comparison->GetCompareDataPool() : nullptr;
+  const std::string name =
+      VPQCommon::GetExportFileName(FTable->IsBillQty(), true, pool ? pool->GetWorkMode() : 0,
+                                   FProject ? FProject->GetFileName() : std::string());
+  TSumBatchFrame frame(*FTable, *FGrid);
+  const bool done = report::VPQExportToExcelOperator::ExportSumTables(frame, settings, name, {},
+                                                                      askFileName, progress);
+  Sync();
+  return done;
 }
 
 TVPQSumEntTypeQtyGridFrame::~TVPQSumEntTypeQtyGridFrame() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "report/batch_export.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/qty_compare_parts.h"
 #include "ui/results/sum_ent_type_table.h"
@@ -44,6 +45,14 @@ class TVPQSumEntTypeQtyGridFrame : public IVPQModuleTable {
   }
   void ClearRowSelection() override { FTable->ClearRowSelection(); }
   void ExportToExcel() override { FTable->ExportToExcel(); }
+  // "设置批量导出" on the summary: the choice of summary tables, then the batch with the
+  // program's save dialog and progress window.
+  void ExportBatch(std::map<std::string, bool>& settings) override;
+  // The summary tables ticked in settings, one sheet each in tree order, into one workbook
+  // (asked through askFileName); the shown table comes back afterwards. False when the file
+  // question is cancelled.
+  bool ExportBatch(const report::TVPQTickedNames& settings, report::IVPQBatchProgress& progress,
+                   const report::TVPQAskFileName& askFileName);
 
   TVPQSumEntTypeQtyTable& Table() { return *FTable; }
   grids::TMirokViewGrid* ViewGrid() const { return FGrid.data(); }

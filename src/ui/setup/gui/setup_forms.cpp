@@ -1,8 +1,5 @@
 #include "ui/setup/gui/setup_forms.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-
 #include "compare/vpq_project.h"
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/main_form.h"
@@ -13,30 +10,6 @@
 
 namespace setup {
 
-namespace {
-
-// Waits for the main form's first show, hands it the executor and goes away.
-class TMainFormWatcher : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
-      if (orva::TORVAMainForm* form = orva::KVT::MainForm(); form && watched == form) {
-        form->SetNewProjectExecutor(std::make_shared<TVPQNewProjectFormExecutor>());
-        qApp->removeEventFilter(this);
-        deleteLater();
-      }
-    }
-    return false;
-  }
-};
-
-void WatchForMainForm() {
-  qApp->installEventFilter(new TMainFormWatcher(qApp));
-}
-
-}  // namespace
-
 void RegisterSetupForms(orva::TORVAMainForm& mainForm) {
   mainForm.SetNewProjectExecutor(std::make_shared<TVPQNewProjectFormExecutor>());
   vpq::TVPQProject::SetSelectFilesHook(&TVPQSelectProjectFilesForm::Select);
@@ -44,10 +17,7 @@ void RegisterSetupForms(orva::TORVAMainForm& mainForm) {
 
 void RegisterSetupForms() {
   vpq::TVPQProject::SetSelectFilesHook(&TVPQSelectProjectFilesForm::Select);
-  if (QCoreApplication::instance())
-    WatchForMainForm();
-  else
-    qAddPreRoutine(&WatchForMainForm);
+  orva::KVT::SetNewProjectExecutor(std::make_shared<TVPQNewProjectFormExecutor>());
 }
 
 bool ChooseTakeoffFile(QWidget* owner, const char* title, const std::string& startFolder,

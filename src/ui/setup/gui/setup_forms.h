@@ -15,8 +15,8 @@ namespace setup {
 
 // For a main form at hand (tests).
 void RegisterSetupForms(orva::TORVAMainForm& mainForm);
-// Called by the program before start-up: the file form at once, the executor as soon as the
-// main form exists (it is made inside start-up, before the user can reach "新建").
+// Called by the program before start-up: the file form and the executor of "新建", which the
+// main form gets when start-up makes it (before the welcome wizard shows).
 void RegisterSetupForms();
 
 // The open dialog of a takeoff file (folder remembered under the project path key); false

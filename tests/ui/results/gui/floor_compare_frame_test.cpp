@@ -14,14 +14,17 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "base/dialogs.h"
 #include "base/exception.h"
+#include "base/file_utils.h"
 #include "compare/vpq_project_intf.h"
 #include "framework/gui/gui_test_util.h"
+#include "report/workbook.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/floor_fixture.h"
 #include "ui/results/gui/sample_project_fixture.h"
@@ -160,7 +163,7 @@ TEST_F(FloorModule, PairsFloorsByCodeAndPaintsWhatDiffers) {
     EXPECT_TRUE(Frame->RegionPanel(sideA)->isHidden());
     EXPECT_TRUE(Frame->RegionChooseBox(sideA)->isHidden());
   }
-  EXPECT_FALSE(Frame->ExportButton()->isEnabled());
+  EXPECT_TRUE(Frame->ExportButton()->isEnabled());
   Shoot("floor_module_floors.png");
 
   // A field the user does not compare is not painted; nor is a field without a condition
@@ -206,6 +209,39 @@ TEST_F(FloorModule, GradeTabPairsTheChosenFloorAndPaintsDifferingGrades) {
   // Choosing B's floor itself shows B's grades again.
   Frame->FloorChooseBox(false)->setCurrentIndex(0);
   EXPECT_FALSE(Frame->ConcreteInfoPanel(false)->isHidden());
+}
+
+// The export: both floor grids on "楼层信息", then one sheet per floor of side A (a floor B
+// lacks beside an empty grid and marked "(审核)"), one per floor only B has ("(送审)"); the
+// shown tab and B's grade panel come back.
+TEST_F(FloorModule, ExportWritesTheFloorSheetAndOneSheetPerFloor) {
+  Standard();
+  B.AddFloor({"4", "第4层"});
+  Open();
+  Frame->Pages()->setCurrentIndex(0);
+  const std::string file = base::GetTempFile(base::GetTempPath(), "floors") + ".xlsx";
+  std::string suggested;
+  Frame->ChooseFile = [&](const std::string& name) {
+    suggested = name;
+    return std::string();
+  };
+  EXPECT_FALSE(Frame->ExportFloorSetting());
+  EXPECT_EQ(suggested, "楼层信息.xlsx");
+  Frame->ChooseFile = [&](const std::string&) { return file; };
+  Frame->ExportButton()->click();
+  report::TXlsWorkbook book;
+  book.ReadFromFile(file);
+  Strings sheets;
+  for (int i = 0; i < book.SheetCount(); ++i) sheets.push_back(book.Sheet(i).Name());
+  EXPECT_EQ(sheets,
+            (Strings{"楼层信息", "第3层", "第2层", "首层", "-1层(审核)", "基础层", "第4层(送审)"}));
+  bool titled = false;
+  for (const auto& [at, cell] : book.Sheet(3).Cells())
+    titled = titled || cell.Text == "楼层砼标号设置(首层)";
+  EXPECT_TRUE(titled);
+  EXPECT_EQ(Frame->Pages()->currentIndex(), 0);
+  EXPECT_FALSE(Frame->ConcreteInfoPanel(true)->isHidden());
+  std::filesystem::remove(file);
 }
 
 TEST_F(FloorModule, SeveralRegionsShowTheirChoiceAndLeaveBsFloorAlone) {

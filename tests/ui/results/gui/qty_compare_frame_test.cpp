@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,8 +23,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
+#include "base/file_utils.h"
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/confirm_value_loader.h"
@@ -31,6 +34,7 @@
 #include "compare/report_data_pool.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
+#include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/main_form_logic.h"
@@ -41,6 +45,8 @@
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "recording_toolbar_config.h"
+#include "report/gui/batch_export_form.h"
+#include "report/workbook.h"
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/diff_filter_dialog.h"
 #include "ui/results/gui/ent_report_module_table.h"
@@ -131,9 +137,14 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_FALSE(module->BottomPanel()->isVisible());
   EXPECT_FALSE(module->Action("acSumQty")->isVisible());
   // Commands of later packages are there but cannot be used, drop-downs included.
-  for (const char* name : {"acImportCAD", "acCADLayer", "acZoomToMXT", "acLookNMInput"})
+  for (const char* name : {"acImportCAD", "acCADLayer", "acLookNMInput"})
     EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
-  EXPECT_TRUE(module->Action("acExportToExcelFile")->isEnabled());
+  // Batch export and locating on either side can be used ("定位到MXT", holding the two sides,
+  // shows with a current table).
+  for (const char* name :
+       {"acExportToExcelFile", "acSetBatchExport", "acZoomToMXTA", "acZoomToMXTB"})
+    EXPECT_TRUE(module->Action(name)->isEnabled()) << name;
+  EXPECT_FALSE(module->Action("acZoomToMXT")->isVisible());
   // The program's parts: the element table and the formula tab.
   auto* element = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
   ASSERT_NE(element, nullptr);
@@ -275,7 +286,8 @@ TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities
   table.ChangeToEntType("墙");
   Strings titles;
   for (std::int32_t col = 0; col < element->Frame()->Grid()->ColCount(); ++col)
-    if (table.QueryCellValue(col, 1) == "审核工程量") titles.push_back(table.QueryCellValue(col, 0));
+    if (table.QueryCellValue(col, 1) == "审核工程量")
+      titles.push_back(table.QueryCellValue(col, 0));
   std::sort(titles.begin(), titles.end());
   EXPECT_EQ(titles, (Strings{"体积(m3)", "长度(m)", "面积(m2)"}));
   Shot(*module.GetControl(), "module104_element_sample.png");
@@ -809,6 +821,74 @@ TEST_F(SampleBillTable, AFailureUnderACommandIsPromptedAndTheProgramGoesOn) {
   // And the module: back to the element tab with its summary.
   Module->SelectUpperTab(TVPQUpperTab::utElement);
   EXPECT_EQ(Module->GetLayoutID(), kLayoutSummary);
+}
+
+// Batch export of the summary: the ticked summary tables, one sheet each in tree order, in
+// one workbook named after the comparison; the table shown before is shown again.
+TEST_F(SampleAnalysis, SummaryBatchExportWritesTheTickedTablesAndKeepsTheView) {
+  auto* summary = OpenSummary();
+  ASSERT_NE(summary, nullptr);
+  summary->Table().SelectNode(3, false, true);
+  const std::string shown = summary->Table().CurrentTable();
+  const std::int32_t rows = summary->ViewGrid()->RowCount();
+  struct TNoProgress : report::IVPQBatchProgress {
+    void Show(std::int32_t, const std::string&) override {}
+    void SetProgress(std::int32_t, const std::string&) override {}
+    void Hide() override {}
+  } progress;
+  const std::string file = base::GetTempFile(base::GetTempPath(), "sums") + ".xlsx";
+  std::string asked;
+  EXPECT_TRUE(summary->ExportBatch({{"结构总量表", true}, {"门窗总量表", true}, {"楼梯表", false}},
+                                   progress, [&](std::string& name) {
+                                     asked = name;
+                                     name = file;
+                                     return true;
+                                   }));
+  EXPECT_EQ(asked.find(base::ExtractFileNameOnly(Impl->GetFileName())), 0u) << asked;
+  report::TXlsWorkbook book;
+  book.ReadFromFile(file);
+  Strings sheets;
+  for (std::int32_t i = 0; i < book.SheetCount(); ++i) sheets.push_back(book.Sheet(i).Name());
+  EXPECT_EQ(sheets, (Strings{"结构总量表", "门窗总量表"}));
+  EXPECT_FALSE(book.Sheet(0).Cells().empty());
+  std::filesystem::remove(file);
+  EXPECT_EQ(summary->Table().CurrentTable(), shown);
+  EXPECT_EQ(summary->ViewGrid()->RowCount(), rows);
+  EXPECT_EQ(summary->Tree()->currentItem(), summary->Tree()->topLevelItem(3));
+}
+
+// 设置批量导出 of the module: the choice dialog (all ticked), the program's save dialog, one
+// workbook of the element types (分量差异表) or of the summary tables (总量差异表).
+TEST_F(SampleAnalysis, BatchExportIsReachableFromTheModuleOnBothElementViews) {
+  auto* module = OpenModule();
+  ASSERT_NE(module, nullptr);
+  report::gui::TVPQSetBatchExportForm::SetExecuteHook(
+      [](report::gui::TVPQSetBatchExportForm&) { return int(QDialog::Accepted); });
+  std::string file;
+  orva::ORVADialogs::SetDialogHook([&](orva::TORVAFileDialog& dialog) {
+    dialog.SetFileName(file);
+    return true;
+  });
+  auto* sumTypes = module->GetControl()->findChild<QGroupBox*>("rgSumType");
+  ASSERT_NE(sumTypes, nullptr);
+  const struct {
+    int View;
+    const char* FirstSheet;
+  } cases[] = {{1, "墙"}, {0, "结构总量表"}};
+  for (const auto& c : cases) {
+    sumTypes->findChildren<QRadioButton*>().at(c.View)->click();
+    file = base::GetTempFile(base::GetTempPath(), "batch") + ".xlsx";
+    module->Action("acSetBatchExport")->trigger();
+    report::TXlsWorkbook book;
+    book.ReadFromFile(file);
+    ASSERT_GT(book.SheetCount(), 1) << c.View;
+    Strings sheets;
+    for (std::int32_t i = 0; i < book.SheetCount(); ++i) sheets.push_back(book.Sheet(i).Name());
+    EXPECT_NE(std::find(sheets.begin(), sheets.end(), c.FirstSheet), sheets.end()) << c.View;
+    std::filesystem::remove(file);
+  }
+  orva::ORVADialogs::SetDialogHook(nullptr);
+  report::gui::TVPQSetBatchExportForm::SetExecuteHook(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "base/exception.h"
 #include "base/file_utils.h"
 #include "compare/results/result_store.h"
+#include "compare/run_entry.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -350,6 +351,48 @@ TEST_F(SamplePage, RefreshTellsSuccessOnlyWhenNoRunFailed) {
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(Box.Dialogs().Texts(), (Strings{kMsgNothingChanged}));
   }
+}
+
+// Through the program's run entry: a run that fails (the engine says so in its own dialog) is
+// never followed by "刷新成功!"; one the user cancels is.
+TEST_F(SamplePage, RefreshAfterAFailedRunThroughTheRunEntryNeverTellsSuccess) {
+  ASSERT_TRUE(Page);
+  ASSERT_TRUE(Page->SelectModule(4));
+  TVPQCompareResultPage::SetComparisonRun(&VPQResultPage::RunThroughEntry);
+  struct TCase {
+    bool Confirmed;
+    bool EngineAnswer;
+    Strings Prompts;
+  } cases[] = {
+      {true, false, {}},
+      {true, true, {}},
+      {false, false, {"刷新成功!"}},
+  };
+  for (const auto& c : cases) {
+    int engineRuns = 0;
+    TVPQRunHooks hooks;
+    hooks.CalcDialog = [&](TVPQProject&, std::vector<std::string>& chosen, bool& flag1,
+                           bool& flag2) {
+      chosen.clear();
+      flag1 = flag2 = true;
+      return c.Confirmed;
+    };
+    hooks.RunEngine = [&](TVPQProject&, bool, const std::vector<std::string>&, bool) {
+      ++engineRuns;
+      return c.EngineAnswer;
+    };
+    SetRunHooks(std::move(hooks));
+    Box.Dialogs().ClearRecords();
+    Box.Dialogs().QueueAnswer(base::kMrYes);
+    Page->RefreshProjects();
+    Strings prompts;
+    for (const auto& record : Box.Dialogs().Records())
+      if (record.Kind == base::TAnsweringDialogService::EKind::Prompt)
+        prompts.push_back(record.Text);
+    EXPECT_EQ(prompts, c.Prompts) << c.Confirmed << c.EngineAnswer;
+    EXPECT_EQ(engineRuns, c.Confirmed ? 1 : 0);
+  }
+  SetRunHooks({});
 }
 
 TEST_F(SamplePage, EntriesGoThroughTheProjectsCombinedLog) {

@@ -90,6 +90,7 @@ class SetupForms : public ::testing::Test {
   }
   void TearDown() override {
     vpq::TVPQProject::SetSelectFilesHook(nullptr);
+    orva::KVT::SetNewProjectExecutor(nullptr);
     TVPQCalcQtyForm::SetFloorMatchRunner(nullptr);
     orva::KVT::SetProjectClass(nullptr);
     mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
@@ -192,7 +193,7 @@ TEST_F(SetupForms, NewComparisonOpensInTheShell) {
   EXPECT_GT(calc.Floors()->topLevelItemCount(), 0);
 }
 
-TEST_F(SetupForms, TheProgramsRegistrationReachesTheMainFormWhenItShows) {
+TEST_F(SetupForms, TheProgramsRegistrationReachesTheMainFormMadeAtStartUp) {
   RegisterSetupForms();
   orva::TORVAMainForm& shell = Shell();
   bool shown = false;
@@ -225,10 +226,9 @@ TEST_F(SetupForms, CompareDialogListsThePairsAndFloorMatchingAcceptsTheDefault) 
   calc.BtnClear()->click();
   EXPECT_FALSE(calc.OkButton()->isEnabled());
 
-  // Floor matching: the default by code is shown and accepted.
+  // Floor matching: the stored default pairs are accepted untouched.
   bool matched = false;
   WhenShown<TVPQFloorMatchForm>([&](TVPQFloorMatchForm& form) {
-    form.BtnRecoverDefault()->click();
     EXPECT_GT(form.Match().RowCount(), 1);
     Shoot(form, "floor_match");
     form.BtnOK()->click();
@@ -318,6 +318,13 @@ TEST_F(SetupForms, BasePointQuestionComesOnceAndYesOpensTheBasePointForm) {
   project->SetShowSetOriginPointPrompt(true);
   logic.SetOriginPoint();
   EXPECT_TRUE(project->GetShowSetOriginPointPrompt());
+  // Yes without the form says plainly that base points cannot be set; the dialog stays open.
+  Box.Dialogs().QueueAnswer(base::kMrYes);
+  EXPECT_FALSE(logic.ConfirmCalc());
+  EXPECT_EQ(Box.Dialogs().Texts(),
+            (std::vector<std::string>{kMsgCheckBasePoints, kMsgNoBasePointForm}));
+  EXPECT_FALSE(project->GetShowSetOriginPointPrompt());
+  project->SetShowSetOriginPointPrompt(true);
 
   auto fake = std::make_shared<TFakeOriginForm>();
   VPQSetOriginPointFrm::SetActiveFormProvider([fake] { return fake; });

@@ -1,0 +1,99 @@
+#include "app/program_wiring.h"
+
+#include "framework/gui/startup.h"
+#ifdef TAVELORIX_COMPARE
+#include "compare/vpq_project.h"
+#include "edit/command_logger.h"
+#include "framework/gui/main_form.h"
+#endif
+#ifdef TAVELORIX_REPORT_PAGE
+#include "compare/compare_data_pool.h"
+#include "compare/report_data_pool.h"
+#include "compare/report_rules_service.h"
+#include "framework/sys_model_manager.h"
+#include "report/gui/report_preview_page.h"
+#endif
+#ifdef TAVELORIX_RESULTS
+#include "ui/results/gui/result_page.h"
+#include "ui/results/gui/result_registration.h"
+#include "ui/results/gui/select_qty_form.h"
+#endif
+#ifdef TAVELORIX_COMPARE_GUI
+#include "compare/collect_calc.h"
+#include "compare/gui/compare_calc_form.h"
+#endif
+#ifdef TAVELORIX_SETUP_FORMS
+#include "compare/run_entry.h"
+#include "ui/setup/gui/calc_qty_form.h"
+#include "ui/setup/gui/setup_forms.h"
+#endif
+
+namespace app {
+
+void InstallProgramWiring() {
+#ifdef TAVELORIX_COMPARE
+  orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());
+  mxt::MXTCommandLogger::InstallWiringLogSource();
+  // A refreshed source tells the open project form (quantities and views reload).
+  vpq::TVPQProject::SetNotifyHook([](int message) {
+    if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
+  });
+#endif
+#ifdef TAVELORIX_REPORT_PAGE
+  {
+    // The report page of a comparison reads the comparison's report data pool and its report
+    // quantity rules; its work mode is the compare data pool's.
+    report::gui::TVPQReportPageServices services;
+    auto comparison = [](orva::IORVABaseProject& project) {
+      return dynamic_cast<vpq::TVPQProject*>(&project);
+    };
+    services.WorkMode = [comparison](orva::IORVABaseProject& project) -> std::uint8_t {
+      auto* vpqProject = comparison(project);
+      auto* pool = vpqProject ? vpqProject->GetCompareDataPool() : nullptr;
+      return pool ? pool->GetWorkMode() : 0;
+    };
+    services.Pool = [comparison](orva::IORVABaseProject& project) -> lur::IVPQReportDataPool* {
+      auto* vpqProject = comparison(project);
+      return vpqProject ? vpqProject->GetReportDataPool() : nullptr;
+    };
+    services.Rules = [](orva::IORVABaseProject&) -> std::shared_ptr<const lur::IVPQReportQtyRules> {
+      return std::make_shared<vpq::TVPQReportQtyRules>(
+          orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile));
+    };
+#ifdef TAVELORIX_RESULTS
+    // "选择工程量" of an element report chooses among the quantities the run found.
+    services.SelectQty = [](orva::IORVABaseProject& project,
+                            lur::IVPQReportViewStateService& viewState, bool first) {
+      return vpq::TVPQSelectQtyForm::ExecuteForReport(project, viewState, first,
+                                                      orva::KVT::MainForm());
+    };
+#endif
+    orva::KVT::SetReportPageFactory(
+        std::make_shared<report::gui::TVPQReportPreviewFormFactory>(std::move(services)));
+  }
+#endif
+#ifdef TAVELORIX_RESULTS
+  vpq::VPQResultPage::RegisterFactories();
+  // "对比计算" and "刷新" of the result page start the run entry.
+  vpq::TVPQCompareResultPage::SetComparisonRun(&vpq::VPQResultPage::RunThroughEntry);
+#endif
+#ifdef TAVELORIX_SETUP_FORMS
+  // "新建" and the re-picking of moved takeoff files; a run asks for its floor pairs.
+  setup::RegisterSetupForms();
+  {
+    vpq::TVPQRunHooks hooks;
+    hooks.CalcDialog = &setup::TVPQCalcQtyForm::ChooseFloors;
+#ifdef TAVELORIX_COMPARE_GUI
+    // The run goes on the compare thread behind its progress dialog; the dialog's first flag
+    // asks for the table input too.
+    hooks.RunEngine = vpq::CompareEngine(&vpq::VPQCollectCalc::RunCollectCalc);
+#endif
+    hooks.Notify = [](int message) {
+      if (orva::TORVAMainForm* form = orva::KVT::MainForm()) form->PostToProjectForm(message);
+    };
+    vpq::SetRunHooks(std::move(hooks));
+  }
+#endif
+}
+
+}  // namespace app

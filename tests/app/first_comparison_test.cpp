@@ -1,0 +1,403 @@
+// A user's first comparison of the generated sample, from a fresh start through the program's
+// own wiring and widgets: the welcome wizard's 新建向导, the new-comparison form, 对比计算 with
+// its defaults, the run behind its progress dialog, the planted differences in the element
+// table, a mark and a confirmed value in the bill table, an element report and its workbook.
+// APP_SCREENSHOTS names a folder for a picture of each step.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolBox>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+
+#include "app/program_wiring.h"
+#include "base/dialogs.h"
+#include "base/format.h"
+#include "compare/gui/compare_calc_form.h"
+#include "compare/run_entry.h"
+#include "compare/vpq_project.h"
+#include "framework/gui/file_dialogs.h"
+#include "framework/gui/gui_test_util.h"
+#include "framework/gui/main_form.h"
+#include "framework/gui/main_form_logic.h"
+#include "framework/gui/project_form.h"
+#include "framework/gui/startup.h"
+#include "framework/gui/welcome_wizard.h"
+#include "model/elements/element_model_startup.h"
+#include "projects/calc_rule_db_info.h"
+#include "projects/container_fixture.h"
+#include "report/gui/report_preview_page.h"
+#include "report/gui/report_space.h"
+#include "report/workbook.h"
+#include "ui/grids/gui/view_grid.h"
+#include "ui/results/bill_qty_table.h"
+#include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/ent_report_module_table.h"
+#include "ui/results/gui/ent_report_qty_frame.h"
+#include "ui/results/gui/qty_compare_frame.h"
+#include "ui/results/gui/result_page.h"
+#include "ui/results/gui/select_qty_form.h"
+#include "ui/results/mark_color.h"
+#include "ui/setup/gui/calc_qty_form.h"
+#include "ui/setup/gui/floor_match_form.h"
+#include "ui/setup/gui/new_proj_form.h"
+
+namespace vpq {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+// Runs act on the modal window of type TForm once it is up (the caller waits in its loop).
+template <class TForm>
+void WhenShown(std::function<void(TForm&)> act, int tries = 1000) {
+  QTimer::singleShot(20, [act, tries] {
+    if (auto* form = dynamic_cast<TForm*>(QApplication::activeModalWidget())) {
+      act(*form);
+    } else if (tries > 0) {
+      WhenShown<TForm>(act, tries - 1);
+    } else {
+      ADD_FAILURE() << "the window did not show";
+    }
+  });
+}
+
+// Presses "确定" of the run's progress dialog once the run has ended.
+void PressOkWhenTheRunEnds(bool& ended, int tries = 3000) {
+  QTimer::singleShot(50, [&ended, tries] {
+    auto* form = dynamic_cast<TVPQCompareCalcProcessForm*>(QApplication::activeModalWidget());
+    if (form != nullptr && form->Ended()) {
+      ended = true;
+      if (const char* dir = std::getenv("APP_SCREENSHOTS"))
+        form->grab().save(QString::fromUtf8(dir) + "/06_run_ended.png");
+      EXPECT_TRUE(form->Success()) << form->Message();
+      form->BtnEndCalculutor()->click();
+    } else if (tries > 0) {
+      PressOkWhenTheRunEnds(ended, tries - 1);
+    } else {
+      ADD_FAILURE() << "the run did not end";
+    }
+  });
+}
+
+void Shoot(QWidget& widget, const char* name) {
+  if (const char* dir = std::getenv("APP_SCREENSHOTS")) {
+    QApplication::processEvents();
+    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+  }
+}
+
+class FirstComparison : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
+                         mxt::test::ReadBytes(mxt::test::SampleOutput().RuleSettings()));
+    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    fs::create_directories(Box / "src");
+    fs::copy_file(mxt::test::SampleOutput().ContainerFile("A"), A);
+    fs::copy_file(mxt::test::SampleOutput().ContainerFile("B"), B);
+    app::InstallProgramWiring();
+    // The program's own wizard, as the program installs it when it runs.
+    orva::KVT::SetAppWizard(&orva::ORVAAppWizardFrm::ShowAppWizard);
+  }
+  void TearDown() override {
+    orva::ORVADialogs::SetDialogHook(nullptr);
+    orva::KVT::SetAppWizard(nullptr);
+    orva::KVT::SetNewProjectExecutor(nullptr);
+    orva::KVT::SetReportPageFactory(nullptr);
+    orva::KVT::SetProjectClass(nullptr);
+    TVPQCompareResultPage::SetComparisonRun(nullptr);
+    SetRunHooks({});
+    TVPQProject::SetNotifyHook(nullptr);
+    TVPQProject::SetSelectFilesHook(nullptr);
+    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  }
+  // File choices answered in order.
+  static void AnswerFileDialogs(std::deque<std::string> answers) {
+    auto queue = std::make_shared<std::deque<std::string>>(std::move(answers));
+    orva::ORVADialogs::SetDialogHook([queue](orva::TORVAFileDialog& dialog) {
+      if (queue->empty()) return false;
+      dialog.SetFileName(queue->front());
+      queue->pop_front();
+      return true;
+    });
+  }
+  Strings Prompts() const { return Box.Dialogs().Texts(); }
+
+  mxt::MXTElementModelStartup::TScope ElementModel;
+  mutable orva::test::TGuiSandbox Box;
+  std::string A = Box / "src/A.MXT9", B = Box / "src/B.MXT9";
+};
+
+// Element-table columns: captions A, the reason; the quantity cells follow.
+constexpr std::int32_t kCaptionA = 1, kReason = 3, kFirstBodyRow = 3;
+
+// A click on the page's header in the navigation bar.
+void ShowPage(orva::TORVAMainForm& shell, const char* caption) {
+  QToolBox* bar = shell.NavBarForm() ? shell.NavBarForm()->Bar() : nullptr;
+  ASSERT_NE(bar, nullptr);
+  for (int i = 0; i < bar->count(); ++i)
+    if (bar->itemText(i) == QString::fromUtf8(caption)) bar->setCurrentIndex(i);
+  QApplication::processEvents();
+}
+
+std::string ElementName(const std::string& caption) {
+  return caption.substr(0, caption.find('['));
+}
+
+TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
+  // ---- 新建向导: the new-comparison form takes both sample files, 完成 opens it ----
+  AnswerFileDialogs({A, B});
+  bool wizardShown = false, formShown = false;
+  WhenShown<orva::TORVAAppWizardForm>([&](orva::TORVAAppWizardForm& wizard) {
+    wizardShown = true;
+    Shoot(wizard, "01_welcome_wizard");
+    WhenShown<setup::TVPQNewProjForm>([&](setup::TVPQNewProjForm& form) {
+      formShown = true;
+      form.BtnOpenA()->click();
+      form.BtnOpenB()->click();
+      Shoot(form, "02_new_comparison");
+      form.BtnFinish()->click();
+    });
+    wizard.Action("acNewWizard")->trigger();
+  });
+  orva::KVT::StartUp("/opt/kvt/tavelorix-kvt");
+  ASSERT_TRUE(wizardShown);
+  ASSERT_TRUE(formShown) << "新建向导 did nothing";
+  orva::TORVAMainForm* shell = orva::KVT::MainForm();
+  ASSERT_NE(shell, nullptr);
+  shell->resize(1400, 860);
+  shell->show();
+  QApplication::processEvents();
+  auto* project = dynamic_cast<TVPQProject*>(shell->Logic().Project().get());
+  ASSERT_NE(project, nullptr) << (Prompts().empty() ? "" : Prompts().back());
+  EXPECT_EQ(project->PathA(), A);
+  EXPECT_EQ(project->PathB(), B);
+  ASSERT_NE(shell->ProjectForm(), nullptr);
+  EXPECT_TRUE(Prompts().empty()) << Prompts().front();
+
+  // ---- 对比计算 from the result page's toolbar, with its defaults ----
+  ShowPage(*shell, "对比结果");
+  QApplication::processEvents();
+  auto page =
+      std::dynamic_pointer_cast<TVPQCompareResultPage>(shell->ProjectForm()->GetCurrentModule());
+  ASSERT_TRUE(page);
+  QToolBar* toolbar = page->Toolbar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_TRUE(toolbar->isVisibleTo(shell)) << "对比计算 is not on the toolbar";
+  EXPECT_EQ(shell->toolBarArea(toolbar), Qt::TopToolBarArea);
+  Shoot(*shell, "03_comparison_opened");
+  QAction* calc = nullptr;
+  for (QAction* action : toolbar->actions())
+    if (action->objectName() == "acCalcQuantity") calc = action;
+  ASSERT_NE(calc, nullptr);
+
+  Box.Dialogs().ClearRecords();
+  Box.Dialogs().QueueAnswer(base::kMrNo);  // "是否检查基准点": the sample shares its origin
+  bool matched = false, ended = false;
+  WhenShown<setup::TVPQCalcQtyForm>([&](setup::TVPQCalcQtyForm& dialog) {
+    Shoot(dialog, "04_compare_dialog");
+    WhenShown<setup::TVPQFloorMatchForm>([&](setup::TVPQFloorMatchForm& match) {
+      Shoot(match, "05_floor_matching");
+      match.BtnOK()->click();  // the default pairs, untouched
+      matched = !match.isVisible();
+      if (!matched) match.BtnCancel()->click();
+    });
+    dialog.BtnFloorMatch()->click();
+    dialog.BtnSelAll()->click();
+    PressOkWhenTheRunEnds(ended);
+    dialog.OkButton()->click();
+  });
+  calc->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(matched) << "floor matching refused its defaults";
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(Prompts(), Strings{setup::kMsgCheckBasePoints});
+
+  // ---- module 104: the planted differences with their planted reasons ----
+  ASSERT_TRUE(page->SelectModule(4));
+  QApplication::processEvents();
+  auto* module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(page->FindModule(104).get());
+  ASSERT_NE(module, nullptr);
+  auto* sumTypes = module->GetControl()->findChild<QGroupBox*>("rgSumType");
+  ASSERT_NE(sumTypes, nullptr);
+  sumTypes->findChildren<QRadioButton*>().at(1)->click();  // 分量差异表
+  auto* entTable = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
+  ASSERT_NE(entTable, nullptr);
+  TVPQEntReportQtyGridFrame& ent = *entTable->Frame();
+  // Each element's reasons: its own and its drawn rows'.
+  const auto reasons = [&](const std::string& type) {
+    ent.ChangeToEntType(type);
+    ent.ExpandTo(3);
+    auto& provider = ent.Table().GetProvider();
+    std::map<std::string, std::set<std::string>> byName;
+    std::string element;
+    for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount(); ++row) {
+      const TVPQGridLevel level = provider.GetRowLevel(row);
+      if (level == TVPQGridLevel::glElement)
+        element = ElementName(ent.Table().QueryCellValue(kCaptionA, row));
+      else if (level != TVPQGridLevel::glEDO)
+        continue;
+      const std::string reason = ent.Table().QueryCellValue(kReason, row);
+      if (!reason.empty()) byName[element].insert(reason);
+    }
+    return byName;
+  };
+  const auto columns = reasons("柱");
+  Shoot(*shell, "07_element_table_columns");
+  ASSERT_TRUE(columns.count("KZ-A独有"));
+  EXPECT_TRUE(columns.at("KZ-A独有").count("位置不匹配"));
+  const auto walls = reasons("墙");
+  Shoot(*shell, "08_element_table_walls");
+  ASSERT_TRUE(walls.count("Q-屋面"));
+  EXPECT_TRUE(walls.at("Q-屋面").count("计算式"));
+  // Pending: 属性 comes with the compare-condition page, which writes the property conditions
+  // of a new comparison; until then the wall whose thickness differs shows no 属性.
+  EXPECT_FALSE(walls.count("Q-南1") && walls.at("Q-南1").count("属性"));
+
+  // ---- bill table: a yellow mark and a confirmed value at element level ----
+  module->UpperTabs()->setCurrentIndex(2);
+  QApplication::processEvents();
+  auto* billFrame = dynamic_cast<TVPQBillQtyFrame*>(module->Table(TVPQTablePart::tpBill));
+  ASSERT_NE(billFrame, nullptr);
+  auto& bill = billFrame->Table();
+  grids::TMirokViewGrid& billGrid = *billFrame->ViewGrid();
+  bill.ExpandTo(3);  // down to the elements
+  QApplication::processEvents();
+  std::int32_t elementRow = -1, itemRow = -1;
+  for (std::int32_t row = billGrid.FixedRows(); row < billGrid.RowCount(); ++row) {
+    const auto* at = bill.RowAt(row);
+    if (at == nullptr) continue;
+    if (at->Level == TVPQGridLevel::glBill) itemRow = row;
+    if (at->Level == TVPQGridLevel::glElement && bill.QueryCellValue(bcAuditQty, row) != "0") {
+      elementRow = row;
+      break;
+    }
+  }
+  ASSERT_GT(elementRow, 0);
+  ASSERT_GT(itemRow, 0);
+  const double itemConfirmed = std::stod(bill.QueryCellValue(bcConfirm, itemRow));
+  const double elementAudited = std::stod(bill.QueryCellValue(bcAuditQty, elementRow));
+  // Right-click the element row and pick 标记为黄色 from its menu.
+  billGrid.SetTopRow(elementRow);
+  QApplication::processEvents();
+  const QRect cell = billGrid.CellRect(bcAudited, elementRow);
+  ASSERT_FALSE(cell.isEmpty());
+  // As a right-click arrives: the press, then the context-menu request at the same place.
+  QTest::mousePress(billGrid.viewport(), Qt::RightButton, {}, cell.center());
+  QTest::mouseRelease(billGrid.viewport(), Qt::RightButton, {}, cell.center());
+  QContextMenuEvent request(QContextMenuEvent::Mouse, cell.center(),
+                            billGrid.viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(billGrid.viewport(), &request);
+  QApplication::processEvents();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "no menu on the right-click";
+  Shoot(*menu, "09a_bill_row_menu");
+  for (QAction* item : menu->actions())
+    if (item->text() == QString::fromUtf8("标记为黄色")) item->trigger();
+  menu->close();
+  QApplication::processEvents();
+  grids::TCellAttrInfo info;
+  bill.QueryCellAttribute(bcAudited, elementRow, grids::ca::kAll, info);
+  EXPECT_EQ(info.BackColor, VPQMarkColor::PaintColor(kMarkYellow).value_or(0))
+      << "the mark missed its row";
+  // A confirmed value typed at element level reaches the bill item's 审定值.
+  billGrid.FocusCell(bcConfirm, elementRow, grids::TMoveReason::mrMouse);
+  ASSERT_TRUE(billGrid.ShowEditor());
+  billGrid.EditorTextEdited("1.25");
+  ASSERT_TRUE(billGrid.HideEditor());
+  QApplication::processEvents();
+  EXPECT_EQ(bill.QueryCellValue(bcConfirm, elementRow), "1.25");
+  EXPECT_NEAR(std::stod(bill.QueryCellValue(bcConfirm, itemRow)),
+              itemConfirmed - elementAudited + 1.25, 1e-4)
+      << "the element's 审定值 did not reach its bill item";
+  Shoot(*shell, "09_bill_table_marked_and_confirmed");
+
+  // ---- 报表预览: an element report with rows ----
+  ShowPage(*shell, "报表预览");
+  QApplication::processEvents();
+  auto* preview = shell->findChild<report::gui::TVPQReportPreviewForm*>();
+  ASSERT_NE(preview, nullptr);
+  QTreeWidgetItem* wallReport = nullptr;
+  for (QTreeWidgetItemIterator it(preview->Tree()); *it && wallReport == nullptr; ++it) {
+    const int id = (*it)->data(0, Qt::UserRole + 1).toInt();
+    if ((*it)->parent() && (*it)->parent()->parent() && id >= 8 && id <= 11) wallReport = *it;
+  }
+  ASSERT_NE(wallReport, nullptr) << "no 构件 report in the tree";
+  preview->Tree()->setCurrentItem(wallReport);
+  QApplication::processEvents();
+  ASSERT_NE(preview->Space()->PageContainer(), nullptr) << preview->Space()->LastError();
+  // 选择工程量 offers the quantities the run found for the report's element types.
+  int offered = -1;
+  WhenShown<TVPQSelectQtyForm>([&](TVPQSelectQtyForm& form) {
+    offered = 0;
+    for (const orva::TORVATreeNode* node : form.Logic().Tree().Nodes())
+      if (form.Logic().Data(node).Kind == TVPQSelectQty::ENodeKind::Qty) ++offered;
+    Shoot(form, "10a_quantity_choice");
+    form.SubmitButton()->click();
+  });
+  preview->Action("acSelectQty")->trigger();
+  QApplication::processEvents();
+  EXPECT_GT(offered, 0) << "the quantity choice offers nothing";
+  // The figures on the pages, in reading order.
+  const std::regex number(R"(-?\d+\.\d+)");
+  std::vector<std::string> shown;
+  for (int p = 0; p < preview->Space()->PageContainer()->PageCount(); ++p) {
+    auto cells = preview->Space()->PageContainer()->Page(p).Cells;
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) {
+      return x.Row != y.Row ? x.Row < y.Row : x.Col < y.Col;
+    });
+    for (const auto& c : cells)
+      if (std::regex_match(c.Text, number)) shown.push_back(c.Text);
+  }
+  Shoot(*shell, "10_element_report");
+  ASSERT_FALSE(shown.empty()) << "the element report shows headers only";
+
+  // ---- the workbook: the screen's figures, stored unrounded ----
+  const std::string workbook = Box / "report.xlsx";
+  AnswerFileDialogs({workbook});
+  preview->Action("acExportToExcelFile")->trigger();
+  QApplication::processEvents();
+  report::TXlsWorkbook book;
+  book.ReadFromFile(workbook);
+  ASSERT_GT(book.SheetCount(), 0);
+  std::vector<double> stored;
+  for (int s = 0; s < book.SheetCount(); ++s)
+    for (const auto& [at, xcell] : book.Sheet(s).Cells())
+      if (xcell.Kind == report::TXlsCellKind::Float || xcell.Kind == report::TXlsCellKind::Integer)
+        stored.push_back(xcell.Number);
+  ASSERT_EQ(stored.size() >= shown.size(), true) << stored.size() << " < " << shown.size();
+  // Each figure on screen is a stored number shown at the screen's decimals, in order.
+  std::size_t next = 0;
+  bool finerThanShown = false;
+  for (const std::string& text : shown) {
+    const int decimals = static_cast<int>(text.size() - text.find('.') - 1);
+    const std::string format = "%." + std::to_string(decimals) + "f";
+    while (next < stored.size() && base::Format(format, {stored[next]}) != text) ++next;
+    ASSERT_LT(next, stored.size()) << text << " is not in the workbook";
+    finerThanShown = finerThanShown || std::stod(text) != stored[next];
+    ++next;
+  }
+  EXPECT_TRUE(finerThanShown) << "the workbook holds the rounded figures";
+}
+
+}  // namespace
+}  // namespace vpq

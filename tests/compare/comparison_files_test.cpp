@@ -1,0 +1,159 @@
+// The files beside a comparison: the user's own stay as they were, and one process at a
+// time has the comparison open.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/file_utils.h"
+#include "base/format.h"
+#include "compare/collect_calc.h"
+#include "compare/compare_data_pool.h"
+#include "compare/sample_comparison.h"
+#include "engine/model.h"
+#include "engine/table.h"
+#include "framework/project_file.h"
+
+extern char** environ;
+
+namespace vpq {
+namespace {
+
+namespace fs = std::filesystem;
+using orva::test::ReadAll;
+using orva::test::WriteAll;
+
+class ComparisonFiles : public test::TSampleComparison {
+ protected:
+  void SetUp() override {
+    TSampleComparison::SetUp();
+    A = Side("A.MXT9", "A");
+    B = Side("B.MXT9", "B");
+  }
+  // Runs the comparison over every floor pair.
+  static void RunAll(TVPQProject& project) {
+    std::string message;
+    ASSERT_TRUE(
+        VPQCollectCalc::RunCollectCalc(project, nullptr, true, PairCaptions(project), message))
+        << message;
+  }
+  // Every file below folder with its bytes.
+  static std::vector<std::pair<std::string, std::string>> Tree(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      files.emplace_back(entry.path().string(),
+                         entry.is_regular_file() ? ReadAll(entry.path().string()) : "/");
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  std::string A, B;
+};
+
+// A comparison whose name begins with "~" is a user's file like any other: the folder of its
+// name beside it and a file in its marker's place are the user's, whether the comparison is
+// saved or only closed.
+TEST_F(ComparisonFiles, TheUsersFolderAndMarkerNamedFileBesideAComparisonStayAsTheyWere) {
+  for (const bool save : {true, false}) {
+    SCOPED_TRACE(save ? "saved" : "closed unsaved");
+    const std::string file = Kvt("~S.KVT", A, B);
+    const std::string folder = Box / "~S", marker = Box / "~S.Int";
+    fs::remove_all(folder);
+    WriteAll(folder + "/plan.txt", "the user's plan");
+    WriteAll(folder + "/photos/1.jpg", std::string("\xff\xd8 photo", 8));
+    WriteAll(marker, "利率 3.5%\r\n");
+    const auto folderBefore = Tree(folder);
+    const std::string markerBefore = ReadAll(marker);
+    Dialogs->ClearRecords();
+
+    auto project = Open(file);
+    EXPECT_FALSE(project->IsNew());
+    RunAll(*project);
+    if (save) project->Save();
+    project->Close();
+
+    EXPECT_EQ(Tree(folder), folderBefore);
+    EXPECT_EQ(ReadAll(marker), markerBefore);
+    const auto texts = Dialogs->Texts();
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(), base::Format(orva::kMsgForeignMarker, {marker})),
+        texts.end())
+        << "the user is told why no marker was written";
+  }
+}
+
+// A new comparison as the shell makes it (a reserved "~" name, a container made there) is
+// new, and the attachment folder its run made goes when it closes unsaved.
+TEST_F(ComparisonFiles, ANewComparisonsOwnAttachmentFolderGoesWhenClosedUnsaved) {
+  const std::string source = Kvt("S.KVT", A, B);
+  fs::create_directories(Box / "projects");
+  const std::string reserved = base::GetTempFile(Box / "projects", "~");
+  const std::string temp = reserved + ".tmp";
+  {
+    orva::TORVAProjectFile from(source, false, true);
+    from.Open(true);
+    orva::TORVAProjectFile made(temp);
+    made.Open(true);
+    for (const auto& member : from.Members()) made.AddFile(member.Path);
+    made.Save();
+    made.Close();
+  }
+  auto project = Open(temp);
+  fs::remove(reserved);
+  EXPECT_TRUE(project->IsNew());
+  const std::string folder = project->GetAttachFolder();
+  EXPECT_EQ(folder, reserved);
+  WriteAll(folder + "/minutes.txt", "attached");
+  project->Close();
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+// Two processes on one comparison: the second (the headless run tool) is refused while the
+// first has it open, and the first runs, saves and reopens with its results.
+TEST_F(ComparisonFiles, ASecondProcessIsRefusedAndTheFirstSavesItsRun) {
+  const std::string file = Kvt("S.KVT", A, B);
+  auto project = Open(file);
+  const std::string workDir = project->GetWorkDir();
+
+  const std::string tool = base::GetExePath() + "comparerun";
+  ASSERT_TRUE(base::FileExists(tool)) << tool;
+  const std::string errors = Box / "second.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(file.c_str()),
+                             nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(ReadAll(errors).find(base::Format(orva::kMsgContainerInUse, {file})), std::string::npos)
+      << ReadAll(errors);
+  EXPECT_TRUE(base::DirectoryExists(workDir)) << "the first run's work folder stays";
+
+  RunAll(*project);
+  const auto rows = project->GetCompareDataPool()->EntProvider(true).Groups().size() +
+                    project->GetCompareDataPool()->EntProvider(false).Groups().size();
+  EXPECT_GT(rows, 0u);
+  project->Save();
+  project->Close();
+
+  project = Open(file);
+  EXPECT_EQ(project->GetModel()->FindTable("Business", "MXTProjInfo")->Count(), 1)
+      << "the first run's save is the one on disk";
+  EXPECT_EQ(project->GetCompareDataPool()->EntProvider(true).Groups().size() +
+                project->GetCompareDataPool()->EntProvider(false).Groups().size(),
+            rows);
+}
+
+}  // namespace
+}  // namespace vpq
