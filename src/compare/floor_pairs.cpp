@@ -240,6 +240,9 @@ void TVPQCompareFloorContainer::Settle() {
 }
 
 void TVPQCompareFloorContainer::Save() {
+  // No pairs are held while the standard floors of the two sides do not correspond; the
+  // stored rows are then the only record of the user's matching and stay as they are.
+  if (FItems.empty()) return;
   auto table = FModel->FindTable("Business", kRelation);
   if (table->Count() > 0) table->DeleteAll();
   for (const auto& item : FItems) {
@@ -249,7 +252,9 @@ void TVPQCompareFloorContainer::Save() {
     row->SetAsString("FloorIDsB", JoinFloorList(item->FloorIdsB()));
     table->Append(row);
   }
-  Settle();
+  // Not an undoable change; whether the project still counts as modified is its save's
+  // business (a save that fails afterwards must leave it modified).
+  FModel->TakePendingCommand();
 }
 
 std::shared_ptr<TVPQCompareFloorItem> TVPQCompareFloorContainer::GetItem(int index) const {

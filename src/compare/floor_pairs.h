@@ -67,6 +67,8 @@ class TVPQCompareFloorContainer {
                             std::function<void(bool)> markModified = {});
   explicit TVPQCompareFloorContainer(TVPQProject& project);
 
+  // Writes the held pairs back to the relation table, in the container's order; without
+  // pairs the table is left alone.
   void Save();
   void Refresh();
   std::shared_ptr<TVPQCompareFloorItem> GetItem(int index) const;

@@ -186,6 +186,7 @@ void TORVAPQRVFloorRelationInfoManager::MapBackup(const TInput& input,
     return FPairFloors[static_cast<std::size_t>(&pair - input.Pairs.data())];
   };
   for (auto it = floors.rbegin(); it != floors.rend(); ++it) {
+    FBackupIds[kind - 2].insert(it->ID);
     auto& list = FMaps[kind][it->ID];
     const TPair* found = nullptr;
     for (const auto& pair : input.Pairs) {
@@ -219,6 +220,10 @@ const TORVAPQRVFloorRelationList* TORVAPQRVFloorRelationInfoManager::GetFloorLis
   if (kind < 0 || kind > 3) return nullptr;
   const auto it = FMaps[kind].find(floorID);
   return it == FMaps[kind].end() ? nullptr : &it->second;
+}
+
+bool TORVAPQRVFloorRelationInfoManager::IsBackupFloor(std::int32_t floorID, int kind) const {
+  return (kind == 2 || kind == 3) && FBackupIds[kind - 2].contains(floorID);
 }
 
 void TORVAPQRVFloorRelationInfoManager::SelectFloors(const std::vector<std::string>& captions) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vpq {
@@ -74,6 +75,9 @@ class TORVAPQRVFloorRelationInfoManager {
 
   // Kind 0..3; nil when the floor has no entry.
   const TORVAPQRVFloorRelationList* GetFloorList(std::int32_t floorID, int kind) const;
+  // Whether the backup of kind 2 (audit) or 3 (submitted) has the floor, with or without a
+  // report floor for it.
+  bool IsBackupFloor(std::int32_t floorID, int kind) const;
   void SelectFloors(const std::vector<std::string>& captions);
   TORVAPQVFloorInfo* FindVFloor(const std::string& caption) const;
   // Report floors in sorted order.
@@ -86,6 +90,7 @@ class TORVAPQRVFloorRelationInfoManager {
   void MapBackup(const TInput& input, const std::vector<TFloor>& floors, bool audit, int kind);
 
   std::unordered_map<std::int32_t, TORVAPQRVFloorRelationList> FMaps[4];
+  std::unordered_set<std::int32_t> FBackupIds[2];
   std::vector<std::unique_ptr<TORVAPQVFloorInfo>> FVFloors;
   std::vector<TORVAPQVFloorInfo*> FPairFloors;  // the report floor of each pair
 };

@@ -37,10 +37,20 @@ bool SameWorkItemRun(const TSum& a, const TSum& b) {
   return a.Int4 == b.Int4 && a.WorkQtyItemId == b.WorkQtyItemId;
 }
 
+// The report floors a floor of a side feeds. The backup's map (kind 2 audit, 3 submitted)
+// shares a floor the matching no longer knows by its code over the pairs and the floors
+// only the backups have; a floor the backup lacks (made after the comparison) goes to its
+// pair in the current project (kind 0 or 1) rather than out of the report.
+const TORVAPQRVFloorRelationList* ReportFloorsOf(const TORVAPQRVFloorRelationInfoManager& floors,
+                                                 std::int32_t floorID, std::int32_t side) {
+  if (const auto* relations = floors.GetFloorList(floorID, side)) return relations;
+  return floors.IsBackupFloor(floorID, side) ? nullptr
+                                             : floors.GetFloorList(floorID, side - kSideA);
+}
+
 // Each collected record copied once per selected report floor of its floor, as that report
 // floor's share and with its index as floor id (two report floors of one floor stay apart in
-// the index). The records hold floor ids of the current takeoff projects, so their maps are
-// the ones asked (kind 0 audit, 1 submitted).
+// the index).
 template <class TRecord, class TWrapper, class TQty>
 void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
                       const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records,
@@ -48,7 +58,7 @@ void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
   const TORVAPQRVFloorRelationList* relations = nullptr;
   for (std::size_t i = 0; i < collected.size(); ++i) {
     if (i == 0 || collected[i].FloorID != collected[i - 1].FloorID)
-      relations = floors.GetFloorList(collected[i].FloorID, side - kSideA);
+      relations = ReportFloorsOf(floors, collected[i].FloorID, side);
     if (!relations) continue;
     for (const auto& relation : *relations) {
       if (!relation.VFloor || !relation.VFloor->Selected) continue;

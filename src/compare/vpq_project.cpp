@@ -744,10 +744,8 @@ void TVPQProject::SaveAs(const std::string& fileName) {
       model->TakePendingCommand();
     }
     WriteProjSetting("LastWriteBuildVersion", kLastWriteBuildVersion, true);
-    // The floor pairs are not written back: the container's pairs cannot change in memory
-    // (they are written to the model when made), and rewriting them would undo changes
-    // made to the relation table since they were read.
     if (FComparePool) FComparePool->Save();
+    if (FFloors) FFloors->Save();
     TORVABaseProject::SaveAs(fileName);
   } catch (...) {
     UndoAttachmentMove(*model, move);

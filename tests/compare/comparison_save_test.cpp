@@ -184,6 +184,40 @@ TEST_F(ComparisonSave, TheGeneratedSampleComparisonSavesAndReopens) {
   EXPECT_EQ(HistoryRows(*project), 1);
 }
 
+// A save stores the floor pairs the comparison holds: a relation table emptied after the
+// open gets them back, in their order, and the reopened comparison pairs the same floors.
+TEST_F(ComparisonSave, SavingStoresTheFloorPairsTheComparisonHolds) {
+  auto project = Open(File);
+  const auto stored = [](TVPQProject& p) {
+    std::vector<std::string> rows;
+    auto table = p.GetModel()->FindTable("Business", "FloorRelation");
+    for (int i = 0; i < table->Count(); ++i) {
+      auto row = table->Item(i);
+      rows.push_back(row->GetAsString("Description") + "|" + row->GetAsString("FloorIDsA") + "|" +
+                     row->GetAsString("FloorIDsB"));
+    }
+    return rows;
+  };
+  std::vector<std::string> held;
+  auto& floors = *project->GetFloorContainer();
+  for (int i = 0; i < floors.Count(); ++i) {
+    auto pair = floors.GetItem(i);
+    held.push_back(pair->GetDescription() + "|" + JoinFloorList(pair->FloorIdsA()) + "|" +
+                   JoinFloorList(pair->FloorIdsB()));
+  }
+  ASSERT_EQ(held.size(), 2u);
+  const auto captions = PairCaptions(*project);
+  project->GetModel()->FindTable("Business", "FloorRelation")->DeleteAll();
+  project->GetModel()->TakePendingCommand();
+
+  project->Save();
+  EXPECT_EQ(stored(*project), held);
+  project->Close();
+  project = Open(File);
+  EXPECT_EQ(stored(*project), held);
+  EXPECT_EQ(PairCaptions(*project), captions);
+}
+
 TEST_F(ComparisonSave, BothSidesBookedByNormRulesMarkThePricingFile) {
   auto normOnly = [](zeb::IZEBModel& model) {
     model.FindTable("Business", "ProjInfo")->Item(0)->SetAsInteger("BidMode", 2);

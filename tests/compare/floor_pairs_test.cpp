@@ -110,10 +110,14 @@ TEST(FloorPairs, UnsplitStandardFloorOfBLeavesNoPairs) {
   auto a = mxt::test::LoadSampleModel("A");
   auto b = mxt::test::LoadSampleModel("B");
   AddFloor(*a, 9, "3", "第3层", 3);  // A split the standard floor 2..3, B did not
-  TVPQCompareFloorContainer floors(RelationModel(), a, b);
+  auto relation = RelationModel({{{"首层", "1", "1"}}, {{"二层", "2,9", "2"}}});
+  TVPQCompareFloorContainer floors(relation, a, b);
   EXPECT_FALSE(floors.StandardFloorsMatch());
   floors.Refresh();
   EXPECT_EQ(floors.Count(), 0);
+  // Saving without pairs keeps the stored rows: they are all that is left of the matching.
+  floors.Save();
+  EXPECT_EQ(relation->FindTable("Business", "FloorRelation")->Count(), 2);
 }
 
 TEST(FloorPairs, StaleFloorDropsOnlyItsRow) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "compare/compare_data_pool.h"
 #include "compare/compare_qty_store.h"
 #include "compare/shipped_models.h"
@@ -216,6 +218,54 @@ TEST_F(ReportDataPool, CollectedQuantitiesGoToEveryChosenReportFloorOfTheirFloor
     std::vector<std::pair<std::int32_t, double>> got;
     for (std::int32_t i = 0; i < records.GetCount(); ++i)
       got.emplace_back(records.GetItem(i)->FloorID, records.GetItem(i)->Quantity);
+    EXPECT_EQ(got, expected) << side;
+  }
+  takeoff.Close();
+}
+
+// The floors are read as the backups know them. A's backup still has 3~6 where A now has
+// 3~5: its quantities go 3/4 to the pair 3~5 and 1/4 to the floor 6 only the backup has. A
+// floor the backup lacks (B's 2, made after the comparison) goes to its pair as it is now.
+TEST_F(ReportDataPool, CollectedQuantitiesFollowTheBackupsFloorsOverPairsAndBackupOnlyFloors) {
+  using TManager = TORVAPQRVFloorRelationInfoManager;
+  TManager::TInput input;
+  input.Pairs = {{"1+1", "首层", {1}, {11}, {"1"}, {"1"}},
+                 {"2+2", "第2层", {2}, {12}, {"2"}, {"2"}},
+                 {"3~5+3~5", "标准层", {3}, {13}, {"3~5"}, {"3~5"}}};
+  input.FloorA = {{3, "3~5"}, {2, "2"}, {1, "1"}, {90, "0"}};
+  input.FloorB = {{13, "3~5"}, {12, "2"}, {11, "1"}, {91, "0"}};
+  input.BackupFloorA = {{4, "3~6"}, {2, "2"}, {1, "1"}, {90, "0"}};
+  input.BackupFloorB = {{13, "3~5"}, {11, "1"}, {91, "0"}};
+  TManager floors(input);
+  floors.SelectFloors({"1+1", "2+2", "3~5+3~5"});
+  ASSERT_NE(floors.FindVFloor("6"), nullptr);
+
+  mxt::TMXTEDOQtyManager takeoff;
+  takeoff.Open(Box / "ProjData.Qty");
+  mxt::TMXTEDOQtyStoreWriter writer(takeoff);
+  const std::pair<std::int32_t, double> sums[] = {{1, 1},   {2, 2},   {4, 8},
+                                                  {11, 16}, {12, 32}, {13, 64}};
+  for (const auto& [floor, quantity] : sums) {
+    mxt::TMXTEntBQWorkSumQtyRecord sum;
+    sum.WorkQtyItemId = floor;
+    sum.Quantity = quantity;
+    sum.Counted = true;
+    sum.Int7 = floor;
+    writer.AddEntBQWorkSum(floor, sum);
+  }
+  using TByFloor = std::map<std::string, double>;
+  const std::pair<std::int32_t, TByFloor> cases[] = {
+      {2, {{"1+1", 1}, {"2+2", 2}, {"3~5+3~5", 6}, {"6", 2}}},
+      {3, {{"1+1", 16}, {"2+2", 32}, {"3~5+3~5", 64}}},
+  };
+  for (const auto& [side, expected] : cases) {
+    TMXTBQWorkQtyCollectedRecordDynArrayWrapper records;
+    CollectBillWorkQty(takeoff, Model, 0, side, floors, records);
+    TByFloor got;
+    for (std::int32_t i = 0; i < records.GetCount(); ++i)
+      for (const auto& floor : floors.VFloors())
+        if (floor->Index == records.GetItem(i)->FloorID)
+          got[floor->Caption] += records.GetItem(i)->Quantity;
     EXPECT_EQ(got, expected) << side;
   }
   takeoff.Close();

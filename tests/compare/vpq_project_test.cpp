@@ -259,11 +259,13 @@ TEST_F(VPQProject, FloorPairsAreMatchedSavedAndReadBackAndConditionsAnswer) {
   }
   EXPECT_FALSE(conditions->NeedCompareProperty(-7, "NoSuchProperty"));
 
-  // The stored rows are what a reopen reads: a renamed pair keeps its new name.
+  // The stored rows are what a reopen reads: a pair renamed as the floor matching does it
+  // (the relation rewritten, then the pairs read again) keeps its new name through a save.
   auto relation = project->GetModel()->FindTable("Business", "FloorRelation");
   const std::string renamed = relation->Item(0)->GetAsString("Description");
   relation->Item(0)->SetAsString("Description", "Renamed pair");
   project->GetModel()->TakePendingCommand();
+  project->GetFloorContainer()->Refresh();
   auto expected = pairs;
   for (auto& pair : expected)
     if (pair.rfind(renamed + "|", 0) == 0) pair.replace(0, renamed.size(), "Renamed pair");

@@ -713,6 +713,7 @@ QRect TMirokViewGrid::FillHandleRect() const {
 void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
   setFocus();
   const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::RightButton) return RightPress(event);
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   if (FillHandleRect().adjusted(-2, -2, 2, 2).contains(pos)) {
     FDrag = TDrag::Fill;
@@ -764,6 +765,20 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
   if (!MoveAndSelect(cell.X, cell.Y, TMoveReason::mrMouse, shift)) return;
   if (cell.Y >= FixedRows()) FDrag = TDrag::Select;
   if (wasCurrent && CanEditCell(cell.X, cell.Y)) ShowEditor();
+}
+
+void TMirokViewGrid::RightPress(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  const TGridCoord cell = MouseCoord(pos.x(), pos.y());
+  if (Source() != nullptr && Source()->MouseDown(TMouseButton::mbRight, ShiftOf(event->modifiers()),
+                                                 pos.x(), pos.y(), cell.X, cell.Y)) {
+    return;
+  }
+  // The popup menu that follows works on the selection: a body cell outside it is selected
+  // first, as a left click would; inside it the selection stays whole for the menu.
+  if (cell.X < FixedCols() - FixedEditCols() || !IsBodyRow(cell.Y)) return;
+  if (Selections().Contains(cell.X, cell.Y)) return;
+  MoveAndSelect(cell.X, cell.Y, TMoveReason::mrMouse, 0);
 }
 
 void TMirokViewGrid::mouseMoveEvent(QMouseEvent* event) {

@@ -8,9 +8,10 @@
 // form a tree, drawn in the column IsShowTreeLineCol picks. Cells with equal non-zero merge
 // ids side by side paint as one area. Clicks select ranges (Ctrl adds, Shift stretches); the
 // small square at a selection's corner drags a fill that the owner is asked about first;
-// dragging a column's or row's edge resizes it unless the owner refuses. Editors: a text
-// line, a text line with a button, a button, a drop-down list and a check box; each commits
-// through the owner's edit-hide, whose refusal keeps it open.
+// dragging a column's or row's edge resizes it unless the owner refuses. A right click
+// outside the selection selects the cell under the pointer before a popup menu acts on it.
+// Editors: a text line, a text line with a button, a button, a drop-down list and a check
+// box; each commits through the owner's edit-hide, whose refusal keeps it open.
 //
 // It is built on QAbstractScrollArea rather than QTableView: merged areas by id, frozen
 // panes on three sides and editable filter rows would each need a second view there, and an
@@ -106,6 +107,7 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   TGridRect FillSource() const;
   QRect ExpanderRect(std::int32_t col, std::int32_t row) const;
   void MoveBy(int dx, int dy, Qt::KeyboardModifiers modifiers);
+  void RightPress(QMouseEvent* event);
   void PlaceEditor();
   void CommitEditorText(const std::string& text);
 

@@ -275,6 +275,43 @@ TEST_F(ViewGrid, ClicksAndArrowKeysSelectBeforeTheMoveIsReported) {
   }
 }
 
+// The popup menu of a table works on the selection: a right click outside it selects the
+// cell under the pointer first (reported as a mouse move), inside it keeps it whole, and on
+// a title or filter cell changes nothing.
+TEST_F(ViewGrid, ARightClickSelectsTheCellUnderThePointerUnlessItIsSelected) {
+  const int a = kFixedRows + 1;
+  Click(kQtyA, a);
+  Click(kQtyA, a + 2, Qt::ShiftModifier);
+  const std::vector<TGridRect> block{{kQtyA, a, kQtyA, a + 2}};
+  const struct {
+    const char* name;
+    TGridCoord at;
+    TGridCoord current;
+    std::vector<TGridRect> selection;
+  } cases[] = {
+      {"inside the selection", {kQtyA, a + 1}, {kQtyA, a + 2}, block},
+      {"a title cell", {kDiff, 1}, {kQtyA, a + 2}, block},
+      {"the filter row", {kDiff, kTitleRows}, {kQtyA, a + 2}, block},
+      {"outside the selection", {kDiff, a + 5}, {kDiff, a + 5}, {{kDiff, a + 5, kDiff, a + 5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t moves = source.moves.size();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, Centre(c.at.X, c.at.Y));
+    EXPECT_EQ(source.log.back(), "down " + std::to_string(c.at.X) + "," + std::to_string(c.at.Y));
+    EXPECT_EQ(grid.Current(), c.current);
+    std::vector<TGridRect> selection;
+    for (int i = 0; i < grid.Selections().Count(); ++i)
+      selection.push_back(grid.Selections().Item(i).Rect);
+    EXPECT_EQ(selection, c.selection);
+    const bool moved = c.current != TGridCoord{kQtyA, a + 2};
+    ASSERT_EQ(source.moves.size(), moves + (moved ? 1 : 0));
+    if (moved) {
+      EXPECT_EQ(source.moves.back(), (TDemoSource::TMove{c.current, c.selection}));
+    }
+  }
+}
+
 TEST_F(ViewGrid, AFillDragAsksBeforeItFills) {
   const int a = kFixedRows + 2;
   Click(kQtyA, a);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -273,6 +274,30 @@ TEST_F(EntReportOnSample, ConfirmedValueIsEvaluatedLoggedAndUndone) {
   EXPECT_EQ(Cell(confirm, again), old);
   EXPECT_EQ(Cell(confirm, Table().GetProvider().GetParentRow(again)), oldFloor);
   EXPECT_EQ(confirms->Count(), stored);
+}
+
+// A remark typed into the cell through the keyboard is stored when Enter closes the editor.
+TEST_F(EntReportOnSample, EnterClosesATypedRemarkAndStoresIt) {
+  ClickType("墙(Q)");
+  Frame->ExpandTo(3);
+  const std::int32_t wall = Row(TVPQGridLevel::glElement, "Q-南1");
+  ASSERT_GT(wall, 0);
+  const std::int32_t remark = Grid().ColCount() - 2;
+  Grid().SetLeftCol(remark);
+  Click(remark, wall);
+  QTest::keyClick(&Grid(), Qt::Key_O, Qt::NoModifier, 'o');
+  ASSERT_NE(Grid().Editor(), nullptr);
+  auto* edit = Grid().Editor()->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "k");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_FALSE(Grid().EditorMode());
+  EXPECT_EQ(Cell(remark, wall), "ok");
+  auto remarks = Project->GetModel()->FindTable("VPQ", "EntTypeRemark");
+  int found = 0;
+  for (int i = 0; i < remarks->Count(); ++i)
+    found += remarks->Item(i)->GetAsString("RemarkValue") == "ok";
+  EXPECT_EQ(found, 1);
 }
 
 TEST_F(EntReportOnSample, HeaderClicksSortUpDownUp) {

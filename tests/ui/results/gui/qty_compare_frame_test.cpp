@@ -13,10 +13,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,8 @@
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/confirm_value_loader.h"
+#include "compare/lump_sum.h"
+#include "compare/report_data_pool.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
 #include "framework/gui/file_dialogs.h"
@@ -304,6 +308,7 @@ TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities
 #include "compare/results/element_provider.h"
 #include "compare/results/sum_provider.h"
 #include "framework/event_list.h"
+#include "report/vpq_report_data.h"
 #include "ui/results/group_fixture.h"
 #include "ui/results/results_fixture.h"
 
@@ -679,6 +684,124 @@ TEST_F(SampleBillTable, ConfirmedValuesAndRemarksUndoAndMergedItemsOutliveARun) 
     if (key == keys[0] || key == keys[1]) back.push_back(key);
   }
   EXPECT_EQ(back.size(), 2U);
+}
+
+// Through the grid as the user works it: a right click picks the row the popup menu then
+// marks, Enter closes a typed remark, and a 审定值 typed on an element row sums up into its
+// floor and item, and into the item's row of the 清单工程量审定表's data.
+TEST_F(SampleBillTable, RightClickEnterAndAnElementConfirmedValueThroughTheGrid) {
+  auto& table = Table();
+  auto& grid = Grid();
+  ASSERT_TRUE(grid.isVisible());
+  table.ExpandTo(7);
+  // The first element row of an item that is no lump sum, with its floor and item rows.
+  std::int32_t item = -1, floor = -1, ent = -1;
+  for (std::int32_t row = 2; row < grid.RowCount() && ent < 0; ++row) {
+    const auto level = table.RowAt(row)->Level;
+    if (level == TVPQGridLevel::glBill) item = row;
+    if (level == TVPQGridLevel::glFloor) floor = row;
+    if (level != TVPQGridLevel::glElement || item < 0) continue;
+    const auto* record =
+        static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(item)->Record);
+    if (!IsLumpSumItem(record->IsMeasureItem, record->Unit)) ent = row;
+  }
+  ASSERT_GT(ent, floor);
+  ASSERT_GT(floor, item);
+  grid.SetTopRow(item);
+  const auto at = [&](std::int32_t col, std::int32_t row) {
+    const QRect cell = grid.CellRect(col, row);
+    EXPECT_FALSE(cell.isEmpty()) << col << "/" << row;
+    return cell.center();
+  };
+  const auto lineEditor = [&]() -> QLineEdit* {
+    QWidget* editor = grid.Editor();
+    if (editor == nullptr) return nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) return line;
+    return editor->findChild<QLineEdit*>();
+  };
+
+  // The item row is current; the popup menu opens over the element row and marks it.
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at(bcAudited, item));
+  ASSERT_EQ(grid.Row(), item);
+  const QPoint menuAt = at(bcAudited, ent);
+  QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, menuAt);
+  EXPECT_EQ(grid.Row(), ent);
+  QContextMenuEvent request(QContextMenuEvent::Mouse, menuAt, grid.viewport()->mapToGlobal(menuAt));
+  QApplication::sendEvent(grid.viewport(), &request);
+  QMenu* menu = Frame->PopupMenu();
+  ASSERT_TRUE(menu->isVisible());
+  QAction* yellow = nullptr;
+  for (QAction* entry : menu->actions())
+    if (entry->text().toStdString() == "标记为黄色") yellow = entry;
+  ASSERT_NE(yellow, nullptr);
+  yellow->trigger();
+  menu->close();
+  EXPECT_EQ(table.RowAt(ent)->GetMarkColor(), kMarkYellow);
+  EXPECT_EQ(table.RowAt(item)->GetMarkColor(), 0);
+  EXPECT_EQ(
+      test::Rows(*Impl->GetCompareDataPool()->GetModel(), "BillMark", "QtyColorKey", "QtyColor"),
+      Strings{table.RowAt(ent)->GetMarkKey() + "=1"});
+
+  // A remark typed into the cell and closed with Enter.
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at(bcRemark, ent));
+  QTest::keyClick(&grid, Qt::Key_O, Qt::NoModifier, 'o');
+  QLineEdit* remark = lineEditor();
+  ASSERT_NE(remark, nullptr);
+  QTest::keyClicks(remark, "k");
+  QTest::keyClick(remark, Qt::Key_Return);
+  EXPECT_FALSE(grid.EditorMode());
+  EXPECT_EQ(Cell(bcRemark, ent), "ok");
+  const auto remarks =
+      test::Rows(*Impl->GetCompareDataPool()->GetModel(), "BillRemark", "RemarkKey", "RemarkValue");
+  EXPECT_EQ(std::count(remarks.begin(), remarks.end(), table.RowAt(ent)->GetRowKey() + "=ok"), 1);
+
+  // 审定值 on the element: 2*3 is 6; the floor and the item become sums over their rows, and
+  // the report data the next showing takes again carries the item's new value.
+  lur::TBillWorkCompareReportQtyData report(*Impl->GetReportDataPool(), Impl->GetModel(), nullptr);
+  const auto* itemRecord =
+      static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(item)->Record);
+  const auto reportConfirmed = [&]() -> double {
+    report.Refresh();
+    const auto& rows = Impl->GetReportDataPool()->GetBillReportRows();
+    for (int i = 0; i < report.RowCount(); ++i)
+      if (rows[static_cast<std::size_t>(i)].MergedKey == itemRecord->MergedKey)
+        return report.GetCellValue(i, 9).AsDouble() *
+               UnitMultiplier(rows[static_cast<std::size_t>(i)].UnitText);
+    ADD_FAILURE() << "no report row of " << itemRecord->MergedKey;
+    return 0;
+  };
+  const double auditedItem = std::stod(Cell(bcAuditQty, item));
+  const double auditedFloor = std::stod(Cell(bcAuditQty, floor));
+  const double auditedEnt = std::stod(Cell(bcAuditQty, ent));
+  EXPECT_NEAR(reportConfirmed(), auditedItem, 1e-4);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at(bcConfirm, ent));
+  QTest::keyClick(&grid, Qt::Key_2, Qt::NoModifier, '2');
+  QLineEdit* confirm = lineEditor();
+  ASSERT_NE(confirm, nullptr);
+  QTest::keyClicks(confirm, "*3");
+  QTest::keyClick(confirm, Qt::Key_Return);
+  EXPECT_FALSE(grid.EditorMode());
+  EXPECT_EQ(Cell(bcConfirm, ent), "6");
+  EXPECT_NEAR(std::stod(Cell(bcConfirm, floor)), auditedFloor - auditedEnt + 6, 1e-3);
+  EXPECT_NEAR(std::stod(Cell(bcConfirm, item)), auditedItem - auditedEnt + 6, 1e-3);
+  EXPECT_NEAR(reportConfirmed(), itemRecord->ConfirmedQty, 1e-9);
+  EXPECT_NEAR(itemRecord->ConfirmedQty, auditedItem - auditedEnt + 6, 1e-3);
+  Shot(*Form, "module104_bill_element_confirmed.png");
+
+  // A new run reads the element's stored value back and sums it up again.
+  const std::string itemKey = itemRecord->MergedKey;
+  Module->HandleMessage(kMsgBeforeRunComparison, 0, 0);
+  RunComparison(*Impl);
+  Module->HandleMessage(kMsgAfterRunComparison, 0, 0);
+  std::int32_t again = -1;
+  for (const auto& i : ItemRows(table))
+    if (static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(i.Row)->Record)->MergedKey ==
+        itemKey)
+      again = i.Row;
+  ASSERT_GE(again, 2);
+  itemRecord = static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(again)->Record);
+  EXPECT_NEAR(std::stod(Cell(bcConfirm, again)), auditedItem - auditedEnt + 6, 1e-3);
+  EXPECT_NEAR(reportConfirmed(), auditedItem - auditedEnt + 6, 1e-3);
 }
 
 // A command whose store fails under it (the comparison lost its remark table) is prompted;
