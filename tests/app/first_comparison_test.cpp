@@ -381,9 +381,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   ASSERT_GT(book.SheetCount(), 0);
   std::vector<double> stored;
   for (int s = 0; s < book.SheetCount(); ++s)
-    for (const auto& [at, xcell] : book.Sheet(s).Cells())
+    book.Sheet(s).ForEachCell([&](std::int32_t, std::int32_t, const report::TXlsCell& xcell) {
       if (xcell.Kind == report::TXlsCellKind::Float || xcell.Kind == report::TXlsCellKind::Integer)
         stored.push_back(xcell.Number);
+    });
   ASSERT_EQ(stored.size() >= shown.size(), true) << stored.size() << " < " << shown.size();
   // Each figure on screen is a stored number shown at the screen's decimals, in order.
   std::size_t next = 0;

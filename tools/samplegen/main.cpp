@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     }
     // The comparison of the two sides.
     const fs::path root = fs::absolute(output);
-    samplegen::TComparisonFiles files{(root / "A.MXT9").string(), (root / "B.MXT9").string()};
+    samplegen::TComparisonFiles files{(root / "A.MXT9").string(), (root / "B.MXT9").string(), {}, {}};
     samplegen::WriteComparisonProject(*engine, compareTemplate, *modelA, files,
                                       (root / "KVT").string(), (root / "Sample.KVT").string());
   } catch (const std::exception& e) {

@@ -236,8 +236,9 @@ TEST_F(FloorModule, ExportWritesTheFloorSheetAndOneSheetPerFloor) {
   EXPECT_EQ(sheets,
             (Strings{"楼层信息", "第3层", "第2层", "首层", "-1层(审核)", "基础层", "第4层(送审)"}));
   bool titled = false;
-  for (const auto& [at, cell] : book.Sheet(3).Cells())
+  book.Sheet(3).ForEachCell([&](std::int32_t, std::int32_t, const report::TXlsCell& cell) {
     titled = titled || cell.Text == "楼层砼标号设置(首层)";
+  });
   EXPECT_TRUE(titled);
   EXPECT_EQ(Frame->Pages()->currentIndex(), 0);
   EXPECT_FALSE(Frame->ConcreteInfoPanel(true)->isHidden());

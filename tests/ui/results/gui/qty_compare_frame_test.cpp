@@ -709,7 +709,12 @@ TEST_F(SampleBillTable, RightClickEnterAndAnElementConfirmedValueThroughTheGrid)
   ASSERT_GT(floor, item);
   grid.SetTopRow(item);
   const auto at = [&](std::int32_t col, std::int32_t row) {
-    const QRect cell = grid.CellRect(col, row);
+    QRect cell = grid.CellRect(col, row);
+    if (cell.isEmpty()) {
+      // Scrolled out of sight: bring the column in, as the user would.
+      grid.SetLeftCol(col);
+      cell = grid.CellRect(col, row);
+    }
     EXPECT_FALSE(cell.isEmpty()) << col << "/" << row;
     return cell.center();
   };
@@ -850,7 +855,7 @@ TEST_F(SampleAnalysis, SummaryBatchExportWritesTheTickedTablesAndKeepsTheView) {
   Strings sheets;
   for (std::int32_t i = 0; i < book.SheetCount(); ++i) sheets.push_back(book.Sheet(i).Name());
   EXPECT_EQ(sheets, (Strings{"结构总量表", "门窗总量表"}));
-  EXPECT_FALSE(book.Sheet(0).Cells().empty());
+  EXPECT_FALSE(book.Sheet(0).Empty());
   std::filesystem::remove(file);
   EXPECT_EQ(summary->Table().CurrentTable(), shown);
   EXPECT_EQ(summary->ViewGrid()->RowCount(), rows);
