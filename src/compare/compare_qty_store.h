@@ -118,13 +118,16 @@ class TVPQCompareQtyManager {
   void ClearReportTables();
 
  private:
-  void OpenOn(std::unique_ptr<base::TFileStream> stream,
-              std::unique_ptr<zeb::TPageManager> pageManager);
+  // Makes the tables over the page manager, then takes both; on a failure both stay with
+  // the caller.
+  void OpenOn(std::unique_ptr<base::TFileStream>& stream,
+              std::unique_ptr<zeb::TPageManager>& pageManager);
   void MakeTables(zeb::TPageManager& pages);
   template <class TTable>
   TTable& Table(const std::unique_ptr<TTable>& table) const;
   void ReleaseTables() noexcept;
 
+  // The stream is declared first so that it outlives its page manager.
   std::unique_ptr<base::TFileStream> FStream;
   std::unique_ptr<zeb::TPageManager> FPageManager;
   // By root offset 0, 8, .. 64.
