@@ -39,14 +39,8 @@ class TORVAFileBaseTable : public mxt::TMXTFileBaseTable {
   template <class TRecord>
   std::vector<TRecord> ReadAll() {
     zeb::TReadLock lock(FLock);
-    const auto entries = FindAll();
-    std::vector<TRecord> records;
-    records.reserve(static_cast<std::size_t>(entries->GetCount()));
-    for (std::int32_t i = 0; i < entries->GetCount(); ++i) {
-      const std::vector<std::uint8_t> block = ReadBlock(entries->GetItem(i).Value);
-      records.push_back(DecodeCompareRecord<TRecord>(block));
-    }
-    return records;
+    return DecodeAll<TRecord>(
+        [](std::span<const std::uint8_t> block) { return DecodeCompareRecord<TRecord>(block); });
   }
 };
 

@@ -85,24 +85,27 @@ void TMXTFileBaseTable::WriteRoot(std::int32_t half, std::int32_t page) {
   FPageManager.WriteGlobalData(FRootOffset, roots, 8);
 }
 
-std::unique_ptr<zeb::TIndexInfoList> TMXTFileBaseTable::FindOwner(std::int32_t id) {
-  const TKey low(id, kMinInt), high(id, kMaxInt);
-  return FTree->FindRange(low.Bytes, high.Bytes, true, true);
-}
-
-std::unique_ptr<zeb::TIndexInfoList> TMXTFileBaseTable::FindKey(std::int32_t id,
-                                                                std::uint32_t codeHash) {
-  const TKey key(id, static_cast<std::int32_t>(codeHash));
-  return FTree->FindEqual(key.Bytes);
-}
-
 std::unique_ptr<zeb::TIndexInfoList> TMXTFileBaseTable::FindAll() {
   const TKey low(kMinInt, kMinInt), high(kMaxInt, kMaxInt);
   return FTree->FindRange(low.Bytes, high.Bytes, true, true);
 }
 
-std::vector<std::uint8_t> TMXTFileBaseTable::ReadBlock(zeb::TBlockAddress address) {
-  return FBlocks->ReadBlock(address);
+TMXTFileBaseTable::TAddresses TMXTFileBaseTable::RangeAddresses(std::int32_t lowId,
+                                                                std::int32_t lowHash,
+                                                                std::int32_t highId,
+                                                                std::int32_t highHash) {
+  const TKey low(lowId, lowHash), high(highId, highHash);
+  TAddresses addresses;
+  FTree->ScanRange(low.Bytes, high.Bytes, true, true,
+                   [&](const std::uint8_t*, const zeb::TBlockAddress* values, std::int32_t n) {
+                     addresses.insert(addresses.end(), values, values + n);
+                   });
+  return addresses;
+}
+
+void TMXTFileBaseTable::ReadBlocks(std::span<const zeb::TBlockAddress> addresses,
+                                   const zeb::TBlockManager::TBlockVisitor& visit) {
+  FBlocks->ReadBlocks(addresses, visit);
 }
 
 void TMXTFileBaseTable::InsertBlock(std::int32_t id, std::uint32_t codeHash,
@@ -136,25 +139,15 @@ void TMXTFileBaseTable::Clear() {
 // ---- TMXTQtyTable ----
 
 template <class TRecord>
-std::vector<TRecord> TMXTQtyTable<TRecord>::DecodeAll(const zeb::TIndexInfoList& entries) {
-  std::vector<TRecord> records;
-  records.reserve(static_cast<std::size_t>(entries.GetCount()));
-  for (std::int32_t i = 0; i < entries.GetCount(); ++i) {
-    records.push_back(Decode(ReadBlock(entries.GetItem(i).Value)));
-  }
-  return records;
-}
-
-template <class TRecord>
 std::vector<TRecord> TMXTQtyTable<TRecord>::ReadById(std::int32_t id) {
   zeb::TReadLock lock(FLock);
-  return DecodeAll(*FindOwner(id));
+  return DecodeRange<TRecord>(id, kMinInt, id, kMaxInt, Decoder());
 }
 
 template <class TRecord>
 std::vector<TRecord> TMXTQtyTable<TRecord>::ReadAll() {
   zeb::TReadLock lock(FLock);
-  return DecodeAll(*FindAll());
+  return DecodeAll<TRecord>(Decoder());
 }
 
 template class TMXTQtyTable<TMXTReportQtyRecord>;
