@@ -150,6 +150,12 @@ std::vector<TRecord> TMXTQtyTable<TRecord>::ReadAll() {
   return DecodeAll<TRecord>(Decoder());
 }
 
+template <class TRecord>
+void TMXTQtyTable<TRecord>::ReadAll(std::vector<TRecord>& records) {
+  zeb::TReadLock lock(FLock);
+  DecodeAll(records, Decoder());
+}
+
 template class TMXTQtyTable<TMXTReportQtyRecord>;
 template class TMXTQtyTable<TMXTInternalQtyRecord>;
 template class TMXTQtyTable<TMXTEDOQtyRecord>;
@@ -312,6 +318,13 @@ void AppendFromEach(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
                    std::make_move_iterator(more.end()));
   }
 }
+
+// Every record of each file's table appended in file order, decoded in place.
+template <class TRecord>
+void GatherAll(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
+               std::vector<TRecord>& records) {
+  for (auto& table : tables) table->ReadAll(records);
+}
 }  // namespace
 
 void TMXTEDOQtyManager::ReadPosInfos(std::int32_t id, TMXTEDOPosInfoRecordDynArray& records) {
@@ -319,16 +332,15 @@ void TMXTEDOQtyManager::ReadPosInfos(std::int32_t id, TMXTEDOPosInfoRecordDynArr
 }
 
 void TMXTEDOQtyManager::GatherEntBQWorkSum(TMXTEntBQWorkSumQtyRecordDynArray& records) {
-  AppendFromEach(FEntBQWorkSum, records, [](TMXTEntBQWorkSumQtyTable& t) { return t.ReadAll(); });
+  GatherAll(FEntBQWorkSum, records);
 }
 
 void TMXTEDOQtyManager::GatherEntNormWorkSum(TMXTEntNormWorkSumQtyRecordDynArray& records) {
-  AppendFromEach(FEntNormWorkSum, records,
-                 [](TMXTEntNormWorkSumQtyTable& t) { return t.ReadAll(); });
+  GatherAll(FEntNormWorkSum, records);
 }
 
 void TMXTEDOQtyManager::GatherEntReport(TMXTEntReportQtyRecordDynArray& records) {
-  AppendFromEach(FEntReport, records, [](TMXTEntReportQtyTable& t) { return t.ReadAll(); });
+  GatherAll(FEntReport, records);
 }
 
 // The factories of the current store give the oldest layouts; the readers of later builds

@@ -56,15 +56,33 @@ class TMXTFileBaseTable {
   // each decoded into its place in key order. The keys are walked a leaf at a time and the
   // blocks read together, each block page once in page order, rather than one lookup per
   // record. The caller holds the lock.
+  // Appended to records, which are left as they were when a block cannot be read or decoded.
+  template <class TRecord, class TDecode>
+  void DecodeRange(std::vector<TRecord>& records, std::int32_t lowId, std::int32_t lowHash,
+                   std::int32_t highId, std::int32_t highHash, TDecode decode) {
+    const TAddresses addresses = RangeAddresses(lowId, lowHash, highId, highHash);
+    const std::size_t first = records.size();
+    records.resize(first + addresses.size());
+    try {
+      ReadBlocks(addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
+        records[first + i] =
+            decode(std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)));
+      });
+    } catch (...) {
+      records.resize(first);
+      throw;
+    }
+  }
   template <class TRecord, class TDecode>
   std::vector<TRecord> DecodeRange(std::int32_t lowId, std::int32_t lowHash, std::int32_t highId,
                                    std::int32_t highHash, TDecode decode) {
-    const TAddresses addresses = RangeAddresses(lowId, lowHash, highId, highHash);
-    std::vector<TRecord> records(addresses.size());
-    ReadBlocks(addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
-      records[i] = decode(std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)));
-    });
+    std::vector<TRecord> records;
+    DecodeRange(records, lowId, lowHash, highId, highHash, decode);
     return records;
+  }
+  template <class TRecord, class TDecode>
+  void DecodeAll(std::vector<TRecord>& records, TDecode decode) {
+    DecodeRange(records, kMinKeyHalf, kMinKeyHalf, kMaxKeyHalf, kMaxKeyHalf, decode);
   }
   template <class TRecord, class TDecode>
   std::vector<TRecord> DecodeAll(TDecode decode) {
@@ -132,6 +150,8 @@ class TMXTQtyTable : public TMXTFileBaseTable {
   }
   // Every record in key order.
   std::vector<TRecord> ReadAll();
+  // The same appended to records (decoded in place: a large table is not moved once more).
+  void ReadAll(std::vector<TRecord>& records);
   void Insert(std::int32_t id, std::uint32_t codeHash, const TRecord& record) {
     InsertBlock(id, codeHash, Encode(record));
   }
