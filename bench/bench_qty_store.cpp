@@ -290,6 +290,7 @@ void BM_SQLite_ReadAll(benchmark::State& state) {
     first.Next();
     f.Exec("BEGIN");
     mxt::TMXTEntReportQtyRecordDynArray records;
+    records.reserve(kWholeRecords);  // as the store sizes its array once
     while (sqlite3_step(f.All) == SQLITE_ROW) {
       const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(f.All, 0));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(f.All, 0));

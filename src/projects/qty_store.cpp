@@ -136,6 +136,11 @@ void TMXTFileBaseTable::Clear() {
   FTree->Clear();
 }
 
+std::int32_t TMXTFileBaseTable::Count() {
+  zeb::TReadLock lock(FLock);
+  return FTree->Count();
+}
+
 // ---- TMXTQtyTable ----
 
 template <class TRecord>
@@ -323,6 +328,11 @@ void AppendFromEach(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
 template <class TRecord>
 void GatherAll(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
                std::vector<TRecord>& records) {
+  // Room for all at once: growing a large array of records file by file moves it again and
+  // again into fresh memory.
+  std::size_t total = records.size();
+  for (auto& table : tables) total += static_cast<std::size_t>(table->Count());
+  records.reserve(total);
   for (auto& table : tables) table->ReadAll(records);
 }
 }  // namespace

@@ -49,6 +49,8 @@ class TMXTFileBaseTable {
 
   // Removes every record; both roots become 0.
   void Clear();
+  // The number of records (a walk over the tree's leaves).
+  std::int32_t Count();
   std::int32_t RootOffset() const noexcept { return FRootOffset; }
 
  protected:
