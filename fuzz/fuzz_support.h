@@ -104,16 +104,20 @@ class TScratchFolder {
 // A file layer over the input bytes, refusing reads past its end as the disk would. Stores
 // reserve whole MiBs of zeros at their end; the input leaves them out and they are added back
 // up to the reserved size the header claims, so that inputs stay small.
+inline constexpr std::size_t kMaxPadded = 4u << 20;
+
+// Store bytes with the zeros of the reserved tail added back (up to kMaxPadded).
+inline std::string WithReservedTail(std::string bytes) {
+  if (bytes.size() < 20) return bytes;
+  std::uint32_t reserved = 0;
+  std::memcpy(&reserved, bytes.data() + 16, 4);
+  if (reserved > bytes.size() && reserved <= kMaxPadded) bytes.resize(reserved, '\0');
+  return bytes;
+}
+
 class TBytesFile : public IPagedFile {
  public:
-  static constexpr std::size_t kMaxPadded = 4u << 20;
-
-  explicit TBytesFile(std::string bytes) : FData(std::move(bytes)) {
-    if (FData.size() < 20) return;
-    std::uint32_t reserved = 0;
-    std::memcpy(&reserved, FData.data() + 16, 4);
-    if (reserved > FData.size() && reserved <= kMaxPadded) FData.resize(reserved, '\0');
-  }
+  explicit TBytesFile(std::string bytes) : FData(WithReservedTail(std::move(bytes))) {}
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
     if (offset < 0 || static_cast<std::uint64_t>(offset) + count > FData.size())
       throw base::Exception("read past the end of the file");

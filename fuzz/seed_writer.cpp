@@ -304,6 +304,36 @@ void CompareQtySeeds() {
   }
   store.Close();
   Put("fuzz_compare_qty_store", "store", fuzz::WithoutReservedTail(file.Data));
+  Put("fuzz_compare_qty_file", "store", fuzz::WithoutReservedTail(file.Data));
+  // Damaged roots, refused on open: one byte of an empty store's global data area (the second
+  // table's tree root becomes 0x8000), a tree root naming a block page, and a root node whose
+  // key count is junk.
+  std::string damaged;
+  {
+    TMemoryFile empty;
+    TVPQCompareQtyManager emptyStore;
+    emptyStore.Open(empty);
+    emptyStore.Close();
+    damaged = fuzz::WithoutReservedTail(empty.Data);
+    damaged[20 + 13] = static_cast<char>(0x80);
+  }
+  std::string rootIsBlockPage = file.Data;
+  std::memcpy(rootIsBlockPage.data() + 20 + 4, file.Data.data() + 20, 4);
+  std::string junkCount = file.Data;
+  {
+    TMemoryFile copy;
+    copy.Data = file.Data;
+    TPageManager pages(copy, TVPQCompareQtyManager::GetGlobalDataSize(), false);
+    std::int32_t root = 0;
+    pages.ReadGlobalData(4, &root, 4);
+    const std::int32_t count = 0x7fffff00;
+    std::memcpy(junkCount.data() + pages.PageOffset(root) + 16, &count, 4);
+  }
+  for (const char* target : {"fuzz_compare_qty_store", "fuzz_compare_qty_file"}) {
+    Put(target, "damaged_root_byte", damaged);
+    Put(target, "root_is_block_page", fuzz::WithoutReservedTail(rootIsBlockPage));
+    Put(target, "junk_root_count", fuzz::WithoutReservedTail(junkCount));
+  }
   for (std::size_t i = 0; i < records.size(); ++i)
     Put("fuzz_compare_qty_store", "record_" + std::to_string(i),
         std::string(records[i].begin(), records[i].end()));

@@ -41,27 +41,31 @@ TVPQCompareQtyManager::~TVPQCompareQtyManager() {
 void TVPQCompareQtyManager::Open(const std::string& fileName) {
   Close();
   const bool exists = base::FileExists(fileName);
+  // Declared in this order so that a refusal below destroys the page manager (which still
+  // reads and writes the stream while it closes) before the stream.
   auto stream = std::make_unique<base::TFileStream>(
       fileName, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
   auto pages =
       std::make_unique<zeb::TPageManager>(*stream, GetGlobalDataSize(), !exists,
                                           zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
-  OpenOn(std::move(stream), std::move(pages));
+  OpenOn(stream, pages);
 }
 
 void TVPQCompareQtyManager::Open(zeb::IPagedFile& file) {
   Close();
+  std::unique_ptr<base::TFileStream> noStream;
   auto pages =
       std::make_unique<zeb::TPageManager>(file, GetGlobalDataSize(), file.Size() == 0,
                                           zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
-  OpenOn(nullptr, std::move(pages));
+  OpenOn(noStream, pages);
 }
 
-void TVPQCompareQtyManager::OpenOn(std::unique_ptr<base::TFileStream> stream,
-                                   std::unique_ptr<zeb::TPageManager> pageManager) {
-  auto& pages = *pageManager;
+void TVPQCompareQtyManager::OpenOn(std::unique_ptr<base::TFileStream>& stream,
+                                   std::unique_ptr<zeb::TPageManager>& pageManager) {
+  // The store takes both only once every table is made; until then they stay the caller's,
+  // who destroys the page manager first.
   try {
-    MakeTables(pages);
+    MakeTables(*pageManager);
   } catch (...) {
     // A damaged root fails its table; the tables made before must not outlive the pages.
     ReleaseTables();

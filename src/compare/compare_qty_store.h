@@ -39,14 +39,8 @@ class TORVAFileBaseTable : public mxt::TMXTFileBaseTable {
   template <class TRecord>
   std::vector<TRecord> ReadAll() {
     zeb::TReadLock lock(FLock);
-    const auto entries = FindAll();
-    std::vector<TRecord> records;
-    records.reserve(static_cast<std::size_t>(entries->GetCount()));
-    for (std::int32_t i = 0; i < entries->GetCount(); ++i) {
-      const std::vector<std::uint8_t> block = ReadBlock(entries->GetItem(i).Value);
-      records.push_back(DecodeCompareRecord<TRecord>(block));
-    }
-    return records;
+    return DecodeAll<TRecord>(
+        [](std::span<const std::uint8_t> block) { return DecodeCompareRecord<TRecord>(block); });
   }
 };
 
@@ -118,13 +112,16 @@ class TVPQCompareQtyManager {
   void ClearReportTables();
 
  private:
-  void OpenOn(std::unique_ptr<base::TFileStream> stream,
-              std::unique_ptr<zeb::TPageManager> pageManager);
+  // Makes the tables over the page manager, then takes both; on a failure both stay with
+  // the caller.
+  void OpenOn(std::unique_ptr<base::TFileStream>& stream,
+              std::unique_ptr<zeb::TPageManager>& pageManager);
   void MakeTables(zeb::TPageManager& pages);
   template <class TTable>
   TTable& Table(const std::unique_ptr<TTable>& table) const;
   void ReleaseTables() noexcept;
 
+  // The stream is declared first so that it outlives its page manager.
   std::unique_ptr<base::TFileStream> FStream;
   std::unique_ptr<zeb::TPageManager> FPageManager;
   // By root offset 0, 8, .. 64.

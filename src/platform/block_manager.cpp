@@ -521,6 +521,15 @@ using TOrder = std::vector<std::uint32_t, TLargeAllocator<std::uint32_t>>;
 TOrder ByPage(std::span<const TBlockAddress> addresses) {
   const std::size_t n = addresses.size();
   if (n == 0) return {};
+  // A few blocks (one owner's records): sorting them costs less than the counting arrays.
+  if (n <= 64) {
+    TOrder order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return addresses[a].PageId < addresses[b].PageId;
+    });
+    return order;
+  }
   std::int32_t low = addresses[0].PageId, high = low;
   for (const TBlockAddress& a : addresses) {
     low = std::min(low, a.PageId);

@@ -85,24 +85,27 @@ void TMXTFileBaseTable::WriteRoot(std::int32_t half, std::int32_t page) {
   FPageManager.WriteGlobalData(FRootOffset, roots, 8);
 }
 
-std::unique_ptr<zeb::TIndexInfoList> TMXTFileBaseTable::FindOwner(std::int32_t id) {
-  const TKey low(id, kMinInt), high(id, kMaxInt);
-  return FTree->FindRange(low.Bytes, high.Bytes, true, true);
-}
-
-std::unique_ptr<zeb::TIndexInfoList> TMXTFileBaseTable::FindKey(std::int32_t id,
-                                                                std::uint32_t codeHash) {
-  const TKey key(id, static_cast<std::int32_t>(codeHash));
-  return FTree->FindEqual(key.Bytes);
-}
-
 std::unique_ptr<zeb::TIndexInfoList> TMXTFileBaseTable::FindAll() {
   const TKey low(kMinInt, kMinInt), high(kMaxInt, kMaxInt);
   return FTree->FindRange(low.Bytes, high.Bytes, true, true);
 }
 
-std::vector<std::uint8_t> TMXTFileBaseTable::ReadBlock(zeb::TBlockAddress address) {
-  return FBlocks->ReadBlock(address);
+TMXTFileBaseTable::TAddresses TMXTFileBaseTable::RangeAddresses(std::int32_t lowId,
+                                                                std::int32_t lowHash,
+                                                                std::int32_t highId,
+                                                                std::int32_t highHash) {
+  const TKey low(lowId, lowHash), high(highId, highHash);
+  TAddresses addresses;
+  FTree->ScanRange(low.Bytes, high.Bytes, true, true,
+                   [&](const std::uint8_t*, const zeb::TBlockAddress* values, std::int32_t n) {
+                     addresses.insert(addresses.end(), values, values + n);
+                   });
+  return addresses;
+}
+
+void TMXTFileBaseTable::ReadBlocks(std::span<const zeb::TBlockAddress> addresses,
+                                   const zeb::TBlockManager::TBlockVisitor& visit) {
+  FBlocks->ReadBlocks(addresses, visit);
 }
 
 void TMXTFileBaseTable::InsertBlock(std::int32_t id, std::uint32_t codeHash,
@@ -133,28 +136,29 @@ void TMXTFileBaseTable::Clear() {
   FTree->Clear();
 }
 
-// ---- TMXTQtyTable ----
-
-template <class TRecord>
-std::vector<TRecord> TMXTQtyTable<TRecord>::DecodeAll(const zeb::TIndexInfoList& entries) {
-  std::vector<TRecord> records;
-  records.reserve(static_cast<std::size_t>(entries.GetCount()));
-  for (std::int32_t i = 0; i < entries.GetCount(); ++i) {
-    records.push_back(Decode(ReadBlock(entries.GetItem(i).Value)));
-  }
-  return records;
+std::int32_t TMXTFileBaseTable::Count() {
+  zeb::TReadLock lock(FLock);
+  return FTree->Count();
 }
+
+// ---- TMXTQtyTable ----
 
 template <class TRecord>
 std::vector<TRecord> TMXTQtyTable<TRecord>::ReadById(std::int32_t id) {
   zeb::TReadLock lock(FLock);
-  return DecodeAll(*FindOwner(id));
+  return DecodeRange<TRecord>(id, kMinInt, id, kMaxInt, Decoder());
 }
 
 template <class TRecord>
 std::vector<TRecord> TMXTQtyTable<TRecord>::ReadAll() {
   zeb::TReadLock lock(FLock);
-  return DecodeAll(*FindAll());
+  return DecodeAll<TRecord>(Decoder());
+}
+
+template <class TRecord>
+void TMXTQtyTable<TRecord>::ReadAll(std::vector<TRecord>& records) {
+  zeb::TReadLock lock(FLock);
+  DecodeAll(records, Decoder());
 }
 
 template class TMXTQtyTable<TMXTReportQtyRecord>;
@@ -319,6 +323,18 @@ void AppendFromEach(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
                    std::make_move_iterator(more.end()));
   }
 }
+
+// Every record of each file's table appended in file order, decoded in place.
+template <class TRecord>
+void GatherAll(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
+               std::vector<TRecord>& records) {
+  // Room for all at once: growing a large array of records file by file moves it again and
+  // again into fresh memory.
+  std::size_t total = records.size();
+  for (auto& table : tables) total += static_cast<std::size_t>(table->Count());
+  records.reserve(total);
+  for (auto& table : tables) table->ReadAll(records);
+}
 }  // namespace
 
 void TMXTEDOQtyManager::ReadPosInfos(std::int32_t id, TMXTEDOPosInfoRecordDynArray& records) {
@@ -326,16 +342,15 @@ void TMXTEDOQtyManager::ReadPosInfos(std::int32_t id, TMXTEDOPosInfoRecordDynArr
 }
 
 void TMXTEDOQtyManager::GatherEntBQWorkSum(TMXTEntBQWorkSumQtyRecordDynArray& records) {
-  AppendFromEach(FEntBQWorkSum, records, [](TMXTEntBQWorkSumQtyTable& t) { return t.ReadAll(); });
+  GatherAll(FEntBQWorkSum, records);
 }
 
 void TMXTEDOQtyManager::GatherEntNormWorkSum(TMXTEntNormWorkSumQtyRecordDynArray& records) {
-  AppendFromEach(FEntNormWorkSum, records,
-                 [](TMXTEntNormWorkSumQtyTable& t) { return t.ReadAll(); });
+  GatherAll(FEntNormWorkSum, records);
 }
 
 void TMXTEDOQtyManager::GatherEntReport(TMXTEntReportQtyRecordDynArray& records) {
-  AppendFromEach(FEntReport, records, [](TMXTEntReportQtyTable& t) { return t.ReadAll(); });
+  GatherAll(FEntReport, records);
 }
 
 // The factories of the current store give the oldest layouts; the readers of later builds

@@ -9,13 +9,16 @@
 // read-write lock, held in read mode for each whole search and decode.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/str_utils.h"
 #include "platform/block_manager.h"
 #include "platform/bp_tree.h"
+#include "platform/large_alloc.h"
 #include "platform/page_manager.h"
 #include "projects/qty_records.h"
 
@@ -46,14 +49,49 @@ class TMXTFileBaseTable {
 
   // Removes every record; both roots become 0.
   void Clear();
+  // The number of records (a walk over the tree's leaves).
+  std::int32_t Count();
   std::int32_t RootOffset() const noexcept { return FRootOffset; }
 
  protected:
-  // Searches and block reads; the caller holds the lock.
-  std::unique_ptr<zeb::TIndexInfoList> FindOwner(std::int32_t id);
-  std::unique_ptr<zeb::TIndexInfoList> FindKey(std::int32_t id, std::uint32_t codeHash);
+  // The records under every key from (lowId, lowHash) to (highId, highHash), both included,
+  // each decoded into its place in key order. The keys are walked a leaf at a time and the
+  // blocks read together, each block page once in page order, rather than one lookup per
+  // record. The caller holds the lock.
+  // Appended to records, which are left as they were when a block cannot be read or decoded.
+  template <class TRecord, class TDecode>
+  void DecodeRange(std::vector<TRecord>& records, std::int32_t lowId, std::int32_t lowHash,
+                   std::int32_t highId, std::int32_t highHash, TDecode decode) {
+    const TAddresses addresses = RangeAddresses(lowId, lowHash, highId, highHash);
+    const std::size_t first = records.size();
+    records.resize(first + addresses.size());
+    try {
+      ReadBlocks(addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
+        records[first + i] =
+            decode(std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)));
+      });
+    } catch (...) {
+      records.resize(first);
+      throw;
+    }
+  }
+  template <class TRecord, class TDecode>
+  std::vector<TRecord> DecodeRange(std::int32_t lowId, std::int32_t lowHash, std::int32_t highId,
+                                   std::int32_t highHash, TDecode decode) {
+    std::vector<TRecord> records;
+    DecodeRange(records, lowId, lowHash, highId, highHash, decode);
+    return records;
+  }
+  template <class TRecord, class TDecode>
+  void DecodeAll(std::vector<TRecord>& records, TDecode decode) {
+    DecodeRange(records, kMinKeyHalf, kMinKeyHalf, kMaxKeyHalf, kMaxKeyHalf, decode);
+  }
+  template <class TRecord, class TDecode>
+  std::vector<TRecord> DecodeAll(TDecode decode) {
+    return DecodeRange<TRecord>(kMinKeyHalf, kMinKeyHalf, kMaxKeyHalf, kMaxKeyHalf, decode);
+  }
+  // Every entry, for the writers; the caller holds the lock.
   std::unique_ptr<zeb::TIndexInfoList> FindAll();
-  std::vector<std::uint8_t> ReadBlock(zeb::TBlockAddress address);
   // Stores one encoded record under (id, codeHash), taking the lock for writing. When the key
   // cannot be inserted the block is freed again before the failure goes on.
   void InsertBlock(std::int32_t id, std::uint32_t codeHash, const std::vector<std::uint8_t>& bytes);
@@ -61,6 +99,14 @@ class TMXTFileBaseTable {
   zeb::TReadWriteLocker& FLock;
 
  private:
+  using TAddresses = std::vector<zeb::TBlockAddress, zeb::TLargeAllocator<zeb::TBlockAddress>>;
+  static constexpr std::int32_t kMinKeyHalf = std::numeric_limits<std::int32_t>::min();
+  static constexpr std::int32_t kMaxKeyHalf = std::numeric_limits<std::int32_t>::max();
+
+  TAddresses RangeAddresses(std::int32_t lowId, std::int32_t lowHash, std::int32_t highId,
+                            std::int32_t highHash);
+  void ReadBlocks(std::span<const zeb::TBlockAddress> addresses,
+                  const zeb::TBlockManager::TBlockVisitor& visit);
   void WriteRoot(std::int32_t half, std::int32_t page);
 
   zeb::TPageManager& FPageManager;
@@ -99,18 +145,23 @@ class TMXTQtyTable : public TMXTFileBaseTable {
     requires TMXTCodedRecord<TSame>
   std::vector<TRecord> ReadByCode(std::int32_t id, const std::string& code) {
     zeb::TReadLock lock(FLock);
-    std::vector<TRecord> records = DecodeAll(*FindKey(id, QtyCodeHash(code)));
+    const auto hash = static_cast<std::int32_t>(QtyCodeHash(code));
+    std::vector<TRecord> records = DecodeRange<TRecord>(id, hash, id, hash, Decoder());
     std::erase_if(records, [&](const TRecord& r) { return !base::SameText(r.Code, code); });
     return records;
   }
   // Every record in key order.
   std::vector<TRecord> ReadAll();
+  // The same appended to records (decoded in place: a large table is not moved once more).
+  void ReadAll(std::vector<TRecord>& records);
   void Insert(std::int32_t id, std::uint32_t codeHash, const TRecord& record) {
     InsertBlock(id, codeHash, Encode(record));
   }
 
  private:
-  std::vector<TRecord> DecodeAll(const zeb::TIndexInfoList& entries);
+  auto Decoder() const {
+    return [this](std::span<const std::uint8_t> block) { return Decode(block); };
+  }
   TMXTQtyLayout FLayout;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -250,6 +251,81 @@ TEST(CompareQtyStore, AFileWithADamagedRootIsRefusedWhole) {
     FAIL() << "read a table of the refused file";
   } catch (const mxt::EMXTQtyStoreException& e) {
     EXPECT_STREQ(e.what(), kMsgCompareQtyNotOpen);
+  }
+}
+
+// Damaged stores on disk, each refused by Open(path) with the block store's message. A
+// refusal once freed the stream while the page manager still had to close over it (a use
+// after free that the sanitizer build shows). The refused file is left byte for byte, and
+// the store opens a sound file afterwards.
+TEST(CompareQtyStore, ADamagedFileOnDiskIsRefusedCleanly) {
+  TTestTempFolder dir;
+  const std::string good = dir / "good.Qty";
+  {
+    TVPQCompareQtyManager store;
+    store.Open(good);
+    for (std::int32_t i = 0; i < 30; ++i) store.AddEDOReportQty(true, EDOReport(i, 1, "k"));
+    store.Close();
+  }
+  std::int32_t roots[2] = {};
+  std::int64_t rootNodeOffset = 0;
+  {
+    base::TFileStream stream(good, base::TFileMode::OpenReadWrite);
+    zeb::TPageManager pages(stream, 88, false);
+    pages.ReadGlobalData(0, roots, 8);
+    rootNodeOffset = pages.PageOffset(roots[1]);
+  }
+  ASSERT_NE(roots[0], 0);
+  ASSERT_GT(rootNodeOffset, 0);
+  constexpr std::int64_t kGlobalData = 20;
+  const auto putI32 = [](std::string& bytes, std::int64_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(at + i)] = static_cast<char>(v >> (8 * i));
+  };
+  struct TCase {
+    const char* Name;
+    bool FromEmpty;  // damage a new, empty store rather than the one with records
+    std::function<void(std::string&)> Damage;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      // One byte of the global data area: the second table's tree root becomes 0x8000.
+      {"one byte of the roots", true,
+       [](std::string& b) { b[kGlobalData + 13] = static_cast<char>(0x80); }, zeb::kMsgPageNotFound},
+      {"last root past the file's end", true,
+       [&](std::string& b) { putI32(b, kGlobalData + 68, (1 << 23) + 500); }, zeb::kMsgPageNotFound},
+      {"tree root naming a block page", false,
+       [&](std::string& b) { putI32(b, kGlobalData + 4, roots[0]); }, zeb::kMsgFileDamaged},
+      {"junk key count in the root node", false,
+       [&](std::string& b) { putI32(b, rootNodeOffset + 16, 0x7fffff00); }, zeb::kMsgFileDamaged},
+  };
+  std::string empty;
+  {
+    const std::string path = dir / "empty.Qty";
+    TVPQCompareQtyManager store;
+    store.Open(path);
+    store.Close();
+    empty = base::ReadFileBytes(path);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string bytes = c.FromEmpty ? empty : base::ReadFileBytes(good);
+    c.Damage(bytes);
+    const std::string path = dir / "CompareResult.Qty";
+    base::AtomicWriteFile(path, bytes);
+    TVPQCompareQtyManager store;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        store.Open(path);
+        ADD_FAILURE() << "opened";
+      } catch (const zeb::EBlockStoreException& e) {
+        EXPECT_STREQ(e.what(), c.Message);
+      }
+      EXPECT_FALSE(store.IsOpen());
+    }
+    EXPECT_EQ(base::ReadFileBytes(path), bytes);
+    store.Open(good);
+    EXPECT_EQ(store.ReadEDOReportQty(true).size(), 30u);
+    store.Close();
   }
 }
 

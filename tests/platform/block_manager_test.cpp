@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -317,12 +318,15 @@ TEST(BlockManagerTest, RandomBlocksAcrossReopensReadBackExactly) {
       ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), got.begin()));
     }
     // Read together, in page order, every block comes once with what ReadBlock gives (with a
-    // null address among them, page ids lie far apart and are sorted another way).
-    for (const bool withNull : {true, false}) {
+    // null address among them, page ids lie far apart and are sorted another way; a few
+    // blocks are sorted another way again).
+    for (const auto& [withNull, limit] : {std::pair{true, SIZE_MAX}, std::pair{false, SIZE_MAX},
+                                         std::pair{true, std::size_t{40}}}) {
       std::vector<TBlockAddress> addresses;
       for (const auto& entry : model) addresses.push_back({entry.first.first, entry.first.second});
       if (withNull) addresses.push_back({});
       std::shuffle(addresses.begin(), addresses.end(), rng);
+      if (addresses.size() > limit) addresses.resize(limit);
       std::vector<int> seen(addresses.size(), 0);
       store.Blocks->ReadBlocks(
           addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {

@@ -5,6 +5,9 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <random>
+#include <set>
 #include <thread>
 #include <typeinfo>
 
@@ -348,6 +351,70 @@ TEST(QtyStore, ClearEmptiesATableAndZeroesItsRoots) {
   EXPECT_TRUE(table.ReadAll().empty());
   pages.ReadGlobalData(16, roots, 8);
   EXPECT_EQ(roots[1], 0);
+}
+
+// Whole-range reads (all, by owner, by code) read the blocks together in page order and put
+// each record back in key order. Against a model, over a store larger than the page cache,
+// read cold after a reopen: many records per owner and per key, negative ids, and records
+// of several pages among the small ones.
+TEST(QtyStore, RangeReadsGiveEveryRecordInKeyOrderFromAColdStore) {
+  TTestTempFolder dir;
+  const std::string path = dir / "range.Qty";
+  std::mt19937 rng(5150);
+  const std::vector<std::string> codes = {"TJ", "MJ", "cd", "墙面积", "tj"};
+  std::map<std::pair<std::int32_t, std::int32_t>, std::multiset<std::string>> model;
+  {
+    base::TFileStream stream(path, base::TFileMode::Create);
+    zeb::TPageManager pages(stream, 120, true);
+    zeb::TReadWriteLocker lock;
+    TMXTReportQtyTable table(pages, lock, 16, TMXTQtyLayout::Build1858_7);
+    for (std::int32_t n = 0; n < 20000; ++n) {
+      const auto id = static_cast<std::int32_t>(rng() % 3000) - 1000;
+      const std::string& code = codes[rng() % codes.size()];
+      TMXTReportQtyRecord r = Report(id, code, n);
+      if (rng() % 60 == 0) r.Expression = std::string(5000 + rng() % 4000, 'x');
+      r.Text1 = std::to_string(n);
+      table.Insert(id, QtyCodeHash(code), r);
+      model[{id, static_cast<std::int32_t>(QtyCodeHash(code))}].insert(r.Text1 + r.Expression);
+    }
+    pages.Close();
+  }
+  base::TFileStream stream(path, base::TFileMode::OpenReadWrite);
+  zeb::TPageManager pages(stream, 120, false);
+  ASSERT_GT(pages.PageCount(), zeb::kDefaultFrameCapacity);
+  zeb::TReadWriteLocker lock;
+  TMXTReportQtyTable table(pages, lock, 16, TMXTQtyLayout::Build1858_7);
+  // The records of one key in the read, as the model keeps them.
+  const auto sameKey = [](const TMXTReportQtyRecordDynArray& records, std::size_t from,
+                          std::size_t to) {
+    std::multiset<std::string> got;
+    for (std::size_t i = from; i < to; ++i) got.insert(records[i].Text1 + records[i].Expression);
+    return got;
+  };
+  const auto all = table.ReadAll();
+  std::size_t at = 0;
+  for (const auto& [key, texts] : model) {
+    ASSERT_LE(at + texts.size(), all.size());
+    for (std::size_t i = at; i < at + texts.size(); ++i) {
+      ASSERT_EQ(all[i].Id, key.first) << i;
+      ASSERT_EQ(static_cast<std::int32_t>(QtyCodeHash(all[i].Code)), key.second) << i;
+    }
+    ASSERT_EQ(sameKey(all, at, at + texts.size()), texts);
+    at += texts.size();
+  }
+  EXPECT_EQ(at, all.size());
+  for (const std::int32_t id : {-1000, -1, 0, 777, 1999, 2000}) {
+    SCOPED_TRACE(id);
+    std::size_t expected = 0;
+    for (const auto& [key, texts] : model)
+      if (key.first == id) expected += texts.size();
+    const auto owner = table.ReadById(id);
+    ASSERT_EQ(owner.size(), expected);
+    for (const auto& r : owner) EXPECT_EQ(r.Id, id);
+    const auto byCode = table.ReadByCode(id, "tj");  // both spellings of one code
+    const auto key = std::pair{id, static_cast<std::int32_t>(QtyCodeHash("TJ"))};
+    EXPECT_EQ(sameKey(byCode, 0, byCode.size()), model.count(key) ? model[key] : std::multiset<std::string>{});
+  }
 }
 
 }  // namespace
