@@ -18,6 +18,9 @@ struct TFormatCase {
   const char* Expected;
 };
 
+// The table keeps views of its arguments: a std::string argument must outlive it.
+const std::string kAb = "ab";
+
 TEST(FormatTest, WritesEachDirectiveAsTheRuntimeDoes) {
   const std::vector<TFormatCase> cases = {
       {"%d", {42}, "42"},
@@ -56,7 +59,7 @@ TEST(FormatTest, WritesEachDirectiveAsTheRuntimeDoes) {
       {"%m", {1234.5}, "￥1,234.50"},
       {"%s", {"abc"}, "abc"},
       {"%.3s", {"abcdef"}, "abc"},
-      {"%-6s|", {std::string("ab")}, "ab    |"},
+      {"%-6s|", {kAb}, "ab    |"},
       {"%6s", {"中文"}, "    中文"},  // width and precision count characters
       {"%.1s", {std::string_view("中文")}, "中"},
       {"%s", {'x'}, "x"},

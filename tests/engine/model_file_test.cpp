@@ -226,6 +226,9 @@ TEST_F(ModelFile, AStreamClaimingMoreThanARealModelShrinksIsRefused) {
 // and never read whole. The files are sparse (1.9 GiB to the file system, next to nothing on
 // disk) and are loaded in a child process whose address space could not hold them.
 TEST_F(ModelFile, AFileIsRefusedFromItsHeaderBeforeItIsRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own allocator cannot live under an address-space limit";
+#endif
   const std::uint64_t size = std::uint64_t{1900} << 20;
   const std::string foreign = Path("Foreign.ZEB"), grown = Path("Grown.ZEB");
   base::AtomicWriteFile(foreign, "PK\x03\x04 not a model");
@@ -260,6 +263,9 @@ TEST_F(ModelFile, AFileIsRefusedFromItsHeaderBeforeItIsRead) {
 // The child process gets an address-space limit that a 128 MiB stream cannot fit in. The
 // body (1.5 MiB of noise) is large enough for the claim to be believed.
 TEST_F(ModelFile, RunningOutOfMemoryIsReportedAsTheEnginesError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own allocator cannot live under an address-space limit";
+#endif
   std::string noise(3u << 19, '\0');
   std::mt19937 random(5);
   for (char& c : noise) c = static_cast<char>(random());
