@@ -181,20 +181,17 @@ bool ChooseEntTypes(IVPQBatchExportFrame& frame, TVPQTickedNames& tickedNames, Q
 
 }  // namespace VPQSetBatchExportFrm
 
+void TVPQBatchProgressWindow::Show(std::int32_t max, const std::string& caption) {
+  orva::ORVAProgressFrm::ShowProgress(max, caption);
+}
+void TVPQBatchProgressWindow::SetProgress(std::int32_t position, const std::string& text) {
+  orva::ORVAProgressFrm::SetProgress(position, text);
+}
+void TVPQBatchProgressWindow::Hide() { orva::ORVAProgressFrm::HideProgress(); }
+
 namespace VPQExportToExcelOperator {
 
 namespace {
-
-class TProgressWindow : public IVPQBatchProgress {
- public:
-  void Show(std::int32_t max, const std::string& caption) override {
-    orva::ORVAProgressFrm::ShowProgress(max, caption);
-  }
-  void SetProgress(std::int32_t position, const std::string& text) override {
-    orva::ORVAProgressFrm::SetProgress(position, text);
-  }
-  void Hide() override { orva::ORVAProgressFrm::HideProgress(); }
-};
 
 bool AskFileName(std::string& fileName) {
   return ORVAPQExportGridToExcel::AskSaveFileName(fileName);
@@ -204,7 +201,7 @@ bool AskFileName(std::string& fileName) {
 
 bool ExportSumTables(IVPQBatchExportFrame& frame, const TVPQTickedNames& tickedNames,
                      const std::string& defaultFileName, std::function<void()> applySort) {
-  TProgressWindow progress;
+  TVPQBatchProgressWindow progress;
   return report::VPQExportToExcelOperator::ExportSumTables(
       frame, tickedNames, defaultFileName, std::move(applySort), AskFileName, progress);
 }
@@ -212,7 +209,7 @@ bool ExportSumTables(IVPQBatchExportFrame& frame, const TVPQTickedNames& tickedN
 bool ExportEntTypes(IVPQBatchExportFrame& frame, const TVPQTickedNames& tickedNames,
                     const std::string& defaultFileName, std::function<void()> applySort,
                     std::function<void()> applyFilters) {
-  TProgressWindow progress;
+  TVPQBatchProgressWindow progress;
   return report::VPQExportToExcelOperator::ExportEntTypes(frame, tickedNames, defaultFileName,
                                                           std::move(applySort),
                                                           std::move(applyFilters), AskFileName,

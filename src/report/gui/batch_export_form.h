@@ -62,6 +62,14 @@ bool ChooseEntTypes(IVPQBatchExportFrame& frame, TVPQTickedNames& tickedNames,
 
 }  // namespace VPQSetBatchExportFrm
 
+// A batch export's progress in the program's progress window.
+class TVPQBatchProgressWindow : public IVPQBatchProgress {
+ public:
+  void Show(std::int32_t max, const std::string& caption) override;
+  void SetProgress(std::int32_t position, const std::string& text) override;
+  void Hide() override;
+};
+
 // The batch exports with the save question and the program's progress window.
 namespace VPQExportToExcelOperator {
 

@@ -19,7 +19,6 @@
 #include "compare/vpq_project.h"
 #include "engine/model.h"
 #include "framework/event_list.h"
-#include "framework/gui/progress_form.h"
 #include "framework/gui/qt_text.h"
 #include "framework/sys_model_manager.h"
 #include "report/grid_excel_export.h"
@@ -451,16 +450,7 @@ bool TVPQEntReportQtyGridFrame::ChooseAndExportBatch(report::TVPQTickedNames& se
     TBatchFrame frame(*FTable, *FGrid);
     if (!report::gui::VPQSetBatchExportFrm::ChooseEntTypes(frame, settings, this)) return false;
   }
-  class TProgressWindow : public report::IVPQBatchProgress {
-   public:
-    void Show(std::int32_t max, const std::string& caption) override {
-      orva::ORVAProgressFrm::ShowProgress(max, caption);
-    }
-    void SetProgress(std::int32_t position, const std::string& text) override {
-      orva::ORVAProgressFrm::SetProgress(position, text);
-    }
-    void Hide() override { orva::ORVAProgressFrm::HideProgress(); }
-  } progress;
+  report::gui::TVPQBatchProgressWindow progress;
   BatchExport(settings, progress, [this](std::string& fileName) {
     return report::ORVAPQExportGridToExcel::AskSaveFileName(fileName, this);
   });

@@ -17,7 +17,6 @@
 #include "compare/vpq_project.h"
 #include "framework/base_project.h"
 #include "framework/gui/icons_module.h"
-#include "framework/gui/progress_form.h"
 #include "framework/gui/qt_text.h"
 #include "report/gui/batch_export_form.h"
 #include "report/gui/excel_dialogs.h"
@@ -180,16 +179,7 @@ class TSumBatchFrame : public report::IVPQBatchExportFrame {
 void TVPQSumEntTypeQtyGridFrame::ExportBatch(std::map<std::string, bool>& settings) {
   TSumBatchFrame frame(*FTable, *FGrid);
   if (!report::gui::VPQSetBatchExportFrm::ChooseSumTables(frame, settings, FWidget)) return;
-  class TProgressWindow : public report::IVPQBatchProgress {
-   public:
-    void Show(std::int32_t max, const std::string& caption) override {
-      orva::ORVAProgressFrm::ShowProgress(max, caption);
-    }
-    void SetProgress(std::int32_t position, const std::string& text) override {
-      orva::ORVAProgressFrm::SetProgress(position, text);
-    }
-    void Hide() override { orva::ORVAProgressFrm::HideProgress(); }
-  } progress;
+  report::gui::TVPQBatchProgressWindow progress;
   ExportBatch(settings, progress, [this](std::string& fileName) {
     return report::ORVAPQExportGridToExcel::AskSaveFileName(fileName, FWidget);
   });
