@@ -452,6 +452,9 @@ bool TVPQEntReportQtyGridFrame::ChooseAndExportBatch(report::TVPQTickedNames& se
   }
   report::gui::TVPQBatchProgressWindow progress;
   BatchExport(settings, progress, [this](std::string& fileName) {
+    // The dialog starts in the comparison's folder.
+    fileName = report::ORVAPQExportGridToExcel::InFolderOf(
+        FProject ? FProject->GetFileName() : std::string(), fileName);
     return report::ORVAPQExportGridToExcel::AskSaveFileName(fileName, this);
   });
   return true;

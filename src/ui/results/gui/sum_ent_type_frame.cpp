@@ -18,6 +18,7 @@
 #include "framework/base_project.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/qt_text.h"
+#include "report/grid_excel_export.h"
 #include "report/gui/batch_export_form.h"
 #include "report/gui/excel_dialogs.h"
 #include "ui/results/gui/pool_element_provider.h"
@@ -181,6 +182,9 @@ void TVPQSumEntTypeQtyGridFrame::ExportBatch(std::map<std::string, bool>& settin
   if (!report::gui::VPQSetBatchExportFrm::ChooseSumTables(frame, settings, FWidget)) return;
   report::gui::TVPQBatchProgressWindow progress;
   ExportBatch(settings, progress, [this](std::string& fileName) {
+    // The dialog starts in the comparison's folder.
+    fileName = report::ORVAPQExportGridToExcel::InFolderOf(
+        FProject ? FProject->GetFileName() : std::string(), fileName);
     return report::ORVAPQExportGridToExcel::AskSaveFileName(fileName, FWidget);
   });
 }

@@ -869,8 +869,9 @@ TEST_F(SampleAnalysis, BatchExportIsReachableFromTheModuleOnBothElementViews) {
   ASSERT_NE(module, nullptr);
   report::gui::TVPQSetBatchExportForm::SetExecuteHook(
       [](report::gui::TVPQSetBatchExportForm&) { return int(QDialog::Accepted); });
-  std::string file;
+  std::string file, proposed;
   orva::ORVADialogs::SetDialogHook([&](orva::TORVAFileDialog& dialog) {
+    proposed = dialog.FileName();
     dialog.SetFileName(file);
     return true;
   });
@@ -884,6 +885,9 @@ TEST_F(SampleAnalysis, BatchExportIsReachableFromTheModuleOnBothElementViews) {
     sumTypes->findChildren<QRadioButton*>().at(c.View)->click();
     file = base::GetTempFile(base::GetTempPath(), "batch") + ".xlsx";
     module->Action("acSetBatchExport")->trigger();
+    // The save dialog starts in the comparison's folder.
+    EXPECT_EQ(base::ExtractFilePath(proposed), base::ExtractFilePath(Impl->GetFileName()))
+        << proposed;
     report::TXlsWorkbook book;
     book.ReadFromFile(file);
     ASSERT_GT(book.SheetCount(), 1) << c.View;
