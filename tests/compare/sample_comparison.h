@@ -145,12 +145,11 @@ class TSampleComparison : public ::testing::Test {
     return captions;
   }
 
-  std::string Kvt(const std::string& name, const std::string& a, const std::string& b,
-                  geom::THVNVector2d originB = {}) {
+  std::string Kvt(const std::string& name, const std::string& a, const std::string& b) {
     auto engine = zeb::ZEBEngineUtils::GetEngine("");
     const std::string file = Box / name;
     samplegen::WriteComparisonProject(*engine, TemplateFile(), *mxt::test::LoadSampleModel("A"),
-                                      {a, b, {}, originB}, Box / "staging", file);
+                                      {a, b, {}, {}}, Box / "staging", file);
     return file;
   }
   static std::string TemplateFile() {

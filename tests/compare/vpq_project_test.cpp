@@ -63,8 +63,16 @@ class VPQProject : public test::TSampleComparison {
 
 TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {
   const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  {
+    // Base points are the user's: set through the comparison and saved with it.
+    auto first = Open(Kvt("S.KVT", a, b));
+    EXPECT_EQ(first->GetOriginOffset().X, 0);
+    first->SetOriginB({1500, -250});
+    first->Save();
+    first->Close();
+  }
   mxt::MXT2008Project::ImmediateDrawing() = true;
-  auto project = Open(Kvt("S.KVT", a, b, {1500, -250}));
+  auto project = Open(Box / "S.KVT");
   EXPECT_FALSE(mxt::MXT2008Project::ImmediateDrawing());  // views draw from display lists
   ASSERT_NE(project->GetProjectA(), nullptr);
   ASSERT_NE(project->GetProjectB(), nullptr);
