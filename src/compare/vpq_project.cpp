@@ -209,7 +209,12 @@ void TVPQProject::Open(const std::string& fileName,
     GetModel()->TakePendingCommand();
 
     FCompareQty = std::make_unique<TVPQCompareQtyManager>();
-    FCompareQty->Open(GetWorkDir() + kCompareQtyFile);
+    try {
+      FCompareQty->Open(GetWorkDir() + kCompareQtyFile);
+    } catch (const std::exception& e) {
+      // The store's own refusal ("页不存在") does not say which file it was.
+      throw base::Exception(base::Format(kMsgCompareQtyDamaged, {kCompareQtyFile, e.what()}));
+    }
 
     FProjectA = OpenSide(pathA, std::move(a));
     FProjectB = OpenSide(pathB, std::move(b));

@@ -64,6 +64,7 @@ inline constexpr char kMsgRulesDiffer[] = "审核工程与送审工程的计算�
 inline constexpr char kMsgRefreshFailed[] = "工程刷新异常，请关闭工程重新打开";
 inline constexpr char kTakeoffExt[] = ".MXT9";
 inline constexpr char kCompareQtyFile[] = "CompareResult.Qty";
+inline constexpr char kMsgCompareQtyDamaged[] = "对比结果文件[%s]已损坏或不完整：%s";
 inline constexpr char kBackupA[] = "BackUpProjectA.MXT9";
 inline constexpr char kBackupB[] = "BackUpProjectB.MXT9";
 inline constexpr char kTemplateFile[] = "VPQ/ProjData.ZEB";

@@ -15,6 +15,7 @@
 #include "base/str_utils.h"
 #include "base/stream.h"
 #include "base/zip_file.h"
+#include "compare/compare_qty_store.h"
 #include "compare/ext_command_log.h"
 #include "compare/shape_compare.h"
 #include "edit/command_logger.h"
@@ -154,6 +155,30 @@ TEST_F(VPQProject, CraftedContainersAreRefusedOrCleaned) {
   saved.Open(Box / "Junk.KVT");
   EXPECT_EQ(saved.IndexOf("junk.bin"), -1);
   EXPECT_GE(saved.IndexOf(kBackupA), 0);
+
+  // A comparison whose result store has one byte of its roots changed: refused (it once
+  // crashed while closing), naming the store.
+  std::string store;
+  {
+    const std::string fresh = Box / "fresh.Qty";
+    TVPQCompareQtyManager empty;
+    empty.Open(fresh);
+    empty.Close();
+    store = mxt::test::ReadBytes(fresh);
+  }
+  store[20 + 13] = static_cast<char>(0x80);  // the second table's tree root becomes 0x8000
+  base::TZipFile from, damaged;
+  from.Open(kvt);
+  for (int i = 0; i < from.Count(); ++i) {
+    const std::string name = from.Entry(i).Name();
+    if (name != kCompareQtyFile) damaged.AddBuffer(name, from.ReadEntry(name));
+  }
+  damaged.AddBuffer(kCompareQtyFile, store);
+  damaged.SaveAs(Box / "Damaged.KVT");
+  const std::string refusal = Refusal(Box / "Damaged.KVT");
+  EXPECT_NE(refusal.find(base::Format(kMsgCompareQtyDamaged, {kCompareQtyFile, "页不存在"})),
+            std::string::npos)
+      << refusal;
 }
 
 TEST_F(VPQProject, ModulesReachTheProjectTheShellHolds) {
