@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -345,6 +346,12 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   preview->Tree()->setCurrentItem(wallReport);
   QApplication::processEvents();
   ASSERT_NE(preview->Space()->PageContainer(), nullptr) << preview->Space()->LastError();
+  // The status line counts the pages shown, at once.
+  QStringList status;
+  for (const QLabel* label : shell->findChildren<QLabel*>())
+    if (label->text().startsWith(QStringLiteral("共 "))) status << label->text();
+  EXPECT_EQ(status, QStringList{QString::fromStdString(base::Format(
+                        "共 %d 页", {preview->Space()->PageContainer()->PageCount()}))});
   // 选择工程量 offers the quantities the run found for the report's element types.
   int offered = -1;
   WhenShown<TVPQSelectQtyForm>([&](TVPQSelectQtyForm& form) {

@@ -92,11 +92,17 @@ TVPQReportPreviewForm::TVPQReportPreviewForm(std::shared_ptr<orva::IORVABaseProj
                                                                  rules, FSysInfo);
   EnsureService();
 
-  FSpace->SetOnPageChanged(
-      [this] { FPageEdit->setText(QString::number(FSpace->PageIndex() + 1)); });
+  // The status line follows at once, not only at the next tick of the update timer.
+  FSpace->SetOnPageChanged([this] {
+    FPageEdit->setText(QString::number(FSpace->PageIndex() + 1));
+    if (FUpdateTimer) UpdateActions();
+  });
   FSpace->SetOnScaleChanged([this] {
-    const QSignalBlocker block(FZoomCombo);
-    FZoomCombo->setEditText(QString::number(FSpace->Zoom()) + "%");
+    {
+      const QSignalBlocker block(FZoomCombo);
+      FZoomCombo->setEditText(QString::number(FSpace->Zoom()) + "%");
+    }
+    if (FUpdateTimer) UpdateActions();
   });
 
   BuildReportTree();

@@ -125,7 +125,7 @@ class TVPQReportPreviewForm : public QWidget {
   bool FNeedsRebuild = false;
   bool FFirstSelection = true;
   QMetaObject::Connection FTreeHandler;
-  QTimer* FUpdateTimer;
+  QTimer* FUpdateTimer = nullptr;
 
   QWidget* FLeftPanel;
   QTreeWidget* FTree;
