@@ -263,7 +263,7 @@ void TVPQWorkQtyFrame<Bill>::CreateActions() {
   }
   FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(FGrid, &QWidget::customContextMenuRequested, FWidget,
-                   [this](const QPoint& pos) { FMenu->popup(FGrid->mapToGlobal(pos)); });
+                   [this](const QPoint& pos) { FMenu->popup(FGrid->viewport()->mapToGlobal(pos)); });
   SyncCaptions();
 }
 

@@ -309,9 +309,9 @@ void TVPQEntReportQtyGridFrame::Build(
   });
 
   connect(FGrid, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { FGridMenu->popup(FGrid->mapToGlobal(at)); });
+          [this](const QPoint& at) { FGridMenu->popup(FGrid->viewport()->mapToGlobal(at)); });
   connect(FTree, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { FTreeMenu->popup(FTree->mapToGlobal(at)); });
+          [this](const QPoint& at) { FTreeMenu->popup(FTree->viewport()->mapToGlobal(at)); });
   connect(FTree, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { TreeItemClicked(item); });
   connect(FShowRoomQty, &QCheckBox::clicked, this, [this](bool checked) {

@@ -151,7 +151,7 @@ void TVPQFloorCompareResultFrm::BuildControls() {
   auto withMenu = [menu](grids::TMirokViewGrid* grid) {
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(grid, &QWidget::customContextMenuRequested,
-                     [menu, grid](const QPoint& at) { menu->popup(grid->mapToGlobal(at)); });
+                     [menu, grid](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
   };
   auto group = [](QWidget* parent, const char* caption, const QString& name) {
     auto* box = new QGroupBox(orva::ToQ(caption), parent);

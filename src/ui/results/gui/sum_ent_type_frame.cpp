@@ -241,7 +241,7 @@ void TVPQSumEntTypeQtyGridFrame::CreateActions() {
   QObject::connect(FMenu, &QMenu::aboutToShow, FWidget, [this] { Sync(); });
   FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(FGrid, &QWidget::customContextMenuRequested, FWidget,
-                   [this](const QPoint& pos) { FMenu->popup(FGrid->mapToGlobal(pos)); });
+                   [this](const QPoint& pos) { FMenu->popup(FGrid->viewport()->mapToGlobal(pos)); });
 }
 
 QAction* TVPQSumEntTypeQtyGridFrame::Action(const std::string& name) const {

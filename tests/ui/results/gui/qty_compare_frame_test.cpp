@@ -735,6 +735,8 @@ TEST_F(SampleBillTable, RightClickEnterAndAnElementConfirmedValueThroughTheGrid)
   QApplication::sendEvent(grid.viewport(), &request);
   QMenu* menu = Frame->PopupMenu();
   ASSERT_TRUE(menu->isVisible());
+  // The menu opens at the pointer (the request's position is the viewport's).
+  EXPECT_LE((menu->pos() - grid.viewport()->mapToGlobal(menuAt)).manhattanLength(), 2);
   QAction* yellow = nullptr;
   for (QAction* entry : menu->actions())
     if (entry->text().toStdString() == "标记为黄色") yellow = entry;
