@@ -352,8 +352,9 @@ std::vector<geom::THVNPoint3d> TMXTSpiralBaseEdo::GetDirectionPoints() const {
         centre + geom::THVNVector2d(std::cos(angle), std::sin(angle)) * radius;
     points.push_back({p.X, p.Y, bottom + rise * t});
   }
-  const auto& last = points[n - 1];
-  const auto& before = points[n - 2];
+  // Copies: the arrow heads are appended below, which may move the points.
+  const geom::THVNPoint3d last = points[n - 1];
+  const geom::THVNPoint3d before = points[n - 2];
   geom::THVNVector2d back(before.X - last.X, before.Y - last.Y);
   const double planLength = back.Length();
   if (planLength > 0) back = back * (1.0 / planLength);
