@@ -21,6 +21,14 @@
 namespace orva {
 namespace {
 
+// The "文件" page of the dialog. The page class declares no meta-object of its own, so
+// findChild<TORVAFileOptionFrame*> would answer the first widget of any class.
+TORVAFileOptionFrame* FilePage(QWidget& dialog) {
+  for (QWidget* child : dialog.findChildren<QWidget*>())
+    if (auto* page = dynamic_cast<TORVAFileOptionFrame*>(child)) return page;
+  return nullptr;
+}
+
 // A page that allows defaults and counts its resets.
 class TDefaultsPanel : public QWidget, public IORVAOptionPanel {
  public:
@@ -61,7 +69,7 @@ class OptionsDialogTest : public ::testing::Test {
   int Show(const std::function<int(TORVAOptionForm&, TORVAFileOptionFrame&)>& act) {
     ORVAModal::SetRunHook([&act](QDialog& dialog) {
       auto& form = static_cast<TORVAOptionForm&>(dialog);
-      auto* page = form.findChild<TORVAFileOptionFrame*>();
+      auto* page = FilePage(form);
       if (page == nullptr) throw std::runtime_error("no page 文件");
       return act(form, *page);
     });
@@ -274,7 +282,9 @@ TEST_F(OptionsDialogTest, TheMainFormRunsTheDialogOverTheUserSettings) {
   ORVAModal::SetRunHook([&](QDialog& dialog) {
     auto& form = static_cast<TORVAOptionForm&>(dialog);
     pages = form.Pages()->count();
-    return EditEverything(*form.findChild<TORVAFileOptionFrame*>(), answer);
+    auto* page = FilePage(form);
+    if (page == nullptr) throw std::runtime_error("no page 文件");
+    return EditEverything(*page, answer);
   });
   const std::string before = Snapshot();
   EXPECT_FALSE(KVT::MainForm()->OptionsDialog());

@@ -902,7 +902,7 @@ void TMirokViewGrid::keyPressEvent(QKeyEvent* event) {
   }
   const QString typed = event->text();
   if (!typed.isEmpty() && typed.at(0).isPrint() && ShowEditor()) {
-    if (auto* edit = FEditor->findChild<TGridInplaceEdit*>(); edit != nullptr) {
+    if (auto* edit = FEditor->findChild<QLineEdit*>(); edit != nullptr) {
       edit->setText(typed);
       EditorTextEdited(edit->text().toStdString());
     } else if (auto* line = dynamic_cast<TGridInplaceEdit*>(FEditor); line != nullptr) {
@@ -1005,7 +1005,7 @@ void TMirokViewGrid::DoEditorShown() {
 void TMirokViewGrid::DoEditorTextSet() {
   if (FEditor == nullptr) return;
   const QString text = ToQ(EditorText());
-  if (auto* edit = FEditor->findChild<TGridInplaceEdit*>(); edit != nullptr) {
+  if (auto* edit = FEditor->findChild<QLineEdit*>(); edit != nullptr) {
     edit->setText(text);
   } else if (auto* line = qobject_cast<QLineEdit*>(FEditor); line != nullptr) {
     line->setText(text);
