@@ -138,7 +138,13 @@ TEST(StartUpTest, TheProgramPutsADamagedSettingsFileAsideAndTellsTheUser) {
   // The program tells the user in a box nobody here answers, and is stopped after a while.
   const TRun run = RunProgram(
       [](QProcessEnvironment& environment) { environment.insert("QT_QPA_PLATFORM", "offscreen"); },
-      4000, {"-s"});
+#if defined(__SANITIZE_ADDRESS__)
+      // The sanitizer build starts several times slower.
+      20000,
+#else
+      4000,
+#endif
+      {"-s"});
   EXPECT_FALSE(run.Finished) << "it runs on: " << run.Errors;
   EXPECT_EQ(PutAside(folder).size(), 1u);
   EXPECT_NE(test::ReadAll(folder + kUserInfoFile), "damaged");
