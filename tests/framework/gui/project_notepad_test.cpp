@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <string>
@@ -164,7 +165,13 @@ TEST_F(ProjectNotepadTest, ATextNotepadIsOpenWhileTheEditorStartedOnItRuns) {
     // Two commands keep the shell (and its arguments) alive; with one it would exec sleep.
     editor.start("/bin/sh", {"-c", "sleep 30; true", "editor", c.Argument});
     ASSERT_TRUE(editor.waitForStarted()) << c.Name;
-    EXPECT_TRUE(ORVAProjectNotepadLog::IsNotepadFileOpen(text)) << c.Name;
+    // Started is reported once the child is forked; its new command line shows a moment later.
+    bool open = false;
+    for (int wait = 0; wait < 100 && !open; ++wait) {
+      open = ORVAProjectNotepadLog::IsNotepadFileOpen(text);
+      if (!open) QThread::msleep(50);
+    }
+    EXPECT_TRUE(open) << c.Name;
     EXPECT_FALSE(ORVAProjectNotepadLog::IsNotepadFileOpen(folder + kNotepadXls)) << c.Name;
     editor.kill();
     editor.waitForFinished();
