@@ -1,7 +1,6 @@
 #include "compare/ext_command_log.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "base/exception.h"
 #include "base/file_utils.h"
@@ -10,35 +9,26 @@
 #include "engine/command.h"
 #include "engine/engine.h"
 #include "engine/model.h"
+#include "framework/app_file_utils.h"
 #include "framework/base_project.h"
+#include "framework/work_folders.h"
 
 namespace vpq {
 
 namespace {
 
-constexpr char kMsgTempFolder[] = "创建临时目录失败";
-
 bool IsTakeoff(int source) {
   return source == kSourceA || source == kSourceB;
 }
 
-// The process's private temporary folder, made on first use and removed at exit.
+// The process's private temporary folder, made on first use and removed at exit. It is a
+// claimed work folder, so the next start clears it when this process is killed or crashes.
+// Made in the constructor, so the claims it registers are complete first and outlive it.
 class TTempFolder {
  public:
-  const std::string& Path() {
-    if (FPath.empty()) {
-      const std::string path = base::IncludeTrailingPathDelimiter(base::GetTempPath()) + "vpq-" +
-                               base::NewGuidString() + "/";
-      if (!base::ForcePrivateDirectory(path)) throw base::Exception(kMsgTempFolder);
-      FPath = path;
-    }
-    return FPath;
-  }
-  ~TTempFolder() {
-    if (FPath.empty()) return;
-    std::error_code error;
-    std::filesystem::remove_all(FPath, error);
-  }
+  TTempFolder() : FPath(orva::ORVAWorkFolders::Create()) {}
+  const std::string& Path() const { return FPath; }
+  ~TTempFolder() { orva::ORVAFileUtils::SafeDeleteTree(FPath); }
 
  private:
   std::string FPath;

@@ -9,6 +9,7 @@
 #include "edit/command_logger.h"
 #include "engine/command.h"
 #include "engine/engine_fixture.h"
+#include "framework/work_folders.h"
 
 namespace vpq {
 namespace {
@@ -160,6 +161,8 @@ TEST_F(CombinedLog, ModifyLogsFollowTheSides) {
   const auto perms = std::filesystem::status(base::ExtractFilePath(temp)).permissions();
   EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
             std::filesystem::perms::none);
+  // A claimed work folder: a start after a crash clears it, a live one is left alone.
+  EXPECT_TRUE(orva::ORVAWorkFolders::IsHeld(base::ExtractFilePath(temp)));
 
   // Clear empties the history, every log and both modify logs.
   Log->Redo();
