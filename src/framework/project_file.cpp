@@ -50,19 +50,6 @@ bool IsInsideName(const std::string& name) {
   return true;
 }
 
-bool IsGuidName(std::string_view name) {
-  if (name.size() != 38 || name.front() != '{' || name.back() != '}') return false;
-  for (std::size_t i = 1; i < 37; ++i) {
-    const char c = name[i];
-    if (i == 9 || i == 14 || i == 19 || i == 24) {
-      if (c != '-') return false;
-    } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The canonical form of a path, also for one that does not exist yet.
 std::string CanonicalPath(const std::string& path) {
   std::error_code ec;
@@ -144,7 +131,7 @@ bool IsOwnWorkFolder(const std::string& path) {
   const std::string folder = base::ExcludeTrailingPathDelimiter(path);
   std::error_code ec;
   if (folder.empty() || std::filesystem::is_symlink(folder, ec)) return false;
-  if (!IsGuidName(base::ExtractFileName(folder))) return false;
+  if (!ORVAWorkFolders::IsGuidName(base::ExtractFileName(folder))) return false;
   const std::string parent = ORVAFileUtils::GetLongPathName(base::ExtractFilePath(folder));
   const std::string temp = ORVAFileUtils::GetLongPathName(base::GetTempPath());
   return base::IncludeTrailingPathDelimiter(parent) == base::IncludeTrailingPathDelimiter(temp);
@@ -167,7 +154,7 @@ std::optional<std::string> MarkerFolder(const std::string& markerFileName) {
   const std::string line = text.substr(0, text.size() - 2);
   if (line.find_first_of("\r\n") != std::string::npos) return std::nullopt;
   if (line.front() != '/' || line.back() != '/') return std::nullopt;
-  if (!IsGuidName(base::ExtractFileName(base::ExcludeTrailingPathDelimiter(line))))
+  if (!ORVAWorkFolders::IsGuidName(base::ExtractFileName(base::ExcludeTrailingPathDelimiter(line))))
     return std::nullopt;
   return line;
 }
@@ -217,7 +204,7 @@ void RemoveSaveTemporaries(const std::string& containerFileName) {
       // ".<name>{GUID}.tmp", or the zip library's ".<name>{GUID}.tmp.XXXXXX".
       const std::string rest = name.substr(saveStem.size());
       ours =
-          rest.size() >= 42 && IsGuidName(rest.substr(0, 38)) &&
+          rest.size() >= 42 && ORVAWorkFolders::IsGuidName(rest.substr(0, 38)) &&
           (rest.substr(38) == ".tmp" || (rest.size() == 49 && rest.compare(38, 5, ".tmp.") == 0 &&
                                          IsAlnumText(rest.substr(43))));
     }

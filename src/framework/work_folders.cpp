@@ -43,19 +43,6 @@ std::string RecordPath(const std::string& folder) {
   return Key(folder) + kRecordExt;
 }
 
-bool IsGuidName(std::string_view name) {
-  if (name.size() != 38 || name.front() != '{' || name.back() != '}') return false;
-  for (std::size_t i = 1; i < 37; ++i) {
-    const char c = name[i];
-    if (i == 9 || i == 14 || i == 19 || i == 24) {
-      if (c != '-') return false;
-    } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string RecordText(const std::string& folder, const std::vector<std::string>& containers) {
   std::string text = std::string(kRecordTag) + "\n" + kFolderKey +
                      base::IncludeTrailingPathDelimiter(folder) + "\npid " +
@@ -85,6 +72,19 @@ bool IsOwnFile(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsGuidName(std::string_view name) {
+  if (name.size() != 38 || name.front() != '{' || name.back() != '}') return false;
+  for (std::size_t i = 1; i < 37; ++i) {
+    const char c = name[i];
+    if (i == 9 || i == 14 || i == 19 || i == 24) {
+      if (c != '-') return false;
+    } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string TempRoot() {
   return base::IncludeTrailingPathDelimiter(ORVAFileUtils::GetLongPathName(base::GetTempPath()));

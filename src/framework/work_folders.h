@@ -15,10 +15,13 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orva::ORVAWorkFolders {
 
+// Whether name has the form of the program's work folders: "{8-4-4-4-12 hex digits}".
+bool IsGuidName(std::string_view name);
 // The canonical temporary folder with its trailing '/'.
 std::string TempRoot();
 // Creates a new claimed work folder (private to the user) and returns it with '/'. Raises
