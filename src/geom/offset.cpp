@@ -289,6 +289,38 @@ void JoinRuns(std::vector<TSeg>& edges, std::vector<int>& tags, double tol) {
   }
 }
 
+// One ring of a multipolygon made counter-clockwise, with what maps its edges back to the
+// source's edge numbers; degenerate rings are left out.
+struct TOrientedRing {
+  THVNPolygon2d Ring;
+  bool Hole = false;
+  bool Reversed = false;
+  int First = 0;
+  int Count = 0;
+  int Tag(int k) const { return k < 0 ? -1 : First + (Reversed ? ReversedEdge(k, Count) : k); }
+};
+
+std::vector<TOrientedRing> OrientedRings(const THVNMultiPolygon2d& polygon, double tol) {
+  std::vector<TOrientedRing> rings;
+  for (int i = 0; i < polygon.GetCount(); ++i) {
+    const THVNPolygon2d& p = polygon.GetItems(i);
+    const int n = p.Count();
+    const double area = p.Area();
+    if (n < 2 || !std::isfinite(area) || std::fabs(area) <= tol * tol) continue;
+    TOrientedRing ring{p, polygon.IsHoleAt(i), area < 0, polygon.FirstEdgeOf(i), n};
+    if (ring.Reversed) ring.Ring.Reverse();
+    rings.push_back(std::move(ring));
+  }
+  return rings;
+}
+
+// A hole's ring runs clockwise among the tagged rings.
+void TurnHoleRing(detail::TTaggedRing& ring) {
+  std::reverse(ring.Edges.begin(), ring.Edges.end());
+  std::reverse(ring.Tags.begin(), ring.Tags.end());
+  for (TSeg& s : ring.Edges) s = s.Reversed();
+}
+
 }  // namespace
 
 // One distance everywhere (the caller sees to it): neighbouring moved edges end at one
@@ -348,15 +380,14 @@ bool THVNOffsetPolygon::RegionBands(const THVNPolygon2d& ccw, const std::vector<
     if (found)
       j = (h.Count == 1 || h.Pts[0].DistanceTo(ref) <= h.Pts[1].DistanceTo(ref)) ? h.Pts[0]
                                                                                  : h.Pts[1];
-    if (found && !FArcCorners &&
-        j.DistanceTo(v) <= kMitreLimit * std::max({ra, rb, FTol})) {
-      band.push_back(CcwRing({TSeg::Line(v, a.B), a.WithEnds(a.B, j), b.WithEnds(j, b.A),
-                              TSeg::Line(b.A, v)},
-                             {-1, k, next, -1}, FTol));
+    if (found && !FArcCorners && j.DistanceTo(v) <= kMitreLimit * std::max({ra, rb, FTol})) {
+      band.push_back(
+          CcwRing({TSeg::Line(v, a.B), a.WithEnds(a.B, j), b.WithEnds(j, b.A), TSeg::Line(b.A, v)},
+                  {-1, k, next, -1}, FTol));
     } else {
-      band.push_back(CcwRing({TSeg::Line(v, a.B), TSeg::ArcAbout(v, a.B, b.A, turn > 0),
-                              TSeg::Line(b.A, v)},
-                             {-1, -1, -1}, FTol));
+      band.push_back(
+          CcwRing({TSeg::Line(v, a.B), TSeg::ArcAbout(v, a.B, b.A, turn > 0), TSeg::Line(b.A, v)},
+                  {-1, -1, -1}, FTol));
     }
   }
   for (auto& r : band)
@@ -420,29 +451,16 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
   if (edgeMap) edgeMap->clear();
   if (!std::isfinite(d)) return false;
   THVNOffsetPolygon engine(tol);
+  const std::vector<TOrientedRing> oriented = OrientedRings(polygon, tol);
   std::vector<detail::TTaggedRing> rings;
-  for (int i = 0; i < polygon.GetCount(); ++i) {
-    const THVNPolygon2d& p = polygon.GetItems(i);
-    int n = p.Count();
-    double area = p.Area();
-    if (n < 2 || !std::isfinite(area) || std::fabs(area) <= tol * tol) continue;
-    bool hole = polygon.IsHoleAt(i);
-    THVNPolygon2d w = p;
-    bool reversed = area < 0;
-    if (reversed) w.Reverse();
+  for (const TOrientedRing& o : oriented) {
     // A hole shrinks: its own outward is the material's inward.
-    std::vector<double> f(n, hole ? -d : d);
+    std::vector<double> f(o.Count, o.Hole ? -d : d);
     detail::TTaggedRing ring;
     std::vector<int> sources;
-    if (!engine.BuildRing(w, f, ring.Edges, sources)) continue;
-    int first = polygon.FirstEdgeOf(i);
-    for (int s : sources)
-      ring.Tags.push_back(s < 0 ? -1 : first + (reversed ? ReversedEdge(s, n) : s));
-    if (hole) {
-      std::reverse(ring.Edges.begin(), ring.Edges.end());
-      std::reverse(ring.Tags.begin(), ring.Tags.end());
-      for (TSeg& s : ring.Edges) s = s.Reversed();
-    }
+    if (!engine.BuildRing(o.Ring, f, ring.Edges, sources)) continue;
+    for (int s : sources) ring.Tags.push_back(o.Tag(s));
+    if (o.Hole) TurnHoleRing(ring);
     rings.push_back(std::move(ring));
   }
   if (rings.empty()) return false;
@@ -481,31 +499,18 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
   // material with the strips and corner pieces of every ring added (outward) or taken away
   // (inward); a hole's pieces lie on its own inward side when the material grows.
   std::vector<detail::TTaggedRing> material, bands;
-  for (int i = 0; i < polygon.GetCount(); ++i) {
-    const THVNPolygon2d& p = polygon.GetItems(i);
-    int n = p.Count();
-    double area = p.Area();
-    if (n < 2 || !std::isfinite(area) || std::fabs(area) <= tol * tol) continue;
-    bool hole = polygon.IsHoleAt(i);
-    THVNPolygon2d w = p;
-    bool reversed = area < 0;
-    if (reversed) w.Reverse();
-    int first = polygon.FirstEdgeOf(i);
-    auto tagOf = [&](int k) { return k < 0 ? -1 : first + (reversed ? ReversedEdge(k, n) : k); };
+  for (const TOrientedRing& o : oriented) {
     std::size_t from = bands.size();
-    if (!engine.RegionBands(w, std::vector<double>(n, hole ? -d : d), bands)) return false;
+    if (!engine.RegionBands(o.Ring, std::vector<double>(o.Count, o.Hole ? -d : d), bands))
+      return false;
     for (std::size_t b = from; b < bands.size(); ++b)
-      for (int& t : bands[b].Tags) t = tagOf(t);
+      for (int& t : bands[b].Tags) t = o.Tag(t);
     detail::TTaggedRing ring;
-    for (int k = 0; k < n; ++k) {
-      ring.Edges.push_back(w.EdgeSeg(k));
-      ring.Tags.push_back(tagOf(k));
+    for (int k = 0; k < o.Count; ++k) {
+      ring.Edges.push_back(o.Ring.EdgeSeg(k));
+      ring.Tags.push_back(o.Tag(k));
     }
-    if (hole) {
-      std::reverse(ring.Edges.begin(), ring.Edges.end());
-      std::reverse(ring.Tags.begin(), ring.Tags.end());
-      for (TSeg& s : ring.Edges) s = s.Reversed();
-    }
+    if (o.Hole) TurnHoleRing(ring);
     material.push_back(std::move(ring));
   }
   ok = true;
