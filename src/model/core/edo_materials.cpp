@@ -11,7 +11,10 @@
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "engine/schema.h"
+#include "model/core/edo_prop_values.h"
 #include "model/core/element_draw_obj.h"
+#include "platform/zeb_classes.h"
 #include "model/core/prop_values_intf.h"
 
 namespace mxt::MXTEDOCommon {
@@ -156,6 +159,30 @@ void MatchAttachedMaterial(std::int32_t ownType, std::int32_t hostType,
   }
   if (ownType == kWallFinishType) material = default36;
   else if (ownType == kDadoType) material = default37;
+}
+
+std::vector<std::string> SplitDelimitedText(std::string_view text) { return SplitDelimited(text); }
+
+bool IsBrickMoldThicknessVisible(const TMXTElementDrawObj& edo) {
+  auto field = edo.GetPropField("BrickMoldThickness");
+  auto row = field ? field->Record() : nullptr;
+  if (!row) return false;
+  std::string expression;
+  {
+    std::lock_guard<std::mutex> lock(MXTPropValuesIntf::GetPropLock());
+    auto defs = row->Schema().ExtPropDefs();
+    auto def = defs ? defs->Find("BrickMoldThickness") : nullptr;
+    if (!def) return false;
+    const std::string& attributes = def->GetValue();
+    const auto eq = attributes.find('=');
+    if (eq == std::string::npos || !base::SameText(base::Trim(attributes.substr(0, eq)), "VisibleFlag"))
+      return false;
+    expression = base::Trim(attributes.substr(eq + 1));
+  }
+  if (expression.empty()) return false;
+  std::lock_guard<std::mutex> lock(MXTPropValuesIntf::GetPropLock());
+  auto value = row->Evaluate(expression);
+  return value && MXTEDOPropValues::ExtPropToBoolean(value->GetAsString());
 }
 
 void GetDelimitedItemValue(std::string_view text, std::int32_t index, std::string& value) {

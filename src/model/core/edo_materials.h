@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeb {
 class IZEBModel;
@@ -26,6 +27,14 @@ inline constexpr std::int32_t kInsulatingWallType = 1;
 inline constexpr std::int32_t kInsulatingLayerType = 86;
 
 bool IsConcreteMaterial(std::string_view material);
+
+// Whether the element's brick-mould thickness is shown: the schema of the table holding its
+// "BrickMoldThickness" field carries an extended property "BrickMoldThickness" whose
+// attribute "VisibleFlag" is an expression over that row. The attributes are written in the
+// property's value as "VisibleFlag=<expression>" (our engine's extended properties have no
+// separate attribute list). No field, property or attribute: false. An expression that does
+// not evaluate raises to the caller.
+bool IsBrickMoldThicknessVisible(const TMXTElementDrawObj& edo);
 // Finishes and dados without a material of their own take the host's matched material.
 bool IsConcreteElement(const TMXTElementDrawObj& edo);
 
@@ -40,6 +49,10 @@ void GetFinishHostMaterial(const TMXTElementDrawObj& edo, std::string& material)
 void MatchAttachedMaterial(std::int32_t ownType, std::int32_t hostType,
                            const std::string& hostMaterial, zeb::IZEBModel& model,
                            std::string& material);
+
+// A text split like a delimited string list: ";" and blanks separate, double quotes group
+// (a doubled quote inside stands for one).
+std::vector<std::string> SplitDelimitedText(std::string_view text);
 
 // Item index (0-based) of the text split like a delimited string list (";" and blanks
 // separate, double quotes group), cut at "="; value is the part after "=". A position beyond
