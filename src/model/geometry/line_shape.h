@@ -145,6 +145,10 @@ class TMXTLineShape : public TMXTShape, public IMXTLineShape {
   int GetHaunchCount() const { return FHaunches ? static_cast<int>(FHaunches->size()) : -1; }
   // Appends a haunch, making the list when there is none. No notification.
   void AddHaunchInfo(std::unique_ptr<TBeamHaunchedInfo> haunch);
+  // Empties the haunch list (a merged beam keeps none). No notification.
+  void ClearHaunchInfos() {
+    if (FHaunches) FHaunches->clear();
+  }
 
   // ---- elevations, outline, boxes ----
   double GetTopElevAt(const geom::THVNVector2d& point) const override;
