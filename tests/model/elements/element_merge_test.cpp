@@ -292,6 +292,43 @@ TEST_F(ElementMerge, DifferingRaftSlopesAreAskedOnceAndNoCancelsEverything) {
   EXPECT_NEAR(FaceShape(second[2]).Outline().Area(), 1000000, 1e-6);
 }
 
+TEST_F(ElementMerge, EdgeAttributeQuestionsAreAskedOnceAndNoEndsTheRunSilently) {
+  const auto steps = [&](int element) {
+    std::vector<TMXTElementDrawObj*> list;
+    for (int i = 0; i < 3; ++i) {
+      auto* slab = Face(element, 19, {1000.0 * i, 0, 1000.0 * (i + 1), 1000});
+      auto& shape = FaceShape(slab);
+      shape.SyncEdgeInfoCount();
+      auto step = std::make_unique<TFootStepEdgeInfo>();
+      step->SetValue(150);
+      shape.SetEdgeInfo(0, std::move(step));
+      list.push_back(slab);
+    }
+    return list;
+  };
+  const std::string question = "合并有踏步边的图元，所有踏步边将自动删除，是否继续？";
+  Dialogs->QueueAnswer(base::kMrNo);
+  auto list = steps(1);
+  Settle();
+  std::string message = "old";
+  EXPECT_FALSE(MXTEDOCommon::MergeEDOs(list, &message));
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_FALSE(Log->CanUndo());
+  EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{question});
+
+  Dialogs->ClearRecords();
+  Dialogs->QueueAnswer(base::kMrYes);
+  list = steps(2);
+  Settle();
+  EXPECT_TRUE(MXTEDOCommon::MergeEDOs(list, &message));
+  EXPECT_EQ(message, "合并成功！");
+  EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{question});
+  // The merged outline starts with empty edge attributes.
+  auto& merged = FaceShape(list.front());
+  for (int e = 0; e < merged.GetEdgeInfoCount(); ++e) EXPECT_EQ(merged.GetEdgeInfo(e), nullptr);
+}
+
 TEST_F(ElementMerge, AnExceptionInsideAFaceMergeCancelsTheRun) {
   auto* s0 = Face(1, 19, {3000, 0, 4000, 1000});
   auto* s1 = Face(1, 19, {0, 0, 1000, 1000});
