@@ -75,9 +75,8 @@ std::shared_ptr<zeb::IZEBField> FindListedField(const std::vector<TRow>& rows,
 }
 
 bool NeedsQuotes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) <= ' ' || c == '"';
-  });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '"'; });
 }
 
 std::string JoinParts(const std::vector<std::string>& parts) {
@@ -172,7 +171,9 @@ std::string PartText(const zeb::IZEBField& field, std::int32_t typeID) {
 
 namespace MXTCommonUtils {
 
-void SetSectionObjectNamer(TMXTSectionObjectNamer namer) { SectionObjectNamer() = std::move(namer); }
+void SetSectionObjectNamer(TMXTSectionObjectNamer namer) {
+  SectionObjectNamer() = std::move(namer);
+}
 
 void UpdateElementPostfix(const std::shared_ptr<zeb::IZEBRecord>& row, zeb::IZEBModel* sysModel) {
   if (!row) return;
@@ -191,7 +192,8 @@ void UpdateElementPostfix(const std::shared_ptr<zeb::IZEBRecord>& row, zeb::IZEB
   if (typeRow && typeRow->HasField("Code")) {
     const std::string code = typeRow->GetAsString("Code");
     const base::Variant id = element->GetValue("ElementID");
-    for (const auto& table : {MXTModelDBUtils::GeoTableName(code), MXTModelDBUtils::MxtTableName(code)})
+    for (const auto& table :
+         {MXTModelDBUtils::GeoTableName(code), MXTModelDBUtils::MxtTableName(code)})
       if (auto found = FindPropRow(*model, table, id)) rows.push_back(found);
   }
 
@@ -258,8 +260,9 @@ void UpdateElementPostfix(const std::shared_ptr<zeb::IZEBRecord>& row, zeb::IZEB
   for (std::size_t i = 0; i < names.size(); ++i) addin += (i ? ";" : "") + names[i];
 
   // 9-12. Parts in order; the remark always last.
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const TAddinInfo& a, const TAddinInfo& b) { return a.OrderNum < b.OrderNum; });
+  std::stable_sort(entries.begin(), entries.end(), [](const TAddinInfo& a, const TAddinInfo& b) {
+    return a.OrderNum < b.OrderNum;
+  });
   std::vector<std::string> parts;
   std::string remark;
   for (const auto& entry : entries) {
@@ -273,7 +276,8 @@ void UpdateElementPostfix(const std::shared_ptr<zeb::IZEBRecord>& row, zeb::IZEB
     std::string t = PartText(field, typeID);
     if ((kind >= 0 && base::SameText(field.Name(), widthName)) ||
         (kind == 1 && base::SameText(field.Name(), heightName))) {
-      for (auto& piece : SplitAtBlanks(field.GetAsString() + "*")) parts.push_back(std::move(piece));
+      for (auto& piece : SplitAtBlanks(field.GetAsString() + "*"))
+        parts.push_back(std::move(piece));
       continue;
     }
     t = base::Trim(t);

@@ -20,9 +20,13 @@ namespace {
 using namespace arch_word;
 using geom::THVNVector2d;
 
-long long RoundOf(double x) { return geom::Hvncommon2d::Round(x); }
+long long RoundOf(double x) {
+  return geom::Hvncommon2d::Round(x);
+}
 
-void AddLine(geom::THVNPolygon2d& p, double x, double y) { p.AddLinePoint({x, y}); }
+void AddLine(geom::THVNPolygon2d& p, double x, double y) {
+  p.AddLinePoint({x, y});
+}
 
 void AddArc(geom::THVNPolygon2d& p, double x, double y, int direction, double radius) {
   p.AddArcPoint({x, y}, static_cast<geom::THVNArcType>(direction), radius);
@@ -182,8 +186,9 @@ void FillLintelArch(const zeb::IZEBRecord& openingRow, std::int32_t startOffset,
       MXTCommonUtils::ParseSectionInfo(base::Trim(openingRow.GetAsString("SectionInfo")));
   const auto items = base::SplitString(info.Part4, ';');
   const auto value = [&](std::size_t i) {
-    return i < items.size() ? base::StrToFloatDef(base::Trim(base::GetSubString(items[i], '=', 2)), 0)
-                            : 0.0;
+    return i < items.size()
+               ? base::StrToFloatDef(base::Trim(base::GetSubString(items[i], '=', 2)), 0)
+               : 0.0;
   };
   const double w = value(0), h = value(2);
   const double a = startOffset, t = lintelHeight;

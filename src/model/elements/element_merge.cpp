@@ -45,8 +45,7 @@ constexpr char kNotCoplanarMessage[] = "不共面的图元不能合并";
 constexpr char kPropsMessage[] = "不同属性的图元不能合并";
 constexpr char kArcLineMessage[] = "弧形与直线构件不能合并";
 constexpr char kSlopeQuestion[] = "边坡信息不一致，所有边坡将自动删除，是否继续？";
-constexpr char kRolledQuestion[] =
-    "合并有卷边/屋脊线的图元，所有卷边/屋脊线将自动删除，是否继续？";
+constexpr char kRolledQuestion[] = "合并有卷边/屋脊线的图元，所有卷边/屋脊线将自动删除，是否继续？";
 constexpr char kSlopeFactorQuestion[] =
     "合并有放坡系数的图元，相交部分的放坡系数将自动删除，是否继续？";
 constexpr char kFootStepQuestion[] = "合并有踏步边的图元，所有踏步边将自动删除，是否继续？";
@@ -94,7 +93,9 @@ TMXTLineShape* LineOf(const TMXTElementDrawObj& edo) {
   return dynamic_cast<TMXTLineShape*>(edo.GetShape());
 }
 
-bool HasSlopedModel(const TMXTFaceShape& shape) { return shape.GetElevKind() != fek::Plane; }
+bool HasSlopedModel(const TMXTFaceShape& shape) {
+  return shape.GetElevKind() != fek::Plane;
+}
 
 std::shared_ptr<zeb::IZEBModel> ModelOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
@@ -140,7 +141,8 @@ bool CanMergeFaces(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
   TMXTFaceShape* sb = FaceOf(b);
   if (!sa || !sb || sa->ClassName() != sb->ClassName()) return refuse(kDrawModeMessage);
   if (a.GetElementTypeID() != b.GetElementTypeID()) return refuse(kTypeMessage);
-  if (a.GetElementTypeID() == kSumpType ? DepthsDiffer(a, b) : !MXTShapeFunc::AreFaceTopsCoplanar(*sa, *sb))
+  if (a.GetElementTypeID() == kSumpType ? DepthsDiffer(a, b)
+                                        : !MXTShapeFunc::AreFaceTopsCoplanar(*sa, *sb))
     return refuse(kNotCoplanarMessage);
   if (MXTEDOCommon::PropsDiffer(a, b)) return refuse(kPropsMessage);
   if (!run.EdgeWarningConfirmed) {
@@ -231,7 +233,8 @@ bool MergeFacePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
 
   a.BeginUpdate();
   try {
-    if (a.GetElementTypeID() == kCeilingType && HasSlopedModel(shape)) shape.SetElevKind(fek::Plane);
+    if (a.GetElementTypeID() == kCeilingType && HasSlopedModel(shape))
+      shape.SetElevKind(fek::Plane);
     shape.SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(*merged));
     // A takes the parent whose outline it overlaps more.
     TMXTElementDrawObj* parentA = a.GetParentEDO();
@@ -250,7 +253,8 @@ bool MergeFacePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
     shape.ClearEdgeInfos();
     shape.SyncEdgeInfoCount();
     if (a.GetElementTypeID() == kRaftType)
-      for (std::size_t e = 0; e < carried.size() && static_cast<int>(e) < shape.GetEdgeInfoCount(); ++e)
+      for (std::size_t e = 0; e < carried.size() && static_cast<int>(e) < shape.GetEdgeInfoCount();
+           ++e)
         if (carried[e]) shape.SetEdgeInfo(static_cast<int>(e), std::move(carried[e]));
   } catch (...) {
     a.EndUpdate(&a, &kFullRefresh);
@@ -378,7 +382,8 @@ class TStandInLineNet : public IMXTPolyLineNet {
     };
     for (std::size_t i = 0; i < edos.size(); ++i)
       for (std::size_t j = i + 1; j < edos.size(); ++j)
-        if (Touch(*edos[i], *edos[j])) group[static_cast<std::size_t>(root(static_cast<int>(j)))] = root(static_cast<int>(i));
+        if (Touch(*edos[i], *edos[j]))
+          group[static_cast<std::size_t>(root(static_cast<int>(j)))] = root(static_cast<int>(i));
     std::map<int, std::size_t> netOf;
     std::vector<std::vector<TMXTElementDrawObj*>> nets;
     for (std::size_t i = 0; i < edos.size(); ++i) {
@@ -413,7 +418,8 @@ class TStandInLineNet : public IMXTPolyLineNet {
     if (it != FChainOf.end()) return it->second;
     TChain chain;
     chain.EDOs.push_back(&edo);
-    if (const auto* line = LineOf(edo); line && line->GetLine()) chain.Axis = line->GetLine()->Clone();
+    if (const auto* line = LineOf(edo); line && line->GetLine())
+      chain.Axis = line->GetLine()->Clone();
     FChains.push_back(std::move(chain));
     const int id = static_cast<int>(FChains.size()) - 1;
     FChainOf[&edo] = id;
@@ -501,8 +507,8 @@ bool MergeLines(std::vector<TMXTElementDrawObj*>& list, std::string* message, bo
   std::vector<std::unique_ptr<IMXTPolyLineOperator>> kept;
   for (auto* edo : list) {
     auto op = net->CreateOperator(*edo);
-    const bool covered = std::any_of(kept.begin(), kept.end(),
-                                     [&](const auto& k) { return k->SamePolyLine(*op); });
+    const bool covered =
+        std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k->SamePolyLine(*op); });
     if (!covered) kept.push_back(std::move(op));
   }
   std::vector<TMXTElementDrawObj*> survivors;
@@ -512,7 +518,8 @@ bool MergeLines(std::vector<TMXTElementDrawObj*>& list, std::string* message, bo
   }
   list = std::move(survivors);
   if (merged && !list.empty() &&
-      (list.front()->GetElementTypeID() == kBeamType || list.front()->GetElementTypeID() == kFDBeamType))
+      (list.front()->GetElementTypeID() == kBeamType ||
+       list.front()->GetElementTypeID() == kFDBeamType))
     for (auto* edo : list)
       if (auto* line = LineOf(*edo)) line->ClearHaunchInfos();
   return merged;
@@ -522,7 +529,9 @@ bool MergeLines(std::vector<TMXTElementDrawObj*>& list, std::string* message, bo
 
 namespace MXTEDOCommon {
 
-void SetPolyLineNetFactory(TMXTPolyLineNetFactory factory) { NetFactory() = std::move(factory); }
+void SetPolyLineNetFactory(TMXTPolyLineNetFactory factory) {
+  NetFactory() = std::move(factory);
+}
 
 std::unique_ptr<IMXTPolyLineNet> CreatePolyLineNet() {
   if (NetFactory())
@@ -574,7 +583,8 @@ bool PropsDiffer(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
   for (int i = 0; i < da->FieldCount() && i < db->FieldCount(); ++i) {
     auto field = da->Field(i);
     const std::string& name = field->Name();
-    if (base::Pos("ELEV", base::UpperCase(name)) > 0 || base::SameText(name, "AxisOffset")) continue;
+    if (base::Pos("ELEV", base::UpperCase(name)) > 0 || base::SameText(name, "AxisOffset"))
+      continue;
     if (field->DiffersFrom(db->Field(i)->GetValue())) return true;
   }
   return false;
@@ -587,17 +597,23 @@ std::string GetMergeEdgeWarning(TMXTElementDrawObj& face) {
   for (int e = 0; e < edges; ++e) {
     IEdgeInfo* info = shape->GetEdgeInfo(e);
     if (!info) continue;
-    if (const auto* bedding = dynamic_cast<const TBeddingEdgeInfo*>(info); bedding && bedding->GetKind() < 2)
+    if (const auto* bedding = dynamic_cast<const TBeddingEdgeInfo*>(info);
+        bedding && bedding->GetKind() < 2)
       return kSlopeQuestion;
-    if (const auto* rolled = dynamic_cast<const TRolledEdgeFactorEdgeInfo*>(info); rolled && rolled->GetFactor() > 0)
+    if (const auto* rolled = dynamic_cast<const TRolledEdgeFactorEdgeInfo*>(info);
+        rolled && rolled->GetFactor() > 0)
       return kRolledQuestion;
-    if (const auto* slope = dynamic_cast<const TSlopeFactorEdgeInfo*>(info); slope && slope->GetSlopeFactor() > 0)
+    if (const auto* slope = dynamic_cast<const TSlopeFactorEdgeInfo*>(info);
+        slope && slope->GetSlopeFactor() > 0)
       return kSlopeFactorQuestion;
-    if (const auto* step = dynamic_cast<const TFootStepEdgeInfo*>(info); step && step->GetValue() > 0)
+    if (const auto* step = dynamic_cast<const TFootStepEdgeInfo*>(info);
+        step && step->GetValue() > 0)
       return kFootStepQuestion;
-    if (const auto* finish = dynamic_cast<const TFloorFinishEdgeInfo*>(info); finish && finish->GetValue() > 0)
+    if (const auto* finish = dynamic_cast<const TFloorFinishEdgeInfo*>(info);
+        finish && finish->GetValue() > 0)
       return kFloorFinishQuestion;
-    if (const auto* ridge = dynamic_cast<const TRidgeLineEdgeInfo*>(info); ridge && ridge->GetIsRidge() != 0)
+    if (const auto* ridge = dynamic_cast<const TRidgeLineEdgeInfo*>(info);
+        ridge && ridge->GetIsRidge() != 0)
       return kRolledQuestion;
   }
   return {};
@@ -616,7 +632,8 @@ void SplitFirstArcVertex(TMXTFaceShape& shape) {
   if (n < 2) return;
   const geom::THVNLine2d line(first.Point(0), first.Point(1));
   for (int i = 2; i < n; ++i)
-    if (geom::THVNPositionFunc2d::PointSegSide(first.Point(i), line) != geom::TPointSide::On) return;
+    if (geom::THVNPositionFunc2d::PointSegSide(first.Point(i), line) != geom::TPointSide::On)
+      return;
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>(shape.Outline());
   auto& polygon = outline->GetItems(0);
   for (int i = 0; i < n; ++i) {

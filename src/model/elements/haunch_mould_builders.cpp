@@ -19,7 +19,9 @@ namespace {
 
 using geom::kTolerance;
 
-bool Same(double a, double b) { return std::abs(a - b) <= kTolerance; }
+bool Same(double a, double b) {
+  return std::abs(a - b) <= kTolerance;
+}
 
 double NormalizeAngle(double a) {
   a = std::fmod(a, geom::kTwoPi);
@@ -52,7 +54,7 @@ std::unique_ptr<geom::THVNCustomLine2d> OffsetCopy(const geom::THVNCustomLine2d&
 // ---- haunches ----
 
 double TMXTHaunchedBeamPolyhedronBuilder::InterpolateElev(double startValue, double endValue,
-                                                         double length, double p) {
+                                                          double length, double p) {
   if (Same(p, 0) || Same(endValue - startValue, 0) || Same(length, 0)) return startValue;
   return startValue + p * (endValue - startValue) / length;
 }
@@ -131,18 +133,18 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTHaunchedBeamPolyhedronBuilder::Build
 }
 
 void TMXTHaunchedBeamPolyhedronBuilder::TiltHaunchSolid(const geom::THVNCustomLine2d& axis,
-                                                       const geom::THVNVector2d& pivot,
-                                                       double angle, double elevation,
-                                                       geom::THVNPolyhedron3d& solid) {
+                                                        const geom::THVNVector2d& pivot,
+                                                        double angle, double elevation,
+                                                        geom::THVNPolyhedron3d& solid) {
   if (Same(angle, 0)) return;
   const auto d = axis.DirectionAt(pivot).RotateHalfPi().Normal();
-  solid.Rotate(geom::THVNPoint3d(pivot, elevation), geom::THVNPoint3d(d.X, d.Y, 0),
-               std::cos(angle), std::sin(angle));
+  solid.Rotate(geom::THVNPoint3d(pivot, elevation), geom::THVNPoint3d(d.X, d.Y, 0), std::cos(angle),
+               std::sin(angle));
 }
 
 TPolyhedronList TMXTHaunchedBeamPolyhedronBuilder::BuildHaunchSolids(const TMXTLineShape& shape,
-                                                                    bool upward,
-                                                                    std::uint8_t flag) {
+                                                                     bool upward,
+                                                                     std::uint8_t flag) {
   TPolyhedronList solids;
   if (shape.GetHaunchCount() <= 0 || !shape.GetLine()) return solids;
   auto haunches = CollectHaunches(shape, upward);
@@ -156,12 +158,12 @@ TPolyhedronList TMXTHaunchedBeamPolyhedronBuilder::BuildHaunchSolids(const TMXTL
 }
 
 TPolyhedronList TMXTHaunchedBeamPolyhedronBuilder::BuildBeamHaunches(const TMXTLineShape& shape,
-                                                                    std::uint8_t flag) {
+                                                                     std::uint8_t flag) {
   return BuildHaunchSolids(shape, false, flag);
 }
 
 TPolyhedronList TMXTHaunchedBeamPolyhedronBuilder::BuildFDBeamHaunches(const TMXTLineShape& shape,
-                                                                      std::uint8_t flag) {
+                                                                       std::uint8_t flag) {
   return BuildHaunchSolids(shape, true, flag);
 }
 
@@ -222,8 +224,8 @@ TPolyhedronList TMXTStripUnitBrickMoldBuilder::BuildSectionMould(
     default:
       return solids;
   }
-  solids.push_back(BuildRingMould(thickness, static_cast<std::int32_t>(std::lround(height)), base,
-                                  plan, flag));
+  solids.push_back(
+      BuildRingMould(thickness, static_cast<std::int32_t>(std::lround(height)), base, plan, flag));
   return solids;
 }
 
@@ -245,10 +247,10 @@ TPolyhedronList TMXTStripUnitBrickMoldBuilder::BuildSideMoulds(
     const auto e = poly.GetEdge(i);
     const double elev = base + (e->StartPt().Y - minY);
     const int before = (i + n - 1) % n, after = (i + 1) % n;
-    const double leftRise = IsStraightEdge(poly, before) &&
-                                    Same(EdgeAngle(poly, before), 1.5 * geom::kPi)
-                                ? edgeLength(before)
-                                : 0;
+    const double leftRise =
+        IsStraightEdge(poly, before) && Same(EdgeAngle(poly, before), 1.5 * geom::kPi)
+            ? edgeLength(before)
+            : 0;
     const double rightRise =
         IsStraightEdge(poly, after) && Same(EdgeAngle(poly, after), geom::kHalfPi)
             ? edgeLength(after)
@@ -276,16 +278,14 @@ TPolyhedronList TMXTStripUnitBrickMoldBuilder::BuildSideMoulds(
       profile.Add(geom::THVNPolygon2d::FromBox({0, 0, t, rightRise}));
       auto path = flag != 0 && p ? p->Clone() : OffsetCopy(axis, e->EndPt().X - centreX);
       if (path)
-        solids.push_back(
-            Solid(geom::MakeSweep(profile, *path, {0, 0}, elev, elev, flag != 0)));
+        solids.push_back(Solid(geom::MakeSweep(profile, *path, {0, 0}, elev, elev, flag != 0)));
     }
     if (leftRise > 0) {
       geom::THVNMultiPolygon2d profile;
       profile.Add(geom::THVNPolygon2d::FromBox({-t, 0, 0, leftRise}));
       auto path = flag != 0 && q ? q->Clone() : OffsetCopy(axis, e->StartPt().X - centreX);
       if (path)
-        solids.push_back(
-            Solid(geom::MakeSweep(profile, *path, {0, 0}, elev, elev, flag != 0)));
+        solids.push_back(Solid(geom::MakeSweep(profile, *path, {0, 0}, elev, elev, flag != 0)));
     }
   }
   return solids;
@@ -338,9 +338,9 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTBeamBrickMoldBuilder::BuildMouldPiec
 }
 
 TPolyhedronList TMXTBeamBrickMoldBuilder::BuildBeamBrickMoulds(
-    const geom::THVNCustomLine2d& left, const geom::THVNCustomLine2d& right,
-    std::int32_t thickness, std::uint8_t flag, const geom::THVNMultiPolygon2d& section,
-    const std::string& sectionInfo, std::int32_t sectionType, double e1, double e2) {
+    const geom::THVNCustomLine2d& left, const geom::THVNCustomLine2d& right, std::int32_t thickness,
+    std::uint8_t flag, const geom::THVNMultiPolygon2d& section, const std::string& sectionInfo,
+    std::int32_t sectionType, double e1, double e2) {
   TPolyhedronList solids;
   if (section.GetCount() == 0) return solids;
   const double t = thickness;
@@ -348,8 +348,10 @@ TPolyhedronList TMXTBeamBrickMoldBuilder::BuildBeamBrickMoulds(
   geom::THVNPolygon2d poly = section.GetItems(0);
   if (poly.IsClockwise()) poly.Reverse();
 
-  const geom::THVNLine2d leftSide(geom::THVNVector2d(box.X1, box.Y1), geom::THVNVector2d(box.X1, box.Y2));
-  const geom::THVNLine2d rightSide(geom::THVNVector2d(box.X2, box.Y1), geom::THVNVector2d(box.X2, box.Y2));
+  const geom::THVNLine2d leftSide(geom::THVNVector2d(box.X1, box.Y1),
+                                  geom::THVNVector2d(box.X1, box.Y2));
+  const geom::THVNLine2d rightSide(geom::THVNVector2d(box.X2, box.Y1),
+                                   geom::THVNVector2d(box.X2, box.Y2));
   const auto edge = [&](int i) { return poly.GetEdge(i); };
   // A path copy: offset sideways by d, then (extended) forwards by u and backwards by -u.
   const auto pathOf = [&](const geom::THVNCustomLine2d& base, double d, bool extended, double u) {

@@ -31,7 +31,7 @@ using TPolyhedronList = std::vector<std::unique_ptr<geom::THVNPolyhedron3d>>;
 // One usable haunch during a build.
 struct TMXTHaunchedPoly3dInfo {
   std::unique_ptr<geom::THVNCustomLine2d> Segment;  // the part of the axis it covers
-  double Elevation = 0;     // of the face it hangs from (stands on), at Position
+  double Elevation = 0;  // of the face it hangs from (stands on), at Position
   double Depth = 0;
   double Angle = 0;         // tilt, radians
   std::uint8_t Side = 0;    // 0: the haunch lies before Position (Flag set); 1: after it
@@ -80,9 +80,9 @@ class TMXTStripUnitBrickMoldBuilder {
   // up): a ring when both risers of a step are equal, else a wall on each riser. The side
   // lines p and q may be nil.
   static TPolyhedronList BuildSideMoulds(const geom::THVNPolygon2d& section, double& centreX,
-                                         const geom::THVNCustomLine2d& axis,
-                                         std::int32_t thickness, double base, bool& ringMade,
-                                         std::uint8_t flag, const geom::THVNCustomLine2d* q,
+                                         const geom::THVNCustomLine2d& axis, std::int32_t thickness,
+                                         double base, bool& ringMade, std::uint8_t flag,
+                                         const geom::THVNCustomLine2d* q,
                                          const geom::THVNCustomLine2d* p);
 };
 
@@ -103,9 +103,8 @@ class TMXTBeamBrickMoldBuilder {
   // THVNPolygon2d::BandPolygon reads them) swept along the path, its top-right (corner side
   // 0) or top-left (1) corner on the path.
   static std::unique_ptr<geom::THVNPolyhedron3d> BuildMouldPiece(
-      const geom::THVNCustomLine2d& path, const geom::THVNCustomLine2d& profileLine,
-      int cornerSide, double width1, double width2, double elevation1, double elevation2,
-      std::uint8_t flag);
+      const geom::THVNCustomLine2d& path, const geom::THVNCustomLine2d& profileLine, int cornerSide,
+      double width1, double width2, double elevation1, double elevation2, std::uint8_t flag);
 
   static bool IsLSection(const geom::THVNPolygon2d& polygon, int& index);
   // From the direction of edge i - 1 to that of edge i, in [0, 2pi).

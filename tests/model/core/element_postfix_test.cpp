@@ -84,20 +84,19 @@ class TPostfixFixture : public ::testing::Test {
            {{"Value", 2}, {"ElementTypeID", 15}, {"TypeIndex", 0}, {"Name", "框架梁"}});
     FElement = AddRow(*FModel->FindTable("Business", "Element"),
                       {{"ID", 1}, {"ElementTypeID", 15}, {"Description", "KL1"}});
-    FGeo = AddRow(*FModel->FindTable("Business", "Beam_GEO"),
-                  {{"ElementID", 1},
-                   {"SectionWidth", 300},
-                   {"SectionHeight", 500},
-                   {"Height", 3000},
-                   {"SectionTypeID", 1},
-                   {"EndPtGradChangeHeight", 700},
-                   {"Area", 1500000},
-                   {"Volume", 2500000000.0},
-                   {"Len", 2500.0},
-                   {"Hidden", 42},
-                   {"Type", 2},
-                   {"Remark", "第 二 跨"},
-                   {"BadOrder", 1}});
+    FGeo = AddRow(*FModel->FindTable("Business", "Beam_GEO"), {{"ElementID", 1},
+                                                               {"SectionWidth", 300},
+                                                               {"SectionHeight", 500},
+                                                               {"Height", 3000},
+                                                               {"SectionTypeID", 1},
+                                                               {"EndPtGradChangeHeight", 700},
+                                                               {"Area", 1500000},
+                                                               {"Volume", 2500000000.0},
+                                                               {"Len", 2500.0},
+                                                               {"Hidden", 42},
+                                                               {"Type", 2},
+                                                               {"Remark", "第 二 跨"},
+                                                               {"BadOrder", 1}});
     AddRow(*FModel->FindTable("Business", "Beam_MXT"), {{"ElementID", 1}, {"Grade", "C30"}});
 
     FSys = Engine()->CreateModel(true);
@@ -107,7 +106,8 @@ class TPostfixFixture : public ::testing::Test {
     Data(*schema, "SectionHeightFieldName", kShort);
     FSys->SetState(zeb::TZEBState::Ready);
     AddRow(*FSys->FindTable("DB", "ElementSectionFieldSchema"),
-           {{"ID", 15}, {"SectionWidthFieldName", "SectionWidth"},
+           {{"ID", 15},
+            {"SectionWidthFieldName", "SectionWidth"},
             {"SectionHeightFieldName", "SectionHeight"}});
   }
 
@@ -130,11 +130,11 @@ TEST_F(TPostfixFixture, PartsFollowTheListedFields) {
       {"SectionWidth;SectionHeight", "300*500"},
       {"SectionHeight;SectionWidth", "300*500"},  // OrderNum, not the listed order
       {"SectionWidth;SectionHeight;Height", "300*500*3000"},
-      {"SectionWidth;Height", "300*3000"},        // Height pairs with the width
-      {"SectionWidth", "300"},                     // one section field: no pairing
+      {"SectionWidth;Height", "300*3000"},  // Height pairs with the width
+      {"SectionWidth", "300"},              // one section field: no pairing
       {"Remark;SectionWidth;SectionHeight", "300*500 \"第 二 跨\""},
       {"Area;Volume", "1.5 2.5"},
-      {"Len", "2500"},                             // a float field keeps its text
+      {"Len", "2500"},  // a float field keeps its text
       {"Type;SectionWidth", "框架梁 300"},
       {"Grade;SectionWidth;SectionHeight", "300*500 C30"},
       {"NoSuchField;SectionWidth", "300"},

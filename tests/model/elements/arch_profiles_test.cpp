@@ -24,7 +24,7 @@ TEST(ArchProfile, DirectionAndRadius) {
     bool Upper;
     int Direction;
   };
-  const TCase cases[] = {{300, true, 2}, {-300, true, 1}, {0, true, 0},
+  const TCase cases[] = {{300, true, 2},  {-300, true, 1},  {0, true, 0},
                          {300, false, 1}, {-300, false, 2}, {0, false, 0}};
   for (const auto& c : cases) EXPECT_EQ(ArcDirection(c.Value, c.Upper), c.Direction) << c.Value;
 }
@@ -52,13 +52,15 @@ TEST(ArchProfile, LintelArchFromTheOpeningBelow) {
     SCOPED_TRACE(c.A);
     TMXTLineArchInfo arch;
     FillLintelArch(*row, c.A, 120, arch);
-    const std::array<std::int32_t, 13> expected = {1, 1, c.Start1, c.End1, 1, 300, 0,
-                                                   2, c.Start2, c.End2, 1, 300, 0};
+    const std::array<std::int32_t, 13> expected = {1, 1,        c.Start1, c.End1, 1,   300, 0,
+                                                   2, c.Start2, c.End2,   1,      300, 0};
     EXPECT_EQ(arch.Words, expected);
   }
 }
 
-geom::THVNLine2d Axis(double length) { return {THVNVector2d(0, 0), THVNVector2d(length, 0)}; }
+geom::THVNLine2d Axis(double length) {
+  return {THVNVector2d(0, 0), THVNVector2d(length, 0)};
+}
 
 TMXTLineArchInfo Arch(std::array<std::int32_t, 13> words) {
   TMXTLineArchInfo arch;
@@ -69,8 +71,9 @@ TMXTLineArchInfo Arch(std::array<std::int32_t, 13> words) {
 TEST(ArchProfile, ProfileVerticesFollowTheArchRecord) {
   std::unique_ptr<geom::THVNCustomLine2d> cross;
   // Upper arch from 500 to 1500 rising 250, lower side straight.
-  auto profile = BuildLinePolygon(Axis(2000), Arch({1, 1, 500, 1500, 1, 250, 0, 2, 0, 2000, 1, 0, 0}),
-                                  true, 240, 120, 300, cross);
+  auto profile =
+      BuildLinePolygon(Axis(2000), Arch({1, 1, 500, 1500, 1, 250, 0, 2, 0, 2000, 1, 0, 0}), true,
+                       240, 120, 300, cross);
   const auto& p = profile->GetItems(0);
   ASSERT_EQ(p.Count(), 6);
   EXPECT_EQ(p.Vertex(0).Pt, THVNVector2d(0, 0));

@@ -122,7 +122,8 @@ class ElementMerge : public ::testing::Test {
   std::shared_ptr<zeb::IZEBModel> Model = TakeoffModel();
   std::shared_ptr<zeb::IZEBModel> FSchemaModel;
   std::shared_ptr<zeb::IZEBDatabase> Schema;
-  std::shared_ptr<zeb::TZEBStreamCommandLog> Log = std::make_shared<zeb::TZEBStreamCommandLog>(Model);
+  std::shared_ptr<zeb::TZEBStreamCommandLog> Log =
+      std::make_shared<zeb::TZEBStreamCommandLog>(Model);
   std::shared_ptr<base::TAnsweringDialogService> Dialogs =
       std::make_shared<base::TAnsweringDialogService>();
   std::map<int, int> FPieces;
@@ -138,7 +139,10 @@ TEST_F(ElementMerge, RefusalsAndOutcomesWithTheirMessages) {
     std::size_t Left;
   };
   const std::vector<TCase> cases = {
-      {"one element", [&] { return std::vector<TMXTElementDrawObj*>{Face(1, 19, {0, 0, 1000, 1000})}; },
+      {"one element",
+       [&] {
+         return std::vector<TMXTElementDrawObj*>{Face(1, 19, {0, 0, 1000, 1000})};
+       },
        false, "单个图元无法合并！", 1},
       {"a point element",
        [&] {
@@ -194,9 +198,8 @@ TEST_F(ElementMerge, RefusalsAndOutcomesWithTheirMessages) {
        [&] {
          auto* arc = Add(13, 15, std::make_unique<TMXTLineShape>(), Schema);
          static_cast<TMXTLineShape*>(arc->GetShape())
-             ->SetLine(std::make_unique<geom::THVNArc2d>(THVNVector2d(1000, 0), 1000.0,
-                                                         geom::THVNArcType::CCW,
-                                                         THVNVector2d(2000, 1000)));
+             ->SetLine(std::make_unique<geom::THVNArc2d>(
+                 THVNVector2d(1000, 0), 1000.0, geom::THVNArcType::CCW, THVNVector2d(2000, 1000)));
          return std::vector<TMXTElementDrawObj*>{Beam(13, {0, 0}, {1000, 0}), arc};
        },
        false, "弧形与直线构件不能合并", 2},
@@ -229,7 +232,8 @@ TEST_F(ElementMerge, MergedSlabsAreOneUndoStep) {
   EXPECT_EQ(UndoCaptions(), std::vector<std::string>{"撤销 “合并图元” 的操作"});
   Log->Undo();
   EXPECT_EQ(EDORows(), rowsBefore);
-  EXPECT_EQ(Model->FindTable("Business", "ElementDrawObj")->ByID(10)->GetValue("GeoData"), geoBefore);
+  EXPECT_EQ(Model->FindTable("Business", "ElementDrawObj")->ByID(10)->GetValue("GeoData"),
+            geoBefore);
 }
 
 TEST_F(ElementMerge, MergedFaceKeepsTheSlopedTopOfTheSurvivor) {
@@ -272,7 +276,8 @@ TEST_F(ElementMerge, DifferingRaftSlopesAreAskedOnceAndNoCancelsEverything) {
   std::string message;
   EXPECT_TRUE(MXTEDOCommon::MergeEDOs(list, &message));
   EXPECT_EQ(message, "合并成功！");
-  EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{"边坡信息不一致，所有边坡将自动删除，是否继续？"});
+  EXPECT_EQ(Dialogs->Texts(),
+            std::vector<std::string>{"边坡信息不一致，所有边坡将自动删除，是否继续？"});
 
   // Declined: model, elements and undo history as before.
   Dialogs->ClearRecords();

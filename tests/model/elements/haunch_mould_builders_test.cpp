@@ -26,12 +26,13 @@ class THaunchFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     FValues = std::make_shared<TMapPropValues>();
-    FValues->Floats = {{"Width", 300},           {"AxisOffset", 150},
-                       {"StartPtTopElev", 3200}, {"EndPtTopElev", 3200},
-                       {"StartPtBottomElev", 2700}, {"EndPtBottomElev", 2700}};
+    FValues->Floats = {
+        {"Width", 300},         {"AxisOffset", 150},         {"StartPtTopElev", 3200},
+        {"EndPtTopElev", 3200}, {"StartPtBottomElev", 2700}, {"EndPtBottomElev", 2700}};
     FShapeHolder = std::make_unique<TMXTLineShape>();
     FShapeHolder->SetPropValues(FValues);
-    FShapeHolder->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(6000, 0)));
+    FShapeHolder->SetLine(
+        std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(6000, 0)));
   }
   void AddHaunch(std::uint8_t flag, double position, int length, int depth) {
     auto haunch = std::make_unique<TBeamHaunchedInfo>();
@@ -61,7 +62,9 @@ TEST_F(THaunchFixture, LevelBeamHaunchIsAWedgeDeepestAtItsPosition) {
     double X1, X2, DeepX;
   };
   // Flag clear: the haunch runs on from Position; set: it ends at Position.
-  const TCase cases[] = {{0, 0, 0, 600, 0}, {1, 6000, 5400, 6000, 6000}, {0, 2000, 2000, 2600, 2000},
+  const TCase cases[] = {{0, 0, 0, 600, 0},
+                         {1, 6000, 5400, 6000, 6000},
+                         {0, 2000, 2000, 2600, 2000},
                          {1, 2000, 1400, 2000, 2000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Position);
@@ -126,8 +129,8 @@ TEST_F(THaunchFixture, SlopedArcBeamGetsTheArcAllowance) {
   section.Add(geom::THVNPolygon2d::FromBox({-150, -500, 150, 0}));
   FShape().SetSection(&section);
   EXPECT_EQ(TMXTHaunchedBeamPolyhedronBuilder::ArcSlopeAllowance(FShape()), 0);  // straight
-  FShape().SetLine(std::make_unique<geom::THVNArc2d>(THVNVector2d(0, 0), 5000.0,
-                                                   geom::THVNArcType::CCW, THVNVector2d(5000, 5000)));
+  FShape().SetLine(std::make_unique<geom::THVNArc2d>(
+      THVNVector2d(0, 0), 5000.0, geom::THVNArcType::CCW, THVNVector2d(5000, 5000)));
   EXPECT_EQ(TMXTHaunchedBeamPolyhedronBuilder::ArcSlopeAllowance(FShape()), 0);  // level arc
   FValues->Floats["EndPtTopElev"] = 3300;
   const double allowance = TMXTHaunchedBeamPolyhedronBuilder::ArcSlopeAllowance(FShape());
@@ -149,7 +152,9 @@ TEST(InterpolateElev, StartValueAtZeroOrWithoutSlope) {
 
 // ---- strip unit moulds ----
 
-geom::THVNPolygon2d Square(double size) { return geom::THVNPolygon2d::FromBox({0, 0, size, size}); }
+geom::THVNPolygon2d Square(double size) {
+  return geom::THVNPolygon2d::FromBox({0, 0, size, size});
+}
 
 TEST(StripUnitMould, RingHasTheRingAreaTimesItsHeight) {
   const double ring = 1240.0 * 1240 - 1000.0 * 1000;
@@ -205,8 +210,8 @@ TEST(StripUnitMould, SideMouldsRingEqualRisersAndWallUnequalOnes) {
   bool ring = false;
   // A rectangle 1000 wide, 500 high: one ring round the band of the unit.
   auto rect = geom::THVNPolygon2d::FromBox({0, 0, 1000, 500});
-  auto solids = TMXTStripUnitBrickMoldBuilder::BuildSideMoulds(rect, centre, axis, 120, -1500,
-                                                               ring, 0, nullptr, nullptr);
+  auto solids = TMXTStripUnitBrickMoldBuilder::BuildSideMoulds(rect, centre, axis, 120, -1500, ring,
+                                                               0, nullptr, nullptr);
   ASSERT_EQ(solids.size(), 1u);
   EXPECT_TRUE(ring);
   EXPECT_NEAR(solids[0]->GetVolume(), (6240.0 * 1240 - 6000.0 * 1000) * 500, 10 * kVolumeTol);
@@ -215,8 +220,8 @@ TEST(StripUnitMould, SideMouldsRingEqualRisersAndWallUnequalOnes) {
 
   // Risers of 300 (left) and 500 (right): a wall on each, outside the section.
   geom::THVNPolygon2d sloped;
-  for (auto p : {THVNVector2d(0, 0), THVNVector2d(1000, 0), THVNVector2d(1000, 500),
-                 THVNVector2d(0, 300)})
+  for (auto p :
+       {THVNVector2d(0, 0), THVNVector2d(1000, 0), THVNVector2d(1000, 500), THVNVector2d(0, 300)})
     sloped.AddLinePoint(p);
   solids = TMXTStripUnitBrickMoldBuilder::BuildSideMoulds(sloped, centre, axis, 120, 0, ring, 0,
                                                           nullptr, nullptr);
@@ -250,8 +255,8 @@ TEST_F(TBeamMouldFixture, RectangularBeamGetsAMouldAlongEachEdgeLine) {
   auto section = Section({{-150, -500}, {150, -500}, {150, 0}, {-150, 0}});
   for (int type : {0, 1, 2}) {
     SCOPED_TRACE(type);
-    auto solids = TMXTBeamBrickMoldBuilder::BuildBeamBrickMoulds(FLeft, FRight, 120, 0, section,
-                                                                 "", type, 3000, 3000);
+    auto solids = TMXTBeamBrickMoldBuilder::BuildBeamBrickMoulds(FLeft, FRight, 120, 0, section, "",
+                                                                 type, 3000, 3000);
     ASSERT_EQ(solids.size(), 2u);
     for (const auto& s : solids) EXPECT_NEAR(s->GetVolume(), 120.0 * 500 * 6000, kVolumeTol);
     // Outside the beam on either side, hanging from the top elevation.
@@ -267,9 +272,16 @@ TEST_F(TBeamMouldFixture, RectangularBeamGetsAMouldAlongEachEdgeLine) {
 TEST_F(TBeamMouldFixture, PieceCountsFollowTheSectionKind) {
   // An L (notch at the top right), a T and a six-sided shape that is no L.
   auto ell = Section({{-150, -500}, {150, -500}, {150, -200}, {0, -200}, {0, 0}, {-150, 0}});
-  auto tee = Section({{-100, -500}, {100, -500}, {100, -200}, {300, -200}, {300, 0}, {-300, 0},
-                      {-300, -200}, {-100, -200}});
-  auto hexagon = Section({{-150, -500}, {150, -500}, {250, -250}, {150, 0}, {-150, 0}, {-250, -250}});
+  auto tee = Section({{-100, -500},
+                      {100, -500},
+                      {100, -200},
+                      {300, -200},
+                      {300, 0},
+                      {-300, 0},
+                      {-300, -200},
+                      {-100, -200}});
+  auto hexagon =
+      Section({{-150, -500}, {150, -500}, {250, -250}, {150, 0}, {-150, 0}, {-250, -250}});
   struct TCase {
     const geom::THVNMultiPolygon2d* Section;
     int Type;
