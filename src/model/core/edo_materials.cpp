@@ -10,12 +10,12 @@
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
-#include "engine/schema.h"
 #include "engine/table.h"
+#include "engine/schema.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/element_draw_obj.h"
-#include "model/core/prop_values_intf.h"
 #include "platform/zeb_classes.h"
+#include "model/core/prop_values_intf.h"
 
 namespace mxt::MXTEDOCommon {
 
@@ -73,20 +73,13 @@ std::vector<std::string> SplitDelimited(std::string_view text) {
 
 std::string_view ParamList(std::int32_t kind) {
   switch (kind) {
-    case 6:
-      return "a,b,h";
-    case 103:
-      return "a,b,h1,h2";
-    case 137:
-      return "A,B,h1,h2,h3";
-    case 138:
-      return "a1,a2,b,h1,h2,h3";
-    case 139:
-      return "A,B,h1,h2";
-    case 171:
-      return "a1,a2,a3,a4,a5,a6,b,h1,h2,h3";
-    default:
-      return {};
+    case 6: return "a,b,h";
+    case 103: return "a,b,h1,h2";
+    case 137: return "A,B,h1,h2,h3";
+    case 138: return "a1,a2,b,h1,h2,h3";
+    case 139: return "A,B,h1,h2";
+    case 171: return "a1,a2,a3,a4,a5,a6,b,h1,h2,h3";
+    default: return {};
   }
 }
 
@@ -94,7 +87,7 @@ std::string_view ParamList(std::int32_t kind) {
 
 bool IsConcreteMaterial(std::string_view material) {
   static constexpr std::array<std::string_view, 4> kNotConcrete = {"砖混凝土混合", "加气混凝土",
-                                                                   "砼小型空心", "砼空心砖"};
+                                                                  "砼小型空心", "砼空心砖"};
   static constexpr std::array<std::string_view, 3> kBlocks = {"砌块", "混凝土块", "砼块"};
   for (auto name : kNotConcrete)
     if (base::SameText(material, name)) return false;
@@ -114,9 +107,7 @@ bool IsConcreteElement(const TMXTElementDrawObj& edo) {
   return IsConcreteMaterial(MaterialOf(edo));
 }
 
-void SetNearestLayerFinder(TMXTNearestLayerFinder finder) {
-  LayerFinder() = std::move(finder);
-}
+void SetNearestLayerFinder(TMXTNearestLayerFinder finder) { LayerFinder() = std::move(finder); }
 
 void GetFinishHostMaterial(const TMXTElementDrawObj& edo, std::string& material) {
   material.clear();
@@ -157,19 +148,17 @@ void MatchAttachedMaterial(std::int32_t ownType, std::int32_t hostType,
     }
   }
   if (match) {
-    auto row = match->Locate(
-        base::Format("%s;%s;%s",
-                     {"SubjectElementTypeID", "ObjectElementTypeID", "SubjectMaterial"}),
-        {base::Variant(hostType), base::Variant(ownType), base::Variant(hostMaterial)});
+    auto row = match->Locate(base::Format("%s;%s;%s", {"SubjectElementTypeID",
+                                                       "ObjectElementTypeID", "SubjectMaterial"}),
+                             {base::Variant(hostType), base::Variant(ownType),
+                              base::Variant(hostMaterial)});
     if (row) {
       material = row->GetAsString("ObjectMaterial");
       return;
     }
   }
-  if (ownType == kWallFinishType)
-    material = default36;
-  else if (ownType == kDadoType)
-    material = default37;
+  if (ownType == kWallFinishType) material = default36;
+  else if (ownType == kDadoType) material = default37;
 }
 
 std::vector<std::string> SplitDelimitedText(std::string_view text) {
