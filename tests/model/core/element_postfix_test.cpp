@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/file_utils.h"
 #include "model/core/common_utils.h"
 #include "model/core/takeoff_fixture.h"
 
@@ -188,6 +189,15 @@ TEST_F(TPostfixFixture, AnOrderThatIsNoIntegerRaisesBeforeWriting) {
   EXPECT_THROW(MXTCommonUtils::UpdateElementPostfix(FElement, FSys.get()), base::Exception);
   EXPECT_EQ(FElement->GetAsString("AddinInfo"), "SectionWidth;BadOrder");
   EXPECT_EQ(FElement->GetAsString("Postfix"), "300*500");
+}
+
+TEST_F(TPostfixFixture, ShippedSectionSchemaPairsBeamSizes) {
+  const std::string fileName = base::GetExePath() + "data/SysInfo.ZEB";
+  if (!base::FileExists(fileName)) GTEST_SKIP() << "no shipped models beside the tests";
+  FSys = Engine()->CreateModel(false);
+  Engine()->GetLoader()->Load(fileName, *FSys);
+  FSys->SetState(zeb::TZEBState::Ready);
+  EXPECT_EQ(Update("SectionWidth;SectionHeight"), "300*500");
 }
 
 TEST(ElementPostfix, RowsWithoutAddinInfoStayAsTheyAre) {
