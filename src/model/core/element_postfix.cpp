@@ -18,7 +18,6 @@
 #include "model/core/edo_materials.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/model_db_utils.h"
-#include "model/core/prop_values_intf.h"
 #include "platform/zeb_classes.h"
 
 namespace mxt {
@@ -243,12 +242,8 @@ void UpdateElementPostfix(const std::shared_ptr<zeb::IZEBRecord>& row, zeb::IZEB
       order = base::StrToInt(base::Trim(text));
     if (ExtProp(*field, "VisibleFlag", text)) {
       auto fieldRow = field->Record();
-      bool visible = true;
-      {
-        std::lock_guard<std::mutex> lock(MXTPropValuesIntf::GetPropLock());
-        auto value = fieldRow->Evaluate(text);
-        visible = !value || MXTEDOPropValues::ExtPropToBoolean(value->GetAsString());
-      }
+      auto value = fieldRow->Evaluate(text);
+      const bool visible = !value || MXTEDOPropValues::ExtPropToBoolean(value->GetAsString());
       if (!visible) {
         names.erase(names.begin() + i);
         continue;

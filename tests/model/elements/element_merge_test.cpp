@@ -53,6 +53,7 @@ class ElementMerge : public ::testing::Test {
     auto wall = Schema->CreateTable("Beam")->Schema();
     Data(*wall, "StartPtTopElev", kFloat);
     Data(*wall, "Grade", kInt);
+    Data(*wall, "AxisOffset", kFloat);
     schemaModel->SetState(zeb::TZEBState::Ready);
     FSchemaModel = schemaModel;
   }
@@ -363,6 +364,7 @@ TEST_F(ElementMerge, BeamPiecesDifferingOnlyInElevationsMergeAndLoseTheirHaunche
   auto* a = Beam(1, {0, 0}, {1000, 0});
   auto* b = Beam(1, {1000, 0}, {2500, 0});
   b->GetPropValues()->SetPrivateValue("StartPtTopElev", 3300.0, false);
+  b->GetPropValues()->SetPrivateValue("AxisOffset", 50.0, false);
   auto haunch = std::make_unique<TBeamHaunchedInfo>();
   haunch->SetFirstSize(600);
   haunch->SetSecondSize(200);
