@@ -235,6 +235,31 @@ TEST(StripUnitMould, SideMouldsRingEqualRisersAndWallUnequalOnes) {
   EXPECT_NEAR(solids[1]->Box().MaxY, 620, 1e-6);
 }
 
+TEST(StripUnitMould, FlaggedSideMouldsFollowTheGivenSideLines) {
+  const geom::THVNLine2d axis(THVNVector2d(0, 0), THVNVector2d(6000, 0));
+  const geom::THVNLine2d q(THVNVector2d(0, 700), THVNVector2d(6000, 700));
+  const geom::THVNLine2d p(THVNVector2d(0, -700), THVNVector2d(6000, -700));
+  geom::THVNPolygon2d sloped;
+  for (auto v : {THVNVector2d(0, 0), THVNVector2d(1000, 0), THVNVector2d(1000, 500),
+                 THVNVector2d(0, 300)})
+    sloped.AddLinePoint(v);
+  double centre = 500;
+  bool ring = true;
+  auto solids =
+      TMXTStripUnitBrickMoldBuilder::BuildSideMoulds(sloped, centre, axis, 120, 0, ring, 1, &q, &p);
+  ASSERT_EQ(solids.size(), 2u);
+  EXPECT_FALSE(ring);
+  EXPECT_NEAR(solids[0]->Box().MaxY, -700, 1e-6);  // along P, on its right
+  EXPECT_NEAR(solids[0]->Box().MinY, -820, 1e-6);
+  EXPECT_NEAR(solids[1]->Box().MinY, 700, 1e-6);  // along Q, on its left
+  EXPECT_NEAR(solids[1]->Box().MaxY, 820, 1e-6);
+  // Without the flag the side lines are not used.
+  solids =
+      TMXTStripUnitBrickMoldBuilder::BuildSideMoulds(sloped, centre, axis, 120, 0, ring, 0, &q, &p);
+  ASSERT_EQ(solids.size(), 2u);
+  EXPECT_NEAR(solids[0]->Box().MaxY, -500, 1e-6);
+}
+
 // ---- beam moulds ----
 
 class TBeamMouldFixture : public ::testing::Test {
