@@ -209,7 +209,6 @@ bool CanMergeFaces(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
         return false;
       }
       run.AskSlopes = false;
-      for (auto& slot : carried) slot.reset();
     }
   }
   merged = std::move(unionOutline);

@@ -298,6 +298,30 @@ TEST_F(ElementMerge, DifferingRaftSlopesAreAskedOnceAndNoCancelsEverything) {
   EXPECT_NEAR(FaceShape(second[2]).Outline().Area(), 1000000, 1e-6);
 }
 
+TEST_F(ElementMerge, EqualRaftSlopesCarryOverToTheMergedEdge) {
+  auto* a = Face(1, 48, {0, 0, 1000, 1000});
+  auto* b = Face(1, 48, {1000, 0, 2000, 1000});
+  SetBottomSlope(a, 100);
+  SetBottomSlope(b, 100);
+  Settle();
+  std::vector<TMXTElementDrawObj*> list{a, b};
+  std::string message;
+  ASSERT_TRUE(MXTEDOCommon::MergeEDOs(list, &message));
+  EXPECT_TRUE(Dialogs->Texts().empty());
+  auto& merged = FaceShape(list.front());
+  const auto& polygon = merged.Outline().GetItems(0);
+  int carried = 0;
+  for (int e = 0; e < polygon.GetEdgeCount(); ++e) {
+    const auto* info = dynamic_cast<const TRaftFDEdgeInfo*>(merged.GetEdgeInfo(e));
+    if (!info) continue;
+    ++carried;
+    EXPECT_EQ(info->GetValues(), std::vector<double>{100});
+    EXPECT_NEAR(polygon.GetEdge(e)->Length(), 2000, 1e-6);
+    EXPECT_NEAR(polygon.GetEdge(e)->StartPt().Y, 0, 1e-6);
+  }
+  EXPECT_EQ(carried, 1);
+}
+
 TEST_F(ElementMerge, EdgeAttributeQuestionsAreAskedOnceAndNoEndsTheRunSilently) {
   const auto steps = [&](int element) {
     std::vector<TMXTElementDrawObj*> list;
