@@ -240,8 +240,8 @@ TEST(StripUnitMould, FlaggedSideMouldsFollowTheGivenSideLines) {
   const geom::THVNLine2d q(THVNVector2d(0, 700), THVNVector2d(6000, 700));
   const geom::THVNLine2d p(THVNVector2d(0, -700), THVNVector2d(6000, -700));
   geom::THVNPolygon2d sloped;
-  for (auto v : {THVNVector2d(0, 0), THVNVector2d(1000, 0), THVNVector2d(1000, 500),
-                 THVNVector2d(0, 300)})
+  for (auto v :
+       {THVNVector2d(0, 0), THVNVector2d(1000, 0), THVNVector2d(1000, 500), THVNVector2d(0, 300)})
     sloped.AddLinePoint(v);
   double centre = 500;
   bool ring = true;
