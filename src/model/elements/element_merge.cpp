@@ -291,8 +291,15 @@ bool MergeFaces(std::vector<TMXTElementDrawObj*>& list, std::string* message, bo
   auto model = ModelOf(*list.front());
   MXTEDOCommon::BeginModelChange(model);
   if (model) model->BeginUpdate();
+  // The bracket is closed whatever the restoring of the elements does.
   const auto cancel = [&]() {
-    RestorePairs(journal);
+    try {
+      RestorePairs(journal);
+    } catch (...) {
+      if (model) model->CancelUpdate();
+      MXTEDOCommon::AbandonModelChange(model);
+      throw;
+    }
     if (model) model->CancelUpdate();
     MXTEDOCommon::AbandonModelChange(model);
   };
@@ -300,8 +307,8 @@ bool MergeFaces(std::vector<TMXTElementDrawObj*>& list, std::string* message, bo
     if (model) model->EndUpdate();
     MXTEDOCommon::EndModelChange(model, MXTEDOCommon::kMergeCaption);
   };
+  bool stop = false, refusedByUser = false;
   try {
-    bool stop = false;
     for (int index = static_cast<int>(list.size()) - 1; index >= 1 && !stop; --index) {
       for (int idx = index - 1; idx >= 0; --idx) {
         if (MergeFacePair(*list[static_cast<std::size_t>(index)],
@@ -317,14 +324,19 @@ bool MergeFaces(std::vector<TMXTElementDrawObj*>& list, std::string* message, bo
           break;
         }
         if (!run.MayContinue && !run.EdgeWarningConfirmed) {
-          commit();
-          return false;
+          // The user declined an edge question: what was merged so far stays.
+          stop = refusedByUser = true;
+          break;
         }
       }
     }
   } catch (...) {
     cancel();
     throw;
+  }
+  if (refusedByUser) {
+    commit();
+    return false;
   }
   if (run.Commit) {
     commit();
