@@ -110,8 +110,29 @@ class TScope : public ILURExprScope {
 struct TCellPlan {
   const TLURDesignCell* Design;
   std::shared_ptr<TLURExpr> Value, Display, Condition;
-  int Node = 0;  // the expansion node this cell belongs to (0 = the report)
+  int Node = 0;             // the expansion node this cell belongs to (0 = the report)
+  std::uint32_t Style = 0;  // index of the design cell's style among the report's styles
 };
+
+// The distinct styles of a template's cells, and the index of each design cell's style.
+struct TStyleTable {
+  std::shared_ptr<std::vector<TLURCellStyle>> Styles = std::make_shared<std::vector<TLURCellStyle>>();
+  std::vector<std::uint32_t> OfCell;
+};
+
+TStyleTable StylesOf(const std::vector<TLURDesignCell>& cells) {
+  TStyleTable table;
+  auto& styles = *table.Styles;
+  table.OfCell.reserve(cells.size());
+  for (const auto& cell : cells) {
+    auto it = std::find(styles.begin(), styles.end(), cell.Style);
+    if (it == styles.end()) it = styles.insert(styles.end(), cell.Style);
+    table.OfCell.push_back(static_cast<std::uint32_t>(it - styles.begin()));
+  }
+  // A report without cells still hands its pages a style for hand-made cells.
+  if (styles.empty()) styles.emplace_back();
+  return table;
+}
 
 struct TNodePlan {
   int Parent = -1;
@@ -139,8 +160,9 @@ std::shared_ptr<TLURExpr> CompileText(const std::string& text) {
 
 class TLayout {
  public:
-  TLayout(ILURMetaData& meta, TScope& scope, const TLURProgressHandler& progress, IRowSink& sink)
-      : FMeta(meta), FScope(scope), FProgress(progress), FSink(sink) {}
+  TLayout(ILURMetaData& meta, const TStyleTable& styles, TScope& scope,
+          const TLURProgressHandler& progress, IRowSink& sink)
+      : FMeta(meta), FStyles(styles), FScope(scope), FProgress(progress), FSink(sink) {}
 
   void Run(int recordCount) {
     Plan();
@@ -157,7 +179,8 @@ class TLayout {
     auto& cells = FMeta.Cells();
     FCells.reserve(cells.size());
     for (auto& design : cells) {
-      TCellPlan plan{&design, nullptr, nullptr, nullptr, 0};
+      TCellPlan plan{&design, nullptr, nullptr, nullptr, 0,
+                     FStyles.OfCell[static_cast<std::size_t>(&design - cells.data())]};
       if (!design.Text.empty() && design.Text[0] == '=')
         plan.Value = TLURExpr::Compile(design.Text.substr(1));
       plan.Display = CompileText(design.DisplayExpr);
@@ -300,7 +323,7 @@ class TLayout {
       cell.Col = plan->Design->Col;
       cell.RowSpan = plan->Design->RowSpan;
       cell.ColSpan = plan->Design->ColSpan;
-      cell.Style = plan->Design->Style;
+      cell.Style = plan->Style;
       // An outer group's cell prints on the first row of its instance only.
       bool show = true;
       if (plan->Node != 0 && plan->Node != FRowOwner[r]) {
@@ -355,6 +378,7 @@ class TLayout {
   }
 
   ILURMetaData& FMeta;
+  const TStyleTable& FStyles;
   TScope& FScope;
   const TLURProgressHandler& FProgress;
   std::vector<TCellPlan> FCells;
@@ -475,8 +499,9 @@ namespace {
 // instance breaking pages; each page row has one page per column strip.
 class TPager : public IRowSink {
  public:
-  TPager(ILURMetaData& meta, std::vector<TLURPage>& pages, const TLURProgressHandler& progress)
-      : FMeta(meta), FPages(pages), FProgress(progress) {
+  TPager(ILURMetaData& meta, std::shared_ptr<const std::vector<TLURCellStyle>> styles,
+         std::vector<TLURPage>& pages, const TLURProgressHandler& progress)
+      : FMeta(meta), FStyles(std::move(styles)), FPages(pages), FProgress(progress) {
     FStrips =
         Strips(meta.ColWidths(), meta.PageSettings().MaxPageWidth, LURFitPageQty(meta), FScale);
     FStripOf.resize(static_cast<std::size_t>(meta.ColCount()));
@@ -505,7 +530,7 @@ class TPager : public IRowSink {
            c < cell.Col + cell.ColSpan && c < FMeta.ColCount() && FStripOf[c] == FStripOf[cell.Col];
            ++c)
         width += FMeta.ColWidths()[c] * FScale;
-      height = std::max(height, LURTextHeight(cell.Text, width, cell.Style.FontSize));
+      height = std::max(height, LURTextHeight(cell.Text, width, (*FStyles)[cell.Style].FontSize));
     }
     if (!FOpen || FBreakPending || static_cast<int>(FTops.size()) - 1 >= FPerPage ||
         (FTops.size() > 1 && FTops.back() + height > FPageHeight))
@@ -523,8 +548,7 @@ class TPager : public IRowSink {
       out.Row = row;
       out.Col = FPosInStrip[out.Col];
       out.ColSpan = std::min<int>(out.ColSpan, page.ColCount - out.Col);
-      out.Left = FLefts[s][out.Col];
-      out.Width = FLefts[s][out.Col + out.ColSpan] - out.Left;
+      FTallCells = FTallCells || out.RowSpan > 1;
     }
     ++FRows;
   }
@@ -544,12 +568,15 @@ class TPager : public IRowSink {
     FBreakPending = false;
     FTops.assign(1, 0);
     FFirstPage = FPages.size();
+    FTallCells = false;
     for (std::size_t s = 0; s < FStrips.size(); ++s) {
       TLURPage& page = FPages.emplace_back();
       page.PageRow = FPageRow;
       page.PageCol = static_cast<int>(s);
       page.ColCount = static_cast<int>(FStrips[s].size());
       page.Width = FLefts[s].back();
+      page.ColLefts = FLefts[s];
+      page.Styles = FStyles;
     }
   }
   // The rows of the page row are known now: row counts, heights and tops.
@@ -559,11 +586,11 @@ class TPager : public IRowSink {
       TLURPage& page = FPages[p];
       page.RowCount = rows;
       page.Height = FTops.back();
-      for (TLURPageCell& cell : page.Cells) {
-        cell.RowSpan = std::min<int>(cell.RowSpan, rows - cell.Row);
-        cell.Top = FTops[static_cast<std::size_t>(cell.Row)];
-        cell.Height = FTops[static_cast<std::size_t>(cell.Row + cell.RowSpan)] - cell.Top;
-      }
+      page.RowTops = FTops;
+      // A cell reaching below the last row of its page is cut at the page's foot.
+      if (FTallCells)
+        for (TLURPageCell& cell : page.Cells)
+          cell.RowSpan = std::min<int>(cell.RowSpan, rows - cell.Row);
       if (FProgress) FProgress("正在生成第 " + std::to_string(p + 1) + " 页", false);
     }
     ++FPageRow;
@@ -571,6 +598,7 @@ class TPager : public IRowSink {
   }
 
   ILURMetaData& FMeta;
+  std::shared_ptr<const std::vector<TLURCellStyle>> FStyles;
   std::vector<TLURPage>& FPages;
   const TLURProgressHandler& FProgress;
   std::vector<std::vector<int>> FStrips;
@@ -580,6 +608,7 @@ class TPager : public IRowSink {
   int FPerPage = 0;
   double FPageHeight = 0;
   bool FOpen = false, FBreakPending = false;
+  bool FTallCells = false;  // a cell of the open page row spans rows
   std::size_t FFirstPage = 0, FRows = 0, FWidest = 1;
   int FPageRow = 0;
   std::vector<double> FTops;  // tops of the open page row's rows, and its height last
@@ -606,8 +635,9 @@ class TLURPageBuilder : public ILURPageBuilder {
       if (!source) throw ELUREngine("报表数据源 " + FMeta->DefaultDataSource() + " 不存在");
     }
     TScope scope(*FStore, source, FParams.get());
-    TPager pager(*FMeta, container.Pages(), FProgress);
-    TLayout(*FMeta, scope, FProgress, pager).Run(source ? source->RecordCount() : 0);
+    const TStyleTable styles = StylesOf(FMeta->Cells());
+    TPager pager(*FMeta, styles.Styles, container.Pages(), FProgress);
+    TLayout(*FMeta, styles, scope, FProgress, pager).Run(source ? source->RecordCount() : 0);
     pager.Finish();
     if (FProgress) FProgress("", true);
     return true;

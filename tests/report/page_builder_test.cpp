@@ -127,15 +127,15 @@ TEST(PageBuilder, GroupHeadsSubtotalsAndABreakPerFloor) {
   auto& first = built.Pages->Page(0);
   auto& title = first.Cells.front();
   EXPECT_EQ(title.ColSpan, 4);
-  EXPECT_DOUBLE_EQ(title.Width, 100);
-  EXPECT_EQ(title.Style.Align, TLURAlign::Center);
-  EXPECT_TRUE(title.Style.Bold);
+  EXPECT_DOUBLE_EQ(first.Box(title).Width, 100);
+  EXPECT_EQ(first.StyleOf(title).Align, TLURAlign::Center);
+  EXPECT_TRUE(first.StyleOf(title).Bold);
   auto& qty = first.Cells[7];  // the first part's quantity
   EXPECT_EQ(qty.Text, "1.50");
-  EXPECT_DOUBLE_EQ(qty.Left, 70);
-  EXPECT_DOUBLE_EQ(qty.Top, 3 * kLURRowHeight);
-  EXPECT_EQ(qty.Style.Color, 255u);
-  EXPECT_EQ(qty.Style.Align, TLURAlign::Right);
+  EXPECT_DOUBLE_EQ(first.Box(qty).Left, 70);
+  EXPECT_DOUBLE_EQ(first.Box(qty).Top, 3 * kLURRowHeight);
+  EXPECT_EQ(first.StyleOf(qty).Color, 255u);
+  EXPECT_EQ(first.StyleOf(qty).Align, TLURAlign::Right);
 }
 
 TEST(PageBuilder, RowLimitBreaksPages) {
@@ -191,10 +191,11 @@ TEST(PageBuilder, RowsGrowToTheirTextsAndNumbersKeepTheirValue) {
   std::map<std::pair<int, int>, TLURPageCell> cells;
   for (const TLURPageCell& cell : pages.Page(0).Cells) cells[{cell.Row, cell.Col}] = cell;
   const auto at = [&](int row, int col) { return cells[std::pair(row, col)]; };
+  const auto box = [&](int row, int col) { return pages.Page(0).Box(at(row, col)); };
   for (int col = 0; col < 3; ++col) {
-    EXPECT_DOUBLE_EQ(at(1, col).Top, kLURRowHeight);
-    EXPECT_DOUBLE_EQ(at(1, col).Height, tall);
-    EXPECT_DOUBLE_EQ(at(2, col).Top, kLURRowHeight + tall);
+    EXPECT_DOUBLE_EQ(box(1, col).Top, kLURRowHeight);
+    EXPECT_DOUBLE_EQ(box(1, col).Height, tall);
+    EXPECT_DOUBLE_EQ(box(2, col).Top, kLURRowHeight + tall);
   }
   EXPECT_DOUBLE_EQ(pages.Page(0).Height, 2 * kLURRowHeight + tall);
   // The shown text is rounded; the value behind it is not.
