@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -78,17 +79,17 @@ class TScope : public ILURExprScope {
   }
   void ForEachInGroup(const std::function<void()>& visit) override {
     int saved = FCurrent;
-    for (int record : *FGroup) {
+    for (int record : FGroup) {
       FCurrent = record;
       visit();
     }
     FCurrent = saved;
   }
-  void Enter(const std::vector<int>* group) {
+  void Enter(std::span<const int> group) {
     FGroup = group;
-    FCurrent = group->empty() ? -1 : group->front();
+    FCurrent = group.empty() ? -1 : group.front();
   }
-  const std::vector<int>* Group() const { return FGroup; }
+  std::span<const int> Group() const { return FGroup; }
 
  private:
   struct THandle {
@@ -103,7 +104,7 @@ class TScope : public ILURExprScope {
   std::shared_ptr<ILURDataSource> FSource;
   ILURParameters* FParams;
   std::vector<THandle> FHandles;
-  const std::vector<int>* FGroup = nullptr;
+  std::span<const int> FGroup;
   int FCurrent = -1;
 };
 
@@ -166,11 +167,13 @@ class TLayout {
 
   void Run(int recordCount) {
     Plan();
+    FRecordCount = recordCount;
     std::vector<int> all(recordCount);
     for (int i = 0; i < recordCount; ++i) all[i] = i;
-    FScope.Enter(&all);
+    FScope.Enter(all);
     FInstances.assign(FNodes.size(), -1);
     FPrinted.assign(FNodes.size(), -1);
+    FKeys.assign(FNodes.size(), {});
     Emit(0, all);
   }
 
@@ -261,7 +264,7 @@ class TLayout {
     return -1;
   }
 
-  void Emit(int node, const std::vector<int>& records) {
+  void Emit(int node, std::span<const int> records) {
     auto& plan = FNodes[node];
     // The rows of one child expansion are contiguous, so a child differing from the last one
     // expanded starts its block.
@@ -280,43 +283,82 @@ class TLayout {
     }
   }
 
-  void Expand(int node, const std::vector<int>& records) {
+  void Expand(int node, std::span<const int> records) {
     auto& cell = *FNodes[node].Cell;
     bool breakEach = cell.Design->PageBreakAfter;
     if (cell.Design->Expand == TLURExpandMode::List) {
-      std::vector<int> one(1);
       for (std::size_t i = 0; i < records.size(); ++i) {
-        one[0] = records[i];
         ++FInstances[node];
-        Emit(node, one);
+        Emit(node, records.subspan(i, 1));
         if (breakEach && i + 1 < records.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
       }
       return;
     }
-    std::vector<std::vector<int>> instances;
-    {
-      std::unordered_map<std::string, std::size_t> index;
-      std::vector<int> one(1);
-      auto* saved = FScope.Group();
-      for (int record : records) {
-        one[0] = record;
-        FScope.Enter(&one);
-        auto [it, added] =
-            index.try_emplace(LURValueText(cell.Value->Evaluate(FScope)), instances.size());
-        if (added) instances.emplace_back();
-        instances[it->second].push_back(record);
+    // The instances in the order their values first come, each with its records in the
+    // order given, laid end to end.
+    TKeys& keys = KeysOf(node);
+    std::vector<std::uint32_t> firstOf;  // per instance: its key
+    for (int record : records) {
+      std::uint32_t& slot = keys.Slot[keys.Ids[static_cast<std::size_t>(record)]];
+      if (slot == kNoSlot) {
+        slot = static_cast<std::uint32_t>(firstOf.size());
+        firstOf.push_back(keys.Ids[static_cast<std::size_t>(record)]);
+        keys.Count.push_back(0);
       }
-      FScope.Enter(saved);
+      ++keys.Count[slot];
     }
-    for (std::size_t i = 0; i < instances.size(); ++i) {
+    std::vector<std::size_t> starts(firstOf.size() + 1, 0);
+    for (std::size_t i = 0; i < firstOf.size(); ++i) starts[i + 1] = starts[i] + keys.Count[i];
+    std::vector<int> grouped(records.size());
+    {
+      std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+      for (int record : records)
+        grouped[next[keys.Slot[keys.Ids[static_cast<std::size_t>(record)]]]++] = record;
+    }
+    // The slots are free again before the instances expand their own children.
+    for (std::uint32_t key : firstOf) keys.Slot[key] = kNoSlot;
+    keys.Count.clear();
+    const std::span<const int> all(grouped);
+    for (std::size_t i = 0; i < firstOf.size(); ++i) {
       ++FInstances[node];
-      Emit(node, instances[i]);
-      if (breakEach && i + 1 < instances.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
+      Emit(node, all.subspan(starts[i], starts[i + 1] - starts[i]));
+      if (breakEach && i + 1 < firstOf.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
     }
   }
 
-  void EmitRow(int r, const std::vector<int>& records) {
-    FScope.Enter(&records);
+  // The group value of every record as a number per distinct shown text, worked out once for
+  // the whole source in record order: a record's value depends on the record alone, and every
+  // record passes through each grouping cell exactly once, so no value is computed in vain and
+  // the source is read front to back rather than in the scattered order of the groups above.
+  struct TKeys {
+    bool Ready = false;
+    std::vector<std::uint32_t> Ids;    // per record
+    std::vector<std::uint32_t> Slot;   // per key: its instance while grouping, else kNoSlot
+    std::vector<std::uint32_t> Count;  // per instance while grouping: its records
+  };
+  static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+
+  TKeys& KeysOf(int node) {
+    TKeys& keys = FKeys[static_cast<std::size_t>(node)];
+    if (keys.Ready) return keys;
+    const TLURExpr& value = *FNodes[node].Cell->Value;
+    std::unordered_map<std::string, std::uint32_t> index;
+    keys.Ids.resize(static_cast<std::size_t>(FRecordCount));
+    const auto saved = FScope.Group();
+    for (int record = 0; record < FRecordCount; ++record) {
+      FScope.Enter(std::span<const int>(&record, 1));
+      auto [it, added] = index.try_emplace(LURValueText(value.Evaluate(FScope)),
+                                           static_cast<std::uint32_t>(index.size()));
+      keys.Ids[static_cast<std::size_t>(record)] = it->second;
+    }
+    FScope.Enter(saved);
+    keys.Slot.assign(index.size(), kNoSlot);
+    keys.Ready = true;
+    return keys;
+  }
+
+  void EmitRow(int r, std::span<const int> records) {
+    FScope.Enter(records);
     FRow.clear();
     for (auto* plan : FRowCells[r]) {
       TLURPageCell& cell = FRow.emplace_back();
@@ -386,6 +428,8 @@ class TLayout {
   std::vector<int> FRowOwner;
   std::vector<std::vector<TCellPlan*>> FRowCells;
   std::vector<int> FInstances, FPrinted;
+  int FRecordCount = 0;
+  std::vector<TKeys> FKeys;  // per expansion node
   IRowSink& FSink;
   std::vector<TLURPageCell> FRow;  // the row being made (kept for its room)
 };

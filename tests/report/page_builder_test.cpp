@@ -296,5 +296,71 @@ TEST(PageBuilder, RowsOutsideTheirExpansionBlockAreRefused) {
   }
 }
 
+
+// Rows given as values, in the order a source might hand them out (not sorted by group).
+class TValueRows : public TBaseData {
+ public:
+  explicit TValueRows(std::vector<std::vector<base::Variant>> rows)
+      : TBaseData(nullptr, nullptr), FRows(std::move(rows)) {
+    BuildFields();
+  }
+  int RowCount() const override { return static_cast<int>(FRows.size()); }
+  void BuildFields() override {
+    FFields.push_back(std::make_unique<TReportField>("Floor", kLURTypeText, ""));
+    FFields.push_back(std::make_unique<TReportField>("Kind", kLURTypeText, ""));
+    FFields.push_back(std::make_unique<TReportField>("Qty", kLURTypeFloat, ""));
+  }
+  base::Variant GetCellValue(int row, int column) const override { return FRows[row][column]; }
+
+ private:
+  std::vector<std::vector<base::Variant>> FRows;
+};
+
+TEST(PageBuilder, GroupsComeInTheOrderTheirValuesFirstAppearWithinTheirParent) {
+  // Groups follow the first record of each value among the records of their parent; values
+  // that show the same text (1, "1" and 1.0) are one group; a grouping expression groups by
+  // what it computes.
+  using V = base::Variant;
+  const std::vector<std::vector<V>> rows = {
+      {V("F2"), V("梁"), V(1.0)}, {V("F1"), V("柱"), V(2.0)}, {V("F2"), V("板"), V(3.0)},
+      {V("F1"), V("梁"), V(4.0)}, {V("F2"), V("梁"), V(5.0)}, {V("F1"), V("柱"), V(6.0)},
+      {V(1), V("1"), V(7.0)},     {V("1"), V(1.0), V(8.0)},   {V::Null(), V::Null(), V(9.0)}};
+  struct {
+    std::string Outer, Inner;
+    std::vector<std::string> Want;
+  } cases[] = {
+      {"Floor",
+       "Kind",
+       {"F2||", "|梁|1", "||5", "|6|", "|板|3", "|3|", "F1||", "|柱|2", "||6", "|8|", "|梁|4", "|4|",
+        "1||", "|1|7", "||8", "|15|", "||", "||9", "|9|"}},
+      {"IIF(Qty > 4, 'big', 'small')",
+       "Floor + Kind",
+       {"small||", "|F2梁|1", "|1|", "|F1柱|2", "|2|", "|F2板|3", "|3|", "|F1梁|4", "|4|",
+        "big||", "|F2梁|5", "|5|", "|F1柱|6", "|6|", "|11|7", "||8", "|15|", "||9", "|9|"}},
+  };
+  for (const auto& c : cases) {
+    auto engine = LUREngineUtils::GetEngine("");
+    auto store = engine->CreateDataStore();
+    store->Add(std::make_shared<TLURMXTDataSource>(std::make_unique<TValueRows>(rows), "Rows"),
+               "Rows");
+    auto meta = engine->CreateMetaData();
+    meta->LoadFromString(R"X(<LURReport version="1" dataSource="Rows">
+  <Matrix rows="3" cols="3">
+    <Cell row="0" col="0" text="=)X" + c.Outer + R"X(" expand="group"/>
+    <Cell row="1" col="1" text="=)X" + c.Inner + R"X(" expand="group" rowParent="0,0"/>
+    <Cell row="1" col="2" text="=Qty" expand="list" rowParent="1,1"/>
+    <Cell row="2" col="1" text="=Sum(Qty)" rowParent="1,1"/>
+  </Matrix>
+</LURReport>)X",
+                         "rows.lur");
+    auto builder = engine->CreatePageBuilder();
+    builder->SetDataStore(store);
+    builder->SetTemplate(meta);
+    auto pages = builder->CreatePageContainer();
+    builder->Build(*pages);
+    EXPECT_EQ(Grids(*pages).at(0), c.Want) << c.Outer;
+  }
+}
+
 }  // namespace
 }  // namespace lur::test
