@@ -48,13 +48,12 @@ class TScope : public ILURExprScope {
     auto& h = FHandles[handle];
     ILURRecord* record = nullptr;
     // A number field that several cells read (a quantity and its subtotals) is read from its
-    // source once per record: the report reads the same rows over and over.
+    // source once per record: the report reads the same rows over and over. Such a field is
+    // read for every record sooner or later, so the whole source is read at once, front to
+    // back, rather than record by record in the scattered order of the groups.
     const bool cached = !h.Other && h.Uses > 1 && FCurrent >= 0;
     if (cached) {
-      if (h.Known.empty()) {
-        h.Known.assign(static_cast<std::size_t>(FSource->RecordCount()), 0);
-        h.Numbers.assign(h.Known.size(), 0);
-      }
+      if (h.Known.empty()) ReadNumbers(h);
       if (static_cast<std::size_t>(FCurrent) < h.Known.size() && h.Known[FCurrent] == 1)
         return base::Variant(h.Numbers[FCurrent]);
     }
@@ -65,11 +64,6 @@ class TScope : public ILURExprScope {
     if (!record) return base::Variant::Null();
     // Sources answer a null value as a null variant, so no separate null test is needed.
     auto value = h.Field->AsVariant(*record);
-    if (cached && static_cast<std::size_t>(FCurrent) < h.Known.size() &&
-        value.Type() == base::VarType::Double) {
-      h.Known[FCurrent] = 1;
-      h.Numbers[FCurrent] = value.AsDouble();
-    }
     return value.IsEmpty() ? base::Variant::Null() : value;
   }
   base::Variant ParamValue(const std::string& name) override {
@@ -100,6 +94,18 @@ class TScope : public ILURExprScope {
     std::vector<std::uint8_t> Known;  // per record: 1 when Numbers holds its value
     std::vector<double> Numbers;
   };
+  // The numbers of a field on every record of the source; other values are read when asked.
+  void ReadNumbers(THandle& h) {
+    const int count = FSource->RecordCount();
+    h.Known.assign(static_cast<std::size_t>(count), 0);
+    h.Numbers.assign(h.Known.size(), 0);
+    for (int i = 0; i < count; ++i) {
+      const auto value = h.Field->AsVariant(*FSource->GetRecord(i));
+      if (value.Type() != base::VarType::Double) continue;
+      h.Known[static_cast<std::size_t>(i)] = 1;
+      h.Numbers[static_cast<std::size_t>(i)] = value.AsDouble();
+    }
+  }
   ILURDataStore& FStore;
   std::shared_ptr<ILURDataSource> FSource;
   ILURParameters* FParams;
