@@ -123,7 +123,8 @@ struct TCellPlan {
 
 // The distinct styles of a template's cells, and the index of each design cell's style.
 struct TStyleTable {
-  std::shared_ptr<std::vector<TLURCellStyle>> Styles = std::make_shared<std::vector<TLURCellStyle>>();
+  std::shared_ptr<std::vector<TLURCellStyle>> Styles =
+      std::make_shared<std::vector<TLURCellStyle>>();
   std::vector<std::uint32_t> OfCell;
 };
 
@@ -188,8 +189,8 @@ class TLayout {
     auto& cells = FMeta.Cells();
     FCells.reserve(cells.size());
     for (auto& design : cells) {
-      TCellPlan plan{&design, nullptr, nullptr, nullptr, 0,
-                     FStyles.OfCell[static_cast<std::size_t>(&design - cells.data())]};
+      TCellPlan plan{&design, nullptr, nullptr, nullptr, 0, 0};
+      plan.Style = FStyles.OfCell[static_cast<std::size_t>(&design - cells.data())];
       if (!design.Text.empty() && design.Text[0] == '=')
         plan.Value = TLURExpr::Compile(design.Text.substr(1));
       plan.Display = CompileText(design.DisplayExpr);

@@ -296,7 +296,6 @@ TEST(PageBuilder, RowsOutsideTheirExpansionBlockAreRefused) {
   }
 }
 
-
 // Rows given as values, in the order a source might hand them out (not sorted by group).
 class TValueRows : public TBaseData {
  public:
@@ -331,28 +330,30 @@ TEST(PageBuilder, GroupsComeInTheOrderTheirValuesFirstAppearWithinTheirParent) {
   } cases[] = {
       {"Floor",
        "Kind",
-       {"F2||", "|梁|1", "||5", "|6|", "|板|3", "|3|", "F1||", "|柱|2", "||6", "|8|", "|梁|4", "|4|",
-        "1||", "|1|7", "||8", "|15|", "||", "||9", "|9|"}},
+       {"F2||", "|梁|1", "||5", "|6|", "|板|3", "|3|", "F1||", "|柱|2", "||6", "|8|", "|梁|4",
+        "|4|", "1||", "|1|7", "||8", "|15|", "||", "||9", "|9|"}},
       {"IIF(Qty > 4, 'big', 'small')",
        "Floor + Kind",
-       {"small||", "|F2梁|1", "|1|", "|F1柱|2", "|2|", "|F2板|3", "|3|", "|F1梁|4", "|4|",
-        "big||", "|F2梁|5", "|5|", "|F1柱|6", "|6|", "|11|7", "||8", "|15|", "||9", "|9|"}},
+       {"small||", "|F2梁|1", "|1|", "|F1柱|2", "|2|", "|F2板|3", "|3|", "|F1梁|4", "|4|", "big||",
+        "|F2梁|5", "|5|", "|F1柱|6", "|6|", "|11|7", "||8", "|15|", "||9", "|9|"}},
   };
   for (const auto& c : cases) {
     auto engine = LUREngineUtils::GetEngine("");
     auto store = engine->CreateDataStore();
     store->Add(std::make_shared<TLURMXTDataSource>(std::make_unique<TValueRows>(rows), "Rows"),
                "Rows");
-    auto meta = engine->CreateMetaData();
-    meta->LoadFromString(R"X(<LURReport version="1" dataSource="Rows">
+    std::string text = R"X(<LURReport version="1" dataSource="Rows">
   <Matrix rows="3" cols="3">
-    <Cell row="0" col="0" text="=)X" + c.Outer + R"X(" expand="group"/>
-    <Cell row="1" col="1" text="=)X" + c.Inner + R"X(" expand="group" rowParent="0,0"/>
+    <Cell row="0" col="0" text="=OUTER" expand="group"/>
+    <Cell row="1" col="1" text="=INNER" expand="group" rowParent="0,0"/>
     <Cell row="1" col="2" text="=Qty" expand="list" rowParent="1,1"/>
     <Cell row="2" col="1" text="=Sum(Qty)" rowParent="1,1"/>
   </Matrix>
-</LURReport>)X",
-                         "rows.lur");
+</LURReport>)X";
+    text.replace(text.find("OUTER"), 5, c.Outer);
+    text.replace(text.find("INNER"), 5, c.Inner);
+    auto meta = engine->CreateMetaData();
+    meta->LoadFromString(text, "rows.lur");
     auto builder = engine->CreatePageBuilder();
     builder->SetDataStore(store);
     builder->SetTemplate(meta);

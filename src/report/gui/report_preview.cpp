@@ -82,7 +82,7 @@ void PaintReportPage(QPainter& painter, const TLURPage& page, const QRectF& targ
     int align = Qt::AlignVCenter | Qt::TextWordWrap;
     align |= style.Align == TLURAlign::Center  ? Qt::AlignHCenter
              : style.Align == TLURAlign::Right ? Qt::AlignRight
-                                                    : Qt::AlignLeft;
+                                               : Qt::AlignLeft;
     // Rows are as high as their texts need (the page builder sizes them), so a text is drawn
     // at its size; only where this font sets a text wider than the builder's estimate is it
     // made a little smaller, never below four fifths of its size, to stay readable.
