@@ -49,8 +49,8 @@ class TScope : public ILURExprScope {
     ILURRecord* record = nullptr;
     // A number field that several cells read (a quantity and its subtotals) is read from its
     // source once per record: the report reads the same rows over and over. Such a field is
-    // read for every record sooner or later, so the whole source is read at once, front to
-    // back, rather than record by record in the scattered order of the groups.
+    // mostly read on every record (a list and its sums), so the whole source is read at once,
+    // front to back, rather than record by record in the scattered order of the groups.
     const bool cached = !h.Other && h.Uses > 1 && FCurrent >= 0;
     if (cached) {
       if (h.Known.empty()) ReadNumbers(h);
@@ -137,7 +137,7 @@ TStyleTable StylesOf(const std::vector<TLURDesignCell>& cells) {
     if (it == styles.end()) it = styles.insert(styles.end(), cell.Style);
     table.OfCell.push_back(static_cast<std::uint32_t>(it - styles.begin()));
   }
-  // A report without cells still hands its pages a style for hand-made cells.
+  // Style 0 always exists: a page cell's default style.
   if (styles.empty()) styles.emplace_back();
   return table;
 }
