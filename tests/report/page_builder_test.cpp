@@ -296,6 +296,36 @@ TEST(PageBuilder, RowsOutsideTheirExpansionBlockAreRefused) {
   }
 }
 
+TEST(PageBuilder, CellsSpanningRowsAreCutAtThePageFoot) {
+  struct {
+    int RowsPerPage;
+    int Pages, Span;
+  } cases[] = {{50, 1, 3}, {2, 2, 2}, {1, 3, 1}};
+  for (const auto& c : cases) {
+    auto built = Build(R"X(<LURReport version="1" dataSource="Parts">
+  <Page rowsPerPage=")X" +
+                       std::to_string(c.RowsPerPage) +
+                       R"X(" width="200"/>
+  <Matrix rows="3" cols="2">
+    <Column index="0" width="20"/><Column index="1" width="30"/>
+    <Cell row="0" col="0" text="A" rowSpan="3" borders="15"/>
+    <Cell row="0" col="1" text="x"/><Cell row="1" col="1" text="y"/>
+    <Cell row="2" col="1" text="z"/>
+  </Matrix>
+</LURReport>)X");
+    ASSERT_EQ(built.Pages->PageCount(), c.Pages) << c.RowsPerPage;
+    const TLURPage& page = built.Pages->Page(0);
+    const TLURPageCell& tall = page.Cells.front();
+    EXPECT_EQ(tall.Text, "A");
+    EXPECT_EQ(tall.RowSpan, c.Span) << c.RowsPerPage;
+    const TLURCellBox box = page.Box(tall);
+    EXPECT_DOUBLE_EQ(box.Height, c.Span * kLURRowHeight) << c.RowsPerPage;
+    EXPECT_DOUBLE_EQ(box.Width, 20);
+    EXPECT_EQ(page.StyleOf(tall).Borders, 15);
+    EXPECT_EQ(page.StyleOf(page.Cells.back()).Borders, 0);
+  }
+}
+
 // Rows given as values, in the order a source might hand them out (not sorted by group).
 class TValueRows : public TBaseData {
  public:
