@@ -1,17 +1,23 @@
 // A two-level grouped report (floor, kind) with subtotals over 100,000 rows, built into
 // pages, beside SQLite computing the same groups and sums from the same rows.
+// Both run under the heap policy the program sets at start (freed memory kept for the next
+// use); BENCH_DEFAULT_HEAP=1 measures with the C library's own.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <random>
 
+#include "platform/heap_policy.h"
 #include "report/lur_engine.h"
 #include "report/lur_mxt_data_source.h"
 
 namespace {
 
 constexpr int kRows = 100000;
+
+const bool kHeapPolicy = std::getenv("BENCH_DEFAULT_HEAP") == nullptr && base::KeepFreedHeap();
 
 struct TRow {
   std::string Floor, Kind;
@@ -78,6 +84,7 @@ void BM_ReportTwoLevelGroups(benchmark::State& state) {
     benchmark::DoNotOptimize(container);
   }
   state.counters["pages"] = pages;
+  state.counters["kept_heap"] = kHeapPolicy;
 }
 BENCHMARK(BM_ReportTwoLevelGroups)->Unit(benchmark::kMillisecond);
 
@@ -112,6 +119,7 @@ void BM_SQLiteTwoLevelGroups(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(total);
   }
+  state.counters["kept_heap"] = kHeapPolicy;
   sqlite3_close(db);
 }
 BENCHMARK(BM_SQLiteTwoLevelGroups)->Unit(benchmark::kMillisecond);

@@ -57,6 +57,22 @@ void SplitScientific(std::string_view text, std::string& digits, int& exponent) 
 TDecimalDigits SignificantDigits(double value, int precision) {
   TDecimalDigits result;
   const double a = std::fabs(value);
+  // The shortest text that reads back as a normal double lies within half a unit in its last
+  // binary place, which is less than half a unit in the 15th significant decimal: when that
+  // text has no more digits than asked (at most 15), rounding the exact value gives exactly
+  // its digits, and no tie can arise. Most numbers people type or compute take this way;
+  // the others are rounded from their exact value below.
+  if (precision <= 15 && a >= std::numeric_limits<double>::min() &&
+      a <= std::numeric_limits<double>::max()) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    SplitScientific(std::string_view(buf, r.ptr - buf), result.Digits, result.Exponent);
+    if (static_cast<int>(result.Digits.size()) <= precision) {
+      result.Digits.resize(static_cast<std::size_t>(precision), '0');
+      return result;
+    }
+    result = {};
+  }
   if (a == 0) {
     result.Digits.assign(static_cast<std::size_t>(precision), '0');
     return result;

@@ -218,22 +218,41 @@ enum class TLURCellValue : std::uint8_t {
   Text = 2     // a text value (codes stay texts even when they look like numbers)
 };
 
+// One cell on a page. Its box and style live on the page (TLURPage::Box, TLURPage::StyleOf):
+// a report has hundreds of thousands of cells and a handful of styles and column edges, so a
+// cell keeps only what is its own.
 struct TLURPageCell {
   int Row = 0, Col = 0;  // grid position on its page
   int RowSpan = 1, ColSpan = 1;
-  double Left = 0, Top = 0, Width = 0, Height = 0;
   std::string Text;
-  TLURCellStyle Style;
-  TLURCellValue Value = TLURCellValue::Shown;
   double Number = 0;
+  std::uint32_t Style = 0;  // index into the page's Styles
+  TLURCellValue Value = TLURCellValue::Shown;
   std::int8_t Decimals = -1;  // the decimals the text is rounded to; -1: as computed
+};
+
+// A cell's place on its page, in the units of the column widths, from the page's top left.
+struct TLURCellBox {
+  double Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
 struct TLURPage {
   int PageRow = 0, PageCol = 0;  // position among the pages (down, across)
   int RowCount = 0, ColCount = 0;
   double Width = 0, Height = 0;
+  std::vector<double> ColLefts;  // ColCount + 1 column edges, the first 0
+  std::vector<double> RowTops;   // RowCount + 1 row edges, the first 0
+  // The report's cell styles, shared by its pages.
+  std::shared_ptr<const std::vector<TLURCellStyle>> Styles;
   std::vector<TLURPageCell> Cells;
+
+  TLURCellBox Box(const TLURPageCell& cell) const {
+    const double left = ColLefts[static_cast<std::size_t>(cell.Col)];
+    const double top = RowTops[static_cast<std::size_t>(cell.Row)];
+    return {left, top, ColLefts[static_cast<std::size_t>(cell.Col + cell.ColSpan)] - left,
+            RowTops[static_cast<std::size_t>(cell.Row + cell.RowSpan)] - top};
+  }
+  const TLURCellStyle& StyleOf(const TLURPageCell& cell) const { return (*Styles)[cell.Style]; }
 };
 
 class ILURPageContainer {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -47,13 +48,12 @@ class TScope : public ILURExprScope {
     auto& h = FHandles[handle];
     ILURRecord* record = nullptr;
     // A number field that several cells read (a quantity and its subtotals) is read from its
-    // source once per record: the report reads the same rows over and over.
+    // source once per record: the report reads the same rows over and over. Such a field is
+    // mostly read on every record (a list and its sums), so the whole source is read at once,
+    // front to back, rather than record by record in the scattered order of the groups.
     const bool cached = !h.Other && h.Uses > 1 && FCurrent >= 0;
     if (cached) {
-      if (h.Known.empty()) {
-        h.Known.assign(static_cast<std::size_t>(FSource->RecordCount()), 0);
-        h.Numbers.assign(h.Known.size(), 0);
-      }
+      if (h.Known.empty()) ReadNumbers(h);
       if (static_cast<std::size_t>(FCurrent) < h.Known.size() && h.Known[FCurrent] == 1)
         return base::Variant(h.Numbers[FCurrent]);
     }
@@ -64,11 +64,6 @@ class TScope : public ILURExprScope {
     if (!record) return base::Variant::Null();
     // Sources answer a null value as a null variant, so no separate null test is needed.
     auto value = h.Field->AsVariant(*record);
-    if (cached && static_cast<std::size_t>(FCurrent) < h.Known.size() &&
-        value.Type() == base::VarType::Double) {
-      h.Known[FCurrent] = 1;
-      h.Numbers[FCurrent] = value.AsDouble();
-    }
     return value.IsEmpty() ? base::Variant::Null() : value;
   }
   base::Variant ParamValue(const std::string& name) override {
@@ -78,17 +73,17 @@ class TScope : public ILURExprScope {
   }
   void ForEachInGroup(const std::function<void()>& visit) override {
     int saved = FCurrent;
-    for (int record : *FGroup) {
+    for (int record : FGroup) {
       FCurrent = record;
       visit();
     }
     FCurrent = saved;
   }
-  void Enter(const std::vector<int>* group) {
+  void Enter(std::span<const int> group) {
     FGroup = group;
-    FCurrent = group->empty() ? -1 : group->front();
+    FCurrent = group.empty() ? -1 : group.front();
   }
-  const std::vector<int>* Group() const { return FGroup; }
+  std::span<const int> Group() const { return FGroup; }
 
  private:
   struct THandle {
@@ -99,19 +94,53 @@ class TScope : public ILURExprScope {
     std::vector<std::uint8_t> Known;  // per record: 1 when Numbers holds its value
     std::vector<double> Numbers;
   };
+  // The numbers of a field on every record of the source; other values are read when asked.
+  void ReadNumbers(THandle& h) {
+    const int count = FSource->RecordCount();
+    h.Known.assign(static_cast<std::size_t>(count), 0);
+    h.Numbers.assign(h.Known.size(), 0);
+    for (int i = 0; i < count; ++i) {
+      const auto value = h.Field->AsVariant(*FSource->GetRecord(i));
+      if (value.Type() != base::VarType::Double) continue;
+      h.Known[static_cast<std::size_t>(i)] = 1;
+      h.Numbers[static_cast<std::size_t>(i)] = value.AsDouble();
+    }
+  }
   ILURDataStore& FStore;
   std::shared_ptr<ILURDataSource> FSource;
   ILURParameters* FParams;
   std::vector<THandle> FHandles;
-  const std::vector<int>* FGroup = nullptr;
+  std::span<const int> FGroup;
   int FCurrent = -1;
 };
 
 struct TCellPlan {
   const TLURDesignCell* Design;
   std::shared_ptr<TLURExpr> Value, Display, Condition;
-  int Node = 0;  // the expansion node this cell belongs to (0 = the report)
+  int Node = 0;             // the expansion node this cell belongs to (0 = the report)
+  std::uint32_t Style = 0;  // index of the design cell's style among the report's styles
 };
+
+// The distinct styles of a template's cells, and the index of each design cell's style.
+struct TStyleTable {
+  std::shared_ptr<std::vector<TLURCellStyle>> Styles =
+      std::make_shared<std::vector<TLURCellStyle>>();
+  std::vector<std::uint32_t> OfCell;
+};
+
+TStyleTable StylesOf(const std::vector<TLURDesignCell>& cells) {
+  TStyleTable table;
+  auto& styles = *table.Styles;
+  table.OfCell.reserve(cells.size());
+  for (const auto& cell : cells) {
+    auto it = std::find(styles.begin(), styles.end(), cell.Style);
+    if (it == styles.end()) it = styles.insert(styles.end(), cell.Style);
+    table.OfCell.push_back(static_cast<std::uint32_t>(it - styles.begin()));
+  }
+  // Style 0 always exists: a page cell's default style.
+  if (styles.empty()) styles.emplace_back();
+  return table;
+}
 
 struct TNodePlan {
   int Parent = -1;
@@ -139,16 +168,19 @@ std::shared_ptr<TLURExpr> CompileText(const std::string& text) {
 
 class TLayout {
  public:
-  TLayout(ILURMetaData& meta, TScope& scope, const TLURProgressHandler& progress, IRowSink& sink)
-      : FMeta(meta), FScope(scope), FProgress(progress), FSink(sink) {}
+  TLayout(ILURMetaData& meta, const TStyleTable& styles, TScope& scope,
+          const TLURProgressHandler& progress, IRowSink& sink)
+      : FMeta(meta), FStyles(styles), FScope(scope), FProgress(progress), FSink(sink) {}
 
   void Run(int recordCount) {
     Plan();
+    FRecordCount = recordCount;
     std::vector<int> all(recordCount);
     for (int i = 0; i < recordCount; ++i) all[i] = i;
-    FScope.Enter(&all);
+    FScope.Enter(all);
     FInstances.assign(FNodes.size(), -1);
     FPrinted.assign(FNodes.size(), -1);
+    FKeys.assign(FNodes.size(), {});
     Emit(0, all);
   }
 
@@ -157,7 +189,8 @@ class TLayout {
     auto& cells = FMeta.Cells();
     FCells.reserve(cells.size());
     for (auto& design : cells) {
-      TCellPlan plan{&design, nullptr, nullptr, nullptr, 0};
+      TCellPlan plan{&design, nullptr, nullptr, nullptr, 0, 0};
+      plan.Style = FStyles.OfCell[static_cast<std::size_t>(&design - cells.data())];
       if (!design.Text.empty() && design.Text[0] == '=')
         plan.Value = TLURExpr::Compile(design.Text.substr(1));
       plan.Display = CompileText(design.DisplayExpr);
@@ -238,7 +271,7 @@ class TLayout {
     return -1;
   }
 
-  void Emit(int node, const std::vector<int>& records) {
+  void Emit(int node, std::span<const int> records) {
     auto& plan = FNodes[node];
     // The rows of one child expansion are contiguous, so a child differing from the last one
     // expanded starts its block.
@@ -257,50 +290,89 @@ class TLayout {
     }
   }
 
-  void Expand(int node, const std::vector<int>& records) {
+  void Expand(int node, std::span<const int> records) {
     auto& cell = *FNodes[node].Cell;
     bool breakEach = cell.Design->PageBreakAfter;
     if (cell.Design->Expand == TLURExpandMode::List) {
-      std::vector<int> one(1);
       for (std::size_t i = 0; i < records.size(); ++i) {
-        one[0] = records[i];
         ++FInstances[node];
-        Emit(node, one);
+        Emit(node, records.subspan(i, 1));
         if (breakEach && i + 1 < records.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
       }
       return;
     }
-    std::vector<std::vector<int>> instances;
-    {
-      std::unordered_map<std::string, std::size_t> index;
-      std::vector<int> one(1);
-      auto* saved = FScope.Group();
-      for (int record : records) {
-        one[0] = record;
-        FScope.Enter(&one);
-        auto [it, added] =
-            index.try_emplace(LURValueText(cell.Value->Evaluate(FScope)), instances.size());
-        if (added) instances.emplace_back();
-        instances[it->second].push_back(record);
+    // The instances in the order their values first come, each with its records in the
+    // order given, laid end to end.
+    TKeys& keys = KeysOf(node);
+    std::vector<std::uint32_t> firstOf;  // per instance: its key
+    for (int record : records) {
+      std::uint32_t& slot = keys.Slot[keys.Ids[static_cast<std::size_t>(record)]];
+      if (slot == kNoSlot) {
+        slot = static_cast<std::uint32_t>(firstOf.size());
+        firstOf.push_back(keys.Ids[static_cast<std::size_t>(record)]);
+        keys.Count.push_back(0);
       }
-      FScope.Enter(saved);
+      ++keys.Count[slot];
     }
-    for (std::size_t i = 0; i < instances.size(); ++i) {
+    std::vector<std::size_t> starts(firstOf.size() + 1, 0);
+    for (std::size_t i = 0; i < firstOf.size(); ++i) starts[i + 1] = starts[i] + keys.Count[i];
+    std::vector<int> grouped(records.size());
+    {
+      std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+      for (int record : records)
+        grouped[next[keys.Slot[keys.Ids[static_cast<std::size_t>(record)]]]++] = record;
+    }
+    // The slots are free again before the instances expand their own children.
+    for (std::uint32_t key : firstOf) keys.Slot[key] = kNoSlot;
+    keys.Count.clear();
+    const std::span<const int> all(grouped);
+    for (std::size_t i = 0; i < firstOf.size(); ++i) {
       ++FInstances[node];
-      Emit(node, instances[i]);
-      if (breakEach && i + 1 < instances.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
+      Emit(node, all.subspan(starts[i], starts[i + 1] - starts[i]));
+      if (breakEach && i + 1 < firstOf.size() && FSink.RowCount() > 0) FSink.BreakAfterLastRow();
     }
   }
 
-  void EmitRow(int r, const std::vector<int>& records) {
-    FScope.Enter(&records);
+  // The group value of every record as a number per distinct shown text, worked out once for
+  // the whole source in record order: a record's value depends on the record alone, and every
+  // record passes through each grouping cell exactly once, so no value is computed in vain and
+  // the source is read front to back rather than in the scattered order of the groups above.
+  struct TKeys {
+    bool Ready = false;
+    std::vector<std::uint32_t> Ids;    // per record
+    std::vector<std::uint32_t> Slot;   // per key: its instance while grouping, else kNoSlot
+    std::vector<std::uint32_t> Count;  // per instance while grouping: its records
+  };
+  static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+
+  TKeys& KeysOf(int node) {
+    TKeys& keys = FKeys[static_cast<std::size_t>(node)];
+    if (keys.Ready) return keys;
+    const TLURExpr& value = *FNodes[node].Cell->Value;
+    std::unordered_map<std::string, std::uint32_t> index;
+    keys.Ids.resize(static_cast<std::size_t>(FRecordCount));
+    const auto saved = FScope.Group();
+    for (int record = 0; record < FRecordCount; ++record) {
+      FScope.Enter(std::span<const int>(&record, 1));
+      auto [it, added] = index.try_emplace(LURValueText(value.Evaluate(FScope)),
+                                           static_cast<std::uint32_t>(index.size()));
+      keys.Ids[static_cast<std::size_t>(record)] = it->second;
+    }
+    FScope.Enter(saved);
+    keys.Slot.assign(index.size(), kNoSlot);
+    keys.Ready = true;
+    return keys;
+  }
+
+  void EmitRow(int r, std::span<const int> records) {
+    FScope.Enter(records);
     FRow.clear();
     for (auto* plan : FRowCells[r]) {
       TLURPageCell& cell = FRow.emplace_back();
       cell.Col = plan->Design->Col;
       cell.RowSpan = plan->Design->RowSpan;
       cell.ColSpan = plan->Design->ColSpan;
-      cell.Style = plan->Design->Style;
+      cell.Style = plan->Style;
       // An outer group's cell prints on the first row of its instance only.
       bool show = true;
       if (plan->Node != 0 && plan->Node != FRowOwner[r]) {
@@ -355,6 +427,7 @@ class TLayout {
   }
 
   ILURMetaData& FMeta;
+  const TStyleTable& FStyles;
   TScope& FScope;
   const TLURProgressHandler& FProgress;
   std::vector<TCellPlan> FCells;
@@ -362,6 +435,8 @@ class TLayout {
   std::vector<int> FRowOwner;
   std::vector<std::vector<TCellPlan*>> FRowCells;
   std::vector<int> FInstances, FPrinted;
+  int FRecordCount = 0;
+  std::vector<TKeys> FKeys;  // per expansion node
   IRowSink& FSink;
   std::vector<TLURPageCell> FRow;  // the row being made (kept for its room)
 };
@@ -475,8 +550,9 @@ namespace {
 // instance breaking pages; each page row has one page per column strip.
 class TPager : public IRowSink {
  public:
-  TPager(ILURMetaData& meta, std::vector<TLURPage>& pages, const TLURProgressHandler& progress)
-      : FMeta(meta), FPages(pages), FProgress(progress) {
+  TPager(ILURMetaData& meta, std::shared_ptr<const std::vector<TLURCellStyle>> styles,
+         std::vector<TLURPage>& pages, const TLURProgressHandler& progress)
+      : FMeta(meta), FStyles(std::move(styles)), FPages(pages), FProgress(progress) {
     FStrips =
         Strips(meta.ColWidths(), meta.PageSettings().MaxPageWidth, LURFitPageQty(meta), FScale);
     FStripOf.resize(static_cast<std::size_t>(meta.ColCount()));
@@ -505,7 +581,7 @@ class TPager : public IRowSink {
            c < cell.Col + cell.ColSpan && c < FMeta.ColCount() && FStripOf[c] == FStripOf[cell.Col];
            ++c)
         width += FMeta.ColWidths()[c] * FScale;
-      height = std::max(height, LURTextHeight(cell.Text, width, cell.Style.FontSize));
+      height = std::max(height, LURTextHeight(cell.Text, width, (*FStyles)[cell.Style].FontSize));
     }
     if (!FOpen || FBreakPending || static_cast<int>(FTops.size()) - 1 >= FPerPage ||
         (FTops.size() > 1 && FTops.back() + height > FPageHeight))
@@ -523,8 +599,7 @@ class TPager : public IRowSink {
       out.Row = row;
       out.Col = FPosInStrip[out.Col];
       out.ColSpan = std::min<int>(out.ColSpan, page.ColCount - out.Col);
-      out.Left = FLefts[s][out.Col];
-      out.Width = FLefts[s][out.Col + out.ColSpan] - out.Left;
+      FTallCells = FTallCells || out.RowSpan > 1;
     }
     ++FRows;
   }
@@ -544,12 +619,15 @@ class TPager : public IRowSink {
     FBreakPending = false;
     FTops.assign(1, 0);
     FFirstPage = FPages.size();
+    FTallCells = false;
     for (std::size_t s = 0; s < FStrips.size(); ++s) {
       TLURPage& page = FPages.emplace_back();
       page.PageRow = FPageRow;
       page.PageCol = static_cast<int>(s);
       page.ColCount = static_cast<int>(FStrips[s].size());
       page.Width = FLefts[s].back();
+      page.ColLefts = FLefts[s];
+      page.Styles = FStyles;
     }
   }
   // The rows of the page row are known now: row counts, heights and tops.
@@ -559,11 +637,11 @@ class TPager : public IRowSink {
       TLURPage& page = FPages[p];
       page.RowCount = rows;
       page.Height = FTops.back();
-      for (TLURPageCell& cell : page.Cells) {
-        cell.RowSpan = std::min<int>(cell.RowSpan, rows - cell.Row);
-        cell.Top = FTops[static_cast<std::size_t>(cell.Row)];
-        cell.Height = FTops[static_cast<std::size_t>(cell.Row + cell.RowSpan)] - cell.Top;
-      }
+      page.RowTops = FTops;
+      // A cell reaching below the last row of its page is cut at the page's foot.
+      if (FTallCells)
+        for (TLURPageCell& cell : page.Cells)
+          cell.RowSpan = std::min<int>(cell.RowSpan, rows - cell.Row);
       if (FProgress) FProgress("正在生成第 " + std::to_string(p + 1) + " 页", false);
     }
     ++FPageRow;
@@ -571,6 +649,7 @@ class TPager : public IRowSink {
   }
 
   ILURMetaData& FMeta;
+  std::shared_ptr<const std::vector<TLURCellStyle>> FStyles;
   std::vector<TLURPage>& FPages;
   const TLURProgressHandler& FProgress;
   std::vector<std::vector<int>> FStrips;
@@ -580,6 +659,7 @@ class TPager : public IRowSink {
   int FPerPage = 0;
   double FPageHeight = 0;
   bool FOpen = false, FBreakPending = false;
+  bool FTallCells = false;  // a cell of the open page row spans rows
   std::size_t FFirstPage = 0, FRows = 0, FWidest = 1;
   int FPageRow = 0;
   std::vector<double> FTops;  // tops of the open page row's rows, and its height last
@@ -606,8 +686,9 @@ class TLURPageBuilder : public ILURPageBuilder {
       if (!source) throw ELUREngine("报表数据源 " + FMeta->DefaultDataSource() + " 不存在");
     }
     TScope scope(*FStore, source, FParams.get());
-    TPager pager(*FMeta, container.Pages(), FProgress);
-    TLayout(*FMeta, scope, FProgress, pager).Run(source ? source->RecordCount() : 0);
+    const TStyleTable styles = StylesOf(FMeta->Cells());
+    TPager pager(*FMeta, styles.Styles, container.Pages(), FProgress);
+    TLayout(*FMeta, styles, scope, FProgress, pager).Run(source ? source->RecordCount() : 0);
     pager.Finish();
     if (FProgress) FProgress("", true);
     return true;

@@ -72,7 +72,7 @@ void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet)
     const int r0 = rowStart[page.PageRow], c0 = colStart[page.PageCol];
     for (const TLURPageCell& cell : page.Cells) {
       const int col = c0 + cell.Col, row = r0 + cell.Row;
-      report::TXlsFormat format = FormatOf(cell.Style);
+      report::TXlsFormat format = FormatOf(page.StyleOf(cell));
       // The merged area's cells carry the borders of its edges.
       for (int r = row; r < row + cell.RowSpan; ++r)
         for (int c = col; c < col + cell.ColSpan; ++c) sheet.Cell(c, r).Format = format;
@@ -95,8 +95,8 @@ void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet)
       }
       if (cell.RowSpan > 1 || cell.ColSpan > 1)
         sheet.AddMerge({col, row, col + cell.ColSpan - 1, row + cell.RowSpan - 1});
-      if (cell.RowSpan == 1) sheet.Row(row).Height = Pixels(cell.Height);
-      if (cell.ColSpan == 1) sheet.Column(col).Width = Pixels(cell.Width);
+      if (cell.RowSpan == 1) sheet.Row(row).Height = Pixels(page.Box(cell).Height);
+      if (cell.ColSpan == 1) sheet.Column(col).Width = Pixels(page.Box(cell).Width);
     }
   }
 }

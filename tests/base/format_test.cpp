@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +137,59 @@ TEST(FormatFloatTest, PatternsOfTheRuntime) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatFloat(c.Pattern, c.Value), c.Expected) << c.Pattern << " " << c.Value;
+  }
+}
+
+}  // namespace
+}  // namespace base
+
+namespace base {
+namespace {
+
+// The significant digits of a value against the C library's exact rounding, over values of
+// every size and the kinds of numbers a takeoff holds (cents, millimetres, near powers of
+// ten, the smallest and largest doubles). Values exactly halfway between two texts are left
+// out: there the C library rounds to even, this code away from zero.
+TEST(FormatFloatTest, SignificantDigitsAgreeWithExactRounding) {
+  std::mt19937_64 random(11);
+  std::vector<double> values = {std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::min() / 3,
+                                0.1 + 0.2,
+                                1e15 - 1,
+                                999999999999999.9,
+                                123456789012345.6,
+                                2.5,
+                                1e-5};
+  for (int i = 0; i < 20000; ++i) {
+    // Any finite bit pattern of a normal or subnormal double.
+    double any = std::bit_cast<double>(random() & ~(std::uint64_t{1} << 63));
+    if (std::isfinite(any)) values.push_back(any);
+    const auto k = static_cast<double>(random() % 1000000000000ULL);
+    values.push_back(k / 100);
+    values.push_back(k / 1000);
+    const double power = std::pow(10.0, static_cast<int>(random() % 600) - 300);
+    values.push_back(std::nextafter(power, 0.0));
+    values.push_back(std::nextafter(power, 2 * power));
+  }
+  for (int precision : {15, 9}) {
+    for (double v : values) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.*e", precision - 1, v);
+      std::string digits;
+      const char* p = text;
+      for (; *p != 'e'; ++p)
+        if (*p != '.') digits += *p;
+      // The exact expansion (glibc writes it whole) tells a halfway value.
+      char exact[64];
+      std::snprintf(exact, sizeof exact, "%.40e", v);
+      std::string tail(exact + 2 + (precision - 1), exact + 42);
+      if (tail.find_first_not_of('0', 1) == std::string::npos && tail[0] == '5') continue;
+      const auto got = detail::SignificantDigits(v, precision);
+      ASSERT_EQ(got.Digits, digits) << text;
+      ASSERT_EQ(got.Exponent, std::atoi(p + 1)) << text;
+    }
   }
 }
 

@@ -127,15 +127,15 @@ TEST(PageBuilder, GroupHeadsSubtotalsAndABreakPerFloor) {
   auto& first = built.Pages->Page(0);
   auto& title = first.Cells.front();
   EXPECT_EQ(title.ColSpan, 4);
-  EXPECT_DOUBLE_EQ(title.Width, 100);
-  EXPECT_EQ(title.Style.Align, TLURAlign::Center);
-  EXPECT_TRUE(title.Style.Bold);
+  EXPECT_DOUBLE_EQ(first.Box(title).Width, 100);
+  EXPECT_EQ(first.StyleOf(title).Align, TLURAlign::Center);
+  EXPECT_TRUE(first.StyleOf(title).Bold);
   auto& qty = first.Cells[7];  // the first part's quantity
   EXPECT_EQ(qty.Text, "1.50");
-  EXPECT_DOUBLE_EQ(qty.Left, 70);
-  EXPECT_DOUBLE_EQ(qty.Top, 3 * kLURRowHeight);
-  EXPECT_EQ(qty.Style.Color, 255u);
-  EXPECT_EQ(qty.Style.Align, TLURAlign::Right);
+  EXPECT_DOUBLE_EQ(first.Box(qty).Left, 70);
+  EXPECT_DOUBLE_EQ(first.Box(qty).Top, 3 * kLURRowHeight);
+  EXPECT_EQ(first.StyleOf(qty).Color, 255u);
+  EXPECT_EQ(first.StyleOf(qty).Align, TLURAlign::Right);
 }
 
 TEST(PageBuilder, RowLimitBreaksPages) {
@@ -191,10 +191,11 @@ TEST(PageBuilder, RowsGrowToTheirTextsAndNumbersKeepTheirValue) {
   std::map<std::pair<int, int>, TLURPageCell> cells;
   for (const TLURPageCell& cell : pages.Page(0).Cells) cells[{cell.Row, cell.Col}] = cell;
   const auto at = [&](int row, int col) { return cells[std::pair(row, col)]; };
+  const auto box = [&](int row, int col) { return pages.Page(0).Box(at(row, col)); };
   for (int col = 0; col < 3; ++col) {
-    EXPECT_DOUBLE_EQ(at(1, col).Top, kLURRowHeight);
-    EXPECT_DOUBLE_EQ(at(1, col).Height, tall);
-    EXPECT_DOUBLE_EQ(at(2, col).Top, kLURRowHeight + tall);
+    EXPECT_DOUBLE_EQ(box(1, col).Top, kLURRowHeight);
+    EXPECT_DOUBLE_EQ(box(1, col).Height, tall);
+    EXPECT_DOUBLE_EQ(box(2, col).Top, kLURRowHeight + tall);
   }
   EXPECT_DOUBLE_EQ(pages.Page(0).Height, 2 * kLURRowHeight + tall);
   // The shown text is rounded; the value behind it is not.
@@ -292,6 +293,103 @@ TEST(PageBuilder, RowsOutsideTheirExpansionBlockAreRefused) {
     ADD_FAILURE() << "built";
   } catch (const ELUREngine& e) {
     EXPECT_NE(std::string(e.what()).find("第 5 行"), std::string::npos) << e.what();
+  }
+}
+
+TEST(PageBuilder, CellsSpanningRowsAreCutAtThePageFoot) {
+  struct {
+    int RowsPerPage;
+    int Pages, Span;
+  } cases[] = {{50, 1, 3}, {2, 2, 2}, {1, 3, 1}};
+  for (const auto& c : cases) {
+    auto built = Build(R"X(<LURReport version="1" dataSource="Parts">
+  <Page rowsPerPage=")X" +
+                       std::to_string(c.RowsPerPage) +
+                       R"X(" width="200"/>
+  <Matrix rows="3" cols="2">
+    <Column index="0" width="20"/><Column index="1" width="30"/>
+    <Cell row="0" col="0" text="A" rowSpan="3" borders="15"/>
+    <Cell row="0" col="1" text="x"/><Cell row="1" col="1" text="y"/>
+    <Cell row="2" col="1" text="z"/>
+  </Matrix>
+</LURReport>)X");
+    ASSERT_EQ(built.Pages->PageCount(), c.Pages) << c.RowsPerPage;
+    const TLURPage& page = built.Pages->Page(0);
+    const TLURPageCell& tall = page.Cells.front();
+    EXPECT_EQ(tall.Text, "A");
+    EXPECT_EQ(tall.RowSpan, c.Span) << c.RowsPerPage;
+    const TLURCellBox box = page.Box(tall);
+    EXPECT_DOUBLE_EQ(box.Height, c.Span * kLURRowHeight) << c.RowsPerPage;
+    EXPECT_DOUBLE_EQ(box.Width, 20);
+    EXPECT_EQ(page.StyleOf(tall).Borders, 15);
+    EXPECT_EQ(page.StyleOf(page.Cells.back()).Borders, 0);
+  }
+}
+
+// Rows given as values, in the order a source might hand them out (not sorted by group).
+class TValueRows : public TBaseData {
+ public:
+  explicit TValueRows(std::vector<std::vector<base::Variant>> rows)
+      : TBaseData(nullptr, nullptr), FRows(std::move(rows)) {
+    BuildFields();
+  }
+  int RowCount() const override { return static_cast<int>(FRows.size()); }
+  void BuildFields() override {
+    FFields.push_back(std::make_unique<TReportField>("Floor", kLURTypeText, ""));
+    FFields.push_back(std::make_unique<TReportField>("Kind", kLURTypeText, ""));
+    FFields.push_back(std::make_unique<TReportField>("Qty", kLURTypeFloat, ""));
+  }
+  base::Variant GetCellValue(int row, int column) const override { return FRows[row][column]; }
+
+ private:
+  std::vector<std::vector<base::Variant>> FRows;
+};
+
+TEST(PageBuilder, GroupsComeInTheOrderTheirValuesFirstAppearWithinTheirParent) {
+  // Groups follow the first record of each value among the records of their parent; values
+  // that show the same text (1, "1" and 1.0) are one group; a grouping expression groups by
+  // what it computes.
+  using V = base::Variant;
+  const std::vector<std::vector<V>> rows = {
+      {V("F2"), V("梁"), V(1.0)}, {V("F1"), V("柱"), V(2.0)}, {V("F2"), V("板"), V(3.0)},
+      {V("F1"), V("梁"), V(4.0)}, {V("F2"), V("梁"), V(5.0)}, {V("F1"), V("柱"), V(6.0)},
+      {V(1), V("1"), V(7.0)},     {V("1"), V(1.0), V(8.0)},   {V::Null(), V::Null(), V(9.0)}};
+  struct {
+    std::string Outer, Inner;
+    std::vector<std::string> Want;
+  } cases[] = {
+      {"Floor",
+       "Kind",
+       {"F2||", "|梁|1", "||5", "|6|", "|板|3", "|3|", "F1||", "|柱|2", "||6", "|8|", "|梁|4",
+        "|4|", "1||", "|1|7", "||8", "|15|", "||", "||9", "|9|"}},
+      {"IIF(Qty > 4, 'big', 'small')",
+       "Floor + Kind",
+       {"small||", "|F2梁|1", "|1|", "|F1柱|2", "|2|", "|F2板|3", "|3|", "|F1梁|4", "|4|", "big||",
+        "|F2梁|5", "|5|", "|F1柱|6", "|6|", "|11|7", "||8", "|15|", "||9", "|9|"}},
+  };
+  for (const auto& c : cases) {
+    auto engine = LUREngineUtils::GetEngine("");
+    auto store = engine->CreateDataStore();
+    store->Add(std::make_shared<TLURMXTDataSource>(std::make_unique<TValueRows>(rows), "Rows"),
+               "Rows");
+    std::string text = R"X(<LURReport version="1" dataSource="Rows">
+  <Matrix rows="3" cols="3">
+    <Cell row="0" col="0" text="=OUTER" expand="group"/>
+    <Cell row="1" col="1" text="=INNER" expand="group" rowParent="0,0"/>
+    <Cell row="1" col="2" text="=Qty" expand="list" rowParent="1,1"/>
+    <Cell row="2" col="1" text="=Sum(Qty)" rowParent="1,1"/>
+  </Matrix>
+</LURReport>)X";
+    text.replace(text.find("OUTER"), 5, c.Outer);
+    text.replace(text.find("INNER"), 5, c.Inner);
+    auto meta = engine->CreateMetaData();
+    meta->LoadFromString(text, "rows.lur");
+    auto builder = engine->CreatePageBuilder();
+    builder->SetDataStore(store);
+    builder->SetTemplate(meta);
+    auto pages = builder->CreatePageContainer();
+    builder->Build(*pages);
+    EXPECT_EQ(Grids(*pages).at(0), c.Want) << c.Outer;
   }
 }
 

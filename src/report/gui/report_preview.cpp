@@ -66,25 +66,27 @@ void PaintReportPage(QPainter& painter, const TLURPage& page, const QRectF& targ
   }
   const double left = kMarginMm * u, top = (kMarginMm + kTitleMm) * u;
   for (const auto& cell : page.Cells) {
-    QRectF box(left + cell.Left * u, top + cell.Top * u, cell.Width * u, cell.Height * u);
-    if (cell.Style.BackColor != 0xFFFFFF) painter.fillRect(box, ColorOf(cell.Style.BackColor));
-    if (cell.Style.Borders) {
+    const TLURCellBox at = page.Box(cell);
+    const TLURCellStyle& style = page.StyleOf(cell);
+    QRectF box(left + at.Left * u, top + at.Top * u, at.Width * u, at.Height * u);
+    if (style.BackColor != 0xFFFFFF) painter.fillRect(box, ColorOf(style.BackColor));
+    if (style.Borders) {
       painter.setPen(QPen(Qt::black, 2));
-      if (cell.Style.Borders & 1) painter.drawLine(box.topLeft(), box.bottomLeft());
-      if (cell.Style.Borders & 2) painter.drawLine(box.topLeft(), box.topRight());
-      if (cell.Style.Borders & 4) painter.drawLine(box.topRight(), box.bottomRight());
-      if (cell.Style.Borders & 8) painter.drawLine(box.bottomLeft(), box.bottomRight());
+      if (style.Borders & 1) painter.drawLine(box.topLeft(), box.bottomLeft());
+      if (style.Borders & 2) painter.drawLine(box.topLeft(), box.topRight());
+      if (style.Borders & 4) painter.drawLine(box.topRight(), box.bottomRight());
+      if (style.Borders & 8) painter.drawLine(box.bottomLeft(), box.bottomRight());
     }
     if (cell.Text.empty()) continue;
     QString text = QString::fromStdString(cell.Text).replace("\r\n", "\n");
     int align = Qt::AlignVCenter | Qt::TextWordWrap;
-    align |= cell.Style.Align == TLURAlign::Center  ? Qt::AlignHCenter
-             : cell.Style.Align == TLURAlign::Right ? Qt::AlignRight
-                                                    : Qt::AlignLeft;
+    align |= style.Align == TLURAlign::Center  ? Qt::AlignHCenter
+             : style.Align == TLURAlign::Right ? Qt::AlignRight
+                                               : Qt::AlignLeft;
     // Rows are as high as their texts need (the page builder sizes them), so a text is drawn
     // at its size; only where this font sets a text wider than the builder's estimate is it
     // made a little smaller, never below four fifths of its size, to stay readable.
-    QFont font = FontOf(cell.Style);
+    QFont font = FontOf(style);
     const int minPixels = std::max(8, font.pixelSize() * 4 / 5);
     QRectF inner = box.adjusted(kLURCellPadding * u, 0, -kLURCellPadding * u, 0);
     while (font.pixelSize() > minPixels) {
@@ -93,7 +95,7 @@ void PaintReportPage(QPainter& painter, const TLURPage& page, const QRectF& targ
       font.setPixelSize(font.pixelSize() - 2);
     }
     painter.setFont(font);
-    painter.setPen(ColorOf(cell.Style.Color));
+    painter.setPen(ColorOf(style.Color));
     painter.drawText(inner, align, text);
   }
   painter.restore();
