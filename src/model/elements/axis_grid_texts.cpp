@@ -216,6 +216,13 @@ std::string Fallback(std::string_view text) {
   throw EMXTAxisGridError(base::Format(kMsgSpacingFormat, {std::string(text)}));
 }
 
+// A label level is kept in a byte: a text outside 0 to 255 is malformed, not wrapped.
+int LevelOf(const std::string& item) {
+  const int level = base::StrToInt(base::Trim(item));
+  if (level < 0 || level > 255) throw base::EConvertError("level " + item);
+  return level;
+}
+
 }  // namespace
 
 namespace TMXTAxisNumBuilder {
@@ -266,12 +273,12 @@ void ParseSideText(TMXTAxisList& list, int kind, std::string_view text, bool wit
   const std::size_t group = withLevels ? 3 : 2;
   if ((items.size() + 1) % group != 0) RaiseFormat(text);
   try {
-    const int firstLevel = withLevels ? base::StrToInt(base::Trim(items[1])) : 1;
+    const int firstLevel = withLevels ? LevelOf(items[1]) : 1;
     list.AddAxis(0, items[0], 0, firstLevel);
     for (std::size_t g = group - 1; g + group - 1 < items.size(); g += group) {
       const std::string& spacing = items[g];
       const std::string& name = items[g + 1];
-      const int level = withLevels ? base::StrToInt(base::Trim(items[g + 2])) : 1;
+      const int level = withLevels ? LevelOf(items[g + 2]) : 1;
       auto scratch = TMXTAxisFactroy::CreateAxisGrid(kind);
       if (!scratch) RaiseFormat(text);
       scratch->SetAutoFirstAxis(false);
