@@ -4,18 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "base/encoding.h"
+#include "base/stream.h"
 #include "compare/axis_ints_service.h"
 #include "compare/compare_fixture.h"
 #include "compare/edo_adapter.h"
+#include "compare/sample_comparison.h"
+#include "engine/table.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/axis_grid_element.h"
+#include "model/elements/element_model_startup.h"
+#include "model/geometry/line_shape.h"
+#include "model/geometry/shape_factory.h"
 #include "projects/takeoff_project.h"
 
 namespace vpq {
@@ -106,6 +114,62 @@ TEST_F(SampleAxisLabels, ElementsGetTheLabelsOfTheirPlannedPlaces) {
 TEST_F(SampleAxisLabels, SideBsGridMovesWithItsShift) {
   Reopen("--shifted");
   ExpectPlannedLabels();
+}
+
+// A side whose auxiliary axes hold a malformed number in their definitions.
+class DamagedAuxAxis : public test::TSampleComparison {
+ protected:
+  static void SetUpTestSuite() {
+    test::TSampleComparison::SetUpTestSuite();
+    mxt::MXTElementModelStartup::Initialize();
+  }
+  static void Damage(zeb::IZEBModel& model) {
+    auto elements = model.FindTable("Business", "Element");
+    auto draws = model.FindTable("Business", "ElementDrawObj");
+    for (int i = 0; i < draws->Count(); ++i) {
+      auto row = draws->Item(i);
+      if (elements->ByID(row->GetAsInteger("ElementID"))->GetAsInteger("ElementTypeID") != 75)
+        continue;
+      auto shape = mxt::MXTShape::ParseShape(row->GetValue("GeoData").AsBytes(), nullptr);
+      base::TMemoryStream data;
+      shape->SaveToStream(data);
+      base::TBinaryWriter tail(data);
+      tail.WriteInt32(-1);
+      tail.WriteUInt8(1);
+      tail.WriteUInt8(2);
+      tail.WriteInt32(0);
+      for (const std::string& text :
+           {std::string("1/A"), std::string("辅轴类型: 平行辅轴\r\nGridID: 1x Type: 2 Index: 0")}) {
+        const std::string bytes = base::Utf8ToGbk(text);
+        tail.WriteInt32(static_cast<std::int32_t>(bytes.size()));
+        tail.WriteBytes(bytes);
+      }
+      tail.WriteInt32(1);
+      row->SetValue("GeoData", base::Variant::FromBytes(data.ToString()));
+    }
+  }
+};
+
+TEST_F(DamagedAuxAxis, IsListedAsALoadProblemAndLoadingGoesOn) {
+  auto project = Open(Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B", Damage)));
+  mxt::TMXT2008Project4VPQ& b = *project->GetProjectB();
+  std::vector<std::int32_t> listed;
+  for (const auto& failure : b.GetEDOContainer()->GetLoadReport().Failures)
+    listed.push_back(failure.RecordID);
+  int auxAxes = 0;
+  auto it = b.GetEDOContainer()->CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (auto* axis = dynamic_cast<mxt::TMXTAssitAxisEDO*>(it->Current())) {
+      ++auxAxes;
+      EXPECT_TRUE(axis->GetReferences().empty());
+      EXPECT_NE(std::find(listed.begin(), listed.end(), axis->GetEDOID()), listed.end());
+    }
+  EXPECT_EQ(auxAxes, 2);
+  // The comparison's container still comes up; the floors whose axes cannot be computed
+  // name no positions rather than wrong ones.
+  EXPECT_EQ(LabelsOf(b).at("Q-南1@1"), "");
+  EXPECT_EQ(LabelsOf(*project->GetProjectA()).at("Q-南1@1"), "<1,A><2,A>");
+  project->Close();
 }
 
 }  // namespace
