@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "base/format.h"
+#include "base/math_utils.h"
+#include "base/str_utils.h"
 #include "base/stream.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -528,7 +530,13 @@ void TMXTAxisGridEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
 std::string TMXTAxisGridEDO::GetDescriptionText() const {
   const TMXTPointShape* shape = PointShape();
   const double degrees = Hvncommon2d::RadianToDegree(shape ? shape->GetAngle() : 0);
-  return base::Format("轴网转角：%s度", {base::Format("%.4f", {degrees})});
+  std::string text;
+  try {
+    text = base::FRoundToStr(degrees, 4);
+  } catch (const base::EMathError&) {
+    text = base::FloatToStr(degrees);
+  }
+  return "轴网转角：" + text + "度";
 }
 
 void TMXTAxisGridEDO::CalcBox() {

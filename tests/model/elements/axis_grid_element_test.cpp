@@ -298,6 +298,9 @@ TEST_F(AxisElements, NormalizedRotationDropsQuarterTurns) {
     auto edo = Load<TMXTAxisGridEDO>(rows);
     EXPECT_EQ(edo->GetNormalizedRotation() == 0, c.Zero) << c.Degrees;
     EXPECT_NEAR(edo->GetRotationRadians(), c.Degrees * geom::kPi / 180, 1e-9);
+    if (c.Degrees == 90.05) {
+      EXPECT_EQ(edo->GetDescriptionText(), "轴网转角：90.05度");
+    }
   }
   // Mirrored placement mirrors the x range of the extents in the grid frame.
   auto mirrored = Load<TMXTAxisGridEDO>(GridRows(99, agk::Ortho, kPlain, GridData({}, 0, {}, true)));
