@@ -581,12 +581,14 @@ void WriteAxisGrids(zeb::IZEBModel& model, const TSamplePlan& plan, std::int32_t
     base::TMemoryStream auxData;
     mxt::TMXTLineShape line;
     line.SetLine(std::make_unique<geom::THVNLine2d>(
-        geom::THVNVector2d{grid.Origin.X, y}, geom::THVNVector2d{grid.Origin.X + Total(grid.Bays), y}));
+        geom::THVNVector2d{grid.Origin.X, y},
+        geom::THVNVector2d{grid.Origin.X + Total(grid.Bays), y}));
     line.SaveToStream(auxData);
     const std::string definition =
         "辅轴类型: 平行辅轴\r\n" +
-        base::Format("  基准轴线轴号: %s\r\n  偏移值: %d ; GridID: %d Type: %d Index: %d DispPos: %d",
-                     {DepthLabel(0), static_cast<std::int32_t>(std::lround(offset)), gridID, 2, 0, 0});
+        base::Format(
+            "  基准轴线轴号: %s\r\n  偏移值: %d ; GridID: %d Type: %d Index: %d DispPos: %d",
+            {DepthLabel(0), static_cast<std::int32_t>(std::lround(offset)), gridID, 2, 0, 0});
     base::TBinaryWriter tail(auxData);
     tail.WriteInt32(-1);  // key
     tail.WriteUInt8(1);   // sides follow the default

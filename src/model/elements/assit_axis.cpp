@@ -55,8 +55,7 @@ std::size_t CharLength(std::string_view text, std::size_t at) {
 
 // The value after a keyword (one separator character skipped) up to end (npos: the text's
 // end), trimmed; npos for a keyword that does not occur.
-std::string ValueOf(std::string_view text, std::string_view keyword, std::size_t end,
-                    bool& found) {
+std::string ValueOf(std::string_view text, std::string_view keyword, std::size_t end, bool& found) {
   const std::size_t at = text.find(keyword);
   found = at != std::string_view::npos;
   if (!found) return {};
@@ -113,9 +112,9 @@ std::string Body(const std::string& definition) {
 }  // namespace
 
 const std::string& AuxAxisKindName(int kind) {
-  static const std::array<std::string, 8> names = {
-      "两点辅轴", "平行辅轴", "点角辅轴", "轴角辅轴",
-      "转角辅轴", "三点辅轴", "圆心起点终点辅轴", "圆形辅轴"};
+  static const std::array<std::string, 8> names = {"两点辅轴",         "平行辅轴", "点角辅轴",
+                                                   "轴角辅轴",         "转角辅轴", "三点辅轴",
+                                                   "圆心起点终点辅轴", "圆形辅轴"};
   static const std::string none;
   return kind >= 0 && kind < 8 ? names[kind] : none;
 }

@@ -140,7 +140,8 @@ class TMXTRightDepthAxis : public TMXTAxis {
 // The axes of one side; owns them.
 class TMXTAxisList {
  public:
-  TMXTAxisList(std::uint8_t sideKind, TMXTCustomAxisGrid* grid) : FSideKind(sideKind), FGrid(grid) {}
+  TMXTAxisList(std::uint8_t sideKind, TMXTCustomAxisGrid* grid)
+      : FSideKind(sideKind), FGrid(grid) {}
   TMXTAxisList(const TMXTAxisList&) = delete;
   TMXTAxisList& operator=(const TMXTAxisList&) = delete;
 
@@ -199,8 +200,7 @@ class TMXTCustomAxisGrid {
   void EndUpdate();
   bool IsUpdating() const { return FUpdateCount > 0; }
   void Changed();
-  void AddAxisToSide(std::int32_t id, int side, const std::string& name, int level,
-                     double spacing);
+  void AddAxisToSide(std::int32_t id, int side, const std::string& name, int level, double spacing);
   double GetAngle() const { return FAngle; }
   void SetAngle(double degrees);
   const geom::THVNVector2d& GetInsertPoint() const { return FInsertPoint; }

@@ -137,8 +137,7 @@ std::vector<THVNVector2d> Edit(const geom::THVNCustomLine2d& curve,
   auto at = [&curve](const THVNVector2d& p) { return THVNPositionFunc2d::LengthAtPoint(curve, p); };
   if (!merge && index >= 0) {
     const std::size_t first = static_cast<std::size_t>(index) * 2;
-    if (first + 1 < points.size())
-      points.erase(points.begin() + first, points.begin() + first + 2);
+    if (first + 1 < points.size()) points.erase(points.begin() + first, points.begin() + first + 2);
   } else if (!merge) {
     points.insert(points.end(), given.begin(), given.end());
   } else if (given.size() >= 2) {
@@ -217,7 +216,8 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTAxisEDO::GetModelSegment(int index) 
 void TMXTAxisEDO::SetAxisName(const std::string& name) {
   FAxis.SetName(name);
   if (TMXTCustomAxisGrid* grid = FGrid.GetGrid())
-    TMXTAxisFactroy::SaveGridToRecord(*grid, MXTModelDBUtils::GetElementGeoRecord(FGrid.GetElementRecord()));
+    TMXTAxisFactroy::SaveGridToRecord(
+        *grid, MXTModelDBUtils::GetElementGeoRecord(FGrid.GetElementRecord()));
 }
 
 void TMXTAxisEDO::SetDimSides(int value) {
@@ -550,12 +550,11 @@ void TMXTAxisGridEDO::RegisterCalcProps() {
   auto& values = GetPropValues();
   if (!values) return;
   values->BeginRegister();
-  values->RegisterGetter(
-      "BottomElev", TPropFloatGetter([](TMXTUpdateAbleObject* object) {
-        auto* edo = dynamic_cast<TMXTAxisGridEDO*>(object);
-        return edo ? edo->GetElevation() : 0.0;
-      }),
-      1);
+  values->RegisterGetter("BottomElev", TPropFloatGetter([](TMXTUpdateAbleObject* object) {
+                           auto* edo = dynamic_cast<TMXTAxisGridEDO*>(object);
+                           return edo ? edo->GetElevation() : 0.0;
+                         }),
+                         1);
   values->EndRegister();
 }
 
@@ -726,10 +725,9 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTAxisGridEDO::BuildDimLineBetweenAxes
   if (firstZero)
     start = end + d2.RotateHalfPi(secondOnSide ? !cw : cw).Normal() * GetSpacingBetweenAxes(row);
   if (straight) return std::make_unique<geom::THVNLine2d>(start, end);
-  const double radius =
-      firstOnSide ? FGrid->GetStartRadius() - row.Offset
-                  : FGrid->GetAxisList(axs::LeftDepth)->TotalSpacing() + FGrid->GetStartRadius() +
-                        row.Offset;
+  const double radius = firstOnSide ? FGrid->GetStartRadius() - row.Offset
+                                    : FGrid->GetAxisList(axs::LeftDepth)->TotalSpacing() +
+                                          FGrid->GetStartRadius() + row.Offset;
   const bool major = d1.AngleTo(d2) >= geom::kPi;
   const geom::THVNArcType kind = major ? (cw ? geom::THVNArcType::CW : geom::THVNArcType::CCWMajor)
                                        : (cw ? geom::THVNArcType::CWMajor : geom::THVNArcType::CCW);

@@ -322,9 +322,9 @@ std::string MasterField(const zeb::IZEBTable& detail, const std::string& masterN
     auto field = fields.Item(i);
     if (field->Kind() != zeb::TZEBFieldKind::fkForeignKey) continue;
     const std::string& ref = field->Props().RefTableName;
-    if (ref == masterName || (ref.size() > masterName.size() &&
-                              ref.compare(ref.size() - masterName.size() - 1, std::string::npos,
-                                          "." + masterName) == 0))
+    if (ref == masterName ||
+        (ref.size() > masterName.size() &&
+         ref.compare(ref.size() - masterName.size() - 1, std::string::npos, "." + masterName) == 0))
       return field->Name();
   }
   return {};
@@ -420,7 +420,7 @@ void SaveGridToRecord(const TMXTCustomAxisGrid& grid, const std::shared_ptr<zeb:
 }
 
 std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromIniFile(const std::string& fileName,
-                                                         bool withLevels) {
+                                                          bool withLevels) {
   constexpr const char* kSection = "AxisData";
   try {
     base::TIniFile ini(fileName);

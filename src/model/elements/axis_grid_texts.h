@@ -45,13 +45,14 @@ namespace TMXTAxisFactroy {
 std::unique_ptr<TMXTCustomAxisGrid> CreateAxisGrid(int kind);
 // The grid of an axis-grid element's geometry row; nil for an unknown kind. Engine failures
 // propagate.
-std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromRecord(const std::shared_ptr<zeb::IZEBRecord>& geo);
+std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromRecord(
+    const std::shared_ptr<zeb::IZEBRecord>& geo);
 // Writes the grid into the geometry row and replaces the rows of its detail tables ("ID" is
 // the axis's index in its list). Name and ElementID are not written.
 void SaveGridToRecord(const TMXTCustomAxisGrid& grid, const std::shared_ptr<zeb::IZEBRecord>& geo);
 // Raises kMsgBadAxisFile for any fault of the file.
 std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromIniFile(const std::string& fileName,
-                                                         bool withLevels);
+                                                          bool withLevels);
 }  // namespace TMXTAxisFactroy
 
 }  // namespace mxt

@@ -78,23 +78,22 @@ class AxisElements : public ::testing::Test {
   TElementRows GridRows(int id, int kind, const TSideRows& sides, const std::string& geoData,
                         bool clockWise = false) {
     TElementRows rows = AddElement(*Model, id, ett::AxisGrid, 1, "轴网" + std::to_string(id));
-    rows.Geo = AddRow(*Model->FindTable("Business", "AxisGrid_GEO"),
-                      {{"ElementID", id},
-                       {"Type", kind},
-                       {"Angle", 0.0},
-                       {"InsertPtX", 0.0},
-                       {"InsertPtY", 0.0},
-                       {"StartRadius", 1000.0},
-                       {"ClockWise", clockWise},
-                       {"IncludedAngle", 0.0}});
+    rows.Geo = AddRow(*Model->FindTable("Business", "AxisGrid_GEO"), {{"ElementID", id},
+                                                                      {"Type", kind},
+                                                                      {"Angle", 0.0},
+                                                                      {"InsertPtX", 0.0},
+                                                                      {"InsertPtY", 0.0},
+                                                                      {"StartRadius", 1000.0},
+                                                                      {"ClockWise", clockWise},
+                                                                      {"IncludedAngle", 0.0}});
     for (std::size_t side = 0; side < sides.size(); ++side)
       for (const auto& r : sides[side]) {
         // "ID" is a plain field of the side rows (the fixture's AddRow would set the key).
-        auto row = AddRow(*Model->FindTable("Business", kSides[side]),
-                          {{"AxisGridID", rows.Geo->ID()},
-                           {"AxisDist", r.Dist},
-                           {"Level", r.Level},
-                           {"AxisNo", r.No}});
+        auto row =
+            AddRow(*Model->FindTable("Business", kSides[side]), {{"AxisGridID", rows.Geo->ID()},
+                                                                 {"AxisDist", r.Dist},
+                                                                 {"Level", r.Level},
+                                                                 {"AxisNo", r.No}});
         row->SetAsInteger("ID", r.ID);
       }
     rows.EDO->SetValue("GeoData", base::Variant::FromBytes(geoData));
@@ -255,8 +254,9 @@ TEST_F(AxisElements, GridElementBuildsAxesRowsAndItsTail) {
   const auto& left = edo->GetDimRows(axs::LeftDepth);
   std::vector<std::string> spans;
   for (const auto& r : left)
-    spans.push_back(std::to_string(r->Level) + ":" + (r->FirstAxis ? r->FirstAxis->GetName() : "-") +
-                    "-" + r->SecondAxis->GetName());
+    spans.push_back(std::to_string(r->Level) + ":" +
+                    (r->FirstAxis ? r->FirstAxis->GetName() : "-") + "-" +
+                    r->SecondAxis->GetName());
   // A (its list's first axis, so of the list's top level 2) opens both levels.
   EXPECT_EQ(spans, (std::vector<std::string>{"1:--A", "2:--A", "1:A-B", "2:A-B"}));
 
@@ -291,8 +291,13 @@ TEST_F(AxisElements, NormalizedRotationDropsQuarterTurns) {
     double Degrees;
     bool Zero;
   };
-  for (auto c : std::vector<TCase>{{0, true}, {90, true}, {180, true}, {270, true},
-                                   {90.05, true}, {90.1, false}, {30, false}}) {
+  for (auto c : std::vector<TCase>{{0, true},
+                                   {90, true},
+                                   {180, true},
+                                   {270, true},
+                                   {90.05, true},
+                                   {90.1, false},
+                                   {30, false}}) {
     auto rows = GridRows(static_cast<int>(c.Degrees * 100) + 1, agk::Ortho, kPlain,
                          GridData({}, c.Degrees, {}));
     auto edo = Load<TMXTAxisGridEDO>(rows);
@@ -303,7 +308,8 @@ TEST_F(AxisElements, NormalizedRotationDropsQuarterTurns) {
     }
   }
   // Mirrored placement mirrors the x range of the extents in the grid frame.
-  auto mirrored = Load<TMXTAxisGridEDO>(GridRows(99, agk::Ortho, kPlain, GridData({}, 0, {}, true)));
+  auto mirrored =
+      Load<TMXTAxisGridEDO>(GridRows(99, agk::Ortho, kPlain, GridData({}, 0, {}, true)));
   const geom::THVNBox2d box = mirrored->GetAxisExtents(true, false);
   EXPECT_EQ(box.X1, -6000);
   EXPECT_EQ(box.X2, 0);
@@ -336,7 +342,8 @@ class AuxDefinitions : public AxisElements {
     Other = Load<TMXTAssitAxisEDO>(AuxRows(2, AuxData({0, 7000}, {6000, 7000}, "X", "", 0)));
   }
   std::unique_ptr<TMXTAssitAxisEDO> Axis(int kind, const std::string& text) {
-    auto axis = Load<TMXTAssitAxisEDO>(AuxRows(3 + Made++, AuxData({0, 2000}, {6000, 2000}, "1/A", "", kind)));
+    auto axis = Load<TMXTAssitAxisEDO>(
+        AuxRows(3 + Made++, AuxData({0, 2000}, {6000, 2000}, "1/A", "", kind)));
     axis->DescribeAxis(text);
     return axis;
   }
@@ -344,16 +351,16 @@ class AuxDefinitions : public AxisElements {
     return "  基准轴线轴号: A\r\n  偏移值: 2000 ; GridID: " + std::to_string(grid) +
            " Type: " + std::to_string(side) + " Index: " + std::to_string(index) + disp;
   }
-  std::unique_ptr<TMXTAxisGridEDO> Grid;   // EDO id 10
+  std::unique_ptr<TMXTAxisGridEDO> Grid;    // EDO id 10
   std::unique_ptr<TMXTAssitAxisEDO> Other;  // EDO id 20
   int Made = 0;
 };
 
 TEST_F(AuxDefinitions, KindsResolveOrAreDropped) {
   // Kind 1: the grid's axis B, an auxiliary axis, with and without DispPos.
-  auto parallel = Axis(1, Parallel(10, axs::LeftDepth, 1) + "@" + Parallel(20, 2, -1, "") + "@" +
-                              Parallel(77, 2, 0) + "@" + Parallel(10, 2, 5) + "@" +
-                              Parallel(10, 2, -1));
+  auto parallel =
+      Axis(1, Parallel(10, axs::LeftDepth, 1) + "@" + Parallel(20, 2, -1, "") + "@" +
+                  Parallel(77, 2, 0) + "@" + Parallel(10, 2, 5) + "@" + Parallel(10, 2, -1));
   ASSERT_EQ(parallel->GetReferences().size(), 2u);
   const auto& first = *parallel->GetReferences()[0];
   EXPECT_EQ(first.DispPos, 1);

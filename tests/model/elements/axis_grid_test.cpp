@@ -60,29 +60,18 @@ TEST(AxisGrid, NextNumbers) {
   struct TCase {
     const char *Text, *Next;
   };
-  for (auto c : std::vector<TCase>{{"H", "J"},
-                                   {"N", "P"},
-                                   {"Y", "AA"},
-                                   {"AY", "BA"},
-                                   {"YY", "AA"},
-                                   {"h", "j"},
-                                   {"12", "13"},
-                                   {"09", "10"},
-                                   {"01", "02"},
-                                   {"1/A", "2/A"},
-                                   {"A-9", "A-10"},
-                                   {"1-Y", "2-A"},
-                                   {"A1", "A2"},
-                                   {"1Y", "2A"},
-                                   {"3'", "4'"},
-                                   {"1-A'", "1-B'"},
-                                   {"-1", "-1"},
-                                   {"2147483646", "2147483647"},
+  for (auto c : std::vector<TCase>{{"H", "J"},         {"N", "P"},
+                                   {"Y", "AA"},        {"AY", "BA"},
+                                   {"YY", "AA"},       {"h", "j"},
+                                   {"12", "13"},       {"09", "10"},
+                                   {"01", "02"},       {"1/A", "2/A"},
+                                   {"A-9", "A-10"},    {"1-Y", "2-A"},
+                                   {"A1", "A2"},       {"1Y", "2A"},
+                                   {"3'", "4'"},       {"1-A'", "1-B'"},
+                                   {"-1", "-1"},       {"2147483646", "2147483647"},
                                    {"007b", "007c"},  // rule 4: digits, then a letter
-                                   {"007ab", "008ab"},
-                                   {"99xy", "100xy"},
-                                   {"abc", ""},
-                                   {"", ""}})
+                                   {"007ab", "008ab"}, {"99xy", "100xy"},
+                                   {"abc", ""},        {"", ""}})
     EXPECT_EQ(TMXTAxisNumBuilder::NextAxisNumber(c.Text), c.Next) << c.Text;
   // Downwards mirrors the letter step over the same alphabet.
   EXPECT_EQ(TMXTAxisNumBuilder::NextAxisNumber("J", true), "H");
@@ -135,7 +124,11 @@ TEST(AxisGrid, SideTextsNameTheirExtraAxes) {
            {"A,3000*3,E", false, {"A", "E", "F", "G"}, {0, 3000, 3000, 3000}, {1, 1, 1, 1}},
            {"1,3600*2,2", false, {"1", "2", "3"}, {0, 3600, 3600}, {1, 1, 1}},
            {"H,3000*2,H", false, {"H", "H", "J"}, {0, 3000, 3000}, {1, 1, 1}},
-           {"A,1,3000,B,2,1500*2,C,1", true, {"A", "B", "C", "D"}, {0, 3000, 1500, 1500}, {1, 2, 1, 1}},
+           {"A,1,3000,B,2,1500*2,C,1",
+            true,
+            {"A", "B", "C", "D"},
+            {0, 3000, 1500, 1500},
+            {1, 2, 1, 1}},
            {"A,3000", false, {}, {}, {}},
            {"A,*2,B", false, {}, {}, {}},
            {"A,3000x2,B", false, {}, {}, {}},
@@ -333,12 +326,12 @@ TEST_F(AxisIniFile, ReadsEveryValueOfAGrid) {
 }
 
 TEST_F(AxisIniFile, AnyFaultGivesNoGridAndTheMessage) {
-  for (const char* text : {"[AxisData]\nXKJ=1,3000,2\n",           // no kind
-                           "[AxisData]\nType=3\nXKJ=1,3000,2\n",    // unknown kind
-                           "[AxisData]\nType=0\nXKJ=1,3000x2,2\n",  // bad spacing
-                           "[AxisData]\nType=0\nZJS=A,3000\n",      // wrong item count
-                           "[AxisData]\nType=0\nXKJ=1,3000*99999999,2\n",
-                           "\xff\xfe\x00garbage[[\n"}) {
+  for (const char* text :
+       {"[AxisData]\nXKJ=1,3000,2\n",            // no kind
+        "[AxisData]\nType=3\nXKJ=1,3000,2\n",    // unknown kind
+        "[AxisData]\nType=0\nXKJ=1,3000x2,2\n",  // bad spacing
+        "[AxisData]\nType=0\nZJS=A,3000\n",      // wrong item count
+        "[AxisData]\nType=0\nXKJ=1,3000*99999999,2\n", "\xff\xfe\x00garbage[[\n"}) {
     Write(text);
     try {
       TMXTAxisFactroy::CreateGridFromIniFile(File.string(), true);
