@@ -31,16 +31,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Labels by element name and floor ("name@floor"), as the comparison's container of a side
-// gives them.
+// Labels by element name and floor ("name@floor"): what the comparison's container of a side
+// gives its adapters, which the run carries into its results; checked against the service.
 std::map<std::string, std::string> LabelsOf(mxt::TMXT2008Project4VPQ& side) {
   TVPQEdoContainer container(side, nullptr);
   std::map<std::string, std::string> labels;
-  auto it = side.GetEDOContainer()->CreateIteratorAll();
-  for (it->First(); !it->Eof(); it->Next())
-    if (mxt::TMXTElementDrawObj* edo = it->Current())
-      labels[edo->GetName() + "@" + std::to_string(edo->GetFloorID())] =
-          container.GetAxisService().GetAxisText(*edo);
+  for (int i = 0; i < container.Count(); ++i) {
+    auto adapter = container.GetItem(i);
+    auto* edo = side.GetEDOContainer()->LoadEDOByID(adapter->GetEDOID());
+    EXPECT_NE(edo, nullptr);
+    if (edo) {
+      EXPECT_EQ(adapter->GetAxisText(), container.GetAxisService().GetAxisText(*edo));
+    }
+    labels[adapter->GetElementName() + "@" + std::to_string(adapter->GetFloorID())] =
+        adapter->GetAxisText();
+  }
   return labels;
 }
 
