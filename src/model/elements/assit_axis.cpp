@@ -1,5 +1,14 @@
 #include "model/elements/assit_axis.h"
 
+// GeoData of an auxiliary axis:
+//   offset  size  field
+//   0       n     line shape record (line_shape.h)
+//   n       4+1+1 int32 Key (-1), u8 AutoSides, u8 DimSides
+//   ...     4+16m int32 m, m points of two f64 (model coordinates)
+//   ...     4+k   int32 k, k GBK bytes of the name (k below 1: empty)
+//   ...     4+d   int32 d, d GBK bytes of the definition (d below 1: empty)
+//   ...     4     int32 kind (only the low byte is kept)
+
 #include <array>
 #include <cmath>
 

@@ -1,5 +1,12 @@
 #include "model/elements/axis_grid_element.h"
 
+// GeoData of an axis-grid element:
+//   offset  size  field
+//   0       n     point shape record (point_shape.h)
+//   n       4     int32 info count c
+//   n+4     ...   c infos, each: int32 Key, u8 AutoSides, u8 DimSides, int32 m (below 0 reads
+//                 as none), m points of two f64 (x, y)
+
 #include <algorithm>
 #include <cmath>
 #include <map>

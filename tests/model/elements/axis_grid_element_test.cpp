@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -267,16 +268,45 @@ TEST_F(AxisElements, GridElementBuildsAxesRowsAndItsTail) {
   EXPECT_EQ(Load<TMXTAxisGridEDO>(rows)->GetAxisItem(3)->GetDimSides(), 2);
 }
 
+// Each level chains spans between the consecutive axes of at least that level, each row
+// opening with a span that has no first axis.
+TEST_F(AxisElements, DimensionRowsChainByLevel) {
+  const TSideRows sides = {
+      {},
+      {{0, 0, 1, "1"}, {1, 3000, 1, "2"}},
+      {{0, 0, 1, "A"}, {1, 2000, 1, "B"}, {2, 2000, 2, "C"}, {3, 1000, 1, "D"}},
+      {}};
+  auto edo = Load<TMXTAxisGridEDO>(GridRows(1, agk::Ortho, sides, GridData({}, 0, {})));
+  std::vector<std::string> spans;
+  for (const auto& r : edo->GetDimRows(axs::LeftDepth))
+    spans.push_back(std::to_string(r->Level) + ":" +
+                    (r->FirstAxis ? r->FirstAxis->GetName() : "-") + "-" +
+                    r->SecondAxis->GetName() + "@" + std::to_string(static_cast<int>(r->Offset)));
+  std::sort(spans.begin(), spans.end());
+  EXPECT_EQ(spans, (std::vector<std::string>{"1:--A@1500", "1:A-B@1500", "1:B-C@1500", "1:C-D@1500",
+                                             "2:--A@3000", "2:A-C@3000"}));
+}
+
 TEST_F(AxisElements, SwitchingClockWiseMirrorsSegmentsOnce) {
   TMXTAxisEDOInfo info;
   info.Key = 2000;
   info.AutoSides = false;
   info.Segments = {{1200, 0}, {1800, 0}};
-  auto rows = GridRows(1, agk::Arc, {{}, {{0, 0, 1, "1"}, {1, 90, 1, "2"}}, {{0, 0, 1, "A"}}},
+  auto rows = GridRows(1, agk::Arc,
+                       {{}, {{0, 0, 1, "1"}, {1, 90, 1, "2"}}, {{0, 0, 1, "A"}, {1, 1500, 1, "B"}}},
                        GridData({}, 0, {info}));
   auto edo = Load<TMXTAxisGridEDO>(rows);
-  // Radial axes carry their labels on the far side.
+  // Radial axes carry their labels on the far side; the span between them is an arc there.
   EXPECT_EQ(edo->GetAxisItem(0)->GetDimSides(), 2);
+  const auto& outer = edo->GetDimRows(axs::TopBay);
+  ASSERT_EQ(outer.size(), 2u);
+  const auto* span = outer[1]->GetCurve();
+  ASSERT_TRUE(span && span->IsArc());
+  // Outside the outer circle (1000 + 1500) by the level's offset.
+  EXPECT_NEAR(static_cast<const geom::THVNArc2d*>(span)->Radius(), 4000, 1e-9);
+  EXPECT_TRUE(span->StartPt().IsEqualTo({4000, 0}));
+  EXPECT_TRUE(span->EndPt().IsEqualTo({0, 4000}));
+  EXPECT_NEAR(static_cast<const geom::THVNArc2d*>(span)->SweepAngle(), geom::kPi / 2, 1e-9);
   auto* arc = dynamic_cast<TMXTArcAxisGrid*>(edo->GetGrid());
   ASSERT_NE(arc, nullptr);
   arc->SetClockWise(true);
