@@ -47,9 +47,7 @@ class TMXTCompositeElementEDO : public TMXTCustomModelEdo, public IMXTCompositeM
   // Keeps exactly the top-most attached elements of this composite as members.
   void UpdateMember(TMXTElementDrawObj* edo, bool add);
   int GetMemberCount() const { return static_cast<int>(FMembers.size()); }
-  TMXTElementDrawObj* GetMember(int index) const {
-    return FMembers.at(static_cast<std::size_t>(index));
-  }
+  TMXTElementDrawObj* GetMember(int index) const { return FMembers.at(static_cast<std::size_t>(index)); }
 
   int SubEDOCount() const override;
   TMXTElementDrawObj* GetSubEDO(int index) const override;

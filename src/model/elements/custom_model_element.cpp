@@ -64,9 +64,7 @@ bool IsLoadingRow(const zeb::IZEBRecord& row) {
 
 TMXTCustomModelEdo::TMXTCustomModelEdo() = default;
 
-TMXTCustomModelEdo::~TMXTCustomModelEdo() {
-  FDeleted = false;
-}
+TMXTCustomModelEdo::~TMXTCustomModelEdo() { FDeleted = false; }
 
 void TMXTCustomModelEdo::SetBoxTreeResolver(TMXTBoxTreeResolver resolver) {
   Resolver() = std::move(resolver);
@@ -87,21 +85,10 @@ std::vector<TMXTElementDrawObj*> TMXTCustomModelEdo::CollectRelatedEDOs(const TM
                             reference->GetDeductTypes(type)})
       for (int t : set.Members()) types.Include(t);
   switch (type) {
-    case 56:
-      types.Include(56);
-      break;
-    case 24:
-      types.Include(27);
-      types.Include(28);
-      break;
-    case 14:
-      types.Include(27);
-      break;
-    case 0:
-    case 36:
-    case 37:
-      types.Include(type);
-      break;
+    case 56: types.Include(56); break;
+    case 24: types.Include(27); types.Include(28); break;
+    case 14: types.Include(27); break;
+    case 0: case 36: case 37: types.Include(type); break;
     default:
       if (type >= 4 && type <= 9) types.Include(26);
   }
@@ -316,8 +303,8 @@ std::vector<double> TMXTCustomModelEdo::CalcBodyKey(double hostThickness) {
     for (int i = 0; ids && i < ids->Count(); ++i) {
       const auto id = static_cast<std::int32_t>(ids->Get(i));
       const TMXTBox3d b = boxTree->GetBox(id);
-      key.insert(key.end(),
-                 {static_cast<double>(id), b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY, b.MaxZ});
+      key.insert(key.end(), {static_cast<double>(id), b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY,
+                             b.MaxZ});
     }
   }
   // Elements being drawn are no rows of the tree; their boxes count all the same.
@@ -334,11 +321,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::DeductSlabPartners(
   for (TMXTElementDrawObj* partner : partners) {
     auto model = dynamic_cast<TMXTCustomModelEdo*>(partner);
     if (!body || !model) continue;
-    auto cut =
-        model->BuildCalcBody(true, false, MXTDeduction::GetHostThickness(this, hostThickness));
+    auto cut = model->BuildCalcBody(true, false, MXTDeduction::GetHostThickness(this, hostThickness));
     // A deduction that cannot be made leaves no true body.
-    if (cut &&
-        !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1))
+    if (cut && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut,
+                                                                 geom::TBoolOp::Subtract, 1))
       return nullptr;
   }
   return body;
@@ -366,8 +352,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     for (int i = 0; i < SubEDOCount(); ++i) {
       auto unit = dynamic_cast<TMXTCustomModelEdo*>(GetSubEDO(i));
       if (!unit || unit->GetRefKind() != 3) continue;
-      auto unitBody =
-          unit->BuildCalcBody(plain, false, MXTDeduction::GetHostThickness(this, hostThickness));
+      auto unitBody = unit->BuildCalcBody(
+          plain, false, MXTDeduction::GetHostThickness(this, hostThickness));
       if (!unitBody) continue;
       if (!body) {
         body = std::move(unitBody);
@@ -382,8 +368,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
     auto row = GetEDORecord();
     auto table = row ? row->Table() : nullptr;
-    auto outline =
-        GetShape() && GetShape()->GetOutline() ? GetShape()->GetOutline()->Clone() : nullptr;
+    auto outline = GetShape() && GetShape()->GetOutline() ? GetShape()->GetOutline()->Clone()
+                                                          : nullptr;
     if (!deducted.IsEmpty() && boxTree && table) {
       auto ids = boxTree->Query(GetBox(), true);
       std::vector<TMXTElementDrawObj*> slabPartners;
@@ -415,9 +401,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
         body = DeductSlabPartners(plain, std::move(body), slabPartners, hostThickness);
     }
     // Elements still being drawn are deducted like stored ones.
-    if (body && !MXTDeduction::SubtractTemporaryPartners(
-                    *this, body.get(), deducted, outline.get(),
-                    MXTDeduction::GetHostThickness(this, hostThickness)))
+    if (body &&
+        !MXTDeduction::SubtractTemporaryPartners(
+            *this, body.get(), deducted, outline.get(),
+            MXTDeduction::GetHostThickness(this, hostThickness)))
       body.reset();
   }
   if (!plain) {

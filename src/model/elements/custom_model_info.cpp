@@ -73,8 +73,8 @@ std::string ExtPropOf(const zeb::IZEBFieldSchema* schema, const char* code, bool
 
 }  // namespace
 
-bool TMXTCustomModelEdo::EvaluateElevText(const std::string& text, bool atLineEnd, bool boxCentre,
-                                          double& value) const {
+bool TMXTCustomModelEdo::EvaluateElevText(const std::string& text, bool atLineEnd,
+                                          bool boxCentre, double& value) const {
   auto* self = const_cast<TMXTCustomModelEdo*>(this);
   IPropExprParserManager& evaluator = self->GetElevCalculator();
   TMXTShape* shape = GetShape();
@@ -140,8 +140,7 @@ std::string TMXTCustomModelEdo::BuildPropSummary(const zeb::IZEBRecord& template
       continue;  // a flag that does not evaluate shows nothing
     }
     const std::string order = ExtPropOf(schema.get(), "OrderNum", found);
-    shown.push_back(
-        {prop, name, found ? static_cast<int>(base::StrToFloatDef(order, 10000)) : 10000});
+    shown.push_back({prop, name, found ? static_cast<int>(base::StrToFloatDef(order, 10000)) : 10000});
   }
   std::stable_sort(shown.begin(), shown.end(),
                    [](const TShown& a, const TShown& b) { return a.Order < b.Order; });
@@ -358,8 +357,7 @@ std::unique_ptr<base::TStrKeyHash<std::string>> TMXTCustomModelEdo::GetInfoTable
       Put(*info, "标注信息", ColumnOffsetText(*self, *point));
   if (auto outline = GetOutline2d(); outline && outline->GetCount() > 0) {
     const auto box = outline->Box();
-    Put(*info, "坐标信息",
-        base::Format("%.1f, %.1f, %.1f, %.1f", {box.X1, box.Y1, box.X2, box.Y2}));
+    Put(*info, "坐标信息", base::Format("%.1f, %.1f, %.1f, %.1f", {box.X1, box.Y1, box.X2, box.Y2}));
   }
   return info;
 }

@@ -31,12 +31,8 @@ constexpr int kLintel = 12;
 constexpr int kCeiling = 34;
 constexpr int kSump = 56;
 
-bool IsPointHostType(int type) {
-  return type >= 4 && type <= 7;
-}
-bool IsFaceHostType(int type) {
-  return type == 14 || type == 24;
-}
+bool IsPointHostType(int type) { return type >= 4 && type <= 7; }
+bool IsFaceHostType(int type) { return type == 14 || type == 24; }
 
 bool BoxesIntersect(const TMXTBox3d& a, const TMXTBox3d& b) {
   return a.MinX <= b.MaxX + kTol && b.MinX <= a.MaxX + kTol && a.MinY <= b.MaxY + kTol &&
@@ -71,8 +67,8 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
   if (hostTypes.IsEmpty()) return true;
   if (!givenHost && edo.GetParentEDO()) return true;
 
-  TMXTBox3d box =
-      keepBox && (type == 14 || type == 24 || type == kCeiling) ? edo.GetPrevBox() : edo.GetBox();
+  TMXTBox3d box = keepBox && (type == 14 || type == 24 || type == kCeiling) ? edo.GetPrevBox()
+                                                                             : edo.GetBox();
   if (type == kSump) box.MaxZ += 2000;
   std::string lastMessage;
   std::vector<TMXTElementDrawObj*> pointHosts, faceHosts;
@@ -98,8 +94,8 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
       if (type == kLintel && position == geom::TPolyPosition::Touching) continue;
       const TMXTBox3d other = candidate->GetBox();
       if (!BoxesIntersect(box, other)) continue;
-      if (type != kCeiling &&
-          (std::fabs(other.MinZ - box.MaxZ) <= kTol || std::fabs(other.MaxZ - box.MinZ) <= kTol))
+      if (type != kCeiling && (std::fabs(other.MinZ - box.MaxZ) <= kTol ||
+                               std::fabs(other.MaxZ - box.MinZ) <= kTol))
         continue;
       // The trial: link, validate, and undo unless the host is kept.
       TMXTElementDrawObj* previous = edo.GetParentEDO();
@@ -122,8 +118,8 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
       for (TMXTElementDrawObj* host : faceHosts) {
         auto hostOutline = host->GetOutline2d();
         bool ok = true;
-        const double area = geom::THVNIntersectFunc2d::IntPolygonArea(*p, hostOutline->GetItems(0),
-                                                                      geom::kTolerance, &ok);
+        const double area = geom::THVNIntersectFunc2d::IntPolygonArea(
+            *p, hostOutline->GetItems(0), geom::kTolerance, &ok);
         if (!ok) continue;  // an overlap that cannot be measured picks no host
         if (area > bestArea + kTol) {
           best = host;

@@ -4,18 +4,18 @@
 #include <numbers>
 #include <optional>
 
-#include "base/exception.h"
 #include "engine/record.h"
 #include "geom/curve.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
 #include "geom/transform2d.h"
+#include "base/exception.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
-#include "model/core/edo_reference_manager.h"
-#include "model/core/element_draw_obj.h"
-#include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/prop_values_intf.h"
 #include "model/elements/composite_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
@@ -201,8 +201,7 @@ void MirrorFace(TMXTFaceShape& face, const geom::THVNVector2d& p1, const geom::T
   if (auto three = dynamic_cast<TMXT3PtElevInfo*>(&elev); three && refPoints.size() == 3) {
     TMXTVertexElev* refs[3] = {&three->GetPoint1(), &three->GetPoint2(), &three->GetPoint3()};
     for (int r = 0; r < 3; ++r)
-      if (auto i = VertexIndexAt(first, refPoints[static_cast<std::size_t>(r)]))
-        refs[r]->Index = *i;
+      if (auto i = VertexIndexAt(first, refPoints[static_cast<std::size_t>(r)])) refs[r]->Index = *i;
   } else if (auto ev = dynamic_cast<TMXTEdgeVertexElevInfo*>(&elev); ev && !refPoints.empty()) {
     if (auto i = VertexIndexAt(first, refPoints[0])) {
       auto vertex = ev->GetVertex();
@@ -225,7 +224,8 @@ void MirrorPoint(TMXTPointShape& point, const geom::THVNVector2d& p1,
                  const geom::THVNVector2d& p2) {
   const geom::THVNVector2d at = point.GetInsertPoint2d();
   const geom::THVNLine2d axis(p1, p2);
-  const geom::THVNVector2d toAxis = geom::THVNPositionFunc2d::ClosestPointTo(at, axis, true) - at;
+  const geom::THVNVector2d toAxis =
+      geom::THVNPositionFunc2d::ClosestPointTo(at, axis, true) - at;
   const geom::THVNVector2d reference =
       toAxis.IsZeroLength(kTol) ? (p2 - p1).RotateHalfPi(true) : toAxis;
   double theta = geom::THVNVector2d(0, 1000).AngleTo(reference);
@@ -310,12 +310,14 @@ void Rotate(TMXTElementDrawObj& edo, const geom::THVNVector2d& c, double a) {
         THVNRotateFunc2d::Rotate(*second, c, a);
         wall->SetSecondLine(std::move(second));
       }
-      ApplyToCurve(*line,
-                   [&](geom::THVNCustomLine2d& curve) { THVNRotateFunc2d::Rotate(curve, c, a); });
+      ApplyToCurve(*line, [&](geom::THVNCustomLine2d& curve) {
+        THVNRotateFunc2d::Rotate(curve, c, a);
+      });
       LineChanged(*line);
     } else if (auto face = dynamic_cast<TMXTFaceShape*>(shape)) {
-      ApplyToOutline(*face,
-                     [&](geom::THVNMultiPolygon2d& o) { THVNRotateFunc2d::Rotate(o, c, a); });
+      ApplyToOutline(*face, [&](geom::THVNMultiPolygon2d& o) {
+        THVNRotateFunc2d::Rotate(o, c, a);
+      });
       ApplyToCurvedElev(
           *face, [&](geom::THVNVector2d& p) { THVNRotateFunc2d::Rotate(p, c, a); },
           [&](geom::THVNCustomLine2d& curve) { THVNRotateFunc2d::Rotate(curve, c, a); });
@@ -328,7 +330,8 @@ void Rotate(TMXTElementDrawObj& edo, const geom::THVNVector2d& c, double a) {
   RefreshAttachedMembers(edo);
 }
 
-void Mirror(TMXTElementDrawObj& edo, const geom::THVNVector2d& p1, const geom::THVNVector2d& p2) {
+void Mirror(TMXTElementDrawObj& edo, const geom::THVNVector2d& p1,
+            const geom::THVNVector2d& p2) {
   TMXTShape* shape = edo.GetShape();
   if (!shape) return;
   if (!KeepsOwnShape(edo)) {
@@ -386,9 +389,9 @@ void JoinCopy(TMXTElementDrawObj& edo, TMXTElementDrawObj& target) {
 
 }  // namespace
 
-std::unique_ptr<TMXTElementDrawObj> Clone(
-    TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent, bool addToContainer, bool withSubs,
-    bool allSubs, std::vector<std::unique_ptr<TMXTElementDrawObj>>* subClones) {
+std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent,
+                                          bool addToContainer, bool withSubs, bool allSubs,
+                                          std::vector<std::unique_ptr<TMXTElementDrawObj>>* subClones) {
   if (auto composite = dynamic_cast<TMXTCompositeElementEDO*>(&edo);
       composite && !composite->GetCloning()) {
     std::unique_ptr<TMXTElementDrawObj> copy;
@@ -408,14 +411,15 @@ std::unique_ptr<TMXTElementDrawObj> Clone(
         auto part = Clone(*sub, copy.get(), addToContainer, true, allSubs, subClones);
         if (!part) continue;
         Relink(*part, *copy);
-        subClones->insert(subClones->begin() + static_cast<std::ptrdiff_t>(first), std::move(part));
+        subClones->insert(subClones->begin() + static_cast<std::ptrdiff_t>(first),
+                          std::move(part));
       }
     }
     composite->SetCloning(false);
     if (copy && withSubs && subClones) {
       for (int i = 0; i < composite->GetMemberCount(); ++i) {
-        auto part =
-            Clone(*composite->GetMember(i), copy.get(), addToContainer, true, allSubs, subClones);
+        auto part = Clone(*composite->GetMember(i), copy.get(), addToContainer, true, allSubs,
+                          subClones);
         if (!part) continue;
         JoinCopy(*part, *copy);
         subClones->push_back(std::move(part));

@@ -214,7 +214,8 @@ void TMXTCustomFaceEDO::RegisterCalcProps() {
   if (!values) return;
   values->BeginRegister();
   values->RegisterGetter("TopElev", Getter(&TMXTCustomFaceEDO::GetFaceTopElev), 1);
-  values->RegisterGetter("BottomElev", TPropFloatGetter([](TMXTUpdateAbleObject* object) {
+  values->RegisterGetter("BottomElev",
+                         TPropFloatGetter([](TMXTUpdateAbleObject* object) {
                            auto* edo = dynamic_cast<TMXTCustomFaceEDO*>(object);
                            return edo ? edo->FFaceTopElev - edo->FThickness : 0.0;
                          }),
