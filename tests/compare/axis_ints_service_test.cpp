@@ -61,16 +61,12 @@ TEST_F(AxisIntsServiceTest, AxisTextOfAnElementComesFromItsFloor) {
   Floors.BeginUpdateAll();
   Floors.AddAxisGrid(3, &GridA);
   Floors.EndUpdateAll();
-  auto& onAxes = Elements.Add({.ID = 10,
-                               .Type = 2,
-                               .Floor = 3,
+  auto& onAxes = Elements.Add({.ID = 10, .Type = 2, .Floor = 3,
                                .Shape = std::make_unique<TTestPointShape>(
                                    geom::THVNVector2d(300, -150), 400, 400, 0, 3000)});
-  auto& elsewhere = Elements.Add(
-      {.ID = 11,
-       .Type = 2,
-       .Floor = 4,
-       .Shape = std::make_unique<TTestPointShape>(geom::THVNVector2d(0, 0), 400, 400, 0, 3000)});
+  auto& elsewhere = Elements.Add({.ID = 11, .Type = 2, .Floor = 4,
+                                  .Shape = std::make_unique<TTestPointShape>(
+                                      geom::THVNVector2d(0, 0), 400, 400, 0, 3000)});
   EXPECT_EQ(Floors.GetAxisText(onAxes), "<A+300,1-150>");
   EXPECT_EQ(Floors.GetAxisText(elsewhere), "");
   TVPQAxisIntsService none{[] { return nullptr; }};
