@@ -1,5 +1,7 @@
 #include "compare/axis_ints_service.h"
 
+#include <exception>
+
 #include "model/core/element_draw_obj.h"
 #include "projects/project_state.h"
 #include "projects/takeoff_project.h"
@@ -36,7 +38,14 @@ void TVPQAxisIntsService::BeginUpdateAll() {
 }
 
 void TVPQAxisIntsService::EndUpdateAll() {
-  for (auto& [key, service] : FFloors) service->EndUpdate();
+  // A floor whose intersections cannot be computed (an auxiliary axis of the submitted project
+  // with a damaged definition) names no positions; the other floors and the run go on.
+  for (auto& [key, service] : FFloors) {
+    try {
+      service->EndUpdate();
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 std::shared_ptr<mxt::IMXTAxisService> TVPQAxisIntsService::FindAxisInts(

@@ -73,5 +73,19 @@ TEST_F(AxisIntsServiceTest, AxisTextOfAnElementComesFromItsFloor) {
   EXPECT_EQ(none.GetAxisText(onAxes), "");
 }
 
+TEST_F(AxisIntsServiceTest, AFloorWhoseAxesFailNamesNothingAndTheOthersGoOn) {
+  TFakeAxis broken("1/A", LineOf(-1000, 2000, 7000, 2000));
+  broken.FailRebuild = true;
+  Floors.BeginUpdateAll();
+  Floors.AddAxisGrid(3, &GridA);
+  Floors.AddAuxAxis(3, &broken);
+  Floors.AddAxisGrid(5, &GridB);
+  EXPECT_NO_THROW(Floors.EndUpdateAll());
+  EXPECT_EQ(Made(0).GetAxisInts().Count(), 0);
+  EXPECT_FALSE(Made(0).IsUpdating());
+  EXPECT_EQ(Made(1).GetCalcCount(), 1);
+  EXPECT_GT(Made(1).GetAxisInts().Count(), 0);
+}
+
 }  // namespace
 }  // namespace vpq

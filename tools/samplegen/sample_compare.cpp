@@ -33,6 +33,8 @@ constexpr TCondition kConditions[] = {{"Name", "名称", false},
                                       {"Material", "材质", true},
                                       {"ConcreteGrade", "混凝土强度等级", true}};
 constexpr int kRegionType = 78;
+// Axis grids and auxiliary axes are reference lines, not compared elements.
+constexpr int kAxisGridType = 74, kAuxAxisType = 75;
 
 }  // namespace
 
@@ -42,6 +44,8 @@ void ShiftPlan(TSamplePlan& plan, const TPoint& shift) {
       point.X += shift.X;
       point.Y += shift.Y;
     }
+  plan.Grid.Origin.X += shift.X;
+  plan.Grid.Origin.Y += shift.Y;
 }
 
 void WriteComparisonProject(zeb::IZEBEngine& engine, const std::string& templateFile,
@@ -65,7 +69,7 @@ void WriteComparisonProject(zeb::IZEBEngine& engine, const std::string& template
   auto elements = sideModel.FindTable("Business", "Element");
   for (int i = 0; i < elements->Count(); ++i) {
     const int type = elements->Item(i)->GetAsInteger("ElementTypeID");
-    if (type != kRegionType) types.insert(type);
+    if (type != kRegionType && type != kAxisGridType && type != kAuxAxisType) types.insert(type);
   }
   auto conditions = model->FindTable("Business", "ElementPropertyCompareCondition");
   int order = 1;

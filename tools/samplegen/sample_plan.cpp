@@ -388,6 +388,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
 
   if (!options.Large) {
     plan.Extent = {2 * bay, 2 * bay + 1200};
+    plan.Grid = {{0, bay, bay}, {0, bay}, {}};
     for (int floor : {1, 2}) AddStructure(plan, draw, floor, 2, 1, bay, grade, true);
     AddSite(plan,
             {1, 2, 0, 0, "Q-南1", "KL-中", "KZ-A独有", "Q-屋面", "办公室", "楼地面-办公室",
@@ -407,6 +408,9 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   // 10,000 elements a side.
   constexpr int nx = 29, ny = 28;
   plan.Extent = {nx * bay, ny * bay};
+  plan.Grid.Bays.assign(nx + 1, bay);
+  plan.Grid.Depths.assign(ny + 1, bay);
+  plan.Grid.Bays[0] = plan.Grid.Depths[0] = 0;
   for (int floor : {1, 2}) AddStructure(plan, draw, floor, nx, ny, bay, grade, false);
   for (int floor : {1, 2}) {
     for (int n = 0; n < 3; ++n) {

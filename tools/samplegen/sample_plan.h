@@ -57,8 +57,19 @@ struct TPlanted {
   std::string A, B;   // its value on each side
 };
 
+// The orthogonal axis grid every floor gets, the same on both sides: the bay spacings
+// (numbered axes across x, along the bottom and the top) and the depth spacings (lettered axes
+// across y, along the left and the right), each list starting with its first axis's 0; the
+// grid is placed at Origin. Each floor also gets one auxiliary axis parallel to the first
+// lettered axis, half the first depth above it.
+struct TSampleGrid {
+  std::vector<double> Bays, Depths;
+  TPoint Origin;
+};
+
 struct TSamplePlan {
   std::vector<TSampleFloor> Floors;  // top floor first, as the Floor table lists them
+  TSampleGrid Grid;                  // no grid while Bays is empty
   std::vector<TSampleElement> Elements;
   std::vector<TPlanted> Planted;
   TPoint Extent;  // the far corner of the common building (the region lies around it)

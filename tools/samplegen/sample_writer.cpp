@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/exception.h"
+#include "base/format.h"
 #include "base/stream.h"
 #include "base/variant.h"
 #include "engine/engine.h"
@@ -36,6 +38,10 @@ using zeb::TZEBDataType;
 using zeb::TZEBFieldKind;
 
 constexpr int kRegionType = 78;
+constexpr int kAxisGridType = 74, kAuxAxisType = 75;
+// The detail tables of an axis grid's geometry row, by side: top bay, bottom bay, left depth,
+// right depth.
+constexpr const char* kAxisSideTables[4] = {"TopBay", "BottomBay", "LeftDepth", "RightDepth"};
 // The main region is Element row 0: floor views filter on RegionID = 0. Its drawn object
 // takes id 1, the elements follow from 2.
 constexpr int kRegionElementID = 0;
@@ -194,6 +200,18 @@ const std::vector<TTypeInfo>& Types() {
         {"EndPtBottomElev", kT}},
        {{"Material", kT}, {"ConcreteGrade", kT}}},
       {kRegionType, "Region", "QY", "区域", {}, {}},
+      {kAxisGridType,
+       "AxisGrid",
+       "轴网",
+       "轴网",
+       {{"Type", kI},
+        {"Angle", kF},
+        {"InsertPtX", kF},
+        {"InsertPtY", kF},
+        {"StartRadius", kF},
+        {"IncludedAngle", kF}},
+       {}},
+      {kAuxAxisType, "AssitAxis", "辅轴", "辅轴", {}, {}},
   };
   return types;
 }
@@ -347,6 +365,15 @@ void CreateSchema(zeb::IZEBModel& model) {
     mxt.Key("ID").Ref("ElementID", "Element");
     for (const auto& f : type.Mxt) mxt.Prop(f, ++order);
   }
+  // One row per axis of a side; "ID" is the axis's index in its side, so it is no key.
+  for (const char* side : kAxisSideTables)
+    table(side)
+        .Key("DetailID")
+        .Ref("AxisGridID", "AxisGrid_GEO")
+        .Data("ID", kInt)
+        .Data("AxisDist", kFloat)
+        .Data("Level", kInt)
+        .Data("AxisNo", kText);
 }
 
 // The private fields of each type, one table per type code, in the order of its _GEO row:
@@ -468,6 +495,120 @@ void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TS
   if (!propData.IsNull() && !propData.IsEmpty()) edo->SetValue("PropData", propData);
 }
 
+// Depth axes are lettered A to Z, then BA, BB ... (the index in base 26).
+std::string DepthLabel(std::size_t index) {
+  std::string label;
+  do {
+    label.insert(label.begin(), static_cast<char>('A' + index % 26));
+    index /= 26;
+  } while (index > 0);
+  return label;
+}
+
+double Total(const std::vector<double>& spacings) {
+  double total = 0;
+  for (double s : spacings) total += s;
+  return total;
+}
+
+// The axis grid of every floor as an axis-grid element (type 74: its geometry row, the four
+// side tables, and a drawn object whose GeoData is the point shape at the grid's origin
+// followed by one display record per axis), and one auxiliary axis of kind 1 (type 75)
+// parallel to axis A, half the first depth above it (GeoData: its line shape, then its
+// display record, name, definition and kind).
+void WriteAxisGrids(zeb::IZEBModel& model, const TSamplePlan& plan, std::int32_t& next) {
+  const TSampleGrid& grid = plan.Grid;
+  if (grid.Bays.empty() || grid.Depths.size() < 2) return;
+  const std::vector<double>* sides[4] = {&grid.Bays, &grid.Bays, &grid.Depths, &grid.Depths};
+  auto nameOf = [](int side, std::size_t index) {
+    return side < 2 ? std::to_string(index + 1) : DepthLabel(index);
+  };
+  const std::string auxName = "1/" + DepthLabel(0);
+  for (const auto& floor : plan.Floors) {
+    const std::int32_t gridID = next++;
+    Append(model, "Element",
+           {{"ElementTypeID", kAxisGridType},
+            {"FloorID", floor.FloorID},
+            {"Description", "轴网-" + floor.Code},
+            {"UnitFlag", false},
+            {"IsParam", false}},
+           gridID);
+    auto geo = Append(model, "AxisGrid_GEO",
+                      {{"ElementID", gridID},
+                       {"Type", 0},
+                       {"Angle", 0.0},
+                       {"InsertPtX", 0.0},
+                       {"InsertPtY", 0.0},
+                       {"StartRadius", 0.0},
+                       {"IncludedAngle", 0.0}});
+    base::TMemoryStream gridData;
+    mxt::TMXTPointShape placement;
+    placement.SetInsertPoint3d({grid.Origin.X, grid.Origin.Y, 0});
+    placement.SaveToStream(gridData);
+    base::TBinaryWriter infos(gridData);
+    infos.WriteInt32(static_cast<std::int32_t>(2 * (grid.Bays.size() + grid.Depths.size())));
+    for (int side = 0; side < 4; ++side)
+      for (std::size_t i = 0; i < sides[side]->size(); ++i) {
+        Append(model, kAxisSideTables[side],
+               {{"AxisGridID", geo->ID()},
+                {"ID", static_cast<std::int32_t>(i)},
+                {"AxisDist", (*sides[side])[i]},
+                {"Level", 1},
+                {"AxisNo", nameOf(side, i)}});
+        infos.WriteInt32(side * 1000 + static_cast<std::int32_t>(i));  // key
+        infos.WriteUInt8(1);                                           // sides follow the grid
+        infos.WriteUInt8(1);                                           // own side
+        infos.WriteInt32(0);                                           // no segments
+      }
+    Append(model, "ElementDrawObj",
+           {{"ElementID", gridID},
+            {"FloorID", floor.FloorID},
+            {"OtherInfo", 0},
+            {"GeoData", base::Variant::FromBytes(gridData.ToString())}},
+           gridID);
+
+    const std::int32_t auxID = next++;
+    Append(model, "Element",
+           {{"ElementTypeID", kAuxAxisType},
+            {"FloorID", floor.FloorID},
+            {"Description", auxName},
+            {"UnitFlag", false},
+            {"IsParam", false}},
+           auxID);
+    Append(model, "AssitAxis_GEO", {{"ElementID", auxID}});
+    const double offset = grid.Depths[1] / 2;
+    const double y = grid.Origin.Y + offset;
+    base::TMemoryStream auxData;
+    mxt::TMXTLineShape line;
+    line.SetLine(std::make_unique<geom::THVNLine2d>(
+        geom::THVNVector2d{grid.Origin.X, y},
+        geom::THVNVector2d{grid.Origin.X + Total(grid.Bays), y}));
+    line.SaveToStream(auxData);
+    const std::string definition =
+        "辅轴类型: 平行辅轴\r\n" +
+        base::Format(
+            "  基准轴线轴号: %s\r\n  偏移值: %d ; GridID: %d Type: %d Index: %d DispPos: %d",
+            {DepthLabel(0), static_cast<std::int32_t>(std::lround(offset)), gridID, 2, 0, 0});
+    base::TBinaryWriter tail(auxData);
+    tail.WriteInt32(-1);  // key
+    tail.WriteUInt8(1);   // sides follow the default
+    tail.WriteUInt8(2);   // the opposite side carries the label
+    tail.WriteInt32(0);   // no segments
+    for (const std::string& text : {auxName, definition}) {
+      const std::string bytes = base::Utf8ToGbk(text);
+      tail.WriteInt32(static_cast<std::int32_t>(bytes.size()));
+      tail.WriteBytes(bytes);
+    }
+    tail.WriteInt32(1);  // kind: parallel
+    Append(model, "ElementDrawObj",
+           {{"ElementID", auxID},
+            {"FloorID", floor.FloorID},
+            {"OtherInfo", 0},
+            {"GeoData", base::Variant::FromBytes(auxData.ToString())}},
+           auxID);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
@@ -556,6 +697,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   for (const auto& e : plan.Elements)
     WriteElement(*model, *privateSchema, e, idOfKey.at(e.DrawingOf ? e.DrawingOf : e.Key),
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf);
+  WriteAxisGrids(*model, plan, next);
   WriteWorkItems(*model, plan, idOfKey);
   WriteGradeSettings(*model, plan);
   return model;

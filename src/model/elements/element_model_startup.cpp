@@ -6,6 +6,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
+#include "model/elements/assit_axis.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/edge_info.h"
@@ -51,12 +52,14 @@ void Initialize() {
   MXTShape::RegisterShapeFactories();
   MXTRoomElements::RegisterRoomClasses();
   MXTGenericElements::RegisterGenericElementClasses();
+  MXTAxisElements::RegisterAxisClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }
 
 void Finalize() {
   SetEdgeValuesHook(nullptr);
+  MXTAxisElements::UnregisterAxisClasses();
   MXTElementDrawObj::FreeReferenceManagers();
   MXTModelStartup::Finalize();
 }

@@ -185,7 +185,8 @@ void UpdateOpeningArea(zeb::IZEBRecord& geoRecord, const TMXTMultiPolygon2dEx& s
 }
 
 const TMXTMultiPolygon2dEx* SectionObjectOfRow(const zeb::IZEBRecord& elementRecord) {
-  return static_cast<const TMXTMultiPolygon2dEx*>(elementRecord.UserObject());
+  // Only a section: an axis grid's row carries its grid.
+  return TMXTMultiPolygon2dEx::IsSectionObject(elementRecord.UserObject());
 }
 
 void RaiseParamError(const std::string& message) {

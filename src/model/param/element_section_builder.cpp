@@ -461,6 +461,8 @@ const TMXTMultiPolygon2dEx* SectionOf(const zeb::IZEBRecord& elementRecord) {
 }
 
 void FreeSection(zeb::IZEBRecord& elementRecord) {
+  // A row may carry another object (an axis grid row carries its grid): only sections go.
+  if (!TMXTMultiPolygon2dEx::IsSectionObject(elementRecord.UserObject())) return;
   delete static_cast<TMXTMultiPolygon2dEx*>(elementRecord.UserObject());
   elementRecord.SetUserObject(nullptr);
 }

@@ -208,7 +208,10 @@ const TStored* StoredByName(const std::vector<TStored>& stored, const std::strin
 std::string Unshifted(const std::string& geoData, int type, const samplegen::TPoint& shift) {
   if (type == 78 || (shift.X == 0 && shift.Y == 0)) return geoData;
   const double dx = shift.X, dy = shift.Y;
-  auto shape = MXTShape::ParseShape(geoData, nullptr);
+  // What follows the shape record (an axis grid's or auxiliary axis's tail) stays as it is.
+  base::TMemoryStream source(geoData);
+  auto shape = TMXTShapeFactroy::ReadShape(source, nullptr);
+  const std::string tail = geoData.substr(static_cast<std::size_t>(source.Position()));
   base::TMemoryStream stream;
   if (auto* point = dynamic_cast<TMXTPointShape*>(shape.get())) {
     auto at = point->GetInsertPoint3d();
@@ -231,7 +234,7 @@ std::string Unshifted(const std::string& geoData, int type, const samplegen::TPo
   } else {
     return geoData;
   }
-  return stream.ToString();
+  return stream.ToString() + tail;
 }
 
 double PlanWidth(const std::string& geoData) {
@@ -536,8 +539,9 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
     for (TMXTElementDrawObj* edo : side->All()) {
       const TMXTBox3d box = edo->GetBox();
       const std::string name = edo->GetElementRecord()->GetAsString("Description");
-      // The region is a plan mark without height.
-      const bool region = edo->GetElementTypeID() == 78;
+      // The region, axis grids and auxiliary axes are plan marks without height.
+      const int type = edo->GetElementTypeID();
+      const bool region = type == 78 || type == 74 || type == 75;
       EXPECT_TRUE(box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
                   (region || box.MaxZ - box.MinZ > 1))
           << name << ": " << box.MinX << " " << box.MinY << " " << box.MinZ << " / " << box.MaxX
@@ -609,8 +613,9 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
     EXPECT_TRUE(side->Container().GetLoadReport().Failures.empty());
     for (TMXTElementDrawObj* edo : side->All()) {
       const TMXTBox3d box = edo->GetBox();
+      const int type = edo->GetElementTypeID();
       ASSERT_TRUE(box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
-                  (edo->GetElementTypeID() == 78 || box.MaxZ - box.MinZ > 1))
+                  (type == 78 || type == 74 || type == 75 || box.MaxZ - box.MinZ > 1))
           << edo->GetElementRecord()->GetAsString("Description");
     }
   }
