@@ -104,8 +104,7 @@ bool TZEBCustomFieldSetting::IsDisplayableField(const zeb::IZEBFieldSchema& fiel
 std::shared_ptr<zeb::IZEBFieldSchema> TZEBCustomFieldSetting::FindFieldSchema(
     const std::string& name) {
   std::string fieldName = name;
-  if (!fieldName.empty() && (fieldName[0] == '#' || fieldName[0] == '&'))
-    fieldName.erase(0, 1);
+  if (!fieldName.empty() && (fieldName[0] == '#' || fieldName[0] == '&')) fieldName.erase(0, 1);
   std::shared_ptr<zeb::IZEBTable> table = GetTable();
   if (!table) return nullptr;
   if (auto field = table->Schema()->Fields().Find(fieldName)) return field;
@@ -130,8 +129,7 @@ void TZEBCustomFieldSetting::CheckFieldName(const std::string& name, const std::
   std::shared_ptr<zeb::IZEBFieldSchema> field = FindFieldSchema(name);
   if (!field) throw T(base::Format(message, {GetTableName(), shown}), GetIndex(), GetTableIndex());
   if (name[0] == '&' && !IsDisplayableField(*field))
-    throw T(base::Format(kMsgAmpersandField, {GetTableName(), shown}), GetIndex(),
-            GetTableIndex());
+    throw T(base::Format(kMsgAmpersandField, {GetTableName(), shown}), GetIndex(), GetTableIndex());
 }
 
 void TZEBCustomFieldSetting::Prepare() {
@@ -166,14 +164,14 @@ void TZEBCustomFieldSetting::Prepare() {
     }
     if (body.empty()) raise("表[%s]非法显示表达式[%s]");
     try {
-      FDisplayParser = TZEBGridRecordExprParser::Make(
-          body, GetTable(), [this](const std::string& n) { return ResolveDisplayVar(n); });
+      FDisplayParser =
+          CreateDisplayParser(body, [this](const std::string& n) { return ResolveDisplayVar(n); });
     } catch (const base::Exception&) {
       FRefs.Clear();
       raise("表[%s]非法显示表达式[%s]");
     }
-    FIsDirectField = FDisplayParser->RootIsVariable() && FRefs.Count() == 1 &&
-                     FRefs.Item(0)->GetIndex() != -1;
+    FIsDirectField =
+        FDisplayParser->RootIsVariable() && FRefs.Count() == 1 && FRefs.Item(0)->GetIndex() != -1;
   }
 
   FSaveRuleParser.reset();

@@ -116,6 +116,11 @@ class TZEBCustomFieldSetting {
   TZEBGridSaveRuleParser* SaveRuleParser() const { return FSaveRuleParser.get(); }
 
  protected:
+  // Makes the compiled display expression (a hook for families whose parsers recompile).
+  virtual std::unique_ptr<TZEBGridRecordExprParser> CreateDisplayParser(
+      const std::string& text, TZEBGridVarResolver resolver) {
+    return TZEBGridRecordExprParser::Make(text, GetTable(), std::move(resolver));
+  }
   // The schema of a field name (one leading "#" or "&" dropped), or nil.
   std::shared_ptr<zeb::IZEBFieldSchema> FindFieldSchema(const std::string& name);
   static bool IsDisplayableField(const zeb::IZEBFieldSchema& field);

@@ -37,15 +37,15 @@ const std::vector<TZEBGridVarDef>& GridRecordVars() {
 
 const std::vector<TZEBGridVarDef>& GridFieldVars() {
   static const std::vector<TZEBGridVarDef> vars = {
-      {"FieldName", 12, 1000, "字段名称"},       {"AliasName", 12, 1001, "字段别名"},
-      {"FieldKind", 10, 1002, "字段类型"},       {"DataType", 10, 1003, "数据类型"},
-      {"Readonly", 13, 1004, "是否只读字段"},    {"IsCalcField", 13, 1005, "是否计算字段"},
+      {"FieldName", 12, 1000, "字段名称"},         {"AliasName", 12, 1001, "字段别名"},
+      {"FieldKind", 10, 1002, "字段类型"},         {"DataType", 10, 1003, "数据类型"},
+      {"Readonly", 13, 1004, "是否只读字段"},      {"IsCalcField", 13, 1005, "是否计算字段"},
       {"IsExprField", 13, 1006, "是否表达式字段"}, {"IsNull", 13, 1007, "是否为空"},
-      {"DataIsNull", 13, 1008, "原始值是否为空"}, {"IsInvalid", 13, 1009, "是否非法"},
-      {"ExtStatus", 13, 1010, "字段扩展状态"},   {"ColNo", 10, 1011, "列号"},
-      {"IsLabel", 13, 1012, "是否标签"},         {"TitleName", 12, 1013, "标题名称"},
+      {"DataIsNull", 13, 1008, "原始值是否为空"},  {"IsInvalid", 13, 1009, "是否非法"},
+      {"ExtStatus", 13, 1010, "字段扩展状态"},     {"ColNo", 10, 1011, "列号"},
+      {"IsLabel", 13, 1012, "是否标签"},           {"TitleName", 12, 1013, "标题名称"},
       {"EditFieldName", 12, 1014, "编辑字段名称"}, {"DisplayExpr", 12, 1015, "显示表达式"},
-      {"ExtData", 12, 1016, "扩展数据"},         {"ColIdentity", 12, 1017, "列标识符"},
+      {"ExtData", 12, 1016, "扩展数据"},           {"ColIdentity", 12, 1017, "列标识符"},
       {"CellIdentity", 12, 1018, "单元格标识符"},
   };
   return vars;
@@ -74,12 +74,18 @@ namespace {
 int FieldVarType(const zeb::IZEBFieldSchema& field) {
   if (zeb::NormalizeDataType(field.DataType()) == zeb::TZEBDataType::dtUnstored) return 12;
   switch (field.Category()) {
-    case zeb::TZEBTypeCategory::Integer: return 30;
-    case zeb::TZEBTypeCategory::Float: return 31;
-    case zeb::TZEBTypeCategory::String: return 32;
-    case zeb::TZEBTypeCategory::Boolean: return 33;
-    case zeb::TZEBTypeCategory::DateTime: return 34;
-    default: return 0;
+    case zeb::TZEBTypeCategory::Integer:
+      return 30;
+    case zeb::TZEBTypeCategory::Float:
+      return 31;
+    case zeb::TZEBTypeCategory::String:
+      return 32;
+    case zeb::TZEBTypeCategory::Boolean:
+      return 33;
+    case zeb::TZEBTypeCategory::DateTime:
+      return 34;
+    default:
+      return 0;
   }
 }
 
@@ -119,10 +125,9 @@ void TZEBGridRecordExprParser::Create(const std::string& text,
                                       TZEBGridVarResolver resolver) {
   FTable = std::move(table);
   FResolver = std::move(resolver);
-  TZEBCustomExprParser::Create(GridExprEngine(FTable.get()), text, 0, 0,
-                               [this](IXIRIdentifierNode& node, int& dataType) {
-                                 IdentifierHandler(node, dataType);
-                               });
+  TZEBCustomExprParser::Create(
+      GridExprEngine(FTable.get()), text, 0, 0,
+      [this](IXIRIdentifierNode& node, int& dataType) { IdentifierHandler(node, dataType); });
   FParser->SetValueCallback(
       [this](IXIRIdentifierNode& node, IXIRData& value) { ValueHandler(node, value); });
 }
@@ -206,8 +211,7 @@ void TZEBGridSaveRuleParser::SetEditFieldName(const std::string& name) {
   FEditFieldName = base::Trim(name);
 }
 
-bool TZEBGridSaveRuleParser::ResolveOwnVariable(const std::string& name, int& dataType,
-                                                int& code) {
+bool TZEBGridSaveRuleParser::ResolveOwnVariable(const std::string& name, int& dataType, int& code) {
   if (base::SameText(name, "@EditText")) {
     dataType = 12;
     code = gridvar::kEditText;
@@ -269,15 +273,21 @@ void TZEBGridFieldExprParser::ValueHandler(IXIRIdentifierNode& node, IXIRData& v
   std::shared_ptr<zeb::IZEBFieldSchema> schema = FField ? FField->Schema() : nullptr;
   const int code = node.Code();
   switch (code) {
-    case 1000: value.SetAsString(FField ? FField->Name() : std::string()); break;
-    case 1001: value.SetAsString(schema ? schema->Alias() : std::string()); break;
+    case 1000:
+      value.SetAsString(FField ? FField->Name() : std::string());
+      break;
+    case 1001:
+      value.SetAsString(schema ? schema->Alias() : std::string());
+      break;
     case 1002:
       value.SetAsInteger(schema ? static_cast<int>(schema->Kind()) & 0x7F : -1);
       break;
     case 1003:
       value.SetAsInteger(FField ? static_cast<int>(FField->DataType()) & 0x7F : -1);
       break;
-    case 1004: value.SetAsBoolean(FField ? FField->IsReadOnly() : true); break;
+    case 1004:
+      value.SetAsBoolean(FField ? FField->IsReadOnly() : true);
+      break;
     case 1005:
       value.SetAsBoolean(schema && schema->Kind() == zeb::TZEBFieldKind::fkCalc);
       break;
@@ -285,18 +295,42 @@ void TZEBGridFieldExprParser::ValueHandler(IXIRIdentifierNode& node, IXIRData& v
       value.SetAsBoolean(schema && (schema->Kind() == zeb::TZEBFieldKind::fkExpr ||
                                     schema->Kind() == zeb::TZEBFieldKind::fkCalc));
       break;
-    case 1007: value.SetAsBoolean(FField ? FField->IsNull() : true); break;
-    case 1008: value.SetAsBoolean(FField ? FField->DataIsNull() : true); break;
-    case 1009: value.SetAsBoolean(FField ? FField->IsInvalid() : false); break;
-    case 1010: value.SetAsBoolean(FField ? FField->ExtStatus() : false); break;
-    case 1011: value.SetAsInteger(FCol); break;
-    case 1012: value.SetAsBoolean(fs && fs->IsLabel()); break;
-    case 1013: value.SetAsString(fs ? fs->GetTitleName() : std::string()); break;
-    case 1014: value.SetAsString(fs ? fs->GetEditFieldName() : std::string()); break;
-    case 1015: value.SetAsString(fs ? fs->GetDisplayExpr() : std::string()); break;
-    case 1016: value.SetAsString(fs ? fs->GetExtData() : std::string()); break;
-    case 1017: value.SetAsString(fs ? fs->GetColIdentity() : std::string()); break;
-    case 1018: value.SetAsString(fs ? fs->GetCellIdentity() : std::string()); break;
+    case 1007:
+      value.SetAsBoolean(FField ? FField->IsNull() : true);
+      break;
+    case 1008:
+      value.SetAsBoolean(FField ? FField->DataIsNull() : true);
+      break;
+    case 1009:
+      value.SetAsBoolean(FField ? FField->IsInvalid() : false);
+      break;
+    case 1010:
+      value.SetAsBoolean(FField ? FField->ExtStatus() : false);
+      break;
+    case 1011:
+      value.SetAsInteger(FCol);
+      break;
+    case 1012:
+      value.SetAsBoolean(fs && fs->IsLabel());
+      break;
+    case 1013:
+      value.SetAsString(fs ? fs->GetTitleName() : std::string());
+      break;
+    case 1014:
+      value.SetAsString(fs ? fs->GetEditFieldName() : std::string());
+      break;
+    case 1015:
+      value.SetAsString(fs ? fs->GetDisplayExpr() : std::string());
+      break;
+    case 1016:
+      value.SetAsString(fs ? fs->GetExtData() : std::string());
+      break;
+    case 1017:
+      value.SetAsString(fs ? fs->GetColIdentity() : std::string());
+      break;
+    case 1018:
+      value.SetAsString(fs ? fs->GetCellIdentity() : std::string());
+      break;
     case gridvar::kNested: {
       std::string extCode;
       value.SetIsNull(true);
@@ -305,7 +339,8 @@ void TZEBGridFieldExprParser::ValueHandler(IXIRIdentifierNode& node, IXIRData& v
           if (auto def = defs->Find(extCode)) value.SetAsString(def->GetValue());
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (code == 1004 && FValueCallback) FValueCallback(FRow, FCol, node, value);
 }

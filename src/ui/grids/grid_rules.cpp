@@ -20,35 +20,54 @@ using namespace zeb::ZEBUtils;
 
 namespace {
 constexpr const char* kRuleTypeNames[kGridRuleTypeCount] = {
-    "grtFont",        "grtBackColor",       "grtEditStyle",         "grtBoundLine",
-    "grtAlignment",   "grtMargin",          "grtReadonly",          "grtCanFocus",
-    "grtHandleSymbol", "grtImage",          "grtComment",           "grtVisible",
-    "grtMerge",       "grtRejectDelete",    "grtRejectInsert",      "grtRejectInsertChild",
-    "grtRejectMove",  "grtRejectLevel",     "grtEditForm",          "grtClearCell"};
+    "grtFont",         "grtBackColor",    "grtEditStyle",    "grtBoundLine",
+    "grtAlignment",    "grtMargin",       "grtReadonly",     "grtCanFocus",
+    "grtHandleSymbol", "grtImage",        "grtComment",      "grtVisible",
+    "grtMerge",        "grtRejectDelete", "grtRejectInsert", "grtRejectInsertChild",
+    "grtRejectMove",   "grtRejectLevel",  "grtEditForm",     "grtClearCell"};
 
 std::unique_ptr<TZEBGridRule> CreateRule(int type, TZEBCustomGridRules* owner) {
   switch (static_cast<TZEBGridRuleType>(type)) {
-    case TZEBGridRuleType::grtFont: return std::make_unique<TZEBFontRule>(owner);
-    case TZEBGridRuleType::grtBackColor: return std::make_unique<TZEBBackColorRule>(owner);
-    case TZEBGridRuleType::grtEditStyle: return std::make_unique<TZEBEditStyleRule>(owner);
-    case TZEBGridRuleType::grtBoundLine: return std::make_unique<TZEBBoundLineRule>(owner);
-    case TZEBGridRuleType::grtAlignment: return std::make_unique<TZEBAlignRule>(owner);
-    case TZEBGridRuleType::grtMargin: return std::make_unique<TZEBMarginRule>(owner);
-    case TZEBGridRuleType::grtReadonly: return std::make_unique<TZEBReadonlyRule>(owner);
-    case TZEBGridRuleType::grtCanFocus: return std::make_unique<TZEBCanFocusRule>(owner);
-    case TZEBGridRuleType::grtHandleSymbol: return std::make_unique<TZEBHandleSymbolRule>(owner);
-    case TZEBGridRuleType::grtImage: return std::make_unique<TZEBImageRule>(owner);
-    case TZEBGridRuleType::grtComment: return std::make_unique<TZEBCommentRule>(owner);
-    case TZEBGridRuleType::grtVisible: return std::make_unique<TZEBVisibleRule>(owner);
-    case TZEBGridRuleType::grtMerge: return std::make_unique<TZEBMergeRule>(owner);
-    case TZEBGridRuleType::grtRejectDelete: return std::make_unique<TZEBRejectDeleteRule>(owner);
-    case TZEBGridRuleType::grtRejectInsert: return std::make_unique<TZEBRejectInsertRule>(owner);
+    case TZEBGridRuleType::grtFont:
+      return std::make_unique<TZEBFontRule>(owner);
+    case TZEBGridRuleType::grtBackColor:
+      return std::make_unique<TZEBBackColorRule>(owner);
+    case TZEBGridRuleType::grtEditStyle:
+      return std::make_unique<TZEBEditStyleRule>(owner);
+    case TZEBGridRuleType::grtBoundLine:
+      return std::make_unique<TZEBBoundLineRule>(owner);
+    case TZEBGridRuleType::grtAlignment:
+      return std::make_unique<TZEBAlignRule>(owner);
+    case TZEBGridRuleType::grtMargin:
+      return std::make_unique<TZEBMarginRule>(owner);
+    case TZEBGridRuleType::grtReadonly:
+      return std::make_unique<TZEBReadonlyRule>(owner);
+    case TZEBGridRuleType::grtCanFocus:
+      return std::make_unique<TZEBCanFocusRule>(owner);
+    case TZEBGridRuleType::grtHandleSymbol:
+      return std::make_unique<TZEBHandleSymbolRule>(owner);
+    case TZEBGridRuleType::grtImage:
+      return std::make_unique<TZEBImageRule>(owner);
+    case TZEBGridRuleType::grtComment:
+      return std::make_unique<TZEBCommentRule>(owner);
+    case TZEBGridRuleType::grtVisible:
+      return std::make_unique<TZEBVisibleRule>(owner);
+    case TZEBGridRuleType::grtMerge:
+      return std::make_unique<TZEBMergeRule>(owner);
+    case TZEBGridRuleType::grtRejectDelete:
+      return std::make_unique<TZEBRejectDeleteRule>(owner);
+    case TZEBGridRuleType::grtRejectInsert:
+      return std::make_unique<TZEBRejectInsertRule>(owner);
     case TZEBGridRuleType::grtRejectInsertChild:
       return std::make_unique<TZEBRejectInsertChildRule>(owner);
-    case TZEBGridRuleType::grtRejectMove: return std::make_unique<TZEBRejectMoveRule>(owner);
-    case TZEBGridRuleType::grtRejectLevel: return std::make_unique<TZEBRejectLevelRule>(owner);
-    case TZEBGridRuleType::grtEditForm: return std::make_unique<TZEBEditFormRule>(owner);
-    case TZEBGridRuleType::grtClearCell: return std::make_unique<TZEBClearCellRule>(owner);
+    case TZEBGridRuleType::grtRejectMove:
+      return std::make_unique<TZEBRejectMoveRule>(owner);
+    case TZEBGridRuleType::grtRejectLevel:
+      return std::make_unique<TZEBRejectLevelRule>(owner);
+    case TZEBGridRuleType::grtEditForm:
+      return std::make_unique<TZEBEditFormRule>(owner);
+    case TZEBGridRuleType::grtClearCell:
+      return std::make_unique<TZEBClearCellRule>(owner);
   }
   return nullptr;
 }
@@ -116,8 +135,8 @@ void TZEBGridRule::PrepareConditions() {
   if (!FRecordCondition.empty()) {
     std::shared_ptr<zeb::IZEBTable> table = FOwner->GetTable();
     try {
-      FRecordParser = TZEBGridRecordExprParser::Make(
-          FRecordCondition, table, [this, table](const std::string& name) {
+      FRecordParser =
+          CreateRecordParser(FRecordCondition, table, [this, table](const std::string& name) {
             std::shared_ptr<zeb::IZEBVarInfo> item = table ? table->FindVarInfo(name) : nullptr;
             if (item) FRefs.push_back(item);
             return item;
@@ -405,8 +424,8 @@ void TZEBCustomGridRules::RebuildMatchList(TZEBGridRuleType type) {
 TZEBGridRule* TZEBCustomGridRules::FindRule(TZEBGridRuleType type,
                                             const TZEBCustomFieldSetting* fieldSetting,
                                             const TZEBGridValueCallback& callback,
-                                            std::shared_ptr<zeb::IZEBField> field, int row,
-                                            int col, const TZEBGridRuleFilter& filter) const {
+                                            std::shared_ptr<zeb::IZEBField> field, int row, int col,
+                                            const TZEBGridRuleFilter& filter) const {
   for (TZEBGridRule* rule : FMatch[static_cast<int>(type)]) {
     if (filter && !filter(*rule)) continue;
     if (rule->IsMatch(fieldSetting, field, callback, row, col)) return rule;

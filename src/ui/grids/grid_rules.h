@@ -60,9 +60,12 @@ class TZEBGridRule {
   virtual void SaveToStream(base::TStream& stream) const;
   // Run state only; evaluation failures make the rule not match.
   virtual bool IsMatch(const TZEBCustomFieldSetting* fieldSetting,
-                       std::shared_ptr<zeb::IZEBField> field,
-                       const TZEBGridValueCallback& callback, int row, int col);
+                       std::shared_ptr<zeb::IZEBField> field, const TZEBGridValueCallback& callback,
+                       int row, int col);
   virtual TZEBGridRuleType RuleType() const = 0;
+  // Whether the rule only changes how a cell looks (a family that repaints on changes of
+  // the data behind its "@" variables asks this).
+  virtual bool IsDisplayRule() const { return false; }
 
   TZEBCustomGridRules* Owner() const { return FOwner; }
   bool GetEnable() const { return FEnable; }
@@ -80,6 +83,13 @@ class TZEBGridRule {
   const std::shared_ptr<zeb::IZEBVarInfo>& GetRefVar(int index) const { return FRefs.at(index); }
 
  protected:
+  // Makes the compiled record condition; a family whose parsers recompile on data changes
+  // makes its own here.
+  virtual std::unique_ptr<TZEBGridRecordExprParser> CreateRecordParser(
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
+      TZEBGridVarResolver resolver) {
+    return TZEBGridRecordExprParser::Make(text, std::move(table), std::move(resolver));
+  }
   virtual void LoadValues(base::TStream&) {}
   virtual void SaveValues(base::TStream&) const {}
 
@@ -94,14 +104,14 @@ class TZEBGridRule {
   std::vector<std::shared_ptr<zeb::IZEBVarInfo>> FRefs;
 };
 
-#define ZEB_RULE_CLASS(Name, Base, Type)                                             \
-  class Name : public Base {                                                         \
-   public:                                                                           \
-    using Base::Base;                                                                \
-    TZEBGridRuleType RuleType() const override { return TZEBGridRuleType::Type; }    \
-                                                                                     \
-   protected:                                                                        \
-    void LoadValues(base::TStream& stream) override;                                 \
+#define ZEB_RULE_CLASS(Name, Base, Type)                                          \
+  class Name : public Base {                                                      \
+   public:                                                                        \
+    using Base::Base;                                                             \
+    TZEBGridRuleType RuleType() const override { return TZEBGridRuleType::Type; } \
+                                                                                  \
+   protected:                                                                     \
+    void LoadValues(base::TStream& stream) override;                              \
     void SaveValues(base::TStream& stream) const override;
 
 ZEB_RULE_CLASS(TZEBFontRule, TZEBGridRule, grtFont)
@@ -112,55 +122,69 @@ ZEB_GRID_PROP(std::uint8_t, FontStyles, 0)
 };
 ZEB_RULE_CLASS(TZEBBackColorRule, TZEBGridRule, grtBackColor)
 ZEB_GRID_PROP(TZEBColor, BackColor, kZEBClBtnFace)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBEditStyleRule, TZEBGridRule, grtEditStyle)
 ZEB_GRID_PROP(std::uint8_t, EditStyle, 0)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBBoundLineRule, TZEBGridRule, grtBoundLine)
 ZEB_GRID_PROP(std::uint8_t, AntiDiagonal, 0)
 ZEB_GRID_PROP(std::uint8_t, BottomLine, 0)
 ZEB_GRID_PROP(std::uint8_t, Diagonal, 0)
 ZEB_GRID_PROP(std::uint8_t, RightLine, 0)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBAlignRule, TZEBGridRule, grtAlignment)
 ZEB_GRID_PROP(std::uint8_t, HorzAlignment, 0)
 ZEB_GRID_PROP(std::uint8_t, VertAlignment, 3)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBMarginRule, TZEBGridRule, grtMargin)
 ZEB_GRID_PROP(std::uint8_t, LeftMargin, 2)
 ZEB_GRID_PROP(std::uint8_t, RightMargin, 2)
 ZEB_GRID_PROP(std::uint8_t, TopMargin, 2)
 ZEB_GRID_PROP(std::uint8_t, BottomMargin, 2)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBReadonlyRule, TZEBGridRule, grtReadonly)
 ZEB_GRID_PROP(bool, Readonly, true)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBCanFocusRule, TZEBGridRule, grtCanFocus)
 ZEB_GRID_PROP(bool, CanFocus, true)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBHandleSymbolRule, TZEBGridRule, grtHandleSymbol)
 ZEB_GRID_PROP(bool, HandleSymbol, false)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBImageRule, TZEBGridRule, grtImage)
 ZEB_GRID_PROP(std::int32_t, ImageIndex, -1)
 ZEB_GRID_PROP(std::uint8_t, ImageLayout, 0)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBCommentRule, TZEBGridRule, grtComment)
 ZEB_GRID_PROP(std::string, Comment, "")
 ZEB_GRID_PROP(bool, ShowComment, false)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBVisibleRule, TZEBGridRule, grtVisible)
 ZEB_GRID_PROP(std::string, InVisibleText, "")
-};
+}
+;
 ZEB_RULE_CLASS(TZEBMergeRule, TZEBGridRule, grtMerge)
 public:
 // Stores the trimmed text, then raises "合并表达式不能为空" when it is empty.
 void SetMergeExpr(std::string_view value);
-const std::string& GetMergeExpr() const { return FMergeExpr; }
+const std::string& GetMergeExpr() const {
+  return FMergeExpr;
+}
 
 private:
 std::string FMergeExpr;
-};
+}
+;
 
 // The refusals of deletes, inserts, moves and level changes.
 class TZEBRejectRule : public TZEBGridRule {
@@ -172,28 +196,35 @@ class TZEBRejectRule : public TZEBGridRule {
   void SaveValues(base::TStream& stream) const override;
 };
 ZEB_RULE_CLASS(TZEBRejectDeleteRule, TZEBRejectRule, grtRejectDelete)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBRejectInsertChildRule, TZEBRejectRule, grtRejectInsertChild)
 ZEB_GRID_PROP(std::string, TableNames, "")
 ZEB_GRID_PROP(std::int32_t, IsBefore, 0)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBRejectInsertRule, TZEBRejectInsertChildRule, grtRejectInsert)
 ZEB_GRID_PROP(std::int32_t, Level, -1)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBRejectMoveRule, TZEBRejectRule, grtRejectMove)
 ZEB_GRID_PROP(std::int32_t, IsMoveUp, 0)
 ZEB_GRID_PROP(std::int32_t, IncludeChild, 0)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBRejectLevelRule, TZEBRejectRule, grtRejectLevel)
 ZEB_GRID_PROP(std::int32_t, IsLevelUp, 0)
 ZEB_GRID_PROP(std::int32_t, IsFixPos, 0)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBEditFormRule, TZEBGridRule, grtEditForm)
 ZEB_GRID_PROP(bool, EditFormEnable, true)
-};
+}
+;
 ZEB_RULE_CLASS(TZEBClearCellRule, TZEBGridRule, grtClearCell)
 ZEB_GRID_PROP(bool, AllowClear, true)
-};
+}
+;
 #undef ZEB_RULE_CLASS
 
 // Decides whether a rule takes part in a query (nil: every rule does).

@@ -26,8 +26,7 @@ template <class T>
 void MoveIn(std::vector<std::unique_ptr<T>>& items, int from, int to) {
   auto item = std::move(items.at(from));
   items.erase(items.begin() + from);
-  items.insert(items.begin() + std::clamp(to, 0, static_cast<int>(items.size())),
-               std::move(item));
+  items.insert(items.begin() + std::clamp(to, 0, static_cast<int>(items.size())), std::move(item));
 }
 
 int InsertPosition(int index, int count) {
@@ -35,8 +34,7 @@ int InsertPosition(int index, int count) {
 }
 
 // A resolver that looks names up as data items of table and registers what it finds.
-TZEBGridVarResolver RegisteringResolver(std::shared_ptr<zeb::IZEBTable> table,
-                                        TZEBRefItems& refs) {
+TZEBGridVarResolver RegisteringResolver(std::shared_ptr<zeb::IZEBTable> table, TZEBRefItems& refs) {
   return [table = std::move(table), &refs](const std::string& name) {
     std::shared_ptr<zeb::IZEBVarInfo> item = table ? table->FindVarInfo(name) : nullptr;
     if (item) refs.Add(item, name);
@@ -213,9 +211,8 @@ std::vector<int> TZEBColSettings::GetSuitColWidthCols() const {
 }
 
 void TZEBColSettings::Prepare() {
-  const bool anyShown = std::any_of(FItems.begin(), FItems.end(), [](const auto& c) {
-    return !c->IsFixed() && c->IsVisible();
-  });
+  const bool anyShown = std::any_of(FItems.begin(), FItems.end(),
+                                    [](const auto& c) { return !c->IsFixed() && c->IsVisible(); });
   if (!anyShown) throw EZEBColSettingException("没有可显示的非固定列");
   for (auto& column : FItems) column->Prepare();
 }
@@ -543,7 +540,7 @@ void TZEBGridSetting::SetDesigning(bool value) {
 }
 
 void TZEBGridSetting::Prepare() {
-  FColSettings.Prepare();
+  PrepareColumns();
   FTitleRows.Prepare();
   FFilterRows.Prepare();
   FTableSettings.Prepare();

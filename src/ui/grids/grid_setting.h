@@ -495,6 +495,9 @@ class TZEBGridSetting : public TZEBCustomGridSetting, public TZEBGridOptions {
   void Prepare();
   void PrepareExpandRows();
   void ClearSetting();
+  // The column step of Prepare; a family that shares one compiled condition among columns
+  // with equal conditions overrides it.
+  virtual void PrepareColumns() { FColSettings.Prepare(); }
 
   TZEBColSettings& ColSettings() { return FColSettings; }
   const TZEBColSettings& ColSettings() const { return FColSettings; }

@@ -56,8 +56,7 @@ const char* CellSuitTypeCaption(TZEBCellSuitType type) {
 bool CellSuitTypeFromText(std::string_view text, TZEBCellSuitType& type) {
   const std::string trimmed = base::Trim(text);
   int value = -1;
-  const auto [end, error] =
-      std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+  const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
   if (error != std::errc() || end != trimmed.data() + trimmed.size()) {
     value = -1;
     for (std::size_t i = 0; i < std::size(kSuitTypes); ++i)

@@ -14,12 +14,16 @@ class TStream;
 }
 
 // A value member FName with GetName / SetName; for plain values whose setter has no rule.
-#define ZEB_GRID_PROP(Type, Name, Default)          \
- public:                                            \
-  Type Get##Name() const { return F##Name; }        \
-  void Set##Name(Type value) { F##Name = value; }   \
-                                                    \
- private:                                           \
+#define ZEB_GRID_PROP(Type, Name, Default) \
+ public:                                   \
+  Type Get##Name() const {                 \
+    return F##Name;                        \
+  }                                        \
+  void Set##Name(Type value) {             \
+    F##Name = value;                       \
+  }                                        \
+                                           \
+ private:                                  \
   Type F##Name = Default;
 
 namespace grids {
@@ -85,9 +89,9 @@ class EZEBFieldSettingException : public EZEBIndexedSettingException {
  public:
   using EZEBIndexedSettingException::EZEBIndexedSettingException;
 };
-#define ZEB_FIELD_SETTING_EXCEPTION(Name)                      \
-  class Name : public EZEBFieldSettingException {             \
-   public:                                                     \
+#define ZEB_FIELD_SETTING_EXCEPTION(Name)                       \
+  class Name : public EZEBFieldSettingException {               \
+   public:                                                      \
     using EZEBFieldSettingException::EZEBFieldSettingException; \
   };
 ZEB_FIELD_SETTING_EXCEPTION(EZEBFieldNameException)

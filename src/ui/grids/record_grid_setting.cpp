@@ -403,9 +403,8 @@ void TZEBRecordGridSetting::SetColIdentitysText(std::string_view text) {
   std::size_t start = 0;
   for (std::size_t col = 0; col < FColIdentitys.size(); ++col) {
     const std::size_t end = text.find(kIdentitySeparator, start);
-    FColIdentitys[col] = std::string(text.substr(start, end == std::string_view::npos
-                                                            ? std::string_view::npos
-                                                            : end - start));
+    FColIdentitys[col] = std::string(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) break;
     start = end + kIdentitySeparator.size();
   }
@@ -481,14 +480,13 @@ void TZEBRecordGridSetting::SaveToStream(base::TStream& stream) const {
   WriteShortString(stream, GetName());
   WriteShortString(stream, GetIdentity());
   WriteString(stream, GetRemark());
-  for (bool option : {GetShowAsTree(), GetEditing(), GetVertLine(), GetHorzLine(),
-                      GetRowSizing(), GetColSizing(), GetColMoving(), GetAlwaysShowEditor(),
-                      GetRangeSelect(), GetAllowSelectRow(), GetAllowSelectCol(),
-                      GetAllowSelectAll(), GetMultiSelection(), GetAutoThemeAdapt(),
-                      GetReturnKeyAsTab(), GetShowFixedRow(), GetCellFilling(),
-                      GetFixedCellEvent(), GetAllow3DStyle(), GetAllowCopyPaste(),
-                      GetHideEditOnExit(), GetBorderStyle(), GetUseBlendColor(),
-                      GetCellFillEditField()})
+  for (bool option :
+       {GetShowAsTree(),     GetEditing(),        GetVertLine(),       GetHorzLine(),
+        GetRowSizing(),      GetColSizing(),      GetColMoving(),      GetAlwaysShowEditor(),
+        GetRangeSelect(),    GetAllowSelectRow(), GetAllowSelectCol(), GetAllowSelectAll(),
+        GetMultiSelection(), GetAutoThemeAdapt(), GetReturnKeyAsTab(), GetShowFixedRow(),
+        GetCellFilling(),    GetFixedCellEvent(), GetAllow3DStyle(),   GetAllowCopyPaste(),
+        GetHideEditOnExit(), GetBorderStyle(),    GetUseBlendColor(),  GetCellFillEditField()})
     WriteBoolean(stream, option);
   WriteInteger(stream, FRowCount);
   WriteInteger(stream, FColCount);

@@ -197,7 +197,9 @@ class TZEBRecordGridSetting : public TZEBCustomGridSetting, public TZEBGridOptio
   std::int32_t GetActualColWidth(int col) const { return FActualColWidths.at(col); }
   void SetActualColWidth(int col, std::int32_t width) { FActualColWidths.at(col) = width; }
   const std::string& GetColIdentity(int col) const { return FColIdentitys.at(col); }
-  void SetColIdentity(int col, std::string identity) { FColIdentitys.at(col) = std::move(identity); }
+  void SetColIdentity(int col, std::string identity) {
+    FColIdentitys.at(col) = std::move(identity);
+  }
   // The columns whose style is not 0, rebuilt by preparation.
   const std::vector<int>& StyledCols() const { return FStyledCols; }
 

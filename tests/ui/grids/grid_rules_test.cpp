@@ -121,12 +121,11 @@ TEST(GridStreams, CellFormatMatchesAHandMadeFixture) {
   format.SetBottomMargin(4);
   format.SetImageLayout(7);
   const std::string expected =
-      Bytes({4, 0xCB, 0xCE, 0xCC, 0xE5}) +         // "宋体" in GBK
+      Bytes({4, 0xCB, 0xCE, 0xCC, 0xE5}) +                  // "宋体" in GBK
       Bytes({10, 0, 0, 0, 0xFF, 0, 0, 0, 5, 0, 0, 0xFF}) +  // size, fore, back
-      Bytes({1, 2, 3, 4, 5, 6}) +                  // left, top, right, bottom, diagonals
-      Bytes({2, 0, 0, 0, 1, 0, 0, 0}) +            // alignments
-      Bytes({4}) + "0.00" + Bytes({1, 5, 1, 2, 3, 4}) +
-      Bytes({0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0});
+      Bytes({1, 2, 3, 4, 5, 6}) +                           // left, top, right, bottom, diagonals
+      Bytes({2, 0, 0, 0, 1, 0, 0, 0}) +                     // alignments
+      Bytes({4}) + "0.00" + Bytes({1, 5, 1, 2, 3, 4}) + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0});
   base::TMemoryStream out;
   format.SaveToStream(out);
   EXPECT_EQ(out.ToString(), expected);

@@ -1,7 +1,8 @@
 #pragma once
 
 // A small model for grid settings: a master table with a field of every category, an
-// enumeration, an expression field, an unstored field and a nested table; a detail table
+// enumeration, expression, calculated and null-expression fields, an unstored field and a
+// nested table; a detail table
 // that refers to it; and a property table.
 
 #include <gtest/gtest.h>
@@ -54,6 +55,14 @@ inline TGridModel BuildGridModel() {
   auto nested = f.Add(TZEBFieldKind::fkNestedTable, "Items");
   nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
   f.Add(TZEBFieldKind::fkNormalData, "Big", TZEBDataType::dtInt64);
+  auto calc = f.Add(TZEBFieldKind::fkCalc, "Calc", TZEBDataType::dtInteger);
+  auto calcProps = calc->Props();
+  calcProps.CalcExpr = "Num + 1";
+  calc->SetProps(calcProps);
+  auto nullExpr = f.Add(TZEBFieldKind::fkNullExprData, "NullExpr", TZEBDataType::dtFloat);
+  auto nullExprProps = nullExpr->Props();
+  nullExprProps.ExprText = "0";
+  nullExpr->SetProps(nullExprProps);
 
   m.Detail = db->CreateTable("Detail");
   auto& d = m.Detail->Schema()->Fields();

@@ -47,14 +47,18 @@ TEST(GridExprParsers, RecordIdentifiersGetTheirCodesAndTypes) {
     int Type;
   };
   const TCase cases[] = {
-      {"@Level", -2, 10},       {"@ROWNO", -3, 10},    {"@orderno", -4, 10},
-      {"@IsRoot", -5, 13},      {"@IsLeaf", -6, 13},   {"@IsTotal", -7, 13},
-      {"@IsLabel", -8, 13},     {"@CurrentRowNo", -9, 10}, {"@CellValue", -10, 12},
-      {"@RecNo", -11, 10},      {"@ColNo", -12, 10},   {"Name", 1, 32},
-      {"qty", 2, 31},           {"Num", 3, 30},        {"Flag", 4, 33},
-      {"When", 5, 34},          {"Memo", 6, 12},       {"Kind", 7, 30},
-      {"Expr", 8, 31},          {"Items", -100, 12},   {"#Name", 1, 12},
-      {"&Kind", 7, 12},
+      {"@Level", -2, 10},      {"@ROWNO", -3, 10},
+      {"@orderno", -4, 10},    {"@IsRoot", -5, 13},
+      {"@IsLeaf", -6, 13},     {"@IsTotal", -7, 13},
+      {"@IsLabel", -8, 13},    {"@CurrentRowNo", -9, 10},
+      {"@CellValue", -10, 12}, {"@RecNo", -11, 10},
+      {"@ColNo", -12, 10},     {"Name", 1, 32},
+      {"qty", 2, 31},          {"Num", 3, 30},
+      {"Flag", 4, 33},         {"When", 5, 34},
+      {"Memo", 6, 12},         {"Kind", 7, 30},
+      {"Expr", 8, 31},         {"Items", -100, 12},
+      {"#Name", 1, 12},        {"&Kind", 7, 12},
+      {"Calc", 11, 30},        {"NullExpr", 12, 31},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -69,6 +73,26 @@ TEST(GridExprParsers, RecordIdentifiersGetTheirCodesAndTypes) {
   EXPECT_EQ(VarsOf(*path->Parser()).begin()->second.Code, -1);
   EXPECT_EQ(path->GetResultType(),
             zeb::XIRBaseType(m.Detail->FindVarInfo("~MasterID.Name")->DataType()));
+  auto when = TZEBGridRecordExprParser::Make("~MasterID.When", m.Detail, ItemsOf(m.Detail));
+  EXPECT_EQ(zeb::XIRBaseType(when->GetResultType()), 14);
+  EXPECT_EQ(MessageOf([&] {
+              TZEBGridRecordExprParser::Make("~MasterID.Nope", m.Detail, ItemsOf(m.Detail));
+            }),
+            "非法引用代码[~MasterID.Nope]");
+
+  // Values kept alive for one evaluation are released when it ends.
+  auto kept = TZEBGridRecordExprParser::Make("@RowNo + 1", m.Master, ItemsOf(m.Master));
+  std::size_t keptDuring = 0;
+  kept->SetValueCallback([&](int row, int, zeb::IXIRIdentifierNode&, zeb::IXIRData& value) {
+    kept->KeepAlive(std::make_shared<int>(row));
+    keptDuring = kept->KeptAliveCount();
+    value.SetAsInteger(row);
+  });
+  kept->Evaluate(6, 0);
+  EXPECT_EQ(kept->GetResult()->GetAsInteger(), 7);
+  EXPECT_EQ(keptDuring, 1u);
+  EXPECT_EQ(kept->KeptAliveCount(), 0u);
+
   // The save-rule parser adds @EditText and answers it with the edit text.
   TZEBGridSaveRuleParser save;
   save.Create("@edittext + '!'", m.Master, ItemsOf(m.Master));
@@ -87,10 +111,10 @@ TEST(GridExprParsers, NamesThatCannotBePlacedAreRefused) {
   // A "#" name that the owner places in another table.
   EXPECT_EQ(make("#~MasterID.Name", m.Detail), "非法引用代码[#~MasterID.Name]");
   // Not offered in header and total rows.
-  EXPECT_ANY_THROW(TZEBGridRecordExprParser::Make<TZEBGridExpandRowExprParser>(
-      "@Level", m.Master, ItemsOf(m.Master)));
-  EXPECT_NO_THROW(TZEBGridRecordExprParser::Make<TZEBGridExpandRowExprParser>(
-      "@RowNo", m.Master, ItemsOf(m.Master)));
+  EXPECT_ANY_THROW(TZEBGridRecordExprParser::Make<TZEBGridExpandRowExprParser>("@Level", m.Master,
+                                                                               ItemsOf(m.Master)));
+  EXPECT_NO_THROW(TZEBGridRecordExprParser::Make<TZEBGridExpandRowExprParser>("@RowNo", m.Master,
+                                                                              ItemsOf(m.Master)));
 }
 
 TEST(GridExprParsers, FieldVariablesAndExtProps) {
@@ -144,7 +168,8 @@ struct TBoundSetting {
 };
 
 TEST(GridSettingModel, EveryFailureNamesItsCaseAndKeepsTheDesignState) {
-  const std::string amp = "表[DB.Master]非法字段名称[&Name]，\"&\"后必须为枚举字段、表达式字段、时间日期字段";
+  const std::string amp =
+      "表[DB.Master]非法字段名称[&Name]，\"&\"后必须为枚举字段、表达式字段、时间日期字段";
   struct TCase {
     std::function<void(TBoundSetting&)> Change;
     std::string Message;
@@ -165,7 +190,8 @@ TEST(GridSettingModel, EveryFailureNamesItsCaseAndKeepsTheDesignState) {
        "非法标题行表达式[=]"},
       {[](TBoundSetting& s) { s.Setting.TitleRows().GetItem(0)->GetCell(0)->SetCaption("=Nope"); },
        "非法标题行表达式[=Nope]"},
-      {[&](TBoundSetting& s) { field(s)->SetDisplayExpr("=   "); }, "表[DB.Master]非法显示表达式[=]"},
+      {[&](TBoundSetting& s) { field(s)->SetDisplayExpr("=   "); },
+       "表[DB.Master]非法显示表达式[=]"},
       {[&](TBoundSetting& s) { field(s)->SetDisplayExpr("=Nope * 2"); },
        "表[DB.Master]非法显示表达式[=Nope * 2]"},
       {[&](TBoundSetting& s) { field(s)->SetEditFieldName("&Name"); }, amp},
@@ -194,6 +220,23 @@ TEST(GridSettingModel, EveryFailureNamesItsCaseAndKeepsTheDesignState) {
     c.Change(s);
     EXPECT_EQ(MessageOf([&] { s.Setting.SetDesigning(false); }), c.Message);
     EXPECT_TRUE(s.Setting.GetDesigning());
+  }
+
+  // A failure in the second table setting names its column and table.
+  {
+    TBoundSetting d;
+    TZEBTableSetting* detail = d.Setting.TableSettings().Add();
+    detail->SetRefTableName("Detail");
+    detail->SetView(d.M.Detail->View(""));
+    detail->FieldSettings().GetItem(1)->SetDisplayExpr("=Name");
+    try {
+      d.Setting.SetDesigning(false);
+      ADD_FAILURE() << "no failure";
+    } catch (const EZEBDisplayExprException& error) {
+      EXPECT_EQ(error.Message(), "表[Detail]非法显示表达式[=Name]");
+      EXPECT_EQ(error.Index(), 1);
+      EXPECT_EQ(error.TableIndex(), 1);
+    }
   }
 
   // The state messages.
@@ -274,7 +317,8 @@ TEST(GridSettingModel, FilterAndTitleRowInsertion) {
   filters.Add(-1)->GetCell(0)->SetCaption("B");  // before the last row
   auto captions = [](const TZEBCaptionRows& rows) {
     std::string text;
-    for (int r = 0; r < rows.GetCount(); ++r) text += rows.GetItem(r)->GetCell(0)->GetCaption() + ",";
+    for (int r = 0; r < rows.GetCount(); ++r)
+      text += rows.GetItem(r)->GetCell(0)->GetCaption() + ",";
     return text;
   };
   EXPECT_EQ(captions(filters), "B,A,");
@@ -338,8 +382,8 @@ TEST(GridSettingModel, DirectFieldsAndAggregates) {
     bool Label;
   };
   const TCase cases[] = {
-      {"Qty", "", true, false},        {"", "=Qty", true, false},  {"", "=Qty + 1", false, false},
-      {"", "", false, true},           {"", "合计", false, true},  {"", "=#Name", true, false},
+      {"Qty", "", true, false}, {"", "=Qty", true, false}, {"", "=Qty + 1", false, false},
+      {"", "", false, true},    {"", "合计", false, true}, {"", "=#Name", true, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.EditField) + "/" + c.Display);

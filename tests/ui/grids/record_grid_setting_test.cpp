@@ -26,9 +26,10 @@ std::string Cells(const TZEBRecordGridSetting& s) {
   std::string text;
   for (int r = 0; r < s.GetRowCount(); ++r) {
     for (int c = 0; c < s.GetColCount(); ++c)
-      text += (s.GetCellSetting(c, r)->GetExtData().empty() ? "new"
-                                                            : s.GetCellSetting(c, r)->GetExtData()) +
-              " ";
+      text +=
+          (s.GetCellSetting(c, r)->GetExtData().empty() ? "new"
+                                                        : s.GetCellSetting(c, r)->GetExtData()) +
+          " ";
     text += "/ ";
   }
   return text;
