@@ -145,6 +145,7 @@ class TZEBGridFieldExprParser {
                 TZEBGridValueCallback callback, int row, int col);
   std::shared_ptr<zeb::IXIRData> GetResult() const { return FParser->Result(); }
   int GetResultType() const { return FParser->ResultType(); }
+  const std::shared_ptr<zeb::IXIRParser>& Parser() const { return FParser; }
 
  private:
   void IdentifierHandler(zeb::IXIRIdentifierNode& node, int& dataType);

@@ -86,6 +86,21 @@ TEST(GridRules, NullAndFailingConditionsDoNotMatch) {
   EXPECT_FALSE(nullValue->IsMatch(nullptr, nullptr, nullptr, 0, 0));
 }
 
+TEST(GridRules, FieldConditionsReadTheCellsFieldSetting) {
+  TRuleSetting s;
+  s.Setting.ColSettings().GetItem(1)->SetIdentity("Q");
+  s.Setting.TitleRows().GetItem(0)->GetCell(1)->SetCaption("数量");
+  TZEBFieldSetting* qty = s.Table->FieldSettings().GetItem(1);
+  qty->SetEditFieldName("Qty");
+  TZEBGridRule* rule = s.Rules().AddRule(-1, 6);
+  rule->SetFieldCondition(
+      "(ColIdentity = 'Q') and (EditFieldName = 'Qty') and (TitleName = '数量') and "
+      "(CellIdentity = '数量') and not IsLabel");
+  s.Setting.SetDesigning(false);
+  EXPECT_TRUE(rule->IsMatch(qty, nullptr, nullptr, 0, 1));
+  EXPECT_FALSE(rule->IsMatch(s.Table->FieldSettings().GetItem(0), nullptr, nullptr, 0, 0));
+}
+
 TEST(GridRules, MergeExprMustNotBeEmpty) {
   TRuleSetting s;
   auto* merge = static_cast<TZEBMergeRule*>(s.Rules().AddRule(-1, 12));

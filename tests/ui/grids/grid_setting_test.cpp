@@ -120,11 +120,17 @@ TEST(GridExprParsers, NamesThatCannotBePlacedAreRefused) {
 TEST(GridExprParsers, FieldVariablesAndExtProps) {
   test::TGridModel m = test::BuildGridModel();
   auto engine = GridExprEngine(m.Master.get());
+  int expectedCode = 1000;
   for (const TZEBGridVarDef& var : GridFieldVars()) {
     SCOPED_TRACE(var.Name);
     TZEBGridFieldExprParser parser(engine, base::LowerCase(var.Name) + " is null");
-    (void)parser;
+    const TVar v = VarsOf(*parser.Parser()).begin()->second;
+    EXPECT_EQ(v.Code, expectedCode++);
+    EXPECT_EQ(v.Type, var.DataType);
   }
+  TZEBGridFieldExprParser extVar(engine, "extprops[Unit] is null");
+  EXPECT_EQ(VarsOf(*extVar.Parser()).begin()->second.Code, -100);
+  EXPECT_EQ(VarsOf(*extVar.Parser()).begin()->second.Type, 12);
   EXPECT_EQ(GridFieldVars().size(), 19u);
   EXPECT_EQ(GridFieldVars().front().Code, 1000);
   EXPECT_EQ(GridFieldVars().back().Code, 1018);
@@ -143,6 +149,13 @@ TEST(GridExprParsers, FieldVariablesAndExtProps) {
   auto field = m.Master->Item(0)->Field("Qty");
   ext.Evaluate(nullptr, field, nullptr, 0, 0);
   EXPECT_EQ(ext.GetResult()->GetAsString(), "m3");
+  TZEBGridFieldExprParser withField(
+      engine, "(FieldName = 'Qty') and not IsExprField and (DataType = 7) and not IsNull");
+  withField.Evaluate(nullptr, field, nullptr, 0, 0);
+  EXPECT_TRUE(withField.GetResult()->GetAsBoolean());
+  TZEBGridFieldExprParser exprField(engine, "IsExprField");
+  exprField.Evaluate(nullptr, m.Master->Item(0)->Field("Expr"), nullptr, 0, 0);
+  EXPECT_TRUE(exprField.GetResult()->GetAsBoolean());
   TZEBGridFieldExprParser colNo(engine, "ColNo + 1");
   colNo.Evaluate(nullptr, field, nullptr, 0, 4);
   EXPECT_EQ(colNo.GetResult()->GetAsInteger(), 5);
