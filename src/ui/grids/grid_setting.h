@@ -71,14 +71,15 @@ class TZEBGridOptions {
 // Where a row list or the column list takes its reference table from: a record (kind 0)
 // or a table (kind 1); none gives no reference table.
 class TZEBRefSource {
+  ZEB_GRID_PROP(std::string, RefDatabaseName, "")
+  ZEB_GRID_PROP(std::string, RefTableName, "")
+
  public:
   void SetRefRecord(std::shared_ptr<zeb::IZEBRecord> record);
   void SetRefTable(std::shared_ptr<zeb::IZEBTable> table);
   int GetRefKind() const { return FKind; }
   std::shared_ptr<zeb::IZEBRecord> GetRefRecord() const;
   std::shared_ptr<zeb::IZEBTable> GetRefTable() const;
-  std::string RefDatabaseName;
-  std::string RefTableName;
 
  private:
   int FKind = -1;
