@@ -28,6 +28,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "geom/impl/solid_mesh.h"
@@ -249,6 +250,75 @@ double TriangleDistance2(const double p[3], const double a[3], const double b[3]
   return dist2(q);
 }
 
+using EK = K::Exact_kernel;
+using ET = EK::FT;
+
+// A plane a x + b y + c z + d = 0 of exact numbers, through three exact points.
+struct TExactPlane {
+  ET N[3], D;
+  int Axis = 0;  // the normal's largest component
+  TExactPlane(const EK::Point_3& p, const EK::Point_3& q, const EK::Point_3& r) {
+    const ET ux = q.x() - p.x(), uy = q.y() - p.y(), uz = q.z() - p.z();
+    const ET wx = r.x() - p.x(), wy = r.y() - p.y(), wz = r.z() - p.z();
+    N[0] = uy * wz - uz * wy;
+    N[1] = uz * wx - ux * wz;
+    N[2] = ux * wy - uy * wx;
+    D = -(N[0] * p.x() + N[1] * p.y() + N[2] * p.z());
+    for (int k = 1; k < 3; ++k)
+      if (CGAL::abs(N[k]) > CGAL::abs(N[Axis])) Axis = k;
+  }
+  bool HasOn(const EK::Point_3& p) const {
+    return CGAL::is_zero(N[0] * p.x() + N[1] * p.y() + N[2] * p.z() + D);
+  }
+};
+
+// A point on every one of one, two or three planes near `start`, with coordinates as short
+// as exact numbers allow: `start`'s coordinates are kept where the planes leave them free,
+// and the others solved for (the largest component of the normal, or of the direction of
+// the line two planes meet in, divides). An orthogonal projection would divide by sums of
+// squares instead, and every later exact predicate on the point would pay for their length.
+// False when the planes meet in no single line or point.
+bool PointOn(const std::vector<const TExactPlane*>& planes, const EK::Point_3& start,
+             EK::Point_3& out) {
+  ET c[3] = {start.x(), start.y(), start.z()};
+  if (planes.size() == 1) {
+    const TExactPlane& e = *planes[0];
+    const int k = e.Axis, i = (k + 1) % 3, j = (k + 2) % 3;
+    c[k] = -(e.N[i] * c[i] + e.N[j] * c[j] + e.D) / e.N[k];
+  } else if (planes.size() == 2) {
+    const TExactPlane &e = *planes[0], &f = *planes[1];
+    const ET u[3] = {e.N[1] * f.N[2] - e.N[2] * f.N[1], e.N[2] * f.N[0] - e.N[0] * f.N[2],
+                     e.N[0] * f.N[1] - e.N[1] * f.N[0]};
+    int k = 0;
+    for (int m = 1; m < 3; ++m)
+      if (CGAL::abs(u[m]) > CGAL::abs(u[k])) k = m;
+    if (CGAL::is_zero(u[k])) return false;
+    // The line's direction is largest along k: keep that coordinate, solve for i and j.
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    const ET r1 = -(e.D + e.N[k] * c[k]), r2 = -(f.D + f.N[k] * c[k]);
+    // u[k] = e_i f_j - e_j f_i, the determinant of the 2 x 2 system.
+    c[i] = (r1 * f.N[j] - r2 * e.N[j]) / u[k];
+    c[j] = (e.N[i] * r2 - f.N[i] * r1) / u[k];
+  } else {
+    const TExactPlane &e = *planes[0], &f = *planes[1], &g = *planes[2];
+    auto det = [](const ET* a, const ET* b, const ET* d) {
+      return a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
+             a[2] * (b[0] * d[1] - b[1] * d[0]);
+    };
+    const ET m = det(e.N, f.N, g.N);
+    if (CGAL::is_zero(m)) return false;
+    const ET r[3] = {-e.D, -f.D, -g.D};
+    for (int k = 0; k < 3; ++k) {
+      ET a[3] = {e.N[0], e.N[1], e.N[2]}, b[3] = {f.N[0], f.N[1], f.N[2]},
+         d[3] = {g.N[0], g.N[1], g.N[2]};
+      a[k] = r[0], b[k] = r[1], d[k] = r[2];
+      c[k] = det(a, b, d) / m;
+    }
+  }
+  out = EK::Point_3(c[0], c[1], c[2]);
+  return true;
+}
+
 // Moves the vertices of `mesh` that lie within tol of a triangle of `target` onto that
 // triangle's plane exactly (onto the line or point where two or three such planes meet).
 // Faces of the operands that are meant to coincide (an opening flush with the wall's face)
@@ -311,19 +381,26 @@ bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
     }
     return false;
   };
-  auto exactPlane = [&](Mesh::Face_index f) {
-    auto h = target.halfedge(f);
-    return K::Plane_3(target.point(target.source(h)), target.point(target.target(h)),
-                      target.point(target.target(target.next(h))));
+  // Exact planes of the target's triangles, made when first needed.
+  std::vector<std::unique_ptr<TExactPlane>> exactPlanes(planes.size());
+  auto exactPlane = [&](std::size_t i) -> const TExactPlane& {
+    if (!exactPlanes[i]) {
+      auto h = target.halfedge(planes[i].F);
+      exactPlanes[i] = std::make_unique<TExactPlane>(
+          CGAL::exact(target.point(target.source(h))), CGAL::exact(target.point(target.target(h))),
+          CGAL::exact(target.point(target.target(target.next(h)))));
+    }
+    return *exactPlanes[i];
   };
   for (Mesh::Vertex_index v : mesh.vertices()) {
-    const K::Point_3 start = mesh.point(v);
-    double x = CGAL::to_double(start.x()), y = CGAL::to_double(start.y()),
-           z = CGAL::to_double(start.z());
-    std::vector<K::Plane_3> chosen;
+    const EK::Point_3 start = CGAL::exact(mesh.point(v));
+    const double x = CGAL::to_double(start.x()), y = CGAL::to_double(start.y()),
+                 z = CGAL::to_double(start.z());
+    std::vector<const TExactPlane*> chosen;
     std::vector<const TPlane*> chosenD;
-    K::Point_3 p = start;
-    for (const TPlane& pl : planes) {
+    EK::Point_3 p = start;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      const TPlane& pl = planes[i];
       if (chosen.size() == 3) break;
       if (!(std::fabs(pl.N[0] * x + pl.N[1] * y + pl.N[2] * z - pl.D) <= tol)) continue;
       const double at[3] = {x, y, z};
@@ -333,37 +410,30 @@ bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
       for (const TPlane* c : chosenD)
         parallel |= std::fabs(c->N[0] * pl.N[0] + c->N[1] * pl.N[1] + c->N[2] * pl.N[2]) > 1 - 1e-9;
       if (parallel) continue;
-      K::Plane_3 e = exactPlane(pl.F);
-      if (e.has_on(p)) {  // already on it: it holds the vertex from now on
-        chosen.push_back(e);
+      const TExactPlane& e = exactPlane(i);
+      if (e.HasOn(p)) {  // already on it: it holds the vertex from now on
+        chosen.push_back(&e);
         chosenD.push_back(&pl);
         continue;
       }
-      K::Point_3 moved;
-      if (chosen.empty()) {
-        moved = e.projection(start);
-      } else if (chosen.size() == 1) {
-        auto line = CGAL::intersection(chosen[0], e);
-        const K::Line_3* l = line ? boost::get<K::Line_3>(&*line) : nullptr;
-        if (!l) continue;
-        moved = l->projection(start);
-      } else {
-        auto point = CGAL::intersection(chosen[0], chosen[1], e);
-        const K::Point_3* q = point ? boost::get<K::Point_3>(&*point) : nullptr;
-        if (!q) continue;
-        moved = *q;
+      chosen.push_back(&e);
+      EK::Point_3 moved;
+      if (!PointOn(chosen, start, moved)) {
+        chosen.pop_back();
+        continue;
       }
       double dx = CGAL::to_double(moved.x()) - x, dy = CGAL::to_double(moved.y()) - y,
              dz = CGAL::to_double(moved.z()) - z;
-      if (!(dx * dx + dy * dy + dz * dz <= 4 * tol * tol)) continue;
+      if (!(dx * dx + dy * dy + dz * dz <= 4 * tol * tol)) {
+        chosen.pop_back();
+        continue;
+      }
       p = moved;
-      chosen.push_back(e);
       chosenD.push_back(&pl);
     }
-    if (!chosen.empty()) {
-      mesh.point(v) = p;
-      moved = true;
-    }
+    if (chosen.empty()) continue;
+    if (p != start) mesh.point(v) = K::Point_3(K::FT(p.x()), K::FT(p.y()), K::FT(p.z()));
+    moved = true;
   }
   return moved;
 }
