@@ -66,7 +66,9 @@ void BM_PrismMinusPrism10k(benchmark::State& state) {
       volume += a.GetVolume();
     }
   }
-  benchmark::DoNotOptimize(volume);
+  // The counter keeps the sum alive. DoNotOptimize on the summed double, as here before, read
+  // it back as garbage under GCC 12 (the library's in-out asm operand on a floating-point
+  // lvalue; see GCC bug 92597): the counter showed 0 m3.
   state.counters["booleans"] = static_cast<double>(pairs.size());
   state.counters["failed"] = failed;
   state.counters["m3"] = volume * 1e-9;
@@ -191,8 +193,8 @@ void BM_WallWithSevenOpenings(benchmark::State& state) {
       if (!THVNNewPolyBooleanOperator::BooleanOperate(body, cut, TBoolOp::Subtract)) ++failed;
     volume += body.GetVolume();
   }
-  benchmark::DoNotOptimize(volume);
   state.counters["failed"] = failed;
+  state.counters["m3"] = volume * 1e-9;
   SetPrismBooleans(true);
 }
 BENCHMARK(BM_WallWithSevenOpenings)
