@@ -4,10 +4,11 @@
 //
 // Results are rounded to doubles for our solids, and rounding can leave two near-flat
 // triangles crossing each other; an operation on such a result would fail, or carry the
-// crossing on. Each result therefore also keeps its exact mesh. An operand runs on its
-// rounded coordinates (fast: no long rationals) when it has no exact mesh, or when its
-// rounded surface does not cross itself; otherwise, or when the operation fails, on its
-// exact mesh.
+// crossing on. Each result therefore also keeps its exact mesh, and a later operation runs
+// on it. Rounding would also tilt the triangles of a face apart by a hair: faces snapped
+// flush with it would then cross some of them at a hair's angle, leaving faces of no width
+// and corners the result cannot be read by. The rounded mesh is tried only when the exact
+// one fails.
 
 // Interval arithmetic relies on the rounding mode it sets; keep the compiler from folding
 // floating-point operations across those changes.
@@ -470,27 +471,25 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
   try {
     auto out = std::make_shared<TExactMesh>();
     Mesh mb;
-    // Each operand on its rounded surface when that is sound, else on its exact one.
-    auto prepare = [](const TTriMesh* rounded, const TExactMesh* exact, int operand,
-                      bool forceExact, Mesh& m) {
+    // Each operand on its exact mesh when it has one (a Boolean result), else on its
+    // triangles. With round set, an exact mesh is rounded to doubles; false when that folds
+    // it.
+    auto prepare = [](const TTriMesh* rounded, const TExactMesh* exact, int operand, bool round,
+                      Mesh& m) {
       m.clear();
-      if (exact) {
-        // A Boolean result: its own triangles, rounded when that keeps them apart.
-        if (!forceExact && ToMesh(*exact, operand, true, m)) return true;
-        m.clear();
-        ToMesh(*exact, operand, false, m);
-        return true;
-      }
+      if (exact) return ToMesh(*exact, operand, round, m);
       return rounded && ToMesh(*rounded, operand, m);
     };
-    // Attempts: rounded surfaces first, exact ones where there are any; each with b snapped
-    // to a's planes, then a to b's, then neither.
+    // Attempts: exact meshes first, then, where there are any, the same rounded; each with b
+    // snapped to a's planes, then a to b's, then neither.
     const bool anyExact = exactA != nullptr || exactB != nullptr;
     for (int attempt = 0; attempt < (anyExact ? 6 : 3); ++attempt) {
-      bool forceExact = attempt >= 3;
-      int snap = attempt % 3;
-      if (!prepare(a, exactA, 0, forceExact, out->M) || !prepare(b, exactB, 1, forceExact, mb))
+      const bool round = attempt >= 3;
+      const int snap = attempt % 3;
+      if (!prepare(a, exactA, 0, round, out->M) || !prepare(b, exactB, 1, round, mb)) {
+        if (round) continue;
         return TMeshStatus::NotSolid;
+      }
       // Snapping can fold a small triangle over; such an attempt is left out.
       if (snap == 0 && (!SnapToPlanes(mb, out->M, snapTol) || !Sound(mb))) continue;
       if (snap == 1 && (!SnapToPlanes(out->M, mb, snapTol) || !Sound(out->M))) continue;
