@@ -5,10 +5,12 @@
 // random cases; and box-tree queries over 100,000 element boxes beside a brute-force scan
 // of the same boxes.
 //
-// BM_ChainedDeductions/prism_path:0 and BM_KernelFlushCut watch the kernel's own speed: the
-// kernel became some 15 times slower when faces meant to be flush were first snapped onto
-// each other's planes by exact projection (corners of turned walls then carry long
-// rationals into every later predicate); a rise there is the next such regression.
+// BM_ChainedDeductions/prism_path:0, BM_KernelChainedCuts and BM_KernelFlushCut watch the
+// kernel's own speed. It became many times slower on turned walls when faces meant to be
+// flush were first snapped onto each other's planes by orthogonal projection (snapped
+// corners then carry long exact numbers into every later predicate); BM_KernelChainedCuts
+// shows it as the ratio of the turned chain to the same chain along the x axis, which a
+// loaded machine leaves alone. A rise of that ratio is the next such regression.
 
 #include <benchmark/benchmark.h>
 
