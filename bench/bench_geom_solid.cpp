@@ -99,8 +99,8 @@ int ChainOfCuts(std::mt19937& rng, bool turned) {
     double s0 = 300 + k * 1150, w = k < 4 ? 800 : 400, z0 = k % 2 ? 900 : 0,
            h = k == 4 ? 3000 : 1500;
     double ow = k % 2 ? 240 : 440;
-    THVNPolyhedron3d cut = MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * (s0 + w)), ow, ow / 2,
-                                        z0, z0 + h, z0, z0 + h);
+    THVNPolyhedron3d cut = MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * (s0 + w)), ow, ow / 2, z0,
+                                        z0 + h, z0, z0 + h);
     if (!THVNNewPolyBooleanOperator::BooleanOperate(wall, cut, TBoolOp::Subtract)) ++failed;
   }
   benchmark::DoNotOptimize(wall.GetVolume());

@@ -335,7 +335,8 @@ void DropPassingVertices(const std::vector<THVNPoint3d>& pts, std::vector<THVNFa
     const THVNPoint3d &pa = pts[a], &pb = pts[b], &pv = pts[v];
     const THVNPoint3d ab = pb - pa, av = pv - pa;
     const double len2 = ab.InnerProduct(ab), t = av.InnerProduct(ab);
-    const double scale = std::max({std::fabs(pa.X), std::fabs(pa.Y), std::fabs(pa.Z), std::sqrt(len2)});
+    const double scale =
+        std::max({std::fabs(pa.X), std::fabs(pa.Y), std::fabs(pa.Z), std::sqrt(len2)});
     const double eps = 1e-12 * scale;
     if (!(t > 0 && t < len2) || !(ab.CrossProduct(av).Length() <= eps * std::sqrt(len2))) continue;
     for (const TUse& w : u) {
