@@ -5,10 +5,12 @@
 // random cases; and box-tree queries over 100,000 element boxes beside a brute-force scan
 // of the same boxes.
 //
-// BM_ChainedDeductions/prism_path:0 and BM_KernelFlushCut watch the kernel's own speed: the
-// kernel became some 15 times slower when faces meant to be flush were first snapped onto
-// each other's planes by exact projection (corners of turned walls then carry long
-// rationals into every later predicate); a rise there is the next such regression.
+// BM_ChainedDeductions/prism_path:0, BM_KernelChainedCuts and BM_KernelFlushCut watch the
+// kernel's own speed. It became many times slower on turned walls when faces meant to be
+// flush were first snapped onto each other's planes by orthogonal projection (snapped
+// corners then carry long exact numbers into every later predicate); BM_KernelChainedCuts
+// shows it as the ratio of the turned chain to the same chain along the x axis, which a
+// loaded machine leaves alone. A rise of that ratio is the next such regression.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "geom/openings_walls.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_box_tree.h"
 #include "geom/solid_constructors.h"
@@ -25,6 +28,8 @@
 namespace {
 
 using namespace geom;
+using test::OpeningsWalls;
+using test::TOpeningsWall;
 
 struct TPair {
   THVNPolyhedron3d Wall, Opening;
@@ -66,7 +71,9 @@ void BM_PrismMinusPrism10k(benchmark::State& state) {
       volume += a.GetVolume();
     }
   }
-  benchmark::DoNotOptimize(volume);
+  // The counter keeps the sum alive. DoNotOptimize on the summed double, as here before, read
+  // it back as garbage under GCC 12 (the library's in-out asm operand on a floating-point
+  // lvalue; see GCC bug 92597): the counter showed 0 m3.
   state.counters["booleans"] = static_cast<double>(pairs.size());
   state.counters["failed"] = failed;
   state.counters["m3"] = volume * 1e-9;
@@ -80,26 +87,33 @@ BENCHMARK(BM_PrismMinusPrism10k)
     ->Iterations(1);
 
 // A wall with four openings and a column cut one after the other: each step works on the
-// previous step's result.
+// previous step's result. Turned at a random angle, or along the x axis.
+int ChainOfCuts(std::mt19937& rng, bool turned) {
+  std::uniform_real_distribution<double> u(0, 1);
+  double angle = u(rng) * 6.283185307179586;
+  if (!turned) angle = 0;
+  THVNVector2d d{std::cos(angle), std::sin(angle)}, p0{u(rng) * 1e4, u(rng) * 1e4};
+  THVNPolyhedron3d wall = MakeLineWall(THVNLine2d(p0, p0 + d * 6000), 240, 120, 0, 3000, 0, 3000);
+  int failed = 0;
+  for (int k = 0; k < 5; ++k) {
+    double s0 = 300 + k * 1150, w = k < 4 ? 800 : 400, z0 = k % 2 ? 900 : 0,
+           h = k == 4 ? 3000 : 1500;
+    double ow = k % 2 ? 240 : 440;
+    THVNPolyhedron3d cut = MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * (s0 + w)), ow, ow / 2, z0,
+                                        z0 + h, z0, z0 + h);
+    if (!THVNNewPolyBooleanOperator::BooleanOperate(wall, cut, TBoolOp::Subtract)) ++failed;
+  }
+  benchmark::DoNotOptimize(wall.GetVolume());
+  return failed;
+}
+
 void BM_ChainedDeductions(benchmark::State& state) {
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> u(0, 1);
   int failed = 0, ops = 0;
   SetPrismBooleans(state.range(0) != 0);
   for (auto _ : state) {
-    double angle = u(rng) * 6.283185307179586;
-    THVNVector2d d{std::cos(angle), std::sin(angle)}, p0{u(rng) * 1e4, u(rng) * 1e4};
-    THVNPolyhedron3d wall = MakeLineWall(THVNLine2d(p0, p0 + d * 6000), 240, 120, 0, 3000, 0, 3000);
-    for (int k = 0; k < 5; ++k) {
-      double s0 = 300 + k * 1150, w = k < 4 ? 800 : 400, z0 = k % 2 ? 900 : 0,
-             h = k == 4 ? 3000 : 1500;
-      double ow = k % 2 ? 240 : 440;
-      THVNPolyhedron3d cut = MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * (s0 + w)), ow, ow / 2,
-                                          z0, z0 + h, z0, z0 + h);
-      ++ops;
-      if (!THVNNewPolyBooleanOperator::BooleanOperate(wall, cut, TBoolOp::Subtract)) ++failed;
-    }
-    benchmark::DoNotOptimize(wall.GetVolume());
+    failed += ChainOfCuts(rng, true);
+    ops += 5;
   }
   state.counters["failed"] = failed;
   state.counters["booleans"] = ops;
@@ -112,69 +126,24 @@ BENCHMARK(BM_ChainedDeductions)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 
-// A turned wall and seven openings along it, of the kinds buildings have: doors and
-// windows through the wall, niches from either face, flush halves meeting the opening
-// before them at a corner, openings through the top, full-height openings. Lateral
-// intervals [l0, l1] of the axis (negative is left), stations s, heights z.
-struct TOpeningsWall {
-  THVNPolyhedron3d Wall;
-  std::vector<THVNPolyhedron3d> Cuts;
-};
-
-TOpeningsWall MakeOpeningsWall(std::mt19937& rng) {
-  std::uniform_real_distribution<double> u(0, 1);
-  const double angle = u(rng) * 6.283185307179586;
-  const THVNVector2d d{std::cos(angle), std::sin(angle)}, p0{u(rng) * 1e5, u(rng) * 1e5};
-  const double widths[] = {200, 240, 370};
-  const double width = widths[std::uniform_int_distribution<int>(0, 2)(rng)];
-  const double left = -width / 2, right = width / 2, height = 2800 + 600 * u(rng);
-  auto piece = [&](double s0, double s1, double l0, double l1, double z0, double z1) {
-    return MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * s1), l1 - l0, -l0, z0, z1, z0, z1);
-  };
-  TOpeningsWall w;
-  double s = 200 + 300 * u(rng);
-  bool lastLeft = false;
-  for (int k = 0; k < 7; ++k) {
-    const double s1 = s + 500 + 900 * u(rng);
-    double l0 = left - 100, l1 = right + 100, z0 = 0, z1 = 2100;
-    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
-      case 0:  // door
-        break;
-      case 1:  // window
-        z0 = 900, z1 = 2400;
-        break;
-      case 2:  // niche from one face
-        l0 = u(rng) < 0.5 ? left : 0, l1 = l0 == 0 ? right + 50 : 0;
-        z0 = 0, z1 = 400 + 1500 * u(rng);
-        break;
-      case 3:  // flush half on the other side from the last one, meeting it at a corner
-        l0 = lastLeft ? 0 : left, l1 = lastLeft ? right : 0, z1 = height;
-        break;
-      case 4:  // through the top
-        l0 = left * u(rng), l1 = right + 100, z0 = height - 300 - 600 * u(rng), z1 = height + 200;
-        break;
-      default:  // full height, flush with both faces
-        l0 = left, l1 = right, z0 = 0, z1 = height;
-        break;
-    }
-    lastLeft = l1 <= 0;
-    w.Cuts.push_back(piece(s, s1, l0, l1, z0, z1));
-    // Most openings start where the last ended; some a little after.
-    s = s1 + (u(rng) < 0.6 ? 0 : 300 * u(rng));
-  }
-  w.Wall = piece(0, s + 200, left, right, 0, height);
-  return w;
+// The chain through the kernel alone, along the x axis and turned: the ratio is what turning
+// a wall costs the kernel. Snapped corners of a turned wall carry exact numbers into every
+// later predicate; when they were projected orthogonally, the turned chain took some 12
+// times the axis-aligned one.
+void BM_KernelChainedCuts(benchmark::State& state) {
+  std::mt19937 rng(7);
+  int failed = 0;
+  SetPrismBooleans(false);
+  for (auto _ : state) failed += ChainOfCuts(rng, state.range(0) != 0);
+  state.counters["failed"] = failed;
+  SetPrismBooleans(true);
 }
-
-const std::vector<TOpeningsWall>& OpeningsWalls() {
-  static const std::vector<TOpeningsWall> walls = [] {
-    std::mt19937 rng(57);
-    std::vector<TOpeningsWall> v;
-    for (int i = 0; i < 200; ++i) v.push_back(MakeOpeningsWall(rng));
-    return v;
-  }();
-  return walls;
-}
+BENCHMARK(BM_KernelChainedCuts)
+    ->ArgName("turned")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
 
 // One wall with its seven openings cut one after the other, per iteration a different wall
 // of 200.
@@ -182,17 +151,23 @@ void BM_WallWithSevenOpenings(benchmark::State& state) {
   const std::vector<TOpeningsWall>& walls = OpeningsWalls();
   SetPrismBooleans(state.range(0) != 0);
   std::size_t i = 0;
-  int failed = 0;
+  int failed = 0, wrong = 0;
   double volume = 0;
   for (auto _ : state) {
     const TOpeningsWall& w = walls[i++ % walls.size()];
     THVNPolyhedron3d body = w.Wall;
+    bool ok = true;
     for (const THVNPolyhedron3d& cut : w.Cuts)
-      if (!THVNNewPolyBooleanOperator::BooleanOperate(body, cut, TBoolOp::Subtract)) ++failed;
+      ok = THVNNewPolyBooleanOperator::BooleanOperate(body, cut, TBoolOp::Subtract) && ok;
+    if (!ok)
+      ++failed;
+    else if (!(std::fabs(body.GetVolume() - w.Volume) <= 1e-9 * w.Volume + 1))
+      ++wrong;
     volume += body.GetVolume();
   }
-  benchmark::DoNotOptimize(volume);
   state.counters["failed"] = failed;
+  state.counters["wrong_volume"] = wrong;
+  state.counters["m3"] = volume * 1e-9;
   SetPrismBooleans(true);
 }
 BENCHMARK(BM_WallWithSevenOpenings)

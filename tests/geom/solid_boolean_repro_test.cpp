@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geom/solid_boolean.h"
+#include "geom/openings_walls.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_test_util.h"
 
@@ -275,6 +276,24 @@ TEST_P(Repro, WallMinusOpeningsMeetingAtACornerHasTheHandComputedFaces) {
               7983.0 * 370 * 2800 - 1397.0 * 185 * 751 - 1214.0 * 185 * 2800 -
                   1000.0 * 370 * 1500,
               1e-2);
+}
+
+// The benchmark's 200 turned walls with seven openings each. Through the kernel first, a
+// few used to fail: rounding a result tilted the triangles of a face snapped flush, leaving
+// faces of no width, and corners passing along an edge at a layer's middle height kept the
+// plane path from reading a result the kernel then refused to cut further.
+TEST_P(Repro, SevenOpeningWallsGiveTheHandComputedVolume) {
+  const auto& walls = test::OpeningsWalls();
+  for (std::size_t i = 0; i < walls.size(); ++i) {
+    const test::TOpeningsWall& w = walls[i];
+    THVNPolyhedron3d body = w.Wall;
+    for (std::size_t k = 0; k < w.Cuts.size(); ++k)
+      ASSERT_TRUE(
+          THVNNewPolyBooleanOperator::BooleanOperate(body, w.Cuts[k], TBoolOp::Subtract))
+          << "wall " << i << " opening " << k;
+    EXPECT_NEAR(body.GetVolume(), w.Volume, 1e-9 * w.Volume + 1) << "wall " << i;
+    EXPECT_TRUE(body.IsClosed()) << "wall " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Repro, ::testing::Bool(), test::PathName);

@@ -4,10 +4,11 @@
 //
 // Results are rounded to doubles for our solids, and rounding can leave two near-flat
 // triangles crossing each other; an operation on such a result would fail, or carry the
-// crossing on. Each result therefore also keeps its exact mesh. An operand runs on its
-// rounded coordinates (fast: no long rationals) when it has no exact mesh, or when its
-// rounded surface does not cross itself; otherwise, or when the operation fails, on its
-// exact mesh.
+// crossing on. Each result therefore also keeps its exact mesh, and a later operation runs
+// on it. Rounding would also tilt the triangles of a face apart by a hair: faces snapped
+// flush with it would then cross some of them at a hair's angle, leaving faces of no width
+// and corners the result cannot be read by. The rounded mesh is tried only when the exact
+// one fails.
 
 // Interval arithmetic relies on the rounding mode it sets; keep the compiler from folding
 // floating-point operations across those changes.
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "geom/impl/solid_mesh.h"
@@ -249,6 +251,75 @@ double TriangleDistance2(const double p[3], const double a[3], const double b[3]
   return dist2(q);
 }
 
+using EK = K::Exact_kernel;
+using ET = EK::FT;
+
+// A plane a x + b y + c z + d = 0 of exact numbers, through three exact points.
+struct TExactPlane {
+  ET N[3], D;
+  int Axis = 0;  // the normal's largest component
+  TExactPlane(const EK::Point_3& p, const EK::Point_3& q, const EK::Point_3& r) {
+    const ET ux = q.x() - p.x(), uy = q.y() - p.y(), uz = q.z() - p.z();
+    const ET wx = r.x() - p.x(), wy = r.y() - p.y(), wz = r.z() - p.z();
+    N[0] = uy * wz - uz * wy;
+    N[1] = uz * wx - ux * wz;
+    N[2] = ux * wy - uy * wx;
+    D = -(N[0] * p.x() + N[1] * p.y() + N[2] * p.z());
+    for (int k = 1; k < 3; ++k)
+      if (CGAL::abs(N[k]) > CGAL::abs(N[Axis])) Axis = k;
+  }
+  bool HasOn(const EK::Point_3& p) const {
+    return CGAL::is_zero(N[0] * p.x() + N[1] * p.y() + N[2] * p.z() + D);
+  }
+};
+
+// A point on every one of one, two or three planes near `start`, with coordinates as short
+// as exact numbers allow: `start`'s coordinates are kept where the planes leave them free,
+// and the others solved for (the largest component of the normal, or of the direction of
+// the line two planes meet in, divides). An orthogonal projection would divide by sums of
+// squares instead, and every later exact predicate on the point would pay for their length.
+// False when the planes meet in no single line or point.
+bool PointOn(const std::vector<const TExactPlane*>& planes, const EK::Point_3& start,
+             EK::Point_3& out) {
+  ET c[3] = {start.x(), start.y(), start.z()};
+  if (planes.size() == 1) {
+    const TExactPlane& e = *planes[0];
+    const int k = e.Axis, i = (k + 1) % 3, j = (k + 2) % 3;
+    c[k] = -(e.N[i] * c[i] + e.N[j] * c[j] + e.D) / e.N[k];
+  } else if (planes.size() == 2) {
+    const TExactPlane &e = *planes[0], &f = *planes[1];
+    const ET u[3] = {e.N[1] * f.N[2] - e.N[2] * f.N[1], e.N[2] * f.N[0] - e.N[0] * f.N[2],
+                     e.N[0] * f.N[1] - e.N[1] * f.N[0]};
+    int k = 0;
+    for (int m = 1; m < 3; ++m)
+      if (CGAL::abs(u[m]) > CGAL::abs(u[k])) k = m;
+    if (CGAL::is_zero(u[k])) return false;
+    // The line's direction is largest along k: keep that coordinate, solve for i and j.
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    const ET r1 = -(e.D + e.N[k] * c[k]), r2 = -(f.D + f.N[k] * c[k]);
+    // u[k] = e_i f_j - e_j f_i, the determinant of the 2 x 2 system.
+    c[i] = (r1 * f.N[j] - r2 * e.N[j]) / u[k];
+    c[j] = (e.N[i] * r2 - f.N[i] * r1) / u[k];
+  } else {
+    const TExactPlane &e = *planes[0], &f = *planes[1], &g = *planes[2];
+    auto det = [](const ET* a, const ET* b, const ET* d) {
+      return a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
+             a[2] * (b[0] * d[1] - b[1] * d[0]);
+    };
+    const ET m = det(e.N, f.N, g.N);
+    if (CGAL::is_zero(m)) return false;
+    const ET r[3] = {-e.D, -f.D, -g.D};
+    for (int k = 0; k < 3; ++k) {
+      ET a[3] = {e.N[0], e.N[1], e.N[2]}, b[3] = {f.N[0], f.N[1], f.N[2]},
+         d[3] = {g.N[0], g.N[1], g.N[2]};
+      a[k] = r[0], b[k] = r[1], d[k] = r[2];
+      c[k] = det(a, b, d) / m;
+    }
+  }
+  out = EK::Point_3(c[0], c[1], c[2]);
+  return true;
+}
+
 // Moves the vertices of `mesh` that lie within tol of a triangle of `target` onto that
 // triangle's plane exactly (onto the line or point where two or three such planes meet).
 // Faces of the operands that are meant to coincide (an opening flush with the wall's face)
@@ -311,19 +382,26 @@ bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
     }
     return false;
   };
-  auto exactPlane = [&](Mesh::Face_index f) {
-    auto h = target.halfedge(f);
-    return K::Plane_3(target.point(target.source(h)), target.point(target.target(h)),
-                      target.point(target.target(target.next(h))));
+  // Exact planes of the target's triangles, made when first needed.
+  std::vector<std::unique_ptr<TExactPlane>> exactPlanes(planes.size());
+  auto exactPlane = [&](std::size_t i) -> const TExactPlane& {
+    if (!exactPlanes[i]) {
+      auto h = target.halfedge(planes[i].F);
+      exactPlanes[i] = std::make_unique<TExactPlane>(
+          CGAL::exact(target.point(target.source(h))), CGAL::exact(target.point(target.target(h))),
+          CGAL::exact(target.point(target.target(target.next(h)))));
+    }
+    return *exactPlanes[i];
   };
   for (Mesh::Vertex_index v : mesh.vertices()) {
-    const K::Point_3 start = mesh.point(v);
-    double x = CGAL::to_double(start.x()), y = CGAL::to_double(start.y()),
-           z = CGAL::to_double(start.z());
-    std::vector<K::Plane_3> chosen;
+    const EK::Point_3 start = CGAL::exact(mesh.point(v));
+    const double x = CGAL::to_double(start.x()), y = CGAL::to_double(start.y()),
+                 z = CGAL::to_double(start.z());
+    std::vector<const TExactPlane*> chosen;
     std::vector<const TPlane*> chosenD;
-    K::Point_3 p = start;
-    for (const TPlane& pl : planes) {
+    EK::Point_3 p = start;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      const TPlane& pl = planes[i];
       if (chosen.size() == 3) break;
       if (!(std::fabs(pl.N[0] * x + pl.N[1] * y + pl.N[2] * z - pl.D) <= tol)) continue;
       const double at[3] = {x, y, z};
@@ -333,37 +411,30 @@ bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
       for (const TPlane* c : chosenD)
         parallel |= std::fabs(c->N[0] * pl.N[0] + c->N[1] * pl.N[1] + c->N[2] * pl.N[2]) > 1 - 1e-9;
       if (parallel) continue;
-      K::Plane_3 e = exactPlane(pl.F);
-      if (e.has_on(p)) {  // already on it: it holds the vertex from now on
-        chosen.push_back(e);
+      const TExactPlane& e = exactPlane(i);
+      if (e.HasOn(p)) {  // already on it: it holds the vertex from now on
+        chosen.push_back(&e);
         chosenD.push_back(&pl);
         continue;
       }
-      K::Point_3 moved;
-      if (chosen.empty()) {
-        moved = e.projection(start);
-      } else if (chosen.size() == 1) {
-        auto line = CGAL::intersection(chosen[0], e);
-        const K::Line_3* l = line ? boost::get<K::Line_3>(&*line) : nullptr;
-        if (!l) continue;
-        moved = l->projection(start);
-      } else {
-        auto point = CGAL::intersection(chosen[0], chosen[1], e);
-        const K::Point_3* q = point ? boost::get<K::Point_3>(&*point) : nullptr;
-        if (!q) continue;
-        moved = *q;
+      chosen.push_back(&e);
+      EK::Point_3 moved;
+      if (!PointOn(chosen, start, moved)) {
+        chosen.pop_back();
+        continue;
       }
       double dx = CGAL::to_double(moved.x()) - x, dy = CGAL::to_double(moved.y()) - y,
              dz = CGAL::to_double(moved.z()) - z;
-      if (!(dx * dx + dy * dy + dz * dz <= 4 * tol * tol)) continue;
+      if (!(dx * dx + dy * dy + dz * dz <= 4 * tol * tol)) {
+        chosen.pop_back();
+        continue;
+      }
       p = moved;
-      chosen.push_back(e);
       chosenD.push_back(&pl);
     }
-    if (!chosen.empty()) {
-      mesh.point(v) = p;
-      moved = true;
-    }
+    if (chosen.empty()) continue;
+    if (p != start) mesh.point(v) = K::Point_3(K::FT(p.x()), K::FT(p.y()), K::FT(p.z()));
+    moved = true;
   }
   return moved;
 }
@@ -400,27 +471,25 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
   try {
     auto out = std::make_shared<TExactMesh>();
     Mesh mb;
-    // Each operand on its rounded surface when that is sound, else on its exact one.
-    auto prepare = [](const TTriMesh* rounded, const TExactMesh* exact, int operand,
-                      bool forceExact, Mesh& m) {
+    // Each operand on its exact mesh when it has one (a Boolean result), else on its
+    // triangles. With round set, an exact mesh is rounded to doubles; false when that folds
+    // it.
+    auto prepare = [](const TTriMesh* rounded, const TExactMesh* exact, int operand, bool round,
+                      Mesh& m) {
       m.clear();
-      if (exact) {
-        // A Boolean result: its own triangles, rounded when that keeps them apart.
-        if (!forceExact && ToMesh(*exact, operand, true, m)) return true;
-        m.clear();
-        ToMesh(*exact, operand, false, m);
-        return true;
-      }
+      if (exact) return ToMesh(*exact, operand, round, m);
       return rounded && ToMesh(*rounded, operand, m);
     };
-    // Attempts: rounded surfaces first, exact ones where there are any; each with b snapped
-    // to a's planes, then a to b's, then neither.
+    // Attempts: exact meshes first, then, where there are any, the same rounded; each with b
+    // snapped to a's planes, then a to b's, then neither.
     const bool anyExact = exactA != nullptr || exactB != nullptr;
     for (int attempt = 0; attempt < (anyExact ? 6 : 3); ++attempt) {
-      bool forceExact = attempt >= 3;
-      int snap = attempt % 3;
-      if (!prepare(a, exactA, 0, forceExact, out->M) || !prepare(b, exactB, 1, forceExact, mb))
+      const bool round = attempt >= 3;
+      const int snap = attempt % 3;
+      if (!prepare(a, exactA, 0, round, out->M) || !prepare(b, exactB, 1, round, mb)) {
+        if (round) continue;
         return TMeshStatus::NotSolid;
+      }
       // Snapping can fold a small triangle over; such an attempt is left out.
       if (snap == 0 && (!SnapToPlanes(mb, out->M, snapTol) || !Sound(mb))) continue;
       if (snap == 1 && (!SnapToPlanes(out->M, mb, snapTol) || !Sound(out->M))) continue;

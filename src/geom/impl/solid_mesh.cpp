@@ -289,6 +289,73 @@ double MeshVolume(const TTriMesh& mesh) {
   return v / 6;
 }
 
+namespace {
+
+// Drops from the loops each vertex that only passes along a straight edge between two
+// faces: used once by each of them, between the same two neighbours, and in line with them.
+// The kernel leaves such vertices where an edge of the other operand crossed a triangle's
+// diagonal; they split no edge another face needs, and a reader that takes the solid layer
+// by layer would find corners at heights where no face lies.
+void DropPassingVertices(const std::vector<THVNPoint3d>& pts, std::vector<THVNFace3d>& faces) {
+  struct TUse {
+    int Face = -1, Loop = -1, At = -1, Count = 0;
+  };
+  std::unordered_map<int, std::array<TUse, 2>> uses;
+  for (int f = 0; f < static_cast<int>(faces.size()); ++f)
+    for (int l = 0; l < static_cast<int>(faces[f].Loops.size()); ++l) {
+      const auto& loop = faces[f].Loops[l];
+      for (int i = 0; i < static_cast<int>(loop.size()); ++i) {
+        auto& u = uses[loop[i]];
+        if (u[0].Count < 2) u[u[0].Count] = {f, l, i, 0};
+        ++u[0].Count;
+      }
+    }
+  std::vector<std::vector<std::vector<char>>> drop(faces.size());
+  std::vector<std::vector<std::size_t>> left(faces.size());  // corners each loop keeps
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    drop[f].resize(faces[f].Loops.size());
+    for (std::size_t l = 0; l < faces[f].Loops.size(); ++l) {
+      drop[f][l].assign(faces[f].Loops[l].size(), 0);
+      left[f].push_back(faces[f].Loops[l].size());
+    }
+  }
+  auto neighbours = [&](const TUse& u) {
+    const auto& loop = faces[u.Face].Loops[u.Loop];
+    const int k = static_cast<int>(loop.size());
+    return std::pair<int, int>{loop[(u.At + k - 1) % k], loop[(u.At + 1) % k]};
+  };
+  for (const auto& [v, u] : uses) {
+    if (u[0].Count != 2 || u[0].Face == u[1].Face) continue;
+    // Both loops keep three corners at least.
+    if (left[u[0].Face][u[0].Loop] <= 3 || left[u[1].Face][u[1].Loop] <= 3) continue;
+    auto [a, b] = neighbours(u[0]);
+    auto [c, d] = neighbours(u[1]);
+    if (a != d || b != c || a == b) continue;
+    // In line with its neighbours and between them, up to the rounding of its coordinates.
+    const THVNPoint3d &pa = pts[a], &pb = pts[b], &pv = pts[v];
+    const THVNPoint3d ab = pb - pa, av = pv - pa;
+    const double len2 = ab.InnerProduct(ab), t = av.InnerProduct(ab);
+    const double scale =
+        std::max({std::fabs(pa.X), std::fabs(pa.Y), std::fabs(pa.Z), std::sqrt(len2)});
+    const double eps = 1e-12 * scale;
+    if (!(t > 0 && t < len2) || !(ab.CrossProduct(av).Length() <= eps * std::sqrt(len2))) continue;
+    for (const TUse& w : u) {
+      drop[w.Face][w.Loop][w.At] = 1;
+      --left[w.Face][w.Loop];
+    }
+  }
+  for (std::size_t f = 0; f < faces.size(); ++f)
+    for (std::size_t l = 0; l < faces[f].Loops.size(); ++l) {
+      auto& loop = faces[f].Loops[l];
+      std::size_t k = 0;
+      for (std::size_t i = 0; i < loop.size(); ++i)
+        if (!drop[f][l][i]) loop[k++] = loop[i];
+      loop.resize(k);
+    }
+}
+
+}  // namespace
+
 void MeshToSolid(const TTriMesh& mesh,
                  const std::function<bool(int source, TFaceOrigin& origin)>& origin,
                  THVNPolyhedron3d& solid, std::vector<int>* faceOfTriangle, bool perTriangle) {
@@ -330,12 +397,10 @@ void MeshToSolid(const TTriMesh& mesh,
   std::vector<std::vector<int>> members(patches);
   for (std::size_t t = 0; t < nt; ++t) members[patch[t]].push_back(static_cast<int>(t));
 
-  std::vector<int> number(mesh.Points.size(), -1);
-  auto vertexOf = [&](int v) {
-    if (number[v] < 0) number[v] = solid.AddVertex(mesh.Points[v]);
-    return number[v];
-  };
-
+  // The faces in mesh vertex numbers first: vertices that only pass along a straight edge
+  // go before the solid is built.
+  std::vector<THVNFace3d> faces;
+  std::vector<int> facePatch;
   for (int p = 0; p < patches; ++p) {
     const std::vector<int>& tris = members[p];
     TFaceOrigin o;
@@ -406,13 +471,21 @@ void MeshToSolid(const TTriMesh& mesh,
     face.Plane = o.Plane;
     face.Index = o.Index;
     face.Tag = o.Tag;
-    for (auto& loop : loops) {
-      for (int& v : loop) v = vertexOf(v);
-      face.Loops.push_back(std::move(loop));
-    }
-    int number = solid.AddFace(std::move(face));
-    if (faceOfTriangle && number >= 0)
-      for (int t : tris) (*faceOfTriangle)[t] = number;
+    face.Loops = std::move(loops);
+    faces.push_back(std::move(face));
+    facePatch.push_back(p);
+  }
+  DropPassingVertices(mesh.Points, faces);
+  std::vector<int> number(mesh.Points.size(), -1);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    for (auto& loop : faces[i].Loops)
+      for (int& v : loop) {
+        if (number[v] < 0) number[v] = solid.AddVertex(mesh.Points[v]);
+        v = number[v];
+      }
+    int face = solid.AddFace(std::move(faces[i]));
+    if (faceOfTriangle && face >= 0)
+      for (int t : members[facePatch[i]]) (*faceOfTriangle)[t] = face;
   }
   solid.BuildBox();
 }

@@ -40,11 +40,11 @@ class TExactMesh;
 using TExactMeshPtr = std::shared_ptr<TExactMesh>;
 
 // a op b of two closed meshes with outward triangles. Result triangles carry the source
-// 2 f for a's face f and 2 f + 1 for b's. An operand is given as rounded triangles, as an
-// exact mesh, or both: the rounded ones are tried first, the exact ones when that fails.
-// An operand with an exact mesh runs on that mesh's own triangles (rounded when that keeps
-// them apart), never on a new triangulation of its faces. Parts of the result thinner than
-// flatThickness are dropped. exactResult, when given, receives the exact result.
+// 2 f for a's face f and 2 f + 1 for b's. An operand is given as triangles or as an exact
+// mesh. An operand with an exact mesh runs on that mesh's own triangles (exact first, then
+// rounded to doubles where that keeps them apart), never on a new triangulation of its
+// faces. Parts of the result thinner than flatThickness are dropped. exactResult, when
+// given, receives the exact result.
 TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriMesh* b,
                         const TExactMesh* exactB, TMeshOp op, double flatThickness,
                         TTriMesh& result, TExactMeshPtr* exactResult = nullptr);
@@ -86,7 +86,8 @@ struct TFaceOrigin {
 };
 // Triangles with one source become the faces of that source: one face per edge-connected
 // patch, its outer loop first, then its holes. Vertices that split an edge stay in the
-// loops, so neighbouring faces keep sharing their edges. origin answers false for a source
+// loops, so neighbouring faces keep sharing their edges; a vertex only two faces use, in
+// line with its neighbours along their common edge, goes. origin answers false for a source
 // whose triangles are to be dropped.
 // faceOfTriangle, when given, receives each triangle's face number in the solid (-1 for
 // a dropped one). With perTriangle set, every triangle is a face of its own.
