@@ -1,7 +1,6 @@
 #include "geom/solid_box_tree.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace geom {
 
@@ -117,8 +116,12 @@ void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayloa
                                         bool inclusive) const {
   result.clear();
   if (FRoot < 0 || box.IsEmpty()) return;
-  std::vector<std::pair<std::uint64_t, TPayload>> hits;
-  std::vector<int> stack{FRoot};
+  // Queries come by the thousand (one or two per element body): the working lists keep
+  // their room per thread instead of being allocated each time.
+  thread_local std::vector<std::pair<std::uint64_t, TPayload>> hits;
+  thread_local std::vector<int> stack;
+  hits.clear();
+  stack.assign(1, FRoot);
   while (!stack.empty()) {
     int n = stack.back();
     stack.pop_back();
@@ -133,16 +136,17 @@ void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayloa
     stack.push_back(node.Child1);
     stack.push_back(node.Child2);
   }
-  if (FSorted)
-    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-      return a.second < b.second || (a.second == b.second && a.first < b.first);
-    });
-  else
-    std::sort(hits.begin(), hits.end());
-  std::unordered_set<TPayload> seen;
+  // Each payload once, at its first matching entry: by payload, then by entry order.
+  auto byPayload = [](const auto& a, const auto& b) {
+    return a.second < b.second || (a.second == b.second && a.first < b.first);
+  };
+  std::sort(hits.begin(), hits.end(), byPayload);
+  hits.erase(std::unique(hits.begin(), hits.end(),
+                         [](const auto& a, const auto& b) { return a.second == b.second; }),
+             hits.end());
+  if (!FSorted) std::sort(hits.begin(), hits.end());
   result.reserve(hits.size());
-  for (const auto& h : hits)
-    if (seen.insert(h.second).second) result.push_back(h.second);
+  for (const auto& h : hits) result.push_back(h.second);
 }
 
 void THVNBoxTree3d::InsertLeaf(int leaf) {

@@ -653,13 +653,15 @@ class TBuilder {
 
   bool Finish(THVNPolyhedron3d& out) {
     SplitEdges();
-    if (!Separate()) return false;
+    bool closed = false;
+    if (!Separate(closed)) return false;
     out.Clear();
+    out.Reserve(static_cast<int>(FPoints.size()), static_cast<int>(FFaces.size()));
     for (const THVNPoint3d& p : FPoints) out.AddVertex(p);
     for (THVNFace3d& f : FFaces)
       if (out.AddFace(std::move(f)) < 0) return false;
     out.BuildBox();
-    return out.IsClosed();
+    return closed || out.IsClosed();
   }
 
  private:
@@ -670,7 +672,8 @@ class TBuilder {
   // next face round the edge), and each corner gets one copy per fan of faces linked through
   // paired edges, as if the parts were apart by a hair. False when the uses of an edge do
   // not alternate round it (no valid surface).
-  bool Separate() {
+  // closed: every edge was found used once each way, so the surface is closed as built.
+  bool Separate(bool& closed) {
     struct TUse {
       int Face, Loop, Pos;
     };
@@ -678,18 +681,28 @@ class TBuilder {
       return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(u, w))) << 32) |
              static_cast<std::uint32_t>(std::max(u, w));
     };
-    std::unordered_map<std::uint64_t, std::vector<TUse>> uses;
-    // Corner numbers: one per loop position.
-    std::vector<std::vector<int>> first(FFaces.size());
+    // The uses of each edge, gathered by sorting (in the order met along the faces).
+    std::vector<std::pair<std::uint64_t, TUse>> byEdge;
+    // Corner numbers: one per loop position; first[loopStart[f] + l] is loop l's first.
+    std::vector<int> first, loopStart(FFaces.size());
     int corners = 0;
+    for (int f = 0; f < static_cast<int>(FFaces.size()); ++f) {
+      loopStart[f] = static_cast<int>(first.size());
+      for (int l = 0; l < static_cast<int>(FFaces[f].Loops.size()); ++l) {
+        const std::vector<int>& loop = FFaces[f].Loops[l];
+        first.push_back(corners);
+        corners += static_cast<int>(loop.size());
+      }
+    }
+    byEdge.reserve(static_cast<std::size_t>(corners));
     for (int f = 0; f < static_cast<int>(FFaces.size()); ++f)
       for (int l = 0; l < static_cast<int>(FFaces[f].Loops.size()); ++l) {
         const std::vector<int>& loop = FFaces[f].Loops[l];
-        first[f].push_back(corners);
-        corners += static_cast<int>(loop.size());
         for (int i = 0; i < static_cast<int>(loop.size()); ++i)
-          uses[key(loop[i], loop[(i + 1) % loop.size()])].push_back({f, l, i});
+          byEdge.push_back({key(loop[i], loop[(i + 1) % loop.size()]), {f, l, i}});
       }
+    std::stable_sort(byEdge.begin(), byEdge.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
     auto from = [&](const TUse& e) { return FFaces[e.Face].Loops[e.Loop][e.Pos]; };
     auto to = [&](const TUse& e) {
       const std::vector<int>& loop = FFaces[e.Face].Loops[e.Loop];
@@ -697,7 +710,7 @@ class TBuilder {
     };
     auto corner = [&](const TUse& e, int step) {
       const int n = static_cast<int>(FFaces[e.Face].Loops[e.Loop].size());
-      return first[e.Face][e.Loop] + (e.Pos + step) % n;
+      return first[loopStart[e.Face] + e.Loop] + (e.Pos + step) % n;
     };
     std::vector<int> parent(corners);
     for (int i = 0; i < corners; ++i) parent[i] = i;
@@ -713,8 +726,21 @@ class TBuilder {
     };
     // The pairs of uses along edges used more than once each way.
     std::vector<std::vector<std::pair<TUse, TUse>>> multiple;
-    for (auto& [k, list] : uses) {
+    std::vector<TUse> list;
+    for (std::size_t begin = 0, end = 0; begin < byEdge.size(); begin = end) {
+      const std::uint64_t k = byEdge[begin].first;
       const int lo = static_cast<int>(k >> 32);
+      for (end = begin; end < byEdge.size() && byEdge[end].first == k; ++end) {
+      }
+      // The common case, an edge used once each way, needs no lists.
+      if (end - begin == 2) {
+        const TUse &e = byEdge[begin].second, &g = byEdge[begin + 1].second;
+        if ((from(e) == lo) == (from(g) == lo)) return false;
+        pair(from(e) == lo ? e : g, from(e) == lo ? g : e);
+        continue;
+      }
+      list.clear();
+      for (std::size_t i = begin; i < end; ++i) list.push_back(byEdge[i].second);
       std::vector<TUse> up, down;  // along lo -> hi, and back
       for (const TUse& e : list) (from(e) == lo ? up : down).push_back(e);
       if (up.size() != down.size()) return false;
@@ -747,6 +773,7 @@ class TBuilder {
         multiple.back().push_back({g, e});
       }
     }
+    closed = multiple.empty();
     if (multiple.empty()) return true;
     // One copy of a point per fan of faces round it.
     std::vector<int> copyOf(corners, -1);
@@ -755,7 +782,7 @@ class TBuilder {
       for (int l = 0; l < static_cast<int>(FFaces[f].Loops.size()); ++l) {
         std::vector<int>& loop = FFaces[f].Loops[l];
         for (int i = 0; i < static_cast<int>(loop.size()); ++i) {
-          const int c = find(first[f][l] + i);
+          const int c = find(first[loopStart[f] + l] + i);
           if (copyOf[c] < 0) {
             auto [it, added] = taken.try_emplace(loop[i], c);
             if (added) {
@@ -806,41 +833,54 @@ class TBuilder {
   // crossing afresh for each region it appears in), so that edges between elevations stand
   // exactly upright; then one corner per plan point and elevation.
   int Vertex(const THVNVector2d& p, double z) {
-    const THVNVector2d q = PlanPoint(p);
-    auto [it, added] = FIndex.try_emplace({q.X, q.Y, z}, 0);
-    if (added) {
-      it->second = static_cast<int>(FPoints.size());
-      FPoints.push_back({q, z});
-    }
-    return it->second;
+    const int plan = PlanPoint(p);
+    for (int v = FPlanCorners[plan]; v >= 0; v = FNextAbove[v])
+      if (FPoints[v].Z == z) return v;
+    const int v = static_cast<int>(FPoints.size());
+    FPoints.push_back({FPlanPoints[plan], z});
+    FNextAbove.push_back(-1);
+    FCornerPlan.push_back(plan);
+    // Kept in the order made: corners above one point are met as the vertex numbers run.
+    int* link = &FPlanCorners[plan];
+    while (*link >= 0) link = &FNextAbove[*link];
+    *link = v;
+    return v;
   }
 
-  THVNVector2d PlanPoint(const THVNVector2d& p) {
+  // The number of the plan point p welds to: the first point met within kWeld in the 3 x 3
+  // cells of the kWeld grid round p, or p itself as a new one.
+  int PlanPoint(const THVNVector2d& p) {
     const long long cx = std::llround(p.X / kWeld), cy = std::llround(p.Y / kWeld);
     for (long long x = cx - 1; x <= cx + 1; ++x)
-      for (long long y = cy - 1; y <= cy + 1; ++y) {
-        auto it = FPlan.find({x, y});
-        if (it == FPlan.end()) continue;
-        for (const THVNVector2d& o : it->second)
-          if (std::fabs(o.X - p.X) <= kWeld && std::fabs(o.Y - p.Y) <= kWeld) return o;
-      }
-    FPlan[{cx, cy}].push_back(p);
-    return p;
+      for (long long y = cy - 1; y <= cy + 1; ++y)
+        for (int i = FCells.First(x, y); i >= 0; i = FNextInCell[i]) {
+          const THVNVector2d& o = FPlanPoints[i];
+          if (std::fabs(o.X - p.X) <= kWeld && std::fabs(o.Y - p.Y) <= kWeld) return i;
+        }
+    const int i = static_cast<int>(FPlanPoints.size());
+    FPlanPoints.push_back(p);
+    FNextInCell.push_back(-1);
+    FPlanCorners.push_back(-1);
+    int* link = &FCells.Head(cx, cy);
+    while (*link >= 0) link = &FNextInCell[*link];
+    *link = i;
+    return i;
   }
 
   // Puts into every edge the corners lying on it, so that each edge of the closed surface
   // is used once each way.
   void SplitEdges() {
-    std::map<double, std::vector<int>> atZ;
-    std::map<std::pair<double, double>, std::vector<int>> atXY;
-    for (int i = 0; i < static_cast<int>(FPoints.size()); ++i) {
-      atZ[FPoints[i].Z].push_back(i);
-      atXY[{FPoints[i].X, FPoints[i].Y}].push_back(i);
-    }
+    // The corners by elevation (then by number), for the horizontal edges.
+    std::vector<int> byZ(FPoints.size());
+    for (int i = 0; i < static_cast<int>(byZ.size()); ++i) byZ[i] = i;
+    std::sort(byZ.begin(), byZ.end(), [&](int x, int y) {
+      return FPoints[x].Z < FPoints[y].Z || (FPoints[x].Z == FPoints[y].Z && x < y);
+    });
     std::vector<std::pair<double, int>> inner;
+    std::vector<int> split;
     for (THVNFace3d& face : FFaces)
       for (std::vector<int>& loop : face.Loops) {
-        std::vector<int> split;
+        split.clear();
         for (std::size_t i = 0; i < loop.size(); ++i) {
           const int u = loop[i], w = loop[(i + 1) % loop.size()];
           const THVNPoint3d &pu = FPoints[u], &pw = FPoints[w];
@@ -849,7 +889,11 @@ class TBuilder {
           if (pu.Z == pw.Z) {
             const THVNVector2d a{pu.X, pu.Y}, d = THVNVector2d{pw.X, pw.Y} - a;
             const double len = d.Length();
-            for (int c : atZ[pu.Z]) {
+            auto level = std::equal_range(
+                byZ.begin(), byZ.end(), u,
+                [&](int x, int y) { return FPoints[x].Z < FPoints[y].Z; });
+            for (auto it = level.first; it != level.second; ++it) {
+              const int c = *it;
               if (c == u || c == w) continue;
               const THVNVector2d r = THVNVector2d{FPoints[c].X, FPoints[c].Y} - a;
               const double along = r.InnerProduct(d) / len;
@@ -858,7 +902,8 @@ class TBuilder {
                 inner.push_back({along, c});
             }
           } else if (pu.X == pw.X && pu.Y == pw.Y) {
-            for (int c : atXY[{pu.X, pu.Y}]) {
+            // Corners of one plan point share their coordinates exactly: those above it.
+            for (int c = FPlanCorners[FCornerPlan[u]]; c >= 0; c = FNextAbove[c]) {
               const double z = FPoints[c].Z;
               if (c != u && c != w && (z - pu.Z) * (z - pw.Z) < 0)
                 inner.push_back({std::fabs(z - pu.Z), c});
@@ -867,15 +912,75 @@ class TBuilder {
           std::sort(inner.begin(), inner.end());
           for (const auto& [along, c] : inner) split.push_back(c);
         }
-        loop = std::move(split);
+        // The old loop's room serves the next loop.
+        loop.swap(split);
       }
   }
+
+  // Cells of the weld grid to the first plan point in each, in an open-addressing table:
+  // a builder makes thousands of lookups, which node-based maps would pay with an
+  // allocation each.
+  class TCells {
+   public:
+    int First(long long x, long long y) const {
+      if (FSlots.empty()) return -1;
+      for (std::size_t i = Hash(x, y) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
+        const TSlot& s = FSlots[i];
+        if (s.Head < 0) return -1;
+        if (s.X == x && s.Y == y) return s.Head;
+      }
+    }
+    // The cell's head; for a new cell -1, which the caller sets at once (a slot with a
+    // negative head is free).
+    int& Head(long long x, long long y) {
+      if (2 * (FCount + 1) > FSlots.size()) Grow();
+      for (std::size_t i = Hash(x, y) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
+        TSlot& s = FSlots[i];
+        if (s.Head < 0) {
+          ++FCount;
+          s = {x, y, -1};
+          return s.Head;
+        }
+        if (s.X == x && s.Y == y) return s.Head;
+      }
+    }
+
+   private:
+    struct TSlot {
+      long long X = 0, Y = 0;
+      int Head = -1;
+    };
+    static std::size_t Hash(long long x, long long y) {
+      std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+      h ^= static_cast<std::uint64_t>(y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+      h ^= h >> 29;
+      return static_cast<std::size_t>(h * 0xBF58476D1CE4E5B9ull >> 16);
+    }
+    void Grow() {
+      std::vector<TSlot> old(std::max<std::size_t>(64, FSlots.size() * 2));
+      old.swap(FSlots);
+      for (const TSlot& s : old)
+        if (s.Head >= 0)
+          for (std::size_t i = Hash(s.X, s.Y) & (FSlots.size() - 1);;
+               i = (i + 1) & (FSlots.size() - 1))
+            if (FSlots[i].Head < 0) {
+              FSlots[i] = s;
+              break;
+            }
+    }
+    std::vector<TSlot> FSlots;
+    std::size_t FCount = 0;
+  };
 
   const THVNPolyhedron3d& FA;
   const THVNPolyhedron3d& FB;
   std::vector<THVNPoint3d> FPoints;
-  std::map<std::tuple<double, double, double>, int> FIndex;
-  std::map<std::pair<long long, long long>, std::vector<THVNVector2d>> FPlan;
+  // Per corner: its plan point and the next corner above that point (-1 at the last).
+  std::vector<int> FCornerPlan, FNextAbove;
+  // Per plan point: where it lies, the next point of its cell and its first corner.
+  std::vector<THVNVector2d> FPlanPoints;
+  std::vector<int> FNextInCell, FPlanCorners;
+  TCells FCells;
   std::vector<THVNFace3d> FFaces;
 };
 
@@ -957,18 +1062,22 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
   bool moved = snapped != sb.Levels;
   const std::vector<TLine> aLines = SideLines(a);
   for (TRegion& layer : sb.Layers) moved = SnapRegion(layer, aLines) || moved;
+  bool aMoved = false;
   if (!moved) {
     for (double za : sa.Levels)
       for (double zb : sb.Levels)
         if (za != zb && std::fabs(za - zb) <= kTolerance) return false;
     const std::vector<TLine> bLines = SideLines(b);
-    for (TRegion& layer : sa.Layers) SnapRegion(layer, bLines);
+    for (TRegion& layer : sa.Layers) aMoved = SnapRegion(layer, bLines) || aMoved;
   }
 
   const std::size_t n = levels.size() - 1;
   std::vector<TRegion> layers(n);
   double volume = 0;
   bool anything = false;
+  // Whether every layer is a's own, untouched: b only touches a (from above, below or the
+  // side), and the result is a itself, which needs no rebuilding.
+  bool untouched = !aMoved;
   for (std::size_t k = 0; k < n; ++k) {
     const double mid = (levels[k] + levels[k + 1]) / 2;
     const int ia = LayerOf(sa.Levels, mid), ib = LayerOf(snapped, mid);
@@ -976,6 +1085,8 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
       layers[k] = sa.Layers[ia];
     else if (!Difference(sa.Layers[ia], sb.Layers[ib], layers[k]))
       return false;
+    else
+      untouched = untouched && SameRegion(layers[k], sa.Layers[ia]);
     // So are plan parts near it: with these bounds no part of the result is thinner than
     // the tolerance (twice its volume over its surface), so the kernel would drop none.
     for (const TTaggedPolygon& p : layers[k]) {
@@ -990,6 +1101,10 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
   }
   if (!anything) {
     result.Clear();
+    return true;
+  }
+  if (untouched) {
+    result = a;
     return true;
   }
 
