@@ -1,6 +1,7 @@
 #include "geom/solid_box_tree.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace geom {
 
@@ -23,6 +24,9 @@ double Centre(const HVNBox3d& b, int axis) {
       return b.MinZ + b.MaxZ;
   }
 }
+
+// Entry stamps, shared by all trees so that a stamp names one entry for good.
+std::atomic<std::uint64_t> gNextSeq{1};
 
 }  // namespace
 
@@ -48,7 +52,7 @@ void THVNBoxTree3d::Add(const HVNBox3d& box, TPayload payload) {
   int leaf = Allocate();
   FNodes[leaf].Box = box;
   FNodes[leaf].Payload = payload;
-  FNodes[leaf].Seq = FNextSeq++;
+  FNodes[leaf].Seq = gNextSeq.fetch_add(1, std::memory_order_relaxed);
   FNodes[leaf].Height = 0;
   InsertLeaf(leaf);
   FLeaves.emplace(payload, leaf);
@@ -91,13 +95,23 @@ void THVNBoxTree3d::Clear() {
 }
 
 bool THVNBoxTree3d::Find(TPayload payload, HVNBox3d& box) const {
+  const int first = FirstLeaf(payload);
+  if (first < 0) return false;
+  box = FNodes[first].Box;
+  return true;
+}
+
+int THVNBoxTree3d::FirstLeaf(TPayload payload) const {
   auto range = FLeaves.equal_range(payload);
   int best = -1;
   for (auto it = range.first; it != range.second; ++it)
     if (best < 0 || FNodes[it->second].Seq < FNodes[best].Seq) best = it->second;
-  if (best < 0) return false;
-  box = FNodes[best].Box;
-  return true;
+  return best;
+}
+
+std::uint64_t THVNBoxTree3d::GetStamp(TPayload payload) const {
+  const int first = FirstLeaf(payload);
+  return first < 0 ? 0 : FNodes[first].Seq;
 }
 
 HVNBox3d THVNBoxTree3d::GetBox(TPayload payload) const {

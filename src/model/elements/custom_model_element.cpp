@@ -300,15 +300,12 @@ void TMXTCustomModelEdo::CalcBodyKey(double hostThickness, const IMXTList* ids,
   key.clear();
   key.insert(key.end(),
              {hostThickness, box.MinX, box.MinY, box.MinZ, box.MaxX, box.MaxY, box.MaxZ});
-  if (IMXTEDOBoxTreeService* boxTree = ids ? BoxTreeOf(*this) : nullptr) {
-    key.reserve(key.size() + 7 * static_cast<std::size_t>(ids->Count()));
-    for (int i = 0; i < ids->Count(); ++i) {
-      const auto id = static_cast<std::int32_t>(ids->Get(i));
-      const TMXTBox3d b = boxTree->GetBox(id);
-      key.insert(key.end(), {static_cast<double>(id), b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY,
-                             b.MaxZ});
-    }
-  }
+  // A neighbour by the stamp of its entry, which stands for its id and box: a moved
+  // neighbour is put in again with a new stamp. One number each rather than seven keeps the
+  // keys of a large model small (they are kept with every element).
+  if (IMXTEDOBoxTreeService* boxTree = ids ? BoxTreeOf(*this) : nullptr)
+    for (int i = 0; i < ids->Count(); ++i)
+      key.push_back(static_cast<double>(boxTree->GetStamp(static_cast<std::int32_t>(ids->Get(i)))));
   // Elements being drawn are no rows of the tree; their boxes count all the same.
   for (TMXTElementDrawObj* temp : MXTDeduction::TemporaryNeighbours(*this)) {
     const TMXTBox3d b = temp->GetBox();

@@ -138,8 +138,8 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   static void RestoreLinks(const TLinkState& state);
 
  private:
-  // What the deducted body depends on: the own box, the host thickness and the boxes of
-  // the neighbours (ids, found around the own box), written into key.
+  // What the deducted body depends on: the own box, the host thickness and the entries of
+  // the neighbours in the box tree (ids, found around the own box), written into key.
   void CalcBodyKey(double hostThickness, const IMXTList* ids, std::vector<double>& key);
   // An elevation text's value at the line's start or end, or the box's (or outline's)
   // centre; false when it does not evaluate.
