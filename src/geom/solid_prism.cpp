@@ -603,10 +603,6 @@ struct TSource {
   int Tag = 0;
 };
 
-// The solid rebuilt from its layers: side faces standing on the layers' outlines (one face
-// up through the layers where an outline edge stays the same), horizontal faces where one
-// layer's region differs from the next, corners shared through exact coordinates, and every
-// corner that lies on another face's edge put into that edge.
 // Cells of the weld grid to the first plan point in each, in an open-addressing table:
 // a builder makes thousands of lookups, which node-based maps would pay with an
 // allocation each.
@@ -619,7 +615,7 @@ class TCells {
     FCount = 0;
   }
 
- int First(long long x, long long y) const {
+  int First(long long x, long long y) const {
     if (FSlots.empty()) return -1;
     for (std::size_t i = Hash(x, y) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
       const TSlot& s = FSlots[i];
@@ -673,15 +669,14 @@ class TCells {
   std::size_t FCount = 0;
 };
 
-
-// The builder's working lists. Each thread keeps one set and clears it for the next solid,
-// keeping the room: a body's deductions build solid after solid, and fresh lists would cost
-// an allocation each time they grow.
 // A face's use of an edge: the loop position it starts at.
 struct TEdgeUse {
   int Face, Loop, Pos;
 };
 
+// The builder's working lists. Each thread keeps one set and clears it for the next solid,
+// keeping the room: a body's deductions build solid after solid, and fresh lists would cost
+// an allocation each time they grow.
 struct TBuilderStore {
   std::vector<THVNPoint3d> Points;
   // Per corner: its plan point and the next corner above that point (-1 at the last).
@@ -708,6 +703,10 @@ struct TBuilderStore {
   }
 };
 
+// The solid rebuilt from its layers: side faces standing on the layers' outlines (one face
+// up through the layers where an outline edge stays the same), horizontal faces where one
+// layer's region differs from the next, corners shared through exact coordinates, and every
+// corner that lies on another face's edge put into that edge.
 class TBuilder {
  public:
   TBuilder(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b) : FA(a), FB(b), FS(Store()) {
@@ -1009,9 +1008,9 @@ class TBuilder {
           if (pu.Z == pw.Z) {
             const THVNVector2d a{pu.X, pu.Y}, d = THVNVector2d{pw.X, pw.Y} - a;
             const double len = d.Length();
-            auto level = std::equal_range(
-                byZ.begin(), byZ.end(), u,
-                [&](int x, int y) { return FS.Points[x].Z < FS.Points[y].Z; });
+            auto level = std::equal_range(byZ.begin(), byZ.end(), u, [&](int x, int y) {
+              return FS.Points[x].Z < FS.Points[y].Z;
+            });
             for (auto it = level.first; it != level.second; ++it) {
               const int c = *it;
               if (c == u || c == w) continue;
@@ -1191,8 +1190,8 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
         const TSeg& s = ring.Edges[e];
         const int tag = e < ring.Tags.size() ? ring.Tags[e] : -1;
         const TEdgeKey key{tag, s.A.X, s.A.Y, s.B.X, s.B.Y};
-        auto it = std::upper_bound(open.begin(), open.end(), std::make_pair(key, std::size_t{0}),
-                                   byKey);
+        auto it =
+            std::upper_bound(open.begin(), open.end(), std::make_pair(key, std::size_t{0}), byKey);
         if (it != open.begin() && (it - 1)->first == key) {
           quads[(it - 1)->second].Z1 = levels[k + 1];
           next.push_back({key, (it - 1)->second});
@@ -1230,12 +1229,10 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
       build.AddFlats(region, levels[k], isUp, src);
     }
   }
-  THVNPolyhedron3d out;
-  if (!build.Finish(out)) return false;
-  const double real = out.GetVolume();
-  if (!(std::fabs(real - volume) <= kVolumeShare * std::max(real, volume))) return false;
-  result = std::move(out);
-  return true;
+  // Built in result itself (a false answer leaves it unspecified).
+  if (!build.Finish(result)) return false;
+  const double real = result.GetVolume();
+  return std::fabs(real - volume) <= kVolumeShare * std::max(real, volume);
 }
 
 }  // namespace geom
