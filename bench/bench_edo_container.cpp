@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "engine/engine.h"
@@ -53,6 +54,13 @@ const fs::path& LargeSample() {
   return folder;
 }
 
+// CPU time of the calling thread: on a shared machine it varies far less than the clock.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 std::shared_ptr<zeb::IZEBModel> Load(zeb::IZEBEngine& engine, const fs::path& file) {
   auto model = engine.CreateModel(false);
   engine.GetLoader()->Load(file.string(), *model);
@@ -86,21 +94,24 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
   mxt::MXTElementModelStartup::Initialize();
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
   std::int64_t elements = 0, bodies = 0, failed = 0;
-  double volume = 0, bodySeconds = 0;
+  double volume = 0, bodySeconds = 0, bodyCpuSeconds = 0, openCpuSeconds = 0;
   const std::string sysInfo = (BinDir() / "data" / "SysInfo.ZEB").string();
   geom::SetPrismBooleans(state.range(0) != 0);
   for (auto _ : state) {
     elements = bodies = failed = 0;
-    volume = bodySeconds = 0;
+    volume = bodySeconds = bodyCpuSeconds = openCpuSeconds = 0;
     std::unique_ptr<samplegen::TSampleSide> sides[2];
     for (int s = 0; s < 2; ++s) {
       const fs::path file = LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB";
+      const double openStart = ThreadCpuSeconds();
       sides[s] = std::make_unique<samplegen::TSampleSide>(*engine, file.string(), sysInfo, s == 0);
+      openCpuSeconds += ThreadCpuSeconds() - openStart;
       auto it = sides[s]->Container().CreateIteratorAll();
       for (it->First(); !it->Eof(); it->Next()) {
         ++elements;
         auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current());
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         try {
           if (auto body = edo ? edo->BuildCalcBody(false, false, 0) : nullptr) {
             ++bodies;
@@ -109,7 +120,9 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
         } catch (const std::exception&) {
           ++failed;  // counted, so that a figure without real bodies shows as such
         }
-        bodySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bodySeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bodyCpuSeconds += ThreadCpuSeconds() - cpuStart;
       }
     }
     state.PauseTiming();  // freeing the elements is not part of loading
@@ -121,8 +134,11 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
   state.counters["failed"] = static_cast<double>(failed);
   state.counters["m3"] = volume * 1e-9;
   // The share of the time spent building the bodies (solids and their deductions), apart
-  // from opening the two sides.
+  // from opening the two sides; and the thread's CPU time for the bodies and for opening:
+  // their ratio stays put when other work slows the whole machine.
   state.counters["bodies_ms"] = bodySeconds * 1e3;
+  state.counters["bodies_cpu_ms"] = bodyCpuSeconds * 1e3;
+  state.counters["open_cpu_ms"] = openCpuSeconds * 1e3;
   geom::SetPrismBooleans(true);
 }
 BENCHMARK(BM_LoadLargePairWithBodies)

@@ -1,7 +1,7 @@
 #include "geom/solid_box_tree.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <atomic>
 
 namespace geom {
 
@@ -24,6 +24,9 @@ double Centre(const HVNBox3d& b, int axis) {
       return b.MinZ + b.MaxZ;
   }
 }
+
+// Entry stamps, shared by all trees so that a stamp names one entry for good.
+std::atomic<std::uint64_t> gNextSeq{1};
 
 }  // namespace
 
@@ -49,7 +52,7 @@ void THVNBoxTree3d::Add(const HVNBox3d& box, TPayload payload) {
   int leaf = Allocate();
   FNodes[leaf].Box = box;
   FNodes[leaf].Payload = payload;
-  FNodes[leaf].Seq = FNextSeq++;
+  FNodes[leaf].Seq = gNextSeq.fetch_add(1, std::memory_order_relaxed);
   FNodes[leaf].Height = 0;
   InsertLeaf(leaf);
   FLeaves.emplace(payload, leaf);
@@ -92,13 +95,23 @@ void THVNBoxTree3d::Clear() {
 }
 
 bool THVNBoxTree3d::Find(TPayload payload, HVNBox3d& box) const {
+  const int first = FirstLeaf(payload);
+  if (first < 0) return false;
+  box = FNodes[first].Box;
+  return true;
+}
+
+int THVNBoxTree3d::FirstLeaf(TPayload payload) const {
   auto range = FLeaves.equal_range(payload);
   int best = -1;
   for (auto it = range.first; it != range.second; ++it)
     if (best < 0 || FNodes[it->second].Seq < FNodes[best].Seq) best = it->second;
-  if (best < 0) return false;
-  box = FNodes[best].Box;
-  return true;
+  return best;
+}
+
+std::uint64_t THVNBoxTree3d::GetStamp(TPayload payload) const {
+  const int first = FirstLeaf(payload);
+  return first < 0 ? 0 : FNodes[first].Seq;
 }
 
 HVNBox3d THVNBoxTree3d::GetBox(TPayload payload) const {
@@ -117,8 +130,12 @@ void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayloa
                                         bool inclusive) const {
   result.clear();
   if (FRoot < 0 || box.IsEmpty()) return;
-  std::vector<std::pair<std::uint64_t, TPayload>> hits;
-  std::vector<int> stack{FRoot};
+  // Queries come by the thousand (one or two per element body): the working lists keep
+  // their room per thread instead of being allocated each time.
+  thread_local std::vector<std::pair<std::uint64_t, TPayload>> hits;
+  thread_local std::vector<int> stack;
+  hits.clear();
+  stack.assign(1, FRoot);
   while (!stack.empty()) {
     int n = stack.back();
     stack.pop_back();
@@ -133,16 +150,17 @@ void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayloa
     stack.push_back(node.Child1);
     stack.push_back(node.Child2);
   }
-  if (FSorted)
-    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-      return a.second < b.second || (a.second == b.second && a.first < b.first);
-    });
-  else
-    std::sort(hits.begin(), hits.end());
-  std::unordered_set<TPayload> seen;
+  // Each payload once, at its first matching entry: by payload, then by entry order.
+  auto byPayload = [](const auto& a, const auto& b) {
+    return a.second < b.second || (a.second == b.second && a.first < b.first);
+  };
+  std::sort(hits.begin(), hits.end(), byPayload);
+  hits.erase(std::unique(hits.begin(), hits.end(),
+                         [](const auto& a, const auto& b) { return a.second == b.second; }),
+             hits.end());
+  if (!FSorted) std::sort(hits.begin(), hits.end());
   result.reserve(hits.size());
-  for (const auto& h : hits)
-    if (seen.insert(h.second).second) result.push_back(h.second);
+  for (const auto& h : hits) result.push_back(h.second);
 }
 
 void THVNBoxTree3d::InsertLeaf(int leaf) {

@@ -35,6 +35,10 @@ class THVNBoxTree3d {
   bool Find(TPayload payload, HVNBox3d& box) const;
   // The payload's first box, or HVNBox3d::Missing() when it has no entry.
   HVNBox3d GetBox(TPayload payload) const;
+  // The stamp of the payload's first entry, 0 when it has none. Every entry made gets a
+  // stamp of its own, never given again by any tree of the process: an unchanged stamp
+  // means the same entry, with the same box.
+  std::uint64_t GetStamp(TPayload payload) const;
 
   // The payloads whose boxes meet the box, by the box test's inclusive rule
   // (HVNBox3d::Intersects with the shared tolerance).
@@ -61,6 +65,8 @@ class THVNBoxTree3d {
     bool IsLeaf() const { return Child1 < 0; }
   };
 
+  // The payload's entry made first, -1 when it has none.
+  int FirstLeaf(TPayload payload) const;
   int Allocate();
   void Free(int node);
   void InsertLeaf(int leaf);
@@ -74,7 +80,6 @@ class THVNBoxTree3d {
   int FRoot = -1;
   int FFree = -1;
   std::size_t FLeafCount = 0;
-  std::uint64_t FNextSeq = 0;
   bool FSorted = false;
   std::unordered_multimap<TPayload, int> FLeaves;
 };

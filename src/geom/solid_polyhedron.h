@@ -86,6 +86,11 @@ class THVNPolyhedron3d {
   const THVNPoint3d& Vertex(int i) const { return FVertices.at(i); }
   const std::vector<THVNPoint3d>& Vertices() const { return FVertices; }
   int AddVertex(const THVNPoint3d& p);
+  // Room for this many vertices and faces in all, for builders that know the count.
+  void Reserve(int vertices, int faces) {
+    FVertices.reserve(static_cast<std::size_t>(vertices));
+    FFaces.reserve(static_cast<std::size_t>(faces));
+  }
 
   int FaceCount() const { return static_cast<int>(FFaces.size()); }
   const THVNFace3d& Face(int i) const { return FFaces.at(i); }

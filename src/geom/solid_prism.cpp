@@ -88,6 +88,15 @@ TRings Flatten(const TRegion& region) {
   return rings;
 }
 
+// Calls f on each ring of the region, outers before their holes, as Flatten lists them.
+template <class F>
+void ForEachRing(const TRegion& region, F&& f) {
+  for (const TTaggedPolygon& p : region) {
+    f(p.Outer);
+    for (const TTaggedRing& h : p.Holes) f(h);
+  }
+}
+
 THVNBox2d RegionBox(const TRegion& region) {
   THVNBox2d box;
   for (const TTaggedPolygon& p : region)
@@ -594,13 +603,115 @@ struct TSource {
   int Tag = 0;
 };
 
+// Cells of the weld grid to the first plan point in each, in an open-addressing table:
+// a builder makes thousands of lookups, which node-based maps would pay with an
+// allocation each.
+class TCells {
+ public:
+  // Forgets every cell, keeping the room.
+  void Clear() {
+    for (std::size_t i : FUsed) FSlots[i].Head = -1;
+    FUsed.clear();
+    FCount = 0;
+  }
+
+  int First(long long x, long long y) const {
+    if (FSlots.empty()) return -1;
+    for (std::size_t i = Hash(x, y) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
+      const TSlot& s = FSlots[i];
+      if (s.Head < 0) return -1;
+      if (s.X == x && s.Y == y) return s.Head;
+    }
+  }
+  // The cell's head; for a new cell -1, which the caller sets at once (a slot with a
+  // negative head is free).
+  int& Head(long long x, long long y) {
+    if (2 * (FCount + 1) > FSlots.size()) Grow();
+    for (std::size_t i = Hash(x, y) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
+      TSlot& s = FSlots[i];
+      if (s.Head < 0) {
+        ++FCount;
+        FUsed.push_back(i);
+        s = {x, y, -1};
+        return s.Head;
+      }
+      if (s.X == x && s.Y == y) return s.Head;
+    }
+  }
+
+ private:
+  struct TSlot {
+    long long X = 0, Y = 0;
+    int Head = -1;
+  };
+  static std::size_t Hash(long long x, long long y) {
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h * 0xBF58476D1CE4E5B9ull >> 16);
+  }
+  void Grow() {
+    std::vector<TSlot> old(std::max<std::size_t>(64, FSlots.size() * 2));
+    old.swap(FSlots);
+    FUsed.clear();
+    for (const TSlot& s : old)
+      if (s.Head >= 0)
+        for (std::size_t i = Hash(s.X, s.Y) & (FSlots.size() - 1);;
+             i = (i + 1) & (FSlots.size() - 1))
+          if (FSlots[i].Head < 0) {
+            FSlots[i] = s;
+            FUsed.push_back(i);
+            break;
+          }
+  }
+  std::vector<TSlot> FSlots;
+  std::vector<std::size_t> FUsed;
+  std::size_t FCount = 0;
+};
+
+// A face's use of an edge: the loop position it starts at.
+struct TEdgeUse {
+  int Face, Loop, Pos;
+};
+
+// The builder's working lists. Each thread keeps one set and clears it for the next solid,
+// keeping the room: a body's deductions build solid after solid, and fresh lists would cost
+// an allocation each time they grow.
+struct TBuilderStore {
+  std::vector<THVNPoint3d> Points;
+  // Per corner: its plan point and the next corner above that point (-1 at the last).
+  std::vector<int> CornerPlan, NextAbove;
+  // Per plan point: where it lies, the next point of its cell and its first corner.
+  std::vector<THVNVector2d> PlanPoints;
+  std::vector<int> NextInCell, PlanCorners;
+  TCells Cells;
+  std::vector<THVNFace3d> Faces;
+  // Scratch of SplitEdges and Separate.
+  std::vector<int> ByZ, Split, First, LoopStart, Parent;
+  std::vector<std::pair<double, int>> Inner;
+  std::vector<std::pair<std::uint64_t, TEdgeUse>> ByEdge;
+
+  void Clear() {
+    Points.clear();
+    CornerPlan.clear();
+    NextAbove.clear();
+    PlanPoints.clear();
+    NextInCell.clear();
+    PlanCorners.clear();
+    Cells.Clear();
+    Faces.clear();
+  }
+};
+
 // The solid rebuilt from its layers: side faces standing on the layers' outlines (one face
 // up through the layers where an outline edge stays the same), horizontal faces where one
 // layer's region differs from the next, corners shared through exact coordinates, and every
 // corner that lies on another face's edge put into that edge.
 class TBuilder {
  public:
-  TBuilder(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b) : FA(a), FB(b) {}
+  TBuilder(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b) : FA(a), FB(b), FS(Store()) {
+    FS.Clear();
+  }
 
   bool SideSource(int tag, TSource& src) const {
     if (tag < 0) return false;
@@ -621,7 +732,7 @@ class TBuilder {
     face.Index = src.Index;
     face.Tag = src.Tag;
     face.Loops.push_back({Vertex(p, z0), Vertex(q, z0), Vertex(q, z1), Vertex(p, z1)});
-    FFaces.push_back(std::move(face));
+    FS.Faces.push_back(std::move(face));
   }
 
   // The region's polygons at z, facing up or down.
@@ -647,19 +758,21 @@ class TBuilder {
         std::vector<int> loop = loopOf(h);
         if (loop.size() >= 3) face.Loops.push_back(std::move(loop));
       }
-      FFaces.push_back(std::move(face));
+      FS.Faces.push_back(std::move(face));
     }
   }
 
   bool Finish(THVNPolyhedron3d& out) {
     SplitEdges();
-    if (!Separate()) return false;
+    bool closed = false;
+    if (!Separate(closed)) return false;
     out.Clear();
-    for (const THVNPoint3d& p : FPoints) out.AddVertex(p);
-    for (THVNFace3d& f : FFaces)
+    out.Reserve(static_cast<int>(FS.Points.size()), static_cast<int>(FS.Faces.size()));
+    for (const THVNPoint3d& p : FS.Points) out.AddVertex(p);
+    for (THVNFace3d& f : FS.Faces)
       if (out.AddFace(std::move(f)) < 0) return false;
     out.BuildBox();
-    return out.IsClosed();
+    return closed || out.IsClosed();
   }
 
  private:
@@ -670,36 +783,54 @@ class TBuilder {
   // next face round the edge), and each corner gets one copy per fan of faces linked through
   // paired edges, as if the parts were apart by a hair. False when the uses of an edge do
   // not alternate round it (no valid surface).
-  bool Separate() {
-    struct TUse {
-      int Face, Loop, Pos;
-    };
+  // closed: every edge was found used once each way, so the surface is closed as built.
+  bool Separate(bool& closed) {
+    using TUse = TEdgeUse;
     auto key = [](int u, int w) {
       return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(u, w))) << 32) |
              static_cast<std::uint32_t>(std::max(u, w));
     };
-    std::unordered_map<std::uint64_t, std::vector<TUse>> uses;
-    // Corner numbers: one per loop position.
-    std::vector<std::vector<int>> first(FFaces.size());
+    // The uses of each edge, gathered by sorting (in the order met along the faces).
+    std::vector<std::pair<std::uint64_t, TUse>>& byEdge = FS.ByEdge;
+    byEdge.clear();
+    // Corner numbers: one per loop position; first[loopStart[f] + l] is loop l's first.
+    std::vector<int>& first = FS.First;
+    std::vector<int>& loopStart = FS.LoopStart;
+    first.clear();
+    loopStart.resize(FS.Faces.size());
     int corners = 0;
-    for (int f = 0; f < static_cast<int>(FFaces.size()); ++f)
-      for (int l = 0; l < static_cast<int>(FFaces[f].Loops.size()); ++l) {
-        const std::vector<int>& loop = FFaces[f].Loops[l];
-        first[f].push_back(corners);
+    for (int f = 0; f < static_cast<int>(FS.Faces.size()); ++f) {
+      loopStart[f] = static_cast<int>(first.size());
+      for (int l = 0; l < static_cast<int>(FS.Faces[f].Loops.size()); ++l) {
+        const std::vector<int>& loop = FS.Faces[f].Loops[l];
+        first.push_back(corners);
         corners += static_cast<int>(loop.size());
-        for (int i = 0; i < static_cast<int>(loop.size()); ++i)
-          uses[key(loop[i], loop[(i + 1) % loop.size()])].push_back({f, l, i});
       }
-    auto from = [&](const TUse& e) { return FFaces[e.Face].Loops[e.Loop][e.Pos]; };
+    }
+    byEdge.reserve(static_cast<std::size_t>(corners));
+    for (int f = 0; f < static_cast<int>(FS.Faces.size()); ++f)
+      for (int l = 0; l < static_cast<int>(FS.Faces[f].Loops.size()); ++l) {
+        const std::vector<int>& loop = FS.Faces[f].Loops[l];
+        for (int i = 0; i < static_cast<int>(loop.size()); ++i)
+          byEdge.push_back({key(loop[i], loop[(i + 1) % loop.size()]), {f, l, i}});
+      }
+    // Uses come in face, loop and position order: sorted by those after the edge, each
+    // edge's uses keep the order they were met in.
+    std::sort(byEdge.begin(), byEdge.end(), [](const auto& x, const auto& y) {
+      return std::tie(x.first, x.second.Face, x.second.Loop, x.second.Pos) <
+             std::tie(y.first, y.second.Face, y.second.Loop, y.second.Pos);
+    });
+    auto from = [&](const TUse& e) { return FS.Faces[e.Face].Loops[e.Loop][e.Pos]; };
     auto to = [&](const TUse& e) {
-      const std::vector<int>& loop = FFaces[e.Face].Loops[e.Loop];
+      const std::vector<int>& loop = FS.Faces[e.Face].Loops[e.Loop];
       return loop[(e.Pos + 1) % loop.size()];
     };
     auto corner = [&](const TUse& e, int step) {
-      const int n = static_cast<int>(FFaces[e.Face].Loops[e.Loop].size());
-      return first[e.Face][e.Loop] + (e.Pos + step) % n;
+      const int n = static_cast<int>(FS.Faces[e.Face].Loops[e.Loop].size());
+      return first[loopStart[e.Face] + e.Loop] + (e.Pos + step) % n;
     };
-    std::vector<int> parent(corners);
+    std::vector<int>& parent = FS.Parent;
+    parent.resize(static_cast<std::size_t>(corners));
     for (int i = 0; i < corners; ++i) parent[i] = i;
     auto find = [&](int c) {
       while (parent[c] != c) c = parent[c] = parent[parent[c]];
@@ -713,8 +844,21 @@ class TBuilder {
     };
     // The pairs of uses along edges used more than once each way.
     std::vector<std::vector<std::pair<TUse, TUse>>> multiple;
-    for (auto& [k, list] : uses) {
+    std::vector<TUse> list;
+    for (std::size_t begin = 0, end = 0; begin < byEdge.size(); begin = end) {
+      const std::uint64_t k = byEdge[begin].first;
       const int lo = static_cast<int>(k >> 32);
+      for (end = begin; end < byEdge.size() && byEdge[end].first == k; ++end) {
+      }
+      // The common case, an edge used once each way, needs no lists.
+      if (end - begin == 2) {
+        const TUse &e = byEdge[begin].second, &g = byEdge[begin + 1].second;
+        if ((from(e) == lo) == (from(g) == lo)) return false;
+        pair(from(e) == lo ? e : g, from(e) == lo ? g : e);
+        continue;
+      }
+      list.clear();
+      for (std::size_t i = begin; i < end; ++i) list.push_back(byEdge[i].second);
       std::vector<TUse> up, down;  // along lo -> hi, and back
       for (const TUse& e : list) (from(e) == lo ? up : down).push_back(e);
       if (up.size() != down.size()) return false;
@@ -725,7 +869,7 @@ class TBuilder {
       multiple.emplace_back();
       // Round the edge: the direction from the edge into each face, as an angle about the
       // axis lo -> hi. Material lies from a use running back round to the next running up.
-      const THVNPoint3d axis = (FPoints[to(up[0])] - FPoints[lo]).Normal();
+      const THVNPoint3d axis = (FS.Points[to(up[0])] - FS.Points[lo]).Normal();
       THVNPoint3d e1 = std::fabs(axis.Z) < 0.9 ? THVNPoint3d{0, 0, 1} : THVNPoint3d{1, 0, 0};
       e1 = (e1 - axis * e1.InnerProduct(axis)).Normal();
       const THVNPoint3d e2 = axis.CrossProduct(e1);
@@ -733,7 +877,7 @@ class TBuilder {
       for (int i = 0; i < static_cast<int>(list.size()); ++i) {
         const TUse& e = list[i];
         const THVNPoint3d d = from(e) == lo ? axis : axis * -1.0;
-        const THVNPoint3d into = FFaces[e.Face].Plane.Normal().CrossProduct(d);
+        const THVNPoint3d into = FS.Faces[e.Face].Plane.Normal().CrossProduct(d);
         round.push_back({std::atan2(into.InnerProduct(e2), into.InnerProduct(e1)), i});
       }
       std::sort(round.begin(), round.end());
@@ -747,22 +891,23 @@ class TBuilder {
         multiple.back().push_back({g, e});
       }
     }
+    closed = multiple.empty();
     if (multiple.empty()) return true;
     // One copy of a point per fan of faces round it.
     std::vector<int> copyOf(corners, -1);
     std::unordered_map<int, int> taken;  // first class seen at each point
-    for (int f = 0; f < static_cast<int>(FFaces.size()); ++f)
-      for (int l = 0; l < static_cast<int>(FFaces[f].Loops.size()); ++l) {
-        std::vector<int>& loop = FFaces[f].Loops[l];
+    for (int f = 0; f < static_cast<int>(FS.Faces.size()); ++f)
+      for (int l = 0; l < static_cast<int>(FS.Faces[f].Loops.size()); ++l) {
+        std::vector<int>& loop = FS.Faces[f].Loops[l];
         for (int i = 0; i < static_cast<int>(loop.size()); ++i) {
-          const int c = find(first[f][l] + i);
+          const int c = find(first[loopStart[f] + l] + i);
           if (copyOf[c] < 0) {
             auto [it, added] = taken.try_emplace(loop[i], c);
             if (added) {
               copyOf[c] = loop[i];
             } else {
-              copyOf[c] = static_cast<int>(FPoints.size());
-              FPoints.push_back(FPoints[loop[i]]);
+              copyOf[c] = static_cast<int>(FS.Points.size());
+              FS.Points.push_back(FS.Points[loop[i]]);
             }
           }
           loop[i] = copyOf[c];
@@ -785,8 +930,8 @@ class TBuilder {
           seen.push_back({u, w});
           continue;
         }
-        const int m = static_cast<int>(FPoints.size());
-        FPoints.push_back(FPoints[u] + (FPoints[w] - FPoints[u]) * kInside);
+        const int m = static_cast<int>(FS.Points.size());
+        FS.Points.push_back(FS.Points[u] + (FS.Points[w] - FS.Points[u]) * kInside);
         inserts.push_back({up.Face, up.Loop, up.Pos, m});
         inserts.push_back({down.Face, down.Loop, down.Pos, m});
       }
@@ -796,7 +941,7 @@ class TBuilder {
       return std::tie(x.Face, x.Loop, x.Pos) > std::tie(y.Face, y.Loop, y.Pos);
     });
     for (const TInsert& in : inserts) {
-      std::vector<int>& loop = FFaces[in.Face].Loops[in.Loop];
+      std::vector<int>& loop = FS.Faces[in.Face].Loops[in.Loop];
       loop.insert(loop.begin() + in.Pos + 1, in.Vertex);
     }
     return true;
@@ -806,60 +951,79 @@ class TBuilder {
   // crossing afresh for each region it appears in), so that edges between elevations stand
   // exactly upright; then one corner per plan point and elevation.
   int Vertex(const THVNVector2d& p, double z) {
-    const THVNVector2d q = PlanPoint(p);
-    auto [it, added] = FIndex.try_emplace({q.X, q.Y, z}, 0);
-    if (added) {
-      it->second = static_cast<int>(FPoints.size());
-      FPoints.push_back({q, z});
-    }
-    return it->second;
+    const int plan = PlanPoint(p);
+    for (int v = FS.PlanCorners[plan]; v >= 0; v = FS.NextAbove[v])
+      if (FS.Points[v].Z == z) return v;
+    const int v = static_cast<int>(FS.Points.size());
+    FS.Points.push_back({FS.PlanPoints[plan], z});
+    FS.NextAbove.push_back(-1);
+    FS.CornerPlan.push_back(plan);
+    // Kept in the order made: corners above one point are met as the vertex numbers run.
+    int* link = &FS.PlanCorners[plan];
+    while (*link >= 0) link = &FS.NextAbove[*link];
+    *link = v;
+    return v;
   }
 
-  THVNVector2d PlanPoint(const THVNVector2d& p) {
+  // The number of the plan point p welds to: the first point met within kWeld in the 3 x 3
+  // cells of the kWeld grid round p, or p itself as a new one.
+  int PlanPoint(const THVNVector2d& p) {
     const long long cx = std::llround(p.X / kWeld), cy = std::llround(p.Y / kWeld);
     for (long long x = cx - 1; x <= cx + 1; ++x)
-      for (long long y = cy - 1; y <= cy + 1; ++y) {
-        auto it = FPlan.find({x, y});
-        if (it == FPlan.end()) continue;
-        for (const THVNVector2d& o : it->second)
-          if (std::fabs(o.X - p.X) <= kWeld && std::fabs(o.Y - p.Y) <= kWeld) return o;
-      }
-    FPlan[{cx, cy}].push_back(p);
-    return p;
+      for (long long y = cy - 1; y <= cy + 1; ++y)
+        for (int i = FS.Cells.First(x, y); i >= 0; i = FS.NextInCell[i]) {
+          const THVNVector2d& o = FS.PlanPoints[i];
+          if (std::fabs(o.X - p.X) <= kWeld && std::fabs(o.Y - p.Y) <= kWeld) return i;
+        }
+    const int i = static_cast<int>(FS.PlanPoints.size());
+    FS.PlanPoints.push_back(p);
+    FS.NextInCell.push_back(-1);
+    FS.PlanCorners.push_back(-1);
+    int* link = &FS.Cells.Head(cx, cy);
+    while (*link >= 0) link = &FS.NextInCell[*link];
+    *link = i;
+    return i;
   }
 
   // Puts into every edge the corners lying on it, so that each edge of the closed surface
   // is used once each way.
   void SplitEdges() {
-    std::map<double, std::vector<int>> atZ;
-    std::map<std::pair<double, double>, std::vector<int>> atXY;
-    for (int i = 0; i < static_cast<int>(FPoints.size()); ++i) {
-      atZ[FPoints[i].Z].push_back(i);
-      atXY[{FPoints[i].X, FPoints[i].Y}].push_back(i);
-    }
-    std::vector<std::pair<double, int>> inner;
-    for (THVNFace3d& face : FFaces)
+    // The corners by elevation (then by number), for the horizontal edges.
+    std::vector<int>& byZ = FS.ByZ;
+    byZ.resize(FS.Points.size());
+    for (int i = 0; i < static_cast<int>(byZ.size()); ++i) byZ[i] = i;
+    std::sort(byZ.begin(), byZ.end(), [&](int x, int y) {
+      return FS.Points[x].Z < FS.Points[y].Z || (FS.Points[x].Z == FS.Points[y].Z && x < y);
+    });
+    std::vector<std::pair<double, int>>& inner = FS.Inner;
+    std::vector<int>& split = FS.Split;
+    for (THVNFace3d& face : FS.Faces)
       for (std::vector<int>& loop : face.Loops) {
-        std::vector<int> split;
+        split.clear();
         for (std::size_t i = 0; i < loop.size(); ++i) {
           const int u = loop[i], w = loop[(i + 1) % loop.size()];
-          const THVNPoint3d &pu = FPoints[u], &pw = FPoints[w];
+          const THVNPoint3d &pu = FS.Points[u], &pw = FS.Points[w];
           split.push_back(u);
           inner.clear();
           if (pu.Z == pw.Z) {
             const THVNVector2d a{pu.X, pu.Y}, d = THVNVector2d{pw.X, pw.Y} - a;
             const double len = d.Length();
-            for (int c : atZ[pu.Z]) {
+            auto level = std::equal_range(byZ.begin(), byZ.end(), u, [&](int x, int y) {
+              return FS.Points[x].Z < FS.Points[y].Z;
+            });
+            for (auto it = level.first; it != level.second; ++it) {
+              const int c = *it;
               if (c == u || c == w) continue;
-              const THVNVector2d r = THVNVector2d{FPoints[c].X, FPoints[c].Y} - a;
+              const THVNVector2d r = THVNVector2d{FS.Points[c].X, FS.Points[c].Y} - a;
               const double along = r.InnerProduct(d) / len;
               if (along > kOnEdge && along < len - kOnEdge &&
                   std::fabs(d.CrossProduct(r)) / len <= kOnEdge)
                 inner.push_back({along, c});
             }
           } else if (pu.X == pw.X && pu.Y == pw.Y) {
-            for (int c : atXY[{pu.X, pu.Y}]) {
-              const double z = FPoints[c].Z;
+            // Corners of one plan point share their coordinates exactly: those above it.
+            for (int c = FS.PlanCorners[FS.CornerPlan[u]]; c >= 0; c = FS.NextAbove[c]) {
+              const double z = FS.Points[c].Z;
               if (c != u && c != w && (z - pu.Z) * (z - pw.Z) < 0)
                 inner.push_back({std::fabs(z - pu.Z), c});
             }
@@ -867,16 +1031,19 @@ class TBuilder {
           std::sort(inner.begin(), inner.end());
           for (const auto& [along, c] : inner) split.push_back(c);
         }
-        loop = std::move(split);
+        // The old loop's room serves the next loop.
+        loop.swap(split);
       }
+  }
+
+  static TBuilderStore& Store() {
+    thread_local TBuilderStore store;
+    return store;
   }
 
   const THVNPolyhedron3d& FA;
   const THVNPolyhedron3d& FB;
-  std::vector<THVNPoint3d> FPoints;
-  std::map<std::tuple<double, double, double>, int> FIndex;
-  std::map<std::pair<long long, long long>, std::vector<THVNVector2d>> FPlan;
-  std::vector<THVNFace3d> FFaces;
+  TBuilderStore& FS;
 };
 
 // The one source of the result faces at z facing up (or down): a's faces there facing the
@@ -957,18 +1124,22 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
   bool moved = snapped != sb.Levels;
   const std::vector<TLine> aLines = SideLines(a);
   for (TRegion& layer : sb.Layers) moved = SnapRegion(layer, aLines) || moved;
+  bool aMoved = false;
   if (!moved) {
     for (double za : sa.Levels)
       for (double zb : sb.Levels)
         if (za != zb && std::fabs(za - zb) <= kTolerance) return false;
     const std::vector<TLine> bLines = SideLines(b);
-    for (TRegion& layer : sa.Layers) SnapRegion(layer, bLines);
+    for (TRegion& layer : sa.Layers) aMoved = SnapRegion(layer, bLines) || aMoved;
   }
 
   const std::size_t n = levels.size() - 1;
   std::vector<TRegion> layers(n);
   double volume = 0;
   bool anything = false;
+  // Whether every layer is a's own, untouched: b only touches a (from above, below or the
+  // side), and the result is a itself, which needs no rebuilding.
+  bool untouched = !aMoved;
   for (std::size_t k = 0; k < n; ++k) {
     const double mid = (levels[k] + levels[k + 1]) / 2;
     const int ia = LayerOf(sa.Levels, mid), ib = LayerOf(snapped, mid);
@@ -976,6 +1147,8 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
       layers[k] = sa.Layers[ia];
     else if (!Difference(sa.Layers[ia], sb.Layers[ib], layers[k]))
       return false;
+    else
+      untouched = untouched && SameRegion(layers[k], sa.Layers[ia]);
     // So are plan parts near it: with these bounds no part of the result is thinner than
     // the tolerance (twice its volume over its surface), so the kernel would drop none.
     for (const TTaggedPolygon& p : layers[k]) {
@@ -992,9 +1165,18 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
     result.Clear();
     return true;
   }
+  if (untouched) {
+    result = a;
+    return true;
+  }
 
   TBuilder build(a, b);
-  std::map<std::tuple<int, double, double, double, double>, std::size_t> open, next;
+  // Side faces run up through the layers while their outline edge stays the same: each
+  // layer's edges are looked up among the last layer's (sorted; of equal edges the last
+  // one made counts).
+  using TEdgeKey = std::tuple<int, double, double, double, double>;
+  std::vector<std::pair<TEdgeKey, std::size_t>> open, next;
+  auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
   struct TQuad {
     int Tag;
     THVNVector2d P, Q;
@@ -1003,20 +1185,23 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
   std::vector<TQuad> quads;
   for (std::size_t k = 0; k < n; ++k) {
     next.clear();
-    for (const TTaggedRing& ring : Flatten(layers[k]))
+    ForEachRing(layers[k], [&](const TTaggedRing& ring) {
       for (std::size_t e = 0; e < ring.Edges.size(); ++e) {
         const TSeg& s = ring.Edges[e];
         const int tag = e < ring.Tags.size() ? ring.Tags[e] : -1;
-        const auto key = std::make_tuple(tag, s.A.X, s.A.Y, s.B.X, s.B.Y);
-        auto it = open.find(key);
-        if (it != open.end()) {
-          quads[it->second].Z1 = levels[k + 1];
-          next[key] = it->second;
+        const TEdgeKey key{tag, s.A.X, s.A.Y, s.B.X, s.B.Y};
+        auto it =
+            std::upper_bound(open.begin(), open.end(), std::make_pair(key, std::size_t{0}), byKey);
+        if (it != open.begin() && (it - 1)->first == key) {
+          quads[(it - 1)->second].Z1 = levels[k + 1];
+          next.push_back({key, (it - 1)->second});
         } else {
-          next[key] = quads.size();
+          next.push_back({key, quads.size()});
           quads.push_back({tag, s.A, s.B, levels[k], levels[k + 1]});
         }
       }
+    });
+    std::stable_sort(next.begin(), next.end(), byKey);
     open.swap(next);
   }
   for (const TQuad& q : quads) {
@@ -1044,12 +1229,10 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
       build.AddFlats(region, levels[k], isUp, src);
     }
   }
-  THVNPolyhedron3d out;
-  if (!build.Finish(out)) return false;
-  const double real = out.GetVolume();
-  if (!(std::fabs(real - volume) <= kVolumeShare * std::max(real, volume))) return false;
-  result = std::move(out);
-  return true;
+  // Built in result itself (a false answer leaves it unspecified).
+  if (!build.Finish(result)) return false;
+  const double real = result.GetVolume();
+  return std::fabs(real - volume) <= kVolumeShare * std::max(real, volume);
 }
 
 }  // namespace geom

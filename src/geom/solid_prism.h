@@ -19,10 +19,11 @@
 
 namespace geom {
 
-// result := a − b for two stacks of prisms; false (result unspecified) when either operand
-// is no such stack or the fast path cannot vouch for its answer. A kernel result (a solid
-// with an exact form) is left to the kernel unless afterKernel is set: the kernel has
-// failed on it, typically because the answer meets itself along an edge.
+// result := a − b for two stacks of prisms (result another solid than a and b); false
+// (result unspecified) when either operand is no such stack or the fast path cannot vouch
+// for its answer. A kernel result (a solid with an exact form) is left to the kernel
+// unless afterKernel is set: the kernel has failed on it, typically because the answer
+// meets itself along an edge.
 //
 // Where the answer meets itself (parts touching along a vertical edge, as openings on the
 // two faces of a wall that meet at a corner in plan), the result carries one copy of each

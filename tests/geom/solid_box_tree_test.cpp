@@ -103,5 +103,31 @@ TEST(SolidBoxTree, BoxesOfIds) {
   EXPECT_TRUE(tree.GetIntersectantData({0, 0, 0, 10, 10, 10}).empty());
 }
 
+// A body cache keys on these: an entry put in again, in this tree or another, never gets a
+// stamp seen before.
+TEST(SolidBoxTree, StampsNameOneEntryForGood) {
+  THVNBoxTree3d tree, other;
+  EXPECT_EQ(tree.GetStamp(7), 0u);
+  tree.Add({0, 0, 0, 1, 1, 1}, 7);
+  other.Add({0, 0, 0, 1, 1, 1}, 7);
+  const auto first = tree.GetStamp(7);
+  EXPECT_NE(first, 0u);
+  EXPECT_NE(other.GetStamp(7), first);
+  tree.Add({5, 5, 5, 6, 6, 6}, 7);
+  EXPECT_EQ(tree.GetStamp(7), first);  // the first box's
+  tree.Rebalance();
+  EXPECT_EQ(tree.GetStamp(7), first);
+  ASSERT_TRUE(tree.RemoveWithBox({0, 0, 0, 1, 1, 1}, 7));
+  const auto second = tree.GetStamp(7);
+  EXPECT_GT(second, first);
+  tree.Remove(7);
+  EXPECT_EQ(tree.GetStamp(7), 0u);
+  tree.Add({0, 0, 0, 1, 1, 1}, 7);  // the same box again is a new entry
+  EXPECT_GT(tree.GetStamp(7), second);
+  tree.Clear();
+  tree.Add({0, 0, 0, 1, 1, 1}, 7);
+  EXPECT_GT(tree.GetStamp(7), second);
+}
+
 }  // namespace
 }  // namespace geom

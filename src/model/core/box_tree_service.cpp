@@ -104,6 +104,10 @@ TMXTBox3d TMXTEDOBoxTreeService::GetBox(std::int32_t edoID) const {
   return FromGeom(FTree->GetBox(edoID));
 }
 
+std::uint64_t TMXTEDOBoxTreeService::GetStamp(std::int32_t edoID) const {
+  return FTree->GetStamp(edoID);
+}
+
 std::shared_ptr<IMXTList> TMXTEDOBoxTreeService::Query(const TMXTBox3d& box, bool raw) {
   std::shared_ptr<TMXTListWrapper> working;
   TCacheEntry* entry = FCacheDepth > 0 ? FindCacheEntry(box) : nullptr;

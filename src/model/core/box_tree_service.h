@@ -51,6 +51,9 @@ class IMXTEDOBoxTreeService {
   virtual bool Find(std::int32_t edoID, TMXTBox3d& box) const = 0;
   // The id's first box, or (-1, -1, -1)-(1, 1, 1) when the tree does not hold it.
   virtual TMXTBox3d GetBox(std::int32_t edoID) const = 0;
+  // The stamp of the id's first box, 0 when the tree does not hold it: it changes whenever
+  // that box is put in again (a moved element), and no other entry ever gets it.
+  virtual std::uint64_t GetStamp(std::int32_t edoID) const = 0;
   // A new list the caller owns.
   virtual std::shared_ptr<IMXTList> Query(const TMXTBox3d& box, bool raw) = 0;
   // Sorted: answers in ascending id order rather than insertion order.
@@ -76,6 +79,7 @@ class TMXTEDOBoxTreeService : public IMXTEDOBoxTreeService {
   void EndUpdate() override;
   bool Find(std::int32_t edoID, TMXTBox3d& box) const override;
   TMXTBox3d GetBox(std::int32_t edoID) const override;
+  std::uint64_t GetStamp(std::int32_t edoID) const override;
   std::shared_ptr<IMXTList> Query(const TMXTBox3d& box, bool raw) override;
   bool GetSorted() const override;
   void SetSorted(bool sorted) override;

@@ -443,6 +443,9 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
     if (TMXTElementDrawObj* edo = it->Current()) FDisplayStyles->ApplyDefaultStyle(*edo);
   FDisplayStyles->EndUpdate();
   RefreshByCalcOrder(*it, true, false);
+  // Filled one element at a time, the tree answers queries several times slower than one
+  // built whole: every body's deductions query it.
+  FBoxTree->Rebalance();
   for (const auto& [type, prepare] : LoadPreparations())
     for (it->First(); !it->Eof(); it->Next())
       if (TMXTElementDrawObj* edo = it->Current(); edo && edo->GetElementTypeID() == type) {

@@ -294,25 +294,23 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::Build3DBody(bool, do
   return nullptr;
 }
 
-std::vector<double> TMXTCustomModelEdo::CalcBodyKey(double hostThickness) {
+void TMXTCustomModelEdo::CalcBodyKey(double hostThickness, const IMXTList* ids,
+                                     std::vector<double>& key) {
   const TMXTBox3d box = GetBox();
-  std::vector<double> key = {hostThickness, box.MinX, box.MinY, box.MinZ,
-                             box.MaxX,      box.MaxY, box.MaxZ};
-  if (IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this)) {
-    auto ids = boxTree->Query(box, true);
-    for (int i = 0; ids && i < ids->Count(); ++i) {
-      const auto id = static_cast<std::int32_t>(ids->Get(i));
-      const TMXTBox3d b = boxTree->GetBox(id);
-      key.insert(key.end(), {static_cast<double>(id), b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY,
-                             b.MaxZ});
-    }
-  }
+  key.clear();
+  key.insert(key.end(),
+             {hostThickness, box.MinX, box.MinY, box.MinZ, box.MaxX, box.MaxY, box.MaxZ});
+  // A neighbour by the stamp of its entry, which stands for its id and box: a moved
+  // neighbour is put in again with a new stamp. One number each rather than seven keeps the
+  // keys of a large model small (they are kept with every element).
+  if (IMXTEDOBoxTreeService* boxTree = ids ? BoxTreeOf(*this) : nullptr)
+    for (int i = 0; i < ids->Count(); ++i)
+      key.push_back(static_cast<double>(boxTree->GetStamp(static_cast<std::int32_t>(ids->Get(i)))));
   // Elements being drawn are no rows of the tree; their boxes count all the same.
   for (TMXTElementDrawObj* temp : MXTDeduction::TemporaryNeighbours(*this)) {
     const TMXTBox3d b = temp->GetBox();
     key.insert(key.end(), {-1.0, b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY, b.MaxZ});
   }
-  return key;
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::DeductSlabPartners(
@@ -333,10 +331,20 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::DeductSlabPartners(
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool plain,
                                                                           bool skipRelation12,
                                                                           double hostThickness) {
-  std::vector<double> key;
+  // The neighbours around the own box: the key of the cached body and the candidates for
+  // deduction alike.
+  std::shared_ptr<IMXTList> ids;
   if (!plain) {
-    key = CalcBodyKey(hostThickness);
-    if (FCalcBodyCache && key == FCalcBodyKey) return FCalcBodyCache->Clone();
+    IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
+    ids = boxTree ? boxTree->Query(GetBox(), true) : nullptr;
+    // Built in a buffer of the thread that keeps its room from body to body: most keys
+    // then cost no allocation, and a cache hit none at all.
+    thread_local std::vector<double> scratch;
+    CalcBodyKey(hostThickness, ids.get(), scratch);
+    if (FCalcBodyCache && scratch == FCalcBodyKey) return FCalcBodyCache->Clone();
+    // Taken over now: building the body below may build other keys in the buffer.
+    FCalcBodyCache.reset();
+    FCalcBodyKey.assign(scratch.begin(), scratch.end());
   }
   auto body = Build3DBody(plain, hostThickness);
   auto reference = MXTElementDrawObj::GetReferenceManager();
@@ -371,7 +379,6 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     auto outline = GetShape() && GetShape()->GetOutline() ? GetShape()->GetOutline()->Clone()
                                                           : nullptr;
     if (!deducted.IsEmpty() && boxTree && table) {
-      auto ids = boxTree->Query(GetBox(), true);
       std::vector<TMXTElementDrawObj*> slabPartners;
       const auto sources = reference->GetRelation2SourceTypes(type);
       for (int i = 0; ids && i < ids->Count(); ++i) {
@@ -407,10 +414,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
             MXTDeduction::GetHostThickness(this, hostThickness)))
       body.reset();
   }
-  if (!plain) {
-    FCalcBodyCache = body ? body->Clone() : nullptr;
-    FCalcBodyKey = std::move(key);
-  }
+  if (!plain) FCalcBodyCache = body ? body->Clone() : nullptr;
   return body;
 }
 

@@ -19,6 +19,7 @@ class THVNPolyhedron3d;
 namespace mxt {
 
 class IMXTEDOBoxTreeService;
+class IMXTList;
 class IPropExprParserManager;
 
 // The box-tree service of the container that holds an element (nil: no neighbours).
@@ -137,9 +138,9 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   static void RestoreLinks(const TLinkState& state);
 
  private:
-  // What the deducted body depends on: the own box, the host thickness and the boxes of
-  // the neighbours found around it.
-  std::vector<double> CalcBodyKey(double hostThickness);
+  // What the deducted body depends on: the own box, the host thickness and the entries of
+  // the neighbours in the box tree (ids, found around the own box), written into key.
+  void CalcBodyKey(double hostThickness, const IMXTList* ids, std::vector<double>& key);
   // An elevation text's value at the line's start or end, or the box's (or outline's)
   // centre; false when it does not evaluate.
   bool EvaluateElevText(const std::string& text, bool atLineEnd, bool boxCentre,
