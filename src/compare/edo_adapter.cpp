@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include "base/exception.h"
@@ -488,7 +489,8 @@ std::string TVPQEdoAdapter::DisplaySummary() const {
 }
 
 std::shared_ptr<TVPQEdoAdapter> TVPQEdoAdapterFactory::CreateAdapter(mxt::TMXTElementDrawObj* edo) {
-  if (edo && edo->GetElementTypeID() == mxt::ett::SlabHole) return std::make_shared<TVPQSpecEdoAdapter>(edo);
+  if (edo && edo->GetElementTypeID() == mxt::ett::SlabHole)
+    return std::make_shared<TVPQSpecEdoAdapter>(edo);
   return std::make_shared<TVPQEdoAdapter>(edo);
 }
 
@@ -573,6 +575,18 @@ void TVPQEdoContainer::ResetRelationIndexes() {
   for (auto& adapter : FAdapters) adapter->SetRelationIndex(-1);
 }
 
+bool TVPQEdoContainer::PrepareConcurrentQueries() {
+  auto* tree = dynamic_cast<mxt::TMXTEDOBoxTreeService*>(FBoxTree.get());
+  // A batch of edits caches queries in the index: those caches are not shared safely.
+  if (!tree || tree->GetCacheDepth() > 0) return false;
+  auto it = FElements.CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (mxt::TMXTElementDrawObj* edo = it->Current()) edo->GetBox();
+  // The first query finds the index's element table.
+  if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
+  return true;
+}
+
 TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
                                                       const mxt::TMXTElementTypeSet& types) const {
   const std::vector<std::string> codes = VPQEdoAdapters::SplitCommaText(floorCodes);
@@ -614,6 +628,14 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
   }
   const std::int32_t startFloorNo = StoredStartFloorNo(adapter.GetEDO());
   auto ids = FBoxTree->Query(box, false);
+  // Candidates on the adapter's start floor first, each part by EDO id. The flag is kept
+  // beside the candidate: candidates of other floors may belong to another floor pair's task.
+  struct TCandidate {
+    std::shared_ptr<IORVAPQEdoAdapter> Adapter;
+    bool OnStartFloor;
+  };
+  std::vector<TCandidate> found;
+  std::unordered_set<const IORVAPQEdoAdapter*> seen;
   for (int i = 0; ids && i < ids->Count(); ++i) {
     mxt::TMXTElementDrawObj* edo = FElements.LoadEDOByID(static_cast<std::int32_t>(ids->Get(i)));
     if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
@@ -622,21 +644,16 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     if (filter.FloorCodes &&
         !VPQEdoAdapters::CodeInList(FloorField(edo, "Code"), *filter.FloorCodes))
       continue;
-    auto found = FByEDOID.find(edo->GetEDOID());
-    if (found == FByEDOID.end()) continue;
-    if (std::find(list.begin(), list.end(), found->second) != list.end()) continue;
-    found->second->SetSortKey(startFloorNo);
-    list.push_back(found->second);
+    auto byId = FByEDOID.find(edo->GetEDOID());
+    if (byId == FByEDOID.end() || !seen.insert(byId->second.get()).second) continue;
+    found.push_back({byId->second, StoredStartFloorNo(byId->second->GetEDO()) == startFloorNo});
   }
-  auto onStartFloor = [](const std::shared_ptr<IORVAPQEdoAdapter>& a) {
-    return StoredStartFloorNo(a->GetEDO()) == a->GetSortKey();
-  };
-  std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-    const bool fa = onStartFloor(a), fb = onStartFloor(b);
-    if (fa != fb) return fa;
-    return a->GetEDOID() < b->GetEDOID();
+  std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
+    if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;
+    return a.Adapter->GetEDOID() < b.Adapter->GetEDOID();
   });
-  for (auto& candidate : list) candidate->SetSortKey(-1);
+  list.reserve(found.size());
+  for (auto& candidate : found) list.push_back(std::move(candidate.Adapter));
   return list;
 }
 

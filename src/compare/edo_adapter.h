@@ -162,6 +162,7 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   std::shared_ptr<IORVAPQEdoAdapter> GetItem(int index) const override;
   TVPQAxisIntsService& GetAxisService() override { return *FAxisService; }
   void ResetRelationIndexes() override;
+  bool PrepareConcurrentQueries() override;
 
   // The grade's description; empty for an unknown id.
   std::string GetConcGradeText(std::int32_t gradeID) const;
