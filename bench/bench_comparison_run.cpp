@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/parallel_floors.h"
@@ -72,31 +74,47 @@ BENCHMARK(BM_ComparisonRun)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Open both sides, run over every floor pair, save; the closing is not timed.
+// Open both sides, run over every floor pair, save; the closing is not timed. Counters also
+// split the wall time into its three steps (ms).
 void BM_ComparisonEndToEnd(benchmark::State& state) {
+  using TClock = std::chrono::steady_clock;
   auto& sample = Sample(static_cast<int>(state.range(0)), false);
   vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
   std::string message;
+  double open = 0, run = 0, save = 0;
+  auto since = [](TClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+  };
   for (auto _ : state) {
     state.PauseTiming();
     const std::string file = sample.FreshCopy("E.KVT").string();
     state.ResumeTiming();
+    auto start = TClock::now();
     auto project = std::make_shared<vpq::TVPQProject>();
     project->Open(file, nullptr, true, true);
     project->GetEdoContainerA();
     project->GetEdoContainerB();
+    open += since(start);
+    start = TClock::now();
     std::vector<std::string> captions;
     for (int i = 0; i < project->GetFloorContainer()->Count(); ++i)
       captions.push_back(project->GetFloorContainer()->GetItem(i)->GetCaption());
     vpq::VPQCommon::PrepareRecompute(*project, captions);
     if (!vpq::VPQCollectCalc::RunCollectCalc(*project, nullptr, true, captions, message))
       state.SkipWithError(message.c_str());
+    run += since(start);
+    start = TClock::now();
     project->Save();
+    save += since(start);
     state.PauseTiming();
     Counters(state, *project);
     project->Close();
     state.ResumeTiming();
   }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["openMs"] = open / n;
+  state.counters["runMs"] = run / n;
+  state.counters["saveMs"] = save / n;
   vpq::SetRunThreadCount(0);
 }
 BENCHMARK(BM_ComparisonEndToEnd)

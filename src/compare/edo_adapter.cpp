@@ -573,6 +573,30 @@ std::shared_ptr<IORVAPQEdoAdapter> TVPQEdoContainer::GetItem(int index) const {
 
 void TVPQEdoContainer::ResetRelationIndexes() {
   for (auto& adapter : FAdapters) adapter->SetRelationIndex(-1);
+  ReadFloorFacts();
+}
+
+void TVPQEdoContainer::ReadFloorFacts() {
+  FFloorFacts.clear();
+  for (const auto& adapter : FAdapters) {
+    const mxt::TMXTElementDrawObj* edo = adapter->GetEDO();
+    if (!edo) continue;
+    const std::int32_t floor = edo->GetFloorID();
+    if (!FFloorFacts.contains(floor))
+      FFloorFacts.emplace(floor, TFloorFacts{FloorField(edo, "Code"), StoredStartFloorNo(edo)});
+  }
+}
+
+std::string TVPQEdoContainer::FloorCodeOf(const mxt::TMXTElementDrawObj* edo) const {
+  if (!edo) return {};
+  const auto facts = FFloorFacts.find(edo->GetFloorID());
+  return facts != FFloorFacts.end() ? facts->second.Code : FloorField(edo, "Code");
+}
+
+std::int32_t TVPQEdoContainer::StartFloorNoOf(const mxt::TMXTElementDrawObj* edo) const {
+  if (!edo) return 0;
+  const auto facts = FFloorFacts.find(edo->GetFloorID());
+  return facts != FFloorFacts.end() ? facts->second.StartFloorNo : StoredStartFloorNo(edo);
 }
 
 bool TVPQEdoContainer::PrepareConcurrentQueries() {
@@ -592,7 +616,7 @@ TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCo
   const std::vector<std::string> codes = VPQEdoAdapters::SplitCommaText(floorCodes);
   TVPQAdapterList list;
   for (const auto& adapter : FAdapters)
-    if (VPQEdoAdapters::CodeInList(adapter->GetFloorCode(), codes) &&
+    if (VPQEdoAdapters::CodeInList(FloorCodeOf(adapter->GetEDO()), codes) &&
         (types.IsEmpty() || types.Contains(adapter->GetElementTypeID())))
       list.push_back(adapter);
   return list;
@@ -626,7 +650,7 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     box.MinZ = -kAllElevations;
     box.MaxZ = kAllElevations;
   }
-  const std::int32_t startFloorNo = StoredStartFloorNo(adapter.GetEDO());
+  const std::int32_t startFloorNo = StartFloorNoOf(adapter.GetEDO());
   auto ids = FBoxTree->Query(box, false);
   // Candidates on the adapter's start floor first, each part by EDO id. The flag is kept
   // beside the candidate: candidates of other floors may belong to another floor pair's task.
@@ -642,11 +666,11 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     edo = Owner(edo);
     if (filter.Types && !filter.Types->Contains(edo->GetElementTypeID())) continue;
     if (filter.FloorCodes &&
-        !VPQEdoAdapters::CodeInList(FloorField(edo, "Code"), *filter.FloorCodes))
+        !VPQEdoAdapters::CodeInList(FloorCodeOf(edo), *filter.FloorCodes))
       continue;
     auto byId = FByEDOID.find(edo->GetEDOID());
     if (byId == FByEDOID.end() || !seen.insert(byId->second.get()).second) continue;
-    found.push_back({byId->second, StoredStartFloorNo(byId->second->GetEDO()) == startFloorNo});
+    found.push_back({byId->second, StartFloorNoOf(byId->second->GetEDO()) == startFloorNo});
   }
   std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
     if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;
