@@ -1,14 +1,22 @@
 // The whole comparison run on the large sample comparison (about 10,000 elements a side, two
-// floor pairs): relations with side A moved and back, evaluation of every pair, element
-// groups, the bill difference table, reasons, report rows and merges, as the run entry
-// starts it (the floors' earlier results dropped first). Beside it, loading both sides'
-// takeoff containers, the step every comparison starts with: opening the comparison
-// project.
+// floor pairs) and on the huge one (about 100,000 elements a side, 40 floor pairs): relations
+// with side A moved and back, evaluation of every pair, element groups, the bill difference
+// table, reasons, report rows and merges, as the run entry starts it (the floors' earlier
+// results dropped first). The run alone on an open project, and end to end from a fresh copy
+// of the comparison project: open it with both sides' takeoff containers, run, save. Beside
+// them, loading both sides' takeoff containers, the step every comparison starts with.
+//
+// Arguments: the sample (0 large, 1 huge) and the run's thread count (1: floor pairs one after
+// another). Counters: elements of each side, rows made, and the process's peak resident
+// memory (MB) so far: run one sample alone (--benchmark_filter) to read its peak.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
+#include "compare/parallel_floors.h"
 #include "compare/run_entry.h"
 #include "large_comparison.h"
 
@@ -16,32 +24,114 @@ namespace {
 
 using bench::TLargeComparison;
 
-TLargeComparison& Large() {
-  static TLargeComparison comparison("zeb_bench_run_");
-  return comparison;
+constexpr int kLarge = 0, kHuge = 1;
+
+// The generated sample of a size, opened once (the run benchmarks) or only generated.
+TLargeComparison& Sample(int size, bool open) {
+  if (size == kHuge) {
+    if (open) {
+      static TLargeComparison huge("zeb_bench_run_huge_", "--huge", true);
+      return huge;
+    }
+    static TLargeComparison huge("zeb_bench_e2e_huge_", "--huge", false);
+    return huge;
+  }
+  if (open) {
+    static TLargeComparison large("zeb_bench_run_", "--large", true);
+    return large;
+  }
+  static TLargeComparison large("zeb_bench_e2e_", "--large", false);
+  return large;
+}
+
+void Counters(benchmark::State& state, vpq::TVPQProject& project) {
+  auto* pool = project.GetCompareDataPool();
+  state.counters["elementsA"] = project.GetEdoContainerA()->Count();
+  state.counters["elementsB"] = project.GetEdoContainerB()->Count();
+  state.counters["billGroups"] = static_cast<double>(pool->ReportGroups(true).size());
+  state.counters["billRows"] = pool->Array(vpq::TVPQPoolArray::Bill).GetCount();
+  state.counters["threads"] = vpq::RunThreadCount();
+  state.counters["peakMB"] = bench::PeakMemoryMB();
 }
 
 void BM_ComparisonRun(benchmark::State& state) {
-  auto& large = Large();
+  auto& sample = Sample(static_cast<int>(state.range(0)), true);
+  vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
   std::string message;
   for (auto _ : state) {
-    vpq::VPQCommon::PrepareRecompute(*large.Project, large.Captions);
-    if (!vpq::VPQCollectCalc::RunCollectCalc(*large.Project, nullptr, true, large.Captions,
+    vpq::VPQCommon::PrepareRecompute(*sample.Project, sample.Captions);
+    if (!vpq::VPQCollectCalc::RunCollectCalc(*sample.Project, nullptr, true, sample.Captions,
                                              message))
       state.SkipWithError(message.c_str());
   }
-  auto* pool = large.Project->GetCompareDataPool();
-  state.counters["elementsA"] = large.Project->GetEdoContainerA()->Count();
-  state.counters["elementsB"] = large.Project->GetEdoContainerB()->Count();
-  state.counters["billGroups"] = static_cast<double>(pool->ReportGroups(true).size());
-  state.counters["billRows"] = pool->Array(vpq::TVPQPoolArray::Bill).GetCount();
+  Counters(state, *sample.Project);
+  vpq::SetRunThreadCount(0);
 }
-BENCHMARK(BM_ComparisonRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ComparisonRun)
+    ->ArgNames({"huge", "threads"})
+    ->Args({kLarge, 1})
+    ->Args({kLarge, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Open both sides, run over every floor pair, save; the closing is not timed. Counters also
+// split the wall time into its three steps (ms).
+void BM_ComparisonEndToEnd(benchmark::State& state) {
+  using TClock = std::chrono::steady_clock;
+  auto& sample = Sample(static_cast<int>(state.range(0)), false);
+  vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
+  std::string message;
+  double open = 0, run = 0, save = 0;
+  auto since = [](TClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string file = sample.FreshCopy("E.KVT").string();
+    state.ResumeTiming();
+    auto start = TClock::now();
+    auto project = std::make_shared<vpq::TVPQProject>();
+    project->Open(file, nullptr, true, true);
+    project->GetEdoContainerA();
+    project->GetEdoContainerB();
+    open += since(start);
+    start = TClock::now();
+    std::vector<std::string> captions;
+    for (int i = 0; i < project->GetFloorContainer()->Count(); ++i)
+      captions.push_back(project->GetFloorContainer()->GetItem(i)->GetCaption());
+    vpq::VPQCommon::PrepareRecompute(*project, captions);
+    if (!vpq::VPQCollectCalc::RunCollectCalc(*project, nullptr, true, captions, message))
+      state.SkipWithError(message.c_str());
+    run += since(start);
+    start = TClock::now();
+    project->Save();
+    save += since(start);
+    state.PauseTiming();
+    Counters(state, *project);
+    project->Close();
+    state.ResumeTiming();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["openMs"] = open / n;
+  state.counters["runMs"] = run / n;
+  state.counters["saveMs"] = save / n;
+  vpq::SetRunThreadCount(0);
+}
+BENCHMARK(BM_ComparisonEndToEnd)
+    ->ArgNames({"huge", "threads"})
+    ->Args({kLarge, 1})
+    ->Args({kLarge, 8})
+    ->Args({kHuge, 1})
+    ->Args({kHuge, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_OpenBothSides(benchmark::State& state) {
-  auto& large = Large();
-  const std::string file = (large.Folder / "S.KVT").string();
+  auto& sample = Sample(static_cast<int>(state.range(0)), false);
   for (auto _ : state) {
+    state.PauseTiming();
+    const std::string file = sample.FreshCopy("O.KVT").string();
+    state.ResumeTiming();
     auto project = std::make_shared<vpq::TVPQProject>();
     project->Open(file, nullptr, true, true);
     project->GetEdoContainerA();
@@ -51,6 +141,11 @@ void BM_OpenBothSides(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenBothSides)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenBothSides)
+    ->ArgNames({"huge"})
+    ->Arg(kLarge)
+    ->Arg(kHuge)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// The large sample comparison of the benchmarks (about 10,000 elements a side, two floor
-// pairs): generated into a temporary folder with the program's folders beside it, opened
-// once, both adapter containers built; the folder goes with the object.
+// The sample comparisons of the benchmarks: samplegen's large one (about 10,000 elements a
+// side, two floor pairs) or its huge one (about 100,000 elements a side, 40 floor pairs),
+// generated into a temporary folder with the program's folders beside it; opened once with
+// both adapter containers built when asked. The folder goes with the object.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "base/dialogs.h"
@@ -24,21 +26,30 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
+// The process's peak resident memory so far, in MB.
+inline double PeakMemoryMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 struct TLargeComparison {
   fs::path Folder;
   std::shared_ptr<base::TAnsweringDialogService> Dialogs;
-  std::shared_ptr<vpq::TVPQProject> Project;
+  std::shared_ptr<vpq::TVPQProject> Project;  // null unless opened
   std::vector<std::string> Captions;
 
   TLargeComparison(const TLargeComparison&) = delete;
   TLargeComparison& operator=(const TLargeComparison&) = delete;
-  explicit TLargeComparison(const std::string& prefix) {
+  // size: samplegen's size option ("--large", "--huge").
+  explicit TLargeComparison(const std::string& prefix, const std::string& size = "--large",
+                            bool open = true) {
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     Folder = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
     fs::remove_all(Folder);
     const fs::path sample = Folder / "sample";
     const std::string command =
-        (bin / "samplegen").string() + " --large --seed 1 " + sample.string();
+        (bin / "samplegen").string() + " " + size + " --seed 1 " + sample.string();
     if (std::system(command.c_str()) != 0) std::abort();
     // The program's folders in the temporary folder; the sample's installed rules.
     for (const char* dir : {"config", "data", "docs", "tmp"}) fs::create_directories(Folder / dir);
@@ -55,6 +66,7 @@ struct TLargeComparison {
     Dialogs = std::make_shared<base::TAnsweringDialogService>();
     base::SetDialogService(Dialogs);
     fs::copy_file(sample / "Sample.KVT", Folder / "S.KVT");
+    if (!open) return;
     Project = std::make_shared<vpq::TVPQProject>();
     Project->Open((Folder / "S.KVT").string(), nullptr, true, true);
     Project->GetEdoContainerA();
@@ -62,9 +74,15 @@ struct TLargeComparison {
     for (int i = 0; i < Project->GetFloorContainer()->Count(); ++i)
       Captions.push_back(Project->GetFloorContainer()->GetItem(i)->GetCaption());
   }
+  // A fresh copy of the generated comparison project, as a user would open it.
+  fs::path FreshCopy(const std::string& name) const {
+    const fs::path copy = Folder / name;
+    fs::copy_file(Folder / "sample" / "Sample.KVT", copy, fs::copy_options::overwrite_existing);
+    return copy;
+  }
   ~TLargeComparison() {
     try {
-      Project->Close();
+      if (Project) Project->Close();
     } catch (...) {
     }
     Project.reset();

@@ -48,6 +48,7 @@ void TORVACompareResult::SetKey(std::int32_t key) {
 void TORVACompareResultContainer::Clear() {
   FByKey.clear();
   FResults.clear();
+  FListed.clear();
 }
 
 std::shared_ptr<IORVAPQCompareResult> TORVACompareResultContainer::GetItem(int index) const {
@@ -56,13 +57,14 @@ std::shared_ptr<IORVAPQCompareResult> TORVACompareResultContainer::GetItem(int i
 }
 
 int TORVACompareResultContainer::IndexOf(const IORVAPQCompareResult* result) const {
+  if (!Contains(result)) return -1;
   for (int i = 0; i < Count(); ++i)
     if (FResults[static_cast<std::size_t>(i)].get() == result) return i;
   return -1;
 }
 
 int TORVACompareResultContainer::Add(std::shared_ptr<IORVAPQCompareResult> result) {
-  if (!result || IndexOf(result.get()) >= 0) return -1;
+  if (!result || !FListed.insert(result.get()).second) return -1;
   FResults.push_back(result);
   result->SetKey(++FLastKey);
   FByKey[FLastKey] = result;
@@ -80,6 +82,7 @@ void TORVACompareResultContainer::Remove(const IORVAPQCompareResult* result) {
   const std::int32_t key = result->GetKey();
   const int index = IndexOf(result);
   if (index >= 0) FResults.erase(FResults.begin() + index);
+  FListed.erase(result);
   // Only the entry of this result: a key read from joined items may name another.
   if (auto it = FByKey.find(key); it != FByKey.end() && it->second.get() == result)
     FByKey.erase(it);
@@ -90,7 +93,24 @@ void TORVACompareResultContainer::RemoveByKey(std::int32_t key) {
   if (it == FByKey.end()) return;
   const int index = IndexOf(it->second.get());
   if (index >= 0) FResults.erase(FResults.begin() + index);
+  FListed.erase(it->second.get());
   FByKey.erase(it);
+}
+
+void TORVACompareResultContainer::Append(TORVACompareResultContainer& part) {
+  const std::int32_t offset = FLastKey + 1;
+  for (auto& result : part.FResults) {
+    const std::int32_t key = result->GetKey();
+    if (key >= 0) result->SetKey(key + offset);
+    FListed.insert(result.get());
+    FResults.push_back(std::move(result));
+  }
+  for (auto& [key, result] : part.FByKey) FByKey[key + offset] = std::move(result);
+  FLastKey = offset + part.FLastKey;
+  part.FResults.clear();
+  part.FByKey.clear();
+  part.FListed.clear();
+  part.FLastKey = -1;
 }
 
 std::string TORVACompareResultContainer::RelationTextFileName(const std::string& fileName) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compare/compare_item.h"
@@ -87,6 +88,7 @@ class TORVACompareResultContainer {
   // Nil outside the list.
   std::shared_ptr<IORVAPQCompareResult> GetItem(int index) const;
   int IndexOf(const IORVAPQCompareResult* result) const;
+  bool Contains(const IORVAPQCompareResult* result) const { return FListed.contains(result); }
   // Appends a result not yet listed and gives it the next key; its list index, or -1 (and no
   // change) when it is listed already.
   int Add(std::shared_ptr<IORVAPQCompareResult> result);
@@ -99,6 +101,10 @@ class TORVACompareResultContainer {
   void ExportRelationText(const std::string& fileName) const;
   // Lets every result evaluate itself, in list order.
   void EvaluateAll(orva::IORVAProgressBarIntf* progress);
+  // Moves the results of a container filled on its own after this one's, as if they had been
+  // added here: every key of part (those of results it dropped too) moves up past this one's
+  // last key, in the results and their items alike. part ends empty.
+  void Append(TORVACompareResultContainer& part);
 
   // The file name ExportRelationText writes for a given name.
   static std::string RelationTextFileName(const std::string& fileName);
@@ -106,6 +112,8 @@ class TORVACompareResultContainer {
  private:
   std::vector<std::shared_ptr<IORVAPQCompareResult>> FResults;
   std::unordered_map<std::int32_t, std::shared_ptr<IORVAPQCompareResult>> FByKey;
+  // The listed results, for the membership tests of every Add.
+  std::unordered_set<const IORVAPQCompareResult*> FListed;
   std::int32_t FLastKey = -1;
 };
 

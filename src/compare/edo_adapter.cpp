@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include "base/exception.h"
@@ -488,7 +489,8 @@ std::string TVPQEdoAdapter::DisplaySummary() const {
 }
 
 std::shared_ptr<TVPQEdoAdapter> TVPQEdoAdapterFactory::CreateAdapter(mxt::TMXTElementDrawObj* edo) {
-  if (edo && edo->GetElementTypeID() == mxt::ett::SlabHole) return std::make_shared<TVPQSpecEdoAdapter>(edo);
+  if (edo && edo->GetElementTypeID() == mxt::ett::SlabHole)
+    return std::make_shared<TVPQSpecEdoAdapter>(edo);
   return std::make_shared<TVPQEdoAdapter>(edo);
 }
 
@@ -571,6 +573,42 @@ std::shared_ptr<IORVAPQEdoAdapter> TVPQEdoContainer::GetItem(int index) const {
 
 void TVPQEdoContainer::ResetRelationIndexes() {
   for (auto& adapter : FAdapters) adapter->SetRelationIndex(-1);
+  ReadFloorFacts();
+}
+
+void TVPQEdoContainer::ReadFloorFacts() {
+  FFloorFacts.clear();
+  for (const auto& adapter : FAdapters) {
+    const mxt::TMXTElementDrawObj* edo = adapter->GetEDO();
+    if (!edo) continue;
+    const std::int32_t floor = edo->GetFloorID();
+    if (!FFloorFacts.contains(floor))
+      FFloorFacts.emplace(floor, TFloorFacts{FloorField(edo, "Code"), StoredStartFloorNo(edo)});
+  }
+}
+
+std::string TVPQEdoContainer::FloorCodeOf(const mxt::TMXTElementDrawObj* edo) const {
+  if (!edo) return {};
+  const auto facts = FFloorFacts.find(edo->GetFloorID());
+  return facts != FFloorFacts.end() ? facts->second.Code : FloorField(edo, "Code");
+}
+
+std::int32_t TVPQEdoContainer::StartFloorNoOf(const mxt::TMXTElementDrawObj* edo) const {
+  if (!edo) return 0;
+  const auto facts = FFloorFacts.find(edo->GetFloorID());
+  return facts != FFloorFacts.end() ? facts->second.StartFloorNo : StoredStartFloorNo(edo);
+}
+
+bool TVPQEdoContainer::PrepareConcurrentQueries() {
+  auto* tree = dynamic_cast<mxt::TMXTEDOBoxTreeService*>(FBoxTree.get());
+  // A batch of edits caches queries in the index: those caches are not shared safely.
+  if (!tree || tree->GetCacheDepth() > 0) return false;
+  auto it = FElements.CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (mxt::TMXTElementDrawObj* edo = it->Current()) edo->GetBox();
+  // The first query finds the index's element table.
+  if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
+  return true;
 }
 
 TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
@@ -578,7 +616,7 @@ TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCo
   const std::vector<std::string> codes = VPQEdoAdapters::SplitCommaText(floorCodes);
   TVPQAdapterList list;
   for (const auto& adapter : FAdapters)
-    if (VPQEdoAdapters::CodeInList(adapter->GetFloorCode(), codes) &&
+    if (VPQEdoAdapters::CodeInList(FloorCodeOf(adapter->GetEDO()), codes) &&
         (types.IsEmpty() || types.Contains(adapter->GetElementTypeID())))
       list.push_back(adapter);
   return list;
@@ -612,31 +650,34 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     box.MinZ = -kAllElevations;
     box.MaxZ = kAllElevations;
   }
-  const std::int32_t startFloorNo = StoredStartFloorNo(adapter.GetEDO());
+  const std::int32_t startFloorNo = StartFloorNoOf(adapter.GetEDO());
   auto ids = FBoxTree->Query(box, false);
+  // Candidates on the adapter's start floor first, each part by EDO id. The flag is kept
+  // beside the candidate: candidates of other floors may belong to another floor pair's task.
+  struct TCandidate {
+    std::shared_ptr<IORVAPQEdoAdapter> Adapter;
+    bool OnStartFloor;
+  };
+  std::vector<TCandidate> found;
+  std::unordered_set<const IORVAPQEdoAdapter*> seen;
   for (int i = 0; ids && i < ids->Count(); ++i) {
     mxt::TMXTElementDrawObj* edo = FElements.LoadEDOByID(static_cast<std::int32_t>(ids->Get(i)));
     if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
     edo = Owner(edo);
     if (filter.Types && !filter.Types->Contains(edo->GetElementTypeID())) continue;
     if (filter.FloorCodes &&
-        !VPQEdoAdapters::CodeInList(FloorField(edo, "Code"), *filter.FloorCodes))
+        !VPQEdoAdapters::CodeInList(FloorCodeOf(edo), *filter.FloorCodes))
       continue;
-    auto found = FByEDOID.find(edo->GetEDOID());
-    if (found == FByEDOID.end()) continue;
-    if (std::find(list.begin(), list.end(), found->second) != list.end()) continue;
-    found->second->SetSortKey(startFloorNo);
-    list.push_back(found->second);
+    auto byId = FByEDOID.find(edo->GetEDOID());
+    if (byId == FByEDOID.end() || !seen.insert(byId->second.get()).second) continue;
+    found.push_back({byId->second, StartFloorNoOf(byId->second->GetEDO()) == startFloorNo});
   }
-  auto onStartFloor = [](const std::shared_ptr<IORVAPQEdoAdapter>& a) {
-    return StoredStartFloorNo(a->GetEDO()) == a->GetSortKey();
-  };
-  std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-    const bool fa = onStartFloor(a), fb = onStartFloor(b);
-    if (fa != fb) return fa;
-    return a->GetEDOID() < b->GetEDOID();
+  std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
+    if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;
+    return a.Adapter->GetEDOID() < b.Adapter->GetEDOID();
   });
-  for (auto& candidate : list) candidate->SetSortKey(-1);
+  list.reserve(found.size());
+  for (auto& candidate : found) list.push_back(std::move(candidate.Adapter));
   return list;
 }
 

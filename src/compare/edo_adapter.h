@@ -162,6 +162,7 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   std::shared_ptr<IORVAPQEdoAdapter> GetItem(int index) const override;
   TVPQAxisIntsService& GetAxisService() override { return *FAxisService; }
   void ResetRelationIndexes() override;
+  bool PrepareConcurrentQueries() override;
 
   // The grade's description; empty for an unknown id.
   std::string GetConcGradeText(std::int32_t gradeID) const;
@@ -175,6 +176,15 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   TVPQAdapterList QueryCandidates(IORVAPQEdoAdapter& adapter, bool allElevations,
                                   const TCandidateFilter& filter);
   void LoadConcGrades();
+  // What the lookups of a run read of an element's floor, by floor id: read once per floor
+  // when the run starts (ResetRelationIndexes) instead of once per element and query.
+  struct TFloorFacts {
+    std::string Code;
+    std::int32_t StartFloorNo = 0;  // as stored
+  };
+  void ReadFloorFacts();
+  std::string FloorCodeOf(const mxt::TMXTElementDrawObj* edo) const;
+  std::int32_t StartFloorNoOf(const mxt::TMXTElementDrawObj* edo) const;
 
   mxt::TMXT2008Project4VPQ& FProject;
   mxt::TMXTEDOContainer& FElements;
@@ -183,6 +193,7 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   std::vector<std::shared_ptr<TVPQEdoAdapter>> FAdapters;
   std::unordered_map<std::int32_t, std::shared_ptr<TVPQEdoAdapter>> FByEDOID;
   std::unordered_map<std::int32_t, std::string> FConcGrades;
+  std::unordered_map<std::int32_t, TFloorFacts> FFloorFacts;
 };
 
 namespace VPQEdoAdapters {

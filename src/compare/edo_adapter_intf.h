@@ -132,6 +132,10 @@ class IORVAPQEdoContainer {
   virtual std::shared_ptr<IORVAPQEdoAdapter> GetItem(int index) const = 0;
   virtual TVPQAxisIntsService& GetAxisService() = 0;
   virtual void ResetRelationIndexes() = 0;
+  // Settles what the candidate queries would otherwise work out on first use (element boxes,
+  // the index's tables), so that queries of several threads at once only read; false when
+  // such queries are not safe here (the caller then queries from one thread).
+  virtual bool PrepareConcurrentQueries() { return false; }
 };
 
 // What the property comparison of the reason analysis answers for two elements; the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -11,6 +13,7 @@
 #include "compare/edo_overlay_checker.h"
 #include "compare/ent_type_compare_dict.h"
 #include "compare/floor_pairs.h"
+#include "compare/parallel_floors.h"
 #include "compare/shape_compare.h"
 #include "compare/vpq_project_intf.h"
 #include "framework/progress_bar.h"
@@ -214,6 +217,23 @@ class TRelationRun {
   std::unique_ptr<TORVACompareResultContainer> Run(const std::vector<std::string>& floorCodes);
 
  private:
+  // A run of one floor pair beside others: the parent's containers, its own results, no
+  // progress of its own.
+  explicit TRelationRun(const TRelationRun& parent)
+      : FProject(parent.FProject),
+        FMake(parent.FMake),
+        FProgress(nullptr),
+        FSelectArea(parent.FSelectArea),
+        FA(parent.FA),
+        FB(parent.FB),
+        FResults(std::make_unique<TORVACompareResultContainer>()) {}
+  // Whether no floor of either side is in two of the pairs: then each pair's passes touch
+  // only their own elements and the pairs may run side by side.
+  static bool SeparateFloors(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
+  // Every floor pair on the run's threads into results of its own, which then join this
+  // run's results in the pairs' order with the keys a run one pair after another gives.
+  void ConcurrentFloorPairs(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
+
   bool Takes(const IORVAPQEdoAdapter& e) const { return !FSelectArea || e.GetInArea(); }
   void Relate(const TAdapterPtr& a, const TAdapterPtr& b) {
     TVPQEdoRelationBuilder::MakeRelation(a, b, *FResults, FMake);
@@ -266,25 +286,62 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
   FA->ResetRelationIndexes();
   FB->ResetRelationIndexes();
   TVPQCompareFloorContainer* floors = FProject.GetFloorContainer();
+  std::vector<std::shared_ptr<TVPQCompareFloorItem>> pairs;
   std::string namesA, namesB;
   for (const std::string& caption : floorCodes) {
     auto pair = floors ? floors->FindByCaption(caption) : nullptr;
     if (!pair) continue;
-    FloorPair(*pair);
+    pairs.push_back(pair);
     for (auto [names, list] : {std::pair{&namesA, &pair->NamesA()}, {&namesB, &pair->NamesB()}})
       if (!list->empty()) *names += (names->empty() ? "" : ",") + *list;
   }
+  if (pairs.size() > 1 && RunThreadCount() > 1 && SeparateFloors(pairs) &&
+      FA->PrepareConcurrentQueries() && FB->PrepareConcurrentQueries())
+    ConcurrentFloorPairs(pairs);
+  else
+    for (const auto& pair : pairs) FloorPair(*pair);
 
   // Visited from the last result down; results made meanwhile are not visited, results merged
   // away meanwhile are skipped.
   std::vector<std::shared_ptr<IORVAPQCompareResult>> existing;
   for (int i = FResults->Count() - 1; i >= 0; --i) existing.push_back(FResults->GetItem(i));
   for (const auto& result : existing)
-    if (FResults->IndexOf(result.get()) >= 0) Children(*result);
+    if (FResults->Contains(result.get())) Children(*result);
 
   RecordUnmatched(FA->GetAdaptersOnFloors(namesA, kDeferredTypes), true, false);
   RecordUnmatched(FB->GetAdaptersOnFloors(namesB, kDeferredTypes), false, false);
   return std::move(FResults);
+}
+
+bool TRelationRun::SeparateFloors(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs) {
+  for (bool sideA : {true, false}) {
+    std::vector<std::string> seen;
+    for (const auto& pair : pairs) {
+      const std::vector<std::string> codes =
+          VPQEdoAdapters::SplitCommaText(sideA ? pair->NamesA() : pair->NamesB());
+      for (const auto& code : codes)
+        if (VPQEdoAdapters::CodeInList(code, seen)) return false;
+      seen.insert(seen.end(), codes.begin(), codes.end());
+    }
+  }
+  return true;
+}
+
+void TRelationRun::ConcurrentFloorPairs(
+    const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs) {
+  std::vector<std::unique_ptr<TORVACompareResultContainer>> parts(pairs.size());
+  const auto caller = std::this_thread::get_id();
+  std::atomic<int> done{0};
+  StartProgress(static_cast<int>(pairs.size()));
+  ForEachTask(pairs.size(), [&](std::size_t i) {
+    TRelationRun task(*this);
+    task.FloorPair(*pairs[i]);
+    parts[i] = std::move(task.FResults);
+    const int finished = ++done;
+    // The progress display belongs to the run's own thread.
+    if (FProgress && std::this_thread::get_id() == caller) FProgress->SetPosition(finished);
+  });
+  for (auto& part : parts) FResults->Append(*part);
 }
 
 void TRelationRun::FloorPair(const TVPQCompareFloorItem& pair) {

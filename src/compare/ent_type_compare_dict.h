@@ -4,6 +4,7 @@
 // for counterparts, and in which order of preference: wall and parapet, beam and foundation
 // beam, the kinds of excavation and backfill, and so on.
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -59,7 +60,8 @@ class TVPQEntTypeCanCompareDict {
   }
 
   std::vector<std::int32_t> FOrder;
-  std::int32_t FCurrentRow = 0;
+  // Written by sorts of floor pairs that run side by side.
+  std::atomic<std::int32_t> FCurrentRow{0};
 };
 
 }  // namespace vpq

@@ -147,6 +147,21 @@ void TVPQDynArrayWapper::Delete(std::int32_t index) {
   Pack();
 }
 
+void TVPQDynArrayWapper::DeleteWhere(const std::function<bool(void*)>& drop) {
+  TUpdateBracket bracket(*this);
+  std::int32_t kept = 0;
+  for (std::int32_t i = 0; i < FCount; ++i) {
+    void* record = FItems[static_cast<std::size_t>(i)];
+    if (drop(record)) {
+      if (FOwns) Free(record);
+      continue;
+    }
+    FItems[static_cast<std::size_t>(kept++)] = record;
+  }
+  FCount = kept;
+  Pack();
+}
+
 void TVPQDynArrayWapper::Sort(const std::function<int(const void*, const void*)>& compare) {
   if (FCount == 0) return;
   TUpdateBracket bracket(*this);

@@ -274,6 +274,9 @@ class TVPQDynArrayWapper {
   // Packs; an index in range loses its record (freed when owning) and the later ones move
   // down one place.
   void Delete(std::int32_t index);
+  // As Delete of every record drop answers true for, in one pass: the others keep their
+  // order, and the array ends packed.
+  void DeleteWhere(const std::function<bool(void*)>& drop);
   // Orders the records with compare(a, b) (negative, zero or positive); the hash is rebuilt
   // with the new indexes.
   void Sort(const std::function<int(const void*, const void*)>& compare);

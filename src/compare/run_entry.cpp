@@ -47,13 +47,12 @@ bool AreaChanged(const zeb::IZEBModel& model) {
 template <class TRow, bool TRow::*Kept, bool TRow::*Dropped>
 void PruneRows(TVPQDynArrayWapper& array,
                const std::function<bool(const std::string&)>& recompute) {
-  array.BeginUpdate();
-  for (std::int32_t i = array.GetCount(); i-- > 0;) {
-    auto& row = *array.Item<TRow>(i);
+  // In one pass: a rerun drops nearly every row, one Delete each would move the rest each time.
+  array.DeleteWhere([&](void* record) {
+    auto& row = *static_cast<TRow*>(record);
     row.*Kept = false;
-    if (recompute(row.FloorKey) || row.*Dropped) array.Delete(i);
-  }
-  array.EndUpdate();
+    return recompute(row.FloorKey) || row.*Dropped;
+  });
 }
 
 }  // namespace

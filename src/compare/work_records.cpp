@@ -215,7 +215,7 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
   r->WorkQtyItemID = IntOrMinusOne(row, "ElementBQWorkQtyItemID");
   r->Code = ReadCode(row);
   r->Description = Text(row, "Description");
-  r->Spec.Load(row);
+  r->Spec = ReadSpec(row);
   r->Unit = SharedRuleOr([&] { return mxt::MXTCommonUtils::GetBQItemUnit(row, FLayout); },
                          Text(row, "Unit"));
   r->ID = IntOrMinusOne(row, "ID");
@@ -234,6 +234,23 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
   r->TradeID = IntOrMinusOne(row, "TradeID");
   r->TradeName = GetTradeName(r->TradeID);
   return r;
+}
+
+TBQSpec TBillList::ReadSpec(const zeb::IZEBRecord& row) {
+  std::string key;
+  if (row.HasField("BQSpecInfo") && !row.IsNull("BQSpecInfo"))
+    key = row.GetValue("BQSpecInfo").AsBytes();
+  TBQSpec spec;
+  if (key.empty()) {
+    spec.Load(row);
+    return spec;
+  }
+  key.push_back(Flag(row, "SpecImportExcelFlag") ? '1' : '0');
+  if (auto known = FSpecs.find(key); known != FSpecs.end()) return known->second;
+  spec.Load(row);
+  // An error names the row's code: such rows are read each time.
+  if (spec.Error.empty()) FSpecs.emplace(std::move(key), spec);
+  return spec;
 }
 
 TBillGenerator::TBillGenerator(mxt::TMXT2008Project4VPQ& project, bool isAudit)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zeb {
@@ -100,10 +101,14 @@ class TBillList {
 
  protected:
   std::unique_ptr<TBillRecord> ReadItem(const zeb::IZEBRecord& row, bool fromModel);
+  // The row's features; the rows of one bill item repeat one stored stream, read once here.
+  TBQSpec ReadSpec(const zeb::IZEBRecord& row);
 
   std::shared_ptr<zeb::IZEBModel> FModel;
   std::uint8_t FLayout;
   std::int32_t FBQDBID = -1;
+  // Features read without error, by their stored stream and numbering flag.
+  std::unordered_map<std::string, TBQSpec> FSpecs;
 };
 
 // The bill list of side A (audit) or B of a comparison: sequence numbers come from the

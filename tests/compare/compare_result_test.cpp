@@ -66,6 +66,39 @@ TEST_F(CompareResult, KeysAreHandedOutOnceAndFoundAgain) {
   EXPECT_EQ(fourth->GetKey(), 3);
 }
 
+// A container filled on its own and appended continues the keys as if its results had been
+// added here, the keys of results it dropped included.
+TEST_F(CompareResult, AppendedResultsTakeTheKeysOfAddingThemHere) {
+  TORVACompareResultContainer results, part;
+  auto first = Pair(Item(10, 1, 15, 1, "L1", ""), Empty());
+  results.Add(first);
+  auto dropped = Pair(Item(20, 2, 15, 2, "L2", ""), Empty());
+  auto kept = Pair(Item(21, 3, 15, 2, "L3", ""), Item(22, 4, 15, 2, "L3", ""));
+  auto onlyB = Pair(Empty(), Item(23, 5, 0, 2, "Q1", ""));
+  part.Add(dropped);
+  part.Add(kept);
+  part.Add(onlyB);
+  part.RemoveByKey(0);
+  results.Append(part);
+  EXPECT_EQ(part.Count(), 0);
+  ASSERT_EQ(results.Count(), 3);
+  EXPECT_EQ(results.GetItem(1), kept);
+  EXPECT_EQ(kept->GetKey(), 2);
+  EXPECT_EQ(kept->GetItemB()->GetIndex(), 2);
+  EXPECT_EQ(onlyB->GetItemB()->GetIndex(), 3);
+  EXPECT_EQ(results.GetByKey(3), onlyB);
+  EXPECT_EQ(results.GetByKey(1), nullptr);
+  EXPECT_TRUE(results.Contains(kept.get()));
+  EXPECT_FALSE(results.Contains(dropped.get()));
+  auto next = Pair(Item(30, 6, 15, 1, "L4", ""), Empty());
+  EXPECT_EQ(results.Add(next), 3);
+  EXPECT_EQ(next->GetKey(), 4);
+  // An emptied part starts its keys again.
+  auto again = Pair(Item(40, 7, 15, 2, "L5", ""), Empty());
+  part.Add(again);
+  EXPECT_EQ(again->GetKey(), 0);
+}
+
 TEST_F(CompareResult, KeyComesFromTheFirstSideThatHasElements) {
   auto onlyB = Pair(Empty(), Item(30, 4, 0, 2, "Q1", ""));
   onlyB->SetKey(5);

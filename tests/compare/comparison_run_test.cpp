@@ -6,16 +6,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "base/zip_file.h"
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/compare_fixture.h"
 #include "compare/edo_compare_result.h"
 #include "compare/floor_pairs.h"
+#include "compare/parallel_floors.h"
 #include "compare/reason_analysis.h"
 #include "compare/recorded_progress.h"
 #include "compare/report_rules.h"
@@ -466,6 +469,86 @@ TEST_F(ComparisonRun, WithoutCalculatedResultsOnlyTheClosingStepRuns) {
   EXPECT_FALSE(calc.HasAnyResults());
   EXPECT_TRUE(calc.Run(true));
   EXPECT_TRUE(Pool().EntProvider(true).Groups().empty());
+}
+
+// Floor pairs run side by side give what a run of one pair after another gives: the same
+// rows, the same relations, and saved files whose members hold the same bytes and whose
+// comparison model holds the same rows (the container and the model's project row are
+// stamped with the time of the save, which two runs on one thread differ in too).
+class ConcurrentComparisonRun : public ComparisonRun {
+ protected:
+  void TearDown() override {
+    SetRunThreadCount(0);
+    ComparisonRun::TearDown();
+  }
+  struct TOutcome {
+    std::vector<std::string> Rows;
+    std::map<std::string, std::string> Saved;  // member name -> bytes
+    std::vector<std::string> Tables;           // the comparison model's rows
+  };
+  // A fresh copy of the sample run on the given threads and saved.
+  TOutcome RunOn(int threads, const std::string& name) {
+    Project->Close();
+    std::filesystem::copy_file(Box / "S.KVT", Box / name);
+    Project = std::make_shared<TVPQProject>();
+    Project->Open(Box / name, nullptr, true, true);
+    SetRunThreadCount(threads);
+    TOutcome outcome;
+    std::string message;
+    EXPECT_TRUE(Run(Floors(), nullptr, message)) << message;
+    outcome.Rows = Rows();
+    auto drawnRows = [&]<class TRow>(TVPQPoolArray which) {
+      auto& rows = Pool().Array(which);
+      for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+        const auto& r = *rows.Item<TRow>(i);
+        outcome.Rows.push_back(r.Key + "|" + r.EDOIDsA + "|" + r.EDOIDsB + "|" + r.ReasonText);
+      }
+    };
+    drawnRows.operator()<TVPQEDOCompareBQWorkQtyRecord>(TVPQPoolArray::EDOBill);
+    drawnRows.operator()<TVPQEDOCompareWorkQtyRecord>(TVPQPoolArray::EDONorm);
+    Project->Save();
+    auto model = Project->GetModel();
+    for (int d = 0; d < model->DatabaseCount(); ++d)
+      for (int t = 0; t < model->Database(d)->TableCount(); ++t) {
+        auto table = model->Database(d)->Table(t);
+        if (table->Name() == "MXTProjInfo") continue;  // stamped with the time of the save
+        for (int i = 0; i < table->Count(); ++i) {
+          auto row = table->Item(i);
+          std::string text = table->Name();
+          for (int f = 0; f < row->FieldCount(); ++f)
+            text += "|" + (row->IsNull(f) ? std::string("-") : row->GetAsString(f));
+          outcome.Tables.push_back(text);
+        }
+      }
+    Project->Close();
+    base::TZipFile saved;
+    saved.Open(Box / name);
+    for (int i = 0; i < saved.Count(); ++i) {
+      // The comparison model's member is compared by its rows above.
+      const std::string member = saved.Entry(i).Name();
+      if (member != "ProjData.ZEB") outcome.Saved[member] = saved.ReadEntry(member);
+    }
+    Project = std::make_shared<TVPQProject>();
+    Project->Open(Box / "S.KVT", nullptr, true, true);
+    return outcome;
+  }
+};
+
+TEST_F(ConcurrentComparisonRun, GivesTheRunOfOnePairAfterAnother) {
+  ASSERT_GT(Floors().size(), 1u);
+  const TOutcome serial = RunOn(1, "serial.KVT");
+  ASSERT_FALSE(serial.Rows.empty());
+  const TOutcome again = RunOn(1, "again.KVT");
+  const TOutcome concurrent = RunOn(4, "concurrent.KVT");
+  EXPECT_EQ(Difference(concurrent.Rows, serial.Rows), "");
+  // Two runs on one thread save alike, so any difference is the threads'.
+  ASSERT_EQ(Difference(again.Tables, serial.Tables), "");
+  EXPECT_EQ(Difference(concurrent.Tables, serial.Tables), "");
+  ASSERT_FALSE(serial.Saved.empty());
+  for (const auto& [member, bytes] : serial.Saved)
+    EXPECT_TRUE(concurrent.Saved.contains(member) && concurrent.Saved.at(member) == bytes)
+        << member;
+  EXPECT_EQ(concurrent.Saved.size(), serial.Saved.size());
 }
 
 }  // namespace

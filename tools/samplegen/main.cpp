@@ -2,8 +2,8 @@
 // side B (submitted) with planted differences, for tests, benchmarks and trying the
 // program.
 //
-//   samplegen [--seed N] [--large] [--shifted] [--template <takeoff template>] <output folder>
-//   samplegen --describe [--seed N] [--large] [--shifted]
+//   samplegen [--seed N] [--large | --huge] [--shifted] [--template <takeoff template>] <output
+//   folder> samplegen --describe [--seed N] [--large | --huge] [--shifted]
 //
 // Writes for each side S (A, B) the folder <output folder>/S/ with ProjData.ZEB, the eight
 // quantity part files "ProjData_ N.Qty" and PCWIntf.ZEB, and the takeoff container
@@ -14,6 +14,7 @@
 // planted difference, those of the quantities and work items too. The same seed gives the
 // same bytes. The
 // template defaults to data/MXT/ProjData.ZEB beside the program.
+// --large draws about 10,000 elements a side on two floors, --huge about 100,000 on 40 floors.
 // Both sides share their origin; --shifted draws side B moved by (1200, 800) mm instead, for
 // trying base points (the comparison project records none: they are set in the program).
 // --describe prints what was planted where (the differences a comparison of the two sides
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
         options.Seed = static_cast<std::uint32_t>(std::stoul(argv[++i]));
       } else if (arg == "--large") {
         options.Large = true;
+      } else if (arg == "--huge") {
+        options.Huge = true;
       } else if (arg == "--shifted") {
         shifted = true;
       } else if (arg == "--describe") {
@@ -66,9 +69,9 @@ int main(int argc, char** argv) {
   }
   if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
-                 "usage: samplegen [--seed N] [--large] [--shifted] [--template <file>] "
+                 "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>] "
                  "<output folder>\n"
-                 "       samplegen --describe [--seed N] [--large] [--shifted]\n");
+                 "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
     return 2;
   }
   try {
@@ -122,7 +125,8 @@ int main(int argc, char** argv) {
     }
     // The comparison of the two sides.
     const fs::path root = fs::absolute(output);
-    samplegen::TComparisonFiles files{(root / "A.MXT9").string(), (root / "B.MXT9").string(), {}, {}};
+    samplegen::TComparisonFiles files{
+        (root / "A.MXT9").string(), (root / "B.MXT9").string(), {}, {}};
     samplegen::WriteComparisonProject(*engine, compareTemplate, *modelA, files,
                                       (root / "KVT").string(), (root / "Sample.KVT").string());
   } catch (const std::exception& e) {

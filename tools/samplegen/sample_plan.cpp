@@ -21,6 +21,7 @@ constexpr int kWall = 0, kDoor = 4, kWindow = 5, kBeam = 15, kSlab = 19, kColumn
 constexpr const char* kFloorBottom = "层底标高";
 constexpr const char* kFloorTop = "层顶标高";
 constexpr double kSlabThickness = 120;
+constexpr int kHugeFloors = 40;
 
 // Draws from the seeded generator without the library's distributions, whose results
 // differ between standard libraries: the same seed gives the same model everywhere.
@@ -386,7 +387,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   const std::string grade = draw.Pick(0, 1) ? "C30" : "C25";
   const double bay = draw.Pick(10, 14) * 300.0;
 
-  if (!options.Large) {
+  if (!options.Large && !options.Huge) {
     plan.Extent = {2 * bay, 2 * bay + 1200};
     plan.Grid = {{0, bay, bay}, {0, bay}, {}};
     for (int floor : {1, 2}) AddStructure(plan, draw, floor, 2, 1, bay, grade, true);
@@ -405,14 +406,25 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   }
 
   // 29 by 28 bays on two floors, three sites of planted differences on each floor: about
-  // 10,000 elements a side.
-  constexpr int nx = 29, ny = 28;
+  // 10,000 elements a side. Huge: 20 by 20 bays on 40 floors (the ground floor and 39
+  // standard floors of one storey each), the sites on every floor: about 100,000.
+  const int nx = options.Huge ? 20 : 29, ny = options.Huge ? 20 : 28;
+  std::vector<int> floors{1, 2};
+  if (options.Huge) {
+    plan.Floors.clear();
+    floors.clear();
+    for (int floor = kHugeFloors; floor >= 2; --floor)
+      plan.Floors.push_back({floor, std::to_string(floor), "第" + std::to_string(floor) + "层",
+                             3.6 + 3.0 * (floor - 2), 3.0, 1});
+    plan.Floors.push_back({1, "1", "首层", 0.0, 3.6, 1});
+    for (int floor = 1; floor <= kHugeFloors; ++floor) floors.push_back(floor);
+  }
   plan.Extent = {nx * bay, ny * bay};
   plan.Grid.Bays.assign(nx + 1, bay);
   plan.Grid.Depths.assign(ny + 1, bay);
   plan.Grid.Bays[0] = plan.Grid.Depths[0] = 0;
-  for (int floor : {1, 2}) AddStructure(plan, draw, floor, nx, ny, bay, grade, false);
-  for (int floor : {1, 2}) {
+  for (int floor : floors) AddStructure(plan, draw, floor, nx, ny, bay, grade, false);
+  for (int floor : floors) {
     for (int n = 0; n < 3; ++n) {
       // Sites in separate bands of rows, so they never share a wall.
       const int i = draw.Pick(0, nx - 2);

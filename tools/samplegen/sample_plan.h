@@ -85,6 +85,7 @@ struct TSamplePlan {
 struct TSampleOptions {
   std::uint32_t Seed = 1;
   bool Large = false;  // about 10,000 elements a side
+  bool Huge = false;   // about 100,000 elements a side over 40 floors (over Large)
 };
 
 // The common building of both sides, with the list of what side B will change.

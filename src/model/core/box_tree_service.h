@@ -12,6 +12,7 @@
 // Every container owns its own services (one for its elements, one for temporary
 // elements): nothing here is shared between two models.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -89,7 +90,7 @@ class TMXTEDOBoxTreeService : public IMXTEDOBoxTreeService {
   // Cached query boxes (0 outside brackets).
   int GetCacheCount() const { return static_cast<int>(FQueryCache.size()); }
   // How often a query searched the tree (for tests and statistics).
-  std::int64_t GetTreeSearchCount() const { return FTreeSearches; }
+  std::int64_t GetTreeSearchCount() const { return FTreeSearches.load(); }
   int Count() const;
 
  private:
@@ -107,7 +108,8 @@ class TMXTEDOBoxTreeService : public IMXTEDOBoxTreeService {
   int FCacheDepth = 0;
   std::shared_ptr<zeb::IZEBModel> FModel;
   std::shared_ptr<zeb::IZEBTable> FEDOTable;
-  std::int64_t FTreeSearches = 0;
+  // Counted by queries that may run on several threads at once.
+  std::atomic<std::int64_t> FTreeSearches{0};
 };
 
 // The boxes of the two touch each other or overlap, within the shared tolerance. Unset

@@ -1,0 +1,53 @@
+#include "compare/parallel_floors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace vpq {
+
+namespace {
+
+std::atomic<int> gThreadCount{0};
+
+}  // namespace
+
+void SetRunThreadCount(int count) {
+  gThreadCount = std::max(0, count);
+}
+
+int RunThreadCount() {
+  const int count = gThreadCount;
+  if (count > 0) return count;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work) {
+  const auto threads = std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()), count);
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < count; ++i) work(i);
+    return;
+  }
+  std::vector<std::exception_ptr> failures(count);
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i; (i = next++) < count;) {
+      try {
+        work(i);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(threads - 1);
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& thread : pool) thread.join();
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace vpq
