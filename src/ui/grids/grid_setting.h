@@ -510,6 +510,10 @@ class TZEBGridSetting : public TZEBCustomGridSetting, public TZEBGridOptions {
   const TZEBTableSettings& TableSettings() const { return FTableSettings; }
   zeb::TZEBExtPropDefs& ExtPropDefs() const { return *FExtPropDefs; }
 
+ protected:
+  // Stores the design flag as read from a stream, without compiling or freeing anything.
+  void StoreDesigning(bool value) { FDesigning = value; }
+
  private:
   bool FDesigning = true;
   TZEBColSettings FColSettings{this};

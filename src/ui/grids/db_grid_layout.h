@@ -1,0 +1,94 @@
+#pragma once
+
+// The layout of a database grid: the shared grid-setting model with what this family adds.
+// Columns whose visible conditions are equal (letter case ignored) share one compiled
+// condition, so that one change of the data behind it re-evaluates the whole group at once;
+// the whole layout has a binary stream form for design tools.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/grids/db_grid_parsers.h"
+#include "ui/grids/grid_setting.h"
+
+namespace base {
+class TStream;
+}
+
+namespace grids {
+
+class TZEBDBGridLayout;
+
+// What a database grid setting asks of the grids that use it.
+class IZEBDBGridLayoutClient {
+ public:
+  virtual ~IZEBDBGridLayoutClient() = default;
+  // The columns (positions) whose shared visible condition changed; the grid re-evaluates them.
+  virtual void RefreshColumnsVisible(const std::vector<int>& columns) = 0;
+  // Repaint one column of one table setting, one title cell, or the whole grid.
+  virtual void RepaintColumn(int tableIndex, int col) = 0;
+  virtual void RepaintTitleCell(int row, int col) = 0;
+  virtual void InvalidateGrid() = 0;
+};
+
+class TZEBDBGridLayout : public TZEBGridSetting {
+  ZEB_GRID_PROP(std::string, Description, "")
+
+ public:
+  TZEBDBGridLayout() = default;
+  ~TZEBDBGridLayout() override;
+
+  // The grids told about changes; not owned.
+  void SetClients(std::function<std::vector<IZEBDBGridLayoutClient*>()> clients) {
+    FClients = std::move(clients);
+  }
+  std::vector<IZEBDBGridLayoutClient*> Clients() const;
+  // The component whose neighbours the "@" variables name.
+  void SetOwnerComponent(zeb::TZEBComponent* owner) { FOwnerComponent = owner; }
+  zeb::TZEBComponent* GetOwnerComponent() const { return FOwnerComponent; }
+  // A record expression over table; onChange runs after a recompilation on data changes.
+  std::unique_ptr<TZEBDBGridSettingParser> CreateRecordParser(
+      const std::string& body, std::shared_ptr<zeb::IZEBTable> table,
+      std::function<void()> onChange);
+
+  // Groups columns by their visible condition and compiles one condition per group;
+  // raises "没有可显示的非固定列" when no column is both not fixed and visible.
+  void PrepareColumns() override;
+  void UnprepareColumns();
+  int GetVisibleGroupCount() const { return static_cast<int>(FGroups.size()); }
+  // The positions of the columns of a group.
+  std::vector<int> GetVisibleGroupColumns(int group) const;
+  // The group of a column, -1 without one.
+  int GetVisibleGroupOf(const TZEBColSetting* column) const;
+  TZEBDBGridSettingParser* GetVisibleGroupCondition(int group) const;
+  // Hands the columns of the group to every client.
+  void RefreshVisibleGroup(int group);
+  // Sets Visible of the column from its condition, evaluated for grid column col.
+  void EvaluateVisible(TZEBColSetting& column, int col);
+
+  void SaveToStream(base::TStream& stream) const;
+  void LoadFromStream(base::TStream& stream);
+
+ private:
+  struct TVisibleGroup {
+    std::string Text;
+    std::unique_ptr<TZEBDBGridSettingParser> Condition;
+    std::vector<TZEBColSetting*> Columns;
+  };
+  std::vector<std::unique_ptr<TVisibleGroup>> FGroups;
+  std::function<std::vector<IZEBDBGridLayoutClient*>()> FClients;
+  zeb::TZEBComponent* FOwnerComponent = nullptr;
+};
+
+// A visible condition without blanks around it and without one leading "=".
+std::string VisibleConditionBody(const std::string& text);
+
+}  // namespace grids
+
+namespace grids {
+// Whether a cell format holds the defaults the settings writer leaves out; horzAlignment is
+// the default alignment of the cell kind. Margins and image are not compared.
+bool DBCellFormatIsDefault(const TZEBCellFormat& format, std::int32_t horzAlignment);
+}  // namespace grids
