@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "base/format.h"
+#include "base/reg_expr.h"
 #include "base/str_utils.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "engine/view.h"
 #include "engine/xir.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
@@ -124,7 +129,68 @@ std::vector<IZEBDBGridLayoutClient*> TZEBDBGridLayout::Clients() const {
   return FClients ? FClients() : std::vector<IZEBDBGridLayoutClient*>{};
 }
 
-std::unique_ptr<TZEBDBGridSettingParser> TZEBDBGridLayout::CreateRecordParser(
+std::unique_ptr<TZEBGridRecordExprParser> TZEBDBGridLayout::CreateRecordParser(
+    const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver,
+    std::function<void()> onChange) {
+  return TZEBDBGridSettingParser::MakeDB(FOwnerComponent, text, std::move(table),
+                                         std::move(onChange), std::move(resolver));
+}
+
+void TZEBDBGridLayout::FieldSettingChanged(int tableIndex, int col) {
+  for (IZEBDBGridLayoutClient* client : Clients()) client->RepaintColumn(tableIndex, col);
+}
+
+void TZEBDBGridLayout::InvalidateClients() {
+  for (IZEBDBGridLayoutClient* client : Clients()) client->InvalidateGrid();
+}
+
+bool TZEBDBGridLayout::RewriteTotals(const TZEBTableSetting& table, const std::string& body,
+                                     std::string& result) const {
+  result = RewriteDBTotals(table, body);
+  return true;
+}
+
+std::string RewriteDBTotals(const TZEBTableSetting& table, const std::string& body) {
+  const std::shared_ptr<zeb::IZEBView>& view = table.GetView();
+  if (!view) return body;
+  std::shared_ptr<zeb::IZEBTable> viewTable = view->Table();
+  std::string condition;
+  if (table.GetTotalStyle() == 0) {
+    std::string parentKey = table.GetParentKeyFieldName();
+    if (parentKey.empty() && viewTable && viewTable->Schema() && viewTable->Schema()->ParentKey())
+      parentKey = viewTable->Schema()->ParentKey()->Name();
+    if (!parentKey.empty()) condition = base::Format("IsNull(%s)", {parentKey});
+  }
+  const std::string& filter = view->Filter();
+  if (!filter.empty())
+    condition = condition.empty() ? filter : base::Format("(%s) and %s", {filter, condition});
+  const bool asVariables = table.GetGridSetting()->TableSettings().GetCount() > 1 ||
+                           condition.find('[') != std::string::npos;
+  auto replace = [](const std::string& text, const char* pattern, const std::string& with) {
+    base::TRegExpr expr(pattern);
+    expr.SetModifierI(true);
+    return expr.Replace(text, with);
+  };
+  const std::string tableName = viewTable ? viewTable->Name() : std::string();
+  constexpr const char* kPlain = R"(grid.(sum|count|max|min|average)\(([_a-zA-Z\d]+)\))";
+  constexpr const char* kPath = R"(grid.(sum|count|max|min|average)\(([._a-zA-Z\d]+)\))";
+  constexpr const char* kDistinctPlain = R"(grid.(distinct)\(([_a-zA-Z\d]+)\))";
+  constexpr const char* kDistinctPath = R"(grid.(distinct)\(([._a-zA-Z\d]+)\))";
+  std::string result = body;
+  if (asVariables) {
+    result = replace(result, kPath, "GridTotalExpr_$2_$1");
+    result = replace(result, kDistinctPath, "GridTotalExpr_$2_$1");
+    return result;
+  }
+  result = replace(result, kPlain, base::Format("$1(%s.$2[%s])", {tableName, condition}));
+  result = replace(result, kPath, base::Format("$1($2[%s])", {condition}));
+  result = replace(result, kDistinctPlain,
+                   base::Format("$1(%s.$2[%s], False)", {tableName, condition}));
+  result = replace(result, kDistinctPath, base::Format("$1($2[%s], False)", {condition}));
+  return result;
+}
+
+std::unique_ptr<TZEBDBGridSettingParser> TZEBDBGridLayout::CreateDBParser(
     const std::string& body, std::shared_ptr<zeb::IZEBTable> table,
     std::function<void()> onChange) {
   return TZEBDBGridSettingParser::MakeDB(FOwnerComponent, body, std::move(table),
@@ -154,7 +220,7 @@ void TZEBDBGridLayout::PrepareColumns() {
     auto group = std::make_unique<TVisibleGroup>();
     group->Text = body;
     TVisibleGroup* raw = group.get();
-    group->Condition = CreateRecordParser(body, nullptr, [this, raw] {
+    group->Condition = CreateDBParser(body, nullptr, [this, raw] {
       for (std::size_t g = 0; g < FGroups.size(); ++g)
         if (FGroups[g].get() == raw) RefreshVisibleGroup(static_cast<int>(g));
     });
@@ -200,7 +266,7 @@ void TZEBDBGridLayout::EvaluateVisible(TZEBColSetting& column, int col) {
     column.SetVisible(!result || GridConditionValue(*result));
   };
   if (GetDesigning()) {
-    std::unique_ptr<TZEBDBGridSettingParser> parser = CreateRecordParser(body, nullptr, {});
+    std::unique_ptr<TZEBDBGridSettingParser> parser = CreateDBParser(body, nullptr, {});
     if (parser->IsReady())
       decide(*parser, -1);
     else

@@ -49,13 +49,25 @@ class TZEBDBGridLayout : public TZEBGridSetting {
   void SetOwnerComponent(zeb::TZEBComponent* owner) { FOwnerComponent = owner; }
   zeb::TZEBComponent* GetOwnerComponent() const { return FOwnerComponent; }
   // A record expression over table; onChange runs after a recompilation on data changes.
-  std::unique_ptr<TZEBDBGridSettingParser> CreateRecordParser(
+  std::unique_ptr<TZEBDBGridSettingParser> CreateDBParser(
       const std::string& body, std::shared_ptr<zeb::IZEBTable> table,
       std::function<void()> onChange);
 
   // Groups columns by their visible condition and compiles one condition per group;
   // raises "没有可显示的非固定列" when no column is both not fixed and visible.
   void PrepareColumns() override;
+
+  // This family's policy: free setters, rules matching every cell in the design state,
+  // parsers that follow "@" variables, totals rewritten for the database grid.
+  bool SettersNeedDesignState() const override { return false; }
+  bool RulesMatchInDesignState() const override { return true; }
+  std::unique_ptr<TZEBGridRecordExprParser> CreateRecordParser(
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
+      TZEBGridVarResolver resolver, std::function<void()> onChange) override;
+  bool RewriteTotals(const TZEBTableSetting& table, const std::string& body,
+                     std::string& result) const override;
+  void FieldSettingChanged(int tableIndex, int col) override;
+  void InvalidateClients() override;
   void UnprepareColumns();
   int GetVisibleGroupCount() const { return static_cast<int>(FGroups.size()); }
   // The positions of the columns of a group.
@@ -81,6 +93,11 @@ class TZEBDBGridLayout : public TZEBGridSetting {
   std::function<std::vector<IZEBDBGridLayoutClient*>()> FClients;
   zeb::TZEBComponent* FOwnerComponent = nullptr;
 };
+
+// A total value body with grid.sum(field) and its siblings rewritten for the table setting's
+// view: engine aggregates over the view's records, or total variables "GridTotalExpr_..."
+// that the grid computes when the layout has several bands or the condition is a path.
+std::string RewriteDBTotals(const TZEBTableSetting& table, const std::string& body);
 
 // A visible condition without blanks around it and without one leading "=".
 std::string VisibleConditionBody(const std::string& text);

@@ -68,6 +68,7 @@ void TZEBDBGridSettingParser::SetRefName(int index, const std::string& name) {
 void TZEBDBGridSettingParser::CompileBody(const std::string& body) {
   Create(body, FOwnTable, [this](const std::string& name) -> std::shared_ptr<zeb::IZEBVarInfo> {
     std::shared_ptr<zeb::IZEBVarInfo> item = AddRef(name);
+    if (FOwnerResolver) FOwnerResolver(name);
     return item;
   });
 }

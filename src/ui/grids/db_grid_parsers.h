@@ -32,8 +32,10 @@ class TZEBDBGridSettingParser : public TZEBGridRecordExprParser {
   template <class T = TZEBDBGridSettingParser>
   static std::unique_ptr<T> MakeDB(zeb::TZEBComponent* owner, const std::string& text,
                                    std::shared_ptr<zeb::IZEBTable> table,
-                                   std::function<void()> onChange = {}) {
+                                   std::function<void()> onChange = {},
+                                   TZEBGridVarResolver ownerResolver = {}) {
     auto parser = std::make_unique<T>();
+    parser->FOwnerResolver = std::move(ownerResolver);
     parser->Init(owner, text, std::move(table), std::move(onChange));
     return parser;
   }
@@ -66,6 +68,8 @@ class TZEBDBGridSettingParser : public TZEBGridRecordExprParser {
   std::shared_ptr<zeb::TZEBDataSourceVarHandler> FVarHandler;
   std::function<void()> FOnChange;
   TZEBRefItems FRefs;
+  // The owner's own registration of referenced items, called beside AddRef.
+  TZEBGridVarResolver FOwnerResolver;
   bool FLenient = false;
 };
 

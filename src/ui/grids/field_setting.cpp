@@ -236,6 +236,9 @@ bool TZEBExpandRowFieldSetting::IsOnFixedCol() const {
 
 std::string TZEBExpandRowFieldSetting::RewriteAggregates(const std::string& body) const {
   TZEBTableSetting* tableSetting = FOwner->Owner();
+  std::string rewritten;
+  if (tableSetting->GetGridSetting()->RewriteTotals(*tableSetting, body, rewritten))
+    return rewritten;
   const std::shared_ptr<zeb::IZEBView>& view = tableSetting->GetView();
   if (!view || !view->Table()) return body;
   base::TRegExpr plain(R"(grid.(sum|count|max|min|average)\(([_a-zA-Z\d]+)\))");
