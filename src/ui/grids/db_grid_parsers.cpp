@@ -74,16 +74,23 @@ void TZEBDBGridSettingParser::CompileBody(const std::string& body) {
 }
 
 void TZEBDBGridSettingParser::Recompile() {
-  FRefs.Clear();
   if (!FVarHandler) return;
-  for (const zeb::TZEBDBVarCodeInfo& info : FVarHandler->Infos())
-    if (info.Provider) zeb::ZEBDB::GetProviderTable(info.Provider);
   if (FVarHandler->IsReady()) {
+    // A data source tells about one opening or move more than once; the same values give
+    // the same text, and nothing depending on it needs telling again.
+    const std::string resolved = FVarHandler->ResolveText();
+    if (!FLenient && FCompiled && resolved == FResolved) return;
+    FRefs.Clear();
     FLenient = false;
-    CompileBody(FVarHandler->ResolveText());
+    FCompiled = false;
+    CompileBody(resolved);
+    FCompiled = true;
+    FResolved = resolved;
     if (FOnChange) FOnChange();
   } else {
+    FRefs.Clear();
     FLenient = true;
+    FCompiled = false;
     CompileBody(FVarHandler->Text());
   }
 }

@@ -71,6 +71,9 @@ class TZEBDBGridSettingParser : public TZEBGridRecordExprParser {
   // The owner's own registration of referenced items, called beside AddRef.
   TZEBGridVarResolver FOwnerResolver;
   bool FLenient = false;
+  // The last strictly compiled text with its variables' values.
+  bool FCompiled = false;
+  std::string FResolved;
 };
 
 // Save rules: also "@EditText" (code -50), answered with the edit text.

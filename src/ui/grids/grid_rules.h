@@ -65,7 +65,8 @@ class TZEBGridRule {
   virtual TZEBGridRuleType RuleType() const = 0;
   // Whether the rule only changes how a cell looks (a family that repaints on changes of
   // the data behind its "@" variables asks this).
-  virtual bool IsDisplayRule() const { return false; }
+  // Font, back colour, boundary lines, alignment, margins, image, visibility and merging.
+  virtual bool IsDisplayRule() const;
 
   TZEBCustomGridRules* Owner() const { return FOwner; }
   bool GetEnable() const { return FEnable; }
