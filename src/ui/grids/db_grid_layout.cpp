@@ -136,6 +136,22 @@ std::unique_ptr<TZEBGridRecordExprParser> TZEBDBGridLayout::CreateRecordParser(
                                          std::move(onChange), std::move(resolver));
 }
 
+std::unique_ptr<TZEBGridRecordExprParser> TZEBDBGridLayout::CreateExpandRowParser(
+    const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver) {
+  // A total variable names its table setting by RefTableName; the parser's own table
+  // answers when none does.
+  auto finder = [this](const std::string& name) -> std::shared_ptr<zeb::IZEBTable> {
+    if (name.empty()) return nullptr;
+    for (int i = 0; i < TableSettings().GetCount(); ++i)
+      if (base::SameText(TableSettings().GetItem(i)->GetRefTableName(), name))
+        return TableSettings().GetItem(i)->GetTable();
+    return nullptr;
+  };
+  return TZEBDBGridSettingParser::MakeDB<TZEBDBGridSettingExpandRowParser>(
+      FOwnerComponent, text, std::move(table), {}, std::move(resolver),
+      [&finder](TZEBDBGridSettingExpandRowParser& parser) { parser.SetTableFinder(finder); });
+}
+
 void TZEBDBGridLayout::FieldSettingChanged(int tableIndex, int col) {
   for (IZEBDBGridLayoutClient* client : Clients()) client->RepaintColumn(tableIndex, col);
 }

@@ -64,6 +64,9 @@ class TZEBDBGridLayout : public TZEBGridSetting {
   std::unique_ptr<TZEBGridRecordExprParser> CreateRecordParser(
       const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
       TZEBGridVarResolver resolver, std::function<void()> onChange) override;
+  std::unique_ptr<TZEBGridRecordExprParser> CreateExpandRowParser(
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
+      TZEBGridVarResolver resolver) override;
   bool RewriteTotals(const TZEBTableSetting& table, const std::string& body,
                      std::string& result) const override;
   void FieldSettingChanged(int tableIndex, int col) override;

@@ -188,7 +188,12 @@ int TotalVariableType(int category, const std::string& function) {
 void TZEBDBGridSettingExpandRowParser::IdentifierHandler(IXIRIdentifierNode& node,
                                                          int& dataType) {
   const std::string name = node.Name();
-  if (base::SameText(name, "@Level")) return;
+  if (base::SameText(name, "@Level")) {
+    // The engine places no untyped name; the record level is the integer the grid fills.
+    dataType = 10;
+    node.SetCode(gridvar::kLevel);
+    return;
+  }
   std::string table;
   std::string field;
   std::string function;

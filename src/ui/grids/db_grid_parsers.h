@@ -33,9 +33,11 @@ class TZEBDBGridSettingParser : public TZEBGridRecordExprParser {
   static std::unique_ptr<T> MakeDB(zeb::TZEBComponent* owner, const std::string& text,
                                    std::shared_ptr<zeb::IZEBTable> table,
                                    std::function<void()> onChange = {},
-                                   TZEBGridVarResolver ownerResolver = {}) {
+                                   TZEBGridVarResolver ownerResolver = {},
+                                   const std::function<void(T&)>& configure = {}) {
     auto parser = std::make_unique<T>();
     parser->FOwnerResolver = std::move(ownerResolver);
+    if (configure) configure(*parser);
     parser->Init(owner, text, std::move(table), std::move(onChange));
     return parser;
   }

@@ -261,7 +261,7 @@ void TZEBExpandRowFieldSetting::Prepare() {
   std::shared_ptr<zeb::IZEBTable> table = FOwner->Owner()->GetTable();
   try {
     const std::string body = RewriteAggregates(FValue.substr(1));
-    FParser = TZEBGridRecordExprParser::Make<TZEBGridExpandRowExprParser>(
+    FParser = FOwner->Owner()->GetGridSetting()->CreateExpandRowParser(
         body, table, [this, table](const std::string& name) {
           std::shared_ptr<zeb::IZEBVarInfo> item = table ? table->FindVarInfo(name) : nullptr;
           if (item) FRefs.Add(item, name);

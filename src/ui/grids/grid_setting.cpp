@@ -570,6 +570,12 @@ std::unique_ptr<TZEBGridRecordExprParser> TZEBGridSetting::CreateRecordParser(
   return TZEBGridRecordExprParser::Make(text, std::move(table), std::move(resolver));
 }
 
+std::unique_ptr<TZEBGridRecordExprParser> TZEBGridSetting::CreateExpandRowParser(
+    const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver) {
+  return TZEBGridRecordExprParser::Make<TZEBGridExpandRowExprParser>(text, std::move(table),
+                                                                     std::move(resolver));
+}
+
 bool TZEBGridSetting::RewriteTotals(const TZEBTableSetting&, const std::string&,
                                     std::string&) const {
   return false;

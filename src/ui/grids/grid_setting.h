@@ -523,6 +523,10 @@ class TZEBGridSetting : public TZEBCustomGridSetting, public TZEBGridOptions {
   virtual std::unique_ptr<TZEBGridRecordExprParser> CreateRecordParser(
       const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
       TZEBGridVarResolver resolver, std::function<void()> onChange);
+  // Makes the compiled value of a header or total cell.
+  virtual std::unique_ptr<TZEBGridRecordExprParser> CreateExpandRowParser(
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
+      TZEBGridVarResolver resolver);
   // The total rewrite of a header or total value body; false leaves the shared rewrite.
   virtual bool RewriteTotals(const TZEBTableSetting& table, const std::string& body,
                              std::string& result) const;

@@ -240,3 +240,38 @@ TEST_F(DBGridParsers, RuleStatesAndConditionTypes) {
 
 }  // namespace
 }  // namespace grids
+
+namespace grids {
+namespace {
+
+TEST_F(DBGridParsers, TotalRowsCompileTheirVariablesInTheRunState) {
+  Layout.ColSettings().Add(-1);
+  Layout.ColSettings().Add(-1);
+  TZEBTableSetting* master = Layout.TableSettings().Add(-1);
+  master->SetRefTableName("A");
+  master->SetView(ViewOf(Model, "A"));
+  TZEBTableSetting* detail = Layout.TableSettings().Add(-1);
+  detail->SetRefTableName("B");
+  detail->SetView(ViewOf(Model, "B"));
+  TZEBExpandRowFieldSettings* total = detail->AddTotalRow(-1);
+  total->GetItem(0)->SetValue("=grid.count(Name)");
+  total->GetItem(1)->SetValue("=grid.distinct(B.Qty)");
+  TZEBExpandRowFieldSettings* header = master->AddHeaderRow(-1);
+  header->GetItem(1)->SetValue("=@Level");
+  Layout.SetDesigning(false);
+  EXPECT_EQ(total->GetItem(0)->GetResultType(), 10);
+  EXPECT_EQ(total->GetItem(1)->GetResultType(), 21);
+  ASSERT_EQ(total->GetItem(1)->Parser()->Table(), Table(Model, "B"));
+  auto* parser = dynamic_cast<TZEBDBGridSettingParser*>(total->GetItem(1)->Parser());
+  ASSERT_NE(parser, nullptr);
+  ASSERT_EQ(parser->GetRefCount(), 1);
+  EXPECT_EQ(parser->GetRefName(0), "GridTotalExpr_B.Qty_distinct");
+
+  total->GetItem(0)->SetValue("=grid.sum(Nope) + Nope");
+  Layout.SetDesigning(true);
+  EXPECT_EQ(MessageOf([&] { Layout.SetDesigning(false); }),
+            "表[B]非法合计行表达式[=grid.sum(Nope) + Nope]");
+}
+
+}  // namespace
+}  // namespace grids
