@@ -72,6 +72,7 @@ class TZEBDBGridLayout : public TZEBGridSetting {
   void FieldSettingChanged(int tableIndex, int col) override;
   void InvalidateClients() override;
   void UnprepareColumns();
+  void Unprepare() override { UnprepareColumns(); }
   int GetVisibleGroupCount() const { return static_cast<int>(FGroups.size()); }
   // The positions of the columns of a group.
   std::vector<int> GetVisibleGroupColumns(int group) const;

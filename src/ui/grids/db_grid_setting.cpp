@@ -104,6 +104,11 @@ void TZEBDBGridSetting::SetPersistentStyle(TPersistentStyle value) {
 
 void TZEBDBGridSetting::Open() {
   DoOpen();
+  TZEBColSettings& columns = FLayout.ColSettings();
+  for (int i = 0; i < columns.GetCount(); ++i) {
+    columns.GetItem(i)->SetOpenWidth(columns.GetItem(i)->GetDisplayWidth());
+    columns.GetItem(i)->SetOpenIndex(i);
+  }
   DoAfterOpen();
 }
 

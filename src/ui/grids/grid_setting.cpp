@@ -583,7 +583,10 @@ bool TZEBGridSetting::RewriteTotals(const TZEBTableSetting&, const std::string&,
 
 void TZEBGridSetting::SetDesigning(bool value) {
   if (value == FDesigning) return;
-  if (!value) Prepare();
+  if (value)
+    Unprepare();
+  else
+    Prepare();
   FDesigning = value;
 }
 

@@ -125,6 +125,9 @@ class TZEBColSetting {
   int GetRefCount() const { return FRefs.Count(); }
   const std::string& GetRefName(int index) const { return FRefs.Name(index); }
   TZEBGridRecordExprParser* Parser() const { return FParser.get(); }
+  // The design width and position when the setting was last opened.
+  ZEB_GRID_PROP(std::int32_t, OpenWidth, 0)
+  ZEB_GRID_PROP(std::int32_t, OpenIndex, 0)
 
  private:
   TZEBColSettings* FOwner;
@@ -512,6 +515,9 @@ class TZEBGridSetting : public TZEBCustomGridSetting, public TZEBGridOptions {
   // The column step of Prepare; a family that shares one compiled condition among columns
   // with equal conditions overrides it.
   virtual void PrepareColumns() { FColSettings.Prepare(); }
+  // What returning to the design state frees besides the flag (a family's own compiled
+  // parts).
+  virtual void Unprepare() {}
 
   // Policy of a setting family; the database family overrides these. Whether expression
   // setters of field settings and rules refuse outside the design state, and whether a rule

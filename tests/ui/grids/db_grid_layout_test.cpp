@@ -115,6 +115,8 @@ TEST(DBGridLayout, EqualConditionsShareOneGroup) {
   layout.RefreshVisibleGroup(0);
   ASSERT_EQ(client.Refreshed.size(), 1u);
   EXPECT_EQ(client.Refreshed[0], (std::vector<int>{1, 2}));
+  layout.SetDesigning(true);  // frees the groups
+  EXPECT_EQ(layout.GetVisibleGroupCount(), 0);
 }
 
 TEST(DBGridLayout, NoShownNonFixedColumnKeepsDesignState) {

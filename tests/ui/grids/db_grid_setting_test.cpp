@@ -56,7 +56,7 @@ class DBGridSettingComponent : public ::testing::Test {
     ++Reads;
     if (Fail) throw zeb::EZEBException("broken", -1);
     setting.Layout().ColSettings().Add(-1);
-    setting.Layout().ColSettings().Add(-1);
+    setting.Layout().ColSettings().Add(-1)->SetDisplayWidth(55);
   }
 
   std::string File;
@@ -77,7 +77,9 @@ TEST_F(DBGridSettingComponent, ReopenCloseAndDestroyTellTheClients) {
   setting->SetActive(true);
   EXPECT_TRUE(setting->GetActive());
   EXPECT_TRUE(setting->GetOpened());
-  EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 2);
+  ASSERT_EQ(setting->Layout().ColSettings().GetCount(), 2);
+  EXPECT_EQ(setting->Layout().ColSettings().GetItem(1)->GetOpenWidth(), 55);
+  EXPECT_EQ(setting->Layout().ColSettings().GetItem(1)->GetOpenIndex(), 1);
   EXPECT_EQ(setting->GetSettingName(), "x_grids3_setting");
   EXPECT_TRUE(grid.Messages.empty());
 
