@@ -245,6 +245,37 @@ void TZEBDBGridLayout::PrepareColumns() {
   }
 }
 
+void TZEBDBGridLayout::PrepareCaptionRows() {
+  FCaptions.clear();
+  for (int r = 0; r < TitleRows().GetCount(); ++r) {
+    TZEBCaptionRow* row = TitleRows().GetItem(r);
+    for (int c = 0; c < row->GetCount(); ++c) {
+      const std::string& caption = row->GetCell(c)->GetCaption();
+      if (caption.empty() || caption[0] != '=') continue;
+      auto repaint = [this, r, c] {
+        for (IZEBDBGridLayoutClient* client : Clients()) client->RepaintTitleCell(r, c);
+      };
+      FCaptions.push_back({row->GetCell(c), CreateDBParser(base::Trim(caption.substr(1)),
+                                                           TitleRows().GetRefTable(), repaint)});
+    }
+  }
+  for (int r = 0; r < FilterRows().GetCount(); ++r) {
+    TZEBCaptionRow* row = FilterRows().GetItem(r);
+    for (int c = 0; c < row->GetCount(); ++c) {
+      const std::string& caption = row->GetCell(c)->GetCaption();
+      if (caption.empty() || caption[0] != '=') continue;
+      FCaptions.push_back(
+          {row->GetCell(c), CreateDBParser(base::Trim(caption.substr(1)), nullptr, {})});
+    }
+  }
+}
+
+TZEBDBGridSettingParser* TZEBDBGridLayout::GetCaptionParser(const TZEBCaptionCell* cell) const {
+  for (const TCaptionExpr& expr : FCaptions)
+    if (expr.Cell == cell) return expr.Parser.get();
+  return nullptr;
+}
+
 void TZEBDBGridLayout::UnprepareColumns() {
   FGroups.clear();
 }

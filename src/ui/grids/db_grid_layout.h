@@ -72,7 +72,15 @@ class TZEBDBGridLayout : public TZEBGridSetting {
   void FieldSettingChanged(int tableIndex, int col) override;
   void InvalidateClients() override;
   void UnprepareColumns();
-  void Unprepare() override { UnprepareColumns(); }
+  // Compiles every expression caption ("=" first) of the title and filter rows as a whole;
+  // a title caption that recompiles on a data change repaints its cell.
+  void PrepareCaptionRows() override;
+  // The compiled caption of a cell, nil for a plain one or outside the run state.
+  TZEBDBGridSettingParser* GetCaptionParser(const TZEBCaptionCell* cell) const;
+  void Unprepare() override {
+    UnprepareColumns();
+    FCaptions.clear();
+  }
   int GetVisibleGroupCount() const { return static_cast<int>(FGroups.size()); }
   // The positions of the columns of a group.
   std::vector<int> GetVisibleGroupColumns(int group) const;
@@ -94,6 +102,11 @@ class TZEBDBGridLayout : public TZEBGridSetting {
     std::vector<TZEBColSetting*> Columns;
   };
   std::vector<std::unique_ptr<TVisibleGroup>> FGroups;
+  struct TCaptionExpr {
+    const TZEBCaptionCell* Cell;
+    std::unique_ptr<TZEBDBGridSettingParser> Parser;
+  };
+  std::vector<TCaptionExpr> FCaptions;
   std::function<std::vector<IZEBDBGridLayoutClient*>()> FClients;
   zeb::TZEBComponent* FOwnerComponent = nullptr;
 };

@@ -592,8 +592,7 @@ void TZEBGridSetting::SetDesigning(bool value) {
 
 void TZEBGridSetting::Prepare() {
   PrepareColumns();
-  FTitleRows.Prepare();
-  FFilterRows.Prepare();
+  PrepareCaptionRows();
   FTableSettings.Prepare();
 }
 

@@ -515,6 +515,11 @@ class TZEBGridSetting : public TZEBCustomGridSetting, public TZEBGridOptions {
   // The column step of Prepare; a family that shares one compiled condition among columns
   // with equal conditions overrides it.
   virtual void PrepareColumns() { FColSettings.Prepare(); }
+  // The title and filter step of Prepare.
+  virtual void PrepareCaptionRows() {
+    FTitleRows.Prepare();
+    FFilterRows.Prepare();
+  }
   // What returning to the design state frees besides the flag (a family's own compiled
   // parts).
   virtual void Unprepare() {}

@@ -34,11 +34,12 @@ struct TRecordingClient : IZEBDBGridLayoutClient {
   std::vector<std::vector<int>> Refreshed;
   int Invalidated = 0;
   std::vector<std::pair<int, int>> Columns;
+  std::vector<std::pair<int, int>> Titles;
   void RefreshColumnsVisible(const std::vector<int>& columns) override {
     Refreshed.push_back(columns);
   }
   void RepaintColumn(int table, int col) override { Columns.emplace_back(table, col); }
-  void RepaintTitleCell(int, int) override {}
+  void RepaintTitleCell(int row, int col) override { Titles.emplace_back(row, col); }
   void InvalidateGrid() override { ++Invalidated; }
 };
 
@@ -271,6 +272,41 @@ TEST_F(DBGridParsers, TotalRowsCompileTheirVariablesInTheRunState) {
   Layout.SetDesigning(true);
   EXPECT_EQ(MessageOf([&] { Layout.SetDesigning(false); }),
             "表[B]非法合计行表达式[=grid.sum(Nope) + Nope]");
+}
+
+}  // namespace
+}  // namespace grids
+
+namespace grids {
+namespace {
+
+TEST_F(DBGridParsers, TitleCaptionsFollowTheirDataSource) {
+  Layout.ColSettings().Add(-1);
+  Layout.ColSettings().Add(-1);
+  Layout.TitleRows().GetItem(0)->GetCell(1)->SetCaption("=@dsMain.Name + '!'");
+  Layout.FilterRows().Add(-1)->GetCell(1)->SetCaption("=@RowNo");
+  Layout.SetDesigning(false);
+  TZEBDBGridSettingParser* title = Layout.GetCaptionParser(Layout.TitleRows().GetItem(0)->GetCell(1));
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->IsLenient());
+  EXPECT_NE(Layout.GetCaptionParser(Layout.FilterRows().GetItem(0)->GetCell(1)), nullptr);
+  EXPECT_EQ(Layout.GetCaptionParser(Layout.TitleRows().GetItem(0)->GetCell(0)), nullptr);
+  Ds->SetActive(true);
+  EXPECT_FALSE(title->IsLenient());
+  EXPECT_EQ(Client.Titles, (std::vector<std::pair<int, int>>{{0, 1}}));
+  Layout.SetDesigning(true);
+  EXPECT_EQ(Layout.GetCaptionParser(Layout.TitleRows().GetItem(0)->GetCell(1)), nullptr);
+}
+
+TEST_F(DBGridParsers, DisplayExpressionOverADataSourceRepaintsItsColumn) {
+  Layout.ColSettings().Add(-1);
+  Layout.ColSettings().Add(-1);
+  TZEBTableSetting* table = Layout.TableSettings().Add(-1);
+  table->SetView(ViewOf(Model, "B"));
+  table->FieldSettings().GetItem(1)->SetDisplayExpr("=Qty * @dsMain.ID");
+  Layout.SetDesigning(false);
+  Ds->SetActive(true);
+  EXPECT_EQ(Client.Columns, (std::vector<std::pair<int, int>>{{0, 1}}));
 }
 
 }  // namespace
