@@ -200,8 +200,8 @@ std::string RewriteDBTotals(const TZEBTableSetting& table, const std::string& bo
   }
   result = replace(result, kPlain, base::Format("$1(%s.$2[%s])", {tableName, condition}));
   result = replace(result, kPath, base::Format("$1($2[%s])", {condition}));
-  result = replace(result, kDistinctPlain,
-                   base::Format("$1(%s.$2[%s], False)", {tableName, condition}));
+  result =
+      replace(result, kDistinctPlain, base::Format("$1(%s.$2[%s], False)", {tableName, condition}));
   result = replace(result, kDistinctPath, base::Format("$1($2[%s], False)", {condition}));
   return result;
 }
@@ -226,9 +226,8 @@ void TZEBDBGridLayout::PrepareColumns() {
     TZEBColSetting* column = columns.GetItem(i);
     const std::string body = VisibleConditionBody(column->GetVisibleCondition());
     if (body.empty()) continue;
-    auto found = std::find_if(FGroups.rbegin(), FGroups.rend(), [&](const auto& group) {
-      return base::SameText(group->Text, body);
-    });
+    auto found = std::find_if(FGroups.rbegin(), FGroups.rend(),
+                              [&](const auto& group) { return base::SameText(group->Text, body); });
     if (found != FGroups.rend()) {
       (*found)->Columns.push_back(column);
       continue;
@@ -337,12 +336,12 @@ void TZEBDBGridLayout::SaveToStream(base::TStream& s) const {
   WriteShortString(s, GetIdentity());
   WriteString(s, GetRemark());
   for (bool flag :
-       {GetShowAsTree(), GetEditing(), GetVertLine(), GetHorzLine(), GetRowSizing(),
-        GetColSizing(), GetColMoving(), GetAlwaysShowEditor(), GetRangeSelect(),
-        GetAllowSelectRow(), GetAllowSelectCol(), GetAllowSelectAll(), GetMultiSelection(),
-        GetAutoThemeAdapt(), GetReturnKeyAsTab(), GetShowFixedRow(), GetCellFilling(),
-        GetFixedCellEvent(), GetAllow3DStyle(), GetAllowCopyPaste(), GetHideEditOnExit(),
-        GetBorderStyle(), GetUseBlendColor(), GetCellFillEditField()})
+       {GetShowAsTree(),     GetEditing(),        GetVertLine(),       GetHorzLine(),
+        GetRowSizing(),      GetColSizing(),      GetColMoving(),      GetAlwaysShowEditor(),
+        GetRangeSelect(),    GetAllowSelectRow(), GetAllowSelectCol(), GetAllowSelectAll(),
+        GetMultiSelection(), GetAutoThemeAdapt(), GetReturnKeyAsTab(), GetShowFixedRow(),
+        GetCellFilling(),    GetFixedCellEvent(), GetAllow3DStyle(),   GetAllowCopyPaste(),
+        GetHideEditOnExit(), GetBorderStyle(),    GetUseBlendColor(),  GetCellFillEditField()})
     WriteBoolean(s, flag);
   WriteWord(s, GetFixedCols());
   WriteWord(s, GetFixedEditRows());

@@ -49,9 +49,9 @@ class TZEBDBGridLayout : public TZEBGridSetting {
   void SetOwnerComponent(zeb::TZEBComponent* owner) { FOwnerComponent = owner; }
   zeb::TZEBComponent* GetOwnerComponent() const { return FOwnerComponent; }
   // A record expression over table; onChange runs after a recompilation on data changes.
-  std::unique_ptr<TZEBDBGridSettingParser> CreateDBParser(
-      const std::string& body, std::shared_ptr<zeb::IZEBTable> table,
-      std::function<void()> onChange);
+  std::unique_ptr<TZEBDBGridSettingParser> CreateDBParser(const std::string& body,
+                                                          std::shared_ptr<zeb::IZEBTable> table,
+                                                          std::function<void()> onChange);
 
   // Groups columns by their visible condition and compiles one condition per group;
   // raises "没有可显示的非固定列" when no column is both not fixed and visible.
@@ -62,8 +62,8 @@ class TZEBDBGridLayout : public TZEBGridSetting {
   bool SettersNeedDesignState() const override { return false; }
   bool RulesMatchInDesignState() const override { return true; }
   std::unique_ptr<TZEBGridRecordExprParser> CreateRecordParser(
-      const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
-      TZEBGridVarResolver resolver, std::function<void()> onChange) override;
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver,
+      std::function<void()> onChange) override;
   std::unique_ptr<TZEBGridRecordExprParser> CreateExpandRowParser(
       const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
       TZEBGridVarResolver resolver) override;

@@ -128,8 +128,7 @@ void TZEBDBGridSettingParser::IdentifierHandler(IXIRIdentifierNode& node, int& d
   }
   int type = 0;
   int code = 0;
-  if (!ResolveOwnVariable(node.Name(), type, code) && ResolveLenient(node.Name(), dataType))
-    return;
+  if (!ResolveOwnVariable(node.Name(), type, code) && ResolveLenient(node.Name(), dataType)) return;
   try {
     TZEBGridRecordExprParser::IdentifierHandler(node, dataType);
   } catch (const zeb::EZEBException&) {
@@ -185,8 +184,7 @@ int TotalVariableType(int category, const std::string& function) {
   return plain;
 }
 
-void TZEBDBGridSettingExpandRowParser::IdentifierHandler(IXIRIdentifierNode& node,
-                                                         int& dataType) {
+void TZEBDBGridSettingExpandRowParser::IdentifierHandler(IXIRIdentifierNode& node, int& dataType) {
   const std::string name = node.Name();
   if (base::SameText(name, "@Level")) {
     // The engine places no untyped name; the record level is the integer the grid fills.

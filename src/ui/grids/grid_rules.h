@@ -87,8 +87,7 @@ class TZEBGridRule {
   // Makes the compiled record condition; a family whose parsers recompile on data changes
   // makes its own here.
   virtual std::unique_ptr<TZEBGridRecordExprParser> CreateRecordParser(
-      const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
-      TZEBGridVarResolver resolver);
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver);
   virtual void LoadValues(base::TStream&) {}
   virtual void SaveValues(base::TStream&) const {}
 

@@ -452,8 +452,7 @@ std::unique_ptr<TZEBGridRecordExprParser> TZEBGridRules::CreateRuleParser(
   TZEBGridSetting* grid = FOwner->GetGridSetting();
   std::function<void()> onChange;
   if (rule.IsDisplayRule()) onChange = [grid] { grid->InvalidateClients(); };
-  return grid->CreateRecordParser(text, std::move(table), std::move(resolver),
-                                  std::move(onChange));
+  return grid->CreateRecordParser(text, std::move(table), std::move(resolver), std::move(onChange));
 }
 
 // ---- table settings -------------------------------------------------------------------------

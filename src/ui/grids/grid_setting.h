@@ -379,9 +379,10 @@ class TZEBGridRules : public TZEBCustomGridRules {
   std::string GetOwnerName() const override;
   void CheckDesigning() const override;
   bool MatchInDesignState() const override;
-  std::unique_ptr<TZEBGridRecordExprParser> CreateRuleParser(
-      const TZEBGridRule& rule, const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
-      TZEBGridVarResolver resolver) override;
+  std::unique_ptr<TZEBGridRecordExprParser> CreateRuleParser(const TZEBGridRule& rule,
+                                                             const std::string& text,
+                                                             std::shared_ptr<zeb::IZEBTable> table,
+                                                             TZEBGridVarResolver resolver) override;
 
  private:
   TZEBTableSetting* FOwner;
@@ -532,12 +533,11 @@ class TZEBGridSetting : public TZEBCustomGridSetting, public TZEBGridOptions {
   // Makes a compiled record expression; onChange runs when a family's parser recompiled
   // itself because the data behind it changed.
   virtual std::unique_ptr<TZEBGridRecordExprParser> CreateRecordParser(
-      const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
-      TZEBGridVarResolver resolver, std::function<void()> onChange);
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver,
+      std::function<void()> onChange);
   // Makes the compiled value of a header or total cell.
   virtual std::unique_ptr<TZEBGridRecordExprParser> CreateExpandRowParser(
-      const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
-      TZEBGridVarResolver resolver);
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver);
   // The total rewrite of a header or total value body; false leaves the shared rewrite.
   virtual bool RewriteTotals(const TZEBTableSetting& table, const std::string& body,
                              std::string& result) const;

@@ -72,10 +72,9 @@ class DBGridParsers : public ::testing::Test {
 };
 
 TEST_F(DBGridParsers, StrictResolutionRefusesUnknownNames) {
-  EXPECT_EQ(MessageOf([&] {
-              TZEBDBGridSettingParser::MakeDB(Owner, "=Nope + 1", Table(Model, "B"));
-            }),
-            "非法引用代码[Nope]");
+  EXPECT_EQ(
+      MessageOf([&] { TZEBDBGridSettingParser::MakeDB(Owner, "=Nope + 1", Table(Model, "B")); }),
+      "非法引用代码[Nope]");
   auto parser = TZEBDBGridSettingParser::MakeDB(Owner, "=Qty > 1", Table(Model, "B"));
   EXPECT_FALSE(parser->IsLenient());
   ASSERT_EQ(parser->GetRefCount(), 1);
@@ -286,7 +285,8 @@ TEST_F(DBGridParsers, TitleCaptionsFollowTheirDataSource) {
   Layout.TitleRows().GetItem(0)->GetCell(1)->SetCaption("=@dsMain.Name + '!'");
   Layout.FilterRows().Add(-1)->GetCell(1)->SetCaption("=@RowNo");
   Layout.SetDesigning(false);
-  TZEBDBGridSettingParser* title = Layout.GetCaptionParser(Layout.TitleRows().GetItem(0)->GetCell(1));
+  TZEBDBGridSettingParser* title =
+      Layout.GetCaptionParser(Layout.TitleRows().GetItem(0)->GetCell(1));
   ASSERT_NE(title, nullptr);
   EXPECT_TRUE(title->IsLenient());
   EXPECT_NE(Layout.GetCaptionParser(Layout.FilterRows().GetItem(0)->GetCell(1)), nullptr);
