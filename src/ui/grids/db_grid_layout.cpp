@@ -281,8 +281,11 @@ void TZEBDBGridLayout::UnprepareColumns() {
 
 std::vector<int> TZEBDBGridLayout::GetVisibleGroupColumns(int group) const {
   std::vector<int> result;
-  for (const TZEBColSetting* column : FGroups.at(group)->Columns)
-    result.push_back(column->GetIndex());
+  // Columns deleted since the groups were built are skipped, never reached.
+  for (const TZEBColSetting* column : FGroups.at(group)->Columns) {
+    const int index = ColSettings().IndexOf(column);
+    if (index >= 0) result.push_back(index);
+  }
   return result;
 }
 

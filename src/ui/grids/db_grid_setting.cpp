@@ -113,6 +113,7 @@ void TZEBDBGridSetting::Open() {
 }
 
 void TZEBDBGridSetting::DoOpen() {
+  FLayout.Unprepare();
   FLayout.ClearSetting();
   if (FPersistentStyle == TPersistentStyle::psFromFile) {
     const std::string name = GetFileName();
@@ -134,6 +135,7 @@ void TZEBDBGridSetting::DoOpen() {
 void TZEBDBGridSetting::Close() {
   DoBeforeClose();
   Notify(zeb::kNotifyDeactivated);
+  FLayout.Unprepare();
   FLayout.ClearSetting();
   FActive = false;
   FOpened = false;

@@ -115,6 +115,10 @@ TEST_F(DBGridParsers, SharedVisibleConditionReevaluatesItsWholeGroup) {
   EXPECT_EQ(Client.Refreshed.size(), 2u);
   Layout.EvaluateVisible(column, 1);
   EXPECT_TRUE(column.IsVisible());
+  Layout.ColSettings().Delete(1);  // a deleted member is no longer handed out
+  Ds->SetCurrentIndex(0);
+  ASSERT_EQ(Client.Refreshed.size(), 3u);
+  EXPECT_EQ(Client.Refreshed[2], (std::vector<int>{1}));
 }
 
 TEST_F(DBGridParsers, FieldSettingsCompileFieldReferences) {
