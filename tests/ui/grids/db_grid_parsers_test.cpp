@@ -13,6 +13,7 @@
 #include "platform/data_components.h"
 #include "platform/data_source_expr.h"
 #include "ui/grids/db_grid_layout.h"
+#include "ui/grids/db_grid_setting.h"
 #include "ui/grids/grid_setting_fixture.h"
 
 namespace grids {
@@ -311,6 +312,36 @@ TEST_F(DBGridParsers, DisplayExpressionOverADataSourceRepaintsItsColumn) {
   Layout.SetDesigning(false);
   Ds->SetActive(true);
   EXPECT_EQ(Client.Columns, (std::vector<std::pair<int, int>>{{0, 1}}));
+}
+
+}  // namespace
+}  // namespace grids
+
+namespace grids {
+namespace {
+
+struct TGridWithSource : IZEBDBGridSettingClient {
+  zeb::TZEBDBDataSource* Source = nullptr;
+  void ComponentMessage(zeb::TZEBDBComponent*, int) override {}
+  void RefreshColumnsVisible(const std::vector<int>&) override {}
+  void RepaintColumn(int, int) override {}
+  void RepaintTitleCell(int, int) override {}
+  void InvalidateGrid() override {}
+  zeb::TZEBDBDataSource* GetDataSource() const override { return Source; }
+};
+
+TEST_F(DBGridParsers, SettingFindsTheDatabaseOfItsFirstGridsDataSource) {
+  TZEBDBGridSetting setting(nullptr, "gs");
+  TGridWithSource first;
+  TGridWithSource second;
+  second.Source = Ds;
+  setting.AddGridClient(&first);
+  setting.AddGridClient(&second);
+  EXPECT_EQ(setting.GetDatabase(), nullptr);  // only the first grid is asked
+  first.Source = Ds;
+  EXPECT_EQ(setting.GetDatabase(), Table(Model, "A")->Database());
+  setting.RemoveGridClient(&first);
+  setting.RemoveGridClient(&second);
 }
 
 }  // namespace
