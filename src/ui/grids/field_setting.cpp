@@ -236,6 +236,9 @@ bool TZEBExpandRowFieldSetting::IsOnFixedCol() const {
 
 std::string TZEBExpandRowFieldSetting::RewriteAggregates(const std::string& body) const {
   TZEBTableSetting* tableSetting = FOwner->Owner();
+  std::string rewritten;
+  if (tableSetting->GetGridSetting()->RewriteTotals(*tableSetting, body, rewritten))
+    return rewritten;
   const std::shared_ptr<zeb::IZEBView>& view = tableSetting->GetView();
   if (!view || !view->Table()) return body;
   base::TRegExpr plain(R"(grid.(sum|count|max|min|average)\(([_a-zA-Z\d]+)\))");
@@ -258,7 +261,7 @@ void TZEBExpandRowFieldSetting::Prepare() {
   std::shared_ptr<zeb::IZEBTable> table = FOwner->Owner()->GetTable();
   try {
     const std::string body = RewriteAggregates(FValue.substr(1));
-    FParser = TZEBGridRecordExprParser::Make<TZEBGridExpandRowExprParser>(
+    FParser = FOwner->Owner()->GetGridSetting()->CreateExpandRowParser(
         body, table, [this, table](const std::string& name) {
           std::shared_ptr<zeb::IZEBVarInfo> item = table ? table->FindVarInfo(name) : nullptr;
           if (item) FRefs.Add(item, name);

@@ -173,14 +173,14 @@ class TZEBExpandRowFieldSetting {
   TZEBCellFormat& CellFormat() { return FCellFormat; }
   int GetRefCount() const { return FRefs.Count(); }
   const std::string& GetRefName(int index) const { return FRefs.Name(index); }
-  TZEBGridExpandRowExprParser* Parser() const { return FParser.get(); }
+  TZEBGridRecordExprParser* Parser() const { return FParser.get(); }
 
  protected:
   // Raises the exception of a header or a total row.
   [[noreturn]] virtual void RaiseValueError() const = 0;
 
  private:
-  std::unique_ptr<TZEBGridExpandRowExprParser> FParser;
+  std::unique_ptr<TZEBGridRecordExprParser> FParser;
   bool FIsPlainText = false;
   std::int32_t FMergeID = 0;
   TZEBExpandRowFieldSettings* FOwner;

@@ -393,6 +393,33 @@ bool TZEBCustomGridRules::MatchInDesignState() const {
   RaiseRunOnly();
 }
 
+std::unique_ptr<TZEBGridRecordExprParser> TZEBCustomGridRules::CreateRuleParser(
+    const TZEBGridRule&, const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
+    TZEBGridVarResolver resolver) {
+  return TZEBGridRecordExprParser::Make(text, std::move(table), std::move(resolver));
+}
+
+bool TZEBGridRule::IsDisplayRule() const {
+  switch (RuleType()) {
+    case TZEBGridRuleType::grtFont:
+    case TZEBGridRuleType::grtBackColor:
+    case TZEBGridRuleType::grtBoundLine:
+    case TZEBGridRuleType::grtAlignment:
+    case TZEBGridRuleType::grtMargin:
+    case TZEBGridRuleType::grtImage:
+    case TZEBGridRuleType::grtVisible:
+    case TZEBGridRuleType::grtMerge:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<TZEBGridRecordExprParser> TZEBGridRule::CreateRecordParser(
+    const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver) {
+  return FOwner->CreateRuleParser(*this, text, std::move(table), std::move(resolver));
+}
+
 int TZEBCustomGridRules::IndexOf(const TZEBGridRule* rule) const {
   for (std::size_t i = 0; i < FRules.size(); ++i)
     if (FRules[i].get() == rule) return static_cast<int>(i);

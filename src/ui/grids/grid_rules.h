@@ -65,7 +65,8 @@ class TZEBGridRule {
   virtual TZEBGridRuleType RuleType() const = 0;
   // Whether the rule only changes how a cell looks (a family that repaints on changes of
   // the data behind its "@" variables asks this).
-  virtual bool IsDisplayRule() const { return false; }
+  // Font, back colour, boundary lines, alignment, margins, image, visibility and merging.
+  virtual bool IsDisplayRule() const;
 
   TZEBCustomGridRules* Owner() const { return FOwner; }
   bool GetEnable() const { return FEnable; }
@@ -86,10 +87,7 @@ class TZEBGridRule {
   // Makes the compiled record condition; a family whose parsers recompile on data changes
   // makes its own here.
   virtual std::unique_ptr<TZEBGridRecordExprParser> CreateRecordParser(
-      const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
-      TZEBGridVarResolver resolver) {
-    return TZEBGridRecordExprParser::Make(text, std::move(table), std::move(resolver));
-  }
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver);
   virtual void LoadValues(base::TStream&) {}
   virtual void SaveValues(base::TStream&) const {}
 
@@ -248,6 +246,10 @@ class TZEBCustomGridRules {
   // design state (this family raises in both).
   virtual void CheckDesigning() const;
   virtual bool MatchInDesignState() const;
+  // Makes the compiled record condition of a rule (the owner's family decides the parser).
+  virtual std::unique_ptr<TZEBGridRecordExprParser> CreateRuleParser(
+      const TZEBGridRule& rule, const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
+      TZEBGridVarResolver resolver);
 
   int GetRuleCount() const { return static_cast<int>(FRules.size()); }
   TZEBGridRule* GetRule(int index) const { return FRules.at(index).get(); }

@@ -326,6 +326,18 @@ std::string TZEBFieldSetting::GetCellIdentity() const {
   return GetGridSetting()->TitleRows().GetColumnCaption(GetIndex());
 }
 
+void TZEBFieldSetting::CheckDesigning() const {
+  if (GetGridSetting()->SettersNeedDesignState()) TZEBCustomFieldSetting::CheckDesigning();
+}
+
+std::unique_ptr<TZEBGridRecordExprParser> TZEBFieldSetting::CreateDisplayParser(
+    const std::string& text, TZEBGridVarResolver resolver) {
+  TZEBGridSetting* grid = GetGridSetting();
+  return grid->CreateRecordParser(text, GetTable(), std::move(resolver), [this, grid] {
+    grid->FieldSettingChanged(GetTableIndex(), GetIndex());
+  });
+}
+
 bool TZEBFieldSetting::IsDesigning() const {
   return GetGridSetting()->GetDesigning();
 }
@@ -423,6 +435,24 @@ std::shared_ptr<zeb::IZEBTableSchema> TZEBGridRules::GetSchema() const {
 
 std::string TZEBGridRules::GetOwnerName() const {
   return FOwner->GetDisplayName();
+}
+
+void TZEBGridRules::CheckDesigning() const {
+  if (FOwner->GetGridSetting()->SettersNeedDesignState()) TZEBCustomGridRules::CheckDesigning();
+}
+
+bool TZEBGridRules::MatchInDesignState() const {
+  if (FOwner->GetGridSetting()->RulesMatchInDesignState()) return true;
+  return TZEBCustomGridRules::MatchInDesignState();
+}
+
+std::unique_ptr<TZEBGridRecordExprParser> TZEBGridRules::CreateRuleParser(
+    const TZEBGridRule& rule, const std::string& text, std::shared_ptr<zeb::IZEBTable> table,
+    TZEBGridVarResolver resolver) {
+  TZEBGridSetting* grid = FOwner->GetGridSetting();
+  std::function<void()> onChange;
+  if (rule.IsDisplayRule()) onChange = [grid] { grid->InvalidateClients(); };
+  return grid->CreateRecordParser(text, std::move(table), std::move(resolver), std::move(onChange));
 }
 
 // ---- table settings -------------------------------------------------------------------------
@@ -533,16 +563,35 @@ TZEBGridSetting::TZEBGridSetting() : FExtPropDefs(std::make_shared<zeb::TZEBExtP
 
 TZEBGridSetting::~TZEBGridSetting() = default;
 
+std::unique_ptr<TZEBGridRecordExprParser> TZEBGridSetting::CreateRecordParser(
+    const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver,
+    std::function<void()>) {
+  return TZEBGridRecordExprParser::Make(text, std::move(table), std::move(resolver));
+}
+
+std::unique_ptr<TZEBGridRecordExprParser> TZEBGridSetting::CreateExpandRowParser(
+    const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver) {
+  return TZEBGridRecordExprParser::Make<TZEBGridExpandRowExprParser>(text, std::move(table),
+                                                                     std::move(resolver));
+}
+
+bool TZEBGridSetting::RewriteTotals(const TZEBTableSetting&, const std::string&,
+                                    std::string&) const {
+  return false;
+}
+
 void TZEBGridSetting::SetDesigning(bool value) {
   if (value == FDesigning) return;
-  if (!value) Prepare();
+  if (value)
+    Unprepare();
+  else
+    Prepare();
   FDesigning = value;
 }
 
 void TZEBGridSetting::Prepare() {
   PrepareColumns();
-  FTitleRows.Prepare();
-  FFilterRows.Prepare();
+  PrepareCaptionRows();
   FTableSettings.Prepare();
 }
 

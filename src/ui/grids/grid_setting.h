@@ -8,6 +8,7 @@
 // fails as a whole, leaving the design state, when one of them is wrong.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,9 @@ class TZEBColSetting {
   int GetRefCount() const { return FRefs.Count(); }
   const std::string& GetRefName(int index) const { return FRefs.Name(index); }
   TZEBGridRecordExprParser* Parser() const { return FParser.get(); }
+  // The design width and position when the setting was last opened.
+  ZEB_GRID_PROP(std::int32_t, OpenWidth, 0)
+  ZEB_GRID_PROP(std::int32_t, OpenIndex, 0)
 
  private:
   TZEBColSettings* FOwner;
@@ -326,10 +330,17 @@ class TZEBFieldSetting : public TZEBCustomFieldSetting {
   std::string GetTitleName() const override;
   std::string GetColIdentity() const override;
   bool IsOnFixedCol() const override;
+  void CheckDesigning() const override;
 
   TZEBFieldSettings* Owner() const { return FOwner; }
   TZEBTableSetting* GetTableSetting() const;
   TZEBGridSetting* GetGridSetting() const;
+
+ protected:
+  std::unique_ptr<TZEBGridRecordExprParser> CreateDisplayParser(
+      const std::string& text, TZEBGridVarResolver resolver) override;
+
+ public:
   ZEB_GRID_PROP(std::int32_t, SortOrder, -1)
   ZEB_GRID_PROP(bool, SortAscending, true)
   ZEB_GRID_PROP(std::uint8_t, SortKind, 0)
@@ -366,6 +377,12 @@ class TZEBGridRules : public TZEBCustomGridRules {
   int GetTableIndex() const override;
   std::shared_ptr<zeb::IZEBTableSchema> GetSchema() const override;
   std::string GetOwnerName() const override;
+  void CheckDesigning() const override;
+  bool MatchInDesignState() const override;
+  std::unique_ptr<TZEBGridRecordExprParser> CreateRuleParser(const TZEBGridRule& rule,
+                                                             const std::string& text,
+                                                             std::shared_ptr<zeb::IZEBTable> table,
+                                                             TZEBGridVarResolver resolver) override;
 
  private:
   TZEBTableSetting* FOwner;
@@ -499,6 +516,34 @@ class TZEBGridSetting : public TZEBCustomGridSetting, public TZEBGridOptions {
   // The column step of Prepare; a family that shares one compiled condition among columns
   // with equal conditions overrides it.
   virtual void PrepareColumns() { FColSettings.Prepare(); }
+  // The title and filter step of Prepare.
+  virtual void PrepareCaptionRows() {
+    FTitleRows.Prepare();
+    FFilterRows.Prepare();
+  }
+  // What returning to the design state frees besides the flag (a family's own compiled
+  // parts).
+  virtual void Unprepare() {}
+
+  // Policy of a setting family; the database family overrides these. Whether expression
+  // setters of field settings and rules refuse outside the design state, and whether a rule
+  // matches every cell in the design state (else asking raises).
+  virtual bool SettersNeedDesignState() const { return true; }
+  virtual bool RulesMatchInDesignState() const { return false; }
+  // Makes a compiled record expression; onChange runs when a family's parser recompiled
+  // itself because the data behind it changed.
+  virtual std::unique_ptr<TZEBGridRecordExprParser> CreateRecordParser(
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver,
+      std::function<void()> onChange);
+  // Makes the compiled value of a header or total cell.
+  virtual std::unique_ptr<TZEBGridRecordExprParser> CreateExpandRowParser(
+      const std::string& text, std::shared_ptr<zeb::IZEBTable> table, TZEBGridVarResolver resolver);
+  // The total rewrite of a header or total value body; false leaves the shared rewrite.
+  virtual bool RewriteTotals(const TZEBTableSetting& table, const std::string& body,
+                             std::string& result) const;
+  // Notices for the grids that use the setting.
+  virtual void FieldSettingChanged(int /*tableIndex*/, int /*col*/) {}
+  virtual void InvalidateClients() {}
 
   TZEBColSettings& ColSettings() { return FColSettings; }
   const TZEBColSettings& ColSettings() const { return FColSettings; }
@@ -509,6 +554,10 @@ class TZEBGridSetting : public TZEBCustomGridSetting, public TZEBGridOptions {
   TZEBTableSettings& TableSettings() { return FTableSettings; }
   const TZEBTableSettings& TableSettings() const { return FTableSettings; }
   zeb::TZEBExtPropDefs& ExtPropDefs() const { return *FExtPropDefs; }
+
+ protected:
+  // Stores the design flag as read from a stream, without compiling or freeing anything.
+  void StoreDesigning(bool value) { FDesigning = value; }
 
  private:
   bool FDesigning = true;

@@ -1,0 +1,196 @@
+#include "ui/grids/db_grid_setting.h"
+
+#include <algorithm>
+
+#include "base/file_utils.h"
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "base/xml.h"
+#include "engine/table.h"
+#include "platform/data_components_vars.h"
+#include "platform/zeb_exception.h"
+
+namespace grids {
+
+namespace {
+
+TZEBDBGridSettingFileReader& FileReader() {
+  static TZEBDBGridSettingFileReader reader;
+  return reader;
+}
+
+TZEBDBGridSettingDocumentReader& DocumentReader() {
+  static TZEBDBGridSettingDocumentReader reader;
+  return reader;
+}
+
+}  // namespace
+
+TZEBDBGridSetting::TZEBDBGridSetting(zeb::TZEBComponent* owner, std::string name)
+    : TZEBDBComponent(owner, std::move(name)) {
+  FLayout.SetOwnerComponent(this);
+  FLayout.SetClients([this] { return LayoutClients(); });
+}
+
+TZEBDBGridSetting::~TZEBDBGridSetting() {
+  try {
+    SetActive(false);
+  } catch (const std::exception&) {
+    // A handler of the closing failed; the setting goes anyway.
+  }
+  Notify(zeb::kNotifyDestroying);
+  FLayout.ClearSetting();
+  NotifyDestroying();
+}
+
+void TZEBDBGridSetting::SetReaders(TZEBDBGridSettingFileReader file,
+                                   TZEBDBGridSettingDocumentReader document) {
+  FileReader() = std::move(file);
+  DocumentReader() = std::move(document);
+}
+
+void TZEBDBGridSetting::AddGridClient(IZEBDBGridSettingClient* client) {
+  if (std::find(FGridClients.begin(), FGridClients.end(), client) == FGridClients.end())
+    FGridClients.push_back(client);
+  AddClient(client);
+}
+
+void TZEBDBGridSetting::RemoveGridClient(IZEBDBGridSettingClient* client) {
+  FGridClients.erase(std::remove(FGridClients.begin(), FGridClients.end(), client),
+                     FGridClients.end());
+  RemoveClient(client);
+}
+
+std::vector<IZEBDBGridLayoutClient*> TZEBDBGridSetting::LayoutClients() const {
+  return {FGridClients.begin(), FGridClients.end()};
+}
+
+void TZEBDBGridSetting::SetActive(bool value) {
+  if (value == FActive) return;
+  if (IsReading()) {
+    FActive = value;
+    return;
+  }
+  if (value)
+    Open();
+  else
+    Close();
+}
+
+void TZEBDBGridSetting::Loaded() {
+  if (FOpened) return;
+  TZEBDBComponent::Loaded();
+  if (FActive) Open();
+}
+
+void TZEBDBGridSetting::SetPersistentValue(const std::string& text) {
+  if (base::SameText(text, FPersistentValue)) return;
+  FPersistentValue = text;
+  if (IsReading()) return;
+  Reopen();
+}
+
+void TZEBDBGridSetting::SetPersistentStyle(TPersistentStyle value) {
+  if (value == FPersistentStyle) return;
+  if (IsReading()) {
+    FPersistentStyle = value;
+    return;
+  }
+  // Outside a form designer no one is asked whether the content moves along.
+  FPersistentValue.clear();
+  FPersistentStyle = value;
+  Reopen();
+}
+
+void TZEBDBGridSetting::Open() {
+  DoOpen();
+  TZEBColSettings& columns = FLayout.ColSettings();
+  for (int i = 0; i < columns.GetCount(); ++i) {
+    columns.GetItem(i)->SetOpenWidth(columns.GetItem(i)->GetDisplayWidth());
+    columns.GetItem(i)->SetOpenIndex(i);
+  }
+  DoAfterOpen();
+}
+
+void TZEBDBGridSetting::DoOpen() {
+  FLayout.Unprepare();
+  FLayout.ClearSetting();
+  if (FPersistentStyle == TPersistentStyle::psFromFile) {
+    const std::string name = GetFileName();
+    if (name.empty())
+      throw zeb::EZEBException(base::Format("[%s]属性设置错误，未指定文件名", {Name()}), -1);
+    if (!base::FileExists(name))
+      throw zeb::EZEBException(base::Format("[%s]属性设置错误，文件[%s]不存在", {Name(), name}),
+                               -1);
+    LoadFromFile(name);
+  } else if (!FPersistentValue.empty()) {
+    base::TXmlDocument document;
+    document.LoadFromString(FPersistentValue);
+    LoadFromDocument(document);
+  }
+  FActive = true;
+  FOpened = true;
+}
+
+void TZEBDBGridSetting::Close() {
+  DoBeforeClose();
+  Notify(zeb::kNotifyDeactivated);
+  FLayout.Unprepare();
+  FLayout.ClearSetting();
+  FActive = false;
+  FOpened = false;
+}
+
+void TZEBDBGridSetting::Reload() {
+  if (FActive) DoBeforeClose();
+  Open();
+}
+
+void TZEBDBGridSetting::Reopen() {
+  if (!FActive || !FOpened) return;
+  Notify(zeb::kNotifyChanging);
+  FOpened = false;
+  try {
+    Reload();
+  } catch (...) {
+    Notify(zeb::kNotifyChanged);
+    throw;
+  }
+  Notify(zeb::kNotifyChanged);
+}
+
+void TZEBDBGridSetting::DoAfterOpen() {
+  FAfterOpenEvents.Invoke(this);
+}
+
+void TZEBDBGridSetting::DoBeforeClose() {
+  FBeforeCloseEvents.Invoke(this);
+}
+
+void TZEBDBGridSetting::LoadFromFile(const std::string& name) {
+  if (!FileReader())
+    throw zeb::EZEBException(base::Format("[%s]无法读取网格设置文件[%s]", {Name(), name}), -1);
+  FileReader()(*this, name);
+}
+
+void TZEBDBGridSetting::LoadFromDocument(const base::TXmlDocument& document) {
+  if (!DocumentReader())
+    throw zeb::EZEBException(base::Format("[%s]无法读取网格设置", {Name()}), -1);
+  DocumentReader()(*this, document);
+}
+
+std::shared_ptr<zeb::IZEBDatabase> TZEBDBGridSetting::GetDatabase() const {
+  if (FGridClients.empty()) return nullptr;
+  zeb::TZEBDBDataSource* dataSource = FGridClients.front()->GetDataSource();
+  if (!dataSource || dataSource->Providers().GetCount() == 0) return nullptr;
+  auto* item = dynamic_cast<zeb::TZEBViewProviderItem*>(dataSource->Providers().GetItem(0));
+  if (!item || !item->View()) return nullptr;
+  std::shared_ptr<zeb::IZEBTable> table = zeb::ZEBDB::GetProviderTable(item->View());
+  return table ? table->Database() : nullptr;
+}
+
+std::string TZEBDBGridSetting::GetSettingName() const {
+  return base::ExtractFileNameOnly(GetFileName());
+}
+
+}  // namespace grids

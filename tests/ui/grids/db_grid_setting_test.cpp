@@ -1,0 +1,166 @@
+// The database grid's settings component: opening from a file or kept XML text, reopening,
+// closing and freeing, and what its client grids are told on the way.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/xml.h"
+#include "platform/data_components.h"
+#include "ui/grids/db_grid_setting.h"
+
+namespace grids {
+namespace {
+
+struct TRecordingGrid : IZEBDBGridSettingClient {
+  std::vector<int> Messages;
+  void ComponentMessage(zeb::TZEBDBComponent*, int kind) override { Messages.push_back(kind); }
+  void RefreshColumnsVisible(const std::vector<int>&) override {}
+  void RepaintColumn(int, int) override {}
+  void RepaintTitleCell(int, int) override {}
+  void InvalidateGrid() override {}
+  zeb::TZEBDBDataSource* GetDataSource() const override { return nullptr; }
+};
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const zeb::EZEBException& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
+class DBGridSettingComponent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reads = 0;
+    Fail = false;
+    File = (std::filesystem::temp_directory_path() / "x_grids3_setting.GSF").string();
+    std::ofstream(File) << "<GridSetting/>";
+    // Stands in for the settings-file reader: builds two columns.
+    TZEBDBGridSetting::SetReaders(
+        [this](TZEBDBGridSetting& setting, const std::string&) { Fill(setting); },
+        [this](TZEBDBGridSetting& setting, const base::TXmlDocument&) { Fill(setting); });
+  }
+  void TearDown() override {
+    TZEBDBGridSetting::SetReaders(nullptr, nullptr);
+    std::remove(File.c_str());
+  }
+  void Fill(TZEBDBGridSetting& setting) {
+    ++Reads;
+    if (Fail) throw zeb::EZEBException("broken", -1);
+    setting.Layout().ColSettings().Add(-1);
+    setting.Layout().ColSettings().Add(-1)->SetDisplayWidth(55);
+  }
+
+  std::string File;
+  int Reads = 0;
+  bool Fail = false;
+};
+
+TEST_F(DBGridSettingComponent, ReopenCloseAndDestroyTellTheClients) {
+  auto* setting = new TZEBDBGridSetting(nullptr, "gs");
+  TRecordingGrid grid;
+  setting->AddGridClient(&grid);
+  int afterOpen = 0;
+  int beforeClose = 0;
+  setting->AfterOpenEvents().Add({&afterOpen, [&](TSender) { ++afterOpen; }});
+  setting->BeforeCloseEvents().Add({&beforeClose, [&](TSender) { ++beforeClose; }});
+  setting->SetPersistentValue(File);  // not active: nothing opens
+  EXPECT_EQ(Reads, 0);
+  setting->SetActive(true);
+  EXPECT_TRUE(setting->GetActive());
+  EXPECT_TRUE(setting->GetOpened());
+  ASSERT_EQ(setting->Layout().ColSettings().GetCount(), 2);
+  EXPECT_EQ(setting->Layout().ColSettings().GetItem(1)->GetOpenWidth(), 55);
+  EXPECT_EQ(setting->Layout().ColSettings().GetItem(1)->GetOpenIndex(), 1);
+  EXPECT_EQ(setting->GetSettingName(), "x_grids3_setting");
+  EXPECT_TRUE(grid.Messages.empty());
+
+  setting->Reopen();
+  EXPECT_EQ(grid.Messages, (std::vector<int>{2, 3}));
+  EXPECT_EQ(Reads, 2);
+  EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 2);  // cleared, then read again
+  EXPECT_EQ(afterOpen, 2);
+  EXPECT_EQ(beforeClose, 1);
+
+  // A name differing only in letter case changes nothing.
+  std::string upper = File;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  setting->SetPersistentValue(upper);
+  EXPECT_EQ(setting->GetPersistentValue(), File);
+  EXPECT_EQ(Reads, 2);
+
+  // A failing reload still ends the bracket with 3.
+  grid.Messages.clear();
+  Fail = true;
+  EXPECT_EQ(MessageOf([&] { setting->Reopen(); }), "broken");
+  EXPECT_EQ(grid.Messages, (std::vector<int>{2, 3}));
+  Fail = false;
+
+  grid.Messages.clear();
+  setting->SetActive(false);
+  EXPECT_EQ(grid.Messages, (std::vector<int>{4}));
+  EXPECT_FALSE(setting->GetActive());
+  EXPECT_FALSE(setting->GetOpened());
+  EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 0);
+
+  grid.Messages.clear();
+  delete setting;
+  ASSERT_FALSE(grid.Messages.empty());
+  EXPECT_EQ(grid.Messages.front(), 5);
+}
+
+TEST_F(DBGridSettingComponent, OpeningFailuresLeaveTheSettingInactive) {
+  TZEBDBGridSetting setting(nullptr, "gs");
+  EXPECT_EQ(MessageOf([&] { setting.SetActive(true); }), "[gs]属性设置错误，未指定文件名");
+  EXPECT_FALSE(setting.GetActive());
+  const std::string missing = File + ".none";
+  setting.SetPersistentValue(missing);
+  EXPECT_EQ(MessageOf([&] { setting.SetActive(true); }),
+            "[gs]属性设置错误，文件[" + missing + "]不存在");
+  EXPECT_FALSE(setting.GetActive());
+  EXPECT_FALSE(setting.GetOpened());
+}
+
+TEST_F(DBGridSettingComponent, KeptXmlTextOpensAndEmptyTextOpensEmpty) {
+  TZEBDBGridSetting setting(nullptr, "gs");
+  setting.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  setting.SetActive(true);
+  EXPECT_TRUE(setting.GetActive());
+  EXPECT_EQ(Reads, 0);
+  EXPECT_EQ(setting.Layout().ColSettings().GetCount(), 0);
+  setting.SetPersistentValue("<GridSetting/>");  // active: reopens through the reader
+  EXPECT_EQ(Reads, 1);
+  EXPECT_EQ(setting.Layout().ColSettings().GetCount(), 2);
+}
+
+TEST_F(DBGridSettingComponent, ReadFromAFormOpensWhenLoaded) {
+  zeb::TZEBForm form(nullptr, "frm");
+  auto* setting = new TZEBDBGridSetting(&form, "gs");
+  form.BeginRead();
+  setting->SetActive(true);
+  setting->SetPersistentValue(File);
+  EXPECT_EQ(Reads, 0);
+  form.EndRead();
+  EXPECT_TRUE(setting->GetOpened());
+  EXPECT_EQ(Reads, 1);
+}
+
+TEST_F(DBGridSettingComponent, DatabaseNeedsAClientWithADataSource) {
+  TZEBDBGridSetting setting(nullptr, "gs");
+  EXPECT_EQ(setting.GetDatabase(), nullptr);
+  TRecordingGrid grid;
+  setting.AddGridClient(&grid);
+  EXPECT_EQ(setting.GetDatabase(), nullptr);
+  setting.RemoveGridClient(&grid);
+}
+
+}  // namespace
+}  // namespace grids
