@@ -605,7 +605,14 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   if (!tree || tree->GetCacheDepth() > 0) return false;
   auto it = FElements.CreateIteratorAll();
   for (it->First(); !it->Eof(); it->Next())
-    if (mxt::TMXTElementDrawObj* edo = it->Current()) edo->GetBox();
+    if (mxt::TMXTElementDrawObj* edo = it->Current()) {
+      // An element whose box cannot be worked out (an axis without numeric elevations, say)
+      // stays dirty: a pass that needs it raises there, as a serial run would.
+      try {
+        edo->GetBox();
+      } catch (const std::exception&) {
+      }
+    }
   // The first query finds the index's element table.
   if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
   return true;
