@@ -19,8 +19,8 @@ std::int32_t NeighbourFloorID(const zeb::IZEBTable& floors, std::int32_t floorID
   return neighbour->ID();
 }
 
-std::shared_ptr<zeb::IZEBRecord> Neighbour(const zeb::IZEBView& view,
-                                           const zeb::IZEBRecord& record, int step) {
+std::shared_ptr<zeb::IZEBRecord> Neighbour(const zeb::IZEBView& view, const zeb::IZEBRecord& record,
+                                           int step) {
   const int index = view.IndexOf(record);
   const int other = index + step;
   if (index < 0 || other < 0 || other >= view.Count()) return nullptr;

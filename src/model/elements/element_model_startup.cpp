@@ -8,6 +8,7 @@
 #include "model/core/selection_set.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/room_element.h"
+#include "model/elements/wall_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -51,6 +52,7 @@ void Initialize() {
   MXTShape::RegisterShapeFactories();
   MXTRoomElements::RegisterRoomClasses();
   MXTGenericElements::RegisterGenericElementClasses();
+  MXTWallElements::RegisterWallClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }

@@ -15,7 +15,9 @@ void TMXTDeductDetailList::Add(std::unique_ptr<TMXTDeductDetail> detail) {
   if (detail) FItems.push_back(std::move(detail));
 }
 
-void TMXTDeductDetailList::Clear() { FItems.clear(); }
+void TMXTDeductDetailList::Clear() {
+  FItems.clear();
+}
 
 namespace MXTCalculatorCommonData {
 
@@ -37,10 +39,18 @@ TCommon& Common() {
 
 }  // namespace
 
-bool GetRecordDetails() { return Common().RecordDetails; }
-void SetRecordDetails(bool value) { Common().RecordDetails = value; }
-TMXTDeductDetailList* GetCurrentDetailList() { return Common().CurrentList; }
-void SetCurrentDetailList(TMXTDeductDetailList* list) { Common().CurrentList = list; }
+bool GetRecordDetails() {
+  return Common().RecordDetails;
+}
+void SetRecordDetails(bool value) {
+  Common().RecordDetails = value;
+}
+TMXTDeductDetailList* GetCurrentDetailList() {
+  return Common().CurrentList;
+}
+void SetCurrentDetailList(TMXTDeductDetailList* list) {
+  Common().CurrentList = list;
+}
 
 std::shared_ptr<IMXTDeductElement> GetCurrentInterface() {
   std::lock_guard lock(Common().Lock);
@@ -52,8 +62,12 @@ void SetCurrentInterface(std::shared_ptr<IMXTDeductElement> element) {
   Common().CurrentInterface = std::move(element);
 }
 
-bool GetInputActionsOff() { return Common().InputActionsOff; }
-void SetInputActionsOff(bool value) { Common().InputActionsOff = value; }
+bool GetInputActionsOff() {
+  return Common().InputActionsOff;
+}
+void SetInputActionsOff(bool value) {
+  Common().InputActionsOff = value;
+}
 
 bool ThreadData(TMXTCalculatorData& data) {
   std::lock_guard lock(Common().Lock);
@@ -73,7 +87,9 @@ void ClearThreadData() {
   Common().Threads.erase(std::this_thread::get_id());
 }
 
-void ReleaseCommonData() { Common().CurrentList = nullptr; }
+void ReleaseCommonData() {
+  Common().CurrentList = nullptr;
+}
 
 }  // namespace MXTCalculatorCommonData
 

@@ -21,7 +21,9 @@ THVNNumRangeCalc2d::THVNNumRangeCalc2d(bool noDetails, double length, double fac
 }
 
 THVNNumRangeCalc2d::THVNNumRangeCalc2d(TNoTotal, bool noDetails, double length, double factor)
-    : FUnits(1), FLength(std::max(std::fabs(length), geom::kTolerance)), FFactor(factor),
+    : FUnits(1),
+      FLength(std::max(std::fabs(length), geom::kTolerance)),
+      FFactor(factor),
       FNoDetails(noDetails) {}
 
 void THVNNumRangeCalc2d::InsertUnit(int index, double start) {
@@ -98,8 +100,8 @@ void THVNNumRangeCalc2d::RecordWhole(std::unique_ptr<geom::THVNSeg2dList> remain
 void THVNNumRangeCalc2d::RecordTotalDetail() {
   if (!Recording(nullptr)) return;
   auto remain = std::make_unique<geom::THVNSeg2dList>();
-  remain->Add(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0},
-                                                 geom::THVNVector2d{FLength, 0}));
+  remain->Add(
+      std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0}, geom::THVNVector2d{FLength, 0}));
   RecordWhole(std::move(remain));
 }
 
@@ -140,7 +142,8 @@ TMXTLinearCalc2d::TMXTLinearCalc2d(const geom::THVNCustomLine2d& line, bool noDe
 TMXTLinearCalc2d::TMXTLinearCalc2d(std::unique_ptr<geom::THVNCustomLine2d> line, bool noDetails,
                                    double factor, bool recordTotal)
     : THVNNumRangeCalc2d(TNoTotal{}, noDetails, line->Length(), factor),
-      FLine(std::move(line)), FRecordTotal(recordTotal) {
+      FLine(std::move(line)),
+      FRecordTotal(recordTotal) {
   RecordTotalDetail();
 }
 
@@ -150,8 +153,7 @@ void TMXTLinearCalc2d::RecordTotalDetail() {
 
 void TMXTLinearCalc2d::SubtractSegment(const geom::THVNVector2d& a, const geom::THVNVector2d& b,
                                        std::int32_t key,
-                                       const std::shared_ptr<IMXTDeductElement>& sink,
-                                       double tol) {
+                                       const std::shared_ptr<IMXTDeductElement>& sink, double tol) {
   ClaimRange(key, sink, geom::THVNPositionFunc2d::LengthAtPoint(*FLine, a),
              geom::THVNPositionFunc2d::LengthAtPoint(*FLine, b), tol);
 }

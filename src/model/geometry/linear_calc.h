@@ -78,13 +78,13 @@ class THVNNumRangeCalc2d {
 class TMXTLinearCalc2d : public THVNNumRangeCalc2d {
  public:
   // A copy of the curve moved sideways by offset (when not 0).
-  TMXTLinearCalc2d(const geom::THVNCustomLine2d& line, bool noDetails, double factor,
-                   double offset, bool recordTotal);
+  TMXTLinearCalc2d(const geom::THVNCustomLine2d& line, bool noDetails, double factor, double offset,
+                   bool recordTotal);
 
   const geom::THVNCustomLine2d& GetLine() const { return *FLine; }
   // Claims the stretch between the points' positions along the line; records nothing.
-  void SubtractSegment(const geom::THVNVector2d& a, const geom::THVNVector2d& b,
-                       std::int32_t key, const std::shared_ptr<IMXTDeductElement>& sink,
+  void SubtractSegment(const geom::THVNVector2d& a, const geom::THVNVector2d& b, std::int32_t key,
+                       const std::shared_ptr<IMXTDeductElement>& sink,
                        double tol = geom::kTolerance);
   // Claims each stretch between consecutive crossings whose middle lies inside (or on the
   // boundary, with includeBoundary).
@@ -92,8 +92,8 @@ class TMXTLinearCalc2d : public THVNNumRangeCalc2d {
                        const std::shared_ptr<IMXTDeductElement>& sink, bool includeBoundary,
                        double tol = geom::kTolerance);
   virtual void SubtractPolygon(const geom::THVNPolygon2d& polygon, std::int32_t key,
-                               const std::shared_ptr<IMXTDeductElement>& sink,
-                               bool includeBoundary, double tol = geom::kTolerance);
+                               const std::shared_ptr<IMXTDeductElement>& sink, bool includeBoundary,
+                               double tol = geom::kTolerance);
 
   std::unique_ptr<geom::THVNSeg2dList> GetSegsOfKey(std::int32_t key) const override;
   std::unique_ptr<geom::THVNSeg2dList> GetClaimedSegs2d() const;

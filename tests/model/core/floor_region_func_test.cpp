@@ -30,8 +30,8 @@ TEST_F(FloorRegionTest, NeighboursStopAtTheTableAndRegionEnds) {
     int Floor, Lower, Upper;
   };
   // Lower is the row before, upper the row after, each only within the region.
-  for (auto c : {Case{3, -1, 2}, Case{2, 3, 1}, Case{1, 2, -1}, Case{12, -1, 11},
-                 Case{11, 12, -1}, Case{99, -1, -1}}) {
+  for (auto c : {Case{3, -1, 2}, Case{2, 3, 1}, Case{1, 2, -1}, Case{12, -1, 11}, Case{11, 12, -1},
+                 Case{99, -1, -1}}) {
     SCOPED_TRACE(c.Floor);
     EXPECT_EQ(F::GetLowerFloorID(*Floors, c.Floor), c.Lower);
     EXPECT_EQ(F::GetUpperFloorID(*Floors, c.Floor), c.Upper);
@@ -58,7 +58,8 @@ TEST_F(FloorRegionTest, RecordsStepThroughOneRegionsView) {
 }
 
 TEST(ElevVectorTest, SinglePrecisionHomogeneousPoint) {
-  EXPECT_EQ(MXTElevInfoDigraph::MakeVector4f(1, 2, 3), (std::array<float, 4>{1.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_EQ(MXTElevInfoDigraph::MakeVector4f(1, 2, 3),
+            (std::array<float, 4>{1.0f, 2.0f, 3.0f, 1.0f}));
   EXPECT_EQ(MXTElevInfoDigraph::MakeAffineVector(0.1, 2, 3)[0], 0.1f);
   const auto p = MXTElevInfoDigraph::MakePoint3d(1, 2, 3);
   EXPECT_EQ(p.Z, 3.0);

@@ -18,7 +18,9 @@ struct TUnit {
   bool operator==(const TUnit&) const = default;
 };
 
-geom::THVNBox2d Box(THVNVector2d a, THVNVector2d b) { return {a.X, a.Y, b.X, b.Y}; }
+geom::THVNBox2d Box(THVNVector2d a, THVNVector2d b) {
+  return {a.X, a.Y, b.X, b.Y};
+}
 
 std::vector<TUnit> Units(const THVNNumRangeCalc2d& calc) {
   std::vector<TUnit> units;
@@ -41,8 +43,9 @@ TEST(NumRangeCalcTest, FirstClaimOfAStretchWins) {
       {"reversed ends", {{3, 700, 300}}, {{0, 300, -1}, {300, 700, 3}, {700, 1000, -1}}},
       {"shorter than the tolerance", {{1, 100, 100.0005}}, {{0, 1000, -1}}},
       {"split too near the start", {{1, 0.0005, 300}}, {{0, 300, 1}, {300, 1000, -1}}},
-      {"inside an owned stretch", {{1, 100, 900}, {2, 300, 400}}, {{0, 100, -1}, {100, 900, 1},
-                                                                  {900, 1000, -1}}},
+      {"inside an owned stretch",
+       {{1, 100, 900}, {2, 300, 400}},
+       {{0, 100, -1}, {100, 900, 1}, {900, 1000, -1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -123,7 +126,8 @@ TEST_F(DetailRecordingTest, WholeLengthAndPolygonDeductionsAreExplained) {
   EXPECT_EQ(List.Item(0).Element, Whole);
   calc.SubtractSegment({0, 0}, {500, 0}, 1, Door);  // segments record nothing here
   EXPECT_EQ(List.Count(), 1);
-  calc.SubtractPolygon(geom::THVNPolygon2d::FromBox(Box({1000, -100}, {1900, 100})), 2, Door, false);
+  calc.SubtractPolygon(geom::THVNPolygon2d::FromBox(Box({1000, -100}, {1900, 100})), 2, Door,
+                       false);
   ASSERT_EQ(List.Count(), 2);
   auto& detail = dynamic_cast<TMXTLine2dDeductDetail&>(List.Item(1));
   EXPECT_EQ(detail.LengthText, "0.9");
