@@ -6,6 +6,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
+#include "model/elements/column_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
@@ -53,6 +54,7 @@ void Initialize() {
   MXTRoomElements::RegisterRoomClasses();
   MXTGenericElements::RegisterGenericElementClasses();
   MXTWallElements::RegisterWallClasses();
+  MXTColumnElements::RegisterColumnClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }
