@@ -16,14 +16,15 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
   MXTElementModelStartup::Initialize();  // a second call changes nothing
   EXPECT_TRUE(MXTModelStartup::IsInitialized());
   EXPECT_NO_THROW(MXTPropValuesIntf::GetSchemaLock());
-  // The generic kinds and the walls have their own classes; types still without one a
+  // The generic kinds, walls and columns have their own classes; types still without one a
   // plain one.
   for (auto [type, name] :
        std::vector<std::pair<int, const char*>>{{71, "TMXTCustomPointEDO"},
                                                 {72, "TMXTCustomLineEDO"},
                                                 {0, "TMXTWallEDO"},
                                                 {86, "TMXTInsulatingWallUnitEDO"},
-                                                {25, "TMXTPlainModelEdo"}}) {
+                                                {25, "TMXTColumnEDO"},
+                                                {40, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_EQ(edoClass->Name, name);
