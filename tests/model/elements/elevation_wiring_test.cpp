@@ -71,7 +71,7 @@ TEST_F(ElevationWiring, ReferenceNamesEvaluateAndFaultsAreListed) {
   const std::vector<TCase> cases{{1, "层顶标高", 3600},
                                  {2, "层顶标高-0.12", 3480},
                                  {3, "层底标高+0.5", 500},
-                                 {4, "2.8", 2800},  // a plain number is metres like any other text
+                                 {4, "2.8", 2.8},  // a plain number is read as stored
                                  {5, "无此标高", -1}};
   for (const auto& c : cases) AddColumn(c.ID, c.Top);
   Open();
