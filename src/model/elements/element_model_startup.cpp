@@ -6,8 +6,10 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
+#include "model/elements/column_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/room_element.h"
+#include "model/elements/wall_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -51,6 +53,8 @@ void Initialize() {
   MXTShape::RegisterShapeFactories();
   MXTRoomElements::RegisterRoomClasses();
   MXTGenericElements::RegisterGenericElementClasses();
+  MXTWallElements::RegisterWallClasses();
+  MXTColumnElements::RegisterColumnClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }

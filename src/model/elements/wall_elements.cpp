@@ -145,9 +145,10 @@ void TMXTWallValues::Load(TMXTCustomModelEdo& edo, IPropValues* propValues) {
 
 void TMXTWallValues::Cache(IPropValues* propValues) {
   if (!propValues) return;
-  Thickness = propValues->HasField("Thickness") ? propValues->GetInteger("Thickness") : 0;
+  // The stored values: the registered getters of the same names answer what is cached here.
+  Thickness = propValues->HasField("Thickness") ? propValues->GetStoredInteger("Thickness") : 0;
   AxisOffset = propValues->HasField("AxisOffset") && !propValues->IsNull("AxisOffset")
-                   ? propValues->GetFloat("AxisOffset")
+                   ? propValues->GetStoredFloat("AxisOffset")
                    : Thickness / 2.0;
 }
 
