@@ -177,11 +177,14 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
   EXPECT_EQ(Element(true, "柱", "KZ-A独有")->GetFirstRecord()->Reason, "位置不匹配");
   // The thicker wall is still the same wall; its volume differs by its thickness, and the
   // floor finish's block area by its material.
-  for (const auto& [type, name] : {std::pair{"墙", "Q-南1"}, std::pair{"楼地面", "楼地面-办公室"}})
+  // Walls show their material, thickness and whether they lie on the building's outline.
+  for (const auto& [type, name, caption] :
+       {std::tuple{"墙", "Q-南1", "Q-南1[加气混凝土砌块 370 外墙]"},
+        std::tuple{"楼地面", "楼地面-办公室", "楼地面-办公室"}})
     for (bool isBill : {true, false}) {
       const auto* element = Element(isBill, type, name);
       ASSERT_TRUE(element) << name;
-      EXPECT_EQ(element->GetFirstRecord()->Rec.CaptionB, name);
+      EXPECT_EQ(element->GetFirstRecord()->Rec.CaptionB, caption);
       EXPECT_EQ(element->GetFirstRecord()->Reason, "属性") << name << " " << isBill;
       EXPECT_EQ(EDOReason(*element), "属性") << name << " " << isBill;
     }

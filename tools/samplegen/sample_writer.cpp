@@ -4,6 +4,7 @@
 #include "sample_rules.h"
 #include "sample_workitems.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -105,7 +106,7 @@ const std::vector<TTypeInfo>& Types() {
         {"EndPtTopElev", kT},
         {"StartPtBottomElev", kT},
         {"EndPtBottomElev", kT}},
-       {{"Material", kT}, {"ConcreteGrade", kT}}},
+       {{"Material", kT}, {"ConcreteGrade", kT}, {"InnerOuterFlag", kI}}},
       {4,
        "Door",
        "M",
@@ -476,6 +477,36 @@ void WriteDefinition(zeb::IZEBModel& model, const TSampleElement& e, std::int32_
     mxt->SetValue(name, ValueOf(text, FieldOf(type.Mxt, name, type).Type));
 }
 
+// The building's outline: the plan's extent from the walls' lowest corner (a side drawn
+// shifted moves its walls, not its extent), so both sides of a comparison agree.
+struct TOutline {
+  double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+TOutline OutlineOf(const TSamplePlan& plan) {
+  TOutline o{1e300, 1e300, 0, 0};
+  for (const auto& e : plan.Elements)
+    if (e.TypeID == 0)
+      for (const auto& p : e.Points) {
+        o.X0 = std::min(o.X0, p.X);
+        o.Y0 = std::min(o.Y0, p.Y);
+      }
+  o.X1 = o.X0 + plan.Extent.X;
+  o.Y1 = o.Y0 + plan.Extent.Y;
+  return o;
+}
+
+// Both ends of the wall on one side of the outline.
+bool OnOutline(const TOutline& o, const TSampleElement& wall) {
+  if (wall.Points.size() < 2) return false;
+  const auto& p = wall.Points[0];
+  const auto& q = wall.Points[1];
+  auto on = [](double u, double v, double line) {
+    return std::fabs(u - line) < 1 && std::fabs(v - line) < 1;
+  };
+  return on(p.X, q.X, o.X0) || on(p.X, q.X, o.X1) || on(p.Y, q.Y, o.Y0) || on(p.Y, q.Y, o.Y1);
+}
+
 // A drawn object of the element elementID, with the element's definition unless this is a
 // further drawing of an element written before.
 void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TSampleElement& e,
@@ -694,9 +725,14 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   std::map<int, std::int32_t> idOfKey;
   std::int32_t next = kRegionEDOID + 1;
   for (const auto& e : plan.Elements) idOfKey[e.Key] = next++;
-  for (const auto& e : plan.Elements)
+  const TOutline outline = OutlineOf(plan);
+  for (const auto& planned : plan.Elements) {
+    TSampleElement e = planned;
+    if (e.TypeID == 0 && !e.Mxt.count("InnerOuterFlag"))
+      e.Mxt["InnerOuterFlag"] = OnOutline(outline, e) ? "1" : "0";
     WriteElement(*model, *privateSchema, e, idOfKey.at(e.DrawingOf ? e.DrawingOf : e.Key),
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf);
+  }
   WriteAxisGrids(*model, plan, next);
   WriteWorkItems(*model, plan, idOfKey);
   WriteGradeSettings(*model, plan);

@@ -123,7 +123,12 @@ void TMXTElevInfoDigraph::Build(const zeb::IZEBTable& elementRefElevTypes) {
   }
   // Rooms follow their floor and everything around them; they are recomputed with the
   // first level.
-  if (const TMXTElevInfoNode* root = FindNode(-1)) {
+  // Without a root the rooms would hang on nothing and never be recomputed: such reference
+  // data is damaged, and saying so beats a graph that silently misses them.
+  const TMXTElevInfoNode* root = FindNode(-1);
+  if (!root && elementRefElevTypes.Count() > 0)
+    throw base::Exception(kMsgNoRootReference);
+  if (root) {
     FPool.push_back(std::make_unique<TMXTElevInfoNode>(kRoomType));
     FGraph.AddEdge(root, FPool.back().get());
   }
@@ -187,5 +192,19 @@ std::optional<TMXTElevInfoDigraph::TLevels> TMXTElevInfoDigraph::GetDependencyLe
   }
   return levels;
 }
+
+namespace MXTElevInfoDigraph {
+
+geom::THVNPoint3d MakePoint3d(double x, double y, double z) { return {x, y, z}; }
+
+std::array<float, 3> MakeAffineVector(double x, double y, double z) {
+  return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
+std::array<float, 4> MakeVector4f(double x, double y, double z) {
+  return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 1.0f};
+}
+
+}  // namespace MXTElevInfoDigraph
 
 }  // namespace mxt

@@ -9,11 +9,14 @@
 // Types whose reference elevations come from the floor alone hang on the root node
 // (type -1).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "geom/solid_point.h"
 
 namespace zeb {
 class IZEBTable;
@@ -63,6 +66,9 @@ struct TMXTElevInfoNode {
   std::vector<std::string> Descriptions;
 };
 
+inline constexpr char kMsgNoRootReference[] =
+    "标高参照数据无效：没有任何类型只参照楼层标高（ElementTypeSet 为空）";
+
 class TMXTElevInfoDigraph {
  public:
   // Level 1 first; each level holds nodes (owned by the graph) in node order.
@@ -72,7 +78,8 @@ class TMXTElevInfoDigraph {
 
   // From ElementRefElevTypeDict ("ElementTypeID", "RefElevTypeID" referring to a row of
   // RefElevTypeDict with "ElementTypeSet" and "Description"); RefElevTypeDict is taken
-  // from the same database. A cycle in the data raises.
+  // from the same database. A cycle in the data raises; so do rows none of which hangs on
+  // the root (kMsgNoRootReference).
   void Build(const zeb::IZEBTable& elementRefElevTypes);
   // The first node of the type, nil when none.
   const TMXTElevInfoNode* FindNode(std::int32_t typeID) const;
@@ -98,5 +105,13 @@ class TMXTElevInfoDigraph {
   // Every node made, also those that never entered the graph.
   std::vector<std::unique_ptr<TMXTElevInfoNode>> FPool;
 };
+
+// Points for the 3D view: the view places objects with single-precision vectors.
+namespace MXTElevInfoDigraph {
+geom::THVNPoint3d MakePoint3d(double x, double y, double z);
+std::array<float, 3> MakeAffineVector(double x, double y, double z);
+// The homogeneous point (x, y, z, 1).
+std::array<float, 4> MakeVector4f(double x, double y, double z);
+}  // namespace MXTElevInfoDigraph
 
 }  // namespace mxt

@@ -7,8 +7,10 @@
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
 #include "model/elements/assit_axis.h"
+#include "model/elements/column_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/room_element.h"
+#include "model/elements/wall_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -53,6 +55,8 @@ void Initialize() {
   MXTRoomElements::RegisterRoomClasses();
   MXTGenericElements::RegisterGenericElementClasses();
   MXTAxisElements::RegisterAxisClasses();
+  MXTWallElements::RegisterWallClasses();
+  MXTColumnElements::RegisterColumnClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }

@@ -84,5 +84,19 @@ TEST_F(DigraphBuildTest, ACycleInTheDataRaises) {
   EXPECT_THROW(Build({{3, "19"}, {10, "0"}}, {{0, 3}, {19, 10}}), base::Exception);
 }
 
+TEST_F(DigraphBuildTest, DataWithoutARootIsRefused) {
+  try {
+    Build({{1, "15"}}, {{19, 1}});
+    FAIL() << "reference data without a root was accepted";
+  } catch (const base::Exception& e) {
+    EXPECT_STREQ(e.what(), kMsgNoRootReference);
+  }
+}
+
+TEST_F(DigraphBuildTest, NoRowsBuildAnEmptyGraph) {
+  Build({}, {});
+  EXPECT_EQ(Graph.GetNodeCount(), 0);
+}
+
 }  // namespace
 }  // namespace mxt::test

@@ -16,11 +16,15 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
   MXTElementModelStartup::Initialize();  // a second call changes nothing
   EXPECT_TRUE(MXTModelStartup::IsInitialized());
   EXPECT_NO_THROW(MXTPropValuesIntf::GetSchemaLock());
-  // The generic kinds have their own classes; every other type a plain one.
-  for (auto [type, name] : std::vector<std::pair<int, const char*>>{{71, "TMXTCustomPointEDO"},
-                                                                    {72, "TMXTCustomLineEDO"},
-                                                                    {0, "TMXTPlainModelEdo"},
-                                                                    {25, "TMXTPlainModelEdo"}}) {
+  // The generic kinds, walls and columns have their own classes; types still without one a
+  // plain one.
+  for (auto [type, name] :
+       std::vector<std::pair<int, const char*>>{{71, "TMXTCustomPointEDO"},
+                                                {72, "TMXTCustomLineEDO"},
+                                                {0, "TMXTWallEDO"},
+                                                {86, "TMXTInsulatingWallUnitEDO"},
+                                                {25, "TMXTColumnEDO"},
+                                                {40, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_EQ(edoClass->Name, name);

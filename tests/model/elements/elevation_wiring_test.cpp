@@ -20,8 +20,8 @@ class ElevationWiring : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ShippedRefElevModel()) GTEST_SKIP() << "no shipped models beside the tests";
-    MXTElementDrawObj::RegisterEDOClass(
-        MXTElementDrawObj::EDOClassOf<TMXTPlainModelEdo>("TMXTPlainModelEdo"), 25);
+    // The plain class for columns whatever an earlier start-up registered.
+    StandIns.Set(MXTElementDrawObj::EDOClassOf<TMXTPlainModelEdo>("TMXTPlainModelEdo"), 25);
     MXTZEBLoadDAO::SetShapeHooks(
         {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
            if (stream.Size() == 0) return nullptr;
@@ -60,6 +60,7 @@ class ElevationWiring : public ::testing::Test {
   TMXTZEBDataSource Source;
   std::unique_ptr<TMXTEDOContainer> Container;
   std::unique_ptr<TMXTModelWiring> Wiring;
+  TEDOClassStandIns StandIns;
 };
 
 TEST_F(ElevationWiring, ReferenceNamesEvaluateAndFaultsAreListed) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/file_utils.h"
 #include "engine/engine.h"
 #include "geom/solid_polyhedron.h"
@@ -11,6 +13,7 @@
 #include "model/core/zeb_data_source.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_model_startup.h"
+#include "model/elements/generic_elements.h"
 #include "model/elements/model_wiring.h"
 
 namespace mxt::test {
@@ -20,6 +23,12 @@ TEST(ShippedDeduction, WallLosesItsDoorAndSlabItsColumn) {
   const std::string sysInfo = base::GetExePath() + "data/SysInfo.ZEB";
   if (!base::FileExists(sysInfo)) GTEST_SKIP() << "no shipped models beside the tests";
   MXTElementModelStartup::Initialize();
+  // The shapes below carry the elements' sizes; the wall and column classes would read them
+  // from properties this model has not got, so the plain class stands in for them.
+  std::optional<TEDOClassStandIns> standIns;
+  standIns.emplace();
+  for (int type : {0, 25})
+    standIns->Set(MXTElementDrawObj::EDOClassOf<TMXTPlainModelEdo>("TMXTPlainModelEdo"), type);
   // Shapes by their GeoData text, in place of real shape records.
   MXTZEBLoadDAO::SetShapeHooks(
       {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
@@ -77,6 +86,7 @@ TEST(ShippedDeduction, WallLosesItsDoorAndSlabItsColumn) {
     EXPECT_NEAR(volume(4), 400.0 * 400 * 3000, 1);  // the column keeps its body
   }
   MXTZEBLoadDAO::SetShapeHooks({});
+  standIns.reset();
   MXTElementModelStartup::Finalize();
 }
 

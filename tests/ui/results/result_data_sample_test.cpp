@@ -192,7 +192,8 @@ TEST_F(ResultDataOnSample, WallTypeTableShowsEveryLevelWithItsQuantityCells) {
   for (auto level : {TVPQGridLevel::glElement, TVPQGridLevel::glEDO}) {
     const auto row = FindRow(provider, level, "Q-南1");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(provider.GetCellText(row, 2), "Q-南1");
+    // Side B's wall text: its material, thickness and place on the building's outline.
+    EXPECT_EQ(provider.GetCellText(row, 2), "Q-南1[加气混凝土砌块 370 外墙]");
     EXPECT_EQ(provider.GetCellText(row, 3), kReasonProperty);
   }
 }

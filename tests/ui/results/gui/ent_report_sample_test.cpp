@@ -188,7 +188,10 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
     if (!Cell(kReason, row).empty())
       reasons.push_back(Cell(kCaptionA, row) + "/" + Cell(kCaptionA + 1, row) + ":" +
                         Cell(kReason, row));
-  EXPECT_EQ(reasons, (Strings{"Q-南1/Q-南1:属性", "Q-南1/Q-南1:属性", "Q-屋面/Q-屋面:计算式"}));
+  // Walls read material, thickness and outer or inner wall; B's parapet is no wall.
+  EXPECT_EQ(reasons, (Strings{"Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
+                              "Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
+                              "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:计算式"}));
   EXPECT_EQ(Level(Row(TVPQGridLevel::glElement, "Q-南1") + 1), TVPQGridLevel::glEDO);
   EXPECT_GE(Row(TVPQGridLevel::glElement, "Q1-1-0y"), 0);
   Grid().FocusCell(kReason, Row(TVPQGridLevel::glElement, "Q-南1"), grids::TMoveReason::mrProgram);

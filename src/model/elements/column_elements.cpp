@@ -1,0 +1,499 @@
+#include "model/elements/column_elements.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/str_utils.h"
+#include "base/variant.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "geom/curve.h"
+#include "geom/intersect.h"
+#include "geom/position.h"
+#include "geom/solid_boolean.h"
+#include "geom/solid_constructors.h"
+#include "geom/solid_polyhedron.h"
+#include "geom/transform2d.h"
+#include "model/core/box_tree_service.h"
+#include "model/core/edo_class_registry.h"
+#include "model/core/elevation_checks.h"
+#include "model/core/list_wrapper.h"
+#include "model/core/prop_expr_parser.h"
+#include "model/core/prop_values_intf.h"
+#include "model/core/shape_kinds.h"
+#include "model/elements/wall_elements.h"
+#include "model/geometry/point_shape.h"
+
+namespace mxt {
+
+namespace {
+
+constexpr double kTol = geom::kTolerance;
+constexpr int kColumnType = 25;
+constexpr int kTieColumnType = 26;
+constexpr int kColumnCapType = 27;
+constexpr int kColumnBaseType = 28;
+constexpr int kRoomType = 32;
+constexpr double kToothHeight = 300;
+constexpr double kToothPitch = 600;
+
+template <class T>
+TPropFloatGetter Getter(double (T::*method)() const) {
+  return [method](TMXTUpdateAbleObject* object) {
+    auto* edo = dynamic_cast<T*>(object);
+    return edo ? (edo->*method)() : 0.0;
+  };
+}
+
+// See the note in wall_elements.cpp: GCC 12 warns falsely when the two set types meet.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
+  TMXTEDOErrorSet set;
+  set.Include(kind);
+  return set;
+}
+#pragma GCC diagnostic pop
+
+std::vector<TMXTElementDrawObj*> ElementsInBox(const TMXTElementDrawObj& edo,
+                                               const TMXTBox3d& box) {
+  std::vector<TMXTElementDrawObj*> found;
+  IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(edo);
+  auto row = edo.GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  if (!boxTree || !table) return found;
+  auto ids = boxTree->Query(box, true);
+  for (int i = 0; ids && i < ids->Count(); ++i) {
+    auto other = table->ByID(static_cast<std::int32_t>(ids->Get(i)));
+    if (TMXTElementDrawObj* element = other ? MXTElementDrawObj::EDOOfRecord(*other) : nullptr)
+      found.push_back(element);
+  }
+  return found;
+}
+
+bool ZOverlaps(const TMXTBox3d& a, const TMXTBox3d& b) {
+  return std::min(a.MaxZ, b.MaxZ) - std::max(a.MinZ, b.MinZ) > kTol;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
+  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
+}
+
+}  // namespace
+
+// ---- column base ----
+
+void TMXTCustomColumnEDO::RegisterCalcProps() {
+  auto& values = GetPropValues();
+  if (!values) return;
+  values->BeginRegister();
+  values->RegisterGetter("TopElev", Getter(&TMXTCustomColumnEDO::GetTopElev), 1);
+  values->RegisterGetter("BottomElev", Getter(&TMXTCustomColumnEDO::GetBottomElev), 1);
+  values->EndRegister();
+}
+
+void TMXTCustomColumnEDO::LoadProps(IPropValues* propValues) {
+  TMXTCustomModelEdo::LoadProps(propValues);
+  EvaluateElevProp(propValues, "TopElev", FTopElev);
+  EvaluateElevProp(propValues, "BottomElev", FBottomElev);
+}
+
+TMXTElementTypeSet TMXTCustomColumnEDO::GetTypeSet() const {
+  TMXTElementTypeSet set{kColumnType, kTieColumnType};
+  set.Include(GetElementTypeID());
+  return set;
+}
+
+bool TMXTCustomColumnEDO::CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
+                                         std::string& message) const {
+  if (!TMXTCustomModelEdo::CheckPropValue(field, value, message)) return false;
+  if (field.Name().find("Elev") == std::string::npos) return true;
+  auto& self = const_cast<TMXTCustomColumnEDO&>(*this);
+  return MXTEDOCommon::CheckPointElevValue(
+      self.GetElevCalculator(), field.Name(), value.IsNull() ? std::string() : value.AsString(),
+      FTopElev, FBottomElev, MXTElementDrawObj::GetElementTypeDescription(*this), message);
+}
+
+bool TMXTCustomColumnEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
+  if (FBottomElev < FTopElev - kTol) return true;
+  MXTEDOCommon::AddEDOError(errors, MXTEDOCommon::kTopBelowBottom, this);
+  return false;
+}
+
+TMXTEDOErrorSet TMXTCustomColumnEDO::CheckOwnValidity(TMXTElementDrawObj*& /*other*/) {
+  std::string message;
+  if (MXTEDOCommon::CheckBodyHeight(message, FTopElev, FBottomElev, FTopElev, FBottomElev))
+    return {};
+  return OneFault(kErrColumnHeight);
+}
+
+void TMXTCustomColumnEDO::CalcBox() {
+  TMXTShape* shape = GetShape();
+  const auto* outline = shape ? shape->GetOutline() : nullptr;
+  if (!outline || outline->GetCount() < 1) return;
+  TMXTBox3d box = shape->GetBox3d(*outline);
+  if (box.IsUnset()) return;
+  // Widened in plan, so that walls touching the column's sides are found by box queries.
+  box.MinX -= 1;
+  box.MinY -= 1;
+  box.MaxX += 1;
+  box.MaxY += 1;
+  AssignBox(box);
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomColumnEDO::BuildPlainBody(bool flag) const {
+  auto outline = GetOutline2d();
+  if (!outline || outline->GetCount() == 0) return nullptr;
+  // A column whose top lies below its bottom still shows between the two.
+  const double bottom = std::min(FTopElev, FBottomElev);
+  return Solid(geom::MakePrism(*outline, bottom, std::fabs(FTopElev - FBottomElev), flag));
+}
+
+// ---- column ----
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnEDO::Build3DBody(bool plain, double) {
+  return BuildPlainBody(plain);
+}
+
+bool TMXTColumnEDO::CheckNoOverlap() {
+  FRoomID = -1;
+  const TMXTBox3d box = GetBox();
+  auto own = GetOutline2d();
+  for (TMXTElementDrawObj* other : ElementsInBox(*this, box)) {
+    const int type = other->GetElementTypeID();
+    if (type != 0 && type != 1 && type != 69) continue;
+    if (!ZOverlaps(box, other->GetBox())) continue;
+    if (auto* wall = dynamic_cast<TMXTWallEDO*>(other); wall && wall->IsVirtualWall()) continue;
+    if (MXTEDOValidation::GetRelation(*this, *other)) return false;
+    auto theirs = other->GetOutline2d();
+    if (own && theirs && own->GetCount() > 0 && theirs->GetCount() > 0 &&
+        static_cast<int>(
+            geom::THVNPositionFunc2d::PolyPolyPosition(own->GetItems(0), theirs->GetItems(0))) == 2)
+      return false;
+  }
+  return true;
+}
+
+std::int32_t TMXTColumnEDO::FindContainingRoom() {
+  if (FRoomID != -1) return FRoomID;
+  const TMXTBox3d box = GetBox();
+  auto own = GetOutline2d();
+  std::int32_t found = -2;
+  for (TMXTElementDrawObj* other : ElementsInBox(*this, box)) {
+    if (other->GetElementTypeID() != kRoomType || other->GetFloorID() != GetFloorID()) continue;
+    if (!ZOverlaps(box, other->GetBox())) continue;
+    auto room = other->GetOutline2d();
+    if (!own || !room || own->GetCount() == 0 || room->GetCount() == 0) continue;
+    geom::THVNMultiPolygon2d first;
+    first.Add(room->GetItems(0));
+    if (static_cast<int>(
+            geom::THVNPositionFunc2d::PolyMultiPolyPosition(own->GetItems(0), first)) != 1)
+      continue;
+    if (found < 0 || other->GetEDOID() < found) found = other->GetEDOID();
+  }
+  FRoomID = found;
+  return FRoomID;
+}
+
+// ---- tie column ----
+
+void TMXTTieColumnEDO::CacheProps(IPropValues* propValues) {
+  TMXTCustomColumnEDO::CacheProps(propValues);
+  if (!propValues) return;
+  auto integer = [&](const char* name) {
+    return propValues->HasField(name) && !propValues->IsNull(name) ? propValues->GetInteger(name)
+                                                                   : 0;
+  };
+  FType = integer("Type");
+  FIndentingWidth = integer("IndentingWidth");
+  FIndentingHeight = integer("IndentingHeight");
+}
+
+std::vector<double> TMXTTieColumnEDO::ToothBottoms(double bottom, double top) {
+  std::vector<double> bottoms;
+  for (double z = bottom; z + kToothHeight <= top + kTol; z += kToothPitch) bottoms.push_back(z);
+  return bottoms;
+}
+
+std::vector<geom::THVNPolygon2d> TMXTTieColumnEDO::ToothOutlines(
+    const geom::THVNMultiPolygon2d& column, const geom::THVNMultiPolygon2d& wall,
+    const geom::THVNCustomLine2d& axis, double depth) {
+  std::vector<geom::THVNPolygon2d> teeth;
+  if (column.GetCount() == 0 || depth <= kTol) return teeth;
+  const auto& outline = column.GetItems(0);
+  const auto box = outline.Box();
+  const geom::THVNVector2d centre{(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2};
+  for (int i = 0; i < outline.GetEdgeCount(); ++i) {
+    auto edge = outline.GetEdge(i);
+    if (!edge || edge->IsArc()) continue;  // arc sides of round tie columns grow no teeth here
+    auto hits = geom::THVNIntersectFunc2d::Intersect(*edge, wall);
+    if (hits.size() < 2) continue;
+    auto piece = geom::THVNPositionFunc2d::SubSeg(*edge, hits[0], hits[1]);
+    if (!piece) continue;
+    // Only a side across the wall meets it: 45 to 135 degrees from the wall's axis.
+    const geom::THVNVector2d a = axis.DirectionAt(piece->MiddlePt());
+    const geom::THVNVector2d d = piece->StartDirection();
+    const double cross = std::fabs(a.X * d.Y - a.Y * d.X);
+    if (cross < std::sin(geom::kPi / 4) - kTol) continue;
+    // The tooth leaves the column outward, along the axis.
+    geom::THVNVector2d n{d.Y, -d.X};
+    if ((piece->MiddlePt() - centre).X * n.X + (piece->MiddlePt() - centre).Y * n.Y < 0)
+      n = {-n.X, -n.Y};
+    const double along = a.X * n.X + a.Y * n.Y;
+    const geom::THVNVector2d shift = a * (depth / along);
+    geom::THVNPolygon2d tooth;
+    tooth.AddLinePoint(piece->StartPt());
+    tooth.AddLinePoint(piece->EndPt());
+    tooth.AddLinePoint(piece->EndPt() + shift);
+    tooth.AddLinePoint(piece->StartPt() + shift);
+    tooth.SetStandardOrientation();
+    teeth.push_back(std::move(tooth));
+  }
+  return teeth;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTTieColumnEDO::BuildTeeth(bool plain) {
+  auto own = GetOutline2d();
+  if (!own || own->GetCount() == 0) return nullptr;
+  std::unique_ptr<geom::THVNPolyhedron3d> teeth;
+  TMXTShape* shape = GetShape();
+  for (TMXTElementDrawObj* other : ElementsInBox(*this, GetBox())) {
+    const int type = other->GetElementTypeID();
+    if (type != 0 && type != 81 && type != 86) continue;
+    if (other->GetStateBit2() || other->IsCastInPlace()) continue;
+    if (auto* wall = dynamic_cast<TMXTWallEDO*>(other); wall && wall->IsVirtualWall()) continue;
+    auto* line = dynamic_cast<TMXTCustomModelEdo*>(other);
+    const auto* axisShape = MXTShapeKinds::AsLineShape(other->GetShape());
+    if (!line || !axisShape || !axisShape->GetLine() || !other->GetShape() || !shape) continue;
+    const double bottom = std::max(shape->GetBottomElev(), other->GetShape()->GetBottomElev());
+    const double top = std::min(shape->GetTopElev(), other->GetShape()->GetTopElev());
+    auto wallOutline = other->GetOutline2d();
+    if (!wallOutline) continue;
+    auto outlines = ToothOutlines(*own, *wallOutline, *axisShape->GetLine(), FIndentingWidth);
+    if (outlines.empty()) continue;
+    std::unique_ptr<geom::THVNPolyhedron3d> layers;
+    for (double z : ToothBottoms(bottom, top)) {
+      for (const auto& tooth : outlines) {
+        auto block = Solid(geom::MakePrism(tooth, z, kToothHeight, plain));
+        if (!layers) {
+          layers = std::move(block);
+        } else if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*layers, *block,
+                                                                     geom::TBoolOp::Union, 1)) {
+          return nullptr;
+        }
+      }
+    }
+    if (!layers) continue;
+    // Teeth stay inside the wall: its own band (its deducted body would deduct this
+    // column and ask for these teeth again).
+    auto wallBody = line->Build3DBody(true, 0);
+    if (!wallBody || !geom::THVNNewPolyBooleanOperator::BooleanOperate(*layers, *wallBody,
+                                                                       geom::TBoolOp::Intersect, 1))
+      return nullptr;
+    if (!teeth) {
+      teeth = std::move(layers);
+    } else if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*teeth, *layers,
+                                                                 geom::TBoolOp::Union, 1)) {
+      return nullptr;
+    }
+  }
+  return teeth ? std::move(teeth) : std::make_unique<geom::THVNPolyhedron3d>();
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTTieColumnEDO::Build3DBody(bool plain, double) {
+  auto body = BuildPlainBody(plain);
+  if (!body || FNoTeeth || FType == 1 || IsLoading() || GetStateBit2()) return body;
+  auto teeth = BuildTeeth(plain);
+  if (!teeth) return nullptr;  // teeth that cannot be made leave no true body
+  if (teeth->GetVolume() <= 0) return body;
+  // Openings in the wall take their space from the teeth.
+  for (TMXTElementDrawObj* other : ElementsInBox(*this, GetBox())) {
+    const int type = other->GetElementTypeID();
+    auto* opening = dynamic_cast<TMXTCustomModelEdo*>(other);
+    if (type < 4 || type > 9 || !opening) continue;
+    auto cut = opening->Build3DBody(true, 0);
+    if (cut &&
+        !geom::THVNNewPolyBooleanOperator::BooleanOperate(*teeth, *cut, geom::TBoolOp::Subtract, 1))
+      return nullptr;
+  }
+  if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *teeth, geom::TBoolOp::Union, 1))
+    return nullptr;
+  return body;
+}
+
+// ---- accessories ----
+
+double TMXTColumnAccBaseEDO::Prop(const char* name) const {
+  const auto& values = GetPropValues();
+  if (!values || !values->HasField(name) || values->IsNull(name)) return 0;
+  return values->GetFloat(name);
+}
+
+void TMXTColumnAccBaseEDO::RegisterCalcProps() {
+  auto& values = GetPropValues();
+  if (!values) return;
+  values->BeginRegister();
+  values->RegisterGetter("TopElev", Getter(&TMXTColumnAccBaseEDO::GetTopElev), 1);
+  values->RegisterGetter("BottomElev", Getter(&TMXTColumnAccBaseEDO::GetBottomElev), 1);
+  values->EndRegister();
+}
+
+void TMXTColumnAccBaseEDO::PlaceSection(geom::THVNPolygon2d& polygon) const {
+  auto* point = dynamic_cast<TMXTPointShape*>(GetShape());
+  if (!point) return;
+  const geom::THVNVector2d base = point->GetBasePoint();
+  if (point->IsMirrored())
+    geom::THVNMirrorFunc2d::Mirror(polygon, base, base + geom::THVNVector2d{1, 0});
+  geom::THVNRotateFunc2d::Rotate(polygon, base, point->GetAngle());
+  geom::THVNMoveFunc2d::Move(polygon, point->GetInsertPoint2d() - base);
+  polygon.Normalize();
+  polygon.SetStandardOrientation();
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RectFrustum(double height, double z,
+                                                                          double wb, double hb,
+                                                                          double wt,
+                                                                          double ht) const {
+  auto bottom = geom::THVNPolygon2d::FromRect({0, 0}, wb, hb);
+  auto top = geom::THVNPolygon2d::FromRect({0, 0}, wt, ht);
+  PlaceSection(bottom);
+  PlaceSection(top);
+  return Solid(geom::MakeConvexLoft(bottom, z, top, z + height));
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RoundFrustum(double height, double z,
+                                                                           double rb,
+                                                                           double rt) const {
+  auto bottom = geom::THVNPolygon2d::FromCircle({0, 0}, rb);
+  auto top = geom::THVNPolygon2d::FromCircle({0, 0}, rt);
+  PlaceSection(bottom);
+  PlaceSection(top);
+  return Solid(geom::MakeConvexLoft(bottom, z, top, z + height));
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RoundRectLoft(
+    double height, double z, double radius, double width, double depth, bool rectBelow) const {
+  auto* point = dynamic_cast<TMXTPointShape*>(GetShape());
+  const geom::THVNVector2d centre = point ? point->GetInsertPoint2d() : geom::THVNVector2d{};
+  const double angle = point ? point->GetAngle() : 0;
+  return Solid(geom::MakeRoundRectLoft(centre, radius, width, depth, angle, z, height, rectBelow));
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::Build3DBody(bool plain, double) {
+  // The part outside the host slab or raft is not clipped here: the host search and its
+  // region belong to the slab and raft classes, which do not exist yet.
+  return BuildAccessoryBody(plain);
+}
+
+void TMXTColumnCapEDO::LoadProps(IPropValues* propValues) {
+  TMXTColumnAccBaseEDO::LoadProps(propValues);
+  EvaluateElevProp(propValues, "TopElev", FTopElev);
+}
+
+double TMXTColumnCapEDO::GetBottomElev() const {
+  const int type = static_cast<int>(Prop("ColumnCapType"));
+  const bool twoTiers = type == 2 || type == 3 || type == 6 || type == 7 || type == 9;
+  return FTopElev - Prop("Height1") - (twoTiers ? Prop("Height2") : 0);
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnCapEDO::BuildAccessoryBody(bool) {
+  const double t = FTopElev, h1 = Prop("Height1"), h2 = Prop("Height2");
+  const double sw1 = Prop("SectionWidth1"), sh1 = Prop("SectionHeight1");
+  const double sw2 = Prop("SectionWidth2"), sh2 = Prop("SectionHeight2");
+  const double sw3 = Prop("SectionWidth3"), sh3 = Prop("SectionHeight3");
+  const double lowZ = t - h1 - h2, upZ = t - h1;
+  auto join =
+      [](std::unique_ptr<geom::THVNPolyhedron3d> a,
+         std::unique_ptr<geom::THVNPolyhedron3d> b) -> std::unique_ptr<geom::THVNPolyhedron3d> {
+    if (!a || !b) return nullptr;
+    if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*a, *b, geom::TBoolOp::Union, 1))
+      return nullptr;
+    return a;
+  };
+  switch (static_cast<int>(Prop("ColumnCapType"))) {
+    case 0:
+      return RectFrustum(h1, upZ, sw3, sh3, sw2, sh2);
+    case 1:
+      return RectFrustum(h1, upZ, sw2, sh2, sw2, sh2);
+    case 2:
+      return join(RectFrustum(h2, lowZ, sw3, sh3, sw2, sh2),
+                  RectFrustum(h1, upZ, sw2, sh2, sw1, sh1));
+    case 3:
+      return join(RectFrustum(h2, lowZ, sw3, sh3, sw2, sh2),
+                  RectFrustum(h1, upZ, sw1, sh1, sw1, sh1));
+    case 4:
+      return RoundFrustum(h1, upZ, sw3, sw2);
+    case 5:
+      return RoundFrustum(h1, upZ, sw2, sw2);
+    case 6:
+      return join(RoundFrustum(h2, lowZ, sw3, sw2), RoundFrustum(h1, upZ, sw2, sw1));
+    case 7:
+      return join(RoundFrustum(h2, lowZ, sw3, sw2), RoundFrustum(h1, upZ, sw1, sw1));
+    case 8:
+      return RoundRectLoft(h1, upZ, sw3, sw2, sh2, false);
+    case 9:
+      return join(RoundFrustum(h2, lowZ, sw3, sw2), RectFrustum(h1, upZ, sw1, sh1, sw1, sh1));
+    default:
+      return nullptr;
+  }
+}
+
+void TMXTColumnBaseEDO::LoadProps(IPropValues* propValues) {
+  TMXTColumnAccBaseEDO::LoadProps(propValues);
+  const double height = Prop("Height");
+  if (Prop("ColumnBaseType") > 4) {
+    EvaluateElevProp(propValues, "TopElev", FTopElev);
+    FBottomElev = FTopElev - height;
+  } else {
+    EvaluateElevProp(propValues, "BottomElev", FBottomElev);
+    FTopElev = FBottomElev + height;
+  }
+}
+
+void TMXTColumnBaseEDO::CacheProps(IPropValues* propValues) {
+  TMXTColumnAccBaseEDO::CacheProps(propValues);
+  FBrickMoldThickness = static_cast<std::int32_t>(Prop("BrickMoldThickness"));
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnBaseEDO::BuildAccessoryBody(bool) {
+  const double b = FBottomElev, t = FTopElev, h = Prop("Height");
+  const double sw1 = Prop("SectionWidth1"), sh1 = Prop("SectionHeight1");
+  const double sw2 = Prop("SectionWidth2"), sh2 = Prop("SectionHeight2");
+  switch (static_cast<int>(Prop("ColumnBaseType"))) {
+    case 0:
+      return RectFrustum(h, b, sw2, sh2, sw2, sh2);
+    case 1:
+      return RoundFrustum(h, b, sw2, sw2);
+    case 2:
+      return RectFrustum(h, b, sw1, sh1, sw2, sh2);
+    case 3:
+      return RoundFrustum(h, b, sw1, sw2);
+    case 4:
+      return RoundRectLoft(h, b, sw2, sw1, sh1, true);
+    case 5:
+      return RectFrustum(h, t - h, sw2, sh2, sw2, sh2);
+    case 6:
+      return RoundFrustum(h, t - h, sw2, sw2);
+    case 7:
+      return RectFrustum(h, t - h, sw2, sh2, sw1, sh1);
+    case 8:
+      return RoundFrustum(h, t - h, sw2, sw1);
+    default:
+      return nullptr;
+  }
+}
+
+namespace MXTColumnElements {
+
+void RegisterColumnClasses() {
+  using MXTElementDrawObj::EDOClassOf;
+  using MXTElementDrawObj::RegisterEDOClass;
+  RegisterEDOClass(EDOClassOf<TMXTColumnEDO>("TMXTColumnEDO"), kColumnType);
+  RegisterEDOClass(EDOClassOf<TMXTTieColumnEDO>("TMXTTieColumnEDO"), kTieColumnType);
+  RegisterEDOClass(EDOClassOf<TMXTColumnCapEDO>("TMXTColumnCapEDO"), kColumnCapType);
+  RegisterEDOClass(EDOClassOf<TMXTColumnBaseEDO>("TMXTColumnBaseEDO"), kColumnBaseType);
+}
+
+}  // namespace MXTColumnElements
+
+}  // namespace mxt

@@ -1,0 +1,153 @@
+#pragma once
+
+// Columns (type 25), tie columns (26) whose bodies grow teeth into the masonry walls they
+// stand in, column caps (27) under slabs and column bases (28) on rafts. A column is a
+// section placed at an insertion point (a point shape) between a bottom and a top.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/core/edo_validation.h"
+#include "model/elements/custom_model_element.h"
+
+namespace geom {
+class THVNPolygon2d;
+}
+
+namespace mxt {
+
+inline constexpr int kErrColumnHeight = 33;
+
+class TMXTCustomColumnEDO : public TMXTCustomModelEdo,
+                            public IMXTOwnParentCheck,
+                            public IMXTOwnGeometryCheck {
+ public:
+  void RegisterCalcProps() override;
+  void LoadProps(IPropValues* propValues) override;
+  TMXTElementTypeSet GetTypeSet() const override;
+  bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
+                      std::string& message) const override;
+  // The bottom must lie below the top (a column of no height fails).
+  bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
+  // {33} when the height check fails.
+  TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
+  // The box widened by 1 in plan on every side.
+  void CalcBox() override;
+
+  double GetTopElev() const { return FTopElev; }
+  double GetBottomElev() const { return FBottomElev; }
+
+ protected:
+  // The outline between bottom and top (either way round).
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildPlainBody(bool flag) const;
+
+ private:
+  double FTopElev = 0;
+  double FBottomElev = 0;
+};
+
+class TMXTColumnEDO : public TMXTCustomColumnEDO {
+ public:
+  std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+  // The quantity summary counts the deducted body.
+  bool InfoVolumeFromPlainBody() const override { return false; }
+
+  // True when the column overlaps no wall, insulating wall or parapet (virtual walls do not
+  // count); forgets the cached room.
+  bool CheckNoOverlap();
+  // The EDO id of the room on the column's floor whose outline holds the column (the
+  // smallest id among several), -2 for none; searched once until CheckNoOverlap.
+  std::int32_t FindContainingRoom();
+
+ private:
+  // -1: not searched yet (a room 0 would be a real room's id).
+  std::int32_t FRoomID = -1;
+};
+
+class TMXTTieColumnEDO : public TMXTCustomColumnEDO {
+ public:
+  std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+  void CacheProps(IPropValues* propValues) override;
+  bool InfoVolumeFromPlainBody() const override { return false; }
+
+  std::int32_t GetType() const { return FType; }
+  std::int32_t GetIndentingWidth() const { return FIndentingWidth; }
+  void SetNoTeeth(bool value) { FNoTeeth = value; }
+
+  // The plan outlines of the teeth that reach from the column's outline into the wall's
+  // outline, IndentingWidth deep along the wall's axis.
+  static std::vector<geom::THVNPolygon2d> ToothOutlines(const geom::THVNMultiPolygon2d& column,
+                                                        const geom::THVNMultiPolygon2d& wall,
+                                                        const geom::THVNCustomLine2d& axis,
+                                                        double depth);
+  // The elevations of the teeth's bottoms from bottom while a 300 tooth fits under top,
+  // every 600.
+  static std::vector<double> ToothBottoms(double bottom, double top);
+
+ private:
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildTeeth(bool plain);
+
+  std::int32_t FType = 0;
+  std::int32_t FIndentingWidth = 0;
+  std::int32_t FIndentingHeight = 0;
+  bool FNoTeeth = false;
+};
+
+// Caps and bases: solids built by type from named section sizes.
+class TMXTColumnAccBaseEDO : public TMXTCustomModelEdo {
+ public:
+  void RegisterCalcProps() override;
+  std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+  virtual double GetBottomElev() const = 0;
+  virtual double GetTopElev() const = 0;
+  // The solid by type before clipping; nil for an unknown type.
+  virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) = 0;
+
+ protected:
+  double Prop(const char* name) const;
+  // The section placed as the point shape places the element (mirror, angle, insertion).
+  void PlaceSection(geom::THVNPolygon2d& polygon) const;
+  // Bottom rectangle wb x hb to top rectangle wt x ht; a circle of rb to rt.
+  std::unique_ptr<geom::THVNPolyhedron3d> RectFrustum(double height, double z, double wb, double hb,
+                                                      double wt, double ht) const;
+  std::unique_ptr<geom::THVNPolyhedron3d> RoundFrustum(double height, double z, double rb,
+                                                       double rt) const;
+  std::unique_ptr<geom::THVNPolyhedron3d> RoundRectLoft(double height, double z, double radius,
+                                                        double width, double depth,
+                                                        bool rectBelow) const;
+};
+
+class TMXTColumnCapEDO : public TMXTColumnAccBaseEDO {
+ public:
+  void LoadProps(IPropValues* propValues) override;
+  double GetTopElev() const override { return FTopElev; }
+  // Two-tier types hang both tiers under the top.
+  double GetBottomElev() const override;
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) override;
+
+ private:
+  double FTopElev = 0;
+};
+
+class TMXTColumnBaseEDO : public TMXTColumnAccBaseEDO {
+ public:
+  void LoadProps(IPropValues* propValues) override;
+  void CacheProps(IPropValues* propValues) override;
+  double GetTopElev() const override { return FTopElev; }
+  double GetBottomElev() const override { return FBottomElev; }
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) override;
+  std::int32_t GetBrickMoldThicknessValue() const { return FBrickMoldThickness; }
+
+ private:
+  double FBottomElev = 0;
+  double FTopElev = 0;
+  std::int32_t FBrickMoldThickness = 0;
+};
+
+namespace MXTColumnElements {
+// Types 25 to 28.
+void RegisterColumnClasses();
+}  // namespace MXTColumnElements
+
+}  // namespace mxt
