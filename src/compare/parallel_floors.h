@@ -9,7 +9,9 @@
 
 namespace vpq {
 
-// 0 (the default): one thread per core; 1: everything on the calling thread.
+// 0: one thread per core; 1 (the default): everything on the calling thread. Runs stay on one
+// thread until the parallel pass has been cleared by a thread-sanitizer run: a race there
+// would give a plausible wrong comparison, not a failure.
 void SetRunThreadCount(int count);
 // The threads a run uses (at least 1).
 int RunThreadCount();

@@ -599,8 +599,9 @@ void TVPQProject::SetProjectB(std::unique_ptr<mxt::TMXT2008Project4VPQ> project)
 }
 
 TVPQEntTypeCanCompareDict& TVPQProject::GetEntTypeCanCompareDict() {
-  if (!FEntTypeCanCompareDict)
-    FEntTypeCanCompareDict = std::make_unique<TVPQEntTypeCanCompareDict>();
+  // Floor pairs ask for it from several threads at once: it is made once.
+  std::call_once(FEntTypeCanCompareDictOnce,
+                 [this] { FEntTypeCanCompareDict = std::make_unique<TVPQEntTypeCanCompareDict>(); });
   return *FEntTypeCanCompareDict;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/date_time.h"
@@ -266,6 +267,7 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   void SetProjectState(std::shared_ptr<zeb::IZEBDatabase> tables);
   static void Notify(int notice);
   std::unique_ptr<TVPQEntTypeCanCompareDict> FEntTypeCanCompareDict;
+  std::once_flag FEntTypeCanCompareDictOnce;
   std::unique_ptr<TMirokDrawCellTextStrategy> FCellTextStrategy;
   std::shared_ptr<zeb::IZEBDatabase> FBusinessTables;
   std::shared_ptr<TVPQExtCommangLog> FExtLog;

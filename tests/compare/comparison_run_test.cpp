@@ -481,7 +481,7 @@ TEST_F(ComparisonRun, WithoutCalculatedResultsOnlyTheClosingStepRuns) {
 class ConcurrentComparisonRun : public ComparisonRun {
  protected:
   void TearDown() override {
-    SetRunThreadCount(0);
+    SetRunThreadCount(1);
     ComparisonRun::TearDown();
   }
   struct TOutcome {
