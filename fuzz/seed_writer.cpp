@@ -107,16 +107,18 @@ void TakeoffModelSeeds() {
     };
     base::TMemoryStream line, point;
     mxt::TMXTLineShape wall;
-    wall.SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0},
-                                                    geom::THVNVector2d{6000, 0}));
+    wall.SetLine(
+        std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0}, geom::THVNVector2d{6000, 0}));
     wall.SaveToStream(line);
     mxt::TMXTPointShape column;
     column.SetInsertPoint3d({3000, 0, 0});
     column.SetAngle(0.5);
     column.SaveToStream(point);
     add(*model->FindTable("Business", "ProjInfo"), {{"ID", 1}, {"ProjName", "样例"}});
-    add(*model->FindTable("Business", "Element"), {{"ID", 1}, {"ElementTypeID", 1}, {"Name", "Q1"}});
-    add(*model->FindTable("Business", "Element"), {{"ID", 2}, {"ElementTypeID", 2}, {"Name", "KZ1"}});
+    add(*model->FindTable("Business", "Element"),
+        {{"ID", 1}, {"ElementTypeID", 1}, {"Name", "Q1"}});
+    add(*model->FindTable("Business", "Element"),
+        {{"ID", 2}, {"ElementTypeID", 2}, {"Name", "KZ1"}});
     add(*model->FindTable("Business", "ElementDrawObj"),
         {{"ID", 1}, {"ElementID", 1}, {"GeoData", base::Variant::FromBytes(line.ToString())}});
     add(*model->FindTable("Business", "ElementDrawObj"),
@@ -127,9 +129,8 @@ void TakeoffModelSeeds() {
     return std::string(1, '\0') + BuildModelFileBytes(*model);
   };
   auto firstShape = [](const std::function<void(IZEBRecord&)>& change) {
-    return [=](IZEBModel& model) {
-      change(*model.FindTable("Business", "ElementDrawObj")->Item(0));
-    };
+    return
+        [=](IZEBModel& model) { change(*model.FindTable("Business", "ElementDrawObj")->Item(0)); };
   };
   auto dropTable = [](const char* name) {
     return [=](IZEBModel& model) {
@@ -151,9 +152,8 @@ void TakeoffModelSeeds() {
       build(firstShape([](IZEBRecord& row) { row.SetNull("GeoData"); })));
   Put("fuzz_model_file", "takeoff_no_element.ZEB", build(dropTable("Element")));
   Put("fuzz_model_file", "takeoff_no_projinfo.ZEB", build(dropTable("ProjInfo")));
-  Put("fuzz_model_file", "takeoff_empty_projinfo.ZEB", build([](IZEBModel& model) {
-        model.FindTable("Business", "ProjInfo")->DeleteAll();
-      }));
+  Put("fuzz_model_file", "takeoff_empty_projinfo.ZEB",
+      build([](IZEBModel& model) { model.FindTable("Business", "ProjInfo")->DeleteAll(); }));
 }
 
 // Renames, a new element, a deletion and an undone change, never committed: replaying the

@@ -214,21 +214,22 @@ class TSampleComparison : public ::testing::Test {
         {"CutShape", cutShape, "构件数据已损坏（图元"},
         {"JunkShape", junkShape, "构件数据已损坏（图元"},
         {"NullShape", nullShape, "构件数据已损坏（图元"},
-        {"NoElement", DropTable("Business", "Element"),
-         "工程缺少数据表[Element]"},
+        {"NoElement", DropTable("Business", "Element"), "工程缺少数据表[Element]"},
     };
     for (const auto& side : sides) {
       const std::string name = side.Name;
-      crafted.push_back({name, Kvt(name + ".KVT", Side(name + ".MXT9", "A", side.Edit), b),
-                         side.Cause, true});
+      crafted.push_back(
+          {name, Kvt(name + ".KVT", Side(name + ".MXT9", "A", side.Edit), b), side.Cause, true});
     }
-    crafted.push_back({"NoProjInfo", EditedKvt("NoProjInfo.KVT", a, b, DropTable("Business", "ProjInfo")),
+    crafted.push_back({"NoProjInfo",
+                       EditedKvt("NoProjInfo.KVT", a, b, DropTable("Business", "ProjInfo")),
                        base::Format(kMsgTableMissing, {"ProjInfo"})});
-    crafted.push_back(
-        {"ClearedProjInfo", EditedKvt("ClearedProjInfo.KVT", a, b, [](zeb::IZEBModel& model) {
-           model.FindTable("Business", "ProjInfo")->DeleteAll();
-         }),
-         base::Format(kMsgTableEmpty, {"ProjInfo"})});
+    crafted.push_back({"ClearedProjInfo",
+                       EditedKvt("ClearedProjInfo.KVT", a, b,
+                                 [](zeb::IZEBModel& model) {
+                                   model.FindTable("Business", "ProjInfo")->DeleteAll();
+                                 }),
+                       base::Format(kMsgTableEmpty, {"ProjInfo"})});
     return crafted;
   }
   static std::string TemplateFile() {

@@ -353,7 +353,8 @@ TEST_F(VPQProject, RefusalsNameWhatIsWrong) {
       const std::string side = Box / (c.Name + ".MXT9");
       const std::string prefix = base::Format(mxt::kMsgOpenProjectFailed, {side});
       EXPECT_EQ(refusal.rfind(prefix + "\r\n", 0), 0u) << refusal;
-      EXPECT_NE(refusal.find(c.Cause, prefix.size()), std::string::npos) << c.Name << ": " << refusal;
+      EXPECT_NE(refusal.find(c.Cause, prefix.size()), std::string::npos)
+          << c.Name << ": " << refusal;
     } else {
       EXPECT_EQ(refusal, c.Cause) << c.Name;
     }

@@ -229,8 +229,9 @@ TEST(XIRFields, CompiledFieldsDoNotKeepTheirTablesAlive) {
     partGone = model->FindTable("DB", "Part");
     auto wall = NewWall(*model, 1, 1, 2, 3);
     // Own text reading a reference, a scan of another table and a scan of its own table.
-    wall->Field("Qty")->SetExprText("~FloorID.Elev + Sum(Part.Amount[WallID = ?ID]) + "
-                                    "Count(Wall.ID[ID > 0])");
+    wall->Field("Qty")->SetExprText(
+        "~FloorID.Elev + Sum(Part.Amount[WallID = ?ID]) + "
+        "Count(Wall.ID[ID > 0])");
     Add(*model->FindTable("DB", "Part"), {{"ID", 5}, {"WallID", 1}, {"Amount", 7.0}});
     EXPECT_DOUBLE_EQ(wall->GetAsFloat("Total"), 7);
     EXPECT_DOUBLE_EQ(wall->GetAsFloat("Qty"), 8);
@@ -240,9 +241,8 @@ TEST(XIRFields, CompiledFieldsDoNotKeepTheirTablesAlive) {
     tempGone = temp;
     AddKeyed(*temp->Schema());
     AddData(*temp->Schema(), "X", TZEBDataType::dtInteger);
-    SetKindText(
-        *temp->Schema()->Fields().Add(TZEBFieldKind::fkCalc, "Y", TZEBDataType::dtInteger),
-        "X + Sum(CalcTemp.X[ID > 0])");
+    SetKindText(*temp->Schema()->Fields().Add(TZEBFieldKind::fkCalc, "Y", TZEBDataType::dtInteger),
+                "X + Sum(CalcTemp.X[ID > 0])");
     temp->SetState(TZEBState::Ready);
     auto row = Add(*temp, {{"X", 2}});
     EXPECT_EQ(row->GetAsInteger("Y"), 4);
