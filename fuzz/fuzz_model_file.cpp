@@ -2,6 +2,8 @@
 // leaves the model empty. The first input byte picks how the rest becomes a file: as it
 // stands; with its CRC set right (so that the size fields and the deflated body get
 // explored); or deflated behind a correct header (so that the model stream inside does).
+// The shape records (GeoData) of a parsed model's drawn elements are read as a project's
+// open reads them: a shape, nil or a read error, never a crash.
 
 #include <zlib.h>
 
@@ -10,6 +12,9 @@
 #include "base/exception.h"
 #include "engine/impl/model_file.h"
 #include "fuzz_support.h"
+#include "model/geometry/edge_info.h"
+#include "model/geometry/face_elev_info.h"
+#include "model/geometry/shape_factory.h"
 
 namespace {
 
@@ -47,6 +52,30 @@ std::string Wrap(std::string_view stream) {
   return bytes;
 }
 
+void ReadShapes(zeb::IZEBModel& model) {
+  static const bool registered = [] {
+    mxt::TEdgeInfoFactroy::RegisterEdgeInfos();
+    mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos();
+    mxt::MXTShape::RegisterShapeFactories();
+    return true;
+  }();
+  (void)registered;
+  for (int d = 0; d < model.DatabaseCount(); ++d) {
+    auto table = model.Database(d)->TableByName("ElementDrawObj");
+    if (!table || table->Schema()->Fields().IndexOf("GeoData") < 0) continue;
+    for (int i = 0; i < table->Count(); ++i) {
+      auto row = table->Item(i);
+      if (row->IsNull("GeoData")) continue;
+      try {
+        const base::Variant geo = row->GetValue("GeoData");
+        if (geo.IsNull() || geo.IsEmpty()) continue;
+        mxt::MXTShape::ParseShape(geo.AsBytes(), nullptr);
+      } catch (const base::Exception&) {
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (model->DatabaseCount() != 0) fuzz::Fail("a refused model file left databases behind");
     return 0;
   }
+  ReadShapes(*model);
   // What was read is written again and reads back the same.
   const std::string again = BuildModelFileBytes(*model);
   auto copy = fuzz::Engine()->CreateModel(false);

@@ -1,4 +1,4 @@
-// Writes the binary seeds of the fuzz targets: files our own writers produce (a model file,
+// Writes the binary seeds of the fuzz targets: files our own writers produce (model files,
 // model streams, a command log, a container, a block store, a zip archive, quantity stores
 // and their records). Usage:
 // seed_writer <corpus folder>; each target's seeds go to <folder>/<target>/.
@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 
 #include "base/stream.h"
@@ -15,6 +16,9 @@
 #include "compare/compare_qty_store.h"
 #include "engine/impl/model_file.h"
 #include "fuzz_support.h"
+#include "geom/curve.h"
+#include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 #include "platform/block_manager.h"
 #include "platform/bp_tree.h"
 #include "platform/cipher_file.h"
@@ -70,6 +74,86 @@ void ModelSeeds() {
   Put("fuzz_model_stream", "data", std::string(1, '\1') + dataPart.ToString());
   Put("fuzz_model_stream", "fields", std::string(1, '\2') + fields.ToString());
   Put("fuzz_model_stream", "record", std::string(1, '\3') + record.ToString());
+}
+
+// A takeoff-like model (Business.ProjInfo, Element, ElementDrawObj whose GeoData holds shape
+// records our shape writers make) and the ways a sent file damages it: a shape record cut,
+// junk or null, the element table dropped, the project row gone or its table dropped. The
+// model file target reads every shape record of a model it parsed.
+void TakeoffModelSeeds() {
+  auto build = [](const std::function<void(IZEBModel&)>& damage) {
+    auto model = fuzz::Engine()->CreateModel(false);
+    auto db = model->CreateDatabase("Business");
+    auto info = db->CreateTable("ProjInfo")->Schema();
+    info->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    info->Fields().Add(TZEBFieldKind::fkNormalData, "ProjName", TZEBDataType::dtShortString);
+    auto element = db->CreateTable("Element")->Schema();
+    element->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    element->Fields().Add(TZEBFieldKind::fkNormalData, "ElementTypeID", TZEBDataType::dtInteger);
+    element->Fields().Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtShortString);
+    auto draw = db->CreateTable("ElementDrawObj")->Schema();
+    draw->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    auto ref = draw->Fields().Add(TZEBFieldKind::fkForeignKey, "ElementID");
+    auto props = ref->Props();
+    props.RefTableName = "Element";
+    ref->SetProps(props);
+    draw->Fields().Add(TZEBFieldKind::fkNormalData, "GeoData", TZEBDataType::dtBlob);
+    model->SetState(TZEBState::Load);
+    auto add = [](IZEBTable& table,
+                  std::initializer_list<std::pair<const char*, base::Variant>> values) {
+      auto record = table.NewRecord();
+      for (auto& [name, value] : values) record->SetValue(name, value);
+      table.Append(record);
+    };
+    base::TMemoryStream line, point;
+    mxt::TMXTLineShape wall;
+    wall.SetLine(
+        std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0}, geom::THVNVector2d{6000, 0}));
+    wall.SaveToStream(line);
+    mxt::TMXTPointShape column;
+    column.SetInsertPoint3d({3000, 0, 0});
+    column.SetAngle(0.5);
+    column.SaveToStream(point);
+    add(*model->FindTable("Business", "ProjInfo"), {{"ID", 1}, {"ProjName", "样例"}});
+    add(*model->FindTable("Business", "Element"),
+        {{"ID", 1}, {"ElementTypeID", 1}, {"Name", "Q1"}});
+    add(*model->FindTable("Business", "Element"),
+        {{"ID", 2}, {"ElementTypeID", 2}, {"Name", "KZ1"}});
+    add(*model->FindTable("Business", "ElementDrawObj"),
+        {{"ID", 1}, {"ElementID", 1}, {"GeoData", base::Variant::FromBytes(line.ToString())}});
+    add(*model->FindTable("Business", "ElementDrawObj"),
+        {{"ID", 2}, {"ElementID", 2}, {"GeoData", base::Variant::FromBytes(point.ToString())}});
+    model->SetState(TZEBState::Ready);
+    if (damage) damage(*model);
+    model->TakePendingCommand();
+    return std::string(1, '\0') + BuildModelFileBytes(*model);
+  };
+  auto firstShape = [](const std::function<void(IZEBRecord&)>& change) {
+    return
+        [=](IZEBModel& model) { change(*model.FindTable("Business", "ElementDrawObj")->Item(0)); };
+  };
+  auto dropTable = [](const char* name) {
+    return [=](IZEBModel& model) {
+      auto db = model.DatabaseByName("Business");
+      model.SetState(TZEBState::Design);
+      db->DeleteTable(db->TableIndexOf(name));
+      model.SetState(TZEBState::Ready);
+    };
+  };
+  Put("fuzz_model_file", "takeoff.ZEB", build({}));
+  Put("fuzz_model_file", "takeoff_cut_shape.ZEB", build(firstShape([](IZEBRecord& row) {
+        const std::string geo = row.GetValue("GeoData").AsBytes();
+        row.SetValue("GeoData", base::Variant::FromBytes(geo.substr(0, geo.size() / 2)));
+      })));
+  Put("fuzz_model_file", "takeoff_junk_shape.ZEB", build(firstShape([](IZEBRecord& row) {
+        row.SetValue("GeoData", base::Variant::FromBytes("junk"));
+      })));
+  Put("fuzz_model_file", "takeoff_null_shape.ZEB",
+      build(firstShape([](IZEBRecord& row) { row.SetNull("GeoData"); })));
+  Put("fuzz_model_file", "takeoff_no_element.ZEB", build(dropTable("Element")));
+  Put("fuzz_model_file", "takeoff_no_projinfo.ZEB", build(dropTable("ProjInfo")));
+  Put("fuzz_model_file", "takeoff_empty_projinfo.ZEB",
+      build([](IZEBModel& model) { model.FindTable("Business", "ProjInfo")->DeleteAll(); }));
 }
 
 // Renames, a new element, a deletion and an undone change, never committed: replaying the
@@ -395,6 +479,7 @@ int main(int argc, char** argv) {
   gRoot = argv[1];
   fuzz::TScratchFolder scratch;
   ModelSeeds();
+  TakeoffModelSeeds();
   CommandLogSeed(scratch.Path());
   CipherSeed();
   BlockStoreSeed(3, "three_keys.db");

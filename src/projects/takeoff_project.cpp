@@ -314,6 +314,12 @@ void TMXT2008Project::LoadElementWorld(
     const std::shared_ptr<orva::IORVAProjectFileService>& packer) {
   zeb::IZEBModel& model = *FModel;
   Step(progress);
+  // Drawn elements without the element table they belong to cannot be read: say which table
+  // is gone rather than failing on the first drawn element.
+  if (auto draws = model.FindTable("Business", "ElementDrawObj");
+      draws && draws->Count() > 0 && !model.FindTable("Business", "Element"))
+    throw EMXTProjectOpenException(base::Format(kMsgTakeoffTableMissing, {"Element"}),
+                                   base::Format(kMsgTakeoffTableMissing, {"Element"}));
   if (auto info = FirstRow(model, "ProjInfo")) {
     if (info->HasField("BidMode"))
       FBidMode = static_cast<std::uint8_t>(info->GetAsInteger("BidMode"));

@@ -54,6 +54,7 @@ inline constexpr char kMsgRuleVersionMismatch[] =
     "MXT2008的版本[%s]与当前规则库[%s]的版本[%s]不一致";
 inline constexpr char kMsgUpgradeUnavailable[] = "工程[%s]需要升级，当前程序无法升级此工程";
 inline constexpr char kMsgElementDataDamaged[] = "构件数据已损坏（图元%d）：%s";
+inline constexpr char kMsgTakeoffTableMissing[] = "工程缺少数据表[%s]，构件数据无法读出";
 inline constexpr char kDuplicateIDCaption[] = "检查构件表: 构件ID重复列表";
 inline constexpr char kPricingInterfaceFile[] = "PCWIntf.ZEB";
 inline constexpr char kRegionsIndexFile[] = "RegionsIndex.ZEB";

@@ -43,6 +43,25 @@ class ComparisonFiles : public test::TSampleComparison {
         VPQCollectCalc::RunCollectCalc(project, nullptr, true, PairCaptions(project), message))
         << message;
   }
+  // Runs the headless run tool on file, its error output into errors; its exit status (-1
+  // when it did not exit).
+  static int RunTool(const std::string& file, const std::string& errors) {
+    const std::string tool = base::GetExePath() + "comparerun";
+    EXPECT_TRUE(base::FileExists(tool)) << tool;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(file.c_str()),
+                               nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
   // Every file below folder with its bytes.
   static std::vector<std::pair<std::string, std::string>> Tree(const std::string& folder) {
     std::vector<std::pair<std::string, std::string>> files;
@@ -114,6 +133,31 @@ TEST_F(ComparisonFiles, ANewComparisonsOwnAttachmentFolderGoesWhenClosedUnsaved)
   EXPECT_FALSE(fs::exists(folder));
 }
 
+// The headless run tool refuses a damaged comparison with the program's own text, which
+// names what is wrong, and leaves the file as it was.
+TEST_F(ComparisonFiles, TheRunToolNamesWhatIsWrong) {
+  for (const TCrafted& c : CraftedComparisons(A, B)) {
+    SCOPED_TRACE(c.Name);
+    std::string expected;
+    try {
+      Open(c.File);
+      ADD_FAILURE() << "opened";
+    } catch (const std::exception& e) {
+      expected = e.what();
+    }
+    // The cause follows the side's path, on the refusal's last line.
+    const std::size_t lastLine = expected.rfind("\r\n");
+    EXPECT_NE(expected.find(c.Cause, lastLine == std::string::npos ? 0 : lastLine),
+              std::string::npos)
+        << expected;
+    const std::string bytes = ReadAll(c.File);
+    const std::string errors = Box / (c.Name + ".err");
+    EXPECT_EQ(RunTool(c.File, errors), 1);
+    EXPECT_EQ(ReadAll(errors), "comparerun: " + expected + "\n");
+    EXPECT_EQ(ReadAll(c.File), bytes);
+  }
+}
+
 // Two processes on one comparison: the second (the headless run tool) is refused while the
 // first has it open, and the first runs, saves and reopens with its results.
 TEST_F(ComparisonFiles, ASecondProcessIsRefusedAndTheFirstSavesItsRun) {
@@ -121,21 +165,8 @@ TEST_F(ComparisonFiles, ASecondProcessIsRefusedAndTheFirstSavesItsRun) {
   auto project = Open(file);
   const std::string workDir = project->GetWorkDir();
 
-  const std::string tool = base::GetExePath() + "comparerun";
-  ASSERT_TRUE(base::FileExists(tool)) << tool;
   const std::string errors = Box / "second.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(file.c_str()),
-                             nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(RunTool(file, errors), 1);
   EXPECT_NE(ReadAll(errors).find(base::Format(orva::kMsgContainerInUse, {file})), std::string::npos)
       << ReadAll(errors);
   EXPECT_TRUE(base::DirectoryExists(workDir)) << "the first run's work folder stays";

@@ -13,11 +13,15 @@
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
+#include "base/format.h"
 #include "compare/vpq_project.h"
 #include "engine/engine.h"
 #include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
+#include "framework/project_file.h"
 #include "framework/sys_model_manager.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
@@ -151,6 +155,82 @@ class TSampleComparison : public ::testing::Test {
     samplegen::WriteComparisonProject(*engine, TemplateFile(), *mxt::test::LoadSampleModel("A"),
                                       {a, b, {}, {}}, Box / "staging", file);
     return file;
+  }
+  using TModelEdit = std::function<void(zeb::IZEBModel&)>;
+  // A comparison over a and b whose own model is changed by edit inside its container.
+  std::string EditedKvt(const std::string& name, const std::string& a, const std::string& b,
+                        const TModelEdit& edit) {
+    const std::string file = Kvt(name, a, b);
+    orva::TORVAProjectFile container(file, false, true);
+    container.Open(true);
+    const std::string data = *container.FindMemberFile(orva::kProjDataFile);
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    auto model = engine->CreateModel(false);
+    engine->GetLoader()->Load(data, *model);
+    model->SetState(zeb::TZEBState::Ready);
+    edit(*model);
+    model->TakePendingCommand();
+    engine->GetSaver()->Save(data, *model);
+    container.Save();
+    return file;
+  }
+  static TModelEdit DropTable(const char* database, const char* table) {
+    return [=](zeb::IZEBModel& model) {
+      auto db = model.DatabaseByName(database);
+      model.SetState(zeb::TZEBState::Design);
+      db->DeleteTable(db->TableIndexOf(table));
+      model.SetState(zeb::TZEBState::Ready);
+    };
+  }
+  // Changes the shape record of the first drawn element.
+  static TModelEdit FirstShape(std::function<void(zeb::IZEBRecord&)> change) {
+    return [=](zeb::IZEBModel& model) {
+      change(*model.FindTable("Business", "ElementDrawObj")->Item(0));
+    };
+  }
+  // Comparisons a sender may damage, over the sides a and b: a side whose shape records are
+  // cut, junk or null or whose element table is gone, and a comparison whose project row is
+  // gone or whose project table is dropped. Each with a text its refusal must hold.
+  struct TCrafted {
+    std::string Name;
+    std::string File;
+    std::string Cause;
+    bool SideA = false;  // refused as side A: the refusal begins with A's open failure
+  };
+  std::vector<TCrafted> CraftedComparisons(const std::string& a, const std::string& b) {
+    const auto cutShape = FirstShape([](zeb::IZEBRecord& row) {
+      const std::string geo = row.GetValue("GeoData").AsBytes();
+      row.SetValue("GeoData", base::Variant::FromBytes(geo.substr(0, geo.size() / 2)));
+    });
+    const auto junkShape = FirstShape(
+        [](zeb::IZEBRecord& row) { row.SetValue("GeoData", base::Variant::FromBytes("junk")); });
+    const auto nullShape = FirstShape([](zeb::IZEBRecord& row) { row.SetNull("GeoData"); });
+    std::vector<TCrafted> crafted;
+    const struct {
+      const char* Name;
+      TModelEdit Edit;
+      const char* Cause;
+    } sides[] = {
+        {"CutShape", cutShape, "构件数据已损坏（图元"},
+        {"JunkShape", junkShape, "构件数据已损坏（图元"},
+        {"NullShape", nullShape, "构件数据已损坏（图元"},
+        {"NoElement", DropTable("Business", "Element"), "工程缺少数据表[Element]"},
+    };
+    for (const auto& side : sides) {
+      const std::string name = side.Name;
+      crafted.push_back(
+          {name, Kvt(name + ".KVT", Side(name + ".MXT9", "A", side.Edit), b), side.Cause, true});
+    }
+    crafted.push_back({"NoProjInfo",
+                       EditedKvt("NoProjInfo.KVT", a, b, DropTable("Business", "ProjInfo")),
+                       base::Format(kMsgTableMissing, {"ProjInfo"})});
+    crafted.push_back({"ClearedProjInfo",
+                       EditedKvt("ClearedProjInfo.KVT", a, b,
+                                 [](zeb::IZEBModel& model) {
+                                   model.FindTable("Business", "ProjInfo")->DeleteAll();
+                                 }),
+                       base::Format(kMsgTableEmpty, {"ProjInfo"})});
+    return crafted;
   }
   static std::string TemplateFile() {
     return base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +

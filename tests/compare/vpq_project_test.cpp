@@ -347,47 +347,17 @@ TEST_F(VPQProject, RefusalsGiveTheirTexts) {
 // refusal, a comparison without its paths says so, and a name that is no file says what it is.
 TEST_F(VPQProject, RefusalsNameWhatIsWrong) {
   const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
-  // The comparison's own model changed inside its container.
-  auto editKvt = [&](const std::string& name, const std::function<void(zeb::IZEBModel&)>& edit) {
-    const std::string file = Kvt(name, a, b);
-    orva::TORVAProjectFile container(file, false, true);
-    container.Open(true);
-    const std::string data = *container.FindMemberFile(orva::kProjDataFile);
-    auto engine = zeb::ZEBEngineUtils::GetEngine("");
-    auto model = engine->CreateModel(false);
-    engine->GetLoader()->Load(data, *model);
-    model->SetState(zeb::TZEBState::Ready);
-    edit(*model);
-    model->TakePendingCommand();
-    engine->GetSaver()->Save(data, *model);
-    container.Save();
-    return file;
-  };
-  auto dropTable = [](const char* database, const char* table) {
-    return [=](zeb::IZEBModel& model) {
-      auto db = model.DatabaseByName(database);
-      model.SetState(zeb::TZEBState::Design);
-      db->DeleteTable(db->TableIndexOf(table));
-      model.SetState(zeb::TZEBState::Ready);
-    };
-  };
-  auto firstShape = [](std::function<void(zeb::IZEBRecord&)> change) {
-    return [=](zeb::IZEBModel& model) {
-      change(*model.FindTable("Business", "ElementDrawObj")->Item(0));
-    };
-  };
-  const std::string noElement = Side("NoElement.MXT9", "A", dropTable("Business", "Element"));
-  const std::string junkShape = Side("Junk.MXT9", "A", firstShape([](zeb::IZEBRecord& row) {
-                                       row.SetValue("GeoData", base::Variant::FromBytes("junk"));
-                                     }));
-  const std::string nullShape =
-      Side("Null.MXT9", "A", firstShape([](zeb::IZEBRecord& row) { row.SetNull("GeoData"); }));
-  for (const std::string& side : {noElement, junkShape, nullShape}) {
-    const std::string refusal = Refusal(Kvt("Side.KVT", side, b));
-    const std::string prefix = base::Format(mxt::kMsgOpenProjectFailed, {side});
-    EXPECT_EQ(refusal.rfind(prefix + "\r\n", 0), 0u) << refusal;
-    EXPECT_GT(base::Trim(refusal.substr(std::min(refusal.size(), prefix.size()))).size(), 0u)
-        << side << ": the cause is not shown";
+  for (const TCrafted& c : CraftedComparisons(a, b)) {
+    const std::string refusal = Refusal(c.File);
+    if (c.SideA) {
+      const std::string side = Box / (c.Name + ".MXT9");
+      const std::string prefix = base::Format(mxt::kMsgOpenProjectFailed, {side});
+      EXPECT_EQ(refusal.rfind(prefix + "\r\n", 0), 0u) << refusal;
+      EXPECT_NE(refusal.find(c.Cause, prefix.size()), std::string::npos)
+          << c.Name << ": " << refusal;
+    } else {
+      EXPECT_EQ(refusal, c.Cause) << c.Name;
+    }
   }
 
   fs::create_directories(Box / "Folder.KVT");
@@ -398,11 +368,6 @@ TEST_F(VPQProject, RefusalsNameWhatIsWrong) {
     std::string Expected;
   };
   const Case cases[] = {
-      {editKvt("NoInfo.KVT", dropTable("Business", "ProjInfo")),
-       base::Format(kMsgTableMissing, {"ProjInfo"})},
-      {editKvt("Cleared.KVT",
-               [](zeb::IZEBModel& model) { model.FindTable("Business", "ProjInfo")->DeleteAll(); }),
-       base::Format(kMsgTableEmpty, {"ProjInfo"})},
       {Kvt("NoPaths.KVT", "", ""),
        base::Format(kMsgBothMissing, {kMsgPathNotRecorded, kMsgPathNotRecorded})},
       {Kvt("NoPathA.KVT", "", b), base::Format(kMsgAMissing, {kMsgPathNotRecorded})},

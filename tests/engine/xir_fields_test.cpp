@@ -216,6 +216,52 @@ TEST(XIRFields, RowsFilledWhileLoadingAreComputedOnEnteringReadyState) {
   EXPECT_EQ(row->GetAsInteger("Y"), 42);
 }
 
+// What a table compiles for its computed fields reads the table itself and others through
+// references and scans; none of that may keep a table alive once its model and every handle
+// are gone.
+TEST(XIRFields, CompiledFieldsDoNotKeepTheirTablesAlive) {
+  std::weak_ptr<IZEBModel> modelGone;
+  std::weak_ptr<IZEBTable> wallGone, partGone, tempGone, keptGone;
+  {
+    auto model = Walls();
+    modelGone = model;
+    wallGone = model->FindTable("DB", "Wall");
+    partGone = model->FindTable("DB", "Part");
+    auto wall = NewWall(*model, 1, 1, 2, 3);
+    // Own text reading a reference, a scan of another table and a scan of its own table.
+    wall->Field("Qty")->SetExprText(
+        "~FloorID.Elev + Sum(Part.Amount[WallID = ?ID]) + "
+        "Count(Wall.ID[ID > 0])");
+    Add(*model->FindTable("DB", "Part"), {{"ID", 5}, {"WallID", 1}, {"Amount", 7.0}});
+    EXPECT_DOUBLE_EQ(wall->GetAsFloat("Total"), 7);
+    EXPECT_DOUBLE_EQ(wall->GetAsFloat("Qty"), 8);
+
+    // A temporary table whose computed field scans itself.
+    auto temp = Engine()->CreateTempTable("CalcTemp", model);
+    tempGone = temp;
+    AddKeyed(*temp->Schema());
+    AddData(*temp->Schema(), "X", TZEBDataType::dtInteger);
+    SetKindText(*temp->Schema()->Fields().Add(TZEBFieldKind::fkCalc, "Y", TZEBDataType::dtInteger),
+                "X + Sum(CalcTemp.X[ID > 0])");
+    temp->SetState(TZEBState::Ready);
+    auto row = Add(*temp, {{"X", 2}});
+    EXPECT_EQ(row->GetAsInteger("Y"), 4);
+
+    // A table still held when its model goes keeps computing, then goes with its handle.
+    auto floor = model->FindTable("DB", "Floor");
+    keptGone = floor;
+    model.reset();
+    wall.reset();
+    EXPECT_TRUE(modelGone.expired());
+    EXPECT_TRUE(wallGone.expired());
+    EXPECT_TRUE(partGone.expired());
+    floor->ByID(1)->SetAsFloat("Elev", 2);
+    EXPECT_DOUBLE_EQ(floor->ByID(1)->GetAsFloat("Elev"), 2);
+  }
+  EXPECT_TRUE(tempGone.expired());
+  EXPECT_TRUE(keptGone.expired());
+}
+
 TEST(XIRFields, ExpressionTextsFollowTheRowsTheyReach) {
   auto model = Walls();
   auto floor = model->FindTable("DB", "Floor");

@@ -7,6 +7,7 @@
 #include "engine/impl/core.h"
 #include "engine/impl/journal.h"
 #include "engine/impl/view_impl.h"
+#include "engine/impl/xir_table.h"
 
 namespace zeb::detail {
 
@@ -31,6 +32,7 @@ TDatabase::TDatabase(TModel* model, std::shared_ptr<TModelAnchor> anchor)
     : FModel(model), FAnchor(std::move(anchor)), FExtProps(std::make_shared<TZEBExtPropDefs>()) {}
 
 TDatabase::~TDatabase() {
+  for (auto& table : FTables) xir::ReleaseCalcPlans(*table);
   for (auto& table : FTables) table->AttachDatabase(nullptr);
 }
 
@@ -195,6 +197,9 @@ TModel::TModel(std::weak_ptr<IZEBEngine> engine, bool undoable)
 }
 
 TModel::~TModel() {
+  for (auto& db : FDatabases) {
+    for (auto& table : db->Tables()) xir::ReleaseCalcPlans(*table);
+  }
   FAnchor->Model = nullptr;
   for (auto& db : FDatabases) db->DetachModel();
 }

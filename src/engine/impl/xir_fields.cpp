@@ -82,8 +82,13 @@ class TCalcPlan {
 
 namespace {
 
+// The table as its own plan holds it: a pointer that does not own it. The plan lives inside
+// the table, so the table outlives everything the plan compiled; an owning pointer there
+// would keep the table alive for ever (table -> plan -> compiled text -> table). Other
+// tables' texts and reverse entries hold their tables owning; the model and the database
+// break those cycles when they go (ReleaseCalcPlans).
 std::shared_ptr<TTable> Self(const TTable& table) {
-  return std::const_pointer_cast<TTable>(table.shared_from_this());
+  return std::shared_ptr<TTable>(std::shared_ptr<TTable>(), const_cast<TTable*>(&table));
 }
 
 TCalcPlan& OwnPlan(const TTable& table) {
@@ -139,7 +144,9 @@ std::vector<std::shared_ptr<TTable>> ModelTables(const TTable& table) {
   detail::TModel* model = table.ModelImpl();
   if (model && table.DatabaseImpl()) {
     for (auto& db : model->Databases()) {
-      for (auto& other : db->Tables()) tables.push_back(other);
+      for (auto& other : db->Tables()) {
+        tables.push_back(other.get() == &table ? Self(table) : other);
+      }
     }
   } else {
     tables.push_back(Self(table));
@@ -463,6 +470,13 @@ void EvaluateExprCell(const TTable& table, std::uint32_t slot, std::string_view 
   Compute(table, slot, expr.get(), value, flags);
   cell.Flags = flags;
   cell.Value = value;
+}
+
+void ReleaseCalcPlans(const TTable& table) {
+  table.CalcPlan().reset();
+  for (int f = 0; f < table.SchemaImpl().Count(); ++f) {
+    table.ForEachNested(f, [](TTable& nested) { ReleaseCalcPlans(nested); });
+  }
 }
 
 void DropCalcPlans(const TTable& table) {

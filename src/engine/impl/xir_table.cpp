@@ -287,7 +287,11 @@ class TTableBinder : public TBinder {
  public:
   TTableBinder(std::shared_ptr<TTable> table, TTableBinder* outer, std::vector<TRead>& reads,
                bool allRows)
-      : FTable(std::move(table)), FOuter(outer), FReads(reads), FAllRows(allRows) {}
+      : FTable(std::move(table)),
+        FSelf(outer ? outer->FSelf : FTable),
+        FOuter(outer),
+        FReads(reads),
+        FAllRows(allRows) {}
 
   void Type(TAst& ident) override {
     TResolved r = Resolve(ident);
@@ -322,6 +326,13 @@ class TTableBinder : public TBinder {
   static int FieldOf(const TTable& table, std::string_view name) {
     if (!name.empty() && name[0] == '~') name.remove_prefix(1);
     return table.SchemaImpl().IndexOf(name);
+  }
+
+  // The text's own table is always held the way it was given: a table keeping a compiled
+  // text of its own gives a pointer that does not own it (see xir_fields.cpp), and a hop
+  // or a scan back to that table must not own it either.
+  std::shared_ptr<TTable> Keep(std::shared_ptr<TTable> table) const {
+    return table && table.get() == FSelf.get() ? FSelf : table;
   }
 
   std::shared_ptr<TTable> FindTable(std::string_view database, std::string_view name) const {
@@ -378,7 +389,7 @@ class TTableBinder : public TBinder {
       if (!schema.IsForeignKey()) {
         throw EXIRError(base::Format("字段[%s]不是外键字段", {schema.Name()}), 0);
       }
-      auto target = table->SchemaImpl().ResolveRef(schema, *table);
+      auto target = Keep(table->SchemaImpl().ResolveRef(schema, *table));
       if (!target) {
         throw EXIRError(base::Format("外键字段[%s]的主表[%s]不存在",
                                      {schema.Name(), schema.Props().RefTableName}),
@@ -407,6 +418,7 @@ class TTableBinder : public TBinder {
       table = FindTable(parts[0], parts[1]);
     }
     if (!table) throw EXIRError(base::Format("表[%s]不存在", {path}), 0);
+    table = Keep(std::move(table));
     r.Final = table;
     r.Field = FieldOf(*table, parts.back());
     if (r.Field < 0) NoField(parts.back());
@@ -505,6 +517,7 @@ class TTableBinder : public TBinder {
 
  private:
   std::shared_ptr<TTable> FTable;
+  std::shared_ptr<TTable> FSelf;  // the table the whole text is compiled against
   TTableBinder* FOuter;
   std::vector<TRead>& FReads;
   bool FAllRows;

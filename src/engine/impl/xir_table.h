@@ -94,6 +94,10 @@ void EvaluateExprCell(const detail::TTable& table, std::uint32_t slot, std::stri
 // Forgets what was compiled for the computed fields of the table's model (its state changes,
 // so its schema may change).
 void DropCalcPlans(const detail::TTable& table);
+// Forgets the plans of the table and of its nested tables. Plans hold the other tables
+// their texts read, so tables reading each other keep each other alive until the model or
+// the database that owns them lets them go and calls this.
+void ReleaseCalcPlans(const detail::TTable& table);
 
 // The expression type of a field data type (0 for types no expression reads).
 int ExprTypeOfField(const detail::TFieldSchema& field);
