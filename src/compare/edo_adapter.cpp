@@ -672,8 +672,7 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
     edo = Owner(edo);
     if (filter.Types && !filter.Types->Contains(edo->GetElementTypeID())) continue;
-    if (filter.FloorCodes &&
-        !VPQEdoAdapters::CodeInList(FloorCodeOf(edo), *filter.FloorCodes))
+    if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(edo), *filter.FloorCodes))
       continue;
     auto byId = FByEDOID.find(edo->GetEDOID());
     if (byId == FByEDOID.end() || !seen.insert(byId->second.get()).second) continue;

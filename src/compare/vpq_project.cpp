@@ -2,10 +2,10 @@
 
 #include "compare/cell_text_strategy.h"
 #include "compare/compare_conditions.h"
+#include "compare/compare_data_pool.h"
+#include "compare/edo_adapter.h"
 #include "compare/ent_type_compare_dict.h"
 #include "compare/ext_command_log.h"
-#include "compare/edo_adapter.h"
-#include "compare/compare_data_pool.h"
 #include "compare/report_data_pool.h"
 #include "compare/report_rules.h"
 
@@ -191,8 +191,7 @@ void TVPQProject::Open(const std::string& fileName,
         return base::FileExists(beside) ? beside : std::string();
       };
       std::string chosenA = suggest(pathA), chosenB = suggest(pathB);
-      if (SelectFilesHook() &&
-          SelectFilesHook()(folder, *GetModel(), fileName, chosenA, chosenB)) {
+      if (SelectFilesHook() && SelectFilesHook()(folder, *GetModel(), fileName, chosenA, chosenB)) {
         pathA = chosenA;
         pathB = chosenB;
         SetModified(true);
@@ -299,15 +298,14 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
     throw base::Exception(base::Format(kMsgNotMXT9, {kTakeoffExt}));
   TVPQSource openedA = OpenSource(pathA);
   TVPQSource openedB = OpenSource(pathB);
-  const std::string results =
-      ResultsMessage(mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr),
-                     mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr));
+  const std::string results = ResultsMessage(mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr),
+                                             mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr));
   const std::string version =
       FVersionController->CheckVersions(*openedA.Model, *openedB.Model, FAllowed);
-  const std::string rules = SameCalcRules(*openedA.Model, *openedB.Model) &&
-                                    SameLibraries(*openedA.Model, *openedB.Model)
-                                ? std::string()
-                                : std::string(kMsgRulesDiffer);
+  const std::string rules =
+      SameCalcRules(*openedA.Model, *openedB.Model) && SameLibraries(*openedA.Model, *openedB.Model)
+          ? std::string()
+          : std::string(kMsgRulesDiffer);
   if (!version.empty() || !rules.empty() || !results.empty())
     throw base::Exception(JoinMessages(version, rules, results));
   a = std::move(openedA);
@@ -315,7 +313,7 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
 }
 
 std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(const std::string& path,
-                                                               TVPQSource source) {
+                                                                TVPQSource source) {
   const bool check = TVPQBaseVersionController::IsOlderThanAllowed(*source.Model, FAllowed);
   auto model = source.Model;
   return mxt::TMXT2008Project4VPQ::Create(path, std::move(source.FileMgr), std::move(model), check,
@@ -401,8 +399,7 @@ void TVPQProject::ReadProjSetting() {
   FIsDoFloorMatch = row->HasField("IsDoFloorMatch") && row->GetAsBoolean("IsDoFloorMatch");
 }
 
-void TVPQProject::WriteProjSetting(const char* field, const std::string& value,
-                                   bool takeCommand) {
+void TVPQProject::WriteProjSetting(const char* field, const std::string& value, bool takeCommand) {
   auto row = FirstRow(*GetModel(), "ProjSetting");
   if (!row) return;
   row->SetAsString(field, value);
@@ -600,8 +597,9 @@ void TVPQProject::SetProjectB(std::unique_ptr<mxt::TMXT2008Project4VPQ> project)
 
 TVPQEntTypeCanCompareDict& TVPQProject::GetEntTypeCanCompareDict() {
   // Floor pairs ask for it from several threads at once: it is made once.
-  std::call_once(FEntTypeCanCompareDictOnce,
-                 [this] { FEntTypeCanCompareDict = std::make_unique<TVPQEntTypeCanCompareDict>(); });
+  std::call_once(FEntTypeCanCompareDictOnce, [this] {
+    FEntTypeCanCompareDict = std::make_unique<TVPQEntTypeCanCompareDict>();
+  });
   return *FEntTypeCanCompareDict;
 }
 

@@ -10,8 +10,8 @@
 // layouts (so no compare-condition rows are made). The file-selection form of a missing
 // takeoff file is a hook; without one the selection counts as cancelled. The notices to the
 // open modules go through a hook too. The project holds the compare and report data pools
-// and the drawn-element adapters of both sides. Changes to the comparison and to both takeoff models share one undo history
-// (the base's file log wrapped in the combined log).
+// and the drawn-element adapters of both sides. Changes to the comparison and to both takeoff
+// models share one undo history (the base's file log wrapped in the combined log).
 
 #include <array>
 #include <cstdint>
@@ -104,9 +104,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
  public:
   // Asked when a takeoff file is missing: folder of the comparison file, its model and name,
   // and the suggested paths (in/out). True when the user confirmed new paths.
-  using TSelectFiles = std::function<bool(const std::string& folder, zeb::IZEBModel& model,
-                                          const std::string& fileName, std::string& pathA,
-                                          std::string& pathB)>;
+  using TSelectFiles =
+      std::function<bool(const std::string& folder, zeb::IZEBModel& model,
+                         const std::string& fileName, std::string& pathA, std::string& pathB)>;
   static void SetSelectFilesHook(TSelectFiles hook);
 
   TVPQProject();

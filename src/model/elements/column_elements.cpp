@@ -55,22 +55,6 @@ TPropFloatGetter Getter(double (T::*method)() const) {
 }
 #pragma GCC diagnostic pop
 
-std::vector<TMXTElementDrawObj*> ElementsInBox(const TMXTElementDrawObj& edo,
-                                               const TMXTBox3d& box) {
-  std::vector<TMXTElementDrawObj*> found;
-  IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(edo);
-  auto row = edo.GetEDORecord();
-  auto table = row ? row->Table() : nullptr;
-  if (!boxTree || !table) return found;
-  auto ids = boxTree->Query(box, true);
-  for (int i = 0; ids && i < ids->Count(); ++i) {
-    auto other = table->ByID(static_cast<std::int32_t>(ids->Get(i)));
-    if (TMXTElementDrawObj* element = other ? MXTElementDrawObj::EDOOfRecord(*other) : nullptr)
-      found.push_back(element);
-  }
-  return found;
-}
-
 bool ZOverlaps(const TMXTBox3d& a, const TMXTBox3d& b) {
   return std::min(a.MaxZ, b.MaxZ) - std::max(a.MinZ, b.MinZ) > kTol;
 }

@@ -64,7 +64,9 @@ bool IsLoadingRow(const zeb::IZEBRecord& row) {
 
 TMXTCustomModelEdo::TMXTCustomModelEdo() = default;
 
-TMXTCustomModelEdo::~TMXTCustomModelEdo() { FDeleted = false; }
+TMXTCustomModelEdo::~TMXTCustomModelEdo() {
+  FDeleted = false;
+}
 
 void TMXTCustomModelEdo::SetBoxTreeResolver(TMXTBoxTreeResolver resolver) {
   Resolver() = std::move(resolver);
@@ -72,6 +74,22 @@ void TMXTCustomModelEdo::SetBoxTreeResolver(TMXTBoxTreeResolver resolver) {
 
 IMXTEDOBoxTreeService* TMXTCustomModelEdo::BoxTreeOf(const TMXTElementDrawObj& edo) {
   return Resolver() ? Resolver()(edo) : nullptr;
+}
+
+std::vector<TMXTElementDrawObj*> TMXTCustomModelEdo::ElementsInBox(const TMXTElementDrawObj& edo,
+                                                                   const TMXTBox3d& box) {
+  std::vector<TMXTElementDrawObj*> found;
+  IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(edo);
+  auto row = edo.GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  if (!boxTree || !table) return found;
+  auto ids = boxTree->Query(box, true);
+  for (int i = 0; ids && i < ids->Count(); ++i) {
+    auto other = table->ByID(static_cast<std::int32_t>(ids->Get(i)));
+    if (TMXTElementDrawObj* element = other ? MXTElementDrawObj::EDOOfRecord(*other) : nullptr)
+      found.push_back(element);
+  }
+  return found;
 }
 
 std::vector<TMXTElementDrawObj*> TMXTCustomModelEdo::CollectRelatedEDOs(const TMXTBox3d& oldBox,
@@ -85,10 +103,21 @@ std::vector<TMXTElementDrawObj*> TMXTCustomModelEdo::CollectRelatedEDOs(const TM
                             reference->GetDeductTypes(type)})
       for (int t : set.Members()) types.Include(t);
   switch (type) {
-    case 56: types.Include(56); break;
-    case 24: types.Include(27); types.Include(28); break;
-    case 14: types.Include(27); break;
-    case 0: case 36: case 37: types.Include(type); break;
+    case 56:
+      types.Include(56);
+      break;
+    case 24:
+      types.Include(27);
+      types.Include(28);
+      break;
+    case 14:
+      types.Include(27);
+      break;
+    case 0:
+    case 36:
+    case 37:
+      types.Include(type);
+      break;
     default:
       if (type >= 4 && type <= 9) types.Include(26);
   }
@@ -319,10 +348,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::DeductSlabPartners(
   for (TMXTElementDrawObj* partner : partners) {
     auto model = dynamic_cast<TMXTCustomModelEdo*>(partner);
     if (!body || !model) continue;
-    auto cut = model->BuildCalcBody(true, false, MXTDeduction::GetHostThickness(this, hostThickness));
+    auto cut =
+        model->BuildCalcBody(true, false, MXTDeduction::GetHostThickness(this, hostThickness));
     // A deduction that cannot be made leaves no true body.
-    if (cut && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut,
-                                                                 geom::TBoolOp::Subtract, 1))
+    if (cut &&
+        !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1))
       return nullptr;
   }
   return body;
@@ -360,8 +390,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     for (int i = 0; i < SubEDOCount(); ++i) {
       auto unit = dynamic_cast<TMXTCustomModelEdo*>(GetSubEDO(i));
       if (!unit || unit->GetRefKind() != 3) continue;
-      auto unitBody = unit->BuildCalcBody(
-          plain, false, MXTDeduction::GetHostThickness(this, hostThickness));
+      auto unitBody =
+          unit->BuildCalcBody(plain, false, MXTDeduction::GetHostThickness(this, hostThickness));
       if (!unitBody) continue;
       if (!body) {
         body = std::move(unitBody);
@@ -376,8 +406,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
     auto row = GetEDORecord();
     auto table = row ? row->Table() : nullptr;
-    auto outline = GetShape() && GetShape()->GetOutline() ? GetShape()->GetOutline()->Clone()
-                                                          : nullptr;
+    auto outline =
+        GetShape() && GetShape()->GetOutline() ? GetShape()->GetOutline()->Clone() : nullptr;
     if (!deducted.IsEmpty() && boxTree && table) {
       std::vector<TMXTElementDrawObj*> slabPartners;
       const auto sources = reference->GetRelation2SourceTypes(type);
@@ -408,10 +438,9 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
         body = DeductSlabPartners(plain, std::move(body), slabPartners, hostThickness);
     }
     // Elements still being drawn are deducted like stored ones.
-    if (body &&
-        !MXTDeduction::SubtractTemporaryPartners(
-            *this, body.get(), deducted, outline.get(),
-            MXTDeduction::GetHostThickness(this, hostThickness)))
+    if (body && !MXTDeduction::SubtractTemporaryPartners(
+                    *this, body.get(), deducted, outline.get(),
+                    MXTDeduction::GetHostThickness(this, hostThickness)))
       body.reset();
   }
   if (!plain) FCalcBodyCache = body ? body->Clone() : nullptr;

@@ -54,6 +54,9 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
                       std::string& message) const override;
   static IMXTEDOBoxTreeService* BoxTreeOf(const TMXTElementDrawObj& edo);
+  // The elements of edo's table whose boxes meet the box, through the container's box tree.
+  static std::vector<TMXTElementDrawObj*> ElementsInBox(const TMXTElementDrawObj& edo,
+                                                        const TMXTBox3d& box);
 
   bool IsDeleted() const override { return FDeleted; }
   std::uint8_t GetDrawMode() const override { return FDrawMode; }

@@ -73,23 +73,6 @@ TPropFloatGetter Getter(std::function<double(const TMXTElementDrawObj&)> read) {
   };
 }
 
-// The elements whose boxes meet the box, through the container's box tree.
-std::vector<TMXTElementDrawObj*> ElementsInBox(const TMXTElementDrawObj& edo,
-                                               const TMXTBox3d& box) {
-  std::vector<TMXTElementDrawObj*> found;
-  IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(edo);
-  auto row = edo.GetEDORecord();
-  auto table = row ? row->Table() : nullptr;
-  if (!boxTree || !table) return found;
-  auto ids = boxTree->Query(box, true);
-  for (int i = 0; ids && i < ids->Count(); ++i) {
-    auto other = table->ByID(static_cast<std::int32_t>(ids->Get(i)));
-    if (TMXTElementDrawObj* element = other ? MXTElementDrawObj::EDOOfRecord(*other) : nullptr)
-      found.push_back(element);
-  }
-  return found;
-}
-
 std::unique_ptr<geom::THVNPolyhedron3d> LineSolid(const geom::THVNCustomLine2d& axis, double width,
                                                   double axisOffset, double startBottom,
                                                   double startTop, double endBottom, double endTop,

@@ -338,14 +338,7 @@ void TZEBDBGridLayout::SaveToStream(base::TStream& s) const {
   WriteShortString(s, GetDescription());
   WriteShortString(s, GetIdentity());
   WriteString(s, GetRemark());
-  for (bool flag :
-       {GetShowAsTree(),     GetEditing(),        GetVertLine(),       GetHorzLine(),
-        GetRowSizing(),      GetColSizing(),      GetColMoving(),      GetAlwaysShowEditor(),
-        GetRangeSelect(),    GetAllowSelectRow(), GetAllowSelectCol(), GetAllowSelectAll(),
-        GetMultiSelection(), GetAutoThemeAdapt(), GetReturnKeyAsTab(), GetShowFixedRow(),
-        GetCellFilling(),    GetFixedCellEvent(), GetAllow3DStyle(),   GetAllowCopyPaste(),
-        GetHideEditOnExit(), GetBorderStyle(),    GetUseBlendColor(),  GetCellFillEditField()})
-    WriteBoolean(s, flag);
+  WriteGridOptionFlags(s, *this, *this);
   WriteWord(s, GetFixedCols());
   WriteWord(s, GetFixedEditRows());
   WriteWord(s, GetFixedEditCols());
@@ -391,27 +384,7 @@ void TZEBDBGridLayout::LoadFromStream(base::TStream& s) {
   SetDescription(ReadShortString(s));
   SetIdentity(ReadShortString(s));
   SetRemark(ReadString(s));
-  using TSetter = void (TZEBGridOptions::*)(bool);
-  static constexpr TSetter kFlags[] = {
-      &TZEBGridOptions::SetShowAsTree,     &TZEBGridOptions::SetEditing,
-      &TZEBGridOptions::SetVertLine,       &TZEBGridOptions::SetHorzLine,
-      &TZEBGridOptions::SetRowSizing,      &TZEBGridOptions::SetColSizing,
-      &TZEBGridOptions::SetColMoving,      &TZEBGridOptions::SetAlwaysShowEditor,
-      &TZEBGridOptions::SetRangeSelect,    &TZEBGridOptions::SetAllowSelectRow,
-      &TZEBGridOptions::SetAllowSelectCol, &TZEBGridOptions::SetAllowSelectAll,
-      &TZEBGridOptions::SetMultiSelection, &TZEBGridOptions::SetAutoThemeAdapt,
-      &TZEBGridOptions::SetReturnKeyAsTab, &TZEBGridOptions::SetShowFixedRow,
-      &TZEBGridOptions::SetCellFilling,    &TZEBGridOptions::SetFixedCellEvent,
-      &TZEBGridOptions::SetAllow3DStyle,   nullptr,
-      &TZEBGridOptions::SetHideEditOnExit, &TZEBGridOptions::SetBorderStyle,
-      &TZEBGridOptions::SetUseBlendColor,  &TZEBGridOptions::SetCellFillEditField};
-  for (TSetter setter : kFlags) {
-    const bool value = ReadBoolean(s);
-    if (setter)
-      (this->*setter)(value);
-    else
-      SetAllowCopyPaste(value);
-  }
+  ReadGridOptionFlags(s, *this, *this);
   SetFixedCols(ReadWord(s));
   SetFixedEditRows(ReadWord(s));
   SetFixedEditCols(ReadWord(s));

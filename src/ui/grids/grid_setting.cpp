@@ -10,8 +10,52 @@
 #include "engine/table.h"
 #include "engine/view.h"
 #include "platform/zeb_classes.h"
+#include "platform/zeb_utils.h"
 
 namespace grids {
+
+void WriteGridOptionFlags(base::TStream& stream, const TZEBCustomGridSetting& setting,
+                          const TZEBGridOptions& o) {
+  for (bool flag : {o.GetShowAsTree(),     o.GetEditing(),
+                    o.GetVertLine(),       o.GetHorzLine(),
+                    o.GetRowSizing(),      o.GetColSizing(),
+                    o.GetColMoving(),      o.GetAlwaysShowEditor(),
+                    o.GetRangeSelect(),    o.GetAllowSelectRow(),
+                    o.GetAllowSelectCol(), o.GetAllowSelectAll(),
+                    o.GetMultiSelection(), o.GetAutoThemeAdapt(),
+                    o.GetReturnKeyAsTab(), o.GetShowFixedRow(),
+                    o.GetCellFilling(),    o.GetFixedCellEvent(),
+                    o.GetAllow3DStyle(),   setting.GetAllowCopyPaste(),
+                    o.GetHideEditOnExit(), o.GetBorderStyle(),
+                    o.GetUseBlendColor(),  o.GetCellFillEditField()})
+    zeb::ZEBUtils::WriteBoolean(stream, flag);
+}
+
+void ReadGridOptionFlags(base::TStream& stream, TZEBCustomGridSetting& setting,
+                         TZEBGridOptions& options) {
+  using TSetter = void (TZEBGridOptions::*)(bool);
+  // nullptr stands for copy-and-paste, which the setting's base keeps.
+  static constexpr TSetter kFlags[] = {
+      &TZEBGridOptions::SetShowAsTree,     &TZEBGridOptions::SetEditing,
+      &TZEBGridOptions::SetVertLine,       &TZEBGridOptions::SetHorzLine,
+      &TZEBGridOptions::SetRowSizing,      &TZEBGridOptions::SetColSizing,
+      &TZEBGridOptions::SetColMoving,      &TZEBGridOptions::SetAlwaysShowEditor,
+      &TZEBGridOptions::SetRangeSelect,    &TZEBGridOptions::SetAllowSelectRow,
+      &TZEBGridOptions::SetAllowSelectCol, &TZEBGridOptions::SetAllowSelectAll,
+      &TZEBGridOptions::SetMultiSelection, &TZEBGridOptions::SetAutoThemeAdapt,
+      &TZEBGridOptions::SetReturnKeyAsTab, &TZEBGridOptions::SetShowFixedRow,
+      &TZEBGridOptions::SetCellFilling,    &TZEBGridOptions::SetFixedCellEvent,
+      &TZEBGridOptions::SetAllow3DStyle,   nullptr,
+      &TZEBGridOptions::SetHideEditOnExit, &TZEBGridOptions::SetBorderStyle,
+      &TZEBGridOptions::SetUseBlendColor,  &TZEBGridOptions::SetCellFillEditField};
+  for (TSetter setter : kFlags) {
+    const bool value = zeb::ZEBUtils::ReadBoolean(stream);
+    if (setter)
+      (options.*setter)(value);
+    else
+      setting.SetAllowCopyPaste(value);
+  }
+}
 
 namespace {
 

@@ -69,6 +69,13 @@ class TZEBGridOptions {
   virtual ~TZEBGridOptions() = default;
 };
 
+// The option flags both settings store, one byte each in their stored order; copy-and-paste,
+// kept by the setting's base, sits between the 3D style and hiding the editor.
+void WriteGridOptionFlags(base::TStream& stream, const TZEBCustomGridSetting& setting,
+                          const TZEBGridOptions& options);
+void ReadGridOptionFlags(base::TStream& stream, TZEBCustomGridSetting& setting,
+                         TZEBGridOptions& options);
+
 // Where a row list or the column list takes its reference table from: a record (kind 0)
 // or a table (kind 1); none gives no reference table.
 class TZEBRefSource {

@@ -480,14 +480,7 @@ void TZEBRecordGridSetting::SaveToStream(base::TStream& stream) const {
   WriteShortString(stream, GetName());
   WriteShortString(stream, GetIdentity());
   WriteString(stream, GetRemark());
-  for (bool option :
-       {GetShowAsTree(),     GetEditing(),        GetVertLine(),       GetHorzLine(),
-        GetRowSizing(),      GetColSizing(),      GetColMoving(),      GetAlwaysShowEditor(),
-        GetRangeSelect(),    GetAllowSelectRow(), GetAllowSelectCol(), GetAllowSelectAll(),
-        GetMultiSelection(), GetAutoThemeAdapt(), GetReturnKeyAsTab(), GetShowFixedRow(),
-        GetCellFilling(),    GetFixedCellEvent(), GetAllow3DStyle(),   GetAllowCopyPaste(),
-        GetHideEditOnExit(), GetBorderStyle(),    GetUseBlendColor(),  GetCellFillEditField()})
-    WriteBoolean(stream, option);
+  WriteGridOptionFlags(stream, *this, *this);
   WriteInteger(stream, FRowCount);
   WriteInteger(stream, FColCount);
   WriteWord(stream, GetFixedRows());
@@ -519,24 +512,7 @@ void TZEBRecordGridSetting::LoadFromStream(base::TStream& stream) {
   SetName(ReadShortString(stream));
   SetIdentity(ReadShortString(stream));
   SetRemark(ReadString(stream));
-  using TSetter = void (TZEBGridOptions::*)(bool);
-  const TSetter first[] = {
-      &TZEBGridOptions::SetShowAsTree,     &TZEBGridOptions::SetEditing,
-      &TZEBGridOptions::SetVertLine,       &TZEBGridOptions::SetHorzLine,
-      &TZEBGridOptions::SetRowSizing,      &TZEBGridOptions::SetColSizing,
-      &TZEBGridOptions::SetColMoving,      &TZEBGridOptions::SetAlwaysShowEditor,
-      &TZEBGridOptions::SetRangeSelect,    &TZEBGridOptions::SetAllowSelectRow,
-      &TZEBGridOptions::SetAllowSelectCol, &TZEBGridOptions::SetAllowSelectAll,
-      &TZEBGridOptions::SetMultiSelection, &TZEBGridOptions::SetAutoThemeAdapt,
-      &TZEBGridOptions::SetReturnKeyAsTab, &TZEBGridOptions::SetShowFixedRow,
-      &TZEBGridOptions::SetCellFilling,    &TZEBGridOptions::SetFixedCellEvent,
-      &TZEBGridOptions::SetAllow3DStyle};
-  for (TSetter setter : first) (this->*setter)(ReadBoolean(stream));
-  SetAllowCopyPaste(ReadBoolean(stream));
-  const TSetter last[] = {&TZEBGridOptions::SetHideEditOnExit, &TZEBGridOptions::SetBorderStyle,
-                          &TZEBGridOptions::SetUseBlendColor,
-                          &TZEBGridOptions::SetCellFillEditField};
-  for (TSetter setter : last) (this->*setter)(ReadBoolean(stream));
+  ReadGridOptionFlags(stream, *this, *this);
   const std::int32_t rows = ReadInteger(stream);
   const std::int32_t cols = ReadInteger(stream);
   if (rows < 0 || cols < 0 || static_cast<std::int64_t>(rows) * cols > kMaxCells)
