@@ -6,22 +6,25 @@
 #include <cstdlib>
 
 #include <cmath>
-#include <string>
 #include <map>
 #include <random>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include "base/math_utils.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_prism.h"
+#include "random_prisms.h"
 #include "solid_test_util.h"
 
 namespace geom {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+using test::RandomHeights;
+using test::RandomOutline;
 
 // The exact kernel's answer, whatever the switch says elsewhere.
 bool ExactSubtract(THVNPolyhedron3d& a, const THVNPolyhedron3d& b) {
@@ -66,7 +69,9 @@ void ExpectSameAsExact(const THVNPolyhedron3d& a, const THVNPolyhedron3d& fast,
     }
 }
 
-THVNPolyhedron3d Wall() { return test::Box(0, 0, 0, 6000, 240, 3000); }
+THVNPolyhedron3d Wall() {
+  return test::Box(0, 0, 0, 6000, 240, 3000);
+}
 
 TEST(PrismSubtract, HandComputedVolumes) {
   const double wall = 6000.0 * 240 * 3000;
@@ -83,12 +88,10 @@ TEST(PrismSubtract, HandComputedVolumes) {
        wall - 900.0 * 240 * 2100},
       {"window flush with both faces", test::Box(3000, 0, 900, 4500, 240, 2400),
        wall - 1500.0 * 240 * 1500},
-      {"niche in one face", test::Box(1000, -50, 500, 1900, 100, 1500),
-       wall - 900.0 * 100 * 1000},
+      {"niche in one face", test::Box(1000, -50, 500, 1900, 100, 1500), wall - 900.0 * 100 * 1000},
       {"opening through the top", test::Box(5000, -50, 2500, 5600, 290, 3500),
        wall - 600.0 * 240 * 500},
-      {"opening past the end", test::Box(5800, -50, 0, 6500, 290, 3000),
-       wall - 200.0 * 240 * 3000},
+      {"opening past the end", test::Box(5800, -50, 0, 6500, 290, 3000), wall - 200.0 * 240 * 3000},
       {"bottom within the tolerance of the wall's", test::Box(1000, -50, 0.0004, 1900, 290, 2100),
        wall - 900.0 * 240 * 2100},
       {"block standing on the wall", test::Box(0, 0, 3000, 6000, 240, 3500), wall},
@@ -142,9 +145,8 @@ TEST(PrismSubtract, ChainKeepsFaceIndicesAndHandVolume) {
 TEST(PrismSubtract, OtherSolidsAreLeftToTheKernel) {
   THVNMultiPolygon2d outline;
   outline.Add(test::CornerRect(0, 0, 1000, 1000));
-  const THVNPolyhedron3d sloped =
-      MakePrismBetweenPlanes(outline, THVNPlane3d({0, 0, 0}, {0, 0, 1}),
-                             THVNPlane3d({0, 0, 1000}, {0.1, 0, 1}));
+  const THVNPolyhedron3d sloped = MakePrismBetweenPlanes(outline, THVNPlane3d({0, 0, 0}, {0, 0, 1}),
+                                                         THVNPlane3d({0, 0, 1000}, {0.1, 0, 1}));
   const THVNPolyhedron3d box = test::Box(200, 200, -100, 400, 400, 2000);
   THVNPolyhedron3d out;
   EXPECT_FALSE(SubtractPrisms(sloped, box, out));
@@ -175,8 +177,8 @@ TEST(PrismSubtract, TurnedWallsWithFlushOpeningsStayOnTheFastPath) {
     for (int k = 0; k < 5; ++k, ++cases) {
       const double s0 = 300 + k * 1150, w = k < 4 ? 800 : 400, z0 = k % 2 ? 900 : 0;
       const double h = k == 4 ? 3000 : 1500, thick = k % 2 ? 240 : 440;
-      const THVNPolyhedron3d cut = MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * (s0 + w)),
-                                                thick, thick / 2, z0, z0 + h, z0, z0 + h);
+      const THVNPolyhedron3d cut = MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * (s0 + w)), thick,
+                                                thick / 2, z0, z0 + h, z0, z0 + h);
       const std::string what = "wall " + std::to_string(wall) + " cut " + std::to_string(k);
       THVNPolyhedron3d exact = a, out;
       ASSERT_TRUE(ExactSubtract(exact, cut)) << what;
@@ -200,50 +202,6 @@ TEST(PrismSubtract, TurnedWallsWithFlushOpeningsStayOnTheFastPath) {
     EXPECT_NEAR((areas[{3, 0}]), face, 1e-3) << wall;
   }
   EXPECT_EQ(fast, cases);
-}
-
-// Random plan outlines: turned rectangles, convex polygons, circles, and bands along arcs
-// (outlines with arc edges), around one of a few centres so that they overlap, touch or
-// stay apart.
-THVNPolygon2d RandomOutline(std::mt19937& rng) {
-  std::uniform_real_distribution<double> u(0, 1);
-  const THVNVector2d centre{std::floor(u(rng) * 3) * 400, std::floor(u(rng) * 3) * 400};
-  switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
-    case 0:
-      return THVNPolygon2d::FromRect(centre, 200 + 1500 * u(rng), 200 + 1500 * u(rng),
-                                     u(rng) < 0.5 ? 0 : 2 * kPi * u(rng));
-    case 1: {
-      THVNPolygon2d p;
-      const int n = std::uniform_int_distribution<int>(3, 7)(rng);
-      const double turn = 2 * kPi * u(rng), rx = 300 + 900 * u(rng), ry = 300 + 900 * u(rng);
-      for (int i = 0; i < n; ++i) {
-        const double t = 2 * kPi * (i + 0.8 * u(rng)) / n;
-        p.AddLinePoint(centre + THVNVector2d{rx * std::cos(t), ry * std::sin(t)}.Rotate(turn));
-      }
-      return p;
-    }
-    case 2:
-      return THVNPolygon2d::FromCircle(centre, 100 + 700 * u(rng));
-    default: {
-      const double r = 800 + 1000 * u(rng), a0 = 2 * kPi * u(rng), sweep = 0.5 + 2 * u(rng);
-      const THVNVector2d s = centre + THVNVector2d{r * std::cos(a0), r * std::sin(a0)};
-      const THVNVector2d e =
-          centre + THVNVector2d{r * std::cos(a0 + sweep), r * std::sin(a0 + sweep)};
-      return THVNPolygon2d::BandPolygon(THVNArc2d(s, r, THVNArcType::CCW, e), 150 + 300 * u(rng),
-                                        100 * u(rng));
-    }
-  }
-}
-
-// Elevations from a short list, so that bottoms and tops often meet exactly or within the
-// tolerance.
-std::pair<double, double> RandomHeights(std::mt19937& rng) {
-  const double levels[] = {0, 0.0004, 500, 900, 1500, 2100, 2999.9995, 3000, 3600};
-  std::uniform_int_distribution<int> pick(0, 8);
-  double z0 = levels[pick(rng)], z1 = levels[pick(rng)];
-  if (z0 > z1) std::swap(z0, z1);
-  if (z1 - z0 < 100) z1 = z0 + 100 + 1000 * std::uniform_real_distribution<double>(0, 1)(rng);
-  return {z0, z1};
 }
 
 // A fixed seed in CI, so that a failure replays; GEOM_TEST_SEED runs another.

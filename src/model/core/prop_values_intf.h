@@ -57,6 +57,15 @@ using TPropBooleanGetter = std::function<bool(TMXTUpdateAbleObject* object)>;
 using TPropGetter =
     std::variant<TPropFloatGetter, TPropIntegerGetter, TPropStringGetter, TPropBooleanGetter>;
 
+// A float getter that calls method on an element of class T; another object reads 0.
+template <class T>
+TPropFloatGetter FloatGetterOf(double (T::*method)() const) {
+  return [method](TMXTUpdateAbleObject* object) {
+    auto* edo = dynamic_cast<T*>(object);
+    return edo ? (edo->*method)() : 0.0;
+  };
+}
+
 // One registered getter. Every registration passes Kind 1.
 struct TPropGetProc {
   std::string Name;

@@ -37,14 +37,6 @@ constexpr int kRoomType = 32;
 constexpr double kToothHeight = 300;
 constexpr double kToothPitch = 600;
 
-template <class T>
-TPropFloatGetter Getter(double (T::*method)() const) {
-  return [method](TMXTUpdateAbleObject* object) {
-    auto* edo = dynamic_cast<T*>(object);
-    return edo ? (edo->*method)() : 0.0;
-  };
-}
-
 // See the note in wall_elements.cpp: GCC 12 warns falsely when the two set types meet.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
@@ -71,8 +63,8 @@ void TMXTCustomColumnEDO::RegisterCalcProps() {
   auto& values = GetPropValues();
   if (!values) return;
   values->BeginRegister();
-  values->RegisterGetter("TopElev", Getter(&TMXTCustomColumnEDO::GetTopElev), 1);
-  values->RegisterGetter("BottomElev", Getter(&TMXTCustomColumnEDO::GetBottomElev), 1);
+  values->RegisterGetter("TopElev", FloatGetterOf(&TMXTCustomColumnEDO::GetTopElev), 1);
+  values->RegisterGetter("BottomElev", FloatGetterOf(&TMXTCustomColumnEDO::GetBottomElev), 1);
   values->EndRegister();
 }
 
@@ -317,8 +309,8 @@ void TMXTColumnAccBaseEDO::RegisterCalcProps() {
   auto& values = GetPropValues();
   if (!values) return;
   values->BeginRegister();
-  values->RegisterGetter("TopElev", Getter(&TMXTColumnAccBaseEDO::GetTopElev), 1);
-  values->RegisterGetter("BottomElev", Getter(&TMXTColumnAccBaseEDO::GetBottomElev), 1);
+  values->RegisterGetter("TopElev", FloatGetterOf(&TMXTColumnAccBaseEDO::GetTopElev), 1);
+  values->RegisterGetter("BottomElev", FloatGetterOf(&TMXTColumnAccBaseEDO::GetBottomElev), 1);
   values->EndRegister();
 }
 

@@ -36,14 +36,6 @@ bool ReadInteger(const std::string& text, std::int32_t& value) {
   return ec == std::errc() && end == t.data() + t.size() && !t.empty();
 }
 
-template <class T>
-TPropFloatGetter Getter(double (T::*method)() const) {
-  return [method](TMXTUpdateAbleObject* object) {
-    auto* edo = dynamic_cast<T*>(object);
-    return edo ? (edo->*method)() : 0.0;
-  };
-}
-
 std::unique_ptr<geom::THVNPolyhedron3d> Prism(const geom::THVNMultiPolygon2d* outline,
                                               double bottom, double height, bool flag) {
   if (!outline || outline->GetCount() == 0) return nullptr;
@@ -63,8 +55,8 @@ void TMXTCustomPointEDO::RegisterCalcProps() {
   auto& values = GetPropValues();
   if (!values) return;
   values->BeginRegister();
-  values->RegisterGetter("TopElev", Getter(&TMXTCustomPointEDO::GetCalcTopElev), 1);
-  values->RegisterGetter("BottomElev", Getter(&TMXTCustomPointEDO::GetCalcBottomElev), 1);
+  values->RegisterGetter("TopElev", FloatGetterOf(&TMXTCustomPointEDO::GetCalcTopElev), 1);
+  values->RegisterGetter("BottomElev", FloatGetterOf(&TMXTCustomPointEDO::GetCalcBottomElev), 1);
   values->EndRegister();
 }
 
@@ -113,12 +105,13 @@ void TMXTCustomLineEDO::RegisterCalcProps() {
   auto& values = GetPropValues();
   if (!values) return;
   values->BeginRegister();
-  values->RegisterGetter("StartPtTopElev", Getter(&TMXTCustomLineEDO::GetStartTopElev), 1);
-  values->RegisterGetter("EndPtTopElev", Getter(&TMXTCustomLineEDO::GetEndTopElev), 1);
-  values->RegisterGetter("StartPtBottomElev", Getter(&TMXTCustomLineEDO::GetStartBottomElev), 1);
-  values->RegisterGetter("EndPtBottomElev", Getter(&TMXTCustomLineEDO::GetEndBottomElev), 1);
-  values->RegisterGetter("AxisOffset", Getter(&TMXTCustomLineEDO::GetAxisOffset), 1);
-  values->RegisterGetter("Width", Getter(&TMXTCustomLineEDO::GetSectionWidth), 1);
+  values->RegisterGetter("StartPtTopElev", FloatGetterOf(&TMXTCustomLineEDO::GetStartTopElev), 1);
+  values->RegisterGetter("EndPtTopElev", FloatGetterOf(&TMXTCustomLineEDO::GetEndTopElev), 1);
+  values->RegisterGetter("StartPtBottomElev", FloatGetterOf(&TMXTCustomLineEDO::GetStartBottomElev),
+                         1);
+  values->RegisterGetter("EndPtBottomElev", FloatGetterOf(&TMXTCustomLineEDO::GetEndBottomElev), 1);
+  values->RegisterGetter("AxisOffset", FloatGetterOf(&TMXTCustomLineEDO::GetAxisOffset), 1);
+  values->RegisterGetter("Width", FloatGetterOf(&TMXTCustomLineEDO::GetSectionWidth), 1);
   values->EndRegister();
 }
 
@@ -213,9 +206,8 @@ void TMXTCustomFaceEDO::RegisterCalcProps() {
   auto& values = GetPropValues();
   if (!values) return;
   values->BeginRegister();
-  values->RegisterGetter("TopElev", Getter(&TMXTCustomFaceEDO::GetFaceTopElev), 1);
-  values->RegisterGetter("BottomElev",
-                         TPropFloatGetter([](TMXTUpdateAbleObject* object) {
+  values->RegisterGetter("TopElev", FloatGetterOf(&TMXTCustomFaceEDO::GetFaceTopElev), 1);
+  values->RegisterGetter("BottomElev", TPropFloatGetter([](TMXTUpdateAbleObject* object) {
                            auto* edo = dynamic_cast<TMXTCustomFaceEDO*>(object);
                            return edo ? edo->FFaceTopElev - edo->FThickness : 0.0;
                          }),

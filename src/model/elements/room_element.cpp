@@ -69,16 +69,10 @@ double TopOf(const TMXTLineShape& line, bool highest) {
 void TMXTHungBaseEDO::RegisterCalcProps() {
   auto& values = GetPropValues();
   if (!values) return;
-  auto getter = [](double (TMXTHungBaseEDO::*method)() const) {
-    return TPropFloatGetter([method](TMXTUpdateAbleObject* object) {
-      auto* edo = dynamic_cast<TMXTHungBaseEDO*>(object);
-      return edo ? (edo->*method)() : 0.0;
-    });
-  };
   values->BeginRegister();
-  values->RegisterGetter("Thickness", getter(&TMXTHungBaseEDO::GetCalcThickness), 1);
-  values->RegisterGetter("TopElev", getter(&TMXTHungBaseEDO::GetCalcTopElev), 1);
-  values->RegisterGetter("BottomElev", getter(&TMXTHungBaseEDO::GetCalcBottomElev), 1);
+  values->RegisterGetter("Thickness", FloatGetterOf(&TMXTHungBaseEDO::GetCalcThickness), 1);
+  values->RegisterGetter("TopElev", FloatGetterOf(&TMXTHungBaseEDO::GetCalcTopElev), 1);
+  values->RegisterGetter("BottomElev", FloatGetterOf(&TMXTHungBaseEDO::GetCalcBottomElev), 1);
   values->EndRegister();
 }
 

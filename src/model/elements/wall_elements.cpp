@@ -58,14 +58,6 @@ std::string TextOf(const base::Variant& value) {
   return value.IsNull() ? std::string() : value.AsString();
 }
 
-template <class T>
-TPropFloatGetter Getter(double (T::*method)() const) {
-  return [method](TMXTUpdateAbleObject* object) {
-    auto* edo = dynamic_cast<T*>(object);
-    return edo ? (edo->*method)() : 0.0;
-  };
-}
-
 TPropFloatGetter Getter(std::function<double(const TMXTElementDrawObj&)> read) {
   return [read](TMXTUpdateAbleObject* object) {
     auto* edo = dynamic_cast<TMXTElementDrawObj*>(object);
@@ -157,12 +149,13 @@ void TMXTCustomWallEDO::RegisterCalcProps() {
   auto& values = GetPropValues();
   if (!values) return;
   values->BeginRegister();
-  values->RegisterGetter("StartPtTopElev", Getter(&TMXTCustomWallEDO::GetStartTopElev), 1);
-  values->RegisterGetter("EndPtTopElev", Getter(&TMXTCustomWallEDO::GetEndTopElev), 1);
-  values->RegisterGetter("StartPtBottomElev", Getter(&TMXTCustomWallEDO::GetStartBottomElev), 1);
-  values->RegisterGetter("EndPtBottomElev", Getter(&TMXTCustomWallEDO::GetEndBottomElev), 1);
-  values->RegisterGetter("Width", Getter(&TMXTCustomWallEDO::GetWidth), 1);
-  values->RegisterGetter("AxisOffset", Getter(&TMXTCustomWallEDO::GetAxisOffset), 1);
+  values->RegisterGetter("StartPtTopElev", FloatGetterOf(&TMXTCustomWallEDO::GetStartTopElev), 1);
+  values->RegisterGetter("EndPtTopElev", FloatGetterOf(&TMXTCustomWallEDO::GetEndTopElev), 1);
+  values->RegisterGetter("StartPtBottomElev", FloatGetterOf(&TMXTCustomWallEDO::GetStartBottomElev),
+                         1);
+  values->RegisterGetter("EndPtBottomElev", FloatGetterOf(&TMXTCustomWallEDO::GetEndBottomElev), 1);
+  values->RegisterGetter("Width", FloatGetterOf(&TMXTCustomWallEDO::GetWidth), 1);
+  values->RegisterGetter("AxisOffset", FloatGetterOf(&TMXTCustomWallEDO::GetAxisOffset), 1);
   values->EndRegister();
 }
 
@@ -487,8 +480,9 @@ void TMXTInsulatingWallUnitEDO::RegisterCalcProps() {
   values->RegisterGetter("EndPtTopElev", wallValue(&TMXTWallValues::EndTopElev), 1);
   values->RegisterGetter("StartPtBottomElev", wallValue(&TMXTWallValues::StartBottomElev), 1);
   values->RegisterGetter("EndPtBottomElev", wallValue(&TMXTWallValues::EndBottomElev), 1);
-  values->RegisterGetter("Width", Getter(&TMXTInsulatingWallUnitEDO::GetThickness), 1);
-  values->RegisterGetter("AxisOffset", Getter(&TMXTInsulatingWallUnitEDO::GetUnitAxisOffset), 1);
+  values->RegisterGetter("Width", FloatGetterOf(&TMXTInsulatingWallUnitEDO::GetThickness), 1);
+  values->RegisterGetter("AxisOffset", FloatGetterOf(&TMXTInsulatingWallUnitEDO::GetUnitAxisOffset),
+                         1);
   values->EndRegister();
 }
 
@@ -512,8 +506,8 @@ void TMXTPierEDO::RegisterCalcProps() {
   auto& values = GetPropValues();
   if (!values) return;
   values->BeginRegister();
-  values->RegisterGetter("TopElev", Getter(&TMXTPierEDO::GetTopElev), 1);
-  values->RegisterGetter("BottomElev", Getter(&TMXTPierEDO::GetBottomElev), 1);
+  values->RegisterGetter("TopElev", FloatGetterOf(&TMXTPierEDO::GetTopElev), 1);
+  values->RegisterGetter("BottomElev", FloatGetterOf(&TMXTPierEDO::GetBottomElev), 1);
   values->EndRegister();
 }
 
