@@ -10,6 +10,7 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "platform/data_source.h"
+#include "platform/record_key_index.h"
 #include "platform/zeb_exception.h"
 #include "ui/grids/grid_setting.h"
 
@@ -30,12 +31,7 @@ bool IsPropertyTable(const IZEBTable* table) {
   return table != nullptr && table->Kind() == zeb::TZEBTableKind::Property;
 }
 
-// Every row of the table in table order: such views are looked up through the table's index
-// files; any other view through views derived from it and sorted by the field asked.
-bool ShowsWholeTable(const IZEBView& view, const IZEBTable& table) {
-  return !view.IsStatic() && view.Filter().empty() && view.OrderText().empty() &&
-         view.Count() == table.Count();
-}
+using zeb::ShowsWholeTable;
 
 base::Variant ValueOf(const IZEBRecord& record, int field) {
   return field < 0 ? base::Variant::Null() : record.GetValue(field);
@@ -79,6 +75,9 @@ class TEndUpdateGuard {
 };
 
 }  // namespace
+
+TZEBLinkerViewNode::TZEBLinkerViewNode() = default;
+TZEBLinkerViewNode::~TZEBLinkerViewNode() = default;
 
 // ---- expand-row records and row nodes ----------------------------------------------------------
 
@@ -183,26 +182,27 @@ class TZEBMultiViewLinker::TBuilder {
     return d == 0 || (n.Master != nullptr && IsPropertyTable(n.Master->FTable.get()));
   }
 
-  // The node's view, copied and sorted by one field; cached for this construction.
-  static IZEBView& Derived(std::shared_ptr<IZEBView>& cache, const IZEBView& from,
-                           const std::string& fieldName) {
-    if (!cache) {
-      cache = from.SubView("");
-      if (!cache) Fail(base::Format("无法按字段[%s]排序视图", {fieldName}));
-      cache->SortBy(fieldName);
+  // The view's records grouped by one field; cached for this construction.
+  using TIndex = zeb::TZEBRecordKeyIndex;
+  static const std::vector<TRecordPtr>& RecordsOf(TNode& n) {
+    if (!n.FRecordsTaken) {
+      const int count = n.View->Count();
+      n.FRecords.reserve(count);
+      for (int i = 0; i < count; ++i) n.FRecords.push_back(n.View->Item(i));
+      n.FRecordsTaken = true;
     }
+    return n.FRecords;
+  }
+  static TIndex& Index(std::unique_ptr<TIndex>& cache, TNode& of, const std::string& fieldName) {
+    if (!cache) cache = std::make_unique<TIndex>(*of.FTable, RecordsOf(of), fieldName);
     return *cache;
   }
-  IZEBView& ByTreeParent(TNode& n) {
-    return Derived(n.FByTreeParent, *n.View, FieldName(n, n.TreeParentField));
+  TIndex& ByTreeParent(TNode& n) {
+    return Index(n.FByTreeParent, n, FieldName(n, n.TreeParentField));
   }
-  IZEBView& ByDetailKey(TNode& n) {
-    return Derived(n.FByDetailKey, *n.View, FieldName(n, n.DetailKeyField));
-  }
-  IZEBView& ByKey(TNode& n) { return Derived(n.FByKey, *n.View, n.KeyFieldName); }
-  IZEBView& MasterLookup(TNode& n) {
-    return Derived(n.FMasterLookup, *n.Master->View, n.MasterKeyFieldName);
-  }
+  TIndex& ByDetailKey(TNode& n) { return Index(n.FByDetailKey, n, FieldName(n, n.DetailKeyField)); }
+  TIndex& ByKey(TNode& n) { return Index(n.FByKey, n, n.KeyFieldName); }
+  TIndex& MasterLookup(TNode& n) { return Index(n.FMasterLookup, *n.Master, n.MasterKeyFieldName); }
   static std::string FieldName(const TNode& n, int field) {
     return n.FTable->Schema()->Fields().Item(field)->Name();
   }
@@ -218,13 +218,6 @@ class TZEBMultiViewLinker::TBuilder {
                                          const base::Variant& key) {
     return IndexFile(n, number, field)->RecordsWithKey(key)->ToArray();
   }
-  // First position of value in a view sorted by that field; -1 when absent.
-  static int FindFirst(const IZEBView& view, const std::string& fieldName,
-                       const base::Variant& value) {
-    if (value.IsNullOrEmpty()) return view.Locate(fieldName, value);
-    return view.FindFirst(value);
-  }
-
   void CheckLevel(int d, int l) {
     if (d > kMaxRowLevel || l > kMaxRowLevel) {
       Fail(base::Format("行的层次超过%d层，无法显示", {kMaxRowLevel}));
@@ -373,7 +366,7 @@ class TZEBMultiViewLinker::TBuilder {
   bool HasParentInView(TNode& n, const IZEBRecord& record) {
     const base::Variant parent = record.GetValue(n.TreeParentField);
     if (parent.IsNullOrEmpty() || n.KeyField < 0) return false;
-    return FindFirst(ByKey(n), n.KeyFieldName, parent) != -1;
+    return !ByKey(n).Lookup(parent).empty();
   }
 
   void ListDetailFromTable(TNode& n, int d, int l, const base::Variant& masterValue) {
@@ -388,18 +381,13 @@ class TZEBMultiViewLinker::TBuilder {
   }
 
   void ListDetailFromView(TNode& n, int d, int l, const base::Variant& masterValue) {
-    IZEBView& view = ByDetailKey(n);
-    int i = FindFirst(view, FieldName(n, n.DetailKeyField), masterValue);
-    if (i < 0) {
+    const auto records = ByDetailKey(n).Lookup(masterValue);
+    if (records.empty()) {
       if (n.FirstChild) BuildChain(n.FirstChild, d, l, masterValue, true);
       return;
     }
     AddHeaderRows(n, d, l);
-    for (const int count = view.Count(); i < count; ++i) {
-      TRecordPtr record = view.Item(i);
-      if (!(record->GetValue(n.DetailKeyField) == masterValue)) break;
-      PlaceRecord(n, record, d, l, false);
-    }
+    for (const TRecordPtr& record : records) PlaceRecord(n, record, d, l, false);
     AddTotalRows(n, d, l);
   }
 
@@ -425,14 +413,11 @@ class TZEBMultiViewLinker::TBuilder {
       if (n.FirstChild) BuildChain(n.FirstChild, d, l, masterValue, true);
       return;
     }
-    IZEBView& view = ByDetailKey(n);
-    int i = FindFirst(view, FieldName(n, n.DetailKeyField), masterValue);
-    if (i < 0) return;
+    const auto records = ByDetailKey(n).Lookup(masterValue);
+    if (records.empty()) return;
     const bool atTop = masterValue.IsNullOrEmpty();
     if (atTop) AddHeaderRows(n, d, l);
-    for (const int count = view.Count(); i < count; ++i) {
-      TRecordPtr record = view.Item(i);
-      if (!(record->GetValue(n.DetailKeyField) == masterValue)) break;
+    for (const TRecordPtr& record : records) {
       if (HasParentInView(n, *record)) continue;
       PlaceRecord(n, record, d, l, false);
       PlaceTreeChildren(n, record, false, d + 1, NextTreeLevel(n, l));
@@ -455,13 +440,8 @@ class TZEBMultiViewLinker::TBuilder {
     if (useIndex) {
       children = WithKey(n, n.TreeParentIndex, n.TreeParentField, key);
     } else {
-      IZEBView& view = ByTreeParent(n);
-      for (int i = FindFirst(view, FieldName(n, n.TreeParentField), key), count = view.Count();
-           i >= 0 && i < count; ++i) {
-        TRecordPtr record = view.Item(i);
-        if (!(record->GetValue(n.TreeParentField) == key)) break;
-        children.push_back(std::move(record));
-      }
+      const auto found = ByTreeParent(n).Lookup(key);
+      children.assign(found.begin(), found.end());
     }
     for (const TRecordPtr& child : children) {
       if (OnPath(n, *child)) continue;
@@ -490,7 +470,7 @@ class TZEBMultiViewLinker::TBuilder {
       if (number >= 0) return master.FTable->IndexFile(number)->CountWithKey(value) > 0;
       return master.FTable->Locate(n.MasterKeyFieldName, value) != nullptr;
     }
-    return FindFirst(MasterLookup(n), n.MasterKeyFieldName, value) != -1;
+    return !MasterLookup(n).Lookup(value).empty();
   }
 
   bool StandsAtTop(const TNode& n, const IZEBRecord& record) const {
@@ -911,6 +891,8 @@ void TZEBMultiViewLinker::Rebuild() {
   };
   auto releaseDerived = [this] {
     for (const auto& node : FViewNodes.FItems) {
+      node->FRecords.clear();
+      node->FRecordsTaken = false;
       node->FByTreeParent.reset();
       node->FByDetailKey.reset();
       node->FByKey.reset();

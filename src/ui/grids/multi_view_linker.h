@@ -35,6 +35,7 @@ namespace zeb {
 class IZEBRecord;
 class IZEBField;
 class IZEBTable;
+class TZEBRecordKeyIndex;
 }  // namespace zeb
 
 namespace grids {
@@ -78,6 +79,11 @@ struct TZEBBindViewInfo {
 
 class TZEBLinkerViewNode {
  public:
+  TZEBLinkerViewNode();
+  ~TZEBLinkerViewNode();
+  TZEBLinkerViewNode(const TZEBLinkerViewNode&) = delete;
+  TZEBLinkerViewNode& operator=(const TZEBLinkerViewNode&) = delete;
+
   bool IsTree = true;
   bool IsTreeWithMasterView = true;
   std::uint8_t Marked = 0;
@@ -109,11 +115,15 @@ class TZEBLinkerViewNode {
  private:
   friend class TZEBMultiViewLinker;
   std::shared_ptr<zeb::IZEBTable> FTable;
-  // Derived views made on first use during one construction and released at its end.
-  std::shared_ptr<zeb::IZEBView> FByTreeParent;
-  std::shared_ptr<zeb::IZEBView> FByDetailKey;
-  std::shared_ptr<zeb::IZEBView> FByKey;
-  std::shared_ptr<zeb::IZEBView> FMasterLookup;
+  // Lookups of a view that is not its whole table, made on first use during one
+  // construction and released at its end: the view's records, and those records grouped by
+  // tree parent, by detail key and by key; the master's records grouped by the master key.
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> FRecords;
+  bool FRecordsTaken = false;
+  std::unique_ptr<zeb::TZEBRecordKeyIndex> FByTreeParent;
+  std::unique_ptr<zeb::TZEBRecordKeyIndex> FByDetailKey;
+  std::unique_ptr<zeb::TZEBRecordKeyIndex> FByKey;
+  std::unique_ptr<zeb::TZEBRecordKeyIndex> FMasterLookup;
   // Set when the view shows its whole table in table order: lookups use index files.
   bool FWholeTable = false;
 };
