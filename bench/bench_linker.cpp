@@ -50,7 +50,8 @@ TFixture& Fixture() {
     auto db = f.Model->CreateDatabase("DB");
     f.Master = db->CreateTable("Master");
     f.Master->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-    f.Master->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtShortString);
+    f.Master->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name",
+                                     TZEBDataType::dtShortString);
     f.Item = db->CreateTable("Item");
     f.Item->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
     for (const char* name : {"MasterID", "ParentID"}) {
@@ -59,7 +60,8 @@ TFixture& Fixture() {
       props.RefTableName = std::string(name) == "MasterID" ? "Master" : "Item";
       key->SetProps(props);
     }
-    f.Item->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtShortString);
+    f.Item->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name",
+                                   TZEBDataType::dtShortString);
 
     sqlite3_open(":memory:", &f.Db);
     Exec(f.Db,

@@ -38,7 +38,7 @@ class TZEBRecordKeyIndex {
   using TSpan = std::span<const TRecordPtr>;
 
   TZEBRecordKeyIndex(const IZEBTable& table, const TRecords& records,
-                         const std::string& fieldName) {
+                     const std::string& fieldName) {
     FFieldIndex = table.FieldIndex(fieldName);
     if (FFieldIndex < 0) return;
     FIsInteger =

@@ -25,7 +25,9 @@ namespace {
 
 constexpr int kMaxRowLevel = 255;
 
-[[noreturn]] void Fail(const std::string& message) { throw EZEBException(message, -1); }
+[[noreturn]] void Fail(const std::string& message) {
+  throw EZEBException(message, -1);
+}
 
 bool IsPropertyTable(const IZEBTable* table) {
   return table != nullptr && table->Kind() == zeb::TZEBTableKind::Property;
@@ -107,9 +109,15 @@ void TZEBExpandRowRecord::MoveField(int from, int to) {
   FFields.insert(FFields.begin() + to, std::move(field));
 }
 
-std::shared_ptr<IZEBRecord> TZEBLinkerRowNode::GetRecord() const { Fail("非法行类型调用"); }
-TZEBExpandRowRecord* TZEBLinkerRowNode::GetHeaderRecord() const { Fail("非法行类型调用"); }
-TZEBExpandRowRecord* TZEBLinkerRowNode::GetTotalRecord() const { Fail("非法行类型调用"); }
+std::shared_ptr<IZEBRecord> TZEBLinkerRowNode::GetRecord() const {
+  Fail("非法行类型调用");
+}
+TZEBExpandRowRecord* TZEBLinkerRowNode::GetHeaderRecord() const {
+  Fail("非法行类型调用");
+}
+TZEBExpandRowRecord* TZEBLinkerRowNode::GetTotalRecord() const {
+  Fail("非法行类型调用");
+}
 
 void TZEBLinkerRowNodes::Clear() {
   FItems.clear();
@@ -119,7 +127,8 @@ void TZEBLinkerRowNodes::Clear() {
   FInsertPosition = 0;
 }
 
-// ---- text functions ------------------------------------------------------------------------------
+// ---- text functions
+// ------------------------------------------------------------------------------
 
 std::vector<std::string> SplitText(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -166,6 +175,10 @@ class TZEBMultiViewLinker::TBuilder {
   void Run() {
     R.FSavedPosition = 0;
     R.FInsertPosition = 0;
+    // A filter or order set since the bind changes how a view is looked up.
+    for (const auto& node : L.FViewNodes.FItems) {
+      node->FWholeTable = ShowsWholeTable(*node->View, *node->FTable);
+    }
     BuildChain(L.FViewNodes.GetItem(0), 0, 0, base::Variant::Null(), false);
     ComputeParentRows();
   }
@@ -252,11 +265,11 @@ class TZEBMultiViewLinker::TBuilder {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       std::unique_ptr<TZEBLinkerRowNode> row;
       if (header) {
-        row = std::make_unique<TZEBHeaderRowNode>(
-            &R, std::make_unique<TZEBHeaderRowRecord>(texts[i]));
+        row = std::make_unique<TZEBHeaderRowNode>(&R,
+                                                  std::make_unique<TZEBHeaderRowRecord>(texts[i]));
       } else {
-        row = std::make_unique<TZEBTotalRowNode>(&R,
-                                                 std::make_unique<TZEBTotalRowRecord>(texts[i]));
+        row =
+            std::make_unique<TZEBTotalRowNode>(&R, std::make_unique<TZEBTotalRowRecord>(texts[i]));
       }
       row->ViewIndex = static_cast<std::uint8_t>(n.Index);
       row->Depth = static_cast<std::uint8_t>(d);
@@ -456,8 +469,8 @@ class TZEBMultiViewLinker::TBuilder {
     const TZEBLinkerRecordKey key{n.FTable.get(), record.ID()};
     if (std::find(FPath.begin(), FPath.end(), key) == FPath.end()) return false;
     if (L.FRebuildProblem.empty()) {
-      L.FRebuildProblem =
-          base::Format("表[%s]中记录[%d]是自己的下级，树中不再展开", {n.FTable->Name(), record.ID()});
+      L.FRebuildProblem = base::Format("表[%s]中记录[%d]是自己的下级，树中不再展开",
+                                       {n.FTable->Name(), record.ID()});
     }
     return true;
   }
@@ -546,7 +559,8 @@ class TZEBMultiViewLinker::TBuilder {
   std::vector<TZEBLinkerRecordKey> FPath;
 };
 
-// ---- the linker ------------------------------------------------------------------------------------
+// ---- the linker
+// ------------------------------------------------------------------------------------
 
 TZEBMultiViewLinker::TZEBMultiViewLinker(bool bindFlag) : FBindFlag(bindFlag) {}
 
@@ -725,7 +739,6 @@ TZEBLinkerViewNode* TZEBMultiViewLinker::CreateViewNode(TZEBLinkerViewNode* mast
   TZEBLinkerViewNode* node = owned.get();
   node->View = std::move(view);
   node->FTable = node->View->Table();
-  node->FWholeTable = ShowsWholeTable(*node->View, *node->FTable);
   node->Marked = marked;
   node->Index = static_cast<std::uint32_t>(items.size());
   auto appendToChain = [](TZEBLinkerViewNode* head, TZEBLinkerViewNode* added) {
@@ -820,8 +833,9 @@ void TZEBMultiViewLinker::AddAutoLinkedNode(std::shared_ptr<IZEBView> view,
   if (master != nullptr) {
     const auto& masterTable = master->FTable;
     const auto database = masterTable->Database();
-    const std::string name = database ? base::Format("%s.%s", {database->Name(), masterTable->Name()})
-                                      : masterTable->Name();
+    const std::string name = database
+                                 ? base::Format("%s.%s", {database->Name(), masterTable->Name()})
+                                 : masterTable->Name();
     if (const auto key = schema->ForeignKeyTo(name)) {
       node->DetailKeyField = key->Index();
       node->DetailKeyIndex = table->IndexFileOf(key->Name());
@@ -1058,6 +1072,8 @@ void TZEBMultiViewLinker::FieldChanged(int reason, zeb::IZEBField& field) {
   }
 }
 
-void TZEBMultiViewLinker::ViewChanged(int /*reason*/) { MarkRebuild(); }
+void TZEBMultiViewLinker::ViewChanged(int /*reason*/) {
+  MarkRebuild();
+}
 
 }  // namespace grids

@@ -124,7 +124,8 @@ class TZEBLinkerViewNode {
   std::unique_ptr<zeb::TZEBRecordKeyIndex> FByDetailKey;
   std::unique_ptr<zeb::TZEBRecordKeyIndex> FByKey;
   std::unique_ptr<zeb::TZEBRecordKeyIndex> FMasterLookup;
-  // Set when the view shows its whole table in table order: lookups use index files.
+  // Set for each construction when the view shows its whole table in table order: lookups
+  // then use the table's index files.
   bool FWholeTable = false;
 };
 

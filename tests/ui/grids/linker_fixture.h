@@ -72,15 +72,13 @@ inline TLinkerModel BuildLinkerModel(bool undoable = false) {
   m.Tree->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
   AddForeignKey(*m.Tree, "MasterID", "Master");
   AddForeignKey(*m.Tree, "ParentID", "Tree");
-  m.Tree->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name",
-                                 TZEBDataType::dtShortString);
+  m.Tree->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtShortString);
   m.Tree->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Code", TZEBDataType::dtInteger);
   m.Tree->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Icon", TZEBDataType::dtInteger);
 
   m.Props = db->CreateTable("Props", zeb::TZEBTableKind::Property);
   m.Props->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  m.Props->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name",
-                                  TZEBDataType::dtShortString);
+  m.Props->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtShortString);
 
   m.Model->SetState(zeb::TZEBState::Load);
   AddRow(*m.Master, 1, "M1");

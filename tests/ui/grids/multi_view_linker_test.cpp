@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "platform/data_source.h"
+#include "ui/grids/grid_setting.h"
 #include "ui/grids/grid_setting_fixture.h"
 #include "ui/grids/linker_fixture.h"
-#include "ui/grids/grid_setting.h"
 
 namespace grids::test {
 namespace {
@@ -171,7 +171,8 @@ TEST(LinkerRowList, CyclesEndAndDeepChainsAreRefused) {
 
   // A chain of 257 generations needs depth 256.
   m.Model->BeginUpdate();
-  for (int id = 100; id < 357; ++id) AddRow(*m.Tree, id, "C", {{"ParentID", id == 100 ? 0 : id - 1}});
+  for (int id = 100; id < 357; ++id)
+    AddRow(*m.Tree, id, "C", {{"ParentID", id == 100 ? 0 : id - 1}});
   m.Model->EndUpdate();
   EXPECT_EQ(MessageOf([&] { linker.Bind({m.Tree->View("ID >= 100")}, nullptr); }),
             "行的层次超过255层，无法显示");
@@ -184,7 +185,8 @@ TEST(LinkerRowList, CyclesEndAndDeepChainsAreRefused) {
   linker.DetachObservers();
 }
 
-// ---- binding --------------------------------------------------------------------------------------
+// ---- binding
+// --------------------------------------------------------------------------------------
 
 TEST(LinkerBinding, RefusalsLeaveTheLinkerUnbound) {
   TLinkerModel m = BuildLinkerModel();
@@ -210,10 +212,21 @@ TEST(LinkerBinding, RefusalsLeaveTheLinkerUnbound) {
     std::string Message;
   };
   const std::vector<TCase> cases = {
-      {[&](auto& l) { l.Bind({designView, nullptr}, nullptr); }, "绑定的视图为空"},
-      {[&](auto& l) { l.Bind({master, designView}, nullptr); }, "绑定的视图不在运行状态"},
-      {[&](auto& l) { l.Bind({master, detail, master}, nullptr); }, "绑定的视图重复"},
-      {[&](auto& l) { l.Bind({master, detail, m.Tree->View("")}, &two.Setting); },
+      {[&](auto& l) {
+         l.Bind({designView, nullptr}, nullptr);
+       },
+       "绑定的视图为空"},
+      {[&](auto& l) {
+         l.Bind({master, designView}, nullptr);
+       },
+       "绑定的视图不在运行状态"},
+      {[&](auto& l) {
+         l.Bind({master, detail, master}, nullptr);
+       },
+       "绑定的视图重复"},
+      {[&](auto& l) {
+         l.Bind({master, detail, m.Tree->View("")}, &two.Setting);
+       },
        "绑定的视图个数 <> 配置的视图个数"},
       {[&](auto& l) {
          auto i = info("MasterID", "ID");
@@ -221,13 +234,21 @@ TEST(LinkerBinding, RefusalsLeaveTheLinkerUnbound) {
          l.BindInfos({Root(master), i}, nullptr);
        },
        "主视图不在列表中"},
-      {[&](auto& l) { l.BindInfos({Root(master), info("Nope", "ID")}, nullptr); },
+      {[&](auto& l) {
+         l.BindInfos({Root(master), info("Nope", "ID")}, nullptr);
+       },
        "字段名[Nope]非法"},
-      {[&](auto& l) { l.BindInfos({Root(master), info("Name", "ID")}, nullptr); },
+      {[&](auto& l) {
+         l.BindInfos({Root(master), info("Name", "ID")}, nullptr);
+       },
        "字段[Name]必须是整数类型"},
-      {[&](auto& l) { l.BindInfos({Root(master), info("MasterID", "Num")}, nullptr); },
+      {[&](auto& l) {
+         l.BindInfos({Root(master), info("MasterID", "Num")}, nullptr);
+       },
        "字段[Num]必须是索引字段"},
-      {[&](auto& l) { l.BindInfos({Root(master), info("MasterID", "ID", "Name")}, nullptr); },
+      {[&](auto& l) {
+         l.BindInfos({Root(master), info("MasterID", "ID", "Name")}, nullptr);
+       },
        "字段[Name]必须是整数类型"},
   };
   for (const auto& c : cases) {
@@ -272,7 +293,8 @@ TEST(LinkerBinding, GridSettingIsPreparedAndReleased) {
   EXPECT_EQ(linker.ViewNodes().GetCount(), 0);
 }
 
-// ---- notifications --------------------------------------------------------------------------------
+// ---- notifications
+// --------------------------------------------------------------------------------
 
 struct TRecorder : IZEBLinkerObserver, zeb::IZEBGridObserver {
   std::vector<std::string> Log;
@@ -283,7 +305,9 @@ struct TRecorder : IZEBLinkerObserver, zeb::IZEBGridObserver {
   void FieldChanged(int reason, zeb::IZEBField& field) override {
     Log.push_back("FieldChanged(" + std::to_string(reason) + "," + field.Name() + ")");
   }
-  void ViewChanged(int reason) override { Log.push_back("ViewChanged(" + std::to_string(reason) + ")"); }
+  void ViewChanged(int reason) override {
+    Log.push_back("ViewChanged(" + std::to_string(reason) + ")");
+  }
   void BeginUpdate() override { Log.push_back("Begin"); }
   void EndUpdate() override { Log.push_back("End"); }
   void FocusRecord(const std::shared_ptr<zeb::IZEBRecord>& record) override {
@@ -318,7 +342,7 @@ TEST(LinkerNotifications, BracketsCollectAndRebuildOnce) {
   EXPECT_EQ(rec.Rebuilds, 0);
   linker.EndUpdate();
   EXPECT_EQ(rec.Take(), (TLog{"Begin", "Begin", "Begin", "End", "Begin", "End", "End",
-                               "BeginRebuild", "EndRebuild", "ViewChanged(0)", "End"}));
+                              "BeginRebuild", "EndRebuild", "ViewChanged(0)", "End"}));
   EXPECT_EQ(rec.Rebuilds, 1);
 
   // An engine transaction of several inserts reaches the linker as one bracket.
@@ -334,7 +358,7 @@ TEST(LinkerNotifications, BracketsCollectAndRebuildOnce) {
   // A detail key changed outside a bracket: rebuilt, then the field is still passed on.
   detail->Item(0)->SetAsInteger("MasterID", 2);
   EXPECT_EQ(rec.Take(), (TLog{"Begin", "BeginRebuild", "EndRebuild", "ViewChanged(0)", "End",
-                               "FieldChanged(0,MasterID)"}));
+                              "FieldChanged(0,MasterID)"}));
   // Any other field: passed on at once, no rebuild.
   detail->Item(0)->SetAsString("Name", "D1a'");
   EXPECT_EQ(rec.Take(), (TLog{"FieldChanged(0,Name)"}));
@@ -356,8 +380,8 @@ TEST(LinkerNotifications, BracketsCollectAndRebuildOnce) {
   inserted->SetAsString("Name", "new");
   inserted->SetAsInteger("MasterID", 1);
   detail->Insert(-1, inserted);
-  EXPECT_EQ(rec.Take(), (TLog{"Begin", "BeginRebuild", "EndRebuild", "ViewChanged(0)",
-                               "Focus(new)", "End"}));
+  EXPECT_EQ(rec.Take(),
+            (TLog{"Begin", "BeginRebuild", "EndRebuild", "ViewChanged(0)", "Focus(new)", "End"}));
 
   // Attaching inside two open brackets matches the depth; detaching closes it again.
   TRecorder late;
@@ -378,6 +402,26 @@ TEST(LinkerNotifications, BracketsCollectAndRebuildOnce) {
   EXPECT_EQ(linker.ObserverCount(), 2);
   linker.Detach(&late);
   linker.Detach(&rec);
+  linker.DetachObservers();
+}
+
+TEST(LinkerNotifications, RowsFollowFiltersAndDeletes) {
+  TLinkerModel m = BuildLinkerModel();
+  auto detail = m.Detail->View("");
+  TZEBMultiViewLinker linker;
+  linker.Bind({m.Master->View(""), detail}, nullptr);
+  // A filter set after the bind: the view is no longer its whole table.
+  detail->SetFilter("Name <> 'D1b'");
+  EXPECT_TRUE(linker.RebuildPending());  // a view change waits for the next bracket
+  linker.Refresh();
+  EXPECT_EQ(RowTexts(linker), (std::vector<std::string>{"Dx@0.0^-1", "M1@0.0^-1", "D1a@1.1^1",
+                                                        "M2@0.0^-1", "D2a@1.1^3", "M3@0.0^-1"}));
+  // A delete outside any engine bracket reaches the linker while the row is still being
+  // removed from its table: the row must not stay.
+  detail->SetFilter("");
+  m.Detail->Delete(*m.Detail->ByID(2));
+  EXPECT_EQ(RowTexts(linker), (std::vector<std::string>{"Dx@0.0^-1", "M1@0.0^-1", "D1a@1.1^1*",
+                                                        "D1b@1.1^1", "M2@0.0^-1", "M3@0.0^-1"}));
   linker.DetachObservers();
 }
 

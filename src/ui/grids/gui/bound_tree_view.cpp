@@ -88,10 +88,11 @@ std::unique_ptr<zeb::TZEBCustomExprParser> Compile(
 
 }  // namespace
 
-// ---- triggers and nodes --------------------------------------------------------------------------
+// ---- triggers and nodes
+// --------------------------------------------------------------------------
 
-TZEBViewNodeMacroTrigger::TZEBViewNodeMacroTrigger(TZEBTreeNode* node, TKind kind,
-                                                   std::shared_ptr<zeb::IZEBExprEvaluator> evaluator)
+TZEBViewNodeMacroTrigger::TZEBViewNodeMacroTrigger(
+    TZEBTreeNode* node, TKind kind, std::shared_ptr<zeb::IZEBExprEvaluator> evaluator)
     : FNode(node), FKind(kind), FEvaluator(std::move(evaluator)) {
   FListener = FEvaluator->AddListener([this] { Apply(); });
   // The value is shown at once; later changes arrive through the listener.
@@ -110,7 +111,8 @@ void TZEBViewNodeMacroTrigger::Apply() {
     FEvaluator->Refresh();
     switch (FKind) {
       case TKind::Text:
-        FNode->setText(0, QString::fromStdString(FEvaluator->IsError() ? "" : FEvaluator->AsString()));
+        FNode->setText(0,
+                       QString::fromStdString(FEvaluator->IsError() ? "" : FEvaluator->AsString()));
         break;
       case TKind::Image:
         FNode->SetImages(FEvaluator->IsError() ? -1 : static_cast<int>(FEvaluator->AsInteger()),
@@ -129,7 +131,9 @@ void TZEBViewNodeMacroTrigger::Apply() {
 
 TZEBTreeNode::~TZEBTreeNode() = default;
 
-TZEBTreeView* TZEBTreeNode::View() const { return dynamic_cast<TZEBTreeView*>(treeWidget()); }
+TZEBTreeView* TZEBTreeNode::View() const {
+  return dynamic_cast<TZEBTreeView*>(treeWidget());
+}
 
 void TZEBTreeNode::SetImages(int image, int selected) {
   FImageIndex = image;
@@ -140,7 +144,8 @@ void TZEBTreeNode::SetImages(int image, int selected) {
   }
 }
 
-// ---- the tree view ----------------------------------------------------------------------------------
+// ---- the tree view
+// ----------------------------------------------------------------------------------
 
 struct TZEBTreeView::TState {
   std::unordered_map<TZEBLinkerRecordKey, bool, TZEBLinkerRecordKeyHash> Expanded;
@@ -149,9 +154,11 @@ struct TZEBTreeView::TState {
   bool HadSelection = false;
 };
 
-TZEBTreeView::TZEBTreeView(QWidget* parent) : TRichTreeView(parent), FState(std::make_unique<TState>()) {
+TZEBTreeView::TZEBTreeView(QWidget* parent)
+    : TRichTreeView(parent), FState(std::make_unique<TState>()) {
   SetCheckBoxes(false);
-  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { ItemExpanded(item); });
+  connect(this, &QTreeWidget::itemExpanded, this,
+          [this](QTreeWidgetItem* item) { ItemExpanded(item); });
   connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (column == 0) ItemEdited(item);
   });
@@ -222,13 +229,16 @@ void TZEBTreeView::Unbind() {
   FBound = false;
 }
 
-// ---- building ---------------------------------------------------------------------------------------
+// ---- building
+// ---------------------------------------------------------------------------------------
 
 TZEBTreeNode* TZEBTreeView::Root() const {
   return FShowRoot ? dynamic_cast<TZEBTreeNode*>(topLevelItem(0)) : nullptr;
 }
 
-void TZEBTreeView::BuildNodes() { PlaceRows(false); }
+void TZEBTreeView::BuildNodes() {
+  PlaceRows(false);
+}
 
 void TZEBTreeView::SyncNodes() {
   SaveState();
@@ -395,7 +405,8 @@ void TZEBTreeView::ItemExpanded(QTreeWidgetItem* item) {
   if (changed) SyncNodes();
 }
 
-// ---- state ---------------------------------------------------------------------------------------
+// ---- state
+// ---------------------------------------------------------------------------------------
 
 void TZEBTreeView::SaveState() {
   *FState = TState();
@@ -403,8 +414,8 @@ void TZEBTreeView::SaveState() {
   FState->HadSelection = selected != nullptr;
   if (selected != nullptr) {
     FState->Selected = selected->FRecord;
-    for (QTreeWidgetItem* near : {SiblingOf(*this, selected, 1), SiblingOf(*this, selected, -1),
-                                  selected->parent()}) {
+    for (QTreeWidgetItem* near :
+         {SiblingOf(*this, selected, 1), SiblingOf(*this, selected, -1), selected->parent()}) {
       if (auto* node = dynamic_cast<TZEBTreeNode*>(near); node != nullptr && node->FRecord) {
         FState->Neighbour = node->FRecord;
         break;
@@ -421,13 +432,14 @@ void TZEBTreeView::SaveState() {
 void TZEBTreeView::RestoreState() {
   for (TZEBTreeNode* node : Nodes()) {
     if (node == Root()) continue;
-    const auto it = node->FRecord ? FState->Expanded.find(KeyOf(*node->FRecord))
-                                  : FState->Expanded.end();
+    const auto it =
+        node->FRecord ? FState->Expanded.find(KeyOf(*node->FRecord)) : FState->Expanded.end();
     node->setExpanded(it != FState->Expanded.end() && it->second);
   }
   TZEBTreeNode* target = nullptr;
   if (FState->HadSelection) {
-    if (FState->Selected && !FState->Selected->IsDeleted()) target = FindRecordNode(*FState->Selected);
+    if (FState->Selected && !FState->Selected->IsDeleted())
+      target = FindRecordNode(*FState->Selected);
     if (target == nullptr && FState->Neighbour && !FState->Neighbour->IsDeleted()) {
       target = FindRecordNode(*FState->Neighbour);
     }
@@ -440,7 +452,8 @@ void TZEBTreeView::FireChangeIfNeeded() {
   if (!OnChange) return;
   TZEBTreeNode* selected = SelectedNode();
   if (selected != nullptr) {
-    if (!(FState->HadSelection && SameRecord(FState->Selected, selected->FRecord))) OnChange(selected);
+    if (!(FState->HadSelection && SameRecord(FState->Selected, selected->FRecord)))
+      OnChange(selected);
   } else if (FState->HadSelection) {
     OnChange(nullptr);
   }
@@ -448,12 +461,14 @@ void TZEBTreeView::FireChangeIfNeeded() {
 
 void TZEBTreeView::SelectNode(QTreeWidgetItem* node) {
   const bool internal = std::exchange(FInternalChange, true);
-  for (QTreeWidgetItem* up = node->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+  for (QTreeWidgetItem* up = node->parent(); up != nullptr; up = up->parent())
+    up->setExpanded(true);
   setCurrentItem(node);
   FInternalChange = internal;
 }
 
-// ---- queries --------------------------------------------------------------------------------------
+// ---- queries
+// --------------------------------------------------------------------------------------
 
 std::vector<TZEBTreeNode*> TZEBTreeView::Nodes() const {
   std::vector<TZEBTreeNode*> nodes;
@@ -465,7 +480,8 @@ std::vector<TZEBTreeNode*> TZEBTreeView::Nodes() const {
 
 int TZEBTreeView::AbsoluteIndex(const QTreeWidgetItem* node) const {
   int index = 0;
-  for (QTreeWidgetItem* at = NextOf(*this, nullptr); at != nullptr; at = NextOf(*this, at), ++index) {
+  for (QTreeWidgetItem* at = NextOf(*this, nullptr); at != nullptr;
+       at = NextOf(*this, at), ++index) {
     if (at == node) return index;
   }
   return -1;
@@ -473,7 +489,8 @@ int TZEBTreeView::AbsoluteIndex(const QTreeWidgetItem* node) const {
 
 TZEBTreeNode* TZEBTreeView::NodeAt(int absoluteIndex) const {
   int index = 0;
-  for (QTreeWidgetItem* at = NextOf(*this, nullptr); at != nullptr; at = NextOf(*this, at), ++index) {
+  for (QTreeWidgetItem* at = NextOf(*this, nullptr); at != nullptr;
+       at = NextOf(*this, at), ++index) {
     if (index == absoluteIndex) return static_cast<TZEBTreeNode*>(at);
   }
   return nullptr;
@@ -524,11 +541,14 @@ void TZEBTreeView::SelectAll() {
   }
 }
 
-// ---- editing ----------------------------------------------------------------------------------------
+// ---- editing
+// ----------------------------------------------------------------------------------------
 
 bool TZEBTreeView::CanEdit(const QTreeWidgetItem* node) const {
   const auto field = GetNodeField(node);
-  return field && !field->IsReadOnly();
+  bool allow = field && !field->IsReadOnly();
+  if (allow && OnEditing) OnEditing(node, allow);
+  return allow;
 }
 
 void TZEBTreeView::ItemEdited(QTreeWidgetItem* item) {
@@ -563,7 +583,8 @@ void TZEBTreeView::EditNode(TZEBTreeNode* node, std::string text) {
   if (OnAfterRename) OnAfterRename(oldText, text, field, command);
 }
 
-// ---- navigation ------------------------------------------------------------------------------------
+// ---- navigation
+// ------------------------------------------------------------------------------------
 
 void TZEBTreeView::SelectPrevious() {
   TZEBTreeNode* selected = SelectedNode();
@@ -589,7 +610,8 @@ void TZEBTreeView::SelectLast() {
 }
 
 void TZEBTreeView::ExpandSelected(bool recursive) {
-  if (TZEBTreeNode* node = SelectedNode()) recursive ? SetExpandedDeep(node, true) : node->setExpanded(true);
+  if (TZEBTreeNode* node = SelectedNode())
+    recursive ? SetExpandedDeep(node, true) : node->setExpanded(true);
 }
 
 void TZEBTreeView::CollapseSelected(bool recursive) {
@@ -637,7 +659,8 @@ bool TZEBTreeView::IsMultiSelect() const {
          selectionMode() == QAbstractItemView::ExtendedSelection;
 }
 
-// ---- the linker's notifications -------------------------------------------------------------------
+// ---- the linker's notifications
+// -------------------------------------------------------------------
 
 void TZEBTreeView::RecordInserted(zeb::IZEBView& view, int index) {
   BeginUpdate();
@@ -652,11 +675,17 @@ void TZEBTreeView::RecordsChanged() {
   EndUpdate();
 }
 
-void TZEBTreeView::RecordDeleted(int) { RecordsChanged(); }
+void TZEBTreeView::RecordDeleted(int) {
+  RecordsChanged();
+}
 
-void TZEBTreeView::ViewChanged(int) { FRebuildPending = true; }
+void TZEBTreeView::ViewChanged(int) {
+  FRebuildPending = true;
+}
 
-void TZEBTreeView::BeginUpdate() { ++FUpdateCount; }
+void TZEBTreeView::BeginUpdate() {
+  ++FUpdateCount;
+}
 
 void TZEBTreeView::EndUpdate() {
   if (FUpdateCount > 0) --FUpdateCount;

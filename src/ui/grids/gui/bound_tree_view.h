@@ -166,6 +166,8 @@ class TZEBTreeView : public TRichTreeView, public IZEBLinkerObserver, public zeb
                      const std::shared_ptr<zeb::IZEBField>& field,
                      const std::shared_ptr<zeb::IZEBCommand>& command)>
       OnAfterRename;
+  // May refuse (or allow) editing a node; called after the field test.
+  std::function<void(const QTreeWidgetItem* node, bool& allow)> OnEditing;
   std::function<void(TZEBTreeNode* node, std::string& text)> OnEdited;
   std::function<void(TZEBTreeNode* node)> OnChange;
   std::function<void()> OnBound;

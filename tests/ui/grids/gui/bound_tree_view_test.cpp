@@ -8,8 +8,8 @@
 
 #include "engine/command.h"
 #include "engine/record_list.h"
-#include "ui/grids/gui/demo_source.h"
 #include "ui/grids/grid_setting_fixture.h"
+#include "ui/grids/gui/demo_source.h"
 #include "ui/grids/linker_fixture.h"
 
 namespace grids::test {
@@ -112,7 +112,9 @@ TEST(BoundTreeView, NodesFollowRecordsInPlace) {
   t.M.Model->TakePendingCommand();
   // An inserted child gets a new node and the focus; the others stay, collapsed ones stay
   // collapsed.
-  auto insert = t.Change([&] { AddRow(*t.M.Tree, 30, "T1.3", {{"MasterID", 1}, {"ParentID", 1}}); });
+  auto insert = t.Change([&] {
+    AddRow(*t.M.Tree, 30, "T1.3", {{"MasterID", 1}, {"ParentID", 1}});
+  });
   ASSERT_TRUE(insert);
   EXPECT_EQ(t.Node("T1.1'"), t11);
   EXPECT_EQ(t.Node("T2"), t2);
@@ -173,7 +175,7 @@ TEST(BoundTreeView, RenamingAOneFieldLevelWritesTheField) {
     renamed = oldText + ">" + newText + " " + field->Name();
     EXPECT_EQ(command, logged);
   };
-  EXPECT_FALSE(t.Tree.CanEdit(t.Node("M1")));  // two data items
+  EXPECT_FALSE(t.Tree.CanEdit(t.Node("M1")));      // two data items
   EXPECT_FALSE(t.Tree.CanEdit(t.Tree.NodeAt(0)));  // the root
   TZEBTreeNode* node = t.Node("T1.2");
   ASSERT_TRUE(t.Tree.CanEdit(node));
@@ -188,27 +190,40 @@ TEST(BoundTreeView, RenamingAOneFieldLevelWritesTheField) {
 
 TEST(BoundTreeView, ChildrenLoadOnceOnDemand) {
   TBoundTree t;
-  int asked = 0;
+  std::vector<std::string> asked;
+  // M3 and the lost tree row have no child rows but say they may have some.
   t.Tree.OnQueryHasChildren = [&](int, const std::shared_ptr<zeb::IZEBRecord>& record,
                                   bool& hasChildren) {
-    hasChildren = record && record->Table() == t.M.Master && record->ID() == 3;
+    hasChildren =
+        record && (record->GetAsString("Name") == "M3" || record->GetAsString("Name") == "Tlost");
   };
   t.Tree.OnLoadChildren = [&](int index, const std::shared_ptr<zeb::IZEBRecord>& record,
                               bool& changed) {
-    ++asked;
-    EXPECT_EQ(index, t.Tree.AbsoluteIndex(t.Node("M3")));
-    EXPECT_EQ(record->ID(), 3);
-    changed = false;
+    const std::string name = record->GetAsString("Name");
+    asked.push_back(name);
+    EXPECT_EQ(index, t.Tree.AbsoluteIndex(t.Node(name)));
+    // M3 loads one tree row; the lost row finds nothing.
+    changed = name == "M3";
+    if (changed) t.Change([&] { AddRow(*t.M.Tree, 40, "T3", {{"MasterID", 3}}); });
   };
   t.Tree.show();
   t.Tree.SyncNodes();
   TZEBTreeNode* m3 = t.Node("M3");
+  TZEBTreeNode* lost = t.Node("Tlost");
   EXPECT_EQ(m3->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
-  m3->setExpanded(true);
-  m3->setExpanded(false);
-  m3->setExpanded(true);
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(m3->childCount(), 0);
+  EXPECT_EQ(t.Node("T1.2")->childIndicatorPolicy(),
+            QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  for (int i = 0; i < 2; ++i) {
+    m3->setExpanded(true);
+    m3->setExpanded(false);
+    lost->setExpanded(true);
+    lost->setExpanded(false);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"M3", "Tlost"}));
+  EXPECT_EQ(t.Node("M3"), m3);
+  ASSERT_EQ(m3->childCount(), 1);
+  EXPECT_EQ(m3->child(0)->text(0), "T3");
+  EXPECT_EQ(lost->childCount(), 0);
 }
 
 TEST(BoundTreeView, NavigationAndStateQueries) {
@@ -244,6 +259,12 @@ TEST(BoundTreeView, NavigationAndStateQueries) {
 
 TEST(BoundTreeView, Screenshot) {
   TBoundTree t;
+  t.Change([&] {
+    t.M.Tree->ByID(1)->SetAsInteger("Icon", 2);
+    t.M.Tree->ByID(3)->SetAsInteger("Icon", 3);
+    t.M.Tree->ByID(4)->SetAsInteger("Icon", 1);
+    t.M.Tree->ByID(2)->SetAsInteger("Icon", 0);  // selected: image 1
+  });
   t.Tree.ExpandAllNodes();
   t.Tree.setCurrentItem(t.Node("T1.1"));
   t.Tree.show();
