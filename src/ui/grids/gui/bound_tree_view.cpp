@@ -4,6 +4,7 @@
 
 #include "base/format.h"
 #include "engine/command.h"
+#include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
@@ -71,19 +72,21 @@ void SetExpandedDeep(QTreeWidgetItem* item, bool expanded) {
 std::unique_ptr<zeb::TZEBCustomExprParser> Compile(
     const std::string& text, const zeb::IZEBTable& table,
     std::vector<std::shared_ptr<zeb::IZEBVarInfo>>* items, std::vector<std::string>* names) {
-  return zeb::TZEBCustomExprParser::Make(
-      nullptr, text, [&](zeb::IXIRIdentifierNode& node, int& dataType) {
-        const std::string name = node.Name();
-        auto item = table.FindVarInfo(name);
-        if (!item || !item->IsValid()) {
-          throw zeb::EZEBException(base::Format("非法引用代码[%s]", {name}), -1);
-        }
-        dataType = item->DataType();
-        if (items != nullptr) {
-          items->push_back(item);
-          names->push_back(name);
-        }
-      });
+  const auto model = table.Model();
+  return zeb::TZEBCustomExprParser::Make(model ? model->Engine()->GetExpressionEngine() : nullptr,
+                                         text, [&](zeb::IXIRIdentifierNode& node, int& dataType) {
+                                           const std::string name = node.Name();
+                                           auto item = table.FindVarInfo(name);
+                                           if (!item || !item->IsValid()) {
+                                             throw zeb::EZEBException(
+                                                 base::Format("非法引用代码[%s]", {name}), -1);
+                                           }
+                                           dataType = item->DataType();
+                                           if (items != nullptr) {
+                                             items->push_back(item);
+                                             names->push_back(name);
+                                           }
+                                         });
 }
 
 }  // namespace
@@ -108,7 +111,6 @@ void TZEBViewNodeMacroTrigger::Apply() {
   const bool internal = view != nullptr && view->FInternalChange;
   if (view != nullptr) view->FInternalChange = true;
   try {
-    FEvaluator->Refresh();
     switch (FKind) {
       case TKind::Text:
         FNode->setText(0,
@@ -378,15 +380,18 @@ void TZEBTreeView::FillNode(TZEBTreeNode* node, int row) {
 
 void TZEBTreeView::UpdateChildrenFlags() {
   if (!OnQueryHasChildren || FLinker == nullptr) return;
-  const int rows = FLinker->RowNodes().GetCount();
-  for (TZEBTreeNode* node : Nodes()) {
-    if (node == Root()) continue;
-    const int row = AbsoluteIndex(node) - RootOffset();
-    if (row < 0 || row >= rows) continue;
-    const TZEBLinkerRowNode& r = *FLinker->RowNodes().GetItem(row);
-    if (row + 1 < rows && FLinker->RowNodes().GetItem(row + 1)->Level == r.Level + 1) continue;
+  const auto& rows = FLinker->RowNodes();
+  const std::vector<TZEBTreeNode*> nodes = Nodes();
+  for (int index = RootOffset(); index < static_cast<int>(nodes.size()); ++index) {
+    TZEBTreeNode* node = nodes[index];
+    const int row = index - RootOffset();
+    if (row >= rows.GetCount()) break;
+    // A node whose next row lies one level deeper has real children.
+    if (row + 1 < rows.GetCount() && rows.GetItem(row + 1)->Level == rows.GetItem(row)->Level + 1) {
+      continue;
+    }
     bool hasChildren = false;
-    OnQueryHasChildren(AbsoluteIndex(node), node->FRecord, hasChildren);
+    OnQueryHasChildren(index, node->FRecord, hasChildren);
     node->FHasChildrenFlag = hasChildren;
     node->setChildIndicatorPolicy(hasChildren ? QTreeWidgetItem::ShowIndicator
                                               : QTreeWidgetItem::DontShowIndicatorWhenChildless);
