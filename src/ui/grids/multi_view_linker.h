@@ -296,7 +296,8 @@ class TZEBMultiViewLinker : public IZEBLinkerSubject, public IZEBLinkerObserver 
   TZEBMultiViewLinker& operator=(const TZEBMultiViewLinker&) = delete;
 
   // Binds views whose master/detail relations come from the table schemas (masters before
-  // their details). A refused bind leaves the linker unbound.
+  // their details). A refused bind leaves the linker unbound. The grid setting (not owned)
+  // must outlive the binding: unbinding returns it to the design state.
   void Bind(const std::vector<std::shared_ptr<zeb::IZEBView>>& views, TZEBGridSetting* setting,
             TZEBLinkerRefSource titleRowSource = {}, TZEBLinkerRefSource columnSource = {},
             bool bindFlag = true, std::vector<std::shared_ptr<zeb::IZEBView>> markedViews = {});
