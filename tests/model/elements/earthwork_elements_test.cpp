@@ -496,5 +496,107 @@ TEST(EarthworkElements, RoomBackfillIsASlabUnderItsTop) {
   EXPECT_NEAR(Volume(*room, true) / kM3, 4, 1e-6);
 }
 
+// ---- stored rows ----
+
+// Every value of every row of every table.
+std::string Digest(zeb::IZEBModel& model) {
+  std::ostringstream out;
+  for (int d = 0; d < model.DatabaseCount(); ++d) {
+    auto db = model.Database(d);
+    for (int t = 0; t < db->TableCount(); ++t) {
+      auto table = db->Table(t);
+      for (int r = 0; r < table->Count(); ++r) {
+        auto row = table->Item(r);
+        out << db->Name() << "." << table->Name() << "#" << row->ID();
+        for (int f = 0; f < row->FieldCount(); ++f)
+          out << "|" << (row->IsNull(f) ? "null" : row->GetAsString(f));
+        out << "\n";
+      }
+    }
+  }
+  return out.str();
+}
+
+TEST(EarthworkElements, BuildingBodiesLeavesTheModelAsItWas) {
+  auto model = Engine()->CreateModel(true);
+  auto db = model->CreateDatabase("Business");
+  AddTypeTable(*db);
+  AddFloorTable(*db);
+  AddElementTable(*db);
+  AddEDOTable(*db);
+  auto info = db->CreateTable("ProjInfo")->Schema();
+  Key(*info, "ID");
+  Data(*info, "GroundElev", kFloat);
+  Data(*info, "BidMode", kInt);
+  auto geo = db->CreateTable("ExcavatedEarth_GEO")->Schema();
+  Key(*geo, "ID");
+  Ref(*geo, "ElementID", "Element");
+  Data(*geo, "BottomElev", kShort);
+  Data(*geo, "Depth", kInt);
+  Data(*geo, "SlopeFactor", kFloat);
+  Data(*geo, "WorkingFaceWidth", kInt);
+  auto setting = model->CreateDatabase("NormCalcRule")->CreateTable("EarthworkCalcSetting");
+  Key(*setting->Schema(), "ID");
+  for (const char* field : TEarthProject::Switches()) Data(*setting->Schema(), field, kInt);
+  model->SetState(zeb::TZEBState::Load);
+  AddRow(*model->FindTable("Business", "ElementTypeDict"), {{"ID", 40}, {"Code", "ExcavatedEarth"}});
+  AddRow(*model->FindTable("Business", "Floor"), {{"ID", 1}, {"StructuralElevation", 0.0}});
+  AddRow(*model->FindTable("Business", "ProjInfo"), {{"ID", 1}, {"GroundElev", 0.0}, {"BidMode", 3}});
+  AddRow(*model->FindTable("NormCalcRule", "EarthworkCalcSetting"),
+         {{"ID", 1},
+          {"ExcavateEarthSlopeCalcMethod", 1},
+          {"ExcavatedEarthWorkWorkingFaceCalcMethod", 1}});
+  // A slope so steep inward that its sides cross below the top: no body can have it.
+  struct TRow {
+    int Id;
+    double Slope;
+  } rows[] = {{1, 0.5}, {2, -10}};
+  std::vector<std::unique_ptr<TMXTExcavatedEarthEDO>> edos;
+  for (auto r : rows) {
+    TElementRows element;
+    element.Element = AddRow(*model->FindTable("Business", "Element"),
+                             {{"ID", r.Id}, {"ElementTypeID", 40}, {"FloorID", 1}, {"UnitFlag", false}});
+    AddRow(*model->FindTable("Business", "ExcavatedEarth_GEO"), {{"ElementID", r.Id},
+                                                                 {"BottomElev", "-2"},
+                                                                 {"Depth", 2000},
+                                                                 {"SlopeFactor", r.Slope},
+                                                                 {"WorkingFaceWidth", 300}});
+    element.EDO = AddRow(*model->FindTable("Business", "ElementDrawObj"),
+                         {{"ID", r.Id * 10}, {"ElementID", r.Id}, {"FloorID", 1}});
+    edos.push_back(Make<TMXTExcavatedEarthEDO>(Face({Box(0, 0, 10000, 6000)}),
+                                               PropValuesOf(element)));
+  }
+  model->SetState(zeb::TZEBState::Ready);
+  const std::string before = Digest(*model);
+  for (bool readOnly : {true, false}) {
+    model->SetReadOnly(readOnly);
+    for (auto& edo : edos) {
+      edo->Build3DBody(true, 0);
+      edo->Build3DBody(false, 0);
+      edo->GetCalcOutline2d();
+      edo->GetOutline2d();
+      edo->SetBoxDirty(true);
+      edo->GetBox();
+      TMXTCheckEDOErrList errors;
+      edo->CheckOwnParent(&errors);
+    }
+  }
+  EXPECT_EQ(Digest(*model), before);
+  EXPECT_NEAR(Volume(*edos[0], true) / kM3, Frustum(10600, 6600, 12600, 8600, 2000) / kM3, 1e-6);
+  // The steep slope: the body stands without it, and the check says so.
+  EXPECT_NEAR(Volume(*edos[1], true) / kM3, 10.6 * 6.6 * 2, 1e-6);
+  EXPECT_TRUE(edos[1]->SlopeDropped());
+  TMXTCheckEDOErrList errors;
+  EXPECT_FALSE(edos[1]->CheckOwnParent(&errors));
+  EXPECT_EQ(errors.GetMessages(), std::vector<std::string>{kMsgEarthSlopeDropped});
+  // Resetting the factors is an edit: refused while the model is read-only.
+  model->SetReadOnly(true);
+  edos[1]->ResetSlopeFactors();
+  EXPECT_EQ(Digest(*model), before);
+  model->SetReadOnly(false);
+  edos[1]->ResetSlopeFactors();
+  EXPECT_EQ(model->FindTable("Business", "ExcavatedEarth_GEO")->Item(1)->GetAsFloat("SlopeFactor"), 0);
+}
+
 }  // namespace
 }  // namespace mxt::test
