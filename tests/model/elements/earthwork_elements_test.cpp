@@ -18,6 +18,7 @@
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
 namespace mxt::test {
@@ -494,6 +495,104 @@ TEST(EarthworkElements, RoomBackfillIsASlabUnderItsTop) {
   EXPECT_NEAR(box.MinZ, -500, 1e-9);
   EXPECT_NEAR(box.MaxZ, -300, 1e-9);
   EXPECT_NEAR(Volume(*room, true) / kM3, 4, 1e-6);
+}
+
+TEST(EarthworkElements, PitAndPitBackfillWorkingFaces) {
+  static geom::THVNMultiPolygon2d section;
+  if (section.GetCount() == 0) section.Add(Box(-1000, -1000, 1000, 1000));
+  auto point = [] {
+    auto shape = std::make_unique<TMXTPointShape>(&section, THVNVector2d(0, 0));
+    shape->SetInsertPoint3d({5000, 5000, 0});
+    return shape;
+  };
+  // A 2000 x 2000 pit, 2000 deep, working face 300, slope 0.5; pit slope switch off, its
+  // working-face switch on.
+  TEarthProject project(1, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0});
+  auto values = [&](int id, int type) {
+    return Values(project.Element(id, type), {{"BottomElev", "-2"}},
+                  {{"Depth", 2000}, {"WorkingFaceWidth", 300}}, {{"SlopeFactor", 0.5}});
+  };
+  auto pit = Make<TMXTPitEarthEDO>(point(), values(1, 42));
+  EXPECT_NEAR(Volume(*pit, false) / kM3, Frustum(2600, 2600, 4600, 4600, 2000) / kM3, 1e-6);
+  // Quantity work: the working face without the slope.
+  EXPECT_NEAR(Volume(*pit, true) / kM3, 2.6 * 2.6 * 2, 1e-6);
+  EXPECT_NEAR(pit->GetCalcOutline2d()->Box().Width(), 4600, 1e-6);
+
+  // The pit backfill's working face follows its slope switch, even while drawing; its
+  // slopes are those of its edges.
+  auto backfillShape = point();
+  backfillShape->ClearEdgeInfos();
+  ASSERT_EQ(backfillShape->GetEdgeInfoCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    auto info = std::make_unique<TSlopeFactorEdgeInfo>();
+    info->SetSlopeFactor(0.5f);
+    backfillShape->SetEdgeInfo(i, std::move(info));
+  }
+  auto backfill = Make<TMXTPitEarthBackfillEDO>(std::move(backfillShape), values(2, 45));
+  EXPECT_NEAR(Volume(*backfill, false) / kM3, Frustum(2000, 2000, 4000, 4000, 2000) / kM3, 1e-6);
+  EXPECT_NEAR(Volume(*backfill, true) / kM3, 8, 1e-6);
+}
+
+TEST(EarthworkElements, TrenchBackfillWorkingFacesAndSlopes) {
+  struct TCase {
+    std::vector<int> Switches;
+    bool ForCalc;
+    double M3;
+  };
+  // A 10 m trench backfill, 800 wide and 1500 deep, working faces 200, slopes 0.5 on both
+  // sides (750 over the depth); the ends stay square.
+  for (const auto& c : std::vector<TCase>{
+           {{0, 0, 0, 0, 0, 0}, false, 10 * 1.5 * (0.8 + 2.3) / 2},  // no working face
+           {{0, 0, 0, 0, 0, 1}, true, 10 * 1.5 * 1.2},                // working faces, no slope
+           {{0, 0, 0, 0, 1, 1}, true, 10 * 1.5 * (1.2 + 2.7) / 2}}) {
+    SCOPED_TRACE(testing::Message() << c.Switches[4] << c.Switches[5] << c.ForCalc);
+    TEarthProject project(1, c.Switches, c.Switches);
+    for (double length : {10000.0, 1.0}) {
+      auto shape = std::make_unique<TMXTLineShape>();
+      shape->SetLine(
+          std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(length, 0)));
+      auto values = Values(project.Element(length > 2 ? 1 : 2, 44),
+                           {{"StartPtBottomElev", "-2"}, {"EndPtBottomElev", "-2"}},
+                           {{"Depth", 1500},
+                            {"BottomWidth", 800},
+                            {"LeftWorkingFaceWidth", 200},
+                            {"RightWorkingFaceWidth", 200}},
+                           {{"LeftSlopeFactor", 0.5}, {"RightSlopeFactor", 0.5}});
+      values->Floats["Width"] = 800;
+      values->Floats["AxisOffset"] = 400;
+      auto backfill = Make<TMXTDitchEarthBackfillEDO>(std::move(shape), values);
+      backfill->SetBoxDirty(true);
+      if (length > 2) {
+        EXPECT_NEAR(Volume(*backfill, c.ForCalc) / kM3, c.M3, 1e-6);
+        EXPECT_NEAR(backfill->GetBox().MinZ, -2000, 1e-9);
+        continue;
+      }
+      // An axis too short to carry a trench: nothing to draw, the placeholder box.
+      EXPECT_NEAR(Volume(*backfill, c.ForCalc), 0, 1e-9);
+      EXPECT_NEAR(backfill->GetBox().MaxX, 1, 1e-9);
+      EXPECT_NEAR(backfill->GetBox().MinZ, 1000, 1e-9);
+    }
+  }
+}
+
+TEST(EarthworkElements, LoadingFillsTheWidthsStillToBeTaken) {
+  TEarthProject project(1, {1, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0});
+  auto edo = Excavation(project);
+  auto* shape = static_cast<TMXTFaceShape*>(edo->GetShape());
+  shape->SyncEdgeInfoCount();
+  for (int i = 0; i < 4; ++i) {
+    auto info = std::make_unique<TSlopeFactorEdgeInfo>();
+    info->SetSlopeFactor(0.5f);
+    info->SetWorkingFaceWidth(i == 1 ? 500 : -1);
+    shape->SetEdgeInfo(i, std::move(info));
+  }
+  edo->AfterLoad();
+  std::vector<double> widths;
+  for (int i = 0; i < 4; ++i)
+    widths.push_back(dynamic_cast<ISlopeFactorEdgeInfo*>(shape->GetEdgeInfo(i))->GetWorkingFaceWidth());
+  EXPECT_EQ(widths, (std::vector<double>{300, 500, 300, 300}));
+  // Edge 1 (x = 10000) reaches 200 further: 300 + 500 + the two slopes of 1000.
+  EXPECT_NEAR(edo->GetCalcOutline2d()->Box().Width(), 12800, 1e-6);
 }
 
 // ---- stored rows ----
