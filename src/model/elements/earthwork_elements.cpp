@@ -35,7 +35,9 @@ constexpr double kCutTol = 1.0123456789e-05;
 
 using TPolyhedronPtr = std::unique_ptr<geom::THVNPolyhedron3d>;
 
-TPolyhedronPtr Empty() { return std::make_unique<geom::THVNPolyhedron3d>(); }
+TPolyhedronPtr Empty() {
+  return std::make_unique<geom::THVNPolyhedron3d>();
+}
 
 TPolyhedronPtr Own(geom::THVNPolyhedron3d solid) {
   return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
@@ -91,7 +93,9 @@ int OutlineEdgeCount(TMXTShape* shape) {
 }
 
 // The element-wide value on every edge, under the condition that the slots match the edges.
-bool SlotsMatchEdges(TMXTShape* shape) { return SlotCount(shape) == OutlineEdgeCount(shape); }
+bool SlotsMatchEdges(TMXTShape* shape) {
+  return SlotCount(shape) == OutlineEdgeCount(shape);
+}
 
 void SetAllFactors(TMXTShape* shape, double value) {
   for (int i = 0; i < SlotCount(shape); ++i)
@@ -126,13 +130,12 @@ void ApplySlopeAngles(TMXTShape* shape, IPropValues* values, const std::vector<d
 
 double StoredFloat(IPropValues* values, const char* name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredFloat(name)
-                                                                     : 0;
+                                                                   : 0;
 }
 
 std::int32_t StoredInt(IPropValues* values, const char* name) {
-  return values && values->HasField(name) && !values->IsNull(name)
-             ? values->GetStoredInteger(name)
-             : 0;
+  return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredInteger(name)
+                                                                   : 0;
 }
 
 bool ModelOpenForChange(const TMXTElementDrawObj& edo) {
@@ -346,8 +349,7 @@ bool AnyNonZero(const std::vector<double>& values) {
 
 // One polygon over a flat bottom; the slopes dropped when no body can be built with them.
 TPolyhedronPtr FlatBody(const IMXTEarthworkSource& src, const geom::THVNPolygon2d* polygon,
-                        int firstEdge, bool hole, bool forCalc, bool& slopeDropped,
-                        bool& invalid) {
+                        int firstEdge, bool hole, bool forCalc, bool& slopeDropped, bool& invalid) {
   std::vector<int> map;
   geom::THVNPolygon2d p = WorkingFacePolygon(src, forCalc, polygon, firstEdge, map);
   invalid = !MXTShapeFunc::IsValidPolygon(p);
@@ -437,8 +439,8 @@ TPolyhedronPtr BuildBody(const IMXTEarthworkSource& src, bool forCalc, bool& slo
   int running = 0;
   for (int k = 0; k < outline->GetCount(); ++k) {
     const geom::THVNPolygon2d& polygon = outline->GetItems(k);
-    auto body = FlatBody(src, &polygon, running, outline->IsHoleAt(k), forCalc, slopeDropped,
-                         invalid);
+    auto body =
+        FlatBody(src, &polygon, running, outline->IsHoleAt(k), forCalc, slopeDropped, invalid);
     running += polygon.Count();
     if (!body) continue;
     if (!result) {
@@ -458,8 +460,8 @@ bool CanApplySlope(const IMXTEarthworkSource& src, double value, const std::vect
   src.GetElevations(bottom, top);
   std::vector<double> offsets(static_cast<std::size_t>(p.Count()), 0);
   for (std::size_t i = 0; i < offsets.size(); ++i) {
-    const bool on = !edges || (i < map.size() && std::find(edges->begin(), edges->end(),
-                                                           map[i]) != edges->end());
+    const bool on = !edges || (i < map.size() &&
+                               std::find(edges->begin(), edges->end(), map[i]) != edges->end());
     if (on) offsets[i] = value * (top - bottom);
   }
   bool failed = true;
@@ -488,7 +490,9 @@ int CheckSlopedBottom(const IMXTEarthworkSource& src) {
 
 // ---- excavation base ----
 
-geom::THVNPolygon2d TMXTEarthEDO::EarthBottomPolygon() const { return FirstPolygon(GetShape()); }
+geom::THVNPolygon2d TMXTEarthEDO::EarthBottomPolygon() const {
+  return FirstPolygon(GetShape());
+}
 
 bool TMXTEarthEDO::GetSlopeCalcMethod() const {
   auto setting = MXTEarthwork::GetEarthworkCalcSetting(GetElementRecord().get());
@@ -512,7 +516,9 @@ double TMXTEarthEDO::ReadDepth(IPropValues* propValues) const {
   return propValues->GetStoredInteger("Depth");
 }
 
-bool TMXTEarthEDO::CanEdit() const { return ModelOpenForChange(*this); }
+bool TMXTEarthEDO::CanEdit() const {
+  return ModelOpenForChange(*this);
+}
 
 std::unique_ptr<geom::THVNMultiPolygon2d> TMXTEarthEDO::GetOutline2d() const {
   const int type = GetElementTypeID();
@@ -533,8 +539,7 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTEarthEDO::GetOutline2d() const {
 }
 
 std::unique_ptr<geom::THVNMultiPolygon2d> TMXTEarthEDO::GetCalcOutline2d() const {
-  if (!HasOutline(GetShape()) || IsNewEDO() ||
-      !MXTShapeFunc::IsValidPolygon(EarthBottomPolygon()))
+  if (!HasOutline(GetShape()) || IsNewEDO() || !MXTShapeFunc::IsValidPolygon(EarthBottomPolygon()))
     return OneEmptyPolygon();
   geom::THVNPolygon2d top;
   MXTEarthwork::TopOutline(*this, top);
@@ -789,10 +794,9 @@ void TMXTDitchEarthEDO::RegisterCalcProps() {
   for (const char* name : {"TopElev", "StartPtTopElev", "EndPtTopElev"})
     values->RegisterGetter(name, FloatGetterOf(&TMXTEarthEDO::GetTopElev), 1);
   values->RegisterGetter("BottomElev", FloatGetterOf(&TMXTEarthEDO::GetBottomElev), 1);
-  values->RegisterGetter("StartPtBottomElev",
-                         FloatGetterOf(&TMXTDitchEarthEDO::GetStartBottomElev), 1);
-  values->RegisterGetter("EndPtBottomElev", FloatGetterOf(&TMXTDitchEarthEDO::GetEndBottomElev),
+  values->RegisterGetter("StartPtBottomElev", FloatGetterOf(&TMXTDitchEarthEDO::GetStartBottomElev),
                          1);
+  values->RegisterGetter("EndPtBottomElev", FloatGetterOf(&TMXTDitchEarthEDO::GetEndBottomElev), 1);
   values->RegisterGetter("Width", FloatGetterOf(&TMXTDitchEarthEDO::GetWidth), 1);
   values->RegisterGetter("AxisOffset", FloatGetterOf(&TMXTDitchEarthEDO::GetAxisOffset), 1);
   values->EndRegister();
@@ -875,7 +879,9 @@ bool TMXTBackfillEDO::GetWorkingFaceCalcMethod() const {
                                           MXTEarthwork::WorkingFaceSwitchField(Kind()));
 }
 
-bool TMXTBackfillEDO::CanEdit() const { return ModelOpenForChange(*this); }
+bool TMXTBackfillEDO::CanEdit() const {
+  return ModelOpenForChange(*this);
+}
 
 bool TMXTBackfillEDO::HasValidBottom() const {
   TMXTShape* shape = GetShape();
@@ -952,8 +958,8 @@ void TMXTExcavateEarthBackfillEDO::RegisterCalcProps() {
   if (!values) return;
   values->BeginRegister();
   values->RegisterGetter("TopElev", FloatGetterOf(&TMXTExcavateEarthBackfillEDO::GetTopElev), 1);
-  values->RegisterGetter("BottomElev",
-                         FloatGetterOf(&TMXTExcavateEarthBackfillEDO::GetBottomElev), 1);
+  values->RegisterGetter("BottomElev", FloatGetterOf(&TMXTExcavateEarthBackfillEDO::GetBottomElev),
+                         1);
   values->RegisterGetter("Thickness", FloatGetterOf(&TMXTExcavateEarthBackfillEDO::GetThickness),
                          1);
   values->EndRegister();
@@ -1127,8 +1133,7 @@ void TMXTDitchEarthBackfillEDO::RegisterCalcProps() {
   values->RegisterGetter("EndPtBottomElev",
                          FloatGetterOf(&TMXTDitchEarthBackfillEDO::GetEndBottomElev), 1);
   values->RegisterGetter("Width", FloatGetterOf(&TMXTDitchEarthBackfillEDO::GetWidth), 1);
-  values->RegisterGetter("AxisOffset", FloatGetterOf(&TMXTDitchEarthBackfillEDO::GetAxisOffset),
-                         1);
+  values->RegisterGetter("AxisOffset", FloatGetterOf(&TMXTDitchEarthBackfillEDO::GetAxisOffset), 1);
   values->RegisterGetter("BottomElev",
                          FloatGetterOf(&TMXTDitchEarthBackfillEDO::GetStartBottomElev), 1);
   values->EndRegister();
@@ -1328,8 +1333,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTEarthBackfillUnitEDO::Build3DBody(bo
   if (!backfill || !backfill->HasValidBottom()) return Empty();
   MXTEarthwork::GetBackfillUnitElevations(*backfill, this, FBottomElev, FTopElev, FDepth);
   if (IsNewEDO())
-    return Own(geom::MakePrism(backfill->EarthBottomPolygon(), FBottomElev,
-                               FTopElev - FBottomElev, forCalc));
+    return Own(geom::MakePrism(backfill->EarthBottomPolygon(), FBottomElev, FTopElev - FBottomElev,
+                               forCalc));
   auto body = backfill->Build3DBody(forCalc, 0);
   if (!body) return Empty();
   double backfillBottom = 0, backfillTop = 0;
@@ -1341,8 +1346,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTEarthBackfillUnitEDO::Build3DBody(bo
       return Empty();
     *body = std::move(above);
   }
-  if (!body->Cut(geom::THVNPlane3d({0, 0, FTopElev}, {0, 0, 1}, kTol, kTol), kCutTol, below,
-                 above))
+  if (!body->Cut(geom::THVNPlane3d({0, 0, FTopElev}, {0, 0, 1}, kTol, kTol), kCutTol, below, above))
     return Empty();
   *body = std::move(below);
   return body;

@@ -448,9 +448,8 @@ class TMXTDitchEarthBackfillUnitEDO : public TMXTEarthBackfillUnitEDO {
 namespace MXTEarthwork {
 // The elevations of one layer (unit nil: the backfill's own), stacking the layers of the
 // backfill's unit rows from its bottom.
-void GetBackfillUnitElevations(const TMXTBackfillEDO& backfill,
-                               const TMXTElementDrawObj* unit, double& bottom, double& top,
-                               double thickness);
+void GetBackfillUnitElevations(const TMXTBackfillEDO& backfill, const TMXTElementDrawObj* unit,
+                               double& bottom, double& top, double thickness);
 // Types 40 to 46 and 87 to 89.
 void RegisterEarthworkClasses();
 }  // namespace MXTEarthwork

@@ -36,8 +36,8 @@ std::vector<double> TMXTSlopeEarthOffsetPolygon::ArcSampleAngles(double sweep) {
   const double steps = sweep / kStepDeg;
   // A sweep that is a whole number of steps ends on its last sample.
   const bool whole = std::fabs(steps - std::round(steps)) <= kTol;
-  const int inner = whole ? static_cast<int>(std::round(steps)) - 1
-                          : static_cast<int>(std::floor(steps)) - 1;
+  const int inner =
+      whole ? static_cast<int>(std::round(steps)) - 1 : static_cast<int>(std::floor(steps)) - 1;
   std::vector<double> angles;
   if (inner >= 0) {
     angles.push_back(0);
@@ -49,8 +49,7 @@ std::vector<double> TMXTSlopeEarthOffsetPolygon::ArcSampleAngles(double sweep) {
 
 geom::THVNVector2d TMXTSlopeEarthOffsetPolygon::MoveArcSample(const geom::THVNVector2d& centre,
                                                               const geom::THVNVector2d& q,
-                                                              double factor,
-                                                              bool clockwise) const {
+                                                              double factor, bool clockwise) const {
   const double height = FTopElev - PlaneZ(FPlane, q);
   if (height <= kTol) return q;
   const double run = height * std::fabs(factor);
@@ -203,8 +202,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::BuildPolygonI
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::BuildPolygon(
-    const geom::THVNPolygon2d& polygon, const std::vector<double>& factors, bool isHole,
-    bool flag, bool& failed) {
+    const geom::THVNPolygon2d& polygon, const std::vector<double>& factors, bool isHole, bool flag,
+    bool& failed) {
   failed = true;
   double minZ = 0;
   geom::THVNMultiPolygon2d single;

@@ -62,8 +62,8 @@ class TMXTSlopeEarthPolyBuilder {
   // further outer polygons united, largest first. failed when any polygon failed (or the
   // bottom reaches above the top: the prism of the outline is answered then).
   std::unique_ptr<geom::THVNPolyhedron3d> BuildMulti(const geom::THVNMultiPolygon2d& outlines,
-                                                     const std::vector<double>& factors,
-                                                     bool flag, bool& failed);
+                                                     const std::vector<double>& factors, bool flag,
+                                                     bool& failed);
   // The outline lifted onto the bottom plane lies at or below the top; minZ is its lowest z.
   bool CheckBelowTop(const geom::THVNMultiPolygon2d& outline, double& minZ);
   double GetBottomMinZ() const { return FBottomMinZ; }

@@ -258,7 +258,7 @@ TEST(EarthworkElements, SlopeAnglesSetTheirCotangentCappedAt10) {
   for (double f : factors()) EXPECT_NEAR(f, 1.0, 1e-6);
   EXPECT_NEAR(values->Floats["SlopeFactor"], 1.0, 1e-6);
   edo->SetSlopeAngles({45 * deg, 3 * deg, 45 * deg, 45 * deg});
-  EXPECT_NEAR(factors()[1], 10, 1e-6);  // cot 3° = 19.1 is capped
+  EXPECT_NEAR(factors()[1], 10, 1e-6);                    // cot 3° = 19.1 is capped
   EXPECT_NEAR(values->Floats["SlopeFactor"], 1.0, 1e-6);  // the edges differ: unchanged
 
   // All edges negative: the element's factor (0.33, as last cached) stands in, without
@@ -266,8 +266,7 @@ TEST(EarthworkElements, SlopeAnglesSetTheirCotangentCappedAt10) {
   for (int i = 0; i < 4; ++i)
     dynamic_cast<ISlopeFactorEdgeInfo*>(shape->GetEdgeInfo(i))->SetSlopeFactor(-1);
   EXPECT_EQ(factors(), std::vector<double>(4, 0.33));
-  EXPECT_FLOAT_EQ(dynamic_cast<ISlopeFactorEdgeInfo*>(shape->GetEdgeInfo(0))->GetSlopeFactor(),
-                  -1);
+  EXPECT_FLOAT_EQ(dynamic_cast<ISlopeFactorEdgeInfo*>(shape->GetEdgeInfo(0))->GetSlopeFactor(), -1);
 }
 
 // ---- sloped bottoms ----
@@ -280,8 +279,8 @@ TEST(EarthworkSolids, TheTopEdgeRunsWithTheLocalHeight) {
   EXPECT_NEAR(offset.OffsetDistance({10000, 0}, 0.5), 500, 1e-9);
   geom::THVNPolygon2d top;
   std::vector<int> map;
-  ASSERT_TRUE(offset.Offset(Box(0, 0, 10000, 6000), std::vector<double>(4, 0.5), top, map, false,
-                            true));
+  ASSERT_TRUE(
+      offset.Offset(Box(0, 0, 10000, 6000), std::vector<double>(4, 0.5), top, map, false, true));
   // The sides move 1000 (x = 0) and 500 (x = 10000); the long edges tilt by 500 / 10000
   // and meet them at (-1000, -1050), (10500, -475), (10500, 6475) and (-1000, 7050).
   ASSERT_EQ(top.Count(), 4);
@@ -301,8 +300,8 @@ TEST(EarthworkSolids, ArcsAreSampledEvery21Degrees) {
   };
   geom::THVNPlane3d plane({0, 0, 0}, {0, 0, 1});
   TMXTSlopeEarthOffsetPolygon offset(plane, 1000);
-  for (const auto& c : std::vector<TCase>{
-           {90, {0, 21, 42, 63, 90}, 4}, {42, {0, 21, 42}, 2}, {15, {15}, 0}}) {
+  for (const auto& c :
+       std::vector<TCase>{{90, {0, 21, 42, 63, 90}, 4}, {42, {0, 21, 42}, 2}, {15, {15}, 0}}) {
     EXPECT_EQ(TMXTSlopeEarthOffsetPolygon::ArcSampleAngles(c.Sweep), c.Angles) << c.Sweep;
     const double a = c.Sweep * geom::kPi / 180;
     auto arc = geom::THVNArc2d::FromAngles({0, 0}, 5000, 0, a);
@@ -327,8 +326,9 @@ std::unique_ptr<TMXTExcavatedEarthEDO> SlopedExcavation(TEarthProject& project, 
   model.GetPoint2() = {1, riseEnd};
   model.GetPoint3() = {2, riseEnd};
   return Make<TMXTExcavatedEarthEDO>(
-      std::move(face), Values(project.Element(id, 40), {}, {{"Depth", 2000}, {"WorkingFaceWidth", 0}},
-                              {{"SlopeFactor", slope}}));
+      std::move(face),
+      Values(project.Element(id, 40), {}, {{"Depth", 2000}, {"WorkingFaceWidth", 0}},
+             {{"SlopeFactor", slope}}));
 }
 
 TEST(EarthworkSolids, SlopedBottomBodies) {
@@ -365,8 +365,8 @@ TEST(EarthworkSolids, BuilderFallsBackToAPrismWhenTheBottomReachesTheTop) {
   geom::THVNPlane3d plane({0, 0, -2000}, {-0.25, 0, 1});  // -2000 at x = 0, +500 at 10000
   TMXTSlopeEarthPolyBuilder builder(plane, 0);
   bool failed = false;
-  auto body = builder.BuildPolygon(Box(0, 0, 10000, 6000), std::vector<double>(4, 0.5), false,
-                                   true, failed);
+  auto body = builder.BuildPolygon(Box(0, 0, 10000, 6000), std::vector<double>(4, 0.5), false, true,
+                                   failed);
   EXPECT_TRUE(failed);
   ASSERT_TRUE(body);
   EXPECT_NEAR(body->GetVolume() / kM3, 120, 1e-6);
@@ -378,16 +378,48 @@ TEST(EarthworkSolids, BuilderFallsBackToAPrismWhenTheBottomReachesTheTop) {
   EXPECT_TRUE(multiFailed);
 }
 
+TEST(EarthworkSolids, SeveralPolygonsUniteAndIslandsAreTakenOut) {
+  // A level bottom at -2000 under a top at 0.
+  geom::THVNPlane3d plane({0, 0, -2000}, {0, 0, 1});
+  struct TCase {
+    double Factor;
+    bool Island;
+    double M3;
+  };
+  // The 10 x 6 outline with slope 0.5 widens to 12 x 8; the 4 x 4 island narrows to 2 x 2.
+  const double outer = Frustum(10000, 6000, 12000, 8000, 2000) / kM3;
+  const double island = Frustum(4000, 4000, 2000, 2000, 2000) / kM3;
+  for (const auto& c :
+       std::vector<TCase>{{0, true, 120 - 32}, {0.5, true, outer - island}, {0, false, 120 + 2}}) {
+    SCOPED_TRACE(testing::Message() << c.Factor << c.Island);
+    geom::THVNMultiPolygon2d outline;
+    outline.Add(Box(0, 0, 10000, 6000));
+    geom::THVNPolygon2d second =
+        c.Island ? Box(3000, 1000, 7000, 5000) : Box(20000, 0, 21000, 1000);
+    if (c.Island) second.Reverse();
+    outline.Add(second);
+    TMXTSlopeEarthPolyBuilder builder(plane, 0);
+    bool failed = true;
+    auto body = builder.BuildMulti(outline, std::vector<double>(8, c.Factor), true, failed);
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(body);
+    EXPECT_NEAR(body->GetVolume() / kM3, c.M3, 1e-6);
+  }
+}
+
 // ---- trench ----
 
 std::unique_ptr<TMXTDitchEarthEDO> Trench(TEarthProject& project, int id, const char* start,
                                           const char* end, int depth) {
   auto shape = std::make_unique<TMXTLineShape>();
   shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(10000, 0)));
-  auto values = Values(project.Element(id, 41), {{"StartPtBottomElev", start}, {"EndPtBottomElev", end}},
-                       {{"Depth", depth}, {"BottomWidth", 800}, {"LeftWorkingFaceWidth", 0},
-                        {"RightWorkingFaceWidth", 0}},
-                       {{"LeftSlopeFactor", 0}, {"RightSlopeFactor", 0}});
+  auto values =
+      Values(project.Element(id, 41), {{"StartPtBottomElev", start}, {"EndPtBottomElev", end}},
+             {{"Depth", depth},
+              {"BottomWidth", 800},
+              {"LeftWorkingFaceWidth", 0},
+              {"RightWorkingFaceWidth", 0}},
+             {{"LeftSlopeFactor", 0}, {"RightSlopeFactor", 0}});
   // The band of the line shape reads the computed width and axis offset.
   values->Floats["Width"] = 800;
   values->Floats["AxisOffset"] = 400;
@@ -404,8 +436,7 @@ TEST(EarthworkElements, TrenchEndsAtTwoDepths) {
   EXPECT_NEAR(trench->GetTopElev(), -500, 1e-9);
   EXPECT_NEAR(trench->GetAxisOffset(), 400, 1e-9);  // null: half the bottom width
   geom::THVNLine2d axis({0, 0}, {10000, 0});
-  const double expected =
-      geom::MakeTrench(axis, -1500, -2000, -500, 400, 800, 0, 0).GetVolume();
+  const double expected = geom::MakeTrench(axis, -1500, -2000, -500, 400, 800, 0, 0).GetVolume();
   // Depth 1000 to 1500 along 10 m, 0.8 wide.
   EXPECT_NEAR(expected / kM3, 10, 1e-6);
   EXPECT_NEAR(Volume(*trench, true), expected, 1);
@@ -442,8 +473,8 @@ TEST(EarthworkElements, BackfillLayersStackFromTheBottom) {
   for (const auto& l : layers) {
     SCOPED_TRACE(l.Id);
     auto row = project.Model->FindTable("Business", "Element")->ByID(l.Id);
-    auto unit = Make<TMXTExcavatedEarthBackfillUnitEDO>(nullptr, Values(row, {}, {{"Depth", l.Depth}}),
-                                                        backfill.get());
+    auto unit = Make<TMXTExcavatedEarthBackfillUnitEDO>(
+        nullptr, Values(row, {}, {{"Depth", l.Depth}}), backfill.get());
     EXPECT_NEAR(unit->GetBottomElev(), l.Bottom, 1e-9);
     EXPECT_NEAR(unit->GetTopElev(), l.Top, 1e-9);
     auto body = unit->Build3DBody(true, 0);
@@ -459,7 +490,8 @@ TEST(EarthworkElements, BackfillLayersStackFromTheBottom) {
   EXPECT_NEAR(lost->GetBottomElev(), -1000, 1e-9);
   EXPECT_NEAR(lost->GetTopElev(), -1000, 1e-9);
   // Without a backfill a unit has nothing to show.
-  auto orphan = Make<TMXTExcavatedEarthBackfillUnitEDO>(nullptr, Values(stray, {}, {{"Depth", 300}}));
+  auto orphan =
+      Make<TMXTExcavatedEarthBackfillUnitEDO>(nullptr, Values(stray, {}, {{"Depth", 300}}));
   EXPECT_NEAR(Volume(*orphan, true), 0, 1e-9);
   EXPECT_EQ(orphan->GetOutline2d()->GetCount(), 1);
 }
@@ -472,10 +504,11 @@ TEST(EarthworkElements, BackfillSlopesAndWorkingFacesBySettings) {
     double M3;
   };
   const double full = Frustum(4600, 3600, 6600, 5600, 2000) / kM3;
-  for (const auto& c : std::vector<TCase>{{1, 1, true, full},
-                                          {0, 1, true, 24},
-                                          {0, 0, false, full},
-                                          {1, 0, true, Frustum(4000, 3000, 6000, 5000, 2000) / kM3}}) {
+  for (const auto& c :
+       std::vector<TCase>{{1, 1, true, full},
+                          {0, 1, true, 24},
+                          {0, 0, false, full},
+                          {1, 0, true, Frustum(4000, 3000, 6000, 5000, 2000) / kM3}}) {
     SCOPED_TRACE(testing::Message() << c.Slope << c.Face << c.ForCalc);
     TEarthProject project(1, {c.Slope, c.Face, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0});
     auto backfill = Make<TMXTExcavateEarthBackfillEDO>(
@@ -543,7 +576,7 @@ TEST(EarthworkElements, TrenchBackfillWorkingFacesAndSlopes) {
   // sides (750 over the depth); the ends stay square.
   for (const auto& c : std::vector<TCase>{
            {{0, 0, 0, 0, 0, 0}, false, 10 * 1.5 * (0.8 + 2.3) / 2},  // no working face
-           {{0, 0, 0, 0, 0, 1}, true, 10 * 1.5 * 1.2},                // working faces, no slope
+           {{0, 0, 0, 0, 0, 1}, true, 10 * 1.5 * 1.2},               // working faces, no slope
            {{0, 0, 0, 0, 1, 1}, true, 10 * 1.5 * (1.2 + 2.7) / 2}}) {
     SCOPED_TRACE(testing::Message() << c.Switches[4] << c.Switches[5] << c.ForCalc);
     TEarthProject project(1, c.Switches, c.Switches);
@@ -589,7 +622,8 @@ TEST(EarthworkElements, LoadingFillsTheWidthsStillToBeTaken) {
   edo->AfterLoad();
   std::vector<double> widths;
   for (int i = 0; i < 4; ++i)
-    widths.push_back(dynamic_cast<ISlopeFactorEdgeInfo*>(shape->GetEdgeInfo(i))->GetWorkingFaceWidth());
+    widths.push_back(
+        dynamic_cast<ISlopeFactorEdgeInfo*>(shape->GetEdgeInfo(i))->GetWorkingFaceWidth());
   EXPECT_EQ(widths, (std::vector<double>{300, 500, 300, 300}));
   // Edge 1 (x = 10000) reaches 200 further: 300 + 500 + the two slopes of 1000.
   EXPECT_NEAR(edo->GetCalcOutline2d()->Box().Width(), 12800, 1e-6);
@@ -638,9 +672,11 @@ TEST(EarthworkElements, BuildingBodiesLeavesTheModelAsItWas) {
   Key(*setting->Schema(), "ID");
   for (const char* field : TEarthProject::Switches()) Data(*setting->Schema(), field, kInt);
   model->SetState(zeb::TZEBState::Load);
-  AddRow(*model->FindTable("Business", "ElementTypeDict"), {{"ID", 40}, {"Code", "ExcavatedEarth"}});
+  AddRow(*model->FindTable("Business", "ElementTypeDict"),
+         {{"ID", 40}, {"Code", "ExcavatedEarth"}});
   AddRow(*model->FindTable("Business", "Floor"), {{"ID", 1}, {"StructuralElevation", 0.0}});
-  AddRow(*model->FindTable("Business", "ProjInfo"), {{"ID", 1}, {"GroundElev", 0.0}, {"BidMode", 3}});
+  AddRow(*model->FindTable("Business", "ProjInfo"),
+         {{"ID", 1}, {"GroundElev", 0.0}, {"BidMode", 3}});
   AddRow(*model->FindTable("NormCalcRule", "EarthworkCalcSetting"),
          {{"ID", 1},
           {"ExcavateEarthSlopeCalcMethod", 1},
@@ -653,8 +689,9 @@ TEST(EarthworkElements, BuildingBodiesLeavesTheModelAsItWas) {
   std::vector<std::unique_ptr<TMXTExcavatedEarthEDO>> edos;
   for (auto r : rows) {
     TElementRows element;
-    element.Element = AddRow(*model->FindTable("Business", "Element"),
-                             {{"ID", r.Id}, {"ElementTypeID", 40}, {"FloorID", 1}, {"UnitFlag", false}});
+    element.Element =
+        AddRow(*model->FindTable("Business", "Element"),
+               {{"ID", r.Id}, {"ElementTypeID", 40}, {"FloorID", 1}, {"UnitFlag", false}});
     AddRow(*model->FindTable("Business", "ExcavatedEarth_GEO"), {{"ElementID", r.Id},
                                                                  {"BottomElev", "-2"},
                                                                  {"Depth", 2000},
@@ -662,8 +699,8 @@ TEST(EarthworkElements, BuildingBodiesLeavesTheModelAsItWas) {
                                                                  {"WorkingFaceWidth", 300}});
     element.EDO = AddRow(*model->FindTable("Business", "ElementDrawObj"),
                          {{"ID", r.Id * 10}, {"ElementID", r.Id}, {"FloorID", 1}});
-    edos.push_back(Make<TMXTExcavatedEarthEDO>(Face({Box(0, 0, 10000, 6000)}),
-                                               PropValuesOf(element)));
+    edos.push_back(
+        Make<TMXTExcavatedEarthEDO>(Face({Box(0, 0, 10000, 6000)}), PropValuesOf(element)));
   }
   model->SetState(zeb::TZEBState::Ready);
   const std::string before = Digest(*model);
@@ -694,7 +731,8 @@ TEST(EarthworkElements, BuildingBodiesLeavesTheModelAsItWas) {
   EXPECT_EQ(Digest(*model), before);
   model->SetReadOnly(false);
   edos[1]->ResetSlopeFactors();
-  EXPECT_EQ(model->FindTable("Business", "ExcavatedEarth_GEO")->Item(1)->GetAsFloat("SlopeFactor"), 0);
+  EXPECT_EQ(model->FindTable("Business", "ExcavatedEarth_GEO")->Item(1)->GetAsFloat("SlopeFactor"),
+            0);
 }
 
 }  // namespace
