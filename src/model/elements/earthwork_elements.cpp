@@ -579,9 +579,8 @@ bool TMXTEarthEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
   }
   // The drawing's body (slopes always on) tells whether the slopes can be built.
   if (ok) {
-    bool dropped = false;
-    MXTEarthwork::BuildBody(*this, false, dropped);
-    if (dropped) {
+    Build3DBody(false, 0);
+    if (FSlopeDropped) {
       MXTEDOCommon::AddEDOError(errors, kMsgEarthSlopeDropped, this);
       ok = false;
     }
@@ -843,6 +842,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTDitchEarthEDO::Build3DBody(bool forC
                                                                        double hostThickness) {
   if (std::fabs(FStartBottomElev - FEndBottomElev) <= kTol)
     return TMXTEarthEDO::Build3DBody(forCalc, hostThickness);
+  FSlopeDropped = false;
   return TrenchSolid(GetShape(), FStartBottomElev, FEndBottomElev, GetTopElev(),
                      FLeftWorkingFaceWidth + FAxisOffset,
                      FLeftWorkingFaceWidth + FBottomWidth + FRightWorkingFaceWidth,
@@ -927,9 +927,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTBackfillEDO::Build3DBody(bool forCal
 
 bool TMXTBackfillEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
   if (!HasValidBottom()) return true;
-  bool dropped = false;
-  MXTEarthwork::BuildBody(*this, false, dropped);
-  if (!dropped) return true;
+  Build3DBody(false, 0);
+  if (!FSlopeDropped) return true;
   MXTEDOCommon::AddEDOError(errors, kMsgEarthSlopeDropped, this);
   return false;
 }
@@ -992,6 +991,13 @@ void TMXTExcavateEarthBackfillEDO::CacheProps(IPropValues* propValues) {
     SetWorkingFaceWidth(true, FWorkingFaceWidth);
   }
   FCachedBottom = FBottomElev;
+}
+
+bool TMXTExcavateEarthBackfillEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
+  const int sloped = MXTEarthwork::CheckSlopedBottom(*this);
+  if (sloped == 1) MXTEDOCommon::AddEDOError(errors, kMsgEarthBottomAboveTop, this);
+  if (sloped != 0) return false;
+  return TMXTBackfillEDO::CheckOwnParent(errors);
 }
 
 geom::THVNPolygon2d TMXTExcavateEarthBackfillEDO::EarthBottomPolygon() const {
@@ -1193,6 +1199,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTDitchEarthBackfillEDO::Build3DBody(
     bool forCalc, double hostThickness) {
   if (std::fabs(FStartBottomElev - FEndBottomElev) <= kTol || !HasValidBottom())
     return TMXTBackfillEDO::Build3DBody(forCalc, hostThickness);
+  FSlopeDropped = false;
   return TrenchSolid(GetShape(), FStartBottomElev, FEndBottomElev, FTopElev,
                      FAxisOffset + FLeftWorkingFaceWidth,
                      FBottomWidth + FLeftWorkingFaceWidth + FRightWorkingFaceWidth,

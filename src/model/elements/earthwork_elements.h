@@ -160,8 +160,6 @@ class TMXTEarthEDO : public TMXTCustomModelEdo,
 
   double FDepth = 0;
   double FBottomElev = 0;
-
- private:
   bool FSlopeDropped = false;
 };
 
@@ -283,8 +281,6 @@ class TMXTBackfillEDO : public TMXTComplexElementEDO,
   bool CanEdit() const;
   // The bottom the units stack on, as last cached.
   double FCachedBottom = 0;
-
- private:
   bool FSlopeDropped = false;
 };
 
@@ -296,6 +292,8 @@ class TMXTExcavateEarthBackfillEDO : public TMXTBackfillEDO {
   void LoadProps(IPropValues* propValues) override;
   void CacheProps(IPropValues* propValues) override;
   std::string GetUnitGeoTableName() const override { return "ExcavatedEarthBackfillUnit_GEO"; }
+  // A sloped bottom must stay below the top.
+  bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
   geom::THVNPolygon2d EarthBottomPolygon() const override;
   void GetElevations(double& bottom, double& top) const override {
     bottom = FBottomElev;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <type_traits>
 
 #include "base/variant.h"
 #include "engine/model.h"
@@ -317,18 +318,23 @@ TEST(EarthworkSolids, ArcsAreSampledEvery21Degrees) {
 
 // A mass excavation over a bottom plane through vertex 0 at -2000 rising along x to
 // riseEnd at x = 10000.
-std::unique_ptr<TMXTExcavatedEarthEDO> SlopedExcavation(TEarthProject& project, int id,
-                                                        double riseEnd, double slope) {
+// A face over a bottom plane through vertex 0 at -2000 rising along x to riseEnd at
+// x = 10000.
+std::unique_ptr<TMXTFaceShape> SlopedFace(double riseEnd) {
   auto face = Face({Box(0, 0, 10000, 6000)});
   face->SetElevKind(fek::ThreePoints);
   auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
   model.GetPoint1() = {0, -2000};
   model.GetPoint2() = {1, riseEnd};
   model.GetPoint3() = {2, riseEnd};
-  return Make<TMXTExcavatedEarthEDO>(
-      std::move(face),
-      Values(project.Element(id, 40), {}, {{"Depth", 2000}, {"WorkingFaceWidth", 0}},
-             {{"SlopeFactor", slope}}));
+  return face;
+}
+
+template <class T = TMXTExcavatedEarthEDO>
+std::unique_ptr<T> SlopedExcavation(TEarthProject& project, int id, double riseEnd, double slope) {
+  return Make<T>(SlopedFace(riseEnd),
+                 Values(project.Element(id, std::is_same_v<T, TMXTExcavatedEarthEDO> ? 40 : 43), {},
+                        {{"Depth", 2000}, {"WorkingFaceWidth", 0}}, {{"SlopeFactor", slope}}));
 }
 
 TEST(EarthworkSolids, SlopedBottomBodies) {
@@ -359,6 +365,17 @@ TEST(EarthworkSolids, SlopedBottomBodies) {
   TMXTCheckEDOErrList errors;
   EXPECT_FALSE(above->CheckOwnParent(&errors));
   EXPECT_EQ(errors.GetMessages(), std::vector<std::string>{kMsgEarthBottomAboveTop});
+
+  // A mass-excavation backfill over the same bottoms.
+  auto backfill = SlopedExcavation<TMXTExcavateEarthBackfillEDO>(project, 3, -1000, 0.5);
+  EXPECT_NEAR(backfill->GetBottomElev(), -2000, 1e-6);
+  EXPECT_NEAR(Volume(*backfill, true) / kM3, 90, 1e-6);
+  EXPECT_NEAR(Volume(*backfill, false), Volume(*sloped, false), 1);
+  TMXTCheckEDOErrList backfillFine, backfillErrors;
+  EXPECT_TRUE(backfill->CheckOwnParent(&backfillFine));
+  auto highBackfill = SlopedExcavation<TMXTExcavateEarthBackfillEDO>(project, 4, 500, 0.5);
+  EXPECT_FALSE(highBackfill->CheckOwnParent(&backfillErrors));
+  EXPECT_EQ(backfillErrors.GetMessages(), std::vector<std::string>{kMsgEarthBottomAboveTop});
 }
 
 TEST(EarthworkSolids, BuilderFallsBackToAPrismWhenTheBottomReachesTheTop) {
