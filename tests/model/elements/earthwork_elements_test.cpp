@@ -424,6 +424,30 @@ TEST(EarthworkSolids, SeveralPolygonsUniteAndIslandsAreTakenOut) {
   }
 }
 
+TEST(EarthworkSolids, ANotchThatClosesAtTheTopStillBuilds) {
+  // A 200 wide, 100 deep notch in the top edge closes under a 1000 outward offset.
+  geom::THVNPolygon2d notched;
+  for (THVNVector2d p : {THVNVector2d(0, 0),
+                         {10000, 0},
+                         {10000, 6000},
+                         {5100, 6000},
+                         {5100, 5900},
+                         {4900, 5900},
+                         {4900, 6000},
+                         {0, 6000}})
+    notched.AddLinePoint(p);
+  geom::THVNPlane3d plane({0, 0, -2000}, {0, 0, 1});
+  TMXTSlopeEarthPolyBuilder builder(plane, 0);
+  bool failed = true;
+  auto body = builder.BuildPolygon(notched, std::vector<double>(8, 0.5), false, true, failed);
+  ASSERT_TRUE(body);
+  EXPECT_FALSE(failed);
+  const double full = Frustum(10000, 6000, 12000, 8000, 2000);
+  // The notch's sides close into a pyramid over its 200 x 100 floor: a third of its prism.
+  EXPECT_NEAR(body->GetVolume(), full - 200.0 * 100 * 2000 / 3, 1e3);
+  EXPECT_NEAR(body->Box().MaxY, 7000, 1e-6);
+}
+
 // ---- trench ----
 
 std::unique_ptr<TMXTDitchEarthEDO> Trench(TEarthProject& project, int id, const char* start,
