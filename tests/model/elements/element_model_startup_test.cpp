@@ -24,7 +24,16 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {0, "TMXTWallEDO"},
                                                 {86, "TMXTInsulatingWallUnitEDO"},
                                                 {25, "TMXTColumnEDO"},
-                                                {40, "TMXTPlainModelEdo"}}) {
+                                                {40, "TMXTExcavatedEarthEDO"},
+                                                {41, "TMXTDitchEarthEDO"},
+                                                {42, "TMXTPitEarthEDO"},
+                                                {43, "TMXTExcavateEarthBackfillEDO"},
+                                                {44, "TMXTDitchEarthBackfillEDO"},
+                                                {45, "TMXTPitEarthBackfillEDO"},
+                                                {46, "TMXTRoomBackfillEDO"},
+                                                {87, "TMXTExcavatedEarthBackfillUnitEDO"},
+                                                {88, "TMXTDitchEarthBackfillUnitEDO"},
+                                                {89, "TMXTPitEarthBackfillUnitEDO"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_EQ(edoClass->Name, name);
