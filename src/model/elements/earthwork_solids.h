@@ -70,10 +70,26 @@ class TMXTSlopeEarthPolyBuilder {
   // Top faces get index 2, bottom faces index 1.
   void SetFaceIndices(geom::THVNPolyhedron3d& body) const;
 
+  // Drops from a bottom polygon the edges no top edge stems from (they vanished on the way
+  // up): the neighbours of each such stretch are trimmed or extended to meet. The edge map
+  // (top edge -> bottom edge) is renumbered with the polygon; a bottom edge that shrinks to
+  // a point maps to -1.
+  static void RepairBottomPolygon(geom::THVNPolygon2d& polygon, std::vector<int>& edgeMap);
+  // Whether an island's top outline still faces its bottom: the line from the middle of the
+  // longest mapped bottom edge to the middle of its top edge crosses no other edge of either
+  // outline. False without a mapped edge.
+  static bool IsHoleOffsetClean(const geom::THVNPolygon2d& polygon, const geom::THVNPolygon2d& top,
+                                const std::vector<int>& edgeMap);
+
  private:
   std::unique_ptr<geom::THVNPolyhedron3d> BuildPolygonInner(const geom::THVNPolygon2d& polygon,
                                                             const std::vector<double>& factors,
                                                             bool isHole, bool& failed);
+  // An island whose top cannot be joined to its bottom: its sides seen from the top down,
+  // reaching below the lowest bottom point.
+  std::unique_ptr<geom::THVNPolyhedron3d> MirroredHole(const geom::THVNPolygon2d& polygon,
+                                                       const std::vector<double>& factors,
+                                                       bool& failed) const;
 
   geom::THVNPlane3d FPlane;
   double FTopElev;

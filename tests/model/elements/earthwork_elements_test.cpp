@@ -448,6 +448,105 @@ TEST(EarthworkSolids, ANotchThatClosesAtTheTopStillBuilds) {
   EXPECT_NEAR(body->Box().MaxY, 7000, 1e-6);
 }
 
+TEST(EarthworkSolids, TheBottomKeepsTheEdgesThatReachTheTop) {
+  struct TCase {
+    const char* Name;
+    std::vector<THVNVector2d> Bottom;
+    std::vector<int> Map;  // top edge -> bottom edge
+    std::vector<THVNVector2d> Repaired;
+    std::vector<int> Renumbered;
+  };
+  const std::vector<TCase> cases{
+      // The notch's three edges vanish; its neighbours lie on one line and meet halfway.
+      {"notch",
+       {{0, 0},
+        {10000, 0},
+        {10000, 6000},
+        {5100, 6000},
+        {5100, 5900},
+        {4900, 5900},
+        {4900, 6000},
+        {0, 6000}},
+       {0, 1, 2, 6, 7},
+       {{0, 0}, {10000, 0}, {10000, 6000}, {5000, 6000}, {0, 6000}},
+       {0, 1, 2, 3, 4}},
+      // A cut corner: the neighbours are extended to meet.
+      {"corner",
+       {{0, 0}, {9000, 0}, {10000, 1000}, {10000, 6000}, {0, 6000}},
+       {0, 2, 3, 4},
+       {{0, 0}, {10000, 0}, {10000, 6000}, {0, 6000}},
+       {0, 1, 2, 3}},
+      // The same across the polygon's start: the last edge meets edge 1.
+      {"wrapped",
+       {{0, 1000}, {1000, 0}, {10000, 0}, {10000, 6000}, {0, 6000}},
+       {1, 2, 3, 4},
+       {{0, 0}, {10000, 0}, {10000, 6000}, {0, 6000}},
+       {0, 1, 2, 3}},
+      // Nothing vanished.
+      {"kept",
+       {{0, 0}, {1000, 0}, {0, 1000}},
+       {0, 1, 2},
+       {{0, 0}, {1000, 0}, {0, 1000}},
+       {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    geom::THVNPolygon2d polygon;
+    for (const auto& p : c.Bottom) polygon.AddLinePoint(p);
+    std::vector<int> map = c.Map;
+    TMXTSlopeEarthPolyBuilder::RepairBottomPolygon(polygon, map);
+    ASSERT_EQ(polygon.Count(), static_cast<int>(c.Repaired.size()));
+    for (int i = 0; i < polygon.Count(); ++i)
+      EXPECT_TRUE(polygon.Point(i).IsEqualTo(c.Repaired[static_cast<std::size_t>(i)], 1e-6)) << i;
+    EXPECT_EQ(map, c.Renumbered);
+  }
+
+  // A vanished edge between a line and an arc: the arc is trimmed along its own circle,
+  // about (10000, 5000) with radius sqrt(34e6), to where the line y = 0 meets it nearest.
+  const double r = std::sqrt(34e6);
+  const THVNVector2d centre(10000, 5000);
+  const double a0 = -50 * geom::kPi / 180;
+  geom::THVNPolygon2d arcEdged;
+  arcEdged.AddLinePoint({0, 0});
+  arcEdged.AddLinePoint({12500, 0});
+  arcEdged.AddArcPoint(centre + THVNVector2d(std::cos(a0), std::sin(a0)) * r,
+                       geom::THVNArcType::CCW, r);
+  arcEdged.AddLinePoint({10000 + r, 5000});
+  arcEdged.AddLinePoint({0, 5000});
+  std::vector<int> map{0, 2, 3, 4};
+  TMXTSlopeEarthPolyBuilder::RepairBottomPolygon(arcEdged, map);
+  ASSERT_EQ(arcEdged.Count(), 4);
+  EXPECT_TRUE(arcEdged.Point(1).IsEqualTo({13000, 0}, 1e-6));
+  EXPECT_EQ(map, (std::vector<int>{0, 1, 2, 3}));
+  auto arc = arcEdged.GetEdge(1);
+  ASSERT_TRUE(arc->IsArc());
+  EXPECT_TRUE(static_cast<geom::THVNArc2d&>(*arc).CenterPt().IsEqualTo(centre, 1e-6));
+  EXPECT_EQ(static_cast<geom::THVNArc2d&>(*arc).Kind(), geom::THVNArcType::CCW);
+}
+
+TEST(EarthworkSolids, AnIslandsTopMustStillFaceItsBottom) {
+  const geom::THVNPolygon2d island = Box(0, 0, 4000, 4000);
+  geom::THVNPolygon2d turned;  // the shrunk top starting at its far corner
+  for (THVNVector2d p : {THVNVector2d(3000, 3000), {1000, 3000}, {1000, 1000}, {3000, 1000}})
+    turned.AddLinePoint(p);
+  struct TCase {
+    const char* Name;
+    geom::THVNPolygon2d Top;
+    std::vector<int> Map;
+    bool Clean;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"shrunk", Box(1000, 1000, 3000, 3000), {0, 1, 2, 3}, true},
+           {"level", island, {0, 1, 2, 3}, true},
+           // Bottom edge 0 (y = 0) paired with the top's far side.
+           {"turned over", turned, {0, 1, 2, 3}, false},
+           {"no map", Box(1000, 1000, 3000, 3000), {}, false},
+           {"only created edges", Box(1000, 1000, 3000, 3000), {-1, -1, -1, -1}, false}}) {
+    EXPECT_EQ(TMXTSlopeEarthPolyBuilder::IsHoleOffsetClean(island, c.Top, c.Map), c.Clean)
+        << c.Name;
+  }
+}
+
 // ---- trench ----
 
 std::unique_ptr<TMXTDitchEarthEDO> Trench(TEarthProject& project, int id, const char* start,
