@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
+#include "base/format.h"
+#include "base/str_utils.h"
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -612,6 +615,11 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTEarthEDO::GetTopPolygon() {
   return outline;
 }
 
+void TMXTEarthEDO::GetCalcPropText(const zeb::IZEBField& field, std::string& text) const {
+  if (text.empty() && base::SameText(field.Name(), "Depth"))
+    text = base::FormatFloat("0.#", FDepth);
+}
+
 // ---- mass excavation ----
 
 void TMXTExcavatedEarthEDO::AfterLoad() {
@@ -931,6 +939,20 @@ bool TMXTBackfillEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
   if (!FSlopeDropped) return true;
   MXTEDOCommon::AddEDOError(errors, kMsgEarthSlopeDropped, this);
   return false;
+}
+
+std::unique_ptr<geom::THVNMultiPolygon2d> TMXTBackfillEDO::GetTopPolygon() const {
+  auto outline = GetOutline2d();
+  if (!outline || outline->GetCount() == 0) return outline;
+  geom::THVNPolygon2d& first = outline->GetItems(0);
+  std::vector<int> indices(static_cast<std::size_t>(first.Count()));
+  std::iota(indices.begin(), indices.end(), 0);
+  std::vector<double> widths = GetWorkingFaceWidths(indices, false);
+  widths.resize(indices.size(), 0);
+  geom::THVNPolygon2d grown;
+  std::vector<int> map;
+  if (geom::THVNOffsetFunc2d::Offset(first, widths, grown, map, false, true)) first = grown;
+  return outline;
 }
 
 bool TMXTBackfillEDO::CanApplySlopeFactor(double value) {

@@ -20,8 +20,9 @@
 #include "model/elements/custom_model_element.h"
 
 namespace zeb {
+class IZEBField;
 class IZEBRecord;
-}
+}  // namespace zeb
 
 namespace mxt {
 
@@ -127,6 +128,9 @@ class TMXTEarthEDO : public TMXTCustomModelEdo,
   double GetDepth() const { return FDepth; }
   // The snap outline: the plan outline with the working faces of the first polygon.
   std::unique_ptr<geom::THVNMultiPolygon2d> GetTopPolygon();
+  // An empty "Depth" text shows the depth the element works with (a null Depth reads the
+  // ground), as "0.#".
+  void GetCalcPropText(const zeb::IZEBField& field, std::string& text) const override;
 
   // Edit operations: they write the element's properties or attributes, and only while the
   // model is open for change.
@@ -270,6 +274,9 @@ class TMXTBackfillEDO : public TMXTComplexElementEDO,
   virtual bool CanApplyEdgeSlopeFactor(const std::vector<int>& edges, double value);
   bool SlopeDropped() const { return FSlopeDropped; }
   double GetBackfillBottomElev() const { return FCachedBottom; }
+  // The snap outline of mass-excavation and pit backfills: the drawn outline with the
+  // working faces (as drawn) around its first polygon.
+  std::unique_ptr<geom::THVNMultiPolygon2d> GetTopPolygon() const;
 
   TMXTShape* EarthShape() const override { return GetShape(); }
   bool EarthIsNew() const override { return IsNewEDO(); }

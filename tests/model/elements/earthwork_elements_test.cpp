@@ -240,6 +240,32 @@ TEST(EarthworkElements, DepthReadsTheGroundWhenNullAndMustBePositive) {
   EXPECT_TRUE(fromGround->CanApplySlopeFactor(0.5));
 }
 
+TEST(EarthworkElements, AnEmptyDepthTextShowsTheDepthWorkedWith) {
+  // Ground -0.30025 m over a bottom at -2.3 m: a null Depth works with 1999.75.
+  TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, -0.30025);
+  auto edo = Make<TMXTExcavatedEarthEDO>(
+      Face({Box(0, 0, 10000, 6000)}),
+      Values(project.Element(1, 40), {{"BottomElev", "-2.3"}}, {{"WorkingFaceWidth", 0}}));
+  auto model = Engine()->CreateModel(true);
+  auto schema = model->CreateDatabase("Business")->CreateTable("Shown")->Schema();
+  Key(*schema, "ID");
+  Data(*schema, "depth", kInt);
+  Data(*schema, "Thickness", kInt);
+  model->SetState(zeb::TZEBState::Load);
+  auto row = AddRow(*model->FindTable("Business", "Shown"), {{"ID", 1}});
+  struct TCase {
+    const char* Field;
+    std::string Text, Shown;
+  };
+  for (const auto& c : std::vector<TCase>{{"depth", "", "1999.8"},
+                                          {"depth", "2000", "2000"},  // a stored text stays
+                                          {"Thickness", "", ""}}) {
+    std::string text = c.Text;
+    edo->GetCalcPropText(*row->Field(c.Field), text);
+    EXPECT_EQ(text, c.Shown) << c.Field << " " << c.Text;
+  }
+}
+
 TEST(EarthworkElements, SlopeAnglesSetTheirCotangentCappedAt10) {
   TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1});
   auto values = Values(project.Element(1, 40), {{"BottomElev", "-2"}}, {{"Depth", 2000}},
@@ -704,6 +730,46 @@ TEST(EarthworkElements, PitAndPitBackfillWorkingFaces) {
   auto backfill = Make<TMXTPitEarthBackfillEDO>(std::move(backfillShape), values(2, 45));
   EXPECT_NEAR(Volume(*backfill, false) / kM3, Frustum(2000, 2000, 4000, 4000, 2000) / kM3, 1e-6);
   EXPECT_NEAR(Volume(*backfill, true) / kM3, 8, 1e-6);
+}
+
+TEST(EarthworkElements, BackfillSnapOutlinesCarryTheWorkingFaces) {
+  static geom::THVNMultiPolygon2d section;
+  if (section.GetCount() == 0) section.Add(Box(-1000, -1000, 1000, 1000));
+  struct TCase {
+    int Type;
+    int PitSlopeSwitch;
+    double Width;
+  };
+  // Working face 300: the mass-excavation backfill's edge 1 carries 500; a pit backfill's
+  // working face follows its slope switch even while drawing.
+  for (const auto& c :
+       std::vector<TCase>{{43, 0, 4000 + 300 + 500}, {45, 1, 2600}, {45, 0, 2000}}) {
+    SCOPED_TRACE(testing::Message() << c.Type << " " << c.PitSlopeSwitch);
+    const std::vector<int> switches{0, 0, c.PitSlopeSwitch, 0, 0, 0};
+    TEarthProject project(1, switches, switches);
+    auto values = Values(project.Element(1, c.Type), {{"BottomElev", "-2"}},
+                         {{"Depth", 2000}, {"WorkingFaceWidth", 300}}, {{"SlopeFactor", 0.5}});
+    std::unique_ptr<TMXTBackfillEDO> backfill;
+    if (c.Type == 43) {
+      auto face = Face({Box(0, 0, 4000, 3000)});
+      face->SyncEdgeInfoCount();
+      for (int i = 0; i < 4; ++i) {
+        auto info = std::make_unique<TSlopeFactorEdgeInfo>();
+        info->SetWorkingFaceWidth(i == 1 ? 500 : 300);
+        face->SetEdgeInfo(i, std::move(info));
+      }
+      backfill = Make<TMXTExcavateEarthBackfillEDO>(std::move(face), values);
+    } else {
+      auto point = std::make_unique<TMXTPointShape>(&section, THVNVector2d(0, 0));
+      point->SetInsertPoint3d({5000, 5000, 0});
+      backfill = Make<TMXTPitEarthBackfillEDO>(std::move(point), values);
+    }
+    auto snap = backfill->GetTopPolygon();
+    ASSERT_EQ(snap->GetCount(), 1);
+    EXPECT_NEAR(snap->Box().Width(), c.Width, 1e-6);
+    // The drawn outline itself stays as drawn.
+    EXPECT_NEAR(backfill->GetOutline2d()->Box().Width(), c.Type == 43 ? 4000 : 2000, 1e-6);
+  }
 }
 
 TEST(EarthworkElements, TrenchBackfillWorkingFacesAndSlopes) {
