@@ -35,6 +35,37 @@ double TMXTSlopeEarthOffsetPolygon::OffsetDistance(const geom::THVNVector2d& poi
   return (FTopElev - PlaneZ(FPlane, point)) * factor;
 }
 
+bool TMXTSlopeEarthOffsetPolygon::OffsetToTop(const geom::THVNPolygon2d& polygon,
+                                              const std::vector<double>& factors,
+                                              geom::THVNPolygon2d& result,
+                                              std::vector<int>& edgeMap) {
+  if (!Offset(polygon, factors, result, edgeMap, false, true)) return false;
+  const int n = polygon.Count();
+  for (int t = 0; t < result.Count() && t < static_cast<int>(edgeMap.size()); ++t) {
+    const int s = edgeMap[static_cast<std::size_t>(t)];
+    if (s < 0 || s >= n || polygon.Vertex(s).IsArc()) continue;
+    const geom::THVNVector2d a = polygon.Point(s), b = polygon.Point(s + 1);
+    const geom::THVNVector2d dir = b - a;
+    const double len2 = dir.InnerProduct(dir);
+    if (len2 <= kTol * kTol) continue;
+    const double factor = static_cast<std::size_t>(s) < factors.size() ? factors[s] : 0;
+    // A point of the offset edge lies, across the edge, at the distance that runs linearly
+    // from the start's to the end's.
+    const geom::THVNVector2d mid = result.GetEdge(t)->MiddlePt();
+    const double u = (mid - a).InnerProduct(dir) / len2;
+    // Outward is the right side of a counter-clockwise polygon's edges.
+    const double across =
+        (polygon.IsClockwise() ? -1 : 1) * (mid - a).CrossProduct(dir) / std::sqrt(len2);
+    const double expected = (1 - u) * OffsetDistance(a, factor) + u * OffsetDistance(b, factor);
+    if (std::fabs(across - expected) > 10 * kTol * std::max(1.0, std::fabs(expected) / 1000)) {
+      result.Clear();
+      edgeMap.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<double> TMXTSlopeEarthOffsetPolygon::ArcSampleAngles(double sweep) {
   const double steps = sweep / kStepDeg;
   // A sweep that is a whole number of steps ends on its last sample.
@@ -188,17 +219,56 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::MirroredHole(
   return body;
 }
 
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::ClosingHole(
+    const geom::THVNPolygon2d& polygon, const std::vector<double>& factors) const {
+  geom::THVNMultiPolygon2d single;
+  single.Add(polygon);
+  const geom::THVNPolyhedronShell3d shell(single, FPlane);
+  if (shell.IsEmpty()) return nullptr;
+  // Between the island's highest bottom point and the top, down to a hundredth of a
+  // millimetre: the part above the level found is smaller than any quantity shows.
+  double low = shell.Box().MaxZ, high = FTopElev, level = 0;
+  geom::THVNPolygon2d top;
+  std::vector<int> edgeMap;
+  bool found = false;
+  for (int step = 0; step < 64 && high - low > 0.01; ++step) {
+    const double mid = (low + high) / 2;
+    TMXTSlopeEarthOffsetPolygon offset(FPlane, mid);
+    geom::THVNPolygon2d candidate;
+    std::vector<int> map;
+    if (offset.OffsetToTop(polygon, factors, candidate, map) &&
+        IsHoleOffsetClean(polygon, candidate, map)) {
+      low = level = mid;
+      top = std::move(candidate);
+      edgeMap = std::move(map);
+      found = true;
+    } else {
+      high = mid;
+    }
+  }
+  if (!found) return nullptr;
+  auto body = std::make_unique<geom::THVNPolyhedron3d>(
+      geom::MakeLoft(FPlane, level, polygon, top, edgeMap, true));
+  return body->GetVolume() > kTol ? std::move(body) : nullptr;
+}
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::BuildPolygonInner(
     const geom::THVNPolygon2d& polygon, const std::vector<double>& factors, bool isHole,
     bool& failed) {
   TMXTSlopeEarthOffsetPolygon offset(FPlane, FTopElev);
   geom::THVNPolygon2d top;
   std::vector<int> edgeMap;
-  const bool offsetDone = offset.Offset(polygon, factors, top, edgeMap, false, true);
+  const bool offsetDone = offset.OffsetToTop(polygon, factors, top, edgeMap);
   if (!offsetDone && !isHole) return nullptr;
-  // An island whose top has turned over (or is gone) would give a loft through itself.
-  if (isHole && !IsHoleOffsetClean(polygon, top, edgeMap))
+  // An island whose top has turned over (or is gone) would give a loft through itself: its
+  // slopes close below the top.
+  if (isHole && !IsHoleOffsetClean(polygon, top, edgeMap)) {
+    if (auto closing = ClosingHole(polygon, factors)) {
+      failed = false;
+      return closing;
+    }
     return MirroredHole(polygon, factors, failed);
+  }
   auto loft = [&](const geom::THVNPolygon2d& bottom, const std::vector<int>& map) {
     auto body = std::make_unique<geom::THVNPolyhedron3d>(
         geom::MakeLoft(FPlane, FTopElev, bottom, top, map, true));

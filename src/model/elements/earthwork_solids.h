@@ -24,6 +24,12 @@ class TMXTSlopeEarthOffsetPolygon : public geom::THVNOffsetPolygon {
 
   // Negative where the bottom lies above the top or the factor is negative.
   double OffsetDistance(const geom::THVNVector2d& point, double factor) const;
+  // The top outline of a counter-clockwise polygon: Offset, with every top edge that stems
+  // from a straight edge checked to lie where that edge's slope puts it. The package's own
+  // checks and its fallback (an offset built as a region) read the factors as distances,
+  // which they are not here; a top they would give is refused (false, empty result).
+  bool OffsetToTop(const geom::THVNPolygon2d& polygon, const std::vector<double>& factors,
+                   geom::THVNPolygon2d& result, std::vector<int>& edgeMap);
   // The angles (degrees from the start, in the arc's sense) at which an arc of the sweep is
   // sampled: every 21 degrees and its end. Below 21 degrees only the end remains.
   static std::vector<double> ArcSampleAngles(double sweepDegrees);
@@ -85,8 +91,12 @@ class TMXTSlopeEarthPolyBuilder {
   std::unique_ptr<geom::THVNPolyhedron3d> BuildPolygonInner(const geom::THVNPolygon2d& polygon,
                                                             const std::vector<double>& factors,
                                                             bool isHole, bool& failed);
-  // An island whose top cannot be joined to its bottom: its sides seen from the top down,
-  // reaching below the lowest bottom point.
+  // An island its slopes close below the top: its body up to the highest level at which
+  // its top still faces its bottom (found by halving); nil when there is none.
+  std::unique_ptr<geom::THVNPolyhedron3d> ClosingHole(const geom::THVNPolygon2d& polygon,
+                                                      const std::vector<double>& factors) const;
+  // The last resort for an island whose top cannot be joined to its bottom: its sides seen
+  // from the top down, reaching below the lowest bottom point.
   std::unique_ptr<geom::THVNPolyhedron3d> MirroredHole(const geom::THVNPolygon2d& polygon,
                                                        const std::vector<double>& factors,
                                                        bool& failed) const;

@@ -573,6 +573,35 @@ TEST(EarthworkSolids, AnIslandsTopMustStillFaceItsBottom) {
   }
 }
 
+TEST(EarthworkSolids, AnIslandItsSlopesCloseIsTakenOutUpToWhereTheyMeet) {
+  // A square island in the 10 x 6 outline, level bottom 2000 under the top, slope 0.5: its
+  // sides meet at half its side's length up; a wider island still has a top.
+  geom::THVNPlane3d plane({0, 0, -2000}, {0, 0, 1});
+  const double outer = Frustum(10000, 6000, 12000, 8000, 2000) / kM3;
+  auto pyramid = [](double side) { return side * side * side / 3 / kM3; };
+  struct TCase {
+    double Side;
+    double IslandM3;
+  };
+  for (const auto& c : std::vector<TCase>{{1000, pyramid(1000)},
+                                          {1800, pyramid(1800)},
+                                          {2000, pyramid(2000)},  // meets at the top
+                                          {2200, Frustum(2200, 2200, 200, 200, 2000) / kM3}}) {
+    SCOPED_TRACE(c.Side);
+    geom::THVNMultiPolygon2d outline;
+    outline.Add(Box(0, 0, 10000, 6000));
+    geom::THVNPolygon2d island = Box(4000, 2000, 4000 + c.Side, 2000 + c.Side);
+    island.Reverse();
+    outline.Add(island);
+    TMXTSlopeEarthPolyBuilder builder(plane, 0);
+    bool failed = true;
+    auto body = builder.BuildMulti(outline, std::vector<double>(8, 0.5), true, failed);
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(body);
+    EXPECT_NEAR(body->GetVolume() / kM3, outer - c.IslandM3, 1e-4);
+  }
+}
+
 // ---- trench ----
 
 std::unique_ptr<TMXTDitchEarthEDO> Trench(TEarthProject& project, int id, const char* start,
