@@ -60,7 +60,8 @@ class TMXTSlopeEarthPolyBuilder {
   // The body of a polygon with one raw slope factor per edge. failed is set when the
   // bottom reaches above the top (the answer is then the prism from the lowest bottom point
   // to the top), when the top outline cannot be made or the body cannot be built, and on
-  // any error inside (nil body). A hole's body is the part its island keeps out.
+  // any error inside (nil body). A hole's body is the part its island keeps out: up to
+  // where its slopes meet when they close below the top.
   std::unique_ptr<geom::THVNPolyhedron3d> BuildPolygon(const geom::THVNPolygon2d& polygon,
                                                        const std::vector<double>& factors,
                                                        bool isHole, bool flag, bool& failed);
