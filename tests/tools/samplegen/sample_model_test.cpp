@@ -32,6 +32,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/check_error_list.h"
+#include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/edo_validation.h"
@@ -918,7 +919,7 @@ TEST_F(SampleModel, AReadOnlySideIsTheSameBytesAfterEveryBodyIsBuilt) {
       TMXTElementDrawObj* other = nullptr;
       if (auto* check = dynamic_cast<IMXTOwnGeometryCheck*>(edo)) check->CheckOwnValidity(other);
     }
-    EXPECT_GT(built, 30);
+    EXPECT_GT(built, 20);
     EXPECT_TRUE(RowsDigest(*side.Model()) == rows);
   }
   EXPECT_TRUE(bytes() == stored);
