@@ -12,6 +12,7 @@
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
@@ -221,6 +222,9 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::ApplyDeductions(
       // element touching the slab from above) takes its own body out.
       const bool through = type == kSlabHoleType || type == kRooflightType ||
                            (box.MinZ <= own.MinZ + kTol && box.MaxZ >= own.MaxZ - kTol);
+      // An element that only touches the slab (a column standing on it) takes nothing out.
+      if (!through && !MXTCommonUtils::RangesOverlap(box.MinZ, box.MaxZ, own.MinZ, own.MaxZ))
+        continue;
       if (!theirs || theirs->GetCount() == 0 || !through) {
         solids.push_back(opening);
         continue;
