@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/str_utils.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -178,12 +179,9 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::Build3DBody(bool plain, dou
 void TMXTSlabEDO::LoadProps(IPropValues* propValues) {
   TMXTCustomSlabEDO::LoadProps(propValues);
   TMXTFaceShape* face = GetFaceShape();
-  if (!face || !face->IsCurvedTop() || IsLoading() || IsNewEDO()) return;
+  if (!face || !face->IsCurvedTop()) return;
   // Never into a model open for reading only (a takeoff side of a comparison).
-  auto row = GetEDORecord();
-  auto table = row ? row->Table() : nullptr;
-  auto model = table ? table->Model() : nullptr;
-  if (!model || !model->IsOpenForChange()) return;
+  if (!IsModelOpenForChange()) return;
   const double rise = FTopElev - face->GetTopElev();
   if (std::fabs(rise) <= kTol) return;
   auto& info = face->GetFaceElevInfo();
@@ -194,6 +192,43 @@ void TMXTSlabEDO::LoadProps(IPropValues* propValues) {
   else if (auto* cone = dynamic_cast<TMXTConeElevInfo*>(&info))
     cone->SetBaseElev(cone->GetBaseElev() + rise);
   SaveGeoData();
+}
+
+bool TMXTSlabEDO::IsModelOpenForChange() const {
+  if (IsLoading() || IsNewEDO()) return false;
+  auto row = GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  auto model = table ? table->Model() : nullptr;
+  return model && model->IsOpenForChange();
+}
+
+void TMXTSlabEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTFaceShape* face = GetFaceShape();
+  if (face && CanNotify()) {
+    const bool fromShape = sender == face;
+    const bool selfKind7 = sender == this && info && *static_cast<const std::uint8_t*>(info) == 7;
+    if ((fromShape || selfKind7) && face->GetElevKind() == fek::Cone) {
+      auto& cone = static_cast<TMXTConeElevInfo&>(face->GetFaceElevInfo());
+      const auto& outline = face->Outline();
+      geom::THVNVector2d centre;
+      double radius = 0;
+      if (outline.GetCount() == 1 && outline.GetItems(0).IsCircle(&centre, &radius) &&
+          centre.DistanceTo(cone.GetCenter()) <= kTol)
+        cone.SetRadius(radius);
+      else
+        face->SetElevKind(fek::Plane);
+    }
+    if (fromShape && face->IsCurvedTop() && IsModelOpenForChange()) {
+      const double top = face->GetTopElev();
+      if (std::fabs(top - FTopElev) > kTol && GetPropValues()) {
+        SetNotifyEnabled(false);
+        GetPropValues()->SetString("TopElev", base::FloatToStr(top * 0.001));
+        FTopElev = top;
+        SetNotifyEnabled(true);
+      }
+    }
+  }
+  TMXTCustomSlabEDO::Changed(sender, info);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::DeductSlabPartners(

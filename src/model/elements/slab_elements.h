@@ -46,6 +46,10 @@ class TMXTSlabEDO : public TMXTCustomSlabEDO {
  public:
   bool IsCastInPlace() const override { return true; }
   void RegisterCalcProps() override { RegisterSlabProps(); }
+  // A cone top keeps its cone only over a circle about its apex (else the top turns plane);
+  // a curved top the user moved writes its new top into "TopElev", only while the model is
+  // open for change.
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
   // The outline under the top surface; an outline that crosses itself is rebuilt from the
   // largest closed polygons its edges make.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
@@ -70,6 +74,11 @@ class TMXTSlabEDO : public TMXTCustomSlabEDO {
   // f and base b: R = ((c/2)² + f²) / 2f, centre f + b - R. False for a rise of 0.
   static bool ArchRadiusAndCentre(bool byRadius, double value, double rise, double elevation,
                                   double& radius, double& centre);
+
+ private:
+  // The slab's rows are stored and their model takes changes (not a side opened for
+  // reading, not while loading).
+  bool IsModelOpenForChange() const;
 };
 
 class TMXTPrecastSlabEDO : public TMXTCustomSlabEDO {

@@ -6,6 +6,7 @@
 
 #include "geom/polygon.h"
 #include "geom/solid_polyhedron.h"
+#include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/shape_test_support.h"
 
@@ -167,6 +168,27 @@ TEST(SlabElements, PrecastSlabsStandUnderTheirTop) {
   auto body = slab->Build3DBody(false, 0);
   EXPECT_NEAR(VolumeOf(body), 3000.0 * 1000 * 100, 1);
   EXPECT_NEAR(body->Box().MaxZ, 3000, 1e-6);
+}
+
+TEST(SlabElements, AConeTopKeepsItsConeOnlyOverACircleAboutItsApex) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  for (const auto& [apex, keeps] :
+       std::vector<std::pair<THVNVector2d, bool>>{{{0, 0}, true}, {{500, 0}, false}}) {
+    auto circle = std::make_unique<geom::THVNMultiPolygon2d>();
+    circle->Add(geom::THVNPolygon2d::FromCircle({0, 0}, 3000));
+    auto slab = Face<TMXTSlabEDO>(std::move(circle));
+    auto* face = slab->GetFaceShape();
+    face->SetElevKind(fek::Cone);
+    auto& cone = static_cast<TMXTConeElevInfo&>(face->GetFaceElevInfo());
+    cone.SetCenter(apex);
+    cone.SetRadius(1000);
+    cone.SetHeight(500);
+    slab->Changed(face, nullptr);
+    EXPECT_EQ(face->GetElevKind(), keeps ? fek::Cone : fek::Plane) << apex.X;
+    if (keeps) {
+      EXPECT_NEAR(static_cast<TMXTConeElevInfo&>(face->GetFaceElevInfo()).GetRadius(), 3000, 1e-6);
+    }
+  }
 }
 
 }  // namespace
