@@ -7,10 +7,13 @@
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
 #include "model/elements/assit_axis.h"
+#include "model/elements/beam_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
 #include "model/elements/generic_elements.h"
+#include "model/elements/opening_elements.h"
 #include "model/elements/room_element.h"
+#include "model/elements/slab_elements.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
@@ -59,6 +62,9 @@ void Initialize() {
   MXTWallElements::RegisterWallClasses();
   MXTColumnElements::RegisterColumnClasses();
   MXTEarthwork::RegisterEarthworkClasses();
+  MXTOpeningElements::RegisterOpeningClasses();
+  MXTBeamElements::RegisterBeamClasses();
+  MXTSlabElements::RegisterSlabClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }

@@ -16,8 +16,8 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
   MXTElementModelStartup::Initialize();  // a second call changes nothing
   EXPECT_TRUE(MXTModelStartup::IsInitialized());
   EXPECT_NO_THROW(MXTPropValuesIntf::GetSchemaLock());
-  // The generic kinds, walls and columns have their own classes; types still without one a
-  // plain one.
+  // The generic kinds, walls, columns, openings, beams and slabs have their own classes; types
+  // still without one a plain one.
   for (auto [type, name] :
        std::vector<std::pair<int, const char*>>{{71, "TMXTCustomPointEDO"},
                                                 {72, "TMXTCustomLineEDO"},
@@ -33,7 +33,17 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {46, "TMXTRoomBackfillEDO"},
                                                 {87, "TMXTExcavatedEarthBackfillUnitEDO"},
                                                 {88, "TMXTDitchEarthBackfillUnitEDO"},
-                                                {89, "TMXTPitEarthBackfillUnitEDO"}}) {
+                                                {89, "TMXTPitEarthBackfillUnitEDO"},
+                                                {4, "TMXTDoorEDO"},
+                                                {6, "TMXTDoorWinEDO"},
+                                                {9, "TMXTRibbonOpeningEDO"},
+                                                {15, "TMXTBeamEDO"},
+                                                {16, "TMXTEmbedBeamEDO"},
+                                                {47, "TMXTFDBeamEDO"},
+                                                {19, "TMXTSlabEDO"},
+                                                {21, "TMXTSpiralSlabEDO"},
+                                                {24, "TMXTSlabHoleEDO"},
+                                                {99, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_EQ(edoClass->Name, name);

@@ -23,11 +23,11 @@ TEST(ShippedDeduction, WallLosesItsDoorAndSlabItsColumn) {
   const std::string sysInfo = base::GetExePath() + "data/SysInfo.ZEB";
   if (!base::FileExists(sysInfo)) GTEST_SKIP() << "no shipped models beside the tests";
   MXTElementModelStartup::Initialize();
-  // The shapes below carry the elements' sizes; the wall and column classes would read them
-  // from properties this model has not got, so the plain class stands in for them.
+  // The shapes below carry the elements' sizes; the wall, door, slab and column classes
+  // would read them from properties this model has not got, so the plain class stands in.
   std::optional<TEDOClassStandIns> standIns;
   standIns.emplace();
-  for (int type : {0, 25})
+  for (int type : {0, 4, 19, 25})
     standIns->Set(MXTElementDrawObj::EDOClassOf<TMXTPlainModelEdo>("TMXTPlainModelEdo"), type);
   // Shapes by their GeoData text, in place of real shape records.
   MXTZEBLoadDAO::SetShapeHooks(

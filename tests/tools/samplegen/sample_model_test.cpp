@@ -32,13 +32,17 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/check_error_list.h"
+#include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/edo_validation.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/beam_elements.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_model_startup.h"
+#include "model/elements/opening_elements.h"
 #include "model/elements/room_element.h"
+#include "model/elements/slab_elements.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -813,6 +817,112 @@ TEST_F(SampleModel, RoomHeightsAgainstItsWallsAndTheSlabAbove) {
   ASSERT_EQ(errors.Count(), 1);
   EXPECT_NE(errors.GetMessage(0).find("房间没有找到封闭区域"), std::string::npos)
       << errors.GetMessage(0);
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+std::string NameOf(const TMXTElementDrawObj& edo) {
+  return edo.GetElementRecord()->GetAsString("Description");
+}
+
+// The sample's doors, windows, beams and slabs load as their own classes, with the
+// elevations their classes derive: the ground floor's windows sit 900 above the floor.
+TEST_F(SampleModel, OpeningsBeamsAndSlabsLoadAsTheirOwnClasses) {
+  for (int type : {4, 5, 6, 7, 8, 9, 15, 16, 17, 18, 19, 20, 21, 24, 47}) {
+    const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
+    ASSERT_NE(edoClass, nullptr) << type;
+    EXPECT_NE(edoClass->Name, "TMXTPlainModelEdo") << type;
+  }
+  const fs::path out = Generate("classes", "--seed 2");
+  TSide a, b;
+  Open(a, out / "A/ProjData.ZEB", true);
+  Open(b, out / "B/ProjData.ZEB", false);
+  for (TSide* side : {&a, &b}) {
+    int windows = 0, upper = 0, beams = 0, slabs = 0;
+    for (TMXTElementDrawObj* edo : side->All()) {
+      const int type = edo->GetElementTypeID();
+      const std::string name = edo->GetElementRecord()->GetAsString("Description");
+      if (type == 4 || type == 5) {
+        ASSERT_NE(dynamic_cast<TMXTDoorWinOpeningEDO*>(edo), nullptr) << name;
+      } else if (type == 15) {
+        ASSERT_NE(dynamic_cast<TMXTBeamEDO*>(edo), nullptr) << name;
+        ++beams;
+      } else if (type == 19) {
+        ASSERT_NE(dynamic_cast<TMXTSlabEDO*>(edo), nullptr) << name;
+        ++slabs;
+      }
+      if (name != "C1515") continue;
+      const double bottom = edo->GetPropValues()->GetFloat("BottomElev");
+      const double top = edo->GetPropValues()->GetFloat("TopElev");
+      if (edo->GetFloorID() == 1) {
+        EXPECT_DOUBLE_EQ(bottom, 900);
+        EXPECT_DOUBLE_EQ(top, 2400);
+        ++windows;
+      } else {
+        EXPECT_DOUBLE_EQ(bottom, 4500);
+        EXPECT_DOUBLE_EQ(top, 6000);
+        ++upper;
+      }
+    }
+    EXPECT_EQ(windows, 2);
+    EXPECT_EQ(upper, 2);
+    EXPECT_GT(beams, 10);
+    EXPECT_GT(slabs, 1);
+  }
+}
+
+// A side opened for reading only: loading, reloading every element and building every
+// body, hole and plate of it writes nothing, neither into the rows nor into the file.
+TEST_F(SampleModel, AReadOnlySideIsTheSameBytesAfterEveryBodyIsBuilt) {
+  const fs::path out = Generate("readonly", "--seed 3");
+  const fs::path file = out / "B/ProjData.ZEB";
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string stored = bytes();
+  {
+    TSide side;
+    Open(side, file, false);
+    side.Model()->SetReadOnly(true);
+    const std::string rows = RowsDigest(*side.Model());
+    int built = 0;
+    for (TMXTElementDrawObj* edo : side.All()) {
+      MXTElementDrawObj::ReloadProps(*edo);
+      auto* model = dynamic_cast<TMXTCustomModelEdo*>(edo);
+      if (!model) continue;
+      const int type = edo->GetElementTypeID();
+      auto plain = model->BuildCalcBody(true, false, 0);
+      auto deducted = model->BuildCalcBody(false, false, 0);
+      if (type == 4 || type == 5 || type == 15 || type == 19) {
+        EXPECT_TRUE(plain && plain->GetVolume() > 0) << NameOf(*edo);
+        EXPECT_TRUE(deducted && deducted->GetVolume() > 0) << NameOf(*edo);
+        ++built;
+      }
+      if (auto* opening = dynamic_cast<TMXTCustomOpeningEDO*>(edo)) {
+        EXPECT_NEAR(opening->BuildOpeningBody(true)->GetVolume(),
+                    edo->GetPropValues()->GetFloat("OpeningWidth") *
+                        edo->GetPropValues()->GetFloat("OpeningHeight") *
+                        edo->GetParentEDO()->GetPropValues()->GetFloat("Thickness"),
+                    1)
+            << NameOf(*edo);
+        EXPECT_NE(opening->BuildAuxBody(), nullptr);
+      }
+      if (auto* beam = dynamic_cast<TMXTCustomBeamEDO*>(edo)) {
+        beam->BuildAuxBody();
+        beam->BuildBrickMoldBodies(true);
+      }
+      TMXTElementDrawObj* other = nullptr;
+      if (auto* check = dynamic_cast<IMXTOwnGeometryCheck*>(edo)) check->CheckOwnValidity(other);
+    }
+    EXPECT_GT(built, 20);
+    EXPECT_TRUE(RowsDigest(*side.Model()) == rows);
+  }
+  EXPECT_TRUE(bytes() == stored);
 }
 
 }  // namespace
