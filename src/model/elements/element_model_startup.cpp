@@ -8,6 +8,7 @@
 #include "model/core/selection_set.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/column_elements.h"
+#include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
@@ -57,6 +58,7 @@ void Initialize() {
   MXTAxisElements::RegisterAxisClasses();
   MXTWallElements::RegisterWallClasses();
   MXTColumnElements::RegisterColumnClasses();
+  MXTFoundationElements::RegisterFoundationClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }
