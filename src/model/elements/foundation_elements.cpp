@@ -585,7 +585,8 @@ void TMXTPointFaceBaseUnitEDO::CalcBox() {
   }
   auto solid = BuildParamSolid();
   if (!solid || solid->IsEmpty()) {
-    AssignBox({});
+    // Nothing built: the box the shape gives rather than none.
+    TMXTCustomModelEdo::CalcBox();
     return;
   }
   const auto& b = solid->Box();

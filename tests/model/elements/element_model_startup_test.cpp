@@ -24,6 +24,10 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {0, "TMXTWallEDO"},
                                                 {86, "TMXTInsulatingWallUnitEDO"},
                                                 {25, "TMXTColumnEDO"},
+                                                {51, "TMXTStripFDEDO"},
+                                                {52, "TMXTIsolatedFDEDO"},
+                                                {54, "TMXTPileEDO"},
+                                                {84, "TMXTTrenchUnitEDO"},
                                                 {40, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
