@@ -11,9 +11,11 @@
 #include "engine/schema.h"
 #include "geom/curve.h"
 #include "geom/plane_common.h"
+#include "geom/polygon.h"
 #include "geom/position.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_materials.h"
 #include "model/core/prop_values_intf.h"
@@ -423,6 +425,47 @@ void TMXTStripFDUnitEDO::CalcBox() {
   AssignBox(box);
 }
 
+TPolyhedronList TMXTStripFDUnitEDO::BuildBrickMoldBodies(bool flag) {
+  TPolyhedronList solids;
+  FHasBrickMold = false;
+  const auto& values = GetPropValues();
+  const auto* strip = GetStrip();
+  const auto* axis = AxisOf(*this);
+  auto outline = GetOutline2d();
+  if (!values || !strip || !axis || !outline || outline->GetCount() == 0) return solids;
+  const double base = strip->GetStartBottom() + FBottomOffset;
+  const auto& plan = outline->GetItems(0);
+  const std::uint8_t flagByte = flag ? 1 : 0;
+  switch (values->GetStoredInteger("SectionTypeID")) {
+    case 0:
+      solids.push_back(TMXTStripUnitBrickMoldBuilder::BuildRingMould(
+          FBrickMoldThickness, values->GetStoredInteger("SectionHeight"), base, plan, flagByte));
+      break;
+    case 2:
+      if (const auto* section = Section()) {
+        double centreX = PlacementPoint().X;
+        solids = TMXTStripUnitBrickMoldBuilder::BuildSideMoulds(
+            section->GetItems(0), centreX, *axis, FBrickMoldThickness, base, FRingMade, flagByte,
+            nullptr, nullptr);
+      }
+      break;
+    case 3: {
+      auto geo = GetGeoRecord();
+      const std::string info = geo && geo->HasField("SectionInfo") && !geo->IsNull("SectionInfo")
+                                   ? MXTCommonUtils::BlobToText(geo->GetValue("SectionInfo"))
+                                   : std::string();
+      solids = TMXTStripUnitBrickMoldBuilder::BuildSectionMould(info, FBrickMoldThickness, base,
+                                                                *axis, plan, flagByte);
+      break;
+    }
+    default:
+      break;
+  }
+  for (const auto& solid : solids)
+    if (solid && !solid->IsEmpty()) FHasBrickMold = true;
+  return solids;
+}
+
 // ---- trench unit ----
 
 TMXTTrenchEDO* TMXTTrenchUnitEDO::GetTrench() const {
@@ -599,6 +642,43 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPointFaceBaseUnitEDO::Build3DBody(bo
   if (!MXTShapeFunc::IsValidMultiPolygon(outline.get()))
     return std::make_unique<geom::THVNPolyhedron3d>();
   return Own(geom::MakePrism(*outline, GetUnitBottom(), FHeight, plain));
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTPointFaceBaseUnitEDO::RingRound(
+    const geom::THVNPolygon2d& plan, bool flag) const {
+  return TMXTStripUnitBrickMoldBuilder::BuildRingMould(FBrickMoldThickness, FHeight,
+                                                       GetUnitBottom(), plan, flag ? 1 : 0);
+}
+
+TPolyhedronList TMXTPointFaceBaseUnitEDO::BuildBrickMoldBodies(bool flag) {
+  TPolyhedronList solids;
+  auto outline = GetOutline2d();
+  if (FBrickMoldThickness <= 0 || !outline || outline->GetCount() == 0) return solids;
+  auto ring = RingRound(outline->GetItems(0), flag);
+  if (ring && !ring->IsEmpty()) solids.push_back(std::move(ring));
+  return solids;
+}
+
+TPolyhedronList TMXTPileCapUnitEDO::BuildBrickMoldBodies(bool flag) {
+  TPolyhedronList solids;
+  if (GetBrickMoldThicknessValue() <= 0) return solids;
+  std::unique_ptr<geom::THVNMultiPolygon2d> outline;
+  if (MXTFoundationElements::IsParamSection(this)) {
+    auto geo = GetGeoRecord();
+    const std::string text = geo && geo->HasField("SectionInfo") && !geo->IsNull("SectionInfo")
+                                 ? MXTCommonUtils::BlobToText(geo->GetValue("SectionInfo"))
+                                 : std::string();
+    const int number = MXTCommonUtils::ParseSectionInfo(text).Id;
+    if (number >= 55 && number <= 59) {
+      auto solid = BuildParamSolid();
+      outline = std::make_unique<geom::THVNMultiPolygon2d>();
+      if (!solid || !solid->GetPlanProjection(*outline)) outline.reset();
+    }
+  }
+  if (!outline) outline = GetOutline2d();
+  if (!outline || outline->GetCount() == 0) return solids;
+  solids.push_back(RingRound(outline->GetItems(0), flag));
+  return solids;
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTIsolatedFDUnitEDO::BuildParamSolid() {

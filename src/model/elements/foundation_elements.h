@@ -17,6 +17,7 @@
 
 #include "model/elements/composite_elements.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/haunch_mould_builders.h"
 
 namespace geom {
 class THVNCustomLine2d;
@@ -145,6 +146,10 @@ class TMXTStripFDUnitEDO : public TMXTLineUnitBaseEDO {
   void CacheProps(IPropValues* propValues) override;
   // The brick-mould thickness when the shared routine shows it and the unit is level; else 0.
   std::int32_t GetBrickMoldThickness() const;
+  // The moulds by "SectionTypeID": 0 a ring round the plan, 2 walls against the section's
+  // risers, 3 the parametric section's ring; none for other kinds.
+  TPolyhedronList BuildBrickMoldBodies(bool flag);
+  bool HasBrickMold() const override { return FHasBrickMold; }
 
   TMXTStripFDEDO* GetStrip() const;
   double GetBottomOffset() const { return FBottomOffset; }
@@ -160,6 +165,8 @@ class TMXTStripFDUnitEDO : public TMXTLineUnitBaseEDO {
  private:
   double FBottomOffset = 0;
   std::int32_t FBrickMoldThickness = 0;
+  bool FHasBrickMold = false;
+  bool FRingMade = false;  // the side-wall builder's working flag
 };
 
 class TMXTTrenchUnitEDO : public TMXTLineUnitBaseEDO {
@@ -221,6 +228,9 @@ class TMXTPointFaceBaseUnitEDO : public TMXTCustomModelEdo {
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   void CacheProps(IPropValues* propValues) override;
   std::int32_t GetBrickMoldThickness() const;
+  std::int32_t GetBrickMoldThicknessValue() const { return FBrickMoldThickness; }
+  // A ring of the brick-mould thickness round the plan outline over the unit's height.
+  virtual TPolyhedronList BuildBrickMoldBodies(bool flag);
 
   // The parent's bottom plus the unit's own offset.
   double GetUnitBottom() const;
@@ -230,6 +240,9 @@ class TMXTPointFaceBaseUnitEDO : public TMXTCustomModelEdo {
  protected:
   // The parametric builder's solid.
   virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildParamSolid() = 0;
+  // The ring round the plan; the empty solid when the offset fails.
+  std::unique_ptr<geom::THVNPolyhedron3d> RingRound(const geom::THVNPolygon2d& plan,
+                                                    bool flag) const;
 
  private:
   std::int32_t FBottomOffset = 0;
@@ -243,6 +256,11 @@ class TMXTIsolatedFDUnitEDO : public TMXTPointFaceBaseUnitEDO {
 };
 
 class TMXTPileCapUnitEDO : public TMXTPointFaceBaseUnitEDO {
+ public:
+  // Sections 55 to 59 take the ring's plan from their parametric solid's projection; an
+  // offset that fails leaves one empty solid.
+  TPolyhedronList BuildBrickMoldBodies(bool flag) override;
+
  protected:
   std::unique_ptr<geom::THVNPolyhedron3d> BuildParamSolid() override;
 };

@@ -15,6 +15,7 @@
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/foundation_elev_refs.h"
+#include "model/elements/foundation_param_solids.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -331,6 +332,115 @@ TEST_F(Foundations, ParamUnitsTakeTheirSolidsFromTheSection) {
   body = unit.Build3DBody(false, 0);
   ASSERT_NE(body, nullptr);
   EXPECT_NEAR(body->GetVolume() / kM3, 2 * 2 * 0.7, 1e-6);
+}
+
+TEST_F(Foundations, BrickMouldsRingTheUnits) {
+  auto own = Keep(Rect(-500, -500, 500, 500));
+  auto& isolated = Add<TMXTIsolatedFDEDO>(
+      kIsolatedFDType, {{{"BottomElev", "0"}}, {{"Height", 300}}}, Point(own, {0, 0}));
+  for (int thickness : {0, 120}) {
+    SCOPED_TRACE(thickness);
+    auto& unit = Add<TMXTIsolatedFDUnitEDO>(
+        kIsolatedFDUnitType,
+        {{}, {{"BottomElev", 0}, {"Height", 300}, {"BrickMoldThickness", thickness}}},
+        Point(own, {0, 0}), &isolated);
+    auto moulds = unit.BuildBrickMoldBodies(false);
+    // Without a shown thickness (no schema says so) the unit reports none.
+    EXPECT_EQ(unit.GetBrickMoldThickness(), 0);
+    if (thickness == 0) {
+      EXPECT_TRUE(moulds.empty());
+      continue;
+    }
+    ASSERT_EQ(moulds.size(), 1u);
+    // A mitred ring: (1240² - 1000²) x 300.
+    EXPECT_NEAR(moulds[0]->GetVolume() / kM3, (1240.0 * 1240 - 1000.0 * 1000) * 300 / kM3, 1e-6);
+  }
+  // A level strip unit with a rectangular section: the ring round its plan.
+  auto& strip = Strip(6000, "0", "0", {});
+  auto& unit =
+      Add<TMXTStripFDUnitEDO>(kStripFDUnitType,
+                              {{},
+                               {{"BottomElev", 0},
+                                {"BrickMoldThickness", 120},
+                                {"SectionTypeID", 0},
+                                {"SectionHeight", 500}},
+                               {}},
+                              Line({0, 0}, {6000, 0}, Keep(Rect(0, 0, 1000, 500))), &strip);
+  EXPECT_FALSE(unit.HasBrickMold());
+  auto moulds = unit.BuildBrickMoldBodies(false);
+  ASSERT_EQ(moulds.size(), 1u);
+  EXPECT_NEAR(moulds[0]->GetVolume() / kM3, (6240.0 * 1240 - 6000.0 * 1000) * 500 / kM3, 1e-6);
+  EXPECT_TRUE(unit.HasBrickMold());
+}
+
+TEST_F(Foundations, PileCapUnitsWithParamSections) {
+  Model->SetState(zeb::TZEBState::Design);
+  auto schema = Model->Database(0)->CreateTable("PileCapUnit_GEO")->Schema();
+  Key(*schema, "ID");
+  Data(*schema, "SectionTypeID", kInt);
+  Data(*schema, "SectionInfo", kBlob);
+  Model->SetState(zeb::TZEBState::Ready);
+  auto own = Keep(Rect(-500, -500, 500, 500));
+  auto& cap = Add<TMXTPileCapEDO>(kPileCapType, {{{"BottomElev", "0"}}, {{"Height", 300}}},
+                                  Point(own, {0, 0}));
+  // The brick mould of a type-57 section rings its solid's plan (1500²); a type-60 section
+  // rings the unit's own outline (1000²).
+  struct TCase {
+    const char* Info;
+    double Side;
+  };
+  int id = 1;
+  for (const auto& c :
+       std::vector<TCase>{{"+57+1500;500;500;0;300+750,750", 1500}, {"+60+1500;300+0,0", 1000}}) {
+    SCOPED_TRACE(c.Info);
+    auto geo = AddRow(*Model->FindTable("Business", "PileCapUnit_GEO"),
+                      {{"ID", id++},
+                       {"SectionTypeID", 3},
+                       {"SectionInfo", MXTCommonUtils::TextToBlobDefault(c.Info)}});
+    auto& unit = Add<TMXTPileCapUnitEDO>(
+        kPileCapUnitType,
+        {{},
+         {{"BottomElev", 0}, {"Height", 300}, {"SectionTypeID", 3}, {"BrickMoldThickness", 120}}},
+        Point(own, {0, 0}), &cap);
+    Values.rbegin()->second->Geo = geo;
+    auto moulds = unit.BuildBrickMoldBodies(false);
+    ASSERT_EQ(moulds.size(), 1u);
+    const double outer = c.Side + 240;
+    EXPECT_NEAR(moulds[0]->GetVolume() / kM3, (outer * outer - c.Side * c.Side) * 300 / kM3, 1e-6);
+  }
+  // A mirrored type-56 unit (no slab under it: the transition alone) starts its sides at
+  // vertex 4 of its placed outline and vertex 2 of its top: the kit's mirror renumbers a
+  // polygon (vertex k becomes n - 1 - k), so that is outline vertex 1 and top vertex 1
+  // mirrored, and the solid is the mirror image of the unmirrored one.
+  auto shape = Point(own, {0, 0});
+  auto* point = shape.get();
+  auto& unit56 = Add<TMXTPileCapUnitEDO>(
+      kPileCapUnitType, {{}, {{"BottomElev", 0}, {"Height", 800}}}, std::move(shape), &cap);
+  auto build = [&](bool mirror) {
+    point->SetMirrored(mirror);
+    TMXTPileCapParamPolyhedron3dBuilder builder(&unit56);
+    builder.SetSectionInfo(
+        "500,0,0,0;1500,0,0,0;2000,1000,0,0;1500,2000,0,0;500,2000,0,0;0,1000,0,0+56+"
+        "0;0;600;800;500;0+1000,1000");
+    return builder.BuildSolid();
+  };
+  // The outline's edges 0-1 and 3-4 run along the top's, so that the four-cornered sides are
+  // flat.
+  auto plain = build(false);
+  auto mirrored = build(true);
+  ASSERT_TRUE(plain && mirrored);
+  ASSERT_EQ(mirrored->FaceCount(), 10);  // eight sides, the top, the bottom
+  const auto& first = mirrored->Vertex(mirrored->Face(0).Loops.at(0).at(0));
+  EXPECT_NEAR(first.X, -1500, 1e-6);
+  EXPECT_NEAR(first.Y, 0, 1e-6);
+  EXPECT_NEAR(first.Z, 0, 1e-6);
+  const auto& corner = mirrored->Vertex(mirrored->Face(0).Loops.at(0).at(3));
+  EXPECT_NEAR(corner.X, -1400, 1e-6);
+  EXPECT_NEAR(corner.Y, 700, 1e-6);
+  EXPECT_NEAR(corner.Z, 500, 1e-6);
+  EXPECT_NEAR(mirrored->GetVolume(), plain->GetVolume(), plain->GetVolume() * 1e-9);
+  EXPECT_NEAR(mirrored->Box().MinX, -plain->Box().MaxX, 1e-6);
+  EXPECT_NEAR(mirrored->Box().MaxZ, 500, 1e-6);
 }
 
 TEST_F(Foundations, WidthAndAxisOffsetEditsAreChecked) {
