@@ -201,6 +201,50 @@ TEST_F(Foundations, StripUnitsSweepTheirSectionsAlongTheAxis) {
   EXPECT_TRUE(orphan.Build3DBody(false, 0)->IsEmpty());
 }
 
+TEST_F(Foundations, TrenchUnitsHangFromTheTrenchBottom) {
+  auto& trench =
+      Add<TMXTTrenchEDO>(kTrenchType, {{{"BottomElev", "-2"}}, {{"Width", 1200}, {"Height", 800}}},
+                         Line({0, 0}, {5000, 0}));
+  auto& low = Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 0}}, {{"Offset", 0}}},
+                                     Line({0, 0}, {5000, 0}, Keep(Rect(0, 0, 1200, 300))), &trench);
+  auto& high =
+      Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 300}}, {{"Offset", 100}}},
+                             Line({0, 0}, {5000, 0}, Keep(Rect(0, 0, 800, 500))), &trench);
+  auto read = [](TMXTElementDrawObj& edo, const char* name) {
+    return edo.GetPropValues()->GetFloat(name);
+  };
+  EXPECT_EQ(read(trench, "EndPtTopElev"), -1200);
+  EXPECT_EQ(read(high, "BottomElev"), -1700);
+  EXPECT_EQ(read(high, "EndPtTopElev"), -1200);
+  // m = min(0 - 600, 100 - 400) = -600 against the trench's axis offset 600.
+  EXPECT_EQ(read(low, "AxisOffset"), 600);
+  EXPECT_EQ(read(high, "AxisOffset"), 600 + 400 - 100 - 600);
+  auto body = high.Build3DBody(false, 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NEAR(body->GetVolume() / kM3, 5 * 0.8 * 0.5, 1e-9);
+  EXPECT_NEAR(body->Box().MinZ, -1700, 1e-6);
+  // Its centre 100 right of the lower unit's (right of +x is -y): y from -500 to 300.
+  EXPECT_NEAR(body->Box().MinY, -500, 1e-6);
+  EXPECT_NEAR(body->Box().MaxY, 300, 1e-6);
+  // The box: the trench's own box, moved up by the unit's offset.
+  high.SetBoxDirty(true);
+  EXPECT_NEAR(high.GetBox().MinZ, -1700, 1e-6);
+  EXPECT_NEAR(high.GetBox().MaxZ, -900, 1e-6);
+  // Parallel trenches over the same ground are related; crossing ones are not.
+  auto& twin =
+      Add<TMXTTrenchEDO>(kTrenchType, {{{"BottomElev", "-2"}}, {{"Width", 1200}, {"Height", 800}}},
+                         Line({0, 0}, {5000, 0}));
+  Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 0}}, {{"Offset", 0}}},
+                         Line({0, 0}, {5000, 0}, Keep(Rect(0, 0, 1200, 300))), &twin);
+  auto& across =
+      Add<TMXTTrenchEDO>(kTrenchType, {{{"BottomElev", "-2"}}, {{"Width", 1200}, {"Height", 800}}},
+                         Line({2500, -2000}, {2500, 2000}));
+  Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 0}}, {{"Offset", 0}}},
+                         Line({2500, -2000}, {2500, 2000}, Keep(Rect(0, 0, 1200, 300))), &across);
+  EXPECT_TRUE(trench.GetRelation(twin));
+  EXPECT_FALSE(trench.GetRelation(across));
+}
+
 TEST_F(Foundations, ElevationsAndOffsetsAsTheElementsReportThem) {
   // Units 300 above a foundation at -1.5 m, 400 thick.
   auto own = Keep(Rect(-500, -500, 500, 500));
