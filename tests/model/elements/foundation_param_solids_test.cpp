@@ -129,6 +129,7 @@ TEST(FoundationParamSolids, PilesByType) {
   const double base = kPi * r2 * r2 * 500 / kM3;
   // Tip of height 200 under a 1200 chord: radius 1000, cap π h² (3R - h) / 3.
   const double cap = kPi * 200 * 200 * (3 * 1000 - 200) / 3 / kM3;
+  // Round piles within the arc tessellation's loss (about 0.13% here).
   struct TCase {
     std::string Info;
     double Volume, RelTol;
@@ -139,12 +140,17 @@ TEST(FoundationParamSolids, PilesByType) {
       {std::string(kSquare400) + "+42+0;0;12000;0+0,0", 1.92, 1e-9, -13500},
       // Bored pile: shaft 800 x 10000 on a 600 taper to a 1200 base of 500 and a 200 tip.
       {std::string(kSquare400) + "+142+800;1200;10000;600;500;200+0,0", shaft + taper + base + cap,
-       0.01, -13500},
-      {std::string(kSquare400) + "+142+800;1200;10000;600;500;0+0,0", shaft + taper + base, 0.01,
+       0.002, -13500},
+      {std::string(kSquare400) + "+142+800;1200;10000;600;500;0+0,0", shaft + taper + base, 0.002,
        -13500},
       // Plain round pile: p1 800, p2 length 12000, p3 = 0 (flat end).
-      {std::string(kSquare400) + "+43+800;12000;0+0,0", kPi * r1 * r1 * 12000 / kM3, 0.01, -13500},
+      {std::string(kSquare400) + "+43+800;12000;0+0,0", kPi * r1 * r1 * 12000 / kM3, 0.002, -13500},
       {std::string(kSquare400) + "+143+0;0;12000+0,0", 1.92, 1e-9, -13500},
+      // 47: the shaft p4 under the top over a taper p3 down to a p1 x p2 end (a point here).
+      {std::string(kSquare400) + "+47+0;0;600;12000+0,0", 1.92 + 0.032, 1e-9, -13500},
+      // 48: a ring of wall p2 outside a p1 core, closed to the axis at its ends: a cylinder.
+      {std::string(kSquare400) + "+48+600;100;12000;0+0,0", kPi * r1 * r1 * 12000 / kM3, 0.002,
+       -13500},
       {std::string(kSquare400) + "+41+0+0,0", 0, 0, 0},  // not a listed type
   };
   for (const auto& c : cases) {
