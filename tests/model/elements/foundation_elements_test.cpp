@@ -54,6 +54,7 @@ class TFdValues : public TMapPropValues {
     return TMapPropValues::GetFloat(name);
   }
   double GetStoredFloat(std::string_view name) const override {
+    if (auto it = Integers.find(name); it != Integers.end()) return it->second;
     return TMapPropValues::GetFloat(name);
   }
   std::string GetStoredString(std::string_view name) const override {
@@ -256,7 +257,7 @@ TEST_F(Foundations, ElevationsAndOffsetsAsTheElementsReportThem) {
   auto& pile = Add<TMXTPileEDO>(kPileType, {{{"TopElev", "-1.5"}}, {{"Height", 12000}}},
                                 Point(own, {5000, 0}));
   // A strip falling 300 over 4000.
-  auto& sloped = Strip(4000, "0", "-0.3", {{1000, 500, 0, 0}});
+  auto& sloped = Strip(4000, "0", "-0.3", {{1000, 500, 0, 0}, {600, 300, 0, 500}});
   // Units 1000 and 600 wide at offsets 0 and 200 on a strip with AxisOffset A = 300.
   auto& pair = Strip(6000, "0", "0", {{1000, 500, 0, 0}, {600, 300, 200, 500}}, 1000, 300.0);
   auto read = [](TMXTElementDrawObj& edo, const char* name) {
@@ -277,6 +278,11 @@ TEST_F(Foundations, ElevationsAndOffsetsAsTheElementsReportThem) {
       {"sloped end h'", read(sloped, "EndPtTopElev") - read(sloped, "EndPtBottomElev"), 501.40,
        0.005},
       {"slope factor", sloped.GetSlopeFactor(), 1.0028, 0.00005},
+      // A unit's offset above the strip grows with the slope too: 500 f.
+      {"sloped upper unit bottom", read(*sloped.GetSubEDO(1), "EndPtBottomElev"),
+       -300 + 500 * sloped.GetSlopeFactor(), 1e-9},
+      {"sloped upper unit top", read(*sloped.GetSubEDO(1), "StartPtTopElev"),
+       (500 + 300) * sloped.GetSlopeFactor(), 1e-9},
       {"first unit axis offset", read(*pair.GetSubEDO(0), "AxisOffset"), 300, 1e-9},
       {"second unit axis offset", read(*pair.GetSubEDO(1), "AxisOffset"), 300 - 400, 1e-9},
       {"second unit bottom", read(*pair.GetSubEDO(1), "StartPtBottomElev"), 500, 1e-9},
@@ -286,6 +292,12 @@ TEST_F(Foundations, ElevationsAndOffsetsAsTheElementsReportThem) {
       {"above all units", pair.GetWidthAtElev(5000), 600, 0},
   };
   for (const auto& c : cases) EXPECT_NEAR(c.Actual, c.Expected, c.Tol) << c.What;
+  // A unit's box: the strip's box, from its offset above the lower bottom up to the section
+  // height above the higher one.
+  auto* upper = pair.GetSubEDO(1);
+  upper->SetBoxDirty(true);
+  EXPECT_NEAR(upper->GetBox().MinZ, 500, 1e-9);
+  EXPECT_NEAR(upper->GetBox().MaxZ, 500 + 500, 1e-9);  // no SectionHeight: the top raised by 500
   // A level strip keeps the factor 1 and tops H above its bottoms.
   EXPECT_EQ(pair.GetSlopeFactor(), 1.0);
   EXPECT_EQ(read(pair, "EndPtTopElev"), 500);
