@@ -19,6 +19,10 @@
 // - A solid of revolution closes its profile by horizontal lines to the axis at both ends (the
 //   geometry kit's rule); a tip arc runs counter-clockwise from the axis with its centre on
 //   the axis.
+// - Placing mirrors a section about the vertical line through the shape's base point; the
+//   kit's mirror renumbers a polygon (vertex k becomes n - 1 - k), and the start offsets of
+//   the hand-built pile-cap transitions (56, 58, 59) rely on that numbering: a mirrored
+//   transition is the mirror image of the unmirrored one.
 // - Zero or negative sizes go to the geometry kit unchanged: it answers the empty solid for
 //   what has no volume, never a non-finite box. An unknown section type, a section that is not
 //   parametric or too few SectionInfo fields give the empty solid.
