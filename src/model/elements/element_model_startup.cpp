@@ -8,6 +8,7 @@
 #include "model/core/selection_set.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/column_elements.h"
+#include "model/elements/earthwork_elements.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/room_element.h"
@@ -58,6 +59,7 @@ void Initialize() {
   MXTAxisElements::RegisterAxisClasses();
   MXTWallElements::RegisterWallClasses();
   MXTColumnElements::RegisterColumnClasses();
+  MXTEarthwork::RegisterEarthworkClasses();
   MXTFoundationElements::RegisterFoundationClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);

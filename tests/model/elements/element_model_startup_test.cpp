@@ -24,11 +24,20 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {0, "TMXTWallEDO"},
                                                 {86, "TMXTInsulatingWallUnitEDO"},
                                                 {25, "TMXTColumnEDO"},
+                                                {40, "TMXTExcavatedEarthEDO"},
+                                                {41, "TMXTDitchEarthEDO"},
+                                                {42, "TMXTPitEarthEDO"},
+                                                {43, "TMXTExcavateEarthBackfillEDO"},
+                                                {44, "TMXTDitchEarthBackfillEDO"},
+                                                {45, "TMXTPitEarthBackfillEDO"},
+                                                {46, "TMXTRoomBackfillEDO"},
+                                                {87, "TMXTExcavatedEarthBackfillUnitEDO"},
+                                                {88, "TMXTDitchEarthBackfillUnitEDO"},
+                                                {89, "TMXTPitEarthBackfillUnitEDO"},
                                                 {51, "TMXTStripFDEDO"},
                                                 {52, "TMXTIsolatedFDEDO"},
                                                 {54, "TMXTPileEDO"},
-                                                {84, "TMXTTrenchUnitEDO"},
-                                                {40, "TMXTPlainModelEdo"}}) {
+                                                {84, "TMXTTrenchUnitEDO"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_EQ(edoClass->Name, name);

@@ -162,7 +162,7 @@ TEST(GenericElements, FaceBodyAndRegistration) {
   MXTGenericElements::RegisterGenericElementClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   EXPECT_EQ(MXTElementDrawObj::EDOClassOfType(72)->Name, "TMXTCustomLineEDO");
-  EXPECT_EQ(MXTElementDrawObj::EDOClassOfType(40)->Name, "TMXTPlainModelEdo");
+  EXPECT_EQ(MXTElementDrawObj::EDOClassOfType(99)->Name, "TMXTPlainModelEdo");
 }
 
 }  // namespace
