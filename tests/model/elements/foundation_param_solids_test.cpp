@@ -109,7 +109,7 @@ TEST(FoundationParamSolids, PileCapLayersFollowTheirConditions) {
   }
 }
 
-TEST(FoundationParamSolids, PileCapTransitionsAreClosedSolids) {
+TEST(FoundationParamSolids, PileCapTransitionsLieBetweenTheirOutlineAndTop) {
   // Type 58 over a five-sided outline (a 2000 square with one corner cut), rising 500 to a
   // 1000 x 800 top centred on (1000, 1000) over a 300 slab.
   const std::string outline = "0,0,0,0;2000,0,0,0;2000,2000,0,0;500,2000,0,0;0,1500,0,0";
