@@ -21,6 +21,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/foundation_elev_refs.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/point_shape.h"
 
@@ -457,6 +458,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnBaseEDO::BuildAccessoryBody(bo
     default:
       return nullptr;
   }
+}
+
+// Columns standing on a foundation (foundation_elev_refs.h).
+void TMXTCustomColumnEDO::UpdateRelatedElevRefs(std::int32_t floorID) {
+  MXTFoundationElevRefs::RetargetOwnBottoms(*this, floorID);
 }
 
 namespace MXTColumnElements {

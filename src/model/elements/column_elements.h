@@ -23,6 +23,8 @@ class TMXTCustomColumnEDO : public TMXTCustomModelEdo,
                             public IMXTOwnParentCheck,
                             public IMXTOwnGeometryCheck {
  public:
+  // Standing on a foundation, a floor-bottom text takes the foundation bottom.
+  void UpdateRelatedElevRefs(std::int32_t floorID) override;
   void RegisterCalcProps() override;
   void LoadProps(IPropValues* propValues) override;
   TMXTElementTypeSet GetTypeSet() const override;

@@ -10,6 +10,7 @@
 #include "model/elements/beam_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
+#include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/opening_elements.h"
 #include "model/elements/room_element.h"
@@ -65,6 +66,7 @@ void Initialize() {
   MXTOpeningElements::RegisterOpeningClasses();
   MXTBeamElements::RegisterBeamClasses();
   MXTSlabElements::RegisterSlabClasses();
+  MXTFoundationElements::RegisterFoundationClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }

@@ -23,6 +23,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/foundation_elev_refs.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 
@@ -615,6 +616,15 @@ TMXTEDOErrorSet TMXTPierEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
   if (off || above) other = parent;
   if (!off && !above) return {};
   return OneFault(off ? kErrPierOffWall : kErrPierAboveWall);
+}
+
+// Walls standing on a foundation (foundation_elev_refs.h).
+void TMXTCustomWallEDO::UpdateRelatedElevRefs(std::int32_t floorID) {
+  MXTFoundationElevRefs::RetargetOwnBottoms(*this, floorID);
+}
+
+void TMXTInsulatingWallEDO::UpdateRelatedElevRefs(std::int32_t floorID) {
+  MXTFoundationElevRefs::RetargetOwnBottoms(*this, floorID);
 }
 
 namespace MXTWallElements {

@@ -54,6 +54,8 @@ class TMXTCustomWallEDO : public TMXTCustomModelEdo,
                           public IMXTOwnParentCheck,
                           public IMXTOwnGeometryCheck {
  public:
+  // Standing on a foundation, the floor-bottom texts take the foundation bottom.
+  void UpdateRelatedElevRefs(std::int32_t floorID) override;
   void RegisterCalcProps() override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   void LoadProps(IPropValues* propValues) override;
@@ -125,6 +127,7 @@ class TMXTInsulatingWallEDO : public TMXTComplexElementEDO,
                               public IMXTOwnParentCheck,
                               public IMXTOwnGeometryCheck {
  public:
+  void UpdateRelatedElevRefs(std::int32_t floorID) override;
   void RegisterCalcProps() override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   void LoadProps(IPropValues* propValues) override;
