@@ -9,19 +9,15 @@
 #include "engine/table.h"
 #include "platform/data_components_vars.h"
 #include "platform/zeb_exception.h"
+#include "ui/grids/db_grid_setting_xml.h"
 
 namespace grids {
 
 namespace {
 
-TZEBDBGridSettingFileReader& FileReader() {
-  static TZEBDBGridSettingFileReader reader;
-  return reader;
-}
-
-TZEBDBGridSettingDocumentReader& DocumentReader() {
-  static TZEBDBGridSettingDocumentReader reader;
-  return reader;
+std::string& SettingsFolder() {
+  static std::string folder;
+  return folder;
 }
 
 }  // namespace
@@ -43,10 +39,12 @@ TZEBDBGridSetting::~TZEBDBGridSetting() {
   NotifyDestroying();
 }
 
-void TZEBDBGridSetting::SetReaders(TZEBDBGridSettingFileReader file,
-                                   TZEBDBGridSettingDocumentReader document) {
-  FileReader() = std::move(file);
-  DocumentReader() = std::move(document);
+void TZEBDBGridSetting::SetSettingsFolder(const std::string& folder) {
+  SettingsFolder() = folder;
+}
+
+std::string TZEBDBGridSetting::GetSettingsFolder() {
+  return SettingsFolder().empty() ? base::GetExePath() : SettingsFolder();
 }
 
 void TZEBDBGridSetting::AddGridClient(IZEBDBGridSettingClient* client) {
@@ -116,13 +114,11 @@ void TZEBDBGridSetting::DoOpen() {
   FLayout.Unprepare();
   FLayout.ClearSetting();
   if (FPersistentStyle == TPersistentStyle::psFromFile) {
-    const std::string name = GetFileName();
-    if (name.empty())
-      throw zeb::EZEBException(base::Format("[%s]属性设置错误，未指定文件名", {Name()}), -1);
-    if (!base::FileExists(name))
-      throw zeb::EZEBException(base::Format("[%s]属性设置错误，文件[%s]不存在", {Name(), name}),
-                               -1);
-    LoadFromFile(name);
+    const std::string path = ResolveFileName();
+    if (!base::FileExists(path))
+      throw zeb::EZEBException(
+          base::Format("[%s]属性设置错误，文件[%s]不存在", {Name(), GetFileName()}), -1);
+    LoadFromFile(path);
   } else if (!FPersistentValue.empty()) {
     base::TXmlDocument document;
     document.LoadFromString(FPersistentValue);
@@ -168,15 +164,21 @@ void TZEBDBGridSetting::DoBeforeClose() {
 }
 
 void TZEBDBGridSetting::LoadFromFile(const std::string& name) {
-  if (!FileReader())
-    throw zeb::EZEBException(base::Format("[%s]无法读取网格设置文件[%s]", {Name(), name}), -1);
-  FileReader()(*this, name);
+  TZEBDBGridSettingXMLReader::LoadFromFile(name, FLayout);
 }
 
 void TZEBDBGridSetting::LoadFromDocument(const base::TXmlDocument& document) {
-  if (!DocumentReader())
-    throw zeb::EZEBException(base::Format("[%s]无法读取网格设置", {Name()}), -1);
-  DocumentReader()(*this, document);
+  TZEBDBGridSettingXMLReader::ReadDocument(document, FLayout);
+}
+
+void TZEBDBGridSetting::SaveToFile(const std::string& name) const {
+  TZEBDBGridSettingXMLWriter::SaveToFile(name, FLayout, false);
+}
+
+std::string TZEBDBGridSetting::ResolveFileName() const {
+  if (GetFileName().empty())
+    throw zeb::EZEBException(base::Format("[%s]属性设置错误，未指定文件名", {Name()}), -1);
+  return ResolveGridSettingFileName(GetFileName(), GetSettingsFolder());
 }
 
 std::shared_ptr<zeb::IZEBDatabase> TZEBDBGridSetting::GetDatabase() const {
