@@ -377,7 +377,21 @@ std::unique_ptr<zeb::TZEBDataTransferRule> TZEBClipbrdRule::BuildTransferRule() 
     const TZEBClipbrdFields& fields = table.Fields();
     for (int f = 0; f < fields.GetCount(); ++f) {
       const TZEBClipbrdField* field = fields.GetItem(f);
-      if (field->IsAllFields || field->IsNestedTable) continue;
+      if (field->IsAllFields) {
+        // The platform's transfer fills unnamed fields only through a wildcard rule: the
+        // all-fields entry becomes one, with its exclusions.
+        zeb::TZEBFieldRule& fieldRule = recordRule->AddFieldRule();
+        std::string except;
+        for (const std::string& name : fields.ExcludedNames) {
+          if (!except.empty()) except += ',';
+          except += name;
+        }
+        fieldRule.TargetFieldName = "*" + except;
+        fieldRule.IsImportField = field->IsImportField;
+        fieldRule.IsOverrideField = field->IsOverrideField;
+        continue;
+      }
+      if (field->IsNestedTable) continue;
       zeb::TZEBFieldRule& fieldRule = recordRule->AddFieldRule();
       fieldRule.SourceExpr = field->FieldName;
       fieldRule.TargetFieldName = field->PlainName();

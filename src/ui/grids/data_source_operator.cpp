@@ -303,6 +303,11 @@ std::shared_ptr<zeb::IZEBRecord> TZEBInsertOperator::Insert(
 }
 
 void TZEBInsertOperator::Place(TPlace& place) {
+  if (FFollowRecord) {
+    const int index = place.Node->IsTable ? place.View->Table()->IndexOf(*FFollowRecord)
+                                          : place.View->IndexOf(*FFollowRecord);
+    if (index >= 0) place.Position = index + 1;
+  }
   InheritForeignKeys(place);
   if (OnBeforeInsertRecord) OnBeforeInsertRecord(place.Record, place.Row);
   place.Record = place.View->Insert(place.Position, place.Record);
@@ -608,10 +613,13 @@ void TZEBPasteOperator::Paste(int row, bool before, const std::string& orderFiel
     ~TClear() {
       Self->FTargetView = nullptr;
       Self->FPositionRecord = nullptr;
+      Self->FFollowRecord = nullptr;
+      Self->FReferenceRow = -1;
       Self->FParentFieldIndex = -1;
     }
   } clear{this};
   FPositionRecord = rows.Valid(row) ? rows.Record(row) : nullptr;
+  FReferenceRow = rows.Valid(row) ? rows.FirstRowOf(FPositionRecord.get()) : -1;
   FBefore = before;
   const auto table = FTargetView->Table();
   auto parentKey = table->Schema()->ForeignKeyTo(table->Name());
@@ -626,15 +634,13 @@ void TZEBPasteOperator::InsertPasted(const TRecordPtr& record) {
     FTargetView->Table()->Append(record);
     return;
   }
-  zeb::TZEBDataSource* source = DataSource();
-  int reference = -1;
-  if (FPositionRecord) {
-    const std::vector<int> found = source->GetRowNodes().FindRows(FPositionRecord.get());
-    if (!found.empty()) reference = found.front();
+  // The rows are those from before the paste (they are rebuilt when it ends): every root is
+  // placed against the row of the position record; after the row, each follows the last.
+  TRecordPtr stored = Insert(FTargetView, FReferenceRow, record, FBefore, true, FOrderFieldName, -1);
+  if (!FBefore) {
+    FPositionRecord = stored;
+    FFollowRecord = stored;
   }
-  TRecordPtr stored =
-      Insert(FTargetView, reference, record, FBefore, true, FOrderFieldName, -1);
-  if (!FBefore) FPositionRecord = stored;
 }
 
 }  // namespace grids

@@ -74,6 +74,12 @@ class TZEBInsertOperator : public TZEBDataSourceOperator {
       OnBeforeInsertRecord;
   std::function<void(const std::shared_ptr<zeb::IZEBRecord>& record)> OnAfterInsertRecord;
 
+ protected:
+  // When set, the record goes right after this one (a paste's previous root: the rows are not
+  // rebuilt while the paste runs), whatever the placement computed; keys are still taken from
+  // the reference row.
+  std::shared_ptr<zeb::IZEBRecord> FFollowRecord;
+
  private:
   struct TPlace;
   void Place(TPlace& place);
@@ -121,6 +127,7 @@ class TZEBPasteOperator : public TZEBInsertOperator {
   // The state of one running paste.
   std::shared_ptr<zeb::IZEBView> FTargetView;
   std::shared_ptr<zeb::IZEBRecord> FPositionRecord;
+  int FReferenceRow = -1;
   bool FBefore = false;
   int FParentFieldIndex = -1;
   std::string FOrderFieldName;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/stream.h"
 #include "engine/data_source_fixture.h"
 #include "ui/grids/data_source_operator.h"
 
@@ -120,6 +121,96 @@ TEST_F(DataSourceOperators, InsertPlacesTheRecordWhereTheRowAndLevelSay) {
     EXPECT_FALSE(stored->IsDetached());
     EXPECT_EQ(Rows(), c.Rows);
   }
+}
+
+TEST_F(DataSourceOperators, CopyTakesOneTableOrRowsInsideTheFirst) {
+  TZEBCopyOperator copier;
+  copier.SetDataSource(Source.get());
+  TZEBClipbrdRule rule;
+  struct TCase {
+    std::vector<int> Rows;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {{5, 3, 4}, ""},              // c4 and c2 lie under c1
+      {{7, 1, 2}, ""},              // one table
+      {{3, 4, 5, 0}, ""},           // details inside their master
+      {{1, 3}, "只能拷贝同一个表的数据"},  // b11 and c1 side by side
+      {{0, 7}, "只能拷贝同一个表的数据"},  // b21 is not inside a1
+      {{}, "没有记录被选中，无法拷贝"},
+      {{2, 12}, "行号 [12] 非法"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(copier.CheckCopy(c.Rows), c.Message);
+    EXPECT_EQ(copier.CanCopy(c.Rows, rule), c.Message.empty());
+  }
+  copier.OnCanCopy = [](const std::vector<int>&, TZEBClipbrdRule&, bool& can) { can = false; };
+  EXPECT_FALSE(copier.CanCopy({1}, rule));
+}
+
+// Copies rows through a clipboard of their own and pastes them at a row.
+class DataSourcePaste : public DataSourceOperators {
+ protected:
+  void Copy(const std::vector<int>& rows, const std::string& table, const std::string& fields) {
+    TZEBCopyOperator copier(&Clipboard);
+    copier.SetDataSource(Source.get());
+    TZEBClipbrdRule rule;
+    rule.Tables().GetItem(0)->DatabaseName = "DB";
+    rule.Tables().GetItem(0)->TableName = table;
+    rule.Tables().GetItem(0)->Fields().GetItem(0)->FieldName = fields;
+    copier.Copy(rows, rule);
+  }
+  TZEBMemoryClipboard Clipboard;
+};
+
+TEST_F(DataSourcePaste, PastedRootsKeepTheirOrderBeforeOrAfterTheRow) {
+  for (bool before : {false, true}) {
+    SCOPED_TRACE(before);
+    SetUp();
+    Copy({1, 2, 7}, "B", "* - [AID]");
+    TZEBPasteOperator paster(&Clipboard);
+    paster.SetDataSource(Source.get());
+    std::shared_ptr<IZEBModel> after;
+    paster.OnAfterOperation = [&](const std::shared_ptr<IZEBModel>& model) { after = model; };
+    EXPECT_TRUE(paster.CanPaste(7));
+    paster.Paste(7, before, "");
+    EXPECT_EQ(after, Model);
+    const Strings rows = Rows();
+    const Strings tail(rows.end() - 5, rows.end());
+    // The copy holds the rows in table order: b11, b21, b12.
+    EXPECT_EQ(tail, before ? (Strings{"b11:1/1", "b21:1/1", "b12:1/1", "b21:1/1", "c3:1/1"})
+                           : (Strings{"b21:1/1", "b11:1/1", "b21:1/1", "b12:1/1", "c3:1/1"}));
+    // The pasted rows hang under a2, whose row they were pasted at.
+    EXPECT_EQ(Table(Model, "B")->Select("AID = 2")->Count(), 4);
+  }
+}
+
+TEST_F(DataSourcePaste, PastedTreeChildrenAreAppendedUnderTheirPastedParent) {
+  Copy({3, 4}, "C", "* - [AID]");
+  TZEBPasteOperator paster(&Clipboard);
+  paster.SetDataSource(Source.get());
+  paster.Paste(8, false, "");
+  auto c = Table(Model, "C");
+  EXPECT_EQ(c->Count(), 6);
+  auto roots = c->Select("Name = 'c1' and ID <> 1");
+  auto children = c->Select("Name = 'c2' and ID <> 2");
+  ASSERT_EQ(roots->Count(), 1);
+  ASSERT_EQ(children->Count(), 1);
+  auto root = roots->Item(0);
+  auto child = children->Item(0);
+  EXPECT_EQ(child->GetAsInteger("PID"), root->ID());
+  // The child was appended; the root went after c3, the row it was pasted at, under a2.
+  EXPECT_EQ(c->IndexOf(*child), c->Count() - 1);
+  EXPECT_EQ(root->GetAsInteger("AID"), 2);
+  const Strings rows = Rows();
+  EXPECT_EQ(Strings(rows.end() - 3, rows.end()), (Strings{"c3:1/1", "c1:1/1", "c2:2/2"}));
+}
+
+TEST_F(DataSourcePaste, NothingToPasteIsRefused) {
+  TZEBPasteOperator paster(&Clipboard);
+  paster.SetDataSource(Source.get());
+  EXPECT_FALSE(paster.CanPaste(0));
+  EXPECT_EQ(MessageOf([&] { paster.Paste(0, false, ""); }), "剪切板数据非法");
 }
 
 }  // namespace
