@@ -394,6 +394,12 @@ std::unique_ptr<zeb::TZEBDataTransferRule> TZEBClipbrdRule::BuildTransferRule() 
       if (field->IsNestedTable) continue;
       zeb::TZEBFieldRule& fieldRule = recordRule->AddFieldRule();
       fieldRule.SourceExpr = field->FieldName;
+      // "&" copies an expression text; the copy turned expression fields into plain text
+      // fields, which the platform's transfer takes only by name (the text is the value).
+      const zeb::TZEBFieldKind kind = field->Schema->Kind();
+      if (fieldRule.SourceExpr != field->PlainName() && kind != zeb::TZEBFieldKind::fkExpr &&
+          kind != zeb::TZEBFieldKind::fkNullExprData)
+        fieldRule.SourceExpr = field->PlainName();
       fieldRule.TargetFieldName = field->PlainName();
       fieldRule.IsMatchKeyField = field->IsMatchKey;
       fieldRule.IsImportField = field->IsImportField;
