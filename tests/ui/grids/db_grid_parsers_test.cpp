@@ -82,6 +82,32 @@ TEST_F(DBGridParsers, StrictResolutionRefusesUnknownNames) {
   EXPECT_EQ(parser->GetRefName(0), "Qty");
 }
 
+// A provider that opens only when asked to.
+struct TLazyProvider : zeb::TZEBViewProvider {
+  using zeb::TZEBViewProvider::TZEBViewProvider;
+  std::shared_ptr<zeb::IZEBView> View;
+  int Opens = 0;
+  void Open() override {
+    ++Opens;
+    FOpened = true;
+  }
+  zeb::TZEBModelContext* GetModelContext() override { return nullptr; }
+  std::shared_ptr<zeb::IZEBView> GetView() override { return View; }
+  void SetActive(bool) override {}
+};
+
+TEST_F(DBGridParsers, DataSourceVariableOpensTheProviderItNames) {
+  auto* lazy = new TLazyProvider(Form.get(), "pxLazy");
+  lazy->View = ViewOf(Model, "A");
+  auto* ds = new zeb::TZEBDBDataSource(Form.get(), "dsLazy");
+  ds->Providers().Add()->SetView(lazy);
+  auto parser =
+      TZEBDBGridSettingParser::MakeDB(Owner, "Name = @dsLazy.pxLazy.Name", Table(Model, "B"));
+  EXPECT_TRUE(lazy->Opened());
+  EXPECT_EQ(lazy->Opens, 1);
+  EXPECT_TRUE(parser->IsLenient());  // the data source itself is not active yet
+}
+
 TEST_F(DBGridParsers, DataSourceVariableRecompilesWhenItsSourceOpensOrMoves) {
   int changes = 0;
   auto parser = TZEBDBGridSettingParser::MakeDB(Owner, "Name = @dsMain.Name", Table(Model, "B"),
