@@ -1,12 +1,15 @@
 #include "ui/grids/db_grid_setting.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/xml.h"
 #include "engine/table.h"
+#include "platform/cipher_file.h"
 #include "platform/data_components_vars.h"
 #include "platform/zeb_exception.h"
 #include "ui/grids/db_grid_setting_xml.h"
@@ -18,6 +21,11 @@ namespace {
 std::string& SettingsFolder() {
   static std::string folder;
   return folder;
+}
+
+TZEBDBGridSetting::TSaveFileQuery& SaveFileQuery() {
+  static TZEBDBGridSetting::TSaveFileQuery query;
+  return query;
 }
 
 }  // namespace
@@ -37,6 +45,10 @@ TZEBDBGridSetting::~TZEBDBGridSetting() {
   Notify(zeb::kNotifyDestroying);
   FLayout.ClearSetting();
   NotifyDestroying();
+}
+
+void TZEBDBGridSetting::SetSaveFileQuery(TSaveFileQuery query) {
+  SaveFileQuery() = std::move(query);
 }
 
 void TZEBDBGridSetting::SetSettingsFolder(const std::string& folder) {
@@ -94,10 +106,46 @@ void TZEBDBGridSetting::SetPersistentStyle(TPersistentStyle value) {
     FPersistentStyle = value;
     return;
   }
-  // Outside a form designer no one is asked whether the content moves along.
-  FPersistentValue.clear();
+  if (FPersistentValue.empty() || !IsDesigning())
+    FPersistentValue.clear();
+  else if (FPersistentStyle == TPersistentStyle::psFromFile)
+    FPersistentValue = FileToKeptText();
+  else
+    FPersistentValue = KeptTextToFile();
   FPersistentStyle = value;
   Reopen();
+}
+
+std::string TZEBDBGridSetting::FileToKeptText() const {
+  std::string path;
+  try {
+    path = ResolveFileName();
+  } catch (const zeb::EZEBException&) {
+    return {};  // a name that may not be read is not offered
+  }
+  if (!base::FileExists(path) || base::ConfirmDlg("是否将文件内容装载到DFM？") != base::kMrYes)
+    return {};
+  base::TXmlDocument document;
+  zeb::ZEBEncrypt::LoadXMLFile(path, document);
+  return document.SaveToString();
+}
+
+std::string TZEBDBGridSetting::KeptTextToFile() const {
+  if (base::ConfirmDlg("是否将DFM中的内容保存到文件？") != base::kMrYes) return {};
+  std::string chosen;
+  if (!SaveFileQuery() || !SaveFileQuery()(GetDefaultExt(), GetFileFilter(), chosen) ||
+      chosen.empty())
+    return {};
+  base::TXmlDocument document;
+  document.LoadFromString(FPersistentValue);
+  document.SaveToFile(chosen);
+  // Stored names are relative to the settings folder; one outside it is kept as chosen and
+  // refused when opened.
+  std::error_code error;
+  const std::filesystem::path relative =
+      std::filesystem::relative(chosen, GetSettingsFolder(), error);
+  if (error || relative.empty() || *relative.begin() == "..") return chosen;
+  return relative.string();
 }
 
 void TZEBDBGridSetting::Open() {

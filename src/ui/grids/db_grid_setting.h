@@ -46,6 +46,11 @@ class TZEBDBGridSetting : public zeb::TZEBDBComponent {
   explicit TZEBDBGridSetting(zeb::TZEBComponent* owner = nullptr, std::string name = "");
   ~TZEBDBGridSetting() override;
 
+  // Asks where to save a settings file in the form designer (default extension, filter,
+  // chosen name); false when cancelled. Without one the question counts as cancelled.
+  using TSaveFileQuery =
+      std::function<bool(const std::string& defaultExt, const std::string& filter, std::string& fileName)>;
+  static void SetSaveFileQuery(TSaveFileQuery query);
   // The folder that file names of every setting are relative to; the program's folder
   // until set.
   static void SetSettingsFolder(const std::string& folder);
@@ -62,6 +67,8 @@ class TZEBDBGridSetting : public zeb::TZEBDBComponent {
   void SetActive(bool value);
   bool GetOpened() const { return FOpened; }
   TPersistentStyle GetPersistentStyle() const { return FPersistentStyle; }
+  // Outside the form designer the value is dropped; in it the user may carry the content
+  // over (file into kept text, or kept text into a new file), then the setting reopens.
   void SetPersistentStyle(TPersistentStyle value);
   const std::string& GetPersistentValue() const { return FPersistentValue; }
   // A text equal to the current one (letter case ignored) changes nothing; otherwise the
@@ -101,6 +108,9 @@ class TZEBDBGridSetting : public zeb::TZEBDBComponent {
   void DoAfterOpen();
   void DoBeforeClose();
   std::vector<IZEBDBGridLayoutClient*> LayoutClients() const;
+  // The designer's carrying over of the value when the style changes.
+  std::string FileToKeptText() const;
+  std::string KeptTextToFile() const;
 
   TZEBDBGridLayout FLayout;
   std::vector<IZEBDBGridSettingClient*> FGridClients;

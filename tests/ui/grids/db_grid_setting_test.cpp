@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogs.h"
 #include "base/xml.h"
 #include "platform/data_components.h"
 #include "ui/grids/db_grid_setting.h"
@@ -158,6 +159,55 @@ TEST_F(DBGridSettingComponent, ReadFromAFormOpensWhenLoaded) {
   form.EndRead();
   EXPECT_TRUE(setting->GetOpened());
   EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 2);
+}
+
+TEST_F(DBGridSettingComponent, ChangingTheStyleCarriesTheContentOnlyInTheDesigner) {
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  std::string offered = "saved.GSF";
+  TZEBDBGridSetting::SetSaveFileQuery(
+      [&](const std::string& ext, const std::string& filter, std::string& name) {
+        EXPECT_EQ(ext, "GSF");
+        EXPECT_EQ(filter, "GridSetting Files(*.GSF)|*.GSF");
+        name = offered.empty() ? "" : (Folder / offered).string();
+        return !offered.empty();
+      });
+  TZEBDBGridSetting setting(nullptr, "gs");
+  setting.SetPersistentValue(File);
+  // Outside the designer the value goes, and no one is asked.
+  setting.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  EXPECT_EQ(setting.GetPersistentValue(), "");
+  EXPECT_TRUE(dialogs->Texts().empty());
+
+  setting.SetDesigning(true);
+  setting.SetPersistentStyle(TPersistentStyle::psFromFile);
+  setting.SetPersistentValue(File);
+  dialogs->QueueAnswer(base::kMrYes);  // load the file into the kept text
+  setting.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"是否将文件内容装载到DFM？"}));
+  base::TXmlDocument kept;
+  kept.LoadFromString(setting.GetPersistentValue());
+  EXPECT_EQ(kept.DocumentElement().Name(), "o:GridSetting");
+
+  dialogs->QueueAnswer(base::kMrYes);  // save the kept text to a file the user names
+  setting.SetPersistentStyle(TPersistentStyle::psFromFile);
+  EXPECT_EQ(setting.GetPersistentValue(), "saved.GSF");
+  setting.SetActive(true);
+  EXPECT_EQ(setting.Layout().ColSettings().GetCount(), 2);
+  EXPECT_EQ(setting.Layout().ColSettings().GetItem(1)->GetDisplayWidth(), 55);
+
+  dialogs->QueueAnswer(base::kMrNo);  // keep nothing
+  setting.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  EXPECT_EQ(setting.GetPersistentValue(), "");
+  setting.SetPersistentValue(Text(1));
+  offered.clear();  // the save dialog is cancelled
+  dialogs->QueueAnswer(base::kMrYes);
+  // Active, the setting reopens from a file it has no name for.
+  EXPECT_EQ(MessageOf([&] { setting.SetPersistentStyle(TPersistentStyle::psFromFile); }),
+            "[gs]属性设置错误，未指定文件名");
+  EXPECT_EQ(setting.GetPersistentValue(), "");
+  TZEBDBGridSetting::SetSaveFileQuery(nullptr);
+  base::SetDialogService(nullptr);
 }
 
 TEST_F(DBGridSettingComponent, DatabaseNeedsAClientWithADataSource) {
