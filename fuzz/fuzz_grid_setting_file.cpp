@@ -31,10 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const base::Exception& e) {
     zeb::fuzz::Fail(std::string("a written setting does not read back: ") + e.what());
   }
-  base::TMemoryStream first;
-  base::TMemoryStream second;
-  setting.SaveToStream(first);
-  again.SaveToStream(second);
-  if (first.ToString() != second.ToString()) zeb::fuzz::Fail("a written setting reads back changed");
+  base::TXmlDocument rewritten;
+  TZEBDBGridSettingXMLWriter::WriteDocument(rewritten, again);
+  if (rewritten.SaveToString() != written.SaveToString())
+    zeb::fuzz::Fail("a written setting reads back changed");
+  // The binary form refuses what it cannot hold (texts over 255 bytes) alike for both.
+  auto streamed = [](const TZEBDBGridLayout& layout) {
+    base::TMemoryStream out;
+    try {
+      layout.SaveToStream(out);
+    } catch (const base::Exception& e) {
+      return std::string("refused: ") + e.what();
+    }
+    return out.ToString();
+  };
+  if (streamed(setting) != streamed(again)) zeb::fuzz::Fail("the binary forms differ");
   return 0;
 }

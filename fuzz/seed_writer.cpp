@@ -15,6 +15,7 @@
 #include "base/zip_file.h"
 #include "compare/compare_qty_store.h"
 #include "engine/impl/model_file.h"
+#include "engine/record_list.h"
 #include "fuzz_support.h"
 #include "geom/curve.h"
 #include "model/geometry/line_shape.h"
@@ -26,7 +27,6 @@
 #include "platform/model_stream.h"
 #include "platform/page_manager.h"
 #include "projects/qty_store.h"
-#include "engine/record_list.h"
 #include "ui/grids/clipbrd_rule.h"
 
 namespace fs = std::filesystem;

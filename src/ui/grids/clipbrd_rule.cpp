@@ -4,8 +4,8 @@
 #include <deque>
 
 #include "base/format.h"
-#include "base/stream.h"
 #include "base/str_utils.h"
+#include "base/stream.h"
 #include "base/xml.h"
 #include "engine/engine.h"
 #include "engine/model.h"
@@ -200,11 +200,10 @@ std::string TZEBClipbrdRule::SaveToText() const {
     zu::AddStringNode(n, "a:DatabaseName", table->DatabaseName, "");
     zu::AddStringNode(n, "a:TableName", table->TableName, "");
     zu::AddStringNode(n, "a:Filter", table->Filter, "");
-    zu::AddStringNode(n, "a:FilterByMasterFieldNames", Joined(table->FilterByMasterFieldNames),
-                      "");
+    zu::AddStringNode(n, "a:FilterByMasterFieldNames", Joined(table->FilterByMasterFieldNames), "");
     zu::AddStringNode(n, "a:FilterMasterFieldNames", Joined(table->FilterMasterFieldNames), "");
-    zu::AddBooleanNode(n, "a:IgnoreDetailRecordWhenOverride",
-                       table->IgnoreDetailRecordWhenOverride, false);
+    zu::AddBooleanNode(n, "a:IgnoreDetailRecordWhenOverride", table->IgnoreDetailRecordWhenOverride,
+                       false);
     zu::AddIntegerNode(n, "a:TransferMode", table->TransferMode, 0);
     base::TXmlNode fields = n.AddChild("c:Fields");
     for (int f = 0; f < table->Fields().GetCount(); ++f) {
@@ -413,7 +412,8 @@ std::unique_ptr<zeb::TZEBDataTransferRule> TZEBClipbrdRule::BuildTransferRule() 
           auto schema = schemaFields.Item(k);
           if (schema->Kind() != zeb::TZEBFieldKind::fkNestedTable) continue;
           if (Contains(fields.ExcludedNames, schema->Name()) ||
-              (schema->NestedSchema() && Contains(fields.ExcludedNames, schema->NestedSchema()->Name())))
+              (schema->NestedSchema() &&
+               Contains(fields.ExcludedNames, schema->NestedSchema()->Name())))
             continue;
           nestedRule(table, schema->Name());
         }
@@ -486,8 +486,7 @@ void TZEBClipbrdExecuter::CopyRecords(int rowNo, const zeb::IZEBRecordList& reco
     if (!ids.empty()) ids += ',';
     ids += base::IntToStr(record->ID());
   }
-  const std::string filter =
-      base::Format("%s in [%s]", {table->Schema()->PrimaryKeyName(), ids});
+  const std::string filter = base::Format("%s in [%s]", {table->Schema()->PrimaryKeyName(), ids});
   CopyWithFilter(rowNo, filter, table->Model(), rule, stream);
 }
 

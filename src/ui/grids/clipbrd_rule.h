@@ -203,10 +203,9 @@ using TZEBBeforePasteFromClipbrdEvent = std::function<void(
 using TZEBAfterBuildDataTransferRule =
     std::function<void(TZEBClipbrdRule& rule, const std::shared_ptr<zeb::IZEBModel>& subModel,
                        zeb::TZEBDataTransferRule& transferRule)>;
-using TZEBClipbrdBeforeInsertEvent =
-    std::function<void(TZEBClipbrdRule& rule, const std::shared_ptr<zeb::IZEBRecord>& record,
-                       const zeb::TZEBDataTransferContext& context, int& insertIndex,
-                       bool& canInsert)>;
+using TZEBClipbrdBeforeInsertEvent = std::function<void(
+    TZEBClipbrdRule& rule, const std::shared_ptr<zeb::IZEBRecord>& record,
+    const zeb::TZEBDataTransferContext& context, int& insertIndex, bool& canInsert)>;
 using TZEBClipbrdAfterInsertEvent =
     std::function<void(TZEBClipbrdRule& rule, const std::shared_ptr<zeb::IZEBRecord>& record,
                        const zeb::TZEBDataTransferContext& context)>;

@@ -337,8 +337,8 @@ void TZEBInsertOperator::PlaceAtCurrentRow(TPlace& place) {
       if (!currentRecord->IsNull(key))
         place.Record->SetAsInteger(key, currentRecord->GetAsInteger(key));
     } else if (RelationOf(place.View.get(), currentNode) == TRelation::Detail) {
-      place.Record->SetAsInteger(
-          key, KeyValue(*currentRecord, place.Node->MasterPrimaryKeyFieldName));
+      place.Record->SetAsInteger(key,
+                                 KeyValue(*currentRecord, place.Node->MasterPrimaryKeyFieldName));
     }
   }
   place.Position = -1;
@@ -636,7 +636,8 @@ void TZEBPasteOperator::InsertPasted(const TRecordPtr& record) {
   }
   // The rows are those from before the paste (they are rebuilt when it ends): every root is
   // placed against the row of the position record; after the row, each follows the last.
-  TRecordPtr stored = Insert(FTargetView, FReferenceRow, record, FBefore, true, FOrderFieldName, -1);
+  TRecordPtr stored =
+      Insert(FTargetView, FReferenceRow, record, FBefore, true, FOrderFieldName, -1);
   if (!FBefore) {
     FPositionRecord = stored;
     FFollowRecord = stored;

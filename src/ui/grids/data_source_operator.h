@@ -100,8 +100,7 @@ class TZEBCopyOperator : public TZEBDataSourceOperator {
   void Copy(const std::vector<int>& rows, TZEBClipbrdRule& rule, base::TStream* stream = nullptr);
   TZEBClipbrdExecuter& Executer() { return FExecuter; }
 
-  std::function<void(const std::vector<int>& rows, TZEBClipbrdRule& rule, bool& canCopy)>
-      OnCanCopy;
+  std::function<void(const std::vector<int>& rows, TZEBClipbrdRule& rule, bool& canCopy)> OnCanCopy;
 
  private:
   TZEBClipbrdExecuter FExecuter;

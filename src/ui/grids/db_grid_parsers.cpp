@@ -31,9 +31,9 @@ TZEBDBGridSettingParser::~TZEBDBGridSettingParser() {
   if (FVarHandler) FVarHandler->Release();
 }
 
-void TZEBDBGridSettingParser::Init(zeb::TZEBComponent* owner, const std::string& text,
-                                   std::shared_ptr<zeb::IZEBTable> table,
-                                   std::function<void()> onChange) {
+void TZEBDBGridSettingParser::InitDB(zeb::TZEBComponent* owner, const std::string& text,
+                                     std::shared_ptr<zeb::IZEBTable> table,
+                                     std::function<void()> onChange) {
   FOwnerComponent = owner;
   FText = text;
   FOwnTable = std::move(table);

@@ -48,8 +48,8 @@ class TZEBDBGridSetting : public zeb::TZEBDBComponent {
 
   // Asks where to save a settings file in the form designer (default extension, filter,
   // chosen name); false when cancelled. Without one the question counts as cancelled.
-  using TSaveFileQuery =
-      std::function<bool(const std::string& defaultExt, const std::string& filter, std::string& fileName)>;
+  using TSaveFileQuery = std::function<bool(const std::string& defaultExt,
+                                            const std::string& filter, std::string& fileName)>;
   static void SetSaveFileQuery(TSaveFileQuery query);
   // The folder that file names of every setting are relative to; the program's folder
   // until set.

@@ -47,6 +47,7 @@ constexpr int kMaxColumns = 4096;
 constexpr int kMaxRows = 4096;
 constexpr int kMaxRules = 4096;
 constexpr int kMaxSize = 100000;
+constexpr std::uintmax_t kMaxFileSize = 64u << 20;
 
 constexpr std::int32_t kDefaultGridLineColor = 0xC0C0C0;
 constexpr std::int32_t kWindowColor = static_cast<std::int32_t>(kZEBClWindow);
@@ -120,8 +121,7 @@ class TValues {
 };
 
 // The children of a collection named like the expected "o:" element.
-std::vector<base::TXmlNode> ItemsOf(const base::TXmlNode& collection, const char* name,
-                                    int limit) {
+std::vector<base::TXmlNode> ItemsOf(const base::TXmlNode& collection, const char* name, int limit) {
   std::vector<base::TXmlNode> result;
   if (collection.IsNull()) return result;
   for (const base::TXmlNode& child : collection.ChildNodes())
@@ -140,19 +140,19 @@ struct TOptionItem {
 };
 
 #define ZEB_OPTION(Name, Default) \
-  {#Name, &TZEBGridOptions::Get##Name, &TZEBGridOptions::Set##Name, Default}
+  { #Name, &TZEBGridOptions::Get##Name, &TZEBGridOptions::Set##Name, Default }
 const TOptionItem kOptions[] = {
-    ZEB_OPTION(ShowAsTree, false),      ZEB_OPTION(Editing, true),
-    ZEB_OPTION(VertLine, true),         ZEB_OPTION(HorzLine, true),
-    ZEB_OPTION(RowSizing, false),       ZEB_OPTION(ColSizing, true),
-    ZEB_OPTION(ColMoving, true),        ZEB_OPTION(AlwaysShowEditor, false),
-    ZEB_OPTION(RangeSelect, true),      ZEB_OPTION(AllowSelectRow, true),
-    ZEB_OPTION(AllowSelectCol, true),   ZEB_OPTION(AllowSelectAll, true),
-    ZEB_OPTION(MultiSelection, true),   ZEB_OPTION(AutoThemeAdapt, true),
-    ZEB_OPTION(ReturnKeyAsTab, false),  ZEB_OPTION(ShowFixedRow, true),
-    ZEB_OPTION(CellFilling, false),     ZEB_OPTION(FixedCellEvent, false),
-    ZEB_OPTION(Allow3DStyle, true),     ZEB_OPTION(HideEditOnExit, false),
-    ZEB_OPTION(BorderStyle, true),      ZEB_OPTION(UseBlendColor, true),
+    ZEB_OPTION(ShowAsTree, false),       ZEB_OPTION(Editing, true),
+    ZEB_OPTION(VertLine, true),          ZEB_OPTION(HorzLine, true),
+    ZEB_OPTION(RowSizing, false),        ZEB_OPTION(ColSizing, true),
+    ZEB_OPTION(ColMoving, true),         ZEB_OPTION(AlwaysShowEditor, false),
+    ZEB_OPTION(RangeSelect, true),       ZEB_OPTION(AllowSelectRow, true),
+    ZEB_OPTION(AllowSelectCol, true),    ZEB_OPTION(AllowSelectAll, true),
+    ZEB_OPTION(MultiSelection, true),    ZEB_OPTION(AutoThemeAdapt, true),
+    ZEB_OPTION(ReturnKeyAsTab, false),   ZEB_OPTION(ShowFixedRow, true),
+    ZEB_OPTION(CellFilling, false),      ZEB_OPTION(FixedCellEvent, false),
+    ZEB_OPTION(Allow3DStyle, true),      ZEB_OPTION(HideEditOnExit, false),
+    ZEB_OPTION(BorderStyle, true),       ZEB_OPTION(UseBlendColor, true),
     ZEB_OPTION(CellFillEditField, false)};
 #undef ZEB_OPTION
 static_assert(std::size(kOptions) == 23);
@@ -192,7 +192,8 @@ int TReader::ColumnIndex(const base::TXmlNode& node, const char* what, int posit
   const int count = FSetting.ColSettings().GetCount();
   const int index = position >= 0 ? position : TValues(node, true).Int("Index", 0);
   if (index < 0 || index >= count)
-    Fail(base::Format("网格设置文件中[%s]的序号[%d]超出列范围[0,%d)", {std::string(what), index, count}));
+    Fail(base::Format("网格设置文件中[%s]的序号[%d]超出列范围[0,%d)",
+                      {std::string(what), index, count}));
   return index;
 }
 
@@ -271,8 +272,7 @@ void TReader::ReadGridSetting(base::TXmlNode node) {
 void TReader::ReadOptions(const TValues& v) {
   TZEBDBGridLayout& s = FSetting;
   if (!v.Has("Options")) {
-    for (const TOptionItem& option : kOptions)
-      (s.*option.Set)(v.Bool(option.Name, option.Default));
+    for (const TOptionItem& option : kOptions) (s.*option.Set)(v.Bool(option.Name, option.Default));
     s.SetTotalRowAtFooter(v.Bool("TotalRowAtFooter", true));
     return;
   }
@@ -337,10 +337,10 @@ void TReader::ReadCellFormat(const base::TXmlNode& node, TZEBCellFormat& f) {
     f.SetBackColor(color);
   }
   if (Before(kV1_0_18)) {
-    f.SetFontStyle(static_cast<std::uint8_t>(
-        (v.Bool("IsBold", false) ? kZEBFsBold : 0) | (v.Bool("IsItalic", false) ? kZEBFsItalic : 0) |
-        (v.Bool("IsUnderLine", false) ? kZEBFsUnderline : 0) |
-        (v.Bool("IsStrikeOut", false) ? kZEBFsStrikeOut : 0)));
+    f.SetFontStyle(static_cast<std::uint8_t>((v.Bool("IsBold", false) ? kZEBFsBold : 0) |
+                                             (v.Bool("IsItalic", false) ? kZEBFsItalic : 0) |
+                                             (v.Bool("IsUnderLine", false) ? kZEBFsUnderline : 0) |
+                                             (v.Bool("IsStrikeOut", false) ? kZEBFsStrikeOut : 0)));
   } else if (v.Has("FontStyle")) {
     f.SetFontStyle(v.Byte("FontStyle", 0));
   }
@@ -384,8 +384,8 @@ void TReader::ReadCellFormat(const base::TXmlNode& node, TZEBCellFormat& f) {
 
 void TReader::ReadColSetting(const base::TXmlNode& node, TZEBColSetting& column) {
   const TValues v = Props(node);
-  column.SetDisplayWidth(v.Int("DisplayWidth", 0, std::numeric_limits<std::int32_t>::min(),
-                               kMaxSize));
+  column.SetDisplayWidth(
+      v.Int("DisplayWidth", 0, std::numeric_limits<std::int32_t>::min(), kMaxSize));
   TZEBCellSuitType wrap = TZEBCellSuitType::cstFixed;
   if (v.Has("AutoWrapType") && !CellSuitTypeFromText(v.Text("AutoWrapType"), wrap))
     FailValue("AutoWrapType", v.Text("AutoWrapType"));
@@ -628,8 +628,8 @@ void TReader::ReadExpandRows(const base::TXmlNode& node, TZEBTableSetting& table
   const bool oldForm = Before(kV2_2_2);
   const char* rowName = oldForm ? (header ? "c:HeaderRowFieldSettings" : "c:TotalRowFieldSettings")
                                 : (header ? "o:HeaderRow" : "o:TotalRow");
-  const char* cellName = oldForm ? (header ? "o:HeaderRowFieldSetting" : "o:TotalRowFieldSetting")
-                                 : "o:FieldSetting";
+  const char* cellName =
+      oldForm ? (header ? "o:HeaderRowFieldSetting" : "o:TotalRowFieldSetting") : "o:FieldSetting";
   for (const base::TXmlNode& rowNode : ItemsOf(list, rowName, kMaxRows)) {
     TZEBExpandRowFieldSettings* row = header ? table.AddHeaderRow(-1) : table.AddTotalRow(-1);
     std::int32_t height = TValues::Elements(rowNode).Int("RowHeight", 0, 0, kMaxSize);
@@ -755,7 +755,8 @@ void WriteFieldSettings(base::TXmlNode& parent, const TZEBTableSetting& table,
     AttrStr(n, "SaveRule", f->GetSaveRule());
     AttrStr(n, "NullValDisplayStr", f->GetNullValDisplayStr());
     AttrStr(n, "ExtData", f->GetExtData());
-    zeb::ZEBUtils::WriteAttrBoolean(n, "EditTextIsDisplayText", f->GetEditTextIsDisplayText(), true);
+    zeb::ZEBUtils::WriteAttrBoolean(n, "EditTextIsDisplayText", f->GetEditTextIsDisplayText(),
+                                    true);
     if (writeIdentity) n.SetAttribute("CellIdentity", identity);
     // Read without a format, a fixed column's cell aligns 3 and any other keeps its 0.
     WriteCellFormat(n, f->CellFormat(), fixed ? kTitleAlignment : 0);
@@ -774,7 +775,9 @@ void WriteRule(base::TXmlNode& parent, const TZEBGridRule& rule) {
   auto integer = [&n](const char* name, std::int32_t value) {
     zeb::ZEBUtils::AddIntegerNode(n, name, value, 0);
   };
-  auto boolean = [&n](const char* name, bool value) { zeb::ZEBUtils::AddBooleanNode(n, name, value, false); };
+  auto boolean = [&n](const char* name, bool value) {
+    zeb::ZEBUtils::AddBooleanNode(n, name, value, false);
+  };
   switch (rule.RuleType()) {
     case TZEBGridRuleType::grtFont: {
       const auto& r = static_cast<const TZEBFontRule&>(rule);
@@ -785,7 +788,8 @@ void WriteRule(base::TXmlNode& parent, const TZEBGridRule& rule) {
       break;
     }
     case TZEBGridRuleType::grtBackColor:
-      integer("a:BackColor", ColorValue(static_cast<const TZEBBackColorRule&>(rule).GetBackColor()));
+      integer("a:BackColor",
+              ColorValue(static_cast<const TZEBBackColorRule&>(rule).GetBackColor()));
       break;
     case TZEBGridRuleType::grtEditStyle:
       integer("a:EditStyle", static_cast<const TZEBEditStyleRule&>(rule).GetEditStyle());
@@ -834,12 +838,12 @@ void WriteRule(base::TXmlNode& parent, const TZEBGridRule& rule) {
       break;
     }
     case TZEBGridRuleType::grtVisible:
-      zeb::ZEBUtils::AddStringNode(n, "a:InVisibleText",
-                         static_cast<const TZEBVisibleRule&>(rule).GetInVisibleText(), "");
+      zeb::ZEBUtils::AddStringNode(
+          n, "a:InVisibleText", static_cast<const TZEBVisibleRule&>(rule).GetInVisibleText(), "");
       break;
     case TZEBGridRuleType::grtMerge:
-      zeb::ZEBUtils::AddStringNode(n, "a:MergeExpr", static_cast<const TZEBMergeRule&>(rule).GetMergeExpr(),
-                         "");
+      zeb::ZEBUtils::AddStringNode(n, "a:MergeExpr",
+                                   static_cast<const TZEBMergeRule&>(rule).GetMergeExpr(), "");
       break;
     case TZEBGridRuleType::grtRejectDelete:
       integer("a:IsTree", static_cast<const TZEBRejectRule&>(rule).GetIsTree());
@@ -872,8 +876,8 @@ void WriteRule(base::TXmlNode& parent, const TZEBGridRule& rule) {
       boolean("a:Enable", static_cast<const TZEBEditFormRule&>(rule).GetEditFormEnable());
       break;
     case TZEBGridRuleType::grtClearCell:
-      zeb::ZEBUtils::AddBooleanNode(n, "a:AllowClear",
-                          static_cast<const TZEBClearCellRule&>(rule).GetAllowClear(), true);
+      zeb::ZEBUtils::AddBooleanNode(
+          n, "a:AllowClear", static_cast<const TZEBClearCellRule&>(rule).GetAllowClear(), true);
       break;
   }
 }
@@ -953,6 +957,10 @@ int GridSettingFileVersion(const std::string& text) {
 void TZEBDBGridSettingXMLReader::LoadFromFile(const std::string& fileName,
                                               TZEBDBGridLayout& setting) {
   if (!base::FileExists(fileName)) Fail(base::Format("文件%s不存在", {fileName}));
+  // The whole file is read into memory: a size no layout reaches is refused first.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error || size > kMaxFileSize) Fail(base::Format("网格设置文件[%s]过大", {fileName}));
   base::TXmlDocument document;
   zeb::ZEBEncrypt::LoadXMLFile(fileName, document);
   ReadDocument(document, setting);
@@ -991,8 +999,7 @@ void TZEBDBGridSettingXMLWriter::WriteDocument(base::TXmlDocument& document,
   WriteGridSetting(root, setting);
 }
 
-void TZEBDBGridSettingXMLWriter::WriteGridSetting(base::TXmlNode& node,
-                                                  const TZEBDBGridLayout& s) {
+void TZEBDBGridSettingXMLWriter::WriteGridSetting(base::TXmlNode& node, const TZEBDBGridLayout& s) {
   node.SetAttribute("xmlns:a", "attribute");
   node.SetAttribute("xmlns:c", "collection");
   node.SetAttribute("xmlns:o", "object");
@@ -1012,7 +1019,7 @@ void TZEBDBGridSettingXMLWriter::WriteGridSetting(base::TXmlNode& node,
   // Left out only where the reader's default gives the same value back.
   zeb::ZEBUtils::AddIntegerNode(node, "a:GridLineWidth", s.GetGridLineWidth(), 1);
   zeb::ZEBUtils::AddIntegerNode(node, "a:GridLineColor", ColorValue(s.GetGridLineColor()),
-                      kDefaultGridLineColor);
+                                kDefaultGridLineColor);
   zeb::ZEBUtils::AddIntegerNode(node, "a:GridColor", ColorValue(s.GetGridColor()), kWindowColor);
   zeb::ZEBUtils::AddIntegerNode(node, "a:BoundLineColor", ColorValue(s.GetBoundLineColor()), 0);
   zeb::ZEBUtils::AddBooleanNode(node, "a:AllowSort", s.GetAllowSort(), false);
@@ -1021,7 +1028,8 @@ void TZEBDBGridSettingXMLWriter::WriteGridSetting(base::TXmlNode& node,
   zeb::ZEBUtils::AddIntegerNode(node, "a:AscImageIndex", s.GetAscImageIndex(), -1);
   zeb::ZEBUtils::AddIntegerNode(node, "a:DescImageIndex", s.GetDescImageIndex(), -1);
   for (const TOptionItem& option : kOptions)
-    zeb::ZEBUtils::AddBooleanNode(node, std::string("a:") + option.Name, (s.*option.Get)(), option.Default);
+    zeb::ZEBUtils::AddBooleanNode(node, std::string("a:") + option.Name, (s.*option.Get)(),
+                                  option.Default);
   zeb::ZEBUtils::AddBooleanNode(node, "a:TotalRowAtFooter", s.GetTotalRowAtFooter(), true);
 
   WriteExtPropDefs(node, s.ExtPropDefs());

@@ -28,7 +28,8 @@ int GridSettingFileVersion(const std::string& text);
 class TZEBDBGridSettingXMLReader {
  public:
   TZEBDBGridSettingXMLReader() = delete;
-  // Raises "文件%s不存在" before the setting is touched; loads plain or enciphered XML.
+  // Raises "文件%s不存在", or "网格设置文件[%s]过大" beyond 64 MiB, before the setting is
+  // touched; loads plain or enciphered XML.
   static void LoadFromFile(const std::string& fileName, TZEBDBGridLayout& setting);
   // The document element is the setting, or a "c:GridSettings" whose first child is.
   static void ReadDocument(const base::TXmlDocument& document, TZEBDBGridLayout& setting);

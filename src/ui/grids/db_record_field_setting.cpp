@@ -41,8 +41,8 @@ void TZEBDBRecordFieldSetting::Changed() {
 
 std::unique_ptr<TZEBGridRecordExprParser> TZEBDBRecordFieldSetting::CreateDisplayParser(
     const std::string& text, TZEBGridVarResolver resolver) {
-  return TZEBDBGridSettingParser::MakeDB(FOwner->GetOwnerComponent(), text, GetTable(),
-                                         [this] { Changed(); }, std::move(resolver));
+  return TZEBDBGridSettingParser::MakeDB(
+      FOwner->GetOwnerComponent(), text, GetTable(), [this] { Changed(); }, std::move(resolver));
 }
 
 void TZEBDBRecordFieldSetting::Prepare() {
@@ -53,9 +53,9 @@ void TZEBDBRecordFieldSetting::Prepare() {
   if (!body.empty() && body[0] == '=') body.erase(0, 1);
   if (base::Trim(body).empty()) return;
   try {
-    FConditionParser = TZEBDBGridSettingParser::MakeDB(
-        FOwner->GetOwnerComponent(), body, GetTable(),
-        [this] { FOwner->RefreshCell(GetRow(), GetCol()); });
+    FConditionParser =
+        TZEBDBGridSettingParser::MakeDB(FOwner->GetOwnerComponent(), body, GetTable(),
+                                        [this] { FOwner->RefreshCell(GetRow(), GetCol()); });
   } catch (const zeb::EZEBException&) {
     if (!FOwner->IgnoreConditionErrors()) throw;
   }

@@ -216,8 +216,8 @@ TEST_F(ClipbrdCopyPaste, ThreeRowsPasteIntoAnotherModelByTheRule) {
   paster.Paste(0, target, 0);
   // The copy holds the rows in table order; the first pasted goes to index 0 and the next
   // ones after it; the note is left out.
-  EXPECT_EQ(Texts(*target), (std::vector<std::string>{"C1|n1|1.5|", "C3|n3|4.5|", "C4|n4|6|",
-                                                      "C1|n1|1.5|note"}));
+  EXPECT_EQ(Texts(*target),
+            (std::vector<std::string>{"C1|n1|1.5|", "C3|n3|4.5|", "C4|n4|6|", "C1|n1|1.5|note"}));
   EXPECT_EQ(inserted, (std::vector<std::string>{"n1", "n3", "n4"}));
   EXPECT_EQ(target->Item(1)->Field("Formula")->GetExprText(), "Qty * 2");
   EXPECT_DOUBLE_EQ(target->Item(1)->GetAsFloat("Formula"), 9);
@@ -227,8 +227,7 @@ TEST_F(ClipbrdCopyPaste, ThreeRowsPasteIntoAnotherModelByTheRule) {
 TEST_F(ClipbrdCopyPaste, RecordsOfTwoTablesAreNotCopiedTogether) {
   Records->Add(Source->FindTable("DB", "U")->ByID(1));
   TZEBClipbrdExecuter copier(&Clipboard);
-  EXPECT_EQ(MessageOf([&] { copier.CopyRecords(0, *Records, Rule); }),
-            "不能同时复制多张表的数据");
+  EXPECT_EQ(MessageOf([&] { copier.CopyRecords(0, *Records, Rule); }), "不能同时复制多张表的数据");
   EXPECT_FALSE(Clipboard.HasFormat(Clipboard.RegisterFormat("ZEB_DB_T")));
 }
 
@@ -256,8 +255,8 @@ TEST_F(ClipbrdCopyPaste, PayloadsFromOutsideAreRefusedWithoutChanges) {
   ASSERT_NE(at, std::string::npos);
   otherTable.replace(at, 15, "<a:TableName>Q<");
   for (const std::string& damaged :
-       {bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 20),
-        std::string("junk"), otherTable}) {
+       {bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 20), std::string("junk"),
+        otherTable}) {
     Clipboard.SetData(format, damaged);
     EXPECT_EQ(MessageOf([&] { paster.Paste(0, target, -1); }), "剪切板数据非法");
   }

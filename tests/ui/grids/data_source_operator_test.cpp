@@ -69,15 +69,17 @@ TEST_F(DataSourceOperators, InsertRefusalsNameTheirReason) {
   const TCase cases[] = {
       {C, 3, 3, "只能平级和下级插入,不能上级和跨级插入"},  // two below c1
       {C, 3, 0, "只能平级和下级插入,不能上级和跨级插入"},  // above c1
-      {C, 0, 1, "子视图插入级别非法"},                      // C is a detail of a1's view
-      {B, 1, 1, "父键不存在,插入级别非法"},                 // B is no tree
+      {C, 0, 1, "子视图插入级别非法"},                     // C is a detail of a1's view
+      {B, 1, 1, "父键不存在,插入级别非法"},                // B is no tree
       {props, 0, -1, "属性表不允许插入记录"},
       {loose, 0, -1, "视图非法，视图连接器中不存在此视图"},
       {B, 9, -1, "行号 [9] 非法"},
   };
   const Strings before = Rows();
   for (const TCase& c : cases) {
-    EXPECT_EQ(MessageOf([&] { Inserter.Insert(c.View, c.Row, New(c.View, "x"), false, false, "", c.Level); }),
+    EXPECT_EQ(MessageOf([&] {
+                Inserter.Insert(c.View, c.Row, New(c.View, "x"), false, false, "", c.Level);
+              }),
               c.Message)
         << c.Row << "/" << c.Level;
   }
@@ -95,22 +97,62 @@ TEST_F(DataSourceOperators, InsertPlacesTheRecordWhereTheRowAndLevelSay) {
     Strings Rows;
   };
   const TCase cases[] = {
-      {"same view, after", 'B', 1, false, -1,
-       {"a1:0/0", "b11:1/1", "n:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "a2:0/0", "b21:1/1", "c3:1/1"}},
-      {"same view, before", 'B', 2, true, -1,
-       {"a1:0/0", "b11:1/1", "n:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "a2:0/0", "b21:1/1", "c3:1/1"}},
-      {"tree child", 'C', 3, false, 2,
-       {"a1:0/0", "b11:1/1", "b12:1/1", "c1:1/1", "n:2/2", "c2:2/2", "c4:2/2", "a2:0/0", "b21:1/1", "c3:1/1"}},
-      {"tree sibling of a child", 'C', 4, false, 2,
-       {"a1:0/0", "b11:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "n:2/2", "c4:2/2", "a2:0/0", "b21:1/1", "c3:1/1"}},
-      {"detail view, after the last child", 'C', 6, false, -1,
-       {"a1:0/0", "b11:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "a2:0/0", "b21:1/1", "c3:1/1", "n:1/1"}},
-      {"sibling view", 'C', 1, false, -1,
-       {"a1:0/0", "b11:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "n:1/1", "a2:0/0", "b21:1/1", "c3:1/1"}},
-      {"master view takes the following rows", 'A', 1, true, -1,
-       {"a1:0/0", "c1:1/1", "c2:2/2", "c4:2/2", "n:0/0", "b11:1/1", "b12:1/1", "a2:0/0", "b21:1/1", "c3:1/1"}},
-      {"master view keeps the row", 'A', 1, false, -1,
-       {"a1:0/0", "b11:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "n:0/0", "b12:1/1", "a2:0/0", "b21:1/1", "c3:1/1"}},
+      {"same view, after",
+       'B',
+       1,
+       false,
+       -1,
+       {"a1:0/0", "b11:1/1", "n:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "a2:0/0", "b21:1/1",
+        "c3:1/1"}},
+      {"same view, before",
+       'B',
+       2,
+       true,
+       -1,
+       {"a1:0/0", "b11:1/1", "n:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "a2:0/0", "b21:1/1",
+        "c3:1/1"}},
+      {"tree child",
+       'C',
+       3,
+       false,
+       2,
+       {"a1:0/0", "b11:1/1", "b12:1/1", "c1:1/1", "n:2/2", "c2:2/2", "c4:2/2", "a2:0/0", "b21:1/1",
+        "c3:1/1"}},
+      {"tree sibling of a child",
+       'C',
+       4,
+       false,
+       2,
+       {"a1:0/0", "b11:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "n:2/2", "c4:2/2", "a2:0/0", "b21:1/1",
+        "c3:1/1"}},
+      {"detail view, after the last child",
+       'C',
+       6,
+       false,
+       -1,
+       {"a1:0/0", "b11:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "a2:0/0", "b21:1/1", "c3:1/1",
+        "n:1/1"}},
+      {"sibling view",
+       'C',
+       1,
+       false,
+       -1,
+       {"a1:0/0", "b11:1/1", "b12:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "n:1/1", "a2:0/0", "b21:1/1",
+        "c3:1/1"}},
+      {"master view takes the following rows",
+       'A',
+       1,
+       true,
+       -1,
+       {"a1:0/0", "c1:1/1", "c2:2/2", "c4:2/2", "n:0/0", "b11:1/1", "b12:1/1", "a2:0/0", "b21:1/1",
+        "c3:1/1"}},
+      {"master view keeps the row",
+       'A',
+       1,
+       false,
+       -1,
+       {"a1:0/0", "b11:1/1", "c1:1/1", "c2:2/2", "c4:2/2", "n:0/0", "b12:1/1", "a2:0/0", "b21:1/1",
+        "c3:1/1"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -132,9 +174,9 @@ TEST_F(DataSourceOperators, CopyTakesOneTableOrRowsInsideTheFirst) {
     std::string Message;
   };
   const TCase cases[] = {
-      {{5, 3, 4}, ""},              // c4 and c2 lie under c1
-      {{7, 1, 2}, ""},              // one table
-      {{3, 4, 5, 0}, ""},           // details inside their master
+      {{5, 3, 4}, ""},                     // c4 and c2 lie under c1
+      {{7, 1, 2}, ""},                     // one table
+      {{3, 4, 5, 0}, ""},                  // details inside their master
       {{1, 3}, "只能拷贝同一个表的数据"},  // b11 and c1 side by side
       {{0, 7}, "只能拷贝同一个表的数据"},  // b21 is not inside a1
       {{}, "没有记录被选中，无法拷贝"},

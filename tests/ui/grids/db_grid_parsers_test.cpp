@@ -138,7 +138,8 @@ TEST_F(DBGridParsers, RecordFieldSettingsAnswerFromTheirLayout) {
   TRecordLayout layout;
   layout.Component = Owner;
   layout.Tables = {Table(Model, "B"), Table(Model, "A")};
-  for (int i = 0; i < 3; ++i) layout.Cells.push_back(std::make_unique<TZEBDBRecordFieldSetting>(&layout));
+  for (int i = 0; i < 3; ++i)
+    layout.Cells.push_back(std::make_unique<TZEBDBRecordFieldSetting>(&layout));
   TZEBDBRecordFieldSetting& cell = *layout.Cells[2];
   cell.SetSourceIndex(1);
   cell.SetFlag(true);

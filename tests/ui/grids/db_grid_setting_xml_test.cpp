@@ -52,13 +52,13 @@ void ReadText(const std::string& text, TZEBDBGridLayout& layout) {
 }
 
 std::vector<bool> Options(const TZEBGridOptions& o) {
-  return {o.GetShowAsTree(),     o.GetEditing(),        o.GetVertLine(),
-          o.GetHorzLine(),       o.GetRowSizing(),      o.GetColSizing(),
+  return {o.GetShowAsTree(),     o.GetEditing(),          o.GetVertLine(),
+          o.GetHorzLine(),       o.GetRowSizing(),        o.GetColSizing(),
           o.GetColMoving(),      o.GetAlwaysShowEditor(), o.GetRangeSelect(),
-          o.GetAllowSelectRow(), o.GetAllowSelectCol(), o.GetAllowSelectAll(),
-          o.GetMultiSelection(), o.GetAutoThemeAdapt(), o.GetReturnKeyAsTab(),
-          o.GetShowFixedRow(),   o.GetCellFilling(),    o.GetFixedCellEvent(),
-          o.GetAllow3DStyle(),   o.GetHideEditOnExit(), o.GetBorderStyle(),
+          o.GetAllowSelectRow(), o.GetAllowSelectCol(),   o.GetAllowSelectAll(),
+          o.GetMultiSelection(), o.GetAutoThemeAdapt(),   o.GetReturnKeyAsTab(),
+          o.GetShowFixedRow(),   o.GetCellFilling(),      o.GetFixedCellEvent(),
+          o.GetAllow3DStyle(),   o.GetHideEditOnExit(),   o.GetBorderStyle(),
           o.GetUseBlendColor(),  o.GetCellFillEditField()};
 }
 
@@ -332,9 +332,9 @@ void FillEverything(TZEBDBGridLayout& s) {
   s.SetTopMargin(9);
   s.SetBottomMargin(10);
   s.SetInvalidValueLabel("bad");
-  s.SetGridLineWidth(0);      // the reader's default is 1
-  s.SetGridLineColor(0);      // the reader's default is silver
-  s.SetGridColor(0);          // the reader's default is the window colour
+  s.SetGridLineWidth(0);  // the reader's default is 1
+  s.SetGridLineColor(0);  // the reader's default is silver
+  s.SetGridColor(0);      // the reader's default is the window colour
   s.SetBoundLineColor(0x123456);
   s.SetAllowSort(true);
   s.SetAllowCopyPaste(false);
@@ -403,7 +403,7 @@ void FillEverything(TZEBDBGridLayout& s) {
   t->SetDefRowHeight(33);
   t->ExtPropDefs().Add()->SetAsText("K=v");
   TZEBFieldSetting* f0 = t->FieldSettings().GetItem(0);  // on the fixed column
-  f0->SetEditTextIsDisplayText(false);                    // its only change
+  f0->SetEditTextIsDisplayText(false);                   // its only change
   TZEBFieldSetting* f1 = t->FieldSettings().GetItem(1);
   f1->SetMergeID(5);
   f1->SetEditFieldName("Name");
@@ -506,16 +506,17 @@ TEST(GridSettingFile, WrittenDocumentCarriesItsFrameAndLeavesOutOnlyWhatReadsBac
   EXPECT_EQ(root.Attribute("xmlns:a"), "attribute");
   EXPECT_EQ(root.Attribute("xmlns:c"), "collection");
   EXPECT_EQ(root.Attribute("xmlns:o"), "object");
-  for (const char* name : {"Description", "Identity", "Remark"}) EXPECT_TRUE(root.HasAttribute(name));
+  for (const char* name : {"Description", "Identity", "Remark"})
+    EXPECT_TRUE(root.HasAttribute(name));
   for (const char* name : {"c:ColSettings", "c:TitleRows", "c:FilterRows", "c:TableSettings"})
     EXPECT_FALSE(root.FindChild(name).IsNull()) << name;
   EXPECT_TRUE(root.FindChild("c:ExtPropDefs").IsNull());
 
   TZEBDBGridLayout s;
   s.SetFixedCols(0);
-  s.ColSettings().Add(-1);                          // width 80
-  s.ColSettings().Add(-1)->SetDisplayWidth(0);      // no width written
-  TZEBCaptionRow* title = s.TitleRows().Add(-1);    // empty cells only
+  s.ColSettings().Add(-1);                        // width 80
+  s.ColSettings().Add(-1)->SetDisplayWidth(0);    // no width written
+  TZEBCaptionRow* title = s.TitleRows().Add(-1);  // empty cells only
   (void)title;
   TZEBTableSetting* t = s.TableSettings().Add(-1);
   t->FieldSettings().GetItem(0)->CellFormat().SetLeftMargin(9);  // margins alone: not written
@@ -541,11 +542,13 @@ TEST(GridSettingFile, WrittenDocumentCarriesItsFrameAndLeavesOutOnlyWhatReadsBac
 
   TZEBDBGridLayout read;
   ReadText(d2.SaveToString(), read);
-  EXPECT_EQ(read.TableSettings().GetItem(0)->FieldSettings().GetItem(0)->CellFormat().GetLeftMargin(),
-            2);  // margins alone are not kept
+  EXPECT_EQ(
+      read.TableSettings().GetItem(0)->FieldSettings().GetItem(0)->CellFormat().GetLeftMargin(),
+      2);  // margins alone are not kept
   EXPECT_FALSE(read.TableSettings().GetItem(0)->Rules().GetRule(0)->GetEnable());
   EXPECT_TRUE(read.TableSettings().GetItem(0)->Rules().GetRule(1)->GetEnable());
-  EXPECT_FALSE(read.TableSettings().GetItem(0)->FieldSettings().GetItem(1)->GetEditTextIsDisplayText());
+  EXPECT_FALSE(
+      read.TableSettings().GetItem(0)->FieldSettings().GetItem(1)->GetEditTextIsDisplayText());
 }
 
 TEST(GridSettingFile, BadFilesAreRefusedByName) {
@@ -553,6 +556,12 @@ TEST(GridSettingFile, BadFilesAreRefusedByName) {
   const std::string missing = Fixture("none.GSF");
   EXPECT_EQ(MessageOf([&] { TZEBDBGridSettingXMLReader::LoadFromFile(missing, s); }),
             "文件" + missing + "不存在");
+  const std::string huge = (fs::temp_directory_path() / "x_gsf_huge.GSF").string();
+  std::ofstream(huge) << "<o:GridSetting/>";
+  fs::resize_file(huge, (64u << 20) + 1);  // sparse: nothing is written
+  EXPECT_EQ(MessageOf([&] { TZEBDBGridSettingXMLReader::LoadFromFile(huge, s); }),
+            "网格设置文件[" + huge + "]过大");
+  fs::remove(huge);
   EXPECT_EQ(MessageOf([&] { TZEBDBGridSettingXMLReader::ReadGridSetting(base::TXmlNode(), s); }),
             "XML节点不能为空");
   struct TCase {
@@ -605,15 +614,17 @@ TEST(GridSettingFile, ReadsDoNotShareTheirVersion) {
   TZEBDBGridLayout old;
   TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v1_0_3.GSF"), old);
   TZEBDBGridLayout current;
-  ReadText("<o:GridSetting Version='2.2.4'><c:ColSettings><o:ColSetting DisplayWidth='5'/>"
-           "</c:ColSettings></o:GridSetting>",
-           current);
+  ReadText(
+      "<o:GridSetting Version='2.2.4'><c:ColSettings><o:ColSetting DisplayWidth='5'/>"
+      "</c:ColSettings></o:GridSetting>",
+      current);
   EXPECT_EQ(current.ColSettings().GetCount(), 1);
   // Without a version a file is the oldest: the row-number column appears.
   TZEBDBGridLayout unversioned;
-  ReadText("<o:GridSetting><c:ColSettings><o:ColSetting><a:DisplayWidth>5</a:DisplayWidth>"
-           "</o:ColSetting></c:ColSettings></o:GridSetting>",
-           unversioned);
+  ReadText(
+      "<o:GridSetting><c:ColSettings><o:ColSetting><a:DisplayWidth>5</a:DisplayWidth>"
+      "</o:ColSetting></c:ColSettings></o:GridSetting>",
+      unversioned);
   ASSERT_EQ(unversioned.ColSettings().GetCount(), 2);
   EXPECT_EQ(unversioned.ColSettings().GetItem(0)->GetDisplayWidth(), 20);
   EXPECT_EQ(unversioned.ColSettings().GetItem(1)->GetVisibleCondition(), "=False");
