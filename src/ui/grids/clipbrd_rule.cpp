@@ -549,7 +549,8 @@ void TZEBClipbrdExecuter::ReadPayload(base::TStream& stream, std::shared_ptr<zeb
     zeb::TZEBModelStreamBuilder::ReadFromStream(stream, *model);
     model->SetState(zeb::TZEBState::Ready);
     rule.LoadFromStream(stream);
-  } catch (const base::Exception&) {
+  } catch (const std::exception&) {
+    // Whatever the readers met, the bytes are not a payload of ours.
     Fail(kMsgBadPayload);
   }
   if (rule.Tables().GetCount() == 0) Fail(kMsgBadPayload);
