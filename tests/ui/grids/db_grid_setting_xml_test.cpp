@@ -122,7 +122,28 @@ TEST(GridSettingFile, OlderFormatsFollowTheirGates) {
     EXPECT_EQ(s.ColSettings().GetItem(1)->GetVisibleCondition(), "=False");
     EXPECT_EQ(s.ColSettings().GetItem(2)->GetVisibleCondition(), "@A=2");
     EXPECT_EQ(s.ColSettings().GetItem(3)->GetVisibleCondition(), "");
-    EXPECT_EQ(s.TableSettings().GetItem(0)->FieldSettings().GetItem(0)->GetDisplayExpr(), "=Name");
+    TZEBTableSetting* t = s.TableSettings().GetItem(0);
+    const TZEBCellFormat& f = t->FieldSettings().GetItem(0)->CellFormat();
+    EXPECT_EQ(t->FieldSettings().GetItem(0)->GetDisplayExpr(), "=Name");
+    EXPECT_EQ(f.GetLeftMargin(), 5);
+    EXPECT_EQ(f.GetRightMargin(), 5);
+    EXPECT_EQ(f.GetTopMargin(), 0);
+    ASSERT_EQ(t->Rules().GetRuleCount(), 4);
+    auto* merge = dynamic_cast<TZEBMergeRule*>(t->Rules().GetRule(0));
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(merge->GetMergeExpr(), "5");
+    EXPECT_EQ(merge->GetName(), "按编号合并");
+    EXPECT_FALSE(merge->GetEnable());
+    EXPECT_EQ(t->Rules().GetRule(1)->GetRecordCondition(), "Locked");
+    EXPECT_TRUE(t->Rules().GetRule(1)->GetEnable());
+    auto* margin = dynamic_cast<TZEBMarginRule*>(t->Rules().GetRule(2));
+    ASSERT_NE(margin, nullptr);
+    EXPECT_EQ(margin->GetRightMargin(), 4);
+    EXPECT_EQ(margin->GetBottomMargin(), 1);
+    auto* form = dynamic_cast<TZEBEditFormRule*>(t->Rules().GetRule(3));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->GetEnable());  // one element gave both flags
+    EXPECT_TRUE(form->GetEditFormEnable());
   }
   {  // 1.0.15: the condition element; a fixed mark adds a fixed column; names not read yet.
     TZEBDBGridLayout s;
