@@ -165,6 +165,43 @@ TEST_F(DataSourceOperators, InsertPlacesTheRecordWhereTheRowAndLevelSay) {
   }
 }
 
+TEST(DataSourceOperatorLevels, AMasterTreeTakesLevelsOnlyAboveTheFirstDetail) {
+  // G is a tree of groups, H their items: g1 with h1, h2 and the child group g2 with h3.
+  auto model = Engine()->CreateModel(true);
+  auto db = model->CreateDatabase("DB");
+  auto g = db->CreateTable("G")->Schema();
+  AddKeyed(*g);
+  AddRef(*g, "PID", "G");
+  AddData(*g, "Name", TZEBDataType::dtShortString);
+  auto h = db->CreateTable("H")->Schema();
+  AddKeyed(*h);
+  AddRef(*h, "GID", "G");
+  AddData(*h, "Name", TZEBDataType::dtShortString);
+  model->SetState(TZEBState::Load);
+  Add(*model->FindTable("DB", "G"), {{"ID", 1}, {"Name", "g1"}});
+  Add(*model->FindTable("DB", "G"), {{"ID", 2}, {"PID", 1}, {"Name", "g2"}});
+  Add(*model->FindTable("DB", "H"), {{"ID", 1}, {"GID", 1}, {"Name", "h1"}});
+  Add(*model->FindTable("DB", "H"), {{"ID", 2}, {"GID", 1}, {"Name", "h2"}});
+  Add(*model->FindTable("DB", "H"), {{"ID", 3}, {"GID", 2}, {"Name", "h3"}});
+  model->SetState(TZEBState::Ready);
+  auto gv = ViewOf(model, "G");
+  TZEBDataSource source;
+  source.GetViewNodes().AddViewInfo({true, true, gv, nullptr, "", "", "ID", "PID", false});
+  source.GetViewNodes().AddViewInfo(
+      {true, true, ViewOf(model, "H"), gv, "GID", "ID", "ID", "", false});
+  source.Open();
+  const Strings rows = RowTexts(source);
+  ASSERT_EQ(Strings(rows.begin(), rows.begin() + 3), (Strings{"g1:0/0", "h1:1/1", "h2:1/1"}));
+  TZEBInsertOperator inserter;
+  inserter.SetDataSource(&source);
+  EXPECT_EQ(inserter.CheckInsert(gv, 1, 2, false, false),
+            "父视图插入级别非法");  // below g1's child level
+  EXPECT_EQ(inserter.CheckInsert(gv, 2, 1, false, false),
+            "父视图插入级别非法");  // h1 comes before h2
+  EXPECT_EQ(inserter.CheckInsert(gv, 1, 1, false, false), "");
+  EXPECT_EQ(inserter.CheckInsert(gv, 1, 0, false, false), "");
+}
+
 TEST_F(DataSourceOperators, CopyTakesOneTableOrRowsInsideTheFirst) {
   TZEBCopyOperator copier;
   copier.SetDataSource(Source.get());
