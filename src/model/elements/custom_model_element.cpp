@@ -23,6 +23,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/deduction.h"
+#include "model/geometry/line_calculator.h"
 
 namespace mxt {
 
@@ -69,6 +70,8 @@ TMXTCustomModelEdo::~TMXTCustomModelEdo() {
 }
 
 void TMXTCustomModelEdo::SetBoxTreeResolver(TMXTBoxTreeResolver resolver) {
+  // The line calculators find line neighbours in the same tree.
+  MXTLineCalculatorImpl::SetBoxTreeResolver(resolver);
   Resolver() = std::move(resolver);
 }
 
