@@ -29,6 +29,8 @@
 #include "model/elements/composite_elements.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/model_wiring.h"
+#include "model/elements/column_elements.h"
+#include "model/elements/wall_elements.h"
 #include "model/geometry/point_shape.h"
 #include "model/param/element_section_builder.h"
 #include "platform/command_log.h"
@@ -42,7 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWall = 0, kDoor = 4, kWindow = 5, kRoom = 32;
+constexpr int kWall = 0, kDoor = 4, kWindow = 5, kColumn = 25, kRoom = 32;
 
 const fs::path& BinDir() {
   static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
@@ -53,17 +55,24 @@ std::string SysInfo() {
   return (BinDir() / "data" / "SysInfo.ZEB").string();
 }
 
-// The small sample, generated once into a folder of this process (other runs share /tmp).
+// The small sample of seed 2, and the default one, each generated once into a folder of
+// this process (other runs share /tmp).
+fs::path Generate(const std::string& options, const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / (name + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string command =
+      (BinDir() / "samplegen").string() + " " + options + " " + dir.string() + " > /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return dir;
+}
+
 const fs::path& Sample() {
-  static const fs::path out = [] {
-    const fs::path dir =
-        fs::temp_directory_path() / ("zeb_sample_wiring_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    const std::string command =
-        (BinDir() / "samplegen").string() + " --seed 2 " + dir.string() + " > /dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return dir;
-  }();
+  static const fs::path out = Generate("--seed 2", "zeb_sample_wiring_");
+  return out;
+}
+
+const fs::path& DefaultSample() {
+  static const fs::path out = Generate("", "zeb_sample_wiring_default_");
   return out;
 }
 
@@ -101,12 +110,15 @@ class SampleWiring : public ::testing::Test {
         CompositeType);
   }
   static inline int CompositeType = -1;
-  static void TearDownTestSuite() { fs::remove_all(Sample()); }
+  static void TearDownTestSuite() {
+    fs::remove_all(Sample());
+    fs::remove_all(DefaultSample());
+  }
 
-  void Open(const std::string& side) {
+  void Open(const std::string& side, const fs::path& sample = Sample()) {
     ::ZEBCreateEngine(&Engine);
     Side = std::make_unique<samplegen::TSampleSide>(
-        *Engine, (Sample() / side / "ProjData.ZEB").string(), SysInfo(), true);
+        *Engine, (sample / side / "ProjData.ZEB").string(), SysInfo(), true);
   }
 
   std::shared_ptr<zeb::IZEBEngine> Engine;
@@ -197,6 +209,63 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
     EXPECT_GT(walls, 10);
     EXPECT_EQ(opened, 7);  // three doors and two windows on floor 1, two windows on floor 2
     Side.reset();
+  }
+}
+
+// The thicker wall B plants (370 for 240) books and builds its band less its door through
+// the extra 130 mm: in the default sample a bay of 4.2 m on a storey of 3.6 m, so
+// (4.2 x 3.6 - 1.0 x 2.1) x 0.13 m3. Every 500 x 500 column builds 0.25 m2 times its storey
+// height.
+TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
+  for (const fs::path* sample : {&DefaultSample(), &Sample()}) {
+    SCOPED_TRACE(sample->string());
+    std::map<std::string, double> thickWall;
+    double wallLength = 0, wallHeight = 0, doorArea = 0;
+    for (const char* side : {"A", "B"}) {
+      SCOPED_TRACE(side);
+      Open(side, *sample);
+      auto store =
+          mxt::TMXTEDOQtyManagerFactory::CreateForBuild(samplegen::kSampleSoftwareVersion);
+      store->Open((*sample / side / "ProjData.Qty").string());
+      auto floors = Side->Model()->FindTable("Business.Floor");
+      int columns = 0;
+      for (TMXTElementDrawObj* edo : All(Side->Container())) {
+        if (NameOf(*edo) == "Q-南1" && edo->GetFloorID() == 1) {
+          auto* wall = dynamic_cast<TMXTWallEDO*>(edo);
+          ASSERT_NE(wall, nullptr);
+          double booked = -1;
+          for (const auto& r : store->GetReportQty(true, edo->GetEDOID()))
+            if (r.Code == "TJ") booked = r.Quantity;
+          thickWall[side] = Volume(*edo, false) / 1e9;
+          EXPECT_NEAR(booked, thickWall[side], 1e-6);
+          wallLength = wall->GetLine()->Length() / 1000;
+          wallHeight = (wall->GetStartTopElev() - wall->GetStartBottomElev()) / 1000;
+          doorArea = 0;
+          for (int i = 0; i < edo->SubEDOCount(); ++i)
+            if (edo->GetSubEDO(i)->GetElementTypeID() == kDoor)
+              doorArea += edo->GetSubEDO(i)->GetPropValues()->GetFloat("OpeningWidth") *
+                          edo->GetSubEDO(i)->GetPropValues()->GetFloat("OpeningHeight") / 1e6;
+        }
+        if (edo->GetElementTypeID() != kColumn ||
+            edo->GetPropValues()->GetFloat("SectionWidth") != 500)
+          continue;
+        auto floor = floors->ByID(edo->GetFloorID());
+        ASSERT_NE(floor, nullptr);
+        EXPECT_NE(dynamic_cast<TMXTColumnEDO*>(edo), nullptr);
+        EXPECT_NEAR(Volume(*edo, false) / 1e9, 0.25 * floor->GetAsFloat("Height"), 1e-9)
+            << NameOf(*edo);
+        ++columns;
+      }
+      store->Close();
+      EXPECT_GT(columns, 10);
+      Side.reset();
+    }
+    ASSERT_EQ(thickWall.size(), 2u);
+    EXPECT_NEAR(thickWall["B"] - thickWall["A"], (wallLength * wallHeight - doorArea) * 0.13,
+                1e-9);
+    if (sample == &DefaultSample()) {
+      EXPECT_NEAR(thickWall["B"] - thickWall["A"], (4.2 * 3.6 - 1.0 * 2.1) * 0.13, 1e-9);
+    }
   }
 }
 
