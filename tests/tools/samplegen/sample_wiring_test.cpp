@@ -214,7 +214,8 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
 
 // The thicker wall B plants (370 for 240) books and builds its band less its door through
 // the extra 130 mm: in the default sample a bay of 4.2 m on a storey of 3.6 m, so
-// (4.2 x 3.6 - 1.0 x 2.1) x 0.13 m3. Every 500 x 500 column builds 0.25 m2 times its storey
+// (4.2 x 3.6 - 1.0 x 2.1) x 0.13 m3; every wall of both samples books what its body
+// measures. Every 500 x 500 column builds 0.25 m2 times its storey
 // height.
 TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
   for (const fs::path* sample : {&DefaultSample(), &Sample()}) {
@@ -230,6 +231,12 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
       auto floors = Side->Model()->FindTable("Business.Floor");
       int columns = 0;
       for (TMXTElementDrawObj* edo : All(Side->Container())) {
+        if (edo->GetElementTypeID() == kWall) {
+          std::map<std::string, double> booked;
+          for (const auto& r : store->GetReportQty(true, edo->GetEDOID()))
+            booked[r.Code] = r.Quantity;
+          EXPECT_NEAR(booked["TJ"], Volume(*edo, false) / 1e9, 1e-6) << NameOf(*edo);
+        }
         if (NameOf(*edo) == "Q-南1" && edo->GetFloorID() == 1) {
           auto* wall = dynamic_cast<TMXTWallEDO*>(edo);
           ASSERT_NE(wall, nullptr);
