@@ -69,6 +69,10 @@ TMXTCustomModelEdo::~TMXTCustomModelEdo() {
   FDeleted = false;
 }
 
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildAuxBody() {
+  return nullptr;
+}
+
 void TMXTCustomModelEdo::SetBoxTreeResolver(TMXTBoxTreeResolver resolver) {
   // The line calculators find line neighbours in the same tree.
   MXTLineCalculatorImpl::SetBoxTreeResolver(resolver);

@@ -274,7 +274,6 @@ bool TMXTWallEDO::IsConcrete() const {
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::Build3DBody(bool plain, double hostThickness) {
   auto body = TMXTCustomWallEDO::Build3DBody(plain, hostThickness);
   if (plain || !body || IsLoading() || !IsConcrete()) return body;
-  auto row = GetEDORecord();
   for (TMXTElementDrawObj* other : ElementsInBox(*this, GetBox())) {
     auto* wall = dynamic_cast<TMXTWallEDO*>(other);
     if (!wall || wall == this || wall->IsLoading() || !wall->IsType253Wall() || wall->IsConcrete())
@@ -285,7 +284,6 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::Build3DBody(bool plain, dou
         !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1))
       return nullptr;  // a deduction that cannot be made leaves no true body
   }
-  (void)row;
   return body;
 }
 
@@ -314,7 +312,8 @@ bool TMXTWallEDO::GetMaxTopOfParallelConcreteWalls(double& top) const {
   return found;
 }
 
-std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::BuildAuxBody() const {
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::BuildAuxBody() {
+  if (auto base = TMXTCustomWallEDO::BuildAuxBody()) return base;
   double top = 0;
   if (!GetMaxTopOfParallelConcreteWalls(top)) return nullptr;
   auto outline = GetOutline2d();
@@ -322,11 +321,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::BuildAuxBody() const {
   return std::make_unique<geom::THVNPolyhedron3d>(geom::MakePrism(*outline, top + 25, 5, true));
 }
 
-bool TMXTWallEDO::GetRelation(TMXTElementDrawObj& other) {
+bool TMXTWallEDO::GetOwnRelation(TMXTElementDrawObj& other) {
   if (auto* wall = dynamic_cast<TMXTWallEDO*>(&other))
     if ((IsType253Wall() && wall->IsConcrete()) || (wall->IsType253Wall() && IsConcrete()))
       return false;
-  return MXTEDOValidation::GetRelation(*this, other);
+  return MXTEDOValidation::CommonRelation(*this, other);
 }
 
 // ---- insulating wall and its layers ----
@@ -607,8 +606,9 @@ TMXTEDOErrorSet TMXTPierEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
   auto* host = parent ? dynamic_cast<TMXTLineShape*>(parent->GetShape()) : nullptr;
   geom::THVNVector2d point;
   if (!host || !host->GetLine() || !GetRefPoint(point)) return {};
-  // Standing off the wall's length outweighs standing above it.
-  const auto foot = geom::THVNPositionFunc2d::ClosestPointTo(point, *host->GetLine());
+  // Standing off the wall's length outweighs standing above it. The foot is taken on the
+  // extended axis: on the axis itself it would always lie on the wall.
+  const auto foot = geom::THVNPositionFunc2d::ClosestPointTo(point, *host->GetLine(), true);
   const bool off =
       static_cast<int>(geom::THVNPositionFunc2d::PointPosition(foot, *host->GetLine())) == 2;
   const bool above = FTopElev - 0.1 > host->GetTopElevAt(point);

@@ -85,7 +85,7 @@ class TMXTCustomWallEDO : public TMXTCustomModelEdo,
   TMXTWallValues FValues;
 };
 
-class TMXTWallEDO : public TMXTCustomWallEDO {
+class TMXTWallEDO : public TMXTCustomWallEDO, public IMXTOwnRelation {
  public:
   // The wall's own band; a concrete wall less the Type-253 walls it overlaps.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
@@ -98,9 +98,9 @@ class TMXTWallEDO : public TMXTCustomWallEDO {
   bool GetMaxTopOfParallelConcreteWalls(double& top) const;
   // The plate a Type-253 wall shows 25 above the concrete walls it lies against, 5 thick;
   // nil otherwise.
-  std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() const;
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() override;
   // A Type-253 wall and a concrete wall are unrelated: false; else the common relation.
-  bool GetRelation(TMXTElementDrawObj& other);
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
 
  private:
   // _GEO "Type", -1 without rows or field.

@@ -5,8 +5,11 @@
 #include "base/variant.h"
 #include "geom/curve.h"
 #include "geom/solid_polyhedron.h"
+#include "model/core/box_tree_service.h"
 #include "model/core/check_error_list.h"
+#include "model/core/edo_prop_values.h"
 #include "model/core/edo_validation.h"
+#include "model/core/services_fixture.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/shape_test_support.h"
@@ -218,6 +221,21 @@ TEST(WallElements, EditsOfThicknessOffsetAndElevationsAreChecked) {
   }
 }
 
+// A table with the pier's elevation fields.
+std::shared_ptr<zeb::IZEBRecord> PierRow() {
+  static std::shared_ptr<zeb::IZEBModel> model;
+  if (!model) {
+    model = Engine()->CreateModel(false);
+    auto table = model->CreateDatabase("Business")->CreateTable("Pier")->Schema();
+    Key(*table, "ID");
+    Data(*table, "TopElev", kShort);
+    Data(*table, "BottomElev", kShort);
+    model->SetState(zeb::TZEBState::Ready);
+    AddRow(*model->FindTable("Business", "Pier"), {{"ID", 1}});
+  }
+  return model->FindTable("Business", "Pier")->Item(0);
+}
+
 TEST(WallElements, InsulatingLayersLieSideBySideFromTheLeftEdge) {
   EXPECT_EQ(MXTWallElements::LayerAxisOffsets(100, {30, 50, 20}),
             (std::vector<double>{100, 70, 20}));
@@ -235,6 +253,169 @@ TEST(WallElements, InsulatingLayersLieSideBySideFromTheLeftEdge) {
   }));
   EXPECT_FALSE(flat->IsBodyValid());
   EXPECT_EQ(Volume(*flat), 0);
+}
+
+
+// Walls in a model of their own, found through one box tree: rows of Wall_GEO with the
+// special "Type" and the four elevation texts, Wall_MXT with the material.
+class WallNeighbours : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto db = Model->CreateDatabase("Business");
+    AddTypeTable(*db);
+    AddFloorTable(*db);
+    AddElementTable(*db);
+    AddEDOTable(*db);
+    auto geo = db->CreateTable("Wall_GEO")->Schema();
+    Key(*geo, "ID");
+    Ref(*geo, "ElementID", "Element");
+    Data(*geo, "Type", kInt);
+    Data(*geo, "Thickness", kInt);
+    Data(*geo, "AxisOffset", kFloat);
+    for (const char* name : {"StartPtTopElev", "StartPtBottomElev", "EndPtTopElev", "EndPtBottomElev"})
+      Data(*geo, name, kShort);
+    auto mxt = db->CreateTable("Wall_MXT")->Schema();
+    Key(*mxt, "ID");
+    Ref(*mxt, "ElementID", "Element");
+    Data(*mxt, "Material", kShort);
+    Model->SetState(zeb::TZEBState::Ready);
+    AddRow(*Model->FindTable("Business", "ElementTypeDict"), {{"ElementTypeID", 0}, {"Code", "Wall"}});
+    AddRow(*Model->FindTable("Business", "Floor"), {{"FloorID", 1},
+                                                    {"RegionID", 1},
+                                                    {"StructuralElevation", 0.0},
+                                                    {"Height", 3.0},
+                                                    {"StdFloorCount", 1}});
+    TMXTCustomModelEdo::SetBoxTreeResolver([this](const TMXTElementDrawObj&) { return &BoxTree; });
+  }
+  void TearDown() override { TMXTCustomModelEdo::SetBoxTreeResolver(nullptr); }
+
+  TMXTWallEDO& AddWall(int id, double x1, double x2, int type, const char* material,
+                       const char* top) {
+    TElementRows rows;
+    rows.Element = AddRow(*Model->FindTable("Business", "Element"),
+                          {{"ElementID", id}, {"ElementTypeID", 0}, {"FloorID", 1},
+                           {"Description", "Q" + std::to_string(id)}, {"UnitFlag", false}});
+    AddRow(*Model->FindTable("Business", "Wall_GEO"),
+           {{"ElementID", id}, {"Type", type}, {"Thickness", 240}, {"AxisOffset", 120.0},
+            {"StartPtTopElev", top}, {"StartPtBottomElev", "0"}, {"EndPtTopElev", top},
+            {"EndPtBottomElev", "0"}});
+    AddRow(*Model->FindTable("Business", "Wall_MXT"), {{"ElementID", id}, {"Material", material}});
+    rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
+                      {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
+    auto shape = std::make_unique<TMXTLineShape>();
+    shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(x1, 0), THVNVector2d(x2, 0)));
+    auto wall = std::make_unique<TMXTWallEDO>();
+    wall->SetElementTypeID(0);
+    wall->Create(nullptr, std::move(shape), PropValuesOf(rows));
+    BoxTree.Insert(wall->GetBox(), wall->GetEDOID());
+    Items.push_back(std::move(wall));
+    return static_cast<TMXTWallEDO&>(*Items.back());
+  }
+
+  std::shared_ptr<zeb::IZEBModel> Model = Engine()->CreateModel(false);
+  TMXTEDOBoxTreeService BoxTree{Model};
+  std::vector<std::unique_ptr<TMXTElementDrawObj>> Items;
+};
+
+// A concrete wall over a Type-253 masonry wall takes the space they share; the masonry wall
+// shows a plate 5 thick, 25 above the highest concrete wall along it; the two are unrelated
+// for the overlap check, which an ordinary masonry wall is not.
+TEST_F(WallNeighbours, ConcreteTakesTheSpaceOfAType253WallWhichShowsAPlateAboveIt) {
+  TMXTWallEDO& concrete = AddWall(1, 0, 6000, 0, "现浇混凝土", "3");
+  TMXTWallEDO& lower = AddWall(2, 3000, 6000, 0, "现浇混凝土", "2.5");
+  TMXTWallEDO& masonry = AddWall(3, 1000, 5000, 253, "加气混凝土砌块", "3");
+  TMXTWallEDO& plain = AddWall(4, 1000, 5000, 0, "加气混凝土砌块", "3");
+  ASSERT_TRUE(concrete.IsConcrete());
+  ASSERT_TRUE(masonry.IsType253Wall());
+  ASSERT_FALSE(masonry.IsConcrete());
+
+  auto body = concrete.Build3DBody(false, 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NEAR(body->GetVolume(), (6000.0 - 4000) * 240 * 3000, 1);
+  EXPECT_NEAR(concrete.Build3DBody(true, 0)->GetVolume(), 6000.0 * 240 * 3000, 1);
+  // The lower concrete wall loses its part of the masonry wall, 2000 long and 2500 high.
+  EXPECT_NEAR(lower.Build3DBody(false, 0)->GetVolume(), (3000.0 - 2000) * 240 * 2500, 1);
+  EXPECT_NEAR(masonry.Build3DBody(false, 0)->GetVolume(), 4000.0 * 240 * 3000, 1);
+
+  double top = 0;
+  EXPECT_TRUE(masonry.GetMaxTopOfParallelConcreteWalls(top));
+  EXPECT_NEAR(top, 3000, 1e-6);
+  auto plate = masonry.BuildAuxBody();
+  ASSERT_NE(plate, nullptr);
+  EXPECT_NEAR(plate->Box().MinZ, 3025, 1e-6);
+  EXPECT_NEAR(plate->Box().MaxZ, 3030, 1e-6);
+  EXPECT_NEAR(plate->GetVolume(), 4000.0 * 240 * 5, 1);
+  EXPECT_EQ(plain.BuildAuxBody(), nullptr);
+  EXPECT_EQ(concrete.BuildAuxBody(), nullptr);
+
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(concrete, masonry));
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(masonry, concrete));
+  EXPECT_TRUE(MXTEDOValidation::GetRelation(concrete, plain));
+  EXPECT_TRUE(MXTEDOValidation::CommonRelation(concrete, masonry));
+}
+
+// A pier must stay within its wall's height at its point, and stand along the wall.
+TEST(WallElements, PiersOutsideTheirWallAreRefused) {
+  // The wall's shape reads its elevations and band from the values the wall registers.
+  auto values = std::make_shared<TTextValues>();
+  values->Texts = {{"StartPtBottomElev", "0"}, {"StartPtTopElev", "3"},
+                   {"EndPtBottomElev", "0"}, {"EndPtTopElev", "3"}};
+  values->Integers = {{"Thickness", 240}};
+  values->Floats = {{"StartPtTopElev", 3000}, {"EndPtTopElev", 3000}, {"Width", 240},
+                    {"AxisOffset", 120}};
+  auto shape = std::make_unique<TMXTLineShape>();
+  shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(6000, 0)));
+  auto wall = std::make_unique<TMXTWallEDO>();
+  wall->SetElementTypeID(0);
+  wall->Create(nullptr, std::move(shape), values);
+  const auto pier = [&](double x, const char* bottom, const char* top) {
+    auto values = std::make_shared<TTextValues>();
+    values->Texts = {{"BottomElev", bottom}, {"TopElev", top}};
+    auto p = std::make_unique<TMXTPierEDO>();
+    p->SetElementTypeID(3);
+    p->Create(wall.get(), std::make_unique<TTestPointShape>(THVNVector2d(x, 200), 240, 160, 0, 0),
+              values);
+    return p;
+  };
+  struct TCase {
+    double X;
+    const char *Bottom, *Top, *Message;  // nil: accepted
+  };
+  for (const auto& c : std::vector<TCase>{{2000, "0", "3", nullptr},
+                                          {2000, "0.5", "2.5", nullptr},
+                                          {2000, "0", "3.2", kMsgPierOutsideWall},
+                                          {2000, "-0.1", "3", kMsgPierOutsideWall},
+                                          {2000, "2", "1", kMsgPierBottomAboveTop}}) {
+    SCOPED_TRACE(std::string(c.Bottom) + ".." + c.Top);
+    auto p = pier(c.X, c.Bottom, c.Top);
+    TMXTCheckEDOErrList errors;
+    EXPECT_EQ(p->CheckOwnParent(&errors), c.Message == nullptr);
+    if (c.Message) {
+      EXPECT_EQ(errors.GetMessages(), (std::vector<std::string>{c.Message}));
+    }
+  }
+  // Edits are checked the same way at the pier's point.
+  auto p = pier(2000, "0", "3");
+  auto row = PierRow();
+  std::string message;
+  EXPECT_FALSE(p->CheckPropValue(*row->Field("TopElev"), base::Variant(std::string("3.5")), message));
+  EXPECT_EQ(message, kMsgPierOutsideWall);
+  EXPECT_FALSE(
+      p->CheckPropValue(*row->Field("BottomElev"), base::Variant(std::string("-1")), message));
+  EXPECT_EQ(message, kMsgPierOutsideWall);
+  EXPECT_TRUE(p->CheckPropValue(*row->Field("TopElev"), base::Variant(std::string("2")), message));
+  EXPECT_FALSE(
+      p->CheckPropValue(*row->Field("BottomElev"), base::Variant(std::string("3.1")), message));
+  EXPECT_EQ(message, kMsgPierBottomAboveTop);
+
+  // Beyond the wall's end it stands off the wall; above its top within it, above the wall.
+  TMXTElementDrawObj* other = nullptr;
+  EXPECT_TRUE(pier(7000, "0", "3")->CheckOwnValidity(other).Contains(kErrPierOffWall));
+  EXPECT_EQ(other, wall.get());
+  other = nullptr;
+  EXPECT_TRUE(pier(2000, "0", "3.2")->CheckOwnValidity(other).Contains(kErrPierAboveWall));
+  EXPECT_EQ(other, wall.get());
+  EXPECT_TRUE(pier(2000, "0", "3")->CheckOwnValidity(other).IsEmpty());
 }
 
 }  // namespace
