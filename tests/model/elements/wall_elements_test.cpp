@@ -11,6 +11,7 @@
 #include "model/core/edo_validation.h"
 #include "model/core/services_fixture.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/column_elements.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/shape_test_support.h"
 
@@ -278,8 +279,16 @@ class WallNeighbours : public ::testing::Test {
     Key(*mxt, "ID");
     Ref(*mxt, "ElementID", "Element");
     Data(*mxt, "Material", kShort);
+    auto tie = db->CreateTable("TieColumn_GEO")->Schema();
+    Key(*tie, "ID");
+    Ref(*tie, "ElementID", "Element");
+    Data(*tie, "TopElev", kShort);
+    Data(*tie, "BottomElev", kShort);
+    for (const char* name : {"Type", "IndentingWidth", "IndentingHeight"}) Data(*tie, name, kInt);
     Model->SetState(zeb::TZEBState::Ready);
     AddRow(*Model->FindTable("Business", "ElementTypeDict"), {{"ElementTypeID", 0}, {"Code", "Wall"}});
+    AddRow(*Model->FindTable("Business", "ElementTypeDict"),
+           {{"ElementTypeID", 26}, {"Code", "TieColumn"}});
     AddRow(*Model->FindTable("Business", "Floor"), {{"FloorID", 1},
                                                     {"RegionID", 1},
                                                     {"StructuralElevation", 0.0},
@@ -310,6 +319,28 @@ class WallNeighbours : public ::testing::Test {
     BoxTree.Insert(wall->GetBox(), wall->GetEDOID());
     Items.push_back(std::move(wall));
     return static_cast<TMXTWallEDO&>(*Items.back());
+  }
+
+  // A square tie column of that side centred at the point, between 0 and top (metres).
+  TMXTTieColumnEDO& AddTieColumn(int id, THVNVector2d at, double side, const char* top,
+                                 int indenting) {
+    TElementRows rows;
+    rows.Element = AddRow(*Model->FindTable("Business", "Element"),
+                          {{"ElementID", id}, {"ElementTypeID", 26}, {"FloorID", 1},
+                           {"Description", "GZ" + std::to_string(id)}, {"UnitFlag", false}});
+    AddRow(*Model->FindTable("Business", "TieColumn_GEO"),
+           {{"ElementID", id}, {"TopElev", top}, {"BottomElev", "0"}, {"Type", 0},
+            {"IndentingWidth", indenting}, {"IndentingHeight", 300}});
+    rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
+                      {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
+    auto column = std::make_unique<TMXTTieColumnEDO>();
+    column->SetElementTypeID(26);
+    column->Create(nullptr,
+                   std::make_unique<TTestPointShape>(at, side, side, 0, std::stod(top) * 1000),
+                   PropValuesOf(rows));
+    BoxTree.Insert(column->GetBox(), column->GetEDOID());
+    Items.push_back(std::move(column));
+    return static_cast<TMXTTieColumnEDO&>(*Items.back());
   }
 
   std::shared_ptr<zeb::IZEBModel> Model = Engine()->CreateModel(false);
@@ -352,6 +383,30 @@ TEST_F(WallNeighbours, ConcreteTakesTheSpaceOfAType253WallWhichShowsAPlateAboveI
   EXPECT_FALSE(MXTEDOValidation::GetRelation(masonry, concrete));
   EXPECT_TRUE(MXTEDOValidation::GetRelation(concrete, plain));
   EXPECT_TRUE(MXTEDOValidation::CommonRelation(concrete, masonry));
+}
+
+// A tie column 2400 high standing in a masonry wall grows a tooth 60 deep into the wall on
+// each side across it, 300 high at 0, 600, 1200 and 1800; in a concrete wall none.
+TEST_F(WallNeighbours, TieColumnTeethReachIntoTheMasonryWall) {
+  AddWall(1, 0, 6000, 0, "加气混凝土砌块", "3");
+  AddWall(2, 0, 6000, 0, "现浇混凝土", "3");
+  BoxTree.Remove(Items.back()->GetEDOID());  // one wall in the tree at a time
+  TMXTTieColumnEDO& column = AddTieColumn(3, {3000, 0}, 240, "2.4", 60);
+  const double plain = 240.0 * 240 * 2400;
+  const double teeth = 2 * 60.0 * 240 * 300 * 4;
+  auto body = column.Build3DBody(false, 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NEAR(body->GetVolume(), plain + teeth, 1);
+  EXPECT_NEAR(body->Box().MinX, 3000 - 120 - 60, 1e-6);
+  EXPECT_NEAR(body->Box().MaxX, 3000 + 120 + 60, 1e-6);
+  column.SetNoTeeth(true);
+  EXPECT_NEAR(column.Build3DBody(false, 0)->GetVolume(), plain, 1);
+  column.SetNoTeeth(false);
+
+  // The same column in the concrete wall alone (cast in place: no teeth).
+  BoxTree.Remove(Items[0]->GetEDOID());
+  BoxTree.Insert(Items[1]->GetBox(), Items[1]->GetEDOID());
+  EXPECT_NEAR(column.Build3DBody(false, 0)->GetVolume(), plain, 1);
 }
 
 // A pier must stay within its wall's height at its point, and stand along the wall.
