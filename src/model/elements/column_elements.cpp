@@ -355,15 +355,135 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RoundRectLoft(
   return Solid(geom::MakeRoundRectLoft(centre, radius, width, depth, angle, z, height, rectBelow));
 }
 
+std::vector<TMXTElementDrawObj*> TMXTColumnAccBaseEDO::FindHosts() {
+  std::vector<TMXTElementDrawObj*> hosts;
+  auto own = GetOutline2d();
+  if (!own || own->GetCount() == 0) return hosts;
+  const TMXTElementTypeSet types = GetHostTypes();
+  const double ref = GetRefElev();
+  for (TMXTElementDrawObj* other : ElementsInBox(*this, GetBox())) {
+    if (other == this || !types.Contains(other->GetElementTypeID())) continue;
+    TMXTShape* shape = other->GetShape();
+    const IMXTFaceShape* face = MXTShapeKinds::AsFaceShape(shape);
+    if (!face || face->GetElevKind() != 0) continue;  // a face with a flat top only
+    auto outline = other->GetOutline2d();
+    if (!outline || outline->GetCount() == 0) continue;
+    const int position =
+        static_cast<int>(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*outline, *own));
+    if (position == 0 || position == 2) continue;
+    if (shape->GetBottomElev() > ref + kTol || ref > shape->GetTopElev() + kTol) continue;
+    hosts.push_back(other);
+  }
+  return hosts;
+}
+
+std::vector<TMXTElementDrawObj*> TMXTColumnAccBaseEDO::FindCutters(const TMXTBox3d& box) {
+  std::vector<TMXTElementDrawObj*> cutters;
+  auto own = GetOutline2d();
+  if (!own || own->GetCount() == 0) return cutters;
+  const TMXTElementTypeSet types = GetCutTypes();
+  for (TMXTElementDrawObj* other : ElementsInBox(*this, box)) {
+    if (other == this || !types.Contains(other->GetElementTypeID())) continue;
+    auto outline = other->GetOutline2d();
+    if (!outline || outline->GetCount() == 0) continue;
+    if (static_cast<int>(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*outline, *own)) ==
+        0)
+      continue;
+    cutters.push_back(other);
+  }
+  return cutters;
+}
+
+geom::THVNMultiPolygon2d TMXTColumnAccBaseEDO::GetHostRegion(bool& ok) {
+  ok = true;
+  geom::THVNMultiPolygon2d region;
+  TMXTBox3d raised = GetBox();
+  raised.MinZ += 5;
+  raised.MaxZ += 5;
+  const auto cutters = FindCutters(raised);
+  for (TMXTElementDrawObj* host : FindHosts()) {
+    auto outline = host->GetOutline2d();
+    if (!outline) continue;
+    geom::THVNMultiPolygon2d part = *outline;
+    for (TMXTElementDrawObj* cutter : cutters) {
+      auto hole = cutter->GetOutline2d();
+      if (!hole) continue;
+      bool done = true;
+      part = geom::THVNIntersectFunc2d::SubPolygon(part, *hole, nullptr, kTol, &done);
+      ok = ok && done;
+    }
+    bool done = true;
+    region = region.GetCount() == 0
+                 ? std::move(part)
+                 : geom::THVNIntersectFunc2d::MergePolygon(region, part, nullptr, kTol, &done);
+    ok = ok && done;
+  }
+  return region;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::BuildHostRegionBody(bool flag,
+                                                                                  bool& ok) {
+  const geom::THVNMultiPolygon2d region = GetHostRegion(ok);
+  auto own = GetOutline2d();
+  if (!ok || region.GetCount() == 0 || !own || own->GetCount() == 0) return nullptr;
+  const int position =
+      static_cast<int>(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*own, region));
+  if (position != 1 && position != 4 && position != 6) return nullptr;
+  return Solid(geom::MakePrism(region, GetBottomElev(), GetTopElev() - GetBottomElev(), flag));
+}
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::Build3DBody(bool plain, double) {
-  // The part outside the host slab or raft is not clipped here: the host search and its
-  // region belong to the slab and raft classes, which do not exist yet.
-  return BuildAccessoryBody(plain);
+  auto body = BuildAccessoryBody(plain);
+  if (!body || IsEdge()) return body;
+  bool ok = true;
+  auto region = BuildHostRegionBody(plain, ok);
+  if (!ok) return nullptr;  // a region that could not be made leaves no true body
+  if (!region) return body;
+  auto clipped = std::make_unique<geom::THVNPolyhedron3d>(*body);
+  if (geom::THVNNewPolyBooleanOperator::BooleanOperate(*clipped, *region,
+                                                       geom::TBoolOp::Intersect, 1) &&
+      clipped->GetVolume() > 0)
+    return clipped;
+  return body;
+}
+
+bool TMXTColumnAccBaseEDO::GetOwnRelation(TMXTElementDrawObj& other) {
+  if (!MXTEDOValidation::CommonRelation(*this, other)) return false;
+  auto a = GetOutline2d();
+  auto b = other.GetOutline2d();
+  if (!a || !b || a->GetCount() == 0 || b->GetCount() == 0) return false;
+  if (geom::THVNPositionFunc2d::PolyPolyPosition(a->GetItems(0), b->GetItems(0), kTol) !=
+      geom::TPolyPosition::Equal)
+    return false;
+  const TMXTBox3d boxA = GetBox(), boxB = other.GetBox();
+  return std::fabs(boxA.MinZ - boxB.MinZ) <= kTol && std::fabs(boxA.MaxZ - boxB.MaxZ) <= kTol;
 }
 
 void TMXTColumnCapEDO::LoadProps(IPropValues* propValues) {
   TMXTColumnAccBaseEDO::LoadProps(propValues);
   EvaluateElevProp(propValues, "TopElev", FTopElev);
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnCapEDO::BuildAuxBody() {
+  const auto hosts = FindHosts();
+  if (hosts.empty()) return TMXTColumnAccBaseEDO::BuildAuxBody();
+  auto own = GetOutline2d();
+  if (!own) return nullptr;
+  geom::THVNMultiPolygon2d plate = *own;
+  if (!IsEdge()) {
+    bool ok = true;
+    const geom::THVNMultiPolygon2d region = GetHostRegion(ok);
+    if (ok) plate = geom::THVNIntersectFunc2d::IntPolygon(plate, region, nullptr, kTol, &ok);
+    if (!ok) return nullptr;
+  }
+  if (plate.GetCount() == 0) return nullptr;
+  double top = -1.7e308;
+  for (TMXTElementDrawObj* host : hosts) top = std::max(top, host->GetShape()->GetTopElev());
+  return Solid(geom::MakePrism(plate, top, 50, false));
+}
+
+double TMXTColumnBaseEDO::GetRefElev() const {
+  return Prop("ColumnBaseType") > 4 ? FTopElev : FBottomElev;
 }
 
 double TMXTColumnCapEDO::GetBottomElev() const {

@@ -94,17 +94,39 @@ class TMXTTieColumnEDO : public TMXTCustomColumnEDO {
   bool FNoTeeth = false;
 };
 
-// Caps and bases: solids built by type from named section sizes.
-class TMXTColumnAccBaseEDO : public TMXTCustomModelEdo {
+// Caps and bases: solids built by type from named section sizes, clipped to the slab or raft
+// they belong to (less its holes) unless they stand at an edge ("IsEdge").
+class TMXTColumnAccBaseEDO : public TMXTCustomModelEdo, public IMXTOwnRelation {
  public:
   void RegisterCalcProps() override;
+  // The accessory's solid, clipped to its hosts' region where it reaches beyond it.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+  // Related only to an accessory lying exactly where it lies (same outline, bottom and top).
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
+  // Element types of the host and of the holes cut out of it.
+  virtual TMXTElementTypeSet GetHostTypes() const = 0;
+  virtual TMXTElementTypeSet GetCutTypes() const = 0;
+  // The elevation the host must span.
+  virtual double GetRefElev() const = 0;
   virtual double GetBottomElev() const = 0;
   virtual double GetTopElev() const = 0;
   // The solid by type before clipping; nil for an unknown type.
   virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) = 0;
 
+  // Hosts: elements of the host types with a flat top, over or under the accessory in plan,
+  // spanning the reference elevation.
+  std::vector<TMXTElementDrawObj*> FindHosts();
+  // Elements of the cut types in the box meeting the accessory in plan.
+  std::vector<TMXTElementDrawObj*> FindCutters(const TMXTBox3d& box);
+  // The hosts' outlines less the cutters' (found in the accessory's box raised by 5), merged.
+  // ok false when an outline operation failed.
+  geom::THVNMultiPolygon2d GetHostRegion(bool& ok);
+  // The region between the accessory's bottom and top where the accessory reaches beyond
+  // it; nil when there is no region or the accessory lies within it.
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildHostRegionBody(bool flag, bool& ok);
+
  protected:
+  bool IsEdge() const { return Prop("IsEdge") != 0; }
   double Prop(const char* name) const;
   // The section placed as the point shape places the element (mirror, angle, insertion).
   void PlaceSection(geom::THVNPolygon2d& polygon) const;
@@ -121,7 +143,13 @@ class TMXTColumnAccBaseEDO : public TMXTCustomModelEdo {
 class TMXTColumnCapEDO : public TMXTColumnAccBaseEDO {
  public:
   void LoadProps(IPropValues* propValues) override;
+  TMXTElementTypeSet GetHostTypes() const override { return {19}; }
+  TMXTElementTypeSet GetCutTypes() const override { return {14, 24}; }
+  double GetRefElev() const override { return FTopElev; }
   double GetTopElev() const override { return FTopElev; }
+  // With hosts, a plate 50 thick on the highest host's top over the cap's outline (within the
+  // hosts' region unless at an edge); nil otherwise.
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() override;
   // Two-tier types hang both tiers under the top.
   double GetBottomElev() const override;
   std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) override;
@@ -134,6 +162,9 @@ class TMXTColumnBaseEDO : public TMXTColumnAccBaseEDO {
  public:
   void LoadProps(IPropValues* propValues) override;
   void CacheProps(IPropValues* propValues) override;
+  TMXTElementTypeSet GetHostTypes() const override { return {48}; }
+  TMXTElementTypeSet GetCutTypes() const override { return {24, 56}; }
+  double GetRefElev() const override;
   double GetTopElev() const override { return FTopElev; }
   double GetBottomElev() const override { return FBottomElev; }
   std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) override;

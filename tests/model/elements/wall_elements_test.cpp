@@ -12,6 +12,7 @@
 #include "model/core/services_fixture.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/column_elements.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/shape_test_support.h"
 
@@ -30,6 +31,14 @@ class TTextValues : public TMapPropValues {
     return Texts.count(name) || TMapPropValues::HasField(name);
   }
   std::map<std::string, std::string, std::less<>> Texts;
+};
+
+// Text values that belong to rows of a model, so that box queries find their element.
+class TRowTextValues : public TTextValues {
+ public:
+  std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override { return EDO; }
+  std::shared_ptr<zeb::IZEBRecord> GetElementRecord() const override { return Element; }
+  std::shared_ptr<zeb::IZEBRecord> EDO, Element;
 };
 
 struct TWallSpec {
@@ -343,6 +352,25 @@ class WallNeighbours : public ::testing::Test {
     return static_cast<TMXTTieColumnEDO&>(*Items.back());
   }
 
+  // An element of any class over Element and ElementDrawObj rows, its values given.
+  template <class T>
+  T& AddWithValues(int id, int type, std::unique_ptr<TMXTShape> shape,
+                   std::shared_ptr<TRowTextValues> values) {
+    auto types = Model->FindTable("Business", "ElementTypeDict");
+    if (!types->ByID(type)) AddRow(*types, {{"ElementTypeID", type}, {"Code", "T"}});
+    values->Element = AddRow(*Model->FindTable("Business", "Element"),
+                             {{"ElementID", id}, {"ElementTypeID", type}, {"FloorID", 1},
+                              {"Description", "E" + std::to_string(id)}, {"UnitFlag", false}});
+    values->EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
+                         {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
+    auto edo = std::make_unique<T>();
+    edo->SetElementTypeID(type);
+    edo->Create(nullptr, std::move(shape), values);
+    BoxTree.Insert(edo->GetBox(), edo->GetEDOID());
+    Items.push_back(std::move(edo));
+    return static_cast<T&>(*Items.back());
+  }
+
   std::shared_ptr<zeb::IZEBModel> Model = Engine()->CreateModel(false);
   TMXTEDOBoxTreeService BoxTree{Model};
   std::vector<std::unique_ptr<TMXTElementDrawObj>> Items;
@@ -407,6 +435,51 @@ TEST_F(WallNeighbours, TieColumnTeethReachIntoTheMasonryWall) {
   BoxTree.Remove(Items[0]->GetEDOID());
   BoxTree.Insert(Items[1]->GetBox(), Items[1]->GetEDOID());
   EXPECT_NEAR(column.Build3DBody(false, 0)->GetVolume(), plain, 1);
+}
+
+// A cap reaching beyond its slab keeps the part over the slab less the slab's holes, and
+// shows a plate 50 thick on the slab's top over that part; at an edge it keeps all of it.
+TEST_F(WallNeighbours, CapsAreClippedToTheirSlabAndShowAPlate) {
+  auto values = [](double isEdge) {
+    auto v = std::make_shared<TRowTextValues>();
+    v->Texts = {{"TopElev", "3"}};
+    // The elevations the cap registers for its shape, as the shape reads them.
+    v->Floats = {{"ColumnCapType", 1},    {"Height1", 300},      {"SectionWidth2", 600},
+                 {"SectionHeight2", 600}, {"IsEdge", isEdge},    {"TopElev", 3000},
+                 {"BottomElev", 2700}};
+    return v;
+  };
+  static const geom::THVNMultiPolygon2d section = [] {
+    geom::THVNMultiPolygon2d s;
+    s.Add(geom::THVNPolygon2d::FromBox({-300, -300, 300, 300}));
+    return s;
+  }();
+  const auto capShape = [] {
+    auto shape = std::make_unique<TMXTPointShape>(&section, THVNVector2d(0, 0));
+    shape->SetInsertPoint3d({3000, 1500, 0});
+    return shape;
+  };
+  AddWithValues<TMXTCustomModelEdo>(
+      1, 19, std::make_unique<TTestFaceShape>(Rect(0, 0, 3000, 3000), 2880, 3000),
+      std::make_shared<TRowTextValues>());
+  AddWithValues<TMXTCustomModelEdo>(
+      2, 24, std::make_unique<TTestFaceShape>(Rect(2800, 1200, 3000, 1500), 2880, 3000),
+      std::make_shared<TRowTextValues>());
+  auto& cap = AddWithValues<TMXTColumnCapEDO>(3, 27, capShape(), values(0));
+  auto& edge = AddWithValues<TMXTColumnCapEDO>(4, 27, capShape(), values(1));
+  ASSERT_EQ(cap.FindHosts().size(), 1u);
+  const double inside = 300.0 * 600 - 200.0 * 300;  // half the cap less the hole's corner
+  EXPECT_NEAR(cap.Build3DBody(false, 0)->GetVolume(), inside * 300, 1);
+  EXPECT_NEAR(edge.Build3DBody(false, 0)->GetVolume(), 600.0 * 600 * 300, 1);
+  auto plate = cap.BuildAuxBody();
+  ASSERT_NE(plate, nullptr);
+  EXPECT_NEAR(plate->GetVolume(), inside * 50, 1);
+  EXPECT_NEAR(plate->Box().MinZ, 3000, 1e-6);
+  EXPECT_NEAR(plate->Box().MaxZ, 3050, 1e-6);
+  EXPECT_NEAR(edge.BuildAuxBody()->GetVolume(), 600.0 * 600 * 50, 1);
+  // Caps lying exactly on each other are related; a cap and its slab are not.
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(cap, *Items[0]));
+  EXPECT_TRUE(MXTEDOValidation::GetRelation(cap, edge));
 }
 
 // A pier must stay within its wall's height at its point, and stand along the wall.
