@@ -21,6 +21,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/point_shape.h"
 
@@ -148,6 +149,14 @@ bool TMXTColumnEDO::CheckNoOverlap() {
       return false;
   }
   return true;
+}
+
+void TMXTColumnEDO::Delete(int flag) {
+  std::vector<TMXTRoomEDO*> rooms;
+  MXTRoomElements::CollectRoomsOfEDO(this, rooms, 0, 1);
+  for (TMXTRoomEDO* room : rooms)
+    if (room && !room->IsDeleted()) room->Delete(0);
+  TMXTCustomColumnEDO::Delete(flag);
 }
 
 std::int32_t TMXTColumnEDO::FindContainingRoom() {

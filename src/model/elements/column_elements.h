@@ -49,6 +49,8 @@ class TMXTCustomColumnEDO : public TMXTCustomModelEdo,
 
 class TMXTColumnEDO : public TMXTCustomColumnEDO {
  public:
+  // The rooms the column bounds go with it.
+  void Delete(int flag) override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   // The quantity summary counts the deducted body.
   bool InfoVolumeFromPlainBody() const override { return false; }

@@ -23,6 +23,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/room_element.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 
@@ -105,6 +106,34 @@ bool CheckWallEdit(const TMXTCustomModelEdo& edo, const TMXTWallValues& values,
       values.EndTopElev, values.EndBottomElev, MXTElementDrawObj::GetElementTypeDescription(edo),
       start, end, message);
 }
+
+// After a shape change of a wall that may notify (not hidden, its model not loading): the
+// rooms it bounds that fail the test go.
+void DropRoomsAfterChange(TMXTElementDrawObj& wall, TMXTUpdateAbleObject* sender,
+                          bool (*stillClosed)(TMXTRoomEDO&)) {
+  if (!wall.CanNotify() || wall.GetStateBit1() || wall.IsLoading() ||
+      !dynamic_cast<TMXTShape*>(sender))
+    return;
+  std::vector<TMXTRoomEDO*> rooms;
+  MXTRoomElements::CollectRoomsOfEDO(&wall, rooms, 0, 1);
+  for (TMXTRoomEDO* room : rooms)
+    if (room && !room->IsDeleted() && !stillClosed(*room)) room->Delete(0);
+}
+
+// Deletes the wall (deleteWall), then the rooms it bounded that can no longer be rebuilt
+// from the walls left.
+template <class F>
+void DeleteWithRooms(TMXTElementDrawObj& wall, F deleteWall) {
+  std::vector<TMXTRoomEDO*> rooms;
+  if (!wall.GetStateBit1() && !wall.IsLoading())
+    MXTRoomElements::CollectRoomsOfEDO(&wall, rooms, 1, 0);
+  deleteWall();
+  for (TMXTRoomEDO* room : rooms)
+    if (room && !room->IsDeleted() && !room->RebuildRegionFromWalls(false)) room->Delete(0);
+}
+
+bool RegionClosed(TMXTRoomEDO& room) { return room.IsRegionClosed(); }
+bool RegionRebuilt(TMXTRoomEDO& room) { return room.RebuildRegionFromWalls(false); }
 
 }  // namespace
 
@@ -256,6 +285,24 @@ bool TMXTCustomWallEDO::IsParentOfRecord(const zeb::IZEBRecord& edoRow) const {
 }
 
 // ---- wall ----
+
+void TMXTCustomWallEDO::Delete(int flag) {
+  DeleteWithRooms(*this, [&] { TMXTCustomModelEdo::Delete(flag); });
+}
+
+void TMXTWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTCustomWallEDO::Changed(sender, info);
+  DropRoomsAfterChange(*this, sender, RegionClosed);
+}
+
+void TMXTInsulatingWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTComplexElementEDO::Changed(sender, info);
+  DropRoomsAfterChange(*this, sender, RegionRebuilt);
+}
+
+void TMXTInsulatingWallEDO::Delete(int flag) {
+  DeleteWithRooms(*this, [&] { TMXTComplexElementEDO::Delete(flag); });
+}
 
 std::int32_t TMXTWallEDO::GeoType() const {
   if (!GetElementRecord()) return -1;

@@ -67,6 +67,8 @@ class TMXTCustomWallEDO : public TMXTCustomModelEdo,
   TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
   // The row is a sub-element row of this element.
   bool IsParentOfRecord(const zeb::IZEBRecord& edoRow) const;
+  // The rooms the wall bounds that can no longer find their region without it go with it.
+  void Delete(int flag) override;
 
   const geom::THVNCustomLine2d* GetLine() const;
   bool HasLength() const;
@@ -87,6 +89,8 @@ class TMXTCustomWallEDO : public TMXTCustomModelEdo,
 
 class TMXTWallEDO : public TMXTCustomWallEDO, public IMXTOwnRelation {
  public:
+  // After a change of its shape, the rooms the wall bounds that are no longer closed go.
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
   // The wall's own band; a concrete wall less the Type-253 walls it overlaps.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
 
@@ -135,6 +139,10 @@ class TMXTInsulatingWallEDO : public TMXTComplexElementEDO,
   // Neither end may have its top below its bottom (flat ends pass).
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
   TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
+  // After a change of its shape, and on its deletion, the rooms the wall bounds that can no
+  // longer find their region go.
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
+  void Delete(int flag) override;
 
   // A shape with an axis, a sane height and, for an arc, a radius above 2.
   bool IsBodyValid() const;

@@ -29,8 +29,11 @@
 #include "model/elements/composite_elements.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/model_wiring.h"
+#include "model/elements/room_element.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/wall_elements.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/param/element_section_builder.h"
 #include "platform/command_log.h"
@@ -273,6 +276,83 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
     if (sample == &DefaultSample()) {
       EXPECT_NEAR(thickWall["B"] - thickWall["A"], (4.2 * 3.6 - 1.0 * 2.1) * 0.13, 1e-9);
     }
+  }
+}
+
+// Rooms follow the walls that bound them: a room whose wall goes, or whose wall moves so
+// that the room is no longer closed, goes too; a wall elsewhere leaves it. The rooms an
+// element bounds are gathered here as the room operator will: the rooms naming the element
+// on one of their edges.
+TEST_F(SampleWiring, RoomsGoWithTheWallsThatCloseThem) {
+  struct TCase {
+    const char* Name;
+    bool Bounding;  // a wall of the room, else a wall of the same floor that is not
+    bool Move;      // moved across by 500, else deleted
+    bool RoomGoes;
+  };
+  for (const TCase& c : {TCase{"delete a bounding wall", true, false, true},
+                         TCase{"move a bounding wall", true, true, true},
+                         TCase{"delete another wall", false, false, false}}) {
+    SCOPED_TRACE(c.Name);
+    ::ZEBCreateEngine(&Engine);
+    auto model = Engine->CreateModel(true);
+    Engine->GetLoader()->Load((Sample() / "A" / "ProjData.ZEB").string(), *model);
+    model->SetState(zeb::TZEBState::Ready);
+    TMXTZEBDataSource source;
+    source.Model = model;
+    source.SysInfoModel = Engine->CreateModel(false);
+    Engine->GetLoader()->Load(SysInfo(), *source.SysInfoModel);
+    source.SysInfoModel->SetState(zeb::TZEBState::Ready);
+    ASSERT_TRUE(MXTElementSectionBuilder::BuildAllSections(source).empty());
+    auto log = std::make_shared<zeb::TZEBStreamCommandLog>(model);
+    auto container = std::make_unique<TMXTEDOContainer>(source, true, nullptr, "", nullptr);
+    auto wiring = std::make_unique<TMXTModelWiring>(model, *container, log);
+    const auto bounds = [](TMXTRoomEDO& room, std::int32_t id) {
+      auto* face = dynamic_cast<TMXTFaceShape*>(room.GetShape());
+      for (int i = 0; face && i < face->GetEdgeInfoCount(); ++i)
+        for (std::int32_t edge : room.GetEdgeIds(i))
+          if (edge == id) return true;
+      return false;
+    };
+    std::vector<TMXTRoomEDO*> all;
+    for (TMXTElementDrawObj* edo : All(*container))
+      if (auto* room = dynamic_cast<TMXTRoomEDO*>(edo)) all.push_back(room);
+    MXTRoomElements::SetRoomCollector(
+        [&](TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int, int) {
+          for (TMXTRoomEDO* room : all)
+            if (!room->IsDeleted() && bounds(*room, edo->GetEDOID())) rooms.push_back(room);
+        });
+    ASSERT_FALSE(all.empty());
+    TMXTRoomEDO* room = all.front();
+    const std::int32_t roomID = room->GetEDOID();
+    ASSERT_TRUE(room->IsRegionClosed());
+    TMXTWallEDO* wall = nullptr;
+    for (TMXTElementDrawObj* edo : All(*container))
+      if (edo->GetElementTypeID() == kWall && edo->GetFloorID() == room->GetFloorID() &&
+          bounds(*room, edo->GetEDOID()) == c.Bounding && !wall)
+        wall = dynamic_cast<TMXTWallEDO*>(edo);
+    ASSERT_NE(wall, nullptr);
+    std::vector<std::unique_ptr<TMXTElementDrawObj>> graveyard;
+    {
+      TMXTModelChange change(model, "编辑");
+      if (c.Move) {
+        auto* shape = dynamic_cast<TMXTLineShape*>(wall->GetShape());
+        ASSERT_NE(shape, nullptr);
+        auto line = shape->GetLine()->Clone();
+        const geom::THVNVector2d across = line->StartDirection().RotateHalfPi() * 500.0;
+        line->SetExactVertex(line->StartPt() + across, line->EndPt() + across);
+        shape->SetLine(std::move(line));
+      } else {
+        wall->Delete(0);
+        graveyard.emplace_back(wall);
+      }
+    }
+    EXPECT_EQ(container->LoadEDOByID(roomID) == nullptr, c.RoomGoes);
+    if (c.RoomGoes) graveyard.emplace_back(room);
+    MXTRoomElements::SetRoomCollector(nullptr);
+    wiring.reset();
+    container.reset();
+    MXTElementSectionBuilder::FreeSections(source);
   }
 }
 
