@@ -9,6 +9,7 @@
 #include "engine/table.h"
 #include "geom/curve.h"
 #include "geom/intersect.h"
+#include "geom/offset.h"
 #include "geom/position.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
@@ -16,6 +17,7 @@
 #include "geom/transform2d.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_materials.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/list_wrapper.h"
 #include "model/core/prop_expr_parser.h"
@@ -558,6 +560,81 @@ void TMXTColumnBaseEDO::LoadProps(IPropValues* propValues) {
 void TMXTColumnBaseEDO::CacheProps(IPropValues* propValues) {
   TMXTColumnAccBaseEDO::CacheProps(propValues);
   FBrickMoldThickness = static_cast<std::int32_t>(Prop("BrickMoldThickness"));
+}
+
+int TMXTColumnBaseEDO::GetBrickMoldThickness() const {
+  const int type = static_cast<int>(Prop("ColumnBaseType"));
+  if (FBrickMoldThickness < 1 || (type != 5 && type != 6)) return 0;
+  try {
+    return MXTEDOCommon::IsBrickMoldThicknessVisible(*this) ? 1 : 0;
+  } catch (const std::exception&) {
+    return 0;  // a visibility rule that cannot be worked out shows no mould
+  }
+}
+
+std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> TMXTColumnBaseEDO::BuildBrickMoldBodies(
+    bool flag) {
+  std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> bodies;
+  const double thickness = FBrickMoldThickness, height = Prop("Height");
+  const double sw2 = Prop("SectionWidth2"), sh2 = Prop("SectionHeight2");
+  geom::THVNPolygon2d section = static_cast<int>(Prop("ColumnBaseType")) == 5
+                                    ? geom::THVNPolygon2d::FromRect({0, 0}, sw2, sh2)
+                                    : geom::THVNPolygon2d::FromCircle({0, 0}, sw2);
+  PlaceSection(section);
+  geom::THVNPolygon2d outer;
+  std::vector<int> edgeMap;
+  if (!geom::THVNOffsetFunc2d::Offset(
+          section, std::vector<double>(section.GetEdgeCount(), thickness), outer, edgeMap))
+    return bodies;
+  geom::THVNMultiPolygon2d ring;
+  outer.SetStandardOrientation();
+  section.SetStandardOrientation();
+  section.Reverse();
+  ring.Add(std::move(outer));
+  ring.Add(std::move(section));
+  auto mould = Solid(geom::MakePrism(ring, FTopElev - height, height, flag));
+  if (!IsEdge()) {
+    bool ok = true;
+    auto region = BuildHostRegionBody(flag, ok);
+    if (!ok) return bodies;
+    if (region && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*mould, *region,
+                                                                    geom::TBoolOp::Intersect, 1))
+      return bodies;
+  }
+  bodies.push_back(std::move(mould));
+  return bodies;
+}
+
+geom::THVNMultiPolygon2d TMXTColumnBaseEDO::GetOffsetOutline() const {
+  geom::THVNMultiPolygon2d outline;
+  const int type = static_cast<int>(Prop("ColumnBaseType"));
+  auto* point = dynamic_cast<TMXTPointShape*>(GetShape());
+  if ((type == 7 || type == 8) && point) {
+    const double sw2 = Prop("SectionWidth2"), sh2 = Prop("SectionHeight2");
+    geom::THVNPolygon2d section = type == 7 ? geom::THVNPolygon2d::FromRect({0, 0}, sw2, sh2)
+                                            : geom::THVNPolygon2d::FromCircle({0, 0}, sw2);
+    const geom::THVNVector2d base = point->GetBasePoint();
+    geom::THVNRotateFunc2d::Rotate(section, base, point->GetAngle());
+    geom::THVNMoveFunc2d::Move(section, point->GetInsertPoint2d() - base);
+    outline.Add(std::move(section));
+  } else if (auto own = GetOutline2d()) {
+    outline = *own;
+  }
+  if (GetBrickMoldThickness() != 1) return outline;
+  geom::THVNMultiPolygon2d grown;
+  for (int i = 0; i < outline.GetCount(); ++i) {
+    const geom::THVNPolygon2d& polygon = outline.GetItems(i);
+    geom::THVNPolygon2d offset;
+    std::vector<int> edgeMap;
+    if (!geom::THVNOffsetFunc2d::Offset(
+            polygon, std::vector<double>(polygon.GetEdgeCount(), FBrickMoldThickness), offset,
+            edgeMap))
+      return outline;  // no grown outline to give: the plain one
+    // The first ring is the outer one, the others holes.
+    if (offset.IsClockwise() == (i == 0)) offset.Reverse();
+    grown.Add(std::move(offset));
+  }
+  return grown;
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnBaseEDO::BuildAccessoryBody(bool) {

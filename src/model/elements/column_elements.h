@@ -171,6 +171,14 @@ class TMXTColumnBaseEDO : public TMXTColumnAccBaseEDO {
   double GetBottomElev() const override { return FBottomElev; }
   std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) override;
   std::int32_t GetBrickMoldThicknessValue() const { return FBrickMoldThickness; }
+  // 1 when a hanging base (types 5 and 6) has a visible brick mould of positive thickness.
+  int GetBrickMoldThickness() const;
+  bool HasBrickMold() const override { return GetBrickMoldThickness() != 0; }
+  // The mould: a ring BrickMoldThickness wide around the section over the base's height,
+  // within its host region unless at an edge; empty when the ring cannot be made.
+  std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> BuildBrickMoldBodies(bool flag);
+  // The base's plan outline grown by the mould where it has one.
+  geom::THVNMultiPolygon2d GetOffsetOutline() const;
 
  private:
   double FBottomElev = 0;
