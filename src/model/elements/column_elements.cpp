@@ -16,6 +16,7 @@
 #include "geom/solid_polyhedron.h"
 #include "geom/transform2d.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_materials.h"
 #include "model/core/elevation_checks.h"
@@ -25,6 +26,7 @@
 #include "model/core/shape_kinds.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
+#include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 
 namespace mxt {
@@ -151,6 +153,53 @@ bool TMXTColumnEDO::CheckNoOverlap() {
       return false;
   }
   return true;
+}
+
+void TMXTColumnEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTCustomColumnEDO::Changed(sender, info);
+  if (CanNotify()) SnapAttachedFinishes();
+}
+
+void TMXTColumnEDO::SnapAttachedFinishes() {
+  const auto& values = GetPropValues();
+  if (!values || !values->HasField("SectionTypeID") || values->IsNull("SectionTypeID") ||
+      values->GetInteger("SectionTypeID") >= 2)
+    return;
+  const TMXTBox3d prev = GetPrevBox();
+  const TMXTBox3d unset{-1, -1, -1, 1, 1, 1};
+  if (prev.IsUnset() || MXTCommonUtils::SameBox3d(prev, unset)) return;
+  const TMXTBox3d now = GetBox();
+  const auto same = [](double a, double b) { return std::fabs(a - b) <= kTol; };
+  if (!same((prev.MinX + prev.MaxX) / 2, (now.MinX + now.MaxX) / 2) ||
+      !same((prev.MinY + prev.MaxY) / 2, (now.MinY + now.MaxY) / 2))
+    return;
+  if (same(prev.MaxX - prev.MinX, now.MaxX - now.MinX) &&
+      same(prev.MaxY - prev.MinY, now.MaxY - now.MinY))
+    return;
+  auto outline = GetOutline2d();
+  if (!outline || outline->GetCount() == 0) return;
+  const geom::THVNPolygon2d& polygon = outline->GetItems(0);
+  for (int i = 0; i < SubEDOCount(); ++i) {
+    TMXTElementDrawObj* sub = GetSubEDO(i);
+    if (!sub || (sub->GetElementTypeID() != 37 && sub->GetElementTypeID() != 38)) continue;
+    auto* line = dynamic_cast<TMXTLineShape*>(sub->GetShape());
+    if (!line || !line->GetLine()) continue;
+    const geom::THVNCustomLine2d& current = *line->GetLine();
+    for (int e = 0; e < polygon.GetEdgeCount(); ++e) {
+      auto edge = polygon.GetEdge(e);
+      if (!edge || edge->IsArc() != current.IsArc()) continue;
+      if (edge->IsArc()) {
+        const auto* a = dynamic_cast<const geom::THVNArc2d*>(edge.get());
+        const auto* b = dynamic_cast<const geom::THVNArc2d*>(&current);
+        if (!a || !b || a->Clockwise() != b->Clockwise()) continue;
+      } else if (!geom::THVNPositionFunc2d::IsSameDirection(*edge, current,
+                                                             geom::kParallelTolerance)) {
+        continue;
+      }
+      line->SetLine(std::move(edge));  // notifies the finish of its new line
+      break;
+    }
+  }
 }
 
 void TMXTColumnEDO::Delete(int flag) {

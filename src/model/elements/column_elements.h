@@ -51,6 +51,11 @@ class TMXTColumnEDO : public TMXTCustomColumnEDO {
  public:
   // The rooms the column bounds go with it.
   void Delete(int flag) override;
+  // After the element's own reaction, a resized column takes its dados and skirtings along.
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
+  // A column of a plain section resized about the same centre lays each dado and skirting it
+  // carries on the first side of its new outline running the same way.
+  void SnapAttachedFinishes();
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   // The quantity summary counts the deducted body.
   bool InfoVolumeFromPlainBody() const override { return false; }

@@ -355,7 +355,7 @@ class WallNeighbours : public ::testing::Test {
   // An element of any class over Element and ElementDrawObj rows, its values given.
   template <class T>
   T& AddWithValues(int id, int type, std::unique_ptr<TMXTShape> shape,
-                   std::shared_ptr<TRowTextValues> values) {
+                   std::shared_ptr<TRowTextValues> values, TMXTElementDrawObj* parent = nullptr) {
     auto types = Model->FindTable("Business", "ElementTypeDict");
     if (!types->ByID(type)) AddRow(*types, {{"ElementTypeID", type}, {"Code", "T"}});
     values->Element = AddRow(*Model->FindTable("Business", "Element"),
@@ -365,7 +365,7 @@ class WallNeighbours : public ::testing::Test {
                          {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
     auto edo = std::make_unique<T>();
     edo->SetElementTypeID(type);
-    edo->Create(nullptr, std::move(shape), values);
+    edo->Create(parent, std::move(shape), values);
     BoxTree.Insert(edo->GetBox(), edo->GetEDOID());
     Items.push_back(std::move(edo));
     return static_cast<T&>(*Items.back());
@@ -480,6 +480,40 @@ TEST_F(WallNeighbours, CapsAreClippedToTheirSlabAndShowAPlate) {
   // Caps lying exactly on each other are related; a cap and its slab are not.
   EXPECT_FALSE(MXTEDOValidation::GetRelation(cap, *Items[0]));
   EXPECT_TRUE(MXTEDOValidation::GetRelation(cap, edge));
+}
+
+// A column resized about its centre lays its skirting on its new side running the same way.
+TEST_F(WallNeighbours, ResizedColumnsTakeTheirSkirtingsAlong) {
+  static const auto square = [](double side) {
+    geom::THVNMultiPolygon2d s;
+    s.Add(geom::THVNPolygon2d::FromBox({-side / 2, -side / 2, side / 2, side / 2}));
+    return s;
+  };
+  static const geom::THVNMultiPolygon2d small = square(400), large = square(600);
+  auto values = std::make_shared<TRowTextValues>();
+  values->Texts = {{"TopElev", "3"}, {"BottomElev", "0"}};
+  values->Integers = {{"SectionTypeID", 0}};
+  auto shape = std::make_unique<TMXTPointShape>(&small, THVNVector2d(0, 0));
+  shape->SetInsertPoint3d({1000, 2000, 0});
+  auto* point = shape.get();
+  auto& column = AddWithValues<TMXTColumnEDO>(1, 25, std::move(shape), values);
+  // The skirting along the column's lower side, running +x, a little shorter than it.
+  auto line = std::make_unique<TMXTLineShape>();
+  line->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(850, 1800), THVNVector2d(1150, 1800)));
+  auto* skirtingLine = line.get();
+  AddWithValues<TMXTCustomModelEdo>(2, 38, std::move(line), std::make_shared<TRowTextValues>(),
+                                    &column);
+  ASSERT_EQ(column.SubEDOCount(), 1);
+  column.GetBox();
+  point->SetSectionPolygon(&large);  // the shape's change reaches the column
+  const geom::THVNCustomLine2d& now = *skirtingLine->GetLine();
+  EXPECT_NEAR(now.StartPt().Y, 1700, 1e-6);
+  EXPECT_NEAR(now.EndPt().Y, 1700, 1e-6);
+  EXPECT_NEAR(now.StartPt().X, 700, 1e-6);
+  EXPECT_NEAR(now.EndPt().X, 1300, 1e-6);
+  // Moved rather than resized: the skirting stays where it is.
+  point->SetInsertPoint3d({1500, 2000, 0});
+  EXPECT_NEAR(skirtingLine->GetLine()->StartPt().X, 700, 1e-6);
 }
 
 // A pier must stay within its wall's height at its point, and stand along the wall.
