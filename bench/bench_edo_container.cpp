@@ -3,8 +3,9 @@
 // the box tree; then both sides side by side, as a comparison opens them, with every
 // element's quantity body built (its solid less the neighbours the shipped dictionary
 // deducts), once through the exact solid kernel alone (prism_path 0) and once with upright
-// prisms subtracted in the plane (prism_path 1). The models are the large sample of samplegen, written once per run into a
-// temporary folder; reading the model files is not timed in the first, timed in the second.
+// prisms subtracted in the plane (prism_path 1). The models are the large sample of samplegen,
+// written once per run into a temporary folder; reading the model files is not timed in the first,
+// timed in the second.
 
 #include <benchmark/benchmark.h>
 
@@ -25,10 +26,10 @@
 #include "engine/table.h"
 #include "geom/solid_polyhedron.h"
 #include "geom/solid_prism.h"
+#include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/custom_model_element.h"
-#include "model/core/edo_class_registry.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/generic_elements.h"
 #include "platform/engine_loader.h"

@@ -193,7 +193,7 @@ void TMXTColumnEDO::SnapAttachedFinishes() {
         const auto* b = dynamic_cast<const geom::THVNArc2d*>(&current);
         if (!a || !b || a->Clockwise() != b->Clockwise()) continue;
       } else if (!geom::THVNPositionFunc2d::IsSameDirection(*edge, current,
-                                                             geom::kParallelTolerance)) {
+                                                            geom::kParallelTolerance)) {
         continue;
       }
       line->SetLine(std::move(edge));  // notifies the finish of its new line
@@ -446,8 +446,7 @@ std::vector<TMXTElementDrawObj*> TMXTColumnAccBaseEDO::FindCutters(const TMXTBox
     if (other == this || !types.Contains(other->GetElementTypeID())) continue;
     auto outline = other->GetOutline2d();
     if (!outline || outline->GetCount() == 0) continue;
-    if (static_cast<int>(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*outline, *own)) ==
-        0)
+    if (static_cast<int>(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*outline, *own)) == 0)
       continue;
     cutters.push_back(other);
   }
@@ -500,8 +499,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::Build3DBody(bool p
   if (!ok) return nullptr;  // a region that could not be made leaves no true body
   if (!region) return body;
   auto clipped = std::make_unique<geom::THVNPolyhedron3d>(*body);
-  if (geom::THVNNewPolyBooleanOperator::BooleanOperate(*clipped, *region,
-                                                       geom::TBoolOp::Intersect, 1) &&
+  if (geom::THVNNewPolyBooleanOperator::BooleanOperate(*clipped, *region, geom::TBoolOp::Intersect,
+                                                       1) &&
       clipped->GetVolume() > 0)
     return clipped;
   return body;

@@ -132,8 +132,12 @@ void DeleteWithRooms(TMXTElementDrawObj& wall, F deleteWall) {
     if (room && !room->IsDeleted() && !room->RebuildRegionFromWalls(false)) room->Delete(0);
 }
 
-bool RegionClosed(TMXTRoomEDO& room) { return room.IsRegionClosed(); }
-bool RegionRebuilt(TMXTRoomEDO& room) { return room.RebuildRegionFromWalls(false); }
+bool RegionClosed(TMXTRoomEDO& room) {
+  return room.IsRegionClosed();
+}
+bool RegionRebuilt(TMXTRoomEDO& room) {
+  return room.RebuildRegionFromWalls(false);
+}
 
 }  // namespace
 

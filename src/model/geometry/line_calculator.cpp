@@ -74,8 +74,8 @@ bool Meets(const THVNCustomLine2d& a, const THVNCustomLine2d& b) {
 
 // The section has a point in the band or on its outline.
 bool Crosses(const THVNCustomLine2d& section, const geom::THVNPolygon2d& band) {
-  return !band.IsEmpty() && THVNPositionFunc2d::LinePolyPosition(section, band, kTol) !=
-                                geom::TLinePosition::Apart;
+  return !band.IsEmpty() &&
+         THVNPositionFunc2d::LinePolyPosition(section, band, kTol) != geom::TLinePosition::Apart;
 }
 
 bool Parallel(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b) {
@@ -175,7 +175,8 @@ bool JoinEdge(const IMXTLineEdoInfo& k, const THVNCustomLine2d& e, const THVNVec
   if (Hvncommon2d::GreaterThan(g, 0, kTol))
     return EndAtNeighbour(k, e, p, atStart, false, alt, end);
   for (const auto& line : {LeftLine(k, alt), RightLine(k, alt)})
-    if (line && (p.IsEqualTo(line->StartPt(), kTol) || p.IsEqualTo(line->EndPt(), kTol))) return true;
+    if (line && (p.IsEqualTo(line->StartPt(), kTol) || p.IsEqualTo(line->EndPt(), kTol)))
+      return true;
   return false;
 }
 
@@ -190,7 +191,8 @@ double ShapeBottom(const IMXTLineEdoInfo& x, const THVNVector2d& p) {
 
 // The side-by-side test of parallel axes: an edge line of A on an edge line of B.
 bool SideBySide(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b, bool alt) {
-  const double d = THVNPositionFunc2d::SignedDistanceTo(a.GetLine()->MiddlePt(), *b.GetLine(), true);
+  const double d =
+      THVNPositionFunc2d::SignedDistanceTo(a.GetLine()->MiddlePt(), *b.GetLine(), true);
   const bool same = THVNPositionFunc2d::IsSameDirection(*a.GetLine(), *b.GetLine(), kParallel);
   const double oa = OffsetOf(a, alt), wa = WidthOf(a, alt), ob = OffsetOf(b, alt),
                wb = WidthOf(b, alt);
@@ -260,13 +262,12 @@ bool TMXTLineCalculator::ComputeLines(TMXTLineResult& result) {
   const double w = WidthOf(FInfo, FAltWidths), o = OffsetOf(FInfo, FAltWidths);
   TLines lines{OffsetCopy(*axis, w / 2 - o), OffsetCopy(*axis, -o), OffsetCopy(*axis, w - o)};
   if (!lines.Center || !lines.Left || !lines.Right) return false;
-  TLineEnds ends{lines.Left->StartPt(),   lines.Left->EndPt(),   lines.Right->StartPt(),
-                 lines.Right->EndPt(),    lines.Center->StartPt(), lines.Center->EndPt()};
+  TLineEnds ends{lines.Left->StartPt(), lines.Left->EndPt(),     lines.Right->StartPt(),
+                 lines.Right->EndPt(),  lines.Center->StartPt(), lines.Center->EndPt()};
   auto ids = std::make_shared<TMXTConnectedEdoIDInfo>();
   ComputeEnd(lines, ends, true, *ids);
   ComputeEnd(lines, ends, false, *ids);
-  const auto before = [](const THVNCustomLine2d& c, const THVNVector2d& s,
-                         const THVNVector2d& e) {
+  const auto before = [](const THVNCustomLine2d& c, const THVNVector2d& s, const THVNVector2d& e) {
     return THVNPositionFunc2d::LengthAtPoint(c, s) < THVNPositionFunc2d::LengthAtPoint(c, e);
   };
   if (before(*lines.Left, ends.LeftStart, ends.LeftEnd) &&
@@ -304,8 +305,8 @@ void TMXTMidlineCalculator::CrossBoth(const TLines& lines, TLineEnds& ends, bool
 }
 
 void TMXTMidlineCalculator::JoinOrCross(const TLines& lines, TLineEnds& ends, bool atStart,
-                                        const IMXTLineEdoInfo& k,
-                                        std::vector<std::int32_t>& endIDs, bool& open) {
+                                        const IMXTLineEdoInfo& k, std::vector<std::int32_t>& endIDs,
+                                        bool& open) {
   const std::uint8_t kind = JoinKind(k, FInfo, FAltWidths);
   if (kind >= 1 && kind <= 3) {
     endIDs = {FInfo.GetEDOID(), k.GetEDOID()};
@@ -522,9 +523,8 @@ std::vector<const IMXTLineEdoInfo*> TMXTMidlineCalculator::GroupAtJoint(
           } else {
             const TEndOf s = endOf(*straight[0]);
             const double now = acuteToX(a.Direction), was = acuteToX(s.Direction);
-            if (now < was - kTol ||
-                (Hvncommon2d::SameValue(now, was, kTol) &&
-                 angleInHalfTurn(a.Direction) < angleInHalfTurn(s.Direction)))
+            if (now < was - kTol || (Hvncommon2d::SameValue(now, was, kTol) &&
+                                     angleInHalfTurn(a.Direction) < angleInHalfTurn(s.Direction)))
               straight = {run[j], run[k]};
           }
           straightInRun = true;
@@ -561,8 +561,7 @@ std::uint8_t TMXTLineCalculator::JoinKind(const IMXTLineEdoInfo& a, const IMXTLi
   const geom::THVNLine2d sb0 = Section(b, true, altWidths), sb1 = Section(b, false, altWidths);
   const bool a0 = Meets(sa0, sb0) || Meets(sa0, sb1);
   const bool a1 = Meets(sa1, sb0) || Meets(sa1, sb1);
-  const bool bothOfB =
-      (Meets(sb0, sa0) || Meets(sb0, sa1)) && (Meets(sb1, sa0) || Meets(sb1, sa1));
+  const bool bothOfB = (Meets(sb0, sa0) || Meets(sb0, sa1)) && (Meets(sb1, sa0) || Meets(sb1, sa1));
   const bool parallel = Parallel(a, b);
   if (a0 && a1) {
     if (parallel) return SideBySide(a, b, altWidths) ? 9 : 3;
@@ -577,16 +576,14 @@ std::uint8_t TMXTLineCalculator::JoinKind(const IMXTLineEdoInfo& a, const IMXTLi
   const geom::THVNPolygon2d bandA = Band(a, altWidths), bandB = Band(b, altWidths);
   if (Crosses(sb0, bandA)) {
     if (parallel) return 9;
-    const double d =
-        THVNPositionFunc2d::DistanceTo(b.GetLine()->MiddlePt(), *a.GetLine(), true);
+    const double d = THVNPositionFunc2d::DistanceTo(b.GetLine()->MiddlePt(), *a.GetLine(), true);
     if (Crosses(sb1, bandA) && d <= WidthOf(a, altWidths)) return 10;
     return 4;
   }
   if (Crosses(sb1, bandA)) return parallel ? 9 : 4;
   if (Crosses(sa0, bandB)) {
     if (parallel) return 9;
-    const double d =
-        THVNPositionFunc2d::DistanceTo(a.GetLine()->MiddlePt(), *b.GetLine(), true);
+    const double d = THVNPositionFunc2d::DistanceTo(a.GetLine()->MiddlePt(), *b.GetLine(), true);
     if (Crosses(sa1, bandB) && d <= WidthOf(b, altWidths)) return 11;
     return 5;
   }
@@ -688,8 +685,7 @@ std::vector<std::int32_t> FindLineNeighbours(const IMXTLineEdoInfo& info,
     // Both solids are their plan outlines between bottom and top: with the outlines met,
     // they meet when the height ranges do.
     if (Hvncommon2d::LessThan(std::min(shape->GetTopElev(), otherShape->GetTopElev()),
-                              std::max(shape->GetBottomElev(), otherShape->GetBottomElev()),
-                              kTol))
+                              std::max(shape->GetBottomElev(), otherShape->GetBottomElev()), kTol))
       continue;
     found.push_back(id);
   }
@@ -725,8 +721,7 @@ std::vector<IMXTLineEdoInfo*> GetConnectedChain(IMXTLineEdoInfo& info,
       if (viaSection) pending.emplace_back(c, candidateStart);
     }
   }
-  std::erase_if(collected,
-                [&](IMXTLineEdoInfo* c) { return !HasVerticalOverlap(info, *c, 0.1); });
+  std::erase_if(collected, [&](IMXTLineEdoInfo* c) { return !HasVerticalOverlap(info, *c, 0.1); });
   return collected;
 }
 

@@ -78,8 +78,7 @@ class TMXTLineCalculator {
   bool ComputeLines(TMXTLineResult& result);
 
   // How two line elements join (codes 1..15, see the .cpp).
-  static std::uint8_t JoinKind(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b,
-                               bool altWidths);
+  static std::uint8_t JoinKind(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b, bool altWidths);
 
   // Sign of the top elevations of the two line shapes at the point (then the bottoms).
   static int CompareTops(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b,

@@ -26,11 +26,11 @@
 #include "geom/plane_common.h"
 #include "geom/position.h"
 #include "geom/transform2d.h"
-#include "model/core/model_exception.h"
-#include "model/geometry/line_calculator.h"
 #include "model/core/common_utils.h"
 #include "model/core/element_types.h"
+#include "model/core/model_exception.h"
 #include "model/core/prop_values_intf.h"
+#include "model/geometry/line_calculator.h"
 #include "model/geometry/shape_common.h"
 
 namespace mxt {

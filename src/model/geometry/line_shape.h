@@ -64,7 +64,8 @@ class IMXTLineEdoInfo {
   virtual TMXTLineShape* GetLineShape() const = 0;
   virtual std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const = 0;
   // The line elements of the given types that touch this one in plan and in height.
-  virtual std::vector<IMXTLineEdoInfo*> GetConnectedInfos(const TMXTElementTypeSet& types) const = 0;
+  virtual std::vector<IMXTLineEdoInfo*> GetConnectedInfos(
+      const TMXTElementTypeSet& types) const = 0;
 };
 
 // What the line calculators ask about the lines joined at each end of an element.

@@ -162,10 +162,9 @@ TEST(ColumnElements, BaseBrickMouldRingsTheSection) {
   EXPECT_NEAR(moulds[0]->Box().MaxZ, -1000, 1e-6);
   EXPECT_NEAR(moulds[0]->Box().MinX, 1000 - 450, 1e-6);
   // Without a visible mould the offset outline is the section's own (type 7: 800 x 600).
-  auto square = Make<TMXTColumnBaseEDO>({{"TopElev", "-1"}}, {{"ColumnBaseType", 7},
-                                                              {"Height", 500},
-                                                              {"SectionWidth2", 800},
-                                                              {"SectionHeight2", 600}});
+  auto square = Make<TMXTColumnBaseEDO>(
+      {{"TopElev", "-1"}},
+      {{"ColumnBaseType", 7}, {"Height", 500}, {"SectionWidth2", 800}, {"SectionHeight2", 600}});
   EXPECT_NEAR(square->GetOffsetOutline().Area(), 800.0 * 600, 1e-6);
 }
 

@@ -12,8 +12,8 @@
 #include "model/core/services_fixture.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/column_elements.h"
-#include "model/geometry/point_shape.h"
 #include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
 namespace mxt::test {
@@ -265,7 +265,6 @@ TEST(WallElements, InsulatingLayersLieSideBySideFromTheLeftEdge) {
   EXPECT_EQ(Volume(*flat), 0);
 }
 
-
 // Walls in a model of their own, found through one box tree: rows of Wall_GEO with the
 // special "Type" and the four elevation texts, Wall_MXT with the material.
 class WallNeighbours : public ::testing::Test {
@@ -282,7 +281,8 @@ class WallNeighbours : public ::testing::Test {
     Data(*geo, "Type", kInt);
     Data(*geo, "Thickness", kInt);
     Data(*geo, "AxisOffset", kFloat);
-    for (const char* name : {"StartPtTopElev", "StartPtBottomElev", "EndPtTopElev", "EndPtBottomElev"})
+    for (const char* name :
+         {"StartPtTopElev", "StartPtBottomElev", "EndPtTopElev", "EndPtBottomElev"})
       Data(*geo, name, kShort);
     auto mxt = db->CreateTable("Wall_MXT")->Schema();
     Key(*mxt, "ID");
@@ -295,7 +295,8 @@ class WallNeighbours : public ::testing::Test {
     Data(*tie, "BottomElev", kShort);
     for (const char* name : {"Type", "IndentingWidth", "IndentingHeight"}) Data(*tie, name, kInt);
     Model->SetState(zeb::TZEBState::Ready);
-    AddRow(*Model->FindTable("Business", "ElementTypeDict"), {{"ElementTypeID", 0}, {"Code", "Wall"}});
+    AddRow(*Model->FindTable("Business", "ElementTypeDict"),
+           {{"ElementTypeID", 0}, {"Code", "Wall"}});
     AddRow(*Model->FindTable("Business", "ElementTypeDict"),
            {{"ElementTypeID", 26}, {"Code", "TieColumn"}});
     AddRow(*Model->FindTable("Business", "Floor"), {{"FloorID", 1},
@@ -310,13 +311,20 @@ class WallNeighbours : public ::testing::Test {
   TMXTWallEDO& AddWall(int id, double x1, double x2, int type, const char* material,
                        const char* top) {
     TElementRows rows;
-    rows.Element = AddRow(*Model->FindTable("Business", "Element"),
-                          {{"ElementID", id}, {"ElementTypeID", 0}, {"FloorID", 1},
-                           {"Description", "Q" + std::to_string(id)}, {"UnitFlag", false}});
-    AddRow(*Model->FindTable("Business", "Wall_GEO"),
-           {{"ElementID", id}, {"Type", type}, {"Thickness", 240}, {"AxisOffset", 120.0},
-            {"StartPtTopElev", top}, {"StartPtBottomElev", "0"}, {"EndPtTopElev", top},
-            {"EndPtBottomElev", "0"}});
+    rows.Element =
+        AddRow(*Model->FindTable("Business", "Element"), {{"ElementID", id},
+                                                          {"ElementTypeID", 0},
+                                                          {"FloorID", 1},
+                                                          {"Description", "Q" + std::to_string(id)},
+                                                          {"UnitFlag", false}});
+    AddRow(*Model->FindTable("Business", "Wall_GEO"), {{"ElementID", id},
+                                                       {"Type", type},
+                                                       {"Thickness", 240},
+                                                       {"AxisOffset", 120.0},
+                                                       {"StartPtTopElev", top},
+                                                       {"StartPtBottomElev", "0"},
+                                                       {"EndPtTopElev", top},
+                                                       {"EndPtBottomElev", "0"}});
     AddRow(*Model->FindTable("Business", "Wall_MXT"), {{"ElementID", id}, {"Material", material}});
     rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
                       {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
@@ -335,11 +343,17 @@ class WallNeighbours : public ::testing::Test {
                                  int indenting) {
     TElementRows rows;
     rows.Element = AddRow(*Model->FindTable("Business", "Element"),
-                          {{"ElementID", id}, {"ElementTypeID", 26}, {"FloorID", 1},
-                           {"Description", "GZ" + std::to_string(id)}, {"UnitFlag", false}});
-    AddRow(*Model->FindTable("Business", "TieColumn_GEO"),
-           {{"ElementID", id}, {"TopElev", top}, {"BottomElev", "0"}, {"Type", 0},
-            {"IndentingWidth", indenting}, {"IndentingHeight", 300}});
+                          {{"ElementID", id},
+                           {"ElementTypeID", 26},
+                           {"FloorID", 1},
+                           {"Description", "GZ" + std::to_string(id)},
+                           {"UnitFlag", false}});
+    AddRow(*Model->FindTable("Business", "TieColumn_GEO"), {{"ElementID", id},
+                                                            {"TopElev", top},
+                                                            {"BottomElev", "0"},
+                                                            {"Type", 0},
+                                                            {"IndentingWidth", indenting},
+                                                            {"IndentingHeight", 300}});
     rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
                       {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
     auto column = std::make_unique<TMXTTieColumnEDO>();
@@ -358,9 +372,12 @@ class WallNeighbours : public ::testing::Test {
                    std::shared_ptr<TRowTextValues> values, TMXTElementDrawObj* parent = nullptr) {
     auto types = Model->FindTable("Business", "ElementTypeDict");
     if (!types->ByID(type)) AddRow(*types, {{"ElementTypeID", type}, {"Code", "T"}});
-    values->Element = AddRow(*Model->FindTable("Business", "Element"),
-                             {{"ElementID", id}, {"ElementTypeID", type}, {"FloorID", 1},
-                              {"Description", "E" + std::to_string(id)}, {"UnitFlag", false}});
+    values->Element =
+        AddRow(*Model->FindTable("Business", "Element"), {{"ElementID", id},
+                                                          {"ElementTypeID", type},
+                                                          {"FloorID", 1},
+                                                          {"Description", "E" + std::to_string(id)},
+                                                          {"UnitFlag", false}});
     values->EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
                          {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
     auto edo = std::make_unique<T>();
@@ -444,8 +461,8 @@ TEST_F(WallNeighbours, CapsAreClippedToTheirSlabAndShowAPlate) {
     auto v = std::make_shared<TRowTextValues>();
     v->Texts = {{"TopElev", "3"}};
     // The elevations the cap registers for its shape, as the shape reads them.
-    v->Floats = {{"ColumnCapType", 1},    {"Height1", 300},      {"SectionWidth2", 600},
-                 {"SectionHeight2", 600}, {"IsEdge", isEdge},    {"TopElev", 3000},
+    v->Floats = {{"ColumnCapType", 1},    {"Height1", 300},   {"SectionWidth2", 600},
+                 {"SectionHeight2", 600}, {"IsEdge", isEdge}, {"TopElev", 3000},
                  {"BottomElev", 2700}};
     return v;
   };
@@ -499,7 +516,8 @@ TEST_F(WallNeighbours, ResizedColumnsTakeTheirSkirtingsAlong) {
   auto& column = AddWithValues<TMXTColumnEDO>(1, 25, std::move(shape), values);
   // The skirting along the column's lower side, running +x, a little shorter than it.
   auto line = std::make_unique<TMXTLineShape>();
-  line->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(850, 1800), THVNVector2d(1150, 1800)));
+  line->SetLine(
+      std::make_unique<geom::THVNLine2d>(THVNVector2d(850, 1800), THVNVector2d(1150, 1800)));
   auto* skirtingLine = line.get();
   AddWithValues<TMXTCustomModelEdo>(2, 38, std::move(line), std::make_shared<TRowTextValues>(),
                                     &column);
@@ -520,11 +538,13 @@ TEST_F(WallNeighbours, ResizedColumnsTakeTheirSkirtingsAlong) {
 TEST(WallElements, PiersOutsideTheirWallAreRefused) {
   // The wall's shape reads its elevations and band from the values the wall registers.
   auto values = std::make_shared<TTextValues>();
-  values->Texts = {{"StartPtBottomElev", "0"}, {"StartPtTopElev", "3"},
-                   {"EndPtBottomElev", "0"}, {"EndPtTopElev", "3"}};
+  values->Texts = {{"StartPtBottomElev", "0"},
+                   {"StartPtTopElev", "3"},
+                   {"EndPtBottomElev", "0"},
+                   {"EndPtTopElev", "3"}};
   values->Integers = {{"Thickness", 240}};
-  values->Floats = {{"StartPtTopElev", 3000}, {"EndPtTopElev", 3000}, {"Width", 240},
-                    {"AxisOffset", 120}};
+  values->Floats = {
+      {"StartPtTopElev", 3000}, {"EndPtTopElev", 3000}, {"Width", 240}, {"AxisOffset", 120}};
   auto shape = std::make_unique<TMXTLineShape>();
   shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(6000, 0)));
   auto wall = std::make_unique<TMXTWallEDO>();
@@ -560,7 +580,8 @@ TEST(WallElements, PiersOutsideTheirWallAreRefused) {
   auto p = pier(2000, "0", "3");
   auto row = PierRow();
   std::string message;
-  EXPECT_FALSE(p->CheckPropValue(*row->Field("TopElev"), base::Variant(std::string("3.5")), message));
+  EXPECT_FALSE(
+      p->CheckPropValue(*row->Field("TopElev"), base::Variant(std::string("3.5")), message));
   EXPECT_EQ(message, kMsgPierOutsideWall);
   EXPECT_FALSE(
       p->CheckPropValue(*row->Field("BottomElev"), base::Variant(std::string("-1")), message));

@@ -26,11 +26,11 @@
 #include "model/core/edo_container.h"
 #include "model/core/model_change.h"
 #include "model/core/zeb_data_source.h"
+#include "model/elements/column_elements.h"
 #include "model/elements/composite_elements.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/model_wiring.h"
 #include "model/elements/room_element.h"
-#include "model/elements/column_elements.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
@@ -228,8 +228,7 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
     for (const char* side : {"A", "B"}) {
       SCOPED_TRACE(side);
       Open(side, *sample);
-      auto store =
-          mxt::TMXTEDOQtyManagerFactory::CreateForBuild(samplegen::kSampleSoftwareVersion);
+      auto store = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(samplegen::kSampleSoftwareVersion);
       store->Open((*sample / side / "ProjData.Qty").string());
       auto floors = Side->Model()->FindTable("Business.Floor");
       int columns = 0;
@@ -271,8 +270,7 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
       Side.reset();
     }
     ASSERT_EQ(thickWall.size(), 2u);
-    EXPECT_NEAR(thickWall["B"] - thickWall["A"], (wallLength * wallHeight - doorArea) * 0.13,
-                1e-9);
+    EXPECT_NEAR(thickWall["B"] - thickWall["A"], (wallLength * wallHeight - doorArea) * 0.13, 1e-9);
     if (sample == &DefaultSample()) {
       EXPECT_NEAR(thickWall["B"] - thickWall["A"], (4.2 * 3.6 - 1.0 * 2.1) * 0.13, 1e-9);
     }
