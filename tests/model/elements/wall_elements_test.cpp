@@ -12,6 +12,7 @@
 #include "model/core/services_fixture.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/column_elements.h"
+#include "model/geometry/line_calculator.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
@@ -532,6 +533,49 @@ TEST_F(WallNeighbours, ResizedColumnsTakeTheirSkirtingsAlong) {
   // Moved rather than resized: the skirting stays where it is.
   point->SetInsertPoint3d({1500, 2000, 0});
   EXPECT_NEAR(skirtingLine->GetLine()->StartPt().X, 700, 1e-6);
+}
+
+// Eaves find the eaves they touch through the box tree, collect those meeting at each end,
+// and cut their edge lines at the joins.
+TEST_F(WallNeighbours, EavesJoinAtTheirEnds) {
+  const auto eave = [&](int id, THVNVector2d a, THVNVector2d b, double bottom) -> TMXTLineShape& {
+    auto values = std::make_shared<TRowTextValues>();
+    values->Floats = {
+        {"Width", 200},        {"AxisOffset", 100},           {"StartPtTopElev", 300},
+        {"EndPtTopElev", 300}, {"StartPtBottomElev", bottom}, {"EndPtBottomElev", bottom}};
+    values->Integers = {{"ElementTypeID", 64}};
+    auto shape = std::make_unique<TMXTLineShape>();
+    shape->SetLine(std::make_unique<geom::THVNLine2d>(a, b));
+    auto* line = shape.get();
+    AddWithValues<TMXTCustomModelEdo>(id, 64, std::move(shape), values);
+    return *line;
+  };
+  TMXTLineShape& a = eave(1, {0, 0}, {1000, 0}, 0);
+  TMXTLineShape& b = eave(2, {1000, 0}, {1000, 1000}, 0);
+  eave(3, {5000, 0}, {6000, 0}, 0);           // far away
+  eave(4, {1000, 0}, {1000, -1000}, 299.95);  // meets A's end, but overlaps it by only 0.05
+  TMXTLineShapeInfo& info = a.GetLineInfo();
+  const auto ids = [](const std::vector<IMXTLineEdoInfo*>& infos) {
+    std::vector<std::int32_t> result;
+    for (auto* i : infos) result.push_back(i->GetEDOID());
+    return result;
+  };
+  EXPECT_EQ(ids(info.GetConnectedInfos({64})), (std::vector<std::int32_t>{20, 40}));
+  EXPECT_TRUE(info.GetConnectedInfos({0}).empty());
+  EXPECT_EQ(ids(info.GetConnectedAtEnd()), (std::vector<std::int32_t>{20}));
+  EXPECT_TRUE(info.GetConnectedAtStart().empty());
+  // A's edge line on B's side stops at B's near edge line, the other runs to its far one.
+  const geom::THVNCustomLine2d* left = info.GetMidlineA();
+  const geom::THVNCustomLine2d* right = info.GetMidlineB();
+  ASSERT_TRUE(left && right && info.GetMidlineResult());
+  const auto* inner = left->EndPt().Y > 0 ? left : right;
+  const auto* outer = inner == left ? right : left;
+  EXPECT_NEAR(inner->EndPt().X, 900, 1e-6);
+  EXPECT_NEAR(outer->EndPt().X, 1100, 1e-6);
+  EXPECT_NEAR(info.GetMidlineResult()->EndPt().X, 1000, 1e-6);
+  EXPECT_NEAR(left->StartPt().X, 0, 1e-9);
+  // B's midlines see A at B's start.
+  EXPECT_EQ(ids(b.GetLineInfo().GetConnectedAtStart()), (std::vector<std::int32_t>{10}));
 }
 
 // A pier must stay within its wall's height at its point, and stand along the wall.
