@@ -359,7 +359,10 @@ void TMXTMidlineCalculator::ComputeEnd(const TLines& lines, TLineEnds& ends, boo
     const bool noneDominates = FilterByPriority(candidates, p, survivors);
     if (noneDominates) survivors.push_back(&FInfo);
     const auto group = GroupAtJoint(survivors, p);
-    const bool hasInfo = std::find(group.begin(), group.end(), &FInfo) != group.end();
+    // Where neighbours take precedence, Info is no member of the joint (the group falls back
+    // to Info alone only when none of them is left): its end stays for them to take.
+    const bool hasInfo =
+        noneDominates && std::find(group.begin(), group.end(), &FInfo) != group.end();
     if (hasInfo && group.size() == 1) {
       if (const IMXTLineEdoInfo* k = SelectMostPerpendicular(FInfo, candidates, p))
         CrossBoth(lines, ends, atStart, *k);
@@ -500,7 +503,9 @@ std::vector<const IMXTLineEdoInfo*> TMXTMidlineCalculator::GroupAtJoint(
     const double w = WidthOf(x, FAltWidths), o = OffsetOf(x, FAltWidths);
     auto center = OffsetCopy(*x.GetLine(), w / 2 - o);
     const THVNCustomLine2d& c = center ? *center : *x.GetLine();
-    return TEndOf{atStart ? c.StartPt() : c.EndPt(), DirectionAtEnd(c, atStart)};
+    // Directions point away from the joint, so that a straight pair runs opposite ways.
+    return TEndOf{atStart ? c.StartPt() : c.EndPt(),
+                  atStart ? c.StartDirection() : c.EndDirection() * -1.0};
   };
   const auto acuteToX = [](const THVNVector2d& d) {
     double a = std::fmod(std::atan2(d.Y, d.X) + geom::kPi, geom::kPi);

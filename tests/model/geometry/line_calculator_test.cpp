@@ -214,6 +214,24 @@ TEST(LineCalculator, PrecedenceAndFlatJoins) {
   }
 }
 
+// At a joint of several neighbours: when two higher ones meet there, the joint is theirs
+// (their ids) and Info's end stays; of equal height, Info meeting a straight pair at its
+// side leaves its end too, the pair naming the joint.
+TEST(LineCalculator, JointsOfSeveralNeighbours) {
+  for (const double top : {3500.0, 3000.0}) {
+    SCOPED_TRACE(top);
+    TFakeLine a(1, {0, 0}, {1000, 0}, 200, 100, 3000);
+    TFakeLine k1(2, {1000, -1000}, {1000, 0}, 200, 100, top);
+    TFakeLine k2(3, {1000, 0}, {1000, 1000}, 200, 100, top);
+    a.AtEnd = {&k1, &k2};
+    const TMXTLineResult r = Compute(a);
+    EXPECT_EQ(r.Connected->EndIDs, (std::vector<std::int32_t>{2, 3}));
+    EXPECT_NEAR(r.Left->EndPt().X, 1000, 1e-9);
+    EXPECT_NEAR(r.Right->EndPt().X, 1000, 1e-9);
+    EXPECT_TRUE(r.Connected->IsEndOpen());
+  }
+}
+
 TEST(LineCalculator, ExtensionLengths) {
   double s = 0, e = 0;
   const struct {
