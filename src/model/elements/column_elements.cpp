@@ -613,11 +613,7 @@ void TMXTColumnBaseEDO::CacheProps(IPropValues* propValues) {
 int TMXTColumnBaseEDO::GetBrickMoldThickness() const {
   const int type = static_cast<int>(Prop("ColumnBaseType"));
   if (FBrickMoldThickness < 1 || (type != 5 && type != 6)) return 0;
-  try {
-    return MXTEDOCommon::IsBrickMoldThicknessVisible(*this) ? 1 : 0;
-  } catch (const std::exception&) {
-    return 0;  // a visibility rule that cannot be worked out shows no mould
-  }
+  return MXTEDOCommon::IsBrickMoldThicknessVisible(*this) ? 1 : 0;
 }
 
 std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> TMXTColumnBaseEDO::BuildBrickMoldBodies(
@@ -653,8 +649,8 @@ std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> TMXTColumnBaseEDO::BuildBri
   return bodies;
 }
 
-geom::THVNMultiPolygon2d TMXTColumnBaseEDO::GetOffsetOutline() const {
-  geom::THVNMultiPolygon2d outline;
+std::unique_ptr<geom::THVNMultiPolygon2d> TMXTColumnBaseEDO::GetOffsetOutline() const {
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
   const int type = static_cast<int>(Prop("ColumnBaseType"));
   auto* point = dynamic_cast<TMXTPointShape*>(GetShape());
   if ((type == 7 || type == 8) && point) {
@@ -664,14 +660,14 @@ geom::THVNMultiPolygon2d TMXTColumnBaseEDO::GetOffsetOutline() const {
     const geom::THVNVector2d base = point->GetBasePoint();
     geom::THVNRotateFunc2d::Rotate(section, base, point->GetAngle());
     geom::THVNMoveFunc2d::Move(section, point->GetInsertPoint2d() - base);
-    outline.Add(std::move(section));
+    outline->Add(std::move(section));
   } else if (auto own = GetOutline2d()) {
-    outline = *own;
+    outline = std::move(own);
   }
   if (GetBrickMoldThickness() != 1) return outline;
-  geom::THVNMultiPolygon2d grown;
-  for (int i = 0; i < outline.GetCount(); ++i) {
-    const geom::THVNPolygon2d& polygon = outline.GetItems(i);
+  auto grown = std::make_unique<geom::THVNMultiPolygon2d>();
+  for (int i = 0; i < outline->GetCount(); ++i) {
+    const geom::THVNPolygon2d& polygon = outline->GetItems(i);
     geom::THVNPolygon2d offset;
     std::vector<int> edgeMap;
     if (!geom::THVNOffsetFunc2d::Offset(
@@ -680,7 +676,7 @@ geom::THVNMultiPolygon2d TMXTColumnBaseEDO::GetOffsetOutline() const {
       return outline;  // no grown outline to give: the plain one
     // The first ring is the outer one, the others holes.
     if (offset.IsClockwise() == (i == 0)) offset.Reverse();
-    grown.Add(std::move(offset));
+    grown->Add(std::move(offset));
   }
   return grown;
 }

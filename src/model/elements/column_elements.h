@@ -182,8 +182,9 @@ class TMXTColumnBaseEDO : public TMXTColumnAccBaseEDO {
   // The mould: a ring BrickMoldThickness wide around the section over the base's height,
   // within its host region unless at an edge; empty when the ring cannot be made.
   std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> BuildBrickMoldBodies(bool flag);
-  // The base's plan outline grown by the mould where it has one.
-  geom::THVNMultiPolygon2d GetOffsetOutline() const;
+  // The base's section outline (types 7 and 8) or plan outline, grown by the mould where it
+  // has one.
+  std::unique_ptr<geom::THVNMultiPolygon2d> GetOffsetOutline() const override;
 
  private:
   double FBottomElev = 0;

@@ -165,7 +165,7 @@ TEST(ColumnElements, BaseBrickMouldRingsTheSection) {
   auto square = Make<TMXTColumnBaseEDO>(
       {{"TopElev", "-1"}},
       {{"ColumnBaseType", 7}, {"Height", 500}, {"SectionWidth2", 800}, {"SectionHeight2", 600}});
-  EXPECT_NEAR(square->GetOffsetOutline().Area(), 800.0 * 600, 1e-6);
+  EXPECT_NEAR(square->GetOffsetOutline()->Area(), 800.0 * 600, 1e-6);
 }
 
 }  // namespace
