@@ -6,6 +6,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
+#include "model/elements/arch_profiles.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/beam_elements.h"
 #include "model/elements/column_elements.h"
@@ -57,6 +58,7 @@ void Initialize() {
   TEdgeInfoFactroy::RegisterEdgeInfos();
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   MXTShape::RegisterShapeFactories();
+  MXTEDOCommon::InstallArchSectionBuilder();
   MXTRoomElements::RegisterRoomClasses();
   MXTGenericElements::RegisterGenericElementClasses();
   MXTAxisElements::RegisterAxisClasses();
