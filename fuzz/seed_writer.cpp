@@ -15,6 +15,7 @@
 #include "base/zip_file.h"
 #include "compare/compare_qty_store.h"
 #include "engine/impl/model_file.h"
+#include "engine/record_list.h"
 #include "fuzz_support.h"
 #include "geom/curve.h"
 #include "model/geometry/line_shape.h"
@@ -26,6 +27,7 @@
 #include "platform/model_stream.h"
 #include "platform/page_manager.h"
 #include "projects/qty_store.h"
+#include "ui/grids/clipbrd_rule.h"
 
 namespace fs = std::filesystem;
 using namespace zeb;
@@ -471,6 +473,24 @@ void ZipSeed(const fs::path& scratch) {
 
 }  // namespace
 
+// A clipboard payload of two Element rows of the small model, whole and cut.
+void ClipboardSeeds() {
+  auto model = fuzz::SmallModel(false);
+  auto table = model->FindTable("DB", "Element");
+  auto records = CreateRecordList();
+  for (int i = 0; i < table->Count() && i < 2; ++i) records->Add(table->Item(i));
+  grids::TZEBClipbrdRule rule;
+  rule.Tables().GetItem(0)->DatabaseName = "DB";
+  rule.Tables().GetItem(0)->TableName = "Element";
+  rule.Tables().GetItem(0)->Fields().GetItem(0)->FieldName = "* - [FloorID]";
+  grids::TZEBClipbrdExecuter executer;
+  base::TMemoryStream payload;
+  executer.CopyRecords(0, *records, rule, &payload);
+  const std::string bytes = payload.ToString();
+  Put("fuzz_clipbrd_payload", "two_rows.bin", bytes);
+  Put("fuzz_clipbrd_payload", "cut.bin", bytes.substr(0, bytes.size() / 2));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: seed_writer <corpus folder>\n";
@@ -482,6 +502,7 @@ int main(int argc, char** argv) {
   TakeoffModelSeeds();
   CommandLogSeed(scratch.Path());
   CipherSeed();
+  ClipboardSeeds();
   BlockStoreSeed(3, "three_keys.db");
   BlockStoreSeed(400, "two_levels.db");
   BlockStoreSeed(3, "address_in_data.db", TBlockDamage::AddressInData);

@@ -27,10 +27,18 @@
 #include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/setup_forms.h"
 #endif
+#ifdef TAVELORIX_GRIDS_GUI
+#include "ui/grids/gui/system_clipboard.h"
+#endif
 
 namespace app {
 
 void InstallProgramWiring() {
+#ifdef TAVELORIX_GRIDS_GUI
+  // Records copied in a grid go to the system clipboard, where another running copy can paste.
+  static grids::TZEBSystemClipboard systemClipboard;
+  grids::SetZEBClipboard(&systemClipboard);
+#endif
 #ifdef TAVELORIX_COMPARE
   orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());
   mxt::MXTCommandLogger::InstallWiringLogSource();

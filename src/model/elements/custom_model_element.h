@@ -82,6 +82,9 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
     return FSubEDORecords;
   }
 
+  // After the element is placed on a floor in editing: re-targets the elevation texts of the
+  // elements it carries or stands on (foundation_elev_refs.h). Nothing at the base.
+  virtual void UpdateRelatedElevRefs(std::int32_t /*floorID*/) {}
   // The element's own solid; nil at the base.
   virtual std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness);
   // A new solid the caller owns (nil without a body, or when a deduction or union of it
@@ -94,6 +97,8 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
       bool plain, std::unique_ptr<geom::THVNPolyhedron3d> body,
       const std::vector<TMXTElementDrawObj*>& partners, double hostThickness);
   bool HasCachedCalcBody() const { return FCalcBodyCache != nullptr; }
+  // A further solid the element shows beside its body (a plate marking it); nil at the base.
+  virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody();
 
   // Whether the info table's volume is the element's own solid (true) or its deducted body
   // (columns answer false).

@@ -6,10 +6,12 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
+#include "model/elements/arch_profiles.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/beam_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
+#include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/opening_elements.h"
 #include "model/elements/room_element.h"
@@ -56,6 +58,7 @@ void Initialize() {
   TEdgeInfoFactroy::RegisterEdgeInfos();
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   MXTShape::RegisterShapeFactories();
+  MXTEDOCommon::InstallArchSectionBuilder();
   MXTRoomElements::RegisterRoomClasses();
   MXTGenericElements::RegisterGenericElementClasses();
   MXTAxisElements::RegisterAxisClasses();
@@ -65,6 +68,7 @@ void Initialize() {
   MXTOpeningElements::RegisterOpeningClasses();
   MXTBeamElements::RegisterBeamClasses();
   MXTSlabElements::RegisterSlabClasses();
+  MXTFoundationElements::RegisterFoundationClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }

@@ -31,9 +31,9 @@ TZEBDBGridSettingParser::~TZEBDBGridSettingParser() {
   if (FVarHandler) FVarHandler->Release();
 }
 
-void TZEBDBGridSettingParser::Init(zeb::TZEBComponent* owner, const std::string& text,
-                                   std::shared_ptr<zeb::IZEBTable> table,
-                                   std::function<void()> onChange) {
+void TZEBDBGridSettingParser::InitDB(zeb::TZEBComponent* owner, const std::string& text,
+                                     std::shared_ptr<zeb::IZEBTable> table,
+                                     std::function<void()> onChange) {
   FOwnerComponent = owner;
   FText = text;
   FOwnTable = std::move(table);
@@ -75,6 +75,9 @@ void TZEBDBGridSettingParser::CompileBody(const std::string& body) {
 
 void TZEBDBGridSettingParser::Recompile() {
   if (!FVarHandler) return;
+  // A variable can only be read from an open provider.
+  for (const zeb::TZEBDBVarCodeInfo& info : FVarHandler->Infos())
+    if (info.Provider && !info.Provider->Opened()) info.Provider->Open();
   if (FVarHandler->IsReady()) {
     // A data source tells about one opening or move more than once; the same values give
     // the same text, and nothing depending on it needs telling again.

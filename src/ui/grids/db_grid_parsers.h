@@ -38,7 +38,7 @@ class TZEBDBGridSettingParser : public TZEBGridRecordExprParser {
     auto parser = std::make_unique<T>();
     parser->FOwnerResolver = std::move(ownerResolver);
     if (configure) configure(*parser);
-    parser->Init(owner, text, std::move(table), std::move(onChange));
+    parser->InitDB(owner, text, std::move(table), std::move(onChange));
     return parser;
   }
 
@@ -57,8 +57,8 @@ class TZEBDBGridSettingParser : public TZEBGridRecordExprParser {
   void SetRefName(int index, const std::string& name);
 
  protected:
-  void Init(zeb::TZEBComponent* owner, const std::string& text,
-            std::shared_ptr<zeb::IZEBTable> table, std::function<void()> onChange);
+  void InitDB(zeb::TZEBComponent* owner, const std::string& text,
+              std::shared_ptr<zeb::IZEBTable> table, std::function<void()> onChange);
   void IdentifierHandler(zeb::IXIRIdentifierNode& node, int& dataType) override;
   // Lenient placement of a name; true when placed (dataType may stay 0).
   bool ResolveLenient(const std::string& name, int& dataType);

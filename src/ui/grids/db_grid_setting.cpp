@@ -1,27 +1,31 @@
 #include "ui/grids/db_grid_setting.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/xml.h"
 #include "engine/table.h"
+#include "platform/cipher_file.h"
 #include "platform/data_components_vars.h"
 #include "platform/zeb_exception.h"
+#include "ui/grids/db_grid_setting_xml.h"
 
 namespace grids {
 
 namespace {
 
-TZEBDBGridSettingFileReader& FileReader() {
-  static TZEBDBGridSettingFileReader reader;
-  return reader;
+std::string& SettingsFolder() {
+  static std::string folder;
+  return folder;
 }
 
-TZEBDBGridSettingDocumentReader& DocumentReader() {
-  static TZEBDBGridSettingDocumentReader reader;
-  return reader;
+TZEBDBGridSetting::TSaveFileQuery& SaveFileQuery() {
+  static TZEBDBGridSetting::TSaveFileQuery query;
+  return query;
 }
 
 }  // namespace
@@ -43,10 +47,16 @@ TZEBDBGridSetting::~TZEBDBGridSetting() {
   NotifyDestroying();
 }
 
-void TZEBDBGridSetting::SetReaders(TZEBDBGridSettingFileReader file,
-                                   TZEBDBGridSettingDocumentReader document) {
-  FileReader() = std::move(file);
-  DocumentReader() = std::move(document);
+void TZEBDBGridSetting::SetSaveFileQuery(TSaveFileQuery query) {
+  SaveFileQuery() = std::move(query);
+}
+
+void TZEBDBGridSetting::SetSettingsFolder(const std::string& folder) {
+  SettingsFolder() = folder;
+}
+
+std::string TZEBDBGridSetting::GetSettingsFolder() {
+  return SettingsFolder().empty() ? base::GetExePath() : SettingsFolder();
 }
 
 void TZEBDBGridSetting::AddGridClient(IZEBDBGridSettingClient* client) {
@@ -96,10 +106,46 @@ void TZEBDBGridSetting::SetPersistentStyle(TPersistentStyle value) {
     FPersistentStyle = value;
     return;
   }
-  // Outside a form designer no one is asked whether the content moves along.
-  FPersistentValue.clear();
+  if (FPersistentValue.empty() || !IsDesigning())
+    FPersistentValue.clear();
+  else if (FPersistentStyle == TPersistentStyle::psFromFile)
+    FPersistentValue = FileToKeptText();
+  else
+    FPersistentValue = KeptTextToFile();
   FPersistentStyle = value;
   Reopen();
+}
+
+std::string TZEBDBGridSetting::FileToKeptText() const {
+  std::string path;
+  try {
+    path = ResolveFileName();
+  } catch (const zeb::EZEBException&) {
+    return {};  // a name that may not be read is not offered
+  }
+  if (!base::FileExists(path) || base::ConfirmDlg("是否将文件内容装载到DFM？") != base::kMrYes)
+    return {};
+  base::TXmlDocument document;
+  zeb::ZEBEncrypt::LoadXMLFile(path, document);
+  return document.SaveToString();
+}
+
+std::string TZEBDBGridSetting::KeptTextToFile() const {
+  if (base::ConfirmDlg("是否将DFM中的内容保存到文件？") != base::kMrYes) return {};
+  std::string chosen;
+  if (!SaveFileQuery() || !SaveFileQuery()(GetDefaultExt(), GetFileFilter(), chosen) ||
+      chosen.empty())
+    return {};
+  base::TXmlDocument document;
+  document.LoadFromString(FPersistentValue);
+  document.SaveToFile(chosen);
+  // Stored names are relative to the settings folder; one outside it is kept as chosen and
+  // refused when opened.
+  std::error_code error;
+  const std::filesystem::path relative =
+      std::filesystem::relative(chosen, GetSettingsFolder(), error);
+  if (error || relative.empty() || *relative.begin() == "..") return chosen;
+  return relative.string();
 }
 
 void TZEBDBGridSetting::Open() {
@@ -116,13 +162,11 @@ void TZEBDBGridSetting::DoOpen() {
   FLayout.Unprepare();
   FLayout.ClearSetting();
   if (FPersistentStyle == TPersistentStyle::psFromFile) {
-    const std::string name = GetFileName();
-    if (name.empty())
-      throw zeb::EZEBException(base::Format("[%s]属性设置错误，未指定文件名", {Name()}), -1);
-    if (!base::FileExists(name))
-      throw zeb::EZEBException(base::Format("[%s]属性设置错误，文件[%s]不存在", {Name(), name}),
-                               -1);
-    LoadFromFile(name);
+    const std::string path = ResolveFileName();
+    if (!base::FileExists(path))
+      throw zeb::EZEBException(
+          base::Format("[%s]属性设置错误，文件[%s]不存在", {Name(), GetFileName()}), -1);
+    LoadFromFile(path);
   } else if (!FPersistentValue.empty()) {
     base::TXmlDocument document;
     document.LoadFromString(FPersistentValue);
@@ -168,15 +212,21 @@ void TZEBDBGridSetting::DoBeforeClose() {
 }
 
 void TZEBDBGridSetting::LoadFromFile(const std::string& name) {
-  if (!FileReader())
-    throw zeb::EZEBException(base::Format("[%s]无法读取网格设置文件[%s]", {Name(), name}), -1);
-  FileReader()(*this, name);
+  TZEBDBGridSettingXMLReader::LoadFromFile(name, FLayout);
 }
 
 void TZEBDBGridSetting::LoadFromDocument(const base::TXmlDocument& document) {
-  if (!DocumentReader())
-    throw zeb::EZEBException(base::Format("[%s]无法读取网格设置", {Name()}), -1);
-  DocumentReader()(*this, document);
+  TZEBDBGridSettingXMLReader::ReadDocument(document, FLayout);
+}
+
+void TZEBDBGridSetting::SaveToFile(const std::string& name) const {
+  TZEBDBGridSettingXMLWriter::SaveToFile(name, FLayout, false);
+}
+
+std::string TZEBDBGridSetting::ResolveFileName() const {
+  if (GetFileName().empty())
+    throw zeb::EZEBException(base::Format("[%s]属性设置错误，未指定文件名", {Name()}), -1);
+  return ResolveGridSettingFileName(GetFileName(), GetSettingsFolder());
 }
 
 std::shared_ptr<zeb::IZEBDatabase> TZEBDBGridSetting::GetDatabase() const {

@@ -3,8 +3,8 @@
 // The settings component of a database grid: it holds the grid's layout, takes it from a grid
 // settings file or from XML text it keeps, opens, closes and reopens it, and tells the grids
 // registered as its clients (2 before a reload, 3 after it, 4 when closed, 5 when freed).
-// Reading a settings file or document is the settings-file reader's work; until it is
-// installed, loading goes through a reader hook.
+// A file is named relative to the settings folder (the program's folder), as stored settings
+// name them ("Config\CompareSetting\X.GSF"); names that leave that folder are refused.
 
 #include <functional>
 #include <memory>
@@ -41,19 +41,20 @@ class TZEBDBGridSettingNotifyEventList : public TZEBNotifyEventList {
   void Add(const TZEBPlainNotifyEvent& handler) { AppendHandler(handler); }
 };
 
-// Reads a settings file, respectively a parsed document, into the setting (raises on failure).
-using TZEBDBGridSettingFileReader = std::function<void(TZEBDBGridSetting&, const std::string&)>;
-using TZEBDBGridSettingDocumentReader =
-    std::function<void(TZEBDBGridSetting&, const base::TXmlDocument&)>;
-
 class TZEBDBGridSetting : public zeb::TZEBDBComponent {
  public:
   explicit TZEBDBGridSetting(zeb::TZEBComponent* owner = nullptr, std::string name = "");
   ~TZEBDBGridSetting() override;
 
-  // The readers every setting uses (installed by the settings-file reader).
-  static void SetReaders(TZEBDBGridSettingFileReader file,
-                         TZEBDBGridSettingDocumentReader document);
+  // Asks where to save a settings file in the form designer (default extension, filter,
+  // chosen name); false when cancelled. Without one the question counts as cancelled.
+  using TSaveFileQuery = std::function<bool(const std::string& defaultExt,
+                                            const std::string& filter, std::string& fileName)>;
+  static void SetSaveFileQuery(TSaveFileQuery query);
+  // The folder that file names of every setting are relative to; the program's folder
+  // until set.
+  static void SetSettingsFolder(const std::string& folder);
+  static std::string GetSettingsFolder();
 
   TZEBDBGridLayout& Layout() { return FLayout; }
   const TZEBDBGridLayout& Layout() const { return FLayout; }
@@ -66,6 +67,8 @@ class TZEBDBGridSetting : public zeb::TZEBDBComponent {
   void SetActive(bool value);
   bool GetOpened() const { return FOpened; }
   TPersistentStyle GetPersistentStyle() const { return FPersistentStyle; }
+  // Outside the form designer the value is dropped; in it the user may carry the content
+  // over (file into kept text, or kept text into a new file), then the setting reopens.
   void SetPersistentStyle(TPersistentStyle value);
   const std::string& GetPersistentValue() const { return FPersistentValue; }
   // A text equal to the current one (letter case ignored) changes nothing; otherwise the
@@ -80,6 +83,11 @@ class TZEBDBGridSetting : public zeb::TZEBDBComponent {
   void Reopen();
   void LoadFromFile(const std::string& name);
   void LoadFromDocument(const base::TXmlDocument& document);
+  // Writes the layout as a plain settings file, atomically.
+  void SaveToFile(const std::string& name) const;
+  // The file PersistentValue names, resolved under the settings folder; raises
+  // "[%s]属性设置错误，未指定文件名" or the refusal of an unsafe name.
+  std::string ResolveFileName() const;
   // The database of the first client's data source's first view provider; nil when any of
   // them is missing.
   std::shared_ptr<zeb::IZEBDatabase> GetDatabase() const;
@@ -100,6 +108,9 @@ class TZEBDBGridSetting : public zeb::TZEBDBComponent {
   void DoAfterOpen();
   void DoBeforeClose();
   std::vector<IZEBDBGridLayoutClient*> LayoutClients() const;
+  // The designer's carrying over of the value when the style changes.
+  std::string FileToKeptText() const;
+  std::string KeptTextToFile() const;
 
   TZEBDBGridLayout FLayout;
   std::vector<IZEBDBGridSettingClient*> FGridClients;

@@ -43,6 +43,10 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {19, "TMXTSlabEDO"},
                                                 {21, "TMXTSpiralSlabEDO"},
                                                 {24, "TMXTSlabHoleEDO"},
+                                                {51, "TMXTStripFDEDO"},
+                                                {52, "TMXTIsolatedFDEDO"},
+                                                {54, "TMXTPileEDO"},
+                                                {84, "TMXTTrenchUnitEDO"},
                                                 {99, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/stream.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/data_source_expr.h"
 #include "ui/grids/db_grid_layout.h"
 #include "ui/grids/db_grid_setting.h"
+#include "ui/grids/db_record_field_setting.h"
 #include "ui/grids/grid_setting_fixture.h"
 
 namespace grids {
@@ -80,6 +83,101 @@ TEST_F(DBGridParsers, StrictResolutionRefusesUnknownNames) {
   EXPECT_FALSE(parser->IsLenient());
   ASSERT_EQ(parser->GetRefCount(), 1);
   EXPECT_EQ(parser->GetRefName(0), "Qty");
+}
+
+// A provider that opens only when asked to.
+struct TLazyProvider : zeb::TZEBViewProvider {
+  using zeb::TZEBViewProvider::TZEBViewProvider;
+  std::shared_ptr<zeb::IZEBView> View;
+  int Opens = 0;
+  void Open() override {
+    ++Opens;
+    FOpened = true;
+  }
+  zeb::TZEBModelContext* GetModelContext() override { return nullptr; }
+  std::shared_ptr<zeb::IZEBView> GetView() override { return View; }
+  void SetActive(bool) override {}
+};
+
+TEST_F(DBGridParsers, DataSourceVariableOpensTheProviderItNames) {
+  auto* lazy = new TLazyProvider(Form.get(), "pxLazy");
+  lazy->View = ViewOf(Model, "A");
+  auto* ds = new zeb::TZEBDBDataSource(Form.get(), "dsLazy");
+  ds->Providers().Add()->SetView(lazy);
+  auto parser =
+      TZEBDBGridSettingParser::MakeDB(Owner, "Name = @dsLazy.pxLazy.Name", Table(Model, "B"));
+  EXPECT_TRUE(lazy->Opened());
+  EXPECT_EQ(lazy->Opens, 1);
+  EXPECT_TRUE(parser->IsLenient());  // the data source itself is not active yet
+}
+
+// A record layout of two columns over the tables B and A.
+struct TRecordLayout : IZEBDBRecordLayout {
+  std::vector<std::unique_ptr<TZEBDBRecordFieldSetting>> Cells;
+  std::vector<std::shared_ptr<zeb::IZEBTable>> Tables;
+  zeb::TZEBComponent* Component = nullptr;
+  bool Ignore = false;
+  std::vector<std::pair<int, int>> Repainted, Refreshed;
+  bool IsDesigning() const override { return true; }
+  int GetColCount() const override { return 2; }
+  int IndexOf(const TZEBDBRecordFieldSetting* cell) const override {
+    for (std::size_t i = 0; i < Cells.size(); ++i)
+      if (Cells[i].get() == cell) return static_cast<int>(i);
+    return -1;
+  }
+  std::shared_ptr<zeb::IZEBTable> GetSourceTable(int index) const override {
+    return index >= 0 && index < static_cast<int>(Tables.size()) ? Tables[index] : nullptr;
+  }
+  zeb::TZEBComponent* GetOwnerComponent() const override { return Component; }
+  bool IgnoreConditionErrors() const override { return Ignore; }
+  void RepaintCell(int row, int col) override { Repainted.emplace_back(row, col); }
+  void RefreshCell(int row, int col) override { Refreshed.emplace_back(row, col); }
+};
+
+TEST_F(DBGridParsers, RecordFieldSettingsAnswerFromTheirLayout) {
+  TRecordLayout layout;
+  layout.Component = Owner;
+  layout.Tables = {Table(Model, "B"), Table(Model, "A")};
+  for (int i = 0; i < 3; ++i)
+    layout.Cells.push_back(std::make_unique<TZEBDBRecordFieldSetting>(&layout));
+  TZEBDBRecordFieldSetting& cell = *layout.Cells[2];
+  cell.SetSourceIndex(1);
+  cell.SetFlag(true);
+  cell.SetIsLabel(true);
+  cell.SetDisplayExpr("=Name");
+  cell.SetCondition(" =Name = @dsMain.Name ");
+  EXPECT_EQ(cell.GetRow(), 1);
+  EXPECT_EQ(cell.GetCol(), 0);
+  EXPECT_EQ(cell.GetTableName(), "DB.A");
+  EXPECT_EQ(cell.GetTableIndex(), 1);
+
+  // The stream form adds the source and the flag to the base form.
+  base::TMemoryStream out;
+  cell.SaveToStream(out);
+  TZEBDBRecordFieldSetting read(&layout);
+  base::TMemoryStream in(out.ToString());
+  read.LoadFromStream(in);
+  EXPECT_EQ(read.GetSourceIndex(), 1);
+  EXPECT_TRUE(read.GetFlag());
+  base::TMemoryStream again;
+  read.SaveToStream(again);
+  EXPECT_EQ(again.ToString(), out.ToString());
+
+  cell.Prepare();
+  EXPECT_TRUE(cell.IsDirectField());
+  ASSERT_NE(cell.ConditionParser(), nullptr);
+  EXPECT_TRUE(cell.ConditionParser()->IsLenient());
+  Ds->SetActive(true);  // the condition's data source opens: the cell is evaluated again
+  EXPECT_EQ(layout.Refreshed, (std::vector<std::pair<int, int>>{{1, 0}}));
+  cell.Unprepare();
+  EXPECT_TRUE(cell.IsUnprepared());
+  EXPECT_EQ(cell.ConditionParser(), nullptr);
+
+  cell.SetCondition("=Nope > 1");
+  EXPECT_EQ(MessageOf([&] { cell.Prepare(); }), "非法引用代码[Nope]");
+  layout.Ignore = true;
+  cell.Prepare();
+  EXPECT_EQ(cell.ConditionParser(), nullptr);
 }
 
 TEST_F(DBGridParsers, DataSourceVariableRecompilesWhenItsSourceOpensOrMoves) {

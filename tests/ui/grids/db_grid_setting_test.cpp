@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogs.h"
 #include "base/xml.h"
 #include "platform/data_components.h"
 #include "ui/grids/db_grid_setting.h"
+#include "ui/grids/db_grid_setting_xml.h"
 
 namespace grids {
 namespace {
@@ -39,29 +41,32 @@ std::string MessageOf(const std::function<void()>& action) {
 class DBGridSettingComponent : public ::testing::Test {
  protected:
   void SetUp() override {
-    Reads = 0;
-    Fail = false;
-    File = (std::filesystem::temp_directory_path() / "x_grids3_setting.GSF").string();
-    std::ofstream(File) << "<GridSetting/>";
-    // Stands in for the settings-file reader: builds two columns.
-    TZEBDBGridSetting::SetReaders(
-        [this](TZEBDBGridSetting& setting, const std::string&) { Fill(setting); },
-        [this](TZEBDBGridSetting& setting, const base::TXmlDocument&) { Fill(setting); });
+    Folder = std::filesystem::temp_directory_path() / "x_grids3";
+    std::filesystem::create_directories(Folder);
+    TZEBDBGridSetting::SetSettingsFolder(Folder.string());
+    File = "x_grids3_setting.GSF";
+    Write(2);
   }
   void TearDown() override {
-    TZEBDBGridSetting::SetReaders(nullptr, nullptr);
-    std::remove(File.c_str());
+    TZEBDBGridSetting::SetSettingsFolder("");
+    std::filesystem::remove_all(Folder);
   }
-  void Fill(TZEBDBGridSetting& setting) {
-    ++Reads;
-    if (Fail) throw zeb::EZEBException("broken", -1);
-    setting.Layout().ColSettings().Add(-1);
-    setting.Layout().ColSettings().Add(-1)->SetDisplayWidth(55);
+  // A settings file of count columns, the second 55 wide.
+  void Write(int count) {
+    TZEBDBGridLayout layout;
+    for (int i = 0; i < count; ++i) layout.ColSettings().Add(-1)->SetDisplayWidth(i == 1 ? 55 : 80);
+    TZEBDBGridSettingXMLWriter::SaveToFile((Folder / File).string(), layout, false);
+  }
+  static std::string Text(int count) {
+    TZEBDBGridLayout layout;
+    for (int i = 0; i < count; ++i) layout.ColSettings().Add(-1);
+    base::TXmlDocument document;
+    TZEBDBGridSettingXMLWriter::WriteDocument(document, layout);
+    return document.SaveToString();
   }
 
+  std::filesystem::path Folder;
   std::string File;
-  int Reads = 0;
-  bool Fail = false;
 };
 
 TEST_F(DBGridSettingComponent, ReopenCloseAndDestroyTellTheClients) {
@@ -73,7 +78,7 @@ TEST_F(DBGridSettingComponent, ReopenCloseAndDestroyTellTheClients) {
   setting->AfterOpenEvents().Add({&afterOpen, [&](TSender) { ++afterOpen; }});
   setting->BeforeCloseEvents().Add({&beforeClose, [&](TSender) { ++beforeClose; }});
   setting->SetPersistentValue(File);  // not active: nothing opens
-  EXPECT_EQ(Reads, 0);
+  EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 0);
   setting->SetActive(true);
   EXPECT_TRUE(setting->GetActive());
   EXPECT_TRUE(setting->GetOpened());
@@ -83,26 +88,26 @@ TEST_F(DBGridSettingComponent, ReopenCloseAndDestroyTellTheClients) {
   EXPECT_EQ(setting->GetSettingName(), "x_grids3_setting");
   EXPECT_TRUE(grid.Messages.empty());
 
+  Write(3);
   setting->Reopen();
   EXPECT_EQ(grid.Messages, (std::vector<int>{2, 3}));
-  EXPECT_EQ(Reads, 2);
-  EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 2);  // cleared, then read again
+  EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 3);  // cleared, then read again
   EXPECT_EQ(afterOpen, 2);
   EXPECT_EQ(beforeClose, 1);
 
   // A name differing only in letter case changes nothing.
   std::string upper = File;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Write(1);
   setting->SetPersistentValue(upper);
   EXPECT_EQ(setting->GetPersistentValue(), File);
-  EXPECT_EQ(Reads, 2);
+  EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 3);
 
   // A failing reload still ends the bracket with 3.
   grid.Messages.clear();
-  Fail = true;
-  EXPECT_EQ(MessageOf([&] { setting->Reopen(); }), "broken");
+  std::ofstream(Folder / File) << "<o:Other/>";
+  EXPECT_EQ(MessageOf([&] { setting->Reopen(); }), "配置文件非法");
   EXPECT_EQ(grid.Messages, (std::vector<int>{2, 3}));
-  Fail = false;
 
   grid.Messages.clear();
   setting->SetActive(false);
@@ -127,6 +132,11 @@ TEST_F(DBGridSettingComponent, OpeningFailuresLeaveTheSettingInactive) {
             "[gs]属性设置错误，文件[" + missing + "]不存在");
   EXPECT_FALSE(setting.GetActive());
   EXPECT_FALSE(setting.GetOpened());
+  // A stored name may not leave the settings folder.
+  setting.SetPersistentValue("..\\x_grids3\\" + File);
+  EXPECT_EQ(MessageOf([&] { setting.SetActive(true); }),
+            "网格设置文件名[..\\x_grids3\\" + File + "]非法");
+  EXPECT_FALSE(setting.GetActive());
 }
 
 TEST_F(DBGridSettingComponent, KeptXmlTextOpensAndEmptyTextOpensEmpty) {
@@ -134,10 +144,8 @@ TEST_F(DBGridSettingComponent, KeptXmlTextOpensAndEmptyTextOpensEmpty) {
   setting.SetPersistentStyle(TPersistentStyle::psFromDFM);
   setting.SetActive(true);
   EXPECT_TRUE(setting.GetActive());
-  EXPECT_EQ(Reads, 0);
   EXPECT_EQ(setting.Layout().ColSettings().GetCount(), 0);
-  setting.SetPersistentValue("<GridSetting/>");  // active: reopens through the reader
-  EXPECT_EQ(Reads, 1);
+  setting.SetPersistentValue(Text(2));  // active: reopens through the reader
   EXPECT_EQ(setting.Layout().ColSettings().GetCount(), 2);
 }
 
@@ -147,10 +155,59 @@ TEST_F(DBGridSettingComponent, ReadFromAFormOpensWhenLoaded) {
   form.BeginRead();
   setting->SetActive(true);
   setting->SetPersistentValue(File);
-  EXPECT_EQ(Reads, 0);
+  EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 0);
   form.EndRead();
   EXPECT_TRUE(setting->GetOpened());
-  EXPECT_EQ(Reads, 1);
+  EXPECT_EQ(setting->Layout().ColSettings().GetCount(), 2);
+}
+
+TEST_F(DBGridSettingComponent, ChangingTheStyleCarriesTheContentOnlyInTheDesigner) {
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  std::string offered = "saved.GSF";
+  TZEBDBGridSetting::SetSaveFileQuery(
+      [&](const std::string& ext, const std::string& filter, std::string& name) {
+        EXPECT_EQ(ext, "GSF");
+        EXPECT_EQ(filter, "GridSetting Files(*.GSF)|*.GSF");
+        name = offered.empty() ? "" : (Folder / offered).string();
+        return !offered.empty();
+      });
+  TZEBDBGridSetting setting(nullptr, "gs");
+  setting.SetPersistentValue(File);
+  // Outside the designer the value goes, and no one is asked.
+  setting.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  EXPECT_EQ(setting.GetPersistentValue(), "");
+  EXPECT_TRUE(dialogs->Texts().empty());
+
+  setting.SetDesigning(true);
+  setting.SetPersistentStyle(TPersistentStyle::psFromFile);
+  setting.SetPersistentValue(File);
+  dialogs->QueueAnswer(base::kMrYes);  // load the file into the kept text
+  setting.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"是否将文件内容装载到DFM？"}));
+  base::TXmlDocument kept;
+  kept.LoadFromString(setting.GetPersistentValue());
+  EXPECT_EQ(kept.DocumentElement().Name(), "o:GridSetting");
+
+  dialogs->QueueAnswer(base::kMrYes);  // save the kept text to a file the user names
+  setting.SetPersistentStyle(TPersistentStyle::psFromFile);
+  EXPECT_EQ(setting.GetPersistentValue(), "saved.GSF");
+  setting.SetActive(true);
+  EXPECT_EQ(setting.Layout().ColSettings().GetCount(), 2);
+  EXPECT_EQ(setting.Layout().ColSettings().GetItem(1)->GetDisplayWidth(), 55);
+
+  dialogs->QueueAnswer(base::kMrNo);  // keep nothing
+  setting.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  EXPECT_EQ(setting.GetPersistentValue(), "");
+  setting.SetPersistentValue(Text(1));
+  offered.clear();  // the save dialog is cancelled
+  dialogs->QueueAnswer(base::kMrYes);
+  // Active, the setting reopens from a file it has no name for.
+  EXPECT_EQ(MessageOf([&] { setting.SetPersistentStyle(TPersistentStyle::psFromFile); }),
+            "[gs]属性设置错误，未指定文件名");
+  EXPECT_EQ(setting.GetPersistentValue(), "");
+  TZEBDBGridSetting::SetSaveFileQuery(nullptr);
+  base::SetDialogService(nullptr);
 }
 
 TEST_F(DBGridSettingComponent, DatabaseNeedsAClientWithADataSource) {
