@@ -13,12 +13,14 @@
 #include "engine/table.h"
 #include "geom/curve.h"
 #include "geom/offset.h"
+#include "geom/position.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "geom/solid_shell.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_validation.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
@@ -177,6 +179,17 @@ TPolyhedronPtr TrenchSolid(TMXTShape* shape, double startBottom, double endBotto
   if (!line || !line->GetLine()) return Empty();
   return Own(geom::MakeTrench(*line->GetLine(), startBottom, endBottom, top, leftOffset, width,
                               leftSlope, rightSlope));
+}
+
+// The first polygons of both outlines coincide and both boxes span the same heights.
+bool LiesExactlyOn(TMXTElementDrawObj& a, TMXTElementDrawObj& b) {
+  auto oa = MXTShapeFunc::CloneWorldOutline(a.GetShape());
+  auto ob = MXTShapeFunc::CloneWorldOutline(b.GetShape());
+  if (!oa || !ob || oa->GetCount() == 0 || ob->GetCount() == 0) return false;
+  const TMXTBox3d ba = a.GetBox(), bb = b.GetBox();
+  if (std::fabs(ba.MinZ - bb.MinZ) > kTol || std::fabs(ba.MaxZ - bb.MaxZ) > kTol) return false;
+  return geom::THVNPositionFunc2d::PolyPolyPosition(oa->GetItems(0), ob->GetItems(0), kTol) ==
+         geom::TPolyPosition::Equal;
 }
 
 void PlaceholderBox(TMXTElementDrawObj& edo, double half) {
@@ -591,6 +604,10 @@ bool TMXTEarthEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
   return ok;
 }
 
+bool TMXTEarthEDO::GetOwnRelation(TMXTElementDrawObj& other) {
+  return LiesExactlyOn(*this, other) && MXTEDOValidation::CommonRelation(*this, other);
+}
+
 bool TMXTEarthEDO::CanApplySlopeFactor(double value) {
   if (value < 0) return false;
   return MXTEarthwork::CanApplySlope(*this, value, nullptr);
@@ -953,6 +970,10 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTBackfillEDO::GetTopPolygon() const
   std::vector<int> map;
   if (geom::THVNOffsetFunc2d::Offset(first, widths, grown, map, false, true)) first = grown;
   return outline;
+}
+
+bool TMXTBackfillEDO::GetOwnRelation(TMXTElementDrawObj& other) {
+  return LiesExactlyOn(*this, other);
 }
 
 bool TMXTBackfillEDO::CanApplySlopeFactor(double value) {

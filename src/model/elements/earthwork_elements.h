@@ -114,6 +114,7 @@ int CheckSlopedBottom(const IMXTEarthworkSource& src);
 
 class TMXTEarthEDO : public TMXTCustomModelEdo,
                      public IMXTOwnParentCheck,
+                     public IMXTOwnRelation,
                      public IMXTEarthworkSource {
  public:
   std::unique_ptr<geom::THVNMultiPolygon2d> GetOutline2d() const override;
@@ -122,6 +123,9 @@ class TMXTEarthEDO : public TMXTCustomModelEdo,
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool forCalc, double hostThickness) override;
   // Depth above 0, a sloped bottom below the top, and slopes that could be built.
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
+  // Related only to an element lying exactly where it lies (the same outline, bottom and
+  // top), and then as elements commonly are.
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
 
   virtual double GetTopElev() const { return FBottomElev + FDepth; }
   virtual double GetBottomElev() const { return FBottomElev; }
@@ -255,6 +259,7 @@ class TMXTDitchEarthEDO : public TMXTEarthEDO {
 
 class TMXTBackfillEDO : public TMXTComplexElementEDO,
                         public IMXTOwnParentCheck,
+                        public IMXTOwnRelation,
                         public IMXTEarthworkSource {
  public:
   std::unique_ptr<geom::THVNMultiPolygon2d> GetOutline2d() const override;
@@ -262,6 +267,8 @@ class TMXTBackfillEDO : public TMXTComplexElementEDO,
   void CalcBox() override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool forCalc, double hostThickness) override;
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
+  // Related exactly to an element lying where it lies: the same outline, bottom and top.
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
 
   // The table of the layers' thicknesses.
   virtual std::string GetUnitGeoTableName() const { return {}; }

@@ -14,6 +14,7 @@
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
+#include "model/core/edo_validation.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/earthwork_solids.h"
 #include "model/geometry/face_elev_info.h"
@@ -862,6 +863,42 @@ TEST(EarthworkElements, LoadingFillsTheWidthsStillToBeTaken) {
   EXPECT_EQ(widths, (std::vector<double>{300, 500, 300, 300}));
   // Edge 1 (x = 10000) reaches 200 further: 300 + 500 + the two slopes of 1000.
   EXPECT_NEAR(edo->GetCalcOutline2d()->Box().Width(), 12800, 1e-6);
+}
+
+TEST(EarthworkElements, RelatedOnlyToWhatLiesExactlyWhereTheyLie) {
+  TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1});
+  int id = 0;
+  auto make = [&](int type, double x, int depth) -> std::unique_ptr<TMXTCustomModelEdo> {
+    // "Thickness" is the depth the element registers; the face shape reads it.
+    auto values = Values(project.Element(++id, type), {{"BottomElev", "-2"}},
+                         {{"Depth", depth}, {"WorkingFaceWidth", 300}},
+                         {{"SlopeFactor", 0.5}, {"Thickness", depth}});
+    auto face = Face({Box(x, 0, x + 10000, 6000)});
+    if (type == 40) return Make<TMXTExcavatedEarthEDO>(std::move(face), values);
+    return Make<TMXTExcavateEarthBackfillEDO>(std::move(face), values);
+  };
+  struct TCase {
+    int Type;
+    double X;
+    int Depth;
+    bool Related;
+  };
+  for (int type : {40, 43}) {
+    auto own = make(type, 0, 2000);
+    for (const auto& c : std::vector<TCase>{{type, 0, 2000, true},
+                                            {type, 1000, 2000, false},  // overlapping only
+                                            {type, 0, 1500, false},     // another top
+                                            {type == 40 ? 43 : 40, 0, 2000, true}}) {
+      SCOPED_TRACE(testing::Message()
+                   << type << " against " << c.Type << " at " << c.X << ", " << c.Depth);
+      auto other = make(c.Type, c.X, c.Depth);
+      EXPECT_EQ(MXTEDOValidation::GetRelation(*own, *other), c.Related);
+      // The overlap alone would relate them as elements commonly are.
+      if (c.X != 0) {
+        EXPECT_TRUE(MXTEDOValidation::CommonRelation(*own, *other));
+      }
+    }
+  }
 }
 
 // ---- stored rows ----
