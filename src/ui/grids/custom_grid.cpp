@@ -714,6 +714,12 @@ void TZEBCustomGrid::ConvertValue(zeb::IZEBField& field, const std::string& text
     }
     return;
   }
+  // An empty text clears a number, as the engine refuses "" for it.
+  if (trimmed.empty() && field.DataType() != TZEBDataType::dtShortString &&
+      field.DataType() != TZEBDataType::dtString && field.DataType() != TZEBDataType::dtBlob) {
+    field.SetNull();
+    return;
+  }
   field.SetAsString(text);
 }
 
@@ -1083,7 +1089,25 @@ void TZEBCustomGrid::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& nod
       value.SetIsNull(true);
       return;
     }
-    value.SetAsVariant(field->GetValue());
+    // Field variables are typed 30..34 (a field of type 10..14); they take the plain value.
+    switch (zeb::XIRBaseType(value.GetDataType())) {
+      case 10:
+        value.SetAsInteger(field->GetAsInteger());
+        break;
+      case 11:
+      case 14:
+        value.SetAsFloat(field->GetAsFloat());
+        break;
+      case 12:
+        value.SetAsString(field->GetAsString());
+        break;
+      case 13:
+        value.SetAsBoolean(field->GetAsBoolean());
+        break;
+      default:
+        value.SetAsVariant(field->GetValue());
+        break;
+    }
     return;
   }
   // Any other name: looked up on the cell's record (a data cell without one cannot answer).
