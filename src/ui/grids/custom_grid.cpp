@@ -1114,7 +1114,13 @@ void TZEBCustomGrid::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& nod
   if (expandRow) {
     std::shared_ptr<zeb::IZEBTable> table = handler.GetTable(col, row);
     if (!table) throw evalError();
-    std::shared_ptr<zeb::IXIRData> result = table->CreateEvaluator(name)->Value();
+    // Names of header and total rows read whole columns ("T.F[cond]"), whatever the record:
+    // without a current record of the table, any of its records carries the evaluation.
+    std::shared_ptr<zeb::IXIRData> result;
+    if (!table->CurrentRecord() && table->Count() > 0)
+      result = table->Item(0)->Evaluate(name);
+    else
+      result = table->CreateEvaluator(name)->Value();
     if (result) value.Assign(*result);
     return;
   }

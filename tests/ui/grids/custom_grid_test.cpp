@@ -120,6 +120,10 @@ class TTestHandler : public TZEBCustomGridHandler {
   TZEBCustomGridRules* GetRules(int col, int row) override;
   std::shared_ptr<zeb::IZEBRecord> GetRecord(int col, int row) override;
   bool IsTitleRow(int, int row) override { return row == 0; }
+  // Row 4 is the table setting's first total row, when it has one.
+  bool IsTotalRow(int, int row) override;
+  TZEBExpandRowFieldSetting* GetTotalFieldSetting(int col, int row) override;
+  std::shared_ptr<zeb::IZEBTable> GetTable(int, int) override;
   std::vector<std::string> GetTitleCaptions(int col, int) override {
     return {"标题" + std::to_string(col)};
   }
@@ -153,6 +157,16 @@ TZEBCustomGridRules* TTestHandler::GetRules(int, int row) {
   return row < 1 ? nullptr : &FGrid.F.TableSetting->Rules();
 }
 
+std::shared_ptr<zeb::IZEBTable> TTestHandler::GetTable(int, int) { return FGrid.F.Table; }
+
+bool TTestHandler::IsTotalRow(int, int row) {
+  return row == 4 && FGrid.F.TableSetting->GetTotalRowCount() > 0;
+}
+
+TZEBExpandRowFieldSetting* TTestHandler::GetTotalFieldSetting(int col, int row) {
+  return IsTotalRow(col, row) ? FGrid.F.TableSetting->GetTotalRow(0)->GetItem(col) : nullptr;
+}
+
 std::shared_ptr<zeb::IZEBRecord> TTestHandler::GetRecord(int, int row) {
   if (FGrid.NoRecords || row < 1 || row > FGrid.F.Table->Count()) return nullptr;
   return FGrid.F.Table->Item(row - 1);
@@ -164,8 +178,9 @@ struct TGridFixture : TFixture {
   TGridFixture() {
     Control.SetSource(&Grid);
     Control.SetColCount(cColCount);
-    Control.SetRowCount(4);
+    Control.SetRowCount(5);
     Control.SetFixedRows(1);
+    Control.SetTotalRows(1);
   }
   void Start() {
     Run();
@@ -461,6 +476,23 @@ TEST(CustomGrid, DeleteClearsOnlyCellsWithAnEnabledClearRule) {
   EXPECT_TRUE(g.Rec(2)->IsNull("Qty"));
   EXPECT_EQ(g.Rec(3)->GetAsFloat("Qty"), 4.5);
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(g.Rec(r)->GetAsString("Name"), "N" + std::to_string(r));
+}
+
+TEST(CustomGrid, TotalRowShowsItsSum) {
+  TGridFixture g;
+  TZEBExpandRowFieldSettings* total = g.TableSetting->AddTotalRow();
+  total->GetItem(cName)->SetValue("合计");
+  total->GetItem(cQty)->SetValue("=grid.sum(Qty)");
+  total->GetItem(cNum)->SetValue("=grid.count(ID)");
+  g.Start();
+  EXPECT_EQ(g.Text(cName, 4), "合计");
+  EXPECT_EQ(g.Text(cQty, 4), "9");
+  EXPECT_EQ(g.Text(cNum, 4), "3");
+  // A total row takes no editor.
+  EXPECT_FALSE(g.Grid.CanShowEditor(cQty, 4));
+  // It follows the data.
+  g.Rec(1)->SetAsFloat("Qty", 10);
+  EXPECT_EQ(g.Text(cQty, 4), "17.5");
 }
 
 TEST(CustomGrid, ExpressionNames) {
