@@ -95,23 +95,23 @@ std::uint8_t SortKindOfSchema(const zeb::IZEBFieldSchema* schema) {
 
 // ---- custom grid with a setting --------------------------------------------------------
 
-void TZEBCustomExGrid::BuildVisibleCols() {
+void TZEBCustomExGridCore::BuildVisibleCols() {
   FVisibleCols.clear();
   if (!FSetting) return;
   for (int i = 0; i < FSetting->ColSettings().GetCount(); ++i)
     if (FSetting->ColSettings().GetItem(i)->IsVisible()) FVisibleCols.push_back(i);
 }
 
-int TZEBCustomExGrid::ColSettingIndex(int col) const {
+int TZEBCustomExGridCore::ColSettingIndex(int col) const {
   return col >= 0 && col < VisibleColCount() ? FVisibleCols[col] : -1;
 }
 
-int TZEBCustomExGrid::IndexOfVisibleCol(int settingIndex) const {
+int TZEBCustomExGridCore::IndexOfVisibleCol(int settingIndex) const {
   auto it = std::find(FVisibleCols.begin(), FVisibleCols.end(), settingIndex);
   return it == FVisibleCols.end() ? -1 : static_cast<int>(it - FVisibleCols.begin());
 }
 
-bool TZEBCustomExGrid::IsCellFillEditField() {
+bool TZEBCustomExGridCore::IsCellFillEditField() {
   return FSetting && FSetting->GetCellFillEditField();
 }
 
@@ -119,7 +119,7 @@ bool TZEBCustomExGrid::IsCellFillEditField() {
 
 class TZEBGridHandler : public TZEBCustomGridHandler {
  public:
-  explicit TZEBGridHandler(TZEBGrid& grid) : FGrid(grid) {}
+  explicit TZEBGridHandler(TZEBGridCore& grid) : FGrid(grid) {}
 
   std::string GetErrorText() override {
     return FGrid.Setting() ? FGrid.Setting()->GetInvalidValueLabel() : std::string();
@@ -209,42 +209,42 @@ class TZEBGridHandler : public TZEBCustomGridHandler {
     return index < settings->GetCount() ? settings->GetItem(index) : nullptr;
   }
 
-  TZEBGrid& FGrid;
+  TZEBGridCore& FGrid;
 };
 
 // ---- bound grid ------------------------------------------------------------------------
 
-TZEBGrid::TZEBGrid(IGridControl* control) : TZEBCustomExGrid(control) {}
+TZEBGridCore::TZEBGridCore(IGridControl* control) : TZEBCustomExGridCore(control) {}
 
-TZEBGrid::~TZEBGrid() {
+TZEBGridCore::~TZEBGridCore() {
   if (FLinker) FLinker->Detach(this);
 }
 
-std::unique_ptr<TZEBCustomGridHandler> TZEBGrid::CreateHandler() {
+std::unique_ptr<TZEBCustomGridHandler> TZEBGridCore::CreateHandler() {
   return std::make_unique<TZEBGridHandler>(*this);
 }
 
-int TZEBGrid::GetTitleRowCount() const { return FSetting ? FSetting->TitleRows().GetCount() : 0; }
+int TZEBGridCore::GetTitleRowCount() const { return FSetting ? FSetting->TitleRows().GetCount() : 0; }
 
-TZEBLinkerRowNode* TZEBGrid::RowNode(int row) const {
+TZEBLinkerRowNode* TZEBGridCore::RowNode(int row) const {
   if (!FLinker) return nullptr;
   const int index = row - GetTitleRowCount();
   if (index < 0 || index >= FLinker->RowNodes().GetCount()) return nullptr;
   return FLinker->RowNodes().GetItem(index);
 }
 
-std::shared_ptr<zeb::IZEBRecord> TZEBGrid::GetRowRecord(int row) const {
+std::shared_ptr<zeb::IZEBRecord> TZEBGridCore::GetRowRecord(int row) const {
   TZEBLinkerRowNode* node = RowNode(row);
   return node && node->Kind == TZEBLinkerRowKind::Record ? node->GetRecord() : nullptr;
 }
 
-TZEBTableSetting* TZEBGrid::TableSettingOfRow(int row) const {
+TZEBTableSetting* TZEBGridCore::TableSettingOfRow(int row) const {
   TZEBLinkerRowNode* node = RowNode(row);
   if (!node || !FSetting || node->ViewIndex >= FSetting->TableSettings().GetCount()) return nullptr;
   return FSetting->TableSettings().GetItem(node->ViewIndex);
 }
 
-int TZEBGrid::FindRecordRow(const zeb::IZEBRecord& record) const {
+int TZEBGridCore::FindRecordRow(const zeb::IZEBRecord& record) const {
   if (!FLinker) return -1;
   std::vector<int> rows = FLinker->RowsOfRecord(record);
   for (int index : rows)
@@ -253,7 +253,7 @@ int TZEBGrid::FindRecordRow(const zeb::IZEBRecord& record) const {
   return -1;
 }
 
-int TZEBGrid::FindFieldColumn(const zeb::IZEBField& field) {
+int TZEBGridCore::FindFieldColumn(const zeb::IZEBField& field) {
   std::shared_ptr<zeb::IZEBRecord> record = field.Record();
   if (!record) return -1;
   const int row = FindRecordRow(*record);
@@ -271,7 +271,7 @@ int TZEBGrid::FindFieldColumn(const zeb::IZEBField& field) {
   return -1;
 }
 
-void TZEBGrid::LocateRecord(const zeb::IZEBField& field) {
+void TZEBGridCore::LocateRecord(const zeb::IZEBField& field) {
   std::shared_ptr<zeb::IZEBRecord> record = field.Record();
   if (!record || !Control()) return;
   const int row = FindRecordRow(*record);
@@ -281,12 +281,12 @@ void TZEBGrid::LocateRecord(const zeb::IZEBField& field) {
   Control()->FocusCell(col, row, TMoveReason::mrProgram);
 }
 
-void TZEBGrid::GotoRecord(const std::shared_ptr<zeb::IZEBRecord>& record) {
+void TZEBGridCore::GotoRecord(const std::shared_ptr<zeb::IZEBRecord>& record) {
   FPendingRecord = record;
   if (FObserverUpdateCount == 0) ApplyPendingRecord();
 }
 
-void TZEBGrid::ApplyPendingRecord() {
+void TZEBGridCore::ApplyPendingRecord() {
   std::shared_ptr<zeb::IZEBRecord> record = std::move(FPendingRecord);
   FPendingRecord.reset();
   if (!record || !Control() || record->IsDeleted()) return;
@@ -298,12 +298,12 @@ void TZEBGrid::ApplyPendingRecord() {
 
 // ---- binding ---------------------------------------------------------------------------
 
-void TZEBGrid::Bind(TZEBMultiViewLinker* linker, bool force) { BindEx(linker, force, false); }
+void TZEBGridCore::Bind(TZEBMultiViewLinker* linker, bool force) { BindEx(linker, force, false); }
 
-void TZEBGrid::BindEx(TZEBMultiViewLinker* linker, bool force, bool keepActive) {
+void TZEBGridCore::BindEx(TZEBMultiViewLinker* linker, bool force, bool keepActive) {
   IGridControl* control = Control();
   if (linker != FLinker || force) {
-    const bool wasActive = TZEBCustomGrid::IsActive();
+    const bool wasActive = TZEBCustomGridCore::IsActive();
     SetActive(false);
     const TGridCoord kept{control ? control->Col() : 0, control ? control->Row() : 0};
     if (linker != FLinker) {
@@ -331,7 +331,7 @@ void TZEBGrid::BindEx(TZEBMultiViewLinker* linker, bool force, bool keepActive) 
       control->FocusCell(control->FixedCols() - control->FixedEditCols(), GetTitleRowCount(),
                          TMoveReason::mrProgram);
     }
-    if (TZEBCustomGrid::IsActive() && control)
+    if (TZEBCustomGridCore::IsActive() && control)
       CurrentMoved(kept, {control->Col(), control->Row()}, TMoveReason::mrProgram);
   } else {
     RefreshRows();
@@ -357,7 +357,7 @@ void TZEBGrid::BindEx(TZEBMultiViewLinker* linker, bool force, bool keepActive) 
   }
 }
 
-void TZEBGrid::Clear() {
+void TZEBGridCore::Clear() {
   FSortKeys.clear();
   FPendingRecord.reset();
   SetActive(false);
@@ -380,7 +380,7 @@ void TZEBGrid::Clear() {
   FBound = false;
 }
 
-void TZEBGrid::BuildColumns() {
+void TZEBGridCore::BuildColumns() {
   BuildVisibleCols();
   IGridControl* control = Control();
   if (!control || !FSetting) return;
@@ -389,7 +389,7 @@ void TZEBGrid::BuildColumns() {
     control->SetColWidth(col, FSetting->ColSettings().GetItem(FVisibleCols[col])->GetWidth());
 }
 
-void TZEBGrid::ApplySetting() {
+void TZEBGridCore::ApplySetting() {
   IGridControl* control = Control();
   if (!control || !FSetting) return;
   control->SetShowTree(FSetting->GetShowAsTree());
@@ -407,11 +407,11 @@ void TZEBGrid::ApplySetting() {
     control->SetRowHeight(r, FSetting->TitleRows().GetItem(r)->GetRowHeight());
 }
 
-void TZEBGrid::RefreshRows() {
+void TZEBGridCore::RefreshRows() {
   IGridControl* control = Control();
   if (!control) return;
   if (control->EditorMode()) control->HideEditor();
-  const bool wasActive = TZEBCustomGrid::IsActive();
+  const bool wasActive = TZEBCustomGridCore::IsActive();
   SetActive(false);
   control->BeginUpdate();
   try {
@@ -449,14 +449,14 @@ void TZEBGrid::RefreshRows() {
   RowsChanged();
 }
 
-void TZEBGrid::Rebuild(bool reloadLinker) {
+void TZEBGridCore::Rebuild(bool reloadLinker) {
   IGridControl* control = Control();
   std::shared_ptr<zeb::IZEBRecord> kept = control ? GetRowRecord(control->Row()) : nullptr;
   const int keptCol = control ? control->Col() : 0;
   const int keptRow = control ? control->Row() : 0;
   const int keptTop = control ? control->TopRow() : 0;
   SaveRowStates();
-  const bool wasActive = TZEBCustomGrid::IsActive();
+  const bool wasActive = TZEBCustomGridCore::IsActive();
   SetActive(false);
   auto restore = [&] {
     if (control) {
@@ -482,7 +482,7 @@ void TZEBGrid::Rebuild(bool reloadLinker) {
   restore();
 }
 
-void TZEBGrid::SaveRowStates() {
+void TZEBGridCore::SaveRowStates() {
   FRowStates.clear();
   if (!FLinker || FLinker->UpdateCount() > 0) return;
   const int count = std::min<int>(FLinker->RowNodes().GetCount(),
@@ -497,7 +497,7 @@ void TZEBGrid::SaveRowStates() {
   }
 }
 
-void TZEBGrid::RestoreRowStates() {
+void TZEBGridCore::RestoreRowStates() {
   if (FRowStates.empty() || !FLinker) return;
   for (int i = 0; i < FLinker->RowNodes().GetCount(); ++i) {
     const TZEBLinkerRowNode* node = FLinker->RowNodes().GetItem(i);
@@ -512,20 +512,20 @@ void TZEBGrid::RestoreRowStates() {
 
 // ---- answers ---------------------------------------------------------------------------
 
-std::string TZEBGrid::QueryCellValue(std::int32_t col, std::int32_t row) {
+std::string TZEBGridCore::QueryCellValue(std::int32_t col, std::int32_t row) {
   if (FRebuildCount > 0) return {};
-  return TZEBCustomExGrid::QueryCellValue(col, row);
+  return TZEBCustomExGridCore::QueryCellValue(col, row);
 }
 
-void TZEBGrid::QueryCellAttribute(std::int32_t col, std::int32_t row, TCellAttributes asked,
+void TZEBGridCore::QueryCellAttribute(std::int32_t col, std::int32_t row, TCellAttributes asked,
                                   TCellAttrInfo& info) {
   if (FRebuildCount > 0) return;
-  TZEBCustomExGrid::QueryCellAttribute(col, row, asked, info);
+  TZEBCustomExGridCore::QueryCellAttribute(col, row, asked, info);
 }
 
-void TZEBGrid::GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) {
+void TZEBGridCore::GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) {
   TZEBCustomGridHandler& handler = Handler();
-  TZEBCustomExGrid::GetCellAttribute(col, row, asked, info);
+  TZEBCustomExGridCore::GetCellAttribute(col, row, asked, info);
   if (!(asked & ca::kMergeId)) return;
   if (handler.IsTitleRow(col, row)) {
     if (TZEBTitleCell* cell = handler.GetTitleCell(col, row)) info.MergeId = cell->GetMergeID();
@@ -552,29 +552,29 @@ void TZEBGrid::GetCellAttribute(int col, int row, TCellAttributes asked, TCellAt
   }
 }
 
-bool TZEBGrid::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
+bool TZEBGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
   if (!IsActive() || col == -1 || row == -1) return false;
   if (Handler().IsTitleRow(col, row)) return !(FSetting && FSetting->GetShowFixedRow());
-  return TZEBCustomExGrid::IsReadOnlyCell(col, row);
+  return TZEBCustomExGridCore::IsReadOnlyCell(col, row);
 }
 
-std::int32_t TZEBGrid::QueryRowLevel(std::int32_t row) {
+std::int32_t TZEBGridCore::QueryRowLevel(std::int32_t row) {
   if (FRebuildCount > 0 || !FSetting) return 0;
   TZEBLinkerRowNode* node = RowNode(row);
   return node ? node->Level : 0;
 }
 
-bool TZEBGrid::LoadRowExpanded(std::int32_t row) {
+bool TZEBGridCore::LoadRowExpanded(std::int32_t row) {
   const int index = row - GetTitleRowCount();
   return index < 0 || index >= static_cast<int>(FCollapsed.size()) || FCollapsed[index] == 0;
 }
 
-void TZEBGrid::RowExpandedChanged(std::int32_t row, bool expanded) {
+void TZEBGridCore::RowExpandedChanged(std::int32_t row, bool expanded) {
   const int index = row - GetTitleRowCount();
   if (index >= 0 && index < static_cast<int>(FCollapsed.size())) FCollapsed[index] = !expanded;
 }
 
-bool TZEBGrid::QueryRowHeightChanged(std::int32_t row, std::int32_t height) {
+bool TZEBGridCore::QueryRowHeightChanged(std::int32_t row, std::int32_t height) {
   if (!IsActive()) return true;
   const int index = row - GetTitleRowCount();
   if (index < 0 && FSetting && row >= 0) {
@@ -586,9 +586,9 @@ bool TZEBGrid::QueryRowHeightChanged(std::int32_t row, std::int32_t height) {
   return true;
 }
 
-int TZEBGrid::GetRowSeqNo(int row) {
+int TZEBGridCore::GetRowSeqNo(int row) {
   TZEBLinkerRowNode* node = RowNode(row);
-  if (!node) return TZEBCustomExGrid::GetRowSeqNo(row);
+  if (!node) return TZEBCustomExGridCore::GetRowSeqNo(row);
   const int index = row - GetTitleRowCount();
   int number = 1;
   for (int i = index - 1; i >= 0; --i) {
@@ -599,20 +599,20 @@ int TZEBGrid::GetRowSeqNo(int row) {
   return number;
 }
 
-void TZEBGrid::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
+void TZEBGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
                             TMoveReason reason) {
   if (FRebuildCount > 0) return;
-  TZEBCustomExGrid::CurrentMoved(oldCell, newCell, reason);
+  TZEBCustomExGridCore::CurrentMoved(oldCell, newCell, reason);
 }
 
-bool TZEBGrid::MouseDown(TMouseButton button, TShiftState, std::int32_t, std::int32_t,
+bool TZEBGridCore::MouseDown(TMouseButton button, TShiftState, std::int32_t, std::int32_t,
                          std::int32_t col, std::int32_t row) {
   if (!IsActive()) return false;
   if (button == TMouseButton::mbLeft) FMouseDown = {col, row};
   return false;
 }
 
-bool TZEBGrid::MouseUp(TMouseButton button, TShiftState, std::int32_t, std::int32_t,
+bool TZEBGridCore::MouseUp(TMouseButton button, TShiftState, std::int32_t, std::int32_t,
                        std::int32_t col, std::int32_t row) {
   if (!IsActive() || !FSetting || !FSetting->GetAllowSort()) return false;
   const TGridCoord down = FMouseDown;
@@ -634,7 +634,7 @@ bool TZEBGrid::MouseUp(TMouseButton button, TShiftState, std::int32_t, std::int3
 
 // ---- sorting ---------------------------------------------------------------------------
 
-bool TZEBGrid::BuildSortKeys(int col) {
+bool TZEBGridCore::BuildSortKeys(int col) {
   FSortKeys.clear();
   if (!FSetting || FSetting->TableSettings().GetCount() == 0) return false;
   TZEBTableSetting* table = FSetting->TableSettings().GetItem(0);
@@ -701,7 +701,7 @@ bool TZEBGrid::BuildSortKeys(int col) {
   return true;
 }
 
-void TZEBGrid::SortByColumn(int col) {
+void TZEBGridCore::SortByColumn(int col) {
   if (FSorting || !FLinker) return;
   FSorting = true;
   struct TReset {
@@ -755,12 +755,12 @@ void TZEBGrid::SortByColumn(int col) {
 
 // ---- observing the linker --------------------------------------------------------------
 
-void TZEBGrid::BeginObserverUpdate() {
+void TZEBGridCore::BeginObserverUpdate() {
   if (FObserverUpdateCount == 0) FRepaintPending = false;
   ++FObserverUpdateCount;
 }
 
-void TZEBGrid::EndObserverUpdate() {
+void TZEBGridCore::EndObserverUpdate() {
   if (FObserverUpdateCount <= 0) return;
   if (--FObserverUpdateCount > 0) return;
   if (FFullRefreshPending) {
@@ -773,7 +773,7 @@ void TZEBGrid::EndObserverUpdate() {
   }
 }
 
-void TZEBGrid::MarkFullRefresh() {
+void TZEBGridCore::MarkFullRefresh() {
   if (FFullRefreshPending) return;
   SaveRowStates();
   FFullRefreshPending = true;
@@ -784,22 +784,22 @@ void TZEBGrid::MarkFullRefresh() {
   }
 }
 
-void TZEBGrid::RecordInserted(zeb::IZEBView& view, int index) {
+void TZEBGridCore::RecordInserted(zeb::IZEBView& view, int index) {
   BeginObserverUpdate();
   MarkFullRefresh();
   FPendingRecord = view.Item(index);
   EndObserverUpdate();
 }
 
-void TZEBGrid::RecordsChanged() {
+void TZEBGridCore::RecordsChanged() {
   BeginObserverUpdate();
   MarkFullRefresh();
   EndObserverUpdate();
 }
 
-void TZEBGrid::RecordDeleted(int) { RecordsChanged(); }
+void TZEBGridCore::RecordDeleted(int) { RecordsChanged(); }
 
-void TZEBGrid::FieldChanged(int, zeb::IZEBField&) {
+void TZEBGridCore::FieldChanged(int, zeb::IZEBField&) {
   if (FFullRefreshPending) return;
   if (FObserverUpdateCount > 0) {
     FRepaintPending = true;
@@ -808,36 +808,36 @@ void TZEBGrid::FieldChanged(int, zeb::IZEBField&) {
   }
 }
 
-void TZEBGrid::ViewChanged(int) { MarkFullRefresh(); }
+void TZEBGridCore::ViewChanged(int) { MarkFullRefresh(); }
 
-void TZEBGrid::BeginUpdate() { BeginObserverUpdate(); }
+void TZEBGridCore::BeginUpdate() { BeginObserverUpdate(); }
 
-void TZEBGrid::EndUpdate() { EndObserverUpdate(); }
+void TZEBGridCore::EndUpdate() { EndObserverUpdate(); }
 
-void TZEBGrid::FocusRecord(const std::shared_ptr<zeb::IZEBRecord>& record) {
+void TZEBGridCore::FocusRecord(const std::shared_ptr<zeb::IZEBRecord>& record) {
   if (FObserverUpdateCount > 0)
     FPendingRecord = record;
   else
     GotoRecord(record);
 }
 
-void TZEBGrid::BeginRebuild() {
+void TZEBGridCore::BeginRebuild() {
   if (FRebuildCount++ == 0) SaveRowStates();
 }
 
-void TZEBGrid::EndRebuild() {
+void TZEBGridCore::EndRebuild() {
   if (FRebuildCount > 0) --FRebuildCount;
 }
 
-void TZEBGrid::LockRefresh() {
+void TZEBGridCore::LockRefresh() {
   if (Control()) FPendingRecord = GetRowRecord(Control()->Row());
 }
 
-void TZEBGrid::UnlockRefresh() { FPendingRecord.reset(); }
+void TZEBGridCore::UnlockRefresh() { FPendingRecord.reset(); }
 
 // ---- reject rules ----------------------------------------------------------------------
 
-bool TZEBGrid::RejectMatch(TZEBGridRuleType type, int row,
+bool TZEBGridCore::RejectMatch(TZEBGridRuleType type, int row,
                            const std::function<bool(TZEBGridRule&)>& filter) {
   TZEBCustomGridRules* rules = Handler().GetRules(-1, row);
   if (!rules) return false;
@@ -870,13 +870,13 @@ bool NameListed(const std::string& names, const std::string& name) {
 
 }  // namespace
 
-bool TZEBGrid::CheckRejectDelete(int row, bool isTree) {
+bool TZEBGridCore::CheckRejectDelete(int row, bool isTree) {
   return RejectMatch(TZEBGridRuleType::grtRejectDelete, row, [&](TZEBGridRule& rule) {
     return AnyOr(static_cast<TZEBRejectRule&>(rule).GetIsTree(), isTree);
   });
 }
 
-bool TZEBGrid::CheckRejectInsert(zeb::IZEBView* view, int row, bool isBefore, bool isTree,
+bool TZEBGridCore::CheckRejectInsert(zeb::IZEBView* view, int row, bool isBefore, bool isTree,
                                  int level) {
   const std::string name = RuleTableName(view);
   return RejectMatch(TZEBGridRuleType::grtRejectInsert, row, [&](TZEBGridRule& rule) {
@@ -886,7 +886,7 @@ bool TZEBGrid::CheckRejectInsert(zeb::IZEBView* view, int row, bool isBefore, bo
   });
 }
 
-bool TZEBGrid::CheckRejectInsertChild(zeb::IZEBView* view, int row, bool isBefore, bool isTree) {
+bool TZEBGridCore::CheckRejectInsertChild(zeb::IZEBView* view, int row, bool isBefore, bool isTree) {
   const std::string name = RuleTableName(view);
   return RejectMatch(TZEBGridRuleType::grtRejectInsertChild, row, [&](TZEBGridRule& rule) {
     auto& r = static_cast<TZEBRejectInsertChildRule&>(rule);
@@ -895,7 +895,7 @@ bool TZEBGrid::CheckRejectInsertChild(zeb::IZEBView* view, int row, bool isBefor
   });
 }
 
-bool TZEBGrid::CheckRejectMove(int row, bool isTree, bool isMoveUp, bool includeChild) {
+bool TZEBGridCore::CheckRejectMove(int row, bool isTree, bool isMoveUp, bool includeChild) {
   return RejectMatch(TZEBGridRuleType::grtRejectMove, row, [&](TZEBGridRule& rule) {
     auto& r = static_cast<TZEBRejectMoveRule&>(rule);
     return AnyOr(r.GetIsTree(), isTree) && AnyOr(r.GetIsMoveUp(), isMoveUp) &&
@@ -903,7 +903,7 @@ bool TZEBGrid::CheckRejectMove(int row, bool isTree, bool isMoveUp, bool include
   });
 }
 
-bool TZEBGrid::CheckRejectLevel(int row, bool isTree, bool isLevelUp, bool isFixPos) {
+bool TZEBGridCore::CheckRejectLevel(int row, bool isTree, bool isLevelUp, bool isFixPos) {
   return RejectMatch(TZEBGridRuleType::grtRejectLevel, row, [&](TZEBGridRule& rule) {
     auto& r = static_cast<TZEBRejectLevelRule&>(rule);
     return AnyOr(r.GetIsTree(), isTree) && AnyOr(r.GetIsLevelUp(), isLevelUp) &&

@@ -26,9 +26,9 @@ class TZEBTableSetting;
 class TZEBFieldSetting;
 
 // The custom grid with a grid setting: the setting's visible columns and its error text.
-class TZEBCustomExGrid : public TZEBCustomGrid {
+class TZEBCustomExGridCore : public TZEBCustomGridCore {
  public:
-  using TZEBCustomGrid::TZEBCustomGrid;
+  using TZEBCustomGridCore::TZEBCustomGridCore;
 
   TZEBGridSetting* Setting() const { return FSetting; }
   // Rebuilds the map from grid columns to the setting's visible column settings.
@@ -44,13 +44,13 @@ class TZEBCustomExGrid : public TZEBCustomGrid {
   std::vector<int> FVisibleCols;
 };
 
-class TZEBGrid : public TZEBCustomExGrid,
+class TZEBGridCore : public TZEBCustomExGridCore,
                  public IZEBLinkerObserver,
                  public zeb::IZEBGridObserver,
                  public zeb::IZEBRuleMatcher {
  public:
-  explicit TZEBGrid(IGridControl* control = nullptr);
-  ~TZEBGrid() override;
+  explicit TZEBGridCore(IGridControl* control = nullptr);
+  ~TZEBGridCore() override;
 
   // Binds the linker's rows; the same linker without force only reads the rows again.
   void Bind(TZEBMultiViewLinker* linker, bool force = false);
@@ -60,7 +60,7 @@ class TZEBGrid : public TZEBCustomExGrid,
   void Rebuild(bool reloadLinker = false);
   void RefreshRows();
   TZEBMultiViewLinker* Linker() const { return FLinker; }
-  bool IsActive() const override { return TZEBCustomGrid::IsActive() && !FFullRefreshPending; }
+  bool IsActive() const override { return TZEBCustomGridCore::IsActive() && !FFullRefreshPending; }
 
   int GetTitleRowCount() const;
   // The linker row of a grid row, nil for title rows and rows past the linker.

@@ -94,22 +94,22 @@ int TZEBCustomGridHandler::GetRowLevel(int col, int row) {
   return record ? record->TreeLevel() : -1;
 }
 
-TZEBCustomGrid::TZEBCustomGrid(IGridControl* control) : FControl(control) {}
+TZEBCustomGridCore::TZEBCustomGridCore(IGridControl* control) : FControl(control) {}
 
-TZEBCustomGrid::~TZEBCustomGrid() = default;
+TZEBCustomGridCore::~TZEBCustomGridCore() = default;
 
-TZEBCustomGridHandler& TZEBCustomGrid::Handler() {
+TZEBCustomGridHandler& TZEBCustomGridCore::Handler() {
   if (!FHandler) FHandler = CreateHandler();
   return *FHandler;
 }
 
-TZEBGridValueCallback TZEBCustomGrid::ValueCallback() {
+TZEBGridValueCallback TZEBCustomGridCore::ValueCallback() {
   return [this](int row, int col, zeb::IXIRIdentifierNode& node, zeb::IXIRData& value) {
     EvalCellExpr(row, col, node, value);
   };
 }
 
-TZEBGridRule* TZEBCustomGrid::MatchingRule(TZEBGridRuleType type, int col, int row,
+TZEBGridRule* TZEBCustomGridCore::MatchingRule(TZEBGridRuleType type, int col, int row,
                                            std::shared_ptr<zeb::IZEBField> field) {
   TZEBCustomGridRules* rules = Handler().GetRules(col, row);
   if (!rules || rules->MatchList(type).empty()) return nullptr;
@@ -118,7 +118,7 @@ TZEBGridRule* TZEBCustomGrid::MatchingRule(TZEBGridRuleType type, int col, int r
                          col);
 }
 
-std::shared_ptr<zeb::IZEBField> TZEBCustomGrid::FieldByName(int col, int row,
+std::shared_ptr<zeb::IZEBField> TZEBCustomGridCore::FieldByName(int col, int row,
                                                             const std::string& name) {
   if (name.empty()) return nullptr;
   std::shared_ptr<zeb::IZEBRecord> record = Handler().GetRecord(col, row);
@@ -126,7 +126,7 @@ std::shared_ptr<zeb::IZEBField> TZEBCustomGrid::FieldByName(int col, int row,
   return record->Field(StripRef(name));
 }
 
-std::shared_ptr<zeb::IZEBField> TZEBCustomGrid::GetCellField(int col, int row, bool forSave) {
+std::shared_ptr<zeb::IZEBField> TZEBCustomGridCore::GetCellField(int col, int row, bool forSave) {
   TZEBCustomFieldSetting* setting = Handler().GetFieldSetting(col, row);
   if (!setting) return nullptr;
   const std::string& name = forSave && !setting->GetSaveFieldName().empty()
@@ -135,29 +135,29 @@ std::shared_ptr<zeb::IZEBField> TZEBCustomGrid::GetCellField(int col, int row, b
   return FieldByName(col, row, name);
 }
 
-std::string TZEBCustomGrid::LimitText(const std::string& text) {
+std::string TZEBCustomGridCore::LimitText(const std::string& text) {
   if (base::GbkLength(text) < 256) return text;
   return base::TruncateGbk(text, 255) + "...";
 }
 
-int TZEBCustomGrid::GetGridRowNo(int row) const {
+int TZEBCustomGridCore::GetGridRowNo(int row) const {
   const int titles = FControl ? FControl->FixedRows() - FControl->FixedEditRows() : 0;
   return row < titles ? row + 1 : row - titles + 1;
 }
 
-int TZEBCustomGrid::GetCurrentDataRowNo() const {
+int TZEBCustomGridCore::GetCurrentDataRowNo() const {
   if (!FControl) return 0;
   return FControl->Row() + FControl->FixedEditRows() - FControl->FixedRows() + 1;
 }
 
 // ---- display ---------------------------------------------------------------------------
 
-std::string TZEBCustomGrid::QueryCellValue(std::int32_t col, std::int32_t row) {
+std::string TZEBCustomGridCore::QueryCellValue(std::int32_t col, std::int32_t row) {
   if (!IsActive()) return {};
   return GetCellValue(col, row);
 }
 
-std::string TZEBCustomGrid::GetCellValue(int col, int row) {
+std::string TZEBCustomGridCore::GetCellValue(int col, int row) {
   std::string text =
       Handler().IsTitleRow(col, row) ? GetTitleCellText(col, row) : GetCellText(col, row);
   if (TZEBCustomFieldSetting* setting = Handler().GetFieldSetting(col, row)) {
@@ -169,7 +169,7 @@ std::string TZEBCustomGrid::GetCellValue(int col, int row) {
   return text;
 }
 
-std::string TZEBCustomGrid::GetTitleCellText(int col, int row) {
+std::string TZEBCustomGridCore::GetTitleCellText(int col, int row) {
   TZEBTitleCell* cell = Handler().GetTitleCell(col, row);
   if (!cell) return {};
   if (cell->IsPlainText()) return cell->GetCaption();
@@ -186,7 +186,7 @@ std::string TZEBCustomGrid::GetTitleCellText(int col, int row) {
   return cell->GetSecondExpr();
 }
 
-std::string TZEBCustomGrid::NullRule(int col, int row, const std::string& text,
+std::string TZEBCustomGridCore::NullRule(int col, int row, const std::string& text,
                                      const TZEBCustomFieldSetting& setting) {
   TCellAttrInfo info;
   GetCellAttribute(col, row, ca::kCellKind, info);
@@ -199,7 +199,7 @@ std::string TZEBCustomGrid::NullRule(int col, int row, const std::string& text,
   return base::Format(format, {text});
 }
 
-std::string TZEBCustomGrid::FieldValueText(const zeb::IZEBField& field) {
+std::string TZEBCustomGridCore::FieldValueText(const zeb::IZEBField& field) {
   if (field.Kind() == TZEBFieldKind::fkEnum) return base::IntToStr(field.GetAsInteger());
   if (field.DataType() == TZEBDataType::dtDateTime) return ShortestFloat(field.GetAsFloat());
   std::string text = field.GetAsString();
@@ -207,7 +207,7 @@ std::string TZEBCustomGrid::FieldValueText(const zeb::IZEBField& field) {
   return text;
 }
 
-std::string TZEBCustomGrid::LookupDisplayText(const zeb::IZEBField& field,
+std::string TZEBCustomGridCore::LookupDisplayText(const zeb::IZEBField& field,
                                               const TZEBCustomFieldSetting& setting) {
   const std::string value = field.GetAsString();
   if (TableState(field) != static_cast<int>(zeb::TZEBState::Ready)) return value;
@@ -242,7 +242,7 @@ std::string TZEBCustomGrid::LookupDisplayText(const zeb::IZEBField& field,
   return text;
 }
 
-std::string TZEBCustomGrid::ExpandRowText(int col, int row, TZEBExpandRowFieldSetting& setting,
+std::string TZEBCustomGridCore::ExpandRowText(int col, int row, TZEBExpandRowFieldSetting& setting,
                                           bool total, const TZEBCustomFieldSetting* cellSetting) {
   if (setting.IsPlainText()) return base::AnsiDequotedStr(setting.GetValue(), '\'');
   TZEBGridRecordExprParser* parser = setting.Parser();
@@ -263,7 +263,7 @@ std::string TZEBCustomGrid::ExpandRowText(int col, int row, TZEBExpandRowFieldSe
   }
 }
 
-std::string TZEBCustomGrid::GetCellText(int col, int row) {
+std::string TZEBCustomGridCore::GetCellText(int col, int row) {
   TZEBCustomGridHandler& handler = Handler();
   TZEBCustomFieldSetting* setting = handler.GetFieldSetting(col, row);
   if (!setting) return {};
@@ -328,7 +328,7 @@ std::string TZEBCustomGrid::GetCellText(int col, int row) {
   return text;
 }
 
-void TZEBCustomGrid::ApplyCellFormat(const TZEBCellFormat& format, TCellAttributes asked,
+void TZEBCustomGridCore::ApplyCellFormat(const TZEBCellFormat& format, TCellAttributes asked,
                                      TCellAttrInfo& info) {
   if (asked & ca::kFontName) info.FontName = format.GetFontName();
   if (asked & ca::kFontSize) info.FontSize = format.GetFontSize();
@@ -351,7 +351,7 @@ void TZEBCustomGrid::ApplyCellFormat(const TZEBCellFormat& format, TCellAttribut
   if (asked & ca::kImageLayout) info.ImageLayout = format.GetImageLayout();
 }
 
-void TZEBCustomGrid::ApplyRuleAttributes(int col, int row, TCellAttributes asked,
+void TZEBCustomGridCore::ApplyRuleAttributes(int col, int row, TCellAttributes asked,
                                          TCellAttrInfo& info) {
   TZEBCustomGridHandler& handler = Handler();
   TZEBCustomFieldSetting* setting = handler.GetFieldSetting(col, row);
@@ -397,7 +397,7 @@ void TZEBCustomGrid::ApplyRuleAttributes(int col, int row, TCellAttributes asked
       info.BackColor = r->GetBackColor();
 }
 
-void TZEBCustomGrid::GetCellAttribute(int col, int row, TCellAttributes asked,
+void TZEBCustomGridCore::GetCellAttribute(int col, int row, TCellAttributes asked,
                                       TCellAttrInfo& info) {
   info = TCellAttrInfo();
   if (const TZEBCellFormat* format = Handler().GetCellFormat(col, row))
@@ -406,17 +406,17 @@ void TZEBCustomGrid::GetCellAttribute(int col, int row, TCellAttributes asked,
   if (FEvents.OnQueryCellAttribute) FEvents.OnQueryCellAttribute(col, row, asked, info);
 }
 
-void TZEBCustomGrid::QueryCellAttribute(std::int32_t col, std::int32_t row, TCellAttributes asked,
+void TZEBCustomGridCore::QueryCellAttribute(std::int32_t col, std::int32_t row, TCellAttributes asked,
                                         TCellAttrInfo& info) {
   if (!IsActive()) return;
   GetCellAttribute(col, row, asked, info);
 }
 
-bool TZEBCustomGrid::QueryColWidthChanged(std::int32_t /*col*/, std::int32_t width) {
+bool TZEBCustomGridCore::QueryColWidthChanged(std::int32_t /*col*/, std::int32_t width) {
   return width >= 10;
 }
 
-void TZEBCustomGrid::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
+void TZEBCustomGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
                                   TMoveReason reason) {
   if (!IsActive()) return;
   if (FControl) {
@@ -436,7 +436,7 @@ void TZEBCustomGrid::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& n
 
 // ---- editing ---------------------------------------------------------------------------
 
-bool TZEBCustomGrid::CanShowEditor(int col, int row) {
+bool TZEBCustomGridCore::CanShowEditor(int col, int row) {
   TZEBCustomGridHandler& handler = Handler();
   if (handler.IsTitleRow(col, row) || handler.IsTotalRow(col, row)) return false;
   if (!handler.GetFieldSetting(col, row)) return false;
@@ -451,7 +451,7 @@ bool TZEBCustomGrid::CanShowEditor(int col, int row) {
   return canShow;
 }
 
-bool TZEBCustomGrid::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
+bool TZEBCustomGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
   if (!IsActive() || col == -1 || row == -1) return false;
   TZEBCustomGridHandler& handler = Handler();
   if (handler.IsTitleRow(col, row)) return false;
@@ -466,7 +466,7 @@ bool TZEBCustomGrid::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
   return readOnly;
 }
 
-TEditStyle TZEBCustomGrid::QueryEditStyle(std::int32_t col, std::int32_t row) {
+TEditStyle TZEBCustomGridCore::QueryEditStyle(std::int32_t col, std::int32_t row) {
   if (!IsActive()) return TEditStyle::esSimple;
   TZEBCustomGridHandler& handler = Handler();
   if (handler.IsTitleRow(col, row) || handler.IsTotalRow(col, row)) return TEditStyle::esSimple;
@@ -501,7 +501,7 @@ TEditStyle TZEBCustomGrid::QueryEditStyle(std::int32_t col, std::int32_t row) {
   return style;
 }
 
-std::string TZEBCustomGrid::GetEditText(std::int32_t col, std::int32_t row) {
+std::string TZEBCustomGridCore::GetEditText(std::int32_t col, std::int32_t row) {
   if (!IsActive()) return {};
   TZEBCustomGridHandler& handler = Handler();
   if (handler.IsTitleRow(col, row) || handler.IsTotalRow(col, row)) return {};
@@ -530,7 +530,7 @@ std::string TZEBCustomGrid::GetEditText(std::int32_t col, std::int32_t row) {
   return text;
 }
 
-void TZEBCustomGrid::FillPickList(const zeb::IZEBField& field) {
+void TZEBCustomGridCore::FillPickList(const zeb::IZEBField& field) {
   FPickDisplays.clear();
   FPickValues.clear();
   if (field.Kind() != TZEBFieldKind::fkEnum &&
@@ -556,7 +556,7 @@ void TZEBCustomGrid::FillPickList(const zeb::IZEBField& field) {
   }
 }
 
-void TZEBCustomGrid::GetDropDownList(std::int32_t col, std::int32_t row,
+void TZEBCustomGridCore::GetDropDownList(std::int32_t col, std::int32_t row,
                                      std::vector<std::string>& items,
                                      std::int32_t& /*dropDownRows*/) {
   if (!IsActive() || Handler().IsTotalRow(col, row)) return;
@@ -566,7 +566,7 @@ void TZEBCustomGrid::GetDropDownList(std::int32_t col, std::int32_t row,
   items = FPickDisplays;
 }
 
-void TZEBCustomGrid::DropDownListSelected(std::int32_t col, std::int32_t row,
+void TZEBCustomGridCore::DropDownListSelected(std::int32_t col, std::int32_t row,
                                           const std::string& item) {
   if (!IsActive()) return;
   CheckNotReadOnly(Handler().GetRecord(col, row));
@@ -597,7 +597,7 @@ void TZEBCustomGrid::DropDownListSelected(std::int32_t col, std::int32_t row,
   --FListUpdateCount;
 }
 
-void TZEBCustomGrid::ShowInputError(int col, int row, int errorCode, const std::string& message) {
+void TZEBCustomGridCore::ShowInputError(int col, int row, int errorCode, const std::string& message) {
   std::string text = base::Format(kMsgInputError, {message});
   bool handled = false;
   if (FEvents.OnInputError) FEvents.OnInputError(col, row, errorCode, text, handled);
@@ -606,7 +606,7 @@ void TZEBCustomGrid::ShowInputError(int col, int row, int errorCode, const std::
   SelectEditorText();
 }
 
-void TZEBCustomGrid::NotifyCellChanged(const std::shared_ptr<zeb::IZEBModel>& model,
+void TZEBCustomGridCore::NotifyCellChanged(const std::shared_ptr<zeb::IZEBModel>& model,
                                        const std::shared_ptr<zeb::IZEBRecord>& record, int col,
                                        int row, const std::string& oldValue,
                                        const std::string& newValue) {
@@ -622,7 +622,7 @@ void TZEBCustomGrid::NotifyCellChanged(const std::shared_ptr<zeb::IZEBModel>& mo
                            command);
 }
 
-bool TZEBCustomGrid::QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) {
+bool TZEBCustomGridCore::QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) {
   if (!IsActive()) return true;
   TZEBCustomGridHandler& handler = Handler();
   if (handler.IsTitleRow(col, row) || handler.IsTotalRow(col, row) ||
@@ -641,7 +641,7 @@ bool TZEBCustomGrid::QueryEditHide(std::int32_t col, std::int32_t row, std::stri
   std::shared_ptr<zeb::IZEBRecord> lookupRecord;
   LockRefresh();
   struct TUnlock {
-    TZEBCustomGrid* Grid;
+    TZEBCustomGridCore* Grid;
     bool Done = false;
     void Run() {
       if (!Done) Grid->UnlockRefresh();
@@ -681,7 +681,7 @@ bool TZEBCustomGrid::QueryEditHide(std::int32_t col, std::int32_t row, std::stri
   return canHide;
 }
 
-void TZEBCustomGrid::ConvertValue(zeb::IZEBField& field, const std::string& text) {
+void TZEBCustomGridCore::ConvertValue(zeb::IZEBField& field, const std::string& text) {
   const std::string trimmed = base::Trim(text);
   if (field.DataType() == TZEBDataType::dtDateTime) {
     if (trimmed.empty()) {
@@ -723,7 +723,7 @@ void TZEBCustomGrid::ConvertValue(zeb::IZEBField& field, const std::string& text
   field.SetAsString(text);
 }
 
-void TZEBCustomGrid::SetCellText(int col, int row, const std::string& text,
+void TZEBCustomGridCore::SetCellText(int col, int row, const std::string& text,
                                  std::shared_ptr<zeb::IZEBRecord>& lookupRecord) {
   lookupRecord.reset();
   TZEBCustomGridHandler& handler = Handler();
@@ -834,12 +834,12 @@ void TZEBCustomGrid::SetCellText(int col, int row, const std::string& text,
   ConvertValue(*field, value);
 }
 
-void TZEBCustomGrid::StoreText(int col, int row, const std::string& text) {
+void TZEBCustomGridCore::StoreText(int col, int row, const std::string& text) {
   std::shared_ptr<zeb::IZEBRecord> lookup;
   SetCellText(col, row, text, lookup);
 }
 
-bool TZEBCustomGrid::KeyDown(std::uint16_t& key, TShiftState shift) {
+bool TZEBCustomGridCore::KeyDown(std::uint16_t& key, TShiftState shift) {
   if (!IsActive() || !FControl) return false;
   constexpr std::uint16_t kDelete = 46;
   constexpr std::uint16_t kBack = 8;
@@ -852,7 +852,7 @@ bool TZEBCustomGrid::KeyDown(std::uint16_t& key, TShiftState shift) {
   return true;
 }
 
-void TZEBCustomGrid::ClearCells() {
+void TZEBCustomGridCore::ClearCells() {
   if (!IsActive() || !FControl) return;
   TZEBCustomGridHandler& handler = Handler();
   auto allowed = [&](int col, int row) {
@@ -888,7 +888,7 @@ void TZEBCustomGrid::ClearCells() {
 
 // ---- range fill ------------------------------------------------------------------------
 
-void TZEBCustomGrid::CopyFill(const TGridRect& source, const TGridRect& target) {
+void TZEBCustomGridCore::CopyFill(const TGridRect& source, const TGridRect& target) {
   const int width = source.Right - source.Left + 1;
   const int height = source.Bottom - source.Top + 1;
   auto sourceOf = [](int pos, int lo, int hi, int size) {
@@ -927,7 +927,7 @@ void TZEBCustomGrid::CopyFill(const TGridRect& source, const TGridRect& target) 
     }
 }
 
-bool TZEBCustomGrid::SeriesFill(const TGridRect& source, const TGridRect& target,
+bool TZEBCustomGridCore::SeriesFill(const TGridRect& source, const TGridRect& target,
                                 const std::string& text) {
   const int sc = source.Left;
   const int sr = source.Top;
@@ -982,7 +982,7 @@ bool TZEBCustomGrid::SeriesFill(const TGridRect& source, const TGridRect& target
   return true;
 }
 
-void TZEBCustomGrid::FillRangeChanged(const TGridRect& source, const TGridRect& target) {
+void TZEBCustomGridCore::FillRangeChanged(const TGridRect& source, const TGridRect& target) {
   if (!IsActive() || !FControl) return;
   std::shared_ptr<zeb::IZEBRecord> record =
       Handler().GetRecord(FControl->Col(), FControl->Row());
@@ -1009,7 +1009,7 @@ void TZEBCustomGrid::FillRangeChanged(const TGridRect& source, const TGridRect& 
 
 // ---- names of cell expressions ---------------------------------------------------------
 
-void TZEBCustomGrid::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node,
+void TZEBCustomGridCore::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node,
                                   zeb::IXIRData& value) {
   TZEBCustomGridHandler& handler = Handler();
   const int code = node.Code();

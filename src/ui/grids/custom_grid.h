@@ -30,7 +30,7 @@ namespace grids {
 class TZEBCustomFieldSetting;
 class TZEBExpandRowFieldSetting;
 class TZEBTitleCell;
-class TZEBCustomGrid;
+class TZEBCustomGridCore;
 
 // "当前操作不允许在只读模式下执行" (62) and the input-error prompt.
 extern const char* const kMsgInputError;
@@ -101,12 +101,12 @@ struct TZEBCustomGridEvents {
       OnMoveCurrent;
 };
 
-class TZEBCustomGrid : public IGridCellSource {
+class TZEBCustomGridCore : public IGridCellSource {
  public:
-  explicit TZEBCustomGrid(IGridControl* control = nullptr);
-  ~TZEBCustomGrid() override;
-  TZEBCustomGrid(const TZEBCustomGrid&) = delete;
-  TZEBCustomGrid& operator=(const TZEBCustomGrid&) = delete;
+  explicit TZEBCustomGridCore(IGridControl* control = nullptr);
+  ~TZEBCustomGridCore() override;
+  TZEBCustomGridCore(const TZEBCustomGridCore&) = delete;
+  TZEBCustomGridCore& operator=(const TZEBCustomGridCore&) = delete;
 
   IGridControl* Control() const { return FControl; }
   void SetControl(IGridControl* control) { FControl = control; }

@@ -26,7 +26,7 @@ struct TBoundFixture {
   TZEBGridSetting Setting;
   TZEBMultiViewLinker Linker;
   TFakeGridControl Control;
-  TZEBGrid Grid{&Control};
+  TZEBGridCore Grid{&Control};
 
   TBoundFixture() {
     Control.SetSource(&Grid);

@@ -132,9 +132,9 @@ class TTestHandler : public TZEBCustomGridHandler {
   TTestGrid& FGrid;
 };
 
-class TTestGrid : public TZEBCustomGrid {
+class TTestGrid : public TZEBCustomGridCore {
  public:
-  TTestGrid(TFixture& fixture, IGridControl* control) : TZEBCustomGrid(control), F(fixture) {}
+  TTestGrid(TFixture& fixture, IGridControl* control) : TZEBCustomGridCore(control), F(fixture) {}
   TFixture& F;
   // A field setting standing in for one column, when set.
   TZEBCustomFieldSetting* Override = nullptr;
