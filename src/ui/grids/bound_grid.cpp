@@ -526,6 +526,17 @@ void TZEBGridCore::QueryCellAttribute(std::int32_t col, std::int32_t row, TCellA
 void TZEBGridCore::GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) {
   TZEBCustomGridHandler& handler = Handler();
   TZEBCustomExGridCore::GetCellAttribute(col, row, asked, info);
+  if (asked & ca::kCellKind) {
+    // Header and total cells show their result as its type: numbers, check marks or text.
+    TZEBExpandRowFieldSetting* expand = handler.GetHeaderFieldSetting(col, row);
+    if (!expand) expand = handler.GetTotalFieldSetting(col, row);
+    if (expand) {
+      const int type = zeb::XIRBaseType(expand->GetResultType());
+      info.CellKind = (type == 10 || type == 11 || type == 17) ? kCellNumber
+                      : type == 13               ? kCellCheckBox
+                                                 : kCellText;
+    }
+  }
   if (!(asked & ca::kMergeId)) return;
   if (handler.IsTitleRow(col, row)) {
     if (TZEBTitleCell* cell = handler.GetTitleCell(col, row)) info.MergeId = cell->GetMergeID();
