@@ -969,9 +969,8 @@ bool TZEBCustomGridCore::SeriesFill(const TGridRect& source, const TGridRect& ta
         if (date) {
           value = base::DateTimeToChsStr(*date + k);
         } else {
-          // A "-" prefix stands for a negative number: the series counts away from zero.
-          const double next = prefix == "-" && base::IsNumeric(text) ? start + k : start + k;
-          std::string digits = base::FloatToStr(next);
+          // A "-" prefix stays in front, so -5 goes on as -6, -7.
+          std::string digits = base::FloatToStr(start + k);
           if (digits.size() < width) digits = std::string(width - digits.size(), '0') + digits;
           value = prefix + digits;
         }

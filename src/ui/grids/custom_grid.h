@@ -32,7 +32,7 @@ class TZEBExpandRowFieldSetting;
 class TZEBTitleCell;
 class TZEBCustomGridCore;
 
-// "当前操作不允许在只读模式下执行" (62) and the input-error prompt.
+// The prompt an input error is shown with; the message of the refusal is its argument.
 extern const char* const kMsgInputError;
 
 // Maps a grid cell to what is behind it. Every answer is nil, false or -1 by default.
