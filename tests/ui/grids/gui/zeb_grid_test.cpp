@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/dialogs.h"
 #include "ui/grids/grid_setting.h"
 #include "ui/grids/gui/demo_source.h"
 #include "ui/grids/linker_fixture.h"
@@ -93,6 +96,38 @@ TEST_F(ZEBGridWidget, TitleClickSortsEditsShowAndTotalsSum) {
     for (int x = title.left(); x <= title.right(); ++x)
       if (picture.pixelColor(x, y) == QColor(128, 128, 128)) ++grey;
   EXPECT_GT(grey, 10);
+}
+
+TEST_F(ZEBGridWidget, TypedTextIsCommittedThroughTheEditor) {
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  struct TRestore {
+    ~TRestore() { base::SetDialogService(nullptr); }
+  } restore;
+  TMirokViewGrid& inner = Grid.InnerGrid();
+  auto type = [&](int col, int row, const char* text) {
+    inner.FocusCell(col, row, TMoveReason::mrProgram);
+    EXPECT_TRUE(inner.ShowEditor());
+    auto* edit = qobject_cast<QLineEdit*>(inner.Editor());
+    EXPECT_NE(edit, nullptr);
+    if (!edit) return;
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromUtf8(text));
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
+  // A formula stores its value, and the total follows.
+  type(2, 1, "2*4");
+  EXPECT_EQ(M.Master->ByID(1)->GetAsInteger("Num"), 8);
+  EXPECT_FALSE(inner.EditorMode());
+  EXPECT_EQ(Grid.GridCore().QueryCellValue(2, 4), "29");
+  // A text the integer field refuses: the prompt, the editor stays open, nothing stored.
+  type(2, 2, "abc");
+  EXPECT_TRUE(inner.EditorMode());
+  EXPECT_EQ(M.Master->ByID(2)->GetAsInteger("Num"), 1);
+  EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"输入非法，数据类型不匹配，请重新输入"});
+  auto* edit = qobject_cast<QLineEdit*>(inner.Editor());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->selectedText(), QString("abc"));
 }
 
 }  // namespace
