@@ -98,8 +98,24 @@ std::uint8_t SortKindOfSchema(const zeb::IZEBFieldSchema* schema) {
 void TZEBCustomExGridCore::BuildVisibleCols() {
   FVisibleCols.clear();
   if (!FSetting) return;
-  for (int i = 0; i < FSetting->ColSettings().GetCount(); ++i)
-    if (FSetting->ColSettings().GetItem(i)->IsVisible()) FVisibleCols.push_back(i);
+  for (int i = 0; i < FSetting->ColSettings().GetCount(); ++i) {
+    TZEBColSetting* column = FSetting->ColSettings().GetItem(i);
+    // A column with a visible condition shows while the condition holds; one that cannot
+    // be evaluated is hidden.
+    if (TZEBGridRecordExprParser* parser = column->Parser()) {
+      bool visible = false;
+      try {
+        parser->SetValueCallback(ValueCallback());
+        parser->Evaluate(-1, i);
+        std::shared_ptr<zeb::IXIRData> result = parser->GetResult();
+        visible = result && GridConditionValue(*result);
+      } catch (const base::Exception&) {
+        visible = false;
+      }
+      column->SetVisible(visible);
+    }
+    if (column->IsVisible()) FVisibleCols.push_back(i);
+  }
 }
 
 int TZEBCustomExGridCore::ColSettingIndex(int col) const {

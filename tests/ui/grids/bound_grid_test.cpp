@@ -164,6 +164,15 @@ TEST(BoundGrid, TotalRowShowsItsSum) {
   EXPECT_EQ(f.Grid.QueryCellValue(2, 4), "31");
 }
 
+TEST(BoundGrid, VisibleConditionsHideColumns) {
+  TBoundFixture f;
+  f.Setting.ColSettings().GetItem(1)->SetVisibleCondition("1 > 2");
+  f.BindMaster();
+  ASSERT_EQ(f.Control.ColCount(), 2);
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 1), "3");  // Num moved into grid column 1
+  EXPECT_EQ(f.Grid.Handler().GetTitleCaptions(1, 0), std::vector<std::string>{"数量"});
+}
+
 TEST(BoundGrid, InsertRejectRuleWithoutTableNamesNeverRejects) {
   TBoundFixture f;
   auto* rule = static_cast<TZEBRejectInsertRule*>(f.Setting.TableSettings().GetItem(0)->Rules().AddRule(
