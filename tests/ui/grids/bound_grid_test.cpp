@@ -102,6 +102,17 @@ TEST(BoundGrid, TitleClicksSort) {
   EXPECT_EQ(sorted, 3);
 }
 
+TEST(BoundGrid, TheFirstSortNameOrdersTheRowsWhenBound) {
+  TBoundFixture f;
+  f.Setting.SetSortFieldNames(" num ; Name");
+  f.BindMaster();
+  EXPECT_EQ(f.Column(1), (TTexts{"M2", "M1", "M3"}));
+  // The names after the first are the secondary keys.
+  auto& fields = f.Setting.TableSettings().GetItem(0)->FieldSettings();
+  EXPECT_EQ(fields.GetItem(2)->GetSortOrder(), 0);
+  EXPECT_EQ(fields.GetItem(1)->GetSortOrder(), 1);
+}
+
 TEST(BoundGrid, MergedCellsOfTwoRowsNeverJoin) {
   TBoundFixture f;
   f.Setting.SetDesigning(true);
