@@ -13,8 +13,10 @@
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/opening_elements.h"
+#include "model/elements/raft_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
+#include "model/elements/sump_elements.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
@@ -67,6 +69,8 @@ void Initialize() {
   MXTBeamElements::RegisterBeamClasses();
   MXTSlabElements::RegisterSlabClasses();
   MXTFoundationElements::RegisterFoundationClasses();
+  MXTRaftElements::RegisterRaftClasses();
+  MXTSumpElements::RegisterSumpClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }
