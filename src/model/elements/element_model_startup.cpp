@@ -8,6 +8,7 @@
 #include "model/core/selection_set.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/beam_elements.h"
+#include "model/elements/bedding_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
 #include "model/elements/foundation_elements.h"
@@ -71,6 +72,7 @@ void Initialize() {
   MXTFoundationElements::RegisterFoundationClasses();
   MXTRaftElements::RegisterRaftClasses();
   MXTSumpElements::RegisterSumpClasses();
+  MXTBeddingElements::RegisterBeddingClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }
