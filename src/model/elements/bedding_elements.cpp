@@ -90,6 +90,105 @@ TSolid FlatBedding(const geom::THVNPolygon2d& polygon, double w, double t,
   return geom::MakePrism(plan, -t, t, true);
 }
 
+
+// cot of a degree angle, false where it is infinite.
+bool CotDeg(double degrees, double& value) {
+  const double r = degrees * std::numbers::pi / 180;
+  if (!std::isfinite(r) || std::fabs(std::sin(r)) <= 1e-12) return false;
+  value = std::cos(r) / std::sin(r);
+  if (std::fabs(value) <= 1e-12) value = 0;
+  return true;
+}
+
+void AddProfile(geom::THVNMultiPolygon2d& profile, std::initializer_list<geom::THVNVector2d> pts) {
+  geom::THVNPolygon2d polygon;
+  for (const auto& p : pts) polygon.AddLinePoint(p);
+  if (std::fabs(polygon.Area()) <= kTol) return;
+  if (polygon.IsClockwise()) polygon.Reverse();
+  profile.Add(polygon);
+}
+
+// The profile of a face bedding's edge (kinds 0 to 3 and the others; 4 follows a sloped top in
+// a frame of its own and is not built) for thickness t and top z: the top cut or the slope
+// body, its elevation and reference point. False for no body, a degenerate angle included.
+bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double top, bool topCut,
+                        geom::THVNMultiPolygon2d& profile, double& z0, geom::THVNVector2d& ref) {
+  const double a0 = a.size() > 0 ? a[0] : 0, a1 = a.size() > 1 ? a[1] : 0,
+               a2 = a.size() > 2 ? a[2] : 0;
+  const double halfTurn = std::cos(a1 * std::numbers::pi / 360);
+  if (std::fabs(halfTurn) <= 1e-12) return false;
+  double c = std::tan(a1 * std::numbers::pi / 360) * t;
+  double cp = 0;
+  if (a2 != 0) {
+    const double half = std::atan(a1 / a2) / 2;
+    cp = std::tan(half) * t;  // cot(pi/2 - x) = tan(x)
+  }
+  double k = 0;
+  if (kind == 4) return false;
+  if (topCut) {
+    if (kind == 0) {
+      if (!CotDeg(a1, k)) return false;
+      const double x = k * a2 + a0;
+      AddProfile(profile, {{0, 0}, {x + c, 0}, {x + c, t}, {c, t}});
+    } else if (kind == 1 || kind == 3) {
+      AddProfile(profile, {{cp, 0}, {a0 + a2, 0}, {a0 + a2, t}, {0, t}});
+    } else {
+      return false;
+    }
+    z0 = top;
+  } else if (kind == 0) {
+    if (!CotDeg(a1, k)) return false;
+    AddProfile(profile, {{0, a2}, {c, t + a2}, {k * a2 + c, t}, {k * a2 + c + a0, t},
+                         {k * a2 + c + a0, 0}, {k * a2, 0}});
+    z0 = top;
+  } else if (kind == 2) {
+    const bool upright = std::fabs(a1 - 90) <= kTol;
+    if (upright) c = 0;
+    if (!upright && !CotDeg(a1, k)) return false;
+    geom::THVNPolygon2d polygon;
+    if (a0 > 0) polygon.AddLinePoint({0, t});
+    polygon.AddLinePoint({a0, t});
+    if (!upright) {
+      polygon.AddLinePoint({k * a2 + a0, t + a2});
+      polygon.AddLinePoint({k * (t + a2) + a0 + c, t + a2});
+    }
+    polygon.AddLinePoint({a0 + c, 0});
+    if (a0 > 0) polygon.AddLinePoint({0, 0});
+    if (std::fabs(polygon.Area()) > kTol) {
+      if (polygon.IsClockwise()) polygon.Reverse();
+      profile.Add(polygon);
+    }
+    z0 = top - t;
+  } else {
+    const double ratio = a2 != 0 ? a1 / a2 : 0;
+    geom::THVNPolygon2d polygon;
+    polygon.AddLinePoint({cp, 0});
+    if (a0 > cp) {
+      polygon.AddLinePoint({a2 + cp, a1});
+      polygon.AddLinePoint({a2 + a0, a1});
+      polygon.AddLinePoint({a2 + a0, t + a1});
+      polygon.AddLinePoint({a2, t + a1});
+    } else if (a0 > 0) {
+      polygon.AddLinePoint({a0 + a2, a1 - ratio * (cp - a0)});
+      polygon.AddLinePoint({a0 + a2, t + a1});
+      polygon.AddLinePoint({a2, t + a1});
+    } else {
+      polygon.AddLinePoint({a2, ratio * (a2 - cp)});
+      polygon.AddLinePoint({a2, t + a1});
+    }
+    polygon.AddLinePoint({0, t});
+    if (std::fabs(polygon.Area()) > kTol) {
+      if (polygon.IsClockwise()) polygon.Reverse();
+      profile.Add(polygon);
+    }
+    z0 = top + a1;
+  }
+  if (profile.GetCount() == 0) return false;
+  const auto box = profile.Box();
+  ref = kind == 2 ? geom::THVNVector2d{0, 0} : geom::THVNVector2d{box.X2, box.Y2};
+  return true;
+}
+
 }  // namespace
 
 // ---- element ----
@@ -226,7 +325,38 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
   normal.NormalSelf();
   auto body = Own(geom::MakePlaneLayer(*outline, geom::THVNPlane3d(point, normal, 0, 0),
                                        FThickness, plain, true));
-  if (plain || body->IsEmpty()) return body;
+  if (body->IsEmpty()) return body;
+  // The edges' top cuts come off, then their slope bodies go on; each profile is swept along
+  // its edge with positive u away from the bedding's material.
+  for (bool topCut : {true, false}) {
+    int first = 0;
+    for (int k = 0; k < outline->GetCount(); ++k) {
+      const int count = outline->GetItems(k).GetEdgeCount();
+      const bool clockwise = outline->GetItems(k).IsClockwise();
+      for (int j = 0; j < count; ++j) {
+        const int edge = first + j;
+        const auto* info = edge < face->GetEdgeInfoCount()
+                               ? dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(edge))
+                               : nullptr;
+        geom::THVNMultiPolygon2d profile;
+        double z0 = 0;
+        geom::THVNVector2d ref;
+        if (!info || !BeddingEdgeProfile(info->GetKind(), info->GetValues(), FThickness, FTop,
+                                         topCut, profile, z0, ref))
+          continue;
+        auto curve = outline->GetEdge(edge);
+        if (!curve) continue;
+        if ((k == 0) == clockwise) curve->Reverse();
+        TSolid piece = geom::MakeSweep(profile, *curve, ref, z0, z0, plain, 0, 2);
+        if (piece.IsEmpty()) continue;
+        if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(
+                *body, piece, topCut ? geom::TBoolOp::Subtract : geom::TBoolOp::Union))
+          return nullptr;
+      }
+      first += count;
+    }
+  }
+  if (plain) return body;
   // Sumps through the bedding take their top deduction body out of it.
   for (TMXTElementDrawObj* edo : ElementsInBox(*this, GetBox()))
     if (auto* sump = dynamic_cast<TMXTSumpEDO*>(edo))

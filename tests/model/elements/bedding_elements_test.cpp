@@ -13,6 +13,8 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/element_model_startup.h"
+#include "model/geometry/edge_info.h"
+#include "model/geometry/face_shape.h"
 #include "model/geometry/fixed3d_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -123,6 +125,45 @@ TEST(BeddingElements, EditsAndValidity) {
                       {{"TopElev", "-1.5"}}, {{"Shape", 0}, {"Thickness", 100}});
   EXPECT_TRUE(bare->CheckOwnValidity(other).Contains(kErrInvalidShape));
   EXPECT_EQ(other, bare.get());
+}
+
+TEST(BeddingElements, FaceBeddingEdges) {
+  struct TCase {
+    const char* Name;
+    int Kind;
+    std::vector<double> A;
+    double Volume;  // m³
+    double MinY, MaxZ, MinZ;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"no attribute", -1, {}, 1.6, 0, -1500, -1600},
+           // Upright (90°): a 200 wide band outward over the bedding's own thickness.
+           {"kind 2 upright", 2, {200, 90, 300}, 1.6 + 0.08, -200, -1200, -1600},
+           // A degenerate angle builds nothing and never an infinite vertex; the box still
+           // reaches a2 + 2t below the top.
+           {"kind 0 angle 0", 0, {200, 0, 300}, 1.6, 0, -1500, -2000},
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto shape = std::make_unique<TMXTFaceShape>();
+    auto outline = std::make_unique<THVNMultiPolygon2d>();
+    outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 4000}));
+    shape->SetOutline(std::move(outline));
+    if (c.Kind >= 0) {
+      auto edge = std::make_unique<TBeddingEdgeInfo>();
+      edge->SetKind(static_cast<std::uint8_t>(c.Kind));
+      edge->SetValues(c.A);
+      shape->SetEdgeInfo(0, std::move(edge));
+    }
+    auto face = Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
+    auto body = face->Build3DBody(true, 0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(body->GetVolume() / kM3, c.Volume, 1e-6);
+    face->SetBoxDirty(true);
+    const TMXTBox3d box = face->GetBox();
+    EXPECT_NEAR(box.MinY, c.MinY, 1e-6);
+    EXPECT_NEAR(box.MaxZ, c.MaxZ, 1e-6);
+    EXPECT_NEAR(box.MinZ, c.MinZ, 1e-6);
+  }
 }
 
 class FixedBedding : public ::testing::Test {

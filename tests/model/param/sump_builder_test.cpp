@@ -9,6 +9,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/bedding_elements.h"
 #include "model/elements/raft_elements.h"
 #include "model/elements/sump_elements.h"
 #include "model/geometry/face_shape.h"
@@ -70,7 +71,7 @@ class SumpBuilder : public ::testing::Test {
   void SetUp() override {
     TMXTCustomModelEdo::SetBoxTreeResolver([this](const TMXTElementDrawObj&) { return &BoxTree; });
     auto types = Model->FindTable("Business", "ElementTypeDict");
-    for (int type : {kRaftFDType, kSumpType})
+    for (int type : {kRaftFDType, kSumpType, kBeddingType})
       if (!types->ByID(type)) AddRow(*types, {{"ID", type}, {"Code", "T" + std::to_string(type)}});
     MXTSumpBuilder::Install();
   }
@@ -254,6 +255,24 @@ TEST_F(SumpBuilder, HasPitWithoutABottomSlab) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(Sump(&raft, c.Props).HasPit(), c.Pit);
   }
+}
+
+TEST_F(SumpBuilder, FaceBeddingLosesTheSumpUnlessPlain) {
+  auto& raft = Raft();
+  auto& sump = Sump(&raft);
+  // A 100 thick bedding under the raft.
+  auto values = std::make_shared<TSumpValues>();
+  values->Texts = {{"TopElev", "-2.5"}};
+  values->Integers = {{"Shape", 2}, {"Thickness", 100}};
+  auto shape = std::make_unique<TMXTFaceShape>();
+  shape->SetOutline(Rect(0, 0, 10000, 8000).Clone());
+  auto& bedding = Add<TMXTBeddingEDO>(kBeddingType, values, std::move(shape), nullptr);
+  Index();
+  EXPECT_NEAR(bedding.Build3DBody(true, 0)->GetVolume() / kM3, 8.0, 1e-6);
+  // The sump's outline widened by its outside, 2400², goes through the bedding.
+  EXPECT_NEAR(bedding.Build3DBody(false, 0)->GetVolume() / kM3, 8.0 - 2400.0 * 2400 * 100 / kM3,
+              1e-6);
+  EXPECT_NE(&sump, nullptr);
 }
 
 TEST_F(SumpBuilder, BoxWithoutAParentReachesTheFloorTop) {
