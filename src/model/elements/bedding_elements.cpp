@@ -20,6 +20,7 @@
 #include "model/core/shape_kinds.h"
 #include "model/elements/fixed_solid_element.h"
 #include "model/elements/generic_elements.h"
+#include "model/elements/raft_elements.h"
 #include "model/elements/sump_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
@@ -112,7 +113,8 @@ void AddProfile(geom::THVNMultiPolygon2d& profile, std::initializer_list<geom::T
 // a frame of its own and is not built) for thickness t and top z: the top cut or the slope
 // body, its elevation and reference point. False for no body, a degenerate angle included.
 bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double top, bool topCut,
-                        geom::THVNMultiPolygon2d& profile, double& z0, geom::THVNVector2d& ref) {
+                        geom::THVNMultiPolygon2d& profile, double& z0, geom::THVNVector2d& ref,
+                        double& extent) {
   const double a0 = a.size() > 0 ? a[0] : 0, a1 = a.size() > 1 ? a[1] : 0,
                a2 = a.size() > 2 ? a[2] : 0;
   const double halfTurn = std::cos(a1 * std::numbers::pi / 360);
@@ -130,8 +132,10 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
       if (!CotDeg(a1, k)) return false;
       const double x = k * a2 + a0;
       AddProfile(profile, {{0, 0}, {x + c, 0}, {x + c, t}, {c, t}});
+      extent = x;
     } else if (kind == 1 || kind == 3) {
       AddProfile(profile, {{cp, 0}, {a0 + a2, 0}, {a0 + a2, t}, {0, t}});
+      extent = a0 + a2;
     } else {
       return false;
     }
@@ -141,6 +145,7 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
     AddProfile(profile, {{0, a2}, {c, t + a2}, {k * a2 + c, t}, {k * a2 + c + a0, t},
                          {k * a2 + c + a0, 0}, {k * a2, 0}});
     z0 = top;
+    extent = k * a2 + a0 + c;
   } else if (kind == 2) {
     const bool upright = std::fabs(a1 - 90) <= kTol;
     if (upright) c = 0;
@@ -159,6 +164,7 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
       profile.Add(polygon);
     }
     z0 = top - t;
+    extent = -(k * a2 + a0);
   } else {
     const double ratio = a2 != 0 ? a1 / a2 : 0;
     geom::THVNPolygon2d polygon;
@@ -182,6 +188,7 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
       profile.Add(polygon);
     }
     z0 = top + a1;
+    extent = a0 + a2;
   }
   if (profile.GetCount() == 0) return false;
   const auto box = profile.Box();
@@ -326,35 +333,60 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
   auto body = Own(geom::MakePlaneLayer(*outline, geom::THVNPlane3d(point, normal, 0, 0),
                                        FThickness, plain, true));
   if (body->IsEmpty()) return body;
-  // The edges' top cuts come off, then their slope bodies go on; each profile is swept along
-  // its edge with positive u away from the bedding's material.
+  // The edges' top cuts come off, then their slope bodies go on. Each profile is swept (its
+  // positive u away from the bedding's material) along its edge lengthened to the corner
+  // lines, and cut at them (a mitre where both edges carry a profile).
+  const geom::THVNMultiPolygon2d& own = face->Outline();
+  auto edgeInfo = [&](int index) {
+    return index < face->GetEdgeInfoCount()
+               ? dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(index))
+               : nullptr;
+  };
   for (bool topCut : {true, false}) {
+    std::vector<std::unique_ptr<TSolid>> pieces;
     int first = 0;
-    for (int k = 0; k < outline->GetCount(); ++k) {
-      const int count = outline->GetItems(k).GetEdgeCount();
-      const bool clockwise = outline->GetItems(k).IsClockwise();
+    for (int k = 0; k < own.GetCount(); ++k) {
+      const int count = own.GetItems(k).GetEdgeCount();
+      const bool reversed = (k == 0) == own.GetItems(k).IsClockwise();
       for (int j = 0; j < count; ++j) {
         const int edge = first + j;
-        const auto* info = edge < face->GetEdgeInfoCount()
-                               ? dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(edge))
-                               : nullptr;
+        const auto* info = edgeInfo(edge);
         geom::THVNMultiPolygon2d profile;
-        double z0 = 0;
+        double z0 = 0, extent = 0;
         geom::THVNVector2d ref;
         if (!info || !BeddingEdgeProfile(info->GetKind(), info->GetValues(), FThickness, FTop,
-                                         topCut, profile, z0, ref))
+                                         topCut, profile, z0, ref, extent))
           continue;
-        auto curve = outline->GetEdge(edge);
-        if (!curve) continue;
-        if ((k == 0) == clockwise) curve->Reverse();
-        TSolid piece = geom::MakeSweep(profile, *curve, ref, z0, z0, plain, 0, 2);
+        const int prev = first + (j + count - 1) % count, next = first + (j + 1) % count;
+        auto curve = own.GetEdge(edge);
+        auto before = own.GetEdge(reversed ? next : prev);
+        auto after = own.GetEdge(reversed ? prev : next);
+        if (!curve || !before || !after) continue;
+        if (reversed) {
+          curve->Reverse();
+          before->Reverse();
+          after->Reverse();
+        }
+        geom::THVNLine2d startLine, endLine, path;
+        const bool corners =
+            !curve->IsArc() && !before->IsArc() && !after->IsArc() &&
+            MXTRaftEdges::Corners(*curve, *before, *after, edgeInfo(reversed ? next : prev),
+                                  edgeInfo(reversed ? prev : next), extent < 0, false,
+                                  std::fabs(extent), startLine, endLine, path);
+        const geom::THVNCustomLine2d& sweepPath = corners ? path : *curve;
+        TSolid piece = geom::MakeSweep(profile, sweepPath, ref, z0, z0, plain, 0, 2);
         if (piece.IsEmpty()) continue;
-        if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(
-                *body, piece, topCut ? geom::TBoolOp::Subtract : geom::TBoolOp::Union))
-          return nullptr;
+        if (corners)
+          if (auto clipped = piece.CutByPlanLines(startLine, endLine); !clipped.IsEmpty())
+            piece = std::move(clipped);
+        pieces.push_back(Own(std::move(piece)));
       }
       first += count;
     }
+    for (const auto& piece : pieces)
+      if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(
+              *body, *piece, topCut ? geom::TBoolOp::Subtract : geom::TBoolOp::Union))
+        return nullptr;
   }
   if (plain) return body;
   // Sumps through the bedding take their top deduction body out of it.

@@ -79,11 +79,76 @@ int KindOf(const IRaftFDEdgeInfo* info) {
   return kind <= 9 ? kind : -1;
 }
 
+
+// The union of the solids, pair by pair; nil for none, ok false when a union fails.
+std::unique_ptr<geom::THVNPolyhedron3d> UniteAll(
+    std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> solids, bool& ok) {
+  while (solids.size() > 1) {
+    std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> next;
+    for (std::size_t i = 0; i + 1 < solids.size(); i += 2) {
+      if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*solids[i], *solids[i + 1],
+                                                            geom::TBoolOp::Union)) {
+        ok = false;
+        return nullptr;
+      }
+      next.push_back(std::move(solids[i]));
+    }
+    if (solids.size() % 2 == 1) next.push_back(std::move(solids.back()));
+    solids = std::move(next);
+  }
+  return solids.empty() ? nullptr : std::move(solids.front());
+}
+
 }  // namespace
 
 // ---- edge profiles ----
 
 namespace MXTRaftEdges {
+
+namespace {
+// Half the length of a corner line: far beyond any raft.
+constexpr double kCornerReach = 1e6;
+}  // namespace
+
+bool Corners(const geom::THVNCustomLine2d& edge, const geom::THVNCustomLine2d& before,
+             const geom::THVNCustomLine2d& after, bool beforeSloped, bool afterSloped,
+             bool outward, bool keepAgainstPlain, double extent, geom::THVNLine2d& startLine,
+             geom::THVNLine2d& endLine, geom::THVNLine2d& path) {
+  const geom::THVNVector2d s = edge.StartPt(), e = edge.EndPt();
+  geom::THVNVector2d dir = e - s;
+  if (dir.IsZeroLength()) return false;
+  dir.NormalSelf();
+  const geom::THVNVector2d right{dir.Y, -dir.X};
+  const geom::THVNVector2d side = outward ? right : right * -1.0;
+  const bool ledge = keepAgainstPlain;
+  double startAt = 0, endAt = 0;  // how far each end moves outward along the edge
+  auto corner = [&](const geom::THVNVector2d& at, const geom::THVNCustomLine2d& other,
+                    bool otherSloped, bool atStart, geom::THVNLine2d& line, double& grow) {
+    geom::THVNVector2d otherDir = other.EndPt() - other.StartPt();
+    if (otherDir.IsZeroLength()) return false;
+    otherDir.NormalSelf();
+    geom::THVNVector2d d = otherDir;
+    if (otherSloped) {
+      // Halves the angle between the edge and its neighbour (incoming and outgoing).
+      d = atStart ? otherDir * -1.0 + dir : dir * -1.0 + otherDir;
+      if (d.IsZeroLength()) d = right;
+      d.NormalSelf();
+    }
+    line = geom::THVNLine2d(at - d * kCornerReach, at + d * kCornerReach);
+    const double cross = dir.CrossProduct(d);
+    if (std::fabs(cross) <= 1e-9 || (ledge && !otherSloped)) return true;
+    // Where the edge moved by the extent to the profile's side crosses the corner line.
+    const double t = (side * -extent).CrossProduct(d) / cross;
+    grow = atStart ? std::max(0.0, -t) : std::max(0.0, t);
+    return std::isfinite(grow);
+  };
+  if (!corner(s, before, beforeSloped, true, startLine, startAt) ||
+      !corner(e, after, afterSloped, false, endLine, endAt))
+    return false;
+  path = geom::THVNLine2d(s - dir * startAt, e + dir * endAt);
+  return true;
+}
+
 
 bool ThicknessOk(int kind, const std::vector<double>& k, double t) {
   switch (kind) {
@@ -348,11 +413,33 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::EdgeBody(
     if (edge < first + count) break;
     first += count;
   }
-  const bool clockwise = outline.GetItems(std::min(polygon, outline.GetCount() - 1)).IsClockwise();
-  if ((polygon == 0) == clockwise) curve->Reverse();
-  auto solid = geom::MakeSweep(profile.Profile, *curve, profile.Ref, profile.Z0, profile.Z0, flag,
-                               0, 2);
+  polygon = std::min(polygon, outline.GetCount() - 1);
+  const int count = outline.GetItems(polygon).GetEdgeCount();
+  const bool reversed = (polygon == 0) == outline.GetItems(polygon).IsClockwise();
+  const int prev = first + (edge - first + count - 1) % count;
+  const int next = first + (edge - first + 1) % count;
+  auto before = outline.GetEdge(reversed ? next : prev);
+  auto after = outline.GetEdge(reversed ? prev : next);
+  if (reversed) {
+    curve->Reverse();
+    before->Reverse();
+    after->Reverse();
+  }
+  geom::THVNLine2d startLine, endLine, path;
+  const bool corners =
+      !curve->IsArc() && !before->IsArc() && !after->IsArc() &&
+      MXTRaftEdges::Corners(*curve, *before, *after,
+                            KindOf(RaftEdge(face, reversed ? next : prev)) >= 0,
+                            KindOf(RaftEdge(face, reversed ? prev : next)) >= 0, kind >= 4,
+                            kind >= 4 && kind <= 6, profile.Extent, startLine, endLine, path);
+  const geom::THVNCustomLine2d& sweepPath = corners ? path : *curve;
+  auto solid =
+      geom::MakeSweep(profile.Profile, sweepPath, profile.Ref, profile.Z0, profile.Z0, flag, 0, 2);
   if (solid.IsEmpty()) return nullptr;
+  if (corners) {
+    auto clipped = solid.CutByPlanLines(startLine, endLine);
+    if (!clipped.IsEmpty()) solid = std::move(clipped);
+  }
   return Own(std::move(solid));
 }
 
@@ -368,12 +455,16 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::Build3DBody(bool plain, d
   auto base = outline->Clone();
   if (base->GetItems(0).IsClockwise()) base->GetItems(0).Reverse();
   auto body = Own(geom::MakePlaneLayer(*base, GetTopPlane(), FThickness, plain, true));
-  for (const auto& cut : cuts)
-    if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract))
-      return nullptr;
-  for (const auto& slope : slopes)
-    if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *slope, geom::TBoolOp::Union))
-      return nullptr;
+  // The pieces are united pairwise first: many small unions are cheaper than growing the body
+  // one piece at a time.
+  bool ok = true;
+  auto cut = UniteAll(std::move(cuts), ok);
+  auto slope = ok ? UniteAll(std::move(slopes), ok) : nullptr;
+  if (!ok) return nullptr;
+  if (cut && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract))
+    return nullptr;
+  if (slope && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *slope, geom::TBoolOp::Union))
+    return nullptr;
   return body;
 }
 

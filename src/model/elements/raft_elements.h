@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "geom/curve.h"
 #include "geom/polygon.h"
 #include "geom/solid_plane.h"
 #include "model/core/edo_validation.h"
@@ -45,6 +46,15 @@ namespace MXTRaftEdges {
 // (a degenerate angle included: never an infinite vertex).
 bool Profile(int kind, const std::vector<double>& k, double t, double b, double slopeAngle,
              double edgeTop, bool topCut, TRaftEdgeProfile& out);
+// The corner lines at both ends of a straight edge (start to end, material on its left) and
+// the path lengthened to meet them where the edge moved by the extent (outward, or inward)
+// crosses them: a corner between two edges that both carry a profile is mitred along the
+// bisector; against an edge without one the corner line runs along that edge, and with
+// keepAgainstPlain the end stays there. False when a corner line cannot be formed.
+bool Corners(const geom::THVNCustomLine2d& edge, const geom::THVNCustomLine2d& before,
+             const geom::THVNCustomLine2d& after, bool beforeSloped, bool afterSloped,
+             bool outward, bool keepAgainstPlain, double extent, geom::THVNLine2d& startLine,
+             geom::THVNLine2d& endLine, geom::THVNLine2d& path);
 // The thickness check of kinds 0 to 3; other kinds pass.
 bool ThicknessOk(int kind, const std::vector<double>& k, double t);
 // z range and outward offset the edge adds to the box (kinds 0 to 9).

@@ -134,11 +134,15 @@ TEST(BeddingElements, FaceBeddingEdges) {
     std::vector<double> A;
     double Volume;  // m³
     double MinY, MaxZ, MinZ;
+    int Edges = 1;
   };
   for (const auto& c : std::vector<TCase>{
            {"no attribute", -1, {}, 1.6, 0, -1500, -1600},
            // Upright (90°): a 200 wide band outward over the bedding's own thickness.
            {"kind 2 upright", 2, {200, 90, 300}, 1.6 + 0.08, -200, -1200, -1600},
+           // Round all four edges the bands meet in mitred corners: (4400² - 4000²) x 100.
+           {"kind 2 all round", 2, {200, 90, 300}, 1.6 + (4400.0 * 4400 - 4000.0 * 4000) * 100 / kM3,
+            -200, -1200, -1600, 4},
            // A degenerate angle builds nothing and never an infinite vertex; the box still
            // reaches a2 + 2t below the top.
            {"kind 0 angle 0", 0, {200, 0, 300}, 1.6, 0, -1500, -2000},
@@ -148,11 +152,11 @@ TEST(BeddingElements, FaceBeddingEdges) {
     auto outline = std::make_unique<THVNMultiPolygon2d>();
     outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 4000}));
     shape->SetOutline(std::move(outline));
-    if (c.Kind >= 0) {
+    for (int i = 0; c.Kind >= 0 && i < c.Edges; ++i) {
       auto edge = std::make_unique<TBeddingEdgeInfo>();
       edge->SetKind(static_cast<std::uint8_t>(c.Kind));
       edge->SetValues(c.A);
-      shape->SetEdgeInfo(0, std::move(edge));
+      shape->SetEdgeInfo(i, std::move(edge));
     }
     auto face = Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
     auto body = face->Build3DBody(true, 0);

@@ -140,8 +140,30 @@ TEST(RaftElements, EdgeSlopesAddOrCutTheirProfileAlongTheEdge) {
   }
 }
 
+// The same slope on all four edges meets itself in mitred corners.
+TEST(RaftElements, SlopesRoundTheRaftMeetInMitredCorners) {
+  struct TCase {
+    const char* Name;
+    int Kind;
+    std::vector<double> K;
+    double Volume;  // m³
+  };
+  for (const auto& c : std::vector<TCase>{
+           // The ledge ring: (10600 x 8600 - 10000 x 8000) x 200.
+           {"kind 4 ledge", 4, {300, 200}, 40 + (10600.0 * 8600 - 10000.0 * 8000) * 200 / kM3},
+           // The profile (area 105000, its centroid 1300/7 in from the edge) along the ring
+           // of its centroid: 105000 x 36000 - 8 x (60000 x 100 + 45000 x 300).
+           {"kind 0 thickened edge", 0, {800, 200, 45}, 40 + (105000.0 * 36000 - 8 * 19.5e6) / kM3},
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto raft = Raft();
+    for (int i = 0; i < 4; ++i) SetEdge(*raft, i, c.Kind, c.K);
+    EXPECT_NEAR(Volume(raft->Build3DBody(false, 0)), c.Volume, 1e-6);
+  }
+}
+
 TEST(RaftElements, ManyVerticesTakeTheBoxFromTheBody) {
-  // A 40-gon round 5000 with a kind-4 ledge on every edge: the box comes from the body.
+  // A 40-gon round 5000 with a kind-4 ledge on one edge: the box comes from the body.
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
   geom::THVNPolygon2d ring;
   for (int i = 0; i < 40; ++i) {
@@ -150,12 +172,15 @@ TEST(RaftElements, ManyVerticesTakeTheBoxFromTheBody) {
   }
   outline->Add(ring);
   auto raft = Raft(std::move(outline));
-  for (int i = 0; i < 40; ++i) SetEdge(*raft, i, 4, {300, 200});
+  SetEdge(*raft, 0, 4, {300, 200});
   auto body = raft->Build3DBody(true, 0);
   ASSERT_NE(body, nullptr);
   const TMXTBox3d box = raft->GetBox();
   EXPECT_NEAR(box.MaxX, body->Box().MaxX + 150, 1e-6);
-  EXPECT_GT(box.MaxX, 5000 + 150 + 290);
+  EXPECT_NEAR(box.MinY, body->Box().MinY - 150, 1e-6);
+  // Edge 0 leaves the vertex on +x: its ledge, cut back along its neighbours, still reaches
+  // beyond the polygon there.
+  EXPECT_GT(box.MaxX, 5000 + 150 + 1);
 }
 
 TEST(RaftElements, SlopeThicknessCheck) {
