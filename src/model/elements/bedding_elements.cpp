@@ -91,7 +91,6 @@ TSolid FlatBedding(const geom::THVNPolygon2d& polygon, double w, double t,
   return geom::MakePrism(plan, -t, t, true);
 }
 
-
 // cot of a degree angle, false where it is infinite.
 bool CotDeg(double degrees, double& value) {
   const double r = degrees * std::numbers::pi / 180;
@@ -142,8 +141,12 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
     z0 = top;
   } else if (kind == 0) {
     if (!CotDeg(a1, k)) return false;
-    AddProfile(profile, {{0, a2}, {c, t + a2}, {k * a2 + c, t}, {k * a2 + c + a0, t},
-                         {k * a2 + c + a0, 0}, {k * a2, 0}});
+    AddProfile(profile, {{0, a2},
+                         {c, t + a2},
+                         {k * a2 + c, t},
+                         {k * a2 + c + a0, t},
+                         {k * a2 + c + a0, 0},
+                         {k * a2, 0}});
     z0 = top;
     extent = k * a2 + a0 + c;
   } else if (kind == 2) {
@@ -305,13 +308,16 @@ void TMXTBeddingEDO::CalcBox() {
       case 0:
         zmax = std::max(zmax, FTop), zmin = std::min(zmin, FTop - at(2) - 2.0 * FThickness);
         break;
-      case 1: zmax = std::max(zmax, FTop + at(1)), zmin = std::min(zmin, FTop - FThickness); break;
+      case 1:
+        zmax = std::max(zmax, FTop + at(1)), zmin = std::min(zmin, FTop - FThickness);
+        break;
       case 2:
         offsets[static_cast<std::size_t>(j)] = at(0);
         anyOffset = anyOffset || at(0) != 0;
         zmax = std::max(zmax, FTop + at(2)), zmin = std::min(zmin, FTop - FThickness);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (face->GetElevKind() != 0) zmin = face->GetBottomElev(), zmax = face->GetTopElev();
@@ -330,8 +336,8 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
   geom::THVNPoint3d normal = MXTShapeFunc::GetFaceTopNormal(face);
   if (normal.IsZeroLength()) normal = {0, 0, 1};
   normal.NormalSelf();
-  auto body = Own(geom::MakePlaneLayer(*outline, geom::THVNPlane3d(point, normal, 0, 0),
-                                       FThickness, plain, true));
+  auto body = Own(geom::MakePlaneLayer(*outline, geom::THVNPlane3d(point, normal, 0, 0), FThickness,
+                                       plain, true));
   if (body->IsEmpty()) return body;
   // The edges' top cuts come off, then their slope bodies go on. Each profile is swept (its
   // positive u away from the bedding's material) along its edge lengthened to the corner
@@ -414,7 +420,8 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::Build3DBody(bool plain, double) {
       return Own(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y2}, FStartTop,
                                  FEndTop, plain, 0, 2));
     }
-    case TBeddingShape::Face: return BuildFaceBody(plain);
+    case TBeddingShape::Face:
+      return BuildFaceBody(plain);
     case TBeddingShape::Fixed3D: {
       auto solid = MXTFixedSolidElement::GetFixedSolidInfo(*this);
       return solid ? std::move(solid) : Own(TSolid());
@@ -435,8 +442,8 @@ bool TMXTBeddingEDO::CheckPropValue(const zeb::IZEBField& field, const base::Var
   if (FShapeKind != TBeddingShape::Line) return true;
   const auto& values = GetPropValues();
   std::int32_t number = 0;
-  if (base::SameText(field.Name(), "SectionHeight") && values &&
-      values->HasField("AxisOffset") && !values->IsNull("AxisOffset")) {
+  if (base::SameText(field.Name(), "SectionHeight") && values && values->HasField("AxisOffset") &&
+      !values->IsNull("AxisOffset")) {
     if (!ReadInteger(text, number) || number < FAxisOffset) {
       message = kMsgWidthBelowAxisOffset;
       return false;
@@ -481,7 +488,8 @@ namespace TMXTBeddingFixed3DInfoBuilder {
 std::string CheckInfo(const TMXTBeddingFixed3DInfo& info) {
   if (!info.Polygon || info.Polygon->Count() < 3) return "垫层的基础底面多边形为空";
   const auto edges = static_cast<std::size_t>(info.Polygon->GetEdgeCount());
-  if (info.FoundationHeight > 0 && (info.EdgeAngles.size() < edges || info.TopInsets.size() < edges))
+  if (info.FoundationHeight > 0 &&
+      (info.EdgeAngles.size() < edges || info.TopInsets.size() < edges))
     return "垫层的边坡角度或内收数据少于基础底面的边数";
   if (info.FoundationHeight > 0 && (!info.Solid || info.Solid->IsEmpty()))
     return "垫层的裁剪实体为空";
@@ -496,7 +504,8 @@ geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int
   const double w = info.Width, h = info.FoundationHeight;
   if (h <= 0) return FlatBedding(polygon, w, t, outline);
   const std::size_t n = static_cast<std::size_t>(polygon.GetEdgeCount());
-  TSolid foundation = InsetPrism(polygon, 0, h, {info.TopInsets.begin(), info.TopInsets.begin() + n});
+  TSolid foundation =
+      InsetPrism(polygon, 0, h, {info.TopInsets.begin(), info.TopInsets.begin() + n});
   std::vector<double> o(n), p(n), angles(info.EdgeAngles.begin(), info.EdgeAngles.begin() + n);
   for (std::size_t i = 0; i < n; ++i) {
     const double theta = angles[i];
@@ -557,9 +566,8 @@ geom::THVNPolyhedron3d BuildColumnBaseBedding(const TMXTColumnBaseBeddingFixed3D
     o = std::tan(theta / 2) * t;
     inset = t / std::sin(theta) + (d - o);
   };
-  auto sloped = [&](const geom::THVNPolygon2d& plan, std::vector<double> d,
-                    std::vector<double> o, std::vector<double> inset,
-                    const std::vector<bool>& slopedEdge) -> TSolid {
+  auto sloped = [&](const geom::THVNPolygon2d& plan, std::vector<double> d, std::vector<double> o,
+                    std::vector<double> inset, const std::vector<bool>& slopedEdge) -> TSolid {
     TSolid q = InsetPrism(plan, 0, h, d);
     geom::THVNPolygon2d p1;
     if (!Grow(plan, o, p1)) return TSolid();
@@ -608,7 +616,8 @@ geom::THVNPolyhedron3d BuildColumnBaseBedding(const TMXTColumnBaseBeddingFixed3D
                        std::vector<double>(n, inset), std::vector<bool>(n, true));
       }
       break;
-    default: return TSolid();
+    default:
+      return TSolid();
   }
   if (solid.IsEmpty()) return solid;
   shape.ApplyPlacementToSolid(solid);

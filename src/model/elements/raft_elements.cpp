@@ -79,7 +79,6 @@ int KindOf(const IRaftFDEdgeInfo* info) {
   return kind <= 9 ? kind : -1;
 }
 
-
 // The union of the solids, pair by pair; nil for none, ok false when a union fails.
 std::unique_ptr<geom::THVNPolyhedron3d> UniteAll(
     std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> solids, bool& ok) {
@@ -111,8 +110,8 @@ constexpr double kCornerReach = 1e6;
 }  // namespace
 
 bool Corners(const geom::THVNCustomLine2d& edge, const geom::THVNCustomLine2d& before,
-             const geom::THVNCustomLine2d& after, bool beforeSloped, bool afterSloped,
-             bool outward, bool keepAgainstPlain, double extent, geom::THVNLine2d& startLine,
+             const geom::THVNCustomLine2d& after, bool beforeSloped, bool afterSloped, bool outward,
+             bool keepAgainstPlain, double extent, geom::THVNLine2d& startLine,
              geom::THVNLine2d& endLine, geom::THVNLine2d& path) {
   const geom::THVNVector2d s = edge.StartPt(), e = edge.EndPt();
   geom::THVNVector2d dir = e - s;
@@ -149,14 +148,18 @@ bool Corners(const geom::THVNCustomLine2d& edge, const geom::THVNCustomLine2d& b
   return true;
 }
 
-
 bool ThicknessOk(int kind, const std::vector<double>& k, double t) {
   switch (kind) {
-    case 0: return t <= At(k, 0) + kTol;
-    case 1: return t <= At(k, 1) + At(k, 2) + kTol;
-    case 2: return t >= At(k, 1) - kTol;
-    case 3: return t >= At(k, 0) - kTol;
-    default: return true;
+    case 0:
+      return t <= At(k, 0) + kTol;
+    case 1:
+      return t <= At(k, 1) + At(k, 2) + kTol;
+    case 2:
+      return t >= At(k, 1) - kTol;
+    case 3:
+      return t >= At(k, 0) - kTol;
+    default:
+      return true;
   }
 }
 
@@ -180,7 +183,8 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
         AddPolygon(out, Poly({{0, 0}, {k1, 0}, {k1, k0}}));
         out.Z0 = b + k0, out.Extent = k1;
         break;
-      default: return false;
+      default:
+        return false;
     }
   } else {
     switch (kind) {
@@ -250,7 +254,8 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
         out.Z0 = edgeTop - t, out.Extent = std::max(k0, c * k2 + k0);
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   if (out.Profile.GetCount() == 0) return false;
@@ -267,15 +272,18 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
 }
 
 void BoxReach(int kind, const std::vector<double>& k, double t, double b, double shapeTop,
-              double shapeBottom, double slopeFactor, double& zmin, double& zmax,
-              double& offset) {
+              double shapeBottom, double slopeFactor, double& zmin, double& zmax, double& offset) {
   const double top = b + t;
   const double k0 = At(k, 0), k1 = At(k, 1), k2 = At(k, 2), k3 = At(k, 3), k4 = At(k, 4);
   double c = 0;
   offset = 0;
   switch (kind) {
-    case 0: zmax = std::max(zmax, top), zmin = std::min(zmin, top - k0); break;
-    case 1: zmax = std::max(zmax, top), zmin = std::min(zmin, top - k1 - k2); break;
+    case 0:
+      zmax = std::max(zmax, top), zmin = std::min(zmin, top - k0);
+      break;
+    case 1:
+      zmax = std::max(zmax, top), zmin = std::min(zmin, top - k1 - k2);
+      break;
     case 4:
       zmax = std::max(zmax, top), zmin = std::min({zmin, b, top - k1});
       offset = k0;
@@ -308,7 +316,9 @@ void BoxReach(int kind, const std::vector<double>& k, double t, double b, double
       zmin = std::min(zmin, shapeBottom), zmax = std::max(zmax, shapeTop);
       offset = CotDeg(k1, c) ? k0 + c * k2 : k0;
       break;
-    default: zmax = std::max(zmax, top), zmin = std::min(zmin, b); break;
+    default:
+      zmax = std::max(zmax, top), zmin = std::min(zmin, b);
+      break;
   }
 }
 
@@ -461,9 +471,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::Build3DBody(bool plain, d
   auto cut = UniteAll(std::move(cuts), ok);
   auto slope = ok ? UniteAll(std::move(slopes), ok) : nullptr;
   if (!ok) return nullptr;
-  if (cut && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract))
+  if (cut &&
+      !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract))
     return nullptr;
-  if (slope && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *slope, geom::TBoolOp::Union))
+  if (slope &&
+      !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *slope, geom::TBoolOp::Union))
     return nullptr;
   return body;
 }
@@ -575,8 +587,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::ApplyDeductions(
   if (!rebuild) {
     for (TMXTElementDrawObj* edo : elements) {
       auto part = solidOf(edo);
-      if (part && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *part,
-                                                                    geom::TBoolOp::Subtract))
+      if (part &&
+          !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *part, geom::TBoolOp::Subtract))
         return nullptr;  // a deduction that cannot be made leaves no true body
     }
     return body;
@@ -660,8 +672,8 @@ TPolyhedronList BrickMoldRings(const geom::THVNMultiPolygon2d& outline, double t
 }
 
 void RegisterRaftClasses() {
-  MXTElementDrawObj::RegisterEDOClass(
-      MXTElementDrawObj::EDOClassOf<TMXTRaftFDEDO>("TMXTRaftFDEDO"), kRaftFDType);
+  MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TMXTRaftFDEDO>("TMXTRaftFDEDO"),
+                                      kRaftFDType);
 }
 
 }  // namespace MXTRaftElements

@@ -52,8 +52,8 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
 // bisector; against an edge without one the corner line runs along that edge, and with
 // keepAgainstPlain the end stays there. False when a corner line cannot be formed.
 bool Corners(const geom::THVNCustomLine2d& edge, const geom::THVNCustomLine2d& before,
-             const geom::THVNCustomLine2d& after, bool beforeSloped, bool afterSloped,
-             bool outward, bool keepAgainstPlain, double extent, geom::THVNLine2d& startLine,
+             const geom::THVNCustomLine2d& after, bool beforeSloped, bool afterSloped, bool outward,
+             bool keepAgainstPlain, double extent, geom::THVNLine2d& startLine,
              geom::THVNLine2d& endLine, geom::THVNLine2d& path);
 // The thickness check of kinds 0 to 3; other kinds pass.
 bool ThicknessOk(int kind, const std::vector<double>& k, double t);

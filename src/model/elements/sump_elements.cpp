@@ -85,9 +85,12 @@ void UpdateSumpEdgeValues(ISumpEdgeInfo& edge, IPropValues& values, bool outside
   const bool pair = current.size() == 2;
   auto slope = [&] {
     switch (edge.GetSlopeInput()) {
-      case 0: return ReadFloat(values, "Angle");
-      case 1: return static_cast<double>(ReadInt(values, "BottomWide"));
-      default: return 0.0;
+      case 0:
+        return ReadFloat(values, "Angle");
+      case 1:
+        return static_cast<double>(ReadInt(values, "BottomWide"));
+      default:
+        return 0.0;
     }
   };
   const double outside =
@@ -122,8 +125,8 @@ void TMXTSumpEDO::CacheProps(IPropValues* propValues) {
   const std::int32_t wide = ReadInt(*propValues, "BottomWide");
   const std::int32_t input = ReadInt(*propValues, "SlopeInput");
   const bool outsideChanged = FCached && outside != FOutside;
-  const bool slopeChanged = FCached && (std::fabs(angle - FAngle) > kTol || wide != FBottomWide ||
-                                        input != FSlopeInput);
+  const bool slopeChanged =
+      FCached && (std::fabs(angle - FAngle) > kTol || wide != FBottomWide || input != FSlopeInput);
   FOutside = outside, FAngle = angle, FBottomWide = wide, FSlopeInput = input;
   FBottomThickness = ReadInt(*propValues, "BottomSlabThick");
   FBrickMoldThickness = ReadInt(*propValues, "BrickMoldThickness");
@@ -223,8 +226,8 @@ TMXTEDOErrorSet TMXTSumpEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
     auto own = GetOutline2d();
     auto host = parent->GetOutline2d();
     if (own && host && own->GetCount() > 0 && host->GetCount() > 0 &&
-        geom::ApartOrTouching(geom::THVNPositionFunc2d::PolyPolyPosition(
-            own->GetItems(0), host->GetItems(0), kTol)))
+        geom::ApartOrTouching(
+            geom::THVNPositionFunc2d::PolyPolyPosition(own->GetItems(0), host->GetItems(0), kTol)))
       valid = false;
     auto* face = dynamic_cast<TMXTFaceShape*>(parent->GetShape());
     if (valid && face && FSlabTop > face->GetTopElev()) valid = false;

@@ -119,8 +119,8 @@ bool CheckInRafts(TMXTSumpEDO& sump) {
   if (TMXTElementDrawObj* parent = sump.GetParentEDO()) {
     auto host = parent->GetOutline2d();
     if (host && host->GetCount() > 0 &&
-        geom::ApartOrTouching(geom::THVNPositionFunc2d::PolyPolyPosition(
-            own->GetItems(0), host->GetItems(0), kTol)))
+        geom::ApartOrTouching(
+            geom::THVNPositionFunc2d::PolyPolyPosition(own->GetItems(0), host->GetItems(0), kTol)))
       return false;
   }
   TMXTBox3d box;
@@ -298,10 +298,9 @@ bool TSumpPolyhedronBuilder::IsRelatedRaft(TMXTRaftFDEDO& raft) {
   if (!parent) return false;
   if (&raft == parent) return true;
   auto a = raft.GetOutline2d(), b = parent->GetOutline2d();
-  const bool plansShare =
-      a && b &&
-      geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*a, *b, kTol) !=
-          geom::TPolyPosition::Apart;
+  const bool plansShare = a && b &&
+                          geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*a, *b, kTol) !=
+                              geom::TPolyPosition::Apart;
   if (!raft.IsSloped() && !parent->IsSloped() && raft.GetBottomElev() <= parent->GetTopElev() &&
       raft.GetTopElev() >= parent->GetBottomElev())
     if (plansShare) return true;
@@ -322,7 +321,8 @@ std::vector<std::unique_ptr<TSolid>> TSumpPolyhedronBuilder::CollectClipSolids(
     if (!below || below->IsEmpty()) continue;
     if (raft->IsSloped()) {
       TSolid under, over;
-      if (below->Cut(raft->GetTopPlane(), 0.000010123456789, under, over)) *below = std::move(under);
+      if (below->Cut(raft->GetTopPlane(), 0.000010123456789, under, over))
+        *below = std::move(under);
     }
     solids.push_back(std::move(below));
   }

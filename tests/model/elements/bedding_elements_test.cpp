@@ -92,8 +92,8 @@ TEST(BeddingElements, PointAndLineBeddings) {
     return m;
   }();
   auto shape = std::make_unique<TMXTLineShape>(&lineSection);
-  shape->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0},
-                                                    geom::THVNVector2d{4000, 0}));
+  shape->SetLine(
+      std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0}, geom::THVNVector2d{4000, 0}));
   auto line = Bedding(std::move(shape), {{"StartPtTopElev", "-1"}, {"EndPtTopElev", "-1.2"}},
                       {{"Shape", 1}, {"Thickness", 100}, {"EdoWidth", 500}});
   EXPECT_NEAR(line->GetPropValues()->GetFloat("EndPtBottomElev"), -1300.12, 0.005);
@@ -141,8 +141,14 @@ TEST(BeddingElements, FaceBeddingEdges) {
            // Upright (90°): a 200 wide band outward over the bedding's own thickness.
            {"kind 2 upright", 2, {200, 90, 300}, 1.6 + 0.08, -200, -1200, -1600},
            // Round all four edges the bands meet in mitred corners: (4400² - 4000²) x 100.
-           {"kind 2 all round", 2, {200, 90, 300}, 1.6 + (4400.0 * 4400 - 4000.0 * 4000) * 100 / kM3,
-            -200, -1200, -1600, 4},
+           {"kind 2 all round",
+            2,
+            {200, 90, 300},
+            1.6 + (4400.0 * 4400 - 4000.0 * 4000) * 100 / kM3,
+            -200,
+            -1200,
+            -1600,
+            4},
            // A degenerate angle builds nothing and never an infinite vertex; the box still
            // reaches a2 + 2t below the top.
            {"kind 0 angle 0", 0, {200, 0, 300}, 1.6, 0, -1500, -2000},
@@ -158,7 +164,8 @@ TEST(BeddingElements, FaceBeddingEdges) {
       edge->SetValues(c.A);
       shape->SetEdgeInfo(i, std::move(edge));
     }
-    auto face = Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
+    auto face =
+        Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
     auto body = face->Build3DBody(true, 0);
     ASSERT_NE(body, nullptr);
     EXPECT_NEAR(body->GetVolume() / kM3, c.Volume, 1e-6);
@@ -187,8 +194,8 @@ class FixedBedding : public ::testing::Test {
     info.Width = w;
     info.EdgeAngles.assign(4, std::numbers::pi / 2);
     info.TopInsets.assign(4, 0);
-    info.Solid = std::make_unique<geom::THVNPolyhedron3d>(
-        geom::MakePrism(Square(10000), -5000, 10000));
+    info.Solid =
+        std::make_unique<geom::THVNPolyhedron3d>(geom::MakePrism(Square(10000), -5000, 10000));
     return info;
   }
 };

@@ -114,8 +114,7 @@ TEST(RaftElements, EdgeSlopesAddOrCutTheirProfileAlongTheEdge) {
            {"kind 4 ledge", 4, {300, 200}, 40.6, -300, -2500},
            // A 500 thick raft with an 800 deep edge at 45°: 300 deeper, a 200 flat and a
            // 300 x 300 triangle: (0.2 x 0.3 + 0.3 x 0.3 / 2) x 10.
-           {"kind 0 thickened edge", 0, {800, 200, 45}, 40 + (0.06 + 0.045) * 10 , 0,
-            -2800},
+           {"kind 0 thickened edge", 0, {800, 200, 45}, 40 + (0.06 + 0.045) * 10, 0, -2800},
            // A 100 wide, 400 deep top notch and a 400 + 200 - 500 = 100 deep, 200 wide edge
            // below (angle 90: vertical): -0.4 + 0.2 m³.
            {"kind 1 notch and edge", 1, {100, 400, 200, 200, 90}, 40 - 0.4 + 0.2, 0, -2600},
@@ -203,7 +202,8 @@ TEST(RaftElements, SlopeThicknessCheck) {
     TMXTCheckEDOErrList errors;
     EXPECT_EQ(raft->CheckOwnParent(&errors), c.Ok);
     const std::vector<std::string> expected =
-        c.Ok ? std::vector<std::string>{} : std::vector<std::string>{"筏板边坡的厚度参数设置不正确！"};
+        c.Ok ? std::vector<std::string>{}
+             : std::vector<std::string>{"筏板边坡的厚度参数设置不正确！"};
     EXPECT_EQ(errors.GetMessages(), expected);
   }
 }
