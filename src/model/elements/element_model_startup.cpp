@@ -9,13 +9,16 @@
 #include "model/elements/arch_profiles.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/beam_elements.h"
+#include "model/elements/bedding_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/opening_elements.h"
+#include "model/elements/raft_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
+#include "model/elements/sump_elements.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
@@ -69,6 +72,9 @@ void Initialize() {
   MXTBeamElements::RegisterBeamClasses();
   MXTSlabElements::RegisterSlabClasses();
   MXTFoundationElements::RegisterFoundationClasses();
+  MXTRaftElements::RegisterRaftClasses();
+  MXTSumpElements::RegisterSumpClasses();
+  MXTBeddingElements::RegisterBeddingClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }

@@ -46,6 +46,9 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {51, "TMXTStripFDEDO"},
                                                 {52, "TMXTIsolatedFDEDO"},
                                                 {54, "TMXTPileEDO"},
+                                                {48, "TMXTRaftFDEDO"},
+                                                {55, "TMXTBeddingEDO"},
+                                                {56, "TMXTSumpEDO"},
                                                 {84, "TMXTTrenchUnitEDO"},
                                                 {99, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
