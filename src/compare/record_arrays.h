@@ -231,8 +231,9 @@ inline constexpr char kMsgWrongWorkQtyKind[] = "工程量记录类型与数组�
 class TVPQDynArrayWapper {
  public:
   // When owns, the array frees its records (as their kind's type) on Clear, Delete and
-  // destruction.
-  TVPQDynArrayWapper(TVPQWorkQtyKind kind, bool owns);
+  // destruction. keyBuckets sizes the key hash when the first record comes: a short-lived
+  // array of a few rows asks for few (each of the default's costs memory to clear).
+  TVPQDynArrayWapper(TVPQWorkQtyKind kind, bool owns, std::size_t keyBuckets = 997);
   ~TVPQDynArrayWapper();
   TVPQDynArrayWapper(const TVPQDynArrayWapper&) = delete;
   TVPQDynArrayWapper& operator=(const TVPQDynArrayWapper&) = delete;
@@ -290,7 +291,7 @@ class TVPQDynArrayWapper {
   void Free(void* record) const noexcept;
 
   std::vector<void*> FItems;
-  base::TStrKeyHash<std::int32_t> FKeys{997};
+  base::TStrKeyHash<std::int32_t> FKeys;
   std::int32_t FCapacity = 0;
   std::int32_t FCount = 0;
   bool FOwns;

@@ -13,6 +13,7 @@
 #include "compare/compare_qty_store.h"
 #include "compare/hash_key_generator.h"
 #include "compare/match_keys.h"
+#include "compare/parallel_floors.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
 #include "compare/work_qty_merger.h"
@@ -539,24 +540,33 @@ void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::s
 template <class TWrapper, class TCollect>
 void TVPQReportDataPool::ForEachSide(TWrapper& a, TWrapper& b, TCollect collect) {
   if (!FProject) return;
-  for (bool sideA : {true, false}) {
+  // The sides read their own project and store into their own records: side by side when
+  // the run has threads.
+  ForEachTask(2, [&](std::size_t side) {
+    const bool sideA = side == 0;
     try {
       auto* project = sideA ? FProject->GetProjectA() : FProject->GetProjectB();
-      if (!project) continue;
+      if (!project) return;
       auto& store = sideA ? FProject->GetQtyManagerA() : FProject->GetQtyManagerB();
       collect(*project, store, sideA ? kSideA : kSideB, sideA ? a : b);
     } catch (const std::exception&) {
     }
-  }
+  });
 }
 
 void TVPQReportDataPool::CollectEntSides(bool isBill) {
   BuildEntRows(isBill);
   TMXTEntOriginalReportQtyRecordDynArrayWrapper a, b;
-  ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
-    auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-    CollectEntQty(store, *project.GetModel(), *sysInfo, isBill, side, *FFloorRelations, records);
-  });
+  // Looked up here, once: the sides only read it.
+  std::shared_ptr<zeb::IZEBModel> sysInfo;
+  try {
+    sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+  } catch (const std::exception&) {
+  }
+  if (sysInfo)
+    ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
+      CollectEntQty(store, *project.GetModel(), *sysInfo, isBill, side, *FFloorRelations, records);
+    });
   MergeEntCollected(isBill, a, b);
 }
 
