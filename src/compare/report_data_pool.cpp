@@ -423,17 +423,25 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
   store.GatherEntReport(quantities);
   const TQtyDictionary dictionary(model, isBill);
   // The shipped dictionary may leave a type's name empty; the project's own then names it.
+  // Looked up once per type: a side holds many quantities of few types.
+  std::unordered_map<std::int32_t, std::string> typeNames;
   auto typeName = [types = sysInfo.FindTable("DB", "ElementTypeDict"),
-                   own = model.FindTable("Business", "ElementTypeDict")](std::int32_t id) {
+                   own = model.FindTable("Business", "ElementTypeDict"),
+                   &typeNames](std::int32_t id) -> const std::string& {
+    auto known = typeNames.find(id);
+    if (known != typeNames.end()) return known->second;
+    std::string found;
     for (const auto& table : {types, own})
       if (auto type = table ? table->ByID(id) : nullptr)
-        if (auto name = type->GetAsString("Description"); !name.empty()) return name;
-    return base::IntToStr(id);
+        if (found = type->GetAsString("Description"); !found.empty()) break;
+    return typeNames.emplace(id, found.empty() ? base::IntToStr(id) : found).first->second;
   };
   auto elements = model.FindTable("Business", "Element");
   if (!elements) return;
   const std::uint8_t kind = isBill ? 0 : 1;
   std::vector<TVPQEntTypeOriginalReportQtyRecord> collected;
+  collected.reserve(static_cast<std::size_t>(std::count_if(
+      quantities.begin(), quantities.end(), [&](const auto& q) { return q.Kind == kind; })));
   for (const auto& quantity : quantities) {
     if (quantity.Kind != kind) continue;
     // The floor is the element's; a quantity of an element the model lost has none.
