@@ -50,6 +50,24 @@ class TVPQRecordDynArrayWrapper {
     FKeys.Add(TKeyOf::Of(record), FCount);
     return FCount++;
   }
+  std::int32_t Add(TRecord&& record) {
+    if (FCount == FCapacity) {
+      const std::int32_t capacity = VPQGrowCapacity(FCapacity);
+      FArray->resize(static_cast<std::size_t>(capacity));
+      FCapacity = capacity;
+    }
+    TRecord& slot = (*FArray)[static_cast<std::size_t>(FCount)];
+    slot = std::move(record);
+    FKeys.Add(TKeyOf::Of(slot), FCount);
+    return FCount++;
+  }
+  // Room for count records in all, made at once (a long run of Adds grows the array many
+  // times otherwise, moving every record each time).
+  void Reserve(std::int32_t count) {
+    if (count <= FCapacity) return;
+    FArray->resize(static_cast<std::size_t>(count));
+    FCapacity = count;
+  }
   std::int32_t IndexOfKey(std::string_view key) const { return FKeys.ValueOf(key); }
   // No range check: callers walk 0 .. GetCount() - 1.
   TRecord* GetItem(std::int32_t index) { return &(*FArray)[static_cast<std::size_t>(index)]; }

@@ -57,6 +57,8 @@ void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
                       const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records,
                       TQty qty) {
   const TORVAPQRVFloorRelationList* relations = nullptr;
+  // Most floors go to one report floor: about one record each.
+  records.Reserve(records.GetCount() + static_cast<std::int32_t>(collected.size()));
   for (std::size_t i = 0; i < collected.size(); ++i) {
     if (i == 0 || collected[i].FloorID != collected[i - 1].FloorID)
       relations = ReportFloorsOf(floors, collected[i].FloorID, side);
@@ -66,7 +68,7 @@ void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
       TRecord copy = collected[i];
       copy.FloorID = relation.VFloor->Index;
       qty(copy) *= relation.Ratio;
-      records.Add(copy);
+      records.Add(std::move(copy));
     }
   }
 }
