@@ -110,6 +110,59 @@ TEST(ColumnElements, TieColumnTeethEvery600WhileA300ToothFits) {
   EXPECT_NEAR(right, 180, 1e-6);
 }
 
+// A round tie column, 240 across in a 240 wall through its centre, grows a tooth 60 deep on
+// each side facing along the wall: the ring between radii 120 and 180 within ±120 sin 45°
+// of the axis, between the lines along the axis through the column arc's 45° points. The
+// circle's edges start at a fixed angle, yet every direction of the wall gives the same.
+TEST(ColumnElements, RoundTieColumnTeethDoNotDependOnTheWallsDirection) {
+  const double r = 120, outer = 180, h = r * std::sin(geom::kPi / 4);
+  // Integral of sqrt(R² - y²) over [-h, h]; the column's own part is h² + r² pi / 4.
+  const double tooth = h * std::sqrt(outer * outer - h * h) + outer * outer * std::asin(h / outer) -
+                       (h * h + r * r * geom::kPi / 4);
+  const THVNVector2d c{1000, 500};
+  geom::THVNMultiPolygon2d column;
+  column.Add(geom::THVNPolygon2d::FromCircle(c, r));
+  for (double degrees : {0.0, 90.0, 30.0, 45.0, 200.0}) {
+    SCOPED_TRACE(degrees);
+    const THVNVector2d along = THVNVector2d(1, 0).Rotate(degrees * geom::kPi / 180);
+    geom::THVNLine2d axis(c - along * 3000, c + along * 3000);
+    geom::THVNMultiPolygon2d wall;
+    wall.Add(geom::THVNPolygon2d::BandPolygon(axis, 240, 120));
+    auto teeth = TMXTTieColumnEDO::ToothOutlines(column, wall, axis, 60);
+    ASSERT_EQ(teeth.size(), 2u);
+    for (const auto& t : teeth) {
+      EXPECT_NEAR(t.Area(), tooth, 1e-9 * tooth);
+      // Each lies on one side of the column along the wall, reaching sqrt(180² - h²) out.
+      const auto box = t.Box();
+      const THVNVector2d mid{(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2};
+      EXPECT_GT(std::fabs((mid - c).InnerProduct(along)), r * std::cos(geom::kPi / 4));
+    }
+  }
+}
+
+// A square tie column 300 wide across an arc wall (axis radius 5000, 240 thick) at the arc's
+// top: its two sides across the wall meet both faces and grow a tooth 60 deep, its ends on
+// the wall's tangents where each side meets a face; the sides along the wall grow none. A
+// tooth whose ends followed the tangent at the side's middle would be off by 2e-4.
+TEST(ColumnElements, SquareTieColumnTeethFollowAnArcWallsTangentsAtTheirEnds) {
+  geom::THVNMultiPolygon2d column, wall;
+  column.Add(geom::THVNPolygon2d::FromBox({-150, 4850, 150, 5150}));
+  const auto axis = geom::THVNArc2d::FromAngles({0, 0}, 5000, geom::kPi / 3, geom::kPi / 3);
+  wall.Add(geom::THVNPolygon2d::BandPolygon(axis, 240, 120));
+  // A side x = 150 meets the faces at y = sqrt(R² - 150²); the tangent there drops
+  // 60 * 150 / y over the tooth's 60.
+  const double in = std::sqrt(4880.0 * 4880 - 150 * 150),
+               out = std::sqrt(5120.0 * 5120 - 150 * 150);
+  const double near = out - in, far = (out - 9000 / out) - (in - 9000 / in);
+  const double tooth = 60 * (near + far) / 2;
+  auto teeth = TMXTTieColumnEDO::ToothOutlines(column, wall, axis, 60);
+  ASSERT_EQ(teeth.size(), 2u);
+  for (const auto& t : teeth) {
+    EXPECT_NEAR(t.Area(), tooth, 1e-9 * tooth);
+    EXPECT_NEAR(std::fabs(t.Box().X1 + t.Box().X2) / 2, 180, 1e-9);
+  }
+}
+
 TEST(ColumnElements, CapsAndBasesTakeTheirTiersFromTheirTypes) {
   auto cap = Make<TMXTColumnCapEDO>({{"TopElev", "3"}}, {{"ColumnCapType", 2},
                                                          {"Height1", 300},
