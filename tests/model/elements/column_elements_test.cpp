@@ -110,32 +110,39 @@ TEST(ColumnElements, TieColumnTeethEvery600WhileA300ToothFits) {
   EXPECT_NEAR(right, 180, 1e-6);
 }
 
-// A round tie column, 240 across in a 240 wall through its centre, grows a tooth 60 deep on
-// each side facing along the wall: the ring between radii 120 and 180 within ±120 sin 45°
-// of the axis, between the lines along the axis through the column arc's 45° points. The
-// circle's edges start at a fixed angle, yet every direction of the wall gives the same.
+// A round tie column in a 240 wall through its centre grows a tooth 60 deep on each side
+// facing along the wall: the ring between radii r and r + 60 within ±h of the axis, h being
+// r sin 45° (the column arc's 45° points) or, for a column wider than the wall, 120 (the
+// arc's part inside the wall). The circle's edges start at a fixed angle, yet every
+// direction of the wall gives the same.
 TEST(ColumnElements, RoundTieColumnTeethDoNotDependOnTheWallsDirection) {
-  const double r = 120, outer = 180, h = r * std::sin(geom::kPi / 4);
-  // Integral of sqrt(R² - y²) over [-h, h]; the column's own part is h² + r² pi / 4.
-  const double tooth = h * std::sqrt(outer * outer - h * h) + outer * outer * std::asin(h / outer) -
-                       (h * h + r * r * geom::kPi / 4);
+  // Integral of sqrt(R² - y²) over [-h, h].
+  auto strip = [](double R, double h) {
+    return h * std::sqrt(R * R - h * h) + R * R * std::asin(h / R);
+  };
   const THVNVector2d c{1000, 500};
-  geom::THVNMultiPolygon2d column;
-  column.Add(geom::THVNPolygon2d::FromCircle(c, r));
-  for (double degrees : {0.0, 90.0, 30.0, 45.0, 200.0}) {
-    SCOPED_TRACE(degrees);
-    const THVNVector2d along = THVNVector2d(1, 0).Rotate(degrees * geom::kPi / 180);
-    geom::THVNLine2d axis(c - along * 3000, c + along * 3000);
-    geom::THVNMultiPolygon2d wall;
-    wall.Add(geom::THVNPolygon2d::BandPolygon(axis, 240, 120));
-    auto teeth = TMXTTieColumnEDO::ToothOutlines(column, wall, axis, 60);
-    ASSERT_EQ(teeth.size(), 2u);
-    for (const auto& t : teeth) {
-      EXPECT_NEAR(t.Area(), tooth, 1e-9 * tooth);
-      // Each lies on one side of the column along the wall, reaching sqrt(180² - h²) out.
-      const auto box = t.Box();
-      const THVNVector2d mid{(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2};
-      EXPECT_GT(std::fabs((mid - c).InnerProduct(along)), r * std::cos(geom::kPi / 4));
+  for (double r : {120.0, 200.0}) {
+    const double h = std::min(r * std::sin(geom::kPi / 4), 120.0);
+    const double tooth = strip(r + 60, h) - strip(r, h);
+    geom::THVNMultiPolygon2d column;
+    column.Add(geom::THVNPolygon2d::FromCircle(c, r));
+    for (double degrees : {0.0, 90.0, 30.0, 45.0, 200.0}) {
+      SCOPED_TRACE(std::to_string(r) + " at " + std::to_string(degrees));
+      const THVNVector2d along = THVNVector2d(1, 0).Rotate(degrees * geom::kPi / 180);
+      geom::THVNLine2d axis(c - along * 3000, c + along * 3000);
+      geom::THVNMultiPolygon2d wall;
+      wall.Add(geom::THVNPolygon2d::BandPolygon(axis, 240, 120));
+      auto teeth = TMXTTieColumnEDO::ToothOutlines(column, wall, axis, 60);
+      ASSERT_EQ(teeth.size(), 2u);
+      double sides = 0;
+      for (const auto& t : teeth) {
+        EXPECT_NEAR(t.Area(), tooth, 1e-9 * tooth);
+        // One tooth on each side of the column along the wall.
+        const auto box = t.Box();
+        sides +=
+            (THVNVector2d{(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2} - c).InnerProduct(along);
+      }
+      EXPECT_NEAR(sides, 0, 1e-6);
     }
   }
 }
