@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/str_utils.h"
 #include "base/variant.h"
@@ -252,6 +253,179 @@ std::vector<double> TMXTTieColumnEDO::ToothBottoms(double bottom, double top) {
   return bottoms;
 }
 
+namespace {
+
+constexpr double kQuarterPi = geom::kPi / 4;
+
+// The wall's axis direction at a point (the tangent where an arc axis passes nearest).
+geom::THVNVector2d AxisAt(const geom::THVNCustomLine2d& axis, const geom::THVNVector2d& p) {
+  return axis.DirectionAt(p).Normal();
+}
+
+// True when a direction runs along the axis direction: within 45 degrees of it either way.
+bool RunsAlong(const geom::THVNVector2d& axis, const geom::THVNVector2d& d) {
+  return std::fabs(axis.InnerProduct(d.Normal())) > std::cos(kQuarterPi) + kTol;
+}
+
+// Where the line through p along dir meets the circle, on the side the outward point lies.
+std::optional<geom::THVNVector2d> AlongToCircle(const geom::THVNVector2d& p,
+                                                const geom::THVNVector2d& dir,
+                                                const geom::THVNVector2d& centre, double radius,
+                                                const geom::THVNVector2d& outward) {
+  const geom::THVNVector2d rel = p - centre;
+  const double b = dir.InnerProduct(rel);
+  const double disc = b * b - (rel.InnerProduct(rel) - radius * radius);
+  if (disc < 0) return std::nullopt;
+  const geom::THVNVector2d first = p + dir * (-b + std::sqrt(disc));
+  const geom::THVNVector2d second = p + dir * (-b - std::sqrt(disc));
+  return first.DistanceTo(outward) <= second.DistanceTo(outward) ? first : second;
+}
+
+// The parts of an arc edge that meet the wall: inside the wall's outline and, unless the arc
+// is concentric with an arc axis, facing along the wall (its radius within 45 degrees of the
+// axis). Cutting at those angles keeps a round column's teeth the same however its outline's
+// edges happen to start and however the wall turns.
+std::vector<std::unique_ptr<geom::THVNCustomLine2d>> ArcContactPieces(
+    const geom::THVNArc2d& arc, const geom::THVNMultiPolygon2d& wall,
+    const geom::THVNCustomLine2d& axis) {
+  using geom::THVNPositionFunc2d;
+  std::vector<std::unique_ptr<geom::THVNCustomLine2d>> pieces;
+  const geom::THVNVector2d c = arc.CenterPt();
+  const double r = arc.Radius();
+  const auto* axisArc = dynamic_cast<const geom::THVNArc2d*>(&axis);
+  const bool concentric = axisArc && axisArc->CenterPt().IsEqualTo(c);
+  const geom::THVNVector2d along = AxisAt(axis, c);
+  std::vector<double> cuts{0, arc.Length()};
+  for (const auto& p : geom::THVNIntersectFunc2d::Intersect(arc, wall))
+    cuts.push_back(THVNPositionFunc2d::LengthAtPoint(arc, p));
+  if (!concentric) {
+    for (double turn : {kQuarterPi, 3 * kQuarterPi, 5 * kQuarterPi, 7 * kQuarterPi}) {
+      const geom::THVNVector2d p = c + along.Rotate(turn) * r;
+      if (THVNPositionFunc2d::DistanceTo(p, arc) <= kTol)
+        cuts.push_back(THVNPositionFunc2d::LengthAtPoint(arc, p));
+    }
+  }
+  std::sort(cuts.begin(), cuts.end());
+  double runStart = -1;
+  auto close = [&](double end) {
+    if (runStart >= 0)
+      if (auto piece = THVNPositionFunc2d::SubSeg(arc, runStart, end))
+        pieces.push_back(std::move(piece));
+    runStart = -1;
+  };
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    if (cuts[i + 1] - cuts[i] <= kTol) continue;
+    const geom::THVNVector2d mid =
+        THVNPositionFunc2d::PointAtLength(arc, (cuts[i] + cuts[i + 1]) / 2);
+    const bool keep =
+        THVNPositionFunc2d::PointPosition(mid, wall) != geom::TPointPosition::Outside &&
+        (concentric || RunsAlong(along, mid - c));
+    if (keep && runStart < 0) runStart = cuts[i];
+    if (!keep) close(cuts[i]);
+  }
+  close(cuts.back());
+  return pieces;
+}
+
+// Joins arc pieces of one circle that follow each other (across the seams of the outline's
+// edges) into one arc, the last onto the first when they meet there.
+void JoinArcPieces(std::vector<std::unique_ptr<geom::THVNCustomLine2d>>& pieces) {
+  auto joinable = [](const geom::THVNCustomLine2d& a, const geom::THVNCustomLine2d& b) {
+    const auto* x = dynamic_cast<const geom::THVNArc2d*>(&a);
+    const auto* y = dynamic_cast<const geom::THVNArc2d*>(&b);
+    return x && y && x->Clockwise() == y->Clockwise() && x->CenterPt().IsEqualTo(y->CenterPt()) &&
+           std::fabs(x->Radius() - y->Radius()) <= kTol && x->EndPt().IsEqualTo(y->StartPt()) &&
+           x->SweepAngle() + y->SweepAngle() < geom::kTwoPi - 1e-6;
+  };
+  auto join = [](const geom::THVNCustomLine2d& a, const geom::THVNCustomLine2d& b) {
+    const auto& x = static_cast<const geom::THVNArc2d&>(a);
+    return std::make_unique<geom::THVNArc2d>(
+        geom::THVNArc2d::FromCenter(x.CenterPt(), x.StartPt(), b.EndPt(), !x.Clockwise()));
+  };
+  for (std::size_t i = 0; i + 1 < pieces.size();) {
+    if (joinable(*pieces[i], *pieces[i + 1])) {
+      pieces[i] = join(*pieces[i], *pieces[i + 1]);
+      pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    } else {
+      ++i;
+    }
+  }
+  if (pieces.size() > 1 && joinable(*pieces.back(), *pieces.front())) {
+    pieces.front() = join(*pieces.back(), *pieces.front());
+    pieces.pop_back();
+  }
+}
+
+// The tooth on an arc piece: the piece, its copy offset by depth away from the column, and
+// the lines along the wall's axis from the piece's ends to the copy (radial ends when the arc
+// is concentric with the axis, where those lines would run along the piece itself).
+std::optional<geom::THVNPolygon2d> ArcTooth(const geom::THVNArc2d& piece,
+                                            const geom::THVNPolygon2d& column,
+                                            const geom::THVNCustomLine2d& axis, double depth) {
+  const geom::THVNVector2d c = piece.CenterPt();
+  const double r = piece.Radius();
+  const geom::THVNVector2d mid = piece.MiddlePt();
+  const geom::THVNVector2d radial = (mid - c).Normal();
+  const bool outward = geom::THVNPositionFunc2d::PointPosition(
+                           mid + radial * (depth / 2), column) == geom::TPointPosition::Outside;
+  const double offsetRadius = outward ? r + depth : r - depth;
+  if (offsetRadius <= kTol) return std::nullopt;
+  const auto* axisArc = dynamic_cast<const geom::THVNArc2d*>(&axis);
+  const bool concentric = axisArc && axisArc->CenterPt().IsEqualTo(c);
+  auto copyEnd = [&](const geom::THVNVector2d& p) -> std::optional<geom::THVNVector2d> {
+    const geom::THVNVector2d radialEnd = c + (p - c).Normal() * offsetRadius;
+    if (concentric) return radialEnd;
+    return AlongToCircle(p, AxisAt(axis, p), c, offsetRadius, radialEnd);
+  };
+  const auto start = copyEnd(piece.StartPt());
+  const auto end = copyEnd(piece.EndPt());
+  if (!start || !end || start->IsEqualTo(*end)) return std::nullopt;
+  const auto copy = geom::THVNArc2d::FromCenter(c, *end, *start, piece.Clockwise());
+  geom::THVNPolygon2d tooth;
+  tooth.AddArcPoint(piece.StartPt(), piece.Kind(), r);
+  tooth.AddLinePoint(piece.EndPt());
+  tooth.AddArcPoint(*end, copy.Kind(), offsetRadius);
+  tooth.AddLinePoint(*start);
+  tooth.SetStandardOrientation();
+  return tooth;
+}
+
+// The tooth on a straight piece: the piece, its copy offset by depth away from the column's
+// centre, ends along the wall's axis where it passes each end. An arc axis counts a piece as
+// running along the wall only when it does so at both its ends.
+std::optional<geom::THVNPolygon2d> LineTooth(const geom::THVNCustomLine2d& piece,
+                                             const geom::THVNVector2d& centre,
+                                             const geom::THVNCustomLine2d& axis, double depth) {
+  const geom::THVNVector2d d = piece.StartDirection();
+  const geom::THVNVector2d atStart = AxisAt(axis, piece.StartPt());
+  const geom::THVNVector2d atEnd = AxisAt(axis, piece.EndPt());
+  if (!axis.IsArc()) {
+    if (RunsAlong(atStart, d)) return std::nullopt;
+  } else {
+    const double a1 = std::atan2(atStart.CrossProduct(d), atStart.InnerProduct(d));
+    const double a2 = std::atan2(atEnd.CrossProduct(d), atEnd.InnerProduct(d));
+    auto forward = [](double a) { return std::fabs(a) < kQuarterPi - kTol; };
+    auto backward = [](double a) { return std::fabs(a) > 3 * kQuarterPi + kTol; };
+    if ((forward(a1) && forward(a2)) || (backward(a1) && backward(a2))) return std::nullopt;
+  }
+  geom::THVNVector2d n{d.Y, -d.X};
+  if ((piece.MiddlePt() - centre).InnerProduct(n) < 0) n = -n;
+  auto shift = [&](const geom::THVNVector2d& a) {
+    const double across = a.InnerProduct(n);
+    // An end where the axis runs nearly along the piece takes the plain offset.
+    return std::fabs(across) < 1e-3 ? n * depth : a * (depth / across);
+  };
+  geom::THVNPolygon2d tooth;
+  tooth.AddLinePoint(piece.StartPt());
+  tooth.AddLinePoint(piece.EndPt());
+  tooth.AddLinePoint(piece.EndPt() + shift(atEnd));
+  tooth.AddLinePoint(piece.StartPt() + shift(atStart));
+  tooth.SetStandardOrientation();
+  return tooth;
+}
+
+}  // namespace
+
 std::vector<geom::THVNPolygon2d> TMXTTieColumnEDO::ToothOutlines(
     const geom::THVNMultiPolygon2d& column, const geom::THVNMultiPolygon2d& wall,
     const geom::THVNCustomLine2d& axis, double depth) {
@@ -260,31 +434,26 @@ std::vector<geom::THVNPolygon2d> TMXTTieColumnEDO::ToothOutlines(
   const auto& outline = column.GetItems(0);
   const auto box = outline.Box();
   const geom::THVNVector2d centre{(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2};
+  std::vector<std::unique_ptr<geom::THVNCustomLine2d>> pieces;
   for (int i = 0; i < outline.GetEdgeCount(); ++i) {
     auto edge = outline.GetEdge(i);
-    if (!edge || edge->IsArc()) continue;  // arc sides of round tie columns grow no teeth here
+    if (!edge) continue;
+    if (const auto* arc = dynamic_cast<const geom::THVNArc2d*>(edge.get());
+        arc && arc->IsValidateArc()) {
+      for (auto& piece : ArcContactPieces(*arc, wall, axis)) pieces.push_back(std::move(piece));
+      continue;
+    }
     auto hits = geom::THVNIntersectFunc2d::Intersect(*edge, wall);
     if (hits.size() < 2) continue;
-    auto piece = geom::THVNPositionFunc2d::SubSeg(*edge, hits[0], hits[1]);
-    if (!piece) continue;
-    // Only a side across the wall meets it: 45 to 135 degrees from the wall's axis.
-    const geom::THVNVector2d a = axis.DirectionAt(piece->MiddlePt());
-    const geom::THVNVector2d d = piece->StartDirection();
-    const double cross = std::fabs(a.X * d.Y - a.Y * d.X);
-    if (cross < std::sin(geom::kPi / 4) - kTol) continue;
-    // The tooth leaves the column outward, along the axis.
-    geom::THVNVector2d n{d.Y, -d.X};
-    if ((piece->MiddlePt() - centre).X * n.X + (piece->MiddlePt() - centre).Y * n.Y < 0)
-      n = {-n.X, -n.Y};
-    const double along = a.X * n.X + a.Y * n.Y;
-    const geom::THVNVector2d shift = a * (depth / along);
-    geom::THVNPolygon2d tooth;
-    tooth.AddLinePoint(piece->StartPt());
-    tooth.AddLinePoint(piece->EndPt());
-    tooth.AddLinePoint(piece->EndPt() + shift);
-    tooth.AddLinePoint(piece->StartPt() + shift);
-    tooth.SetStandardOrientation();
-    teeth.push_back(std::move(tooth));
+    if (auto piece = geom::THVNPositionFunc2d::SubSeg(*edge, hits[0], hits[1]))
+      pieces.push_back(std::move(piece));
+  }
+  JoinArcPieces(pieces);
+  for (const auto& piece : pieces) {
+    const auto* arc = dynamic_cast<const geom::THVNArc2d*>(piece.get());
+    auto tooth =
+        arc ? ArcTooth(*arc, outline, axis, depth) : LineTooth(*piece, centre, axis, depth);
+    if (tooth) teeth.push_back(std::move(*tooth));
   }
   return teeth;
 }

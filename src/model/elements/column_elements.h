@@ -85,7 +85,10 @@ class TMXTTieColumnEDO : public TMXTCustomColumnEDO {
   void SetNoTeeth(bool value) { FNoTeeth = value; }
 
   // The plan outlines of the teeth that reach from the column's outline into the wall's
-  // outline, IndentingWidth deep along the wall's axis.
+  // outline, depth deep, their ends along the wall's axis (its tangent when it is an arc).
+  // Straight sides count where they cross the wall; arc sides where they lie in the wall
+  // and face along it (radius within 45 degrees of the axis), so a round column's teeth do
+  // not depend on where its edges start or which way the wall runs.
   static std::vector<geom::THVNPolygon2d> ToothOutlines(const geom::THVNMultiPolygon2d& column,
                                                         const geom::THVNMultiPolygon2d& wall,
                                                         const geom::THVNCustomLine2d& axis,

@@ -110,6 +110,66 @@ TEST(ColumnElements, TieColumnTeethEvery600WhileA300ToothFits) {
   EXPECT_NEAR(right, 180, 1e-6);
 }
 
+// A round tie column in a 240 wall through its centre grows a tooth 60 deep on each side
+// facing along the wall: the ring between radii r and r + 60 within ±h of the axis, h being
+// r sin 45° (the column arc's 45° points) or, for a column wider than the wall, 120 (the
+// arc's part inside the wall). The circle's edges start at a fixed angle, yet every
+// direction of the wall gives the same.
+TEST(ColumnElements, RoundTieColumnTeethDoNotDependOnTheWallsDirection) {
+  // Integral of sqrt(R² - y²) over [-h, h].
+  auto strip = [](double R, double h) {
+    return h * std::sqrt(R * R - h * h) + R * R * std::asin(h / R);
+  };
+  const THVNVector2d c{1000, 500};
+  for (double r : {120.0, 200.0}) {
+    const double h = std::min(r * std::sin(geom::kPi / 4), 120.0);
+    const double tooth = strip(r + 60, h) - strip(r, h);
+    geom::THVNMultiPolygon2d column;
+    column.Add(geom::THVNPolygon2d::FromCircle(c, r));
+    for (double degrees : {0.0, 90.0, 30.0, 45.0, 200.0}) {
+      SCOPED_TRACE(std::to_string(r) + " at " + std::to_string(degrees));
+      const THVNVector2d along = THVNVector2d(1, 0).Rotate(degrees * geom::kPi / 180);
+      geom::THVNLine2d axis(c - along * 3000, c + along * 3000);
+      geom::THVNMultiPolygon2d wall;
+      wall.Add(geom::THVNPolygon2d::BandPolygon(axis, 240, 120));
+      auto teeth = TMXTTieColumnEDO::ToothOutlines(column, wall, axis, 60);
+      ASSERT_EQ(teeth.size(), 2u);
+      double sides = 0;
+      for (const auto& t : teeth) {
+        EXPECT_NEAR(t.Area(), tooth, 1e-9 * tooth);
+        // One tooth on each side of the column along the wall.
+        const auto box = t.Box();
+        sides +=
+            (THVNVector2d{(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2} - c).InnerProduct(along);
+      }
+      EXPECT_NEAR(sides, 0, 1e-6);
+    }
+  }
+}
+
+// A square tie column 300 wide across an arc wall (axis radius 5000, 240 thick) at the arc's
+// top: its two sides across the wall meet both faces and grow a tooth 60 deep, its ends on
+// the wall's tangents where each side meets a face; the sides along the wall grow none. A
+// tooth whose ends followed the tangent at the side's middle would be off by 2e-4.
+TEST(ColumnElements, SquareTieColumnTeethFollowAnArcWallsTangentsAtTheirEnds) {
+  geom::THVNMultiPolygon2d column, wall;
+  column.Add(geom::THVNPolygon2d::FromBox({-150, 4850, 150, 5150}));
+  const auto axis = geom::THVNArc2d::FromAngles({0, 0}, 5000, geom::kPi / 3, geom::kPi / 3);
+  wall.Add(geom::THVNPolygon2d::BandPolygon(axis, 240, 120));
+  // A side x = 150 meets the faces at y = sqrt(R² - 150²); the tangent there drops
+  // 60 * 150 / y over the tooth's 60.
+  const double in = std::sqrt(4880.0 * 4880 - 150 * 150),
+               out = std::sqrt(5120.0 * 5120 - 150 * 150);
+  const double near = out - in, far = (out - 9000 / out) - (in - 9000 / in);
+  const double tooth = 60 * (near + far) / 2;
+  auto teeth = TMXTTieColumnEDO::ToothOutlines(column, wall, axis, 60);
+  ASSERT_EQ(teeth.size(), 2u);
+  for (const auto& t : teeth) {
+    EXPECT_NEAR(t.Area(), tooth, 1e-9 * tooth);
+    EXPECT_NEAR(std::fabs(t.Box().X1 + t.Box().X2) / 2, 180, 1e-9);
+  }
+}
+
 TEST(ColumnElements, CapsAndBasesTakeTheirTiersFromTheirTypes) {
   auto cap = Make<TMXTColumnCapEDO>({{"TopElev", "3"}}, {{"ColumnCapType", 2},
                                                          {"Height1", 300},

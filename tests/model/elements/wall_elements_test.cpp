@@ -309,8 +309,9 @@ class WallNeighbours : public ::testing::Test {
   }
   void TearDown() override { TMXTCustomModelEdo::SetBoxTreeResolver(nullptr); }
 
+  // A wall 240 thick along x from x1 to x2, or along the axis given.
   TMXTWallEDO& AddWall(int id, double x1, double x2, int type, const char* material,
-                       const char* top) {
+                       const char* top, std::unique_ptr<geom::THVNCustomLine2d> axis = nullptr) {
     TElementRows rows;
     rows.Element =
         AddRow(*Model->FindTable("Business", "Element"), {{"ElementID", id},
@@ -330,7 +331,9 @@ class WallNeighbours : public ::testing::Test {
     rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
                       {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
     auto shape = std::make_unique<TMXTLineShape>();
-    shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(x1, 0), THVNVector2d(x2, 0)));
+    shape->SetLine(
+        axis ? std::move(axis)
+             : std::make_unique<geom::THVNLine2d>(THVNVector2d(x1, 0), THVNVector2d(x2, 0)));
     auto wall = std::make_unique<TMXTWallEDO>();
     wall->SetElementTypeID(0);
     wall->Create(nullptr, std::move(shape), PropValuesOf(rows));
@@ -452,6 +455,54 @@ TEST_F(WallNeighbours, TieColumnTeethReachIntoTheMasonryWall) {
   // The same column in the concrete wall alone (cast in place: no teeth).
   BoxTree.Remove(Items[0]->GetEDOID());
   BoxTree.Insert(Items[1]->GetBox(), Items[1]->GetEDOID());
+  EXPECT_NEAR(column.Build3DBody(false, 0)->GetVolume(), plain, 1);
+}
+
+// Round and arc cases through the bodies: a round tie column 240 across in a straight
+// masonry wall grows the two ring-shaped teeth of its outline; a square 300 column at the top
+// of an arc masonry wall (axis radius 5000) grows its two teeth up to the wall's outer face;
+// the same arc wall in concrete gives none. Arcs become chords in the solids (straying up to
+// 0.5 from them), so the figures hold within 1e-3, or 0.5 of height over a tooth's 60 width.
+TEST_F(WallNeighbours, TieColumnTeethOnRoundColumnsAndArcWalls) {
+  const double layers = 4 * 300;  // teeth at 0, 600, 1200, 1800 of 2400
+  {
+    AddWall(1, 0, 6000, 0, "加气混凝土砌块", "3");
+    TMXTTieColumnEDO& column = AddTieColumn(2, {3000, 0}, 240, "2.4", 60);
+    geom::THVNMultiPolygon2d circle;
+    circle.Add(geom::THVNPolygon2d::FromCircle({3000, 0}, 120));
+    dynamic_cast<TFixtureShape&>(*column.GetShape()).SetOutline(circle);
+    column.SetBoxDirty(true);
+    const double h = 120 * std::sin(geom::kPi / 4);
+    const double ring = h * std::sqrt(180 * 180 - h * h) + 180 * 180 * std::asin(h / 180) -
+                        (h * h + 120 * 120 * geom::kPi / 4);
+    column.SetNoTeeth(true);
+    const double plain = column.Build3DBody(false, 0)->GetVolume();
+    column.SetNoTeeth(false);
+    auto body = column.Build3DBody(false, 0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(body->GetVolume() - plain, 2 * ring * layers, 1e-3 * 2 * ring * layers);
+    for (const auto& item : Items) BoxTree.Remove(item->GetEDOID());
+  }
+  auto arc = [] {
+    return std::make_unique<geom::THVNArc2d>(
+        geom::THVNArc2d::FromAngles({0, 0}, 5000, geom::kPi / 3, geom::kPi / 3));
+  };
+  // The tooth on x = 150..210 lies between the inner face's tangent at x = 150 and the
+  // outer face; F is the integral of sqrt(5120² - x²).
+  const double in = std::sqrt(4880.0 * 4880 - 150 * 150);
+  auto F = [](double x) {
+    return (x * std::sqrt(5120.0 * 5120 - x * x) + 5120.0 * 5120 * std::asin(x / 5120)) / 2;
+  };
+  const double tooth = F(210) - F(150) - (60 * in - 150 / in * 60 * 60 / 2);
+  const double plain = 300.0 * 300 * 2400;
+  AddWall(3, 0, 0, 0, "加气混凝土砌块", "3", arc());
+  TMXTTieColumnEDO& column = AddTieColumn(4, {0, 5000}, 300, "2.4", 60);
+  auto body = column.Build3DBody(false, 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NEAR(body->GetVolume() - plain, 2 * tooth * layers, 2 * 60 * 0.5 * layers);
+  EXPECT_NEAR(body->Box().MaxX, 210, 1e-6);
+  BoxTree.Remove(Items[2]->GetEDOID());
+  AddWall(5, 0, 0, 0, "现浇混凝土", "3", arc());
   EXPECT_NEAR(column.Build3DBody(false, 0)->GetVolume(), plain, 1);
 }
 
