@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/dialogs.h"
 #include "base/xml.h"
 #include "platform/data_components.h"
@@ -41,7 +43,10 @@ std::string MessageOf(const std::function<void()>& action) {
 class DBGridSettingComponent : public ::testing::Test {
  protected:
   void SetUp() override {
-    Folder = std::filesystem::temp_directory_path() / "x_grids3";
+    // One folder per test process: ctest runs the tests of this fixture side by side.
+    Folder = std::filesystem::temp_directory_path() /
+             ("x_grids3_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(Folder);
     TZEBDBGridSetting::SetSettingsFolder(Folder.string());
     File = "x_grids3_setting.GSF";
@@ -133,9 +138,9 @@ TEST_F(DBGridSettingComponent, OpeningFailuresLeaveTheSettingInactive) {
   EXPECT_FALSE(setting.GetActive());
   EXPECT_FALSE(setting.GetOpened());
   // A stored name may not leave the settings folder.
-  setting.SetPersistentValue("..\\x_grids3\\" + File);
-  EXPECT_EQ(MessageOf([&] { setting.SetActive(true); }),
-            "网格设置文件名[..\\x_grids3\\" + File + "]非法");
+  const std::string escaping = "..\\" + Folder.filename().string() + "\\" + File;
+  setting.SetPersistentValue(escaping);
+  EXPECT_EQ(MessageOf([&] { setting.SetActive(true); }), "网格设置文件名[" + escaping + "]非法");
   EXPECT_FALSE(setting.GetActive());
 }
 
