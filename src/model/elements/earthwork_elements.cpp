@@ -179,8 +179,8 @@ void SetEdgeWorkingFaceWidth(TMXTShape* shape, bool overwriteAll, double value, 
 
 // One factor per entry of the edge map: the edge's attribute, else the element's. With
 // ownOnly the attributes are passed over.
-std::vector<double> EdgeSlopeFactors(TMXTShape* shape, const std::vector<int>& edgeMap,
-                                     double own, bool ownOnly) {
+std::vector<double> EdgeSlopeFactors(TMXTShape* shape, const std::vector<int>& edgeMap, double own,
+                                     bool ownOnly) {
   std::vector<double> factors(edgeMap.size(), 0);
   for (std::size_t i = 0; i < edgeMap.size(); ++i) {
     auto* attr = ownOnly ? nullptr : SlopeAttr(shape, edgeMap[i]);

@@ -81,8 +81,7 @@ void CacheAxisBand(IPropValues& values, std::int32_t& width, std::int32_t& heigh
 // The line units under parent that keep(unit) accepts; the unit itself when there are none.
 template <class TKeep>
 std::vector<const TMXTLineUnitBaseEDO*> LineUnitsOf(const TMXTElementDrawObj* parent,
-                                                    const TMXTLineUnitBaseEDO* self,
-                                                    TKeep keep) {
+                                                    const TMXTLineUnitBaseEDO* self, TKeep keep) {
   if (!parent) return {self};
   std::vector<const TMXTLineUnitBaseEDO*> units;
   for (int i = 0; i < parent->SubEDOCount(); ++i) {
