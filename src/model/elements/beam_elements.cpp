@@ -19,6 +19,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/arch_profiles.h"
+#include "model/elements/line_axis_getters.h"
 #include "model/elements/opening_elements.h"
 #include "model/geometry/line_shape.h"
 
@@ -108,17 +109,7 @@ void TMXTCustomBeamEDO::CalcBox() {
 }
 
 void TMXTCustomBeamEDO::RegisterCalcProps() {
-  auto& values = GetPropValues();
-  if (!values) return;
-  values->BeginRegister();
-  values->RegisterGetter("StartPtTopElev", FloatGetterOf(&TMXTCustomBeamEDO::GetStartTopElev), 1);
-  values->RegisterGetter("EndPtTopElev", FloatGetterOf(&TMXTCustomBeamEDO::GetEndTopElev), 1);
-  values->RegisterGetter("StartPtBottomElev", FloatGetterOf(&TMXTCustomBeamEDO::GetStartBottomElev),
-                         1);
-  values->RegisterGetter("EndPtBottomElev", FloatGetterOf(&TMXTCustomBeamEDO::GetEndBottomElev), 1);
-  values->RegisterGetter("Width", FloatGetterOf(&TMXTCustomBeamEDO::GetSectionWidth), 1);
-  values->RegisterGetter("AxisOffset", FloatGetterOf(&TMXTCustomBeamEDO::GetAxisOffset), 1);
-  values->EndRegister();
+  RegisterLineAxisGetters<TMXTCustomBeamEDO>(GetPropValues());
 }
 
 void TMXTCustomBeamEDO::LoadProps(IPropValues* propValues) {

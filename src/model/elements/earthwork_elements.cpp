@@ -151,6 +151,93 @@ bool ModelOpenForChange(const TMXTElementDrawObj& edo) {
   return !model || model->IsOpenForChange();
 }
 
+// ---- element-wide slope values ----
+// Mass excavation, pit and their backfills keep an element-wide slope factor (and working-face
+// width) beside the per-edge attributes; the excavation and its backfill edit them alike.
+
+// Every edge factor and the stored "SlopeFactor" back to 0, only while the model may change.
+void ResetEdgeSlopeFactors(TMXTShape* shape, IPropValues* values, bool canEdit) {
+  if (!canEdit) return;
+  SetAllFactors(shape, 0);
+  if (values) values->SetValue("SlopeFactor", base::Variant(0));
+}
+
+// The element-wide value onto every edge: only on the kind's own shape (TShapeKind) and when
+// every edge has its attribute.
+template <class TShapeKind>
+void SetEdgeSlopeFactor(TMXTShape* shape, double value, double& own) {
+  if (!dynamic_cast<TShapeKind*>(shape) || !SlotsMatchEdges(shape)) return;
+  own = value;
+  SetAllFactors(shape, value);
+}
+
+void SetEdgeWorkingFaceWidth(TMXTShape* shape, bool overwriteAll, double value, double& own) {
+  if (!dynamic_cast<TMXTFaceShape*>(shape) || !SlotsMatchEdges(shape)) return;
+  own = value;
+  SetAllWidths(shape, value, overwriteAll);
+}
+
+// One factor per entry of the edge map: the edge's attribute, else the element's. With
+// ownOnly the attributes are passed over.
+std::vector<double> EdgeSlopeFactors(TMXTShape* shape, const std::vector<int>& edgeMap, double own,
+                                     bool ownOnly) {
+  std::vector<double> factors(edgeMap.size(), 0);
+  for (std::size_t i = 0; i < edgeMap.size(); ++i) {
+    auto* attr = ownOnly ? nullptr : SlopeAttr(shape, edgeMap[i]);
+    factors[i] = attr ? attr->GetSlopeFactor() : own;
+  }
+  return factors;
+}
+
+// One width per entry of the edge map, as EdgeSlopeFactors; an attribute's -1 marks a width
+// still to be taken from the element.
+std::vector<double> EdgeWorkingFaceWidths(TMXTShape* shape, const std::vector<int>& edgeMap,
+                                          double own, bool ownOnly) {
+  std::vector<double> widths(edgeMap.size(), 0);
+  for (std::size_t i = 0; i < edgeMap.size(); ++i) {
+    auto* attr = ownOnly ? nullptr : SlopeAttr(shape, edgeMap[i]);
+    widths[i] = attr && std::fabs(attr->GetWorkingFaceWidth() + 1) > kTol
+                    ? attr->GetWorkingFaceWidth()
+                    : own;
+  }
+  return widths;
+}
+
+// After load: the stored values, and the width onto the edges that still wait for it.
+template <class TElement>
+void LoadEdgeSlopeValues(TElement& element, double& factor, double& width) {
+  IPropValues* values = element.GetPropValues().get();
+  factor = StoredFloat(values, "SlopeFactor");
+  width = StoredFloat(values, "WorkingFaceWidth");
+  element.SetWorkingFaceWidth(false, width);
+}
+
+// A stored "SlopeFactor" that differs from the element's goes onto every edge.
+template <class TElement>
+void CacheEdgeSlopeFactor(TElement& element, IPropValues* values, double& factor) {
+  const double stored = StoredFloat(values, "SlopeFactor");
+  if (stored == factor) return;
+  factor = stored;
+  element.SetSlopeFactor(factor);
+}
+
+// A stored "WorkingFaceWidth" (an integer) that differs from the element's overwrites every
+// edge's width.
+template <class TElement>
+void CacheEdgeWorkingFaceWidth(TElement& element, IPropValues* values, double& width) {
+  const double stored = StoredInt(values, "WorkingFaceWidth");
+  if (stored == width) return;
+  width = stored;
+  element.SetWorkingFaceWidth(true, width);
+}
+
+// Both trench slopes back to 0, only while the model may change.
+void ResetTrenchSlopeFactors(IPropValues* values, bool canEdit) {
+  if (!canEdit || !values) return;
+  values->SetValue("LeftSlopeFactor", base::Variant(0));
+  values->SetValue("RightSlopeFactor", base::Variant(0));
+}
+
 // The trench bottom: arcs taken straight when the axis' ends lie further apart than its
 // diameter (the band cannot follow such an arc).
 geom::THVNPolygon2d TrenchBottom(TMXTShape* shape) {
@@ -641,10 +728,7 @@ void TMXTEarthEDO::GetCalcPropText(const zeb::IZEBField& field, std::string& tex
 
 void TMXTExcavatedEarthEDO::AfterLoad() {
   TMXTEarthEDO::AfterLoad();
-  IPropValues* values = GetPropValues().get();
-  FSlopeFactor = StoredFloat(values, "SlopeFactor");
-  FWorkingFaceWidth = StoredFloat(values, "WorkingFaceWidth");
-  SetWorkingFaceWidth(false, FWorkingFaceWidth);
+  LoadEdgeSlopeValues(*this, FSlopeFactor, FWorkingFaceWidth);
 }
 
 void TMXTExcavatedEarthEDO::RegisterCalcProps() {
@@ -673,27 +757,14 @@ void TMXTExcavatedEarthEDO::CacheProps(IPropValues* propValues) {
   TMXTEarthEDO::CacheProps(propValues);
   if (!propValues) return;
   FDepth = ReadDepth(propValues);
-  const double factor = StoredFloat(propValues, "SlopeFactor");
-  if (factor != FSlopeFactor) {
-    FSlopeFactor = factor;
-    SetSlopeFactor(FSlopeFactor);
-  }
-  const double width = StoredInt(propValues, "WorkingFaceWidth");
-  if (width != FWorkingFaceWidth) {
-    FWorkingFaceWidth = width;
-    SetWorkingFaceWidth(true, FWorkingFaceWidth);
-  }
+  CacheEdgeSlopeFactor(*this, propValues, FSlopeFactor);
+  CacheEdgeWorkingFaceWidth(*this, propValues, FWorkingFaceWidth);
 }
 
 std::vector<double> TMXTExcavatedEarthEDO::GetSlopeFactors(const std::vector<int>& edgeMap,
                                                            bool forCalc) const {
-  std::vector<double> factors(edgeMap.size(), 0);
-  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return factors;
-  const bool isNew = IsNewEDO();
-  for (std::size_t i = 0; i < edgeMap.size(); ++i) {
-    auto* attr = isNew ? nullptr : SlopeAttr(GetShape(), edgeMap[i]);
-    factors[i] = attr ? attr->GetSlopeFactor() : FSlopeFactor;
-  }
+  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return std::vector<double>(edgeMap.size(), 0);
+  std::vector<double> factors = EdgeSlopeFactors(GetShape(), edgeMap, FSlopeFactor, IsNewEDO());
   // Edges that all carry a negative factor take the element's (read here, not written back).
   if (FSlopeFactor > 0 && !factors.empty() &&
       std::all_of(factors.begin(), factors.end(), [](double f) { return f < 0; }))
@@ -706,32 +777,21 @@ std::vector<double> TMXTExcavatedEarthEDO::GetWorkingFaceWidths(const std::vecto
   if (edgeMap.empty())
     return std::vector<double>(static_cast<std::size_t>(EarthBottomPolygon().Count()),
                                FWorkingFaceWidth);
-  std::vector<double> widths(edgeMap.size(), 0);
   // The working face of a mass excavation goes with its slope.
-  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return widths;
-  const bool isNew = IsNewEDO();
-  for (std::size_t i = 0; i < edgeMap.size(); ++i) {
-    auto* attr = isNew ? nullptr : SlopeAttr(GetShape(), edgeMap[i]);
-    // -1 marks a width still to be taken from the element.
-    widths[i] = attr && std::fabs(attr->GetWorkingFaceWidth() + 1) > kTol
-                    ? attr->GetWorkingFaceWidth()
-                    : FWorkingFaceWidth;
-  }
+  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return std::vector<double>(edgeMap.size(), 0);
+  std::vector<double> widths =
+      EdgeWorkingFaceWidths(GetShape(), edgeMap, FWorkingFaceWidth, IsNewEDO());
   if (FSlopeFactor > 0 && std::all_of(widths.begin(), widths.end(), [](double w) { return w < 0; }))
     std::fill(widths.begin(), widths.end(), FWorkingFaceWidth);
   return widths;
 }
 
 void TMXTExcavatedEarthEDO::ResetSlopeFactors() {
-  if (!CanEdit()) return;
-  SetAllFactors(GetShape(), 0);
-  if (auto& values = GetPropValues()) values->SetValue("SlopeFactor", base::Variant(0));
+  ResetEdgeSlopeFactors(GetShape(), GetPropValues().get(), CanEdit());
 }
 
 void TMXTExcavatedEarthEDO::SetSlopeFactor(double value) {
-  if (!dynamic_cast<TMXTFaceShape*>(GetShape()) || !SlotsMatchEdges(GetShape())) return;
-  FSlopeFactor = value;
-  SetAllFactors(GetShape(), value);
+  SetEdgeSlopeFactor<TMXTFaceShape>(GetShape(), value, FSlopeFactor);
 }
 
 void TMXTExcavatedEarthEDO::SetSlopeAngles(const std::vector<double>& angles) {
@@ -739,9 +799,7 @@ void TMXTExcavatedEarthEDO::SetSlopeAngles(const std::vector<double>& angles) {
 }
 
 void TMXTExcavatedEarthEDO::SetWorkingFaceWidth(bool overwriteAll, double value) {
-  if (!dynamic_cast<TMXTFaceShape*>(GetShape()) || !SlotsMatchEdges(GetShape())) return;
-  FWorkingFaceWidth = value;
-  SetAllWidths(GetShape(), value, overwriteAll);
+  SetEdgeWorkingFaceWidth(GetShape(), overwriteAll, value, FWorkingFaceWidth);
 }
 
 // ---- pit ----
@@ -770,22 +828,13 @@ void TMXTPitEarthEDO::CacheProps(IPropValues* propValues) {
   TMXTEarthEDO::CacheProps(propValues);
   if (!propValues) return;
   FWorkingFaceWidth = StoredInt(propValues, "WorkingFaceWidth");
-  const double factor = StoredFloat(propValues, "SlopeFactor");
-  if (factor != FSlopeFactor) {
-    FSlopeFactor = factor;
-    SetSlopeFactor(FSlopeFactor);
-  }
+  CacheEdgeSlopeFactor(*this, propValues, FSlopeFactor);
 }
 
 std::vector<double> TMXTPitEarthEDO::GetSlopeFactors(const std::vector<int>& edgeMap,
                                                      bool forCalc) const {
-  std::vector<double> factors(edgeMap.size(), 0);
-  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return factors;
-  for (std::size_t i = 0; i < edgeMap.size(); ++i) {
-    auto* attr = SlopeAttr(GetShape(), edgeMap[i]);
-    factors[i] = attr ? attr->GetSlopeFactor() : FSlopeFactor;
-  }
-  return factors;
+  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return std::vector<double>(edgeMap.size(), 0);
+  return EdgeSlopeFactors(GetShape(), edgeMap, FSlopeFactor, false);
 }
 
 std::vector<double> TMXTPitEarthEDO::GetWorkingFaceWidths(const std::vector<int>&, bool) const {
@@ -794,15 +843,11 @@ std::vector<double> TMXTPitEarthEDO::GetWorkingFaceWidths(const std::vector<int>
 }
 
 void TMXTPitEarthEDO::ResetSlopeFactors() {
-  if (!CanEdit()) return;
-  SetAllFactors(GetShape(), 0);
-  if (auto& values = GetPropValues()) values->SetValue("SlopeFactor", base::Variant(0));
+  ResetEdgeSlopeFactors(GetShape(), GetPropValues().get(), CanEdit());
 }
 
 void TMXTPitEarthEDO::SetSlopeFactor(double value) {
-  if (!dynamic_cast<TMXTPointShape*>(GetShape()) || !SlotsMatchEdges(GetShape())) return;
-  FSlopeFactor = value;
-  SetAllFactors(GetShape(), value);
+  SetEdgeSlopeFactor<TMXTPointShape>(GetShape(), value, FSlopeFactor);
 }
 
 void TMXTPitEarthEDO::SetSlopeAngles(const std::vector<double>& angles) {
@@ -884,11 +929,7 @@ bool TMXTDitchEarthEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
 }
 
 void TMXTDitchEarthEDO::ResetSlopeFactors() {
-  if (!CanEdit()) return;
-  if (auto& values = GetPropValues()) {
-    values->SetValue("LeftSlopeFactor", base::Variant(0));
-    values->SetValue("RightSlopeFactor", base::Variant(0));
-  }
+  ResetTrenchSlopeFactors(GetPropValues().get(), CanEdit());
 }
 
 // ---- backfill base ----
@@ -989,10 +1030,7 @@ bool TMXTBackfillEDO::CanApplyEdgeSlopeFactor(const std::vector<int>& edges, dou
 
 void TMXTExcavateEarthBackfillEDO::AfterLoad() {
   TMXTBackfillEDO::AfterLoad();
-  IPropValues* values = GetPropValues().get();
-  FSlopeFactor = StoredFloat(values, "SlopeFactor");
-  FWorkingFaceWidth = StoredFloat(values, "WorkingFaceWidth");
-  SetWorkingFaceWidth(false, FWorkingFaceWidth);
+  LoadEdgeSlopeValues(*this, FSlopeFactor, FWorkingFaceWidth);
 }
 
 void TMXTExcavateEarthBackfillEDO::RegisterCalcProps() {
@@ -1023,16 +1061,8 @@ void TMXTExcavateEarthBackfillEDO::CacheProps(IPropValues* propValues) {
   TMXTBackfillEDO::CacheProps(propValues);
   if (!propValues) return;
   FDepth = StoredInt(propValues, "Depth");
-  const double factor = StoredFloat(propValues, "SlopeFactor");
-  if (factor != FSlopeFactor) {
-    FSlopeFactor = factor;
-    SetSlopeFactor(FSlopeFactor);
-  }
-  const double width = StoredInt(propValues, "WorkingFaceWidth");
-  if (width != FWorkingFaceWidth) {
-    FWorkingFaceWidth = width;
-    SetWorkingFaceWidth(true, FWorkingFaceWidth);
-  }
+  CacheEdgeSlopeFactor(*this, propValues, FSlopeFactor);
+  CacheEdgeWorkingFaceWidth(*this, propValues, FWorkingFaceWidth);
   FCachedBottom = FBottomElev;
 }
 
@@ -1049,13 +1079,8 @@ geom::THVNPolygon2d TMXTExcavateEarthBackfillEDO::EarthBottomPolygon() const {
 
 std::vector<double> TMXTExcavateEarthBackfillEDO::GetSlopeFactors(const std::vector<int>& edgeMap,
                                                                   bool forCalc) const {
-  std::vector<double> factors(edgeMap.size(), 0);
-  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return factors;
-  for (std::size_t i = 0; i < edgeMap.size(); ++i) {
-    auto* attr = SlopeAttr(GetShape(), edgeMap[i]);
-    factors[i] = attr ? attr->GetSlopeFactor() : FSlopeFactor;
-  }
-  return factors;
+  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return std::vector<double>(edgeMap.size(), 0);
+  return EdgeSlopeFactors(GetShape(), edgeMap, FSlopeFactor, false);
 }
 
 std::vector<double> TMXTExcavateEarthBackfillEDO::GetWorkingFaceWidths(
@@ -1063,27 +1088,16 @@ std::vector<double> TMXTExcavateEarthBackfillEDO::GetWorkingFaceWidths(
   if (edgeMap.empty())
     return std::vector<double>(static_cast<std::size_t>(OutlineEdgeCount(GetShape())),
                                FWorkingFaceWidth);
-  std::vector<double> widths(edgeMap.size(), 0);
-  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return widths;
-  for (std::size_t i = 0; i < edgeMap.size(); ++i) {
-    auto* attr = SlopeAttr(GetShape(), edgeMap[i]);
-    widths[i] = attr && std::fabs(attr->GetWorkingFaceWidth() + 1) > kTol
-                    ? attr->GetWorkingFaceWidth()
-                    : FWorkingFaceWidth;
-  }
-  return widths;
+  if (!MXTEarthwork::SlopesApply(*this, forCalc)) return std::vector<double>(edgeMap.size(), 0);
+  return EdgeWorkingFaceWidths(GetShape(), edgeMap, FWorkingFaceWidth, false);
 }
 
 void TMXTExcavateEarthBackfillEDO::ResetSlopeFactors() {
-  if (!CanEdit()) return;
-  SetAllFactors(GetShape(), 0);
-  if (auto& values = GetPropValues()) values->SetValue("SlopeFactor", base::Variant(0));
+  ResetEdgeSlopeFactors(GetShape(), GetPropValues().get(), CanEdit());
 }
 
 void TMXTExcavateEarthBackfillEDO::SetSlopeFactor(double value) {
-  if (!dynamic_cast<TMXTFaceShape*>(GetShape()) || !SlotsMatchEdges(GetShape())) return;
-  FSlopeFactor = value;
-  SetAllFactors(GetShape(), value);
+  SetEdgeSlopeFactor<TMXTFaceShape>(GetShape(), value, FSlopeFactor);
 }
 
 void TMXTExcavateEarthBackfillEDO::SetSlopeAngles(const std::vector<double>& angles) {
@@ -1091,9 +1105,7 @@ void TMXTExcavateEarthBackfillEDO::SetSlopeAngles(const std::vector<double>& ang
 }
 
 void TMXTExcavateEarthBackfillEDO::SetWorkingFaceWidth(bool overwriteAll, double value) {
-  if (!dynamic_cast<TMXTFaceShape*>(GetShape()) || !SlotsMatchEdges(GetShape())) return;
-  FWorkingFaceWidth = value;
-  SetAllWidths(GetShape(), value, overwriteAll);
+  SetEdgeWorkingFaceWidth(GetShape(), overwriteAll, value, FWorkingFaceWidth);
 }
 
 // ---- pit backfill ----
@@ -1122,11 +1134,7 @@ void TMXTPitEarthBackfillEDO::CacheProps(IPropValues* propValues) {
   TMXTBackfillEDO::CacheProps(propValues);
   if (!propValues) return;
   FDepth = StoredInt(propValues, "Depth");
-  const double factor = StoredFloat(propValues, "SlopeFactor");
-  if (factor != FSlopeFactor) {
-    FSlopeFactor = factor;
-    SetSlopeFactor(FSlopeFactor);
-  }
+  CacheEdgeSlopeFactor(*this, propValues, FSlopeFactor);
   FWorkingFaceWidth = StoredInt(propValues, "WorkingFaceWidth");
   FCachedBottom = FBottomElev;
 }
@@ -1154,15 +1162,11 @@ std::vector<double> TMXTPitEarthBackfillEDO::GetWorkingFaceWidths(const std::vec
 }
 
 void TMXTPitEarthBackfillEDO::ResetSlopeFactors() {
-  if (!CanEdit()) return;
-  SetAllFactors(GetShape(), 0);
-  if (auto& values = GetPropValues()) values->SetValue("SlopeFactor", base::Variant(0));
+  ResetEdgeSlopeFactors(GetShape(), GetPropValues().get(), CanEdit());
 }
 
 void TMXTPitEarthBackfillEDO::SetSlopeFactor(double value) {
-  if (!dynamic_cast<TMXTPointShape*>(GetShape()) || !SlotsMatchEdges(GetShape())) return;
-  FSlopeFactor = value;
-  SetAllFactors(GetShape(), value);
+  SetEdgeSlopeFactor<TMXTPointShape>(GetShape(), value, FSlopeFactor);
 }
 
 void TMXTPitEarthBackfillEDO::SetSlopeAngles(const std::vector<double>& angles) {
@@ -1250,11 +1254,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTDitchEarthBackfillEDO::Build3DBody(
 }
 
 void TMXTDitchEarthBackfillEDO::ResetSlopeFactors() {
-  if (!CanEdit()) return;
-  if (auto& values = GetPropValues()) {
-    values->SetValue("LeftSlopeFactor", base::Variant(0));
-    values->SetValue("RightSlopeFactor", base::Variant(0));
-  }
+  ResetTrenchSlopeFactors(GetPropValues().get(), CanEdit());
 }
 
 bool TMXTDitchEarthBackfillEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {

@@ -70,6 +70,38 @@ TMXTBox3d Widened(TMXTBox3d box, double margin) {
   return box;
 }
 
+// Width, height and axis offset of a strip or trench; a null "AxisOffset" centres the axis.
+void CacheAxisBand(IPropValues& values, std::int32_t& width, std::int32_t& height,
+                   double& axisOffset) {
+  width = values.GetStoredInteger("Width");
+  height = values.GetStoredInteger("Height");
+  axisOffset = values.IsNull("AxisOffset") ? width / 2.0 : values.GetStoredFloat("AxisOffset");
+}
+
+// The line units under parent that keep(unit) accepts; the unit itself when there are none.
+template <class TKeep>
+std::vector<const TMXTLineUnitBaseEDO*> LineUnitsOf(const TMXTElementDrawObj* parent,
+                                                    const TMXTLineUnitBaseEDO* self, TKeep keep) {
+  if (!parent) return {self};
+  std::vector<const TMXTLineUnitBaseEDO*> units;
+  for (int i = 0; i < parent->SubEDOCount(); ++i) {
+    const TMXTElementDrawObj* sub = parent->GetSubEDO(i);
+    if (!sub || !keep(*sub)) continue;
+    if (auto* unit = dynamic_cast<const TMXTLineUnitBaseEDO*>(sub)) units.push_back(unit);
+  }
+  if (units.empty()) units.push_back(self);
+  return units;
+}
+
+// The box of the parent's outline; false when the parent has none.
+bool ParentOutlineBox(const TMXTElementDrawObj* parent, TMXTBox3d& box) {
+  TMXTShape* shape = parent ? parent->GetShape() : nullptr;
+  const auto* outline = shape ? shape->GetOutline() : nullptr;
+  if (!outline || outline->GetCount() == 0) return false;
+  box = shape->GetBox3d(*outline);
+  return true;
+}
+
 }  // namespace
 
 namespace MXTFoundationElements {
@@ -153,11 +185,7 @@ void TMXTStripFDEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTStripFDEDO::CacheProps(IPropValues* propValues) {
   TMXTComplexElementEDO::CacheProps(propValues);
-  if (!propValues) return;
-  FWidth = propValues->GetStoredInteger("Width");
-  FHeight = propValues->GetStoredInteger("Height");
-  FAxisOffset =
-      propValues->IsNull("AxisOffset") ? FWidth / 2.0 : propValues->GetStoredFloat("AxisOffset");
+  if (propValues) CacheAxisBand(*propValues, FWidth, FHeight, FAxisOffset);
 }
 
 bool TMXTStripFDEDO::CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
@@ -235,11 +263,7 @@ void TMXTTrenchEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTTrenchEDO::CacheProps(IPropValues* propValues) {
   TMXTComplexElementEDO::CacheProps(propValues);
-  if (!propValues) return;
-  FWidth = propValues->GetStoredInteger("Width");
-  FHeight = propValues->GetStoredInteger("Height");
-  FAxisOffset =
-      propValues->IsNull("AxisOffset") ? FWidth / 2.0 : propValues->GetStoredFloat("AxisOffset");
+  if (propValues) CacheAxisBand(*propValues, FWidth, FHeight, FAxisOffset);
 }
 
 void TMXTTrenchEDO::UpdateRelatedElevRefs(std::int32_t floorID) {
@@ -305,15 +329,10 @@ double TMXTStripFDUnitEDO::ParentAxisOffset() const {
 }
 
 std::vector<const TMXTLineUnitBaseEDO*> TMXTStripFDUnitEDO::Siblings() const {
-  std::vector<const TMXTLineUnitBaseEDO*> units;
-  const auto* strip = GetStrip();
-  if (!strip) return {this};
-  for (int i = 0; i < strip->SubEDOCount(); ++i)
-    if (auto* unit = dynamic_cast<const TMXTStripFDUnitEDO*>(strip->GetSubEDO(i));
-        unit && unit->GetElementTypeID() == kStripFDUnitType)
-      units.push_back(unit);
-  if (units.empty()) units.push_back(this);
-  return units;
+  return LineUnitsOf(GetStrip(), this, [](const TMXTElementDrawObj& sub) {
+    return dynamic_cast<const TMXTStripFDUnitEDO*>(&sub) &&
+           sub.GetElementTypeID() == kStripFDUnitType;
+  });
 }
 
 double TMXTStripFDUnitEDO::GetStartBottom() const {
@@ -400,13 +419,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTStripFDUnitEDO::Build3DBody(bool pla
 
 void TMXTStripFDUnitEDO::CalcBox() {
   const auto* strip = GetStrip();
-  TMXTShape* parentShape = strip ? strip->GetShape() : nullptr;
-  const auto* outline = parentShape ? parentShape->GetOutline() : nullptr;
-  if (!outline || outline->GetCount() == 0) {
+  TMXTBox3d box;
+  if (!ParentOutlineBox(strip, box)) {
     TMXTLineUnitBaseEDO::CalcBox();
     return;
   }
-  TMXTBox3d box = parentShape->GetBox3d(*outline);
   if (geom::Hvncommon2d::SameValue(strip->GetStartBottom(), strip->GetEndBottom(), kTol) &&
       FBrickMoldThickness != 0)
     box = Widened(box, FBrickMoldThickness);
@@ -478,16 +495,10 @@ double TMXTTrenchUnitEDO::ParentAxisOffset() const {
 }
 
 std::vector<const TMXTLineUnitBaseEDO*> TMXTTrenchUnitEDO::Siblings() const {
-  std::vector<const TMXTLineUnitBaseEDO*> units;
   const auto* trench = GetTrench();
-  if (!trench) return {this};
-  for (int i = 0; i < trench->SubEDOCount(); ++i) {
-    TMXTElementDrawObj* sub = trench->GetSubEDO(i);
-    if (!sub || sub->GetElementTypeID() == trench->GetElementTypeID()) continue;
-    if (auto* unit = dynamic_cast<const TMXTLineUnitBaseEDO*>(sub)) units.push_back(unit);
-  }
-  if (units.empty()) units.push_back(this);
-  return units;
+  return LineUnitsOf(trench, this, [trench](const TMXTElementDrawObj& sub) {
+    return sub.GetElementTypeID() != trench->GetElementTypeID();
+  });
 }
 
 double TMXTTrenchUnitEDO::GetBottom() const {
@@ -524,14 +535,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTTrenchUnitEDO::Build3DBody(bool plai
 }
 
 void TMXTTrenchUnitEDO::CalcBox() {
-  const auto* trench = GetTrench();
-  TMXTShape* parentShape = trench ? trench->GetShape() : nullptr;
-  const auto* outline = parentShape ? parentShape->GetOutline() : nullptr;
-  if (!outline || outline->GetCount() == 0) {
+  TMXTBox3d box;
+  if (!ParentOutlineBox(GetTrench(), box)) {
     TMXTLineUnitBaseEDO::CalcBox();
     return;
   }
-  TMXTBox3d box = parentShape->GetBox3d(*outline);
   if (FBottomOffset != 0 && !box.IsUnset()) {
     box.MinZ += FBottomOffset;
     box.MaxZ += FBottomOffset;

@@ -17,6 +17,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/line_axis_getters.h"
 #include "model/geometry/shape_functions.h"
 
 namespace mxt {
@@ -102,17 +103,7 @@ double TMXTCustomLineEDO::GetSectionWidth() const {
 }
 
 void TMXTCustomLineEDO::RegisterCalcProps() {
-  auto& values = GetPropValues();
-  if (!values) return;
-  values->BeginRegister();
-  values->RegisterGetter("StartPtTopElev", FloatGetterOf(&TMXTCustomLineEDO::GetStartTopElev), 1);
-  values->RegisterGetter("EndPtTopElev", FloatGetterOf(&TMXTCustomLineEDO::GetEndTopElev), 1);
-  values->RegisterGetter("StartPtBottomElev", FloatGetterOf(&TMXTCustomLineEDO::GetStartBottomElev),
-                         1);
-  values->RegisterGetter("EndPtBottomElev", FloatGetterOf(&TMXTCustomLineEDO::GetEndBottomElev), 1);
-  values->RegisterGetter("AxisOffset", FloatGetterOf(&TMXTCustomLineEDO::GetAxisOffset), 1);
-  values->RegisterGetter("Width", FloatGetterOf(&TMXTCustomLineEDO::GetSectionWidth), 1);
-  values->EndRegister();
+  RegisterLineAxisGetters<TMXTCustomLineEDO>(GetPropValues());
 }
 
 void TMXTCustomLineEDO::LoadProps(IPropValues* propValues) {

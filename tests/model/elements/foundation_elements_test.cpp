@@ -17,6 +17,7 @@
 #include "model/elements/foundation_elev_refs.h"
 #include "model/elements/foundation_param_solids.h"
 #include "model/elements/wall_elements.h"
+#include "model/elements_in_model_fixture.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
@@ -27,101 +28,40 @@ namespace {
 using geom::THVNVector2d;
 constexpr double kM3 = 1e9;
 
-// Property values over maps that answer reads through the getters the element registers,
-// keep texts, and count how often the private record is written back.
-class TFdValues : public TMapPropValues {
+// The element-row values that also keep a geometry and a private record, take texts, and
+// count how often the private record is written back.
+class TFdValues : public TRowPropValues {
  public:
-  std::map<std::string, std::string, std::less<>> Texts;
-  std::map<std::string, TPropFloatGetter, std::less<>> Getters;
-  std::shared_ptr<zeb::IZEBRecord> EDO, Geo, Private;
+  std::shared_ptr<zeb::IZEBRecord> Geo, Private;
   std::set<std::string, std::less<>> PrivateNames;
-  TMXTUpdateAbleObject* Object = nullptr;
   int Saves = 0;
 
-  std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override { return EDO; }
   std::shared_ptr<zeb::IZEBRecord> GetGeoRecord() const override { return Geo; }
   std::shared_ptr<zeb::IZEBRecord> GetPropDataRecord() const override { return Private; }
   std::shared_ptr<zeb::IZEBRecord> FindRecordOfField(std::string_view name) const override {
     return PrivateNames.count(name) ? Private : nullptr;
   }
   void SavePropData(zeb::IZEBRecord&) override { ++Saves; }
-  void SetGetterObject(TMXTUpdateAbleObject* object) override { Object = object; }
-  void RegisterGetter(std::string_view name, TPropGetter getter, std::uint8_t) override {
-    if (auto* f = std::get_if<TPropFloatGetter>(&getter)) Getters[std::string(name)] = *f;
-  }
-  double GetFloat(std::string_view name) const override {
-    if (auto it = Getters.find(name); it != Getters.end()) return it->second(Object);
-    return TMapPropValues::GetFloat(name);
-  }
-  double GetStoredFloat(std::string_view name) const override {
-    if (auto it = Integers.find(name); it != Integers.end()) return it->second;
-    return TMapPropValues::GetFloat(name);
-  }
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  bool IsNull(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it != Texts.end() ? it->second.empty() : !TMapPropValues::HasField(name);
-  }
   void SetString(std::string_view name, std::string_view value) override {
     Texts[std::string(name)] = std::string(value);
   }
 };
 
-struct TProps {
-  using TTexts = std::map<std::string, std::string, std::less<>>;
-  using TIntegers = std::map<std::string, std::int32_t, std::less<>>;
-  using TFloats = std::map<std::string, double, std::less<>>;
-  TProps(TTexts texts = {}, TIntegers integers = {}, TFloats floats = {})
-      : Texts(std::move(texts)), Integers(std::move(integers)), Floats(std::move(floats)) {}
-  TTexts Texts;
-  TIntegers Integers;
-  TFloats Floats;
-};
+using TProps = TElementProps;
 
-geom::THVNMultiPolygon2d Rect(double x1, double y1, double x2, double y2) {
-  geom::THVNMultiPolygon2d m;
-  m.Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
-  return m;
-}
-
-class Foundations : public ::testing::Test {
+class Foundations : public TElementsInModel<TFdValues> {
  protected:
-  void SetUp() override {
-    TMXTCustomModelEdo::SetBoxTreeResolver([this](const TMXTElementDrawObj&) { return &BoxTree; });
-    auto types = Model->FindTable("Business", "ElementTypeDict");
-    for (int type : {1, 26, 52, 53, 54, 80, 82, 83, 84})
-      if (!types->ByID(type)) AddRow(*types, {{"ID", type}, {"Code", "T" + std::to_string(type)}});
-  }
-  void TearDown() override { TMXTCustomModelEdo::SetBoxTreeResolver(nullptr); }
+  Foundations() : TElementsInModel({1, 26, 52, 53, 54, 80, 82, 83, 84}) {}
 
   template <class T>
   T& Add(int type, TProps props, std::unique_ptr<TMXTShape> shape,
          TMXTElementDrawObj* parent = nullptr, int floor = 1) {
-    const int id = NextId++;
-    auto rows = AddElement(*Model, id, type, floor, "E" + std::to_string(id));
-    auto values = std::make_shared<TFdValues>();
-    values->Texts = std::move(props.Texts);
-    values->Integers = std::move(props.Integers);
-    values->Floats = std::move(props.Floats);
-    values->EDO = rows.EDO;
-    values->ElementRecord = rows.Element;
+    const int id = NextId;
+    std::shared_ptr<TFdValues> values;
+    T& edo =
+        Make<T>(type, std::move(props), std::move(shape), parent, parent != nullptr, floor, values);
     Values[id] = values;
-    auto edo = std::make_unique<T>();
-    edo->Create(parent, std::move(shape), values);
-    if (parent) edo->SetRefKind(erk::Unit);
-    T& result = *edo;
-    Items.push_back(std::move(edo));
-    return result;
-  }
-  const geom::THVNMultiPolygon2d* Keep(geom::THVNMultiPolygon2d section) {
-    Sections.push_back(std::move(section));
-    return &Sections.back();
+    return edo;
   }
   std::unique_ptr<TMXTLineShape> Line(THVNVector2d a, THVNVector2d b,
                                       const geom::THVNMultiPolygon2d* section = nullptr) {
@@ -174,12 +114,7 @@ class Foundations : public ::testing::Test {
     return dynamic_cast<TFdValues&>(*edo.GetPropValues()).Texts[name];
   }
 
-  std::shared_ptr<zeb::IZEBModel> Model = TakeoffModel();
-  TMXTEDOBoxTreeService BoxTree{Model};
-  std::deque<geom::THVNMultiPolygon2d> Sections;
   std::map<int, std::shared_ptr<TFdValues>> Values;
-  std::vector<std::unique_ptr<TMXTElementDrawObj>> Items;
-  int NextId = 1;
 };
 
 TEST_F(Foundations, StripUnitsSweepTheirSectionsAlongTheAxis) {

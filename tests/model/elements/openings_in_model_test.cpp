@@ -20,6 +20,7 @@
 #include "model/elements/generic_elements.h"
 #include "model/elements/opening_elements.h"
 #include "model/elements/wall_elements.h"
+#include "model/elements_in_model_fixture.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
@@ -29,45 +30,8 @@ namespace {
 
 using geom::THVNVector2d;
 
-// Property values over maps that answer reads through the getters the element registers.
-class TRowValues : public TMapPropValues {
- public:
-  std::map<std::string, std::string, std::less<>> Texts;
-  std::map<std::string, TPropFloatGetter, std::less<>> Getters;
-  std::shared_ptr<zeb::IZEBRecord> EDO;
-  TMXTUpdateAbleObject* Object = nullptr;
-
-  std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override { return EDO; }
-  void SetGetterObject(TMXTUpdateAbleObject* object) override { Object = object; }
-  void RegisterGetter(std::string_view name, TPropGetter getter, std::uint8_t) override {
-    if (auto* f = std::get_if<TPropFloatGetter>(&getter)) Getters[std::string(name)] = *f;
-  }
-  double GetFloat(std::string_view name) const override {
-    if (auto it = Getters.find(name); it != Getters.end()) return it->second(Object);
-    return TMapPropValues::GetFloat(name);
-  }
-  double GetStoredFloat(std::string_view name) const override {
-    if (auto it = Integers.find(name); it != Integers.end()) return it->second;
-    return TMapPropValues::GetFloat(name);
-  }
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  bool IsNull(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it != Texts.end() ? it->second.empty() : !TMapPropValues::HasField(name);
-  }
-};
-
-struct TProps {
-  std::map<std::string, std::string, std::less<>> Texts;
-  std::map<std::string, std::int32_t, std::less<>> Integers;
-  std::map<std::string, double, std::less<>> Floats;
-};
+using TRowValues = TRowPropValues;
+using TProps = TElementProps;
 
 // A face of a rectangle between two elevations: the stand-in raft's shape.
 class TBlockShape : public TMXTShape {
@@ -99,43 +63,15 @@ class TBlockShape : public TMXTShape {
   geom::THVNMultiPolygon2d FOutline;
 };
 
-geom::THVNMultiPolygon2d Rect(double x1, double y1, double x2, double y2) {
-  geom::THVNMultiPolygon2d m;
-  m.Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
-  return m;
-}
-
-class OpeningsInModel : public ::testing::Test {
+class OpeningsInModel : public TElementsInModel<TRowValues> {
  protected:
-  void SetUp() override {
-    TMXTCustomModelEdo::SetBoxTreeResolver([this](const TMXTElementDrawObj&) { return &BoxTree; });
-    auto types = Model->FindTable("Business", "ElementTypeDict");
-    for (int type : {5, 7, 8, 9, 17, 47, 48})
-      if (!types->ByID(type)) AddRow(*types, {{"ID", type}, {"Code", "T" + std::to_string(type)}});
-  }
-  void TearDown() override { TMXTCustomModelEdo::SetBoxTreeResolver(nullptr); }
+  OpeningsInModel() : TElementsInModel({5, 7, 8, 9, 17, 47, 48}) {}
 
   template <class T>
   T& Add(int type, TProps props, std::unique_ptr<TMXTShape> shape,
          TMXTElementDrawObj* parent = nullptr, bool unit = false) {
-    const int id = NextId++;
-    auto rows = AddElement(*Model, id, type, 1, "E" + std::to_string(id));
-    auto values = std::make_shared<TRowValues>();
-    values->Texts = std::move(props.Texts);
-    values->Integers = std::move(props.Integers);
-    values->Floats = std::move(props.Floats);
-    values->EDO = rows.EDO;
-    values->ElementRecord = rows.Element;
-    auto edo = std::make_unique<T>();
-    edo->Create(parent, std::move(shape), values);
-    if (unit) edo->SetRefKind(erk::Unit);
-    T& result = *edo;
-    Items.push_back(std::move(edo));
-    return result;
-  }
-  const geom::THVNMultiPolygon2d* Keep(geom::THVNMultiPolygon2d section) {
-    Sections.push_back(std::move(section));
-    return &Sections.back();
+    std::shared_ptr<TRowValues> values;
+    return Make<T>(type, std::move(props), std::move(shape), parent, unit, 1, values);
   }
   std::unique_ptr<TMXTLineShape> Line(std::unique_ptr<geom::THVNCustomLine2d> axis,
                                       const geom::THVNMultiPolygon2d* section = nullptr) {
@@ -194,12 +130,6 @@ class OpeningsInModel : public ::testing::Test {
     for (auto& item : Items) item->SetBoxDirty(true);
     for (auto& item : Items) BoxTree.Insert(item->GetBox(), item->GetEDOID());
   }
-
-  std::shared_ptr<zeb::IZEBModel> Model = TakeoffModel();
-  TMXTEDOBoxTreeService BoxTree{Model};
-  std::deque<geom::THVNMultiPolygon2d> Sections;
-  std::vector<std::unique_ptr<TMXTElementDrawObj>> Items;
-  int NextId = 1;
 };
 
 TEST_F(OpeningsInModel, RibbonsOnOneWallReportOverlapsAsTheirExtentsGo) {
