@@ -541,6 +541,32 @@ void TMXTRaftFDEDO::RebuildSceneObject(TMXTElementDrawObj* edo) {
   TMXTSlabBaseEDO::RebuildSceneObject(edo);
 }
 
+void TMXTRaftFDEDO::UpdateRelatedEDOs(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) {
+  TMXTSlabBaseEDO::UpdateRelatedEDOs(oldBox, newBox);
+  UpdateSumpsInBox(oldBox, newBox);
+}
+
+void TMXTRaftFDEDO::UpdateSumpsInBox(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) {
+  auto proper = [](const TMXTBox3d& b) {
+    return !b.IsUnset() && b.MaxX > b.MinX && b.MaxY > b.MinY && b.MaxZ > b.MinZ;
+  };
+  std::vector<TMXTRaftFDEDO*> rafts;
+  for (const TMXTBox3d* box : {&oldBox, &newBox}) {
+    if (!proper(*box)) continue;
+    for (TMXTElementDrawObj* edo : ElementsInBox(*this, *box))
+      if (auto* raft = dynamic_cast<TMXTRaftFDEDO*>(edo);
+          raft && std::find(rafts.begin(), rafts.end(), raft) == rafts.end())
+        rafts.push_back(raft);
+  }
+  for (TMXTRaftFDEDO* raft : rafts) {
+    for (int i = 0; i < raft->SubEDOCount(); ++i)
+      if (TMXTElementDrawObj* sub = raft->GetSubEDO(i);
+          sub && !sub->IsDeleted() && sub->GetElementTypeID() == kSumpType)
+        sub->ResetSceneObjects();
+    if (raft != this) raft->ResetSceneObjects();
+  }
+}
+
 const geom::THVNPolyhedron3d* TMXTRaftFDEDO::GetBelowRaftSolid() {
   if (FBelowRaft) return FBelowRaft.get();
   auto outline = GetOutline2d();

@@ -72,6 +72,12 @@ class TMXTRaftFDEDO : public TMXTSlabBaseEDO, public IMXTOwnParentCheck {
   // The prism under the top plane, less the top cuts, with the slope bodies added.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   void RebuildSceneObject(TMXTElementDrawObj* edo) override;
+  // After the box changed: the base's related elements, then the raft's sumps.
+  void UpdateRelatedEDOs(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) override;
+  // The rafts in the old or the new box (each taken only when it has extent in x, y and z)
+  // have their sumps redrawn, and those other than this one themselves: a sump's pit is
+  // clipped to the rafts around it, and their below-raft solids depend on this raft.
+  void UpdateSumpsInBox(const TMXTBox3d& oldBox, const TMXTBox3d& newBox);
   // The slope thickness check: "筏板边坡的厚度参数设置不正确！" for the first failing edge.
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
   std::unique_ptr<geom::THVNPolyhedron3d> DeductSlabPartners(
