@@ -346,6 +346,47 @@ TEST_F(SumpBuilder, BrickMouldStopsAtANeighbouringRaft) {
   EXPECT_NEAR(moulds[0]->GetVolume() / kM3, (ring - 20.0 * 2640 * 500) / kM3, 1e-6);
 }
 
+TEST_F(SumpBuilder, RaftBoxChangeRedrawsTheSumpsAround) {
+  auto& moved = Raft(Rect(0, 0, 5000, 8000));
+  auto& next = Raft(Rect(5000, 0, 10000, 8000));
+  auto& far = Raft(Rect(20000, 0, 30000, 8000));
+  auto& sump = Sump(&next, {}, {7500, 4000});
+  next.AddSubEDORecord(sump.GetEDORecord());
+  auto& farSump = Sump(&far, {}, {25000, 4000});
+  far.AddSubEDORecord(farSump.GetEDORecord());
+  Index();
+  std::vector<TMXTCustomModelEdo*> all{&moved, &next, &far, &sump, &farSump};
+  auto cacheAll = [&] {
+    for (auto* edo : all) ASSERT_NE(edo->BuildCalcBody(false, false, 0), nullptr);
+  };
+  auto redrawn = [&] {
+    std::vector<TMXTCustomModelEdo*> result;
+    for (auto* edo : all)
+      if (!edo->HasCachedCalcBody()) result.push_back(edo);
+    return result;
+  };
+  struct TCase {
+    const char* Name;
+    TMXTBox3d Old, New;
+    std::vector<TMXTCustomModelEdo*> Redrawn;
+  };
+  const TMXTBox3d flatOverFar{20000, 0, -2000, 30000, 8000, -2000};
+  for (const auto& c : std::vector<TCase>{
+           // The moved raft's box reaches the next one (150 margin): it and its sump are
+           // redrawn; the moved raft itself is not.
+           {"new box", {}, moved.GetBox(), {&next, &sump}},
+           {"old box", far.GetBox(), {}, {&far, &farSump}},
+           {"both", far.GetBox(), moved.GetBox(), {&next, &far, &sump, &farSump}},
+           // A box without height finds nothing.
+           {"flat box", flatOverFar, flatOverFar, {}},
+       }) {
+    SCOPED_TRACE(c.Name);
+    cacheAll();
+    moved.UpdateSumpsInBox(c.Old, c.New);
+    EXPECT_EQ(redrawn(), c.Redrawn);
+  }
+}
+
 TEST_F(SumpBuilder, BoxWithoutAParentReachesTheFloorTop) {
   auto& sump = Sump(nullptr, {.Outside = 0});
   TMXTBox3d box;
