@@ -96,10 +96,11 @@ class SumpBuilder : public ::testing::Test {
     return result;
   }
   // A 10000 x 8000 x 500 raft with its bottom at -2.5 m.
-  TMXTRaftFDEDO& Raft(geom::THVNMultiPolygon2d outline = Rect(0, 0, 10000, 8000)) {
+  TMXTRaftFDEDO& Raft(geom::THVNMultiPolygon2d outline = Rect(0, 0, 10000, 8000),
+                      const char* bottom = "-2.5", int thickness = 500) {
     auto values = std::make_shared<TSumpValues>();
-    values->Texts = {{"BottomElev", "-2.5"}};
-    values->Integers = {{"Thickness", 500}};
+    values->Texts = {{"BottomElev", bottom}};
+    values->Integers = {{"Thickness", thickness}};
     auto shape = std::make_unique<TMXTFaceShape>();
     shape->SetOutline(outline.Clone());
     return Add<TMXTRaftFDEDO>(kRaftFDType, values, std::move(shape), nullptr);
@@ -385,6 +386,30 @@ TEST_F(SumpBuilder, RaftBoxChangeRedrawsTheSumpsAround) {
     moved.UpdateSumpsInBox(c.Old, c.New);
     EXPECT_EQ(redrawn(), c.Redrawn);
   }
+}
+
+TEST_F(SumpBuilder, RaftsJoinedThroughOthersBelongWithTheParent) {
+  // The parent (-2500..-2000); a deeper raft overlapping it (level with it, sharing plan);
+  // a third overlapping only the second and lying wholly below the parent (joined through
+  // the second); a fourth far below everything.
+  auto& parent = Raft(Rect(0, 0, 4000, 8000));
+  auto& level = Raft(Rect(3500, 0, 8000, 8000), "-3", 800);
+  auto& joined = Raft(Rect(7500, 0, 12000, 8000), "-3.5", 800);
+  auto& apart = Raft(Rect(11500, 0, 16000, 8000), "-5", 500);
+  auto& sump = Sump(&parent, {}, {2000, 4000});
+  Index();
+  TSumpPolyhedronBuilder builder(sump, true);
+  struct TCase {
+    TMXTRaftFDEDO* Raft;
+    bool Related;
+  };
+  for (const auto& c :
+       std::vector<TCase>{{&parent, true}, {&level, true}, {&joined, true}, {&apart, false}}) {
+    SCOPED_TRACE(c.Raft->GetEDOID());
+    EXPECT_EQ(builder.IsRelatedRaft(*c.Raft), c.Related);
+  }
+  EXPECT_EQ(builder.CollectClipSolids({0, 0, -10000, 16000, 8000, 0}).size(), 3u);
+  EXPECT_FALSE(builder.HasFailed());
 }
 
 TEST_F(SumpBuilder, BoxWithoutAParentReachesTheFloorTop) {
