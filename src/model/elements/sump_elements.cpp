@@ -333,9 +333,11 @@ std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> TMXTSumpEDO::BuildBrickMold
     auto* sump = dynamic_cast<TMXTSumpEDO*>(edo);
     if (!raft && !sump) continue;
     auto* model = static_cast<TMXTCustomModelEdo*>(edo);
+    // Nil here means their body could not be made, not that they have none.
     auto deducted = model->BuildCalcBody(flag, false, 0);
+    if (!deducted) fail();
     auto theirs = edo->GetOutline2d();
-    if (raft && MXTShapeFunc::IsValidMultiPolygon(theirs.get()) && deducted) {
+    if (raft && MXTShapeFunc::IsValidMultiPolygon(theirs.get())) {
       if (!Apply(*deducted, *Prism(theirs.get(), raft->GetShape()->GetTopElev(), kMouldReach),
                  geom::TBoolOp::Union))
         fail();
@@ -344,7 +346,7 @@ std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> TMXTSumpEDO::BuildBrickMold
         !Apply(*mould, *Prism(theirs.get(), sump->GetSlabTop(), kMouldReach),
                geom::TBoolOp::Subtract))
       fail();
-    if (deducted && !Apply(*mould, *deducted, geom::TBoolOp::Subtract)) fail();
+    if (!Apply(*mould, *deducted, geom::TBoolOp::Subtract)) fail();
   }
   result.push_back(std::move(mould));
   return result;
