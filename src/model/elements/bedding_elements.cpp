@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/format.h"
 #include "base/str_utils.h"
 #include "base/variant.h"
 #include "engine/record.h"
@@ -16,6 +17,7 @@
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_container.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/fixed_solid_element.h"
@@ -108,9 +110,10 @@ void AddProfile(geom::THVNMultiPolygon2d& profile, std::initializer_list<geom::T
   profile.Add(polygon);
 }
 
-// The profile of a face bedding's edge (kinds 0 to 3 and the others; 4 follows a sloped top in
-// a frame of its own and is not built) for thickness t and top z: the top cut or the slope
+// The profile of a face bedding's edge for thickness t and top z: the top cut or the slope
 // body, its elevation and reference point. False for no body, a degenerate angle included.
+// Kind 4 is given here for a flat top only (under a sloped top it needs the top's own frame;
+// BuildFaceBody refuses that before).
 bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double top, bool topCut,
                         geom::THVNMultiPolygon2d& profile, double& z0, geom::THVNVector2d& ref,
                         double& extent) {
@@ -125,7 +128,22 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
     cp = std::tan(half) * t;  // cot(pi/2 - x) = tan(x)
   }
   double k = 0;
-  if (kind == 4) return false;
+  if (kind == 4) {
+    // A lip from the bedding's underside up the side, a2 over its top; not extended to the
+    // corners.
+    if (topCut || !CotDeg(a1, k)) return false;
+    AddProfile(profile, {{-200, t},
+                         {a0, t},
+                         {k * a2 + a0, t + a2},
+                         {k * (t + a2) + a0 + c, t + a2},
+                         {a0 + c, 0},
+                         {-200, 0}});
+    if (profile.GetCount() == 0) return false;
+    z0 = top - t;
+    ref = {0, 0};
+    extent = 0;
+    return true;
+  }
   if (topCut) {
     if (kind == 0) {
       if (!CotDeg(a1, k)) return false;
@@ -316,6 +334,18 @@ void TMXTBeddingEDO::CalcBox() {
         anyOffset = anyOffset || at(0) != 0;
         zmax = std::max(zmax, FTop + at(2)), zmin = std::min(zmin, FTop - FThickness);
         break;
+      case 4: {
+        // The lip's reach, so that the box holds the body.
+        double k = 0;
+        if (!CotDeg(at(1), k)) break;
+        const double c = std::tan(at(1) * std::numbers::pi / 360) * FThickness;
+        const double reach =
+            std::max({at(0), k * at(2) + at(0), k * (FThickness + at(2)) + at(0) + c, at(0) + c});
+        offsets[static_cast<std::size_t>(j)] = reach;
+        anyOffset = anyOffset || reach != 0;
+        zmax = std::max(zmax, FTop + at(2));
+        break;
+      }
       default:
         break;
     }
@@ -325,6 +355,16 @@ void TMXTBeddingEDO::CalcBox() {
   geom::THVNPolygon2d grown;
   if (anyOffset && face->GetElevKind() == 0 && Grow(first, offsets, grown)) plan = grown.Box();
   FBox = {plan.X1, plan.Y1, zmin, plan.X2, plan.Y2, zmax};
+}
+
+int TMXTBeddingEDO::UnbuiltSlopeEdge() const {
+  auto* face = dynamic_cast<TMXTFaceShape*>(GetShape());
+  if (FShapeKind != TBeddingShape::Face || !face || face->GetElevKind() == 0) return -1;
+  for (int i = 0; i < face->GetEdgeInfoCount(); ++i)
+    if (const auto* info = dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(i));
+        info && info->GetKind() == 4)
+      return i;
+  return -1;
 }
 
 std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
@@ -348,6 +388,11 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
                ? dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(index))
                : nullptr;
   };
+  if (const int edge = UnbuiltSlopeEdge(); edge >= 0) {
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this))
+      container->ReportCheckError(*this, base::Format(kMsgBeddingSlopeNotBuilt, {edge + 1}));
+    return nullptr;
+  }
   for (bool topCut : {true, false}) {
     std::vector<std::unique_ptr<TSolid>> pieces;
     int first = 0;
@@ -375,7 +420,7 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
         }
         geom::THVNLine2d startLine, endLine, path;
         const bool corners =
-            !curve->IsArc() && !before->IsArc() && !after->IsArc() &&
+            info->GetKind() != 4 && !curve->IsArc() && !before->IsArc() && !after->IsArc() &&
             MXTRaftEdges::Corners(*curve, *before, *after, edgeInfo(reversed ? next : prev),
                                   edgeInfo(reversed ? prev : next), extent < 0, false,
                                   std::fabs(extent), startLine, endLine, path);

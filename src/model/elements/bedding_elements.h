@@ -30,6 +30,9 @@ class TMXTColumnBaseBeddingFixed3DShape;
 
 inline constexpr int kBeddingType = 55;
 inline constexpr char kMsgBeddingWidthEmpty[] = "宽度不能设成空值";
+// Our wording: a slope this system cannot build yet (the edge number counts from 1).
+inline constexpr char kMsgBeddingSlopeNotBuilt[] =
+    "垫层第%d条边的边坡（类型4）在倾斜顶面下无法生成";
 
 enum class TBeddingShape : std::uint8_t { Point = 0, Line = 1, Face = 2, Fixed3D = 3 };
 
@@ -64,6 +67,10 @@ class TMXTBeddingEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
   // The line bedding's section: the shape's, its first four vertices put across the width
   // unless the width comes from "SectionHeight".
   std::unique_ptr<geom::THVNMultiPolygon2d> GetSectionPolygon() const;
+  // The first edge of a face bedding whose slope body cannot be built (kind 4 under a sloped
+  // top needs the top's own frame, not built here), or -1. The face body is then nil and the
+  // edge listed with the model's check errors, rather than a body without that slope.
+  int UnbuiltSlopeEdge() const;
 
  private:
   bool WidthFromSectionHeight() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/format.h"
 #include "geom/intersect.h"
 #include "geom/offset.h"
 #include "geom/position.h"
@@ -11,6 +12,7 @@
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_container.h"
 #include "model/core/edo_materials.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/prop_values_intf.h"
@@ -403,7 +405,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::EdgeBody(
   const IRaftFDEdgeInfo* info = RaftEdge(face, edge);
   const int kind = KindOf(info);
   if (kind < 0) return nullptr;
-  // Kind 9 follows a sloped top in a frame of its own; only a flat top is built here.
+  // Kind 9 under a sloped top is refused before (UnbuiltSlopeEdge).
   if (kind == 9 && IsSloped()) return nullptr;
   auto curve = outline.GetEdge(edge);
   if (!curve) return nullptr;
@@ -453,10 +455,23 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::EdgeBody(
   return Own(std::move(solid));
 }
 
+int TMXTRaftFDEDO::UnbuiltSlopeEdge() const {
+  TMXTFaceShape* face = GetFaceShape();
+  if (!face || !IsSloped()) return -1;
+  for (int i = 0; i < face->GetEdgeInfoCount(); ++i)
+    if (KindOf(RaftEdge(face, i)) == 9) return i;
+  return -1;
+}
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::Build3DBody(bool plain, double) {
   auto outline = GetOutline2d();
   if (!MXTShapeFunc::IsValidMultiPolygon(outline.get()))
     return std::make_unique<geom::THVNPolyhedron3d>();
+  if (const int edge = UnbuiltSlopeEdge(); edge >= 0) {
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this))
+      container->ReportCheckError(*this, base::Format(kMsgRaftSlopeNotBuilt, {edge + 1}));
+    return nullptr;
+  }
   std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> cuts, slopes;
   for (int i = 0; i < outline->GetEdgeCount(); ++i) {
     if (auto cut = EdgeBody(*outline, i, true, plain)) cuts.push_back(std::move(cut));
@@ -539,6 +554,32 @@ void TMXTRaftFDEDO::CalcBox() {
 void TMXTRaftFDEDO::RebuildSceneObject(TMXTElementDrawObj* edo) {
   if (edo == this || dynamic_cast<TMXTRaftFDEDO*>(edo) == this) FBelowRaft.reset();
   TMXTSlabBaseEDO::RebuildSceneObject(edo);
+}
+
+void TMXTRaftFDEDO::UpdateRelatedEDOs(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) {
+  TMXTSlabBaseEDO::UpdateRelatedEDOs(oldBox, newBox);
+  UpdateSumpsInBox(oldBox, newBox);
+}
+
+void TMXTRaftFDEDO::UpdateSumpsInBox(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) {
+  auto proper = [](const TMXTBox3d& b) {
+    return !b.IsUnset() && b.MaxX > b.MinX && b.MaxY > b.MinY && b.MaxZ > b.MinZ;
+  };
+  std::vector<TMXTRaftFDEDO*> rafts;
+  for (const TMXTBox3d* box : {&oldBox, &newBox}) {
+    if (!proper(*box)) continue;
+    for (TMXTElementDrawObj* edo : ElementsInBox(*this, *box))
+      if (auto* raft = dynamic_cast<TMXTRaftFDEDO*>(edo);
+          raft && std::find(rafts.begin(), rafts.end(), raft) == rafts.end())
+        rafts.push_back(raft);
+  }
+  for (TMXTRaftFDEDO* raft : rafts) {
+    for (int i = 0; i < raft->SubEDOCount(); ++i)
+      if (TMXTElementDrawObj* sub = raft->GetSubEDO(i);
+          sub && !sub->IsDeleted() && sub->GetElementTypeID() == kSumpType)
+        sub->ResetSceneObjects();
+    if (raft != this) raft->ResetSceneObjects();
+  }
 }
 
 const geom::THVNPolyhedron3d* TMXTRaftFDEDO::GetBelowRaftSolid() {

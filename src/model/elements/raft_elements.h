@@ -29,6 +29,8 @@ class TMXTFaceShape;
 inline constexpr int kRaftFDType = 48;
 inline constexpr double kRaftBoxMargin = 150;
 inline constexpr char kMsgRaftSlopeThickness[] = "筏板边坡的厚度参数设置不正确！";
+// Our wording: a slope this system cannot build yet (the edge number counts from 1).
+inline constexpr char kMsgRaftSlopeNotBuilt[] = "筏板第%d条边的边坡（类型9）在倾斜板顶下无法生成";
 
 // One edge's profile in the plane across the edge: u across (positive outward from the raft
 // after the reference point is taken off), v up, placed at elevation Z0.
@@ -69,9 +71,17 @@ class TMXTRaftFDEDO : public TMXTSlabBaseEDO, public IMXTOwnParentCheck {
   void CacheProps(IPropValues* propValues) override;
   // The outline's box over the edge slopes' reach, 150 wider in plan.
   void CalcBox() override;
-  // The prism under the top plane, less the top cuts, with the slope bodies added.
+  // The prism under the top plane, less the top cuts, with the slope bodies added. Nil when
+  // a piece cannot be made; a slope that cannot be built (UnbuiltSlopeEdge) is also listed
+  // with the model's check errors.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   void RebuildSceneObject(TMXTElementDrawObj* edo) override;
+  // After the box changed: the base's related elements, then the raft's sumps.
+  void UpdateRelatedEDOs(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) override;
+  // The rafts in the old or the new box (each taken only when it has extent in x, y and z)
+  // have their sumps redrawn, and those other than this one themselves: a sump's pit is
+  // clipped to the rafts around it, and their below-raft solids depend on this raft.
+  void UpdateSumpsInBox(const TMXTBox3d& oldBox, const TMXTBox3d& newBox);
   // The slope thickness check: "筏板边坡的厚度参数设置不正确！" for the first failing edge.
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
   std::unique_ptr<geom::THVNPolyhedron3d> DeductSlabPartners(
@@ -100,6 +110,9 @@ class TMXTRaftFDEDO : public TMXTSlabBaseEDO, public IMXTOwnParentCheck {
   double GetBottomElev() const { return FBottom; }
   double GetTopElev() const { return FBottom + FThickness; }
   bool IsSloped() const;
+  // The first edge whose slope body cannot be built (kind 9 follows a sloped top in a frame
+  // of its own, not built here), or -1. A body without it would be plausible but wrong.
+  int UnbuiltSlopeEdge() const;
   // The lower face under the top: the face bottom when flat, else top - T cos(a).
   double GetLowerFaceElev() const;
   TMXTFaceShape* GetFaceShape() const;

@@ -77,6 +77,15 @@ class TMXTSumpEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
   std::unique_ptr<geom::THVNPolyhedron3d> BuildBodyForDeduction(bool fromBottom) const;
   // The widened outline (the first polygon without the builder) up by 20 m from the bottom.
   std::unique_ptr<geom::THVNPolyhedron3d> BuildTopDeductionBody();
+  // The mould's thickness when it has one and the property is shown; else 0.
+  std::int32_t GetBrickMoldThickness() const;
+  bool HasBrickMold() const override { return GetBrickMoldThickness() != 0; }
+  // The brick mould against the pit's vertical outer walls: each wall unfolded, grown at the
+  // edges it shares with another such wall (so corners close), swept outward by the
+  // thickness; united, then the pit, the sump's own void and the rafts and other sumps
+  // around taken out. One solid, or none when the pit has no such wall. Raises
+  // base::Exception when a Boolean operation or a wall's offset fails (no partial mould).
+  std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> BuildBrickMoldBodies(bool flag);
   // A bottom slab, or a raft parent whose bottom lies above S with an outside or usable slope.
   bool HasPit() const;
 

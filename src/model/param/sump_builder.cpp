@@ -293,6 +293,39 @@ const TSolid* TSumpPolyhedronBuilder::GetCachedSolid(TMXTElementDrawObj& edo) {
   return (FSolidCache[id] = std::move(solid)).get();
 }
 
+const TSolid* TSumpPolyhedronBuilder::GetRaftGroup() {
+  if (FRaftGroup) return FRaftGroup.get();
+  auto* parent = dynamic_cast<TMXTRaftFDEDO*>(FSump.GetParentEDO());
+  const TSolid* own = parent ? GetCachedSolid(*parent) : nullptr;
+  FRaftGroup = own ? own->Clone() : std::make_unique<TSolid>();
+  if (FRaftGroup->IsEmpty()) return FRaftGroup.get();
+  std::set<int> members{parent->GetEDOID()};
+  // Each pass adds at least one raft, so the passes end.
+  for (bool grew = true; grew;) {
+    grew = false;
+    const TMXTBox3d g = BoxOf(*FRaftGroup);
+    TMXTBox3d box = g;
+    if (!FQueryBox.IsUnset()) {
+      box.MinX = std::max(g.MinX, FQueryBox.MinX), box.MaxX = std::min(g.MaxX, FQueryBox.MaxX);
+      box.MinY = std::max(g.MinY, FQueryBox.MinY), box.MaxY = std::min(g.MaxY, FQueryBox.MaxY);
+    }
+    if (box.MinX > box.MaxX + kTol || box.MinY > box.MaxY + kTol) break;
+    for (TMXTRaftFDEDO* raft : RaftsIn(box)) {
+      if (members.count(raft->GetEDOID())) continue;
+      const TSolid* theirs = GetCachedSolid(*raft);
+      if (!theirs || theirs->IsEmpty() || !FRaftGroup->IsIntersectant(*theirs, false)) continue;
+      if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*FRaftGroup, *theirs,
+                                                            geom::TBoolOp::Union)) {
+        FFailed = true;
+        return FRaftGroup.get();
+      }
+      members.insert(raft->GetEDOID());
+      grew = true;
+    }
+  }
+  return FRaftGroup.get();
+}
+
 bool TSumpPolyhedronBuilder::IsRelatedRaft(TMXTRaftFDEDO& raft) {
   auto* parent = dynamic_cast<TMXTRaftFDEDO*>(FSump.GetParentEDO());
   if (!parent) return false;
@@ -302,12 +335,21 @@ bool TSumpPolyhedronBuilder::IsRelatedRaft(TMXTRaftFDEDO& raft) {
                           geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*a, *b, kTol) !=
                               geom::TPolyPosition::Apart;
   if (!raft.IsSloped() && !parent->IsSloped() && raft.GetBottomElev() <= parent->GetTopElev() &&
-      raft.GetTopElev() >= parent->GetBottomElev())
-    if (plansShare) return true;
-  const TSolid* own = GetCachedSolid(*parent);
+      raft.GetTopElev() >= parent->GetBottomElev() && plansShare)
+    return true;
   const TSolid* theirs = GetCachedSolid(raft);
-  return own && theirs && !own->IsEmpty() && !theirs->IsEmpty() &&
-         own->IsIntersectant(*theirs, false);
+  if (theirs && !theirs->IsEmpty()) {
+    const TSolid* own = GetCachedSolid(*parent);
+    if (own && !own->IsEmpty() && own->IsIntersectant(*theirs, false)) return true;
+    const TSolid* group = GetRaftGroup();
+    if (!group->IsEmpty() && group->IsIntersectant(*theirs, false)) return true;
+  }
+  if (!plansShare) return false;
+  // Deductions may part two bodies that share concrete: their own bodies decide.
+  auto ownBody = parent->Build3DBody(true, 0);
+  auto theirBody = raft.Build3DBody(true, 0);
+  return ownBody && theirBody && !ownBody->IsEmpty() && !theirBody->IsEmpty() &&
+         ownBody->IsIntersectant(*theirBody, false);
 }
 
 std::vector<std::unique_ptr<TSolid>> TSumpPolyhedronBuilder::CollectClipSolids(
@@ -379,6 +421,7 @@ std::unique_ptr<TSolid> TSumpPolyhedronBuilder::Build(bool cutVoids) {
 
   // Clip to the region under the rafts the sump belongs to.
   auto clips = CollectClipSolids(BoxOf(s));
+  if (FFailed) return nullptr;
   if (!clips.empty()) {
     TSolid x = *clips.front();
     for (std::size_t i = 1; i < clips.size(); ++i)

@@ -54,6 +54,15 @@ class TSumpPolyhedronBuilder {
   double GetDefaultSlopeOffset(double h) const;
   double GetMaxHeight();
   const TMXTBox3d& GetSearchBox() const { return FSearchBox; }
+  // The regions under the rafts in the box that belong with the sump's parent (the parent, a
+  // raft level with it sharing its plan, or one joined to it directly or through other
+  // rafts), each cut to under its top.
+  std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> CollectClipSolids(const TMXTBox3d& box);
+  // A raft belongs with the sump's parent (see CollectClipSolids).
+  bool IsRelatedRaft(TMXTRaftFDEDO& raft);
+  // A union of rafts failed while the raft group grew: the group, and with it any body built
+  // on it, cannot be trusted.
+  bool HasFailed() const { return FFailed; }
 
  private:
   std::vector<TMXTRaftFDEDO*> RaftsIn(const TMXTBox3d& box) const;
@@ -61,9 +70,10 @@ class TSumpPolyhedronBuilder {
   std::vector<double> GetEdgeHeights(double h);
   TMXTBox3d GetPitBox(double top);
   void ExpandBox();
-  bool IsRelatedRaft(TMXTRaftFDEDO& raft);
   const geom::THVNPolyhedron3d* GetCachedSolid(TMXTElementDrawObj& edo);
-  std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> CollectClipSolids(const TMXTBox3d& box);
+  // The parent's solid united with every raft joined to it, directly or through others,
+  // within the last clip query's plan; made on first use.
+  const geom::THVNPolyhedron3d* GetRaftGroup();
   std::vector<const geom::THVNPolyhedron3d*> CollectRaftSolids(const TMXTBox3d& box);
   std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> CollectSumpVoids(const TMXTBox3d& box);
   // The sump's first outline polygon, counter-clockwise; false without one.
@@ -78,6 +88,8 @@ class TSumpPolyhedronBuilder {
   TMXTBox3d FSearchBox;
   TMXTBox3d FQueryBox;
   std::map<int, std::unique_ptr<geom::THVNPolyhedron3d>> FSolidCache;
+  std::unique_ptr<geom::THVNPolyhedron3d> FRaftGroup;
+  bool FFailed = false;
 };
 
 namespace MXTSumpBuilder {

@@ -14,6 +14,7 @@
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/element_model_startup.h"
 #include "model/geometry/edge_info.h"
+#include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/fixed3d_shape.h"
 #include "model/geometry/line_shape.h"
@@ -152,6 +153,9 @@ TEST(BeddingElements, FaceBeddingEdges) {
            // A degenerate angle builds nothing and never an infinite vertex; the box still
            // reaches a2 + 2t below the top.
            {"kind 0 angle 0", 0, {200, 0, 300}, 1.6, 0, -1500, -2000},
+           // Upright (90°, c = t = 100): a lip from the underside, 200 + 100 out, rising 300
+           // over the top: (200 x 100 + 100 x 400) x 4000, square at the ends.
+           {"kind 4 upright lip", 4, {200, 90, 300}, 1.6 + 0.24, -300, -1200, -1600},
        }) {
     SCOPED_TRACE(c.Name);
     auto shape = std::make_unique<TMXTFaceShape>();
@@ -175,6 +179,28 @@ TEST(BeddingElements, FaceBeddingEdges) {
     EXPECT_NEAR(box.MaxZ, c.MaxZ, 1e-6);
     EXPECT_NEAR(box.MinZ, c.MinZ, 1e-6);
   }
+}
+
+// Under a top rising along x a kind-4 lip needs the top's own frame, which is not built: no
+// body rather than one without the lip.
+TEST(BeddingElements, AKindFourLipUnderASlopedTopIsRefused) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  auto shape = std::make_unique<TMXTFaceShape>();
+  auto outline = std::make_unique<THVNMultiPolygon2d>();
+  outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 4000}));
+  shape->SetOutline(std::move(outline));
+  auto edge = std::make_unique<TBeddingEdgeInfo>();
+  edge->SetKind(4);
+  edge->SetValues({200, 90, 300});
+  shape->SetEdgeInfo(2, std::move(edge));
+  shape->SetElevKind(fek::ThreePoints);
+  auto& model = static_cast<TMXT3PtElevInfo&>(shape->GetFaceElevInfo());
+  model.GetPoint1() = {0, -1500};
+  model.GetPoint2() = {1, -1000};
+  model.GetPoint3() = {2, -1000};
+  auto face = Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
+  EXPECT_EQ(face->UnbuiltSlopeEdge(), 2);
+  EXPECT_EQ(face->Build3DBody(true, 0), nullptr);
 }
 
 class FixedBedding : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "model/core/check_error_list.h"
 #include "model/elements/sump_elements.h"
 #include "model/geometry/edge_info.h"
+#include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
@@ -137,6 +138,38 @@ TEST(RaftElements, EdgeSlopesAddOrCutTheirProfileAlongTheEdge) {
     EXPECT_NEAR(box.MinZ, c.MinZ, 1e-6);
     EXPECT_TRUE(std::isfinite(box.MaxZ));
   }
+}
+
+// Under a top rising along x (vertex 0 at -2000, vertices 1 and 2 at -1000) a kind-9 slope
+// would need the top's own frame, which is not built: the raft answers no body rather than
+// one without that edge. Other kinds build.
+TEST(RaftElements, AKindNineSlopeUnderASlopedTopIsRefused) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  struct TCase {
+    int Kind;
+    std::vector<double> K;
+    bool Built;
+  };
+  for (const auto& c : std::vector<TCase>{{9, {300, 45, 200}, false}, {4, {300, 200}, true}}) {
+    SCOPED_TRACE(c.Kind);
+    auto raft = Raft();
+    TMXTFaceShape* face = raft->GetFaceShape();
+    face->SetElevKind(fek::ThreePoints);
+    auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
+    model.GetPoint1() = {0, -2000};
+    model.GetPoint2() = {1, -1000};
+    model.GetPoint3() = {2, -1000};
+    SetEdge(*raft, 1, c.Kind, c.K);
+    ASSERT_TRUE(raft->IsSloped());
+    EXPECT_EQ(raft->UnbuiltSlopeEdge(), c.Built ? -1 : 1);
+    auto body = raft->Build3DBody(true, 0);
+    EXPECT_EQ(body != nullptr && !body->IsEmpty(), c.Built);
+  }
+  // On a flat top kind 9 builds.
+  auto flat = Raft();
+  SetEdge(*flat, 1, 9, {300, 45, 200});
+  EXPECT_EQ(flat->UnbuiltSlopeEdge(), -1);
+  EXPECT_GT(Volume(flat->Build3DBody(true, 0)), 40.0);
 }
 
 // The same slope on all four edges meets itself in mitred corners.

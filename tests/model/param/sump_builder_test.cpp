@@ -64,6 +64,7 @@ struct TSumpProps {
   int SlopeInput = 1;
   int BottomWide = 0;
   double Angle = 45;
+  int BrickMoldThickness = 0;
 };
 
 class SumpBuilder : public ::testing::Test {
@@ -95,10 +96,11 @@ class SumpBuilder : public ::testing::Test {
     return result;
   }
   // A 10000 x 8000 x 500 raft with its bottom at -2.5 m.
-  TMXTRaftFDEDO& Raft(geom::THVNMultiPolygon2d outline = Rect(0, 0, 10000, 8000)) {
+  TMXTRaftFDEDO& Raft(geom::THVNMultiPolygon2d outline = Rect(0, 0, 10000, 8000),
+                      const char* bottom = "-2.5", int thickness = 500) {
     auto values = std::make_shared<TSumpValues>();
-    values->Texts = {{"BottomElev", "-2.5"}};
-    values->Integers = {{"Thickness", 500}};
+    values->Texts = {{"BottomElev", bottom}};
+    values->Integers = {{"Thickness", thickness}};
     auto shape = std::make_unique<TMXTFaceShape>();
     shape->SetOutline(outline.Clone());
     return Add<TMXTRaftFDEDO>(kRaftFDType, values, std::move(shape), nullptr);
@@ -111,7 +113,8 @@ class SumpBuilder : public ::testing::Test {
     values->Integers = {{"BottomSlabThick", p.BottomSlabThick},
                         {"Outside", p.Outside},
                         {"SlopeInput", p.SlopeInput},
-                        {"BottomWide", p.BottomWide}};
+                        {"BottomWide", p.BottomWide},
+                        {"BrickMoldThickness", p.BrickMoldThickness}};
     values->Floats = {{"Angle", p.Angle}};
     Sections.push_back(Rect(-1000, -1000, 1000, 1000));
     auto shape = std::make_unique<TMXTPointShape>(&Sections.back(), geom::THVNVector2d(0, 0));
@@ -273,6 +276,140 @@ TEST_F(SumpBuilder, FaceBeddingLosesTheSumpUnlessPlain) {
   EXPECT_NEAR(bedding.Build3DBody(false, 0)->GetVolume() / kM3, 8.0 - 2400.0 * 2400 * 100 / kM3,
               1e-6);
   EXPECT_NE(&sump, nullptr);
+}
+
+TEST_F(SumpBuilder, BrickMouldAgainstThePitWalls) {
+  auto& raft = Raft();
+  // Each pit in a quarter of the raft, clear of the others' moulds (a neighbouring sump's
+  // pit would be taken out of the mould).
+  struct TCase {
+    const char* Name;
+    geom::THVNVector2d At;
+    TSumpProps Props;
+    double Volume;  // mm³; < 0: no mould at all
+    double Top;
+  };
+  for (const auto& c : std::vector<TCase>{
+           // Straight walls 2400 wide from -3300 up to the raft's underside -2500: a ring
+           // 120 thick round them, its corners closed: (2640² - 2400²) x 800.
+           {"vertical walls",
+            {2500, 2000},
+            {.BrickMoldThickness = 120},
+            (2640.0 * 2640 - 2400.0 * 2400) * 800,
+            -2500},
+           // No outside: the pit is its bottom slab, whose sides lie on the sump's outline
+           // and still face out (they bound the pit's plan).
+           {"no outside",
+            {7500, 2000},
+            {.Outside = 0, .BrickMoldThickness = 120},
+            (2240.0 * 2240 - 2000.0 * 2000) * 300,
+            -3000},
+           // Sloped walls have no vertical face, so there is no mould.
+           {"sloped walls",
+            {2500, 6000},
+            {.SlopeInput = 0, .Angle = 45, .BrickMoldThickness = 120},
+            -1,
+            0},
+           {"no thickness", {7500, 6000}, {}, -1, 0},
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto& sump = Sump(&raft, c.Props, c.At);
+    Index();
+    const auto moulds = sump.BuildBrickMoldBodies(true);
+    if (c.Volume < 0) {
+      EXPECT_TRUE(moulds.empty());
+      continue;
+    }
+    ASSERT_EQ(moulds.size(), 1u);
+    EXPECT_NEAR(moulds[0]->GetVolume() / kM3, c.Volume / kM3, 1e-6);
+    EXPECT_NEAR(moulds[0]->Box().MinZ, -3300, 1e-6);
+    EXPECT_NEAR(moulds[0]->Box().MaxZ, c.Top, 1e-6);
+    EXPECT_NEAR(moulds[0]->Box().MinX, c.At.X - 1000 - c.Props.Outside - 120, 1e-6);
+  }
+}
+
+TEST_F(SumpBuilder, BrickMouldStopsAtANeighbouringRaft) {
+  // A deeper raft (bottom -3000) beside the plain one, starting 100 right of the pit's
+  // outer wall at x = 6200: the mould's right wall runs into its concrete there and loses
+  // the part inside it (x 6300..6320 over -3000..-2500).
+  auto& raft = Raft();
+  auto values = std::make_shared<TSumpValues>();
+  values->Texts = {{"BottomElev", "-3"}};
+  values->Integers = {{"Thickness", 1000}};
+  auto shape = std::make_unique<TMXTFaceShape>();
+  shape->SetOutline(Rect(6300, 0, 9000, 8000).Clone());
+  Add<TMXTRaftFDEDO>(kRaftFDType, values, std::move(shape), nullptr);
+  auto& sump = Sump(&raft, {.BrickMoldThickness = 120});
+  Index();
+  const auto moulds = sump.BuildBrickMoldBodies(true);
+  ASSERT_EQ(moulds.size(), 1u);
+  const double ring = (2640.0 * 2640 - 2400.0 * 2400) * 800;
+  EXPECT_NEAR(moulds[0]->GetVolume() / kM3, (ring - 20.0 * 2640 * 500) / kM3, 1e-6);
+}
+
+TEST_F(SumpBuilder, RaftBoxChangeRedrawsTheSumpsAround) {
+  auto& moved = Raft(Rect(0, 0, 5000, 8000));
+  auto& next = Raft(Rect(5000, 0, 10000, 8000));
+  auto& far = Raft(Rect(20000, 0, 30000, 8000));
+  auto& sump = Sump(&next, {}, {7500, 4000});
+  next.AddSubEDORecord(sump.GetEDORecord());
+  auto& farSump = Sump(&far, {}, {25000, 4000});
+  far.AddSubEDORecord(farSump.GetEDORecord());
+  Index();
+  std::vector<TMXTCustomModelEdo*> all{&moved, &next, &far, &sump, &farSump};
+  auto cacheAll = [&] {
+    for (auto* edo : all) ASSERT_NE(edo->BuildCalcBody(false, false, 0), nullptr);
+  };
+  auto redrawn = [&] {
+    std::vector<TMXTCustomModelEdo*> result;
+    for (auto* edo : all)
+      if (!edo->HasCachedCalcBody()) result.push_back(edo);
+    return result;
+  };
+  struct TCase {
+    const char* Name;
+    TMXTBox3d Old, New;
+    std::vector<TMXTCustomModelEdo*> Redrawn;
+  };
+  const TMXTBox3d flatOverFar{20000, 0, -2000, 30000, 8000, -2000};
+  for (const auto& c : std::vector<TCase>{
+           // The moved raft's box reaches the next one (150 margin): it and its sump are
+           // redrawn; the moved raft itself is not.
+           {"new box", {}, moved.GetBox(), {&next, &sump}},
+           {"old box", far.GetBox(), {}, {&far, &farSump}},
+           {"both", far.GetBox(), moved.GetBox(), {&next, &far, &sump, &farSump}},
+           // A box without height finds nothing.
+           {"flat box", flatOverFar, flatOverFar, {}},
+       }) {
+    SCOPED_TRACE(c.Name);
+    cacheAll();
+    moved.UpdateSumpsInBox(c.Old, c.New);
+    EXPECT_EQ(redrawn(), c.Redrawn);
+  }
+}
+
+TEST_F(SumpBuilder, RaftsJoinedThroughOthersBelongWithTheParent) {
+  // The parent (-2500..-2000); a deeper raft overlapping it (level with it, sharing plan);
+  // a third overlapping only the second and lying wholly below the parent (joined through
+  // the second); a fourth far below everything.
+  auto& parent = Raft(Rect(0, 0, 4000, 8000));
+  auto& level = Raft(Rect(3500, 0, 8000, 8000), "-3", 800);
+  auto& joined = Raft(Rect(7500, 0, 12000, 8000), "-3.5", 800);
+  auto& apart = Raft(Rect(11500, 0, 16000, 8000), "-5", 500);
+  auto& sump = Sump(&parent, {}, {2000, 4000});
+  Index();
+  TSumpPolyhedronBuilder builder(sump, true);
+  struct TCase {
+    TMXTRaftFDEDO* Raft;
+    bool Related;
+  };
+  for (const auto& c :
+       std::vector<TCase>{{&parent, true}, {&level, true}, {&joined, true}, {&apart, false}}) {
+    SCOPED_TRACE(c.Raft->GetEDOID());
+    EXPECT_EQ(builder.IsRelatedRaft(*c.Raft), c.Related);
+  }
+  EXPECT_EQ(builder.CollectClipSolids({0, 0, -10000, 16000, 8000, 0}).size(), 3u);
+  EXPECT_FALSE(builder.HasFailed());
 }
 
 TEST_F(SumpBuilder, BoxWithoutAParentReachesTheFloorTop) {
