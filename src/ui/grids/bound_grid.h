@@ -63,6 +63,8 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   bool IsActive() const override { return TZEBCustomGridCore::IsActive() && !FFullRefreshPending; }
 
   int GetTitleRowCount() const;
+  // The first record row: the title rows, then the setting's filter rows (FixedEditRows).
+  int FirstBodyRow() const;
   // The linker row of a grid row, nil for title rows and rows past the linker.
   TZEBLinkerRowNode* RowNode(int row) const;
   std::shared_ptr<zeb::IZEBRecord> GetRowRecord(int row) const;
@@ -77,6 +79,7 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   void SortByColumn(int col);
   std::function<void(int col, bool ascending)> OnSortColumn;
 
+  void ColMoved(int from, int to) override;
   int GetRowSeqNo(int row) override;
   void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) override;
 

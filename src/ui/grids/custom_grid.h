@@ -29,7 +29,7 @@ namespace grids {
 
 class TZEBCustomFieldSetting;
 class TZEBExpandRowFieldSetting;
-class TZEBTitleCell;
+class TZEBCaptionCell;
 class TZEBCustomGridCore;
 
 // The prompt an input error is shown with; the message of the refusal is its argument.
@@ -41,7 +41,7 @@ class TZEBCustomGridHandler {
   virtual ~TZEBCustomGridHandler() = default;
 
   virtual std::string GetErrorText() { return "!非法值"; }
-  virtual TZEBTitleCell* GetTitleCell(int /*col*/, int /*row*/) { return nullptr; }
+  virtual TZEBCaptionCell* GetTitleCell(int /*col*/, int /*row*/) { return nullptr; }
   virtual TZEBCustomFieldSetting* GetFieldSetting(int col, int row) = 0;
   virtual const TZEBCellFormat* GetCellFormat(int col, int row) = 0;
   virtual TZEBCustomGridRules* GetRules(int col, int row) = 0;
@@ -153,6 +153,15 @@ class TZEBCustomGridCore : public IGridCellSource {
   // The grid's answer to a name of a cell expression at (row, col).
   virtual void EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node, zeb::IXIRData& value);
   TZEBGridValueCallback ValueCallback();
+
+  // Spreads the client width over the fit columns (column indexes in fitCols) in proportion
+  // to their desired widths; widths holds one desired width per column. col is a column the
+  // user just sized (kept at its width, -1 for none); its entry of widths is written back.
+  // When the desired widths already fill the client width, widths2 (when given) is tried.
+  void FitColWidths(std::vector<int>& widths, std::vector<int>* widths2, int col,
+                    const std::vector<int>& fitCols, int clientWidth, int lineWidth);
+  // The user dragged column from to position to; the base keeps nothing per column.
+  virtual void ColMoved(int /*from*/, int /*to*/) {}
 
   // Cuts a text over 255 GBK bytes to 255 (never inside a character) and adds "...".
   static std::string LimitText(const std::string& text);

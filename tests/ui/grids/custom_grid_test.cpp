@@ -534,5 +534,107 @@ TEST(CustomGrid, ExpressionNames) {
   EXPECT_EQ(g.Text(cFormula), "!非法值");
 }
 
+TEST(CustomGrid, ObjectAndReferenceNames) {
+  // The objects behind a data cell, in any case of the name.
+  struct TObjectCase {
+    const char* Name;
+    std::function<std::shared_ptr<void>(TGridFixture&)> Expected;
+  };
+  const TObjectCase objects[] = {
+      {"_TABLE", [](TGridFixture& g) { return g.Table; }},
+      {"_database", [](TGridFixture& g) { return g.Table->Database(); }},
+      {"_Model", [](TGridFixture& g) { return g.Model; }},
+  };
+  for (const TObjectCase& c : objects) {
+    SCOPED_TRACE(c.Name);
+    TGridFixture g;
+    g.Field(cFormula)->SetDisplayExpr(std::string("=") + c.Name);
+    g.Start();
+    TZEBGridRecordExprParser* parser = g.Field(cFormula)->DisplayParser();
+    ASSERT_NE(parser, nullptr);
+    parser->SetValueCallback(g.Grid.ValueCallback());
+    parser->Evaluate(2, cFormula);
+    EXPECT_EQ(parser->GetResult()->GetAsInterface(), c.Expected(g));
+  }
+  {
+    TGridFixture g;
+    g.Field(cFormula)->SetDisplayExpr("=_record");
+    g.Start();
+    TZEBGridRecordExprParser* parser = g.Field(cFormula)->DisplayParser();
+    parser->SetValueCallback(g.Grid.ValueCallback());
+    parser->Evaluate(2, cFormula);
+    auto record = std::static_pointer_cast<zeb::IZEBRecord>(parser->GetResult()->GetAsInterface());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetAsString("Name"), "N2");
+  }
+
+  // "&" names inside a larger expression (a plain reference is read without evaluation):
+  // an enumeration and a date give their value as text, an expression field what it shows,
+  // a null field nothing.
+  struct TRefCase {
+    const char* Expr;
+    std::string Row1;
+    std::string Row2;
+  };
+  const TRefCase refs[] = {
+      {"='|' + &Kind", "|1", ""},
+      {"='|' + &When", "|2024-01-05", ""},
+      {"='|' + &Expr", "|3", ""},
+  };
+  for (const TRefCase& c : refs) {
+    SCOPED_TRACE(c.Expr);
+    TGridFixture g;
+    g.Field(cFormula)->SetDisplayExpr(c.Expr);
+    g.Start();
+    g.Rec(1)->SetAsInteger("Kind", 1);
+    g.Rec(1)->SetAsFloat("When", 45296);
+    g.Rec(1)->Field("Expr")->SetExprText("Qty * 2");
+    EXPECT_EQ(g.Text(cFormula, 1), c.Row1);
+    EXPECT_EQ(g.Text(cFormula, 2), c.Row2);
+  }
+}
+
+TEST(CustomGrid, FitColWidthsSpreadsTheClientWidth) {
+  struct TCase {
+    const char* What;
+    std::vector<int> Widths;
+    std::vector<int> Fit;
+    int Col;         // the column the user sized, -1 for none
+    int ColWidth;    // its width after sizing
+    int Client;
+    std::vector<int> Expected;
+    int WrittenBack; // widths[Col] afterwards
+  };
+  const TCase cases[] = {
+      {"two fit columns share the free width, the last takes the rest",
+       {50, 100, 100}, {1, 2}, -1, 0, 400, {50, 173, 174}, 0},
+      {"the desired widths already fill the client width",
+       {50, 100, 100}, {1, 2}, -1, 0, 200, {50, 100, 100}, 0},
+      {"a sized fit column keeps its width; its share is written back",
+       {50, 100, 100}, {1, 2}, 1, 150, 400, {50, 150, 197}, 76},
+      {"no fit columns: a sized column keeps its width",
+       {50, 100, 100}, {}, 0, 80, 400, {80, 100, 100}, 80},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TGridFixture g;
+    for (int col = 0; col < 3; ++col) g.Control.SetColWidth(col, c.Widths[col]);
+    if (c.Col >= 0) g.Control.SetColWidth(c.Col, c.ColWidth);
+    std::vector<int> widths = c.Widths;
+    g.Grid.FitColWidths(widths, nullptr, c.Col, c.Fit, c.Client, 1);
+    EXPECT_EQ((std::vector<int>{g.Control.ColWidth(0), g.Control.ColWidth(1), g.Control.ColWidth(2)}),
+              c.Expected);
+    if (c.Col >= 0) {
+      EXPECT_EQ(widths[c.Col], c.WrittenBack);
+    }
+  }
+  // Too wide for the first list, the second list is fitted instead.
+  TGridFixture g;
+  std::vector<int> wide{300, 300, 300};
+  std::vector<int> narrow{50, 100, 100};
+  g.Grid.FitColWidths(wide, &narrow, -1, {1, 2}, 400, 1);
+  EXPECT_EQ(g.Control.ColWidth(2), 174);
+}
+
 }  // namespace
 }  // namespace grids
