@@ -550,6 +550,29 @@ bool TZEBCustomGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
   return readOnly || !CanShowEditor(col, row);
 }
 
+void TZEBCustomGridCore::EditButtonClick(std::int32_t col, std::int32_t row) {
+  if (!IsActive() || !FControl) return;
+  std::shared_ptr<zeb::IZEBField> field =
+      Handler().IsTotalRow(col, row) ? nullptr : GetCellField(col, row, false);
+  auto* rule = field ? static_cast<TZEBEditFormRule*>(
+                           MatchingRule(TZEBGridRuleType::grtEditForm, col, row, field))
+                     : nullptr;
+  if (!rule || !rule->GetEditFormEnable()) {
+    if (FEvents.OnEditButtonClick) FEvents.OnEditButtonClick(col, row);
+    return;
+  }
+  // Edit style 4 of the rules shows the text without letting it change.
+  auto* style = static_cast<TZEBEditStyleRule*>(
+      MatchingRule(TZEBGridRuleType::grtEditStyle, col, row, field));
+  const bool readOnly = style && style->GetEditStyle() == 4;
+  std::string text = FControl->EditorText();
+  const std::string before = text;
+  if (!EditMemo(field->Schema()->Caption(), text, readOnly)) return;
+  FControl->SetEditorText(text);
+  if (FControl->EditorMode() && (text != before || FControl->EditorModified()))
+    FControl->HideEditor();
+}
+
 TEditStyle TZEBCustomGridCore::QueryEditStyle(std::int32_t col, std::int32_t row) {
   if (!IsActive()) return TEditStyle::esSimple;
   TZEBCustomGridHandler& handler = Handler();

@@ -99,6 +99,7 @@ struct TZEBCustomGridEvents {
   std::function<void(int col, int row, const std::string& item)> OnDropDownListSelected;
   std::function<void(const TGridCoord& oldCell, TMoveReason reason, const TGridCoord& newCell)>
       OnMoveCurrent;
+  std::function<void(int col, int row)> OnEditButtonClick;
 };
 
 class TZEBCustomGridCore : public IGridCellSource {
@@ -128,6 +129,9 @@ class TZEBCustomGridCore : public IGridCellSource {
   void GetDropDownList(std::int32_t col, std::int32_t row, std::vector<std::string>& items,
                        std::int32_t& dropDownRows) override;
   void DropDownListSelected(std::int32_t col, std::int32_t row, const std::string& item) override;
+  // An edit button opens the memo editor when an enabled edit-form rule asks for it, else
+  // OnEditButtonClick fires.
+  void EditButtonClick(std::int32_t col, std::int32_t row) override;
   void CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
                     TMoveReason reason) override;
   bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override;
@@ -188,6 +192,12 @@ class TZEBCustomGridCore : public IGridCellSource {
 
  protected:
   virtual std::unique_ptr<TZEBCustomGridHandler> CreateHandler() = 0;
+  // The memo editor: true when the user confirmed, text then holds the edited text. The
+  // headless grid has no editor and answers false.
+  virtual bool EditMemo(const std::string& /*caption*/, std::string& /*text*/,
+                        bool /*readOnly*/) {
+    return false;
+  }
   // Shows an input error (a prompt box in the widget); the headless grid only keeps it.
   virtual void ShowPrompt(const std::string& message) { FLastInputError = message; }
   // The editor's text gets selected after an input error.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,21 @@ class TTestGrid : public TZEBCustomGridCore {
   TZEBCustomFieldSetting* Override = nullptr;
   int OverrideCol = -1;
   bool NoRecords = false;
+  // The memo editor's answer: confirmed with this text, or cancelled when unset.
+  std::optional<std::string> MemoText;
+  std::string MemoCaption;
+  bool MemoReadOnly = false;
+  int MemoCount = 0;
 
  protected:
+  bool EditMemo(const std::string& caption, std::string& text, bool readOnly) override {
+    ++MemoCount;
+    MemoCaption = caption;
+    MemoReadOnly = readOnly;
+    if (!MemoText) return false;
+    text = *MemoText;
+    return true;
+  }
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override {
     return std::make_unique<TTestHandler>(*this);
   }
@@ -634,6 +648,54 @@ TEST(CustomGrid, FitColWidthsSpreadsTheClientWidth) {
   std::vector<int> narrow{50, 100, 100};
   g.Grid.FitColWidths(wide, &narrow, -1, {1, 2}, 400, 1);
   EXPECT_EQ(g.Control.ColWidth(2), 174);
+}
+
+TEST(CustomGrid, EditButtonOpensTheMemoEditorOnlyForAnEditFormRule) {
+  struct TCase {
+    const char* What;
+    bool Rule;
+    bool RuleEnabled;
+    int EditStyle;  // of an edit-style rule, 0 for none
+    std::optional<std::string> Answer;
+    int Memos;
+    int Clicks;
+    bool ReadOnly;
+    std::string Stored;
+  };
+  const TCase cases[] = {
+      {"confirmed: the text is committed", true, true, 0, "甲\r\n乙", 1, 0, false, "甲\r\n乙"},
+      {"cancelled: nothing changes", true, true, 0, std::nullopt, 1, 0, false, ""},
+      {"edit style 4 shows the text read-only", true, true, 4, std::nullopt, 1, 0, true, ""},
+      {"no rule: the click is the handler's", false, true, 0, "x", 0, 1, false, ""},
+      {"a disabled rule: the click is the handler's", true, false, 0, "x", 0, 1, false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TGridFixture g;
+    if (c.Rule)
+      static_cast<TZEBEditFormRule*>(
+          g.TableSetting->Rules().AddRule(-1, static_cast<int>(TZEBGridRuleType::grtEditForm)))
+          ->SetEditFormEnable(c.RuleEnabled);
+    if (c.EditStyle)
+      static_cast<TZEBEditStyleRule*>(
+          g.TableSetting->Rules().AddRule(-1, static_cast<int>(TZEBGridRuleType::grtEditStyle)))
+          ->SetEditStyle(c.EditStyle);
+    g.Table->Schema()->Fields().Find("Note")->SetCaption("备注");
+    g.Start();
+    int clicks = 0;
+    g.Grid.Events().OnEditButtonClick = [&](int, int) { ++clicks; };
+    g.Grid.MemoText = c.Answer;
+    ASSERT_TRUE(g.Control.FocusCell(cNote, 1, TMoveReason::mrProgram));
+    ASSERT_TRUE(g.Control.ShowEditor());
+    g.Grid.EditButtonClick(cNote, 1);
+    EXPECT_EQ(g.Grid.MemoCount, c.Memos);
+    EXPECT_EQ(clicks, c.Clicks);
+    EXPECT_EQ(g.Grid.MemoReadOnly, c.ReadOnly);
+    EXPECT_EQ(g.Rec(1)->GetAsString("Note"), c.Stored);
+    EXPECT_EQ(g.Grid.MemoCaption, c.Memos ? "备注" : "");
+    // A confirmed memo ends editing; otherwise the editor stays open.
+    EXPECT_EQ(g.Control.EditorMode(), c.Stored.empty());
+  }
 }
 
 }  // namespace

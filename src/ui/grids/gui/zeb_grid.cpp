@@ -11,6 +11,7 @@
 
 #include "base/dialogs.h"
 #include "engine/record.h"
+#include "ui/grids/gui/memo_dialog.h"
 
 namespace grids {
 
@@ -52,6 +53,9 @@ class TZEBGrid::TCore : public TZEBGridCore {
   void ShowPrompt(const std::string& message) override {
     TZEBGridCore::ShowPrompt(message);
     base::ShowPrompt(message);
+  }
+  bool EditMemo(const std::string& caption, std::string& text, bool readOnly) override {
+    return TMemoDialog::EditMemo(caption, text, readOnly);
   }
   void SelectEditorText() override {
     TZEBGridCore::SelectEditorText();
