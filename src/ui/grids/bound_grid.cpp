@@ -347,6 +347,12 @@ void TZEBGridCore::ApplyPendingRecord() {
 void TZEBGridCore::Bind(TZEBMultiViewLinker* linker, bool force) { BindEx(linker, force, false); }
 
 void TZEBGridCore::BindEx(TZEBMultiViewLinker* linker, bool force, bool keepActive) {
+  DoBeginBind();
+  BindRows(linker, force, keepActive);
+  DoEndBind();
+}
+
+void TZEBGridCore::BindRows(TZEBMultiViewLinker* linker, bool force, bool keepActive) {
   IGridControl* control = Control();
   if (linker != FLinker || force) {
     const bool wasActive = TZEBCustomGridCore::IsActive();
@@ -632,17 +638,20 @@ bool TZEBGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
 std::int32_t TZEBGridCore::QueryRowLevel(std::int32_t row) {
   if (FRebuildCount > 0 || !FSetting) return 0;
   TZEBLinkerRowNode* node = RowNode(row);
-  return node ? node->Level : 0;
+  return RowLevelEvent(row, node ? node->Level : 0);
 }
 
 bool TZEBGridCore::LoadRowExpanded(std::int32_t row) {
   const int index = row - FirstBodyRow();
-  return index < 0 || index >= static_cast<int>(FCollapsed.size()) || FCollapsed[index] == 0;
+  const bool expanded =
+      index < 0 || index >= static_cast<int>(FCollapsed.size()) || FCollapsed[index] == 0;
+  return FRebuildCount > 0 ? expanded : RowExpandedEvent(row, expanded);
 }
 
 void TZEBGridCore::RowExpandedChanged(std::int32_t row, bool expanded) {
   const int index = row - FirstBodyRow();
   if (index >= 0 && index < static_cast<int>(FCollapsed.size())) FCollapsed[index] = !expanded;
+  TZEBCustomExGridCore::RowExpandedChanged(row, expanded);
 }
 
 bool TZEBGridCore::QueryRowHeightChanged(std::int32_t row, std::int32_t height) {
@@ -676,21 +685,27 @@ void TZEBGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& new
   TZEBCustomExGridCore::CurrentMoved(oldCell, newCell, reason);
 }
 
-bool TZEBGridCore::MouseDown(TMouseButton button, TShiftState, std::int32_t, std::int32_t,
-                         std::int32_t col, std::int32_t row) {
+bool TZEBGridCore::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                             std::int32_t y, std::int32_t col, std::int32_t row) {
   if (!IsActive()) return false;
   if (button == TMouseButton::mbLeft) FMouseDown = {col, row};
-  return false;
+  return TZEBCustomExGridCore::MouseDown(button, shift, x, y, col, row);
 }
 
-bool TZEBGridCore::MouseUp(TMouseButton button, TShiftState, std::int32_t, std::int32_t,
-                       std::int32_t col, std::int32_t row) {
-  if (!IsActive() || !FSetting || !FSetting->GetAllowSort()) return false;
+bool TZEBGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+                           std::int32_t col, std::int32_t row) {
+  if (!IsActive()) return false;
+  SortOnTitleClick(button, col, row);
+  return TZEBCustomExGridCore::MouseUp(button, shift, x, y, col, row);
+}
+
+void TZEBGridCore::SortOnTitleClick(TMouseButton button, int col, int row) {
+  if (!FSetting || !FSetting->GetAllowSort()) return;
   const TGridCoord down = FMouseDown;
   FMouseDown = {-1, -1};
   if (button != TMouseButton::mbLeft || down.X != col || down.Y != row || row < 0 ||
       row >= GetTitleRowCount() || col < 0 || col >= VisibleColCount())
-    return false;
+    return;
   std::shared_ptr<zeb::IZEBRecord> current = Control() ? GetRowRecord(Control()->Row()) : nullptr;
   try {
     SortByColumn(col);
@@ -700,7 +715,6 @@ bool TZEBGridCore::MouseUp(TMouseButton button, TShiftState, std::int32_t, std::
   }
   if (current) GotoRecord(current);
   if (Control()) Control()->Repaint();
-  return false;
 }
 
 // ---- sorting ---------------------------------------------------------------------------

@@ -508,6 +508,46 @@ void TZEBCustomGridCore::FitColWidths(std::vector<int>& widths, std::vector<int>
   apply(false);
 }
 
+bool TZEBCustomGridCore::BeforeMoveCurrent(const TGridCoord& oldCell, const TGridCoord& newCell,
+                                           TMoveReason reason) {
+  bool canMove = true;
+  if (IsActive() && FEvents.OnBeforeMoveCurrent)
+    FEvents.OnBeforeMoveCurrent(oldCell, newCell, reason, canMove);
+  return canMove;
+}
+
+bool TZEBCustomGridCore::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                                   std::int32_t y, std::int32_t col, std::int32_t row) {
+  if (IsActive() && FEvents.OnMouseDown) FEvents.OnMouseDown(button, shift, x, y, col, row);
+  return false;
+}
+
+bool TZEBCustomGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x,
+                                 std::int32_t y, std::int32_t col, std::int32_t row) {
+  if (IsActive() && FEvents.OnMouseUp) FEvents.OnMouseUp(button, shift, x, y, col, row);
+  return false;
+}
+
+bool TZEBCustomGridCore::DblClick(std::int32_t /*col*/, std::int32_t /*row*/) {
+  if (IsActive() && FEvents.OnDblClick) FEvents.OnDblClick();
+  return false;
+}
+
+// The tree questions reach their events also while inactive: the tree is the caller's.
+int TZEBCustomGridCore::RowLevelEvent(int row, int level) {
+  if (FEvents.OnQueryRowLevel) FEvents.OnQueryRowLevel(row, level);
+  return level;
+}
+
+bool TZEBCustomGridCore::RowExpandedEvent(int row, bool expanded) {
+  if (IsActive() && FEvents.OnQueryRowExpanded) FEvents.OnQueryRowExpanded(row, expanded);
+  return expanded;
+}
+
+void TZEBCustomGridCore::RowExpandedChanged(std::int32_t row, bool expanded) {
+  if (IsActive() && FEvents.OnUpdateRowExpanded) FEvents.OnUpdateRowExpanded(row, expanded);
+}
+
 // ---- editing ---------------------------------------------------------------------------
 
 bool TZEBCustomGridCore::CanShowEditor(int col, int row) {
@@ -665,12 +705,13 @@ void TZEBCustomGridCore::FillPickList(const zeb::IZEBField& field) {
 
 void TZEBCustomGridCore::GetDropDownList(std::int32_t col, std::int32_t row,
                                      std::vector<std::string>& items,
-                                     std::int32_t& /*dropDownRows*/) {
+                                     std::int32_t& dropDownRows) {
   if (!IsActive() || Handler().IsTotalRow(col, row)) return;
   std::shared_ptr<zeb::IZEBField> field = GetCellField(col, row, false);
   if (!field) return;
   FillPickList(*field);
   items = FPickDisplays;
+  if (FEvents.OnGetDropDownList) FEvents.OnGetDropDownList(col, row, items, FPickValues, dropDownRows);
 }
 
 void TZEBCustomGridCore::DropDownListSelected(std::int32_t col, std::int32_t row,
@@ -757,6 +798,15 @@ bool TZEBCustomGridCore::QueryEditHide(std::int32_t col, std::int32_t row, std::
     ~TUnlock() { Run(); }
   } unlock{this};
   std::shared_ptr<zeb::IZEBModel> model = ModelOf(record);
+  bool beginUpdate = false;
+  if (FEvents.OnBeforeCellEdit) FEvents.OnBeforeCellEdit(GetCellField(col, row, false), beginUpdate);
+  struct TGridUpdate {
+    IGridControl* Grid;
+    ~TGridUpdate() {
+      if (Grid) Grid->EndUpdate();
+    }
+  } update{beginUpdate ? FControl : nullptr};
+  if (update.Grid) update.Grid->BeginUpdate();
   bool handled = false;
   if (FEvents.OnQueryEditHide) FEvents.OnQueryEditHide(col, row, editText, canHide, handled);
   if (!handled) {
@@ -780,6 +830,8 @@ bool TZEBCustomGridCore::QueryEditHide(std::int32_t col, std::int32_t row, std::
       }
     }
   }
+  if (update.Grid) update.Grid->EndUpdate();
+  update.Grid = nullptr;
   if (FListUpdateCount == 0 && model)
     NotifyCellChanged(model, record, col, row, oldText, editText);
   if (canHide && lookupRecord) PostLookupRecord(lookupRecord);
@@ -948,6 +1000,7 @@ void TZEBCustomGridCore::StoreText(int col, int row, const std::string& text) {
 
 bool TZEBCustomGridCore::KeyDown(std::uint16_t& key, TShiftState shift) {
   if (!IsActive() || !FControl) return false;
+  if (FEvents.OnKeyDown) FEvents.OnKeyDown(key, shift);
   constexpr std::uint16_t kDelete = 46;
   constexpr std::uint16_t kBack = 8;
   if ((key != kDelete && key != kBack) || shift != 0) return false;

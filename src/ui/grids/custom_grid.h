@@ -100,6 +100,26 @@ struct TZEBCustomGridEvents {
   std::function<void(const TGridCoord& oldCell, TMoveReason reason, const TGridCoord& newCell)>
       OnMoveCurrent;
   std::function<void(int col, int row)> OnEditButtonClick;
+  std::function<void(int col, int row, std::vector<std::string>& items,
+                     std::vector<std::string>& pickValues, std::int32_t& dropDownRows)>
+      OnGetDropDownList;
+  std::function<void(const TGridCoord& oldCell, const TGridCoord& newCell, TMoveReason reason,
+                     bool& canMove)>
+      OnBeforeMoveCurrent;
+  std::function<void(TMouseButton button, TShiftState shift, int x, int y, int col, int row)>
+      OnMouseDown;
+  std::function<void(TMouseButton button, TShiftState shift, int x, int y, int col, int row)>
+      OnMouseUp;
+  std::function<void()> OnDblClick;
+  std::function<void(std::uint16_t& key, TShiftState shift)> OnKeyDown;
+  std::function<void(int row, int& level)> OnQueryRowLevel;
+  std::function<void(int row, bool& expanded)> OnQueryRowExpanded;
+  std::function<void(int row, bool expanded)> OnUpdateRowExpanded;
+  // Before a commit; beginUpdate set brackets the store with the grid's update.
+  std::function<void(const std::shared_ptr<zeb::IZEBField>& field, bool& beginUpdate)>
+      OnBeforeCellEdit;
+  std::function<void()> OnBeginBind;
+  std::function<void()> OnEndBind;
 };
 
 class TZEBCustomGridCore : public IGridCellSource {
@@ -135,6 +155,16 @@ class TZEBCustomGridCore : public IGridCellSource {
   void CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
                     TMoveReason reason) override;
   bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override;
+  bool BeforeMoveCurrent(const TGridCoord& oldCell, const TGridCoord& newCell,
+                         TMoveReason reason) override;
+  bool MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+                 std::int32_t col, std::int32_t row) override;
+  bool MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+               std::int32_t col, std::int32_t row) override;
+  bool DblClick(std::int32_t col, std::int32_t row) override;
+  std::int32_t QueryRowLevel(std::int32_t row) override { return RowLevelEvent(row, 0); }
+  bool LoadRowExpanded(std::int32_t row) override { return RowExpandedEvent(row, true); }
+  void RowExpandedChanged(std::int32_t row, bool expanded) override;
   bool KeyDown(std::uint16_t& key, TShiftState shift) override;
   void FillRangeChanged(const TGridRect& source, const TGridRect& target) override;
 
@@ -192,6 +222,15 @@ class TZEBCustomGridCore : public IGridCellSource {
 
  protected:
   virtual std::unique_ptr<TZEBCustomGridHandler> CreateHandler() = 0;
+  // The row-level and expanded answers passed through their events.
+  int RowLevelEvent(int row, int level);
+  bool RowExpandedEvent(int row, bool expanded);
+  void DoBeginBind() {
+    if (FEvents.OnBeginBind) FEvents.OnBeginBind();
+  }
+  void DoEndBind() {
+    if (FEvents.OnEndBind) FEvents.OnEndBind();
+  }
   // The memo editor: true when the user confirmed, text then holds the edited text. The
   // headless grid has no editor and answers false.
   virtual bool EditMemo(const std::string& /*caption*/, std::string& /*text*/,

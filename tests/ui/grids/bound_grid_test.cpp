@@ -257,5 +257,25 @@ TEST(BoundGrid, MovedColumnMovesItsSetting) {
   EXPECT_EQ(f.Column(2), (TTexts{"M1", "M2", "M3"}));
 }
 
+TEST(BoundGrid, BindAndTreeEventsReachTheHandler) {
+  TBoundFixture f;
+  std::vector<std::string> fired;
+  TZEBCustomGridEvents& e = f.Grid.Events();
+  e.OnBeginBind = [&] { fired.push_back("begin"); };
+  e.OnEndBind = [&] { fired.push_back("end"); };
+  e.OnQueryRowLevel = [&](int row, int& level) {
+    if (row == 2) level = 4;
+  };
+  e.OnMouseUp = [&](TMouseButton, TShiftState, int, int, int, int) { fired.push_back("up"); };
+  f.BindMaster();
+  EXPECT_EQ(fired, (std::vector<std::string>{"begin", "end"}));
+  EXPECT_EQ(f.Grid.QueryRowLevel(1), 0);
+  EXPECT_EQ(f.Grid.QueryRowLevel(2), 4);
+  // A title click still sorts, and the handler hears the release.
+  f.Click(2, 0);
+  EXPECT_EQ(f.Column(1), (TTexts{"M2", "M1", "M3"}));
+  EXPECT_EQ(fired.back(), "up");
+}
+
 }  // namespace
 }  // namespace grids

@@ -698,5 +698,85 @@ TEST(CustomGrid, EditButtonOpensTheMemoEditorOnlyForAnEditFormRule) {
   }
 }
 
+TEST(CustomGrid, EventsFireFromTheirCallersOnlyWhileActive) {
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    TGridFixture g;
+    g.Run();
+    g.Grid.SetActive(active);
+    std::vector<std::string> fired;
+    TZEBCustomGridEvents& e = g.Grid.Events();
+    e.OnBeforeMoveCurrent = [&](const TGridCoord&, const TGridCoord& to, TMoveReason,
+                                bool& canMove) {
+      fired.push_back("move");
+      canMove = to.Y != 3;
+    };
+    e.OnMouseDown = [&](TMouseButton, TShiftState, int, int, int col, int row) {
+      fired.push_back("down " + std::to_string(col) + "," + std::to_string(row));
+    };
+    e.OnMouseUp = [&](TMouseButton, TShiftState, int, int, int, int) { fired.push_back("up"); };
+    e.OnDblClick = [&] { fired.push_back("dbl"); };
+    e.OnKeyDown = [&](std::uint16_t& key, TShiftState) {
+      fired.push_back("key");
+      key = 0;  // swallowed: Delete clears nothing
+    };
+    e.OnGetDropDownList = [&](int, int, std::vector<std::string>& items,
+                              std::vector<std::string>&, std::int32_t& rows) {
+      fired.push_back("list");
+      items.push_back("丙");
+      rows = 3;
+    };
+    e.OnQueryRowExpanded = [&](int, bool& expanded) {
+      fired.push_back("expanded?");
+      expanded = false;
+    };
+    e.OnUpdateRowExpanded = [&](int, bool) { fired.push_back("expanded"); };
+
+    EXPECT_TRUE(g.Control.FocusCell(cName, 2, TMoveReason::mrProgram));
+    EXPECT_EQ(g.Control.FocusCell(cName, 3, TMoveReason::mrProgram), !active);
+    g.Grid.MouseDown(TMouseButton::mbLeft, 0, 5, 6, cQty, 1);
+    g.Grid.MouseUp(TMouseButton::mbLeft, 0, 5, 6, cQty, 1);
+    g.Grid.DblClick(cQty, 1);
+    std::uint16_t key = 46;
+    g.Control.Selections().Clear();
+    g.Control.Selections().AddRange({cName, 1, cName, 1});
+    EXPECT_FALSE(g.Grid.KeyDown(key, 0));
+    std::vector<std::string> items;
+    std::int32_t rows = 8;
+    g.Grid.GetDropDownList(cKind, 1, items, rows);
+    EXPECT_EQ(g.Grid.LoadRowExpanded(1), !active);
+    g.Grid.RowExpandedChanged(1, true);
+    if (active) {
+      EXPECT_EQ(fired, (std::vector<std::string>{"move", "move", "down 1,1", "up", "dbl", "key",
+                                                 "list", "expanded?", "expanded"}));
+      EXPECT_EQ(items, (std::vector<std::string>{"甲", "乙", "丙"}));
+      EXPECT_EQ(rows, 3);
+    } else {
+      EXPECT_TRUE(fired.empty());
+      EXPECT_TRUE(items.empty());
+    }
+  }
+}
+
+TEST(CustomGrid, BeforeCellEditCanBracketTheStoreWithAnUpdate) {
+  TGridFixture g;
+  g.Start();
+  int updates = -1;
+  std::string field;
+  g.Grid.Events().OnBeforeCellEdit = [&](const std::shared_ptr<zeb::IZEBField>& f,
+                                         bool& beginUpdate) {
+    field = f ? f->Name() : "";
+    beginUpdate = true;
+  };
+  g.Grid.Events().OnBeforeSetCellText = [&](int, int, const std::string&, bool&) {
+    updates = g.Control.UpdateCount();
+  };
+  EXPECT_TRUE(g.Type(cName, 1, "新"));
+  EXPECT_EQ(field, "Name");
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(g.Control.UpdateCount(), 0);
+  EXPECT_EQ(g.Rec(1)->GetAsString("Name"), "新");
+}
+
 }  // namespace
 }  // namespace grids
