@@ -533,6 +533,12 @@ bool TZEBCustomGridCore::DblClick(std::int32_t /*col*/, std::int32_t /*row*/) {
   return false;
 }
 
+void TZEBCustomGridCore::GridExited() {
+  if (!IsActive() || !FControl) return;
+  if (FControl->EditorMode() && FControl->EditorModified()) FControl->HideEditor();
+  if (FEvents.OnExit) FEvents.OnExit();
+}
+
 // The tree questions reach their events also while inactive: the tree is the caller's.
 int TZEBCustomGridCore::RowLevelEvent(int row, int level) {
   if (FEvents.OnQueryRowLevel) FEvents.OnQueryRowLevel(row, level);

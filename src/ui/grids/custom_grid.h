@@ -118,6 +118,7 @@ struct TZEBCustomGridEvents {
   // Before a commit; beginUpdate set brackets the store with the grid's update.
   std::function<void(const std::shared_ptr<zeb::IZEBField>& field, bool& beginUpdate)>
       OnBeforeCellEdit;
+  std::function<void()> OnExit;
   std::function<void()> OnBeginBind;
   std::function<void()> OnEndBind;
 };
@@ -162,6 +163,8 @@ class TZEBCustomGridCore : public IGridCellSource {
   bool MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
                std::int32_t col, std::int32_t row) override;
   bool DblClick(std::int32_t col, std::int32_t row) override;
+  // The focus left the grid: a pending edit is committed, then OnExit fires.
+  void GridExited();
   std::int32_t QueryRowLevel(std::int32_t row) override { return RowLevelEvent(row, 0); }
   bool LoadRowExpanded(std::int32_t row) override { return RowExpandedEvent(row, true); }
   void RowExpandedChanged(std::int32_t row, bool expanded) override;

@@ -1,5 +1,6 @@
 #include "ui/grids/gui/zeb_grid.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +18,11 @@ namespace grids {
 
 TZEBCustomGrid::TZEBCustomGrid(QWidget* parent) : QWidget(parent), FGrid(new TMirokViewGrid(this)) {
   setFocusProxy(FGrid);
+  // The grid is left when the focus goes from it (or its editor) to a widget outside it.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    auto inside = [this](QWidget* w) { return w && (w == FGrid || FGrid->isAncestorOf(w)); };
+    if (FCore && inside(old) && !inside(now)) FCore->GridExited();
+  });
 }
 
 TZEBCustomGrid::~TZEBCustomGrid() {

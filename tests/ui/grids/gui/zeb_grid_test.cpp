@@ -175,5 +175,29 @@ TEST_F(ZEBGridWidget, EditButtonOpensTheMemoEditor) {
   EXPECT_FALSE(inner.EditorMode());
 }
 
+TEST_F(ZEBGridWidget, LeavingTheGridCommitsThePendingEdit) {
+  QLineEdit outside(&Grid);
+  outside.move(0, 180);
+  outside.show();
+  int exits = 0;
+  Grid.GridCore().Events().OnExit = [&] { ++exits; };
+  TMirokViewGrid& inner = Grid.InnerGrid();
+  Grid.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Grid));
+  inner.setFocus();
+  inner.FocusCell(1, 2, TMoveReason::mrProgram);
+  ASSERT_TRUE(inner.ShowEditor());
+  auto* edit = qobject_cast<QLineEdit*>(inner.Editor());
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  edit->clear();
+  QTest::keyClicks(edit, "Left");
+  EXPECT_EQ(exits, 0);  // the focus went into the grid's own editor
+  outside.setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(M.Master->ByID(2)->GetAsString("Name"), "Left");
+  EXPECT_EQ(exits, 1);
+}
+
 }  // namespace
 }  // namespace grids::test
