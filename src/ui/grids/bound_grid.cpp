@@ -140,13 +140,19 @@ class TZEBGridHandler : public TZEBCustomGridHandler {
   std::string GetErrorText() override {
     return FGrid.Setting() ? FGrid.Setting()->GetInvalidValueLabel() : std::string();
   }
-  TZEBTitleCell* GetTitleCell(int col, int row) override {
+  TZEBCaptionCell* GetTitleCell(int col, int row) override {
     const int index = FGrid.ColSettingIndex(col);
-    if (!FGrid.Setting() || index < 0 || row < 0 || row >= FGrid.GetTitleRowCount())
-      return nullptr;
-    TZEBCaptionRow* titleRow = FGrid.Setting()->TitleRows().GetItem(row);
-    return index < titleRow->GetCount() ? static_cast<TZEBTitleCell*>(titleRow->GetCell(index))
-                                        : nullptr;
+    if (!FGrid.Setting() || index < 0 || row < 0 || row >= FGrid.FirstBodyRow()) return nullptr;
+    // The filter rows follow the title rows; a filter row the setting lacks shows nothing.
+    const int titles = FGrid.GetTitleRowCount();
+    const TZEBCaptionRows& rows = row < titles
+                                      ? static_cast<const TZEBCaptionRows&>(FGrid.Setting()->TitleRows())
+                                      : FGrid.Setting()->FilterRows();
+    const int at = row < titles ? row : row - titles;
+    if (at >= rows.GetCount()) return nullptr;
+    TZEBCaptionRow* captionRow = rows.GetItem(at);
+    return index < captionRow->GetCount() ? captionRow->GetCell(index)
+                                          : nullptr;
   }
   TZEBCustomFieldSetting* GetFieldSetting(int col, int row) override {
     TZEBTableSetting* table = FGrid.TableSettingOfRow(row);
@@ -155,7 +161,7 @@ class TZEBGridHandler : public TZEBCustomGridHandler {
     return table->FieldSettings().GetItem(index);
   }
   const TZEBCellFormat* GetCellFormat(int col, int row) override {
-    if (TZEBTitleCell* title = GetTitleCell(col, row)) return &title->CellFormat();
+    if (TZEBCaptionCell* title = GetTitleCell(col, row)) return &title->CellFormat();
     if (TZEBExpandRowFieldSetting* header = GetHeaderFieldSetting(col, row))
       return &header->CellFormat();
     if (TZEBExpandRowFieldSetting* total = GetTotalFieldSetting(col, row))
@@ -196,14 +202,16 @@ class TZEBGridHandler : public TZEBCustomGridHandler {
     return node && node->Kind == TZEBLinkerRowKind::Total;
   }
   bool IsTitleRow(int /*col*/, int row) override {
-    return row >= 0 && row < FGrid.GetTitleRowCount();
+    return row >= 0 && row < FGrid.FirstBodyRow();
   }
   std::vector<std::string> GetTitleCaptions(int col, int /*row*/) override {
     std::vector<std::string> captions;
     for (int r = 0; r < FGrid.GetTitleRowCount(); ++r)
-      if (TZEBTitleCell* cell = GetTitleCell(col, r)) captions.push_back(cell->GetCaption());
+      if (TZEBCaptionCell* cell = GetTitleCell(col, r)) captions.push_back(cell->GetCaption());
     return captions;
   }
+  int GetNextSiblingRow(int /*col*/, int row) override { return SiblingRow(row, 1); }
+  int GetPrevSiblingRow(int /*col*/, int row) override { return SiblingRow(row, -1); }
   std::shared_ptr<zeb::IZEBRecord> GetColRefRecord(int, int) override {
     return FGrid.Setting() ? FGrid.Setting()->ColSettings().GetRefRecord() : nullptr;
   }
@@ -225,6 +233,24 @@ class TZEBGridHandler : public TZEBCustomGridHandler {
     return index < settings->GetCount() ? settings->GetItem(index) : nullptr;
   }
 
+  // The next (step 1) or previous (step -1) row at the same level and of the same view: the
+  // record a header row opens or a total row closes. Deeper rows end the scan, shallower ones
+  // are passed over; a header row found going down (a total row going up) is followed on.
+  int SiblingRow(int row, int step) {
+    TZEBLinkerRowNode* start = FGrid.RowNode(row);
+    if (!start) return -1;
+    const TZEBLinkerRowKind passOn =
+        step > 0 ? TZEBLinkerRowKind::Header : TZEBLinkerRowKind::Total;
+    for (int r = row + step;; r += step) {
+      TZEBLinkerRowNode* node = FGrid.RowNode(r);
+      if (!node || node->Level > start->Level) return -1;
+      if (node->Level < start->Level) continue;
+      if (node->ViewIndex != start->ViewIndex) return -1;
+      if (node->Kind == passOn) continue;
+      return node->Kind == TZEBLinkerRowKind::Record ? r : -1;
+    }
+  }
+
   TZEBGridCore& FGrid;
 };
 
@@ -242,9 +268,13 @@ std::unique_ptr<TZEBCustomGridHandler> TZEBGridCore::CreateHandler() {
 
 int TZEBGridCore::GetTitleRowCount() const { return FSetting ? FSetting->TitleRows().GetCount() : 0; }
 
+int TZEBGridCore::FirstBodyRow() const {
+  return FSetting ? GetTitleRowCount() + FSetting->GetFixedEditRows() : 0;
+}
+
 TZEBLinkerRowNode* TZEBGridCore::RowNode(int row) const {
   if (!FLinker) return nullptr;
-  const int index = row - GetTitleRowCount();
+  const int index = row - FirstBodyRow();
   if (index < 0 || index >= FLinker->RowNodes().GetCount()) return nullptr;
   return FLinker->RowNodes().GetItem(index);
 }
@@ -265,7 +295,7 @@ int TZEBGridCore::FindRecordRow(const zeb::IZEBRecord& record) const {
   std::vector<int> rows = FLinker->RowsOfRecord(record);
   for (int index : rows)
     if (FLinker->RowNodes().GetItem(index)->Kind == TZEBLinkerRowKind::Record)
-      return index + GetTitleRowCount();
+      return index + FirstBodyRow();
   return -1;
 }
 
@@ -317,6 +347,12 @@ void TZEBGridCore::ApplyPendingRecord() {
 void TZEBGridCore::Bind(TZEBMultiViewLinker* linker, bool force) { BindEx(linker, force, false); }
 
 void TZEBGridCore::BindEx(TZEBMultiViewLinker* linker, bool force, bool keepActive) {
+  DoBeginBind();
+  BindRows(linker, force, keepActive);
+  DoEndBind();
+}
+
+void TZEBGridCore::BindRows(TZEBMultiViewLinker* linker, bool force, bool keepActive) {
   IGridControl* control = Control();
   if (linker != FLinker || force) {
     const bool wasActive = TZEBCustomGridCore::IsActive();
@@ -344,7 +380,7 @@ void TZEBGridCore::BindEx(TZEBMultiViewLinker* linker, bool force, bool keepActi
       return;
     }
     if (control && linkerRows > 0) {
-      control->FocusCell(control->FixedCols() - control->FixedEditCols(), GetTitleRowCount(),
+      control->FocusCell(control->FixedCols() - control->FixedEditCols(), FirstBodyRow(),
                          TMoveReason::mrProgram);
     }
     if (TZEBCustomGridCore::IsActive() && control)
@@ -405,6 +441,20 @@ void TZEBGridCore::BuildColumns() {
     control->SetColWidth(col, FSetting->ColSettings().GetItem(FVisibleCols[col])->GetWidth());
 }
 
+void TZEBGridCore::ColMoved(int from, int to) {
+  if (!IsActive() || !FSetting) return;
+  FMouseDown = {-1, -1};
+  const int fromIndex = ColSettingIndex(from);
+  const int toIndex = ColSettingIndex(to);
+  if (fromIndex < 0 || toIndex < 0) return;
+  // The setting owns the column order: move it there (with the linker's per-column texts)
+  // and lay the grid out again from it.
+  FSetting->ColSettings().Move(fromIndex, toIndex);
+  if (FLinker) FLinker->MoveColumnTexts(fromIndex, toIndex);
+  BuildColumns();
+  if (Control()) Control()->Repaint();
+}
+
 void TZEBGridCore::ApplySetting() {
   IGridControl* control = Control();
   if (!control || !FSetting) return;
@@ -440,7 +490,7 @@ void TZEBGridCore::RefreshRows() {
         ++footer;
       }
     control->SetTotalRows(0);
-    control->SetRowCount(GetTitleRowCount() + linkerRows);
+    control->SetRowCount(FirstBodyRow() + linkerRows);
     control->SetTotalRows(footer);
     // Per-row user heights go with the rows they were set on; the record-keyed states bring
     // them back below.
@@ -448,7 +498,7 @@ void TZEBGridCore::RefreshRows() {
     FCollapsed.assign(static_cast<std::size_t>(linkerRows), 0);
     RestoreRowStates();
     for (int i = 0; i < linkerRows; ++i) {
-      const int row = GetTitleRowCount() + i;
+      const int row = FirstBodyRow() + i;
       const TZEBLinkerRowNode* node = FLinker->RowNodes().GetItem(i);
       const int height = FUserHeights[i] > 0 ? FUserHeights[i] : node->RowHeight;
       auto* core = dynamic_cast<TGridControlCore*>(control);
@@ -507,7 +557,7 @@ void TZEBGridCore::SaveRowStates() {
     const TZEBLinkerRowNode* node = FLinker->RowNodes().GetItem(i);
     if (node->Kind != TZEBLinkerRowKind::Record) continue;
     std::uint32_t state = static_cast<std::uint32_t>(FUserHeights[i]) & 0xFFFF;
-    if (Control() && Control()->ShowTree() && !Control()->RowExpanded(GetTitleRowCount() + i))
+    if (Control() && Control()->ShowTree() && !Control()->RowExpanded(FirstBodyRow() + i))
       state |= 0x10000;
     if (state != 0) FRowStates[KeyOf(*node->GetRecord())] = state;
   }
@@ -555,7 +605,7 @@ void TZEBGridCore::GetCellAttribute(int col, int row, TCellAttributes asked, TCe
   }
   if (!(asked & ca::kMergeId)) return;
   if (handler.IsTitleRow(col, row)) {
-    if (TZEBTitleCell* cell = handler.GetTitleCell(col, row)) info.MergeId = cell->GetMergeID();
+    if (TZEBCaptionCell* cell = handler.GetTitleCell(col, row)) info.MergeId = cell->GetMergeID();
   } else if (TZEBExpandRowFieldSetting* header = handler.GetHeaderFieldSetting(col, row)) {
     info.MergeId = header->GetMergeID();
   } else if (TZEBExpandRowFieldSetting* total = handler.GetTotalFieldSetting(col, row)) {
@@ -588,23 +638,26 @@ bool TZEBGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
 std::int32_t TZEBGridCore::QueryRowLevel(std::int32_t row) {
   if (FRebuildCount > 0 || !FSetting) return 0;
   TZEBLinkerRowNode* node = RowNode(row);
-  return node ? node->Level : 0;
+  return RowLevelEvent(row, node ? node->Level : 0);
 }
 
 bool TZEBGridCore::LoadRowExpanded(std::int32_t row) {
-  const int index = row - GetTitleRowCount();
-  return index < 0 || index >= static_cast<int>(FCollapsed.size()) || FCollapsed[index] == 0;
+  const int index = row - FirstBodyRow();
+  const bool expanded =
+      index < 0 || index >= static_cast<int>(FCollapsed.size()) || FCollapsed[index] == 0;
+  return FRebuildCount > 0 ? expanded : RowExpandedEvent(row, expanded);
 }
 
 void TZEBGridCore::RowExpandedChanged(std::int32_t row, bool expanded) {
-  const int index = row - GetTitleRowCount();
+  const int index = row - FirstBodyRow();
   if (index >= 0 && index < static_cast<int>(FCollapsed.size())) FCollapsed[index] = !expanded;
+  TZEBCustomExGridCore::RowExpandedChanged(row, expanded);
 }
 
 bool TZEBGridCore::QueryRowHeightChanged(std::int32_t row, std::int32_t height) {
   if (!IsActive()) return true;
-  const int index = row - GetTitleRowCount();
-  if (index < 0 && FSetting && row >= 0) {
+  const int index = row - FirstBodyRow();
+  if (index < 0 && row >= 0 && row < GetTitleRowCount()) {
     FSetting->TitleRows().GetItem(row)->SetRowHeight(height);
   } else if (index >= 0 && index < static_cast<int>(FUserHeights.size())) {
     FUserHeights[index] = height;
@@ -616,7 +669,7 @@ bool TZEBGridCore::QueryRowHeightChanged(std::int32_t row, std::int32_t height) 
 int TZEBGridCore::GetRowSeqNo(int row) {
   TZEBLinkerRowNode* node = RowNode(row);
   if (!node) return TZEBCustomExGridCore::GetRowSeqNo(row);
-  const int index = row - GetTitleRowCount();
+  const int index = row - FirstBodyRow();
   int number = 1;
   for (int i = index - 1; i >= 0; --i) {
     const TZEBLinkerRowNode* above = FLinker->RowNodes().GetItem(i);
@@ -632,21 +685,27 @@ void TZEBGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& new
   TZEBCustomExGridCore::CurrentMoved(oldCell, newCell, reason);
 }
 
-bool TZEBGridCore::MouseDown(TMouseButton button, TShiftState, std::int32_t, std::int32_t,
-                         std::int32_t col, std::int32_t row) {
+bool TZEBGridCore::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                             std::int32_t y, std::int32_t col, std::int32_t row) {
   if (!IsActive()) return false;
   if (button == TMouseButton::mbLeft) FMouseDown = {col, row};
-  return false;
+  return TZEBCustomExGridCore::MouseDown(button, shift, x, y, col, row);
 }
 
-bool TZEBGridCore::MouseUp(TMouseButton button, TShiftState, std::int32_t, std::int32_t,
-                       std::int32_t col, std::int32_t row) {
-  if (!IsActive() || !FSetting || !FSetting->GetAllowSort()) return false;
+bool TZEBGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+                           std::int32_t col, std::int32_t row) {
+  if (!IsActive()) return false;
+  SortOnTitleClick(button, col, row);
+  return TZEBCustomExGridCore::MouseUp(button, shift, x, y, col, row);
+}
+
+void TZEBGridCore::SortOnTitleClick(TMouseButton button, int col, int row) {
+  if (!FSetting || !FSetting->GetAllowSort()) return;
   const TGridCoord down = FMouseDown;
   FMouseDown = {-1, -1};
   if (button != TMouseButton::mbLeft || down.X != col || down.Y != row || row < 0 ||
       row >= GetTitleRowCount() || col < 0 || col >= VisibleColCount())
-    return false;
+    return;
   std::shared_ptr<zeb::IZEBRecord> current = Control() ? GetRowRecord(Control()->Row()) : nullptr;
   try {
     SortByColumn(col);
@@ -656,7 +715,6 @@ bool TZEBGridCore::MouseUp(TMouseButton button, TShiftState, std::int32_t, std::
   }
   if (current) GotoRecord(current);
   if (Control()) Control()->Repaint();
-  return false;
 }
 
 // ---- sorting ---------------------------------------------------------------------------
@@ -749,7 +807,7 @@ void TZEBGridCore::SortByColumn(int col) {
     const TZEBLinkerRowNode* node = FLinker->RowNodes().GetItem(i);
     if (node->Kind != TZEBLinkerRowKind::Record || node->ViewIndex != 0) continue;
     TItem item{node->GetRecord(), node->GetRecord()->Tag(), {}};
-    const int row = i + GetTitleRowCount();
+    const int row = i + FirstBodyRow();
     for (std::size_t k = 0; k < FSortKeys.size(); ++k) {
       std::string text;
       try {

@@ -63,6 +63,8 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   bool IsActive() const override { return TZEBCustomGridCore::IsActive() && !FFullRefreshPending; }
 
   int GetTitleRowCount() const;
+  // The first record row: the title rows, then the setting's filter rows (FixedEditRows).
+  int FirstBodyRow() const;
   // The linker row of a grid row, nil for title rows and rows past the linker.
   TZEBLinkerRowNode* RowNode(int row) const;
   std::shared_ptr<zeb::IZEBRecord> GetRowRecord(int row) const;
@@ -77,6 +79,7 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   void SortByColumn(int col);
   std::function<void(int col, bool ascending)> OnSortColumn;
 
+  void ColMoved(int from, int to) override;
   int GetRowSeqNo(int row) override;
   void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) override;
 
@@ -136,6 +139,8 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   void BeginObserverUpdate();
   void EndObserverUpdate();
   bool BuildSortKeys(int col);
+  void SortOnTitleClick(TMouseButton button, int col, int row);
+  void BindRows(TZEBMultiViewLinker* linker, bool force, bool keepActive);
   bool RejectMatch(TZEBGridRuleType type, int row, const std::function<bool(TZEBGridRule&)>& filter);
 
   TZEBMultiViewLinker* FLinker = nullptr;

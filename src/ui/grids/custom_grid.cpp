@@ -1,5 +1,6 @@
 #include "ui/grids/custom_grid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/date_time.h"
@@ -170,7 +171,7 @@ std::string TZEBCustomGridCore::GetCellValue(int col, int row) {
 }
 
 std::string TZEBCustomGridCore::GetTitleCellText(int col, int row) {
-  TZEBTitleCell* cell = Handler().GetTitleCell(col, row);
+  TZEBCaptionCell* cell = Handler().GetTitleCell(col, row);
   if (!cell) return {};
   if (cell->IsPlainText()) return cell->GetCaption();
   if (TZEBGridRecordExprParser* parser = cell->Parser()) {
@@ -434,6 +435,125 @@ void TZEBCustomGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoor
   if (FEvents.OnMoveCurrent) FEvents.OnMoveCurrent(oldCell, reason, newCell);
 }
 
+void TZEBCustomGridCore::FitColWidths(std::vector<int>& widths, std::vector<int>* widths2,
+                                      int col, const std::vector<int>& fitCols, int clientWidth,
+                                      int lineWidth) {
+  IGridControl* grid = FControl;
+  if (!grid) return;
+  const int count = std::min(static_cast<int>(widths.size()), grid->ColCount());
+  if (col >= count) col = -1;
+  const int current = col >= 0 ? grid->ColWidth(col) : 0;
+  const int fitCount = static_cast<int>(fitCols.size());
+  int colPos = -1;
+  for (int p = 0; p < fitCount; ++p)
+    if (fitCols[p] == col) colPos = p;
+  std::vector<int> fit(static_cast<std::size_t>(fitCount));
+  for (int p = 0; p < fitCount; ++p)
+    fit[p] = p == colPos ? current
+                         : (fitCols[p] >= 0 && fitCols[p] < count ? widths[fitCols[p]] : 0);
+
+  // Narrowing first makes room before widening, so the row never overflows in between.
+  auto apply = [&](bool widenFirst) {
+    std::vector<int> target(widths.begin(), widths.begin() + count);
+    if (col >= 0) target[col] = current;
+    for (int p = 0; p < fitCount; ++p)
+      if (fitCols[p] >= 0 && fitCols[p] < count) target[fitCols[p]] = fit[p];
+    for (const bool widen : {widenFirst, !widenFirst})
+      for (int i = 0; i < count; ++i) {
+        const int now = grid->ColWidth(i);
+        if (widen ? now < target[i] : now > target[i]) grid->SetColWidth(i, target[i]);
+      }
+  };
+  if (fitCount == 0) {
+    if (col >= 0) widths[col] = current;
+    apply(true);
+    return;
+  }
+  long long total = 0;
+  for (int i = 0; i < count; ++i) total += widths[i] + lineWidth;
+  if (col >= 0) total += current - widths[col];
+  long long fitSum = 0;
+  for (int p = 0; p < fitCount; ++p)
+    if (p != colPos) fitSum += fit[p];
+  if (total >= clientWidth) {
+    if (widths2) {
+      FitColWidths(*widths2, nullptr, col, fitCols, clientWidth, lineWidth);
+      return;
+    }
+    if (col >= 0) widths[col] = current;
+    apply(true);
+    return;
+  }
+  const long long free = clientWidth + fitSum - total;
+  const double factor = fitSum == 0 ? 0.0 : static_cast<double>(free) / static_cast<double>(fitSum);
+  long long spread = 0;
+  for (int p = 0; p < fitCount; ++p)
+    if (p != colPos) {
+      fit[p] = static_cast<int>(fit[p] * factor);
+      spread += fit[p];
+    }
+  if (col >= 0) {
+    if (colPos < 0 || fitCount == 1) {
+      widths[col] = current;
+    } else {
+      // The sized column keeps its share against its neighbour among the fit columns.
+      const int other = colPos == 0 ? 1 : 0;
+      widths[col] = fit[other] == 0
+                        ? 1
+                        : static_cast<int>(static_cast<double>(widths[fitCols[other]]) * current /
+                                           fit[other]);
+    }
+  }
+  fit[fitCount - 1] += static_cast<int>(free - spread);
+  apply(false);
+}
+
+bool TZEBCustomGridCore::BeforeMoveCurrent(const TGridCoord& oldCell, const TGridCoord& newCell,
+                                           TMoveReason reason) {
+  bool canMove = true;
+  if (IsActive() && FEvents.OnBeforeMoveCurrent)
+    FEvents.OnBeforeMoveCurrent(oldCell, newCell, reason, canMove);
+  return canMove;
+}
+
+bool TZEBCustomGridCore::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                                   std::int32_t y, std::int32_t col, std::int32_t row) {
+  if (IsActive() && FEvents.OnMouseDown) FEvents.OnMouseDown(button, shift, x, y, col, row);
+  return false;
+}
+
+bool TZEBCustomGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x,
+                                 std::int32_t y, std::int32_t col, std::int32_t row) {
+  if (IsActive() && FEvents.OnMouseUp) FEvents.OnMouseUp(button, shift, x, y, col, row);
+  return false;
+}
+
+bool TZEBCustomGridCore::DblClick(std::int32_t /*col*/, std::int32_t /*row*/) {
+  if (IsActive() && FEvents.OnDblClick) FEvents.OnDblClick();
+  return false;
+}
+
+void TZEBCustomGridCore::GridExited() {
+  if (!IsActive() || !FControl) return;
+  if (FControl->EditorMode() && FControl->EditorModified()) FControl->HideEditor();
+  if (FEvents.OnExit) FEvents.OnExit();
+}
+
+// The tree questions reach their events also while inactive: the tree is the caller's.
+int TZEBCustomGridCore::RowLevelEvent(int row, int level) {
+  if (FEvents.OnQueryRowLevel) FEvents.OnQueryRowLevel(row, level);
+  return level;
+}
+
+bool TZEBCustomGridCore::RowExpandedEvent(int row, bool expanded) {
+  if (IsActive() && FEvents.OnQueryRowExpanded) FEvents.OnQueryRowExpanded(row, expanded);
+  return expanded;
+}
+
+void TZEBCustomGridCore::RowExpandedChanged(std::int32_t row, bool expanded) {
+  if (IsActive() && FEvents.OnUpdateRowExpanded) FEvents.OnUpdateRowExpanded(row, expanded);
+}
+
 // ---- editing ---------------------------------------------------------------------------
 
 bool TZEBCustomGridCore::CanShowEditor(int col, int row) {
@@ -457,13 +577,46 @@ bool TZEBCustomGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
   if (handler.IsTitleRow(col, row)) return false;
   TZEBCustomFieldSetting* setting = handler.GetFieldSetting(col, row);
   if (!setting) return true;
+  // A header row stands for the record it opens, a total row for the record it closes: the
+  // rules see that record's field, while the field setting stays the cell's own.
+  int fieldRow = row;
+  if (handler.IsHeaderRow(col, row))
+    fieldRow = handler.GetNextSiblingRow(col, row);
+  else if (handler.IsTotalRow(col, row))
+    fieldRow = handler.GetPrevSiblingRow(col, row);
+  std::shared_ptr<zeb::IZEBField> field =
+      fieldRow >= 0 ? GetCellField(col, fieldRow, false) : nullptr;
   bool readOnly = setting->IsLabel();
-  if (auto* r =
-          static_cast<TZEBCanFocusRule*>(MatchingRule(TZEBGridRuleType::grtCanFocus, col, row)))
+  if (auto* r = static_cast<TZEBCanFocusRule*>(
+          MatchingRule(TZEBGridRuleType::grtCanFocus, col, row, field)))
     readOnly = !r->GetCanFocus();
-  if (!readOnly) readOnly = !CanShowEditor(col, row);
   if (FEvents.OnQueryReadOnly) FEvents.OnQueryReadOnly(col, row, readOnly);
-  return readOnly;
+  // The grid control asks this one question before it opens an editor, so a cell whose
+  // editor may not open answers read-only too.
+  return readOnly || !CanShowEditor(col, row);
+}
+
+void TZEBCustomGridCore::EditButtonClick(std::int32_t col, std::int32_t row) {
+  if (!IsActive() || !FControl) return;
+  std::shared_ptr<zeb::IZEBField> field =
+      Handler().IsTotalRow(col, row) ? nullptr : GetCellField(col, row, false);
+  auto* rule = field ? static_cast<TZEBEditFormRule*>(
+                           MatchingRule(TZEBGridRuleType::grtEditForm, col, row, field))
+                     : nullptr;
+  if (!rule || !rule->GetEditFormEnable()) {
+    if (FEvents.OnEditButtonClick) FEvents.OnEditButtonClick(col, row);
+    return;
+  }
+  // Edit style 4 of the rules shows the text without letting it change.
+  auto* style = static_cast<TZEBEditStyleRule*>(
+      MatchingRule(TZEBGridRuleType::grtEditStyle, col, row, field));
+  const bool readOnly = style && style->GetEditStyle() == 4;
+  std::string text = FControl->EditorText();
+  const std::string before = text;
+  if (!EditMemo(field->Schema()->Caption(), text, readOnly)) return;
+  FControl->SetEditorText(text);
+  if (FControl->EditorMode() && (text != before || FControl->EditorModified()))
+    FControl->HideEditor();
 }
 
 TEditStyle TZEBCustomGridCore::QueryEditStyle(std::int32_t col, std::int32_t row) {
@@ -558,12 +711,13 @@ void TZEBCustomGridCore::FillPickList(const zeb::IZEBField& field) {
 
 void TZEBCustomGridCore::GetDropDownList(std::int32_t col, std::int32_t row,
                                      std::vector<std::string>& items,
-                                     std::int32_t& /*dropDownRows*/) {
+                                     std::int32_t& dropDownRows) {
   if (!IsActive() || Handler().IsTotalRow(col, row)) return;
   std::shared_ptr<zeb::IZEBField> field = GetCellField(col, row, false);
   if (!field) return;
   FillPickList(*field);
   items = FPickDisplays;
+  if (FEvents.OnGetDropDownList) FEvents.OnGetDropDownList(col, row, items, FPickValues, dropDownRows);
 }
 
 void TZEBCustomGridCore::DropDownListSelected(std::int32_t col, std::int32_t row,
@@ -650,6 +804,15 @@ bool TZEBCustomGridCore::QueryEditHide(std::int32_t col, std::int32_t row, std::
     ~TUnlock() { Run(); }
   } unlock{this};
   std::shared_ptr<zeb::IZEBModel> model = ModelOf(record);
+  bool beginUpdate = false;
+  if (FEvents.OnBeforeCellEdit) FEvents.OnBeforeCellEdit(GetCellField(col, row, false), beginUpdate);
+  struct TGridUpdate {
+    IGridControl* Grid;
+    ~TGridUpdate() {
+      if (Grid) Grid->EndUpdate();
+    }
+  } update{beginUpdate ? FControl : nullptr};
+  if (update.Grid) update.Grid->BeginUpdate();
   bool handled = false;
   if (FEvents.OnQueryEditHide) FEvents.OnQueryEditHide(col, row, editText, canHide, handled);
   if (!handled) {
@@ -673,6 +836,8 @@ bool TZEBCustomGridCore::QueryEditHide(std::int32_t col, std::int32_t row, std::
       }
     }
   }
+  if (update.Grid) update.Grid->EndUpdate();
+  update.Grid = nullptr;
   if (FListUpdateCount == 0 && model)
     NotifyCellChanged(model, record, col, row, oldText, editText);
   if (canHide && lookupRecord) PostLookupRecord(lookupRecord);
@@ -841,6 +1006,7 @@ void TZEBCustomGridCore::StoreText(int col, int row, const std::string& text) {
 
 bool TZEBCustomGridCore::KeyDown(std::uint16_t& key, TShiftState shift) {
   if (!IsActive() || !FControl) return false;
+  if (FEvents.OnKeyDown) FEvents.OnKeyDown(key, shift);
   constexpr std::uint16_t kDelete = 46;
   constexpr std::uint16_t kBack = 8;
   if ((key != kDelete && key != kBack) || shift != 0) return false;
@@ -1070,14 +1236,21 @@ void TZEBCustomGridCore::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode&
     record = handler.GetRecord(col, row);
   if (!name.empty() && name[0] == '&') {
     if (expandRow || !record) throw evalError();
-    std::shared_ptr<zeb::IZEBField> field = record->Field(name.substr(1));
+    // The parser put the field's index into the code; a data item of the table has none.
+    std::shared_ptr<zeb::IZEBField> field =
+        code >= 0 && code < 1000 ? record->Field(code) : record->Field(name.substr(1));
     if (!field) throw evalError();
     if (field->IsInvalid()) return;
     if (field->IsNull()) {
       value.SetIsNull(true);
       return;
     }
-    value.SetAsString(field->GetDisplayText());
+    // Enumerations and dates give their stored value as text, everything else what it shows.
+    if (field->Kind() != zeb::TZEBFieldKind::fkEnum &&
+        field->DataType() != zeb::TZEBDataType::dtDateTime)
+      value.SetAsString(field->GetDisplayText());
+    else
+      value.SetAsString(record->GetAsString(std::string_view(name).substr(1)));
     return;
   }
   if (code >= 0 && code < 1000) {
@@ -1124,6 +1297,18 @@ void TZEBCustomGridCore::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode&
     return;
   }
   if (!record) throw evalError();
+  if (gridvar::IsGridObjectName(name)) {
+    std::shared_ptr<zeb::IZEBTable> table = record->Table();
+    if (base::SameText(name, "_Record"))
+      value.SetAsInterface(record);
+    else if (base::SameText(name, "_Table"))
+      value.SetAsInterface(table);
+    else if (base::SameText(name, "_Database"))
+      value.SetAsInterface(table ? table->Database() : nullptr);
+    else
+      value.SetAsInterface(table ? table->Model() : nullptr);
+    return;
+  }
   std::shared_ptr<zeb::IXIRData> result = record->Evaluate(name);
   if (result) value.Assign(*result);
 }

@@ -29,7 +29,7 @@ namespace grids {
 
 class TZEBCustomFieldSetting;
 class TZEBExpandRowFieldSetting;
-class TZEBTitleCell;
+class TZEBCaptionCell;
 class TZEBCustomGridCore;
 
 // The prompt an input error is shown with; the message of the refusal is its argument.
@@ -41,7 +41,7 @@ class TZEBCustomGridHandler {
   virtual ~TZEBCustomGridHandler() = default;
 
   virtual std::string GetErrorText() { return "!非法值"; }
-  virtual TZEBTitleCell* GetTitleCell(int /*col*/, int /*row*/) { return nullptr; }
+  virtual TZEBCaptionCell* GetTitleCell(int /*col*/, int /*row*/) { return nullptr; }
   virtual TZEBCustomFieldSetting* GetFieldSetting(int col, int row) = 0;
   virtual const TZEBCellFormat* GetCellFormat(int col, int row) = 0;
   virtual TZEBCustomGridRules* GetRules(int col, int row) = 0;
@@ -99,6 +99,28 @@ struct TZEBCustomGridEvents {
   std::function<void(int col, int row, const std::string& item)> OnDropDownListSelected;
   std::function<void(const TGridCoord& oldCell, TMoveReason reason, const TGridCoord& newCell)>
       OnMoveCurrent;
+  std::function<void(int col, int row)> OnEditButtonClick;
+  std::function<void(int col, int row, std::vector<std::string>& items,
+                     std::vector<std::string>& pickValues, std::int32_t& dropDownRows)>
+      OnGetDropDownList;
+  std::function<void(const TGridCoord& oldCell, const TGridCoord& newCell, TMoveReason reason,
+                     bool& canMove)>
+      OnBeforeMoveCurrent;
+  std::function<void(TMouseButton button, TShiftState shift, int x, int y, int col, int row)>
+      OnMouseDown;
+  std::function<void(TMouseButton button, TShiftState shift, int x, int y, int col, int row)>
+      OnMouseUp;
+  std::function<void()> OnDblClick;
+  std::function<void(std::uint16_t& key, TShiftState shift)> OnKeyDown;
+  std::function<void(int row, int& level)> OnQueryRowLevel;
+  std::function<void(int row, bool& expanded)> OnQueryRowExpanded;
+  std::function<void(int row, bool expanded)> OnUpdateRowExpanded;
+  // Before a commit; beginUpdate set brackets the store with the grid's update.
+  std::function<void(const std::shared_ptr<zeb::IZEBField>& field, bool& beginUpdate)>
+      OnBeforeCellEdit;
+  std::function<void()> OnExit;
+  std::function<void()> OnBeginBind;
+  std::function<void()> OnEndBind;
 };
 
 class TZEBCustomGridCore : public IGridCellSource {
@@ -128,9 +150,24 @@ class TZEBCustomGridCore : public IGridCellSource {
   void GetDropDownList(std::int32_t col, std::int32_t row, std::vector<std::string>& items,
                        std::int32_t& dropDownRows) override;
   void DropDownListSelected(std::int32_t col, std::int32_t row, const std::string& item) override;
+  // An edit button opens the memo editor when an enabled edit-form rule asks for it, else
+  // OnEditButtonClick fires.
+  void EditButtonClick(std::int32_t col, std::int32_t row) override;
   void CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
                     TMoveReason reason) override;
   bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override;
+  bool BeforeMoveCurrent(const TGridCoord& oldCell, const TGridCoord& newCell,
+                         TMoveReason reason) override;
+  bool MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+                 std::int32_t col, std::int32_t row) override;
+  bool MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+               std::int32_t col, std::int32_t row) override;
+  bool DblClick(std::int32_t col, std::int32_t row) override;
+  // The focus left the grid: a pending edit is committed, then OnExit fires.
+  void GridExited();
+  std::int32_t QueryRowLevel(std::int32_t row) override { return RowLevelEvent(row, 0); }
+  bool LoadRowExpanded(std::int32_t row) override { return RowExpandedEvent(row, true); }
+  void RowExpandedChanged(std::int32_t row, bool expanded) override;
   bool KeyDown(std::uint16_t& key, TShiftState shift) override;
   void FillRangeChanged(const TGridRect& source, const TGridRect& target) override;
 
@@ -153,6 +190,15 @@ class TZEBCustomGridCore : public IGridCellSource {
   // The grid's answer to a name of a cell expression at (row, col).
   virtual void EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node, zeb::IXIRData& value);
   TZEBGridValueCallback ValueCallback();
+
+  // Spreads the client width over the fit columns (column indexes in fitCols) in proportion
+  // to their desired widths; widths holds one desired width per column. col is a column the
+  // user just sized (kept at its width, -1 for none); its entry of widths is written back.
+  // When the desired widths already fill the client width, widths2 (when given) is tried.
+  void FitColWidths(std::vector<int>& widths, std::vector<int>* widths2, int col,
+                    const std::vector<int>& fitCols, int clientWidth, int lineWidth);
+  // The user dragged column from to position to; the base keeps nothing per column.
+  virtual void ColMoved(int /*from*/, int /*to*/) {}
 
   // Cuts a text over 255 GBK bytes to 255 (never inside a character) and adds "...".
   static std::string LimitText(const std::string& text);
@@ -179,6 +225,21 @@ class TZEBCustomGridCore : public IGridCellSource {
 
  protected:
   virtual std::unique_ptr<TZEBCustomGridHandler> CreateHandler() = 0;
+  // The row-level and expanded answers passed through their events.
+  int RowLevelEvent(int row, int level);
+  bool RowExpandedEvent(int row, bool expanded);
+  void DoBeginBind() {
+    if (FEvents.OnBeginBind) FEvents.OnBeginBind();
+  }
+  void DoEndBind() {
+    if (FEvents.OnEndBind) FEvents.OnEndBind();
+  }
+  // The memo editor: true when the user confirmed, text then holds the edited text. The
+  // headless grid has no editor and answers false.
+  virtual bool EditMemo(const std::string& /*caption*/, std::string& /*text*/,
+                        bool /*readOnly*/) {
+    return false;
+  }
   // Shows an input error (a prompt box in the widget); the headless grid only keeps it.
   virtual void ShowPrompt(const std::string& message) { FLastInputError = message; }
   // The editor's text gets selected after an input error.

@@ -110,6 +110,8 @@ bool ExtPropCode(const std::string& name, std::string& code) {
   return true;
 }
 
+constexpr int kObjectType = 15;
+
 // Clears the values kept alive for one evaluation, also when it raises.
 struct TKeepAliveReset {
   std::vector<std::shared_ptr<void>>& List;
@@ -117,6 +119,11 @@ struct TKeepAliveReset {
 };
 
 }  // namespace
+
+bool gridvar::IsGridObjectName(std::string_view name) {
+  return base::SameText(name, "_Record") || base::SameText(name, "_Table") ||
+         base::SameText(name, "_Database") || base::SameText(name, "_Model");
+}
 
 // ---- record parser ---------------------------------------------------------------------------
 
@@ -164,6 +171,12 @@ void TZEBGridRecordExprParser::IdentifierHandler(IXIRIdentifierNode& node, int& 
     return;
   }
   std::shared_ptr<zeb::IZEBFieldSchema> field = schema ? schema->Fields().Find(name) : nullptr;
+  if (!field && gridvar::IsGridObjectName(name)) {
+    // The cell's record, table, database or model, handed over by the grid as an interface.
+    node.SetCode(gridvar::kDataItem);
+    dataType = kObjectType;
+    return;
+  }
   if (!field) {
     std::shared_ptr<zeb::IZEBVarInfo> item = resolve(name);
     if (!item) RaiseBadReference(name);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/xir.h"
@@ -41,6 +42,9 @@ inline constexpr int kColNo = -12;
 inline constexpr int kEditText = -50;
 // A data item that is not a field of the table (a path, a list of another table).
 inline constexpr int kDataItem = -1;
+// "_Record", "_Table", "_Database" and "_Model" (any case): the objects behind a data cell,
+// answered under kDataItem.
+bool IsGridObjectName(std::string_view name);
 // A nested-table field, and an "ExtProps[code]" field variable.
 inline constexpr int kNested = -100;
 // Field variables of rule field conditions: FieldName 1000 ... CellIdentity 1018.

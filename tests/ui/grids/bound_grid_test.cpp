@@ -55,7 +55,7 @@ struct TBoundFixture {
   }
   std::vector<std::string> Column(int col) {
     std::vector<std::string> texts;
-    for (int r = Grid.GetTitleRowCount(); r < Control.RowCount(); ++r)
+    for (int r = Grid.FirstBodyRow(); r < Control.RowCount(); ++r)
       texts.push_back(Grid.QueryCellValue(col, r));
     return texts;
   }
@@ -196,6 +196,85 @@ TEST(BoundGrid, InsertRejectRuleWithoutTableNamesNeverRejects) {
   f.Setting.SetDesigning(false);
   EXPECT_TRUE(f.Grid.CheckRejectInsert(view.get(), 1, true, false, 0));
   EXPECT_FALSE(f.Grid.CheckRejectInsert(f.M.Detail->View("").get(), 1, true, false, 0));
+}
+
+TEST(BoundGrid, HeaderAndTotalRowsAskTheRulesWithTheirRecordsField) {
+  TBoundFixture f;
+  TZEBTableSetting* table = f.Setting.TableSettings().GetItem(0);
+  table->AddHeaderRow()->GetItem(1)->SetValue("头");
+  table->AddTotalRow()->GetItem(1)->SetValue("合计");
+  // Cells of the Name field may not be focused; the condition needs a field to match.
+  auto* rule = static_cast<TZEBCanFocusRule*>(
+      table->Rules().AddRule(-1, static_cast<int>(TZEBGridRuleType::grtCanFocus)));
+  rule->SetCanFocus(false);
+  rule->SetFieldCondition("FieldName = 'Name'");
+  f.BindMaster();
+  // Title 0, header 1, records 2..4, total 5.
+  ASSERT_EQ(f.Control.RowCount(), 6);
+  TZEBCustomGridHandler& h = f.Grid.Handler();
+  EXPECT_EQ(h.GetNextSiblingRow(1, 1), 2);
+  EXPECT_EQ(h.GetPrevSiblingRow(1, 5), 4);
+  EXPECT_EQ(h.GetNextSiblingRow(1, 2), 3);
+  EXPECT_EQ(h.GetNextSiblingRow(1, 4), -1);  // a total row closes the list
+  EXPECT_EQ(h.GetPrevSiblingRow(1, 2), -1);  // a header row opens it
+
+  bool seen = false;
+  f.Grid.Events().OnQueryReadOnly = [&](int, int, bool& readOnly) { seen = readOnly; };
+  struct TCase {
+    int Col, Row;
+    bool ReadOnly;
+  };
+  const TCase cases[] = {{1, 1, true}, {2, 1, false}, {1, 5, true}, {2, 5, false}, {1, 3, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "col " << c.Col << " row " << c.Row);
+    f.Grid.IsReadOnlyCell(c.Col, c.Row);
+    EXPECT_EQ(seen, c.ReadOnly);
+  }
+}
+
+TEST(BoundGrid, FilterRowsSitBetweenTitlesAndRecords) {
+  TBoundFixture f;
+  f.Setting.FilterRows().Add()->GetCell(1)->SetCaption("过滤");
+  f.Setting.SetFixedEditRows(1);
+  f.BindMaster();
+  // Title 0, filter 1, records 2..4: no record hides under the filter row.
+  ASSERT_EQ(f.Control.RowCount(), 5);
+  EXPECT_EQ(f.Control.FixedRows(), 2);
+  EXPECT_EQ(f.Control.FixedEditRows(), 1);
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 0), "名称");
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 1), "过滤");
+  EXPECT_EQ(f.Column(1), (TTexts{"M1", "M2", "M3"}));
+  // A resized filter row is no title row.
+  EXPECT_TRUE(f.Grid.QueryRowHeightChanged(1, 30));
+}
+
+TEST(BoundGrid, MovedColumnMovesItsSetting) {
+  TBoundFixture f;
+  f.BindMaster();
+  f.Grid.ColMoved(1, 2);
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 0), "数量");
+  EXPECT_EQ(f.Grid.QueryCellValue(2, 0), "名称");
+  EXPECT_EQ(f.Column(2), (TTexts{"M1", "M2", "M3"}));
+}
+
+TEST(BoundGrid, BindAndTreeEventsReachTheHandler) {
+  TBoundFixture f;
+  std::vector<std::string> fired;
+  TZEBCustomGridEvents& e = f.Grid.Events();
+  e.OnBeginBind = [&] { fired.push_back("begin"); };
+  e.OnEndBind = [&] { fired.push_back("end"); };
+  e.OnQueryRowLevel = [&](int row, int& level) {
+    if (row == 2) level = 4;
+  };
+  e.OnMouseUp = [&](TMouseButton, TShiftState, int, int, int, int) { fired.push_back("up"); };
+  f.BindMaster();
+  EXPECT_EQ(fired, (std::vector<std::string>{"begin", "end"}));
+  EXPECT_EQ(f.Grid.QueryRowLevel(1), 0);
+  EXPECT_EQ(f.Grid.QueryRowLevel(2), 4);
+  // A title click still sorts, and the handler hears the release.
+  f.Click(2, 0);
+  EXPECT_EQ(f.Column(1), (TTexts{"M2", "M1", "M3"}));
+  EXPECT_EQ(fired.back(), "up");
 }
 
 }  // namespace

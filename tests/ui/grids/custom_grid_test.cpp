@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,21 @@ class TTestGrid : public TZEBCustomGridCore {
   TZEBCustomFieldSetting* Override = nullptr;
   int OverrideCol = -1;
   bool NoRecords = false;
+  // The memo editor's answer: confirmed with this text, or cancelled when unset.
+  std::optional<std::string> MemoText;
+  std::string MemoCaption;
+  bool MemoReadOnly = false;
+  int MemoCount = 0;
 
  protected:
+  bool EditMemo(const std::string& caption, std::string& text, bool readOnly) override {
+    ++MemoCount;
+    MemoCaption = caption;
+    MemoReadOnly = readOnly;
+    if (!MemoText) return false;
+    text = *MemoText;
+    return true;
+  }
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override {
     return std::make_unique<TTestHandler>(*this);
   }
@@ -532,6 +546,236 @@ TEST(CustomGrid, ExpressionNames) {
     EXPECT_EQ(error.Message(), "表达式计算错误");
   }
   EXPECT_EQ(g.Text(cFormula), "!非法值");
+}
+
+TEST(CustomGrid, ObjectAndReferenceNames) {
+  // The objects behind a data cell, in any case of the name.
+  struct TObjectCase {
+    const char* Name;
+    std::function<std::shared_ptr<void>(TGridFixture&)> Expected;
+  };
+  const TObjectCase objects[] = {
+      {"_TABLE", [](TGridFixture& g) { return g.Table; }},
+      {"_database", [](TGridFixture& g) { return g.Table->Database(); }},
+      {"_Model", [](TGridFixture& g) { return g.Model; }},
+  };
+  for (const TObjectCase& c : objects) {
+    SCOPED_TRACE(c.Name);
+    TGridFixture g;
+    g.Field(cFormula)->SetDisplayExpr(std::string("=") + c.Name);
+    g.Start();
+    TZEBGridRecordExprParser* parser = g.Field(cFormula)->DisplayParser();
+    ASSERT_NE(parser, nullptr);
+    parser->SetValueCallback(g.Grid.ValueCallback());
+    parser->Evaluate(2, cFormula);
+    EXPECT_EQ(parser->GetResult()->GetAsInterface(), c.Expected(g));
+  }
+  {
+    TGridFixture g;
+    g.Field(cFormula)->SetDisplayExpr("=_record");
+    g.Start();
+    TZEBGridRecordExprParser* parser = g.Field(cFormula)->DisplayParser();
+    parser->SetValueCallback(g.Grid.ValueCallback());
+    parser->Evaluate(2, cFormula);
+    auto record = std::static_pointer_cast<zeb::IZEBRecord>(parser->GetResult()->GetAsInterface());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetAsString("Name"), "N2");
+  }
+
+  // "&" names inside a larger expression (a plain reference is read without evaluation):
+  // an enumeration and a date give their value as text, an expression field what it shows,
+  // a null field nothing.
+  struct TRefCase {
+    const char* Expr;
+    std::string Row1;
+    std::string Row2;
+  };
+  const TRefCase refs[] = {
+      {"='|' + &Kind", "|1", ""},
+      {"='|' + &When", "|2024-01-05", ""},
+      {"='|' + &Expr", "|3", ""},
+  };
+  for (const TRefCase& c : refs) {
+    SCOPED_TRACE(c.Expr);
+    TGridFixture g;
+    g.Field(cFormula)->SetDisplayExpr(c.Expr);
+    g.Start();
+    g.Rec(1)->SetAsInteger("Kind", 1);
+    g.Rec(1)->SetAsFloat("When", 45296);
+    g.Rec(1)->Field("Expr")->SetExprText("Qty * 2");
+    EXPECT_EQ(g.Text(cFormula, 1), c.Row1);
+    EXPECT_EQ(g.Text(cFormula, 2), c.Row2);
+  }
+}
+
+TEST(CustomGrid, FitColWidthsSpreadsTheClientWidth) {
+  struct TCase {
+    const char* What;
+    std::vector<int> Widths;
+    std::vector<int> Fit;
+    int Col;         // the column the user sized, -1 for none
+    int ColWidth;    // its width after sizing
+    int Client;
+    std::vector<int> Expected;
+    int WrittenBack; // widths[Col] afterwards
+  };
+  const TCase cases[] = {
+      {"two fit columns share the free width, the last takes the rest",
+       {50, 100, 100}, {1, 2}, -1, 0, 400, {50, 173, 174}, 0},
+      {"the desired widths already fill the client width",
+       {50, 100, 100}, {1, 2}, -1, 0, 200, {50, 100, 100}, 0},
+      {"a sized fit column keeps its width; its share is written back",
+       {50, 100, 100}, {1, 2}, 1, 150, 400, {50, 150, 197}, 76},
+      {"no fit columns: a sized column keeps its width",
+       {50, 100, 100}, {}, 0, 80, 400, {80, 100, 100}, 80},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TGridFixture g;
+    for (int col = 0; col < 3; ++col) g.Control.SetColWidth(col, c.Widths[col]);
+    if (c.Col >= 0) g.Control.SetColWidth(c.Col, c.ColWidth);
+    std::vector<int> widths = c.Widths;
+    g.Grid.FitColWidths(widths, nullptr, c.Col, c.Fit, c.Client, 1);
+    EXPECT_EQ((std::vector<int>{g.Control.ColWidth(0), g.Control.ColWidth(1), g.Control.ColWidth(2)}),
+              c.Expected);
+    if (c.Col >= 0) {
+      EXPECT_EQ(widths[c.Col], c.WrittenBack);
+    }
+  }
+  // Too wide for the first list, the second list is fitted instead.
+  TGridFixture g;
+  std::vector<int> wide{300, 300, 300};
+  std::vector<int> narrow{50, 100, 100};
+  g.Grid.FitColWidths(wide, &narrow, -1, {1, 2}, 400, 1);
+  EXPECT_EQ(g.Control.ColWidth(2), 174);
+}
+
+TEST(CustomGrid, EditButtonOpensTheMemoEditorOnlyForAnEditFormRule) {
+  struct TCase {
+    const char* What;
+    bool Rule;
+    bool RuleEnabled;
+    int EditStyle;  // of an edit-style rule, 0 for none
+    std::optional<std::string> Answer;
+    int Memos;
+    int Clicks;
+    bool ReadOnly;
+    std::string Stored;
+  };
+  const TCase cases[] = {
+      {"confirmed: the text is committed", true, true, 0, "甲\r\n乙", 1, 0, false, "甲\r\n乙"},
+      {"cancelled: nothing changes", true, true, 0, std::nullopt, 1, 0, false, ""},
+      {"edit style 4 shows the text read-only", true, true, 4, std::nullopt, 1, 0, true, ""},
+      {"no rule: the click is the handler's", false, true, 0, "x", 0, 1, false, ""},
+      {"a disabled rule: the click is the handler's", true, false, 0, "x", 0, 1, false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TGridFixture g;
+    if (c.Rule)
+      static_cast<TZEBEditFormRule*>(
+          g.TableSetting->Rules().AddRule(-1, static_cast<int>(TZEBGridRuleType::grtEditForm)))
+          ->SetEditFormEnable(c.RuleEnabled);
+    if (c.EditStyle)
+      static_cast<TZEBEditStyleRule*>(
+          g.TableSetting->Rules().AddRule(-1, static_cast<int>(TZEBGridRuleType::grtEditStyle)))
+          ->SetEditStyle(c.EditStyle);
+    g.Table->Schema()->Fields().Find("Note")->SetCaption("备注");
+    g.Start();
+    int clicks = 0;
+    g.Grid.Events().OnEditButtonClick = [&](int, int) { ++clicks; };
+    g.Grid.MemoText = c.Answer;
+    ASSERT_TRUE(g.Control.FocusCell(cNote, 1, TMoveReason::mrProgram));
+    ASSERT_TRUE(g.Control.ShowEditor());
+    g.Grid.EditButtonClick(cNote, 1);
+    EXPECT_EQ(g.Grid.MemoCount, c.Memos);
+    EXPECT_EQ(clicks, c.Clicks);
+    EXPECT_EQ(g.Grid.MemoReadOnly, c.ReadOnly);
+    EXPECT_EQ(g.Rec(1)->GetAsString("Note"), c.Stored);
+    EXPECT_EQ(g.Grid.MemoCaption, c.Memos ? "备注" : "");
+    // A confirmed memo ends editing; otherwise the editor stays open.
+    EXPECT_EQ(g.Control.EditorMode(), c.Stored.empty());
+  }
+}
+
+TEST(CustomGrid, EventsFireFromTheirCallersOnlyWhileActive) {
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    TGridFixture g;
+    g.Run();
+    g.Grid.SetActive(active);
+    std::vector<std::string> fired;
+    TZEBCustomGridEvents& e = g.Grid.Events();
+    e.OnBeforeMoveCurrent = [&](const TGridCoord&, const TGridCoord& to, TMoveReason,
+                                bool& canMove) {
+      fired.push_back("move");
+      canMove = to.Y != 3;
+    };
+    e.OnMouseDown = [&](TMouseButton, TShiftState, int, int, int col, int row) {
+      fired.push_back("down " + std::to_string(col) + "," + std::to_string(row));
+    };
+    e.OnMouseUp = [&](TMouseButton, TShiftState, int, int, int, int) { fired.push_back("up"); };
+    e.OnDblClick = [&] { fired.push_back("dbl"); };
+    e.OnKeyDown = [&](std::uint16_t& key, TShiftState) {
+      fired.push_back("key");
+      key = 0;  // swallowed: Delete clears nothing
+    };
+    e.OnGetDropDownList = [&](int, int, std::vector<std::string>& items,
+                              std::vector<std::string>&, std::int32_t& rows) {
+      fired.push_back("list");
+      items.push_back("丙");
+      rows = 3;
+    };
+    e.OnQueryRowExpanded = [&](int, bool& expanded) {
+      fired.push_back("expanded?");
+      expanded = false;
+    };
+    e.OnUpdateRowExpanded = [&](int, bool) { fired.push_back("expanded"); };
+
+    EXPECT_TRUE(g.Control.FocusCell(cName, 2, TMoveReason::mrProgram));
+    EXPECT_EQ(g.Control.FocusCell(cName, 3, TMoveReason::mrProgram), !active);
+    g.Grid.MouseDown(TMouseButton::mbLeft, 0, 5, 6, cQty, 1);
+    g.Grid.MouseUp(TMouseButton::mbLeft, 0, 5, 6, cQty, 1);
+    g.Grid.DblClick(cQty, 1);
+    std::uint16_t key = 46;
+    g.Control.Selections().Clear();
+    g.Control.Selections().AddRange({cName, 1, cName, 1});
+    EXPECT_FALSE(g.Grid.KeyDown(key, 0));
+    std::vector<std::string> items;
+    std::int32_t rows = 8;
+    g.Grid.GetDropDownList(cKind, 1, items, rows);
+    EXPECT_EQ(g.Grid.LoadRowExpanded(1), !active);
+    g.Grid.RowExpandedChanged(1, true);
+    if (active) {
+      EXPECT_EQ(fired, (std::vector<std::string>{"move", "move", "down 1,1", "up", "dbl", "key",
+                                                 "list", "expanded?", "expanded"}));
+      EXPECT_EQ(items, (std::vector<std::string>{"甲", "乙", "丙"}));
+      EXPECT_EQ(rows, 3);
+    } else {
+      EXPECT_TRUE(fired.empty());
+      EXPECT_TRUE(items.empty());
+    }
+  }
+}
+
+TEST(CustomGrid, BeforeCellEditCanBracketTheStoreWithAnUpdate) {
+  TGridFixture g;
+  g.Start();
+  int updates = -1;
+  std::string field;
+  g.Grid.Events().OnBeforeCellEdit = [&](const std::shared_ptr<zeb::IZEBField>& f,
+                                         bool& beginUpdate) {
+    field = f ? f->Name() : "";
+    beginUpdate = true;
+  };
+  g.Grid.Events().OnBeforeSetCellText = [&](int, int, const std::string&, bool&) {
+    updates = g.Control.UpdateCount();
+  };
+  EXPECT_TRUE(g.Type(cName, 1, "新"));
+  EXPECT_EQ(field, "Name");
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(g.Control.UpdateCount(), 0);
+  EXPECT_EQ(g.Rec(1)->GetAsString("Name"), "新");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/grids/gui/zeb_grid.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,11 +12,17 @@
 
 #include "base/dialogs.h"
 #include "engine/record.h"
+#include "ui/grids/gui/memo_dialog.h"
 
 namespace grids {
 
 TZEBCustomGrid::TZEBCustomGrid(QWidget* parent) : QWidget(parent), FGrid(new TMirokViewGrid(this)) {
   setFocusProxy(FGrid);
+  // The grid is left when the focus goes from it (or its editor) to a widget outside it.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    auto inside = [this](QWidget* w) { return w && (w == FGrid || FGrid->isAncestorOf(w)); };
+    if (FCore && inside(old) && !inside(now)) FCore->GridExited();
+  });
 }
 
 TZEBCustomGrid::~TZEBCustomGrid() {
@@ -52,6 +59,9 @@ class TZEBGrid::TCore : public TZEBGridCore {
   void ShowPrompt(const std::string& message) override {
     TZEBGridCore::ShowPrompt(message);
     base::ShowPrompt(message);
+  }
+  bool EditMemo(const std::string& caption, std::string& text, bool readOnly) override {
+    return TMemoDialog::EditMemo(caption, text, readOnly);
   }
   void SelectEditorText() override {
     TZEBGridCore::SelectEditorText();

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "base/dialogs.h"
+#include "framework/gui/modal_run.h"
+#include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/grid_setting.h"
 #include "ui/grids/gui/demo_source.h"
 #include "ui/grids/linker_fixture.h"
@@ -128,6 +133,70 @@ TEST_F(ZEBGridWidget, TypedTextIsCommittedThroughTheEditor) {
   auto* edit = qobject_cast<QLineEdit*>(inner.Editor());
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->selectedText(), QString("abc"));
+}
+
+TEST_F(ZEBGridWidget, EditButtonOpensTheMemoEditor) {
+  // Name cells get an edit button and the memo editor behind it.
+  Grid.Clear();
+  TZEBCustomGridRules& rules = Setting.TableSettings().GetItem(0)->Rules();
+  Setting.SetDesigning(true);
+  rules.AddRule(-1, static_cast<int>(TZEBGridRuleType::grtEditForm))
+      ->SetFieldCondition("FieldName = 'Name'");
+  auto* style = static_cast<TZEBEditStyleRule*>(
+      rules.AddRule(-1, static_cast<int>(TZEBGridRuleType::grtEditStyle)));
+  style->SetEditStyle(3);
+  style->SetFieldCondition("FieldName = 'Name'");
+  M.Master->Schema()->Fields().Find("Name")->SetCaption("名称");
+  Setting.SetDesigning(false);
+  Grid.Bind(&Linker, true);
+
+  std::string title;
+  struct TRestore {
+    ~TRestore() { orva::ORVAModal::SetRunHook(nullptr); }
+  } restore;
+  orva::ORVAModal::SetRunHook([&](QDialog& dialog) {
+    auto& form = dynamic_cast<TMemoDialog&>(dialog);
+    title = form.windowTitle().toStdString();
+    form.show();
+    EXPECT_EQ(form.memLine()->toPlainText(), QString("M1"));
+    form.memLine()->setPlainText(QStringLiteral("第一行\n第二行"));
+    QTest::mouseClick(form.btnOK(), Qt::LeftButton);
+    return form.result();
+  });
+  TMirokViewGrid& inner = Grid.InnerGrid();
+  inner.FocusCell(1, 1, TMoveReason::mrProgram);
+  ASSERT_TRUE(inner.ShowEditor());
+  ASSERT_NE(inner.Editor(), nullptr);
+  auto* button = inner.Editor()->findChild<QToolButton*>();
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(title, "编辑名称");
+  EXPECT_EQ(M.Master->ByID(1)->GetAsString("Name"), "第一行\n第二行");
+  EXPECT_FALSE(inner.EditorMode());
+}
+
+TEST_F(ZEBGridWidget, LeavingTheGridCommitsThePendingEdit) {
+  QLineEdit outside(&Grid);
+  outside.move(0, 180);
+  outside.show();
+  int exits = 0;
+  Grid.GridCore().Events().OnExit = [&] { ++exits; };
+  TMirokViewGrid& inner = Grid.InnerGrid();
+  Grid.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Grid));
+  inner.setFocus();
+  inner.FocusCell(1, 2, TMoveReason::mrProgram);
+  ASSERT_TRUE(inner.ShowEditor());
+  auto* edit = qobject_cast<QLineEdit*>(inner.Editor());
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  edit->clear();
+  QTest::keyClicks(edit, "Left");
+  EXPECT_EQ(exits, 0);  // the focus went into the grid's own editor
+  outside.setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(M.Master->ByID(2)->GetAsString("Name"), "Left");
+  EXPECT_EQ(exits, 1);
 }
 
 }  // namespace
