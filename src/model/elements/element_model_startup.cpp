@@ -16,6 +16,7 @@
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
 #include "model/elements/wall_elements.h"
+#include "model/elements/wall_finish_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -67,6 +68,7 @@ void Initialize() {
   MXTBeamElements::RegisterBeamClasses();
   MXTSlabElements::RegisterSlabClasses();
   MXTFoundationElements::RegisterFoundationClasses();
+  MXTWallFinishElements::RegisterWallFinishClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }

@@ -47,6 +47,9 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {52, "TMXTIsolatedFDEDO"},
                                                 {54, "TMXTPileEDO"},
                                                 {84, "TMXTTrenchUnitEDO"},
+                                                {36, "TMXTWallFaceFinishEDO"},
+                                                {37, "TMXTDadoEDO"},
+                                                {38, "TMXTSkirtEDO"},
                                                 {99, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
