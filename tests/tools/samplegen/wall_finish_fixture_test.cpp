@@ -285,5 +285,29 @@ TEST_F(WallFinishFixture, FinishAlongTwoRoomsSplitsAtTheDividingWall) {
   EXPECT_FALSE(TMXTBreakWallFinishByRoomOperator::BreakWallFinish(finish, pieces));
 }
 
+TEST_F(WallFinishFixture, ANewLineSplitsTheFinishUnlessTheFlagIsCleared) {
+  for (bool flag : {false, true}) {
+    TPlan plan;
+    const int bottom = plan.Wall("下", {0, 0}, {12000, 0});
+    plan.Wall("右", {12000, 0}, {12000, 6000});
+    plan.Wall("上", {12000, 6000}, {0, 6000});
+    plan.Wall("左", {0, 6000}, {0, 0});
+    plan.Wall("隔", {6000, 0}, {6000, 6000});
+    plan.Finish(36, "面", bottom, {120, 120}, {5000, 120}, "20");
+    plan.Room("甲", 120, 120, 5880, 5880);
+    plan.Room("乙", 6120, 120, 11880, 5880);
+    Open(plan);
+    ASSERT_TRUE(FSide->Model()->IsOpenForChange());
+    auto& finish = Finish("面");
+    finish.SetAutoBreakByRoom(flag);
+    // Drawn on across the dividing wall into the second room.
+    dynamic_cast<TMXTLineShape*>(finish.GetShape())
+        ->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{120, 120},
+                                                     geom::THVNVector2d{11880, 120}));
+    EXPECT_EQ(AllNamed("面").size(), flag ? 3u : 1u) << flag;
+    EXPECT_EQ(finish.GetAutoBreakByRoom(), flag);  // restored after the split
+  }
+}
+
 }  // namespace
 }  // namespace mxt::test
