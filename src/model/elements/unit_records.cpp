@@ -12,8 +12,13 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "geom/polygon.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/element_draw_obj.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/multi_select_data.h"
+#include "model/elements/draw_operations.h"
+#include "model/geometry/point_shape.h"
 
 namespace mxt {
 
@@ -302,6 +307,51 @@ bool TMXTPointShapePropModifyBase::Apply() {
   parent->SetAsFloat("Height", height);
   parent->SetAsFloat("Len", len);
   parent->SetAsFloat("Width", width);
+  return true;
+}
+
+// ---- drawn units ----
+
+bool TMXTComplexAddDelUnitRecordManager::ProcessUnitRecord(const TMXTRowPtr& unitRow,
+                                                           TMXTElementDrawObj& parent, bool load) {
+  if (!unitRow) return false;
+  const std::int32_t unitID = unitRow->ID();
+  TMXTElementDrawObj* firstSub = nullptr;
+  TMXTElementDrawObj* firstUnit = nullptr;
+  for (int i = 0; i < parent.SubEDOCount(); ++i) {
+    TMXTElementDrawObj* sub = parent.GetSubEDO(i);
+    if (!sub) continue;
+    if (auto row = sub->GetElementRecord(); row && row->ID() == unitID) return false;
+    if (!firstSub) firstSub = sub;
+    if (!firstUnit && sub->GetRefKind() == erk::Unit) firstUnit = sub;
+  }
+  parent.LoadProps(parent.GetPropValues().get());
+  std::unique_ptr<TMXTShape> shape = TMXTEDODrawOperator::CopyShape(&parent, unitRow.get());
+  const std::int32_t floor = firstSub ? firstSub->GetFloorID() : parent.GetFloorID();
+  TMXTElementDrawObj* unit = load ? FContainer.CreateEDO(unitID, floor, std::move(shape), &parent)
+                                  : FContainer.AddNewEDO(unitID, floor, std::move(shape), &parent);
+  if (!unit) return false;
+  // A foundation step or pile cap step sits where the first step sits, moved by the
+  // difference of their sections' base points.
+  const std::int32_t type = TypeOf(*unitRow);
+  auto* point = dynamic_cast<TMXTPointShape*>(unit->GetShape());
+  auto* firstPoint = firstUnit ? dynamic_cast<TMXTPointShape*>(firstUnit->GetShape()) : nullptr;
+  const auto* section = SectionOf(unitRow);
+  const auto* firstSection = firstUnit ? SectionOf(firstUnit->GetElementRecord()) : nullptr;
+  if ((type == 82 || type == 83) && point && firstPoint && section && firstSection) {
+    const bool was = point->GetNotifyEnabled();
+    point->SetNotifyEnabled(false);
+    point->SetSectionPolygon(section->GetPolygon());
+    point->SetBasePoint(firstPoint->GetBasePoint() + (section->GetPoint() - firstSection->GetPoint()));
+    point->SetAngle(firstPoint->GetAngle());
+    point->SetMirrored(firstPoint->IsMirrored());
+    point->SetNotifyEnabled(was);
+    point->Changed(point, nullptr);
+  }
+  const IMXTSceneObject* object = firstSub ? firstSub->GetSceneObjectIfAny() : nullptr;
+  const bool visible = object && object->GetVisible();
+  if (!load) TMXTEDODrawOperator::AddToScene(FScene, unit, FStyles, visible);
+  parent.Changed(&parent, eck::Kind(eck::SubAdded));
   return true;
 }
 

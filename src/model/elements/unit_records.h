@@ -85,6 +85,23 @@ class TMXTPointShapePropModifyBase : public TMXTComplexElementPropModifyBase {
   bool Apply() override;
 };
 
+// Makes the drawn units of a complex element's unit rows that have none yet.
+class TMXTComplexAddDelUnitRecordManager {
+ public:
+  // The scene may be nil (nothing is added to a scene then).
+  TMXTComplexAddDelUnitRecordManager(TMXTEDOContainer& container, IMXTDisplayStyleService* styles,
+                                     IMXTSceneContext* scene)
+      : FScene(scene), FStyles(styles), FContainer(container) {}
+  // A drawn unit under the parent for the unit row, unless it has one; load: built as the
+  // model loads (not added as a new element, not shown). True when one was made.
+  bool ProcessUnitRecord(const TMXTRowPtr& unitRow, TMXTElementDrawObj& parent, bool load);
+
+ private:
+  IMXTSceneContext* FScene;
+  IMXTDisplayStyleService* FStyles;
+  TMXTEDOContainer& FContainer;
+};
+
 namespace TMXTComplexElementPropModify {
 // After a unit row or a parent row changed: true when a calculator ran and applied.
 bool RecalcParentFromUnits(const TMXTRowPtr& changedRow);

@@ -10,8 +10,17 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "geom/polygon.h"
+#include "geom/curve.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_dao.h"
+#include "model/core/edo_reference_manager.h"
 #include "model/core/multi_select_data.h"
+#include "model/core/scene_context.h"
+#include "model/core/selection_set.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/core/zeb_data_source.h"
+#include "model/elements/composite_elements.h"
+#include "model/geometry/line_shape.h"
 
 namespace mxt::test {
 namespace {
@@ -178,6 +187,84 @@ TEST_F(UnitRecords, SelectionAndCheckOfAComplexDefinition) {
   std::vector<TMXTRowPtr> details{wall};
   TMXTElementHelper::SelectCompositeDetails(wall, details);
   EXPECT_TRUE(details.empty());
+}
+
+class TVisibleObject : public IMXTSceneObject {
+ public:
+  bool IsDetachedCopy() const override { return false; }
+  void Rebuild() override {}
+  void StructureChanged() override {}
+  bool IsPostRender() const override { return false; }
+  void Repaint() override {}
+  bool HasFrameMode() const override { return false; }
+  bool GetFrameMode() const override { return false; }
+  void SetFrameMode(bool) override {}
+  bool GetVisible() const override { return Visible; }
+  void SetVisible(bool value) override { Visible = value; }
+  bool Visible = true;
+};
+
+class TCountingScene : public IMXTSceneContext {
+ public:
+  IMXTSceneObject* SceneObjectOf(TMXTElementDrawObj&) override { return &Object; }
+  void AddToRoot(IMXTSceneObject&) override { ++Added; }
+  void SetPlanPosition(IMXTSceneObject&, double, double) override {}
+  TVisibleObject Object;
+  int Added = 0;
+};
+
+// A strip foundation whose second unit row has no drawn unit yet.
+TEST(UnitRecordManager, MakesTheMissingDrawnUnitOnce) {
+  TEDOClassStandIns standIns;
+  standIns.Set(MXTElementDrawObj::EDOClassOf<TMXTComplexElementEDO>("TMXTComplexElementEDO"), 51);
+  standIns.Set(MXTElementDrawObj::EDOClassOf<TTestEDO>("TTestEDO"), 81);
+  MXTZEBLoadDAO::SetShapeHooks(
+      {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
+         if (stream.Size() == 0) return nullptr;
+         auto line = std::make_unique<TMXTLineShape>();
+         line->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0},
+                                                          geom::THVNVector2d{6000, 0}));
+         return line;
+       },
+       nullptr, nullptr});
+  auto model = TakeoffModel();
+  auto fd = AddElement(*model, 1, 51, 1, "TJ-1");
+  fd.EDO->SetValue("GeoData", base::Variant::FromBytes("line"));
+  auto first = AddElement(*model, 2, 81, 1, "TJ-1-1");
+  first.EDO->SetValue("EDOPID", fd.EDO->ID());
+  first.EDO->SetValue("GeoData", base::Variant::FromBytes("line"));
+  auto second = AddElement(*model, 3, 81, 1, "TJ-1-2");
+  for (const auto& row : {first.Element, second.Element}) {
+    row->SetValue("ElementPID", 1);
+    row->SetValue("UnitFlag", true);
+  }
+  // The second unit's drawn row goes: only its Element row is left.
+  second.EDO->Delete();
+  TMXTZEBDataSource source;
+  source.Model = model;
+  {
+    TMXTEDOContainer container(source, true, nullptr, "", nullptr);
+    auto* parent = container.LoadEDOByID(fd.EDO->ID());
+    ASSERT_NE(parent, nullptr);
+    parent->SetRefKind(erk::UnitOwner);
+    ASSERT_EQ(parent->SubEDOCount(), 1);
+    parent->GetSubEDO(0)->SetRefKind(erk::Unit);
+    TCountingScene scene;
+    TMXTNullDisplayStyleService styles;
+    TMXTComplexAddDelUnitRecordManager manager(container, &styles, &scene);
+    EXPECT_FALSE(manager.ProcessUnitRecord(first.Element, *parent, false));  // drawn already
+    ASSERT_TRUE(manager.ProcessUnitRecord(second.Element, *parent, false));
+    ASSERT_EQ(parent->SubEDOCount(), 2);
+    TMXTElementDrawObj* made = parent->GetSubEDO(1);
+    EXPECT_EQ(made->GetElementRecord()->ID(), 3);
+    // On a copy of the parent's line.
+    auto* line = dynamic_cast<TMXTLineShape*>(made->GetShape());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetLine()->EndPt(), geom::THVNVector2d(6000, 0));
+    EXPECT_EQ(scene.Added, 1);
+    EXPECT_FALSE(manager.ProcessUnitRecord(second.Element, *parent, false));
+  }
+  MXTZEBLoadDAO::SetShapeHooks({});
 }
 
 }  // namespace
