@@ -22,6 +22,7 @@
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_finish_elements.h"
+#include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
@@ -283,6 +284,40 @@ TEST_F(WallFinishFixture, FinishAlongTwoRoomsSplitsAtTheDividingWall) {
   // Its end now lies on a room boundary: no further split.
   pieces.clear();
   EXPECT_FALSE(TMXTBreakWallFinishByRoomOperator::BreakWallFinish(finish, pieces));
+}
+
+TEST_F(WallFinishFixture, ARoomSplitsTheFinishesOnItsSideOfItsWalls) {
+  TPlan plan;
+  const int bottom = plan.Wall("下", {0, 0}, {12000, 0});
+  plan.Wall("右", {12000, 0}, {12000, 6000});
+  plan.Wall("上", {12000, 6000}, {0, 6000});
+  plan.Wall("左", {0, 6000}, {0, 0});
+  plan.Wall("隔", {6000, 0}, {6000, 6000});
+  plan.Finish(36, "面", bottom, {120, 120}, {11880, 120}, "20");
+  plan.Finish(36, "外", bottom, {11880, -120}, {120, -120}, "20");  // the far side
+  plan.Room("甲", 120, 120, 5880, 5880);
+  plan.Room("乙", 6120, 120, 11880, 5880);
+  Open(plan);
+  auto& first = dynamic_cast<TMXTRoomEDO&>(*AllNamed("甲").at(0));
+  auto& second = dynamic_cast<TMXTRoomEDO&>(*AllNamed("乙").at(0));
+  // A finish whose flag is cleared stays whole.
+  Finish("面").SetAutoBreakByRoom(false);
+  std::vector<TMXTElementDrawObj*> pieces;
+  EXPECT_TRUE(TMXTBreakWallFinishByRoomOperator::BreakRoomWallFinishes(&first, pieces));
+  EXPECT_TRUE(pieces.empty());
+  Finish("面").SetAutoBreakByRoom(true);
+  ASSERT_TRUE(TMXTBreakWallFinishByRoomOperator::BreakRoomWallFinishes(&first, pieces));
+  EXPECT_EQ(pieces.size(), 2u);  // the new piece and the finish itself
+  EXPECT_EQ(AllNamed("面").size(), 2u);
+  EXPECT_EQ(AllNamed("外").size(), 1u);
+  // The second room's new outline splits again through the rooms' hook: at 6120.
+  auto* face = dynamic_cast<TMXTFaceShape*>(second.GetShape());
+  face->SetOutline(face->Outline().Clone());
+  EXPECT_EQ(AllNamed("面").size(), 3u);
+  // A room with an edge that records nothing processes nothing.
+  second.ResetEdgeInfos();
+  pieces.clear();
+  EXPECT_FALSE(TMXTBreakWallFinishByRoomOperator::BreakRoomWallFinishes(&second, pieces));
 }
 
 TEST_F(WallFinishFixture, ANewLineSplitsTheFinishUnlessTheFlagIsCleared) {
