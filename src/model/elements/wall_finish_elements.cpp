@@ -11,6 +11,7 @@
 #include "engine/table.h"
 #include "geom/intersect.h"
 #include "geom/position.h"
+#include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
@@ -106,6 +107,29 @@ void SetLineQuietly(TMXTElementDrawObj& edo, std::unique_ptr<geom::THVNCustomLin
   edo.SetNotifyEnabled(was);
   edo.SetBoxDirty(true);
   edo.SaveGeoData();
+}
+
+// A finish on a virtual wall gives up what the same type's finishes on the non-concrete
+// Type-253 walls there already cover.
+std::unique_ptr<geom::THVNPolyhedron3d> LessType253Finishes(
+    TMXTWallFinishBaseEDO& finish, std::unique_ptr<geom::THVNPolyhedron3d> body, bool plain) {
+  auto* host = dynamic_cast<TMXTWallEDO*>(finish.GetParentEDO());
+  if (plain || !body || finish.IsNewEDO() || !host || !host->IsVirtualWall()) return body;
+  IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(finish);
+  auto row = finish.GetEDORecord();
+  if (!boxTree || !row || !row->Table()) return body;
+  const int type = finish.GetElementTypeID();
+  for (TMXTElementDrawObj* edo : TMXTBoxServiceOp::FindEDOsInBox(
+           *boxTree, row->Table().get(), false, {type}, finish.GetBox())) {
+    auto* other = dynamic_cast<TMXTWallFinishBaseEDO*>(edo);
+    if (!other || other == &finish || other->IsNewEDO()) continue;
+    auto* otherHost = dynamic_cast<TMXTWallEDO*>(other->GetParentEDO());
+    if (!otherHost || !otherHost->IsType253Wall() || otherHost->IsConcrete()) continue;
+    auto otherBody = other->Build3DBody(true, 0);
+    if (!otherBody) continue;
+    if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *otherBody, 2, 5)) return nullptr;
+  }
+  return body;
 }
 
 }  // namespace
@@ -295,6 +319,12 @@ void TMXTWallFaceFinishEDO::LoadProps(IPropValues* propValues) {
   EvaluateElevProp(propValues, "EndPtBottomElev", FEndBottom);
 }
 
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallFaceFinishEDO::Build3DBody(bool plain,
+                                                                          double hostThickness) {
+  return LessType253Finishes(*this, TMXTWallFinishBaseEDO::Build3DBody(plain, hostThickness),
+                             plain);
+}
+
 void TMXTWallFaceFinishEDO::GetElevs(double& startTop, double& startBottom, double& endTop,
                                      double& endBottom) const {
   startTop = FStartTop;
@@ -358,6 +388,11 @@ void TMXTSkirtEDO::GetElevs(double& startTop, double& startBottom, double& endTo
   startBottom = FStartBottom;
   endTop = FEndTop;
   endBottom = FEndBottom;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTDadoEDO::Build3DBody(bool plain,
+                                                                double hostThickness) {
+  return LessType253Finishes(*this, TMXTSkirtEDO::Build3DBody(plain, hostThickness), plain);
 }
 
 // ---- breaking by room ----

@@ -76,6 +76,9 @@ class TMXTWallFaceFinishEDO : public TMXTWallFinishBaseEDO {
  public:
   static constexpr std::int32_t kTypeID = 36;
   void LoadProps(IPropValues* propValues) override;
+  // On a virtual wall: less the wall face finishes of the non-concrete Type-253 walls it
+  // overlaps (nil when that subtraction fails).
+  std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
                       std::string& message) const override;
   // 33 when its own four elevations give no height.
@@ -105,6 +108,8 @@ class TMXTSkirtEDO : public TMXTWallFinishBaseEDO {
 class TMXTDadoEDO : public TMXTSkirtEDO {
  public:
   static constexpr std::int32_t kTypeID = 37;
+  // As a wall face finish's, against dados.
+  std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
 };
 
 // Breaks wall face finishes, dados and skirtings at the room boundaries they cross.

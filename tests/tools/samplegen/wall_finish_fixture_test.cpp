@@ -48,7 +48,7 @@ struct TPlan {
     Plan.Floors = {{1, "1", "首层", 0.0, 3.0, 1}};
     Plan.Extent = {20000, 20000};
   }
-  int Wall(const std::string& name, TPoint a, TPoint b) {
+  int Wall(const std::string& name, TPoint a, TPoint b, const char* type = "0") {
     TSampleElement e;
     e.TypeID = 0;
     e.Name = name;
@@ -58,7 +58,7 @@ struct TPlan {
              {"AxisOffset", "120"},
              {"Width", "240"},
              {"Len", std::to_string(std::hypot(b.X - a.X, b.Y - a.Y))},
-             {"Type", "0"},
+             {"Type", type},
              {"StartPtTopElev", "层顶标高"},
              {"EndPtTopElev", "层顶标高"},
              {"StartPtBottomElev", "层底标高"},
@@ -210,6 +210,25 @@ TEST_F(WallFinishFixture, CalculationBodyLessADoor) {
   auto body = finish.BuildCalcBody(false, false, 0);
   ASSERT_NE(body, nullptr);
   EXPECT_NEAR(body->GetVolume() * 1e-9, 6.0 * 0.05 * 3.0 - 1.0 * 0.05 * 2.1, 1e-6);  // 0.795
+}
+
+TEST_F(WallFinishFixture, OnAVirtualWallLessTheFinishOfAType253WallThere) {
+  TPlan plan;
+  const int virtualWall = plan.Wall("虚", {0, 0}, {6000, 0}, "255");
+  const int wall253 = plan.Wall("砌", {0, 0}, {6000, 0}, "253");
+  plan.Finish(36, "虚面", virtualWall, {0, 120}, {6000, 120}, "20");
+  plan.Finish(36, "砌面", wall253, {2000, 120}, {4000, 120}, "20");
+  Open(plan);
+  auto body = Finish("虚面").Build3DBody(false, 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NEAR(body->GetVolume() * 1e-9, (6.0 - 2.0) * 0.05 * 3.0, 1e-6);
+  auto plain = Finish("虚面").Build3DBody(true, 0);
+  EXPECT_NEAR(plain->GetVolume() * 1e-9, 6.0 * 0.05 * 3.0, 1e-6);
+  // The Type-253 wall's own finish keeps its body.
+  EXPECT_NEAR(Finish("砌面").Build3DBody(false, 0)->GetVolume() * 1e-9, 2.0 * 0.05 * 3.0, 1e-6);
+  // A finish on a virtual wall is itself at fault.
+  TMXTElementDrawObj* other = nullptr;
+  EXPECT_TRUE(Finish("虚面").CheckOwnValidity(other).Contains(kErrFinishOnVirtualWall));
 }
 
 TEST_F(WallFinishFixture, HeightChecksAgainstTheHost) {
