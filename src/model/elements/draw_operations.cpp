@@ -337,8 +337,9 @@ std::unique_ptr<TMXTShape> TMXTEDODrawOperator::CopyShape(TMXTElementDrawObj* ed
   const auto* section = SectionOfRow(row);
   TMXTShape* shape = edo->GetShape();
   if (auto* point = dynamic_cast<TMXTPointShape*>(shape)) {
-    auto copy = section ? std::make_unique<TMXTPointShape>(section->GetPolygon(), section->GetPoint())
-                        : std::make_unique<TMXTPointShape>(point->GetSection(), point->GetBasePoint());
+    auto copy = section
+                    ? std::make_unique<TMXTPointShape>(section->GetPolygon(), section->GetPoint())
+                    : std::make_unique<TMXTPointShape>(point->GetSection(), point->GetBasePoint());
     copy->SetNotifyEnabled(false);
     copy->SetInsertPoint3d(point->GetInsertPoint3d());
     copy->SetMirrored(point->IsMirrored());
@@ -346,7 +347,8 @@ std::unique_ptr<TMXTShape> TMXTEDODrawOperator::CopyShape(TMXTElementDrawObj* ed
     return copy;
   }
   if (auto* line = dynamic_cast<TMXTLineShape*>(shape)) {
-    auto copy = std::make_unique<TMXTLineShape>(section ? section->GetPolygon() : line->GetSection());
+    auto copy =
+        std::make_unique<TMXTLineShape>(section ? section->GetPolygon() : line->GetSection());
     if (line->GetLine()) {
       copy->SetNotifyEnabled(false);
       copy->SetLine(line->GetLine()->Clone());

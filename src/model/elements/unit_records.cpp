@@ -61,8 +61,7 @@ TMXTRowPtr ElementRowOf(const zeb::IZEBRecord& row, std::string_view field) {
   auto model = table ? table->Model() : nullptr;
   if (!model || !row.HasField(field) || row.IsNull(field)) return nullptr;
   auto elements = model->FindTable("Business", "Element");
-  return elements ? elements->Locate("ElementID", base::Variant(row.GetAsInteger(field)))
-                  : nullptr;
+  return elements ? elements->Locate("ElementID", base::Variant(row.GetAsInteger(field))) : nullptr;
 }
 
 const TMXTMultiPolygon2dEx* SectionOf(const TMXTRowPtr& row) {
@@ -112,7 +111,9 @@ void ResetParentValues(const TMXTRowPtr& parent) {
   }
 }
 
-bool InRange(double value) { return value >= 0 && value <= kMaxValue; }
+bool InRange(double value) {
+  return value >= 0 && value <= kMaxValue;
+}
 
 }  // namespace
 
@@ -342,7 +343,8 @@ bool TMXTComplexAddDelUnitRecordManager::ProcessUnitRecord(const TMXTRowPtr& uni
     const bool was = point->GetNotifyEnabled();
     point->SetNotifyEnabled(false);
     point->SetSectionPolygon(section->GetPolygon());
-    point->SetBasePoint(firstPoint->GetBasePoint() + (section->GetPoint() - firstSection->GetPoint()));
+    point->SetBasePoint(firstPoint->GetBasePoint() +
+                        (section->GetPoint() - firstSection->GetPoint()));
     point->SetAngle(firstPoint->GetAngle());
     point->SetMirrored(firstPoint->IsMirrored());
     point->SetNotifyEnabled(was);

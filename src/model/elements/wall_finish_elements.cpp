@@ -21,10 +21,10 @@
 #include "model/core/elevation_checks.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
-#include "model/geometry/line_shape.h"
-#include "model/geometry/point_shape.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
+#include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 
 namespace mxt {
 
@@ -55,7 +55,9 @@ std::string TextOf(const base::Variant& value) {
 }
 #pragma GCC diagnostic pop
 
-bool IsWallFinishType(int type) { return type >= 36 && type <= 38; }
+bool IsWallFinishType(int type) {
+  return type >= 36 && type <= 38;
+}
 
 // Whether the model holding the element's rows takes changes now.
 bool ModelOpenForChange(const TMXTElementDrawObj& edo) {
@@ -119,8 +121,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> LessType253Finishes(
   auto row = finish.GetEDORecord();
   if (!boxTree || !row || !row->Table()) return body;
   const int type = finish.GetElementTypeID();
-  for (TMXTElementDrawObj* edo : TMXTBoxServiceOp::FindEDOsInBox(
-           *boxTree, row->Table().get(), false, {type}, finish.GetBox())) {
+  for (TMXTElementDrawObj* edo : TMXTBoxServiceOp::FindEDOsInBox(*boxTree, row->Table().get(),
+                                                                 false, {type}, finish.GetBox())) {
     auto* other = dynamic_cast<TMXTWallFinishBaseEDO*>(edo);
     if (!other || other == &finish || other->IsNewEDO()) continue;
     auto* otherHost = dynamic_cast<TMXTWallEDO*>(other->GetParentEDO());
@@ -161,11 +163,10 @@ void TMXTWallFinishBaseEDO::RegisterCalcProps() {
 
 void TMXTWallFinishBaseEDO::RegisterOwnCalcProps(IPropValues& values) {
   values.RegisterGetter("StartPtTopElev", FloatGetterOf(&TMXTWallFinishBaseEDO::GetStartTop), 1);
-  values.RegisterGetter("StartPtBottomElev",
-                        FloatGetterOf(&TMXTWallFinishBaseEDO::GetStartBottom), 1);
-  values.RegisterGetter("EndPtTopElev", FloatGetterOf(&TMXTWallFinishBaseEDO::GetEndTop), 1);
-  values.RegisterGetter("EndPtBottomElev", FloatGetterOf(&TMXTWallFinishBaseEDO::GetEndBottom),
+  values.RegisterGetter("StartPtBottomElev", FloatGetterOf(&TMXTWallFinishBaseEDO::GetStartBottom),
                         1);
+  values.RegisterGetter("EndPtTopElev", FloatGetterOf(&TMXTWallFinishBaseEDO::GetEndTop), 1);
+  values.RegisterGetter("EndPtBottomElev", FloatGetterOf(&TMXTWallFinishBaseEDO::GetEndBottom), 1);
 }
 
 void TMXTWallFinishBaseEDO::CacheProps(IPropValues* propValues) {
@@ -301,7 +302,8 @@ void TMXTWallFinishBaseEDO::Changed(TMXTUpdateAbleObject* sender, const void* in
       if (piece) piece->Delete(0);
     if (before) SetLineQuietly(*this, std::move(before));
     if (container)
-      for (int i = 0; i < errors.Count(); ++i) container->ReportCheckError(*this, errors.GetMessage(i));
+      for (int i = 0; i < errors.Count(); ++i)
+        container->ReportCheckError(*this, errors.GetMessage(i));
     return;
   }
   for (TMXTElementDrawObj* piece : pieces)
@@ -320,7 +322,7 @@ void TMXTWallFaceFinishEDO::LoadProps(IPropValues* propValues) {
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallFaceFinishEDO::Build3DBody(bool plain,
-                                                                          double hostThickness) {
+                                                                           double hostThickness) {
   return LessType253Finishes(*this, TMXTWallFinishBaseEDO::Build3DBody(plain, hostThickness),
                              plain);
 }
@@ -333,18 +335,16 @@ void TMXTWallFaceFinishEDO::GetElevs(double& startTop, double& startBottom, doub
   endBottom = FEndBottom;
 }
 
-bool TMXTWallFaceFinishEDO::CheckPropValue(const zeb::IZEBField& field,
-                                           const base::Variant& value,
+bool TMXTWallFaceFinishEDO::CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
                                            std::string& message) const {
   if (!TMXTWallFinishBaseEDO::CheckPropValue(field, value, message)) return false;
   const std::string name = field.Name();
   const auto* line = GetLine();
   if (name.find("Elev") == std::string::npos || !line) return true;
   auto& self = const_cast<TMXTWallFaceFinishEDO&>(*this);
-  return MXTEDOCommon::CheckElevField(self.GetElevCalculator(), name, TextOf(value), FStartTop,
-                                      FStartBottom, FEndTop, FEndBottom,
-                                      MXTElementDrawObj::GetElementTypeDescription(*this),
-                                      line->StartPt(), line->EndPt(), message);
+  return MXTEDOCommon::CheckElevField(
+      self.GetElevCalculator(), name, TextOf(value), FStartTop, FStartBottom, FEndTop, FEndBottom,
+      MXTElementDrawObj::GetElementTypeDescription(*this), line->StartPt(), line->EndPt(), message);
 }
 
 TMXTEDOErrorSet TMXTWallFaceFinishEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
@@ -376,8 +376,7 @@ void TMXTSkirtEDO::LoadProps(IPropValues* propValues) {
   const double c = std::abs(FStartBottom - FEndBottom);
   const auto* line = GetLine();
   const double length = line ? line->Length() : 0;
-  const double e =
-      c > kTol && length > kTol ? h * std::sqrt(length * length + c * c) / length : h;
+  const double e = c > kTol && length > kTol ? h * std::sqrt(length * length + c * c) / length : h;
   FStartTop = FStartBottom + e;
   FEndTop = FEndBottom + e;
 }
@@ -390,8 +389,7 @@ void TMXTSkirtEDO::GetElevs(double& startTop, double& startBottom, double& endTo
   endBottom = FEndBottom;
 }
 
-std::unique_ptr<geom::THVNPolyhedron3d> TMXTDadoEDO::Build3DBody(bool plain,
-                                                                double hostThickness) {
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTDadoEDO::Build3DBody(bool plain, double hostThickness) {
   return LessType253Finishes(*this, TMXTSkirtEDO::Build3DBody(plain, hostThickness), plain);
 }
 
@@ -426,17 +424,16 @@ std::vector<geom::THVNVector2d> TMXTBreakWallFinishByRoomOperator::CrossingPoint
     }
     if (!along) continue;
     for (const auto& p : THVNIntersectFunc2d::Intersect(*axis, *outline, false, kTol)) {
-      if ((p - axis->StartPt()).Length() <= kTol || (p - axis->EndPt()).Length() <= kTol)
-        continue;
+      if ((p - axis->StartPt()).Length() <= kTol || (p - axis->EndPt()).Length() <= kTol) continue;
       points.push_back(p);
     }
   }
   return points;
 }
 
-bool TMXTBreakWallFinishByRoomOperator::SplitAtPoints(
-    TMXTWallFinishBaseEDO& finish, const std::vector<geom::THVNVector2d>& points,
-    std::vector<TMXTElementDrawObj*>& pieces) {
+bool TMXTBreakWallFinishByRoomOperator::SplitAtPoints(TMXTWallFinishBaseEDO& finish,
+                                                      const std::vector<geom::THVNVector2d>& points,
+                                                      std::vector<TMXTElementDrawObj*>& pieces) {
   const auto* axis = finish.GetLine();
   if (points.empty() || !axis) return false;
   // The points by their distance along the axis, each once, inner ones only.
@@ -469,8 +466,8 @@ bool TMXTBreakWallFinishByRoomOperator::SplitAtPoints(
     auto* line = dynamic_cast<TMXTLineShape*>(copy.get());
     if (!line) continue;
     line->SetLine(std::move(stretch));
-    TMXTElementDrawObj* piece = container->AddNewEDO(
-        elementRow->ID(), finish.GetFloorID(), std::move(copy), finish.GetParentEDO());
+    TMXTElementDrawObj* piece = container->AddNewEDO(elementRow->ID(), finish.GetFloorID(),
+                                                     std::move(copy), finish.GetParentEDO());
     if (auto* p = dynamic_cast<TMXTWallFinishBaseEDO*>(piece)) {
       p->SetSide(side);
       p->SaveGeoData();
@@ -523,9 +520,8 @@ bool TMXTBreakWallFinishByRoomOperator::BreakRoomWallFinishes(
           auto edge = polygon.GetEdge(i);
           if (!THVNPositionFunc2d::IsParallel(axis, *edge, kParallelTol)) continue;
           auto shared = THVNPositionFunc2d::SubSeg(axis, edge->StartPt(), edge->EndPt(), kTol);
-          if (!shared ||
-              THVNPositionFunc2d::DistanceTo(edge->MiddlePt(), axis, true) >
-                  wallLine->GetWidth() + kTol)
+          if (!shared || THVNPositionFunc2d::DistanceTo(edge->MiddlePt(), axis, true) >
+                             wallLine->GetWidth() + kTol)
             continue;
           found = true;
           left = THVNPositionFunc2d::IsSameDirection(axis, *edge, kParallelTol);
@@ -543,7 +539,8 @@ bool TMXTBreakWallFinishByRoomOperator::BreakRoomWallFinishes(
       }
       for (TMXTWallFinishBaseEDO* finish : finishes) {
         TAutoBreakGuard guard(*finish);
-        const auto points = THVNIntersectFunc2d::Intersect(*finish->GetLine(), *outline, false, kTol);
+        const auto points =
+            THVNIntersectFunc2d::Intersect(*finish->GetLine(), *outline, false, kTol);
         std::vector<TMXTElementDrawObj*> made;
         if (!SplitAtPoints(*finish, points, made)) continue;
         for (TMXTElementDrawObj* piece : made) pieces.push_back(piece);

@@ -50,8 +50,7 @@ class TMXTWallFinishBaseEDO : public TMXTWallAssociateLineEDO {
   std::int32_t GetThickness() const { return FThickness; }
   // The host's tops and bottoms at the finish's ends (a column's own top and bottom); false
   // without host or host line.
-  bool GetHostElevs(double& startTop, double& startBottom, double& endTop,
-                    double& endBottom) const;
+  bool GetHostElevs(double& startTop, double& startBottom, double& endTop, double& endBottom) const;
   bool GetAutoBreakByRoom() const { return FAutoBreakByRoom; }
   void SetAutoBreakByRoom(bool value) { FAutoBreakByRoom = value; }
 

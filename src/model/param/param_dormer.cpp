@@ -132,7 +132,8 @@ void TMXTParamDormerEdo::Changed(TMXTUpdateAbleObject* sender, const void* info)
         TMXTParamEDOFunc::UpdateSubShapes(*this);
       }
       auto* point = dynamic_cast<TMXTPointShape*>(GetShape());
-      if (host && point) MXTParamDormer::BuildDormerOnSlab(*this, *host, false, point->GetInsertPoint2d());
+      if (host && point)
+        MXTParamDormer::BuildDormerOnSlab(*this, *host, false, point->GetInsertPoint2d());
     }
   }
   TMXTParamElementDrawObj::Changed(sender, info);
@@ -181,7 +182,8 @@ bool TMXTParamDormerEdo::AfterDraw(TMXTCheckEDOErrList* errors) {
   if (GetParentEDO()) return true;
   if (errors)
     MXTEDOCommon::AddEDOError(
-        errors, base::Format(kMsgDormerHostNotFound, {MXTElementDrawObj::GetElementDescription(*this)}),
+        errors,
+        base::Format(kMsgDormerHostNotFound, {MXTElementDrawObj::GetElementDescription(*this)}),
         this);
   return false;
 }

@@ -57,15 +57,18 @@ class DrawOperations : public ::testing::Test {
  protected:
   DrawOperations() {
     Model->SetState(zeb::TZEBState::Load);
-    for (auto [id, code] : std::vector<std::pair<int, const char*>>{
-             {5, "Window"}, {9, "RibbonOpening"}, {11, "Dormer"}, {14, "Rooflight"},
-             {24, "SlabHole"}, {34, "Ceiling"}, {36, "WallFaceFinish"}})
+    for (auto [id, code] : std::vector<std::pair<int, const char*>>{{5, "Window"},
+                                                                    {9, "RibbonOpening"},
+                                                                    {11, "Dormer"},
+                                                                    {14, "Rooflight"},
+                                                                    {24, "SlabHole"},
+                                                                    {34, "Ceiling"},
+                                                                    {36, "WallFaceFinish"}})
       AddRow(*Model->FindTable("Business", "ElementTypeDict"), {{"ID", id}, {"Code", code}});
     Model->SetState(zeb::TZEBState::Ready);
   }
   template <class T = TPartEDO>
-  T& Add(int id, int type, TMXTElementDrawObj* parent = nullptr, double width = 0,
-         double top = 0) {
+  T& Add(int id, int type, TMXTElementDrawObj* parent = nullptr, double width = 0, double top = 0) {
     auto rows = AddElement(*Model, id, type, 1, "E" + std::to_string(id));
     auto edo = std::make_unique<T>();
     edo->Create(parent, width > 0 ? std::make_unique<TTestShape>(width, top) : nullptr,
@@ -84,7 +87,7 @@ TEST_F(DrawOperations, SameTypeChains) {
   auto& a = Add<TMXTRibbonOpeningEDO>(2, 9, &wall);
   auto& b = Add<TMXTRibbonOpeningEDO>(3, 9, &a);
   auto& c = Add<TMXTRibbonOpeningEDO>(4, 9, &b);
-  Add(5, 4, &b);  // a door under B is no part of the chain
+  Add(5, 4, &b);                                         // a door under B is no part of the chain
   EXPECT_EQ(TMXTEDODrawOperator::GetChainHead(&a), &a);  // its parent is a wall
   EXPECT_EQ(TMXTEDODrawOperator::GetChainHead(&c), &a);
   EXPECT_EQ(TMXTEDODrawOperator::GetChainHead(nullptr), nullptr);
@@ -148,9 +151,9 @@ TEST_F(DrawOperations, SceneShowsUnitsForTheirParentAndHidesDormerFinishes) {
   TMXTEDODrawOperator::AddToScene(&scene, &dormer, &styles, true);
   std::map<TMXTElementDrawObj*, bool> shown;
   for (auto [edo, visible] : scene.Added) shown[edo] = visible;
-  EXPECT_EQ(shown, (std::map<TMXTElementDrawObj*, bool>{
-                       {&dormer, true}, {&wall, true}, {&face, false}, {&ceiling, false},
-                       {&slab, true}}));
+  EXPECT_EQ(shown,
+            (std::map<TMXTElementDrawObj*, bool>{
+                {&dormer, true}, {&wall, true}, {&face, false}, {&ceiling, false}, {&slab, true}}));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "base/dialogs.h"
 #include "engine/record.h"
 #include "engine/table.h"
-#include "geom/polygon.h"
 #include "geom/curve.h"
+#include "geom/polygon.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_dao.h"
 #include "model/core/edo_reference_manager.h"
@@ -45,7 +45,8 @@ class UnitRecords : public ::testing::Test {
     table("InsulatingWall_GEO", {{"Thickness", kInt}, {"AxisOffset", kFloat}});
     table("InsulatingWallUnit_GEO", {{"Thickness", kInt}});
     for (const char* name : {"IsolatedFD_GEO", "PileCap_GEO"})
-      table(name, {{"SectionTypeID", kInt}, {"Height", kFloat}, {"Len", kFloat}, {"Width", kFloat}});
+      table(name,
+            {{"SectionTypeID", kInt}, {"Height", kFloat}, {"Len", kFloat}, {"Width", kFloat}});
     for (const char* name : {"IsolatedFDUnit_GEO", "PileCapUnit_GEO"})
       table(name, {{"BottomElev", kFloat}, {"Height", kFloat}});
     FModel->SetState(zeb::TZEBState::Load);
@@ -57,8 +58,11 @@ class UnitRecords : public ::testing::Test {
              {53, "PileCap", "桩承台"},
              {83, "PileCapUnit", "桩承台单元"}})
       AddRow(*Table("ElementTypeDict"), {{"ID", id}, {"Code", code}, {"Description", text}});
-    AddRow(*Table("Floor"), {{"ID", 1}, {"RegionID", 1}, {"StructuralElevation", 0.0},
-                             {"Height", 3.0}, {"StdFloorCount", 1}});
+    AddRow(*Table("Floor"), {{"ID", 1},
+                             {"RegionID", 1},
+                             {"StructuralElevation", 0.0},
+                             {"Height", 3.0},
+                             {"StdFloorCount", 1}});
     FModel->SetState(zeb::TZEBState::Ready);
     FDialogs = std::make_shared<base::TAnsweringDialogService>();
     base::SetDialogService(FDialogs);
@@ -94,8 +98,8 @@ class UnitRecords : public ::testing::Test {
       square.AddLinePoint({x * side / 2 + 500, y * side / 2 + 700});
     auto polygon = std::make_unique<geom::THVNMultiPolygon2d>();
     polygon->Add(square);
-    FSections.push_back(std::make_unique<TMXTMultiPolygon2dEx>(std::move(polygon),
-                                                               geom::THVNVector2d{500, 700}));
+    FSections.push_back(
+        std::make_unique<TMXTMultiPolygon2dEx>(std::move(polygon), geom::THVNVector2d{500, 700}));
     row->SetUserObject(FSections.back().get());
   }
 
@@ -109,23 +113,23 @@ TEST_F(UnitRecords, InsulatingWallThicknessIsTheSumOfItsLayers) {
     std::vector<int> Layers;
     double AxisOffset;
     bool Applied;
-    int Thickness;          // written, or the old 240
+    int Thickness;  // written, or the old 240
     bool AxisOffsetCleared;
   };
   for (const auto& c : std::vector<TCase>{{{30, 50}, 100, true, 80, true},
                                           {{30, 50}, 60, true, 80, false},
                                           {{40000, 30000}, 60, false, 240, false}}) {
     SetUp();
-    auto [wall, geo] = Element(1, 1, 0, "InsulatingWall_GEO",
-                               {{"Thickness", 240}, {"AxisOffset", c.AxisOffset}});
+    auto [wall, geo] =
+        Element(1, 1, 0, "InsulatingWall_GEO", {{"Thickness", 240}, {"AxisOffset", c.AxisOffset}});
     int id = 10;
     for (int t : c.Layers) Element(++id, 86, 1, "InsulatingWallUnit_GEO", {{"Thickness", t}});
     auto unit = Table("Element")->Locate("ElementID", base::Variant(11));
     EXPECT_EQ(TMXTComplexElementPropModify::RecalcParentFromUnits(unit), c.Applied);
     EXPECT_EQ(geo->GetAsInteger("Thickness"), c.Thickness);
     EXPECT_EQ(geo->IsNull("AxisOffset"), c.AxisOffsetCleared);
-    EXPECT_EQ(FDialogs->Texts(), c.Applied ? std::vector<std::string>{}
-                                           : std::vector<std::string>{"父构件属性非法"});
+    EXPECT_EQ(FDialogs->Texts(),
+              c.Applied ? std::vector<std::string>{} : std::vector<std::string>{"父构件属性非法"});
     // The parent's own row starts the same calculation.
     EXPECT_EQ(TMXTComplexElementPropModify::RecalcParentFromUnits(wall), c.Applied);
   }
@@ -134,9 +138,10 @@ TEST_F(UnitRecords, InsulatingWallThicknessIsTheSumOfItsLayers) {
 TEST_F(UnitRecords, FoundationStepsGiveTheParentsExtents) {
   // Steps 2000 x 2000 (0..300) and 1000 x 1000 (300..600), centred on their base points.
   auto [fd, fdGeo] = Element(1, 52, 0, "IsolatedFD_GEO", {{"SectionTypeID", 0}});
-  auto [s1, s1Geo] = Element(2, 82, 1, "IsolatedFDUnit_GEO", {{"BottomElev", 0.0}, {"Height", 300.0}});
-  auto [s2, s2Geo] = Element(3, 82, 1, "IsolatedFDUnit_GEO",
-                             {{"BottomElev", 300.0}, {"Height", 300.0}});
+  auto [s1, s1Geo] =
+      Element(2, 82, 1, "IsolatedFDUnit_GEO", {{"BottomElev", 0.0}, {"Height", 300.0}});
+  auto [s2, s2Geo] =
+      Element(3, 82, 1, "IsolatedFDUnit_GEO", {{"BottomElev", 300.0}, {"Height", 300.0}});
   // Without a section on every step nothing is computed.
   Section(s1, 2000);
   EXPECT_FALSE(TMXTComplexElementPropModify::RecalcParentFromUnits(s1Geo));
@@ -149,7 +154,8 @@ TEST_F(UnitRecords, FoundationStepsGiveTheParentsExtents) {
   // A pile cap of section type 4 takes its first unit's height only.
   auto [cap, capGeo] = Element(4, 53, 0, "PileCap_GEO", {{"SectionTypeID", 4}});
   Element(5, 83, 4, "PileCapUnit_GEO", {{"BottomElev", 0.0}, {"Height", 500.0}});
-  auto [c2, c2Geo] = Element(6, 83, 4, "PileCapUnit_GEO", {{"BottomElev", 500.0}, {"Height", 900.0}});
+  auto [c2, c2Geo] =
+      Element(6, 83, 4, "PileCapUnit_GEO", {{"BottomElev", 500.0}, {"Height", 900.0}});
   ASSERT_TRUE(TMXTComplexElementPropModify::RecalcParentFromUnits(c2));
   EXPECT_EQ(capGeo->GetAsFloat("Height"), 500);
   EXPECT_TRUE(capGeo->IsNull("Len"));

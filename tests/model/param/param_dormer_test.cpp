@@ -42,7 +42,8 @@ class Dormer : public ::testing::Test {
   static void SetUpTestSuite() { TFaceElevInfoFactroy::RegisterFaceElevInfos(); }
   Dormer() {
     Model->SetState(zeb::TZEBState::Load);
-    for (auto [id, code] : std::vector<std::pair<int, const char*>>{{11, "Dormer"}, {24, "SlabHole"}})
+    for (auto [id, code] :
+         std::vector<std::pair<int, const char*>>{{11, "Dormer"}, {24, "SlabHole"}})
       AddRow(*Model->FindTable("Business", "ElementTypeDict"), {{"ID", id}, {"Code", code}});
     Model->SetState(zeb::TZEBState::Ready);
   }

@@ -103,9 +103,9 @@ struct TPlan {
     e.Kind = TShapeKind::Point;
     e.Points = {at};
     e.ParentKey = wall;
-    e.Geo = {{"SectionTypeID", "0"},      {"OpeningWidth", "1000"},  {"OpeningHeight", "2100"},
-             {"OpeningArea", "2100000"},  {"AboveFloorHeight", "0"}, {"FrameThickness", "60"},
-             {"FrameOffset", "0"},        {"BottomElev", "层底标高"}, {"TopElev", "层底标高+2.1"}};
+    e.Geo = {{"SectionTypeID", "0"},     {"OpeningWidth", "1000"},   {"OpeningHeight", "2100"},
+             {"OpeningArea", "2100000"}, {"AboveFloorHeight", "0"},  {"FrameThickness", "60"},
+             {"FrameOffset", "0"},       {"BottomElev", "层底标高"}, {"TopElev", "层底标高+2.1"}};
     e.Mxt = {{"Material", "木质夹板门"}};
     Plan.Add(std::move(e));
   }
@@ -159,12 +159,12 @@ TEST_F(WallFinishFixture, WidthAndAxisOffsetBySideAndDirection) {
     double Width, AxisOffset;
   };
   const std::vector<TCase> cases{
-      {"左同0", "0", {0, 120}, {6000, 120}, 50, 50},      // left, with the wall: its width
+      {"左同0", "0", {0, 120}, {6000, 120}, 50, 50},  // left, with the wall: its width
       {"左同20", "20", {0, 120}, {6000, 120}, 50, 50},
       {"左同80", "80", {0, 120}, {6000, 120}, 80, 80},
-      {"左反", "80", {6000, 120}, {0, 120}, 80, 0},       // left, against the wall: 0
-      {"右同", "80", {0, -120}, {6000, -120}, 80, 0},     // right, with the wall: 0
-      {"右反", "80", {6000, -120}, {0, -120}, 80, 80},    // right, against: its width
+      {"左反", "80", {6000, 120}, {0, 120}, 80, 0},     // left, against the wall: 0
+      {"右同", "80", {0, -120}, {6000, -120}, 80, 0},   // right, with the wall: 0
+      {"右反", "80", {6000, -120}, {0, -120}, 80, 80},  // right, against: its width
   };
   TPlan plan;
   const int wall = plan.Wall("墙", {0, 0}, {6000, 0});
