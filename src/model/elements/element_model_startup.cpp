@@ -66,9 +66,9 @@ void Initialize() {
   MXTEarthwork::RegisterEarthworkClasses();
   MXTOpeningElements::RegisterOpeningClasses();
   MXTBeamElements::RegisterBeamClasses();
+  MXTWallFinishElements::RegisterWallFinishClasses();
   MXTSlabElements::RegisterSlabClasses();
   MXTFoundationElements::RegisterFoundationClasses();
-  MXTWallFinishElements::RegisterWallFinishClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }
