@@ -65,7 +65,7 @@ void BM_ComparisonRun(benchmark::State& state) {
       state.SkipWithError(message.c_str());
   }
   Counters(state, *sample.Project);
-  vpq::SetRunThreadCount(1);
+  vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
 }
 BENCHMARK(BM_ComparisonRun)
     ->ArgNames({"huge", "threads"})
@@ -115,7 +115,7 @@ void BM_ComparisonEndToEnd(benchmark::State& state) {
   state.counters["openMs"] = open / n;
   state.counters["runMs"] = run / n;
   state.counters["saveMs"] = save / n;
-  vpq::SetRunThreadCount(1);
+  vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
 }
 BENCHMARK(BM_ComparisonEndToEnd)
     ->ArgNames({"huge", "threads"})

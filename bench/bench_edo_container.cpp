@@ -3,16 +3,20 @@
 // the box tree; then both sides side by side, as a comparison opens them, with every
 // element's quantity body built (its solid less the neighbours the shipped dictionary
 // deducts), once through the exact solid kernel alone (prism_path 0) and once with upright
-// prisms subtracted in the plane (prism_path 1). The models are the large sample of samplegen, written once per run into a
-// temporary folder; reading the model files is not timed in the first, timed in the second.
+// prisms subtracted in the plane (prism_path 1). The models are the large sample of samplegen,
+// written once per run into a temporary folder; reading the model files is not timed in the first,
+// timed in the second.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <time.h>
 #include <unistd.h>
@@ -22,10 +26,12 @@
 #include "engine/table.h"
 #include "geom/solid_polyhedron.h"
 #include "geom/solid_prism.h"
+#include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_model_startup.h"
+#include "model/elements/generic_elements.h"
 #include "platform/engine_loader.h"
 #include "samplegen/sample_side.h"
 
@@ -147,5 +153,75 @@ BENCHMARK(BM_LoadLargePairWithBodies)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Every wall and column body of the large sample's two sides (types 0, 1, 3, 25 to 28 and
+// 86: walls, piers, insulating walls and layers, columns, tie columns, caps and bases), built
+// by their own classes (real:1) and by the placeholder class that stood in for them before
+// (real:0) on the same elements. Only building the bodies is timed; opening the sides is not.
+void BM_WallAndColumnBodies(benchmark::State& state) {
+  mxt::MXTElementModelStartup::Initialize();
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  const std::string sysInfo = (BinDir() / "data" / "SysInfo.ZEB").string();
+  static constexpr int kTypes[] = {0, 1, 3, 25, 26, 27, 28, 86};
+  const bool real = state.range(0) != 0;
+  // The placeholders stand in for the real classes while this run lasts.
+  std::vector<std::pair<int, std::unique_ptr<mxt::TMXTEDOClass>>> previous;
+  if (!real)
+    for (int type : kTypes)
+      previous.emplace_back(
+          type, mxt::MXTElementDrawObj::ExchangeEDOClass(
+                    type, std::make_unique<mxt::TMXTEDOClass>(
+                              mxt::MXTElementDrawObj::EDOClassOf<mxt::TMXTPlainModelEdo>(
+                                  "TMXTPlainModelEdo"))));
+  std::int64_t bodies = 0, failed = 0, walls = 0, columns = 0;
+  double volume = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bodies = failed = walls = columns = 0;
+    volume = 0;
+    std::unique_ptr<samplegen::TSampleSide> sides[2];
+    std::vector<mxt::TMXTCustomModelEdo*> elements;
+    for (int s = 0; s < 2; ++s) {
+      const fs::path file = LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB";
+      sides[s] = std::make_unique<samplegen::TSampleSide>(*engine, file.string(), sysInfo, s == 0);
+      auto it = sides[s]->Container().CreateIteratorAll();
+      for (it->First(); !it->Eof(); it->Next()) {
+        const int type = it->Current()->GetElementTypeID();
+        if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) continue;
+        if (auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current())) {
+          elements.push_back(edo);
+          (type <= 3 || type == 86 ? walls : columns)++;
+        }
+      }
+    }
+    state.ResumeTiming();
+    for (mxt::TMXTCustomModelEdo* edo : elements) {
+      try {
+        if (auto body = edo->BuildCalcBody(false, false, 0)) {
+          ++bodies;
+          volume += body->GetVolume();
+        }
+      } catch (const std::exception&) {
+        ++failed;
+      }
+    }
+    state.PauseTiming();  // freeing the elements is not part of building
+    for (auto& side : sides) side.reset();
+    state.ResumeTiming();
+  }
+  for (auto& [type, edoClass] : previous)
+    mxt::MXTElementDrawObj::ExchangeEDOClass(type, std::move(edoClass));
+  state.counters["walls"] = static_cast<double>(walls);
+  state.counters["columns"] = static_cast<double>(columns);
+  state.counters["bodies"] = static_cast<double>(bodies);
+  state.counters["failed"] = static_cast<double>(failed);
+  state.counters["m3"] = volume * 1e-9;
+}
+BENCHMARK(BM_WallAndColumnBodies)
+    ->ArgName("real")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

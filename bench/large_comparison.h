@@ -38,6 +38,7 @@ struct TLargeComparison {
   std::shared_ptr<base::TAnsweringDialogService> Dialogs;
   std::shared_ptr<vpq::TVPQProject> Project;  // null unless opened
   std::vector<std::string> Captions;
+  fs::path Sample;  // the folder samplegen wrote
 
   TLargeComparison(const TLargeComparison&) = delete;
   TLargeComparison& operator=(const TLargeComparison&) = delete;
@@ -47,10 +48,19 @@ struct TLargeComparison {
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     Folder = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
     fs::remove_all(Folder);
-    const fs::path sample = Folder / "sample";
-    const std::string command =
-        (bin / "samplegen").string() + " " + size + " --seed 1 " + sample.string();
-    if (std::system(command.c_str()) != 0) std::abort();
+    fs::path sample = Folder / "sample";
+    // ZEB_BENCH_HUGE_SAMPLE names a folder samplegen --huge --seed 1 wrote before: the huge
+    // sample takes over a minute to write, the benchmarks only read it.
+    const char* written = size == "--huge" ? std::getenv("ZEB_BENCH_HUGE_SAMPLE") : nullptr;
+    if (written && *written) {
+      sample = written;
+      fs::create_directories(Folder);
+    } else {
+      const std::string command =
+          (bin / "samplegen").string() + " " + size + " --seed 1 " + sample.string();
+      if (std::system(command.c_str()) != 0) std::abort();
+    }
+    Sample = sample;
     // The program's folders in the temporary folder; the sample's installed rules.
     for (const char* dir : {"config", "data", "docs", "tmp"}) fs::create_directories(Folder / dir);
     ::setenv("TAVELORIX_CONFIG_DIR", (Folder / "config/").c_str(), 1);
@@ -77,7 +87,7 @@ struct TLargeComparison {
   // A fresh copy of the generated comparison project, as a user would open it.
   fs::path FreshCopy(const std::string& name) const {
     const fs::path copy = Folder / name;
-    fs::copy_file(Folder / "sample" / "Sample.KVT", copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(Sample / "Sample.KVT", copy, fs::copy_options::overwrite_existing);
     return copy;
   }
   ~TLargeComparison() {

@@ -5,11 +5,16 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "base/encoding.h"
@@ -72,6 +77,213 @@ class TFd {
  private:
   int FFd;
 };
+
+// ---- large members deflated on several threads ----
+
+// A member at least this large is deflated here, a piece per thread, and handed to the zip
+// library as deflated data: the library deflates on one thread at its best (slowest) level,
+// which made saving a large comparison take longer than running it.
+constexpr std::uint64_t kParallelDeflateFloor = 4 << 20;
+constexpr std::size_t kDeflatePiece = 1 << 20;
+// Deflate reaches back at most this far: each piece is primed with what precedes it, so the
+// pieces compress about as well as one stream would.
+constexpr std::size_t kDeflateWindow = 32 * 1024;
+constexpr unsigned kMaxDeflateThreads = 8;
+
+// A member's data deflated (raw deflate, as a zip entry holds it) with its CRC-32 and size.
+struct TDeflatedMember {
+  std::string Data;
+  std::uint32_t Crc = 0;
+  std::uint64_t Size = 0;
+};
+
+// Where a member's bytes come from: a file read piece by piece, or a buffer in memory.
+class TMemberInput {
+ public:
+  explicit TMemberInput(std::string_view buffer) : FBuffer(buffer), FSize(buffer.size()) {}
+  explicit TMemberInput(const std::string& path) : FPath(path) {
+    FFd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (FFd.Get() < 0 || ::fstat(FFd.Get(), &st) != 0)
+      throw Exception("[" + path + "]: " + std::strerror(errno));
+    FSize = static_cast<std::uint64_t>(st.st_size);
+  }
+  std::uint64_t Size() const { return FSize; }
+  // Bytes [offset, offset + count) into out (replacing it).
+  void Read(std::uint64_t offset, std::size_t count, std::string& out) const {
+    if (FFd.Get() < 0) {
+      out.assign(FBuffer.substr(offset, count));
+      return;
+    }
+    out.resize(count);
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n =
+          ::pread(FFd.Get(), out.data() + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      // A file that shrank while it was saved is refused, not saved half.
+      if (n <= 0)
+        throw Exception("[" + FPath +
+                        "]: " + (n < 0 ? std::strerror(errno) : "shorter than it was"));
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  std::string_view FBuffer;
+  std::string FPath;
+  TFd FFd;
+  std::uint64_t FSize = 0;
+};
+
+// Deflates one piece into out: primed with the window of input before it, ended on a byte
+// boundary (a sync flush) so the next piece's output can follow it, or ending the deflate
+// data when it is the last.
+void DeflatePiece(std::string_view window, std::string_view piece, bool last, std::string& out) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
+    throw Exception("deflate cannot start");
+  struct TEnd {
+    z_stream& Z;
+    ~TEnd() { deflateEnd(&Z); }
+  } end{z};
+  if (!window.empty() && deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(window.data()),
+                                              static_cast<uInt>(window.size())) != Z_OK)
+    throw Exception("deflate refused its window");
+  // Room for the worst case and the flush's few bytes; grown if ever short.
+  out.resize(deflateBound(&z, static_cast<uLong>(piece.size())) + 16);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+  z.avail_in = static_cast<uInt>(piece.size());
+  std::size_t produced = 0;
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+    z.avail_out = static_cast<uInt>(out.size() - produced);
+    const int code = deflate(&z, flush);
+    produced = out.size() - z.avail_out;
+    if (code == Z_STREAM_ERROR) throw Exception("deflate failed");
+    if (last ? code == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0)) break;
+    out.resize(out.size() * 2);
+  }
+  out.resize(produced);
+}
+
+// The whole input deflated as one raw deflate stream, its pieces on up to
+// kMaxDeflateThreads threads; any zip reader inflates it as if one deflater had made it.
+TDeflatedMember DeflateInParallel(const TMemberInput& input) {
+  const std::uint64_t size = input.Size();
+  const std::size_t pieces = static_cast<std::size_t>((size + kDeflatePiece - 1) / kDeflatePiece);
+  std::vector<std::string> outputs(pieces);
+  std::vector<std::uint32_t> crcs(pieces);
+  std::vector<std::exception_ptr> failures(pieces);
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    std::string bytes;
+    for (std::size_t i; (i = next++) < pieces;) {
+      try {
+        const std::uint64_t start = std::uint64_t{i} * kDeflatePiece;
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kDeflatePiece, size - start));
+        const std::size_t window =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateWindow, start));
+        input.Read(start - window, window + count, bytes);
+        const std::string_view all(bytes);
+        DeflatePiece(all.substr(0, window), all.substr(window), i + 1 == pieces, outputs[i]);
+        crcs[i] = static_cast<std::uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(bytes.data() + window), static_cast<uInt>(count)));
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+      pieces, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDeflateThreads)));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& thread : pool) thread.join();
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  TDeflatedMember member;
+  member.Size = size;
+  std::size_t total = 0;
+  for (const auto& output : outputs) total += output.size();
+  member.Data.reserve(total);
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    member.Data += outputs[i];
+    std::string().swap(outputs[i]);
+    const std::uint64_t start = std::uint64_t{i} * kDeflatePiece;
+    crc = crc32_combine(crc, crcs[i],
+                        static_cast<z_off_t>(std::min<std::uint64_t>(kDeflatePiece, size - start)));
+  }
+  member.Crc = static_cast<std::uint32_t>(crc);
+  return member;
+}
+
+// A zip source of data deflated already: its statement of method, sizes and CRC makes the
+// library copy the bytes as they are (encrypting them when the entry is to be encrypted).
+struct TDeflatedSource {
+  const TDeflatedMember* Member;
+  std::size_t Offset = 0;
+  zip_error_t Error{};
+};
+
+zip_int64_t DeflatedSourceCall(void* state, void* data, zip_uint64_t length,
+                               zip_source_cmd_t command) {
+  auto* source = static_cast<TDeflatedSource*>(state);
+  const TDeflatedMember& member = *source->Member;
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      source->Offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(length),
+                                                      member.Data.size() - source->Offset);
+      std::memcpy(data, member.Data.data() + source->Offset, count);
+      source->Offset += count;
+      return static_cast<zip_int64_t>(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                  ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = member.Size;
+      st->comp_size = member.Data.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = member.Crc;
+      st->encryption_method = ZIP_EM_NONE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&source->Error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&source->Error);
+      delete source;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&source->Error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+zip_source_t* DeflatedSource(zip_t* archive, const TDeflatedMember& member) {
+  auto* state = new TDeflatedSource{&member};
+  zip_error_init(&state->Error);
+  zip_source_t* source = zip_source_function(archive, DeflatedSourceCall, state);
+  if (source == nullptr) {
+    zip_error_fini(&state->Error);
+    delete state;
+  }
+  return source;
+}
 
 }  // namespace
 
@@ -538,6 +750,23 @@ void TZipFile::SaveAs(const std::string& path) {
     fail(text);
   };
 
+  // Large members are deflated first, each on several threads; they must outlive the close.
+  std::unordered_map<const TZipEntry*, TDeflatedMember> deflated;
+  for (const auto& entryPtr : FEntries) {
+    const TZipEntry& entry = *entryPtr;
+    if (entry.IsFolder() || entry.FOrigin == TZipEntry::EOrigin::Archive) continue;
+    try {
+      std::optional<TMemberInput> input;
+      if (entry.FOrigin == TZipEntry::EOrigin::File)
+        input.emplace(entry.FSourcePath);
+      else
+        input.emplace(std::string_view(entry.FData));
+      if (input->Size() >= kParallelDeflateFloor) deflated[&entry] = DeflateInParallel(*input);
+    } catch (const Exception& e) {
+      discard("[" + entry.FName + "]: " + e.Message());
+    }
+  }
+
   for (const auto& entryPtr : FEntries) {
     const TZipEntry& entry = *entryPtr;
     zip_int64_t index = -1;
@@ -545,17 +774,21 @@ void TZipFile::SaveAs(const std::string& path) {
       index = zip_dir_add(out, entry.FName.c_str(), ZIP_FL_ENC_UTF_8);
     } else {
       zip_source_t* source = nullptr;
-      switch (entry.FOrigin) {
-        case TZipEntry::EOrigin::Archive:
-          source = zip_source_zip(out, FArchive, entry.FIndex, 0, 0, -1);
-          break;
-        case TZipEntry::EOrigin::File:
-          source = zip_source_file(out, entry.FSourcePath.c_str(), 0, -1);
-          break;
-        default:
-          source = zip_source_buffer(out, entry.FData.data(), entry.FData.size(), 0);
-          break;
-      }
+      const auto packed = deflated.find(&entry);
+      if (packed != deflated.end())
+        source = DeflatedSource(out, packed->second);
+      else
+        switch (entry.FOrigin) {
+          case TZipEntry::EOrigin::Archive:
+            source = zip_source_zip(out, FArchive, entry.FIndex, 0, 0, -1);
+            break;
+          case TZipEntry::EOrigin::File:
+            source = zip_source_file(out, entry.FSourcePath.c_str(), 0, -1);
+            break;
+          default:
+            source = zip_source_buffer(out, entry.FData.data(), entry.FData.size(), 0);
+            break;
+        }
       if (source == nullptr) discard("[" + entry.FName + "]: " + zip_strerror(out));
       index = zip_file_add(out, entry.FName.c_str(), source, ZIP_FL_ENC_UTF_8);
       if (index < 0) {

@@ -481,7 +481,8 @@ void TVPQCompareDataPool::ClearRowsOf(bool isBill) {
 }
 
 void TVPQCompareDataPool::AddEDOReportGroup(bool isBill, TVPQEDOCompareQtyRecordDynArray rows) {
-  ReportGroups(isBill).push_back(std::make_unique<results::TVPQEDOCompareReportQtys>(rows));
+  ReportGroups(isBill).push_back(
+      std::make_unique<results::TVPQEDOCompareReportQtys>(std::move(rows)));
 }
 
 std::int32_t TVPQCompareDataPool::NextGroupID() {

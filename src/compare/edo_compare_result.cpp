@@ -25,6 +25,8 @@ namespace {
 // Rows whose own quantities differ by less than this keep no reason.
 constexpr double kRowTolerance = 0.0010123456789;
 constexpr std::int32_t kNoFloor = 9999;
+// The work rows of one pair are few: their key hash starts small (it grows when needed).
+constexpr std::size_t kPairRowBuckets = 16;
 
 const TVPQAdapterList& AdaptersOf(const IORVAPQEDOCompareItem* item) {
   static const TVPQAdapterList none;
@@ -276,14 +278,14 @@ void TVPQEDOCompareResult::Evaluate() {
   const TVPQAdapterList& b = AdaptersOf(ItemB().get());
   const std::uint8_t mode = FPool->GetWorkMode();
   if (mode == 0 || mode == 2) {
-    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, false);
+    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, false, kPairRowBuckets);
     const bool allSame = BuildOwned<TVPQEDOCompareBQWorkQtyRecord>(
         rows, [&] { return analyzer.BuildBillCompare(a, b, rows); });
     FinishBillRows(rows, allSame);
     FillEDORecords(true, allSame);
     if (mode == 2) FillEDORecords(false, allSame);
   } else if (mode == 1) {
-    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDO, false);
+    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDO, false, kPairRowBuckets);
     const bool allSame = BuildOwned<TVPQEDOCompareWorkQtyRecord>(
         rows, [&] { return analyzer.BuildNormCompare(a, b, rows); });
     FinishNormRows(rows, allSame);

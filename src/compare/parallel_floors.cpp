@@ -10,7 +10,7 @@ namespace vpq {
 
 namespace {
 
-std::atomic<int> gThreadCount{1};
+std::atomic<int> gThreadCount{kDefaultRunThreadCount};
 
 }  // namespace
 

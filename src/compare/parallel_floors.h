@@ -9,9 +9,11 @@
 
 namespace vpq {
 
-// 0: one thread per core; 1 (the default): everything on the calling thread. Runs stay on one
-// thread until the parallel pass has been cleared by a thread-sanitizer run: a race there
-// would give a plausible wrong comparison, not a failure.
+// 0 (the default): one thread per core; 1: everything on the calling thread. The passes that
+// run side by side (floor pairs, the two sides' report quantities) are checked with the
+// thread sanitizer and against a run on one thread, byte for byte: a race there would give a
+// plausible wrong comparison, not a failure.
+inline constexpr int kDefaultRunThreadCount = 0;
 void SetRunThreadCount(int count);
 // The threads a run uses (at least 1).
 int RunThreadCount();

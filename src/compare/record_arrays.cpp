@@ -79,8 +79,8 @@ class TUpdateBracket {
 
 }  // namespace
 
-TVPQDynArrayWapper::TVPQDynArrayWapper(TVPQWorkQtyKind kind, bool owns)
-    : FOwns(owns), FKind(kind) {}
+TVPQDynArrayWapper::TVPQDynArrayWapper(TVPQWorkQtyKind kind, bool owns, std::size_t keyBuckets)
+    : FKeys(keyBuckets), FOwns(owns), FKind(kind) {}
 
 TVPQDynArrayWapper::~TVPQDynArrayWapper() {
   Clear();

@@ -50,6 +50,24 @@ class TVPQRecordDynArrayWrapper {
     FKeys.Add(TKeyOf::Of(record), FCount);
     return FCount++;
   }
+  std::int32_t Add(TRecord&& record) {
+    if (FCount == FCapacity) {
+      const std::int32_t capacity = VPQGrowCapacity(FCapacity);
+      FArray->resize(static_cast<std::size_t>(capacity));
+      FCapacity = capacity;
+    }
+    TRecord& slot = (*FArray)[static_cast<std::size_t>(FCount)];
+    slot = std::move(record);
+    FKeys.Add(TKeyOf::Of(slot), FCount);
+    return FCount++;
+  }
+  // Room for count records in all, made at once (a long run of Adds grows the array many
+  // times otherwise, moving every record each time).
+  void Reserve(std::int32_t count) {
+    if (count <= FCapacity) return;
+    FArray->resize(static_cast<std::size_t>(count));
+    FCapacity = count;
+  }
   std::int32_t IndexOfKey(std::string_view key) const { return FKeys.ValueOf(key); }
   // No range check: callers walk 0 .. GetCount() - 1.
   TRecord* GetItem(std::int32_t index) { return &(*FArray)[static_cast<std::size_t>(index)]; }
@@ -231,8 +249,9 @@ inline constexpr char kMsgWrongWorkQtyKind[] = "工程量记录类型与数组�
 class TVPQDynArrayWapper {
  public:
   // When owns, the array frees its records (as their kind's type) on Clear, Delete and
-  // destruction.
-  TVPQDynArrayWapper(TVPQWorkQtyKind kind, bool owns);
+  // destruction. keyBuckets sizes the key hash when the first record comes: a short-lived
+  // array of a few rows asks for few (each of the default's costs memory to clear).
+  TVPQDynArrayWapper(TVPQWorkQtyKind kind, bool owns, std::size_t keyBuckets = 997);
   ~TVPQDynArrayWapper();
   TVPQDynArrayWapper(const TVPQDynArrayWapper&) = delete;
   TVPQDynArrayWapper& operator=(const TVPQDynArrayWapper&) = delete;
@@ -290,7 +309,7 @@ class TVPQDynArrayWapper {
   void Free(void* record) const noexcept;
 
   std::vector<void*> FItems;
-  base::TStrKeyHash<std::int32_t> FKeys{997};
+  base::TStrKeyHash<std::int32_t> FKeys;
   std::int32_t FCapacity = 0;
   std::int32_t FCount = 0;
   bool FOwns;

@@ -13,6 +13,7 @@
 #include "compare/compare_qty_store.h"
 #include "compare/hash_key_generator.h"
 #include "compare/match_keys.h"
+#include "compare/parallel_floors.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
 #include "compare/work_qty_merger.h"
@@ -56,6 +57,8 @@ void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
                       const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records,
                       TQty qty) {
   const TORVAPQRVFloorRelationList* relations = nullptr;
+  // Most floors go to one report floor: about one record each.
+  records.Reserve(records.GetCount() + static_cast<std::int32_t>(collected.size()));
   for (std::size_t i = 0; i < collected.size(); ++i) {
     if (i == 0 || collected[i].FloorID != collected[i - 1].FloorID)
       relations = ReportFloorsOf(floors, collected[i].FloorID, side);
@@ -65,7 +68,7 @@ void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
       TRecord copy = collected[i];
       copy.FloorID = relation.VFloor->Index;
       qty(copy) *= relation.Ratio;
-      records.Add(copy);
+      records.Add(std::move(copy));
     }
   }
 }
@@ -422,17 +425,25 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
   store.GatherEntReport(quantities);
   const TQtyDictionary dictionary(model, isBill);
   // The shipped dictionary may leave a type's name empty; the project's own then names it.
+  // Looked up once per type: a side holds many quantities of few types.
+  std::unordered_map<std::int32_t, std::string> typeNames;
   auto typeName = [types = sysInfo.FindTable("DB", "ElementTypeDict"),
-                   own = model.FindTable("Business", "ElementTypeDict")](std::int32_t id) {
+                   own = model.FindTable("Business", "ElementTypeDict"),
+                   &typeNames](std::int32_t id) -> const std::string& {
+    auto known = typeNames.find(id);
+    if (known != typeNames.end()) return known->second;
+    std::string found;
     for (const auto& table : {types, own})
       if (auto type = table ? table->ByID(id) : nullptr)
-        if (auto name = type->GetAsString("Description"); !name.empty()) return name;
-    return base::IntToStr(id);
+        if (found = type->GetAsString("Description"); !found.empty()) break;
+    return typeNames.emplace(id, found.empty() ? base::IntToStr(id) : found).first->second;
   };
   auto elements = model.FindTable("Business", "Element");
   if (!elements) return;
   const std::uint8_t kind = isBill ? 0 : 1;
   std::vector<TVPQEntTypeOriginalReportQtyRecord> collected;
+  collected.reserve(static_cast<std::size_t>(std::count_if(
+      quantities.begin(), quantities.end(), [&](const auto& q) { return q.Kind == kind; })));
   for (const auto& quantity : quantities) {
     if (quantity.Kind != kind) continue;
     // The floor is the element's; a quantity of an element the model lost has none.
@@ -539,24 +550,33 @@ void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::s
 template <class TWrapper, class TCollect>
 void TVPQReportDataPool::ForEachSide(TWrapper& a, TWrapper& b, TCollect collect) {
   if (!FProject) return;
-  for (bool sideA : {true, false}) {
+  // The sides read their own project and store into their own records: side by side when
+  // the run has threads.
+  ForEachTask(2, [&](std::size_t side) {
+    const bool sideA = side == 0;
     try {
       auto* project = sideA ? FProject->GetProjectA() : FProject->GetProjectB();
-      if (!project) continue;
+      if (!project) return;
       auto& store = sideA ? FProject->GetQtyManagerA() : FProject->GetQtyManagerB();
       collect(*project, store, sideA ? kSideA : kSideB, sideA ? a : b);
     } catch (const std::exception&) {
     }
-  }
+  });
 }
 
 void TVPQReportDataPool::CollectEntSides(bool isBill) {
   BuildEntRows(isBill);
   TMXTEntOriginalReportQtyRecordDynArrayWrapper a, b;
-  ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
-    auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-    CollectEntQty(store, *project.GetModel(), *sysInfo, isBill, side, *FFloorRelations, records);
-  });
+  // Looked up here, once: the sides only read it.
+  std::shared_ptr<zeb::IZEBModel> sysInfo;
+  try {
+    sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+  } catch (const std::exception&) {
+  }
+  if (sysInfo)
+    ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
+      CollectEntQty(store, *project.GetModel(), *sysInfo, isBill, side, *FFloorRelations, records);
+    });
   MergeEntCollected(isBill, a, b);
 }
 

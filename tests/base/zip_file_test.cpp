@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -494,6 +495,58 @@ TEST(ZipFile, FailedSaveKeepsTheOldArchive) {
   EXPECT_EQ(TTestTempFolder::Read(temp / "Tower.KVT"), before);
   EXPECT_EQ(CountFiles(temp.Path()), 1u);  // no temporary left beside it
   EXPECT_THROW(zip.AddFile(temp / "missing.txt", "m.txt"), EZipError);
+}
+
+// Members of several MiB are deflated on threads, piece by piece, into one deflate stream:
+// the archive must read back through our reader and through the standard unzip tool, with
+// or without a password (the tool reads no AES entries), whatever the content does at the pieces'
+// edges.
+TEST(ZipFile, LargeMembersDeflatedInPiecesReadBackEverywhere) {
+  constexpr std::size_t kMiB = 1 << 20;
+  // Text whose repeats run across the 1 MiB cuts, so matches reach back over them.
+  std::string text;
+  for (int i = 0; text.size() < 9 * kMiB + 123; ++i)
+    text +=
+        "row " + std::to_string(i % 977) + " 清单 quantity " + std::to_string(i * 7 % 131) + "\n";
+  text.resize(9 * kMiB + 123);
+  std::string mixed = RandomBytes(6 * kMiB);
+  std::memset(mixed.data() + kMiB - 5000, 0, 3 * kMiB);  // zeros over two cuts
+  const std::vector<std::pair<std::string, std::string>> members = {
+      {"text.bin", text},
+      {"mixed.bin", mixed},
+      {"floor.bin", std::string(4 * kMiB, 'x')},  // exactly at the size that goes to threads
+      {"random.bin", RandomBytes(4 * kMiB + 1)},  // does not compress
+      {"small.txt", "under the floor"},
+  };
+  for (const std::string password : {"", "pW#9"}) {
+    SCOPED_TRACE("password '" + password + "'");
+    TTestTempFolder temp;
+    {
+      TZipFile zip(password);
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto& [name, bytes] = members[i];
+        // Half from files on disk, half from memory.
+        if (i % 2 == 0)
+          zip.AddFile(temp.Write("src_" + name, bytes), name);
+        else
+          zip.AddBuffer(name, bytes);
+      }
+      zip.SaveAs(temp / "Big.KVT");
+    }
+    TZipFile zip(password);
+    zip.Open(temp / "Big.KVT");
+    ASSERT_EQ(zip.Count(), static_cast<int>(members.size()));
+    for (const auto& [name, bytes] : members) {
+      const std::string back = zip.ReadEntry(name);
+      EXPECT_TRUE(back == bytes) << name << ": " << back.size() << " bytes back of "
+                                 << bytes.size();
+    }
+    EXPECT_LT(zip.Entry(zip.IndexOf("text.bin")).CompressedSize(), text.size() / 4);
+    // The standard tool reads no AES entries: it checks the archive without a password.
+    if (!password.empty() || std::system("command -v unzip >/dev/null 2>&1") != 0) continue;
+    const std::string test = "unzip -tqq '" + std::string(temp / "Big.KVT") + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(test.c_str()), 0) << test;
+  }
 }
 
 TEST(ZipFile, ReadsGbkNamesOfWindowsArchives) {

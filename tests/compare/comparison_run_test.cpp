@@ -481,7 +481,7 @@ TEST_F(ComparisonRun, WithoutCalculatedResultsOnlyTheClosingStepRuns) {
 class ConcurrentComparisonRun : public ComparisonRun {
  protected:
   void TearDown() override {
-    SetRunThreadCount(1);
+    SetRunThreadCount(kDefaultRunThreadCount);
     ComparisonRun::TearDown();
   }
   struct TOutcome {
@@ -493,9 +493,9 @@ class ConcurrentComparisonRun : public ComparisonRun {
   TOutcome RunOn(int threads, const std::string& name) {
     Project->Close();
     std::filesystem::copy_file(Box / "S.KVT", Box / name);
+    SetRunThreadCount(threads);
     Project = std::make_shared<TVPQProject>();
     Project->Open(Box / name, nullptr, true, true);
-    SetRunThreadCount(threads);
     TOutcome outcome;
     std::string message;
     EXPECT_TRUE(Run(Floors(), nullptr, message)) << message;
@@ -542,16 +542,20 @@ TEST_F(ConcurrentComparisonRun, GivesTheRunOfOnePairAfterAnother) {
   const TOutcome serial = RunOn(1, "serial.KVT");
   ASSERT_FALSE(serial.Rows.empty());
   const TOutcome again = RunOn(1, "again.KVT");
-  const TOutcome concurrent = RunOn(4, "concurrent.KVT");
-  EXPECT_EQ(Difference(concurrent.Rows, serial.Rows), "");
   // Two runs on one thread save alike, so any difference is the threads'.
   ASSERT_EQ(Difference(again.Tables, serial.Tables), "");
-  EXPECT_EQ(Difference(concurrent.Tables, serial.Tables), "");
   ASSERT_FALSE(serial.Saved.empty());
-  for (const auto& [member, bytes] : serial.Saved)
-    EXPECT_TRUE(concurrent.Saved.contains(member) && concurrent.Saved.at(member) == bytes)
-        << member;
-  EXPECT_EQ(concurrent.Saved.size(), serial.Saved.size());
+  // Eight threads, and one per core (0, the default).
+  for (const int threads : {8, 0}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const TOutcome concurrent = RunOn(threads, "concurrent" + std::to_string(threads) + ".KVT");
+    EXPECT_EQ(Difference(concurrent.Rows, serial.Rows), "");
+    EXPECT_EQ(Difference(concurrent.Tables, serial.Tables), "");
+    for (const auto& [member, bytes] : serial.Saved)
+      EXPECT_TRUE(concurrent.Saved.contains(member) && concurrent.Saved.at(member) == bytes)
+          << member;
+    EXPECT_EQ(concurrent.Saved.size(), serial.Saved.size());
+  }
 }
 
 }  // namespace

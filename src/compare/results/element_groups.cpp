@@ -190,13 +190,16 @@ bool IsNamedElementType(std::int32_t entTypeId) {
 // ---- EDO ----
 
 TVPQEDOCompareReportQtys::TVPQEDOCompareReportQtys(
-    const std::vector<TVPQEDOCompareQtyRecord>& rows) {
-  for (const auto& row : rows) {
+    const std::vector<TVPQEDOCompareQtyRecord>& rows)
+    : TVPQEDOCompareReportQtys(std::vector<TVPQEDOCompareQtyRecord>(rows)) {}
+
+TVPQEDOCompareReportQtys::TVPQEDOCompareReportQtys(std::vector<TVPQEDOCompareQtyRecord>&& rows) {
+  for (auto& row : rows) {
     TVPQEDORecord record;
-    record.Rec = row;
     record.Reason = row.ReasonText;
     // The run stores in this flag whether the work items of both sides agree.
     record.WorkMatched = row.Field17;
+    record.Rec = std::move(row);
     Records.Add(std::move(record));
   }
 }

@@ -79,6 +79,8 @@ class TVPQEDOCompareReportQtys {
  public:
   TVPQEDOCompareReportQtys() = default;
   explicit TVPQEDOCompareReportQtys(const std::vector<TVPQEDOCompareQtyRecord>& rows);
+  // The same, taking the rows over.
+  explicit TVPQEDOCompareReportQtys(std::vector<TVPQEDOCompareQtyRecord>&& rows);
   TVPQElementCompareReportQtys* Owner = nullptr;
   TVPQGroupRecords<TVPQEDORecord> Records;
   bool Visible = false;

@@ -231,6 +231,11 @@ TMXTEDOErrorSet CheckPlacementAgainst(TMXTElementDrawObj& edo, TMXTElementDrawOb
 }
 
 bool GetRelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b) {
+  if (auto* own = dynamic_cast<IMXTOwnRelation*>(&a)) return own->GetOwnRelation(b);
+  return CommonRelation(a, b);
+}
+
+bool CommonRelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b) {
   return EDORelation(a, b, false, false, false);
 }
 

@@ -44,6 +44,14 @@ class IMXTOwnParentCheck {
   virtual bool CheckOwnParent(TMXTCheckEDOErrList* errors) = 0;
 };
 
+// Element classes whose plan relation to another element is not the common one (a class
+// that takes part in no overlap with some elements).
+class IMXTOwnRelation {
+ public:
+  virtual ~IMXTOwnRelation() = default;
+  virtual bool GetOwnRelation(TMXTElementDrawObj& other) = 0;
+};
+
 // Element classes with geometry rules of their own. Each runs after the common rules of the
 // same check, and only when those found nothing; other names the element at fault.
 class IMXTOwnGeometryCheck {
@@ -91,7 +99,9 @@ bool Validate(TMXTElementDrawObj& edo, bool withSubs, bool withGeometry, bool us
 TMXTEDOErrorSet FindOverlapping(TMXTElementDrawObj& edo, const TMXTEDOCheckContext& context,
                                 TMXTElementDrawObj*& other);
 TMXTEDOErrorSet CheckPlacementAgainst(TMXTElementDrawObj& edo, TMXTElementDrawObj& other);
+// a's own relation to b where a's class has one, else the common relation.
 bool GetRelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b);
+bool CommonRelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b);
 bool EDORelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b, bool checkHeights,
                  bool outlineOnly, bool parallelOnly);
 // The plan test shared by the relation kinds.

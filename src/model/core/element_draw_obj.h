@@ -176,7 +176,7 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   }
   // The outline, with a brick mould grown outward by 100 mm at every edge (holes whose
   // offset vanishes are dropped); a new multipolygon the caller owns.
-  std::unique_ptr<geom::THVNMultiPolygon2d> GetOffsetOutline() const;
+  virtual std::unique_ptr<geom::THVNMultiPolygon2d> GetOffsetOutline() const;  // 75
   // The position code of the own outline against the other EDO's outline.
   geom::TPolyPosition PositionTo(const TMXTElementDrawObj& other) const;
   virtual bool IsCastInPlace() const;                           // 19

@@ -12,6 +12,7 @@
 #include "geom/transform2d.h"
 #include "model/core/common_utils.h"
 #include "model/core/shape_intf.h"
+#include "model/geometry/line_shape.h"
 
 namespace mxt::MXTEDOCommon {
 
@@ -178,6 +179,17 @@ std::unique_ptr<geom::THVNPolyhedron3d> BuildArchedBody(const geom::THVNCustomLi
     geom::THVNRotateFunc2d::Rotate(*profile, {0, 0}, std::atan((e2 - e1) / length));
   return std::make_unique<geom::THVNPolyhedron3d>(
       geom::MakeSweep(*profile, *cross, {0, 0}, e1, e1, flag != 0, 0, 2));
+}
+
+void InstallArchSectionBuilder() {
+  TMXTLineShape::SetArchSectionBuilder(
+      [](const geom::THVNCustomLine2d& axis, const TMXTLineArchInfo& arch, double sectionHeight,
+         double axisOffset, double width) {
+        std::unique_ptr<geom::THVNCustomLine2d> cross;
+        return arch.Words[kEnd1] == -1
+                   ? BuildLinePolygonEx(axis, arch, true, width, axisOffset, sectionHeight, cross)
+                   : BuildLinePolygon(axis, arch, true, width, axisOffset, sectionHeight, cross);
+      });
 }
 
 void FillLintelArch(const zeb::IZEBRecord& openingRow, std::int32_t startOffset,

@@ -63,6 +63,9 @@ std::unique_ptr<geom::THVNPolyhedron3d> BuildArchedBody(const geom::THVNCustomLi
 // where the opening begins along the lintel.
 void FillLintelArch(const zeb::IZEBRecord& openingRow, std::int32_t startOffset,
                     std::int32_t lintelHeight, TMXTLineArchInfo& arch);
+// Gives line shapes the arch profile for their arched boxes (the half-arch profile when
+// End1 is -1, as the body uses).
+void InstallArchSectionBuilder();
 
 }  // namespace MXTEDOCommon
 

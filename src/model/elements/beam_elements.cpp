@@ -247,13 +247,13 @@ TPolyhedronList TMXTCustomBeamEDO::BuildBrickMoldBodies(bool flag) {
 
 bool TMXTCustomBeamEDO::GetRelation(TMXTElementDrawObj& other) {
   if (other.GetElementTypeID() == GetElementTypeID())
-    return MXTEDOValidation::GetRelation(*this, other);
+    return MXTEDOValidation::CommonRelation(*this, other);
   auto own = GetShape() ? GetShape()->GetOutline() : nullptr;
   auto theirs = other.GetShape() ? other.GetShape()->GetOutline() : nullptr;
   if (!own || !theirs || own->GetCount() == 0 || theirs->GetCount() == 0) return false;
   return geom::THVNPositionFunc2d::PolyPolyPosition(own->GetItems(0), theirs->GetItems(0), kTol) ==
              geom::TPolyPosition::Equal &&
-         MXTEDOValidation::GetRelation(*this, other);
+         MXTEDOValidation::CommonRelation(*this, other);
 }
 
 // ---- beam ----

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "model/core/edo_validation.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/haunch_mould_builders.h"
 
@@ -25,7 +26,7 @@ inline constexpr char kMsgBeamWidthBelowOffset[] =
 inline constexpr char kMsgBeamOffsetAboveWidth[] =
     "输入数据非法,轴线距左边线距离不能大于图元的厚度。";
 
-class TMXTCustomBeamEDO : public TMXTCustomModelEdo {
+class TMXTCustomBeamEDO : public TMXTCustomModelEdo, public IMXTOwnRelation {
  public:
   void CalcBox() override;
   void RegisterCalcProps() override;
@@ -39,6 +40,7 @@ class TMXTCustomBeamEDO : public TMXTCustomModelEdo {
   virtual TPolyhedronList BuildBrickMoldBodies(bool flag);
   // Same type: the common relation; another type only when the plan outlines are equal.
   bool GetRelation(TMXTElementDrawObj& other);
+  bool GetOwnRelation(TMXTElementDrawObj& other) override { return GetRelation(other); }
   // The plate shown on top of the beam in the 3D view; nil at the base.
   virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() { return nullptr; }
 

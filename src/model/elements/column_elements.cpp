@@ -9,20 +9,25 @@
 #include "engine/table.h"
 #include "geom/curve.h"
 #include "geom/intersect.h"
+#include "geom/offset.h"
 #include "geom/position.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "geom/transform2d.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_materials.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/list_wrapper.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/foundation_elev_refs.h"
+#include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
+#include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 
 namespace mxt {
@@ -149,6 +154,61 @@ bool TMXTColumnEDO::CheckNoOverlap() {
       return false;
   }
   return true;
+}
+
+void TMXTColumnEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTCustomColumnEDO::Changed(sender, info);
+  if (CanNotify()) SnapAttachedFinishes();
+}
+
+void TMXTColumnEDO::SnapAttachedFinishes() {
+  const auto& values = GetPropValues();
+  if (!values || !values->HasField("SectionTypeID") || values->IsNull("SectionTypeID") ||
+      values->GetInteger("SectionTypeID") >= 2)
+    return;
+  const TMXTBox3d prev = GetPrevBox();
+  const TMXTBox3d unset{-1, -1, -1, 1, 1, 1};
+  if (prev.IsUnset() || MXTCommonUtils::SameBox3d(prev, unset)) return;
+  const TMXTBox3d now = GetBox();
+  const auto same = [](double a, double b) { return std::fabs(a - b) <= kTol; };
+  if (!same((prev.MinX + prev.MaxX) / 2, (now.MinX + now.MaxX) / 2) ||
+      !same((prev.MinY + prev.MaxY) / 2, (now.MinY + now.MaxY) / 2))
+    return;
+  if (same(prev.MaxX - prev.MinX, now.MaxX - now.MinX) &&
+      same(prev.MaxY - prev.MinY, now.MaxY - now.MinY))
+    return;
+  auto outline = GetOutline2d();
+  if (!outline || outline->GetCount() == 0) return;
+  const geom::THVNPolygon2d& polygon = outline->GetItems(0);
+  for (int i = 0; i < SubEDOCount(); ++i) {
+    TMXTElementDrawObj* sub = GetSubEDO(i);
+    if (!sub || (sub->GetElementTypeID() != 37 && sub->GetElementTypeID() != 38)) continue;
+    auto* line = dynamic_cast<TMXTLineShape*>(sub->GetShape());
+    if (!line || !line->GetLine()) continue;
+    const geom::THVNCustomLine2d& current = *line->GetLine();
+    for (int e = 0; e < polygon.GetEdgeCount(); ++e) {
+      auto edge = polygon.GetEdge(e);
+      if (!edge || edge->IsArc() != current.IsArc()) continue;
+      if (edge->IsArc()) {
+        const auto* a = dynamic_cast<const geom::THVNArc2d*>(edge.get());
+        const auto* b = dynamic_cast<const geom::THVNArc2d*>(&current);
+        if (!a || !b || a->Clockwise() != b->Clockwise()) continue;
+      } else if (!geom::THVNPositionFunc2d::IsSameDirection(*edge, current,
+                                                            geom::kParallelTolerance)) {
+        continue;
+      }
+      line->SetLine(std::move(edge));  // notifies the finish of its new line
+      break;
+    }
+  }
+}
+
+void TMXTColumnEDO::Delete(int flag) {
+  std::vector<TMXTRoomEDO*> rooms;
+  MXTRoomElements::CollectRoomsOfEDO(this, rooms, 0, 1);
+  for (TMXTRoomEDO* room : rooms)
+    if (room && !room->IsDeleted()) room->Delete(0);
+  TMXTCustomColumnEDO::Delete(flag);
 }
 
 std::int32_t TMXTColumnEDO::FindContainingRoom() {
@@ -356,15 +416,134 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RoundRectLoft(
   return Solid(geom::MakeRoundRectLoft(centre, radius, width, depth, angle, z, height, rectBelow));
 }
 
+std::vector<TMXTElementDrawObj*> TMXTColumnAccBaseEDO::FindHosts() {
+  std::vector<TMXTElementDrawObj*> hosts;
+  auto own = GetOutline2d();
+  if (!own || own->GetCount() == 0) return hosts;
+  const TMXTElementTypeSet types = GetHostTypes();
+  const double ref = GetRefElev();
+  for (TMXTElementDrawObj* other : ElementsInBox(*this, GetBox())) {
+    if (other == this || !types.Contains(other->GetElementTypeID())) continue;
+    TMXTShape* shape = other->GetShape();
+    const IMXTFaceShape* face = MXTShapeKinds::AsFaceShape(shape);
+    if (!face || face->GetElevKind() != 0) continue;  // a face with a flat top only
+    auto outline = other->GetOutline2d();
+    if (!outline || outline->GetCount() == 0) continue;
+    const int position =
+        static_cast<int>(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*outline, *own));
+    if (position == 0 || position == 2) continue;
+    if (shape->GetBottomElev() > ref + kTol || ref > shape->GetTopElev() + kTol) continue;
+    hosts.push_back(other);
+  }
+  return hosts;
+}
+
+std::vector<TMXTElementDrawObj*> TMXTColumnAccBaseEDO::FindCutters(const TMXTBox3d& box) {
+  std::vector<TMXTElementDrawObj*> cutters;
+  auto own = GetOutline2d();
+  if (!own || own->GetCount() == 0) return cutters;
+  const TMXTElementTypeSet types = GetCutTypes();
+  for (TMXTElementDrawObj* other : ElementsInBox(*this, box)) {
+    if (other == this || !types.Contains(other->GetElementTypeID())) continue;
+    auto outline = other->GetOutline2d();
+    if (!outline || outline->GetCount() == 0) continue;
+    if (static_cast<int>(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*outline, *own)) == 0)
+      continue;
+    cutters.push_back(other);
+  }
+  return cutters;
+}
+
+geom::THVNMultiPolygon2d TMXTColumnAccBaseEDO::GetHostRegion(bool& ok) {
+  ok = true;
+  geom::THVNMultiPolygon2d region;
+  TMXTBox3d raised = GetBox();
+  raised.MinZ += 5;
+  raised.MaxZ += 5;
+  const auto cutters = FindCutters(raised);
+  for (TMXTElementDrawObj* host : FindHosts()) {
+    auto outline = host->GetOutline2d();
+    if (!outline) continue;
+    geom::THVNMultiPolygon2d part = *outline;
+    for (TMXTElementDrawObj* cutter : cutters) {
+      auto hole = cutter->GetOutline2d();
+      if (!hole) continue;
+      bool done = true;
+      part = geom::THVNIntersectFunc2d::SubPolygon(part, *hole, nullptr, kTol, &done);
+      ok = ok && done;
+    }
+    bool done = true;
+    region = region.GetCount() == 0
+                 ? std::move(part)
+                 : geom::THVNIntersectFunc2d::MergePolygon(region, part, nullptr, kTol, &done);
+    ok = ok && done;
+  }
+  return region;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::BuildHostRegionBody(bool flag,
+                                                                                  bool& ok) {
+  const geom::THVNMultiPolygon2d region = GetHostRegion(ok);
+  auto own = GetOutline2d();
+  if (!ok || region.GetCount() == 0 || !own || own->GetCount() == 0) return nullptr;
+  const int position =
+      static_cast<int>(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*own, region));
+  if (position != 1 && position != 4 && position != 6) return nullptr;
+  return Solid(geom::MakePrism(region, GetBottomElev(), GetTopElev() - GetBottomElev(), flag));
+}
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::Build3DBody(bool plain, double) {
-  // The part outside the host slab or raft is not clipped here: the host search and its
-  // region belong to the slab and raft classes, which do not exist yet.
-  return BuildAccessoryBody(plain);
+  auto body = BuildAccessoryBody(plain);
+  if (!body || IsEdge()) return body;
+  bool ok = true;
+  auto region = BuildHostRegionBody(plain, ok);
+  if (!ok) return nullptr;  // a region that could not be made leaves no true body
+  if (!region) return body;
+  auto clipped = std::make_unique<geom::THVNPolyhedron3d>(*body);
+  if (geom::THVNNewPolyBooleanOperator::BooleanOperate(*clipped, *region, geom::TBoolOp::Intersect,
+                                                       1) &&
+      clipped->GetVolume() > 0)
+    return clipped;
+  return body;
+}
+
+bool TMXTColumnAccBaseEDO::GetOwnRelation(TMXTElementDrawObj& other) {
+  if (!MXTEDOValidation::CommonRelation(*this, other)) return false;
+  auto a = GetOutline2d();
+  auto b = other.GetOutline2d();
+  if (!a || !b || a->GetCount() == 0 || b->GetCount() == 0) return false;
+  if (geom::THVNPositionFunc2d::PolyPolyPosition(a->GetItems(0), b->GetItems(0), kTol) !=
+      geom::TPolyPosition::Equal)
+    return false;
+  const TMXTBox3d boxA = GetBox(), boxB = other.GetBox();
+  return std::fabs(boxA.MinZ - boxB.MinZ) <= kTol && std::fabs(boxA.MaxZ - boxB.MaxZ) <= kTol;
 }
 
 void TMXTColumnCapEDO::LoadProps(IPropValues* propValues) {
   TMXTColumnAccBaseEDO::LoadProps(propValues);
   EvaluateElevProp(propValues, "TopElev", FTopElev);
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnCapEDO::BuildAuxBody() {
+  const auto hosts = FindHosts();
+  if (hosts.empty()) return TMXTColumnAccBaseEDO::BuildAuxBody();
+  auto own = GetOutline2d();
+  if (!own) return nullptr;
+  geom::THVNMultiPolygon2d plate = *own;
+  if (!IsEdge()) {
+    bool ok = true;
+    const geom::THVNMultiPolygon2d region = GetHostRegion(ok);
+    if (ok) plate = geom::THVNIntersectFunc2d::IntPolygon(plate, region, nullptr, kTol, &ok);
+    if (!ok) return nullptr;
+  }
+  if (plate.GetCount() == 0) return nullptr;
+  double top = -1.7e308;
+  for (TMXTElementDrawObj* host : hosts) top = std::max(top, host->GetShape()->GetTopElev());
+  return Solid(geom::MakePrism(plate, top, 50, false));
+}
+
+double TMXTColumnBaseEDO::GetRefElev() const {
+  return Prop("ColumnBaseType") > 4 ? FTopElev : FBottomElev;
 }
 
 double TMXTColumnCapEDO::GetBottomElev() const {
@@ -430,6 +609,77 @@ void TMXTColumnBaseEDO::LoadProps(IPropValues* propValues) {
 void TMXTColumnBaseEDO::CacheProps(IPropValues* propValues) {
   TMXTColumnAccBaseEDO::CacheProps(propValues);
   FBrickMoldThickness = static_cast<std::int32_t>(Prop("BrickMoldThickness"));
+}
+
+int TMXTColumnBaseEDO::GetBrickMoldThickness() const {
+  const int type = static_cast<int>(Prop("ColumnBaseType"));
+  if (FBrickMoldThickness < 1 || (type != 5 && type != 6)) return 0;
+  return MXTEDOCommon::IsBrickMoldThicknessVisible(*this) ? 1 : 0;
+}
+
+std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> TMXTColumnBaseEDO::BuildBrickMoldBodies(
+    bool flag) {
+  std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> bodies;
+  const double thickness = FBrickMoldThickness, height = Prop("Height");
+  const double sw2 = Prop("SectionWidth2"), sh2 = Prop("SectionHeight2");
+  geom::THVNPolygon2d section = static_cast<int>(Prop("ColumnBaseType")) == 5
+                                    ? geom::THVNPolygon2d::FromRect({0, 0}, sw2, sh2)
+                                    : geom::THVNPolygon2d::FromCircle({0, 0}, sw2);
+  PlaceSection(section);
+  geom::THVNPolygon2d outer;
+  std::vector<int> edgeMap;
+  if (!geom::THVNOffsetFunc2d::Offset(
+          section, std::vector<double>(section.GetEdgeCount(), thickness), outer, edgeMap))
+    return bodies;
+  geom::THVNMultiPolygon2d ring;
+  outer.SetStandardOrientation();
+  section.SetStandardOrientation();
+  section.Reverse();
+  ring.Add(std::move(outer));
+  ring.Add(std::move(section));
+  auto mould = Solid(geom::MakePrism(ring, FTopElev - height, height, flag));
+  if (!IsEdge()) {
+    bool ok = true;
+    auto region = BuildHostRegionBody(flag, ok);
+    if (!ok) return bodies;
+    if (region && !geom::THVNNewPolyBooleanOperator::BooleanOperate(*mould, *region,
+                                                                    geom::TBoolOp::Intersect, 1))
+      return bodies;
+  }
+  bodies.push_back(std::move(mould));
+  return bodies;
+}
+
+std::unique_ptr<geom::THVNMultiPolygon2d> TMXTColumnBaseEDO::GetOffsetOutline() const {
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  const int type = static_cast<int>(Prop("ColumnBaseType"));
+  auto* point = dynamic_cast<TMXTPointShape*>(GetShape());
+  if ((type == 7 || type == 8) && point) {
+    const double sw2 = Prop("SectionWidth2"), sh2 = Prop("SectionHeight2");
+    geom::THVNPolygon2d section = type == 7 ? geom::THVNPolygon2d::FromRect({0, 0}, sw2, sh2)
+                                            : geom::THVNPolygon2d::FromCircle({0, 0}, sw2);
+    const geom::THVNVector2d base = point->GetBasePoint();
+    geom::THVNRotateFunc2d::Rotate(section, base, point->GetAngle());
+    geom::THVNMoveFunc2d::Move(section, point->GetInsertPoint2d() - base);
+    outline->Add(std::move(section));
+  } else if (auto own = GetOutline2d()) {
+    outline = std::move(own);
+  }
+  if (GetBrickMoldThickness() != 1) return outline;
+  auto grown = std::make_unique<geom::THVNMultiPolygon2d>();
+  for (int i = 0; i < outline->GetCount(); ++i) {
+    const geom::THVNPolygon2d& polygon = outline->GetItems(i);
+    geom::THVNPolygon2d offset;
+    std::vector<int> edgeMap;
+    if (!geom::THVNOffsetFunc2d::Offset(
+            polygon, std::vector<double>(polygon.GetEdgeCount(), FBrickMoldThickness), offset,
+            edgeMap))
+      return outline;  // no grown outline to give: the plain one
+    // The first ring is the outer one, the others holes.
+    if (offset.IsClockwise() == (i == 0)) offset.Reverse();
+    grown->Add(std::move(offset));
+  }
+  return grown;
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnBaseEDO::BuildAccessoryBody(bool) {

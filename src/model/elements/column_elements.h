@@ -51,6 +51,13 @@ class TMXTCustomColumnEDO : public TMXTCustomModelEdo,
 
 class TMXTColumnEDO : public TMXTCustomColumnEDO {
  public:
+  // The rooms the column bounds go with it.
+  void Delete(int flag) override;
+  // After the element's own reaction, a resized column takes its dados and skirtings along.
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
+  // A column of a plain section resized about the same centre lays each dado and skirting it
+  // carries on the first side of its new outline running the same way.
+  void SnapAttachedFinishes();
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   // The quantity summary counts the deducted body.
   bool InfoVolumeFromPlainBody() const override { return false; }
@@ -96,17 +103,39 @@ class TMXTTieColumnEDO : public TMXTCustomColumnEDO {
   bool FNoTeeth = false;
 };
 
-// Caps and bases: solids built by type from named section sizes.
-class TMXTColumnAccBaseEDO : public TMXTCustomModelEdo {
+// Caps and bases: solids built by type from named section sizes, clipped to the slab or raft
+// they belong to (less its holes) unless they stand at an edge ("IsEdge").
+class TMXTColumnAccBaseEDO : public TMXTCustomModelEdo, public IMXTOwnRelation {
  public:
   void RegisterCalcProps() override;
+  // The accessory's solid, clipped to its hosts' region where it reaches beyond it.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+  // Related only to an accessory lying exactly where it lies (same outline, bottom and top).
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
+  // Element types of the host and of the holes cut out of it.
+  virtual TMXTElementTypeSet GetHostTypes() const = 0;
+  virtual TMXTElementTypeSet GetCutTypes() const = 0;
+  // The elevation the host must span.
+  virtual double GetRefElev() const = 0;
   virtual double GetBottomElev() const = 0;
   virtual double GetTopElev() const = 0;
   // The solid by type before clipping; nil for an unknown type.
   virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) = 0;
 
+  // Hosts: elements of the host types with a flat top, over or under the accessory in plan,
+  // spanning the reference elevation.
+  std::vector<TMXTElementDrawObj*> FindHosts();
+  // Elements of the cut types in the box meeting the accessory in plan.
+  std::vector<TMXTElementDrawObj*> FindCutters(const TMXTBox3d& box);
+  // The hosts' outlines less the cutters' (found in the accessory's box raised by 5), merged.
+  // ok false when an outline operation failed.
+  geom::THVNMultiPolygon2d GetHostRegion(bool& ok);
+  // The region between the accessory's bottom and top where the accessory reaches beyond
+  // it; nil when there is no region or the accessory lies within it.
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildHostRegionBody(bool flag, bool& ok);
+
  protected:
+  bool IsEdge() const { return Prop("IsEdge") != 0; }
   double Prop(const char* name) const;
   // The section placed as the point shape places the element (mirror, angle, insertion).
   void PlaceSection(geom::THVNPolygon2d& polygon) const;
@@ -123,7 +152,13 @@ class TMXTColumnAccBaseEDO : public TMXTCustomModelEdo {
 class TMXTColumnCapEDO : public TMXTColumnAccBaseEDO {
  public:
   void LoadProps(IPropValues* propValues) override;
+  TMXTElementTypeSet GetHostTypes() const override { return {19}; }
+  TMXTElementTypeSet GetCutTypes() const override { return {14, 24}; }
+  double GetRefElev() const override { return FTopElev; }
   double GetTopElev() const override { return FTopElev; }
+  // With hosts, a plate 50 thick on the highest host's top over the cap's outline (within the
+  // hosts' region unless at an edge); nil otherwise.
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() override;
   // Two-tier types hang both tiers under the top.
   double GetBottomElev() const override;
   std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) override;
@@ -136,10 +171,22 @@ class TMXTColumnBaseEDO : public TMXTColumnAccBaseEDO {
  public:
   void LoadProps(IPropValues* propValues) override;
   void CacheProps(IPropValues* propValues) override;
+  TMXTElementTypeSet GetHostTypes() const override { return {48}; }
+  TMXTElementTypeSet GetCutTypes() const override { return {24, 56}; }
+  double GetRefElev() const override;
   double GetTopElev() const override { return FTopElev; }
   double GetBottomElev() const override { return FBottomElev; }
   std::unique_ptr<geom::THVNPolyhedron3d> BuildAccessoryBody(bool flag) override;
   std::int32_t GetBrickMoldThicknessValue() const { return FBrickMoldThickness; }
+  // 1 when a hanging base (types 5 and 6) has a visible brick mould of positive thickness.
+  int GetBrickMoldThickness() const;
+  bool HasBrickMold() const override { return GetBrickMoldThickness() != 0; }
+  // The mould: a ring BrickMoldThickness wide around the section over the base's height,
+  // within its host region unless at an edge; empty when the ring cannot be made.
+  std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> BuildBrickMoldBodies(bool flag);
+  // The base's section outline (types 7 and 8) or plan outline, grown by the mould where it
+  // has one.
+  std::unique_ptr<geom::THVNMultiPolygon2d> GetOffsetOutline() const override;
 
  private:
   double FBottomElev = 0;

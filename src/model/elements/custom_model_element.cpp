@@ -23,6 +23,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/deduction.h"
+#include "model/geometry/line_calculator.h"
 
 namespace mxt {
 
@@ -68,7 +69,13 @@ TMXTCustomModelEdo::~TMXTCustomModelEdo() {
   FDeleted = false;
 }
 
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildAuxBody() {
+  return nullptr;
+}
+
 void TMXTCustomModelEdo::SetBoxTreeResolver(TMXTBoxTreeResolver resolver) {
+  // The line calculators find line neighbours in the same tree.
+  MXTLineCalculatorImpl::SetBoxTreeResolver(resolver);
   Resolver() = std::move(resolver);
 }
 

@@ -97,6 +97,8 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
       bool plain, std::unique_ptr<geom::THVNPolyhedron3d> body,
       const std::vector<TMXTElementDrawObj*>& partners, double hostThickness);
   bool HasCachedCalcBody() const { return FCalcBodyCache != nullptr; }
+  // A further solid the element shows beside its body (a plate marking it); nil at the base.
+  virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody();
 
   // Whether the info table's volume is the element's own solid (true) or its deducted body
   // (columns answer false).

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
+#include "base/format.h"
+#include "base/str_utils.h"
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -10,12 +13,14 @@
 #include "engine/table.h"
 #include "geom/curve.h"
 #include "geom/offset.h"
+#include "geom/position.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "geom/solid_shell.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_validation.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
@@ -174,6 +179,17 @@ TPolyhedronPtr TrenchSolid(TMXTShape* shape, double startBottom, double endBotto
   if (!line || !line->GetLine()) return Empty();
   return Own(geom::MakeTrench(*line->GetLine(), startBottom, endBottom, top, leftOffset, width,
                               leftSlope, rightSlope));
+}
+
+// The first polygons of both outlines coincide and both boxes span the same heights.
+bool LiesExactlyOn(TMXTElementDrawObj& a, TMXTElementDrawObj& b) {
+  auto oa = MXTShapeFunc::CloneWorldOutline(a.GetShape());
+  auto ob = MXTShapeFunc::CloneWorldOutline(b.GetShape());
+  if (!oa || !ob || oa->GetCount() == 0 || ob->GetCount() == 0) return false;
+  const TMXTBox3d ba = a.GetBox(), bb = b.GetBox();
+  if (std::fabs(ba.MinZ - bb.MinZ) > kTol || std::fabs(ba.MaxZ - bb.MaxZ) > kTol) return false;
+  return geom::THVNPositionFunc2d::PolyPolyPosition(oa->GetItems(0), ob->GetItems(0), kTol) ==
+         geom::TPolyPosition::Equal;
 }
 
 void PlaceholderBox(TMXTElementDrawObj& edo, double half) {
@@ -588,6 +604,10 @@ bool TMXTEarthEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
   return ok;
 }
 
+bool TMXTEarthEDO::GetOwnRelation(TMXTElementDrawObj& other) {
+  return LiesExactlyOn(*this, other) && MXTEDOValidation::CommonRelation(*this, other);
+}
+
 bool TMXTEarthEDO::CanApplySlopeFactor(double value) {
   if (value < 0) return false;
   return MXTEarthwork::CanApplySlope(*this, value, nullptr);
@@ -610,6 +630,11 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTEarthEDO::GetTopPolygon() {
   if (geom::THVNOffsetFunc2d::Offset(first, widths, grown, map, false, true))
     outline->GetItems(0) = grown;
   return outline;
+}
+
+void TMXTEarthEDO::GetCalcPropText(const zeb::IZEBField& field, std::string& text) const {
+  if (text.empty() && base::SameText(field.Name(), "Depth"))
+    text = base::FormatFloat("0.#", FDepth);
 }
 
 // ---- mass excavation ----
@@ -931,6 +956,24 @@ bool TMXTBackfillEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
   if (!FSlopeDropped) return true;
   MXTEDOCommon::AddEDOError(errors, kMsgEarthSlopeDropped, this);
   return false;
+}
+
+std::unique_ptr<geom::THVNMultiPolygon2d> TMXTBackfillEDO::GetTopPolygon() const {
+  auto outline = GetOutline2d();
+  if (!outline || outline->GetCount() == 0) return outline;
+  geom::THVNPolygon2d& first = outline->GetItems(0);
+  std::vector<int> indices(static_cast<std::size_t>(first.Count()));
+  std::iota(indices.begin(), indices.end(), 0);
+  std::vector<double> widths = GetWorkingFaceWidths(indices, false);
+  widths.resize(indices.size(), 0);
+  geom::THVNPolygon2d grown;
+  std::vector<int> map;
+  if (geom::THVNOffsetFunc2d::Offset(first, widths, grown, map, false, true)) first = grown;
+  return outline;
+}
+
+bool TMXTBackfillEDO::GetOwnRelation(TMXTElementDrawObj& other) {
+  return LiesExactlyOn(*this, other);
 }
 
 bool TMXTBackfillEDO::CanApplySlopeFactor(double value) {

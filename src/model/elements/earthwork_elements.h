@@ -20,8 +20,9 @@
 #include "model/elements/custom_model_element.h"
 
 namespace zeb {
+class IZEBField;
 class IZEBRecord;
-}
+}  // namespace zeb
 
 namespace mxt {
 
@@ -113,6 +114,7 @@ int CheckSlopedBottom(const IMXTEarthworkSource& src);
 
 class TMXTEarthEDO : public TMXTCustomModelEdo,
                      public IMXTOwnParentCheck,
+                     public IMXTOwnRelation,
                      public IMXTEarthworkSource {
  public:
   std::unique_ptr<geom::THVNMultiPolygon2d> GetOutline2d() const override;
@@ -121,12 +123,18 @@ class TMXTEarthEDO : public TMXTCustomModelEdo,
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool forCalc, double hostThickness) override;
   // Depth above 0, a sloped bottom below the top, and slopes that could be built.
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
+  // Related only to an element lying exactly where it lies (the same outline, bottom and
+  // top), and then as elements commonly are.
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
 
   virtual double GetTopElev() const { return FBottomElev + FDepth; }
   virtual double GetBottomElev() const { return FBottomElev; }
   double GetDepth() const { return FDepth; }
   // The snap outline: the plan outline with the working faces of the first polygon.
   std::unique_ptr<geom::THVNMultiPolygon2d> GetTopPolygon();
+  // An empty "Depth" text shows the depth the element works with (a null Depth reads the
+  // ground), as "0.#".
+  void GetCalcPropText(const zeb::IZEBField& field, std::string& text) const override;
 
   // Edit operations: they write the element's properties or attributes, and only while the
   // model is open for change.
@@ -251,6 +259,7 @@ class TMXTDitchEarthEDO : public TMXTEarthEDO {
 
 class TMXTBackfillEDO : public TMXTComplexElementEDO,
                         public IMXTOwnParentCheck,
+                        public IMXTOwnRelation,
                         public IMXTEarthworkSource {
  public:
   std::unique_ptr<geom::THVNMultiPolygon2d> GetOutline2d() const override;
@@ -258,6 +267,8 @@ class TMXTBackfillEDO : public TMXTComplexElementEDO,
   void CalcBox() override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool forCalc, double hostThickness) override;
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
+  // Related exactly to an element lying where it lies: the same outline, bottom and top.
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
 
   // The table of the layers' thicknesses.
   virtual std::string GetUnitGeoTableName() const { return {}; }
@@ -270,6 +281,9 @@ class TMXTBackfillEDO : public TMXTComplexElementEDO,
   virtual bool CanApplyEdgeSlopeFactor(const std::vector<int>& edges, double value);
   bool SlopeDropped() const { return FSlopeDropped; }
   double GetBackfillBottomElev() const { return FCachedBottom; }
+  // The snap outline of mass-excavation and pit backfills: the drawn outline with the
+  // working faces (as drawn) around its first polygon.
+  std::unique_ptr<geom::THVNMultiPolygon2d> GetTopPolygon() const;
 
   TMXTShape* EarthShape() const override { return GetShape(); }
   bool EarthIsNew() const override { return IsNewEDO(); }

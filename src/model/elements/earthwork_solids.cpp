@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <numeric>
 
 #include "geom/curve.h"
+#include "geom/intersect.h"
+#include "geom/position.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_shell.h"
@@ -30,6 +33,37 @@ double PlaneZ(const geom::THVNPlane3d& plane, const geom::THVNVector2d& p) {
 double TMXTSlopeEarthOffsetPolygon::OffsetDistance(const geom::THVNVector2d& point,
                                                    double factor) const {
   return (FTopElev - PlaneZ(FPlane, point)) * factor;
+}
+
+bool TMXTSlopeEarthOffsetPolygon::OffsetToTop(const geom::THVNPolygon2d& polygon,
+                                              const std::vector<double>& factors,
+                                              geom::THVNPolygon2d& result,
+                                              std::vector<int>& edgeMap) {
+  if (!Offset(polygon, factors, result, edgeMap, false, true)) return false;
+  const int n = polygon.Count();
+  for (int t = 0; t < result.Count() && t < static_cast<int>(edgeMap.size()); ++t) {
+    const int s = edgeMap[static_cast<std::size_t>(t)];
+    if (s < 0 || s >= n || polygon.Vertex(s).IsArc()) continue;
+    const geom::THVNVector2d a = polygon.Point(s), b = polygon.Point(s + 1);
+    const geom::THVNVector2d dir = b - a;
+    const double len2 = dir.InnerProduct(dir);
+    if (len2 <= kTol * kTol) continue;
+    const double factor = static_cast<std::size_t>(s) < factors.size() ? factors[s] : 0;
+    // A point of the offset edge lies, across the edge, at the distance that runs linearly
+    // from the start's to the end's.
+    const geom::THVNVector2d mid = result.GetEdge(t)->MiddlePt();
+    const double u = (mid - a).InnerProduct(dir) / len2;
+    // Outward is the right side of a counter-clockwise polygon's edges.
+    const double across =
+        (polygon.IsClockwise() ? -1 : 1) * (mid - a).CrossProduct(dir) / std::sqrt(len2);
+    const double expected = (1 - u) * OffsetDistance(a, factor) + u * OffsetDistance(b, factor);
+    if (std::fabs(across - expected) > 10 * kTol * std::max(1.0, std::fabs(expected) / 1000)) {
+      result.Clear();
+      edgeMap.clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 std::vector<double> TMXTSlopeEarthOffsetPolygon::ArcSampleAngles(double sweep) {
@@ -171,24 +205,8 @@ void TMXTSlopeEarthPolyBuilder::SetFaceIndices(geom::THVNPolyhedron3d& body) con
   body.ResetFaceIndex(bottom, 1);
 }
 
-std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::BuildPolygonInner(
-    const geom::THVNPolygon2d& polygon, const std::vector<double>& factors, bool isHole,
-    bool& failed) {
-  TMXTSlopeEarthOffsetPolygon offset(FPlane, FTopElev);
-  geom::THVNPolygon2d top;
-  std::vector<int> edgeMap;
-  const bool offsetDone = offset.Offset(polygon, factors, top, edgeMap, false, true);
-  if (offsetDone) {
-    auto body = std::make_unique<geom::THVNPolyhedron3d>(
-        geom::MakeLoft(FPlane, FTopElev, polygon, top, edgeMap, true));
-    if (body->GetVolume() > kTol) {
-      failed = false;
-      return body;
-    }
-  }
-  if (!isHole) return nullptr;
-  // An island whose top cannot be made: its sides as seen from the top down, reaching below
-  // the lowest bottom point.
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::MirroredHole(
+    const geom::THVNPolygon2d& polygon, const std::vector<double>& factors, bool& failed) const {
   const double h = FTopElev - FBottomMinZ + 10;
   std::vector<double> offsets(factors.size());
   for (std::size_t i = 0; i < factors.size(); ++i) offsets[i] = -factors[i] * h;
@@ -199,6 +217,174 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::BuildPolygonI
   body->MirrorZ(FTopElev);
   failed = false;
   return body;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::ClosingHole(
+    const geom::THVNPolygon2d& polygon, const std::vector<double>& factors) const {
+  geom::THVNMultiPolygon2d single;
+  single.Add(polygon);
+  const geom::THVNPolyhedronShell3d shell(single, FPlane);
+  if (shell.IsEmpty()) return nullptr;
+  // Between the island's highest bottom point and the top, down to a hundredth of a
+  // millimetre: the part above the level found is smaller than any quantity shows.
+  double low = shell.Box().MaxZ, high = FTopElev, level = 0;
+  geom::THVNPolygon2d top;
+  std::vector<int> edgeMap;
+  bool found = false;
+  for (int step = 0; step < 64 && high - low > 0.01; ++step) {
+    const double mid = (low + high) / 2;
+    TMXTSlopeEarthOffsetPolygon offset(FPlane, mid);
+    geom::THVNPolygon2d candidate;
+    std::vector<int> map;
+    if (offset.OffsetToTop(polygon, factors, candidate, map) &&
+        IsHoleOffsetClean(polygon, candidate, map)) {
+      low = level = mid;
+      top = std::move(candidate);
+      edgeMap = std::move(map);
+      found = true;
+    } else {
+      high = mid;
+    }
+  }
+  if (!found) return nullptr;
+  auto body = std::make_unique<geom::THVNPolyhedron3d>(
+      geom::MakeLoft(FPlane, level, polygon, top, edgeMap, true));
+  return body->GetVolume() > kTol ? std::move(body) : nullptr;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::BuildPolygonInner(
+    const geom::THVNPolygon2d& polygon, const std::vector<double>& factors, bool isHole,
+    bool& failed) {
+  TMXTSlopeEarthOffsetPolygon offset(FPlane, FTopElev);
+  geom::THVNPolygon2d top;
+  std::vector<int> edgeMap;
+  const bool offsetDone = offset.OffsetToTop(polygon, factors, top, edgeMap);
+  if (!offsetDone && !isHole) return nullptr;
+  // An island whose top has turned over (or is gone) would give a loft through itself: its
+  // slopes close below the top.
+  if (isHole && !IsHoleOffsetClean(polygon, top, edgeMap)) {
+    if (auto closing = ClosingHole(polygon, factors)) {
+      failed = false;
+      return closing;
+    }
+    return MirroredHole(polygon, factors, failed);
+  }
+  auto loft = [&](const geom::THVNPolygon2d& bottom, const std::vector<int>& map) {
+    auto body = std::make_unique<geom::THVNPolyhedron3d>(
+        geom::MakeLoft(FPlane, FTopElev, bottom, top, map, true));
+    return body->GetVolume() > kTol ? std::move(body) : nullptr;
+  };
+  // The drawn bottom first: the loft closes the edges that vanish on the way up, so the
+  // floor stays as drawn (and a level bottom gives the body the flat-bottom path gives).
+  auto body = loft(polygon, edgeMap);
+  if (!body) {
+    geom::THVNPolygon2d repaired = polygon;
+    std::vector<int> map = edgeMap;
+    RepairBottomPolygon(repaired, map);
+    body = loft(repaired, map);
+  }
+  if (body) {
+    failed = false;
+    return body;
+  }
+  return isHole ? MirroredHole(polygon, factors, failed) : nullptr;
+}
+
+namespace {
+
+// The vertex that starts an edge running from start to end along the edge's own curve (an
+// arc keeps its circle and sense; its kind follows the new sweep).
+geom::THVNVertex2d Retarget(const geom::THVNVertex2d& vertex, const geom::THVNCustomLine2d& edge,
+                            const geom::THVNVector2d& start, const geom::THVNVector2d& end) {
+  geom::THVNVertex2d result = vertex;
+  result.Pt = start;
+  if (const auto* arc = dynamic_cast<const geom::THVNArc2d*>(&edge);
+      arc && vertex.IsArc() && arc->IsValidateArc()) {
+    result.ArcType =
+        geom::THVNArc2d::FromCenter(arc->CenterPt(), start, end, !arc->Clockwise()).Kind();
+  }
+  return result;
+}
+
+// Joins edges i and j of the polygon where their curves meet, dropping the edges between
+// them; removedBefore counts the vertices dropped below i. False when the curves never meet.
+bool JoinEdges(geom::THVNPolygon2d& polygon, std::vector<int>& edgeMap, int i, int j,
+               int& removedBefore) {
+  const int n = polygon.Count();
+  const auto ei = polygon.GetEdge(i), ej = polygon.GetEdge(j);
+  const auto p = geom::THVNPositionFunc2d::ConnectPoint(
+      *ei, *ej, ei->EndPt().MiddlePoint(ej->StartPt()), kTol);
+  if (!p) return false;
+  std::vector<int> removed;
+  for (int v = (i + 1) % n; v != j; v = (v + 1) % n) removed.push_back(v);
+  polygon.Vertex(i) = Retarget(polygon.Vertex(i), *ei, ei->StartPt(), *p);
+  polygon.Vertex(j) = Retarget(polygon.Vertex(j), *ej, *p, ej->EndPt());
+  // An edge trimmed to a point goes too.
+  if (p->IsEqualTo(ej->EndPt(), kTol)) removed.push_back(j);
+  if (p->IsEqualTo(ei->StartPt(), kTol)) removed.push_back(i);
+  std::sort(removed.begin(), removed.end(), std::greater<int>());
+  removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+  removedBefore =
+      static_cast<int>(std::count_if(removed.begin(), removed.end(), [i](int v) { return v < i; }));
+  auto& vertices = polygon.Vertices();
+  for (int v : removed) {
+    vertices.erase(vertices.begin() + v);
+    for (int& e : edgeMap) e = e == v ? -1 : e > v ? e - 1 : e;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TMXTSlopeEarthPolyBuilder::RepairBottomPolygon(geom::THVNPolygon2d& polygon,
+                                                    std::vector<int>& edgeMap) {
+  for (int k = polygon.Count() - 1; k >= 0; --k) {
+    std::vector<int> survivors;
+    for (int e : edgeMap)
+      if (e >= 0 && e < polygon.Count()) survivors.push_back(e);
+    std::sort(survivors.begin(), survivors.end());
+    survivors.erase(std::unique(survivors.begin(), survivors.end()), survivors.end());
+    if (survivors.size() < 2) return;
+    if (k >= polygon.Count() || std::binary_search(survivors.begin(), survivors.end(), k)) continue;
+    // The surviving edges on either side of k, cyclically.
+    const auto after = std::upper_bound(survivors.begin(), survivors.end(), k);
+    const int next = after == survivors.end() ? survivors.front() : *after;
+    const int prev = after == survivors.begin() ? survivors.back() : *(after - 1);
+    int removedBefore = 0;
+    if (!JoinEdges(polygon, edgeMap, prev, next, removedBefore)) continue;
+    // Go on below prev, wherever the removals have moved it.
+    k = prev - removedBefore;
+  }
+}
+
+bool TMXTSlopeEarthPolyBuilder::IsHoleOffsetClean(const geom::THVNPolygon2d& polygon,
+                                                  const geom::THVNPolygon2d& top,
+                                                  const std::vector<int>& edgeMap) {
+  int source = -1, target = -1;
+  double longest = -1;
+  for (std::size_t t = 0; t < edgeMap.size() && static_cast<int>(t) < top.Count(); ++t) {
+    const int s = edgeMap[t];
+    if (s < 0 || s >= polygon.Count()) continue;
+    const double length = polygon.GetEdge(s)->Length();
+    if (length > longest + kTol) {
+      longest = length;
+      source = s;
+      target = static_cast<int>(t);
+    }
+  }
+  if (source < 0) return false;
+  const geom::THVNLine2d probe(polygon.GetEdge(source)->MiddlePt(),
+                               top.GetEdge(target)->MiddlePt());
+  if (probe.Length() <= kTol) return true;
+  auto crosses = [&](const geom::THVNPolygon2d& outline, int own) {
+    geom::THVNVector2d p1, p2;
+    for (int e = 0; e < outline.Count(); ++e)
+      if (e != own && geom::THVNIntersectFunc2d::Intersect(probe, *outline.GetEdge(e), kTol, p1,
+                                                           p2) != geom::TIntersectResult::None)
+        return true;
+    return false;
+  };
+  return !crosses(top, target) && !crosses(polygon, source);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlopeEarthPolyBuilder::BuildPolygon(

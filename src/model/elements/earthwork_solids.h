@@ -24,6 +24,12 @@ class TMXTSlopeEarthOffsetPolygon : public geom::THVNOffsetPolygon {
 
   // Negative where the bottom lies above the top or the factor is negative.
   double OffsetDistance(const geom::THVNVector2d& point, double factor) const;
+  // The top outline of a counter-clockwise polygon: Offset, with every top edge that stems
+  // from a straight edge checked to lie where that edge's slope puts it. The package's own
+  // checks and its fallback (an offset built as a region) read the factors as distances,
+  // which they are not here; a top they would give is refused (false, empty result).
+  bool OffsetToTop(const geom::THVNPolygon2d& polygon, const std::vector<double>& factors,
+                   geom::THVNPolygon2d& result, std::vector<int>& edgeMap);
   // The angles (degrees from the start, in the arc's sense) at which an arc of the sweep is
   // sampled: every 21 degrees and its end. Below 21 degrees only the end remains.
   static std::vector<double> ArcSampleAngles(double sweepDegrees);
@@ -54,7 +60,8 @@ class TMXTSlopeEarthPolyBuilder {
   // The body of a polygon with one raw slope factor per edge. failed is set when the
   // bottom reaches above the top (the answer is then the prism from the lowest bottom point
   // to the top), when the top outline cannot be made or the body cannot be built, and on
-  // any error inside (nil body). A hole's body is the part its island keeps out.
+  // any error inside (nil body). A hole's body is the part its island keeps out: up to
+  // where its slopes meet when they close below the top.
   std::unique_ptr<geom::THVNPolyhedron3d> BuildPolygon(const geom::THVNPolygon2d& polygon,
                                                        const std::vector<double>& factors,
                                                        bool isHole, bool flag, bool& failed);
@@ -70,10 +77,30 @@ class TMXTSlopeEarthPolyBuilder {
   // Top faces get index 2, bottom faces index 1.
   void SetFaceIndices(geom::THVNPolyhedron3d& body) const;
 
+  // Drops from a bottom polygon the edges no top edge stems from (they vanished on the way
+  // up): the neighbours of each such stretch are trimmed or extended to meet. The edge map
+  // (top edge -> bottom edge) is renumbered with the polygon; a bottom edge that shrinks to
+  // a point maps to -1.
+  static void RepairBottomPolygon(geom::THVNPolygon2d& polygon, std::vector<int>& edgeMap);
+  // Whether an island's top outline still faces its bottom: the line from the middle of the
+  // longest mapped bottom edge to the middle of its top edge crosses no other edge of either
+  // outline. False without a mapped edge.
+  static bool IsHoleOffsetClean(const geom::THVNPolygon2d& polygon, const geom::THVNPolygon2d& top,
+                                const std::vector<int>& edgeMap);
+
  private:
   std::unique_ptr<geom::THVNPolyhedron3d> BuildPolygonInner(const geom::THVNPolygon2d& polygon,
                                                             const std::vector<double>& factors,
                                                             bool isHole, bool& failed);
+  // An island its slopes close below the top: its body up to the highest level at which
+  // its top still faces its bottom (found by halving); nil when there is none.
+  std::unique_ptr<geom::THVNPolyhedron3d> ClosingHole(const geom::THVNPolygon2d& polygon,
+                                                      const std::vector<double>& factors) const;
+  // The last resort for an island whose top cannot be joined to its bottom: its sides seen
+  // from the top down, reaching below the lowest bottom point.
+  std::unique_ptr<geom::THVNPolyhedron3d> MirroredHole(const geom::THVNPolygon2d& polygon,
+                                                       const std::vector<double>& factors,
+                                                       bool& failed) const;
 
   geom::THVNPlane3d FPlane;
   double FTopElev;

@@ -6,15 +6,19 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
+#include "model/elements/arch_profiles.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/beam_elements.h"
+#include "model/elements/bedding_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/opening_elements.h"
+#include "model/elements/raft_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
+#include "model/elements/sump_elements.h"
 #include "model/elements/wall_elements.h"
 #include "model/elements/wall_finish_elements.h"
 #include "model/geometry/edge_info.h"
@@ -58,6 +62,7 @@ void Initialize() {
   TEdgeInfoFactroy::RegisterEdgeInfos();
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   MXTShape::RegisterShapeFactories();
+  MXTEDOCommon::InstallArchSectionBuilder();
   MXTRoomElements::RegisterRoomClasses();
   MXTGenericElements::RegisterGenericElementClasses();
   MXTAxisElements::RegisterAxisClasses();
@@ -69,6 +74,9 @@ void Initialize() {
   MXTWallFinishElements::RegisterWallFinishClasses();
   MXTSlabElements::RegisterSlabClasses();
   MXTFoundationElements::RegisterFoundationClasses();
+  MXTRaftElements::RegisterRaftClasses();
+  MXTSumpElements::RegisterSumpClasses();
+  MXTBeddingElements::RegisterBeddingClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   SetEdgeValuesHook(EdgeValues);
 }

@@ -250,7 +250,7 @@ void TMXTTrenchEDO::UpdateRelatedElevRefs(std::int32_t floorID) {
 bool TMXTTrenchEDO::GetRelation(TMXTElementDrawObj& other) {
   const auto* own = GetAxis();
   const auto* theirs = AxisOf(other);
-  return own && theirs && Parallel(*own, *theirs) && MXTEDOValidation::GetRelation(*this, other);
+  return own && theirs && Parallel(*own, *theirs) && MXTEDOValidation::CommonRelation(*this, other);
 }
 
 // ---- line units ----

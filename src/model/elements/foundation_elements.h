@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "model/core/edo_validation.h"
 #include "model/elements/composite_elements.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/haunch_mould_builders.h"
@@ -50,7 +51,7 @@ void RegisterFoundationClasses();
 
 // ---- strips and trenches ----
 
-class TMXTStripFDEDO : public TMXTComplexElementEDO {
+class TMXTStripFDEDO : public TMXTComplexElementEDO, public IMXTOwnRelation {
  public:
   void RegisterCalcProps() override;
   // Bottoms evaluated at the two ends of the axis; tops and slope factor follow.
@@ -63,6 +64,7 @@ class TMXTStripFDEDO : public TMXTComplexElementEDO {
   void UpdateRelatedElevRefs(std::int32_t floorID) override;
   // Their boxes meet and their first outlines are equal.
   bool GetRelation(TMXTElementDrawObj& other);
+  bool GetOwnRelation(TMXTElementDrawObj& other) override { return GetRelation(other); }
   // The width of the unit spanning the elevation; above all units the highest unit's width;
   // -1 otherwise.
   double GetWidthAtElev(double z) const;
@@ -92,7 +94,7 @@ class TMXTStripFDEDO : public TMXTComplexElementEDO {
   double FSlopeFactor = 1.0;
 };
 
-class TMXTTrenchEDO : public TMXTComplexElementEDO {
+class TMXTTrenchEDO : public TMXTComplexElementEDO, public IMXTOwnRelation {
  public:
   void RegisterCalcProps() override;
   void LoadProps(IPropValues* propValues) override;
@@ -100,6 +102,7 @@ class TMXTTrenchEDO : public TMXTComplexElementEDO {
   void UpdateRelatedElevRefs(std::int32_t floorID) override;
   // Parallel axes and the common relation.
   bool GetRelation(TMXTElementDrawObj& other);
+  bool GetOwnRelation(TMXTElementDrawObj& other) override { return GetRelation(other); }
 
   double GetBottom() const { return FBottom; }
   double GetTop() const { return FBottom + FHeight; }
@@ -190,7 +193,7 @@ class TMXTTrenchUnitEDO : public TMXTLineUnitBaseEDO {
 
 // ---- isolated foundations, pile caps, piles ----
 
-class TMXTPointFaceBaseComplexEDO : public TMXTComplexElementEDO {
+class TMXTPointFaceBaseComplexEDO : public TMXTComplexElementEDO, public IMXTOwnRelation {
  public:
   // A face shape's own outline; else the units' union.
   std::unique_ptr<geom::THVNMultiPolygon2d> GetOutline2d() const override;
@@ -199,6 +202,7 @@ class TMXTPointFaceBaseComplexEDO : public TMXTComplexElementEDO {
   void CacheProps(IPropValues* propValues) override;
   void UpdateRelatedElevRefs(std::int32_t floorID) override;
   bool GetRelation(TMXTElementDrawObj& other);
+  bool GetOwnRelation(TMXTElementDrawObj& other) override { return GetRelation(other); }
 
   double GetBottom() const { return FBottom; }
   double GetTop() const { return FBottom + FHeight; }
@@ -265,13 +269,14 @@ class TMXTPileCapUnitEDO : public TMXTPointFaceBaseUnitEDO {
   std::unique_ptr<geom::THVNPolyhedron3d> BuildParamSolid() override;
 };
 
-class TMXTPileEDO : public TMXTCustomModelEdo {
+class TMXTPileEDO : public TMXTCustomModelEdo, public IMXTOwnRelation {
  public:
   void RegisterCalcProps() override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   void LoadProps(IPropValues* propValues) override;
   void CacheProps(IPropValues* propValues) override;
   bool GetRelation(TMXTElementDrawObj& other);
+  bool GetOwnRelation(TMXTElementDrawObj& other) override { return GetRelation(other); }
 
   double GetTopElev() const { return FTop; }
   double GetBottomElev() const { return FTop - FHeight; }

@@ -22,6 +22,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/deduction.h"
+#include "model/elements/foundation_elements.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -219,6 +220,13 @@ THVNVector2d TMXTCustomOpeningEDO::HostDirection() const {
 double TMXTCustomOpeningEDO::GetCutDepth() const {
   if (FCutDepth > kTol) return FCutDepth;
   if (!GetHostLineShape()) return kNoHostDepth;
+  // A strip foundation is as wide as its unit at the opening's bottom (its top unit when the
+  // opening sits above them all); the strip's own width is only the fallback.
+  if (auto* strip = dynamic_cast<const TMXTStripFDEDO*>(GetParentEDO());
+      strip && strip->GetElementTypeID() == kStripFDType) {
+    const double width = strip->GetWidthAtElev(GetBottomElev());
+    if (width > kTol) return width;
+  }
   return GetHostWidth();
 }
 
@@ -943,6 +951,37 @@ TMXTElementDrawObj* TMXTRibbonOpeningBaseEDO::GetHostWallOrUnit() const {
   return walls.empty() ? nullptr : walls.front();
 }
 
+namespace {
+
+// The wall's stretch is cut from the projection of the ribbon's start to that of its end.
+// Where it then turns the other way round than the ribbon (a ribbon going the long way
+// round), it is the wrong one of the two arcs between those ends: the other arc of the same
+// circle is taken (minor counter-clockwise with major clockwise, minor clockwise with major
+// counter-clockwise).
+void TurnLikeAxis(geom::THVNCustomLine2d& line, const geom::THVNCustomLine2d& axis) {
+  auto* arc = dynamic_cast<geom::THVNArc2d*>(&line);
+  const auto* own = dynamic_cast<const geom::THVNArc2d*>(&axis);
+  if (!arc || !own || arc->Clockwise() == own->Clockwise()) return;
+  switch (arc->Kind()) {
+    case geom::THVNArcType::CCW:
+      arc->SetKind(geom::THVNArcType::CWMajor);
+      break;
+    case geom::THVNArcType::CWMajor:
+      arc->SetKind(geom::THVNArcType::CCW);
+      break;
+    case geom::THVNArcType::CW:
+      arc->SetKind(geom::THVNArcType::CCWMajor);
+      break;
+    case geom::THVNArcType::CCWMajor:
+      arc->SetKind(geom::THVNArcType::CW);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 bool TMXTRibbonOpeningBaseEDO::GetHostLine(std::unique_ptr<geom::THVNCustomLine2d>& line,
                                            double& wallWidth) const {
   TMXTElementDrawObj* wall = GetHostWall();
@@ -956,7 +995,10 @@ bool TMXTRibbonOpeningBaseEDO::GetHostLine(std::unique_ptr<geom::THVNCustomLine2
   if (p1.DistanceTo(p2) > kTol) {
     auto centre = wallLine->GetCenterLine();
     line = centre ? THVNPositionFunc2d::SubSeg(*centre, p1, p2) : nullptr;
-    if (line) return true;
+    if (line) {
+      TurnLikeAxis(*line, *axis);
+      return true;
+    }
   }
   // The projections coincide: the stretch the two axes share, else the own centre line.
   std::vector<THVNVector2d> shared;

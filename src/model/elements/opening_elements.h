@@ -84,6 +84,8 @@ class TMXTCustomOpeningEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCh
   // The direction of the host at the opening (the point shape's direction without a host).
   geom::THVNVector2d HostDirection() const;
   geom::THVNVector2d ProjectOnHostCentre() const;
+  // The depth given to the last cut; else 5000 without a line-shaped host, the width of a
+  // strip foundation's unit at the opening's bottom, or the host's width.
   double GetCutDepth() const;
   bool HasHostRecord() const;
   bool IsOnArcHost() const;

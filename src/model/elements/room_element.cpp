@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "base/format.h"
 #include "engine/record.h"
@@ -1003,6 +1004,26 @@ void RegisterRoomClasses() {
   MXTElementDrawObj::RegisterEDOClass(MXTElementDrawObj::EDOClassOf<TMXTRoomEDO>("TMXTRoomEDO"),
                                       TMXTRoomEDO::kTypeID);
   MXTEDOContainer::SetLoadPreparation(TMXTRoomEDO::kTypeID, PrepareLoadedRoom);
+}
+
+namespace {
+std::mutex gRoomCollectorLock;
+TRoomCollector gRoomCollector;
+}  // namespace
+
+void SetRoomCollector(TRoomCollector collector) {
+  std::lock_guard lock(gRoomCollectorLock);
+  gRoomCollector = std::move(collector);
+}
+
+void CollectRoomsOfEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int mode1,
+                       int mode2) {
+  TRoomCollector collector;
+  {
+    std::lock_guard lock(gRoomCollectorLock);
+    collector = gRoomCollector;
+  }
+  if (collector) collector(edo, rooms, mode1, mode2);
 }
 
 void SetWallFinishBreaker(TWallFinishBreaker breaker) {

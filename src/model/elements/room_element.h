@@ -173,7 +173,14 @@ void RegisterRoomClasses();
 void PrepareLoadedRoom(TMXTElementDrawObj& edo);
 // Hooks of the editing packages; nothing to do until they exist.
 inline void UpdateEDOVisible(TMXTElementDrawObj*) {}
-inline void CollectRoomsOfEDO(TMXTElementDrawObj*, std::vector<TMXTRoomEDO*>&) {}
+// The rooms an element bounds, gathered by the room operator in the modes it is asked for
+// (walls ask 0, 1 after a change and 1, 0 before their deletion; columns 0, 1). Until the
+// room operator installs its collector, none.
+using TRoomCollector = std::function<void(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms,
+                                          int mode1, int mode2)>;
+void SetRoomCollector(TRoomCollector collector);
+void CollectRoomsOfEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int mode1,
+                       int mode2);
 // Splits the wall face finishes, dados and skirtings along the room's bounding walls where
 // they cross its outline, marks the new pieces to be split by room again, and answers
 // them. The wall finishes' package installs it; without one nothing is split.

@@ -229,6 +229,11 @@ void TMXTSlabEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
     }
   }
   TMXTCustomSlabEDO::Changed(sender, info);
+  // The top's downhill direction follows every change but the loss of a sub-element, unless a
+  // parametric element owns the slab (it rebuilds it) or the slab is not stored yet.
+  const bool subRemoved = info && *static_cast<const std::uint8_t*>(info) == eck::SubRemoved;
+  if (CanNotify() && !subRemoved && !ParentIsParamElement() && !IsNewEDO() && !GetStateBit2())
+    FSlabEdge = MXTShapeFunc::CalcSlabEdge(GetFaceShape());
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::DeductSlabPartners(
@@ -514,6 +519,46 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabHoleEDO::Build3DBody(bool plain,
 }
 
 namespace MXTSlabElements {
+
+namespace {
+
+// The edge the elevation model hangs on (edge and vertex, edge and slope); 0 otherwise.
+int ReferenceEdge(const TMXTFaceShape& face) {
+  if (face.IsFlatTop()) return 0;
+  const TMXTFaceElevInfo& model = face.GetFaceElevInfo();
+  if (auto* edgeVertex = dynamic_cast<const TMXTEdgeVertexElevInfo*>(&model))
+    return edgeVertex->GetEdgeIndex();
+  if (auto* edgeSlope = dynamic_cast<const TMXTEdgeElevInfo*>(&model))
+    return edgeSlope->GetEdgeIndex();
+  return 0;
+}
+
+}  // namespace
+
+double GetSpanAcrossRefEdge(TMXTElementDrawObj& edo) {
+  auto* face = FaceOf(&edo);
+  if (!face || face->Outline().GetCount() == 0) return 0;
+  const geom::THVNPolygon2d& polygon = face->Outline().GetItems(0);
+  const int index = ReferenceEdge(*face);
+  if (polygon.Count() < 2 || index < 0 || index >= polygon.Count()) return 0;
+  const geom::THVNVector2d a = polygon.Point(index), b = polygon.Point(index + 1);
+  const double length = a.DistanceTo(b);
+  if (length <= kTol) return 0;
+  const TMXTBox3d box = edo.GetBox();
+  const geom::THVNVector2d c((box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2);
+  // The distance to the edge's line: the cross product over the edge's length.
+  const geom::THVNVector2d d = b - a, v = c - a;
+  return 2 * std::fabs(d.X * v.Y - d.Y * v.X) / length;
+}
+
+bool GetLabelPoint(TMXTElementDrawObj& edo, geom::THVNPoint3d& point) {
+  auto* face = FaceOf(&edo);
+  if (!face) return false;
+  const TMXTBox3d box = edo.GetBox();
+  const geom::THVNVector2d c((box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2);
+  point = {c.X, c.Y, face->GetTopElevAt(c) + 50};
+  return true;
+}
 
 void RegisterSlabClasses() {
   using MXTElementDrawObj::EDOClassOf;

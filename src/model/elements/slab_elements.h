@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "geom/polygon.h"
@@ -75,7 +76,12 @@ class TMXTSlabEDO : public TMXTCustomSlabEDO {
   static bool ArchRadiusAndCentre(bool byRadius, double value, double rise, double elevation,
                                   double& radius, double& centre);
 
+  // The downhill direction of the top as last recomputed on a change; none before the first.
+  const std::optional<geom::THVNPoint3d>& GetSlabEdge() const { return FSlabEdge; }
+
  private:
+  std::optional<geom::THVNPoint3d> FSlabEdge;
+
   // The slab's rows are stored and their model takes changes (not a side opened for
   // reading, not while loading).
   bool IsModelOpenForChange() const;
@@ -144,6 +150,14 @@ class TMXTSlabHoleEDO : public TMXTSlabOpeningEDO {
 namespace MXTSlabElements {
 // Types 19, 20, 21 and 24.
 void RegisterSlabClasses();
+
+// For the 3D view. Twice the plan distance from the element's box centre to the line of its
+// reference edge (the edge the elevation model hangs on for a top that is not flat, else
+// the first edge); 0 without a face shape or an edge.
+double GetSpanAcrossRefEdge(TMXTElementDrawObj& edo);
+// The point a label stands on: the box centre in plan, 50 above the top over it. False
+// without a face shape.
+bool GetLabelPoint(TMXTElementDrawObj& edo, geom::THVNPoint3d& point);
 }  // namespace MXTSlabElements
 
 }  // namespace mxt

@@ -24,6 +24,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/foundation_elev_refs.h"
+#include "model/elements/room_element.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 
@@ -105,6 +106,38 @@ bool CheckWallEdit(const TMXTCustomModelEdo& edo, const TMXTWallValues& values,
       self.GetElevCalculator(), name, text, values.StartTopElev, values.StartBottomElev,
       values.EndTopElev, values.EndBottomElev, MXTElementDrawObj::GetElementTypeDescription(edo),
       start, end, message);
+}
+
+// After a shape change of a wall that may notify (not hidden, its model not loading): the
+// rooms it bounds that fail the test go.
+void DropRoomsAfterChange(TMXTElementDrawObj& wall, TMXTUpdateAbleObject* sender,
+                          bool (*stillClosed)(TMXTRoomEDO&)) {
+  if (!wall.CanNotify() || wall.GetStateBit1() || wall.IsLoading() ||
+      !dynamic_cast<TMXTShape*>(sender))
+    return;
+  std::vector<TMXTRoomEDO*> rooms;
+  MXTRoomElements::CollectRoomsOfEDO(&wall, rooms, 0, 1);
+  for (TMXTRoomEDO* room : rooms)
+    if (room && !room->IsDeleted() && !stillClosed(*room)) room->Delete(0);
+}
+
+// Deletes the wall (deleteWall), then the rooms it bounded that can no longer be rebuilt
+// from the walls left.
+template <class F>
+void DeleteWithRooms(TMXTElementDrawObj& wall, F deleteWall) {
+  std::vector<TMXTRoomEDO*> rooms;
+  if (!wall.GetStateBit1() && !wall.IsLoading())
+    MXTRoomElements::CollectRoomsOfEDO(&wall, rooms, 1, 0);
+  deleteWall();
+  for (TMXTRoomEDO* room : rooms)
+    if (room && !room->IsDeleted() && !room->RebuildRegionFromWalls(false)) room->Delete(0);
+}
+
+bool RegionClosed(TMXTRoomEDO& room) {
+  return room.IsRegionClosed();
+}
+bool RegionRebuilt(TMXTRoomEDO& room) {
+  return room.RebuildRegionFromWalls(false);
 }
 
 }  // namespace
@@ -258,6 +291,24 @@ bool TMXTCustomWallEDO::IsParentOfRecord(const zeb::IZEBRecord& edoRow) const {
 
 // ---- wall ----
 
+void TMXTCustomWallEDO::Delete(int flag) {
+  DeleteWithRooms(*this, [&] { TMXTCustomModelEdo::Delete(flag); });
+}
+
+void TMXTWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTCustomWallEDO::Changed(sender, info);
+  DropRoomsAfterChange(*this, sender, RegionClosed);
+}
+
+void TMXTInsulatingWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
+  TMXTComplexElementEDO::Changed(sender, info);
+  DropRoomsAfterChange(*this, sender, RegionRebuilt);
+}
+
+void TMXTInsulatingWallEDO::Delete(int flag) {
+  DeleteWithRooms(*this, [&] { TMXTComplexElementEDO::Delete(flag); });
+}
+
 std::int32_t TMXTWallEDO::GeoType() const {
   if (!GetElementRecord()) return -1;
   auto geo = GetGeoRecord();
@@ -275,7 +326,6 @@ bool TMXTWallEDO::IsConcrete() const {
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::Build3DBody(bool plain, double hostThickness) {
   auto body = TMXTCustomWallEDO::Build3DBody(plain, hostThickness);
   if (plain || !body || IsLoading() || !IsConcrete()) return body;
-  auto row = GetEDORecord();
   for (TMXTElementDrawObj* other : ElementsInBox(*this, GetBox())) {
     auto* wall = dynamic_cast<TMXTWallEDO*>(other);
     if (!wall || wall == this || wall->IsLoading() || !wall->IsType253Wall() || wall->IsConcrete())
@@ -286,7 +336,6 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::Build3DBody(bool plain, dou
         !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1))
       return nullptr;  // a deduction that cannot be made leaves no true body
   }
-  (void)row;
   return body;
 }
 
@@ -315,7 +364,8 @@ bool TMXTWallEDO::GetMaxTopOfParallelConcreteWalls(double& top) const {
   return found;
 }
 
-std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::BuildAuxBody() const {
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::BuildAuxBody() {
+  if (auto base = TMXTCustomWallEDO::BuildAuxBody()) return base;
   double top = 0;
   if (!GetMaxTopOfParallelConcreteWalls(top)) return nullptr;
   auto outline = GetOutline2d();
@@ -323,11 +373,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::BuildAuxBody() const {
   return std::make_unique<geom::THVNPolyhedron3d>(geom::MakePrism(*outline, top + 25, 5, true));
 }
 
-bool TMXTWallEDO::GetRelation(TMXTElementDrawObj& other) {
+bool TMXTWallEDO::GetOwnRelation(TMXTElementDrawObj& other) {
   if (auto* wall = dynamic_cast<TMXTWallEDO*>(&other))
     if ((IsType253Wall() && wall->IsConcrete()) || (wall->IsType253Wall() && IsConcrete()))
       return false;
-  return MXTEDOValidation::GetRelation(*this, other);
+  return MXTEDOValidation::CommonRelation(*this, other);
 }
 
 // ---- insulating wall and its layers ----
@@ -608,8 +658,9 @@ TMXTEDOErrorSet TMXTPierEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
   auto* host = parent ? dynamic_cast<TMXTLineShape*>(parent->GetShape()) : nullptr;
   geom::THVNVector2d point;
   if (!host || !host->GetLine() || !GetRefPoint(point)) return {};
-  // Standing off the wall's length outweighs standing above it.
-  const auto foot = geom::THVNPositionFunc2d::ClosestPointTo(point, *host->GetLine());
+  // Standing off the wall's length outweighs standing above it. The foot is taken on the
+  // extended axis: on the axis itself it would always lie on the wall.
+  const auto foot = geom::THVNPositionFunc2d::ClosestPointTo(point, *host->GetLine(), true);
   const bool off =
       static_cast<int>(geom::THVNPositionFunc2d::PointPosition(foot, *host->GetLine())) == 2;
   const bool above = FTopElev - 0.1 > host->GetTopElevAt(point);

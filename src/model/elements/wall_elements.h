@@ -69,6 +69,8 @@ class TMXTCustomWallEDO : public TMXTCustomModelEdo,
   TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
   // The row is a sub-element row of this element.
   bool IsParentOfRecord(const zeb::IZEBRecord& edoRow) const;
+  // The rooms the wall bounds that can no longer find their region without it go with it.
+  void Delete(int flag) override;
 
   const geom::THVNCustomLine2d* GetLine() const;
   bool HasLength() const;
@@ -87,8 +89,10 @@ class TMXTCustomWallEDO : public TMXTCustomModelEdo,
   TMXTWallValues FValues;
 };
 
-class TMXTWallEDO : public TMXTCustomWallEDO {
+class TMXTWallEDO : public TMXTCustomWallEDO, public IMXTOwnRelation {
  public:
+  // After a change of its shape, the rooms the wall bounds that are no longer closed go.
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
   // The wall's own band; a concrete wall less the Type-253 walls it overlaps.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
 
@@ -100,9 +104,9 @@ class TMXTWallEDO : public TMXTCustomWallEDO {
   bool GetMaxTopOfParallelConcreteWalls(double& top) const;
   // The plate a Type-253 wall shows 25 above the concrete walls it lies against, 5 thick;
   // nil otherwise.
-  std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() const;
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() override;
   // A Type-253 wall and a concrete wall are unrelated: false; else the common relation.
-  bool GetRelation(TMXTElementDrawObj& other);
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
 
  private:
   // _GEO "Type", -1 without rows or field.
@@ -138,6 +142,10 @@ class TMXTInsulatingWallEDO : public TMXTComplexElementEDO,
   // Neither end may have its top below its bottom (flat ends pass).
   bool CheckOwnParent(TMXTCheckEDOErrList* errors) override;
   TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
+  // After a change of its shape, and on its deletion, the rooms the wall bounds that can no
+  // longer find their region go.
+  void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
+  void Delete(int flag) override;
 
   // A shape with an axis, a sane height and, for an arc, a radius above 2.
   bool IsBodyValid() const;

@@ -42,25 +42,25 @@ MXTFixed3D::TBuildColumnBaseBedding& ColumnBaseBuilder() {
 
 void TMXTFixed3DInfo::LoadBase(base::TStream& stream) {
   base::TBinaryReader reader(stream);
-  BaseValue = reader.ReadInt32();
-  BaseValues = ReadDoubles(reader, "bedding value");
+  Width = reader.ReadInt32();
+  SideAngles = ReadDoubles(reader, "bedding value");
 }
 
 void TMXTFixed3DInfo::SaveBase(base::TStream& stream) const {
   base::TBinaryWriter writer(stream);
-  writer.WriteInt32(BaseValue);
-  WriteDoubles(writer, BaseValues);
+  writer.WriteInt32(Width);
+  WriteDoubles(writer, SideAngles);
 }
 
 void TMXTBeddingFixed3DInfo::LoadFromStream(base::TStream& stream) {
   base::TBinaryReader reader(stream);
   if (!Polygon) Polygon = std::make_unique<geom::THVNPolygon2d>();
   Polygon->LoadFromStream(stream);
-  Value1 = reader.ReadDouble();
-  Value2 = reader.ReadDouble();
-  Value3 = reader.ReadDouble();
-  Values1 = ReadDoubles(reader, "bedding value");
-  Values2 = ReadDoubles(reader, "bedding value");
+  D1 = reader.ReadDouble();
+  D2 = reader.ReadDouble();
+  FoundationHeight = reader.ReadDouble();
+  EdgeAngles = ReadDoubles(reader, "bedding value");
+  TopInsets = ReadDoubles(reader, "bedding value");
   if (!Solid) Solid = std::make_unique<geom::THVNPolyhedron3d>();
   Solid->LoadFromStream(stream);
   LoadBase(stream);
@@ -69,11 +69,11 @@ void TMXTBeddingFixed3DInfo::LoadFromStream(base::TStream& stream) {
 void TMXTBeddingFixed3DInfo::SaveToStream(base::TStream& stream) const {
   base::TBinaryWriter writer(stream);
   (Polygon ? *Polygon : geom::THVNPolygon2d()).SaveToStream(stream);
-  writer.WriteDouble(Value1);
-  writer.WriteDouble(Value2);
-  writer.WriteDouble(Value3);
-  WriteDoubles(writer, Values1);
-  WriteDoubles(writer, Values2);
+  writer.WriteDouble(D1);
+  writer.WriteDouble(D2);
+  writer.WriteDouble(FoundationHeight);
+  WriteDoubles(writer, EdgeAngles);
+  WriteDoubles(writer, TopInsets);
   (Solid ? *Solid : geom::THVNPolyhedron3d()).SaveToStream(stream);
   SaveBase(stream);
 }
@@ -88,20 +88,21 @@ void TMXTBeddingFixed3DInfo::Assign(const TMXTFixed3DInfo& other) {
   const auto* o = dynamic_cast<const TMXTBeddingFixed3DInfo*>(&other);
   if (!o || o == this) return;
   Polygon = o->Polygon ? o->Polygon->Clone() : nullptr;
-  Value1 = o->Value1;
-  Value2 = o->Value2;
-  Value3 = o->Value3;
-  Values1 = o->Values1;
-  Values2 = o->Values2;
+  D1 = o->D1;
+  D2 = o->D2;
+  FoundationHeight = o->FoundationHeight;
+  EdgeAngles = o->EdgeAngles;
+  TopInsets = o->TopInsets;
   Solid = CopyOf(o->Solid);
-  BaseValue = o->BaseValue;
-  BaseValues = o->BaseValues;
+  Width = o->Width;
+  SideAngles = o->SideAngles;
 }
 
 void TMXTColumnBaseBeddingFixed3DInfo::LoadFromStream(base::TStream& stream) {
   base::TBinaryReader reader(stream);
-  for (std::int32_t& v : Ints) v = reader.ReadInt32();
-  Value = reader.ReadDouble();
+  for (std::int32_t* v : {&Kind, &BottomSize1, &BottomSize2, &TopSize1, &TopSize2})
+    *v = reader.ReadInt32();
+  Height = reader.ReadDouble();
   if (!Solid) Solid = std::make_unique<geom::THVNPolyhedron3d>();
   Solid->LoadFromStream(stream);
   LoadBase(stream);
@@ -109,8 +110,8 @@ void TMXTColumnBaseBeddingFixed3DInfo::LoadFromStream(base::TStream& stream) {
 
 void TMXTColumnBaseBeddingFixed3DInfo::SaveToStream(base::TStream& stream) const {
   base::TBinaryWriter writer(stream);
-  for (std::int32_t v : Ints) writer.WriteInt32(v);
-  writer.WriteDouble(Value);
+  for (std::int32_t v : {Kind, BottomSize1, BottomSize2, TopSize1, TopSize2}) writer.WriteInt32(v);
+  writer.WriteDouble(Height);
   (Solid ? *Solid : geom::THVNPolyhedron3d()).SaveToStream(stream);
   SaveBase(stream);
 }
@@ -124,11 +125,12 @@ std::unique_ptr<TMXTFixed3DInfo> TMXTColumnBaseBeddingFixed3DInfo::Clone() const
 void TMXTColumnBaseBeddingFixed3DInfo::Assign(const TMXTFixed3DInfo& other) {
   const auto* o = dynamic_cast<const TMXTColumnBaseBeddingFixed3DInfo*>(&other);
   if (!o || o == this) return;
-  for (int i = 0; i < 5; ++i) Ints[i] = o->Ints[i];
-  Value = o->Value;
+  Kind = o->Kind, BottomSize1 = o->BottomSize1, BottomSize2 = o->BottomSize2;
+  TopSize1 = o->TopSize1, TopSize2 = o->TopSize2;
+  Height = o->Height;
   Solid = CopyOf(o->Solid);
-  BaseValue = o->BaseValue;
-  BaseValues = o->BaseValues;
+  Width = o->Width;
+  SideAngles = o->SideAngles;
 }
 
 // ---- the shape ----

@@ -25,7 +25,8 @@
 
 namespace mxt {
 
-// The parameters of a bedding solid; their meaning belongs to the bedding builder.
+// The parameters of a bedding solid, read and written byte for byte; the bedding builder
+// (bedding_elements.h) gives them their meaning.
 class TMXTFixed3DInfo {
  public:
   virtual ~TMXTFixed3DInfo() = default;
@@ -35,9 +36,10 @@ class TMXTFixed3DInfo {
   // Copies the other's values when it is of the same class; another class changes nothing.
   virtual void Assign(const TMXTFixed3DInfo& other) = 0;
 
-  // The fields every bedding info ends with: i32, i32 k and k doubles.
-  std::int32_t BaseValue = 0;
-  std::vector<double> BaseValues;
+  // The fields every bedding info ends with: i32, i32 k and k doubles. The bedding's width
+  // beyond the foundation (w) and the side angles of the built bedding.
+  std::int32_t Width = 0;
+  std::vector<double> SideAngles;
 
  protected:
   void LoadBase(base::TStream& stream);
@@ -52,10 +54,13 @@ class TMXTBeddingFixed3DInfo : public TMXTFixed3DInfo {
   std::unique_ptr<TMXTFixed3DInfo> Clone() const override;
   void Assign(const TMXTFixed3DInfo& other) override;
 
-  // nil until read or set.
+  // The foundation's bottom polygon in local coordinates; nil until read or set.
   std::unique_ptr<geom::THVNPolygon2d> Polygon;
-  double Value1 = 0, Value2 = 0, Value3 = 0;
-  std::vector<double> Values1, Values2;
+  // Defaults for edges the offset adds (side angle, top inset) and the foundation's height H.
+  double D1 = 0, D2 = 0, FoundationHeight = 0;
+  // Per edge of the polygon: the side angle (radians, pi/2 vertical) and the top inset (mm).
+  std::vector<double> EdgeAngles, TopInsets;
+  // The solid the bedding is kept within (nil until read or set).
   std::unique_ptr<geom::THVNPolyhedron3d> Solid;
 };
 
@@ -67,8 +72,12 @@ class TMXTColumnBaseBeddingFixed3DInfo : public TMXTFixed3DInfo {
   std::unique_ptr<TMXTFixed3DInfo> Clone() const override;
   void Assign(const TMXTFixed3DInfo& other) override;
 
-  std::int32_t Ints[5] = {0, 0, 0, 0, 0};
-  double Value = 0;
+  // 5 rectangle, 6 circle, 7 sloped rectangle, 8 sloped circle.
+  std::int32_t Kind = 0;
+  // The base's bottom sizes B1, B2 and top sizes b1, b2 (a circle's radius in the first).
+  std::int32_t BottomSize1 = 0, BottomSize2 = 0, TopSize1 = 0, TopSize2 = 0;
+  double Height = 0;
+  // The column base's own solid (nil until read or set).
   std::unique_ptr<geom::THVNPolyhedron3d> Solid;
 };
 

@@ -16,6 +16,8 @@
 #include "model/geometry/line_shape.h"
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 
 #include "base/format.h"
 #include "base/stream.h"
@@ -23,9 +25,12 @@
 #include "geom/offset.h"
 #include "geom/plane_common.h"
 #include "geom/position.h"
+#include "geom/transform2d.h"
 #include "model/core/common_utils.h"
 #include "model/core/element_types.h"
+#include "model/core/model_exception.h"
 #include "model/core/prop_values_intf.h"
+#include "model/geometry/line_calculator.h"
 #include "model/geometry/shape_common.h"
 
 namespace mxt {
@@ -64,6 +69,81 @@ bool TMXTLineShapeInfo::IsEave() const {
 
 std::shared_ptr<zeb::IZEBRecord> TMXTLineShapeInfo::GetEDORecord() const {
   return FPropValues ? FPropValues->GetEDORecord() : nullptr;
+}
+
+TMXTLineShapeInfo::~TMXTLineShapeInfo() = default;
+
+void TMXTLineShapeInfo::Reset() {
+  FDirty = true;
+  FConnectedKnown = false;
+  FConnectedIDs.clear();
+}
+
+void TMXTLineShapeInfo::Assign(const TMXTLineShapeInfo& other) {
+  FDirty = other.FDirty;
+  FMidlineResult = other.FMidlineResult ? other.FMidlineResult->Clone() : nullptr;
+  FMidlineA = other.FMidlineA ? other.FMidlineA->Clone() : nullptr;
+  FMidlineB = other.FMidlineB ? other.FMidlineB->Clone() : nullptr;
+  FConnectedKnown = other.FConnectedKnown;
+  FConnectedTypes = other.FConnectedTypes;
+  FConnectedIDs = other.FConnectedIDs;
+}
+
+std::vector<IMXTLineEdoInfo*> TMXTLineShapeInfo::GetConnectedInfos(
+    const TMXTElementTypeSet& types) const {
+  if (!FConnectedKnown || !(FConnectedTypes == types)) {
+    FConnectedIDs = MXTLineCalculatorImpl::FindLineNeighbours(*this, types);
+    FConnectedTypes = types;
+    FConnectedKnown = true;
+  }
+  std::vector<IMXTLineEdoInfo*> infos;
+  for (std::int32_t id : FConnectedIDs)
+    if (IMXTLineEdoInfo* info = MXTLineCalculatorImpl::LineInfoOfID(*this, id))
+      infos.push_back(info);
+  return infos;
+}
+
+std::vector<IMXTLineEdoInfo*> TMXTLineShapeInfo::GetConnectedAtStart() {
+  return MXTLineCalculatorImpl::GetConnectedChain(*this, {ett::Eave}, true);
+}
+
+std::vector<IMXTLineEdoInfo*> TMXTLineShapeInfo::GetConnectedAtEnd() {
+  return MXTLineCalculatorImpl::GetConnectedChain(*this, {ett::Eave}, false);
+}
+
+void TMXTLineShapeInfo::ComputeMidlines() {
+  if (!FDirty) return;
+  FDirty = false;
+  FConnectedKnown = false;
+  FConnectedIDs.clear();
+  if (!FPropValues || !FLineShape || !IsEave()) return;
+  FMidlineResult.reset();
+  FMidlineA.reset();
+  FMidlineB.reset();
+  TMXTMidlineCalculator calculator(*this, false, false, nullptr, nullptr, nullptr, *this);
+  TMXTLineResult lines;
+  if (calculator.ComputeLines(lines)) {
+    FMidlineResult = std::move(lines.Center);
+    FMidlineA = std::move(lines.Left);
+    FMidlineB = std::move(lines.Right);
+  }
+  FConnectedKnown = false;
+  FConnectedIDs.clear();
+}
+
+const geom::THVNCustomLine2d* TMXTLineShapeInfo::GetMidlineResult() {
+  ComputeMidlines();
+  return FMidlineResult.get();
+}
+
+const geom::THVNCustomLine2d* TMXTLineShapeInfo::GetMidlineA() {
+  ComputeMidlines();
+  return FMidlineA.get();
+}
+
+const geom::THVNCustomLine2d* TMXTLineShapeInfo::GetMidlineB() {
+  ComputeMidlines();
+  return FMidlineB.get();
 }
 
 // ---- line shape ----
@@ -253,6 +333,38 @@ TMXTBox3d TMXTLineShape::GetBox3d(const geom::THVNMultiPolygon2d& outline) const
   double bottom = std::min(GetStartPtBottomElev(), GetEndPtBottomElev());
   if (top < bottom) std::swap(top, bottom);
   return {plan.X1, plan.Y1, bottom, plan.X2, plan.Y2, top};
+}
+
+namespace {
+std::mutex gArchBuilderLock;
+TMXTArchSectionBuilder gArchBuilder;
+}  // namespace
+
+void TMXTLineShape::SetArchSectionBuilder(TMXTArchSectionBuilder builder) {
+  std::lock_guard lock(gArchBuilderLock);
+  gArchBuilder = std::move(builder);
+}
+
+TMXTBox3d TMXTLineShape::GetBox3dWithArch(const geom::THVNMultiPolygon2d& outline) const {
+  TMXTBox3d box = GetBox3d(outline);
+  if (!FAxis || box.IsUnset() || !HasArchInfo()) return box;
+  TMXTArchSectionBuilder builder;
+  {
+    std::lock_guard lock(gArchBuilderLock);
+    builder = gArchBuilder;
+  }
+  if (!builder) throw EMXTException("arched line shape: no arch section builder is installed", -1);
+  auto section = builder(*FAxis, *FArch, Prop("SectionHeight"), GetAxisOffset(), GetWidth());
+  if (!section || section->GetCount() == 0) return box;
+  const double base = GetTopElevAt(FAxis->StartPt());
+  const double length = FAxis->Length();
+  if (length > geom::kTolerance)
+    geom::THVNRotateFunc2d::Rotate(*section, {0, 0},
+                                   std::atan((GetTopElevAt(FAxis->EndPt()) - base) / length));
+  const geom::THVNBox2d side = section->Box();
+  box.MinZ = base + side.Y1;
+  box.MaxZ = base + side.Y2;
+  return box;
 }
 
 TMXTBox3d TMXTLineShape::GetBox3dWithHaunches(const geom::THVNMultiPolygon2d& outline,

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "geom/curve.h"
 #include "geom/polygon.h"
 #include "geom/solid_point.h"
+#include "model/core/element_types.h"
 #include "model/core/shape_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/geometry/shape_common.h"
@@ -56,15 +58,35 @@ class IMXTLineEdoInfo {
   virtual double GetAxisOffset() const = 0;
   // The element is an eave (type 64).
   virtual bool IsEave() const = 0;
+  // A second width and axis offset the calculators may be asked to use; 0 for line shapes.
+  virtual double GetAltWidth() const { return 0; }
+  virtual double GetAltAxisOffset() const { return 0; }
   virtual TMXTLineShape* GetLineShape() const = 0;
   virtual std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const = 0;
+  // The line elements of the given types that touch this one in plan and in height.
+  virtual std::vector<IMXTLineEdoInfo*> GetConnectedInfos(
+      const TMXTElementTypeSet& types) const = 0;
+};
+
+// What the line calculators ask about the lines joined at each end of an element.
+class IMXTLineEdoInfoProvider {
+ public:
+  virtual ~IMXTLineEdoInfoProvider() = default;
+  virtual std::vector<IMXTLineEdoInfo*> GetConnectedAtStart() = 0;
+  virtual std::vector<IMXTLineEdoInfo*> GetConnectedAtEnd() = 0;
+  // A second pair of lists some callers ask for instead; empty here.
+  virtual std::vector<IMXTLineEdoInfo*> GetAltConnectedAtStart() { return {}; }
+  virtual std::vector<IMXTLineEdoInfo*> GetAltConnectedAtEnd() { return {}; }
 };
 
 // The line-shape info. Whatever the line calculators cache in it is stale once Dirty is set;
 // the shape sets it on every change and when the element reports a change of line data.
-class TMXTLineShapeInfo : public IMXTLineEdoInfo {
+// The connection search is kept as element ids and looked up on each use, so that a
+// neighbour that went since is left out rather than reached through a stale pointer.
+class TMXTLineShapeInfo : public IMXTLineEdoInfo, public IMXTLineEdoInfoProvider {
  public:
   explicit TMXTLineShapeInfo(TMXTLineShape* lineShape) : FLineShape(lineShape) {}
+  ~TMXTLineShapeInfo() override;
 
   void SetPropValues(std::shared_ptr<IPropValues> propValues) {
     FPropValues = std::move(propValues);
@@ -72,8 +94,9 @@ class TMXTLineShapeInfo : public IMXTLineEdoInfo {
   const std::shared_ptr<IPropValues>& GetPropValues() const { return FPropValues; }
   bool IsDirty() const { return FDirty; }
   void SetDirty(bool dirty) { FDirty = dirty; }
-  void Reset() { FDirty = true; }
-  void Assign(const TMXTLineShapeInfo& other) { FDirty = other.FDirty; }
+  void Reset();
+  // Copies Dirty, the midlines and the connection cache.
+  void Assign(const TMXTLineShapeInfo& other);
 
   std::int32_t GetEDOID() const override;
   const geom::THVNCustomLine2d* GetLine() const override;
@@ -82,12 +105,37 @@ class TMXTLineShapeInfo : public IMXTLineEdoInfo {
   bool IsEave() const override;
   TMXTLineShape* GetLineShape() const override { return FLineShape; }
   std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override;
+  std::vector<IMXTLineEdoInfo*> GetConnectedInfos(const TMXTElementTypeSet& types) const override;
+
+  // The eaves (type 64) joined at the start or at the end of this line.
+  std::vector<IMXTLineEdoInfo*> GetConnectedAtStart() override;
+  std::vector<IMXTLineEdoInfo*> GetConnectedAtEnd() override;
+
+  // An eave's centre line and its two edge lines cut at its joins, worked out when Dirty is
+  // set; other elements keep what they had (nil at first). Owned by the info.
+  const geom::THVNCustomLine2d* GetMidlineResult();
+  const geom::THVNCustomLine2d* GetMidlineA();
+  const geom::THVNCustomLine2d* GetMidlineB();
 
  private:
+  void ComputeMidlines();
+
   TMXTLineShape* FLineShape;
   std::shared_ptr<IPropValues> FPropValues;
   bool FDirty = true;
+  mutable bool FConnectedKnown = false;
+  mutable TMXTElementTypeSet FConnectedTypes;
+  mutable std::vector<std::int32_t> FConnectedIDs;
+  std::unique_ptr<geom::THVNCustomLine2d> FMidlineResult;
+  std::unique_ptr<geom::THVNCustomLine2d> FMidlineA;
+  std::unique_ptr<geom::THVNCustomLine2d> FMidlineB;
 };
+
+// Builds the side-view section of an arch record (the element model's arch geometry): the
+// profile along the axis, x from 0 to its length, y from the top down.
+using TMXTArchSectionBuilder = std::function<std::unique_ptr<geom::THVNMultiPolygon2d>(
+    const geom::THVNCustomLine2d& axis, const TMXTLineArchInfo& arch, double sectionHeight,
+    double axisOffset, double width)>;
 
 using THaunchList = std::vector<std::unique_ptr<TBeamHaunchedInfo>>;
 
@@ -160,6 +208,11 @@ class TMXTLineShape : public TMXTShape, public IMXTLineShape {
   // The band along the axis (owned by the shape).
   const geom::THVNMultiPolygon2d* GetOutline() override;
   TMXTBox3d GetBox3d(const geom::THVNMultiPolygon2d& outline) const override;
+  // GetBox3d with the height of the arched side view when the shape has an arch: the
+  // section turned by the slope of the top and set on the top at the start. Without an arch
+  // section builder an arched shape raises (its box cannot be known).
+  TMXTBox3d GetBox3dWithArch(const geom::THVNMultiPolygon2d& outline) const;
+  static void SetArchSectionBuilder(TMXTArchSectionBuilder builder);
   // GetBox3d grown by each haunch: upward above the top, else below the bottom.
   TMXTBox3d GetBox3dWithHaunches(const geom::THVNMultiPolygon2d& outline, bool upward) const;
   TMXTBox3d GetEndSection(bool atStart) const;

@@ -3,6 +3,7 @@
 #include "model/core/edo_container.h"
 #include "model/param/element_section_builder.h"
 #include "model/param/param_element.h"
+#include "model/param/sump_builder.h"
 
 namespace mxt::MXTParamModelStartup {
 
@@ -13,9 +14,11 @@ void Initialize() {
     if (auto* element = dynamic_cast<TMXTParamElementDrawObj*>(&edo))
       TMXTParamEDOFunc::BuildSubElements(*element);
   });
+  MXTSumpBuilder::Install();
 }
 
 void Finalize() {
+  MXTSumpBuilder::Uninstall();
   MXTEDOContainer::SetParamSubElementBuilder(nullptr);
 }
 

@@ -241,13 +241,16 @@ std::string TZEBExpandRowFieldSetting::RewriteAggregates(const std::string& body
     return rewritten;
   const std::shared_ptr<zeb::IZEBView>& view = tableSetting->GetView();
   if (!view || !view->Table()) return body;
+  // The engine reads aggregates as functions over a conditioned column ("sum(T.F[cond])"):
+  // the rows are those the view shows, so its filter is the condition.
+  const std::string condition = view->Filter().empty() ? std::string("True") : view->Filter();
   base::TRegExpr plain(R"(grid.(sum|count|max|min|average)\(([_a-zA-Z\d]+)\))");
   plain.SetModifierI(true);
   std::string result =
-      plain.Replace(body, base::Format("%s.$2[%s].$1", {view->Table()->Name(), view->Name()}));
+      plain.Replace(body, base::Format("$1(%s.$2[%s])", {view->Table()->Name(), condition}));
   base::TRegExpr path(R"(grid.(sum|count|max|min|average)\(([._a-zA-Z\d]+)\))");
   path.SetModifierI(true);
-  return path.Replace(result, base::Format("$2[%s].$1", {view->Name()}));
+  return path.Replace(result, base::Format("$1($2[%s])", {condition}));
 }
 
 void TZEBExpandRowFieldSetting::Prepare() {

@@ -145,5 +145,28 @@ TEST(ColumnElements, CapsAndBasesTakeTheirTiersFromTheirTypes) {
       nullptr);
 }
 
+// A hanging base's brick mould: a ring 50 wide around its 800 x 600 section over its
+// 500 height, under its top; shown only where the schema makes the mould visible.
+TEST(ColumnElements, BaseBrickMouldRingsTheSection) {
+  auto base = Make<TMXTColumnBaseEDO>({{"TopElev", "-1"}}, {{"ColumnBaseType", 5},
+                                                            {"Height", 500},
+                                                            {"SectionWidth2", 800},
+                                                            {"SectionHeight2", 600},
+                                                            {"BrickMoldThickness", 50}});
+  EXPECT_EQ(base->GetBrickMoldThicknessValue(), 50);
+  EXPECT_EQ(base->GetBrickMoldThickness(), 0);  // no visibility rule in this schema
+  const auto moulds = base->BuildBrickMoldBodies(false);
+  ASSERT_EQ(moulds.size(), 1u);
+  EXPECT_NEAR(moulds[0]->GetVolume(), (900.0 * 700 - 800.0 * 600) * 500, 1);
+  EXPECT_NEAR(moulds[0]->Box().MinZ, -1500, 1e-6);
+  EXPECT_NEAR(moulds[0]->Box().MaxZ, -1000, 1e-6);
+  EXPECT_NEAR(moulds[0]->Box().MinX, 1000 - 450, 1e-6);
+  // Without a visible mould the offset outline is the section's own (type 7: 800 x 600).
+  auto square = Make<TMXTColumnBaseEDO>(
+      {{"TopElev", "-1"}},
+      {{"ColumnBaseType", 7}, {"Height", 500}, {"SectionWidth2", 800}, {"SectionHeight2", 600}});
+  EXPECT_NEAR(square->GetOffsetOutline()->Area(), 800.0 * 600, 1e-6);
+}
+
 }  // namespace
 }  // namespace mxt::test

@@ -14,6 +14,7 @@
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
+#include "model/core/edo_validation.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/earthwork_solids.h"
 #include "model/geometry/face_elev_info.h"
@@ -240,6 +241,32 @@ TEST(EarthworkElements, DepthReadsTheGroundWhenNullAndMustBePositive) {
   EXPECT_TRUE(fromGround->CanApplySlopeFactor(0.5));
 }
 
+TEST(EarthworkElements, AnEmptyDepthTextShowsTheDepthWorkedWith) {
+  // Ground -0.30025 m over a bottom at -2.3 m: a null Depth works with 1999.75.
+  TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, -0.30025);
+  auto edo = Make<TMXTExcavatedEarthEDO>(
+      Face({Box(0, 0, 10000, 6000)}),
+      Values(project.Element(1, 40), {{"BottomElev", "-2.3"}}, {{"WorkingFaceWidth", 0}}));
+  auto model = Engine()->CreateModel(true);
+  auto schema = model->CreateDatabase("Business")->CreateTable("Shown")->Schema();
+  Key(*schema, "ID");
+  Data(*schema, "depth", kInt);
+  Data(*schema, "Thickness", kInt);
+  model->SetState(zeb::TZEBState::Load);
+  auto row = AddRow(*model->FindTable("Business", "Shown"), {{"ID", 1}});
+  struct TCase {
+    const char* Field;
+    std::string Text, Shown;
+  };
+  for (const auto& c : std::vector<TCase>{{"depth", "", "1999.8"},
+                                          {"depth", "2000", "2000"},  // a stored text stays
+                                          {"Thickness", "", ""}}) {
+    std::string text = c.Text;
+    edo->GetCalcPropText(*row->Field(c.Field), text);
+    EXPECT_EQ(text, c.Shown) << c.Field << " " << c.Text;
+  }
+}
+
 TEST(EarthworkElements, SlopeAnglesSetTheirCotangentCappedAt10) {
   TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1});
   auto values = Values(project.Element(1, 40), {{"BottomElev", "-2"}}, {{"Depth", 2000}},
@@ -448,6 +475,134 @@ TEST(EarthworkSolids, ANotchThatClosesAtTheTopStillBuilds) {
   EXPECT_NEAR(body->Box().MaxY, 7000, 1e-6);
 }
 
+TEST(EarthworkSolids, TheBottomKeepsTheEdgesThatReachTheTop) {
+  struct TCase {
+    const char* Name;
+    std::vector<THVNVector2d> Bottom;
+    std::vector<int> Map;  // top edge -> bottom edge
+    std::vector<THVNVector2d> Repaired;
+    std::vector<int> Renumbered;
+  };
+  const std::vector<TCase> cases{
+      // The notch's three edges vanish; its neighbours lie on one line and meet halfway.
+      {"notch",
+       {{0, 0},
+        {10000, 0},
+        {10000, 6000},
+        {5100, 6000},
+        {5100, 5900},
+        {4900, 5900},
+        {4900, 6000},
+        {0, 6000}},
+       {0, 1, 2, 6, 7},
+       {{0, 0}, {10000, 0}, {10000, 6000}, {5000, 6000}, {0, 6000}},
+       {0, 1, 2, 3, 4}},
+      // A cut corner: the neighbours are extended to meet.
+      {"corner",
+       {{0, 0}, {9000, 0}, {10000, 1000}, {10000, 6000}, {0, 6000}},
+       {0, 2, 3, 4},
+       {{0, 0}, {10000, 0}, {10000, 6000}, {0, 6000}},
+       {0, 1, 2, 3}},
+      // The same across the polygon's start: the last edge meets edge 1.
+      {"wrapped",
+       {{0, 1000}, {1000, 0}, {10000, 0}, {10000, 6000}, {0, 6000}},
+       {1, 2, 3, 4},
+       {{0, 0}, {10000, 0}, {10000, 6000}, {0, 6000}},
+       {0, 1, 2, 3}},
+      // Nothing vanished.
+      {"kept",
+       {{0, 0}, {1000, 0}, {0, 1000}},
+       {0, 1, 2},
+       {{0, 0}, {1000, 0}, {0, 1000}},
+       {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    geom::THVNPolygon2d polygon;
+    for (const auto& p : c.Bottom) polygon.AddLinePoint(p);
+    std::vector<int> map = c.Map;
+    TMXTSlopeEarthPolyBuilder::RepairBottomPolygon(polygon, map);
+    ASSERT_EQ(polygon.Count(), static_cast<int>(c.Repaired.size()));
+    for (int i = 0; i < polygon.Count(); ++i)
+      EXPECT_TRUE(polygon.Point(i).IsEqualTo(c.Repaired[static_cast<std::size_t>(i)], 1e-6)) << i;
+    EXPECT_EQ(map, c.Renumbered);
+  }
+
+  // A vanished edge between a line and an arc: the arc is trimmed along its own circle,
+  // about (10000, 5000) with radius sqrt(34e6), to where the line y = 0 meets it nearest.
+  const double r = std::sqrt(34e6);
+  const THVNVector2d centre(10000, 5000);
+  const double a0 = -50 * geom::kPi / 180;
+  geom::THVNPolygon2d arcEdged;
+  arcEdged.AddLinePoint({0, 0});
+  arcEdged.AddLinePoint({12500, 0});
+  arcEdged.AddArcPoint(centre + THVNVector2d(std::cos(a0), std::sin(a0)) * r,
+                       geom::THVNArcType::CCW, r);
+  arcEdged.AddLinePoint({10000 + r, 5000});
+  arcEdged.AddLinePoint({0, 5000});
+  std::vector<int> map{0, 2, 3, 4};
+  TMXTSlopeEarthPolyBuilder::RepairBottomPolygon(arcEdged, map);
+  ASSERT_EQ(arcEdged.Count(), 4);
+  EXPECT_TRUE(arcEdged.Point(1).IsEqualTo({13000, 0}, 1e-6));
+  EXPECT_EQ(map, (std::vector<int>{0, 1, 2, 3}));
+  auto arc = arcEdged.GetEdge(1);
+  ASSERT_TRUE(arc->IsArc());
+  EXPECT_TRUE(static_cast<geom::THVNArc2d&>(*arc).CenterPt().IsEqualTo(centre, 1e-6));
+  EXPECT_EQ(static_cast<geom::THVNArc2d&>(*arc).Kind(), geom::THVNArcType::CCW);
+}
+
+TEST(EarthworkSolids, AnIslandsTopMustStillFaceItsBottom) {
+  const geom::THVNPolygon2d island = Box(0, 0, 4000, 4000);
+  geom::THVNPolygon2d turned;  // the shrunk top starting at its far corner
+  for (THVNVector2d p : {THVNVector2d(3000, 3000), {1000, 3000}, {1000, 1000}, {3000, 1000}})
+    turned.AddLinePoint(p);
+  struct TCase {
+    const char* Name;
+    geom::THVNPolygon2d Top;
+    std::vector<int> Map;
+    bool Clean;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"shrunk", Box(1000, 1000, 3000, 3000), {0, 1, 2, 3}, true},
+           {"level", island, {0, 1, 2, 3}, true},
+           // Bottom edge 0 (y = 0) paired with the top's far side.
+           {"turned over", turned, {0, 1, 2, 3}, false},
+           {"no map", Box(1000, 1000, 3000, 3000), {}, false},
+           {"only created edges", Box(1000, 1000, 3000, 3000), {-1, -1, -1, -1}, false}}) {
+    EXPECT_EQ(TMXTSlopeEarthPolyBuilder::IsHoleOffsetClean(island, c.Top, c.Map), c.Clean)
+        << c.Name;
+  }
+}
+
+TEST(EarthworkSolids, AnIslandItsSlopesCloseIsTakenOutUpToWhereTheyMeet) {
+  // A square island in the 10 x 6 outline, level bottom 2000 under the top, slope 0.5: its
+  // sides meet at half its side's length up; a wider island still has a top.
+  geom::THVNPlane3d plane({0, 0, -2000}, {0, 0, 1});
+  const double outer = Frustum(10000, 6000, 12000, 8000, 2000) / kM3;
+  auto pyramid = [](double side) { return side * side * side / 3 / kM3; };
+  struct TCase {
+    double Side;
+    double IslandM3;
+  };
+  for (const auto& c : std::vector<TCase>{{1000, pyramid(1000)},
+                                          {1800, pyramid(1800)},
+                                          {2000, pyramid(2000)},  // meets at the top
+                                          {2200, Frustum(2200, 2200, 200, 200, 2000) / kM3}}) {
+    SCOPED_TRACE(c.Side);
+    geom::THVNMultiPolygon2d outline;
+    outline.Add(Box(0, 0, 10000, 6000));
+    geom::THVNPolygon2d island = Box(4000, 2000, 4000 + c.Side, 2000 + c.Side);
+    island.Reverse();
+    outline.Add(island);
+    TMXTSlopeEarthPolyBuilder builder(plane, 0);
+    bool failed = true;
+    auto body = builder.BuildMulti(outline, std::vector<double>(8, 0.5), true, failed);
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(body);
+    EXPECT_NEAR(body->GetVolume() / kM3, outer - c.IslandM3, 1e-4);
+  }
+}
+
 // ---- trench ----
 
 std::unique_ptr<TMXTDitchEarthEDO> Trench(TEarthProject& project, int id, const char* start,
@@ -607,6 +762,46 @@ TEST(EarthworkElements, PitAndPitBackfillWorkingFaces) {
   EXPECT_NEAR(Volume(*backfill, true) / kM3, 8, 1e-6);
 }
 
+TEST(EarthworkElements, BackfillSnapOutlinesCarryTheWorkingFaces) {
+  static geom::THVNMultiPolygon2d section;
+  if (section.GetCount() == 0) section.Add(Box(-1000, -1000, 1000, 1000));
+  struct TCase {
+    int Type;
+    int PitSlopeSwitch;
+    double Width;
+  };
+  // Working face 300: the mass-excavation backfill's edge 1 carries 500; a pit backfill's
+  // working face follows its slope switch even while drawing.
+  for (const auto& c :
+       std::vector<TCase>{{43, 0, 4000 + 300 + 500}, {45, 1, 2600}, {45, 0, 2000}}) {
+    SCOPED_TRACE(testing::Message() << c.Type << " " << c.PitSlopeSwitch);
+    const std::vector<int> switches{0, 0, c.PitSlopeSwitch, 0, 0, 0};
+    TEarthProject project(1, switches, switches);
+    auto values = Values(project.Element(1, c.Type), {{"BottomElev", "-2"}},
+                         {{"Depth", 2000}, {"WorkingFaceWidth", 300}}, {{"SlopeFactor", 0.5}});
+    std::unique_ptr<TMXTBackfillEDO> backfill;
+    if (c.Type == 43) {
+      auto face = Face({Box(0, 0, 4000, 3000)});
+      face->SyncEdgeInfoCount();
+      for (int i = 0; i < 4; ++i) {
+        auto info = std::make_unique<TSlopeFactorEdgeInfo>();
+        info->SetWorkingFaceWidth(i == 1 ? 500 : 300);
+        face->SetEdgeInfo(i, std::move(info));
+      }
+      backfill = Make<TMXTExcavateEarthBackfillEDO>(std::move(face), values);
+    } else {
+      auto point = std::make_unique<TMXTPointShape>(&section, THVNVector2d(0, 0));
+      point->SetInsertPoint3d({5000, 5000, 0});
+      backfill = Make<TMXTPitEarthBackfillEDO>(std::move(point), values);
+    }
+    auto snap = backfill->GetTopPolygon();
+    ASSERT_EQ(snap->GetCount(), 1);
+    EXPECT_NEAR(snap->Box().Width(), c.Width, 1e-6);
+    // The drawn outline itself stays as drawn.
+    EXPECT_NEAR(backfill->GetOutline2d()->Box().Width(), c.Type == 43 ? 4000 : 2000, 1e-6);
+  }
+}
+
 TEST(EarthworkElements, TrenchBackfillWorkingFacesAndSlopes) {
   struct TCase {
     std::vector<int> Switches;
@@ -668,6 +863,42 @@ TEST(EarthworkElements, LoadingFillsTheWidthsStillToBeTaken) {
   EXPECT_EQ(widths, (std::vector<double>{300, 500, 300, 300}));
   // Edge 1 (x = 10000) reaches 200 further: 300 + 500 + the two slopes of 1000.
   EXPECT_NEAR(edo->GetCalcOutline2d()->Box().Width(), 12800, 1e-6);
+}
+
+TEST(EarthworkElements, RelatedOnlyToWhatLiesExactlyWhereTheyLie) {
+  TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1});
+  int id = 0;
+  auto make = [&](int type, double x, int depth) -> std::unique_ptr<TMXTCustomModelEdo> {
+    // "Thickness" is the depth the element registers; the face shape reads it.
+    auto values = Values(project.Element(++id, type), {{"BottomElev", "-2"}},
+                         {{"Depth", depth}, {"WorkingFaceWidth", 300}},
+                         {{"SlopeFactor", 0.5}, {"Thickness", depth}});
+    auto face = Face({Box(x, 0, x + 10000, 6000)});
+    if (type == 40) return Make<TMXTExcavatedEarthEDO>(std::move(face), values);
+    return Make<TMXTExcavateEarthBackfillEDO>(std::move(face), values);
+  };
+  struct TCase {
+    int Type;
+    double X;
+    int Depth;
+    bool Related;
+  };
+  for (int type : {40, 43}) {
+    auto own = make(type, 0, 2000);
+    for (const auto& c : std::vector<TCase>{{type, 0, 2000, true},
+                                            {type, 1000, 2000, false},  // overlapping only
+                                            {type, 0, 1500, false},     // another top
+                                            {type == 40 ? 43 : 40, 0, 2000, true}}) {
+      SCOPED_TRACE(testing::Message()
+                   << type << " against " << c.Type << " at " << c.X << ", " << c.Depth);
+      auto other = make(c.Type, c.X, c.Depth);
+      EXPECT_EQ(MXTEDOValidation::GetRelation(*own, *other), c.Related);
+      // The overlap alone would relate them as elements commonly are.
+      if (c.X != 0) {
+        EXPECT_TRUE(MXTEDOValidation::CommonRelation(*own, *other));
+      }
+    }
+  }
 }
 
 // ---- stored rows ----

@@ -231,7 +231,8 @@ TEST_F(Foundations, TrenchUnitsHangFromTheTrenchBottom) {
   high.SetBoxDirty(true);
   EXPECT_NEAR(high.GetBox().MinZ, -1700, 1e-6);
   EXPECT_NEAR(high.GetBox().MaxZ, -900, 1e-6);
-  // Parallel trenches over the same ground are related; crossing ones are not.
+  // Parallel trenches over the same ground are related; crossing ones are not (through the
+  // shared relation, which asks the class).
   auto& twin =
       Add<TMXTTrenchEDO>(kTrenchType, {{{"BottomElev", "-2"}}, {{"Width", 1200}, {"Height", 800}}},
                          Line({0, 0}, {5000, 0}));
@@ -242,8 +243,8 @@ TEST_F(Foundations, TrenchUnitsHangFromTheTrenchBottom) {
                          Line({2500, -2000}, {2500, 2000}));
   Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 0}}, {{"Offset", 0}}},
                          Line({2500, -2000}, {2500, 2000}, Keep(Rect(0, 0, 1200, 300))), &across);
-  EXPECT_TRUE(trench.GetRelation(twin));
-  EXPECT_FALSE(trench.GetRelation(across));
+  EXPECT_TRUE(MXTEDOValidation::GetRelation(trench, twin));
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(trench, across));
 }
 
 TEST_F(Foundations, ElevationsAndOffsetsAsTheElementsReportThem) {
@@ -341,13 +342,13 @@ TEST_F(Foundations, BoxesAndCoincidence) {
 
   auto& same = Stack({0, 0}, {2000, 1000});
   auto& shifted = Stack({500, 0}, {2000, 1000});
-  EXPECT_TRUE(isolated.GetRelation(same));
-  EXPECT_FALSE(isolated.GetRelation(shifted));
+  EXPECT_TRUE(MXTEDOValidation::GetRelation(isolated, same));
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(isolated, shifted));
   auto& strip = Strip(6000, "0", "0", {{1000, 500, 0, 0}});
   auto& twin = Strip(6000, "0", "0", {{1000, 500, 0, 0}});
   auto& shorter = Strip(5000, "0", "0", {{1000, 500, 0, 0}});
-  EXPECT_TRUE(strip.GetRelation(twin));
-  EXPECT_FALSE(strip.GetRelation(shorter));
+  EXPECT_TRUE(MXTEDOValidation::GetRelation(strip, twin));
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(strip, shorter));
 }
 
 TEST_F(Foundations, ParamUnitsTakeTheirSolidsFromTheSection) {

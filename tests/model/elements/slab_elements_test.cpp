@@ -191,5 +191,43 @@ TEST(SlabElements, AConeTopKeepsItsConeOnlyOverACircleAboutItsApex) {
   }
 }
 
+TEST(SlabElements, ViewRoutinesAndTheDownhillDirectionFollowTheReferenceEdge) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  // 6000 x 4000 at 3.0 m: the box centre (3000, 2000) lies 2000 from edge 0 (y = 0) and
+  // 3000 from edge 1 (x = 6000).
+  auto slab = Face<TMXTSlabEDO>(Box(0, 0, 6000, 4000));
+  geom::THVNPoint3d label;
+  EXPECT_DOUBLE_EQ(MXTSlabElements::GetSpanAcrossRefEdge(*slab), 4000);  // flat: edge 0
+  ASSERT_TRUE(MXTSlabElements::GetLabelPoint(*slab, label));
+  EXPECT_NEAR(label.X, 3000, 1e-9);
+  EXPECT_NEAR(label.Y, 2000, 1e-9);
+  EXPECT_NEAR(label.Z, 3050, 1e-9);
+  // A change that only takes a sub-element away leaves the direction alone.
+  slab->Changed(slab.get(), eck::Kind(eck::SubRemoved));
+  EXPECT_FALSE(slab->GetSlabEdge().has_value());
+
+  // Rising 1 in 10 away from edge 1 (towards -x): 300 higher over the centre, downhill +x.
+  auto* face = slab->GetFaceShape();
+  face->SetElevKind(fek::EdgeSlope);
+  auto& model = static_cast<TMXTEdgeElevInfo&>(face->GetFaceElevInfo());
+  model.SetEdgeIndex(1);
+  model.SetSlope(0.1);
+  model.SetElev(3000);
+  slab->Changed(face, nullptr);
+  EXPECT_DOUBLE_EQ(MXTSlabElements::GetSpanAcrossRefEdge(*slab), 6000);
+  ASSERT_TRUE(MXTSlabElements::GetLabelPoint(*slab, label));
+  EXPECT_NEAR(label.Z, 3000 + 300 + 50, 1e-6);
+  ASSERT_TRUE(slab->GetSlabEdge().has_value());
+  const geom::THVNPoint3d down = *slab->GetSlabEdge();
+  EXPECT_GT(down.X, 0);
+  EXPECT_NEAR(down.Y, 0, 1e-9);
+  EXPECT_NEAR(down.Z / down.X, -0.1, 1e-9);
+
+  // Not a face element: nothing to measure.
+  TMXTSpiralSlabEDO spiral;
+  EXPECT_EQ(MXTSlabElements::GetSpanAcrossRefEdge(spiral), 0);
+  EXPECT_FALSE(MXTSlabElements::GetLabelPoint(spiral, label));
+}
+
 }  // namespace
 }  // namespace mxt::test

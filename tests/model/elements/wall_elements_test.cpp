@@ -5,10 +5,16 @@
 #include "base/variant.h"
 #include "geom/curve.h"
 #include "geom/solid_polyhedron.h"
+#include "model/core/box_tree_service.h"
 #include "model/core/check_error_list.h"
+#include "model/core/edo_prop_values.h"
 #include "model/core/edo_validation.h"
+#include "model/core/services_fixture.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/column_elements.h"
+#include "model/geometry/line_calculator.h"
 #include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
 namespace mxt::test {
@@ -26,6 +32,14 @@ class TTextValues : public TMapPropValues {
     return Texts.count(name) || TMapPropValues::HasField(name);
   }
   std::map<std::string, std::string, std::less<>> Texts;
+};
+
+// Text values that belong to rows of a model, so that box queries find their element.
+class TRowTextValues : public TTextValues {
+ public:
+  std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override { return EDO; }
+  std::shared_ptr<zeb::IZEBRecord> GetElementRecord() const override { return Element; }
+  std::shared_ptr<zeb::IZEBRecord> EDO, Element;
 };
 
 struct TWallSpec {
@@ -218,6 +232,21 @@ TEST(WallElements, EditsOfThicknessOffsetAndElevationsAreChecked) {
   }
 }
 
+// A table with the pier's elevation fields.
+std::shared_ptr<zeb::IZEBRecord> PierRow() {
+  static std::shared_ptr<zeb::IZEBModel> model;
+  if (!model) {
+    model = Engine()->CreateModel(false);
+    auto table = model->CreateDatabase("Business")->CreateTable("Pier")->Schema();
+    Key(*table, "ID");
+    Data(*table, "TopElev", kShort);
+    Data(*table, "BottomElev", kShort);
+    model->SetState(zeb::TZEBState::Ready);
+    AddRow(*model->FindTable("Business", "Pier"), {{"ID", 1}});
+  }
+  return model->FindTable("Business", "Pier")->Item(0);
+}
+
 TEST(WallElements, InsulatingLayersLieSideBySideFromTheLeftEdge) {
   EXPECT_EQ(MXTWallElements::LayerAxisOffsets(100, {30, 50, 20}),
             (std::vector<double>{100, 70, 20}));
@@ -235,6 +264,385 @@ TEST(WallElements, InsulatingLayersLieSideBySideFromTheLeftEdge) {
   }));
   EXPECT_FALSE(flat->IsBodyValid());
   EXPECT_EQ(Volume(*flat), 0);
+}
+
+// Walls in a model of their own, found through one box tree: rows of Wall_GEO with the
+// special "Type" and the four elevation texts, Wall_MXT with the material.
+class WallNeighbours : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto db = Model->CreateDatabase("Business");
+    AddTypeTable(*db);
+    AddFloorTable(*db);
+    AddElementTable(*db);
+    AddEDOTable(*db);
+    auto geo = db->CreateTable("Wall_GEO")->Schema();
+    Key(*geo, "ID");
+    Ref(*geo, "ElementID", "Element");
+    Data(*geo, "Type", kInt);
+    Data(*geo, "Thickness", kInt);
+    Data(*geo, "AxisOffset", kFloat);
+    for (const char* name :
+         {"StartPtTopElev", "StartPtBottomElev", "EndPtTopElev", "EndPtBottomElev"})
+      Data(*geo, name, kShort);
+    auto mxt = db->CreateTable("Wall_MXT")->Schema();
+    Key(*mxt, "ID");
+    Ref(*mxt, "ElementID", "Element");
+    Data(*mxt, "Material", kShort);
+    auto tie = db->CreateTable("TieColumn_GEO")->Schema();
+    Key(*tie, "ID");
+    Ref(*tie, "ElementID", "Element");
+    Data(*tie, "TopElev", kShort);
+    Data(*tie, "BottomElev", kShort);
+    for (const char* name : {"Type", "IndentingWidth", "IndentingHeight"}) Data(*tie, name, kInt);
+    Model->SetState(zeb::TZEBState::Ready);
+    AddRow(*Model->FindTable("Business", "ElementTypeDict"),
+           {{"ElementTypeID", 0}, {"Code", "Wall"}});
+    AddRow(*Model->FindTable("Business", "ElementTypeDict"),
+           {{"ElementTypeID", 26}, {"Code", "TieColumn"}});
+    AddRow(*Model->FindTable("Business", "Floor"), {{"FloorID", 1},
+                                                    {"RegionID", 1},
+                                                    {"StructuralElevation", 0.0},
+                                                    {"Height", 3.0},
+                                                    {"StdFloorCount", 1}});
+    TMXTCustomModelEdo::SetBoxTreeResolver([this](const TMXTElementDrawObj&) { return &BoxTree; });
+  }
+  void TearDown() override { TMXTCustomModelEdo::SetBoxTreeResolver(nullptr); }
+
+  TMXTWallEDO& AddWall(int id, double x1, double x2, int type, const char* material,
+                       const char* top) {
+    TElementRows rows;
+    rows.Element =
+        AddRow(*Model->FindTable("Business", "Element"), {{"ElementID", id},
+                                                          {"ElementTypeID", 0},
+                                                          {"FloorID", 1},
+                                                          {"Description", "Q" + std::to_string(id)},
+                                                          {"UnitFlag", false}});
+    AddRow(*Model->FindTable("Business", "Wall_GEO"), {{"ElementID", id},
+                                                       {"Type", type},
+                                                       {"Thickness", 240},
+                                                       {"AxisOffset", 120.0},
+                                                       {"StartPtTopElev", top},
+                                                       {"StartPtBottomElev", "0"},
+                                                       {"EndPtTopElev", top},
+                                                       {"EndPtBottomElev", "0"}});
+    AddRow(*Model->FindTable("Business", "Wall_MXT"), {{"ElementID", id}, {"Material", material}});
+    rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
+                      {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
+    auto shape = std::make_unique<TMXTLineShape>();
+    shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(x1, 0), THVNVector2d(x2, 0)));
+    auto wall = std::make_unique<TMXTWallEDO>();
+    wall->SetElementTypeID(0);
+    wall->Create(nullptr, std::move(shape), PropValuesOf(rows));
+    BoxTree.Insert(wall->GetBox(), wall->GetEDOID());
+    Items.push_back(std::move(wall));
+    return static_cast<TMXTWallEDO&>(*Items.back());
+  }
+
+  // A square tie column of that side centred at the point, between 0 and top (metres).
+  TMXTTieColumnEDO& AddTieColumn(int id, THVNVector2d at, double side, const char* top,
+                                 int indenting) {
+    TElementRows rows;
+    rows.Element = AddRow(*Model->FindTable("Business", "Element"),
+                          {{"ElementID", id},
+                           {"ElementTypeID", 26},
+                           {"FloorID", 1},
+                           {"Description", "GZ" + std::to_string(id)},
+                           {"UnitFlag", false}});
+    AddRow(*Model->FindTable("Business", "TieColumn_GEO"), {{"ElementID", id},
+                                                            {"TopElev", top},
+                                                            {"BottomElev", "0"},
+                                                            {"Type", 0},
+                                                            {"IndentingWidth", indenting},
+                                                            {"IndentingHeight", 300}});
+    rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
+                      {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
+    auto column = std::make_unique<TMXTTieColumnEDO>();
+    column->SetElementTypeID(26);
+    column->Create(nullptr,
+                   std::make_unique<TTestPointShape>(at, side, side, 0, std::stod(top) * 1000),
+                   PropValuesOf(rows));
+    BoxTree.Insert(column->GetBox(), column->GetEDOID());
+    Items.push_back(std::move(column));
+    return static_cast<TMXTTieColumnEDO&>(*Items.back());
+  }
+
+  // An element of any class over Element and ElementDrawObj rows, its values given.
+  template <class T>
+  T& AddWithValues(int id, int type, std::unique_ptr<TMXTShape> shape,
+                   std::shared_ptr<TRowTextValues> values, TMXTElementDrawObj* parent = nullptr) {
+    auto types = Model->FindTable("Business", "ElementTypeDict");
+    if (!types->ByID(type)) AddRow(*types, {{"ElementTypeID", type}, {"Code", "T"}});
+    values->Element =
+        AddRow(*Model->FindTable("Business", "Element"), {{"ElementID", id},
+                                                          {"ElementTypeID", type},
+                                                          {"FloorID", 1},
+                                                          {"Description", "E" + std::to_string(id)},
+                                                          {"UnitFlag", false}});
+    values->EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
+                         {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
+    auto edo = std::make_unique<T>();
+    edo->SetElementTypeID(type);
+    edo->Create(parent, std::move(shape), values);
+    BoxTree.Insert(edo->GetBox(), edo->GetEDOID());
+    Items.push_back(std::move(edo));
+    return static_cast<T&>(*Items.back());
+  }
+
+  std::shared_ptr<zeb::IZEBModel> Model = Engine()->CreateModel(false);
+  TMXTEDOBoxTreeService BoxTree{Model};
+  std::vector<std::unique_ptr<TMXTElementDrawObj>> Items;
+};
+
+// A concrete wall over a Type-253 masonry wall takes the space they share; the masonry wall
+// shows a plate 5 thick, 25 above the highest concrete wall along it; the two are unrelated
+// for the overlap check, which an ordinary masonry wall is not.
+TEST_F(WallNeighbours, ConcreteTakesTheSpaceOfAType253WallWhichShowsAPlateAboveIt) {
+  TMXTWallEDO& concrete = AddWall(1, 0, 6000, 0, "现浇混凝土", "3");
+  TMXTWallEDO& lower = AddWall(2, 3000, 6000, 0, "现浇混凝土", "2.5");
+  TMXTWallEDO& masonry = AddWall(3, 1000, 5000, 253, "加气混凝土砌块", "3");
+  TMXTWallEDO& plain = AddWall(4, 1000, 5000, 0, "加气混凝土砌块", "3");
+  ASSERT_TRUE(concrete.IsConcrete());
+  ASSERT_TRUE(masonry.IsType253Wall());
+  ASSERT_FALSE(masonry.IsConcrete());
+
+  auto body = concrete.Build3DBody(false, 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NEAR(body->GetVolume(), (6000.0 - 4000) * 240 * 3000, 1);
+  EXPECT_NEAR(concrete.Build3DBody(true, 0)->GetVolume(), 6000.0 * 240 * 3000, 1);
+  // The lower concrete wall loses its part of the masonry wall, 2000 long and 2500 high.
+  EXPECT_NEAR(lower.Build3DBody(false, 0)->GetVolume(), (3000.0 - 2000) * 240 * 2500, 1);
+  EXPECT_NEAR(masonry.Build3DBody(false, 0)->GetVolume(), 4000.0 * 240 * 3000, 1);
+
+  double top = 0;
+  EXPECT_TRUE(masonry.GetMaxTopOfParallelConcreteWalls(top));
+  EXPECT_NEAR(top, 3000, 1e-6);
+  auto plate = masonry.BuildAuxBody();
+  ASSERT_NE(plate, nullptr);
+  EXPECT_NEAR(plate->Box().MinZ, 3025, 1e-6);
+  EXPECT_NEAR(plate->Box().MaxZ, 3030, 1e-6);
+  EXPECT_NEAR(plate->GetVolume(), 4000.0 * 240 * 5, 1);
+  EXPECT_EQ(plain.BuildAuxBody(), nullptr);
+  EXPECT_EQ(concrete.BuildAuxBody(), nullptr);
+
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(concrete, masonry));
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(masonry, concrete));
+  EXPECT_TRUE(MXTEDOValidation::GetRelation(concrete, plain));
+  EXPECT_TRUE(MXTEDOValidation::CommonRelation(concrete, masonry));
+}
+
+// A tie column 2400 high standing in a masonry wall grows a tooth 60 deep into the wall on
+// each side across it, 300 high at 0, 600, 1200 and 1800; in a concrete wall none.
+TEST_F(WallNeighbours, TieColumnTeethReachIntoTheMasonryWall) {
+  AddWall(1, 0, 6000, 0, "加气混凝土砌块", "3");
+  AddWall(2, 0, 6000, 0, "现浇混凝土", "3");
+  BoxTree.Remove(Items.back()->GetEDOID());  // one wall in the tree at a time
+  TMXTTieColumnEDO& column = AddTieColumn(3, {3000, 0}, 240, "2.4", 60);
+  const double plain = 240.0 * 240 * 2400;
+  const double teeth = 2 * 60.0 * 240 * 300 * 4;
+  auto body = column.Build3DBody(false, 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NEAR(body->GetVolume(), plain + teeth, 1);
+  EXPECT_NEAR(body->Box().MinX, 3000 - 120 - 60, 1e-6);
+  EXPECT_NEAR(body->Box().MaxX, 3000 + 120 + 60, 1e-6);
+  column.SetNoTeeth(true);
+  EXPECT_NEAR(column.Build3DBody(false, 0)->GetVolume(), plain, 1);
+  column.SetNoTeeth(false);
+
+  // The same column in the concrete wall alone (cast in place: no teeth).
+  BoxTree.Remove(Items[0]->GetEDOID());
+  BoxTree.Insert(Items[1]->GetBox(), Items[1]->GetEDOID());
+  EXPECT_NEAR(column.Build3DBody(false, 0)->GetVolume(), plain, 1);
+}
+
+// A cap reaching beyond its slab keeps the part over the slab less the slab's holes, and
+// shows a plate 50 thick on the slab's top over that part; at an edge it keeps all of it.
+TEST_F(WallNeighbours, CapsAreClippedToTheirSlabAndShowAPlate) {
+  auto values = [](double isEdge) {
+    auto v = std::make_shared<TRowTextValues>();
+    v->Texts = {{"TopElev", "3"}};
+    // The elevations the cap registers for its shape, as the shape reads them.
+    v->Floats = {{"ColumnCapType", 1},    {"Height1", 300},   {"SectionWidth2", 600},
+                 {"SectionHeight2", 600}, {"IsEdge", isEdge}, {"TopElev", 3000},
+                 {"BottomElev", 2700}};
+    return v;
+  };
+  static const geom::THVNMultiPolygon2d section = [] {
+    geom::THVNMultiPolygon2d s;
+    s.Add(geom::THVNPolygon2d::FromBox({-300, -300, 300, 300}));
+    return s;
+  }();
+  const auto capShape = [] {
+    auto shape = std::make_unique<TMXTPointShape>(&section, THVNVector2d(0, 0));
+    shape->SetInsertPoint3d({3000, 1500, 0});
+    return shape;
+  };
+  AddWithValues<TMXTCustomModelEdo>(
+      1, 19, std::make_unique<TTestFaceShape>(Rect(0, 0, 3000, 3000), 2880, 3000),
+      std::make_shared<TRowTextValues>());
+  AddWithValues<TMXTCustomModelEdo>(
+      2, 24, std::make_unique<TTestFaceShape>(Rect(2800, 1200, 3000, 1500), 2880, 3000),
+      std::make_shared<TRowTextValues>());
+  auto& cap = AddWithValues<TMXTColumnCapEDO>(3, 27, capShape(), values(0));
+  auto& edge = AddWithValues<TMXTColumnCapEDO>(4, 27, capShape(), values(1));
+  ASSERT_EQ(cap.FindHosts().size(), 1u);
+  const double inside = 300.0 * 600 - 200.0 * 300;  // half the cap less the hole's corner
+  EXPECT_NEAR(cap.Build3DBody(false, 0)->GetVolume(), inside * 300, 1);
+  EXPECT_NEAR(edge.Build3DBody(false, 0)->GetVolume(), 600.0 * 600 * 300, 1);
+  auto plate = cap.BuildAuxBody();
+  ASSERT_NE(plate, nullptr);
+  EXPECT_NEAR(plate->GetVolume(), inside * 50, 1);
+  EXPECT_NEAR(plate->Box().MinZ, 3000, 1e-6);
+  EXPECT_NEAR(plate->Box().MaxZ, 3050, 1e-6);
+  EXPECT_NEAR(edge.BuildAuxBody()->GetVolume(), 600.0 * 600 * 50, 1);
+  // Caps lying exactly on each other are related; a cap and its slab are not.
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(cap, *Items[0]));
+  EXPECT_TRUE(MXTEDOValidation::GetRelation(cap, edge));
+}
+
+// A column resized about its centre lays its skirting on its new side running the same way.
+TEST_F(WallNeighbours, ResizedColumnsTakeTheirSkirtingsAlong) {
+  static const auto square = [](double side) {
+    geom::THVNMultiPolygon2d s;
+    s.Add(geom::THVNPolygon2d::FromBox({-side / 2, -side / 2, side / 2, side / 2}));
+    return s;
+  };
+  static const geom::THVNMultiPolygon2d small = square(400), large = square(600);
+  auto values = std::make_shared<TRowTextValues>();
+  values->Texts = {{"TopElev", "3"}, {"BottomElev", "0"}};
+  values->Integers = {{"SectionTypeID", 0}};
+  auto shape = std::make_unique<TMXTPointShape>(&small, THVNVector2d(0, 0));
+  shape->SetInsertPoint3d({1000, 2000, 0});
+  auto* point = shape.get();
+  auto& column = AddWithValues<TMXTColumnEDO>(1, 25, std::move(shape), values);
+  // The skirting along the column's lower side, running +x, a little shorter than it.
+  auto line = std::make_unique<TMXTLineShape>();
+  line->SetLine(
+      std::make_unique<geom::THVNLine2d>(THVNVector2d(850, 1800), THVNVector2d(1150, 1800)));
+  auto* skirtingLine = line.get();
+  AddWithValues<TMXTCustomModelEdo>(2, 38, std::move(line), std::make_shared<TRowTextValues>(),
+                                    &column);
+  ASSERT_EQ(column.SubEDOCount(), 1);
+  column.GetBox();
+  point->SetSectionPolygon(&large);  // the shape's change reaches the column
+  const geom::THVNCustomLine2d& now = *skirtingLine->GetLine();
+  EXPECT_NEAR(now.StartPt().Y, 1700, 1e-6);
+  EXPECT_NEAR(now.EndPt().Y, 1700, 1e-6);
+  EXPECT_NEAR(now.StartPt().X, 700, 1e-6);
+  EXPECT_NEAR(now.EndPt().X, 1300, 1e-6);
+  // Moved rather than resized: the skirting stays where it is.
+  point->SetInsertPoint3d({1500, 2000, 0});
+  EXPECT_NEAR(skirtingLine->GetLine()->StartPt().X, 700, 1e-6);
+}
+
+// Eaves find the eaves they touch through the box tree, collect those meeting at each end,
+// and cut their edge lines at the joins.
+TEST_F(WallNeighbours, EavesJoinAtTheirEnds) {
+  const auto eave = [&](int id, THVNVector2d a, THVNVector2d b, double bottom) -> TMXTLineShape& {
+    auto values = std::make_shared<TRowTextValues>();
+    values->Floats = {
+        {"Width", 200},        {"AxisOffset", 100},           {"StartPtTopElev", 300},
+        {"EndPtTopElev", 300}, {"StartPtBottomElev", bottom}, {"EndPtBottomElev", bottom}};
+    values->Integers = {{"ElementTypeID", 64}};
+    auto shape = std::make_unique<TMXTLineShape>();
+    shape->SetLine(std::make_unique<geom::THVNLine2d>(a, b));
+    auto* line = shape.get();
+    AddWithValues<TMXTCustomModelEdo>(id, 64, std::move(shape), values);
+    return *line;
+  };
+  TMXTLineShape& a = eave(1, {0, 0}, {1000, 0}, 0);
+  TMXTLineShape& b = eave(2, {1000, 0}, {1000, 1000}, 0);
+  eave(3, {5000, 0}, {6000, 0}, 0);           // far away
+  eave(4, {1000, 0}, {1000, -1000}, 299.95);  // meets A's end, but overlaps it by only 0.05
+  TMXTLineShapeInfo& info = a.GetLineInfo();
+  const auto ids = [](const std::vector<IMXTLineEdoInfo*>& infos) {
+    std::vector<std::int32_t> result;
+    for (auto* i : infos) result.push_back(i->GetEDOID());
+    return result;
+  };
+  EXPECT_EQ(ids(info.GetConnectedInfos({64})), (std::vector<std::int32_t>{20, 40}));
+  EXPECT_TRUE(info.GetConnectedInfos({0}).empty());
+  EXPECT_EQ(ids(info.GetConnectedAtEnd()), (std::vector<std::int32_t>{20}));
+  EXPECT_TRUE(info.GetConnectedAtStart().empty());
+  // A's edge line on B's side stops at B's near edge line, the other runs to its far one.
+  const geom::THVNCustomLine2d* left = info.GetMidlineA();
+  const geom::THVNCustomLine2d* right = info.GetMidlineB();
+  ASSERT_TRUE(left && right && info.GetMidlineResult());
+  const auto* inner = left->EndPt().Y > 0 ? left : right;
+  const auto* outer = inner == left ? right : left;
+  EXPECT_NEAR(inner->EndPt().X, 900, 1e-6);
+  EXPECT_NEAR(outer->EndPt().X, 1100, 1e-6);
+  EXPECT_NEAR(info.GetMidlineResult()->EndPt().X, 1000, 1e-6);
+  EXPECT_NEAR(left->StartPt().X, 0, 1e-9);
+  // B's midlines see A at B's start.
+  EXPECT_EQ(ids(b.GetLineInfo().GetConnectedAtStart()), (std::vector<std::int32_t>{10}));
+}
+
+// A pier must stay within its wall's height at its point, and stand along the wall.
+TEST(WallElements, PiersOutsideTheirWallAreRefused) {
+  // The wall's shape reads its elevations and band from the values the wall registers.
+  auto values = std::make_shared<TTextValues>();
+  values->Texts = {{"StartPtBottomElev", "0"},
+                   {"StartPtTopElev", "3"},
+                   {"EndPtBottomElev", "0"},
+                   {"EndPtTopElev", "3"}};
+  values->Integers = {{"Thickness", 240}};
+  values->Floats = {
+      {"StartPtTopElev", 3000}, {"EndPtTopElev", 3000}, {"Width", 240}, {"AxisOffset", 120}};
+  auto shape = std::make_unique<TMXTLineShape>();
+  shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(6000, 0)));
+  auto wall = std::make_unique<TMXTWallEDO>();
+  wall->SetElementTypeID(0);
+  wall->Create(nullptr, std::move(shape), values);
+  const auto pier = [&](double x, const char* bottom, const char* top) {
+    auto values = std::make_shared<TTextValues>();
+    values->Texts = {{"BottomElev", bottom}, {"TopElev", top}};
+    auto p = std::make_unique<TMXTPierEDO>();
+    p->SetElementTypeID(3);
+    p->Create(wall.get(), std::make_unique<TTestPointShape>(THVNVector2d(x, 200), 240, 160, 0, 0),
+              values);
+    return p;
+  };
+  struct TCase {
+    double X;
+    const char *Bottom, *Top, *Message;  // nil: accepted
+  };
+  for (const auto& c : std::vector<TCase>{{2000, "0", "3", nullptr},
+                                          {2000, "0.5", "2.5", nullptr},
+                                          {2000, "0", "3.2", kMsgPierOutsideWall},
+                                          {2000, "-0.1", "3", kMsgPierOutsideWall},
+                                          {2000, "2", "1", kMsgPierBottomAboveTop}}) {
+    SCOPED_TRACE(std::string(c.Bottom) + ".." + c.Top);
+    auto p = pier(c.X, c.Bottom, c.Top);
+    TMXTCheckEDOErrList errors;
+    EXPECT_EQ(p->CheckOwnParent(&errors), c.Message == nullptr);
+    if (c.Message) {
+      EXPECT_EQ(errors.GetMessages(), (std::vector<std::string>{c.Message}));
+    }
+  }
+  // Edits are checked the same way at the pier's point.
+  auto p = pier(2000, "0", "3");
+  auto row = PierRow();
+  std::string message;
+  EXPECT_FALSE(
+      p->CheckPropValue(*row->Field("TopElev"), base::Variant(std::string("3.5")), message));
+  EXPECT_EQ(message, kMsgPierOutsideWall);
+  EXPECT_FALSE(
+      p->CheckPropValue(*row->Field("BottomElev"), base::Variant(std::string("-1")), message));
+  EXPECT_EQ(message, kMsgPierOutsideWall);
+  EXPECT_TRUE(p->CheckPropValue(*row->Field("TopElev"), base::Variant(std::string("2")), message));
+  EXPECT_FALSE(
+      p->CheckPropValue(*row->Field("BottomElev"), base::Variant(std::string("3.1")), message));
+  EXPECT_EQ(message, kMsgPierBottomAboveTop);
+
+  // Beyond the wall's end it stands off the wall; above its top within it, above the wall.
+  TMXTElementDrawObj* other = nullptr;
+  EXPECT_TRUE(pier(7000, "0", "3")->CheckOwnValidity(other).Contains(kErrPierOffWall));
+  EXPECT_EQ(other, wall.get());
+  other = nullptr;
+  EXPECT_TRUE(pier(2000, "0", "3.2")->CheckOwnValidity(other).Contains(kErrPierAboveWall));
+  EXPECT_EQ(other, wall.get());
+  EXPECT_TRUE(pier(2000, "0", "3")->CheckOwnValidity(other).IsEmpty());
 }
 
 }  // namespace

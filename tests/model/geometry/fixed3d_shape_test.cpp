@@ -34,8 +34,8 @@ class Fixed3DShapeTest : public ::testing::Test {
     section.Add(THVNPolygon2d::FromRect({1000, 500}, 2000, 1000));
     auto solid = std::make_unique<geom::THVNPolyhedron3d>(geom::MakePrism(section, -100, 100));
     auto info = std::make_unique<TInfo>();
-    info->BaseValue = 7;
-    info->BaseValues = {1.5, 2.5};
+    info->Width = 7;
+    info->SideAngles = {1.5, 2.5};
     auto shape = std::make_unique<TShape>(&section, std::move(info), std::move(solid),
                                           geom::THVNVector2d{0, 0});
     shape->SetPropValues(FValues);
@@ -63,12 +63,12 @@ TEST_F(Fixed3DShapeTest, BothKindsRoundTripWithSectionSolidInfoAndAttributes) {
     EXPECT_EQ(back->ClassName(), shape->ClassName());
     EXPECT_EQ(*back->GetSection(), *shape->GetSection());
     EXPECT_NEAR(back->GetSolid().GetVolume(), 2e8, 1e-3);
-    EXPECT_EQ(back->GetInfo().BaseValues, (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(back->GetInfo().SideAngles, (std::vector<double>{1.5, 2.5}));
     EXPECT_EQ(test::BytesOf(*back), bytes);
 
     auto clone = shape->Clone();
-    shape->GetInfo().BaseValue = 8;  // the clone keeps its own copy
-    EXPECT_EQ(dynamic_cast<TMXTFixed3DShape&>(*clone).GetInfo().BaseValue, 7);
+    shape->GetInfo().Width = 8;  // the clone keeps its own copy
+    EXPECT_EQ(dynamic_cast<TMXTFixed3DShape&>(*clone).GetInfo().Width, 7);
     EXPECT_EQ(test::BytesOf(*clone), bytes);
 
     // Truncated records end in a read error or read a shorter valid record, never worse.
@@ -92,7 +92,7 @@ TEST_F(Fixed3DShapeTest, RecordEndingAfterTheEntriesReadsEmptySolidAndDefaultInf
   auto* back = dynamic_cast<TMXTBeddingFixed3DShape*>(read.get());
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->GetSolid().IsEmpty());
-  EXPECT_EQ(back->GetInfo().BaseValue, 0);
+  EXPECT_EQ(back->GetInfo().Width, 0);
   EXPECT_EQ(*back->GetSection(), *shape->GetSection());
 }
 

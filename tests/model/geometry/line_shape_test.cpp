@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -157,6 +158,34 @@ TEST_F(LineShapeTest, BoxGrowsByTheHaunches) {
   const auto& outline = *FShape.GetOutline();
   EXPECT_EQ(FShape.GetBox3dWithHaunches(outline, true).MaxZ, 3700);   // 3300 + 400
   EXPECT_EQ(FShape.GetBox3dWithHaunches(outline, false).MinZ, -450);  // -50 - 400
+}
+
+// The arched box: the side-view section (here a plain profile 400 deep under the top) turned
+// by the top's slope and set on the top at the start; without a builder an arch raises.
+TEST_F(LineShapeTest, ArchedBoxFollowsTheSideViewSection) {
+  const auto& outline = *FShape.GetOutline();
+  EXPECT_EQ(FShape.GetBox3dWithArch(outline), FShape.GetBox3d(outline));  // no arch
+  std::array<std::int32_t, 13> words{};
+  words[0] = 1;
+  FShape.SetArchInfo(words);
+  TMXTLineShape::SetArchSectionBuilder(nullptr);
+  EXPECT_THROW(FShape.GetBox3dWithArch(outline), std::exception);
+  FValues->Floats["SectionHeight"] = 400;
+  TMXTLineShape::SetArchSectionBuilder([](const geom::THVNCustomLine2d& axis,
+                                          const TMXTLineArchInfo&, double height, double, double) {
+    auto profile = std::make_unique<geom::THVNMultiPolygon2d>();
+    profile->Add(geom::THVNPolygon2d::FromBox({0, -height, axis.Length(), 0}));
+    return profile;
+  });
+  const TMXTBox3d box = FShape.GetBox3dWithArch(outline);
+  TMXTLineShape::SetArchSectionBuilder(nullptr);
+  // The top rises 600 over 1000: the profile's far upper corner lies 600 higher, its near
+  // lower corner 400 cos(a) lower.
+  const double a = std::atan(600.0 / 1000);
+  EXPECT_NEAR(box.MaxZ, 3000 + 1000 * std::sin(a), 1e-6);
+  EXPECT_NEAR(box.MinZ, 3000 - 400 * std::cos(a), 1e-6);
+  EXPECT_EQ(box.MinX, 0);
+  EXPECT_EQ(box.MaxX, 1000);
 }
 
 TEST_F(LineShapeTest, SnapsToTheCentreLineWithinHalfTheWidth) {

@@ -26,9 +26,14 @@
 #include "model/core/edo_container.h"
 #include "model/core/model_change.h"
 #include "model/core/zeb_data_source.h"
+#include "model/elements/column_elements.h"
 #include "model/elements/composite_elements.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/model_wiring.h"
+#include "model/elements/room_element.h"
+#include "model/elements/wall_elements.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/param/element_section_builder.h"
 #include "platform/command_log.h"
@@ -42,7 +47,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWall = 0, kDoor = 4, kWindow = 5, kRoom = 32;
+constexpr int kWall = 0, kDoor = 4, kWindow = 5, kColumn = 25, kRoom = 32;
 
 const fs::path& BinDir() {
   static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
@@ -53,17 +58,24 @@ std::string SysInfo() {
   return (BinDir() / "data" / "SysInfo.ZEB").string();
 }
 
-// The small sample, generated once into a folder of this process (other runs share /tmp).
+// The small sample of seed 2, and the default one, each generated once into a folder of
+// this process (other runs share /tmp).
+fs::path Generate(const std::string& options, const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / (name + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string command =
+      (BinDir() / "samplegen").string() + " " + options + " " + dir.string() + " > /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return dir;
+}
+
 const fs::path& Sample() {
-  static const fs::path out = [] {
-    const fs::path dir =
-        fs::temp_directory_path() / ("zeb_sample_wiring_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    const std::string command =
-        (BinDir() / "samplegen").string() + " --seed 2 " + dir.string() + " > /dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return dir;
-  }();
+  static const fs::path out = Generate("--seed 2", "zeb_sample_wiring_");
+  return out;
+}
+
+const fs::path& DefaultSample() {
+  static const fs::path out = Generate("", "zeb_sample_wiring_default_");
   return out;
 }
 
@@ -101,12 +113,15 @@ class SampleWiring : public ::testing::Test {
         CompositeType);
   }
   static inline int CompositeType = -1;
-  static void TearDownTestSuite() { fs::remove_all(Sample()); }
+  static void TearDownTestSuite() {
+    fs::remove_all(Sample());
+    fs::remove_all(DefaultSample());
+  }
 
-  void Open(const std::string& side) {
+  void Open(const std::string& side, const fs::path& sample = Sample()) {
     ::ZEBCreateEngine(&Engine);
     Side = std::make_unique<samplegen::TSampleSide>(
-        *Engine, (Sample() / side / "ProjData.ZEB").string(), SysInfo(), true);
+        *Engine, (sample / side / "ProjData.ZEB").string(), SysInfo(), true);
   }
 
   std::shared_ptr<zeb::IZEBEngine> Engine;
@@ -197,6 +212,145 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
     EXPECT_GT(walls, 10);
     EXPECT_EQ(opened, 7);  // three doors and two windows on floor 1, two windows on floor 2
     Side.reset();
+  }
+}
+
+// The thicker wall B plants (370 for 240) books and builds its band less its door through
+// the extra 130 mm: in the default sample a bay of 4.2 m on a storey of 3.6 m, so
+// (4.2 x 3.6 - 1.0 x 2.1) x 0.13 m3; every wall of both samples books what its body
+// measures. Every 500 x 500 column builds 0.25 m2 times its storey
+// height.
+TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
+  for (const fs::path* sample : {&DefaultSample(), &Sample()}) {
+    SCOPED_TRACE(sample->string());
+    std::map<std::string, double> thickWall;
+    double wallLength = 0, wallHeight = 0, doorArea = 0;
+    for (const char* side : {"A", "B"}) {
+      SCOPED_TRACE(side);
+      Open(side, *sample);
+      auto store = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(samplegen::kSampleSoftwareVersion);
+      store->Open((*sample / side / "ProjData.Qty").string());
+      auto floors = Side->Model()->FindTable("Business.Floor");
+      int columns = 0;
+      for (TMXTElementDrawObj* edo : All(Side->Container())) {
+        if (edo->GetElementTypeID() == kWall) {
+          std::map<std::string, double> booked;
+          for (const auto& r : store->GetReportQty(true, edo->GetEDOID()))
+            booked[r.Code] = r.Quantity;
+          EXPECT_NEAR(booked["TJ"], Volume(*edo, false) / 1e9, 1e-6) << NameOf(*edo);
+        }
+        if (NameOf(*edo) == "Q-南1" && edo->GetFloorID() == 1) {
+          auto* wall = dynamic_cast<TMXTWallEDO*>(edo);
+          ASSERT_NE(wall, nullptr);
+          double booked = -1;
+          for (const auto& r : store->GetReportQty(true, edo->GetEDOID()))
+            if (r.Code == "TJ") booked = r.Quantity;
+          thickWall[side] = Volume(*edo, false) / 1e9;
+          EXPECT_NEAR(booked, thickWall[side], 1e-6);
+          wallLength = wall->GetLine()->Length() / 1000;
+          wallHeight = (wall->GetStartTopElev() - wall->GetStartBottomElev()) / 1000;
+          doorArea = 0;
+          for (int i = 0; i < edo->SubEDOCount(); ++i)
+            if (edo->GetSubEDO(i)->GetElementTypeID() == kDoor)
+              doorArea += edo->GetSubEDO(i)->GetPropValues()->GetFloat("OpeningWidth") *
+                          edo->GetSubEDO(i)->GetPropValues()->GetFloat("OpeningHeight") / 1e6;
+        }
+        if (edo->GetElementTypeID() != kColumn ||
+            edo->GetPropValues()->GetFloat("SectionWidth") != 500)
+          continue;
+        auto floor = floors->ByID(edo->GetFloorID());
+        ASSERT_NE(floor, nullptr);
+        EXPECT_NE(dynamic_cast<TMXTColumnEDO*>(edo), nullptr);
+        EXPECT_NEAR(Volume(*edo, false) / 1e9, 0.25 * floor->GetAsFloat("Height"), 1e-9)
+            << NameOf(*edo);
+        ++columns;
+      }
+      store->Close();
+      EXPECT_GT(columns, 10);
+      Side.reset();
+    }
+    ASSERT_EQ(thickWall.size(), 2u);
+    EXPECT_NEAR(thickWall["B"] - thickWall["A"], (wallLength * wallHeight - doorArea) * 0.13, 1e-9);
+    if (sample == &DefaultSample()) {
+      EXPECT_NEAR(thickWall["B"] - thickWall["A"], (4.2 * 3.6 - 1.0 * 2.1) * 0.13, 1e-9);
+    }
+  }
+}
+
+// Rooms follow the walls that bound them: a room whose wall goes, or whose wall moves so
+// that the room is no longer closed, goes too; a wall elsewhere leaves it. The rooms an
+// element bounds are gathered here as the room operator will: the rooms naming the element
+// on one of their edges.
+TEST_F(SampleWiring, RoomsGoWithTheWallsThatCloseThem) {
+  struct TCase {
+    const char* Name;
+    bool Bounding;  // a wall of the room, else a wall of the same floor that is not
+    bool Move;      // moved across by 500, else deleted
+    bool RoomGoes;
+  };
+  for (const TCase& c : {TCase{"delete a bounding wall", true, false, true},
+                         TCase{"move a bounding wall", true, true, true},
+                         TCase{"delete another wall", false, false, false}}) {
+    SCOPED_TRACE(c.Name);
+    ::ZEBCreateEngine(&Engine);
+    auto model = Engine->CreateModel(true);
+    Engine->GetLoader()->Load((Sample() / "A" / "ProjData.ZEB").string(), *model);
+    model->SetState(zeb::TZEBState::Ready);
+    TMXTZEBDataSource source;
+    source.Model = model;
+    source.SysInfoModel = Engine->CreateModel(false);
+    Engine->GetLoader()->Load(SysInfo(), *source.SysInfoModel);
+    source.SysInfoModel->SetState(zeb::TZEBState::Ready);
+    ASSERT_TRUE(MXTElementSectionBuilder::BuildAllSections(source).empty());
+    auto log = std::make_shared<zeb::TZEBStreamCommandLog>(model);
+    auto container = std::make_unique<TMXTEDOContainer>(source, true, nullptr, "", nullptr);
+    auto wiring = std::make_unique<TMXTModelWiring>(model, *container, log);
+    const auto bounds = [](TMXTRoomEDO& room, std::int32_t id) {
+      auto* face = dynamic_cast<TMXTFaceShape*>(room.GetShape());
+      for (int i = 0; face && i < face->GetEdgeInfoCount(); ++i)
+        for (std::int32_t edge : room.GetEdgeIds(i))
+          if (edge == id) return true;
+      return false;
+    };
+    std::vector<TMXTRoomEDO*> all;
+    for (TMXTElementDrawObj* edo : All(*container))
+      if (auto* room = dynamic_cast<TMXTRoomEDO*>(edo)) all.push_back(room);
+    MXTRoomElements::SetRoomCollector(
+        [&](TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int, int) {
+          for (TMXTRoomEDO* room : all)
+            if (!room->IsDeleted() && bounds(*room, edo->GetEDOID())) rooms.push_back(room);
+        });
+    ASSERT_FALSE(all.empty());
+    TMXTRoomEDO* room = all.front();
+    const std::int32_t roomID = room->GetEDOID();
+    ASSERT_TRUE(room->IsRegionClosed());
+    TMXTWallEDO* wall = nullptr;
+    for (TMXTElementDrawObj* edo : All(*container))
+      if (edo->GetElementTypeID() == kWall && edo->GetFloorID() == room->GetFloorID() &&
+          bounds(*room, edo->GetEDOID()) == c.Bounding && !wall)
+        wall = dynamic_cast<TMXTWallEDO*>(edo);
+    ASSERT_NE(wall, nullptr);
+    std::vector<std::unique_ptr<TMXTElementDrawObj>> graveyard;
+    {
+      TMXTModelChange change(model, "编辑");
+      if (c.Move) {
+        auto* shape = dynamic_cast<TMXTLineShape*>(wall->GetShape());
+        ASSERT_NE(shape, nullptr);
+        auto line = shape->GetLine()->Clone();
+        const geom::THVNVector2d across = line->StartDirection().RotateHalfPi() * 500.0;
+        line->SetExactVertex(line->StartPt() + across, line->EndPt() + across);
+        shape->SetLine(std::move(line));
+      } else {
+        wall->Delete(0);
+        graveyard.emplace_back(wall);
+      }
+    }
+    EXPECT_EQ(container->LoadEDOByID(roomID) == nullptr, c.RoomGoes);
+    if (c.RoomGoes) graveyard.emplace_back(room);
+    MXTRoomElements::SetRoomCollector(nullptr);
+    wiring.reset();
+    container.reset();
+    MXTElementSectionBuilder::FreeSections(source);
   }
 }
 

@@ -413,11 +413,14 @@ TEST(GridSettingModel, DirectFieldsAndAggregates) {
   s.Table->GetView()->SetName("V");
   TZEBExpandRowFieldSettings* total = s.Table->AddTotalRow();
   TZEBExpandRowFieldSetting* cell = total->GetItem(0);
-  EXPECT_EQ(cell->RewriteAggregates("grid.sum(Qty)"), "Master.Qty[V].sum");
+  // Aggregates become engine functions over the rows the view shows.
+  EXPECT_EQ(cell->RewriteAggregates("grid.sum(Qty)"), "sum(Master.Qty[True])");
   EXPECT_EQ(cell->RewriteAggregates("grid.SUM(B.Qty) + grid.Count(ID)"),
-            "B.Qty[V].SUM + Master.ID[V].Count");
-  // The engine has no view-scoped aggregates yet, so the compiled row uses a plain value.
-  cell->SetValue("=@RowNo + 1");
+            "SUM(B.Qty[True]) + Count(Master.ID[True])");
+  s.Table->GetView()->SetFilter("Qty > 1");
+  EXPECT_EQ(cell->RewriteAggregates("grid.max(Qty)"), "max(Master.Qty[Qty > 1])");
+  s.Table->GetView()->SetFilter("");
+  cell->SetValue("=grid.sum(Qty) + @RowNo");
   total->GetItem(1)->SetValue("合计");
   s.Setting.SetDesigning(false);
   EXPECT_FALSE(cell->IsPlainText());

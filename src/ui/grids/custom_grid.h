@@ -1,0 +1,217 @@
+#pragma once
+
+// The grid that shows engine records without keeping data: for every cell a handler names
+// the field setting, rules, record and field behind it, and the grid answers the grid
+// control's questions from them (text, attributes, editor, read-only), stores typed texts
+// back into fields (the commit), clears and fills ranges and answers the names that cell
+// expressions ask for. It is the owner (IGridCellSource) of a grid control; the widget
+// builds on the same core, and tests drive it through TFakeGridControl.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/grids/cell_source.h"
+#include "ui/grids/grid_control.h"
+#include "ui/grids/grid_rules.h"
+
+namespace zeb {
+class IZEBRecord;
+class IZEBField;
+class IZEBTable;
+class IZEBModel;
+class IZEBCommand;
+}  // namespace zeb
+
+namespace grids {
+
+class TZEBCustomFieldSetting;
+class TZEBExpandRowFieldSetting;
+class TZEBTitleCell;
+class TZEBCustomGridCore;
+
+// The prompt an input error is shown with; the message of the refusal is its argument.
+extern const char* const kMsgInputError;
+
+// Maps a grid cell to what is behind it. Every answer is nil, false or -1 by default.
+class TZEBCustomGridHandler {
+ public:
+  virtual ~TZEBCustomGridHandler() = default;
+
+  virtual std::string GetErrorText() { return "!非法值"; }
+  virtual TZEBTitleCell* GetTitleCell(int /*col*/, int /*row*/) { return nullptr; }
+  virtual TZEBCustomFieldSetting* GetFieldSetting(int col, int row) = 0;
+  virtual const TZEBCellFormat* GetCellFormat(int col, int row) = 0;
+  virtual TZEBCustomGridRules* GetRules(int col, int row) = 0;
+  virtual TZEBExpandRowFieldSetting* GetHeaderFieldSetting(int /*col*/, int /*row*/) {
+    return nullptr;
+  }
+  virtual TZEBExpandRowFieldSetting* GetTotalFieldSetting(int /*col*/, int /*row*/) {
+    return nullptr;
+  }
+  virtual std::shared_ptr<zeb::IZEBTable> GetTable(int col, int row);
+  virtual std::shared_ptr<zeb::IZEBRecord> GetRecord(int col, int row) = 0;
+  virtual bool IsLabelRow(int /*col*/, int /*row*/) { return false; }
+  virtual bool IsLeafRow(int col, int row);
+  virtual bool IsRootRow(int col, int row);
+  virtual int GetRowLevel(int col, int row);
+  virtual bool IsHeaderRow(int /*col*/, int /*row*/) { return false; }
+  virtual bool IsTotalRow(int /*col*/, int /*row*/) { return false; }
+  virtual bool IsTitleRow(int /*col*/, int /*row*/) { return false; }
+  virtual std::vector<std::string> GetTitleCaptions(int /*col*/, int /*row*/) { return {}; }
+  virtual int GetNextSiblingRow(int /*col*/, int /*row*/) { return -1; }
+  virtual int GetPrevSiblingRow(int /*col*/, int /*row*/) { return -1; }
+  virtual std::shared_ptr<zeb::IZEBRecord> GetColRefRecord(int /*col*/, int /*row*/) {
+    return nullptr;
+  }
+  virtual std::shared_ptr<zeb::IZEBRecord> GetTitleRefRecord(int /*col*/, int /*row*/) {
+    return nullptr;
+  }
+  // The number a row shows ("@OrderNo"); -1 lets the grid count.
+  virtual int GetRowSeqNo(int /*row*/) { return -1; }
+};
+
+// Events of the custom grid; each may be left empty.
+struct TZEBCustomGridEvents {
+  std::function<void(int col, int row, std::string& value)> OnQueryCellValue;
+  std::function<void(int col, int row, TCellAttributes asked, TCellAttrInfo& info)>
+      OnQueryCellAttribute;
+  std::function<void(int col, int row, bool& canShow)> OnQueryEditorMode;
+  std::function<void(int col, int row, bool& readOnly)> OnQueryReadOnly;
+  std::function<void(int col, int row, TEditStyle& style)> OnQueryEditStyle;
+  std::function<void(int col, int row, std::string& value)> OnGetEditText;
+  std::function<void(int col, int row, std::string& editText, bool& canHide, bool& handled)>
+      OnQueryEditHide;
+  std::function<void(int col, int row, const std::string& editText, bool& handled)>
+      OnBeforeSetCellText;
+  std::function<void(int col, int row, int errorCode, std::string& message, bool& handled)>
+      OnInputError;
+  std::function<void(const std::shared_ptr<zeb::IZEBModel>&,
+                     const std::shared_ptr<zeb::IZEBCommand>&)>
+      OnLogCommand;
+  std::function<void(int col, int row, const std::string& oldValue, const std::string& newValue,
+                     const std::shared_ptr<zeb::IZEBRecord>& record,
+                     const std::vector<std::string>& titles, TZEBCustomFieldSetting* fieldSetting,
+                     const std::shared_ptr<zeb::IZEBCommand>& command)>
+      OnLogCommandEx;
+  std::function<void(int col, int row, const std::string& item)> OnDropDownListSelected;
+  std::function<void(const TGridCoord& oldCell, TMoveReason reason, const TGridCoord& newCell)>
+      OnMoveCurrent;
+};
+
+class TZEBCustomGridCore : public IGridCellSource {
+ public:
+  explicit TZEBCustomGridCore(IGridControl* control = nullptr);
+  ~TZEBCustomGridCore() override;
+  TZEBCustomGridCore(const TZEBCustomGridCore&) = delete;
+  TZEBCustomGridCore& operator=(const TZEBCustomGridCore&) = delete;
+
+  IGridControl* Control() const { return FControl; }
+  void SetControl(IGridControl* control) { FControl = control; }
+  // The handler is made on first use (CreateHandler), so a descendant's factory is used.
+  TZEBCustomGridHandler& Handler();
+  TZEBCustomGridEvents& Events() { return FEvents; }
+
+  virtual bool IsActive() const { return FActive; }
+  void SetActive(bool value) { FActive = value; }
+
+  // IGridCellSource.
+  std::string QueryCellValue(std::int32_t col, std::int32_t row) override;
+  void QueryCellAttribute(std::int32_t col, std::int32_t row, TCellAttributes asked,
+                          TCellAttrInfo& info) override;
+  TEditStyle QueryEditStyle(std::int32_t col, std::int32_t row) override;
+  bool IsReadOnlyCell(std::int32_t col, std::int32_t row) override;
+  std::string GetEditText(std::int32_t col, std::int32_t row) override;
+  bool QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) override;
+  void GetDropDownList(std::int32_t col, std::int32_t row, std::vector<std::string>& items,
+                       std::int32_t& dropDownRows) override;
+  void DropDownListSelected(std::int32_t col, std::int32_t row, const std::string& item) override;
+  void CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
+                    TMoveReason reason) override;
+  bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override;
+  bool KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void FillRangeChanged(const TGridRect& source, const TGridRect& target) override;
+
+  // Display value: the title or cell text, number-formatted and passed to OnQueryCellValue.
+  std::string GetCellValue(int col, int row);
+  virtual std::string GetCellText(int col, int row);
+  std::string GetTitleCellText(int col, int row);
+  virtual void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info);
+  void ApplyCellFormat(const TZEBCellFormat& format, TCellAttributes asked, TCellAttrInfo& info);
+  void ApplyRuleAttributes(int col, int row, TCellAttributes asked, TCellAttrInfo& info);
+  // Whether an editor may open on the cell.
+  bool CanShowEditor(int col, int row);
+
+  // Stores a text into the cell's field; lookupRecord receives the record of a stored "#"
+  // field. Raises what the field refuses.
+  void SetCellText(int col, int row, const std::string& text,
+                   std::shared_ptr<zeb::IZEBRecord>& lookupRecord);
+  void StoreText(int col, int row, const std::string& text);
+  void ClearCells();
+  // The grid's answer to a name of a cell expression at (row, col).
+  virtual void EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node, zeb::IXIRData& value);
+  TZEBGridValueCallback ValueCallback();
+
+  // Cuts a text over 255 GBK bytes to 255 (never inside a character) and adds "...".
+  static std::string LimitText(const std::string& text);
+  // The grid row number shown for a row (from 1 below the title rows).
+  int GetGridRowNo(int row) const;
+  int GetCurrentDataRowNo() const;
+  virtual int GetRowSeqNo(int row) { return GetGridRowNo(row); }
+
+  std::shared_ptr<zeb::IZEBField> GetCellField(int col, int row, bool forSave);
+  std::shared_ptr<zeb::IZEBField> FieldByName(int col, int row, const std::string& name);
+
+  // A commit is bracketed by these; the bound grid keeps its current record there.
+  virtual void LockRefresh() {}
+  virtual void UnlockRefresh() {}
+  // The settings' option that fills with the edit field's value instead of the display text.
+  virtual bool IsCellFillEditField() { return false; }
+  // A stored lookup record, handed on after the commit (queued in the widget).
+  virtual void PostLookupRecord(const std::shared_ptr<zeb::IZEBRecord>& /*record*/) {}
+  // The last input error's message and how often the editor's text was selected for it.
+  // Ctrl held while the fill drag ended (the control reports it before the fill).
+  void SetFillCtrl(bool held) { FCtrlHeld = held; }
+  const std::string& LastInputError() const { return FLastInputError; }
+  int EditorSelectCount() const { return FEditorSelectCount; }
+
+ protected:
+  virtual std::unique_ptr<TZEBCustomGridHandler> CreateHandler() = 0;
+  // Shows an input error (a prompt box in the widget); the headless grid only keeps it.
+  virtual void ShowPrompt(const std::string& message) { FLastInputError = message; }
+  // The editor's text gets selected after an input error.
+  virtual void SelectEditorText() { ++FEditorSelectCount; }
+
+ private:
+  std::string NullRule(int col, int row, const std::string& text,
+                       const TZEBCustomFieldSetting& setting);
+  std::string LookupDisplayText(const zeb::IZEBField& field, const TZEBCustomFieldSetting& setting);
+  std::string FieldValueText(const zeb::IZEBField& field);
+  std::string ExpandRowText(int col, int row, TZEBExpandRowFieldSetting& setting, bool total,
+                            const TZEBCustomFieldSetting* cellSetting);
+  TZEBGridRule* MatchingRule(TZEBGridRuleType type, int col, int row,
+                             std::shared_ptr<zeb::IZEBField> field = nullptr);
+  void ConvertValue(zeb::IZEBField& field, const std::string& text);
+  void ShowInputError(int col, int row, int errorCode, const std::string& message);
+  void NotifyCellChanged(const std::shared_ptr<zeb::IZEBModel>& model,
+                         const std::shared_ptr<zeb::IZEBRecord>& record, int col, int row,
+                         const std::string& oldValue, const std::string& newValue);
+  void FillPickList(const zeb::IZEBField& field);
+  void CopyFill(const TGridRect& source, const TGridRect& target);
+  bool SeriesFill(const TGridRect& source, const TGridRect& target, const std::string& text);
+
+  IGridControl* FControl;
+  std::unique_ptr<TZEBCustomGridHandler> FHandler;
+  TZEBCustomGridEvents FEvents;
+  std::vector<std::string> FPickDisplays;
+  std::vector<std::string> FPickValues;
+  int FListUpdateCount = 0;
+  bool FActive = false;
+  std::string FLastInputError;
+  int FEditorSelectCount = 0;
+  bool FCtrlHeld = false;
+};
+
+}  // namespace grids
