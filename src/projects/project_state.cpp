@@ -112,6 +112,10 @@ std::size_t TMXTProjectModelState::TypeIndex(std::int32_t elementType) {
   return static_cast<std::size_t>(elementType);
 }
 
+std::vector<std::int32_t> TMXTProjectModelState::GetDisplayFloors(std::int32_t floorID) {
+  return FFloorMgr ? FFloorMgr->GetDisplayFloors(floorID) : std::vector<std::int32_t>{};
+}
+
 double TMXTProjectModelState::GetCurFloorElevation() const {
   return FCurFloor ? FCurFloor->GetAsFloat("StructuralElevation") * 1000 : 0;
 }

@@ -80,6 +80,7 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   std::uint8_t GetSubLayer(std::int32_t elementType) const override {
     return static_cast<std::uint8_t>(GetTypeValue(elementType));
   }
+  std::vector<std::int32_t> GetDisplayFloors(std::int32_t floorID) override;
 
   std::int32_t GetCurElementType() const { return FCurElementType; }
   TMXTRecordPtr GetCurElement() const { return FCurElement; }

@@ -190,6 +190,7 @@ TSampleElement WallFinish(int type, const TSampleElement& wall, const std::strin
            {"EndPtTopElev", topElev},
            {"StartPtBottomElev", kFloorBottom},
            {"EndPtBottomElev", kFloorBottom}};
+  if (type == kSkirting) e.Geo["Height"] = Num(top);
   e.Mxt = {{"Material", type == kSkirting ? "水泥砂浆" : "混合砂浆"}};
   return e;
 }

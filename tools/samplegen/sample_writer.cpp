@@ -91,6 +91,12 @@ std::vector<TFieldInfo> WallFinishGeo() {
           {"EndPtBottomElev", kT}};
 }
 
+std::vector<TFieldInfo> SkirtGeo() {
+  auto fields = WallFinishGeo();
+  fields.push_back({"Height", kI});
+  return fields;
+}
+
 const std::vector<TTypeInfo>& Types() {
   static const std::vector<TTypeInfo> types = {
       {0,
@@ -179,7 +185,8 @@ const std::vector<TTypeInfo>& Types() {
        {{"Material", kT}}},
       {34, "Ceiling", "TP", "天棚", {{"Thickness", kI}, {"TopElev", kT}}, {{"Material", kT}}},
       {36, "WallFaceFinish", "QM", "墙面", WallFinishGeo(), {{"Material", kT}}},
-      {38, "Skirt", "TJ", "踢脚", WallFinishGeo(), {{"Material", kT}}},
+      // A skirting stands Height high above its bottom line.
+      {38, "Skirt", "TJ", "踢脚", SkirtGeo(), {{"Material", kT}}},
       {39,
        "IsolatedColumnFinish",
        "DLZZX",

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zeb {
 class IZEBRecord;
@@ -34,6 +35,8 @@ class IMXTProjectModelState {
   // A copy of the setting last stored.
   virtual TMXTOffsetSetting GetOffsetSetting() const = 0;
   virtual std::uint8_t GetSubLayer(std::int32_t elementTypeID) const = 0;
+  // The floors shown together with the floor (of the other regions); none by default.
+  virtual std::vector<std::int32_t> GetDisplayFloors(std::int32_t /*floorID*/) { return {}; }
 };
 
 }  // namespace mxt

@@ -14,6 +14,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/elements/draw_operations.h"
 #include "model/elements/edo_after_draw.h"
 
 namespace mxt {
@@ -44,25 +45,6 @@ std::vector<TMXTElementDrawObj*> UnitsOf(const TMXTElementDrawObj& edo) {
   return units;
 }
 
-// The union of the sub-elements' boxes (of the units only when asked); unset without any.
-TMXTBox3d SubElementsBox(const TMXTElementDrawObj& edo, bool unitsOnly) {
-  TMXTBox3d result;
-  for (int i = 0; i < edo.SubEDOCount(); ++i) {
-    TMXTElementDrawObj* sub = edo.GetSubEDO(i);
-    if (!sub || (unitsOnly && sub->GetRefKind() != erk::Unit)) continue;
-    const TMXTBox3d b = sub->GetBox();
-    if (b.IsUnset()) continue;
-    if (result.IsUnset()) {
-      result = b;
-      continue;
-    }
-    result = {std::min(result.MinX, b.MinX), std::min(result.MinY, b.MinY),
-              std::min(result.MinZ, b.MinZ), std::max(result.MaxX, b.MaxX),
-              std::max(result.MaxY, b.MaxY), std::max(result.MaxZ, b.MaxZ)};
-  }
-  return result;
-}
-
 }  // namespace
 
 // ---- complex ----
@@ -91,7 +73,7 @@ void TMXTComplexElementEDO::SetBoxDirty(bool value) {
 }
 
 void TMXTComplexElementEDO::CalcBox() {
-  FBox = SubElementsBox(*this, true);
+  FBox = TMXTEDODrawOperator::GetSubElementsBox(this, true);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTComplexElementEDO::Build3DBody(bool, double) {
@@ -318,7 +300,7 @@ void TMXTCompositeElementEDO::CalcBox() {
 }
 
 TMXTBox3d TMXTCompositeElementEDO::CalcCompositeBox() {
-  if (SubEDOCount() != 0) return SubElementsBox(*this, false);
+  if (SubEDOCount() != 0) return TMXTEDODrawOperator::GetSubElementsBox(this, false);
   double bottom = 0, top = 3000;
   if (auto floor = GetFloorRecord()) {
     bottom = floor->GetAsFloat("StructuralElevation") * 1000;

@@ -20,6 +20,7 @@
 #include "model/elements/slab_elements.h"
 #include "model/elements/sump_elements.h"
 #include "model/elements/wall_elements.h"
+#include "model/elements/wall_finish_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -70,6 +71,7 @@ void Initialize() {
   MXTEarthwork::RegisterEarthworkClasses();
   MXTOpeningElements::RegisterOpeningClasses();
   MXTBeamElements::RegisterBeamClasses();
+  MXTWallFinishElements::RegisterWallFinishClasses();
   MXTSlabElements::RegisterSlabClasses();
   MXTFoundationElements::RegisterFoundationClasses();
   MXTRaftElements::RegisterRaftClasses();

@@ -15,6 +15,7 @@
 #include "model/core/edo_validation.h"
 #include "model/core/elevation_checks.h"
 #include "model/geometry/point_shape.h"
+#include "model/param/param_dormer.h"
 
 namespace mxt {
 
@@ -273,6 +274,9 @@ const TParamEDOFunc* FindParamEDOFunc(std::int32_t type) {
 }
 
 void RegisterParamElementClasses() {
+  // The dormer's own class first: the first registration of a type wins.
+  MXTElementDrawObj::RegisterParamEDOClass(
+      MXTElementDrawObj::EDOClassOf<TMXTParamDormerEdo>("TMXTParamDormerEdo"), 11);
   for (int type : {10, 11, 29})
     MXTElementDrawObj::RegisterParamEDOClass(
         MXTElementDrawObj::EDOClassOf<TMXTParamElementDrawObj>("TMXTParamElementDrawObj"), type);

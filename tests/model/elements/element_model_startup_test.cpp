@@ -50,6 +50,9 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {55, "TMXTBeddingEDO"},
                                                 {56, "TMXTSumpEDO"},
                                                 {84, "TMXTTrenchUnitEDO"},
+                                                {36, "TMXTWallFaceFinishEDO"},
+                                                {37, "TMXTDadoEDO"},
+                                                {38, "TMXTSkirtEDO"},
                                                 {99, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;

@@ -42,6 +42,7 @@
 #include "model/elements/element_model_startup.h"
 #include "model/elements/opening_elements.h"
 #include "model/elements/room_element.h"
+#include "model/elements/wall_finish_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
@@ -728,6 +729,10 @@ TEST_F(SampleModel, RoomsFindTheirWallsAndFinishesWithoutWritingTheModel) {
     std::vector<TMXTElementDrawObj*> finishes;
     room->CollectFinishes(finishes);
     EXPECT_EQ(NamesOf(finishes), expected);
+    for (auto* finish : finishes)  // wall faces and the skirting load as their own classes
+      if (finish->GetElementTypeID() >= 36 && finish->GetElementTypeID() <= 38) {
+        EXPECT_NE(dynamic_cast<TMXTWallFinishBaseEDO*>(finish), nullptr);
+      }
     EXPECT_FALSE(room->GetBoundaryCaching());
     // Bottom, right, top and left edge, each bounded by its wall.
     const char* walls[] = {"Q1-1-0x", "Q1-2-0y", "Q1-1-1x", "Q1-1-0y"};
