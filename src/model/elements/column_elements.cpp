@@ -390,38 +390,121 @@ std::optional<geom::THVNPolygon2d> ArcTooth(const geom::THVNArc2d& piece,
   return tooth;
 }
 
-// The tooth on a straight piece: the piece, its copy offset by depth away from the column's
-// centre, ends along the wall's axis where it passes each end. An arc axis counts a piece as
-// running along the wall only when it does so at both its ends.
-std::optional<geom::THVNPolygon2d> LineTooth(const geom::THVNCustomLine2d& piece,
-                                             const geom::THVNVector2d& centre,
-                                             const geom::THVNCustomLine2d& axis, double depth) {
+// True when a straight piece runs along the wall and so grows no tooth: within 45 degrees
+// of the axis direction. An arc axis counts a piece as running along the wall only when it
+// does so at both its ends.
+bool LineRunsAlongWall(const geom::THVNCustomLine2d& piece, const geom::THVNCustomLine2d& axis) {
   const geom::THVNVector2d d = piece.StartDirection();
   const geom::THVNVector2d atStart = AxisAt(axis, piece.StartPt());
+  if (!axis.IsArc()) return RunsAlong(atStart, d);
   const geom::THVNVector2d atEnd = AxisAt(axis, piece.EndPt());
-  if (!axis.IsArc()) {
-    if (RunsAlong(atStart, d)) return std::nullopt;
-  } else {
-    const double a1 = std::atan2(atStart.CrossProduct(d), atStart.InnerProduct(d));
-    const double a2 = std::atan2(atEnd.CrossProduct(d), atEnd.InnerProduct(d));
-    auto forward = [](double a) { return std::fabs(a) < kQuarterPi - kTol; };
-    auto backward = [](double a) { return std::fabs(a) > 3 * kQuarterPi + kTol; };
-    if ((forward(a1) && forward(a2)) || (backward(a1) && backward(a2))) return std::nullopt;
-  }
+  const double a1 = std::atan2(atStart.CrossProduct(d), atStart.InnerProduct(d));
+  const double a2 = std::atan2(atEnd.CrossProduct(d), atEnd.InnerProduct(d));
+  auto forward = [](double a) { return std::fabs(a) < kQuarterPi - kTol; };
+  auto backward = [](double a) { return std::fabs(a) > 3 * kQuarterPi + kTol; };
+  return (forward(a1) && forward(a2)) || (backward(a1) && backward(a2));
+}
+
+// The far corner of a tooth's end: from p along the wall's axis to the piece's copy moved
+// depth along the unit normal n. An end where the axis runs nearly along the piece takes
+// the plain offset.
+geom::THVNVector2d ToothEnd(const geom::THVNCustomLine2d& axis, const geom::THVNVector2d& p,
+                            const geom::THVNVector2d& n, double depth) {
+  const geom::THVNVector2d a = AxisAt(axis, p);
+  const double across = a.InnerProduct(n);
+  return p + (std::fabs(across) < 1e-3 ? n * depth : a * (depth / across));
+}
+
+// The tooth on a lone straight piece: the piece, its copy offset by depth away from the
+// column's centre, ends along the wall's axis where it passes each end.
+geom::THVNPolygon2d LineTooth(const geom::THVNCustomLine2d& piece, const geom::THVNVector2d& centre,
+                              const geom::THVNCustomLine2d& axis, double depth) {
+  const geom::THVNVector2d d = piece.StartDirection();
   geom::THVNVector2d n{d.Y, -d.X};
   if ((piece.MiddlePt() - centre).InnerProduct(n) < 0) n = -n;
-  auto shift = [&](const geom::THVNVector2d& a) {
-    const double across = a.InnerProduct(n);
-    // An end where the axis runs nearly along the piece takes the plain offset.
-    return std::fabs(across) < 1e-3 ? n * depth : a * (depth / across);
-  };
   geom::THVNPolygon2d tooth;
   tooth.AddLinePoint(piece.StartPt());
   tooth.AddLinePoint(piece.EndPt());
-  tooth.AddLinePoint(piece.EndPt() + shift(atEnd));
-  tooth.AddLinePoint(piece.StartPt() + shift(atStart));
+  tooth.AddLinePoint(ToothEnd(axis, piece.EndPt(), n, depth));
+  tooth.AddLinePoint(ToothEnd(axis, piece.StartPt(), n, depth));
   tooth.SetStandardOrientation();
   return tooth;
+}
+
+// The vertices of straight pieces that follow each other along the column's outline.
+using TPieceChain = std::vector<geom::THVNVector2d>;
+
+// Joins the straight pieces, in edge order, into chains: a piece goes on the end of a
+// chain that ends where it starts, or in front of one that starts where it ends; the
+// chain running up to the outline's seam is then joined to the one running on from it.
+// Chains whose first edge has no length are dropped.
+std::vector<TPieceChain> JoinLinePieces(const std::vector<const geom::THVNCustomLine2d*>& lines) {
+  std::vector<TPieceChain> chains;
+  for (const auto* piece : lines) {
+    const geom::THVNVector2d start = piece->StartPt(), end = piece->EndPt();
+    auto chain = std::find_if(chains.rbegin(), chains.rend(), [&](const TPieceChain& c) {
+      return start.IsEqualTo(c.back()) || end.IsEqualTo(c.front());
+    });
+    if (chain == chains.rend()) {
+      chains.push_back({start, end});
+    } else if (start.IsEqualTo(chain->back())) {
+      chain->push_back(end);
+    } else {
+      chain->insert(chain->begin(), start);
+    }
+  }
+  if (chains.size() > 1 && chains.back().back().IsEqualTo(chains.front().front())) {
+    TPieceChain last = std::move(chains.back());
+    chains.pop_back();
+    last.insert(last.end(), chains.front().begin() + 1, chains.front().end());
+    chains.front() = std::move(last);
+  }
+  std::erase_if(chains, [](const TPieceChain& c) { return c[0].IsEqualTo(c[1]); });
+  return chains;
+}
+
+// The teeth on a chain of several straight pieces. outwardRight tells on which side of the
+// pieces (as the outline runs) the column is not. A closed chain gives itself and its copy
+// offset by depth; an open one the band between the chain and its copy, the copy's
+// segments meeting in mitres and its ends along the wall's axis as a lone piece's are.
+std::vector<geom::THVNPolygon2d> ChainTeeth(const TPieceChain& chain, bool outwardRight,
+                                            const geom::THVNCustomLine2d& axis, double depth) {
+  std::vector<geom::THVNPolygon2d> teeth;
+  const std::size_t segments = chain.size() - 1;
+  if (chain.front().IsEqualTo(chain.back())) {
+    geom::THVNPolygon2d ring;
+    for (std::size_t i = 0; i < segments; ++i) ring.AddLinePoint(chain[i]);
+    ring.SetStandardOrientation();
+    geom::THVNMultiPolygon2d source, copy;
+    source.Add(ring);
+    if (!geom::THVNOffsetFunc2d::Offset(source, depth, copy)) return teeth;
+    teeth.push_back(std::move(ring));
+    for (int i = 0; i < copy.GetCount(); ++i) teeth.push_back(copy.GetItems(i));
+    return teeth;
+  }
+  std::vector<geom::THVNLine2d> copies;
+  std::vector<geom::THVNVector2d> normals;
+  for (std::size_t i = 0; i < segments; ++i) {
+    geom::THVNLine2d copy(chain[i], chain[i + 1]);
+    const geom::THVNVector2d d = copy.StartDirection();
+    normals.push_back(outwardRight ? geom::THVNVector2d{d.Y, -d.X} : geom::THVNVector2d{-d.Y, d.X});
+    if (!geom::THVNOffsetFunc2d::Offset(copy, outwardRight ? depth : -depth)) return teeth;
+    copies.push_back(copy);
+  }
+  geom::THVNPolygon2d tooth;
+  for (const auto& p : chain) tooth.AddLinePoint(p);
+  tooth.AddLinePoint(ToothEnd(axis, chain.back(), normals.back(), depth));
+  for (std::size_t i = segments - 1; i > 0; --i) {
+    // Pieces running straight on share their copy's line; elsewhere the copies meet.
+    geom::THVNVector2d p1, p2;
+    const auto met =
+        geom::THVNIntersectFunc2d::ExtIntersect(copies[i - 1], copies[i], kTol, p1, p2);
+    tooth.AddLinePoint(met == geom::TIntersectResult::OnePoint ? p1 : copies[i].StartPt());
+  }
+  tooth.AddLinePoint(ToothEnd(axis, chain.front(), normals.front(), depth));
+  tooth.SetStandardOrientation();
+  teeth.push_back(std::move(tooth));
+  return teeth;
 }
 
 }  // namespace
@@ -449,11 +532,24 @@ std::vector<geom::THVNPolygon2d> TMXTTieColumnEDO::ToothOutlines(
       pieces.push_back(std::move(piece));
   }
   JoinArcPieces(pieces);
+  std::vector<const geom::THVNCustomLine2d*> lines;
   for (const auto& piece : pieces) {
-    const auto* arc = dynamic_cast<const geom::THVNArc2d*>(piece.get());
-    auto tooth =
-        arc ? ArcTooth(*arc, outline, axis, depth) : LineTooth(*piece, centre, axis, depth);
-    if (tooth) teeth.push_back(std::move(*tooth));
+    if (const auto* arc = dynamic_cast<const geom::THVNArc2d*>(piece.get())) {
+      if (auto tooth = ArcTooth(*arc, outline, axis, depth)) teeth.push_back(std::move(*tooth));
+    } else if (!LineRunsAlongWall(*piece, axis)) {
+      lines.push_back(piece.get());
+    }
+  }
+  // The pieces run the outline's way, so the side away from the column is the same for
+  // every piece of a chain: right of them for a counter-clockwise outline.
+  const bool outwardRight = !outline.IsClockwise();
+  for (const auto& chain : JoinLinePieces(lines)) {
+    if (chain.size() == 2) {
+      teeth.push_back(LineTooth(geom::THVNLine2d(chain[0], chain[1]), centre, axis, depth));
+    } else {
+      for (auto& tooth : ChainTeeth(chain, outwardRight, axis, depth))
+        teeth.push_back(std::move(tooth));
+    }
   }
   return teeth;
 }

@@ -88,7 +88,9 @@ class TMXTTieColumnEDO : public TMXTCustomColumnEDO {
   // outline, depth deep, their ends along the wall's axis (its tangent when it is an arc).
   // Straight sides count where they cross the wall; arc sides where they lie in the wall
   // and face along it (radius within 45 degrees of the axis), so a round column's teeth do
-  // not depend on where its edges start or which way the wall runs.
+  // not depend on where its edges start or which way the wall runs. Straight sides that
+  // meet in the wall grow one tooth around their corner (a closed run of them gives the
+  // outline and its copy moved out by depth).
   static std::vector<geom::THVNPolygon2d> ToothOutlines(const geom::THVNMultiPolygon2d& column,
                                                         const geom::THVNMultiPolygon2d& wall,
                                                         const geom::THVNCustomLine2d& axis,

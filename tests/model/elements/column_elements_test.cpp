@@ -170,6 +170,57 @@ TEST(ColumnElements, SquareTieColumnTeethFollowAnArcWallsTangentsAtTheirEnds) {
   }
 }
 
+// An L-shaped tie column whose outer corner (0, 0) reaches the far face of a wall running
+// at 45° (faces x + y = 0 and x + y = -300): the two sides meeting at that corner cross
+// the wall and grow one tooth 60 deep, the band around the corner with its mitred wedge,
+// its ends along the wall. Two quads, one per side, would leave the wedge out (18000
+// each). However the outline's vertices are numbered, and whichever way they run, the
+// sides join across the outline's seam.
+TEST(ColumnElements, TieColumnSidesMeetingInTheWallGrowOneTooth) {
+  const double width = 150 * std::sqrt(2.0);
+  geom::THVNLine2d axis({-3000, 2850}, {2850, -3000});
+  geom::THVNMultiPolygon2d wall;
+  wall.Add(geom::THVNPolygon2d::BandPolygon(axis, width, width / 2));
+  const std::vector<THVNVector2d> l{{-600, -600}, {0, -600},    {0, 0},
+                                    {-300, 0},    {-300, -300}, {-600, -300}};
+  // The band: a 300 × 60 strip on each side, the 60 × 60 mitre and a 60 × 60 / 2 triangle
+  // at each end.
+  const double tooth = 2 * 300 * 60 + 60 * 60 + 60 * 60;
+  for (int first : {0, 2, 3}) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::to_string(first) + (reversed ? " clockwise" : ""));
+      geom::THVNPolygon2d outline;
+      for (std::size_t i = 0; i < l.size(); ++i) {
+        const std::size_t k = reversed ? (first + l.size() - i) % l.size() : (first + i) % l.size();
+        outline.AddLinePoint(l[k]);
+      }
+      geom::THVNMultiPolygon2d column;
+      column.Add(outline);
+      auto teeth = TMXTTieColumnEDO::ToothOutlines(column, wall, axis, 60);
+      ASSERT_EQ(teeth.size(), 1u);
+      EXPECT_NEAR(teeth[0].Area(), tooth, 1e-6);
+      const auto box = teeth[0].Box();
+      EXPECT_NEAR(box.X2, 60, 1e-9);
+      EXPECT_NEAR(box.Y2, 60, 1e-9);
+      EXPECT_NEAR(box.X1, -360, 1e-9);
+      EXPECT_NEAR(box.Y1, -360, 1e-9);
+    }
+  }
+  // A diamond whose every corner lies on a square wall's outline: all four sides cross the
+  // wall at 45°, so the chain closes and gives itself and its copy 60 further out.
+  geom::THVNMultiPolygon2d diamond, square;
+  geom::THVNPolygon2d d;
+  for (THVNVector2d p : {THVNVector2d{120, 0}, {0, 120}, {-120, 0}, {0, -120}}) d.AddLinePoint(p);
+  diamond.Add(d);
+  square.Add(geom::THVNPolygon2d::FromBox({-120, -120, 120, 120}));
+  auto ring =
+      TMXTTieColumnEDO::ToothOutlines(diamond, square, geom::THVNLine2d({-120, 0}, {120, 0}), 60);
+  ASSERT_EQ(ring.size(), 2u);
+  const double outer = 120 + 60 * std::sqrt(2.0);
+  EXPECT_NEAR(std::min(ring[0].Area(), ring[1].Area()), 2 * 120 * 120, 1e-6);
+  EXPECT_NEAR(std::max(ring[0].Area(), ring[1].Area()), 2 * outer * outer, 1e-6);
+}
+
 TEST(ColumnElements, CapsAndBasesTakeTheirTiersFromTheirTypes) {
   auto cap = Make<TMXTColumnCapEDO>({{"TopElev", "3"}}, {{"ColumnCapType", 2},
                                                          {"Height1", 300},
