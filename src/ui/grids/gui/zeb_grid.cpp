@@ -19,14 +19,18 @@ namespace grids {
 TZEBCustomGrid::TZEBCustomGrid(QWidget* parent) : QWidget(parent), FGrid(new TMirokViewGrid(this)) {
   setFocusProxy(FGrid);
   // The grid is left when the focus goes from it (or its editor) to a widget outside it.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-    auto inside = [this](QWidget* w) { return w && (w == FGrid || FGrid->isAncestorOf(w)); };
-    if (FCore && inside(old) && !inside(now)) FCore->GridExited();
-  });
+  FFocusWatch =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        auto inside = [this](QWidget* w) { return w && (w == FGrid || FGrid->isAncestorOf(w)); };
+        if (FCore && inside(old) && !inside(now)) FCore->GridExited();
+      });
 }
 
 TZEBCustomGrid::~TZEBCustomGrid() {
-  // The inner grid goes with this widget; it must not ask a core that is already gone.
+  // The inner grid goes with this widget; it must not ask a core that is already gone. Nor may
+  // the focus watch: destroying the widget moves the focus, after the descendant's core died.
+  disconnect(FFocusWatch);
+  FCore = nullptr;
   FGrid->SetSource(nullptr);
 }
 
@@ -48,7 +52,8 @@ void TZEBCustomGrid::focusInEvent(QFocusEvent* event) {
 // The bound grid's core with the window's part.
 class TZEBGrid::TCore : public TZEBGridCore {
  public:
-  TCore(TZEBGrid& widget, TMirokViewGrid& grid) : TZEBGridCore(&grid), FWidget(widget), FGrid(grid) {}
+  TCore(TZEBGrid& widget, TMirokViewGrid& grid)
+      : TZEBGridCore(&grid), FWidget(widget), FGrid(grid) {}
 
   bool QueryFillChanged(const TGridRect& source, const TGridRect& target) override {
     SetFillCtrl(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
@@ -73,7 +78,8 @@ class TZEBGrid::TCore : public TZEBGridCore {
     std::weak_ptr<zeb::IZEBRecord> weak = record;
     QTimer::singleShot(0, &FWidget, [widget, weak] {
       if (!widget) return;
-      if (std::shared_ptr<zeb::IZEBRecord> target = weak.lock()) widget->GridCore().GotoRecord(target);
+      if (std::shared_ptr<zeb::IZEBRecord> target = weak.lock())
+        widget->GridCore().GotoRecord(target);
     });
   }
   void RowsChanged() override { FGrid.viewport()->update(); }
@@ -90,18 +96,22 @@ TZEBGrid::TZEBGrid(QWidget* parent)
 }
 
 TZEBGrid::~TZEBGrid() {
-  InnerGrid().SetSource(nullptr);
+  SetCore(nullptr);
   FCore->Clear();
 }
 
-TZEBGridCore& TZEBGrid::GridCore() const { return *FCore; }
+TZEBGridCore& TZEBGrid::GridCore() const {
+  return *FCore;
+}
 
 void TZEBGrid::Bind(TZEBMultiViewLinker* linker, bool force) {
   FCore->Bind(linker, force);
   InnerGrid().viewport()->update();
 }
 
-void TZEBGrid::Clear() { FCore->Clear(); }
+void TZEBGrid::Clear() {
+  FCore->Clear();
+}
 
 void TZEBGrid::LoadSortImages() {
   auto mark = [](bool up) {

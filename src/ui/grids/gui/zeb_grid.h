@@ -32,6 +32,7 @@ class TZEBCustomGrid : public QWidget {
  private:
   TMirokViewGrid* FGrid;
   TZEBCustomGridCore* FCore = nullptr;
+  QMetaObject::Connection FFocusWatch;
 };
 
 // The custom grid with a grid setting.
