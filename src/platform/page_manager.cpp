@@ -34,11 +34,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "base/stream.h"
+#include "platform/large_alloc.h"
 
 namespace zeb {
 
@@ -204,6 +208,70 @@ void TStreamPagedFile::Sync() {
 // that drains the dirty list one page per millisecond. FTableLock guards the table, the
 // idle list, reference counts, the header fields and every file access; FDirtyLock guards
 // the dirty list. FTableLock is always taken first.
+// The memory of a cache's frames, in slabs that grow with the cache (the first ones small, so
+// that a store that touches a few pages stays small). Each frame used to be a heap block of
+// its own: a cache filling tens of thousands of them made the allocator search ever longer
+// free lists for the aligned blocks and fault in every page apart, which made the first scan
+// with a large cache several times slower than with a small one. Large slabs are mapped in
+// huge pages where the system offers them.
+class TFramePool {
+ public:
+  TFramePool() = default;
+  TFramePool(const TFramePool&) = delete;
+  TFramePool& operator=(const TFramePool&) = delete;
+  ~TFramePool() {
+    for (const TSlab& slab : FSlabs) Free(slab);
+  }
+
+  // A frame as `new TPageCacheFrame` gives it (buffer left as it is).
+  TPageCacheFrame* New() {
+    if (FUsed == FSlabFrames) {
+      const std::size_t frames =
+          FSlabs.empty() ? kFirstSlabFrames : std::min(2 * FSlabFrames, kLargestSlabFrames);
+      FSlabs.reserve(FSlabs.size() + 1);
+      FSlabs.push_back(Allocate(frames));
+      FSlabFrames = frames;
+      FUsed = 0;
+    }
+    void* at = static_cast<std::byte*>(FSlabs.back().Memory) + FUsed++ * sizeof(TPageCacheFrame);
+    return new (at) TPageCacheFrame;
+  }
+
+ private:
+  static_assert(std::is_trivially_destructible_v<TPageCacheFrame>,
+                "frames are released with their slab, never destroyed one by one");
+  static constexpr std::size_t kFirstSlabFrames = 16;
+  // Slabs of at most 4 MiB: whole huge pages.
+  static constexpr std::size_t kLargestSlabFrames = (std::size_t{4} << 20) / sizeof(TPageCacheFrame);
+
+  struct TSlab {
+    void* Memory = nullptr;
+    std::size_t Bytes = 0;
+  };
+
+  static TSlab Allocate(std::size_t frames) {
+    const std::size_t bytes = frames * sizeof(TPageCacheFrame);
+    void* memory = bytes >= detail::kLargeBlock
+                       ? detail::MapLarge(bytes)
+                       : ::operator new(bytes, std::align_val_t{alignof(TPageCacheFrame)},
+                                        std::nothrow);
+    if (!memory) throw std::bad_alloc();
+    return {memory, bytes};
+  }
+
+  static void Free(const TSlab& slab) noexcept {
+    if (slab.Bytes >= detail::kLargeBlock) {
+      detail::UnmapLarge(slab.Memory, slab.Bytes);
+    } else {
+      ::operator delete(slab.Memory, std::align_val_t{alignof(TPageCacheFrame)});
+    }
+  }
+
+  std::vector<TSlab> FSlabs;
+  std::size_t FSlabFrames = 0;
+  std::size_t FUsed = 0;
+};
+
 class TPageCache {
  public:
   TPageCache(IPagedFile& file, std::int32_t capacity, std::int32_t minIdle)
@@ -212,16 +280,8 @@ class TPageCache {
         FMinIdle(std::max(minIdle, 0)),
         FBuckets(static_cast<std::size_t>(2 * FCapacity + 1)) {}
 
-  ~TPageCache() {
-    StopWriter();
-    for (auto& bucket : FBuckets) {
-      while (TPageCacheFrame* f = bucket.Head) {
-        Unlink(bucket, f, &TPageCacheFrame::FHashLinks);
-        delete f;
-      }
-    }
-    for (TPageCacheFrame* f : FSpare) delete f;
-  }
+  // Frames live in the pool's slabs and need no destructor: the slabs go with the pool.
+  ~TPageCache() { StopWriter(); }
 
   void ReadHeader() {
     const THeader h = ReadFileHeader(FFile);
@@ -558,7 +618,7 @@ class TPageCache {
       f = FSpare.back();
       FSpare.pop_back();
     } else {
-      f = new TPageCacheFrame;
+      f = FPool.New();
       f->FCache = this;
     }
     f->FRefCount = 0;
@@ -567,13 +627,9 @@ class TPageCache {
     return f;
   }
 
-  void Recycle(TPageCacheFrame* f) {
-    if (FSpare.size() < 16) {
-      FSpare.push_back(f);
-    } else {
-      delete f;
-    }
-  }
+  // A frame out of the cache waits for the next page: never more frames exist than the cache
+  // held at its fullest.
+  void Recycle(TPageCacheFrame* f) { FSpare.push_back(f); }
 
   // Writes (when dirty) and frees the frame idle the longest. A failed write keeps it.
   void EvictOldestLocked() noexcept {
@@ -645,6 +701,7 @@ class TPageCache {
   TFrameList FIdle;
   TFrameList FDirtyList;
   std::mutex FDirtyLock;
+  TFramePool FPool;
   std::vector<TPageCacheFrame*> FSpare;
   std::vector<std::uint8_t> FReadAheadBuffer;
   std::uint8_t FDiskHeader[kFileHeaderSize] = {};
