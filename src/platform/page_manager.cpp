@@ -59,6 +59,8 @@ constexpr std::int32_t kFileHeaderSize = 20;
 constexpr std::int64_t kReserveStep = 1048576;
 // Most pages one read-ahead read takes at once.
 constexpr std::size_t kReadAheadRun = 32;
+// Frames of pages read ahead and used once: two of the block manager's read-ahead batches.
+constexpr std::int32_t kAheadRing = 128;
 // Offsets are signed 32-bit: the largest whole-MiB size they can describe.
 constexpr std::int64_t kMaxFileSize = 2147483648LL - kReserveStep;
 constexpr std::int32_t kPageIdBase = 1 << 23;
@@ -333,7 +335,8 @@ class TPageCache {
   TPageCacheFrame* AcquireLocked(std::int64_t offset, bool fresh) {
     TPageCacheFrame* f = FindLocked(offset);
     if (f) {
-      if (f->FRefCount == 0) Unlink(FIdle, f, &TPageCacheFrame::FIdleLinks);
+      if (f->FRefCount == 0) UnlinkIdle(f);
+      if (f->FAhead != 0) f->FAhead = f->FAhead == 1 ? 2 : 0;
       ++f->FRefCount;
       if (fresh) {
         std::memset(f->FBuffer, 0, kPageSize);
@@ -369,14 +372,14 @@ class TPageCache {
 
   void ReleaseLocked(TPageCacheFrame* f) noexcept {
     if (--f->FRefCount > 0) return;
-    if (FFrameCount > FCapacity && FIdle.Count >= FMinIdle && FIdle.Head) EvictOldestLocked();
-    Append(FIdle, f, &TPageCacheFrame::FIdleLinks);
+    if (FFrameCount > FCapacity && IdleCount() >= FMinIdle && IdleCount() > 0) EvictOldestLocked();
+    Append(f->FAhead != 0 ? FAheadIdle : FIdle, f, &TPageCacheFrame::FIdleLinks);
     if (f->FDirty.load(std::memory_order_relaxed)) WakeWriter();
   }
 
   // Takes a frame nobody holds out of the cache without writing it.
   void DropLocked(TPageCacheFrame* f) {
-    Unlink(FIdle, f, &TPageCacheFrame::FIdleLinks);
+    UnlinkIdle(f);
     Unlink(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
     {
       std::lock_guard<std::mutex> dirty(FDirtyLock);
@@ -406,9 +409,13 @@ class TPageCache {
   }
 
   // Reads pages that are not cached yet ahead of their use: runs of pages lying next to each
-  // other in the file with one read each. They wait among the idle frames as the most
-  // recently used. offsets ascending. A failed read only ends the read-ahead: locking the
-  // page later reads it again and reports what is wrong.
+  // other in the file with one read each. offsets ascending. A failed read only ends the
+  // read-ahead: locking the page later reads it again and reports what is wrong.
+  // The pages go into a ring of at most kAheadRing frames, oldest out first, unless used
+  // twice: a bulk read of a whole store neither pushes the pages others use out of the cache
+  // nor fills a large cache with pages used once. Filling it cost more than the read
+  // (fresh memory faulted in frame by frame: the first scan with a 128 MiB cache was 3-6
+  // times slower than with 4 MiB).
   void ReadAhead(const std::vector<std::int64_t>& offsets) {
     std::lock_guard<std::mutex> table(FTableLock);
     // Never more than half the cache, so the pages read ahead stay until they are used.
@@ -431,14 +438,16 @@ class TPageCache {
         return;
       }
       for (std::size_t k = 0; k < pages; ++k) {
+        if (FAheadIdle.Count >= kAheadRing) EvictOldestLocked();
         TPageCacheFrame* f = NewFrame();
         f->ClearCheck();
         std::memcpy(f->FBuffer, FReadAheadBuffer.data() + k * kPageSize, kPageSize);
         f->FOffset = offsets[i + k];
+        f->FAhead = 1;
         Append(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
         ++FFrameCount;
-        if (FFrameCount > FCapacity && FIdle.Count >= FMinIdle && FIdle.Head) EvictOldestLocked();
-        Append(FIdle, f, &TPageCacheFrame::FIdleLinks);
+        if (FFrameCount > FCapacity && IdleCount() >= FMinIdle && IdleCount() > 0) EvictOldestLocked();
+        Append(FAheadIdle, f, &TPageCacheFrame::FIdleLinks);
       }
       i = end;
     }
@@ -624,6 +633,7 @@ class TPageCache {
     f->FRefCount = 0;
     f->FDirty = false;
     f->FInDirtyList = false;
+    f->FAhead = 0;
     return f;
   }
 
@@ -631,9 +641,16 @@ class TPageCache {
   // held at its fullest.
   void Recycle(TPageCacheFrame* f) { FSpare.push_back(f); }
 
-  // Writes (when dirty) and frees the frame idle the longest. A failed write keeps it.
+  std::int32_t IdleCount() const noexcept { return FIdle.Count + FAheadIdle.Count; }
+
+  void UnlinkIdle(TPageCacheFrame* f) noexcept {
+    Unlink(f->FAhead != 0 ? FAheadIdle : FIdle, f, &TPageCacheFrame::FIdleLinks);
+  }
+
+  // Writes (when dirty) and frees the frame idle the longest, read-ahead ones first. A failed
+  // write keeps it. Expects an idle frame.
   void EvictOldestLocked() noexcept {
-    TPageCacheFrame* victim = FIdle.Head;
+    TPageCacheFrame* victim = FAheadIdle.Head ? FAheadIdle.Head : FIdle.Head;
     if (victim->FDirty.load(std::memory_order_relaxed)) {
       if (FFailed) return;
       std::lock_guard<std::mutex> dirty(FDirtyLock);
@@ -643,7 +660,7 @@ class TPageCache {
         return;
       }
     }
-    Unlink(FIdle, victim, &TPageCacheFrame::FIdleLinks);
+    UnlinkIdle(victim);
     Unlink(BucketOf(victim->FOffset), victim, &TPageCacheFrame::FHashLinks);
     --FFrameCount;
     Recycle(victim);
@@ -699,6 +716,7 @@ class TPageCache {
   std::vector<TFrameList> FBuckets;
   std::int32_t FFrameCount = 0;
   TFrameList FIdle;
+  TFrameList FAheadIdle;
   TFrameList FDirtyList;
   std::mutex FDirtyLock;
   TFramePool FPool;
