@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <utility>
 
 #include "geom/curve.h"
 #include "geom/impl/solid_mesh.h"
@@ -159,25 +158,10 @@ bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNP
     if (op == TBoolOp::Union) a.Append(b);
     return true;
   }
-  // The result is built in a solid each thread keeps, which then trades places with a: the
-  // replaced solid's arrays take the next result (a body's deductions cut it again and
-  // again, and fresh arrays of ever other sizes cost the allocator more than a small cut).
-  thread_local THVNPolyhedron3d spare;
-  thread_local bool spareInUse = false;
-  THVNPolyhedron3d local;
-  THVNPolyhedron3d& result = spareInUse ? local : spare;
-  struct TRelease {
-    bool Held;
-    ~TRelease() {
-      if (Held) spareInUse = false;
-    }
-  } release{!spareInUse};
-  spareInUse = true;
-  result.Clear();
+  THVNPolyhedron3d result;
   // Upright prisms (most deductions) subtract layer by layer in the plane.
   if (op == TBoolOp::Subtract && PrismBooleans() && SubtractPrisms(a, b, result)) {
-    std::swap(a, result);
-    result.Clear();
+    a = std::move(result);
     return true;
   }
   if (!RunKernel(a, b, op, result)) {
