@@ -409,7 +409,9 @@ BENCHMARK(BM_Insert_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lookup_BlockStore)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lookup_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 // The argument is the page cache's capacity in frames: 1024 as every store uses it, and
-// 32768 (128 MiB) to show the same work once the cache holds the whole file.
+// 32768 (128 MiB), room for the whole file. Batched reads pass their pages through a small
+// ring of frames, so only the key walk's pages stay; first_ms of a fresh process shows what
+// filling a large cache costs.
 BENCHMARK(BM_Scan_BlockStore)->Arg(1024)->Arg(32768)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanBatched_BlockStore)
     ->Arg(1024)

@@ -33,11 +33,16 @@
 #include "model/elements/element_model_startup.h"
 #include "model/elements/generic_elements.h"
 #include "platform/engine_loader.h"
+#include "platform/heap_policy.h"
 #include "samplegen/sample_side.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The heap policy the program sets at start (freed memory kept for the next use);
+// BENCH_DEFAULT_HEAP=1 measures with the C library's own.
+const bool kHeapPolicy = std::getenv("BENCH_DEFAULT_HEAP") == nullptr && base::KeepFreedHeap();
 
 const fs::path& BinDir() {
   static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
@@ -145,6 +150,7 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
   state.counters["bodies_ms"] = bodySeconds * 1e3;
   state.counters["bodies_cpu_ms"] = bodyCpuSeconds * 1e3;
   state.counters["open_cpu_ms"] = openCpuSeconds * 1e3;
+  state.counters["kept_heap"] = kHeapPolicy;
   geom::SetPrismBooleans(true);
 }
 BENCHMARK(BM_LoadLargePairWithBodies)

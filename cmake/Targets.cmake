@@ -28,6 +28,13 @@ function(zeb_tests target)
   target_link_libraries(${exe} PRIVATE ${target} ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
     ZEB_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # Test code is compiled with -O1: it runs briefly and its time goes into the library code,
+  # which keeps the build type's level (the benchmarks and the program are unchanged). -O2
+  # took about 15% more to compile per test file. At -O1 GCC 12 takes moves of our variants
+  # for reads of uninitialised members ("may be used uninitialized" inside std::variant), a
+  # false alarm the library code at -O2 does not raise: that one warning is off for tests.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>
+    $<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<CXX_COMPILER_ID:GNU>>:-Wno-maybe-uninitialized>)
   include(GoogleTest)
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -744,6 +744,7 @@ class TBuilder {
       face.Tag = src.Tag;
       auto loopOf = [&](const TTaggedRing& ring) {
         std::vector<int> loop;
+        loop.reserve(ring.Edges.size());
         for (const TSeg& e : ring.Edges) {
           const int i = Vertex(e.A, z);
           if (loop.empty() || loop.back() != i) loop.push_back(i);

@@ -34,11 +34,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "base/stream.h"
+#include "platform/large_alloc.h"
 
 namespace zeb {
 
@@ -55,6 +59,8 @@ constexpr std::int32_t kFileHeaderSize = 20;
 constexpr std::int64_t kReserveStep = 1048576;
 // Most pages one read-ahead read takes at once.
 constexpr std::size_t kReadAheadRun = 32;
+// Frames of pages read ahead and used once: two of the block manager's read-ahead batches.
+constexpr std::int32_t kAheadRing = 128;
 // Offsets are signed 32-bit: the largest whole-MiB size they can describe.
 constexpr std::int64_t kMaxFileSize = 2147483648LL - kReserveStep;
 constexpr std::int32_t kPageIdBase = 1 << 23;
@@ -204,6 +210,70 @@ void TStreamPagedFile::Sync() {
 // that drains the dirty list one page per millisecond. FTableLock guards the table, the
 // idle list, reference counts, the header fields and every file access; FDirtyLock guards
 // the dirty list. FTableLock is always taken first.
+// The memory of a cache's frames, in slabs that grow with the cache (the first ones small, so
+// that a store that touches a few pages stays small). Each frame used to be a heap block of
+// its own: a cache filling tens of thousands of them made the allocator search ever longer
+// free lists for the aligned blocks and fault in every page apart, which made the first scan
+// with a large cache several times slower than with a small one. Large slabs are mapped in
+// huge pages where the system offers them.
+class TFramePool {
+ public:
+  TFramePool() = default;
+  TFramePool(const TFramePool&) = delete;
+  TFramePool& operator=(const TFramePool&) = delete;
+  ~TFramePool() {
+    for (const TSlab& slab : FSlabs) Free(slab);
+  }
+
+  // A frame as `new TPageCacheFrame` gives it (buffer left as it is).
+  TPageCacheFrame* New() {
+    if (FUsed == FSlabFrames) {
+      const std::size_t frames =
+          FSlabs.empty() ? kFirstSlabFrames : std::min(2 * FSlabFrames, kLargestSlabFrames);
+      FSlabs.reserve(FSlabs.size() + 1);
+      FSlabs.push_back(Allocate(frames));
+      FSlabFrames = frames;
+      FUsed = 0;
+    }
+    void* at = static_cast<std::byte*>(FSlabs.back().Memory) + FUsed++ * sizeof(TPageCacheFrame);
+    return new (at) TPageCacheFrame;
+  }
+
+ private:
+  static_assert(std::is_trivially_destructible_v<TPageCacheFrame>,
+                "frames are released with their slab, never destroyed one by one");
+  static constexpr std::size_t kFirstSlabFrames = 16;
+  // Slabs of at most 4 MiB: whole huge pages.
+  static constexpr std::size_t kLargestSlabFrames = (std::size_t{4} << 20) / sizeof(TPageCacheFrame);
+
+  struct TSlab {
+    void* Memory = nullptr;
+    std::size_t Bytes = 0;
+  };
+
+  static TSlab Allocate(std::size_t frames) {
+    const std::size_t bytes = frames * sizeof(TPageCacheFrame);
+    void* memory = bytes >= detail::kLargeBlock
+                       ? detail::MapLarge(bytes)
+                       : ::operator new(bytes, std::align_val_t{alignof(TPageCacheFrame)},
+                                        std::nothrow);
+    if (!memory) throw std::bad_alloc();
+    return {memory, bytes};
+  }
+
+  static void Free(const TSlab& slab) noexcept {
+    if (slab.Bytes >= detail::kLargeBlock) {
+      detail::UnmapLarge(slab.Memory, slab.Bytes);
+    } else {
+      ::operator delete(slab.Memory, std::align_val_t{alignof(TPageCacheFrame)});
+    }
+  }
+
+  std::vector<TSlab> FSlabs;
+  std::size_t FSlabFrames = 0;
+  std::size_t FUsed = 0;
+};
+
 class TPageCache {
  public:
   TPageCache(IPagedFile& file, std::int32_t capacity, std::int32_t minIdle)
@@ -212,16 +282,8 @@ class TPageCache {
         FMinIdle(std::max(minIdle, 0)),
         FBuckets(static_cast<std::size_t>(2 * FCapacity + 1)) {}
 
-  ~TPageCache() {
-    StopWriter();
-    for (auto& bucket : FBuckets) {
-      while (TPageCacheFrame* f = bucket.Head) {
-        Unlink(bucket, f, &TPageCacheFrame::FHashLinks);
-        delete f;
-      }
-    }
-    for (TPageCacheFrame* f : FSpare) delete f;
-  }
+  // Frames live in the pool's slabs and need no destructor: the slabs go with the pool.
+  ~TPageCache() { StopWriter(); }
 
   void ReadHeader() {
     const THeader h = ReadFileHeader(FFile);
@@ -273,7 +335,8 @@ class TPageCache {
   TPageCacheFrame* AcquireLocked(std::int64_t offset, bool fresh) {
     TPageCacheFrame* f = FindLocked(offset);
     if (f) {
-      if (f->FRefCount == 0) Unlink(FIdle, f, &TPageCacheFrame::FIdleLinks);
+      if (f->FRefCount == 0) UnlinkIdle(f);
+      if (f->FAhead != 0) f->FAhead = f->FAhead == 1 ? 2 : 0;
       ++f->FRefCount;
       if (fresh) {
         std::memset(f->FBuffer, 0, kPageSize);
@@ -309,14 +372,14 @@ class TPageCache {
 
   void ReleaseLocked(TPageCacheFrame* f) noexcept {
     if (--f->FRefCount > 0) return;
-    if (FFrameCount > FCapacity && FIdle.Count >= FMinIdle && FIdle.Head) EvictOldestLocked();
-    Append(FIdle, f, &TPageCacheFrame::FIdleLinks);
+    if (FFrameCount > FCapacity && IdleCount() >= FMinIdle && IdleCount() > 0) EvictOldestLocked();
+    Append(f->FAhead != 0 ? FAheadIdle : FIdle, f, &TPageCacheFrame::FIdleLinks);
     if (f->FDirty.load(std::memory_order_relaxed)) WakeWriter();
   }
 
   // Takes a frame nobody holds out of the cache without writing it.
   void DropLocked(TPageCacheFrame* f) {
-    Unlink(FIdle, f, &TPageCacheFrame::FIdleLinks);
+    UnlinkIdle(f);
     Unlink(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
     {
       std::lock_guard<std::mutex> dirty(FDirtyLock);
@@ -346,9 +409,13 @@ class TPageCache {
   }
 
   // Reads pages that are not cached yet ahead of their use: runs of pages lying next to each
-  // other in the file with one read each. They wait among the idle frames as the most
-  // recently used. offsets ascending. A failed read only ends the read-ahead: locking the
-  // page later reads it again and reports what is wrong.
+  // other in the file with one read each. offsets ascending. A failed read only ends the
+  // read-ahead: locking the page later reads it again and reports what is wrong.
+  // The pages go into a ring of at most kAheadRing frames, oldest out first, unless used
+  // twice: a bulk read of a whole store neither pushes the pages others use out of the cache
+  // nor fills a large cache with pages used once. Filling it cost more than the read
+  // (fresh memory faulted in frame by frame: the first scan with a 128 MiB cache was 3-6
+  // times slower than with 4 MiB).
   void ReadAhead(const std::vector<std::int64_t>& offsets) {
     std::lock_guard<std::mutex> table(FTableLock);
     // Never more than half the cache, so the pages read ahead stay until they are used.
@@ -371,14 +438,16 @@ class TPageCache {
         return;
       }
       for (std::size_t k = 0; k < pages; ++k) {
+        if (FAheadIdle.Count >= kAheadRing) EvictOldestLocked();
         TPageCacheFrame* f = NewFrame();
         f->ClearCheck();
         std::memcpy(f->FBuffer, FReadAheadBuffer.data() + k * kPageSize, kPageSize);
         f->FOffset = offsets[i + k];
+        f->FAhead = 1;
         Append(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
         ++FFrameCount;
-        if (FFrameCount > FCapacity && FIdle.Count >= FMinIdle && FIdle.Head) EvictOldestLocked();
-        Append(FIdle, f, &TPageCacheFrame::FIdleLinks);
+        if (FFrameCount > FCapacity && IdleCount() >= FMinIdle && IdleCount() > 0) EvictOldestLocked();
+        Append(FAheadIdle, f, &TPageCacheFrame::FIdleLinks);
       }
       i = end;
     }
@@ -558,26 +627,30 @@ class TPageCache {
       f = FSpare.back();
       FSpare.pop_back();
     } else {
-      f = new TPageCacheFrame;
+      f = FPool.New();
       f->FCache = this;
     }
     f->FRefCount = 0;
     f->FDirty = false;
     f->FInDirtyList = false;
+    f->FAhead = 0;
     return f;
   }
 
-  void Recycle(TPageCacheFrame* f) {
-    if (FSpare.size() < 16) {
-      FSpare.push_back(f);
-    } else {
-      delete f;
-    }
+  // A frame out of the cache waits for the next page: never more frames exist than the cache
+  // held at its fullest.
+  void Recycle(TPageCacheFrame* f) { FSpare.push_back(f); }
+
+  std::int32_t IdleCount() const noexcept { return FIdle.Count + FAheadIdle.Count; }
+
+  void UnlinkIdle(TPageCacheFrame* f) noexcept {
+    Unlink(f->FAhead != 0 ? FAheadIdle : FIdle, f, &TPageCacheFrame::FIdleLinks);
   }
 
-  // Writes (when dirty) and frees the frame idle the longest. A failed write keeps it.
+  // Writes (when dirty) and frees the frame idle the longest, read-ahead ones first. A failed
+  // write keeps it. Expects an idle frame.
   void EvictOldestLocked() noexcept {
-    TPageCacheFrame* victim = FIdle.Head;
+    TPageCacheFrame* victim = FAheadIdle.Head ? FAheadIdle.Head : FIdle.Head;
     if (victim->FDirty.load(std::memory_order_relaxed)) {
       if (FFailed) return;
       std::lock_guard<std::mutex> dirty(FDirtyLock);
@@ -587,7 +660,7 @@ class TPageCache {
         return;
       }
     }
-    Unlink(FIdle, victim, &TPageCacheFrame::FIdleLinks);
+    UnlinkIdle(victim);
     Unlink(BucketOf(victim->FOffset), victim, &TPageCacheFrame::FHashLinks);
     --FFrameCount;
     Recycle(victim);
@@ -643,8 +716,10 @@ class TPageCache {
   std::vector<TFrameList> FBuckets;
   std::int32_t FFrameCount = 0;
   TFrameList FIdle;
+  TFrameList FAheadIdle;
   TFrameList FDirtyList;
   std::mutex FDirtyLock;
+  TFramePool FPool;
   std::vector<TPageCacheFrame*> FSpare;
   std::vector<std::uint8_t> FReadAheadBuffer;
   std::uint8_t FDiskHeader[kFileHeaderSize] = {};

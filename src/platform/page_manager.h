@@ -192,6 +192,9 @@ class TPageCacheFrame {
   std::atomic<bool> FContentChecked{false};
   std::int32_t FRefCount = 0;
   bool FInDirtyList = false;
+  // Pages a bulk read brought in wait in the cache's ring of read-ahead frames: 1 while not
+  // used yet, 2 once used; used again, the page joins the ordinary pages (0).
+  std::uint8_t FAhead = 0;
   TLinks FHashLinks;
   TLinks FIdleLinks;
   TLinks FDirtyLinks;

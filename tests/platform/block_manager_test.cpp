@@ -301,6 +301,65 @@ TEST(UnusedTreeTest, BestFitAgreesWithASortedModelUnderRandomChanges) {
   }
 }
 
+// Counts the reads of the file layer that cover one offset.
+class TReadCountingFile : public IPagedFile {
+ public:
+  explicit TReadCountingFile(IPagedFile& file) : FFile(file) {}
+  std::int64_t Watched = -1;
+  int WatchedReads = 0;
+  void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+    if (Watched >= offset && Watched < offset + static_cast<std::int64_t>(count)) ++WatchedReads;
+    FFile.ReadAt(offset, buffer, count);
+  }
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
+    FFile.WriteAt(offset, buffer, count);
+  }
+  std::int64_t Size() override { return FFile.Size(); }
+  void SetSize(std::int64_t size) override { FFile.SetSize(size); }
+  void Sync() override { FFile.Sync(); }
+
+ private:
+  IPagedFile& FFile;
+};
+
+// A batched read of more pages than the cache holds keeps the pages others use cached, and
+// reads every block right whether its page was cached or read ahead.
+TEST(BlockManagerTest, BatchedReadsLeaveOtherPagesCached) {
+  TTestFile file;
+  std::vector<TBlockAddress> addresses;
+  std::int32_t first = 0;
+  {
+    TPageManager pages(file, 4, true);
+    TBlockManager blocks(pages, 0);
+    for (int i = 0; i < 600; ++i) {  // a page each
+      addresses.push_back(blocks.AllocBlock(3000));
+      const std::uint8_t tag[2] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
+      blocks.WriteBlock(addresses.back(), 0, tag, 2);
+    }
+    first = blocks.FirstPage();
+    pages.WriteGlobalData(0, &first, 4);
+    pages.Close();
+  }
+  TReadCountingFile counting(file);
+  TPageManager pages(counting, 4, false, 256, 2);
+  TBlockManager blocks(pages, first);
+  const TBlockAddress hot = addresses[300];
+  counting.Watched = pages.PageOffset(hot.PageId);
+  ASSERT_EQ(blocks.ReadBlock(hot)[0], 300 & 0xFF);
+  ASSERT_EQ(counting.WatchedReads, 1);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<int> seen(addresses.size(), 0);
+    blocks.ReadBlocks(addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
+      ++seen[i];
+      ASSERT_GE(size, 3000);
+      EXPECT_EQ(data[0] | data[1] << 8, static_cast<int>(i));
+    });
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
+    EXPECT_EQ(blocks.ReadBlock(hot)[0], 300 & 0xFF);
+  }
+  EXPECT_EQ(counting.WatchedReads, 1);
+}
+
 TEST(BlockManagerTest, RandomBlocksAcrossReopensReadBackExactly) {
   TBlockStore store;
   std::mt19937 rng(424242);
