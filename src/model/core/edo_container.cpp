@@ -85,7 +85,18 @@ std::vector<std::pair<std::int32_t, MXTEDOContainer::TLoadPreparation>>& LoadPre
 }
 }  // namespace
 
+namespace {
+MXTEDOContainer::TComplexUnitMaker& ComplexUnitMaker() {
+  static MXTEDOContainer::TComplexUnitMaker maker;
+  return maker;
+}
+}  // namespace
+
 namespace MXTEDOContainer {
+void SetComplexUnitMaker(TComplexUnitMaker maker) {
+  ComplexUnitMaker() = std::move(maker);
+}
+
 void SetParamSubElementBuilder(TParamSubElementBuilder builder) {
   ParamSubElementBuilder() = std::move(builder);
 }
@@ -534,8 +545,13 @@ TMXTElementDrawObj* TMXTEDOContainer::CreateEDO(std::int32_t elementID, std::int
 
 void TMXTEDOContainer::CreateComplexUnits(TMXTElementDrawObj& edo) {
   auto units = MXTModelDBUtils::GetUnitElements(edo.GetElementRecord());
+  const auto& maker = ComplexUnitMaker();
   for (int i = 0; units && i < units->Count(); ++i) {
     auto unit = units->Item(i);
+    if (maker) {
+      maker(*this, unit, edo);
+      continue;
+    }
     std::unique_ptr<TMXTShape> shape = edo.GetShape() ? edo.GetShape()->Clone() : nullptr;
     // A unit placed by the complex element carries its section on its row.
     if (shape && MXTZEBLoadDAO::GetShapeHooks().ApplySection)

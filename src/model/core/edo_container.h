@@ -208,6 +208,14 @@ void SetParamSubElementBuilder(TParamSubElementBuilder builder);
 // and loading goes on.
 using TLoadPreparation = std::function<void(TMXTElementDrawObj&)>;
 void SetLoadPreparation(std::int32_t typeID, TLoadPreparation preparation);
+// What CreateEDO runs for each unit row of a complex element to make its drawn unit (the
+// unit records of the element model place foundation steps and tell the parent). The element
+// model sits above this library and installs it at start-up; nil (the default) builds each
+// unit on a copy of the parent's shape with the unit's section.
+using TComplexUnitMaker =
+    std::function<void(TMXTEDOContainer&, const std::shared_ptr<zeb::IZEBRecord>& unitRow,
+                       TMXTElementDrawObj& parent)>;
+void SetComplexUnitMaker(TComplexUnitMaker maker);
 // ModelOf (above): the model an element's rows belong to (its EDO row, else its Element
 // row); nil without rows.
 }  // namespace MXTEDOContainer

@@ -229,6 +229,9 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   virtual void RefreshAttachment() {}                                            // 77
   virtual void Delete(int /*flag*/) {}                                           // 79
   virtual bool AcceptsHost(TMXTElementDrawObj* /*host*/) const { return true; }  // 80
+  // Whether other is ruled out as an element related to this one (finishes leave out the
+  // rooms and finishes of other floors); false at the base.
+  virtual bool ExcludesRelatedEDO(const TMXTElementDrawObj& /*other*/) const { return false; }
   // slots 81, 82: model EDOs keep the row and write their EDOID into its EDOPID.
   virtual void AddSubEDORecord(std::shared_ptr<zeb::IZEBRecord> /*record*/) {}
   virtual void RemoveSubEDORecord(std::shared_ptr<zeb::IZEBRecord> /*record*/) {}

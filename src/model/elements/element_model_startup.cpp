@@ -19,6 +19,7 @@
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
 #include "model/elements/sump_elements.h"
+#include "model/elements/unit_records.h"
 #include "model/elements/wall_elements.h"
 #include "model/elements/wall_finish_elements.h"
 #include "model/geometry/edge_info.h"
@@ -78,11 +79,13 @@ void Initialize() {
   MXTSumpElements::RegisterSumpClasses();
   MXTBeddingElements::RegisterBeddingClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
+  MXTUnitRecords::Install();
   SetEdgeValuesHook(EdgeValues);
 }
 
 void Finalize() {
   SetEdgeValuesHook(nullptr);
+  MXTUnitRecords::Uninstall();
   MXTAxisElements::UnregisterAxisClasses();
   MXTElementDrawObj::FreeReferenceManagers();
   MXTModelStartup::Finalize();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/dialogs.h"
 #include "base/format.h"
@@ -15,6 +16,8 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/element_postfix.h"
+#include "model/core/model_change.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/multi_select_data.h"
 #include "model/elements/draw_operations.h"
@@ -328,6 +331,13 @@ bool TMXTComplexAddDelUnitRecordManager::ProcessUnitRecord(const TMXTRowPtr& uni
   }
   parent.LoadProps(parent.GetPropValues().get());
   std::unique_ptr<TMXTShape> shape = TMXTEDODrawOperator::CopyShape(&parent, unitRow.get());
+  if (!shape && parent.GetShape()) {
+    // A shape kind the copy does not know: the parent's own, with the unit's section.
+    shape = parent.GetShape()->Clone();
+    if (const auto* section = SectionOf(unitRow);
+        section && MXTZEBLoadDAO::GetShapeHooks().ApplySection)
+      MXTZEBLoadDAO::GetShapeHooks().ApplySection(*shape, *section);
+  }
   const std::int32_t floor = firstSub ? firstSub->GetFloorID() : parent.GetFloorID();
   TMXTElementDrawObj* unit = load ? FContainer.CreateEDO(unitID, floor, std::move(shape), &parent)
                                   : FContainer.AddNewEDO(unitID, floor, std::move(shape), &parent);
@@ -357,11 +367,37 @@ bool TMXTComplexAddDelUnitRecordManager::ProcessUnitRecord(const TMXTRowPtr& uni
   return true;
 }
 
+namespace MXTUnitRecords {
+
+void Install() {
+  MXTEDOContainer::SetComplexUnitMaker(
+      [](TMXTEDOContainer& container, const TMXTRowPtr& unitRow, TMXTElementDrawObj& parent) {
+        // Made as the element is built: nothing is added to a scene here, the container's
+        // caller shows the element with its units.
+        TMXTComplexAddDelUnitRecordManager manager(container, nullptr, nullptr);
+        manager.ProcessUnitRecord(unitRow, parent, true);
+      });
+}
+
+void Uninstall() {
+  MXTEDOContainer::SetComplexUnitMaker(nullptr);
+}
+
+}  // namespace MXTUnitRecords
+
 namespace TMXTComplexElementPropModify {
 
-bool RecalcParentFromUnits(const TMXTRowPtr& changedRow) {
+bool RecalcParentFromUnits(const TMXTRowPtr& changedRow, zeb::IZEBModel* sysModel) {
   if (!changedRow || !changedRow->Table()) return false;
   const std::string& table = changedRow->Table()->Name();
+  // What is written here is one step of the model's undo list (or part of the command
+  // already open around it).
+  std::optional<TMXTModelChange> change;
+  auto openChange = [&] {
+    auto model = changedRow->Table()->Model();
+    if (!change && model && model->IsOpenForChange())
+      change.emplace(model, kCaptionRecalcFromUnits);
+  };
   TMXTRowPtr trigger;
   if (base::SameText(table, "Element")) {
     const std::int32_t type = TypeOf(*changedRow);
@@ -369,6 +405,7 @@ bool RecalcParentFromUnits(const TMXTRowPtr& changedRow) {
       std::vector<TMXTRowPtr> units;
       TMXTElementHelper::SelectUnits(changedRow, units);
       if (units.empty()) {
+        openChange();
         ResetParentValues(changedRow);
         return false;
       }
@@ -403,7 +440,13 @@ bool RecalcParentFromUnits(const TMXTRowPtr& changedRow) {
     default:
       return false;
   }
-  return calculator->Check() && calculator->Apply();
+  if (!calculator->Check()) return false;
+  openChange();
+  const bool applied = calculator->Apply();
+  // The parent's name postfix ("2000*2000") follows its new dimensions.
+  if (TMXTRowPtr parent = ElementRowOf(*trigger, "ElementPID"); parent && OpenForChange(*parent))
+    MXTCommonUtils::UpdateElementPostfix(parent, sysModel);
+  return applied;
 }
 
 }  // namespace TMXTComplexElementPropModify

@@ -12,8 +12,9 @@
 #include <vector>
 
 namespace zeb {
+class IZEBModel;
 class IZEBRecord;
-}
+}  // namespace zeb
 
 namespace mxt {
 
@@ -26,6 +27,8 @@ using TMXTRowPtr = std::shared_ptr<zeb::IZEBRecord>;
 
 inline constexpr char kMsgParentPropInvalid[] = "父构件属性非法";
 inline constexpr char kMsgCurrentElementInvalid[] = "当前构件非法";
+// The undo step of dimensions recomputed from units outside any command.
+inline constexpr char kCaptionRecalcFromUnits[] = "重算构件尺寸";
 inline constexpr char kMsgNoUnits[] = "当前所选构件“%s”没有建立%s单元。";
 
 class TMXTElementHelper {
@@ -102,9 +105,19 @@ class TMXTComplexAddDelUnitRecordManager {
   TMXTEDOContainer& FContainer;
 };
 
+namespace MXTUnitRecords {
+// Has the element container make the drawn units of new complex elements through
+// TMXTComplexAddDelUnitRecordManager (element model start-up); Uninstall restores the
+// container's own plain units.
+void Install();
+void Uninstall();
+}  // namespace MXTUnitRecords
+
 namespace TMXTComplexElementPropModify {
-// After a unit row or a parent row changed: true when a calculator ran and applied.
-bool RecalcParentFromUnits(const TMXTRowPtr& changedRow);
+// After a unit row or a parent row changed: true when a calculator ran and applied. The
+// writes, and the parent's name postfix refreshed against the system model (may be nil:
+// no section schema), form one model change.
+bool RecalcParentFromUnits(const TMXTRowPtr& changedRow, zeb::IZEBModel* sysModel = nullptr);
 }  // namespace TMXTComplexElementPropModify
 
 }  // namespace mxt

@@ -23,6 +23,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/draw_operations.h"
 #include "model/elements/foundation_elev_refs.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/line_shape.h"
@@ -298,11 +299,14 @@ void TMXTCustomWallEDO::Delete(int flag) {
 void TMXTWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTCustomWallEDO::Changed(sender, info);
   DropRoomsAfterChange(*this, sender, RegionClosed);
+  // A wall being drawn over ribbon windows along it has their scene objects rebuilt.
+  if (CanNotify()) TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
 }
 
 void TMXTInsulatingWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTComplexElementEDO::Changed(sender, info);
   DropRoomsAfterChange(*this, sender, RegionRebuilt);
+  if (CanNotify()) TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
 }
 
 void TMXTInsulatingWallEDO::Delete(int flag) {
@@ -339,7 +343,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::Build3DBody(bool plain, dou
   return body;
 }
 
-bool TMXTWallEDO::GetMaxTopOfParallelConcreteWalls(double& top) const {
+bool TMXTWallEDO::GetMaxTopOfParallelWalls(bool virtualWalls, double& top) const {
   top = -1.7e308;
   if (!IsType253Wall() || !GetLine()) return false;
   auto& self = const_cast<TMXTWallEDO&>(*this);
@@ -348,8 +352,8 @@ bool TMXTWallEDO::GetMaxTopOfParallelConcreteWalls(double& top) const {
   bool found = false;
   for (TMXTElementDrawObj* other : ElementsInBox(*this, self.GetBox())) {
     auto* wall = dynamic_cast<TMXTWallEDO*>(other);
-    if (!wall || wall == this || wall->GetElementTypeID() != kWallType || !wall->IsConcrete() ||
-        !wall->GetLine())
+    if (!wall || wall == this || wall->GetElementTypeID() != kWallType ||
+        (virtualWalls ? !wall->IsVirtualWall() : !wall->IsConcrete()) || !wall->GetLine())
       continue;
     if (!geom::THVNPositionFunc2d::IsParallel(*GetLine(), *wall->GetLine(),
                                               geom::kParallelTolerance))
@@ -362,6 +366,14 @@ bool TMXTWallEDO::GetMaxTopOfParallelConcreteWalls(double& top) const {
     top = std::max(top, wall->GetBox().MaxZ);
   }
   return found;
+}
+
+bool TMXTWallEDO::GetMaxTopOfParallelConcreteWalls(double& top) const {
+  return GetMaxTopOfParallelWalls(false, top);
+}
+
+bool TMXTWallEDO::GetMaxTopOfParallelVirtualWalls(double& top) const {
+  return GetMaxTopOfParallelWalls(true, top);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallEDO::BuildAuxBody() {

@@ -102,6 +102,8 @@ class TMXTWallEDO : public TMXTCustomWallEDO, public IMXTOwnRelation {
   // Type-253 walls only: whether concrete walls run parallel over its outline, and the
   // highest top among them.
   bool GetMaxTopOfParallelConcreteWalls(double& top) const;
+  // The same over the virtual walls running parallel over its outline.
+  bool GetMaxTopOfParallelVirtualWalls(double& top) const;
   // The plate a Type-253 wall shows 25 above the concrete walls it lies against, 5 thick;
   // nil otherwise.
   std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() override;
@@ -111,6 +113,7 @@ class TMXTWallEDO : public TMXTCustomWallEDO, public IMXTOwnRelation {
  private:
   // _GEO "Type", -1 without rows or field.
   std::int32_t GeoType() const;
+  bool GetMaxTopOfParallelWalls(bool virtualWalls, double& top) const;
 };
 
 // One layer of an insulating wall, laid beside the layers before it.

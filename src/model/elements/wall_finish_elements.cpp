@@ -134,6 +134,34 @@ std::unique_ptr<geom::THVNPolyhedron3d> LessType253Finishes(
   return body;
 }
 
+// The plate marking a finish on a Type-253 wall that virtual walls run over: its plan
+// outline, 5 thick, with its top raise mm above the highest of those walls; nil otherwise.
+std::unique_ptr<geom::THVNPolyhedron3d> PlateOverVirtualWalls(TMXTWallFinishBaseEDO& finish,
+                                                              double raise, bool needValid) {
+  auto* host = dynamic_cast<TMXTWallEDO*>(finish.GetParentEDO());
+  double top = 0;
+  if (!host || !host->IsType253Wall() || !host->GetMaxTopOfParallelVirtualWalls(top))
+    return nullptr;
+  auto outline = finish.GetOutline2d();
+  if (!outline || outline->GetCount() == 0) return nullptr;
+  const geom::THVNPolygon2d& first = outline->GetItems(0);
+  if (needValid && (first.Count() < 3 || std::abs(first.Area()) < 1e-6)) return nullptr;
+  return std::make_unique<geom::THVNPolyhedron3d>(
+      geom::MakePrism(*outline, top + raise - 5, 5, true));
+}
+
+// Finishes on a Type-253 wall and on a virtual wall never relate (the virtual wall's finish
+// already gives up what the other covers); else the common relation.
+bool FinishRelation(TMXTElementDrawObj& finish, TMXTElementDrawObj& other) {
+  auto* own = dynamic_cast<TMXTWallEDO*>(finish.GetParentEDO());
+  auto* theirs = dynamic_cast<TMXTWallEDO*>(other.GetParentEDO());
+  if (own && theirs &&
+      ((own->IsType253Wall() && theirs->IsVirtualWall()) ||
+       (own->IsVirtualWall() && theirs->IsType253Wall())))
+    return false;
+  return MXTEDOValidation::CommonRelation(finish, other);
+}
+
 }  // namespace
 
 // ---- base ----
@@ -321,6 +349,22 @@ void TMXTWallFaceFinishEDO::LoadProps(IPropValues* propValues) {
   EvaluateElevProp(propValues, "EndPtBottomElev", FEndBottom);
 }
 
+bool TMXTWallFinishBaseEDO::ExcludesRelatedEDO(const TMXTElementDrawObj& other) const {
+  if (TMXTWallAssociateLineEDO::ExcludesRelatedEDO(other)) return true;
+  static const TMXTElementTypeSet kRoomSide{32, 33, 34, 36, 37, 38, 39};
+  if (!kRoomSide.Contains(other.GetElementTypeID())) return false;
+  return other.GetFloorID() != GetFloorID();
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallFaceFinishEDO::BuildAuxBody() {
+  if (auto base = TMXTWallFinishBaseEDO::BuildAuxBody()) return base;
+  return PlateOverVirtualWalls(*this, 60, true);
+}
+
+bool TMXTWallFaceFinishEDO::GetOwnRelation(TMXTElementDrawObj& other) {
+  return FinishRelation(*this, other);
+}
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTWallFaceFinishEDO::Build3DBody(bool plain,
                                                                            double hostThickness) {
   return LessType253Finishes(*this, TMXTWallFinishBaseEDO::Build3DBody(plain, hostThickness),
@@ -387,6 +431,15 @@ void TMXTSkirtEDO::GetElevs(double& startTop, double& startBottom, double& endTo
   startBottom = FStartBottom;
   endTop = FEndTop;
   endBottom = FEndBottom;
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTDadoEDO::BuildAuxBody() {
+  if (auto base = TMXTSkirtEDO::BuildAuxBody()) return base;
+  return PlateOverVirtualWalls(*this, 30, false);
+}
+
+bool TMXTDadoEDO::GetOwnRelation(TMXTElementDrawObj& other) {
+  return FinishRelation(*this, other);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTDadoEDO::Build3DBody(bool plain, double hostThickness) {

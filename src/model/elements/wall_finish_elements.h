@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geom/curve.h"
+#include "model/core/edo_validation.h"
 #include "model/elements/element_bases.h"
 
 namespace mxt {
@@ -42,6 +43,9 @@ class TMXTWallFinishBaseEDO : public TMXTWallAssociateLineEDO {
                       std::string& message) const override;
   // After the line checks: 32 on a virtual wall, 1 when the finish leaves the host's height.
   TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
+  // Rooms and room finishes (types 32 to 34, 36 to 39) of another floor are no related
+  // elements of a finish.
+  bool ExcludesRelatedEDO(const TMXTElementDrawObj& other) const override;
 
   // max(Thickness, 50).
   double GetWidth() const { return std::max<double>(FThickness, 50); }
@@ -71,9 +75,15 @@ class TMXTWallFinishBaseEDO : public TMXTWallAssociateLineEDO {
   bool FAutoBreakByRoom = true;
 };
 
-class TMXTWallFaceFinishEDO : public TMXTWallFinishBaseEDO {
+class TMXTWallFaceFinishEDO : public TMXTWallFinishBaseEDO, public IMXTOwnRelation {
  public:
   static constexpr std::int32_t kTypeID = 36;
+  // On a Type-253 wall with virtual walls running parallel over it: a plate 5 thick whose
+  // top lies 60 above the highest of them; else the inherited one.
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() override;
+  // Unrelated to a finish whose host is a virtual wall while its own is a Type-253 wall (or
+  // the other way round); else the common relation.
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
   void LoadProps(IPropValues* propValues) override;
   // On a virtual wall: less the wall face finishes of the non-concrete Type-253 walls it
   // overlaps (nil when that subtraction fails).
@@ -104,9 +114,12 @@ class TMXTSkirtEDO : public TMXTWallFinishBaseEDO {
   double FStartTop = 0, FStartBottom = 0, FEndTop = 0, FEndBottom = 0;
 };
 
-class TMXTDadoEDO : public TMXTSkirtEDO {
+class TMXTDadoEDO : public TMXTSkirtEDO, public IMXTOwnRelation {
  public:
   static constexpr std::int32_t kTypeID = 37;
+  // As a wall face finish's, with its top 30 above the virtual walls.
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody() override;
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
   // As a wall face finish's, against dados.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
 };

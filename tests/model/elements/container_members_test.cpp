@@ -6,13 +6,17 @@
 
 #include "base/file_utils.h"
 #include "engine/engine.h"
+#include "geom/polygon.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/services_fixture.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/composite_elements.h"
+#include "model/elements/unit_records.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
 namespace mxt::test {
@@ -31,7 +35,8 @@ class ContainerMembers : public ::testing::Test {
     using MXTElementDrawObj::EDOClassOf;
     StandIns.Set(EDOClassOf<TMXTComplexElementEDO>("Complex"), 51);
     StandIns.Set(EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), 10);
-    for (int type : {0, 4, 12, 81}) StandIns.Set(EDOClassOf<TPart>("TPart"), type);
+    StandIns.Set(EDOClassOf<TMXTComplexElementEDO>("Complex"), 52);
+    for (int type : {0, 4, 12, 81, 82}) StandIns.Set(EDOClassOf<TPart>("TPart"), type);
     MXTZEBLoadDAO::SetShapeHooks(
         {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
            if (stream.Size() == 0) return nullptr;
@@ -94,6 +99,55 @@ TEST_F(ContainerMembers, ComplexElementGetsAUnitPerUnitRow) {
   std::unique_ptr<TMXTElementDrawObj> units[] = {
       std::unique_ptr<TMXTElementDrawObj>(strip->GetSubEDO(1)),
       std::unique_ptr<TMXTElementDrawObj>(strip->GetSubEDO(0))};
+}
+
+// With the unit records installed, a step of an isolated foundation stands where the first
+// step stands, moved by the difference of their sections' base points.
+TEST_F(ContainerMembers, FoundationStepsArePlacedByTheUnitRecords) {
+  MXTUnitRecords::Install();
+  for (auto [type, code] : {std::pair{52, "IsolatedFD"}, {82, "IsolatedFDUnit"}})
+    if (!Model->FindTable("Business", "ElementTypeDict")->ByID(type))
+      AddRow(*Model->FindTable("Business", "ElementTypeDict"),
+             {{"ElementTypeID", type}, {"Code", code}});
+  AddElementRow(700, 52);
+  AddElementRow(701, 82, 700);
+  AddElementRow(702, 82, 700);
+  std::vector<std::unique_ptr<TMXTMultiPolygon2dEx>> sections;
+  // Squares of 2000 about (500, 700) and 1000 about (800, 700), on the steps' rows.
+  for (auto [id, side, x] : {std::tuple{701, 2000.0, 500.0}, {702, 1000.0, 800.0}}) {
+    geom::THVNPolygon2d square;
+    for (auto [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+      square.AddLinePoint({x + dx * side / 2, 700 + dy * side / 2});
+    auto polygon = std::make_unique<geom::THVNMultiPolygon2d>();
+    polygon->Add(square);
+    sections.push_back(
+        std::make_unique<TMXTMultiPolygon2dEx>(std::move(polygon), geom::THVNVector2d{x, 700}));
+    Model->FindTable("Business", "Element")->ByID(id)->SetUserObject(sections.back().get());
+  }
+  Open();
+  auto shape =
+      std::make_unique<TMXTPointShape>(sections[0]->GetPolygon(), geom::THVNVector2d{500, 700});
+  shape->SetMirrored(true);
+  TMXTElementDrawObj* fd = Container->CreateEDO(700, 1, std::move(shape), nullptr);
+  MXTUnitRecords::Uninstall();
+  std::unique_ptr<TMXTElementDrawObj> owned(fd);
+  ASSERT_EQ(fd->SubEDOCount(), 2);
+  std::unique_ptr<TMXTElementDrawObj> units[] = {
+      std::unique_ptr<TMXTElementDrawObj>(fd->GetSubEDO(1)),
+      std::unique_ptr<TMXTElementDrawObj>(fd->GetSubEDO(0))};
+  struct TCase {
+    int Sub;
+    double BaseX, Width;
+  };
+  for (const auto& c : {TCase{0, 500, 2000}, TCase{1, 800, 1000}}) {
+    auto* step = dynamic_cast<TMXTPointShape*>(fd->GetSubEDO(c.Sub)->GetShape());
+    ASSERT_NE(step, nullptr) << c.Sub;
+    EXPECT_EQ(fd->GetSubEDO(c.Sub)->GetElementRecord()->ID(), 701 + c.Sub);
+    EXPECT_EQ(step->GetBasePoint(), geom::THVNVector2d(c.BaseX, 700)) << c.Sub;
+    ASSERT_NE(step->GetSection(), nullptr);
+    EXPECT_DOUBLE_EQ(step->GetSection()->Box().Width(), c.Width) << c.Sub;
+    EXPECT_TRUE(step->IsMirrored()) << c.Sub;
+  }
 }
 
 TEST_F(ContainerMembers, CompositeLoadsTheMembersItsDetailRowsList) {

@@ -14,6 +14,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_dao.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/model_change.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/scene_context.h"
 #include "model/core/selection_set.h"
@@ -21,6 +22,7 @@
 #include "model/core/zeb_data_source.h"
 #include "model/elements/composite_elements.h"
 #include "model/geometry/line_shape.h"
+#include "platform/command_log.h"
 
 namespace mxt::test {
 namespace {
@@ -133,6 +135,35 @@ TEST_F(UnitRecords, InsulatingWallThicknessIsTheSumOfItsLayers) {
     // The parent's own row starts the same calculation.
     EXPECT_EQ(TMXTComplexElementPropModify::RecalcParentFromUnits(wall), c.Applied);
   }
+}
+
+// Outside any command the recomputed dimensions are one step of the undo list.
+TEST_F(UnitRecords, RecomputedDimensionsAreOneUndoStep) {
+  auto log = std::make_shared<zeb::TZEBStreamCommandLog>(FModel);
+  MXTEDOCommon::SetCommandLogResolver([&](const std::shared_ptr<zeb::IZEBModel>& model) {
+    return model == FModel ? log : nullptr;
+  });
+  TMXTRowPtr geo, layer;
+  {
+    TMXTModelChange drawing(FModel, "画保温墙");
+    geo =
+        Element(1, 1, 0, "InsulatingWall_GEO", {{"Thickness", 240}, {"AxisOffset", 100.0}}).second;
+    layer = Element(2, 86, 1, "InsulatingWallUnit_GEO", {{"Thickness", 30}}).first;
+    Element(3, 86, 1, "InsulatingWallUnit_GEO", {{"Thickness", 50}});
+  }
+  ASSERT_TRUE(TMXTComplexElementPropModify::RecalcParentFromUnits(layer));
+  EXPECT_EQ(geo->GetAsInteger("Thickness"), 80);
+  EXPECT_TRUE(geo->IsNull("AxisOffset"));
+  std::vector<std::string> undo;
+  log->GetUndoList(5, undo);
+  EXPECT_EQ(undo,
+            (std::vector<std::string>{"撤销 “重算构件尺寸” 的操作", "撤销 “画保温墙” 的操作"}));
+  log->Undo();
+  auto restored = Table("InsulatingWall_GEO")->Locate("ElementID", base::Variant(1));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetAsInteger("Thickness"), 240);
+  EXPECT_EQ(restored->GetAsFloat("AxisOffset"), 100);
+  MXTEDOCommon::SetCommandLogResolver(nullptr);
 }
 
 TEST_F(UnitRecords, FoundationStepsGiveTheParentsExtents) {

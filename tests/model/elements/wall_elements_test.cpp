@@ -311,7 +311,8 @@ class WallNeighbours : public ::testing::Test {
 
   // A wall 240 thick along x from x1 to x2, or along the axis given.
   TMXTWallEDO& AddWall(int id, double x1, double x2, int type, const char* material,
-                       const char* top, std::unique_ptr<geom::THVNCustomLine2d> axis = nullptr) {
+                       const char* top, std::unique_ptr<geom::THVNCustomLine2d> axis = nullptr,
+                       bool drawn = false) {
     TElementRows rows;
     rows.Element =
         AddRow(*Model->FindTable("Business", "Element"), {{"ElementID", id},
@@ -328,8 +329,15 @@ class WallNeighbours : public ::testing::Test {
                                                        {"EndPtTopElev", top},
                                                        {"EndPtBottomElev", "0"}});
     AddRow(*Model->FindTable("Business", "Wall_MXT"), {{"ElementID", id}, {"Material", material}});
-    rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
-                      {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
+    if (drawn) {
+      // Being drawn: its drawn-object row is not stored yet.
+      rows.EDO = Model->FindTable("Business", "ElementDrawObj")->NewRecord();
+      for (auto [field, value] : {std::pair{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}})
+        rows.EDO->SetValue(field, value);
+    } else {
+      rows.EDO = AddRow(*Model->FindTable("Business", "ElementDrawObj"),
+                        {{"EDOID", id * 10}, {"ElementID", id}, {"FloorID", 1}, {"OtherInfo", 0}});
+    }
     auto shape = std::make_unique<TMXTLineShape>();
     shape->SetLine(
         axis ? std::move(axis)
@@ -432,6 +440,63 @@ TEST_F(WallNeighbours, ConcreteTakesTheSpaceOfAType253WallWhichShowsAPlateAboveI
   EXPECT_FALSE(MXTEDOValidation::GetRelation(masonry, concrete));
   EXPECT_TRUE(MXTEDOValidation::GetRelation(concrete, plain));
   EXPECT_TRUE(MXTEDOValidation::CommonRelation(concrete, masonry));
+}
+
+class TCountingSceneObject : public IMXTSceneObject {
+ public:
+  bool IsDetachedCopy() const override { return false; }
+  void Rebuild() override {}
+  void StructureChanged() override { ++Rebuilt; }
+  bool IsPostRender() const override { return false; }
+  void Repaint() override {}
+  bool HasFrameMode() const override { return false; }
+  bool GetFrameMode() const override { return false; }
+  void SetFrameMode(bool) override {}
+  bool GetVisible() const override { return Visible; }
+  void SetVisible(bool value) override { Visible = value; }
+  bool Visible = true;
+  int Rebuilt = 0;
+};
+
+class TRibbon : public TMXTCustomModelEdo {};
+
+// A wall being drawn over ribbon windows has the shown ones that run parallel within its
+// width rebuilt; a stored wall, a crossing ribbon or a hidden one leave them alone.
+TEST_F(WallNeighbours, ADrawnWallRebuildsTheRibbonWindowsAlongIt) {
+  struct TCase {
+    double X1, Y1, X2, Y2;
+    bool Visible;
+    int Rebuilt;
+  };
+  const std::vector<TCase> cases{{1000, 100, 3000, 100, true, 1},
+                                 {2000, -100, 2000, 100, true, 0},
+                                 {1000, -100, 3000, -100, false, 0}};
+  std::vector<TCountingSceneObject*> objects;
+  int id = 50;
+  for (const auto& c : cases) {
+    auto shape = std::make_unique<TMXTLineShape>();
+    shape->SetLine(
+        std::make_unique<geom::THVNLine2d>(THVNVector2d(c.X1, c.Y1), THVNVector2d(c.X2, c.Y2)));
+    auto& ribbon =
+        AddWithValues<TRibbon>(++id, 8, std::move(shape), std::make_shared<TRowTextValues>());
+    auto object = std::make_unique<TCountingSceneObject>();
+    object->Visible = c.Visible;
+    objects.push_back(object.get());
+    ribbon.SetSceneObject(std::move(object));
+  }
+  auto redraw = [](TMXTWallEDO& wall) {
+    auto* line = dynamic_cast<TMXTLineShape*>(wall.GetShape());
+    line->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(5000, 0)));
+  };
+  TMXTWallEDO& stored = AddWall(1, 0, 6000, 0, "加气混凝土砌块", "3");
+  redraw(stored);
+  for (auto* object : objects) EXPECT_EQ(object->Rebuilt, 0);
+  TMXTWallEDO& drawn = AddWall(2, 0, 6000, 0, "加气混凝土砌块", "3", nullptr, true);
+  ASSERT_TRUE(drawn.IsNewEDO());
+  for (auto* object : objects) object->Rebuilt = 0;
+  redraw(drawn);
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(objects[i]->Rebuilt, cases[i].Rebuilt) << i;
 }
 
 // A tie column 2400 high standing in a masonry wall grows a tooth 60 deep into the wall on

@@ -19,6 +19,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
+#include "model/core/edo_validation.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_finish_elements.h"
@@ -229,6 +230,47 @@ TEST_F(WallFinishFixture, OnAVirtualWallLessTheFinishOfAType253WallThere) {
   // A finish on a virtual wall is itself at fault.
   TMXTElementDrawObj* other = nullptr;
   EXPECT_TRUE(Finish("虚面").CheckOwnValidity(other).Contains(kErrFinishOnVirtualWall));
+  // The two finishes overlap in plan, yet do not relate either way.
+  EXPECT_TRUE(MXTEDOValidation::CommonRelation(Finish("虚面"), Finish("砌面")));
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(Finish("虚面"), Finish("砌面")));
+  EXPECT_FALSE(MXTEDOValidation::GetRelation(Finish("砌面"), Finish("虚面")));
+  // The Type-253 wall's finish shows a plate 5 thick, its top 60 above the virtual wall's
+  // top 3000, over its plan 2000 x 50; the virtual wall's finish shows none.
+  auto plate = Finish("砌面").BuildAuxBody();
+  ASSERT_NE(plate, nullptr);
+  EXPECT_NEAR(plate->Box().MinZ, 3055, 1e-6);
+  EXPECT_NEAR(plate->Box().MaxZ, 3060, 1e-6);
+  EXPECT_NEAR(plate->GetVolume(), 2000.0 * 50 * 5, 1);
+  EXPECT_EQ(Finish("虚面").BuildAuxBody(), nullptr);
+}
+
+// Rooms and room finishes of another floor are no related elements of a finish; walls, and
+// finishes of the same floor, are left to the common rule.
+TEST_F(WallFinishFixture, FinishesOfOtherFloorsAreExcludedFromRelations) {
+  TPlan plan;
+  plan.Plan.Floors = {{2, "2", "二层", 3.0, 3.0, 1}, {1, "1", "首层", 0.0, 3.0, 1}};
+  const int wall = plan.Wall("墙", {0, 0}, {6000, 0});
+  plan.Finish(36, "面1", wall, {0, 120}, {6000, 120}, "20");
+  plan.Finish(38, "踢1", wall, {0, 120}, {6000, 120}, "20", {{"Height", "150"}});
+  plan.Finish(36, "面1b", wall, {0, -120}, {6000, -120}, "20");
+  samplegen::TSampleElement upper = plan.Plan.Elements.back();
+  upper.Name = "面2";
+  upper.FloorID = 2;
+  plan.Plan.Add(std::move(upper));
+  plan.Room("房2", 0, 0, 6000, 4000);
+  plan.Plan.Elements.back().FloorID = 2;
+  Open(plan);
+  TMXTWallFinishBaseEDO& finish = Finish("面1");
+  struct TCase {
+    const char* Other;
+    bool Excluded;
+  };
+  for (const auto& c : {TCase{"面2", true}, TCase{"房2", true}, TCase{"踢1", false},
+                        TCase{"面1b", false}, TCase{"墙", false}}) {
+    auto found = AllNamed(c.Other);
+    ASSERT_EQ(found.size(), 1u) << c.Other;
+    EXPECT_EQ(finish.ExcludesRelatedEDO(*found[0]), c.Excluded) << c.Other;
+  }
 }
 
 TEST_F(WallFinishFixture, HeightChecksAgainstTheHost) {
