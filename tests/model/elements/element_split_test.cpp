@@ -1,0 +1,90 @@
+#include "model/elements/element_split.h"
+
+#include <gtest/gtest.h>
+
+#include "model/elements/column_elements.h"
+#include "model/elements/floor_finish_elements.h"
+#include "model/geometry/point_shape.h"
+#include "model/geometry/shape_test_support.h"
+
+namespace mxt::test {
+namespace {
+
+using geom::THVNVector2d;
+using MXTEDOSplit::TInterval;
+
+// Texts read as stored and written back, so that what a split writes can be read.
+class TTextValues : public TMapPropValues {
+ public:
+  std::string GetStoredString(std::string_view name) const override {
+    auto it = Texts.find(name);
+    return it == Texts.end() ? std::string() : it->second;
+  }
+  bool HasField(std::string_view name) const override {
+    return Texts.count(name) || TMapPropValues::HasField(name);
+  }
+  void SetString(std::string_view name, std::string_view value) override {
+    Texts[std::string(name)] = std::string(value);
+  }
+  std::map<std::string, std::string, std::less<>> Texts;
+};
+
+TEST(ElementSplit, FreePartsAreWhatNoTakenIntervalCovers) {
+  struct TCase {
+    const char* Name;
+    std::vector<TInterval> Taken, Free;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"none", {}, {{0, 1500}}},
+           {"overlap below", {{0, 1000}}, {{1000, 1500}}},
+           {"middle", {{500, 1000}}, {{0, 500}, {1000, 1500}}},
+           {"all", {{-100, 2000}}, {}},
+           {"unsorted, reversed", {{1400, 1200}, {100, 300}}, {{0, 100}, {300, 1200}, {1400, 1500}}},
+           {"touching ends", {{1500, 2000}, {-500, 0}}, {{0, 1500}}},
+       }) {
+    EXPECT_EQ(MXTEDOSplit::FreeParts(0, 1500, c.Taken), c.Free) << c.Name;
+  }
+}
+
+const geom::THVNMultiPolygon2d& Square500() {
+  static geom::THVNMultiPolygon2d section = [] {
+    geom::THVNMultiPolygon2d s;
+    s.Add(geom::THVNPolygon2d::FromBox({-250, -250, 250, 250}));
+    return s;
+  }();
+  return section;
+}
+
+template <class T>
+std::unique_ptr<T> OnColumn(int type, std::map<std::string, std::string, std::less<>> texts,
+                            std::map<std::string, double, std::less<>> floats,
+                            TMXTElementDrawObj* parent = nullptr) {
+  auto values = std::make_shared<TTextValues>();
+  values->Texts = std::move(texts);
+  values->Floats = std::move(floats);
+  auto shape = std::make_unique<TMXTPointShape>(&Square500(), THVNVector2d(0, 0));
+  auto edo = std::make_unique<T>();
+  edo->SetElementTypeID(type);
+  edo->Create(parent, std::move(shape), values);
+  return edo;
+}
+
+TEST(ElementSplit, ColumnFinishDrawnOverAnotherKeepsTheFreeHeightAsColumnTexts) {
+  auto column = OnColumn<TMXTColumnEDO>(25, {{"TopElev", "3"}, {"BottomElev", "0"}},
+                                        {{"TopElev", 3000}, {"BottomElev", 0}});
+  auto first = OnColumn<TMXTIsolatedColumnFinishEDO>(39, {{"TopElev", "1"}, {"BottomElev", "0"}},
+                                                     {}, column.get());
+  auto second = OnColumn<TMXTIsolatedColumnFinishEDO>(
+      39, {{"TopElev", "1.5"}, {"BottomElev", "0.5"}}, {}, column.get());
+  EXPECT_EQ(TMXTEDOSplitHelper::CutByHeight(*second, {first.get()}), 1);
+  auto& texts = static_cast<TTextValues&>(*second->GetPropValues()).Texts;
+  EXPECT_EQ(texts["BottomElev"], "柱底标高+1");
+  EXPECT_EQ(texts["TopElev"], "柱顶标高-1.5");
+  // A finish wholly inside another has no free part.
+  auto inner = OnColumn<TMXTIsolatedColumnFinishEDO>(
+      39, {{"TopElev", "0.8"}, {"BottomElev", "0.2"}}, {}, column.get());
+  EXPECT_EQ(TMXTEDOSplitHelper::CutByHeight(*inner, {first.get()}), 0);
+}
+
+}  // namespace
+}  // namespace mxt::test
