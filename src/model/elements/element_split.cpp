@@ -8,7 +8,12 @@
 #include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "engine/record.h"
+#include "geom/intersect.h"
+#include "geom/position.h"
+#include "model/core/check_error_list.h"
 #include "model/core/prop_values_intf.h"
+#include "model/core/shape_kinds.h"
+#include "model/geometry/face_shape.h"
 #include "model/core/shape_intf.h"
 #include "model/elements/edo_transform.h"
 #include "model/elements/floor_finish_elements.h"
@@ -146,6 +151,85 @@ void SetElevations(TMXTElementDrawObj& edo, bool doTop, bool doBottom, double bo
 }
 
 }  // namespace MXTEDOSplit
+
+namespace {
+
+constexpr int kCeilingType = 34;
+
+void TakeOutline(TMXTElementDrawObj& edo, TMXTFaceShape& face, geom::THVNMultiPolygon2d outline) {
+  // A ceiling cut to a new outline no longer follows the old surface model.
+  if (edo.GetElementTypeID() == kCeilingType && face.GetElevKind() != fek::Plane)
+    face.SetElevKind(fek::Plane);
+  face.SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(std::move(outline)));
+}
+
+void Refuse(TMXTCheckEDOErrList* errors) {
+  if (errors) errors->Add(kMsgNoSplitIntoMany);
+}
+
+}  // namespace
+
+void TMXTEDOSplitHelper::SplitFaceByOverlaps(TMXTElementDrawObj& edo,
+                                             const std::vector<TMXTElementDrawObj*>& neighbours,
+                                             TMXTCheckEDOErrList* errors) {
+  auto* face = dynamic_cast<TMXTFaceShape*>(edo.GetShape());
+  if (!face || !face->GetOutline()) return;
+  const geom::THVNMultiPolygon2d kept = *face->GetOutline();
+  for (TMXTElementDrawObj* other : neighbours) {
+    if (!other || other == &edo || other->GetElementTypeID() != edo.GetElementTypeID() ||
+        other->GetFloorID() != edo.GetFloorID())
+      continue;
+    auto* otherFace = dynamic_cast<TMXTFaceShape*>(other->GetShape());
+    if (!otherFace || !otherFace->IsValid() || !otherFace->GetOutline() || !face->GetOutline())
+      continue;
+    const auto& mine = *face->GetOutline();
+    const auto& theirs = *otherFace->GetOutline();
+    bool ok = true;
+    geom::THVNMultiPolygon2d rest =
+        geom::THVNIntersectFunc2d::SubPolygon(mine, theirs, nullptr, geom::kTolerance, &ok);
+    if (!ok) continue;
+    if (rest.GetCount() > 0) {
+      // Several polygons pass only as one outer polygon with holes cut by a one-polygon face.
+      const bool ringed = rest.GetCount() > 1 && theirs.GetCount() == 1 &&
+                          !rest.GetItems(0).IsClockwise() && [&] {
+                            for (int i = 1; i < rest.GetCount(); ++i)
+                              if (!rest.GetItems(i).IsClockwise()) return false;
+                            return true;
+                          }();
+      if (rest.GetCount() == 1 || ringed)
+        TakeOutline(edo, *face, std::move(rest));
+      else
+        Refuse(errors);
+      continue;
+    }
+    const auto at = geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(mine, theirs);
+    if (at == geom::TPolyPosition::Inside) {
+      // Wholly inside, boundaries apart: the older face gets the newer as a hole.
+      geom::THVNPolygon2d hole = mine.GetItems(0);
+      if (!hole.IsClockwise()) hole.Reverse();
+      bool clash = false;
+      for (int i = 1; i < theirs.GetCount(); ++i)
+        if (geom::THVNPositionFunc2d::PolyPolyPosition(mine.GetItems(0), theirs.GetItems(i)) ==
+            geom::TPolyPosition::Equal)
+          clash = true;
+      if (clash) continue;
+      geom::THVNMultiPolygon2d holed = theirs;
+      holed.Add(std::move(hole));
+      otherFace->SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(std::move(holed)));
+    } else if (at == geom::TPolyPosition::InsideTouching) {
+      // Inside and touching the edge: the older face gives up the newer one's area.
+      geom::THVNMultiPolygon2d left =
+          geom::THVNIntersectFunc2d::SubPolygon(theirs, mine, nullptr, geom::kTolerance, &ok);
+      if (!ok) continue;
+      if (left.GetCount() == 1)
+        TakeOutline(*other, *otherFace, std::move(left));
+      else
+        Refuse(errors);
+    }
+  }
+  if (!face->IsValid())
+    face->SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(kept));
+}
 
 int TMXTEDOSplitHelper::CutByHeight(TMXTIsolatedColumnFinishEDO& finish,
                                     const std::vector<TMXTIsolatedColumnFinishEDO*>& others) {

@@ -9,6 +9,7 @@
 
 namespace mxt {
 
+class TMXTCheckEDOErrList;
 class TMXTElementDrawObj;
 class TMXTIsolatedColumnFinishEDO;
 
@@ -27,8 +28,16 @@ void SetElevations(TMXTElementDrawObj& edo, bool doTop, bool doBottom, double bo
 
 }  // namespace MXTEDOSplit
 
+inline constexpr char kMsgNoSplitIntoMany[] = "一个图元不允许被分割为多个图元";
+
 class TMXTEDOSplitHelper {
  public:
+  // A face element drawn over same-kind faces on its floor: it keeps only what they leave
+  // free; drawn wholly inside one, it cuts that one instead (a hole when it lies within).
+  // A cut that would leave several parts adds kMsgNoSplitIntoMany and changes nothing.
+  static void SplitFaceByOverlaps(TMXTElementDrawObj& edo,
+                                  const std::vector<TMXTElementDrawObj*>& neighbours,
+                                  TMXTCheckEDOErrList* errors);
   // Finishes of one column may not share heights: the finish is cut to what its siblings
   // leave free; when nothing is left, the siblings are cut by it instead. Free parts after
   // the first become new finishes in the finish's container. The number of free parts.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "model/core/check_error_list.h"
 #include "model/elements/column_elements.h"
+#include "model/elements/slab_elements.h"
+#include "model/geometry/face_shape.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
@@ -84,6 +87,56 @@ TEST(ElementSplit, ColumnFinishDrawnOverAnotherKeepsTheFreeHeightAsColumnTexts) 
   auto inner = OnColumn<TMXTIsolatedColumnFinishEDO>(
       39, {{"TopElev", "0.8"}, {"BottomElev", "0.2"}}, {}, column.get());
   EXPECT_EQ(TMXTEDOSplitHelper::CutByHeight(*inner, {first.get()}), 0);
+}
+
+std::unique_ptr<TMXTSlabEDO> Slab(std::vector<std::array<double, 4>> boxes) {
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  for (const auto& b : boxes) outline->Add(geom::THVNPolygon2d::FromBox({b[0], b[1], b[2], b[3]}));
+  auto shape = std::make_unique<TMXTFaceShape>();
+  shape->SetOutline(std::move(outline));
+  auto values = std::make_shared<TTextValues>();
+  values->Texts = {{"TopElev", "3"}};
+  values->Integers = {{"Thickness", 120}};
+  auto slab = std::make_unique<TMXTSlabEDO>();
+  slab->SetElementTypeID(19);
+  slab->Create(nullptr, std::move(shape), values);
+  return slab;
+}
+
+double Area(const TMXTElementDrawObj& edo) {
+  const auto* outline = edo.GetShape()->GetOutline();
+  double area = 0;
+  for (int i = 0; i < outline->GetCount(); ++i) area += outline->GetItems(i).Area();
+  return area / 1e6;  // m², holes negative
+}
+
+TEST(ElementSplit, SlabDrawnOverAnotherKeepsItsOwnPartOrPunchesAHole) {
+  struct TCase {
+    const char* Name;
+    std::array<double, 4> New;
+    double NewArea, OldArea;  // m² afterwards
+    int OldPolygons;
+    bool Refused;
+  };
+  // The older slab: 6000 x 4000.
+  for (const auto& c : std::vector<TCase>{
+           {"half over", {3000, 0, 9000, 4000}, 12, 24, 1, false},
+           {"inside", {2000, 1000, 4000, 3000}, 4, 20, 2, false},
+           {"inside at an edge", {0, 1000, 2000, 3000}, 4, 20, 1, false},
+           {"across, two parts left", {-1000, 1000, 7000, 3000}, 16, 24, 1, true},
+           {"elsewhere", {7000, 0, 9000, 4000}, 8, 24, 1, false},
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto old = Slab({{0, 0, 6000, 4000}});
+    auto slab = Slab({c.New});
+    TMXTCheckEDOErrList errors;
+    TMXTEDOSplitHelper::SplitFaceByOverlaps(*slab, {old.get()}, &errors);
+    EXPECT_NEAR(Area(*slab), c.NewArea, 1e-6);
+    EXPECT_NEAR(Area(*old), c.OldArea, 1e-6);
+    EXPECT_EQ(old->GetShape()->GetOutline()->GetCount(), c.OldPolygons);
+    EXPECT_EQ(errors.GetMessages(),
+              c.Refused ? std::vector<std::string>{kMsgNoSplitIntoMany} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace
