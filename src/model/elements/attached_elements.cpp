@@ -23,8 +23,8 @@ std::vector<geom::THVNMultiPolygon2d> CeilingOutlines(const geom::THVNMultiPolyg
                                                       const geom::THVNMultiPolygon2d& room) {
   std::vector<geom::THVNMultiPolygon2d> outlines;
   bool ok = true;
-  geom::THVNMultiPolygon2d overlap = geom::THVNIntersectFunc2d::IntPolygon(slab, room, nullptr,
-                                                                            geom::kTolerance, &ok);
+  geom::THVNMultiPolygon2d overlap =
+      geom::THVNIntersectFunc2d::IntPolygon(slab, room, nullptr, geom::kTolerance, &ok);
   if (!ok) return outlines;
   double area = 0;
   std::vector<geom::THVNPolygon2d> outers, holes;

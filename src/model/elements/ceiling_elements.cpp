@@ -182,8 +182,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCeilingEDO::Build3DBody(bool plain, 
       const double radius = arch->GetSpanOrRadius();
       if (arch->GetAxis())
         body = std::make_unique<geom::THVNPolyhedron3d>(
-            geom::MakeArchShell(*outline, *arch->GetAxis(), kThickness, arch->GetBaseElev(),
-                                radius, radius < -kTol ? -t : -kThickness, plain));
+            geom::MakeArchShell(*outline, *arch->GetAxis(), kThickness, arch->GetBaseElev(), radius,
+                                radius < -kTol ? -t : -kThickness, plain));
     } else if (const auto* sphere = dynamic_cast<const TMXTSphereElevInfo*>(&info)) {
       const double radius = sphere->GetSpanOrRadius();
       body = std::make_unique<geom::THVNPolyhedron3d>(geom::MakeRevolutionShell(
@@ -205,8 +205,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCeilingEDO::Build3DBody(bool plain, 
     body = std::make_unique<geom::THVNPolyhedron3d>(geom::MakePlaneLayer(
         *outline, geom::THVNPlane3d(under, normal, 0, 0), kThickness, plain, true));
   }
-  if (ParentIsParamElement() && GetParentEDO() &&
-      GetParentEDO()->GetElementTypeID() == kDormerType)
+  if (ParentIsParamElement() && GetParentEDO() && GetParentEDO()->GetElementTypeID() == kDormerType)
     SetSceneVisible(false);
   return body;
 }

@@ -12,11 +12,11 @@
 #include "geom/position.h"
 #include "model/core/check_error_list.h"
 #include "model/core/prop_values_intf.h"
-#include "model/core/shape_kinds.h"
-#include "model/geometry/face_shape.h"
 #include "model/core/shape_intf.h"
+#include "model/core/shape_kinds.h"
 #include "model/elements/edo_transform.h"
 #include "model/elements/floor_finish_elements.h"
+#include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 
 namespace mxt {
@@ -73,7 +73,7 @@ void UpdateElevations(TMXTElementDrawObj& edo, bool doTop, bool doBottom, double
   const double floorBottom = FloorBottom(edo) * 1000;
   TMXTElementDrawObj* host = edo.GetParentEDO();
   TMXTShape* hostShape = host ? host->GetShape() : nullptr;
-  const auto* own = dynamic_cast<TMXTLineShape*>(edo.GetShape());
+  const auto* own = dynamic_cast<IMXTLineShape*>(edo.GetShape());
   const auto* line = own ? own->GetLine() : nullptr;
   switch (type) {
     case 33: {  // floor finish
@@ -123,8 +123,10 @@ void UpdateElevations(TMXTElementDrawObj& edo, bool doTop, bool doBottom, double
       const double hs = hostShape->GetBottomElevAt(line->StartPt());
       const double he = hostShape->GetBottomElevAt(line->EndPt());
       if (!(startBottom > hs && startBottom > he)) return;
-      values->SetString("StartPtBottomElev", Plus(kWallBottom, base::FloatToStr((startBottom - hs) * 0.001)));
-      values->SetString("EndPtBottomElev", Plus(kWallBottom, base::FloatToStr((endBottom - he) * 0.001)));
+      values->SetString("StartPtBottomElev",
+                        Plus(kWallBottom, base::FloatToStr((startBottom - hs) * 0.001)));
+      values->SetString("EndPtBottomElev",
+                        Plus(kWallBottom, base::FloatToStr((endBottom - he) * 0.001)));
       return;
     }
     case 39: {  // isolated column finish
@@ -134,8 +136,9 @@ void UpdateElevations(TMXTElementDrawObj& edo, bool doTop, bool doBottom, double
       const double bottom = hostValues->GetFloat("BottomElev");
       const double top = hostValues->GetFloat("TopElev");
       if (bottom < startBottom)
-        values->SetString("BottomElev",
-                          Plus(kColumnBottom, base::FormatFloat("0.#", (startBottom - bottom) * 0.001)));
+        values->SetString(
+            "BottomElev",
+            Plus(kColumnBottom, base::FormatFloat("0.#", (startBottom - bottom) * 0.001)));
       if (top > startTop)
         values->SetString("TopElev",
                           Minus(kColumnTop, base::FormatFloat("0.#", (top - startTop) * 0.001)));
@@ -190,12 +193,12 @@ void TMXTEDOSplitHelper::SplitFaceByOverlaps(TMXTElementDrawObj& edo,
     if (!ok) continue;
     if (rest.GetCount() > 0) {
       // Several polygons pass only as one outer polygon with holes cut by a one-polygon face.
-      const bool ringed = rest.GetCount() > 1 && theirs.GetCount() == 1 &&
-                          !rest.GetItems(0).IsClockwise() && [&] {
-                            for (int i = 1; i < rest.GetCount(); ++i)
-                              if (!rest.GetItems(i).IsClockwise()) return false;
-                            return true;
-                          }();
+      const bool ringed =
+          rest.GetCount() > 1 && theirs.GetCount() == 1 && !rest.GetItems(0).IsClockwise() && [&] {
+            for (int i = 1; i < rest.GetCount(); ++i)
+              if (!rest.GetItems(i).IsClockwise()) return false;
+            return true;
+          }();
       if (rest.GetCount() == 1 || ringed)
         TakeOutline(edo, *face, std::move(rest));
       else
@@ -227,8 +230,7 @@ void TMXTEDOSplitHelper::SplitFaceByOverlaps(TMXTElementDrawObj& edo,
         Refuse(errors);
     }
   }
-  if (!face->IsValid())
-    face->SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(kept));
+  if (!face->IsValid()) face->SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(kept));
 }
 
 int TMXTEDOSplitHelper::CutByHeight(TMXTIsolatedColumnFinishEDO& finish,

@@ -6,12 +6,12 @@
 #include "base/str_utils.h"
 #include "base/variant.h"
 #include "engine/record.h"
-#include "model/core/prop_expr_parser.h"
 #include "geom/offset.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
@@ -30,9 +30,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> Empty() {
 }
 
 std::int32_t StoredInteger(IPropValues* values, std::string_view name) {
-  return values && values->HasField(name) && !values->IsNull(name)
-             ? values->GetStoredInteger(name)
-             : 0;
+  return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredInteger(name)
+                                                                   : 0;
 }
 
 // The band of a strip between the plane through point (normal n) and that plane raised by h.
@@ -130,8 +129,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFloorFinishEDO::Build3DBody(bool pla
                            box.MinZ - 2 * h, box.MaxZ + 2 * h, plain);
     geom::THVNPolyhedron3d band;
     if (!UpturnBand(strip, point, normal, h, band)) continue;
-    (void)geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, band,
-                                                           geom::TBoolOp::Union);
+    (void)geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, band, geom::TBoolOp::Union);
   }
   return body;
 }

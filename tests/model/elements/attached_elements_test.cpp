@@ -60,7 +60,11 @@ TEST(AttachedElements, ThinningTouchesOnlyTheListsOwnMessages) {
            {"own last message", {"墙A: 高度不足", "踢脚: 超出范围"}, 1, false, {"墙A: 高度不足"}},
            {"another element's message", {"墙A: 高度不足"}, 1, false, {"墙A: 高度不足"}},
            {"virtual wall kept", {"不能布置在虚墙上"}, 0, false, {"不能布置在虚墙上"}},
-           {"overlap kept on a small room", {"踢脚不能与踢脚重叠布置"}, 0, true, {"踢脚不能与踢脚重叠布置"}},
+           {"overlap kept on a small room",
+            {"踢脚不能与踢脚重叠布置"},
+            0,
+            true,
+            {"踢脚不能与踢脚重叠布置"}},
            {"overlap dropped on a large room", {"踢脚不能与踢脚重叠布置"}, 0, false, {}},
        }) {
     SCOPED_TRACE(c.Name);

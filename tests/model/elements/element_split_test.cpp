@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "model/core/check_error_list.h"
+#include "model/core/services_fixture.h"
 #include "model/elements/column_elements.h"
+#include "model/elements/floor_finish_elements.h"
+#include "model/elements/generic_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/face_shape.h"
-#include "model/elements/floor_finish_elements.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
@@ -42,7 +44,9 @@ TEST(ElementSplit, FreePartsAreWhatNoTakenIntervalCovers) {
            {"overlap below", {{0, 1000}}, {{1000, 1500}}},
            {"middle", {{500, 1000}}, {{0, 500}, {1000, 1500}}},
            {"all", {{-100, 2000}}, {}},
-           {"unsorted, reversed", {{1400, 1200}, {100, 300}}, {{0, 100}, {300, 1200}, {1400, 1500}}},
+           {"unsorted, reversed",
+            {{1400, 1200}, {100, 300}},
+            {{0, 100}, {300, 1200}, {1400, 1500}}},
            {"touching ends", {{1500, 2000}, {-500, 0}}, {{0, 1500}}},
        }) {
     EXPECT_EQ(MXTEDOSplit::FreeParts(0, 1500, c.Taken), c.Free) << c.Name;
@@ -87,6 +91,45 @@ TEST(ElementSplit, ColumnFinishDrawnOverAnotherKeepsTheFreeHeightAsColumnTexts) 
   auto inner = OnColumn<TMXTIsolatedColumnFinishEDO>(
       39, {{"TopElev", "0.8"}, {"BottomElev", "0.2"}}, {}, column.get());
   EXPECT_EQ(TMXTEDOSplitHelper::CutByHeight(*inner, {first.get()}), 0);
+}
+
+TEST(ElementSplit, WallFinishElevationsAreWrittenRelativeToTheWall) {
+  struct TCase {
+    double StartBottom, EndBottom, StartTop, EndTop;
+    std::map<std::string, std::string, std::less<>> Texts;
+  };
+  // The wall stands from 0 to 3000.
+  for (const auto& c : std::vector<TCase>{
+           {0, 0, 3000, 3000, {}},
+           {150,
+            150,
+            3000,
+            3000,
+            {{"StartPtBottomElev", "墙底标高+0.15"}, {"EndPtBottomElev", "墙底标高+0.15"}}},
+           {0,
+            200,
+            2700,
+            3000,
+            {{"EndPtBottomElev", "墙底标高+0.2"}, {"StartPtTopElev", "墙顶标高-0.3"}}},
+           {100, 100, 100, 100, {}},  // no height: nothing written
+       }) {
+    auto wall = std::make_unique<TMXTPlainModelEdo>();
+    wall->SetElementTypeID(0);
+    wall->Create(
+        nullptr,
+        std::make_unique<TTestLineShape>(THVNVector2d(0, 0), THVNVector2d(4000, 0), 240, 0, 3000),
+        std::make_shared<TTextValues>());
+    auto values = std::make_shared<TTextValues>();
+    auto finish = std::make_unique<TMXTPlainModelEdo>();
+    finish->SetElementTypeID(36);
+    finish->Create(wall.get(),
+                   std::make_unique<TTestLineShape>(THVNVector2d(0, 120), THVNVector2d(4000, 120),
+                                                    20, 0, 3000),
+                   values);
+    MXTEDOSplit::UpdateElevations(*finish, true, true, c.StartBottom, c.EndBottom, c.StartTop,
+                                  c.EndTop);
+    EXPECT_EQ(values->Texts, c.Texts) << c.StartBottom << "/" << c.EndBottom;
+  }
 }
 
 std::unique_ptr<TMXTSlabEDO> Slab(std::vector<std::array<double, 4>> boxes) {
@@ -134,8 +177,8 @@ TEST(ElementSplit, SlabDrawnOverAnotherKeepsItsOwnPartOrPunchesAHole) {
     EXPECT_NEAR(Area(*slab), c.NewArea, 1e-6);
     EXPECT_NEAR(Area(*old), c.OldArea, 1e-6);
     EXPECT_EQ(old->GetShape()->GetOutline()->GetCount(), c.OldPolygons);
-    EXPECT_EQ(errors.GetMessages(),
-              c.Refused ? std::vector<std::string>{kMsgNoSplitIntoMany} : std::vector<std::string>{});
+    EXPECT_EQ(errors.GetMessages(), c.Refused ? std::vector<std::string>{kMsgNoSplitIntoMany}
+                                              : std::vector<std::string>{});
   }
 }
 

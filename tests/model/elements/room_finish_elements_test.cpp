@@ -76,9 +76,9 @@ double Volume(const std::unique_ptr<geom::THVNPolyhedron3d>& body) {
 TEST(FloorFinish, LayerIsAtLeast50ThickAndUpturnsRiseAlongTheirEdge) {
   struct TCase {
     int Thickness, NeedWaterProof;
-    double Upturn;   // on a 6000 edge
-    bool Plain;      // strip 100 wide, else 40
-    double Volume;   // m³
+    double Upturn;  // on a 6000 edge
+    bool Plain;     // strip 100 wide, else 40
+    double Volume;  // m³
   };
   for (const auto& c : std::vector<TCase>{
            {20, 1, 300, true, 1.2 + 0.18},
@@ -103,8 +103,7 @@ TEST(FloorFinish, LayerIsAtLeast50ThickAndUpturnsRiseAlongTheirEdge) {
     for (int i = 0; i < 4; ++i) {
       auto* edge = dynamic_cast<IFloorFinishEdgeInfo*>(face->GetEdgeInfo(i));
       ASSERT_NE(edge, nullptr);
-      if (std::fabs(outline->GetEdge(i)->Length() - 6000) < 1e-6 && i < 2)
-        edge->SetValue(c.Upturn);
+      if (std::fabs(outline->GetEdge(i)->Length() - 6000) < 1e-6 && i < 2) edge->SetValue(c.Upturn);
     }
     auto body = finish->Build3DBody(c.Plain, 0);
     EXPECT_NEAR(Volume(body), c.Volume, 1e-6);
@@ -123,8 +122,8 @@ TEST(FloorFinish, InvalidOutlineGivesEmptyBody) {
   outline->Add(line);
   auto shape = std::make_unique<TMXTFaceShape>();
   shape->SetOutline(std::move(outline));
-  auto finish =
-      Make<TMXTFloorFinishEDO>(33, std::move(shape), Values({{"TopElev", "0"}}, {{"Thickness", 20}}));
+  auto finish = Make<TMXTFloorFinishEDO>(33, std::move(shape),
+                                         Values({{"TopElev", "0"}}, {{"Thickness", 20}}));
   EXPECT_EQ(Volume(finish->Build3DBody(true, 0)), 0);
 }
 
@@ -145,14 +144,14 @@ std::unique_ptr<TMXTColumnEDO> Column() {
   return Make<TMXTColumnEDO>(2, std::move(shape), values);
 }
 
-std::unique_ptr<TMXTIsolatedColumnFinishEDO> ColumnFinish(TMXTElementDrawObj* column,
-                                                          int thickness, const char* top = "3",
+std::unique_ptr<TMXTIsolatedColumnFinishEDO> ColumnFinish(TMXTElementDrawObj* column, int thickness,
+                                                          const char* top = "3",
                                                           const char* bottom = "0") {
   auto shape = std::make_unique<TMXTPointShape>(&Square500(), THVNVector2d(0, 0));
   shape->SetInsertPoint3d({1000, 2000, 0});
   return Make<TMXTIsolatedColumnFinishEDO>(
-      39, std::move(shape), Values({{"TopElev", top}, {"BottomElev", bottom}}, {{"Thickness", thickness}}),
-      column);
+      39, std::move(shape),
+      Values({{"TopElev", top}, {"BottomElev", bottom}}, {{"Thickness", thickness}}), column);
 }
 
 TEST(IsolatedColumnFinish, RingAroundTheColumnBetweenItsElevations) {
@@ -220,8 +219,8 @@ TEST(Ceiling, FollowsCurvedHostsByRadius) {
     double Radius, Centre;
   };
   // Span 6000, rise 1000: R = (3000² + 1000²) / 2000 = 5000, centre 3000 + 1000 - 5000.
-  for (const auto& c : std::vector<TCase>{{false, 6000, 1000, 4880, -1000},
-                                          {true, -5000, 0, -5010, 3000}}) {
+  for (const auto& c :
+       std::vector<TCase>{{false, 6000, 1000, 4880, -1000}, {true, -5000, 0, -5010, 3000}}) {
     SCOPED_TRACE(c.SpanOrRadius);
     auto slab = Slab();
     slab->GetFaceShape()->SetElevKind(fek::Arch);
@@ -242,7 +241,8 @@ TEST(Ceiling, FollowsCurvedHostsByRadius) {
 
 TEST(Ceiling, FlatOrPointlessConeHostKeepsAPlane) {
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
-  for (const auto& [radius, height] : std::vector<std::pair<double, double>>{{0, 1000}, {3000, 0}}) {
+  for (const auto& [radius, height] :
+       std::vector<std::pair<double, double>>{{0, 1000}, {3000, 0}}) {
     auto slab = Slab();
     slab->GetFaceShape()->SetElevKind(fek::Cone);
     auto& cone = dynamic_cast<TMXTConeElevInfo&>(slab->GetFaceShape()->GetFaceElevInfo());
@@ -273,7 +273,9 @@ std::shared_ptr<zeb::IZEBRecord> FloorRow(double elevation) {
   }
   auto floors = model->FindTable("Business", "Floor");
   const int id = floors->Count() + 1;
-  return AddRow(*floors, {{"FloorID", id}, {"StructuralElevation", elevation}, {"Height", 3.0}, {"StdFloorCount", 1}});
+  return AddRow(
+      *floors,
+      {{"FloorID", id}, {"StructuralElevation", elevation}, {"Height", 3.0}, {"StdFloorCount", 1}});
 }
 
 TEST(HungCeiling, PlateAtItsHeightAboveTheFloor) {
