@@ -41,6 +41,17 @@ int FindThirdPointIndex(const geom::THVNPolygon2d& polygon) {
   return n - 1;
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
+  TMXTEDOErrorSet set;
+  set.Include(kind);
+  return set;
+}
+#pragma GCC diagnostic pop
+
+constexpr int kErrOffHost = 1;
+
 }  // namespace
 
 // ---- ceiling ----
@@ -208,6 +219,18 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCeilingEDO::Build3DBody(bool plain, 
   if (ParentIsParamElement() && GetParentEDO() && GetParentEDO()->GetElementTypeID() == kDormerType)
     SetSceneVisible(false);
   return body;
+}
+
+TMXTEDOErrorSet TMXTCeilingEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
+  TMXTElementDrawObj* host = GetParentEDO();
+  if (!host) return {};
+  auto mine = GetOutline2d();
+  auto theirs = host->GetOutline2d();
+  if (!mine || !theirs) return {};
+  const auto at = geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*mine, *theirs);
+  if (at != geom::TPolyPosition::Apart && at != geom::TPolyPosition::Touching) return {};
+  other = host;
+  return OneFault(kErrOffHost);
 }
 
 // ---- hung ceiling ----

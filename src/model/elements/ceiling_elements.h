@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/core/edo_validation.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/room_element.h"
 
@@ -15,7 +16,7 @@ namespace mxt {
 class TMXTCustomSlabEDO;
 class TMXTFaceShape;
 
-class TMXTCeilingEDO : public TMXTCustomModelEdo {
+class TMXTCeilingEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
  public:
   static constexpr std::int32_t kTypeID = 34;
   static constexpr double kThickness = 10;
@@ -27,6 +28,9 @@ class TMXTCeilingEDO : public TMXTCustomModelEdo {
   bool IsSelectable() const override { return false; }
   void RegisterCalcProps() override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+
+  // 1, the slab named, when the ceiling lies outside its slab or only touches it.
+  TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
 
   double GetThickness() const { return kThickness; }
   // The host slab's bottom; without one the top of the ceiling's floor (3000 without it).

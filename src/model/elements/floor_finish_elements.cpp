@@ -7,6 +7,7 @@
 #include "base/variant.h"
 #include "engine/record.h"
 #include "geom/offset.h"
+#include "geom/position.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
@@ -45,6 +46,17 @@ bool UpturnBand(const geom::THVNPolyhedron3d& strip, const geom::THVNPoint3d& po
   band = std::move(lower);
   return true;
 }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
+  TMXTEDOErrorSet set;
+  set.Include(kind);
+  return set;
+}
+#pragma GCC diagnostic pop
+
+constexpr int kErrOffColumnHeight = 33;
 
 }  // namespace
 
@@ -246,6 +258,40 @@ bool TMXTIsolatedColumnFinishEDO::CheckPropValue(const zeb::IZEBField& field,
   if (top ? WithinHost(ht, hb, v, FBottomElev) : WithinHost(ht, hb, FTopElev, v)) return true;
   message = "标高不能脱离父图元范围";
   return false;
+}
+
+TMXTEDOErrorSet TMXTIsolatedColumnFinishEDO::CheckOwnValidity(TMXTElementDrawObj*&) {
+  double ht = 0, hb = 0;
+  if (!GetHostElevs(ht, hb) || WithinHost(ht, hb, FTopElev, FBottomElev)) return {};
+  return OneFault(kErrOffColumnHeight);
+}
+
+std::unique_ptr<geom::THVNPolygon2d> TMXTIsolatedColumnFinishEDO::GetFootprint() const {
+  TMXTElementDrawObj* host = GetParentEDO();
+  auto outline = host ? host->GetOutline2d() : nullptr;
+  if (!outline || outline->GetCount() == 0) return nullptr;
+  auto footprint = std::make_unique<geom::THVNPolygon2d>(outline->GetItems(0));
+  if (std::fabs(FThickness) <= kElevTol) return footprint;
+  geom::THVNPolygon2d pushed;
+  std::vector<int> edgeMap;
+  const std::vector<double> distances(static_cast<std::size_t>(footprint->Count()),
+                                      static_cast<double>(FThickness));
+  if (geom::THVNOffsetPolygon().Offset(*footprint, distances, pushed, edgeMap) &&
+      pushed.Count() >= 3)
+    *footprint = std::move(pushed);
+  return footprint;
+}
+
+bool TMXTIsolatedColumnFinishEDO::GetOwnRelation(TMXTElementDrawObj& other) {
+  auto* finish = dynamic_cast<TMXTIsolatedColumnFinishEDO*>(&other);
+  if (other.GetElementTypeID() != kTypeID || !finish)
+    return MXTEDOValidation::CommonRelation(*this, other);
+  auto mine = GetFootprint();
+  auto theirs = finish->GetFootprint();
+  if (!mine || !theirs) return false;
+  if (geom::THVNPositionFunc2d::PolyPolyPosition(*mine, *theirs) == geom::TPolyPosition::Apart)
+    return false;
+  return finish->FTopElev - FBottomElev > kElevTol && FTopElev - finish->FBottomElev > kElevTol;
 }
 
 namespace MXTFloorFinishElements {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/core/edo_validation.h"
 #include "model/elements/element_bases.h"
 
 namespace mxt {
@@ -41,7 +42,9 @@ class TMXTFloorFinishEDO : public TMXTSlabBaseEDO {
   double FTopElev = 0;
 };
 
-class TMXTIsolatedColumnFinishEDO : public TMXTCustomModelEdo {
+class TMXTIsolatedColumnFinishEDO : public TMXTCustomModelEdo,
+                                    public IMXTOwnGeometryCheck,
+                                    public IMXTOwnRelation {
  public:
   static constexpr std::int32_t kTypeID = 39;
 
@@ -55,6 +58,14 @@ class TMXTIsolatedColumnFinishEDO : public TMXTCustomModelEdo {
   // A new elevation must keep the finish within its column's height.
   bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
                       std::string& message) const override;
+
+  // 33 when the finish leaves its column's height (or has none).
+  TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
+  // Two finishes are related when their footprints meet and their heights overlap; any
+  // other element by the common rule.
+  bool GetOwnRelation(TMXTElementDrawObj& other) override;
+  // The column's outline pushed out by the stored thickness (the bare outline for 0).
+  std::unique_ptr<geom::THVNPolygon2d> GetFootprint() const;
 
   // Thickness, or 50 for 0.
   double GetRingThickness() const;

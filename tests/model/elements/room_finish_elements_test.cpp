@@ -177,6 +177,28 @@ TEST(IsolatedColumnFinish, RingAroundTheColumnBetweenItsElevations) {
   EXPECT_EQ(Volume(bare->Build3DBody(true, 0)), 0);
 }
 
+TEST(IsolatedColumnFinish, FinishesOfAColumnRelateWhenTheirHeightsOverlap) {
+  auto column = Column();
+  struct TCase {
+    const char *Top, *Bottom;
+    bool Related;
+  };
+  // Against a finish from 0 to 1 m.
+  for (const auto& c : std::vector<TCase>{{"1.5", "0.5", true},  // overlapping
+                                          {"2", "1", false},     // stacked exactly above
+                                          {"3", "2", false}}) {  // apart
+    SCOPED_TRACE(c.Top);
+    auto first = ColumnFinish(column.get(), 0, "1", "0");
+    auto second = ColumnFinish(column.get(), 100, c.Top, c.Bottom);
+    EXPECT_EQ(second->GetOwnRelation(*first), c.Related);
+  }
+  auto above = ColumnFinish(column.get(), 0, "5", "4");  // wholly above its column
+  TMXTElementDrawObj* other = nullptr;
+  EXPECT_TRUE(above->CheckOwnValidity(other).Contains(33));
+  auto within = ColumnFinish(column.get(), 0, "3", "0");
+  EXPECT_TRUE(within->CheckOwnValidity(other).IsEmpty());
+}
+
 TEST(IsolatedColumnFinish, ElevationsMustStayWithinTheColumn) {
   struct TCase {
     double HostTop, HostBottom, Top, Bottom;
@@ -209,6 +231,24 @@ TEST(Ceiling, HangsTenMillimetresUnderItsSlab) {
   EXPECT_DOUBLE_EQ(loose->GetTopElev(), 3000);
   EXPECT_DOUBLE_EQ(loose->GetBottomElev(), 2000);
   EXPECT_EQ(Volume(loose->Build3DBody(true, 0)), 0);
+}
+
+TEST(Ceiling, OutsideOrOnlyTouchingItsSlabIsFault1) {
+  struct TCase {
+    std::array<double, 4> Box;
+    bool Fault;
+  };
+  for (const auto& c : std::vector<TCase>{{{0, 0, 6000, 4000}, false},
+                                          {{3000, 0, 9000, 4000}, false},  // in part
+                                          {{6000, 0, 9000, 4000}, true},   // touching
+                                          {{7000, 0, 9000, 4000}, true}}) {
+    auto slab = Slab();
+    auto ceiling = Make<TMXTCeilingEDO>(34, BoxShape(c.Box[0], c.Box[1], c.Box[2], c.Box[3]),
+                                        Values({}), slab.get());
+    TMXTElementDrawObj* other = nullptr;
+    EXPECT_EQ(ceiling->CheckOwnValidity(other).Contains(1), c.Fault) << c.Box[0];
+    EXPECT_EQ(other, c.Fault ? slab.get() : nullptr);
+  }
 }
 
 TEST(Ceiling, FollowsCurvedHostsByRadius) {
