@@ -9,9 +9,11 @@
 #include "model/elements/arch_profiles.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/beam_elements.h"
+#include "model/elements/ceiling_elements.h"
 #include "model/elements/bedding_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
+#include "model/elements/floor_finish_elements.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/opening_elements.h"
@@ -74,6 +76,8 @@ void Initialize() {
   MXTBeamElements::RegisterBeamClasses();
   MXTWallFinishElements::RegisterWallFinishClasses();
   MXTSlabElements::RegisterSlabClasses();
+  MXTFloorFinishElements::RegisterFloorFinishClasses();
+  MXTCeilingElements::RegisterCeilingClasses();
   MXTFoundationElements::RegisterFoundationClasses();
   MXTRaftElements::RegisterRaftClasses();
   MXTSumpElements::RegisterSumpClasses();

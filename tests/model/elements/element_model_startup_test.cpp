@@ -53,6 +53,10 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {36, "TMXTWallFaceFinishEDO"},
                                                 {37, "TMXTDadoEDO"},
                                                 {38, "TMXTSkirtEDO"},
+                                                {33, "TMXTFloorFinishEDO"},
+                                                {34, "TMXTCeilingEDO"},
+                                                {35, "TMXTHungCeilingEDO"},
+                                                {39, "TMXTIsolatedColumnFinishEDO"},
                                                 {99, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;

@@ -557,13 +557,14 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
     }
 
     // Heights from the floors: 首层 0..3.6 m, 第2层 3.6..6.6 m (a standard floor drawn once
-    // and counted twice). A room is a plate 10 thick at its bottom.
+    // and counted twice). A room is a plate 10 thick at its bottom; a floor finish is never
+    // thinner than 50, whatever its stored 30 says.
     const struct {
       const char* Name;
       double Bottom, Top;
     } heights[] = {{"Q1-0-0y", 0, 3600},        {"Q-屋面", 3600, 4700},  {"KL1-0-0y", 3000, 3600},
                    {"KZ2-0-0", 3600, 6600},     {"B-1", 3480, 3600},     {"办公室", 0, 10},
-                   {"天棚-办公室", 3470, 3480}, {"踢脚-办公室", 0, 150}, {"楼地面-办公室", -30, 0},
+                   {"天棚-办公室", 3470, 3480}, {"踢脚-办公室", 0, 150}, {"楼地面-办公室", -50, 0},
                    {"M1021", 0, 2100},          {"C1515", 4500, 6000}};
     for (const auto& h : heights) {
       const TMXTBox3d box = (*side)[h.Name].GetBox();

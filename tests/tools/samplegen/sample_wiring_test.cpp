@@ -26,9 +26,11 @@
 #include "model/core/edo_container.h"
 #include "model/core/model_change.h"
 #include "model/core/zeb_data_source.h"
+#include "model/elements/ceiling_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/composite_elements.h"
 #include "model/elements/element_model_startup.h"
+#include "model/elements/floor_finish_elements.h"
 #include "model/elements/model_wiring.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
@@ -273,6 +275,42 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
     EXPECT_NEAR(thickWall["B"] - thickWall["A"], (wallLength * wallHeight - doorArea) * 0.13, 1e-9);
     if (sample == &DefaultSample()) {
       EXPECT_NEAR(thickWall["B"] - thickWall["A"], (4.2 * 3.6 - 1.0 * 2.1) * 0.13, 1e-9);
+    }
+  }
+}
+
+// The room finishes load as their own classes; the ceiling hangs under its slab, so its top
+// is the slab's underside.
+TEST_F(SampleWiring, FloorFinishesAndCeilingsLoadAsTheirOwnClasses) {
+  for (const fs::path* sample : {&DefaultSample(), &Sample()}) {
+    SCOPED_TRACE(sample->string());
+    for (const char* side : {"A", "B"}) {
+      SCOPED_TRACE(side);
+      Open(side, *sample);
+      int floorFinishes = 0, ceilings = 0;
+      for (TMXTElementDrawObj* edo : All(Side->Container())) {
+        const int type = edo->GetElementTypeID();
+        if (type == TMXTFloorFinishEDO::kTypeID) {
+          EXPECT_NE(dynamic_cast<TMXTFloorFinishEDO*>(edo), nullptr);
+          ++floorFinishes;
+        }
+        if (type == TMXTHungCeilingEDO::kTypeID) {
+          EXPECT_NE(dynamic_cast<TMXTHungCeilingEDO*>(edo), nullptr);
+        }
+        if (type == TMXTIsolatedColumnFinishEDO::kTypeID) {
+          EXPECT_NE(dynamic_cast<TMXTIsolatedColumnFinishEDO*>(edo), nullptr);
+        }
+        if (type != TMXTCeilingEDO::kTypeID) continue;
+        auto* ceiling = dynamic_cast<TMXTCeilingEDO*>(edo);
+        ASSERT_NE(ceiling, nullptr);
+        ASSERT_NE(ceiling->GetHostSlab(), nullptr);
+        EXPECT_DOUBLE_EQ(edo->GetPropValues()->GetFloat("TopElev"), 3480) << NameOf(*edo);
+        EXPECT_DOUBLE_EQ(edo->GetPropValues()->GetFloat("BottomElev"), 2480);
+        ++ceilings;
+      }
+      EXPECT_GT(floorFinishes, 0);
+      EXPECT_GT(ceilings, 0);
+      Side.reset();
     }
   }
 }
