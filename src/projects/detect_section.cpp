@@ -340,11 +340,15 @@ const std::string& GetLastDuplicateReport() {
 
 void InstallDetectHooks() {
   TMXTProjectHooks hooks = MXT2008Project::Hooks();
-  hooks.DetectBeforeOpen = [](const std::string& fileName, bool& repaired) {
-    TDetectBeforeOpen detect(fileName);
-    detect.Detect();
-    repaired = detect.GetRepaired();
-    return static_cast<int>(detect.GetState());
+  hooks.DetectBeforeOpen = [](const std::string& fileName, bool& repaired,
+                              std::string& repairedModelFile, std::shared_ptr<void>& workingCopy) {
+    auto detect = std::make_shared<TDetectBeforeOpen>(fileName);
+    detect->Detect();
+    repaired = detect->GetRepaired();
+    if (repaired) repairedModelFile = detect->GetScratchModelFile();
+    // The scratch folder goes when the caller drops the section.
+    workingCopy = detect;
+    return static_cast<int>(detect->GetState());
   };
   hooks.DetectDuplicateIDs = [](zeb::IZEBModel& model, const std::string& caption,
                                 const std::string& fileName, const std::string& modeName) {

@@ -28,6 +28,7 @@
 #include "platform/model_stream.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
+#include "projects/detect_section.h"
 #include "projects/layer_setting.h"
 #include "projects/project_state.h"
 
@@ -561,6 +562,41 @@ TEST(TakeoffSchemaRelaxation, ChecksAndAxisOffsetConstraintsAcceptNulls) {
             "IsNull(Thickness) or IsNull(AxisOffset) or (AxisOffset<SectionWidth+Thickness)");
   EXPECT_EQ(rules[2].Constraint, "Height>0");
   EXPECT_EQ(other->RuleDefs(1)[0].Constraint, "AxisOffset>0") << "not a line-element table";
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+TEST_F(TakeoffProject, ADanglingReferenceIsRepairedWithConsentAndTheProjectOpens) {
+  InstallDetectHooks();
+  auto model = LoadSampleModel();
+  auto draws = model->FindTable("Business", "ElementDrawObj");
+  const int before = draws->Count();
+  model->SetState(zeb::TZEBState::Load);
+  draws->Item(before / 2)->SetAsInteger("ElementID", 987654);
+  const std::string file = Write("Dangling.MXT9", *model);
+  const std::string bytes = ReadBytes(file);
+
+  // Declined: nothing is repaired and the open is refused.
+  Dialogs->QueueAnswer(base::kMrNo);
+  EXPECT_TRUE(Refusal(file, false).has_value());
+  ASSERT_EQ(Dialogs->Texts().size(), 1u);
+  EXPECT_NE(Dialogs->Texts()[0].find("[987654]在其主表中不存在"), std::string::npos)
+      << Dialogs->Texts()[0];
+  EXPECT_NE(Dialogs->Texts()[0].find("修复请点\"是\"，不修复请点\"否\""), std::string::npos);
+
+  Dialogs->ClearRecords();
+  Dialogs->QueueAnswer(base::kMrYes);
+  {
+    Project project = Open(file);
+    EXPECT_EQ(project->GetModel()->FindTable("Business", "ElementDrawObj")->Count(), before - 1);
+  }
+  EXPECT_EQ(Dialogs->Texts().size(), 1u);
+  EXPECT_EQ(ReadBytes(file), bytes);
+  EXPECT_TRUE(Box.TempEntries().empty());
 }
 
 }  // namespace
