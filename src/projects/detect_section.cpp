@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "base/date_time.h"
@@ -48,6 +49,16 @@ std::vector<std::string> BracketedValues(const std::string& text) {
     if (pieces.size() > 1) values.push_back(pieces[1]);
   }
   return values;
+}
+
+// A file that begins like an archive counts as one: one cut short (its directory lost) is a
+// damaged archive, not some other kind of file.
+bool StartsAsZip(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[4] = {};
+  if (!in.read(head, 4)) return false;
+  return head[0] == 'P' && head[1] == 'K' &&
+         ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
 }
 
 bool IsBrokenReference(const std::string& message) {
@@ -121,7 +132,7 @@ bool TDetectBeforeOpen::Detect() {
     FCode = code;
   };
   [&] {
-    if (!base::IsZipFile(FProjectFileName)) return fail(4, 1);
+    if (!StartsAsZip(FProjectFileName)) return fail(4, 1);
     try {
       base::TZipFile zip;
       zip.Open(FProjectFileName);

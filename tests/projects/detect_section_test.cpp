@@ -134,10 +134,11 @@ TEST_F(DetectBeforeOpen, EachDamageGetsItsCodeAndMessage) {
       EXPECT_TRUE(texts[0].starts_with(c.Text)) << texts[0];
     }
   }
-  // A cut archive either does not read as a zip or does not unpack.
+  // An archive cut short is a damaged archive, not some other kind of file.
   TDetectBeforeOpen detect(cut);
   detect.Detect();
-  EXPECT_TRUE(detect.GetCode() == 1 || detect.GetCode() == 2) << detect.GetCode();
+  EXPECT_EQ(detect.GetState(), 6);
+  EXPECT_EQ(detect.GetCode(), 2);
   EXPECT_TRUE(fs::exists(notZip));
 }
 

@@ -601,3 +601,48 @@ TEST_F(TakeoffProject, ADanglingReferenceIsRepairedWithConsentAndTheProjectOpens
 
 }  // namespace
 }  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+TEST_F(TakeoffProject, EveryDamagedSampleGetsItsCodeAndMessage) {
+  const fs::path generator = fs::read_symlink("/proc/self/exe").parent_path() / "samplegen";
+  const struct {
+    const char* Kind;
+    int Code;
+    const char* Problem;  // the start of the message shown
+  } cases[] = {
+      {"notzip", 1, kDetectCode1Problem},
+      {"cut", 2, kDetectCode2Problem},
+      {"nomodel", 1, kDetectCode1Problem},
+      {"badmodel", 3, kDetectCode3Problem},
+      {"dangling", 5, "[ElementDrawObj]表外键字段[ElementID]的值[987654]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    const fs::path output = Box / c.Kind;
+    const std::string command =
+        generator.string() + " --damage " + c.Kind + " " + output.string() + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Dialogs->ClearRecords();
+    TDetectBeforeOpen detect((output / "B.MXT9").string());
+    detect.Detect();
+    EXPECT_EQ(detect.GetCode(), c.Code);
+    ASSERT_EQ(Dialogs->Texts().size(), 1u);
+    EXPECT_TRUE(Dialogs->Texts()[0].starts_with(c.Problem)) << Dialogs->Texts()[0];
+    // Side A stays sound.
+    TDetectBeforeOpen sound((output / "A.MXT9").string());
+    sound.Detect();
+    EXPECT_EQ(sound.GetCode(), -1);
+  }
+  const fs::path output = Box / "shape";
+  ASSERT_EQ(
+      std::system(
+          (generator.string() + " --damage shape " + output.string() + " >/dev/null").c_str()),
+      0);
+  EXPECT_NE(Refusal((output / "B.MXT9").string(), false)->find("构件数据已损坏"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace mxt::test
