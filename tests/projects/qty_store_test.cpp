@@ -413,8 +413,7 @@ TEST(QtyStore, RangeReadsGiveEveryRecordInKeyOrderFromAColdStore) {
     for (const auto& r : owner) EXPECT_EQ(r.Id, id);
     const auto byCode = table.ReadByCode(id, "tj");  // both spellings of one code
     const auto key = std::pair{id, static_cast<std::int32_t>(QtyCodeHash("TJ"))};
-    EXPECT_EQ(sameKey(byCode, 0, byCode.size()),
-              model.count(key) ? model[key] : std::multiset<std::string>{});
+    EXPECT_EQ(sameKey(byCode, 0, byCode.size()), model.count(key) ? model[key] : std::multiset<std::string>{});
   }
 }
 
