@@ -234,6 +234,9 @@ TEST(BQSpec, StoredLayouts) {
   ASSERT_EQ(old->Spec.Items.size(), 2u);
   EXPECT_EQ(old->Spec.Items[1].BQSpecID, 5);
   EXPECT_EQ(old->Spec.GetText(true), "\r\n  1、砂浆: M5");
+  // The converted features enter the bill's match key as the current layout's do.
+  EXPECT_EQ(TVPQKeyGenerator::BillKeyOf(*old), TVPQKeyGenerator::BillKeyOf(*current));
+  EXPECT_NE(TVPQKeyGenerator::BillKeyOf(*old).find("砂浆"), std::string::npos);
   auto cut = load(SpecStream(true).substr(0, 9));
   EXPECT_TRUE(cut->Spec.Items.empty());
   EXPECT_TRUE(cut->Spec.Error.starts_with("编码为 " + cut->Code + " 的项目特征数据错误，请检查"))
