@@ -150,7 +150,8 @@ bool TDetectBeforeOpen::Detect() {
       if (!FModel || !FModel->DatabaseByName("Business")) return fail(7, 3);
     }
     try {
-      if (FModel->State() != zeb::TZEBState::Design) FModel->SetState(zeb::TZEBState::Design);
+      // The open relaxes the same constraints before its own check.
+      MXT2008Project::RelaxSchema(*FModel);
     } catch (const std::exception&) {
       return fail(8, 4);
     }
