@@ -17,6 +17,7 @@
 #include "model/core/common_utils.h"
 #include "platform/engine_loader.h"
 #include "platform/model_stream.h"
+#include "projects/bq_spec_stream.h"
 #include "projects/takeoff_project.h"
 
 namespace vpq {
@@ -78,36 +79,12 @@ std::string TradeNameIn(const zeb::IZEBModel& model, std::string_view tableName,
   return row ? Text(*row, "Description") : std::string();
 }
 
-std::shared_ptr<zeb::IZEBTable> ReadSpecTable(const std::string& bytes, bool withManualFlag) {
-  auto model = CreateBQSpecModel(withManualFlag);
-  model->SetState(zeb::TZEBState::Load);
-  auto table = model->FindTable("DB", "BQSpec");
-  base::TMemoryStream stream(bytes);
-  zeb::TZEBTableStreamBuilder::ReadData(stream, *table);
-  if (stream.Position() != stream.Size()) throw base::Exception("项目特征数据后有多余内容");
-  model->SetState(zeb::TZEBState::Ready);
-  // The table keeps its model alive through the returned pointer's owner below.
-  struct Holder {
-    std::shared_ptr<zeb::IZEBModel> Model;
-  };
-  auto holder = std::make_shared<Holder>(Holder{model});
-  return std::shared_ptr<zeb::IZEBTable>(holder, table.get());
-}
-
 }  // namespace
 
 // ---- Project features ----
 
 std::shared_ptr<zeb::IZEBModel> CreateBQSpecModel(bool withManualFlag) {
-  auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
-  auto& fields = model->CreateDatabase("DB")->CreateTable("BQSpec")->Schema()->Fields();
-  fields.Add(TZEBFieldKind::fkPrimaryKey, "BQSpecID");
-  fields.Add(TZEBFieldKind::fkNormalData, "Description", TZEBDataType::dtString);
-  fields.Add(TZEBFieldKind::fkNormalData, "BQSpecValID", TZEBDataType::dtString);
-  fields.Add(TZEBFieldKind::fkNormalData, "OutputFlag", TZEBDataType::dtBoolean);
-  if (withManualFlag)
-    fields.Add(TZEBFieldKind::fkNormalData, "ManualInputFlag", TZEBDataType::dtBoolean);
-  return model;
+  return withManualFlag ? mxt::BuildBQSpecModel2(true) : mxt::BuildBQSpecModel(false);
 }
 
 std::string TBQSpec::GetText(bool outputOnly) const {
@@ -139,21 +116,9 @@ void TBQSpec::Load(const zeb::IZEBRecord& billRow) {
     if (!billRow.HasField("BQSpecInfo") || billRow.IsNull("BQSpecInfo")) return;
     const std::string bytes = billRow.GetValue("BQSpecInfo").AsBytes();
     if (bytes.empty()) return;
-    std::shared_ptr<zeb::IZEBTable> table;
-    try {
-      table = ReadSpecTable(bytes, true);
-    } catch (const std::exception&) {
-      bool older = false;
-      try {
-        ReadSpecTable(bytes, false);
-        older = true;
-      } catch (const std::exception&) {
-      }
-      // Converting the older layout waits for the upgrade's stream loader; until then such
-      // features are reported rather than read by a guess.
-      if (older) throw base::Exception("项目特征为旧版格式，未能读取");
-      throw;
-    }
+    // Older layouts are converted as the project upgrade would convert them.
+    const auto model = mxt::ReadBQSpecAnyLayout(bytes);
+    const auto table = model->FindTable("DB", "BQSpec");
     for (int i = 0; i < table->Count(); ++i) {
       const auto row = table->Item(i);
       TBQSpecItem item;

@@ -31,8 +31,8 @@ struct TBQSpecItem {
   bool Output = false;
 };
 
-// A model (design state) with the table "BQSpec" that a bill item's features are stored as:
-// BQSpecID, Description, BQSpecValID, OutputFlag and, in the current layout, ManualInputFlag.
+// A model (ready state) with the table "BQSpec" that a bill item's features are stored as:
+// the current layout with ManualInputFlag, or the oldest layout (short texts, no flag).
 std::shared_ptr<zeb::IZEBModel> CreateBQSpecModel(bool withManualFlag);
 
 // The project features of one bill item.

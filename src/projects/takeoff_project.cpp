@@ -282,9 +282,14 @@ bool TMXT2008Project::OpenProject(const std::string& fileName, bool isNew,
         const auto& detect = MXT2008Project::Hooks().DetectBeforeOpen;
         if (!detect) throw;
         bool repaired = false;
-        const int state = detect(fileName, repaired);
+        std::string repairedModelFile;
+        std::shared_ptr<void> workingCopy;
+        const int state = detect(fileName, repaired, repairedModelFile, workingCopy);
         if (state == 9 && repaired) {
-          OpenBase(fileName, isNew, unpack, packer, templateFile);
+          // Reopening from the container alone would meet the same broken reference: the
+          // repaired model replaces the unpacked one; the container stays as it was.
+          OpenBase(fileName, isNew, unpack, packer,
+                   repairedModelFile.empty() ? templateFile : repairedModelFile);
         } else if (state != 0) {
           throw;
         }

@@ -99,8 +99,11 @@ struct TMXTProjectHooks {
   // Upgrades the model of a comparison side in its working copy; raises when it cannot.
   std::function<void(zeb::IZEBModel& model, TMXT2008Project& project)> UpgradeForComparison;
   // The check of a container that could not be opened: answers its state (0 sound, 9 a
-  // broken reference) and whether the working copy was repaired.
-  std::function<int(const std::string& fileName, bool& repaired)> DetectBeforeOpen;
+  // broken reference) and whether the working copy was repaired. A repaired model is left in
+  // repairedModelFile, kept on disk while workingCopy lives; the open reopens from it.
+  std::function<int(const std::string& fileName, bool& repaired, std::string& repairedModelFile,
+                    std::shared_ptr<void>& workingCopy)>
+      DetectBeforeOpen;
   // The check for duplicate element ids after a failed open check (detect and resolve).
   std::function<void(zeb::IZEBModel& model, const std::string& caption, const std::string& fileName,
                      const std::string& modeName)>

@@ -227,16 +227,20 @@ TEST(BQSpec, StoredLayouts) {
   EXPECT_EQ(current->Spec.Items[1].BQSpecID, -1);
   EXPECT_EQ(current->Spec.GetText(true), "\r\n  1、砂浆: M5");
 
-  // The older layout is reported, not read by a guess; a cut stream too. The item stays.
-  const std::string old = SpecStream(false);
-  for (const auto& bytes : {old, SpecStream(true).substr(0, 9)}) {
-    auto record = load(bytes);
-    EXPECT_TRUE(record->Spec.Items.empty());
-    EXPECT_TRUE(
-        record->Spec.Error.starts_with("编码为 " + record->Code + " 的项目特征数据错误，请检查"))
-        << record->Spec.Error;
-  }
-  EXPECT_NE(load(old)->Spec.Error.find("旧版"), std::string::npos);
+  // The oldest layout is converted and read (no hand-entered flag there); a cut stream is
+  // reported and the item stays.
+  auto old = load(SpecStream(false));
+  EXPECT_TRUE(old->Spec.Error.empty()) << old->Spec.Error;
+  ASSERT_EQ(old->Spec.Items.size(), 2u);
+  EXPECT_EQ(old->Spec.Items[1].BQSpecID, 5);
+  EXPECT_EQ(old->Spec.GetText(true), "\r\n  1、砂浆: M5");
+  // The converted features enter the bill's match key as the current layout's do.
+  EXPECT_EQ(TVPQKeyGenerator::BillKeyOf(*old), TVPQKeyGenerator::BillKeyOf(*current));
+  EXPECT_NE(TVPQKeyGenerator::BillKeyOf(*old).find("砂浆"), std::string::npos);
+  auto cut = load(SpecStream(true).substr(0, 9));
+  EXPECT_TRUE(cut->Spec.Items.empty());
+  EXPECT_TRUE(cut->Spec.Error.starts_with("编码为 " + cut->Code + " 的项目特征数据错误，请检查"))
+      << cut->Spec.Error;
 }
 
 }  // namespace

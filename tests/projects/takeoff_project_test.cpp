@@ -28,6 +28,7 @@
 #include "platform/model_stream.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
+#include "projects/detect_section.h"
 #include "projects/layer_setting.h"
 #include "projects/project_state.h"
 
@@ -561,6 +562,86 @@ TEST(TakeoffSchemaRelaxation, ChecksAndAxisOffsetConstraintsAcceptNulls) {
             "IsNull(Thickness) or IsNull(AxisOffset) or (AxisOffset<SectionWidth+Thickness)");
   EXPECT_EQ(rules[2].Constraint, "Height>0");
   EXPECT_EQ(other->RuleDefs(1)[0].Constraint, "AxisOffset>0") << "not a line-element table";
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+TEST_F(TakeoffProject, ADanglingReferenceIsRepairedWithConsentAndTheProjectOpens) {
+  InstallDetectHooks();
+  auto model = LoadSampleModel();
+  auto draws = model->FindTable("Business", "ElementDrawObj");
+  const int before = draws->Count();
+  model->SetState(zeb::TZEBState::Load);
+  draws->Item(before / 2)->SetAsInteger("ElementID", 987654);
+  const std::string file = Write("Dangling.MXT9", *model);
+  const std::string bytes = ReadBytes(file);
+
+  // Declined: nothing is repaired and the open is refused.
+  Dialogs->QueueAnswer(base::kMrNo);
+  EXPECT_TRUE(Refusal(file, false).has_value());
+  ASSERT_EQ(Dialogs->Texts().size(), 1u);
+  EXPECT_NE(Dialogs->Texts()[0].find("[987654]在其主表中不存在"), std::string::npos)
+      << Dialogs->Texts()[0];
+  EXPECT_NE(Dialogs->Texts()[0].find("修复请点\"是\"，不修复请点\"否\""), std::string::npos);
+
+  Dialogs->ClearRecords();
+  Dialogs->QueueAnswer(base::kMrYes);
+  {
+    Project project = Open(file);
+    EXPECT_EQ(project->GetModel()->FindTable("Business", "ElementDrawObj")->Count(), before - 1);
+  }
+  EXPECT_EQ(Dialogs->Texts().size(), 1u);
+  EXPECT_EQ(ReadBytes(file), bytes);
+  EXPECT_TRUE(Box.TempEntries().empty());
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+TEST_F(TakeoffProject, EveryDamagedSampleGetsItsCodeAndMessage) {
+  const fs::path generator = fs::read_symlink("/proc/self/exe").parent_path() / "samplegen";
+  const struct {
+    const char* Kind;
+    int Code;
+    const char* Problem;  // the start of the message shown
+  } cases[] = {
+      {"notzip", 1, kDetectCode1Problem},
+      {"cut", 2, kDetectCode2Problem},
+      {"nomodel", 1, kDetectCode1Problem},
+      {"badmodel", 3, kDetectCode3Problem},
+      {"dangling", 5, "[ElementDrawObj]表外键字段[ElementID]的值[987654]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    const fs::path output = Box / c.Kind;
+    const std::string command =
+        generator.string() + " --damage " + c.Kind + " " + output.string() + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Dialogs->ClearRecords();
+    TDetectBeforeOpen detect((output / "B.MXT9").string());
+    detect.Detect();
+    EXPECT_EQ(detect.GetCode(), c.Code);
+    ASSERT_EQ(Dialogs->Texts().size(), 1u);
+    EXPECT_TRUE(Dialogs->Texts()[0].starts_with(c.Problem)) << Dialogs->Texts()[0];
+    // Side A stays sound.
+    TDetectBeforeOpen sound((output / "A.MXT9").string());
+    sound.Detect();
+    EXPECT_EQ(sound.GetCode(), -1);
+  }
+  const fs::path output = Box / "shape";
+  ASSERT_EQ(
+      std::system(
+          (generator.string() + " --damage shape " + output.string() + " >/dev/null").c_str()),
+      0);
+  EXPECT_NE(Refusal((output / "B.MXT9").string(), false)->find("构件数据已损坏"),
+            std::string::npos);
 }
 
 }  // namespace

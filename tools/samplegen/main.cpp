@@ -17,9 +17,13 @@
 // --large draws about 10,000 elements a side on two floors, --huge about 100,000 on 40 floors.
 // Both sides share their origin; --shifted draws side B moved by (1200, 800) mm instead, for
 // trying base points (the comparison project records none: they are set in the program).
+// --damage writes side B's container damaged: not a zip file, an archive cut short, no model,
+// a model cut short, a drawn element naming a missing element, or a drawn element whose shape
+// does not decode.
 // --describe prints what was planted where (the differences a comparison of the two sides
 // should find) for the same seed and mode, and writes nothing.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +33,7 @@
 #include "platform/engine_loader.h"
 #include "sample_compare.h"
 #include "sample_container.h"
+#include "sample_damage.h"
 #include "sample_plan.h"
 #include "sample_quantities.h"
 #include "sample_rules.h"
@@ -42,6 +47,7 @@ int main(int argc, char** argv) {
   bool describe = false;
   bool shifted = false;
   bool bad = false;
+  std::string damage;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -55,6 +61,11 @@ int main(int argc, char** argv) {
         shifted = true;
       } else if (arg == "--describe") {
         describe = true;
+      } else if (arg == "--damage" && i + 1 < argc) {
+        damage = argv[++i];
+        bad = std::find(samplegen::DamageKinds().begin(), samplegen::DamageKinds().end(), damage) ==
+              samplegen::DamageKinds().end();
+        if (bad) break;
       } else if (arg == "--template" && i + 1 < argc) {
         templateFile = argv[++i];
       } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -70,7 +81,7 @@ int main(int argc, char** argv) {
   if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
                  "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>] "
-                 "<output folder>\n"
+                 "[--damage notzip|cut|nomodel|badmodel|dangling|shape] <output folder>\n"
                  "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
     return 2;
   }
@@ -129,6 +140,8 @@ int main(int argc, char** argv) {
         (root / "A.MXT9").string(), (root / "B.MXT9").string(), {}, {}};
     samplegen::WriteComparisonProject(*engine, compareTemplate, *modelA, files,
                                       (root / "KVT").string(), (root / "Sample.KVT").string());
+    if (!damage.empty())
+      samplegen::DamageContainer(*engine, damage, (root / "B").string(), files.PathB);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "samplegen: %s\n", e.what());
     return 1;

@@ -1,6 +1,7 @@
 #include "sample_rules.h"
 
 #include <filesystem>
+#include <tuple>
 
 #include "base/registry.h"
 #include "engine/engine.h"
@@ -71,6 +72,13 @@ void WriteInstalledRules(zeb::IZEBEngine& engine, const std::string& output) {
     ini.WriteString(key, "InstallDir", folder.string() + "/");
     ini.WriteString(key, "DataBaseName", model);
     ini.WriteString(key, "InnerVersion", kSampleRuleVersion);
+  }
+  // The bill and norm libraries the sides' ProjInfo names (BQDBID 1, NormDBID 2).
+  for (const auto& [name, isBill, dbId] :
+       {std::tuple{"清单库R10.0", 1, 1}, std::tuple{"定额库R10.0", 0, 2}}) {
+    const std::string key = std::string("\\SOFTWARE\\Tavelorix\\NormDB\\10.0\\") + name;
+    ini.WriteInteger(key, "IsBillDB", isBill);
+    ini.WriteInteger(key, "DBID", dbId);
   }
   ini.UpdateFile();
 }

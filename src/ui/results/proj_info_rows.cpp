@@ -5,6 +5,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "projects/calc_rule_db_info.h"
+#include "projects/work_db_info.h"
 
 namespace vpq {
 
@@ -70,12 +71,28 @@ TVPQInstalledNames::TLookup RuleLookup(bool bill) {
   };
 }
 
+TVPQInstalledNames::TLookup LibraryLookup(bool bill) {
+  return [bill](std::int32_t id) -> std::optional<std::string> {
+    const auto service = mxt::TMXTWorkDBInfoService::Instance();
+    if (!service) return std::nullopt;
+    try {
+      const auto* info = (bill ? service->GetBQDBList() : service->GetNormDBList()).FindByID(id);
+      if (info) return info->Name;
+    } catch (const std::exception&) {
+      // No libraries announced: the library shows as not installed.
+    }
+    return std::nullopt;
+  };
+}
+
 }  // namespace
 
 TVPQInstalledNames TVPQInstalledNames::FromMachine() {
   TVPQInstalledNames names;
   names.BillRule = RuleLookup(true);
   names.NormRule = RuleLookup(false);
+  names.BillLibrary = LibraryLookup(true);
+  names.NormLibrary = LibraryLookup(false);
   return names;
 }
 

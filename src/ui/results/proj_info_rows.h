@@ -47,7 +47,7 @@ struct TVPQInstalledNames {
   TLookup NormRule;
   TLookup BillLibrary;
   TLookup NormLibrary;
-  // The rules announced by the setup; no library is known to this program yet.
+  // The rules and the bill and norm libraries announced by the setup.
   static TVPQInstalledNames FromMachine();
 };
 

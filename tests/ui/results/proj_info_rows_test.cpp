@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "engine/schema.h"
+#include "projects/calc_rule_db_info.h"
+#include "projects/work_db_info.h"
 #include "ui/results/results_fixture.h"
 
 namespace vpq {
@@ -110,6 +117,38 @@ TEST_F(ProjInfoRows, RulesAndLibrariesShowNames) {
   EXPECT_EQ(Find(rows, "定额规则")->ValueB, "未使用定额规则");
   EXPECT_EQ(Find(rows, "定额库")->ValueA, "本机未安装该库");
   EXPECT_EQ(Find(rows, "定额库")->ValueB, "未使用定额库");
+}
+
+// The generator announces the libraries its sides name, as the setup of a machine would.
+TEST_F(ProjInfoRows, TheSampleNamesBothSidesLibrariesFromTheAnnouncedList) {
+  namespace fs = std::filesystem;
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path output =
+      fs::temp_directory_path() / ("proj_info_sample_" + std::to_string(::getpid()));
+  ASSERT_EQ(
+      std::system(((bin / "samplegen").string() + " " + output.string() + " >/dev/null").c_str()),
+      0);
+  ::setenv("TAVELORIX_CONFIG_DIR", (output / "config").c_str(), 1);
+  mxt::TMXTWorkDBInfoService::SetInstance(nullptr);
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  for (const char* side : {"A", "B"}) {
+    auto model = zeb::test::Engine()->CreateModel(false);
+    zeb::test::Engine()->GetLoader()->Load((output / side / "ProjData.ZEB").string(), *model);
+    (side[0] == 'A' ? A : B) = model;
+  }
+  const auto rows =
+      BuildProjInfoRows(*Compare, A.get(), B.get(), TVPQInstalledNames::FromMachine());
+  mxt::TMXTWorkDBInfoService::SetInstance(nullptr);
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  ::unsetenv("TAVELORIX_CONFIG_DIR");
+  std::error_code ec;
+  fs::remove_all(output, ec);
+  ASSERT_TRUE(Find(rows, "清单库"));
+  ASSERT_TRUE(Find(rows, "定额库"));
+  EXPECT_EQ(Find(rows, "清单库")->ValueA, "清单库R10.0");
+  EXPECT_EQ(Find(rows, "清单库")->ValueB, "清单库R10.0");
+  EXPECT_EQ(Find(rows, "定额库")->ValueA, "定额库R10.0");
+  EXPECT_EQ(Find(rows, "定额库")->ValueB, "定额库R10.0");
 }
 
 }  // namespace
