@@ -16,6 +16,7 @@ class TXmlNode;
 namespace grids {
 
 class TZEBDBGridLayout;
+class TZEBRecordGridSetting;
 
 // The version the writer puts in every file.
 inline constexpr const char* kGridSettingFileVersion = "2.2.4";
@@ -45,6 +46,19 @@ class TZEBDBGridSettingXMLWriter {
   // Makes "o:GridSetting" the document element when the document has none.
   static void WriteDocument(base::TXmlDocument& document, const TZEBDBGridLayout& setting);
   static void WriteGridSetting(base::TXmlNode& node, const TZEBDBGridLayout& setting);
+};
+
+// Record-grid settings files (".RGF"): a property-sheet layout in the same XML conventions,
+// plain or enciphered. Each read keeps its version to itself; a file without one is read as
+// the oldest layout. Sizes beyond what a sheet has, cell indexes outside the matrix and
+// unknown rule types are refused.
+class TZEBRecordGridSettingXMLReader {
+ public:
+  TZEBRecordGridSettingXMLReader() = delete;
+  static void LoadFromFile(const std::string& fileName, TZEBRecordGridSetting& setting);
+  // The document element is the setting, or a "c:RecordGridSettings" whose first child is.
+  static void ReadDocument(const base::TXmlDocument& document, TZEBRecordGridSetting& setting);
+  static void ReadRecordGridSetting(const base::TXmlNode& node, TZEBRecordGridSetting& setting);
 };
 
 // The path of a settings file named in a stored setting ("Config\CompareSetting\X.GSF"):
