@@ -177,7 +177,9 @@ class TPartReader {
 // One read of one file: the version belongs to it alone.
 class TReader : public TPartReader {
  public:
-  explicit TReader(TZEBDBGridLayout& setting) : FSetting(setting) {}
+  // A database grid's layout (its Name is the older name of its Description), or a bound
+  // grid's setting (layout nil), whose lists carry the names of their reference table.
+  TReader(TZEBGridSetting& setting, TZEBDBGridLayout* layout) : FSetting(setting), FLayout(layout) {}
   void ReadGridSetting(base::TXmlNode node);
 
  private:
@@ -191,7 +193,11 @@ class TReader : public TPartReader {
   void ReadExpandRows(const base::TXmlNode& node, TZEBTableSetting& table, bool header);
   void ReadExpandCell(const base::TXmlNode& node, TZEBExpandRowFieldSetting& cell);
 
-  TZEBDBGridLayout& FSetting;
+  // The list's reference names, read from a bound grid's file only.
+  void ReadListRefs(const base::TXmlNode& collection, TZEBRefSource& list) const;
+
+  TZEBGridSetting& FSetting;
+  TZEBDBGridLayout* FLayout;
   std::int32_t FDefHeaderRowHeight = 18;
   std::int32_t FDefTotalRowHeight = 18;
 };
@@ -214,12 +220,16 @@ void TReader::ReadGridSetting(base::TXmlNode node) {
   if (!base::SameText(node.Name(), "o:GridSetting")) Fail("配置文件非法");
 
   FVersion = GridSettingFileVersion(node.Attribute("Version"));
-  TZEBDBGridLayout& s = FSetting;
+  TZEBGridSetting& s = FSetting;
   s.SetDesigning(true);
   s.ColSettings().Clear();
 
-  if (node.HasAttribute("Name")) s.SetDescription(node.Attribute("Name"));
-  if (node.HasAttribute("Description")) s.SetDescription(node.Attribute("Description"));
+  if (FLayout) {
+    if (node.HasAttribute("Name")) FLayout->SetDescription(node.Attribute("Name"));
+    if (node.HasAttribute("Description")) FLayout->SetDescription(node.Attribute("Description"));
+  } else if (node.HasAttribute("Name")) {
+    s.SetName(node.Attribute("Name"));
+  }
   if (node.HasAttribute("Identity")) s.SetIdentity(node.Attribute("Identity"));
   if (node.HasAttribute("Remark")) s.SetRemark(node.Attribute("Remark"));
 
@@ -255,6 +265,7 @@ void TReader::ReadGridSetting(base::TXmlNode node) {
 
   ReadExtPropDefs(node, s.ExtPropDefs());
 
+  ReadListRefs(node.FindChild("c:ColSettings"), s.ColSettings());
   for (const base::TXmlNode& child :
        ItemsOf(node.FindChild("c:ColSettings"), "o:ColSetting", kMaxColumns))
     ReadColSetting(child, *s.ColSettings().Add(-1));
@@ -277,8 +288,15 @@ void TReader::ReadGridSetting(base::TXmlNode node) {
   }
 }
 
+void TReader::ReadListRefs(const base::TXmlNode& collection, TZEBRefSource& list) const {
+  if (FLayout || collection.IsNull()) return;
+  const TValues v = TValues::Elements(collection);
+  list.SetRefDatabaseName(v.Str("RefDatabaseName", ""));
+  list.SetRefTableName(v.Str("RefTableName", ""));
+}
+
 void TReader::ReadOptions(const TValues& v) {
-  TZEBDBGridLayout& s = FSetting;
+  TZEBGridSetting& s = FSetting;
   if (!v.Has("Options")) {
     for (const TOptionItem& option : kOptions) (s.*option.Set)(v.Bool(option.Name, option.Default));
     s.SetTotalRowAtFooter(v.Bool("TotalRowAtFooter", true));
@@ -420,6 +438,7 @@ void TReader::ReadCaptionRows(const base::TXmlNode& node, bool title) {
   TZEBCaptionRows& rows = title ? static_cast<TZEBCaptionRows&>(FSetting.TitleRows())
                                 : static_cast<TZEBCaptionRows&>(FSetting.FilterRows());
   rows.Clear();
+  ReadListRefs(node.FindChild(title ? "c:TitleRows" : "c:FilterRows"), rows);
   const char* rowName = title ? "o:TitleRow" : "o:FilterRow";
   const char* cellName = title ? "o:TitleCell" : "o:FilterCell";
   for (const base::TXmlNode& rowNode :
@@ -1152,7 +1171,7 @@ void TZEBDBGridSettingXMLReader::ReadDocument(const base::TXmlDocument& document
 
 void TZEBDBGridSettingXMLReader::ReadGridSetting(const base::TXmlNode& node,
                                                  TZEBDBGridLayout& setting) {
-  TReader(setting).ReadGridSetting(node);
+  TReader(setting, &setting).ReadGridSetting(node);
 }
 
 void TZEBDBGridSettingXMLWriter::SaveToFile(const std::string& fileName,
@@ -1276,6 +1295,32 @@ void TZEBRecordGridSettingXMLReader::ReadDocument(const base::TXmlDocument& docu
 void TZEBRecordGridSettingXMLReader::ReadRecordGridSetting(const base::TXmlNode& node,
                                                            TZEBRecordGridSetting& setting) {
   TRecordReader(setting).Read(node);
+}
+
+void TZEBGridSettingXMLReader::LoadFromFile(const std::string& fileName, TZEBGridSetting& setting) {
+  if (!base::FileExists(fileName)) Fail(base::Format("文件%s不存在", {fileName}));
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error || size > kMaxFileSize) Fail(base::Format("网格设置文件[%s]过大", {fileName}));
+  base::TXmlDocument document;
+  zeb::ZEBEncrypt::LoadXMLFile(fileName, document);
+  ReadDocument(document, setting);
+}
+
+void TZEBGridSettingXMLReader::ReadDocument(const base::TXmlDocument& document,
+                                            TZEBGridSetting& setting) {
+  base::TXmlNode root = document.DocumentElement();
+  if (root.IsNull()) Fail("XML节点不能为空");
+  if (base::SameText(root.Name(), "c:GridSettings")) {
+    root = root.Child(0);
+    if (root.IsNull()) Fail("配置文件非法");
+  }
+  ReadGridSetting(root, setting);
+}
+
+void TZEBGridSettingXMLReader::ReadGridSetting(const base::TXmlNode& node,
+                                               TZEBGridSetting& setting) {
+  TReader(setting, nullptr).ReadGridSetting(node);
 }
 
 }  // namespace grids

@@ -496,6 +496,35 @@ void FillEverything(TZEBDBGridLayout& s) {
   s.TableSettings().Add(-1)->SetRefTableName("Second");
 }
 
+TEST(GridSettingFile, BoundGridReadsAWrittenFileButItsDescriptionAndTakesListReferences) {
+  TZEBDBGridLayout s;
+  FillEverything(s);
+  base::TXmlDocument document;
+  document.LoadFromString(XmlText(s));
+  // The bound grid's reader fills the same model (a layout is one) but leaves Description.
+  TZEBDBGridLayout read;
+  read.SetDescription("kept");
+  TZEBGridSettingXMLReader::ReadDocument(document, read);
+  EXPECT_EQ(read.GetDescription(), "kept");
+  s.SetDescription("kept");
+  EXPECT_EQ(StreamBytes(read), StreamBytes(s));
+
+  TZEBGridSetting bound;
+  document.LoadFromString(
+      "<o:GridSetting Version='2.2.4' Name='工作' Description='说明'>"
+      "<c:ColSettings><a:RefDatabaseName>Business</a:RefDatabaseName>"
+      "<a:RefTableName>Wall</a:RefTableName></c:ColSettings>"
+      "<c:FilterRows><a:RefTableName>Floor</a:RefTableName></c:FilterRows></o:GridSetting>");
+  TZEBGridSettingXMLReader::ReadDocument(document, bound);
+  EXPECT_EQ(bound.GetName(), "工作");
+  EXPECT_EQ(bound.ColSettings().GetCount(), 0);
+  EXPECT_EQ(bound.ColSettings().GetRefDatabaseName(), "Business");
+  EXPECT_EQ(bound.ColSettings().GetRefTableName(), "Wall");
+  EXPECT_EQ(bound.FilterRows().GetRefTableName(), "Floor");
+  EXPECT_EQ(bound.TitleRows().GetRefTableName(), "");
+  EXPECT_EQ(bound.TitleRows().GetCount(), 0);
+}
+
 TEST(GridSettingFile, EverySettingWritesAndReadsBackEqual) {
   TZEBDBGridLayout s;
   FillEverything(s);
