@@ -344,6 +344,11 @@ TEST_F(VPQProject, OpenBuildsLayoutsPerTypeAndFillsMissingConditionsFromThem) {
   EXPECT_EQ(wall->GetCellSetting(1, 1)->GetEditFieldName(), "Description");
   EXPECT_EQ(wall->GetCellSetting(1, wall->GetRowCount() - 1)->GetEditFieldName(), "Remark");
   for (int r = 1; r < wall->GetRowCount(); ++r) {
+    // The sample's fields carry their captions, which name the condition rows.
+    if (wall->GetCellSetting(1, r)->GetEditFieldName() == "Len") {
+      EXPECT_EQ(wall->GetCellSetting(0, r)->GetDisplayExpr(), "长度");
+      EXPECT_EQ(wall->GetCellSetting(1, r)->GetDisplayExpr(), "=Len");
+    }
     std::string name = wall->GetCellSetting(1, r)->GetEditFieldName();
     if (!std::isalpha(static_cast<unsigned char>(name.front()))) name.erase(0, 1);
     EXPECT_TRUE(codes.count(name)) << name;
