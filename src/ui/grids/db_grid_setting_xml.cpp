@@ -179,7 +179,8 @@ class TReader : public TPartReader {
  public:
   // A database grid's layout (its Name is the older name of its Description), or a bound
   // grid's setting (layout nil), whose lists carry the names of their reference table.
-  TReader(TZEBGridSetting& setting, TZEBDBGridLayout* layout) : FSetting(setting), FLayout(layout) {}
+  TReader(TZEBGridSetting& setting, TZEBDBGridLayout* layout)
+      : FSetting(setting), FLayout(layout) {}
   void ReadGridSetting(base::TXmlNode node);
 
  private:
@@ -970,7 +971,6 @@ std::string MatchPart(const std::filesystem::path& folder, const std::string& pa
   return part;
 }
 
-
 // ---- record-grid settings ------------------------------------------------------------------
 
 constexpr int kV1_0_9 = Ver(1, 0, 9);
@@ -1059,8 +1059,7 @@ class TRecordReader : public TPartReader {
       int position = 0;
       for (const base::TXmlNode& child :
            ItemsOf(cells, "o:FieldSetting", static_cast<int>(kMaxRecordGridCells))) {
-        const int index =
-            Before(kV2_2_2) ? position : TValues(child, true).Int("Index", -1);
+        const int index = Before(kV2_2_2) ? position : TValues(child, true).Int("Index", -1);
         ++position;
         if (index < 0 || index >= count)
           Fail(base::Format("网格设置文件中[%s]的序号[%d]超出范围[0,%d)",

@@ -27,10 +27,14 @@ constexpr char kForeignDropDownCondition[] =
 constexpr TZEBColor kBlue = 0xFF0000;
 constexpr TZEBColor kGrey = 8421504;
 
-std::string FieldIs(const std::string& name) { return "FieldName = '" + name + "'"; }
+std::string FieldIs(const std::string& name) {
+  return "FieldName = '" + name + "'";
+}
 
 // A text put between single quotes of a generated expression.
-std::string Quoted(std::string_view text) { return base::StringReplace(text, "'", "''", true, false); }
+std::string Quoted(std::string_view text) {
+  return base::StringReplace(text, "'", "''", true, false);
+}
 
 std::string ExtProp(const zeb::IZEBFieldSchema& field, std::string_view code, bool& found) {
   auto defs = field.ExtPropDefs();
@@ -116,15 +120,15 @@ class TRGFBuilder {
     FSetting->SetRowSizing(false);
     auto* element = AddRecordSetting(*FElementTable);
     AddPropertyRow("Description");
-    AddRule<TZEBReadonlyRule>(*element, TZEBGridRuleType::grtReadonly,
-                              base::Format("%s只读", {"Description"}),
-                              "(not IsNull(ElementPID)) and (UnitFlag = False)",
-                              FieldIs("Description"));
+    AddRule<TZEBReadonlyRule>(
+        *element, TZEBGridRuleType::grtReadonly, base::Format("%s只读", {"Description"}),
+        "(not IsNull(ElementPID)) and (UnitFlag = False)", FieldIs("Description"));
     if (FGeoTable) AddTableRows(*FGeoTable);
     if (FCalcTable) AddTableRows(*FCalcTable);
     // Equal OrderNum values keep the schema order.
-    std::stable_sort(FRows.begin(), FRows.end(),
-                     [](const TRowEntry& a, const TRowEntry& b) { return a.OrderNum < b.OrderNum; });
+    std::stable_sort(FRows.begin(), FRows.end(), [](const TRowEntry& a, const TRowEntry& b) {
+      return a.OrderNum < b.OrderNum;
+    });
     EmitRows();
     AddPropertyRow("Remark");
     for (int i = 0; i < FSetting->RecordSettings().GetCount(); ++i)
@@ -188,8 +192,7 @@ class TRGFBuilder {
     for (const char* name : {"ColumnCapType", "ColumnBaseType", "StdCode"})
       if (fields.Find(name))
         AddRule<TZEBEditStyleRule>(source, TZEBGridRuleType::grtEditStyle,
-                                   base::Format("%s为只读按钮", {aliasOf(name)}), "",
-                                   FieldIs(name))
+                                   base::Format("%s为只读按钮", {aliasOf(name)}), "", FieldIs(name))
             ->SetEditStyle(4);
     AddRule<TZEBEditStyleRule>(source, TZEBGridRuleType::grtEditStyle, kForeignDropDown, "",
                                kForeignDropDownCondition)

@@ -722,16 +722,16 @@ TEST(RecordGridSettingFile, ReadsTheMatrixListsAndVersionGates) {
     TZEBRecordGridSetting s;
     ReadRecordText(
         "<c:RecordGridSettings>" +
-            RecordFile("Version='2.2.4' Name='属性' Identity='P'",
-                       matrix +
-                           "<a:ColWidths>80;120</a:ColWidths>"
-                           "<a:ColIdentitys>甲*##*乙*##**##*丁</a:ColIdentitys>"
-                           "<c:RecordSettings><o:RecordSetting><a:RefTableName>Wall</a:RefTableName>"
-                           "<c:Rules><o:GridRule RuleType='grtReadonly'/></c:Rules>"
-                           "</o:RecordSetting></c:RecordSettings>"
-                           "<c:FieldSettings><o:FieldSetting Index='6' DisplayExpr=' =Len '"
-                           " VisibleCondition='Len &gt; 0' IsPasswordChar='True'>"
-                           "<o:CellFormat FontSize='12'/></o:FieldSetting></c:FieldSettings>") +
+            RecordFile(
+                "Version='2.2.4' Name='属性' Identity='P'",
+                matrix + "<a:ColWidths>80;120</a:ColWidths>"
+                         "<a:ColIdentitys>甲*##*乙*##**##*丁</a:ColIdentitys>"
+                         "<c:RecordSettings><o:RecordSetting><a:RefTableName>Wall</a:RefTableName>"
+                         "<c:Rules><o:GridRule RuleType='grtReadonly'/></c:Rules>"
+                         "</o:RecordSetting></c:RecordSettings>"
+                         "<c:FieldSettings><o:FieldSetting Index='6' DisplayExpr=' =Len '"
+                         " VisibleCondition='Len &gt; 0' IsPasswordChar='True'>"
+                         "<o:CellFormat FontSize='12'/></o:FieldSetting></c:FieldSettings>") +
             "</c:RecordGridSettings>",
         s);
     EXPECT_EQ(s.GetName(), "属性");
@@ -763,13 +763,14 @@ TEST(RecordGridSettingFile, ReadsTheMatrixListsAndVersionGates) {
   }
   // Before 1.0.16 the record source sits on the setting itself; old cells go by position.
   TZEBRecordGridSetting old;
-  ReadRecordText(RecordFile("Version='1.0.15'",
-                            "<a:RowCount>1</a:RowCount><a:ColCount>2</a:ColCount>"
-                            "<a:RefTableName>Beam</a:RefTableName>"
-                            "<c:Rules><o:GridRule RuleType='0'/><o:GridRule RuleType='6'/></c:Rules>"
-                            "<c:FieldSettings><o:FieldSetting/><o:FieldSetting>"
-                            "<a:DisplayExpr>=H</a:DisplayExpr></o:FieldSetting></c:FieldSettings>"),
-                 old);
+  ReadRecordText(
+      RecordFile("Version='1.0.15'",
+                 "<a:RowCount>1</a:RowCount><a:ColCount>2</a:ColCount>"
+                 "<a:RefTableName>Beam</a:RefTableName>"
+                 "<c:Rules><o:GridRule RuleType='0'/><o:GridRule RuleType='6'/></c:Rules>"
+                 "<c:FieldSettings><o:FieldSetting/><o:FieldSetting>"
+                 "<a:DisplayExpr>=H</a:DisplayExpr></o:FieldSetting></c:FieldSettings>"),
+      old);
   ASSERT_EQ(old.RecordSettings().GetCount(), 1);
   EXPECT_EQ(old.RecordSettings().GetItem(0)->GetRefTableName(), "Beam");
   EXPECT_EQ(old.RecordSettings().GetItem(0)->Rules().GetRuleCount(), 2);

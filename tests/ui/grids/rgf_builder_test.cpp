@@ -61,23 +61,30 @@ std::shared_ptr<zeb::IZEBModel> TakeoffModel() {
             {"Remark", normal, TZEBDataType::dtShortString, "备注", ""}});
   const std::string lenShown = "Wall_GEO.Len[ElementID = ?ElementID] > 0";
   static std::string geo[] = {
-      Props("True", "m", 3), Props("True", "m2", 4), Props("True", "m", 5),
-      Props("False", "mm", 1), Props(lenShown, "m3", 6), Props("True", "mm", 2),
+      Props("True", "m", 3),
+      Props("True", "m2", 4),
+      Props("True", "m", 5),
+      Props("False", "mm", 1),
+      Props(lenShown, "m3", 6),
+      Props("True", "mm", 2),
       Props("True", "mm", 7, "Wall_MXT.Locked[ElementID=?ElementID].Sum > 0"),
-      Props("True", "mm", 8, "True", " | DisplayName='标''高'"), ""};
-  AddTable(*db, "Wall_GEO", {{"ElementID", normal, integer, "构件", ""},
-                             {"Len", normal, integer, "长度", geo[0].c_str()},
-                             {"Area", normal, integer, "面积", geo[1].c_str()},
-                             {"Vol", TZEBFieldKind::fkNullExprData, integer, "体积", geo[2].c_str()},
-                             {"Hidden", normal, integer, "隐藏", geo[3].c_str()},
-                             {"Shown", normal, integer, "条件", geo[4].c_str()},
-                             {"Thick", normal, TZEBDataType::dtFloat, "厚度", geo[5].c_str()},
-                             {"Kind", TZEBFieldKind::fkEnum, integer, "类'型", geo[6].c_str()},
-                             {"TopElev", normal, integer, "顶标高", geo[7].c_str()},
-                             {"NoProps", normal, integer, "无", ""}});
+      Props("True", "mm", 8, "True", " | DisplayName='标''高'"),
+      ""};
+  AddTable(*db, "Wall_GEO",
+           {{"ElementID", normal, integer, "构件", ""},
+            {"Len", normal, integer, "长度", geo[0].c_str()},
+            {"Area", normal, integer, "面积", geo[1].c_str()},
+            {"Vol", TZEBFieldKind::fkNullExprData, integer, "体积", geo[2].c_str()},
+            {"Hidden", normal, integer, "隐藏", geo[3].c_str()},
+            {"Shown", normal, integer, "条件", geo[4].c_str()},
+            {"Thick", normal, TZEBDataType::dtFloat, "厚度", geo[5].c_str()},
+            {"Kind", TZEBFieldKind::fkEnum, integer, "类'型", geo[6].c_str()},
+            {"TopElev", normal, integer, "顶标高", geo[7].c_str()},
+            {"NoProps", normal, integer, "无", ""}});
   static std::string mxt[] = {Props("True", "mm", 1), Props("True", "mm", 9)};
-  AddTable(*db, "Wall_MXT", {{"Thick", normal, TZEBDataType::dtFloat, "厚", mxt[0].c_str()},
-                             {"Locked", normal, integer, "锁", mxt[1].c_str()}});
+  AddTable(*db, "Wall_MXT",
+           {{"Thick", normal, TZEBDataType::dtFloat, "厚", mxt[0].c_str()},
+            {"Locked", normal, integer, "锁", mxt[1].c_str()}});
   model->SetState(zeb::TZEBState::Load);
   model->SetState(zeb::TZEBState::Ready);
   auto types = model->FindTable("Business", "ElementTypeDict");
@@ -127,8 +134,8 @@ TEST_F(RGFBuilder, FullSheetHasHeaderElementRowsAroundOrderedPropertyRows) {
     order.push_back(wall.GetCellSetting(1, r)->GetEditFieldName());
     EXPECT_EQ(wall.GetRowHeight(r), 20);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"Description", "Thick", "Len", "Area", "Vol",
-                                             "Shown", "&Kind", "TopElev", "Locked", "Remark"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"Description", "Thick", "Len", "Area", "Vol", "Shown",
+                                             "&Kind", "TopElev", "Locked", "Remark"}));
   EXPECT_EQ(wall.GetCellSetting(1, RowOf(wall, "Thick"))->GetDataSourceID(), 2);
   EXPECT_EQ(wall.GetCellSetting(0, 1)->GetDisplayExpr(), "名称");
   EXPECT_EQ(wall.GetCellSetting(0, 1)->CellFormat().GetForeColor(), 0xFF0000u);
