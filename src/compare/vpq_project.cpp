@@ -35,6 +35,7 @@
 #include "projects/calc_rule_db_info.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
+#include "ui/grids/record_grid_setting.h"
 
 namespace vpq {
 
@@ -232,10 +233,20 @@ void TVPQProject::Open(const std::string& fileName,
     FComparePool =
         std::make_unique<TVPQCompareDataPool>(GetModel(), FCompareQty.get(), this, FBidMode);
     FComparePool->Load();
-    // No property-grid layouts exist yet (stand-in), so no condition rows are made; a
-    // comparison that carries its rows keeps them.
+    // The property-sheet layouts come from the audit side's schema; a comparison without
+    // condition rows gets one per row of each type's editable layout.
+    grids::BuildRGFSettings(*FProjectA->GetModel(), true, true, &FReadOnlyGridSettings,
+                            &FGridSettings);
     auto sysModel = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-    if (FillCompareConditions(*GetModel(), *sysModel, {})) MarkModified(true);
+    const TVPQGridRows layouts = [this](const std::string& code) {
+      std::vector<TVPQGridRow> rows;
+      if (const auto* setting = GetGridSetting(code))
+        for (int r = 0; r < setting->GetRowCount(); ++r)
+          rows.push_back({setting->GetCellSetting(0, r)->GetDisplayExpr(),
+                          setting->GetCellSetting(1, r)->GetEditFieldName()});
+      return rows;
+    };
+    if (FillCompareConditions(*GetModel(), *sysModel, layouts)) MarkModified(true);
     FConditions = std::make_shared<TORVAPQCompareConditions>(GetModel());
     ReadProjSetting();
     SetProjectState(FProjectA->GetModel()->DatabaseByName("Business"));
@@ -530,6 +541,16 @@ void TVPQProject::WriteUsageRecord() {
   }
 }
 
+grids::TZEBRecordGridSetting* TVPQProject::GetGridSetting(const std::string& code) const {
+  const auto it = FGridSettings.find(code);
+  return it == FGridSettings.end() ? nullptr : it->second.get();
+}
+
+grids::TZEBRecordGridSetting* TVPQProject::GetReadOnlyGridSetting(const std::string& code) const {
+  const auto it = FReadOnlyGridSettings.find(code);
+  return it == FReadOnlyGridSettings.end() ? nullptr : it->second.get();
+}
+
 void TVPQProject::CloseUsageRecord() {
   if (!FUsageRecorded) return;
   FUsageRecorded = false;
@@ -556,6 +577,8 @@ void TVPQProject::Close() {
   FComparePool.reset();
   // The conditions stop listening to the model before it goes.
   FConditions.reset();
+  FGridSettings.clear();
+  FReadOnlyGridSettings.clear();
   FFloors.reset();
   if (FCompareQty) FCompareQty->Close();
   FCompareQty.reset();

@@ -29,6 +29,7 @@
 #include "compare/vpq_project_intf.h"
 #include "framework/base_project.h"
 #include "geom/vector2d.h"
+#include "ui/grids/rgf_builder.h"
 
 namespace orva {
 class TORVAProjectFileMgr;
@@ -126,6 +127,8 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   std::shared_ptr<TORVAPQCompareConditions> GetCompareConditions() const override {
     return FConditions;
   }
+  grids::TZEBRecordGridSetting* GetGridSetting(const std::string& code) const override;
+  grids::TZEBRecordGridSetting* GetReadOnlyGridSetting(const std::string& code) const override;
   const TVPQCalcRuleDB& GetBillCalcRuleDBA() const override { return FRuleDBs[0]; }
   const TVPQCalcRuleDB& GetBillCalcRuleDBB() const override { return FRuleDBs[1]; }
   const TVPQCalcRuleDB& GetNormCalcRuleDBA() const override { return FRuleDBs[2]; }
@@ -242,6 +245,8 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   std::shared_ptr<orva::IORVAProgressBarIntf> FProgress;
   std::unique_ptr<TVPQCompareQtyManager> FCompareQty;
   std::shared_ptr<TORVAPQCompareConditions> FConditions;
+  // Layouts by element-type code: compact (editable) and full (read-only).
+  grids::TRGFSettingHash FGridSettings, FReadOnlyGridSettings;
   std::unique_ptr<TVPQCompareFloorContainer> FFloors;
   geom::THVNVector2d FOriginA, FOriginB;
   std::unique_ptr<TVPQBaseVersionController> FVersionController;

@@ -23,6 +23,10 @@ namespace orva {
 class IORVAProgressBarIntf;
 }
 
+namespace grids {
+class TZEBRecordGridSetting;
+}  // namespace grids
+
 namespace vpq {
 
 class IORVAPQEdoContainer;
@@ -80,6 +84,10 @@ class IVPQProject {
   virtual void SetIsDoFloorMatch(bool value) = 0;
   virtual TVPQSourceChange CheckSourceChanges() = 0;
   virtual std::shared_ptr<TORVAPQCompareConditions> GetCompareConditions() const = 0;
+  // The property-sheet layouts of an element type by its code (nil for a code without one):
+  // the editable compact sheet and the read-only three-column sheet, built at the open.
+  virtual grids::TZEBRecordGridSetting* GetGridSetting(const std::string& code) const = 0;
+  virtual grids::TZEBRecordGridSetting* GetReadOnlyGridSetting(const std::string& code) const = 0;
   virtual void RefreshSources(TVPQSourceChange kind) = 0;
   virtual void FreeBackups() = 0;
   // Opened from the work folder on first use.

@@ -269,10 +269,11 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   const auto walls = reasons("墙");
   Shoot(*shell, "08_element_table_walls");
   ASSERT_TRUE(walls.count("Q-屋面"));
-  EXPECT_TRUE(walls.at("Q-屋面").count("计算式"));
-  // Pending: 属性 comes with the compare-condition page, which writes the property conditions
-  // of a new comparison; until then the wall whose thickness differs shows no 属性.
-  EXPECT_FALSE(walls.count("Q-南1") && walls.at("Q-南1").count("属性"));
+  // A new comparison gets its property conditions from the property sheets at its open, so
+  // the wall whose thickness differs, and the wall that became a parapet, name 属性.
+  EXPECT_TRUE(walls.at("Q-屋面").count("属性"));
+  ASSERT_TRUE(walls.count("Q-南1"));
+  EXPECT_TRUE(walls.at("Q-南1").count("属性"));
 
   // ---- bill table: a yellow mark and a confirmed value at element level ----
   module->UpperTabs()->setCurrentIndex(2);

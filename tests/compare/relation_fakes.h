@@ -198,6 +198,12 @@ class TFakeProject : public IVPQProject {
   std::shared_ptr<TORVAPQCompareConditions> GetCompareConditions() const override {
     return nullptr;
   }
+  grids::TZEBRecordGridSetting* GetGridSetting(const std::string&) const override {
+    return nullptr;
+  }
+  grids::TZEBRecordGridSetting* GetReadOnlyGridSetting(const std::string&) const override {
+    return nullptr;
+  }
   void RefreshSources(TVPQSourceChange) override {}
   void FreeBackups() override {}
   TVPQBackupProject* GetBackupA() override { return nullptr; }

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
@@ -38,6 +40,7 @@
 #include "projects/takeoff_project.h"
 #include "samplegen/sample_compare.h"
 #include "samplegen/sample_container.h"
+#include "ui/grids/record_grid_setting.h"
 
 namespace vpq {
 namespace {
@@ -308,6 +311,48 @@ TEST_F(VPQProject, FloorPairsAreMatchedSavedAndReadBackAndConditionsAnswer) {
   EXPECT_EQ(pairsOf(*project), expected);
   EXPECT_EQ(project->GetModel()->FindTable("Business", "FloorRelation")->Count(),
             static_cast<int>(pairs.size()));
+}
+
+TEST_F(VPQProject, OpenBuildsLayoutsPerTypeAndFillsMissingConditionsFromThem) {
+  const std::string file =
+      EditedKvt("New.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B"), [](zeb::IZEBModel& model) {
+        model.FindTable("Business", "ElementPropertyCompareCondition")->DeleteAll();
+      });
+  auto project = Open(file);
+  // A full and a compact layout for every type code of the takeoff model.
+  auto types = project->GetProjectA()->GetModel()->FindTable("Business", "ElementTypeDict");
+  ASSERT_GT(types->Count(), 0);
+  for (int i = 0; i < types->Count(); ++i) {
+    const std::string code = types->Item(i)->GetAsString("Code");
+    auto* full = project->GetReadOnlyGridSetting(code);
+    auto* compact = project->GetGridSetting(code);
+    ASSERT_NE(full, nullptr) << code;
+    ASSERT_NE(compact, nullptr) << code;
+    EXPECT_EQ(full->GetColCount(), 3) << code;
+    EXPECT_EQ(compact->GetColCount(), 2) << code;
+    EXPECT_EQ(full->GetRowCount(), compact->GetRowCount()) << code;
+  }
+  EXPECT_EQ(project->GetGridSetting("NoSuchType"), nullptr);
+  // The emptied condition table is filled from the compact layouts: a row per property row.
+  auto rows = project->GetModel()->FindTable("Business", "ElementPropertyCompareCondition");
+  ASSERT_GT(rows->Count(), 0);
+  std::set<std::string> codes;
+  for (int i = 0; i < rows->Count(); ++i) codes.insert(rows->Item(i)->GetAsString("Code"));
+  auto* wall = project->GetGridSetting("Wall");
+  ASSERT_NE(wall, nullptr);
+  ASSERT_GT(wall->GetRowCount(), 3);
+  EXPECT_EQ(wall->GetCellSetting(1, 1)->GetEditFieldName(), "Description");
+  EXPECT_EQ(wall->GetCellSetting(1, wall->GetRowCount() - 1)->GetEditFieldName(), "Remark");
+  for (int r = 1; r < wall->GetRowCount(); ++r) {
+    // The sample's fields carry their captions, which name the condition rows.
+    if (wall->GetCellSetting(1, r)->GetEditFieldName() == "Len") {
+      EXPECT_EQ(wall->GetCellSetting(0, r)->GetDisplayExpr(), "长度");
+      EXPECT_EQ(wall->GetCellSetting(1, r)->GetDisplayExpr(), "=Len");
+    }
+    std::string name = wall->GetCellSetting(1, r)->GetEditFieldName();
+    if (!std::isalpha(static_cast<unsigned char>(name.front()))) name.erase(0, 1);
+    EXPECT_TRUE(codes.count(name)) << name;
+  }
 }
 
 TEST_F(VPQProject, RefusalsGiveTheirTexts) {

@@ -61,6 +61,47 @@ bool IsComparedProperty(std::string_view name) {
   return false;
 }
 
+// The captions the property sheets show for the sample's property fields.
+const char* CaptionOf(std::string_view name) {
+  static const std::pair<const char*, const char*> captions[] = {
+      {"AboveFloorHeight", "离地高度"},
+      {"Angle", "角度"},
+      {"Area", "面积"},
+      {"AxisOffset", "轴线偏移"},
+      {"BottomElev", "底标高"},
+      {"ConcreteGrade", "砼标号"},
+      {"EndPtBottomElev", "终点底标高"},
+      {"EndPtGradChangeHeight", "终点变坡高度"},
+      {"EndPtTopElev", "终点顶标高"},
+      {"FrameOffset", "框偏移"},
+      {"FrameThickness", "框厚"},
+      {"Height", "高度"},
+      {"IncludedAngle", "夹角"},
+      {"InnerOuterFlag", "内外墙标志"},
+      {"InsertPtX", "插入点X"},
+      {"InsertPtY", "插入点Y"},
+      {"Len", "长度"},
+      {"Material", "材料"},
+      {"NeedCalcWaterProof", "计算防水"},
+      {"OpeningArea", "洞口面积"},
+      {"OpeningHeight", "洞口高度"},
+      {"OpeningWidth", "洞口宽度"},
+      {"Perimeter", "周长"},
+      {"SectionHeight", "截面高度"},
+      {"SectionTypeID", "截面类型"},
+      {"SectionWidth", "截面宽度"},
+      {"StartPtBottomElev", "起点底标高"},
+      {"StartPtTopElev", "起点顶标高"},
+      {"StartRadius", "起点半径"},
+      {"Thickness", "厚度"},
+      {"TopElev", "顶标高"},
+      {"Type", "类型"},
+      {"Width", "宽度"}};
+  for (const auto& [field, caption] : captions)
+    if (name == field) return caption;
+  return "";
+}
+
 enum class TFieldType { Int, Float, Text };
 
 struct TFieldInfo {
@@ -276,6 +317,7 @@ class TSchemaBuilder {
   TSchemaBuilder& Prop(const TFieldInfo& info, int order) {
     auto field =
         FSchema.Fields().Add(TZEBFieldKind::fkNormalData, info.Name, DataTypeOf(info.Type));
+    field->SetAlias(CaptionOf(info.Name));
     const bool elevation = std::string_view(info.Name).find("Elev") != std::string_view::npos;
     const char* unit = elevation ? "m" : info.Type == TFieldType::Text ? "" : "mm";
     // The properties a comparison weighs are plain values; the others take part in none.

@@ -15,6 +15,7 @@
 #include "platform/zeb_exception.h"
 #include "platform/zeb_utils.h"
 #include "ui/grids/db_grid_layout.h"
+#include "ui/grids/record_grid_setting.h"
 
 namespace grids {
 
@@ -159,31 +160,45 @@ static_assert(std::size(kOptions) == 23);
 
 // ---- reading ---------------------------------------------------------------------------------
 
-// One read of one file: the version belongs to it alone.
-class TReader {
- public:
-  explicit TReader(TZEBDBGridLayout& setting) : FSetting(setting) {}
-  void ReadGridSetting(base::TXmlNode node);
-
- private:
+// The pieces both file kinds share (formats, rules, property lists), read by the version of
+// the one file being read.
+class TPartReader {
+ protected:
   bool Before(int gate) const { return FVersion < gate; }
   bool UpTo(int gate) const { return FVersion <= gate; }
   TValues Props(const base::TXmlNode& node) const { return TValues(node, !Before(kV2_2_3)); }
+  void ReadExtPropDefs(const base::TXmlNode& parent, zeb::TZEBExtPropDefs& defs);
+  void ReadCellFormat(const base::TXmlNode& node, TZEBCellFormat& format);
+  void ReadRule(const base::TXmlNode& node, TZEBCustomGridRules& rules);
+
+  int FVersion = 0;
+};
+
+// One read of one file: the version belongs to it alone.
+class TReader : public TPartReader {
+ public:
+  // A database grid's layout (its Name is the older name of its Description), or a bound
+  // grid's setting (layout nil), whose lists carry the names of their reference table.
+  TReader(TZEBGridSetting& setting, TZEBDBGridLayout* layout)
+      : FSetting(setting), FLayout(layout) {}
+  void ReadGridSetting(base::TXmlNode node);
+
+ private:
   int ColumnIndex(const base::TXmlNode& node, const char* what, int position) const;
 
   void ReadOptions(const TValues& v);
-  void ReadExtPropDefs(const base::TXmlNode& parent, zeb::TZEBExtPropDefs& defs);
-  void ReadCellFormat(const base::TXmlNode& node, TZEBCellFormat& format);
   void ReadColSetting(const base::TXmlNode& node, TZEBColSetting& column);
   void ReadCaptionRows(const base::TXmlNode& node, bool title);
   void ReadTableSetting(const base::TXmlNode& node, TZEBTableSetting& table);
   void ReadFieldSetting(const base::TXmlNode& node, TZEBFieldSetting& field);
-  void ReadRule(const base::TXmlNode& node, TZEBCustomGridRules& rules);
   void ReadExpandRows(const base::TXmlNode& node, TZEBTableSetting& table, bool header);
   void ReadExpandCell(const base::TXmlNode& node, TZEBExpandRowFieldSetting& cell);
 
-  TZEBDBGridLayout& FSetting;
-  int FVersion = 0;
+  // The list's reference names, read from a bound grid's file only.
+  void ReadListRefs(const base::TXmlNode& collection, TZEBRefSource& list) const;
+
+  TZEBGridSetting& FSetting;
+  TZEBDBGridLayout* FLayout;
   std::int32_t FDefHeaderRowHeight = 18;
   std::int32_t FDefTotalRowHeight = 18;
 };
@@ -206,12 +221,16 @@ void TReader::ReadGridSetting(base::TXmlNode node) {
   if (!base::SameText(node.Name(), "o:GridSetting")) Fail("配置文件非法");
 
   FVersion = GridSettingFileVersion(node.Attribute("Version"));
-  TZEBDBGridLayout& s = FSetting;
+  TZEBGridSetting& s = FSetting;
   s.SetDesigning(true);
   s.ColSettings().Clear();
 
-  if (node.HasAttribute("Name")) s.SetDescription(node.Attribute("Name"));
-  if (node.HasAttribute("Description")) s.SetDescription(node.Attribute("Description"));
+  if (FLayout) {
+    if (node.HasAttribute("Name")) FLayout->SetDescription(node.Attribute("Name"));
+    if (node.HasAttribute("Description")) FLayout->SetDescription(node.Attribute("Description"));
+  } else if (node.HasAttribute("Name")) {
+    s.SetName(node.Attribute("Name"));
+  }
   if (node.HasAttribute("Identity")) s.SetIdentity(node.Attribute("Identity"));
   if (node.HasAttribute("Remark")) s.SetRemark(node.Attribute("Remark"));
 
@@ -247,6 +266,7 @@ void TReader::ReadGridSetting(base::TXmlNode node) {
 
   ReadExtPropDefs(node, s.ExtPropDefs());
 
+  ReadListRefs(node.FindChild("c:ColSettings"), s.ColSettings());
   for (const base::TXmlNode& child :
        ItemsOf(node.FindChild("c:ColSettings"), "o:ColSetting", kMaxColumns))
     ReadColSetting(child, *s.ColSettings().Add(-1));
@@ -269,8 +289,15 @@ void TReader::ReadGridSetting(base::TXmlNode node) {
   }
 }
 
+void TReader::ReadListRefs(const base::TXmlNode& collection, TZEBRefSource& list) const {
+  if (FLayout || collection.IsNull()) return;
+  const TValues v = TValues::Elements(collection);
+  list.SetRefDatabaseName(v.Str("RefDatabaseName", ""));
+  list.SetRefTableName(v.Str("RefTableName", ""));
+}
+
 void TReader::ReadOptions(const TValues& v) {
-  TZEBDBGridLayout& s = FSetting;
+  TZEBGridSetting& s = FSetting;
   if (!v.Has("Options")) {
     for (const TOptionItem& option : kOptions) (s.*option.Set)(v.Bool(option.Name, option.Default));
     s.SetTotalRowAtFooter(v.Bool("TotalRowAtFooter", true));
@@ -288,7 +315,7 @@ void TReader::ReadOptions(const TValues& v) {
   for (int i = 0; i < 23; ++i) (s.*kOptions[i].Set)((bits >> i & 1u) != 0);
 }
 
-void TReader::ReadExtPropDefs(const base::TXmlNode& parent, zeb::TZEBExtPropDefs& defs) {
+void TPartReader::ReadExtPropDefs(const base::TXmlNode& parent, zeb::TZEBExtPropDefs& defs) {
   const base::TXmlNode list = parent.FindChild("c:ExtPropDefs");
   if (list.IsNull()) return;
   defs.Clear();
@@ -300,7 +327,7 @@ void TReader::ReadExtPropDefs(const base::TXmlNode& parent, zeb::TZEBExtPropDefs
   }
 }
 
-void TReader::ReadCellFormat(const base::TXmlNode& node, TZEBCellFormat& f) {
+void TPartReader::ReadCellFormat(const base::TXmlNode& node, TZEBCellFormat& f) {
   if (!Before(kV2_2_3)) {
     const TValues v(node, true);
     f.SetFontName(v.Str("FontName", "宋体"));
@@ -412,6 +439,7 @@ void TReader::ReadCaptionRows(const base::TXmlNode& node, bool title) {
   TZEBCaptionRows& rows = title ? static_cast<TZEBCaptionRows&>(FSetting.TitleRows())
                                 : static_cast<TZEBCaptionRows&>(FSetting.FilterRows());
   rows.Clear();
+  ReadListRefs(node.FindChild(title ? "c:TitleRows" : "c:FilterRows"), rows);
   const char* rowName = title ? "o:TitleRow" : "o:FilterRow";
   const char* cellName = title ? "o:TitleCell" : "o:FilterCell";
   for (const base::TXmlNode& rowNode :
@@ -495,7 +523,7 @@ void TReader::ReadFieldSetting(const base::TXmlNode& node, TZEBFieldSetting& fie
   ReadExtPropDefs(node, field.ExtPropDefs());
 }
 
-void TReader::ReadRule(const base::TXmlNode& node, TZEBCustomGridRules& rules) {
+void TPartReader::ReadRule(const base::TXmlNode& node, TZEBCustomGridRules& rules) {
   const std::string typeText = base::Trim(node.Attribute("RuleType"));
   int type = 0;
   if (!typeText.empty() && !GridRuleTypeFromText(typeText, type))
@@ -943,6 +971,169 @@ std::string MatchPart(const std::filesystem::path& folder, const std::string& pa
   return part;
 }
 
+// ---- record-grid settings ------------------------------------------------------------------
+
+constexpr int kV1_0_9 = Ver(1, 0, 9);
+constexpr int kV1_0_10 = Ver(1, 0, 10);
+constexpr int kV1_0_14 = Ver(1, 0, 14);
+constexpr int kV1_0_16 = Ver(1, 0, 16);
+constexpr int kV2_1_1 = Ver(2, 1, 1);
+// A property sheet has a few hundred cells; a matrix beyond this is refused unallocated.
+constexpr std::int64_t kMaxRecordGridCells = 1 << 16;
+
+class TRecordReader : public TPartReader {
+ public:
+  explicit TRecordReader(TZEBRecordGridSetting& setting) : FSetting(setting) {}
+
+  void Read(const base::TXmlNode& node) {
+    if (node.IsNull() || !base::SameText(node.Name(), "o:RecordGridSetting")) Fail("配置文件非法");
+    TZEBRecordGridSetting& s = FSetting;
+    s.SetDesigning(true);
+    // A file without a version is read as the oldest layout.
+    FVersion = GridSettingFileVersion(node.Attribute("Version"));
+    if (node.HasAttribute("Name")) s.SetName(node.Attribute("Name"));
+    if (node.HasAttribute("Identity")) s.SetIdentity(node.Attribute("Identity"));
+    if (node.HasAttribute("Remark")) s.SetRemark(node.Attribute("Remark"));
+    const TValues v = TValues::Elements(node);
+    const std::int32_t rows = v.Int("RowCount", 0, 0, kMaxRows);
+    const std::int32_t cols = v.Int("ColCount", 0, 0, kMaxColumns);
+    if (static_cast<std::int64_t>(rows) * cols > kMaxRecordGridCells)
+      FailValue("RowCount", std::to_string(rows) + "x" + std::to_string(cols));
+    s.SetRowCount(0);
+    s.SetColCount(0);
+    s.FieldSettings().Clear();
+    s.SetInvalidValueLabel(v.Str("InvalidValueLabel", ""));
+    s.SetRowCount(rows);
+    s.SetColCount(cols);
+    s.SetFixedRows(v.Word("FixedRows", 0));
+    s.SetFixedCols(v.Word("FixedCols", 0));
+    s.SetFixedEditRows(v.Word("FixedEditRows", 0));
+    s.SetFixedEditCols(v.Word("FixedEditCols", 0));
+    if (Before(kV2_1_2)) {
+      const std::uint8_t horz = v.Byte("CellHorzMargin", 0), vert = v.Byte("CellVertMargin", 0);
+      s.SetLeftMargin(horz);
+      s.SetRightMargin(horz);
+      s.SetTopMargin(vert);
+      s.SetBottomMargin(vert);
+    } else {
+      s.SetLeftMargin(v.Byte("LeftMargin", 0));
+      s.SetRightMargin(v.Byte("RightMargin", 0));
+      s.SetTopMargin(v.Byte("TopMargin", 0));
+      s.SetBottomMargin(v.Byte("BottomMargin", 0));
+    }
+    s.SetIgnoreInvalidCell(v.Bool("IgnoreInvalidCell", false));
+    s.SetGridLineWidth(v.Byte("GridLineWidth", 1));
+    s.SetGridLineColor(v.Color("GridLineColor", kDefaultGridLineColor));
+    s.SetGridColor(v.Color("GridColor", kWindowColor));
+    s.SetBoundLineColor(v.Color("BoundLineColor", 0));
+    s.SetAllowLabelSelection(v.Bool("AllowLabelSelection", false));
+    s.SetAllowCopyPaste(v.Bool("AllowCopyPaste", true));
+    CheckList(v, "RowHeights", kMaxSize);
+    s.SetRowHeightsText(v.Str("RowHeights", ""));
+    CheckList(v, "ColWidths", kMaxSize);
+    s.SetColWidthsText(v.Str("ColWidths", ""));
+    CheckList(v, "MinColWidths", kMaxSize);
+    s.SetMinColWidthsText(v.Str("MinColWidths", ""));
+    if (!Before(kV1_0_9)) {
+      CheckList(v, "ColStyles", 127);
+      s.SetColStylesText(v.Str("ColStyles", ""));
+    }
+    if (!Before(kV1_0_10)) s.SetColIdentitysText(v.Str("ColIdentitys", ""));
+    for (int c = 0; c < s.GetColCount(); ++c) {
+      std::int32_t style = s.GetColStyle(c);
+      if (Before(kV1_0_14) && style == 1) style = 2;
+      if (Before(kV2_1_1) && style == 2) style = 3;
+      s.SetColStyle(c, style);
+    }
+    ReadOptions(v);
+    ReadExtPropDefs(node, s.ExtPropDefs());
+    const base::TXmlNode sources = node.FindChild("c:RecordSettings");
+    if (!sources.IsNull()) {
+      s.RecordSettings().Clear();
+      for (const base::TXmlNode& child : ItemsOf(sources, "o:RecordSetting", kMaxRows))
+        ReadRecordSource(child, *s.RecordSettings().Add());
+    }
+    const base::TXmlNode cells = node.FindChild("c:FieldSettings");
+    if (!cells.IsNull()) {
+      const int count = s.FieldSettings().GetCount();
+      int position = 0;
+      for (const base::TXmlNode& child :
+           ItemsOf(cells, "o:FieldSetting", static_cast<int>(kMaxRecordGridCells))) {
+        const int index = Before(kV2_2_2) ? position : TValues(child, true).Int("Index", -1);
+        ++position;
+        if (index < 0 || index >= count)
+          Fail(base::Format("网格设置文件中[%s]的序号[%d]超出范围[0,%d)",
+                            {std::string("o:FieldSetting"), index, count}));
+        ReadCell(child, *s.FieldSettings().GetItem(index));
+      }
+    }
+    if (Before(kV1_0_16)) {
+      s.RecordSettings().Clear();
+      ReadRecordSource(node, *s.RecordSettings().Add());
+    }
+  }
+
+ private:
+  // Each entry of a ";" list must be an integer in range; the setters take the rest.
+  static void CheckList(const TValues& v, const char* name, std::int64_t high) {
+    if (!v.Has(name)) return;
+    for (const std::string& part : base::SplitString(v.Text(name), ';'))
+      if (!base::Trim(part).empty()) TextToInt(name, part, -1, high);
+  }
+
+  void ReadOptions(const TValues& v) {
+    TZEBRecordGridSetting& s = FSetting;
+    if (!v.Has("Options")) {
+      for (const TOptionItem& option : kOptions)
+        (s.*option.Set)(v.Bool(option.Name, option.Default));
+      return;
+    }
+    std::uint32_t bits = static_cast<std::uint32_t>(v.Int("Options", 0, 0, 0xFFFFFFFFLL));
+    if (Before(kV1_0_17)) bits |= 1u << 18;
+    if (Before(kV1_0_20)) bits |= 1u << 20;
+    if (Before(kV2_0_2)) bits |= 1u << 21;
+    for (int i = 0; i < 23; ++i) (s.*kOptions[i].Set)((bits >> i & 1u) != 0);
+  }
+
+  void ReadRecordSource(const base::TXmlNode& node, TZEBRecordSetting& source) {
+    const TValues v = TValues::Elements(node);
+    source.SetRefDatabaseName(v.Str("RefDatabaseName", ""));
+    source.SetRefTableName(v.Str("RefTableName", ""));
+    const base::TXmlNode rules = node.FindChild("c:Rules");
+    if (rules.IsNull()) return;
+    source.Rules().Clear();
+    for (const base::TXmlNode& child : ItemsOf(rules, "o:GridRule", kMaxRules))
+      ReadRule(child, source.Rules());
+  }
+
+  void ReadCell(const base::TXmlNode& node, TZEBRecordFieldSetting& cell) {
+    const TValues v = Props(node);
+    cell.SetDataSourceID(v.Int("DataSourceID", 0));
+    cell.SetMergeID(v.Int("MergeID", 0));
+    cell.SetEditFieldName(v.Str("EditFieldName", ""));
+    std::string display = v.Str("DisplayExpr", "");
+    if (Before(kV1_0_7) && !base::Trim(display).empty()) display = "=" + display;
+    cell.SetDisplayExpr(display);
+    cell.SetSaveFieldName(v.Str("SaveFieldName", ""));
+    cell.SetSaveRule(v.Str("SaveRule", ""));
+    cell.SetNullValDisplayStr(v.Str("NullValDisplayStr", ""));
+    cell.SetExtData(v.Str("ExtData", ""));
+    cell.SetEditTextIsDisplayText(v.Bool("EditTextIsDisplayText", true));
+    cell.SetIsPasswordChar(v.Bool("IsPasswordChar", false));
+    cell.SetCellIdentity(v.Str("CellIdentity", ""));
+    cell.SetVisibleCondition(v.Str("VisibleCondition", ""));
+    const base::TXmlNode format = node.FindChild("o:CellFormat");
+    if (!format.IsNull()) {
+      ReadCellFormat(format, cell.CellFormat());
+      // A record grid's cell without an alignment is left-aligned, not title-aligned.
+      if (!Props(format).Has("HorzAlignment")) cell.CellFormat().SetHorzAlignment(0);
+    }
+    ReadExtPropDefs(node, cell.ExtPropDefs());
+  }
+
+  TZEBRecordGridSetting& FSetting;
+};
+
 }  // namespace
 
 int GridSettingFileVersion(const std::string& text) {
@@ -979,7 +1170,7 @@ void TZEBDBGridSettingXMLReader::ReadDocument(const base::TXmlDocument& document
 
 void TZEBDBGridSettingXMLReader::ReadGridSetting(const base::TXmlNode& node,
                                                  TZEBDBGridLayout& setting) {
-  TReader(setting).ReadGridSetting(node);
+  TReader(setting, &setting).ReadGridSetting(node);
 }
 
 void TZEBDBGridSettingXMLWriter::SaveToFile(const std::string& fileName,
@@ -1076,6 +1267,59 @@ std::string ResolveGridSettingFileName(const std::string& name, const std::strin
   std::filesystem::path result(folder);
   for (const std::string& p : parts) result /= MatchPart(result, p);
   return result.string();
+}
+
+void TZEBRecordGridSettingXMLReader::LoadFromFile(const std::string& fileName,
+                                                  TZEBRecordGridSetting& setting) {
+  if (!base::FileExists(fileName)) Fail(base::Format("文件%s不存在", {fileName}));
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error || size > kMaxFileSize) Fail(base::Format("网格设置文件[%s]过大", {fileName}));
+  base::TXmlDocument document;
+  zeb::ZEBEncrypt::LoadXMLFile(fileName, document);
+  ReadDocument(document, setting);
+}
+
+void TZEBRecordGridSettingXMLReader::ReadDocument(const base::TXmlDocument& document,
+                                                  TZEBRecordGridSetting& setting) {
+  base::TXmlNode root = document.DocumentElement();
+  if (root.IsNull()) Fail("XML节点不能为空");
+  if (base::SameText(root.Name(), "c:RecordGridSettings")) {
+    root = root.Child(0);
+    if (root.IsNull()) Fail("配置文件非法");
+  }
+  ReadRecordGridSetting(root, setting);
+}
+
+void TZEBRecordGridSettingXMLReader::ReadRecordGridSetting(const base::TXmlNode& node,
+                                                           TZEBRecordGridSetting& setting) {
+  TRecordReader(setting).Read(node);
+}
+
+void TZEBGridSettingXMLReader::LoadFromFile(const std::string& fileName, TZEBGridSetting& setting) {
+  if (!base::FileExists(fileName)) Fail(base::Format("文件%s不存在", {fileName}));
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error || size > kMaxFileSize) Fail(base::Format("网格设置文件[%s]过大", {fileName}));
+  base::TXmlDocument document;
+  zeb::ZEBEncrypt::LoadXMLFile(fileName, document);
+  ReadDocument(document, setting);
+}
+
+void TZEBGridSettingXMLReader::ReadDocument(const base::TXmlDocument& document,
+                                            TZEBGridSetting& setting) {
+  base::TXmlNode root = document.DocumentElement();
+  if (root.IsNull()) Fail("XML节点不能为空");
+  if (base::SameText(root.Name(), "c:GridSettings")) {
+    root = root.Child(0);
+    if (root.IsNull()) Fail("配置文件非法");
+  }
+  ReadGridSetting(root, setting);
+}
+
+void TZEBGridSettingXMLReader::ReadGridSetting(const base::TXmlNode& node,
+                                               TZEBGridSetting& setting) {
+  TReader(setting, nullptr).ReadGridSetting(node);
 }
 
 }  // namespace grids

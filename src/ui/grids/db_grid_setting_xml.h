@@ -16,6 +16,8 @@ class TXmlNode;
 namespace grids {
 
 class TZEBDBGridLayout;
+class TZEBRecordGridSetting;
+class TZEBGridSetting;
 
 // The version the writer puts in every file.
 inline constexpr const char* kGridSettingFileVersion = "2.2.4";
@@ -45,6 +47,30 @@ class TZEBDBGridSettingXMLWriter {
   // Makes "o:GridSetting" the document element when the document has none.
   static void WriteDocument(base::TXmlDocument& document, const TZEBDBGridLayout& setting);
   static void WriteGridSetting(base::TXmlNode& node, const TZEBDBGridLayout& setting);
+};
+
+// The same files read into a bound grid's setting: the root's Name is the setting's Name (its
+// Description is not read), and the column, title-row and filter-row lists take the names of
+// their reference table from "a:RefDatabaseName" and "a:RefTableName" under the collection.
+class TZEBGridSettingXMLReader {
+ public:
+  TZEBGridSettingXMLReader() = delete;
+  static void LoadFromFile(const std::string& fileName, TZEBGridSetting& setting);
+  static void ReadDocument(const base::TXmlDocument& document, TZEBGridSetting& setting);
+  static void ReadGridSetting(const base::TXmlNode& node, TZEBGridSetting& setting);
+};
+
+// Record-grid settings files (".RGF"): a property-sheet layout in the same XML conventions,
+// plain or enciphered. Each read keeps its version to itself; a file without one is read as
+// the oldest layout. Sizes beyond what a sheet has, cell indexes outside the matrix and
+// unknown rule types are refused.
+class TZEBRecordGridSettingXMLReader {
+ public:
+  TZEBRecordGridSettingXMLReader() = delete;
+  static void LoadFromFile(const std::string& fileName, TZEBRecordGridSetting& setting);
+  // The document element is the setting, or a "c:RecordGridSettings" whose first child is.
+  static void ReadDocument(const base::TXmlDocument& document, TZEBRecordGridSetting& setting);
+  static void ReadRecordGridSetting(const base::TXmlNode& node, TZEBRecordGridSetting& setting);
 };
 
 // The path of a settings file named in a stored setting ("Config\CompareSetting\X.GSF"):

@@ -14,6 +14,7 @@
 #include "platform/zeb_exception.h"
 #include "ui/grids/db_grid_layout.h"
 #include "ui/grids/db_grid_setting_xml.h"
+#include "ui/grids/record_grid_setting.h"
 
 namespace grids {
 namespace {
@@ -495,6 +496,35 @@ void FillEverything(TZEBDBGridLayout& s) {
   s.TableSettings().Add(-1)->SetRefTableName("Second");
 }
 
+TEST(GridSettingFile, BoundGridReadsAWrittenFileButItsDescriptionAndTakesListReferences) {
+  TZEBDBGridLayout s;
+  FillEverything(s);
+  base::TXmlDocument document;
+  document.LoadFromString(XmlText(s));
+  // The bound grid's reader fills the same model (a layout is one) but leaves Description.
+  TZEBDBGridLayout read;
+  read.SetDescription("kept");
+  TZEBGridSettingXMLReader::ReadDocument(document, read);
+  EXPECT_EQ(read.GetDescription(), "kept");
+  s.SetDescription("kept");
+  EXPECT_EQ(StreamBytes(read), StreamBytes(s));
+
+  TZEBGridSetting bound;
+  document.LoadFromString(
+      "<o:GridSetting Version='2.2.4' Name='工作' Description='说明'>"
+      "<c:ColSettings><a:RefDatabaseName>Business</a:RefDatabaseName>"
+      "<a:RefTableName>Wall</a:RefTableName></c:ColSettings>"
+      "<c:FilterRows><a:RefTableName>Floor</a:RefTableName></c:FilterRows></o:GridSetting>");
+  TZEBGridSettingXMLReader::ReadDocument(document, bound);
+  EXPECT_EQ(bound.GetName(), "工作");
+  EXPECT_EQ(bound.ColSettings().GetCount(), 0);
+  EXPECT_EQ(bound.ColSettings().GetRefDatabaseName(), "Business");
+  EXPECT_EQ(bound.ColSettings().GetRefTableName(), "Wall");
+  EXPECT_EQ(bound.FilterRows().GetRefTableName(), "Floor");
+  EXPECT_EQ(bound.TitleRows().GetRefTableName(), "");
+  EXPECT_EQ(bound.TitleRows().GetCount(), 0);
+}
+
 TEST(GridSettingFile, EverySettingWritesAndReadsBackEqual) {
   TZEBDBGridLayout s;
   FillEverything(s);
@@ -667,6 +697,115 @@ TEST(GridSettingFile, StoredNamesResolveUnderTheirFolder) {
               std::string("网格设置文件名[") + bad + "]非法")
         << bad;
   fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace grids
+
+namespace grids {
+namespace {
+
+void ReadRecordText(const std::string& text, TZEBRecordGridSetting& setting) {
+  base::TXmlDocument document;
+  document.LoadFromString(text);
+  TZEBRecordGridSettingXMLReader::ReadDocument(document, setting);
+}
+
+std::string RecordFile(const std::string& version, const std::string& body) {
+  return "<o:RecordGridSetting xmlns:a='attribute' xmlns:c='collection' xmlns:o='object' " +
+         version + ">" + body + "</o:RecordGridSetting>";
+}
+
+TEST(RecordGridSettingFile, ReadsTheMatrixListsAndVersionGates) {
+  const std::string matrix = "<a:RowCount>5</a:RowCount><a:ColCount>4</a:ColCount>";
+  {
+    TZEBRecordGridSetting s;
+    ReadRecordText(
+        "<c:RecordGridSettings>" +
+            RecordFile(
+                "Version='2.2.4' Name='属性' Identity='P'",
+                matrix + "<a:ColWidths>80;120</a:ColWidths>"
+                         "<a:ColIdentitys>甲*##*乙*##**##*丁</a:ColIdentitys>"
+                         "<c:RecordSettings><o:RecordSetting><a:RefTableName>Wall</a:RefTableName>"
+                         "<c:Rules><o:GridRule RuleType='grtReadonly'/></c:Rules>"
+                         "</o:RecordSetting></c:RecordSettings>"
+                         "<c:FieldSettings><o:FieldSetting Index='6' DisplayExpr=' =Len '"
+                         " VisibleCondition='Len &gt; 0' IsPasswordChar='True'>"
+                         "<o:CellFormat FontSize='12'/></o:FieldSetting></c:FieldSettings>") +
+            "</c:RecordGridSettings>",
+        s);
+    EXPECT_EQ(s.GetName(), "属性");
+    EXPECT_EQ(s.FieldSettings().GetCount(), 20);
+    EXPECT_EQ(s.GetColWidthsText(), "80;120;80;80");
+    EXPECT_EQ(s.GetColIdentitysText(), "甲*##*乙*##**##*丁");
+    EXPECT_EQ(s.GetColIdentity(3), "丁");
+    const auto* cell = s.GetCellSetting(2, 1);
+    EXPECT_EQ(cell->GetDisplayExpr(), "=Len");
+    EXPECT_EQ(cell->GetVisibleCondition(), "Len > 0");
+    EXPECT_TRUE(cell->GetIsPasswordChar());
+    EXPECT_EQ(cell->CellFormat().GetHorzAlignment(), 0);
+    EXPECT_EQ(cell->CellFormat().GetFontSize(), 12);
+    ASSERT_EQ(s.RecordSettings().GetCount(), 1);
+    EXPECT_EQ(s.RecordSettings().GetItem(0)->GetRefTableName(), "Wall");
+    EXPECT_EQ(s.RecordSettings().GetItem(0)->Rules().GetRuleCount(), 1);
+  }
+  const struct {
+    const char* Version;
+    const char* Styles;
+  } styles[] = {{"1.0.13", "0;3;3"}, {"2.1.0", "0;1;3"}, {"2.2.4", "0;1;2"}};
+  for (const auto& c : styles) {
+    TZEBRecordGridSetting s;
+    ReadRecordText(RecordFile(std::string("Version='") + c.Version + "'",
+                              "<a:RowCount>1</a:RowCount><a:ColCount>3</a:ColCount>"
+                              "<a:ColStyles>0;1;2</a:ColStyles>"),
+                   s);
+    EXPECT_EQ(s.GetColStylesText(), c.Styles) << c.Version;
+  }
+  // Before 1.0.16 the record source sits on the setting itself; old cells go by position.
+  TZEBRecordGridSetting old;
+  ReadRecordText(
+      RecordFile("Version='1.0.15'",
+                 "<a:RowCount>1</a:RowCount><a:ColCount>2</a:ColCount>"
+                 "<a:RefTableName>Beam</a:RefTableName>"
+                 "<c:Rules><o:GridRule RuleType='0'/><o:GridRule RuleType='6'/></c:Rules>"
+                 "<c:FieldSettings><o:FieldSetting/><o:FieldSetting>"
+                 "<a:DisplayExpr>=H</a:DisplayExpr></o:FieldSetting></c:FieldSettings>"),
+      old);
+  ASSERT_EQ(old.RecordSettings().GetCount(), 1);
+  EXPECT_EQ(old.RecordSettings().GetItem(0)->GetRefTableName(), "Beam");
+  EXPECT_EQ(old.RecordSettings().GetItem(0)->Rules().GetRuleCount(), 2);
+  EXPECT_EQ(old.GetCellSetting(1, 0)->GetDisplayExpr(), "=H");
+}
+
+TEST(RecordGridSettingFile, RefusesBadFiles) {
+  const struct {
+    std::string Text;
+    const char* Message;
+  } cases[] = {
+      {"<o:GridSetting/>", "配置文件非法"},
+      {"<c:RecordGridSettings/>", "配置文件非法"},
+      {RecordFile("Version='2.2.4'", "<a:RowCount>4000</a:RowCount><a:ColCount>4000</a:ColCount>"),
+       "网格设置文件中[RowCount]的值[4000x4000]非法"},
+      {RecordFile("Version='2.2.4'",
+                  "<a:RowCount>5</a:RowCount><a:ColCount>4</a:ColCount><c:FieldSettings>"
+                  "<o:FieldSetting Index='20'/></c:FieldSettings>"),
+       "网格设置文件中[o:FieldSetting]的序号[20]超出范围[0,20)"},
+      {RecordFile("Version='2.2.4'",
+                  "<c:RecordSettings><o:RecordSetting><c:Rules><o:GridRule RuleType='grtX'/>"
+                  "</c:Rules></o:RecordSetting></c:RecordSettings>"),
+       "网格设置文件中规则类型[grtX]非法"},
+      {RecordFile("Version='2.2.4'",
+                  "<a:RowCount>1</a:RowCount><a:ColCount>1</a:ColCount>"
+                  "<a:ColWidths>x</a:ColWidths>"),
+       "网格设置文件中[ColWidths]的值[x]非法"},
+  };
+  for (const auto& c : cases) {
+    TZEBRecordGridSetting s;
+    EXPECT_EQ(MessageOf([&] { ReadRecordText(c.Text, s); }), c.Message) << c.Text;
+  }
+  TZEBRecordGridSetting s;
+  EXPECT_EQ(MessageOf([&] { TZEBRecordGridSettingXMLReader::LoadFromFile("/nonexistent.RGF", s); }),
+            "文件/nonexistent.RGF不存在");
 }
 
 }  // namespace

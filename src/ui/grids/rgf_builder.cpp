@@ -1,0 +1,365 @@
+#include "ui/grids/rgf_builder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "base/stream.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "platform/zeb_classes.h"
+#include "ui/grids/grid_rules.h"
+#include "ui/grids/record_grid_setting.h"
+
+namespace grids {
+
+namespace {
+
+constexpr char kBusiness[] = "Business";
+constexpr char kAlignAllLeft[] = "所有行左对齐";
+constexpr char kForeignDropDown[] = "外键枚举字段下拉规则";
+constexpr char kForeignDropDownCondition[] =
+    "(FieldKind = 1) or (FieldKind = 3) or (FieldName = 'Material') or (FieldName = 'Type') or "
+    "(FieldName = 'Type1') or (FieldName = 'Type2')";
+constexpr TZEBColor kBlue = 0xFF0000;
+constexpr TZEBColor kGrey = 8421504;
+
+std::string FieldIs(const std::string& name) {
+  return "FieldName = '" + name + "'";
+}
+
+// A text put between single quotes of a generated expression.
+std::string Quoted(std::string_view text) {
+  return base::StringReplace(text, "'", "''", true, false);
+}
+
+std::string ExtProp(const zeb::IZEBFieldSchema& field, std::string_view code, bool& found) {
+  auto defs = field.ExtPropDefs();
+  auto def = defs ? defs->Find(code) : nullptr;
+  found = def != nullptr;
+  return def ? def->GetValue() : std::string();
+}
+
+bool IsIntegerType(zeb::TZEBDataType type) {
+  const int t = static_cast<int>(type) & 0x7F;
+  return t >= 2 && t <= 6;
+}
+
+void CopyCell(const TZEBRecordFieldSetting& from, TZEBRecordFieldSetting& to) {
+  base::TMemoryStream stream;
+  from.SaveToStream(stream);
+  stream.Seek(0, base::TSeekOrigin::Begin);
+  to.LoadFromStream(stream);
+}
+
+void CopyRule(const TZEBGridRule& from, TZEBGridRule& to) {
+  base::TMemoryStream stream;
+  from.SaveToStream(stream);
+  stream.Seek(0, base::TSeekOrigin::Begin);
+  to.LoadFromStream(stream);
+}
+
+template <class T>
+T* AddRule(TZEBRecordSetting& source, TZEBGridRuleType type, std::string name,
+           std::string_view recordCondition, std::string_view fieldCondition) {
+  auto* rule = static_cast<T*>(source.Rules().AddRule(-1, static_cast<int>(type)));
+  rule->SetName(std::move(name));
+  rule->SetRecordCondition(recordCondition);
+  rule->SetFieldCondition(fieldCondition);
+  return rule;
+}
+
+struct TRowEntry {
+  TZEBRecordFieldSetting* Value;
+  TZEBRecordFieldSetting* Label;
+  TZEBRecordFieldSetting* Extra;
+  int OrderNum;
+};
+
+class TRGFBuilder {
+ public:
+  TRGFBuilder(bool buildFull, bool buildCompact, TRGFSettingHash* fullHash,
+              TRGFSettingHash* compactHash)
+      : FBuildFull(buildFull && fullHash),
+        FBuildCompact(buildCompact && compactHash),
+        FFullHash(fullHash),
+        FCompactHash(compactHash) {}
+
+  void BuildAll(const zeb::IZEBModel& model) {
+    auto types = model.FindTable(kBusiness, "ElementTypeDict");
+    FElementTable = model.FindTable(kBusiness, "Element");
+    if (!types || !FElementTable) return;
+    for (int i = 0; i < types->Count(); ++i) {
+      FCode = types->Item(i)->GetAsString("Code");
+      FGeoTable = model.FindTable(kBusiness, FCode + "_GEO");
+      FCalcTable = model.FindTable(kBusiness, FCode + "_MXT");
+      BuildType();
+      FRows.clear();
+      FScratch.FieldSettings().Clear();
+    }
+  }
+
+ private:
+  void BuildType() {
+    FScratch.SetDesigning(true);
+    auto setting = std::make_unique<TZEBRecordGridSetting>();
+    FSetting = setting.get();
+    FSetting->SetDesigning(true);
+    FSetting->SetColCount(3);
+    FSetting->SetRowCount(1);
+    FSetting->SetFixedRows(1);
+    FSetting->SetColWidth(0, 103);
+    FSetting->SetColWidth(1, 183);
+    FSetting->SetColWidth(2, 30);
+    FSetting->RecordSettings().Clear();
+    FSetting->SetColMoving(false);
+    FSetting->SetShowAsTree(false);
+    FSetting->SetRowSizing(false);
+    auto* element = AddRecordSetting(*FElementTable);
+    AddPropertyRow("Description");
+    AddRule<TZEBReadonlyRule>(
+        *element, TZEBGridRuleType::grtReadonly, base::Format("%s只读", {"Description"}),
+        "(not IsNull(ElementPID)) and (UnitFlag = False)", FieldIs("Description"));
+    if (FGeoTable) AddTableRows(*FGeoTable);
+    if (FCalcTable) AddTableRows(*FCalcTable);
+    // Equal OrderNum values keep the schema order.
+    std::stable_sort(FRows.begin(), FRows.end(), [](const TRowEntry& a, const TRowEntry& b) {
+      return a.OrderNum < b.OrderNum;
+    });
+    EmitRows();
+    AddPropertyRow("Remark");
+    for (int i = 0; i < FSetting->RecordSettings().GetCount(); ++i)
+      AddRule<TZEBAlignRule>(*FSetting->RecordSettings().GetItem(i), TZEBGridRuleType::grtAlignment,
+                             kAlignAllLeft, "", "")
+          ->SetHorzAlignment(1);
+    for (int r = 0; r < FSetting->GetRowCount(); ++r) FSetting->SetRowHeight(r, 20);
+    FSetting->GetCellSetting(0, 0)->SetDisplayExpr("属性名称");
+    FSetting->GetCellSetting(1, 0)->SetDisplayExpr("属性值");
+    FSetting->GetCellSetting(2, 0)->SetDisplayExpr("附加");
+    if (FBuildCompact) BuildCompactSetting(*FSetting);
+    if (FBuildFull) (*FFullHash)[FCode] = std::move(setting);
+    FSetting = nullptr;
+  }
+
+  TZEBRecordSetting* AddRecordSetting(const zeb::IZEBTable& table) {
+    auto* source = FSetting->RecordSettings().Add();
+    auto database = table.Database();
+    source->SetRefDatabaseName(database ? database->Name() : std::string());
+    source->SetRefTableName(table.Name());
+    return source;
+  }
+
+  int RecordSourceIndex(const std::string& tableName) const {
+    for (int i = 0; i < FSetting->RecordSettings().GetCount(); ++i)
+      if (FSetting->RecordSettings().GetItem(i)->GetRefTableName() == tableName) return i;
+    return 0;
+  }
+
+  void AddPropertyRow(const std::string& fieldName) {
+    auto field = FElementTable->Schema()->Fields().Find(fieldName);
+    const int row = FSetting->GetRowCount();
+    FSetting->SetRowCount(row + 1);
+    const int source = RecordSourceIndex(FElementTable->Name());
+    auto* label = FSetting->GetCellSetting(0, row);
+    label->SetDataSourceID(source);
+    label->SetDisplayExpr(field ? field->Alias() : fieldName);
+    label->CellFormat().SetForeColor(kBlue);
+    auto* value = FSetting->GetCellSetting(1, row);
+    value->SetDataSourceID(source);
+    value->SetDisplayExpr("=" + fieldName);
+    value->SetEditFieldName(fieldName);
+  }
+
+  void AddTableRows(const zeb::IZEBTable& table) {
+    auto& source = *AddRecordSetting(table);
+    const auto& fields = table.Schema()->Fields();
+    auto aliasOf = [&](const char* name) {
+      auto field = fields.Find(name);
+      return field ? field->Alias() : std::string();
+    };
+    if (fields.Find("SectionTypeID")) {
+      AddRule<TZEBEditStyleRule>(source, TZEBGridRuleType::grtEditStyle,
+                                 base::Format("%s为只读按钮", {aliasOf("SectionTypeID")}),
+                                 "SectionTypeID in [2, 3]", FieldIs("SectionTypeID"))
+          ->SetEditStyle(4);
+      AddRule<TZEBReadonlyRule>(source, TZEBGridRuleType::grtReadonly,
+                                base::Format("%s只读", {aliasOf("SectionTypeID")}),
+                                "SectionTypeID= 4", FieldIs("SectionTypeID"));
+    }
+    for (const char* name : {"ColumnCapType", "ColumnBaseType", "StdCode"})
+      if (fields.Find(name))
+        AddRule<TZEBEditStyleRule>(source, TZEBGridRuleType::grtEditStyle,
+                                   base::Format("%s为只读按钮", {aliasOf(name)}), "", FieldIs(name))
+            ->SetEditStyle(4);
+    AddRule<TZEBEditStyleRule>(source, TZEBGridRuleType::grtEditStyle, kForeignDropDown, "",
+                               kForeignDropDownCondition)
+        ->SetEditStyle(2);
+    AddFieldRows(source, table);
+  }
+
+  TZEBRecordFieldSetting* NewCell(int source, const std::string& visibleFlag) {
+    auto* cell = FScratch.FieldSettings().Add();
+    cell->SetDataSourceID(source);
+    if (visibleFlag != "True") cell->SetVisibleCondition(visibleFlag);
+    return cell;
+  }
+
+  void AddFieldRows(TZEBRecordSetting& rules, const zeb::IZEBTable& table) {
+    const int source = RecordSourceIndex(table.Name());
+    const auto& fields = table.Schema()->Fields();
+    for (int i = 0; i < fields.Count(); ++i) {
+      const auto field = fields.Item(i);
+      const std::string& name = field->Name();
+      if (base::SameText(name, "ID") || base::SameText(name, "ElementID") ||
+          base::SameText(name, "UnitPID"))
+        continue;
+      bool has = false;
+      const std::string visibleFlag = ExtProp(*field, "VisibleFlag", has);
+      if (!has || visibleFlag == "False") continue;
+      bool hasPublic = false, hasUnit = false, hasReadOnly = false, hasOrder = false,
+           hasDisplayName = false;
+      const std::string publicFlag = ExtProp(*field, "PublicFlag", hasPublic);
+      const std::string unit = ExtProp(*field, "Unit", hasUnit);
+      const std::string readOnlyFlag = ExtProp(*field, "ReadOnlyFlag", hasReadOnly);
+      const std::string orderNum = ExtProp(*field, "OrderNum", hasOrder);
+      const std::string displayName = ExtProp(*field, "DisplayName", hasDisplayName);
+      // A field the model describes only in part has no row.
+      if (!hasPublic || !hasUnit || !hasReadOnly || !hasOrder) continue;
+      int order = 0;
+      if (!base::TryStrToInt(base::Trim(orderNum), order)) continue;
+
+      auto* label = NewCell(source, visibleFlag);
+      if (publicFlag == "True") label->CellFormat().SetForeColor(kBlue);
+      label->SetDisplayExpr(hasDisplayName ? "=" + displayName : field->Alias());
+
+      const int k = static_cast<int>(field->Kind());
+      const int t = static_cast<int>(field->DataType()) & 0x7F;
+      const bool refShown = field->Props().LookupKind == 1;
+      auto* value = NewCell(source, visibleFlag);
+      std::string display = "=" + name;
+      std::string edit = name;
+      if (k == 3 || k == 4 || t == 9) {
+        display = "=&" + name;
+        edit = "&" + name;
+      } else if (k == 1 || (k == 2 && refShown)) {
+        display = "=#" + name;
+      } else if (k == 6 && refShown) {
+        display = "=#" + name;
+        edit = "#" + name;
+      }
+      value->SetEditTextIsDisplayText(true);
+      if (k == 6) value->SetNullValDisplayStr("(%s)");
+      if (IsIntegerType(field->DataType())) {
+        if (unit == "m") {
+          display += "/1000";
+          value->SetSaveRule(k == 6 ? "iif(@EditText <> '', Int(StrToFloat(@EditText) * 1000), "
+                                      "nullInteger)"
+                                    : "Int(StrToFloat(@EditText) * 1000)");
+        } else if (unit == "m2") {
+          display += "/1000000";
+        } else if (unit == "m3") {
+          display += "/1000000000";
+        }
+      }
+      value->SetDisplayExpr(display);
+      value->SetEditFieldName(edit);
+
+      if (readOnlyFlag != "False") {
+        AddRule<TZEBReadonlyRule>(rules, TZEBGridRuleType::grtReadonly,
+                                  base::Format("%s只读", {field->Alias()}), readOnlyFlag,
+                                  FieldIs(name));
+        // The label's text goes between quotes whatever it came from.
+        const std::string labelIs = "DisplayExpr = '" + Quoted(label->GetDisplayExpr()) + "'";
+        AddRule<TZEBFontRule>(rules, TZEBGridRuleType::grtFont,
+                              base::Format("%s灰显", {field->Alias()}), readOnlyFlag,
+                              "(" + FieldIs(name) + ") or (" + labelIs + ")")
+            ->SetFontColor(kGrey);
+      }
+      auto* extra = NewCell(source, visibleFlag);
+      if (base::LowerCase(name).find("elev") != std::string::npos && k == 2)
+        value->SetEditTextIsDisplayText(false);
+      FRows.push_back({value, label, extra, order});
+    }
+  }
+
+  void EmitRows() {
+    std::vector<std::string> emitted;
+    for (const auto& entry : FRows) {
+      const std::string& key = entry.Value->GetDisplayExpr();
+      if (std::find(emitted.begin(), emitted.end(), key) != emitted.end()) continue;
+      emitted.push_back(key);
+      const int row = FSetting->GetRowCount();
+      FSetting->SetRowCount(row + 1);
+      CopyCell(*entry.Label, *FSetting->GetCellSetting(0, row));
+      CopyCell(*entry.Value, *FSetting->GetCellSetting(1, row));
+      CopyCell(*entry.Extra, *FSetting->GetCellSetting(2, row));
+    }
+  }
+
+  void BuildCompactSetting(const TZEBRecordGridSetting& full) {
+    auto compact = std::make_unique<TZEBRecordGridSetting>();
+    compact->Assign(full);
+    compact->SetDesigning(true);
+    compact->SetColCount(2);
+    compact->SetShowAsTree(true);
+    compact->SetRowSizing(false);
+    compact->SetColWidth(1, 93);
+    auto& cells = compact->FieldSettings();
+    for (int i = 0; i < cells.GetCount(); ++i) {
+      auto* cell = cells.GetItem(i);
+      cell->SetDataSourceID(0);
+      cell->SetVisibleCondition(StripTableRefs(cell->GetVisibleCondition(), FCode));
+    }
+    auto& sources = compact->RecordSettings();
+    auto* first = sources.GetItem(0);
+    first->SetRefTableName(FCode);
+    first->Rules().Clear();
+    while (sources.GetCount() > 1) {
+      const int last = sources.GetCount() - 1;
+      auto& rules = sources.GetItem(last)->Rules();
+      for (int r = 0; r < rules.GetRuleCount(); ++r) {
+        const auto* rule = rules.GetRule(r);
+        // The shared rules come once, from the second source.
+        if (last == 2 && (rule->GetName() == kAlignAllLeft || rule->GetName() == kForeignDropDown))
+          continue;
+        auto* copy = first->Rules().AddRule(-1, static_cast<int>(rule->RuleType()));
+        CopyRule(*rule, *copy);
+        copy->SetRecordCondition(StripTableRefs(copy->GetRecordCondition(), FCode));
+      }
+      sources.Delete(last);
+    }
+    (*FCompactHash)[FCode] = std::move(compact);
+  }
+
+  bool FBuildFull;
+  bool FBuildCompact;
+  TZEBRecordGridSetting FScratch;
+  TZEBRecordGridSetting* FSetting = nullptr;
+  std::string FCode;
+  std::shared_ptr<zeb::IZEBTable> FGeoTable, FCalcTable, FElementTable;
+  std::vector<TRowEntry> FRows;
+  TRGFSettingHash* FFullHash;
+  TRGFSettingHash* FCompactHash;
+};
+
+}  // namespace
+
+std::string StripTableRefs(std::string text, const std::string& code) {
+  for (const std::string& part :
+       {code + "_MXT.", code + "_GEO.", std::string("[ElementID = ?ElementID].Sum"),
+        std::string("[ElementID = ?ElementID]"), std::string("[ElementID=?ElementID].Sum"),
+        std::string("[ElementID=?ElementID]")})
+    text = base::ReplaceText(text, part, "");
+  return text;
+}
+
+void BuildRGFSettings(const zeb::IZEBModel& model, bool buildFull, bool buildCompact,
+                      TRGFSettingHash* fullHash, TRGFSettingHash* compactHash) {
+  TRGFBuilder builder(buildFull, buildCompact, fullHash, compactHash);
+  builder.BuildAll(model);
+}
+
+}  // namespace grids
