@@ -5,6 +5,7 @@
 #include "compare/vpq_project.h"
 #include "edit/command_logger.h"
 #include "framework/gui/main_form.h"
+#include "projects/detect_section.h"
 #endif
 #ifdef TAVELORIX_REPORT_PAGE
 #include "compare/compare_data_pool.h"
@@ -41,6 +42,9 @@ void InstallProgramWiring() {
 #endif
 #ifdef TAVELORIX_COMPARE
   orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());
+  // A damaged takeoff file is diagnosed (and a dangling reference repaired in the working copy
+  // with the user's consent) instead of just failing to open.
+  mxt::InstallDetectHooks();
   mxt::MXTCommandLogger::InstallWiringLogSource();
   // A refreshed source tells the open project form (quantities and views reload).
   vpq::TVPQProject::SetNotifyHook([](int message) {
