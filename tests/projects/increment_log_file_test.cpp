@@ -221,5 +221,90 @@ TEST(IncrementLogFile, AClosedLogRefusesWork) {
   EXPECT_THROW(log.Add(Item(1, 0, 0, 0)), EMXTException);
 }
 
+TEST(FloorIncrementLog, MakeKeyTagsTheTopFourBitsByElementType) {
+  struct TCase {
+    std::int32_t Id;
+    std::int32_t ElementType;
+    std::uint32_t Key;
+  };
+  const TCase cases[] = {
+      {5, 0, 0x00000005u},   {5, 1, 0x00000005u},           {5, 51, 0x30000005u},
+      {5, 69, 0x20000005u},  {5, 15, 0x70000005u},          {0x7FFFFFFF, 0, 0x0FFFFFFFu},
+      {-1, 51, 0x3FFFFFFFu}, {0x12345678, 69, 0x22345678u},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<std::uint32_t>(TMXTFloorIncrementLog::MakeKey(c.Id, c.ElementType)),
+              c.Key)
+        << c.Id << " of type " << c.ElementType;
+  }
+}
+
+// Key 0x30000005, size 10, then a multipolygon holding one polygon without vertices.
+const std::vector<std::uint8_t> kFloorRecord = {0x05, 0x00, 0x00, 0x30, 0x0A, 0x00,
+                                                0x00, 0x00, 0x01, 0x01, 0x00, 0x00,
+                                                0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+
+TEST(FloorIncrementLog, StoredRecordMatchesTheByteFixture) {
+  auto polygon = std::make_unique<geom::THVNMultiPolygon2d>();
+  polygon->Add(geom::THVNPolygon2d());
+  const auto item = TMXTFloorIncrementLog::NewItem(0x30000005, std::move(polygon));
+  const std::string record = TMXTFloorIncrementLog::SaveItem(*item);
+  EXPECT_EQ(std::vector<std::uint8_t>(record.begin(), record.end()), kFloorRecord);
+
+  const auto back = TMXTFloorIncrementLog::LoadItem(kFloorRecord.data(), kFloorRecord.size());
+  EXPECT_EQ(back->GetKey(), 0x30000005);
+  EXPECT_EQ(back->GetPolygon().GetCount(), 1);
+
+  // A size running past the block, a short header, or a region that does not decode.
+  auto pastBlock = kFloorRecord;
+  pastBlock[4] = 11;
+  auto negative = kFloorRecord;
+  negative[7] = 0x80;
+  auto badRegion = kFloorRecord;
+  badRegion[8] = 9;  // unknown layout
+  const std::vector<std::vector<std::uint8_t>> bad = {
+      pastBlock, negative, badRegion,
+      std::vector<std::uint8_t>(kFloorRecord.begin(), kFloorRecord.begin() + 7)};
+  for (const auto& bytes : bad) {
+    EXPECT_THROW(TMXTFloorIncrementLog::LoadItem(bytes.data(), bytes.size()), EMXTException);
+  }
+}
+
+TEST(FloorIncrementLog, AddReplacesTheRegionOfAKeyAndReadsBackAfterReopen) {
+  TTestTempFolder folder;
+  const std::string path = folder.Path() + "FloorIncrementLog.txt";
+  auto region = [](int polygons) {
+    auto polygon = std::make_unique<geom::THVNMultiPolygon2d>();
+    for (int i = 0; i < polygons; ++i) {
+      geom::THVNPolygon2d p;
+      p.AddLinePoint({0, 0});
+      p.AddLinePoint({1000.0 * (i + 1), 0});
+      p.AddLinePoint({0, 500});
+      polygon->Add(p);
+    }
+    return polygon;
+  };
+  {
+    TMXTFloorIncrementLog log;
+    log.Open(path);
+    const std::int32_t key = TMXTFloorIncrementLog::MakeKey(42, 51);
+    log.Add(*TMXTFloorIncrementLog::NewItem(key, region(1)));
+    log.Add(*TMXTFloorIncrementLog::NewItem(key, region(3)));
+    log.Add(*TMXTFloorIncrementLog::NewItem(TMXTFloorIncrementLog::MakeKey(42, 0), region(2)));
+    EXPECT_EQ(log.GetCount(), 2);
+  }
+  TMXTFloorIncrementLog log;
+  log.Open(path);
+  EXPECT_EQ(log.GetCount(), 2);
+  EXPECT_EQ(log.GetItem(7), nullptr);
+  const auto item = log.GetItem(TMXTFloorIncrementLog::MakeKey(42, 51));
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->GetPolygon().GetCount(), 3);
+  EXPECT_EQ(item->GetPolygon().GetItems(2).Point(1).X, 3000);
+  ASSERT_EQ(log.GetItem(42)->GetPolygon().GetCount(), 2);
+  log.Clear();
+  EXPECT_EQ(log.GetCount(), 0);
+}
+
 }  // namespace
 }  // namespace mxt
