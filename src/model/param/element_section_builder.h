@@ -115,10 +115,24 @@ geom::THVNPolygon2d OuterOutline(const geom::THVNPolygon2d& polygon);
 // ---- the increment-log hook ----
 
 // The project's increment log as the hook sees it.
+// AddItem is the hook's entry; the file-backed log (src/projects) merges it like Add.
 class IMXTIncrementLog {
  public:
   virtual ~IMXTIncrementLog() = default;
   virtual void AddItem(const TMXTIncrementLogItem& item) = 0;
+  virtual void Open(const std::string& fileName) = 0;
+  virtual void Close() = 0;
+  // Raises EMXTException "没有找到" when Id has no entry.
+  virtual std::unique_ptr<TMXTIncrementLogItem> GetItem(std::int32_t id) = 0;
+  virtual bool TryGetItem(std::int32_t id, std::unique_ptr<TMXTIncrementLogItem>& item) = 0;
+  virtual bool RefreshItem(std::unique_ptr<TMXTIncrementLogItem>& item) = 0;
+  virtual void Add(const TMXTIncrementLogItem& item) = 0;
+  virtual void Remove(std::int32_t id) = 0;
+  virtual void Clear() = 0;
+  virtual std::int32_t GetCount() = 0;
+  virtual std::unique_ptr<TMXTIncrementLogItem> GetItemByIndex(std::int32_t index) = 0;
+  virtual std::unique_ptr<TMXTIncrementLogContainer> GetAll() = 0;
+  virtual bool Contains(std::int32_t id) = 0;
 };
 
 // A hook: (EDO, container, increment log, kind, context).

@@ -10,6 +10,18 @@ namespace {
 class TRecordingLog : public IMXTIncrementLog {
  public:
   void AddItem(const TMXTIncrementLogItem& item) override { Items.push_back(item); }
+  void Open(const std::string&) override {}
+  void Close() override {}
+  std::unique_ptr<TMXTIncrementLogItem> GetItem(std::int32_t) override { return nullptr; }
+  bool TryGetItem(std::int32_t, std::unique_ptr<TMXTIncrementLogItem>&) override { return false; }
+  bool RefreshItem(std::unique_ptr<TMXTIncrementLogItem>&) override { return false; }
+  void Add(const TMXTIncrementLogItem& item) override { AddItem(item); }
+  void Remove(std::int32_t) override {}
+  void Clear() override { Items.clear(); }
+  std::int32_t GetCount() override { return static_cast<std::int32_t>(Items.size()); }
+  std::unique_ptr<TMXTIncrementLogItem> GetItemByIndex(std::int32_t) override { return nullptr; }
+  std::unique_ptr<TMXTIncrementLogContainer> GetAll() override { return nullptr; }
+  bool Contains(std::int32_t) override { return false; }
   std::vector<TMXTIncrementLogItem> Items;
 };
 
