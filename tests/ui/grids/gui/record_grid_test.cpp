@@ -39,7 +39,7 @@ std::shared_ptr<zeb::IZEBTable> AddTable(
   int order = 0;
   for (const auto& [field, alias] : fields) {
     auto added = f.Add(TZEBFieldKind::fkNormalData, field,
-                       field == "Description" ? TZEBDataType::dtShortString
+                       field == "Description" || field == "Remark" ? TZEBDataType::dtShortString
                                               : TZEBDataType::dtInteger);
     added->SetAlias(alias);
     if (!props.empty())
@@ -54,7 +54,7 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
   auto db = model->CreateDatabase("Business");
   auto types = AddTable(*db, "ElementTypeDict", {}, "");
   types->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Code", TZEBDataType::dtShortString);
-  auto element = AddTable(*db, "Element", {{"ElementPID", "父"}, {"Description", "名称"}}, "");
+  auto element = AddTable(*db, "Element", {{"ElementPID", "父"}, {"Description", "名称"}, {"Remark", "备注"}}, "");
   element->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "UnitFlag", TZEBDataType::dtBoolean);
   const std::string props = "VisibleFlag=True | PublicFlag=True | Unit=mm | ReadOnlyFlag=False";
   auto geo = AddTable(*db, "Wall_GEO", {{"ElementID", "构件"}, {"Len", "长度"}, {"Height", "高度"}},
@@ -73,6 +73,7 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
 
   auto wall = element->Append(element->NewRecord());
   wall->SetAsString("Description", "外墙");
+  wall->SetAsString("Remark", "砖墙");
   auto wallGeo = geo->Append(geo->NewRecord());
   wallGeo->SetAsInteger("ElementID", wall->ID());
   wallGeo->SetAsInteger("Len", 3600);
@@ -85,6 +86,7 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
   grid.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
   setting.SetAlwaysShowEditor(true);
+  setting.SetColStylesText("0;3;0");  // the value column takes the rest of the width
   grid.BindRecords({wall, wallGeo, wallMxt}, &setting);
   grid.Relayout();
   QTest::qWait(20);
@@ -100,10 +102,21 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
   EXPECT_TRUE(has("属性名称=属性值")) << testing::PrintToString(shown);
   EXPECT_TRUE(has("长度=3600")) << testing::PrintToString(shown);
   EXPECT_TRUE(has("厚度=240")) << testing::PrintToString(shown);
-  // The columns fill the widget's width without running past it.
-  int total = 0;
-  for (int c = 0; c < setting.GetColCount(); ++c) total += grid.InnerGrid().ColWidth(c);
-  EXPECT_LE(total, grid.InnerGrid().viewport()->width());
+  EXPECT_TRUE(has("备注=砖墙")) << testing::PrintToString(shown);
+  // The columns fill the widget's width without running past it, also after a resize.
+  auto total = [&] {
+    int sum = 0;
+    for (int c = 0; c < setting.GetColCount(); ++c) sum += grid.InnerGrid().ColWidth(c);
+    return sum;
+  };
+  const int valueWidth = grid.InnerGrid().ColWidth(1);
+  EXPECT_LE(total(), grid.InnerGrid().viewport()->width());
+  EXPECT_GE(total(), grid.InnerGrid().viewport()->width() - 8);
+  grid.resize(520, 260);
+  QTest::qWait(20);
+  EXPECT_EQ(grid.InnerGrid().ColWidth(0), 103);
+  EXPECT_GT(grid.InnerGrid().ColWidth(1), valueWidth + 80);
+  EXPECT_LE(total(), grid.InnerGrid().viewport()->width());
 
   const QImage picture = grid.grab().toImage();
   if (const char* path = std::getenv("ZEB_GRID_SCREENSHOT")) picture.save(QString::fromUtf8(path));
