@@ -1,6 +1,7 @@
 #include "ui/grids/record_grid.h"
 
 #include "engine/record.h"
+#include "engine/table.h"
 #include "ui/grids/grid_setting_types.h"
 #include "ui/grids/record_grid_setting.h"
 
@@ -84,8 +85,14 @@ void TZEBRecordGridCore::BindRecords(const std::vector<std::shared_ptr<zeb::IZEB
   Unbind();
   FRecords = records;
   setting->SetDesigning(true);
-  for (std::size_t i = 0; i < FRecords.size(); ++i)
+  for (std::size_t i = 0; i < FRecords.size(); ++i) {
+    if (std::shared_ptr<zeb::IZEBTable> table = FRecords[i]->Table())
+      if (std::shared_ptr<zeb::IZEBView> view = table->View("")) {
+        view->RegisterObserver(this);
+        FViews.push_back(std::move(view));
+      }
     setting->RecordSettings().GetItem(static_cast<int>(i))->SetRecord(FRecords[i]);
+  }
   setting->SetDesigning(false);
   FSetting = setting;
   ApplyDimensions();
@@ -99,6 +106,9 @@ void TZEBRecordGridCore::BindRecords(const std::vector<std::shared_ptr<zeb::IZEB
 
 void TZEBRecordGridCore::Unbind() {
   SetActive(false);
+  for (const std::shared_ptr<zeb::IZEBView>& view : FViews)
+    if (view->IsRegistered(this)) view->UnregisterObserver(this);
+  FViews.clear();
   FRecords.clear();
   FSetting = nullptr;
   FBound = false;
@@ -160,6 +170,14 @@ void TZEBRecordGridCore::FitColumns(int col, int clientWidth) {
     if (c == col || s.GetColStyle(c) == static_cast<int>(TZEBCellSuitType::cstFitColWidth))
       s.SetColWidth(c, control->ColWidth(c));
   }
+}
+
+void TZEBRecordGridCore::FieldChanged(int /*index*/, zeb::IZEBField& /*field*/) {
+  if (IsActive() && Control()) Control()->Repaint();
+}
+
+void TZEBRecordGridCore::ViewChanged(int /*kind*/) {
+  if (Control()) Control()->Repaint();
 }
 
 bool TZEBRecordGridCore::IsCellFillEditField() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/view.h"
 #include "ui/grids/custom_grid.h"
 
 namespace zeb {
@@ -18,7 +19,7 @@ namespace grids {
 
 class TZEBRecordGridSetting;
 
-class TZEBRecordGridCore : public TZEBCustomGridCore {
+class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserver {
  public:
   explicit TZEBRecordGridCore(IGridControl* control = nullptr);
   ~TZEBRecordGridCore() override;
@@ -39,6 +40,9 @@ class TZEBRecordGridCore : public TZEBCustomGridCore {
   bool Bound() const { return FBound; }
 
   bool IsCellFillEditField() override;
+  // A view of a bound record's table changed: the sheet is painted again.
+  void FieldChanged(int index, zeb::IZEBField& field) override;
+  void ViewChanged(int kind) override;
   bool QueryRowHeightChanged(std::int32_t row, std::int32_t height) override;
   void ColMoved(int from, int to) override;
   void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) override;
@@ -53,6 +57,8 @@ class TZEBRecordGridCore : public TZEBCustomGridCore {
   void FocusFirstEditable();
 
   std::vector<std::shared_ptr<zeb::IZEBRecord>> FRecords;
+  // The table views of the bound records, observed while bound.
+  std::vector<std::shared_ptr<zeb::IZEBView>> FViews;
   TZEBRecordGridSetting* FSetting = nullptr;
   bool FBound = false;
 };

@@ -27,6 +27,14 @@ class TWideCore : public TZEBRecordGridCore {
   int ClientWidth() const override { return Width; }
 };
 
+class TCountingControl : public TGridControlCore {
+ public:
+  int Repaints = 0;
+
+ protected:
+  void DoRepaint() override { ++Repaints; }
+};
+
 // Three rows of label and value: the name, the number, and twice the number as an expression.
 class RecordGrid : public ::testing::Test {
  protected:
@@ -52,7 +60,7 @@ class RecordGrid : public ::testing::Test {
   TLinkerModel M = BuildLinkerModel();
   std::shared_ptr<zeb::IZEBRecord> Record;
   TZEBRecordGridSetting Setting;
-  TGridControlCore Control;
+  TCountingControl Control;
   TWideCore Core{&Control};
   int Begins = 0;
   int Ends = 0;
@@ -85,6 +93,18 @@ TEST_F(RecordGrid, BindShowsTheMatrixAndFocusesTheFirstEditableCell) {
   EXPECT_FALSE(Core.Bound());
   EXPECT_EQ(Core.Setting(), nullptr);
   EXPECT_EQ(Setting.RecordSettings().GetItem(0)->GetRecord(), Record);  // stays in the setting
+}
+
+TEST_F(RecordGrid, EngineEditsRepaintOnlyWhileBound) {
+  Core.BindRecord(Record, &Setting);
+  Control.Repaints = 0;
+  Record->SetAsInteger("Num", 7);
+  EXPECT_GT(Control.Repaints, 0);
+  EXPECT_EQ(Core.QueryCellValue(1, 1), "7");
+  Core.Unbind();
+  Control.Repaints = 0;
+  Record->SetAsInteger("Num", 8);
+  EXPECT_EQ(Control.Repaints, 0);
 }
 
 TEST_F(RecordGrid, NothingToBindLeavesTheGridUnboundWithoutEvents) {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -40,7 +40,7 @@ std::shared_ptr<zeb::IZEBTable> AddTable(
   for (const auto& [field, alias] : fields) {
     auto added = f.Add(TZEBFieldKind::fkNormalData, field,
                        field == "Description" || field == "Remark" ? TZEBDataType::dtShortString
-                                              : TZEBDataType::dtInteger);
+                                                                   : TZEBDataType::dtInteger);
     added->SetAlias(alias);
     if (!props.empty())
       added->ExtPropDefs()->SetAsText(props + " | OrderNum=" + std::to_string(++order));
@@ -54,7 +54,8 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
   auto db = model->CreateDatabase("Business");
   auto types = AddTable(*db, "ElementTypeDict", {}, "");
   types->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Code", TZEBDataType::dtShortString);
-  auto element = AddTable(*db, "Element", {{"ElementPID", "父"}, {"Description", "名称"}, {"Remark", "备注"}}, "");
+  auto element = AddTable(*db, "Element",
+                          {{"ElementPID", "父"}, {"Description", "名称"}, {"Remark", "备注"}}, "");
   element->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "UnitFlag", TZEBDataType::dtBoolean);
   const std::string props = "VisibleFlag=True | PublicFlag=True | Unit=mm | ReadOnlyFlag=False";
   auto geo = AddTable(*db, "Wall_GEO", {{"ElementID", "构件"}, {"Len", "长度"}, {"Height", "高度"}},
