@@ -1,7 +1,9 @@
 #include "ui/grids/record_grid.h"
 
+#include "base/str_utils.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "ui/grids/grid_expr_parsers.h"
 #include "ui/grids/grid_setting_types.h"
 #include "ui/grids/record_grid_setting.h"
 
@@ -132,6 +134,7 @@ void TZEBRecordGridCore::ApplyDimensions() {
   control->SetFixedCols(s.GetFixedCols());
   control->SetFixedEditRows(s.GetFixedEditRows());
   control->SetFixedEditCols(s.GetFixedEditCols());
+  control->SetShowTree(s.GetShowAsTree());
   for (int r = 0; r < s.GetRowCount(); ++r) control->SetRowHeight(r, s.GetRowHeight(r));
   for (int c = 0; c < s.GetColCount(); ++c) control->SetColWidth(c, s.GetColWidth(c));
   control->EndUpdate();
@@ -173,7 +176,33 @@ void TZEBRecordGridCore::FitColumns(int col, int clientWidth) {
 }
 
 void TZEBRecordGridCore::FieldChanged(int /*index*/, zeb::IZEBField& /*field*/) {
-  if (IsActive() && Control()) Control()->Repaint();
+  if (!IsActive()) return;
+  if (VisibilityChanged()) {
+    PostRebind();
+    return;
+  }
+  if (Control()) Control()->Repaint();
+}
+
+bool TZEBRecordGridCore::VisibilityChanged() const {
+  const TZEBRecordFieldSettings& cells = FSetting->FieldSettings();
+  for (int i = 0; i < cells.GetCount(); ++i) {
+    const TZEBRecordFieldSetting& cell = *cells.GetItem(i);
+    std::string body = cell.GetVisibleCondition();
+    if (!body.empty() && body[0] == '=') body.erase(0, 1);
+    body = base::Trim(body);
+    std::shared_ptr<zeb::IZEBRecord> record = cell.GetRecord();
+    if (body.empty() || !record) continue;
+    bool visible = false;
+    try {
+      std::shared_ptr<zeb::IXIRData> result = record->Evaluate(body);
+      visible = result && GridConditionValue(*result);
+    } catch (const base::Exception&) {
+      visible = false;  // a condition that cannot be computed hides the cell
+    }
+    if (visible != cell.GetVisible()) return true;
+  }
+  return false;
 }
 
 void TZEBRecordGridCore::ViewChanged(int /*kind*/) {

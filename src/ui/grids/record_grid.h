@@ -49,11 +49,16 @@ class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserv
 
  protected:
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override;
+  // A cell's visibility changed: the grid binds again (the widget queues it after the
+  // engine's notification).
+  virtual void PostRebind() { Rebind(); }
   // The client width the fit spreads; the headless core has none and keeps widths.
   virtual int ClientWidth() const { return 0; }
 
  private:
   void ApplyDimensions();
+  // Whether a cell's visibility condition now answers differently from its stored flag.
+  bool VisibilityChanged() const;
   void FocusFirstEditable();
 
   std::vector<std::shared_ptr<zeb::IZEBRecord>> FRecords;

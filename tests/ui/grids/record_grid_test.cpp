@@ -126,9 +126,9 @@ TEST_F(RecordGrid, HiddenRowHasNoHeightUntilItsConditionHolds) {
   EXPECT_EQ(Setting.GetRowHeight(1), 0);
   EXPECT_LE(Control.RowHeight(1), 1);
   EXPECT_GT(Control.RowHeight(0), 1);
-  Record->SetAsInteger("Num", 9);
-  Core.Rebind();
+  Record->SetAsInteger("Num", 9);  // the engine's notice binds the grid again
   EXPECT_GT(Control.RowHeight(1), 1);
+  EXPECT_EQ(Core.QueryCellValue(1, 1), "9");
 }
 
 TEST_F(RecordGrid, AutoWidthColumnTakesTheRestOfTheClientWidth) {

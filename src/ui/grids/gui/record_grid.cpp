@@ -40,6 +40,12 @@ class TZEBRecordGrid::TCore : public TZEBRecordGridCore {
   }
 
  protected:
+  void PostRebind() override {
+    QPointer<TZEBRecordGrid> widget(&FWidget);
+    QTimer::singleShot(0, &FWidget, [widget] {
+      if (widget) widget->Rebind();
+    });
+  }
   int ClientWidth() const override { return FGrid.viewport()->width(); }
   void ShowPrompt(const std::string& message) override {
     TZEBRecordGridCore::ShowPrompt(message);
