@@ -88,6 +88,8 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
   setting.SetAlwaysShowEditor(true);
   setting.SetColStylesText("0;3;0");  // the value column takes the rest of the width
+  // Without a least width the fitted width becomes the least one and the column never narrows.
+  setting.SetMinColWidthsText("-1;80;-1");
   grid.BindRecords({wall, wallGeo, wallMxt}, &setting);
   grid.Relayout();
   QTest::qWait(20);
@@ -117,6 +119,14 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
   QTest::qWait(20);
   EXPECT_EQ(grid.InnerGrid().ColWidth(0), 103);
   EXPECT_GT(grid.InnerGrid().ColWidth(1), valueWidth + 80);
+  EXPECT_LE(total(), grid.InnerGrid().viewport()->width());
+  // The user drags the label column wider: it keeps the width, the value column gives way.
+  const int wideValue = grid.InnerGrid().ColWidth(1);
+  ASSERT_TRUE(grid.InnerGrid().UserSetColWidth(0, 160));
+  QTest::qWait(20);
+  EXPECT_EQ(grid.InnerGrid().ColWidth(0), 160);
+  EXPECT_EQ(setting.GetColWidth(0), 160);
+  EXPECT_LT(grid.InnerGrid().ColWidth(1), wideValue);
   EXPECT_LE(total(), grid.InnerGrid().viewport()->width());
 
   const QImage picture = grid.grab().toImage();
