@@ -17,7 +17,7 @@
 #include "model/core/common_utils.h"
 #include "platform/engine_loader.h"
 #include "platform/model_stream.h"
-#include "projects/bq_spec_stream.h"
+#include "projects/bill_feature_stream.h"
 #include "projects/takeoff_project.h"
 
 namespace vpq {

@@ -10,6 +10,19 @@
 #include "model/core/element_types.h"
 #include "model/core/prop_expr_parser.h"
 
+namespace mxt {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+[[gnu::noinline]] TMXTEDOErrorSet OneEDOFault(int kind) {
+  TMXTEDOErrorSet set;
+  set.Include(kind);
+  return set;
+}
+#pragma GCC diagnostic pop
+
+}  // namespace mxt
+
 namespace mxt::MXTEDOCommon {
 
 using geom::Hvncommon2d;

@@ -44,6 +44,11 @@ class TMXTEDOErrorSet {
   std::array<std::uint8_t, 6> FBytes{};
 };
 
+// A set holding the one kind. Out of line: where GCC 12 inlines the set's Include beside the
+// element type set's (the same code shape), it warns falsely about the type set's 32 bytes on
+// the error set's six.
+TMXTEDOErrorSet OneEDOFault(int kind);
+
 namespace MXTEDOCommon {
 
 inline constexpr const char* kElevError = "ElevError";

@@ -49,15 +49,6 @@ bool ReadInteger(const std::string& text, std::int32_t& value) {
   return ec == std::errc() && end == t.data() + t.size() && !t.empty();
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
-  TMXTEDOErrorSet set;
-  set.Include(kind);
-  return set;
-}
-#pragma GCC diagnostic pop
-
 std::int32_t ReadInt(IPropValues& values, const char* name) {
   return values.HasField(name) && !values.IsNull(name) ? values.GetStoredInteger(name) : 0;
 }
@@ -511,7 +502,7 @@ TMXTEDOErrorSet TMXTBeddingEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
         invalid = !TMXTBeddingFixed3DInfoBuilder::CheckInfo(*info).empty();
   if (!invalid) return {};
   other = this;
-  return OneFault(kErrInvalidShape);
+  return OneEDOFault(kErrInvalidShape);
 }
 
 bool TMXTBeddingEDO::GetRelation(TMXTElementDrawObj& other) {

@@ -41,15 +41,6 @@ int FindThirdPointIndex(const geom::THVNPolygon2d& polygon) {
   return n - 1;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
-  TMXTEDOErrorSet set;
-  set.Include(kind);
-  return set;
-}
-#pragma GCC diagnostic pop
-
 constexpr int kErrOffHost = 1;
 
 }  // namespace
@@ -230,7 +221,7 @@ TMXTEDOErrorSet TMXTCeilingEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
   const auto at = geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*mine, *theirs);
   if (at != geom::TPolyPosition::Apart && at != geom::TPolyPosition::Touching) return {};
   other = host;
-  return OneFault(kErrOffHost);
+  return OneEDOFault(kErrOffHost);
 }
 
 // ---- hung ceiling ----

@@ -44,16 +44,6 @@ constexpr int kRoomType = 32;
 constexpr double kToothHeight = 300;
 constexpr double kToothPitch = 600;
 
-// See the note in wall_elements.cpp: GCC 12 warns falsely when the two set types meet.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
-  TMXTEDOErrorSet set;
-  set.Include(kind);
-  return set;
-}
-#pragma GCC diagnostic pop
-
 bool ZOverlaps(const TMXTBox3d& a, const TMXTBox3d& b) {
   return std::min(a.MaxZ, b.MaxZ) - std::max(a.MinZ, b.MinZ) > kTol;
 }
@@ -107,7 +97,7 @@ TMXTEDOErrorSet TMXTCustomColumnEDO::CheckOwnValidity(TMXTElementDrawObj*& /*oth
   std::string message;
   if (MXTEDOCommon::CheckBodyHeight(message, FTopElev, FBottomElev, FTopElev, FBottomElev))
     return {};
-  return OneFault(kErrColumnHeight);
+  return OneEDOFault(kErrColumnHeight);
 }
 
 void TMXTCustomColumnEDO::CalcBox() {

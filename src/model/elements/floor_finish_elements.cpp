@@ -47,15 +47,6 @@ bool UpturnBand(const geom::THVNPolyhedron3d& strip, const geom::THVNPoint3d& po
   return true;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
-  TMXTEDOErrorSet set;
-  set.Include(kind);
-  return set;
-}
-#pragma GCC diagnostic pop
-
 constexpr int kErrOffColumnHeight = 33;
 
 }  // namespace
@@ -263,7 +254,7 @@ bool TMXTIsolatedColumnFinishEDO::CheckPropValue(const zeb::IZEBField& field,
 TMXTEDOErrorSet TMXTIsolatedColumnFinishEDO::CheckOwnValidity(TMXTElementDrawObj*&) {
   double ht = 0, hb = 0;
   if (!GetHostElevs(ht, hb) || WithinHost(ht, hb, FTopElev, FBottomElev)) return {};
-  return OneFault(kErrOffColumnHeight);
+  return OneEDOFault(kErrOffColumnHeight);
 }
 
 std::unique_ptr<geom::THVNPolygon2d> TMXTIsolatedColumnFinishEDO::GetFootprint() const {

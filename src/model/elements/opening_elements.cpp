@@ -41,16 +41,6 @@ constexpr int kRibbonOpeningType = 9;
 constexpr double kNoHostDepth = 5000.0;
 constexpr double kDefaultFrameWidth = 70.0;
 
-// See the note in wall_elements.cpp: GCC 12 warns falsely when the two set types meet.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
-  TMXTEDOErrorSet set;
-  set.Include(kind);
-  return set;
-}
-#pragma GCC diagnostic pop
-
 std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
   return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
 }
@@ -391,7 +381,7 @@ TMXTElementTypeSet TMXTCustomOpeningEDO::GetTypeSet() const {
 TMXTEDOErrorSet TMXTCustomOpeningEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
   TMXTElementDrawObj* host = GetParentEDO();
   other = host;
-  if (!host) return OneFault(kErrOpeningOffHost);
+  if (!host) return OneEDOFault(kErrOpeningOffHost);
   const TMXTBox3d own = GetBox();
   const TMXTBox3d theirs = host->GetBox();
   auto a = GetOutline2d();
@@ -401,7 +391,7 @@ TMXTEDOErrorSet TMXTCustomOpeningEDO::CheckOwnValidity(TMXTElementDrawObj*& othe
       THVNPositionFunc2d::PolyPolyPosition(a->GetItems(0), b->GetItems(0), kTol) !=
           geom::TPolyPosition::Apart)
     return {};
-  return OneFault(kErrOpeningOffHost);
+  return OneEDOFault(kErrOpeningOffHost);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomOpeningEDO::BuildOpeningBody(bool flag) {
@@ -1111,12 +1101,12 @@ bool TMXTRibbonOpeningBaseEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
 }
 
 TMXTEDOErrorSet TMXTRibbonOpeningBaseEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
-  if (!BodyHeightValid()) return OneFault(kErrRibbonHeight);
+  if (!BodyHeightValid()) return OneEDOFault(kErrRibbonHeight);
   for (TMXTElementDrawObj* wall : ElementsInBox(*this, GetBox())) {
     if (!IsWallLike(wall->GetElementTypeID())) continue;
     if (TMXTRibbonOpeningBaseEDO* ribbon = OverlapsOnWall(*wall)) {
       other = ribbon;
-      return OneFault(kErrRibbonOverlap);
+      return OneEDOFault(kErrRibbonOverlap);
     }
   }
   return {};

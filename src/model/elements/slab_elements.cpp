@@ -33,15 +33,6 @@ constexpr double kNoHostDepth = 5000.0;
 constexpr int kSlabHoleType = 24;
 constexpr int kRooflightType = 14;
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
-  TMXTEDOErrorSet set;
-  set.Include(kind);
-  return set;
-}
-#pragma GCC diagnostic pop
-
 std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
   return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
 }
@@ -493,7 +484,7 @@ TMXTEDOErrorSet TMXTSlabOpeningEDO::CheckOwnValidity(TMXTElementDrawObj*& other)
       return {};
     default:
       other = host;
-      return OneFault(kErrSlabOpeningOffHost);
+      return OneEDOFault(kErrSlabOpeningOffHost);
   }
 }
 

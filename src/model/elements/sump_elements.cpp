@@ -45,15 +45,6 @@ double ReadFloat(IPropValues& values, const char* name) {
   return values.HasField(name) && !values.IsNull(name) ? values.GetFloat(name) : 0.0;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
-  TMXTEDOErrorSet set;
-  set.Include(kind);
-  return set;
-}
-#pragma GCC diagnostic pop
-
 std::unique_ptr<geom::THVNPolyhedron3d> Prism(const geom::THVNMultiPolygon2d* outline,
                                               double bottom, double height) {
   if (!MXTShapeFunc::IsValidMultiPolygon(outline))
@@ -393,7 +384,7 @@ TMXTEDOErrorSet TMXTSumpEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
   if (valid && parent && hooks.CheckInRafts && !hooks.CheckInRafts(*this)) valid = false;
   if (valid) return {};
   other = parent;
-  return OneFault(kErrSumpOffHost);
+  return OneEDOFault(kErrSumpOffHost);
 }
 
 }  // namespace mxt

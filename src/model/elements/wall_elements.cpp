@@ -45,18 +45,6 @@ bool ReadInteger(const std::string& text, std::int32_t& value) {
   return ec == std::errc() && end == t.data() + t.size() && !t.empty();
 }
 
-// GCC 12 folds the error set's Include into the type set's (same code shape) in this unit
-// and then warns about the type set's 32 bytes on a 6-byte object; the stored kinds are
-// all below 48, inside the error set.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
-  TMXTEDOErrorSet set;
-  set.Include(kind);
-  return set;
-}
-#pragma GCC diagnostic pop
-
 std::string TextOf(const base::Variant& value) {
   return value.IsNull() ? std::string() : value.AsString();
 }
@@ -281,7 +269,7 @@ bool TMXTCustomWallEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
 }
 
 TMXTEDOErrorSet TMXTCustomWallEDO::CheckOwnValidity(TMXTElementDrawObj*& /*other*/) {
-  if (!FValues.BodyHeightValid()) return OneFault(kErrBodyHeight);
+  if (!FValues.BodyHeightValid()) return OneEDOFault(kErrBodyHeight);
   return {};
 }
 
@@ -471,7 +459,7 @@ bool TMXTInsulatingWallEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
 }
 
 TMXTEDOErrorSet TMXTInsulatingWallEDO::CheckOwnValidity(TMXTElementDrawObj*& /*other*/) {
-  if (!FValues.BodyHeightValid()) return OneFault(kErrBodyHeight);
+  if (!FValues.BodyHeightValid()) return OneEDOFault(kErrBodyHeight);
   return {};
 }
 
@@ -678,7 +666,7 @@ TMXTEDOErrorSet TMXTPierEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
   const bool above = FTopElev - 0.1 > host->GetTopElevAt(point);
   if (off || above) other = parent;
   if (!off && !above) return {};
-  return OneFault(off ? kErrPierOffWall : kErrPierAboveWall);
+  return OneEDOFault(off ? kErrPierOffWall : kErrPierAboveWall);
 }
 
 // Walls standing on a foundation (foundation_elev_refs.h).

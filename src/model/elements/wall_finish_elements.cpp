@@ -44,17 +44,6 @@ std::string TextOf(const base::Variant& value) {
   return value.IsNull() ? std::string() : value.AsString();
 }
 
-// GCC 12 folds the error set's Include into the type set's (same code shape) and then warns
-// about the type set's 32 bytes on the error set; the stored kinds are all below 48.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-[[gnu::noinline]] TMXTEDOErrorSet OneFault(int kind) {
-  TMXTEDOErrorSet set;
-  set.Include(kind);
-  return set;
-}
-#pragma GCC diagnostic pop
-
 bool IsWallFinishType(int type) {
   return type >= 36 && type <= 38;
 }
@@ -293,7 +282,7 @@ TMXTEDOErrorSet TMXTWallFinishBaseEDO::CheckOwnValidity(TMXTElementDrawObj*& oth
   if (hostType != kWallType && hostType != kInsulatingWallType) return set;
   if (auto* wall = dynamic_cast<TMXTWallEDO*>(host); wall && wall->IsVirtualWall()) {
     other = host;
-    return OneFault(kErrFinishOnVirtualWall);
+    return OneEDOFault(kErrFinishOnVirtualWall);
   }
   double hst = 0, hsb = 0, het = 0, heb = 0;
   if (!GetHostElevs(hst, hsb, het, heb)) return set;
@@ -301,7 +290,7 @@ TMXTEDOErrorSet TMXTWallFinishBaseEDO::CheckOwnValidity(TMXTElementDrawObj*& oth
   if (!MXTEDOCommon::CheckBodyHeightRev(message, GetStartTop(), hsb, GetEndTop(), heb) ||
       !MXTEDOCommon::CheckBodyHeightRev(message, hst, GetStartBottom(), het, GetEndBottom())) {
     other = host;
-    return OneFault(kErrFinishOffHostHeight);
+    return OneEDOFault(kErrFinishOffHostHeight);
   }
   return set;
 }
@@ -396,7 +385,7 @@ TMXTEDOErrorSet TMXTWallFaceFinishEDO::CheckOwnValidity(TMXTElementDrawObj*& oth
   if (!set.IsEmpty()) return set;
   std::string message;
   if (!MXTEDOCommon::CheckBodyHeightRev(message, FStartTop, FStartBottom, FEndTop, FEndBottom))
-    return OneFault(kErrFinishBodyHeight);
+    return OneEDOFault(kErrFinishBodyHeight);
   return set;
 }
 

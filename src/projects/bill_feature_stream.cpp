@@ -1,4 +1,4 @@
-#include "projects/bq_spec_stream.h"
+#include "projects/bill_feature_stream.h"
 
 #include <array>
 #include <string_view>
