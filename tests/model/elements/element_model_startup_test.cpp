@@ -57,6 +57,13 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {34, "TMXTCeilingEDO"},
                                                 {35, "TMXTHungCeilingEDO"},
                                                 {39, "TMXTIsolatedColumnFinishEDO"},
+                                                {58, "TMXTFloorAreaEDO"},
+                                                {62, "TMXTFootStepEDO"},
+                                                {64, "TMXTEaveEDO"},
+                                                {66, "TMXTBalconyEDO"},
+                                                {67, "TMXTRoofEDO"},
+                                                {68, "TMXTInsulatingLayerEDO"},
+                                                {85, "TMXTStairWellEDO"},
                                                 {99, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
