@@ -609,6 +609,25 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTEaveEDO::Build3DBody(bool plain, dou
   return SweepAlong(*line, FStartPtTopElev, FEndPtTopElev, plain);
 }
 
+void TMXTEaveEDO::RefreshNeighbourEaves(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) {
+  if (GetStateBit2()) return;
+  auto eavesIn = [this](const TMXTBox3d& box) {
+    std::vector<TMXTElementDrawObj*> eaves;
+    for (TMXTElementDrawObj* edo : ElementsInBox(*this, box))
+      if (edo && edo->GetElementTypeID() == kTypeID) eaves.push_back(edo);
+    return eaves;
+  };
+  std::vector<TMXTElementDrawObj*> all = eavesIn(oldBox);
+  for (TMXTElementDrawObj* edo : eavesIn(newBox))
+    if (std::find(all.begin(), all.end(), edo) == all.end()) all.push_back(edo);
+  for (TMXTElementDrawObj* edo : all) {
+    auto* shape = dynamic_cast<TMXTLineShape*>(edo->GetShape());
+    if (edo->IsDeleted() || !shape) continue;
+    shape->Changed(shape, &kShapeLineInfoChanged);
+    edo->ResetSceneObjects();
+  }
+}
+
 bool TMXTEaveEDO::GetOwnRelation(TMXTElementDrawObj& other) {
   const bool mineLine = MXTShapeKinds::AsLineShape(GetShape()) != nullptr;
   const bool theirsLine = MXTShapeKinds::AsLineShape(other.GetShape()) != nullptr;

@@ -217,6 +217,11 @@ class TMXTEaveEDO : public TMXTHoriPlaneBaseEDO, public IMXTOwnRelation {
   double GetSlopeFactor() const { return FSlopeFactor; }
   TMXTLineShape* GetLineShape() const;
 
+ protected:
+  // The eaves in the old box and in the new one join anew: their lines are told they
+  // changed and their scene objects rebuilt.
+  void RefreshNeighbourEaves(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) override;
+
  private:
   double SectionHeight() const;
   std::unique_ptr<geom::THVNPolyhedron3d> SweepAlong(const geom::THVNCustomLine2d& line,
