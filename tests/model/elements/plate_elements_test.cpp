@@ -17,6 +17,7 @@
 #include "model/elements/plate_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
+#include "model/geometry/line_calculator.h"
 #include "model/geometry/line_shape.h"
 
 namespace mxt::test {
@@ -404,6 +405,48 @@ TEST(Eave, FaceEavesArePlatesAndNeverRelateToLineEaves) {
   auto line = LineEave(4000, "3", "3");
   EXPECT_FALSE(face->GetOwnRelation(*line));
   EXPECT_FALSE(line->GetOwnRelation(*face));
+}
+
+// Eaves with rows in a takeoff model that find their neighbours through its box tree.
+class EaveInModel : public TElementsInModel<TRowPropValues> {
+ protected:
+  EaveInModel() : TElementsInModel({64}) {}
+  void SetUp() override {
+    TElementsInModel::SetUp();
+    MXTLineCalculatorImpl::SetBoxTreeResolver([this](const TMXTElementDrawObj&) { return &BoxTree; });
+  }
+  void TearDown() override {
+    MXTLineCalculatorImpl::SetBoxTreeResolver(nullptr);
+    TElementsInModel::TearDown();
+  }
+  TMXTEaveEDO& Eave(geom::THVNVector2d a, geom::THVNVector2d b) {
+    auto shape = std::make_unique<TMXTLineShape>(&Section600x200());
+    shape->SetLine(std::make_unique<geom::THVNLine2d>(a, b));
+    std::shared_ptr<TRowPropValues> values;
+    auto& eave = Make<TMXTEaveEDO>(
+        64,
+        TElementProps(TElementProps::TTexts{{"StartPtTopElev", "3"}, {"EndPtTopElev", "3"}},
+                      {{"SectionWidth", 600}, {"ElementTypeID", 64}}, {{"SectionHeight", 200}}),
+        std::move(shape), nullptr, false, 1, values);
+    BoxTree.Insert(eave.GetBox(), eave.GetEDOID());
+    return eave;
+  }
+};
+
+TEST_F(EaveInModel, EavesJoinedAtBothEndsAreCutAtTheirJoints) {
+  // A ring of four eaves round a 4000 square, each 600 wide on its axis.
+  std::vector<TMXTEaveEDO*> ring{&Eave({0, 0}, {4000, 0}), &Eave({4000, 0}, {4000, 4000}),
+                                 &Eave({4000, 4000}, {0, 4000}), &Eave({0, 4000}, {0, 0})};
+  auto joined = ring[0]->Build3DBody(false, 0);
+  ASSERT_NE(joined, nullptr);
+  // Mitred: out to the outer corners at -300 and 4300, the same 0.48 m³ as a plain sweep.
+  EXPECT_NEAR(joined->Box().MinX, -300, 1e-3);
+  EXPECT_NEAR(joined->Box().MaxX, 4300, 1e-3);
+  EXPECT_NEAR(Volume(joined), 0.48, 1e-6);
+  // The plain sweep stops at the line's ends.
+  auto plain = ring[0]->Build3DBody(true, 0);
+  EXPECT_NEAR(plain->Box().MinX, 0, 1e-6);
+  EXPECT_NEAR(plain->Box().MaxX, 4000, 1e-6);
 }
 
 }  // namespace
