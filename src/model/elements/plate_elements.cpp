@@ -392,20 +392,28 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFootStepEDO::BuildStepBody(
   return block;
 }
 
+bool TMXTFootStepEDO::HasTooManySteps() const {
+  return FStepCount > GetThickness();
+}
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTFootStepEDO::Build3DBody(bool plain, double) {
   auto outline = GetOutline2d();
   if (FStepCount > 1 && MXTShapeFunc::IsValidMultiPolygon(outline.get())) {
     const geom::THVNPolygon2d& first = outline->GetItems(0);
+    const std::vector<double> widths = StepWidths(first, false);
+    // Treads lower than a millimetre are no steps to cut: no body rather than a wrong one.
+    const bool stepped =
+        std::any_of(widths.begin(), widths.end(), [](double w) { return std::fabs(w) > kTol; });
+    if (stepped && HasTooManySteps()) return nullptr;
     bool valid = true;
-    return BuildStepBody(first, FStepCount, FStepHeight, GetBottomElev(), StepWidths(first, false),
-                         valid);
+    return BuildStepBody(first, FStepCount, FStepHeight, GetBottomElev(), widths, valid);
   }
   return TMXTHoriPlaneBaseEDO::Build3DBody(plain, 0);
 }
 
 bool TMXTFootStepEDO::CheckSteps() const {
   auto outline = GetOutline2d();
-  if (!outline || outline->GetCount() == 0) return false;
+  if (!outline || outline->GetCount() == 0 || HasTooManySteps()) return false;
   const geom::THVNPolygon2d& first = outline->GetItems(0);
   bool valid = true;
   try {

@@ -150,7 +150,8 @@ class TMXTFootStepEDO : public TMXTHoriPlaneBaseEDO, public IMXTOwnGeometryCheck
   double GetThickness() const override { return FHeight == 0 ? 2.0 : FHeight; }
   double GetBottomElev() const override { return GetTopElev() - GetThickness(); }
   void CalcBox() override { CalcBoxOnGround(); }
-  // The stepped body with more than one step, else the plain prism.
+  // The stepped body with more than one step, else the plain prism; nil for steps along an
+  // edge with more steps than millimetres of height.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
   void LoadProps(IPropValues* propValues) override;
   void CacheProps(IPropValues* propValues) override;
@@ -163,9 +164,10 @@ class TMXTFootStepEDO : public TMXTHoriPlaneBaseEDO, public IMXTOwnGeometryCheck
   // The plan step lines: per stepped edge and step a band from the edge to the tread line,
   // at TopElev + 1; nil without a valid first outline polygon.
   std::unique_ptr<geom::THVNMultiPolygon2d> GetAuxOutlineAt(double& elevation) const;
-  // The steps fit: the deepest set-back (1 mm short) leaves a polygon sharing area with the
-  // outline.
+  // The steps fit: no more steps than millimetres of height, and the deepest set-back (1 mm
+  // short) leaves a polygon sharing area with the outline.
   bool CheckSteps() const;
+  bool HasTooManySteps() const;
 
   // The block over polygon p from bottom, n steps of height h, cut back by d[i] (negative:
   // into the outline) per step along edge i. valid is cleared when the deepest set-back

@@ -270,6 +270,7 @@ int LongEdge(const TMXTElementDrawObj& edo) {
 }
 
 TEST(FootStep, StepsAreCutBackFromTheirEdgeAndMustFit) {
+  constexpr double kNoBody = -2;
   auto probe = FootStep({}, 3);
   const int a = LongEdge(*probe);
   const int b = (a + 2) % 4;
@@ -287,7 +288,10 @@ TEST(FootStep, StepsAreCutBackFromTheirEdgeAndMustFit) {
            {"one step", {{a, 300}}, 1, 450, true, 2.7, true},
            {"no step count", {{a, 300}}, 3, 450, false, 2.7, true},
            {"step count 0", {{a, 300}}, 0, 450, true, 2.7, true},
-           {"no height", {}, 3, 0, true, 0.012, true},
+           {"negative step count", {{a, 300}}, -2, 450, true, 2.7, true},
+           {"more steps than millimetres", {{a, 1}}, 451, 450, true, kNoBody, false},
+           {"no height, one step", {}, 1, 0, true, 0.012, true},
+           {"no height, more steps than millimetres", {}, 3, 0, true, 0.012, false},
            {"opposite edges apart", {{a, 400}, {b, 400}}, 3, 450, true,
             (2000 + 1200 + 400) * 150 * 3000 / 1e9, true},
            {"opposite edges meeting", {{a, 500.5}, {b, 500.5}}, 3, 450, true, -1, false},
@@ -305,6 +309,7 @@ TEST(FootStep, StepsAreCutBackFromTheirEdgeAndMustFit) {
       EXPECT_EQ(other, step.get());
     }
     auto body = step->Build3DBody(true, 0);
+    EXPECT_EQ(body == nullptr, c.Volume == kNoBody);
     EXPECT_FALSE(std::isnan(body ? body->Box().MinZ : 0));
     if (c.Volume >= 0) {
       EXPECT_NEAR(Volume(body), c.Volume, 1e-6);
