@@ -583,8 +583,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTEaveEDO::BuildJoinedBody(bool plain)
   auto& info = shape->GetLineInfo();
   TMXTMidlineCalculator calculator(info, false, false, nullptr, nullptr, nullptr, info);
   TMXTLineResult lines;
-  const bool joinedAtBothEnds = calculator.ComputeLines(lines) && lines.Connected &&
-                                lines.Left && lines.Right && !lines.Connected->StartIDs.empty() &&
+  const bool joinedAtBothEnds = calculator.ComputeLines(lines) && lines.Connected && lines.Left &&
+                                lines.Right && !lines.Connected->StartIDs.empty() &&
                                 !lines.Connected->EndIDs.empty();
   if (!joinedAtBothEnds) return SweepAlong(*line, FStartPtTopElev, FEndPtTopElev, plain);
   // The section swept past both ends, then cut where the joined eaves meet this one.

@@ -172,10 +172,9 @@ class TMXTFootStepEDO : public TMXTHoriPlaneBaseEDO, public IMXTOwnGeometryCheck
   // The block over polygon p from bottom, n steps of height h, cut back by d[i] (negative:
   // into the outline) per step along edge i. valid is cleared when the deepest set-back
   // leaves no polygon overlapping p.
-  static std::unique_ptr<geom::THVNPolyhedron3d> BuildStepBody(const geom::THVNPolygon2d& p,
-                                                               int n, double h, double bottom,
-                                                               std::vector<double> d,
-                                                               bool& valid);
+  static std::unique_ptr<geom::THVNPolyhedron3d> BuildStepBody(const geom::THVNPolygon2d& p, int n,
+                                                               double h, double bottom,
+                                                               std::vector<double> d, bool& valid);
 
   std::int32_t GetStepCount() const { return FStepCount; }
   double GetStepHeight() const { return FStepHeight; }

@@ -231,8 +231,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRoofEDO::BuildCurvedBody(
     if (!arch->GetAxis() || !RadiusAndCentre(*arch, radius, centre)) return Empty();
     double offset = 0;
     lifted(radius, offset);
-    return Solid(geom::MakeArchShell(outline, *arch->GetAxis(), kThickness, centre, radius, offset,
-                                     plain));
+    return Solid(
+        geom::MakeArchShell(outline, *arch->GetAxis(), kThickness, centre, radius, offset, plain));
   }
   if (const auto* sphere = dynamic_cast<const TMXTSphereElevInfo*>(&info)) {
     if (!RadiusAndCentre(*sphere, radius, centre)) return Empty();

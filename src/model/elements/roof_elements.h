@@ -68,7 +68,6 @@ class TMXTRoofEDO : public TMXTSlabBaseEDO, public IMXTOwnParentCheck {
   double FTopElev = 0;
 };
 
-
 namespace MXTRoofElements {
 // Type 67.
 void RegisterRoofClasses();

@@ -31,12 +31,9 @@ std::unique_ptr<TMXTLineShape> LineShape(geom::THVNVector2d a, geom::THVNVector2
 // A 240 wall on the line from (0, 0) to (4000, 0), its top rising from start to end.
 std::unique_ptr<TMXTCustomModelEdo> Host(double startTop, double endTop, double bottom = 0) {
   auto values = std::make_shared<TRowPropValues>();
-  values->Floats = {{"Width", 240},
-                    {"AxisOffset", 120},
-                    {"StartPtTopElev", startTop},
-                    {"EndPtTopElev", endTop},
-                    {"StartPtBottomElev", bottom},
-                    {"EndPtBottomElev", bottom}};
+  values->Floats = {
+      {"Width", 240},           {"AxisOffset", 120},           {"StartPtTopElev", startTop},
+      {"EndPtTopElev", endTop}, {"StartPtBottomElev", bottom}, {"EndPtBottomElev", bottom}};
   auto host = std::make_unique<TMXTCustomModelEdo>();
   host->SetElementTypeID(0);
   host->Create(nullptr, LineShape({0, 0}, {4000, 0}), values);
@@ -145,7 +142,7 @@ TEST(InsulatingLayer, OnAVirtualWallTheWallIsAtFault) {
     auto values = std::make_shared<TWallValues>();
     values->Geo = AddRow(*table, {{"Type", type}});
     values->ElementRecord = values->Geo;
-    values->Floats = {{"Width", 240},       {"AxisOffset", 120},       {"StartPtTopElev", 3000},
+    values->Floats = {{"Width", 240},         {"AxisOffset", 120},      {"StartPtTopElev", 3000},
                       {"EndPtTopElev", 3000}, {"StartPtBottomElev", 0}, {"EndPtBottomElev", 0}};
     auto wall = std::make_unique<TMXTWallEDO>();
     wall->SetElementTypeID(0);

@@ -13,8 +13,8 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/insulating_layer_elements.h"
-#include "model/elements_in_model_fixture.h"
 #include "model/elements/plate_elements.h"
+#include "model/elements_in_model_fixture.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_calculator.h"
@@ -54,7 +54,8 @@ class TProject {
     Key(*info, "ID");
     if (withGround) Data(*info, "GroundElev", kFloat);
     FModel->SetState(zeb::TZEBState::Ready);
-    if (withGround) AddRow(*FModel->FindTable("Business", "ProjInfo"), {{"ID", 1}, {"GroundElev", -0.45}});
+    if (withGround)
+      AddRow(*FModel->FindTable("Business", "ProjInfo"), {{"ID", 1}, {"GroundElev", -0.45}});
     auto floors = FModel->FindTable("Business", "Floor");
     First = AddRow(*floors, {{"FloorID", 1},
                              {"StructuralElevation", 0.0},
@@ -105,34 +106,36 @@ TEST(PlateElements, ElevationsBoxesAndBodiesOfEachPlate) {
     double BodyBottom, BodyTop;  // its body (the flag as the calculation passes it)
   };
   std::vector<TCase> cases;
-  cases.push_back({"floor area", Make<TMXTFloorAreaEDO>(58, BoxShape(0, 0, 6000, 4000),
-                                                        Values({{"BottomElev", "3.2"}}),
-                                                        project.Second),
+  cases.push_back({"floor area",
+                   Make<TMXTFloorAreaEDO>(58, BoxShape(0, 0, 6000, 4000),
+                                          Values({{"BottomElev", "3.2"}}), project.Second),
                    3200, 3202, 3000, 5999.99, 3200, 3202});
-  cases.push_back({"courtyard",
-                   Make<TMXTCourtyardEDO>(59, BoxShape(0, 0, 6000, 4000), Values({}), project.Second),
-                   3000, 3002, 3000, 6000, 3001, 3003});
-  cases.push_back({"stair well",
-                   Make<TMXTStairWellEDO>(85, BoxShape(0, 0, 6000, 4000), Values({}), project.Second),
-                   3000, 3020, 3000, 3020, 3000, 3020});
+  cases.push_back(
+      {"courtyard",
+       Make<TMXTCourtyardEDO>(59, BoxShape(0, 0, 6000, 4000), Values({}), project.Second), 3000,
+       3002, 3000, 6000, 3001, 3003});
+  cases.push_back(
+      {"stair well",
+       Make<TMXTStairWellEDO>(85, BoxShape(0, 0, 6000, 4000), Values({}), project.Second), 3000,
+       3020, 3000, 3020, 3000, 3020});
   cases.push_back({"apron on the first floor",
                    Make<TMXTApronEDO>(61, BoxShape(0, 0, 6000, 4000), Values({}), project.First),
                    -450, -448, -450, 2, 0, 2});
   cases.push_back({"apron higher up",
                    Make<TMXTApronEDO>(61, BoxShape(0, 0, 6000, 4000), Values({}), project.Second),
                    3000, 3002, 3000, 3002, 3000, 3002});
-  cases.push_back({"site levelling on the first floor",
-                   Make<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 6000, 4000), Values({}),
-                                             project.First),
-                   -450, -448, -450, -448, -450, -448});
+  cases.push_back(
+      {"site levelling on the first floor",
+       Make<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 6000, 4000), Values({}), project.First), -450,
+       -448, -450, -448, -450, -448});
   cases.push_back({"site levelling without a floor",
                    Make<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 6000, 4000), Values({})), -300,
                    -298, -300, -298, -300, -298});
-  cases.push_back({"canopy",
-                   Make<TMXTCanopyEDO>(65, BoxShape(0, 0, 6000, 4000),
-                                       Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}),
-                                       project.Second),
-                   3500, 3600, 3500, 3600, 3500, 3600});
+  cases.push_back(
+      {"canopy",
+       Make<TMXTCanopyEDO>(65, BoxShape(0, 0, 6000, 4000),
+                           Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}), project.Second),
+       3500, 3600, 3500, 3600, 3500, 3600});
   for (auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TMXTHoriPlaneBaseEDO& plate = *c.Plate;
@@ -172,8 +175,8 @@ TEST(PlateElements, AnInvalidOutlineGivesAnEmptyBody) {
   outline->Add(line);
   auto shape = std::make_unique<TMXTFaceShape>();
   shape->SetOutline(std::move(outline));
-  auto canopy = Make<TMXTCanopyEDO>(65, std::move(shape),
-                                    Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}));
+  auto canopy =
+      Make<TMXTCanopyEDO>(65, std::move(shape), Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}));
   auto body = canopy->Build3DBody(true, 0);
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(body->IsEmpty());
@@ -183,12 +186,13 @@ TEST(PlateElements, RelationsByTypeFloorAndOutline) {
   TProject project;
   auto area = Make<TMXTFloorAreaEDO>(58, BoxShape(0, 0, 6000, 4000), Values({{"BottomElev", "3"}}),
                                      project.Second);
-  auto inside = Make<TMXTCourtyardEDO>(59, BoxShape(1000, 1000, 2000, 2000), Values({}),
-                                       project.Second);
-  auto apart = Make<TMXTStairWellEDO>(85, BoxShape(7000, 0, 8000, 1000), Values({}), project.Second);
-  auto canopy = Make<TMXTCanopyEDO>(65, BoxShape(5000, 0, 7000, 1000),
-                                    Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}),
-                                    project.Second);
+  auto inside =
+      Make<TMXTCourtyardEDO>(59, BoxShape(1000, 1000, 2000, 2000), Values({}), project.Second);
+  auto apart =
+      Make<TMXTStairWellEDO>(85, BoxShape(7000, 0, 8000, 1000), Values({}), project.Second);
+  auto canopy =
+      Make<TMXTCanopyEDO>(65, BoxShape(5000, 0, 7000, 1000),
+                          Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}), project.Second);
   auto level = Make<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 1000, 1000), Values({}));
   EXPECT_TRUE(area->IsRelatedEDO(*inside));
   EXPECT_FALSE(area->IsRelatedEDO(*apart));
@@ -292,8 +296,13 @@ TEST(FootStep, StepsAreCutBackFromTheirEdgeAndMustFit) {
            {"more steps than millimetres", {{a, 1}}, 451, 450, true, kNoBody, false},
            {"no height, one step", {}, 1, 0, true, 0.012, true},
            {"no height, more steps than millimetres", {}, 3, 0, true, 0.012, false},
-           {"opposite edges apart", {{a, 400}, {b, 400}}, 3, 450, true,
-            (2000 + 1200 + 400) * 150 * 3000 / 1e9, true},
+           {"opposite edges apart",
+            {{a, 400}, {b, 400}},
+            3,
+            450,
+            true,
+            (2000 + 1200 + 400) * 150 * 3000 / 1e9,
+            true},
            {"opposite edges meeting", {{a, 500.5}, {b, 500.5}}, 3, 450, true, -1, false},
            {"opposite edges crossing", {{a, 800}, {b, 800}}, 3, 450, true, -1, false},
        }) {
@@ -353,13 +362,12 @@ const geom::THVNMultiPolygon2d& Section600x200() {
 std::unique_ptr<TOnFloor<TMXTEaveEDO>> LineEave(double length, const std::string& startTop,
                                                 const std::string& endTop, TFloats floats = {}) {
   auto shape = std::make_unique<TMXTLineShape>(&Section600x200());
-  shape->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0},
-                                                    geom::THVNVector2d{length, 0}));
+  shape->SetLine(
+      std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0}, geom::THVNVector2d{length, 0}));
   floats["SectionHeight"] = 200;
-  return Make<TMXTEaveEDO>(
-      64, std::move(shape),
-      Values({{"StartPtTopElev", startTop}, {"EndPtTopElev", endTop}}, {{"SectionWidth", 600}},
-             floats));
+  return Make<TMXTEaveEDO>(64, std::move(shape),
+                           Values({{"StartPtTopElev", startTop}, {"EndPtTopElev", endTop}},
+                                  {{"SectionWidth", 600}}, floats));
 }
 
 TEST(Eave, LineEavesHangTheirSectionAcrossTheSlope) {
@@ -379,7 +387,8 @@ TEST(Eave, LineEavesHangTheirSectionAcrossTheSlope) {
     EXPECT_DOUBLE_EQ(eave->GetSlopeFactor(), c.SlopeFactor);
     const auto& values = *eave->GetPropValues();
     const double hang = 200 * c.SlopeFactor;
-    EXPECT_DOUBLE_EQ(values.GetFloat("StartPtBottomElev"), values.GetFloat("StartPtTopElev") - hang);
+    EXPECT_DOUBLE_EQ(values.GetFloat("StartPtBottomElev"),
+                     values.GetFloat("StartPtTopElev") - hang);
     EXPECT_DOUBLE_EQ(values.GetFloat("EndPtBottomElev"), values.GetFloat("EndPtTopElev") - hang);
     EXPECT_DOUBLE_EQ(eave->GetTopElev(), 6000 - (c.StartTop == c.EndTop ? 3000 : 0));
     EXPECT_DOUBLE_EQ(eave->GetBottomElev(), 3000 - hang);
@@ -418,7 +427,8 @@ class EaveInModel : public TElementsInModel<TRowPropValues> {
   EaveInModel() : TElementsInModel({64}) {}
   void SetUp() override {
     TElementsInModel::SetUp();
-    MXTLineCalculatorImpl::SetBoxTreeResolver([this](const TMXTElementDrawObj&) { return &BoxTree; });
+    MXTLineCalculatorImpl::SetBoxTreeResolver(
+        [this](const TMXTElementDrawObj&) { return &BoxTree; });
   }
   void TearDown() override {
     MXTLineCalculatorImpl::SetBoxTreeResolver(nullptr);

@@ -158,12 +158,15 @@ TEST_F(RoofInModel, AnArchRoofIsLiftedByItsSlabLessItsOwnThickness) {
   ASSERT_TRUE(TMXTSlabEDO::ArchRadiusAndCentre(false, 6000, 1500, 3000, radius, centre));
   EXPECT_DOUBLE_EQ(radius, 3750);
   EXPECT_DOUBLE_EQ(centre, 3000 + 1500 - 3750);
-  auto& bare = Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", "4.5"}}), 1500, 3000);
+  auto& bare =
+      Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", "4.5"}}), 1500, 3000);
   EXPECT_EQ(bare.FindSupport(), nullptr);
   auto loose = bare.Build3DBody(true, 0);
   ASSERT_NE(loose, nullptr);
   EXPECT_NEAR(loose->Box().MaxZ, 4500, 1);
-  Arched<TMXTSlabEDO>(19, TElementProps(TElementProps::TTexts{{"TopElev", "4.5"}}, {{"Thickness", 120}}), 1500, 3000);
+  Arched<TMXTSlabEDO>(
+      19, TElementProps(TElementProps::TTexts{{"TopElev", "4.5"}}, {{"Thickness", 120}}), 1500,
+      3000);
   ASSERT_NE(bare.FindSupport(), nullptr);
   auto lifted = bare.Build3DBody(true, 0);
   ASSERT_NE(lifted, nullptr);
@@ -172,7 +175,8 @@ TEST_F(RoofInModel, AnArchRoofIsLiftedByItsSlabLessItsOwnThickness) {
 
 TEST_F(RoofInModel, TopElevMovesACurvedTopOnlyWhileTheModelTakesChanges) {
   // The arch tops out at 4500, as "TopElev" says.
-  auto& roof = Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", "4.5"}}), 1500, 3000);
+  auto& roof =
+      Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", "4.5"}}), 1500, 3000);
   auto& arch = dynamic_cast<TMXTArchElevInfo&>(roof.GetFaceShape()->GetFaceElevInfo());
   EXPECT_NEAR(arch.GetBaseElev(), 3000, 1e-6);
   EXPECT_TRUE(roof.GetEDORecord()->IsNull("GeoData"));

@@ -51,8 +51,8 @@ struct TPlan {
     Plan.Floors = {{1, "1", "首层", 0.0, 3.0, 1}, {2, "2", "二层", 3.0, 3.0, 1}};
     Plan.Extent = {20000, 20000};
   }
-  int Face(int type, int floor, const std::string& name, double x1, double y1, double x2,
-           double y2, std::map<std::string, std::string> geo = {}) {
+  int Face(int type, int floor, const std::string& name, double x1, double y1, double x2, double y2,
+           std::map<std::string, std::string> geo = {}) {
     TSampleElement e;
     e.TypeID = type;
     e.FloorID = floor;
@@ -212,8 +212,8 @@ TEST_F(PlateFixture, StepWidthsAndRolledEdgesComeBackThroughSaveAndOpen) {
     ASSERT_NE(roof, nullptr);
     step->RebuildFaceShape();
     roof->RebuildFaceShape();
-    for (TMXTElementDrawObj* edo : {static_cast<TMXTElementDrawObj*>(step),
-                                    static_cast<TMXTElementDrawObj*>(roof)}) {
+    for (TMXTElementDrawObj* edo :
+         {static_cast<TMXTElementDrawObj*>(step), static_cast<TMXTElementDrawObj*>(roof)}) {
       auto* face = dynamic_cast<TMXTFaceShape*>(edo->GetShape());
       auto outline = edo->GetOutline2d();
       for (int i = 0; i < outline->GetEdgeCount(); ++i) {
