@@ -128,8 +128,9 @@ class RoofInModel : public TElementsInModel<TRowPropValues> {
   RoofInModel() : TElementsInModel({19, 67}) { TFaceElevInfoFactroy::RegisterFaceElevInfos(); }
 
   // A 6000 x 4000 face under an arch spanning x, rising 1500 from base (mm).
+  // With sphere set, a dome over the face's centre of the same span and rise.
   template <class T>
-  T& Arched(int type, TElementProps props, double rise, double base) {
+  T& Arched(int type, TElementProps props, double rise, double base, bool sphere = false) {
     props.Integers["ElementTypeID"] = type;  // the roof's face record is written by type
     auto shape = type == 67 ? std::unique_ptr<TMXTFaceShape>(RoofShape(0, 0, 6000, 4000))
                             : std::make_unique<TMXTFaceShape>();
@@ -138,14 +139,24 @@ class RoofInModel : public TElementsInModel<TRowPropValues> {
       outline->Add(geom::THVNPolygon2d::FromBox({0, 0, 6000, 4000}));
       shape->SetOutline(std::move(outline));
     }
-    shape->SetElevKind(fek::Arch);
-    auto& arch = dynamic_cast<TMXTArchElevInfo&>(shape->GetFaceElevInfo());
-    const geom::THVNLine2d axis({3000, 0}, {3000, 4000});
-    arch.SetAxis(&axis);
-    arch.SetByRadius(false);
-    arch.SetSpanOrRadius(6000);
-    arch.SetRise(rise);
-    arch.SetBaseElev(base);
+    if (sphere) {
+      shape->SetElevKind(fek::Sphere);
+      auto& dome = dynamic_cast<TMXTSphereElevInfo&>(shape->GetFaceElevInfo());
+      dome.SetCenter({3000, 2000});
+      dome.SetByRadius(false);
+      dome.SetSpanOrRadius(6000);
+      dome.SetRise(rise);
+      dome.SetBaseElev(base);
+    } else {
+      shape->SetElevKind(fek::Arch);
+      auto& arch = dynamic_cast<TMXTArchElevInfo&>(shape->GetFaceElevInfo());
+      const geom::THVNLine2d axis({3000, 0}, {3000, 4000});
+      arch.SetAxis(&axis);
+      arch.SetByRadius(false);
+      arch.SetSpanOrRadius(6000);
+      arch.SetRise(rise);
+      arch.SetBaseElev(base);
+    }
     T& edo = Make<T>(type, std::move(props), std::move(shape), nullptr, false, 1, LastValues);
     BoxTree.Insert(edo.GetBox(), edo.GetEDOID());
     return edo;
@@ -171,6 +182,47 @@ TEST_F(RoofInModel, AnArchRoofIsLiftedByItsSlabLessItsOwnThickness) {
   auto lifted = bare.Build3DBody(true, 0);
   ASSERT_NE(lifted, nullptr);
   EXPECT_NEAR(lifted->Box().MaxZ - loose->Box().MaxZ, 118, 0.5);
+}
+
+TEST_F(RoofInModel, VaultsAndDomesFollowTheirSlabToo) {
+  struct TCase {
+    const char* Name;
+    double Rise;
+    bool Sphere;
+    bool Plain;
+  };
+  // Curving up the shell is lifted by 118; a vault curving down takes a radius 118 shorter,
+  // which lifts its lowest line by as much. (The revolution-shell constructor reads the
+  // switches of a supported dome built with the flag, (false, true), as a dome without
+  // support: only the display body of a dome shows the lift.)
+  for (const auto& c : std::vector<TCase>{{"vault curving down", -1500, false, true},
+                                          {"dome", 1500, true, false},
+                                          {"bowl", -1500, true, true}}) {
+    SCOPED_TRACE(c.Name);
+    // "TopElev" at the top of the curve, so that nothing is moved on loading.
+    const std::string top = c.Rise > 0 ? "4.5" : "3";
+    auto& roof = Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", top}}),
+                                     c.Rise, 3000, c.Sphere);
+    // The slabs of the cases before have other tops: none supports this roof.
+    EXPECT_EQ(roof.FindSupport(), nullptr);
+    auto loose = roof.Build3DBody(c.Plain, 0);
+    ASSERT_NE(loose, nullptr);
+    ASSERT_FALSE(loose->IsEmpty());
+    Arched<TMXTSlabEDO>(
+        19, TElementProps(TElementProps::TTexts{{"TopElev", top}}, {{"Thickness", 120}}), c.Rise,
+        3000, c.Sphere);
+    // A top that curves down carries the layer's thickness across its slope, so loading
+    // moved each model by its own thickness: the slab takes the roof's model.
+    auto& slab = dynamic_cast<TMXTSlabEDO&>(*Items.back());
+    slab.GetFaceShape()->GetFaceElevInfo().Assign(roof.GetFaceShape()->GetFaceElevInfo());
+    ASSERT_NE(roof.FindSupport(), nullptr);
+    auto lifted = roof.Build3DBody(c.Plain, 0);
+    ASSERT_NE(lifted, nullptr);
+    if (c.Rise > 0)
+      EXPECT_NEAR(lifted->Box().MaxZ - loose->Box().MaxZ, 118, 0.5);
+    else
+      EXPECT_NEAR(lifted->Box().MinZ - loose->Box().MinZ, 118, 0.5);
+  }
 }
 
 TEST_F(RoofInModel, TopElevMovesACurvedTopOnlyWhileTheModelTakesChanges) {
