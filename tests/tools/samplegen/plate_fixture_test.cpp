@@ -182,6 +182,12 @@ TEST_F(PlateFixture, EachLoadsAsItsOwnClassWithItsFigures) {
     EXPECT_NEAR(box.MaxZ, c.BoxTop, 1e-9);
     EXPECT_NEAR(Volume(edo), c.Volume, 1e-6);
   }
+  // The registry answers a class of its own for every type of the family.
+  for (int type : {58, 59, 60, 61, 62, 64, 65, 66, 67, 68, 85}) {
+    const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
+    ASSERT_NE(edoClass, nullptr) << type;
+    EXPECT_NE(edoClass->Name, "TMXTPlainModelEdo") << type;
+  }
   ASSERT_EQ(all.count("阳台"), 1u);
   EXPECT_NE(dynamic_cast<TMXTBalconyEDO*>(all["阳台"]), nullptr);
   ASSERT_EQ(all.count("保温层"), 1u);
