@@ -181,26 +181,61 @@ TEST(BeddingElements, FaceBeddingEdges) {
   }
 }
 
-// Under a top rising along x a kind-4 lip needs the top's own frame, which is not built: no
-// body rather than one without the lip.
-TEST(BeddingElements, AKindFourLipUnderASlopedTopIsRefused) {
+// An upright kind-4 lip (200, 90°, 300) on a 100 thick 4000 x 4000 face bedding: 80000 mm² of
+// profile of which 200 x 100 lies in the bedding on a flat top. Under a top rising 500 along x
+// the lip is swept in the top's frame, standing on the sloped underside and cut square at its
+// edge's ends; there the plumb walls across the fall line lean by tan a = 0.125, so the lip
+// covers 200 x 100 -/+ 0.125 x 100² / 2 of the bedding on the uphill / downhill wall. Along
+// the fall line the lip's inner strip shows where the downhill end wall leans back.
+TEST(BeddingElements, AKindFourLipFollowsASlopedTop) {
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
-  auto shape = std::make_unique<TMXTFaceShape>();
-  auto outline = std::make_unique<THVNMultiPolygon2d>();
-  outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 4000}));
-  shape->SetOutline(std::move(outline));
-  auto edge = std::make_unique<TBeddingEdgeInfo>();
-  edge->SetKind(4);
-  edge->SetValues({200, 90, 300});
-  shape->SetEdgeInfo(2, std::move(edge));
-  shape->SetElevKind(fek::ThreePoints);
-  auto& model = static_cast<TMXT3PtElevInfo&>(shape->GetFaceElevInfo());
-  model.GetPoint1() = {0, -1500};
-  model.GetPoint2() = {1, -1000};
-  model.GetPoint3() = {2, -1000};
-  auto face = Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
-  EXPECT_EQ(face->UnbuiltSlopeEdge(), 2);
-  EXPECT_EQ(face->Build3DBody(true, 0), nullptr);
+  struct TCase {
+    const char* Name;
+    double Rise;
+    int Edge;
+    double Volume;  // m³
+  };
+  const double sloped = 1.6 * std::sqrt(1 + 1.0 / 64);
+  for (const auto& c : std::vector<TCase>{
+           {"flat", 0, 1, 1.6 + 0.24},
+           {"uphill wall", 500, 1, sloped + 4000 * (60000 - 625) / kM3},
+           {"downhill wall", 500, 3, sloped + 4000 * (60000 + 625) / kM3},
+           {"along the fall line", 500, 2,
+            sloped + (4000 * std::sqrt(1 + 1.0 / 64) * 60000 + 200 * 0.125 * 5000) / kM3},
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto shape = std::make_unique<TMXTFaceShape>();
+    auto outline = std::make_unique<THVNMultiPolygon2d>();
+    outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 4000}));
+    shape->SetOutline(std::move(outline));
+    auto edge = std::make_unique<TBeddingEdgeInfo>();
+    edge->SetKind(4);
+    edge->SetValues({200, 90, 300});
+    shape->SetEdgeInfo(c.Edge, std::move(edge));
+    if (c.Rise != 0) {
+      shape->SetElevKind(fek::ThreePoints);
+      auto& model = static_cast<TMXT3PtElevInfo&>(shape->GetFaceElevInfo());
+      model.GetPoint1() = {0, -1500};
+      model.GetPoint2() = {1, -1500 + c.Rise};
+      model.GetPoint3() = {2, -1500 + c.Rise};
+    }
+    auto face =
+        Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
+    EXPECT_EQ(face->UnbuiltSlopeEdge(), -1);
+    auto body = face->Build3DBody(true, 0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(body->GetVolume() / kM3, c.Volume, 1e-6);
+    // The box holds the lip.
+    face->SetBoxDirty(true);
+    const TMXTBox3d box = face->GetBox();
+    const auto& b = body->Box();
+    EXPECT_LE(box.MinX, b.MinX + 1e-6);
+    EXPECT_LE(box.MinY, b.MinY + 1e-6);
+    EXPECT_LE(box.MinZ, b.MinZ + 1e-6);
+    EXPECT_GE(box.MaxX, b.MaxX - 1e-6);
+    EXPECT_GE(box.MaxY, b.MaxY - 1e-6);
+    EXPECT_GE(box.MaxZ, b.MaxZ - 1e-6);
+  }
 }
 
 class FixedBedding : public ::testing::Test {

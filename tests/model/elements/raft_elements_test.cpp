@@ -5,7 +5,9 @@
 #include <cmath>
 #include <map>
 
+#include "geom/curve.h"
 #include "geom/polygon.h"
+#include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/elements/sump_elements.h"
@@ -140,36 +142,115 @@ TEST(RaftElements, EdgeSlopesAddOrCutTheirProfileAlongTheEdge) {
   }
 }
 
-// Under a top rising along x (vertex 0 at -2000, vertices 1 and 2 at -1000) a kind-9 slope
-// would need the top's own frame, which is not built: the raft answers no body rather than
-// one without that edge. Other kinds build.
-TEST(RaftElements, AKindNineSlopeUnderASlopedTopIsRefused) {
+// A kind-9 ledge (k0 300, 45°, k2 200) on a 500 thick raft: its profile (-T tan a, 0),
+// (300, 0), (500, 200), (-T tan a, 200) stands on the underside. Under a sloped top it is
+// swept in the top's frame, where the underside is level and the raft's plumb walls across
+// the fall line lean by tan a: outside the raft it adds 300 x 200 + (1 -/+ tan a) x 200² / 2
+// per mm on the uphill / downhill wall. Along the fall line the walls stand square in that
+// frame; the ledge, cut square there at the plumb end walls' feet, shows its inner strip
+// (T tan a wide) where the downhill end wall leans back: + T tan a x tan a x 200² / 2.
+TEST(RaftElements, AKindNineLedgeFollowsASlopedTop) {
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   struct TCase {
-    int Kind;
-    std::vector<double> K;
-    bool Built;
+    const char* Name;
+    double RiseX, RiseY;  // top rise over the raft's length and width
+    int Edge;
+    double Volume;  // m³
   };
-  for (const auto& c : std::vector<TCase>{{9, {300, 45, 200}, false}, {4, {300, 200}, true}}) {
-    SCOPED_TRACE(c.Kind);
+  const double alongX = 40 * std::sqrt(1.01), alongY = 40 * std::sqrt(1 + 1.0 / 64);
+  for (const auto& c : std::vector<TCase>{
+           {"flat", 0, 0, 1, 40 + 8000 * 80000 / kM3},
+           {"uphill wall", 1000, 0, 1, alongX + 8000 * (60000 + 0.9 * 20000) / kM3},
+           {"downhill wall", 1000, 0, 3, alongX + 8000 * (60000 + 1.1 * 20000) / kM3},
+           {"along the fall line", 1000, 0, 0,
+            alongX + (10000 * std::sqrt(1.01) * 80000 + 50 * 0.1 * 20000) / kM3},
+           // Rising along y the frame's x stays level (along the first edge).
+           {"downhill first edge", 0, 1000, 0, alongY + 10000 * (60000 + 1.125 * 20000) / kM3},
+           {"uphill wall, rise along y", 0, 1000, 2,
+            alongY + 10000 * (60000 + 0.875 * 20000) / kM3},
+       }) {
+    SCOPED_TRACE(c.Name);
     auto raft = Raft();
-    TMXTFaceShape* face = raft->GetFaceShape();
-    face->SetElevKind(fek::ThreePoints);
-    auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
-    model.GetPoint1() = {0, -2000};
-    model.GetPoint2() = {1, -1000};
-    model.GetPoint3() = {2, -1000};
-    SetEdge(*raft, 1, c.Kind, c.K);
-    ASSERT_TRUE(raft->IsSloped());
-    EXPECT_EQ(raft->UnbuiltSlopeEdge(), c.Built ? -1 : 1);
+    if (c.RiseX != 0 || c.RiseY != 0) {
+      TMXTFaceShape* face = raft->GetFaceShape();
+      face->SetElevKind(fek::ThreePoints);
+      auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
+      model.GetPoint1() = {0, -2000};
+      model.GetPoint2() = {1, -2000 + c.RiseX};
+      model.GetPoint3() = {2, -2000 + c.RiseX + c.RiseY};
+      ASSERT_TRUE(raft->IsSloped());
+    }
+    SetEdge(*raft, c.Edge, 9, {300, 45, 200});
+    EXPECT_EQ(raft->UnbuiltSlopeEdge(), -1);
     auto body = raft->Build3DBody(true, 0);
-    EXPECT_EQ(body != nullptr && !body->IsEmpty(), c.Built);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(Volume(body), c.Volume, 1e-6);
+    // The box holds the ledge, tipped with the top as it is.
+    const TMXTBox3d box = raft->GetBox();
+    const auto& b = body->Box();
+    EXPECT_LE(box.MinX, b.MinX + 1e-6);
+    EXPECT_LE(box.MinY, b.MinY + 1e-6);
+    EXPECT_LE(box.MinZ, b.MinZ + 1e-6);
+    EXPECT_GE(box.MaxX, b.MaxX - 1e-6);
+    EXPECT_GE(box.MaxY, b.MaxY - 1e-6);
+    EXPECT_GE(box.MaxZ, b.MaxZ - 1e-6);
   }
-  // On a flat top kind 9 builds.
-  auto flat = Raft();
-  SetEdge(*flat, 1, 9, {300, 45, 200});
-  EXPECT_EQ(flat->UnbuiltSlopeEdge(), -1);
-  EXPECT_GT(Volume(flat->Build3DBody(true, 0)), 40.0);
+}
+
+// The same ledge round a sloped raft meets itself in mitred corners.
+TEST(RaftElements, KindNineLedgesRoundASlopedTopJoin) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  auto raft = Raft();
+  TMXTFaceShape* face = raft->GetFaceShape();
+  face->SetElevKind(fek::ThreePoints);
+  auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
+  model.GetPoint1() = {0, -2000};
+  model.GetPoint2() = {1, -1000};
+  model.GetPoint3() = {2, -1000};
+  for (int i = 0; i < 4; ++i) SetEdge(*raft, i, 9, {300, 45, 200});
+  auto all = raft->Build3DBody(true, 0);
+  ASSERT_NE(all, nullptr);
+  // More than the four ledges cut square at the corners, less than them with the corner
+  // squares of their full reach added.
+  const double ledges = 8000 * (60000 + 0.9 * 20000) + 8000 * (60000 + 1.1 * 20000) +
+                        2 * 10000 * std::sqrt(1.01) * 80000;
+  const double raftOnly = 40 * std::sqrt(1.01);
+  EXPECT_GT(Volume(all), raftOnly + ledges / kM3);
+  EXPECT_LT(Volume(all), raftOnly + (ledges + 4 * 500 * 500 * 200.0) / kM3);
+}
+
+// An arc edge is broken into straight pieces in the frame, mitred where they meet: on a flat
+// top the ledge equals the one swept along the exact arc (the chords stray at most 0.5 mm);
+// under a top rising at tan a = 0.1 along x a half circle turned across the fall line is
+// stretched in the frame by up to 1/cos a.
+TEST(RaftElements, AnArcLedgeIsSweptPieceByPieceInTheFrame) {
+  const geom::THVNArc2d arc({10000, 0}, 4000, geom::THVNArcType::CCW, {10000, 8000});
+  const geom::THVNLine2d before({0, 0}, {10000, 0}), after({10000, 8000}, {0, 8000});
+  TRaftEdgeProfile profile;
+  ASSERT_TRUE(MXTRaftEdges::Profile(9, {300, 45, 200}, 500, -2500, 0, -2000, false, profile));
+  const double exact =
+      geom::MakeSweep(profile.Profile, arc, profile.Ref, -2500, -2500, true).GetVolume();
+  ASSERT_GT(exact, 0);
+  auto sweep = [&](const geom::THVNPoint3d& normal) {
+    MXTRaftEdges::TFrameSweep how;
+    EXPECT_TRUE(MXTRaftEdges::MakeSlopeFrame({1, 0, 0}, normal, how.Frame));
+    const geom::THVNPlane3d bottom({0, 0, -2500}, normal.Normal());
+    how.ElevAt = [bottom](const geom::THVNVector2d& p) {
+      double z = 0;
+      bottom.ZAt(p.X, p.Y, z);
+      return z;
+    };
+    auto solid = MXTRaftEdges::SweepInSlopeFrame(profile, arc, before, after, how, true);
+    return solid ? solid->GetVolume() : -1.0;
+  };
+  EXPECT_NEAR(sweep({0, 0, 1}) / exact, 1.0, 1e-3);
+  const double tilted = sweep({-0.1, 0, 1});
+  EXPECT_GT(tilted / exact, 1.0 - 1e-3);
+  EXPECT_LT(tilted / exact, std::sqrt(1.01) + 1e-3);
+  // A normal that is not upward spans no frame.
+  MXTRaftEdges::TSlopeFrame frame;
+  EXPECT_FALSE(MXTRaftEdges::MakeSlopeFrame({1, 0, 0}, {1, 0, 0}, frame));
+  EXPECT_FALSE(MXTRaftEdges::MakeSlopeFrame({0, 0, 1}, {0, 0, 1}, frame));
 }
 
 // The same slope on all four edges meets itself in mitred corners.
