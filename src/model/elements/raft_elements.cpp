@@ -407,11 +407,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> SweepInSlopeFrame(const TRaftEdgeProfile
   // stay square; the joints of a broken arc are mitred by the chain sweep.
   geom::THVNLine2d startLine, endLine, unused, startPath, endPath;
   if (!Corners(startTangent, beforeLine, last == 1 ? afterLine : endTangent, how.BeforeSloped,
-               last == 1 ? how.AfterSloped : true, true, false, profile.Extent, startLine, unused,
-               startPath) ||
+               last == 1 ? how.AfterSloped : true, how.Outward, how.KeepAgainstPlain,
+               profile.Extent, startLine, unused, startPath) ||
       !Corners(endTangent, last == 1 ? beforeLine : startTangent, afterLine,
-               last == 1 ? how.BeforeSloped : true, how.AfterSloped, true, false, profile.Extent,
-               unused, endLine, endPath))
+               last == 1 ? how.BeforeSloped : true, how.AfterSloped, how.Outward,
+               how.KeepAgainstPlain, profile.Extent, unused, endLine, endPath))
     return nullptr;
   const geom::THVNVector2d from = how.Corners ? startPath.StartPt() : firstPiece.StartPt();
   const geom::THVNVector2d to = how.Corners ? endPath.EndPt() : lastPiece.EndPt();
@@ -553,29 +553,35 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::EdgeBody(
   }
   const bool beforeSloped = KindOf(RaftEdge(face, reversed ? next : prev)) >= 0;
   const bool afterSloped = KindOf(RaftEdge(face, reversed ? prev : next)) >= 0;
-  if (kind == 9 && IsSloped()) {
-    // The ledge stands on the sloped underside: swept in the top's frame, where that
-    // underside is level.
+  const bool tipped = kind == 9 && !topCut && IsSloped();
+  if (tipped || curve->IsArc() || before->IsArc() || after->IsArc()) {
+    // A kind-9 ledge stands on the sloped underside: swept in the top's frame, where that
+    // underside is level. Along arcs the profiles are swept piece by piece (in place).
     MXTRaftEdges::TFrameSweep how;
-    const geom::THVNPlane3d top = GetTopPlane();
-    if (!GetSlopeFrame(how.Frame)) {
-      failed = true;
-      return nullptr;
+    const double z0 = profile.Z0;
+    how.ElevAt = [z0](const geom::THVNVector2d&) { return z0; };
+    if (tipped) {
+      const geom::THVNPlane3d top = GetTopPlane();
+      if (!GetSlopeFrame(how.Frame)) {
+        failed = true;
+        return nullptr;
+      }
+      const double depth = FThickness / top.Normal().Z;
+      how.ElevAt = [top, depth](const geom::THVNVector2d& p) {
+        double z = 0;
+        return top.ZAt(p.X, p.Y, z) ? z - depth : std::nan("");
+      };
     }
-    const double depth = FThickness / top.Normal().Z;
-    how.ElevAt = [top, depth](const geom::THVNVector2d& p) {
-      double z = 0;
-      return top.ZAt(p.X, p.Y, z) ? z - depth : std::nan("");
-    };
     how.BeforeSloped = beforeSloped;
     how.AfterSloped = afterSloped;
+    how.Outward = kind >= 4;
+    how.KeepAgainstPlain = kind >= 4 && kind <= 6;
     auto body = MXTRaftEdges::SweepInSlopeFrame(profile, *curve, *before, *after, how, flag);
-    failed = !body;
+    failed = !body && tipped;
     return body;
   }
   geom::THVNLine2d startLine, endLine, path;
   const bool corners =
-      !curve->IsArc() && !before->IsArc() && !after->IsArc() &&
       MXTRaftEdges::Corners(*curve, *before, *after, beforeSloped, afterSloped, kind >= 4,
                             kind >= 4 && kind <= 6, profile.Extent, startLine, endLine, path);
   const geom::THVNCustomLine2d& sweepPath = corners ? path : *curve;

@@ -8,8 +8,9 @@
 //
 // Kind 9 (a ledge along the raft's underside) follows a sloped top: it is swept in the top's
 // own frame (x along the first outline edge on the top, z across the top), so that its profile
-// stands on the sloped underside; on a flat top that frame is a plan turn and the edge is
-// swept in place.
+// stands on the sloped underside. That sweep breaks an arc edge into straight pieces (the
+// raft's own walls are faceted the same way) mitred at their joints, so the profiles of all
+// kinds along arcs are swept so too.
 
 #include <array>
 #include <cstdint>
@@ -87,6 +88,10 @@ struct TFrameSweep {
   bool Corners = true;
   bool BeforeSloped = false;
   bool AfterSloped = false;
+  // The profile lies outward of the edge (else inward), and its ends stay at a plain
+  // neighbour (the arguments of the same names of Corners).
+  bool Outward = true;
+  bool KeepAgainstPlain = false;
 };
 // The profile (u outward to the right of the edge, v across the top) swept along the edge,
 // broken into straight pieces, in the slope frame and put back in world position. The

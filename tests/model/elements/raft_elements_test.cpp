@@ -219,6 +219,69 @@ TEST(RaftElements, KindNineLedgesRoundASlopedTopJoin) {
   EXPECT_LT(Volume(all), raftOnly + (ledges + 4 * 500 * 500 * 200.0) / kM3);
 }
 
+// A raft whose edge 1 is a half circle of radius 4000 bulging out along +x (centre at
+// (10000, 4000)), the rest of the 10000 x 8000 rectangle straight.
+std::unique_ptr<TMXTRaftFDEDO> ArcRaft() {
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  geom::THVNPolygon2d ring;
+  ring.AddLinePoint({0, 0});
+  ring.AddArcPoint({10000, 0}, geom::THVNArcType::CCW, 4000);
+  ring.AddLinePoint({10000, 8000});
+  ring.AddLinePoint({0, 8000});
+  outline->Add(ring);
+  return Raft(std::move(outline));
+}
+
+// Profiles along the half circle, each a solid of revolution over half a turn: its area times
+// pi times the radius of its centroid (the faceted arc strays at most 0.5 mm).
+TEST(RaftElements, ProfilesAlongAnArcEdge) {
+  struct TCase {
+    const char* Name;
+    int Kind;
+    std::vector<double> K;
+    double Added;  // mm³
+  };
+  const double pi = M_PI;
+  // The ledge widening from 300 to 500 over its 200: integrated ring by ring.
+  const double ledge = pi / 2 * ((std::pow(4500, 3) - std::pow(4300, 3)) / 3 - 4000.0 * 4000 * 200);
+  for (const auto& c : std::vector<TCase>{
+           {"kind 4 ledge", 4, {300, 200}, pi / 2 * (4300.0 * 4300 - 4000.0 * 4000) * 200},
+           {"kind 5 ledge", 5, {300, 45, 200}, ledge},
+           {"kind 9 ledge", 9, {300, 45, 200}, ledge},
+           // Inward under the bottom: 105000 mm², centroid 1300/7 in from the wall.
+           {"kind 0 thickened edge", 0, {800, 200, 45}, 105000 * pi * (4000 - 1300.0 / 7)},
+           // A 100 x 400 notch off the top, a 200 x 100 edge under the bottom, both inward.
+           {"kind 1 notch and edge", 1, {100, 400, 200, 200, 90},
+            -40000 * pi * 3950 + 20000 * pi * 3900},
+           {"kind 2 top chamfer", 2, {200, 100}, -10000 * pi * (4000 - 200.0 / 3)},
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto plain = ArcRaft();
+    auto raft = ArcRaft();
+    SetEdge(*raft, 1, c.Kind, c.K);
+    const double added = Volume(raft->Build3DBody(true, 0)) - Volume(plain->Build3DBody(true, 0));
+    EXPECT_NEAR(added, c.Added / kM3, std::fabs(c.Added) / kM3 * 1e-3);
+  }
+  // Under a top rising at tan a = 0.1 along x the kind-9 ledge tips with it: per mm it keeps
+  // between the uphill wall's 78000 and the downhill wall's 82000 mm² outside the raft and
+  // runs up to 1/cos a longer in the top's frame.
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  auto plain = ArcRaft();
+  auto raft = ArcRaft();
+  for (auto* r : {plain.get(), raft.get()}) {
+    TMXTFaceShape* face = r->GetFaceShape();
+    face->SetElevKind(fek::ThreePoints);
+    auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
+    model.GetPoint1() = {0, -2000};
+    model.GetPoint2() = {1, -1000};
+    model.GetPoint3() = {3, -2000};
+  }
+  SetEdge(*raft, 1, 9, {300, 45, 200});
+  const double tipped = Volume(raft->Build3DBody(true, 0)) - Volume(plain->Build3DBody(true, 0));
+  EXPECT_GT(tipped, 0.975 * ledge / kM3);
+  EXPECT_LT(tipped, 1.03 * ledge / kM3);
+}
+
 // An arc edge is broken into straight pieces in the frame, mitred where they meet: on a flat
 // top the ledge equals the one swept along the exact arc (the chords stray at most 0.5 mm);
 // under a top rising at tan a = 0.1 along x a half circle turned across the fall line is
