@@ -391,8 +391,8 @@ bool TMXTBeddingEDO::GetSlopeFrame(MXTRaftEdges::TSlopeFrame& frame) const {
       !top.ZAt(first->EndPt().X, first->EndPt().Y, z1))
     return false;
   return MXTRaftEdges::MakeSlopeFrame(
-      geom::THVNPoint3d(first->EndPt(), z1) - geom::THVNPoint3d(first->StartPt(), z0),
-      top.Normal(), frame);
+      geom::THVNPoint3d(first->EndPt(), z1) - geom::THVNPoint3d(first->StartPt(), z0), top.Normal(),
+      frame);
 }
 
 std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
@@ -454,18 +454,30 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
           before->Reverse();
           after->Reverse();
         }
-        if (sloped && info->GetKind() == 4) {
-          // Joints inside a broken arc are mitred at the lip's full reach.
-          TRaftEdgeProfile lip{profile, z0, profile.Box().X2, ref};
-          auto piece = MXTRaftEdges::SweepInSlopeFrame(lip, *curve, *before, *after, slopeSweep,
-                                                       plain);
-          if (!piece) return refuse(edge);
-          pieces.push_back(std::move(piece));
+        const bool tipped = sloped && info->GetKind() == 4;
+        if (tipped || curve->IsArc() || before->IsArc() || after->IsArc()) {
+          // A kind-4 lip under a sloped top stands on the sloped underside, swept in the top's
+          // frame; along arcs the profiles are swept piece by piece (in place), as the
+          // bedding's own walls are faceted.
+          MXTRaftEdges::TFrameSweep how = slopeSweep;
+          if (!tipped) {
+            how = MXTRaftEdges::TFrameSweep{};
+            how.ElevAt = [z0](const geom::THVNVector2d&) { return z0; };
+          }
+          how.Corners = info->GetKind() != 4;
+          how.Outward = info->GetKind() == 4 || extent < 0;
+          how.BeforeSloped = edgeInfo(reversed ? next : prev) != nullptr;
+          how.AfterSloped = edgeInfo(reversed ? prev : next) != nullptr;
+          const TRaftEdgeProfile swept{
+              profile, z0, info->GetKind() == 4 ? profile.Box().X2 : std::fabs(extent), ref};
+          auto piece = MXTRaftEdges::SweepInSlopeFrame(swept, *curve, *before, *after, how, plain);
+          if (!piece && tipped) return refuse(edge);
+          if (piece) pieces.push_back(std::move(piece));
           continue;
         }
         geom::THVNLine2d startLine, endLine, path;
         const bool corners =
-            info->GetKind() != 4 && !curve->IsArc() && !before->IsArc() && !after->IsArc() &&
+            info->GetKind() != 4 &&
             MXTRaftEdges::Corners(*curve, *before, *after, edgeInfo(reversed ? next : prev),
                                   edgeInfo(reversed ? prev : next), extent < 0, false,
                                   std::fabs(extent), startLine, endLine, path);

@@ -413,8 +413,27 @@ std::unique_ptr<geom::THVNPolyhedron3d> SweepInSlopeFrame(const TRaftEdgeProfile
                last == 1 ? how.BeforeSloped : true, how.AfterSloped, how.Outward,
                how.KeepAgainstPlain, profile.Extent, unused, endLine, endPath))
     return nullptr;
-  const geom::THVNVector2d from = how.Corners ? startPath.StartPt() : firstPiece.StartPt();
-  const geom::THVNVector2d to = how.Corners ? endPath.EndPt() : lastPiece.EndPt();
+  geom::THVNVector2d from = how.Corners ? startPath.StartPt() : firstPiece.StartPt();
+  geom::THVNVector2d to = how.Corners ? endPath.EndPt() : lastPiece.EndPt();
+  const geom::THVNVector2d q0 = Plan(q[0]), qn = Plan(q[last]);
+  // Along a broken arc the chain leads in and out along the edge's own tangents, by more than
+  // the profile's reach, and is cut at the corner lines or square to those tangents: its ends
+  // are then the edge's, not its first and last chords'.
+  const bool broken = last > 1;
+  geom::THVNLine2d startCut = startLine, endCut = endLine;
+  if (broken) {
+    const auto box = profile.Profile.Box();
+    const double lead =
+        std::max(std::fabs(box.X1 - profile.Ref.X), std::fabs(box.X2 - profile.Ref.X)) + 1;
+    const geom::THVNVector2d t0 = (startTangent.EndPt() - startTangent.StartPt()).Normal();
+    const geom::THVNVector2d tn = (endTangent.EndPt() - endTangent.StartPt()).Normal();
+    from = from - t0 * lead;
+    to = to + tn * lead;
+    if (!how.Corners) {
+      startCut = geom::THVNLine2d(q0, q0 + t0.RotateHalfPi());
+      endCut = geom::THVNLine2d(qn, qn + tn.RotateHalfPi());
+    }
+  }
   // The elevation (constant on a plane seen in its frame) carried on to the lengthened ends.
   auto carried = [](const geom::THVNPoint3d& a, const geom::THVNPoint3d& b,
                     const geom::THVNVector2d& p) {
@@ -422,16 +441,20 @@ std::unique_ptr<geom::THVNPolyhedron3d> SweepInSlopeFrame(const TRaftEdgeProfile
     return a.Z + (b.Z - a.Z) * (p - Plan(a)).InnerProduct(d) / d.InnerProduct(d);
   };
   geom::THVNVertex2dList chain;
-  chain.push_back(geom::THVNVertex2d::Line(from));
-  for (std::size_t k = 1; k < last; ++k) chain.push_back(geom::THVNVertex2d::Line(Plan(q[k])));
-  chain.push_back(geom::THVNVertex2d::Line(to));
-  auto solid = geom::MakeSweep(profile.Profile, geom::THVNLines2d(std::move(chain)), profile.Ref,
-                               carried(q[0], q[1], from), carried(q[last - 1], q[last], to), flag,
-                               0, 2);
+  auto add = [&](const geom::THVNVector2d& p) {
+    if (chain.empty() || !chain.back().Pt.IsEqualTo(p))
+      chain.push_back(geom::THVNVertex2d::Line(p));
+  };
+  add(from);
+  for (std::size_t k = broken ? 0 : 1; k <= (broken ? last : last - 1); ++k) add(Plan(q[k]));
+  add(to);
+  auto solid =
+      geom::MakeSweep(profile.Profile, geom::THVNLines2d(std::move(chain)), profile.Ref,
+                      carried(q[0], q[1], from), carried(q[last - 1], q[last], to), flag, 0, 2);
   if (solid.IsEmpty()) return nullptr;
-  if (how.Corners && (!KeepSide(solid, startLine, firstPiece.StartPt().MiddlePoint(
-                                                      firstPiece.EndPt())) ||
-                      !KeepSide(solid, endLine, lastPiece.StartPt().MiddlePoint(lastPiece.EndPt()))))
+  if ((how.Corners || broken) &&
+      (!KeepSide(solid, startCut, firstPiece.StartPt().MiddlePoint(firstPiece.EndPt())) ||
+       !KeepSide(solid, endCut, lastPiece.StartPt().MiddlePoint(lastPiece.EndPt()))))
     return nullptr;
   auto body = Own(std::move(solid));
   if (!body->Transform(how.Frame.FromFrame)) return nullptr;
@@ -514,8 +537,7 @@ bool TMXTRaftFDEDO::HasEdgeSlopes() const {
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::EdgeBody(
-    const geom::THVNMultiPolygon2d& outline, int edge, bool topCut, bool flag,
-    bool& failed) const {
+    const geom::THVNMultiPolygon2d& outline, int edge, bool topCut, bool flag, bool& failed) const {
   failed = false;
   TMXTFaceShape* face = GetFaceShape();
   const IRaftFDEdgeInfo* info = RaftEdge(face, edge);
@@ -605,8 +627,8 @@ bool TMXTRaftFDEDO::GetSlopeFrame(MXTRaftEdges::TSlopeFrame& frame) const {
       !top.ZAt(first->EndPt().X, first->EndPt().Y, z1))
     return false;
   return MXTRaftEdges::MakeSlopeFrame(
-      geom::THVNPoint3d(first->EndPt(), z1) - geom::THVNPoint3d(first->StartPt(), z0),
-      top.Normal(), frame);
+      geom::THVNPoint3d(first->EndPt(), z1) - geom::THVNPoint3d(first->StartPt(), z0), top.Normal(),
+      frame);
 }
 
 int TMXTRaftFDEDO::UnbuiltSlopeEdge() const {

@@ -238,6 +238,45 @@ TEST(BeddingElements, AKindFourLipFollowsASlopedTop) {
   }
 }
 
+// Along an edge that is a half circle of radius 2000 (centre (4000, 2000)) the profiles sweep
+// a half turn: area x pi x the radius of the centroid (the faceted arc strays at most
+// 0.5 mm). The upright kind-2 band lies 200 x 100 outward; the upright kind-4 lip 60000 mm²
+// outside the bedding, 200 x 100 at its foot and 100 x 400 up its outer side.
+TEST(BeddingElements, ProfilesAlongAnArcEdge) {
+  auto face = [](int kind, std::vector<double> a) {
+    auto shape = std::make_unique<TMXTFaceShape>();
+    auto outline = std::make_unique<THVNMultiPolygon2d>();
+    THVNPolygon2d ring;
+    ring.AddLinePoint({0, 0});
+    ring.AddArcPoint({4000, 0}, geom::THVNArcType::CCW, 2000);
+    ring.AddLinePoint({4000, 4000});
+    ring.AddLinePoint({0, 4000});
+    outline->Add(ring);
+    shape->SetOutline(std::move(outline));
+    if (kind >= 0) {
+      auto edge = std::make_unique<TBeddingEdgeInfo>();
+      edge->SetKind(static_cast<std::uint8_t>(kind));
+      edge->SetValues(a);
+      shape->SetEdgeInfo(1, std::move(edge));
+    }
+    auto bedding =
+        Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
+    auto body = bedding->Build3DBody(true, 0);
+    return body ? body->GetVolume() : -1.0;
+  };
+  const double plain = face(-1, {});
+  const double pi = std::numbers::pi;
+  struct TCase {
+    int Kind;
+    double Added;  // mm³
+  };
+  for (const auto& c :
+       std::vector<TCase>{{2, pi * 20000 * 2100}, {4, pi * (20000 * 2100 + 40000 * 2250)}}) {
+    SCOPED_TRACE(c.Kind);
+    EXPECT_NEAR(face(c.Kind, {200, 90, 300}) - plain, c.Added, c.Added * 1e-3);
+  }
+}
+
 class FixedBedding : public ::testing::Test {
  protected:
   void SetUp() override {

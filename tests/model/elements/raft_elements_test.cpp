@@ -251,7 +251,9 @@ TEST(RaftElements, ProfilesAlongAnArcEdge) {
            // Inward under the bottom: 105000 mm², centroid 1300/7 in from the wall.
            {"kind 0 thickened edge", 0, {800, 200, 45}, 105000 * pi * (4000 - 1300.0 / 7)},
            // A 100 x 400 notch off the top, a 200 x 100 edge under the bottom, both inward.
-           {"kind 1 notch and edge", 1, {100, 400, 200, 200, 90},
+           {"kind 1 notch and edge",
+            1,
+            {100, 400, 200, 200, 90},
             -40000 * pi * 3950 + 20000 * pi * 3900},
            {"kind 2 top chamfer", 2, {200, 100}, -10000 * pi * (4000 - 200.0 / 3)},
        }) {
