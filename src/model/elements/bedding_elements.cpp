@@ -346,12 +346,11 @@ void TMXTBeddingEDO::CalcBox() {
   geom::THVNPolygon2d grown;
   if (anyOffset && face->GetElevKind() == 0 && Grow(first, offsets, grown)) plan = grown.Box();
   FBox = {plan.X1, plan.Y1, zmin, plan.X2, plan.Y2, zmax};
-  // Under a sloped top the box above gives the lips no reach: a kind-4 lip's body counts.
-  bool lip = false;
+  // Under a sloped top the box above gives the edge profiles no reach: the body's box counts.
+  bool profiled = false;
   for (int i = 0; face->GetElevKind() != 0 && i < face->GetEdgeInfoCount(); ++i)
-    if (const auto* info = dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(i)))
-      lip = lip || info->GetKind() == 4;
-  if (lip)
+    profiled = profiled || dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(i));
+  if (profiled)
     if (auto body = BuildFaceBody(true); body && !body->IsEmpty()) {
       const auto& b = body->Box();
       FBox.MinX = std::min(FBox.MinX, b.MinX), FBox.MinY = std::min(FBox.MinY, b.MinY);

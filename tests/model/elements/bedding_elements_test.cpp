@@ -238,6 +238,33 @@ TEST(BeddingElements, AKindFourLipFollowsASlopedTop) {
   }
 }
 
+// Under a sloped top the box is not grown by the edges' offsets; it takes the body's reach, so
+// that a band 200 out on the x = 4000 edge lies within it.
+TEST(BeddingElements, UnderASlopedTopTheBoxHoldsTheEdgeProfiles) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  auto shape = std::make_unique<TMXTFaceShape>();
+  auto outline = std::make_unique<THVNMultiPolygon2d>();
+  outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 4000}));
+  shape->SetOutline(std::move(outline));
+  auto edge = std::make_unique<TBeddingEdgeInfo>();
+  edge->SetKind(2);
+  edge->SetValues({200, 90, 300});
+  shape->SetEdgeInfo(1, std::move(edge));
+  shape->SetElevKind(fek::ThreePoints);
+  auto& model = static_cast<TMXT3PtElevInfo&>(shape->GetFaceElevInfo());
+  model.GetPoint1() = {0, -1500};
+  model.GetPoint2() = {1, -1000};
+  model.GetPoint3() = {2, -1000};
+  auto face = Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
+  auto body = face->Build3DBody(true, 0);
+  ASSERT_NE(body, nullptr);
+  ASSERT_NEAR(body->Box().MaxX, 4200, 1e-6);
+  const TMXTBox3d box = face->GetBox();
+  EXPECT_GE(box.MaxX, body->Box().MaxX - 1e-6);
+  EXPECT_LE(box.MinZ, body->Box().MinZ + 1e-6);
+  EXPECT_GE(box.MaxZ, body->Box().MaxZ - 1e-6);
+}
+
 // Along an edge that is a half circle of radius 2000 (centre (4000, 2000)) the profiles sweep
 // a half turn: area x pi x the radius of the centroid (the faceted arc strays at most
 // 0.5 mm). The upright kind-2 band lies 200 x 100 outward; the upright kind-4 lip 60000 mm²
