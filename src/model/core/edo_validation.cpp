@@ -335,6 +335,8 @@ std::vector<TMXTElementDrawObj*> GetRelatedEDOs(TMXTElementDrawObj& edo,
 
 TMXTElementTypeSet GetRelatedTypes(const TMXTElementDrawObj& edo,
                                    const TMXTEDOReferenceManager* reference) {
+  if (const auto* own = dynamic_cast<const IMXTOwnRelatedTypes*>(&edo))
+    return own->GetOwnRelatedTypes();
   if (!reference) return {};
   return reference->GetParentTypes(edo.GetElementTypeID());
 }

@@ -52,6 +52,14 @@ class IMXTOwnRelation {
   virtual bool GetOwnRelation(TMXTElementDrawObj& other) = 0;
 };
 
+// Element classes whose host types are their own, not those the reference manager lists
+// for their element type.
+class IMXTOwnRelatedTypes {
+ public:
+  virtual ~IMXTOwnRelatedTypes() = default;
+  virtual TMXTElementTypeSet GetOwnRelatedTypes() const = 0;
+};
+
 // Element classes with geometry rules of their own. Each runs after the common rules of the
 // same check, and only when those found nothing; other names the element at fault.
 class IMXTOwnGeometryCheck {
@@ -113,7 +121,8 @@ bool OutlinesOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b);
 std::vector<TMXTElementDrawObj*> GetRelatedEDOs(TMXTElementDrawObj& edo,
                                                 const TMXTEDOCheckContext& context,
                                                 TMXTElementDrawObj* exclude, bool wallGroup);
-// Host types of the element's type; empty without a reference manager.
+// Host types of the element: its class's own when it has them (IMXTOwnRelatedTypes), else
+// the reference manager's parent types of its element type; empty without either.
 TMXTElementTypeSet GetRelatedTypes(const TMXTElementDrawObj& edo,
                                    const TMXTEDOReferenceManager* reference);
 

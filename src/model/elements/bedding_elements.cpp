@@ -103,8 +103,8 @@ void AddProfile(geom::THVNMultiPolygon2d& profile, std::initializer_list<geom::T
 
 // The profile of a face bedding's edge for thickness t and top z: the top cut or the slope
 // body, its elevation and reference point. False for no body, a degenerate angle included.
-// Kind 4 is given here for a flat top only (under a sloped top it needs the top's own frame;
-// BuildFaceBody refuses that before).
+// Kind 4 stands on the underside (z0 its elevation, ref (0, 0)); under a sloped top
+// BuildFaceBody sweeps it in the top's frame.
 bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double top, bool topCut,
                         geom::THVNMultiPolygon2d& profile, double& z0, geom::THVNVector2d& ref,
                         double& extent) {
@@ -346,11 +346,24 @@ void TMXTBeddingEDO::CalcBox() {
   geom::THVNPolygon2d grown;
   if (anyOffset && face->GetElevKind() == 0 && Grow(first, offsets, grown)) plan = grown.Box();
   FBox = {plan.X1, plan.Y1, zmin, plan.X2, plan.Y2, zmax};
+  // Under a sloped top the box above gives the edge profiles no reach: the body's box counts.
+  bool profiled = false;
+  for (int i = 0; face->GetElevKind() != 0 && i < face->GetEdgeInfoCount(); ++i)
+    profiled = profiled || dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(i));
+  if (profiled)
+    if (auto body = BuildFaceBody(true); body && !body->IsEmpty()) {
+      const auto& b = body->Box();
+      FBox.MinX = std::min(FBox.MinX, b.MinX), FBox.MinY = std::min(FBox.MinY, b.MinY);
+      FBox.MinZ = std::min(FBox.MinZ, b.MinZ), FBox.MaxX = std::max(FBox.MaxX, b.MaxX);
+      FBox.MaxY = std::max(FBox.MaxY, b.MaxY), FBox.MaxZ = std::max(FBox.MaxZ, b.MaxZ);
+    }
 }
 
 int TMXTBeddingEDO::UnbuiltSlopeEdge() const {
   auto* face = dynamic_cast<TMXTFaceShape*>(GetShape());
   if (FShapeKind != TBeddingShape::Face || !face || face->GetElevKind() == 0) return -1;
+  MXTRaftEdges::TSlopeFrame frame;
+  if (GetSlopeFrame(frame)) return -1;
   for (int i = 0; i < face->GetEdgeInfoCount(); ++i)
     if (const auto* info = dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(i));
         info && info->GetKind() == 4)
@@ -358,17 +371,36 @@ int TMXTBeddingEDO::UnbuiltSlopeEdge() const {
   return -1;
 }
 
+geom::THVNPlane3d TMXTBeddingEDO::GetTopPlane() const {
+  auto* face = dynamic_cast<TMXTFaceShape*>(GetShape());
+  const geom::THVNPoint3d point = MXTShapeFunc::GetFaceElevRefPoint3d(face, FTop);
+  geom::THVNPoint3d normal = MXTShapeFunc::GetFaceTopNormal(face);
+  if (normal.IsZeroLength()) normal = {0, 0, 1};
+  normal.NormalSelf();
+  return geom::THVNPlane3d(point, normal, 0, 0);
+}
+
+bool TMXTBeddingEDO::GetSlopeFrame(MXTRaftEdges::TSlopeFrame& frame) const {
+  auto* face = dynamic_cast<TMXTFaceShape*>(GetShape());
+  auto first = face && face->Outline().GetEdgeCount() > 0 ? face->Outline().GetEdge(0) : nullptr;
+  if (!first) return false;
+  const geom::THVNPlane3d top = GetTopPlane();
+  double z0 = 0, z1 = 0;
+  if (!top.ZAt(first->StartPt().X, first->StartPt().Y, z0) ||
+      !top.ZAt(first->EndPt().X, first->EndPt().Y, z1))
+    return false;
+  return MXTRaftEdges::MakeSlopeFrame(
+      geom::THVNPoint3d(first->EndPt(), z1) - geom::THVNPoint3d(first->StartPt(), z0), top.Normal(),
+      frame);
+}
+
 std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
   auto* face = dynamic_cast<TMXTFaceShape*>(GetShape());
   auto outline = GetOutline2d();
   if (!face || !MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Own(TSolid());
   if (outline->GetItems(0).IsClockwise()) outline->GetItems(0).Reverse();
-  const geom::THVNPoint3d point = MXTShapeFunc::GetFaceElevRefPoint3d(face, FTop);
-  geom::THVNPoint3d normal = MXTShapeFunc::GetFaceTopNormal(face);
-  if (normal.IsZeroLength()) normal = {0, 0, 1};
-  normal.NormalSelf();
-  auto body = Own(geom::MakePlaneLayer(*outline, geom::THVNPlane3d(point, normal, 0, 0), FThickness,
-                                       plain, true));
+  const geom::THVNPlane3d topPlane = GetTopPlane();
+  auto body = Own(geom::MakePlaneLayer(*outline, topPlane, FThickness, plain, true));
   if (body->IsEmpty()) return body;
   // The edges' top cuts come off, then their slope bodies go on. Each profile is swept (its
   // positive u away from the bedding's material) along its edge lengthened to the corner
@@ -379,10 +411,22 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
                ? dynamic_cast<const IBeddingEdgeInfo*>(face->GetEdgeInfo(index))
                : nullptr;
   };
-  if (const int edge = UnbuiltSlopeEdge(); edge >= 0) {
+  auto refuse = [&](int edge) {
     if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this))
       container->ReportCheckError(*this, base::Format(kMsgBeddingSlopeNotBuilt, {edge + 1}));
     return nullptr;
+  };
+  if (const int edge = UnbuiltSlopeEdge(); edge >= 0) return refuse(edge);
+  // Under a sloped top a kind-4 lip is swept in the top's frame, standing on the underside.
+  const bool sloped = face->GetElevKind() != 0;
+  MXTRaftEdges::TFrameSweep slopeSweep;
+  if (sloped && GetSlopeFrame(slopeSweep.Frame)) {
+    const double depth = FThickness / topPlane.Normal().Z;
+    slopeSweep.ElevAt = [topPlane, depth](const geom::THVNVector2d& p) {
+      double z = 0;
+      return topPlane.ZAt(p.X, p.Y, z) ? z - depth : std::nan("");
+    };
+    slopeSweep.Corners = false;
   }
   for (bool topCut : {true, false}) {
     std::vector<std::unique_ptr<TSolid>> pieces;
@@ -409,9 +453,30 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
           before->Reverse();
           after->Reverse();
         }
+        const bool tipped = sloped && info->GetKind() == 4;
+        if (tipped || curve->IsArc() || before->IsArc() || after->IsArc()) {
+          // A kind-4 lip under a sloped top stands on the sloped underside, swept in the top's
+          // frame; along arcs the profiles are swept piece by piece (in place), as the
+          // bedding's own walls are faceted.
+          MXTRaftEdges::TFrameSweep how = slopeSweep;
+          if (!tipped) {
+            how = MXTRaftEdges::TFrameSweep{};
+            how.ElevAt = [z0](const geom::THVNVector2d&) { return z0; };
+          }
+          how.Corners = info->GetKind() != 4;
+          how.Outward = info->GetKind() == 4 || extent < 0;
+          how.BeforeSloped = edgeInfo(reversed ? next : prev) != nullptr;
+          how.AfterSloped = edgeInfo(reversed ? prev : next) != nullptr;
+          const TRaftEdgeProfile swept{
+              profile, z0, info->GetKind() == 4 ? profile.Box().X2 : std::fabs(extent), ref};
+          auto piece = MXTRaftEdges::SweepInSlopeFrame(swept, *curve, *before, *after, how, plain);
+          if (!piece && tipped) return refuse(edge);
+          if (piece) pieces.push_back(std::move(piece));
+          continue;
+        }
         geom::THVNLine2d startLine, endLine, path;
         const bool corners =
-            info->GetKind() != 4 && !curve->IsArc() && !before->IsArc() && !after->IsArc() &&
+            info->GetKind() != 4 &&
             MXTRaftEdges::Corners(*curve, *before, *after, edgeInfo(reversed ? next : prev),
                                   edgeInfo(reversed ? prev : next), extent < 0, false,
                                   std::fabs(extent), startLine, endLine, path);

@@ -7,15 +7,17 @@
 // under a column base and kept in its shape. The fixed-3D builders below are installed into
 // the fixed-3D shapes (MXTFixed3D::SetBeddingBuilders) when the bedding class is registered.
 //
-// Simplification: a face bedding's edge attributes widen its box but add no edge profiles to
-// its body.
+// A face bedding's edges may carry profiles (TBeddingEdgeInfo); under a sloped top a kind-4
+// lip is swept in the top's own frame, so that it follows the sloped underside.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "geom/solid_plane.h"
 #include "model/core/edo_validation.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/raft_elements.h"
 
 namespace geom {
 class THVNMultiPolygon2d;
@@ -30,7 +32,7 @@ class TMXTColumnBaseBeddingFixed3DShape;
 
 inline constexpr int kBeddingType = 55;
 inline constexpr char kMsgBeddingWidthEmpty[] = "宽度不能设成空值";
-// Our wording: a slope this system cannot build yet (the edge number counts from 1).
+// Our wording: a slope that cannot be built (the edge number counts from 1).
 inline constexpr char kMsgBeddingSlopeNotBuilt[] =
     "垫层第%d条边的边坡（类型4）在倾斜顶面下无法生成";
 
@@ -67,10 +69,14 @@ class TMXTBeddingEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
   // The line bedding's section: the shape's, its first four vertices put across the width
   // unless the width comes from "SectionHeight".
   std::unique_ptr<geom::THVNMultiPolygon2d> GetSectionPolygon() const;
-  // The first edge of a face bedding whose slope body cannot be built (kind 4 under a sloped
-  // top needs the top's own frame, not built here), or -1. The face body is then nil and the
-  // edge listed with the model's check errors, rather than a body without that slope.
+  // The first kind-4 edge of a face bedding under a sloped top whose slope frame cannot be
+  // formed (a top normal that is not upward, a first edge without length), or -1. The face
+  // body is then nil and the edge listed with the model's check errors, rather than a body
+  // without that lip; so is a lip whose sweep fails.
   int UnbuiltSlopeEdge() const;
+  // The plane of a face bedding's top: through its reference point, along its normal.
+  geom::THVNPlane3d GetTopPlane() const;
+  bool GetSlopeFrame(MXTRaftEdges::TSlopeFrame& frame) const;
 
  private:
   bool WidthFromSectionHeight() const;

@@ -62,8 +62,7 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
                TMXTElementDrawObj* givenHost, bool keepBox, const TMXTEDOCheckContext& context) {
   auto reference = MXTElementDrawObj::GetReferenceManager();
   const int type = edo.GetElementTypeID();
-  const TMXTElementTypeSet hostTypes =
-      reference ? reference->GetParentTypes(type) : TMXTElementTypeSet{};
+  const TMXTElementTypeSet hostTypes = MXTEDOValidation::GetRelatedTypes(edo, reference.get());
   if (hostTypes.IsEmpty()) return true;
   if (!givenHost && edo.GetParentEDO()) return true;
 

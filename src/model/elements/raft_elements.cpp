@@ -7,6 +7,7 @@
 #include "base/format.h"
 #include "geom/intersect.h"
 #include "geom/offset.h"
+#include "geom/plane_tessellate.h"
 #include "geom/position.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
@@ -129,6 +130,8 @@ bool Corners(const geom::THVNCustomLine2d& edge, const geom::THVNCustomLine2d& b
     if (otherDir.IsZeroLength()) return false;
     otherDir.NormalSelf();
     geom::THVNVector2d d = otherDir;
+    // Against an edge running on in line the corner line turns square to the edge.
+    if (!otherSloped && std::fabs(dir.CrossProduct(otherDir)) <= 1e-9) d = right;
     if (otherSloped) {
       // Halves the angle between the edge and its neighbour (incoming and outgoing).
       d = atStart ? otherDir * -1.0 + dir : dir * -1.0 + otherDir;
@@ -324,6 +327,140 @@ void BoxReach(int kind, const std::vector<double>& k, double t, double b, double
   }
 }
 
+namespace {
+
+bool Finite(const geom::THVNPoint3d& p) {
+  return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
+}
+
+geom::THVNVector2d Plan(const geom::THVNPoint3d& p) {
+  return {p.X, p.Y};
+}
+
+// The part of a solid on the side of the vertical plane through a plan line that holds the
+// given point; false when the cut fails or leaves nothing.
+bool KeepSide(geom::THVNPolyhedron3d& solid, const geom::THVNLine2d& line,
+              const geom::THVNVector2d& inside) {
+  geom::THVNVector2d along = line.EndPt() - line.StartPt();
+  if (along.IsZeroLength()) return false;
+  along.NormalSelf();
+  geom::THVNPoint3d normal{along.Y, -along.X, 0};
+  const geom::THVNVector2d from = inside - line.StartPt();
+  if (normal.X * from.X + normal.Y * from.Y > 0) normal = -normal;
+  geom::THVNPolyhedron3d negative, positive;
+  if (!solid.Cut(geom::THVNPlane3d({line.StartPt(), 0}, normal, 0, 0), kTol, negative, positive) ||
+      negative.IsEmpty())
+    return false;
+  solid = std::move(negative);
+  return true;
+}
+
+}  // namespace
+
+bool MakeSlopeFrame(const geom::THVNPoint3d& firstEdge, const geom::THVNPoint3d& normal,
+                    TSlopeFrame& frame) {
+  if (!Finite(firstEdge) || !Finite(normal)) return false;
+  const geom::THVNPoint3d n = normal.Normal();
+  if (!(n.Length() > 0.5) || !(n.Z > 1e-9)) return false;
+  // The edge lies on the top; dropping its part along the normal only guards rounding.
+  const geom::THVNPoint3d d = (firstEdge - n * firstEdge.InnerProduct(n)).Normal();
+  if (!(d.Length() > 0.5)) return false;
+  frame.FromFrame = geom::THVNMatrix::FromAxes(d, n.CrossProduct(d), n);
+  return frame.FromFrame.Inverse(frame.ToFrame);
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> SweepInSlopeFrame(const TRaftEdgeProfile& profile,
+                                                          const geom::THVNCustomLine2d& edge,
+                                                          const geom::THVNCustomLine2d& before,
+                                                          const geom::THVNCustomLine2d& after,
+                                                          const TFrameSweep& how, bool flag) {
+  if (!how.ElevAt || profile.Profile.GetCount() == 0) return nullptr;
+  // Plan points lifted onto the surface the profile stands on, in the frame.
+  auto lift = [&](const geom::THVNVector2d& p) {
+    return how.Frame.ToFrame.Apply({p, how.ElevAt(p)});
+  };
+  const auto points = geom::BreakCurveToPoints(edge);
+  const auto beforePoints = geom::BreakCurveToPoints(before);
+  const auto afterPoints = geom::BreakCurveToPoints(after);
+  if (points.size() < 2 || beforePoints.size() < 2 || afterPoints.size() < 2) return nullptr;
+  std::vector<geom::THVNPoint3d> q;
+  for (const auto& p : points) q.push_back(lift(p));
+  for (const auto& p : q)
+    if (!Finite(p)) return nullptr;
+  const std::size_t last = q.size() - 1;
+  // The corners at the edge's ends are judged by the directions of the edge and its
+  // neighbours there (an arc's tangent, not its first chord): lines along them in the frame.
+  constexpr double kReach = 1000;
+  auto tangentFrom = [&](const geom::THVNVector2d& p, const geom::THVNVector2d& direction) {
+    return geom::THVNLine2d(Plan(lift(p)), Plan(lift(p + direction * kReach)));
+  };
+  auto tangentTo = [&](const geom::THVNVector2d& p, const geom::THVNVector2d& direction) {
+    return geom::THVNLine2d(Plan(lift(p - direction * kReach)), Plan(lift(p)));
+  };
+  const geom::THVNLine2d beforeLine = tangentTo(before.EndPt(), before.EndDirection().Normal());
+  const geom::THVNLine2d afterLine = tangentFrom(after.StartPt(), after.StartDirection().Normal());
+  const geom::THVNLine2d startTangent = tangentFrom(edge.StartPt(), edge.StartDirection().Normal());
+  const geom::THVNLine2d endTangent = tangentTo(edge.EndPt(), edge.EndDirection().Normal());
+  const geom::THVNLine2d firstPiece(Plan(q[0]), Plan(q[1]));
+  const geom::THVNLine2d lastPiece(Plan(q[last - 1]), Plan(q[last]));
+  // The edge's ends follow its neighbours (lengthened to the corner lines and cut there) or
+  // stay square; the joints of a broken arc are mitred by the chain sweep.
+  geom::THVNLine2d startLine, endLine, unused, startPath, endPath;
+  if (!Corners(startTangent, beforeLine, last == 1 ? afterLine : endTangent, how.BeforeSloped,
+               last == 1 ? how.AfterSloped : true, how.Outward, how.KeepAgainstPlain,
+               profile.Extent, startLine, unused, startPath) ||
+      !Corners(endTangent, last == 1 ? beforeLine : startTangent, afterLine,
+               last == 1 ? how.BeforeSloped : true, how.AfterSloped, how.Outward,
+               how.KeepAgainstPlain, profile.Extent, unused, endLine, endPath))
+    return nullptr;
+  geom::THVNVector2d from = how.Corners ? startPath.StartPt() : firstPiece.StartPt();
+  geom::THVNVector2d to = how.Corners ? endPath.EndPt() : lastPiece.EndPt();
+  const geom::THVNVector2d q0 = Plan(q[0]), qn = Plan(q[last]);
+  // Along a broken arc the chain leads in and out along the edge's own tangents, by more than
+  // the profile's reach, and is cut at the corner lines or square to those tangents: its ends
+  // are then the edge's, not its first and last chords'.
+  const bool broken = last > 1;
+  geom::THVNLine2d startCut = startLine, endCut = endLine;
+  if (broken) {
+    const auto box = profile.Profile.Box();
+    const double lead =
+        std::max(std::fabs(box.X1 - profile.Ref.X), std::fabs(box.X2 - profile.Ref.X)) + 1;
+    const geom::THVNVector2d t0 = (startTangent.EndPt() - startTangent.StartPt()).Normal();
+    const geom::THVNVector2d tn = (endTangent.EndPt() - endTangent.StartPt()).Normal();
+    from = from - t0 * lead;
+    to = to + tn * lead;
+    if (!how.Corners) {
+      startCut = geom::THVNLine2d(q0, q0 + t0.RotateHalfPi());
+      endCut = geom::THVNLine2d(qn, qn + tn.RotateHalfPi());
+    }
+  }
+  // The elevation (constant on a plane seen in its frame) carried on to the lengthened ends.
+  auto carried = [](const geom::THVNPoint3d& a, const geom::THVNPoint3d& b,
+                    const geom::THVNVector2d& p) {
+    const geom::THVNVector2d d = Plan(b) - Plan(a);
+    return a.Z + (b.Z - a.Z) * (p - Plan(a)).InnerProduct(d) / d.InnerProduct(d);
+  };
+  geom::THVNVertex2dList chain;
+  auto add = [&](const geom::THVNVector2d& p) {
+    if (chain.empty() || !chain.back().Pt.IsEqualTo(p))
+      chain.push_back(geom::THVNVertex2d::Line(p));
+  };
+  add(from);
+  for (std::size_t k = broken ? 0 : 1; k <= (broken ? last : last - 1); ++k) add(Plan(q[k]));
+  add(to);
+  auto solid =
+      geom::MakeSweep(profile.Profile, geom::THVNLines2d(std::move(chain)), profile.Ref,
+                      carried(q[0], q[1], from), carried(q[last - 1], q[last], to), flag, 0, 2);
+  if (solid.IsEmpty()) return nullptr;
+  if ((how.Corners || broken) &&
+      (!KeepSide(solid, startCut, firstPiece.StartPt().MiddlePoint(firstPiece.EndPt())) ||
+       !KeepSide(solid, endCut, lastPiece.StartPt().MiddlePoint(lastPiece.EndPt()))))
+    return nullptr;
+  auto body = Own(std::move(solid));
+  if (!body->Transform(how.Frame.FromFrame)) return nullptr;
+  return body;
+}
+
 }  // namespace MXTRaftEdges
 
 // ---- raft ----
@@ -400,13 +537,12 @@ bool TMXTRaftFDEDO::HasEdgeSlopes() const {
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::EdgeBody(
-    const geom::THVNMultiPolygon2d& outline, int edge, bool topCut, bool flag) const {
+    const geom::THVNMultiPolygon2d& outline, int edge, bool topCut, bool flag, bool& failed) const {
+  failed = false;
   TMXTFaceShape* face = GetFaceShape();
   const IRaftFDEdgeInfo* info = RaftEdge(face, edge);
   const int kind = KindOf(info);
   if (kind < 0) return nullptr;
-  // Kind 9 under a sloped top is refused before (UnbuiltSlopeEdge).
-  if (kind == 9 && IsSloped()) return nullptr;
   auto curve = outline.GetEdge(edge);
   if (!curve) return nullptr;
   geom::THVNPoint3d normal;
@@ -437,12 +573,38 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::EdgeBody(
     before->Reverse();
     after->Reverse();
   }
+  const bool beforeSloped = KindOf(RaftEdge(face, reversed ? next : prev)) >= 0;
+  const bool afterSloped = KindOf(RaftEdge(face, reversed ? prev : next)) >= 0;
+  const bool tipped = kind == 9 && !topCut && IsSloped();
+  if (tipped || curve->IsArc() || before->IsArc() || after->IsArc()) {
+    // A kind-9 ledge stands on the sloped underside: swept in the top's frame, where that
+    // underside is level. Along arcs the profiles are swept piece by piece (in place).
+    MXTRaftEdges::TFrameSweep how;
+    const double z0 = profile.Z0;
+    how.ElevAt = [z0](const geom::THVNVector2d&) { return z0; };
+    if (tipped) {
+      const geom::THVNPlane3d top = GetTopPlane();
+      if (!GetSlopeFrame(how.Frame)) {
+        failed = true;
+        return nullptr;
+      }
+      const double depth = FThickness / top.Normal().Z;
+      how.ElevAt = [top, depth](const geom::THVNVector2d& p) {
+        double z = 0;
+        return top.ZAt(p.X, p.Y, z) ? z - depth : std::nan("");
+      };
+    }
+    how.BeforeSloped = beforeSloped;
+    how.AfterSloped = afterSloped;
+    how.Outward = kind >= 4;
+    how.KeepAgainstPlain = kind >= 4 && kind <= 6;
+    auto body = MXTRaftEdges::SweepInSlopeFrame(profile, *curve, *before, *after, how, flag);
+    failed = !body && tipped;
+    return body;
+  }
   geom::THVNLine2d startLine, endLine, path;
   const bool corners =
-      !curve->IsArc() && !before->IsArc() && !after->IsArc() &&
-      MXTRaftEdges::Corners(*curve, *before, *after,
-                            KindOf(RaftEdge(face, reversed ? next : prev)) >= 0,
-                            KindOf(RaftEdge(face, reversed ? prev : next)) >= 0, kind >= 4,
+      MXTRaftEdges::Corners(*curve, *before, *after, beforeSloped, afterSloped, kind >= 4,
                             kind >= 4 && kind <= 6, profile.Extent, startLine, endLine, path);
   const geom::THVNCustomLine2d& sweepPath = corners ? path : *curve;
   auto solid =
@@ -455,9 +617,25 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::EdgeBody(
   return Own(std::move(solid));
 }
 
+bool TMXTRaftFDEDO::GetSlopeFrame(MXTRaftEdges::TSlopeFrame& frame) const {
+  auto outline = GetOutline2d();
+  auto first = outline && outline->GetEdgeCount() > 0 ? outline->GetEdge(0) : nullptr;
+  if (!first) return false;
+  const geom::THVNPlane3d top = GetTopPlane();
+  double z0 = 0, z1 = 0;
+  if (!top.ZAt(first->StartPt().X, first->StartPt().Y, z0) ||
+      !top.ZAt(first->EndPt().X, first->EndPt().Y, z1))
+    return false;
+  return MXTRaftEdges::MakeSlopeFrame(
+      geom::THVNPoint3d(first->EndPt(), z1) - geom::THVNPoint3d(first->StartPt(), z0), top.Normal(),
+      frame);
+}
+
 int TMXTRaftFDEDO::UnbuiltSlopeEdge() const {
   TMXTFaceShape* face = GetFaceShape();
   if (!face || !IsSloped()) return -1;
+  MXTRaftEdges::TSlopeFrame frame;
+  if (GetSlopeFrame(frame)) return -1;
   for (int i = 0; i < face->GetEdgeInfoCount(); ++i)
     if (KindOf(RaftEdge(face, i)) == 9) return i;
   return -1;
@@ -474,8 +652,15 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::Build3DBody(bool plain, d
   }
   std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> cuts, slopes;
   for (int i = 0; i < outline->GetEdgeCount(); ++i) {
-    if (auto cut = EdgeBody(*outline, i, true, plain)) cuts.push_back(std::move(cut));
-    if (auto slope = EdgeBody(*outline, i, false, plain)) slopes.push_back(std::move(slope));
+    bool cutFailed = false, slopeFailed = false;
+    if (auto cut = EdgeBody(*outline, i, true, plain, cutFailed)) cuts.push_back(std::move(cut));
+    if (auto slope = EdgeBody(*outline, i, false, plain, slopeFailed))
+      slopes.push_back(std::move(slope));
+    if (cutFailed || slopeFailed) {
+      if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this))
+        container->ReportCheckError(*this, base::Format(kMsgRaftSlopeNotBuilt, {i + 1}));
+      return nullptr;
+    }
   }
   auto base = outline->Clone();
   if (base->GetItems(0).IsClockwise()) base->GetItems(0).Reverse();
@@ -545,6 +730,18 @@ void TMXTRaftFDEDO::CalcBox() {
       }
     }
     if (!fromBody) box.MinZ = zmin, box.MaxZ = zmax;
+    // A kind-9 ledge under a sloped top tips with the top, a little beyond the reach the
+    // edge ranges give (lower, and farther out at the downhill side): its body's box counts.
+    bool tipped = false;
+    for (int i = 0; !fromBody && IsSloped() && i < face->GetEdgeInfoCount(); ++i)
+      tipped = tipped || KindOf(RaftEdge(face, i)) == 9;
+    if (tipped)
+      if (auto body = Build3DBody(true, 0); body && !body->IsEmpty()) {
+        const auto& b = body->Box();
+        box.MinX = std::min(box.MinX, b.MinX), box.MinY = std::min(box.MinY, b.MinY);
+        box.MinZ = std::min(box.MinZ, b.MinZ), box.MaxX = std::max(box.MaxX, b.MaxX);
+        box.MaxY = std::max(box.MaxY, b.MaxY), box.MaxZ = std::max(box.MaxZ, b.MaxZ);
+      }
   }
   box.MinX -= kRaftBoxMargin, box.MinY -= kRaftBoxMargin;
   box.MaxX += kRaftBoxMargin, box.MaxY += kRaftBoxMargin;

@@ -6,18 +6,22 @@
 // the slopes and 150 mm beyond in plan; slab holes and sumps are cut out of it; it keeps the
 // region below it for the sumps that clip their pits to it.
 //
-// Simplifications, each giving a sound (never a wrong-shaped) result: an edge profile is swept
-// along the edge itself (neighbouring sloped edges do not mitre at their corner); kind 9 is built
-// only under a flat top (a sloped top gives that edge no body).
+// Kind 9 (a ledge along the raft's underside) follows a sloped top: it is swept in the top's
+// own frame (x along the first outline edge on the top, z across the top), so that its profile
+// stands on the sloped underside. That sweep breaks an arc edge into straight pieces (the
+// raft's own walls are faceted the same way) mitred at their joints, so the profiles of all
+// kinds along arcs are swept so too.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "geom/curve.h"
 #include "geom/polygon.h"
 #include "geom/solid_plane.h"
+#include "geom/solid_point.h"
 #include "model/core/edo_validation.h"
 #include "model/elements/element_bases.h"
 #include "model/elements/haunch_mould_builders.h"
@@ -29,7 +33,7 @@ class TMXTFaceShape;
 inline constexpr int kRaftFDType = 48;
 inline constexpr double kRaftBoxMargin = 150;
 inline constexpr char kMsgRaftSlopeThickness[] = "筏板边坡的厚度参数设置不正确！";
-// Our wording: a slope this system cannot build yet (the edge number counts from 1).
+// Our wording: a slope that cannot be built (the edge number counts from 1).
 inline constexpr char kMsgRaftSlopeNotBuilt[] = "筏板第%d条边的边坡（类型9）在倾斜板顶下无法生成";
 
 // One edge's profile in the plane across the edge: u across (positive outward from the raft
@@ -62,6 +66,42 @@ bool ThicknessOk(int kind, const std::vector<double>& k, double t);
 // z range and outward offset the edge adds to the box (kinds 0 to 9).
 void BoxReach(int kind, const std::vector<double>& k, double t, double b, double shapeTop,
               double shapeBottom, double slopeFactor, double& zmin, double& zmax, double& offset);
+
+// The frame of a sloped top: x along the outline's first edge on the top, z along the top's
+// upward normal, y = z x x. ToFrame maps world points into it, FromFrame back.
+struct TSlopeFrame {
+  geom::THVNMatrix ToFrame;
+  geom::THVNMatrix FromFrame;
+};
+// False when the two directions span no frame (a zero or non-finite direction, a normal
+// that is not upward, an edge direction along the normal).
+bool MakeSlopeFrame(const geom::THVNPoint3d& firstEdge, const geom::THVNPoint3d& normal,
+                    TSlopeFrame& frame);
+
+// How an edge profile is swept in a slope frame.
+struct TFrameSweep {
+  TSlopeFrame Frame;
+  // The elevation of the surface the profile stands on (v = 0) at a plan point: a plane.
+  std::function<double(const geom::THVNVector2d&)> ElevAt;
+  // The edge's ends are lengthened to the corner lines and cut there (as Corners does);
+  // otherwise they end square to the edge. Joints inside a broken arc are always mitred.
+  bool Corners = true;
+  bool BeforeSloped = false;
+  bool AfterSloped = false;
+  // The profile lies outward of the edge (else inward), and its ends stay at a plain
+  // neighbour (the arguments of the same names of Corners).
+  bool Outward = true;
+  bool KeepAgainstPlain = false;
+};
+// The profile (u outward to the right of the edge, v across the top) swept along the edge,
+// broken into straight pieces, in the slope frame and put back in world position. The
+// neighbours before and after run into and out of the edge. Nil when a piece cannot be made
+// (never a body short of a piece).
+std::unique_ptr<geom::THVNPolyhedron3d> SweepInSlopeFrame(const TRaftEdgeProfile& profile,
+                                                          const geom::THVNCustomLine2d& edge,
+                                                          const geom::THVNCustomLine2d& before,
+                                                          const geom::THVNCustomLine2d& after,
+                                                          const TFrameSweep& how, bool flag);
 }  // namespace MXTRaftEdges
 
 class TMXTRaftFDEDO : public TMXTSlabBaseEDO, public IMXTOwnParentCheck {
@@ -110,16 +150,21 @@ class TMXTRaftFDEDO : public TMXTSlabBaseEDO, public IMXTOwnParentCheck {
   double GetBottomElev() const { return FBottom; }
   double GetTopElev() const { return FBottom + FThickness; }
   bool IsSloped() const;
-  // The first edge whose slope body cannot be built (kind 9 follows a sloped top in a frame
-  // of its own, not built here), or -1. A body without it would be plausible but wrong.
+  // The first kind-9 edge under a sloped top whose slope frame cannot be formed (a top
+  // normal that is not upward, a first edge without length), or -1. Such a raft has no body
+  // rather than one without that edge.
   int UnbuiltSlopeEdge() const;
+  // The sloped top's frame; false when it cannot be formed.
+  bool GetSlopeFrame(MXTRaftEdges::TSlopeFrame& frame) const;
   // The lower face under the top: the face bottom when flat, else top - T cos(a).
   double GetLowerFaceElev() const;
   TMXTFaceShape* GetFaceShape() const;
 
  private:
+  // Nil for no body; failed is set when the edge has a body that cannot be made.
   std::unique_ptr<geom::THVNPolyhedron3d> EdgeBody(const geom::THVNMultiPolygon2d& outline,
-                                                   int edge, bool topCut, bool flag) const;
+                                                   int edge, bool topCut, bool flag,
+                                                   bool& failed) const;
   bool HasEdgeSlopes() const;
 
   double FBottom = 0;

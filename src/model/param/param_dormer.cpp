@@ -24,7 +24,7 @@ namespace mxt {
 namespace {
 
 constexpr double kTol = 0.0010123456789;
-constexpr int kSlab = 19, kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36;
+constexpr int kSlab = kDormerHostType, kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36;
 
 double FloorBottom(const TMXTElementDrawObj& edo, bool& found) {
   auto floor = edo.GetFloorRecord();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "geom/vector2d.h"
+#include "model/core/edo_validation.h"
 #include "model/param/param_element.h"
 
 namespace mxt {
@@ -16,9 +17,12 @@ namespace mxt {
 inline constexpr char kMsgDormerOnFlatSlab[] = "老虎窗图元非法，不能布置在平板上";
 inline constexpr char kMsgDormerOnCurvedSlab[] = "老虎窗图元非法，不能布置在拱板上";
 inline constexpr char kMsgDormerHostNotFound[] = "%s图元找不到父图元";
+inline constexpr int kDormerHostType = 19;
 
-class TMXTParamDormerEdo : public TMXTParamElementDrawObj {
+class TMXTParamDormerEdo : public TMXTParamElementDrawObj, public IMXTOwnRelatedTypes {
  public:
+  // Its host is a slab: {19}, whatever the reference dictionary lists for type 11.
+  TMXTElementTypeSet GetOwnRelatedTypes() const override { return {kDormerHostType}; }
   // A dormer needs a host: reference kind 1.
   void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
               std::shared_ptr<IPropValues> propValues) override;

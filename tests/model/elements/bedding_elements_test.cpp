@@ -181,26 +181,127 @@ TEST(BeddingElements, FaceBeddingEdges) {
   }
 }
 
-// Under a top rising along x a kind-4 lip needs the top's own frame, which is not built: no
-// body rather than one without the lip.
-TEST(BeddingElements, AKindFourLipUnderASlopedTopIsRefused) {
+// An upright kind-4 lip (200, 90°, 300) on a 100 thick 4000 x 4000 face bedding: 80000 mm² of
+// profile of which 200 x 100 lies in the bedding on a flat top. Under a top rising 500 along x
+// the lip is swept in the top's frame, standing on the sloped underside and cut square at its
+// edge's ends; there the plumb walls across the fall line lean by tan a = 0.125, so the lip
+// covers 200 x 100 -/+ 0.125 x 100² / 2 of the bedding on the uphill / downhill wall. Along
+// the fall line the lip's inner strip shows where the downhill end wall leans back.
+TEST(BeddingElements, AKindFourLipFollowsASlopedTop) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  struct TCase {
+    const char* Name;
+    double Rise;
+    int Edge;
+    double Volume;  // m³
+  };
+  const double sloped = 1.6 * std::sqrt(1 + 1.0 / 64);
+  for (const auto& c : std::vector<TCase>{
+           {"flat", 0, 1, 1.6 + 0.24},
+           {"uphill wall", 500, 1, sloped + 4000 * (60000 - 625) / kM3},
+           {"downhill wall", 500, 3, sloped + 4000 * (60000 + 625) / kM3},
+           {"along the fall line", 500, 2,
+            sloped + (4000 * std::sqrt(1 + 1.0 / 64) * 60000 + 200 * 0.125 * 5000) / kM3},
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto shape = std::make_unique<TMXTFaceShape>();
+    auto outline = std::make_unique<THVNMultiPolygon2d>();
+    outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 4000}));
+    shape->SetOutline(std::move(outline));
+    auto edge = std::make_unique<TBeddingEdgeInfo>();
+    edge->SetKind(4);
+    edge->SetValues({200, 90, 300});
+    shape->SetEdgeInfo(c.Edge, std::move(edge));
+    if (c.Rise != 0) {
+      shape->SetElevKind(fek::ThreePoints);
+      auto& model = static_cast<TMXT3PtElevInfo&>(shape->GetFaceElevInfo());
+      model.GetPoint1() = {0, -1500};
+      model.GetPoint2() = {1, -1500 + c.Rise};
+      model.GetPoint3() = {2, -1500 + c.Rise};
+    }
+    auto face =
+        Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
+    EXPECT_EQ(face->UnbuiltSlopeEdge(), -1);
+    auto body = face->Build3DBody(true, 0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(body->GetVolume() / kM3, c.Volume, 1e-6);
+    // The box holds the lip.
+    face->SetBoxDirty(true);
+    const TMXTBox3d box = face->GetBox();
+    const auto& b = body->Box();
+    EXPECT_LE(box.MinX, b.MinX + 1e-6);
+    EXPECT_LE(box.MinY, b.MinY + 1e-6);
+    EXPECT_LE(box.MinZ, b.MinZ + 1e-6);
+    EXPECT_GE(box.MaxX, b.MaxX - 1e-6);
+    EXPECT_GE(box.MaxY, b.MaxY - 1e-6);
+    EXPECT_GE(box.MaxZ, b.MaxZ - 1e-6);
+  }
+}
+
+// Under a sloped top the box is not grown by the edges' offsets; it takes the body's reach, so
+// that a band 200 out on the x = 4000 edge lies within it.
+TEST(BeddingElements, UnderASlopedTopTheBoxHoldsTheEdgeProfiles) {
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   auto shape = std::make_unique<TMXTFaceShape>();
   auto outline = std::make_unique<THVNMultiPolygon2d>();
   outline->Add(THVNPolygon2d::FromBox({0, 0, 4000, 4000}));
   shape->SetOutline(std::move(outline));
   auto edge = std::make_unique<TBeddingEdgeInfo>();
-  edge->SetKind(4);
+  edge->SetKind(2);
   edge->SetValues({200, 90, 300});
-  shape->SetEdgeInfo(2, std::move(edge));
+  shape->SetEdgeInfo(1, std::move(edge));
   shape->SetElevKind(fek::ThreePoints);
   auto& model = static_cast<TMXT3PtElevInfo&>(shape->GetFaceElevInfo());
   model.GetPoint1() = {0, -1500};
   model.GetPoint2() = {1, -1000};
   model.GetPoint3() = {2, -1000};
   auto face = Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
-  EXPECT_EQ(face->UnbuiltSlopeEdge(), 2);
-  EXPECT_EQ(face->Build3DBody(true, 0), nullptr);
+  auto body = face->Build3DBody(true, 0);
+  ASSERT_NE(body, nullptr);
+  ASSERT_NEAR(body->Box().MaxX, 4200, 1e-6);
+  const TMXTBox3d box = face->GetBox();
+  EXPECT_GE(box.MaxX, body->Box().MaxX - 1e-6);
+  EXPECT_LE(box.MinZ, body->Box().MinZ + 1e-6);
+  EXPECT_GE(box.MaxZ, body->Box().MaxZ - 1e-6);
+}
+
+// Along an edge that is a half circle of radius 2000 (centre (4000, 2000)) the profiles sweep
+// a half turn: area x pi x the radius of the centroid (the faceted arc strays at most
+// 0.5 mm). The upright kind-2 band lies 200 x 100 outward; the upright kind-4 lip 60000 mm²
+// outside the bedding, 200 x 100 at its foot and 100 x 400 up its outer side.
+TEST(BeddingElements, ProfilesAlongAnArcEdge) {
+  auto face = [](int kind, std::vector<double> a) {
+    auto shape = std::make_unique<TMXTFaceShape>();
+    auto outline = std::make_unique<THVNMultiPolygon2d>();
+    THVNPolygon2d ring;
+    ring.AddLinePoint({0, 0});
+    ring.AddArcPoint({4000, 0}, geom::THVNArcType::CCW, 2000);
+    ring.AddLinePoint({4000, 4000});
+    ring.AddLinePoint({0, 4000});
+    outline->Add(ring);
+    shape->SetOutline(std::move(outline));
+    if (kind >= 0) {
+      auto edge = std::make_unique<TBeddingEdgeInfo>();
+      edge->SetKind(static_cast<std::uint8_t>(kind));
+      edge->SetValues(a);
+      shape->SetEdgeInfo(1, std::move(edge));
+    }
+    auto bedding =
+        Bedding(std::move(shape), {{"TopElev", "-1.5"}}, {{"Shape", 2}, {"Thickness", 100}});
+    auto body = bedding->Build3DBody(true, 0);
+    return body ? body->GetVolume() : -1.0;
+  };
+  const double plain = face(-1, {});
+  const double pi = std::numbers::pi;
+  struct TCase {
+    int Kind;
+    double Added;  // mm³
+  };
+  for (const auto& c :
+       std::vector<TCase>{{2, pi * 20000 * 2100}, {4, pi * (20000 * 2100 + 40000 * 2250)}}) {
+    SCOPED_TRACE(c.Kind);
+    EXPECT_NEAR(face(c.Kind, {200, 90, 300}) - plain, c.Added, c.Added * 1e-3);
+  }
 }
 
 class FixedBedding : public ::testing::Test {

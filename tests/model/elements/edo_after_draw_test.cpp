@@ -72,6 +72,34 @@ TEST_F(AfterDrawTest, OpeningTakesTheWallAlongItsAngle) {
   EXPECT_TRUE(MXTEDOAfterDraw::AfterDraw(window, &messages, nullptr, false, Context()));
 }
 
+// A class answering its host types itself is placed by them, not by the dictionary (which
+// lists no host for type 25).
+class TOwnHostsEDO : public TServiceEDO, public IMXTOwnRelatedTypes {
+ public:
+  TMXTElementTypeSet GetOwnRelatedTypes() const override { return {0}; }
+};
+
+TEST_F(AfterDrawTest, AClassWithItsOwnHostTypesIsPlacedByThem) {
+  auto& wall = Wall(1, {-2000, 0}, {3000, 0});
+  auto& own = Elements.Add<TOwnHostsEDO>(
+      {.ID = 3,
+       .Type = 25,
+       .Floor = 1,
+       .Shape = std::make_unique<TTestPointShape>(THVNVector2d{1000, 0}, 200, 200, 0, 3000)});
+  own.SetRefKind(erk::Attached);
+  TMXTCheckEDOErrList messages;
+  EXPECT_TRUE(MXTEDOAfterDraw::AfterDraw(own, &messages, nullptr, false, Context()));
+  EXPECT_EQ(own.GetParentEDO(), &wall);
+  // The same element type of a plain class needs no host.
+  auto& plain = Elements.Add(
+      {.ID = 4,
+       .Type = 25,
+       .Floor = 1,
+       .Shape = std::make_unique<TTestPointShape>(THVNVector2d{1000, 0}, 200, 200, 0, 3000)});
+  EXPECT_TRUE(MXTEDOAfterDraw::AfterDraw(plain, &messages, nullptr, false, Context()));
+  EXPECT_EQ(plain.GetParentEDO(), nullptr);
+}
+
 TEST_F(AfterDrawTest, NoHostIsReported) {
   Wall(1, {5000, 5000}, {9000, 5000});
   auto& window = Window(3, {0, 0});

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <map>
 
+#include "geom/curve.h"
 #include "geom/polygon.h"
+#include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/elements/sump_elements.h"
@@ -140,36 +142,180 @@ TEST(RaftElements, EdgeSlopesAddOrCutTheirProfileAlongTheEdge) {
   }
 }
 
-// Under a top rising along x (vertex 0 at -2000, vertices 1 and 2 at -1000) a kind-9 slope
-// would need the top's own frame, which is not built: the raft answers no body rather than
-// one without that edge. Other kinds build.
-TEST(RaftElements, AKindNineSlopeUnderASlopedTopIsRefused) {
+// A kind-9 ledge (k0 300, 45°, k2 200) on a 500 thick raft: its profile (-T tan a, 0),
+// (300, 0), (500, 200), (-T tan a, 200) stands on the underside. Under a sloped top it is
+// swept in the top's frame, where the underside is level and the raft's plumb walls across
+// the fall line lean by tan a: outside the raft it adds 300 x 200 + (1 -/+ tan a) x 200² / 2
+// per mm on the uphill / downhill wall. Along the fall line the walls stand square in that
+// frame; the ledge, cut square there at the plumb end walls' feet, shows its inner strip
+// (T tan a wide) where the downhill end wall leans back: + T tan a x tan a x 200² / 2.
+TEST(RaftElements, AKindNineLedgeFollowsASlopedTop) {
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   struct TCase {
+    const char* Name;
+    double RiseX, RiseY;  // top rise over the raft's length and width
+    int Edge;
+    double Volume;  // m³
+  };
+  const double alongX = 40 * std::sqrt(1.01), alongY = 40 * std::sqrt(1 + 1.0 / 64);
+  for (const auto& c : std::vector<TCase>{
+           {"flat", 0, 0, 1, 40 + 8000 * 80000 / kM3},
+           {"uphill wall", 1000, 0, 1, alongX + 8000 * (60000 + 0.9 * 20000) / kM3},
+           {"downhill wall", 1000, 0, 3, alongX + 8000 * (60000 + 1.1 * 20000) / kM3},
+           {"along the fall line", 1000, 0, 0,
+            alongX + (10000 * std::sqrt(1.01) * 80000 + 50 * 0.1 * 20000) / kM3},
+           // Rising along y the frame's x stays level (along the first edge).
+           {"downhill first edge", 0, 1000, 0, alongY + 10000 * (60000 + 1.125 * 20000) / kM3},
+           {"uphill wall, rise along y", 0, 1000, 2,
+            alongY + 10000 * (60000 + 0.875 * 20000) / kM3},
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto raft = Raft();
+    if (c.RiseX != 0 || c.RiseY != 0) {
+      TMXTFaceShape* face = raft->GetFaceShape();
+      face->SetElevKind(fek::ThreePoints);
+      auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
+      model.GetPoint1() = {0, -2000};
+      model.GetPoint2() = {1, -2000 + c.RiseX};
+      model.GetPoint3() = {2, -2000 + c.RiseX + c.RiseY};
+      ASSERT_TRUE(raft->IsSloped());
+    }
+    SetEdge(*raft, c.Edge, 9, {300, 45, 200});
+    EXPECT_EQ(raft->UnbuiltSlopeEdge(), -1);
+    auto body = raft->Build3DBody(true, 0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(Volume(body), c.Volume, 1e-6);
+    // The box holds the ledge, tipped with the top as it is.
+    const TMXTBox3d box = raft->GetBox();
+    const auto& b = body->Box();
+    EXPECT_LE(box.MinX, b.MinX + 1e-6);
+    EXPECT_LE(box.MinY, b.MinY + 1e-6);
+    EXPECT_LE(box.MinZ, b.MinZ + 1e-6);
+    EXPECT_GE(box.MaxX, b.MaxX - 1e-6);
+    EXPECT_GE(box.MaxY, b.MaxY - 1e-6);
+    EXPECT_GE(box.MaxZ, b.MaxZ - 1e-6);
+  }
+}
+
+// The same ledge round a sloped raft meets itself in mitred corners.
+TEST(RaftElements, KindNineLedgesRoundASlopedTopJoin) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  auto raft = Raft();
+  TMXTFaceShape* face = raft->GetFaceShape();
+  face->SetElevKind(fek::ThreePoints);
+  auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
+  model.GetPoint1() = {0, -2000};
+  model.GetPoint2() = {1, -1000};
+  model.GetPoint3() = {2, -1000};
+  for (int i = 0; i < 4; ++i) SetEdge(*raft, i, 9, {300, 45, 200});
+  auto all = raft->Build3DBody(true, 0);
+  ASSERT_NE(all, nullptr);
+  // More than the four ledges cut square at the corners, less than them with the corner
+  // squares of their full reach added.
+  const double ledges = 8000 * (60000 + 0.9 * 20000) + 8000 * (60000 + 1.1 * 20000) +
+                        2 * 10000 * std::sqrt(1.01) * 80000;
+  const double raftOnly = 40 * std::sqrt(1.01);
+  EXPECT_GT(Volume(all), raftOnly + ledges / kM3);
+  EXPECT_LT(Volume(all), raftOnly + (ledges + 4 * 500 * 500 * 200.0) / kM3);
+}
+
+// A raft whose edge 1 is a half circle of radius 4000 bulging out along +x (centre at
+// (10000, 4000)), the rest of the 10000 x 8000 rectangle straight.
+std::unique_ptr<TMXTRaftFDEDO> ArcRaft() {
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  geom::THVNPolygon2d ring;
+  ring.AddLinePoint({0, 0});
+  ring.AddArcPoint({10000, 0}, geom::THVNArcType::CCW, 4000);
+  ring.AddLinePoint({10000, 8000});
+  ring.AddLinePoint({0, 8000});
+  outline->Add(ring);
+  return Raft(std::move(outline));
+}
+
+// Profiles along the half circle, each a solid of revolution over half a turn: its area times
+// pi times the radius of its centroid (the faceted arc strays at most 0.5 mm).
+TEST(RaftElements, ProfilesAlongAnArcEdge) {
+  struct TCase {
+    const char* Name;
     int Kind;
     std::vector<double> K;
-    bool Built;
+    double Added;  // mm³
   };
-  for (const auto& c : std::vector<TCase>{{9, {300, 45, 200}, false}, {4, {300, 200}, true}}) {
-    SCOPED_TRACE(c.Kind);
-    auto raft = Raft();
-    TMXTFaceShape* face = raft->GetFaceShape();
+  const double pi = M_PI;
+  // The ledge widening from 300 to 500 over its 200: integrated ring by ring.
+  const double ledge = pi / 2 * ((std::pow(4500, 3) - std::pow(4300, 3)) / 3 - 4000.0 * 4000 * 200);
+  for (const auto& c : std::vector<TCase>{
+           {"kind 4 ledge", 4, {300, 200}, pi / 2 * (4300.0 * 4300 - 4000.0 * 4000) * 200},
+           {"kind 5 ledge", 5, {300, 45, 200}, ledge},
+           {"kind 9 ledge", 9, {300, 45, 200}, ledge},
+           // Inward under the bottom: 105000 mm², centroid 1300/7 in from the wall.
+           {"kind 0 thickened edge", 0, {800, 200, 45}, 105000 * pi * (4000 - 1300.0 / 7)},
+           // A 100 x 400 notch off the top, a 200 x 100 edge under the bottom, both inward.
+           {"kind 1 notch and edge",
+            1,
+            {100, 400, 200, 200, 90},
+            -40000 * pi * 3950 + 20000 * pi * 3900},
+           {"kind 2 top chamfer", 2, {200, 100}, -10000 * pi * (4000 - 200.0 / 3)},
+       }) {
+    SCOPED_TRACE(c.Name);
+    auto plain = ArcRaft();
+    auto raft = ArcRaft();
+    SetEdge(*raft, 1, c.Kind, c.K);
+    const double added = Volume(raft->Build3DBody(true, 0)) - Volume(plain->Build3DBody(true, 0));
+    EXPECT_NEAR(added, c.Added / kM3, std::fabs(c.Added) / kM3 * 1e-3);
+  }
+  // Under a top rising at tan a = 0.1 along x the kind-9 ledge tips with it: per mm it keeps
+  // between the uphill wall's 78000 and the downhill wall's 82000 mm² outside the raft and
+  // runs up to 1/cos a longer in the top's frame.
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  auto plain = ArcRaft();
+  auto raft = ArcRaft();
+  for (auto* r : {plain.get(), raft.get()}) {
+    TMXTFaceShape* face = r->GetFaceShape();
     face->SetElevKind(fek::ThreePoints);
     auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
     model.GetPoint1() = {0, -2000};
     model.GetPoint2() = {1, -1000};
-    model.GetPoint3() = {2, -1000};
-    SetEdge(*raft, 1, c.Kind, c.K);
-    ASSERT_TRUE(raft->IsSloped());
-    EXPECT_EQ(raft->UnbuiltSlopeEdge(), c.Built ? -1 : 1);
-    auto body = raft->Build3DBody(true, 0);
-    EXPECT_EQ(body != nullptr && !body->IsEmpty(), c.Built);
+    model.GetPoint3() = {3, -2000};
   }
-  // On a flat top kind 9 builds.
-  auto flat = Raft();
-  SetEdge(*flat, 1, 9, {300, 45, 200});
-  EXPECT_EQ(flat->UnbuiltSlopeEdge(), -1);
-  EXPECT_GT(Volume(flat->Build3DBody(true, 0)), 40.0);
+  SetEdge(*raft, 1, 9, {300, 45, 200});
+  const double tipped = Volume(raft->Build3DBody(true, 0)) - Volume(plain->Build3DBody(true, 0));
+  EXPECT_GT(tipped, 0.975 * ledge / kM3);
+  EXPECT_LT(tipped, 1.03 * ledge / kM3);
+}
+
+// An arc edge is broken into straight pieces in the frame, mitred where they meet: on a flat
+// top the ledge equals the one swept along the exact arc (the chords stray at most 0.5 mm);
+// under a top rising at tan a = 0.1 along x a half circle turned across the fall line is
+// stretched in the frame by up to 1/cos a.
+TEST(RaftElements, AnArcLedgeIsSweptPieceByPieceInTheFrame) {
+  const geom::THVNArc2d arc({10000, 0}, 4000, geom::THVNArcType::CCW, {10000, 8000});
+  const geom::THVNLine2d before({0, 0}, {10000, 0}), after({10000, 8000}, {0, 8000});
+  TRaftEdgeProfile profile;
+  ASSERT_TRUE(MXTRaftEdges::Profile(9, {300, 45, 200}, 500, -2500, 0, -2000, false, profile));
+  const double exact =
+      geom::MakeSweep(profile.Profile, arc, profile.Ref, -2500, -2500, true).GetVolume();
+  ASSERT_GT(exact, 0);
+  auto sweep = [&](const geom::THVNPoint3d& normal) {
+    MXTRaftEdges::TFrameSweep how;
+    EXPECT_TRUE(MXTRaftEdges::MakeSlopeFrame({1, 0, 0}, normal, how.Frame));
+    const geom::THVNPlane3d bottom({0, 0, -2500}, normal.Normal());
+    how.ElevAt = [bottom](const geom::THVNVector2d& p) {
+      double z = 0;
+      bottom.ZAt(p.X, p.Y, z);
+      return z;
+    };
+    auto solid = MXTRaftEdges::SweepInSlopeFrame(profile, arc, before, after, how, true);
+    return solid ? solid->GetVolume() : -1.0;
+  };
+  EXPECT_NEAR(sweep({0, 0, 1}) / exact, 1.0, 1e-3);
+  const double tilted = sweep({-0.1, 0, 1});
+  EXPECT_GT(tilted / exact, 1.0 - 1e-3);
+  EXPECT_LT(tilted / exact, std::sqrt(1.01) + 1e-3);
+  // A normal that is not upward spans no frame.
+  MXTRaftEdges::TSlopeFrame frame;
+  EXPECT_FALSE(MXTRaftEdges::MakeSlopeFrame({1, 0, 0}, {1, 0, 0}, frame));
+  EXPECT_FALSE(MXTRaftEdges::MakeSlopeFrame({0, 0, 1}, {0, 0, 1}, frame));
 }
 
 // The same slope on all four edges meets itself in mitred corners.

@@ -9,6 +9,7 @@
 #include "model/core/check_error_list.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/edo_validation.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -121,6 +122,36 @@ TEST_F(Dormer, StandsOnlyOnASlopingSlabAndNeedsOne) {
   EXPECT_EQ(none.GetMessage(0),
             base::Format("%s图元找不到父图元", {MXTElementDrawObj::GetElementDescription(free)}));
   EXPECT_TRUE(onSlope.AfterDraw(&none));
+}
+
+// The dormer answers its host types itself: a slab, whatever the reference dictionary lists
+// for type 11; an element of type 11 of another class gets the dictionary's answer.
+TEST_F(Dormer, AnswersTheSlabAsItsHostType) {
+  auto dictionary = Engine()->CreateModel(false);
+  auto db = dictionary->CreateDatabase("DB");
+  auto types = db->CreateTable("ElementTypeDict")->Schema();
+  Key(*types, "ID");
+  Data(*types, "ElementTypeID", kInt);
+  auto refs = db->CreateTable("ElementReferenceDict")->Schema();
+  Key(*refs, "ID");
+  Data(*refs, "ElementTypeID", kInt);
+  Data(*refs, "ElementTypePID", kInt);
+  Data(*refs, "RefType", kInt);
+  dictionary->SetState(zeb::TZEBState::Ready);
+  for (int type : {0, 11})
+    AddRow(*dictionary->FindTable("DB", "ElementTypeDict"), {{"ElementTypeID", type}});
+  auto table = dictionary->FindTable("DB", "ElementReferenceDict");
+  AddRow(*table, {{"ElementTypeID", 11}, {"ElementTypePID", 0}, {"RefType", 1}});
+  const TMXTEDOReferenceManager reference(table);
+
+  TMXTParamDormerEdo dormer;
+  dormer.SetElementTypeID(11);
+  EXPECT_EQ(MXTEDOValidation::GetRelatedTypes(dormer, &reference), TMXTElementTypeSet{19});
+  EXPECT_EQ(MXTEDOValidation::GetRelatedTypes(dormer, nullptr), TMXTElementTypeSet{19});
+  TPartEDO other;
+  other.SetElementTypeID(11);
+  EXPECT_EQ(MXTEDOValidation::GetRelatedTypes(other, &reference), TMXTElementTypeSet{0});
+  EXPECT_TRUE(MXTEDOValidation::GetRelatedTypes(other, nullptr).IsEmpty());
 }
 
 TEST_F(Dormer, RegisteredForTypeElevenBeforeTheFrame) {
