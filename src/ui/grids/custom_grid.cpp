@@ -99,6 +99,19 @@ TZEBCustomGridCore::TZEBCustomGridCore(IGridControl* control) : FControl(control
 
 TZEBCustomGridCore::~TZEBCustomGridCore() = default;
 
+int TZEBCustomGridCore::RunQueuedCalls() {
+  int count = 0;
+  while (!FQueuedCalls.empty()) {
+    std::vector<std::function<void()>> calls = std::move(FQueuedCalls);
+    FQueuedCalls.clear();
+    for (std::function<void()>& call : calls) {
+      call();
+      ++count;
+    }
+  }
+  return count;
+}
+
 TZEBCustomGridHandler& TZEBCustomGridCore::Handler() {
   if (!FHandler) FHandler = CreateHandler();
   return *FHandler;
