@@ -205,6 +205,24 @@ bool TZEBRecordGridCore::VisibilityChanged() const {
   return false;
 }
 
+void TZEBRecordGridCore::PostRebind() {
+  if (FRebindQueued) return;
+  FRebindQueued = true;
+  QueueCall([this] {
+    FRebindQueued = false;
+    Rebind();
+  });
+}
+
+bool TZEBRecordGridCore::QueryColWidthChanged(std::int32_t col, std::int32_t width) {
+  if (!TZEBCustomGridCore::QueryColWidthChanged(col, width)) return false;
+  if (IsActive())
+    QueueCall([this, col] {
+      if (IsActive()) FitColumns(col, ClientWidth());
+    });
+  return true;
+}
+
 void TZEBRecordGridCore::ViewChanged(int /*kind*/) {
   if (Control()) Control()->Repaint();
 }

@@ -44,14 +44,16 @@ class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserv
   void FieldChanged(int index, zeb::IZEBField& field) override;
   void ViewChanged(int kind) override;
   bool QueryRowHeightChanged(std::int32_t row, std::int32_t height) override;
+  // A width the user dragged is kept; the fit around it is queued until the drag is applied.
+  bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override;
   void ColMoved(int from, int to) override;
   void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) override;
 
  protected:
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override;
-  // A cell's visibility changed: the grid binds again (the widget queues it after the
-  // engine's notification).
-  virtual void PostRebind() { Rebind(); }
+  // A cell's visibility changed: the grid binds again once the engine's notification is
+  // over; further changes before that add nothing.
+  void PostRebind();
   // The client width the fit spreads; the headless core has none and keeps widths.
   virtual int ClientWidth() const { return 0; }
 
@@ -66,6 +68,7 @@ class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserv
   std::vector<std::shared_ptr<zeb::IZEBView>> FViews;
   TZEBRecordGridSetting* FSetting = nullptr;
   bool FBound = false;
+  bool FRebindQueued = false;
 };
 
 }  // namespace grids
