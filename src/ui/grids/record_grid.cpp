@@ -227,6 +227,13 @@ void TZEBRecordGridCore::ViewChanged(int /*kind*/) {
   if (Control()) Control()->Repaint();
 }
 
+std::string TZEBRecordGridCore::QueryCellValue(std::int32_t col, std::int32_t row) {
+  if (FSetting && col >= 0 && row >= 0 && col < FSetting->GetColCount() &&
+      row < FSetting->GetRowCount() && !FSetting->GetCellSetting(col, row)->GetVisible())
+    return {};
+  return TZEBCustomGridCore::QueryCellValue(col, row);
+}
+
 bool TZEBRecordGridCore::IsCellFillEditField() {
   return FSetting && FSetting->GetCellFillEditField();
 }

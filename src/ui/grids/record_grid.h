@@ -6,6 +6,7 @@
 // (ui/grids/gui/record_grid.h) puts it on the view grid.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/view.h"
@@ -40,6 +41,8 @@ class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserv
   bool Bound() const { return FBound; }
 
   bool IsCellFillEditField() override;
+  // A hidden cell keeps the grid control's least row height and shows nothing there.
+  std::string QueryCellValue(std::int32_t col, std::int32_t row) override;
   // A view of a bound record's table changed: the sheet is painted again.
   void FieldChanged(int index, zeb::IZEBField& field) override;
   void ViewChanged(int kind) override;

@@ -126,6 +126,7 @@ TEST_F(RecordGrid, HiddenRowHasNoHeightUntilItsConditionHolds) {
   EXPECT_EQ(Setting.GetRowHeight(1), 0);
   EXPECT_LE(Control.RowHeight(1), 1);
   EXPECT_GT(Control.RowHeight(0), 1);
+  EXPECT_EQ(Core.QueryCellValue(1, 1), "");  // nothing is drawn into the one pixel
   // The engine's notice queues one new binding, however many changes come before it runs.
   int binds = 0;
   Core.Events().OnEndBind = [&] { ++binds; };
