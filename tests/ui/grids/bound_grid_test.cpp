@@ -503,5 +503,33 @@ TEST(BoundGridTriggers, VisibleConditionsThatFlipQueueOneRebuild) {
   }
 }
 
+TEST(BoundGridTriggers, APathThroughAReferenceRepaintsItsCellsOnScreenOnly) {
+  TSizingFixture f;
+  f.Table().FieldSettings().GetItem(2)->SetEditFieldName("");
+  f.Table().FieldSettings().GetItem(2)->SetDisplayExpr("=~MasterID.Name");
+  f.Table().SetDefRowHeight(20);
+  f.Grid.SetClientSize(400, 50);  // the title and D1a on screen, D2a past the bottom
+  f.Linker.Bind({f.M.Detail->View("")}, &f.Setting);
+  f.Grid.Bind(&f.Linker);
+  // Rows: title, D1a (master 1), D2a (2), D1b (1), Dx (99, gone).
+  ASSERT_EQ(f.Grid.QueryCellValue(2, 1), "M1");
+  ASSERT_EQ(f.Grid.GridRows().Count(), 3);  // title, D1a, D2a
+  // The engine tells a path's evaluators that a master's name may have changed: the two
+  // watched cells repaint, D1b and Dx (off screen) do not.
+  int cells = f.Control.CellRepaintCount();
+  f.M.Master->ByID(1)->SetAsString("Name", "主1");
+  EXPECT_EQ(f.Control.CellRepaintCount(), cells + 2);
+  EXPECT_EQ(f.Grid.QueryCellValue(2, 3), "主1");
+
+  // Scrolled to the last row, only Dx is watched.
+  f.Control.SetTopRow(4);
+  f.Grid.RecalcAllSizes();
+  ASSERT_EQ(f.Grid.GridRows().Count(), 2);
+  EXPECT_EQ(f.Grid.GridRows().Item(1).Row, 4);
+  cells = f.Control.CellRepaintCount();
+  f.M.Master->ByID(2)->SetAsString("Name", "主二");
+  EXPECT_EQ(f.Control.CellRepaintCount(), cells + 1);
+}
+
 }  // namespace
 }  // namespace grids
