@@ -7,6 +7,7 @@
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
 #include "model/elements/arch_profiles.h"
+#include "model/elements/attached_elements.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/beam_elements.h"
 #include "model/elements/ceiling_elements.h"
@@ -78,6 +79,7 @@ void Initialize() {
   MXTSlabElements::RegisterSlabClasses();
   MXTFloorFinishElements::RegisterFloorFinishClasses();
   MXTCeilingElements::RegisterCeilingClasses();
+  MXTAttachedEDOs::InstallRoomFinishPlacer();
   MXTFoundationElements::RegisterFoundationClasses();
   MXTRaftElements::RegisterRaftClasses();
   MXTSumpElements::RegisterSumpClasses();
