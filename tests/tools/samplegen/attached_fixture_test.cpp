@@ -1,0 +1,389 @@
+// A room switched to a definition that lists finishes gets them placed around it, in one undo
+// step: models written like the samples, with the "<Code>_Attached" tables of the definitions.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cmath>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "model/core/check_error_list.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_iterator.h"
+#include "model/core/model_change.h"
+#include "model/core/zeb_data_source.h"
+#include "model/elements/attached_elements.h"
+#include "model/elements/ceiling_elements.h"
+#include "model/elements/element_model_startup.h"
+#include "model/elements/element_split.h"
+#include "model/elements/floor_finish_elements.h"
+#include "model/elements/model_wiring.h"
+#include "model/elements/room_element.h"
+#include "model/elements/wall_finish_elements.h"
+#include "model/geometry/line_shape.h"
+#include "platform/command_log.h"
+#include "platform/zeb_classes.h"
+#include "samplegen/sample_plan.h"
+#include "model/param/element_section_builder.h"
+#include "samplegen/sample_writer.h"
+
+namespace mxt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using samplegen::TPoint;
+using samplegen::TSampleElement;
+using samplegen::TShapeKind;
+
+const fs::path& BinDir() {
+  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
+  return dir;
+}
+
+// One floor 0..3 m.
+struct TPlan {
+  samplegen::TSamplePlan Plan;
+  TPlan() {
+    Plan.Floors = {{1, "1", "首层", 0.0, 3.0, 1}};
+    Plan.Extent = {40000, 20000};
+  }
+  int Wall(const std::string& name, TPoint a, TPoint b) {
+    TSampleElement e;
+    e.TypeID = 0;
+    e.Name = name;
+    e.Kind = TShapeKind::Line;
+    e.Points = {a, b};
+    e.Geo = {{"Thickness", "240"},
+             {"AxisOffset", "120"},
+             {"Width", "240"},
+             {"Len", std::to_string(std::hypot(b.X - a.X, b.Y - a.Y))},
+             {"Type", "0"},
+             {"StartPtTopElev", "层顶标高"},
+             {"EndPtTopElev", "层顶标高"},
+             {"StartPtBottomElev", "层底标高"},
+             {"EndPtBottomElev", "层底标高"}};
+    e.Mxt = {{"Material", "加气混凝土砌块"}, {"ConcreteGrade", ""}};
+    return Plan.Add(std::move(e)).Key;
+  }
+  // Walls round the rectangle; the room inside lies 120 in from their axes.
+  void Box(const std::string& prefix, double x0, double y0, double x1, double y1) {
+    Wall(prefix + "下", {x0, y0}, {x1, y0});
+    Wall(prefix + "右", {x1, y0}, {x1, y1});
+    Wall(prefix + "上", {x1, y1}, {x0, y1});
+    Wall(prefix + "左", {x0, y1}, {x0, y0});
+  }
+  void Face(int type, const std::string& name, double x0, double y0, double x1, double y1,
+            std::map<std::string, std::string> geo) {
+    TSampleElement e;
+    e.TypeID = type;
+    e.Name = name;
+    e.Kind = TShapeKind::Face;
+    e.Points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    e.Geo = std::move(geo);
+    Plan.Add(std::move(e));
+  }
+  void Room(const std::string& name, double x0, double y0, double x1, double y1) {
+    Face(32, name, x0, y0, x1, y1,
+         {{"Thickness", "3000"}, {"TopElev", "层顶标高"}, {"BottomElev", "层底标高"}});
+  }
+  void Slab(const std::string& name, double x0, double y0, double x1, double y1) {
+    Face(19, name, x0, y0, x1, y1, {{"Thickness", "120"}, {"TopElev", "层顶标高"}});
+  }
+};
+
+// The definitions the room definition "乙" lists, by attached type: element id, table code,
+// and the _GEO values.
+struct TDefinition {
+  int Type;
+  const char* Code;
+  const char* Name;
+  std::vector<std::pair<const char*, base::Variant>> Geo;
+};
+
+const std::vector<TDefinition>& Definitions() {
+  static const std::vector<TDefinition> defs = {
+      {33,
+       "FloorFinish",
+       "地面1",
+       {{"Thickness", 20}, {"NeedCalcWaterProof", 0}, {"TopElev", "层底标高"}}},
+      {34, "Ceiling", "天棚1", {{"Thickness", 10}, {"TopElev", "层顶标高"}}},
+      {36,
+       "WallFaceFinish",
+       "墙面1",
+       {{"Thickness", 20},
+        {"AxisOffset", 0.0},
+        {"Width", 20.0},
+        {"Len", 1.0},
+        {"StartPtTopElev", "层顶标高"},
+        {"EndPtTopElev", "层顶标高"},
+        {"StartPtBottomElev", "层底标高"},
+        {"EndPtBottomElev", "层底标高"}}},
+      {38,
+       "Skirt",
+       "踢脚1",
+       {{"Thickness", 20},
+        {"AxisOffset", 0.0},
+        {"Width", 20.0},
+        {"Len", 1.0},
+        {"Height", 150},
+        {"StartPtTopElev", "层顶标高"},
+        {"EndPtTopElev", "层顶标高"},
+        {"StartPtBottomElev", "层底标高"},
+        {"EndPtBottomElev", "层底标高"}}},
+  };
+  return defs;
+}
+
+class AttachedFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { MXTElementModelStartup::Initialize(); }
+
+  // Writes the plan with the finish definitions and the attachment tables that give them to
+  // the room definition "乙", and opens it with a command log.
+  void Open(const TPlan& plan) {
+    ::ZEBCreateEngine(&FEngine);
+    FFile = fs::temp_directory_path() /
+            ("zeb_attached_" + std::to_string(getpid()) + "_" + std::to_string(++FCount) + ".ZEB");
+    auto model = samplegen::BuildTakeoffModel(
+        *FEngine, (BinDir() / "data" / "MXT" / "ProjData.ZEB").string(), plan.Plan);
+    auto db = model->DatabaseByName("Business");
+    model->SetState(zeb::TZEBState::Design);
+    for (const auto& def : Definitions()) {
+      auto schema = db->CreateTable(std::string(def.Code) + "_Attached")->Schema();
+      schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+      for (std::string name : {std::string("ElementID"), std::string(def.Code) + "ID"}) {
+        auto field = schema->Fields().Add(zeb::TZEBFieldKind::fkForeignKey, name);
+        auto props = field->Props();
+        props.RefTableName = "Element";
+        field->SetProps(props);
+      }
+      schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "NeedMaterialSame",
+                           zeb::TZEBDataType::dtBoolean);
+    }
+    model->SetState(zeb::TZEBState::Ready);
+    auto elements = model->FindTable("Business", "Element");
+    std::int32_t host = -1;
+    for (int i = 0; i < elements->Count(); ++i)
+      if (elements->Item(i)->GetAsString("Description") == "乙") host = elements->Item(i)->ID();
+    std::int32_t id = 5000;
+    for (const auto& def : Definitions()) {
+      if (host < 0) break;
+      ++id;
+      auto append = [&](const std::string& table) {
+        auto t = model->FindTable("Business", table);
+        auto r = t->NewRecord();
+        return std::pair{t, r};
+      };
+      auto [et, element] = append("Element");
+      element->SetID(id);
+      element->SetValue("ElementTypeID", def.Type);
+      element->SetValue("FloorID", 1);
+      element->SetValue("Description", def.Name);
+      element->SetValue("UnitFlag", false);
+      element->SetValue("IsParam", false);
+      et->Append(element);
+      auto [gt, geo] = append(std::string(def.Code) + "_GEO");
+      geo->SetValue("ElementID", id);
+      for (const auto& [name, value] : def.Geo) geo->SetValue(name, value);
+      gt->Append(geo);
+      auto [mt, mxt] = append(std::string(def.Code) + "_MXT");
+      mxt->SetValue("ElementID", id);
+      mxt->SetValue("Material", "混合砂浆");
+      mt->Append(mxt);
+      auto [at, row] = append(std::string(def.Code) + "_Attached");
+      row->SetValue("ElementID", host);
+      row->SetValue(std::string(def.Code) + "ID", id);
+      row->SetValue("NeedMaterialSame", false);
+      at->Append(row);
+    }
+    samplegen::SaveModel(*FEngine, *model, FFile.string());
+    // Opened as a takeoff project opens it, undoable, with its log.
+    auto load = [&](const std::string& file, bool undoable) {
+      auto m = FEngine->CreateModel(undoable);
+      FEngine->GetLoader()->Load(file, *m);
+      m->SetState(zeb::TZEBState::Ready);
+      return m;
+    };
+    FModel = load(FFile.string(), true);
+    FSource.Model = FModel;
+    FSource.SysInfoModel = load((BinDir() / "data" / "SysInfo.ZEB").string(), false);
+    MXTElementSectionBuilder::BuildAllSections(FSource);
+    FContainer = std::make_unique<TMXTEDOContainer>(FSource, false, nullptr, FFile.string(), nullptr);
+    FLog = std::make_shared<zeb::TZEBStreamCommandLog>(FModel);
+    FWiring = std::make_unique<TMXTModelWiring>(FModel, *FContainer, FLog);
+    FModel->TakePendingCommand();
+  }
+  void TearDown() override {
+    FWiring.reset();
+    FContainer.reset();
+    MXTElementSectionBuilder::FreeSections(FSource);
+    FLog.reset();
+    fs::remove(FFile);
+  }
+  std::vector<TMXTElementDrawObj*> AllOfType(int type) {
+    std::vector<TMXTElementDrawObj*> found;
+    auto it = FContainer->CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next())
+      if (TMXTElementDrawObj* edo = it->Current();
+          edo && !edo->IsDeleted() && edo->GetElementTypeID() == type)
+        found.push_back(edo);
+    return found;
+  }
+  TMXTElementDrawObj& Named(const std::string& name) {
+    auto it = FContainer->CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next())
+      if (TMXTElementDrawObj* edo = it->Current();
+          edo && !edo->IsDeleted() && edo->GetElementRecord()->GetAsString("Description") == name)
+        return *edo;
+    throw std::runtime_error("no element " + name);
+  }
+  std::shared_ptr<zeb::IZEBRecord> Definition(const std::string& name) {
+    auto elements = FModel->FindTable("Business", "Element");
+    for (int i = 0; i < elements->Count(); ++i)
+      if (elements->Item(i)->GetAsString("Description") == name) return elements->Item(i);
+    throw std::runtime_error("no definition " + name);
+  }
+  // Every drawn-object row: element, parent, element type, shape and property bytes.
+  std::string Digest() {
+    std::map<int, std::string> lines;
+    auto table = FModel->FindTable("Business", "ElementDrawObj");
+    for (int i = 0; i < table->Count(); ++i) {
+      auto row = table->Item(i);
+      std::ostringstream line;
+      line << row->GetAsInteger("ElementID") << " p"
+           << (row->IsNull("EDOPID") ? -1 : row->GetAsInteger("EDOPID")) << " g"
+           << std::hash<std::string>()(row->GetAsString("GeoData")) << " d"
+           << std::hash<std::string>()(row->GetAsString("PropData"));
+      if (TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(*row))
+        line << " t" << edo->GetElementTypeID();
+      lines[row->ID()] = line.str();
+    }
+    std::ostringstream out;
+    for (const auto& [id, line] : lines) out << id << ": " << line << "\n";
+    return out.str();
+  }
+
+  std::shared_ptr<zeb::IZEBEngine> FEngine;
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  TMXTZEBDataSource FSource;
+  std::unique_ptr<TMXTEDOContainer> FContainer;
+  std::unique_ptr<TMXTModelWiring> FWiring;
+  std::shared_ptr<zeb::TZEBStreamCommandLog> FLog;
+  fs::path FFile;
+  std::vector<std::string> FCaptions;
+  static inline int FCount = 0;
+};
+
+// Room 甲: 6000 x 4000 inside walls 240 thick; room 乙 (the definition with finishes)
+// elsewhere.
+TPlan TwoRooms(bool slab) {
+  TPlan plan;
+  plan.Box("甲", 0, 0, 6240, 4240);
+  plan.Room("甲", 120, 120, 6120, 4120);
+  plan.Box("乙", 20000, 0, 23240, 3240);
+  plan.Room("乙", 20120, 120, 23120, 3120);
+  if (slab) plan.Slab("B1", 0, 0, 6240, 4240);
+  return plan;
+}
+
+TEST_F(AttachedFixture, ARoomSwitchedToADefinitionGetsItsFinishesInOneUndoStep) {
+  Open(TwoRooms(true));
+  ASSERT_TRUE(FModel->IsOpenForChange());
+  auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
+  const std::string before = Digest();
+  const int steps = static_cast<int>(FLog->GetUndoList(1000, FCaptions));
+  room.SetElementRecord(Definition("乙"));
+  EXPECT_EQ(static_cast<int>(FLog->GetUndoList(1000, FCaptions)), steps + 1);
+
+  // The floor finish covers the room, 50 thick under the floor.
+  const auto floors = AllOfType(33);
+  ASSERT_EQ(floors.size(), 1u);
+  auto& floor = dynamic_cast<TMXTFloorFinishEDO&>(*floors[0]);
+  EXPECT_NEAR(floor.GetTopElev(), 0, 1e-6);
+  EXPECT_NEAR(floor.GetBottomElev(), -50, 1e-6);
+  EXPECT_NEAR(std::fabs(floor.GetOutline2d()->GetItems(0).Area()), 6000.0 * 4000, 1e-3);
+  // One ceiling under the slab, 10 under its underside.
+  const auto ceilings = AllOfType(34);
+  ASSERT_EQ(ceilings.size(), 1u);
+  auto& ceiling = dynamic_cast<TMXTCeilingEDO&>(*ceilings[0]);
+  EXPECT_EQ(ceiling.GetParentEDO(), &Named("B1"));
+  EXPECT_NEAR(ceiling.GetTopElev(), 2880, 1e-6);
+  // A wall face finish and a skirting along each of the four walls, each under its wall.
+  for (int type : {36, 38}) {
+    const auto finishes = AllOfType(type);
+    EXPECT_EQ(finishes.size(), 4u) << type;
+    for (auto* finish : finishes) {
+      auto* wall = finish->GetParentEDO();
+      ASSERT_NE(wall, nullptr);
+      EXPECT_EQ(wall->GetElementRecord()->GetAsString("Description").substr(0, 3), "甲");
+      double sTop = 0, sBottom = 0, eTop = 0, eBottom = 0;
+      dynamic_cast<TMXTWallFinishBaseEDO&>(*finish).GetElevs(sTop, sBottom, eTop, eBottom);
+      EXPECT_NEAR(sBottom, 0, 1e-6);
+      EXPECT_NEAR(sTop, type == 36 ? 3000 : 150, 1e-6);
+    }
+  }
+  // Undo gives back the model as it was, the switch included.
+  FLog->Undo();
+  EXPECT_EQ(Digest(), before);
+  EXPECT_TRUE(AllOfType(33).empty());
+  EXPECT_TRUE(AllOfType(36).empty());
+}
+
+TEST_F(AttachedFixture, WithoutASlabTheCeilingIsRefusedAndOtherMessagesStay) {
+  Open(TwoRooms(false));
+  auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
+  TMXTCheckEDOErrList errors;
+  errors.Add("另一个图元的消息");
+  {
+    auto change = MXTEDOSplit::OpenChange(room, "切换");
+    room.SetElementRecord(Definition("乙"));
+  }
+  // The switch through the rooms' placer sends its messages to the model's check errors;
+  // the list itself, asked directly, adds them after the caller's.
+  EXPECT_TRUE(AllOfType(34).empty());
+  EXPECT_EQ(AllOfType(33).size(), 1u);
+  {
+    auto change = MXTEDOSplit::OpenChange(room, "再布置");
+    MXTAttachedEDOs::PlaceRoomFinishes(room, &errors);
+  }
+  const auto messages = errors.GetMessages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), "另一个图元的消息");
+  EXPECT_NE(std::find(messages.begin(), messages.end(), MXTAttachedEDOs::kMsgCeilingNeedsSlab),
+            messages.end());
+}
+
+TEST_F(AttachedFixture, AWallDrawnAlongAnotherKeepsTheUncoveredStretches) {
+  TPlan plan;
+  plan.Wall("旧", {2000, 10000}, {4000, 10000});
+  plan.Wall("新", {0, 10000}, {6000, 10000});
+  plan.Wall("横", {5000, 9000}, {5000, 11000});  // across: covers nothing along it
+  Open(plan);
+  auto& wall = Named("新");
+  const int steps = static_cast<int>(FLog->GetUndoList(1000, FCaptions));
+  TMXTCheckEDOErrList errors;
+  const auto result = TMXTEDOSplitHelper::SplitLineByOverlaps(wall, true, &errors);
+  ASSERT_EQ(result.size(), 2u);
+  EXPECT_EQ(static_cast<int>(FLog->GetUndoList(1000, FCaptions)), steps + 1);
+  std::vector<std::pair<double, double>> spans;
+  for (auto* edo : result) {
+    const auto* line = dynamic_cast<TMXTLineShape*>(edo->GetShape())->GetLine();
+    spans.emplace_back(std::min(line->StartPt().X, line->EndPt().X),
+                       std::max(line->StartPt().X, line->EndPt().X));
+  }
+  EXPECT_EQ(spans[0], (std::pair{0.0, 2000.0}));
+  EXPECT_EQ(spans[1], (std::pair{4000.0, 6000.0}));
+}
+
+}  // namespace
+}  // namespace mxt::test
