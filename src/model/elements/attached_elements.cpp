@@ -170,8 +170,8 @@ bool MaterialMatches(const TMXTElementDrawObj& wall, const std::string& material
   if (material.empty()) return true;
   if (row.HasField("NeedMaterialSame") && !row.GetAsBoolean("NeedMaterialSame")) return true;
   const auto& values = wall.GetPropValues();
-  const std::string own = values && values->HasField("Material") ? values->GetString("Material")
-                                                                  : std::string();
+  const std::string own =
+      values && values->HasField("Material") ? values->GetString("Material") : std::string();
   if (own == material) return true;
   auto table = row.Table();
   auto model = table ? table->Model() : nullptr;
@@ -189,8 +189,7 @@ bool MaterialMatches(const TMXTElementDrawObj& wall, const std::string& material
 
 }  // namespace
 
-TMXTAttachedEDOList::TMXTAttachedEDOList(TMXTElementDrawObj& host,
-                                         const TMXTElementTypeSet& filter,
+TMXTAttachedEDOList::TMXTAttachedEDOList(TMXTElementDrawObj& host, const TMXTElementTypeSet& filter,
                                          TMXTEDOContainer& container)
     : FContainer(container), FHost(&host) {
   Build(filter);
@@ -243,9 +242,8 @@ void TMXTAttachedEDOList::Build(const TMXTElementTypeSet& filter) {
       if (room) {
         BuildForRoom(*room, type, definition, *row, placed);
       } else {
-        TMXTElementDrawObj* parent = FHost->GetElementTypeID() == kWallFaceFinishType
-                                         ? FHost->GetParentEDO()
-                                         : FHost;
+        TMXTElementDrawObj* parent =
+            FHost->GetElementTypeID() == kWallFaceFinishType ? FHost->GetParentEDO() : FHost;
         CreateAttached(definition, *row, parent, ShapeFor(type, *definition));
       }
     }
@@ -392,9 +390,9 @@ TMXTElementDrawObj* TMXTAttachedEDOList::CreateAttached(
   const int type = definition->GetAsInteger("ElementTypeID");
   auto references = MXTElementDrawObj::GetReferenceManager();
   const bool hosted = references && references->GetRefKind(type) == erk::Attached;
-  TMXTElementDrawObj* edo = FContainer.CreateEDO(
-      definition->ID(), definition->GetAsInteger("FloorID"), std::move(shape),
-      hosted ? parent : nullptr);
+  TMXTElementDrawObj* edo =
+      FContainer.CreateEDO(definition->ID(), definition->GetAsInteger("FloorID"), std::move(shape),
+                           hosted ? parent : nullptr);
   if (!edo) return nullptr;
   (hosted ? FHostedElements : FFreeElements).push_back(edo);
   edo->SetTag(row.ID());
@@ -415,7 +413,8 @@ TMXTElementDrawObj* TMXTAttachedEDOList::CreateAttached(
     Commit(*edo);
   }
   if (auto* face = dynamic_cast<TMXTFloorFinishEDO*>(edo)) face->RebuildFaceShape();
-  if (auto manager = MXTElementDrawObj::GetAttachedEDOManager(); manager && manager->HasAttached(*definition)) {
+  if (auto manager = MXTElementDrawObj::GetAttachedEDOManager();
+      manager && manager->HasAttached(*definition)) {
     TMXTElementTypeSet all;
     all.Include(255);
     FNestedLists.push_back(std::make_unique<TMXTAttachedEDOList>(*edo, all, FContainer));
@@ -459,8 +458,8 @@ void TMXTAttachedEDOList::RefitToHost(TMXTElementDrawObj& edo) {
       break;
     case kColumnFinishType:
       if (TMXTElementDrawObj* column = edo.GetParentEDO())
-        TMXTEDODrawOperator::CopyPointShape(
-            &edo, dynamic_cast<TMXTPointShape*>(column->GetShape()), false);
+        TMXTEDODrawOperator::CopyPointShape(&edo, dynamic_cast<TMXTPointShape*>(column->GetShape()),
+                                            false);
       break;
     case 42:
     case 45:
@@ -534,8 +533,7 @@ bool TMXTAttachedEDOList::Accept(TMXTElementDrawObj& edo, TMXTCheckEDOErrList& e
   auto* room = dynamic_cast<TMXTRoomEDO*>(FHost);
   const bool roomFinish = room && (type == kWallFaceFinishType || type == kDadoType ||
                                    type == kSkirtType || type == kColumnFinishType);
-  if (roomFinish ||
-      MXTEDOValidation::Validate(edo, true, true, true, &errors, ContextOf(edo))) {
+  if (roomFinish || MXTEDOValidation::Validate(edo, true, true, true, &errors, ContextOf(edo))) {
     FContainer.AddEDO(edo);
     edo.SetTag(0);
     return true;
@@ -558,8 +556,7 @@ int TMXTAttachedEDOList::Check(TMXTCheckEDOErrList& errors) {
   const auto free = FFreeElements;
   for (auto it = free.rbegin(); it != free.rend(); ++it) {
     TMXTElementDrawObj* edo = *it;
-    if (edo->GetRefKind() != erk::Attached)
-      TMXTEDOSplitHelper::SplitByHosts(*edo, true, &errors);
+    if (edo->GetRefKind() != erk::Attached) TMXTEDOSplitHelper::SplitByHosts(*edo, true, &errors);
     count += Accept(*edo, errors, firstOwn);
   }
   const auto hosted = FHostedElements;
@@ -630,8 +627,9 @@ int PlaceRoomFinishes(TMXTRoomEDO& room, TMXTCheckEDOErrList* errors) {
 }
 
 void InstallRoomFinishPlacer() {
-  MXTRoomElements::SetRoomFinishPlacer(
-      [](TMXTRoomEDO& room, TMXTCheckEDOErrList* errors) { return PlaceRoomFinishes(room, errors); });
+  MXTRoomElements::SetRoomFinishPlacer([](TMXTRoomEDO& room, TMXTCheckEDOErrList* errors) {
+    return PlaceRoomFinishes(room, errors);
+  });
 }
 
 }  // namespace MXTAttachedEDOs

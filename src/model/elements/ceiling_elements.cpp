@@ -243,8 +243,7 @@ bool TMXTHungCeilingEDO::IsRelatedEDO(const TMXTElementDrawObj& other) const {
   auto theirs = other.GetOutline2d();
   if (!mine || !theirs) return false;
   bool ok = true;
-  const auto common =
-      geom::THVNIntersectFunc2d::IntPolygon(*mine, *theirs, nullptr, kTol, &ok);
+  const auto common = geom::THVNIntersectFunc2d::IntPolygon(*mine, *theirs, nullptr, kTol, &ok);
   if (!ok) return false;
   double area = 0;
   for (int i = 0; i < common.GetCount(); ++i) area += common.GetItems(i).Area();

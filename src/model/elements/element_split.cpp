@@ -7,18 +7,18 @@
 #include "base/format.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "engine/model.h"
 #include "engine/record.h"
+#include "engine/table.h"
 #include "geom/intersect.h"
 #include "geom/position.h"
 #include "model/core/check_error_list.h"
-#include "model/core/prop_values_intf.h"
-#include "model/core/shape_intf.h"
-#include "model/core/shape_kinds.h"
-#include "engine/model.h"
-#include "engine/table.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/edo_validation.h"
 #include "model/core/model_change.h"
+#include "model/core/prop_values_intf.h"
+#include "model/core/shape_intf.h"
+#include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/draw_operations.h"
 #include "model/elements/edo_transform.h"
@@ -282,7 +282,6 @@ int TMXTEDOSplitHelper::SplitColumnFinishByHeight(TMXTIsolatedColumnFinishEDO& f
   return 0;
 }
 
-
 // ---- splits found through the model ----
 
 namespace {
@@ -367,9 +366,9 @@ void RefitToPart(TMXTElementDrawObj& edo, const THVNCustomLine2d& axis,
     auto* subShape = sub ? LineShapeOf(*sub) : nullptr;
     if (!subShape || !subShape->GetLine() || sub->GetRefKind() != erk::Attached) continue;
     const auto& own = *subShape->GetLine();
-    auto cut = THVNPositionFunc2d::SubSeg(own, THVNPositionFunc2d::LengthAtPoint(own, from),
-                                          THVNPositionFunc2d::LengthAtPoint(own, to),
-                                          geom::kTolerance);
+    auto cut =
+        THVNPositionFunc2d::SubSeg(own, THVNPositionFunc2d::LengthAtPoint(own, from),
+                                   THVNPositionFunc2d::LengthAtPoint(own, to), geom::kTolerance);
     if (cut) GiveLine(*sub, std::move(cut));
   }
 }
@@ -442,8 +441,7 @@ void TMXTEDOSplitHelper::SplitByHosts(TMXTElementDrawObj& edo, bool display,
   }
 }
 
-void TMXTEDOSplitHelper::SplitFaceByOverlaps(TMXTElementDrawObj& edo,
-                                             TMXTCheckEDOErrList* errors) {
+void TMXTEDOSplitHelper::SplitFaceByOverlaps(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* errors) {
   auto change = MXTEDOSplit::OpenChange(edo, kCaptionSplitEDO);
   SplitFaceByOverlaps(edo, Neighbours(edo), errors);
 }
@@ -523,8 +521,8 @@ std::vector<TMXTEDOSplitHelper::TBandCell> TMXTEDOSplitHelper::BandCells(
       geom::THVNMultiPolygon2d window;
       window.Add(geom::THVNPolygon2d::FromBox({xs[i], rows[j], xs[i + 1], rows[j + 1]}));
       bool ok = true;
-      const auto parts = geom::THVNIntersectFunc2d::IntPolygon(region, window, nullptr,
-                                                               geom::kTolerance, &ok);
+      const auto parts =
+          geom::THVNIntersectFunc2d::IntPolygon(region, window, nullptr, geom::kTolerance, &ok);
       if (!ok) continue;
       for (int p = 0; p < parts.GetCount(); ++p) {
         const auto& part = parts.GetItems(p);
@@ -545,7 +543,8 @@ std::vector<TMXTEDOSplitHelper::TBandCell> TMXTEDOSplitHelper::BandCells(
             top = set ? std::max(top, v.Y) : v.Y;
             set = true;
           };
-          if (std::fabs(v.X - cell.From) <= kElevTol) take(startSet, cell.StartBottom, cell.StartTop);
+          if (std::fabs(v.X - cell.From) <= kElevTol)
+            take(startSet, cell.StartBottom, cell.StartTop);
           if (std::fabs(v.X - cell.To) <= kElevTol) take(endSet, cell.EndBottom, cell.EndTop);
         }
         if (startSet && endSet) cells.push_back(cell);
@@ -558,8 +557,7 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::CutOverlappedWallFaceFinish
     TMXTElementDrawObj& edo) {
   std::vector<TMXTElementDrawObj*> pieces;
   auto* finish = dynamic_cast<TMXTWallFinishBaseEDO*>(&edo);
-  if (!finish || edo.GetElementTypeID() != kWallFaceFinishType || !finish->GetLine())
-    return pieces;
+  if (!finish || edo.GetElementTypeID() != kWallFaceFinishType || !finish->GetLine()) return pieces;
   double sTop = 0, sBottom = 0, eTop = 0, eBottom = 0;
   finish->GetElevs(sTop, sBottom, eTop, eBottom);
   std::vector<TMXTWallFinishBaseEDO*> targets;
@@ -579,14 +577,13 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::CutOverlappedWallFaceFinish
     geom::THVNMultiPolygon2d band, mine;
     band.Add(Profile(0, axis->Length(), tsBottom, teBottom, tsTop, teTop));
     mine.Add(Profile(THVNPositionFunc2d::LengthAtPoint(*axis, finish->GetLine()->StartPt()),
-                     THVNPositionFunc2d::LengthAtPoint(*axis, finish->GetLine()->EndPt()),
-                     sBottom, eBottom, sTop, eTop));
+                     THVNPositionFunc2d::LengthAtPoint(*axis, finish->GetLine()->EndPt()), sBottom,
+                     eBottom, sTop, eTop));
     bool ok = true;
     const auto rest =
         geom::THVNIntersectFunc2d::SubPolygon(band, mine, nullptr, geom::kTolerance, &ok);
     // Untouched, or wholly covered: the older finish stays as it is.
-    if (!ok || rest.GetCount() == 0 || std::fabs(AreaOf(rest) - AreaOf(band)) <= kElevTol)
-      continue;
+    if (!ok || rest.GetCount() == 0 || std::fabs(AreaOf(rest) - AreaOf(band)) <= kElevTol) continue;
     const auto& targetValues = target->GetPropValues();
     const bool hasTops = targetValues && targetValues->HasField("StartPtTopElev");
     std::vector<TMXTElementDrawObj*> made;
@@ -598,8 +595,8 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::CutOverlappedWallFaceFinish
         WriteText(*piece, "StartPtTopElev", cell.StartTop);
         WriteText(*piece, "EndPtTopElev", cell.EndTop);
       } else if (auto& values = piece->GetPropValues(); values && values->HasField("Height")) {
-        values->SetInteger("Height", static_cast<std::int32_t>(
-                                         base::FRound(cell.StartTop - cell.StartBottom, 0)));
+        values->SetInteger(
+            "Height", static_cast<std::int32_t>(base::FRound(cell.StartTop - cell.StartBottom, 0)));
       }
       WriteText(*piece, "StartPtBottomElev", cell.StartBottom);
       WriteText(*piece, "EndPtBottomElev", cell.EndBottom);
@@ -651,8 +648,7 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitByOpenBalconies(
     if (crossings.empty()) continue;
     std::vector<double> at;
     for (const auto& p : crossings) at.push_back(THVNPositionFunc2d::LengthAtPoint(*axis, p));
-    if (THVNPositionFunc2d::PointPosition(axis->StartPt(), polygon) ==
-        geom::TPointPosition::Inside)
+    if (THVNPositionFunc2d::PointPosition(axis->StartPt(), polygon) == geom::TPointPosition::Inside)
       at.push_back(0);
     if (THVNPositionFunc2d::PointPosition(axis->EndPt(), polygon) == geom::TPointPosition::Inside)
       at.push_back(length);
@@ -687,9 +683,8 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitByOpenBalconies(
     const TMXTBox3d host = wall ? wall->GetBox() : TMXTBox3d{};
     for (std::size_t k = 0; k < claimed.size() && !host.IsUnset(); ++k) {
       const TMXTBox3d balcony = balconies[k]->GetBox();
-      const MXTEDOSplit::TInterval part =
-          std::minmax(std::clamp(claimed[k].first, 0.0, length),
-                      std::clamp(claimed[k].second, 0.0, length));
+      const MXTEDOSplit::TInterval part = std::minmax(std::clamp(claimed[k].first, 0.0, length),
+                                                      std::clamp(claimed[k].second, 0.0, length));
       if (part.second - part.first <= kElevTol) continue;
       if (host.MaxZ > balcony.MaxZ + kBalconyMargin)
         bands.push_back({NewPiece(edo), part, true, balcony.MaxZ});

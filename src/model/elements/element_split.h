@@ -55,8 +55,7 @@ class TMXTEDOSplitHelper {
   // kind) keeps the stretches they leave free: the first as itself, each further one as a new
   // element (kept when it validates). Lintels and CAD objects are never cut. The element
   // and its new pieces.
-  static std::vector<TMXTElementDrawObj*> SplitLineByOverlaps(TMXTElementDrawObj& edo,
-                                                              bool display,
+  static std::vector<TMXTElementDrawObj*> SplitLineByOverlaps(TMXTElementDrawObj& edo, bool display,
                                                               TMXTCheckEDOErrList* errors);
   // A wall face finish (with InnerOuterFlag set) or dado does not run through an open
   // balcony: it keeps the stretches outside, and a wall face finish gets pieces below and

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -31,10 +31,10 @@
 #include "model/elements/room_element.h"
 #include "model/elements/wall_finish_elements.h"
 #include "model/geometry/line_shape.h"
+#include "model/param/element_section_builder.h"
 #include "platform/command_log.h"
 #include "platform/zeb_classes.h"
 #include "samplegen/sample_plan.h"
-#include "model/param/element_section_builder.h"
 #include "samplegen/sample_writer.h"
 
 namespace mxt::test {
@@ -218,7 +218,8 @@ class AttachedFixture : public ::testing::Test {
     FSource.Model = FModel;
     FSource.SysInfoModel = load((BinDir() / "data" / "SysInfo.ZEB").string(), false);
     MXTElementSectionBuilder::BuildAllSections(FSource);
-    FContainer = std::make_unique<TMXTEDOContainer>(FSource, false, nullptr, FFile.string(), nullptr);
+    FContainer =
+        std::make_unique<TMXTEDOContainer>(FSource, false, nullptr, FFile.string(), nullptr);
     FLog = std::make_shared<zeb::TZEBStreamCommandLog>(FModel);
     FWiring = std::make_unique<TMXTModelWiring>(FModel, *FContainer, FLog);
     FModel->TakePendingCommand();
