@@ -1,6 +1,7 @@
 #include "model/elements/element_split.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -607,10 +608,31 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::CutOverlappedWallFaceFinish
     target->Delete(0);
     pieces.insert(pieces.end(), made.begin(), made.end());
   }
-  if (pieces.size() > 1) {
-    std::vector<TMXTElementDrawObj*> merged = pieces;
-    MXTEDOCommon::MergeEDOs(merged, nullptr);
-    pieces = merged;
+  // Pieces that join are merged, but only among level bands of one height: the merge keeps
+  // one piece's elevations, which would undo the cut between bands of different heights.
+  std::vector<std::vector<TMXTElementDrawObj*>> groups;
+  std::vector<std::array<double, 4>> heights;
+  for (TMXTElementDrawObj* piece : pieces) {
+    std::array<double, 4> h{};
+    dynamic_cast<TMXTWallFinishBaseEDO&>(*piece).GetElevs(h[0], h[1], h[2], h[3]);
+    auto same = [&](const std::array<double, 4>& o) {
+      for (int i = 0; i < 4; ++i)
+        if (std::fabs(o[i] - h[i]) > kElevTol) return false;
+      return true;
+    };
+    const bool level = std::fabs(h[0] - h[2]) <= kElevTol && std::fabs(h[1] - h[3]) <= kElevTol;
+    auto it = std::find_if(heights.begin(), heights.end(), same);
+    if (!level || it == heights.end()) {
+      heights.push_back(level ? h : std::array<double, 4>{1e300, 1e300, 1e300, 1e300});
+      groups.push_back({piece});
+    } else {
+      groups[static_cast<std::size_t>(it - heights.begin())].push_back(piece);
+    }
+  }
+  pieces.clear();
+  for (auto& group : groups) {
+    if (group.size() > 1) MXTEDOCommon::MergeEDOs(group, nullptr);
+    pieces.insert(pieces.end(), group.begin(), group.end());
   }
   return pieces;
 }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -73,6 +74,21 @@ struct TPlan {
              {"StartPtBottomElev", "层底标高"},
              {"EndPtBottomElev", "层底标高"}};
     e.Mxt = {{"Material", "加气混凝土砌块"}, {"ConcreteGrade", ""}};
+    return Plan.Add(std::move(e)).Key;
+  }
+  // A wall face finish on the wall, between the elevation texts.
+  int Finish(const std::string& name, int wall, TPoint a, TPoint b, const std::string& bottom,
+             const std::string& top) {
+    TSampleElement e;
+    e.TypeID = 36;
+    e.Name = name;
+    e.Kind = TShapeKind::Line;
+    e.Points = {a, b};
+    e.ParentKey = wall;
+    e.Geo = {{"Thickness", "20"},         {"AxisOffset", "0"},  {"Width", "20"},
+             {"Len", "1"},                {"StartPtTopElev", top}, {"EndPtTopElev", top},
+             {"StartPtBottomElev", bottom}, {"EndPtBottomElev", bottom}};
+    e.Mxt = {{"Material", "混合砂浆"}};
     return Plan.Add(std::move(e)).Key;
   }
   // Walls round the rectangle; the room inside lies 120 in from their axes.
@@ -224,11 +240,15 @@ class AttachedFixture : public ::testing::Test {
     FWiring = std::make_unique<TMXTModelWiring>(FModel, *FContainer, FLog);
     FModel->TakePendingCommand();
   }
+  // The wiring goes before the elements, the elements before their sections.
   void TearDown() override {
+    if (!FModel) return;
     FWiring.reset();
     FContainer.reset();
     MXTElementSectionBuilder::FreeSections(FSource);
+    FSource = TMXTZEBDataSource();
     FLog.reset();
+    FModel.reset();
     fs::remove(FFile);
   }
   std::vector<TMXTElementDrawObj*> AllOfType(int type) {
@@ -384,6 +404,55 @@ TEST_F(AttachedFixture, AWallDrawnAlongAnotherKeepsTheUncoveredStretches) {
   }
   EXPECT_EQ(spans[0], (std::pair{0.0, 2000.0}));
   EXPECT_EQ(spans[1], (std::pair{4000.0, 6000.0}));
+}
+
+// The older finish runs along the whole wall (0..6000, 0..3000 high); the newer one is drawn
+// over part of it.
+TEST_F(AttachedFixture, ANewerWallFaceFinishCutsTheOlderOnesItOverlaps) {
+  struct TCase {
+    const char* Name;
+    double From, To;
+    const char *Bottom, *Top;
+    // The older finish's pieces afterwards: from, to, bottom, top (both ends alike).
+    std::vector<std::array<double, 4>> Older;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"full height in the middle", 2000, 4000, "层底标高", "层顶标高",
+            {{0, 2000, 0, 3000}, {4000, 6000, 0, 3000}}},
+           {"a band in the middle", 2000, 4000, "层底标高+1", "层顶标高-1",
+            {{0, 2000, 0, 3000},
+             {2000, 4000, 0, 1000},
+             {2000, 4000, 2000, 3000},
+             {4000, 6000, 0, 3000}}},
+           {"covering it all", 0, 6000, "层底标高", "层顶标高", {{0, 6000, 0, 3000}}},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TPlan plan;
+    const int wall = plan.Wall("墙", {0, 10000}, {6000, 10000});
+    plan.Finish("旧", wall, {0, 10120}, {6000, 10120}, "层底标高", "层顶标高");
+    plan.Finish("新", wall, {c.From, 10120}, {c.To, 10120}, c.Bottom, c.Top);
+    Open(plan);
+    auto& newer = Named("新");
+    const int steps = static_cast<int>(FLog->GetUndoList(1000, FCaptions));
+    TMXTEDOSplitHelper::CutOverlappedWallFaceFinishes(newer);
+    std::vector<std::array<double, 4>> older;
+    for (auto* edo : AllOfType(36)) {
+      if (edo == &newer) continue;
+      const auto* line = dynamic_cast<TMXTLineShape*>(edo->GetShape())->GetLine();
+      double sTop = 0, sBottom = 0, eTop = 0, eBottom = 0;
+      dynamic_cast<TMXTWallFinishBaseEDO&>(*edo).GetElevs(sTop, sBottom, eTop, eBottom);
+      EXPECT_NEAR(sTop, eTop, 1e-6);
+      EXPECT_NEAR(sBottom, eBottom, 1e-6);
+      older.push_back({std::min(line->StartPt().X, line->EndPt().X),
+                       std::max(line->StartPt().X, line->EndPt().X), sBottom, sTop});
+    }
+    std::sort(older.begin(), older.end());
+    EXPECT_EQ(older, c.Older);
+    // A cut is one undo step; nothing cut logs nothing.
+    EXPECT_EQ(static_cast<int>(FLog->GetUndoList(1000, FCaptions)),
+              steps + (c.Older.size() > 1 ? 1 : 0));
+    TearDown();
+  }
 }
 
 }  // namespace
