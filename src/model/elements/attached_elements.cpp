@@ -192,8 +192,28 @@ bool MaterialMatches(const TMXTElementDrawObj& wall, const std::string& material
 TMXTAttachedEDOList::TMXTAttachedEDOList(TMXTElementDrawObj& host, const TMXTElementTypeSet& filter,
                                          TMXTEDOContainer& container)
     : FContainer(container), FHost(&host) {
+  HookHost();
   Build(filter);
   RefitAll();
+}
+
+void TMXTAttachedEDOList::HookHost() {
+  TMXTShape* shape = FHost ? FHost->GetShape() : nullptr;
+  if (!shape) return;
+  FPreviousHandler = shape->OnChanged;
+  FHooked = true;
+  shape->OnChanged = [this](TMXTUpdateAbleObject* sender) {
+    if (FPreviousHandler) FPreviousHandler(sender);
+    // While the list lives, the attached elements follow every change of the host's shape.
+    if (FRefitEnabled && dynamic_cast<TMXTShape*>(sender)) RefitAll();
+  };
+}
+
+void TMXTAttachedEDOList::UnhookHost() {
+  if (!FHooked) return;
+  FHooked = false;
+  if (FHost && FHost->GetShape()) FHost->GetShape()->OnChanged = std::move(FPreviousHandler);
+  FPreviousHandler = nullptr;
 }
 
 TMXTAttachedEDOList::~TMXTAttachedEDOList() {
@@ -603,6 +623,7 @@ void TMXTAttachedEDOList::Clear() {
     }
   }
   FFreeElements.clear();
+  UnhookHost();
   FHost = nullptr;
 }
 

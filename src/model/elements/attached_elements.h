@@ -4,6 +4,7 @@
 // outlines of the ceilings hung under each slab over the room, and the thinning of the
 // shared error list after rejected finishes, which touches only the list's own messages.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ class TMXTEDOContainer;
 class TMXTElementDrawObj;
 class TMXTRoomEDO;
 class TMXTShape;
+class TMXTUpdateAbleObject;
 
 namespace MXTAttachedEDOs {
 
@@ -74,7 +76,8 @@ class TMXTAttachedEDOList {
   int Check(TMXTCheckEDOErrList& errors);
   // Adds the elements that have no scene object yet to the scene, as the host shows.
   void Draw(IMXTSceneContext* scene, IMXTDisplayStyleService* styles, bool useLayerSetting);
-  // Lets go of the host; elements never checked are freed.
+  // Lets go of the host (its shape's change handler is restored); elements never checked are
+  // freed.
   void Clear();
   // The attached elements stop following the host; the list itself.
   TMXTAttachedEDOList& Freeze();
@@ -99,8 +102,14 @@ class TMXTAttachedEDOList {
   bool KeepIfInside(TMXTRoomEDO& room, TMXTElementDrawObj& piece);
   void AddMessage(const std::string& message);
 
+  void HookHost();
+  void UnhookHost();
+
   TMXTEDOContainer& FContainer;
   TMXTElementDrawObj* FHost;
+  // The host shape's change handler before the list hooked it, and whether it is hooked.
+  std::function<void(TMXTUpdateAbleObject*)> FPreviousHandler;
+  bool FHooked = false;
   std::vector<TMXTElementDrawObj*> FFreeElements;
   std::vector<TMXTElementDrawObj*> FHostedElements;
   std::vector<std::unique_ptr<TMXTAttachedEDOList>> FNestedLists;

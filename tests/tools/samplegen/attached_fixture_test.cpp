@@ -31,6 +31,7 @@
 #include "model/elements/model_wiring.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_finish_elements.h"
+#include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/param/element_section_builder.h"
 #include "platform/command_log.h"
@@ -453,6 +454,39 @@ TEST_F(AttachedFixture, ANewerWallFaceFinishCutsTheOlderOnesItOverlaps) {
               steps + (c.Older.size() > 1 ? 1 : 0));
     TearDown();
   }
+}
+
+// Until the list is frozen its elements follow the host's shape; clearing a list never checked
+// lets go of what it made.
+TEST_F(AttachedFixture, AttachedElementsFollowTheHostUntilFrozen) {
+  Open(TwoRooms(true));
+  auto& room = dynamic_cast<TMXTRoomEDO&>(Named("乙"));
+  auto change = MXTEDOSplit::OpenChange(room, "布置");
+  TMXTElementTypeSet floors;
+  floors.Include(33);
+  TMXTAttachedEDOList list(room, floors, *FContainer);
+  ASSERT_EQ(list.GetFreeElements().size(), 1u);
+  EXPECT_TRUE(list.GetHostedElements().empty());
+  TMXTElementDrawObj& floor = *list.GetFreeElements()[0];
+  auto area = [](TMXTElementDrawObj& edo) {
+    return std::fabs(edo.GetShape()->GetOutline()->GetItems(0).Area()) / 1e6;
+  };
+  EXPECT_NEAR(area(floor), 9, 1e-6);
+  auto reshape = [&](double x1) {
+    auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+    outline->Add(geom::THVNPolygon2d::FromBox({20120, 120, x1, 3120}));
+    dynamic_cast<TMXTFaceShape*>(room.GetShape())->SetOutline(std::move(outline));
+  };
+  reshape(22120);
+  EXPECT_NEAR(area(floor), 6, 1e-6);
+  list.Freeze();
+  reshape(23120);
+  EXPECT_NEAR(area(floor), 6, 1e-6);
+  list.Clear();
+  EXPECT_TRUE(list.GetFreeElements().empty());
+  EXPECT_TRUE(AllOfType(33).empty());
+  // The host's shape no longer calls the list.
+  reshape(22120);
 }
 
 }  // namespace
