@@ -489,5 +489,39 @@ TEST_F(AttachedFixture, AttachedElementsFollowTheHostUntilFrozen) {
   reshape(22120);
 }
 
+// A stored slab given a new outline over another slab is cut through its own change.
+TEST_F(AttachedFixture, ASlabMovedOverAnotherIsCutByItsOwnChange) {
+  struct TCase {
+    const char* Name;
+    std::array<double, 4> Moved;
+    double MovedArea, OtherArea;  // m², holes negative
+    int OtherPolygons;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"half over", {3000, 0, 9000, 4000}, 12, 24, 1},
+           {"inside", {2000, 1000, 4000, 3000}, 4, 20, 2},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TPlan plan;
+    plan.Slab("B1", 0, 0, 6000, 4000);
+    plan.Slab("B2", 10000, 0, 16000, 4000);
+    Open(plan);
+    auto area = [](TMXTElementDrawObj& edo) {
+      double sum = 0;
+      const auto* outline = edo.GetShape()->GetOutline();
+      for (int i = 0; i < outline->GetCount(); ++i) sum += outline->GetItems(i).Area();
+      return sum / 1e6;
+    };
+    auto& moved = Named("B2");
+    auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+    outline->Add(geom::THVNPolygon2d::FromBox({c.Moved[0], c.Moved[1], c.Moved[2], c.Moved[3]}));
+    dynamic_cast<TMXTFaceShape*>(moved.GetShape())->SetOutline(std::move(outline));
+    EXPECT_NEAR(area(moved), c.MovedArea, 1e-6);
+    EXPECT_NEAR(area(Named("B1")), c.OtherArea, 1e-6);
+    EXPECT_EQ(Named("B1").GetShape()->GetOutline()->GetCount(), c.OtherPolygons);
+    TearDown();
+  }
+}
+
 }  // namespace
 }  // namespace mxt::test
