@@ -18,6 +18,7 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
@@ -113,6 +114,19 @@ struct TPlan {
     Face(32, name, x0, y0, x1, y1,
          {{"Thickness", "3000"}, {"TopElev", "层顶标高"}, {"BottomElev", "层底标高"}});
   }
+  // A 400 x 400 column standing on the floor up to the floor's top.
+  void Column(const std::string& name, TPoint at) {
+    TSampleElement e;
+    e.TypeID = 25;
+    e.Name = name;
+    e.Kind = TShapeKind::Point;
+    e.Points = {at};
+    e.Geo = {{"SectionTypeID", "0"}, {"SectionWidth", "400"},  {"SectionHeight", "400"},
+             {"Perimeter", "1600"},  {"Area", "160000"},       {"TopElev", "层顶标高"},
+             {"BottomElev", "层底标高"}};
+    e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
+    Plan.Add(std::move(e));
+  }
   void Slab(const std::string& name, double x0, double y0, double x1, double y1) {
     Face(19, name, x0, y0, x1, y1, {{"Thickness", "120"}, {"TopElev", "层顶标高"}});
   }
@@ -157,6 +171,10 @@ const std::vector<TDefinition>& Definitions() {
         {"EndPtTopElev", "层顶标高"},
         {"StartPtBottomElev", "层底标高"},
         {"EndPtBottomElev", "层底标高"}}},
+      {39,
+       "IsolatedColumnFinish",
+       "柱装1",
+       {{"Thickness", 0}, {"TopElev", "层顶标高"}, {"BottomElev", "层底标高"}}},
   };
   return defs;
 }
@@ -315,6 +333,7 @@ TPlan TwoRooms(bool slab) {
   plan.Box("乙", 20000, 0, 23240, 3240);
   plan.Room("乙", 20120, 120, 23120, 3120);
   if (slab) plan.Slab("B1", 0, 0, 6240, 4240);
+  plan.Column("Z1", {3120, 2120});
   return plan;
 }
 
@@ -354,6 +373,16 @@ TEST_F(AttachedFixture, ARoomSwitchedToADefinitionGetsItsFinishesInOneUndoStep) 
       EXPECT_NEAR(sTop, type == 36 ? 3000 : 150, 1e-6);
     }
   }
+  // A ring 50 wide (thickness 0) round the free-standing column, over its height.
+  const auto rings = AllOfType(39);
+  ASSERT_EQ(rings.size(), 1u);
+  auto& ring = dynamic_cast<TMXTIsolatedColumnFinishEDO&>(*rings[0]);
+  EXPECT_EQ(ring.GetParentEDO(), &Named("Z1"));
+  EXPECT_NEAR(ring.GetBottomElev(), 0, 1e-6);
+  EXPECT_NEAR(ring.GetTopElev(), 3000, 1e-6);
+  auto body = ring.Build3DBody(true, 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NEAR(body->GetVolume() / 1e9, (0.5 * 0.5 - 0.4 * 0.4) * 3, 1e-9);
   // Undo gives back the model as it was, the switch included.
   FLog->Undo();
   EXPECT_EQ(Digest(), before);
