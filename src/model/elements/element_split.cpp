@@ -714,27 +714,29 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitByOpenBalconies(
         bands.push_back({NewPiece(edo), part, false, balcony.MinZ});
     }
   }
-  if (!free.empty()) {
-    RefitToPart(edo, *axis, free[0]);
-    if (Validate(edo, errors)) {
-      result.push_back(&edo);
-    } else {
-      GiveLine(edo, axis->Clone());
-    }
-  }
+  // Every piece takes its part before any is checked: a piece still along the whole band
+  // would overlap the others.
+  if (!free.empty()) RefitToPart(edo, *axis, free[0]);
   for (std::size_t i = 0; i < pieces.size(); ++i)
-    if (pieces[i]) {
-      RefitToPart(*pieces[i], *axis, free[i + 1]);
-      keep(pieces[i]);
-    }
+    if (pieces[i]) RefitToPart(*pieces[i], *axis, free[i + 1]);
   for (const TBand& band : bands) {
     if (!band.Piece) continue;
     RefitToPart(*band.Piece, *axis, band.Part);
     WriteText(*band.Piece, band.Above ? "StartPtBottomElev" : "StartPtTopElev", band.Elev);
     WriteText(*band.Piece, band.Above ? "EndPtBottomElev" : "EndPtTopElev", band.Elev);
     Store(*band.Piece);
-    keep(band.Piece);
   }
+  if (!free.empty()) {
+    if (Validate(edo, errors)) {
+      result.push_back(&edo);
+    } else {
+      GiveLine(edo, axis->Clone());
+    }
+  }
+  for (TMXTElementDrawObj* piece : pieces)
+    if (piece) keep(piece);
+  for (const TBand& band : bands)
+    if (band.Piece) keep(band.Piece);
   return result;
 }
 

@@ -360,8 +360,8 @@ std::unique_ptr<TFloorOf<T>> OnFloor(int type, int floor, std::unique_ptr<TMXTSh
 TEST(RoomFinishRelations, FinishesLeaveOutRoomsAndFinishesOfOtherFloors) {
   std::vector<std::unique_ptr<TMXTElementDrawObj>> finishes;
   finishes.push_back(OnFloor<TMXTFloorFinishEDO>(33, 1, BoxShape(0, 0, 10, 10), Values({})));
-  finishes.push_back(OnFloor<TMXTIsolatedColumnFinishEDO>(
-      39, 1, std::make_unique<TMXTPointShape>(), Values({})));
+  finishes.push_back(
+      OnFloor<TMXTIsolatedColumnFinishEDO>(39, 1, std::make_unique<TMXTPointShape>(), Values({})));
   finishes.push_back(OnFloor<TMXTCeilingEDO>(34, 1, BoxShape(0, 0, 10, 10), Values({})));
   for (const auto& finish : finishes)
     for (int type : {19, 25, 32, 33, 34, 35, 36, 37, 38, 39})

@@ -8,11 +8,13 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/stream.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -87,9 +89,14 @@ struct TPlan {
     e.Kind = TShapeKind::Line;
     e.Points = {a, b};
     e.ParentKey = wall;
-    e.Geo = {{"Thickness", "20"},         {"AxisOffset", "0"},  {"Width", "20"},
-             {"Len", "1"},                {"StartPtTopElev", top}, {"EndPtTopElev", top},
-             {"StartPtBottomElev", bottom}, {"EndPtBottomElev", bottom}};
+    e.Geo = {{"Thickness", "20"},
+             {"AxisOffset", "0"},
+             {"Width", "20"},
+             {"Len", "1"},
+             {"StartPtTopElev", top},
+             {"EndPtTopElev", top},
+             {"StartPtBottomElev", bottom},
+             {"EndPtBottomElev", bottom}};
     e.Mxt = {{"Material", "混合砂浆"}};
     return Plan.Add(std::move(e)).Key;
   }
@@ -121,8 +128,8 @@ struct TPlan {
     e.Name = name;
     e.Kind = TShapeKind::Point;
     e.Points = {at};
-    e.Geo = {{"SectionTypeID", "0"}, {"SectionWidth", "400"},  {"SectionHeight", "400"},
-             {"Perimeter", "1600"},  {"Area", "160000"},       {"TopElev", "层顶标高"},
+    e.Geo = {{"SectionTypeID", "0"},    {"SectionWidth", "400"}, {"SectionHeight", "400"},
+             {"Perimeter", "1600"},     {"Area", "160000"},      {"TopElev", "层顶标高"},
              {"BottomElev", "层底标高"}};
     e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
     Plan.Add(std::move(e));
@@ -241,6 +248,7 @@ class AttachedFixture : public ::testing::Test {
       row->SetValue("NeedMaterialSame", false);
       at->Append(row);
     }
+    if (FBeforeSave) FBeforeSave(*model);
     samplegen::SaveModel(*FEngine, *model, FFile.string());
     // Opened as a takeoff project opens it, undoable, with its log.
     auto load = [&](const std::string& file, bool undoable) {
@@ -321,6 +329,8 @@ class AttachedFixture : public ::testing::Test {
   std::shared_ptr<zeb::TZEBStreamCommandLog> FLog;
   fs::path FFile;
   std::vector<std::string> FCaptions;
+  // Rows the case writes into the model before it is saved.
+  std::function<void(zeb::IZEBModel&)> FBeforeSave;
   static inline int FCount = 0;
 };
 
@@ -447,9 +457,17 @@ TEST_F(AttachedFixture, ANewerWallFaceFinishCutsTheOlderOnesItOverlaps) {
     std::vector<std::array<double, 4>> Older;
   };
   for (const auto& c : std::vector<TCase>{
-           {"full height in the middle", 2000, 4000, "层底标高", "层顶标高",
+           {"full height in the middle",
+            2000,
+            4000,
+            "层底标高",
+            "层顶标高",
             {{0, 2000, 0, 3000}, {4000, 6000, 0, 3000}}},
-           {"a band in the middle", 2000, 4000, "层底标高+1", "层顶标高-1",
+           {"a band in the middle",
+            2000,
+            4000,
+            "层底标高+1",
+            "层顶标高-1",
             {{0, 2000, 0, 3000},
              {2000, 4000, 0, 1000},
              {2000, 4000, 2000, 3000},
@@ -548,6 +566,105 @@ TEST_F(AttachedFixture, ASlabMovedOverAnotherIsCutByItsOwnChange) {
     EXPECT_NEAR(area(moved), c.MovedArea, 1e-6);
     EXPECT_NEAR(area(Named("B1")), c.OtherArea, 1e-6);
     EXPECT_EQ(Named("B1").GetShape()->GetOutline()->GetCount(), c.OtherPolygons);
+    TearDown();
+  }
+}
+
+// Rows of an element of a type the sample writer does not know: a type row, a _GEO table
+// with the given fields (texts or integers), the definition and one drawn object over a face.
+void AddFaceElement(zeb::IZEBModel& model, int type, const char* code, std::int32_t id,
+                    const std::vector<std::pair<const char*, base::Variant>>& values,
+                    const geom::THVNPolygon2d& polygon) {
+  auto db = model.DatabaseByName("Business");
+  model.SetState(zeb::TZEBState::Design);
+  auto schema = db->CreateTable(std::string(code) + "_GEO")->Schema();
+  schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+  auto ref = schema->Fields().Add(zeb::TZEBFieldKind::fkForeignKey, "ElementID");
+  auto props = ref->Props();
+  props.RefTableName = "Element";
+  ref->SetProps(props);
+  for (const auto& [name, value] : values)
+    schema->Fields().Add(
+        zeb::TZEBFieldKind::fkNormalData, name,
+        !value.IsNumeric() ? zeb::TZEBDataType::dtShortString : zeb::TZEBDataType::dtInteger);
+  model.SetState(zeb::TZEBState::Ready);
+  auto add = [&](const char* table, std::int32_t rowID,
+                 std::vector<std::pair<const char*, base::Variant>> fields) {
+    auto t = model.FindTable("Business", table);
+    auto r = t->NewRecord();
+    if (rowID >= 0) r->SetID(rowID);
+    for (const auto& [name, value] : fields) r->SetValue(name, value);
+    t->Append(r);
+  };
+  add("ElementTypeDict", type, {{"Code", code}, {"Description", code}});
+  add("Element", id,
+      {{"ElementTypeID", type},
+       {"FloorID", 1},
+       {"Description", code},
+       {"UnitFlag", false},
+       {"IsParam", false}});
+  std::vector<std::pair<const char*, base::Variant>> geo{{"ElementID", id}};
+  for (const auto& [name, value] : values) geo.emplace_back(name, value);
+  add((std::string(code) + "_GEO").c_str(), -1, geo);
+  TMXTFaceShape shape;
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  outline->Add(polygon);
+  shape.SetOutline(std::move(outline));
+  base::TMemoryStream stream;
+  shape.SaveToStream(stream);
+  add("ElementDrawObj", id,
+      {{"ElementID", id},
+       {"FloorID", 1},
+       {"OtherInfo", 0},
+       {"GeoData", base::Variant::FromBytes(stream.ToString())}});
+}
+
+// An outer wall face finish loses the stretch along an open balcony; a closed one leaves it.
+TEST_F(AttachedFixture, AnOuterFinishDoesNotRunAlongAnOpenBalcony) {
+  for (int closed : {0, 1}) {
+    SCOPED_TRACE(closed);
+    TPlan plan;
+    const int wall = plan.Wall("墙", {0, 10000}, {6000, 10000});
+    plan.Finish("面", wall, {6000, 9880}, {0, 9880}, "层底标高", "层顶标高");
+    FBeforeSave = [closed](zeb::IZEBModel& model) {
+      auto db = model.DatabaseByName("Business");
+      model.SetState(zeb::TZEBState::Design);
+      db->TableByName("WallFaceFinish_MXT")
+          ->Schema()
+          ->Fields()
+          .Add(zeb::TZEBFieldKind::fkNormalData, "InnerOuterFlag", zeb::TZEBDataType::dtInteger);
+      model.SetState(zeb::TZEBState::Ready);
+      auto finishes = model.FindTable("Business", "WallFaceFinish_MXT");
+      for (int i = 0; i < finishes->Count(); ++i) finishes->Item(i)->SetValue("InnerOuterFlag", 1);
+      AddFaceElement(
+          model, 66, "Balcony", 7000,
+          {{"BalconyIsClosed", closed}, {"Thickness", 1100}, {"TopElev", "层底标高+1.1"}},
+          geom::THVNPolygon2d::FromBox({2000, 8000, 4000, 9880}));
+    };
+    Open(plan);
+    auto& finish = Named("面");
+    TMXTCheckEDOErrList errors;
+    const auto result = TMXTEDOSplitHelper::SplitByOpenBalconies(finish, &errors);
+    // from, to, bottom, top
+    std::vector<std::array<double, 4>> spans;
+    for (auto* edo : AllOfType(36)) {
+      const auto* line = dynamic_cast<TMXTLineShape*>(edo->GetShape())->GetLine();
+      double sTop = 0, sBottom = 0, eTop = 0, eBottom = 0;
+      dynamic_cast<TMXTWallFinishBaseEDO&>(*edo).GetElevs(sTop, sBottom, eTop, eBottom);
+      spans.push_back({std::min(line->StartPt().X, line->EndPt().X),
+                       std::max(line->StartPt().X, line->EndPt().X), sBottom, sTop});
+    }
+    std::sort(spans.begin(), spans.end());
+    if (closed) {
+      EXPECT_TRUE(result.empty());
+      EXPECT_EQ(spans, (std::vector<std::array<double, 4>>{{0, 6000, 0, 3000}}));
+    } else {
+      // The balcony stands 0..1100: the wall reaches 1900 above it, not below.
+      EXPECT_EQ(result.size(), 3u);
+      EXPECT_EQ(spans, (std::vector<std::array<double, 4>>{
+                           {0, 2000, 0, 3000}, {2000, 4000, 1100, 3000}, {4000, 6000, 0, 3000}}));
+    }
+    FBeforeSave = nullptr;
     TearDown();
   }
 }
