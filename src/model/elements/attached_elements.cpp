@@ -93,6 +93,7 @@ namespace mxt {
 
 namespace {
 
+constexpr int kLintelType = 12;
 constexpr int kRoomType = 32;
 constexpr int kFloorFinishType = 33;
 constexpr int kCeilingType = 34;
@@ -429,6 +430,12 @@ TMXTElementDrawObj* TMXTAttachedEDOList::CreateAttached(
       if (targetField && targetField->IsReadOnly()) continue;
       if (targetField && targetField->Kind() == zeb::TZEBFieldKind::fkForeignKey) continue;
       values->SetValue(name, field->GetValue());
+    }
+    // A lintel's row tells whether it sits over or under its opening.
+    if (type == kLintelType && row.HasField("Position") && !row.IsNull("Position")) {
+      const int position = row.GetAsInteger("Position");
+      if (position == 0) values->SetString("TopElev", "洞口顶标高加过梁高度");
+      if (position == 1) values->SetString("TopElev", "洞口底标高");
     }
     Commit(*edo);
   }

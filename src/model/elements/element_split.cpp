@@ -482,10 +482,11 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitLineByOverlaps(
   std::vector<TMXTElementDrawObj*> pieces;
   for (std::size_t i = 1; i < free.size(); ++i)
     if (TMXTElementDrawObj* piece = NewPiece(edo)) pieces.push_back(piece);
+  // Every piece takes its part before any is checked: a piece still along the whole axis
+  // would overlap the others.
   RefitToPart(edo, *axis, free[0]);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    TMXTElementDrawObj* piece = pieces[i];
-    RefitToPart(*piece, *axis, free[i + 1]);
+  for (std::size_t i = 0; i < pieces.size(); ++i) RefitToPart(*pieces[i], *axis, free[i + 1]);
+  for (TMXTElementDrawObj* piece : pieces) {
     if (Validate(*piece, errors)) {
       result.push_back(piece);
     } else {

@@ -426,7 +426,8 @@ TEST_F(AttachedFixture, WithoutASlabTheCeilingIsRefusedAndOtherMessagesStay) {
 
 TEST_F(AttachedFixture, AWallDrawnAlongAnotherKeepsTheUncoveredStretches) {
   TPlan plan;
-  plan.Wall("旧", {2000, 10000}, {4000, 10000});
+  plan.Wall("旧", {2000, 10000}, {3000, 10000});
+  plan.Wall("旧", {4000, 10000}, {5000, 10000});
   plan.Wall("新", {0, 10000}, {6000, 10000});
   plan.Wall("横", {5000, 9000}, {5000, 11000});  // across: covers nothing along it
   Open(plan);
@@ -434,7 +435,7 @@ TEST_F(AttachedFixture, AWallDrawnAlongAnotherKeepsTheUncoveredStretches) {
   const int steps = static_cast<int>(FLog->GetUndoList(1000, FCaptions));
   TMXTCheckEDOErrList errors;
   const auto result = TMXTEDOSplitHelper::SplitLineByOverlaps(wall, true, &errors);
-  ASSERT_EQ(result.size(), 2u);
+  ASSERT_EQ(result.size(), 3u);
   EXPECT_EQ(static_cast<int>(FLog->GetUndoList(1000, FCaptions)), steps + 1);
   std::vector<std::pair<double, double>> spans;
   for (auto* edo : result) {
@@ -442,8 +443,7 @@ TEST_F(AttachedFixture, AWallDrawnAlongAnotherKeepsTheUncoveredStretches) {
     spans.emplace_back(std::min(line->StartPt().X, line->EndPt().X),
                        std::max(line->StartPt().X, line->EndPt().X));
   }
-  EXPECT_EQ(spans[0], (std::pair{0.0, 2000.0}));
-  EXPECT_EQ(spans[1], (std::pair{4000.0, 6000.0}));
+  EXPECT_EQ(spans, (std::vector<std::pair<double, double>>{{0, 2000}, {3000, 4000}, {5000, 6000}}));
 }
 
 // The older finish runs along the whole wall (0..6000, 0..3000 high); the newer one is drawn
