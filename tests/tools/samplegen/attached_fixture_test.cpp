@@ -669,5 +669,33 @@ TEST_F(AttachedFixture, AnOuterFinishDoesNotRunAlongAnOpenBalcony) {
   }
 }
 
+// A stub wall 100 into the room: its sides are stretches of exactly 100, which take a skirting
+// but no wall face finish.
+TEST_F(AttachedFixture, AHundredLongStretchGetsASkirtingButNoWallFaceFinish) {
+  TPlan plan = TwoRooms(true);
+  plan.Wall("甲桩", {3120, 0}, {3120, 220});
+  Open(plan);
+  auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
+  room.SetElementRecord(Definition("乙"));
+  auto onStub = [&](int type) {
+    std::vector<double> lengths;
+    for (auto* edo : AllOfType(type))
+      if (edo->GetParentEDO() == &Named("甲桩"))
+        lengths.push_back(
+            std::round(dynamic_cast<TMXTLineShape*>(edo->GetShape())->GetLine()->Length()));
+    std::sort(lengths.begin(), lengths.end());
+    return lengths;
+  };
+  EXPECT_EQ(onStub(36), (std::vector<double>{}));
+  EXPECT_EQ(onStub(38), (std::vector<double>{100, 100}));
+  // The walls round the room get theirs along the room's edges.
+  std::vector<double> lengths;
+  for (auto* edo : AllOfType(36))
+    lengths.push_back(
+        std::round(dynamic_cast<TMXTLineShape*>(edo->GetShape())->GetLine()->Length()));
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_EQ(lengths, (std::vector<double>{4000, 4000, 6000, 6000}));
+}
+
 }  // namespace
 }  // namespace mxt::test
