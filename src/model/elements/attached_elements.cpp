@@ -166,6 +166,24 @@ std::vector<std::shared_ptr<zeb::IZEBRecord>> RowsOf(zeb::IZEBTable& table, std:
   return rows;
 }
 
+// A property of an element definition, from its type's _GEO or _MXT row; empty without one.
+std::string DefinitionText(const zeb::IZEBRecord& definition, const char* field) {
+  auto table = definition.Table();
+  auto db = table ? table->Database() : nullptr;
+  auto types = db ? db->TableByName("ElementTypeDict") : nullptr;
+  auto type = types ? types->ByID(definition.GetAsInteger("ElementTypeID")) : nullptr;
+  if (!type) return {};
+  const std::string code = type->GetAsString("Code");
+  for (const char* suffix : {"_MXT", "_GEO"}) {
+    auto rows = db->TableByName(code + suffix);
+    if (!rows || !rows->HasField(field) || !rows->HasField("ElementID")) continue;
+    if (auto row = rows->Locate("ElementID", base::Variant(definition.ID()));
+        row && !row->IsNull(field))
+      return row->GetAsString(field);
+  }
+  return {};
+}
+
 bool MaterialMatches(const TMXTElementDrawObj& wall, const std::string& material,
                      const zeb::IZEBRecord& row, int attachedType) {
   if (material.empty()) return true;
@@ -175,8 +193,8 @@ bool MaterialMatches(const TMXTElementDrawObj& wall, const std::string& material
       values && values->HasField("Material") ? values->GetString("Material") : std::string();
   if (own == material) return true;
   auto table = row.Table();
-  auto model = table ? table->Model() : nullptr;
-  auto match = model ? model->FindTable("MatchMaterial") : nullptr;
+  auto db = table ? table->Database() : nullptr;
+  auto match = db ? db->TableByName("MatchMaterial") : nullptr;
   if (!match) return false;
   for (int i = 0; i < match->Count(); ++i) {
     auto m = match->Item(i);
@@ -318,8 +336,7 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
     }
     case kWallFaceFinishType:
     case kDadoType: {
-      const std::string material =
-          definition->HasField("Material") ? definition->GetAsString("Material") : std::string();
+      const std::string material = DefinitionText(*definition, "Material");
       for (TMXTElementDrawObj* wall : FBoundary) {
         if (!wall || !IsWallKind(wall->GetElementTypeID())) continue;
         if (auto* w = dynamic_cast<TMXTWallEDO*>(wall); w && w->IsVirtualWall()) {

@@ -245,7 +245,7 @@ class AttachedFixture : public ::testing::Test {
       auto [at, row] = append(std::string(def.Code) + "_Attached");
       row->SetValue("ElementID", host);
       row->SetValue(std::string(def.Code) + "ID", id);
-      row->SetValue("NeedMaterialSame", false);
+      row->SetValue("NeedMaterialSame", !FAnyMaterial);
       at->Append(row);
     }
     if (FBeforeSave) FBeforeSave(*model);
@@ -329,6 +329,8 @@ class AttachedFixture : public ::testing::Test {
   std::shared_ptr<zeb::TZEBStreamCommandLog> FLog;
   fs::path FFile;
   std::vector<std::string> FCaptions;
+  // Whether the attachment rows let a finish go on a wall of another material.
+  bool FAnyMaterial = true;
   // Rows the case writes into the model before it is saved.
   std::function<void(zeb::IZEBModel&)> FBeforeSave;
   static inline int FCount = 0;
@@ -695,6 +697,51 @@ TEST_F(AttachedFixture, AHundredLongStretchGetsASkirtingButNoWallFaceFinish) {
         std::round(dynamic_cast<TMXTLineShape*>(edo->GetShape())->GetLine()->Length()));
   std::sort(lengths.begin(), lengths.end());
   EXPECT_EQ(lengths, (std::vector<double>{4000, 4000, 6000, 6000}));
+}
+
+// A wall face finish of another material than the walls goes on none of them, unless the
+// material matching table pairs the two; the room is told that the finish found no wall.
+TEST_F(AttachedFixture, AFinishOfAnotherMaterialNeedsAMatchingPair) {
+  for (bool paired : {false, true}) {
+    SCOPED_TRACE(paired);
+    FAnyMaterial = false;
+    if (paired)
+      FBeforeSave = [](zeb::IZEBModel& model) {
+        auto db = model.DatabaseByName("Business");
+        model.SetState(zeb::TZEBState::Design);
+        auto schema = db->CreateTable("MatchMaterial")->Schema();
+        schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+        for (const char* name : {"SubjectElementTypeID", "ObjectElementTypeID"})
+          schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, name,
+                               zeb::TZEBDataType::dtInteger);
+        for (const char* name : {"SubjectMaterial", "ObjectMaterial"})
+          schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, name,
+                               zeb::TZEBDataType::dtShortString);
+        model.SetState(zeb::TZEBState::Ready);
+        auto table = model.FindTable("Business", "MatchMaterial");
+        auto row = table->NewRecord();
+        row->SetValue("SubjectElementTypeID", 0);
+        row->SetValue("ObjectElementTypeID", 36);
+        row->SetValue("SubjectMaterial", "加气混凝土砌块");
+        row->SetValue("ObjectMaterial", "混合砂浆");
+        table->Append(row);
+      };
+    Open(TwoRooms(true));
+    auto& room = dynamic_cast<TMXTRoomEDO&>(Named("乙"));
+    TMXTCheckEDOErrList errors;
+    {
+      auto change = MXTEDOSplit::OpenChange(room, "布置");
+      MXTAttachedEDOs::PlaceRoomFinishes(room, &errors);
+    }
+    EXPECT_EQ(AllOfType(36).size(), paired ? 4u : 0u);
+    const auto messages = errors.GetMessages();
+    EXPECT_EQ(
+        std::find(messages.begin(), messages.end(), "所依附的墙面找不到父图元") != messages.end(),
+        !paired);
+    FBeforeSave = nullptr;
+    FAnyMaterial = true;
+    TearDown();
+  }
 }
 
 }  // namespace
