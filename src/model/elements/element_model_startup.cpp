@@ -8,9 +8,10 @@
 #include "model/core/selection_set.h"
 #include "model/elements/arch_profiles.h"
 #include "model/elements/assit_axis.h"
+#include "model/elements/attached_elements.h"
 #include "model/elements/beam_elements.h"
-#include "model/elements/ceiling_elements.h"
 #include "model/elements/bedding_elements.h"
+#include "model/elements/ceiling_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
 #include "model/elements/floor_finish_elements.h"
@@ -81,6 +82,7 @@ void Initialize() {
   MXTSlabElements::RegisterSlabClasses();
   MXTFloorFinishElements::RegisterFloorFinishClasses();
   MXTCeilingElements::RegisterCeilingClasses();
+  MXTAttachedEDOs::InstallRoomFinishPlacer();
   MXTFoundationElements::RegisterFoundationClasses();
   MXTRaftElements::RegisterRaftClasses();
   MXTSumpElements::RegisterSumpClasses();
