@@ -572,23 +572,32 @@ TEST_F(AttachedFixture, ASlabMovedOverAnotherIsCutByItsOwnChange) {
   }
 }
 
-// Rows of an element of a type the sample writer does not know: a type row, a _GEO table
-// with the given fields (texts or integers), the definition and one drawn object over a face.
+// Rows of one element of a face type: the type row and _GEO table unless the sample writer
+// already made them, the fields it lacks (texts or integers), the definition and one drawn
+// object over a face.
 void AddFaceElement(zeb::IZEBModel& model, int type, const char* code, std::int32_t id,
                     const std::vector<std::pair<const char*, base::Variant>>& values,
                     const geom::THVNPolygon2d& polygon) {
   auto db = model.DatabaseByName("Business");
   model.SetState(zeb::TZEBState::Design);
-  auto schema = db->CreateTable(std::string(code) + "_GEO")->Schema();
-  schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
-  auto ref = schema->Fields().Add(zeb::TZEBFieldKind::fkForeignKey, "ElementID");
-  auto props = ref->Props();
-  props.RefTableName = "Element";
-  ref->SetProps(props);
+  const std::string geoName = std::string(code) + "_GEO";
+  std::shared_ptr<zeb::IZEBTableSchema> schema;
+  const bool known = db->TableByName(geoName) != nullptr;
+  if (known) {
+    schema = db->TableByName(geoName)->Schema();
+  } else {
+    schema = db->CreateTable(geoName)->Schema();
+    schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+    auto ref = schema->Fields().Add(zeb::TZEBFieldKind::fkForeignKey, "ElementID");
+    auto props = ref->Props();
+    props.RefTableName = "Element";
+    ref->SetProps(props);
+  }
   for (const auto& [name, value] : values)
-    schema->Fields().Add(
-        zeb::TZEBFieldKind::fkNormalData, name,
-        !value.IsNumeric() ? zeb::TZEBDataType::dtShortString : zeb::TZEBDataType::dtInteger);
+    if (!schema->Fields().Find(name))
+      schema->Fields().Add(
+          zeb::TZEBFieldKind::fkNormalData, name,
+          !value.IsNumeric() ? zeb::TZEBDataType::dtShortString : zeb::TZEBDataType::dtInteger);
   model.SetState(zeb::TZEBState::Ready);
   auto add = [&](const char* table, std::int32_t rowID,
                  std::vector<std::pair<const char*, base::Variant>> fields) {
@@ -598,7 +607,7 @@ void AddFaceElement(zeb::IZEBModel& model, int type, const char* code, std::int3
     for (const auto& [name, value] : fields) r->SetValue(name, value);
     t->Append(r);
   };
-  add("ElementTypeDict", type, {{"Code", code}, {"Description", code}});
+  if (!known) add("ElementTypeDict", type, {{"Code", code}, {"Description", code}});
   add("Element", id,
       {{"ElementTypeID", type},
        {"FloorID", 1},
@@ -622,12 +631,16 @@ void AddFaceElement(zeb::IZEBModel& model, int type, const char* code, std::int3
 }
 
 // An outer wall face finish loses the stretch along an open balcony; a closed one leaves it.
+// A balcony without parts stands the floor's height (0..3000); wall and finish reach 1900
+// above it.
 TEST_F(AttachedFixture, AnOuterFinishDoesNotRunAlongAnOpenBalcony) {
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed);
     TPlan plan;
     const int wall = plan.Wall("墙", {0, 10000}, {6000, 10000});
-    plan.Finish("面", wall, {6000, 9880}, {0, 9880}, "层底标高", "层顶标高");
+    for (const char* end : {"StartPtTopElev", "EndPtTopElev"})
+      plan.Plan.Find(wall)->Geo[end] = "层顶标高+1.9";
+    plan.Finish("面", wall, {6000, 9880}, {0, 9880}, "层底标高", "层顶标高+1.9");
     FBeforeSave = [closed](zeb::IZEBModel& model) {
       auto db = model.DatabaseByName("Business");
       model.SetState(zeb::TZEBState::Design);
@@ -640,7 +653,7 @@ TEST_F(AttachedFixture, AnOuterFinishDoesNotRunAlongAnOpenBalcony) {
       for (int i = 0; i < finishes->Count(); ++i) finishes->Item(i)->SetValue("InnerOuterFlag", 1);
       AddFaceElement(
           model, 66, "Balcony", 7000,
-          {{"BalconyIsClosed", closed}, {"Thickness", 1100}, {"TopElev", "层底标高+1.1"}},
+          {{"BalconyIsClosed", closed}},
           geom::THVNPolygon2d::FromBox({2000, 8000, 4000, 9880}));
     };
     Open(plan);
@@ -659,12 +672,12 @@ TEST_F(AttachedFixture, AnOuterFinishDoesNotRunAlongAnOpenBalcony) {
     std::sort(spans.begin(), spans.end());
     if (closed) {
       EXPECT_TRUE(result.empty());
-      EXPECT_EQ(spans, (std::vector<std::array<double, 4>>{{0, 6000, 0, 3000}}));
+      EXPECT_EQ(spans, (std::vector<std::array<double, 4>>{{0, 6000, 0, 4900}}));
     } else {
-      // The balcony stands 0..1100: the wall reaches 1900 above it, not below.
+      // The wall reaches 1900 above the balcony, not below it.
       EXPECT_EQ(result.size(), 3u);
       EXPECT_EQ(spans, (std::vector<std::array<double, 4>>{
-                           {0, 2000, 0, 3000}, {2000, 4000, 1100, 3000}, {4000, 6000, 0, 3000}}));
+                           {0, 2000, 0, 4900}, {2000, 4000, 3000, 4900}, {4000, 6000, 0, 4900}}));
     }
     FBeforeSave = nullptr;
     TearDown();
