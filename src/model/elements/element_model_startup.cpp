@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/core/check_error_list.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
@@ -14,6 +15,7 @@
 #include "model/elements/ceiling_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
+#include "model/elements/element_split.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
@@ -89,6 +91,10 @@ void Initialize() {
   MXTBeddingElements::RegisterBeddingClasses();
   MXTPlateElements::RegisterPlateClasses();
   MXTRoofElements::RegisterRoofClasses();
+  TMXTRoofEDO::SetHostRefitter([](TMXTElementDrawObj& roof) {
+    TMXTCheckEDOErrList errors;  // a refit after an edit reports nothing of its own
+    TMXTEDOSplitHelper::SplitByHosts(roof, true, &errors);
+  });
   MXTInsulatingLayerElements::RegisterInsulatingLayerClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   MXTUnitRecords::Install();
@@ -97,6 +103,7 @@ void Initialize() {
 
 void Finalize() {
   SetEdgeValuesHook(nullptr);
+  TMXTRoofEDO::SetHostRefitter(nullptr);
   MXTUnitRecords::Uninstall();
   MXTAxisElements::UnregisterAxisClasses();
   MXTElementDrawObj::FreeReferenceManagers();
