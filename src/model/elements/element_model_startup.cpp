@@ -16,7 +16,11 @@
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
+#include "model/elements/lintel_elements.h"
 #include "model/elements/opening_elements.h"
+#include "model/elements/parapet_elements.h"
+#include "model/elements/plan_mark_elements.h"
+#include "model/elements/post_cast_strip.h"
 #include "model/elements/raft_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
@@ -82,6 +86,10 @@ void Initialize() {
   MXTRaftElements::RegisterRaftClasses();
   MXTSumpElements::RegisterSumpClasses();
   MXTBeddingElements::RegisterBeddingClasses();
+  MXTParapetElements::RegisterParapetClasses();
+  MXTLintelElements::RegisterLintelClasses();
+  MXTPostCastStrip::RegisterPostCastStripClass();
+  MXTPlanMarkElements::RegisterPlanMarkClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   MXTUnitRecords::Install();
   SetEdgeValuesHook(EdgeValues);
