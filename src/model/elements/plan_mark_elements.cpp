@@ -89,10 +89,10 @@ void TMXTSizeMarkDimInfo::Assign(const TMXTSizeMarkDimInfo& other) {
 
 void TMXTSizeMarkEDO::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
                              std::shared_ptr<IPropValues> propValues) {
-  TMXTCustomModelEdo::Create(parent, std::move(shape), std::move(propValues));
   FDimInfo = TMXTSizeMarkDimInfo();
   FElevation = 0;
   FMarkFlag = 0;
+  TMXTCustomModelEdo::Create(parent, std::move(shape), std::move(propValues));
   if (IsNewEDO()) return;
   auto row = GetEDORecord();
   if (!row || !row->HasField("GeoData") || row->IsNull("GeoData")) return;
@@ -221,8 +221,12 @@ void TMXTRegionEDO::EvaluateBottom() {
   double bottom = 0;
   try {
     GetElevCalculator().Evaluate(kFloorBottomText, bottom);
-  } catch (const std::exception&) {
-    bottom = 0;  // without floors the region lies 100 above zero
+  } catch (const std::exception& e) {
+    // The last value stands; the text that did not evaluate is listed.
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this))
+      container->ReportCheckError(
+          *this, base::Format(kMsgElevNotEvaluated, {"BottomElev", kFloorBottomText, e.what()}));
+    return;
   }
   FBottomElev = bottom + kRegionRaise;
 }
