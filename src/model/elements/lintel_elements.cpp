@@ -67,8 +67,7 @@ std::unique_ptr<geom::THVNCustomLine2d> Piece(const geom::THVNCustomLine2d& curv
                                               double to) {
   if (!curve.IsArc()) {
     const THVNVector2d d = Unit(curve.EndPt() - curve.StartPt());
-    return std::make_unique<geom::THVNLine2d>(curve.StartPt() + d * from,
-                                              curve.StartPt() + d * to);
+    return std::make_unique<geom::THVNLine2d>(curve.StartPt() + d * from, curve.StartPt() + d * to);
   }
   return THVNPositionFunc2d::SubSeg(curve, from, to);
 }
@@ -204,8 +203,7 @@ void TMXTLintelEDO::RegisterCalcProps() {
   values->RegisterGetter("EndPtBottomElev", FloatGetterOf(&TMXTLintelEDO::GetBottom), 1);
   values->RegisterGetter("Width", FloatGetterOf(&TMXTLintelEDO::GetWidth), 1);
   values->RegisterGetter("AxisOffset", FloatGetterOf(&TMXTLintelEDO::GetAxisOffset), 1);
-  values->RegisterGetter("CenterAxisOffset", FloatGetterOf(&TMXTLintelEDO::GetCenterAxisOffset),
-                         1);
+  values->RegisterGetter("CenterAxisOffset", FloatGetterOf(&TMXTLintelEDO::GetCenterAxisOffset), 1);
   values->RegisterGetter("TopElev", FloatGetterOf(&TMXTLintelEDO::GetTopElev), 1);
   values->EndRegister();
 }
@@ -214,8 +212,7 @@ bool TMXTLintelEDO::HostPosition(THVNVector2d& point) const {
   TMXTElementDrawObj* host = GetHost();
   if (!host) return false;
   if (auto* opening = dynamic_cast<TMXTCustomOpeningEDO*>(host)) {
-    const auto p = opening->GetHostLineShape() ? opening->ProjectOnHostCentre()
-                                               : THVNVector2d();
+    const auto p = opening->GetHostLineShape() ? opening->ProjectOnHostCentre() : THVNVector2d();
     if (opening->GetHostLineShape()) {
       point = p;
       return true;
@@ -394,9 +391,8 @@ bool TMXTLintelEDO::UpdateShapeFromHost() {
     const THVNVector2d r = reference->EndPt() - reference->StartPt();
     if (d.X * r.X + d.Y * r.Y < 0) reference->Reverse();
   }
-  const THVNVector2d onAxis = axis->Length() > kTol
-                                  ? THVNPositionFunc2d::ClosestPointTo(position, *axis, true)
-                                  : position;
+  const THVNVector2d onAxis =
+      axis->Length() > kTol ? THVNPositionFunc2d::ClosestPointTo(position, *axis, true) : position;
   const double s = THVNPositionFunc2d::LengthAtPoint(*reference, onAxis);
   double from = 0, to = 0;
   const auto& values = GetPropValues();
@@ -477,7 +473,7 @@ void TMXTLintelEDO::CalcBox() {
   const auto* outline = line ? line->GetOutline() : nullptr;
   if (!outline || outline->GetCount() < 1) return;
   TMXTBox3d box = GetHost() && line->HasArchInfo() ? line->GetBox3dWithArch(*outline)
-                                                    : line->GetBox3d(*outline);
+                                                   : line->GetBox3d(*outline);
   if (!box.IsUnset()) AssignBox(box);
 }
 
@@ -727,8 +723,7 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTRooflightEDO::GetCutOutline() cons
     return result;
   // A hole runs against its outline.
   if (inner.IsClockwise() == outer.IsClockwise()) inner.Reverse();
-  if (THVNPositionFunc2d::PolyPolyPosition(outer, inner, kTol) ==
-          geom::TPolyPosition::Contains ||
+  if (THVNPositionFunc2d::PolyPolyPosition(outer, inner, kTol) == geom::TPolyPosition::Contains ||
       THVNPositionFunc2d::PolyPolyPosition(outer, inner, kTol) ==
           geom::TPolyPosition::ContainsTouching)
     result->Add(inner);

@@ -154,8 +154,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTParapetEDO::Build3DBody(bool plain, 
   if (!axis) return nullptr;
   if (const auto* section = GetSectionPolygon()) {
     const auto box = section->Box();
-    return Solid(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y1},
-                                 FStartBottomElev, FEndBottomElev, plain, 0, 2));
+    return Solid(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y1}, FStartBottomElev,
+                                 FEndBottomElev, plain, 0, 2));
   }
   if (FSectionWidth <= 0 || FSectionHeight <= 0) return nullptr;
   return Solid(geom::MakeLineWall(*axis, FSectionWidth, FAxisOffset, FStartBottomElev,
@@ -173,8 +173,7 @@ void TMXTParapetEDO::Delete(int flag) {
 void TMXTParapetEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTSectionLineEDO::Changed(sender, info);
   if (!CanNotify()) return;
-  if (!GetStateBit1() && !IsLoading() && OpenForChange(*this) &&
-      dynamic_cast<TMXTShape*>(sender)) {
+  if (!GetStateBit1() && !IsLoading() && OpenForChange(*this) && dynamic_cast<TMXTShape*>(sender)) {
     std::vector<TMXTRoomEDO*> rooms;
     MXTRoomElements::CollectRoomsOfEDO(this, rooms, 0, 1);
     DropRooms(*this, rooms, RegionRebuilt);
@@ -193,15 +192,16 @@ void TMXTCopingEDO::LoadProps(IPropValues* propValues) {
   EvaluateElevProp(propValues, "StartPtTopElev", FStartTopElev);
   MoveElevCalculatorToLineEnd();
   EvaluateElevProp(propValues, "EndPtTopElev", FEndTopElev);
-  double h = propValues && propValues->HasField("SectionHeight") &&
-                     !propValues->IsNull("SectionHeight")
-                 ? propValues->GetStoredFloat("SectionHeight")
-                 : 0;
+  double h =
+      propValues && propValues->HasField("SectionHeight") && !propValues->IsNull("SectionHeight")
+          ? propValues->GetStoredFloat("SectionHeight")
+          : 0;
   const auto* axis = GetLine();
   const double length = axis ? axis->Length() : 0;
   const double rise = FEndTopElev - FStartTopElev;
   // Measured square to a sloping line, the section hangs deeper plumb.
-  if (std::fabs(rise) > kTol && length > 1) h = h * std::sqrt(length * length + rise * rise) / length;
+  if (std::fabs(rise) > kTol && length > 1)
+    h = h * std::sqrt(length * length + rise * rise) / length;
   FStartBottomElev = FStartTopElev - h;
   FEndBottomElev = FEndTopElev - h;
 }

@@ -9,11 +9,10 @@ namespace mxt {
 
 void TMXTParamSwingWinEDO::LoadProps(IPropValues* propValues) {
   TMXTParamElementDrawObj::LoadProps(propValues);
-  FAboveFloorHeight =
-      propValues && propValues->HasField("AboveFloorHeight") &&
-              !propValues->IsNull("AboveFloorHeight")
-          ? propValues->GetStoredFloat("AboveFloorHeight")
-          : 0;
+  FAboveFloorHeight = propValues && propValues->HasField("AboveFloorHeight") &&
+                              !propValues->IsNull("AboveFloorHeight")
+                          ? propValues->GetStoredFloat("AboveFloorHeight")
+                          : 0;
   TMXTParamEDOFunc::UpdateSubElevations(*this);
 }
 

@@ -57,17 +57,15 @@ class AccessoryRebuild : public TElementsInModel<TRowPropValues> {
 
 TEST_F(AccessoryRebuild, APrecastSlabTakesItsLengthAndWidth) {
   // Drawn 3000 x 600 from its first corner (1000, 500) along x, then up.
-  auto rectangle = [&] {
-    return Face({{1000, 500}, {4000, 500}, {4000, 1100}, {1000, 1100}});
-  };
-  auto& slab = Add<TMXTPrecastSlabEDO>(20, {{}, {{"Len", 3600}, {"Width", 600}, {"ElementTypeID", 20}}, {}},
-                                       rectangle(), nullptr);
+  auto rectangle = [&] { return Face({{1000, 500}, {4000, 500}, {4000, 1100}, {1000, 1100}}); };
+  auto& slab = Add<TMXTPrecastSlabEDO>(
+      20, {{}, {{"Len", 3600}, {"Width", 600}, {"ElementTypeID", 20}}, {}}, rectangle(), nullptr);
   TMXTRebuildAccessorialGeoProps::RebuildForElement(&slab);
-  EXPECT_EQ(Corners(slab), (std::vector<THVNVector2d>{
-                               {1000, 500}, {4600, 500}, {4600, 1100}, {1000, 1100}}));
+  EXPECT_EQ(Corners(slab),
+            (std::vector<THVNVector2d>{{1000, 500}, {4600, 500}, {4600, 1100}, {1000, 1100}}));
   // A cast slab is no type the rebuild handles; a pentagon is no outline it can size.
-  auto& cast = Add<TMXTSlabEDO>(19, {{}, {{"Len", 3600}, {"Width", 600}, {"ElementTypeID", 19}}, {}}, rectangle(),
-                                nullptr);
+  auto& cast = Add<TMXTSlabEDO>(
+      19, {{}, {{"Len", 3600}, {"Width", 600}, {"ElementTypeID", 19}}, {}}, rectangle(), nullptr);
   TMXTRebuildAccessorialGeoProps::RebuildForElement(&cast);
   EXPECT_EQ(Corners(cast)[1], THVNVector2d(4000, 500));
   auto& pentagon = Add<TMXTPrecastSlabEDO>(
@@ -90,13 +88,14 @@ TEST_F(AccessoryRebuild, FinishesAndPiersFollowTheFacesOfAThickenedWall) {
                                  {}},
                                 Line({0, 0}, {6000, 0}), nullptr, &wallValues);
   auto finish = [&](THVNVector2d a, THVNVector2d b) -> TMXTWallFaceFinishEDO& {
-    auto& edo = Add<TMXTWallFaceFinishEDO>(
-        36,
-        {{{"StartPtTopElev", "3"}, {"EndPtTopElev", "3"}, {"StartPtBottomElev", "0"},
-          {"EndPtBottomElev", "0"}},
-         {{"Thickness", 20}},
-         {}},
-        Line(a, b), &wall);
+    auto& edo = Add<TMXTWallFaceFinishEDO>(36,
+                                           {{{"StartPtTopElev", "3"},
+                                             {"EndPtTopElev", "3"},
+                                             {"StartPtBottomElev", "0"},
+                                             {"EndPtBottomElev", "0"}},
+                                            {{"Thickness", 20}},
+                                            {}},
+                                           Line(a, b), &wall);
     edo.SetRefKind(1);
     return edo;
   };
@@ -104,8 +103,8 @@ TEST_F(AccessoryRebuild, FinishesAndPiersFollowTheFacesOfAThickenedWall) {
   auto& right = finish({6000, -120}, {0, -120});  // drawn against the wall's direction
   // Piers 500 wide and 240 deep standing on their section's top edge.
   auto pier = [&](THVNVector2d at) -> TMXTPierEDO& {
-    auto shape = std::make_unique<TMXTPointShape>(Keep(Rect(-250, -120, 250, 120)),
-                                                  THVNVector2d(0, 120));
+    auto shape =
+        std::make_unique<TMXTPointShape>(Keep(Rect(-250, -120, 250, 120)), THVNVector2d(0, 120));
     shape->SetInsertPoint3d({at.X, at.Y, 0});
     auto& edo = Add<TMXTPierEDO>(3, {{{"TopElev", "3"}, {"BottomElev", "0"}}, {}, {}},
                                  std::move(shape), &wall);

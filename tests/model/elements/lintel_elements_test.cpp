@@ -125,8 +125,8 @@ TEST_F(LintelsInModel, ALintelFollowsItsOpeningAndSpansItsWall) {
     std::optional<double> Offset;
     double Expected;
   };
-  for (const auto& c : std::vector<TCase>{{std::nullopt, 120}, {300, 300}, {-99, -99},
-                                          {-100, 120}, {340, 120}, {339, 339}}) {
+  for (const auto& c : std::vector<TCase>{
+           {std::nullopt, 120}, {300, 300}, {-99, -99}, {-100, 120}, {340, 120}, {339, 339}}) {
     auto& own = Lintel(window, 200, c.Offset);
     EXPECT_DOUBLE_EQ(own.GetWidth(), 200);
     EXPECT_DOUBLE_EQ(own.GetCenterAxisOffset(), c.Expected) << c.Offset.value_or(-1);
@@ -151,9 +151,9 @@ TEST_F(LintelsInModel, WriteBacksOnlyIntoAModelOpenForChange) {
 TEST_F(LintelsInModel, ALintelWithoutHostOrOffItIsFlagged) {
   auto& wall = Wall();
   auto& window = Window(wall);
-  auto& far = Add<TMXTLintelEDO>(12, {{{"TopElev", "2.4"}}, {{"SectionWidth", 200}}, {}},
-                                 Line({0, 5000}, {1000, 5000}, Keep(Rect(-100, -60, 100, 60))),
-                                 &window);
+  auto& far =
+      Add<TMXTLintelEDO>(12, {{{"TopElev", "2.4"}}, {{"SectionWidth", 200}}, {}},
+                         Line({0, 5000}, {1000, 5000}, Keep(Rect(-100, -60, 100, 60))), &window);
   auto& orphan = Add<TMXTLintelEDO>(12, {{{"TopElev", "2.4"}}, {{"SectionWidth", 200}}, {}},
                                     Line({0, 0}, {1000, 0}, Keep(Rect(-100, -60, 100, 60))));
   Index();

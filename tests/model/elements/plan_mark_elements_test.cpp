@@ -93,8 +93,10 @@ TEST_F(PlanMarks, SizeMarkTailRoundTripsByteForByte) {
        "", 0, 0, 0},
       // "尺寸2000" in GBK: B3 DF B4 E7 then the digits.
       {"GBK text, lines and flag",
-       Bytes<std::int32_t>(8) + "\xB3\xDF\xB4\xE7" "2000" + LineBytes(0, -500, 2000, -500) +
-           LineBytes(0, -600, 0, 700) + '\x01',
+       Bytes<std::int32_t>(8) +
+           "\xB3\xDF\xB4\xE7"
+           "2000" +
+           LineBytes(0, -500, 2000, -500) + LineBytes(0, -600, 0, 700) + '\x01',
        "尺寸2000", 0, -600, 1},
   };
   for (const auto& c : cases) {
@@ -120,8 +122,8 @@ TEST_F(PlanMarks, SizeMarkTailRoundTripsByteForByte) {
 }
 
 TEST_F(PlanMarks, ADamagedTailIsRefusedAndTheRowIsLeftAsItIs) {
-  const std::string full = ShapeBytes() + Bytes<std::int32_t>(4) + "abcd" +
-                           LineBytes(1, 2, 3, 4) + LineBytes(5, 6, 7, 8) + '\x01';
+  const std::string full = ShapeBytes() + Bytes<std::int32_t>(4) + "abcd" + LineBytes(1, 2, 3, 4) +
+                           LineBytes(5, 6, 7, 8) + '\x01';
   const std::size_t tail = ShapeBytes().size();
   struct TCase {
     const char* Name;
@@ -185,8 +187,7 @@ TEST_F(PlanMarks, RegionsLieOneMillimetreThickAboveTheFloorBottom) {
   EXPECT_NEAR(body->GetVolume(), 6000.0 * 3000 * 1, 1e-3);
   EXPECT_NEAR(body->Box().MaxZ, bottom, 1e-6);
   // A degenerate outline has no body at all.
-  auto& flat =
-      Make<TMXTRegionEDO>(78, {}, face({0, 0, 6000, 0}), nullptr, false, 2, values);
+  auto& flat = Make<TMXTRegionEDO>(78, {}, face({0, 0, 6000, 0}), nullptr, false, 2, values);
   EXPECT_EQ(flat.Build3DBody(false, 0), nullptr);
   // Without a container there is no floor shown.
   EXPECT_EQ(region.GetFloorID(), 0);

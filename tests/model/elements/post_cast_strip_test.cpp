@@ -72,14 +72,15 @@ class PostCastStrips : public TElementsInModel<TMaterialValues> {
 
   // A 250 x 500 beam along x at y = 3000 from x0, its top at the slab's top.
   TMXTBeamEDO& Beam(const char* material, double x0) {
-    return Add<TMXTBeamEDO>(15,
-                            {{{"StartPtTopElev", "6"}, {"EndPtTopElev", "6"}, {"Material", material}},
-                             {{"SectionWidth", 250},
-                              {"SectionHeight", 500},
-                              {"EndPtGradChangeHeight", 500},
-                              {"SectionTypeID", 0}},
-                             {{"SectionHeight", 500}}},
-                            Line({x0, 3000}, {x0 + 6000, 3000}, Keep(Rect(-125, -250, 125, 250))));
+    return Add<TMXTBeamEDO>(
+        15,
+        {{{"StartPtTopElev", "6"}, {"EndPtTopElev", "6"}, {"Material", material}},
+         {{"SectionWidth", 250},
+          {"SectionHeight", 500},
+          {"EndPtGradChangeHeight", 500},
+          {"SectionTypeID", 0}},
+         {{"SectionHeight", 500}}},
+        Line({x0, 3000}, {x0 + 6000, 3000}, Keep(Rect(-125, -250, 125, 250))));
   }
 
   void Index() {
@@ -119,11 +120,11 @@ TEST_F(PostCastStrips, BodyIsTheCastInPlaceStructureItCrosses) {
     bool WithSlab;  // a slab is always cast in place
     double Volume;  // mm³
   };
-  const std::vector<TCase> cases = {
-           // The slab's band and the beam's, their overlap counted once.
-           {"cast in place", "现浇混凝土", true, 800.0 * 6000 * 120 + 800.0 * 250 * 500 - 800.0 * 250 * 120},
-           // A precast beam only: the plain band over the floor's 3.0 m.
-           {"precast", "预制混凝土", false, 800.0 * 6000 * 3000}};
+  const std::vector<TCase> cases = {// The slab's band and the beam's, their overlap counted once.
+                                    {"cast in place", "现浇混凝土", true,
+                                     800.0 * 6000 * 120 + 800.0 * 250 * 500 - 800.0 * 250 * 120},
+                                    // A precast beam only: the plain band over the floor's 3.0 m.
+                                    {"precast", "预制混凝土", false, 800.0 * 6000 * 3000}};
   // Each case far from the others.
   std::vector<TMXTPostCastStripEDO*> strips;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -139,6 +140,42 @@ TEST_F(PostCastStrips, BodyIsTheCastInPlaceStructureItCrosses) {
     EXPECT_NEAR(body->GetVolume(), cases[i].Volume, 1e3) << cases[i].Name;
   }
   EXPECT_NEAR((800.0 * 6000 * 120 + 800.0 * 250 * 500 - 800.0 * 250 * 120) / 1e9, 0.652, 1e-12);
+}
+
+// Counts what it is told.
+class TRecordingScene : public IMXTSceneObject {
+ public:
+  explicit TRecordingScene(int& rebuilt) : FRebuilt(rebuilt) {}
+  bool IsDetachedCopy() const override { return false; }
+  void Rebuild() override { ++FRebuilt; }
+  void StructureChanged() override { ++FRebuilt; }
+  bool IsPostRender() const override { return false; }
+  void Repaint() override {}
+  bool HasFrameMode() const override { return false; }
+  bool GetFrameMode() const override { return false; }
+  void SetFrameMode(bool) override {}
+  bool GetVisible() const override { return true; }
+  void SetVisible(bool) override {}
+
+ private:
+  int& FRebuilt;
+};
+
+TEST_F(PostCastStrips, ACrossedElementThatChangesRebuildsTheStripsOverIt) {
+  auto& beam = Beam("现浇混凝土", 0);
+  auto& over = Strip({3000, 0}, {3000, 6000});
+  auto& away = Strip({30000, 0}, {30000, 6000});
+  Index();
+  int overRebuilt = 0, awayRebuilt = 0;
+  over.SetSceneObject(std::make_unique<TRecordingScene>(overRebuilt));
+  away.SetSceneObject(std::make_unique<TRecordingScene>(awayRebuilt));
+  ASSERT_NE(over.BuildCalcBody(false, false, 0), nullptr);
+  ASSERT_TRUE(over.HasCachedCalcBody());
+  const TMXTBox3d box = beam.GetBox();
+  beam.RefreshCrossingPostCastStrips(box, box);
+  EXPECT_EQ(overRebuilt, 1);
+  EXPECT_EQ(awayRebuilt, 0);
+  EXPECT_FALSE(over.HasCachedCalcBody());
 }
 
 TEST_F(PostCastStrips, RelateOnlyToElementsOfTheirFloor) {

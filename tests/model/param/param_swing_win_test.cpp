@@ -17,8 +17,8 @@ class SwingWindow : public TElementsInModel<TRowPropValues> {
     auto shape = std::make_unique<TMXTPointShape>();
     shape->SetInsertPoint3d({1000, 2000, z});
     std::shared_ptr<TRowPropValues> values;
-    return Make<TMXTParamSwingWinEDO>(10, {{}, {}, {{"AboveFloorHeight", sill}}},
-                                      std::move(shape), nullptr, false, floor, values);
+    return Make<TMXTParamSwingWinEDO>(10, {{}, {}, {{"AboveFloorHeight", sill}}}, std::move(shape),
+                                      nullptr, false, floor, values);
   }
 };
 
