@@ -16,12 +16,15 @@
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
+#include "model/elements/insulating_layer_elements.h"
 #include "model/elements/lintel_elements.h"
 #include "model/elements/opening_elements.h"
 #include "model/elements/parapet_elements.h"
 #include "model/elements/plan_mark_elements.h"
+#include "model/elements/plate_elements.h"
 #include "model/elements/post_cast_strip.h"
 #include "model/elements/raft_elements.h"
+#include "model/elements/roof_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
 #include "model/elements/sump_elements.h"
@@ -86,6 +89,9 @@ void Initialize() {
   MXTRaftElements::RegisterRaftClasses();
   MXTSumpElements::RegisterSumpClasses();
   MXTBeddingElements::RegisterBeddingClasses();
+  MXTPlateElements::RegisterPlateClasses();
+  MXTRoofElements::RegisterRoofClasses();
+  MXTInsulatingLayerElements::RegisterInsulatingLayerClasses();
   MXTParapetElements::RegisterParapetClasses();
   MXTLintelElements::RegisterLintelClasses();
   MXTPostCastStrip::RegisterPostCastStripClass();

@@ -1,0 +1,249 @@
+// Roofs: the 2 mm layer with its rolled edges, curved shells lifted over a supporting slab,
+// the cone top following a round outline, and "TopElev" kept in step with a curved top only
+// while the model takes changes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/model.h"
+#include "engine/record.h"
+#include "geom/solid_polyhedron.h"
+#include "model/core/check_error_list.h"
+#include "model/core/takeoff_fixture.h"
+#include "model/elements/roof_elements.h"
+#include "model/elements/slab_elements.h"
+#include "model/elements_in_model_fixture.h"
+#include "model/geometry/edge_info.h"
+#include "model/geometry/face_elev_info.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/roof_face_shape.h"
+
+namespace mxt::test {
+namespace {
+
+using TTexts = std::map<std::string, std::string, std::less<>>;
+
+std::unique_ptr<TMXTRoofFaceShape> RoofShape(double x1, double y1, double x2, double y2) {
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  outline->Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
+  auto shape = std::make_unique<TMXTRoofFaceShape>();
+  shape->SetOutline(std::move(outline));
+  return shape;
+}
+
+std::unique_ptr<TMXTRoofEDO> Roof(std::unique_ptr<TMXTFaceShape> shape, const char* top = "3") {
+  auto values = std::make_shared<TRowPropValues>();
+  values->Texts = {{"TopElev", top}};
+  auto roof = std::make_unique<TMXTRoofEDO>();
+  roof->SetElementTypeID(TMXTRoofEDO::kTypeID);
+  roof->Create(nullptr, std::move(shape), values);
+  return roof;
+}
+
+double Volume(const std::unique_ptr<geom::THVNPolyhedron3d>& body) {
+  return body ? body->GetVolume() / 1e9 : -1;  // m³
+}
+
+int LongEdge(const TMXTElementDrawObj& edo) {
+  auto outline = edo.GetOutline2d();
+  for (int i = 0; i < outline->GetEdgeCount(); ++i)
+    if (std::fabs(outline->GetEdge(i)->Length() - 6000) < 1e-6) return i;
+  return -1;
+}
+
+TEST(Roof, FlatLayerWithItsRolledEdges) {
+  struct TCase {
+    const char* Name;
+    double Factor;  // on one long edge
+    double Volume;  // m³
+    double Top;     // of the body
+  };
+  for (const auto& c : std::vector<TCase>{{"no rolled edge", 0, 0.048, 3000},
+                                          {"250 on a long edge", 250, 0.048 + 0.006, 3250},
+                                          {"negative height", -250, 0.048, 3000},
+                                          {"below the tolerance", 0.0005, 0.048, 3000}}) {
+    SCOPED_TRACE(c.Name);
+    auto roof = Roof(RoofShape(0, 0, 6000, 4000));
+    EXPECT_DOUBLE_EQ(roof->GetPropValues()->GetFloat("TopElev"), 3000);
+    EXPECT_DOUBLE_EQ(roof->GetPropValues()->GetFloat("BottomElev"), 2998);
+    EXPECT_DOUBLE_EQ(roof->GetPropValues()->GetFloat("Thickness"), 2);
+    roof->RebuildFaceShape();
+    auto* face = roof->GetFaceShape();
+    ASSERT_EQ(face->GetEdgeInfoCount(), 4);
+    // A new roof's edges all carry a rolled edge of height 0.
+    for (int i = 0; i < 4; ++i) {
+      auto* rolled = dynamic_cast<IRolledEdgeFactorEdgeInfo*>(face->GetEdgeInfo(i));
+      ASSERT_NE(rolled, nullptr);
+      EXPECT_EQ(rolled->GetFactor(), 0);
+    }
+    dynamic_cast<IRolledEdgeFactorEdgeInfo*>(face->GetEdgeInfo(LongEdge(*roof)))
+        ->SetFactor(c.Factor);
+    auto body = roof->Build3DBody(true, 0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(Volume(body), c.Volume, 1e-9);
+    EXPECT_NEAR(body->Box().MinZ, 2998, 1e-6);
+    EXPECT_NEAR(body->Box().MaxZ, c.Top, 1e-6);
+  }
+  // A ridge line gets no rolled edge.
+  auto roof = Roof(RoofShape(0, 0, 6000, 4000));
+  roof->GetFaceShape()->SetEdgeInfo(LongEdge(*roof), std::make_unique<TRidgeLineEdgeInfo>());
+  EXPECT_NEAR(Volume(roof->Build3DBody(true, 0)), 0.048, 1e-9);
+}
+
+TEST(Roof, AnOutlineBeyondTheIntegerRangeFailsItsCheck) {
+  auto roof = Roof(RoofShape(0, 0, 3e9, 4000));
+  TMXTCheckEDOErrList errors;
+  EXPECT_FALSE(roof->CheckOwnParent(&errors));
+  ASSERT_EQ(errors.Count(), 1);
+  EXPECT_NE(errors.GetMessage(0).find("图形不合法"), std::string::npos);
+  auto fine = Roof(RoofShape(0, 0, 6000, 4000));
+  EXPECT_TRUE(fine->CheckOwnParent(&errors));
+}
+
+TEST(Roof, AConeTopTurnsPlaneWhenTheOutlineStopsBeingItsCircle) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  auto roof = Roof(RoofShape(0, 0, 6000, 4000));
+  auto* face = roof->GetFaceShape();
+  face->SetElevKind(fek::Cone);
+  auto& cone = dynamic_cast<TMXTConeElevInfo&>(face->GetFaceElevInfo());
+  cone.SetCenter({3000, 2000});
+  cone.SetRadius(1000);
+  cone.SetHeight(1000);
+  int refits = 0;
+  TMXTRoofEDO::SetHostRefitter([&refits](TMXTElementDrawObj&) { ++refits; });
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  outline->Add(geom::THVNPolygon2d::FromBox({0, 0, 5000, 4000}));
+  face->SetOutline(std::move(outline));
+  TMXTRoofEDO::SetHostRefitter(nullptr);
+  EXPECT_EQ(face->GetElevKind(), fek::Plane);
+  EXPECT_EQ(refits, 1);
+}
+
+// Roofs and slabs with rows in a takeoff model, found through its box tree.
+class RoofInModel : public TElementsInModel<TRowPropValues> {
+ protected:
+  RoofInModel() : TElementsInModel({19, 67}) { TFaceElevInfoFactroy::RegisterFaceElevInfos(); }
+
+  // A 6000 x 4000 face under an arch spanning x, rising 1500 from base (mm).
+  // With sphere set, a dome over the face's centre of the same span and rise.
+  template <class T>
+  T& Arched(int type, TElementProps props, double rise, double base, bool sphere = false) {
+    props.Integers["ElementTypeID"] = type;  // the roof's face record is written by type
+    auto shape = type == 67 ? std::unique_ptr<TMXTFaceShape>(RoofShape(0, 0, 6000, 4000))
+                            : std::make_unique<TMXTFaceShape>();
+    if (type != 67) {
+      auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+      outline->Add(geom::THVNPolygon2d::FromBox({0, 0, 6000, 4000}));
+      shape->SetOutline(std::move(outline));
+    }
+    if (sphere) {
+      shape->SetElevKind(fek::Sphere);
+      auto& dome = dynamic_cast<TMXTSphereElevInfo&>(shape->GetFaceElevInfo());
+      dome.SetCenter({3000, 2000});
+      dome.SetByRadius(false);
+      dome.SetSpanOrRadius(6000);
+      dome.SetRise(rise);
+      dome.SetBaseElev(base);
+    } else {
+      shape->SetElevKind(fek::Arch);
+      auto& arch = dynamic_cast<TMXTArchElevInfo&>(shape->GetFaceElevInfo());
+      const geom::THVNLine2d axis({3000, 0}, {3000, 4000});
+      arch.SetAxis(&axis);
+      arch.SetByRadius(false);
+      arch.SetSpanOrRadius(6000);
+      arch.SetRise(rise);
+      arch.SetBaseElev(base);
+    }
+    T& edo = Make<T>(type, std::move(props), std::move(shape), nullptr, false, 1, LastValues);
+    BoxTree.Insert(edo.GetBox(), edo.GetEDOID());
+    return edo;
+  }
+  std::shared_ptr<TRowPropValues> LastValues;
+};
+
+TEST_F(RoofInModel, AnArchRoofIsLiftedByItsSlabLessItsOwnThickness) {
+  double radius = 0, centre = 0;
+  ASSERT_TRUE(TMXTSlabEDO::ArchRadiusAndCentre(false, 6000, 1500, 3000, radius, centre));
+  EXPECT_DOUBLE_EQ(radius, 3750);
+  EXPECT_DOUBLE_EQ(centre, 3000 + 1500 - 3750);
+  auto& bare =
+      Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", "4.5"}}), 1500, 3000);
+  EXPECT_EQ(bare.FindSupport(), nullptr);
+  auto loose = bare.Build3DBody(true, 0);
+  ASSERT_NE(loose, nullptr);
+  EXPECT_NEAR(loose->Box().MaxZ, 4500, 1);
+  Arched<TMXTSlabEDO>(
+      19, TElementProps(TElementProps::TTexts{{"TopElev", "4.5"}}, {{"Thickness", 120}}), 1500,
+      3000);
+  ASSERT_NE(bare.FindSupport(), nullptr);
+  auto lifted = bare.Build3DBody(true, 0);
+  ASSERT_NE(lifted, nullptr);
+  EXPECT_NEAR(lifted->Box().MaxZ - loose->Box().MaxZ, 118, 0.5);
+}
+
+TEST_F(RoofInModel, VaultsAndDomesFollowTheirSlabToo) {
+  struct TCase {
+    const char* Name;
+    double Rise;
+    bool Sphere;
+    bool Plain;
+  };
+  // Curving up the shell is lifted by 118; a vault curving down takes a radius 118 shorter,
+  // which lifts its lowest line by as much. (The revolution-shell constructor reads the
+  // switches of a supported dome built with the flag, (false, true), as a dome without
+  // support: only the display body of a dome shows the lift.)
+  for (const auto& c : std::vector<TCase>{{"vault curving down", -1500, false, true},
+                                          {"dome", 1500, true, false},
+                                          {"bowl", -1500, true, true}}) {
+    SCOPED_TRACE(c.Name);
+    // "TopElev" at the top of the curve, so that nothing is moved on loading.
+    const std::string top = c.Rise > 0 ? "4.5" : "3";
+    auto& roof = Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", top}}),
+                                     c.Rise, 3000, c.Sphere);
+    // The slabs of the cases before have other tops: none supports this roof.
+    EXPECT_EQ(roof.FindSupport(), nullptr);
+    auto loose = roof.Build3DBody(c.Plain, 0);
+    ASSERT_NE(loose, nullptr);
+    ASSERT_FALSE(loose->IsEmpty());
+    Arched<TMXTSlabEDO>(
+        19, TElementProps(TElementProps::TTexts{{"TopElev", top}}, {{"Thickness", 120}}), c.Rise,
+        3000, c.Sphere);
+    // A top that curves down carries the layer's thickness across its slope, so loading
+    // moved each model by its own thickness: the slab takes the roof's model.
+    auto& slab = dynamic_cast<TMXTSlabEDO&>(*Items.back());
+    slab.GetFaceShape()->GetFaceElevInfo().Assign(roof.GetFaceShape()->GetFaceElevInfo());
+    ASSERT_NE(roof.FindSupport(), nullptr);
+    auto lifted = roof.Build3DBody(c.Plain, 0);
+    ASSERT_NE(lifted, nullptr);
+    if (c.Rise > 0)
+      EXPECT_NEAR(lifted->Box().MaxZ - loose->Box().MaxZ, 118, 0.5);
+    else
+      EXPECT_NEAR(lifted->Box().MinZ - loose->Box().MinZ, 118, 0.5);
+  }
+}
+
+TEST_F(RoofInModel, TopElevMovesACurvedTopOnlyWhileTheModelTakesChanges) {
+  // The arch tops out at 4500, as "TopElev" says.
+  auto& roof =
+      Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", "4.5"}}), 1500, 3000);
+  auto& arch = dynamic_cast<TMXTArchElevInfo&>(roof.GetFaceShape()->GetFaceElevInfo());
+  EXPECT_NEAR(arch.GetBaseElev(), 3000, 1e-6);
+  EXPECT_TRUE(roof.GetEDORecord()->IsNull("GeoData"));
+  // Raised to 4.8 m in a model open for reading only: nothing moves, nothing is written.
+  LastValues->Texts["TopElev"] = "4.8";
+  Model->SetReadOnly(true);
+  MXTElementDrawObj::ReloadProps(roof);
+  EXPECT_NEAR(arch.GetBaseElev(), 3000, 1e-6);
+  EXPECT_TRUE(roof.GetEDORecord()->IsNull("GeoData"));
+  Model->SetReadOnly(false);
+  MXTElementDrawObj::ReloadProps(roof);
+  EXPECT_NEAR(arch.GetBaseElev(), 3300, 1e-6);
+  EXPECT_NEAR(roof.GetFaceShape()->GetTopElev(), 4800, 1e-6);
+  EXPECT_FALSE(roof.GetEDORecord()->IsNull("GeoData"));
+}
+
+}  // namespace
+}  // namespace mxt::test
