@@ -20,8 +20,12 @@
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/insulating_layer_elements.h"
+#include "model/elements/lintel_elements.h"
 #include "model/elements/opening_elements.h"
+#include "model/elements/parapet_elements.h"
+#include "model/elements/plan_mark_elements.h"
 #include "model/elements/plate_elements.h"
+#include "model/elements/post_cast_strip.h"
 #include "model/elements/raft_elements.h"
 #include "model/elements/roof_elements.h"
 #include "model/elements/room_element.h"
@@ -96,6 +100,10 @@ void Initialize() {
     TMXTEDOSplitHelper::SplitByHosts(roof, true, &errors);
   });
   MXTInsulatingLayerElements::RegisterInsulatingLayerClasses();
+  MXTParapetElements::RegisterParapetClasses();
+  MXTLintelElements::RegisterLintelClasses();
+  MXTPostCastStrip::RegisterPostCastStripClass();
+  MXTPlanMarkElements::RegisterPlanMarkClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   MXTUnitRecords::Install();
   SetEdgeValuesHook(EdgeValues);
