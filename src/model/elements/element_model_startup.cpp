@@ -23,6 +23,7 @@
 #include "model/elements/roof_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
+#include "model/elements/stair_elements.h"
 #include "model/elements/sump_elements.h"
 #include "model/elements/unit_records.h"
 #include "model/elements/wall_elements.h"
@@ -88,6 +89,7 @@ void Initialize() {
   MXTPlateElements::RegisterPlateClasses();
   MXTRoofElements::RegisterRoofClasses();
   MXTInsulatingLayerElements::RegisterInsulatingLayerClasses();
+  MXTStairElements::RegisterStairClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   MXTUnitRecords::Install();
   SetEdgeValuesHook(EdgeValues);
