@@ -266,6 +266,9 @@ const std::vector<TTypeInfo>& Types() {
       {67, "Roof", "WM", "屋面", {{"TopElev", kT}}, {{"Material", kT}}},
       {68, "InsulatingLayer", "BWC", "保温层", {{"Thickness", kI}}, {{"Material", kT}}},
       {85, "StairWell", "LTJ", "楼梯井", {}, {}},
+      // An area stair and a straight flight (the stair fixture draws them).
+      {29, "Stair", "LT", "楼梯", {}, {}},
+      {30, "Flight", "TD", "梯段", {{"Height", kF}, {"StepHeight", kF}, {"Thickness", kI}, {"BottomElev", kT}}, {}},
       {kRegionType, "Region", "QY", "区域", {}, {}},
       {kAxisGridType,
        "AxisGrid",
