@@ -16,6 +16,7 @@
 #include "model/core/elevation_checks.h"
 #include "model/geometry/point_shape.h"
 #include "model/param/param_dormer.h"
+#include "model/param/param_stair.h"
 
 namespace mxt {
 
@@ -277,6 +278,7 @@ void RegisterParamElementClasses() {
   // The dormer's own class first: the first registration of a type wins.
   MXTElementDrawObj::RegisterParamEDOClass(
       MXTElementDrawObj::EDOClassOf<TMXTParamDormerEdo>("TMXTParamDormerEdo"), 11);
+  MXTParamStair::RegisterParamStairClass();
   for (int type : {10, 11, 29})
     MXTElementDrawObj::RegisterParamEDOClass(
         MXTElementDrawObj::EDOClassOf<TMXTParamElementDrawObj>("TMXTParamElementDrawObj"), type);

@@ -69,7 +69,8 @@ std::vector<double> BuildElevations(std::int32_t stairType, const TParamPolyInfo
 // The text an elevation (mm) is written as: metres, general format.
 std::string ElevationText(double millimetres);
 
-// Registers the stair's parametric class for type 29 (before the frame's own class).
+// Registers the stair's parametric class for type 29; RegisterParamElementClasses calls it
+// ahead of the frame's own class.
 void RegisterParamStairClass();
 // The shape functions and the sub-element descriptions of the seven stair types.
 void RegisterStairShapeFuncs();

@@ -9,10 +9,9 @@
 namespace mxt::MXTParamModelStartup {
 
 void Initialize() {
-  // The parametric stair: its class before the frame's takes type 29, its shape functions
-  // and part descriptions (registries keyed by stair type, so their place among the other
-  // families' does not matter).
-  MXTParamStair::RegisterParamStairClass();
+  // The parametric stair's shape functions and part descriptions (registries keyed by stair
+  // type, so their place among the other families' does not matter; its class registers with
+  // the frame's classes, ahead of the frame's own).
   MXTParamStair::RegisterStairShapeFuncs();
   MXTParamStair::RegisterStairElementInfos();
   MXTParamElementDrawObj::RegisterParamElementClasses();
