@@ -81,12 +81,12 @@ TEST_F(StairForm, SameSectionAsksTheStairClass) {
     mxt::TMXTElementDrawObj* B;
     bool Same;
   };
-  for (const auto& c : std::vector<TCase>{{"parts and parts", partsA.get(), partsB.get(), true},
-                                          {"area and area", areaA.get(), areaB.get(), true},
-                                          {"parts and area", partsA.get(), areaA.get(), false},
-                                          {"area and parts", areaB.get(), partsB.get(), false},
-                                          {"stair and another class", partsA.get(), plain.get(),
-                                           false}}) {
+  for (const auto& c :
+       std::vector<TCase>{{"parts and parts", partsA.get(), partsB.get(), true},
+                          {"area and area", areaA.get(), areaB.get(), true},
+                          {"parts and area", partsA.get(), areaA.get(), false},
+                          {"area and parts", areaB.get(), partsB.get(), false},
+                          {"stair and another class", partsA.get(), plain.get(), false}}) {
     auto a = TVPQEdoAdapterFactory::CreateAdapter(c.A);
     auto b = TVPQEdoAdapterFactory::CreateAdapter(c.B);
     EXPECT_EQ(SameSection(*a, *b), c.Same) << c.Name;

@@ -268,7 +268,12 @@ const std::vector<TTypeInfo>& Types() {
       {85, "StairWell", "LTJ", "楼梯井", {}, {}},
       // An area stair and a straight flight (the stair fixture draws them).
       {29, "Stair", "LT", "楼梯", {}, {}},
-      {30, "Flight", "TD", "梯段", {{"Height", kF}, {"StepHeight", kF}, {"Thickness", kI}, {"BottomElev", kT}}, {}},
+      {30,
+       "Flight",
+       "TD",
+       "梯段",
+       {{"Height", kF}, {"StepHeight", kF}, {"Thickness", kI}, {"BottomElev", kT}},
+       {}},
       {kRegionType, "Region", "QY", "区域", {}, {}},
       {kAxisGridType,
        "AxisGrid",

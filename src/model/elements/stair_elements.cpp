@@ -42,16 +42,14 @@ double StoredFloat(IPropValues* values, std::string_view name) {
 }
 
 std::int32_t StoredInteger(IPropValues* values, std::string_view name) {
-  return values && values->HasField(name) && !values->IsNull(name)
-             ? values->GetStoredInteger(name)
-             : 0;
+  return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredInteger(name)
+                                                                   : 0;
 }
 
 bool EdgesParallel(const geom::THVNPolygon2d& polygon, int a, int b) {
   auto first = polygon.GetEdge(a);
   auto second = polygon.GetEdge(b);
-  return first && second &&
-         geom::THVNPositionFunc2d::IsParallel(*first, *second, kParallelTol);
+  return first && second && geom::THVNPositionFunc2d::IsParallel(*first, *second, kParallelTol);
 }
 
 // The floor's bottom and height in mm; false without a floor row.
@@ -419,13 +417,11 @@ void TMXTStairEDO::RegisterCalcProps() {
   values->RegisterGetter("TopElev", getter(&TMXTStairEDO::GetBoxTop), 1);
   values->RegisterGetter("BottomElev", getter(&TMXTStairEDO::GetBaseElev), 1);
   // Only an area stair is a plate of its own thickness.
-  values->RegisterGetter(
-      "Thickness",
-      TPropFloatGetter([](TMXTUpdateAbleObject* object) {
-        auto* stair = dynamic_cast<TMXTStairEDO*>(object);
-        return stair && !stair->HasInsertPoint() ? kAreaThickness : 0.0;
-      }),
-      1);
+  values->RegisterGetter("Thickness", TPropFloatGetter([](TMXTUpdateAbleObject* object) {
+                           auto* stair = dynamic_cast<TMXTStairEDO*>(object);
+                           return stair && !stair->HasInsertPoint() ? kAreaThickness : 0.0;
+                         }),
+                         1);
   values->EndRegister();
 }
 

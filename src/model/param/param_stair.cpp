@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "base/str_utils.h"
+#include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
-#include "engine/model.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/prop_values_intf.h"
@@ -88,7 +88,9 @@ bool HasKind(std::int32_t stairType, std::int32_t kind) {
 std::vector<TStairPart> BuildLayout(std::int32_t stairType, const TParamPolyInfo& info) {
   const TReader r{info};
   std::vector<TStairPart> parts;
-  auto add = [&parts](std::int32_t kind, TPts points) { parts.push_back({kind, std::move(points)}); };
+  auto add = [&parts](std::int32_t kind, TPts points) {
+    parts.push_back({kind, std::move(points)});
+  };
   switch (stairType) {
     case 255: {
       const double L = r.F("N1") * r.F("TBKD");
@@ -162,8 +164,8 @@ std::vector<TStairPart> BuildLayout(std::int32_t stairType, const TParamPolyInfo
       add(1, {{t1, t2 + L1}, {t1, L1}, {X3, L1}, {X3, t2 + L1}});
       add(2, {{X3 + t3, L1}, {X3, L1}, {X3, L1 - L3}, {X3 + t3, L1 - L3}});
       add(3, {{-over, L1}, {T1, L1}, {T1, T2 + L1 + over}, {-over, T2 + L1 + over}});
-      add(4, {{X3, L1}, {X3 + T3 + over, L1}, {X3 + T3 + over, T2 + L1 + over},
-              {X3, T2 + L1 + over}});
+      add(4,
+          {{X3, L1}, {X3 + T3 + over, L1}, {X3 + T3 + over, T2 + L1 + over}, {X3, T2 + L1 + over}});
       const double y = L1 - L3 - r.F("TL1KD") / 2;
       add(5, {{-r.F("LGZCD"), y}, {X3 + t3 + r.F("LGZCD"), y}});
       break;
@@ -174,8 +176,7 @@ std::vector<TStairPart> BuildLayout(std::int32_t stairType, const TParamPolyInfo
   return parts;
 }
 
-std::vector<double> BuildElevations(std::int32_t stairType, const TParamPolyInfo& info,
-                                    double B) {
+std::vector<double> BuildElevations(std::int32_t stairType, const TParamPolyInfo& info, double B) {
   const TReader r{info};
   auto rise = [&r](const char* n, const char* g) { return (r.F(n) + 1) * r.F(g); };
   switch (stairType) {
@@ -346,8 +347,8 @@ void TStairParamEDOFunc<Type>::SetSubElevations(std::int32_t kind,
                                                 const TParamPolyInfo& info) const {
   if (!MXTParamStair::HasKind(Type, kind)) return;
   const auto layout = MXTParamStair::BuildLayout(Type, info);
-  const auto elevations = ElevationsOfKind(
-      layout, MXTParamStair::BuildElevations(Type, info, parentBottom), kind);
+  const auto elevations =
+      ElevationsOfKind(layout, MXTParamStair::BuildElevations(Type, info, parentBottom), kind);
   for (std::size_t i = 0; i < elevations.size() && i < subs.size(); ++i) {
     auto& values = subs[i]->GetPropValues();
     if (!values) continue;
@@ -390,7 +391,7 @@ void TStairTypeFunc<Type>::WriteSubProps(std::int32_t kind, const TParamSubRows&
     geo.SetAsInteger("Thickness", thickness);
     geo.SetAsFloat("Height", height);
   } else if (IsLandingKind(kind)) {
-    const char* name = kind == kLanding2               ? "PTB2HD"
+    const char* name = kind == kLanding2              ? "PTB2HD"
                        : (Type == 255 || Type == 259) ? "PTBHD"
                                                       : "PTB1HD";
     geo.SetAsInteger("Thickness", info.GetInt(name));

@@ -83,9 +83,9 @@ void RegisterStairElementInfos();
 template <std::int32_t Type>
 class TStairParamEDOFunc : public TParamEDOFunc {
  public:
-  std::vector<std::unique_ptr<TMXTShape>> BuildSubShapes(
-      std::int32_t kind, const zeb::IZEBRecord& kindRecord,
-      const TParamPolyInfo& info) const override;
+  std::vector<std::unique_ptr<TMXTShape>> BuildSubShapes(std::int32_t kind,
+                                                         const zeb::IZEBRecord& kindRecord,
+                                                         const TParamPolyInfo& info) const override;
   void SetSubElevations(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs,
                         double parentBottom, const TParamPolyInfo& info) const override;
   void SetSubShapes(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs,

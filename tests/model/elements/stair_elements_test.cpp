@@ -78,9 +78,9 @@ std::unique_ptr<TOnFloor<T>> Make(int type, std::unique_ptr<TMXTShape> shape,
 // A flight 1200 wide (edge 0) with a run of `run` along y, 1650 high in steps of 150.
 std::unique_ptr<TOnFloor<TMXTFlightEDO>> Flight(std::vector<geom::THVNVector2d> points,
                                                 double height = 1650, double step = 150) {
-  return Make<TMXTFlightEDO>(
-      30, Face(std::move(points)),
-      Values({{"BottomElev", "3"}}, {{"Thickness", 120}}, {{"Height", height}, {"StepHeight", step}}));
+  return Make<TMXTFlightEDO>(30, Face(std::move(points)),
+                             Values({{"BottomElev", "3"}}, {{"Thickness", 120}},
+                                    {{"Height", height}, {"StepHeight", step}}));
 }
 
 std::vector<geom::THVNVector2d> Rectangle(double w, double run) {
@@ -192,12 +192,15 @@ TEST(Flight, StepLinesMoveTheStartEdgeUpTheRun) {
 
 std::unique_ptr<TOnFloor<TMXTSpiralFlightEDO>> Spiral(std::int32_t height, std::int32_t step,
                                                       std::int32_t thickness = 2000) {
-  auto spiral = Make<TMXTSpiralFlightEDO>(
-      31, std::make_unique<TMXTFaceShape>(),
-      Values({{"BottomElev", "0"}},
-             {{"Width", 1200}, {"InternalRadius", 1000}, {"ClockWise", 0},
-              {"StepHeight", step}, {"Thickness", thickness}, {"Height", height}},
-             {{"SpiralAngle", 180}}));
+  auto spiral = Make<TMXTSpiralFlightEDO>(31, std::make_unique<TMXTFaceShape>(),
+                                          Values({{"BottomElev", "0"}},
+                                                 {{"Width", 1200},
+                                                  {"InternalRadius", 1000},
+                                                  {"ClockWise", 0},
+                                                  {"StepHeight", step},
+                                                  {"Thickness", thickness},
+                                                  {"Height", height}},
+                                                 {{"SpiralAngle", 180}}));
   spiral->Changed(spiral->GetShape(), nullptr);
   return spiral;
 }
@@ -235,9 +238,9 @@ TEST(SpiralFlight, StepChecksNameTheFieldBeingEdited) {
            {300, 300, "Thickness", "100", false, ""}}) {
     auto spiral = Spiral(c.Height, c.Step);
     std::string message;
-    EXPECT_EQ(spiral->CheckPropValue(*row->Field(c.Field), base::Variant(std::string(c.Value)),
-                                     message),
-              c.Passes)
+    EXPECT_EQ(
+        spiral->CheckPropValue(*row->Field(c.Field), base::Variant(std::string(c.Value)), message),
+        c.Passes)
         << c.Field << " " << c.Value;
     EXPECT_EQ(message, c.Message) << c.Field << " " << c.Value;
   }
@@ -319,8 +322,8 @@ struct TStairRows {
     auto row = AddRow(*Model->FindTable("Business", "Stair_GEO"), {});
     if (insertPoint) {
       const double xyz[3] = {1000, 2000, 0};
-      row->SetValue("InsertPt", base::Variant::FromBytes(std::string(
-                                    reinterpret_cast<const char*>(xyz), sizeof xyz)));
+      row->SetValue("InsertPt", base::Variant::FromBytes(
+                                    std::string(reinterpret_cast<const char*>(xyz), sizeof xyz)));
     }
     return row;
   }
@@ -351,8 +354,8 @@ TEST(Stair, AnAreaStairIsATwentyMillimetrePlateOnItsFloor) {
   EXPECT_DOUBLE_EQ(loose->GetBaseElev(), 0);
   EXPECT_DOUBLE_EQ(loose->GetBoxTop(), 20);
   // A bad outline builds an empty solid.
-  auto bent = Make<TMXTStairEDO>(29, Face({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}}),
-                                 Values({}), rows.Floor);
+  auto bent = Make<TMXTStairEDO>(29, Face({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}}), Values({}),
+                                 rows.Floor);
   EXPECT_TRUE(bent->Build3DBody(true, 0)->IsEmpty());
 }
 
@@ -391,7 +394,8 @@ TEST(Stair, FillStipplesMatchTheirBytes) {
     auto mask = MXTStairElements::GetFillStipple(c.Style, has);
     ASSERT_TRUE(mask.has_value()) << c.Style;
     EXPECT_TRUE(has);
-    for (int i = 0; i < 128; ++i) EXPECT_EQ((*mask)[i], c.Block[(i / 4) % 8]) << c.Style << " " << i;
+    for (int i = 0; i < 128; ++i)
+      EXPECT_EQ((*mask)[i], c.Block[(i / 4) % 8]) << c.Style << " " << i;
   }
   bool has = true;
   EXPECT_FALSE(MXTStairElements::GetFillStipple(1, has).has_value());

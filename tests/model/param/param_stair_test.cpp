@@ -39,11 +39,11 @@ TParamPolyInfo Info(int type, const std::string& params) {
 // Every parameter any layout reads, with plain values; a case replaces some.
 std::string Params(const std::map<std::string, std::string>& own) {
   std::map<std::string, std::string> all = {
-      {"LTKD", "2400"}, {"TJKD", "100"},  {"TBKD", "280"},  {"TB1KD", "280"}, {"TB2KD", "300"},
-      {"TB3KD", "250"}, {"N1", "10"},     {"N2", "8"},      {"N3", "6"},      {"TBGD", "150"},
-      {"TB1GD", "150"}, {"TB2GD", "160"}, {"TB3GD", "170"}, {"PTCD", "1500"}, {"PT1CD", "1400"},
-      {"PT2CD", "1300"}, {"BGZCD", "50"}, {"TL1KD", "200"}, {"TL2KD", "220"}, {"TL3KD", "240"},
-      {"LGZCD", "100"}, {"LGZCD1", "110"}, {"LGZCD2", "120"}, {"T1KD", "1200"}, {"T2KD", "1100"},
+      {"LTKD", "2400"},  {"TJKD", "100"},   {"TBKD", "280"},   {"TB1KD", "280"}, {"TB2KD", "300"},
+      {"TB3KD", "250"},  {"N1", "10"},      {"N2", "8"},       {"N3", "6"},      {"TBGD", "150"},
+      {"TB1GD", "150"},  {"TB2GD", "160"},  {"TB3GD", "170"},  {"PTCD", "1500"}, {"PT1CD", "1400"},
+      {"PT2CD", "1300"}, {"BGZCD", "50"},   {"TL1KD", "200"},  {"TL2KD", "220"}, {"TL3KD", "240"},
+      {"LGZCD", "100"},  {"LGZCD1", "110"}, {"LGZCD2", "120"}, {"T1KD", "1200"}, {"T2KD", "1100"},
       {"T3KD", "1000"}};
   for (const auto& [k, v] : own) all[k] = v;
   std::string text;
@@ -91,9 +91,15 @@ TEST(ParamStairLayout, VerticesOfTheNamedCases) {
   const std::vector<TCase> cases = {
       {"261 flight", 261, {{"LTKD", "1200"}}, 0, {{0, 1200}, {0, 0}, {2800, 0}, {2800, 1200}}},
       // A decimal width reads 0 as a whole number; the beams take it as it is.
-      {"261 decimal width: flight", 261, {{"LTKD", "1200.5"}}, 0,
+      {"261 decimal width: flight",
+       261,
+       {{"LTKD", "1200.5"}},
+       0,
        {{0, 0}, {0, 0}, {2800, 0}, {2800, 0}}},
-      {"261 decimal width: beam 2", 261, {{"LTKD", "1200.5"}, {"TL2KD", "200"}}, 2,
+      {"261 decimal width: beam 2",
+       261,
+       {{"LTKD", "1200.5"}, {"TL2KD", "200"}},
+       2,
        {{2900, -100}, {2900, 1300.5}}},
       {"255 flight 1", 255, {}, 0, {{0, 2400}, {0, 1250}, {2800, 1250}, {2800, 2400}}},
       {"255 flight 2", 255, {}, 1, {{2800, 0}, {2800, 1150}, {0, 1150}, {0, 0}}},
@@ -107,9 +113,15 @@ TEST(ParamStairLayout, VerticesOfTheNamedCases) {
       {"258 landing 2", 258, {}, 3, {{3700, 0}, {3700, 1150}, {2400, 1150}, {2400, 0}}},
       {"259 flight 2", 259, {}, 1, {{1200, 3900}, {1200, 2800}, {3600, 2800}, {3600, 3900}}},
       {"259 beam 1", 259, {}, 3, {{-110, -100}, {1310, -100}}},
-      {"259 decimal T1KD: flight 1", 259, {{"T1KD", "1200.5"}}, 0,
+      {"259 decimal T1KD: flight 1",
+       259,
+       {{"T1KD", "1200.5"}},
+       0,
        {{0, 0}, {0, 0}, {0, 2800}, {0, 2800}}},
-      {"259 decimal T1KD: landing", 259, {{"T1KD", "1200.5"}}, 2,
+      {"259 decimal T1KD: landing",
+       259,
+       {{"T1KD", "1200.5"}},
+       2,
        {{-50, 2800}, {1200.5, 2800}, {1200.5, 3950}, {-50, 3950}}},
       {"260 flight 2", 260, {}, 1, {{6600, 0}, {6600, 2400}, {4200, 2400}, {4200, 0}}},
       {"260 beam 2", 260, {}, 4, {{6710, -100}, {6710, 2500}}},
@@ -117,7 +129,10 @@ TEST(ParamStairLayout, VerticesOfTheNamedCases) {
       {"262 flight 3", 262, {}, 2, {{4600, 2800}, {3600, 2800}, {3600, 1300}, {4600, 1300}}},
       {"262 landing 2", 262, {}, 4, {{3600, 2800}, {4650, 2800}, {4650, 3950}, {3600, 3950}}},
       {"262 beam 1", 262, {}, 5, {{-100, 1200}, {4700, 1200}}},
-      {"262 decimal T1KD: landing 1", 262, {{"T1KD", "1200.5"}}, 3,
+      {"262 decimal T1KD: landing 1",
+       262,
+       {{"T1KD", "1200.5"}},
+       3,
        {{-50, 2800}, {1200.5, 2800}, {1200.5, 3950}, {-50, 3950}}},
   };
   for (const auto& c : cases) {
@@ -138,14 +153,14 @@ TEST(ParamStairLayout, ElevationsOfEachType) {
     std::vector<double> Elevations;
   };
   const double B = 3000, H = 1650, H1 = 1650, H2 = 1440, H3 = 1190;
-  for (const auto& c : std::vector<TCase>{
-           {255, {B, B + H, B + H, B + H, B + 2 * H, B + H}},
-           {257, {B, B + H1, B + H1, B + H1 + H2, B + H1, B + H1 + H2, B + H1}},
-           {258, {B, B + H1, B + H1, B + H1, B + H1, B + H1 + H2, B + H1}},
-           {259, {B, B + H1, B + H1, B, B + H1 + H2}},
-           {260, {B, B + H1, B + H1, B, B + H1 + H2}},
-           {261, {B, B, B + H1}},
-           {262, {B, B + H1, B + H1 + H2, B + H1, B + H1 + H2, B + H1 + H2 + H3}}}) {
+  for (const auto& c :
+       std::vector<TCase>{{255, {B, B + H, B + H, B + H, B + 2 * H, B + H}},
+                          {257, {B, B + H1, B + H1, B + H1 + H2, B + H1, B + H1 + H2, B + H1}},
+                          {258, {B, B + H1, B + H1, B + H1, B + H1, B + H1 + H2, B + H1}},
+                          {259, {B, B + H1, B + H1, B, B + H1 + H2}},
+                          {260, {B, B + H1, B + H1, B, B + H1 + H2}},
+                          {261, {B, B, B + H1}},
+                          {262, {B, B + H1, B + H1 + H2, B + H1, B + H1 + H2, B + H1 + H2 + H3}}}) {
     const auto elevations = BuildElevations(c.Type, Info(c.Type, Params({})), B);
     ASSERT_EQ(elevations.size(), c.Elevations.size()) << c.Type;
     for (std::size_t i = 0; i < elevations.size(); ++i)
@@ -176,7 +191,8 @@ struct TPartRows {
   TPartRows() {
     Model = Engine()->CreateModel(false);
     auto db = Model->CreateDatabase("Business");
-    auto table = [&db](const char* name, std::vector<std::pair<const char*, zeb::TZEBDataType>> fields) {
+    auto table = [&db](const char* name,
+                       std::vector<std::pair<const char*, zeb::TZEBDataType>> fields) {
       auto schema = db->CreateTable(name)->Schema();
       Key(*schema, "ID");
       for (auto [field, type] : fields) Data(*schema, field, type);
@@ -218,7 +234,8 @@ TEST(ParamStairShapes, FlightsLandingsAndBeamsOfAType255Stair) {
   auto [f2, v2] = part(std::make_unique<TMXTFlightEDO>(), std::move(flightShapes[1]), "Flight_GEO");
   auto landingShapes = func.BuildSubShapes(3, anyRow, info);
   ASSERT_EQ(landingShapes.size(), 1u);
-  auto [landing, lv] = part(std::make_unique<TMXTSlabEDO>(), std::move(landingShapes[0]), "Slab_GEO");
+  auto [landing, lv] =
+      part(std::make_unique<TMXTSlabEDO>(), std::move(landingShapes[0]), "Slab_GEO");
   auto beamShapes = func.BuildSubShapes(6, anyRow, info);
   ASSERT_EQ(beamShapes.size(), 1u);
   ASSERT_NE(dynamic_cast<TMXTLineShape*>(beamShapes[0].get()), nullptr);
@@ -287,21 +304,42 @@ TEST(ParamStairWriters, PropertiesOfEachKind) {
   static const T261StairFunc w261;
   static const T262StairFunc w262;
   const std::vector<TCase> cases = {
-      {"257 flight 2", &w257, 1, "Flight_GEO",
+      {"257 flight 2",
+       &w257,
+       1,
+       "Flight_GEO",
        {{"TB2GD", "150"}, {"TB2HD", "120"}, {"N2", "12"}},
        {{"StepHeight", 150}, {"Thickness", 120}, {"Height", 1950}}},
-      {"255 flight reads TBGD, TBHD, N1", &w255, 0, "Flight_GEO",
+      {"255 flight reads TBGD, TBHD, N1",
+       &w255,
+       0,
+       "Flight_GEO",
        {{"TBGD", "160"}, {"TBHD", "100"}, {"N1", "9"}, {"TB1GD", "1"}, {"TB1HD", "1"}},
        {{"StepHeight", 160}, {"Thickness", 100}, {"Height", 1600}}},
-      {"decimal thickness and count read 0", &w257, 0, "Flight_GEO",
+      {"decimal thickness and count read 0",
+       &w257,
+       0,
+       "Flight_GEO",
        {{"TB1GD", "150"}, {"TB1HD", "120.5"}, {"N1", "12.5"}},
        {{"StepHeight", 150}, {"Thickness", 0}, {"Height", 150}}},
-      {"259 landing: PTBHD", &w259, 3, "Slab_GEO", {{"PTBHD", "110"}, {"PTB1HD", "1"}},
+      {"259 landing: PTBHD",
+       &w259,
+       3,
+       "Slab_GEO",
+       {{"PTBHD", "110"}, {"PTB1HD", "1"}},
        {{"Thickness", 110}}},
-      {"260 landing: PTB1HD", &w260, 3, "Slab_GEO", {{"PTBHD", "1"}, {"PTB1HD", "130"}},
+      {"260 landing: PTB1HD",
+       &w260,
+       3,
+       "Slab_GEO",
+       {{"PTBHD", "1"}, {"PTB1HD", "130"}},
        {{"Thickness", 130}}},
       {"262 landing 2: PTB2HD", &w262, 4, "Slab_GEO", {{"PTB2HD", "140"}}, {{"Thickness", 140}}},
-      {"beam", &w257, 7, "Beam_GEO", {{"TL3KD", "250"}, {"TL3GD", "400"}},
+      {"beam",
+       &w257,
+       7,
+       "Beam_GEO",
+       {{"TL3KD", "250"}, {"TL3GD", "400"}},
        {{"SectionTypeID", 0},
         {"SectionWidth", 250},
         {"SectionHeight", 400},

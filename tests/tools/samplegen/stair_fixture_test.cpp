@@ -54,7 +54,10 @@ samplegen::TSamplePlan Stairs() {
   };
   face(29, "楼梯", {{0, 0}, {3000, 0}, {3000, 1200}, {0, 1200}}, {});
   face(30, "梯段", {{5000, 0}, {6200, 0}, {6200, 2800}, {5000, 2800}},
-       {{"Height", "1650"}, {"StepHeight", "150"}, {"Thickness", "120"}, {"BottomElev", "层底标高"}});
+       {{"Height", "1650"},
+        {"StepHeight", "150"},
+        {"Thickness", "120"},
+        {"BottomElev", "层底标高"}});
   return plan;
 }
 
