@@ -17,6 +17,7 @@
 #include "model/core/element_draw_obj.h"
 #include "model/core/shape_intf.h"
 #include "model/elements/edo_transform.h"
+#include "model/elements/stair_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/core/model_db_utils.h"
 #include "model/geometry/face_shape.h"
@@ -259,10 +260,11 @@ bool IsWallOpening(int type) {
   return type >= 4 && type <= 9;
 }
 
-// A stair placed by an insertion point has one in its geometry row; an area stair has none.
-bool StairHasInsertPoint(const mxt::TMXTElementDrawObj& stair) {
-  auto geo = stair.GetGeoRecord();
-  return geo && geo->HasField("InsertPt") && !geo->IsNull("InsertPt");
+// The stair class tells a stair placed by an insertion point from an area stair; an element
+// of the type without the class is neither.
+int StairForm(const mxt::TMXTElementDrawObj& stair) {
+  auto* edo = dynamic_cast<const mxt::TMXTStairEDO*>(&stair);
+  return edo ? (edo->HasInsertPoint() ? 1 : 0) : -1;
 }
 
 std::int32_t IntProp(const mxt::TMXTElementDrawObj& edo, const char* name) {
@@ -284,7 +286,10 @@ bool SameSection(const IORVAPQEdoAdapter& a, const IORVAPQEdoAdapter& b) {
       (IntProp(*ea, "Type") == kVirtualWall) != (IntProp(*eb, "Type") == kVirtualWall))
     return false;
   if (ea->IsParamElement()) return eb->IsParamElement();
-  if (type == kStair) return StairHasInsertPoint(*ea) == StairHasInsertPoint(*eb);
+  if (type == kStair) {
+    const int form = StairForm(*ea);
+    return form >= 0 && form == StairForm(*eb);
+  }
   return true;
 }
 

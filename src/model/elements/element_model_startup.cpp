@@ -30,6 +30,7 @@
 #include "model/elements/roof_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
+#include "model/elements/stair_elements.h"
 #include "model/elements/sump_elements.h"
 #include "model/elements/unit_records.h"
 #include "model/elements/wall_elements.h"
@@ -104,6 +105,7 @@ void Initialize() {
   MXTLintelElements::RegisterLintelClasses();
   MXTPostCastStrip::RegisterPostCastStripClass();
   MXTPlanMarkElements::RegisterPlanMarkClasses();
+  MXTStairElements::RegisterStairClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   MXTUnitRecords::Install();
   SetEdgeValuesHook(EdgeValues);

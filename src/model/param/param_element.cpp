@@ -17,6 +17,7 @@
 #include "model/geometry/point_shape.h"
 #include "model/param/param_dormer.h"
 #include "model/param/param_swing_win.h"
+#include "model/param/param_stair.h"
 
 namespace mxt {
 
@@ -280,6 +281,7 @@ void RegisterParamElementClasses() {
   MXTElementDrawObj::RegisterParamEDOClass(
       MXTElementDrawObj::EDOClassOf<TMXTParamDormerEdo>("TMXTParamDormerEdo"), 11);
   MXTParamSwingWin::RegisterParamSwingWinClass();
+  MXTParamStair::RegisterParamStairClass();
   for (int type : {10, 11, 29})
     MXTElementDrawObj::RegisterParamEDOClass(
         MXTElementDrawObj::EDOClassOf<TMXTParamElementDrawObj>("TMXTParamElementDrawObj"), type);

@@ -3,11 +3,17 @@
 #include "model/core/edo_container.h"
 #include "model/param/element_section_builder.h"
 #include "model/param/param_element.h"
+#include "model/param/param_stair.h"
 #include "model/param/sump_builder.h"
 
 namespace mxt::MXTParamModelStartup {
 
 void Initialize() {
+  // The parametric stair's shape functions and part descriptions (registries keyed by stair
+  // type, so their place among the other families' does not matter; its class registers with
+  // the frame's classes, ahead of the frame's own).
+  MXTParamStair::RegisterStairShapeFuncs();
+  MXTParamStair::RegisterStairElementInfos();
   MXTParamElementDrawObj::RegisterParamElementClasses();
   TMXTEDOIncLogHelper::RegisterDefaultHook();
   MXTEDOContainer::SetParamSubElementBuilder([](TMXTElementDrawObj& edo) {
