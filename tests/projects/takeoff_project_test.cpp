@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -635,13 +636,53 @@ TEST_F(TakeoffProject, EveryDamagedSampleGetsItsCodeAndMessage) {
     sound.Detect();
     EXPECT_EQ(sound.GetCode(), -1);
   }
-  const fs::path output = Box / "shape";
-  ASSERT_EQ(
-      std::system(
-          (generator.string() + " --damage shape " + output.string() + " >/dev/null").c_str()),
-      0);
-  EXPECT_NE(Refusal((output / "B.MXT9").string(), false)->find("构件数据已损坏"),
-            std::string::npos);
+  // A drawn element whose shape does not decode refuses the open with a report of it; a
+  // child's fault is reported on its parent.
+  for (const char* kind : {"shape", "childshape"}) {
+    SCOPED_TRACE(kind);
+    const fs::path output = Box / kind;
+    ASSERT_EQ(std::system((generator.string() + " --damage " + kind + " " + output.string() +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    try {
+      Open((output / "B.MXT9").string(), false);
+      ADD_FAILURE() << "opened";
+    } catch (const EMXTProjectOpenException& e) {
+      EXPECT_NE(e.Reason().find("构件数据已损坏"), std::string::npos);
+      const std::string& report = e.Report();
+      EXPECT_TRUE(report.starts_with("报告名称:创建图元阶段：错误图元列表\r\nLoadEdo\r\n"))
+          << report;
+      // The finding of a drawn element by its id, "" when none.
+      auto findingOf = [&](const std::string& id) {
+        for (const auto& line : base::SplitString(report, '\n'))
+          if (line.find(':' + id + ' ') != std::string::npos) return line;
+        return std::string();
+      };
+      if (std::string(kind) == "shape") {
+        // The row that could not be built is to be deleted as data.
+        std::vector<std::string> unbuilt;
+        for (const auto& line : base::SplitString(report, '\n'))
+          if (line.find(" 删除数据 未修复") != std::string::npos) unbuilt.push_back(line);
+        EXPECT_EQ(unbuilt.size(), 1u) << report;
+      } else {
+        // The damaged child (the first drawn element with a parent) is reported on its
+        // parent.
+        auto model = LoadSampleModel("B");
+        auto draws = model->FindTable("Business", "ElementDrawObj");
+        std::string child, parent;
+        for (int i = 0; i < draws->Count() && child.empty(); ++i) {
+          auto row = draws->Item(i);
+          if (row->IsNull("EDOPID") || !draws->ByID(row->GetAsInteger("EDOPID"))) continue;
+          child = std::to_string(row->ID());
+          parent = row->GetAsString("EDOPID");
+        }
+        ASSERT_FALSE(child.empty());
+        EXPECT_EQ(findingOf(child), "") << report;
+        EXPECT_NE(findingOf(parent), "") << report;
+      }
+    }
+  }
 }
 
 }  // namespace

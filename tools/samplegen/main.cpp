@@ -19,7 +19,7 @@
 // trying base points (the comparison project records none: they are set in the program).
 // --damage writes side B's container damaged: not a zip file, an archive cut short, no model,
 // a model cut short, a drawn element naming a missing element, or a drawn element whose shape
-// does not decode.
+// does not decode (also a child element's: childshape).
 // --describe prints what was planted where (the differences a comparison of the two sides
 // should find) for the same seed and mode, and writes nothing.
 
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
                  "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>] "
-                 "[--damage notzip|cut|nomodel|badmodel|dangling|shape] <output folder>\n"
+                 "[--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape] <output folder>\n"
                  "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
     return 2;
   }
