@@ -10,6 +10,7 @@
 #include "base/dialogs.h"
 #include "base/exception.h"
 #include "base/format.h"
+#include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "base/variant.h"
 #include "base/zip_file.h"
@@ -18,7 +19,6 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
-#include "base/math_utils.h"
 #include "geom/polygon.h"
 #include "model/core/edo_dao.h"
 #include "model/core/element_draw_obj.h"
@@ -390,9 +390,8 @@ void TDetectOnLoadEdo::CheckEDO(TMXTElementDrawObj& edo, const std::string& mess
       if (const geom::THVNMultiPolygon2d* outline = shape->GetOutline();
           outline && outline->GetCount() > 0) {
         const geom::THVNBox2d box = outline->GetItems(0).Box();
-        info.Position = base::Format("(%d,%d)(%d,%d)",
-                                     {base::Round(box.X1), base::Round(box.Y1), base::Round(box.X2),
-                                      base::Round(box.Y2)});
+        info.Position = base::Format("(%d,%d)(%d,%d)", {base::Round(box.X1), base::Round(box.Y1),
+                                                        base::Round(box.X2), base::Round(box.Y2)});
       }
   } catch (const std::exception& e) {
     info.Message += std::string("(") + e.what() + ")";
@@ -457,7 +456,8 @@ bool TDetectOnLoadEdo::Detect() {
         } else if (auto row = EDORow(info.EDOID)) {
           element = row->Ref("~ElementID");
         }
-        if (!element || (Int(*element, "ElementPID") == -1 && Int(*element, "ElementParamPID") == -1))
+        if (!element ||
+            (Int(*element, "ElementPID") == -1 && Int(*element, "ElementParamPID") == -1))
           continue;
         if (info.EDOPID == -1) continue;  // no parent drawn element to tell
         const std::int32_t parentID = info.EDOPID;
@@ -533,10 +533,11 @@ bool TDetectOnLoadEdo::Repair() {
 std::string TDetectOnLoadEdo::GetReport() const {
   if (FFindings.empty()) return {};
   const std::string eol = "\r\n";
-  std::string text =
-      "报告名称:" + FTitle + eol + FSecondLine + eol + "日期:" + base::ChsDateTimeToStr(base::Now()) +
-      eol + "检测范围:" + FScope + eol + "修复结果:" + eol +
-      "序号，图元ID, 图元类型，图元名称，区域楼层，修复方式，修复状态，图元位置" + eol;
+  std::string text = "报告名称:" + FTitle + eol + FSecondLine + eol +
+                     "日期:" + base::ChsDateTimeToStr(base::Now()) + eol + "检测范围:" + FScope +
+                     eol + "修复结果:" + eol +
+                     "序号，图元ID, 图元类型，图元名称，区域楼层，修复方式，修复状态，图元位置" +
+                     eol;
   static const char* const kRepairs[] = {"无法修复", "无法修复", "建议先修复其他错误图元",
                                          "删除图元", "删除数据"};
   int n = 0;

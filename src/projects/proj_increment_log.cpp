@@ -54,17 +54,15 @@ TMXTProjIncrementLog::~TMXTProjIncrementLog() {
   }
 }
 
-void TMXTProjIncrementLog::OpenFiles(const std::string& edoLogFile,
-                                     const std::string& worksLogFile,
+void TMXTProjIncrementLog::OpenFiles(const std::string& edoLogFile, const std::string& worksLogFile,
                                      const std::string& floorLogFile) {
   FEDOLog->Open(edoLogFile);
   FWorksLog->Open(worksLogFile);
   FFloorLog->Open(floorLogFile);
   auto db = FModel ? FModel->DatabaseByName(kBusiness) : nullptr;
   if (!db || FSubscribed) return;
-  FSubscription = db->SubscribeFields([this](zeb::TZEBDatabaseEvent event,
-                                             zeb::IZEBRecord& record, const std::string& table,
-                                             const std::string& field) {
+  FSubscription = db->SubscribeFields([this](zeb::TZEBDatabaseEvent event, zeb::IZEBRecord& record,
+                                             const std::string& table, const std::string& field) {
     if (event == zeb::TZEBDatabaseEvent::FieldChanged)
       FieldChanged(record, table, field);
     else
@@ -114,8 +112,8 @@ void TMXTProjIncrementLog::AddWorkRowItem(zeb::IZEBRecord& record, bool throughW
 void TMXTProjIncrementLog::RecordChanged(zeb::IZEBRecord& record, const std::string& table) {
   if (!FWorksLog->IsOpen()) return;
   if (IsOneOf(table, {"Element", "NMElement"})) {
-    auto item = TMXTEDOIncLogHelper::MakeElementLogItem(
-        record.ID(), IntOr(record, "FloorID", -1), kStateAdded, 0);
+    auto item = TMXTEDOIncLogHelper::MakeElementLogItem(record.ID(), IntOr(record, "FloorID", -1),
+                                                        kStateAdded, 0);
     FWorksLog->Add(*item);
   } else if (IsElementWorkRow(table)) {
     AddWorkRowItem(record, false);

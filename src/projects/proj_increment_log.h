@@ -63,9 +63,7 @@ class TMXTProjIncrementLog : public IMXTEDOContainerObserver, public IMXTProjInc
   std::shared_ptr<IMXTIncrementLog> GetEDOLog() const override { return FEDOLog; }
   std::shared_ptr<IMXTIncrementLog> GetWorksLog() const override { return FWorksLog; }
   TMXTFloorIncrementLog& GetFloorLog() const override { return *FFloorLog; }
-  const TMXTFloorChangedHandler& GetFloorChangedHandler() const override {
-    return FFloorChanged;
-  }
+  const TMXTFloorChangedHandler& GetFloorChangedHandler() const override { return FFloorChanged; }
   void SetFloorChangedHandler(TMXTFloorChangedHandler handler) override {
     FFloorChanged = std::move(handler);
   }

@@ -67,8 +67,7 @@ inline constexpr char kCurrentDBVersion[] = "9.144";
 // error of the container, the model or the element data).
 class EMXTProjectOpenException : public base::Exception {
  public:
-  EMXTProjectOpenException(const std::string& message, std::string reason,
-                           std::string report = {})
+  EMXTProjectOpenException(const std::string& message, std::string reason, std::string report = {})
       : base::Exception(message), FReason(std::move(reason)), FReport(std::move(report)) {}
   const std::string& Reason() const { return FReason; }
   // The report of the drawn elements that could not be built, when that refused the open.

@@ -77,7 +77,9 @@ void TMXTTransferData::Execute(bool loadState, bool rollback) {
   if (OnBeforeInsert)
     t.OnBeforeAddRecord = [this](const std::shared_ptr<zeb::IZEBRecord>& record,
                                  const zeb::TZEBDataTransferContext& context, int& position,
-                                 bool& accept) { OnBeforeInsert(record, context, accept, position); };
+                                 bool& accept) {
+      OnBeforeInsert(record, context, accept, position);
+    };
   if (OnAfterInsert) t.OnAfterAddRecord = OnAfterInsert;
   if (OnBeforeUpdate)
     t.OnBeforeOverride = [this](const std::shared_ptr<zeb::IZEBRecord>& record,
@@ -111,8 +113,8 @@ void TMXTNewElementWorkQtyMachine::Run() {
   Prepare();
   auto workQty = FModel->FindTable(kBusiness, "WorkQty");
   if (!workQty) throw base::Exception(base::Format("[%s]表不存在", {"WorkQty"}));
-  auto view = workQty->View(base::Format(
-      "(ElementTypeID=%s) and (DefaultFlag=True)", {zeb::LiteralOf(base::Variant(FElementTypeID))}));
+  auto view = workQty->View(base::Format("(ElementTypeID=%s) and (DefaultFlag=True)",
+                                         {zeb::LiteralOf(base::Variant(FElementTypeID))}));
   if (!view) throw base::Exception("WorkQty: 默认工程量的过滤条件非法");
   TTagged tagged(view);
   TMXTTransferData transfer(FModel, FRuleFileName, FModel);
@@ -166,7 +168,8 @@ void TMXTNewElementWorkQtyMachine::BeforeInsert(const std::shared_ptr<zeb::IZEBR
       accept = false;
       return;
     }
-    if (auto bill = libraryRow("BQWorkQtyItem", "BQWorkQtyItemID"); bill && !bill->IsNull("WorkQtyID"))
+    if (auto bill = libraryRow("BQWorkQtyItem", "BQWorkQtyItemID");
+        bill && !bill->IsNull("WorkQtyID"))
       setReference("ElementWorkQtyID",
                    NewIDByField(*FNewWorkQtys, "WorkQtyID", bill->GetAsInteger("WorkQtyID")));
     if (FBQDBID != -1) record->SetValue("DBID", FBQDBID);
@@ -290,8 +293,9 @@ bool CopyElementWorkQty(std::int32_t sourceElement, std::int32_t targetElement,
                         zeb::IZEBModel& model) {
   const std::string id = IDLiteral(sourceElement);
   TCopyPass works(model, "ElementWorkQty");
-  const TIDMap& workMap = works.Run(base::Format("%s=%s", {"ElementID", id}), "",
-                                    [&](zeb::IZEBRecord& r) { r.SetValue("ElementID", targetElement); });
+  const TIDMap& workMap =
+      works.Run(base::Format("%s=%s", {"ElementID", id}), "",
+                [&](zeb::IZEBRecord& r) { r.SetValue("ElementID", targetElement); });
   TCopyPass bills(model, "ElementBQWorkQtyItem");
   const TIDMap& billMap =
       bills.Run(base::Format("~%s.%s=%s", {"ElementWorkQtyID", "ElementID", id}), "",
@@ -321,11 +325,11 @@ bool CopyElementWorkItems(std::int32_t sourceElement, std::int32_t targetElement
       bills.Run(base::Format("%s=%s", {"ElementID", id}), "",
                 [&](zeb::IZEBRecord& r) { r.SetValue("ElementID", targetElement); });
   TCopyPass norms(model, "ElementNormWorkItem");
-  const TIDMap& normMap = norms.Run(base::Format("%s=%s", {"ElementID", id}), "",
-                                    [&](zeb::IZEBRecord& r) {
-                                      r.SetValue("ElementID", targetElement);
-                                      Remap(r, "ElementBQWorkQtyItemID", billMap);
-                                    });
+  const TIDMap& normMap =
+      norms.Run(base::Format("%s=%s", {"ElementID", id}), "", [&](zeb::IZEBRecord& r) {
+        r.SetValue("ElementID", targetElement);
+        Remap(r, "ElementBQWorkQtyItemID", billMap);
+      });
   TCopyPass conv(model, "WorkConvInfo");
   conv.Run(base::Format("~%s.%s=%s", {"NormItemID", "ElementID", id}), "PID",
            [&](zeb::IZEBRecord& r) {

@@ -32,17 +32,17 @@ std::string AddElementWorkQtyRuleFileName();
 // handed to the transfer.
 class TMXTTransferData {
  public:
-  using TBeforeInsert = std::function<void(const std::shared_ptr<zeb::IZEBRecord>& record,
-                                           const zeb::TZEBDataTransferContext& context,
-                                           bool& accept, int& position)>;
+  using TBeforeInsert =
+      std::function<void(const std::shared_ptr<zeb::IZEBRecord>& record,
+                         const zeb::TZEBDataTransferContext& context, bool& accept, int& position)>;
   using TAfterChange = std::function<void(const std::shared_ptr<zeb::IZEBRecord>& record,
                                           const zeb::TZEBDataTransferContext& context)>;
-  using TBeforeUpdate = std::function<void(const std::shared_ptr<zeb::IZEBRecord>& record,
-                                           const zeb::TZEBDataTransferContext& context,
-                                           bool& accept)>;
-  using TExpressionField = std::function<void(const std::shared_ptr<zeb::IZEBField>& source,
-                                              const std::shared_ptr<zeb::IZEBField>& target,
-                                              std::string& text)>;
+  using TBeforeUpdate =
+      std::function<void(const std::shared_ptr<zeb::IZEBRecord>& record,
+                         const zeb::TZEBDataTransferContext& context, bool& accept)>;
+  using TExpressionField =
+      std::function<void(const std::shared_ptr<zeb::IZEBField>& source,
+                         const std::shared_ptr<zeb::IZEBField>& target, std::string& text)>;
   using TProgress = std::function<void(int done, int count)>;
 
   // Loads the rule (a rule that cannot be loaded raises its own error) and binds it to the
@@ -99,7 +99,7 @@ class TMXTNewElementWorkQtyMachine {
   void BeforeInsert(const std::shared_ptr<zeb::IZEBRecord>& record,
                     const zeb::TZEBDataTransferContext& context, bool& accept);
   void AfterChange(const std::shared_ptr<zeb::IZEBRecord>& record, bool inserted);
-  // The id of the new record of list whose field matches value; nullopt-like -1 when none.
+  // The id of the record of list whose field holds value; -1 when none does.
   static std::int32_t NewIDByField(const zeb::IZEBRecordList& list, const char* field,
                                    std::int32_t value);
 

@@ -287,9 +287,9 @@ TEST(EngineRecord, DatabaseNoticesNameTheChangedField) {
   auto model = Building();
   auto db = model->Database(0);
   std::vector<std::string> heard, plain;
-  const TZEBHandlerId fields = db->SubscribeFields(
-      [&](TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table,
-          const std::string& field) {
+  const TZEBHandlerId fields =
+      db->SubscribeFields([&](TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table,
+                              const std::string& field) {
         heard.push_back(std::to_string(static_cast<int>(event)) + " " + table + " " +
                         std::to_string(record.ID()) + " " + field);
       });

@@ -18,7 +18,8 @@ class DetectOnLoadEdo : public ::testing::Test {
  protected:
   void SetUp() override {
     Model = TakeoffModel();
-    for (int id = 1; id <= 6; ++id) Rows.push_back(AddElement(*Model, id, 0, 1, "E" + std::to_string(id)));
+    for (int id = 1; id <= 6; ++id)
+      Rows.push_back(AddElement(*Model, id, 0, 1, "E" + std::to_string(id)));
     for (int child : {2, 3}) {
       Rows[child - 1].Element->SetValue("ElementPID", 1);
       Rows[child - 1].EDO->SetValue("EDOPID", 10);
@@ -76,8 +77,7 @@ TEST_F(DetectOnLoadEdo, RepairDeletesWhatItMayAndTheReportSaysSo) {
   EXPECT_EQ(lines[1], "LoadEdo\r");
   EXPECT_TRUE(lines[2].starts_with("日期:"));
   EXPECT_EQ(lines[3], "检测范围:B.MXT9\r");
-  EXPECT_EQ(lines[5],
-            "序号，图元ID, 图元类型，图元名称，区域楼层，修复方式，修复状态，图元位置\r");
+  EXPECT_EQ(lines[5], "序号，图元ID, 图元类型，图元名称，区域楼层，修复方式，修复状态，图元位置\r");
   EXPECT_EQ(lines[6], "0:40 墙 E4 E1- 建议先修复其他错误图元 未修复 \r");
   EXPECT_EQ(lines[7], "1:999   - 删除数据 未修复 \r");
   EXPECT_EQ(lines[8], "2:60 墙 E6 E1- 删除图元 已修复 (0,0)(1000,200)\r");

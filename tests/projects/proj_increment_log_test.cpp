@@ -44,8 +44,8 @@ TEST(ProjIncrementLog, RecordAndFieldChangesOfTheModelReachTheWorksLog) {
   TTestTempFolder folder;
   auto model = LoggedModel();
   AddElement(*model, 5, 0, 2, "Q1");
-  auto work = AddRow(*Table(*model, "ElementWorkQty"),
-                     {{"ID", 100}, {"ElementID", 5}, {"QtyExpr", "TJ"}});
+  auto work =
+      AddRow(*Table(*model, "ElementWorkQty"), {{"ID", 100}, {"ElementID", 5}, {"QtyExpr", "TJ"}});
   auto bill = AddRow(*Table(*model, "ElementBQWorkQtyItem"),
                      {{"ID", 200}, {"ElementWorkQtyID", 100}, {"QtyExpr", "TJ"}});
   TMXTProjIncrementLog log(model, nullptr);

@@ -644,9 +644,9 @@ TEST_F(TakeoffProject, EveryDamagedSampleGetsItsCodeAndMessage) {
   for (const char* kind : {"shape", "childshape"}) {
     SCOPED_TRACE(kind);
     const fs::path output = Box / kind;
-    ASSERT_EQ(std::system((generator.string() + " --damage " + kind + " " + output.string() +
-                           " >/dev/null")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  (generator.string() + " --damage " + kind + " " + output.string() + " >/dev/null")
+                      .c_str()),
               0);
     try {
       Open((output / "B.MXT9").string(), false);
@@ -739,8 +739,8 @@ TEST_F(TakeoffProject, OlderLevelSamplesCarryTheLevelTheirStreamsAndTheChangeLog
       EXPECT_GT(streams, 0);
       base::TZipFile container;
       container.Open((output / (std::string(side) + ".MXT9")).string());
-      for (const char* log : {"EDOIncrementLog.txt", "WorksIncrementLog.txt",
-                              "FloorIncrementLog.txt"})
+      for (const char* log :
+           {"EDOIncrementLog.txt", "WorksIncrementLog.txt", "FloorIncrementLog.txt"})
         EXPECT_GE(container.IndexOf(log), 0) << log;
       TMXTIncrementLog edoLog;
       edoLog.Open((output / side / "EDOIncrementLog.txt").string());

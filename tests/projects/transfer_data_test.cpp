@@ -5,10 +5,10 @@
 #include <map>
 
 #include "base/exception.h"
+#include "container_fixture.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/view.h"
-#include "container_fixture.h"
 #include "model/core/takeoff_fixture.h"
 
 namespace mxt::test {
@@ -94,16 +94,18 @@ std::shared_ptr<zeb::IZEBModel> WorkModel() {
   AddRow(*table("Element"), {{"ID", 2}, {"ElementTypeID", 79}});
   AddRow(*table("ProjInfo"),
          {{"ID", 1}, {"BidMode", 3}, {"WorkMode", 0}, {"BQDBID", 7}, {"NormDBID", 8}});
-  AddRow(*table("WorkQty"), {{"ID", 1}, {"ElementTypeID", 25}, {"DefaultFlag", true},
-                             {"QtyExpr", "TJ"}});
-  AddRow(*table("WorkQty"), {{"ID", 2}, {"ElementTypeID", 25}, {"DefaultFlag", false},
-                             {"QtyExpr", "MBMJ"}});
-  AddRow(*table("WorkQty"), {{"ID", 3}, {"ElementTypeID", 15}, {"DefaultFlag", true},
-                             {"QtyExpr", "TJ"}});
-  AddRow(*table("BQWorkQtyItem"), {{"ID", 11}, {"WorkQtyID", 1}, {"IsMeasureItem", false},
-                                   {"Code", "010502001"}, {"DBID", 5}});
-  AddRow(*table("BQWorkQtyItem"), {{"ID", 12}, {"WorkQtyID", 1}, {"IsMeasureItem", true},
-                                   {"Code", "011701001"}, {"DBID", 5}});
+  AddRow(*table("WorkQty"),
+         {{"ID", 1}, {"ElementTypeID", 25}, {"DefaultFlag", true}, {"QtyExpr", "TJ"}});
+  AddRow(*table("WorkQty"),
+         {{"ID", 2}, {"ElementTypeID", 25}, {"DefaultFlag", false}, {"QtyExpr", "MBMJ"}});
+  AddRow(*table("WorkQty"),
+         {{"ID", 3}, {"ElementTypeID", 15}, {"DefaultFlag", true}, {"QtyExpr", "TJ"}});
+  AddRow(
+      *table("BQWorkQtyItem"),
+      {{"ID", 11}, {"WorkQtyID", 1}, {"IsMeasureItem", false}, {"Code", "010502001"}, {"DBID", 5}});
+  AddRow(
+      *table("BQWorkQtyItem"),
+      {{"ID", 12}, {"WorkQtyID", 1}, {"IsMeasureItem", true}, {"Code", "011701001"}, {"DBID", 5}});
   AddRow(*table("BQWorkQtyItem"), {{"ID", 13}, {"WorkQtyID", 2}, {"Code", "011702002"}});
   AddRow(*table("BQWorkQtyItem"), {{"ID", 14}, {"WorkQtyID", 3}, {"Code", "010503002"}});
   AddRow(*table("NormWorkQtyItem"),
@@ -236,18 +238,17 @@ TEST(DefaultWorkQty, TheShippedRuleGivesANewSampleColumnItsDefaultWorkQuantity) 
   fresh = elements->Append(fresh);
   MXTTransferData::AddDefaultWorkQtyItems(fresh);
 
-  auto works = Table(*model, "ElementWorkQty")->Select(
-      "ElementID=" + std::to_string(fresh->ID()));
+  auto works = Table(*model, "ElementWorkQty")->Select("ElementID=" + std::to_string(fresh->ID()));
   ASSERT_EQ(works->Count(), 1);
   auto work = works->Item(0);
   auto library = work->Ref("~WorkQtyID");
   ASSERT_NE(library, nullptr);
   EXPECT_TRUE(library->GetAsBoolean("DefaultFlag"));
   EXPECT_EQ(library->GetAsInteger("ElementTypeID"), 25);
-  auto bills = Table(*model, "ElementBQWorkQtyItem")->Select(
-      "ElementWorkQtyID=" + std::to_string(work->ID()));
-  auto norms = Table(*model, "ElementNormWorkQtyItem")->Select(
-      "ElementWorkQtyID=" + std::to_string(work->ID()));
+  auto bills = Table(*model, "ElementBQWorkQtyItem")
+                   ->Select("ElementWorkQtyID=" + std::to_string(work->ID()));
+  auto norms = Table(*model, "ElementNormWorkQtyItem")
+                   ->Select("ElementWorkQtyID=" + std::to_string(work->ID()));
   ASSERT_EQ(bills->Count(), 1);
   ASSERT_EQ(norms->Count(), 1);
   EXPECT_EQ(bills->Item(0)->GetAsInteger("DBID"), 1);
@@ -303,8 +304,8 @@ TEST(CopyElementWork, WorkQuantitiesAreCopiedWithEveryReferenceRenumbered) {
   AddRow(*Table(*model, "Element"), {{"ID", 3}, {"ElementTypeID", 25}});
   AddWorkData(*model);
   std::map<const char*, std::map<int, bool>> before;
-  for (const char* t : {"ElementWorkQty", "ElementBQWorkQtyItem", "ElementNormWorkQtyItem",
-                        "ConvInfo"})
+  for (const char* t :
+       {"ElementWorkQty", "ElementBQWorkQtyItem", "ElementNormWorkQtyItem", "ConvInfo"})
     before[t] = IDs(*model, t);
   EXPECT_TRUE(MXTTransferData::CopyElementWorkQty(1, 3, *model));
 
@@ -319,8 +320,9 @@ TEST(CopyElementWork, WorkQuantitiesAreCopiedWithEveryReferenceRenumbered) {
   ASSERT_EQ(bills.size(), 2u);
   std::map<std::string, int> billOf;
   for (const auto& b : bills) billOf[b->GetAsString("Code")] = b->ID();
-  EXPECT_EQ(Table(*model, "ElementBQWorkQtyItem")->ByID(billOf["A"])->GetAsInteger("ElementWorkQtyID"),
-            workOf[101]);
+  EXPECT_EQ(
+      Table(*model, "ElementBQWorkQtyItem")->ByID(billOf["A"])->GetAsInteger("ElementWorkQtyID"),
+      workOf[101]);
   auto norms = Copies(*model, "ElementNormWorkQtyItem", before["ElementNormWorkQtyItem"]);
   ASSERT_EQ(norms.size(), 2u);
   int normA = 0;

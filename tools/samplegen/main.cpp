@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
         if (bad) break;
       } else if (arg == "--build" && i + 1 < argc) {
         const std::string text = argv[++i];
-        bad = text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos;
+        bad = text.empty() || text.size() > 6 ||
+              text.find_first_not_of("0123456789") != std::string::npos;
         if (bad) break;
         level.Build = std::stoi(text);
         hasBuild = true;
@@ -152,7 +153,8 @@ int main(int argc, char** argv) {
       samplegen::WriteQuantities(*model, *plan, plan == &b, folder.string());
       samplegen::WriteInterfaceModel(*engine, *model, folder.string());
       // Change logs of an earlier run would be packed with this one.
-      for (const char* log : {"EDOIncrementLog.txt", "WorksIncrementLog.txt", "FloorIncrementLog.txt"})
+      for (const char* log :
+           {"EDOIncrementLog.txt", "WorksIncrementLog.txt", "FloorIncrementLog.txt"})
         fs::remove(folder / log);
       if (!level.Level.empty()) samplegen::WriteChangeLogs(*model, folder.string());
       samplegen::PackTakeoffContainer(folder.string(),

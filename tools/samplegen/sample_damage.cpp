@@ -56,9 +56,8 @@ void CutShape(zeb::IZEBRecord& row) {
 }  // namespace
 
 const std::vector<std::string>& DamageKinds() {
-  static const std::vector<std::string> kinds = {"notzip",   "cut",      "nomodel",
-                                                 "badmodel", "dangling", "shape",
-                                                 "childshape"};
+  static const std::vector<std::string> kinds = {"notzip",   "cut",   "nomodel",   "badmodel",
+                                                 "dangling", "shape", "childshape"};
   return kinds;
 }
 
@@ -82,7 +81,8 @@ void DamageContainer(zeb::IZEBEngine& engine, const std::string& kind, const std
       MiddleDrawRow(model)->SetAsInteger("ElementID", 987654);
     });
   } else if (kind == "shape") {
-    ChangeModel(engine, dir, fileName, [](zeb::IZEBModel& model) { CutShape(*MiddleDrawRow(model)); });
+    ChangeModel(engine, dir, fileName,
+                [](zeb::IZEBModel& model) { CutShape(*MiddleDrawRow(model)); });
   } else if (kind == "childshape") {
     // A child element (its element names the parent's) whose shape does not decode.
     ChangeModel(engine, dir, fileName, [](zeb::IZEBModel& model) {

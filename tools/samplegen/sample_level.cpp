@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "base/file_utils.h"
-#include "base/stream.h"
 #include "base/str_utils.h"
+#include "base/stream.h"
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -44,7 +44,8 @@ bool IsLevelText(const std::string& text) {
   const auto parts = base::SplitString(text, '.');
   if (parts.size() != 2) return false;
   for (const auto& part : parts)
-    if (part.empty() || part.size() > 4 || part.find_first_not_of("0123456789") != std::string::npos)
+    if (part.empty() || part.size() > 4 ||
+        part.find_first_not_of("0123456789") != std::string::npos)
       return false;
   return true;
 }
@@ -68,8 +69,8 @@ void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
   }
   const int number = level.Number();
   if (number > kLastOlderLayout) return;
-  for (const char* name : {"OwnerBQ", "ElementBQWorkQtyItem", "NMElementBQWorkQtyItem",
-                           "ElementBQWorkItem"}) {
+  for (const char* name :
+       {"OwnerBQ", "ElementBQWorkQtyItem", "NMElementBQWorkQtyItem", "ElementBQWorkItem"}) {
     auto table = model.FindTable("Business", name);
     if (!table || !table->HasField("BQSpecInfo")) continue;
     for (int i = 0; i < table->Count(); ++i) {
@@ -77,8 +78,8 @@ void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
       if (row->IsNull("BQSpecInfo")) continue;
       const std::string bytes = row->GetValue("BQSpecInfo").AsBytes();
       if (bytes.empty()) continue;
-      row->SetValue("BQSpecInfo", base::Variant::FromBytes(
-                                      OlderBytes(bytes, number > kLastLevelWithoutFlag)));
+      row->SetValue("BQSpecInfo",
+                    base::Variant::FromBytes(OlderBytes(bytes, number > kLastLevelWithoutFlag)));
     }
   }
   model.TakePendingCommand();

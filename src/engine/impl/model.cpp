@@ -171,12 +171,9 @@ void TDatabase::EndUpdate() {
 
 TZEBHandlerId TDatabase::Subscribe(TZEBDatabaseHandler handler) {
   if (!handler) return SubscribeFields(nullptr);
-  return SubscribeFields([handler = std::move(handler)](TZEBDatabaseEvent event,
-                                                        IZEBRecord& record,
-                                                        const std::string& table,
-                                                        const std::string&) {
-    handler(event, record, table);
-  });
+  return SubscribeFields([handler = std::move(handler)](
+                             TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table,
+                             const std::string&) { handler(event, record, table); });
 }
 
 TZEBHandlerId TDatabase::SubscribeFields(TZEBDatabaseFieldHandler handler) {
