@@ -26,6 +26,7 @@
 #include "platform/command_log.h"
 #include "platform/model_stream.h"
 #include "platform/page_manager.h"
+#include "projects/increment_log_file.h"
 #include "projects/qty_store.h"
 #include "ui/grids/clipbrd_rule.h"
 
@@ -491,6 +492,41 @@ void ClipboardSeeds() {
   Put("fuzz_clipbrd_payload", "cut.bin", bytes.substr(0, bytes.size() / 2));
 }
 
+// Change logs as the project writes them: an element log of EDO and element items over two
+// tree levels, and a floor log of three regions.
+void IncrementLogSeeds(const fs::path& scratch) {
+  const std::string edoFile = (scratch / "EDOIncrementLog.txt").string();
+  {
+    mxt::TMXTIncrementLog log;
+    log.Open(edoFile);
+    for (std::int32_t id = 1; id <= 300; ++id) {
+      mxt::TMXTIncrementLogItem item;
+      item.Id = id;
+      item.Kind = static_cast<std::int16_t>(id % 3 == 0 ? -1 : 19);
+      item.ChangeFlags = 12;
+      item.Value = id % 4;
+      item.Operation = static_cast<std::uint8_t>(id % 3);
+      item.Extent = {0, 0, 0, 1000.0 + id, 200, 3000};
+      log.Add(item);
+    }
+    log.Close();
+  }
+  Put("fuzz_increment_log", "edo_log.txt", fuzz::WithoutReservedTail(ReadAll(edoFile)));
+  const std::string floorFile = (scratch / "FloorIncrementLog.txt").string();
+  {
+    mxt::TMXTFloorIncrementLog log;
+    log.Open(floorFile);
+    for (std::int32_t id = 1; id <= 3; ++id) {
+      auto polygon = std::make_unique<geom::THVNMultiPolygon2d>();
+      polygon->Add(geom::THVNPolygon2d::FromBox({0, 0, 1000.0 * id, 500}));
+      log.Add(*mxt::TMXTFloorIncrementLog::NewItem(mxt::TMXTFloorIncrementLog::MakeKey(id, 51),
+                                                   std::move(polygon)));
+    }
+    log.Close();
+  }
+  Put("fuzz_increment_log", "floor_log.txt", fuzz::WithoutReservedTail(ReadAll(floorFile)));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: seed_writer <corpus folder>\n";
@@ -508,6 +544,7 @@ int main(int argc, char** argv) {
   BlockStoreSeed(3, "address_in_data.db", TBlockDamage::AddressInData);
   BlockStoreSeed(3, "chain_short_of_page_end.db", TBlockDamage::ChainShortOfPageEnd);
   ZipSeed(scratch.Path());
+  IncrementLogSeeds(scratch.Path());
   QtyStoreSeed<mxt::TMXTEDOQtyManagerLessThan1858>(scratch.Path(), 0);
   QtyStoreSeed<mxt::TMXTEDOQtyManager1858_0>(scratch.Path(), 1);
   QtyStoreSeed<mxt::TMXTEDOQtyManager1858_2>(scratch.Path(), 2);

@@ -64,6 +64,11 @@ struct TZEBDatabaseProps {
 enum class TZEBDatabaseEvent : std::uint8_t { RecordInserted, RecordDeleted, FieldChanged };
 using TZEBDatabaseHandler =
     std::function<void(TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table)>;
+// The same notice naming the changed field too (FieldChanged; "" for record events), for
+// subscribers that follow particular fields.
+using TZEBDatabaseFieldHandler =
+    std::function<void(TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table,
+                       const std::string& field)>;
 
 // How ExecuteSQL runs a statement.
 enum class TZEBSQLMode : std::uint8_t { ReadWrite = 0, ReadOnly = 1 };
@@ -108,6 +113,7 @@ class IZEBDatabase {
   virtual void EndUpdate() = 0;
 
   virtual TZEBHandlerId Subscribe(TZEBDatabaseHandler handler) = 0;
+  virtual TZEBHandlerId SubscribeFields(TZEBDatabaseFieldHandler handler) = 0;
   virtual void Unsubscribe(TZEBHandlerId id) = 0;
 };
 

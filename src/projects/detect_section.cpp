@@ -10,6 +10,7 @@
 #include "base/dialogs.h"
 #include "base/exception.h"
 #include "base/format.h"
+#include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "base/variant.h"
 #include "base/zip_file.h"
@@ -18,6 +19,12 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "geom/polygon.h"
+#include "model/core/edo_dao.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/shape_intf.h"
+#include "model/elements/composite_elements.h"
+#include "model/elements/custom_model_element.h"
 #include "platform/engine_loader.h"
 #include "projects/takeoff_project.h"
 
@@ -334,6 +341,211 @@ std::string TDetectAfterOpen::GetReport() const {
     text += base::IntToStr(n++) + ":" + info.TypeName + " " + info.ElementName + " " +
             info.RegionName + "-" + info.FloorName + " 删除重复构件ID " +
             (info.Repaired ? "已修复" : "未修复") + eol;
+  return text;
+}
+
+// ---- Drawn elements that cannot be built ----
+
+TDetectOnLoadEdo::TDetectOnLoadEdo(std::shared_ptr<zeb::IZEBModel> model, std::string title,
+                                   std::string scope, std::string secondLine)
+    : FModel(std::move(model)),
+      FTitle(std::move(title)),
+      FScope(std::move(scope)),
+      FSecondLine(std::move(secondLine)) {}
+
+std::shared_ptr<zeb::IZEBRecord> TDetectOnLoadEdo::EDORow(std::int32_t edoID) const {
+  auto table = FModel->FindTable("Business", "ElementDrawObj");
+  return table && edoID != -1 ? table->ByID(edoID) : nullptr;
+}
+
+// The names around a finding's element: its floor (name, region) and the region's name.
+void TDetectOnLoadEdo::FillFromRows(TEDODetectInfo& info, const zeb::IZEBRecord* edoRow) {
+  if (edoRow) info.EDOPID = Int(*edoRow, "EDOPID");
+  if (auto floors = FModel->FindTable("Business", "Floor"))
+    if (auto floor = info.FloorID != -1 ? floors->ByID(info.FloorID) : nullptr) {
+      info.FloorName = Text(*floor, "Description");
+      info.RegionID = Int(*floor, "RegionID");
+    }
+  if (auto elements = FModel->FindTable("Business", "Element"))
+    if (auto region = info.RegionID != -1 ? elements->ByID(info.RegionID) : nullptr)
+      info.RegionName = Text(*region, "Description");
+}
+
+void TDetectOnLoadEdo::CheckEDO(TMXTElementDrawObj& edo, const std::string& message) {
+  TEDODetectInfo info;
+  info.Message = message;
+  info.EDO = &edo;
+  try {
+    info.EDOID = edo.GetEDOID();
+    info.FloorID = edo.GetFloorID();
+    if (auto element = edo.GetElementRecord()) {
+      info.ElementID = element->ID();
+      info.EDOName = Text(*element, "Description");
+      if (auto type = element->HasField("ElementTypeID") ? element->Ref("~ElementTypeID") : nullptr)
+        info.TypeName = Text(*type, "Description");
+    }
+    auto row = edo.GetEDORecord();
+    FillFromRows(info, row.get());
+    if (TMXTShape* shape = edo.GetShape())
+      if (const geom::THVNMultiPolygon2d* outline = shape->GetOutline();
+          outline && outline->GetCount() > 0) {
+        const geom::THVNBox2d box = outline->GetItems(0).Box();
+        info.Position = base::Format("(%d,%d)(%d,%d)", {base::Round(box.X1), base::Round(box.Y1),
+                                                        base::Round(box.X2), base::Round(box.Y2)});
+      }
+  } catch (const std::exception& e) {
+    info.Message += std::string("(") + e.what() + ")";
+  }
+  if (info.EDOID != -1) FFindings.push_back(std::move(info));
+}
+
+void TDetectOnLoadEdo::CheckRecord(std::int32_t edoID, const std::string& message) {
+  TEDODetectInfo info;
+  info.EDOID = edoID;
+  info.Message = message;
+  try {
+    if (auto row = EDORow(edoID)) {
+      info.ElementID = Int(*row, "ElementID");
+      info.FloorID = Int(*row, "FloorID");
+      if (auto element = row->Ref("~ElementID")) {
+        info.EDOName = Text(*element, "Description");
+        if (auto type =
+                element->HasField("ElementTypeID") ? element->Ref("~ElementTypeID") : nullptr)
+          info.TypeName = Text(*type, "Description");
+      }
+      FillFromRows(info, row.get());
+    }
+  } catch (const std::exception& e) {
+    info.Message += std::string("(") + e.what() + ")";
+  }
+  FFindings.push_back(std::move(info));
+}
+
+void TDetectOnLoadEdo::CheckLoadReport(const TMXTLoadReport& report) {
+  for (const auto& failure : report.Failures) {
+    auto row = EDORow(failure.RecordID);
+    if (TMXTElementDrawObj* edo = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr)
+      CheckEDO(*edo, failure.Message);
+    else
+      CheckRecord(failure.RecordID, failure.Message);
+  }
+}
+
+bool TDetectOnLoadEdo::HasFinding(std::int32_t edoID) const {
+  return std::any_of(FFindings.begin(), FFindings.end(),
+                     [edoID](const TEDODetectInfo& info) { return info.EDOID == edoID; });
+}
+
+bool TDetectOnLoadEdo::IsCompositeID(std::int32_t edoID) const {
+  auto table = FModel->FindTable("Business", "ElementDrawObj");
+  for (int i = 0; table && edoID != -1 && i < table->Count(); ++i)
+    if (Int(*table->Item(i), "CompositeEDOPID") == edoID) return true;
+  return false;
+}
+
+bool TDetectOnLoadEdo::Detect() {
+  if (FFindings.empty()) return true;
+  try {
+    // 1. A child's fault is its parent's: the parent is repaired with its children.
+    for (int i = static_cast<int>(FFindings.size()) - 1; i >= 0; --i) {
+      TEDODetectInfo& info = FFindings[static_cast<std::size_t>(i)];
+      try {
+        std::shared_ptr<zeb::IZEBRecord> element;
+        if (info.EDO) {
+          element = info.EDO->GetElementRecord();
+        } else if (auto row = EDORow(info.EDOID)) {
+          element = row->Ref("~ElementID");
+        }
+        if (!element ||
+            (Int(*element, "ElementPID") == -1 && Int(*element, "ElementParamPID") == -1))
+          continue;
+        if (info.EDOPID == -1) continue;  // no parent drawn element to tell
+        const std::int32_t parentID = info.EDOPID;
+        TMXTElementDrawObj* parent = info.EDO ? info.EDO->GetParentEDO() : nullptr;
+        const std::string message = info.Message;
+        if (!HasFinding(parentID)) {
+          if (parent)
+            CheckEDO(*parent, message);
+          else
+            CheckRecord(parentID, message);
+        }
+        FFindings.erase(FFindings.begin() + i);
+      } catch (const std::exception&) {
+        info.Category = 1;
+      }
+    }
+    // 2. Composites wait until their members are repaired.
+    for (auto& info : FFindings)
+      if (info.EDO ? dynamic_cast<TMXTCompositeElementEDO*>(info.EDO) != nullptr
+                   : IsCompositeID(info.EDOID))
+        info.Category = 2;
+    // 3. The rest: a built element is deleted as an element, an unbuilt one as a row.
+    for (auto& info : FFindings)
+      if (info.Category == 0) info.Category = info.EDO ? 3 : 4;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool TDetectOnLoadEdo::Repair() {
+  auto table = FModel->FindTable("Business", "ElementDrawObj");
+  if (!table) return false;
+  const bool onlyComposites = std::all_of(
+      FFindings.begin(), FFindings.end(),
+      [](const TEDODetectInfo& info) { return info.Category == 0 || info.Category == 2; });
+  bool handled = false;
+  FModel->BeginUpdate();
+  try {
+    for (auto& info : FFindings) {
+      if (info.Repaired || info.Kind != 1) continue;
+      auto row = EDORow(info.EDOID);
+      if (!row) continue;
+      auto deleteElement = [&] {
+        try {
+          auto* element = dynamic_cast<TMXTCustomModelEdo*>(info.EDO);
+          if (!element) throw base::Exception("not a model element");
+          element->Delete(0);
+        } catch (const std::exception&) {
+          if (auto again = EDORow(info.EDOID)) table->Delete(*again);
+        }
+      };
+      if (info.Category == 3) {
+        deleteElement();
+      } else if (info.Category == 4) {
+        table->Delete(*row);
+      } else if (info.Category == 2 && onlyComposites && info.EDO) {
+        deleteElement();
+      } else {
+        continue;
+      }
+      info.Repaired = true;
+      handled = true;
+    }
+  } catch (...) {
+    FModel->CancelUpdate();
+    throw;
+  }
+  FModel->EndUpdate();
+  return handled;
+}
+
+std::string TDetectOnLoadEdo::GetReport() const {
+  if (FFindings.empty()) return {};
+  const std::string eol = "\r\n";
+  std::string text = "报告名称:" + FTitle + eol + FSecondLine + eol +
+                     "日期:" + base::ChsDateTimeToStr(base::Now()) + eol + "检测范围:" + FScope +
+                     eol + "修复结果:" + eol +
+                     "序号，图元ID, 图元类型，图元名称，区域楼层，修复方式，修复状态，图元位置" +
+                     eol;
+  static const char* const kRepairs[] = {"无法修复", "无法修复", "建议先修复其他错误图元",
+                                         "删除图元", "删除数据"};
+  int n = 0;
+  for (const auto& info : FFindings)
+    text += base::IntToStr(n++) + ":" + base::IntToStr(info.EDOID) + " " + info.TypeName + " " +
+            info.EDOName + " " + info.RegionName + "-" + info.FloorName + " " +
+            kRepairs[std::min<int>(info.Category, 4)] + " " +
+            (info.Repaired ? "已修复" : "未修复") + " " + info.Position + eol;
   return text;
 }
 

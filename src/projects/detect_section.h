@@ -12,9 +12,13 @@
 
 namespace zeb {
 class IZEBModel;
-}
+class IZEBRecord;
+}  // namespace zeb
 
 namespace mxt {
+
+class TMXTElementDrawObj;
+struct TMXTLoadReport;
 
 inline constexpr char kDetectCode1Problem[] = "缺少ZEB数据文件，产生此问题原因可能是：";
 inline constexpr char kDetectCode2Problem[] = "压缩文件损坏";
@@ -114,6 +118,64 @@ class TDetectAfterOpen : public TDetectSection {
   std::string FCallerText;
   std::string FSecondLine;
   std::vector<TSameEntDetectInfo> FFindings;
+};
+
+// A finding of the drawn-element check. Category: 0 undecided, 1 cannot be repaired, 2 fix
+// the other drawn elements first (a composite), 3 delete the drawn element, 4 delete its row.
+struct TEDODetectInfo {
+  std::uint8_t Kind = 1;
+  std::uint8_t Category = 0;
+  std::int32_t EDOID = -1;
+  std::int32_t EDOPID = -1;
+  std::int32_t ElementID = -1;
+  std::int32_t FloorID = -1;
+  std::int32_t RegionID = -1;
+  std::string EDOName;
+  std::string TypeName;
+  std::string FloorName;
+  std::string RegionName;
+  std::string Position;
+  std::string Message;
+  TMXTElementDrawObj* EDO = nullptr;  // not owned; nil for a row that was not built
+  bool Repaired = false;
+};
+
+// Drawn elements that could not be built or prepared while a model loaded: each finding is
+// told to its top parent (a child is repaired with its parent) and given a repair: delete the
+// drawn element, delete its row, or, for a composite, wait until the others are repaired.
+class TDetectOnLoadEdo : public TDetectSection {
+ public:
+  TDetectOnLoadEdo(std::shared_ptr<zeb::IZEBModel> model, std::string title, std::string scope,
+                   std::string secondLine);
+  // A built drawn element that failed; dropped when it has no id.
+  void CheckEDO(TMXTElementDrawObj& edo, const std::string& message);
+  // The ElementDrawObj row of a drawn element that could not be built; kept also when no
+  // row has that id.
+  void CheckRecord(std::int32_t edoID, const std::string& message);
+  // Builds failures of a load (edo_dao.h) into findings: rows with a built element by it,
+  // the others by their row.
+  void CheckLoadReport(const TMXTLoadReport& report);
+
+  // Attributes children to parents, marks composites, decides the repairs; false when a
+  // step raised.
+  bool Detect() override;
+  // Inside one model change; true when a finding was handled.
+  bool Repair() override;
+  std::string GetReport() const override;
+  const std::vector<TEDODetectInfo>& Findings() const { return FFindings; }
+
+ private:
+  std::shared_ptr<zeb::IZEBRecord> EDORow(std::int32_t edoID) const;
+  void FillFromRows(TEDODetectInfo& info, const zeb::IZEBRecord* edoRow);
+  bool HasFinding(std::int32_t edoID) const;
+  // Whether some ElementDrawObj row names edoID as its composite.
+  bool IsCompositeID(std::int32_t edoID) const;
+
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  std::string FTitle;
+  std::string FScope;
+  std::string FSecondLine;
+  std::vector<TEDODetectInfo> FFindings;
 };
 
 // Installs both checks as the open's hooks (other hooks are kept). The duplicate check keeps

@@ -27,6 +27,8 @@
 #include "platform/command_log.h"
 #include "platform/engine_loader.h"
 #include "projects/calc_rule_db_info.h"
+#include "projects/detect_section.h"
+#include "projects/proj_increment_log.h"
 #include "projects/proj_version_log.h"
 #include "projects/project_state.h"
 #include "projects/qty_store.h"
@@ -244,6 +246,11 @@ TMXT2008Project::~TMXT2008Project() {
 }
 
 void TMXT2008Project::FreeElementWorld() {
+  if (FIncrementLog) {
+    if (FEDOContainer) FEDOContainer->RemoveObserver(FIncrementLog.get());
+    FIncrementLog->Close();
+    FIncrementLog.reset();
+  }
   FWiring.reset();
   if (FCommandLog && FModel) CommandLogger().ReleaseModel(FModel.get());
   FCommandLog.reset();
@@ -354,6 +361,16 @@ void TMXT2008Project::LoadElementWorld(
   // Element data that does not read back is damaged: the project is refused, not shown
   // with elements missing.
   const auto& failures = FEDOContainer->GetBuildReport().Failures;
+  FEDOLoadReport.clear();
+  if (!failures.empty() || !FEDOContainer->GetLoadReport().Failures.empty()) {
+    // Which drawn elements are at fault, told to their parents, with the repair each would
+    // get; the read-only open repairs nothing.
+    TDetectOnLoadEdo detect(FModel, kEDOLoadReportTitle, fileName, "LoadEdo");
+    detect.CheckLoadReport(FEDOContainer->GetBuildReport());
+    detect.CheckLoadReport(FEDOContainer->GetLoadReport());
+    detect.Detect();
+    FEDOLoadReport = detect.GetReport();
+  }
   if (!failures.empty())
     throw EMXTProjectOpenException(
         base::Format(kMsgElementDataDamaged, {failures.front().RecordID, failures.front().Message}),
@@ -369,6 +386,14 @@ void TMXT2008Project::LoadElementWorld(
     MXT2008Project::Hooks().AfterLoadPass(*FEDOContainer, model, fileName,
                                           GetWorkDir() + orva::kProjDataFile, packer);
   model.TakePendingCommand();
+}
+
+void TMXT2008Project::CreateIncrementLog() {
+  if (!FModel || !FEDOContainer || GetWorkDir().empty()) return;
+  auto log = std::make_shared<TMXTProjIncrementLog>(FModel, FEDOContainer.get());
+  log->Open(GetWorkDir());
+  FEDOContainer->AddObserver(log);
+  FIncrementLog = std::move(log);
 }
 
 bool TMXT2008Project::IsModified() const {
@@ -645,7 +670,8 @@ std::unique_ptr<TMXT2008Project4VPQ> TMXT2008Project4VPQ::Create(
   try {
     opened = project->OpenProject(fileName, false, progress, true, nullptr, "", true);
   } catch (const std::exception& e) {
-    throw EMXTProjectOpenException(base::Format(kMsgOpenProjectFailed, {fileName}), e.what());
+    throw EMXTProjectOpenException(base::Format(kMsgOpenProjectFailed, {fileName}), e.what(),
+                                   project->GetEDOLoadReport());
   }
   if (!opened)
     throw EMXTProjectOpenException(base::Format(kMsgOpenProjectFailed, {fileName}),

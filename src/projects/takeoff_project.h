@@ -56,6 +56,8 @@ inline constexpr char kMsgUpgradeUnavailable[] = "工程[%s]需要升级，当�
 inline constexpr char kMsgElementDataDamaged[] = "构件数据已损坏（图元%d）：%s";
 inline constexpr char kMsgTakeoffTableMissing[] = "工程缺少数据表[%s]，构件数据无法读出";
 inline constexpr char kDuplicateIDCaption[] = "检查构件表: 构件ID重复列表";
+// The caption of the report of drawn elements that cannot be built.
+inline constexpr char kEDOLoadReportTitle[] = "创建图元阶段：错误图元列表";
 inline constexpr char kPricingInterfaceFile[] = "PCWIntf.ZEB";
 inline constexpr char kRegionsIndexFile[] = "RegionsIndex.ZEB";
 // The data version this program writes; newer projects are refused, older ones upgraded.
@@ -65,12 +67,15 @@ inline constexpr char kCurrentDBVersion[] = "9.144";
 // error of the container, the model or the element data).
 class EMXTProjectOpenException : public base::Exception {
  public:
-  EMXTProjectOpenException(const std::string& message, std::string reason)
-      : base::Exception(message), FReason(std::move(reason)) {}
+  EMXTProjectOpenException(const std::string& message, std::string reason, std::string report = {})
+      : base::Exception(message), FReason(std::move(reason)), FReport(std::move(report)) {}
   const std::string& Reason() const { return FReason; }
+  // The report of the drawn elements that could not be built, when that refused the open.
+  const std::string& Report() const { return FReport; }
 
  private:
   std::string FReason;
+  std::string FReport;
 };
 
 // Writer versions of a takeoff model; the first text is always empty here.
@@ -93,6 +98,7 @@ class TMXTCADEdoContainer {
 };
 
 class TMXT2008Project;
+class TMXTProjIncrementLog;
 
 // What other packages plug into the open. Each may be nil.
 struct TMXTProjectHooks {
@@ -179,11 +185,17 @@ class TMXT2008Project : public orva::TORVAProject {
   const std::vector<std::pair<std::int32_t, std::string>>& GetSectionFailures() const {
     return FSectionFailures;
   }
+  // The report of drawn elements that could not be built or prepared in the last open ("" when
+  // none failed).
+  const std::string& GetEDOLoadReport() const { return FEDOLoadReport; }
+  // The change logs of a project opened for editing; nil in a comparison or while closed.
+  TMXTProjIncrementLog* GetIncrementLog() const { return FIncrementLog.get(); }
 
  protected:
   void OnLoadError(std::exception_ptr error) override;
   void CloseModels() override;
-  virtual void CreateIncrementLog() {}
+  // Makes the change logs in the work folder, fed by the model and the element container.
+  virtual void CreateIncrementLog();
   // The project model is loaded (or was handed in); the open check follows.
   virtual void ModelLoaded(zeb::IZEBModel& /*model*/) {}
   virtual void Upgrade(zeb::IZEBModel& /*model*/) {}
@@ -214,6 +226,7 @@ class TMXT2008Project : public orva::TORVAProject {
   std::unique_ptr<TMXTCADEdoContainer> FCADContainer;
   std::shared_ptr<zeb::IZEBCommandLog> FCommandLog;
   std::unique_ptr<TMXTModelWiring> FWiring;
+  std::shared_ptr<TMXTProjIncrementLog> FIncrementLog;
   bool FOption = false;
   std::int32_t FExeBuild = 0;
   std::shared_ptr<TMXTProjectState> FProjectState;
@@ -222,6 +235,7 @@ class TMXT2008Project : public orva::TORVAProject {
   std::exception_ptr FLoadError;
   std::string FOpenError;
   std::vector<std::pair<std::int32_t, std::string>> FSectionFailures;
+  std::string FEDOLoadReport;
 };
 
 class TMXT2008Project4VPQ : public TMXT2008Project {

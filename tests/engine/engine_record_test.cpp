@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -278,6 +279,36 @@ TEST(EngineRecord, ConcurrentReadersOfAnUnchangingModelAgree) {
   for (auto& result : results) threads.emplace_back([&] { result = read(); });
   for (auto& thread : threads) thread.join();
   for (double result : results) EXPECT_EQ(result, expected);
+}
+
+// Database notices: the field subscription hears which field changed ("" for records), the
+// plain one the same notices without it, and neither after unsubscribing.
+TEST(EngineRecord, DatabaseNoticesNameTheChangedField) {
+  auto model = Building();
+  auto db = model->Database(0);
+  std::vector<std::string> heard, plain;
+  const TZEBHandlerId fields =
+      db->SubscribeFields([&](TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table,
+                              const std::string& field) {
+        heard.push_back(std::to_string(static_cast<int>(event)) + " " + table + " " +
+                        std::to_string(record.ID()) + " " + field);
+      });
+  const TZEBHandlerId all = db->Subscribe(
+      [&](TZEBDatabaseEvent, IZEBRecord&, const std::string& table) { plain.push_back(table); });
+  auto elements = model->FindTable("DB", "Element");
+  elements->ByID(10)->SetValue("Qty", 3.0);
+  elements->ByID(11)->SetValue("Note", "x");
+  Add(*model->FindTable("DB", "Floor"), {{"ID", 3}, {"Name", "三层"}});
+  elements->Delete(*elements->ByID(12));
+  db->Unsubscribe(fields);
+  db->Unsubscribe(all);
+  elements->ByID(10)->SetValue("Qty", 4.0);
+  ASSERT_GE(heard.size(), 4u);
+  EXPECT_EQ(heard[0], "2 Element 10 Qty");
+  EXPECT_EQ(heard[1], "2 Element 11 Note");
+  EXPECT_EQ(heard[2], "0 Floor 3 ");
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "1 Element 12 "), heard.end());
+  EXPECT_EQ(plain.size(), heard.size());
 }
 
 }  // namespace

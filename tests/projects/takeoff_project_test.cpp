@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -26,10 +27,13 @@
 #include "model/geometry/shape_factory.h"
 #include "platform/engine_loader.h"
 #include "platform/model_stream.h"
+#include "projects/bill_feature_stream.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "projects/detect_section.h"
+#include "projects/increment_log_file.h"
 #include "projects/layer_setting.h"
+#include "projects/proj_increment_log.h"
 #include "projects/project_state.h"
 
 namespace mxt::test {
@@ -635,13 +639,146 @@ TEST_F(TakeoffProject, EveryDamagedSampleGetsItsCodeAndMessage) {
     sound.Detect();
     EXPECT_EQ(sound.GetCode(), -1);
   }
-  const fs::path output = Box / "shape";
-  ASSERT_EQ(
-      std::system(
-          (generator.string() + " --damage shape " + output.string() + " >/dev/null").c_str()),
-      0);
-  EXPECT_NE(Refusal((output / "B.MXT9").string(), false)->find("构件数据已损坏"),
-            std::string::npos);
+  // A drawn element whose shape does not decode refuses the open with a report of it; a
+  // child's fault is reported on its parent.
+  for (const char* kind : {"shape", "childshape"}) {
+    SCOPED_TRACE(kind);
+    const fs::path output = Box / kind;
+    ASSERT_EQ(std::system(
+                  (generator.string() + " --damage " + kind + " " + output.string() + " >/dev/null")
+                      .c_str()),
+              0);
+    try {
+      Open((output / "B.MXT9").string(), false);
+      ADD_FAILURE() << "opened";
+    } catch (const EMXTProjectOpenException& e) {
+      EXPECT_NE(e.Reason().find("构件数据已损坏"), std::string::npos);
+      const std::string& report = e.Report();
+      EXPECT_TRUE(report.starts_with("报告名称:创建图元阶段：错误图元列表\r\nLoadEdo\r\n"))
+          << report;
+      // The finding of a drawn element by its id, "" when none.
+      auto findingOf = [&](const std::string& id) {
+        for (const auto& line : base::SplitString(report, '\n'))
+          if (line.find(':' + id + ' ') != std::string::npos) return line;
+        return std::string();
+      };
+      if (std::string(kind) == "shape") {
+        // The row that could not be built is to be deleted as data.
+        std::vector<std::string> unbuilt;
+        for (const auto& line : base::SplitString(report, '\n'))
+          if (line.find(" 删除数据 未修复") != std::string::npos) unbuilt.push_back(line);
+        EXPECT_EQ(unbuilt.size(), 1u) << report;
+      } else {
+        // The damaged child (the first drawn element with a parent) is reported on its
+        // parent.
+        auto model = LoadSampleModel("B");
+        auto draws = model->FindTable("Business", "ElementDrawObj");
+        std::string child, parent;
+        for (int i = 0; i < draws->Count() && child.empty(); ++i) {
+          auto row = draws->Item(i);
+          if (row->IsNull("EDOPID") || !draws->ByID(row->GetAsInteger("EDOPID"))) continue;
+          child = std::to_string(row->ID());
+          parent = row->GetAsString("EDOPID");
+        }
+        ASSERT_FALSE(child.empty());
+        EXPECT_EQ(findingOf(child), "") << report;
+        EXPECT_NE(findingOf(parent), "") << report;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+// Samples of an older data level: the level in the project information, the bill-spec
+// streams in the level's layout, the three change logs packed with each side.
+TEST_F(TakeoffProject, OlderLevelSamplesCarryTheLevelTheirStreamsAndTheChangeLogs) {
+  const fs::path generator = fs::read_symlink("/proc/self/exe").parent_path() / "samplegen";
+  const struct {
+    const char* Level;
+    bool WithoutFlag;  // the older layout without "ManualInputFlag", else with it
+  } cases[] = {{"9.26", true}, {"9.100", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Level);
+    const fs::path output = Box / c.Level;
+    ASSERT_EQ(std::system((generator.string() + " --level " + c.Level + " --build 2800 " +
+                           output.string() + " >/dev/null")
+                              .c_str()),
+              0);
+    for (const char* side : {"A", "B"}) {
+      SCOPED_TRACE(side);
+      auto model = Engine()->CreateModel(false);
+      Engine()->GetLoader()->Load((output / side / "ProjData.ZEB").string(), *model);
+      model->SetState(zeb::TZEBState::Ready);
+      auto info = model->FindTable("Business", "ProjInfo")->Item(0);
+      EXPECT_EQ(info->GetAsString("LastWriteDBVersion"), c.Level);
+      EXPECT_EQ(info->GetAsString("LastWriteBuildVersion"), "9.1.0.2800");
+      EXPECT_EQ(model->FindTable("Business", "DBInfo")->Item(0)->GetAsString("Version"),
+                std::string(c.Level) + ".1");
+      int streams = 0;
+      for (const char* table : {"ElementBQWorkQtyItem", "ElementBQWorkItem"}) {
+        auto rows = model->FindTable("Business", table);
+        for (int i = 0; i < rows->Count(); ++i) {
+          auto row = rows->Item(i);
+          if (row->IsNull("BQSpecInfo")) continue;
+          ++streams;
+          EXPECT_EQ(TryLoadBQSpecInfo(*row), c.WithoutFlag);
+          const std::string bytes = row->GetValue("BQSpecInfo").AsBytes();
+          if (!c.WithoutFlag) {
+            EXPECT_NO_THROW(LoadBQSpecBytes(bytes, *BuildBQSpecModel(true)));
+          }
+          auto features = ReadBQSpecAnyLayout(bytes)->Database(0)->Table(0);
+          ASSERT_GT(features->Count(), 0);
+          EXPECT_EQ(features->Item(0)->GetAsString("Description"), "项目名称");
+        }
+      }
+      EXPECT_GT(streams, 0);
+      base::TZipFile container;
+      container.Open((output / (std::string(side) + ".MXT9")).string());
+      for (const char* log :
+           {"EDOIncrementLog.txt", "WorksIncrementLog.txt", "FloorIncrementLog.txt"})
+        EXPECT_GE(container.IndexOf(log), 0) << log;
+      TMXTIncrementLog edoLog;
+      edoLog.Open((output / side / "EDOIncrementLog.txt").string());
+      EXPECT_EQ(edoLog.GetCount(), model->FindTable("Business", "ElementDrawObj")->Count());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+// A project opened for editing keeps its change logs in its work folder and fills them from
+// the model; a comparison side has none.
+TEST_F(TakeoffProject, AnEditingProjectKeepsChangeLogsAndAComparisonSideNone) {
+  const std::string file = Box / "A.MXT9";
+  fs::copy_file(SampleOutput().ContainerFile("A"), file);
+  orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
+                       ReadBytes(SampleOutput().RuleSettings()));
+  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  {
+    TMXT2008Project editing;
+    ASSERT_TRUE(editing.OpenProject(file, false, nullptr, true, nullptr, "", true))
+        << editing.GetOpenError();
+    TMXTProjIncrementLog* logs = editing.GetIncrementLog();
+    ASSERT_NE(logs, nullptr);
+    for (const char* name : {kEDOIncrementLogFile, kWorksIncrementLogFile, kFloorIncrementLogFile})
+      EXPECT_TRUE(fs::exists(editing.GetWorkDir() + name)) << name;
+    auto work = editing.GetModel()->FindTable("Business", "ElementWorkQty")->Item(0);
+    const std::int32_t element = work->GetAsInteger("ElementID");
+    EXPECT_FALSE(logs->GetWorksLog()->Contains(element));
+    work->SetValue("QtyExpr", "TJ*2");
+    EXPECT_TRUE(logs->GetWorksLog()->Contains(element));
+  }
+  Project side = Open(file, false);
+  EXPECT_EQ(side->GetIncrementLog(), nullptr);
 }
 
 }  // namespace

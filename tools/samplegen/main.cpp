@@ -19,7 +19,10 @@
 // trying base points (the comparison project records none: they are set in the program).
 // --damage writes side B's container damaged: not a zip file, an archive cut short, no model,
 // a model cut short, a drawn element naming a missing element, or a drawn element whose shape
-// does not decode.
+// does not decode (also a child element's: childshape).
+// --level a.b --build n writes both sides as build n of data level a.b would have: the level
+// and build in the project information, the level's rule-library version, the bill-spec
+// streams in the level's layout and the three change logs in the container.
 // --describe prints what was planted where (the differences a comparison of the two sides
 // should find) for the same seed and mode, and writes nothing.
 
@@ -34,6 +37,7 @@
 #include "sample_compare.h"
 #include "sample_container.h"
 #include "sample_damage.h"
+#include "sample_level.h"
 #include "sample_plan.h"
 #include "sample_quantities.h"
 #include "sample_rules.h"
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
   bool shifted = false;
   bool bad = false;
   std::string damage;
+  samplegen::TSampleLevel level;
+  bool hasBuild = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -66,6 +72,17 @@ int main(int argc, char** argv) {
         bad = std::find(samplegen::DamageKinds().begin(), samplegen::DamageKinds().end(), damage) ==
               samplegen::DamageKinds().end();
         if (bad) break;
+      } else if (arg == "--level" && i + 1 < argc) {
+        level.Level = argv[++i];
+        bad = !samplegen::IsLevelText(level.Level);
+        if (bad) break;
+      } else if (arg == "--build" && i + 1 < argc) {
+        const std::string text = argv[++i];
+        bad = text.empty() || text.size() > 6 ||
+              text.find_first_not_of("0123456789") != std::string::npos;
+        if (bad) break;
+        level.Build = std::stoi(text);
+        hasBuild = true;
       } else if (arg == "--template" && i + 1 < argc) {
         templateFile = argv[++i];
       } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -78,10 +95,13 @@ int main(int argc, char** argv) {
   } catch (const std::exception&) {
     bad = true;
   }
+  // A level is written with its build, and a build only with its level.
+  if (level.Level.empty() != !hasBuild) bad = true;
   if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
                  "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>] "
-                 "[--damage notzip|cut|nomodel|badmodel|dangling|shape] <output folder>\n"
+                 "[--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape]\n"
+                 "                 [--level a.b --build n] <output folder>\n"
                  "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
     return 2;
   }
@@ -124,6 +144,7 @@ int main(int argc, char** argv) {
          {std::pair<const char*, const samplegen::TSamplePlan*>{"A", &a}, {"B", &b}}) {
       const fs::path folder = fs::path(output) / side;
       auto model = samplegen::BuildTakeoffModel(*engine, templateFile, *plan);
+      if (!level.Level.empty()) samplegen::ApplyLevel(*model, level);
       samplegen::SaveModel(*engine, *model, (folder / "ProjData.ZEB").string());
       if (plan == &a) modelA = model;
       // Quantity files of an earlier run would be added to, not replaced.
@@ -131,6 +152,11 @@ int main(int argc, char** argv) {
         if (entry.path().extension() == ".Qty") fs::remove(entry.path());
       samplegen::WriteQuantities(*model, *plan, plan == &b, folder.string());
       samplegen::WriteInterfaceModel(*engine, *model, folder.string());
+      // Change logs of an earlier run would be packed with this one.
+      for (const char* log :
+           {"EDOIncrementLog.txt", "WorksIncrementLog.txt", "FloorIncrementLog.txt"})
+        fs::remove(folder / log);
+      if (!level.Level.empty()) samplegen::WriteChangeLogs(*model, folder.string());
       samplegen::PackTakeoffContainer(folder.string(),
                                       (fs::path(output) / (std::string(side) + ".MXT9")).string());
     }

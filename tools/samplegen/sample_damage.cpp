@@ -47,11 +47,17 @@ std::shared_ptr<zeb::IZEBRecord> MiddleDrawRow(zeb::IZEBModel& model) {
   return draws->Item(draws->Count() / 2);
 }
 
+// Half of a drawn element's shape: it no longer decodes.
+void CutShape(zeb::IZEBRecord& row) {
+  const std::string geo = row.GetValue("GeoData").AsBytes();
+  row.SetValue("GeoData", base::Variant::FromBytes(geo.substr(0, geo.size() / 2)));
+}
+
 }  // namespace
 
 const std::vector<std::string>& DamageKinds() {
-  static const std::vector<std::string> kinds = {"notzip",   "cut",      "nomodel",
-                                                 "badmodel", "dangling", "shape"};
+  static const std::vector<std::string> kinds = {"notzip",   "cut",   "nomodel",   "badmodel",
+                                                 "dangling", "shape", "childshape"};
   return kinds;
 }
 
@@ -75,10 +81,24 @@ void DamageContainer(zeb::IZEBEngine& engine, const std::string& kind, const std
       MiddleDrawRow(model)->SetAsInteger("ElementID", 987654);
     });
   } else if (kind == "shape") {
+    ChangeModel(engine, dir, fileName,
+                [](zeb::IZEBModel& model) { CutShape(*MiddleDrawRow(model)); });
+  } else if (kind == "childshape") {
+    // A child element (its element names the parent's) whose shape does not decode.
     ChangeModel(engine, dir, fileName, [](zeb::IZEBModel& model) {
-      auto row = MiddleDrawRow(model);
-      const std::string geo = row->GetValue("GeoData").AsBytes();
-      row->SetValue("GeoData", base::Variant::FromBytes(geo.substr(0, geo.size() / 2)));
+      auto draws = model.FindTable("Business", "ElementDrawObj");
+      for (int i = 0; i < draws->Count(); ++i) {
+        auto row = draws->Item(i);
+        if (row->IsNull("EDOPID")) continue;
+        auto parent = draws->ByID(row->GetAsInteger("EDOPID"));
+        if (!parent) continue;
+        model.FindTable("Business", "Element")
+            ->ByID(row->GetAsInteger("ElementID"))
+            ->SetValue("ElementPID", parent->GetValue("ElementID"));
+        CutShape(*row);
+        return;
+      }
+      throw std::runtime_error("samplegen: no child drawn element");
     });
   } else {
     throw std::runtime_error("samplegen: unknown damage " + kind);

@@ -216,7 +216,13 @@ void CreateWorkItemSchema(zeb::IZEBDatabase& db) {
   grade->SetProps(props);
 
   // The project's work-quantity library the element rows were taken from.
-  TTable(db, "WorkQty").Key("WorkQtyID").Data("Description", kText).Data("QtyExpr", kText);
+  // A work quantity marked DefaultFlag is given to every new element of its type.
+  TTable(db, "WorkQty")
+      .Key("WorkQtyID")
+      .Data("ElementTypeID", kInt)
+      .Data("DefaultFlag", kBool)
+      .Data("Description", kText)
+      .Data("QtyExpr", kText);
   TTable(db, "BQWorkQtyItem")
       .Key("BQWorkQtyItemID")
       .Ref("WorkQtyID", "WorkQty")
@@ -311,13 +317,18 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
 
   // One library entry per bill and norm item pair booked, made on first use.
   std::map<std::pair<std::string, std::string>, TLibraryIDs> library;
-  auto libraryOf = [&](const TRow& bill, const TRow& norm) {
+  // typeID and isDefault: of the element that books the entry first.
+  auto libraryOf = [&](const TRow& bill, const TRow& norm, int typeID, bool isDefault) {
     auto [it, added] = library.try_emplace({bill.Code + "|" + bill.Description + "|" + bill.QtyExpr,
                                             norm.Code + "|" + norm.Description});
     if (!added) return it->second;
     TLibraryIDs& ids = it->second;
-    ids.WorkQty =
-        Add(model, "WorkQty", {{"Description", bill.Description}, {"QtyExpr", bill.QtyExpr}})->ID();
+    ids.WorkQty = Add(model, "WorkQty",
+                      {{"ElementTypeID", typeID},
+                       {"DefaultFlag", isDefault},
+                       {"Description", bill.Description},
+                       {"QtyExpr", bill.QtyExpr}})
+                      ->ID();
     ids.Bill =
         Add(model, "BQWorkQtyItem",
             With({{"WorkQtyID", ids.WorkQty}, {"IsMeasureItem", bill.Measure}}, bill.BillValues()))
@@ -380,7 +391,10 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     }
     std::string grade;
     if (auto found = e.Mxt.find("ConcreteGrade"); found != e.Mxt.end()) grade = found->second;
-    for (auto& [bill, norm] : items) {
+    for (std::size_t at = 0; at < items.size(); ++at) {
+      auto& [bill, norm] = items[at];
+      // The element type's own item is its default work quantity; planted items are not.
+      const bool isDefault = own && at == 0;
       std::vector<std::pair<std::string, std::string>> spec{{"项目名称", bill.Description}};
       if (!grade.empty()) spec.emplace_back("混凝土强度等级", grade);
       bill = numbered(bill, bill.Description + "|" + grade);
@@ -388,7 +402,7 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
       // Measure items belong to no bill database.
       const base::Variant billDB = bill.Measure ? base::Variant() : base::Variant(1);
       if (workQty) {
-        const TLibraryIDs ids = libraryOf(bill, norm);
+        const TLibraryIDs ids = libraryOf(bill, norm, e.TypeID, isDefault);
         auto work =
             Add(model, "ElementWorkQty",
                 {{"ElementID", elementID}, {"WorkQtyID", ids.WorkQty}, {"QtyExpr", bill.QtyExpr}});

@@ -804,6 +804,7 @@ class TDatabase : public IZEBDatabase, public std::enable_shared_from_this<TData
   void BeginUpdate() override;
   void EndUpdate() override;
   TZEBHandlerId Subscribe(TZEBDatabaseHandler handler) override;
+  TZEBHandlerId SubscribeFields(TZEBDatabaseFieldHandler handler) override;
   void Unsubscribe(TZEBHandlerId id) override;
 
   const std::vector<std::shared_ptr<TTable>>& Tables() const noexcept { return FTables; }
@@ -811,7 +812,9 @@ class TDatabase : public IZEBDatabase, public std::enable_shared_from_this<TData
   TModel* ModelImpl() const noexcept { return FModel; }
   void DetachModel() noexcept { FModel = nullptr; }
   void SetStateRaw(TZEBState state);
-  void Fire(TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table) const;
+  // field: the changed field's name for FieldChanged, else "".
+  void Fire(TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table,
+            const std::string& field = {}) const;
   bool HasSubscribers() const noexcept { return !FHandlers.empty(); }
 
  private:
@@ -825,7 +828,7 @@ class TDatabase : public IZEBDatabase, public std::enable_shared_from_this<TData
   std::vector<TZEBScript> FScripts;
   std::vector<TZEBConstDef> FConsts;
   std::vector<std::shared_ptr<TTable>> FTables;
-  std::vector<std::pair<TZEBHandlerId, TZEBDatabaseHandler>> FHandlers;
+  std::vector<std::pair<TZEBHandlerId, TZEBDatabaseFieldHandler>> FHandlers;
 };
 
 class TModel : public IZEBModel, public std::enable_shared_from_this<TModel> {

@@ -170,6 +170,13 @@ void TDatabase::EndUpdate() {
 }
 
 TZEBHandlerId TDatabase::Subscribe(TZEBDatabaseHandler handler) {
+  if (!handler) return SubscribeFields(nullptr);
+  return SubscribeFields([handler = std::move(handler)](
+                             TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table,
+                             const std::string&) { handler(event, record, table); });
+}
+
+TZEBHandlerId TDatabase::SubscribeFields(TZEBDatabaseFieldHandler handler) {
   TZEBHandlerId id = NextHandlerId();
   FHandlers.emplace_back(id, std::move(handler));
   return id;
@@ -179,10 +186,11 @@ void TDatabase::Unsubscribe(TZEBHandlerId id) {
   std::erase_if(FHandlers, [id](const auto& h) { return h.first == id; });
 }
 
-void TDatabase::Fire(TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table) const {
+void TDatabase::Fire(TZEBDatabaseEvent event, IZEBRecord& record, const std::string& table,
+                     const std::string& field) const {
   auto handlers = FHandlers;
   for (auto& [id, handler] : handlers) {
-    if (handler) handler(event, record, table);
+    if (handler) handler(event, record, table, field);
   }
 }
 

@@ -1570,7 +1570,8 @@ void TTable::NotifyFieldChanged(std::uint32_t slot, int field) {
       auto handle = record->Field(field);
       schema.FireChanged(*handle);
     }
-    if (subscribers) FDatabase->Fire(TZEBDatabaseEvent::FieldChanged, *record, Name());
+    if (subscribers)
+      FDatabase->Fire(TZEBDatabaseEvent::FieldChanged, *record, Name(), schema.Name());
   }
 }
 

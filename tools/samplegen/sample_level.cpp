@@ -1,0 +1,120 @@
+#include "sample_level.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "base/file_utils.h"
+#include "base/str_utils.h"
+#include "base/stream.h"
+#include "base/variant.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "platform/model_stream.h"
+#include "projects/bill_feature_stream.h"
+#include "projects/proj_increment_log.h"
+
+namespace samplegen {
+
+namespace {
+
+constexpr int kLastLevelWithoutFlag = 9026;
+constexpr int kLastOlderLayout = 9109;
+
+std::shared_ptr<zeb::IZEBRecord> FirstRow(zeb::IZEBModel& model, const char* table) {
+  auto rows = model.FindTable("Business", table);
+  return rows && rows->Count() > 0 ? rows->Item(0) : nullptr;
+}
+
+// The stream of a bill row rewritten into the older layout (with or without the flag).
+std::string OlderBytes(const std::string& bytes, bool withFlag) {
+  auto newer = mxt::ReadBQSpecAnyLayout(bytes);
+  auto older = mxt::BuildBQSpecModel(withFlag);
+  auto source = newer->Database(0)->Table(0);
+  auto target = older->Database(0)->Table(0);
+  target->CopyRecordsFrom(*source);
+  base::TMemoryStream stream;
+  zeb::TZEBTableStreamBuilder::WriteData(stream, *target);
+  return stream.ToString();
+}
+
+}  // namespace
+
+bool IsLevelText(const std::string& text) {
+  const auto parts = base::SplitString(text, '.');
+  if (parts.size() != 2) return false;
+  for (const auto& part : parts)
+    if (part.empty() || part.size() > 4 ||
+        part.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+  return true;
+}
+
+int TSampleLevel::Number() const {
+  if (!IsLevelText(Level)) return 0;
+  const auto parts = base::SplitString(Level, '.');
+  return std::atoi(parts[0].c_str()) * 1000 + std::atoi(parts[1].c_str());
+}
+
+void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
+  if (!IsLevelText(level.Level)) throw std::runtime_error("samplegen: bad level " + level.Level);
+  const std::string build = "9.1.0." + std::to_string(level.Build);
+  if (auto info = FirstRow(model, "ProjInfo")) {
+    info->SetValue("LastWriteDBVersion", level.Level);
+    info->SetValue("LastWriteBuildVersion", build);
+  }
+  if (auto db = FirstRow(model, "DBInfo")) {
+    db->SetValue("Version", level.Level + ".1");
+    db->SetValue("MXTVersion", level.Level);
+  }
+  const int number = level.Number();
+  if (number > kLastOlderLayout) return;
+  for (const char* name :
+       {"OwnerBQ", "ElementBQWorkQtyItem", "NMElementBQWorkQtyItem", "ElementBQWorkItem"}) {
+    auto table = model.FindTable("Business", name);
+    if (!table || !table->HasField("BQSpecInfo")) continue;
+    for (int i = 0; i < table->Count(); ++i) {
+      auto row = table->Item(i);
+      if (row->IsNull("BQSpecInfo")) continue;
+      const std::string bytes = row->GetValue("BQSpecInfo").AsBytes();
+      if (bytes.empty()) continue;
+      row->SetValue("BQSpecInfo",
+                    base::Variant::FromBytes(OlderBytes(bytes, number > kLastLevelWithoutFlag)));
+    }
+  }
+  model.TakePendingCommand();
+}
+
+void WriteChangeLogs(zeb::IZEBModel& model, const std::string& folder) {
+  const std::string base = base::IncludeTrailingPathDelimiter(folder);
+  mxt::TMXTIncrementLog edoLog, worksLog;
+  mxt::TMXTFloorIncrementLog floorLog;
+  edoLog.Open(base + mxt::kEDOIncrementLogFile);
+  worksLog.Open(base + mxt::kWorksIncrementLogFile);
+  floorLog.Open(base + mxt::kFloorIncrementLogFile);
+  auto elements = model.FindTable("Business", "Element");
+  auto draws = model.FindTable("Business", "ElementDrawObj");
+  for (int i = 0; draws && i < draws->Count(); ++i) {
+    auto row = draws->Item(i);
+    auto element = elements ? elements->ByID(row->GetAsInteger("ElementID")) : nullptr;
+    mxt::TMXTIncrementLogItem item;
+    item.Id = row->ID();
+    item.Kind = static_cast<std::int16_t>(element ? element->GetAsInteger("ElementTypeID") : 0);
+    item.ChangeFlags = 12;
+    item.Value = row->GetAsInteger("FloorID");
+    edoLog.Add(item);
+  }
+  for (int i = 0; elements && i < elements->Count(); ++i) {
+    auto row = elements->Item(i);
+    mxt::TMXTIncrementLogItem item;
+    item.Id = row->ID();
+    item.Kind = -1;
+    item.Value = row->IsNull("FloorID") ? -1 : row->GetAsInteger("FloorID");
+    worksLog.Add(item);
+  }
+  edoLog.Close();
+  worksLog.Close();
+  floorLog.Close();
+}
+
+}  // namespace samplegen
