@@ -139,8 +139,7 @@ class THVNPolygon2d {
   // Text "(x,y,r,ArcTypeName),(...)". An ellipse-arc vertex is "(x,y,r1,r2,ArcTypeName,Ellipse)":
   // it keeps the vertex's sense too, so that the text reads back what was written.
   std::string SaveToString() const;
-  // Reads what SaveToString writes, and vertices parted by ";" as the section texts of
-  // property writers part them; an empty text gives an empty polygon. A malformed text
+  // Reads what SaveToString writes; an empty text gives an empty polygon. A malformed text
   // raises base::EConvertError and leaves the polygon unchanged.
   void LoadFromString(std::string_view text);
   // Polygon stream: u8 layout version (1), i32 vertex count, per vertex f64 x, f64 y,

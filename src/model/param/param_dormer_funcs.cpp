@@ -50,8 +50,7 @@ TMXTElementDrawObj* At(const TSubs& subs, std::size_t i) {
   return i < subs.size() ? subs[i] : nullptr;
 }
 
-TMXTElementDrawObj* Nth(const TMXTParamElementDrawObj& element, std::int32_t kind,
-                        std::size_t i) {
+TMXTElementDrawObj* Nth(const TMXTParamElementDrawObj& element, std::int32_t kind, std::size_t i) {
   const auto list = element.GetSubEDOsByParamSubID(kind);
   return i < list.size() ? list[i] : nullptr;
 }
@@ -107,7 +106,8 @@ std::vector<TShapeClass> Repeat(TShapeClass shape, int count) {
 // Empty outlines and axes for a dormer outside its type's domain.
 void ClearGeometry(const TSubs& subs) {
   for (TMXTElementDrawObj* sub : subs) {
-    if (dynamic_cast<TMXTFaceShape*>(sub->GetShape())) SetFaceOutline(*sub, {});
+    if (dynamic_cast<TMXTFaceShape*>(sub->GetShape()))
+      SetFaceOutline(*sub, {});
     else if (dynamic_cast<TMXTLineShape*>(sub->GetShape()))
       SetAxis(*sub, std::make_unique<geom::THVNLine2d>());
   }
@@ -146,9 +146,7 @@ class TA1DormerEdoFunc : public TDormerEdoFunc {
 
  protected:
   // The eave height of the side walls above the dormer's bottom.
-  virtual double SideHeight(const TDormerFrame& f) const {
-    return f.H2 + f.H3 - (f.B1 / 2) * f.S;
-  }
+  virtual double SideHeight(const TDormerFrame& f) const { return f.H2 + f.H3 - (f.B1 / 2) * f.S; }
 
   void Shapes(std::int32_t kind, const TSubs& subs, const TDormerFrame& f) const override {
     const double c = f.C, hs = SideHeight(f);
@@ -276,8 +274,10 @@ class TA1DormerEdoFunc : public TDormerEdoFunc {
   virtual void EaveCeilingElevations(const TSubs& subs, double x, const TDormerFrame& f) const {
     const double e = x + f.A + f.H2 + f.H3, edge = e - f.B3 * f.S;
     for (std::size_t i = 0; i < 4; ++i) {
-      if (i % 2 == 0) Elev3(At(subs, i), e, e, edge);
-      else Elev3(At(subs, i), edge, edge, e);
+      if (i % 2 == 0)
+        Elev3(At(subs, i), e, e, edge);
+      else
+        Elev3(At(subs, i), edge, edge, e);
       Top(At(subs, i), edge);
     }
   }
@@ -596,7 +596,7 @@ class TA4DormerEdoFunc : public TDormerEdoFunc {
       case kFrontWall:
       case kFrontInner:
       case kFrontOuter: {
-        const double y = kind == kFrontWall   ? f.B2 + f.B1 / 2
+        const double y = kind == kFrontWall    ? f.B2 + f.B1 / 2
                          : kind == kFrontInner ? f.B1 + f.B2
                                                : f.B2;
         Axis(At(subs, 0), {x0 - f.B / 2, y}, {x0, y});
@@ -688,7 +688,8 @@ class TDormerElementFunc : public TParamElementFunc {
 
  protected:
   // Kinds 0, 1, 2 and 7, alike in every type but 175.
-  static bool WriteCommon(std::int32_t kind, const TParamSubRows& rows, const TParamPolyInfo& info) {
+  static bool WriteCommon(std::int32_t kind, const TParamSubRows& rows,
+                          const TParamPolyInfo& info) {
     switch (kind) {
       case kTopSlab:
         RequireParams(info, {"A"});
@@ -799,10 +800,14 @@ std::shared_ptr<TParamElementInfo> DormerInfo(const TParamElementFunc& writer,
   info->ElementFunc = &writer;
   for (std::int32_t kind : kinds) {
     std::vector<std::string> names;
-    if (kind == kTopSlab) names = {"A"};
-    else if (kind == kFrontWall) names = {frontWall};
-    else if (kind == kSideWalls) names = {"B1"};
-    else if (kind == kWindow) names = {"B", windowHeight};
+    if (kind == kTopSlab)
+      names = {"A"};
+    else if (kind == kFrontWall)
+      names = {frontWall};
+    else if (kind == kSideWalls)
+      names = {"B1"};
+    else if (kind == kWindow)
+      names = {"B", windowHeight};
     info->SubElements.push_back({kind, std::move(names)});
   }
   return info;
@@ -875,7 +880,8 @@ std::vector<std::unique_ptr<TMXTShape>> TDormerEdoFunc::BuildSubShapes(
 
 double TDormerEdoFunc::SlopeOf(const std::vector<TMXTElementDrawObj*>& subs) {
   const auto* dormer =
-      subs.empty() ? nullptr : dynamic_cast<const TMXTParamDormerEdo*>(subs.front()->GetCompositeParent());
+      subs.empty() ? nullptr
+                   : dynamic_cast<const TMXTParamDormerEdo*>(subs.front()->GetCompositeParent());
   return dormer ? dormer->GetSlabAngle() : std::numbers::pi / 4;
 }
 
@@ -884,17 +890,28 @@ TDormerFrame TDormerEdoFunc::FrameOf(const TParamPolyInfo& info, double alpha) c
   for (const char* name : ParamNames()) {
     const double value = info.GetFloat(name);
     const std::string n = name;
-    if (n == "B") f.B = value;
-    else if (n == "B1") f.B1 = value;
-    else if (n == "B2") f.B2 = value;
-    else if (n == "B3") f.B3 = value;
-    else if (n == "B4") f.B4 = value;
-    else if (n == "A") f.A = value;
-    else if (n == "H1") f.H1 = value;
-    else if (n == "H2") f.H2 = value;
-    else if (n == "H3") f.H3 = value;
-    else if (n == "R") f.R = value;
-    else if (n == "b2") f.b2 = value;
+    if (n == "B")
+      f.B = value;
+    else if (n == "B1")
+      f.B1 = value;
+    else if (n == "B2")
+      f.B2 = value;
+    else if (n == "B3")
+      f.B3 = value;
+    else if (n == "B4")
+      f.B4 = value;
+    else if (n == "A")
+      f.A = value;
+    else if (n == "H1")
+      f.H1 = value;
+    else if (n == "H2")
+      f.H2 = value;
+    else if (n == "H3")
+      f.H3 = value;
+    else if (n == "R")
+      f.R = value;
+    else if (n == "b2")
+      f.b2 = value;
   }
   f.Alpha = alpha;
   f.C = 1 / std::tan(alpha);
@@ -925,8 +942,10 @@ void TDormerEdoFunc::SetSubShapes(std::int32_t kind, const std::vector<TMXTEleme
   RequireParams(info, ParamNames());
   if (subs.empty()) return;
   const TDormerFrame frame = FrameOf(info, SlopeOf(subs));
-  if (InDomain(frame)) Shapes(kind, subs, frame);
-  else ClearGeometry(subs);
+  if (InDomain(frame))
+    Shapes(kind, subs, frame);
+  else
+    ClearGeometry(subs);
 }
 
 void TDormerEdoFunc::SetSubElevations(std::int32_t kind,

@@ -48,9 +48,9 @@ class TDormerEdoFunc : public TParamEDOFunc {
                                    int shapeIndex) const override;
   // Walls yellow, slabs aqua, slab holes hidden.
   void AfterCreateSub(TMXTElementDrawObj& sub) const override;
-  std::vector<std::unique_ptr<TMXTShape>> BuildSubShapes(
-      std::int32_t kind, const zeb::IZEBRecord& kindRecord,
-      const TParamPolyInfo& info) const override;
+  std::vector<std::unique_ptr<TMXTShape>> BuildSubShapes(std::int32_t kind,
+                                                         const zeb::IZEBRecord& kindRecord,
+                                                         const TParamPolyInfo& info) const override;
   void SetSubElevations(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs,
                         double parentBottom, const TParamPolyInfo& info) const override;
   void SetSubShapes(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs,
@@ -68,8 +68,8 @@ class TDormerEdoFunc : public TParamEDOFunc {
  protected:
   virtual void Shapes(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs,
                       const TDormerFrame& f) const = 0;
-  virtual void Elevations(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs,
-                          double x, const TDormerFrame& f) const = 0;
+  virtual void Elevations(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs, double x,
+                          const TDormerFrame& f) const = 0;
 };
 
 namespace MXTParamDormerFuncs {

@@ -64,8 +64,7 @@ geom::THVNPolygon2d Polygon(const TPoints& points) {
 
 bool IsFinite(const geom::THVNPolygon2d& polygon) {
   for (const auto& v : polygon.Vertices())
-    if (!std::isfinite(v.Pt.X) || !std::isfinite(v.Pt.Y) || !std::isfinite(v.Radius))
-      return false;
+    if (!std::isfinite(v.Pt.X) || !std::isfinite(v.Pt.Y) || !std::isfinite(v.Radius)) return false;
   return true;
 }
 
@@ -128,8 +127,8 @@ void WriteTopElev(TMXTElementDrawObj& sub, double mm) {
   if (std::isfinite(mm)) SetValueIfAny(sub, "TopElev", base::Variant(mm * 0.001));
 }
 
-void WriteLineElevs(TMXTElementDrawObj& sub, double startBottom, double endBottom,
-                    double startTop, double endTop) {
+void WriteLineElevs(TMXTElementDrawObj& sub, double startBottom, double endBottom, double startTop,
+                    double endTop) {
   const auto& values = sub.GetPropValues();
   if (!values) return;
   auto privateRecord = values->GetPropDataRecord();

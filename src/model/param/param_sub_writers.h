@@ -65,8 +65,8 @@ bool IsFinite(const geom::THVNCustomLine2d& line);
 // written empty.
 void SetFaceOutline(TMXTElementDrawObj& sub, const geom::THVNPolygon2d& polygon);
 // As SetFaceOutline, then a three-point elevation model bound to the vertices given.
-void SetThreePointFace(TMXTElementDrawObj& sub, const geom::THVNPolygon2d& polygon,
-                       int v1 = 1, int v2 = 2, int v3 = 3);
+void SetThreePointFace(TMXTElementDrawObj& sub, const geom::THVNPolygon2d& polygon, int v1 = 1,
+                       int v2 = 2, int v3 = 3);
 // The elevations (mm) of the three points of a face's three-point model; nothing for
 // another model.
 void SetThreePointElevs(TMXTElementDrawObj& sub, double e1, double e2, double e3);
@@ -80,8 +80,8 @@ void SetAxis(TMXTElementDrawObj& sub, const geom::THVNVector2d& a, const geom::T
 void WriteTopElev(TMXTElementDrawObj& sub, double mm);
 // The four line elevations (mm) as texts in metres; the private record is stored back when
 // it holds any of them.
-void WriteLineElevs(TMXTElementDrawObj& sub, double startBottom, double endBottom,
-                    double startTop, double endTop);
+void WriteLineElevs(TMXTElementDrawObj& sub, double startBottom, double endBottom, double startTop,
+                    double endTop);
 // "AboveFloorHeight" in mm.
 void WriteAboveFloorHeight(TMXTElementDrawObj& sub, double mm);
 // The structural elevation of the sub-element's floor in mm (0 without a floor row).

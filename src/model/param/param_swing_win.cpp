@@ -202,7 +202,8 @@ class T184ParamEDOFunc : public TSwingWinParamEDOFunc {
   }
   TLines Lines(std::int32_t kind, const TParamPolyInfo& info) const override {
     const double h = info.GetFloat("CTQC") / 2, ck = info.GetFloat("CK");
-    if (kind == kWindow || kind == kBase) return LinesOf(Seg({-h, 0}, {0, ck}), Seg({0, ck}, {h, 0}));
+    if (kind == kWindow || kind == kBase)
+      return LinesOf(Seg({-h, 0}, {0, ck}), Seg({0, ck}, {h, 0}));
     if (kind == kOpening) {
       const double dk = info.GetFloat("DK") / 2;
       return LinesOf(Seg({-dk, 0}, {dk, 0}));
@@ -342,7 +343,11 @@ class T186ParamEDOFunc : public TCornerParamEDOFunc {
       case kOuterCeiling:
       case kOuterFloor: {
         const double o = x(kind);
-        return Polygon({k.A, k.B, k.C, k.D, k.E,
+        return Polygon({k.A,
+                        k.B,
+                        k.C,
+                        k.D,
+                        k.E,
                         {k.CC1 - k.CC2 + o, 0},
                         {k.CC1 - k.CC2 + o, k.CK1 + o},
                         {-k.CC2 - o, k.CK1 + o},
@@ -394,7 +399,10 @@ class T187ParamEDOFunc : public TCornerParamEDOFunc {
       case kOuterCeiling:
       case kOuterFloor: {
         const double o = x(kind);
-        return Polygon({k.A, k.B, k.C, k.D,
+        return Polygon({k.A,
+                        k.B,
+                        k.C,
+                        k.D,
                         {k.CC1 - k.CC2, k.CK1 + o},
                         {-k.CC2 - o, k.CK1 + o},
                         {-k.CC2 - o, k.CK1 - k.CK2 - o},
@@ -461,7 +469,9 @@ class T188ParamEDOFunc : public TCornerParamEDOFunc {
       case kOuterCeiling:
       case kOuterFloor: {
         const double o = x(kind);
-        return Polygon({k.B, k.C, k.D,
+        return Polygon({k.B,
+                        k.C,
+                        k.D,
                         {k.CC1 - k.CC2, k.CK1 + o},
                         {-k.CC2 - o, k.CK1 + o},
                         {-k.CC2 - o, k.CK1 - k.CK2}});
@@ -640,8 +650,8 @@ std::shared_ptr<TParamElementInfo> SwingWinInfo(bool rectangle) {
                           : std::vector<std::string>{"H2", "X2"};
         break;
       case kOuterFloor:
-        names = rectangle ? std::vector<std::string>{"X1", "X2", "X3"}
-                          : std::vector<std::string>{"X1"};
+        names =
+            rectangle ? std::vector<std::string>{"X1", "X2", "X3"} : std::vector<std::string>{"X1"};
         break;
       case kSideBoard:
       case 12:
@@ -657,8 +667,8 @@ std::shared_ptr<TParamElementInfo> SwingWinInfo(bool rectangle) {
         names = {"YCBH"};
         break;
       case 16:
-        names = rectangle ? std::vector<std::string>{"YCBH"}
-                          : std::vector<std::string>{"YCBH", "X2"};
+        names =
+            rectangle ? std::vector<std::string>{"YCBH"} : std::vector<std::string>{"YCBH", "X2"};
         break;
       case kLeftBoard:
       case 18:
@@ -666,8 +676,8 @@ std::shared_ptr<TParamElementInfo> SwingWinInfo(bool rectangle) {
         names = {"ZCBH"};
         break;
       case 19:
-        names = rectangle ? std::vector<std::string>{"ZCBH"}
-                          : std::vector<std::string>{"ZCBH", "X2"};
+        names =
+            rectangle ? std::vector<std::string>{"ZCBH"} : std::vector<std::string>{"ZCBH", "X2"};
         break;
       default:
         break;
@@ -684,14 +694,18 @@ std::shared_ptr<TParamElementInfo> SwingWinInfo(bool rectangle) {
 TMXTElementDrawObj* TSwingWinParamEDOFunc::GetSubParent(TMXTParamElementDrawObj& element,
                                                         std::int32_t kind, int shapeIndex) const {
   std::int32_t parentKind = -1;
-  if (kind == kInnerCeiling || kind == kOuterCeiling) parentKind = kTopSlab;
-  else if (kind >= 12 && kind <= 14) parentKind = kSideBoard;
-  else if (kind >= 15 && kind <= 17) parentKind = kRightBoard;
-  else if (kind >= 18 && kind <= 20) parentKind = kLeftBoard;
+  if (kind == kInnerCeiling || kind == kOuterCeiling)
+    parentKind = kTopSlab;
+  else if (kind >= 12 && kind <= 14)
+    parentKind = kSideBoard;
+  else if (kind >= 15 && kind <= 17)
+    parentKind = kRightBoard;
+  else if (kind >= 18 && kind <= 20)
+    parentKind = kLeftBoard;
   if (parentKind < 0) return &element;
   const auto parents = element.GetSubEDOsByParamSubID(parentKind);
   return shapeIndex >= 0 && shapeIndex < static_cast<int>(parents.size()) ? parents[shapeIndex]
-                                                                         : nullptr;
+                                                                          : nullptr;
 }
 
 void TSwingWinParamEDOFunc::AfterCreateSub(TMXTElementDrawObj& sub) const {
@@ -711,13 +725,20 @@ std::vector<std::unique_ptr<TMXTShape>> TSwingWinParamEDOFunc::BuildSubShapes(
   auto lines = [&](int count, const zeb::IZEBRecord* sectionRow) {
     for (int i = 0; i < count; ++i) shapes.push_back(NewLine(sectionRow));
   };
-  if (IsFaceKind(kind)) shapes.push_back(NewFace());
-  else if (kind == kWindow || kind == kBase) lines(WindowLineCount(), &kindRecord);
-  else if (kind == kOpening) lines(OpeningPieceCount(), nullptr);
-  else if (kind == kSideBoard) lines(1, nullptr);
-  else if (kind == kRightBoard) lines(RightBoardCount(), nullptr);
-  else if (kind == kLeftBoard) lines(LeftBoardCount(), nullptr);
-  else if (kind > kLeftBoard && kind <= kLastKind) lines(1, nullptr);
+  if (IsFaceKind(kind))
+    shapes.push_back(NewFace());
+  else if (kind == kWindow || kind == kBase)
+    lines(WindowLineCount(), &kindRecord);
+  else if (kind == kOpening)
+    lines(OpeningPieceCount(), nullptr);
+  else if (kind == kSideBoard)
+    lines(1, nullptr);
+  else if (kind == kRightBoard)
+    lines(RightBoardCount(), nullptr);
+  else if (kind == kLeftBoard)
+    lines(LeftBoardCount(), nullptr);
+  else if (kind > kLeftBoard && kind <= kLastKind)
+    lines(1, nullptr);
   return shapes;
 }
 

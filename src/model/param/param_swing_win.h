@@ -36,9 +36,9 @@ class TSwingWinParamEDOFunc : public TParamEDOFunc {
                                    int shapeIndex) const override;
   // Slabs take the colour 13642709.
   void AfterCreateSub(TMXTElementDrawObj& sub) const override;
-  std::vector<std::unique_ptr<TMXTShape>> BuildSubShapes(
-      std::int32_t kind, const zeb::IZEBRecord& kindRecord,
-      const TParamPolyInfo& info) const override;
+  std::vector<std::unique_ptr<TMXTShape>> BuildSubShapes(std::int32_t kind,
+                                                         const zeb::IZEBRecord& kindRecord,
+                                                         const TParamPolyInfo& info) const override;
   void SetSubElevations(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs,
                         double parentBottom, const TParamPolyInfo& info) const override;
   void SetSubShapes(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs,

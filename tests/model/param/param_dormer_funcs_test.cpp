@@ -11,6 +11,7 @@
 #include "framework/sys_model_manager.h"
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/generic_elements.h"
 #include "model/geometry/face_elev_info.h"
@@ -108,8 +109,10 @@ class Dormers : public ::testing::Test {
     Source.Model = Model;
   }
 
+  // Without the slab hole's row: a hole is made without a parent and nothing holds it until
+  // a host slab adopts it, which these tests do not need.
   TMXTParamDormerEdo& Build(int type, const std::string& sizes = "",
-                            const std::vector<int>& kinds = AllKinds()) {
+                            const std::vector<int>& kinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10}) {
     Model = FamilyModel();
     Source.Model = Model;
     Rows = AddFamilyElement(*Model, 11, DormerText(type, sizes), kinds, "LHC-1");
@@ -131,8 +134,7 @@ class Dormers : public ::testing::Test {
 };
 
 TEST_F(Dormers, EachTypeCreatesTheKindsOfItsTable) {
-  // The slab hole (kind 7) is made without a parent: until the dormer is put on a host it
-  // hangs under nothing, so the dormer's walk does not reach it.
+  // Kind 7, the slab hole, is left out (see Build).
   const std::map<int, std::vector<int>> counts = {
       {172, {2, 2, 2, 2, 2, 2, 1, 0, 4, 2, 2}}, {173, {2, 2, 2, 2, 2, 2, 1, 0, 4, 2, 2}},
       {174, {1, 2, 2, 1, 1, 0, 1, 0, 0, 2, 2}}, {175, {2, 2, 0, 2, 2, 2, 1, 0, 2, 0, 0}},
@@ -263,7 +265,8 @@ TEST_F(Dormers, ArchedAndTriangularForms) {
   const double x0 = t + 500 * (100 + 200 + l) / l;  // b2 reads as B2: names ignore case
   auto halves = Loose(175, 1, triangular, *anyRow);
   EXPECT_TRUE(AxisOf(*halves.Subs[0])->EndPt().IsEqualTo({x0, 300}, 1e-9));
-  EXPECT_DOUBLE_EQ(halves.Values[0]->Mm("StartPtTopElev"), halves.Values[0]->Mm("StartPtBottomElev"));
+  EXPECT_DOUBLE_EQ(halves.Values[0]->Mm("StartPtTopElev"),
+                   halves.Values[0]->Mm("StartPtBottomElev"));
   EXPECT_DOUBLE_EQ(halves.Values[1]->Mm("EndPtTopElev"), 0);
   auto window = Loose(175, 6, triangular, *anyRow);
   EXPECT_TRUE(dynamic_cast<TMXTPointShape*>(window.Subs[0]->GetShape())
@@ -350,13 +353,14 @@ TEST_F(Dormers, OpenDomainsGiveNoOutlineAndAMessageOnTheDormer) {
     TMXTCheckEDOErrList errors;
     EXPECT_FALSE(dormer.ValidateAndApply(true, false, &errors, {}));
     ASSERT_EQ(errors.Count(), 1);
-    EXPECT_EQ(errors.GetMessage(0).rfind("老虎窗LHC-1中的", 0), 0u) << errors.GetMessage(0);
+    EXPECT_EQ(errors.GetMessage(0), "老虎窗LHC-1中的图形不合法");
     Container.reset();
   }
 }
 
 TEST_F(Dormers, AMissingParameterIsNamedBeforeAnythingIsMade) {
-  Rows = AddFamilyElement(*Model, 11, "x+174+B=1000;B1=200;B2=200;B3=300;B4=300;A=100;H1=500;H2=1200+0,0",
+  Rows = AddFamilyElement(*Model, 11,
+                          "x+174+B=1000;B1=200;B2=200;B3=300;B4=300;A=100;H1=500;H2=1200+0,0",
                           AllKinds(), "LHC-1");
   Container = std::make_unique<TMXTEDOContainer>(Source, true, nullptr, "", nullptr);
   try {
@@ -413,6 +417,10 @@ TEST_F(DormerWriters, WindowsAreDescribedByTheirType) {
   EXPECT_EQ(window.Geo->GetAsInteger("SectionTypeID"), 2);
   EXPECT_EQ(window.Mxt->GetAsInteger("FrameThickness"), 0);
   EXPECT_EQ(window.Geo->GetAsInteger("AboveFloorHeight"), 300);
+  // The window's section is built from the text at once: 900 x 1200 under a 300 gable.
+  const auto* section = MXTElementSectionBuilder::SectionOf(*window.Element);
+  ASSERT_NE(section, nullptr);
+  EXPECT_NEAR(section->GetPolygon()->Area(), 900 * 1200 + 900 * 300 / 2, 1e-6);
   Write(176, 6, "B=901");
   EXPECT_EQ(SectionText(6).substr(0, 30), "(-450,0,0,0);(450,0,0,0);(450,");
   Write(175, 6, "B=901;H1=600");
@@ -423,6 +431,8 @@ TEST_F(DormerWriters, WindowsAreDescribedByTheirType) {
   EXPECT_EQ(window.Geo->GetAsInteger("OpeningWidth"), 1000);
   EXPECT_EQ(window.Geo->GetAsInteger("OpeningHeight"), 1200);
   EXPECT_EQ(window.Geo->GetAsInteger("AboveFloorHeight"), 300);
+  EXPECT_NEAR(MXTElementSectionBuilder::SectionOf(*window.Element)->GetPolygon()->Area(),
+              1000 * 1200, 1e-6);
   Write(178, 6);
   EXPECT_EQ(window.Geo->GetAsInteger("OpeningHeight"), 500);
   EXPECT_EQ(window.Geo->GetAsInteger("AboveFloorHeight"), 1200);
@@ -438,9 +448,8 @@ TEST_F(DormerWriters, WallsAreConcrete) {
     const char* Material;
     const char* Expected;
   };
-  for (const TCase& c : std::vector<TCase>{{"C30混凝土", "C30混凝土"},
-                                           {"混凝土砌块", "现浇混凝土"},
-                                           {"砖", "现浇混凝土"}}) {
+  for (const TCase& c : std::vector<TCase>{
+           {"C30混凝土", "C30混凝土"}, {"混凝土砌块", "现浇混凝土"}, {"砖", "现浇混凝土"}}) {
     Rows.Kinds[1].Mxt->SetAsString("Material", c.Material);
     Rows.Kinds[1].Geo->SetAsInteger("Type", 3);
     Write(172, 1);

@@ -58,7 +58,9 @@ inline const std::vector<TFamilyTable>& FamilyTables() {
         {10, "SwingWin", {{"SectionTypeID", kInt}, {"SectionInfo", kBlob}}, {}},
         {11,
          "Dormer",
-         {{"SectionTypeID", kInt}, {"SectionInfo", kBlob}, {"SlabAngle", kFloat},
+         {{"SectionTypeID", kInt},
+          {"SectionInfo", kBlob},
+          {"SlabAngle", kFloat},
           {"BottomElev", kFloat}},
          {}},
         {19, "Slab", {{"Thickness", kInt}, {"TopElev", kShort}}, {{"Material", kShort}}},
@@ -137,18 +139,15 @@ inline std::shared_ptr<zeb::IZEBModel> FamilyModel() {
   // Block, a block word, then the concrete rows; a floor material that names concrete.
   auto materials = model->FindTable("Business", "MaterialDict");
   int id = 1;
-  for (auto [type, name] : std::vector<std::pair<int, const char*>>{{0, "砖"},
-                                                                    {0, "混凝土砌块"},
-                                                                    {33, "细石混凝土"},
-                                                                    {0, "现浇混凝土"},
-                                                                    {0, "预制砼"}})
+  for (auto [type, name] : std::vector<std::pair<int, const char*>>{
+           {0, "砖"}, {0, "混凝土砌块"}, {33, "细石混凝土"}, {0, "现浇混凝土"}, {0, "预制砼"}})
     AddRow(*materials, {{"ID", id++}, {"ElementTypeID", type}, {"Description", name}});
   auto typeDict = model->FindTable("Business", "TypeDict");
   id = 1;
   for (auto [type, name, index] : std::vector<std::tuple<int, const char*, int>>{
            {0, "砌体墙", 3}, {0, "砼砌块墙", 4}, {0, "混凝土墙", 1}, {0, "砼墙", 2}})
-    AddRow(*typeDict, {{"ID", id++}, {"ElementTypeID", type}, {"Description", name},
-                       {"Index", index}});
+    AddRow(*typeDict,
+           {{"ID", id++}, {"ElementTypeID", type}, {"Description", name}, {"Index", index}});
   model->SetState(zeb::TZEBState::Ready);
   return model;
 }

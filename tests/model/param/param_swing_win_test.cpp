@@ -11,8 +11,8 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
-#include "model/core/zeb_data_source.h"
 #include "model/core/multi_select_data.h"
+#include "model/core/zeb_data_source.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/face_elev_info.h"
@@ -137,7 +137,8 @@ TEST_F(SwingWin, EachTypeMakesTheSubElementsOfItsPlanForm) {
     Source.Model = Model;
     auto& window = Build(c.Type, c.Sizes);
     for (int kind = 0; kind <= 20; ++kind)
-      EXPECT_EQ(window.GetSubEDOsByParamSubID(kind).size(), static_cast<std::size_t>(c.Counts[kind]))
+      EXPECT_EQ(window.GetSubEDOsByParamSubID(kind).size(),
+                static_cast<std::size_t>(c.Counts[kind]))
           << "kind " << kind;
     // The slab outlines run counter-clockwise; compare them from the vertex the table starts
     // with.
@@ -169,16 +170,15 @@ TEST_F(SwingWin, ShapesOfTheRectangleTrapezoidAndSegment) {
   EXPECT_NEAR(ring->Outline().GetItems(0).Area(), 0, 1e-6);
   // Ceilings hang under the top slab, the wall faces under the side board.
   EXPECT_EQ(rect.GetSubEDOsByParamSubID(5)[0]->GetParentEDO(), rect.GetSubEDOsByParamSubID(0)[0]);
-  EXPECT_EQ(rect.GetSubEDOsByParamSubID(12)[0]->GetParentEDO(),
-            rect.GetSubEDOsByParamSubID(9)[0]);
+  EXPECT_EQ(rect.GetSubEDOsByParamSubID(12)[0]->GetParentEDO(), rect.GetSubEDOsByParamSubID(9)[0]);
   Container.reset();
 
   // 185: chord 1600, rise 400 give radius 1000 for the window's arcs and the inner outline.
   Model = FamilyModel();
   Source.Model = Model;
   auto& segment = Build(185, "CTQC=1600;CK=400");
-  const auto* arc = dynamic_cast<const geom::THVNArc2d*>(
-      AxisOf(*segment.GetSubEDOsByParamSubID(2)[0]));
+  const auto* arc =
+      dynamic_cast<const geom::THVNArc2d*>(AxisOf(*segment.GetSubEDOsByParamSubID(2)[0]));
   ASSERT_NE(arc, nullptr);
   EXPECT_DOUBLE_EQ(arc->Radius(), 1000);
   // Clockwise from (-800, 0) over the circle about (0, -600) to the apex.
@@ -219,7 +219,8 @@ TEST_F(SwingWin, SlabsTakeTheirColourInOneUpdate) {
     EXPECT_EQ(style->Solid, 13642709);
     EXPECT_EQ(style->Depth, 0);
   }
-  for (int kind : {9, 12, 5}) EXPECT_EQ(StyleOf(*window.GetSubEDOsByParamSubID(kind)[0])->Border, -1);
+  for (int kind : {9, 12, 5})
+    EXPECT_EQ(StyleOf(*window.GetSubEDOsByParamSubID(kind)[0])->Border, -1);
 }
 
 TEST_F(SwingWin, RebuildFollowsAChangedParameterAndRepeatsItself) {
@@ -263,7 +264,7 @@ TEST_F(SwingWin, OpenDomainsGiveNoOutlineAndAMessageOnTheWindow) {
     TMXTCheckEDOErrList errors;
     EXPECT_FALSE(window.ValidateAndApply(true, false, &errors, {}));
     ASSERT_EQ(errors.Count(), 1);
-    EXPECT_EQ(errors.GetMessage(0).rfind("飘窗PC-1中的", 0), 0u) << errors.GetMessage(0);
+    EXPECT_EQ(errors.GetMessage(0), "飘窗PC-1中的图形不合法");
     Container.reset();
   }
 }
@@ -271,8 +272,9 @@ TEST_F(SwingWin, OpenDomainsGiveNoOutlineAndAMessageOnTheWindow) {
 TEST_F(SwingWin, AMissingParameterIsNamedBeforeAnythingIsWritten) {
   auto& window = Build(179, "CC=1800;CK=600");
   const auto before = Points(*window.GetSubEDOsByParamSubID(0)[0]);
-  SetText("x+179+H1=600;ZG=0;CG=1500;H2=100;DG=2100;DK=1500;CC=2400;X1=0;X2=0;X3=0;X4=0;X5=0;"
-          "X6=0+0,0");
+  SetText(
+      "x+179+H1=600;ZG=0;CG=1500;H2=100;DG=2100;DK=1500;CC=2400;X1=0;X2=0;X3=0;X4=0;X5=0;"
+      "X6=0+0,0");
   try {
     TMXTParamEDOFunc::UpdateSubShapes(window);
     FAIL() << "no error";
@@ -348,9 +350,10 @@ TEST_F(SwingWinWriter, ThicknessesSectionsAndFaces) {
   EXPECT_EQ(Rows.Kinds[4].Geo->GetAsInteger("SectionTypeID"), 0);
   EXPECT_EQ(Rows.Kinds[4].Geo->GetAsInteger("SectionWidth"), 200);
   EXPECT_EQ(Rows.Kinds[4].Geo->GetAsInteger("SectionHeight"), 300);
-  if (const auto* section = MXTElementSectionBuilder::SectionOf(*Rows.Kinds[4].Element)) {
-    EXPECT_NEAR(section->GetPolygon()->Area(), 200 * 300, 1e-6);
-  }
+  // The base's section follows at once.
+  const auto* section = MXTElementSectionBuilder::SectionOf(*Rows.Kinds[4].Element);
+  ASSERT_NE(section, nullptr);
+  EXPECT_NEAR(section->GetPolygon()->Area(), 200 * 300, 1e-6);
   for (int kind : {12, 15, 18}) {
     Write(kind, "");
     EXPECT_EQ(Rows.Kinds[kind].Mxt->GetAsInteger("InnerOuterFlag"), 0) << kind;
@@ -369,8 +372,8 @@ TEST_F(SwingWinWriter, ThicknessesSectionsAndFaces) {
 }
 
 TEST_F(SwingWinWriter, SideBoardsAreConcrete) {
-  Rows = AddFamilyElement(*Model, 10, SwingText(188, "CC1=2000;CC2=600;CK1=800;CK2=300"),
-                          AllKinds());
+  Rows =
+      AddFamilyElement(*Model, 10, SwingText(188, "CC1=2000;CC2=600;CK1=800;CK2=300"), AllKinds());
   struct TCase {
     const char* Material;
     const char* Expected;
@@ -409,7 +412,8 @@ TEST_F(SwingWinWriter, DescriptionsListTheKindsAndTheirParameters) {
     EXPECT_EQ(info->ElementFunc->GetSubElementType(9), 0);
     EXPECT_EQ(info->ElementFunc->GetSubNamePattern(0), "飘窗_%s_顶板");
   }
-  EXPECT_NE(MXTParamElementUtils::ParamElementInfo(179), MXTParamElementUtils::ParamElementInfo(183));
+  EXPECT_NE(MXTParamElementUtils::ParamElementInfo(179),
+            MXTParamElementUtils::ParamElementInfo(183));
 }
 
 }  // namespace
