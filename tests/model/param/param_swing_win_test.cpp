@@ -191,6 +191,34 @@ TEST_F(SwingWin, ShapesOfTheRectangleTrapezoidAndSegment) {
   EXPECT_NEAR(inner.Box().Y2, 400, 1e-6);
 }
 
+TEST_F(SwingWin, BoardsAndTheirFacesOfTheCornerForms) {
+  struct TCase {
+    int Type, Kind;
+    THVNVector2d Start, End;
+  };
+  // CC1 2000, CC2 600, CK1 800, CK2 300, boards 100 thick, no overhang: the main part ends at
+  // x 1400, the wing's inner edge lies at y 500.
+  for (const TCase& c : std::vector<TCase>{{187, 9, {1450, 0}, {1450, 800}},
+                                           {187, 13, {1400, 800}, {1400, 800}},
+                                           {187, 14, {1500, 0}, {1500, 800}},
+                                           {188, 10, {1450, 0}, {1450, 800}},
+                                           {188, 11, {0, 450}, {-600, 450}},
+                                           {188, 18, {0, 500}, {-600, 500}},
+                                           {188, 20, {0, 400}, {-600, 400}},
+                                           {186, 3, {0, -500}, {0, 0}},
+                                           {189, 3, {0, 0}, {1000, 0}}}) {
+    SCOPED_TRACE(std::to_string(c.Type) + " kind " + std::to_string(c.Kind));
+    Model = FamilyModel();
+    Source.Model = Model;
+    auto& window = Build(c.Type, "CC1=2000;CC2=600;CK1=800;CK2=300");
+    const auto subs = window.GetSubEDOsByParamSubID(c.Kind);
+    ASSERT_FALSE(subs.empty());
+    EXPECT_TRUE(AxisOf(*subs[0])->StartPt().IsEqualTo(c.Start, 1e-9));
+    EXPECT_TRUE(AxisOf(*subs[0])->EndPt().IsEqualTo(c.End, 1e-9));
+    Container.reset();
+  }
+}
+
 TEST_F(SwingWin, ElevationsStackSlabBaseWindowAndTopSlab) {
   auto& window = Build(179, "CC=1800;CK=600");
   const TSwingWinParamEDOFunc* func =
