@@ -303,7 +303,8 @@ void THVNPolygon2d::LoadFromString(std::string_view text) {
     vertices.push_back(v);
     rest = Trim(rest.substr(close + 1));
     if (!rest.empty()) {
-      if (rest.front() != ',') BadText("polygon", text);
+      // Section texts of the property writers part their vertices by ";".
+      if (rest.front() != ',' && rest.front() != ';') BadText("polygon", text);
       rest = Trim(rest.substr(1));
       if (rest.empty()) BadText("polygon", text);
     }

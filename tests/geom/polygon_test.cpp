@@ -320,7 +320,12 @@ TEST(PlanePolygonText, ReadsBackWhatItWritesAndKeepsThePolygonOnBadText) {
   q.LoadFromString(" (0,0,0,none) , (5,0,2.5,1) ");
   EXPECT_EQ(q.Count(), 2);
   EXPECT_TRUE(q.Vertex(1).IsArc());
-  for (const char* bad : {"(0,0,0,None),(1,1)", "(0,0,0,None),", "(0,0,0,None)(1,1,0,None)",
+  // Section texts part their vertices by ";".
+  q.LoadFromString("(-450,0,0,0);(450,0,0,0);(0,600,0,0)");
+  EXPECT_EQ(q.Count(), 3);
+  EXPECT_EQ(q.Point(2), THVNVector2d(0, 600));
+  for (const char* bad : {"(0,0,0,None),(1,1)", "(0,0,0,None),", "(0,0,0,None);",
+                          "(0,0,0,None)(1,1,0,None)",
                           "0,0,0,None", "(0,0,0,Bogus)", "(0,0,1,2,CW,Circle)"}) {
     THVNPolygon2d keep = p;
     EXPECT_THROW(keep.LoadFromString(bad), base::EConvertError) << bad;

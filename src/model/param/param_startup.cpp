@@ -2,8 +2,10 @@
 
 #include "model/core/edo_container.h"
 #include "model/param/element_section_builder.h"
+#include "model/param/param_dormer_funcs.h"
 #include "model/param/param_element.h"
 #include "model/param/param_stair.h"
+#include "model/param/param_swing_win_funcs.h"
 #include "model/param/sump_builder.h"
 
 namespace mxt::MXTParamModelStartup {
@@ -15,6 +17,9 @@ void Initialize() {
   MXTParamStair::RegisterStairShapeFuncs();
   MXTParamStair::RegisterStairElementInfos();
   MXTParamElementDrawObj::RegisterParamElementClasses();
+  // Shape functions and sub-element descriptions: swing windows, (stairs,) dormers.
+  MXTParamSwingWin::Register();
+  MXTParamDormerFuncs::Register();
   TMXTEDOIncLogHelper::RegisterDefaultHook();
   MXTEDOContainer::SetParamSubElementBuilder([](TMXTElementDrawObj& edo) {
     if (auto* element = dynamic_cast<TMXTParamElementDrawObj*>(&edo))

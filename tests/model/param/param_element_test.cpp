@@ -87,12 +87,13 @@ class ParamFrame : public ::testing::Test {
     for (int type : {0, 19})
       MXTElementDrawObj::RegisterEDOClass(
           MXTElementDrawObj::EDOClassOf<TMXTPlainModelEdo>("TMXTPlainModelEdo"), type);
-    MXTParamElementDrawObj::RegisterParamEDOFunc(183, &WindowFunc());
+    // Types no family uses: the start-up's own shape functions take the real ones.
+    MXTParamElementDrawObj::RegisterParamEDOFunc(190, &WindowFunc());
     auto info = std::make_shared<TParamElementInfo>();
     for (int kind : {kTopSlab, kBottomSlab, kCeiling, kSideWall})
       info->SubElements.push_back({kind, {}});
-    MXTParamElementUtils::RegisterParamElementInfo(183, info);
-    MXTParamElementUtils::RegisterParamElementInfo(184, info);  // a type without a function
+    MXTParamElementUtils::RegisterParamElementInfo(190, info);
+    MXTParamElementUtils::RegisterParamElementInfo(191, info);  // a type without a function
   }
   void SetUp() override {
     WindowFunc().Elevations.clear();
@@ -140,7 +141,7 @@ class ParamFrame : public ::testing::Test {
 };
 
 TEST_F(ParamFrame, SubElementsAreCreatedKindByKindAndPlacedIntoTheModelFrame) {
-  AddWindow(183, {kTopSlab, kCeiling, kSideWall});  // no bottom slab row
+  AddWindow(190, {kTopSlab, kCeiling, kSideWall});  // no bottom slab row
   TMXTEDOContainer container(Source, true, nullptr, "", nullptr);
   auto& window = WindowOf(container);
   EXPECT_EQ(window.GetStoredRefKind(), 0);
@@ -183,7 +184,7 @@ TEST_F(ParamFrame, SubElementsAreCreatedKindByKindAndPlacedIntoTheModelFrame) {
 }
 
 TEST_F(ParamFrame, AfterStartUpANewParametricElementComesWithItsSubElements) {
-  AddWindow(183, {kTopSlab, kSideWall});
+  AddWindow(190, {kTopSlab, kSideWall});
   auto edos = Model->FindTable("Business", "ElementDrawObj");
   for (int i = edos->Count() - 1; i >= 0; --i)  // a new window: no drawn object yet
     if (edos->Item(i)->GetAsInteger("ElementID") == 1) edos->Item(i)->Delete();
@@ -199,7 +200,7 @@ TEST_F(ParamFrame, AfterStartUpANewParametricElementComesWithItsSubElements) {
 }
 
 TEST_F(ParamFrame, WithoutTheTopSlabTheCeilingHasNoParentAndIsNotMade) {
-  AddWindow(183, {kCeiling, kSideWall});
+  AddWindow(190, {kCeiling, kSideWall});
   TMXTEDOContainer container(Source, true, nullptr, "", nullptr);
   auto& window = WindowOf(container);
   ASSERT_TRUE(TMXTParamEDOFunc::BuildSubElements(window));
@@ -209,7 +210,7 @@ TEST_F(ParamFrame, WithoutTheTopSlabTheCeilingHasNoParentAndIsNotMade) {
 }
 
 TEST_F(ParamFrame, ATypeWithoutShapeFunctionGetsNoSubElements) {
-  AddWindow(184, {kTopSlab, kSideWall});
+  AddWindow(191, {kTopSlab, kSideWall});
   TMXTEDOContainer container(Source, true, nullptr, "", nullptr);
   auto& window = WindowOf(container);
   EXPECT_FALSE(TMXTParamEDOFunc::BuildSubElements(window));
