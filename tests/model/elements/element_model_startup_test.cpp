@@ -74,11 +74,18 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {70, "TMXTCopingEDO"},
                                                 {78, "TMXTRegionEDO"},
                                                 {99, "TMXTSizeMarkEDO"},
-                                                {29, "TMXTPlainModelEdo"}}) {
+                                                {29, "TMXTStairEDO"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_EQ(edoClass->Name, name);
   }
+  // Every kind has a class of its own now: none is left to the plain stand-in.
+  std::vector<int> plain;
+  for (int type : MXTElementDrawObj::kEDOClassRegistrationOrder)
+    if (const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
+        !edoClass || edoClass->Name == "TMXTPlainModelEdo")
+      plain.push_back(type);
+  EXPECT_EQ(plain, std::vector<int>{});
   EXPECT_TRUE(MXTZEBLoadDAO::GetShapeHooks().Read);
 
   MXTElementModelStartup::Finalize();
