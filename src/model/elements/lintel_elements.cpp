@@ -529,10 +529,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTLintelEDO::Build3DBody(bool plain, d
   }
   if (!arched) {
     const auto box = section->Box();
-    // Our sections stand about their centre: the section's top is put at the lintel's top.
-    const double top = GetTop();
-    return Solid(
-        geom::MakeSweep(*section, axis, {(box.X1 + box.X2) / 2, box.Y2}, top, top, plain, 0, 2));
+    // Our sections stand about their centre: the section's top is put at TopElev. A straight
+    // lintel stays at TopElev also over an arched-top opening.
+    return Solid(geom::MakeSweep(*section, axis, {(box.X1 + box.X2) / 2, box.Y2}, FTopElev,
+                                 FTopElev, plain, 0, 2));
   }
   RebuildArchFromHost();
   if (!line->HasArchInfo()) return nullptr;

@@ -227,7 +227,7 @@ TEST_F(LintelsInModel, ALintelOverAnArchedTopWindowFollowsItsArch) {
     const char* Name;
     TMXTElementDrawObj* Host;
     int Bearing;
-    double Top;                 // the lintel's top at its ends
+    double Top;                 // the top it reports (its ends)
     double Length, MinZ, MaxZ;  // of its body
     std::int32_t Rise;          // of its record after the body is built
   };
@@ -235,9 +235,9 @@ TEST_F(LintelsInModel, ALintelOverAnArchedTopWindowFollowsItsArch) {
   // so both arches span 0..1000 and rise 300; the lintel's ends sit 300 below 2400.
   const std::vector<TCase> cases{
       {"arched over the whole lintel", &arched, 0, 2100, 1000, 2100 - 120, 2400, 300},
-      // The stored arch (1000) is shorter than the lintel (1500): swept straight, not
-      // refilled, lowered by its own rise.
-      {"bearing beyond the arch", &arched, 250, 2300, 1500, 2300 - 120, 2300, 100},
+      // The stored arch (1000) is shorter than the lintel (1500): swept straight at
+      // TopElev, not refilled; its ends still report the top lowered by its own rise.
+      {"bearing beyond the arch", &arched, 250, 2300, 1500, 2400 - 120, 2400, 100},
       // Not the arched-top kind: its stored arch is followed, nothing lowered or refilled.
       {"another window", &plain, 0, 2400, 1000, 2400 - 120, 2500, 100},
   };
