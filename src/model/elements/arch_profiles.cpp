@@ -194,8 +194,12 @@ void InstallArchSectionBuilder() {
 
 void FillLintelArch(const zeb::IZEBRecord& openingRow, std::int32_t startOffset,
                     std::int32_t lintelHeight, TMXTLineArchInfo& arch) {
-  const auto info =
-      MXTCommonUtils::ParseSectionInfo(base::Trim(openingRow.GetAsString("SectionInfo")));
+  FillLintelArch(openingRow.GetAsString("SectionInfo"), startOffset, lintelHeight, arch);
+}
+
+void FillLintelArch(std::string_view sectionInfo, std::int32_t startOffset,
+                    std::int32_t lintelHeight, TMXTLineArchInfo& arch) {
+  const auto info = MXTCommonUtils::ParseSectionInfo(base::Trim(sectionInfo));
   const auto items = base::SplitString(info.Part4, ';');
   const auto value = [&](std::size_t i) {
     return i < items.size()

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "geom/curve.h"
 #include "geom/polygon.h"
@@ -62,6 +63,9 @@ std::unique_ptr<geom::THVNPolyhedron3d> BuildArchedBody(const geom::THVNCustomLi
 // the lower arch is the opening's, the upper one keeps the lintel height t above it. a is
 // where the opening begins along the lintel.
 void FillLintelArch(const zeb::IZEBRecord& openingRow, std::int32_t startOffset,
+                    std::int32_t lintelHeight, TMXTLineArchInfo& arch);
+// The same from the opening's "SectionInfo" text.
+void FillLintelArch(std::string_view sectionInfo, std::int32_t startOffset,
                     std::int32_t lintelHeight, TMXTLineArchInfo& arch);
 // Gives line shapes the arch profile for their arched boxes (the half-arch profile when
 // End1 is -1, as the body uses).

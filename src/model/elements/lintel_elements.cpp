@@ -20,13 +20,17 @@
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
+#include "model/core/shape_intf.h"
+#include "model/elements/arch_profiles.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/parapet_elements.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
+#include "model/geometry/shape_factory.h"
 
 namespace mxt {
 
@@ -38,6 +42,8 @@ using geom::THVNVector2d;
 constexpr double kTol = 0.0010123456789;
 constexpr int kWallType = 0;
 constexpr int kParapetType = 69;
+constexpr int kDoorType = 4;
+constexpr int kWindowType = 5;
 constexpr char kBottomElevWord[] = "底标高";
 
 std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
@@ -173,8 +179,20 @@ double TMXTLintelEDO::GetWidth() const {
   return std::fabs(box.X2 - box.X1);
 }
 
+bool TMXTLintelEDO::IsOverArchedTopOpening() const {
+  TMXTElementDrawObj* host = GetHost();
+  const TMXTMultiPolygon2dEx* section =
+      host ? MXTShape::SectionObjectOf(host->GetPropValues().get()) : nullptr;
+  return section && section->GetName() == kArchedTopOpeningName;
+}
+
 double TMXTLintelEDO::GetTop() const {
-  if (GetHost()) return FTopElev;
+  if (GetHost()) {
+    TMXTLineShape* line = GetLineShape();
+    if (line && line->HasArchInfo() && IsOverArchedTopOpening())
+      return FTopElev - std::abs(line->GetArchInfo()->Words[arch_word::kRise1]);
+    return FTopElev;
+  }
   auto floor = GetFloorRecord();
   if (floor && floor->HasField("StructuralElevation") && floor->HasField("Height"))
     return (floor->GetAsFloat("StructuralElevation") + floor->GetAsFloat("Height")) * 1000;
@@ -477,15 +495,52 @@ void TMXTLintelEDO::CalcBox() {
   if (!box.IsUnset()) AssignBox(box);
 }
 
+void TMXTLintelEDO::RebuildArchFromHost() {
+  TMXTLineShape* line = GetLineShape();
+  TMXTElementDrawObj* host = GetHost();
+  if (!line || !host || HasValue(GetPropValues().get(), "Len")) return;
+  const int type = host->GetElementTypeID();
+  if ((type != kDoorType && type != kWindowType) || !IsOverArchedTopOpening()) return;
+  const auto& values = host->GetPropValues();
+  if (!HasValue(values.get(), "SectionInfo")) return;
+  // The section text is a plain text in some tables and a text blob in others.
+  auto field = values->FindField("SectionInfo");
+  const std::string text = field && field->DataType() == zeb::TZEBDataType::dtBlob
+                               ? MXTCommonUtils::BlobToText(values->GetStoredValue("SectionInfo"))
+                               : values->GetStoredString("SectionInfo");
+  TMXTLineArchInfo arch;
+  MXTEDOCommon::FillLintelArch(text, FStartPtLenInWall,
+                               StoredInt(GetPropValues().get(), "SectionHeight"), arch);
+  line->SetArchInfo(arch.Words);
+}
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTLintelEDO::Build3DBody(bool plain, double) {
   TMXTLineShape* line = GetLineShape();
   auto section = GetSection();
   if (!line || !line->GetLine() || !section || section->GetCount() == 0) return nullptr;
-  const auto box = section->Box();
-  // Our sections stand about their centre: the section's top is put at the lintel's top.
+  const geom::THVNCustomLine2d& axis = *line->GetLine();
+  // An arch record whose span is shorter than the lintel leaves it straight.
+  bool arched = line->HasArchInfo();
+  if (arched) {
+    const auto& words = line->GetArchInfo()->Words;
+    const double span =
+        std::abs(static_cast<double>(words[arch_word::kEnd1]) - words[arch_word::kStart1]);
+    arched = span > axis.Length() - kTol;
+  }
+  if (!arched) {
+    const auto box = section->Box();
+    // Our sections stand about their centre: the section's top is put at TopElev. A straight
+    // lintel stays at TopElev also over an arched-top opening.
+    return Solid(geom::MakeSweep(*section, axis, {(box.X1 + box.X2) / 2, box.Y2}, FTopElev,
+                                 FTopElev, plain, 0, 2));
+  }
+  RebuildArchFromHost();
+  if (!line->HasArchInfo()) return nullptr;
+  // The side view follows the arch; swept across the lintel's width, centred on its axis.
   const double top = GetTop();
-  return Solid(geom::MakeSweep(*section, *line->GetLine(), {(box.X1 + box.X2) / 2, box.Y2}, top,
-                               top, plain, 0, 2));
+  return MXTEDOCommon::BuildArchedBody(axis, *line->GetArchInfo(), plain ? 1 : 0, GetWidth(),
+                                       GetAxisOffset(),
+                                       StoredInt(GetPropValues().get(), "SectionHeight"), top, top);
 }
 
 TMXTEDOErrorSet TMXTLintelEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {

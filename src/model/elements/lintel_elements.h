@@ -23,6 +23,7 @@ namespace mxt {
 
 class TMXTLineShape;
 
+inline constexpr char kArchedTopOpeningName[] = "弧顶门窗";
 inline constexpr char kMsgAlcoveTooDeep[] = "壁龛深度值非法，必须小于所在墙的厚度";
 // Check-result flags.
 inline constexpr int kErrLintelOffHost = 1;
@@ -65,8 +66,11 @@ class TMXTLintelEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
   std::unique_ptr<geom::THVNMultiPolygon2d> GetSection() const;
   double GetWidth() const;
   double GetAxisOffset() const { return GetWidth() / 2; }
+  // TopElev, over an arched-top opening lowered by the rise of the lintel's arch record.
   double GetTop() const;
   double GetBottom() const;
+  // The host opening's section is the arched-top kind ("弧顶门窗").
+  bool IsOverArchedTopOpening() const;
   double GetCenterAxisOffset() const { return FCenterAxisOffset; }
   double GetTopElev() const { return FTopElev; }
   // The axis rebuilt from the host while it follows one; true when it was replaced.
@@ -84,6 +88,9 @@ class TMXTLintelEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
   // Where the host opening stands (its host-axis point or insertion point).
   bool HostPosition(geom::THVNVector2d& point) const;
   bool ModelOpenForChange() const;
+  // The arch record refilled from the host opening's section, where the host is an
+  // arched-top door or window and the lintel has no length of its own.
+  void RebuildArchFromHost();
   void WriteBacks(IPropValues& values);
 
   double FSectionWidth = 0;

@@ -11,11 +11,16 @@
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/xir.h"
 #include "geom/curve.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/check_error_list.h"
 #include "model/core/elevation_checks.h"
+#include "model/core/multi_select_data.h"
+#include "model/core/prop_expr_parser.h"
+#include "model/core/shape_intf.h"
+#include "model/elements/arch_profiles.h"
 #include "model/elements/opening_elements.h"
 #include "model/elements/wall_elements.h"
 #include "model/elements_in_model_fixture.h"
@@ -30,7 +35,11 @@ using geom::THVNVector2d;
 
 class LintelsInModel : public TElementsInModel<TRowPropValues> {
  protected:
-  LintelsInModel() : TElementsInModel({5, 12, 13, 14}) {}
+  LintelsInModel() : TElementsInModel({5, 8, 12, 13, 14}) {}
+  void TearDown() override {
+    TMXTCustomModelEdo::SetElevCalculatorResolver(nullptr);
+    TElementsInModel::TearDown();
+  }
 
   template <class T>
   T& Add(int type, TElementProps props, std::unique_ptr<TMXTShape> shape,
@@ -44,13 +53,14 @@ class LintelsInModel : public TElementsInModel<TRowPropValues> {
     shape->SetLine(std::make_unique<geom::THVNLine2d>(a, b));
     return shape;
   }
-  // A 240 wall along x from 0 to 6000, 0 to 3.0 m.
-  TMXTWallEDO& Wall(double y = 0) {
+  // A 240 wall along x from 0 to 6000, 0 to 3.0 m unless other elevations are given.
+  TMXTWallEDO& Wall(double y = 0, const char* startBottom = "0", const char* endBottom = "0",
+                    const char* startTop = "3", const char* endTop = "3") {
     return Add<TMXTWallEDO>(0,
-                            {{{"StartPtBottomElev", "0"},
-                              {"EndPtBottomElev", "0"},
-                              {"StartPtTopElev", "3"},
-                              {"EndPtTopElev", "3"}},
+                            {{{"StartPtBottomElev", startBottom},
+                              {"EndPtBottomElev", endBottom},
+                              {"StartPtTopElev", startTop},
+                              {"EndPtTopElev", endTop}},
                              {{"Thickness", 240}},
                              {}},
                             Line({0, y}, {6000, y}));
@@ -85,10 +95,24 @@ class LintelsInModel : public TElementsInModel<TRowPropValues> {
                               Line({2000, y + 50}, {4000, y + 50}, Keep(Rect(-100, -60, 100, 60))),
                               &host);
   }
+  // An arched-top window: its section named as that kind, its arch 1000 wide rising 300.
+  TMXTWindowEDO& ArchedWindow(TMXTElementDrawObj& wall, bool named = true) {
+    auto& window = Window(wall);
+    auto& values = static_cast<TRowPropValues&>(*window.GetPropValues());
+    values.Texts["SectionInfo"] = " M1+101++w=1000;x=0;h=300 ";
+    ArchedSections.push_back(std::make_unique<TMXTMultiPolygon2dEx>(
+        std::make_unique<geom::THVNMultiPolygon2d>(Rect(-500, -750, 500, 750)),
+        THVNVector2d(0, 0)));
+    if (named) ArchedSections.back()->SetName(kArchedTopOpeningName);
+    values.ElementRecord->SetUserObject(ArchedSections.back().get());
+    return window;
+  }
   void Index() {
     for (auto& item : Items) item->SetBoxDirty(true);
     for (auto& item : Items) BoxTree.Insert(item->GetBox(), item->GetEDOID());
   }
+
+  std::vector<std::unique_ptr<TMXTMultiPolygon2dEx>> ArchedSections;
 };
 
 TEST_F(LintelsInModel, ALintelFollowsItsOpeningAndSpansItsWall) {
@@ -130,6 +154,107 @@ TEST_F(LintelsInModel, ALintelFollowsItsOpeningAndSpansItsWall) {
     auto& own = Lintel(window, 200, c.Offset);
     EXPECT_DOUBLE_EQ(own.GetWidth(), 200);
     EXPECT_DOUBLE_EQ(own.GetCenterAxisOffset(), c.Expected) << c.Offset.value_or(-1);
+  }
+}
+
+// "TopElev" is read at both ends of the host's width along the lintel: the higher value,
+// or the lower one when the text names a bottom elevation ("底标高").
+TEST_F(LintelsInModel, ATopNamingABottomElevationTakesTheLowerEnd) {
+  // The names answer the tops and bottoms of the wall under the point being evaluated.
+  TMXTWallEDO* under = nullptr;
+  TPropExprParserManager evaluator{Engine()->GetExpressionEngine()};
+  evaluator.SetTypeCallback(
+      [](zeb::IXIRIdentifierNode&, int& type) { type = MXTPropExprParser::kFloatType; });
+  evaluator.SetValueCallback([&](zeb::IXIRIdentifierNode& node, zeb::IXIRData& value) {
+    if (!under) return;
+    const auto* line = under->GetShape();
+    if (node.Name() == "墙顶标高")
+      value.SetAsFloat(line->GetTopElevAt(evaluator.GetPoint()) / 1000);
+    if (node.Name() == "墙底标高")
+      value.SetAsFloat(line->GetBottomElevAt(evaluator.GetPoint()) / 1000);
+  });
+  TMXTCustomModelEdo::SetElevCalculatorResolver(
+      [&](const TMXTElementDrawObj&) -> IPropExprParserManager* { return &evaluator; });
+
+  struct TCase {
+    const char* Text;
+    double Rising, Falling;
+  };
+  // Rising wall: top 3000 + x / 10, bottom x / 10; falling: top 3600 - x / 10, bottom
+  // 600 - x / 10. The ribbon under the lintel runs from x = 1200 to 4200.
+  const std::vector<TCase> cases{{"墙顶标高", 3420, 3480},
+                                 {"墙顶标高-0.6", 2820, 2880},
+                                 {"墙底标高+2.1", 2220, 2280},
+                                 {"2.4", 2400, 2400}};
+  for (bool rising : {true, false}) {
+    auto& wall = rising ? Wall(0, "0", "0.6", "3", "3.6") : Wall(0, "0.6", "0", "3.6", "3");
+    under = &wall;
+    auto& ribbon = Add<TMXTRibbonWinEDO>(8, {{}, {{"FrameThickness", 100}}, {}},
+                                         Line({1200, 0}, {4200, 0}), &wall);
+    for (const auto& c : cases) {
+      auto& lintel = Add<TMXTLintelEDO>(
+          12, {{{"TopElev", c.Text}}, {{"SectionWidth", 200}, {"SectionHeight", 120}}, {}},
+          Line({1000, 50}, {4400, 50}, Keep(Rect(-100, -60, 100, 60))), &ribbon);
+      EXPECT_NEAR(lintel.GetTopElev(), rising ? c.Rising : c.Falling, 1e-6)
+          << c.Text << (rising ? " rising" : " falling");
+    }
+  }
+}
+
+// Over an arched-top window a lintel's record is refilled from the window's arch; when the
+// arch spans the whole lintel its side view follows it, its ends lowered by the rise.
+TEST_F(LintelsInModel, ALintelOverAnArchedTopWindowFollowsItsArch) {
+  MXTEDOCommon::InstallArchSectionBuilder();
+  auto& wall = Wall();
+  auto& arched = ArchedWindow(wall);
+  auto& plain = ArchedWindow(wall, false);
+  // A stale record: rise 100 over the same span.
+  const std::array<std::int32_t, 13> stale = {1, 1, 0, 1000, 1, 100, 0, 2, 0, 1000, 1, 100, 0};
+  auto lintel = [&](TMXTElementDrawObj& host, int bearing) -> TMXTLintelEDO& {
+    auto& edo = Add<TMXTLintelEDO>(
+        12,
+        {{{"TopElev", "2.4"}, {"SectionWidth", ""}},
+         {{"StartPtLenInWall", bearing},
+          {"EndPtLenInWall", bearing},
+          {"SectionHeight", 120},
+          {"WallWidth", 0}},
+         {}},
+        Line({2500.0 - bearing, 0}, {3500.0 + bearing, 0}, Keep(Rect(-100, -60, 100, 60))), &host);
+    dynamic_cast<TMXTLineShape*>(edo.GetShape())->SetArchInfo(stale);
+    return edo;
+  };
+  struct TCase {
+    const char* Name;
+    TMXTElementDrawObj* Host;
+    int Bearing;
+    double Top;                 // the top it reports (its ends)
+    double Length, MinZ, MaxZ;  // of its body
+    std::int32_t Rise;          // of its record after the body is built
+  };
+  // a = 0, t = 120 under w = 1000, h = 300: the upper arch would start before the lintel,
+  // so both arches span 0..1000 and rise 300; the lintel's ends sit 300 below 2400.
+  const std::vector<TCase> cases{
+      {"arched over the whole lintel", &arched, 0, 2100, 1000, 2100 - 120, 2400, 300},
+      // The stored arch (1000) is shorter than the lintel (1500): swept straight at
+      // TopElev, not refilled; its ends still report the top lowered by its own rise.
+      {"bearing beyond the arch", &arched, 250, 2300, 1500, 2400 - 120, 2400, 100},
+      // Not the arched-top kind: its stored arch is followed, nothing lowered or refilled.
+      {"another window", &plain, 0, 2400, 1000, 2400 - 120, 2500, 100},
+  };
+  for (const auto& c : cases) {
+    auto& edo = lintel(*c.Host, c.Bearing);
+    EXPECT_DOUBLE_EQ(edo.GetLen(), c.Length) << c.Name;
+    auto body = edo.Build3DBody(false, 0);
+    ASSERT_NE(body, nullptr) << c.Name;
+    const auto* shape = dynamic_cast<TMXTLineShape*>(edo.GetShape());
+    EXPECT_EQ(shape->GetArchInfo()->Words[arch_word::kRise1], c.Rise) << c.Name;
+    EXPECT_DOUBLE_EQ(edo.GetTop(), c.Top) << c.Name;
+    EXPECT_DOUBLE_EQ(edo.GetBottom(), c.Top - 120) << c.Name;
+    // Both arches bulge alike: the band keeps the straight lintel's volume.
+    EXPECT_NEAR(body->GetVolume(), c.Length * 240 * 120, c.Length * 240 * 120 * 0.01) << c.Name;
+    EXPECT_NEAR(body->Box().MinZ, c.MinZ, 1) << c.Name;
+    EXPECT_NEAR(body->Box().MaxZ, c.MaxZ, 5) << c.Name;
+    EXPECT_NEAR(body->Box().MaxX - body->Box().MinX, c.Length, 1) << c.Name;
   }
 }
 

@@ -12,8 +12,10 @@
 #include "engine/table.h"
 #include "geom/curve.h"
 #include "geom/solid_polyhedron.h"
+#include "model/core/element_draw_obj.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/generic_elements.h"
+#include "model/elements_in_model_fixture.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/shape_test_support.h"
 
@@ -162,6 +164,109 @@ TEST(ParapetElements, SectionWidthAndAxisOffsetAreCheckedAgainstEachOther) {
       EXPECT_EQ(message, c.Message ? c.Message : "") << c.Field << "=" << c.Text;
     }
   }
+}
+
+class TCountingSceneObject : public IMXTSceneObject {
+ public:
+  bool IsDetachedCopy() const override { return false; }
+  void Rebuild() override {}
+  void StructureChanged() override { ++Rebuilt; }
+  bool IsPostRender() const override { return false; }
+  void Repaint() override {}
+  bool HasFrameMode() const override { return false; }
+  bool GetFrameMode() const override { return false; }
+  void SetFrameMode(bool) override {}
+  bool GetVisible() const override { return Visible; }
+  void SetVisible(bool value) override { Visible = value; }
+  bool Visible = true;
+  int Rebuilt = 0;
+};
+
+class TRibbon : public TMXTCustomModelEdo {};
+
+class ParapetsInModel : public TElementsInModel<TRowPropValues> {
+ protected:
+  ParapetsInModel() : TElementsInModel({8, 69}) {}
+
+  std::unique_ptr<TMXTLineShape> Line(THVNVector2d a, THVNVector2d b,
+                                      const geom::THVNMultiPolygon2d* section = nullptr) {
+    auto shape = std::make_unique<TMXTLineShape>(section);
+    shape->SetLine(std::make_unique<geom::THVNLine2d>(a, b));
+    return shape;
+  }
+  // A parapet 200 x 1100 from 3.0 m along x from 0 to 6000; one being drawn has a
+  // drawn-object row that is not stored yet.
+  TMXTParapetEDO& Parapet(bool drawn) {
+    const int id = NextId++;
+    auto values = std::make_shared<TRowPropValues>();
+    values->Texts = {{"StartPtBottomElev", "3"}, {"EndPtBottomElev", "3"}};
+    values->Integers = {{"SectionWidth", 200}, {"SectionHeight", 1100}, {"SectionTypeID", 0}};
+    values->ElementRecord = AddRow(*Model->FindTable("Business", "Element"),
+                                   {{"ID", id},
+                                    {"ElementTypeID", 69},
+                                    {"FloorID", 1},
+                                    {"Description", "NQ" + std::to_string(id)},
+                                    {"UnitFlag", false}});
+    auto edoTable = Model->FindTable("Business", "ElementDrawObj");
+    if (drawn) {
+      values->EDO = edoTable->NewRecord();
+      values->EDO->SetID(id * 10);
+      values->EDO->SetValue("ElementID", id);
+      values->EDO->SetValue("FloorID", 1);
+    } else {
+      values->EDO = AddRow(*edoTable, {{"ID", id * 10}, {"ElementID", id}, {"FloorID", 1}});
+    }
+    auto parapet = std::make_unique<TMXTParapetEDO>();
+    parapet->Create(nullptr, Line({0, 0}, {6000, 0}, Keep(Rect(-100, -550, 100, 550))), values);
+    auto& result = *parapet;
+    Items.push_back(std::move(parapet));
+    return result;
+  }
+};
+
+// A parapet being drawn has the shown ribbon windows that run along it within its width
+// rebuilt; a stored parapet, a crossing ribbon or a hidden one leave them alone.
+TEST_F(ParapetsInModel, ADrawnParapetRebuildsTheRibbonWindowsAlongIt) {
+  struct TCase {
+    double X1, Y1, X2, Y2;
+    bool Visible;
+    int Rebuilt;
+  };
+  const std::vector<TCase> cases{{1000, 80, 3000, 80, true, 1},
+                                 {2000, -100, 2000, 100, true, 0},
+                                 {1000, -80, 3000, -80, false, 0}};
+  std::vector<TCountingSceneObject*> objects;
+  for (const auto& c : cases) {
+    std::shared_ptr<TRowPropValues> values;
+    auto& ribbon = Make<TRibbon>(8,
+                                 {{},
+                                  {},
+                                  {{"StartPtBottomElev", 3200},
+                                   {"EndPtBottomElev", 3200},
+                                   {"StartPtTopElev", 3800},
+                                   {"EndPtTopElev", 3800}}},
+                                 Line({c.X1, c.Y1}, {c.X2, c.Y2}), nullptr, false, 1, values);
+    BoxTree.Insert(ribbon.GetBox(), ribbon.GetEDOID());
+    auto object = std::make_unique<TCountingSceneObject>();
+    object->Visible = c.Visible;
+    objects.push_back(object.get());
+    ribbon.SetSceneObject(std::move(object));
+  }
+  auto redraw = [](TMXTParapetEDO& parapet) {
+    auto* line = dynamic_cast<TMXTLineShape*>(parapet.GetShape());
+    line->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(5000, 0)));
+  };
+  auto& stored = Parapet(false);
+  ASSERT_FALSE(stored.IsNewEDO());
+  redraw(stored);
+  for (auto* object : objects) EXPECT_EQ(object->Rebuilt, 0);
+  auto& drawn = Parapet(true);
+  ASSERT_TRUE(drawn.IsNewEDO());
+  EXPECT_DOUBLE_EQ(drawn.GetSectionWidth(), 200);
+  for (auto* object : objects) object->Rebuilt = 0;
+  redraw(drawn);
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(objects[i]->Rebuilt, cases[i].Rebuilt) << i;
 }
 
 }  // namespace
