@@ -84,7 +84,8 @@ void TZEBRecordDataSource::RemoveControl(TZEBControlHandler* handler) {
 }
 
 void TZEBRecordDataSource::RecordRemoved(const zeb::IZEBRecord& record) {
-  if (FRecord && FRecord.get() == &record) SetRecord(nullptr);
+  // The engine may hand over another handle of the same record.
+  if (FRecord && FRecord->IsSame(record)) SetRecord(nullptr);
 }
 
 // ---- control handler ---------------------------------------------------------------------
