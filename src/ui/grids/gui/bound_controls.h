@@ -33,7 +33,11 @@ class TZEBBoundControl : public IZEBControlStub {
 
  protected:
   void CreateHandler() { FHandler = std::make_unique<TZEBControlHandler>(this); }
-  void FreeHandler() { FHandler.reset(); }
+  // The handler detaches while the control can still answer it.
+  void FreeHandler() {
+    if (FHandler) FHandler->SetDataSource(nullptr);
+    FHandler.reset();
+  }
   // Runs a write from a window event: a refusal reaches the user as a prompt.
   static void Report(const std::function<void()>& write);
 

@@ -223,6 +223,7 @@ TEST(BoundControls, MemoBreaksLinesAndAnExpressionFieldShowsItsExpressionWhileFo
   QApplication::processEvents();
   EXPECT_EQ(t.Rec(1)->GetAsString("Note"), "a\nb");
 
+  t.Rec(2)->Field("Expr")->SetExprText("Qty * 2");
   t.Edit->SetFieldName("Expr");
   t.Source.SetRecord(t.Rec(2));
   EXPECT_EQ(t.Edit->text().toStdString(), "6");
