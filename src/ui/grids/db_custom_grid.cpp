@@ -478,25 +478,13 @@ void TZEBDBCustomGridCore::ConvertValue(zeb::IZEBField& field, const std::string
     field.SetAsDateTime(*value);
     return;
   }
-  if (field.Kind() == TZEBFieldKind::fkEnum) {
-    if (trimmed.empty())
-      field.SetNull();
-    else if (base::IsInteger(trimmed))
-      field.SetAsInteger(base::StrToInt(trimmed));
-    else
-      field.SetDisplayText(text);
-    return;
-  }
   const int type = static_cast<int>(field.DataType());
-  if (type >= 2 && type <= 8) {
-    // An empty text clears a number, as the engine refuses "" for it.
-    if (trimmed.empty())
-      field.SetNull();
-    else
-      field.SetAsString(RemoveGroupSeparators(trimmed));
+  if (type >= 2 && type <= 8 && field.Kind() != TZEBFieldKind::fkEnum && !trimmed.empty()) {
+    field.SetAsString(RemoveGroupSeparators(trimmed));
     return;
   }
-  field.SetAsString(text);
+  // Enumerations, blanks and texts are read as every grid reads them.
+  TZEBCustomGridCore::ConvertValue(field, text);
 }
 
 // ---- text clipboard ----------------------------------------------------------------------

@@ -135,19 +135,17 @@ void TZEBControlHandler::SetDisplayExpr(const std::string& text) {
 }
 
 void TZEBControlHandler::SetEnableExpr(const std::string& text) {
-  const std::string trimmed = base::Trim(text);
-  if (base::SameText(trimmed, FEnableExpr)) return;
-  FEnableExpr = trimmed;
-  PrepareEnable();
-  PrepareReadOnly();
-  ApplyEnable();
-  ApplyReadOnly();
+  SetStateExpr(FEnableExpr, text);
 }
 
 void TZEBControlHandler::SetReadOnlyExpr(const std::string& text) {
+  SetStateExpr(FReadOnlyExpr, text);
+}
+
+void TZEBControlHandler::SetStateExpr(std::string& target, const std::string& text) {
   const std::string trimmed = base::Trim(text);
-  if (base::SameText(trimmed, FReadOnlyExpr)) return;
-  FReadOnlyExpr = trimmed;
+  if (base::SameText(trimmed, target)) return;
+  target = trimmed;
   PrepareEnable();
   PrepareReadOnly();
   ApplyEnable();

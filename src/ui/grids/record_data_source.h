@@ -119,6 +119,8 @@ class TZEBControlHandler {
   void LogLastCommand(const TZEBControlLogCommandEvent& log, void* sender);
 
  private:
+  // Both state expressions: stored trimmed, and a change re-evaluates both states.
+  void SetStateExpr(std::string& target, const std::string& text);
   void PrepareDisplay();
   void PrepareEnable();
   void PrepareReadOnly();

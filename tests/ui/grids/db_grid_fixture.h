@@ -23,7 +23,7 @@
 namespace grids::dbtest {
 
 enum TCol : int { cName, cQty, cWhen, cFlag, cCode, cExpr, cColCount };
-inline const char* const kEditFields[cColCount] = {"Name", "Qty", "When", "Flag", "#Code",
+inline const char* const kEditFields[cColCount] = {"Name", "Qty", "&When", "Flag", "#Code",
                                                    "&Expr"};
 
 struct TModelFixture {

@@ -171,14 +171,19 @@ void TZEBCheckBox::nextCheckState() {
   QCheckBox::nextCheckState();
   std::shared_ptr<zeb::IZEBField> field = FHandler->GetField();
   if (FUpdating || !field) return;
-  Report([&] {
+  try {
     if (FAllowGrayed && checkState() == Qt::PartiallyChecked)
       field->SetAsBoolean(true);
     else
       field->SetAsBoolean(!field->GetAsBoolean());
+  } catch (const base::Exception& error) {
+    // The box shows the field again, which the refusal left as it was.
     FHandler->ShowValue();
-    FHandler->LogLastCommand(OnLogCommand, this);
-  });
+    base::ShowPrompt(error.Message());
+    return;
+  }
+  FHandler->ShowValue();
+  FHandler->LogLastCommand(OnLogCommand, this);
 }
 
 }  // namespace grids

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/date_time.h"
 #include "base/dialogs.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -62,7 +63,22 @@ TEST(DBCustomGridWidget, TypingWritesOneLoggedCommandAndCtrlCCopies) {
   TDialogs dialogs;
   TSettingFixture f;
   f.Run();
+  f.Rec(1)->SetAsBoolean("Flag", true);
+  f.Rec(1)->SetAsString("Code", "G");
+  f.Rec(1)->SetAsDateTime("When", *base::ChsStrToDateTime("2024-1-5"));
+  for (int r = 1; r <= 3; ++r) f.Rec(r)->Field("Expr")->SetExprText("Qty * 2");
+  f.Model->TakePendingCommand();
   TZEBDBCustomGrid grid([&](TZEBDBCustomGridCore&) { return std::make_unique<TWidgetHandler>(f); });
+  // The titles come from a listener of the cell values.
+  struct TTitles {
+    void Value(TSender, std::int32_t col, std::int32_t row, const TFieldRef&, const TRecordRef&,
+               std::string& value, bool& handled) {
+      static const char* const names[cColCount] = {"名称", "数量", "日期", "标记", "材料", "公式"};
+      if (row == 0) value = names[col];
+      handled = row == 0;
+    }
+  } titles;
+  grid.DBCore().QueryCellValueEvents().SetHandler(GridMethod(&titles, &TTitles::Value));
   grid.SetModelContext(&f.Context);
   TMirokViewGrid& inner = grid.InnerGrid();
   inner.SetColCount(cColCount);
