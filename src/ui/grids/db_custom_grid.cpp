@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 #include "base/date_time.h"
 #include "base/format.h"
@@ -14,7 +15,9 @@
 #include "platform/data_components.h"
 #include "platform/zeb_exception.h"
 #include "ui/grids/clipbrd_rule.h"
+#include "engine/xir.h"
 #include "ui/grids/field_setting.h"
+#include "ui/grids/grid_expr_parsers.h"
 #include "ui/grids/grid_rules.h"
 
 namespace grids {
@@ -27,6 +30,9 @@ namespace {
 
 using zeb::TZEBDataType;
 using zeb::TZEBFieldKind;
+
+// The field-condition keyword "Readonly" of grid rules.
+constexpr int kReadonlyKeyword = 1004;
 
 // The clipboard format of plain text.
 constexpr const char* kTextFormat = "text/plain";
@@ -115,6 +121,13 @@ std::string RemoveGroupSeparators(const std::string& text) {
   return dot == std::string::npos ? whole : whole + "." + t.substr(dot + 1);
 }
 
+std::string StripRefPrefix(const std::string& text) {
+  std::string result = base::Trim(text);
+  if (!result.empty() && (result[0] == '#' || result[0] == '&' || result[0] == '@'))
+    result.erase(0, 1);
+  return result;
+}
+
 TZEBDBCustomGridCore::TZEBDBCustomGridCore(IGridControl* control) : TZEBCustomGridCore(control) {
   BridgeEvents();
 }
@@ -189,12 +202,6 @@ void TZEBDBCustomGridCore::BridgeEvents() {
     FGetDropDownList.Invoke(this, col, row, field(col, row), record(col, row), items, values,
                             count);
     rows = static_cast<std::int32_t>(count);
-  };
-  e.OnEditButtonClick = [=, this](int col, int row) {
-    if (ListsOpen() && FEditButtonClick.GetCount() > 0)
-      FEditButtonClick.Invoke(this, col, row,
-                              Handler().IsTotalRow(col, row) ? nullptr : field(col, row),
-                              record(col, row));
   };
   e.OnBeforeMoveCurrent = [this](const TGridCoord& oldCell, const TGridCoord& newCell,
                                  TMoveReason reason, bool& canMove) {
@@ -340,6 +347,71 @@ bool TZEBDBCustomGridCore::CanWriteCell(int col, int row) {
       rules->FindRule(TZEBGridRuleType::grtEditForm, Handler().GetFieldSetting(col, row),
                       ValueCallback(), GetCellField(col, row, false), row, col));
   return !(form && form->GetEditFormEnable());
+}
+
+// ---- rows --------------------------------------------------------------------------------
+
+int TZEBDBCustomGridCore::GridRowToDataRow(int row) const {
+  IGridControl* grid = Control();
+  const int titles = grid ? grid->FixedRows() - grid->FixedEditRows() : 0;
+  return row < titles ? row : row - titles;
+}
+
+int TZEBDBCustomGridCore::GetCurrentDataRow() const {
+  IGridControl* grid = Control();
+  return grid ? grid->Row() + grid->FixedEditRows() - grid->FixedRows() : 0;
+}
+
+void TZEBDBCustomGridCore::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node,
+                                        zeb::IXIRData& value) {
+  switch (node.Code()) {
+    case gridvar::kRowNo:
+      value.SetAsInteger(GridRowToDataRow(row));
+      return;
+    case gridvar::kCurrentRowNo:
+      value.SetAsInteger(GetCurrentDataRow());
+      return;
+    case kReadonlyKeyword: {
+      // The rule parser put the field's own read-only flag here. Only the QueryEditorMode
+      // list may change the answer: asking the whole editor question would evaluate the
+      // rules again, whose conditions may read this very keyword.
+      bool editable = !value.GetIsNull() && !value.GetIsInvalid() && !value.GetAsBoolean();
+      if (ListsOpen() && FQueryEditorMode.GetCount() > 0)
+        FQueryEditorMode.Invoke(this, col, row, GetCellField(col, row, false),
+                                Handler().GetRecord(col, row), editable, 0);
+      value.SetAsBoolean(!editable || FReadOnly);
+      return;
+    }
+    default:
+      TZEBCustomGridCore::EvalCellExpr(row, col, node, value);
+  }
+}
+
+std::vector<int> TZEBDBCustomGridCore::GetSelectedDataRows(bool includeTitleRows) {
+  std::vector<int> rows;
+  IGridControl* grid = Control();
+  if (!grid) return rows;
+  std::unordered_set<int> seen;
+  TSelections& selections = grid->Selections();
+  for (int i = 0; i < selections.Count(); ++i) {
+    const TGridRect rect = selections.Item(i).Rect;
+    for (int row = rect.Top; row <= rect.Bottom; ++row) {
+      if (DBHandler().IsFilterRow(rect.Left, row)) continue;
+      if (!includeTitleRows && Handler().IsTitleRow(rect.Left, row)) continue;
+      if (seen.insert(row).second) rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+void TZEBDBCustomGridCore::EditButtonClick(std::int32_t col, std::int32_t row) {
+  if (ListsOpen() && FEditButtonClick.GetCount() > 0 &&
+      FEditButtonClick.Invoke(this, col, row,
+                              Handler().IsTotalRow(col, row) ? nullptr
+                                                             : GetCellField(col, row, false),
+                              Handler().GetRecord(col, row)))
+    return;
+  TZEBCustomGridCore::EditButtonClick(col, row);
 }
 
 // ---- keys, fill, footer ------------------------------------------------------------------

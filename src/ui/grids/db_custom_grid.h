@@ -38,6 +38,9 @@ bool IsDBDateText(const std::string& text);
 // boundary of the integer part (counted from the right, three digits a group) is dropped.
 std::string RemoveGroupSeparators(const std::string& text);
 
+// A reference name without blanks around it and without one leading "#", "&" or "@".
+std::string StripRefPrefix(const std::string& text);
+
 // The handler of the database grid: the custom grid's handler with filter cells.
 class TZEBDBCustomGridHandler : public TZEBCustomGridHandler {
  public:
@@ -167,6 +170,19 @@ class TZEBDBCustomGridCore : public TZEBCustomGridCore, public zeb::IZEBComponen
   std::string FooterQueryCellValue(int col, int r);
   void FooterQueryCellAttribute(int col, int r, TCellAttributes asked, TCellAttrInfo& info);
   int GetBodyRowCount() const;
+
+  // Row numbers of this family count data rows from 0 below the title rows ("@RowNo",
+  // "@CurrentRowNo", "@OrderNo" of cell expressions).
+  int GridRowToDataRow(int row) const;
+  int GetCurrentDataRow() const;
+  virtual int GetDataRowOrderNo(int row) { return GridRowToDataRow(row); }
+  int GetRowSeqNo(int row) override { return GetDataRowOrderNo(row); }
+  void EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node, zeb::IXIRData& value) override;
+  // The rows of every selection rectangle, top to bottom in selection order, each once;
+  // filter rows never, title rows only when asked for.
+  std::vector<int> GetSelectedDataRows(bool includeTitleRows);
+  // The EditButtonClick list may take the click before the memo editor opens.
+  void EditButtonClick(std::int32_t col, std::int32_t row) override;
 
   // A programmatic write: the commit of an edit whose errors are raised, not reported.
   void SetCellTextEx(int col, int row, const std::string& text);

@@ -155,6 +155,38 @@ TEST(DBCustomGrid, DisplayAnswers) {
   EXPECT_EQ(g.Text(cName), "******");
 }
 
+TEST(DBCustomGrid, RowNumbersCountFromZeroAndTheReadonlyKeyword) {
+  TGrid g;
+  g.Field(cName)->SetDisplayExpr("=@RowNo");
+  g.Field(cQty)->SetDisplayExpr("=@CurrentRowNo");
+  auto* back = static_cast<TZEBBackColorRule*>(
+      g.TableSetting->Rules().AddRule(-1, static_cast<int>(TZEBGridRuleType::grtBackColor)));
+  back->SetFieldCondition("Readonly");
+  back->SetBackColor(0x00FF00);
+  g.Start();
+  EXPECT_EQ(g.Text(cName, 1), "0");
+  EXPECT_EQ(g.Text(cName, 3), "2");
+  g.Control.FocusCell(cName, 2, TMoveReason::mrProgram);
+  EXPECT_EQ(g.Text(cQty, 3), "1");
+
+  // "Readonly" holds for a writable field only while the grid itself is read-only.
+  TCellAttrInfo info;
+  g.Grid.QueryCellAttribute(cWhen, 1, ca::kBackColor, info);
+  EXPECT_NE(info.BackColor, 0x00FF00);
+  g.Grid.SetState("readonly", true);
+  g.Grid.QueryCellAttribute(cWhen, 1, ca::kBackColor, info);
+  EXPECT_EQ(info.BackColor, 0x00FF00);
+
+  // Selected data rows: each once, in selection order, titles only when asked for.
+  g.Control.Selections().Clear();
+  g.Control.Selections().AddRange({cName, 2, cQty, 3});
+  g.Control.Selections().AddRange({cName, 0, cName, 2});
+  EXPECT_EQ(g.Grid.GetSelectedDataRows(false), (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(g.Grid.GetSelectedDataRows(true), (std::vector<int>{2, 3, 0, 1}));
+  EXPECT_EQ(StripRefPrefix("  #Code "), "Code");
+  EXPECT_EQ(StripRefPrefix("@@x"), "@x");
+}
+
 TEST(DBCustomGrid, StateExpressionsRebuildOnlyOnARealChange) {
   TGrid g;
   g.Start();
