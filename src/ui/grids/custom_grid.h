@@ -236,8 +236,7 @@ class TZEBCustomGridCore : public IGridCellSource {
   }
   // The memo editor: true when the user confirmed, text then holds the edited text. The
   // headless grid has no editor and answers false.
-  virtual bool EditMemo(const std::string& /*caption*/, std::string& /*text*/,
-                        bool /*readOnly*/) {
+  virtual bool EditMemo(const std::string& /*caption*/, std::string& /*text*/, bool /*readOnly*/) {
     return false;
   }
   // Shows an input error (a prompt box in the widget); the headless grid only keeps it.

@@ -12,10 +12,10 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "engine/xir.h"
 #include "platform/data_components.h"
 #include "platform/zeb_exception.h"
 #include "ui/grids/clipbrd_rule.h"
-#include "engine/xir.h"
 #include "ui/grids/field_setting.h"
 #include "ui/grids/grid_expr_parsers.h"
 #include "ui/grids/grid_rules.h"
@@ -59,23 +59,9 @@ bool ReadLiteral(const std::string& text, std::size_t& pos, std::string_view lit
   return true;
 }
 
-std::vector<std::string> SplitText(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, start);
-    if (at == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + separator.size();
-  }
-}
-
 // Clipboard lines: CR LF or LF end a line; the text's own last line end adds no empty line.
 std::vector<std::string> ClipboardLines(const std::string& text) {
-  std::vector<std::string> lines = SplitText(text, "\n");
+  std::vector<std::string> lines = base::SplitString(text, '\n');
   for (std::string& line : lines)
     if (!line.empty() && line.back() == '\r') line.pop_back();
   if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
@@ -151,8 +137,7 @@ void TZEBDBCustomGridCore::BridgeEvents() {
     if (ListsOpen() && FQueryCellValue.GetCount() > 0)
       FQueryCellValue.Invoke(this, col, row, field(col, row), record(col, row), value);
   };
-  e.OnQueryCellAttribute = [=, this](int col, int row, TCellAttributes asked,
-                                     TCellAttrInfo& info) {
+  e.OnQueryCellAttribute = [=, this](int col, int row, TCellAttributes asked, TCellAttrInfo& info) {
     if (ListsOpen() && FQueryCellAttribute.GetCount() > 0)
       FQueryCellAttribute.Invoke(this, col, row, field(col, row), record(col, row), asked, info);
   };
@@ -183,11 +168,10 @@ void TZEBDBCustomGridCore::BridgeEvents() {
     if (ListsOpen() && FGetEditText.GetCount() > 0)
       FGetEditText.Invoke(this, col, row, field(col, row), record(col, row), value);
   };
-  e.OnQueryEditHide = [=, this](int col, int row, std::string& text, bool& canHide,
-                                bool& handled) {
+  e.OnQueryEditHide = [=, this](int col, int row, std::string& text, bool& canHide, bool& handled) {
     if (ListsOpen() && FQueryEditHide.GetCount() > 0)
-      handled = FQueryEditHide.Invoke(this, col, row, field(col, row), record(col, row), text,
-                                      canHide);
+      handled =
+          FQueryEditHide.Invoke(this, col, row, field(col, row), record(col, row), text, canHide);
   };
   e.OnDropDownListSelected = [=, this](int col, int row, const std::string& item) {
     if (ListsOpen() && FDropDownListSelected.GetCount() > 0)
@@ -218,7 +202,8 @@ void TZEBDBCustomGridCore::BridgeEvents() {
       FMouseDown.Invoke(this, button, shift, x, y, col, row);
   };
   e.OnMouseUp = [this](TMouseButton button, TShiftState shift, int x, int y, int col, int row) {
-    if (ListsOpen() && FMouseUp.GetCount() > 0) FMouseUp.Invoke(this, button, shift, x, y, col, row);
+    if (ListsOpen() && FMouseUp.GetCount() > 0)
+      FMouseUp.Invoke(this, button, shift, x, y, col, row);
   };
   e.OnDblClick = [this] {
     if (ListsOpen() && FDblClick.GetCount() > 0) FDblClick.Invoke(this);
@@ -406,10 +391,9 @@ std::vector<int> TZEBDBCustomGridCore::GetSelectedDataRows(bool includeTitleRows
 
 void TZEBDBCustomGridCore::EditButtonClick(std::int32_t col, std::int32_t row) {
   if (ListsOpen() && FEditButtonClick.GetCount() > 0 &&
-      FEditButtonClick.Invoke(this, col, row,
-                              Handler().IsTotalRow(col, row) ? nullptr
-                                                             : GetCellField(col, row, false),
-                              Handler().GetRecord(col, row)))
+      FEditButtonClick.Invoke(
+          this, col, row, Handler().IsTotalRow(col, row) ? nullptr : GetCellField(col, row, false),
+          Handler().GetRecord(col, row)))
     return;
   TZEBCustomGridCore::EditButtonClick(col, row);
 }
@@ -505,8 +489,8 @@ void TZEBDBCustomGridCore::LogCellCommand(const std::shared_ptr<zeb::IZEBModel>&
   std::shared_ptr<zeb::IZEBCommand> command = model->TakePendingCommand();
   if (!command) return;
   IGridControl* grid = Control();
-  const bool inside = grid && col >= 0 && row >= 0 && col < grid->ColCount() &&
-                      row < grid->RowCount();
+  const bool inside =
+      grid && col >= 0 && row >= 0 && col < grid->ColCount() && row < grid->RowCount();
   const std::vector<std::string> titles =
       inside ? Handler().GetTitleCaptions(col, row) : std::vector<std::string>();
   OnLogCommandEx(this, col, row, oldValue, newValue, record, titles,
@@ -598,7 +582,8 @@ bool TZEBDBCustomGridCore::CopyToClipboardText() {
   IGridControl* grid = Control();
   if (!grid || grid->Selections().Count() != 1) return false;
   const std::string text = SelectionText();
-  if (!text.empty() && FClipboard) FClipboard->SetData(FClipboard->RegisterFormat(kTextFormat), text);
+  if (!text.empty() && FClipboard)
+    FClipboard->SetData(FClipboard->RegisterFormat(kTextFormat), text);
   return true;
 }
 
@@ -638,7 +623,8 @@ bool TZEBDBCustomGridCore::PasteClipboardText() {
       endRow = GetBodyRowCount();
     }
     for (int i = 0; i < lineCount && startRow + i < endRow; ++i) {
-      const std::vector<std::string> values = SplitText(lines[static_cast<std::size_t>(i)], "\t");
+      const std::vector<std::string> values =
+          base::SplitString(lines[static_cast<std::size_t>(i)], '\t');
       for (int j = 0; j < static_cast<int>(values.size()) && startCol + j < grid->ColCount(); ++j)
         PasteCellText(startCol + j, startRow + i, values[static_cast<std::size_t>(j)]);
     }

@@ -27,8 +27,8 @@ namespace grids {
 
 class IZEBClipboard;
 
-extern const char* const kMsgBadDBDate;       // "'%s' 不是合法的日期时间"
-extern const char* const kMsgPasteFailed;     // "粘贴失败，详细信息如下：%s"
+extern const char* const kMsgBadDBDate;        // "'%s' 不是合法的日期时间"
+extern const char* const kMsgPasteFailed;      // "粘贴失败，详细信息如下：%s"
 extern const char* const kMsgPasteTooFewRows;  // the question before rows are added
 
 // Whether a trimmed text is one of this family's date forms: y-m-d with one separator of
@@ -103,19 +103,27 @@ class TZEBDBCustomGridCore : public TZEBCustomGridCore, public zeb::IZEBComponen
   bool GetReadOnly() const { return FReadOnly; }
 
   // The 23 event lists, in the grid's order, and the two bind lists.
-  TZEBDBGridEventList<TZEBGridQueryCellValueEventList>& QueryCellValueEvents() { return FQueryCellValue; }
+  TZEBDBGridEventList<TZEBGridQueryCellValueEventList>& QueryCellValueEvents() {
+    return FQueryCellValue;
+  }
   TZEBDBGridEventList<TZEBGridQueryCellAttributeEventList>& QueryCellAttributeEvents() {
     return FQueryCellAttribute;
   }
-  TZEBDBGridEventList<TZEBGridQueryRowLevelEventList>& QueryRowLevelEvents() { return FQueryRowLevel; }
-  TZEBDBGridEventList<TZEBGridQueryReadOnlyEventList>& QueryReadOnlyEvents() { return FQueryReadOnly; }
+  TZEBDBGridEventList<TZEBGridQueryRowLevelEventList>& QueryRowLevelEvents() {
+    return FQueryRowLevel;
+  }
+  TZEBDBGridEventList<TZEBGridQueryReadOnlyEventList>& QueryReadOnlyEvents() {
+    return FQueryReadOnly;
+  }
   TZEBDBGridEventList<TZEBGridQueryEditorModeEventList>& QueryEditorModeEvents() {
     return FQueryEditorMode;
   }
   TZEBDBGridEventList<TZEBGridQueryEditStyleEventList>& QueryEditStyleEvents() {
     return FQueryEditStyle;
   }
-  TZEBDBGridEventList<TZEBGridQueryEditHideEventList>& QueryEditHideEvents() { return FQueryEditHide; }
+  TZEBDBGridEventList<TZEBGridQueryEditHideEventList>& QueryEditHideEvents() {
+    return FQueryEditHide;
+  }
   TZEBDBGridEventList<TZEBGridQueryFillChangedEventList>& QueryFillChangedEvents() {
     return FQueryFillChanged;
   }
@@ -231,8 +239,8 @@ class TZEBDBCustomGridCore : public TZEBCustomGridCore, public zeb::IZEBComponen
   zeb::TZEBComponentStateHandler* BuildStateHandler(const std::string& name, bool initial,
                                                     const std::string& expr);
   void SetStateExpr(std::string& target, const std::string& text,
-                    std::shared_ptr<zeb::TZEBComponentStateHandler>& handler,
-                    const char* stateName, bool initial);
+                    std::shared_ptr<zeb::TZEBComponentStateHandler>& handler, const char* stateName,
+                    bool initial);
 
   bool FLayoutReady = false;
   bool FBound = false;

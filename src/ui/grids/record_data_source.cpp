@@ -44,9 +44,9 @@ void TZEBRecordDataSource::Watch(const std::shared_ptr<zeb::IZEBTable>& table) {
   std::shared_ptr<zeb::IZEBDatabase> database = table ? table->Database() : nullptr;
   if (!database) return;
   const std::string tableName = table->Name();
-  FWatchId = database->Subscribe(
-      [this, tableName](zeb::TZEBDatabaseEvent event, zeb::IZEBRecord& record,
-                        const std::string& name) {
+  FWatchId =
+      database->Subscribe([this, tableName](zeb::TZEBDatabaseEvent event, zeb::IZEBRecord& record,
+                                            const std::string& name) {
         if (event == zeb::TZEBDatabaseEvent::RecordDeleted && name == tableName)
           RecordRemoved(record);
       });

@@ -13,8 +13,8 @@
 #include "base/date_time.h"
 #include "engine/command.h"
 #include "platform/zeb_exception.h"
-#include "ui/grids/db_grid_fixture.h"
 #include "ui/grids/clipbrd_rule.h"
+#include "ui/grids/db_grid_fixture.h"
 #include "ui/grids/grid_control.h"
 #include "ui/grids/record_grid_setting.h"
 

@@ -23,8 +23,8 @@
 namespace grids::dbtest {
 
 enum TCol : int { cName, cQty, cWhen, cFlag, cCode, cExpr, cColCount };
-inline const char* const kEditFields[cColCount] = {"Name", "Qty", "&When", "Flag", "#Code",
-                                                   "&Expr"};
+inline const char* const kEditFields[cColCount] = {"Name", "Qty",   "&When",
+                                                   "Flag", "#Code", "&Expr"};
 
 struct TModelFixture {
   std::shared_ptr<zeb::IZEBModel> Model;

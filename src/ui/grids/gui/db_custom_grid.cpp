@@ -63,7 +63,8 @@ class TZEBDBCustomGrid::TCore : public TZEBDBCustomGridCore {
 };
 
 TZEBDBCustomGrid::TZEBDBCustomGrid(THandlerFactory factory, QWidget* parent)
-    : TZEBCustomGrid(parent), FCore(std::make_unique<TCore>(*this, InnerGrid(), std::move(factory))) {
+    : TZEBCustomGrid(parent),
+      FCore(std::make_unique<TCore>(*this, InnerGrid(), std::move(factory))) {
   SetCore(FCore.get());
 }
 

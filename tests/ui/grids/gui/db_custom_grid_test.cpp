@@ -125,7 +125,8 @@ struct TControls : TModelFixture {
 
   TControls() {
     auto* layout = new QVBoxLayout(&Form);
-    for (QWidget* w : std::initializer_list<QWidget*>{Edit, Memo, Check, Other}) layout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit, Memo, Check, Other})
+      layout->addWidget(w);
     Edit->SetFieldName("Name");
     Memo->SetFieldName("Note");
     Check->SetFieldName("Flag");
@@ -268,7 +269,8 @@ TEST(BoundControls, CheckBoxGraysNullAndTheGrayingClickWritesTrue) {
   EXPECT_EQ(t.Check->checkState(), Qt::Checked);
   EXPECT_EQ(t.Logged, 3);
 
-  if (const char* path = std::getenv("ZEB_CONTROLS_SCREENSHOT")) t.Form.grab().save(QString::fromUtf8(path));
+  if (const char* path = std::getenv("ZEB_CONTROLS_SCREENSHOT"))
+    t.Form.grab().save(QString::fromUtf8(path));
 }
 
 }  // namespace
