@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "compare/compare_qty_store.h"
 #include "compare/vpq_project.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "platform/engine_loader.h"
 #include "sample_container.h"
@@ -72,9 +75,24 @@ void WriteComparisonProject(zeb::IZEBEngine& engine, const std::string& template
     if (type != kRegionType && type != kAxisGridType && type != kAuxAxisType) types.insert(type);
   }
   auto conditions = model->FindTable("Business", "ElementPropertyCompareCondition");
+  // A type is offered the properties its own tables carry (and its name): a wall has no
+  // section sizes to weigh against the parapet that stands in for it.
+  auto typeDict = sideModel.FindTable("Business", "ElementTypeDict");
+  auto carries = [&](int type, const char* code) {
+    if (std::string_view(code) == "Name") return true;
+    auto typeRow = typeDict ? typeDict->ByID(type) : nullptr;
+    if (!typeRow) return true;
+    const std::string typeCode = typeRow->GetAsString("Code");
+    for (const char* suffix : {"_GEO", "_MXT"}) {
+      auto table = sideModel.FindTable("Business", typeCode + suffix);
+      if (table && table->Schema()->Fields().Find(code)) return true;
+    }
+    return false;
+  };
   int order = 1;
   for (int type : types)
     for (const auto& c : kConditions) {
+      if (!carries(type, c.Code)) continue;
       auto row = conditions->NewRecord();
       row->SetAsString("ElementTypeID", std::to_string(type));
       row->SetAsString("Name", c.Caption);

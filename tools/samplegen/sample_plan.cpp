@@ -473,6 +473,10 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       e->TypeID = std::stoi(p.B);
       e->Geo.erase("Type");
       e->Geo["Height"] = "1100";
+      // A parapet is swept along its line from its section: a 200 x 1100 rectangle.
+      e->Geo["SectionTypeID"] = "0";
+      e->Geo["SectionWidth"] = "200";
+      e->Geo["SectionHeight"] = "1100";
     } else if (p.Kind == "material") {
       e->Mxt["Material"] = p.B;
     } else if (p.Kind == "reversed") {

@@ -1,10 +1,30 @@
 #include "model/elements/attached_elements.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "base/format.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
 #include "geom/intersect.h"
 #include "geom/position.h"
 #include "model/core/check_error_list.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_reference_manager.h"
+#include "model/core/edo_validation.h"
+#include "model/core/model_change.h"
+#include "model/core/prop_values_intf.h"
+#include "model/elements/draw_operations.h"
+#include "model/elements/element_split.h"
+#include "model/elements/floor_finish_elements.h"
+#include "model/elements/room_element.h"
+#include "model/elements/unit_records.h"
+#include "model/elements/wall_elements.h"
+#include "model/elements/wall_finish_elements.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 
 namespace mxt::MXTAttachedEDOs {
 
@@ -66,3 +86,597 @@ void DropSkirtingOverlapMessages(TMXTCheckEDOErrList& errors, int firstOwn) {
 }
 
 }  // namespace mxt::MXTAttachedEDOs
+
+// ---- the attached-element list ----
+
+namespace mxt {
+
+namespace {
+
+constexpr int kLintelType = 12;
+constexpr int kRoomType = 32;
+constexpr int kFloorFinishType = 33;
+constexpr int kCeilingType = 34;
+constexpr int kHungCeilingType = 35;
+constexpr int kWallFaceFinishType = 36;
+constexpr int kDadoType = 37;
+constexpr int kSkirtType = 38;
+constexpr int kColumnFinishType = 39;
+constexpr int kBackfillType = 46;
+constexpr double kMinSegment = 100;
+constexpr double kTol = 0.0010123456789;
+
+const TMXTElementTypeSet kPointTypes{3,  4,  5,  6,  7,  10, 11, 13, 14, 21, 24, 25, 26, 27, 28, 29,
+                                     31, 39, 42, 45, 52, 53, 54, 55, 56, 66, 71, 74, 82, 83, 89};
+const TMXTElementTypeSet kLineTypes{0,  1,  8,  9,  12, 15, 16, 17, 18, 36, 37, 38, 41, 44,
+                                    47, 51, 55, 57, 63, 68, 69, 70, 72, 80, 81, 84, 86, 88};
+
+bool IsWallKind(int type) {
+  return type == 0 || type == 1 || type == 69;
+}
+
+TMXTLineShape* LineShapeOf(const TMXTElementDrawObj& edo) {
+  return dynamic_cast<TMXTLineShape*>(edo.GetShape());
+}
+
+// The new shape of an attached element of the type, by its shape kind.
+std::unique_ptr<TMXTShape> ShapeFor(int type, const zeb::IZEBRecord& definition) {
+  if (kPointTypes.Contains(type))
+    return TMXTEDODrawOperator::CreatePointShapeFromRecord(definition);
+  if (kLineTypes.Contains(type)) return TMXTEDODrawOperator::CreateLineShapeFromRecord(definition);
+  return TMXTEDODrawOperator::CreateFaceShapeFromRecord(definition);
+}
+
+std::unique_ptr<TMXTShape> FaceShapeWith(const zeb::IZEBRecord& definition,
+                                         const geom::THVNMultiPolygon2d& outline) {
+  auto face = TMXTEDODrawOperator::CreateFaceShapeFromRecord(definition);
+  face->SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(outline));
+  face->SyncEdgeInfoCount();
+  return face;
+}
+
+std::unique_ptr<TMXTShape> LineShapeWith(const zeb::IZEBRecord& definition,
+                                         std::unique_ptr<geom::THVNCustomLine2d> line) {
+  auto shape = TMXTEDODrawOperator::CreateLineShapeFromRecord(definition);
+  shape->SetLine(std::move(line));
+  return shape;
+}
+
+// Writes the element's values into its rows and reads them back.
+void Commit(TMXTElementDrawObj& edo) {
+  auto& values = edo.GetPropValues();
+  if (auto row = edo.GetEDORecord(); values && row) values->SavePropData(*row);
+  MXTElementDrawObj::ReloadProps(edo);
+  edo.SetBoxDirty(true);
+}
+
+TMXTEDOCheckContext ContextOf(const TMXTElementDrawObj& edo) {
+  auto row = edo.GetEDORecord();
+  return {TMXTCustomModelEdo::BoxTreeOf(edo), row ? row->Table().get() : nullptr};
+}
+
+// The host definition's rows of an attachment table.
+std::vector<std::shared_ptr<zeb::IZEBRecord>> RowsOf(zeb::IZEBTable& table, std::int32_t host) {
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> rows;
+  const char* field = table.HasField("~ElementID") ? "~ElementID" : "ElementID";
+  if (!table.HasField(field)) return rows;
+  for (int i = 0; i < table.Count(); ++i)
+    if (auto row = table.Item(i); row && !row->IsNull(field) && row->GetAsInteger(field) == host)
+      rows.push_back(row);
+  return rows;
+}
+
+// A property of an element definition, from its type's _GEO or _MXT row; empty without one.
+std::string DefinitionText(const zeb::IZEBRecord& definition, const char* field) {
+  auto table = definition.Table();
+  auto db = table ? table->Database() : nullptr;
+  auto types = db ? db->TableByName("ElementTypeDict") : nullptr;
+  auto type = types ? types->ByID(definition.GetAsInteger("ElementTypeID")) : nullptr;
+  if (!type) return {};
+  const std::string code = type->GetAsString("Code");
+  for (const char* suffix : {"_MXT", "_GEO"}) {
+    auto rows = db->TableByName(code + suffix);
+    if (!rows || !rows->HasField(field) || !rows->HasField("ElementID")) continue;
+    if (auto row = rows->Locate("ElementID", base::Variant(definition.ID()));
+        row && !row->IsNull(field))
+      return row->GetAsString(field);
+  }
+  return {};
+}
+
+bool MaterialMatches(const TMXTElementDrawObj& wall, const std::string& material,
+                     const zeb::IZEBRecord& row, int attachedType) {
+  if (material.empty()) return true;
+  if (row.HasField("NeedMaterialSame") && !row.GetAsBoolean("NeedMaterialSame")) return true;
+  const auto& values = wall.GetPropValues();
+  const std::string own =
+      values && values->HasField("Material") ? values->GetString("Material") : std::string();
+  if (own == material) return true;
+  auto table = row.Table();
+  auto db = table ? table->Database() : nullptr;
+  auto match = db ? db->TableByName("MatchMaterial") : nullptr;
+  if (!match) return false;
+  for (int i = 0; i < match->Count(); ++i) {
+    auto m = match->Item(i);
+    if (m->GetAsInteger("SubjectElementTypeID") == wall.GetElementTypeID() &&
+        m->GetAsInteger("ObjectElementTypeID") == attachedType &&
+        m->GetAsString("SubjectMaterial") == own && m->GetAsString("ObjectMaterial") == material)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TMXTAttachedEDOList::TMXTAttachedEDOList(TMXTElementDrawObj& host, const TMXTElementTypeSet& filter,
+                                         TMXTEDOContainer& container)
+    : FContainer(container), FHost(&host) {
+  HookHost();
+  Build(filter);
+  RefitAll();
+}
+
+void TMXTAttachedEDOList::HookHost() {
+  TMXTShape* shape = FHost ? FHost->GetShape() : nullptr;
+  if (!shape) return;
+  FPreviousHandler = shape->OnChanged;
+  FHooked = true;
+  shape->OnChanged = [this](TMXTUpdateAbleObject* sender) {
+    if (FPreviousHandler) FPreviousHandler(sender);
+    // While the list lives, the attached elements follow every change of the host's shape.
+    if (FRefitEnabled && dynamic_cast<TMXTShape*>(sender)) RefitAll();
+  };
+}
+
+void TMXTAttachedEDOList::UnhookHost() {
+  if (!FHooked) return;
+  FHooked = false;
+  if (FHost && FHost->GetShape()) FHost->GetShape()->OnChanged = std::move(FPreviousHandler);
+  FPreviousHandler = nullptr;
+}
+
+TMXTAttachedEDOList::~TMXTAttachedEDOList() {
+  Clear();
+}
+
+void TMXTAttachedEDOList::AddMessage(const std::string& message) {
+  if (std::find(FMessages.begin(), FMessages.end(), message) == FMessages.end())
+    FMessages.push_back(message);
+}
+
+void TMXTAttachedEDOList::Build(const TMXTElementTypeSet& filter) {
+  auto manager = MXTElementDrawObj::GetAttachedEDOManager();
+  auto hostRow = FHost->GetElementRecord();
+  auto hostTable = hostRow ? hostRow->Table() : nullptr;
+  auto db = hostTable ? hostTable->Database() : nullptr;
+  if (!manager || !db) return;
+  std::vector<std::string> names;
+  manager->GetAttachedTableNames(FHost->GetElementTypeID(), filter, names);
+  auto* room = dynamic_cast<TMXTRoomEDO*>(FHost);
+  if (room) {
+    bool found = false;
+    FBottom = room->GetBottomElev();
+    FTop = room->GetTopLimit(FNothingAbove, room->GetWallHeightBox(found, true));
+    FBoundary = room->GetBoundaryElements(true);
+  }
+  const bool all = filter.Contains(255);
+  for (const auto& name : names) {
+    auto table = db->TableByName(name);
+    if (!table) continue;
+    const auto rows = RowsOf(*table, hostRow->ID());
+    bool placed = false;
+    int attachedType = -1;
+    for (const auto& row : rows) {
+      auto definition = manager->GetAttachedRecord(*row);
+      if (!definition) continue;
+      const int type = definition->GetAsInteger("ElementTypeID");
+      attachedType = type;
+      if (!all && !filter.Contains(type)) continue;
+      std::string message;
+      TMXTElementHelper::CheckElement(definition, message);
+      if (!message.empty()) {
+        AddMessage(message);
+        continue;
+      }
+      if (room) {
+        BuildForRoom(*room, type, definition, *row, placed);
+      } else {
+        TMXTElementDrawObj* parent =
+            FHost->GetElementTypeID() == kWallFaceFinishType ? FHost->GetParentEDO() : FHost;
+        CreateAttached(definition, *row, parent, ShapeFor(type, *definition));
+      }
+    }
+    if (room && !rows.empty() && !placed &&
+        (attachedType == kWallFaceFinishType || attachedType == kDadoType ||
+         attachedType == kSkirtType)) {
+      auto types = db->TableByName("ElementTypeDict");
+      auto typeRow = types ? types->ByID(attachedType) : nullptr;
+      AddMessage(base::Format(MXTAttachedEDOs::kMsgAttachedNoParent,
+                              {typeRow ? typeRow->GetAsString("Description") : std::string()}));
+    }
+  }
+}
+
+void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
+                                       const std::shared_ptr<zeb::IZEBRecord>& definition,
+                                       const zeb::IZEBRecord& row, bool& placed) {
+  const auto* outline = room.GetShape() ? room.GetShape()->GetOutline() : nullptr;
+  if (!outline) return;
+  switch (type) {
+    case kFloorFinishType:
+    case kHungCeilingType:
+    case kBackfillType: {
+      if (TMXTElementDrawObj* edo =
+              CreateAttached(definition, row, &room, FaceShapeWith(*definition, *outline))) {
+        MXTEDOSplit::SetElevations(*edo, true, false, FBottom, FTop);
+        Commit(*edo);
+        placed = true;
+      }
+      return;
+    }
+    case kCeilingType: {
+      const auto slabs = room.GetCeilingHostSlabs(-1000000);
+      if (slabs.empty()) {
+        AddMessage(MXTAttachedEDOs::kMsgCeilingNeedsSlab);
+        return;
+      }
+      std::vector<TMXTElementDrawObj*> ceilings;
+      for (TMXTElementDrawObj* slab : slabs) {
+        const auto& values = slab->GetPropValues();
+        if (!values || !(values->GetFloat("TopElev") > FBottom)) continue;
+        auto slabOutline = slab->GetOutline2d();
+        if (!slabOutline) continue;
+        for (const auto& part : MXTAttachedEDOs::CeilingOutlines(*slabOutline, *outline))
+          if (TMXTElementDrawObj* ceiling =
+                  CreateAttached(definition, row, slab, FaceShapeWith(*definition, part)))
+            ceilings.push_back(ceiling);
+      }
+      placed = placed || !ceilings.empty();
+      return;
+    }
+    case kWallFaceFinishType:
+    case kDadoType: {
+      const std::string material = DefinitionText(*definition, "Material");
+      for (TMXTElementDrawObj* wall : FBoundary) {
+        if (!wall || !IsWallKind(wall->GetElementTypeID())) continue;
+        if (auto* w = dynamic_cast<TMXTWallEDO*>(wall); w && w->IsVirtualWall()) {
+          AddMessage(MXTAttachedEDOs::kMsgFinishOnVirtualWall);
+          continue;
+        }
+        auto* wallLine = LineShapeOf(*wall);
+        if (!wallLine || !wallLine->GetLine()) continue;
+        const auto start = wallLine->GetLine()->StartPt();
+        const auto end = wallLine->GetLine()->EndPt();
+        if (wallLine->GetBottomElevAt(start) > FTop || wallLine->GetTopElevAt(end) < FBottom)
+          continue;
+        const bool aboveRoom =
+            wallLine->GetBottomElevAt(start) > FBottom && wallLine->GetBottomElevAt(end) > FBottom;
+        if (type == kDadoType && aboveRoom) continue;
+        if (!MaterialMatches(*wall, material, row, type)) continue;
+        for (auto& segment : room.GetFinishSegments(*wall, room.IsAxisOutside(*wall))) {
+          if (!segment || !(segment->Length() > kMinSegment + kTol)) continue;
+          TMXTElementDrawObj* piece =
+              CreateAttached(definition, row, wall, LineShapeWith(*definition, std::move(segment)));
+          auto* finish = dynamic_cast<TMXTWallFinishBaseEDO*>(piece);
+          if (!finish) continue;
+          double sTop = 0, sBottom = 0, eTop = 0, eBottom = 0;
+          finish->PlacementHook();
+          Commit(*finish);
+          finish->GetElevs(sTop, sBottom, eTop, eBottom);
+          const bool doBottom = !(FBottom < sBottom);
+          const bool doTop = !FNothingAbove && !(FTop > sTop);
+          MXTEDOSplit::SetElevations(*finish, doTop, doBottom, FBottom, FTop);
+          Commit(*finish);
+          if (KeepIfInside(room, *finish)) {
+            placed = true;
+          } else {
+            Remove(finish);
+          }
+        }
+      }
+      return;
+    }
+    case kSkirtType: {
+      const TMXTBox3d roomBox = room.GetBox();
+      for (TMXTElementDrawObj* wall : FBoundary) {
+        if (!wall || !IsWallKind(wall->GetElementTypeID())) continue;
+        if (auto* w = dynamic_cast<TMXTWallEDO*>(wall); w && w->IsVirtualWall()) continue;
+        if (wall->GetBox().MinZ > roomBox.MinZ + kTol) continue;
+        for (auto& segment : room.GetFinishSegments(*wall, room.IsAxisOutside(*wall))) {
+          if (!segment || segment->Length() < kMinSegment - kTol) continue;
+          TMXTElementDrawObj* piece =
+              CreateAttached(definition, row, wall, LineShapeWith(*definition, std::move(segment)));
+          auto* skirt = dynamic_cast<TMXTWallFinishBaseEDO*>(piece);
+          if (!skirt) continue;
+          skirt->PlacementHook();
+          MXTEDOSplit::SetElevations(*skirt, false, true, FBottom, FTop);
+          Commit(*skirt);
+          if (KeepIfInside(room, *skirt)) {
+            placed = true;
+          } else {
+            Remove(skirt);
+          }
+        }
+      }
+      return;
+    }
+    case kColumnFinishType: {
+      for (TMXTElementDrawObj* column : room.GetIsolatedColumns()) {
+        if (!column || !column->GetShape()) continue;
+        auto shape = TMXTEDODrawOperator::CopyShape(column, nullptr);
+        if (!shape) continue;
+        auto* finish = dynamic_cast<TMXTIsolatedColumnFinishEDO*>(
+            CreateAttached(definition, row, column, std::move(shape)));
+        if (!finish) continue;
+        finish->CopyHostPointShape();
+        MXTEDOSplit::SetElevations(*finish, true, true, FBottom, FTop);
+        Commit(*finish);
+        placed = true;
+      }
+      return;
+    }
+    default:
+      CreateAttached(definition, row, &room, ShapeFor(type, *definition));
+      return;
+  }
+}
+
+TMXTElementDrawObj* TMXTAttachedEDOList::CreateAttached(
+    const std::shared_ptr<zeb::IZEBRecord>& definition, const zeb::IZEBRecord& row,
+    TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape) {
+  if (!shape) return nullptr;
+  const int type = definition->GetAsInteger("ElementTypeID");
+  auto references = MXTElementDrawObj::GetReferenceManager();
+  const bool hosted = references && references->GetRefKind(type) == erk::Attached;
+  TMXTElementDrawObj* edo =
+      FContainer.CreateEDO(definition->ID(), definition->GetAsInteger("FloorID"), std::move(shape),
+                           hosted ? parent : nullptr);
+  if (!edo) return nullptr;
+  (hosted ? FHostedElements : FFreeElements).push_back(edo);
+  edo->SetTag(row.ID());
+  // The row's own values stand for the definition's defaults in this attachment.
+  if (auto& values = edo->GetPropValues()) {
+    for (int i = 0; i < row.FieldCount(); ++i) {
+      auto field = row.Field(i);
+      const std::string& name = field->Name();
+      if (name == "ID" || name == "ElementID" || name == "~ElementID" || field->IsNull() ||
+          !values->HasField(name))
+        continue;
+      auto target = values->FindRecordOfField(name);
+      auto targetField = target ? target->Field(name) : nullptr;
+      if (targetField && targetField->IsReadOnly()) continue;
+      if (targetField && targetField->Kind() == zeb::TZEBFieldKind::fkForeignKey) continue;
+      values->SetValue(name, field->GetValue());
+    }
+    // A lintel's row tells whether it sits over or under its opening.
+    if (type == kLintelType && row.HasField("Position") && !row.IsNull("Position")) {
+      const int position = row.GetAsInteger("Position");
+      if (position == 0) values->SetString("TopElev", "洞口顶标高加过梁高度");
+      if (position == 1) values->SetString("TopElev", "洞口底标高");
+    }
+    Commit(*edo);
+  }
+  if (auto* face = dynamic_cast<TMXTFloorFinishEDO*>(edo)) face->RebuildFaceShape();
+  if (auto manager = MXTElementDrawObj::GetAttachedEDOManager();
+      manager && manager->HasAttached(*definition)) {
+    TMXTElementTypeSet all;
+    all.Include(255);
+    FNestedLists.push_back(std::make_unique<TMXTAttachedEDOList>(*edo, all, FContainer));
+  }
+  return edo;
+}
+
+void TMXTAttachedEDOList::RefitToHost(TMXTElementDrawObj& edo) {
+  TMXTElementDrawObj* host = FHost;
+  if (!host || !host->GetShape()) return;
+  const bool roomHost = host->GetElementTypeID() == kRoomType;
+  switch (edo.GetElementTypeID()) {
+    case 0:
+    case 1:
+    case 18:
+    case 41:
+    case 44:
+    case 70:
+      TMXTEDODrawOperator::CopyLine(&edo, LineShapeOf(*host));
+      break;
+    case kFloorFinishType:
+    case kHungCeilingType:
+    case kBackfillType:
+    case 40:
+    case 43:
+    case 67:
+      if (auto* face = dynamic_cast<TMXTFaceShape*>(host->GetShape()))
+        TMXTEDODrawOperator::CopyFaceOutline(&edo, face);
+      break;
+    case kCeilingType:
+      if (!roomHost)
+        if (auto* face = dynamic_cast<TMXTFaceShape*>(host->GetShape()))
+          TMXTEDODrawOperator::CopyFaceOutline(&edo, face);
+      break;
+    case kDadoType:
+    case kSkirtType:
+      if (!roomHost) {
+        TMXTEDODrawOperator::CopyLine(&edo, LineShapeOf(*host));
+        if (auto* finish = dynamic_cast<TMXTWallAssociateBaseEDO*>(&edo)) finish->PlacementHook();
+      }
+      break;
+    case kColumnFinishType:
+      if (TMXTElementDrawObj* column = edo.GetParentEDO())
+        TMXTEDODrawOperator::CopyPointShape(&edo, dynamic_cast<TMXTPointShape*>(column->GetShape()),
+                                            false);
+      break;
+    case 42:
+    case 45:
+      TMXTEDODrawOperator::CopyPointShape(&edo, dynamic_cast<TMXTPointShape*>(host->GetShape()),
+                                          false);
+      break;
+    default:
+      return;
+  }
+  edo.SetBoxDirty(true);
+  edo.SaveGeoData();
+}
+
+void TMXTAttachedEDOList::RefitAll() {
+  if (!FRefitEnabled || !FHost) return;
+  for (TMXTElementDrawObj* edo : FFreeElements) RefitToHost(*edo);
+  for (TMXTElementDrawObj* edo : FHostedElements) RefitToHost(*edo);
+  for (auto& nested : FNestedLists) nested->RefitAll();
+}
+
+TMXTAttachedEDOList& TMXTAttachedEDOList::Freeze() {
+  FRefitEnabled = false;
+  for (auto& nested : FNestedLists) nested->Freeze();
+  return *this;
+}
+
+bool TMXTAttachedEDOList::KeepIfInside(TMXTRoomEDO& room, TMXTElementDrawObj& piece) {
+  auto own = piece.GetOutline2d();
+  auto parent = piece.GetParentEDO() ? piece.GetParentEDO()->GetOutline2d() : nullptr;
+  auto roomOutline = room.GetOutline2d();
+  if (!own || !parent || !roomOutline) return false;
+  using geom::THVNPositionFunc2d;
+  if (THVNPositionFunc2d::MultiPolyMultiPolyPosition(*own, *parent) == geom::TPolyPosition::Apart)
+    return false;
+  if (geom::ApartOrTouching(THVNPositionFunc2d::MultiPolyMultiPolyPosition(*own, *roomOutline)))
+    return false;
+  const TMXTBox3d box = piece.GetBox();
+  for (TMXTElementDrawObj* other : FBoundary) {
+    if (!other || other == piece.GetParentEDO()) continue;
+    const TMXTBox3d otherBox = other->GetBox();
+    if (!(otherBox.MaxZ > box.MinZ && box.MaxZ > otherBox.MinZ)) continue;
+    auto outline = other->GetOutline2d();
+    if (outline && geom::IsWithin(THVNPositionFunc2d::MultiPolyMultiPolyPosition(*own, *outline)))
+      return false;
+  }
+  return true;
+}
+
+void TMXTAttachedEDOList::Remove(TMXTElementDrawObj* edo) {
+  if (!edo) return;
+  for (auto* list : {&FFreeElements, &FHostedElements})
+    list->erase(std::remove(list->begin(), list->end(), edo), list->end());
+  for (auto it = FNestedLists.begin(); it != FNestedLists.end();)
+    if ((*it)->FHost == edo) {
+      it = FNestedLists.erase(it);
+    } else {
+      ++it;
+    }
+  if (edo->IsNewEDO()) {
+    // Never part of the model: unlinked and freed here.
+    edo->SetParentEDO(nullptr);
+    delete edo;
+  } else {
+    edo->Delete(0);
+  }
+}
+
+bool TMXTAttachedEDOList::Accept(TMXTElementDrawObj& edo, TMXTCheckEDOErrList& errors,
+                                 int firstOwn) {
+  const int type = edo.GetElementTypeID();
+  auto* room = dynamic_cast<TMXTRoomEDO*>(FHost);
+  const bool roomFinish = room && (type == kWallFaceFinishType || type == kDadoType ||
+                                   type == kSkirtType || type == kColumnFinishType);
+  if (roomFinish || MXTEDOValidation::Validate(edo, true, true, true, &errors, ContextOf(edo))) {
+    FContainer.AddEDO(edo);
+    edo.SetTag(0);
+    return true;
+  }
+  if (room) {
+    int edges = 0;
+    if (const auto* outline = room->GetShape()->GetOutline())
+      for (int i = 0; i < outline->GetCount(); ++i) edges += outline->GetItems(i).GetEdgeCount();
+    MXTAttachedEDOs::ThinRejectedMessages(errors, firstOwn, edges < 50);
+  }
+  Remove(&edo);
+  return false;
+}
+
+int TMXTAttachedEDOList::Check(TMXTCheckEDOErrList& errors) {
+  const int firstOwn = errors.Count();
+  FChecked = true;
+  int count = 0;
+  for (auto& nested : FNestedLists) count += nested->Check(errors);
+  const auto free = FFreeElements;
+  for (auto it = free.rbegin(); it != free.rend(); ++it) {
+    TMXTElementDrawObj* edo = *it;
+    if (edo->GetRefKind() != erk::Attached) TMXTEDOSplitHelper::SplitByHosts(*edo, true, &errors);
+    count += Accept(*edo, errors, firstOwn);
+  }
+  const auto hosted = FHostedElements;
+  for (auto it = hosted.rbegin(); it != hosted.rend(); ++it) {
+    TMXTElementDrawObj* edo = *it;
+    if (edo->GetParentEDO() == FHost && FHost->IsNewEDO()) {
+      TMXTEDOSplitHelper::SplitByHosts(*edo, true, &errors);
+      continue;
+    }
+    count += Accept(*edo, errors, firstOwn);
+  }
+  for (const auto& message : FMessages) errors.Add(message);
+  if (dynamic_cast<TMXTRoomEDO*>(FHost))
+    MXTAttachedEDOs::DropSkirtingOverlapMessages(errors, firstOwn);
+  FMessages.clear();
+  return count;
+}
+
+void TMXTAttachedEDOList::Draw(IMXTSceneContext* scene, IMXTDisplayStyleService* styles,
+                               bool /*useLayerSetting*/) {
+  for (const auto* list : {&FFreeElements, &FHostedElements})
+    for (TMXTElementDrawObj* edo : *list) {
+      if (edo->HasSceneObject()) continue;
+      TMXTEDODrawOperator::AddToScene(scene, edo, styles, true);
+      if (auto* own = edo->GetSceneObjectIfAny())
+        if (auto* host = FHost ? FHost->GetSceneObjectIfAny() : nullptr)
+          own->SetVisible(host->GetVisible());
+    }
+  for (auto& nested : FNestedLists) nested->Draw(scene, styles, false);
+}
+
+void TMXTAttachedEDOList::Clear() {
+  for (TMXTElementDrawObj* edo : std::vector<TMXTElementDrawObj*>(FHostedElements))
+    if (edo->GetParentEDO() != FHost && edo->IsNewEDO()) Remove(edo);
+  for (TMXTElementDrawObj* edo : FHostedElements) edo->SetTag(0);
+  FHostedElements.clear();
+  for (auto& nested : FNestedLists) nested->Clear();
+  FNestedLists.clear();
+  for (TMXTElementDrawObj* edo : std::vector<TMXTElementDrawObj*>(FFreeElements)) {
+    edo->SetTag(0);
+    if (!FChecked && edo->IsNewEDO()) {
+      edo->SetParentEDO(nullptr);
+      delete edo;
+    }
+  }
+  FFreeElements.clear();
+  UnhookHost();
+  FHost = nullptr;
+}
+
+namespace MXTAttachedEDOs {
+
+int PlaceRoomFinishes(TMXTRoomEDO& room, TMXTCheckEDOErrList* errors) {
+  TMXTEDOContainer* container = TMXTEDOContainer::Of(room);
+  if (!container) return 0;
+  auto change = MXTEDOSplit::OpenChange(room, kCaptionPlaceAttached);
+  if (!change) return 0;
+  TMXTCheckEDOErrList own;
+  TMXTCheckEDOErrList& list = errors ? *errors : own;
+  TMXTElementTypeSet all;
+  all.Include(255);
+  TMXTAttachedEDODrawHelper helper(room, all, *container);
+  helper.GetList();
+  const int count = helper.Check(list);
+  helper.Clear();
+  if (!errors)
+    for (int i = 0; i < own.Count(); ++i) container->ReportCheckError(room, own.GetMessage(i));
+  return count;
+}
+
+void InstallRoomFinishPlacer() {
+  MXTRoomElements::SetRoomFinishPlacer([](TMXTRoomEDO& room, TMXTCheckEDOErrList* errors) {
+    return PlaceRoomFinishes(room, errors);
+  });
+}
+
+}  // namespace MXTAttachedEDOs
+
+}  // namespace mxt

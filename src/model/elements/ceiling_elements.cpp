@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "engine/record.h"
+#include "geom/intersect.h"
 #include "geom/position.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/floor_finish_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -224,7 +226,29 @@ TMXTEDOErrorSet TMXTCeilingEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
   return OneEDOFault(kErrOffHost);
 }
 
+bool TMXTCeilingEDO::ExcludesRelatedEDO(const TMXTElementDrawObj& other) const {
+  return TMXTCustomModelEdo::ExcludesRelatedEDO(other) ||
+         MXTFloorFinishElements::RoomFinishOnAnotherFloor(*this, other);
+}
+
 // ---- hung ceiling ----
+
+bool TMXTHungCeilingEDO::IsRelatedEDO(const TMXTElementDrawObj& other) const {
+  const int type = other.GetElementTypeID();
+  if (type != 19 && type != 20) return false;
+  if (other.GetFloorID() != GetFloorID()) return false;
+  const auto& values = other.GetPropValues();
+  if (!values || !(GetCalcTopElev() < values->GetFloat("TopElev"))) return false;
+  auto mine = GetOutline2d();
+  auto theirs = other.GetOutline2d();
+  if (!mine || !theirs) return false;
+  bool ok = true;
+  const auto common = geom::THVNIntersectFunc2d::IntPolygon(*mine, *theirs, nullptr, kTol, &ok);
+  if (!ok) return false;
+  double area = 0;
+  for (int i = 0; i < common.GetCount(); ++i) area += common.GetItems(i).Area();
+  return area > 0;
+}
 
 double TMXTHungCeilingEDO::GetBaseElev() const {
   auto floor = GetFloorRecord();

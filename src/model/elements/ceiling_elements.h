@@ -28,6 +28,8 @@ class TMXTCeilingEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
   bool IsSelectable() const override { return false; }
   void RegisterCalcProps() override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+  // Rooms and room finishes of another floor are not related.
+  bool ExcludesRelatedEDO(const TMXTElementDrawObj& other) const override;
 
   // 1, the slab named, when the ceiling lies outside its slab or only touches it.
   TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
@@ -54,6 +56,9 @@ class TMXTHungCeilingEDO : public TMXTHungBaseEDO {
   double GetHeightAboveBase() const override { return FAboveFloorHeight; }
   // The structural elevation of the ceiling's floor; 0 without one.
   double GetBaseElev() const override;
+  // The slabs (cast or precast) of its floor whose top lies above the ceiling's top and whose
+  // outline shares area with the ceiling's.
+  bool IsRelatedEDO(const TMXTElementDrawObj& other) const;
 
  private:
   std::int32_t FAboveFloorHeight = 0;

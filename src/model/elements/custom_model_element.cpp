@@ -274,6 +274,19 @@ void TMXTCustomModelEdo::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXT
   FCalcBodyKey.clear();
 }
 
+void TMXTCustomModelEdo::RefreshCrossingPostCastStrips(const TMXTBox3d& oldBox,
+                                                       const TMXTBox3d& newBox) {
+  std::vector<TMXTElementDrawObj*> strips;
+  for (const TMXTBox3d* box : {&oldBox, &newBox}) {
+    if (box->IsUnset()) continue;
+    for (TMXTElementDrawObj* edo : ElementsInBox(*this, *box))
+      if (edo != this && edo->GetElementTypeID() == ett::PostCastStrip &&
+          std::find(strips.begin(), strips.end(), edo) == strips.end())
+        strips.push_back(edo);
+  }
+  for (TMXTElementDrawObj* strip : strips) RebuildSceneObject(strip);
+}
+
 void TMXTCustomModelEdo::RebuildSceneObject(TMXTElementDrawObj* edo) {
   if (auto model = dynamic_cast<TMXTCustomModelEdo*>(edo)) {
     model->FCalcBodyCache.reset();

@@ -122,6 +122,9 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
                                                       const TMXTBox3d& newBox);
   // Their bodies are rebuilt (an element still being drawn only repaints openings).
   void UpdateRelatedEDOs(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) override;
+  // The post-cast strips (type 63) in either box take the part of this element they cross
+  // again: their bodies and scene objects are rebuilt.
+  void RefreshCrossingPostCastStrips(const TMXTBox3d& oldBox, const TMXTBox3d& newBox) override;
 
   // Deletes the sub-elements, unlinks the element from its parent and composite and removes
   // its row; the object stays its owner's to free.

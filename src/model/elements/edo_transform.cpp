@@ -17,6 +17,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/composite_elements.h"
+#include "model/elements/plan_mark_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -274,6 +275,8 @@ void Move(TMXTElementDrawObj& edo, const geom::THVNVector2d& v, bool withParamMe
       }
       ApplyToCurve(*line, [&](geom::THVNCustomLine2d& c) { THVNMoveFunc2d::Move(c, v); });
       LineChanged(*line);
+      // A size mark's dimension lines go with it (they are not part of its shape).
+      if (auto* mark = dynamic_cast<TMXTSizeMarkEDO*>(&edo)) mark->MoveDimLines(v);
     } else if (auto face = dynamic_cast<TMXTFaceShape*>(shape)) {
       ApplyToOutline(*face, [&](geom::THVNMultiPolygon2d& o) { THVNMoveFunc2d::Move(o, v); });
       ApplyToCurvedElev(
@@ -447,6 +450,11 @@ std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDr
   if (!edoClass) return nullptr;
   auto clone = edoClass->Create(newParent, std::move(shape), std::move(values));
   clone->SetState4(edo.GetState4());
+  if (auto* mark = dynamic_cast<TMXTSizeMarkEDO*>(clone.get()))
+    if (auto* source = dynamic_cast<const TMXTSizeMarkEDO*>(&edo)) {
+      mark->AssignMarkData(*source);
+      mark->SaveGeoData();
+    }
   if (!clone->GetParentEDO())
     if (auto row = clone->GetEDORecord()) row->SetValue("EDOPID", base::Variant());
   if (withSubs && subClones) {

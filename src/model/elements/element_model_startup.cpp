@@ -3,22 +3,29 @@
 #include <string>
 #include <vector>
 
+#include "model/core/check_error_list.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/model_startup.h"
 #include "model/core/selection_set.h"
 #include "model/elements/arch_profiles.h"
 #include "model/elements/assit_axis.h"
+#include "model/elements/attached_elements.h"
 #include "model/elements/beam_elements.h"
-#include "model/elements/ceiling_elements.h"
 #include "model/elements/bedding_elements.h"
+#include "model/elements/ceiling_elements.h"
 #include "model/elements/column_elements.h"
 #include "model/elements/earthwork_elements.h"
+#include "model/elements/element_split.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/insulating_layer_elements.h"
+#include "model/elements/lintel_elements.h"
 #include "model/elements/opening_elements.h"
+#include "model/elements/parapet_elements.h"
+#include "model/elements/plan_mark_elements.h"
 #include "model/elements/plate_elements.h"
+#include "model/elements/post_cast_strip.h"
 #include "model/elements/raft_elements.h"
 #include "model/elements/roof_elements.h"
 #include "model/elements/room_element.h"
@@ -81,13 +88,22 @@ void Initialize() {
   MXTSlabElements::RegisterSlabClasses();
   MXTFloorFinishElements::RegisterFloorFinishClasses();
   MXTCeilingElements::RegisterCeilingClasses();
+  MXTAttachedEDOs::InstallRoomFinishPlacer();
   MXTFoundationElements::RegisterFoundationClasses();
   MXTRaftElements::RegisterRaftClasses();
   MXTSumpElements::RegisterSumpClasses();
   MXTBeddingElements::RegisterBeddingClasses();
   MXTPlateElements::RegisterPlateClasses();
   MXTRoofElements::RegisterRoofClasses();
+  TMXTRoofEDO::SetHostRefitter([](TMXTElementDrawObj& roof) {
+    TMXTCheckEDOErrList errors;  // a refit after an edit reports nothing of its own
+    TMXTEDOSplitHelper::SplitByHosts(roof, true, &errors);
+  });
   MXTInsulatingLayerElements::RegisterInsulatingLayerClasses();
+  MXTParapetElements::RegisterParapetClasses();
+  MXTLintelElements::RegisterLintelClasses();
+  MXTPostCastStrip::RegisterPostCastStripClass();
+  MXTPlanMarkElements::RegisterPlanMarkClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   MXTUnitRecords::Install();
   SetEdgeValuesHook(EdgeValues);
@@ -95,6 +111,7 @@ void Initialize() {
 
 void Finalize() {
   SetEdgeValuesHook(nullptr);
+  TMXTRoofEDO::SetHostRefitter(nullptr);
   MXTUnitRecords::Uninstall();
   MXTAxisElements::UnregisterAxisClasses();
   MXTElementDrawObj::FreeReferenceManagers();

@@ -78,6 +78,11 @@ void TMXTFloorFinishEDO::CacheProps(IPropValues* propValues) {
   FNeedCalcWaterProof = StoredInteger(propValues, "NeedCalcWaterProof") == 1;
 }
 
+bool TMXTFloorFinishEDO::ExcludesRelatedEDO(const TMXTElementDrawObj& other) const {
+  return TMXTSlabBaseEDO::ExcludesRelatedEDO(other) ||
+         MXTFloorFinishElements::RoomFinishOnAnotherFloor(*this, other);
+}
+
 void TMXTFloorFinishEDO::GetTopPlanePoint(geom::THVNPoint3d& point) const {
   TMXTFaceShape* face = GetFaceShape();
   double elev = FTopElev;
@@ -158,6 +163,16 @@ void TMXTIsolatedColumnFinishEDO::LoadProps(IPropValues* propValues) {
 void TMXTIsolatedColumnFinishEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
   FThickness = StoredInteger(propValues, "Thickness");
+}
+
+void TMXTIsolatedColumnFinishEDO::CopyHostPointShape() {
+  TMXTElementDrawObj* host = GetParentEDO();
+  auto* own = dynamic_cast<TMXTPointShape*>(GetShape());
+  auto* hostShape = host ? dynamic_cast<TMXTPointShape*>(host->GetShape()) : nullptr;
+  if (!own || !hostShape) return;
+  TMXTUpdateGuard update(*own, own);
+  own->SetSectionPolygon(hostShape->GetSection());
+  own->SetBasePoint(hostShape->GetBasePoint());
 }
 
 double TMXTIsolatedColumnFinishEDO::GetRingThickness() const {
@@ -251,6 +266,11 @@ bool TMXTIsolatedColumnFinishEDO::CheckPropValue(const zeb::IZEBField& field,
   return false;
 }
 
+bool TMXTIsolatedColumnFinishEDO::ExcludesRelatedEDO(const TMXTElementDrawObj& other) const {
+  return TMXTCustomModelEdo::ExcludesRelatedEDO(other) ||
+         MXTFloorFinishElements::RoomFinishOnAnotherFloor(*this, other);
+}
+
 TMXTEDOErrorSet TMXTIsolatedColumnFinishEDO::CheckOwnValidity(TMXTElementDrawObj*&) {
   double ht = 0, hb = 0;
   if (!GetHostElevs(ht, hb) || WithinHost(ht, hb, FTopElev, FBottomElev)) return {};
@@ -286,6 +306,11 @@ bool TMXTIsolatedColumnFinishEDO::GetOwnRelation(TMXTElementDrawObj& other) {
 }
 
 namespace MXTFloorFinishElements {
+
+bool RoomFinishOnAnotherFloor(const TMXTElementDrawObj& finish, const TMXTElementDrawObj& other) {
+  static const TMXTElementTypeSet kRoomSide{32, 33, 34, 36, 37, 38, 39};
+  return kRoomSide.Contains(other.GetElementTypeID()) && other.GetFloorID() != finish.GetFloorID();
+}
 
 void RegisterFloorFinishClasses() {
   using MXTElementDrawObj::EDOClassOf;

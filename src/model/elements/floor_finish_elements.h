@@ -27,6 +27,8 @@ class TMXTFloorFinishEDO : public TMXTSlabBaseEDO {
   void CacheProps(IPropValues* propValues) override;
   // Every edge gets an upturn slot; with waterproofing off every height is cleared.
   void RebuildFaceShape();
+  // Rooms and room finishes of another floor are not related.
+  bool ExcludesRelatedEDO(const TMXTElementDrawObj& other) const override;
 
   double GetThickness() const override { return std::max<double>(FThickness, kMinThickness); }
   void GetTopPlanePoint(geom::THVNPoint3d& point) const override;
@@ -58,6 +60,8 @@ class TMXTIsolatedColumnFinishEDO : public TMXTCustomModelEdo,
   // A new elevation must keep the finish within its column's height.
   bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
                       std::string& message) const override;
+  // Rooms and room finishes of another floor are not related.
+  bool ExcludesRelatedEDO(const TMXTElementDrawObj& other) const override;
 
   // 33 when the finish leaves its column's height (or has none).
   TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
@@ -67,6 +71,8 @@ class TMXTIsolatedColumnFinishEDO : public TMXTCustomModelEdo,
   // The column's outline pushed out by the stored thickness (the bare outline for 0).
   std::unique_ptr<geom::THVNPolygon2d> GetFootprint() const;
 
+  // Takes the host column's section and base point into its own point shape (one change).
+  void CopyHostPointShape();
   // Thickness, or 50 for 0.
   double GetRingThickness() const;
   // The ring between the column's outline and that outline pushed out by the ring
@@ -88,6 +94,9 @@ class TMXTIsolatedColumnFinishEDO : public TMXTCustomModelEdo,
 };
 
 namespace MXTFloorFinishElements {
+// The rule the room finishes share: a room or room finish (types 32 to 34, 36 to 39) on
+// another floor than the finish is never related to it.
+bool RoomFinishOnAnotherFloor(const TMXTElementDrawObj& finish, const TMXTElementDrawObj& other);
 // Types 33 and 39.
 void RegisterFloorFinishClasses();
 }  // namespace MXTFloorFinishElements

@@ -128,7 +128,19 @@ void TMXTRoofEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
         cone.SetRadius(radius);
       else
         face->SetElevKind(fek::Plane);
-      if (Refitter()) Refitter()(*this);
+      // A refit changes the outline again: one at a time, and only on a stored roof of a
+      // model open for change.
+      static thread_local bool refitting = false;
+      if (Refitter() && !refitting && !IsNewEDO() && !IsLoading() && IsModelOpenForChange()) {
+        refitting = true;
+        try {
+          Refitter()(*this);
+        } catch (...) {
+          refitting = false;
+          throw;
+        }
+        refitting = false;
+      }
     }
     if (face->IsCurvedTop() && IsModelOpenForChange() && GetPropValues()) {
       const double top = face->GetTopElev();

@@ -21,8 +21,11 @@
 #include "model/core/edo_container.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/geometry_helpers.h"
+#include "model/core/model_change.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/attached_elements.h"
+#include "model/elements/element_split.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
@@ -107,6 +110,20 @@ void TMXTRoomEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   if (!CanNotify() || !dynamic_cast<TMXTShape*>(sender) || !WallFinishBreaker()) return;
   for (TMXTElementDrawObj* piece : WallFinishBreaker()(*this))
     MXTRoomElements::UpdateEDOVisible(piece);
+}
+
+void TMXTRoomEDO::SetElementRecord(std::shared_ptr<zeb::IZEBRecord> record) {
+  auto before = GetElementRecord();
+  const bool switched = record && before && record->ID() != before->ID();
+  if (!switched || !IsConstructed() || IsLoading() || IsNewEDO()) {
+    TMXTHungBaseEDO::SetElementRecord(std::move(record));
+    return;
+  }
+  // The switch and the new definition's finishes are one undo step.
+  auto change = MXTEDOSplit::OpenChange(*this, MXTAttachedEDOs::kCaptionPlaceAttached);
+  TMXTHungBaseEDO::SetElementRecord(std::move(record));
+  MXTElementDrawObj::ReloadProps(*this);
+  MXTRoomElements::PlaceRoomFinishes(*this, nullptr);
 }
 
 void TMXTRoomEDO::LoadProps(IPropValues* propValues) {
@@ -1028,6 +1045,22 @@ void CollectRoomsOfEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms
 
 void SetWallFinishBreaker(TWallFinishBreaker breaker) {
   WallFinishBreaker() = std::move(breaker);
+}
+
+namespace {
+TRoomFinishPlacer& RoomFinishPlacer() {
+  static TRoomFinishPlacer placer;
+  return placer;
+}
+}  // namespace
+
+void SetRoomFinishPlacer(TRoomFinishPlacer placer) {
+  RoomFinishPlacer() = std::move(placer);
+}
+
+int PlaceRoomFinishes(TMXTRoomEDO& room, TMXTCheckEDOErrList* errors) {
+  const TRoomFinishPlacer& placer = RoomFinishPlacer();
+  return placer ? placer(room, errors) : 0;
 }
 
 void PrepareLoadedRoom(TMXTElementDrawObj& edo) {

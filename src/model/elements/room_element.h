@@ -49,6 +49,8 @@ class TMXTRoomEDO : public TMXTHungBaseEDO, public IMXTOwnParentCheck, public IM
   void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
               std::shared_ptr<IPropValues> propValues) override;
   void LoadProps(IPropValues* propValues) override;
+  // Switched to another room definition in editing: the new definition's finishes are placed.
+  void SetElementRecord(std::shared_ptr<zeb::IZEBRecord> record) override;
   // A new outline splits the wall finishes around the room at its edges again (quiet
   // outline changes, such as a rebuilt region, split nothing).
   void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
@@ -186,6 +188,13 @@ void CollectRoomsOfEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms
 // them. The wall finishes' package installs it; without one nothing is split.
 using TWallFinishBreaker = std::function<std::vector<TMXTElementDrawObj*>(TMXTRoomEDO& room)>;
 void SetWallFinishBreaker(TWallFinishBreaker breaker);
+// Places the finishes a room's definition lists (floor finish, ceilings, wall finishes,
+// column finishes) when a room is switched to another definition; the attached-element list
+// installs it. The number placed; without a placer nothing is placed. errors nil: the
+// messages go to the model's check errors.
+using TRoomFinishPlacer = std::function<int(TMXTRoomEDO& room, TMXTCheckEDOErrList* errors)>;
+void SetRoomFinishPlacer(TRoomFinishPlacer placer);
+int PlaceRoomFinishes(TMXTRoomEDO& room, TMXTCheckEDOErrList* errors);
 }  // namespace MXTRoomElements
 
 }  // namespace mxt

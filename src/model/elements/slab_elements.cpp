@@ -13,11 +13,13 @@
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
+#include "model/core/check_error_list.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_split.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/shape_functions.h"
@@ -185,6 +187,24 @@ void TMXTSlabEDO::LoadProps(IPropValues* propValues) {
   SaveGeoData();
 }
 
+void TMXTSlabEDO::RefitToOverlaps() {
+  // A slab cut by this one changes its outline and would cut back: one refit at a time.
+  static thread_local bool refitting = false;
+  if (refitting || IsNewEDO() || IsLoading() || ParentIsParamElement() || !IsModelOpenForChange())
+    return;
+  refitting = true;
+  try {
+    // The neighbours are looked for around the new outline.
+    SetBoxDirty(true);
+    TMXTCheckEDOErrList errors;
+    TMXTEDOSplitHelper::SplitByHosts(*this, true, &errors);
+  } catch (...) {
+    refitting = false;
+    throw;
+  }
+  refitting = false;
+}
+
 bool TMXTSlabEDO::IsModelOpenForChange() const {
   if (IsLoading() || IsNewEDO()) return false;
   auto row = GetEDORecord();
@@ -209,6 +229,7 @@ void TMXTSlabEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
       else
         face->SetElevKind(fek::Plane);
     }
+    if (fromShape || selfKind7) RefitToOverlaps();
     if (fromShape && face->IsCurvedTop() && IsModelOpenForChange()) {
       const double top = face->GetTopElev();
       if (std::fabs(top - FTopElev) > kTol && GetPropValues()) {

@@ -48,8 +48,8 @@ class TMXTSlabEDO : public TMXTCustomSlabEDO {
   bool IsCastInPlace() const override { return true; }
   void RegisterCalcProps() override { RegisterSlabProps(); }
   // A cone top keeps its cone only over a circle about its apex (else the top turns plane);
-  // a curved top the user moved writes its new top into "TopElev", only while the model is
-  // open for change.
+  // a new outline is cut against the slabs it overlaps; a curved top the user moved writes
+  // its new top into "TopElev", only while the model is open for change.
   void Changed(TMXTUpdateAbleObject* sender, const void* info) override;
   // The outline under the top surface; an outline that crosses itself is rebuilt from the
   // largest closed polygons its edges make.
@@ -85,6 +85,9 @@ class TMXTSlabEDO : public TMXTCustomSlabEDO {
   // The slab's rows are stored and their model takes changes (not a side opened for
   // reading, not while loading).
   bool IsModelOpenForChange() const;
+  // A stored slab whose outline changed keeps only what the same-kind slabs it overlaps leave
+  // (or cuts them), one undo step.
+  void RefitToOverlaps();
 };
 
 class TMXTPrecastSlabEDO : public TMXTCustomSlabEDO {

@@ -16,6 +16,7 @@
 #include "model/core/elevation_checks.h"
 #include "model/geometry/point_shape.h"
 #include "model/param/param_dormer.h"
+#include "model/param/param_swing_win.h"
 
 namespace mxt {
 
@@ -189,7 +190,7 @@ std::vector<TMXTElementDrawObj*> TParamEDOFunc::CreateSubEDOsOfKind(
   }
   if (created.empty()) return created;
   SetSubShapes(kind, created, info);
-  SetSubElevations(kind, created, element.GetPointBottomElev(), info);
+  SetSubElevations(kind, created, element.GetBaseElev(), info);
   if (add)
     for (TMXTElementDrawObj* sub : created) TMXTParamEDOFunc::PlaceSubEDO(*sub);
   // Ribbon openings built in pieces are to be merged here once the element model can merge
@@ -211,7 +212,7 @@ void TParamEDOFunc::UpdateSubElevations(TMXTParamElementDrawObj& element,
                                         const TParamPolyInfo& info) const {
   const TParamElementInfo* kinds = MXTParamElementUtils::ParamElementInfo(info.GetType());
   if (!kinds) return;
-  const double bottom = element.GetPointBottomElev();
+  const double bottom = element.GetBaseElev();
   for (const TParamSubElementInfo& sub : kinds->SubElements) {
     const auto list = element.GetSubEDOsByParamSubID(sub.Kind);
     if (!list.empty()) SetSubElevations(sub.Kind, list, bottom, info);
@@ -249,7 +250,7 @@ bool TMXTParamEDOFunc::RefreshSubElements(const TParamEDOFunc& func,
                                           const TParamPolyInfo& info) {
   const TParamElementInfo* kinds = MXTParamElementUtils::ParamElementInfo(info.GetType());
   if (!kinds) return true;
-  const double bottom = element.GetPointBottomElev();
+  const double bottom = element.GetBaseElev();
   for (const TParamSubElementInfo& sub : kinds->SubElements) {
     const auto list = element.GetSubEDOsByParamSubID(sub.Kind);
     if (list.empty()) continue;
@@ -274,9 +275,11 @@ const TParamEDOFunc* FindParamEDOFunc(std::int32_t type) {
 }
 
 void RegisterParamElementClasses() {
-  // The dormer's own class first: the first registration of a type wins.
+  // The dormer's and the swing window's own classes first: the first registration of a type
+  // wins.
   MXTElementDrawObj::RegisterParamEDOClass(
       MXTElementDrawObj::EDOClassOf<TMXTParamDormerEdo>("TMXTParamDormerEdo"), 11);
+  MXTParamSwingWin::RegisterParamSwingWinClass();
   for (int type : {10, 11, 29})
     MXTElementDrawObj::RegisterParamEDOClass(
         MXTElementDrawObj::EDOClassOf<TMXTParamElementDrawObj>("TMXTParamElementDrawObj"), type);

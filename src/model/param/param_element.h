@@ -61,6 +61,8 @@ class TMXTParamElementDrawObj : public TMXTCompositeElementEDO {
   std::unique_ptr<TParamPolyInfo> GetParamPolyInfo() const;
   // The bottom elevation of the element's point shape (mm); 0 without a shape.
   double GetPointBottomElev() const;
+  // The elevation (mm) the sub-elements are placed from; the point shape's bottom here.
+  virtual double GetBaseElev() const { return GetPointBottomElev(); }
 
   // Checks the sub-elements only, stopping at the first failure, whose first message is
   // reported once for the element ("<type><name>中的<sub-element type>" in place of the

@@ -145,14 +145,13 @@ class TZEBGridHandler : public TZEBCustomGridHandler {
     if (!FGrid.Setting() || index < 0 || row < 0 || row >= FGrid.FirstBodyRow()) return nullptr;
     // The filter rows follow the title rows; a filter row the setting lacks shows nothing.
     const int titles = FGrid.GetTitleRowCount();
-    const TZEBCaptionRows& rows = row < titles
-                                      ? static_cast<const TZEBCaptionRows&>(FGrid.Setting()->TitleRows())
-                                      : FGrid.Setting()->FilterRows();
+    const TZEBCaptionRows& rows =
+        row < titles ? static_cast<const TZEBCaptionRows&>(FGrid.Setting()->TitleRows())
+                     : FGrid.Setting()->FilterRows();
     const int at = row < titles ? row : row - titles;
     if (at >= rows.GetCount()) return nullptr;
     TZEBCaptionRow* captionRow = rows.GetItem(at);
-    return index < captionRow->GetCount() ? captionRow->GetCell(index)
-                                          : nullptr;
+    return index < captionRow->GetCount() ? captionRow->GetCell(index) : nullptr;
   }
   TZEBCustomFieldSetting* GetFieldSetting(int col, int row) override {
     TZEBTableSetting* table = FGrid.TableSettingOfRow(row);
@@ -201,9 +200,7 @@ class TZEBGridHandler : public TZEBCustomGridHandler {
     TZEBLinkerRowNode* node = FGrid.RowNode(row);
     return node && node->Kind == TZEBLinkerRowKind::Total;
   }
-  bool IsTitleRow(int /*col*/, int row) override {
-    return row >= 0 && row < FGrid.FirstBodyRow();
-  }
+  bool IsTitleRow(int /*col*/, int row) override { return row >= 0 && row < FGrid.FirstBodyRow(); }
   std::vector<std::string> GetTitleCaptions(int col, int /*row*/) override {
     std::vector<std::string> captions;
     for (int r = 0; r < FGrid.GetTitleRowCount(); ++r)
@@ -260,13 +257,16 @@ TZEBGridCore::TZEBGridCore(IGridControl* control) : TZEBCustomExGridCore(control
 
 TZEBGridCore::~TZEBGridCore() {
   if (FLinker) FLinker->Detach(this);
+  ClearTriggers();
 }
 
 std::unique_ptr<TZEBCustomGridHandler> TZEBGridCore::CreateHandler() {
   return std::make_unique<TZEBGridHandler>(*this);
 }
 
-int TZEBGridCore::GetTitleRowCount() const { return FSetting ? FSetting->TitleRows().GetCount() : 0; }
+int TZEBGridCore::GetTitleRowCount() const {
+  return FSetting ? FSetting->TitleRows().GetCount() : 0;
+}
 
 int TZEBGridCore::FirstBodyRow() const {
   return FSetting ? GetTitleRowCount() + FSetting->GetFixedEditRows() : 0;
@@ -344,7 +344,9 @@ void TZEBGridCore::ApplyPendingRecord() {
 
 // ---- binding ---------------------------------------------------------------------------
 
-void TZEBGridCore::Bind(TZEBMultiViewLinker* linker, bool force) { BindEx(linker, force, false); }
+void TZEBGridCore::Bind(TZEBMultiViewLinker* linker, bool force) {
+  BindEx(linker, force, false);
+}
 
 void TZEBGridCore::BindEx(TZEBMultiViewLinker* linker, bool force, bool keepActive) {
   DoBeginBind();
@@ -365,6 +367,7 @@ void TZEBGridCore::BindRows(TZEBMultiViewLinker* linker, bool force, bool keepAc
     }
     FSetting = FLinker ? FLinker->GetGridSetting() : nullptr;
     BuildColumns();
+    FCols.Resize(VisibleColCount());
     ApplySetting();
     RefreshRows();
     FBound = true;
@@ -415,6 +418,9 @@ void TZEBGridCore::Clear() {
   SetActive(false);
   FFullRefreshPending = false;
   FRepaintPending = false;
+  FHeightsPending = false;
+  FWidthsPending = false;
+  ClearTriggers();
   if (IGridControl* control = Control()) {
     control->SetTotalRows(0);
     control->SetColCount(2);
@@ -433,6 +439,8 @@ void TZEBGridCore::Clear() {
 }
 
 void TZEBGridCore::BuildColumns() {
+  BuildColVisibleTriggers();
+  BuildRuleTriggers();
   BuildVisibleCols();
   IGridControl* control = Control();
   if (!control || !FSetting) return;
@@ -452,6 +460,8 @@ void TZEBGridCore::ColMoved(int from, int to) {
   FSetting->ColSettings().Move(fromIndex, toIndex);
   if (FLinker) FLinker->MoveColumnTexts(fromIndex, toIndex);
   BuildColumns();
+  FitColumns(-1);
+  FCols.Move(from, to);
   if (Control()) Control()->Repaint();
 }
 
@@ -512,6 +522,9 @@ void TZEBGridCore::RefreshRows() {
   }
   SetActive(wasActive);
   control->EndUpdate();
+  BuildCellFieldTriggers();
+  FRows.Clear();
+  RecalcAllSizes();
   RowsChanged();
 }
 
@@ -551,8 +564,8 @@ void TZEBGridCore::Rebuild(bool reloadLinker) {
 void TZEBGridCore::SaveRowStates() {
   FRowStates.clear();
   if (!FLinker || FLinker->UpdateCount() > 0) return;
-  const int count = std::min<int>(FLinker->RowNodes().GetCount(),
-                                  static_cast<int>(FUserHeights.size()));
+  const int count =
+      std::min<int>(FLinker->RowNodes().GetCount(), static_cast<int>(FUserHeights.size()));
   for (int i = 0; i < count; ++i) {
     const TZEBLinkerRowNode* node = FLinker->RowNodes().GetItem(i);
     if (node->Kind != TZEBLinkerRowKind::Record) continue;
@@ -584,7 +597,7 @@ std::string TZEBGridCore::QueryCellValue(std::int32_t col, std::int32_t row) {
 }
 
 void TZEBGridCore::QueryCellAttribute(std::int32_t col, std::int32_t row, TCellAttributes asked,
-                                  TCellAttrInfo& info) {
+                                      TCellAttrInfo& info) {
   if (FRebuildCount > 0) return;
   TZEBCustomExGridCore::QueryCellAttribute(col, row, asked, info);
 }
@@ -599,8 +612,8 @@ void TZEBGridCore::GetCellAttribute(int col, int row, TCellAttributes asked, TCe
     if (expand) {
       const int type = zeb::XIRBaseType(expand->GetResultType());
       info.CellKind = (type == 10 || type == 11 || type == 17) ? kCellNumber
-                      : type == 13               ? kCellCheckBox
-                                                 : kCellText;
+                      : type == 13                             ? kCellCheckBox
+                                                               : kCellText;
     }
   }
   if (!(asked & ca::kMergeId)) return;
@@ -656,6 +669,10 @@ void TZEBGridCore::RowExpandedChanged(std::int32_t row, bool expanded) {
 
 bool TZEBGridCore::QueryRowHeightChanged(std::int32_t row, std::int32_t height) {
   if (!IsActive()) return true;
+  // The other sizes follow once the new height has been applied.
+  QueueCall([this, row] {
+    if (IsActive()) RecalcRowHeights(row);
+  });
   const int index = row - FirstBodyRow();
   if (index < 0 && row >= 0 && row < GetTitleRowCount()) {
     FSetting->TitleRows().GetItem(row)->SetRowHeight(height);
@@ -680,13 +697,13 @@ int TZEBGridCore::GetRowSeqNo(int row) {
 }
 
 void TZEBGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
-                            TMoveReason reason) {
+                                TMoveReason reason) {
   if (FRebuildCount > 0) return;
   TZEBCustomExGridCore::CurrentMoved(oldCell, newCell, reason);
 }
 
-bool TZEBGridCore::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
-                             std::int32_t y, std::int32_t col, std::int32_t row) {
+bool TZEBGridCore::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+                             std::int32_t col, std::int32_t row) {
   if (!IsActive()) return false;
   if (button == TMouseButton::mbLeft) FMouseDown = {col, row};
   return TZEBCustomExGridCore::MouseDown(button, shift, x, y, col, row);
@@ -746,8 +763,7 @@ bool TZEBGridCore::BuildSortKeys(int col) {
     --col;
   TZEBFieldSetting* primary = fieldOfCol(col);
   std::shared_ptr<zeb::IZEBTableSchema> schema =
-      table->GetView() && table->GetView()->Table() ? table->GetView()->Table()->Schema()
-                                                    : nullptr;
+      table->GetView() && table->GetView()->Table() ? table->GetView()->Table()->Schema() : nullptr;
   if (primary->GetSortOrder() != 0) {
     primary->SetSortOrder(0);
     primary->SetSortCol(col);
@@ -775,8 +791,7 @@ bool TZEBGridCore::BuildSortKeys(int col) {
       if (std::find(FSortKeys.begin(), FSortKeys.end(), f) != FSortKeys.end()) continue;
       if (!base::SameText(PlainName(f->GetEditFieldName()), name)) continue;
       f->SetSortOrder(static_cast<std::int32_t>(k));
-      std::shared_ptr<zeb::IZEBFieldSchema> field =
-          schema ? schema->Fields().Find(name) : nullptr;
+      std::shared_ptr<zeb::IZEBFieldSchema> field = schema ? schema->Fields().Find(name) : nullptr;
       f->SetSortKind(SortKindOfSchema(field.get()));
       f->SetSortCol(IndexOfVisibleCol(i));
       FSortKeys.push_back(f);
@@ -841,7 +856,11 @@ void TZEBGridCore::SortByColumn(int col) {
 // ---- observing the linker --------------------------------------------------------------
 
 void TZEBGridCore::BeginObserverUpdate() {
-  if (FObserverUpdateCount == 0) FRepaintPending = false;
+  if (FObserverUpdateCount == 0) {
+    FRepaintPending = false;
+    FHeightsPending = false;
+    FWidthsPending = false;
+  }
   ++FObserverUpdateCount;
 }
 
@@ -852,7 +871,18 @@ void TZEBGridCore::EndObserverUpdate() {
     FFullRefreshPending = false;
     Rebuild(false);
     ApplyPendingRecord();
-  } else if (FRepaintPending) {
+    return;
+  }
+  const bool heights = FHeightsPending;
+  const bool widths = FWidthsPending;
+  FHeightsPending = FWidthsPending = false;
+  if (heights && widths)
+    RecalcAllSizes();
+  else if (heights)
+    RecalcRowHeights(-1);
+  else if (widths)
+    RecalcColWidth(-1);
+  if (FRepaintPending) {
     FRepaintPending = false;
     if (Control()) Control()->Repaint();
   }
@@ -882,22 +912,25 @@ void TZEBGridCore::RecordsChanged() {
   EndObserverUpdate();
 }
 
-void TZEBGridCore::RecordDeleted(int) { RecordsChanged(); }
-
-void TZEBGridCore::FieldChanged(int, zeb::IZEBField&) {
-  if (FFullRefreshPending) return;
-  if (FObserverUpdateCount > 0) {
-    FRepaintPending = true;
-  } else if (Control()) {
-    Control()->Repaint();
-  }
+void TZEBGridCore::RecordDeleted(int) {
+  RecordsChanged();
 }
 
-void TZEBGridCore::ViewChanged(int) { MarkFullRefresh(); }
+// The engine has no test telling that a value change needs the whole grid painted again, so
+// the grid repaints through its cell triggers only.
+void TZEBGridCore::FieldChanged(int, zeb::IZEBField&) {}
 
-void TZEBGridCore::BeginUpdate() { BeginObserverUpdate(); }
+void TZEBGridCore::ViewChanged(int) {
+  MarkFullRefresh();
+}
 
-void TZEBGridCore::EndUpdate() { EndObserverUpdate(); }
+void TZEBGridCore::BeginUpdate() {
+  BeginObserverUpdate();
+}
+
+void TZEBGridCore::EndUpdate() {
+  EndObserverUpdate();
+}
 
 void TZEBGridCore::FocusRecord(const std::shared_ptr<zeb::IZEBRecord>& record) {
   if (FObserverUpdateCount > 0)
@@ -918,12 +951,14 @@ void TZEBGridCore::LockRefresh() {
   if (Control()) FPendingRecord = GetRowRecord(Control()->Row());
 }
 
-void TZEBGridCore::UnlockRefresh() { FPendingRecord.reset(); }
+void TZEBGridCore::UnlockRefresh() {
+  FPendingRecord.reset();
+}
 
 // ---- reject rules ----------------------------------------------------------------------
 
 bool TZEBGridCore::RejectMatch(TZEBGridRuleType type, int row,
-                           const std::function<bool(TZEBGridRule&)>& filter) {
+                               const std::function<bool(TZEBGridRule&)>& filter) {
   TZEBCustomGridRules* rules = Handler().GetRules(-1, row);
   if (!rules) return false;
   for (TZEBGridRule* rule : rules->MatchList(type)) {
@@ -962,7 +997,7 @@ bool TZEBGridCore::CheckRejectDelete(int row, bool isTree) {
 }
 
 bool TZEBGridCore::CheckRejectInsert(zeb::IZEBView* view, int row, bool isBefore, bool isTree,
-                                 int level) {
+                                     int level) {
   const std::string name = RuleTableName(view);
   return RejectMatch(TZEBGridRuleType::grtRejectInsert, row, [&](TZEBGridRule& rule) {
     auto& r = static_cast<TZEBRejectInsertRule&>(rule);
@@ -971,7 +1006,8 @@ bool TZEBGridCore::CheckRejectInsert(zeb::IZEBView* view, int row, bool isBefore
   });
 }
 
-bool TZEBGridCore::CheckRejectInsertChild(zeb::IZEBView* view, int row, bool isBefore, bool isTree) {
+bool TZEBGridCore::CheckRejectInsertChild(zeb::IZEBView* view, int row, bool isBefore,
+                                          bool isTree) {
   const std::string name = RuleTableName(view);
   return RejectMatch(TZEBGridRuleType::grtRejectInsertChild, row, [&](TZEBGridRule& rule) {
     auto& r = static_cast<TZEBRejectInsertChildRule&>(rule);

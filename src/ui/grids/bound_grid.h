@@ -7,6 +7,14 @@
 // collapsed rows. A click on a title sorts by that column: the records get their position
 // as tag and the view orders by "@Tag". Like the custom grid it keeps no data and is driven
 // through a grid control; the widget puts it on the view grid.
+//
+// Sizing: columns whose AutoWrapType asks for it get row heights that fit their word-wrapped
+// texts, widths that fit their texts, or a share of the free client width. Only the title
+// rows, the rows on screen (with one row above and about one row of look-ahead below) and the
+// footer rows are measured, each cell in the font it is drawn with. Cell triggers
+// (ui/grids/grid_triggers.h) refresh exactly the cells whose data changed; a field change the
+// linker reports repaints nothing by itself, since the engine has no test telling that a
+// change needs the whole grid painted again.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +25,7 @@
 
 #include "platform/data_source.h"
 #include "ui/grids/custom_grid.h"
+#include "ui/grids/grid_triggers.h"
 #include "ui/grids/multi_view_linker.h"
 
 namespace grids {
@@ -45,9 +54,9 @@ class TZEBCustomExGridCore : public TZEBCustomGridCore {
 };
 
 class TZEBGridCore : public TZEBCustomExGridCore,
-                 public IZEBLinkerObserver,
-                 public zeb::IZEBGridObserver,
-                 public zeb::IZEBRuleMatcher {
+                     public IZEBLinkerObserver,
+                     public zeb::IZEBGridObserver,
+                     public zeb::IZEBRuleMatcher {
  public:
   explicit TZEBGridCore(IGridControl* control = nullptr);
   ~TZEBGridCore() override;
@@ -122,8 +131,55 @@ class TZEBGridCore : public TZEBCustomExGridCore,
 
   void LockRefresh() override;
   void UnlockRefresh() override;
+  bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override;
+
+  // ---- sizing ----
+  // Gives the measurer of a font (the shared measuring canvas in the widget); without one
+  // no text is measured and rows keep their stored or default heights.
+  using TFontMeasurer = std::function<ITextMeasurer*(const TGridFont& font)>;
+  void SetFontMeasurer(TFontMeasurer measurer) { FFontMeasurer = std::move(measurer); }
+  // The headless core has no window: measuring starts once a client size is given.
+  void SetClientSize(int width, int height);
+  void RecalcAllSizes();
+  // -1 recalculates every measured row.
+  void RecalcRowHeights(int row);
+  // -1: every cstSuitColWidth column.
+  void RecalcColWidth(int col);
+  // Spreads the free client width over the cstFitColWidth columns; col is a column the user
+  // just sized (kept at its new width), -1 for none.
+  void FitColumns(int col);
+  // Collects the measured rows (title rows, rows on screen, footer rows); row -1
+  // recalculates all of them, another only that one.
+  void UpdateRowHeights(std::vector<std::int32_t>& measured, int row);
+  int CalcRowHeight(int row, const std::vector<int>& autoCols);
+  int CalcCellTextHeight(int col, int row, int width, const std::string& text);
+  int CalcCellTextWidth(int col, int row, const std::string& text);
+  void CalcColWidth(const std::vector<std::int32_t>& measured, int col);
+  // Repaints one cell, puts the editor's text again when it is the edited cell, and sizes its
+  // row or column again as the column's AutoWrapType asks.
+  void RefreshCell(int col, int row);
+
+  // ---- triggers ----
+  void BuildCellFieldTriggers();
+  void BuildColVisibleTriggers();
+  void BuildRuleTriggers();
+  void BuildRowMacroTriggers(TZEBGridRow& row);
+  TZEBGridCols& GridCols() { return FCols; }
+  TZEBGridRows& GridRows() { return FRows; }
+  int VisibleTriggerCount() const { return static_cast<int>(FVisibleTriggers.size()); }
+  int RuleTriggerCount() const { return static_cast<int>(FRuleTriggers.size()); }
+  bool FullRefreshPending() const { return FFullRefreshPending; }
+  // A column's visibility flipped: one rebuild (keeping the linker's rows) is queued; further
+  // flips before it runs add nothing.
+  void PostRebuild();
+  // Whether the grid has a window to paint in; triggers and sizing do nothing without one.
+  virtual bool HasWindow() const { return FClientHeight > 0; }
 
  protected:
+  virtual int ClientWidth() const { return FClientWidth; }
+  virtual int ClientHeight() const { return FClientHeight; }
+  // The width of the grid's images, 0 without an image list.
+  virtual int ImageWidth() const { return 0; }
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override;
   // The grid repaints (the widget also updates its scroll range).
   virtual void RowsChanged() {}
@@ -141,7 +197,8 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   bool BuildSortKeys(int col);
   void SortOnTitleClick(TMouseButton button, int col, int row);
   void BindRows(TZEBMultiViewLinker* linker, bool force, bool keepActive);
-  bool RejectMatch(TZEBGridRuleType type, int row, const std::function<bool(TZEBGridRule&)>& filter);
+  bool RejectMatch(TZEBGridRuleType type, int row,
+                   const std::function<bool(TZEBGridRule&)>& filter);
 
   TZEBMultiViewLinker* FLinker = nullptr;
   int FRebuildCount = 0;
@@ -158,6 +215,24 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   bool FBound = false;
   bool FSorting = false;
   std::vector<TZEBFieldSetting*> FSortKeys;
+
+  ITextMeasurer* MeasurerFor(int col, int row);
+  bool CanRecalc() const;
+  int TreeCol() const;
+  void ClearTriggers();
+
+  TFontMeasurer FFontMeasurer;
+  int FClientWidth = 0;
+  int FClientHeight = 0;
+  bool FHeightsPending = false;
+  bool FWidthsPending = false;
+  bool FInSizeRecalc = false;
+  bool FUserSizing = false;
+  bool FRebuildQueued = false;
+  TZEBGridCols FCols{*this};
+  TZEBGridRows FRows{*this};
+  std::vector<std::unique_ptr<TZEBColVisibleTrigger>> FVisibleTriggers;
+  std::vector<std::unique_ptr<TZEBRuleTrigger>> FRuleTriggers;
 };
 
 }  // namespace grids

@@ -99,6 +99,19 @@ TZEBCustomGridCore::TZEBCustomGridCore(IGridControl* control) : FControl(control
 
 TZEBCustomGridCore::~TZEBCustomGridCore() = default;
 
+int TZEBCustomGridCore::RunQueuedCalls() {
+  int count = 0;
+  while (!FQueuedCalls.empty()) {
+    std::vector<std::function<void()>> calls = std::move(FQueuedCalls);
+    FQueuedCalls.clear();
+    for (std::function<void()>& call : calls) {
+      call();
+      ++count;
+    }
+  }
+  return count;
+}
+
 TZEBCustomGridHandler& TZEBCustomGridCore::Handler() {
   if (!FHandler) FHandler = CreateHandler();
   return *FHandler;
@@ -396,6 +409,38 @@ void TZEBCustomGridCore::ApplyRuleAttributes(int col, int row, TCellAttributes a
   if (asked & ca::kBackColor)
     if (auto* r = static_cast<TZEBBackColorRule*>(rule(TZEBGridRuleType::grtBackColor)))
       info.BackColor = r->GetBackColor();
+  if (asked & (ca::kRightLine | ca::kBottomLine | ca::kDiagonal | ca::kAntiDiagonal))
+    if (auto* r = static_cast<TZEBBoundLineRule*>(rule(TZEBGridRuleType::grtBoundLine))) {
+      info.RightLine = r->GetRightLine();
+      info.BottomLine = r->GetBottomLine();
+      info.Diagonal = r->GetDiagonal();
+      info.AntiDiagonal = r->GetAntiDiagonal();
+    }
+  if (asked & (ca::kHorzAlign | ca::kVertAlign))
+    if (auto* r = static_cast<TZEBAlignRule*>(rule(TZEBGridRuleType::grtAlignment))) {
+      info.HorzAlign = r->GetHorzAlignment();
+      info.VertAlign = r->GetVertAlignment();
+    }
+  if (asked & ca::kMargins)
+    if (auto* r = static_cast<TZEBMarginRule*>(rule(TZEBGridRuleType::grtMargin))) {
+      info.LeftMargin = r->GetLeftMargin();
+      info.RightMargin = r->GetRightMargin();
+      info.TopMargin = r->GetTopMargin();
+      info.BottomMargin = r->GetBottomMargin();
+    }
+  if (asked & ca::kHandleSymbol)
+    if (auto* r = static_cast<TZEBHandleSymbolRule*>(rule(TZEBGridRuleType::grtHandleSymbol)))
+      info.HandleSymbol = r->GetHandleSymbol();
+  if (asked & ca::kImage)
+    if (auto* r = static_cast<TZEBImageRule*>(rule(TZEBGridRuleType::grtImage))) {
+      info.ImageIndex = r->GetImageIndex();
+      info.ImageLayout = r->GetImageLayout();
+    }
+  if (asked & (ca::kComment | ca::kShowComment))
+    if (auto* r = static_cast<TZEBCommentRule*>(rule(TZEBGridRuleType::grtComment))) {
+      info.ShowComment = r->GetShowComment();
+      info.Comment = r->GetComment();
+    }
 }
 
 void TZEBCustomGridCore::GetCellAttribute(int col, int row, TCellAttributes asked,

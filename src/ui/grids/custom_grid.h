@@ -217,6 +217,13 @@ class TZEBCustomGridCore : public IGridCellSource {
   virtual bool IsCellFillEditField() { return false; }
   // A stored lookup record, handed on after the commit (queued in the widget).
   virtual void PostLookupRecord(const std::shared_ptr<zeb::IZEBRecord>& /*record*/) {}
+  // Work that must wait until the running notification or input event is over (a refit after
+  // a column drag, a rebuild after a visibility change). The widget queues it behind the
+  // running event; the headless core keeps it until RunQueuedCalls.
+  virtual void QueueCall(std::function<void()> call) { FQueuedCalls.push_back(std::move(call)); }
+  // Runs the kept calls, also those queued while they run; answers how many ran.
+  int RunQueuedCalls();
+  int QueuedCallCount() const { return static_cast<int>(FQueuedCalls.size()); }
   // The last input error's message and how often the editor's text was selected for it.
   // Ctrl held while the fill drag ended (the control reports it before the fill).
   void SetFillCtrl(bool held) { FCtrlHeld = held; }
@@ -273,6 +280,7 @@ class TZEBCustomGridCore : public IGridCellSource {
   int FListUpdateCount = 0;
   bool FActive = false;
   std::string FLastInputError;
+  std::vector<std::function<void()>> FQueuedCalls;
   int FEditorSelectCount = 0;
   bool FCtrlHeld = false;
 };

@@ -205,8 +205,33 @@ bool TZEBRecordGridCore::VisibilityChanged() const {
   return false;
 }
 
+void TZEBRecordGridCore::PostRebind() {
+  if (FRebindQueued) return;
+  FRebindQueued = true;
+  QueueCall([this] {
+    FRebindQueued = false;
+    Rebind();
+  });
+}
+
+bool TZEBRecordGridCore::QueryColWidthChanged(std::int32_t col, std::int32_t width) {
+  if (!TZEBCustomGridCore::QueryColWidthChanged(col, width)) return false;
+  if (IsActive())
+    QueueCall([this, col] {
+      if (IsActive()) FitColumns(col, ClientWidth());
+    });
+  return true;
+}
+
 void TZEBRecordGridCore::ViewChanged(int /*kind*/) {
   if (Control()) Control()->Repaint();
+}
+
+std::string TZEBRecordGridCore::QueryCellValue(std::int32_t col, std::int32_t row) {
+  if (FSetting && col >= 0 && row >= 0 && col < FSetting->GetColCount() &&
+      row < FSetting->GetRowCount() && !FSetting->GetCellSetting(col, row)->GetVisible())
+    return {};
+  return TZEBCustomGridCore::QueryCellValue(col, row);
 }
 
 bool TZEBRecordGridCore::IsCellFillEditField() {

@@ -6,6 +6,7 @@
 // (ui/grids/gui/record_grid.h) puts it on the view grid.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/view.h"
@@ -40,18 +41,22 @@ class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserv
   bool Bound() const { return FBound; }
 
   bool IsCellFillEditField() override;
+  // A hidden cell keeps the grid control's least row height and shows nothing there.
+  std::string QueryCellValue(std::int32_t col, std::int32_t row) override;
   // A view of a bound record's table changed: the sheet is painted again.
   void FieldChanged(int index, zeb::IZEBField& field) override;
   void ViewChanged(int kind) override;
   bool QueryRowHeightChanged(std::int32_t row, std::int32_t height) override;
+  // A width the user dragged is kept; the fit around it is queued until the drag is applied.
+  bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override;
   void ColMoved(int from, int to) override;
   void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) override;
 
  protected:
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override;
-  // A cell's visibility changed: the grid binds again (the widget queues it after the
-  // engine's notification).
-  virtual void PostRebind() { Rebind(); }
+  // A cell's visibility changed: the grid binds again once the engine's notification is
+  // over; further changes before that add nothing.
+  void PostRebind();
   // The client width the fit spreads; the headless core has none and keeps widths.
   virtual int ClientWidth() const { return 0; }
 
@@ -66,6 +71,7 @@ class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserv
   std::vector<std::shared_ptr<zeb::IZEBView>> FViews;
   TZEBRecordGridSetting* FSetting = nullptr;
   bool FBound = false;
+  bool FRebindQueued = false;
 };
 
 }  // namespace grids

@@ -10,7 +10,10 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "engine/xir.h"
+#include "platform/log_engine.h"
 #include "platform/zeb_classes.h"
+#include "ui/grids/grid_expr_parsers.h"
 #include "ui/grids/grid_rules.h"
 #include "ui/grids/record_grid_setting.h"
 
@@ -72,6 +75,30 @@ T* AddRule(TZEBRecordSetting& source, TZEBGridRuleType type, std::string name,
   return rule;
 }
 
+// "属性[%s.%s]的%s[%s]不能编译，该行%s"
+constexpr char kMsgBadFlag[] = "属性[%s.%s]的%s[%s]不能编译，该行%s";
+
+// Whether a visibility text compiles over the table as a record evaluates it.
+bool VisibleFlagCompiles(const zeb::IZEBTable& table, const std::string& text) {
+  std::string body = base::Trim(text);
+  if (!body.empty() && body[0] == '=') body = base::Trim(body.substr(1));
+  return body.empty() || !table.CompileFieldPath(body).Error;
+}
+
+// Whether a read-only text compiles as the record condition of a rule: a Boolean over the
+// table's fields.
+bool ReadOnlyFlagCompiles(const std::shared_ptr<zeb::IZEBTable>& table, const std::string& text) {
+  if (base::Trim(text).empty()) return true;
+  try {
+    auto parser = TZEBGridRecordExprParser::Make(
+        text, table, [table](const std::string& name) { return table->FindVarInfo(name); });
+    const int type = parser->GetResultType();
+    return type == 1 || zeb::XIRBaseType(type) == 13;
+  } catch (const base::Exception&) {
+    return false;
+  }
+}
+
 struct TRowEntry {
   TZEBRecordFieldSetting* Value;
   TZEBRecordFieldSetting* Label;
@@ -82,11 +109,12 @@ struct TRowEntry {
 class TRGFBuilder {
  public:
   TRGFBuilder(bool buildFull, bool buildCompact, TRGFSettingHash* fullHash,
-              TRGFSettingHash* compactHash)
+              TRGFSettingHash* compactHash, TRGFReport report)
       : FBuildFull(buildFull && fullHash),
         FBuildCompact(buildCompact && compactHash),
         FFullHash(fullHash),
-        FCompactHash(compactHash) {}
+        FCompactHash(compactHash),
+        FReport(std::move(report)) {}
 
   void BuildAll(const zeb::IZEBModel& model) {
     auto types = model.FindTable(kBusiness, "ElementTypeDict");
@@ -95,8 +123,10 @@ class TRGFBuilder {
     for (int i = 0; i < types->Count(); ++i) {
       FCode = types->Item(i)->GetAsString("Code");
       FGeoTable = model.FindTable(kBusiness, FCode + "_GEO");
+      FCodeTable = model.FindTable(kBusiness, FCode);
       FCalcTable = model.FindTable(kBusiness, FCode + "_MXT");
       BuildType();
+      FCompactConditions.clear();
       FRows.clear();
       FScratch.FieldSettings().Clear();
     }
@@ -123,8 +153,8 @@ class TRGFBuilder {
     AddRule<TZEBReadonlyRule>(
         *element, TZEBGridRuleType::grtReadonly, base::Format("%s只读", {"Description"}),
         "(not IsNull(ElementPID)) and (UnitFlag = False)", FieldIs("Description"));
-    if (FGeoTable) AddTableRows(*FGeoTable);
-    if (FCalcTable) AddTableRows(*FCalcTable);
+    if (FGeoTable) AddTableRows(FGeoTable);
+    if (FCalcTable) AddTableRows(FCalcTable);
     // Equal OrderNum values keep the schema order.
     std::stable_sort(FRows.begin(), FRows.end(), [](const TRowEntry& a, const TRowEntry& b) {
       return a.OrderNum < b.OrderNum;
@@ -173,7 +203,8 @@ class TRGFBuilder {
     value->SetEditFieldName(fieldName);
   }
 
-  void AddTableRows(const zeb::IZEBTable& table) {
+  void AddTableRows(const std::shared_ptr<zeb::IZEBTable>& tablePtr) {
+    const zeb::IZEBTable& table = *tablePtr;
     auto& source = *AddRecordSetting(table);
     const auto& fields = table.Schema()->Fields();
     auto aliasOf = [&](const char* name) {
@@ -197,7 +228,7 @@ class TRGFBuilder {
     AddRule<TZEBEditStyleRule>(source, TZEBGridRuleType::grtEditStyle, kForeignDropDown, "",
                                kForeignDropDownCondition)
         ->SetEditStyle(2);
-    AddFieldRows(source, table);
+    AddFieldRows(source, tablePtr);
   }
 
   TZEBRecordFieldSetting* NewCell(int source, const std::string& visibleFlag) {
@@ -207,7 +238,18 @@ class TRGFBuilder {
     return cell;
   }
 
-  void AddFieldRows(TZEBRecordSetting& rules, const zeb::IZEBTable& table) {
+  void Report(const zeb::IZEBTable& table, const std::string& field, const char* flag,
+              const std::string& text, const char* outcome) {
+    const std::string message = base::Format(
+        kMsgBadFlag, {table.Name(), field, std::string(flag), text, std::string(outcome)});
+    if (FReport)
+      FReport(message);
+    else
+      zeb::Log4DEngineUtils::GetLogEngine()->GetLogger("VPQ")->Warn(message, nullptr);
+  }
+
+  void AddFieldRows(TZEBRecordSetting& rules, const std::shared_ptr<zeb::IZEBTable>& tablePtr) {
+    const zeb::IZEBTable& table = *tablePtr;
     const int source = RecordSourceIndex(table.Name());
     const auto& fields = table.Schema()->Fields();
     for (int i = 0; i < fields.Count(); ++i) {
@@ -223,13 +265,27 @@ class TRGFBuilder {
            hasDisplayName = false;
       const std::string publicFlag = ExtProp(*field, "PublicFlag", hasPublic);
       const std::string unit = ExtProp(*field, "Unit", hasUnit);
-      const std::string readOnlyFlag = ExtProp(*field, "ReadOnlyFlag", hasReadOnly);
+      std::string readOnlyFlag = ExtProp(*field, "ReadOnlyFlag", hasReadOnly);
       const std::string orderNum = ExtProp(*field, "OrderNum", hasOrder);
       const std::string displayName = ExtProp(*field, "DisplayName", hasDisplayName);
       // A field the model describes only in part has no row.
       if (!hasPublic || !hasUnit || !hasReadOnly || !hasOrder) continue;
       int order = 0;
       if (!base::TryStrToInt(base::Trim(orderNum), order)) continue;
+      // The flags are the model's texts. A visibility that cannot be computed hides its cells
+      // when they are bound. A read-only text becomes the record condition of two rules, and
+      // one that does not compile would fail the whole sheet when it is bound: its row is
+      // locked instead, in each sheet whose table cannot compile it.
+      if (visibleFlag != "True" && !VisibleFlagCompiles(table, visibleFlag))
+        Report(table, name, "VisibleFlag", visibleFlag, "隐藏");
+      std::string compactReadOnly = StripTableRefs(readOnlyFlag, FCode);
+      if (readOnlyFlag != "False") {
+        const bool fullOk = ReadOnlyFlagCompiles(tablePtr, readOnlyFlag);
+        const bool compactOk = !FCodeTable || ReadOnlyFlagCompiles(FCodeTable, compactReadOnly);
+        if (!fullOk || !compactOk) Report(table, name, "ReadOnlyFlag", readOnlyFlag, "只读");
+        if (!fullOk) readOnlyFlag = "True";
+        if (!compactOk) compactReadOnly = "True";
+      }
 
       auto* label = NewCell(source, visibleFlag);
       if (publicFlag == "True") label->CellFormat().SetForeColor(kBlue);
@@ -268,15 +324,17 @@ class TRGFBuilder {
       value->SetEditFieldName(edit);
 
       if (readOnlyFlag != "False") {
-        AddRule<TZEBReadonlyRule>(rules, TZEBGridRuleType::grtReadonly,
-                                  base::Format("%s只读", {field->Alias()}), readOnlyFlag,
-                                  FieldIs(name));
+        auto* lock = AddRule<TZEBReadonlyRule>(rules, TZEBGridRuleType::grtReadonly,
+                                               base::Format("%s只读", {field->Alias()}),
+                                               readOnlyFlag, FieldIs(name));
         // The label's text goes between quotes whatever it came from.
         const std::string labelIs = "DisplayExpr = '" + Quoted(label->GetDisplayExpr()) + "'";
-        AddRule<TZEBFontRule>(rules, TZEBGridRuleType::grtFont,
-                              base::Format("%s灰显", {field->Alias()}), readOnlyFlag,
-                              "(" + FieldIs(name) + ") or (" + labelIs + ")")
-            ->SetFontColor(kGrey);
+        auto* grey = AddRule<TZEBFontRule>(rules, TZEBGridRuleType::grtFont,
+                                           base::Format("%s灰显", {field->Alias()}), readOnlyFlag,
+                                           "(" + FieldIs(name) + ") or (" + labelIs + ")");
+        grey->SetFontColor(kGrey);
+        FCompactConditions[{source, rules.Rules().IndexOf(lock)}] = compactReadOnly;
+        FCompactConditions[{source, rules.Rules().IndexOf(grey)}] = compactReadOnly;
       }
       auto* extra = NewCell(source, visibleFlag);
       if (base::LowerCase(name).find("elev") != std::string::npos && k == 2)
@@ -327,7 +385,10 @@ class TRGFBuilder {
           continue;
         auto* copy = first->Rules().AddRule(-1, static_cast<int>(rule->RuleType()));
         CopyRule(*rule, *copy);
-        copy->SetRecordCondition(StripTableRefs(copy->GetRecordCondition(), FCode));
+        auto kept = FCompactConditions.find({last, r});
+        copy->SetRecordCondition(kept != FCompactConditions.end()
+                                     ? kept->second
+                                     : StripTableRefs(copy->GetRecordCondition(), FCode));
       }
       sources.Delete(last);
     }
@@ -340,9 +401,15 @@ class TRGFBuilder {
   TZEBRecordGridSetting* FSetting = nullptr;
   std::string FCode;
   std::shared_ptr<zeb::IZEBTable> FGeoTable, FCalcTable, FElementTable;
+  // The table the compact sheet reads (may be missing).
+  std::shared_ptr<zeb::IZEBTable> FCodeTable;
+  // Record conditions of read-only rules as the compact sheet takes them, by record setting
+  // and rule index (the compact sheet copies the full one in order).
+  std::map<std::pair<int, int>, std::string> FCompactConditions;
   std::vector<TRowEntry> FRows;
   TRGFSettingHash* FFullHash;
   TRGFSettingHash* FCompactHash;
+  TRGFReport FReport;
 };
 
 }  // namespace
@@ -357,8 +424,9 @@ std::string StripTableRefs(std::string text, const std::string& code) {
 }
 
 void BuildRGFSettings(const zeb::IZEBModel& model, bool buildFull, bool buildCompact,
-                      TRGFSettingHash* fullHash, TRGFSettingHash* compactHash) {
-  TRGFBuilder builder(buildFull, buildCompact, fullHash, compactHash);
+                      TRGFSettingHash* fullHash, TRGFSettingHash* compactHash,
+                      const TRGFReport& report) {
+  TRGFBuilder builder(buildFull, buildCompact, fullHash, compactHash, report);
   builder.BuildAll(model);
 }
 

@@ -7,6 +7,7 @@
 // the per-type tables becomes a row, ordered by its OrderNum, with read-only, grey-font,
 // edit-style and alignment rules from its extended properties.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,11 +23,17 @@ class TZEBRecordGridSetting;
 // Layouts by element-type code.
 using TRGFSettingHash = std::map<std::string, std::unique_ptr<TZEBRecordGridSetting>>;
 
+// Receives a problem of the model's layout description, once per problem.
+using TRGFReport = std::function<void(const std::string& message)>;
+
 // Fills the hashes (nil: not wanted) for every element type of the model. A model without
 // "ElementTypeDict" or "Element" gives no layouts; a field missing one of the extended
-// properties a visible row needs is left out.
+// properties a visible row needs is left out. A VisibleFlag or ReadOnlyFlag text that does not
+// compile over its table hides, respectively locks, its row and is reported (without report,
+// to the program's log); the type keeps its layout.
 void BuildRGFSettings(const zeb::IZEBModel& model, bool buildFull, bool buildCompact,
-                      TRGFSettingHash* fullHash, TRGFSettingHash* compactHash);
+                      TRGFSettingHash* fullHash, TRGFSettingHash* compactHash,
+                      const TRGFReport& report = nullptr);
 
 // What the compact sheet keeps of a condition: the text without "<code>_MXT.",
 // "<code>_GEO." and the element sub-query markers (letter case ignored).

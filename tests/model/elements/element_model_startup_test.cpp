@@ -17,7 +17,7 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
   EXPECT_TRUE(MXTModelStartup::IsInitialized());
   EXPECT_NO_THROW(MXTPropValuesIntf::GetSchemaLock());
   // The generic kinds, walls, columns, openings, beams and slabs have their own classes; types
-  // still without one a plain one.
+  // still without one (stairs) a plain one.
   for (auto [type, name] :
        std::vector<std::pair<int, const char*>>{{71, "TMXTCustomPointEDO"},
                                                 {72, "TMXTCustomLineEDO"},
@@ -64,7 +64,17 @@ TEST(ElementModelStartup, RegistersClassesAndShapesAndReleasesAtTheEnd) {
                                                 {67, "TMXTRoofEDO"},
                                                 {68, "TMXTInsulatingLayerEDO"},
                                                 {85, "TMXTStairWellEDO"},
-                                                {99, "TMXTPlainModelEdo"}}) {
+                                                {10, "TMXTSwingWinEDO"},
+                                                {11, "TMXTDormerEDO"},
+                                                {12, "TMXTLintelEDO"},
+                                                {13, "TMXTAlcoveEDO"},
+                                                {14, "TMXTRooflightEDO"},
+                                                {63, "TMXTPostCastStripEDO"},
+                                                {69, "TMXTParapetEDO"},
+                                                {70, "TMXTCopingEDO"},
+                                                {78, "TMXTRegionEDO"},
+                                                {99, "TMXTSizeMarkEDO"},
+                                                {29, "TMXTPlainModelEdo"}}) {
     const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_EQ(edoClass->Name, name);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
+#include "geom/intersect.h"
 #include "model/core/check_error_list.h"
 #include "model/core/services_fixture.h"
 #include "model/elements/column_elements.h"
@@ -179,6 +183,64 @@ TEST(ElementSplit, SlabDrawnOverAnotherKeepsItsOwnPartOrPunchesAHole) {
     EXPECT_EQ(old->GetShape()->GetOutline()->GetCount(), c.OldPolygons);
     EXPECT_EQ(errors.GetMessages(), c.Refused ? std::vector<std::string>{kMsgNoSplitIntoMany}
                                               : std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+// What an older wall finish band keeps around a newer one: cut vertically at every corner
+// (a dado also horizontally), each cell with its bottoms and tops at both ends.
+TEST(ElementSplit, BandLeftByANewerFinishFallsIntoCells) {
+  struct TCase {
+    const char* Name;
+    std::array<double, 4> Newer;  // from, bottom, to, top
+    bool BothWays;
+    std::vector<std::array<double, 4>> Cells;  // from, to, bottom, top (level cells)
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"full height in the middle",
+            {1000, 0, 3000, 3000},
+            false,
+            {{0, 1000, 0, 3000}, {3000, 4000, 0, 3000}}},
+           {"window in the middle",
+            {1000, 1000, 3000, 2000},
+            false,
+            {{0, 1000, 0, 3000},
+             {1000, 3000, 0, 1000},
+             {1000, 3000, 2000, 3000},
+             {3000, 4000, 0, 3000}}},
+           {"dado around a window",
+            {1000, 1000, 3000, 2000},
+            true,
+            {{0, 1000, 0, 1000},
+             {0, 1000, 1000, 2000},
+             {0, 1000, 2000, 3000},
+             {1000, 3000, 0, 1000},
+             {1000, 3000, 2000, 3000},
+             {3000, 4000, 0, 1000},
+             {3000, 4000, 1000, 2000},
+             {3000, 4000, 2000, 3000}}},
+       }) {
+    SCOPED_TRACE(c.Name);
+    geom::THVNMultiPolygon2d band, newer;
+    band.Add(geom::THVNPolygon2d::FromBox({0, 0, 4000, 3000}));
+    newer.Add(geom::THVNPolygon2d::FromBox({c.Newer[0], c.Newer[1], c.Newer[2], c.Newer[3]}));
+    bool ok = true;
+    const auto rest =
+        geom::THVNIntersectFunc2d::SubPolygon(band, newer, nullptr, geom::kTolerance, &ok);
+    ASSERT_TRUE(ok);
+    std::vector<std::array<double, 4>> got;
+    for (const auto& cell : TMXTEDOSplitHelper::BandCells(rest, c.BothWays)) {
+      EXPECT_NEAR(cell.StartBottom, cell.EndBottom, 1e-6);
+      EXPECT_NEAR(cell.StartTop, cell.EndTop, 1e-6);
+      got.push_back({cell.From, cell.To, cell.StartBottom, cell.StartTop});
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.Cells);
   }
 }
 

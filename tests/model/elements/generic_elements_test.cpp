@@ -162,7 +162,8 @@ TEST(GenericElements, FaceBodyAndRegistration) {
   MXTGenericElements::RegisterGenericElementClasses();
   MXTGenericElements::RegisterPlaceholderClasses();
   EXPECT_EQ(MXTElementDrawObj::EDOClassOfType(72)->Name, "TMXTCustomLineEDO");
-  EXPECT_EQ(MXTElementDrawObj::EDOClassOfType(99)->Name, "TMXTPlainModelEdo");
+  // Stairs (29) have no class of their own yet: the stand-in.
+  EXPECT_EQ(MXTElementDrawObj::EDOClassOfType(29)->Name, "TMXTPlainModelEdo");
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ TEST(Roof, AConeTopTurnsPlaneWhenTheOutlineStopsBeingItsCircle) {
   face->SetOutline(std::move(outline));
   TMXTRoofEDO::SetHostRefitter(nullptr);
   EXPECT_EQ(face->GetElevKind(), fek::Plane);
-  EXPECT_EQ(refits, 1);
+  // A roof being drawn is fitted by its drawing, not by its change.
+  EXPECT_EQ(refits, 0);
 }
 
 // Roofs and slabs with rows in a takeoff model, found through its box tree.
@@ -223,6 +224,36 @@ TEST_F(RoofInModel, VaultsAndDomesFollowTheirSlabToo) {
     else
       EXPECT_NEAR(lifted->Box().MinZ - loose->Box().MinZ, 118, 0.5);
   }
+}
+
+// A stored cone roof whose outline stops being its circle is refitted to its hosts once, also
+// when the refit changes the outline again.
+TEST_F(RoofInModel, AStoredConeRoofIsRefittedOnceAfterItsOutlineChanges) {
+  auto shape = RoofShape(0, 0, 6000, 4000);
+  shape->SetElevKind(fek::Cone);
+  auto& cone = dynamic_cast<TMXTConeElevInfo&>(shape->GetFaceElevInfo());
+  cone.SetCenter({3000, 2000});
+  cone.SetRadius(1000);
+  cone.SetHeight(1000);
+  TElementProps props;
+  props.Integers["ElementTypeID"] = 67;
+  auto& roof = Make<TMXTRoofEDO>(67, std::move(props), std::move(shape), nullptr, false, 1,
+                                 LastValues);
+  auto* face = roof.GetFaceShape();
+  auto box = [](double x2) {
+    auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+    outline->Add(geom::THVNPolygon2d::FromBox({0, 0, x2, 4000}));
+    return outline;
+  };
+  int refits = 0;
+  TMXTRoofEDO::SetHostRefitter([&](TMXTElementDrawObj& edo) {
+    ++refits;
+    dynamic_cast<TMXTRoofEDO&>(edo).GetFaceShape()->SetOutline(box(4000));
+  });
+  face->SetOutline(box(5000));
+  TMXTRoofEDO::SetHostRefitter(nullptr);
+  EXPECT_EQ(refits, 1);
+  EXPECT_EQ(face->GetElevKind(), fek::Plane);
 }
 
 TEST_F(RoofInModel, TopElevMovesACurvedTopOnlyWhileTheModelTakesChanges) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "engine/model.h"
@@ -335,6 +336,70 @@ TEST(HungCeiling, PlateAtItsHeightAboveTheFloor) {
   loose->Floor = FloorRow(0);
   loose->Create(nullptr, BoxShape(0, 0, 6000, 4000), Values({}));
   EXPECT_DOUBLE_EQ(loose->GetTopElev(), 3000);
+}
+
+template <class T>
+class TFloorOf : public TOnFloor<T> {
+ public:
+  std::int32_t GetFloorID() const override { return FloorID; }
+  std::int32_t FloorID = 1;
+};
+
+template <class T>
+std::unique_ptr<TFloorOf<T>> OnFloor(int type, int floor, std::unique_ptr<TMXTShape> shape,
+                                     std::shared_ptr<TTextValues> values) {
+  auto edo = std::make_unique<TFloorOf<T>>();
+  edo->FloorID = floor;
+  edo->SetElementTypeID(type);
+  edo->Create(nullptr, std::move(shape), std::move(values));
+  return edo;
+}
+
+// Rooms and room finishes of another floor are never related to a floor finish, a column
+// finish or a ceiling; other elements are left to the common rule.
+TEST(RoomFinishRelations, FinishesLeaveOutRoomsAndFinishesOfOtherFloors) {
+  std::vector<std::unique_ptr<TMXTElementDrawObj>> finishes;
+  finishes.push_back(OnFloor<TMXTFloorFinishEDO>(33, 1, BoxShape(0, 0, 10, 10), Values({})));
+  finishes.push_back(
+      OnFloor<TMXTIsolatedColumnFinishEDO>(39, 1, std::make_unique<TMXTPointShape>(), Values({})));
+  finishes.push_back(OnFloor<TMXTCeilingEDO>(34, 1, BoxShape(0, 0, 10, 10), Values({})));
+  for (const auto& finish : finishes)
+    for (int type : {19, 25, 32, 33, 34, 35, 36, 37, 38, 39})
+      for (int floor : {1, 2}) {
+        auto other = OnFloor<TMXTCeilingEDO>(type, floor, BoxShape(0, 0, 10, 10), Values({}));
+        const bool roomSide = type != 19 && type != 25 && type != 35;
+        EXPECT_EQ(finish->ExcludesRelatedEDO(*other), roomSide && floor == 2)
+            << finish->GetElementTypeID() << " / " << type << " on " << floor;
+      }
+}
+
+// A hung ceiling 2800 above a floor at 0 (top 2810) names the slabs of its floor above it
+// that share area with it.
+TEST(RoomFinishRelations, HungCeilingRelatesToTheSlabsAboveIt) {
+  auto ceiling = OnFloor<TMXTHungCeilingEDO>(35, 1, BoxShape(0, 0, 6000, 4000),
+                                             Values({}, {{"AboveFloorHeight", 2800}}));
+  ceiling->Floor = FloorRow(0);
+  struct TCase {
+    const char* Name;
+    int Type, Floor;
+    double Top;
+    std::array<double, 4> Box;
+    bool Related;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"slab above", 19, 1, 3000, {0, 0, 6000, 4000}, true},
+           {"precast slab above, in part", 20, 1, 3000, {5000, 3000, 9000, 9000}, true},
+           {"top level with the ceiling", 19, 1, 2810, {0, 0, 6000, 4000}, false},
+           {"another floor", 19, 2, 3000, {0, 0, 6000, 4000}, false},
+           {"only touching", 19, 1, 3000, {6000, 0, 9000, 4000}, false},
+           {"not a slab", 25, 1, 3000, {0, 0, 6000, 4000}, false},
+       }) {
+    auto values = Values({{"TopElev", "x"}});
+    values->Floats = {{"TopElev", c.Top}};
+    auto other = OnFloor<TMXTCeilingEDO>(c.Type, c.Floor,
+                                         BoxShape(c.Box[0], c.Box[1], c.Box[2], c.Box[3]), values);
+    EXPECT_EQ(ceiling->IsRelatedEDO(*other), c.Related) << c.Name;
+  }
 }
 
 }  // namespace

@@ -41,6 +41,8 @@
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/opening_elements.h"
+#include "model/elements/parapet_elements.h"
+#include "model/elements/plan_mark_elements.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_finish_elements.h"
 #include "model/elements/slab_elements.h"
@@ -879,6 +881,51 @@ TEST_F(SampleModel, OpeningsBeamsAndSlabsLoadAsTheirOwnClasses) {
     EXPECT_GT(beams, 10);
     EXPECT_GT(slabs, 1);
   }
+}
+
+TEST_F(SampleModel, ParapetsAndRegionsLoadAsTheirOwnClasses) {
+  for (int type : {10, 11, 12, 13, 14, 63, 69, 70, 78, 99}) {
+    const TMXTEDOClass* edoClass = MXTElementDrawObj::EDOClassOfType(type);
+    ASSERT_NE(edoClass, nullptr) << type;
+    EXPECT_NE(edoClass->Name, "TMXTPlainModelEdo") << type;
+  }
+  const fs::path out = Generate("remaining", "--seed 2");
+  TSide a, b;
+  Open(a, out / "A/ProjData.ZEB", true);
+  Open(b, out / "B/ProjData.ZEB", false);
+  // B draws the low wall as a parapet: swept from its 200 x 1100 section on its bottoms.
+  auto* parapet = dynamic_cast<TMXTParapetEDO*>(&b["Q-屋面"]);
+  ASSERT_NE(parapet, nullptr);
+  EXPECT_EQ(parapet->GetFloorID(), 2);
+  const auto& values = *parapet->GetPropValues();
+  EXPECT_DOUBLE_EQ(values.GetFloat("Width"), 200);
+  EXPECT_DOUBLE_EQ(values.GetFloat("StartPtBottomElev"), 3600);
+  EXPECT_DOUBLE_EQ(values.GetFloat("StartPtTopElev"), 4700);
+  EXPECT_DOUBLE_EQ(values.GetFloat("EndPtTopElev"), values.GetFloat("EndPtBottomElev") + 1100);
+  auto body = parapet->Build3DBody(false, 0);
+  ASSERT_NE(body, nullptr);
+  const double length = MXTShapeKinds::AsLineShape(parapet->GetShape())->GetLine()->Length();
+  EXPECT_NEAR(body->GetVolume(), length * 200 * 1100, 1);
+  EXPECT_EQ(dynamic_cast<TMXTParapetEDO*>(&a["Q-屋面"]), nullptr);  // A's is a wall
+  // Regions: a plate 1 mm thick, 100 above the bottom of the floor shown; the box at z 0..1.
+  int regions = 0;
+  for (TSide* side : {&a, &b}) {
+    for (TMXTElementDrawObj* edo : side->All()) {
+      auto* region = dynamic_cast<TMXTRegionEDO*>(edo);
+      if (!region) continue;
+      ++regions;
+      EXPECT_DOUBLE_EQ(region->GetBox().MinZ, 0);
+      EXPECT_DOUBLE_EQ(region->GetBox().MaxZ, 1);
+      const auto& v = *region->GetPropValues();
+      EXPECT_DOUBLE_EQ(v.GetFloat("BottomElev"), v.GetFloat("TopElev"));
+      EXPECT_DOUBLE_EQ(v.GetFloat("Thickness"), 1);
+      auto floor = side->Model()->FindTable("Business", "Floor")->ByID(region->GetAssignedFloorID());
+      ASSERT_NE(floor, nullptr);
+      EXPECT_DOUBLE_EQ(v.GetFloat("BottomElev"),
+                       floor->GetAsFloat("StructuralElevation") * 1000 + 100);
+    }
+  }
+  EXPECT_GT(regions, 0);
 }
 
 // A side opened for reading only: loading, reloading every element and building every

@@ -126,9 +126,20 @@ TEST_F(RecordGrid, HiddenRowHasNoHeightUntilItsConditionHolds) {
   EXPECT_EQ(Setting.GetRowHeight(1), 0);
   EXPECT_LE(Control.RowHeight(1), 1);
   EXPECT_GT(Control.RowHeight(0), 1);
-  Record->SetAsInteger("Num", 9);  // the engine's notice binds the grid again
+  EXPECT_EQ(Core.QueryCellValue(1, 1), "");  // nothing is drawn into the one pixel
+  // The engine's notice queues one new binding, however many changes come before it runs.
+  int binds = 0;
+  Core.Events().OnEndBind = [&] { ++binds; };
+  Record->SetAsInteger("Num", 9);
+  Record->SetAsString("Name", "改");
+  EXPECT_LE(Control.RowHeight(1), 1);
+  EXPECT_EQ(Core.RunQueuedCalls(), 1);
+  EXPECT_EQ(binds, 1);
   EXPECT_GT(Control.RowHeight(1), 1);
   EXPECT_EQ(Core.QueryCellValue(1, 1), "9");
+  // A change that keeps every condition's answer binds nothing.
+  Record->SetAsInteger("Num", 10);
+  EXPECT_EQ(Core.QueuedCallCount(), 0);
 }
 
 TEST_F(RecordGrid, AutoWidthColumnTakesTheRestOfTheClientWidth) {
@@ -142,9 +153,10 @@ TEST_F(RecordGrid, AutoWidthColumnTakesTheRestOfTheClientWidth) {
   EXPECT_LE(60 + fitted, 300);
   EXPECT_EQ(Setting.GetColWidth(1), fitted);
   EXPECT_EQ(Setting.GetActualColWidth(1), fitted);
-  // The user widens the fixed column: it keeps its width, the fit column shrinks.
-  Control.SetColWidth(0, 120);
-  Core.FitColumns(0, 300);
+  // The user widens the fixed column: once the drag is applied it keeps its width and the
+  // fit column shrinks.
+  ASSERT_TRUE(Control.UserSetColWidth(0, 120));
+  EXPECT_EQ(Core.RunQueuedCalls(), 1);
   EXPECT_EQ(Control.ColWidth(0), 120);
   EXPECT_EQ(Setting.GetColWidth(0), 120);
   EXPECT_LT(Control.ColWidth(1), fitted);

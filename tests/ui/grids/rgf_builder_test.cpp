@@ -11,7 +11,9 @@
 #include "engine/table.h"
 #include "platform/engine_loader.h"
 #include "platform/zeb_classes.h"
+#include "ui/grids/grid_control.h"
 #include "ui/grids/grid_rules.h"
+#include "ui/grids/record_grid.h"
 #include "ui/grids/record_grid_setting.h"
 
 namespace grids {
@@ -190,7 +192,10 @@ TEST_F(RGFBuilder, ReadOnlyRowsGetLockAndGreyRulesWithQuotesDoubled) {
   };
   const auto* grey = find("类'型灰显");
   ASSERT_NE(grey, nullptr);
-  EXPECT_EQ(grey->GetRecordCondition(), "Wall_MXT.Locked[ElementID=?ElementID].Sum > 0");
+  // "Wall_MXT.Locked[ElementID=?ElementID].Sum > 0" does not compile over Wall_GEO here (a
+  // sub-query takes no ".Sum"): the row is locked for good rather than the sheet failing; the
+  // compact sheet keeps the stripped text (below).
+  EXPECT_EQ(grey->GetRecordCondition(), "True");
   EXPECT_EQ(grey->GetFieldCondition(), "(FieldName = 'Kind') or (DisplayExpr = '类''型')");
   EXPECT_EQ(static_cast<const TZEBFontRule*>(grey)->GetFontColor(), 8421504u);
   const auto* elevGrey = find("顶标高灰显");
@@ -240,6 +245,80 @@ TEST(RGFStripTableRefs, RemovesCodePrefixesAndSubQueryMarkersIgnoringCase) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(StripTableRefs(c.Text, "Wall"), c.Expected) << c.Text;
+}
+
+TEST(RGFBuilderBadFlags, AFlagThatDoesNotCompileHidesOrLocksItsRowOnce) {
+  auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  AddTable(*db, "ElementTypeDict",
+           {{"Code", TZEBFieldKind::fkNormalData, TZEBDataType::dtShortString, "编码", ""}});
+  const auto integer = TZEBDataType::dtInteger;
+  const auto normal = TZEBFieldKind::fkNormalData;
+  AddTable(*db, "Element",
+           {{"ElementPID", normal, integer, "父", ""},
+            {"UnitFlag", normal, TZEBDataType::dtBoolean, "单元", ""},
+            {"Description", normal, TZEBDataType::dtShortString, "名称", ""},
+            {"Remark", normal, TZEBDataType::dtShortString, "备注", ""}});
+  static const std::string props[] = {
+      Props("Len >", "mm", 2),                    // does not parse
+      Props("True", "mm", 3, "NoSuchField = 1"),  // names nothing of the table
+      Props("True", "mm", 4, "Len + 1"),          // no Boolean
+      Props("Len > 0", "mm", 1, "Len > 5"),       // sound
+  };
+  AddTable(*db, "Wall_GEO",
+           {{"ElementID", normal, integer, "构件", ""},
+            {"BadShow", normal, integer, "坏显示", props[0].c_str()},
+            {"BadLock", normal, integer, "坏只读", props[1].c_str()},
+            {"NotBool", normal, integer, "非布尔", props[2].c_str()},
+            {"Len", normal, integer, "长度", props[3].c_str()}});
+  model->SetState(zeb::TZEBState::Load);
+  model->SetState(zeb::TZEBState::Ready);
+  auto type = model->FindTable("Business", "ElementTypeDict")->NewRecord();
+  type->SetAsString("Code", "Wall");
+  model->FindTable("Business", "ElementTypeDict")->Append(type);
+
+  std::vector<std::string> reports;
+  TRGFSettingHash full, compact;
+  BuildRGFSettings(*model, true, true, &full, &compact,
+                   [&](const std::string& message) { reports.push_back(message); });
+  EXPECT_EQ(reports, (std::vector<std::string>{
+                         "属性[Wall_GEO.BadShow]的VisibleFlag[Len >]不能编译，该行隐藏",
+                         "属性[Wall_GEO.BadLock]的ReadOnlyFlag[NoSuchField = 1]不能编译，该行只读",
+                         "属性[Wall_GEO.NotBool]的ReadOnlyFlag[Len + 1]不能编译，该行只读"}));
+  ASSERT_EQ(full.count("Wall"), 1u);
+  ASSERT_EQ(compact.count("Wall"), 1u);
+
+  // The sheet binds: the bad row is hidden, the locked ones are read-only and grey, the sound
+  // conditions keep working.
+  auto element = model->FindTable("Business", "Element");
+  auto geo = model->FindTable("Business", "Wall_GEO");
+  auto wall = element->Append(element->NewRecord());
+  auto wallGeo = geo->Append(geo->NewRecord());
+  wallGeo->SetAsInteger("ElementID", wall->ID());
+  wallGeo->SetAsInteger("Len", 3);
+  TZEBRecordGridSetting& sheet = *full.at("Wall");
+  TFakeGridControl control;
+  TZEBRecordGridCore grid(&control);
+  control.SetSource(&grid);
+  ASSERT_NO_THROW(grid.BindRecords({wall, wallGeo}, &sheet));
+  ASSERT_TRUE(grid.Bound());
+  auto rowOf = [&](const std::string& edit) {
+    for (int r = 0; r < sheet.GetRowCount(); ++r)
+      if (sheet.GetCellSetting(1, r)->GetEditFieldName() == edit) return r;
+    return -1;
+  };
+  EXPECT_EQ(sheet.GetRowHeight(rowOf("BadShow")), 0);
+  EXPECT_GT(sheet.GetRowHeight(rowOf("Len")), 0);
+  for (const char* edit : {"BadLock", "NotBool"}) {
+    SCOPED_TRACE(edit);
+    const int row = rowOf(edit);
+    EXPECT_TRUE(grid.IsReadOnlyCell(1, row));
+    TCellAttrInfo info;
+    grid.QueryCellAttribute(1, row, ca::kFontColor, info);
+    EXPECT_EQ(info.FontColor, 8421504u);
+  }
+  EXPECT_FALSE(grid.IsReadOnlyCell(1, rowOf("Len")));  // Len > 5 does not hold for 3
+  grid.Unbind();
 }
 
 }  // namespace

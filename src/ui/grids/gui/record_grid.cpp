@@ -14,18 +14,6 @@ class TZEBRecordGrid::TCore : public TZEBRecordGridCore {
   TCore(TZEBRecordGrid& widget, TMirokViewGrid& grid)
       : TZEBRecordGridCore(&grid), FWidget(widget), FGrid(grid) {}
 
-  // A width the user dragged is kept; the fit around it runs once the drag has been applied.
-  bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override {
-    if (!TZEBRecordGridCore::QueryColWidthChanged(col, width)) return false;
-    if (IsActive() && !FFitting) {
-      QPointer<TZEBRecordGrid> widget(&FWidget);
-      QTimer::singleShot(0, &FWidget, [widget, col] {
-        if (widget) widget->FCore->Fit(col);
-      });
-    }
-    return true;
-  }
-
   void Fit(int col) {
     if (FFitting) return;
     FFitting = true;
@@ -40,10 +28,13 @@ class TZEBRecordGrid::TCore : public TZEBRecordGridCore {
   }
 
  protected:
-  void PostRebind() override {
+  void QueueCall(std::function<void()> call) override {
     QPointer<TZEBRecordGrid> widget(&FWidget);
-    QTimer::singleShot(0, &FWidget, [widget] {
-      if (widget) widget->Rebind();
+    QTimer::singleShot(0, &FWidget, [widget, call = std::move(call)] {
+      if (widget) {
+        call();
+        widget->InnerGrid().viewport()->update();
+      }
     });
   }
   int ClientWidth() const override { return FGrid.viewport()->width(); }

@@ -1,6 +1,8 @@
 #include "ui/grids/gui/text_measurer.h"
 
 #include <QString>
+#include <map>
+#include <memory>
 
 #include "framework/gui/qt_text.h"
 
@@ -27,6 +29,20 @@ std::int32_t TQtTextMeasurer::TextWidth(std::string_view utf8) {
 // A line's height, as a text box needs it, not the ink of these characters.
 std::int32_t TQtTextMeasurer::TextHeight(std::string_view /*utf8*/) {
   return FMetrics.height();
+}
+
+ITextMeasurer* SharedTextMeasurer(const QFont& base, const TGridFont& font) {
+  static std::map<QString, std::unique_ptr<TQtTextMeasurer>> measurers;
+  QFont cell = base;
+  if (!font.Name.empty()) cell.setFamily(ToQ(font.Name));
+  if (font.Size > 0) cell.setPointSize(font.Size);
+  cell.setBold((font.Style & kFsBold) != 0);
+  cell.setItalic((font.Style & kFsItalic) != 0);
+  cell.setUnderline((font.Style & kFsUnderline) != 0);
+  cell.setStrikeOut((font.Style & kFsStrikeOut) != 0);
+  std::unique_ptr<TQtTextMeasurer>& measurer = measurers[cell.key()];
+  if (!measurer) measurer = std::make_unique<TQtTextMeasurer>(cell);
+  return measurer.get();
 }
 
 }  // namespace grids

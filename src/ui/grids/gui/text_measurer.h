@@ -21,4 +21,8 @@ class TQtTextMeasurer : public ITextMeasurer {
   QFontMetrics FMetrics;
 };
 
+// The measurer of a cell font on the program's one shared measuring canvas: base gives what a
+// cell font leaves open; measurers are kept per font for the program's life.
+ITextMeasurer* SharedTextMeasurer(const QFont& base, const TGridFont& font);
+
 }  // namespace grids

@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QPolygon>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "base/dialogs.h"
 #include "engine/record.h"
 #include "ui/grids/gui/memo_dialog.h"
+#include "ui/grids/gui/text_measurer.h"
 
 namespace grids {
 
@@ -83,6 +85,18 @@ class TZEBGrid::TCore : public TZEBGridCore {
     });
   }
   void RowsChanged() override { FGrid.viewport()->update(); }
+  bool HasWindow() const override { return true; }
+  int ClientWidth() const override { return FGrid.viewport()->width(); }
+  int ClientHeight() const override { return FGrid.viewport()->height(); }
+  int ImageWidth() const override {
+    return FGrid.Images().isEmpty() ? 0 : FGrid.Images().first().width();
+  }
+  void QueueCall(std::function<void()> call) override {
+    QPointer<TZEBGrid> widget(&FWidget);
+    QTimer::singleShot(0, &FWidget, [widget, call = std::move(call)] {
+      if (widget) call();
+    });
+  }
 
  private:
   TZEBGrid& FWidget;
@@ -93,6 +107,18 @@ TZEBGrid::TZEBGrid(QWidget* parent)
     : TZEBCustomExGrid(parent), FCore(std::make_unique<TCore>(*this, InnerGrid())) {
   SetCore(FCore.get());
   LoadSortImages();
+  TMirokViewGrid* grid = &InnerGrid();
+  FCore->SetFontMeasurer(
+      [grid](const TGridFont& font) { return SharedTextMeasurer(grid->font(), font); });
+  // Scrolling brings other rows on screen: they are measured and watched.
+  connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (FCore->IsActive()) FCore->RecalcAllSizes();
+  });
+}
+
+void TZEBGrid::resizeEvent(QResizeEvent* event) {
+  TZEBCustomExGrid::resizeEvent(event);
+  if (FCore->IsActive()) FCore->RecalcAllSizes();
 }
 
 TZEBGrid::~TZEBGrid() {

@@ -52,6 +52,9 @@ class TZEBGrid : public TZEBCustomExGrid {
   // Gives the grid the two sort marks (up, down) as its images 0 and 1.
   void LoadSortImages();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   class TCore;
   std::unique_ptr<TCore> FCore;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -61,6 +62,14 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
   auto geo = AddTable(*db, "Wall_GEO", {{"ElementID", "构件"}, {"Len", "长度"}, {"Height", "高度"}},
                       props);
   auto mxt = AddTable(*db, "Wall_MXT", {{"Thick", "厚度"}}, props);
+  // The length is edited in metres and stored in millimetres; the height shows only for walls
+  // longer than 4 m; the thickness may not be changed.
+  geo->Schema()->Fields().Find("Len")->ExtPropDefs()->SetAsText(
+      "VisibleFlag=True | PublicFlag=True | Unit=m | ReadOnlyFlag=False | OrderNum=2");
+  geo->Schema()->Fields().Find("Height")->ExtPropDefs()->SetAsText(
+      "VisibleFlag=Len > 4000 | PublicFlag=True | Unit=mm | ReadOnlyFlag=False | OrderNum=3");
+  mxt->Schema()->Fields().Find("Thick")->ExtPropDefs()->SetAsText(
+      "VisibleFlag=True | PublicFlag=False | Unit=mm | ReadOnlyFlag=True | OrderNum=1");
   model->SetState(zeb::TZEBState::Load);
   model->SetState(zeb::TZEBState::Ready);
   auto type = types->NewRecord();
@@ -103,9 +112,66 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
     return std::find(shown.begin(), shown.end(), text) != shown.end();
   };
   EXPECT_TRUE(has("属性名称=属性值")) << testing::PrintToString(shown);
-  EXPECT_TRUE(has("长度=3600")) << testing::PrintToString(shown);
+  EXPECT_TRUE(has("长度=3.6")) << testing::PrintToString(shown);
   EXPECT_TRUE(has("厚度=240")) << testing::PrintToString(shown);
   EXPECT_TRUE(has("备注=砖墙")) << testing::PrintToString(shown);
+  auto rowOf = [&](const std::string& edit) {
+    for (int r = 0; r < setting.GetRowCount(); ++r)
+      if (setting.GetCellSetting(1, r)->GetEditFieldName() == edit) return r;
+    return -1;
+  };
+  TMirokViewGrid& inner = grid.InnerGrid();
+  // The first cell that may be edited is current: the element's name (the labels are not).
+  EXPECT_EQ(inner.Col(), 1);
+  EXPECT_EQ(inner.Row(), rowOf("Description"));
+  EXPECT_TRUE(core.IsReadOnlyCell(0, rowOf("Description")));
+
+  // The thickness row is read-only and grey, label and value; the name row is not.
+  const int thickRow = rowOf("Thick");
+  EXPECT_TRUE(core.IsReadOnlyCell(1, thickRow));
+  for (int col : {0, 1}) {
+    TCellAttrInfo info;
+    core.QueryCellAttribute(col, thickRow, ca::kFontColor, info);
+    EXPECT_EQ(info.FontColor, 8421504u) << col;
+  }
+  // In the picture too: the darkest pixel of the value is grey, not black as in the name row.
+  auto darkest = [&](int row) {
+    const QImage image = inner.viewport()->grab().toImage();
+    const QRect cell = inner.CellRect(1, row).adjusted(2, 2, -2, -2);
+    int dark = 255;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x)
+        dark = std::min(dark, qGray(image.pixel(x, y)));
+    return dark;
+  };
+  // Every row is left-aligned by the sheet's alignment rule, numbers too.
+  TCellAttrInfo align;
+  core.QueryCellAttribute(1, thickRow, ca::kHorzAlign, align);
+  EXPECT_EQ(align.HorzAlign, 1);
+  EXPECT_GT(darkest(thickRow), 100);
+  EXPECT_LT(darkest(rowOf("Remark")), 80);
+
+  // The height row is hidden until the wall is longer than 4 m; then the grid binds again.
+  const int heightRow = rowOf("Height");
+  EXPECT_LE(inner.RowHeight(heightRow), 1);
+  wallGeo->SetAsInteger("Len", 4500);
+  QTest::qWait(20);
+  EXPECT_GT(inner.RowHeight(heightRow), 1);
+  EXPECT_EQ(core.QueryCellValue(1, heightRow), "2800");
+
+  // "0.3" typed into the length stores 300 (millimetres).
+  const int lenRow = rowOf("Len");
+  ASSERT_TRUE(inner.FocusCell(1, lenRow, TMoveReason::mrProgram));
+  ASSERT_TRUE(inner.EditorMode() || inner.ShowEditor());
+  auto* edit = dynamic_cast<QLineEdit*>(inner.Editor());
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  QTest::keyClicks(edit, "0.3");
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::qWait(20);
+  EXPECT_EQ(wallGeo->GetAsInteger("Len"), 300);
+  EXPECT_EQ(core.QueryCellValue(1, lenRow), "0.3");
+  EXPECT_LE(inner.RowHeight(heightRow), 1);  // 0.3 m hides the height again
   // The columns fill the widget's width without running past it, also after a resize.
   auto total = [&] {
     int sum = 0;
@@ -127,6 +193,7 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
   EXPECT_EQ(grid.InnerGrid().ColWidth(0), 160);
   EXPECT_EQ(setting.GetColWidth(0), 160);
   EXPECT_LT(grid.InnerGrid().ColWidth(1), wideValue);
+  EXPECT_EQ(grid.InnerGrid().ColWidth(2), 30);  // only the auto-width column gave way
   EXPECT_LE(total(), grid.InnerGrid().viewport()->width());
 
   const QImage picture = grid.grab().toImage();

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,9 +18,9 @@
 
 #include "base/dialogs.h"
 #include "framework/gui/modal_run.h"
-#include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/grid_setting.h"
 #include "ui/grids/gui/demo_source.h"
+#include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/linker_fixture.h"
 
 namespace grids::test {
@@ -95,12 +95,29 @@ TEST_F(ZEBGridWidget, TitleClickSortsEditsShowAndTotalsSum) {
   Grid.InnerGrid().viewport()->repaint();
   const QImage picture = Grid.grab().toImage();
   if (const char* path = std::getenv("ZEB_GRID_SCREENSHOT")) picture.save(QString::fromUtf8(path));
-  const QRect title = Grid.InnerGrid().CellRect(2, 0).translated(Grid.InnerGrid().viewport()->pos());
+  const QRect title =
+      Grid.InnerGrid().CellRect(2, 0).translated(Grid.InnerGrid().viewport()->pos());
   int grey = 0;
   for (int y = title.top(); y <= title.bottom(); ++y)
     for (int x = title.left(); x <= title.right(); ++x)
       if (picture.pixelColor(x, y) == QColor(128, 128, 128)) ++grey;
   EXPECT_GT(grey, 10);
+}
+
+TEST_F(ZEBGridWidget, AWrappingColumnFitsItsRowsToTheirTextsInTheCellFont) {
+  Setting.ColSettings().GetItem(1)->SetAutoWrapType(TZEBCellSuitType::cstSuitRowHeight);
+  Setting.ColSettings().GetItem(1)->SetDisplayWidth(60);
+  Grid.Bind(&Linker, true);
+  TMirokViewGrid& inner = Grid.InnerGrid();
+  const int plain = inner.RowHeight(2);
+  // A name too long for 60 pixels wraps over several lines; its row grows at once.
+  M.Master->ByID(1)->SetAsString("Name", "一个很长很长的构件名称需要换行显示");
+  const int lines = QFontMetrics(inner.font()).height();
+  EXPECT_GE(inner.RowHeight(1), plain + 2 * lines);
+  EXPECT_EQ(inner.RowHeight(2), plain);
+  // Shorter again, it shrinks back.
+  M.Master->ByID(1)->SetAsString("Name", "短");
+  EXPECT_EQ(inner.RowHeight(1), plain);
 }
 
 TEST_F(ZEBGridWidget, TypedTextIsCommittedThroughTheEditor) {

@@ -1,0 +1,559 @@
+// The bound grid's automatic row heights and column widths, and the building of its cell
+// triggers (the trigger classes are in grid_triggers.cpp).
+
+#include <algorithm>
+
+#include "base/exception.h"
+#include "base/str_utils.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "engine/view.h"
+#include "engine/xir_evaluator.h"
+#include "platform/zeb_exception.h"
+#include "ui/grids/bound_grid.h"
+#include "ui/grids/grid_setting.h"
+
+namespace grids {
+
+namespace {
+
+// Extra wrap width a tree cell gives up: its indent and its expand sign.
+constexpr int kTreeIndent = 10;
+constexpr int kTreeSign = 20;
+// A check box takes this much of a cell's width.
+constexpr int kCheckBoxWidth = 13;
+constexpr int kMinCellWidth = 10;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      continue;
+    }
+    line += c;
+  }
+  lines.push_back(std::move(line));
+  return lines;
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 1;
+}
+
+// How many lines a line of text takes wrapped into width: a line that fits is measured once;
+// a longer one breaks after the last blank that fits, else between characters (texts in
+// Chinese have no blanks), and never puts less than one character on a line.
+int WrappedLineCount(ITextMeasurer& measurer, const std::string& line, int width) {
+  if (line.empty() || measurer.TextWidth(line) <= width) return 1;
+  int lines = 0;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    int used = 0;
+    std::size_t end = start;
+    std::size_t lastBlank = std::string::npos;
+    while (end < line.size()) {
+      const std::size_t len =
+          std::min(Utf8Length(static_cast<unsigned char>(line[end])), line.size() - end);
+      const int w = measurer.TextWidth(std::string_view(line).substr(end, len));
+      if (used + w > width && end > start) break;
+      used += w;
+      if (line[end] == ' ') lastBlank = end;
+      end += len;
+    }
+    if (end < line.size() && lastBlank != std::string::npos && lastBlank > start)
+      end = lastBlank + 1;
+    ++lines;
+    start = end;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// ---- guards and helpers ----------------------------------------------------------------
+
+void TZEBGridCore::SetClientSize(int width, int height) {
+  FClientWidth = std::max(0, width);
+  FClientHeight = std::max(0, height);
+}
+
+bool TZEBGridCore::CanRecalc() const {
+  return Control() && HasWindow() && !FInSizeRecalc;
+}
+
+int TZEBGridCore::TreeCol() const {
+  IGridControl* control = Control();
+  return control ? control->FixedCols() - control->FixedEditCols() : 0;
+}
+
+ITextMeasurer* TZEBGridCore::MeasurerFor(int col, int row) {
+  if (!FFontMeasurer) return nullptr;
+  TCellAttrInfo info;
+  GetCellAttribute(col, row, ca::kFontName | ca::kFontSize | ca::kFontColor | ca::kFontStyle, info);
+  TGridFont font;
+  font.Name = info.FontName.empty() ? "宋体" : info.FontName;
+  font.Size = info.FontSize == 0 ? 9 : info.FontSize;
+  font.Style = info.FontStyle;
+  return FFontMeasurer(font);
+}
+
+// ---- recalculations --------------------------------------------------------------------
+
+namespace {
+
+// Sets and clears a flag around a recalculation, also when it fails.
+struct TFlagScope {
+  bool& Flag;
+  explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
+  ~TFlagScope() { Flag = false; }
+};
+
+}  // namespace
+
+void TZEBGridCore::RecalcAllSizes() {
+  if (!CanRecalc()) return;
+  if (FObserverUpdateCount > 0) {
+    if (!FFullRefreshPending) FHeightsPending = FWidthsPending = true;
+    return;
+  }
+  std::vector<std::int32_t> measured;
+  {
+    TFlagScope scope(FInSizeRecalc);
+    UpdateRowHeights(measured, -1);
+    FRows.Sync(measured);
+    CalcColWidth(measured, -1);
+  }
+  if (!FUserSizing) FitColumns(-1);
+}
+
+void TZEBGridCore::RecalcRowHeights(int row) {
+  if (!CanRecalc()) return;
+  if (FObserverUpdateCount > 0) {
+    if (!FFullRefreshPending) FHeightsPending = true;
+    return;
+  }
+  TFlagScope scope(FInSizeRecalc);
+  std::vector<std::int32_t> measured;
+  UpdateRowHeights(measured, row);
+  FRows.Sync(measured);
+}
+
+void TZEBGridCore::RecalcColWidth(int col) {
+  if (!CanRecalc()) return;
+  if (FObserverUpdateCount > 0) {
+    if (!FFullRefreshPending) FWidthsPending = true;
+    return;
+  }
+  {
+    TFlagScope scope(FInSizeRecalc);
+    std::vector<std::int32_t> measured;
+    // Only collects the measured rows (a height is recalculated for body row 0 alone).
+    UpdateRowHeights(measured, 0);
+    CalcColWidth(measured, col);
+  }
+  FitColumns(-1);
+}
+
+void TZEBGridCore::UpdateRowHeights(std::vector<std::int32_t>& measured, int row) {
+  measured.clear();
+  IGridControl* control = Control();
+  auto* core = dynamic_cast<TGridControlCore*>(control);
+  if (!FSetting || !FLinker || FLinker->RowNodes().GetCount() == 0 || !core) return;
+  std::vector<int> autoCols;
+  for (int index : FSetting->ColSettings().GetSuitRowHeightCols()) {
+    const int col = IndexOfVisibleCol(index);
+    if (col >= 0) autoCols.push_back(col);
+  }
+  const int lineWidth = FSetting->GetGridLineWidth();
+  bool updating = false;
+  auto setHeight = [&](int r, int height) {
+    if (control->RowHeight(r) == height) return;
+    if (!updating) {
+      control->BeginUpdate();
+      updating = true;
+    }
+    control->SetRowHeight(r, height);
+  };
+  auto recalc = [&](int r) { return row == -1 || row == r; };
+  try {
+    int total = 0;
+    for (int r = 0; r < FirstBodyRow(); ++r) {
+      const int h = control->RowHeight(r);
+      if (h <= 0) continue;
+      measured.push_back(r);
+      total += h + lineWidth;
+    }
+    const int top = core->TopIndex();
+    const int shown = core->BodyRowCount();
+    // The row just above the top row: its height decides where a scroll back lands.
+    if (top > 0 && top - 1 < shown) {
+      const int r = core->BodyRowAt(top - 1);
+      if (recalc(r)) setHeight(r, CalcRowHeight(r, autoCols));
+    }
+    int firstHeight = 0;
+    for (int i = top; i < shown; ++i) {
+      const int r = core->BodyRowAt(i);
+      measured.push_back(r);
+      if (recalc(r)) setHeight(r, CalcRowHeight(r, autoCols));
+      const int h = control->RowHeight(r);
+      if (i == top) firstHeight = h + lineWidth;
+      total += h + lineWidth;
+      if (total <= ClientHeight()) continue;
+      // Look ahead about one row below the screen, so that scrolling by a row shows a sized
+      // row; these rows are not watched.
+      int ahead = 0;
+      for (int j = i + 1; j < shown && ahead <= firstHeight; ++j) {
+        const int next = core->BodyRowAt(j);
+        if (recalc(next)) setHeight(next, CalcRowHeight(next, autoCols));
+        ahead += control->RowHeight(next) + lineWidth;
+      }
+      break;
+    }
+    for (int r = core->FirstTotalRow(); r < control->RowCount(); ++r)
+      if (r >= FirstBodyRow() && control->RowHeight(r) > 0) measured.push_back(r);
+  } catch (...) {
+    if (updating) control->EndUpdate();
+    throw;
+  }
+  if (updating) control->EndUpdate();
+}
+
+int TZEBGridCore::CalcRowHeight(int row, const std::vector<int>& autoCols) {
+  if (row < FirstBodyRow()) {
+    const int titles = GetTitleRowCount();
+    if (row < titles) return FSetting->TitleRows().GetItem(row)->GetRowHeight();
+    const int filter = row - titles;
+    return filter < FSetting->FilterRows().GetCount()
+               ? FSetting->FilterRows().GetItem(filter)->GetRowHeight()
+               : Control()->RowHeight(row);
+  }
+  TZEBLinkerRowNode* node = RowNode(row);
+  TZEBTableSetting* table = TableSettingOfRow(row);
+  if (!node || !table) return Control()->RowHeight(row);
+  const int index = row - FirstBodyRow();
+  const int stored = index < static_cast<int>(FUserHeights.size()) && FUserHeights[index] > 0
+                         ? FUserHeights[index]
+                         : node->RowHeight;
+  int height = 0;
+  bool measure = true;
+  if (stored > 0) {
+    height = stored;
+  } else if (node->Kind == TZEBLinkerRowKind::Record) {
+    height = table->GetDefRowHeight();
+  } else {
+    const bool header = node->Kind == TZEBLinkerRowKind::Header;
+    const int count = header ? table->GetHeaderRowCount() : table->GetTotalRowCount();
+    TZEBExpandRowFieldSettings* expand = node->ExpandIndex < count
+                                             ? (header ? table->GetHeaderRow(node->ExpandIndex)
+                                                       : table->GetTotalRow(node->ExpandIndex))
+                                             : nullptr;
+    measure = expand && expand->GetNumbered();
+    height = measure ? expand->GetRowHeight() : 0;
+  }
+  if (!measure) return height;
+  for (int col : autoCols) {
+    const int width = FSetting->ColSettings().GetItem(ColSettingIndex(col))->GetDisplayWidth();
+    height = std::max(height, CalcCellTextHeight(col, row, width, GetCellValue(col, row)));
+  }
+  return height;
+}
+
+int TZEBGridCore::CalcCellTextHeight(int col, int row, int width, const std::string& text) {
+  const int h = FSetting ? FSetting->GetLeftMargin() : 2;
+  const int v = FSetting ? FSetting->GetTopMargin() : 2;
+  TCellAttrInfo kind;
+  GetCellAttribute(col, row, ca::kCellKind, kind);
+  int wrap = width - 2 * h;
+  IGridControl* control = Control();
+  if (control && control->ShowTree() && col == TreeCol()) {
+    TZEBLinkerRowNode* node = RowNode(row);
+    wrap -= kTreeIndent * (node ? node->Level : 0) + kTreeSign;
+  } else if (kind.CellKind == kCellCheckBox) {
+    wrap -= kCheckBoxWidth;
+  }
+  int height = 0;
+  ITextMeasurer* measurer = text.empty() ? nullptr : MeasurerFor(col, row);
+  if (measurer) {
+    int lines = 0;
+    for (const std::string& line : SplitLines(text))
+      lines += WrappedLineCount(*measurer, line, std::max(1, wrap));
+    height = lines * measurer->TextHeight(text);
+  }
+  return height + 2 * v;
+}
+
+int TZEBGridCore::CalcCellTextWidth(int col, int row, const std::string& text) {
+  IGridControl* control = Control();
+  TCellAttrInfo info;
+  GetCellAttribute(col, row, ca::kCellKind | ca::kMargins | ca::kImage | ca::kImageLayout, info);
+  int image = 0;
+  if (ImageWidth() > 0 && info.ImageLayout <= 1 && info.ImageIndex != -1)
+    image = ImageWidth() + info.LeftMargin + info.RightMargin;
+  // The cell being edited shows the editor's text.
+  std::string shown = text;
+  if (control && control->EditorMode() && control->Col() == col && control->Row() == row)
+    shown = control->EditorText();
+  int textWidth = 0;
+  if (ITextMeasurer* measurer = shown.empty() ? nullptr : MeasurerFor(col, row))
+    for (const std::string& line : SplitLines(shown))
+      textWidth = std::max(textWidth, line.empty() ? 0 : measurer->TextWidth(line));
+  int part = textWidth;
+  if (control && control->ShowTree() && col == TreeCol())
+    part = textWidth + kTreeIndent * (Handler().GetRowLevel(col, row) + 1) + kTreeIndent;
+  else if (info.CellKind == kCellCheckBox)
+    part = info.LeftMargin + info.RightMargin + kCheckBoxWidth;
+  const int margins = info.LeftMargin + info.RightMargin;
+  return std::max(kMinCellWidth, image + part + margins);
+}
+
+void TZEBGridCore::CalcColWidth(const std::vector<std::int32_t>& measured, int col) {
+  IGridControl* control = Control();
+  if (!FSetting || !control) return;
+  if (col == -1) {
+    for (int index : FSetting->ColSettings().GetSuitColWidthCols()) {
+      const int shown = IndexOfVisibleCol(index);
+      if (shown >= 0) CalcColWidth(measured, shown);
+    }
+    return;
+  }
+  const int index = ColSettingIndex(col);
+  if (index < 0) return;
+  TZEBColSetting* column = FSetting->ColSettings().GetItem(index);
+  int width = column->GetDisplayWidth();
+  for (int r = 0; r < GetTitleRowCount(); ++r)
+    width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
+  for (int r : measured)
+    if (r >= GetTitleRowCount())
+      width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
+  column->SetWidth(width);
+  if (control->ColWidth(col) != width) control->SetColWidth(col, width);
+}
+
+void TZEBGridCore::FitColumns(int col) {
+  IGridControl* control = Control();
+  if (!FSetting || !control) return;
+  const int count = VisibleColCount();
+  std::vector<int> widths(static_cast<std::size_t>(count));
+  std::vector<int> fitCols;
+  for (int c = 0; c < count; ++c) {
+    TZEBColSetting* column = FSetting->ColSettings().GetItem(ColSettingIndex(c));
+    if (column->GetAutoWrapType() == TZEBCellSuitType::cstFitColWidth) {
+      widths[c] = column->GetDisplayWidth();
+      fitCols.push_back(c);
+    } else {
+      widths[c] = column->GetWidth();
+    }
+  }
+  if (fitCols.empty() || ClientWidth() <= 0) return;
+  FitColWidths(widths, nullptr, col, fitCols, ClientWidth(), FSetting->GetGridLineWidth());
+  for (int c = 0; c < count; ++c) {
+    TZEBColSetting* column = FSetting->ColSettings().GetItem(ColSettingIndex(c));
+    if (c == col || column->GetAutoWrapType() == TZEBCellSuitType::cstFitColWidth) {
+      // SetDisplayWidth moves the current width along; a fit column keeps the control's.
+      column->SetDisplayWidth(widths[c]);
+      column->SetWidth(control->ColWidth(c));
+    }
+  }
+}
+
+void TZEBGridCore::RefreshCell(int col, int row) {
+  IGridControl* control = Control();
+  if (!control) return;
+  control->InvalidateCell(col, row);
+  if (control->Col() == col && control->Row() == row && control->EditorMode() && IsActive())
+    control->SetEditorText(GetEditText(col, row));
+  const int index = ColSettingIndex(col);
+  if (!FSetting || index < 0) return;
+  switch (FSetting->ColSettings().GetItem(index)->GetAutoWrapType()) {
+    case TZEBCellSuitType::cstSuitRowHeight:
+      RecalcRowHeights(row);
+      break;
+    case TZEBCellSuitType::cstSuitColWidth:
+      RecalcColWidth(col);
+      break;
+    default:
+      break;
+  }
+}
+
+bool TZEBGridCore::QueryColWidthChanged(std::int32_t col, std::int32_t width) {
+  if (!TZEBCustomExGridCore::QueryColWidthChanged(col, width)) return false;
+  const int index = ColSettingIndex(col);
+  if (!IsActive() || !FSetting || index < 0) return true;
+  FUserSizing = true;
+  TZEBColSetting* column = FSetting->ColSettings().GetItem(index);
+  const TZEBCellSuitType type = column->GetAutoWrapType();
+  if (type == TZEBCellSuitType::cstSuitRowHeight || type == TZEBCellSuitType::cstSuitColWidth)
+    column->SetDisplayWidth(width);
+  else
+    column->SetWidth(width);
+  // The sizes follow once the drag has been applied.
+  QueueCall([this, col, type] {
+    if (!IsActive()) return;
+    if (type == TZEBCellSuitType::cstSuitRowHeight) RecalcRowHeights(-1);
+    if (type == TZEBCellSuitType::cstSuitColWidth) RecalcColWidth(col);
+    FitColumns(type == TZEBCellSuitType::cstSuitColWidth ? -1 : col);
+    FUserSizing = false;
+  });
+  return true;
+}
+
+// ---- triggers --------------------------------------------------------------------------
+
+void TZEBGridCore::PostRebuild() {
+  if (FRebuildQueued) return;
+  FRebuildQueued = true;
+  QueueCall([this] {
+    FRebuildQueued = false;
+    Rebuild(false);
+  });
+}
+
+void TZEBGridCore::ClearTriggers() {
+  FVisibleTriggers.clear();
+  FRuleTriggers.clear();
+  FRows.Clear();
+  FCols.Clear();
+}
+
+void TZEBGridCore::BuildCellFieldTriggers() {
+  FCols.ClearTriggers();
+  if (!FSetting) return;
+  for (int t = 0; t < FSetting->TableSettings().GetCount(); ++t) {
+    TZEBTableSetting* table = FSetting->TableSettings().GetItem(t);
+    for (int j = 0; j < table->FieldSettings().GetCount(); ++j) {
+      const int col = IndexOfVisibleCol(j);
+      if (col < 0 || col >= FCols.Count()) continue;
+      TZEBFieldSetting* setting = table->FieldSettings().GetItem(j);
+      TZEBGridCol& holder = FCols.Item(col);
+      for (int k = 0; k < setting->GetRefCount(); ++k) {
+        const std::shared_ptr<zeb::IZEBVarInfo>& item = setting->GetRefVar(k);
+        if (!item || item->GetIndex() == -1 || !item->TableSchema()) continue;
+        const bool wholeView = item->HopCount() > 0;
+        holder.Triggers.push_back(std::make_unique<TZEBCellFieldTrigger>(
+            holder, t, wholeView, item->TableSchema()->Fields().Item(item->GetIndex())));
+        for (int hop = 0; hop < item->HopCount(); ++hop)
+          if (std::shared_ptr<zeb::IZEBFieldSchema> step = item->Hop(hop))
+            holder.Triggers.push_back(
+                std::make_unique<TZEBCellFieldTrigger>(holder, t, wholeView, step));
+      }
+    }
+  }
+}
+
+void TZEBGridCore::BuildColVisibleTriggers() {
+  FVisibleTriggers.clear();
+  if (!FSetting) return;
+  TZEBColSettings& columns = FSetting->ColSettings();
+  for (int i = 0; i < columns.GetCount(); ++i) {
+    TZEBColSetting* column = columns.GetItem(i);
+    for (int k = 0; k < column->GetRefCount(); ++k) {
+      std::shared_ptr<zeb::IZEBExprEvaluator> evaluator;
+      try {
+        if (std::shared_ptr<zeb::IZEBRecord> record = columns.GetRefRecord())
+          evaluator = record->CreateEvaluator(column->GetRefName(k));
+        else if (std::shared_ptr<zeb::IZEBTable> table = columns.GetRefTable())
+          evaluator = table->CreateEvaluator(column->GetRefName(k));
+      } catch (const zeb::EZEBException&) {
+        continue;  // a name the reference cannot look up gets no trigger
+      }
+      if (evaluator)
+        FVisibleTriggers.push_back(
+            std::make_unique<TZEBColVisibleTrigger>(*this, *column, std::move(evaluator)));
+    }
+  }
+}
+
+void TZEBGridCore::BuildRuleTriggers() {
+  FRuleTriggers.clear();
+  if (!FSetting) return;
+  for (int t = 0; t < FSetting->TableSettings().GetCount(); ++t) {
+    TZEBTableSetting* table = FSetting->TableSettings().GetItem(t);
+    if (!table->GetTable()) continue;
+    std::shared_ptr<zeb::IZEBTableSchema> schema = table->GetTable()->Schema();
+    TZEBGridRules& rules = table->Rules();
+    for (int r = 0; r < rules.GetRuleCount(); ++r) {
+      TZEBGridRule* rule = rules.GetRule(r);
+      // Only font and back-colour rules change what a cell looks like from other fields.
+      if (rule->RuleType() != TZEBGridRuleType::grtFont &&
+          rule->RuleType() != TZEBGridRuleType::grtBackColor)
+        continue;
+      for (int k = 0; k < rule->GetRefCount(); ++k) {
+        const std::shared_ptr<zeb::IZEBVarInfo>& item = rule->GetRefVar(k);
+        if (!item || item->GetIndex() == -1 || item->GetIndex() >= schema->Fields().Count())
+          continue;
+        FRuleTriggers.push_back(
+            std::make_unique<TZEBRuleTrigger>(*this, schema->Fields().Item(item->GetIndex())));
+      }
+    }
+  }
+}
+
+void TZEBGridCore::BuildRowMacroTriggers(TZEBGridRow& holder) {
+  holder.Triggers.clear();
+  if (!FSetting || !FLinker) return;
+  const int row = holder.Row;
+  auto add = [&](int col, std::shared_ptr<zeb::IZEBExprEvaluator> evaluator) {
+    if (evaluator && col < FCols.Count())
+      holder.Triggers.push_back(
+          std::make_unique<TZEBCellMacroTrigger>(holder, FCols.Item(col), std::move(evaluator)));
+  };
+  // An evaluator is made on a best-effort basis: a name that cannot be evaluated here gets no
+  // trigger, its cell still shows its text.
+  auto make = [](auto&& source,
+                 const std::string& name) -> std::shared_ptr<zeb::IZEBExprEvaluator> {
+    try {
+      return source ? source->CreateEvaluator(name) : nullptr;
+    } catch (const base::Exception&) {
+      return nullptr;
+    }
+  };
+  TZEBCustomGridHandler& handler = Handler();
+  if (row < GetTitleRowCount()) {
+    TZEBTitleRows& titles = FSetting->TitleRows();
+    std::shared_ptr<zeb::IZEBRecord> record = titles.GetRefRecord();
+    std::shared_ptr<zeb::IZEBTable> table = record ? nullptr : titles.GetRefTable();
+    for (int col = 0; col < VisibleColCount(); ++col) {
+      TZEBCaptionCell* cell = handler.GetTitleCell(col, row);
+      if (!cell) continue;
+      for (int k = 0; k < cell->GetRefCount(); ++k)
+        add(col, record ? make(record, cell->GetRefName(k)) : make(table, cell->GetRefName(k)));
+    }
+    return;
+  }
+  TZEBLinkerRowNode* node = RowNode(row);
+  if (!node) return;
+  if (node->Kind != TZEBLinkerRowKind::Record) {
+    std::shared_ptr<zeb::IZEBTable> table = FLinker->ViewNodes().GetItem(node->ViewIndex)->Table();
+    for (int col = 0; col < VisibleColCount(); ++col) {
+      TZEBExpandRowFieldSetting* item = node->Kind == TZEBLinkerRowKind::Header
+                                            ? handler.GetHeaderFieldSetting(col, row)
+                                            : handler.GetTotalFieldSetting(col, row);
+      if (!item) continue;
+      for (int k = 0; k < item->GetRefCount(); ++k) add(col, make(table, item->GetRefName(k)));
+    }
+    return;
+  }
+  std::shared_ptr<zeb::IZEBRecord> record = node->GetRecord();
+  for (int col = 0; col < VisibleColCount(); ++col) {
+    TZEBCustomFieldSetting* setting = handler.GetFieldSetting(col, row);
+    if (!setting) continue;
+    for (int k = 0; k < setting->GetRefCount(); ++k) {
+      const std::shared_ptr<zeb::IZEBVarInfo>& item = setting->GetRefVar(k);
+      if (item && item->GetIndex() != -1) continue;
+      add(col, make(record, setting->GetRefName(k)));
+    }
+  }
+}
+
+}  // namespace grids
