@@ -250,6 +250,14 @@ class TZEBCustomGridCore : public IGridCellSource {
   virtual void ShowPrompt(const std::string& message) { FLastInputError = message; }
   // The editor's text gets selected after an input error.
   virtual void SelectEditorText() { ++FEditorSelectCount; }
+  // Parses a text into a field; grid families differ in the texts they accept.
+  virtual void ConvertValue(zeb::IZEBField& field, const std::string& text);
+  // Logs the command a cell write left pending in the model.
+  virtual void NotifyCellChanged(const std::shared_ptr<zeb::IZEBModel>& model,
+                                 const std::shared_ptr<zeb::IZEBRecord>& record, int col, int row,
+                                 const std::string& oldValue, const std::string& newValue);
+  // Reports an input error: the event, else the prompt; then the editor's text is selected.
+  virtual void ShowInputError(int col, int row, int errorCode, const std::string& message);
 
  private:
   std::string NullRule(int col, int row, const std::string& text,
@@ -260,11 +268,6 @@ class TZEBCustomGridCore : public IGridCellSource {
                             const TZEBCustomFieldSetting* cellSetting);
   TZEBGridRule* MatchingRule(TZEBGridRuleType type, int col, int row,
                              std::shared_ptr<zeb::IZEBField> field = nullptr);
-  void ConvertValue(zeb::IZEBField& field, const std::string& text);
-  void ShowInputError(int col, int row, int errorCode, const std::string& message);
-  void NotifyCellChanged(const std::shared_ptr<zeb::IZEBModel>& model,
-                         const std::shared_ptr<zeb::IZEBRecord>& record, int col, int row,
-                         const std::string& oldValue, const std::string& newValue);
   void FillPickList(const zeb::IZEBField& field);
   void CopyFill(const TGridRect& source, const TGridRect& target);
   bool SeriesFill(const TGridRect& source, const TGridRect& target, const std::string& text);
