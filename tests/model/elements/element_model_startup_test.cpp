@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/exception.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_dao.h"
