@@ -461,31 +461,47 @@ TEST_F(AttachedFixture, CeilingsOfSlabsMeetingOverTheRoomAreOne) {
   }
 }
 
-// The upper wall along the room's top edge stands on a lower wall 1 m high: the skirting goes
-// on the lower wall, once, and none on the upper one.
-TEST_F(AttachedFixture, AWallOnALowerWallLeavesItsSkirtingToIt) {
-  TPlan plan;
-  plan.Wall("甲下", {0, 0}, {6240, 0});
-  plan.Wall("甲右", {6240, 0}, {6240, 4240});
-  const int lower = plan.Wall("甲上低", {6240, 4240}, {0, 4240});
-  const int upper = plan.Wall("甲上高", {6240, 4240}, {0, 4240});
-  plan.Wall("甲左", {0, 4240}, {0, 0});
-  for (const char* end : {"StartPtTopElev", "EndPtTopElev"})
-    plan.Plan.Find(lower)->Geo[end] = "层底标高+1";
-  for (const char* end : {"StartPtBottomElev", "EndPtBottomElev"})
-    plan.Plan.Find(upper)->Geo[end] = "层底标高+1";
-  plan.Room("甲", 120, 120, 6120, 4120);
-  plan.Box("乙", 20000, 0, 23240, 3240);
-  plan.Room("乙", 20120, 120, 23120, 3120);
-  plan.Slab("B1", 0, 0, 6240, 4240);
-  Open(plan);
-  auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
-  room.SetElementRecord(Definition("乙"));
-  std::map<std::string, int> skirtings;
-  for (auto* edo : AllOfType(38))
-    ++skirtings[edo->GetParentEDO()->GetElementRecord()->GetAsString("Description")];
-  EXPECT_EQ(skirtings,
-            (std::map<std::string, int>{{"甲下", 1}, {"甲右", 1}, {"甲上低", 1}, {"甲左", 1}}));
+// Skirtings along walls that carry none themselves: a wall standing on a lower wall 1 m high
+// leaves its skirting to that wall (placed once), and a Type-253 lining along a wall gets none.
+TEST_F(AttachedFixture, RaisedWallsAndLiningsLeaveTheirSkirtingsToTheirNeighbours) {
+  struct TCase {
+    const char* Name;
+    bool Stacked;  // else a Type-253 lining runs along the top wall
+    std::map<std::string, int> Skirtings;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"on a lower wall", true, {{"甲下", 1}, {"甲右", 1}, {"甲上", 1}, {"甲左", 1}}},
+           {"a lining", false, {{"甲下", 1}, {"甲右", 1}, {"甲上", 1}, {"甲左", 1}}},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TPlan plan;
+    plan.Wall("甲下", {0, 0}, {6240, 0});
+    plan.Wall("甲右", {6240, 0}, {6240, 4240});
+    const int top = plan.Wall("甲上", {6240, 4240}, {0, 4240});
+    plan.Wall("甲左", {0, 4240}, {0, 0});
+    if (c.Stacked) {
+      const int upper = plan.Wall("甲上高", {6240, 4240}, {0, 4240});
+      for (const char* end : {"StartPtTopElev", "EndPtTopElev"})
+        plan.Plan.Find(top)->Geo[end] = "层底标高+1";
+      for (const char* end : {"StartPtBottomElev", "EndPtBottomElev"})
+        plan.Plan.Find(upper)->Geo[end] = "层底标高+1";
+    } else {
+      const int lining = plan.Wall("甲衬", {6240, 4240}, {0, 4240});
+      plan.Plan.Find(lining)->Geo["Type"] = "253";
+    }
+    plan.Room("甲", 120, 120, 6120, 4120);
+    plan.Box("乙", 20000, 0, 23240, 3240);
+    plan.Room("乙", 20120, 120, 23120, 3120);
+    plan.Slab("B1", 0, 0, 6240, 4240);
+    Open(plan);
+    auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
+    room.SetElementRecord(Definition("乙"));
+    std::map<std::string, int> skirtings;
+    for (auto* edo : AllOfType(38))
+      ++skirtings[edo->GetParentEDO()->GetElementRecord()->GetAsString("Description")];
+    EXPECT_EQ(skirtings, c.Skirtings);
+    TearDown();
+  }
 }
 
 TEST_F(AttachedFixture, AWallDrawnAlongAnotherKeepsTheUncoveredStretches) {
