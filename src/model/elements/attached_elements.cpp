@@ -476,6 +476,7 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
       // A wall standing on a connected lower element (such as a wall on a lower wall) leaves
       // its skirting to that element where it reaches the room's floor along the room's edge.
       const geom::THVNPolygon2d ring = room.OffsetOutlineToWalls(outline->GetItems(0), true);
+      FSkirted.clear();
       auto hostRow = room.GetEDORecord();
       const TMXTEDOCheckContext context{TMXTCustomModelEdo::BoxTreeOf(room),
                                         hostRow ? hostRow->Table().get() : nullptr};

@@ -115,8 +115,8 @@ class TMXTAttachedEDOList {
   bool Accept(TMXTElementDrawObj& edo, TMXTCheckEDOErrList& errors, int firstOwn);
   void Remove(TMXTElementDrawObj* edo);
   bool KeepIfInside(TMXTRoomEDO& room, TMXTElementDrawObj& piece);
-  // The skirtings along one bounding element (each element gets them once); whether any
-  // piece was kept.
+  // The skirtings of one definition along one bounding element (each element gets them once
+  // per definition); whether any piece was kept.
   bool PlaceSkirtingPieces(TMXTRoomEDO& room, TMXTElementDrawObj& edo,
                            const std::shared_ptr<zeb::IZEBRecord>& definition,
                            const zeb::IZEBRecord& row);
