@@ -232,6 +232,9 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   // Whether other is ruled out as an element related to this one (finishes leave out the
   // rooms and finishes of other floors); false at the base.
   virtual bool ExcludesRelatedEDO(const TMXTElementDrawObj& /*other*/) const { return false; }
+  // Whether other belongs to this element's quantity relations beyond those its kind gives
+  // (a hung ceiling and the slabs above it, plates and what stands on them); false at the base.
+  virtual bool IsRelatedEDO(const TMXTElementDrawObj& /*other*/) const { return false; }
   // slots 81, 82: model EDOs keep the row and write their EDOID into its EDOPID.
   virtual void AddSubEDORecord(std::shared_ptr<zeb::IZEBRecord> /*record*/) {}
   virtual void RemoveSubEDORecord(std::shared_ptr<zeb::IZEBRecord> /*record*/) {}

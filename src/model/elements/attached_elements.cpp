@@ -9,6 +9,7 @@
 #include "engine/table.h"
 #include "geom/intersect.h"
 #include "geom/position.h"
+#include "geom/solid_plane.h"
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
@@ -19,9 +20,11 @@
 #include "model/elements/element_split.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/room_element.h"
+#include "model/elements/slab_elements.h"
 #include "model/elements/unit_records.h"
 #include "model/elements/wall_elements.h"
 #include "model/elements/wall_finish_elements.h"
+#include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -32,6 +35,7 @@ namespace {
 
 constexpr double kMinCeilingArea = 4;
 constexpr double kMinPolygonMeasure = 20;
+constexpr double kTol = 0.0010123456789;
 
 bool Has(const std::string& text, const char* word) {
   return text.find(word) != std::string::npos;
@@ -67,6 +71,85 @@ std::vector<geom::THVNMultiPolygon2d> CeilingOutlines(const geom::THVNMultiPolyg
     outlines.push_back(std::move(outline));
   }
   return outlines;
+}
+
+namespace {
+
+// The union of two ceiling outlines when they join and it is one piece with valid polygons.
+bool UniteCeilingOutlines(const geom::THVNMultiPolygon2d& a, const geom::THVNMultiPolygon2d& b,
+                          geom::THVNMultiPolygon2d& united) {
+  if (a.GetCount() == 0 || b.GetCount() == 0) return false;
+  const int position = static_cast<int>(
+      geom::THVNPositionFunc2d::PolyPolyPosition(a.GetItems(0), b.GetItems(0), geom::kTolerance));
+  if (position < 1 || position > 6) return false;
+  bool ok = true;
+  united = geom::THVNIntersectFunc2d::MergePolygon(a, b, nullptr, geom::kTolerance, &ok);
+  if (!ok || united.Area() < std::max(a.Area(), b.Area()) - 100) return false;
+  bool outerSeen = false;
+  for (int i = united.GetCount() - 1; i >= 0; --i) {
+    auto& polygon = united.GetItems(i);
+    if (std::fabs(polygon.Area()) < 1) {
+      united.Delete(i);
+      continue;
+    }
+    if (geom::THVNIntersectFunc2d::PolyValidState(polygon) != geom::TPolyValidState::Valid)
+      return false;
+    if (!united.IsHoleAt(i)) {
+      if (outerSeen) return false;
+      outerSeen = true;
+    }
+    polygon.Normalize(geom::kTolerance);
+  }
+  return outerSeen;
+}
+
+double OverlapArea(const geom::THVNMultiPolygon2d& a, const geom::THVNMultiPolygon2d& b) {
+  if (a.GetCount() == 0 || b.GetCount() == 0) return 0;
+  return geom::THVNIntersectFunc2d::IntPolygonArea(a.GetItems(0), b.GetItems(0));
+}
+
+}  // namespace
+
+std::vector<TCeilingPart> MergeCeilingParts(std::vector<TCeilingPart> parts,
+                                            const TSameUnderside& sameUnderside) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < parts.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < parts.size() && !merged; ++j) {
+        if (sameUnderside && !sameUnderside(parts[i].Slab, parts[j].Slab)) continue;
+        geom::THVNMultiPolygon2d united;
+        if (!UniteCeilingOutlines(parts[i].Outline, parts[j].Outline, united)) continue;
+        // The merged ceiling hangs under the slab it overlaps more.
+        if (OverlapArea(united, parts[j].SlabOutline) > OverlapArea(united, parts[i].SlabOutline)) {
+          parts[i].Slab = parts[j].Slab;
+          parts[i].SlabOutline = parts[j].SlabOutline;
+        }
+        parts[i].Outline = std::move(united);
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+  }
+  return parts;
+}
+
+bool SlabUndersidesCoincide(TMXTElementDrawObj* a, TMXTElementDrawObj* b) {
+  if (a == b) return true;
+  auto* slabA = dynamic_cast<TMXTCustomSlabEDO*>(a);
+  auto* slabB = dynamic_cast<TMXTCustomSlabEDO*>(b);
+  if (!slabA || !slabB) return false;
+  for (auto* slab : {slabA, slabB})
+    if (auto* face = slab->GetFaceShape(); face && face->GetElevKind() >= fek::Arch) return false;
+  auto underside = [](TMXTCustomSlabEDO& slab) {
+    geom::THVNPoint3d point, normal;
+    slab.GetTopPlanePoint(point);
+    slab.GetTopPlaneNormal(normal);
+    const double t = slab.GetThickness();
+    return geom::THVNPlane3d(
+        {point.X - normal.X * t, point.Y - normal.Y * t, point.Z - normal.Z * t}, normal, 0, 0);
+  };
+  const geom::THVNPlane3d planeA = underside(*slabA);
+  const geom::THVNPlane3d planeB = underside(*slabB);
+  return planeA.IsParallelism(planeB) && std::fabs(planeA.GetDistance(planeB.Point())) <= kTol;
 }
 
 void ThinRejectedMessages(TMXTCheckEDOErrList& errors, int firstOwn, bool fewEdges) {
@@ -184,10 +267,16 @@ std::string DefinitionText(const zeb::IZEBRecord& definition, const char* field)
   return {};
 }
 
-bool MaterialMatches(const TMXTElementDrawObj& wall, const std::string& material,
-                     const zeb::IZEBRecord& row, int attachedType) {
+// An insulating wall is judged by its layer nearest the room's centre.
+bool MaterialMatches(const TMXTElementDrawObj& host, const std::string& material,
+                     const zeb::IZEBRecord& row, int attachedType,
+                     const geom::THVNVector2d& roomCentre) {
   if (material.empty()) return true;
   if (row.HasField("NeedMaterialSame") && !row.GetAsBoolean("NeedMaterialSame")) return true;
+  const TMXTElementDrawObj* subject = &host;
+  if (auto* insulating = dynamic_cast<const TMXTInsulatingWallEDO*>(&host))
+    if (TMXTElementDrawObj* unit = insulating->FindNearestUnit(roomCentre)) subject = unit;
+  const TMXTElementDrawObj& wall = *subject;
   const auto& values = wall.GetPropValues();
   const std::string own =
       values && values->HasField("Material") ? values->GetString("Material") : std::string();
@@ -320,23 +409,30 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
         AddMessage(MXTAttachedEDOs::kMsgCeilingNeedsSlab);
         return;
       }
-      std::vector<TMXTElementDrawObj*> ceilings;
+      std::vector<MXTAttachedEDOs::TCeilingPart> parts;
       for (TMXTElementDrawObj* slab : slabs) {
         const auto& values = slab->GetPropValues();
         if (!values || !(values->GetFloat("TopElev") > FBottom)) continue;
         auto slabOutline = slab->GetOutline2d();
         if (!slabOutline) continue;
-        for (const auto& part : MXTAttachedEDOs::CeilingOutlines(*slabOutline, *outline))
-          if (TMXTElementDrawObj* ceiling =
-                  CreateAttached(definition, row, slab, FaceShapeWith(*definition, part)))
-            ceilings.push_back(ceiling);
+        for (auto& part : MXTAttachedEDOs::CeilingOutlines(*slabOutline, *outline))
+          parts.push_back({slab, *slabOutline, std::move(part)});
       }
-      placed = placed || !ceilings.empty();
+      // The ceilings of slabs that join under the room are one ceiling where their undersides
+      // lie in one plane (merged as outlines: the ceilings are not yet part of the model).
+      parts = MXTAttachedEDOs::MergeCeilingParts(std::move(parts),
+                                                 MXTAttachedEDOs::SlabUndersidesCoincide);
+      for (const auto& part : parts)
+        if (CreateAttached(definition, row, part.Slab, FaceShapeWith(*definition, part.Outline)))
+          placed = true;
       return;
     }
     case kWallFaceFinishType:
     case kDadoType: {
       const std::string material = DefinitionText(*definition, "Material");
+      const TMXTBox3d roomBox = room.GetBox();
+      const geom::THVNVector2d roomCentre{(roomBox.MinX + roomBox.MaxX) / 2,
+                                          (roomBox.MinY + roomBox.MaxY) / 2};
       for (TMXTElementDrawObj* wall : FBoundary) {
         if (!wall || !IsWallKind(wall->GetElementTypeID())) continue;
         if (auto* w = dynamic_cast<TMXTWallEDO*>(wall); w && w->IsVirtualWall()) {
@@ -352,7 +448,7 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
         const bool aboveRoom =
             wallLine->GetBottomElevAt(start) > FBottom && wallLine->GetBottomElevAt(end) > FBottom;
         if (type == kDadoType && aboveRoom) continue;
-        if (!MaterialMatches(*wall, material, row, type)) continue;
+        if (!MaterialMatches(*wall, material, row, type, roomCentre)) continue;
         for (auto& segment : room.GetFinishSegments(*wall, room.IsAxisOutside(*wall))) {
           if (!segment || !(segment->Length() > kMinSegment + kTol)) continue;
           TMXTElementDrawObj* piece =
@@ -377,26 +473,34 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
       return;
     }
     case kSkirtType: {
-      const TMXTBox3d roomBox = room.GetBox();
-      for (TMXTElementDrawObj* wall : FBoundary) {
-        if (!wall || !IsWallKind(wall->GetElementTypeID())) continue;
-        if (auto* w = dynamic_cast<TMXTWallEDO*>(wall); w && w->IsVirtualWall()) continue;
-        if (wall->GetBox().MinZ > roomBox.MinZ + kTol) continue;
-        for (auto& segment : room.GetFinishSegments(*wall, room.IsAxisOutside(*wall))) {
-          if (!segment || segment->Length() < kMinSegment - kTol) continue;
-          TMXTElementDrawObj* piece =
-              CreateAttached(definition, row, wall, LineShapeWith(*definition, std::move(segment)));
-          auto* skirt = dynamic_cast<TMXTWallFinishBaseEDO*>(piece);
-          if (!skirt) continue;
-          skirt->PlacementHook();
-          MXTEDOSplit::SetElevations(*skirt, false, true, FBottom, FTop);
-          Commit(*skirt);
-          if (KeepIfInside(room, *skirt)) {
-            placed = true;
-          } else {
-            Remove(skirt);
-          }
+      // A wall standing on a connected lower element (such as a wall on a lower wall) leaves
+      // its skirting to that element where it reaches the room's floor along the room's edge.
+      const geom::THVNPolygon2d ring = room.OffsetOutlineToWalls(outline->GetItems(0), true);
+      FSkirted.clear();
+      auto hostRow = room.GetEDORecord();
+      const TMXTEDOCheckContext context{TMXTCustomModelEdo::BoxTreeOf(room),
+                                        hostRow ? hostRow->Table().get() : nullptr};
+      for (TMXTElementDrawObj* member : FBoundary) {
+        if (!member) continue;
+        auto* wall = dynamic_cast<TMXTWallEDO*>(member);
+        if (wall && wall->IsVirtualWall()) continue;
+        bool done = false;
+        const TMXTBox3d memberBox = member->GetBox();
+        for (TMXTElementDrawObj* related :
+             MXTEDOValidation::GetRelatedEDOs(*member, context, nullptr, true)) {
+          if (wall && wall->IsType253Wall() && MXTEDOValidation::GetRelation(*member, *related))
+            done = true;
+          const TMXTBox3d box = related->GetBox();
+          auto* axis = LineShapeOf(*related);
+          if (!(memberBox.MinZ > box.MinZ + kTol) || box.MinZ > FBottom + kTol ||
+              !(box.MaxZ > FBottom + kTol) || !axis || !axis->GetLine() ||
+              !geom::SharesPart(
+                  geom::THVNPositionFunc2d::LinePolyPosition(*axis->GetLine(), ring, kTol)))
+            continue;
+          if (PlaceSkirtingPieces(room, *related, definition, row)) placed = true;
+          done = true;
         }
+        if (!done && PlaceSkirtingPieces(room, *member, definition, row)) placed = true;
       }
       return;
     }
@@ -419,6 +523,32 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
       CreateAttached(definition, row, &room, ShapeFor(type, *definition));
       return;
   }
+}
+
+bool TMXTAttachedEDOList::PlaceSkirtingPieces(TMXTRoomEDO& room, TMXTElementDrawObj& edo,
+                                              const std::shared_ptr<zeb::IZEBRecord>& definition,
+                                              const zeb::IZEBRecord& row) {
+  if (std::find(FSkirted.begin(), FSkirted.end(), &edo) != FSkirted.end()) return false;
+  FSkirted.push_back(&edo);
+  if (auto* w = dynamic_cast<TMXTWallEDO*>(&edo); w && w->IsVirtualWall()) return false;
+  if (edo.GetBox().MinZ > room.GetBox().MinZ + kTol) return false;
+  bool kept = false;
+  for (auto& segment : room.GetFinishSegments(edo, room.IsAxisOutside(edo))) {
+    if (!segment || segment->Length() < kMinSegment - kTol) continue;
+    TMXTElementDrawObj* piece =
+        CreateAttached(definition, row, &edo, LineShapeWith(*definition, std::move(segment)));
+    auto* skirt = dynamic_cast<TMXTWallFinishBaseEDO*>(piece);
+    if (!skirt) continue;
+    skirt->PlacementHook();
+    MXTEDOSplit::SetElevations(*skirt, false, true, FBottom, FTop);
+    Commit(*skirt);
+    if (KeepIfInside(room, *skirt)) {
+      kept = true;
+    } else {
+      Remove(skirt);
+    }
+  }
+  return kept;
 }
 
 TMXTElementDrawObj* TMXTAttachedEDOList::CreateAttached(

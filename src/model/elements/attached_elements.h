@@ -41,6 +41,21 @@ inline constexpr char kCaptionPlaceAttached[] = "布置房间装修";
 std::vector<geom::THVNMultiPolygon2d> CeilingOutlines(const geom::THVNMultiPolygon2d& slab,
                                                       const geom::THVNMultiPolygon2d& room);
 
+// One ceiling outline and the slab it hangs under.
+struct TCeilingPart {
+  TMXTElementDrawObj* Slab = nullptr;
+  geom::THVNMultiPolygon2d SlabOutline;
+  geom::THVNMultiPolygon2d Outline;
+};
+// Whether the ceilings under two slabs lie in one plane.
+using TSameUnderside = std::function<bool(TMXTElementDrawObj* a, TMXTElementDrawObj* b)>;
+// Ceiling outlines that join (touch along an edge or overlap) and lie in one plane become one
+// ceiling when their union is a single piece; it hangs under the slab it overlaps more.
+std::vector<TCeilingPart> MergeCeilingParts(std::vector<TCeilingPart> parts,
+                                            const TSameUnderside& sameUnderside);
+// The undersides of two slabs lie in one plane (flat or sloped slabs only; a slab with itself).
+bool SlabUndersidesCoincide(TMXTElementDrawObj* a, TMXTElementDrawObj* b);
+
 // After a room finish was rejected: drops the last message when it is one of the list's own
 // (at or after firstOwn) and does not name a virtual wall; overlap messages stay when the room
 // has few edges (fewer than 50). Messages of other elements are never touched.
@@ -100,6 +115,11 @@ class TMXTAttachedEDOList {
   bool Accept(TMXTElementDrawObj& edo, TMXTCheckEDOErrList& errors, int firstOwn);
   void Remove(TMXTElementDrawObj* edo);
   bool KeepIfInside(TMXTRoomEDO& room, TMXTElementDrawObj& piece);
+  // The skirtings of one definition along one bounding element (each element gets them once
+  // per definition); whether any piece was kept.
+  bool PlaceSkirtingPieces(TMXTRoomEDO& room, TMXTElementDrawObj& edo,
+                           const std::shared_ptr<zeb::IZEBRecord>& definition,
+                           const zeb::IZEBRecord& row);
   void AddMessage(const std::string& message);
 
   void HookHost();
@@ -120,6 +140,7 @@ class TMXTAttachedEDOList {
   double FBottom = 0, FTop = 0;
   bool FNothingAbove = false;
   std::vector<TMXTElementDrawObj*> FBoundary;
+  std::vector<TMXTElementDrawObj*> FSkirted;
 };
 
 // The front the editing operations use: the list of one host.

@@ -58,7 +58,7 @@ class TMXTHungCeilingEDO : public TMXTHungBaseEDO {
   double GetBaseElev() const override;
   // The slabs (cast or precast) of its floor whose top lies above the ceiling's top and whose
   // outline shares area with the ceiling's.
-  bool IsRelatedEDO(const TMXTElementDrawObj& other) const;
+  bool IsRelatedEDO(const TMXTElementDrawObj& other) const override;
 
  private:
   std::int32_t FAboveFloorHeight = 0;

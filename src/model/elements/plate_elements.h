@@ -34,10 +34,6 @@ class TMXTHoriPlaneBaseEDO : public TMXTCustomModelEdo {
   // The outline as a prism from top less thickness up by the thickness; empty for an outline
   // that is not a valid multipolygon.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
-  // Whether other belongs to this element's quantity relations (false at the base). The
-  // element base has no such slot; the hosts that relate plates call it here.
-  virtual bool IsRelatedEDO(const TMXTElementDrawObj& /*other*/) const { return false; }
-
   // The elevation a plate on the ground sits on (mm): the project's ground elevation on the
   // first floor or without a floor row (-0.3 m when the project has none), else the floor's
   // structural elevation.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "model/core/check_error_list.h"
 
@@ -45,6 +47,37 @@ TEST(AttachedElements, OneCeilingPerSlabPartOverTheRoom) {
     ASSERT_EQ(outlines.size(), c.Areas.size());
     for (std::size_t i = 0; i < outlines.size(); ++i)
       EXPECT_NEAR(AreaOf(outlines[i]) / 1e6, c.Areas[i], 1e-6);
+  }
+}
+
+// Ceiling outlines under two slabs (the slab outlines standing for the slabs): joined when they
+// touch along an edge or overlap and lie in one plane, under the slab covering more.
+TEST(AttachedElements, CeilingsThatJoinInOnePlaneBecomeOne) {
+  struct TCase {
+    const char* Name;
+    std::array<double, 4> Second;
+    bool OnePlane;
+    std::vector<double> Areas;  // m² of the ceilings left
+    double SlabArea;            // m² of the first ceiling's slab
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"meeting along an edge", {2000, 0, 6000, 4000}, true, {24}, 16},
+           {"overlapping", {1000, 0, 6000, 4000}, true, {24}, 20},
+           {"another plane", {2000, 0, 6000, 4000}, false, {8, 16}, 8},
+           {"apart", {3000, 0, 6000, 4000}, true, {8, 12}, 8},
+           {"only a corner shared", {2000, 4000, 6000, 8000}, true, {8, 16}, 8},
+       }) {
+    SCOPED_TRACE(c.Name);
+    std::vector<MXTAttachedEDOs::TCeilingPart> parts(2);
+    parts[0].SlabOutline = parts[0].Outline = Boxes({{0, 0, 2000, 4000}});
+    parts[1].SlabOutline = parts[1].Outline = Boxes({c.Second});
+    const auto merged = MXTAttachedEDOs::MergeCeilingParts(
+        parts, [&](TMXTElementDrawObj*, TMXTElementDrawObj*) { return c.OnePlane; });
+    std::vector<double> areas;
+    for (const auto& part : merged) areas.push_back(std::round(AreaOf(part.Outline) / 1e4) / 100);
+    EXPECT_EQ(areas, c.Areas);
+    ASSERT_FALSE(merged.empty());
+    EXPECT_NEAR(AreaOf(merged[0].SlabOutline) / 1e6, c.SlabArea, 1e-9);
   }
 }
 

@@ -194,6 +194,11 @@ TEST(PlateElements, RelationsByTypeFloorAndOutline) {
       Make<TMXTCanopyEDO>(65, BoxShape(5000, 0, 7000, 1000),
                           Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}), project.Second);
   auto level = Make<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 1000, 1000), Values({}));
+  // The relation is the element base's slot: asked through the base, the plate answers.
+  const TMXTElementDrawObj& areaAsElement = *area;
+  EXPECT_TRUE(areaAsElement.IsRelatedEDO(*inside));
+  const TMXTElementDrawObj& courtyardAsElement = *inside;
+  EXPECT_FALSE(courtyardAsElement.IsRelatedEDO(*area));
   EXPECT_TRUE(area->IsRelatedEDO(*inside));
   EXPECT_FALSE(area->IsRelatedEDO(*apart));
   EXPECT_FALSE(area->IsRelatedEDO(*canopy));

@@ -374,11 +374,12 @@ TEST(RoomFinishRelations, FinishesLeaveOutRoomsAndFinishesOfOtherFloors) {
 }
 
 // A hung ceiling 2800 above a floor at 0 (top 2810) names the slabs of its floor above it
-// that share area with it.
+// that share area with it; asked through the element base, as the hosts of the model ask.
 TEST(RoomFinishRelations, HungCeilingRelatesToTheSlabsAboveIt) {
-  auto ceiling = OnFloor<TMXTHungCeilingEDO>(35, 1, BoxShape(0, 0, 6000, 4000),
-                                             Values({}, {{"AboveFloorHeight", 2800}}));
-  ceiling->Floor = FloorRow(0);
+  auto hung = OnFloor<TMXTHungCeilingEDO>(35, 1, BoxShape(0, 0, 6000, 4000),
+                                          Values({}, {{"AboveFloorHeight", 2800}}));
+  hung->Floor = FloorRow(0);
+  const TMXTElementDrawObj* ceiling = hung.get();
   struct TCase {
     const char* Name;
     int Type, Floor;
@@ -399,6 +400,9 @@ TEST(RoomFinishRelations, HungCeilingRelatesToTheSlabsAboveIt) {
     auto other = OnFloor<TMXTCeilingEDO>(c.Type, c.Floor,
                                          BoxShape(c.Box[0], c.Box[1], c.Box[2], c.Box[3]), values);
     EXPECT_EQ(ceiling->IsRelatedEDO(*other), c.Related) << c.Name;
+    // A ceiling under a slab has no relations of its own beyond its kind's.
+    const TMXTElementDrawObj& plain = *other;
+    EXPECT_FALSE(plain.IsRelatedEDO(*hung)) << c.Name;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "geom/curve.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
@@ -134,8 +135,9 @@ struct TPlan {
     e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
     Plan.Add(std::move(e));
   }
-  void Slab(const std::string& name, double x0, double y0, double x1, double y1) {
-    Face(19, name, x0, y0, x1, y1, {{"Thickness", "120"}, {"TopElev", "层顶标高"}});
+  void Slab(const std::string& name, double x0, double y0, double x1, double y1,
+            const std::string& thickness = "120") {
+    Face(19, name, x0, y0, x1, y1, {{"Thickness", thickness}, {"TopElev", "层顶标高"}});
   }
 };
 
@@ -426,6 +428,82 @@ TEST_F(AttachedFixture, WithoutASlabTheCeilingIsRefusedAndOtherMessagesStay) {
             messages.end());
 }
 
+// Room 甲 (6000 x 4000) under two slabs that meet over it: their ceilings are one ceiling
+// where the slabs' undersides lie in one plane, hung under the slab covering more of it.
+TEST_F(AttachedFixture, CeilingsOfSlabsMeetingOverTheRoomAreOne) {
+  struct TCase {
+    const char* Name;
+    const char* Thickness;                                 // of the second slab
+    std::vector<std::pair<std::string, double>> Ceilings;  // slab, m²
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"one underside", "120", {{"B2", 24}}},
+           {"the second slab thicker", "150", {{"B1", 8}, {"B2", 16}}},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TPlan plan = TwoRooms(false);
+    plan.Slab("B1", 0, 0, 2120, 4240);
+    plan.Slab("B2", 2120, 0, 6240, 4240, c.Thickness);
+    Open(plan);
+    auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
+    room.SetElementRecord(Definition("乙"));
+    std::vector<std::pair<std::string, double>> ceilings;
+    for (auto* edo : AllOfType(34)) {
+      double area = 0;
+      const auto* outline = edo->GetShape()->GetOutline();
+      for (int i = 0; i < outline->GetCount(); ++i) area += outline->GetItems(i).Area();
+      ceilings.emplace_back(edo->GetParentEDO()->GetElementRecord()->GetAsString("Description"),
+                            std::round(std::fabs(area) / 1e4) / 100);
+    }
+    std::sort(ceilings.begin(), ceilings.end());
+    EXPECT_EQ(ceilings, c.Ceilings);
+    TearDown();
+  }
+}
+
+// Skirtings along walls that carry none themselves: a wall standing on a lower wall 1 m high
+// leaves its skirting to that wall (placed once), and a Type-253 lining along a wall gets none.
+TEST_F(AttachedFixture, RaisedWallsAndLiningsLeaveTheirSkirtingsToTheirNeighbours) {
+  struct TCase {
+    const char* Name;
+    bool Stacked;  // else a Type-253 lining runs along the top wall
+    std::map<std::string, int> Skirtings;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"on a lower wall", true, {{"甲下", 1}, {"甲右", 1}, {"甲上", 1}, {"甲左", 1}}},
+           {"a lining", false, {{"甲下", 1}, {"甲右", 1}, {"甲上", 1}, {"甲左", 1}}},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TPlan plan;
+    plan.Wall("甲下", {0, 0}, {6240, 0});
+    plan.Wall("甲右", {6240, 0}, {6240, 4240});
+    const int top = plan.Wall("甲上", {6240, 4240}, {0, 4240});
+    plan.Wall("甲左", {0, 4240}, {0, 0});
+    if (c.Stacked) {
+      const int upper = plan.Wall("甲上高", {6240, 4240}, {0, 4240});
+      for (const char* end : {"StartPtTopElev", "EndPtTopElev"})
+        plan.Plan.Find(top)->Geo[end] = "层底标高+1";
+      for (const char* end : {"StartPtBottomElev", "EndPtBottomElev"})
+        plan.Plan.Find(upper)->Geo[end] = "层底标高+1";
+    } else {
+      const int lining = plan.Wall("甲衬", {6240, 4240}, {0, 4240});
+      plan.Plan.Find(lining)->Geo["Type"] = "253";
+    }
+    plan.Room("甲", 120, 120, 6120, 4120);
+    plan.Box("乙", 20000, 0, 23240, 3240);
+    plan.Room("乙", 20120, 120, 23120, 3120);
+    plan.Slab("B1", 0, 0, 6240, 4240);
+    Open(plan);
+    auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
+    room.SetElementRecord(Definition("乙"));
+    std::map<std::string, int> skirtings;
+    for (auto* edo : AllOfType(38))
+      ++skirtings[edo->GetParentEDO()->GetElementRecord()->GetAsString("Description")];
+    EXPECT_EQ(skirtings, c.Skirtings);
+    TearDown();
+  }
+}
+
 TEST_F(AttachedFixture, AWallDrawnAlongAnotherKeepsTheUncoveredStretches) {
   TPlan plan;
   plan.Wall("旧", {2000, 10000}, {3000, 10000});
@@ -651,10 +729,8 @@ TEST_F(AttachedFixture, AnOuterFinishDoesNotRunAlongAnOpenBalcony) {
       model.SetState(zeb::TZEBState::Ready);
       auto finishes = model.FindTable("Business", "WallFaceFinish_MXT");
       for (int i = 0; i < finishes->Count(); ++i) finishes->Item(i)->SetValue("InnerOuterFlag", 1);
-      AddFaceElement(
-          model, 66, "Balcony", 7000,
-          {{"BalconyIsClosed", closed}},
-          geom::THVNPolygon2d::FromBox({2000, 8000, 4000, 9880}));
+      AddFaceElement(model, 66, "Balcony", 7000, {{"BalconyIsClosed", closed}},
+                     geom::THVNPolygon2d::FromBox({2000, 8000, 4000, 9880}));
     };
     Open(plan);
     auto& finish = Named("面");
@@ -751,6 +827,127 @@ TEST_F(AttachedFixture, AFinishOfAnotherMaterialNeedsAMatchingPair) {
     EXPECT_EQ(
         std::find(messages.begin(), messages.end(), "所依附的墙面找不到父图元") != messages.end(),
         !paired);
+    FBeforeSave = nullptr;
+    FAnyMaterial = true;
+    TearDown();
+  }
+}
+
+// Definition rows of an insulating wall "保温墙" (element 7100, its own material given) with two
+// layers of 120 (7101 the first from the wall's left edge, 7102 the second).
+void AddInsulatingWall(zeb::IZEBModel& model, const std::string& own, const std::string& first,
+                       const std::string& second) {
+  auto db = model.DatabaseByName("Business");
+  model.SetState(zeb::TZEBState::Design);
+  for (const char* code : {"InsulatingWall", "InsulatingWallUnit"})
+    for (const char* suffix : {"_GEO", "_MXT"}) {
+      auto schema = db->CreateTable(std::string(code) + suffix)->Schema();
+      schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+      auto ref = schema->Fields().Add(zeb::TZEBFieldKind::fkForeignKey, "ElementID");
+      auto props = ref->Props();
+      props.RefTableName = "Element";
+      ref->SetProps(props);
+      if (std::string(suffix) == "_MXT") {
+        schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "Material",
+                             zeb::TZEBDataType::dtShortString);
+        continue;
+      }
+      schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "Thickness",
+                           zeb::TZEBDataType::dtInteger);
+      if (std::string(code) == "InsulatingWallUnit") continue;
+      schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "AxisOffset",
+                           zeb::TZEBDataType::dtDouble);
+      for (const char* name :
+           {"StartPtTopElev", "EndPtTopElev", "StartPtBottomElev", "EndPtBottomElev"})
+        schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, name,
+                             zeb::TZEBDataType::dtShortString);
+    }
+  model.SetState(zeb::TZEBState::Ready);
+  auto add = [&](const std::string& table, std::int32_t id,
+                 std::vector<std::pair<const char*, base::Variant>> fields) {
+    auto t = model.FindTable("Business", table);
+    auto r = t->NewRecord();
+    if (id >= 0) r->SetID(id);
+    for (const auto& [name, value] : fields) r->SetValue(name, value);
+    t->Append(r);
+  };
+  add("ElementTypeDict", 1, {{"Code", "InsulatingWall"}, {"Description", "保温墙"}});
+  add("ElementTypeDict", 86, {{"Code", "InsulatingWallUnit"}, {"Description", "保温墙单元"}});
+  add("Element", 7100,
+      {{"ElementTypeID", 1},
+       {"FloorID", 1},
+       {"Description", "保温墙"},
+       {"UnitFlag", false},
+       {"IsParam", false}});
+  add("InsulatingWall_GEO", -1,
+      {{"ElementID", 7100},
+       {"Thickness", 240},
+       {"AxisOffset", 120.0},
+       {"StartPtTopElev", "层顶标高"},
+       {"EndPtTopElev", "层顶标高"},
+       {"StartPtBottomElev", "层底标高"},
+       {"EndPtBottomElev", "层底标高"}});
+  add("InsulatingWall_MXT", -1, {{"ElementID", 7100}, {"Material", own}});
+  std::int32_t id = 7100;
+  for (const std::string& material : {first, second}) {
+    add("Element", ++id,
+        {{"ElementTypeID", 86},
+         {"FloorID", 1},
+         {"Description", "保温层"},
+         {"ElementPID", 7100},
+         {"UnitFlag", true},
+         {"IsParam", false}});
+    add("InsulatingWallUnit_GEO", -1, {{"ElementID", id}, {"Thickness", 120}});
+    add("InsulatingWallUnit_MXT", -1, {{"ElementID", id}, {"Material", material}});
+  }
+}
+
+// Room 甲's right side is an insulating wall whose first layer faces the room. The finishes
+// must have the walls' material: the layer facing the room decides for the insulating wall,
+// neither its other layer nor the wall's own material.
+TEST_F(AttachedFixture, AnInsulatingWallIsJudgedByItsLayerFacingTheRoom) {
+  struct TCase {
+    const char* Name;
+    const char *Own, *First, *Second;
+    std::size_t Finishes;
+  };
+  for (const auto& c : std::vector<TCase>{
+           {"facing layer matches", "聚苯板", "混合砂浆", "聚苯板", 1},
+           {"only the far layer and the wall match", "混合砂浆", "聚苯板", "混合砂浆", 0},
+       }) {
+    SCOPED_TRACE(c.Name);
+    FAnyMaterial = false;
+    FBeforeSave = [&c](zeb::IZEBModel& model) {
+      AddInsulatingWall(model, c.Own, c.First, c.Second);
+    };
+    TPlan plan;
+    plan.Wall("甲下", {0, 0}, {6240, 0});
+    plan.Wall("甲上", {6240, 4240}, {0, 4240});
+    plan.Wall("甲左", {0, 4240}, {0, 0});
+    plan.Room("甲", 120, 120, 6120, 4120);
+    plan.Box("乙", 20000, 0, 23240, 3240);
+    plan.Room("乙", 20120, 120, 23120, 3120);
+    plan.Slab("B1", 0, 0, 6240, 4240);
+    Open(plan);
+    auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
+    {
+      auto change = MXTEDOSplit::OpenChange(room, "布置");
+      auto shape = std::make_unique<TMXTLineShape>();
+      // Along +y the left side, where the first layer lies, faces the room.
+      shape->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{6240, 0},
+                                                        geom::THVNVector2d{6240, 4240}));
+      TMXTElementDrawObj* wall = FContainer->AddNewEDO(7100, 1, std::move(shape), nullptr);
+      ASSERT_NE(wall, nullptr);
+      ASSERT_EQ(wall->SubEDOCount(), 2);
+      ASSERT_TRUE(room.RebuildRegionFromWalls(false));
+      room.SetElementRecord(Definition("乙"));
+    }
+    std::size_t onInsulating = 0;
+    for (auto* edo : AllOfType(36)) {
+      EXPECT_EQ(edo->GetParentEDO()->GetElementTypeID(), 1);
+      ++onInsulating;
+    }
+    EXPECT_EQ(onInsulating, c.Finishes);
     FBeforeSave = nullptr;
     FAnyMaterial = true;
     TearDown();
