@@ -221,7 +221,7 @@ void TVPQCollectCalc::BuildRelations() {
   }
   ShiftContainer(-FProject->GetOriginOffset(), elementsA, FProgress);
   SetText(kRunAnalysing);
-  results->EvaluateAll(FProgress);
+  TVPQEDOCompareResult::EvaluateAll(*results, FPool, FProgress);
   RecordRoomFinishes();
 }
 

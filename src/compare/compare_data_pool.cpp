@@ -485,6 +485,12 @@ void TVPQCompareDataPool::AddEDOReportGroup(bool isBill, TVPQEDOCompareQtyRecord
       std::make_unique<results::TVPQEDOCompareReportQtys>(std::move(rows)));
 }
 
+void TVPQCompareDataPool::MoveEDOReportGroup(bool isBill, std::span<TVPQEDOCompareQtyRecord> rows) {
+  auto group = std::make_unique<results::TVPQEDOCompareReportQtys>();
+  group->TakeRows(rows);
+  ReportGroups(isBill).push_back(std::move(group));
+}
+
 std::int32_t TVPQCompareDataPool::NextGroupID() {
   return ++FMaxEDOQtyGroupID;
 }

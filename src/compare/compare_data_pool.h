@@ -17,13 +17,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "compare/record_arrays.h"
 #include "compare/report_qty_merger.h"
-#include "compare/results/sum_provider.h"
 #include "compare/results/element_provider.h"
+#include "compare/results/sum_provider.h"
 #include "compare/room_relations.h"
 
 namespace zeb {
@@ -103,6 +104,8 @@ class TVPQCompareDataPool {
   void ClearBillRows();
   void ClearNormRows();
   void AddEDOReportGroup(bool isBill, TVPQEDOCompareQtyRecordDynArray rows);
+  // The same, moving the rows' contents over; their array stays the caller's.
+  void MoveEDOReportGroup(bool isBill, std::span<TVPQEDOCompareQtyRecord> rows);
 
   std::int32_t NextGroupID();
   void SaveCounters();
@@ -175,8 +178,7 @@ class TVPQCompareDataPool {
       FNormReportGroups;
   std::unique_ptr<results::TVPQEntReportQtyGridProvider> FBillProvider, FNormProvider;
   std::unique_ptr<TVPQReportQtyMerger> FQtyMerger;
-  std::unique_ptr<results::TVPQEntReportQtyGridSumDataProvider> FBillSumProvider,
-      FNormSumProvider;
+  std::unique_ptr<results::TVPQEntReportQtyGridSumDataProvider> FBillSumProvider, FNormSumProvider;
   std::array<std::vector<std::string>, 2> FEngineLists;
   std::array<std::unique_ptr<TVPQDynArrayWapper>, kPoolArrayCount> FArrays;
   std::unique_ptr<TVPQSavedEDOCompareRelation> FSavedRelation;

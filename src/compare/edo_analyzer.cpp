@@ -1,10 +1,16 @@
 #include "compare/edo_analyzer.h"
 
+#include <algorithm>
+#include <exception>
+#include <unordered_set>
+#include <utility>
+
 #include "base/format.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "compare/lump_sum.h"
 #include "compare/match_keys.h"
+#include "compare/parallel_floors.h"
 #include "compare/reason_analysis.h"
 #include "compare/vpq_project_intf.h"
 #include "compare/work_row_kinds.h"
@@ -170,33 +176,180 @@ TVPQTakeoffQtySource* TVPQEDOAnalyzer::GetTakeoffSource(bool isAudit) const {
   return isAudit ? FOwnA.get() : FOwnB.get();
 }
 
+// ---- reading ahead ----
+
+// By side (0 audit, 1 submitted) and kind (0 norms, 1 bills): records by owner id.
+struct TVPQEDOAnalyzer::TReadAheadRecords {
+  std::unordered_map<std::int32_t, mxt::TMXTReportQtyRecordDynArray> Report[2][2];
+  std::unordered_map<std::int32_t, mxt::TMXTEDOQtyRecordDynArray> EDO[2][2];
+};
+
+namespace {
+
+// The owners whose records a build reads, each once, in the order first met.
+struct TOwnerList {
+  std::vector<std::int32_t> Ids;
+  std::unordered_set<std::int32_t> Seen;
+  void Add(std::int32_t id) {
+    if (Seen.insert(id).second) Ids.push_back(id);
+  }
+};
+
+// What BuildQtyCompare reads of one group: each element, the units of unit-built ones and
+// the finishes of rooms.
+void AddReportOwners(const TVPQAdapterList& group, TOwnerList& owners) {
+  for (const auto& adapter : group) {
+    owners.Add(adapter->GetEDOID());
+    if (IsUnitBuiltType(adapter->GetElementTypeID()))
+      for (const auto& unit : adapter->GetUnitAdapters()) owners.Add(unit->GetEDOID());
+    if (adapter->GetElementTypeID() == kRoomType)
+      for (const auto& finish : adapter->GetChildAdapters()) owners.Add(finish->GetEDOID());
+  }
+}
+
+// What BuildWork reads of one group: each element and the units of unit-built ones.
+void AddWorkOwners(const TVPQAdapterList& group, TOwnerList& owners) {
+  for (const auto& adapter : group) {
+    owners.Add(adapter->GetEDOID());
+    if (IsUnitBuiltType(adapter->GetElementTypeID()))
+      for (const auto& unit : adapter->GetUnitAdapters()) owners.Add(unit->GetEDOID());
+  }
+}
+
+}  // namespace
+
+void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode) {
+  DropReadAhead();
+  mxt::TMXTEDOQtyManager* stores[2] = {FOwnA ? &FOwnA->GetQtyManager() : nullptr,
+                                       FOwnB ? &FOwnB->GetQtyManager() : nullptr};
+  if (FSourceA != FOwnA.get() || FSourceB != FOwnB.get()) return;
+  // The kinds Evaluate builds in each mode: bill work rows with bill quantities (and norm
+  // quantities besides in mode 2), or norm work rows with norm quantities.
+  const bool billWork = workMode == 0 || workMode == 2, normWork = workMode == 1;
+  const bool billReport = billWork, normReport = workMode == 1 || workMode == 2;
+  TOwnerList report[2], work[2];
+  for (const TVPQGroupPair& pair : pairs)
+    for (int side = 0; side < 2; ++side)
+      if (const TVPQAdapterList* group = side == 0 ? pair.A : pair.B) {
+        AddReportOwners(*group, report[side]);
+        AddWorkOwners(*group, work[side]);
+      }
+  // One task for each part file of each store: a part's pages, tree and blocks are its own,
+  // so no two tasks share any of the store's state.
+  struct TTask {
+    int Side;
+    std::size_t File, Files;
+    TReadAheadRecords Records;
+  };
+  std::vector<TTask> tasks;
+  for (int side = 0; side < 2; ++side) {
+    if (!stores[side] || !stores[side]->IsOpen()) continue;
+    // The store finds an owner's part among the parts it opened; an open store has them all.
+    const std::size_t files = stores[side]->OpenFileNames().size();
+    if (files != static_cast<std::size_t>(stores[side]->GetFileCount())) continue;
+    for (std::size_t file = 0; file < files; ++file) tasks.push_back({side, file, files, {}});
+  }
+  ForEachTask(tasks.size(), [&](std::size_t t) {
+    TTask& task = tasks[t];
+    mxt::TMXTEDOQtyManager& store = *stores[task.Side];
+    // A record that fails to read is left to the build, which reads it again and fails where
+    // it would have failed without reading ahead.
+    auto read = [&](const TOwnerList& owners, auto& target, auto get) {
+      for (const std::int32_t id : owners.Ids) {
+        if (store.FileOf(id, task.Files) != task.File) continue;
+        try {
+          target.emplace(id, get(id));
+        } catch (const std::exception&) {
+        }
+      }
+    };
+    for (const bool isBill : {true, false}) {
+      if (isBill ? billReport : normReport)
+        read(report[task.Side], task.Records.Report[task.Side][isBill],
+             [&](std::int32_t id) { return store.GetReportQty(isBill, id); });
+      if (isBill ? billWork : normWork)
+        read(work[task.Side], task.Records.EDO[task.Side][isBill],
+             [&](std::int32_t id) { return store.GetEDOQty(isBill, id); });
+    }
+  });
+  auto ahead = std::make_unique<TReadAheadRecords>();
+  for (TTask& task : tasks)
+    for (int kind = 0; kind < 2; ++kind) {
+      ahead->Report[task.Side][kind].merge(task.Records.Report[task.Side][kind]);
+      ahead->EDO[task.Side][kind].merge(task.Records.EDO[task.Side][kind]);
+    }
+  FAhead = std::move(ahead);
+}
+
+void TVPQEDOAnalyzer::DropReadAhead() {
+  FAhead.reset();
+}
+
+mxt::TMXTReportQtyRecordDynArray TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill,
+                                                            std::int32_t edoID) {
+  if (FAhead) {
+    auto& records = FAhead->Report[isAudit ? 0 : 1][isBill ? 1 : 0];
+    if (auto it = records.find(edoID); it != records.end()) {
+      auto taken = std::move(it->second);
+      records.erase(it);
+      return taken;
+    }
+  }
+  return Source(isAudit).GetReportQty(isBill, edoID);
+}
+
+mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::EDOQty(bool isAudit, bool isBill,
+                                                      std::int32_t edoID) {
+  if (FAhead) {
+    auto& records = FAhead->EDO[isAudit ? 0 : 1][isBill ? 1 : 0];
+    if (auto it = records.find(edoID); it != records.end()) {
+      auto taken = std::move(it->second);
+      records.erase(it);
+      return taken;
+    }
+  }
+  return Source(isAudit).GetEDOQty(isBill, edoID);
+}
+
 std::unique_ptr<TVPQEDOCompareQtyRecordDynArrayWrapper> TVPQEDOAnalyzer::BuildQtyCompare(
     bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB) {
   auto rows = std::make_unique<TVPQEDOCompareQtyRecordDynArrayWrapper>();
+  FillQtyCompare(isBill, groupA, groupB, *rows);
+  rows->Pack();
+  return rows;
+}
+
+std::span<TVPQEDOCompareQtyRecord> TVPQEDOAnalyzer::BuildQtyCompareRows(
+    bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB) {
+  TVPQEDOCompareQtyRecordDynArrayWrapper rows(FQtyRows);
+  FillQtyCompare(isBill, groupA, groupB, rows);
+  return std::span(FQtyRows).first(static_cast<std::size_t>(rows.GetCount()));
+}
+
+void TVPQEDOAnalyzer::FillQtyCompare(bool isBill, const TVPQAdapterList& groupA,
+                                     const TVPQAdapterList& groupB,
+                                     TVPQEDOCompareQtyRecordDynArrayWrapper& rows) {
   const auto& first = !groupA.empty() ? groupA : groupB;
   const std::int32_t firstType = first.empty() ? -1 : first.front()->GetElementTypeID();
   auto side = [&](const TVPQAdapterList& group, bool isAudit) {
-    IVPQEDOQtySource& source = Source(isAudit);
     for (const auto& adapter : group) {
       const std::int32_t type = adapter->GetElementTypeID();
       const bool sameType = isAudit || type == firstType;
-      AddReportQty(*rows, sameType, isAudit, {}, adapter->StdFloorCount(), type,
-                   source.GetReportQty(isBill, adapter->GetEDOID()));
+      AddReportQty(rows, sameType, isAudit, {}, adapter->StdFloorCount(), type,
+                   ReportQty(isAudit, isBill, adapter->GetEDOID()));
       if (IsUnitBuiltType(type))
         for (const auto& unit : adapter->GetUnitAdapters())
-          AddReportQty(*rows, sameType, isAudit, {}, unit->StdFloorCount(),
-                       unit->GetElementTypeID(), source.GetReportQty(isBill, unit->GetEDOID()));
+          AddReportQty(rows, sameType, isAudit, {}, unit->StdFloorCount(), unit->GetElementTypeID(),
+                       ReportQty(isAudit, isBill, unit->GetEDOID()));
       if (type == kRoomType)
         for (const auto& finish : adapter->GetChildAdapters())
-          AddReportQty(*rows, true, isAudit, finish->GetElementTypeDescription(),
+          AddReportQty(rows, true, isAudit, finish->GetElementTypeDescription(),
                        finish->StdFloorCount(), finish->GetElementTypeID(),
-                       source.GetReportQty(isBill, finish->GetEDOID()));
+                       ReportQty(isAudit, isBill, finish->GetEDOID()));
     }
   };
   side(groupA, true);
   side(groupB, false);
-  rows->Pack();
-  return rows;
 }
 
 void TVPQEDOAnalyzer::AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType,
@@ -220,7 +373,7 @@ void TVPQEDOAnalyzer::AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows,
       if (!isAudit && !sameType) row.QtyID += kOtherTypeOffset;
       row.QtyAdds = entry->SumFlag;
       (isAudit ? row.AuditQty : row.SubmittedQty) = value;
-      rows.Add(row);
+      rows.Add(std::move(row));
       continue;
     }
     TVPQEDOCompareQtyRecord& row = *rows.GetItem(index);
@@ -236,13 +389,12 @@ bool TVPQEDOAnalyzer::BuildWork(bool isBill, const TVPQAdapterList& groupA,
                                 const TVPQAdapterList& groupB, TVPQDynArrayWapper& rows, TAdd add) {
   FMerges.clear();
   auto side = [&](const TVPQAdapterList& group, bool isAudit) {
-    IVPQEDOQtySource& source = Source(isAudit);
     for (const auto& adapter : group) {
       const std::int32_t multiplier = adapter->StdFloorCount();
-      add(isAudit, multiplier, source.GetEDOQty(isBill, adapter->GetEDOID()));
+      add(isAudit, multiplier, EDOQty(isAudit, isBill, adapter->GetEDOID()));
       if (IsUnitBuiltType(adapter->GetElementTypeID()))
         for (const auto& unit : adapter->GetUnitAdapters())
-          add(isAudit, multiplier, source.GetEDOQty(isBill, unit->GetEDOID()));
+          add(isAudit, multiplier, EDOQty(isAudit, isBill, unit->GetEDOID()));
     }
   };
   side(groupA, true);

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "compare/edo_adapter_intf.h"
 #include "compare/record_arrays.h"
@@ -111,6 +113,12 @@ class TVPQTakeoffQtySource : public IVPQEDOQtySource {
   std::unique_ptr<TNormList> FNorms;
 };
 
+// The adapters of both sides of one compared pair.
+struct TVPQGroupPair {
+  const TVPQAdapterList* A = nullptr;
+  const TVPQAdapterList* B = nullptr;
+};
+
 class TVPQEDOAnalyzer {
  public:
   // Over both takeoff projects of the comparison.
@@ -121,6 +129,10 @@ class TVPQEDOAnalyzer {
 
   std::unique_ptr<TVPQEDOCompareQtyRecordDynArrayWrapper> BuildQtyCompare(
       bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB);
+  // The same rows in the analyzer's own array, valid until its next build. A run takes the
+  // rows of every pair over; the array keeps its room, so that no pair grows one afresh.
+  std::span<TVPQEDOCompareQtyRecord> BuildQtyCompareRows(bool isBill, const TVPQAdapterList& groupA,
+                                                         const TVPQAdapterList& groupB);
   // rows: an array of drawn-element bill rows; answers AllSameQtyExpr.
   bool BuildBillCompare(const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
                         TVPQDynArrayWapper& rows);
@@ -130,8 +142,23 @@ class TVPQEDOAnalyzer {
   // The takeoff source of a side; nil when the analyzer runs over given sources.
   TVPQTakeoffQtySource* GetTakeoffSource(bool isAudit) const;
 
+  // Reads ahead what building the pairs' rows in the work mode (0 bills, 1 norms, 2 both, as
+  // the pool's) reads from both takeoff quantity stores: every part file of each store by a
+  // task of its own, side by side on the run's threads. The builds take those records in
+  // place of reading them; a record read ahead is taken once, and whatever was not read
+  // ahead (or failed to read) is read when asked, as without reading ahead. Nothing is read
+  // ahead over given sources.
+  void ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode);
+  // Drops what the builds did not take.
+  void DropReadAhead();
+
  private:
   IVPQEDOQtySource& Source(bool isAudit) const { return isAudit ? *FSourceA : *FSourceB; }
+  // A side's records of an owner, read ahead or else from its source.
+  mxt::TMXTReportQtyRecordDynArray ReportQty(bool isAudit, bool isBill, std::int32_t edoID);
+  mxt::TMXTEDOQtyRecordDynArray EDOQty(bool isAudit, bool isBill, std::int32_t edoID);
+  void FillQtyCompare(bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
+                      TVPQEDOCompareQtyRecordDynArrayWrapper& rows);
   void AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType, bool isAudit,
                     const std::string& suffix, std::int32_t multiplier, std::int32_t elementTypeID,
                     const mxt::TMXTReportQtyRecordDynArray& records);
@@ -145,6 +172,10 @@ class TVPQEDOAnalyzer {
 
   // Records merged into each row of the build under way.
   std::unordered_map<const void*, std::int32_t> FMerges;
+  // The rows of BuildQtyCompareRows.
+  std::vector<TVPQEDOCompareQtyRecord> FQtyRows;
+  struct TReadAheadRecords;
+  std::unique_ptr<TReadAheadRecords> FAhead;
   std::unique_ptr<TVPQTakeoffQtySource> FOwnA, FOwnB;
   IVPQEDOQtySource* FSourceA = nullptr;
   IVPQEDOQtySource* FSourceB = nullptr;

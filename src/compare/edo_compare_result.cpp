@@ -1,5 +1,6 @@
 #include "compare/edo_compare_result.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -11,12 +12,14 @@
 #include "compare/floor_pairs.h"
 #include "compare/lump_sum.h"
 #include "compare/match_keys.h"
+#include "compare/parallel_floors.h"
 #include "compare/reason_analysis.h"
 #include "compare/reason_analyzers.h"
 #include "compare/shape_compare.h"
 #include "compare/vpq_project.h"
 #include "compare/work_reason.h"
 #include "compare/work_row_kinds.h"
+#include "framework/progress_bar.h"
 
 namespace vpq {
 
@@ -268,6 +271,48 @@ std::string TVPQEDOCompareResult::ReasonOf(bool differs) {
 
 // ---- evaluation ----
 
+namespace {
+// Results evaluated over one reading ahead: enough to keep every task of the reading busy,
+// few enough that what is read ahead stays small beside the results.
+constexpr int kReadAheadResults = 2048;
+}  // namespace
+
+void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
+                                       TVPQCompareDataPool& pool,
+                                       orva::IORVAProgressBarIntf* progress) {
+  if (RunThreadCount() <= 1 || results.Count() == 0) {
+    results.EvaluateAll(progress);
+    return;
+  }
+  if (progress) progress->Start(results.Count());
+  TVPQEDOAnalyzer& analyzer = pool.GetEDOAnalyzer();
+  try {
+    for (int begin = 0; begin < results.Count(); begin += kReadAheadResults) {
+      const int end = std::min(results.Count(), begin + kReadAheadResults);
+      // The items and their adapter lists stay alive while their results are listed.
+      std::vector<std::shared_ptr<IORVAPQEDOCompareItem>> items;
+      std::vector<TVPQGroupPair> pairs;
+      for (int i = begin; i < end; ++i) {
+        const auto* edo = dynamic_cast<const TVPQEDOCompareResult*>(results.GetItem(i).get());
+        if (!edo || edo->FPool != &pool) continue;
+        auto a = edo->ItemA(), b = edo->ItemB();
+        pairs.push_back({&AdaptersOf(a.get()), &AdaptersOf(b.get())});
+        items.push_back(std::move(a));
+        items.push_back(std::move(b));
+      }
+      analyzer.ReadAhead(pairs, pool.GetWorkMode());
+      for (int i = begin; i < end; ++i) {
+        results.GetItem(i)->Evaluate();
+        if (progress) progress->SetPosition(i);
+      }
+    }
+  } catch (...) {
+    analyzer.DropReadAhead();
+    throw;
+  }
+  analyzer.DropReadAhead();
+}
+
 void TVPQEDOCompareResult::Evaluate() {
   TORVACompareResult::Evaluate();
   SetReasons(0);
@@ -295,11 +340,9 @@ void TVPQEDOCompareResult::Evaluate() {
 
 void TVPQEDOCompareResult::FillEDORecords(bool isBill, bool allSameQtyExpr) {
   auto a = ItemA(), b = ItemB();
-  auto wrapper =
-      FPool->GetEDOAnalyzer().BuildQtyCompare(isBill, AdaptersOf(a.get()), AdaptersOf(b.get()));
-  if (!wrapper || wrapper->GetCount() == 0) return;
-  std::vector<TVPQEDOCompareQtyRecord>& records = wrapper->Array();
-  records.resize(static_cast<std::size_t>(wrapper->GetCount()));
+  const std::span<TVPQEDOCompareQtyRecord> records =
+      FPool->GetEDOAnalyzer().BuildQtyCompareRows(isBill, AdaptersOf(a.get()), AdaptersOf(b.get()));
+  if (records.empty()) return;
   bool differs = false;
   for (const auto& r : records)
     differs = differs || std::fabs(r.AuditQty - r.SubmittedQty) > kPairDifference;
@@ -350,7 +393,7 @@ void TVPQEDOCompareResult::FillEDORecords(bool isBill, bool allSameQtyExpr) {
     r.ElementNameB = GetNameText(b.get());
     r.CaptionB = GetInfoText(b.get());
   }
-  FPool->AddEDOReportGroup(isBill, std::move(records));
+  FPool->MoveEDOReportGroup(isBill, records);
 }
 
 void TVPQEDOCompareResult::FinishBillRows(TVPQDynArrayWapper& rows, bool allSameQtyExpr) {

@@ -42,6 +42,13 @@ class TVPQEDOCompareResult : public TORVACompareResult {
   // Rows whose work-item analysis could not read an id of their lists, with the element.
   const std::vector<std::string>& GetProblems() const { return FProblems; }
 
+  // Evaluates every result of the container in order, as its EvaluateAll does. When the run
+  // has threads, what the pairs of the next stretch of results read from the quantity
+  // stores is read ahead side by side first (the pool's analyzer keeps it for them); the
+  // results themselves are evaluated one after another all the same.
+  static void EvaluateAll(TORVACompareResultContainer& results, TVPQCompareDataPool& pool,
+                          orva::IORVAProgressBarIntf* progress);
+
   // Over an item's adapters (an empty item: "-1" for the element ids, else empty texts).
   static std::string EDOIDsText(const IORVAPQEDOCompareItem* item);
   static std::string AxisTexts(const IORVAPQEDOCompareItem* item);

@@ -116,8 +116,17 @@ TORVAPQRVFloorRelationInfoManager::TInput TORVAPQRVFloorRelationInfoManager::Inp
     }
   if (auto* a = project.GetProjectA()) input.FloorA = FloorsOf(a->GetModel());
   if (auto* b = project.GetProjectB()) input.FloorB = FloorsOf(b->GetModel());
-  if (auto* a = project.GetBackupA()) input.BackupFloorA = FloorsOf(a->GetModel());
-  if (auto* b = project.GetBackupB()) input.BackupFloorB = FloorsOf(b->GetModel());
+  auto* backupA = project.GetBackupA();
+  TVPQBackupProject* backupB = nullptr;
+  try {
+    backupB = project.GetBackupB();
+  } catch (...) {
+    if (backupA) backupA->GetModel();  // its failure comes first
+    throw;
+  }
+  TVPQBackupProject::LoadModels(backupA, backupB);
+  if (backupA) input.BackupFloorA = FloorsOf(backupA->GetModel());
+  if (backupB) input.BackupFloorB = FloorsOf(backupB->GetModel());
   return input;
 }
 
@@ -129,7 +138,8 @@ TORVAPQRVFloorRelationInfoManager::TORVAPQRVFloorRelationInfoManager(const TInpu
     auto floor = std::make_unique<TORVAPQVFloorInfo>();
     floor->Caption = pair.Caption;
     floor->Description = pair.Description;
-    floor->FloorNo = ORVAPQCommon::LowestFloorNo(JoinFloorList(pair.CodesA), JoinFloorList(pair.CodesB));
+    floor->FloorNo =
+        ORVAPQCommon::LowestFloorNo(JoinFloorList(pair.CodesA), JoinFloorList(pair.CodesB));
     FVFloors.push_back(std::move(floor));
   }
   // The pairs' report floors in pair order, before sorting.

@@ -6,6 +6,7 @@
 #include "compare/edo_adapter.h"
 #include "compare/ent_type_compare_dict.h"
 #include "compare/ext_command_log.h"
+#include "compare/parallel_floors.h"
 #include "compare/report_data_pool.h"
 #include "compare/report_rules.h"
 
@@ -90,13 +91,19 @@ std::shared_ptr<zeb::IZEBModel> LoadModelFile(const std::string& path) {
   return model;
 }
 
-// The member ProjData.ZEB of a working copy, loaded; "找不到[ProjData.ZEB]文件" when absent.
+// The file of the member ProjData.ZEB of a working copy; "找不到[ProjData.ZEB]文件" when absent.
 template <class TWorkingCopy>
-std::shared_ptr<zeb::IZEBModel> LoadProjData(const TWorkingCopy& copy) {
+std::string ProjDataFileOf(const TWorkingCopy& copy) {
   auto member = copy.FindMemberFile(orva::kProjDataFile);
   if (!member)
     throw orva::EORVAAppException(base::Format(orva::kMsgMemberMissing, {orva::kProjDataFile}));
-  return LoadModelFile(*member);
+  return *member;
+}
+
+// The same member, loaded.
+template <class TWorkingCopy>
+std::shared_ptr<zeb::IZEBModel> LoadProjData(const TWorkingCopy& copy) {
+  return LoadModelFile(ProjDataFileOf(copy));
 }
 
 // Opens a takeoff container read-only and loads its model.
@@ -133,6 +140,28 @@ TVPQBackupProject::~TVPQBackupProject() {
 std::shared_ptr<zeb::IZEBModel> TVPQBackupProject::GetModel() {
   if (!FModel) FModel = LoadProjData(*FFile);
   return FModel;
+}
+
+void TVPQBackupProject::LoadModels(TVPQBackupProject* a, TVPQBackupProject* b) {
+  if (RunThreadCount() <= 1 || !a || !b || a->FModel || b->FModel) {
+    if (a) a->GetModel();
+    if (b) b->GetModel();
+    return;
+  }
+  // The member files first, one after the other (a failure of b's comes after a's load).
+  const std::string fileA = ProjDataFileOf(*a->FFile);
+  std::string fileB;
+  try {
+    fileB = ProjDataFileOf(*b->FFile);
+  } catch (...) {
+    a->GetModel();
+    throw;
+  }
+  // A's failure is raised first, as loading one after the other would raise it.
+  std::shared_ptr<zeb::IZEBModel> models[2];
+  ForEachTask(2, [&](std::size_t i) { models[i] = LoadModelFile(i == 0 ? fileA : fileB); });
+  a->FModel = std::move(models[0]);
+  b->FModel = std::move(models[1]);
 }
 
 mxt::TMXTEDOQtyManager& TVPQBackupProject::GetQtyManager() {

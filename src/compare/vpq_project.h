@@ -87,6 +87,10 @@ class TVPQBackupProject {
   ~TVPQBackupProject();
   // The member ProjData.ZEB, loaded on first use; a missing member raises "找不到[%s]文件".
   std::shared_ptr<zeb::IZEBModel> GetModel();
+  // Loads the models of both backups (either may be nil) as GetModel of a, then of b, does:
+  // the same models and the same failure first. With the run's threads the two loads run
+  // side by side, each into a model of its own; unpacking stays on the calling thread.
+  static void LoadModels(TVPQBackupProject* a, TVPQBackupProject* b);
   mxt::TMXTEDOQtyManager& GetQtyManager();
 
  private:

@@ -20,7 +20,9 @@ int SignTol(double a, double b) {
   if (std::fabs(a - b) < kCompareTolerance) return 0;
   return a < b ? -1 : 1;
 }
-int Sign(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int Sign(std::int64_t a, std::int64_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // Fields every level takes from an EDO record.
 template <class R>
@@ -68,8 +70,8 @@ void SumInto(TVPQGroupRecords<R>& records, const TVPQEDOCompareReportQtys& edo, 
 std::string Caption(TVPQProject* project, const TVPQEDOCompareQtyRecord& e, bool audit) {
   const std::string& base = audit ? e.CaptionA : e.CaptionB;
   if (!project) return base;
-  return VPQCommon::GetElementCaption(*project, e.FloorKey,
-                           base::IntToStr(audit ? e.ElementIDA : e.ElementIDB), audit, base);
+  return VPQCommon::GetElementCaption(
+      *project, e.FloorKey, base::IntToStr(audit ? e.ElementIDA : e.ElementIDB), audit, base);
 }
 
 // Comma lists joined without duplicates, first-seen order; an empty addition changes nothing.
@@ -189,11 +191,15 @@ bool IsNamedElementType(std::int32_t entTypeId) {
 
 // ---- EDO ----
 
-TVPQEDOCompareReportQtys::TVPQEDOCompareReportQtys(
-    const std::vector<TVPQEDOCompareQtyRecord>& rows)
+TVPQEDOCompareReportQtys::TVPQEDOCompareReportQtys(const std::vector<TVPQEDOCompareQtyRecord>& rows)
     : TVPQEDOCompareReportQtys(std::vector<TVPQEDOCompareQtyRecord>(rows)) {}
 
 TVPQEDOCompareReportQtys::TVPQEDOCompareReportQtys(std::vector<TVPQEDOCompareQtyRecord>&& rows) {
+  TakeRows(rows);
+}
+
+void TVPQEDOCompareReportQtys::TakeRows(std::span<TVPQEDOCompareQtyRecord> rows) {
+  Records.Reserve(static_cast<std::size_t>(Records.Count()) + rows.size());
   for (auto& row : rows) {
     TVPQEDORecord record;
     record.Reason = row.ReasonText;
@@ -209,7 +215,9 @@ void TVPQEDOCompareReportQtys::SetOwner(TVPQElementCompareReportQtys* group) {
   if (group) group->AddChild(this);
 }
 
-std::string TVPQEDOCompareReportQtys::GetKey() const { return KeyOf(*this); }
+std::string TVPQEDOCompareReportQtys::GetKey() const {
+  return KeyOf(*this);
+}
 
 // ---- element ----
 
@@ -228,8 +236,7 @@ void TVPQElementCompareReportQtys::BuildRecord(const TVPQEDORecord& edo, TVPQPro
   out.Rec.SortNoB = e.SortNoB;
   const bool named = IsNamedElementType(e.ElementTypeID);
   SetKeys(out, TVPQKeyGenerator::EntKey(e.FloorKey, named ? e.ElementNameA : out.Rec.ElementIDA,
-                                        named ? e.ElementNameB : out.Rec.ElementIDB, "",
-                                        e.IsBill));
+                                        named ? e.ElementNameB : out.Rec.ElementIDB, "", e.IsBill));
 }
 
 TVPQElementCompareReportQtys::TVPQElementCompareReportQtys(const TVPQEDOCompareReportQtys& edo,
@@ -262,14 +269,17 @@ void TVPQElementCompareReportQtys::AddEDOGroup(const TVPQEDOCompareReportQtys& e
       item->WorkMatched = matched;
     }
   }
-  SumInto(Records, edo, [&](const TVPQEDORecord& r, TVPQElementRecord& out) {
-    BuildRecord(r, project, out);
-  });
+  SumInto(Records, edo,
+          [&](const TVPQEDORecord& r, TVPQElementRecord& out) { BuildRecord(r, project, out); });
 }
 
-std::string TVPQElementCompareReportQtys::GetKey() const { return KeyOf(*this); }
+std::string TVPQElementCompareReportQtys::GetKey() const {
+  return KeyOf(*this);
+}
 
-std::int32_t TVPQElementCompareReportQtys::GetRowCount() const { return RowsOf(*this); }
+std::int32_t TVPQElementCompareReportQtys::GetRowCount() const {
+  return RowsOf(*this);
+}
 
 // ---- floor ----
 
@@ -297,9 +307,13 @@ TVPQElementCompareReportQtys* TVPQFloorCompareReportQtys::AddChild(
   return Adopt(this, Children, std::move(group));
 }
 
-std::string TVPQFloorCompareReportQtys::GetKey() const { return KeyOf(*this); }
+std::string TVPQFloorCompareReportQtys::GetKey() const {
+  return KeyOf(*this);
+}
 
-std::int32_t TVPQFloorCompareReportQtys::GetRowCount() const { return RowsOf(*this); }
+std::int32_t TVPQFloorCompareReportQtys::GetRowCount() const {
+  return RowsOf(*this);
+}
 
 // ---- element type ----
 
@@ -330,7 +344,9 @@ TVPQFloorCompareReportQtys* TVPQEntTypeCompareReportQtys::AddChild(
   return Adopt(this, Children, std::move(group));
 }
 
-std::int32_t TVPQEntTypeCompareReportQtys::GetRowCount() const { return RowsOf(*this); }
+std::int32_t TVPQEntTypeCompareReportQtys::GetRowCount() const {
+  return RowsOf(*this);
+}
 
 std::int32_t TVPQEntTypeCompareReportQtys::GetEntTypeID() const {
   const auto* first = GetFirstRecord();

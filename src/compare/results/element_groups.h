@@ -6,20 +6,22 @@
 // Record field roles (the compared records' names): QtyKey is the quantity code, Key the row
 // key for remarks and attachments, RowKey the mark key of a quantity cell, ConfirmedQty the
 // confirmed value, IsConfirmed "the confirmed value differs from the audited one", SortNoA/B
-// the pair's order numbers, a floor record's Int1 its floor id, IsBill the quantity collection, QtyAdds the quantity flag. The
-// fields the compared records do not carry sit next to them in TVPQGroupRecord.
+// the pair's order numbers, a floor record's Int1 its floor id, IsBill the quantity collection,
+// QtyAdds the quantity flag. The fields the compared records do not carry sit next to them in
+// TVPQGroupRecord.
 //
 // The classes live in vpq::results; the compare data pool owns the groups through its
 // element difference providers.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "compare/compare_records.h"
 #include "compare/amplitude.h"
+#include "compare/compare_records.h"
 #include "compare/results/result_intf.h"
 
 namespace vpq {
@@ -57,6 +59,7 @@ class TVPQGroupRecords {
     return nullptr;
   }
   R* Add(R record) { return FItems.emplace_back(std::make_unique<R>(std::move(record))).get(); }
+  void Reserve(std::size_t count) { FItems.reserve(count); }
   // A record around a compared row, its other fields at their defaults.
   R* Add(const decltype(R::Rec)& row) {
     R record;
@@ -81,6 +84,8 @@ class TVPQEDOCompareReportQtys {
   explicit TVPQEDOCompareReportQtys(const std::vector<TVPQEDOCompareQtyRecord>& rows);
   // The same, taking the rows over.
   explicit TVPQEDOCompareReportQtys(std::vector<TVPQEDOCompareQtyRecord>&& rows);
+  // Adds records made of the rows, whose contents move over.
+  void TakeRows(std::span<TVPQEDOCompareQtyRecord> rows);
   TVPQElementCompareReportQtys* Owner = nullptr;
   TVPQGroupRecords<TVPQEDORecord> Records;
   bool Visible = false;
@@ -102,8 +107,7 @@ class TVPQElementCompareReportQtys {
   std::vector<TVPQEDOCompareReportQtys*> Children;  // not owned
   bool Visible = true;
 
-  static void BuildRecord(const TVPQEDORecord& edo, TVPQProject* project,
-                          TVPQElementRecord& out);
+  static void BuildRecord(const TVPQEDORecord& edo, TVPQProject* project, TVPQElementRecord& out);
   void AddEDOGroup(const TVPQEDOCompareReportQtys& edo, TVPQProject* project);
   void AddChild(TVPQEDOCompareReportQtys* group) { Children.push_back(group); }
   TVPQElementRecord* GetFirstRecord() const { return Records.First(); }
