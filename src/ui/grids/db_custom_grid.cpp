@@ -684,8 +684,7 @@ void TZEBDBCustomGridCore::DistributeColWidths(std::vector<int>& widths, std::ve
                                                int resizedCol) {
   const int barWidth = VerticalScrollBarWidth();
   const int available = ClientWidth() - barWidth - 3;
-  FitColWidths(widths, widths2, resizedCol, stretchCols, available, GridLineWidth(),
-               barWidth > 0);
+  FitColWidths(widths, widths2, resizedCol, stretchCols, available, GridLineWidth(), barWidth > 0);
 }
 
 }  // namespace grids

@@ -375,11 +375,11 @@ TEST(DBCustomGrid, CopyFillChecksEveryTarget) {
     if (auto* form = dynamic_cast<TZEBEditFormRule*>(rule)) form->SetEditFormEnable(true);
   }
   // The quantity shows with a unit that no number reads.
-  g.Grid.QueryCellValueEvents().Add(TZEBQueryCellValueEvent{
-      &g, [](TSender, std::int32_t col, std::int32_t, const TFieldRef&, const TRecordRef&,
-             std::string& value, bool&) {
-        if (col == cQty) value += " m";
-      }});
+  g.Grid.QueryCellValueEvents().Add(
+      TZEBQueryCellValueEvent{&g, [](TSender, std::int32_t col, std::int32_t, const TFieldRef&,
+                                     const TRecordRef&, std::string& value, bool&) {
+                                if (col == cQty) value += " m";
+                              }});
   g.Start();
   EXPECT_TRUE(g.Grid.CanShowEditor(cName, 3));
   EXPECT_FALSE(g.Grid.CanWriteCell(cName, 3));

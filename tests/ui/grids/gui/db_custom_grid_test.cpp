@@ -59,6 +59,17 @@ class TWidgetHandler : public TZEBDBCustomGridHandler {
   TSettingFixture& F;
 };
 
+// One column a field, the title row and three records; laid out and bound.
+TMirokViewGrid& LayOut(TZEBDBCustomGrid& grid) {
+  TMirokViewGrid& inner = grid.InnerGrid();
+  inner.SetColCount(cColCount);
+  inner.SetRowCount(4);
+  inner.SetFixedRows(1);
+  grid.DBCore().SetLayoutReady(true);
+  grid.DBCore().SetBound(true);
+  return inner;
+}
+
 TEST(DBCustomGridWidget, TypingWritesOneLoggedCommandAndCtrlCCopies) {
   TDialogs dialogs;
   TSettingFixture f;
@@ -80,12 +91,7 @@ TEST(DBCustomGridWidget, TypingWritesOneLoggedCommandAndCtrlCCopies) {
   } titles;
   grid.DBCore().QueryCellValueEvents().SetHandler(GridMethod(&titles, &TTitles::Value));
   grid.SetModelContext(&f.Context);
-  TMirokViewGrid& inner = grid.InnerGrid();
-  inner.SetColCount(cColCount);
-  inner.SetRowCount(4);
-  inner.SetFixedRows(1);
-  grid.DBCore().SetLayoutReady(true);
-  grid.DBCore().SetBound(true);
+  TMirokViewGrid& inner = LayOut(grid);
   grid.resize(560, 160);
   grid.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
@@ -120,19 +126,12 @@ TEST(DBCustomGridWidget, KeyUpAndKeyPressListsHearTheKeyboard) {
   TSettingFixture f;
   f.Run();
   TZEBDBCustomGrid grid([&](TZEBDBCustomGridCore&) { return std::make_unique<TWidgetHandler>(f); });
-  TMirokViewGrid& inner = grid.InnerGrid();
-  inner.SetColCount(cColCount);
-  inner.SetRowCount(4);
-  inner.SetFixedRows(1);
-  grid.DBCore().SetLayoutReady(true);
-  grid.DBCore().SetBound(true);
+  TMirokViewGrid& inner = LayOut(grid);
   std::vector<std::uint16_t> released;
   std::u16string typed;
   char16_t replacement = u'b';
-  grid.DBCore().KeyUpEvents().SetHandler(
-      TZEBKeyEvent{&grid, [&](TSender, std::uint16_t& key, TShiftState, bool&) {
-                     released.push_back(key);
-                   }});
+  grid.DBCore().KeyUpEvents().SetHandler(TZEBKeyEvent{
+      &grid, [&](TSender, std::uint16_t& key, TShiftState, bool&) { released.push_back(key); }});
   grid.DBCore().KeyPressEvents().SetHandler(
       TZEBKeyPressEvent{&grid, [&](TSender, char16_t& key, bool& handled) {
                           typed += key;
