@@ -134,10 +134,7 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override;
 
   // ---- sizing ----
-  // Gives the measurer of a font (the shared measuring canvas in the widget); without one
-  // no text is measured and rows keep their stored or default heights.
-  using TFontMeasurer = std::function<ITextMeasurer*(const TGridFont& font)>;
-  void SetFontMeasurer(TFontMeasurer measurer) { FFontMeasurer = std::move(measurer); }
+  // Without a font measurer (SetFontMeasurer) rows keep their stored or default heights.
   // The headless core has no window: measuring starts once a client size is given.
   void SetClientSize(int width, int height);
   void RecalcAllSizes();
@@ -152,8 +149,6 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   // recalculates all of them, another only that one.
   void UpdateRowHeights(std::vector<std::int32_t>& measured, int row);
   int CalcRowHeight(int row, const std::vector<int>& autoCols);
-  int CalcCellTextHeight(int col, int row, int width, const std::string& text);
-  int CalcCellTextWidth(int col, int row, const std::string& text);
   void CalcColWidth(const std::vector<std::int32_t>& measured, int col);
   // Repaints one cell, puts the editor's text again when it is the edited cell, and sizes its
   // row or column again as the column's AutoWrapType asks.
@@ -178,8 +173,10 @@ class TZEBGridCore : public TZEBCustomExGridCore,
  protected:
   virtual int ClientWidth() const { return FClientWidth; }
   virtual int ClientHeight() const { return FClientHeight; }
-  // The width of the grid's images, 0 without an image list.
-  virtual int ImageWidth() const { return 0; }
+  // Texts sit within the setting's margins; a tree text is indented by its row's level.
+  int CellHMargin() const override;
+  int CellVMargin() const override;
+  int TreeWrapLevel(int col, int row) override;
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override;
   // The grid repaints (the widget also updates its scroll range).
   virtual void RowsChanged() {}
@@ -216,12 +213,9 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   bool FSorting = false;
   std::vector<TZEBFieldSetting*> FSortKeys;
 
-  ITextMeasurer* MeasurerFor(int col, int row);
   bool CanRecalc() const;
-  int TreeCol() const;
   void ClearTriggers();
 
-  TFontMeasurer FFontMeasurer;
   int FClientWidth = 0;
   int FClientHeight = 0;
   bool FHeightsPending = false;

@@ -67,6 +67,11 @@ class IGridCellSource {
   // grid should do nothing more. Keys are virtual-key codes (13 Enter, 46 Delete, 37-40 the
   // arrows, 65-90 letters); a cell outside the grid is -1, -1.
   virtual bool KeyDown(std::uint16_t& /*key*/, TShiftState /*shift*/) { return false; }
+  // A key was released (the grid does nothing on releases).
+  virtual void KeyUp(std::uint16_t& /*key*/, TShiftState /*shift*/) {}
+  // A character was typed that the grid would act on; the owner may change it, or clear it
+  // (0) so that the grid does nothing with it.
+  virtual void KeyPress(char16_t& /*key*/) {}
   virtual bool MouseDown(TMouseButton /*button*/, TShiftState /*shift*/, std::int32_t /*x*/,
                          std::int32_t /*y*/, std::int32_t /*col*/, std::int32_t /*row*/) {
     return false;

@@ -482,7 +482,7 @@ void TZEBCustomGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoor
 
 void TZEBCustomGridCore::FitColWidths(std::vector<int>& widths, std::vector<int>* widths2,
                                       int col, const std::vector<int>& fitCols, int clientWidth,
-                                      int lineWidth) {
+                                      int lineWidth, std::optional<bool> widenFirst) {
   IGridControl* grid = FControl;
   if (!grid) return;
   const int count = std::min(static_cast<int>(widths.size()), grid->ColCount());
@@ -498,12 +498,13 @@ void TZEBCustomGridCore::FitColWidths(std::vector<int>& widths, std::vector<int>
                          : (fitCols[p] >= 0 && fitCols[p] < count ? widths[fitCols[p]] : 0);
 
   // Narrowing first makes room before widening, so the row never overflows in between.
-  auto apply = [&](bool widenFirst) {
+  auto apply = [&](bool widenByDefault) {
+    const bool widenPass = widenFirst.value_or(widenByDefault);
     std::vector<int> target(widths.begin(), widths.begin() + count);
     if (col >= 0) target[col] = current;
     for (int p = 0; p < fitCount; ++p)
       if (fitCols[p] >= 0 && fitCols[p] < count) target[fitCols[p]] = fit[p];
-    for (const bool widen : {widenFirst, !widenFirst})
+    for (const bool widen : {widenPass, !widenPass})
       for (int i = 0; i < count; ++i) {
         const int now = grid->ColWidth(i);
         if (widen ? now < target[i] : now > target[i]) grid->SetColWidth(i, target[i]);
@@ -522,7 +523,7 @@ void TZEBCustomGridCore::FitColWidths(std::vector<int>& widths, std::vector<int>
     if (p != colPos) fitSum += fit[p];
   if (total >= clientWidth) {
     if (widths2) {
-      FitColWidths(*widths2, nullptr, col, fitCols, clientWidth, lineWidth);
+      FitColWidths(*widths2, nullptr, col, fitCols, clientWidth, lineWidth, widenFirst);
       return;
     }
     if (col >= 0) widths[col] = current;
@@ -1109,7 +1110,8 @@ void TZEBCustomGridCore::CopyFill(const TGridRect& source, const TGridRect& targ
   std::vector<std::string> texts(static_cast<std::size_t>(width * height));
   std::vector<bool> read(texts.size(), false);
   const bool editField = IsCellFillEditField();
-  for (int row = target.Top; row <= target.Bottom; ++row)
+  for (int row = target.Top; row <= target.Bottom; ++row) {
+    if (SkipFillRow(row)) continue;
     for (int col = target.Left; col <= target.Right; ++col) {
       if (col >= source.Left && col <= source.Right && row >= source.Top && row <= source.Bottom)
         continue;
@@ -1126,16 +1128,21 @@ void TZEBCustomGridCore::CopyFill(const TGridRect& source, const TGridRect& targ
             texts[k] = GetCellValue(sc, sr);
           }
         }
-        if (!CanShowEditor(col, row)) continue;
-        if (editField) {
-          if (std::shared_ptr<zeb::IZEBField> f = GetCellField(col, row, false))
-            f->SetAsString(texts[k]);
-        } else {
-          StoreText(col, row, texts[k]);
-        }
+        CopyFillCell(col, row, sc, sr, texts[k]);
       } catch (const base::Exception&) {
       }
     }
+  }
+}
+
+void TZEBCustomGridCore::CopyFillCell(int col, int row, int /*sourceCol*/, int /*sourceRow*/,
+                                      const std::string& text) {
+  if (!CanShowEditor(col, row)) return;
+  if (IsCellFillEditField()) {
+    if (std::shared_ptr<zeb::IZEBField> f = GetCellField(col, row, false)) f->SetAsString(text);
+  } else {
+    StoreText(col, row, text);
+  }
 }
 
 bool TZEBCustomGridCore::SeriesFill(const TGridRect& source, const TGridRect& target,
@@ -1170,7 +1177,8 @@ bool TZEBCustomGridCore::SeriesFill(const TGridRect& source, const TGridRect& ta
   }
   const std::size_t width = number.size();
   const double start = date ? 0.0 : base::StrToFloatDef(number, 0);
-  for (int row = target.Top; row <= target.Bottom; ++row)
+  for (int row = target.Top; row <= target.Bottom; ++row) {
+    if (SkipFillRow(row)) continue;
     for (int col = target.Left; col <= target.Right; ++col) {
       if (col == sc && row == sr) continue;
       try {
@@ -1189,6 +1197,7 @@ bool TZEBCustomGridCore::SeriesFill(const TGridRect& source, const TGridRect& ta
       } catch (const base::Exception&) {
       }
     }
+  }
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,8 +196,20 @@ class TZEBCustomGridCore : public IGridCellSource {
   // to their desired widths; widths holds one desired width per column. col is a column the
   // user just sized (kept at its width, -1 for none); its entry of widths is written back.
   // When the desired widths already fill the client width, widths2 (when given) is tried.
+  // Columns are set narrowing first after a spread and widening first otherwise, unless
+  // widenFirst fixes the order for every pass.
   void FitColWidths(std::vector<int>& widths, std::vector<int>* widths2, int col,
-                    const std::vector<int>& fitCols, int clientWidth, int lineWidth);
+                    const std::vector<int>& fitCols, int clientWidth, int lineWidth,
+                    std::optional<bool> widenFirst = std::nullopt);
+  // Gives the measurer of a font (the shared measuring canvas in the widget); without one no
+  // text is measured.
+  using TFontMeasurer = std::function<ITextMeasurer*(const TGridFont& font)>;
+  void SetFontMeasurer(TFontMeasurer measurer) { FFontMeasurer = std::move(measurer); }
+  // The height a text needs wrapped into width in the cell's font, margins included; the
+  // width its widest line needs (the editor's text for the cell being edited), at least 10.
+  int CalcCellTextHeight(int col, int row, int width, const std::string& text);
+  int CalcCellTextWidth(int col, int row, const std::string& text);
+
   // The user dragged column from to position to; the base keeps nothing per column.
   virtual void ColMoved(int /*from*/, int /*to*/) {}
 
@@ -258,6 +271,23 @@ class TZEBCustomGridCore : public IGridCellSource {
                                  const std::string& oldValue, const std::string& newValue);
   // Reports an input error: the event, else the prompt; then the editor's text is selected.
   virtual void ShowInputError(int col, int row, int errorCode, const std::string& message);
+  // The width of the grid's images, 0 without an image list.
+  virtual int ImageWidth() const { return 0; }
+  // The cell margins the grid control draws texts within.
+  virtual int CellHMargin() const { return 2; }
+  virtual int CellVMargin() const { return 2; }
+  // The tree level whose indent a wrapped text in the tree column gives up.
+  virtual int TreeWrapLevel(int col, int row) { return Handler().GetRowLevel(col, row); }
+  // The tree column: the first column right of the fixed ones that cannot be edited.
+  int TreeCol() const;
+  // The measurer of the cell's font, nullptr without a font measurer.
+  ITextMeasurer* MeasurerFor(int col, int row);
+  // One target cell of a copy fill takes the text read from source cell (sourceCol,
+  // sourceRow); errors of the cell are the caller's to ignore.
+  virtual void CopyFillCell(int col, int row, int sourceCol, int sourceRow,
+                            const std::string& text);
+  // Whether a fill leaves the row alone (the database grid skips rows under a collapsed parent).
+  virtual bool SkipFillRow(int /*row*/) { return false; }
 
  private:
   std::string NullRule(int col, int row, const std::string& text,
@@ -283,6 +313,7 @@ class TZEBCustomGridCore : public IGridCellSource {
   std::vector<std::function<void()>> FQueuedCalls;
   int FEditorSelectCount = 0;
   bool FCtrlHeld = false;
+  TFontMeasurer FFontMeasurer;
 };
 
 }  // namespace grids

@@ -449,6 +449,43 @@ void TZEBDBCustomGridCore::FooterQueryCellAttribute(int col, int r, TCellAttribu
   QueryCellAttribute(col, GetBodyRowCount() + r, asked, info);
 }
 
+bool TZEBDBCustomGridCore::FooterQueryEditorMode(int col, int r, bool canShow) {
+  if (!IsActive()) return canShow;
+  return CanShowEditor(col, GetBodyRowCount() + r);
+}
+
+// ---- fill ----------------------------------------------------------------------------------
+
+bool TZEBDBCustomGridCore::SkipFillRow(int row) {
+  IGridControl* grid = Control();
+  if (!grid || row < grid->FixedRows() || row >= GetBodyRowCount()) return false;
+  // Walks up the parents: the nearest row above with a lower level, again and again.
+  int level = grid->RowLevel(row);
+  for (int r = row - 1; r >= grid->FixedRows() && level > 0; --r) {
+    const int parentLevel = grid->RowLevel(r);
+    if (parentLevel >= level) continue;
+    if (!grid->RowExpanded(r)) return true;
+    level = parentLevel;
+  }
+  return false;
+}
+
+void TZEBDBCustomGridCore::CopyFillCell(int col, int row, int sourceCol, int sourceRow,
+                                        const std::string& text) {
+  if (!CanWriteCell(col, row)) return;
+  try {
+    SetCellTextEx(col, row, text);
+  } catch (const base::Exception&) {
+    // The display text may not read back (a formatted number, a lookup caption): the source
+    // field's own text value is tried once more.
+    try {
+      std::shared_ptr<zeb::IZEBField> field = GetCellField(sourceCol, sourceRow, false);
+      if (field && !field->IsInvalid()) SetCellTextEx(col, row, field->GetAsString());
+    } catch (const base::Exception&) {
+    }
+  }
+}
+
 // ---- commit ------------------------------------------------------------------------------
 
 void TZEBDBCustomGridCore::DropDownListSelected(std::int32_t col, std::int32_t row,
@@ -645,8 +682,9 @@ bool TZEBDBCustomGridCore::PasteClipboardText() {
 void TZEBDBCustomGridCore::DistributeColWidths(std::vector<int>& widths, std::vector<int>* widths2,
                                                const std::vector<int>& stretchCols,
                                                int resizedCol) {
-  const int available = ClientWidth() - VerticalScrollBarWidth() - 3;
-  FitColWidths(widths, widths2, resizedCol, stretchCols, available, GridLineWidth());
+  const int barWidth = VerticalScrollBarWidth();
+  const int available = ClientWidth() - barWidth - 3;
+  FitColWidths(widths, widths2, resizedCol, stretchCols, available, GridLineWidth(), barWidth > 0);
 }
 
 }  // namespace grids

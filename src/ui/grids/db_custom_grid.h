@@ -46,6 +46,13 @@ class TZEBDBCustomGridHandler : public TZEBCustomGridHandler {
  public:
   virtual std::shared_ptr<zeb::IZEBField> GetFilterField(int /*col*/) { return nullptr; }
   virtual bool IsFilterRow(int /*col*/, int /*row*/) { return false; }
+  // The records of the rows GetNextSiblingRow and GetPrevSiblingRow name; none here.
+  virtual std::shared_ptr<zeb::IZEBRecord> GetNextSiblingRecord(int /*col*/, int /*row*/) {
+    return nullptr;
+  }
+  virtual std::shared_ptr<zeb::IZEBRecord> GetPrevSiblingRecord(int /*col*/, int /*row*/) {
+    return nullptr;
+  }
 };
 
 // An event list of the grid that more listeners can join behind the property's handler.
@@ -171,12 +178,14 @@ class TZEBDBCustomGridCore : public TZEBCustomGridCore, public zeb::IZEBComponen
   int QueryDBEditStyle(int col, int row);
   bool QueryFillChanged(const TGridRect& source, const TGridRect& target) override;
   bool KeyDown(std::uint16_t& key, TShiftState shift) override;
-  void KeyUp(std::uint16_t& key, TShiftState shift);
-  void KeyPress(char16_t& key);
+  void KeyUp(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char16_t& key) override;
   void DropDownListSelected(std::int32_t col, std::int32_t row, const std::string& item) override;
   // Footer row r is the row after all body rows.
   std::string FooterQueryCellValue(int col, int r);
   void FooterQueryCellAttribute(int col, int r, TCellAttributes asked, TCellAttrInfo& info);
+  // Whether the editor may open on footer row r; canShow is the grid control's own answer.
+  bool FooterQueryEditorMode(int col, int r, bool canShow);
   int GetBodyRowCount() const;
 
   // Row numbers of this family count data rows from 0 below the title rows ("@RowNo",
@@ -207,6 +216,8 @@ class TZEBDBCustomGridCore : public TZEBCustomGridCore, public zeb::IZEBComponen
   std::string SelectionText();
 
   // Fits the columns to the client width: the stretch columns share what the others leave.
+  // While the vertical scroll bar shows, the growing columns are set first, else the
+  // shrinking ones.
   void DistributeColWidths(std::vector<int>& widths, std::vector<int>* widths2,
                            const std::vector<int>& stretchCols, int resizedCol);
 
@@ -232,6 +243,11 @@ class TZEBDBCustomGridCore : public TZEBCustomGridCore, public zeb::IZEBComponen
   virtual int ClientWidth() const { return 0; }
   virtual int VerticalScrollBarWidth() const { return 0; }
   virtual int GridLineWidth() const { return 1; }
+  // A copy fill writes through the commit; a refused text gives way to the source field's
+  // text value. Rows under a collapsed parent are not filled.
+  void CopyFillCell(int col, int row, int sourceCol, int sourceRow,
+                    const std::string& text) override;
+  bool SkipFillRow(int row) override;
 
  private:
   void BridgeEvents();

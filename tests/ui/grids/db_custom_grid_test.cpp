@@ -146,6 +146,17 @@ TEST(DBCustomGrid, DisplayAnswers) {
   EXPECT_EQ(g.Grid.GetBodyRowCount(), 3);
   EXPECT_EQ(g.Grid.FooterQueryCellValue(cName, 0), g.Text(cName, 3));
 
+  // The editor question of footer row r is asked for the row after the body rows.
+  int refusedRow = 3;
+  g.Grid.QueryEditorModeEvents().Add(TZEBQueryEditorModeEvent{
+      &g, [&refusedRow](TSender, std::int32_t, std::int32_t row, const TFieldRef&,
+                        const TRecordRef&, bool& canShow, std::uint16_t, bool&) {
+        if (row == refusedRow) canShow = false;
+      }});
+  EXPECT_FALSE(g.Grid.FooterQueryEditorMode(cName, 0, true));
+  refusedRow = 0;
+  EXPECT_TRUE(g.Grid.FooterQueryEditorMode(cName, 0, false));
+
   // An empty password cell shows six stars.
   TZEBRecordGridSetting recordSetting;
   auto* password = static_cast<TZEBRecordFieldSetting*>(recordSetting.GetCellSetting(0, 0));
@@ -346,6 +357,60 @@ TEST(DBCustomGrid, SeriesAndCopyFill) {
   }
 }
 
+// A copy fill writes what the cell may take: a read-only form refuses, a refused display
+// text gives way to the source field's own text, rows under a collapsed parent stay.
+TEST(DBCustomGrid, CopyFillChecksEveryTarget) {
+  TGrid g;
+  g.Control.SetRowCount(5);
+  g.Model->SetState(zeb::TZEBState::Load);
+  auto fourth = g.Table->NewRecord();
+  fourth->SetID(4);
+  g.Table->Append(fourth)->SetAsString("Name", "Item04");
+  g.Model->SetState(zeb::TZEBState::Ready);
+  // Row 3 is a read-only form: its editor opens, but nothing is written into it.
+  for (const auto type : {TZEBGridRuleType::grtEditStyle, TZEBGridRuleType::grtEditForm}) {
+    TZEBGridRule* rule = g.TableSetting->Rules().AddRule(-1, static_cast<int>(type));
+    rule->SetRecordCondition("@RowNo = 2");
+    if (auto* style = dynamic_cast<TZEBEditStyleRule*>(rule)) style->SetEditStyle(4);
+    if (auto* form = dynamic_cast<TZEBEditFormRule*>(rule)) form->SetEditFormEnable(true);
+  }
+  // The quantity shows with a unit that no number reads.
+  g.Grid.QueryCellValueEvents().Add(
+      TZEBQueryCellValueEvent{&g, [](TSender, std::int32_t col, std::int32_t, const TFieldRef&,
+                                     const TRecordRef&, std::string& value, bool&) {
+                                if (col == cQty) value += " m";
+                              }});
+  g.Start();
+  EXPECT_TRUE(g.Grid.CanShowEditor(cName, 3));
+  EXPECT_FALSE(g.Grid.CanWriteCell(cName, 3));
+  g.Control.FocusCell(cName, 1, TMoveReason::mrProgram);
+  ASSERT_TRUE(g.Control.FillRange({cName, 1, cQty, 1}, {cName, 1, cQty, 4}));
+  EXPECT_EQ(g.Rec(2)->GetAsString("Name"), "Item01");
+  EXPECT_EQ(g.Rec(2)->GetAsFloat("Qty"), 1.5);
+  EXPECT_EQ(g.Rec(3)->GetAsString("Name"), "Item03");
+  EXPECT_EQ(g.Rec(3)->GetAsFloat("Qty"), 4.5);
+  EXPECT_EQ(g.Rec(4)->GetAsString("Name"), "Item01");
+
+  // Rows 2 and 3 under the collapsed row 1; row 4 is a root again. A series skips them too.
+  g.Grid.QueryRowLevelEvents().Add(
+      TZEBQueryRowLevelEvent{&g, [](TSender, std::int32_t row, std::uint8_t& level, bool&) {
+                               level = row == 2 || row == 3 ? 1 : 0;
+                             }});
+  g.Control.SetShowTree(true);
+  g.Control.SetRowExpanded(1, false);
+  g.Rec(1)->SetAsString("Name", "Root");
+  g.Model->TakePendingCommand();
+  g.Grid.SetFillCtrl(true);
+  ASSERT_TRUE(g.Control.FillRange({cName, 1, cName, 1}, {cName, 1, cName, 4}));
+  EXPECT_EQ(g.Rec(2)->GetAsString("Name"), "Item01");
+  EXPECT_EQ(g.Rec(4)->GetAsString("Name"), "Root");
+  g.Rec(4)->SetAsString("Name", "Item04");
+  g.Grid.SetFillCtrl(false);
+  ASSERT_TRUE(g.Control.FillRange({cName, 4, cName, 4}, {cName, 1, cName, 4}));
+  EXPECT_EQ(g.Rec(2)->GetAsString("Name"), "Item01");
+  EXPECT_EQ(g.Rec(1)->GetAsString("Name"), "Item01");
+}
+
 TEST(DBCustomGrid, CopyText) {
   TGrid g;
   g.Start();
@@ -421,6 +486,75 @@ TEST(DBCustomGrid, DistributeColWidthsFillsTheClientWidth) {
   EXPECT_EQ(g.Control.ColWidth(1), 114);
   EXPECT_EQ(g.Control.ColWidth(2), 114);
   EXPECT_EQ(g.Control.ColWidth(4), 116);
+}
+
+// Columns that grow are set before those that shrink while the vertical scroll bar shows,
+// after them otherwise; the grid control sees one order or the other.
+TEST(DBCustomGrid, DistributeColWidthsOrdersByScrollBar) {
+  struct TRecordingControl : TFakeGridControl {
+    std::vector<int> Cols;
+    void SetColWidth(std::int32_t col, std::int32_t width) override {
+      Cols.push_back(col);
+      TFakeGridControl::SetColWidth(col, width);
+    }
+  };
+  for (const int bar : {0, 17}) {
+    TSettingFixture f;
+    TRecordingControl control;
+    TFixtureGrid grid(f, &control);
+    control.SetSource(&grid);
+    control.SetColCount(2);
+    control.SetRowCount(2);
+    control.SetFixedRows(1);
+    f.Run();
+    grid.SetLayoutReady(true);
+    grid.SetBound(true);
+    grid.Width = 100 + bar;
+    grid.BarWidth = bar;
+    control.SetColWidth(0, 50);
+    control.SetColWidth(1, 50);
+    control.Cols.clear();
+    // Too wide to stretch: column 0 grows to 80, column 1 shrinks to 20.
+    std::vector<int> widths{80, 20};
+    grid.DistributeColWidths(widths, nullptr, {}, -1);
+    EXPECT_EQ(control.Cols, bar > 0 ? std::vector<int>({0, 1}) : std::vector<int>({1, 0}))
+        << "bar " << bar;
+    EXPECT_EQ(control.ColWidth(0), 80);
+    EXPECT_EQ(control.ColWidth(1), 20);
+  }
+}
+
+// Text sizes in the cell's font: wrapped lines times the line height plus the margins; the
+// widest line plus the margins; a check box and a tree row give up their room.
+TEST(DBCustomGrid, CellTextSizes) {
+  // Every character 6 pixels wide, every line 12 high.
+  struct TFixedMeasurer : base::ITextMeasurer {
+    base::TTextFont Font() const override { return {}; }
+    std::int32_t TextWidth(std::string_view text) override {
+      return 6 * static_cast<std::int32_t>(text.size());
+    }
+    std::int32_t TextHeight(std::string_view) override { return 12; }
+  } measurer;
+  TGrid g;
+  // A check-box cell (a Boolean display) in the quantity column.
+  g.Field(cQty)->SetDisplayExpr("=Qty > 1");
+  std::vector<std::string> fonts;
+  g.Grid.SetFontMeasurer([&](const TGridFont& font) {
+    fonts.push_back(font.Name + "/" + std::to_string(font.Size));
+    return &measurer;
+  });
+  g.Start();
+  // 40 pixels less two margins of 2 take 6 characters a line: 12 characters are two lines.
+  EXPECT_EQ(g.Grid.CalcCellTextHeight(cName, 1, 40, "abcdefghijkl"), 2 * 12 + 4);
+  EXPECT_EQ(g.Grid.CalcCellTextHeight(cName, 1, 40, ""), 4);
+  EXPECT_EQ(g.Grid.CalcCellTextWidth(cName, 1, "ab\r\nabcd"), 24 + 4);
+  EXPECT_EQ(g.Grid.CalcCellTextWidth(cName, 1, ""), 10);
+  ASSERT_FALSE(fonts.empty());
+  EXPECT_EQ(fonts.front(), "宋体/9");
+  // The check box leaves 13 pixels less to wrap in; its width is the box and the margins.
+  EXPECT_EQ(g.Grid.CalcCellTextHeight(cQty, 1, 53, "abcdefghijkl"), 2 * 12 + 4);
+  EXPECT_EQ(g.Grid.CalcCellTextHeight(cQty, 1, 52, "abcdefghijkl"), 3 * 12 + 4);
+  EXPECT_EQ(g.Grid.CalcCellTextWidth(cQty, 1, "abcdefghijkl"), 13 + 4 + 4);
 }
 
 }  // namespace

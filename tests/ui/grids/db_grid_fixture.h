@@ -131,6 +131,10 @@ class TFixtureGrid : public TZEBDBCustomGridCore {
     return ConfirmAnswer;
   }
   int ClientWidth() const override { return Width; }
+  int VerticalScrollBarWidth() const override { return BarWidth; }
+
+ public:
+  int BarWidth = 0;
 };
 
 inline TZEBCustomFieldSetting* TFixtureHandler::GetFieldSetting(int col, int row) {

@@ -7,6 +7,7 @@
 #include "base/dialogs.h"
 #include "base/str_utils.h"
 #include "ui/grids/gui/memo_dialog.h"
+#include "ui/grids/gui/text_measurer.h"
 
 namespace grids {
 
@@ -30,6 +31,9 @@ class TZEBDBCustomGrid::TCore : public TZEBDBCustomGridCore {
     if (base::SameText(name, "Visible")) FWidget.setVisible(value);
   }
   int ClientWidth() const override { return FGrid.width(); }
+  int ImageWidth() const override {
+    return FGrid.Images().isEmpty() ? 0 : FGrid.Images().first().width();
+  }
   int VerticalScrollBarWidth() const override {
     QScrollBar* bar = FGrid.verticalScrollBar();
     return bar && bar->isVisible() ? bar->width() : 0;
@@ -66,6 +70,9 @@ TZEBDBCustomGrid::TZEBDBCustomGrid(THandlerFactory factory, QWidget* parent)
     : TZEBCustomGrid(parent),
       FCore(std::make_unique<TCore>(*this, InnerGrid(), std::move(factory))) {
   SetCore(FCore.get());
+  TMirokViewGrid* grid = &InnerGrid();
+  FCore->SetFontMeasurer(
+      [grid](const TGridFont& font) { return SharedTextMeasurer(grid->font(), font); });
 }
 
 TZEBDBCustomGrid::~TZEBDBCustomGrid() {

@@ -872,6 +872,14 @@ void TMirokViewGrid::keyPressEvent(QKeyEvent* event) {
     // An owner that handles the key, or clears it, leaves nothing for the grid to do.
     if (key != 0 && (Source()->KeyDown(key, ShiftOf(event->modifiers())) || key == 0)) return;
   }
+  // The typed character goes to the owner before the grid acts on it.
+  QString typed = event->text();
+  if (Source() != nullptr && typed.size() == 1) {
+    char16_t ch = typed.at(0).unicode();
+    Source()->KeyPress(ch);
+    if (ch == 0) return;
+    typed = QString(QChar(ch));
+  }
   switch (event->key()) {
     case Qt::Key_Left:
       return MoveBy(-1, 0, event->modifiers());
@@ -900,7 +908,6 @@ void TMirokViewGrid::keyPressEvent(QKeyEvent* event) {
     default:
       break;
   }
-  const QString typed = event->text();
   if (!typed.isEmpty() && typed.at(0).isPrint() && ShowEditor()) {
     if (auto* edit = FEditor->findChild<QLineEdit*>(); edit != nullptr) {
       edit->setText(typed);
@@ -914,6 +921,14 @@ void TMirokViewGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TMirokViewGrid::keyReleaseEvent(QKeyEvent* event) {
+  if (Source() != nullptr && !event->isAutoRepeat()) {
+    std::uint16_t key = VirtualKeyOf(event->key());
+    if (key != 0) Source()->KeyUp(key, ShiftOf(event->modifiers()));
+  }
+  QAbstractScrollArea::keyReleaseEvent(event);
 }
 
 // ----- editors

@@ -75,6 +75,7 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   void DoRepaint() override;

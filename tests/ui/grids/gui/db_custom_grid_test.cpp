@@ -59,6 +59,17 @@ class TWidgetHandler : public TZEBDBCustomGridHandler {
   TSettingFixture& F;
 };
 
+// One column a field, the title row and three records; laid out and bound.
+TMirokViewGrid& LayOut(TZEBDBCustomGrid& grid) {
+  TMirokViewGrid& inner = grid.InnerGrid();
+  inner.SetColCount(cColCount);
+  inner.SetRowCount(4);
+  inner.SetFixedRows(1);
+  grid.DBCore().SetLayoutReady(true);
+  grid.DBCore().SetBound(true);
+  return inner;
+}
+
 TEST(DBCustomGridWidget, TypingWritesOneLoggedCommandAndCtrlCCopies) {
   TDialogs dialogs;
   TSettingFixture f;
@@ -80,12 +91,7 @@ TEST(DBCustomGridWidget, TypingWritesOneLoggedCommandAndCtrlCCopies) {
   } titles;
   grid.DBCore().QueryCellValueEvents().SetHandler(GridMethod(&titles, &TTitles::Value));
   grid.SetModelContext(&f.Context);
-  TMirokViewGrid& inner = grid.InnerGrid();
-  inner.SetColCount(cColCount);
-  inner.SetRowCount(4);
-  inner.SetFixedRows(1);
-  grid.DBCore().SetLayoutReady(true);
-  grid.DBCore().SetBound(true);
+  TMirokViewGrid& inner = LayOut(grid);
   grid.resize(560, 160);
   grid.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
@@ -111,6 +117,46 @@ TEST(DBCustomGridWidget, TypingWritesOneLoggedCommandAndCtrlCCopies) {
 
   if (const char* path = std::getenv("ZEB_DBGRID_SCREENSHOT"))
     grid.grab().save(QString::fromUtf8(path));
+}
+
+// Released keys and typed characters reach their lists; a KeyPress listener may change the
+// typed character or swallow it before the grid opens its editor.
+TEST(DBCustomGridWidget, KeyUpAndKeyPressListsHearTheKeyboard) {
+  TDialogs dialogs;
+  TSettingFixture f;
+  f.Run();
+  TZEBDBCustomGrid grid([&](TZEBDBCustomGridCore&) { return std::make_unique<TWidgetHandler>(f); });
+  TMirokViewGrid& inner = LayOut(grid);
+  std::vector<std::uint16_t> released;
+  std::u16string typed;
+  char16_t replacement = u'b';
+  grid.DBCore().KeyUpEvents().SetHandler(TZEBKeyEvent{
+      &grid, [&](TSender, std::uint16_t& key, TShiftState, bool&) { released.push_back(key); }});
+  grid.DBCore().KeyPressEvents().SetHandler(
+      TZEBKeyPressEvent{&grid, [&](TSender, char16_t& key, bool& handled) {
+                          typed += key;
+                          key = replacement;
+                          handled = true;
+                        }});
+  grid.resize(560, 160);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  inner.FocusCell(cName, 1, TMoveReason::mrProgram);
+  inner.setFocus();
+
+  // Swallowed: no editor opens.
+  replacement = 0;
+  QTest::keyClick(&inner, Qt::Key_X);
+  EXPECT_FALSE(inner.EditorMode());
+  // Changed: the editor starts with the listener's character.
+  replacement = u'b';
+  QTest::keyClick(&inner, Qt::Key_A);
+  ASSERT_TRUE(inner.EditorMode());
+  auto* editor = qobject_cast<QLineEdit*>(inner.Editor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), "b");
+  EXPECT_EQ(typed, u"xa");
+  EXPECT_EQ(released, (std::vector<std::uint16_t>{'X', 'A'}));
 }
 
 struct TControls : TModelFixture {
