@@ -16,12 +16,12 @@
 #include "engine/table.h"
 #include "framework/app_exceptions.h"
 #include "framework/app_info.h"
-#include "platform/engine_loader.h"
 #include "framework/base_project.h"
 #include "framework/data_utils.h"
 #include "framework/project_file.h"
 #include "framework/project_file_service.h"
 #include "framework/sys_model_manager.h"
+#include "platform/engine_loader.h"
 
 namespace vpq {
 
@@ -102,8 +102,8 @@ class TProjUpdateExecutor017 : public TVPQProjUpdateExecutor {
     auto conditions = project.FindTable(kBusiness, "ElementPropertyCompareCondition");
     if (!conditions) return;
     auto sysModel = TVPQProjectUpgrader::SysModel();
-    auto defaults = sysModel ? sysModel->FindTable("DB", "ElementPropertyDefaultCompareCondition")
-                             : nullptr;
+    auto defaults =
+        sysModel ? sysModel->FindTable("DB", "ElementPropertyDefaultCompareCondition") : nullptr;
     if (!defaults) return;
     std::set<std::int32_t> changedTypes;
     for (int i = 0; i < conditions->Count(); ++i) {
@@ -173,10 +173,11 @@ TVPQExecutorFactory Factory() {
 }
 
 std::vector<TRegistration>& Registry() {
-  static std::vector<TRegistration> registry = {
-      {Factory<TProjUpdateExecutor012>(), "0.1.2"}, {Factory<TProjUpdateExecutor013>(), "0.1.3"},
-      {Factory<TProjUpdateExecutor016>(), "0.1.6"}, {Factory<TProjUpdateExecutor017>(), "0.1.7"},
-      {Factory<TProjUpdateExecutor018>(), "0.1.8"}};
+  static std::vector<TRegistration> registry = {{Factory<TProjUpdateExecutor012>(), "0.1.2"},
+                                                {Factory<TProjUpdateExecutor013>(), "0.1.3"},
+                                                {Factory<TProjUpdateExecutor016>(), "0.1.6"},
+                                                {Factory<TProjUpdateExecutor017>(), "0.1.7"},
+                                                {Factory<TProjUpdateExecutor018>(), "0.1.8"}};
   return registry;
 }
 
@@ -231,8 +232,8 @@ TVPQProjectUpgrader::TVPQProjectUpgrader(std::shared_ptr<zeb::IZEBModel> templ,
   FTemplateMXTVersion = RowText(info, "MXTVersion");
   FTemplateProductVersion = RowText(info, "MXTProductVersiton");
   for (const TRegistration& registration : Registry()) {
-    FExecutors.push_back(registration.Factory(
-        *this, orva::ORVADataUtils::VersionToInt(registration.Version)));
+    FExecutors.push_back(
+        registration.Factory(*this, orva::ORVADataUtils::VersionToInt(registration.Version)));
   }
 }
 
@@ -404,7 +405,6 @@ void UpgradeComparisonModel(std::shared_ptr<zeb::IZEBModel> templ,
 }  // namespace vpq
 
 // ---- the open's hook -----------------------------------------------------------------------
-
 
 namespace vpq {
 

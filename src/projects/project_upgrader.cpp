@@ -26,17 +26,25 @@ constexpr int kWallTypeId = 0;
 constexpr int kBeamTypeId = 15;
 
 // The calculation-setting tables of a rule library, one record each.
-constexpr const char* kCalcSettingTables[] = {
-    "EarthworkCalcSetting",           "MXTFDCalcSettings",
-    "MXTColumnCalcSettings",          "MXTBeamCalcSettings",
-    "MXTWallCalcSettings",            "MXTSlabCalcSettings",
-    "MXTParapetCalcSetting",          "MXTOtherCalcSetting",
-    "MXTWallFaceFinishSettings",      "MXTDadoFinishSettings",
-    "MXTCeilingFinishCalcSettings",   "MXTIsolatedColumnFinsishCalcSettings",
-    "MXTEarthworkBackfillCalcSetting", "MXTHungCeilingFinishCalcSettings",
-    "MXTFloorAreaCalcSettings",       "MXTSkirtCalcSettings",
-    "MXTInsulatingLayerCalcSettings", "MXTLintelCalcSettings",
-    "MXTEaveCalcSettings"};
+constexpr const char* kCalcSettingTables[] = {"EarthworkCalcSetting",
+                                              "MXTFDCalcSettings",
+                                              "MXTColumnCalcSettings",
+                                              "MXTBeamCalcSettings",
+                                              "MXTWallCalcSettings",
+                                              "MXTSlabCalcSettings",
+                                              "MXTParapetCalcSetting",
+                                              "MXTOtherCalcSetting",
+                                              "MXTWallFaceFinishSettings",
+                                              "MXTDadoFinishSettings",
+                                              "MXTCeilingFinishCalcSettings",
+                                              "MXTIsolatedColumnFinsishCalcSettings",
+                                              "MXTEarthworkBackfillCalcSetting",
+                                              "MXTHungCeilingFinishCalcSettings",
+                                              "MXTFloorAreaCalcSettings",
+                                              "MXTSkirtCalcSettings",
+                                              "MXTInsulatingLayerCalcSettings",
+                                              "MXTLintelCalcSettings",
+                                              "MXTEaveCalcSettings"};
 
 using TRecords = std::vector<std::shared_ptr<zeb::IZEBRecord>>;
 
@@ -255,18 +263,17 @@ void TMXTProjectUpgrader::RefreshDictionaries() {
 
   forLibraries([&](const char* library) { CarryOverCalcRuleChoice(library); });
 
-  const std::pair<const char*, const char*> cleared[] = {
-      {kBusiness, "QtyRangeSettings"},
-      {kBusiness, "QtyGroupSetting"},
-      {kBusiness, "ShowQtySetting"},
-      {kBusiness, "ElementCalcRelationDict"},
-      {"NormCalcRule", "QtyCalcRule"},
-      {"NormCalcRule", "InternalQtyCalcRule"},
-      {"BQCalcRule", "QtyCalcRule"},
-      {"BQCalcRule", "InternalQtyCalcRule"},
-      {kBusiness, "InternalQtyCalcRuleItemDict"},
-      {kBusiness, "InternalQtyDict"},
-      {kBusiness, "QtyDict"}};
+  const std::pair<const char*, const char*> cleared[] = {{kBusiness, "QtyRangeSettings"},
+                                                         {kBusiness, "QtyGroupSetting"},
+                                                         {kBusiness, "ShowQtySetting"},
+                                                         {kBusiness, "ElementCalcRelationDict"},
+                                                         {"NormCalcRule", "QtyCalcRule"},
+                                                         {"NormCalcRule", "InternalQtyCalcRule"},
+                                                         {"BQCalcRule", "QtyCalcRule"},
+                                                         {"BQCalcRule", "InternalQtyCalcRule"},
+                                                         {kBusiness, "InternalQtyCalcRuleItemDict"},
+                                                         {kBusiness, "InternalQtyDict"},
+                                                         {kBusiness, "QtyDict"}};
   for (const auto& [database, table] : cleared) ClearTable(database, table);
   // QtyRangeSettings is left empty: its ranges belong to the old quantity definitions.
   const std::pair<const char*, const char*> refilled[] = {
@@ -328,7 +335,8 @@ void TMXTProjectUpgrader::CarryOverCalcRuleChoice(const std::string& library) {
            })) {
         if (internal->Tag() != kMarkUnused) continue;
         for (const auto& rule : RecordsWhere(*templRules, [&](zeb::IZEBRecord& r) {
-               return !r.IsNull("InternalQtyID") && r.GetAsInteger("InternalQtyID") == internal->ID();
+               return !r.IsNull("InternalQtyID") &&
+                      r.GetAsInteger("InternalQtyID") == internal->ID();
              })) {
           rule->SetTag(kMarkInUse);
         }
@@ -498,8 +506,8 @@ void TMXTProjectUpgrader::RenumberTypeDict() {
     }
   }
   auto walls = ElementTableWith(*FProject, "Wall", "Type");
-  for (const auto& [found, index] : {std::pair{partition, kPartitionWallIndex},
-                                     std::pair{infill, kInfillWallIndex}}) {
+  for (const auto& [found, index] :
+       {std::pair{partition, kPartitionWallIndex}, std::pair{infill, kInfillWallIndex}}) {
     if (!found.Found || !walls) continue;
     for (const auto& record : RecordsOf(*walls)) {
       if (!record->IsNull("Type") && record->GetAsInteger("Type") == found.Old) {

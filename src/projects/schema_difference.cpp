@@ -81,7 +81,8 @@ void TMXTUpgradeIniFile::Build(const zeb::IZEBModel& project, const zeb::IZEBMod
 void TMXTUpgradeIniFile::AddFieldLine(const zeb::IZEBFieldSchema& field) {
   const zeb::IZEBTableSchema* schema = field.TableSchema();
   if (!schema) return;
-  FLines.push_back(base::Format("%s %s %s", {DatabaseNameOf(*schema), schema->Name(), field.Name()}));
+  FLines.push_back(
+      base::Format("%s %s %s", {DatabaseNameOf(*schema), schema->Name(), field.Name()}));
 }
 
 void TMXTUpgradeIniFile::AddTableLines(const zeb::IZEBTableSchema& schema) {
@@ -117,7 +118,8 @@ bool ApplyLine(zeb::IZEBModel& project, const zeb::IZEBModel& templ, const std::
   if (!templField) return false;
   auto projectField = projectFields.Find(fieldName);
   if (!projectField) {
-    projectField = projectFields.Add(templField->Kind(), templField->Name(), templField->DataType());
+    projectField =
+        projectFields.Add(templField->Kind(), templField->Name(), templField->DataType());
   }
   if (projectField->Kind() != templField->Kind()) {
     // The engine cannot change a field's kind: the field is made anew where it stood, and

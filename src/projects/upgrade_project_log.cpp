@@ -58,8 +58,7 @@ std::string ElementLogText(const zeb::IZEBRecord& element) {
     if (!element.HasField(field) || element.IsNull(field)) {
       text = base::Format("%s[" + std::string(label) + "(无)]", {text});
     } else {
-      text = base::Format("%s[" + std::string(label) + "(%s)]",
-                          {text, element.GetAsString(field)});
+      text = base::Format("%s[" + std::string(label) + "(%s)]", {text, element.GetAsString(field)});
     }
   };
   elevation("StartElev", "起始标高");
@@ -79,9 +78,9 @@ void TMXTNotCorrectFactualEntList::RecordMove(const zeb::IZEBRecord& edo,
     typeDescription = TextOf(typeRow.get(), "Description");
   }
   if (LayerMode) {
-    Lines.push_back(base::Format("%s图元ID=%d的构件属性原来取%s，升级后取%s",
-                                 {typeDescription, edo.ID(), ElementLogText(oldElement),
-                                  ElementLogText(newElement)}));
+    Lines.push_back(base::Format(
+        "%s图元ID=%d的构件属性原来取%s，升级后取%s",
+        {typeDescription, edo.ID(), ElementLogText(oldElement), ElementLogText(newElement)}));
     return;
   }
   TMXTNotCorrectFactualEntItem item;
@@ -177,7 +176,9 @@ bool TMXTUpgradeProjectLog::IsUsed(int section) const {
   return FSections.at(static_cast<std::size_t>(section)).Used;
 }
 
-void TMXTUpgradeProjectLog::AddPageLine(const std::string& text) { FWriter.push_back(text); }
+void TMXTUpgradeProjectLog::AddPageLine(const std::string& text) {
+  FWriter.push_back(text);
+}
 
 void TMXTUpgradeProjectLog::WriteHeader() {
   AddPageLine(

@@ -111,8 +111,7 @@ class ComparisonUpgrade : public TSampleComparison {
     return model;
   }
   static std::vector<std::pair<std::string, std::string>> Rows(const zeb::IZEBModel& model,
-                                                               const char* table,
-                                                               const char* key,
+                                                               const char* table, const char* key,
                                                                const char* value) {
     std::vector<std::pair<std::string, std::string>> rows;
     auto found = model.FindTable("VPQ", table);

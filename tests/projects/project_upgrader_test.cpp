@@ -95,9 +95,9 @@ TEST(SchemaDifference, ListsMissingAndDifferentFieldsInTemplateOrder) {
   TSchemaPair pair;
   TMXTUpgradeIniFile list;
   list.Build(*pair.Project, *pair.Template);
-  EXPECT_EQ(list.Lines(), (std::vector<std::string>{
-                              "Business Wall_GEO Kind", "Business Wall_GEO Height",
-                              "Business Room ID", "Business Room Area", "Business Room Note"}));
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"Business Wall_GEO Kind",
+                                                    "Business Wall_GEO Height", "Business Room ID",
+                                                    "Business Room Area", "Business Room Note"}));
   ASSERT_EQ(list.MissingTables().size(), 1u);
   EXPECT_EQ(list.MissingTables()[0]->Name(), "Room");
 }
@@ -122,13 +122,16 @@ TEST(SchemaDifference, CaseAndBlanksOfTextsGiveNoLine) {
   // A newly required field or a changed default is a different definition.
   for (auto change : {+[](zeb::TZEBFieldSchemaProps& p) { p.Required = true; },
                       +[](zeb::TZEBFieldSchemaProps& p) { p.DefaultText = "'混凝土'"; }}) {
-    auto field = pair.Template->FindTable("Business", "Wall_GEO")->Schema()->Fields().ByName("Material");
+    auto field =
+        pair.Template->FindTable("Business", "Wall_GEO")->Schema()->Fields().ByName("Material");
     auto props = field->Props();
     change(props);
     field->SetProps(props);
     TMXTUpgradeIniFile changed;
     changed.Build(*pair.Project, *pair.Template);
-    EXPECT_EQ(std::count(changed.Lines().begin(), changed.Lines().end(), "Business Wall_GEO Material"), 1);
+    EXPECT_EQ(
+        std::count(changed.Lines().begin(), changed.Lines().end(), "Business Wall_GEO Material"),
+        1);
   }
 }
 
@@ -215,8 +218,9 @@ std::shared_ptr<zeb::IZEBModel> RefreshModel(bool isTemplate) {
   auto b = Db(*model, "Business");
   MakeTable(*b, "ProjInfo", {"ID:key", "BidMode:int", "CalculatorAll:int"});
   MakeTable(*b, "ElementTypeDict", {"ID:key", "Code:short"});
-  MakeTable(*b, "TypeDict", {"ID:key", "ElementTypeID:int", "Description:short", "Index:int",
-                             "Level:int", "TypeIndex:int", "TypeID:int"});
+  MakeTable(*b, "TypeDict",
+            {"ID:key", "ElementTypeID:int", "Description:short", "Index:int", "Level:int",
+             "TypeIndex:int", "TypeID:int"});
   auto wall = MakeTable(*b, "Wall_GEO", {"ID:key", "Type:int", "Material:short"});
   auto material = wall->Schema()->Fields().ByName("Material");
   auto props = material->Props();
@@ -229,12 +233,14 @@ std::shared_ptr<zeb::IZEBModel> RefreshModel(bool isTemplate) {
   MakeTable(*b, "InternalQtyCalcRuleItemDict", {"ID:key", "Description:short"});
   MakeTable(*b, "QtyRangeSettings", {"ID:key", "Low:int"});
   auto lib = Db(*model, "BQCalcRule");
-  MakeTable(*lib, "InternalQtyCalcRule", {"ID:key", "InternalQtyID:int", "Description:short",
-                                          "CalcRuleID:int", "DefaultCalcRuleID:int"});
+  MakeTable(*lib, "InternalQtyCalcRule",
+            {"ID:key", "InternalQtyID:int", "Description:short", "CalcRuleID:int",
+             "DefaultCalcRuleID:int"});
   MakeTable(*lib, "QtyCalcRule", {"ID:key", "QtyID:int", "CalcExpr:short"});
   // Changed: a setting the library defines anew (another hint); Kind: made an enumeration.
-  auto settings = MakeTable(*lib, "MXTWallCalcSettings",
-                            {"ID:key", "Keep:int", "Changed:int", isTemplate ? "Kind:enum" : "Kind:int"});
+  auto settings =
+      MakeTable(*lib, "MXTWallCalcSettings",
+                {"ID:key", "Keep:int", "Changed:int", isTemplate ? "Kind:enum" : "Kind:int"});
   if (isTemplate) {
     auto changed = settings->Schema()->Fields().ByName("Changed");
     auto changedProps = changed->Props();
@@ -266,15 +272,27 @@ struct TRefreshPair {
     AddRow(*Project->FindTable("Business", "ProjInfo"), {{"ID", 1}, {"BidMode", bidMode}});
     AddRow(*Template->FindTable("Business", "ProjInfo"), {{"ID", 1}, {"BidMode", 0}});
     auto projectRules = Project->FindTable("BQCalcRule", "InternalQtyCalcRule");
-    AddRow(*projectRules, {{"ID", 100}, {"InternalQtyID", 10}, {"Description", "体积"},
-                           {"CalcRuleID", chosen}, {"DefaultCalcRuleID", byDefault}});
-    AddRow(*projectRules, {{"ID", 102}, {"InternalQtyID", 12}, {"Description", "其他"},
-                           {"CalcRuleID", 7}, {"DefaultCalcRuleID", 5}});
+    AddRow(*projectRules, {{"ID", 100},
+                           {"InternalQtyID", 10},
+                           {"Description", "体积"},
+                           {"CalcRuleID", chosen},
+                           {"DefaultCalcRuleID", byDefault}});
+    AddRow(*projectRules, {{"ID", 102},
+                           {"InternalQtyID", 12},
+                           {"Description", "其他"},
+                           {"CalcRuleID", 7},
+                           {"DefaultCalcRuleID", 5}});
     auto templRules = Template->FindTable("BQCalcRule", "InternalQtyCalcRule");
-    AddRow(*templRules, {{"ID", 100}, {"InternalQtyID", 10}, {"Description", "体积"},
-                         {"CalcRuleID", 4}, {"DefaultCalcRuleID", 4}});
-    AddRow(*templRules, {{"ID", 102}, {"InternalQtyID", 12}, {"Description", "其他"},
-                         {"CalcRuleID", 5}, {"DefaultCalcRuleID", 5}});
+    AddRow(*templRules, {{"ID", 100},
+                         {"InternalQtyID", 10},
+                         {"Description", "体积"},
+                         {"CalcRuleID", 4},
+                         {"DefaultCalcRuleID", 4}});
+    AddRow(*templRules, {{"ID", 102},
+                         {"InternalQtyID", 12},
+                         {"Description", "其他"},
+                         {"CalcRuleID", 5},
+                         {"DefaultCalcRuleID", 5}});
     for (int item : libraryItems)
       AddRow(*Template->FindTable("Business", "InternalQtyCalcRuleItemDict"), {{"ID", item}});
     AddRow(*Project->FindTable("Business", "QtyRangeSettings"), {{"ID", 1}, {"Low", 3}});
@@ -328,16 +346,21 @@ TEST(DictionaryRefresh, CalcRuleChoiceAndSettingsCarryOver) {
     EXPECT_EQ(setting->GetAsInteger("Changed"), c.SettingsRefreshed ? 25 : 12);
     EXPECT_EQ(setting->GetAsInteger("Kind"), c.SettingsRefreshed ? 0 : 2);
     EXPECT_EQ(pair.Project->FindTable("Business", "QtyRangeSettings")->Count(), 0);
-    EXPECT_EQ(pair.Project->FindTable("Business", "ProjInfo")->Item(0)->GetAsInteger("CalculatorAll"), 1);
+    EXPECT_EQ(
+        pair.Project->FindTable("Business", "ProjInfo")->Item(0)->GetAsInteger("CalculatorAll"), 1);
   }
 }
 
 TEST(DictionaryRefresh, SubTypesRenumberedWithElementDataAndDroppedMaterialsCleared) {
   TRefreshPair pair(1, 3, 3);
   auto add = [](zeb::IZEBModel& model, int id, const char* description, int index, int typeId) {
-    AddRow(*model.FindTable("Business", "TypeDict"),
-           {{"ID", id}, {"ElementTypeID", 0}, {"Description", description}, {"Index", index},
-            {"Level", index}, {"TypeIndex", 0}, {"TypeID", typeId}});
+    AddRow(*model.FindTable("Business", "TypeDict"), {{"ID", id},
+                                                      {"ElementTypeID", 0},
+                                                      {"Description", description},
+                                                      {"Index", index},
+                                                      {"Level", index},
+                                                      {"TypeIndex", 0},
+                                                      {"TypeID", typeId}});
   };
   add(*pair.Project, 1, "间壁墙", 5, 1);
   add(*pair.Project, 2, "砖墙", 0, 2);

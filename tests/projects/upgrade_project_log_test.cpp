@@ -42,7 +42,10 @@ std::shared_ptr<zeb::IZEBModel> MovesModel() {
   auto elements = model->FindTable("Element");
   AddRow(*elements, {{"ID", 100}, {"ElementTypeID", 1}, {"Description", "区域1"}});
   AddRow(*elements, {{"ID", 10}, {"ElementTypeID", 1}, {"Description", "A"}});
-  AddRow(*elements, {{"ID", 11}, {"ElementTypeID", 1}, {"Description", "B"}, {"StartElev", "0"},
+  AddRow(*elements, {{"ID", 11},
+                     {"ElementTypeID", 1},
+                     {"Description", "B"},
+                     {"StartElev", "0"},
                      {"EndElev", "层顶标高"}});
   AddRow(*elements, {{"ID", 12}, {"ElementTypeID", 1}, {"Description", "C"}});
   AddRow(*elements, {{"ID", 13}, {"ElementTypeID", 81}, {"Description", "U"}});
@@ -51,7 +54,8 @@ std::shared_ptr<zeb::IZEBModel> MovesModel() {
 
 TEST(UpgradeProjectLog, ElementText) {
   auto model = MovesModel();
-  EXPECT_EQ(ElementLogText(*model->FindTable("Element")->ByID(10)), "构件(A)[起始标高(无)][终止标高(无)]");
+  EXPECT_EQ(ElementLogText(*model->FindTable("Element")->ByID(10)),
+            "构件(A)[起始标高(无)][终止标高(无)]");
   EXPECT_EQ(ElementLogText(*model->FindTable("Element")->ByID(11)),
             "构件(B)[起始标高(0)][终止标高(层顶标高)]");
 }
@@ -75,16 +79,18 @@ TEST(UpgradeProjectLog, MovesGroupedPerElementPairOnThePage) {
   const std::vector<std::string>& page = log.PageLines();
   ASSERT_EQ(page.size(), 8u);
   const std::vector<std::string> rows(page.begin() + 4, page.end() - 1);
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      "<tr class=\"StartRow\">\r\n<td colspan=5><b>部分分层构件升级记录</b></td>\r\n</tr>",
-                      "<tr class=\"LabelRow\">\r\n<td colspan=5>由于原工程部分图元的属性与对应构件属性不匹配，"
-                      "升级后图元与对应构件的属性自动匹配，请查看匹配结果：</td>\r\n</tr>\r\n"
-                      "<tr class=\"NormalRow\">\r\n<td colspan=5>\r\n"
-                      "构件类型：墙，图元ID=1, 2, 3，所属构件由 构件(A)[起始标高(无)][终止标高(无)] "
-                      "修改为 首层 B<br>\r\n"
-                      "构件类型：墙，图元ID=4，所属构件由 构件(A)[起始标高(无)][终止标高(无)] "
-                      "修改为 首层 C<br>\r\n</td></tr>",
-                      "<tr>\r\n<td colspan=5 style=\"font-size: 0pt\"><br></td>\r\n</tr>\r\n"}));
+  EXPECT_EQ(
+      rows,
+      (std::vector<std::string>{
+          "<tr class=\"StartRow\">\r\n<td colspan=5><b>部分分层构件升级记录</b></td>\r\n</tr>",
+          "<tr class=\"LabelRow\">\r\n<td colspan=5>由于原工程部分图元的属性与对应构件属性不匹配，"
+          "升级后图元与对应构件的属性自动匹配，请查看匹配结果：</td>\r\n</tr>\r\n"
+          "<tr class=\"NormalRow\">\r\n<td colspan=5>\r\n"
+          "构件类型：墙，图元ID=1, 2, 3，所属构件由 构件(A)[起始标高(无)][终止标高(无)] "
+          "修改为 首层 B<br>\r\n"
+          "构件类型：墙，图元ID=4，所属构件由 构件(A)[起始标高(无)][终止标高(无)] "
+          "修改为 首层 C<br>\r\n</td></tr>",
+          "<tr>\r\n<td colspan=5 style=\"font-size: 0pt\"><br></td>\r\n</tr>\r\n"}));
   EXPECT_NE(page[0].find("charset=gb2312"), std::string::npos);
 }
 
