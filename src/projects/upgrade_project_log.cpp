@@ -8,6 +8,7 @@
 #include "base/str_utils.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "projects/takeoff_project.h"
 
@@ -50,7 +51,70 @@ std::pair<std::string, std::string> FloorAndRegion(const zeb::IZEBModel& model,
   return {TextOf(floor.get(), "Description"), TextOf(region.get(), "Description")};
 }
 
+// The text of the field of that name in record 0 of the schema's table; "" when there is none.
+std::string FirstRowText(const zeb::IZEBFieldSchema& schema) {
+  const zeb::IZEBTableSchema* owner = schema.TableSchema();
+  auto table = owner ? owner->Table() : nullptr;
+  if (!table || table->Count() == 0 || !table->HasField(schema.Name())) return {};
+  return table->Item(0)->GetAsString(schema.Name());
+}
+
 }  // namespace
+
+std::string TMXTCalcSettingUpgradeItem::OldText() {
+  if (!FOldItems.empty()) return FOldItems;
+  return Field ? FirstRowText(*Field) : std::string();
+}
+
+std::string TMXTCalcSettingUpgradeItem::DefaultText() {
+  if (!Schema) return {};
+  const std::string& fallback = Schema->Props().DefaultText;
+  if (Schema->Props().LookupKind == 2) {
+    for (const auto& [display, stored] : Schema->PickItems()) {
+      if (stored == fallback) return display;
+    }
+  }
+  return fallback;
+}
+
+std::string TMXTCalcSettingUpgradeItem::NewText() {
+  if (!FNewItems.empty()) return FNewItems;
+  return Schema ? FirstRowText(*Schema) : std::string();
+}
+
+bool TMXTCalcSettingUpgradeItem::IsChanged() {
+  if (Kind != 1) return true;
+  if (!Field || !Schema || Field->Props().LookupKind != 2 || Schema->Props().LookupKind != 2) {
+    return false;
+  }
+  FOldItems = Field->Props().LookupList;
+  FNewItems = Schema->Props().LookupList;
+  return !base::SameText(FOldItems, FNewItems);
+}
+
+void AddSettingItem(TMXTCalcSettingItems& list, std::unique_ptr<TMXTCalcSettingUpgradeItem> item) {
+  if (!item || !item->IsChanged()) return;
+  for (const auto& present : list) {
+    if (present->TableIndex == item->TableIndex && present->Norm == item->Norm &&
+        present->Schema == item->Schema) {
+      return;
+    }
+  }
+  list.push_back(std::move(item));
+}
+
+void FilterByBidMode(TMXTCalcSettingItems& list, int bidMode) {
+  if (bidMode != 1 && bidMode != 2) return;
+  const bool dropNorm = bidMode == 1;
+  std::erase_if(list, [&](const auto& item) { return item->Norm == dropNorm; });
+}
+
+void SortSettingItems(TMXTCalcSettingItems& list) {
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+    if (a->Norm != b->Norm) return !a->Norm;
+    return a->TableIndex < b->TableIndex;
+  });
+}
 
 std::string ElementLogText(const zeb::IZEBRecord& element) {
   std::string text = base::Format("构件(%s)", {TextOf(&element, "Description")});

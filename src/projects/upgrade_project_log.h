@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace zeb {
+class IZEBFieldSchema;
 class IZEBModel;
 class IZEBRecord;
 }  // namespace zeb
@@ -63,6 +64,66 @@ class TMXTNotCorrectFactualEntList {
 
 // "构件(<Description>)[起始标高(...)][终止标高(...)]" of an element row.
 std::string ElementLogText(const zeb::IZEBRecord& element);
+
+// A calculation setting the upgrade changed: the project's setting field against the
+// template's definition of it.
+class TMXTCalcSettingUpgradeItem {
+ public:
+  TMXTCalcSettingUpgradeItem(std::shared_ptr<zeb::IZEBFieldSchema> field,
+                             std::shared_ptr<zeb::IZEBFieldSchema> schema, std::uint8_t kind,
+                             bool norm, std::int32_t tableIndex)
+      : Field(std::move(field)),
+        Schema(std::move(schema)),
+        Kind(kind),
+        Norm(norm),
+        TableIndex(tableIndex) {}
+  virtual ~TMXTCalcSettingUpgradeItem() = default;
+
+  std::shared_ptr<zeb::IZEBFieldSchema> Field;
+  std::shared_ptr<zeb::IZEBFieldSchema> Schema;
+  std::uint8_t Kind = 0;  // 1: a setting chosen from a list
+  bool Norm = false;      // of the norm rules, else of the bill rules
+  std::int32_t TableIndex = 0;
+
+  // The value the project held (record 0 of the field's table).
+  virtual std::string OldText();
+  // The template's default, as the list shows it for list settings.
+  virtual std::string DefaultText();
+  // The value the template holds (record 0 of the schema's table).
+  virtual std::string NewText();
+  // Always for plain settings; for list settings, whether the item lists differ.
+  virtual bool IsChanged();
+
+ protected:
+  std::string FOldItems;
+  std::string FNewItems;
+};
+
+// A changed template priority: only a message.
+class TMXTCalcSettingFormboardUpgradeItem : public TMXTCalcSettingUpgradeItem {
+ public:
+  TMXTCalcSettingFormboardUpgradeItem(std::shared_ptr<zeb::IZEBFieldSchema> field,
+                                      std::shared_ptr<zeb::IZEBFieldSchema> schema,
+                                      std::uint8_t kind, bool norm, std::int32_t tableIndex,
+                                      std::string message)
+      : TMXTCalcSettingUpgradeItem(std::move(field), std::move(schema), kind, norm, tableIndex),
+        Message(std::move(message)) {}
+  std::string Message;
+  std::string OldText() override { return "-"; }
+  std::string DefaultText() override { return "-"; }
+  std::string NewText() override { return Message; }
+  bool IsChanged() override { return true; }
+};
+
+using TMXTCalcSettingItems = std::vector<std::unique_ptr<TMXTCalcSettingUpgradeItem>>;
+
+// Appends item unless it changed nothing or the list has one for the same setting (same
+// table index, rule kind and template field); a refused item is released.
+void AddSettingItem(TMXTCalcSettingItems& list, std::unique_ptr<TMXTCalcSettingUpgradeItem> item);
+// Bid mode 1 keeps the bill settings only, 2 the norm settings only, others all.
+void FilterByBidMode(TMXTCalcSettingItems& list, int bidMode);
+// Bill settings before norm settings, then by table index.
+void SortSettingItems(TMXTCalcSettingItems& list);
 
 class TMXTUpgradeProjectLog {
  public:

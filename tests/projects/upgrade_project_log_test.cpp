@@ -122,5 +122,58 @@ TEST(UpgradeProjectLog, PublishSavesOnlyAUsedLogInItsCharacterSet) {
   TMXTUpgradeProjectResultInfo::Instance() = {};
 }
 
+// A setting "Mode" chosen from a list and a plain setting "Depth" in a project table and a
+// template table; the template's list has one more item.
+TEST(UpgradeProjectLog, SettingItemsKeepChangesOncePerSettingAndSortBillFirst) {
+  auto makeModel = [](const char* list, int mode) {
+    auto model = Engine()->CreateModel(false);
+    auto schema = model->CreateDatabase("BQCalcRule")->CreateTable("MXTWallCalcSettings")->Schema();
+    Key(*schema, "ID");
+    auto field = Data(*schema, "Mode", kShort);
+    auto props = field->Props();
+    props.LookupKind = 2;
+    props.LookupList = list;
+    props.DefaultText = "2";
+    field->SetProps(props);
+    Data(*schema, "Depth", kInt);
+    model->SetState(zeb::TZEBState::Ready);
+    AddRow(*model->FindTable("BQCalcRule", "MXTWallCalcSettings"),
+           {{"ID", 1}, {"Mode", std::to_string(mode)}, {"Depth", 3}});
+    return model;
+  };
+  auto project = makeModel("单面=0\r双面=1", 1);
+  auto templ = makeModel("单面=0\r双面=1\r不计算=2", 2);
+  auto same = makeModel("单面=0\r双面=1", 0);
+  auto field = [](const std::shared_ptr<zeb::IZEBModel>& model, const char* name) {
+    return model->FindTable("BQCalcRule", "MXTWallCalcSettings")->Schema()->Fields().ByName(name);
+  };
+  using TItem = TMXTCalcSettingUpgradeItem;
+  TMXTCalcSettingItems items;
+  AddSettingItem(items,
+                 std::make_unique<TItem>(field(project, "Mode"), field(same, "Mode"), 1, false, 4));
+  EXPECT_TRUE(items.empty()) << "the same list is no change";
+  AddSettingItem(items,
+                 std::make_unique<TItem>(field(project, "Mode"), field(templ, "Mode"), 1, true, 4));
+  AddSettingItem(items,
+                 std::make_unique<TItem>(field(project, "Mode"), field(templ, "Mode"), 1, true, 4));
+  AddSettingItem(
+      items, std::make_unique<TItem>(field(project, "Depth"), field(templ, "Depth"), 0, false, 9));
+  AddSettingItem(
+      items, std::make_unique<TItem>(field(project, "Depth"), field(templ, "Depth"), 0, false, 2));
+  ASSERT_EQ(items.size(), 3u) << "a second item for the same setting is not added";
+  EXPECT_EQ(items[0]->OldText(), "单面=0\r双面=1");
+  EXPECT_EQ(items[0]->NewText(), "单面=0\r双面=1\r不计算=2");
+  EXPECT_EQ(items[0]->DefaultText(), "不计算");
+  EXPECT_EQ(items[1]->OldText(), "3");
+  SortSettingItems(items);
+  EXPECT_EQ(items[0]->TableIndex, 2);
+  EXPECT_EQ(items[1]->TableIndex, 9);
+  EXPECT_TRUE(items[2]->Norm);
+  FilterByBidMode(items, 1);
+  EXPECT_EQ(items.size(), 2u) << "bill only: the norm setting goes";
+  FilterByBidMode(items, 2);
+  EXPECT_TRUE(items.empty());
+}
+
 }  // namespace
 }  // namespace mxt::test
