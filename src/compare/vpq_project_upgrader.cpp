@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/date_time.h"
 #include "base/exception.h"
 #include "base/file_utils.h"
 #include "base/format.h"
@@ -21,6 +22,7 @@
 #include "framework/project_file.h"
 #include "framework/project_file_service.h"
 #include "framework/sys_model_manager.h"
+#include "model/core/common_utils.h"
 #include "platform/engine_loader.h"
 
 namespace vpq {
@@ -199,6 +201,52 @@ bool IsIntegerType(zeb::TZEBDataType type) {
   }
 }
 
+// Backup paths longer than this are refused where projects are exchanged.
+constexpr std::size_t kMaxBackupPath = 260;
+
+std::size_t CharacterCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// The path the backup service would give the copy (its layout, without making folders).
+std::string BackupPathOf(const std::string& root, const std::string& baseName,
+                         const std::string& date, const std::string& time,
+                         const std::string& build) {
+  return base::Format("%s/%s/%s/%s-%s-%s-升级_%s.KVT",
+                      {root, baseName, date, baseName, date, time, build});
+}
+
+// An 8.3-style name of the container file: its name without the extension, cut to six
+// characters and "~1" when longer than eight; the first four characters when it has no dot.
+std::string ShortBackupName(const std::string& fileName) {
+  const std::string name = base::ExtractFileName(fileName);
+  const bool hasDot = name.find('.') != std::string::npos;
+  const std::string stem = hasDot ? base::ExtractFileNameOnly(fileName) : name;
+  auto firstCharacters = [&](std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < stem.size(); ++i) {
+      if ((static_cast<unsigned char>(stem[i]) & 0xC0) != 0x80 && seen++ == count) {
+        return stem.substr(0, i);
+      }
+    }
+    return stem;
+  };
+  if (!hasDot) return firstCharacters(4);
+  if (CharacterCount(stem) <= 8) return stem;
+  return firstCharacters(6) + "~1";
+}
+
+int BackupDays(const zeb::IZEBModel& sysInfo) {
+  auto options = sysInfo.FindTable("DB", "Options");
+  auto row = options && options->Count() > 0 ? options->Item(0) : nullptr;
+  if (!row || !row->HasField("BackupFileDays") || row->IsNull("BackupFileDays")) {
+    return orva::BackupDaysOption(std::nullopt);
+  }
+  return orva::BackupDaysOption(row->GetAsInteger("BackupFileDays"));
+}
+
 }  // namespace
 
 std::string ComparisonSchemaVersion(const zeb::IZEBModel& model) {
@@ -267,9 +315,27 @@ std::string TVPQProjectUpgrader::Backup() {
   const std::vector<std::string> parts =
       base::SplitString(ComparisonSoftwareVersion(*FProject), '.');
   const std::string build = parts.size() >= 4 ? parts[3] : std::string();
+  const std::string file = FContainer.FileName();
   try {
-    return orva::TMXTProjectFileService().MakeBackup(FContainer.FileName(), orva::kBackupUpgrade,
-                                                     build, "KVT");
+    auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    const std::string root =
+        base::ExcludeTrailingPathDelimiter(mxt::MXTCommonUtils::GetBackupFolder(
+            sysInfo.get(), orva::ORVAAppInfo::Current()->GetProjectsPath()));
+    const base::TDateTime now = base::Now();
+    const std::string date = base::StringReplace(base::DateToStr(now), ":", "-", true, false);
+    const std::string time = base::StringReplace(base::TimeToStr(now), ":", "-", true, false);
+    const std::string baseName = orva::TMXTProjectFileService::BackupBaseName(file);
+    orva::TMXTProjectFileService service;
+    if (CharacterCount(BackupPathOf(root, baseName, date, time, build)) <= kMaxBackupPath) {
+      return service.MakeBackup(file, orva::kBackupUpgrade, build, "KVT");
+    }
+    // Too long for the systems the project may travel to: the copy takes a short name.
+    const std::string shortName = ShortBackupName(file);
+    const std::string target = orva::TMXTProjectFileService::BackupFileName(
+        root, shortName, date, time, orva::kBackupUpgrade, build, "KVT");
+    if (!base::CopyFile(file, target, true)) return {};
+    orva::TMXTProjectFileService::CleanBackups(root + "/" + shortName, BackupDays(*sysInfo));
+    return target;
   } catch (const std::exception&) {
     return {};
   }

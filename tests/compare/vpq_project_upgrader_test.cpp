@@ -157,6 +157,20 @@ TEST_F(ComparisonUpgrade, OlderComparisonIsBackedUpUpgradedAndWrittenBack) {
   EXPECT_EQ(FilesBelow(Box / "bk").size(), 1u);
 }
 
+TEST_F(ComparisonUpgrade, OverLongBackupPathTakesAShortName) {
+  const std::string name = std::string(150, 'L') + ".KVT";
+  const std::string file = OlderKvt(name.c_str(), "1.3");
+  const std::string original = mxt::test::ReadBytes(file);
+  fs::create_directories(Box / "bk");
+  SetBackupFolder(Box / "bk");
+  OpenUpgrading(file)->Close();
+  const auto backups = FilesBelow(Box / "bk");
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].rfind(Box / "bk/LLLLLL~1/", 0), 0u) << backups[0];
+  EXPECT_LE(backups[0].size(), 260u);
+  EXPECT_EQ(mxt::test::ReadBytes(backups[0]), original);
+}
+
 TEST_F(ComparisonUpgrade, StepsRunBelowTheirVersion) {
   struct TCase {
     const char* Version;
