@@ -247,6 +247,32 @@ int BackupDays(const zeb::IZEBModel& sysInfo) {
   return orva::BackupDaysOption(row->GetAsInteger("BackupFileDays"));
 }
 
+// A list field's values follow the template's items: null takes the template's default,
+// a value whose item the template lists elsewhere takes that index, one it does not list the
+// first item.
+void FillEnumValues(zeb::IZEBTable& table, int field, const std::vector<std::string>& names,
+                    const zeb::IZEBFieldSchema& fresh) {
+  const bool hasDefault = fresh.Props().HasDefault;
+  std::int32_t fallback = 0;
+  if (hasDefault && !base::TryStrToInt(base::Trim(fresh.Props().DefaultText), fallback)) {
+    fallback = 0;
+  }
+  for (int r = 0; r < table.Count(); ++r) {
+    auto row = table.Item(r);
+    if (row->IsNull(field)) {
+      if (hasDefault) row->SetAsInteger(field, fallback);
+      continue;
+    }
+    const std::int32_t stored = row->GetAsInteger(field);
+    const std::string name = stored >= 0 && static_cast<std::size_t>(stored) < names.size()
+                                 ? names[static_cast<std::size_t>(stored)]
+                                 : std::string();
+    int index = name.empty() ? -1 : fresh.EnumValueOf(name);
+    if (index < 0) index = 0;
+    if (index != stored) row->SetAsInteger(field, index);
+  }
+}
+
 }  // namespace
 
 std::string ComparisonSchemaVersion(const zeb::IZEBModel& model) {
@@ -344,6 +370,20 @@ std::string TVPQProjectUpgrader::Backup() {
 void TVPQProjectUpgrader::Upgrade() {
   FDifference = mxt::TMXTUpgradeIniFile();
   FDifference.Build(*FProject, *FTemplate);
+  FOldEnumNames.clear();
+  FOldDefaults.clear();
+  if (auto business = FProject->DatabaseByName(kBusiness)) {
+    for (int t = 0; t < business->TableCount(); ++t) {
+      auto table = business->Table(t);
+      const auto& fields = table->Schema()->Fields();
+      for (int f = 0; f < fields.Count(); ++f) {
+        auto field = fields.Item(f);
+        const std::string key = table->Name() + "." + field->Name();
+        if (field->Kind() == zeb::TZEBFieldKind::fkEnum) FOldEnumNames[key] = field->EnumNames();
+        if (field->Props().HasDefault) FOldDefaults.insert(key);
+      }
+    }
+  }
   FProject->SetState(zeb::TZEBState::Design);
   mxt::MXTSchemaUpgrade::ApplyLines(*FProject, *FTemplate, FDifference);
   mxt::MXTSchemaUpgrade::CopyBusinessTableDefinitions(*FProject, *FTemplate);
@@ -389,10 +429,21 @@ void TVPQProjectUpgrader::FillDefaults() {
     for (int f = 0; f < fields.Count(); ++f) {
       auto field = fields.Item(f);
       auto templField = templTable->Schema()->Fields().Find(field->Name());
-      if (!templField || field->Kind() != zeb::TZEBFieldKind::fkNormalData) continue;
+      if (!templField) continue;
       const auto& own = field->Props();
       const auto& fresh = templField->Props();
-      if (own.HasDefault || !fresh.HasDefault) continue;
+      if (field->Kind() == zeb::TZEBFieldKind::fkEnum &&
+          templField->Kind() == zeb::TZEBFieldKind::fkEnum) {
+        // The items as the project had them before its schema took the template's.
+        const auto old = FOldEnumNames.find(table->Name() + "." + field->Name());
+        FillEnumValues(*table, f, old != FOldEnumNames.end() ? old->second : field->EnumNames(),
+                       *templField);
+        continue;
+      }
+      if (field->Kind() != zeb::TZEBFieldKind::fkNormalData) continue;
+      // Whether the project's field had a default before its schema took the template's
+      // (a field new to the project had none: its rows are null).
+      if (FOldDefaults.count(table->Name() + "." + field->Name()) || !fresh.HasDefault) continue;
       base::Variant value;
       if (IsIntegerType(field->DataType())) {
         std::int32_t number = 0;
@@ -419,10 +470,15 @@ void TVPQProjectUpgrader::FillDefaults() {
 void TVPQProjectUpgrader::WriteVersions() {
   auto info = FirstRow(*FProject, "DBInfo");
   if (!info) return;
-  info->SetAsString("Version", FTemplateVersion);
-  info->SetAsString("MXTProductVersiton", FTemplateProductVersion);
-  info->SetAsString("MXTVersion", FTemplateMXTVersion);
-  if (info->HasField("DBVersion")) info->SetAsString("DBVersion", FTemplateDBVersion);
+  // The schema difference has given the project every field the template has.
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"Version", &FTemplateVersion},
+      {"MXTProductVersiton", &FTemplateProductVersion},
+      {"MXTVersion", &FTemplateMXTVersion},
+      {"DBVersion", &FTemplateDBVersion}};
+  for (const auto& [field, text] : texts) {
+    if (info->HasField(field)) info->SetAsString(field, *text);
+  }
 }
 
 void UpgradeComparisonModel(std::shared_ptr<zeb::IZEBModel> templ,

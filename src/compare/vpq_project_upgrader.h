@@ -8,7 +8,9 @@
 // it was.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,11 @@ class TVPQProjectUpgrader {
   std::vector<std::unique_ptr<TVPQProjUpdateExecutor>> FExecutors;
   bool FDropStoredResults = true;
   std::vector<int> FStepsRun;
+  // "Table.Field" -> the items of the project's enumeration fields of Business before the
+  // schema changed.
+  std::map<std::string, std::vector<std::string>> FOldEnumNames;
+  // "Table.Field" of the fields of Business that had a default before.
+  std::set<std::string> FOldDefaults;
 };
 
 // The open's upgrade of a loaded comparison model: compares its schema version with the

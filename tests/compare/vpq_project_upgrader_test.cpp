@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "compare/sample_comparison.h"
 #include "compare/shipped_models.h"
@@ -197,6 +198,65 @@ TEST_F(ComparisonUpgrade, StepsRunBelowTheirVersion) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), kMsgUnknownProjectVersion);
   }
+}
+
+// Empty values take the template's defaults; list values follow their items to the
+// template's positions.
+TEST_F(ComparisonUpgrade, EmptyValuesTakeTemplateDefaultsAndListValuesFollowTheirItems) {
+  auto makeModel = [](const char* version, const char* items, bool defaults) {
+    auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
+    auto db = model->CreateDatabase("Business");
+    auto info = db->CreateTable("DBInfo")->Schema();
+    info->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+    info->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "Version",
+                       zeb::TZEBDataType::dtShortString);
+    auto schema = db->CreateTable("T")->Schema();
+    schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+    auto set = [&](const std::shared_ptr<zeb::IZEBFieldSchema>& field, const char* text) {
+      auto props = field->Props();
+      if (field->Kind() == zeb::TZEBFieldKind::fkEnum) props.EnumText = items;
+      props.HasDefault = defaults;
+      props.DefaultText = defaults ? text : "";
+      field->SetProps(props);
+    };
+    set(schema->Fields().Add(zeb::TZEBFieldKind::fkEnum, "E", zeb::TZEBDataType::dtInteger), "1");
+    set(schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "N", zeb::TZEBDataType::dtInteger),
+        " 5 ");
+    set(schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "S",
+                             zeb::TZEBDataType::dtShortString),
+        "' x '");
+    model->SetState(zeb::TZEBState::Ready);
+    auto row = model->FindTable("Business", "DBInfo")->NewRecord();
+    row->SetAsString("Version", version);
+    model->FindTable("Business", "DBInfo")->Append(row);
+    return model;
+  };
+  auto templ = makeModel("0.1.8", "A\nB\nC", true);
+  auto project = makeModel("0.1.7", "C\nA\nB", false);
+  auto table = project->FindTable("Business", "T");
+  const base::Variant null;
+  for (auto [e, n, s] : {std::tuple{null, null, null},
+                         {base::Variant(0), base::Variant(3), base::Variant("y")},
+                         {base::Variant(1), null, null},
+                         {base::Variant(7), null, null}}) {
+    auto row = table->NewRecord();
+    if (!e.IsNull()) row->SetValue("E", e);
+    if (!n.IsNull()) row->SetValue("N", n);
+    if (!s.IsNull()) row->SetValue("S", s);
+    table->Append(row);
+  }
+  orva::TORVAProjectFile container(Box / "none.KVT", false, true);
+  container.Open(true);
+  TVPQProjectUpgrader(templ, project, container).Upgrade();
+  auto value = [&](int row, const char* field) { return table->Item(row)->GetAsString(field); };
+  EXPECT_EQ(value(0, "E"), "1") << "null takes the default";
+  EXPECT_EQ(value(0, "N"), "5");
+  EXPECT_EQ(value(0, "S"), "x");
+  EXPECT_EQ(value(1, "E"), "2") << "C moved from 0 to 2";
+  EXPECT_EQ(value(1, "N"), "3");
+  EXPECT_EQ(value(1, "S"), "y");
+  EXPECT_EQ(value(2, "E"), "0") << "A moved from 1 to 0";
+  EXPECT_EQ(value(3, "E"), "0") << "an item the template does not list: its first";
 }
 
 // A step that fails while armed, registered once for this process.
