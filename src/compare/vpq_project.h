@@ -267,6 +267,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   std::int32_t FBidMode = 0;
   std::unique_ptr<TVPQCompareDataPool> FComparePool;
   std::unique_ptr<TVPQReportDataPool> FReportPool;
+  // Brings an older comparison model to the template's schema and writes it back
+  // (vpq_project_upgrader.cpp); refuses a newer one.
+  void Upgrade() override;
   // Lists the store (closed for packing), both backups and the pricing interface file.
   void BeforeSave() override;
   void WritePricingInterface();

@@ -107,10 +107,11 @@ bool SameFieldSchema(const zeb::IZEBFieldSchema& a, const zeb::IZEBFieldSchema& 
     return false;
   }
   if (pa.Decimals != pb.Decimals || !base::SameText(pa.ReadOnlyExpr, pb.ReadOnlyExpr) ||
-      pa.LookupLimitToList != pb.LookupLimitToList ||
+      pa.Required != pb.Required || pa.LookupLimitToList != pb.LookupLimitToList ||
       !base::SameText(pa.DisplayFormat, pb.DisplayFormat) || pa.ReadOnly != pb.ReadOnly ||
       !base::SameText(pa.EditFormat, pb.EditFormat) ||
-      !base::SameText(pa.DisplayExpr, pb.DisplayExpr) || !base::SameText(pa.Hint, pb.Hint)) {
+      !base::SameText(pa.DisplayExpr, pb.DisplayExpr) || !base::SameText(pa.Hint, pb.Hint) ||
+      !base::SameText(pa.DefaultText, pb.DefaultText)) {
     return false;
   }
   if (a.Kind() == zeb::TZEBFieldKind::fkNullExprData && !base::SameText(pa.ExprText, pb.ExprText)) {

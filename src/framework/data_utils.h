@@ -30,8 +30,10 @@ std::string UnquoteText(std::string_view text);
 // surrounding blanks. In order: kind, value class and data type; extended-property
 // definitions (both none, or the same codes and values at every index); the lookup part
 // (its kind, and per kind the texts it uses); enumeration texts of enumeration fields;
-// decimals, read-only expression, limit-to-list, display format, read-only flag, edit
-// format, display expression and hint; the fallback expression of null-expression fields.
+// decimals, read-only expression, whether null is forbidden, limit-to-list, display format,
+// read-only flag, edit format, display expression, hint and default text; the fallback
+// expression of null-expression fields. A project upgrade re-defines every field this finds
+// different, so a changed default or a newly required field must count.
 bool SameFieldSchema(const zeb::IZEBFieldSchema& a, const zeb::IZEBFieldSchema& b);
 
 }  // namespace orva::ORVADataUtils

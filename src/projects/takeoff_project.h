@@ -88,6 +88,9 @@ struct TVersionInfo {
 // The process-wide record of a takeoff upgrade: the data version before it, -1 when none ran.
 struct TMXTUpgradeProjectResultInfo {
   std::int32_t OldVersion = -1;
+  // The saved upgrade log page and the path the user is shown; empty when none was saved.
+  std::string LogFile;
+  std::string ResultFile;
   static TMXTUpgradeProjectResultInfo& Instance();
 };
 
