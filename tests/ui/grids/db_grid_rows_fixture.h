@@ -93,7 +93,7 @@ struct TTwoViewFixture {
   }
 
   // The setting's kept text: one band per entry, columns Name and Qty.
-  static std::string LayoutText(const std::vector<TBandRows>& bands,
+  static std::string LayoutText(const std::vector<TBandRows>& bands, bool captionRows = false,
                                 const std::vector<std::string>& refNames = {"Master",
                                                                             "Detail"}) {
     TZEBDBGridLayout layout;
@@ -103,6 +103,14 @@ struct TTwoViewFixture {
       table->SetRefTableName(refNames.at(b));
     }
     for (int c = 0; c < 2; ++c) layout.ColSettings().Add();
+    if (captionRows) {
+      TZEBCaptionRow* title = layout.TitleRows().GetCount() > 0 ? layout.TitleRows().GetItem(0)
+                                                               : layout.TitleRows().Add();
+      title->GetCell(0)->SetCaption("名称");
+      title->GetCell(1)->SetCaption("数量");
+      layout.FilterRows().Add();
+      layout.SetFixedCols(0);
+    }
     for (std::size_t b = 0; b < bands.size(); ++b) {
       TZEBTableSetting* table = layout.TableSettings().GetItem(static_cast<int>(b));
       table->SetTotalStyle(static_cast<std::uint8_t>(bands[b].TotalStyle));
