@@ -83,6 +83,12 @@ std::shared_ptr<zeb::IZEBRecord> TZEBDBGridHandler::GetRecord(int, int row) {
   return node ? node->Record : nullptr;
 }
 
+std::shared_ptr<zeb::IZEBTable> TZEBDBGridHandler::GetTable(int col, int row) {
+  TZEBGridRowNode* node = FGrid.RowNode(row);
+  if (node && node->ViewNode && node->ViewNode->Table) return node->ViewNode->Table;
+  return TZEBDBCustomGridHandler::GetTable(col, row);
+}
+
 int TZEBDBGridHandler::GetRowLevel(int, int row) {
   TZEBGridRowNode* node = FGrid.RowNode(row);
   return node ? node->Level : 0;
@@ -471,6 +477,23 @@ bool TZEBDBGridCore::QueryEditHide(std::int32_t col, std::int32_t row, std::stri
     return true;
   }
   return TZEBDBCustomGridCore::QueryEditHide(col, row, editText);
+}
+
+TEditStyle TZEBDBGridCore::QueryEditStyle(std::int32_t col, std::int32_t row) {
+  if (IsActive() && DBHandler().IsFilterRow(col, row)) return TEditStyle::esEllipsis;
+  return TZEBDBCustomGridCore::QueryEditStyle(col, row);
+}
+
+void TZEBDBGridCore::EditButtonClick(std::int32_t col, std::int32_t row) {
+  if (!(IsActive() && DBHandler().IsFilterRow(col, row))) {
+    TZEBDBCustomGridCore::EditButtonClick(col, row);
+    return;
+  }
+  if (!FFilter) return;
+  std::string text = FFilter->GetConditionText(col);
+  const std::string caption = FSetting->Layout().TitleRows().GetColumnCaption(MapCol(col));
+  // A cancelled input keeps the stored condition.
+  if (InputFilterCondition(caption, text)) FFilter->SetCondition(col, text, text);
 }
 
 std::int32_t TZEBDBGridCore::QueryRowLevel(std::int32_t row) {

@@ -38,6 +38,8 @@ class TZEBDBGridHandler : public TZEBDBCustomGridHandler {
   TZEBExpandRowFieldSetting* GetHeaderFieldSetting(int col, int row) override;
   TZEBExpandRowFieldSetting* GetTotalFieldSetting(int col, int row) override;
   std::shared_ptr<zeb::IZEBRecord> GetRecord(int col, int row) override;
+  // The band's table, also for header and total rows (their names read whole columns).
+  std::shared_ptr<zeb::IZEBTable> GetTable(int col, int row) override;
   int GetRowLevel(int col, int row) override;
   bool IsHeaderRow(int col, int row) override;
   bool IsTotalRow(int col, int row) override;
@@ -125,6 +127,9 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   std::string GetCellText(int col, int row) override;
   bool IsReadOnlyCell(std::int32_t col, std::int32_t row) override;
   bool QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) override;
+  // Filter cells: a line with a button; the button asks for the condition in one line.
+  TEditStyle QueryEditStyle(std::int32_t col, std::int32_t row) override;
+  void EditButtonClick(std::int32_t col, std::int32_t row) override;
   std::int32_t QueryRowLevel(std::int32_t row) override;
   void EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node,
                     zeb::IXIRData& value) override;
@@ -133,6 +138,10 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
                std::int32_t col, std::int32_t row) override;
 
  protected:
+  // Asks for a filter condition; false when cancelled (the headless grid always cancels).
+  virtual bool InputFilterCondition(const std::string& /*caption*/, std::string& /*text*/) {
+    return false;
+  }
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override {
     return std::make_unique<TZEBDBGridHandler>(*this);
   }

@@ -28,9 +28,25 @@ TBandRows Band(std::vector<std::vector<std::string>> headers,
   return {std::move(headers), std::move(totals), 0, true};
 }
 
+// The grid whose one-line condition input answers as the test says.
+class TInputGrid : public TZEBDBGridCore {
+ public:
+  using TZEBDBGridCore::TZEBDBGridCore;
+  bool Accept = false;
+  std::string Answer;
+  std::string Caption;
+
+ protected:
+  bool InputFilterCondition(const std::string& caption, std::string& text) override {
+    Caption = caption;
+    if (Accept) text = Answer;
+    return Accept;
+  }
+};
+
 struct TGridFixture : TTwoViewFixture {
   TFakeGridControl Control;
-  TZEBDBGridCore Grid{&Control, "dgMain"};
+  TInputGrid Grid{&Control, "dgMain"};
 
   explicit TGridFixture(bool withDetail = true) : TTwoViewFixture(withDetail) {
     Control.SetSource(&Grid);
@@ -153,9 +169,19 @@ TEST(DBGrid, FilterRowsFilterTheFirstView) {
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M2"}));
   EXPECT_EQ(f.Grid.QueryCellValue(1, 1), "> 100");
   EXPECT_EQ(filter->GetFilterText(0, "like M%"), "(Name like 'M%') and (Qty > 100)");
+  // The edit button: cancelled, the condition stays; accepted, it replaces the condition.
+  EXPECT_EQ(f.Grid.QueryEditStyle(1, 1), TEditStyle::esEllipsis);
+  f.Grid.EditButtonClick(1, 1);
+  EXPECT_EQ(f.Grid.Caption, "数量");
+  EXPECT_EQ(filter->GetConditionText(1), "> 100");
+  f.Grid.Accept = true;
+  f.Grid.Answer = "< 150";
+  f.Grid.EditButtonClick(1, 1);
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1"}));
   text = "";
   f.Grid.QueryEditHide(1, 1, text);
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1", "M2"}));
+  EXPECT_EQ(filter->GetFilterText(-1, ""), "");
 }
 
 TEST(DBGrid, StandInConditions) {
