@@ -4,6 +4,7 @@
 // on one data-source component, and a two-band grid setting read from kept XML text: columns
 // Name and Qty, header and total rows per band as a test asks.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,21 @@
 #include "platform/data_components.h"
 #include "platform/data_source_expr.h"
 #include "platform/engine_loader.h"
+#include "platform/zeb_exception.h"
 #include "ui/grids/db_grid_setting.h"
 #include "ui/grids/db_grid_setting_xml.h"
 
 namespace grids::rowtest {
+
+// The message an action raises, "(nothing raised)" when it raises none.
+inline std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const zeb::EZEBException& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
 
 struct TBandRows {
   std::vector<std::vector<std::string>> Headers;  // per header row: the cell texts

@@ -14,15 +14,6 @@
 namespace grids::rowtest {
 namespace {
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zeb::EZEBException& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
-
 TBandRows Band(std::vector<std::vector<std::string>> headers,
                std::vector<std::vector<std::string>> totals) {
   return {std::move(headers), std::move(totals), 0, true};

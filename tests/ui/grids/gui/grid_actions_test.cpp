@@ -20,15 +20,6 @@ namespace {
 
 using namespace rowtest;
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zeb::EZEBException& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
-
 // One master band with a total row, shown by the widget.
 struct TActionFixture : TTwoViewFixture {
   QApplication& Application = test::App();
