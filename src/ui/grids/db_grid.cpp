@@ -610,6 +610,30 @@ void TZEBDBGridCore::SortByColumn(int col) {
   if (FDataSource && FDataSource->Active()) FDataSource->DataSource().Rebuild();
 }
 
+bool TZEBDBGridCore::BeforeMoveCurrent(const TGridCoord& oldCell, const TGridCoord& newCell,
+                                       TMoveReason reason) {
+  if (IsActive() && oldCell.Y != newCell.Y && !FMoving && FDataSource && FDataSource->Active() &&
+      !FDataSource->CanChangeCurrent(GetRowRecord(newCell.Y)))
+    return false;
+  return TZEBDBCustomGridCore::BeforeMoveCurrent(oldCell, newCell, reason);
+}
+
+void TZEBDBGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
+                                  TMoveReason reason) {
+  if (IsActive() && oldCell.Y != newCell.Y && !FMoving && FDataSource && FDataSource->Active()) {
+    FMoving = true;
+    auto* node = dynamic_cast<TZEBGridRecordRowNode*>(RowNode(newCell.Y));
+    try {
+      FDataSource->SetCurrentIndex(node ? node->DataSourceRowIndex : -1);
+    } catch (...) {
+      FMoving = false;
+      throw;
+    }
+    FMoving = false;
+  }
+  TZEBDBCustomGridCore::CurrentMoved(oldCell, newCell, reason);
+}
+
 bool TZEBDBGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x,
                              std::int32_t y, std::int32_t col, std::int32_t row) {
   if (FSetting->Layout().GetAllowSort() && button == TMouseButton::mbLeft && row >= 0 &&

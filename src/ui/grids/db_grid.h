@@ -134,6 +134,12 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   void EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node,
                     zeb::IXIRData& value) override;
   int GetDataRowOrderNo(int row) override;
+  // Moving between rows asks the data source first, then moves its cursor along (to no row
+  // for title, filter, header and total rows).
+  bool BeforeMoveCurrent(const TGridCoord& oldCell, const TGridCoord& newCell,
+                         TMoveReason reason) override;
+  void CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
+                    TMoveReason reason) override;
   bool MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
                std::int32_t col, std::int32_t row) override;
 
@@ -163,6 +169,7 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   bool FActiveProp = false;
   bool FObserving = false;
   bool FReloadPending = false;
+  bool FMoving = false;
   int FFreeze = 0;
   int FReloadCount = 0;
   int FSortCol = -1;

@@ -48,17 +48,19 @@ TEST(GridActions, EnableExprFollowsTheCurrentRecordAndTotalRowsDisable) {
   TZEBGridAction action(nullptr, "acTest");
   action.SetGrid(&f.Grid);
   action.SetEnableExpr("Qty > 150");
+  // Moving the grid's current row moves the data source's record.
   f.Grid.InnerGrid().FocusCell(0, 2, TMoveReason::mrProgram);
-  f.Ds->SetCurrentIndex(0);
+  EXPECT_EQ(f.Ds->GetCurrentIndex(), 0);
   action.UpdateState();
   EXPECT_FALSE(action.isEnabled());
-  f.Ds->SetCurrentIndex(1);
   f.Grid.InnerGrid().FocusCell(0, 3, TMoveReason::mrProgram);
+  EXPECT_EQ(f.Ds->GetCurrentIndex(), 1);
   action.UpdateState();
   EXPECT_TRUE(action.isEnabled());
   // On the total row: disabled unless EnabledAtTotalRow, hidden only without VisibleAtTotalRow.
   action.SetEnableExpr("");
   f.Grid.InnerGrid().FocusCell(0, 4, TMoveReason::mrProgram);
+  EXPECT_EQ(f.Ds->GetCurrentIndex(), -1);
   action.UpdateState();
   EXPECT_FALSE(action.isEnabled());
   EXPECT_TRUE(action.isVisible());
