@@ -515,7 +515,7 @@ void TZEBDBGridCore::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& nod
         value.SetIsNull(true);
         return;
       }
-      auto evaluator = zeb::ZEBDataExprs::CreateEvaluator(table->Item(0), macro.Expression);
+      auto evaluator = zeb::ZEBDataExprs::CreateEvaluator(table->Item(0), *macro.Expression);
       value.Assign(*evaluator->Value());
       return;
     }

@@ -151,7 +151,20 @@ void TZEBGridDataSource::SyncTableSettings() {
   layout.SetDesigning(false);
 }
 
+std::shared_ptr<const std::string> TZEBGridDataSource::SharedTotalExpression(
+    const std::string& name, zeb::TZEBViewNode* viewNode) {
+  for (const TBuiltTotal& built : FBuiltTotals) {
+    if (built.ViewNode == viewNode && base::SameText(built.Name, name)) return built.Expression;
+  }
+  std::string text = BuildTotalExpression(name, viewNode);
+  auto expression =
+      text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
+  FBuiltTotals.push_back({viewNode, name, expression});
+  return expression;
+}
+
 void TZEBGridDataSource::InsertExpandRows() {
+  FBuiltTotals.clear();
   TZEBDBGridLayout& layout = FSetting->Layout();
   const int columns = layout.ColSettings().GetCount();
   // From the last position to the first: inserting leaves the earlier positions valid.
@@ -184,12 +197,13 @@ void TZEBGridDataSource::InsertExpandRows() {
         if (!parser) continue;
         for (int v = 0; v < parser->GetRefCount(); ++v) {
           const std::string& name = parser->GetRefName(v);
-          std::string expression = BuildTotalExpression(name, info->ViewNode);
-          if (!expression.empty()) total->Macros.push_back({c, name, std::move(expression)});
+          auto expression = SharedTotalExpression(name, info->ViewNode);
+          if (expression) total->Macros.push_back({c, name, std::move(expression)});
         }
       }
     }
   }
+  FBuiltTotals.clear();
 }
 
 void TZEBGridDataSource::LinkRows() {

@@ -61,11 +61,12 @@ class TZEBGridHeaderRowNode : public TZEBGridRowNode {
   std::unique_ptr<TZEBHeaderRowRecord> FRecord;
 };
 
-// A total variable of one cell and the aggregate expression it stands for.
+// A total variable of one cell and the aggregate expression it stands for. Every total row
+// of a band carries the same expression (it may list many keys): the rows share one text.
 struct TZEBTotalMacro {
   int Col = -1;
   std::string Name;
-  std::string Expression;
+  std::shared_ptr<const std::string> Expression;
 };
 
 class TZEBGridTotalRowNode : public TZEBGridRowNode {
@@ -139,6 +140,9 @@ class TZEBGridDataSource {
 
  private:
   TZEBTableSetting* TableSettingOf(const zeb::TZEBViewNode* viewNode) const;
+  // The expression of a total variable for a band, built once per row build.
+  std::shared_ptr<const std::string> SharedTotalExpression(const std::string& name,
+                                                           zeb::TZEBViewNode* viewNode);
   void SyncTableSettings();
   void InsertExpandRows();
   void LinkRows();
@@ -147,6 +151,12 @@ class TZEBGridDataSource {
   zeb::TZEBDBDataSource* FDataSource = nullptr;
   TZEBDBGridSetting* FSetting = nullptr;
   TZEBGridRowNodes FRowNodes{this};
+  struct TBuiltTotal {
+    zeb::TZEBViewNode* ViewNode;
+    std::string Name;
+    std::shared_ptr<const std::string> Expression;
+  };
+  std::vector<TBuiltTotal> FBuiltTotals;
 };
 
 }  // namespace grids

@@ -76,7 +76,7 @@ TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   EXPECT_EQ(f.Control.TotalRows(), 1);
   auto* total = static_cast<TZEBGridTotalRowNode*>(f.Grid.RowNode(10));
   ASSERT_EQ(total->Macros.size(), 1u);
-  EXPECT_EQ(total->Macros[0].Expression, "sum(Master.Qty[ID in [1,2]])");
+  EXPECT_EQ(*total->Macros[0].Expression, "sum(Master.Qty[ID in [1,2]])");
   EXPECT_EQ(f.Grid.FindRecordRow(f.Master->Item(1).get()), 7);
   EXPECT_EQ(f.Grid.GetRowRecord(2), nullptr);
   EXPECT_EQ(f.Grid.GetDataRowOrderNo(7), 3);  // the numbered header row counts
