@@ -226,8 +226,7 @@ void TZEBDBGridCore::Bind(bool observe) {
   } endUpdate{control};
   DoBeginBind();
   FRows.Bind(FDataSource, FSetting.get());
-  if (!FFilter)
-    FFilter = std::make_unique<TZEBGridFilterDataSource>(*this);
+  if (!FFilter) FFilter = std::make_unique<TZEBGridFilterDataSource>(*this);
   if (!FFilter->HasModel()) FFilter->Build();
   SetLayoutReady(false);
   if (observe && !FObserving && FDataSource->Active()) {
@@ -331,8 +330,8 @@ void TZEBDBGridCore::UpdateRows() {
   control->SetFixedRows(std::min(GetTitleRowCount(), fixed + count));
   control->SetFixedCols(std::min<int>(layout.GetFixedCols(), static_cast<int>(FColMap.size())));
   for (int c = 0; c < static_cast<int>(FColMap.size()); ++c)
-    control->SetColWidth(c, layout.ColSettings().GetItem(FColMap[static_cast<std::size_t>(c)])
-                                ->GetDisplayWidth());
+    control->SetColWidth(
+        c, layout.ColSettings().GetItem(FColMap[static_cast<std::size_t>(c)])->GetDisplayWidth());
   for (int r = 0; r < GetTitleRowCount(); ++r)
     control->SetRowHeight(r, layout.TitleRows().GetItem(r)->GetRowHeight());
   for (int r = 0; r < GetFilterRowCount(); ++r)
@@ -341,7 +340,8 @@ void TZEBDBGridCore::UpdateRows() {
     TZEBGridRowNode* node = FRows.RowNodes().GetItem(i);
     auto& tables = layout.TableSettings();
     const int band = node->ViewNode ? node->ViewNode->GetIndex() : 0;
-    int height = band >= 0 && band < tables.GetCount() ? tables.GetItem(band)->GetDefRowHeight() : 18;
+    int height =
+        band >= 0 && band < tables.GetCount() ? tables.GetItem(band)->GetDefRowHeight() : 18;
     if (!node->IsRecordRow()) {
       TZEBTableSetting* table = tables.GetItem(band);
       TZEBExpandRowFieldSettings* line = node->Kind == TZEBGridRowKind::Header
@@ -415,8 +415,12 @@ void TZEBDBGridCore::RecordChanged(const std::shared_ptr<zeb::IZEBRecord>&) {
 void TZEBDBGridCore::RefreshColumnsVisible(const std::vector<int>&) {
   if (IsBound()) FReloadPending = true;
 }
-void TZEBDBGridCore::RepaintColumn(int, int) { InvalidateGrid(); }
-void TZEBDBGridCore::RepaintTitleCell(int, int) { InvalidateGrid(); }
+void TZEBDBGridCore::RepaintColumn(int, int) {
+  InvalidateGrid();
+}
+void TZEBDBGridCore::RepaintTitleCell(int, int) {
+  InvalidateGrid();
+}
 void TZEBDBGridCore::InvalidateGrid() {
   if (IGridControl* control = Control()) control->Repaint();
 }
@@ -564,13 +568,11 @@ std::string TZEBDBGridCore::ParseSortFieldNames(const std::string& text) {
 
 void TZEBDBGridCore::SortByColumn(int col) {
   TZEBDBGridLayout& layout = FSetting->Layout();
-  if (!IsActive() || col < layout.GetFixedCols() || col >= static_cast<int>(FColMap.size()))
-    return;
+  if (!IsActive() || col < layout.GetFixedCols() || col >= static_cast<int>(FColMap.size())) return;
   ParseSortFieldNames(layout.GetSortFieldNames());
   auto* key = dynamic_cast<TZEBFieldSetting*>(GetFilterFieldSetting(MapCol(col)));
   if (!key) return;
-  const bool ascending =
-      FSortCol == col ? !key->GetSortAscending() : key->GetSortAscending();
+  const bool ascending = FSortCol == col ? !key->GetSortAscending() : key->GetSortAscending();
   key->SetSortAscending(ascending);
   key->SetSortOrder(0);
   key->SetSortCol(col);
@@ -634,8 +636,8 @@ void TZEBDBGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& n
   TZEBDBCustomGridCore::CurrentMoved(oldCell, newCell, reason);
 }
 
-bool TZEBDBGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x,
-                             std::int32_t y, std::int32_t col, std::int32_t row) {
+bool TZEBDBGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+                             std::int32_t col, std::int32_t row) {
   if (FSetting->Layout().GetAllowSort() && button == TMouseButton::mbLeft && row >= 0 &&
       row < GetTitleRowCount() && col >= 0) {
     SortByColumn(col);

@@ -131,8 +131,7 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   TEditStyle QueryEditStyle(std::int32_t col, std::int32_t row) override;
   void EditButtonClick(std::int32_t col, std::int32_t row) override;
   std::int32_t QueryRowLevel(std::int32_t row) override;
-  void EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node,
-                    zeb::IXIRData& value) override;
+  void EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node, zeb::IXIRData& value) override;
   int GetDataRowOrderNo(int row) override;
   // Moving between rows asks the data source first, then moves its cursor along (to no row
   // for title, filter, header and total rows).

@@ -197,8 +197,8 @@ std::string TZEBGridFilterDataSource::BuildFilterText(int kind, int col,
     if ((kind == 1 && !lookup) || (kind == 2 && lookup)) continue;
     const std::string part = BuildColumnCondition(ColumnFieldName(c), condition);
     if (part.empty()) continue;
-    result = result.empty() ? base::Format("(%s)", {part})
-                            : base::Format("%s and (%s)", {result, part});
+    result =
+        result.empty() ? base::Format("(%s)", {part}) : base::Format("%s and (%s)", {result, part});
   }
   return result;
 }

@@ -27,9 +27,9 @@ class IZEBFilterGrid {
  public:
   virtual ~IZEBFilterGrid() = default;
   virtual bool FilterRowsDefined() const = 0;
-  virtual int GetFilterColCount() const = 0;           // grid columns
-  virtual int GetColSettingCount() const = 0;          // column settings of the setting
-  virtual int MapFilterCol(int col) const = 0;         // grid column to column setting
+  virtual int GetFilterColCount() const = 0;    // grid columns
+  virtual int GetColSettingCount() const = 0;   // column settings of the setting
+  virtual int MapFilterCol(int col) const = 0;  // grid column to column setting
   // The first band's field setting of a column setting; nil without one.
   virtual TZEBCustomFieldSetting* GetFilterFieldSetting(int colSetting) const = 0;
   // While the editor is shown a condition from outside goes into it.

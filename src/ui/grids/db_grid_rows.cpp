@@ -59,7 +59,8 @@ TZEBGridRowNode* TZEBGridRowNodes::InsertExpandRow(int index, zeb::TZEBViewNode*
   std::unique_ptr<TZEBGridRowNode> node;
   if (isTotal) {
     node = std::make_unique<TZEBGridTotalRowNode>(
-        this, std::unique_ptr<TZEBTotalRowRecord>(static_cast<TZEBTotalRowRecord*>(record.release())));
+        this,
+        std::unique_ptr<TZEBTotalRowRecord>(static_cast<TZEBTotalRowRecord*>(record.release())));
   } else {
     node = std::make_unique<TZEBGridHeaderRowNode>(
         this,
@@ -157,8 +158,7 @@ std::shared_ptr<const std::string> TZEBGridDataSource::SharedTotalExpression(
     if (built.ViewNode == viewNode && base::SameText(built.Name, name)) return built.Expression;
   }
   std::string text = BuildTotalExpression(name, viewNode);
-  auto expression =
-      text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
+  auto expression = text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
   FBuiltTotals.push_back({viewNode, name, expression});
   return expression;
 }
@@ -216,8 +216,9 @@ void TZEBGridDataSource::LinkRows() {
   }
   // The closing total rows of the first band belong to no top row.
   TZEBDBGridLayout& layout = FSetting->Layout();
-  const int closing =
-      layout.TableSettings().GetCount() > 0 ? layout.TableSettings().GetItem(0)->GetTotalRowCount() : 0;
+  const int closing = layout.TableSettings().GetCount() > 0
+                          ? layout.TableSettings().GetItem(0)->GetTotalRowCount()
+                          : 0;
   const int end = std::max(0, count - closing);
   for (int i = 0; i < count; ++i) {
     if (FRowNodes.GetItem(i)->TreeLevel == 0) LinkChildren(i, end);

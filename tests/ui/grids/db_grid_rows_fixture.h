@@ -94,8 +94,7 @@ struct TTwoViewFixture {
     Setting = new TZEBDBGridSetting(Form.get(), "gsMain");
   }
 
-  static void Add(zeb::IZEBTable& table, int id, const std::string& name, double qty,
-                  int master) {
+  static void Add(zeb::IZEBTable& table, int id, const std::string& name, double qty, int master) {
     auto row = table.NewRecord();
     row->SetID(id);
     row = table.Append(row);
@@ -106,8 +105,7 @@ struct TTwoViewFixture {
 
   // The setting's kept text: one band per entry, columns Name and Qty.
   static std::string LayoutText(const std::vector<TBandRows>& bands, bool captionRows = false,
-                                const std::vector<std::string>& refNames = {"Master",
-                                                                            "Detail"}) {
+                                const std::vector<std::string>& refNames = {"Master", "Detail"}) {
     TZEBDBGridLayout layout;
     for (std::size_t b = 0; b < bands.size(); ++b) {
       TZEBTableSetting* table = layout.TableSettings().Add();
@@ -117,7 +115,7 @@ struct TTwoViewFixture {
     for (int c = 0; c < 2; ++c) layout.ColSettings().Add();
     if (captionRows) {
       TZEBCaptionRow* title = layout.TitleRows().GetCount() > 0 ? layout.TitleRows().GetItem(0)
-                                                               : layout.TitleRows().Add();
+                                                                : layout.TitleRows().Add();
       title->GetCell(0)->SetCaption("名称");
       title->GetCell(1)->SetCaption("数量");
       layout.FilterRows().Add();

@@ -20,11 +20,15 @@ std::string Shape(const TZEBGridRowNodes& rows) {
     const TZEBGridRowNode* row = rows.GetItem(i);
     if (!text.empty()) text += " ";
     switch (row->Kind) {
-      case TZEBGridRowKind::Record: text += row->Record->GetAsString("Name"); break;
+      case TZEBGridRowKind::Record:
+        text += row->Record->GetAsString("Name");
+        break;
       case TZEBGridRowKind::Header:
         text += "H" + row->GetHeaderRecord()->GetField(0)->Text;
         break;
-      case TZEBGridRowKind::Total: text += "T" + row->GetTotalRecord()->GetField(0)->Text; break;
+      case TZEBGridRowKind::Total:
+        text += "T" + row->GetTotalRecord()->GetField(0)->Text;
+        break;
     }
     text += "^" + std::to_string(row->ParentIndex) + (row->HasNextSibling ? "+" : "");
   }
@@ -32,7 +36,7 @@ std::string Shape(const TZEBGridRowNodes& rows) {
 }
 
 TBandRows Band(std::vector<std::vector<std::string>> headers,
-              std::vector<std::vector<std::string>> totals, int totalStyle = 0) {
+               std::vector<std::vector<std::string>> totals, int totalStyle = 0) {
   return {std::move(headers), std::move(totals), totalStyle, true};
 }
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "db_grid_rows_fixture.h"
 #include "base/str_utils.h"
+#include "db_grid_rows_fixture.h"
 #include "platform/zeb_exception.h"
 #include "ui/grids/grid_control.h"
 
@@ -58,20 +58,19 @@ using Strings = std::vector<std::string>;
 
 TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   TGridFixture f;
-  f.UseGridLayout(TTwoViewFixture::LayoutText(
-      {Band({{"'主项'", ""}}, {{"合计", "=grid.sum(Qty)"}}),
-       Band({}, {{"小计", "=grid.sum(Qty)"}})},
-      true));
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({{"'主项'", ""}}, {{"合计", "=grid.sum(Qty)"}}),
+                                               Band({}, {{"小计", "=grid.sum(Qty)"}})},
+                                              true));
   f.Grid.SetDataSource(f.Ds);
   f.Grid.SetActive(true);
   ASSERT_TRUE(f.Grid.IsActive());
   EXPECT_EQ(f.Control.FixedRows(), 1);
   EXPECT_EQ(f.Control.ColCount(), 2);
-  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M1", "D11", "D12", "小计", "M2", "D21",
-                                  "小计", "合计"}));
+  EXPECT_EQ(f.Column(0),
+            (Strings{"名称", "", "主项", "M1", "D11", "D12", "小计", "M2", "D21", "小计", "合计"}));
   // Band totals count the records the data source shows at the band's top level.
-  EXPECT_EQ(f.Column(1), (Strings{"数量", "", "", "100", "10", "20", "60", "200", "30", "60",
-                                  "300"}));
+  EXPECT_EQ(f.Column(1),
+            (Strings{"数量", "", "", "100", "10", "20", "60", "200", "30", "60", "300"}));
   // The last top-level band's totals stay below the body.
   EXPECT_EQ(f.Control.TotalRows(), 1);
   auto* total = static_cast<TZEBGridTotalRowNode*>(f.Grid.RowNode(10));
@@ -180,9 +179,14 @@ TEST(DBGrid, StandInConditions) {
     const char* Text;
     const char* Expected;  // nullptr: refused
   } cases[] = {
-      {"> 100", "Qty > 100"},  {">=1.5", "Qty >= 1.5"},     {"= abc", "Qty = 'abc'"},
-      {"<> O'Neil", "Qty <> 'O''Neil'"}, {"like 5%", "Qty like '5%'"}, {"  ", ""},
-      {"100", nullptr},        {">", nullptr},
+      {"> 100", "Qty > 100"},
+      {">=1.5", "Qty >= 1.5"},
+      {"= abc", "Qty = 'abc'"},
+      {"<> O'Neil", "Qty <> 'O''Neil'"},
+      {"like 5%", "Qty like '5%'"},
+      {"  ", ""},
+      {"100", nullptr},
+      {">", nullptr},
   };
   for (const TCase& c : cases) {
     if (c.Expected) {

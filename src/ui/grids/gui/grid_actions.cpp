@@ -44,8 +44,12 @@ void TZEBAction::SetExpr(std::string& target, const std::string& text) {
   RebuildHandlers();
 }
 
-void TZEBAction::SetEnableExpr(const std::string& text) { SetExpr(FEnableExpr, text); }
-void TZEBAction::SetVisibleExpr(const std::string& text) { SetExpr(FVisibleExpr, text); }
+void TZEBAction::SetEnableExpr(const std::string& text) {
+  SetExpr(FEnableExpr, text);
+}
+void TZEBAction::SetVisibleExpr(const std::string& text) {
+  SetExpr(FVisibleExpr, text);
+}
 
 void TZEBAction::RebuildHandlers() {
   auto build = [this](std::shared_ptr<zeb::TZEBComponentStateHandler>& handler,
@@ -180,7 +184,8 @@ void TZEBGridCopyAction::LoadRule() {
       throw zeb::EZEBException(base::Format(kMsgNoRuleFile, {Name()}), -1);
     // A relative name is read from the settings folder, as grid settings are.
     std::filesystem::path path = FPersistentValue;
-    if (path.is_relative()) path = std::filesystem::path(TZEBDBGridSetting::GetSettingsFolder()) / path;
+    if (path.is_relative())
+      path = std::filesystem::path(TZEBDBGridSetting::GetSettingsFolder()) / path;
     if (!std::filesystem::is_regular_file(path))
       throw zeb::EZEBException(base::Format(kMsgRuleFileMissing, {Name(), FPersistentValue}), -1);
     rule->LoadFromFile(path.string());
@@ -300,8 +305,8 @@ void TZEBGridPasteAction::ApplyFieldValues(zeb::IZEBRecord& record) {
     if (!owner && GetDataSource()) owner = GetDataSource()->Owner();
     zeb::TZEBDBVarCodeInfo info;
     if (!owner || !zeb::ZEBDB::ParseVarCode(owner, value, info) || !info.DataSource)
-      throw zeb::EZEBException(
-          base::Format(kMsgFieldValueRef, {Name(), item.FieldName, value}), -1);
+      throw zeb::EZEBException(base::Format(kMsgFieldValueRef, {Name(), item.FieldName, value}),
+                               -1);
     std::shared_ptr<zeb::IZEBRecord> current = info.DataSource->GetCurrentRecord();
     std::shared_ptr<zeb::IZEBView> view = info.Provider ? info.Provider->GetView() : nullptr;
     if (!current || !view || current->Table() != view->Table()) continue;

@@ -25,7 +25,7 @@ extern const char* const kMsgNoRuleFile;       // "[%s]属性设置错误，未�
 extern const char* const kMsgRuleFileMissing;  // "[%s]属性设置错误，文件[%s]不存在"
 extern const char* const kMsgFieldValueName;   // "[%s.FieldValues]中字段名[%s]非法"
 extern const char* const kMsgFieldValueEmpty;  // "[%s.FieldValues]中字段名[%s]对应的字段值为空"
-extern const char* const kMsgFieldValueRef;    // "...对应的字段值[%s]无法解析"
+extern const char* const kMsgFieldValueRef;  // "...对应的字段值[%s]无法解析"
 
 class TZEBAction : public QAction, public zeb::IZEBComponentStateSetter {
  public:

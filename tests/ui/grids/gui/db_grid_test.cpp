@@ -24,8 +24,7 @@ struct TWidgetFixture : TTwoViewFixture {
   TZEBDBGrid Grid{nullptr, "dgMain"};
 
   explicit TWidgetFixture(bool withDetail) : TTwoViewFixture(withDetail) {
-    std::vector<TBandRows> bands = {
-        {{{"'主项'", ""}}, {{"'合计'", "=grid.sum(Qty)"}}, 0, true}};
+    std::vector<TBandRows> bands = {{{{"'主项'", ""}}, {{"'合计'", "=grid.sum(Qty)"}}, 0, true}};
     if (withDetail) bands.push_back({{}, {{"'小计'", "=grid.sum(Qty)"}}, 0, true});
     Grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
     Grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText(bands, true));
@@ -45,8 +44,8 @@ struct TWidgetFixture : TTwoViewFixture {
 TEST(DBGridWidget, ShowsTitleFilterHeaderAndTotalRows) {
   TWidgetFixture f(true);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Grid));
-  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M1", "D11", "D12", "小计", "M2", "D21",
-                                  "小计", "合计"}));
+  EXPECT_EQ(f.Column(0),
+            (Strings{"名称", "", "主项", "M1", "D11", "D12", "小计", "M2", "D21", "小计", "合计"}));
   EXPECT_EQ(f.Column(1).back(), "300");
   EXPECT_EQ(f.Grid.InnerGrid().TotalRows(), 1);
   if (const char* path = std::getenv("ZEB_DBGRID_VIEW_SCREENSHOT"))
