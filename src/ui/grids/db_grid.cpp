@@ -254,6 +254,7 @@ void TZEBDBGridCore::Unbind(bool detach, bool freeFilter) {
   FSetting->Layout().SetDesigning(true);
   if (IGridControl* control = Control()) {
     control->SetTotalRows(0);
+    control->SetFixedEditRows(0);
     control->SetFixedRows(0);
     control->SetRowCount(0);
   }
@@ -327,7 +328,9 @@ void TZEBDBGridCore::UpdateRows() {
   control->SetShowTree(tree);
   control->SetColCount(static_cast<int>(FColMap.size()));
   control->SetRowCount(fixed + count);
-  control->SetFixedRows(std::min(GetTitleRowCount(), fixed + count));
+  // Filter rows stay in view under the titles and still take typing.
+  control->SetFixedRows(fixed);
+  control->SetFixedEditRows(GetFilterRowCount());
   control->SetFixedCols(std::min<int>(layout.GetFixedCols(), static_cast<int>(FColMap.size())));
   for (int c = 0; c < static_cast<int>(FColMap.size()); ++c)
     control->SetColWidth(

@@ -64,7 +64,8 @@ TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   f.Grid.SetDataSource(f.Ds);
   f.Grid.SetActive(true);
   ASSERT_TRUE(f.Grid.IsActive());
-  EXPECT_EQ(f.Control.FixedRows(), 1);
+  EXPECT_EQ(f.Control.FixedRows(), 2);
+  EXPECT_EQ(f.Control.FixedEditRows(), 1);
   EXPECT_EQ(f.Control.ColCount(), 2);
   EXPECT_EQ(f.Column(0),
             (Strings{"名称", "", "主项", "M1", "D11", "D12", "小计", "M2", "D21", "小计", "合计"}));
