@@ -639,6 +639,20 @@ void TZEBDBGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& n
   TZEBDBCustomGridCore::CurrentMoved(oldCell, newCell, reason);
 }
 
+bool TZEBDBGridCore::QueryRowHeightChanged(std::int32_t row, std::int32_t height) {
+  IGridControl* control = Control();
+  if (!IsActive() || !control || DBHandler().IsFilterRow(0, control->Row())) return true;
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  if (row >= 0 && row < GetTitleRowCount()) {
+    layout.TitleRows().GetItem(row)->SetRowHeight(height);
+  } else if (DBHandler().IsFilterRow(0, row)) {
+    layout.FilterRows().GetItem(row - GetTitleRowCount())->SetRowHeight(height);
+  } else if (TZEBGridRowNode* node = RowNode(row)) {
+    node->RowHeight = static_cast<std::int16_t>(height);
+  }
+  return true;
+}
+
 bool TZEBDBGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
                              std::int32_t col, std::int32_t row) {
   if (FSetting->Layout().GetAllowSort() && button == TMouseButton::mbLeft && row >= 0 &&

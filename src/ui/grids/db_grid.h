@@ -139,6 +139,9 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
                          TMoveReason reason) override;
   void CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
                     TMoveReason reason) override;
+  // A row the user resized keeps its height: a title or filter row in its setting, a data row
+  // in its row node. While the current row is a filter row nothing is stored.
+  bool QueryRowHeightChanged(std::int32_t row, std::int32_t height) override;
   bool MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
                std::int32_t col, std::int32_t row) override;
 

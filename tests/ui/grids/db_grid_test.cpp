@@ -108,7 +108,13 @@ TEST(DBGrid, ReloadsOncePerBracketAndKeepsCollapsedRowsAndOwnHeights) {
   ASSERT_TRUE(f.Control.ShowTree());
   ASSERT_TRUE(f.Control.RowExpanded(m1));
   f.Control.SetRowExpanded(m1, false);
-  f.Grid.RowNode(m1 + 3)->RowHeight = 40;  // M2 has a height of its own
+  // M2 gets a height of its own; resizing while on the filter row stores nothing.
+  f.Control.FocusCell(0, 1, TMoveReason::mrProgram);
+  ASSERT_TRUE(f.Control.UserSetRowHeight(m1 + 3, 33));
+  EXPECT_EQ(f.Grid.RowNode(m1 + 3)->RowHeight, -1);
+  f.Control.FocusCell(0, m1, TMoveReason::mrProgram);
+  ASSERT_TRUE(f.Control.UserSetRowHeight(m1 + 3, 40));
+  EXPECT_EQ(f.Grid.RowNode(m1 + 3)->RowHeight, 40);
 
   f.Ds->DataSource().BeginLockObserver();
   TTwoViewFixture::Add(*f.Master, 3, "M3", 300, 0);
