@@ -23,6 +23,8 @@
 #include "ui/grids/db_grid_setting.h"
 #include "ui/grids/db_grid_setting_xml.h"
 
+#include "sqlite_exec.h"
+
 namespace {
 
 using namespace zeb;
@@ -32,14 +34,7 @@ constexpr int kDetails = 99;
 constexpr int kRecords = kMasters * (1 + kDetails);
 constexpr int kRows = kRecords + 2 + 2 * kMasters;
 
-void Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "sqlite error";
-    sqlite3_free(error);
-    throw std::runtime_error(message);
-  }
-}
+using benchsql::Exec;
 
 std::string LayoutText() {
   grids::TZEBDBGridLayout layout;
