@@ -472,6 +472,19 @@ std::string TZEBDBGridCore::GetCellText(int col, int row) {
   return TZEBDBCustomGridCore::GetCellText(col, row);
 }
 
+void TZEBDBGridCore::GetCellAttribute(int col, int row, TCellAttributes asked,
+                                      TCellAttrInfo& info) {
+  TZEBDBCustomGridCore::GetCellAttribute(col, row, asked, info);
+  TZEBGridRowNode* node = RowNode(row);
+  // A merge rule's answer stands; otherwise the field setting's id, made unique to the row.
+  if ((asked & ca::kMergeId) && info.MergeId == 0 && node && node->IsRecordRow() && FDataSource &&
+      FDataSource->Active()) {
+    TZEBCustomFieldSetting* setting = DBHandler().GetFieldSetting(col, row);
+    const std::int32_t id = setting ? setting->GetMergeID() : 0;
+    info.MergeId = id != 0 ? id + 100 * row + 100 : 0;
+  }
+}
+
 bool TZEBDBGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
   if (col == -1 || row == -1) return true;
   if (DBHandler().IsFilterRow(col, row)) return false;

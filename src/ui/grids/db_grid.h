@@ -126,6 +126,9 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // Cell questions of this grid.
   std::string GetCellText(int col, int row) override;
   bool IsReadOnlyCell(std::int32_t col, std::int32_t row) override;
+  // A record cell's merge id m is reported as m + 100 * row + 100: equal ids merge only
+  // within one row. Rules may still change it.
+  void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) override;
   bool QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) override;
   // Filter cells: a line with a button; the button asks for the condition in one line.
   TEditStyle QueryEditStyle(std::int32_t col, std::int32_t row) override;

@@ -80,6 +80,15 @@ TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   EXPECT_EQ(f.Grid.FindRecordRow(f.Master->Item(1).get()), 7);
   EXPECT_EQ(f.Grid.GetRowRecord(2), nullptr);
   EXPECT_EQ(f.Grid.GetDataRowOrderNo(7), 3);  // the numbered header row counts
+  // Merge ids of record cells merge only within their row.
+  f.Grid.GridSetting().Layout().TableSettings().GetItem(0)->FieldSettings().GetItem(0)->SetMergeID(
+      5);
+  TCellAttrInfo info;
+  f.Grid.GetCellAttribute(0, 7, ca::kMergeId, info);
+  EXPECT_EQ(info.MergeId, 805);
+  TCellAttrInfo plain;
+  f.Grid.GetCellAttribute(1, 7, ca::kMergeId, plain);
+  EXPECT_EQ(plain.MergeId, 0);
 }
 
 TEST(DBGrid, RefusalsComeBeforeAnythingChanges) {
