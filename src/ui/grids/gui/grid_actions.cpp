@@ -11,6 +11,7 @@
 #include "engine/view.h"
 #include "platform/data_source_expr.h"
 #include "platform/zeb_exception.h"
+#include "ui/grids/db_grid_paste.h"
 #include "ui/grids/gui/db_grid.h"
 #include "ui/grids/gui/system_clipboard.h"
 
@@ -284,7 +285,10 @@ void TZEBGridPasteAction::ExecuteTarget() {
   // Text on the clipboard goes into cells; the rule paste never runs for it.
   if (grid->DBGrid().PasteClipboardText() || ClipboardHasText()) return;
   zeb::TZEBDBDataSource* source = GetDataSource();
-  if (source) FOperator.Paste(source->GetCurrentIndex(), FBefore, FOrderFieldName);
+  if (!source) return;
+  // Records of the form's other data sources stand for their pasted copies.
+  TZEBDBGridPasteHelper helper(source->Owner(), FOperator.Executer());
+  FOperator.Paste(source->GetCurrentIndex(), FBefore, FOrderFieldName);
 }
 
 void TZEBGridPasteAction::ApplyFieldValues(zeb::IZEBRecord& record) {
