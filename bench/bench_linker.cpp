@@ -18,6 +18,8 @@
 #include "platform/engine_loader.h"
 #include "ui/grids/multi_view_linker.h"
 
+#include "sqlite_exec.h"
+
 namespace {
 
 using namespace zeb;
@@ -34,14 +36,7 @@ struct TFixture {
   sqlite3* Db = nullptr;
 };
 
-void Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "sqlite error";
-    sqlite3_free(error);
-    throw std::runtime_error(message);
-  }
-}
+using benchsql::Exec;
 
 TFixture& Fixture() {
   static TFixture f = [] {

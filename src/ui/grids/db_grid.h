@@ -1,0 +1,188 @@
+#pragma once
+
+// The database grid bound to one data-source component and one grid setting it owns. Grid
+// rows are the setting's title rows, then its filter rows, then the grid's own row list
+// (records with the header and total rows of each band). A data-source rebuild or a setting
+// reopen reloads the grid once, at the end of the bracket; expanded rows are kept across.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data_components.h"
+#include "platform/data_source.h"
+#include "ui/grids/db_custom_grid.h"
+#include "ui/grids/db_grid_filter.h"
+#include "ui/grids/db_grid_rows.h"
+#include "ui/grids/db_grid_setting.h"
+
+namespace grids {
+
+extern const char* const kMsgNoGridSetting;  // "[%s]的GridSetting属性没有设置"
+extern const char* const kMsgNoDataSource;   // "[%s]的DataSource属性没有设置"
+extern const char* const kMsgBadSortField;   // "非法排序字段名[%s]"
+
+class TZEBDBGridCore;
+
+// Answers the custom grid's cell questions from the row list and the setting.
+class TZEBDBGridHandler : public TZEBDBCustomGridHandler {
+ public:
+  explicit TZEBDBGridHandler(TZEBDBGridCore& grid) : FGrid(grid) {}
+  TZEBCaptionCell* GetTitleCell(int col, int row) override;
+  TZEBCustomFieldSetting* GetFieldSetting(int col, int row) override;
+  const TZEBCellFormat* GetCellFormat(int col, int row) override;
+  TZEBCustomGridRules* GetRules(int col, int row) override;
+  TZEBExpandRowFieldSetting* GetHeaderFieldSetting(int col, int row) override;
+  TZEBExpandRowFieldSetting* GetTotalFieldSetting(int col, int row) override;
+  std::shared_ptr<zeb::IZEBRecord> GetRecord(int col, int row) override;
+  // The band's table, also for header and total rows (their names read whole columns).
+  std::shared_ptr<zeb::IZEBTable> GetTable(int col, int row) override;
+  int GetRowLevel(int col, int row) override;
+  bool IsHeaderRow(int col, int row) override;
+  bool IsTotalRow(int col, int row) override;
+  bool IsTitleRow(int col, int row) override;
+  bool IsFilterRow(int col, int row) override;
+  std::shared_ptr<zeb::IZEBField> GetFilterField(int col) override;
+
+ private:
+  TZEBTableSetting* RowTable(int row);
+  TZEBDBGridCore& FGrid;
+};
+
+class TZEBDBGridCore : public TZEBDBCustomGridCore,
+                       public IZEBDBGridSettingClient,
+                       public IZEBFilterGrid,
+                       public zeb::IZEBDataSourceObserver,
+                       public zeb::IZEBGridObserver {
+ public:
+  explicit TZEBDBGridCore(IGridControl* control = nullptr, std::string name = "ZEBDBGrid1");
+  ~TZEBDBGridCore() override;
+
+  const std::string& Name() const { return FName; }
+  TZEBDBGridSetting& GridSetting() { return *FSetting; }
+  // The data source is not owned; the grid leaves its client list when it is replaced.
+  void SetDataSource(zeb::TZEBDBDataSource* dataSource);
+  zeb::TZEBDBDataSource* GetDataSource() override { return FDataSource; }
+  zeb::TZEBDBDataSource* GetDataSource() const override { return FDataSource; }
+
+  bool GetActive() const { return FActiveProp; }
+  // Binds (observing the data source) or unbinds.
+  void SetActive(bool value);
+  void Bind(bool observe);
+  void Unbind(bool detach, bool freeFilter);
+  // Unbind and bind again, keeping the expanded rows.
+  void Reload();
+  int ReloadCount() const { return FReloadCount; }
+  std::function<void()> OnReload;
+
+  bool IsActive() const override;
+  int GetTitleRowCount() const;
+  int GetFilterRowCount() const;
+  int GetTitleFilterRowCount() const { return GetTitleRowCount() + GetFilterRowCount(); }
+  // The row node of a grid row; nil for title and filter rows.
+  TZEBGridRowNode* RowNode(int row) const;
+  TZEBGridDataSource& RowSource() { return FRows; }
+  TZEBGridFilterDataSource* FilterSource() { return FFilter.get(); }
+  // Grid column to column-setting index; a column beyond the map maps to itself.
+  int MapCol(int col) const;
+  int FindGridCol(int colSetting) const;
+  int FindRecordRow(const zeb::IZEBRecord* record) const;
+  std::shared_ptr<zeb::IZEBRecord> GetRowRecord(int row) const;
+
+  // Sorting by the column's field through its view provider ("@Tag" reverses the last sort
+  // of that field); a title click calls it.
+  void SortByColumn(int col);
+  // The setting's SortFieldNames: "Field [asc|desc]" items joined by ",".
+  static std::string ParseSortFieldNames(const std::string& text);
+
+  // IZEBFilterGrid
+  bool FilterRowsDefined() const override { return GetFilterRowCount() > 0; }
+  int GetFilterColCount() const override;
+  int GetColSettingCount() const override;
+  int MapFilterCol(int col) const override { return MapCol(col); }
+  TZEBCustomFieldSetting* GetFilterFieldSetting(int colSetting) const override;
+  bool IsFilterEditorShown() const override;
+  void PutFilterEditorText(const std::string& text) override;
+  void ApplyFilterCondition(int col, const std::string& text) override;
+
+  // IZEBDBGridSettingClient
+  void ComponentMessage(zeb::TZEBDBComponent* sender, int kind) override;
+  void RefreshColumnsVisible(const std::vector<int>& columns) override;
+  void RepaintColumn(int tableIndex, int col) override;
+  void RepaintTitleCell(int row, int col) override;
+  void InvalidateGrid() override;
+
+  // Data-source observers.
+  void RecordChanging(const std::shared_ptr<zeb::IZEBRecord>&,
+                      const std::shared_ptr<zeb::IZEBRecord>&, bool&) override {}
+  void RecordChanged(const std::shared_ptr<zeb::IZEBRecord>& record) override;
+  void CurrentIndexChanged(int) override {}
+  void BeginRebuild() override { ++FFreeze; }
+  void EndRebuild() override;
+
+  // Cell questions of this grid.
+  std::string GetCellText(int col, int row) override;
+  bool IsReadOnlyCell(std::int32_t col, std::int32_t row) override;
+  // A record cell's merge id m is reported as m + 100 * row + 100: equal ids merge only
+  // within one row. Rules may still change it.
+  void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) override;
+  bool QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) override;
+  // Filter cells: a line with a button; the button asks for the condition in one line.
+  TEditStyle QueryEditStyle(std::int32_t col, std::int32_t row) override;
+  void EditButtonClick(std::int32_t col, std::int32_t row) override;
+  std::int32_t QueryRowLevel(std::int32_t row) override;
+  void EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& node, zeb::IXIRData& value) override;
+  int GetDataRowOrderNo(int row) override;
+  // Moving between rows asks the data source first, then moves its cursor along (to no row
+  // for title, filter, header and total rows).
+  bool BeforeMoveCurrent(const TGridCoord& oldCell, const TGridCoord& newCell,
+                         TMoveReason reason) override;
+  void CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
+                    TMoveReason reason) override;
+  // A row the user resized keeps its height: a title or filter row in its setting, a data row
+  // in its row node. While the current row is a filter row nothing is stored.
+  bool QueryRowHeightChanged(std::int32_t row, std::int32_t height) override;
+  bool MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+               std::int32_t col, std::int32_t row) override;
+
+ protected:
+  // Asks for a filter condition; false when cancelled (the headless grid always cancels).
+  virtual bool InputFilterCondition(const std::string& /*caption*/, std::string& /*text*/) {
+    return false;
+  }
+  std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override {
+    return std::make_unique<TZEBDBGridHandler>(*this);
+  }
+
+ private:
+  void CheckBands() const;
+  void UpdateColMap();
+  void UpdateRows();
+  void SaveExpanded();
+  void LoadExpanded();
+  zeb::TZEBViewProvider* FirstViewProvider() const;
+
+  std::string FName;
+  std::unique_ptr<TZEBDBGridSetting> FSetting;
+  zeb::TZEBDBDataSource* FDataSource = nullptr;
+  TZEBGridDataSource FRows;
+  std::unique_ptr<TZEBGridFilterDataSource> FFilter;
+  std::vector<int> FColMap;
+  bool FActiveProp = false;
+  bool FObserving = false;
+  bool FReloadPending = false;
+  bool FMoving = false;
+  int FFreeze = 0;
+  int FReloadCount = 0;
+  int FSortCol = -1;
+  // Record rows the user collapsed, and rows with their own height, by record.
+  using TRecordKey = std::pair<const void*, std::int32_t>;  // table and ID
+  static TRecordKey KeyOf(const zeb::IZEBRecord& record);
+  std::map<TRecordKey, bool> FExpanded;
+  std::map<TRecordKey, int> FRowHeights;
+};
+
+}  // namespace grids

@@ -1,0 +1,85 @@
+#pragma once
+
+// The conditions typed into a database grid's filter rows. They live in a small in-memory
+// model (database "FilterDB", tables "Condition" and "DisplayCondition", one text field
+// "Field<i>" per column setting) so that they survive reloads, and are joined into one filter
+// of the first band's view. Until the query language comes, a cell takes a plain condition
+// "op value" (=, <>, <, >, <=, >=, like) on its column's field.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zeb {
+class IZEBModel;
+class IZEBRecord;
+class IZEBField;
+}  // namespace zeb
+
+namespace grids {
+
+class TZEBCustomFieldSetting;
+
+extern const char* const kMsgBadFilterCondition;  // "非法过滤条件[%s]"
+
+// What the filter store asks of its grid.
+class IZEBFilterGrid {
+ public:
+  virtual ~IZEBFilterGrid() = default;
+  virtual bool FilterRowsDefined() const = 0;
+  virtual int GetFilterColCount() const = 0;    // grid columns
+  virtual int GetColSettingCount() const = 0;   // column settings of the setting
+  virtual int MapFilterCol(int col) const = 0;  // grid column to column setting
+  // The first band's field setting of a column setting; nil without one.
+  virtual TZEBCustomFieldSetting* GetFilterFieldSetting(int colSetting) const = 0;
+  // While the editor is shown a condition from outside goes into it.
+  virtual bool IsFilterEditorShown() const = 0;
+  virtual void PutFilterEditorText(const std::string& text) = 0;
+  virtual void ApplyFilterCondition(int col, const std::string& text) = 0;
+};
+
+// The stand-in condition of one column: "Field op value" with the value a number or a
+// quoted text; empty for an empty text. Raises kMsgBadFilterCondition for anything else.
+std::string BuildColumnCondition(const std::string& field, const std::string& text);
+// Whether text is a condition the stand-in takes (empty counts).
+bool CheckCondition(const std::string& field, const std::string& text);
+
+class TZEBGridFilterDataSource {
+ public:
+  explicit TZEBGridFilterDataSource(IZEBFilterGrid& grid) : FGrid(grid) {}
+  ~TZEBGridFilterDataSource();
+
+  void Build();
+  void Rebuild() {
+    if (!FModel) Build();
+  }
+  bool HasModel() const { return FModel != nullptr; }
+  bool IsLookupColumn(int col) const;
+  bool CanFilterColumn(int col) const;
+  std::string GetConditionText(int col) const;
+  std::string GetDisplayText(int col) const;
+  std::shared_ptr<zeb::IZEBField> GetConditionField(int col) const;
+  // From outside the cell (a query form): into the editor while it is shown, else applied.
+  void SetCondition(int col, const std::string& condition, const std::string& displayText);
+  // The text typed into a filter cell.
+  void SetConditionFromEditor(int col, const std::string& text);
+  // kind 0 every column, 1 lookup columns only, 2 the others; text stands for col's own.
+  std::string BuildFilterText(int kind, int col, const std::string& text) const;
+  std::string GetFilterText(int col, const std::string& text) const {
+    return BuildFilterText(0, col, text);
+  }
+
+ private:
+  std::string FieldName(int col) const;
+  std::string ColumnFieldName(int col) const;
+  void Store(int col, const std::string& condition, const std::string& display);
+
+  IZEBFilterGrid& FGrid;
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  std::shared_ptr<zeb::IZEBRecord> FConditions;
+  std::shared_ptr<zeb::IZEBRecord> FDisplays;
+  std::string FWaitingDisplay;
+  std::vector<bool> FFilterable;
+};
+
+}  // namespace grids

@@ -1,0 +1,305 @@
+#include "ui/grids/db_grid_rows.h"
+
+#include <algorithm>
+
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "engine/view.h"
+#include "platform/data_components.h"
+#include "platform/zeb_exception.h"
+#include "ui/grids/db_grid_parsers.h"
+#include "ui/grids/db_grid_setting.h"
+
+namespace grids {
+
+const char* const kMsgBandCountDiffers = "DataSource和GridSetting带区个数不同";
+
+// ---- row nodes ------------------------------------------------------------------------------
+
+void TZEBGridRowNodes::Release() {
+  for (auto& row : FRows) {
+    if (row->IsRecordRow()) {
+      auto* record = static_cast<TZEBGridRecordRowNode*>(row.release());
+      record->Record.reset();
+      FSpare.emplace_back(record);
+    }
+  }
+  FRows.clear();
+}
+
+TZEBGridRecordRowNode* TZEBGridRowNodes::AcquireRecordNode(const zeb::TZEBRowNode& source) {
+  std::unique_ptr<TZEBGridRecordRowNode> node;
+  if (!FSpare.empty()) {
+    node = std::move(FSpare.back());
+    FSpare.pop_back();
+  } else {
+    node = std::make_unique<TZEBGridRecordRowNode>(this);
+  }
+  node->ViewNode = source.ViewNode;
+  node->Record = source.Record;
+  node->Level = source.Level;
+  node->TreeLevel = source.TreeLevel;
+  node->Expanded = true;
+  node->Shown = true;
+  node->ParentIndex = source.ParentIndex;
+  node->HasNextSibling = source.HasNextSibling;
+  node->DataSourceRowIndex = source.Index;
+  node->RowHeight = -1;
+  FRows.push_back(std::move(node));
+  return static_cast<TZEBGridRecordRowNode*>(FRows.back().get());
+}
+
+TZEBGridRowNode* TZEBGridRowNodes::InsertExpandRow(int index, zeb::TZEBViewNode* viewNode,
+                                                   std::unique_ptr<TZEBExpandRowRecord> record,
+                                                   bool isTotal, int level, int treeLevel,
+                                                   int expandRowIndex) {
+  std::unique_ptr<TZEBGridRowNode> node;
+  if (isTotal) {
+    node = std::make_unique<TZEBGridTotalRowNode>(
+        this,
+        std::unique_ptr<TZEBTotalRowRecord>(static_cast<TZEBTotalRowRecord*>(record.release())));
+  } else {
+    node = std::make_unique<TZEBGridHeaderRowNode>(
+        this,
+        std::unique_ptr<TZEBHeaderRowRecord>(static_cast<TZEBHeaderRowRecord*>(record.release())));
+  }
+  node->ViewNode = viewNode;
+  node->Level = level;
+  node->TreeLevel = treeLevel;
+  node->ExpandRowIndex = static_cast<std::uint8_t>(expandRowIndex);
+  TZEBGridRowNode* result = node.get();
+  if (index < 0 || index >= GetCount())
+    FRows.push_back(std::move(node));
+  else
+    FRows.insert(FRows.begin() + index, std::move(node));
+  return result;
+}
+
+// ---- grid data source -----------------------------------------------------------------------
+
+TZEBGridDataSource::TZEBGridDataSource() = default;
+TZEBGridDataSource::~TZEBGridDataSource() = default;
+
+zeb::TZEBViewNodes* TZEBGridDataSource::GetViewNodes() const {
+  return FDataSource ? &FDataSource->GetViewNodes() : nullptr;
+}
+
+TZEBTableSetting* TZEBGridDataSource::TableSettingOf(const zeb::TZEBViewNode* viewNode) const {
+  if (!FSetting || !viewNode) return nullptr;
+  const int index = viewNode->GetIndex();
+  auto& tables = FSetting->Layout().TableSettings();
+  return index >= 0 && index < tables.GetCount() ? tables.GetItem(index) : nullptr;
+}
+
+void TZEBGridDataSource::Bind(zeb::TZEBDBDataSource* dataSource, TZEBDBGridSetting* setting) {
+  FRowNodes.Release();
+  FDataSource = dataSource;
+  FSetting = setting;
+  FRowNodes.SetSource(nullptr);
+  if (!FSetting) return;
+  if (FDataSource) FDataSource->SetActive(true);
+  FSetting->SetActive(true);
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  if (!FDataSource || !FDataSource->Active()) {
+    layout.SetDesigning(false);
+    return;
+  }
+  const zeb::TZEBRowNodes& source = FDataSource->GetRowNodes();
+  FRowNodes.SetSource(&source);
+  if (layout.TableSettings().GetCount() != FDataSource->GetViewNodes().GetCount())
+    throw zeb::EZEBException(kMsgBandCountDiffers, -1);
+  SyncTableSettings();
+
+  FRowNodes.Release();
+  FRowNodes.Reserve(static_cast<std::size_t>(source.GetCount()));
+  for (int i = 0; i < source.GetCount(); ++i) FRowNodes.AcquireRecordNode(*source.GetItem(i));
+  bool expandRows = false;
+  for (int i = 0; i < layout.TableSettings().GetCount(); ++i) {
+    TZEBTableSetting* table = layout.TableSettings().GetItem(i);
+    expandRows = expandRows || table->HasHeaderRows() || table->HasTotalRows();
+  }
+  if (expandRows) {
+    InsertExpandRows();
+    LinkRows();
+  } else {
+    // The platform's own parents and sibling flags hold: one row per platform row.
+    for (int i = 0; i < FRowNodes.GetCount(); ++i) FRowNodes.GetItem(i)->Index = i;
+  }
+}
+
+void TZEBGridDataSource::SyncTableSettings() {
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  zeb::TZEBViewNodes& views = FDataSource->GetViewNodes();
+  for (int i = 0; i < views.GetCount(); ++i) {
+    zeb::TZEBViewNode* node = views.GetItem(i);
+    TZEBTableSetting* table = layout.TableSettings().GetItem(i);
+    const bool differs = layout.GetDesigning() || table->GetView() != node->View ||
+                         table->GetSelfFieldName() != node->ForeignKeyFieldName ||
+                         table->GetMasterFieldName() != node->MasterPrimaryKeyFieldName ||
+                         table->GetPrimaryKeyFieldName() != node->PrimaryKeyFieldName ||
+                         table->GetParentKeyFieldName() != node->ParentKeyFieldName;
+    if (!differs) continue;
+    layout.SetDesigning(true);
+    table->SetView(node->View);
+    table->SetSelfFieldName(node->ForeignKeyFieldName);
+    table->SetMasterFieldName(node->MasterPrimaryKeyFieldName);
+    table->SetPrimaryKeyFieldName(node->PrimaryKeyFieldName);
+    table->SetParentKeyFieldName(node->ParentKeyFieldName);
+  }
+  layout.SetDesigning(false);
+}
+
+std::shared_ptr<const std::string> TZEBGridDataSource::SharedTotalExpression(
+    const std::string& name, zeb::TZEBViewNode* viewNode) {
+  for (const TBuiltTotal& built : FBuiltTotals) {
+    if (built.ViewNode == viewNode && base::SameText(built.Name, name)) return built.Expression;
+  }
+  std::string text = BuildTotalExpression(name, viewNode);
+  auto expression = text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
+  FBuiltTotals.push_back({viewNode, name, expression});
+  return expression;
+}
+
+void TZEBGridDataSource::InsertExpandRows() {
+  FBuiltTotals.clear();
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  const int columns = layout.ColSettings().GetCount();
+  // From the last position to the first: inserting leaves the earlier positions valid.
+  for (int a = FDataSource->DataSource().GetAssocInfoCount() - 1; a >= 0; --a) {
+    zeb::TZEBRowNodeAssocInfo* info = FDataSource->DataSource().GetAssocInfo(a);
+    TZEBTableSetting* table = TableSettingOf(info->ViewNode);
+    if (!table) continue;
+    const bool isTotal = !info->IsHeader();
+    const int count = isTotal ? table->GetTotalRowCount() : table->GetHeaderRowCount();
+    for (int r = 0; r < count; ++r) {
+      TZEBExpandRowFieldSettings* row = isTotal ? table->GetTotalRow(r) : table->GetHeaderRow(r);
+      std::vector<std::string> texts;
+      texts.reserve(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c)
+        texts.push_back(c < row->GetCount() ? row->GetItem(c)->GetValue() : std::string());
+      std::unique_ptr<TZEBExpandRowRecord> record;
+      if (isTotal)
+        record = std::make_unique<TZEBTotalRowRecord>(texts);
+      else
+        record = std::make_unique<TZEBHeaderRowRecord>(texts);
+      TZEBGridRowNode* node =
+          FRowNodes.InsertExpandRow(info->RowIndex + r, info->ViewNode, std::move(record), isTotal,
+                                    info->Level, info->TreeLevel, r);
+      node->Shown = row->GetNumbered();
+      if (!isTotal) continue;
+      auto* total = static_cast<TZEBGridTotalRowNode*>(node);
+      for (int c = 0; c < row->GetCount(); ++c) {
+        // The total variables are the names the cell's compiled value registered.
+        auto* parser = dynamic_cast<TZEBDBGridSettingParser*>(row->GetItem(c)->Parser());
+        if (!parser) continue;
+        for (int v = 0; v < parser->GetRefCount(); ++v) {
+          const std::string& name = parser->GetRefName(v);
+          auto expression = SharedTotalExpression(name, info->ViewNode);
+          if (expression) total->Macros.push_back({c, name, std::move(expression)});
+        }
+      }
+    }
+  }
+  FBuiltTotals.clear();
+}
+
+void TZEBGridDataSource::LinkRows() {
+  const int count = FRowNodes.GetCount();
+  for (int i = 0; i < count; ++i) {
+    TZEBGridRowNode* node = FRowNodes.GetItem(i);
+    node->Index = i;
+    node->ParentIndex = -1;
+    node->HasNextSibling = false;
+  }
+  // The closing total rows of the first band belong to no top row.
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  const int closing = layout.TableSettings().GetCount() > 0
+                          ? layout.TableSettings().GetItem(0)->GetTotalRowCount()
+                          : 0;
+  const int end = std::max(0, count - closing);
+  for (int i = 0; i < count; ++i) {
+    if (FRowNodes.GetItem(i)->TreeLevel == 0) LinkChildren(i, end);
+  }
+}
+
+void TZEBGridDataSource::LinkChildren(int index, int end) {
+  const int level = FRowNodes.GetItem(index)->TreeLevel;
+  TZEBGridRowNode* previous = nullptr;
+  for (int i = index + 1; i < end; ++i) {
+    TZEBGridRowNode* node = FRowNodes.GetItem(i);
+    if (node->TreeLevel <= level) break;
+    if (node->TreeLevel != level + 1) continue;
+    node->ParentIndex = index;
+    node->HasNextSibling = false;
+    if (previous) previous->HasNextSibling = true;
+    previous = node;
+    LinkChildren(i, end);
+  }
+}
+
+zeb::TZEBViewNode* TZEBGridDataSource::GetViewNodeOfAlias(const std::string& alias) const {
+  zeb::TZEBViewNodes* views = GetViewNodes();
+  if (!views || !FSetting) return nullptr;
+  auto& tables = FSetting->Layout().TableSettings();
+  for (int i = 0; i < tables.GetCount() && i < views->GetCount(); ++i) {
+    if (base::SameText(tables.GetItem(i)->GetRefTableName(), alias)) return views->GetItem(i);
+  }
+  return nullptr;
+}
+
+std::string TZEBGridDataSource::GetTableNameOfAlias(const std::string& alias) const {
+  zeb::TZEBViewNode* node = GetViewNodeOfAlias(alias);
+  return node && node->Table ? node->Table->Name() : alias;
+}
+
+std::string TZEBGridDataSource::BuildViewCondition(zeb::TZEBViewNode* viewNode) const {
+  if (!viewNode || !viewNode->View) return {};
+  TZEBTableSetting* table = TableSettingOf(viewNode);
+  const std::string key =
+      viewNode->Table ? viewNode->Table->Schema()->PrimaryKeyName() : std::string();
+  if (key.empty() || (table && table->GetTotalStyle() != 0)) return viewNode->View->Filter();
+  // The view's top rows: its tree level 0 counts the master rows above a detail view too,
+  // so a detail's top rows stand at the least tree level its rows have.
+  const zeb::TZEBRowNodes& rows = FDataSource->GetRowNodes();
+  auto ofView = [&](const zeb::TZEBRowNode* row) {
+    return row->Record && row->ViewNode && row->ViewNode->Table == viewNode->Table;
+  };
+  int top = -1;
+  for (int i = 0; i < rows.GetCount(); ++i) {
+    const zeb::TZEBRowNode* row = rows.GetItem(i);
+    if (ofView(row) && (top < 0 || row->TreeLevel < top)) top = row->TreeLevel;
+  }
+  std::string ids;
+  for (int i = 0; i < rows.GetCount(); ++i) {
+    const zeb::TZEBRowNode* row = rows.GetItem(i);
+    if (!ofView(row) || row->TreeLevel != top) continue;
+    if (!ids.empty()) ids += ",";
+    ids += std::to_string(row->Record->ID());
+  }
+  return base::Format("%s in [%s]", {key, ids});
+}
+
+std::string TZEBGridDataSource::BuildTotalExpression(const std::string& name,
+                                                     zeb::TZEBViewNode* viewNode) const {
+  std::string alias;
+  std::string field;
+  std::string function;
+  if (!SplitTotalVariable(name, alias, field, function)) return {};
+  std::string tableName;
+  zeb::TZEBViewNode* conditionNode = viewNode;
+  if (!alias.empty()) {
+    tableName = GetTableNameOfAlias(alias);
+    if (zeb::TZEBViewNode* aliased = GetViewNodeOfAlias(alias)) conditionNode = aliased;
+  } else if (viewNode && viewNode->Table) {
+    tableName = viewNode->Table->Name();
+  }
+  const std::string condition = BuildViewCondition(conditionNode);
+  const char* pattern =
+      base::SameText(function, "distinct") ? "%s(%s.%s[%s], False)" : "%s(%s.%s[%s])";
+  return base::Format(pattern, {function, tableName, field, condition});
+}
+
+}  // namespace grids

@@ -1,0 +1,162 @@
+#pragma once
+
+// The database grid's own row list. The platform data source lists record rows only; the grid
+// adds the header and total rows its setting defines for each view and links every row to its
+// parent for tree lines and navigation. Total rows carry the aggregate expressions their
+// "GridTotalExpr_[alias.]field_function" variables stand for.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/data_source.h"
+#include "ui/grids/multi_view_linker.h"
+
+namespace zeb {
+class TZEBDBDataSource;
+}
+
+namespace grids {
+
+class TZEBDBGridSetting;
+class TZEBGridRowNodes;
+class TZEBGridDataSource;
+class TZEBTableSetting;
+
+extern const char* const kMsgBandCountDiffers;  // "DataSource和GridSetting带区个数不同"
+
+enum class TZEBGridRowKind : std::uint8_t { Record = 0, Header = 1, Total = 2 };
+
+class TZEBGridRowNode : public zeb::TZEBCustomRowNode {
+ public:
+  TZEBGridRowNode(TZEBGridRowNodes* owner, TZEBGridRowKind kind) : Owner(owner), Kind(kind) {}
+  virtual TZEBExpandRowRecord* GetHeaderRecord() const { return nullptr; }
+  virtual TZEBExpandRowRecord* GetTotalRecord() const { return nullptr; }
+  bool IsRecordRow() const { return Kind == TZEBGridRowKind::Record; }
+
+  TZEBGridRowNodes* Owner;
+  std::shared_ptr<zeb::IZEBRecord> Record;  // nil for header and total rows
+  TZEBGridRowKind Kind;
+  std::uint8_t ExpandRowIndex = 0;  // the header or total row setting within its table setting
+  bool Shown = true;                // counted by the row-sequence number
+  std::int16_t RowHeight = -1;      // -1: the row has no height of its own
+};
+
+class TZEBGridRecordRowNode : public TZEBGridRowNode {
+ public:
+  explicit TZEBGridRecordRowNode(TZEBGridRowNodes* owner)
+      : TZEBGridRowNode(owner, TZEBGridRowKind::Record) {}
+  int DataSourceRowIndex = -1;  // the platform row the cursor goes to
+};
+
+class TZEBGridHeaderRowNode : public TZEBGridRowNode {
+ public:
+  TZEBGridHeaderRowNode(TZEBGridRowNodes* owner, std::unique_ptr<TZEBHeaderRowRecord> record)
+      : TZEBGridRowNode(owner, TZEBGridRowKind::Header), FRecord(std::move(record)) {}
+  TZEBExpandRowRecord* GetHeaderRecord() const override { return FRecord.get(); }
+
+ private:
+  std::unique_ptr<TZEBHeaderRowRecord> FRecord;
+};
+
+// A total variable of one cell and the aggregate expression it stands for. Every total row
+// of a band carries the same expression (it may list many keys): the rows share one text.
+struct TZEBTotalMacro {
+  int Col = -1;
+  std::string Name;
+  std::shared_ptr<const std::string> Expression;
+};
+
+class TZEBGridTotalRowNode : public TZEBGridRowNode {
+ public:
+  TZEBGridTotalRowNode(TZEBGridRowNodes* owner, std::unique_ptr<TZEBTotalRowRecord> record)
+      : TZEBGridRowNode(owner, TZEBGridRowKind::Total), FRecord(std::move(record)) {}
+  TZEBExpandRowRecord* GetTotalRecord() const override { return FRecord.get(); }
+  std::vector<TZEBTotalMacro> Macros;
+
+ private:
+  std::unique_ptr<TZEBTotalRowRecord> FRecord;
+};
+
+class TZEBGridRowNodes {
+ public:
+  explicit TZEBGridRowNodes(TZEBGridDataSource* owner) : FOwner(owner) {}
+  TZEBGridRowNodes(const TZEBGridRowNodes&) = delete;
+  TZEBGridRowNodes& operator=(const TZEBGridRowNodes&) = delete;
+
+  TZEBGridDataSource* Owner() const { return FOwner; }
+  int GetCount() const { return static_cast<int>(FRows.size()); }
+  TZEBGridRowNode* GetItem(int index) const { return FRows.at(index).get(); }
+  // Record rows go to the spare list for the next build; header and total rows are freed.
+  void Release();
+  // A record row copied from the platform row (a spare one when there is one), appended.
+  TZEBGridRecordRowNode* AcquireRecordNode(const zeb::TZEBRowNode& source);
+  // A header or total row at index (-1 appends); record says which kind.
+  TZEBGridRowNode* InsertExpandRow(int index, zeb::TZEBViewNode* viewNode,
+                                   std::unique_ptr<TZEBExpandRowRecord> record, bool isTotal,
+                                   int level, int treeLevel, int expandRowIndex);
+  void SetSource(const zeb::TZEBRowNodes* source) { FSource = source; }
+  const zeb::TZEBRowNodes* GetSource() const { return FSource; }
+  void Reserve(std::size_t count) { FRows.reserve(count); }
+  int SpareCount() const { return static_cast<int>(FSpare.size()); }
+
+ private:
+  TZEBGridDataSource* FOwner;
+  const zeb::TZEBRowNodes* FSource = nullptr;
+  std::vector<std::unique_ptr<TZEBGridRecordRowNode>> FSpare;
+  std::vector<std::unique_ptr<TZEBGridRowNode>> FRows;
+};
+
+class TZEBGridDataSource {
+ public:
+  TZEBGridDataSource();
+  ~TZEBGridDataSource();
+  TZEBGridDataSource(const TZEBGridDataSource&) = delete;
+  TZEBGridDataSource& operator=(const TZEBGridDataSource&) = delete;
+
+  // Builds the rows of the data source laid out by the setting. Raises
+  // "DataSource和GridSetting带区个数不同" (-1) when the bands do not match, rows released.
+  void Bind(zeb::TZEBDBDataSource* dataSource, TZEBDBGridSetting* setting);
+  void Release() { FRowNodes.Release(); }
+  TZEBGridRowNodes& RowNodes() { return FRowNodes; }
+  const TZEBGridRowNodes& RowNodes() const { return FRowNodes; }
+  zeb::TZEBDBDataSource* DataSource() const { return FDataSource; }
+  TZEBDBGridSetting* Setting() const { return FSetting; }
+
+  // The platform data source's view nodes; nil without a data source.
+  zeb::TZEBViewNodes* GetViewNodes() const;
+  // The table shown by the view whose table setting has the alias as RefTableName (letter
+  // case ignored); the alias itself when none has.
+  std::string GetTableNameOfAlias(const std::string& alias) const;
+  zeb::TZEBViewNode* GetViewNodeOfAlias(const std::string& alias) const;
+  // The aggregate expression a total variable stands for in a row of viewNode; empty when
+  // name is no total variable.
+  std::string BuildTotalExpression(const std::string& name, zeb::TZEBViewNode* viewNode) const;
+  // The records a total of the view counts: the view's own filter, or its records shown at
+  // tree level 0 by their primary keys.
+  std::string BuildViewCondition(zeb::TZEBViewNode* viewNode) const;
+
+ private:
+  TZEBTableSetting* TableSettingOf(const zeb::TZEBViewNode* viewNode) const;
+  // The expression of a total variable for a band, built once per row build.
+  std::shared_ptr<const std::string> SharedTotalExpression(const std::string& name,
+                                                           zeb::TZEBViewNode* viewNode);
+  void SyncTableSettings();
+  void InsertExpandRows();
+  void LinkRows();
+  void LinkChildren(int index, int end);
+
+  zeb::TZEBDBDataSource* FDataSource = nullptr;
+  TZEBDBGridSetting* FSetting = nullptr;
+  TZEBGridRowNodes FRowNodes{this};
+  struct TBuiltTotal {
+    zeb::TZEBViewNode* ViewNode;
+    std::string Name;
+    std::shared_ptr<const std::string> Expression;
+  };
+  std::vector<TBuiltTotal> FBuiltTotals;
+};
+
+}  // namespace grids

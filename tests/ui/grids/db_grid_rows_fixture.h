@@ -1,0 +1,148 @@
+#pragma once
+
+// A master view (two records) and a detail view (three records, two under the first master)
+// on one data-source component, and a two-band grid setting read from kept XML text: columns
+// Name and Qty, header and total rows per band as a test asks.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/xml.h"
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "engine/view.h"
+#include "platform/data_components.h"
+#include "platform/data_source_expr.h"
+#include "platform/engine_loader.h"
+#include "platform/zeb_exception.h"
+#include "ui/grids/db_grid_setting.h"
+#include "ui/grids/db_grid_setting_xml.h"
+
+namespace grids::rowtest {
+
+// The message an action raises, "(nothing raised)" when it raises none.
+inline std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const zeb::EZEBException& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
+struct TBandRows {
+  std::vector<std::vector<std::string>> Headers;  // per header row: the cell texts
+  std::vector<std::vector<std::string>> Totals;
+  int TotalStyle = 0;
+  bool Numbered = true;
+};
+
+struct TTwoViewFixture {
+  std::shared_ptr<zeb::IZEBModel> Model;
+  std::shared_ptr<zeb::IZEBTable> Master;
+  std::shared_ptr<zeb::IZEBTable> Detail;
+  std::unique_ptr<zeb::TZEBForm> Form;
+  zeb::TZEBViewProxy* MasterProxy = nullptr;
+  zeb::TZEBViewProxy* DetailProxy = nullptr;
+  zeb::TZEBDBDataSource* Ds = nullptr;
+  TZEBDBGridSetting* Setting = nullptr;
+
+  explicit TTwoViewFixture(bool withDetail = true) {
+    using zeb::TZEBDataType;
+    using zeb::TZEBFieldKind;
+    zeb::ZEBDataExprs::SetExpressionEngine(
+        zeb::ZEBEngineUtils::GetEngine("")->GetExpressionEngine());
+    Model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
+    auto db = Model->CreateDatabase("DB");
+    Master = db->CreateTable("Master");
+    Detail = db->CreateTable("Detail");
+    for (auto& table : {Master, Detail}) {
+      auto& f = table->Schema()->Fields();
+      f.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+      f.Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtShortString);
+      f.Add(TZEBFieldKind::fkNormalData, "Qty", TZEBDataType::dtFloat);
+    }
+    auto key = Detail->Schema()->Fields().Add(TZEBFieldKind::fkForeignKey, "MasterID");
+    auto props = key->Props();
+    props.RefTableName = "Master";
+    key->SetProps(props);
+    Model->SetState(zeb::TZEBState::Load);
+    Add(*Master, 1, "M1", 100, 0);
+    Add(*Master, 2, "M2", 200, 0);
+    Add(*Detail, 11, "D11", 10, 1);
+    Add(*Detail, 12, "D12", 20, 1);
+    Add(*Detail, 21, "D21", 30, 2);
+    Model->SetState(zeb::TZEBState::Ready);
+
+    Form = std::make_unique<zeb::TZEBForm>(nullptr, "frmRows");
+    MasterProxy = new zeb::TZEBViewProxy(Form.get(), "pxMaster");
+    MasterProxy->SetView(Master->View(""));
+    Ds = new zeb::TZEBDBDataSource(Form.get(), "dsMain");
+    Ds->Providers().Add()->SetView(MasterProxy);
+    if (withDetail) {
+      DetailProxy = new zeb::TZEBViewProxy(Form.get(), "pxDetail");
+      DetailProxy->SetView(Detail->View(""));
+      auto* item = Ds->Providers().Add();
+      item->SetView(DetailProxy);
+      item->SetMasterIndex(0);
+    }
+    Setting = new TZEBDBGridSetting(Form.get(), "gsMain");
+  }
+
+  static void Add(zeb::IZEBTable& table, int id, const std::string& name, double qty, int master) {
+    auto row = table.NewRecord();
+    row->SetID(id);
+    row = table.Append(row);
+    row->SetAsString("Name", name);
+    row->SetAsFloat("Qty", qty);
+    if (master) row->SetAsInteger("MasterID", master);
+  }
+
+  // The setting's kept text: one band per entry, columns Name and Qty.
+  static std::string LayoutText(const std::vector<TBandRows>& bands, bool captionRows = false,
+                                const std::vector<std::string>& refNames = {"Master", "Detail"}) {
+    TZEBDBGridLayout layout;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      TZEBTableSetting* table = layout.TableSettings().Add();
+      table->SetRefDatabaseName("DB");
+      table->SetRefTableName(refNames.at(b));
+    }
+    for (int c = 0; c < 2; ++c) layout.ColSettings().Add();
+    if (captionRows) {
+      TZEBCaptionRow* title = layout.TitleRows().GetCount() > 0 ? layout.TitleRows().GetItem(0)
+                                                                : layout.TitleRows().Add();
+      title->GetCell(0)->SetCaption("名称");
+      title->GetCell(1)->SetCaption("数量");
+      layout.FilterRows().Add();
+      layout.SetFixedCols(0);
+    }
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      TZEBTableSetting* table = layout.TableSettings().GetItem(static_cast<int>(b));
+      table->SetTotalStyle(static_cast<std::uint8_t>(bands[b].TotalStyle));
+      table->FieldSettings().GetItem(0)->SetEditFieldName("Name");
+      table->FieldSettings().GetItem(1)->SetEditFieldName("Qty");
+      auto fill = [&](TZEBExpandRowFieldSettings* row, const std::vector<std::string>& texts) {
+        row->SetNumbered(bands[b].Numbered);
+        for (std::size_t c = 0; c < texts.size(); ++c)
+          row->GetItem(static_cast<int>(c))->SetValue(texts[c]);
+      };
+      for (const auto& texts : bands[b].Headers) fill(table->AddHeaderRow(), texts);
+      for (const auto& texts : bands[b].Totals) fill(table->AddTotalRow(), texts);
+    }
+    base::TXmlDocument document;
+    TZEBDBGridSettingXMLWriter::WriteDocument(document, layout);
+    return document.SaveToString();
+  }
+
+  void UseLayout(const std::string& text) {
+    Setting->SetPersistentStyle(TPersistentStyle::psFromDFM);
+    Setting->SetPersistentValue(text);
+  }
+};
+
+}  // namespace grids::rowtest

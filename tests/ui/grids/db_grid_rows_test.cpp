@@ -1,0 +1,140 @@
+// The database grid's row list over a master and a detail view: header and total rows per
+// band, tree links, total expressions, and the band check.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "db_grid_rows_fixture.h"
+#include "platform/zeb_exception.h"
+#include "ui/grids/db_grid_rows.h"
+
+namespace grids::rowtest {
+namespace {
+
+// One letter per row: R record, H header, T total; with the record's name, the row's parent
+// and its later-sibling flag.
+std::string Shape(const TZEBGridRowNodes& rows) {
+  std::string text;
+  for (int i = 0; i < rows.GetCount(); ++i) {
+    const TZEBGridRowNode* row = rows.GetItem(i);
+    if (!text.empty()) text += " ";
+    switch (row->Kind) {
+      case TZEBGridRowKind::Record:
+        text += row->Record->GetAsString("Name");
+        break;
+      case TZEBGridRowKind::Header:
+        text += "H" + row->GetHeaderRecord()->GetField(0)->Text;
+        break;
+      case TZEBGridRowKind::Total:
+        text += "T" + row->GetTotalRecord()->GetField(0)->Text;
+        break;
+    }
+    text += "^" + std::to_string(row->ParentIndex) + (row->HasNextSibling ? "+" : "");
+  }
+  return text;
+}
+
+TBandRows Band(std::vector<std::vector<std::string>> headers,
+               std::vector<std::vector<std::string>> totals, int totalStyle = 0) {
+  return {std::move(headers), std::move(totals), totalStyle, true};
+}
+
+TEST(DBGridRows, WithoutExpandRowsOneRowPerPlatformRowWithItsLinks) {
+  TTwoViewFixture f;
+  f.UseLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}));
+  TZEBGridDataSource source;
+  source.Bind(f.Ds, f.Setting);
+  const zeb::TZEBRowNodes& platform = f.Ds->GetRowNodes();
+  ASSERT_EQ(source.RowNodes().GetCount(), platform.GetCount());
+  for (int i = 0; i < platform.GetCount(); ++i) {
+    auto* row = static_cast<TZEBGridRecordRowNode*>(source.RowNodes().GetItem(i));
+    EXPECT_EQ(row->ParentIndex, platform.GetItem(i)->ParentIndex) << i;
+    EXPECT_EQ(row->HasNextSibling, platform.GetItem(i)->HasNextSibling) << i;
+    EXPECT_EQ(row->DataSourceRowIndex, i);
+    EXPECT_EQ(row->RowHeight, -1);
+  }
+  EXPECT_EQ(Shape(source.RowNodes()), "M1^-1 D11^0+ D12^0 M2^-1 D21^3");
+}
+
+TEST(DBGridRows, HeaderRowsAboveEachGroupInSettingOrderAndTotalsBelow) {
+  TTwoViewFixture f;
+  f.UseLayout(TTwoViewFixture::LayoutText(
+      {Band({{"a", ""}}, {{"z", ""}}), Band({{"b", ""}, {"c", ""}}, {{"y", "=grid.sum(Qty)"}})}));
+  TZEBGridDataSource source;
+  source.Bind(f.Ds, f.Setting);
+  EXPECT_EQ(Shape(source.RowNodes()),
+            "Ha^-1 M1^-1 Hb^1+ Hc^1+ D11^1+ D12^1+ Ty^1 M2^-1 Hb^7+ Hc^7+ D21^7+ Ty^7 Tz^-1");
+  // The two detail totals share one expression text.
+  auto* firstTotal = static_cast<const TZEBGridTotalRowNode*>(source.RowNodes().GetItem(6));
+  auto* secondTotal = static_cast<const TZEBGridTotalRowNode*>(source.RowNodes().GetItem(11));
+  ASSERT_EQ(firstTotal->Macros.size(), 1u);
+  EXPECT_EQ(firstTotal->Macros[0].Expression, secondTotal->Macros[0].Expression);
+  EXPECT_EQ(*firstTotal->Macros[0].Expression, "sum(Detail.Qty[ID in [11,12,21]])");
+  const TZEBGridRowNode* second = source.RowNodes().GetItem(3);
+  EXPECT_EQ(second->ExpandRowIndex, 1);
+  EXPECT_EQ(second->ViewNode, f.Ds->GetViewNodes().GetItem(1));
+  EXPECT_EQ(second->RowHeight, -1);
+  // Record rows of the first build come back from the spare list.
+  auto recordRows = [&] {
+    std::set<const TZEBGridRowNode*> rows;
+    for (int i = 0; i < source.RowNodes().GetCount(); ++i)
+      if (source.RowNodes().GetItem(i)->IsRecordRow()) rows.insert(source.RowNodes().GetItem(i));
+    return rows;
+  };
+  const auto first = recordRows();
+  source.Bind(f.Ds, f.Setting);
+  EXPECT_EQ(recordRows(), first);
+  source.Release();
+  EXPECT_EQ(source.RowNodes().GetCount(), 0);
+  EXPECT_EQ(source.RowNodes().SpareCount(), 5);
+}
+
+TEST(DBGridRows, TotalVariablesBecomeAggregatesOverTheViewsRecords) {
+  struct TCase {
+    const char* Value;
+    int TotalStyle;
+    const char* Filter;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"=grid.sum(Qty)", 0, "", "sum(Master.Qty[ID in [1,2]])"},
+      {"=grid.distinct(Name)", 0, "", "distinct(Master.Name[ID in [1,2]], False)"},
+      {"=grid.count(Detail.Qty)", 0, "", "count(Detail.Qty[ID in [11,12,21]])"},
+      {"=grid.max(Qty)", 1, "Qty > 150", "max(Master.Qty[Qty > 150])"},
+      {"=grid.sum(Other.Qty)", 0, "", "sum(Other.Qty[ID in [1,2]])"},
+  };
+  for (const TCase& c : cases) {
+    TTwoViewFixture f;
+    if (*c.Filter) f.MasterProxy->GetView()->SetFilter(c.Filter);
+    f.UseLayout(
+        TTwoViewFixture::LayoutText({Band({}, {{"", c.Value}}, c.TotalStyle), Band({}, {})}));
+    TZEBGridDataSource source;
+    source.Bind(f.Ds, f.Setting);
+    const TZEBGridRowNodes& rows = source.RowNodes();
+    ASSERT_GT(rows.GetCount(), 0) << c.Value;
+    const TZEBGridRowNode* last = rows.GetItem(rows.GetCount() - 1);
+    ASSERT_EQ(last->Kind, TZEBGridRowKind::Total) << c.Value;
+    const auto& macros = static_cast<const TZEBGridTotalRowNode*>(last)->Macros;
+    ASSERT_EQ(macros.size(), 1u) << c.Value;
+    EXPECT_EQ(macros[0].Col, 1);
+    EXPECT_EQ(*macros[0].Expression, c.Expected) << c.Value;
+  }
+}
+
+TEST(DBGridRows, BandCountMismatchRaisesAndLeavesNoRows) {
+  TTwoViewFixture f;
+  f.UseLayout(TTwoViewFixture::LayoutText({Band({}, {})}));
+  TZEBGridDataSource source;
+  try {
+    source.Bind(f.Ds, f.Setting);
+    FAIL() << "no exception";
+  } catch (const zeb::EZEBException& e) {
+    EXPECT_STREQ(e.what(), "DataSource和GridSetting带区个数不同");
+    EXPECT_EQ(e.ErrorNumber(), -1);
+  }
+  EXPECT_EQ(source.RowNodes().GetCount(), 0);
+}
+
+}  // namespace
+}  // namespace grids::rowtest

@@ -1,0 +1,220 @@
+// The database grid bound to a master and a detail view: its rows (title, filter, header,
+// record and total rows), the refusals before binding, reloads, title-click sorting and the
+// filter rows' conditions.
+
+#include "ui/grids/db_grid.h"
+
+#include <gtest/gtest.h>
+
+#include "base/str_utils.h"
+#include "db_grid_rows_fixture.h"
+#include "platform/zeb_exception.h"
+#include "ui/grids/grid_control.h"
+
+namespace grids::rowtest {
+namespace {
+
+TBandRows Band(std::vector<std::vector<std::string>> headers,
+               std::vector<std::vector<std::string>> totals) {
+  return {std::move(headers), std::move(totals), 0, true};
+}
+
+// The grid whose one-line condition input answers as the test says.
+class TInputGrid : public TZEBDBGridCore {
+ public:
+  using TZEBDBGridCore::TZEBDBGridCore;
+  bool Accept = false;
+  std::string Answer;
+  std::string Caption;
+
+ protected:
+  bool InputFilterCondition(const std::string& caption, std::string& text) override {
+    Caption = caption;
+    if (Accept) text = Answer;
+    return Accept;
+  }
+};
+
+struct TGridFixture : TTwoViewFixture {
+  TFakeGridControl Control;
+  TInputGrid Grid{&Control, "dgMain"};
+
+  explicit TGridFixture(bool withDetail = true) : TTwoViewFixture(withDetail) {
+    Control.SetSource(&Grid);
+  }
+  void UseGridLayout(const std::string& text) {
+    Grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+    Grid.GridSetting().SetPersistentValue(text);
+  }
+  // The texts of column c, one per grid row.
+  std::vector<std::string> Column(int c) {
+    std::vector<std::string> texts;
+    for (int r = 0; r < Control.RowCount(); ++r) texts.push_back(Grid.QueryCellValue(c, r));
+    return texts;
+  }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
+  TGridFixture f;
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({{"'主项'", ""}}, {{"合计", "=grid.sum(Qty)"}}),
+                                               Band({}, {{"小计", "=grid.sum(Qty)"}})},
+                                              true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.SetActive(true);
+  ASSERT_TRUE(f.Grid.IsActive());
+  EXPECT_EQ(f.Control.FixedRows(), 2);
+  EXPECT_EQ(f.Control.FixedEditRows(), 1);
+  EXPECT_EQ(f.Control.ColCount(), 2);
+  EXPECT_EQ(f.Column(0),
+            (Strings{"名称", "", "主项", "M1", "D11", "D12", "小计", "M2", "D21", "小计", "合计"}));
+  // Band totals count the records the data source shows at the band's top level.
+  EXPECT_EQ(f.Column(1),
+            (Strings{"数量", "", "", "100", "10", "20", "60", "200", "30", "60", "300"}));
+  // The last top-level band's totals stay below the body.
+  EXPECT_EQ(f.Control.TotalRows(), 1);
+  auto* total = static_cast<TZEBGridTotalRowNode*>(f.Grid.RowNode(10));
+  ASSERT_EQ(total->Macros.size(), 1u);
+  EXPECT_EQ(*total->Macros[0].Expression, "sum(Master.Qty[ID in [1,2]])");
+  EXPECT_EQ(f.Grid.FindRecordRow(f.Master->Item(1).get()), 7);
+  EXPECT_EQ(f.Grid.GetRowRecord(2), nullptr);
+  EXPECT_EQ(f.Grid.GetDataRowOrderNo(7), 3);  // the numbered header row counts
+  // Merge ids of record cells merge only within their row.
+  f.Grid.GridSetting().Layout().TableSettings().GetItem(0)->FieldSettings().GetItem(0)->SetMergeID(
+      5);
+  TCellAttrInfo info;
+  f.Grid.GetCellAttribute(0, 7, ca::kMergeId, info);
+  EXPECT_EQ(info.MergeId, 805);
+  TCellAttrInfo plain;
+  f.Grid.GetCellAttribute(1, 7, ca::kMergeId, plain);
+  EXPECT_EQ(plain.MergeId, 0);
+}
+
+TEST(DBGrid, RefusalsComeBeforeAnythingChanges) {
+  {
+    TGridFixture f;
+    f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}));
+    EXPECT_EQ(MessageOf([&] { f.Grid.Bind(true); }), "[dgMain]的DataSource属性没有设置");
+    EXPECT_FALSE(f.Grid.GridSetting().GetActive());
+  }
+  {
+    TGridFixture f;
+    f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}));
+    f.Grid.SetDataSource(f.Ds);
+    EXPECT_EQ(MessageOf([&] { f.Grid.SetActive(true); }), "DataSource和GridSetting带区个数不同");
+    EXPECT_FALSE(f.Grid.IsBound());
+    EXPECT_EQ(f.Control.RowCount(), 0);
+  }
+}
+
+TEST(DBGrid, ReloadsOncePerBracketAndKeepsCollapsedRowsAndOwnHeights) {
+  TGridFixture f;
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.SetActive(true);
+  const int m1 = f.Grid.FindRecordRow(f.Master->Item(0).get());
+  ASSERT_TRUE(f.Control.ShowTree());
+  ASSERT_TRUE(f.Control.RowExpanded(m1));
+  f.Control.SetRowExpanded(m1, false);
+  // M2 gets a height of its own; resizing while on the filter row stores nothing.
+  f.Control.FocusCell(0, 1, TMoveReason::mrProgram);
+  ASSERT_TRUE(f.Control.UserSetRowHeight(m1 + 3, 33));
+  EXPECT_EQ(f.Grid.RowNode(m1 + 3)->RowHeight, -1);
+  f.Control.FocusCell(0, m1, TMoveReason::mrProgram);
+  ASSERT_TRUE(f.Control.UserSetRowHeight(m1 + 3, 40));
+  EXPECT_EQ(f.Grid.RowNode(m1 + 3)->RowHeight, 40);
+
+  f.Ds->DataSource().BeginLockObserver();
+  TTwoViewFixture::Add(*f.Master, 3, "M3", 300, 0);
+  TTwoViewFixture::Add(*f.Detail, 31, "D31", 5, 3);
+  f.Ds->DataSource().EndLockObserver();
+  EXPECT_EQ(f.Grid.ReloadCount(), 1);
+  EXPECT_FALSE(f.Control.RowExpanded(f.Grid.FindRecordRow(f.Master->Item(0).get())));
+  EXPECT_TRUE(f.Control.RowExpanded(f.Grid.FindRecordRow(f.Master->Item(2).get())));
+  const int m2 = f.Grid.FindRecordRow(f.Master->Item(1).get());
+  EXPECT_EQ(f.Control.RowHeight(m2), 40);
+
+  f.Grid.GridSetting().Reopen();
+  EXPECT_EQ(f.Grid.ReloadCount(), 2);
+  EXPECT_TRUE(f.Grid.IsActive());
+}
+
+TEST(DBGrid, TitleClickSortsAndAgainReverses) {
+  TGridFixture f(false);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.SetActive(true);
+  f.Grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, 1, 0);
+  EXPECT_EQ(f.Grid.ReloadCount(), 0);  // sorting is off
+  f.Grid.GridSetting().Layout().SetAllowSort(true);
+  auto names = [&] {
+    const Strings column = f.Column(0);
+    return Strings(column.begin() + 2, column.end());
+  };
+  f.Grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, 1, 0);
+  EXPECT_EQ(names(), (Strings{"M1", "M2"}));
+  f.Grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, 1, 0);
+  EXPECT_EQ(names(), (Strings{"M2", "M1"}));
+  f.Grid.GridSetting().Layout().SetSortFieldNames("Qty; Name upward");
+  EXPECT_EQ(MessageOf([&] { f.Grid.SortByColumn(0); }), "非法排序字段名[Qty; Name upward]");
+  EXPECT_EQ(TZEBDBGridCore::ParseSortFieldNames(" Qty desc ; Name "), "Qty desc;Name");
+}
+
+TEST(DBGrid, FilterRowsFilterTheFirstView) {
+  TGridFixture f(false);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.SetActive(true);
+  TZEBGridFilterDataSource* filter = f.Grid.FilterSource();
+  ASSERT_NE(filter, nullptr);
+  EXPECT_TRUE(filter->CanFilterColumn(1));
+  EXPECT_FALSE(f.Grid.IsReadOnlyCell(1, 1));
+  std::string text = "> 100";
+  EXPECT_TRUE(f.Grid.QueryEditHide(1, 1, text));
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M2"}));
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 1), "> 100");
+  EXPECT_EQ(filter->GetFilterText(0, "like M%"), "(Name like 'M%') and (Qty > 100)");
+  // The edit button: cancelled, the condition stays; accepted, it replaces the condition.
+  EXPECT_EQ(f.Grid.QueryEditStyle(1, 1), TEditStyle::esEllipsis);
+  f.Grid.EditButtonClick(1, 1);
+  EXPECT_EQ(f.Grid.Caption, "数量");
+  EXPECT_EQ(filter->GetConditionText(1), "> 100");
+  f.Grid.Accept = true;
+  f.Grid.Answer = "< 150";
+  f.Grid.EditButtonClick(1, 1);
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1"}));
+  text = "";
+  f.Grid.QueryEditHide(1, 1, text);
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1", "M2"}));
+  EXPECT_EQ(filter->GetFilterText(-1, ""), "");
+}
+
+TEST(DBGrid, StandInConditions) {
+  struct TCase {
+    const char* Text;
+    const char* Expected;  // nullptr: refused
+  } cases[] = {
+      {"> 100", "Qty > 100"},
+      {">=1.5", "Qty >= 1.5"},
+      {"= abc", "Qty = 'abc'"},
+      {"<> O'Neil", "Qty <> 'O''Neil'"},
+      {"like 5%", "Qty like '5%'"},
+      {"  ", ""},
+      {"100", nullptr},
+      {">", nullptr},
+  };
+  for (const TCase& c : cases) {
+    if (c.Expected) {
+      EXPECT_EQ(BuildColumnCondition("Qty", c.Text), c.Expected) << c.Text;
+    } else {
+      EXPECT_FALSE(CheckCondition("Qty", c.Text)) << c.Text;
+      EXPECT_EQ(MessageOf([&] { BuildColumnCondition("Qty", c.Text); }),
+                std::string("非法过滤条件[") + base::Trim(c.Text) + "]");
+    }
+  }
+  EXPECT_FALSE(CheckCondition("Qty) or (1", "> 1"));
+}
+
+}  // namespace
+}  // namespace grids::rowtest

@@ -1,0 +1,143 @@
+// Grid actions on the database grid widget under Xvfb: states that follow expressions and the
+// current row, the copy action with and without a clipboard rule, the paste action with text,
+// and the field values a paste sets.
+
+#include "ui/grids/gui/grid_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include "platform/zeb_exception.h"
+#include "ui/grids/db_grid_rows_fixture.h"
+#include "ui/grids/gui/db_grid.h"
+#include "ui/grids/gui/demo_source.h"
+
+namespace grids {
+namespace {
+
+using namespace rowtest;
+
+// One master band with a total row, shown by the widget.
+struct TActionFixture : TTwoViewFixture {
+  QApplication& Application = test::App();
+  TZEBDBGrid Grid{nullptr, "dgMain"};
+
+  TActionFixture() : TTwoViewFixture(false) {
+    Grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+    Grid.GridSetting().SetPersistentValue(
+        LayoutText({{{}, {{"'合计'", "=grid.sum(Qty)"}}, 0, true}}, true));
+    Grid.SetDataSource(Ds);
+    Grid.SetActive(true);
+    Grid.resize(300, 200);
+    Grid.show();
+  }
+  // Grid rows: 0 title, 1 filter, 2 M1, 3 M2, 4 total.
+  void Select(TSelectionKind kind, int row) {
+    TSelections& selections = Grid.InnerGrid().Selections();
+    selections.Clear();
+    selections.Add({kind, {0, row, 1, row}});
+    Grid.InnerGrid().FocusCell(0, row, TMoveReason::mrProgram);
+  }
+};
+
+TEST(GridActions, EnableExprFollowsTheCurrentRecordAndTotalRowsDisable) {
+  TActionFixture f;
+  TZEBGridAction action(nullptr, "acTest");
+  action.SetGrid(&f.Grid);
+  action.SetEnableExpr("Qty > 150");
+  // Moving the grid's current row moves the data source's record.
+  f.Grid.InnerGrid().FocusCell(0, 2, TMoveReason::mrProgram);
+  EXPECT_EQ(f.Ds->GetCurrentIndex(), 0);
+  action.UpdateState();
+  EXPECT_FALSE(action.isEnabled());
+  f.Grid.InnerGrid().FocusCell(0, 3, TMoveReason::mrProgram);
+  EXPECT_EQ(f.Ds->GetCurrentIndex(), 1);
+  action.UpdateState();
+  EXPECT_TRUE(action.isEnabled());
+  // On the total row: disabled unless EnabledAtTotalRow, hidden only without VisibleAtTotalRow.
+  action.SetEnableExpr("");
+  f.Grid.InnerGrid().FocusCell(0, 4, TMoveReason::mrProgram);
+  EXPECT_EQ(f.Ds->GetCurrentIndex(), -1);
+  action.UpdateState();
+  EXPECT_FALSE(action.isEnabled());
+  EXPECT_TRUE(action.isVisible());
+  action.SetEnabledAtTotalRow(true);
+  action.UpdateState();
+  EXPECT_TRUE(action.isEnabled());
+  action.SetVisibleAtTotalRow(false);
+  action.UpdateState();
+  EXPECT_FALSE(action.isVisible());
+}
+
+TEST(GridActions, CopyActionCopiesARangeAsTextAndNeedsItsRuleForWholeRows) {
+  TActionFixture f;
+  TZEBGridCopyAction copy(nullptr, "acCopy");
+  copy.SetGrid(&f.Grid);
+  copy.SetPersistentValue("x_missing_rule.CRF");
+  f.Select(TSelectionKind::skRange, 2);
+  copy.UpdateState();
+  EXPECT_TRUE(copy.isEnabled());  // no rule needed for text
+  copy.trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "M1\t100");
+
+  f.Select(TSelectionKind::skRow, 3);
+  copy.UpdateState();
+  EXPECT_FALSE(copy.isEnabled());  // checking reports nothing
+  EXPECT_EQ(MessageOf([&] { copy.ExecuteTarget(); }),
+            "[acCopy]属性设置错误，文件[x_missing_rule.CRF]不存在");
+  copy.SetPersistentValue("");
+  EXPECT_EQ(MessageOf([&] { copy.ExecuteTarget(); }), "[acCopy]属性设置错误，未指定文件名");
+}
+
+TEST(GridActions, TextOnTheClipboardPastesIntoCells) {
+  TActionFixture f;
+  TZEBGridPasteAction paste(nullptr, "acPaste");
+  paste.SetGrid(&f.Grid);
+  bool rulePasteAsked = false;
+  paste.PasteOperator().OnCanPaste = [&](int, bool&) { rulePasteAsked = true; };
+  QApplication::clipboard()->setText("N1");
+  f.Select(TSelectionKind::skRange, 2);
+  paste.UpdateState();
+  EXPECT_TRUE(paste.isEnabled());
+  paste.trigger();
+  EXPECT_EQ(f.Master->Item(0)->GetAsString("Name"), "N1");
+  EXPECT_EQ(f.Master->Count(), 2);
+  EXPECT_FALSE(rulePasteAsked);
+}
+
+TEST(GridActions, FieldValuesSetTheRecordOrSayWhatIsWrong) {
+  TActionFixture f;
+  TZEBGridPasteAction paste(nullptr, "acPaste");
+  paste.SetGrid(&f.Grid);
+  f.Ds->SetCurrentIndex(1);
+  struct TCase {
+    const char* Field;
+    const char* Value;
+    const char* Message;  // empty: applied
+  } cases[] = {
+      {"Qty", "1 + 2", ""},
+      {"Nope", "1", "[acPaste.FieldValues]中字段名[Nope]非法"},
+      {"Qty", "  ", "[acPaste.FieldValues]中字段名[Qty]对应的字段值为空"},
+      {"Qty", "@", "[acPaste.FieldValues]中字段名[Qty]对应的字段值[@]无法解析"},
+  };
+  for (const TCase& c : cases) {
+    paste.FieldValues().Clear();
+    paste.FieldValues().Add(c.Field, c.Value);
+    auto record = f.Master->Item(0);
+    const std::string message = MessageOf([&] { paste.ApplyFieldValues(*record); });
+    if (*c.Message) {
+      EXPECT_EQ(message, c.Message) << c.Value;
+    } else {
+      EXPECT_EQ(message, "(nothing raised)");
+      EXPECT_DOUBLE_EQ(record->GetAsFloat("Qty"), 3);
+    }
+  }
+  EXPECT_EQ(paste.FieldValues().GetAttr(1, 0), "@");
+  EXPECT_EQ(paste.FieldValues().GetAttr(2, 0), "");
+}
+
+}  // namespace
+}  // namespace grids
