@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -48,11 +49,14 @@
 #include "report/gui/report_preview_page.h"
 #include "report/gui/report_space.h"
 #include "report/workbook.h"
+#include "ui/grids/gui/record_grid.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/grids/record_grid.h"
 #include "ui/results/bill_qty_table.h"
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
+#include "ui/results/gui/prop_frame.h"
 #include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/select_qty_form.h"
@@ -162,6 +166,31 @@ void ShowPage(orva::TORVAMainForm& shell, const char* caption) {
 
 std::string ElementName(const std::string& caption) {
   return caption.substr(0, caption.find('['));
+}
+
+// The rows of a property sheet by the field of their value cell, with whether it is yellow.
+std::map<std::string, bool> SheetRows(grids::TZEBRecordGrid* grid) {
+  std::map<std::string, bool> rows;
+  if (grid == nullptr) return rows;
+  auto& core = grid->GridCore();
+  for (std::int32_t row = 0; row < grid->InnerGrid().RowCount(); ++row) {
+    auto field = core.GetCellField(1, row, false);
+    if (!field) continue;
+    grids::TCellAttrInfo info;
+    core.QueryCellAttribute(1, row, grids::ca::kAll, info);
+    rows[field->Name()] = info.BackColor == grids::Rgb(255, 255, 0);
+  }
+  return rows;
+}
+
+// A left click on a row of a result table, as the user chooses it.
+void ClickRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
+  grid.SetTopRow(row);
+  QApplication::processEvents();
+  const QRect cell = grid.CellRect(col, row);
+  ASSERT_FALSE(cell.isEmpty());
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+  QApplication::processEvents();
 }
 
 TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
@@ -274,6 +303,68 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   EXPECT_TRUE(walls.at("Q-屋面").count("属性"));
   ASSERT_TRUE(walls.count("Q-南1"));
   EXPECT_TRUE(walls.at("Q-南1").count("属性"));
+
+  // ---- 属性: the thicker wall on both sides, its thickness yellow ----
+  module->LowerTabs()->setCurrentIndex(1);
+  QApplication::processEvents();
+  auto* props =
+      dynamic_cast<TVPQPropFrm*>(module->GetControl()->findChild<QWidget*>("TVPQPropFrm"));
+  ASSERT_NE(props, nullptr) << "the 属性 tab is still the stand-in";
+  std::int32_t wallRow = -1, wallEdoRow = -1;
+  {
+    auto& provider = ent.Table().GetProvider();
+    for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount(); ++row) {
+      const TVPQGridLevel level = provider.GetRowLevel(row);
+      if (level == TVPQGridLevel::glElement)
+        wallRow = ElementName(ent.Table().QueryCellValue(kCaptionA, row)) == "Q-南1" ? row : -1;
+      else if (level == TVPQGridLevel::glEDO && wallRow > 0 && wallEdoRow < 0)
+        wallEdoRow = row;
+      if (wallEdoRow > 0) break;
+    }
+  }
+  ASSERT_GT(wallEdoRow, 0);
+  for (std::int32_t row = wallEdoRow - 1; row >= kFirstBodyRow && wallRow < 0; --row)
+    if (ent.Table().GetProvider().GetRowLevel(row) == TVPQGridLevel::glElement) wallRow = row;
+  ClickRow(*ent.Grid(), kCaptionA, wallRow);
+  EXPECT_EQ(props->Level(), TVPQGridLevel::glElement);
+  for (bool sideA : {true, false}) {
+    SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
+    EXPECT_EQ(props->ShownGrid(sideA), props->ElementGrid(sideA));
+    EXPECT_TRUE(props->Box(sideA)->title().startsWith(QString::fromUtf8(sideA ? "审核工程 " : "送审工程 ")));
+    const auto rows = SheetRows(props->ElementGrid(sideA));
+    ASSERT_TRUE(rows.count("Thickness")) << "no thickness row";
+    EXPECT_TRUE(rows.at("Thickness"));
+    ASSERT_TRUE(rows.count("Description"));
+    EXPECT_FALSE(rows.at("Description"));
+  }
+  Shoot(*shell, "11_property_tab_element");
+  // Page synchronisation is on: scrolling one sheet scrolls the other.
+  {
+    QScrollBar* barA = props->ElementGrid(true)->InnerGrid().verticalScrollBar();
+    QScrollBar* barB = props->ElementGrid(false)->InnerGrid().verticalScrollBar();
+    EXPECT_TRUE(props->Synchronised());
+    if (barA->maximum() > 0 && barB->maximum() > 0) {
+      barA->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      QApplication::processEvents();
+      EXPECT_EQ(barB->value(), barA->value()) << "the other sheet stayed";
+      barA->triggerAction(QAbstractSlider::SliderToMinimum);
+    }
+  }
+  // A drawn element of the wall: its thickness still yellow. (The sample models carry no
+  // per-type property tables, so the drawn element shows through its element row.)
+  ClickRow(*ent.Grid(), kCaptionA, wallEdoRow);
+  EXPECT_EQ(props->Level(), TVPQGridLevel::glEDO);
+  for (bool sideA : {true, false}) {
+    SCOPED_TRACE(sideA ? "审核图元" : "送审图元");
+    const auto rows = SheetRows(props->ShownGrid(sideA));
+    std::string names;
+    for (const auto& [name, yellow] : rows) names += name + (yellow ? "* " : " ");
+    ASSERT_TRUE(rows.count("Thickness")) << names;
+    EXPECT_TRUE(rows.at("Thickness"));
+  }
+  Shoot(*shell, "12_property_tab_drawn_element");
+  module->LowerTabs()->setCurrentIndex(0);
+  QApplication::processEvents();
 
   // ---- bill table: a yellow mark and a confirmed value at element level ----
   module->UpperTabs()->setCurrentIndex(2);
