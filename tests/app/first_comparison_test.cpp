@@ -356,6 +356,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   EXPECT_EQ(props->Level(), TVPQGridLevel::glEDO);
   for (bool sideA : {true, false}) {
     SCOPED_TRACE(sideA ? "审核图元" : "送审图元");
+    ASSERT_NE(props->ShownGrid(sideA), nullptr);
+    // Bound again, the sheet still starts with its title row.
+    EXPECT_EQ(props->ShownGrid(sideA)->InnerGrid().TotalRows(), 0);
     const auto rows = SheetRows(props->ShownGrid(sideA));
     std::string names;
     for (const auto& [name, yellow] : rows) names += name + (yellow ? "* " : " ");

@@ -373,20 +373,28 @@ void TVPQPropFrm::RowChanged(TVPQGridLevel level, TVPQTableKind /*tableKind*/,
   UpdatePanels();
 }
 
+void TVPQPropFrm::ShowSelectedItem(bool sideA) {
+  ShowItem(sideA);
+  // Another item starts at its first property.
+  for (auto* grid : {Side(sideA).EntGrid, Side(sideA).EdoGrid})
+    grid->InnerGrid().SetTopIndex(0);
+}
+
 void TVPQPropFrm::ItemChanged(bool sideA) {
   ShowSelectedItem(sideA);
   CompareSelected();
   RefreshGrids();
 }
 
-void TVPQPropFrm::ShowSelectedItem(bool sideA) {
+void TVPQPropFrm::ShowItem(bool sideA) {
   TSide& side = Side(sideA);
   const TItem* item = Current(sideA);
   side.EntGrid->Unbind();
   side.EdoGrid->Unbind();
-  // Another item starts at its first property.
-  side.EntGrid->InnerGrid().verticalScrollBar()->setValue(0);
-  side.EdoGrid->InnerGrid().verticalScrollBar()->setValue(0);
+  // A record grid bound again over rows it already has takes them all for total rows (its
+  // dimensions are applied before the row count); an emptied control binds as the first time.
+  side.EntGrid->InnerGrid().SetRowCount(0);
+  side.EdoGrid->InnerGrid().SetRowCount(0);
   if (item == nullptr) return;
   std::shared_ptr<zeb::IZEBRecord> element = item->Element;
   if (item->EDO != nullptr && item->EDO->GetRefKind() == kPartKind)
@@ -398,6 +406,8 @@ void TVPQPropFrm::ShowSelectedItem(bool sideA) {
     const auto* shared = FProject ? FProject->GetReadOnlyGridSetting(TypeCode(*element, sideA))
                                   : nullptr;
     if (shared == nullptr) return;
+    // A fresh copy: the sheet's sizing stays out of the project's layout and the last item's.
+    side.EntLayout = std::make_unique<grids::TZEBRecordGridSetting>();
     side.EntLayout->Assign(*shared);
     side.EntLayout->SetColWidth(0, 120);
     side.EntLayout->SetColWidth(1, 400);
@@ -429,6 +439,7 @@ bool TVPQPropFrm::ShowEDO(bool sideA, const TItem& entry) {
   // A model without its types' property tables has no common record: the element sheet of
   // the drawn element's element row stands in.
   if (shared == nullptr || !record) return false;
+  side.EdoLayout = std::make_unique<grids::TZEBRecordGridSetting>();
   side.EdoLayout->Assign(*shared);
   side.EdoLayout->SetColWidth(0, 120);
   side.EdoLayout->SetColWidth(1, 450);

@@ -86,6 +86,7 @@ class TVPQPropFrm : public QWidget, public IVPQRowDetailIntf {
   void FillEDOs(bool sideA);
   void ItemChanged(bool sideA);
   void ShowSelectedItem(bool sideA);
+  void ShowItem(bool sideA);
   // The drawn-element sheet of a drawn element; false when it has no common record.
   bool ShowEDO(bool sideA, const TItem& item);
   void CompareSelected();
