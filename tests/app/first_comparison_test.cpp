@@ -56,6 +56,7 @@
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
+#include "ui/results/gui/look_nm_input_form.h"
 #include "ui/results/gui/prop_frame.h"
 #include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_page.h"
@@ -368,6 +369,62 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "12_property_tab_drawn_element");
   module->LowerTabs()->setCurrentIndex(0);
   QApplication::processEvents();
+
+  // ---- 查看表格输入: both sides' table-input items, a remark through the memo button ----
+  {
+    QAction* look = nullptr;
+    for (QAction* action : shell->findChildren<QAction*>())
+      if (action->objectName() == "acLookNMInput" && action->isVisible()) look = action;
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(look->isEnabled()) << "查看表格输入 is still disabled";
+    Box.Dialogs().ClearRecords();
+    look->trigger();
+    QApplication::processEvents();
+    auto* viewer = dynamic_cast<TVPQLookNMInputForm*>(module->LookNMInput());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(Prompts().empty()) << "both sample sides have their work libraries";
+    for (bool sideA : {true, false}) {
+      SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
+      grids::TMirokViewGrid& grid = *viewer->Grid(sideA);
+      ASSERT_GE(viewer->Records(sideA).size(), 2u);
+      EXPECT_EQ(grid.ColCount(), 14);
+      EXPECT_EQ(grid.RowCount(), static_cast<int>(viewer->Records(sideA).size()) + 1);
+      EXPECT_EQ(grid.ColWidth(7), 250);
+      EXPECT_EQ(grid.Source()->QueryCellValue(13, 0), "备注");
+      EXPECT_EQ(grid.Source()->QueryCellValue(0, 2), "2");
+      const auto& first = viewer->Records(sideA).front();
+      EXPECT_EQ(first[setup::nmExpr], "1");
+      EXPECT_EQ(first[setup::nmTotal], "1");
+      EXPECT_EQ(first[setup::nmTrade], "建筑工程");
+    }
+    Shoot(*viewer, "13_table_input_viewer");
+    // The remark's button opens the memo editor; its text is stored when the cell is left.
+    grids::TMirokViewGrid& gridA = *viewer->Grid(true);
+    viewer->SetEditMemo([](std::string& text) {
+      text = "按图复核";
+      return true;
+    });
+    gridA.FocusCell(13, 1, grids::TMoveReason::mrMouse);
+    ASSERT_TRUE(gridA.ShowEditor());
+    gridA.Source()->EditButtonClick(13, 1);
+    ASSERT_TRUE(gridA.HideEditor());
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->Records(true)[0][setup::nmRemark], "按图复核");
+    EXPECT_EQ(shell->Logic().UndoCaptions(1),
+              Strings{"撤销<对比结果>[单构件输入]值从[]到[按图复核]的修改"});
+    viewer->LoadAll();
+    EXPECT_EQ(viewer->Records(true)[0][setup::nmRemark], "按图复核") << "the remark was not kept";
+    EXPECT_EQ(viewer->Records(false)[0][setup::nmRemark], "") << "the other side's row got it";
+    Shoot(*viewer, "14_table_input_viewer_remark");
+    // Undo brings the previous remark back into the open window.
+    shell->UpdateActions();
+    ASSERT_TRUE(shell->Action("acUndo")->isEnabled());
+    shell->Action("acUndo")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->Records(true)[0][setup::nmRemark], "");
+    viewer->close();
+  }
 
   // ---- bill table: a yellow mark and a confirmed value at element level ----
   module->UpperTabs()->setCurrentIndex(2);
