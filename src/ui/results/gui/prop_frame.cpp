@@ -24,6 +24,7 @@
 #include "framework/gui/qt_text.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/common_utils.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
@@ -32,6 +33,7 @@
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/record_grid_setting.h"
 #include "ui/results/gui/sync_scroll.h"
+#include "ui/results/section_operators.h"
 #include "ui/setup/locate_protocol.h"
 
 namespace vpq {
@@ -226,8 +228,37 @@ void TVPQPropFrm::ConnectGrid(grids::TZEBRecordGrid& grid, bool sideA, bool elem
     if (!field || (field->Name() != "SectionInfo" && field->Name() != "SectionTypeID"))
       readOnly = true;
   };
-  // The sheets only show: the section cells' viewers come with the polygon library.
-  events.OnEditButtonClick = [](int, int) {};
+  events.OnEditButtonClick = [this, &grid, sideA, element](int col, int row) {
+    OpenSection(grid, sideA, element, col, row);
+  };
+}
+
+void TVPQPropFrm::OpenSection(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col,
+                              int row) {
+  auto field = grid.GridCore().GetCellField(col, row, false);
+  if (!field || (field->Name() != "SectionInfo" && field->Name() != "SectionTypeID")) return;
+  auto record = field->Record();
+  auto info = record ? record->Field("SectionInfo") : nullptr;
+  auto kind = record ? record->Field("SectionTypeID") : nullptr;
+  if (!info || !kind) return;
+  std::string text = mxt::MXTCommonUtils::BlobToText(info->GetValue());
+  // Whatever the viewers compute is dropped: the sheets never change data.
+  if (kind->GetAsInteger() == 2) {
+    TVPQPolygonEditorOperator::Edit(text);
+  } else if (kind->GetAsInteger() == 3) {
+    std::int32_t type = -1;
+    std::shared_ptr<zeb::IZEBRecord> geo;
+    const auto& records = grid.GridCore().Records();
+    if (element && !records.empty()) {
+      if (auto typeField = records[0]->Field("ElementTypeID")) type = typeField->GetAsInteger();
+      if (records.size() > 1) geo = records[1];
+    } else if (const TItem* item = Current(sideA); item && item->EDO) {
+      type = item->EDO->GetElementTypeID();
+      if (const auto& values = item->EDO->GetPropValues()) geo = values->GetGeoRecord();
+    }
+    std::vector<std::string> results;
+    TVPQSelParamPolyOperator::Execute(text, type, results, geo.get());
+  }
 }
 
 std::string TVPQPropFrm::CellText(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col,

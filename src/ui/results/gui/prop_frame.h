@@ -93,6 +93,8 @@ class TVPQPropFrm : public QWidget, public IVPQRowDetailIntf {
   void RefreshGrids();
   void SetSync(bool on);
   void ConnectGrid(grids::TZEBRecordGrid& grid, bool sideA, bool element);
+  // The section cells open the section's viewer.
+  void OpenSection(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col, int row);
   std::string CellText(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col, int row,
                        const std::string& text);
   void UpdatePanels();
