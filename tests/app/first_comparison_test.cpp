@@ -36,6 +36,9 @@
 #include "compare/gui/compare_calc_form.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
@@ -339,6 +342,19 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     EXPECT_FALSE(rows.at("Description"));
   }
   Shoot(*shell, "11_property_tab_element");
+  // Thickness unticked on 对比条件 (its row of the comparison model): plain at the next paint.
+  {
+    auto conditions = project->GetModel()->FindTable("Business", "ElementPropertyCompareCondition");
+    ASSERT_TRUE(conditions);
+    auto thickness = conditions->LocateByFilter("ElementTypeID = '0' and Code = 'Thickness'");
+    ASSERT_TRUE(thickness) << "no condition row for the wall's thickness";
+    thickness->SetAsBoolean("NeedCompare", false);
+    QApplication::processEvents();
+    EXPECT_FALSE(SheetRows(props->ElementGrid(true)).at("Thickness"));
+    thickness->SetAsBoolean("NeedCompare", true);
+    QApplication::processEvents();
+    EXPECT_TRUE(SheetRows(props->ElementGrid(true)).at("Thickness"));
+  }
   // Page synchronisation is on: scrolling one sheet scrolls the other.
   {
     QScrollBar* barA = props->ElementGrid(true)->InnerGrid().verticalScrollBar();

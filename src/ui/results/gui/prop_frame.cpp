@@ -21,6 +21,7 @@
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/table.h"
+#include "framework/base_project.h"
 #include "framework/gui/qt_text.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
@@ -68,10 +69,10 @@ mxt::TMXT2008Project4VPQ* TakeoffOf(IVPQProject* project, bool sideA) {
 TVPQPropFrm::TVPQPropFrm(QWidget* parent, IVPQProject* project)
     : QWidget(parent), FProject(project) {
   setObjectName("TVPQPropFrm");
-  if (FProject != nullptr) {
-    if (auto conditions = FProject->GetCompareConditions())
-      FCondition = conditions->GetPropertyCondition();
-  }
+  // An own condition over the comparison model: its change event is the frame's alone.
+  if (auto* base = dynamic_cast<orva::IORVABaseProject*>(FProject))
+    if (auto model = base->GetModel())
+      FCondition = std::make_shared<TVPQPropertyCompareCondition>(model);
   if (FCondition)
     FCondition->SetOnChanged([this](void*) {
       // The verdicts follow the condition; the sheets repaint on their next paint.
