@@ -1,7 +1,8 @@
 // A user's first comparison of the generated sample, from a fresh start through the program's
 // own wiring and widgets: the welcome wizard's 新建向导, the new-comparison form, 对比计算 with
 // its defaults, the run behind its progress dialog, the planted differences in the element
-// table, a mark and a confirmed value in the bill table, an element report and its workbook.
+// table, the 属性 tab on the thicker wall, the 查看表格输入 window with a remark, a mark and a
+// confirmed value in the bill table, an element report and its workbook.
 // APP_SCREENSHOTS names a folder for a picture of each step.
 
 #include <gtest/gtest.h>
