@@ -335,7 +335,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   for (bool sideA : {true, false}) {
     SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
     EXPECT_EQ(props->ShownGrid(sideA), props->ElementGrid(sideA));
-    EXPECT_TRUE(props->Box(sideA)->title().startsWith(QString::fromUtf8(sideA ? "审核工程 " : "送审工程 ")));
+    EXPECT_TRUE(props->Box(sideA)->title().startsWith(
+        QString::fromUtf8(sideA ? "审核工程 " : "送审工程 ")));
     const auto rows = SheetRows(props->ElementGrid(sideA));
     ASSERT_TRUE(rows.count("Thickness")) << "no thickness row";
     EXPECT_TRUE(rows.at("Thickness"));

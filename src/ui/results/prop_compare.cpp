@@ -6,9 +6,9 @@
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/schema.h"
-#include "platform/zeb_classes.h"
 #include "engine/table.h"
 #include "model/core/model_db_utils.h"
+#include "platform/zeb_classes.h"
 
 namespace vpq {
 

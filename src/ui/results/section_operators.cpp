@@ -48,7 +48,9 @@ std::string Line(const char* name, double value) {
 
 }  // namespace
 
-IVPQPolygonDialogs& PolygonDialogs() { return *Installed(); }
+IVPQPolygonDialogs& PolygonDialogs() {
+  return *Installed();
+}
 
 void SetPolygonDialogs(std::shared_ptr<IVPQPolygonDialogs> dialogs) {
   Installed() = dialogs ? std::move(dialogs) : std::make_shared<TCancelledDialogs>();
@@ -56,24 +58,59 @@ void SetPolygonDialogs(std::shared_ptr<IVPQPolygonDialogs> dialogs) {
 
 namespace VPQSectionOperators {
 
-std::int32_t ColumnBasePolygon(std::int32_t type) { return IdAt(kBaseIDs, type); }
-std::int32_t ColumnCapPolygon(std::int32_t type) { return IdAt(kCapIDs, type); }
-std::int32_t ColumnBaseIndex(std::int32_t polygonID) { return IndexIn(kBaseIDs, polygonID); }
-std::int32_t ColumnCapIndex(std::int32_t polygonID) { return IndexIn(kCapIDs, polygonID); }
+std::int32_t ColumnBasePolygon(std::int32_t type) {
+  return IdAt(kBaseIDs, type);
+}
+std::int32_t ColumnCapPolygon(std::int32_t type) {
+  return IdAt(kCapIDs, type);
+}
+std::int32_t ColumnBaseIndex(std::int32_t polygonID) {
+  return IndexIn(kBaseIDs, polygonID);
+}
+std::int32_t ColumnCapIndex(std::int32_t polygonID) {
+  return IndexIn(kCapIDs, polygonID);
+}
 
 int Category(std::int32_t type) {
   switch (type) {
-    case 25: case 26: case 92: case 100: return 0;
-    case 4: case 5: case 94: return 1;
-    case 51: case 81: return 2;
-    case 52: case 82: case 96: return 3;
-    case 54: case 98: return 4;
-    case 53: case 83: case 97: return 5;
-    case 15: case 16: case 17: case 18: case 47: case 95: return 6;
-    case 11: return 8;
-    case 10: return 9;
-    case 56: return 10;
-    default: return -1;
+    case 25:
+    case 26:
+    case 92:
+    case 100:
+      return 0;
+    case 4:
+    case 5:
+    case 94:
+      return 1;
+    case 51:
+    case 81:
+      return 2;
+    case 52:
+    case 82:
+    case 96:
+      return 3;
+    case 54:
+    case 98:
+      return 4;
+    case 53:
+    case 83:
+    case 97:
+      return 5;
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 47:
+    case 95:
+      return 6;
+    case 11:
+      return 8;
+    case 10:
+      return 9;
+    case 56:
+      return 10;
+    default:
+      return -1;
   }
 }
 
@@ -99,36 +136,45 @@ bool TVPQSelParamPolyOperator::Execute(const std::string& sectionInfo, std::int3
     case 28:
       geoInt("ColumnBaseType", polygonID, &ColumnBasePolygon);
       if (dialogs.Select(13, polygonID, params, values) == 1)
-        lines.push_back(base::Format("%s;%d", {std::string("ColumnBaseType"),
-                                               ColumnBaseIndex(polygonID)}));
+        lines.push_back(
+            base::Format("%s;%d", {std::string("ColumnBaseType"), ColumnBaseIndex(polygonID)}));
       break;
     case 27:
       geoInt("ColumnCapType", polygonID, &ColumnCapPolygon);
       if (dialogs.Select(12, polygonID, params, values) == 1)
-        lines.push_back(base::Format("%s;%d", {std::string("ColumnCapType"),
-                                               ColumnCapIndex(polygonID)}));
+        lines.push_back(
+            base::Format("%s;%d", {std::string("ColumnCapType"), ColumnCapIndex(polygonID)}));
       break;
-    case 52: case 82: case 96: case 53: case 83: case 97:
+    case 52:
+    case 82:
+    case 96:
+    case 53:
+    case 83:
+    case 97:
       if (dialogs.Select(Category(type), polygonID, params, values) == 1 && !values.empty())
         lines.push_back(Line("Height", values[0]));
       break;
-    case 54: case 98:
+    case 54:
+    case 98:
       // The dialog gives height, volume, earth, shell, hard rock, loose rock, loose earth.
       if (dialogs.Select(4, polygonID, params, values) == 1 && values.size() >= 7) {
         lines.push_back(Line("Height", values[0]));
         const std::pair<const char*, int> volumes[] = {
-            {"Volume", 1},          {"ShellVolume", 3},     {"EarthVolume", 2},
-            {"HardRockVolume", 4},  {"LooseRockVolume", 5}, {"LooseEarthVolume", 6}};
+            {"Volume", 1},         {"ShellVolume", 3},     {"EarthVolume", 2},
+            {"HardRockVolume", 4}, {"LooseRockVolume", 5}, {"LooseEarthVolume", 6}};
         for (const auto& [name, index] : volumes) lines.push_back(Line(name, values[index] * 1e-9));
       }
       break;
-    case 51: case 81:
+    case 51:
+    case 81:
       dialogs.Select(2, polygonID, params, values);
       break;
     case 56:
       dialogs.Select(10, polygonID, params, values);
       break;
-    case 10: case 11: case 29: {
+    case 10:
+    case 11:
+    case 29: {
       const int category = type == 10 ? 9 : (type == 11 ? 8 : 11);
       if (dialogs.Edit(category, polygonID, params, output) != 1) {
         params.clear();

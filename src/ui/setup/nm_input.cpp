@@ -69,8 +69,8 @@ std::vector<TNMInputRecord> ReadNMInputRecords(const zeb::IZEBModel& model, std:
   std::vector<TNMInputRecord> records;
   auto elements = model.FindTable("Business", "NMElement");
   const bool bill = mode != 1;
-  auto items = model.FindTable("Business", bill ? "NMElementBQWorkQtyItem"
-                                                : "NMElementNormWorkQtyItem");
+  auto items =
+      model.FindTable("Business", bill ? "NMElementBQWorkQtyItem" : "NMElementNormWorkQtyItem");
   if (!elements || !items) return records;
   std::vector<std::shared_ptr<zeb::IZEBRecord>> rows;
   for (int i = 0; i < elements->Count(); ++i) rows.push_back(elements->Item(i));
@@ -85,8 +85,8 @@ std::vector<TNMInputRecord> ReadNMInputRecords(const zeb::IZEBModel& model, std:
       TNMInputRecord r;
       auto floorID = element->Field("FloorID");
       auto typeID = element->Field("ElementTypeID");
-      r[nmFloor] = Text(floorID ? ByID(model, "Floor", floorID->GetAsInteger()) : nullptr,
-                        "Description");
+      r[nmFloor] =
+          Text(floorID ? ByID(model, "Floor", floorID->GetAsInteger()) : nullptr, "Description");
       r[nmType] = Text(typeID ? ByID(model, "ElementTypeDict", typeID->GetAsInteger()) : nullptr,
                        "Description");
       r[nmAmount] = Text(element, "Amount");
@@ -100,16 +100,16 @@ std::vector<TNMInputRecord> ReadNMInputRecords(const zeb::IZEBModel& model, std:
         if (!base::Trim(text).empty()) {
           const double value =
               expr->IsExpr() ? expr->GetAsFloat() : base::StrToFloatDef(base::Trim(text), 0);
-          const double amount = element->Field("Amount") ? element->Field("Amount")->GetAsFloat() : 0;
+          const double amount =
+              element->Field("Amount") ? element->Field("Amount")->GetAsFloat() : 0;
           r[nmExpr] = text;
           r[nmQty] = base::FloatToStr(value);
           r[nmTotal] = base::FloatToStr(amount * value);
         }
       }
-      const std::string trade =
-          base::Format("%s = %d", {std::string("TradeID"), item->Field("TradeID")
-                                                                ? item->Field("TradeID")->GetAsInteger()
-                                                                : -1});
+      const std::string trade = base::Format(
+          "%s = %d", {std::string("TradeID"),
+                      item->Field("TradeID") ? item->Field("TradeID")->GetAsInteger() : -1});
       r[nmTrade] = bill ? Text(FirstOf(model, "BQTrade", trade), "Description")
                         : Text(FirstOf(model, "Trade", trade), "Abbr");
       r[nmKey] = NMInputRemarkKey(r, sideA, bill);
@@ -121,15 +121,14 @@ std::vector<TNMInputRecord> ReadNMInputRecords(const zeb::IZEBModel& model, std:
 
 std::string NMInputRemarkKey(const TNMInputRecord& record, bool sideA, bool bill) {
   std::string key;
-  for (const std::string& part : {record[nmItem], record[nmCode], record[nmType], record[nmFloor],
-                                  record[nmElement], std::string(sideA ? "-1" : "0"),
-                                  std::string(bill ? "-1" : "0")})
+  for (const std::string& part :
+       {record[nmItem], record[nmCode], record[nmType], record[nmFloor], record[nmElement],
+        std::string(sideA ? "-1" : "0"), std::string(bill ? "-1" : "0")})
     key += (key.empty() ? "" : ",") + DelimitedItem(part);
   return base::StringReplace(key, "'", "^$", true, false);
 }
 
-void ReadNMInputRemarks(const zeb::IZEBModel& comparison,
-                        std::vector<TNMInputRecord>& records) {
+void ReadNMInputRemarks(const zeb::IZEBModel& comparison, std::vector<TNMInputRecord>& records) {
   auto table = comparison.FindTable(vpq::kResultDatabase, kNMInputRemarkTable);
   if (!table) return;
   for (auto& record : records) {

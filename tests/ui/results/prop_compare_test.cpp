@@ -78,8 +78,10 @@ TEST(PropDiffTableFields, PropertyOnlyInOneSideAndSectionInfo) {
     if (std::string(name) == "B") Data(schema, "OnlyB", kInt);
   }
   model->SetState(zeb::TZEBState::Ready);
-  auto a = AddRow(*model->FindTable("Business", "A"), {{"SectionTypeID", 2}, {"SectionInfo", "1+2"}});
-  auto b = AddRow(*model->FindTable("Business", "B"), {{"SectionTypeID", 2}, {"SectionInfo", "1+3"}});
+  auto a =
+      AddRow(*model->FindTable("Business", "A"), {{"SectionTypeID", 2}, {"SectionInfo", "1+2"}});
+  auto b =
+      AddRow(*model->FindTable("Business", "B"), {{"SectionTypeID", 2}, {"SectionInfo", "1+3"}});
   TVPQPropDiffTable diffs;
   diffs.CompareRecords(a, b, 0, Same);
   EXPECT_TRUE(diffs.IsPropertyDifferent("OnlyB"));
@@ -127,13 +129,10 @@ TEST(PropText, ValuesAsTheElementSheetShowsThem) {
     const char* expected;
   };
   const Case cases[] = {
-      {noLintel, "SectionWidth", "0", ""},
-      {lintelRow, "SectionWidth", "240", "240"},
-      {varying, "SectionHeight", "600", "600/400"},
-      {even, "SectionHeight", "600", "600"},
+      {noLintel, "SectionWidth", "0", ""},          {lintelRow, "SectionWidth", "240", "240"},
+      {varying, "SectionHeight", "600", "600/400"}, {even, "SectionHeight", "600", "600"},
       {slab, "SectionHeight", "600", "600"},  // not a beam
-      {varying, "TopElev", "3.14159", "3.142"},
-      {varying, "Note", "[无]", ""},
+      {varying, "TopElev", "3.14159", "3.142"},     {varying, "Note", "[无]", ""},
       {varying, "Note", "层顶标高", "层顶标高"},
   };
   for (const auto& c : cases)

@@ -59,18 +59,32 @@ class NMInputRows : public ::testing::Test {
     AddRow(*Model->FindTable("Business", "BQTrade"), {{"ID", 1}, {"Description", "建筑工程"}});
     AddRow(*Model->FindTable("Business", "Trade"), {{"ID", 1}, {"Abbr", "建筑"}});
     auto elements = Model->FindTable("Business", "NMElement");
-    AddRow(*elements, {{"ID", 1}, {"ElementTypeID", 99}, {"FloorID", 2}, {"Amount", 2.0},
+    AddRow(*elements, {{"ID", 1},
+                       {"ElementTypeID", 99},
+                       {"FloorID", 2},
+                       {"Amount", 2.0},
                        {"Description", "二层'零星"}});
-    AddRow(*elements, {{"ID", 2}, {"ElementTypeID", 99}, {"FloorID", 1}, {"Amount", 1.0},
+    AddRow(*elements, {{"ID", 2},
+                       {"ElementTypeID", 99},
+                       {"FloorID", 1},
+                       {"Amount", 1.0},
                        {"Description", "首层"}});
     auto bills = Model->FindTable("Business", "NMElementBQWorkQtyItem");
-    AddRow(*bills, {{"ElementID", 1}, {"Code", "01"}, {"Description", "砌块, 墙"},
-                    {"QtyExpr", "3.5"}, {"TradeID", 1}});
-    AddRow(*bills, {{"ElementID", 2}, {"Code", "02"}, {"Description", "垂直运输"},
-                    {"QtyExpr", ""}, {"TradeID", 1}});
-    AddRow(*Model->FindTable("Business", "NMElementNormWorkQtyItem"),
-           {{"ElementID", 2}, {"Code", "17-1"}, {"Description", "垂直运输"}, {"QtyExpr", "1"},
-            {"TradeID", 1}});
+    AddRow(*bills, {{"ElementID", 1},
+                    {"Code", "01"},
+                    {"Description", "砌块, 墙"},
+                    {"QtyExpr", "3.5"},
+                    {"TradeID", 1}});
+    AddRow(*bills, {{"ElementID", 2},
+                    {"Code", "02"},
+                    {"Description", "垂直运输"},
+                    {"QtyExpr", ""},
+                    {"TradeID", 1}});
+    AddRow(*Model->FindTable("Business", "NMElementNormWorkQtyItem"), {{"ElementID", 2},
+                                                                       {"Code", "17-1"},
+                                                                       {"Description", "垂直运输"},
+                                                                       {"QtyExpr", "1"},
+                                                                       {"TradeID", 1}});
   }
   std::shared_ptr<zeb::IZEBModel> Model;
   std::shared_ptr<zeb::IZEBRecord> Info;

@@ -26,9 +26,9 @@ namespace vpq {
 namespace {
 
 constexpr int kColWidths[] = {30, 60, 60, 40, 60, 110, 40, 250, 40, 150, 80, 80, 70};
-const char* const kHeaders[] = {"",     "楼层", "构件类型", "数量",   "构件名称",
-                                "编码", "类别", "项目名称", "单位",   "工程量表达式",
-                                "工程量", "总量", "专业",   "备注"};
+const char* const kHeaders[] = {"",       "楼层", "构件类型", "数量", "构件名称",
+                                "编码",   "类别", "项目名称", "单位", "工程量表达式",
+                                "工程量", "总量", "专业",     "备注"};
 
 }  // namespace
 
@@ -121,10 +121,9 @@ TVPQLookNMInputForm::TVPQLookNMInputForm(QWidget* owner,
                    [this](const QPoint& at) { FMenu->popup(mapToGlobal(at)); });
   for (auto& side : FSides) {
     side.Grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(side.Grid, &QWidget::customContextMenuRequested, this,
-                     [this, grid = side.Grid](const QPoint& at) {
-                       FMenu->popup(grid->mapToGlobal(at));
-                     });
+    QObject::connect(
+        side.Grid, &QWidget::customContextMenuRequested, this,
+        [this, grid = side.Grid](const QPoint& at) { FMenu->popup(grid->mapToGlobal(at)); });
   }
   resize(1100, 600);
   LoadAll();
@@ -158,8 +157,8 @@ void TVPQLookNMInputForm::LoadAll() {
   for (bool sideA : {true, false}) {
     TSide& side = FSides[sideA ? 0 : 1];
     side.Records.clear();
-    auto* takeoff = comparison ? (sideA ? comparison->GetProjectA() : comparison->GetProjectB())
-                               : nullptr;
+    auto* takeoff =
+        comparison ? (sideA ? comparison->GetProjectA() : comparison->GetProjectB()) : nullptr;
     auto model = takeoff ? takeoff->GetModel() : nullptr;
     if (!model) continue;
     if (!setup::ReadNMInputMode(*model, side.Mode)) base::ShowPrompt(setup::kMsgNoWorkLibrary);
@@ -201,7 +200,9 @@ void TVPQLookNMInputForm::SpinDown() {
   }
 }
 
-void TVPQLookNMInputForm::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+void TVPQLookNMInputForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+}
 
 void TVPQLookNMInputForm::SetSync(bool on) {
   if (!on) {

@@ -14,8 +14,8 @@
 
 #include "base/format.h"
 #include "base/str_utils.h"
-#include "compare/need_compare.h"
 #include "compare/field_compare.h"
+#include "compare/need_compare.h"
 #include "compare/vpq_project_intf.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -23,9 +23,9 @@
 #include "engine/table.h"
 #include "framework/base_project.h"
 #include "framework/gui/qt_text.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
-#include "model/core/common_utils.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
@@ -52,7 +52,9 @@ bool HasUnits(std::int32_t type) {
     if (t == type) return true;
   return false;
 }
-bool IsUnitType(std::int32_t type) { return (type >= 81 && type <= 84) || (type >= 86 && type <= 89); }
+bool IsUnitType(std::int32_t type) {
+  return (type >= 81 && type <= 84) || (type >= 86 && type <= 89);
+}
 
 std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name) {
   auto field = record.Field(name);
@@ -146,16 +148,16 @@ TVPQPropFrm::TVPQPropFrm(QWidget* parent, IVPQProject* project)
   QObject::connect(cancelSync, &QAction::triggered, this, [this] { SetSync(false); });
   QObject::connect(FMaximize, &QAction::triggered, this, [this] {
     const bool maximize = base::SameText(orva::FromQ(FMaximize->text()), kCaptionMaximize);
-    if (FOnMaximize) FOnMaximize(maximize ? TVPQPanelMaximize::pmLower : TVPQPanelMaximize::pmRestore);
+    if (FOnMaximize)
+      FOnMaximize(maximize ? TVPQPanelMaximize::pmLower : TVPQPanelMaximize::pmRestore);
     SetMaximized(maximize);
   });
   for (bool sideA : {true, false})
     for (auto* grid : {Side(sideA).EntGrid, Side(sideA).EdoGrid}) {
       grid->InnerGrid().setContextMenuPolicy(Qt::CustomContextMenu);
-      QObject::connect(&grid->InnerGrid(), &QWidget::customContextMenuRequested, this,
-                       [this, grid](const QPoint& at) {
-                         FMenu->popup(grid->InnerGrid().mapToGlobal(at));
-                       });
+      QObject::connect(
+          &grid->InnerGrid(), &QWidget::customContextMenuRequested, this,
+          [this, grid](const QPoint& at) { FMenu->popup(grid->InnerGrid().mapToGlobal(at)); });
     }
   Clear();
   SetSync(true);
@@ -216,8 +218,8 @@ void TVPQPropFrm::ConnectGrid(grids::TZEBRecordGrid& grid, bool sideA, bool elem
     // The row's property is the field of its value cell.
     auto field = grid.GridCore().GetCellField(1, row, false);
     if (element && col == 2 && row > 0 && (asked & grids::ca::kCellKind))
-      info.CellKind = (field && field->Name() == "Description") ? grids::kCellText
-                                                                 : grids::kCellCheckBox;
+      info.CellKind =
+          (field && field->Name() == "Description") ? grids::kCellText : grids::kCellCheckBox;
     if (field && (asked & grids::ca::kBackColor) && IsPropertyDifferent(field->Name()))
       info.BackColor = kDifferColor;
   };
@@ -408,8 +410,7 @@ void TVPQPropFrm::RowChanged(TVPQGridLevel level, TVPQTableKind /*tableKind*/,
 void TVPQPropFrm::ShowSelectedItem(bool sideA) {
   ShowItem(sideA);
   // Another item starts at its first property.
-  for (auto* grid : {Side(sideA).EntGrid, Side(sideA).EdoGrid})
-    grid->InnerGrid().SetTopIndex(0);
+  for (auto* grid : {Side(sideA).EntGrid, Side(sideA).EdoGrid}) grid->InnerGrid().SetTopIndex(0);
 }
 
 void TVPQPropFrm::ItemChanged(bool sideA) {
@@ -435,8 +436,8 @@ void TVPQPropFrm::ShowItem(bool sideA) {
   if (element) {
     // An element row, or a unit part shown by its element row.
     ShowSheet(sideA, true);
-    const auto* shared = FProject ? FProject->GetReadOnlyGridSetting(TypeCode(*element, sideA))
-                                  : nullptr;
+    const auto* shared =
+        FProject ? FProject->GetReadOnlyGridSetting(TypeCode(*element, sideA)) : nullptr;
     if (shared == nullptr) return;
     // A fresh copy: the sheet's sizing stays out of the project's layout and the last item's.
     side.EntLayout = std::make_unique<grids::TZEBRecordGridSetting>();
