@@ -1,7 +1,8 @@
 // A user's first comparison of the generated sample, from a fresh start through the program's
 // own wiring and widgets: the welcome wizard's 新建向导, the new-comparison form, 对比计算 with
 // its defaults, the run behind its progress dialog, the planted differences in the element
-// table, a mark and a confirmed value in the bill table, an element report and its workbook.
+// table, the 属性 tab on the thicker wall, the 查看表格输入 window with a remark, a mark and a
+// confirmed value in the bill table, an element report and its workbook.
 // APP_SCREENSHOTS names a folder for a picture of each step.
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +37,9 @@
 #include "compare/gui/compare_calc_form.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
@@ -48,11 +53,15 @@
 #include "report/gui/report_preview_page.h"
 #include "report/gui/report_space.h"
 #include "report/workbook.h"
+#include "ui/grids/gui/record_grid.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/grids/record_grid.h"
 #include "ui/results/bill_qty_table.h"
 #include "ui/results/gui/bill_qty_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
+#include "ui/results/gui/look_nm_input_form.h"
+#include "ui/results/gui/prop_frame.h"
 #include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/select_qty_form.h"
@@ -162,6 +171,31 @@ void ShowPage(orva::TORVAMainForm& shell, const char* caption) {
 
 std::string ElementName(const std::string& caption) {
   return caption.substr(0, caption.find('['));
+}
+
+// The rows of a property sheet by the field of their value cell, with whether it is yellow.
+std::map<std::string, bool> SheetRows(grids::TZEBRecordGrid* grid) {
+  std::map<std::string, bool> rows;
+  if (grid == nullptr) return rows;
+  auto& core = grid->GridCore();
+  for (std::int32_t row = 0; row < grid->InnerGrid().RowCount(); ++row) {
+    auto field = core.GetCellField(1, row, false);
+    if (!field) continue;
+    grids::TCellAttrInfo info;
+    core.QueryCellAttribute(1, row, grids::ca::kAll, info);
+    rows[field->Name()] = info.BackColor == grids::Rgb(255, 255, 0);
+  }
+  return rows;
+}
+
+// A left click on a row of a result table, as the user chooses it.
+void ClickRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
+  grid.SetTopRow(row);
+  QApplication::processEvents();
+  const QRect cell = grid.CellRect(col, row);
+  ASSERT_FALSE(cell.isEmpty());
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+  QApplication::processEvents();
 }
 
 TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
@@ -274,6 +308,141 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   EXPECT_TRUE(walls.at("Q-屋面").count("属性"));
   ASSERT_TRUE(walls.count("Q-南1"));
   EXPECT_TRUE(walls.at("Q-南1").count("属性"));
+
+  // ---- 属性: the thicker wall on both sides, its thickness yellow ----
+  module->LowerTabs()->setCurrentIndex(1);
+  QApplication::processEvents();
+  auto* props =
+      dynamic_cast<TVPQPropFrm*>(module->GetControl()->findChild<QWidget*>("TVPQPropFrm"));
+  ASSERT_NE(props, nullptr) << "the 属性 tab is still the stand-in";
+  std::int32_t wallRow = -1, wallEdoRow = -1;
+  {
+    auto& provider = ent.Table().GetProvider();
+    for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount(); ++row) {
+      const TVPQGridLevel level = provider.GetRowLevel(row);
+      if (level == TVPQGridLevel::glElement)
+        wallRow = ElementName(ent.Table().QueryCellValue(kCaptionA, row)) == "Q-南1" ? row : -1;
+      else if (level == TVPQGridLevel::glEDO && wallRow > 0 && wallEdoRow < 0)
+        wallEdoRow = row;
+      if (wallEdoRow > 0) break;
+    }
+  }
+  ASSERT_GT(wallEdoRow, 0);
+  for (std::int32_t row = wallEdoRow - 1; row >= kFirstBodyRow && wallRow < 0; --row)
+    if (ent.Table().GetProvider().GetRowLevel(row) == TVPQGridLevel::glElement) wallRow = row;
+  ClickRow(*ent.Grid(), kCaptionA, wallRow);
+  EXPECT_EQ(props->Level(), TVPQGridLevel::glElement);
+  for (bool sideA : {true, false}) {
+    SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
+    EXPECT_EQ(props->ShownGrid(sideA), props->ElementGrid(sideA));
+    EXPECT_TRUE(props->Box(sideA)->title().startsWith(
+        QString::fromUtf8(sideA ? "审核工程 " : "送审工程 ")));
+    const auto rows = SheetRows(props->ElementGrid(sideA));
+    ASSERT_TRUE(rows.count("Thickness")) << "no thickness row";
+    EXPECT_TRUE(rows.at("Thickness"));
+    ASSERT_TRUE(rows.count("Description"));
+    EXPECT_FALSE(rows.at("Description"));
+  }
+  Shoot(*shell, "11_property_tab_element");
+  // Thickness unticked on 对比条件 (its row of the comparison model): plain at the next paint.
+  {
+    auto conditions = project->GetModel()->FindTable("Business", "ElementPropertyCompareCondition");
+    ASSERT_TRUE(conditions);
+    auto thickness = conditions->LocateByFilter("ElementTypeID = '0' and Code = 'Thickness'");
+    ASSERT_TRUE(thickness) << "no condition row for the wall's thickness";
+    thickness->SetAsBoolean("NeedCompare", false);
+    QApplication::processEvents();
+    EXPECT_FALSE(SheetRows(props->ElementGrid(true)).at("Thickness"));
+    thickness->SetAsBoolean("NeedCompare", true);
+    QApplication::processEvents();
+    EXPECT_TRUE(SheetRows(props->ElementGrid(true)).at("Thickness"));
+  }
+  // Page synchronisation is on: scrolling one sheet scrolls the other.
+  {
+    QScrollBar* barA = props->ElementGrid(true)->InnerGrid().verticalScrollBar();
+    QScrollBar* barB = props->ElementGrid(false)->InnerGrid().verticalScrollBar();
+    EXPECT_TRUE(props->Synchronised());
+    if (barA->maximum() > 0 && barB->maximum() > 0) {
+      barA->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      QApplication::processEvents();
+      EXPECT_EQ(barB->value(), barA->value()) << "the other sheet stayed";
+      barA->triggerAction(QAbstractSlider::SliderToMinimum);
+    }
+  }
+  // A drawn element of the wall: its thickness still yellow. (The sample models carry no
+  // per-type property tables, so the drawn element shows through its element row.)
+  ClickRow(*ent.Grid(), kCaptionA, wallEdoRow);
+  EXPECT_EQ(props->Level(), TVPQGridLevel::glEDO);
+  for (bool sideA : {true, false}) {
+    SCOPED_TRACE(sideA ? "审核图元" : "送审图元");
+    ASSERT_NE(props->ShownGrid(sideA), nullptr);
+    // Bound again, the sheet still starts with its title row.
+    EXPECT_EQ(props->ShownGrid(sideA)->InnerGrid().TotalRows(), 0);
+    const auto rows = SheetRows(props->ShownGrid(sideA));
+    std::string names;
+    for (const auto& [name, yellow] : rows) names += name + (yellow ? "* " : " ");
+    ASSERT_TRUE(rows.count("Thickness")) << names;
+    EXPECT_TRUE(rows.at("Thickness"));
+  }
+  Shoot(*shell, "12_property_tab_drawn_element");
+  module->LowerTabs()->setCurrentIndex(0);
+  QApplication::processEvents();
+
+  // ---- 查看表格输入: both sides' table-input items, a remark through the memo button ----
+  {
+    QAction* look = nullptr;
+    for (QAction* action : shell->findChildren<QAction*>())
+      if (action->objectName() == "acLookNMInput" && action->isVisible()) look = action;
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(look->isEnabled()) << "查看表格输入 is still disabled";
+    Box.Dialogs().ClearRecords();
+    look->trigger();
+    QApplication::processEvents();
+    auto* viewer = dynamic_cast<TVPQLookNMInputForm*>(module->LookNMInput());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(Prompts().empty()) << "both sample sides have their work libraries";
+    for (bool sideA : {true, false}) {
+      SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
+      grids::TMirokViewGrid& grid = *viewer->Grid(sideA);
+      ASSERT_GE(viewer->Records(sideA).size(), 2u);
+      EXPECT_EQ(grid.ColCount(), 14);
+      EXPECT_EQ(grid.RowCount(), static_cast<int>(viewer->Records(sideA).size()) + 1);
+      EXPECT_EQ(grid.ColWidth(7), 250);
+      EXPECT_EQ(grid.Source()->QueryCellValue(13, 0), "备注");
+      EXPECT_EQ(grid.Source()->QueryCellValue(0, 2), "2");
+      const auto& first = viewer->Records(sideA).front();
+      EXPECT_EQ(first[setup::nmExpr], "1");
+      EXPECT_EQ(first[setup::nmTotal], "1");
+      EXPECT_EQ(first[setup::nmTrade], "建筑工程");
+    }
+    Shoot(*viewer, "13_table_input_viewer");
+    // The remark's button opens the memo editor; its text is stored when the cell is left.
+    grids::TMirokViewGrid& gridA = *viewer->Grid(true);
+    viewer->SetEditMemo([](std::string& text) {
+      text = "按图复核";
+      return true;
+    });
+    gridA.FocusCell(13, 1, grids::TMoveReason::mrMouse);
+    ASSERT_TRUE(gridA.ShowEditor());
+    gridA.Source()->EditButtonClick(13, 1);
+    ASSERT_TRUE(gridA.HideEditor());
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->Records(true)[0][setup::nmRemark], "按图复核");
+    EXPECT_EQ(shell->Logic().UndoCaptions(1),
+              Strings{"撤销<对比结果>[单构件输入]值从[]到[按图复核]的修改"});
+    viewer->LoadAll();
+    EXPECT_EQ(viewer->Records(true)[0][setup::nmRemark], "按图复核") << "the remark was not kept";
+    EXPECT_EQ(viewer->Records(false)[0][setup::nmRemark], "") << "the other side's row got it";
+    Shoot(*viewer, "14_table_input_viewer_remark");
+    // Undo brings the previous remark back into the open window.
+    shell->UpdateActions();
+    ASSERT_TRUE(shell->Action("acUndo")->isEnabled());
+    shell->Action("acUndo")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->Records(true)[0][setup::nmRemark], "");
+    viewer->close();
+  }
 
   // ---- bill table: a yellow mark and a confirmed value at element level ----
   module->UpperTabs()->setCurrentIndex(2);

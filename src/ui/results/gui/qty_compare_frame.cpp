@@ -21,6 +21,7 @@
 #include "framework/gui/toolbar_config.h"
 #include "framework/gui/toolbar_service.h"
 #include "framework/gui/ui_service.h"
+#include "ui/results/gui/look_nm_input_form.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/result_table_support.h"
 #include "ui/results/selection_text.h"
@@ -85,15 +86,15 @@ const TItem kCAD[] = {{"acImportCAD", "导入CAD图"},
                       {"acHideSelectedLayer", "隐藏选中的CAD图元所在的图层", nullptr, true},
                       {"acExportCAD", "导出选中的CAD图形"}};
 
-// The view tools (they come with the model view), the table-input viewer and the CAD
-// commands come with their own packages: present, disabled.
+// The view tools (they come with the model view) and the CAD commands come with their own
+// packages: present, disabled.
 constexpr const char* kNotYet[] = {"acShowRotateBall3D",    "acSetTopView",
                                    "acShowRelatedEdo",      "acRelatedEDOOption",
                                    "acShowSamePositionEdo", "acSetSamePosEdo",
                                    "acLocateSelectedEdo",   "acBackFromLOcateSelectedEdos",
                                    "acShowPropInfo",        "acShowEdoQty",
                                    "acShowEdoExpr",         "acCalcLength",
-                                   "acCalcRegionArea",      "acLookNMInput"};
+                                   "acCalcRegionArea"};
 constexpr const char* kViewActions[] = {
     "acShowRotateBall3D", "acShowRelatedEdo", "acShowSamePositionEdo", "acLocateSelectedEdo",
     "acShowEdoQty",       "acShowEdoExpr",    "acShowPropInfo",        "acSetTopView",
@@ -251,6 +252,11 @@ void TVPQEDOQtyCompareResultFrm::CreateToolbars() {
   connect("acExpandtoFloor", [this] { ExpandTo(1, 2); });
   connect("acExpandtoElement", [this] { ExpandTo(2, 3); });
   connect("actExpandtoEDO", [this] { ExpandTo(3, 4); });
+  connect("acLookNMInput", [this] {
+    if (!FLookNMInput) FLookNMInput = new TVPQLookNMInputForm(GetControl(), FProject);
+    FLookNMInput->show();
+    FLookNMInput->raise();
+  });
   connect("acSumQty", [this] {
     if (auto* grid = GetCurrentGrid()) grid->ShowSumOfSelected();
   });

@@ -58,6 +58,7 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   QAction* Action(const std::string& name) const;
   const TVPQQtyCompareModuleState& State() const { return FState; }
   QTabWidget* UpperTabs() const { return FUpper; }
+  QWidget* LookNMInput() const { return FLookNMInput; }
   QTabWidget* LowerTabs() const { return FLower; }
   QWidget* RadioGroup(bool billOrNorm) const;
   QWidget* BottomPanel() const;
@@ -79,6 +80,8 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
 
   std::shared_ptr<orva::IORVABaseProject> FProject;
   orva::TORVAToolbarConfig* FToolbarConfig;
+  // The "查看表格输入" window once opened (the module's control owns it).
+  QPointer<QWidget> FLookNMInput;
   TVPQQtyCompareModuleState FState;
   // The tables ticked for the last batch export (element types or summary tables).
   std::map<std::string, bool> FBatchExportSettings;

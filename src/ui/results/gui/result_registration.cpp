@@ -17,6 +17,7 @@
 #include "ui/results/gui/floor_compare_frame.h"
 #include "ui/results/gui/formula_frame.h"
 #include "ui/results/gui/proj_info_frame.h"
+#include "ui/results/gui/prop_frame.h"
 #include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/qty_compare_parts.h"
 #include "ui/results/gui/result_page.h"
@@ -41,6 +42,20 @@ class TVPQFormulaTab : public IVPQModuleDetail {
   TVPQFormulaFrm* FView;
 };
 
+// The 属性 tab of module 104.
+class TVPQPropTab : public IVPQModuleDetail {
+ public:
+  TVPQPropTab(QWidget* parent, IVPQProject* project) : FView(new TVPQPropFrm(parent, project)) {}
+  QWidget* Widget() const override { return FView; }
+  IVPQRowDetailIntf& Detail() override { return *FView; }
+  void SetOnMaximize(TVPQSetPanelMaximized handler) override {
+    FView->SetMaximizeCallback(std::move(handler));
+  }
+
+ private:
+  TVPQPropFrm* FView;
+};
+
 // The parts of module 104 built so far besides its bill and summary tables.
 void RegisterQtyCompareParts() {
   VPQQtyCompareParts::SetTableMaker(TVPQTablePart::tpElement, &TVPQEntReportModuleTable::Make);
@@ -51,6 +66,14 @@ void RegisterQtyCompareParts() {
         auto* comparison = dynamic_cast<IVPQProject*>(project.get());
         if (comparison == nullptr) return nullptr;
         return std::make_unique<TVPQFormulaTab>(parent, comparison);
+      });
+  VPQQtyCompareParts::SetDetailMaker(
+      TVPQLowerTab::ltProp,
+      [](QWidget* parent,
+         std::shared_ptr<orva::IORVABaseProject> project) -> std::unique_ptr<IVPQModuleDetail> {
+        auto* comparison = dynamic_cast<IVPQProject*>(project.get());
+        if (comparison == nullptr) return nullptr;
+        return std::make_unique<TVPQPropTab>(parent, comparison);
       });
   VPQQtyCompareParts::SetSearch([](QWidget* frame, int kind, IVPQResultGridIntf& table) {
     auto* form = new TVPQEDOQtyCompareResultSearchFrm(

@@ -137,7 +137,7 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_FALSE(module->BottomPanel()->isVisible());
   EXPECT_FALSE(module->Action("acSumQty")->isVisible());
   // Commands of later packages are there but cannot be used, drop-downs included.
-  for (const char* name : {"acImportCAD", "acCADLayer", "acLookNMInput"})
+  for (const char* name : {"acImportCAD", "acCADLayer"})
     EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
   // Batch export and locating on either side can be used ("定位到MXT", holding the two sides,
   // shows with a current table).
@@ -217,7 +217,8 @@ TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
   // The bill table's row reaches the shown tab only; another tab gets it when chosen.
   auto* bill = dynamic_cast<TVPQBillQtyFrame*>(module.Table(TVPQTablePart::tpBill));
   auto* map = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltMap));
-  auto* prop = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltProp));
+  // (做法 is still the stand-in that records what it gets.)
+  auto* prop = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltWork));
   ASSERT_TRUE(bill && map && prop);
   bill->Table().ExpandTo(7);
   const int propRows = prop->RowCount;
@@ -231,7 +232,7 @@ TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
   EXPECT_EQ(map->LastRow.Level, TVPQGridLevel::glFloor);
   EXPECT_EQ(map->LastRow.TableKind, TVPQTableKind::tkBill);
   EXPECT_EQ(prop->RowCount, propRows);
-  module.SelectLowerTab(TVPQLowerTab::ltProp);
+  module.SelectLowerTab(TVPQLowerTab::ltWork);
   EXPECT_EQ(prop->LastRow.Level, TVPQGridLevel::glFloor);
   EXPECT_TRUE(prop->LastRow.NewRow);
   // Leaving the module and coming back sends the last row again.

@@ -1,0 +1,533 @@
+#include "ui/results/gui/prop_frame.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "base/format.h"
+#include "base/str_utils.h"
+#include "compare/field_compare.h"
+#include "compare/need_compare.h"
+#include "compare/vpq_project_intf.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/record_list.h"
+#include "engine/table.h"
+#include "framework/base_project.h"
+#include "framework/gui/qt_text.h"
+#include "model/core/common_utils.h"
+#include "model/core/edo_container.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/model_db_utils.h"
+#include "model/core/prop_values_intf.h"
+#include "model/core/selection_set.h"
+#include "projects/takeoff_project.h"
+#include "ui/grids/gui/record_grid.h"
+#include "ui/grids/gui/view_grid.h"
+#include "ui/grids/record_grid_setting.h"
+#include "ui/results/gui/sync_scroll.h"
+#include "ui/results/section_operators.h"
+#include "ui/setup/locate_protocol.h"
+
+namespace vpq {
+
+namespace {
+
+// Reference kinds of drawn elements: a composite and one of its unit parts.
+constexpr std::uint8_t kCompositeKind = 2;
+constexpr std::uint8_t kPartKind = 3;
+const grids::TColor kDifferColor = grids::Rgb(255, 255, 0);
+
+// Element types with unit sub-elements, and the unit types listed under them.
+bool HasUnits(std::int32_t type) {
+  for (std::int32_t t : {1, 43, 44, 45, 51, 52, 53, 80})
+    if (t == type) return true;
+  return false;
+}
+bool IsUnitType(std::int32_t type) {
+  return (type >= 81 && type <= 84) || (type >= 86 && type <= 89);
+}
+
+std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name) {
+  auto field = record.Field(name);
+  return field ? field->GetAsInteger() : -1;
+}
+
+mxt::TMXT2008Project4VPQ* TakeoffOf(IVPQProject* project, bool sideA) {
+  if (project == nullptr) return nullptr;
+  return sideA ? project->GetProjectA() : project->GetProjectB();
+}
+
+}  // namespace
+
+TVPQPropFrm::TVPQPropFrm(QWidget* parent, IVPQProject* project)
+    : QWidget(parent), FProject(project) {
+  setObjectName("TVPQPropFrm");
+  // An own condition over the comparison model: its change event is the frame's alone.
+  if (auto* base = dynamic_cast<orva::IORVABaseProject*>(FProject))
+    if (auto model = base->GetModel())
+      FCondition = std::make_shared<TVPQPropertyCompareCondition>(model);
+  if (FCondition)
+    FCondition->SetOnChanged([this](void*) {
+      // The verdicts follow the condition; the sheets repaint on their next paint.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            CompareSelected();
+            RefreshGrids();
+          },
+          Qt::QueuedConnection);
+    });
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName("SplAB");
+  layout->addWidget(splitter);
+  for (bool sideA : {true, false}) {
+    TSide& side = Side(sideA);
+    auto* panel = new QWidget(splitter);
+    panel->setObjectName(sideA ? "pnlA" : "pnlB");
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    side.ItemPanel = new QWidget(panel);
+    side.ItemPanel->setObjectName(sideA ? "pnlSelRowEDOsA" : "pnlSelRowEDOsB");
+    side.ItemPanel->setFixedHeight(29);
+    auto* row = new QHBoxLayout(side.ItemPanel);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->addWidget(new QLabel(orva::ToQ("图元："), side.ItemPanel));
+    side.Items = new QComboBox(side.ItemPanel);
+    side.Items->setObjectName(sideA ? "CBPropA" : "CBPropB");
+    side.Items->setMinimumWidth(180);
+    side.Items->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row->addWidget(side.Items);
+    row->addStretch();
+    column->addWidget(side.ItemPanel);
+    side.Box = new QGroupBox(orva::ToQ(sideA ? "审核工程 " : "送审工程 "), panel);
+    side.Box->setObjectName(sideA ? "GBPropA" : "GBPropB");
+    if (sideA) side.Box->setMinimumWidth(50);
+    auto* inBox = new QVBoxLayout(side.Box);
+    inBox->setContentsMargins(2, 2, 2, 2);
+    side.EntGrid = new grids::TZEBRecordGrid(side.Box);
+    side.EntGrid->setObjectName(sideA ? "VPQEntpropGridA" : "VPQEntpropGridB");
+    side.EdoGrid = new grids::TZEBRecordGrid(side.Box);
+    side.EdoGrid->setObjectName(sideA ? "VPQEdopropGridA" : "VPQEdopropGridB");
+    inBox->addWidget(side.EntGrid);
+    inBox->addWidget(side.EdoGrid);
+    column->addWidget(side.Box, 1);
+    side.EntLayout = std::make_unique<grids::TZEBRecordGridSetting>();
+    side.EdoLayout = std::make_unique<grids::TZEBRecordGridSetting>();
+    if (auto* takeoff = TakeoffOf(FProject, sideA))
+      if (auto* container = takeoff->GetEDOContainer())
+        side.Selection = std::make_shared<mxt::TMXTEDOSelSetService>(
+            container->GetDisplayStyleService(), container->GetModelState());
+    ConnectGrid(*side.EntGrid, sideA, true);
+    ConnectGrid(*side.EdoGrid, sideA, false);
+    QObject::connect(side.Items, &QComboBox::currentIndexChanged, this, [this, sideA](int) {
+      if (!FFilling) ItemChanged(sideA);
+    });
+  }
+  splitter->setSizes({1, 1});
+
+  FMenu = new QMenu(this);
+  FMenu->setObjectName("pmPageSync");
+  auto* setSync = FMenu->addAction(orva::ToQ("设置页面同步"));
+  setSync->setObjectName("acSetSync");
+  auto* cancelSync = FMenu->addAction(orva::ToQ("取消页面同步"));
+  cancelSync->setObjectName("acCancelSync");
+  FMaximize = FMenu->addAction(orva::ToQ(kCaptionMaximize));
+  FMaximize->setObjectName("pmMaximize");
+  QObject::connect(setSync, &QAction::triggered, this, [this] { SetSync(true); });
+  QObject::connect(cancelSync, &QAction::triggered, this, [this] { SetSync(false); });
+  QObject::connect(FMaximize, &QAction::triggered, this, [this] {
+    const bool maximize = base::SameText(orva::FromQ(FMaximize->text()), kCaptionMaximize);
+    if (FOnMaximize)
+      FOnMaximize(maximize ? TVPQPanelMaximize::pmLower : TVPQPanelMaximize::pmRestore);
+    SetMaximized(maximize);
+  });
+  for (bool sideA : {true, false})
+    for (auto* grid : {Side(sideA).EntGrid, Side(sideA).EdoGrid}) {
+      grid->InnerGrid().setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(
+          &grid->InnerGrid(), &QWidget::customContextMenuRequested, this,
+          [this, grid](const QPoint& at) { FMenu->popup(grid->InnerGrid().mapToGlobal(at)); });
+    }
+  Clear();
+  SetSync(true);
+}
+
+TVPQPropFrm::~TVPQPropFrm() {
+  if (FCondition) FCondition->SetOnChanged(nullptr);
+  FEntSync.reset();
+  FEdoSync.reset();
+  for (bool sideA : {true, false}) {
+    Side(sideA).EntGrid->Unbind();
+    Side(sideA).EdoGrid->Unbind();
+    if (Side(sideA).Selection) Side(sideA).Selection->Clear();
+  }
+}
+
+QAction* TVPQPropFrm::Action(const char* name) const {
+  for (QAction* action : FMenu->actions())
+    if (action->objectName() == name) return action;
+  return nullptr;
+}
+
+grids::TZEBRecordGrid* TVPQPropFrm::ShownGrid(bool sideA) const {
+  const TSide& side = Side(sideA);
+  if (side.EntGrid->isVisibleTo(side.Box)) return side.EntGrid;
+  if (side.EdoGrid->isVisibleTo(side.Box)) return side.EdoGrid;
+  return nullptr;
+}
+
+void TVPQPropFrm::SetSync(bool on) {
+  FEntSync.reset();
+  FEdoSync.reset();
+  if (!on) return;
+  FEntSync = std::make_unique<TORVAPQSyncScroll>(this, &Side(false).EntGrid->InnerGrid(),
+                                                 &Side(true).EntGrid->InnerGrid());
+  FEdoSync = std::make_unique<TORVAPQSyncScroll>(this, &Side(false).EdoGrid->InnerGrid(),
+                                                 &Side(true).EdoGrid->InnerGrid());
+  for (auto* sync : {FEntSync.get(), FEdoSync.get()})
+    sync->OnFocusControl = [this](bool first) {
+      if (auto* grid = ShownGrid(!first)) grid->InnerGrid().setFocus();
+    };
+}
+
+void TVPQPropFrm::SetMaximized(bool value) {
+  FMaximize->setText(orva::ToQ(value ? kCaptionRestore : kCaptionMaximize));
+}
+
+void TVPQPropFrm::SetSelectionTexts(const std::string& textA, const std::string& textB) {
+  FTextA = textA;
+  FTextB = textB;
+}
+
+void TVPQPropFrm::ConnectGrid(grids::TZEBRecordGrid& grid, bool sideA, bool element) {
+  auto& events = grid.GridCore().Events();
+  events.OnQueryCellAttribute = [this, &grid, element](int col, int row,
+                                                       grids::TCellAttributes asked,
+                                                       grids::TCellAttrInfo& info) {
+    // The row's property is the field of its value cell.
+    auto field = grid.GridCore().GetCellField(1, row, false);
+    if (element && col == 2 && row > 0 && (asked & grids::ca::kCellKind))
+      info.CellKind =
+          (field && field->Name() == "Description") ? grids::kCellText : grids::kCellCheckBox;
+    if (field && (asked & grids::ca::kBackColor) && IsPropertyDifferent(field->Name()))
+      info.BackColor = kDifferColor;
+  };
+  events.OnQueryCellValue = [this, &grid, sideA, element](int col, int row, std::string& text) {
+    text = CellText(grid, sideA, element, col, row, text);
+  };
+  events.OnQueryReadOnly = [&grid](int col, int row, bool& readOnly) {
+    auto field = grid.GridCore().GetCellField(col, row, false);
+    if (!field || (field->Name() != "SectionInfo" && field->Name() != "SectionTypeID"))
+      readOnly = true;
+  };
+  events.OnEditButtonClick = [this, &grid, sideA, element](int col, int row) {
+    OpenSection(grid, sideA, element, col, row);
+  };
+}
+
+void TVPQPropFrm::OpenSection(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col,
+                              int row) {
+  auto field = grid.GridCore().GetCellField(col, row, false);
+  if (!field || (field->Name() != "SectionInfo" && field->Name() != "SectionTypeID")) return;
+  auto record = field->Record();
+  auto info = record ? record->Field("SectionInfo") : nullptr;
+  auto kind = record ? record->Field("SectionTypeID") : nullptr;
+  if (!info || !kind) return;
+  std::string text = mxt::MXTCommonUtils::BlobToText(info->GetValue());
+  // Whatever the viewers compute is dropped: the sheets never change data.
+  if (kind->GetAsInteger() == 2) {
+    TVPQPolygonEditorOperator::Edit(text);
+  } else if (kind->GetAsInteger() == 3) {
+    std::int32_t type = -1;
+    std::shared_ptr<zeb::IZEBRecord> geo;
+    const auto& records = grid.GridCore().Records();
+    if (element && !records.empty()) {
+      if (auto typeField = records[0]->Field("ElementTypeID")) type = typeField->GetAsInteger();
+      if (records.size() > 1) geo = records[1];
+    } else if (const TItem* item = Current(sideA); item && item->EDO) {
+      type = item->EDO->GetElementTypeID();
+      if (const auto& values = item->EDO->GetPropValues()) geo = values->GetGeoRecord();
+    }
+    std::vector<std::string> results;
+    TVPQSelParamPolyOperator::Execute(text, type, results, geo.get());
+  }
+}
+
+std::string TVPQPropFrm::CellText(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col,
+                                  int row, const std::string& text) {
+  auto field = grid.GridCore().GetCellField(1, row, false);
+  if (col == 0) return field ? VPQPropText::CaptionWithUnit(*field, text) : text;
+  if (row <= 0) return text;
+  if (element && col == 2) {
+    if (!field || field->Name() == "Description") return field ? std::string() : "False";
+    for (const auto& record : grid.GridCore().Records())
+      if (auto addin = record ? record->Field("AddinInfo") : nullptr)
+        return VPQPropText::InAddinInfo(addin->GetAsString(), field->Name()) ? "True" : "False";
+    return "False";
+  }
+  if (col != 1 || !field) return text;
+  if (!element) {
+    // Several drawn elements with differing values show "?".
+    const TSide& side = Side(sideA);
+    if (!side.Selection || side.Selection->GetCount() == 0) return text;
+    if (text == "[无]") return {};
+    if (base::Pos("ELEV", base::UpperCase(field->Name())) > 0 &&
+        field->Kind() == zeb::TZEBFieldKind::fkNormalData)
+      return VPQPropText::RoundElevation(text);
+    return text;
+  }
+  return VPQPropText::ElementValueText(*field, text);
+}
+
+void TVPQPropFrm::Clear() {
+  FLevel = TVPQGridLevel::glNone;
+  FDiffs.Clear();
+  for (bool sideA : {true, false}) {
+    TSide& side = Side(sideA);
+    if (side.Selection) side.Selection->Clear();
+    FFilling = true;
+    side.Items->clear();
+    side.Entries.clear();
+    FFilling = false;
+    side.Box->setTitle(orva::ToQ(sideA ? "审核工程 " : "送审工程 "));
+    side.EntGrid->Unbind();
+    side.EdoGrid->Unbind();
+    side.EntGrid->hide();
+    side.EdoGrid->hide();
+  }
+  UpdatePanels();
+}
+
+const TVPQPropFrm::TItem* TVPQPropFrm::Current(bool sideA) const {
+  const TSide& side = Side(sideA);
+  const int index = side.Items->currentIndex();
+  return index >= 0 && index < static_cast<int>(side.Entries.size()) ? &side.Entries[index]
+                                                                     : nullptr;
+}
+
+void TVPQPropFrm::ShowSheet(bool sideA, bool element) {
+  Side(sideA).EntGrid->setVisible(element);
+  Side(sideA).EdoGrid->setVisible(!element);
+}
+
+std::string TVPQPropFrm::TypeCode(const zeb::IZEBRecord& element, bool sideA) const {
+  auto field = element.Field("ElementTypeID");
+  if (!field) return {};
+  if (auto ref = field->RefRecord())
+    if (auto code = ref->Field("Code")) return code->GetAsString();
+  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto model = takeoff ? takeoff->GetModel() : nullptr;
+  auto types = model ? model->FindTable("Business", "ElementTypeDict") : nullptr;
+  auto type = types ? types->ByID(field->GetAsInteger()) : nullptr;
+  auto code = type ? type->Field("Code") : nullptr;
+  return code ? code->GetAsString() : std::string();
+}
+
+void TVPQPropFrm::FillElements(bool sideA) {
+  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto list = takeoff ? takeoff->GetRecordList() : nullptr;
+  auto model = takeoff ? takeoff->GetModel() : nullptr;
+  auto elements = model ? model->FindTable("Business", "Element") : nullptr;
+  if (!list || !elements) return;
+  TSide& side = Side(sideA);
+  auto add = [&side](const std::shared_ptr<zeb::IZEBRecord>& record) {
+    auto description = record->Field("Description");
+    side.Entries.push_back({record, nullptr});
+    side.Items->addItem(orva::ToQ(description ? description->GetAsString() : std::string()));
+  };
+  for (int i = 0; i < list->Count(); ++i) {
+    auto record = list->Item(i);
+    if (!record) continue;
+    add(record);
+    if (!HasUnits(IntOf(*record, "ElementTypeID"))) continue;
+    auto units = elements->Select(base::Format("%s=%d", {std::string("ElementPID"), record->ID()}));
+    for (int u = 0; units && u < units->Count(); ++u)
+      if (auto unit = units->Item(u); unit && IsUnitType(IntOf(*unit, "ElementTypeID"))) add(unit);
+  }
+}
+
+void TVPQPropFrm::FillEDOs(bool sideA) {
+  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto* container = takeoff ? takeoff->GetEDOContainer() : nullptr;
+  if (container == nullptr) return;
+  const auto& selection = container->GetSelSetService();
+  const auto describe = setup::DescriptionsOf(*container);
+  TSide& side = Side(sideA);
+  auto add = [&](mxt::TMXTElementDrawObj* edo) {
+    side.Entries.push_back({nullptr, edo});
+    side.Items->addItem(
+        orva::ToQ(base::Format("%s(%d)", {describe(edo->GetEDOID()), edo->GetEDOID()})));
+  };
+  for (int i = 0; selection && i < selection->GetCount(); ++i) {
+    mxt::TMXTElementDrawObj* edo = selection->GetItem(i);
+    if (edo == nullptr || edo->GetRefKind() == kPartKind) continue;
+    add(edo);
+    if (edo->GetRefKind() == kCompositeKind)
+      for (int s = 0; s < edo->SubEDOCount(); ++s)
+        if (auto* part = edo->GetSubEDO(s); part && part->GetRefKind() == kPartKind) add(part);
+  }
+}
+
+void TVPQPropFrm::RowChanged(TVPQGridLevel level, TVPQTableKind /*tableKind*/,
+                             TVPQQtyKind /*qtyKind*/, const TVPQKeyReader& /*keyReader*/,
+                             std::int32_t /*finishElementType*/, bool /*newRow*/) {
+  if (level < TVPQGridLevel::glElement) {
+    Clear();
+  } else if (level == TVPQGridLevel::glElement || level == TVPQGridLevel::glEDO) {
+    Clear();
+    FLevel = level;
+    FFilling = true;
+    for (bool sideA : {true, false}) {
+      ShowSheet(sideA, level == TVPQGridLevel::glElement);
+      if (level == TVPQGridLevel::glElement)
+        FillElements(sideA);
+      else
+        FillEDOs(sideA);
+      Side(sideA).Items->setCurrentIndex(Side(sideA).Items->count() > 0 ? 0 : -1);
+    }
+    FFilling = false;
+    ShowSelectedItem(true);
+    ShowSelectedItem(false);
+    CompareSelected();
+    RefreshGrids();
+  }
+  Side(true).Box->setTitle(orva::ToQ("审核工程 " + FTextA));
+  Side(false).Box->setTitle(orva::ToQ("送审工程 " + FTextB));
+  UpdatePanels();
+}
+
+void TVPQPropFrm::ShowSelectedItem(bool sideA) {
+  ShowItem(sideA);
+  // Another item starts at its first property.
+  for (auto* grid : {Side(sideA).EntGrid, Side(sideA).EdoGrid}) grid->InnerGrid().SetTopIndex(0);
+}
+
+void TVPQPropFrm::ItemChanged(bool sideA) {
+  ShowSelectedItem(sideA);
+  CompareSelected();
+  RefreshGrids();
+}
+
+void TVPQPropFrm::ShowItem(bool sideA) {
+  TSide& side = Side(sideA);
+  const TItem* item = Current(sideA);
+  side.EntGrid->Unbind();
+  side.EdoGrid->Unbind();
+  // A record grid bound again over rows it already has takes them all for total rows (its
+  // dimensions are applied before the row count); an emptied control binds as the first time.
+  side.EntGrid->InnerGrid().SetRowCount(0);
+  side.EdoGrid->InnerGrid().SetRowCount(0);
+  if (item == nullptr) return;
+  std::shared_ptr<zeb::IZEBRecord> element = item->Element;
+  if (item->EDO != nullptr && item->EDO->GetRefKind() == kPartKind)
+    element = item->EDO->GetElementRecord();
+  if (!element && !ShowEDO(sideA, *item)) element = item->EDO->GetElementRecord();
+  if (element) {
+    // An element row, or a unit part shown by its element row.
+    ShowSheet(sideA, true);
+    const auto* shared =
+        FProject ? FProject->GetReadOnlyGridSetting(TypeCode(*element, sideA)) : nullptr;
+    if (shared == nullptr) return;
+    // A fresh copy: the sheet's sizing stays out of the project's layout and the last item's.
+    side.EntLayout = std::make_unique<grids::TZEBRecordGridSetting>();
+    side.EntLayout->Assign(*shared);
+    side.EntLayout->SetColWidth(0, 120);
+    side.EntLayout->SetColWidth(1, 400);
+    if (side.EntLayout->GetColCount() > 2) side.EntLayout->SetColWidth(2, 50);
+    const auto records = mxt::MXTModelDBUtils::GetElementPropRecords(element);
+    // Fewer records than the sheet's record settings leave it empty.
+    const int wanted = side.EntLayout->RecordSettings().GetCount();
+    std::vector<std::shared_ptr<zeb::IZEBRecord>> bound;
+    for (const auto& record : records)
+      if (static_cast<int>(bound.size()) < wanted && record) bound.push_back(record);
+    if (static_cast<int>(bound.size()) == wanted && wanted <= static_cast<int>(records.size()) &&
+        std::equal(bound.begin(), bound.end(), records.begin()))
+      side.EntGrid->BindRecords(bound, side.EntLayout.get());
+  }
+}
+
+bool TVPQPropFrm::ShowEDO(bool sideA, const TItem& entry) {
+  TSide& side = Side(sideA);
+  const TItem* item = &entry;
+  ShowSheet(sideA, false);
+  if (!side.Selection) return false;
+  side.Selection->Clear();
+  side.Selection->Add(item->EDO, false);
+  side.Selection->RefreshPropRecord();
+  auto edoElement = item->EDO->GetElementRecord();
+  const auto* shared =
+      (FProject && edoElement) ? FProject->GetGridSetting(TypeCode(*edoElement, sideA)) : nullptr;
+  auto record = side.Selection->GetPropRecord();
+  // A model without its types' property tables has no common record: the element sheet of
+  // the drawn element's element row stands in.
+  if (shared == nullptr || !record) return false;
+  side.EdoLayout = std::make_unique<grids::TZEBRecordGridSetting>();
+  side.EdoLayout->Assign(*shared);
+  side.EdoLayout->SetColWidth(0, 120);
+  side.EdoLayout->SetColWidth(1, 450);
+  // An axis grid has no opacity.
+  if (auto code = record->Field("Code"); code && code->GetAsString() == "AxisGrid") {
+    const int last = side.EdoLayout->GetRowCount() - 1;
+    if (last >= 0 && side.EdoLayout->GetCellSetting(0, last)->GetDisplayExpr() == "不透明度")
+      side.EdoLayout->DeleteRow(last);
+  }
+  side.EdoGrid->BindRecord(record, side.EdoLayout.get());
+  return true;
+}
+
+void TVPQPropFrm::CompareSelected() {
+  FDiffs.Clear();
+  const TItem* itemA = Current(true);
+  const TItem* itemB = Current(false);
+  if (itemA == nullptr || itemB == nullptr) return;
+  mxt::TMXTElementDrawObj* edoA = itemA->EDO;
+  mxt::TMXTElementDrawObj* edoB = itemB->EDO;
+  const bool strict = FLevel == TVPQGridLevel::glElement;
+  geom::THVNVector2d point;
+  if (edoA != nullptr) {
+    const mxt::TMXTBox3d box = edoA->GetBox();
+    if (!box.IsUnset()) point = {(box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2};
+  }
+  const auto same = [&](const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t type) {
+    if (FCondition && !FCondition->NeedCompare(type, a.Name())) return true;
+    return SameFieldValue(a, b, type, point, strict ? nullptr : edoA, strict ? nullptr : edoB,
+                          strict);
+  };
+  if (FLevel == TVPQGridLevel::glElement) {
+    FDiffs.CompareElementRecords(itemA->Element, itemB->Element, same);
+  } else if (edoA && edoB && edoA->GetRefKind() == kPartKind && edoB->GetRefKind() == kPartKind) {
+    FDiffs.CompareElementRecords(edoA->GetElementRecord(), edoB->GetElementRecord(), same);
+  } else if (edoA && edoB) {
+    const std::int32_t type = edoA->GetElementTypeID();
+    const auto& valuesA = edoA->GetPropValues();
+    const auto& valuesB = edoB->GetPropValues();
+    if (!valuesA || !valuesB) return;
+    FDiffs.CompareRecords(valuesA->GetPropDataRecord(), valuesB->GetPropDataRecord(), type, same);
+    FDiffs.CompareRecords(valuesA->GetElementRecord(), valuesB->GetElementRecord(), type, same);
+    FDiffs.CompareRecords(valuesA->GetGeoRecord(), valuesB->GetGeoRecord(), type, same);
+    FDiffs.CompareRecords(valuesA->GetMXTRecord(), valuesB->GetMXTRecord(), type, same);
+  }
+}
+
+void TVPQPropFrm::RefreshGrids() {
+  for (bool sideA : {true, false})
+    if (auto* grid = ShownGrid(sideA)) grid->InnerGrid().viewport()->update();
+}
+
+void TVPQPropFrm::UpdatePanels() {
+  const bool show = Side(true).Items->count() > 1 || Side(false).Items->count() > 1;
+  for (bool sideA : {true, false}) Side(sideA).ItemPanel->setVisible(show);
+}
+
+}  // namespace vpq

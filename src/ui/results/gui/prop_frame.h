@@ -1,0 +1,116 @@
+#pragma once
+
+// The 属性 tab of module 104: the audited element (or drawn element) of the chosen row on
+// the left, the submitted one on the right, each in a read-only property sheet, with every
+// compared property that differs painted yellow. The two sheets page together while page
+// synchronisation is on (the default; the frame's menu switches it).
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compare/results/result_intf.h"
+#include "ui/results/prop_compare.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QMenu;
+
+namespace grids {
+class TZEBRecordGrid;
+class TZEBRecordGridSetting;
+}  // namespace grids
+
+namespace mxt {
+class TMXTEDOSelSetService;
+class TMXTElementDrawObj;
+}  // namespace mxt
+
+namespace vpq {
+
+class IVPQProject;
+class TORVAPQSyncScroll;
+class TVPQPropertyCompareCondition;
+
+class TVPQPropFrm : public QWidget, public IVPQRowDetailIntf {
+ public:
+  TVPQPropFrm(QWidget* parent, IVPQProject* project);
+  ~TVPQPropFrm() override;
+
+  void RowChanged(TVPQGridLevel level, TVPQTableKind tableKind, TVPQQtyKind qtyKind,
+                  const TVPQKeyReader& keyReader, std::int32_t finishElementType,
+                  bool newRow) override;
+  void SetSelectionTexts(const std::string& textA, const std::string& textB) override;
+  void SetMaximized(bool value) override;
+  void SetMaximizeCallback(TVPQSetPanelMaximized handler) { FOnMaximize = std::move(handler); }
+
+  bool IsPropertyDifferent(const std::string& fieldName) const {
+    return FDiffs.IsPropertyDifferent(fieldName);
+  }
+  TVPQGridLevel Level() const { return FLevel; }
+  // The sheet shown for a side (element or drawn element, by level); nil at no level.
+  grids::TZEBRecordGrid* ShownGrid(bool sideA) const;
+  grids::TZEBRecordGrid* ElementGrid(bool sideA) const { return Side(sideA).EntGrid; }
+  grids::TZEBRecordGrid* EDOGrid(bool sideA) const { return Side(sideA).EdoGrid; }
+  QComboBox* Items(bool sideA) const { return Side(sideA).Items; }
+  QGroupBox* Box(bool sideA) const { return Side(sideA).Box; }
+  QAction* Action(const char* name) const;
+  bool Synchronised() const { return FEntSync != nullptr; }
+
+ private:
+  // A list entry: an element row (element level) or a drawn element.
+  struct TItem {
+    std::shared_ptr<zeb::IZEBRecord> Element;
+    mxt::TMXTElementDrawObj* EDO = nullptr;
+  };
+  struct TSide {
+    std::vector<TItem> Entries;
+    QGroupBox* Box = nullptr;
+    QWidget* ItemPanel = nullptr;
+    QComboBox* Items = nullptr;
+    grids::TZEBRecordGrid* EntGrid = nullptr;
+    grids::TZEBRecordGrid* EdoGrid = nullptr;
+    std::unique_ptr<grids::TZEBRecordGridSetting> EntLayout, EdoLayout;
+    std::shared_ptr<mxt::TMXTEDOSelSetService> Selection;
+  };
+  TSide& Side(bool sideA) { return sideA ? FSides[0] : FSides[1]; }
+  const TSide& Side(bool sideA) const { return sideA ? FSides[0] : FSides[1]; }
+
+  const TItem* Current(bool sideA) const;
+  void Clear();
+  void ShowSheet(bool sideA, bool element);
+  void FillElements(bool sideA);
+  void FillEDOs(bool sideA);
+  void ItemChanged(bool sideA);
+  void ShowSelectedItem(bool sideA);
+  void ShowItem(bool sideA);
+  // The drawn-element sheet of a drawn element; false when it has no common record.
+  bool ShowEDO(bool sideA, const TItem& item);
+  void CompareSelected();
+  void RefreshGrids();
+  void SetSync(bool on);
+  void ConnectGrid(grids::TZEBRecordGrid& grid, bool sideA, bool element);
+  // The section cells open the section's viewer.
+  void OpenSection(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col, int row);
+  std::string CellText(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col, int row,
+                       const std::string& text);
+  void UpdatePanels();
+  std::string TypeCode(const zeb::IZEBRecord& element, bool sideA) const;
+
+  IVPQProject* FProject;
+  std::array<TSide, 2> FSides;
+  TVPQGridLevel FLevel = TVPQGridLevel::glNone;
+  TVPQPropDiffTable FDiffs;
+  std::shared_ptr<TVPQPropertyCompareCondition> FCondition;
+  std::unique_ptr<TORVAPQSyncScroll> FEntSync, FEdoSync;
+  std::string FTextA, FTextB;
+  TVPQSetPanelMaximized FOnMaximize;
+  QMenu* FMenu = nullptr;
+  QAction* FMaximize = nullptr;
+  bool FFilling = false;
+};
+
+}  // namespace vpq

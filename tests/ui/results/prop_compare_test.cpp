@@ -1,0 +1,147 @@
+#include "ui/results/prop_compare.h"
+
+#include <gtest/gtest.h>
+
+#include "compare/field_compare.h"
+#include "engine/model.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "model/core/takeoff_fixture.h"
+
+namespace vpq {
+namespace {
+
+using namespace mxt::test;
+
+// Raw values decide; the keys, which the property conditions never list, count as the same.
+bool Same(const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t) {
+  if (a.Kind() == zeb::TZEBFieldKind::fkPrimaryKey || a.Name() == "ElementID") return true;
+  return SameRawValue(a, b);
+}
+
+class PropDiffTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Model = TakeoffModel();
+    WallA = AddElement(*Model, 1, 0, 1, "Q-南1");
+    WallB = AddElement(*Model, 2, 0, 1, "Q-南1");
+    Door = AddElement(*Model, 3, 4, 1, "M-1");
+    WallB.Geo->SetValue("Thickness", 370.0);
+  }
+  std::shared_ptr<zeb::IZEBModel> Model;
+  TElementRows WallA, WallB, Door;
+  TVPQPropDiffTable Diffs;
+};
+
+TEST_F(PropDiffTable, ElementsOfOneTypeMarkWhatDiffers) {
+  Diffs.CompareElementRecords(WallA.Element, WallB.Element, Same);
+  EXPECT_TRUE(Diffs.IsPropertyDifferent("Thickness"));
+  EXPECT_FALSE(Diffs.IsPropertyDifferent("Description"));
+  EXPECT_FALSE(Diffs.IsPropertyDifferent("Width"));
+  EXPECT_FALSE(Diffs.IsPropertyDifferent("Material"));
+  EXPECT_EQ(Diffs.Verdict("Grade"), 0);
+  // Another type compares nothing, so nothing is yellow.
+  Diffs.Clear();
+  Diffs.CompareElementRecords(WallA.Element, Door.Element, Same);
+  EXPECT_TRUE(Diffs.Empty());
+  EXPECT_FALSE(Diffs.IsPropertyDifferent("Width"));
+}
+
+TEST_F(PropDiffTable, FirstVerdictStandsAndMissingSidesMarkAll) {
+  // The earlier pair decides "Note": equal there, different in the later pair.
+  WallA.EDO->SetValue("Note", "x");
+  WallB.EDO->SetValue("Note", "x");
+  WallB.Geo->SetValue("Note", "other");
+  Diffs.CompareRecords(WallA.EDO, WallB.EDO, 0, Same);
+  Diffs.CompareRecords(WallA.Geo, WallB.Geo, 0, Same);
+  EXPECT_EQ(Diffs.Verdict("Note"), 0);
+  EXPECT_EQ(Diffs.Verdict("Thickness"), 1);
+  // Only one side has the record: its fields differ, its keys are not marked.
+  Diffs.Clear();
+  Diffs.CompareRecords(nullptr, WallB.Mxt, 0, Same);
+  EXPECT_TRUE(Diffs.IsPropertyDifferent("Material"));
+  EXPECT_EQ(Diffs.Verdict("ElementID"), -1);
+  // A detached record compares nothing.
+  Diffs.Clear();
+  Diffs.CompareRecords(Model->FindTable("Business", "Wall_GEO")->NewRecord(), WallB.Geo, 0, Same);
+  EXPECT_TRUE(Diffs.Empty());
+}
+
+TEST(PropDiffTableFields, PropertyOnlyInOneSideAndSectionInfo) {
+  auto model = Engine()->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  for (const char* name : {"A", "B"}) {
+    auto& schema = *db->CreateTable(name)->Schema();
+    Key(schema, "ID");
+    Data(schema, "SectionTypeID", kInt);
+    Data(schema, "SectionInfo", kShort);
+    if (std::string(name) == "B") Data(schema, "OnlyB", kInt);
+  }
+  model->SetState(zeb::TZEBState::Ready);
+  auto a =
+      AddRow(*model->FindTable("Business", "A"), {{"SectionTypeID", 2}, {"SectionInfo", "1+2"}});
+  auto b =
+      AddRow(*model->FindTable("Business", "B"), {{"SectionTypeID", 2}, {"SectionInfo", "1+3"}});
+  TVPQPropDiffTable diffs;
+  diffs.CompareRecords(a, b, 0, Same);
+  EXPECT_TRUE(diffs.IsPropertyDifferent("OnlyB"));
+  EXPECT_EQ(diffs.Verdict("SectionTypeID"), 0);
+  EXPECT_TRUE(diffs.IsPropertyDifferent("SectionTypeID")) << "the section text differs";
+}
+
+TEST(PropText, ValuesAsTheElementSheetShowsThem) {
+  auto model = Engine()->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  auto& lintel = *db->CreateTable("Lintel_GEO")->Schema();
+  Key(lintel, "ID");
+  Data(lintel, "SectionWidth", kFloat);
+  auto& beam = *db->CreateTable("Beam_GEO")->Schema();
+  Key(beam, "ID");
+  Data(beam, "ElementTypeID", kInt);
+  Data(beam, "SectionTypeID", kInt);
+  Data(beam, "SectionHeight", kInt);
+  Data(beam, "EndPtGradChangeHeight", kInt);
+  Data(beam, "TopElev", kFloat);
+  ExtProp(*Data(beam, "Len", kFloat), "Unit", "mm");
+  Data(beam, "Note", kShort);
+  model->SetState(zeb::TZEBState::Ready);
+  auto noLintel = AddRow(*model->FindTable("Business", "Lintel_GEO"), {{"SectionWidth", 0.0}});
+  auto lintelRow = AddRow(*model->FindTable("Business", "Lintel_GEO"), {{"SectionWidth", 240.0}});
+  auto beams = model->FindTable("Business", "Beam_GEO");
+  auto varying = AddRow(*beams, {{"ElementTypeID", 15},
+                                 {"SectionTypeID", 0},
+                                 {"SectionHeight", 600},
+                                 {"EndPtGradChangeHeight", 400},
+                                 {"TopElev", 3.14159}});
+  auto even = AddRow(*beams, {{"ElementTypeID", 15},
+                              {"SectionTypeID", 0},
+                              {"SectionHeight", 600},
+                              {"EndPtGradChangeHeight", 600}});
+  auto slab = AddRow(*beams, {{"ElementTypeID", 2},
+                              {"SectionTypeID", 0},
+                              {"SectionHeight", 600},
+                              {"EndPtGradChangeHeight", 400}});
+  using VPQPropText::ElementValueText;
+  struct Case {
+    std::shared_ptr<zeb::IZEBRecord> record;
+    const char* field;
+    const char* shown;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {noLintel, "SectionWidth", "0", ""},          {lintelRow, "SectionWidth", "240", "240"},
+      {varying, "SectionHeight", "600", "600/400"}, {even, "SectionHeight", "600", "600"},
+      {slab, "SectionHeight", "600", "600"},  // not a beam
+      {varying, "TopElev", "3.14159", "3.142"},     {varying, "Note", "[无]", ""},
+      {varying, "Note", "层顶标高", "层顶标高"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ElementValueText(*c.record->Field(c.field), c.shown), c.expected) << c.field;
+  EXPECT_EQ(VPQPropText::CaptionWithUnit(*varying->Field("Len"), "长度"), "长度(mm)");
+  EXPECT_EQ(VPQPropText::CaptionWithUnit(*varying->Field("Note"), "备注"), "备注");
+  EXPECT_TRUE(VPQPropText::InAddinInfo("Thickness;material", "Material"));
+  EXPECT_FALSE(VPQPropText::InAddinInfo("Thickness;Material", "Thick"));
+}
+
+}  // namespace
+}  // namespace vpq
