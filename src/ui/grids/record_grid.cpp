@@ -127,7 +127,8 @@ void TZEBRecordGridCore::ApplyDimensions() {
   if (!control) return;
   const TZEBRecordGridSetting& s = *FSetting;
   control->BeginUpdate();
-  control->SetTotalRows(s.GetRowCount());
+  // The matrix has no rows pinned at the bottom: every row of it is a body row.
+  control->SetTotalRows(0);
   control->SetRowCount(s.GetRowCount());
   control->SetColCount(s.GetColCount());
   control->SetFixedRows(s.GetFixedRows());

@@ -93,6 +93,11 @@ TEST_F(RecordGrid, BindShowsTheMatrixAndFocusesTheFirstEditableCell) {
   EXPECT_FALSE(Core.Bound());
   EXPECT_EQ(Core.Setting(), nullptr);
   EXPECT_EQ(Setting.RecordSettings().GetItem(0)->GetRecord(), Record);  // stays in the setting
+
+  // Bound again over the rows it already has, every row is still a body row.
+  Core.BindRecord(Record, &Setting);
+  EXPECT_EQ(Control.RowCount(), 3);
+  EXPECT_EQ(Control.TotalRows(), 0);
 }
 
 TEST_F(RecordGrid, EngineEditsRepaintOnlyWhileBound) {

@@ -424,10 +424,6 @@ void TVPQPropFrm::ShowItem(bool sideA) {
   const TItem* item = Current(sideA);
   side.EntGrid->Unbind();
   side.EdoGrid->Unbind();
-  // A record grid bound again over rows it already has takes them all for total rows (its
-  // dimensions are applied before the row count); an emptied control binds as the first time.
-  side.EntGrid->InnerGrid().SetRowCount(0);
-  side.EdoGrid->InnerGrid().SetRowCount(0);
   if (item == nullptr) return;
   std::shared_ptr<zeb::IZEBRecord> element = item->Element;
   if (item->EDO != nullptr && item->EDO->GetRefKind() == kPartKind)
