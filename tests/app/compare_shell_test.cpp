@@ -21,9 +21,9 @@
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/main_form_logic.h"
-#include "framework/gui/qt_text.h"
 #include "framework/gui/module_registry.h"
 #include "framework/gui/project_form.h"
+#include "framework/gui/qt_text.h"
 #include "model/elements/element_model_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
@@ -140,10 +140,10 @@ TEST(CompareShell, ARefusedSideShowsTheReportOfItsUnbuiltElements) {
   const std::filesystem::path output = box / "damaged";
   const std::filesystem::path generator =
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / "samplegen";
-  ASSERT_EQ(std::system((generator.string() + " --damage childshape " + output.string() +
-                         " >/dev/null")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          (generator.string() + " --damage childshape " + output.string() + " >/dev/null").c_str()),
+      0);
   app::InstallProgramWiring();
   orva::KVT::StartUp("/opt/kvt/tavelorix-kvt");
   orva::TORVAMainForm* form = orva::KVT::MainForm();
