@@ -68,6 +68,10 @@ int FlagsOfButtonSet(int buttons) {
   }
 }
 
+void IDialogService::ShowReport(const std::string& text, const std::string& report) {
+  ShowPrompt(report.empty() ? text : text + "\r\n" + report);
+}
+
 int IDialogService::MessageBox(const std::string& text, const std::string& /*caption*/,
                                int flags) {
   const int buttons = ButtonSetOfFlags(flags);
@@ -100,6 +104,10 @@ void ShowPrompt(std::string_view fmt, std::initializer_list<FormatArg> args) {
 
 void ShowError(const std::string& text) {
   GetDialogService()->ShowError(text);
+}
+
+void ShowReport(const std::string& text, const std::string& report) {
+  GetDialogService()->ShowReport(text, report);
 }
 
 int MessageBox(const std::string& text, const std::string& caption, int flags) {

@@ -68,6 +68,10 @@ class IDialogService {
   // (kMb...). Answers the modal result. By default an OK-only box is a prompt (an error with
   // the error icon) and any other a question, without the caption.
   virtual int MessageBox(const std::string& text, const std::string& caption, int flags);
+  // A prompt with a report below its text (lines the user reads or copies, such as the
+  // elements a refused open could not build). By default the report follows the text in
+  // one prompt.
+  virtual void ShowReport(const std::string& text, const std::string& report);
 };
 
 // Installs the service every box goes through; nullptr restores the default service,
@@ -78,6 +82,7 @@ std::shared_ptr<IDialogService> GetDialogService();
 void ShowPrompt(const std::string& text);
 void ShowPrompt(std::string_view fmt, std::initializer_list<FormatArg> args);
 void ShowError(const std::string& text);
+void ShowReport(const std::string& text, const std::string& report);
 // Answers the modal result (kMrYes for Yes).
 int MessageBox(const std::string& text, const std::string& caption, int flags);
 int ConfirmDlg(const std::string& text, int flags = 0, int buttons = kDlgYesNo);

@@ -290,8 +290,11 @@ void TVPQProject::Open(const std::string& fileName,
   } catch (const mxt::EMXTProjectOpenException& e) {
     // The side's refusal names its file; what was wrong with it follows.
     const std::string reason = base::Trim(e.Reason());
-    throw base::Exception(reason.empty() ? std::string(e.what())
-                                         : std::string(e.what()) + "\r\n" + reason);
+    std::string message =
+        reason.empty() ? std::string(e.what()) : std::string(e.what()) + "\r\n" + reason;
+    // The drawn elements that could not be built, when those refused it, go along.
+    if (!e.Report().empty()) throw orva::EORVAReportedException(std::move(message), e.Report());
+    throw base::Exception(std::move(message));
   } catch (const std::exception& e) {
     throw base::Exception(e.what());
   }

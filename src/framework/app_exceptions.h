@@ -3,6 +3,7 @@
 // The framework's exceptions. Their messages are shown to the user as they stand.
 
 #include <string>
+#include <utility>
 
 #include "base/exception.h"
 
@@ -22,6 +23,19 @@ inline constexpr char kMsgMemberMissing[] = "找不到[%s]文件";
 class EORVAAppException : public base::Exception {
  public:
   using base::Exception::Exception;
+};
+
+// A refusal that comes with a report (what exactly could not be read or built); the shell
+// shows the message and the report together.
+// (Not an EORVAAppException: the file is of the right kind, its content is at fault.)
+class EORVAReportedException : public base::Exception {
+ public:
+  EORVAReportedException(std::string message, std::string report)
+      : base::Exception(std::move(message)), FReport(std::move(report)) {}
+  const std::string& Report() const { return FReport; }
+
+ private:
+  std::string FReport;
 };
 
 class EORVAFileNotOpenException : public EORVAAppException {

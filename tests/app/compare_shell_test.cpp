@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 #include <filesystem>
@@ -11,11 +17,13 @@
 #include "app/program_wiring.h"
 #include "base/file_utils.h"
 #include "compare/vpq_project.h"
+#include "framework/gui/dialog_service.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/main_form_logic.h"
 #include "framework/gui/module_registry.h"
 #include "framework/gui/project_form.h"
+#include "framework/gui/qt_text.h"
 #include "model/elements/element_model_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
@@ -114,6 +122,80 @@ TEST(CompareShell, ResultToolbarKeepsItsPlaceAcrossRestarts) {
     orva::ORVARegistries::CompareConditionModules().Clear();
     orva::ORVARegistries::CompareResultModules().Clear();
   }
+  orva::KVT::SetNewProjectExecutor(nullptr);
+  orva::KVT::SetReportPageFactory(nullptr);
+  orva::KVT::SetProjectClass(nullptr);
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+}
+
+// A comparison whose side B holds a drawn element that cannot be built is refused; the
+// message box names the side and shows the report of the elements at fault, open below it.
+TEST(CompareShell, ARefusedSideShowsTheReportOfItsUnbuiltElements) {
+  mxt::MXTElementModelStartup::TScope elementModel;
+  orva::test::TGuiSandbox box;
+  const auto& sample = mxt::test::SampleOutput();
+  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
+                       mxt::test::ReadBytes(sample.RuleSettings()));
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  const std::filesystem::path output = box / "damaged";
+  const std::filesystem::path generator =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "samplegen";
+  ASSERT_EQ(
+      std::system(
+          (generator.string() + " --damage childshape " + output.string() + " >/dev/null").c_str()),
+      0);
+  app::InstallProgramWiring();
+  orva::KVT::StartUp("/opt/kvt/tavelorix-kvt");
+  orva::TORVAMainForm* form = orva::KVT::MainForm();
+  ASSERT_NE(form, nullptr);
+  form->resize(1100, 750);
+  form->move(0, 0);
+  form->show();
+  QApplication::processEvents();
+
+  const auto answering = base::GetDialogService();
+  base::SetDialogService(std::make_shared<orva::TORVAQtDialogService>());
+  QString text, report;
+  bool reportShown = false;
+  QImage screen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (shown == nullptr || !shown->isVisible()) return;
+    poll.stop();
+    shown->move(form->geometry().center() - shown->rect().center());
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    text = shown->text();
+    report = shown->detailedText();
+    for (auto* edit : shown->findChildren<QTextEdit*>())
+      reportShown = reportShown || (edit->isVisible() && edit->toPlainText() == report);
+    screen = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1100, 750).toImage();
+    shown->button(QMessageBox::Ok)->click();
+  });
+  poll.start(20);
+  const std::string kvt = (output / "Sample.KVT").string();
+  EXPECT_FALSE(form->WizardServer().OpenProject(kvt));
+  poll.stop();
+  base::SetDialogService(answering);
+  EXPECT_EQ(form->ProjectForm(), nullptr);
+
+  const std::string message = orva::FromQ(text);
+  EXPECT_TRUE(message.starts_with("打开工程失败")) << message;
+  EXPECT_NE(message.find((output / "B.MXT9").string()), std::string::npos) << message;
+  EXPECT_NE(message.find("构件数据已损坏"), std::string::npos) << message;
+  const std::string lines = orva::FromQ(report);
+  EXPECT_TRUE(lines.starts_with("报告名称:创建图元阶段：错误图元列表")) << lines;
+  // One finding: the damaged child's parent, whose row is to go (the child's fault is told
+  // to it); no other element of the side fails.
+  EXPECT_NE(lines.find("\n0:"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("\n1:"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" 删除数据 未修复"), std::string::npos) << lines;
+  EXPECT_TRUE(reportShown) << "the report is open, not behind its button";
+  ASSERT_FALSE(screen.isNull());
+  if (const char* path = std::getenv("ZEB_SHELL_SCREENSHOT")) screen.save(QString::fromUtf8(path));
+
+  ASSERT_TRUE(form->close());
+  QApplication::processEvents();
   orva::KVT::SetNewProjectExecutor(nullptr);
   orva::KVT::SetReportPageFactory(nullptr);
   orva::KVT::SetProjectClass(nullptr);

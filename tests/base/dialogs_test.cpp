@@ -64,6 +64,18 @@ TEST_F(DialogsTest, AMessageBoxKeepsItsCaptionAndItsFlagsSayWhatItAsks) {
   }
 }
 
+// A service that shows no reports of its own gives the report below the text in one prompt;
+// without a report it is a plain prompt.
+TEST_F(DialogsTest, AReportFollowsItsTextInOnePromptByDefault) {
+  ShowReport("打开工程失败", "报告名称:创建图元阶段：错误图元列表\r\n0:3 墙");
+  ShowReport("打开工程失败", "");
+  EXPECT_EQ(FService->Texts(),
+            (std::vector<std::string>{
+                "打开工程失败\r\n报告名称:创建图元阶段：错误图元列表\r\n0:3 墙", "打开工程失败"}));
+  for (const auto& record : FService->Records())
+    EXPECT_EQ(record.Kind, TAnsweringDialogService::EKind::Prompt);
+}
+
 TEST(Dialogs, WithoutAServiceQuestionsGetTheSafeAnswerAtOnce) {
   SetDialogService(nullptr);
   EXPECT_EQ(ConfirmDlg("是否删除?", 0, kDlgYesNo), kMrNo);

@@ -590,5 +590,32 @@ TEST_F(VPQProject, SideAMovesOntoTheBasePointOfBAndBack) {
   EXPECT_TRUE(Boxes(container) == boxes);
 }
 
+// Both generated sides open as the program opens them (the element classes started): every
+// drawn element is prepared, so neither side keeps a load report. (Without the element
+// classes the plain stand-ins read the elevation expressions, "层顶标高" and the like, as
+// numbers and fail; the program never opens a side that way.)
+TEST_F(VPQProject, GeneratedSidesOpenWithEveryDrawnElementPrepared) {
+  mxt::MXTElementModelStartup::TScope elementModel;
+  mxt::MXTParamModelStartup::TScope paramModel;
+  fs::copy_file(SampleOutput().ContainerFile("A").parent_path() / "Sample.KVT", Box / "S.KVT");
+  auto opened = orva::ORVAProjectClass<TVPQProject>()(Box / "S.KVT", nullptr, true, true);
+  auto project = std::dynamic_pointer_cast<IVPQProject>(opened);
+  ASSERT_NE(project, nullptr);
+  for (mxt::TMXT2008Project4VPQ* side : {project->GetProjectA(), project->GetProjectB()}) {
+    ASSERT_NE(side, nullptr);
+    const mxt::TMXTEDOContainer& container = *side->GetEDOContainer();
+    EXPECT_TRUE(container.GetBuildReport().Failures.empty()) << side->GetFileName();
+    for (const auto& failure : container.GetLoadReport().Failures)
+      ADD_FAILURE() << side->GetFileName() << ": " << failure.RecordID << " " << failure.Message;
+    EXPECT_EQ(side->GetEDOLoadReport(), "");
+    // Prepared elements have their boxes: every drawn element but the region's.
+    int boxed = 0;
+    auto it = side->GetEDOContainer()->CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next())
+      if (auto* edo = it->Current()) boxed += !edo->GetBox().IsUnset();
+    EXPECT_GT(boxed, 50) << side->GetFileName();
+  }
+}
+
 }  // namespace
 }  // namespace vpq

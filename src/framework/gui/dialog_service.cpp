@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QThread>
 #include <exception>
 
@@ -88,7 +89,33 @@ int ShowBox(const QString& text, const QString& caption, int flags) {
   }
 }
 
+// The prompt with its report in the box's detail area, shown open: the report is what the
+// user needs to act on, not something to find behind a button.
+int ShowReportBox(const QString& text, const QString& report) {
+  QMessageBox box(QMessageBox::Information, Title(), text, QMessageBox::Ok, Parent());
+  box.setDetailedText(report);
+  for (QAbstractButton* button : box.buttons())
+    if (box.buttonRole(button) == QMessageBox::ActionRole) {
+      button->click();
+      break;
+    }
+  // Wide enough for a report line (an element, its floor, the repair and its place).
+  if (auto* area = box.findChild<QTextEdit*>()) area->setMinimumSize(640, 180);
+  box.exec();
+  return base::kMrOk;
+}
+
 }  // namespace
+
+void TORVAQtDialogService::ShowReport(const std::string& text, const std::string& report) {
+  if (report.empty()) {
+    ShowPrompt(text);
+    return;
+  }
+  const QString qText = ToQ(text);
+  const QString qReport = ToQ(report);
+  OnGuiThread([&] { return ShowReportBox(qText, qReport); });
+}
 
 void TORVAQtDialogService::ShowPrompt(const std::string& text) {
   MessageBox(text, FromQ(Title()), base::kMbOk | base::kMbIconInformation);

@@ -23,6 +23,8 @@ class TORVAQtDialogService : public base::IDialogService {
   int ConfirmDlg(const std::string& text, int flags, int buttons) override;
   // Honours the caption and every flag: buttons, icon, default button, stay-on-top.
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+  // An information box with the report open in its detail area.
+  void ShowReport(const std::string& text, const std::string& report) override;
 };
 
 class TORVAApplication : public QApplication {

@@ -103,6 +103,7 @@ bool TORVAMainFormLogic::OpenProject(const std::string& fileName) {
     }
   } end{FView, progress};
   std::string message;
+  std::string report;
   std::shared_ptr<IORVABaseProject> opened;
   bool shown = false;
   try {
@@ -132,8 +133,15 @@ bool TORVAMainFormLogic::OpenProject(const std::string& fileName) {
     // A reason that opens with its own bracketed file name is not bracketed twice.
     message = !reason.empty() && reason.front() == '[' ? base::Format(kMsgOpenFailedNamed, {reason})
                                                        : base::Format(kMsgOpenFailed, {reason});
+    // What exactly could not be read or built goes with the message.
+    if (const auto* reported = dynamic_cast<const EORVAReportedException*>(&e))
+      report = reported->Report();
   }
-  base::ShowPrompt(message);
+  if (report.empty()) {
+    base::ShowPrompt(message);
+  } else {
+    base::ShowReport(message, report);
+  }
   FRecentFiles.Remove(fileName);
   if (!shown) {
     // The project open before is untouched.
