@@ -356,6 +356,12 @@ void TVPQEDOCompareResult::FillEDORecords(bool isBill, bool allSameQtyExpr) {
   const std::string idsA = EDOIDsText(a.get()), idsB = EDOIDsText(b.get());
   const std::string edoKey = TVPQKeyGenerator::EDOKey(idsA, idsB, isBill);
   const std::int32_t type = reference ? reference->GetElementTypeID() : -1;
+  // Texts of the pair are the same on every quantity row: made once, copied into each.
+  const std::string typeName = reference ? reference->GetElementTypeDescription() : std::string();
+  const std::string axisA = AxisTexts(a.get()), axisB = AxisTexts(b.get());
+  const std::int32_t elementA = GetElementID(a.get()), elementB = GetElementID(b.get());
+  const std::string nameA = GetNameText(a.get()), nameB = GetNameText(b.get());
+  const std::string captionA = GetInfoText(a.get()), captionB = GetInfoText(b.get());
   for (auto& r : records) {
     r.AuditQty = base::FRound(r.AuditQty, 4);
     r.SubmittedQty = base::FRound(r.SubmittedQty, 4);
@@ -371,7 +377,7 @@ void TVPQEDOCompareResult::FillEDORecords(bool isBill, bool allSameQtyExpr) {
     r.FloorTextB = floor.Info.TextB;
     r.SortNoA = startA;
     r.SortNoB = startB;
-    r.ElementTypeName = reference ? reference->GetElementTypeDescription() : std::string();
+    r.ElementTypeName = typeName;
     r.ElementTypeID = type;
     r.Field13 = type;
     r.Field17 = allSameQtyExpr;
@@ -383,15 +389,15 @@ void TVPQEDOCompareResult::FillEDORecords(bool isBill, bool allSameQtyExpr) {
     r.ConfirmedQty = r.AuditQty;
     r.IsConfirmed = false;
     r.EDOIDsA = idsA;
-    r.EDOTextsA = AxisTexts(a.get());
-    r.ElementIDA = GetElementID(a.get());
-    r.ElementNameA = GetNameText(a.get());
-    r.CaptionA = GetInfoText(a.get());
+    r.EDOTextsA = axisA;
+    r.ElementIDA = elementA;
+    r.ElementNameA = nameA;
+    r.CaptionA = captionA;
     r.EDOIDsB = idsB;
-    r.EDOTextsB = AxisTexts(b.get());
-    r.ElementIDB = GetElementID(b.get());
-    r.ElementNameB = GetNameText(b.get());
-    r.CaptionB = GetInfoText(b.get());
+    r.EDOTextsB = axisB;
+    r.ElementIDB = elementB;
+    r.ElementNameB = nameB;
+    r.CaptionB = captionB;
   }
   FPool->MoveEDOReportGroup(isBill, records);
 }
@@ -419,6 +425,18 @@ void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, boo
   const std::string elementIDsA = ElementIDsText(a.get()), elementIDsB = ElementIDsText(b.get());
   TVPQDynArrayWapper& target =
       FPool->Array(isBill ? TVPQPoolArray::EDOBill : TVPQPoolArray::EDONorm);
+  // Texts of the pair are the same on every row: made once (only when there are rows).
+  const std::int32_t elementID = reference ? reference->GetElementID() : -1;
+  const std::int32_t type = reference ? reference->GetElementTypeID() : -1;
+  std::string namesA, namesB, displayA, displayB, axisA, axisB;
+  if (rows.GetCount() > 0) {
+    namesA = ElementNamesText(a.get());
+    displayA = DisplayTexts(a.get());
+    namesB = ElementNamesText(b.get());
+    displayB = DisplayTexts(b.get());
+    axisA = AxisTexts(a.get());
+    axisB = AxisTexts(b.get());
+  }
   THandOver<TRow> handOver(rows);
   for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
     TRow& r = *rows.template Item<TRow>(i);
@@ -435,21 +453,19 @@ void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, boo
         r.SubmittedQty = LumpSumCount(r.SubmittedQty);
       }
     }
-    const std::int32_t elementID = reference ? reference->GetElementID() : -1;
     r.ItemRef = elementIDsA == "-1" ? -elementID : elementID;
-    r.ElementTypeID = reference ? reference->GetElementTypeID() : -1;
+    r.ElementTypeID = type;
     K::SameQtyExpr(r) = allSameQtyExpr;
     for (const bool sideA : {true, false}) {
-      const auto* item = sideA ? a.get() : b.get();
       K::ElementIDs(r, sideA) = sideA ? elementIDsA : elementIDsB;
-      K::Names(r, sideA) = ElementNamesText(item);
-      K::Display(r, sideA) = DisplayTexts(item);
+      K::Names(r, sideA) = sideA ? namesA : namesB;
+      K::Display(r, sideA) = sideA ? displayA : displayB;
     }
     r.ReasonText = std::fabs(r.AuditQty - r.SubmittedQty) > kRowTolerance ? reason : "";
     r.EDOIDsA = idsA;
     r.EDOIDsB = idsB;
-    r.EDOTextsA = AxisTexts(a.get());
-    r.EDOTextsB = AxisTexts(b.get());
+    r.EDOTextsA = axisA;
+    r.EDOTextsB = axisB;
     r.Key = TVPQKeyGenerator::EDOWorkKey(r.ItemKeyText, idsA, idsB, isBill);
     K::CopyKey(r);
     r.MarkColor = 0;

@@ -239,12 +239,44 @@ void TVPQElementCompareReportQtys::BuildRecord(const TVPQEDORecord& edo, TVPQPro
                                         named ? e.ElementNameB : out.Rec.ElementIDB, "", e.IsBill));
 }
 
+namespace {
+
+// Whether two drawn-element rows give the same element texts and keys (their quantity apart).
+bool SameElementFields(const TVPQEDOCompareQtyRecord& a, const TVPQEDOCompareQtyRecord& b) {
+  return a.IsBill == b.IsBill && a.ElementTypeID == b.ElementTypeID &&
+         a.ElementIDA == b.ElementIDA && a.ElementIDB == b.ElementIDB &&
+         a.SortNoA == b.SortNoA && a.SortNoB == b.SortNoB && a.FloorKey == b.FloorKey &&
+         a.ElementNameA == b.ElementNameA && a.ElementNameB == b.ElementNameB &&
+         a.CaptionA == b.CaptionA && a.CaptionB == b.CaptionB;
+}
+
+}  // namespace
+
 TVPQElementCompareReportQtys::TVPQElementCompareReportQtys(const TVPQEDOCompareReportQtys& edo,
                                                            TVPQProject* project) {
+  // The quantity rows of one pair carry the same element fields: the captions (a model lookup
+  // each) and keys are made for the first row and taken over by the rows that match it.
+  const TVPQEDORecord* previous = nullptr;
+  const TVPQElementRecord* built = nullptr;
   for (const auto& item : edo.Records) {
     TVPQElementRecord record;
-    BuildRecord(*item, project, record);
-    Records.Add(std::move(record));
+    if (built && SameElementFields(previous->Rec, item->Rec)) {
+      CopyCommon(*item, record);
+      record.WorkMatched = item->WorkMatched;
+      record.Rec.ElementNameA = built->Rec.ElementNameA;
+      record.Rec.ElementNameB = built->Rec.ElementNameB;
+      record.Rec.CaptionA = built->Rec.CaptionA;
+      record.Rec.CaptionB = built->Rec.CaptionB;
+      record.Rec.ElementIDA = built->Rec.ElementIDA;
+      record.Rec.ElementIDB = built->Rec.ElementIDB;
+      record.Rec.SortNoA = built->Rec.SortNoA;
+      record.Rec.SortNoB = built->Rec.SortNoB;
+      SetKeys(record, built->Rec.Key);
+    } else {
+      BuildRecord(*item, project, record);
+    }
+    previous = item.get();
+    built = Records.Add(std::move(record));
   }
 }
 
