@@ -101,6 +101,21 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTParamElementDrawObj::Build3DBody(boo
   return TMXTCompositeElementEDO::Build3DBody(plain, hostThickness);
 }
 
+void TMXTParamElementDrawObj::RegisterMember(TMXTElementDrawObj* member) {
+  if (!member) return;
+  const TMXTElementDrawObj* parent = member->GetParentEDO();
+  const bool inside = parent && (parent == this || parent->GetCompositeParent() == this);
+  if (inside) {
+    UpdateMember(member, false);
+    return;
+  }
+  // The composite keeps as members only attached elements; a sub-element without a parent
+  // inside the element waits for, or already has, a host outside it.
+  if (member->GetCompositeParent() == this && !member->IsDeleted())
+    member->SetRefKind(erk::Attached);
+  UpdateMember(member, true);
+}
+
 std::vector<TMXTElementDrawObj*> TMXTParamElementDrawObj::GetSubEDOsByParamSubID(
     std::int32_t kind) const {
   std::vector<TMXTElementDrawObj*> result;
