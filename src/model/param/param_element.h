@@ -104,7 +104,8 @@ class TParamEDOFunc {
   virtual void UpdateSubElevations(TMXTParamElementDrawObj& element,
                                    const TParamPolyInfo& info) const;
   // Creates the sub-elements of one kind in the element's container (added to the model
-  // and placed when add is set) and answers them.
+  // and placed when add is set) and answers them; the pieces of a ribbon opening are merged
+  // where they join, and only the pieces left are answered.
   std::vector<TMXTElementDrawObj*> CreateSubEDOsOfKind(
       TMXTParamElementDrawObj& element, const TParamPolyInfo& info, bool add,
       const std::shared_ptr<zeb::IZEBRecord>& kindRecord, std::int32_t kind) const;

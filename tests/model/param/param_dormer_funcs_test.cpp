@@ -346,8 +346,11 @@ TEST_F(Dormers, TheSlabHoleIsTheDormersOwnAndLinksTheHost) {
 
   // A slab sloping at 30 degrees under the insertion point.
   auto elements = Model->FindTable("Business", "Element");
-  AddRow(*elements, {{"ID", 500}, {"ElementTypeID", 19}, {"FloorID", 1},
-                     {"Description", "B-1"}, {"UnitFlag", false}});
+  AddRow(*elements, {{"ID", 500},
+                     {"ElementTypeID", 19},
+                     {"FloorID", 1},
+                     {"Description", "B-1"},
+                     {"UnitFlag", false}});
   AddRow(*Model->FindTable("Business", "Slab_GEO"), {{"ElementID", 500}});
   auto slabShape = std::make_unique<TMXTFaceShape>();
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
