@@ -376,9 +376,17 @@ TEST_F(Dormers, TheSlabHoleIsTheDormersOwnAndLinksTheHost) {
   EXPECT_EQ(listed(), 1);
   EXPECT_EQ(dormer.GetParentEDO(), slab);
 
+  std::vector<TMXTElementDrawObj*> parts = {&dormer};
+  for (int kind = 0; kind <= 10; ++kind)
+    for (auto* sub : dormer.GetSubEDOsByParamSubID(kind)) parts.push_back(sub);
   dormer.Delete(0);
   EXPECT_EQ(slab->SubEDOCount(), 0);
   EXPECT_TRUE(holeRow->IsDeleted());
+  // Deleted elements are no longer the container's to free.
+  for (auto* part : parts) {
+    EXPECT_TRUE(part->IsDeleted());
+    delete part;
+  }
 }
 
 TEST_F(Dormers, OpenDomainsGiveNoOutlineAndAMessageOnTheDormer) {
