@@ -1,5 +1,6 @@
 #include "model/param/param_element.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -14,16 +15,17 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/edo_validation.h"
 #include "model/core/elevation_checks.h"
+#include "model/elements/element_merge.h"
 #include "model/geometry/point_shape.h"
 #include "model/param/param_dormer.h"
-#include "model/param/param_swing_win.h"
 #include "model/param/param_stair.h"
+#include "model/param/param_swing_win.h"
 
 namespace mxt {
 
 namespace {
 
-constexpr int kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36, kDormer = 11;
+constexpr int kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36, kDormer = 11, kRibbonOpening = 9;
 
 std::map<std::int32_t, const TParamEDOFunc*>& Funcs() {
   static std::map<std::int32_t, const TParamEDOFunc*> funcs;
@@ -46,6 +48,20 @@ std::int32_t ParamSubIDOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetElementRecord();
   if (!row || !row->HasField("ParamSubID") || row->IsNull("ParamSubID")) return -1;
   return row->GetAsInteger("ParamSubID");
+}
+
+// Joins the pieces of a ribbon opening where they meet, as merging drawn openings does (its
+// message is no one's to read here); answers the pieces left. A piece joined into another is
+// deleted by the merge; one that never entered the model is freed here, since nothing else
+// holds it.
+std::vector<TMXTElementDrawObj*> MergeOpeningPieces(const std::vector<TMXTElementDrawObj*>& pieces,
+                                                    bool inModel) {
+  std::vector<TMXTElementDrawObj*> left = pieces;
+  MXTEDOCommon::MergeEDOs(left, nullptr);
+  for (TMXTElementDrawObj* piece : pieces)
+    if (!inModel && piece->IsDeleted() && std::find(left.begin(), left.end(), piece) == left.end())
+      delete piece;
+  return left;
 }
 
 // The kinds of the element's parametric type, in creation order, with its shape function.
@@ -99,6 +115,21 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTParamElementDrawObj::Build3DBody(boo
                                                                              double hostThickness) {
   if (!plain) return nullptr;
   return TMXTCompositeElementEDO::Build3DBody(plain, hostThickness);
+}
+
+void TMXTParamElementDrawObj::RegisterMember(TMXTElementDrawObj* member) {
+  if (!member) return;
+  const TMXTElementDrawObj* parent = member->GetParentEDO();
+  const bool inside = parent && (parent == this || parent->GetCompositeParent() == this);
+  if (inside) {
+    UpdateMember(member, false);
+    return;
+  }
+  // The composite keeps as members only attached elements; a sub-element without a parent
+  // inside the element waits for, or already has, a host outside it.
+  if (member->GetCompositeParent() == this && !member->IsDeleted())
+    member->SetRefKind(erk::Attached);
+  UpdateMember(member, true);
 }
 
 std::vector<TMXTElementDrawObj*> TMXTParamElementDrawObj::GetSubEDOsByParamSubID(
@@ -194,8 +225,10 @@ std::vector<TMXTElementDrawObj*> TParamEDOFunc::CreateSubEDOsOfKind(
   SetSubElevations(kind, created, element.GetBaseElev(), info);
   if (add)
     for (TMXTElementDrawObj* sub : created) TMXTParamEDOFunc::PlaceSubEDO(*sub);
-  // Ribbon openings built in pieces are to be merged here once the element model can merge
-  // elements.
+  if (created.size() > 1 && kindRecord->HasField("ElementTypeID") &&
+      !kindRecord->IsNull("ElementTypeID") &&
+      kindRecord->GetAsInteger("ElementTypeID") == kRibbonOpening)
+    created = MergeOpeningPieces(created, add);
   return created;
 }
 

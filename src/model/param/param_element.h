@@ -53,6 +53,12 @@ class TMXTParamElementDrawObj : public TMXTCompositeElementEDO {
   void RegisterCalcProps() override;
   // No body of its own unless asked for the plain one (the sub-elements carry the bodies).
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+  // A sub-element that hangs outside the element (a dormer's slab hole: made without a
+  // parent, later under its host slab) is the element's own member, attached whatever its
+  // type's reference kind, so the element's walks reach it and it is saved and deleted with
+  // the element. One that hangs inside is reached through its parent and is never a member
+  // besides.
+  void RegisterMember(TMXTElementDrawObj* member) override;
 
   // The sub-elements of a kind ("ParamSubID" of their Element row) whose composite parent
   // is this element, depth first in index order; a new list per call.
@@ -98,7 +104,8 @@ class TParamEDOFunc {
   virtual void UpdateSubElevations(TMXTParamElementDrawObj& element,
                                    const TParamPolyInfo& info) const;
   // Creates the sub-elements of one kind in the element's container (added to the model
-  // and placed when add is set) and answers them.
+  // and placed when add is set) and answers them; the pieces of a ribbon opening are merged
+  // where they join, and only the pieces left are answered.
   std::vector<TMXTElementDrawObj*> CreateSubEDOsOfKind(
       TMXTParamElementDrawObj& element, const TParamPolyInfo& info, bool add,
       const std::shared_ptr<zeb::IZEBRecord>& kindRecord, std::int32_t kind) const;

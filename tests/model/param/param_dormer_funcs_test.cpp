@@ -11,6 +11,7 @@
 #include "framework/sys_model_manager.h"
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
+#include "model/core/edo_reference_manager.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/generic_elements.h"
@@ -109,10 +110,8 @@ class Dormers : public ::testing::Test {
     Source.Model = Model;
   }
 
-  // Without the slab hole's row: a hole is made without a parent and nothing holds it until
-  // a host slab adopts it, which these tests do not need.
   TMXTParamDormerEdo& Build(int type, const std::string& sizes = "",
-                            const std::vector<int>& kinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10}) {
+                            const std::vector<int>& kinds = AllKinds()) {
     Model = FamilyModel();
     Source.Model = Model;
     Rows = AddFamilyElement(*Model, 11, DormerText(type, sizes), kinds, "LHC-1");
@@ -134,12 +133,11 @@ class Dormers : public ::testing::Test {
 };
 
 TEST_F(Dormers, EachTypeCreatesTheKindsOfItsTable) {
-  // Kind 7, the slab hole, is left out (see Build).
   const std::map<int, std::vector<int>> counts = {
-      {172, {2, 2, 2, 2, 2, 2, 1, 0, 4, 2, 2}}, {173, {2, 2, 2, 2, 2, 2, 1, 0, 4, 2, 2}},
-      {174, {1, 2, 2, 1, 1, 0, 1, 0, 0, 2, 2}}, {175, {2, 2, 0, 2, 2, 2, 1, 0, 2, 0, 0}},
-      {176, {4, 2, 2, 2, 2, 2, 1, 0, 4, 2, 2}}, {177, {4, 2, 2, 2, 2, 2, 1, 0, 4, 2, 2}},
-      {178, {3, 2, 2, 1, 1, 0, 1, 0, 2, 2, 2}}};
+      {172, {2, 2, 2, 2, 2, 2, 1, 1, 4, 2, 2}}, {173, {2, 2, 2, 2, 2, 2, 1, 1, 4, 2, 2}},
+      {174, {1, 2, 2, 1, 1, 0, 1, 1, 0, 2, 2}}, {175, {2, 2, 0, 2, 2, 2, 1, 1, 2, 0, 0}},
+      {176, {4, 2, 2, 2, 2, 2, 1, 1, 4, 2, 2}}, {177, {4, 2, 2, 2, 2, 2, 1, 1, 4, 2, 2}},
+      {178, {3, 2, 2, 1, 1, 0, 1, 1, 2, 2, 2}}};
   for (const auto& [type, expected] : counts) {
     SCOPED_TRACE(type);
     auto& dormer = Build(type);
@@ -313,6 +311,81 @@ TEST_F(Dormers, RebuildsRepeatAndFollowTheHost) {
     EXPECT_NEAR(dormer.GetSlabAngle(), std::numbers::pi / 6, 1e-9);
     for (auto* side : dormer.GetSubEDOsByParamSubID(2))
       EXPECT_NEAR(AxisOf(*side)->Length(), 1400 * std::sqrt(3.0), 1e-6) << round;
+  }
+}
+
+// The slab hole is made without a parent: the dormer keeps it, once, until the slab under
+// the dormer adopts it, and then still reaches its host through it. Rebuilds keep the one
+// hole; deleting the dormer takes the hole out of the slab.
+TEST_F(Dormers, TheSlabHoleIsTheDormersOwnAndLinksTheHost) {
+  auto& dormer = Build(172);
+  const auto holes = dormer.GetSubEDOsByParamSubID(7);
+  ASSERT_EQ(holes.size(), 1u);
+  TMXTElementDrawObj* hole = holes[0];
+  EXPECT_EQ(hole->GetParentEDO(), nullptr);
+  EXPECT_EQ(hole->GetCompositeParent(), &dormer);
+  auto listed = [&] {
+    int count = 0;
+    for (int i = 0; i < dormer.SubEDOCount(); ++i) count += dormer.GetSubEDO(i) == hole;
+    return count;
+  };
+  EXPECT_EQ(listed(), 1);
+  // Saved with the dormer: its row is in the model, naming the dormer as its composite.
+  auto edoTable = Model->FindTable("Business", "ElementDrawObj");
+  auto holeRow = edoTable->ByID(hole->GetEDOID());
+  ASSERT_NE(holeRow, nullptr);
+  EXPECT_EQ(holeRow->GetAsInteger("CompositeEDOPID"), dormer.GetEDOID());
+  EXPECT_EQ(dormer.GetParentEDO(), nullptr);
+  // A part of an attached type hanging under the dormer itself is reached through its row
+  // only, never listed a second time as a member.
+  TMXTElementDrawObj* wall = dormer.GetSubEDOsByParamSubID(1).at(0);
+  wall->SetRefKind(erk::Attached);
+  dormer.RegisterMember(wall);
+  EXPECT_EQ(dormer.GetSubEDOsByParamSubID(1).size(), 2u);
+  wall->SetRefKind(erk::TopLevel);
+
+  // A slab sloping at 30 degrees under the insertion point.
+  auto elements = Model->FindTable("Business", "Element");
+  AddRow(*elements, {{"ID", 500},
+                     {"ElementTypeID", 19},
+                     {"FloorID", 1},
+                     {"Description", "B-1"},
+                     {"UnitFlag", false}});
+  AddRow(*Model->FindTable("Business", "Slab_GEO"), {{"ElementID", 500}});
+  auto slabShape = std::make_unique<TMXTFaceShape>();
+  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+  outline->Add(geom::THVNPolygon2d::FromBox({-5000, -5000, 5000, 5000}));
+  slabShape->SetOutline(std::move(outline));
+  slabShape->SetElevKind(fek::EdgeSlope);
+  auto& slope = dynamic_cast<TMXTEdgeElevInfo&>(slabShape->GetFaceElevInfo());
+  slope.SetEdgeIndex(0);
+  slope.SetSlope(std::tan(std::numbers::pi / 6));
+  slope.SetElev(3000);
+  auto* slab = Container->AddNewEDO(500, 1, std::move(slabShape), nullptr);
+
+  TMXTCheckEDOErrList errors;
+  EXPECT_TRUE(dormer.AfterDraw(&errors));
+  EXPECT_EQ(errors.Count(), 0);
+  EXPECT_EQ(hole->GetParentEDO(), slab);
+  EXPECT_EQ(dormer.GetParentEDO(), slab);
+  EXPECT_EQ(holeRow->GetAsInteger("EDOPID"), slab->GetEDOID());
+  ASSERT_EQ(slab->SubEDOCount(), 1);
+  EXPECT_EQ(slab->GetSubEDO(0), hole);
+  MXTParamDormer::BuildDormerOnSlab(dormer, *slab, false, {0, 0});
+  EXPECT_EQ(dormer.GetSubEDOsByParamSubID(7), holes);
+  EXPECT_EQ(listed(), 1);
+  EXPECT_EQ(dormer.GetParentEDO(), slab);
+
+  std::vector<TMXTElementDrawObj*> parts = {&dormer};
+  for (int kind = 0; kind <= 10; ++kind)
+    for (auto* sub : dormer.GetSubEDOsByParamSubID(kind)) parts.push_back(sub);
+  dormer.Delete(0);
+  EXPECT_EQ(slab->SubEDOCount(), 0);
+  EXPECT_TRUE(holeRow->IsDeleted());
+  // Deleted elements are no longer the container's to free.
+  for (auto* part : parts) {
+    EXPECT_TRUE(part->IsDeleted());
+    delete part;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/zeb_data_source.h"
+#include "model/elements/element_merge.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/face_elev_info.h"
@@ -155,6 +156,57 @@ TEST_F(SwingWin, EachTypeMakesTheSubElementsOfItsPlanForm) {
     EXPECT_GT(face->Outline().GetItems(0).Area(), 0) << "counter-clockwise";
     Container.reset();
   }
+}
+
+// A joiner that joins every piece of a net into the first one, as a joiner of corners would
+// the two legs of a corner opening (the built-in one joins straight runs only).
+class TJoinAllNet : public IMXTPolyLineNet {
+ public:
+  std::vector<std::vector<TMXTElementDrawObj*>> GroupNets(
+      const std::vector<TMXTElementDrawObj*>& edos) override {
+    FAll = edos;
+    return {edos};
+  }
+  std::unique_ptr<IMXTPolyLineOperator> CreateOperator(TMXTElementDrawObj& edo) override {
+    return std::make_unique<TOperator>(*this, edo);
+  }
+
+ private:
+  class TOperator : public IMXTPolyLineOperator {
+   public:
+    TOperator(TJoinAllNet& net, TMXTElementDrawObj& edo) : FNet(net), FEDO(&edo) {}
+    bool Join(IMXTPolyLineOperator&, bool) override { return FNet.FJoined = true; }
+    bool SamePolyLine(const IMXTPolyLineOperator&) const override { return FNet.FJoined; }
+    void WriteBack() override {
+      for (std::size_t i = 1; i < FNet.FAll.size(); ++i) FNet.FAll[i]->Delete(0);
+    }
+    TMXTElementDrawObj* FirstEDO() const override {
+      return FNet.FJoined ? FNet.FAll.front() : FEDO;
+    }
+
+   private:
+    TJoinAllNet& FNet;
+    TMXTElementDrawObj* FEDO;
+  };
+  std::vector<TMXTElementDrawObj*> FAll;
+  bool FJoined = false;
+};
+
+// The pieces of a ribbon opening are merged where the installed joiner joins them: the
+// built-in one leaves the two legs of a corner opening apart (see above); one that joins
+// corners leaves one opening, the other piece gone from the window.
+TEST_F(SwingWin, OpeningPiecesAreMergedWhereTheyJoin) {
+  MXTEDOCommon::SetPolyLineNetFactory([] { return std::make_unique<TJoinAllNet>(); });
+  struct TRestore {
+    ~TRestore() { MXTEDOCommon::SetPolyLineNetFactory(nullptr); }
+  } restore;
+  auto& window = Build(186, "CC1=2000;CC2=600;CK1=800;CK2=300");
+  const auto openings = window.GetSubEDOsByParamSubID(3);
+  ASSERT_EQ(openings.size(), 1u);
+  EXPECT_FALSE(openings[0]->IsDeleted());
+  EXPECT_EQ(openings[0]->GetParentEDO(), &window);
+  // Only the opening is merged: the ribbon window keeps its four pieces.
+  EXPECT_EQ(window.GetSubEDOsByParamSubID(2).size(), 4u);
 }
 
 TEST_F(SwingWin, ShapesOfTheRectangleTrapezoidAndSegment) {
