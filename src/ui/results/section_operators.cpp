@@ -11,9 +11,6 @@ namespace vpq {
 
 namespace {
 
-constexpr std::int32_t kBaseIDs[] = {273, 274, 275, 276, 277, 278, 279, 280, 281};
-constexpr std::int32_t kCapIDs[] = {263, 264, 265, 266, 267, 268, 269, 270, 271, 272};
-
 // Until the polygon library's dialogs are installed every dialog is cancelled.
 class TCancelledDialogs : public IVPQPolygonDialogs {
  public:
@@ -29,17 +26,6 @@ class TCancelledDialogs : public IVPQPolygonDialogs {
 std::shared_ptr<IVPQPolygonDialogs>& Installed() {
   static std::shared_ptr<IVPQPolygonDialogs> dialogs = std::make_shared<TCancelledDialogs>();
   return dialogs;
-}
-
-template <std::size_t N>
-std::int32_t IndexIn(const std::int32_t (&ids)[N], std::int32_t id) {
-  const auto* it = std::find(std::begin(ids), std::end(ids), id);
-  return it == std::end(ids) ? -1 : static_cast<std::int32_t>(it - std::begin(ids));
-}
-
-template <std::size_t N>
-std::int32_t IdAt(const std::int32_t (&ids)[N], std::int32_t index) {
-  return index >= 0 && index < static_cast<std::int32_t>(N) ? ids[index] : -1;
 }
 
 std::string Line(const char* name, double value) {
@@ -59,59 +45,20 @@ void SetPolygonDialogs(std::shared_ptr<IVPQPolygonDialogs> dialogs) {
 namespace VPQSectionOperators {
 
 std::int32_t ColumnBasePolygon(std::int32_t type) {
-  return IdAt(kBaseIDs, type);
+  return mxt::MXTCommonUtils::ColumnBaseTypeOfIndex(type);
 }
 std::int32_t ColumnCapPolygon(std::int32_t type) {
-  return IdAt(kCapIDs, type);
+  return mxt::MXTCommonUtils::ColumnCapTypeOfIndex(type);
 }
 std::int32_t ColumnBaseIndex(std::int32_t polygonID) {
-  return IndexIn(kBaseIDs, polygonID);
+  return mxt::MXTCommonUtils::IndexOfColumnBaseType(polygonID);
 }
 std::int32_t ColumnCapIndex(std::int32_t polygonID) {
-  return IndexIn(kCapIDs, polygonID);
+  return mxt::MXTCommonUtils::IndexOfColumnCapType(polygonID);
 }
 
 int Category(std::int32_t type) {
-  switch (type) {
-    case 25:
-    case 26:
-    case 92:
-    case 100:
-      return 0;
-    case 4:
-    case 5:
-    case 94:
-      return 1;
-    case 51:
-    case 81:
-      return 2;
-    case 52:
-    case 82:
-    case 96:
-      return 3;
-    case 54:
-    case 98:
-      return 4;
-    case 53:
-    case 83:
-    case 97:
-      return 5;
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 47:
-    case 95:
-      return 6;
-    case 11:
-      return 8;
-    case 10:
-      return 9;
-    case 56:
-      return 10;
-    default:
-      return -1;
-  }
+  return mxt::MXTCommonUtils::GetParamPolyKind(type);
 }
 
 }  // namespace VPQSectionOperators
