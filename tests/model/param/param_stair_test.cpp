@@ -227,7 +227,9 @@ TEST(ParamStairShapes, FlightsLandingsAndBeamsOfAType255Stair) {
     keep.push_back(std::move(edo));
     return std::make_pair(raw, values);
   };
-  const zeb::IZEBRecord& anyRow = *rows.Row("Slab_GEO");
+  // The table keeps no owner of a row it hands back: the test holds it for the calls below.
+  const auto anyRowHolder = rows.Row("Slab_GEO");
+  const zeb::IZEBRecord& anyRow = *anyRowHolder;
   auto flightShapes = func.BuildSubShapes(0, anyRow, info);
   ASSERT_EQ(flightShapes.size(), 2u) << "two flights of kind 0";
   auto [f1, v1] = part(std::make_unique<TMXTFlightEDO>(), std::move(flightShapes[0]), "Flight_GEO");
