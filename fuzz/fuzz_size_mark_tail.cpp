@@ -12,11 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mxt::TMXTSizeMarkDimInfo info;
   try {
     info.LoadFromStream(stream);
+  } catch (const base::EReadError&) {
+    // A refused read leaves the data as it was.
+    if (!info.GetText().empty()) fuzz::Fail("a refused read changed the text");
+    return 0;
+  }
+  try {
     std::uint8_t flag = 0;
     stream.ReadBuffer(&flag, 1, "mark flag");
   } catch (const base::EReadError&) {
-    if (!info.GetText().empty()) fuzz::Fail("a refused read changed the text");
-    return 0;
+    return 0;  // the data itself read whole; only the flag behind it is missing
   }
   if (stream.Position() > static_cast<std::int64_t>(size)) fuzz::Fail("read past the end");
   base::TMemoryStream written;
