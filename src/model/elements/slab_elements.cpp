@@ -177,13 +177,7 @@ void TMXTSlabEDO::LoadProps(IPropValues* propValues) {
   if (!IsModelOpenForChange()) return;
   const double rise = FTopElev - face->GetTopElev();
   if (std::fabs(rise) <= kTol) return;
-  auto& info = face->GetFaceElevInfo();
-  if (auto* arch = dynamic_cast<TMXTArchElevInfo*>(&info))
-    arch->SetBaseElev(arch->GetBaseElev() + rise);
-  else if (auto* sphere = dynamic_cast<TMXTSphereElevInfo*>(&info))
-    sphere->SetBaseElev(sphere->GetBaseElev() + rise);
-  else if (auto* cone = dynamic_cast<TMXTConeElevInfo*>(&info))
-    cone->SetBaseElev(cone->GetBaseElev() + rise);
+  MXTFaceElevInfo::RaiseCurvedBase(face->GetFaceElevInfo(), rise);
   SaveGeoData();
 }
 

@@ -667,6 +667,15 @@ std::unique_ptr<TMXTFaceElevInfo> TFaceElevInfoFactroy::CreateByKind(std::uint8_
 
 namespace MXTFaceElevInfo {
 
+void RaiseCurvedBase(TMXTFaceElevInfo& info, double rise) {
+  if (auto* arch = dynamic_cast<TMXTArchElevInfo*>(&info))
+    arch->SetBaseElev(arch->GetBaseElev() + rise);
+  else if (auto* sphere = dynamic_cast<TMXTSphereElevInfo*>(&info))
+    sphere->SetBaseElev(sphere->GetBaseElev() + rise);
+  else if (auto* cone = dynamic_cast<TMXTConeElevInfo*>(&info))
+    cone->SetBaseElev(cone->GetBaseElev() + rise);
+}
+
 namespace {
 
 class TExtremes {

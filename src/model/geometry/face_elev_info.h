@@ -397,6 +397,8 @@ void GetAxisExtremePoints(const geom::THVNCustomLine2d& axis,
 void GetCenterExtremePoints(const geom::THVNVector2d& center,
                             const geom::THVNMultiPolygon2d& outline, geom::THVNVector2d& farthest,
                             geom::THVNVector2d& nearest);
+// Moves an arch's, a sphere's or a cone's base elevation by rise; other kinds stay.
+void RaiseCurvedBase(TMXTFaceElevInfo& info, double rise);
 
 }  // namespace MXTFaceElevInfo
 
