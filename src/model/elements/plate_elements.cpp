@@ -59,6 +59,21 @@ bool FloorBottom(const TMXTElementDrawObj& edo, double& bottom) {
   return true;
 }
 
+// The outline's plan box from the floor's bottom to its top lowered by topInset; false
+// without a shape, floor or outline.
+bool FloorHighBox(const TMXTElementDrawObj& edo, double topInset, TMXTBox3d& result) {
+  if (!edo.GetShape()) return false;
+  auto floor = edo.GetFloorRecord();
+  if (!floor) return false;
+  auto outline = edo.GetOutline2d();
+  if (!outline || outline->GetCount() == 0) return false;
+  double bottom = 0, top = 0;
+  MXTModelDBUtils::GetFloorBottomTop(floor.get(), bottom, top);
+  const auto box = outline->Box();
+  result = {box.X1, box.Y1, bottom, box.X2, box.Y2, top - topInset};
+  return true;
+}
+
 // Both first outline polygons exist and share area or touch.
 bool FirstPolygonsMeet(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
   auto first = a.GetOutline2d();
@@ -167,15 +182,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTHoriPlaneBaseEDO::Build3DBody(bool p
 // ---- floor area ----
 
 void TMXTFloorAreaEDO::CalcBox() {
-  if (!GetShape()) return;
-  auto floor = GetFloorRecord();
-  if (!floor) return;
-  auto outline = GetOutline2d();
-  if (!outline || outline->GetCount() == 0) return;
-  double bottom = 0, top = 0;
-  MXTModelDBUtils::GetFloorBottomTop(floor.get(), bottom, top);
-  const auto box = outline->Box();
-  AssignBox({box.X1, box.Y1, bottom, box.X2, box.Y2, top - 0.01});
+  TMXTBox3d box;
+  if (FloorHighBox(*this, 0.01, box)) AssignBox(box);
 }
 
 void TMXTFloorAreaEDO::LoadProps(IPropValues* propValues) {
@@ -231,15 +239,8 @@ double TMXTCourtyardEDO::GetBottomElev() const {
 }
 
 void TMXTCourtyardEDO::CalcBox() {
-  if (!GetShape()) return;
-  auto floor = GetFloorRecord();
-  if (!floor) return;
-  auto outline = GetOutline2d();
-  if (!outline || outline->GetCount() == 0) return;
-  double bottom = 0, top = 0;
-  MXTModelDBUtils::GetFloorBottomTop(floor.get(), bottom, top);
-  const auto box = outline->Box();
-  AssignBox({box.X1, box.Y1, bottom, box.X2, box.Y2, top});
+  TMXTBox3d box;
+  if (FloorHighBox(*this, 0, box)) AssignBox(box);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCourtyardEDO::Build3DBody(bool plain, double) {
