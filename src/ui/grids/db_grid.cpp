@@ -5,12 +5,14 @@
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "engine/view.h"
 #include "engine/xir.h"
 #include "platform/data_source_expr.h"
 #include "platform/zeb_exception.h"
 #include "ui/grids/grid_control.h"
+#include "ui/grids/grid_sort.h"
 
 namespace grids {
 
@@ -47,8 +49,23 @@ TZEBCustomFieldSetting* TZEBDBGridHandler::GetFieldSetting(int col, int row) {
 }
 
 const TZEBCellFormat* TZEBDBGridHandler::GetCellFormat(int col, int row) {
+  // Title and filter cells, header and total cells have formats of their own.
+  if (row >= 0 && row < FGrid.GetTitleFilterRowCount()) {
+    TZEBCaptionCell* cell = GetTitleCell(col, row);
+    return cell ? &cell->CellFormat() : nullptr;
+  }
+  if (TZEBExpandRowFieldSetting* header = GetHeaderFieldSetting(col, row))
+    return &header->CellFormat();
+  if (TZEBExpandRowFieldSetting* total = GetTotalFieldSetting(col, row))
+    return &total->CellFormat();
   TZEBCustomFieldSetting* setting = GetFieldSetting(col, row);
-  return setting ? &setting->CellFormat() : nullptr;
+  if (!setting) return nullptr;
+  // Lookup and "&" cells read as text: left-aligned unless the format says otherwise.
+  const std::string& name = setting->GetEditFieldName();
+  if (setting->CellFormat().GetHorzAlignment() == 0 && !name.empty() &&
+      (name[0] == '#' || name[0] == '&'))
+    setting->CellFormat().SetHorzAlignment(1);
+  return &setting->CellFormat();
 }
 
 TZEBCustomGridRules* TZEBDBGridHandler::GetRules(int, int row) {
@@ -240,6 +257,7 @@ void TZEBDBGridCore::Bind(bool observe) {
   FActiveProp = true;
   SetBound(true);
   LoadExpanded();
+  ApplyDefaultSort();
   DoEndBind();
 }
 
@@ -377,6 +395,8 @@ void TZEBDBGridCore::ComponentMessage(zeb::TZEBDBComponent* sender, int kind) {
   (void)sender;
   switch (kind) {
     case zeb::kNotifyChanging:
+      // The setting's columns may change: the kept sort keys go.
+      if (sender == FSetting.get()) FreeSortList();
       if (IsBound()) {
         SaveExpanded();
         ++FFreeze;
@@ -474,15 +494,113 @@ std::string TZEBDBGridCore::GetCellText(int col, int row) {
 
 void TZEBDBGridCore::GetCellAttribute(int col, int row, TCellAttributes asked,
                                       TCellAttrInfo& info) {
-  TZEBDBCustomGridCore::GetCellAttribute(col, row, asked, info);
-  TZEBGridRowNode* node = RowNode(row);
-  // A merge rule's answer stands; otherwise the field setting's id, made unique to the row.
-  if ((asked & ca::kMergeId) && info.MergeId == 0 && node && node->IsRecordRow() && FDataSource &&
-      FDataSource->Active()) {
-    TZEBCustomFieldSetting* setting = DBHandler().GetFieldSetting(col, row);
-    const std::int32_t id = setting ? setting->GetMergeID() : 0;
-    info.MergeId = id != 0 ? id + 100 * row + 100 : 0;
+  info = TCellAttrInfo();
+  TZEBDBCustomGridHandler& handler = DBHandler();
+  if (const TZEBCellFormat* format = handler.GetCellFormat(col, row))
+    ApplyCellFormat(*format, asked, info);
+  if (handler.IsFilterRow(col, row)) {
+    FilterCellAttribute(col, asked, info);
+  } else if (handler.IsTitleRow(col, row)) {
+    if (asked & ca::kMergeId) info.MergeId = GetTitleMergeID(col, row);
+    if (asked & ca::kImage) SortMarkAttribute(col, row, info);
+    // The filter row below continues the title block.
+    if (GetFilterRowCount() > 0 && row == GetTitleRowCount() - 1 && (asked & ca::kBottomLine))
+      info.BottomLine = 0;
+  } else if (TZEBGridRowNode* node = RowNode(row); node && node->IsRecordRow()) {
+    if ((asked & ca::kMergeId) && FDataSource && FDataSource->Active()) {
+      // Equal merge ids merge only within one row.
+      TZEBCustomFieldSetting* setting = handler.GetFieldSetting(col, row);
+      const std::int32_t id = setting ? setting->GetMergeID() : 0;
+      info.MergeId = id != 0 ? id + 100 * row + 100 : 0;
+    }
+  } else if ((asked & ca::kMergeId) && node) {
+    TZEBExpandRowFieldSetting* setting = node->Kind == TZEBGridRowKind::Header
+                                             ? handler.GetHeaderFieldSetting(col, row)
+                                             : handler.GetTotalFieldSetting(col, row);
+    if (setting) info.MergeId = setting->GetMergeID();
   }
+  // Rules may still change every answer, the merge id too.
+  ApplyRuleAttributes(col, row, asked, info);
+  if (Events().OnQueryCellAttribute) Events().OnQueryCellAttribute(col, row, asked, info);
+}
+
+std::int32_t TZEBDBGridCore::GetTitleMergeID(int col, int row) {
+  TZEBCaptionCell* cell = DBHandler().GetTitleCell(col, row);
+  return cell ? cell->GetMergeID() : 0;
+}
+
+TZEBCaptionCell* TZEBDBGridCore::LastTitleCell(int col) {
+  TZEBCaptionRows& titles = FSetting->Layout().TitleRows();
+  const int index = MapCol(col);
+  if (titles.GetCount() == 0) return nullptr;
+  TZEBCaptionRow* last = titles.GetItem(titles.GetCount() - 1);
+  return index >= 0 && index < last->GetCount() ? last->GetCell(index) : nullptr;
+}
+
+bool TZEBDBGridCore::IsPureFixedCol(int col) const {
+  IGridControl* control = Control();
+  return control && col < control->FixedCols() - control->FixedEditCols();
+}
+
+TZEBColor TZEBDBGridCore::FilterBackColor(int col) {
+  if (TZEBCaptionCell* title = LastTitleCell(col)) return title->CellFormat().GetBackColor();
+  TZEBCaptionCell* own = DBHandler().GetTitleCell(col, GetTitleRowCount());
+  return own ? own->CellFormat().GetBackColor() : kZEBClWindow;
+}
+
+void TZEBDBGridCore::FilterCellAttribute(int col, TCellAttributes asked, TCellAttrInfo& info) {
+  if (asked & ca::kMargins) info.LeftMargin = info.TopMargin = info.RightMargin = info.BottomMargin = 0;
+  info.Layout = 0;
+  info.Layout2 = 0;
+  TZEBCaptionCell* title = LastTitleCell(col);
+  if (asked & ca::kRightLine) info.RightLine = title ? title->CellFormat().GetRightLineWidth() : 0;
+  if (asked & ca::kBottomLine)
+    info.BottomLine = title ? title->CellFormat().GetBottomLineWidth() : 0;
+  if (asked & ca::kVertAlign) info.VertAlign = 3;
+  if (IsPureFixedCol(col)) {
+    if (asked & ca::kBackColor) info.BackColor = FilterBackColor(col);
+    if (asked & ca::kMergeId) {
+      // The title and filter cells of a fixed column merge into one block: a title cell
+      // without an id of its own gets the id of the block.
+      std::int32_t id = title ? title->GetMergeID() : 0;
+      if (id < 1) {
+        id = kFixedColBlockMergeId;
+        TZEBCaptionRows& titles = FSetting->Layout().TitleRows();
+        const int index = MapCol(col);
+        for (int r = 0; r < titles.GetCount(); ++r) {
+          TZEBCaptionRow* line = titles.GetItem(r);
+          if (index >= 0 && index < line->GetCount()) line->GetCell(index)->SetMergeID(id);
+        }
+      }
+      info.MergeId = id;
+    }
+  } else if (asked & ca::kBackColor) {
+    TZEBCustomFieldSetting* field = GetFilterFieldSetting(MapCol(col));
+    if (field) info.BackColor = field->CellFormat().GetBackColor();
+  }
+}
+
+void TZEBDBGridCore::SortMarkAttribute(int col, int row, TCellAttrInfo& info) {
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  if (!layout.GetAllowSort()) return;
+  TZEBCustomFieldSetting* field = GetFilterFieldSetting(MapCol(col));
+  auto* key = dynamic_cast<TZEBFieldSetting*>(field);
+  if (!key || key->GetSortOrder() != 0) return;
+  if (GetTitleRowCount() >= 2) {
+    // One cell of a merged title block carries the mark.
+    const std::int32_t id = GetTitleMergeID(col, row);
+    auto same = [&](int c, int r) {
+      return id != 0 && c >= 0 && c < static_cast<int>(FColMap.size()) && r >= 0 &&
+             r < GetTitleRowCount() && GetTitleMergeID(c, r) == id;
+    };
+    const bool vertical = same(col, row - 1) || same(col, row + 1);
+    if (!vertical && (same(col - 1, row) || same(col + 1, row))) return;
+  }
+  const bool ascending = key->GetSortAscending();
+  info.ImageIndex = FOwnImages ? (ascending ? 0 : 1)
+                               : (ascending ? layout.GetAscImageIndex() : layout.GetDescImageIndex());
+  info.ImageKind = 1;
+  info.ImageLayout = 1;
 }
 
 bool TZEBDBGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
@@ -583,49 +701,173 @@ std::string TZEBDBGridCore::ParseSortFieldNames(const std::string& text) {
 }
 
 void TZEBDBGridCore::SortByColumn(int col) {
+  if (FSorting) return;
+  if (BuildSortKeys(col)) PerformSort();
+}
+
+bool TZEBDBGridCore::BuildSortKeys(int col) {
   TZEBDBGridLayout& layout = FSetting->Layout();
-  if (!IsActive() || col < layout.GetFixedCols() || col >= static_cast<int>(FColMap.size())) return;
-  ParseSortFieldNames(layout.GetSortFieldNames());
-  auto* key = dynamic_cast<TZEBFieldSetting*>(GetFilterFieldSetting(MapCol(col)));
-  if (!key) return;
-  const bool ascending = FSortCol == col ? !key->GetSortAscending() : key->GetSortAscending();
-  key->SetSortAscending(ascending);
-  key->SetSortOrder(0);
-  key->SetSortCol(col);
-  FSortCol = col;
-  // Each record of the first view gets its rank by the column's text as tag; the view
-  // orders by the tag, and the tags go back afterwards.
+  if (layout.TableSettings().GetCount() == 0) return false;
+  TZEBTableSetting* table = layout.TableSettings().GetItem(0);
+  TZEBFieldSettings& fields = table->FieldSettings();
+  if (col == -1) {
+    std::vector<TZEBFieldSetting*> keys;
+    for (int order = 0;; ++order) {
+      TZEBFieldSetting* found = nullptr;
+      for (int i = 0; i < fields.GetCount() && !found; ++i)
+        if (fields.GetItem(i)->GetSortOrder() == order) found = fields.GetItem(i);
+      if (!found) break;
+      keys.push_back(found);
+    }
+    FSortKeys = std::move(keys);
+    return !FSortKeys.empty();
+  }
+  auto fieldOfCol = [&](int c) -> TZEBFieldSetting* {
+    const int index = MapCol(c);
+    return c >= 0 && c < static_cast<int>(FColMap.size()) && index >= 0 &&
+                   index < fields.GetCount()
+               ? fields.GetItem(index)
+               : nullptr;
+  };
+  // Columns left of the fixed ones never sort.
+  if (col < layout.GetFixedCols() || !fieldOfCol(col)) return false;
+  std::vector<std::string> secondary = base::SplitString(ParseSortFieldNames(layout.GetSortFieldNames()), ';');
+  if (!secondary.empty()) secondary.erase(secondary.begin());
+  // A merged title sorts by its leftmost column.
+  while (col > 0 && fieldOfCol(col - 1) && fieldOfCol(col)->GetMergeID() != 0 &&
+         fieldOfCol(col - 1)->GetMergeID() == fieldOfCol(col)->GetMergeID())
+    --col;
+  TZEBFieldSetting* primary = fieldOfCol(col);
+  std::shared_ptr<zeb::IZEBView> view = table->GetView();
+  std::shared_ptr<zeb::IZEBTableSchema> schema =
+      view && view->Table() ? view->Table()->Schema() : nullptr;
+  if (primary->GetSortOrder() == 0) {
+    primary->SetSortAscending(!primary->GetSortAscending());
+  } else {
+    primary->SetSortOrder(0);
+    std::uint8_t kind = 3;
+    const std::string shown = primary->GetDisplayFieldName();
+    if (!primary->GetDisplayExpr().empty() &&
+        !(primary->IsDirectField() && !shown.empty() && (shown[0] == '#' || shown[0] == '&'))) {
+      if (TZEBGridRecordExprParser* parser = primary->DisplayParser())
+        kind = SortKindOfType(parser->GetResultType());
+    }
+    // An enumeration shows its item text: it sorts as text.
+    if (!shown.empty() && shown[0] == '&' && schema) {
+      std::shared_ptr<zeb::IZEBFieldSchema> field = schema->Fields().Find(shown.substr(1));
+      if (field && field->Kind() == zeb::TZEBFieldKind::fkEnum) kind = 3;
+    }
+    primary->SetSortKind(kind);
+    primary->SetSortCol(col);
+  }
+  for (int i = 0; i < fields.GetCount(); ++i)
+    if (fields.GetItem(i) != primary) fields.GetItem(i)->SetSortOrder(-1);
+  std::vector<TZEBFieldSetting*> keys{primary};
+  for (const std::string& entry : secondary) {
+    const std::string name = base::Trim(entry.substr(0, entry.find(' ')));
+    for (int i = 0; i < fields.GetCount(); ++i) {
+      TZEBFieldSetting* field = fields.GetItem(i);
+      if (std::find(keys.begin(), keys.end(), field) != keys.end()) continue;
+      if (!base::SameText(StripRefPrefix(field->GetEditFieldName()), name)) continue;
+      field->SetSortOrder(static_cast<std::int32_t>(keys.size()));
+      std::shared_ptr<zeb::IZEBFieldSchema> schemaField =
+          schema ? schema->Fields().Find(name) : nullptr;
+      field->SetSortKind(SortKindOfSchema(schemaField.get()));
+      field->SetSortCol(i);
+      keys.push_back(field);
+      break;
+    }
+  }
+  FSortKeys = std::move(keys);
+  return true;
+}
+
+void TZEBDBGridCore::PerformSort() {
+  if (FSorting || FSortKeys.empty() || !FDataSource || !FDataSource->Active()) return;
+  FSorting = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FSorting};
+  TZEBFieldSetting* primary = FSortKeys.front();
+  const int primaryCol = FindGridCol(primary->GetIndex());
+  // Each record of the first view gets its rank as tag; the view orders by the tag, and the
+  // tags go back afterwards.
   struct TItem {
     std::shared_ptr<zeb::IZEBRecord> Record;
     std::int64_t OldTag;
-    std::string Key;
+    std::vector<std::string> Keys;
   };
   std::vector<TItem> items;
   const int offset = GetTitleFilterRowCount();
   for (int i = 0; i < FRows.RowNodes().GetCount(); ++i) {
     TZEBGridRowNode* node = FRows.RowNodes().GetItem(i);
-    if (!node->IsRecordRow() || !node->ViewNode || node->ViewNode->GetIndex() != 0) continue;
-    items.push_back({node->Record, node->Record->Tag(), GetCellValue(col, i + offset)});
-  }
-  std::stable_sort(items.begin(), items.end(), [&](const TItem& a, const TItem& b) {
-    double x = 0;
-    double y = 0;
-    const bool numbers = base::TryStrToFloat(a.Key, x) && base::TryStrToFloat(b.Key, y);
-    const int order = numbers ? (x < y ? -1 : x > y ? 1 : 0) : base::CompareText(a.Key, b.Key);
-    return ascending ? order < 0 : order > 0;
-  });
-  for (std::size_t i = 0; i < items.size(); ++i)
-    items[i].Record->SetTag(static_cast<std::int64_t>(i));
-  struct TRestoreTags {
-    std::vector<TItem>& Items;
-    ~TRestoreTags() {
-      for (TItem& item : Items) item.Record->SetTag(item.OldTag);
+    if (!node->IsRecordRow() || !node->Record || !node->ViewNode || node->ViewNode->GetIndex() != 0)
+      continue;
+    TItem item{node->Record, node->Record->Tag(), {}};
+    for (std::size_t k = 0; k < FSortKeys.size(); ++k) {
+      std::string text;
+      try {
+        text = k == 0 ? (primaryCol >= 0 ? GetCellValue(primaryCol, i + offset) : std::string())
+                      : node->Record->GetAsString(StripRefPrefix(FSortKeys[k]->GetEditFieldName()));
+      } catch (const base::Exception&) {
+        text.clear();
+      }
+      item.Keys.push_back(std::move(text));
     }
-  } restore{items};
-  if (zeb::TZEBViewProvider* provider = FirstViewProvider()) provider->SortBy("@Tag");
-  // The rows follow the view's new order (one reload, at the end of the rebuild), taken
-  // while the tags still hold the ranks.
-  if (FDataSource && FDataSource->Active()) FDataSource->DataSource().Rebuild();
+    items.push_back(std::move(item));
+  }
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    for (std::size_t k = 0; k < FSortKeys.size(); ++k) {
+      int result = CompareSortTexts(items[a].Keys[k], items[b].Keys[k], FSortKeys[k]->GetSortKind());
+      if (!FSortKeys[k]->GetSortAscending()) result = -result;
+      if (result != 0) return result < 0;
+    }
+    return false;
+  });
+  // Rows already in this order need no rebuild (a bind sorting again by the kept keys).
+  bool changed = false;
+  for (std::size_t i = 0; i < order.size() && !changed; ++i) changed = order[i] != i;
+  if (changed) {
+    for (std::size_t i = 0; i < order.size(); ++i)
+      items[order[i]].Record->SetTag(static_cast<std::int64_t>(i));
+    struct TRestoreTags {
+      std::vector<TItem>& Items;
+      ~TRestoreTags() {
+        for (TItem& item : Items) item.Record->SetTag(item.OldTag);
+      }
+    } restore{items};
+    if (zeb::TZEBViewProvider* provider = FirstViewProvider()) provider->SortBy("@Tag");
+    // The rows follow the view's new order (one reload, at the end of the rebuild), taken
+    // while the tags still hold the ranks.
+    FDataSource->DataSource().Rebuild();
+  }
+  if (OnAfterSort && primaryCol >= 0) OnAfterSort(primaryCol, primary->GetSortAscending());
+}
+
+void TZEBDBGridCore::ApplyDefaultSort() {
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  if (!layout.GetAllowSort()) return;
+  if (!FSortKeys.empty()) {
+    PerformSort();
+    return;
+  }
+  const std::vector<std::string> entries = base::SplitString(base::Trim(layout.GetSortFieldNames()), ';');
+  if (entries.empty() || layout.TableSettings().GetCount() == 0) return;
+  // An entry with a direction word names no field: no default sort.
+  const std::string first = base::Trim(entries.front());
+  if (first.empty()) return;
+  TZEBFieldSettings& fields = layout.TableSettings().GetItem(0)->FieldSettings();
+  for (int c = 0; c < static_cast<int>(FColMap.size()); ++c) {
+    const int index = FColMap[static_cast<std::size_t>(c)];
+    if (index < 0 || index >= fields.GetCount()) continue;
+    if (base::SameText(StripRefPrefix(fields.GetItem(index)->GetEditFieldName()), first)) {
+      SortByColumn(c);
+      return;
+    }
+  }
 }
 
 bool TZEBDBGridCore::BeforeMoveCurrent(const TGridCoord& oldCell, const TGridCoord& newCell,
@@ -666,10 +908,19 @@ bool TZEBDBGridCore::QueryRowHeightChanged(std::int32_t row, std::int32_t height
   return true;
 }
 
+bool TZEBDBGridCore::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
+                               std::int32_t y, std::int32_t col, std::int32_t row) {
+  FMouseDownCell = {col, row};
+  return TZEBDBCustomGridCore::MouseDown(button, shift, x, y, col, row);
+}
+
 bool TZEBDBGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
                              std::int32_t col, std::int32_t row) {
-  if (FSetting->Layout().GetAllowSort() && button == TMouseButton::mbLeft && row >= 0 &&
-      row < GetTitleRowCount() && col >= 0) {
+  // A title sorts when the button goes up on the cell where it went down.
+  const TGridCoord down = FMouseDownCell;
+  FMouseDownCell = {-1, -1};
+  if (IsActive() && FSetting->Layout().GetAllowSort() && button == TMouseButton::mbLeft &&
+      down.X == col && down.Y == row && row >= 0 && row < GetTitleRowCount() && col >= 0) {
     SortByColumn(col);
     InvalidateGrid();
   }

@@ -92,11 +92,26 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   int FindRecordRow(const zeb::IZEBRecord* record) const;
   std::shared_ptr<zeb::IZEBRecord> GetRowRecord(int row) const;
 
-  // Sorting by the column's field through its view provider ("@Tag" reverses the last sort
-  // of that field); a title click calls it.
+  // Sorting the first view's records by a column (a title click calls it): the column's
+  // display text is the first key, the further SortFieldNames entries name the next keys;
+  // the same column again reverses the first key. -1 sorts again by the kept keys.
   void SortByColumn(int col);
-  // The setting's SortFieldNames: "Field [asc|desc]" items joined by ",".
+  // The setting's SortFieldNames: "Field [asc|desc]" entries joined by ";"; raises
+  // "非法排序字段名[%s]" for a direction word other than Asc or Desc.
   static std::string ParseSortFieldNames(const std::string& text);
+  // Builds the key list for a sort by col (-1: the kept keys); false when col does not sort.
+  bool BuildSortKeys(int col);
+  // Orders the first view's records by the key list.
+  void PerformSort();
+  // At every bind (with AllowSort): the kept keys again, else the first SortFieldNames entry
+  // when a shown column edits that field.
+  void ApplyDefaultSort();
+  // The keys of the last sort, primary first; empty when there was none.
+  const std::vector<TZEBFieldSetting*>& SortKeys() const { return FSortKeys; }
+  // Forgets the keys (the setting reloads or begins an update).
+  void FreeSortList() { FSortKeys.clear(); }
+  // After a sort: the grid column of the first key and its direction.
+  std::function<void(int col, bool ascending)> OnAfterSort;
 
   // IZEBFilterGrid
   bool FilterRowsDefined() const override { return GetFilterRowCount() > 0; }
@@ -129,6 +144,17 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // A record cell's merge id m is reported as m + 100 * row + 100: equal ids merge only
   // within one row. Rules may still change it.
   void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) override;
+  // The title cell's own merge id.
+  virtual std::int32_t GetTitleMergeID(int col, int row);
+  // The merge id that joins the title and filter cells of a fixed column into one block.
+  static constexpr std::int32_t kFixedColBlockMergeId = 2147483647;
+  // The background of a column's filter cells: the last title row's, else the filter cell's.
+  TZEBColor FilterBackColor(int col);
+  // A column left of the fixed edit columns.
+  bool IsPureFixedCol(int col) const;
+  // The sort marks are the grid's own images 0 (ascending) and 1 (descending); with other
+  // images the setting's AscImageIndex and DescImageIndex.
+  void SetOwnImages(bool value) { FOwnImages = value; }
   bool QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) override;
   // Filter cells: a line with a button; the button asks for the condition in one line.
   TEditStyle QueryEditStyle(std::int32_t col, std::int32_t row) override;
@@ -145,6 +171,8 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // A row the user resized keeps its height: a title or filter row in its setting, a data row
   // in its row node. While the current row is a filter row nothing is stored.
   bool QueryRowHeightChanged(std::int32_t row, std::int32_t height) override;
+  bool MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
+                 std::int32_t col, std::int32_t row) override;
   bool MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
                std::int32_t col, std::int32_t row) override;
 
@@ -159,6 +187,9 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
 
  private:
   void CheckBands() const;
+  TZEBCaptionCell* LastTitleCell(int col);
+  void FilterCellAttribute(int col, TCellAttributes asked, TCellAttrInfo& info);
+  void SortMarkAttribute(int col, int row, TCellAttrInfo& info);
   void UpdateColMap();
   void UpdateRows();
   void SaveExpanded();
@@ -177,7 +208,10 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   bool FMoving = false;
   int FFreeze = 0;
   int FReloadCount = 0;
-  int FSortCol = -1;
+  std::vector<TZEBFieldSetting*> FSortKeys;
+  bool FSorting = false;
+  bool FOwnImages = true;
+  TGridCoord FMouseDownCell{-1, -1};
   // Record rows the user collapsed, and rows with their own height, by record.
   using TRecordKey = std::pair<const void*, std::int32_t>;  // table and ID
   static TRecordKey KeyOf(const zeb::IZEBRecord& record);

@@ -10,6 +10,7 @@
 #include "db_grid_rows_fixture.h"
 #include "platform/zeb_exception.h"
 #include "ui/grids/grid_control.h"
+#include "ui/grids/grid_sort.h"
 
 namespace grids::rowtest {
 namespace {
@@ -140,25 +141,129 @@ TEST(DBGrid, ReloadsOncePerBracketAndKeepsCollapsedRowsAndOwnHeights) {
   EXPECT_TRUE(f.Grid.IsActive());
 }
 
+// A left click on a cell: down and up.
+void Click(TZEBDBGridCore& grid, int col, int row) {
+  grid.MouseDown(TMouseButton::mbLeft, {}, 0, 0, col, row);
+  grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, col, row);
+}
+
 TEST(DBGrid, TitleClickSortsAndAgainReverses) {
   TGridFixture f(false);
   f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
   f.Grid.SetDataSource(f.Ds);
   f.Grid.SetActive(true);
-  f.Grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, 1, 0);
+  std::vector<std::pair<int, bool>> sorts;
+  f.Grid.OnAfterSort = [&](int col, bool ascending) { sorts.emplace_back(col, ascending); };
+  Click(f.Grid, 1, 0);
   EXPECT_EQ(f.Grid.ReloadCount(), 0);  // sorting is off
   f.Grid.GridSetting().Layout().SetAllowSort(true);
   auto names = [&] {
     const Strings column = f.Column(0);
     return Strings(column.begin() + 2, column.end());
   };
+  auto mark = [&](int col) {
+    TCellAttrInfo info;
+    f.Grid.GetCellAttribute(col, 0, ca::kImage, info);
+    return info.ImageIndex;
+  };
+  EXPECT_EQ(mark(1), -1);
+  // Pressed on one title and released on another: no sort.
+  f.Grid.MouseDown(TMouseButton::mbLeft, {}, 0, 0, 0, 0);
   f.Grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, 1, 0);
+  EXPECT_TRUE(sorts.empty());
+  Click(f.Grid, 1, 0);
   EXPECT_EQ(names(), (Strings{"M1", "M2"}));
-  f.Grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, 1, 0);
+  EXPECT_EQ(mark(1), 0);
+  EXPECT_EQ(mark(0), -1);
+  Click(f.Grid, 1, 0);
   EXPECT_EQ(names(), (Strings{"M2", "M1"}));
+  EXPECT_EQ(mark(1), 1);
+  EXPECT_EQ(sorts, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
+  // A column left of the fixed ones never sorts.
+  f.Grid.GridSetting().Layout().SetFixedCols(1);
+  EXPECT_FALSE(f.Grid.BuildSortKeys(0));
   f.Grid.GridSetting().Layout().SetSortFieldNames("Qty; Name upward");
-  EXPECT_EQ(MessageOf([&] { f.Grid.SortByColumn(0); }), "非法排序字段名[Qty; Name upward]");
+  EXPECT_EQ(MessageOf([&] { f.Grid.SortByColumn(1); }), "非法排序字段名[Qty; Name upward]");
   EXPECT_EQ(TZEBDBGridCore::ParseSortFieldNames(" Qty desc ; Name "), "Qty desc;Name");
+}
+
+TEST(DBGrid, DefaultSortWithASecondaryKey) {
+  TGridFixture f(false);
+  TTwoViewFixture::Add(*f.Master, 3, "M0", 100, 0);
+  TTwoViewFixture::Add(*f.Master, 4, "M3", 9, 0);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.GridSetting().Open();
+  f.Grid.GridSetting().Layout().SetAllowSort(true);
+  // The second entry is a key of its own: its direction word is checked, the key keeps the
+  // direction its field setting holds. A column without a display expression sorts as text.
+  f.Grid.GridSetting().Layout().SetSortFieldNames("Qty; Name desc");
+  f.Grid.SetActive(true);
+  auto names = [&] {
+    const Strings column = f.Column(0);
+    return Strings(column.begin() + 2, column.end());
+  };
+  EXPECT_EQ(names(), (Strings{"M0", "M1", "M2", "M3"}));
+  ASSERT_EQ(f.Grid.SortKeys().size(), 2u);
+  EXPECT_EQ(f.Grid.SortKeys()[1]->GetSortOrder(), 1);
+  Click(f.Grid, 1, 0);
+  EXPECT_EQ(names(), (Strings{"M3", "M2", "M0", "M1"}));
+  // A reload sorts again by the kept keys.
+  f.Grid.Reload();
+  EXPECT_EQ(names(), (Strings{"M3", "M2", "M0", "M1"}));
+}
+
+TEST(DBGrid, ADefaultSortEntryWithADirectionWordSortsNothing) {
+  TGridFixture f(false);
+  TTwoViewFixture::Add(*f.Master, 3, "M0", 50, 0);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.GridSetting().Open();
+  f.Grid.GridSetting().Layout().SetAllowSort(true);
+  f.Grid.GridSetting().Layout().SetSortFieldNames("Name desc");
+  f.Grid.SetActive(true);
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1", "M2", "M0"}));
+  EXPECT_TRUE(f.Grid.SortKeys().empty());
+}
+
+TEST(DBGrid, SortKeyKinds) {
+  struct TCase {
+    int Kind;
+    const char* A;
+    const char* B;
+    int Expected;
+  } cases[] = {
+      {1, "9", "10", -1},      {1, "x", "0", 0},          {2, "9.5", "10", -1},
+      {2, "", "-1", 1},        {3, "abc", "ABD", -1},     {3, "9", "10", 1},
+      {4, "", "True", -1},     {4, "False", "", 0},       {5, "2024-1-5", "2023-12-31", 1},
+      {5, "", "2000-1-1", -1}, {0, "a", "b", 0},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(CompareSortTexts(c.A, c.B, c.Kind), c.Expected) << c.Kind << " " << c.A << " " << c.B;
+}
+
+TEST(DBGrid, TitleAndFilterCellsOfAFixedColumnMergeIntoOneBlock) {
+  TGridFixture f(false);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.GridSetting().Open();
+  f.Grid.GridSetting().Layout().SetFixedCols(1);
+  TZEBCaptionCell* title = f.Grid.GridSetting().Layout().TitleRows().GetItem(0)->GetCell(0);
+  title->CellFormat().SetBackColor(0x00C0C0C0);
+  f.Grid.SetActive(true);
+  ASSERT_EQ(f.Control.FixedCols(), 1);
+  TCellAttrInfo info;
+  f.Grid.GetCellAttribute(0, 1, ca::kMergeId | ca::kBackColor | ca::kVertAlign, info);
+  EXPECT_EQ(info.MergeId, TZEBDBGridCore::kFixedColBlockMergeId);
+  EXPECT_EQ(title->GetMergeID(), TZEBDBGridCore::kFixedColBlockMergeId);
+  EXPECT_EQ(info.BackColor, 0x00C0C0C0);
+  EXPECT_EQ(info.VertAlign, 3);
+  // A filter cell of a scrolling column takes its field's background and merges with nothing.
+  TCellAttrInfo other;
+  f.Grid.GetCellAttribute(1, 1, ca::kMergeId | ca::kBackColor, other);
+  EXPECT_EQ(other.MergeId, 0);
+  EXPECT_EQ(other.BackColor,
+            f.Grid.GetFilterFieldSetting(1)->CellFormat().GetBackColor());
 }
 
 TEST(DBGrid, FilterRowsFilterTheFirstView) {
