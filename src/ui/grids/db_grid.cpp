@@ -9,6 +9,7 @@
 #include "engine/table.h"
 #include "engine/view.h"
 #include "engine/xir.h"
+#include "engine/xir_evaluator.h"
 #include "platform/data_source_expr.h"
 #include "platform/zeb_exception.h"
 #include "ui/grids/grid_control.h"
@@ -268,6 +269,7 @@ void TZEBDBGridCore::Unbind(bool detach, bool freeFilter) {
     FObserving = false;
   }
   if (freeFilter) FFilter.reset();
+  FTotalEvaluators.clear();
   FRows.Release();
   FSetting->Layout().SetDesigning(true);
   if (IGridControl* control = Control()) {
@@ -653,7 +655,10 @@ void TZEBDBGridCore::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& nod
         value.SetIsNull(true);
         return;
       }
-      auto evaluator = zeb::ZEBDataExprs::CreateEvaluator(table->Item(0), *macro.Expression);
+      // A band's total rows share one expression: it is compiled once per row build.
+      std::shared_ptr<zeb::IZEBExprEvaluator>& evaluator = FTotalEvaluators[macro.Expression];
+      if (!evaluator)
+        evaluator = zeb::ZEBDataExprs::CreateEvaluator(table->Item(0), *macro.Expression);
       value.Assign(*evaluator->Value());
       return;
     }

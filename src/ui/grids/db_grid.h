@@ -19,6 +19,10 @@
 #include "ui/grids/db_grid_rows.h"
 #include "ui/grids/db_grid_setting.h"
 
+namespace zeb {
+class IZEBExprEvaluator;
+}
+
 namespace grids {
 
 extern const char* const kMsgNoGridSetting;  // "[%s]的GridSetting属性没有设置"
@@ -208,6 +212,9 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   bool FMoving = false;
   int FFreeze = 0;
   int FReloadCount = 0;
+  // The compiled aggregates of the total rows, by their shared expression text.
+  std::map<std::shared_ptr<const std::string>, std::shared_ptr<zeb::IZEBExprEvaluator>>
+      FTotalEvaluators;
   std::vector<TZEBFieldSetting*> FSortKeys;
   bool FSorting = false;
   bool FOwnImages = true;

@@ -78,6 +78,9 @@ TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   auto* total = static_cast<TZEBGridTotalRowNode*>(f.Grid.RowNode(10));
   ASSERT_EQ(total->Macros.size(), 1u);
   EXPECT_EQ(*total->Macros[0].Expression, "sum(Master.Qty[ID in [1,2]])");
+  // A total follows a change of a value it sums.
+  f.Master->Item(0)->SetAsFloat("Qty", 150);
+  EXPECT_EQ(f.Column(1).back(), "350");
   EXPECT_EQ(f.Grid.FindRecordRow(f.Master->Item(1).get()), 7);
   EXPECT_EQ(f.Grid.GetRowRecord(2), nullptr);
   EXPECT_EQ(f.Grid.GetDataRowOrderNo(7), 3);  // the numbered header row counts
