@@ -177,7 +177,22 @@ void TZEBDBGridCore::SetActive(bool value) {
 }
 
 bool TZEBDBGridCore::IsActive() const {
-  return IsLayoutReady() && IsBound() && FFreeze == 0 && !FReloadPending;
+  return IsLayoutReady() && IsBound() && FFreeze == 0 && !FReloadPending && FRunSuspend == 0;
+}
+
+void TZEBDBGridCore::Notice(int message) {
+  if (message == kNoticeRunStarting) {
+    if (FRunSuspend++ == 0) FReloadAfterRun = false;
+    InvalidateGrid();
+    return;
+  }
+  if (message != kNoticeRunEnded || FRunSuspend == 0 || --FRunSuspend > 0) return;
+  if (FReloadAfterRun && IsBound()) {
+    FReloadAfterRun = false;
+    Reload();
+  } else {
+    InvalidateGrid();
+  }
 }
 
 int TZEBDBGridCore::GetTitleRowCount() const {
@@ -408,7 +423,11 @@ void TZEBDBGridCore::ComponentMessage(zeb::TZEBDBComponent* sender, int kind) {
     case zeb::kNotifyChanged:
       if (FReloadPending) {
         FFreeze = std::max(0, FFreeze - 1);
-        if (FFreeze == 0) {
+        if (FFreeze == 0 && FRunSuspend > 0) {
+          // The rows are read again once the run is over.
+          FReloadPending = false;
+          FReloadAfterRun = true;
+        } else if (FFreeze == 0) {
           Unbind(false, false);
           Bind(true);
           ++FReloadCount;
@@ -430,7 +449,11 @@ void TZEBDBGridCore::ComponentMessage(zeb::TZEBDBComponent* sender, int kind) {
 
 void TZEBDBGridCore::EndRebuild() {
   FFreeze = std::max(0, FFreeze - 1);
-  if (FFreeze == 0 && IsBound()) Reload();
+  if (FFreeze > 0 || !IsBound()) return;
+  if (FRunSuspend > 0)
+    FReloadAfterRun = true;
+  else
+    Reload();
 }
 
 void TZEBDBGridCore::RecordChanged(const std::shared_ptr<zeb::IZEBRecord>&) {

@@ -83,6 +83,13 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   std::function<void()> OnReload;
 
   bool IsActive() const override;
+  // The comparison run's notices to the open modules: before a run starts (3028) the grid
+  // stops reading its data, which the run rebuilds on its own thread; after it ended (3027,
+  // also after a failure) it reloads when anything changed meanwhile, else it repaints.
+  static constexpr int kNoticeRunStarting = 3028;
+  static constexpr int kNoticeRunEnded = 3027;
+  void Notice(int message);
+  bool IsRunSuspended() const { return FRunSuspend > 0; }
   int GetTitleRowCount() const;
   int GetFilterRowCount() const;
   int GetTitleFilterRowCount() const { return GetTitleRowCount() + GetFilterRowCount(); }
@@ -218,6 +225,8 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   std::vector<TZEBFieldSetting*> FSortKeys;
   bool FSorting = false;
   bool FOwnImages = true;
+  int FRunSuspend = 0;
+  bool FReloadAfterRun = false;
   TGridCoord FMouseDownCell{-1, -1};
   // Record rows the user collapsed, and rows with their own height, by record.
   using TRecordKey = std::pair<const void*, std::int32_t>;  // table and ID

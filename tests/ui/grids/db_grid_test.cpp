@@ -144,6 +144,29 @@ TEST(DBGrid, ReloadsOncePerBracketAndKeepsCollapsedRowsAndOwnHeights) {
   EXPECT_TRUE(f.Grid.IsActive());
 }
 
+TEST(DBGrid, DuringAComparisonRunNothingIsReadAndTheRowsFollowAfterIt) {
+  TGridFixture f(false);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.SetActive(true);
+  f.Grid.Notice(TZEBDBGridCore::kNoticeRunStarting);
+  EXPECT_FALSE(f.Grid.IsActive());
+  EXPECT_EQ(f.Grid.QueryCellValue(0, 2), "");
+  f.Ds->DataSource().BeginLockObserver();
+  TTwoViewFixture::Add(*f.Master, 3, "M3", 300, 0);
+  f.Ds->DataSource().EndLockObserver();
+  EXPECT_EQ(f.Grid.ReloadCount(), 0);
+  f.Grid.Notice(TZEBDBGridCore::kNoticeRunEnded);
+  EXPECT_EQ(f.Grid.ReloadCount(), 1);
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1", "M2", "M3"}));
+  // A run that changed nothing reloads nothing; a stray end notice changes nothing.
+  f.Grid.Notice(TZEBDBGridCore::kNoticeRunStarting);
+  f.Grid.Notice(TZEBDBGridCore::kNoticeRunEnded);
+  f.Grid.Notice(TZEBDBGridCore::kNoticeRunEnded);
+  EXPECT_EQ(f.Grid.ReloadCount(), 1);
+  EXPECT_TRUE(f.Grid.IsActive());
+}
+
 // A left click on a cell: down and up.
 void Click(TZEBDBGridCore& grid, int col, int row) {
   grid.MouseDown(TMouseButton::mbLeft, {}, 0, 0, col, row);
