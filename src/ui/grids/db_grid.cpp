@@ -273,6 +273,7 @@ void TZEBDBGridCore::Bind(bool observe) {
   FActiveProp = true;
   SetBound(true);
   LoadExpanded();
+  FitRowsAndCols(-1);
   ApplyDefaultSort();
   DoEndBind();
 }

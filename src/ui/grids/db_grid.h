@@ -155,6 +155,17 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // A record cell's merge id m is reported as m + 100 * row + 100: equal ids merge only
   // within one row. Rules may still change it.
   void GetCellAttribute(int col, int row, TCellAttributes asked, TCellAttrInfo& info) override;
+  // Fitting, for the rows on screen (and about one row below): record rows grow to the texts
+  // of the columns whose rows suit their texts, such columns grow to their widest text, and
+  // fit columns share the width the others leave. Nothing without a window or while fitting.
+  void FitRowsAndCols(int col);
+  void FitRowHeights(int row);
+  void AdjustColWidths(int col);
+  // The height a row gets: its own, else its setting's (a header or total row that is not
+  // numbered gets 0), at least what the texts of suitCols need.
+  int GetFittedRowHeight(int row, const std::vector<int>& suitCols);
+  // The client area of the headless grid (the widget answers its own).
+  void SetClientSize(int width, int height);
   // The title cell's own merge id.
   virtual std::int32_t GetTitleMergeID(int col, int row);
   // The merge id that joins the title and filter cells of a fixed column into one block.
@@ -192,6 +203,12 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   virtual bool InputFilterCondition(const std::string& /*caption*/, std::string& /*text*/) {
     return false;
   }
+  int ClientWidth() const override { return FClientWidth; }
+  virtual int ClientHeight() const { return FClientHeight; }
+  // Texts sit within the setting's margins; a tree text is indented by its row's tree level.
+  int CellHMargin() const override;
+  int CellVMargin() const override;
+  int TreeWrapLevel(int col, int row) override;
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override {
     return std::make_unique<TZEBDBGridHandler>(*this);
   }
@@ -199,6 +216,10 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
  private:
   void CheckBands() const;
   TZEBCaptionCell* LastTitleCell(int col);
+  bool CanFit() const;
+  std::vector<int> ShownColsOfKind(TZEBCellSuitType kind) const;
+  void FitVisibleRowHeights(std::vector<int>& visible, int row);
+  void FitColWidth(const std::vector<int>& visible, int col);
   void FilterCellAttribute(int col, TCellAttributes asked, TCellAttrInfo& info);
   void SortMarkAttribute(int col, int row, TCellAttrInfo& info);
   void UpdateColMap();
@@ -226,6 +247,10 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   bool FSorting = false;
   bool FOwnImages = true;
   int FRunSuspend = 0;
+  int FClientWidth = 0;
+  int FClientHeight = 0;
+  bool FFitting = false;
+  bool FAdjustingWidths = false;
   bool FReloadAfterRun = false;
   TGridCoord FMouseDownCell{-1, -1};
   // Record rows the user collapsed, and rows with their own height, by record.

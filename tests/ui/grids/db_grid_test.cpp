@@ -167,6 +167,63 @@ TEST(DBGrid, DuringAComparisonRunNothingIsReadAndTheRowsFollowAfterIt) {
   EXPECT_TRUE(f.Grid.IsActive());
 }
 
+// Every character is 10 pixels wide, every line 12 high.
+class TFixedMeasurer : public base::ITextMeasurer {
+ public:
+  base::TTextFont Font() const override { return {}; }
+  std::int32_t TextWidth(std::string_view text) override {
+    int chars = 0;
+    for (unsigned char c : text)
+      if ((c & 0xC0) != 0x80) ++chars;
+    return 10 * chars;
+  }
+  std::int32_t TextHeight(std::string_view) override { return 12; }
+};
+
+struct TFitFixture : TGridFixture {
+  TFixedMeasurer Measurer;
+  explicit TFitFixture(TZEBCellSuitType first, TZEBCellSuitType second) : TGridFixture(false) {
+    Master->Item(0)->SetAsString("Name", "Twenty characters..");
+    Grid.SetFontMeasurer([this](const TGridFont&) { return &Measurer; });
+    Grid.SetClientSize(400, 300);
+    UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+    Grid.SetDataSource(Ds);
+    Grid.GridSetting().Open();
+    TZEBColSettings& columns = Grid.GridSetting().Layout().ColSettings();
+    columns.GetItem(0)->SetAutoWrapType(first);
+    columns.GetItem(0)->SetDisplayWidth(80);
+    columns.GetItem(1)->SetAutoWrapType(second);
+    columns.GetItem(1)->SetDisplayWidth(60);
+    Grid.SetActive(true);
+  }
+};
+
+TEST(DBGrid, ColumnsFitTheirTextsAndShareTheFreeWidth) {
+  TFitFixture f(TZEBCellSuitType::cstSuitColWidth, TZEBCellSuitType::cstFitColWidth);
+  const int wide = f.Control.ColWidth(0);
+  EXPECT_EQ(wide, f.Grid.CalcCellTextWidth(0, 2, "Twenty characters.."));
+  EXPECT_GT(wide, 190);
+  // The fit column takes what the other leaves of the client width.
+  EXPECT_EQ(f.Control.ColWidth(1), 400 - 3 - wide - 2);
+  f.Grid.SetClientSize(500, 300);
+  f.Grid.FitRowsAndCols(-1);
+  EXPECT_EQ(f.Control.ColWidth(1), 500 - 3 - wide - 2);
+}
+
+TEST(DBGrid, RowsGrowToTheWrappedTextsOfTheirColumns) {
+  TFitFixture f(TZEBCellSuitType::cstSuitRowHeight, TZEBCellSuitType::cstFixed);
+  const int m1 = f.Grid.FindRecordRow(f.Master->Item(0).get());
+  const int m2 = f.Grid.FindRecordRow(f.Master->Item(1).get());
+  const int plain = f.Grid.GridSetting().Layout().TableSettings().GetItem(0)->GetDefRowHeight();
+  EXPECT_EQ(f.Control.RowHeight(m2), plain);
+  EXPECT_EQ(f.Control.RowHeight(m1), f.Grid.CalcCellTextHeight(0, m1, 80, "Twenty characters.."));
+  EXPECT_GT(f.Control.RowHeight(m1), plain);
+  // A changed text fits again.
+  f.Master->Item(0)->SetAsString("Name", "M1");
+  f.Grid.FitRowHeights(-1);
+  EXPECT_EQ(f.Control.RowHeight(m1), plain);
+}
+
 // A left click on a cell: down and up.
 void Click(TZEBDBGridCore& grid, int col, int row) {
   grid.MouseDown(TMouseButton::mbLeft, {}, 0, 0, col, row);

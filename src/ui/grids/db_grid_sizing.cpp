@@ -1,0 +1,213 @@
+// The database grid's fitting: row heights and column widths follow the texts of the rows on
+// screen (and about one row below), and fit columns share the free width.
+
+#include <algorithm>
+
+#include "ui/grids/db_grid.h"
+#include "ui/grids/grid_control.h"
+
+namespace grids {
+
+namespace {
+
+struct TFlagScope {
+  bool& Flag;
+  explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
+  ~TFlagScope() { Flag = false; }
+};
+
+}  // namespace
+
+int TZEBDBGridCore::CellHMargin() const {
+  return FSetting->Layout().GetLeftMargin();
+}
+
+int TZEBDBGridCore::CellVMargin() const {
+  return FSetting->Layout().GetTopMargin();
+}
+
+int TZEBDBGridCore::TreeWrapLevel(int /*col*/, int row) {
+  TZEBGridRowNode* node = RowNode(row);
+  return node ? node->TreeLevel : 0;
+}
+
+void TZEBDBGridCore::SetClientSize(int width, int height) {
+  FClientWidth = std::max(0, width);
+  FClientHeight = std::max(0, height);
+}
+
+bool TZEBDBGridCore::CanFit() const {
+  return Control() && ClientHeight() > 0 && !FFitting && IsLayoutReady() && IsBound();
+}
+
+std::vector<int> TZEBDBGridCore::ShownColsOfKind(TZEBCellSuitType kind) const {
+  std::vector<int> cols;
+  TZEBColSettings& columns = FSetting->Layout().ColSettings();
+  for (int c = 0; c < static_cast<int>(FColMap.size()); ++c) {
+    const int index = FColMap[static_cast<std::size_t>(c)];
+    if (index >= 0 && index < columns.GetCount() &&
+        columns.GetItem(index)->GetAutoWrapType() == kind)
+      cols.push_back(c);
+  }
+  return cols;
+}
+
+int TZEBDBGridCore::GetFittedRowHeight(int row, const std::vector<int>& suitCols) {
+  TZEBGridRowNode* node = RowNode(row);
+  auto& tables = FSetting->Layout().TableSettings();
+  const int band = node && node->ViewNode ? node->ViewNode->GetIndex() : -1;
+  if (!node || band < 0 || band >= tables.GetCount()) return Control()->RowHeight(row);
+  TZEBTableSetting* table = tables.GetItem(band);
+  int height = 0;
+  bool measure = true;
+  if (node->IsRecordRow()) {
+    height = node->RowHeight > 0 ? node->RowHeight : table->GetDefRowHeight();
+  } else {
+    const bool header = node->Kind == TZEBGridRowKind::Header;
+    const int count = header ? table->GetHeaderRowCount() : table->GetTotalRowCount();
+    TZEBExpandRowFieldSettings* line =
+        node->ExpandRowIndex < count ? (header ? table->GetHeaderRow(node->ExpandRowIndex)
+                                               : table->GetTotalRow(node->ExpandRowIndex))
+                                     : nullptr;
+    // A row that is not numbered is hidden.
+    measure = line && line->GetNumbered();
+    height = !measure ? 0 : node->RowHeight > 0 ? node->RowHeight : line->GetRowHeight();
+  }
+  if (!measure) return height;
+  TZEBColSettings& columns = FSetting->Layout().ColSettings();
+  for (int col : suitCols) {
+    const int width = columns.GetItem(MapCol(col))->GetDisplayWidth();
+    height = std::max(height, CalcCellTextHeight(col, row, width, GetCellValue(col, row)));
+  }
+  return height;
+}
+
+void TZEBDBGridCore::FitVisibleRowHeights(std::vector<int>& visible, int row) {
+  visible.clear();
+  IGridControl* control = Control();
+  auto* core = dynamic_cast<TGridControlCore*>(control);
+  if (!core || FRows.RowNodes().GetCount() == 0) return;
+  const std::vector<int> suitCols = ShownColsOfKind(TZEBCellSuitType::cstSuitRowHeight);
+  const int lineWidth = FSetting->Layout().GetGridLineWidth();
+  const int first = GetTitleFilterRowCount();
+  bool updating = false;
+  struct TEndUpdate {
+    IGridControl* Control;
+    bool& Updating;
+    ~TEndUpdate() {
+      if (Updating) Control->EndUpdate();
+    }
+  } endUpdate{control, updating};
+  auto fit = [&](int r) {
+    if (row != -1 && row != r) return;
+    const int height = GetFittedRowHeight(r, suitCols);
+    if (control->RowHeight(r) == height) return;
+    if (!updating) {
+      control->BeginUpdate();
+      updating = true;
+    }
+    control->SetRowHeight(r, height);
+  };
+  int used = 0;
+  for (int r = 0; r < first && r < control->RowCount(); ++r) {
+    const int h = control->RowHeight(r);
+    if (h <= 0) continue;
+    visible.push_back(r);
+    used += h + lineWidth;
+  }
+  const int top = core->TopIndex();
+  const int shown = core->BodyRowCount();
+  // The row just above the top one decides where a scroll back lands.
+  if (top > 0 && top - 1 < shown) fit(core->BodyRowAt(top - 1));
+  int topHeight = 0;
+  for (int i = top; i < shown; ++i) {
+    const int r = core->BodyRowAt(i);
+    fit(r);
+    const int h = control->RowHeight(r);
+    if (h <= 0) continue;
+    visible.push_back(r);
+    if (i == top) topHeight = h + lineWidth;
+    used += h + lineWidth;
+    if (used <= ClientHeight()) continue;
+    // About one row below the screen is fitted too, so a scroll by one row shows it fitted.
+    int ahead = 0;
+    for (int j = i + 1; j < shown && ahead <= topHeight; ++j) {
+      const int next = core->BodyRowAt(j);
+      fit(next);
+      ahead += control->RowHeight(next) + lineWidth;
+    }
+    break;
+  }
+  for (int r = core->FirstTotalRow(); r < control->RowCount(); ++r)
+    if (r >= first && control->RowHeight(r) > 0) visible.push_back(r);
+}
+
+void TZEBDBGridCore::FitColWidth(const std::vector<int>& visible, int col) {
+  IGridControl* control = Control();
+  if (col == -1) {
+    for (int c : ShownColsOfKind(TZEBCellSuitType::cstSuitColWidth)) FitColWidth(visible, c);
+    return;
+  }
+  const int index = MapCol(col);
+  TZEBColSettings& columns = FSetting->Layout().ColSettings();
+  if (col < 0 || col >= static_cast<int>(FColMap.size()) || index < 0 ||
+      index >= columns.GetCount())
+    return;
+  TZEBColSetting* column = columns.GetItem(index);
+  int width = column->GetDisplayWidth();
+  for (int r = 0; r < GetTitleRowCount(); ++r)
+    width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
+  for (int r : visible)
+    if (r >= GetTitleRowCount())
+      width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
+  column->SetWidth(width);
+  if (control->ColWidth(col) != width) control->SetColWidth(col, width);
+}
+
+void TZEBDBGridCore::AdjustColWidths(int col) {
+  IGridControl* control = Control();
+  if (!control || ClientWidth() <= 0 || FAdjustingWidths) return;
+  TFlagScope scope(FAdjustingWidths);
+  TZEBColSettings& columns = FSetting->Layout().ColSettings();
+  const int count = std::min(static_cast<int>(FColMap.size()), control->ColCount());
+  std::vector<int> widths(static_cast<std::size_t>(count));
+  std::vector<int> fitCols;
+  for (int c = 0; c < count; ++c) {
+    TZEBColSetting* column = columns.GetItem(MapCol(c));
+    const bool fitting = column->GetAutoWrapType() == TZEBCellSuitType::cstFitColWidth;
+    widths[static_cast<std::size_t>(c)] =
+        fitting ? column->GetDisplayWidth()
+                : (column->GetWidth() > 0 ? column->GetWidth() : control->ColWidth(c));
+    if (fitting) fitCols.push_back(c);
+  }
+  if (fitCols.empty()) return;
+  DistributeColWidths(widths, nullptr, fitCols, col);
+  for (int c = 0; c < count; ++c) {
+    TZEBColSetting* column = columns.GetItem(MapCol(c));
+    if (c == col || column->GetAutoWrapType() == TZEBCellSuitType::cstFitColWidth) {
+      // The display width moves the current width along; a fit column keeps the control's.
+      column->SetDisplayWidth(control->ColWidth(c));
+      column->SetWidth(control->ColWidth(c));
+    }
+  }
+}
+
+void TZEBDBGridCore::FitRowHeights(int row) {
+  if (!CanFit()) return;
+  TFlagScope scope(FFitting);
+  std::vector<int> visible;
+  FitVisibleRowHeights(visible, row);
+}
+
+void TZEBDBGridCore::FitRowsAndCols(int col) {
+  if (!CanFit()) return;
+  {
+    TFlagScope scope(FFitting);
+    std::vector<int> visible;
+    FitVisibleRowHeights(visible, -1);
+    FitColWidth(visible, -1);
+  }
+  AdjustColWidths(col);
+}
+
+}  // namespace grids
