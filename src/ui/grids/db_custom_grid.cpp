@@ -407,10 +407,13 @@ bool TZEBDBCustomGridCore::KeyDown(std::uint16_t& key, TShiftState shift) {
   constexpr std::uint16_t kKeyV = 86;
   if (!grid->EditorMode() && (shift & kSsCtrl) && (key == kKeyC || key == kKeyV)) {
     try {
-      if (key == kKeyC)
-        CopyToClipboardText();
-      else
+      // The published grid's actions take the keys; without one the grid's text copy and
+      // paste run.
+      if (key == kKeyC) {
+        if (!RunCopyAction()) CopyToClipboardText();
+      } else if (!RunPasteAction()) {
         PasteClipboardText();
+      }
     } catch (const base::Exception& error) {
       ShowPrompt(error.Message());
     }

@@ -239,6 +239,10 @@ class TZEBDBCustomGridCore : public TZEBCustomGridCore, public zeb::IZEBComponen
   // Rows are added for a paste on Yes; the headless grid adds none and answers no.
   virtual bool ConfirmExtendRows(const std::string& /*question*/) { return false; }
   virtual void AppendRows(int /*count*/) {}
+  // Ctrl+C and Ctrl+V through the copy or paste action the grid makes for the key (executed
+  // when enabled); false when the grid makes none.
+  virtual bool RunCopyAction() { return false; }
+  virtual bool RunPasteAction() { return false; }
   // The client width and the scroll bar's; the headless grid has neither bar nor frame.
   virtual int ClientWidth() const { return 0; }
   virtual int VerticalScrollBarWidth() const { return 0; }

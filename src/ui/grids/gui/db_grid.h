@@ -1,8 +1,11 @@
 #pragma once
 
 // The database grid as a widget: the view grid driven by the database grid's core, with the
-// system clipboard for its text copy and paste and the widget's width for column fitting.
+// system clipboard for its text copy and paste, the widget's size for fitting, its own two
+// sort marks as images, and the copy and paste actions Ctrl+C and Ctrl+V run.
 
+#include <QList>
+#include <QPixmap>
 #include <memory>
 #include <string>
 
@@ -10,6 +13,21 @@
 #include "ui/grids/gui/zeb_grid.h"
 
 namespace grids {
+
+class TZEBGridCopyAction;
+class TZEBGridPasteAction;
+
+// An action that appends a record to a data source; a paste that needs more rows looks for
+// one among the grid's children, then its parents' (nearest first).
+class IZEBAppendRowAction {
+ public:
+  virtual ~IZEBAppendRowAction() = default;
+  virtual zeb::TZEBDBDataSource* AppendDataSource() = 0;
+  // While set, the action appends instead of inserting at the current row.
+  virtual void SetAppending(bool value) = 0;
+  virtual bool CanAppend() = 0;
+  virtual void AppendRow() = 0;
+};
 
 class TZEBDBGrid : public TZEBCustomGrid {
  public:
@@ -22,6 +40,19 @@ class TZEBDBGrid : public TZEBCustomGrid {
   TZEBDBGridSetting& GridSetting() const;
   bool Active() const;
   void SetActive(bool value);
+  // Other cell images (the sort marks then come from the setting's AscImageIndex and
+  // DescImageIndex); an empty list gives the grid its own two marks again.
+  void SetImages(const QList<QPixmap>& images);
+
+  // The actions Ctrl+C and Ctrl+V run, made for each key press; their grid is this one.
+  virtual std::unique_ptr<TZEBGridCopyAction> CreateCopyAction();
+  virtual std::unique_ptr<TZEBGridPasteAction> CreatePasteAction();
+  // Appends count rows for a paste through the first append action over the grid's data
+  // source; false when there is none.
+  bool AppendRows(int count);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   class TCore;

@@ -140,6 +140,10 @@ void TZEBGrid::Clear() {
 }
 
 void TZEBGrid::LoadSortImages() {
+  GiveSortImages(InnerGrid());
+}
+
+void GiveSortImages(TMirokViewGrid& grid) {
   auto mark = [](bool up) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -152,7 +156,7 @@ void TZEBGrid::LoadSortImages() {
     painter.drawPolygon(triangle);
     return pixmap;
   };
-  InnerGrid().SetImages({mark(true), mark(false)});
+  grid.SetImages({mark(true), mark(false)});
 }
 
 }  // namespace grids

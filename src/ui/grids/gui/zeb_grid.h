@@ -35,6 +35,9 @@ class TZEBCustomGrid : public QWidget {
   QMetaObject::Connection FFocusWatch;
 };
 
+// Gives a grid the two sort marks (up, down) as its images 0 and 1.
+void GiveSortImages(TMirokViewGrid& grid);
+
 // The custom grid with a grid setting.
 class TZEBCustomExGrid : public TZEBCustomGrid {
  public:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "base/dialogs.h"
 #include "ui/grids/db_grid_rows_fixture.h"
 #include "ui/grids/gui/demo_source.h"
+#include "ui/grids/gui/grid_actions.h"
 
 namespace grids {
 namespace {
@@ -89,6 +92,96 @@ TEST(DBGridWidget, TitleClickSorts) {
   click();
   click();
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M2", "M1", "合计"}));
+}
+
+// Counts the actions the grid makes for Ctrl+C and Ctrl+V.
+class TCountingGrid : public TZEBDBGrid {
+ public:
+  using TZEBDBGrid::TZEBDBGrid;
+  int Copies = 0;
+  int Pastes = 0;
+  std::unique_ptr<TZEBGridCopyAction> CreateCopyAction() override {
+    ++Copies;
+    return TZEBDBGrid::CreateCopyAction();
+  }
+  std::unique_ptr<TZEBGridPasteAction> CreatePasteAction() override {
+    ++Pastes;
+    return TZEBDBGrid::CreatePasteAction();
+  }
+};
+
+TEST(DBGridWidget, CtrlCAndCtrlVRunTheGridsActions) {
+  TTwoViewFixture data(false);
+  QApplication& application = test::App();
+  (void)application;
+  TCountingGrid grid(nullptr, "dgMain");
+  grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+  grid.SetDataSource(data.Ds);
+  grid.SetActive(true);
+  grid.resize(360, 200);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  TMirokViewGrid& inner = grid.InnerGrid();
+  // Rows: 0 title, 1 filter, 2 M1, 3 M2. A cell range is copied as text.
+  inner.Selections().Clear();
+  inner.Selections().Add({TSelectionKind::skRange, {0, 2, 1, 2}});
+  inner.FocusCell(0, 2, TMoveReason::mrProgram);
+  inner.setFocus();
+  QTest::keyClick(&inner, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(grid.Copies, 1);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "M1\t100");
+  // Text on the clipboard pastes into cells.
+  QApplication::clipboard()->setText("N2\t250");
+  inner.Selections().Clear();
+  inner.Selections().Add({TSelectionKind::skRange, {0, 3, 0, 3}});
+  inner.FocusCell(0, 3, TMoveReason::mrProgram);
+  QTest::keyClick(&inner, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(grid.Pastes, 1);
+  EXPECT_EQ(data.Master->Item(1)->GetAsString("Name"), "N2");
+  EXPECT_EQ(data.Master->Item(1)->GetAsString("Qty"), "250");
+}
+
+// An append action over a data source, as forms place them.
+class TAppendAction : public QAction, public IZEBAppendRowAction {
+ public:
+  TAppendAction(QObject* parent, zeb::TZEBDBDataSource* source, zeb::IZEBTable& table)
+      : QAction(parent), FSource(source), FTable(table) {}
+  zeb::TZEBDBDataSource* AppendDataSource() override { return FSource; }
+  void SetAppending(bool value) override { Appending = value; }
+  bool CanAppend() override { return Appending; }
+  void AppendRow() override {
+    ++Appended;
+    TTwoViewFixture::Add(FTable, 100 + Appended, "", 0, 0);
+  }
+  bool Appending = false;
+  int Appended = 0;
+
+ private:
+  zeb::TZEBDBDataSource* FSource;
+  zeb::IZEBTable& FTable;
+};
+
+TEST(DBGridWidget, APasteNeedingRowsAppendsThemThroughTheFormsAction) {
+  TTwoViewFixture data(false);
+  QApplication& application = test::App();
+  (void)application;
+  QWidget form;
+  TZEBDBGrid grid(&form, "dgMain");
+  grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+  grid.SetDataSource(data.Ds);
+  EXPECT_FALSE(grid.AppendRows(1));  // not active
+  grid.SetActive(true);
+  EXPECT_FALSE(grid.AppendRows(1));  // no action on the form
+  TTwoViewFixture other(false);
+  TAppendAction stranger(&form, other.Ds, *other.Master);
+  TAppendAction append(&form, data.Ds, *data.Master);
+  ASSERT_TRUE(grid.AppendRows(2));
+  EXPECT_EQ(append.Appended, 2);
+  EXPECT_EQ(stranger.Appended, 0);
+  EXPECT_FALSE(append.Appending);
+  EXPECT_EQ(data.Master->Count(), 4);
 }
 
 }  // namespace
