@@ -937,6 +937,48 @@ bool TZEBDBGridCore::QueryRowHeightChanged(std::int32_t row, std::int32_t height
   return true;
 }
 
+void TZEBDBGridCore::ColMoved(int from, int to) {
+  if (!IsActive()) return;
+  FMouseDownCell = {-1, -1};
+  const int count = static_cast<int>(FColMap.size());
+  if (from == to || from < 0 || to < 0 || from >= count || to >= count) return;
+  const int fromIndex = MapCol(from);
+  const int toIndex = MapCol(to);
+  // The setting keeps the column order; the header and total rows' texts move along.
+  FSetting->Layout().ColSettings().Move(fromIndex, toIndex);
+  auto moved = [&](int index) {
+    if (index == fromIndex) return toIndex;
+    if (fromIndex < toIndex && index > fromIndex && index <= toIndex) return index - 1;
+    if (toIndex < fromIndex && index >= toIndex && index < fromIndex) return index + 1;
+    return index;
+  };
+  const TZEBGridRowNodes& rows = FRows.RowNodes();
+  for (int i = 0; i < rows.GetCount(); ++i) {
+    TZEBGridRowNode* node = rows.GetItem(i);
+    TZEBExpandRowRecord* record =
+        node->Kind == TZEBGridRowKind::Header ? node->GetHeaderRecord() : node->GetTotalRecord();
+    if (record && fromIndex < record->GetCount() && toIndex < record->GetCount())
+      record->MoveField(fromIndex, toIndex);
+    if (auto* total = dynamic_cast<TZEBGridTotalRowNode*>(node))
+      for (TZEBTotalMacro& macro : total->Macros) macro.Col = moved(macro.Col);
+  }
+  ApplyColWidths();
+  AdjustColWidths(-1);
+  InvalidateGrid();
+}
+
+void TZEBDBGridCore::ApplyColWidths() {
+  UpdateColMap();
+  IGridControl* control = Control();
+  if (!control) return;
+  TZEBColSettings& columns = FSetting->Layout().ColSettings();
+  control->SetColCount(static_cast<int>(FColMap.size()));
+  for (int c = 0; c < static_cast<int>(FColMap.size()); ++c) {
+    TZEBColSetting* column = columns.GetItem(FColMap[static_cast<std::size_t>(c)]);
+    control->SetColWidth(c, column->GetWidth() > 0 ? column->GetWidth() : column->GetDisplayWidth());
+  }
+}
+
 bool TZEBDBGridCore::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
                                std::int32_t y, std::int32_t col, std::int32_t row) {
   FMouseDownCell = {col, row};

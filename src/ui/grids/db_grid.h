@@ -193,6 +193,11 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // A row the user resized keeps its height: a title or filter row in its setting, a data row
   // in its row node. While the current row is a filter row nothing is stored.
   bool QueryRowHeightChanged(std::int32_t row, std::int32_t height) override;
+  // A column dragged from one place to another: the setting's columns follow (with the texts
+  // of the header and total rows), then the widths are applied again.
+  void ColMoved(int from, int to) override;
+  // The column map again, and each grid column's width from its column setting.
+  void ApplyColWidths();
   bool MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
                  std::int32_t col, std::int32_t row) override;
   bool MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,

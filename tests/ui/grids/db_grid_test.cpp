@@ -167,6 +167,23 @@ TEST(DBGrid, DuringAComparisonRunNothingIsReadAndTheRowsFollowAfterIt) {
   EXPECT_TRUE(f.Grid.IsActive());
 }
 
+TEST(DBGrid, AMovedColumnTakesItsTitleCellsAndTotalsAlong) {
+  TGridFixture f(false);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({{"'主项'", ""}}, {{"'合计'", "=grid.sum(Qty)"}})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.SetActive(true);
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M1", "M2", "合计"}));
+  f.Grid.ColMoved(0, 1);
+  EXPECT_EQ(f.Column(0), (Strings{"数量", "", "", "100", "200", "300"}));
+  EXPECT_EQ(f.Column(1), (Strings{"名称", "", "主项", "M1", "M2", "合计"}));
+  EXPECT_EQ(f.Grid.GridSetting().Layout().TableSettings().GetItem(0)->FieldSettings().GetItem(0)
+                ->GetEditFieldName(),
+            "Qty");
+  // A reload lays the grid out in the new order.
+  f.Grid.Reload();
+  EXPECT_EQ(f.Column(0), (Strings{"数量", "", "", "100", "200", "300"}));
+}
+
 // Every character is 10 pixels wide, every line 12 high.
 class TFixedMeasurer : public base::ITextMeasurer {
  public:
