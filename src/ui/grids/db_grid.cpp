@@ -168,6 +168,16 @@ void TZEBDBGridCore::SetDataSource(zeb::TZEBDBDataSource* dataSource) {
   if (wasActive && FDataSource) SetActive(true);
 }
 
+zeb::TZEBModelContext* TZEBDBGridCore::GetCurrentModelContext() {
+  return FDataSource && FDataSource->Active() ? FDataSource->GetCurrentModelContext() : nullptr;
+}
+
+std::shared_ptr<zeb::IZEBModel> TZEBDBGridCore::GetCurrentModel() {
+  if (!FDataSource || !FDataSource->Active()) return nullptr;
+  std::shared_ptr<zeb::IZEBModel> model = FDataSource->GetCurrentModel();
+  return model ? model : TZEBDBCustomGridCore::GetCurrentModel();
+}
+
 void TZEBDBGridCore::SetActive(bool value) {
   if (value == FActiveProp) return;
   if (value)

@@ -71,6 +71,10 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   void SetDataSource(zeb::TZEBDBDataSource* dataSource);
   zeb::TZEBDBDataSource* GetDataSource() override { return FDataSource; }
   zeb::TZEBDBDataSource* GetDataSource() const override { return FDataSource; }
+  // The model context and model of the data source's current row (cell writes are logged
+  // there); nil while the data source is not active.
+  zeb::TZEBModelContext* GetCurrentModelContext() override;
+  std::shared_ptr<zeb::IZEBModel> GetCurrentModel() override;
 
   bool GetActive() const { return FActiveProp; }
   // Binds (observing the data source) or unbinds.

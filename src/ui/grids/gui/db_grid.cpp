@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "base/dialogs.h"
 #include "ui/grids/gui/grid_actions.h"
@@ -78,7 +79,24 @@ TZEBDBGrid::TZEBDBGrid(QWidget* parent, std::string name)
 }
 
 TZEBDBGrid::~TZEBDBGrid() {
+  NotifyActions(zeb::kNotifyDestroying);
   SetCore(nullptr);
+}
+
+void TZEBDBGrid::RegisterAction(TZEBGridAction* action) {
+  if (action && std::find(FActions.begin(), FActions.end(), action) == FActions.end())
+    FActions.push_back(action);
+}
+
+void TZEBDBGrid::UnregisterAction(TZEBGridAction* action) {
+  FActions.erase(std::remove(FActions.begin(), FActions.end(), action), FActions.end());
+}
+
+void TZEBDBGrid::NotifyActions(int value) {
+  const std::vector<TZEBGridAction*> actions = FActions;
+  for (TZEBGridAction* action : actions)
+    if (std::find(FActions.begin(), FActions.end(), action) != FActions.end())
+      action->ComponentNotify(zeb::kZEBComponentMessage, value);
 }
 
 void TZEBDBGrid::resizeEvent(QResizeEvent* event) {

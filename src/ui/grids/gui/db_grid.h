@@ -8,12 +8,14 @@
 #include <QPixmap>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/grids/db_grid.h"
 #include "ui/grids/gui/zeb_grid.h"
 
 namespace grids {
 
+class TZEBGridAction;
 class TZEBGridCopyAction;
 class TZEBGridPasteAction;
 
@@ -47,6 +49,13 @@ class TZEBDBGrid : public TZEBCustomGrid {
   // The actions Ctrl+C and Ctrl+V run, made for each key press; their grid is this one.
   virtual std::unique_ptr<TZEBGridCopyAction> CreateCopyAction();
   virtual std::unique_ptr<TZEBGridPasteAction> CreatePasteAction();
+  // The actions whose grid this is; they hear value 5 when the grid goes away.
+  void RegisterAction(TZEBGridAction* action);
+  void UnregisterAction(TZEBGridAction* action);
+  // Sends the component message with value to every registered action (a copy of the list:
+  // an action that left it meanwhile is skipped).
+  void NotifyActions(int value);
+  int ActionCount() const { return static_cast<int>(FActions.size()); }
   // Appends count rows for a paste through the first append action over the grid's data
   // source; false when there is none.
   bool AppendRows(int count);
@@ -57,6 +66,7 @@ class TZEBDBGrid : public TZEBCustomGrid {
  private:
   class TCore;
   std::unique_ptr<TCore> FCore;
+  std::vector<TZEBGridAction*> FActions;
 };
 
 }  // namespace grids

@@ -87,11 +87,21 @@ void TZEBAction::SetState(const std::string& name, bool value) {
 
 // ---- grid actions ---------------------------------------------------------------------------
 
+TZEBGridAction::~TZEBGridAction() {
+  if (FGrid) FGrid->UnregisterAction(this);
+}
+
 void TZEBGridAction::SetGrid(TZEBDBGrid* grid) {
   if (grid == FGrid.data()) return;
+  if (FGrid) FGrid->UnregisterAction(this);
+  if (grid) grid->RegisterAction(this);
   FGrid = grid;
   // The expressions read the new grid's data source.
   RebuildHandlers();
+}
+
+void TZEBGridAction::ComponentNotify(int code, int value) {
+  if (code == zeb::kZEBComponentMessage && value == zeb::kNotifyDestroying) SetGrid(nullptr);
 }
 
 zeb::TZEBDBDataSource* TZEBGridAction::GetDataSource() {
@@ -141,6 +151,12 @@ std::vector<int> TZEBGridAction::SelectedRecordRows() const {
 void TZEBGridOperatorAction::AttachOperator() {
   zeb::TZEBDBDataSource* source = GetDataSource();
   GetOperator().SetDataSource(source && source->Active() ? &source->DataSource() : nullptr);
+  // What the operator changed becomes one command of the current model context.
+  GetOperator().OnAfterOperation = [this](const std::shared_ptr<zeb::IZEBModel>&) {
+    zeb::TZEBDBDataSource* current = GetDataSource();
+    zeb::ZEBDB::LogComponentCommand(this, current ? current->GetCurrentModelContext() : nullptr,
+                                    FAutoFetchCommand);
+  };
 }
 
 void TZEBGridOperatorAction::SetGrid(TZEBDBGrid* grid) {
@@ -160,6 +176,16 @@ TZEBGridCopyAction::TZEBGridCopyAction(QObject* parent, std::string name, IZEBCl
     : TZEBGridOperatorAction(parent, std::move(name)),
       FOwnClipboard(clipboard ? nullptr : std::make_unique<TZEBSystemClipboard>()),
       FOperator(clipboard ? clipboard : FOwnClipboard.get()) {
+  FOperator.OnCanCopy = [this](const std::vector<int>& rows, TZEBClipbrdRule& rule, bool& can) {
+    if (OnCanCopy) OnCanCopy(*this, rows, rule, can);
+  };
+  FOperator.Executer().OnBeforeCopyToClipbrd =
+      [this](TZEBClipbrdRule& rule, const std::shared_ptr<zeb::IZEBModel>& subModel) {
+        if (OnBeforeCopyToClipbrd) OnBeforeCopyToClipbrd(*this, rule, subModel);
+      };
+  FOperator.Executer().OnQueryClipbrdFmtStr = [this](int rowNo, std::string& fmtStr) {
+    if (OnQueryClipbrdFmtStr) OnQueryClipbrdFmtStr(*this, rowNo, fmtStr);
+  };
   connect(this, &QAction::triggered, this, [this] { ExecuteTarget(); });
 }
 
@@ -257,6 +283,38 @@ TZEBGridPasteAction::TZEBGridPasteAction(QObject* parent, std::string name,
       FOperator(FClipboard) {
   FOperator.OnBeforeInsertRecord = [this](const std::shared_ptr<zeb::IZEBRecord>& record, int) {
     if (record) ApplyFieldValues(*record);
+  };
+  FOperator.OnCanPaste = [this](int row, bool& canPaste) {
+    if (OnCanPaste) OnCanPaste(*this, row, canPaste);
+  };
+  TZEBClipbrdExecuter& executer = FOperator.Executer();
+  executer.OnAfterBuildDataTransferRule = [this](TZEBClipbrdRule& rule,
+                                                 const std::shared_ptr<zeb::IZEBModel>& subModel,
+                                                 zeb::TZEBDataTransferRule& transferRule) {
+    if (OnAfterBuildDataTransferRule) OnAfterBuildDataTransferRule(*this, rule, subModel, transferRule);
+  };
+  executer.OnBeforePasteFromClipbrd = [this](TZEBClipbrdRule& rule,
+                                             const std::shared_ptr<zeb::IZEBModel>& subModel,
+                                             bool& canPaste) {
+    if (OnBeforePasteFromClipbrd) OnBeforePasteFromClipbrd(*this, rule, subModel, canPaste);
+  };
+  executer.OnClipbrdBeforeInsert = [this](TZEBClipbrdRule& rule,
+                                          const std::shared_ptr<zeb::IZEBRecord>& record,
+                                          const zeb::TZEBDataTransferContext& context,
+                                          int& insertIndex, bool& canInsert) {
+    if (OnClipbrdBeforeInsert) OnClipbrdBeforeInsert(*this, rule, record, context, insertIndex, canInsert);
+  };
+  executer.OnClipbrdAfterInsert = [this](TZEBClipbrdRule& rule,
+                                         const std::shared_ptr<zeb::IZEBRecord>& record,
+                                         const zeb::TZEBDataTransferContext& context) {
+    if (OnClipbrdAfterInsert) OnClipbrdAfterInsert(*this, rule, record, context);
+  };
+  executer.OnMatchRecord = [this](TZEBClipbrdRule& rule,
+                                  const std::shared_ptr<zeb::IZEBRecord>& source,
+                                  const std::shared_ptr<zeb::IZEBTable>& target,
+                                  std::shared_ptr<zeb::IZEBRecord>& matched, bool& handled,
+                                  bool& needOverride) {
+    if (OnMatchRecord) OnMatchRecord(*this, rule, source, target, matched, handled, needOverride);
   };
   connect(this, &QAction::triggered, this, [this] { ExecuteTarget(); });
 }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ class TZEBAction : public QAction, public zeb::IZEBComponentStateSetter {
   virtual bool IsEnabledByExpr();
   virtual bool IsVisibleByExpr();
   virtual zeb::TZEBDBDataSource* GetDataSource() { return nullptr; }
+  // A component message (kZEBComponentMessage) with its value; the grid sends value 5
+  // (kNotifyDestroying) to its actions when it goes away.
+  virtual void ComponentNotify(int /*code*/, int /*value*/) {}
   // The update hook: Visible and Enabled from the expressions and the action's own checks.
   void UpdateState();
   // IZEBComponentStateSetter: "Enabled", "Visible".
@@ -61,8 +65,12 @@ class TZEBAction : public QAction, public zeb::IZEBComponentStateSetter {
 class TZEBGridAction : public TZEBAction {
  public:
   using TZEBAction::TZEBAction;
+  ~TZEBGridAction() override;
   TZEBDBGrid* Grid() const { return FGrid.data(); }
+  // Leaves the old grid's action list and joins the new one's.
   virtual void SetGrid(TZEBDBGrid* grid);
+  // The grid going away (value 5) leaves the action without a grid.
+  void ComponentNotify(int code, int value) override;
   bool GetEnabledAtTotalRow() const { return FEnabledAtTotalRow; }
   void SetEnabledAtTotalRow(bool value) { FEnabledAtTotalRow = value; }
   bool GetVisibleAtTotalRow() const { return FVisibleAtTotalRow; }
@@ -89,6 +97,8 @@ class TZEBGridOperatorAction : public TZEBGridAction {
  public:
   using TZEBGridAction::TZEBGridAction;
   bool GetAutoFetchCommand() const { return FAutoFetchCommand; }
+  // Set: each change the operator made is logged as a command of the data source's current
+  // model context at once.
   void SetAutoFetchCommand(bool value) { FAutoFetchCommand = value; }
   virtual TZEBDataSourceOperator& GetOperator() = 0;
   void SetGrid(TZEBDBGrid* grid) override;
@@ -119,6 +129,16 @@ class TZEBGridCopyAction : public TZEBGridOperatorAction {
   bool IsEnabledByExpr() override;
   // Whole rows under the rule (its errors reach the caller); any other selection as text.
   void ExecuteTarget();
+
+  // The copy operator's events; the sender is the action.
+  std::function<void(TZEBGridCopyAction& sender, const std::vector<int>& rows,
+                     TZEBClipbrdRule& rule, bool& canCopy)>
+      OnCanCopy;
+  std::function<void(TZEBGridCopyAction& sender, TZEBClipbrdRule& rule,
+                     const std::shared_ptr<zeb::IZEBModel>& subModel)>
+      OnBeforeCopyToClipbrd;
+  std::function<void(TZEBGridCopyAction& sender, int rowNo, std::string& fmtStr)>
+      OnQueryClipbrdFmtStr;
 
  private:
   std::unique_ptr<IZEBClipboard> FOwnClipboard;  // the system's, when none is given
@@ -167,6 +187,31 @@ class TZEBGridPasteAction : public TZEBGridOperatorAction {
   bool IsEnabledByExpr() override;
   // Text into cells; only when there is none, records under the clipboard's rule.
   void ExecuteTarget();
+
+  // The paste operator's events; the sender is the action. A record about to be inserted
+  // gets its FieldValues before OnClipbrdBeforeInsert hears of it.
+  std::function<void(TZEBGridPasteAction& sender, int rowNo, bool& canPaste)> OnCanPaste;
+  std::function<void(TZEBGridPasteAction& sender, TZEBClipbrdRule& rule,
+                     const std::shared_ptr<zeb::IZEBModel>& subModel,
+                     zeb::TZEBDataTransferRule& transferRule)>
+      OnAfterBuildDataTransferRule;
+  std::function<void(TZEBGridPasteAction& sender, TZEBClipbrdRule& rule,
+                     const std::shared_ptr<zeb::IZEBModel>& subModel, bool& canPaste)>
+      OnBeforePasteFromClipbrd;
+  std::function<void(TZEBGridPasteAction& sender, TZEBClipbrdRule& rule,
+                     const std::shared_ptr<zeb::IZEBRecord>& record,
+                     const zeb::TZEBDataTransferContext& context, int& insertIndex,
+                     bool& canInsert)>
+      OnClipbrdBeforeInsert;
+  std::function<void(TZEBGridPasteAction& sender, TZEBClipbrdRule& rule,
+                     const std::shared_ptr<zeb::IZEBRecord>& record,
+                     const zeb::TZEBDataTransferContext& context)>
+      OnClipbrdAfterInsert;
+  std::function<void(TZEBGridPasteAction& sender, TZEBClipbrdRule& rule,
+                     const std::shared_ptr<zeb::IZEBRecord>& source,
+                     const std::shared_ptr<zeb::IZEBTable>& target,
+                     std::shared_ptr<zeb::IZEBRecord>& matched, bool& handled, bool& needOverride)>
+      OnMatchRecord;
 
  private:
   bool ClipboardHasText() const;

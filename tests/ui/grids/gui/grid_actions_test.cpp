@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QTest>
 
+#include "engine/record_list.h"
 #include "platform/zeb_exception.h"
 #include "ui/grids/db_grid_rows_fixture.h"
 #include "ui/grids/gui/db_grid.h"
@@ -137,6 +138,88 @@ TEST(GridActions, FieldValuesSetTheRecordOrSayWhatIsWrong) {
   }
   EXPECT_EQ(paste.FieldValues().GetAttr(1, 0), "@");
   EXPECT_EQ(paste.FieldValues().GetAttr(2, 0), "");
+}
+
+TEST(GridActions, WholeRowsCopyAndPasteUnderARuleAndTheOperatorsEventsNameTheAction) {
+  TActionFixture f;
+  QApplication::clipboard()->clear();  // the grid's own text paste reads the system's
+  TZEBMemoryClipboard clipboard;
+  TZEBClipbrdRule rule;
+  rule.Tables().GetItem(0)->DatabaseName = "DB";
+  rule.Tables().GetItem(0)->TableName = "Master";
+  TZEBGridCopyAction copy(nullptr, "acCopy", &clipboard);
+  copy.SetGrid(&f.Grid);
+  copy.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  copy.SetPersistentValue(rule.SaveToText());
+  std::vector<std::string> heard;
+  copy.OnCanCopy = [&](TZEBGridCopyAction& sender, const std::vector<int>& rows,
+                       TZEBClipbrdRule&, bool&) {
+    heard.push_back(sender.Name() + " can copy " + std::to_string(rows.size()));
+  };
+  copy.OnBeforeCopyToClipbrd = [&](TZEBGridCopyAction& sender, TZEBClipbrdRule&,
+                                   const std::shared_ptr<zeb::IZEBModel>&) {
+    heard.push_back(sender.Name() + " before copy");
+  };
+  f.Select(TSelectionKind::skRow, 2);
+  copy.UpdateState();
+  ASSERT_TRUE(copy.isEnabled());
+  copy.trigger();
+
+  TZEBGridPasteAction paste(nullptr, "acPaste", &clipboard);
+  paste.SetGrid(&f.Grid);
+  paste.FieldValues().Add("Qty", "7");
+  paste.OnCanPaste = [&](TZEBGridPasteAction& sender, int, bool&) {
+    heard.push_back(sender.Name() + " can paste");
+  };
+  paste.OnClipbrdBeforeInsert = [&](TZEBGridPasteAction& sender, TZEBClipbrdRule&,
+                                    const std::shared_ptr<zeb::IZEBRecord>& record,
+                                    const zeb::TZEBDataTransferContext&, int&, bool&) {
+    heard.push_back(sender.Name() + " before insert " + record->GetAsString("Name"));
+  };
+  paste.OnClipbrdAfterInsert = [&](TZEBGridPasteAction& sender, TZEBClipbrdRule&,
+                                   const std::shared_ptr<zeb::IZEBRecord>& record,
+                                   const zeb::TZEBDataTransferContext&) {
+    heard.push_back(sender.Name() + " after insert " + record->GetAsString("Name"));
+  };
+  f.Grid.InnerGrid().FocusCell(0, 3, TMoveReason::mrProgram);
+  paste.UpdateState();
+  ASSERT_TRUE(paste.isEnabled());
+  paste.trigger();
+  EXPECT_EQ(f.Master->Count(), 3);
+  EXPECT_EQ(f.Master->Select("Name = 'M1' and Qty = 7")->Count(), 1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"acCopy can copy 1", "acCopy before copy", "acPaste can paste",
+                                             "acPaste before insert M1",
+                                             "acPaste after insert M1"}));
+}
+
+// Hears the component messages the grid sends.
+class TListeningAction : public TZEBGridAction {
+ public:
+  using TZEBGridAction::TZEBGridAction;
+  void ComponentNotify(int code, int value) override {
+    Values.push_back(value);
+    EXPECT_EQ(code, zeb::kZEBComponentMessage);
+    TZEBGridAction::ComponentNotify(code, value);
+  }
+  std::vector<int> Values;
+};
+
+TEST(GridActions, TheGridTellsItsActionsWhenItGoesAway) {
+  TTwoViewFixture data(false);
+  QApplication& application = test::App();
+  (void)application;
+  auto grid = std::make_unique<TZEBDBGrid>(nullptr, "dgMain");
+  TListeningAction kept(nullptr, "acKept");
+  {
+    TListeningAction gone(nullptr, "acGone");
+    kept.SetGrid(grid.get());
+    gone.SetGrid(grid.get());
+    EXPECT_EQ(grid->ActionCount(), 2);
+  }
+  EXPECT_EQ(grid->ActionCount(), 1);  // a freed action leaves the list
+  grid.reset();
+  EXPECT_EQ(kept.Values, (std::vector<int>{zeb::kNotifyDestroying}));
+  EXPECT_EQ(kept.Grid(), nullptr);
 }
 
 }  // namespace
