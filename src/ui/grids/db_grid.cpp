@@ -283,6 +283,7 @@ void TZEBDBGridCore::Bind(bool observe) {
   FActiveProp = true;
   SetBound(true);
   LoadExpanded();
+  BuildCellFieldTriggers();
   FitRowsAndCols(-1);
   ApplyDefaultSort();
   DoEndBind();
@@ -295,6 +296,7 @@ void TZEBDBGridCore::Unbind(bool detach, bool freeFilter) {
     FObserving = false;
   }
   if (freeFilter) FFilter.reset();
+  FFieldTriggers.clear();
   FTotalEvaluators.clear();
   FRows.Release();
   FSetting->Layout().SetDesigning(true);
@@ -973,6 +975,7 @@ void TZEBDBGridCore::ColMoved(int from, int to) {
       for (TZEBTotalMacro& macro : total->Macros) macro.Col = moved(macro.Col);
   }
   ApplyColWidths();
+  BuildCellFieldTriggers();
   AdjustColWidths(-1);
   InvalidateGrid();
 }

@@ -18,6 +18,7 @@
 #include "ui/grids/db_grid_filter.h"
 #include "ui/grids/db_grid_rows.h"
 #include "ui/grids/db_grid_setting.h"
+#include "ui/grids/grid_triggers.h"
 
 namespace zeb {
 class IZEBExprEvaluator;
@@ -168,6 +169,16 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // The height a row gets: its own, else its setting's (a header or total row that is not
   // numbered gets 0), at least what the texts of suitCols need.
   int GetFittedRowHeight(int row, const std::vector<int>& suitCols);
+  // Fits the widths of the columns that suit their texts to the rows on screen (col, or all
+  // such columns for -1), then shares the free width.
+  void FitColWidths(int col);
+  // A value a cell shows changed: it is repainted, the editor takes the new text when it is
+  // open on it, and its row or column fits again by the column's kind.
+  void CellChanged(int col, int row);
+  // One trigger per field that a shown column's display expression reads (and per step of a
+  // path to it), built at every bind; how many there are.
+  void BuildCellFieldTriggers();
+  int CellTriggerCount() const { return static_cast<int>(FFieldTriggers.size()); }
   // The client area of the headless grid (the widget answers its own).
   void SetClientSize(int width, int height);
   // The title cell's own merge id.
@@ -249,6 +260,14 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   bool FMoving = false;
   int FFreeze = 0;
   int FReloadCount = 0;
+  struct TFieldTrigger {
+    int ColSetting = -1;
+    int TableIndex = 0;
+    bool WholeView = false;  // the field is reached through reference steps
+    std::unique_ptr<TZEBFieldSubscription> Subscription;
+  };
+  void FieldTriggered(const TFieldTrigger& trigger, zeb::IZEBField& field);
+  std::vector<std::unique_ptr<TFieldTrigger>> FFieldTriggers;
   // The compiled aggregates of the total rows, by their shared expression text.
   std::map<std::shared_ptr<const std::string>, std::shared_ptr<zeb::IZEBExprEvaluator>>
       FTotalEvaluators;

@@ -3,8 +3,13 @@
 
 #include <algorithm>
 
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
+#include "engine/xir_evaluator.h"
 #include "ui/grids/db_grid.h"
 #include "ui/grids/grid_control.h"
+#include "ui/grids/grid_triggers.h"
 
 namespace grids {
 
@@ -208,6 +213,97 @@ void TZEBDBGridCore::FitRowsAndCols(int col) {
     FitColWidth(visible, -1);
   }
   AdjustColWidths(col);
+}
+
+void TZEBDBGridCore::FitColWidths(int col) {
+  if (!CanFit()) return;
+  {
+    TFlagScope scope(FFitting);
+    std::vector<int> visible;
+    // Collects the rows on screen; only the first title row is fitted on the way.
+    FitVisibleRowHeights(visible, 0);
+    FitColWidth(visible, col);
+  }
+  AdjustColWidths(-1);
+}
+
+// ---- cell triggers ----------------------------------------------------------------------------
+
+
+void TZEBDBGridCore::BuildCellFieldTriggers() {
+  FFieldTriggers.clear();
+  auto& tables = FSetting->Layout().TableSettings();
+  for (int t = 0; t < tables.GetCount(); ++t) {
+    TZEBTableSetting* table = tables.GetItem(t);
+    for (int index : FColMap) {
+      if (index < 0 || index >= table->FieldSettings().GetCount()) continue;
+      TZEBFieldSetting* setting = table->FieldSettings().GetItem(index);
+      for (int k = 0; k < setting->GetRefCount(); ++k) {
+        const std::shared_ptr<zeb::IZEBVarInfo>& item = setting->GetRefVar(k);
+        if (!item || item->GetIndex() == -1 || !item->TableSchema()) continue;
+        const bool wholeView = item->HopCount() > 0;
+        auto add = [&](std::shared_ptr<zeb::IZEBFieldSchema> schema) {
+          if (!schema) return;
+          auto trigger = std::make_unique<TFieldTrigger>();
+          trigger->ColSetting = index;
+          trigger->TableIndex = t;
+          trigger->WholeView = wholeView;
+          const TFieldTrigger* self = trigger.get();
+          trigger->Subscription = std::make_unique<TZEBFieldSubscription>(
+              std::move(schema), [this, self](zeb::IZEBField& field) { FieldTriggered(*self, field); });
+          FFieldTriggers.push_back(std::move(trigger));
+        };
+        add(item->TableSchema()->Fields().Item(item->GetIndex()));
+        for (int hop = 0; hop < item->HopCount(); ++hop) add(item->Hop(hop));
+      }
+    }
+  }
+}
+
+void TZEBDBGridCore::FieldTriggered(const TFieldTrigger& trigger, zeb::IZEBField& field) {
+  // A batch change reloads the grid anyway.
+  if (!IsActive() || !Control()) return;
+  const int col = FindGridCol(trigger.ColSetting);
+  if (col < 0) return;
+  const TZEBGridRowNodes& rows = FRows.RowNodes();
+  const int offset = GetTitleFilterRowCount();
+  if (trigger.WholeView) {
+    for (int i = 0; i < rows.GetCount(); ++i) {
+      TZEBGridRowNode* node = rows.GetItem(i);
+      if (node->ViewNode && node->ViewNode->GetIndex() == trigger.TableIndex)
+        Control()->InvalidateCell(col, i + offset);
+    }
+    FitRowsAndCols(-1);
+    return;
+  }
+  std::shared_ptr<zeb::IZEBRecord> record = field.Record();
+  if (!record) return;
+  for (int i = 0; i < rows.GetCount(); ++i) {
+    const zeb::IZEBRecord* shown = rows.GetItem(i)->Record.get();
+    if (shown && shown->ID() == record->ID() && shown->Table().get() == record->Table().get())
+      CellChanged(col, i + offset);
+  }
+}
+
+void TZEBDBGridCore::CellChanged(int col, int row) {
+  IGridControl* control = Control();
+  if (!control) return;
+  control->InvalidateCell(col, row);
+  if (IsActive() && control->EditorMode() && control->Col() == col && control->Row() == row)
+    control->SetEditorText(GetEditText(col, row));
+  TZEBColSettings& columns = FSetting->Layout().ColSettings();
+  const int index = MapCol(col);
+  if (index < 0 || index >= columns.GetCount()) return;
+  switch (columns.GetItem(index)->GetAutoWrapType()) {
+    case TZEBCellSuitType::cstSuitRowHeight:
+      FitRowHeights(row);
+      break;
+    case TZEBCellSuitType::cstSuitColWidth:
+      FitColWidths(col);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace grids

@@ -225,6 +225,10 @@ TEST(DBGrid, ColumnsFitTheirTextsAndShareTheFreeWidth) {
   f.Grid.SetClientSize(500, 300);
   f.Grid.FitRowsAndCols(-1);
   EXPECT_EQ(f.Control.ColWidth(1), 500 - 3 - wide - 2);
+  // The widest text gone, the column is back at its own width.
+  f.Master->Item(0)->SetAsString("Name", "M1");
+  EXPECT_EQ(f.Control.ColWidth(0), 80);
+  EXPECT_EQ(f.Control.ColWidth(1), 500 - 3 - 80 - 2);
 }
 
 TEST(DBGrid, RowsGrowToTheWrappedTextsOfTheirColumns) {
@@ -235,10 +239,14 @@ TEST(DBGrid, RowsGrowToTheWrappedTextsOfTheirColumns) {
   EXPECT_EQ(f.Control.RowHeight(m2), plain);
   EXPECT_EQ(f.Control.RowHeight(m1), f.Grid.CalcCellTextHeight(0, m1, 80, "Twenty characters.."));
   EXPECT_GT(f.Control.RowHeight(m1), plain);
-  // A changed text fits again.
+  // A changed text fits its row again, through the trigger on the field the column shows.
+  EXPECT_GT(f.Grid.CellTriggerCount(), 0);
+  const int repaints = f.Control.CellRepaintCount();
   f.Master->Item(0)->SetAsString("Name", "M1");
-  f.Grid.FitRowHeights(-1);
   EXPECT_EQ(f.Control.RowHeight(m1), plain);
+  EXPECT_GT(f.Control.CellRepaintCount(), repaints);
+  f.Master->Item(1)->SetAsString("Name", "Twenty characters..");
+  EXPECT_GT(f.Control.RowHeight(m2), plain);
 }
 
 // A left click on a cell: down and up.
