@@ -286,7 +286,74 @@ void TZEBDBGridCore::Bind(bool observe) {
   BuildCellFieldTriggers();
   FitRowsAndCols(-1);
   ApplyDefaultSort();
+  if (IsBound() && IsLayoutReady()) SyncCurrentRow();
   DoEndBind();
+}
+
+void TZEBDBGridCore::SyncCurrentRow() {
+  IGridControl* control = Control();
+  if (!control || !IsActive() || FMoving || !FDataSource || !FDataSource->Active()) return;
+  const int current = FDataSource->GetCurrentIndex();
+  if (current < 0) return;
+  const TZEBGridRowNodes& rows = FRows.RowNodes();
+  // Header and total rows come before a record row, never after: search from its index on.
+  for (int i = std::min(current, rows.GetCount()); i < rows.GetCount(); ++i) {
+    auto* node = dynamic_cast<TZEBGridRecordRowNode*>(rows.GetItem(i));
+    if (!node || node->DataSourceRowIndex != current) continue;
+    const int row = i + GetTitleFilterRowCount();
+    if (control->Row() == row) return;
+    ExpandToRow(row);
+    FMoving = true;
+    struct TReset {
+      bool& Flag;
+      ~TReset() { Flag = false; }
+    } reset{FMoving};
+    control->FocusCell(std::max(control->Col(), control->FixedCols()), row, TMoveReason::mrProgram);
+    return;
+  }
+}
+
+void TZEBDBGridCore::ExpandToRow(int row) {
+  IGridControl* control = Control();
+  TZEBGridRowNode* node = RowNode(row);
+  if (!control || !node) return;
+  std::vector<int> ancestors;
+  for (int parent = node->ParentIndex; parent >= 0 && parent < FRows.RowNodes().GetCount();
+       parent = FRows.RowNodes().GetItem(parent)->ParentIndex)
+    ancestors.push_back(parent + GetTitleFilterRowCount());
+  // Outermost first, so every row is on screen when it opens.
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+    if (!control->RowExpanded(*it)) control->SetRowExpanded(*it, true);
+}
+
+bool TZEBDBGridCore::QueryColWidthChanged(std::int32_t col, std::int32_t width) {
+  if (!TZEBDBCustomGridCore::QueryColWidthChanged(col, width)) return false;
+  const int index = MapCol(col);
+  TZEBColSettings& columns = FSetting->Layout().ColSettings();
+  if (!IsActive() || col < 0 || col >= static_cast<int>(FColMap.size()) || index < 0 ||
+      index >= columns.GetCount())
+    return true;
+  TZEBColSetting* column = columns.GetItem(index);
+  const TZEBCellSuitType type = column->GetAutoWrapType();
+  if (type == TZEBCellSuitType::cstSuitRowHeight || type == TZEBCellSuitType::cstSuitColWidth)
+    column->SetDisplayWidth(width);
+  else
+    column->SetWidth(width);
+  // The sizes follow once the drag has been applied.
+  QueueCall([this, col, type] {
+    if (!IsActive()) return;
+    if (type == TZEBCellSuitType::cstSuitRowHeight) FitRowHeights(-1);
+    if (type == TZEBCellSuitType::cstSuitColWidth)
+      FitColWidths(col);
+    else
+      AdjustColWidths(col);
+  });
+  return true;
+}
+
+void TZEBDBGridCore::RowExpandedChanged(std::int32_t row, bool expanded) {
+  TZEBDBCustomGridCore::RowExpandedChanged(row, expanded);
+  if (IsActive()) FitRowHeights(-1);
 }
 
 void TZEBDBGridCore::Unbind(bool detach, bool freeFilter) {
@@ -332,7 +399,9 @@ void TZEBDBGridCore::SaveExpanded() {
   for (int i = 0; i < rows.GetCount() && i + offset < control->RowCount(); ++i) {
     TZEBGridRowNode* node = rows.GetItem(i);
     if (!node->IsRecordRow() || !node->Record) continue;
-    FExpanded[KeyOf(*node->Record)] = control->RowExpanded(i + offset);
+    const bool expanded = control->RowExpanded(i + offset);
+    FExpanded[KeyOf(*node->Record)] = expanded;
+    if (OnSaveRowExpanded) OnSaveRowExpanded(node->Record, expanded);
     if (node->RowHeight >= 0) FRowHeights[KeyOf(*node->Record)] = node->RowHeight;
   }
 }
@@ -346,8 +415,10 @@ void TZEBDBGridCore::LoadExpanded() {
     TZEBGridRowNode* node = rows.GetItem(i);
     if (!node->IsRecordRow() || !node->Record) continue;
     // A record the grid did not show before stays expanded.
-    auto expanded = FExpanded.find(KeyOf(*node->Record));
-    control->SetRowExpanded(i + offset, expanded == FExpanded.end() || expanded->second);
+    auto kept = FExpanded.find(KeyOf(*node->Record));
+    bool expanded = kept == FExpanded.end() || kept->second;
+    if (OnLoadRowExpanded) OnLoadRowExpanded(node->Record, expanded);
+    if (control->RowExpanded(i + offset) != expanded) control->SetRowExpanded(i + offset, expanded);
     auto height = FRowHeights.find(KeyOf(*node->Record));
     if (height != FRowHeights.end()) {
       node->RowHeight = static_cast<std::int16_t>(height->second);
@@ -945,6 +1016,10 @@ bool TZEBDBGridCore::QueryRowHeightChanged(std::int32_t row, std::int32_t height
     layout.FilterRows().GetItem(row - GetTitleRowCount())->SetRowHeight(height);
   } else if (TZEBGridRowNode* node = RowNode(row)) {
     node->RowHeight = static_cast<std::int16_t>(height);
+    // The texts may still need more than the height given.
+    QueueCall([this, row] {
+      if (IsActive()) FitRowHeights(row);
+    });
   }
   return true;
 }

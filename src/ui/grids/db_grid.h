@@ -150,7 +150,8 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   void RecordChanging(const std::shared_ptr<zeb::IZEBRecord>&,
                       const std::shared_ptr<zeb::IZEBRecord>&, bool&) override {}
   void RecordChanged(const std::shared_ptr<zeb::IZEBRecord>& record) override;
-  void CurrentIndexChanged(int) override {}
+  // The data source's cursor moved: the grid follows.
+  void CurrentIndexChanged(int) override { SyncCurrentRow(); }
   void BeginRebuild() override { ++FFreeze; }
   void EndRebuild() override;
 
@@ -169,6 +170,22 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // The height a row gets: its own, else its setting's (a header or total row that is not
   // numbered gets 0), at least what the texts of suitCols need.
   int GetFittedRowHeight(int row, const std::vector<int>& suitCols);
+  // Makes the record row of the data source's current row the grid's current row, expanding
+  // its collapsed ancestors (not while a reload is pending or the grid moves the cursor).
+  void SyncCurrentRow();
+  // Expands every collapsed ancestor of a row.
+  void ExpandToRow(int row);
+  // Each record row's expanded state as it is saved before a reload and when it is restored
+  // after it (the handler may change the restored state).
+  std::function<void(const std::shared_ptr<zeb::IZEBRecord>& record, bool expanded)>
+      OnSaveRowExpanded;
+  std::function<void(const std::shared_ptr<zeb::IZEBRecord>& record, bool& expanded)>
+      OnLoadRowExpanded;
+  // A user-sized column: a column that suits its texts takes the width as its own and fits
+  // again; the fit columns share what is left.
+  bool QueryColWidthChanged(std::int32_t col, std::int32_t width) override;
+  // Expanding or collapsing brings other rows on screen: they are fitted.
+  void RowExpandedChanged(std::int32_t row, bool expanded) override;
   // Fits the widths of the columns that suit their texts to the rows on screen (col, or all
   // such columns for -1), then shares the free width.
   void FitColWidths(int col);

@@ -225,7 +225,18 @@ TEST(DBGrid, ColumnsFitTheirTextsAndShareTheFreeWidth) {
   f.Grid.SetClientSize(500, 300);
   f.Grid.FitRowsAndCols(-1);
   EXPECT_EQ(f.Control.ColWidth(1), 500 - 3 - wide - 2);
-  // The widest text gone, the column is back at its own width.
+  // A column that suits its texts, sized by the user, takes the width as its own.
+  ASSERT_TRUE(f.Grid.QueryColWidthChanged(0, 250));
+  f.Control.SetColWidth(0, 250);
+  f.Grid.RunQueuedCalls();
+  EXPECT_EQ(f.Grid.GridSetting().Layout().ColSettings().GetItem(0)->GetDisplayWidth(), 250);
+  EXPECT_EQ(f.Control.ColWidth(0), 250);
+  ASSERT_TRUE(f.Grid.QueryColWidthChanged(0, 80));
+  f.Control.SetColWidth(0, 80);
+  f.Grid.RunQueuedCalls();
+  EXPECT_EQ(f.Control.ColWidth(0), wide);  // no narrower than its widest text
+  // The widest text gone, the column is back at its own width and the fit column takes the
+  // width left.
   f.Master->Item(0)->SetAsString("Name", "M1");
   EXPECT_EQ(f.Control.ColWidth(0), 80);
   EXPECT_EQ(f.Control.ColWidth(1), 500 - 3 - 80 - 2);
@@ -253,6 +264,32 @@ TEST(DBGrid, RowsGrowToTheWrappedTextsOfTheirColumns) {
 void Click(TZEBDBGridCore& grid, int col, int row) {
   grid.MouseDown(TMouseButton::mbLeft, {}, 0, 0, col, row);
   grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, col, row);
+}
+
+TEST(DBGrid, TheGridFollowsTheDataSourcesCursorIntoCollapsedRows) {
+  TGridFixture f;
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.SetActive(true);
+  const int m1 = f.Grid.FindRecordRow(f.Master->Item(0).get());
+  const int d12 = f.Grid.FindRecordRow(f.Detail->Item(1).get());
+  f.Control.SetRowExpanded(m1, false);
+  f.Ds->SetCurrentIndex(d12 - f.Grid.GetTitleFilterRowCount());
+  EXPECT_EQ(f.Control.Row(), d12);
+  EXPECT_TRUE(f.Control.RowExpanded(m1));
+  // The restored state of a row may be changed by the handler; the saved one is reported.
+  std::vector<std::string> saved;
+  f.Grid.OnSaveRowExpanded = [&](const std::shared_ptr<zeb::IZEBRecord>& record, bool expanded) {
+    saved.push_back(record->GetAsString("Name") + (expanded ? "+" : "-"));
+  };
+  f.Grid.OnLoadRowExpanded = [&](const std::shared_ptr<zeb::IZEBRecord>& record, bool& expanded) {
+    if (record->GetAsString("Name") == "M2") expanded = false;
+  };
+  f.Control.SetRowExpanded(m1, false);
+  f.Grid.Reload();
+  EXPECT_EQ(saved, (Strings{"M1-", "D11+", "D12+", "M2+", "D21+"}));
+  EXPECT_FALSE(f.Control.RowExpanded(f.Grid.FindRecordRow(f.Master->Item(0).get())));
+  EXPECT_FALSE(f.Control.RowExpanded(f.Grid.FindRecordRow(f.Master->Item(1).get())));
 }
 
 TEST(DBGrid, TitleClickSortsAndAgainReverses) {

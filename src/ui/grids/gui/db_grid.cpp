@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "base/dialogs.h"
@@ -44,6 +46,13 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
     return base::ConfirmDlg(question) == base::kMrYes;
   }
   void AppendRows(int count) override { FOwner.AppendRows(count); }
+  // Work for after the running event: behind it in the event queue.
+  void QueueCall(std::function<void()> call) override {
+    QPointer<TZEBDBGrid> widget(&FOwner);
+    QTimer::singleShot(0, &FOwner, [widget, call = std::move(call)] {
+      if (widget) call();
+    });
+  }
   bool RunCopyAction() override {
     std::unique_ptr<TZEBGridCopyAction> action = FOwner.CreateCopyAction();
     if (!action) return false;
