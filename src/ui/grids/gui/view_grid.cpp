@@ -339,6 +339,9 @@ void TMirokViewGrid::DoLayoutChanged() {
 }
 
 void TMirokViewGrid::DoMakeCurrentVisible() {
+  // A grid not on screen has no rows fitting yet: scrolling now would hide the rows above
+  // the current one for good.
+  if (!isVisible()) return;
   const std::int32_t row = Row();
   const std::int32_t index = BodyIndexOf(row);
   if (index >= 0) {

@@ -51,6 +51,7 @@ TEST(DBGridWidget, ShowsTitleFilterHeaderAndTotalRows) {
             (Strings{"名称", "", "主项", "M1", "D11", "D12", "小计", "M2", "D21", "小计", "合计"}));
   EXPECT_EQ(f.Column(1).back(), "300");
   EXPECT_EQ(f.Grid.InnerGrid().TotalRows(), 1);
+  EXPECT_EQ(f.Grid.InnerGrid().TopRow(), 2);  // binding before the show scrolls nothing away
   if (const char* path = std::getenv("ZEB_DBGRID_VIEW_SCREENSHOT"))
     f.Grid.grab().save(QString::fromUtf8(path));
 }
@@ -92,6 +93,12 @@ TEST(DBGridWidget, TitleClickSorts) {
   click();
   click();
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M2", "M1", "合计"}));
+  // The sorted title carries the descending mark.
+  TCellAttrInfo info;
+  f.Grid.DBGrid().QueryCellAttribute(1, 0, ca::kImage, info);
+  EXPECT_EQ(info.ImageIndex, 1);
+  if (const char* path = std::getenv("ZEB_DBGRID_SORT_SCREENSHOT"))
+    f.Grid.grab().save(QString::fromUtf8(path));
 }
 
 // Counts the actions the grid makes for Ctrl+C and Ctrl+V.
