@@ -19,7 +19,9 @@
 #include "platform/data_components.h"
 #include "platform/data_source_expr.h"
 #include "platform/engine_loader.h"
+#include "ui/grids/db_grid.h"
 #include "ui/grids/db_grid_rows.h"
+#include "ui/grids/grid_control.h"
 #include "ui/grids/db_grid_setting.h"
 #include "ui/grids/db_grid_setting_xml.h"
 
@@ -155,6 +157,53 @@ void BM_GridRowsWithHeaderAndTotalRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// The bound grid read as its paint does: the texts of the first 210 rows (two masters). Each
+// total row's aggregate is compiled at its first read after a bind (the "first" run binds
+// again every time); later reads evaluate the compiled aggregate ("again").
+void ReadScreen(grids::TZEBDBGridCore& grid, int& totals) {
+  totals = 0;
+  for (int row = 0; row < 210; ++row) {
+    benchmark::DoNotOptimize(grid.QueryCellValue(1, row));
+    if (grid.DBHandler().IsTotalRow(1, row)) ++totals;
+  }
+}
+
+void BM_GridScreenOfTotalsFirstRead(benchmark::State& state) {
+  TFixture& f = Fixture();
+  grids::TFakeGridControl control;
+  grids::TZEBDBGridCore grid(&control, "dgBench");
+  control.SetSource(&grid);
+  grid.GridSetting().SetPersistentStyle(grids::TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(LayoutText());
+  grid.SetDataSource(f.Ds);
+  int totals = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    grid.SetActive(false);
+    grid.SetActive(true);
+    state.ResumeTiming();
+    ReadScreen(grid, totals);
+  }
+  if (totals == 0) state.SkipWithError("no total row on screen");
+  state.counters["total_rows"] = totals;
+}
+
+void BM_GridScreenOfTotalsAgain(benchmark::State& state) {
+  TFixture& f = Fixture();
+  grids::TFakeGridControl control;
+  grids::TZEBDBGridCore grid(&control, "dgBench");
+  control.SetSource(&grid);
+  grid.GridSetting().SetPersistentStyle(grids::TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(LayoutText());
+  grid.SetDataSource(f.Ds);
+  grid.SetActive(true);
+  int totals = 0;
+  ReadScreen(grid, totals);
+  for (auto _ : state) ReadScreen(grid, totals);
+  if (totals == 0) state.SkipWithError("no total row on screen");
+  state.counters["total_rows"] = totals;
+}
+
 // The group totals: Qty per master over its details, and over all masters.
 void BM_SqliteGroupTotals(benchmark::State& state) {
   TFixture& f = Fixture();
@@ -181,6 +230,8 @@ void BM_SqliteGroupTotals(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GridRowsWithHeaderAndTotalRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridScreenOfTotalsFirstRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridScreenOfTotalsAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteGroupTotals)->Unit(benchmark::kMillisecond);
 
 }  // namespace
