@@ -215,11 +215,7 @@ void TZEBGridDataSource::LinkRows() {
     node->HasNextSibling = false;
   }
   // The closing total rows of the first band belong to no top row.
-  TZEBDBGridLayout& layout = FSetting->Layout();
-  const int closing = layout.TableSettings().GetCount() > 0
-                          ? layout.TableSettings().GetItem(0)->GetTotalRowCount()
-                          : 0;
-  const int end = std::max(0, count - closing);
+  const int end = std::max(0, count - GetFirstTableTotalRowCount());
   for (int i = 0; i < count; ++i) {
     if (FRowNodes.GetItem(i)->TreeLevel == 0) LinkChildren(i, end);
   }
@@ -253,6 +249,12 @@ zeb::TZEBViewNode* TZEBGridDataSource::GetViewNodeOfAlias(const std::string& ali
 std::string TZEBGridDataSource::GetTableNameOfAlias(const std::string& alias) const {
   zeb::TZEBViewNode* node = GetViewNodeOfAlias(alias);
   return node && node->Table ? node->Table->Name() : alias;
+}
+
+int TZEBGridDataSource::GetFirstTableTotalRowCount() const {
+  if (!FSetting) return 0;
+  auto& tables = FSetting->Layout().TableSettings();
+  return tables.GetCount() > 0 ? tables.GetItem(0)->GetTotalRowCount() : 0;
 }
 
 std::string TZEBGridDataSource::BuildViewCondition(zeb::TZEBViewNode* viewNode) const {

@@ -137,6 +137,9 @@ class TZEBGridDataSource {
   // The records a total of the view counts: the view's own filter, or its records shown at
   // tree level 0 by their primary keys.
   std::string BuildViewCondition(zeb::TZEBViewNode* viewNode) const;
+  // The number of total rows of the setting's first table setting; 0 without a setting or
+  // table settings.
+  int GetFirstTableTotalRowCount() const;
 
  private:
   TZEBTableSetting* TableSettingOf(const zeb::TZEBViewNode* viewNode) const;
