@@ -190,7 +190,8 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // such columns for -1), then shares the free width.
   void FitColWidths(int col);
   // A value a cell shows changed: it is repainted, the editor takes the new text when it is
-  // open on it, and its row or column fits again by the column's kind.
+  // open on it, and the rows or columns on screen fit again by the column's kind (queued:
+  // many changes in a row fit once).
   void CellChanged(int col, int row);
   // One trigger per field that a shown column's display expression reads (and per step of a
   // path to it), built at every bind; how many there are.
@@ -257,6 +258,8 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   std::vector<int> ShownColsOfKind(TZEBCellSuitType kind) const;
   void FitVisibleRowHeights(std::vector<int>& visible, int row);
   void FitColWidth(const std::vector<int>& visible, int col);
+  // Marks row heights or column widths to be fitted once the running work is over.
+  void QueueFit(bool rows, bool cols);
   void FilterCellAttribute(int col, TCellAttributes asked, TCellAttrInfo& info);
   void SortMarkAttribute(int col, int row, TCellAttrInfo& info);
   void UpdateColMap();
@@ -296,6 +299,9 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   int FClientHeight = 0;
   bool FFitting = false;
   bool FAdjustingWidths = false;
+  bool FFitQueued = false;
+  bool FRowFitPending = false;
+  bool FColFitPending = false;
   bool FReloadAfterRun = false;
   TGridCoord FMouseDownCell{-1, -1};
   // Record rows the user collapsed, and rows with their own height, by record.

@@ -273,7 +273,10 @@ void TZEBDBGridCore::FieldTriggered(const TFieldTrigger& trigger, zeb::IZEBField
       if (node->ViewNode && node->ViewNode->GetIndex() == trigger.TableIndex)
         Control()->InvalidateCell(col, i + offset);
     }
-    FitRowsAndCols(-1);
+    TZEBColSettings& columns = FSetting->Layout().ColSettings();
+    const TZEBCellSuitType type = columns.GetItem(trigger.ColSetting)->GetAutoWrapType();
+    QueueFit(type == TZEBCellSuitType::cstSuitRowHeight,
+             type == TZEBCellSuitType::cstSuitColWidth);
     return;
   }
   std::shared_ptr<zeb::IZEBRecord> record = field.Record();
@@ -296,14 +299,34 @@ void TZEBDBGridCore::CellChanged(int col, int row) {
   if (index < 0 || index >= columns.GetCount()) return;
   switch (columns.GetItem(index)->GetAutoWrapType()) {
     case TZEBCellSuitType::cstSuitRowHeight:
-      FitRowHeights(row);
+      QueueFit(true, false);
       break;
     case TZEBCellSuitType::cstSuitColWidth:
-      FitColWidths(col);
+      QueueFit(false, true);
       break;
     default:
       break;
   }
+}
+
+void TZEBDBGridCore::QueueFit(bool rows, bool cols) {
+  FRowFitPending = FRowFitPending || rows;
+  FColFitPending = FColFitPending || cols;
+  if (FFitQueued || (!FRowFitPending && !FColFitPending)) return;
+  // A burst of changes (a paste, a recalculation) fits once, after it.
+  FFitQueued = true;
+  QueueCall([this] {
+    const bool fitRows = FRowFitPending;
+    const bool fitCols = FColFitPending;
+    FFitQueued = FRowFitPending = FColFitPending = false;
+    if (!IsActive()) return;
+    if (fitRows && fitCols)
+      FitRowsAndCols(-1);
+    else if (fitRows)
+      FitRowHeights(-1);
+    else if (fitCols)
+      FitColWidths(-1);
+  });
 }
 
 }  // namespace grids

@@ -238,6 +238,7 @@ TEST(DBGrid, ColumnsFitTheirTextsAndShareTheFreeWidth) {
   // The widest text gone, the column is back at its own width and the fit column takes the
   // width left.
   f.Master->Item(0)->SetAsString("Name", "M1");
+  f.Grid.RunQueuedCalls();
   EXPECT_EQ(f.Control.ColWidth(0), 80);
   EXPECT_EQ(f.Control.ColWidth(1), 500 - 3 - 80 - 2);
 }
@@ -254,9 +255,11 @@ TEST(DBGrid, RowsGrowToTheWrappedTextsOfTheirColumns) {
   EXPECT_GT(f.Grid.CellTriggerCount(), 0);
   const int repaints = f.Control.CellRepaintCount();
   f.Master->Item(0)->SetAsString("Name", "M1");
-  EXPECT_EQ(f.Control.RowHeight(m1), plain);
-  EXPECT_GT(f.Control.CellRepaintCount(), repaints);
   f.Master->Item(1)->SetAsString("Name", "Twenty characters..");
+  EXPECT_GT(f.Control.CellRepaintCount(), repaints);
+  EXPECT_EQ(f.Grid.QueuedCallCount(), 1);  // both changes fit once
+  f.Grid.RunQueuedCalls();
+  EXPECT_EQ(f.Control.RowHeight(m1), plain);
   EXPECT_GT(f.Control.RowHeight(m2), plain);
 }
 
