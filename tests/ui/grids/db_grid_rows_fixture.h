@@ -146,3 +146,60 @@ struct TTwoViewFixture {
 };
 
 }  // namespace grids::rowtest
+
+namespace grids::rowtest {
+
+// Opens one table of an undoable model and carries a model context whose log handler writes
+// down who logged which command.
+class TLoggedTableProvider : public zeb::TZEBTableProvider {
+ public:
+  TLoggedTableProvider(zeb::TZEBComponent* owner, std::string name,
+                       std::shared_ptr<zeb::IZEBTable> table)
+      : zeb::TZEBTableProvider(owner, std::move(name)), Source(std::move(table)) {
+    Context.Model = Source->Model();
+    Context.OnLogCommand = [this](void* sender, const std::shared_ptr<zeb::IZEBModel>&,
+                                  const std::shared_ptr<zeb::IZEBCommand>& command, std::string&,
+                                  std::string&, bool& handled) {
+      Senders.push_back(sender);
+      handled = command != nullptr;
+    };
+  }
+  void Open() override {
+    FTable = Source;
+    FActive = FOpened = true;
+  }
+  zeb::TZEBModelContext* GetModelContext() override { return &Context; }
+  std::shared_ptr<zeb::IZEBTable> Source;
+  zeb::TZEBModelContext Context;
+  std::vector<void*> Senders;
+};
+
+// The master table of an undoable model shown by a data source through a logged provider.
+struct TLoggedFixture {
+  std::shared_ptr<zeb::IZEBModel> Model;
+  std::shared_ptr<zeb::IZEBTable> Master;
+  std::unique_ptr<zeb::TZEBForm> Form;
+  TLoggedTableProvider* Provider = nullptr;
+  zeb::TZEBDBDataSource* Ds = nullptr;
+
+  TLoggedFixture() {
+    zeb::ZEBDataExprs::SetExpressionEngine(
+        zeb::ZEBEngineUtils::GetEngine("")->GetExpressionEngine());
+    Model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(true);
+    Master = Model->CreateDatabase("DB")->CreateTable("Master");
+    auto& f = Master->Schema()->Fields();
+    f.Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+    f.Add(zeb::TZEBFieldKind::fkNormalData, "Name", zeb::TZEBDataType::dtShortString);
+    f.Add(zeb::TZEBFieldKind::fkNormalData, "Qty", zeb::TZEBDataType::dtFloat);
+    Model->SetState(zeb::TZEBState::Load);
+    TTwoViewFixture::Add(*Master, 1, "M1", 100, 0);
+    TTwoViewFixture::Add(*Master, 2, "M2", 200, 0);
+    Model->SetState(zeb::TZEBState::Ready);
+    Form = std::make_unique<zeb::TZEBForm>(nullptr, "frmLogged");
+    Provider = new TLoggedTableProvider(Form.get(), "tpMaster", Master);
+    Ds = new zeb::TZEBDBDataSource(Form.get(), "dsMain");
+    Ds->Providers().Add()->SetView(Provider);
+  }
+};
+
+}  // namespace grids::rowtest

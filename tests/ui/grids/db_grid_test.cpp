@@ -263,6 +263,21 @@ TEST(DBGrid, RowsGrowToTheWrappedTextsOfTheirColumns) {
   EXPECT_GT(f.Control.RowHeight(m2), plain);
 }
 
+TEST(DBGrid, ACellWriteIsLoggedInTheDataSourcesModelContext) {
+  TLoggedFixture f;
+  TFakeGridControl control;
+  TZEBDBGridCore grid(&control, "dgMain");
+  control.SetSource(&grid);
+  grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  grid.SetDataSource(f.Ds);
+  grid.SetActive(true);
+  control.FocusCell(1, 2, TMoveReason::mrProgram);
+  grid.SetCellTextEx(1, 2, "150");
+  EXPECT_DOUBLE_EQ(f.Master->Item(0)->GetAsFloat("Qty"), 150);
+  EXPECT_EQ(f.Provider->Senders, (std::vector<void*>{&grid}));
+}
+
 // A left click on a cell: down and up.
 void Click(TZEBDBGridCore& grid, int col, int row) {
   grid.MouseDown(TMouseButton::mbLeft, {}, 0, 0, col, row);

@@ -192,6 +192,41 @@ TEST(GridActions, WholeRowsCopyAndPasteUnderARuleAndTheOperatorsEventsNameTheAct
                                              "acPaste after insert M1"}));
 }
 
+TEST(GridActions, APasteIsLoggedAsOneCommandOfTheAction) {
+  TLoggedFixture data;
+  QApplication& application = test::App();
+  (void)application;
+  QApplication::clipboard()->clear();
+  TZEBDBGrid grid(nullptr, "dgMain");
+  grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+  grid.SetDataSource(data.Ds);
+  grid.SetActive(true);
+  TZEBMemoryClipboard clipboard;
+  TZEBClipbrdRule rule;
+  rule.Tables().GetItem(0)->DatabaseName = "DB";
+  rule.Tables().GetItem(0)->TableName = "Master";
+  TZEBGridCopyAction copy(nullptr, "acCopy", &clipboard);
+  copy.SetGrid(&grid);
+  copy.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  copy.SetPersistentValue(rule.SaveToText());
+  grid.InnerGrid().Selections().Clear();
+  grid.InnerGrid().Selections().Add({TSelectionKind::skRow, {0, 2, 1, 2}});
+  grid.InnerGrid().FocusCell(0, 2, TMoveReason::mrProgram);
+  copy.trigger();
+  TZEBGridPasteAction paste(nullptr, "acPaste", &clipboard);
+  paste.SetGrid(&grid);
+  paste.trigger();
+  EXPECT_EQ(data.Master->Count(), 3);
+  EXPECT_EQ(data.Provider->Senders, (std::vector<void*>{&paste}));
+  // Without AutoFetchCommand the command stays with the model.
+  paste.SetAutoFetchCommand(false);
+  paste.trigger();
+  EXPECT_EQ(data.Master->Count(), 4);
+  EXPECT_EQ(data.Provider->Senders.size(), 1u);
+  EXPECT_TRUE(data.Model->HasPendingChanges());
+}
+
 // Hears the component messages the grid sends.
 class TListeningAction : public TZEBGridAction {
  public:
