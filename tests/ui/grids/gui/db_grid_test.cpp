@@ -101,6 +101,30 @@ TEST(DBGridWidget, TitleClickSorts) {
     f.Grid.grab().save(QString::fromUtf8(path));
 }
 
+TEST(DBGridWidget, AFixedColumnShowsItsTitleAndFilterCellsAsOneBlock) {
+  TTwoViewFixture data(false);
+  QApplication& application = test::App();
+  (void)application;
+  TZEBDBGrid grid(nullptr, "dgMain");
+  grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+  grid.GridSetting().Open();
+  grid.GridSetting().Layout().SetFixedCols(1);
+  grid.SetDataSource(data.Ds);
+  grid.SetActive(true);
+  grid.resize(300, 160);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  TCellAttrInfo title;
+  TCellAttrInfo filter;
+  grid.DBGrid().QueryCellAttribute(0, 0, ca::kMergeId, title);
+  grid.DBGrid().QueryCellAttribute(0, 1, ca::kMergeId, filter);
+  EXPECT_NE(title.MergeId, 0);
+  EXPECT_EQ(title.MergeId, filter.MergeId);
+  if (const char* path = std::getenv("ZEB_DBGRID_FIXED_SCREENSHOT"))
+    grid.grab().save(QString::fromUtf8(path));
+}
+
 // Counts the actions the grid makes for Ctrl+C and Ctrl+V.
 class TCountingGrid : public TZEBDBGrid {
  public:
