@@ -180,10 +180,12 @@ std::shared_ptr<zeb::IZEBModel> TZEBDBGridCore::GetCurrentModel() {
 
 void TZEBDBGridCore::SetActive(bool value) {
   if (value == FActiveProp) return;
-  if (value)
+  if (value) {
     Bind(true);
-  else
+  } else {
     Unbind(true, true);
+    FreeSortList();
+  }
 }
 
 bool TZEBDBGridCore::IsActive() const {
@@ -523,6 +525,7 @@ void TZEBDBGridCore::ComponentMessage(zeb::TZEBDBComponent* sender, int kind) {
     case zeb::kNotifyDestroying:
       FFreeze = 0;
       FReloadPending = false;
+      FreeSortList();
       Unbind(true, kind == zeb::kNotifyDestroying);
       if (kind == zeb::kNotifyDestroying && sender == FDataSource) FDataSource = nullptr;
       break;
