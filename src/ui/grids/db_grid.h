@@ -258,6 +258,9 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   std::vector<int> ShownColsOfKind(TZEBCellSuitType kind) const;
   void FitVisibleRowHeights(std::vector<int>& visible, int row);
   void FitColWidth(const std::vector<int>& visible, int col);
+  // The grid rows on screen (with one past the bottom edge) and the footer rows; none without
+  // a window.
+  std::vector<int> RowsOnScreen() const;
   // Marks row heights or column widths to be fitted once the running work is over.
   void QueueFit(bool rows, bool cols);
   void FilterCellAttribute(int col, TCellAttributes asked, TCellAttrInfo& info);

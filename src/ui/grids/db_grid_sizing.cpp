@@ -260,32 +260,52 @@ void TZEBDBGridCore::BuildCellFieldTriggers() {
   }
 }
 
+std::vector<int> TZEBDBGridCore::RowsOnScreen() const {
+  std::vector<int> rows;
+  IGridControl* control = Control();
+  auto* core = dynamic_cast<TGridControlCore*>(control);
+  if (!core || ClientHeight() <= 0) return rows;
+  const int lineWidth = FSetting->Layout().GetGridLineWidth();
+  int used = 0;
+  for (int r = 0; r < GetTitleFilterRowCount() && r < control->RowCount(); ++r)
+    used += control->RowHeight(r) + lineWidth;
+  // The rows down to one past the bottom edge.
+  for (int i = core->TopIndex(); i < core->BodyRowCount() && used <= ClientHeight(); ++i) {
+    const int r = core->BodyRowAt(i);
+    rows.push_back(r);
+    used += control->RowHeight(r) + lineWidth;
+  }
+  for (int r = core->FirstTotalRow(); r < control->RowCount(); ++r)
+    if (r >= GetTitleFilterRowCount()) rows.push_back(r);
+  return rows;
+}
+
 void TZEBDBGridCore::FieldTriggered(const TFieldTrigger& trigger, zeb::IZEBField& field) {
-  // A batch change reloads the grid anyway.
+  // A batch change reloads the grid anyway; only rows on screen are looked at.
   if (!IsActive() || !Control()) return;
   const int col = FindGridCol(trigger.ColSetting);
   if (col < 0) return;
-  const TZEBGridRowNodes& rows = FRows.RowNodes();
-  const int offset = GetTitleFilterRowCount();
-  if (trigger.WholeView) {
-    for (int i = 0; i < rows.GetCount(); ++i) {
-      TZEBGridRowNode* node = rows.GetItem(i);
-      if (node->ViewNode && node->ViewNode->GetIndex() == trigger.TableIndex)
-        Control()->InvalidateCell(col, i + offset);
+  std::shared_ptr<zeb::IZEBRecord> record = trigger.WholeView ? nullptr : field.Record();
+  if (!trigger.WholeView && !record) return;
+  bool any = false;
+  for (int row : RowsOnScreen()) {
+    TZEBGridRowNode* node = RowNode(row);
+    if (!node) continue;
+    if (trigger.WholeView) {
+      if (node->ViewNode && node->ViewNode->GetIndex() == trigger.TableIndex) {
+        Control()->InvalidateCell(col, row);
+        any = true;
+      }
+      continue;
     }
-    TZEBColSettings& columns = FSetting->Layout().ColSettings();
-    const TZEBCellSuitType type = columns.GetItem(trigger.ColSetting)->GetAutoWrapType();
-    QueueFit(type == TZEBCellSuitType::cstSuitRowHeight,
-             type == TZEBCellSuitType::cstSuitColWidth);
-    return;
-  }
-  std::shared_ptr<zeb::IZEBRecord> record = field.Record();
-  if (!record) return;
-  for (int i = 0; i < rows.GetCount(); ++i) {
-    const zeb::IZEBRecord* shown = rows.GetItem(i)->Record.get();
+    const zeb::IZEBRecord* shown = node->Record.get();
     if (shown && shown->ID() == record->ID() && shown->Table().get() == record->Table().get())
-      CellChanged(col, i + offset);
+      CellChanged(col, row);
   }
+  if (!any) return;
+  const TZEBCellSuitType type =
+      FSetting->Layout().ColSettings().GetItem(trigger.ColSetting)->GetAutoWrapType();
+  QueueFit(type == TZEBCellSuitType::cstSuitRowHeight, type == TZEBCellSuitType::cstSuitColWidth);
 }
 
 void TZEBDBGridCore::CellChanged(int col, int row) {

@@ -261,6 +261,15 @@ TEST(DBGrid, RowsGrowToTheWrappedTextsOfTheirColumns) {
   f.Grid.RunQueuedCalls();
   EXPECT_EQ(f.Control.RowHeight(m1), plain);
   EXPECT_GT(f.Control.RowHeight(m2), plain);
+  // Only rows on screen are looked at: with room for the titles and one row, a change of
+  // the second record repaints and fits nothing.
+  f.Grid.SetClientSize(400, 2 * 21 + 1);
+  const int before = f.Control.CellRepaintCount();
+  f.Master->Item(1)->SetAsString("Name", "M2");
+  EXPECT_EQ(f.Control.CellRepaintCount(), before);
+  EXPECT_EQ(f.Grid.QueuedCallCount(), 0);
+  f.Master->Item(0)->SetAsString("Name", "M1 again");
+  EXPECT_GT(f.Control.CellRepaintCount(), before);
 }
 
 TEST(DBGrid, ACellWriteIsLoggedInTheDataSourcesModelContext) {
