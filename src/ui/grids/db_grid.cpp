@@ -767,8 +767,12 @@ void TZEBDBGridCore::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& nod
       }
       // A band's total rows share one expression: it is compiled once per row build.
       std::shared_ptr<zeb::IZEBExprEvaluator>& evaluator = FTotalEvaluators[macro.Expression];
-      if (!evaluator)
+      if (!evaluator) {
         evaluator = zeb::ZEBDataExprs::CreateEvaluator(table->Item(0), *macro.Expression);
+        // The evaluator lives no longer than the grid: it goes at the next unbind.
+        evaluator->AddListener(
+            [this, expression = macro.Expression] { TotalChanged(expression); });
+      }
       value.Assign(*evaluator->Value());
       return;
     }

@@ -290,6 +290,8 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
     std::unique_ptr<TZEBFieldSubscription> Subscription;
   };
   void FieldTriggered(const TFieldTrigger& trigger, zeb::IZEBField& field);
+  // A total aggregate may have changed: its cells on screen.
+  void TotalChanged(const std::shared_ptr<const std::string>& expression);
   std::vector<std::unique_ptr<TFieldTrigger>> FFieldTriggers;
   // The compiled aggregates of the total rows, by their shared expression text.
   std::map<std::shared_ptr<const std::string>, std::shared_ptr<zeb::IZEBExprEvaluator>>

@@ -308,6 +308,18 @@ void TZEBDBGridCore::FieldTriggered(const TFieldTrigger& trigger, zeb::IZEBField
   QueueFit(type == TZEBCellSuitType::cstSuitRowHeight, type == TZEBCellSuitType::cstSuitColWidth);
 }
 
+void TZEBDBGridCore::TotalChanged(const std::shared_ptr<const std::string>& expression) {
+  if (!IsActive() || !Control()) return;
+  for (int row : RowsOnScreen()) {
+    auto* total = dynamic_cast<TZEBGridTotalRowNode*>(RowNode(row));
+    if (!total) continue;
+    for (const TZEBTotalMacro& macro : total->Macros) {
+      const int col = FindGridCol(macro.Col);
+      if (macro.Expression == expression && col >= 0) CellChanged(col, row);
+    }
+  }
+}
+
 void TZEBDBGridCore::CellChanged(int col, int row) {
   IGridControl* control = Control();
   if (!control) return;

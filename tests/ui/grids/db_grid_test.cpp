@@ -78,8 +78,12 @@ TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   auto* total = static_cast<TZEBGridTotalRowNode*>(f.Grid.RowNode(10));
   ASSERT_EQ(total->Macros.size(), 1u);
   EXPECT_EQ(*total->Macros[0].Expression, "sum(Master.Qty[ID in [1,2]])");
-  // A total follows a change of a value it sums.
+  // A total follows a change of a value it sums, and its cell on screen is repainted even
+  // when the changed row is not on screen (room for the titles only; the total is a footer).
+  f.Grid.SetClientSize(400, 2 * 21 + 1);
+  const int repaints = f.Control.CellRepaintCount();
   f.Master->Item(0)->SetAsFloat("Qty", 150);
+  EXPECT_EQ(f.Control.CellRepaintCount(), repaints + 1);
   EXPECT_EQ(f.Column(1).back(), "350");
   EXPECT_EQ(f.Grid.FindRecordRow(f.Master->Item(1).get()), 7);
   EXPECT_EQ(f.Grid.GetRowRecord(2), nullptr);
