@@ -444,9 +444,9 @@ void TZEBDBGridCore::UpdateRows() {
   const int fixed = GetTitleFilterRowCount();
   const int count = FRows.RowNodes().GetCount();
   control->SetTotalRows(0);
-  bool tree = false;
-  for (int i = 0; i < count && !tree; ++i) tree = FRows.RowNodes().GetItem(i)->TreeLevel > 0;
-  control->SetShowTree(tree);
+  // A tree only where the setting asks for one and the data source links its rows as one.
+  control->SetShowTree(layout.GetShowAsTree() && FDataSource && FDataSource->Active() &&
+                       FDataSource->HasTreeLinks());
   control->SetColCount(static_cast<int>(FColMap.size()));
   control->SetRowCount(fixed + count);
   // Filter rows stay in view under the titles and still take typing.

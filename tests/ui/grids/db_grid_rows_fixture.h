@@ -113,6 +113,7 @@ struct TTwoViewFixture {
       table->SetRefTableName(refNames.at(b));
     }
     for (int c = 0; c < 2; ++c) layout.ColSettings().Add();
+    layout.SetShowAsTree(true);
     if (captionRows) {
       TZEBCaptionRow* title = layout.TitleRows().GetCount() > 0 ? layout.TitleRows().GetItem(0)
                                                                 : layout.TitleRows().Add();

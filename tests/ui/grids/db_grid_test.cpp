@@ -123,6 +123,16 @@ TEST(DBGrid, ReloadsOncePerBracketAndKeepsCollapsedRowsAndOwnHeights) {
   f.Grid.SetActive(true);
   const int m1 = f.Grid.FindRecordRow(f.Master->Item(0).get());
   ASSERT_TRUE(f.Control.ShowTree());
+  {
+    // A setting that does not ask for a tree shows the same rows flat.
+    TGridFixture flat;
+    flat.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}, true));
+    flat.Grid.GridSetting().Open();
+    flat.Grid.GridSetting().Layout().SetShowAsTree(false);
+    flat.Grid.SetDataSource(flat.Ds);
+    flat.Grid.SetActive(true);
+    EXPECT_FALSE(flat.Control.ShowTree());
+  }
   ASSERT_TRUE(f.Control.RowExpanded(m1));
   f.Control.SetRowExpanded(m1, false);
   // M2 gets a height of its own; resizing while on the filter row stores nothing.
