@@ -144,7 +144,7 @@ std::shared_ptr<zeb::IZEBField> TZEBDBGridHandler::GetFilterField(int col) {
 TZEBDBGridCore::TZEBDBGridCore(IGridControl* control, std::string name)
     : TZEBDBCustomGridCore(control),
       FName(std::move(name)),
-      FSetting(std::make_unique<TZEBDBGridSetting>(nullptr, FName + "_Setting")) {
+      FSetting(std::make_unique<TZEBDBGridSetting>(nullptr, FName + "_GridSetting")) {
   FSetting->AddGridClient(this);
   FSetting->Layout().SetClients([this] { return std::vector<IZEBDBGridLayoutClient*>{this}; });
 }
@@ -180,12 +180,31 @@ std::shared_ptr<zeb::IZEBModel> TZEBDBGridCore::GetCurrentModel() {
 
 void TZEBDBGridCore::SetActive(bool value) {
   if (value == FActiveProp) return;
+  if (FReading) {
+    FActiveProp = value;
+    return;
+  }
   if (value) {
     Bind(true);
   } else {
     Unbind(true, true);
     FreeSortList();
   }
+}
+
+void TZEBDBGridCore::Loaded() {
+  FReading = false;
+  if (!FActiveProp || IsBound()) return;
+  FActiveProp = false;
+  // The data source and the setting complete their own loading first; the grid binds only
+  // when the data source came out active (binding opens the setting).
+  auto complete = [](zeb::TZEBComponent* component) {
+    if (component && component->IsLoading()) component->Loaded();
+  };
+  complete(FDataSource);
+  if (!FDataSource || !FDataSource->Active()) return;
+  complete(FSetting.get());
+  SetActive(true);
 }
 
 bool TZEBDBGridCore::IsActive() const {

@@ -78,8 +78,15 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   std::shared_ptr<zeb::IZEBModel> GetCurrentModel() override;
 
   bool GetActive() const { return FActiveProp; }
-  // Binds (observing the data source) or unbinds.
+  // Binds (observing the data source) or unbinds; while a form is read only the value is
+  // kept, for Loaded.
   void SetActive(bool value);
+  // A form built with the grid reads its components: SetActive only keeps its value until
+  // Loaded, which completes the loading of the data source and the setting and binds when
+  // Active was set and both became active.
+  void BeginRead() { FReading = true; }
+  bool IsReading() const { return FReading; }
+  void Loaded();
   void Bind(bool observe);
   void Unbind(bool detach, bool freeFilter);
   // Unbind and bind again, keeping the expanded rows.
@@ -299,6 +306,7 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   std::vector<TZEBFieldSetting*> FSortKeys;
   bool FSorting = false;
   bool FOwnImages = true;
+  bool FReading = false;
   int FRunSuspend = 0;
   int FClientWidth = 0;
   int FClientHeight = 0;

@@ -116,6 +116,26 @@ TEST(DBGrid, RefusalsComeBeforeAnythingChanges) {
   }
 }
 
+TEST(DBGrid, ActiveSetWhileAFormIsReadBindsInLoadedWhenTheDataSourceOpened) {
+  for (bool sourceActive : {true, false}) {
+    SCOPED_TRACE(sourceActive);
+    TGridFixture f(false);
+    f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+    f.Form->BeginRead();
+    f.Grid.BeginRead();
+    f.Grid.SetDataSource(f.Ds);
+    f.Ds->SetActive(sourceActive);
+    f.Grid.SetActive(true);
+    EXPECT_TRUE(f.Grid.GetActive());  // only kept
+    EXPECT_FALSE(f.Grid.IsBound());
+    f.Form->EndRead();
+    f.Grid.Loaded();
+    EXPECT_EQ(f.Grid.GetActive(), sourceActive);
+    EXPECT_EQ(f.Grid.IsActive(), sourceActive);
+    EXPECT_EQ(f.Control.RowCount(), sourceActive ? 4 : 0);
+  }
+}
+
 TEST(DBGrid, ReloadsOncePerBracketAndKeepsCollapsedRowsAndOwnHeights) {
   TGridFixture f;
   f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}, true));
