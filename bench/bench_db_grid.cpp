@@ -168,14 +168,21 @@ void ReadScreen(grids::TZEBDBGridCore& grid, int& totals) {
   }
 }
 
+// A headless grid over the fixture's data source.
+struct TBenchGrid {
+  grids::TFakeGridControl Control;
+  grids::TZEBDBGridCore Grid{&Control, "dgBench"};
+  TBenchGrid() {
+    Control.SetSource(&Grid);
+    Grid.GridSetting().SetPersistentStyle(grids::TPersistentStyle::psFromDFM);
+    Grid.GridSetting().SetPersistentValue(LayoutText());
+    Grid.SetDataSource(Fixture().Ds);
+  }
+};
+
 void BM_GridScreenOfTotalsFirstRead(benchmark::State& state) {
-  TFixture& f = Fixture();
-  grids::TFakeGridControl control;
-  grids::TZEBDBGridCore grid(&control, "dgBench");
-  control.SetSource(&grid);
-  grid.GridSetting().SetPersistentStyle(grids::TPersistentStyle::psFromDFM);
-  grid.GridSetting().SetPersistentValue(LayoutText());
-  grid.SetDataSource(f.Ds);
+  TBenchGrid bench;
+  grids::TZEBDBGridCore& grid = bench.Grid;
   int totals = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -189,13 +196,8 @@ void BM_GridScreenOfTotalsFirstRead(benchmark::State& state) {
 }
 
 void BM_GridScreenOfTotalsAgain(benchmark::State& state) {
-  TFixture& f = Fixture();
-  grids::TFakeGridControl control;
-  grids::TZEBDBGridCore grid(&control, "dgBench");
-  control.SetSource(&grid);
-  grid.GridSetting().SetPersistentStyle(grids::TPersistentStyle::psFromDFM);
-  grid.GridSetting().SetPersistentValue(LayoutText());
-  grid.SetDataSource(f.Ds);
+  TBenchGrid bench;
+  grids::TZEBDBGridCore& grid = bench.Grid;
   grid.SetActive(true);
   int totals = 0;
   ReadScreen(grid, totals);

@@ -96,19 +96,7 @@ class TZEBGridHandler : public TZEBCustomGridHandler {
     return table->FieldSettings().GetItem(index);
   }
   const TZEBCellFormat* GetCellFormat(int col, int row) override {
-    if (TZEBCaptionCell* title = GetTitleCell(col, row)) return &title->CellFormat();
-    if (TZEBExpandRowFieldSetting* header = GetHeaderFieldSetting(col, row))
-      return &header->CellFormat();
-    if (TZEBExpandRowFieldSetting* total = GetTotalFieldSetting(col, row))
-      return &total->CellFormat();
-    TZEBCustomFieldSetting* setting = GetFieldSetting(col, row);
-    if (!setting) return nullptr;
-    // Lookup and "&" cells read as text: left-aligned unless the format says otherwise.
-    const std::string& name = setting->GetEditFieldName();
-    if (setting->CellFormat().GetHorzAlignment() == 0 && !name.empty() &&
-        (name[0] == '#' || name[0] == '&'))
-      setting->CellFormat().SetHorzAlignment(1);
-    return &setting->CellFormat();
+    return SettingCellFormat(col, row);
   }
   TZEBCustomGridRules* GetRules(int /*col*/, int row) override {
     TZEBTableSetting* table = FGrid.TableSettingOfRow(row);

@@ -99,66 +99,14 @@ void TZEBGridCore::RecalcColWidth(int col) {
 
 void TZEBGridCore::UpdateRowHeights(std::vector<std::int32_t>& measured, int row) {
   measured.clear();
-  IGridControl* control = Control();
-  auto* core = dynamic_cast<TGridControlCore*>(control);
-  if (!FSetting || !FLinker || FLinker->RowNodes().GetCount() == 0 || !core) return;
+  if (!FSetting || !FLinker || FLinker->RowNodes().GetCount() == 0) return;
   std::vector<int> autoCols;
   for (int index : FSetting->ColSettings().GetSuitRowHeightCols()) {
     const int col = IndexOfVisibleCol(index);
     if (col >= 0) autoCols.push_back(col);
   }
-  const int lineWidth = FSetting->GetGridLineWidth();
-  bool updating = false;
-  auto setHeight = [&](int r, int height) {
-    if (control->RowHeight(r) == height) return;
-    if (!updating) {
-      control->BeginUpdate();
-      updating = true;
-    }
-    control->SetRowHeight(r, height);
-  };
-  auto recalc = [&](int r) { return row == -1 || row == r; };
-  try {
-    int total = 0;
-    for (int r = 0; r < FirstBodyRow(); ++r) {
-      const int h = control->RowHeight(r);
-      if (h <= 0) continue;
-      measured.push_back(r);
-      total += h + lineWidth;
-    }
-    const int top = core->TopIndex();
-    const int shown = core->BodyRowCount();
-    // The row just above the top row: its height decides where a scroll back lands.
-    if (top > 0 && top - 1 < shown) {
-      const int r = core->BodyRowAt(top - 1);
-      if (recalc(r)) setHeight(r, CalcRowHeight(r, autoCols));
-    }
-    int firstHeight = 0;
-    for (int i = top; i < shown; ++i) {
-      const int r = core->BodyRowAt(i);
-      measured.push_back(r);
-      if (recalc(r)) setHeight(r, CalcRowHeight(r, autoCols));
-      const int h = control->RowHeight(r);
-      if (i == top) firstHeight = h + lineWidth;
-      total += h + lineWidth;
-      if (total <= ClientHeight()) continue;
-      // Look ahead about one row below the screen, so that scrolling by a row shows a sized
-      // row; these rows are not watched.
-      int ahead = 0;
-      for (int j = i + 1; j < shown && ahead <= firstHeight; ++j) {
-        const int next = core->BodyRowAt(j);
-        if (recalc(next)) setHeight(next, CalcRowHeight(next, autoCols));
-        ahead += control->RowHeight(next) + lineWidth;
-      }
-      break;
-    }
-    for (int r = core->FirstTotalRow(); r < control->RowCount(); ++r)
-      if (r >= FirstBodyRow() && control->RowHeight(r) > 0) measured.push_back(r);
-  } catch (...) {
-    if (updating) control->EndUpdate();
-    throw;
-  }
-  if (updating) control->EndUpdate();
+  FitRowsOnScreen(measured, row, FirstBodyRow(), FSetting->GetGridLineWidth(), ClientHeight(),
+                  [&](int r) { return CalcRowHeight(r, autoCols); });
 }
 
 int TZEBGridCore::CalcRowHeight(int row, const std::vector<int>& autoCols) {
@@ -214,12 +162,7 @@ void TZEBGridCore::CalcColWidth(const std::vector<std::int32_t>& measured, int c
   const int index = ColSettingIndex(col);
   if (index < 0) return;
   TZEBColSetting* column = FSetting->ColSettings().GetItem(index);
-  int width = column->GetDisplayWidth();
-  for (int r = 0; r < GetTitleRowCount(); ++r)
-    width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
-  for (int r : measured)
-    if (r >= GetTitleRowCount())
-      width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
+  const int width = WidestCellText(col, column->GetDisplayWidth(), GetTitleRowCount(), measured);
   column->SetWidth(width);
   if (control->ColWidth(col) != width) control->SetColWidth(col, width);
 }

@@ -134,4 +134,71 @@ int TZEBCustomGridCore::CalcCellTextWidth(int col, int row, const std::string& t
   return std::max(kMinCellWidth, image + part + margins);
 }
 
+void TZEBCustomGridCore::FitRowsOnScreen(std::vector<std::int32_t>& visible, int row,
+                                         int firstBodyRow, int lineWidth, int clientHeight,
+                                         const std::function<int(int row)>& fittedHeight) {
+  visible.clear();
+  IGridControl* control = Control();
+  auto* core = dynamic_cast<TGridControlCore*>(control);
+  if (!core) return;
+  bool updating = false;
+  struct TEndUpdate {
+    IGridControl* Control;
+    bool& Updating;
+    ~TEndUpdate() {
+      if (Updating) Control->EndUpdate();
+    }
+  } endUpdate{control, updating};
+  auto fit = [&](int r) {
+    if (row != -1 && row != r) return;
+    const int height = fittedHeight(r);
+    if (control->RowHeight(r) == height) return;
+    if (!updating) {
+      control->BeginUpdate();
+      updating = true;
+    }
+    control->SetRowHeight(r, height);
+  };
+  int used = 0;
+  for (int r = 0; r < firstBodyRow && r < control->RowCount(); ++r) {
+    const int h = control->RowHeight(r);
+    if (h <= 0) continue;
+    visible.push_back(r);
+    used += h + lineWidth;
+  }
+  const int top = core->TopIndex();
+  const int shown = core->BodyRowCount();
+  if (top > 0 && top - 1 < shown) fit(core->BodyRowAt(top - 1));
+  int topHeight = 0;
+  for (int i = top; i < shown; ++i) {
+    const int r = core->BodyRowAt(i);
+    fit(r);
+    const int h = control->RowHeight(r);
+    if (h > 0) visible.push_back(r);
+    if (i == top) topHeight = h + lineWidth;
+    used += h + lineWidth;
+    if (used <= clientHeight) continue;
+    // Look ahead about one row below the screen, so that scrolling by a row shows a sized
+    // row; these rows are not listed.
+    int ahead = 0;
+    for (int j = i + 1; j < shown && ahead <= topHeight; ++j) {
+      const int next = core->BodyRowAt(j);
+      fit(next);
+      ahead += control->RowHeight(next) + lineWidth;
+    }
+    break;
+  }
+  for (int r = core->FirstTotalRow(); r < control->RowCount(); ++r)
+    if (r >= firstBodyRow && control->RowHeight(r) > 0) visible.push_back(r);
+}
+
+int TZEBCustomGridCore::WidestCellText(int col, int width, int titleRows,
+                                       const std::vector<std::int32_t>& rows) {
+  for (int r = 0; r < titleRows; ++r)
+    width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
+  for (int r : rows)
+    if (r >= titleRows) width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
+  return width;
+}
+
 }  // namespace grids

@@ -75,6 +75,21 @@ bool TextIsTrue(const std::string& text) {
 
 }  // namespace
 
+const TZEBCellFormat* TZEBCustomGridHandler::SettingCellFormat(int col, int row) {
+  if (TZEBCaptionCell* title = GetTitleCell(col, row)) return &title->CellFormat();
+  if (TZEBExpandRowFieldSetting* header = GetHeaderFieldSetting(col, row))
+    return &header->CellFormat();
+  if (TZEBExpandRowFieldSetting* total = GetTotalFieldSetting(col, row))
+    return &total->CellFormat();
+  TZEBCustomFieldSetting* setting = GetFieldSetting(col, row);
+  if (!setting) return nullptr;
+  const std::string& name = setting->GetEditFieldName();
+  if (setting->CellFormat().GetHorzAlignment() == 0 && !name.empty() &&
+      (name[0] == '#' || name[0] == '&'))
+    setting->CellFormat().SetHorzAlignment(1);
+  return &setting->CellFormat();
+}
+
 std::shared_ptr<zeb::IZEBTable> TZEBCustomGridHandler::GetTable(int col, int row) {
   std::shared_ptr<zeb::IZEBRecord> record = GetRecord(col, row);
   return record ? record->Table() : nullptr;

@@ -46,6 +46,10 @@ class TZEBCustomGridHandler {
   virtual TZEBCustomFieldSetting* GetFieldSetting(int col, int row) = 0;
   virtual const TZEBCellFormat* GetCellFormat(int col, int row) = 0;
   virtual TZEBCustomGridRules* GetRules(int col, int row) = 0;
+  // The format the families share: a title cell's, a header or total row's field setting's,
+  // else the cell's field setting's, where a lookup or "&" cell left at the default alignment
+  // is left-aligned (it reads as text); nil without any of them.
+  const TZEBCellFormat* SettingCellFormat(int col, int row);
   virtual TZEBExpandRowFieldSetting* GetHeaderFieldSetting(int /*col*/, int /*row*/) {
     return nullptr;
   }
@@ -209,6 +213,17 @@ class TZEBCustomGridCore : public IGridCellSource {
   // width its widest line needs (the editor's text for the cell being edited), at least 10.
   int CalcCellTextHeight(int col, int row, int width, const std::string& text);
   int CalcCellTextWidth(int col, int row, const std::string& text);
+  // Sizes the rows on screen, as the grid families fit them: the rows above firstBodyRow are
+  // only listed; from the top row down every body row that is row (every one for -1) gets
+  // fittedHeight(row), so does the row just above the top one (a scroll back lands on it)
+  // and about one row past the bottom edge; the footer rows are listed last. Heights are set
+  // inside one update of the control. visible receives the rows of non-zero height on
+  // screen, ascending; nothing without a grid control core.
+  void FitRowsOnScreen(std::vector<std::int32_t>& visible, int row, int firstBodyRow,
+                       int lineWidth, int clientHeight,
+                       const std::function<int(int row)>& fittedHeight);
+  // The widest of width, the texts of the title rows above titleRows and those of rows.
+  int WidestCellText(int col, int width, int titleRows, const std::vector<std::int32_t>& rows);
 
   // The user dragged column from to position to; the base keeps nothing per column.
   virtual void ColMoved(int /*from*/, int /*to*/) {}

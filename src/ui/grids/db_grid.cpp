@@ -51,22 +51,7 @@ TZEBCustomFieldSetting* TZEBDBGridHandler::GetFieldSetting(int col, int row) {
 
 const TZEBCellFormat* TZEBDBGridHandler::GetCellFormat(int col, int row) {
   // Title and filter cells, header and total cells have formats of their own.
-  if (row >= 0 && row < FGrid.GetTitleFilterRowCount()) {
-    TZEBCaptionCell* cell = GetTitleCell(col, row);
-    return cell ? &cell->CellFormat() : nullptr;
-  }
-  if (TZEBExpandRowFieldSetting* header = GetHeaderFieldSetting(col, row))
-    return &header->CellFormat();
-  if (TZEBExpandRowFieldSetting* total = GetTotalFieldSetting(col, row))
-    return &total->CellFormat();
-  TZEBCustomFieldSetting* setting = GetFieldSetting(col, row);
-  if (!setting) return nullptr;
-  // Lookup and "&" cells read as text: left-aligned unless the format says otherwise.
-  const std::string& name = setting->GetEditFieldName();
-  if (setting->CellFormat().GetHorzAlignment() == 0 && !name.empty() &&
-      (name[0] == '#' || name[0] == '&'))
-    setting->CellFormat().SetHorzAlignment(1);
-  return &setting->CellFormat();
+  return SettingCellFormat(col, row);
 }
 
 TZEBCustomGridRules* TZEBDBGridHandler::GetRules(int, int row) {

@@ -89,62 +89,10 @@ int TZEBDBGridCore::GetFittedRowHeight(int row, const std::vector<int>& suitCols
 
 void TZEBDBGridCore::FitVisibleRowHeights(std::vector<int>& visible, int row) {
   visible.clear();
-  IGridControl* control = Control();
-  auto* core = dynamic_cast<TGridControlCore*>(control);
-  if (!core || FRows.RowNodes().GetCount() == 0) return;
+  if (FRows.RowNodes().GetCount() == 0) return;
   const std::vector<int> suitCols = ShownColsOfKind(TZEBCellSuitType::cstSuitRowHeight);
-  const int lineWidth = FSetting->Layout().GetGridLineWidth();
-  const int first = GetTitleFilterRowCount();
-  bool updating = false;
-  struct TEndUpdate {
-    IGridControl* Control;
-    bool& Updating;
-    ~TEndUpdate() {
-      if (Updating) Control->EndUpdate();
-    }
-  } endUpdate{control, updating};
-  auto fit = [&](int r) {
-    if (row != -1 && row != r) return;
-    const int height = GetFittedRowHeight(r, suitCols);
-    if (control->RowHeight(r) == height) return;
-    if (!updating) {
-      control->BeginUpdate();
-      updating = true;
-    }
-    control->SetRowHeight(r, height);
-  };
-  int used = 0;
-  for (int r = 0; r < first && r < control->RowCount(); ++r) {
-    const int h = control->RowHeight(r);
-    if (h <= 0) continue;
-    visible.push_back(r);
-    used += h + lineWidth;
-  }
-  const int top = core->TopIndex();
-  const int shown = core->BodyRowCount();
-  // The row just above the top one decides where a scroll back lands.
-  if (top > 0 && top - 1 < shown) fit(core->BodyRowAt(top - 1));
-  int topHeight = 0;
-  for (int i = top; i < shown; ++i) {
-    const int r = core->BodyRowAt(i);
-    fit(r);
-    const int h = control->RowHeight(r);
-    if (h <= 0) continue;
-    visible.push_back(r);
-    if (i == top) topHeight = h + lineWidth;
-    used += h + lineWidth;
-    if (used <= ClientHeight()) continue;
-    // About one row below the screen is fitted too, so a scroll by one row shows it fitted.
-    int ahead = 0;
-    for (int j = i + 1; j < shown && ahead <= topHeight; ++j) {
-      const int next = core->BodyRowAt(j);
-      fit(next);
-      ahead += control->RowHeight(next) + lineWidth;
-    }
-    break;
-  }
-  for (int r = core->FirstTotalRow(); r < control->RowCount(); ++r)
-    if (r >= first && control->RowHeight(r) > 0) visible.push_back(r);
+  FitRowsOnScreen(visible, row, GetTitleFilterRowCount(), FSetting->Layout().GetGridLineWidth(),
+                  ClientHeight(), [&](int r) { return GetFittedRowHeight(r, suitCols); });
 }
 
 void TZEBDBGridCore::FitColWidth(const std::vector<int>& visible, int col) {
@@ -159,12 +107,7 @@ void TZEBDBGridCore::FitColWidth(const std::vector<int>& visible, int col) {
       index >= columns.GetCount())
     return;
   TZEBColSetting* column = columns.GetItem(index);
-  int width = column->GetDisplayWidth();
-  for (int r = 0; r < GetTitleRowCount(); ++r)
-    width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
-  for (int r : visible)
-    if (r >= GetTitleRowCount())
-      width = std::max(width, CalcCellTextWidth(col, r, GetCellValue(col, r)));
+  const int width = WidestCellText(col, column->GetDisplayWidth(), GetTitleRowCount(), visible);
   column->SetWidth(width);
   if (control->ColWidth(col) != width) control->SetColWidth(col, width);
 }
