@@ -219,12 +219,7 @@ bool TZEBGridCore::QueryColWidthChanged(std::int32_t col, std::int32_t width) {
   const int index = ColSettingIndex(col);
   if (!IsActive() || !FSetting || index < 0) return true;
   FUserSizing = true;
-  TZEBColSetting* column = FSetting->ColSettings().GetItem(index);
-  const TZEBCellSuitType type = column->GetAutoWrapType();
-  if (type == TZEBCellSuitType::cstSuitRowHeight || type == TZEBCellSuitType::cstSuitColWidth)
-    column->SetDisplayWidth(width);
-  else
-    column->SetWidth(width);
+  const TZEBCellSuitType type = FSetting->ColSettings().GetItem(index)->TakeUserWidth(width);
   // The sizes follow once the drag has been applied.
   QueueCall([this, col, type] {
     if (!IsActive()) return;

@@ -339,12 +339,7 @@ bool TZEBDBGridCore::QueryColWidthChanged(std::int32_t col, std::int32_t width) 
   if (!IsActive() || col < 0 || col >= static_cast<int>(FColMap.size()) || index < 0 ||
       index >= columns.GetCount())
     return true;
-  TZEBColSetting* column = columns.GetItem(index);
-  const TZEBCellSuitType type = column->GetAutoWrapType();
-  if (type == TZEBCellSuitType::cstSuitRowHeight || type == TZEBCellSuitType::cstSuitColWidth)
-    column->SetDisplayWidth(width);
-  else
-    column->SetWidth(width);
+  const TZEBCellSuitType type = columns.GetItem(index)->TakeUserWidth(width);
   // The sizes follow once the drag has been applied.
   QueueCall([this, col, type] {
     if (!IsActive()) return;

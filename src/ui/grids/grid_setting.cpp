@@ -135,6 +135,15 @@ bool TZEBColSetting::IsFixed() const {
   return GetIndex() < GetGridSetting()->GetFixedCols();
 }
 
+TZEBCellSuitType TZEBColSetting::TakeUserWidth(std::int32_t width) {
+  if (FAutoWrapType == TZEBCellSuitType::cstSuitRowHeight ||
+      FAutoWrapType == TZEBCellSuitType::cstSuitColWidth)
+    SetDisplayWidth(width);
+  else
+    SetWidth(width);
+  return FAutoWrapType;
+}
+
 void TZEBColSetting::SetDisplayWidth(std::int32_t value) {
   FDisplayWidth = std::max(value, 0);
   FWidth = FDisplayWidth;

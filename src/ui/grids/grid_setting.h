@@ -119,6 +119,9 @@ class TZEBColSetting {
   void SetDisplayWidth(std::int32_t value);
   std::int32_t GetWidth() const { return FWidth; }
   void SetWidth(std::int32_t value) { FWidth = value; }
+  // A width the user dragged the column to: a column that suits its texts (rows or width)
+  // takes it as its display width, any other as its current width. Answers the column kind.
+  TZEBCellSuitType TakeUserWidth(std::int32_t width);
   const std::string& GetVisibleCondition() const { return FVisibleCondition; }
   // Design state only; stores the trimmed text.
   void SetVisibleCondition(std::string_view value);
