@@ -177,9 +177,58 @@ void TZEBDBGridCore::SetActive(bool value) {
   }
 }
 
+void TZEBDBGridCore::ApplyPersistentValue() {
+  IGridControl* control = Control();
+  if (FActiveProp || IsBound() || FReading || !control) return;
+  if (FSetting->GetPersistentValue().empty()) return;
+  FreeSortList();
+  FSetting->Open();
+  UpdateColMap();
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  control->BeginUpdate();
+  struct TEndUpdate {
+    IGridControl* Control;
+    ~TEndUpdate() { Control->EndUpdate(); }
+  } endUpdate{control};
+  control->SetTotalRows(0);
+  control->SetColCount(static_cast<int>(FColMap.size()));
+  control->SetRowCount(GetTitleFilterRowCount());
+  control->SetFixedRows(GetTitleFilterRowCount());
+  control->SetFixedEditRows(GetFilterRowCount());
+  control->SetFixedCols(std::min<int>(layout.GetFixedCols(), static_cast<int>(FColMap.size())));
+  ApplyColWidths();
+  for (int r = 0; r < GetTitleRowCount(); ++r)
+    control->SetRowHeight(r, layout.TitleRows().GetItem(r)->GetRowHeight());
+  for (int r = 0; r < GetFilterRowCount(); ++r)
+    control->SetRowHeight(GetTitleRowCount() + r, layout.FilterRows().GetItem(r)->GetRowHeight());
+  SetLayoutReady(true);
+  FLayoutOnly = true;
+  control->Repaint();
+}
+
+std::string TZEBDBGridCore::QueryCellValue(std::int32_t col, std::int32_t row) {
+  if (FLayoutOnly && IsLayoutReady() && !IsBound())
+    return row >= 0 && row < GetTitleFilterRowCount() ? GetCellValue(col, row) : std::string();
+  return TZEBDBCustomGridCore::QueryCellValue(col, row);
+}
+
+void TZEBDBGridCore::QueryCellAttribute(std::int32_t col, std::int32_t row, TCellAttributes asked,
+                                        TCellAttrInfo& info) {
+  if (FLayoutOnly && IsLayoutReady() && !IsBound()) {
+    if (row >= 0 && row < GetTitleFilterRowCount()) GetCellAttribute(col, row, asked, info);
+    return;
+  }
+  TZEBDBCustomGridCore::QueryCellAttribute(col, row, asked, info);
+}
+
 void TZEBDBGridCore::Loaded() {
   FReading = false;
-  if (!FActiveProp || IsBound()) return;
+  if (IsBound()) return;
+  // A grid not to be bound shows its empty layout.
+  if (!FActiveProp) {
+    ApplyPersistentValue();
+    return;
+  }
   FActiveProp = false;
   // The data source and the setting complete their own loading first; the grid binds only
   // when the data source came out active (binding opens the setting).
@@ -262,6 +311,7 @@ void TZEBDBGridCore::Bind(bool observe) {
   if (!FSetting) throw zeb::EZEBException(base::Format(kMsgNoGridSetting, {FName}), -1);
   if (!FDataSource) throw zeb::EZEBException(base::Format(kMsgNoDataSource, {FName}), -1);
   SetBound(false);
+  FLayoutOnly = false;
   FSetting->SetActive(true);
   FDataSource->SetActive(true);
   CheckBands();
@@ -359,6 +409,7 @@ void TZEBDBGridCore::RowExpandedChanged(std::int32_t row, bool expanded) {
 
 void TZEBDBGridCore::Unbind(bool detach, bool freeFilter) {
   SetLayoutReady(false);
+  FLayoutOnly = false;
   if (detach && FObserving && FDataSource) {
     FDataSource->DataSource().Detach(this);
     FObserving = false;

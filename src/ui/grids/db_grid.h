@@ -95,6 +95,14 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   std::function<void()> OnReload;
 
   bool IsActive() const override;
+  // Shows the setting's empty layout (titles, filter rows, columns) while the grid is not
+  // active: the setting is opened from its persistent value; nothing without one. Binding
+  // replaces it; only title and filter cells answer meanwhile.
+  void ApplyPersistentValue();
+  bool IsLayoutShownOnly() const { return FLayoutOnly; }
+  std::string QueryCellValue(std::int32_t col, std::int32_t row) override;
+  void QueryCellAttribute(std::int32_t col, std::int32_t row, TCellAttributes asked,
+                          TCellAttrInfo& info) override;
   // The comparison run's notices to the open modules: before a run starts (3028) the grid
   // stops reading its data, which the run rebuilds on its own thread; after it ended (3027,
   // also after a failure) it reloads when anything changed meanwhile, else it repaints.
@@ -307,6 +315,7 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   bool FSorting = false;
   bool FOwnImages = true;
   bool FReading = false;
+  bool FLayoutOnly = false;
   int FRunSuspend = 0;
   int FClientWidth = 0;
   int FClientHeight = 0;

@@ -136,6 +136,26 @@ TEST(DBGrid, ActiveSetWhileAFormIsReadBindsInLoadedWhenTheDataSourceOpened) {
   }
 }
 
+TEST(DBGrid, BeforeBindingTheSettingsEmptyLayoutShows) {
+  TGridFixture f(false);
+  f.Grid.ApplyPersistentValue();  // no persistent value: nothing
+  EXPECT_EQ(f.Control.RowCount(), 0);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  f.Grid.ApplyPersistentValue();
+  EXPECT_EQ(f.Control.RowCount(), 2);
+  EXPECT_EQ(f.Control.ColCount(), 2);
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 0), "数量");
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 1), "");
+  EXPECT_FALSE(f.Grid.IsBound());
+  // Binding replaces the empty layout with the data.
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.SetActive(true);
+  EXPECT_FALSE(f.Grid.IsLayoutShownOnly());
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1", "M2"}));
+  f.Grid.SetActive(false);
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 0), "");
+}
+
 TEST(DBGrid, ReloadsOncePerBracketAndKeepsCollapsedRowsAndOwnHeights) {
   TGridFixture f;
   f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}, true));

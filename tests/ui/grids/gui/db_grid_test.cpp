@@ -125,6 +125,22 @@ TEST(DBGridWidget, AFixedColumnShowsItsTitleAndFilterCellsAsOneBlock) {
     grid.grab().save(QString::fromUtf8(path));
 }
 
+TEST(DBGridWidget, ShowsItsEmptyLayoutBeforeBinding) {
+  QApplication& application = test::App();
+  (void)application;
+  TZEBDBGrid grid(nullptr, "dgMain");
+  grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+  grid.DBGrid().ApplyPersistentValue();
+  grid.resize(300, 120);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  EXPECT_EQ(grid.InnerGrid().RowCount(), 2);
+  EXPECT_EQ(grid.DBGrid().QueryCellValue(0, 0), "名称");
+  if (const char* path = std::getenv("ZEB_DBGRID_EMPTY_SCREENSHOT"))
+    grid.grab().save(QString::fromUtf8(path));
+}
+
 // Counts the actions the grid makes for Ctrl+C and Ctrl+V.
 class TCountingGrid : public TZEBDBGrid {
  public:
