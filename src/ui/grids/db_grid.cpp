@@ -193,9 +193,7 @@ void TZEBDBGridCore::ApplyPersistentValue() {
   control->SetTotalRows(0);
   control->SetColCount(static_cast<int>(FColMap.size()));
   control->SetRowCount(GetTitleFilterRowCount());
-  control->SetFixedRows(GetTitleFilterRowCount());
-  control->SetFixedEditRows(GetFilterRowCount());
-  control->SetFixedCols(std::min<int>(layout.GetFixedCols(), static_cast<int>(FColMap.size())));
+  UpdateFixedRowsCols();
   ApplyColWidths();
   for (int r = 0; r < GetTitleRowCount(); ++r)
     control->SetRowHeight(r, layout.TitleRows().GetItem(r)->GetRowHeight());
@@ -499,10 +497,7 @@ void TZEBDBGridCore::UpdateRows() {
                        FDataSource->HasTreeLinks());
   control->SetColCount(static_cast<int>(FColMap.size()));
   control->SetRowCount(fixed + count);
-  // Filter rows stay in view under the titles and still take typing.
-  control->SetFixedRows(fixed);
-  control->SetFixedEditRows(GetFilterRowCount());
-  control->SetFixedCols(std::min<int>(layout.GetFixedCols(), static_cast<int>(FColMap.size())));
+  UpdateFixedRowsCols();
   for (int c = 0; c < static_cast<int>(FColMap.size()); ++c)
     control->SetColWidth(
         c, layout.ColSettings().GetItem(FColMap[static_cast<std::size_t>(c)])->GetDisplayWidth());
@@ -535,6 +530,25 @@ void TZEBDBGridCore::UpdateRows() {
     }
     control->SetTotalRows(footer);
   }
+}
+
+void TZEBDBGridCore::UpdateFixedRowsCols() {
+  IGridControl* control = Control();
+  if (!control) return;
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  // Filter rows stay in view under the titles and still take typing; so do the setting's
+  // fixed edit rows below them. Without ShowFixedRow the titles are edit rows too.
+  const int editRows = layout.GetFixedEditRows();
+  const int fixedRows = GetTitleFilterRowCount() + editRows;
+  control->SetFixedRows(fixedRows);
+  control->SetFixedEditRows(layout.GetShowFixedRow() ? GetFilterRowCount() + editRows : fixedRows);
+  // The shown fixed columns and the fixed edit columns; at least one column scrolls.
+  int fixedCols = layout.GetFixedEditCols();
+  for (int index : FColMap)
+    if (index < layout.GetFixedCols()) ++fixedCols;
+  const int count = static_cast<int>(FColMap.size());
+  control->SetFixedCols(fixedCols < count ? fixedCols : std::max(fixedCols - 1, 0));
+  control->SetFixedEditCols(layout.GetFixedEditCols());
 }
 
 zeb::TZEBViewProvider* TZEBDBGridCore::FirstViewProvider() const {

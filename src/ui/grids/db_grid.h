@@ -281,6 +281,8 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   void FilterCellAttribute(int col, TCellAttributes asked, TCellAttrInfo& info);
   void SortMarkAttribute(int col, int row, TCellAttrInfo& info);
   void UpdateColMap();
+  // Fixed rows and columns from the setting.
+  void UpdateFixedRowsCols();
   void UpdateRows();
   void SaveExpanded();
   void LoadExpanded();

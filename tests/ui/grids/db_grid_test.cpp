@@ -468,6 +468,35 @@ TEST(DBGrid, SortKeyKinds) {
     EXPECT_EQ(CompareSortTexts(c.A, c.B, c.Kind), c.Expected) << c.Kind << " " << c.A << " " << c.B;
 }
 
+TEST(DBGrid, FixedRowsAndColumnsFollowTheSetting) {
+  struct TCase {
+    int FixedCols, FixedEditCols, FixedEditRows;
+    bool ShowFixedRow;
+    int Rows, EditRows, Cols, EditCols;  // as the control gets them
+  } cases[] = {
+      {0, 0, 0, true, 2, 1, 0, 0},
+      {1, 0, 1, true, 3, 2, 1, 0},
+      {1, 1, 0, true, 2, 1, 1, 1},  // 1 + 1 fixed would leave no column to scroll
+      {0, 0, 0, false, 2, 2, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    TGridFixture f(false);
+    f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+    f.Grid.SetDataSource(f.Ds);
+    f.Grid.GridSetting().Open();
+    TZEBDBGridLayout& layout = f.Grid.GridSetting().Layout();
+    layout.SetFixedCols(static_cast<std::uint16_t>(c.FixedCols));
+    layout.SetFixedEditCols(static_cast<std::uint16_t>(c.FixedEditCols));
+    layout.SetFixedEditRows(static_cast<std::uint16_t>(c.FixedEditRows));
+    layout.SetShowFixedRow(c.ShowFixedRow);
+    f.Grid.SetActive(true);
+    EXPECT_EQ(f.Control.FixedRows(), c.Rows) << c.FixedCols << c.FixedEditRows;
+    EXPECT_EQ(f.Control.FixedEditRows(), c.EditRows) << c.FixedCols << c.FixedEditRows;
+    EXPECT_EQ(f.Control.FixedCols(), c.Cols) << c.FixedCols << c.FixedEditCols;
+    EXPECT_EQ(f.Control.FixedEditCols(), c.EditCols) << c.FixedCols << c.FixedEditCols;
+  }
+}
+
 TEST(DBGrid, TitleAndFilterCellsOfAFixedColumnMergeIntoOneBlock) {
   TGridFixture f(false);
   f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
