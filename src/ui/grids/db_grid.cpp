@@ -124,6 +124,49 @@ std::shared_ptr<zeb::IZEBField> TZEBDBGridHandler::GetFilterField(int col) {
   }
 }
 
+std::string TZEBDBGridHandler::GetErrorText() {
+  return FGrid.GridSetting().Layout().GetInvalidValueLabel();
+}
+
+std::vector<std::string> TZEBDBGridHandler::GetTitleCaptions(int col, int /*row*/) {
+  std::vector<std::string> captions;
+  for (int r = 0; r < FGrid.GetTitleRowCount(); ++r)
+    if (TZEBCaptionCell* cell = GetTitleCell(col, r)) captions.push_back(cell->GetCaption());
+  return captions;
+}
+
+int TZEBDBGridHandler::SiblingRow(int row, int step) {
+  const int offset = FGrid.GetTitleFilterRowCount();
+  const TZEBGridRowNodes& rows = FGrid.RowSource().RowNodes();
+  const int index = row - offset;
+  if (index < 0 || index >= rows.GetCount()) return -1;
+  const TZEBGridRowNode* self = rows.GetItem(index);
+  for (int i = index + step; i >= 0 && i < rows.GetCount(); i += step) {
+    const TZEBGridRowNode* node = rows.GetItem(i);
+    if (node->Level < self->Level) return -1;
+    if (node->Level > self->Level || node->Kind == TZEBGridRowKind::Header) continue;
+    if (node->ViewNode != self->ViewNode || !node->Record) return -1;
+    return i + offset;
+  }
+  return -1;
+}
+
+int TZEBDBGridHandler::GetNextSiblingRow(int, int row) {
+  return SiblingRow(row, 1);
+}
+
+int TZEBDBGridHandler::GetPrevSiblingRow(int, int row) {
+  return SiblingRow(row, -1);
+}
+
+std::shared_ptr<zeb::IZEBRecord> TZEBDBGridHandler::GetNextSiblingRecord(int col, int row) {
+  return FGrid.GetRowRecord(GetNextSiblingRow(col, row));
+}
+
+std::shared_ptr<zeb::IZEBRecord> TZEBDBGridHandler::GetPrevSiblingRecord(int col, int row) {
+  return FGrid.GetRowRecord(GetPrevSiblingRow(col, row));
+}
+
 // ---- grid -----------------------------------------------------------------------------------
 
 TZEBDBGridCore::TZEBDBGridCore(IGridControl* control, std::string name)

@@ -51,8 +51,19 @@ class TZEBDBGridHandler : public TZEBDBCustomGridHandler {
   bool IsTitleRow(int col, int row) override;
   bool IsFilterRow(int col, int row) override;
   std::shared_ptr<zeb::IZEBField> GetFilterField(int col) override;
+  std::string GetErrorText() override;
+  // The caption of the column in every title row, top to bottom.
+  std::vector<std::string> GetTitleCaptions(int col, int row) override;
+  // The record row a header row opens and a total row closes: the next (or prior) row of
+  // the same level and view, header rows passed over; -1 past a row of a lower level or at
+  // a row without a record.
+  int GetNextSiblingRow(int col, int row) override;
+  int GetPrevSiblingRow(int col, int row) override;
+  std::shared_ptr<zeb::IZEBRecord> GetNextSiblingRecord(int col, int row) override;
+  std::shared_ptr<zeb::IZEBRecord> GetPrevSiblingRecord(int col, int row) override;
 
  private:
+  int SiblingRow(int row, int step);
   TZEBTableSetting* RowTable(int row);
   TZEBDBGridCore& FGrid;
 };

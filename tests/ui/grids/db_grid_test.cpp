@@ -88,6 +88,15 @@ TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   EXPECT_EQ(f.Grid.FindRecordRow(f.Master->Item(1).get()), 7);
   EXPECT_EQ(f.Grid.GetRowRecord(2), nullptr);
   EXPECT_EQ(f.Grid.GetDataRowOrderNo(7), 3);  // the numbered header row counts
+  // A header row opens the record below it, a total row closes the one above it.
+  TZEBDBCustomGridHandler& handler = f.Grid.DBHandler();
+  EXPECT_EQ(handler.GetNextSiblingRow(0, 2), 3);              // 主项 -> M1
+  EXPECT_EQ(handler.GetPrevSiblingRow(0, 6), 5);              // 小计 -> D12
+  EXPECT_EQ(handler.GetNextSiblingRow(0, 3), 7);              // M1 -> M2 past its details
+  EXPECT_EQ(handler.GetNextSiblingRow(0, 5), -1);             // D12 -> the total row
+  ASSERT_NE(handler.GetNextSiblingRecord(0, 2), nullptr);
+  EXPECT_EQ(handler.GetNextSiblingRecord(0, 2)->GetAsString("Name"), "M1");
+  EXPECT_EQ(handler.GetTitleCaptions(1, 4), (Strings{"数量"}));
   // Merge ids of record cells merge only within their row.
   f.Grid.GridSetting().Layout().TableSettings().GetItem(0)->FieldSettings().GetItem(0)->SetMergeID(
       5);
