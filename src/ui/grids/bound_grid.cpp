@@ -881,79 +881,26 @@ void TZEBGridCore::UnlockRefresh() {
 
 // ---- reject rules ----------------------------------------------------------------------
 
-bool TZEBGridCore::RejectMatch(TZEBGridRuleType type, int row,
-                               const std::function<bool(TZEBGridRule&)>& filter) {
-  TZEBCustomGridRules* rules = Handler().GetRules(-1, row);
-  if (!rules) return false;
-  for (TZEBGridRule* rule : rules->MatchList(type)) {
-    if (!filter(*rule)) continue;
-    if (rule->IsMatch(nullptr, nullptr, ValueCallback(), row, -1)) return true;
-  }
-  return false;
-}
-
-namespace {
-
-bool AnyOr(std::int32_t ruleValue, bool probe) {
-  return ruleValue == 0 || (ruleValue == 1) == probe;
-}
-
-// The target table's name as rules name it: "Db.Table" when the table is in a database.
-std::string RuleTableName(zeb::IZEBView* view) {
-  if (!view || !view->Table()) return {};
-  std::shared_ptr<zeb::IZEBTable> table = view->Table();
-  std::shared_ptr<zeb::IZEBDatabase> db = table->Database();
-  return db ? db->Name() + "." + table->Name() : table->Name();
-}
-
-bool NameListed(const std::string& names, const std::string& name) {
-  for (const std::string& item : SplitText(names, ';'))
-    if (base::SameText(base::Trim(item), name)) return true;
-  return false;
-}
-
-}  // namespace
-
 bool TZEBGridCore::CheckRejectDelete(int row, bool isTree) {
-  return RejectMatch(TZEBGridRuleType::grtRejectDelete, row, [&](TZEBGridRule& rule) {
-    return AnyOr(static_cast<TZEBRejectRule&>(rule).GetIsTree(), isTree);
-  });
+  return MatchRejectDelete(row, isTree);
 }
 
 bool TZEBGridCore::CheckRejectInsert(zeb::IZEBView* view, int row, bool isBefore, bool isTree,
                                      int level) {
-  const std::string name = RuleTableName(view);
-  return RejectMatch(TZEBGridRuleType::grtRejectInsert, row, [&](TZEBGridRule& rule) {
-    auto& r = static_cast<TZEBRejectInsertRule&>(rule);
-    return AnyOr(r.GetIsTree(), isTree) && AnyOr(r.GetIsBefore(), isBefore) &&
-           (r.GetLevel() == -1 || r.GetLevel() == level) && NameListed(r.GetTableNames(), name);
-  });
+  return MatchRejectInsert(view, row, isBefore, isTree, level);
 }
 
 bool TZEBGridCore::CheckRejectInsertChild(zeb::IZEBView* view, int row, bool isBefore,
                                           bool isTree) {
-  const std::string name = RuleTableName(view);
-  return RejectMatch(TZEBGridRuleType::grtRejectInsertChild, row, [&](TZEBGridRule& rule) {
-    auto& r = static_cast<TZEBRejectInsertChildRule&>(rule);
-    return AnyOr(r.GetIsTree(), isTree) && AnyOr(r.GetIsBefore(), isBefore) &&
-           NameListed(r.GetTableNames(), name);
-  });
+  return MatchRejectInsertChild(view, row, isBefore, isTree);
 }
 
 bool TZEBGridCore::CheckRejectMove(int row, bool isTree, bool isMoveUp, bool includeChild) {
-  return RejectMatch(TZEBGridRuleType::grtRejectMove, row, [&](TZEBGridRule& rule) {
-    auto& r = static_cast<TZEBRejectMoveRule&>(rule);
-    return AnyOr(r.GetIsTree(), isTree) && AnyOr(r.GetIsMoveUp(), isMoveUp) &&
-           AnyOr(r.GetIncludeChild(), includeChild);
-  });
+  return MatchRejectMove(row, isTree, isMoveUp, includeChild);
 }
 
 bool TZEBGridCore::CheckRejectLevel(int row, bool isTree, bool isLevelUp, bool isFixPos) {
-  return RejectMatch(TZEBGridRuleType::grtRejectLevel, row, [&](TZEBGridRule& rule) {
-    auto& r = static_cast<TZEBRejectLevelRule&>(rule);
-    return AnyOr(r.GetIsTree(), isTree) && AnyOr(r.GetIsLevelUp(), isLevelUp) &&
-           AnyOr(r.GetIsFixPos(), isFixPos);
-  });
+  return MatchRejectLevel(row, isTree, isLevelUp, isFixPos);
 }
 
 }  // namespace grids

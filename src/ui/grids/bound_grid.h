@@ -194,8 +194,6 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   bool BuildSortKeys(int col);
   void SortOnTitleClick(TMouseButton button, int col, int row);
   void BindRows(TZEBMultiViewLinker* linker, bool force, bool keepActive);
-  bool RejectMatch(TZEBGridRuleType type, int row,
-                   const std::function<bool(TZEBGridRule&)>& filter);
 
   TZEBMultiViewLinker* FLinker = nullptr;
   int FRebuildCount = 0;

@@ -19,6 +19,7 @@
 #include "ui/grids/grid_rules.h"
 
 namespace zeb {
+class IZEBView;
 class IZEBRecord;
 class IZEBField;
 class IZEBTable;
@@ -225,6 +226,15 @@ class TZEBCustomGridCore : public IGridCellSource {
   // The widest of width, the texts of the title rows above titleRows and those of rows.
   int WidestCellText(int col, int width, int titleRows, const std::vector<std::int32_t>& rows);
 
+  // The row's reject rules (its table setting's, at column -1) for a structural edit of the
+  // row: true when one that fits the edit's values matches. The grids answer the data
+  // platform's rule-matcher questions with them.
+  bool MatchRejectDelete(int row, bool isTree);
+  bool MatchRejectInsert(zeb::IZEBView* view, int row, bool isBefore, bool isTree, int level);
+  bool MatchRejectInsertChild(zeb::IZEBView* view, int row, bool isBefore, bool isTree);
+  bool MatchRejectMove(int row, bool isTree, bool isMoveUp, bool includeChild);
+  bool MatchRejectLevel(int row, bool isTree, bool isLevelUp, bool isFixPos);
+
   // The user dragged column from to position to; the base keeps nothing per column.
   virtual void ColMoved(int /*from*/, int /*to*/) {}
 
@@ -305,6 +315,8 @@ class TZEBCustomGridCore : public IGridCellSource {
   virtual bool SkipFillRow(int /*row*/) { return false; }
 
  private:
+  bool RejectMatch(TZEBGridRuleType type, int row,
+                   const std::function<bool(TZEBGridRule&)>& filter);
   std::string NullRule(int col, int row, const std::string& text,
                        const TZEBCustomFieldSetting& setting);
   std::string LookupDisplayText(const zeb::IZEBField& field, const TZEBCustomFieldSetting& setting);

@@ -206,6 +206,10 @@ std::shared_ptr<zeb::IZEBModel> TZEBDBGridCore::GetCurrentModel() {
   return model ? model : TZEBDBCustomGridCore::GetCurrentModel();
 }
 
+void* TZEBDBGridCore::GetRowDataSource() {
+  return FDataSource && FDataSource->Active() ? &FDataSource->DataSource() : nullptr;
+}
+
 void TZEBDBGridCore::SetActive(bool value) {
   if (value == FActiveProp) return;
   if (FReading) {

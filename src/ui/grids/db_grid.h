@@ -72,7 +72,8 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
                        public IZEBDBGridSettingClient,
                        public IZEBFilterGrid,
                        public zeb::IZEBDataSourceObserver,
-                       public zeb::IZEBGridObserver {
+                       public zeb::IZEBGridObserver,
+                       public zeb::IZEBRuleMatcher {
  public:
   explicit TZEBDBGridCore(IGridControl* control = nullptr, std::string name = "ZEBDBGrid1");
   ~TZEBDBGridCore() override;
@@ -180,6 +181,24 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   void CurrentIndexChanged(int) override { SyncCurrentRow(); }
   void BeginRebuild() override { ++FFreeze; }
   void EndRebuild() override;
+
+  // IZEBRuleMatcher: the reject rules of a grid row; the rows come from the platform data
+  // source behind DataSource (nil while it is not active).
+  bool CheckRejectDelete(int row, bool isTree) override { return MatchRejectDelete(row, isTree); }
+  bool CheckRejectInsert(zeb::IZEBView* view, int row, bool isBefore, bool isTree,
+                         int level) override {
+    return MatchRejectInsert(view, row, isBefore, isTree, level);
+  }
+  bool CheckRejectInsertChild(zeb::IZEBView* view, int row, bool isBefore, bool isTree) override {
+    return MatchRejectInsertChild(view, row, isBefore, isTree);
+  }
+  bool CheckRejectMove(int row, bool isTree, bool isMoveUp, bool includeChild) override {
+    return MatchRejectMove(row, isTree, isMoveUp, includeChild);
+  }
+  bool CheckRejectLevel(int row, bool isTree, bool isLevelUp, bool isFixPos) override {
+    return MatchRejectLevel(row, isTree, isLevelUp, isFixPos);
+  }
+  void* GetRowDataSource() override;
 
   // Cell questions of this grid.
   std::string GetCellText(int col, int row) override;

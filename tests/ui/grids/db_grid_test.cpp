@@ -477,6 +477,27 @@ TEST(DBGrid, SortKeyKinds) {
     EXPECT_EQ(CompareSortTexts(c.A, c.B, c.Kind), c.Expected) << c.Kind << " " << c.A << " " << c.B;
 }
 
+TEST(DBGrid, RejectRulesOfARowsBandAnswerTheDataSourcesChecks) {
+  TGridFixture f;
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.GridSetting().Open();
+  TZEBGridRules& rules = f.Grid.GridSetting().Layout().TableSettings().GetItem(0)->Rules();
+  rules.AddRule(-1, static_cast<int>(TZEBGridRuleType::grtRejectDelete));
+  auto* insert = static_cast<TZEBRejectInsertRule*>(
+      rules.AddRule(-1, static_cast<int>(TZEBGridRuleType::grtRejectInsert)));
+  insert->SetTableNames("DB.Detail");
+  f.Grid.SetActive(true);
+  zeb::IZEBRuleMatcher& matcher = f.Grid;
+  const int m1 = f.Grid.FindRecordRow(f.Master->Item(0).get());
+  const int d11 = f.Grid.FindRecordRow(f.Detail->Item(0).get());
+  EXPECT_TRUE(matcher.CheckRejectDelete(m1, false));
+  EXPECT_FALSE(matcher.CheckRejectDelete(d11, false));  // the detail band has no rule
+  EXPECT_TRUE(matcher.CheckRejectInsert(f.Detail->View("").get(), m1, true, false, 1));
+  EXPECT_FALSE(matcher.CheckRejectInsert(f.Master->View("").get(), m1, true, false, 0));
+  EXPECT_EQ(matcher.GetRowDataSource(), &f.Ds->DataSource());
+}
+
 TEST(DBGrid, FixedRowsAndColumnsFollowTheSetting) {
   struct TCase {
     int FixedCols, FixedEditCols, FixedEditRows;
