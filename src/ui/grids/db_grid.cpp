@@ -524,10 +524,21 @@ void TZEBDBGridCore::LoadExpanded() {
   }
 }
 
+void TZEBDBGridCore::EvaluateColumnVisible(TZEBColSetting& column, int col) {
+  // A condition that cannot be evaluated hides its column.
+  try {
+    FSetting->Layout().EvaluateVisible(column, col);
+  } catch (const base::Exception&) {
+    column.SetVisible(false);
+  }
+}
+
 void TZEBDBGridCore::UpdateColMap() {
   FColMap.clear();
   TZEBColSettings& columns = FSetting->Layout().ColSettings();
   for (int i = 0; i < columns.GetCount(); ++i) {
+    // Evaluated for the grid column it would take.
+    EvaluateColumnVisible(*columns.GetItem(i), static_cast<int>(FColMap.size()));
     if (columns.GetItem(i)->IsVisible()) FColMap.push_back(i);
   }
 }
@@ -658,8 +669,27 @@ void TZEBDBGridCore::RecordChanged(const std::shared_ptr<zeb::IZEBRecord>&) {
   if (IGridControl* control = Control()) control->Repaint();
 }
 
-void TZEBDBGridCore::RefreshColumnsVisible(const std::vector<int>&) {
-  if (IsBound()) FReloadPending = true;
+void TZEBDBGridCore::RefreshColumnsVisible(const std::vector<int>& columns) {
+  if (!IsBound()) return;
+  TZEBColSettings& settings = FSetting->Layout().ColSettings();
+  bool changed = false;
+  for (int index : columns) {
+    if (index < 0 || index >= settings.GetCount()) continue;
+    TZEBColSetting& column = *settings.GetItem(index);
+    const bool before = column.IsVisible();
+    const int shown = FindGridCol(index);
+    EvaluateColumnVisible(column, shown >= 0 ? shown : static_cast<int>(FColMap.size()));
+    changed = changed || column.IsVisible() != before;
+  }
+  if (!changed || FReloadPending) return;
+  // One reload, after the notification that brought the change; the grid answers nothing
+  // until it has run.
+  FReloadPending = true;
+  QueueCall([this] {
+    if (!FReloadPending) return;
+    FReloadPending = false;
+    if (IsBound()) Reload();
+  });
 }
 void TZEBDBGridCore::RepaintColumn(int, int) {
   InvalidateGrid();

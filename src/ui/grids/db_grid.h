@@ -311,6 +311,7 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   void FilterCellAttribute(int col, TCellAttributes asked, TCellAttrInfo& info);
   void SortMarkAttribute(int col, int row, TCellAttrInfo& info);
   void UpdateColMap();
+  void EvaluateColumnVisible(TZEBColSetting& column, int col);
   // Fixed rows and columns from the setting.
   void UpdateFixedRowsCols();
   void UpdateRows();

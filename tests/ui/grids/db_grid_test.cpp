@@ -477,6 +477,26 @@ TEST(DBGrid, SortKeyKinds) {
     EXPECT_EQ(CompareSortTexts(c.A, c.B, c.Kind), c.Expected) << c.Kind << " " << c.A << " " << c.B;
 }
 
+TEST(DBGrid, AColumnWhoseConditionFlipsShowsAfterOneReload) {
+  TGridFixture f(false);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.GridSetting().Open();
+  // "@" variables name the neighbours of the setting's owner on the form.
+  f.Grid.GridSetting().Layout().SetOwnerComponent(new zeb::TZEBComponent(f.Form.get(), "owner"));
+  f.Grid.GridSetting().Layout().ColSettings().GetItem(1)->SetVisibleCondition("=@dsMain.ID > 1");
+  f.Grid.SetActive(true);
+  EXPECT_EQ(f.Control.ColCount(), 1);  // the current record is ID 1
+  f.Ds->SetCurrentIndex(1);
+  EXPECT_FALSE(f.Grid.IsActive());  // until the reload has run
+  EXPECT_EQ(f.Grid.QueuedCallCount(), 1);
+  f.Grid.RunQueuedCalls();
+  EXPECT_TRUE(f.Grid.IsActive());
+  EXPECT_EQ(f.Control.ColCount(), 2);
+  EXPECT_EQ(f.Grid.ReloadCount(), 1);
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 0), "数量");
+}
+
 TEST(DBGrid, RejectRulesOfARowsBandAnswerTheDataSourcesChecks) {
   TGridFixture f;
   f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}, true));
