@@ -383,6 +383,10 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     if (own) items.push_back({BillRow(*own), NormRow(*own)});
     if (auto p = planted.find({e.FloorID, e.Name}); p != planted.end()) {
       if (p->second->Kind == "work-item") {
+        // Side B writes the beam's own bill item with the same code but its expression in
+        // brackets: the same quantity, another QtyExpr text.
+        if (plan.SideB && !items.empty())
+          items.front().first.QtyExpr = "(" + items.front().first.QtyExpr + ")";
         const TExtraItem& item = plan.SideB ? kItemOfB : kItemOfA;
         items.push_back({ExtraRow(item), ExtraNormRow(item, own)});
       } else {

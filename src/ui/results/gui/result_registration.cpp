@@ -22,6 +22,7 @@
 #include "ui/results/gui/qty_compare_parts.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/search_form.h"
+#include "ui/results/gui/work_mode_frame.h"
 
 namespace vpq {
 
@@ -56,6 +57,21 @@ class TVPQPropTab : public IVPQModuleDetail {
   TVPQPropFrm* FView;
 };
 
+// The 做法 tab of module 104.
+class TVPQWorkTab : public IVPQModuleDetail {
+ public:
+  TVPQWorkTab(QWidget* parent, IVPQProject* project)
+      : FView(new TVPQWorkModeFrame(parent, project)) {}
+  QWidget* Widget() const override { return FView; }
+  IVPQRowDetailIntf& Detail() override { return *FView; }
+  void SetOnMaximize(TVPQSetPanelMaximized handler) override {
+    FView->SetMaximizeCallback(std::move(handler));
+  }
+
+ private:
+  TVPQWorkModeFrame* FView;
+};
+
 // The parts of module 104 built so far besides its bill and summary tables.
 void RegisterQtyCompareParts() {
   VPQQtyCompareParts::SetTableMaker(TVPQTablePart::tpElement, &TVPQEntReportModuleTable::Make);
@@ -74,6 +90,14 @@ void RegisterQtyCompareParts() {
         auto* comparison = dynamic_cast<IVPQProject*>(project.get());
         if (comparison == nullptr) return nullptr;
         return std::make_unique<TVPQPropTab>(parent, comparison);
+      });
+  VPQQtyCompareParts::SetDetailMaker(
+      TVPQLowerTab::ltWork,
+      [](QWidget* parent,
+         std::shared_ptr<orva::IORVABaseProject> project) -> std::unique_ptr<IVPQModuleDetail> {
+        auto* comparison = dynamic_cast<IVPQProject*>(project.get());
+        if (comparison == nullptr) return nullptr;
+        return std::make_unique<TVPQWorkTab>(parent, comparison);
       });
   VPQQtyCompareParts::SetSearch([](QWidget* frame, int kind, IVPQResultGridIntf& table) {
     auto* form = new TVPQEDOQtyCompareResultSearchFrm(
