@@ -72,7 +72,7 @@ TEST(WorkMatch, OneSidedRowsAndDifferingCellsArePainted) {
                                    Bill("011702006001", "CD*1.2")};
   // B: the own bill item with another expression (code in another case), its norm item,
   // B's formwork item.
-  const std::vector<TVPQWorkRow> b{kTitle, Bill("010503002001", "(TJ)"), Norm("5-1"),
+  const std::vector<TVPQWorkRow> b{kTitle, Bill("010503002001", "TJ*1"), Norm("5-1"),
                                    Bill("011702006002", "CD*1.2")};
   TVPQWorkMatch match;
   match.Compare(0, 0, a, b);
