@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +41,7 @@
 #include "projects/container_fixture.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/gui/zeb_grid.h"
+#include "ui/results/gui/calc_setting_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
 #include "ui/results/gui/qty_compare_frame.h"
@@ -48,6 +50,7 @@
 #include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/floor_match_form.h"
 #include "ui/setup/gui/new_proj_form.h"
+#include "ui/setup/gui/table_setting_viewers.h"
 
 namespace vpq {
 namespace {
@@ -296,6 +299,132 @@ TEST_F(WorkAndRules, TheWorkTabShowsBothSidesItemsWithTheirDifferences) {
     EXPECT_TRUE(work->Elements(true)->currentText().contains("("));
     Shoot(*Shell, "work_tab_drawn_beam");
   }
+}
+
+// The rows of the settings grid shown: caption -> (A, B, yellow, red A, red B).
+struct TSettingSeen {
+  std::string A, B;
+  bool Yellow = false, RedA = false, RedB = false;
+};
+std::map<std::string, TSettingSeen> SettingRows(TVPQCalcSettingCompareResultFrm& module) {
+  std::map<std::string, TSettingSeen> rows;
+  const bool diff = module.ShowingDiff();
+  grids::TMirokViewGrid& grid = diff ? *module.DiffGrid() : *module.Grid();
+  for (int r = 1; r < grid.RowCount(); ++r) {
+    TSettingSeen seen{module.CellValue(diff, 2, r), module.CellValue(diff, 3, r)};
+    grids::TCellAttrInfo a, b;
+    module.CellAttribute(diff, 2, r, grids::ca::kAll, a);
+    module.CellAttribute(diff, 3, r, grids::ca::kAll, b);
+    seen.Yellow = a.BackColor == grids::TColor(0x0080FFFF) && b.BackColor == a.BackColor;
+    seen.RedA = a.FontColor == grids::TColor(0x000000FF);
+    seen.RedB = b.FontColor == grids::TColor(0x000000FF);
+    rows[module.CellValue(diff, 1, r)] = seen;
+  }
+  return rows;
+}
+
+std::vector<std::string> TabTexts(QTabBar& tabs) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < tabs.count(); ++i) texts.push_back(tabs.tabText(i).toStdString());
+  return texts;
+}
+
+TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
+  ASSERT_NO_FATAL_FAILURE(NewComparisonAndRun());
+  ASSERT_TRUE(Page->SelectModule(1));
+  QApplication::processEvents();
+  auto* module =
+      dynamic_cast<TVPQCalcSettingCompareResultFrm*>(Page->FindModule(103).get());
+  ASSERT_NE(module, nullptr) << "计算设置 is still pending";
+  EXPECT_EQ(module->BidMode(), 3);
+  EXPECT_EQ(TabTexts(*module->BillOrNormTabs()), (std::vector<std::string>{"清单", "定额"}));
+  // Tabs padded by their GBK length; the category without a shown setting is left out.
+  using TTexts = std::vector<std::string>;
+  EXPECT_EQ(TabTexts(*module->CategoryTabs()),
+            (TTexts{"     墙    ", "     板    ", "     柱    ", "    其他   "}));
+
+  std::vector<std::pair<std::string, bool>> opened;  // viewer caption, verdict
+  setup::SetViewerHook([&](setup::TVPQTableSettingForm& form) {
+    form.show();
+    QApplication::processEvents();
+    opened.emplace_back(form.windowTitle().toStdString(), form.Panel(true)->CellYellow(2, 2));
+    Shoot(form, opened.size() == 1 ? "settings_wall_viewer" : "settings_priority_viewer");
+    return base::kMrCancel;
+  });
+  struct TRestore {
+    ~TRestore() { setup::SetViewerHook(nullptr); }
+  } restore;
+
+  // 墙: the modulus rows differ; the empty over-height start reads its text.
+  auto rows = SettingRows(*module);
+  ASSERT_TRUE(rows.count("超高起算高度:"));
+  EXPECT_EQ(rows["超高起算高度:"].A, "从底开始全部计算超高");
+  EXPECT_FALSE(rows["超高起算高度:"].Yellow);
+  ASSERT_TRUE(rows.count("墙厚模数:"));
+  EXPECT_EQ(rows["墙厚模数:"].A, "墙厚模数");
+  EXPECT_TRUE(rows["墙厚模数:"].Yellow);
+  Shoot(*Shell, "settings_wall");
+  // Its cell's button opens the modulus viewer.
+  int modulusRow = -1;
+  for (int r = 1; r < module->Grid()->RowCount(); ++r)
+    if (module->CellValue(false, 1, r) == "墙厚模数:") modulusRow = r;
+  ASSERT_GT(modulusRow, 0);
+  module->Grid()->Source()->EditButtonClick(2, modulusRow);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].first, "墙厚模数");
+  EXPECT_TRUE(opened[0].second) << "A's 200 -> 190 row is not light yellow";
+
+  // 板: the planted setting light yellow, the deviating one red on both sides.
+  module->CategoryTabs()->setCurrentIndex(1);
+  QApplication::processEvents();
+  rows = SettingRows(*module);
+  EXPECT_TRUE(rows["板扣柱:"].Yellow);
+  EXPECT_FALSE(rows["板扣柱:"].RedA);
+  EXPECT_FALSE(rows["小数位数:"].Yellow);
+  EXPECT_TRUE(rows["小数位数:"].RedA);
+  EXPECT_TRUE(rows["小数位数:"].RedB);
+  Shoot(*Shell, "settings_slab");
+
+  // 其他: priorities reordered on B (red on B, which leaves the standard), B's own setting last.
+  module->CategoryTabs()->setCurrentIndex(3);
+  QApplication::processEvents();
+  rows = SettingRows(*module);
+  EXPECT_TRUE(rows["模板优先级:"].Yellow);
+  EXPECT_FALSE(rows["模板优先级:"].RedA);
+  EXPECT_TRUE(rows["模板优先级:"].RedB);
+  EXPECT_FALSE(rows["脚手架计算方式:"].Yellow);
+  const int last = module->Grid()->RowCount() - 1;
+  EXPECT_EQ(module->CellValue(false, 1, last), "楼梯扣板:");
+  EXPECT_EQ(module->CellValue(false, 2, last), "");
+  EXPECT_EQ(module->CellValue(false, 3, last), "扣除");
+  EXPECT_TRUE(SettingRows(*module)["楼梯扣板:"].Yellow);
+  Shoot(*Shell, "settings_other");
+  for (int r = 1; r < module->Grid()->RowCount(); ++r)
+    if (module->CellValue(false, 1, r) == "模板优先级:")
+      module->Grid()->Source()->EditButtonClick(3, r);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].first, "构件平齐时模板归属级别顺序");
+
+  // 显示差异: the category that agrees goes, its rows only the differing ones; 显示全部 back.
+  module->ShowDiffAction()->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(TabTexts(*module->CategoryTabs()),
+            (TTexts{"     墙    ", "     板    ", "    其他   "}));
+  EXPECT_TRUE(module->DiffGrid()->isVisible());
+  rows = SettingRows(*module);
+  EXPECT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows.count("墙厚模数:"));
+  Shoot(*Shell, "settings_differences");
+  module->ShowAllAction()->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(module->CategoryTabs()->count(), 4);
+  EXPECT_TRUE(module->Grid()->isVisible());
+
+  // Export: one workbook, a sheet per bill/norm tab.
+  const std::string file = Box / "settings.xlsx";
+  module->ChooseFile = [&](const std::string&) { return file; };
+  EXPECT_TRUE(module->Export());
+  EXPECT_TRUE(fs::exists(file));
 }
 
 }  // namespace

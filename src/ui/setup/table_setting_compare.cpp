@@ -5,7 +5,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 
-namespace vpq::setup::VPQTableSettingCompare {
+namespace setup::VPQTableSettingCompare {
 
 namespace {
 
@@ -65,4 +65,4 @@ bool CompareWithReference(std::vector<TFormboardPriorityRow>& own,
   return same;
 }
 
-}  // namespace vpq::setup::VPQTableSettingCompare
+}  // namespace setup::VPQTableSettingCompare

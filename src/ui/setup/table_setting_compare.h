@@ -12,7 +12,7 @@ namespace zeb {
 class IZEBTable;
 }
 
-namespace vpq::setup {
+namespace setup {
 
 struct TWallThicknessRow {
   std::int32_t Index = 0;
@@ -49,4 +49,4 @@ bool CompareWithReference(std::vector<TFormboardPriorityRow>& own,
 
 }  // namespace VPQTableSettingCompare
 
-}  // namespace vpq::setup
+}  // namespace setup

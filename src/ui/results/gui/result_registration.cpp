@@ -13,6 +13,7 @@
 #include "framework/gui/module_registry.h"
 #include "framework/gui/module_ui.h"
 #include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/calc_setting_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/floor_compare_frame.h"
 #include "ui/results/gui/formula_frame.h"
@@ -124,7 +125,8 @@ void RegisterFactories() {
   auto pending = [](const char* name) { return std::make_shared<orva::TORVAPendingFactory>(name); };
   modules.Register(kProjInfoModuleID, "工程信息", 1,
                    std::make_shared<TORVAProjInfoCompareResultModuleFactory>());
-  modules.Register(103, "计算设置", 0, pending("TORVACalcSettingCompareResultModuleFactory"));
+  modules.Register(kCalcSettingModuleID, "计算设置", 0,
+                   std::make_shared<TORVACalcSettingCompareResultModuleFactory>());
   modules.Register(102, "计算规则", 0, pending("TORVACalcRuleCompareResultModuleFactory"));
   modules.Register(kFloorModuleID, "楼层设置", 0,
                    std::make_shared<TORVAFloorCompareResultModuleFactory>());

@@ -15,7 +15,7 @@
 #include "ui/grids/gui/zeb_grid.h"
 #include "ui/grids/multi_view_linker.h"
 
-namespace vpq::setup {
+namespace setup {
 
 namespace {
 
@@ -267,4 +267,4 @@ int ExecuteModal(const TTablePtr& tableA, const TTablePtr& tableB, const TTableP
 
 }  // namespace VPQFormBoardPriorityFrm
 
-}  // namespace vpq::setup
+}  // namespace setup

@@ -27,7 +27,7 @@ class TZEBGridSetting;
 class TZEBMultiViewLinker;
 }  // namespace grids
 
-namespace vpq::setup {
+namespace setup {
 
 using TTablePtr = std::shared_ptr<zeb::IZEBTable>;
 
@@ -124,4 +124,4 @@ int ExecuteModal(const TTablePtr& tableA, const TTablePtr& tableB, const TTableP
                  bool& sameRefA, bool& sameRefB);
 }  // namespace VPQFormBoardPriorityFrm
 
-}  // namespace vpq::setup
+}  // namespace setup

@@ -25,7 +25,7 @@
 #include "ui/grids/gui/zeb_grid.h"
 #include "framework/gui/gui_test_util.h"
 
-namespace vpq::setup {
+namespace setup {
 namespace {
 
 using TPairs = std::vector<std::pair<int, int>>;
@@ -213,4 +213,4 @@ TEST_F(TableViewers, TheWallFormShowsBothSidesAndCloses) {
 }
 
 }  // namespace
-}  // namespace vpq::setup
+}  // namespace setup

@@ -1,0 +1,26 @@
+#pragma once
+
+// The calculation settings of the samples: in each takeoff model's rule databases
+// "BQCalcRule" and "NormCalcRule", and in the installed rule models as the library's
+// standard. Categories are tables of category "计算设置" holding one record. Planted between
+// the sides: a setting value (板扣柱), a wall-thickness modulus row, the form-board priorities
+// reordered, and a setting only side B has; the standard leaves A and B in one setting
+// (小数位数). One category (柱) agrees everywhere, one (隐藏) shows no setting.
+
+#include <string>
+
+namespace zeb {
+class IZEBModel;
+}
+
+namespace samplegen {
+
+enum class TSettingsOwner { SideA, SideB, Standard };
+
+// Design state: the settings tables in the database (made when missing).
+void CreateCalcSettingSchema(zeb::IZEBModel& model, const std::string& database,
+                             TSettingsOwner owner);
+// Ready state: one record per settings table.
+void WriteCalcSettings(zeb::IZEBModel& model, const std::string& database, TSettingsOwner owner);
+
+}  // namespace samplegen
