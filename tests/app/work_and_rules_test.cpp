@@ -18,6 +18,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <fstream>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -41,6 +45,7 @@
 #include "projects/container_fixture.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/gui/zeb_grid.h"
+#include "ui/results/gui/calc_rule_frame.h"
 #include "ui/results/gui/calc_setting_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
@@ -51,6 +56,7 @@
 #include "ui/setup/gui/floor_match_form.h"
 #include "ui/setup/gui/new_proj_form.h"
 #include "ui/setup/gui/table_setting_viewers.h"
+#include "ui/setup/locate_protocol.h"
 
 namespace vpq {
 namespace {
@@ -425,6 +431,133 @@ TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
   module->ChooseFile = [&](const std::string&) { return file; };
   EXPECT_TRUE(module->Export());
   EXPECT_TRUE(fs::exists(file));
+}
+
+// A modelling program with every project open that answers 0 and records what it gets.
+class TFakePeer : public setup::IORVAPQLocateChannel {
+ public:
+  setup::TPeerWindow FindMainWindow(const std::string& path, const std::string&) override {
+    Paths.push_back(path);
+    return 77;
+  }
+  bool SendMessage(setup::TPeerWindow, std::uint32_t msg, std::int32_t wParam,
+                   std::int32_t lParam, int, std::int32_t& reply) override {
+    Sent.push_back({static_cast<std::int32_t>(msg), wParam, lParam});
+    reply = 0;
+    return true;
+  }
+  std::vector<std::string> Paths;
+  std::vector<std::vector<std::int32_t>> Sent;
+};
+
+// The rows shown: description -> (A text, B text, yellow).
+std::vector<std::tuple<std::string, std::string, std::string, bool>> RuleRows(
+    TVPQCalcRuleCompareResultFrm& module) {
+  std::vector<std::tuple<std::string, std::string, std::string, bool>> rows;
+  const bool diff = module.ShowingDiff();
+  grids::TMirokViewGrid& grid = diff ? *module.DiffGrid() : *module.Grid();
+  for (int r = 1; r < grid.RowCount(); ++r) {
+    grids::TCellAttrInfo info;
+    module.CellAttribute(diff, 2, r, grids::ca::kAll, info);
+    rows.emplace_back(module.CellValue(diff, 1, r), module.CellValue(diff, 2, r),
+                      module.CellValue(diff, 3, r), info.BackColor == grids::TColor(0x0080FFFF));
+  }
+  return rows;
+}
+
+std::set<std::string> TypeNodes(QTreeWidget& tree) {
+  std::set<std::string> types;
+  for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+    if ((*it)->parent()) types.insert((*it)->text(0).toStdString());
+  return types;
+}
+
+TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
+  ASSERT_NO_FATAL_FAILURE(NewComparisonAndRun());
+  ASSERT_TRUE(Page->SelectModule(2));
+  QApplication::processEvents();
+  auto* module = dynamic_cast<TVPQCalcRuleCompareResultFrm*>(Page->FindModule(102).get());
+  ASSERT_NE(module, nullptr) << "计算规则 is still pending";
+  EXPECT_EQ(module->Tabs()->count(), 2);
+  using TRow = std::tuple<std::string, std::string, std::string, bool>;
+  using TRows = std::vector<TRow>;
+  // 墙: l*h*b against L*H*B is equal, L*H against L*B light yellow; a rule no expression uses
+  // is not listed.
+  ASSERT_TRUE(module->SelectType(0));
+  EXPECT_EQ(RuleRows(*module), (TRows{TRow{"墙体积", "L*H*B", "l*h*b", false},
+                                       TRow{"墙面积", "L*H", "L*B", true}}));
+  Shoot(*Shell, "rules_wall");
+  // 梁: a rule only A has; 板: one only B has, after A's.
+  ASSERT_TRUE(module->SelectType(15));
+  EXPECT_EQ(RuleRows(*module), (TRows{TRow{"梁体积", "L*B*H", "", true}}));
+  ASSERT_TRUE(module->SelectType(19));
+  EXPECT_EQ(RuleRows(*module), (TRows{TRow{"板体积", "S*H", "S*H", false},
+                                       TRow{"板面积", "", "S", true}}));
+  // A group node shows nothing.
+  module->Tree()->setCurrentItem(module->Tree()->topLevelItem(0));
+  module->NodeChosen();
+  EXPECT_TRUE(RuleRows(*module).empty());
+
+  // 显示差异 keeps the types with differences; 显示全部 brings the tree back.
+  const auto all = TypeNodes(*module->Tree());
+  EXPECT_TRUE(all.count("柱"));
+  module->Action("acShowDiff")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(TypeNodes(*module->Tree()), (std::set<std::string>{"墙", "梁", "板"}));
+  EXPECT_TRUE(module->DiffGrid()->isVisible());
+  EXPECT_EQ(RuleRows(*module), (TRows{TRow{"墙面积", "L*H", "L*B", true}}));
+  Shoot(*Shell, "rules_differences");
+  module->Action("acShowAll")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(TypeNodes(*module->Tree()), all);
+
+  // Locate with a modelling program that answers: the hand-over file and message 3037.
+  const std::string runtime = Box / "runtime";
+  fs::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keep = oldRuntime ? oldRuntime : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  auto peer = std::make_shared<TFakePeer>();
+  setup::TORVAPQInterprocessCommunication::SetChannel(peer);
+  for (bool sideA : {true, false}) {
+    SCOPED_TRACE(sideA ? "定位到审核" : "定位到送审");
+    module->Action(sideA ? "acLocateCalcRule" : "AcLocateCalcRuleB")->trigger();
+    const std::string path = setup::TORVAPQInterprocessCommunication::HandOverPath(
+        setup::kCalcRuleFile);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      EXPECT_TRUE(!line.empty() && line.back() == '\r');
+      lines.push_back(line.substr(0, line.size() - 1));
+    }
+    // Two names, then per differing type a header of six lines ending "0" and six lines per
+    // rule ending "1": three types with one rule each.
+    ASSERT_EQ(lines.size(), 2u + 3u * 12u);
+    EXPECT_EQ(lines[0], "A.MXT9");
+    EXPECT_EQ(lines[1], "B.MXT9");
+    for (std::size_t block = 0; block < 3; ++block) {
+      EXPECT_EQ(lines[2 + block * 12 + 5], "0");
+      EXPECT_EQ(lines[2 + block * 12 + 11], "1");
+    }
+    ASSERT_FALSE(peer->Sent.empty());
+    EXPECT_EQ(peer->Sent.back(), (std::vector<std::int32_t>{3037, sideA ? 0 : 1, 0}));
+  }
+  setup::TORVAPQInterprocessCommunication::SetChannel(nullptr);
+  if (keep.empty())
+    ::unsetenv("XDG_RUNTIME_DIR");
+  else
+    ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+
+  // Export: a workbook per tab.
+  const std::string folder = Box / "export";
+  fs::create_directories(folder);
+  module->ChooseFolder = [&] { return folder; };
+  EXPECT_TRUE(module->Export());
+  int books = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    books += entry.path().extension() == ".xlsx";
+  EXPECT_EQ(books, 2);
 }
 
 }  // namespace

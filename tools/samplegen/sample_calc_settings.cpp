@@ -112,4 +112,68 @@ void WriteCalcSettings(zeb::IZEBModel& model, const std::string& database, TSett
   First(model, database, "MXTHiddenCalcSetting")->SetAsString("Reserved", "");
 }
 
+void CreateCalcRuleSchema(zeb::IZEBModel& model, const std::string& database) {
+  auto db = model.DatabaseByName(database);
+  if (!db) db = model.CreateDatabase(database);
+  auto ref = [](zeb::IZEBTableSchema& schema, const char* name, const char* master) {
+    auto field = schema.Fields().Add(TZEBFieldKind::fkForeignKey, name);
+    auto props = field->Props();
+    props.RefTableName = master;
+    field->SetProps(props);
+  };
+  auto internal = db->CreateTable("InternalQty")->Schema();
+  internal->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  internal->Fields().Add(TZEBFieldKind::fkNormalData, "SubjectElementTypeID",
+                         TZEBDataType::dtInteger);
+  AddText(*internal, "Code", "代码");
+  auto rule = db->CreateTable("InternalQtyCalcRule")->Schema();
+  rule->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  ref(*rule, "InternalQtyID", "InternalQty");
+  AddText(*rule, "Description", "规则描述");
+  AddText(*rule, "CalcRule", "计算规则");
+  auto qty = db->CreateTable("Qty")->Schema();
+  qty->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  qty->Fields().Add(TZEBFieldKind::fkNormalData, "ElementTypeID", TZEBDataType::dtInteger);
+  AddText(*qty, "Code", "代码");
+  auto expr = db->CreateTable("QtyCalcRule")->Schema();
+  expr->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  ref(*expr, "QtyID", "Qty");
+  AddText(*expr, "Description", "描述");
+  AddText(*expr, "CalcExpr", "计算式");
+}
+
+void WriteCalcRules(zeb::IZEBModel& model, const std::string& database, bool sideB) {
+  auto add = [&](const char* table, std::vector<std::pair<const char*, std::string>> texts,
+                 std::vector<std::pair<const char*, int>> ints) {
+    auto t = model.FindTable(database, table);
+    auto record = t->NewRecord();
+    for (const auto& [name, value] : texts) record->SetAsString(name, value);
+    for (const auto& [name, value] : ints) record->SetAsInteger(name, value);
+    return t->Append(record)->ID();
+  };
+  // Quantities of a type and the internal quantities their expressions use.
+  auto quantity = [&](int type, const char* code, const char* description, const char* calcExpr) {
+    const int id = add("Qty", {{"Code", code}}, {{"ElementTypeID", type}});
+    add("QtyCalcRule", {{"Description", description}, {"CalcExpr", calcExpr}}, {{"QtyID", id}});
+  };
+  auto rule = [&](int type, const char* code, const char* description, const std::string& text) {
+    const int id = add("InternalQty", {{"Code", code}}, {{"SubjectElementTypeID", type}});
+    add("InternalQtyCalcRule", {{"Description", description}, {"CalcRule", text}},
+        {{"InternalQtyID", id}});
+  };
+  constexpr int kWall = 0, kBeam = 15, kSlab = 19, kColumn = 25;
+  quantity(kWall, "TJ", "墙体积", "QTTJ-KQTTJ");
+  quantity(kWall, "MJ", "墙面积", "QMMJ");
+  rule(kWall, "QTTJ", "墙体积", sideB ? "l*h*b" : "L*H*B");
+  rule(kWall, "QMMJ", "墙面积", sideB ? "L*B" : "L*H");
+  rule(kWall, "QXX", "未引用规则", "L");
+  quantity(kBeam, "TJ", "梁体积", "LTJ");
+  if (!sideB) rule(kBeam, "LTJ", "梁体积", "L*B*H");
+  quantity(kSlab, "TJ", "板体积", sideB ? "BTJ+BMJ*0" : "BTJ");
+  rule(kSlab, "BTJ", "板体积", "S*H");
+  if (sideB) rule(kSlab, "BMJ", "板面积", "S");
+  quantity(kColumn, "TJ", "柱体积", "ZTJ");
+  rule(kColumn, "ZTJ", "柱体积", "S*H");
+}
+
 }  // namespace samplegen

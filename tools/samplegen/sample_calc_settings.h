@@ -23,4 +23,12 @@ void CreateCalcSettingSchema(zeb::IZEBModel& model, const std::string& database,
 // Ready state: one record per settings table.
 void WriteCalcSettings(zeb::IZEBModel& model, const std::string& database, TSettingsOwner owner);
 
+// The calculation rules of a side's rule database: internal quantities (InternalQty) with
+// their rules (InternalQtyCalcRule: Description, CalcRule), and the quantities (Qty) with
+// their expressions (QtyCalcRule: Description, CalcExpr) that use the internal quantities.
+// Planted: a wall rule L*H against L*B, a wall rule l*h*b against L*H*B (the same), a beam
+// rule only A has, a slab rule only B has, and a rule whose code no expression uses.
+void CreateCalcRuleSchema(zeb::IZEBModel& model, const std::string& database);
+void WriteCalcRules(zeb::IZEBModel& model, const std::string& database, bool sideB);
+
 }  // namespace samplegen

@@ -13,6 +13,7 @@
 #include "framework/gui/module_registry.h"
 #include "framework/gui/module_ui.h"
 #include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/calc_rule_frame.h"
 #include "ui/results/gui/calc_setting_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/floor_compare_frame.h"
@@ -119,15 +120,14 @@ void RegisterFactories() {
       std::make_shared<orva::TORVAEmptyPageFactory>("TVPQCompareConditionFormFactory"));
   orva::ORVAProjectFrm::RegisterModule(kResultPageID, kResultPageCaption,
                                        std::make_shared<TVPQCompareResultFormFactory>());
-  // The modules in the order the page lists them; a pending one gives way to its module's
-  // factory when that registers.
+  // The modules in the order the page lists them.
   auto& modules = orva::ORVARegistries::CompareResultModules();
-  auto pending = [](const char* name) { return std::make_shared<orva::TORVAPendingFactory>(name); };
   modules.Register(kProjInfoModuleID, "工程信息", 1,
                    std::make_shared<TORVAProjInfoCompareResultModuleFactory>());
   modules.Register(kCalcSettingModuleID, "计算设置", 0,
                    std::make_shared<TORVACalcSettingCompareResultModuleFactory>());
-  modules.Register(102, "计算规则", 0, pending("TORVACalcRuleCompareResultModuleFactory"));
+  modules.Register(kCalcRuleModuleID, "计算规则", 0,
+                   std::make_shared<TORVACalcRuleCompareResultModuleFactory>());
   modules.Register(kFloorModuleID, "楼层设置", 0,
                    std::make_shared<TORVAFloorCompareResultModuleFactory>());
   modules.Register(kQtyCompareModuleID, kQtyCompareCaption, 0,
