@@ -51,6 +51,11 @@ bool IsComposite(std::int32_t elementType) {
   return false;
 }
 
+int DefaultEntry(const std::vector<TVPQWorkEntry>& entries) {
+  if (entries.empty()) return -1;
+  return entries[0].IsComposite && entries.size() > 1 && entries[1].IsChild ? 1 : 0;
+}
+
 TVPQFinishEntry ParseFinishEntry(const std::string& text) {
   TVPQFinishEntry entry;
   const std::size_t semicolon = text.find(';');

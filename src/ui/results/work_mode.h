@@ -21,6 +21,15 @@ struct TVPQWorkLayout {
   int Kind = 0;
 };
 
+// An entry of a side's element list: an element or a drawn element (EDOID -1 for an element),
+// and the child units listed after a composite.
+struct TVPQWorkEntry {
+  std::int32_t ElementID = -1;
+  std::int32_t EDOID = -1;
+  bool IsComposite = false;
+  bool IsChild = false;
+};
+
 namespace VPQWorkMode {
 
 // By the ProjInfo fields WorkMode, BillCalcRule and NormCalcRule; none for another work mode
@@ -32,6 +41,10 @@ std::vector<std::string> ItemFilters(int workMode, int kind, std::int32_t elemen
 
 // Element types whose work items lie on their child units.
 bool IsComposite(std::int32_t elementType);
+
+// The entry shown first: the first, or for a composite its first child unit (the work items
+// lie on the units); the composite itself when it has none; -1 for no entries.
+int DefaultEntry(const std::vector<TVPQWorkEntry>& entries);
 
 // "name^$;id" of the room-finish relation: the name without "^$" and the finish element's id
 // (-1 when the text holds none).

@@ -46,6 +46,19 @@ TEST(WorkModeLayout, FollowsWorkModeAndRules) {
   EXPECT_EQ(VPQWorkMode::ItemFilters(1, 1, 3), (TFilters{"(ElementID = 3)"}));
 }
 
+TEST(WorkModeLayout, ACompositeShowsItsFirstChildUnit) {
+  using TEntries = std::vector<TVPQWorkEntry>;
+  // A strip foundation (composite) with two units: the first unit.
+  EXPECT_EQ(VPQWorkMode::DefaultEntry(TEntries{{10, -1, true, false},
+                                               {11, -1, false, true},
+                                               {12, -1, false, true}}),
+            1);
+  // Without units the composite itself, not the next element of the list.
+  EXPECT_EQ(VPQWorkMode::DefaultEntry(TEntries{{10, -1, true, false}, {20, -1, false, false}}), 0);
+  EXPECT_EQ(VPQWorkMode::DefaultEntry(TEntries{{20, -1, false, false}, {21, -1, false, false}}), 0);
+  EXPECT_EQ(VPQWorkMode::DefaultEntry(TEntries{}), -1);
+}
+
 TEST(WorkModeLayout, FinishEntriesAndCompositeTypes) {
   const auto entry = VPQWorkMode::ParseFinishEntry("地面^$1;42");
   EXPECT_EQ(entry.Name, "地面1");

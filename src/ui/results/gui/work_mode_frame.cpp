@@ -274,7 +274,7 @@ void TVPQWorkModeFrame::FillElements(bool sideA) {
     auto record = list->Item(i);
     if (!record) continue;
     const bool composite = VPQWorkMode::IsComposite(IntOf(*record, "ElementTypeID"));
-    side.Entries.push_back({record->ID(), -1, composite, true});
+    side.Entries.push_back({record->ID(), -1, composite, false});
     side.Elements->addItem(orva::ToQ(TextOf(*record, "Description")));
     if (composite) AddChildren(sideA, record->ID(), -1);
   }
@@ -310,12 +310,8 @@ void TVPQWorkModeFrame::FillEDOs(bool sideA) {
 
 int TVPQWorkModeFrame::SelectDefault(bool sideA) {
   TSide& side = Side(sideA);
-  if (side.Entries.empty()) return -1;
-  // A composite's work items lie on its child units: its first unit, when it has one.
-  int index = 0;
-  if (side.Entries[0].IsComposite && side.Entries.size() > 1 && side.Entries[1].IsElement &&
-      !side.Entries[1].IsComposite)
-    index = 1;
+  const int index = VPQWorkMode::DefaultEntry(side.Entries);
+  if (index < 0) return -1;
   {
     QSignalBlocker block(side.Elements);
     side.Elements->setCurrentIndex(index);

@@ -66,13 +66,7 @@ class TVPQWorkModeFrame : public QWidget, public IVPQRowDetailIntf {
   QAction* MaximizeAction() const { return FMaximize; }
 
  private:
-  // A combo entry: an element (EDOID -1) or a drawn element.
-  struct TEntry {
-    std::int32_t ElementID = -1;
-    std::int32_t EDOID = -1;
-    bool IsComposite = false;
-    bool IsElement = true;
-  };
+  using TEntry = TVPQWorkEntry;
   struct TSide {
     QGroupBox* Box = nullptr;
     QWidget* TopPanel = nullptr;
