@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,18 +21,17 @@
 #include <QToolBox>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <fstream>
-#include <sys/stat.h>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/program_wiring.h"
 #include "base/dialogs.h"
 #include "compare/gui/compare_calc_form.h"
-#include "compare/run_entry.h"
 #include "compare/results/element_provider.h"
+#include "compare/run_entry.h"
 #include "compare/vpq_project.h"
 #include "engine/record.h"
 #include "framework/gui/file_dialogs.h"
@@ -196,8 +196,8 @@ class WorkAndRules : public ::testing::Test {
     ASSERT_TRUE(formShown) << "新建 did nothing";
     ASSERT_NE(dynamic_cast<TVPQProject*>(Shell->Logic().Project().get()), nullptr);
     ShowPage(*Shell, "对比结果");
-    Page = std::dynamic_pointer_cast<TVPQCompareResultPage>(
-        Shell->ProjectForm()->GetCurrentModule());
+    Page =
+        std::dynamic_pointer_cast<TVPQCompareResultPage>(Shell->ProjectForm()->GetCurrentModule());
     ASSERT_TRUE(Page);
     QAction* calc = nullptr;
     for (QAction* action : Page->Toolbar()->actions())
@@ -230,7 +230,10 @@ TEST_F(WorkAndRules, TheWorkTabShowsBothSidesItemsWithTheirDifferences) {
   QApplication::processEvents();
   auto* module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(Page->FindModule(104).get());
   ASSERT_NE(module, nullptr);
-  module->GetControl()->findChild<QGroupBox*>("rgSumType")->findChildren<QRadioButton*>().at(1)
+  module->GetControl()
+      ->findChild<QGroupBox*>("rgSumType")
+      ->findChildren<QRadioButton*>()
+      .at(1)
       ->click();  // 分量差异表
   auto* entTable = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
   ASSERT_NE(entTable, nullptr);
@@ -339,8 +342,7 @@ TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
   ASSERT_NO_FATAL_FAILURE(NewComparisonAndRun());
   ASSERT_TRUE(Page->SelectModule(1));
   QApplication::processEvents();
-  auto* module =
-      dynamic_cast<TVPQCalcSettingCompareResultFrm*>(Page->FindModule(103).get());
+  auto* module = dynamic_cast<TVPQCalcSettingCompareResultFrm*>(Page->FindModule(103).get());
   ASSERT_NE(module, nullptr) << "计算设置 is still pending";
   EXPECT_EQ(module->BidMode(), 3);
   EXPECT_EQ(TabTexts(*module->BillOrNormTabs()), (std::vector<std::string>{"清单", "定额"}));
@@ -440,8 +442,8 @@ class TFakePeer : public setup::IORVAPQLocateChannel {
     Paths.push_back(path);
     return 77;
   }
-  bool SendMessage(setup::TPeerWindow, std::uint32_t msg, std::int32_t wParam,
-                   std::int32_t lParam, int, std::int32_t& reply) override {
+  bool SendMessage(setup::TPeerWindow, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam,
+                   int, std::int32_t& reply) override {
     Sent.push_back({static_cast<std::int32_t>(msg), wParam, lParam});
     reply = 0;
     return true;
@@ -484,15 +486,15 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
   // 墙: l*h*b against L*H*B is equal, L*H against L*B light yellow; a rule no expression uses
   // is not listed.
   ASSERT_TRUE(module->SelectType(0));
-  EXPECT_EQ(RuleRows(*module), (TRows{TRow{"墙体积", "L*H*B", "l*h*b", false},
-                                       TRow{"墙面积", "L*H", "L*B", true}}));
+  EXPECT_EQ(RuleRows(*module),
+            (TRows{TRow{"墙体积", "L*H*B", "l*h*b", false}, TRow{"墙面积", "L*H", "L*B", true}}));
   Shoot(*Shell, "rules_wall");
   // 梁: a rule only A has; 板: one only B has, after A's.
   ASSERT_TRUE(module->SelectType(15));
   EXPECT_EQ(RuleRows(*module), (TRows{TRow{"梁体积", "L*B*H", "", true}}));
   ASSERT_TRUE(module->SelectType(19));
-  EXPECT_EQ(RuleRows(*module), (TRows{TRow{"板体积", "S*H", "S*H", false},
-                                       TRow{"板面积", "", "S", true}}));
+  EXPECT_EQ(RuleRows(*module),
+            (TRows{TRow{"板体积", "S*H", "S*H", false}, TRow{"板面积", "", "S", true}}));
   // A group node shows nothing.
   module->Tree()->setCurrentItem(module->Tree()->topLevelItem(0));
   module->NodeChosen();
@@ -523,8 +525,8 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
   for (bool sideA : {true, false}) {
     SCOPED_TRACE(sideA ? "定位到审核" : "定位到送审");
     module->Action(sideA ? "acLocateCalcRule" : "AcLocateCalcRuleB")->trigger();
-    const std::string path = setup::TORVAPQInterprocessCommunication::HandOverPath(
-        setup::kCalcRuleFile);
+    const std::string path =
+        setup::TORVAPQInterprocessCommunication::HandOverPath(setup::kCalcRuleFile);
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
@@ -548,6 +550,28 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
     ::unsetenv("XDG_RUNTIME_DIR");
   else
     ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+
+  // Side A with bill rules only (bid mode 4): on 定额 its column is empty, every B rule
+  // differs, and neither side is located.
+  {
+    auto* project = dynamic_cast<TVPQProject*>(Shell->Logic().Project().get());
+    ASSERT_NE(project, nullptr);
+    auto info = project->GetProjectA()->GetModel()->FindTable("Business", "ProjInfo")->Item(0);
+    info->SetAsInteger("BidMode", 1);
+    TVPQCalcRuleCompareResultFrm billOnlyA(nullptr, Shell->Logic().Project());
+    info->SetAsInteger("BidMode", 3);
+    EXPECT_EQ(billOnlyA.BidMode(), 4);
+    billOnlyA.Tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(billOnlyA.SelectType(0));
+    EXPECT_EQ(RuleRows(billOnlyA), (TRows{TRow{"墙体积", "", "l*h*b", true},
+                                           TRow{"墙面积", "", "L*B", true}}));
+    for (const char* action : {"acLocateCalcRule", "AcLocateCalcRuleB"}) {
+      Box.Dialogs().ClearRecords();
+      billOnlyA.Action(action)->trigger();
+      EXPECT_EQ(Box.Dialogs().Texts(),
+                std::vector<std::string>{"审核工程没有定额计算规则，不建议定位"});
+    }
+  }
 
   // Export: a workbook per tab.
   const std::string folder = Box / "export";

@@ -47,7 +47,8 @@ std::shared_ptr<zeb::IZEBRecord> First(zeb::IZEBModel& model, const std::string&
   return t->Append(record);
 }
 
-void AddRows(zeb::IZEBTable& table, const std::vector<std::vector<std::pair<const char*, int>>>& rows) {
+void AddRows(zeb::IZEBTable& table,
+             const std::vector<std::vector<std::pair<const char*, int>>>& rows) {
   for (const auto& values : rows) {
     auto record = table.NewRecord();
     for (const auto& [name, value] : values) record->SetAsInteger(name, value);

@@ -57,8 +57,8 @@ std::vector<TCalcSettingCategory> CategoriesOf(const zeb::IZEBDatabase* database
     auto table = database->Table(i);
     if (!table || !base::SameText(table->Schema()->Category(), kCalcSettingCategory)) continue;
     if (ReadItems(*table).empty()) continue;  // no record, or nothing shown
-    categories.push_back({table->Name(),
-                          base::ReplaceText(table->Schema()->Caption(), kCalcSettingCategory, "")});
+    categories.push_back(
+        {table->Name(), base::ReplaceText(table->Schema()->Caption(), kCalcSettingCategory, "")});
   }
   return categories;
 }
@@ -99,7 +99,8 @@ std::vector<TDisplaySettingItem> PairItems(std::vector<TCalcSettingItem>& itemsA
   }
   for (std::size_t j = 0; j < itemsB.size(); ++j)
     if (!itemsB[j].Matched && !itemsB[j].Description.empty())
-      rows.push_back({-1, static_cast<std::int32_t>(j), itemsB[j].Description, "", itemsB[j].Value});
+      rows.push_back(
+          {-1, static_cast<std::int32_t>(j), itemsB[j].Description, "", itemsB[j].Value});
   return rows;
 }
 

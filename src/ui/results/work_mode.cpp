@@ -21,8 +21,9 @@ std::optional<TVPQWorkLayout> ChooseLayout(int workMode, const std::string& bill
       return TVPQWorkLayout{"Config\\workConfig\\QtyModeBQNormConfig.GSF",
                             {"ElementWorkQty", "ElementBQWorkQtyItem", "ElementNormWorkQtyItem"},
                             0};
-    return TVPQWorkLayout{
-        "Config\\workConfig\\QtyModeNormConfig.GSF", {"ElementWorkQty", "ElementNormWorkQtyItem"}, 1};
+    return TVPQWorkLayout{"Config\\workConfig\\QtyModeNormConfig.GSF",
+                          {"ElementWorkQty", "ElementNormWorkQtyItem"},
+                          1};
   }
   if (workMode == 1) {
     if (bill)

@@ -20,8 +20,8 @@ std::vector<TWallThicknessRow> ReadWallRows(const zeb::IZEBTable& table) {
   std::vector<TWallThicknessRow> rows;
   for (int i = 0; i < table.Count(); ++i)
     if (auto record = table.Item(i))
-      rows.push_back({i, IntOf(*record, "DefinedThickness"), IntOf(*record, "ActualThickness"),
-                      false});
+      rows.push_back(
+          {i, IntOf(*record, "DefinedThickness"), IntOf(*record, "ActualThickness"), false});
   return rows;
 }
 

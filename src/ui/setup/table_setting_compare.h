@@ -37,7 +37,8 @@ std::vector<TFormboardPriorityRow> ReadPriorityRows(const zeb::IZEBTable& table)
 
 // Marks each own row Matched that the other table has with both thicknesses; true when every
 // own row is (also for no own rows).
-bool MatchWallRows(std::vector<TWallThicknessRow>& own, const std::vector<TWallThicknessRow>& other);
+bool MatchWallRows(std::vector<TWallThicknessRow>& own,
+                   const std::vector<TWallThicknessRow>& other);
 // Marks each own row SameAsOther when the other table has the same priority at the same
 // position; true when every own row is.
 bool ComparePriorities(std::vector<TFormboardPriorityRow>& own,

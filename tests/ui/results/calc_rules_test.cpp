@@ -102,7 +102,8 @@ TEST(CalcSettings, TabCaptionsArePaddedByTheirGbkLength) {
 
 TEST(CalcSettings, PairsByCaptionAndListsBOnlySettingsLast) {
   std::vector<TCalcSettingItem> a{{1, "甲:", "1", "A1"}, {2, "乙:", "x", "A2"}, {3, "", "z", "A3"}};
-  std::vector<TCalcSettingItem> b{{1, "丙:", "9", "B1"}, {2, "乙:", "X", "B2"}, {3, "甲:", "2", "B3"}};
+  std::vector<TCalcSettingItem> b{
+      {1, "丙:", "9", "B1"}, {2, "乙:", "X", "B2"}, {3, "甲:", "2", "B3"}};
   const auto rows = VPQCalcSettings::PairItems(a, b);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].SubmitIndex, 2);
@@ -135,7 +136,7 @@ TEST(CalcSettings, CategoriesItemsAndDeviationsOfATable) {
   wall->Fields()
       .Add(zeb::TZEBFieldKind::fkNormalData, "Mode", zeb::TZEBDataType::dtShortString)
       ->SetCaption("方式");
-  make("Other", "其他", "");  // another category
+  make("Other", "其他", "");                // another category
   make("Empty", "空计算设置", "计算设置");  // no record
   auto standard = db->CreateTable("Std");
   standard->Schema()->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
@@ -161,8 +162,8 @@ TEST(CalcSettings, CategoriesItemsAndDeviationsOfATable) {
   EXPECT_EQ(items[1].Value, "按层高");
   EXPECT_TRUE(VPQCalcSettings::DeviatesFromStandard(*table, "Mode", standard.get()));
   EXPECT_FALSE(VPQCalcSettings::DeviatesFromStandard(*table, "Mode", nullptr));
-  EXPECT_FALSE(VPQCalcSettings::DeviatesFromStandard(*table, "OverHighStartCalcHeight",
-                                                     standard.get()));
+  EXPECT_FALSE(
+      VPQCalcSettings::DeviatesFromStandard(*table, "OverHighStartCalcHeight", standard.get()));
   EXPECT_EQ(VPQCalcSettings::NestedOf(table.get(), "Mode"), nullptr);
 }
 

@@ -49,9 +49,8 @@ TEST(WorkModeLayout, FollowsWorkModeAndRules) {
 TEST(WorkModeLayout, ACompositeShowsItsFirstChildUnit) {
   using TEntries = std::vector<TVPQWorkEntry>;
   // A strip foundation (composite) with two units: the first unit.
-  EXPECT_EQ(VPQWorkMode::DefaultEntry(TEntries{{10, -1, true, false},
-                                               {11, -1, false, true},
-                                               {12, -1, false, true}}),
+  EXPECT_EQ(VPQWorkMode::DefaultEntry(
+                TEntries{{10, -1, true, false}, {11, -1, false, true}, {12, -1, false, true}}),
             1);
   // Without units the composite itself, not the next element of the list.
   EXPECT_EQ(VPQWorkMode::DefaultEntry(TEntries{{10, -1, true, false}, {20, -1, false, false}}), 0);
@@ -70,7 +69,10 @@ TEST(WorkModeLayout, FinishEntriesAndCompositeTypes) {
 
 TVPQWorkRow Bill(const char* code, const char* expr, const char* description = "梁") {
   return {true,
-          {{"Code", code}, {"Description", description}, {"QtyExpr", expr}, {"TradeID", "1"},
+          {{"Code", code},
+           {"Description", description},
+           {"QtyExpr", expr},
+           {"TradeID", "1"},
            {"MeasureItem", "False"}}};
 }
 TVPQWorkRow Norm(const char* code) {

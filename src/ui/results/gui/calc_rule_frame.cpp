@@ -26,6 +26,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/base_project.h"
+#include "framework/gui/progress_form.h"
 #include "framework/gui/qt_text.h"
 #include "framework/sys_model_manager.h"
 #include "projects/takeoff_project.h"
@@ -208,6 +209,23 @@ void TVPQCalcRuleCompareResultFrm::BuildControls(QWidget* frame) {
   QObject::connect(locateA, &QAction::triggered, frame, [this] { Locate(true); });
   QObject::connect(locateB, &QAction::triggered, frame, [this] { Locate(false); });
   QObject::connect(FTree, &QTreeWidget::itemClicked, frame, [this] { NodeChosen(); });
+  auto* expandMenu = new QMenu(frame);
+  expandMenu->setObjectName("pmExpand");
+  auto* expandAll = expandMenu->addAction(orva::ToQ("全部展开"));
+  expandAll->setObjectName("acTreeViewExpandAll");
+  auto* collapseAll = expandMenu->addAction(orva::ToQ("全部折叠"));
+  collapseAll->setObjectName("acTreeViewCollapseAll");
+  FTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(FTree, &QWidget::customContextMenuRequested, frame,
+                   [this, expandMenu](const QPoint& at) {
+                     expandMenu->popup(FTree->viewport()->mapToGlobal(at));
+                   });
+  QObject::connect(expandAll, &QAction::triggered, frame, [this] {
+    FTree->expandAll();
+    if (FTree->currentItem())
+      FTree->scrollToItem(FTree->currentItem(), QAbstractItemView::PositionAtTop);
+  });
+  QObject::connect(collapseAll, &QAction::triggered, frame, [this] { FTree->collapseAll(); });
   QObject::connect(FTabs, &QTabBar::currentChanged, frame, [this](int) {
     if (!FBusy) ShowAll();
   });
@@ -240,6 +258,8 @@ void TVPQCalcRuleCompareResultFrm::BuildTree() {
     auto* node = new QTreeWidgetItem(FTree);
     node->setText(0, orva::ToQ(group->Field("Description")->GetAsString()));
     node->setData(0, kTypeRole, -1);
+    if (const int icon = FIcons.AddIcon(FIcons.IconFolder() + "/RegionIcon.png"); icon >= 0)
+      node->setIcon(0, FIcons.Icon(icon));
     for (int d = 0; d < details->Count(); ++d) {
       auto detail = details->Item(d);
       if (!detail || IntOf(*detail, "ElementGroupID") != groupID) continue;
@@ -250,6 +270,11 @@ void TVPQCalcRuleCompareResultFrm::BuildTree() {
       auto* child = new QTreeWidgetItem(node);
       child->setText(0, orva::ToQ(type->Field("Description")->GetAsString()));
       child->setData(0, kTypeRole, type->ID());
+      if (auto image = type->Field("ImageFile"))
+        if (const int icon = FIcons.AddIcon(FIcons.IconFolder() + "/" +
+                                            base::ExtractFileName(image->GetAsString()));
+            icon >= 0)
+          child->setIcon(0, FIcons.Icon(icon));
     }
   }
   if (FTree->topLevelItemCount() > 0) {
@@ -371,14 +396,20 @@ void TVPQCalcRuleCompareResultFrm::ShowAll() {
   RefreshGrids();
 }
 
-void TVPQCalcRuleCompareResultFrm::CompareAllNodes() {
+void TVPQCalcRuleCompareResultFrm::CompareAllNodes(const char* text) {
   FBusy = true;
   const int shown = FTabs->currentIndex();
   const auto nodes = AllNodes(*FTree);
+  const int count = static_cast<int>(nodes.size());
+  orva::ORVAProgressFrm::ShowProgress(FTabs->count() * count, text);
   for (int t = 0; t < FTabs->count(); ++t) {
     FTabs->setCurrentIndex(t);
-    for (QTreeWidgetItem* node : nodes) LoadNode(node);
+    for (int n = 0; n < count; ++n) {
+      orva::ORVAProgressFrm::SetProgress(n + count * t, text);
+      LoadNode(nodes[static_cast<std::size_t>(n)]);
+    }
   }
+  orva::ORVAProgressFrm::HideProgress();
   FTabs->setCurrentIndex(shown);
   FBusy = false;
 }
@@ -390,8 +421,8 @@ void TVPQCalcRuleCompareResultFrm::FilterTreeToDifferences() {
     QTreeWidgetItem* node = *it;
     if (!node->parent()) continue;
     const auto& diffs = FLists[kDiff];
-    auto found = diffs.find(
-        ListKey(orva::FromQ(node->text(0)), node->data(0, kTypeRole).toInt(), tab));
+    auto found =
+        diffs.find(ListKey(orva::FromQ(node->text(0)), node->data(0, kTypeRole).toInt(), tab));
     if (found == diffs.end() || found->second.Count() == 0) delete node;
   }
   for (int g = FTree->topLevelItemCount() - 1; g >= 0; --g)
@@ -404,7 +435,7 @@ void TVPQCalcRuleCompareResultFrm::FilterTreeToDifferences() {
 }
 
 void TVPQCalcRuleCompareResultFrm::ShowDiff() {
-  if (FNeedsFullCompare) CompareAllNodes();
+  if (FNeedsFullCompare) CompareAllNodes("正在过滤有差异的计算规则项");
   FilterTreeToDifferences();
   FNeedsFullCompare = false;
   FShowDiff = true;
@@ -460,7 +491,7 @@ void TVPQCalcRuleCompareResultFrm::CellAttribute(bool diffGrid, int col, int row
 std::vector<std::vector<TVPQCalcRuleItemRecord>> TVPQCalcRuleCompareResultFrm::DiffGroupsOfTab(
     std::vector<int>& types) {
   if (FNeedsFullCompare) {
-    CompareAllNodes();
+    CompareAllNodes("正在定位有差异的计算规则项");
     FNeedsFullCompare = false;
   }
   std::vector<std::vector<TVPQCalcRuleItemRecord>> groups;
@@ -492,8 +523,8 @@ void TVPQCalcRuleCompareResultFrm::Locate(bool sideA) {
     ::setup::TORVAPQRuleDiffGroup group;
     group.GroupNo = types[g];
     for (const auto& item : groups[g])
-      group.Items.push_back({item.AuditID, item.SubmitID, item.Description, item.AuditText,
-                             item.SubmitText});
+      group.Items.push_back(
+          {item.AuditID, item.SubmitID, item.Description, item.AuditText, item.SubmitText});
     sent.push_back(group);
   }
   const bool norm = NormTab() && FBidMode != 2;
@@ -514,23 +545,26 @@ bool TVPQCalcRuleCompareResultFrm::Export() {
   const int first = FTabs->currentIndex();
   bool asked = false, ok = true;
   for (int pass = 0; pass < FTabs->count() && ok; ++pass) {
-    if (diff) ShowDiff(); else ShowAll();
+    if (diff)
+      ShowDiff();
+    else
+      ShowAll();
     const std::string tabText = orva::FromQ(FTabs->tabText(FTabs->currentIndex()));
     if (FTree->topLevelItemCount() == 0) {
       base::ShowPrompt(base::Format("%s显示%s为空，不能导出Excel", {tabText, word}));
     } else {
       const std::string description = FBase ? FBase->GetDescription() : std::string();
-      const std::string file = base::Format("%s/%s_%s_%s(%s)", {folder, description,
-                                                                std::string("计算规则"), tabText,
-                                                                word}) +
-                               report::kExcelExtension;
+      const std::string file =
+          base::Format("%s/%s_%s_%s(%s)",
+                       {folder, description, std::string("计算规则"), tabText, word}) +
+          report::kExcelExtension;
       if (!asked && std::filesystem::exists(file)) {
         asked = true;
         if (!report::ORVAPQExportGridToExcel::ConfirmOverwrite(file)) return false;
       }
       TTreeNodes nodes(*FTree, [this] { NodeChosen(); });
       ok = report::ORVAPQExportGridToExcel::ExportTreeNodesToExcel(diff ? *FDiffGrid : *FGrid,
-                                                                  nodes, file);
+                                                                   nodes, file);
     }
     FBusy = true;
     FTabs->setCurrentIndex((FTabs->currentIndex() + 1) % FTabs->count());
@@ -539,7 +573,10 @@ bool TVPQCalcRuleCompareResultFrm::Export() {
   FBusy = true;
   FTabs->setCurrentIndex(first);
   FBusy = false;
-  if (diff) ShowDiff(); else ShowAll();
+  if (diff)
+    ShowDiff();
+  else
+    ShowAll();
   return ok;
 }
 

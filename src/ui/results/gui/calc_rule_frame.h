@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/gui/icons_module.h"
 #include "framework/gui/module_ui.h"
 #include "ui/grids/grid_types.h"
 #include "ui/results/calc_rules.h"
@@ -82,7 +83,7 @@ class TVPQCalcRuleCompareResultFrm : public TVPQResultModule, public orva::IORVA
   void BuildTree();
   void LoadRules();
   void LoadNode(QTreeWidgetItem* node);
-  void CompareAllNodes();
+  void CompareAllNodes(const char* text);
   void FilterTreeToDifferences();
   void RefreshGrids();
   bool NormTab() const;
@@ -109,6 +110,7 @@ class TVPQCalcRuleCompareResultFrm : public TVPQResultModule, public orva::IORVA
   grids::TMirokViewGrid* FDiffGrid = nullptr;
   QPushButton* FExport = nullptr;
   std::unique_ptr<grids::IGridCellSource> FCells, FDiffCells;
+  orva::TORVAIconsModule FIcons;
 };
 
 class TORVACalcRuleCompareResultModuleFactory : public IVPQResultModuleFactory {

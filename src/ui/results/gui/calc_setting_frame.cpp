@@ -457,10 +457,10 @@ void TVPQCalcSettingCompareResultFrm::CheckFormPriority(bool show) {
   const std::string file = SettingsFile("FormPriority.GSF");
   if (show)
     ::setup::VPQFormBoardPriorityFrm::ExecuteModal(a, b, stdA, stdB, file, FFormEqual, FFormStdA,
-                                                 FFormStdB);
+                                                   FFormStdB);
   else
     ::setup::VPQFormBoardPriorityFrm::Execute(a, b, stdA, stdB, file, FFormEqual, FFormStdA,
-                                            FFormStdB);
+                                              FFormStdB);
 }
 
 void TVPQCalcSettingCompareResultFrm::OpenTableDialog() {
@@ -515,7 +515,7 @@ bool TVPQCalcSettingCompareResultFrm::Export() {
     }
     TCategoryTabs tabs(*FCategoryTabs);
     ok = report::ORVAPQExportGridToExcel::ExportTabsToExcel(diff ? *FDiffGrid : *FGrid, tabs,
-                                                           append, tabText, file);
+                                                            append, tabText, file);
     append = true;
   }
   if (FBillOrNorm->currentIndex() != start) FBillOrNorm->setCurrentIndex(start);

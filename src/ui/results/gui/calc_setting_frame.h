@@ -38,8 +38,7 @@ class IVPQProject;
 
 inline constexpr int kCalcSettingModuleID = 103;
 
-class TVPQCalcSettingCompareResultFrm : public TVPQResultModule,
-                                        public orva::IORVAMessageHandler {
+class TVPQCalcSettingCompareResultFrm : public TVPQResultModule, public orva::IORVAMessageHandler {
  public:
   TVPQCalcSettingCompareResultFrm(QWidget* owner, std::shared_ptr<orva::IORVABaseProject> project);
   ~TVPQCalcSettingCompareResultFrm() override;

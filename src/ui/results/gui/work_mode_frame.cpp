@@ -108,10 +108,9 @@ TVPQWorkModeFrame::TVPQWorkModeFrame(QWidget* parent, IVPQProject* project)
   for (bool sideA : {true, false}) {
     grids::TZEBGrid* grid = Side(sideA).Grid;
     grid->InnerGrid().setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&grid->InnerGrid(), &QWidget::customContextMenuRequested, this,
-                     [this, grid](const QPoint& at) {
-                       FMenu->popup(grid->InnerGrid().mapToGlobal(at));
-                     });
+    QObject::connect(
+        &grid->InnerGrid(), &QWidget::customContextMenuRequested, this,
+        [this, grid](const QPoint& at) { FMenu->popup(grid->InnerGrid().mapToGlobal(at)); });
     auto& events = grid->GridCore().Events();
     events.OnQueryCellAttribute = [this, sideA](int col, int row, grids::TCellAttributes asked,
                                                 grids::TCellAttrInfo& info) {
@@ -261,8 +260,8 @@ void TVPQWorkModeFrame::AddChildren(bool sideA, std::int32_t elementID, std::int
     if (!child) continue;
     const std::string description = TextOf(*child, "Description");
     side.Entries.push_back({child->ID(), edoID, false, true});
-    side.Elements->addItem(orva::ToQ(
-        edoID < 0 ? description : base::Format("%s(%d)", {description, edoID})));
+    side.Elements->addItem(
+        orva::ToQ(edoID < 0 ? description : base::Format("%s(%d)", {description, edoID})));
   }
 }
 
@@ -301,8 +300,7 @@ void TVPQWorkModeFrame::FillEDOs(bool sideA) {
       if (auto adapter = adapters->FindByEDOID(edoID)) label = adapter->GetAxisText();
     const bool composite = VPQWorkMode::IsComposite(type);
     side.Entries.push_back({elementID, edoID, composite, false});
-    side.Elements->addItem(
-        orva::ToQ(base::Format("%s(%d)%s", {description, edoID, label})));
+    side.Elements->addItem(orva::ToQ(base::Format("%s(%d)%s", {description, edoID, label})));
     if (composite) AddChildren(sideA, elementID, edoID);
   }
   AdjustDropDownWidth(*side.Elements);
@@ -371,8 +369,8 @@ void TVPQWorkModeFrame::RowChanged(TVPQGridLevel level, TVPQTableKind /*tableKin
 
 void TVPQWorkModeFrame::UpdatePanels() {
   const bool elements = Side(true).Elements->count() > 1 || Side(false).Elements->count() > 1;
-  const bool finishes = FShowFinish && (FLevel == TVPQGridLevel::glElement ||
-                                        FLevel == TVPQGridLevel::glEDO);
+  const bool finishes =
+      FShowFinish && (FLevel == TVPQGridLevel::glElement || FLevel == TVPQGridLevel::glEDO);
   for (bool sideA : {true, false}) {
     TSide& side = Side(sideA);
     side.ElementPanel->setVisible(elements);

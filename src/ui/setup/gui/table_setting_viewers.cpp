@@ -40,7 +40,9 @@ const TRow* OwnRow(const std::vector<TRow>& rows, int row) {
 
 }  // namespace
 
-void SetViewerHook(TViewerHook hook) { Hook() = std::move(hook); }
+void SetViewerHook(TViewerHook hook) {
+  Hook() = std::move(hook);
+}
 
 TVPQTableSettingPanel::TVPQTableSettingPanel(QWidget* parent)
     : QWidget(parent),
@@ -57,7 +59,9 @@ TVPQTableSettingPanel::TVPQTableSettingPanel(QWidget* parent)
       };
 }
 
-TVPQTableSettingPanel::~TVPQTableSettingPanel() { Reset(); }
+TVPQTableSettingPanel::~TVPQTableSettingPanel() {
+  Reset();
+}
 
 void TVPQTableSettingPanel::Reset() {
   FLinker->DetachObservers();
@@ -227,8 +231,8 @@ void Execute(const TTablePtr& tableA, const TTablePtr& tableB, const std::string
   Run(tableA, tableB, settingsFile, same, false);
 }
 
-int ExecuteModal(const TTablePtr& tableA, const TTablePtr& tableB,
-                 const std::string& settingsFile, bool& same) {
+int ExecuteModal(const TTablePtr& tableA, const TTablePtr& tableB, const std::string& settingsFile,
+                 bool& same) {
   return Run(tableA, tableB, settingsFile, same, true);
 }
 
@@ -238,8 +242,8 @@ namespace VPQFormBoardPriorityFrm {
 
 namespace {
 int Run(const TTablePtr& tableA, const TTablePtr& tableB, const TTablePtr& referenceA,
-        const TTablePtr& referenceB, const std::string& settingsFile, bool& sameAB,
-        bool& sameRefA, bool& sameRefB, bool show) {
+        const TTablePtr& referenceB, const std::string& settingsFile, bool& sameAB, bool& sameRefA,
+        bool& sameRefB, bool show) {
   auto* panelA = new TVPQFormBoardPriorityFrame();
   auto* panelB = new TVPQFormBoardPriorityFrame();
   TVPQTableSettingForm form("构件平齐时模板归属级别顺序", panelA, panelB, false);

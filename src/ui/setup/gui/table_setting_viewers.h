@@ -109,8 +109,8 @@ namespace VPQWallThicknessModulusFrm {
 // same holds only when each side finds every row of the other.
 void Execute(const TTablePtr& tableA, const TTablePtr& tableB, const std::string& settingsFile,
              bool& same);
-int ExecuteModal(const TTablePtr& tableA, const TTablePtr& tableB,
-                 const std::string& settingsFile, bool& same);
+int ExecuteModal(const TTablePtr& tableA, const TTablePtr& tableB, const std::string& settingsFile,
+                 bool& same);
 }  // namespace VPQWallThicknessModulusFrm
 
 namespace VPQFormBoardPriorityFrm {

@@ -20,10 +20,10 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "framework/gui/gui_test_util.h"
 #include "platform/engine_loader.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/gui/zeb_grid.h"
-#include "framework/gui/gui_test_util.h"
 
 namespace setup {
 namespace {
@@ -88,10 +88,18 @@ TEST_F(TableViewers, WallThicknessRowsMatchAsPairsInAnyOrder) {
     std::vector<bool> YellowA, YellowB;  // per own row
   };
   const TCase cases[] = {
-      {"same rows in another order", {{240, 240}, {200, 190}}, {{200, 190}, {240, 240}}, true,
-       {false, false}, {false, false}},
-      {"a defined thickness B lacks", {{240, 240}, {370, 365}}, {{240, 240}}, false,
-       {false, true}, {false}},
+      {"same rows in another order",
+       {{240, 240}, {200, 190}},
+       {{200, 190}, {240, 240}},
+       true,
+       {false, false},
+       {false, false}},
+      {"a defined thickness B lacks",
+       {{240, 240}, {370, 365}},
+       {{240, 240}},
+       false,
+       {false, true},
+       {false}},
       {"another actual thickness", {{200, 190}}, {{200, 200}}, false, {true}, {true}},
       {"both empty", {}, {}, true, {}, {}},
   };
@@ -136,12 +144,45 @@ TEST_F(TableViewers, FormBoardPrioritiesCompareByPositionAndAgainstTheirReferenc
     std::vector<bool> YellowA, RedA, YellowB;
   };
   const TCase cases[] = {
-      {"reordered", {1, 2, 3}, {1, 3, 2}, true, true, {1, 2, 3}, {1, 2, 3}, false, true, false,
-       {false, true, true}, {false, false, false}, {false, true, true}},
-      {"B shorter", {1, 2, 3}, {1, 2}, false, false, {}, {}, false, true, true,
-       {false, false, true}, {false, false, false}, {false, false}},
-      {"equal, A off its standard", {2, 1}, {2, 1}, true, false, {1, 2}, {}, true, false, true,
-       {false, false}, {true, true}, {false, false}},
+      {"reordered",
+       {1, 2, 3},
+       {1, 3, 2},
+       true,
+       true,
+       {1, 2, 3},
+       {1, 2, 3},
+       false,
+       true,
+       false,
+       {false, true, true},
+       {false, false, false},
+       {false, true, true}},
+      {"B shorter",
+       {1, 2, 3},
+       {1, 2},
+       false,
+       false,
+       {},
+       {},
+       false,
+       true,
+       true,
+       {false, false, true},
+       {false, false, false},
+       {false, false}},
+      {"equal, A off its standard",
+       {2, 1},
+       {2, 1},
+       true,
+       false,
+       {1, 2},
+       {},
+       true,
+       false,
+       true,
+       {false, false},
+       {true, true},
+       {false, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -204,10 +245,10 @@ TEST_F(TableViewers, TheWallFormShowsBothSidesAndCloses) {
     return form.result() == QDialog::Rejected ? base::kMrCancel : base::kMrOk;
   });
   bool same = true;
-  EXPECT_EQ(VPQWallThicknessModulusFrm::ExecuteModal(Walls({{240, 240}, {370, 365}}),
-                                                     Walls({{240, 240}}),
-                                                     File("WallThickness.GSF"), same),
-            base::kMrCancel);
+  EXPECT_EQ(
+      VPQWallThicknessModulusFrm::ExecuteModal(Walls({{240, 240}, {370, 365}}), Walls({{240, 240}}),
+                                               File("WallThickness.GSF"), same),
+      base::kMrCancel);
   EXPECT_TRUE(shown);
   EXPECT_FALSE(same);
 }
