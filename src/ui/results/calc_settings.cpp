@@ -1,5 +1,6 @@
 #include "ui/results/calc_settings.h"
 
+#include "base/exception.h"
 #include "base/str_utils.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -50,15 +51,44 @@ bool FieldShown(const zeb::IZEBTable& table, int fieldIndex) {
   return !flag || !base::SameText(base::Trim(flag->GetValue()), "False");
 }
 
+bool HasNoVisibleSetting(const zeb::IZEBTable& table) {
+  auto record = FirstRecord(table);
+  if (!record || record->FieldCount() == 0) return true;
+  const auto& fields = table.Schema()->Fields();
+  for (int i = 0; i < fields.Count(); ++i) {
+    auto defs = fields.Item(i)->ExtPropDefs();
+    auto flag = defs ? defs->Find("VisibleFlag") : nullptr;
+    if (!flag) return false;  // a field without the flag is shown
+    const std::string text = base::Trim(flag->GetValue());
+    if (base::SameText(text, "False")) continue;
+    auto value = record->Evaluate(text);
+    if (!value || value->GetAsBoolean()) return false;
+  }
+  return true;
+}
+
+namespace {
+
+void ListCategories(const zeb::IZEBDatabase& database,
+                    std::vector<TCalcSettingCategory>& categories) {
+  for (int i = 0; i < database.TableCount(); ++i) {
+    auto table = database.Table(i);
+    if (!table || !base::SameText(table->Schema()->Category(), kCalcSettingCategory)) continue;
+    if (HasNoVisibleSetting(*table)) continue;
+    categories.push_back(
+        {table->Name(), base::ReplaceText(table->Schema()->Caption(), kCalcSettingCategory, "")});
+  }
+}
+
+}  // namespace
+
 std::vector<TCalcSettingCategory> CategoriesOf(const zeb::IZEBDatabase* database) {
   std::vector<TCalcSettingCategory> categories;
   if (database == nullptr) return categories;
-  for (int i = 0; i < database->TableCount(); ++i) {
-    auto table = database->Table(i);
-    if (!table || !base::SameText(table->Schema()->Category(), kCalcSettingCategory)) continue;
-    if (ReadItems(*table).empty()) continue;  // no record, or nothing shown
-    categories.push_back(
-        {table->Name(), base::ReplaceText(table->Schema()->Caption(), kCalcSettingCategory, "")});
+  try {
+    ListCategories(*database, categories);
+  } catch (const std::exception&) {
+    throw base::Exception("GetCalcSettingList Wrong.");
   }
   return categories;
 }

@@ -53,10 +53,14 @@ namespace VPQCalcSettings {
 // The tab text of a category caption: with h its GBK length in bytes div 2, a caption with
 // h <= 5 gets 6 - h spaces in front and 5 - h behind.
 std::string PadCaption(const std::string& caption);
+// No record, no field, or every field hidden by its "VisibleFlag" evaluated on the first
+// record (a field without the flag is shown).
+bool HasNoVisibleSetting(const zeb::IZEBTable& table);
 // The tables of the database whose category is "计算设置" and which show a setting, in order,
-// captions without "计算设置". A nil database lists nothing.
+// captions without "计算设置". A nil database lists nothing; a failure while listing raises
+// "GetCalcSettingList Wrong.".
 std::vector<TCalcSettingCategory> CategoriesOf(const zeb::IZEBDatabase* database);
-// Whether a field of the table's schema is shown (no "VisibleFlag" of "False").
+// Whether a field is laid out as a row (no "VisibleFlag" whose text is "False").
 bool FieldShown(const zeb::IZEBTable& table, int fieldIndex);
 // The settings of a table's first record, in schema order.
 std::vector<TCalcSettingItem> ReadItems(const zeb::IZEBTable& table);

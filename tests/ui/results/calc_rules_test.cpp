@@ -136,7 +136,14 @@ TEST(CalcSettings, CategoriesItemsAndDeviationsOfATable) {
   wall->Fields()
       .Add(zeb::TZEBFieldKind::fkNormalData, "Mode", zeb::TZEBDataType::dtShortString)
       ->SetCaption("方式");
-  make("Other", "其他", "");                // another category
+  make("Other", "其他", "");  // another category
+  // A setting shown by an expression on the settings record.
+  auto byExpr = make("ByExpr", "条件计算设置", "计算设置");
+  auto flagged =
+      byExpr->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "F", zeb::TZEBDataType::dtShortString);
+  auto flag = flagged->ExtPropDefs()->Add();
+  flag->SetCode("VisibleFlag");
+  flag->SetValue("F = 'show'");
   make("Empty", "空计算设置", "计算设置");  // no record
   auto standard = db->CreateTable("Std");
   standard->Schema()->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
@@ -150,6 +157,29 @@ TEST(CalcSettings, CategoriesItemsAndDeviationsOfATable) {
   auto stdRecord = standard->NewRecord();
   stdRecord->SetAsString("Mode", "按净高");
   standard->Append(stdRecord);
+
+  auto exprTable = db->TableByName("ByExpr");
+  auto exprRecord = exprTable->NewRecord();
+  exprRecord->SetAsString("F", "hide");
+  exprTable->Append(exprRecord);
+  EXPECT_EQ(VPQCalcSettings::CategoriesOf(db.get()).size(), 1u);
+  exprTable->Item(0)->SetAsString("F", "show");
+  EXPECT_EQ(VPQCalcSettings::CategoriesOf(db.get()).size(), 2u);
+  // Laid out, the expression does not hide the row.
+  EXPECT_EQ(VPQCalcSettings::ReadItems(*exprTable).size(), 1u);
+  exprTable->Item(0)->SetAsString("F", "hide");
+  model->SetState(zeb::TZEBState::Design);
+  flagged->ExtPropDefs()->Find("VisibleFlag")->SetValue("((");
+  model->SetState(zeb::TZEBState::Ready);
+  try {
+    VPQCalcSettings::CategoriesOf(db.get());
+    ADD_FAILURE() << "a flag that does not compile was taken";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "GetCalcSettingList Wrong.");
+  }
+  model->SetState(zeb::TZEBState::Design);
+  flagged->ExtPropDefs()->Find("VisibleFlag")->SetValue("False");
+  model->SetState(zeb::TZEBState::Ready);
 
   const auto categories = VPQCalcSettings::CategoriesOf(db.get());
   ASSERT_EQ(categories.size(), 1u);
