@@ -1,7 +1,9 @@
-// A comparison of the generated sample made the user's way (新建 with both sample files,
-// 对比计算 with its defaults), then the 做法 tab of module 104 on the planted beam: both
-// sides' work items, the formwork item each side has alone light yellow as whole rows, and of
-// the beam's own bill item, whose expression differs, only that cell.
+// Comparisons of the generated sample made the user's way (新建 with both sample files,
+// 对比计算 with its defaults), then: the 做法 tab of module 104 on the planted beam (both
+// sides' work items, the formwork item each side has alone light yellow as whole rows, of the
+// beam's own bill item, whose expression differs, only that cell) and on a room with its floor
+// finish chosen; module 103 计算设置 with its planted settings and table viewers; module 102
+// 计算规则 with its planted rules, the differences view, locate and export.
 // APP_SCREENSHOTS names a folder for a picture of each step.
 
 #include <gtest/gtest.h>
@@ -299,6 +301,37 @@ TEST_F(WorkAndRules, TheWorkTabShowsBothSidesItemsWithTheirDifferences) {
   work->MaximizeAction()->trigger();
   EXPECT_EQ(work->MaximizeAction()->text(), QString::fromUtf8("最大化(&Z)"));
 
+  // A room with its floor finish chosen: the finish list picks the finish element.
+  {
+    ent.ChangeToEntType("房间");
+    ent.ExpandTo(3);
+    ent.Table().FinishClicked(1);
+    std::int32_t roomRow = -1;
+    for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount() && roomRow < 0; ++row)
+      if (provider.GetRowLevel(row) == TVPQGridLevel::glElement) roomRow = row;
+    ASSERT_GT(roomRow, 0);
+    ClickRow(*ent.Grid(), kCaptionA, roomRow);
+    EXPECT_TRUE(work->FinishPanel(true)->isVisibleTo(work));
+    for (bool sideA : {true, false}) {
+      SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
+      ASSERT_EQ(work->Finishes(sideA)->count(), 1);
+      EXPECT_EQ(work->Finishes(sideA)->currentText(), QString::fromUtf8("楼地面-办公室"));
+      // The finish element's items, not the room's: the floor finish's bill item, equal.
+      EXPECT_GE(work->ShownElement(sideA), 0);
+      bool finishItem = false;
+      for (const auto& seen : WorkRows(*work, sideA)) {
+        finishItem |= seen.Code == "011101001001";
+        EXPECT_TRUE(seen.PaintedFields.empty()) << seen.Code;
+      }
+      EXPECT_TRUE(finishItem);
+    }
+    Shoot(*Shell, "work_tab_room_finish");
+    ent.Table().FinishClicked(1);
+    ent.ChangeToEntType("梁");
+    ent.ExpandTo(3);
+    ClickRow(*ent.Grid(), kCaptionA, beamRow);
+  }
+
   // A drawn element of the beam: the same items.
   ClickRow(*ent.Grid(), kCaptionA, beamRow + 1);
   if (provider.GetRowLevel(beamRow + 1) == TVPQGridLevel::glEDO) {
@@ -563,8 +596,8 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
     EXPECT_EQ(billOnlyA.BidMode(), 4);
     billOnlyA.Tabs()->setCurrentIndex(1);
     ASSERT_TRUE(billOnlyA.SelectType(0));
-    EXPECT_EQ(RuleRows(billOnlyA), (TRows{TRow{"墙体积", "", "l*h*b", true},
-                                           TRow{"墙面积", "", "L*B", true}}));
+    EXPECT_EQ(RuleRows(billOnlyA),
+              (TRows{TRow{"墙体积", "", "l*h*b", true}, TRow{"墙面积", "", "L*B", true}}));
     for (const char* action : {"acLocateCalcRule", "AcLocateCalcRuleB"}) {
       Box.Dialogs().ClearRecords();
       billOnlyA.Action(action)->trigger();

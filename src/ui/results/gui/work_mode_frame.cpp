@@ -91,7 +91,7 @@ TVPQWorkModeFrame::TVPQWorkModeFrame(QWidget* parent, IVPQProject* project)
   layout->addWidget(splitter);
   BuildSide(true, splitter);
   BuildSide(false, splitter);
-  splitter->setSizes({1, 1});
+  FSplitter = splitter;
 
   FMenu = new QMenu(this);
   FMenu->setObjectName("pmWorkModel");
@@ -132,6 +132,13 @@ TVPQWorkModeFrame::~TVPQWorkModeFrame() {
     side.Grid->Clear();
     if (side.Linker) side.Linker->DetachObservers();
   }
+}
+
+void TVPQWorkModeFrame::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The audited side takes half the width (halves rounded to even) and 10 pixels more.
+  const int half = static_cast<int>(std::nearbyint(width() / 2.0));
+  FSplitter->setSizes({half + 10, std::max(width() - half - 10, 0)});
 }
 
 void TVPQWorkModeFrame::BuildSide(bool sideA, QWidget* parent) {

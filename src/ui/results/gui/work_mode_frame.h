@@ -21,6 +21,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QSplitter;
 
 namespace zeb {
 class IZEBModel;
@@ -64,6 +65,9 @@ class TVPQWorkModeFrame : public QWidget, public IVPQRowDetailIntf {
   // Whether a grid cell is painted light yellow.
   bool CellPainted(bool sideA, int col, int row) const;
   QAction* MaximizeAction() const { return FMaximize; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   using TEntry = TVPQWorkEntry;
@@ -115,6 +119,7 @@ class TVPQWorkModeFrame : public QWidget, public IVPQRowDetailIntf {
   TVPQSetPanelMaximized FOnMaximize;
   QMenu* FMenu = nullptr;
   QAction* FMaximize = nullptr;
+  QSplitter* FSplitter = nullptr;
   bool FFilling = false;
 };
 
