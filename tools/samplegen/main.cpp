@@ -19,7 +19,8 @@
 // trying base points (the comparison project records none: they are set in the program).
 // --damage writes side B's container damaged: not a zip file, an archive cut short, no model,
 // a model cut short, a drawn element naming a missing element, or a drawn element whose shape
-// does not decode (also a child element's: childshape).
+// does not decode (also a child element's: childshape; and a composite's: compositeshape, a
+// balcony with its parts that only the damaged side B gets).
 // --level a.b --build n writes both sides as build n of data level a.b would have: the level
 // and build in the project information, the level's rule-library version, the bill-spec
 // streams in the level's layout and the three change logs in the container.
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
   if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
                  "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>] "
-                 "[--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape]\n"
+                 "[--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape|\n"
+                 "                 compositeshape]\n"
                  "                 [--level a.b --build n] <output folder>\n"
                  "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
     return 2;

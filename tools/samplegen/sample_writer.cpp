@@ -832,4 +832,10 @@ void SaveModel(zeb::IZEBEngine& engine, zeb::IZEBModel& model, const std::string
   }
 }
 
+void AppendElement(zeb::IZEBEngine& engine, zeb::IZEBModel& model, const TSampleElement& element,
+                   std::int32_t id) {
+  auto privateSchema = CreatePrivateSchema(engine);
+  WriteElement(model, *privateSchema, element, id, 0, id);
+}
+
 }  // namespace samplegen
