@@ -64,7 +64,9 @@ void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
     info->SetValue("LastWriteBuildVersion", build);
   }
   if (auto db = FirstRow(model, "DBInfo")) {
-    db->SetValue("Version", level.Level + ".1");
+    // Rule-library level, rule content, build: the content is older than that of the
+    // installed sample rules (kSampleRuleVersion), as a build of an older level wrote it.
+    db->SetValue("Version", level.Level + ".0." + std::to_string(level.Build));
     db->SetValue("MXTVersion", level.Level);
   }
   const int number = level.Number();

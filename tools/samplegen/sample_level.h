@@ -24,7 +24,8 @@ struct TSampleLevel {
 bool IsLevelText(const std::string& text);
 
 // Writes the level into the model: ProjInfo's LastWriteDBVersion and LastWriteBuildVersion
-// ("9.1.0.<build>"), DBInfo's Version ("<level>.1") and MXTVersion, and every bill-spec stream
+// ("9.1.0.<build>"), DBInfo's Version ("<level>.0.<build>": rule content 0, older than the
+// installed sample rules' 1) and MXTVersion, and every bill-spec stream
 // of "OwnerBQ", "ElementBQWorkQtyItem", "NMElementBQWorkQtyItem" and "ElementBQWorkItem" in
 // the layout of the level: up to 9.26 short texts without "ManualInputFlag", up to 9.109
 // short texts with it, later the current one.
