@@ -106,12 +106,28 @@ std::shared_ptr<zeb::IZEBModel> LoadProjData(const TWorkingCopy& copy) {
   return LoadModelFile(ProjDataFileOf(copy));
 }
 
-// Opens a takeoff container read-only and loads its model.
+// Opens a takeoff container read-only and loads its model. A container or model that does
+// not read is diagnosed for the user first (what is damaged and what to do), as the takeoff
+// open does; the open is refused with its own message all the same.
 TVPQSource OpenSource(const std::string& path) {
   TVPQSource source;
-  source.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
-  source.FileMgr->Open();
-  source.Model = LoadProjData(*source.FileMgr);
+  try {
+    source.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
+    source.FileMgr->Open();
+    source.Model = LoadProjData(*source.FileMgr);
+  } catch (...) {
+    if (const auto& detect = mxt::MXT2008Project::Hooks().DetectBeforeOpen) {
+      bool repaired = false;
+      std::string repairedModelFile;
+      std::shared_ptr<void> workingCopy;
+      try {
+        detect(path, repaired, repairedModelFile, workingCopy);
+      } catch (const std::exception&) {
+        // The diagnosis is a courtesy: the refusal below says what failed.
+      }
+    }
+    throw;
+  }
   return source;
 }
 
