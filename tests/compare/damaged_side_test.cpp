@@ -18,6 +18,8 @@
 #include "framework/app_exceptions.h"
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
+#include "projects/detect_section.h"
+#include "projects/takeoff_project.h"
 
 namespace vpq {
 namespace {
@@ -26,6 +28,15 @@ namespace fs = std::filesystem;
 
 class DamagedSide : public test::TSampleComparison {
  protected:
+  // The open's hooks as the other tests of this program find them.
+  void SetUp() override {
+    test::TSampleComparison::SetUp();
+    FHooks = mxt::MXT2008Project::Hooks();
+  }
+  void TearDown() override {
+    mxt::MXT2008Project::SetHooks(FHooks);
+    test::TSampleComparison::TearDown();
+  }
   // Generates the sample with side B damaged by kind; the output folder.
   fs::path Generate(const std::string& kind) {
     const fs::path generator = fs::read_symlink("/proc/self/exe").parent_path() / "samplegen";
@@ -47,6 +58,9 @@ class DamagedSide : public test::TSampleComparison {
     }
     return "";
   }
+
+ private:
+  mxt::TMXTProjectHooks FHooks;
 };
 
 // A balcony (a composite) whose own shape does not decode, nor does that of its slab, one of
@@ -98,6 +112,51 @@ TEST_F(DamagedSide, ACompositeWhoseShapeDoesNotDecodeWaitsForItsParts) {
   EXPECT_NE(findingOf("YT-1-板").find(" 板 YT-1-板 "), std::string::npos) << report;
   EXPECT_NE(findingOf("YT-1-板").find(" 删除数据 未修复"), std::string::npos) << report;
   EXPECT_EQ(findingOf("YT-1-栏板"), "") << report;
+}
+
+}  // namespace
+}  // namespace vpq
+
+namespace vpq {
+namespace {
+
+// A side holding a drawn element that names a missing element: declined, the comparison is
+// refused with the engine's message; agreed, the reference is removed in the side's working
+// copy and the comparison opens with that drawn element gone. The file stays as it was.
+TEST_F(DamagedSide, ADanglingSideIsRepairedWithConsentAndTheComparisonOpens) {
+  mxt::MXTElementModelStartup::TScope elementModel;
+  mxt::MXTParamModelStartup::TScope paramModel;
+  mxt::InstallDetectHooks();
+  const fs::path output = Generate("dangling");
+  const std::string bytes = mxt::test::ReadBytes(output / "B.MXT9");
+  int draws = 0;
+  {
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    auto model = engine->CreateModel(false);
+    engine->GetLoader()->Load((output / "B" / "ProjData.ZEB").string(), *model);
+    draws = model->FindTable("Business", "ElementDrawObj")->Count();
+  }
+
+  Dialogs->QueueAnswer(base::kMrNo);
+  std::string message;
+  EXPECT_EQ(RefusalReport(output, message), "");
+  EXPECT_NE(message.find("[987654]在其主表中不存在"), std::string::npos) << message;
+  ASSERT_EQ(Dialogs->Texts().size(), 1u);
+  EXPECT_NE(Dialogs->Texts()[0].find("修复请点\"是\"，不修复请点\"否\""), std::string::npos)
+      << Dialogs->Texts()[0];
+
+  Dialogs->ClearRecords();
+  Dialogs->QueueAnswer(base::kMrYes);
+  {
+    auto opened = orva::ORVAProjectClass<TVPQProject>()(output / "Sample.KVT", nullptr, true, true);
+    auto* project = dynamic_cast<TVPQProject*>(opened.get());
+    ASSERT_NE(project, nullptr);
+    ASSERT_NE(project->GetProjectB(), nullptr);
+    EXPECT_EQ(project->GetProjectB()->GetModel()->FindTable("Business", "ElementDrawObj")->Count(),
+              draws - 1);
+  }
+  EXPECT_EQ(Dialogs->Texts().size(), 1u);
+  EXPECT_EQ(mxt::test::ReadBytes(output / "B.MXT9"), bytes);
 }
 
 }  // namespace
