@@ -107,9 +107,9 @@ std::shared_ptr<zeb::IZEBModel> LoadProjData(const TWorkingCopy& copy) {
 }
 
 // Tells the user what is damaged in a takeoff file that did not open, and what to do (the
-// takeoff open's own diagnosis). A broken reference may be repaired with the user's consent:
-// then the repaired model file (in the diagnosis's scratch folder, removed when the answer is
-// dropped) is answered; else "".
+// takeoff open's own diagnosis). When the user let a broken reference be repaired, the answer
+// names the repaired model file, which lives in the diagnosis's scratch folder as long as the
+// answer is held; else the name is empty.
 struct TDiagnosis {
   std::shared_ptr<void> WorkingCopy;
   std::string RepairedModelFile;
