@@ -100,9 +100,9 @@ int main(int argc, char** argv) {
   if (level.Level.empty() != !hasBuild) bad = true;
   if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
-                 "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>] "
-                 "[--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape|\n"
-                 "                 compositeshape]\n"
+                 "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>]\n"
+                 "                 [--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape|"
+                 "compositeshape]\n"
                  "                 [--level a.b --build n] <output folder>\n"
                  "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
     return 2;
