@@ -431,30 +431,47 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     }
   }
 
-  // Items of elements without drawing: two on the ground floor.
+  // Items of elements without drawing on the ground floor: two lump sums, a dewatering item
+  // counted twice, and a safety item whose quantity is still to be entered.
+  struct TNMItem {
+    const char* Name;
+    double Amount;
+    const char* BillCode;
+    const char* NormCode;
+    const char* Description;
+    const char* Unit;
+    const char* QtyExpr;
+    bool Measure;
+  };
   const int ground = plan.Floors.back().FloorID;
-  for (const char* name : {"其他项目-垂直运输", "其他项目-超高施工"}) {
+  for (const TNMItem& item :
+       {TNMItem{"其他项目-垂直运输", 1.0, "011703001001", "17-1", "垂直运输", "项", "1", true},
+        TNMItem{"其他项目-超高施工", 1.0, "011703001001", "17-1", "垂直运输", "项", "1", true},
+        TNMItem{"其他项目-基坑降水", 2.0, "011706002001", "17-52", "排水、降水", "昼夜", "3.5",
+                true},
+        TNMItem{"其他项目-安全文明施工", 1.0, "011707001001", "17-60", "安全文明施工", "项", "",
+                true}}) {
     auto nm = Add(model, "NMElement",
                   {{"ElementTypeID", kOtherType},
                    {"FloorID", ground},
-                   {"Amount", 1.0},
-                   {"Description", name}});
+                   {"Amount", item.Amount},
+                   {"Description", item.Name}});
     Add(model, "NMElementBQWorkQtyItem",
         {{"ElementID", nm->ID()},
-         {"Code", "011703001001"},
+         {"Code", item.BillCode},
          {"BQItemType", 0},
-         {"Description", "垂直运输"},
-         {"Unit", "项"},
-         {"QtyExpr", "1"},
+         {"Description", item.Description},
+         {"Unit", item.Unit},
+         {"QtyExpr", item.QtyExpr},
          {"TradeID", kBuildingTrade},
-         {"MeasureItem", true}});
+         {"MeasureItem", item.Measure}});
     Add(model, "NMElementNormWorkQtyItem",
         {{"ElementID", nm->ID()},
-         {"Code", "17-1"},
+         {"Code", item.NormCode},
          {"NormItemType", 0},
-         {"Description", "垂直运输"},
-         {"Unit", "项"},
-         {"QtyExpr", "1"},
+         {"Description", item.Description},
+         {"Unit", item.Unit},
+         {"QtyExpr", item.QtyExpr},
          {"TradeID", kBuildingTrade}});
   }
 }
