@@ -305,6 +305,8 @@ const std::vector<TTypeInfo>& Types() {
         {"IncludedAngle", kF}},
        {}},
       {kAuxAxisType, "AssitAxis", "辅轴", "辅轴", {}, {}},
+      // The type of the table-input elements (nothing drawn).
+      {79, "Other", "QT", "其他", {}, {}},
   };
   return types;
 }

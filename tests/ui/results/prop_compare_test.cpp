@@ -139,6 +139,15 @@ TEST(PropText, ValuesAsTheElementSheetShowsThem) {
     EXPECT_EQ(ElementValueText(*c.record->Field(c.field), c.shown), c.expected) << c.field;
   EXPECT_EQ(VPQPropText::CaptionWithUnit(*varying->Field("Len"), "长度"), "长度(mm)");
   EXPECT_EQ(VPQPropText::CaptionWithUnit(*varying->Field("Note"), "备注"), "备注");
+  // Computed values behind expressions: one value for all shown drawn elements, or none.
+  EXPECT_EQ(VPQPropText::WithElevation("层顶标高", {3599.6, 3599.6}), "层顶标高(3.6)");
+  EXPECT_EQ(VPQPropText::WithElevation("层顶标高", {3600, 3300}), "层顶标高");
+  EXPECT_EQ(VPQPropText::WithElevation("层顶标高", {}), "层顶标高");
+  EXPECT_EQ(VPQPropText::WithDepth("设计深度", {1550.5}, false), "设计深度(1550.5)");
+  EXPECT_EQ(VPQPropText::WithDepth("设计深度", {1550.4}, true), "设计深度(1550)");
+  EXPECT_EQ(VPQPropText::WithDepth("设计深度", {1550, 1200}, false), "?");
+  EXPECT_TRUE(VPQPropText::SameValue(1e6, 1e6 * (1 + 1e-13)));
+  EXPECT_FALSE(VPQPropText::SameValue(0, 2e-12));
   EXPECT_TRUE(VPQPropText::InAddinInfo("Thickness;material", "Material"));
   EXPECT_FALSE(VPQPropText::InAddinInfo("Thickness;Material", "Thick"));
 }
