@@ -467,7 +467,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     for (bool sideA : {true, false}) {
       SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
       std::map<std::string, setup::TNMInputRecord> byElement;
-      for (const auto& record : viewer->Records(sideA)) byElement[record[setup::nmElement]] = record;
+      for (const auto& record : viewer->Records(sideA))
+        byElement[record[setup::nmElement]] = record;
       ASSERT_TRUE(byElement.count("其他项目-基坑降水"));
       const auto& twice = byElement.at("其他项目-基坑降水");
       EXPECT_EQ(twice[setup::nmAmount], "2");

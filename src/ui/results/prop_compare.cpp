@@ -206,8 +206,8 @@ std::optional<double> Depth(mxt::TMXTElementDrawObj& edo) {
   double bottom = shape->GetBottomElev();
   if (const auto* line = mxt::MXTShapeKinds::AsLineShape(shape))
     if (const auto* axis = line->GetLine())
-      bottom = std::min(shape->GetBottomElevAt(axis->StartPt()),
-                        shape->GetBottomElevAt(axis->EndPt()));
+      bottom =
+          std::min(shape->GetBottomElevAt(axis->StartPt()), shape->GetBottomElevAt(axis->EndPt()));
   return std::fabs(ground * 1000 - bottom);
 }
 
@@ -226,9 +226,8 @@ std::vector<std::string> FinishElements(const TVPQTextHash& roomHasFinishEnt,
   return texts;
 }
 
-std::vector<std::int32_t> FinishEdoIDs(const TVPQTextHash& finishEntHasEdos,
-                                       std::int32_t roomEdoID, std::int32_t finishType,
-                                       const std::string& finishText) {
+std::vector<std::int32_t> FinishEdoIDs(const TVPQTextHash& finishEntHasEdos, std::int32_t roomEdoID,
+                                       std::int32_t finishType, const std::string& finishText) {
   std::vector<std::int32_t> ids;
   const std::string key = TVPQHashKeyGenerator::IdsTextKey(roomEdoID, finishType, finishText);
   for (auto* node = finishEntHasEdos.FindNode(key); node != nullptr; node = node->Next)

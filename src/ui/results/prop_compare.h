@@ -109,9 +109,8 @@ namespace VPQFinishWalk {
 std::vector<std::string> FinishElements(const TVPQTextHash& roomHasFinishEnt,
                                         std::int32_t roomEdoID, std::int32_t finishType);
 // The drawn elements of one finish element in a room; entries that are no number are skipped.
-std::vector<std::int32_t> FinishEdoIDs(const TVPQTextHash& finishEntHasEdos,
-                                       std::int32_t roomEdoID, std::int32_t finishType,
-                                       const std::string& finishText);
+std::vector<std::int32_t> FinishEdoIDs(const TVPQTextHash& finishEntHasEdos, std::int32_t roomEdoID,
+                                       std::int32_t finishType, const std::string& finishText);
 // info is a drawn element's info text on this side: a key of findOther, or a member of a
 // group that inGroup names.
 TVPQFinishMatch MatchPosition(const TVPQTextHash& findOther, const TVPQTextHash& inGroup,

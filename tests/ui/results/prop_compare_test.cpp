@@ -157,8 +157,10 @@ TEST(PropText, ValuesAsTheElementSheetShowsThem) {
 TEST(FinishWalk, ListsTheRoomsFinishesAndPairsTheirDrawnElements) {
   TVPQRoomFinishRelation relation(nullptr);
   relation.AddRoomFinishes(true, 7,
-                           {{36, "墙面-客厅", 11, 21}, {36, "墙面-客厅", 11, 22},
-                            {36, "墙面-厨房", 12, 23}, {33, "地面-客厅", 13, 24}});
+                           {{36, "墙面-客厅", 11, 21},
+                            {36, "墙面-客厅", 11, 22},
+                            {36, "墙面-厨房", 12, 23},
+                            {33, "地面-客厅", 13, 24}});
   EXPECT_EQ(VPQFinishWalk::FinishElements(relation.RoomHasFinishEnt(true), 7, 36),
             (std::vector<std::string>{"墙面-客厅", "墙面-厨房"}));
   EXPECT_EQ(VPQFinishWalk::FinishElements(relation.RoomHasFinishEnt(true), 7, 33),
@@ -171,8 +173,10 @@ TEST(FinishWalk, ListsTheRoomsFinishesAndPairsTheirDrawnElements) {
   EXPECT_TRUE(VPQFinishWalk::FinishEdoIDs(relation.FinishEntHasEdos(true), -1, 36, "").empty());
 
   TVPQSavedEDOCompareRelation saved(nullptr);
-  saved.AddPair({{36, "墙面-客厅", 21, "A/1"}}, {{36, "墙面-客厅", 31, "A/1"}, {36, "墙面-客厅", 32, "A/2"}});
-  saved.AddPair({{36, "墙面-客厅", 22, "B/1"}, {36, "墙面-客厅", 25, "B/2"}}, {{36, "墙面-客厅", 33, "B/1"}});
+  saved.AddPair({{36, "墙面-客厅", 21, "A/1"}},
+                {{36, "墙面-客厅", 31, "A/1"}, {36, "墙面-客厅", 32, "A/2"}});
+  saved.AddPair({{36, "墙面-客厅", 22, "B/1"}, {36, "墙面-客厅", 25, "B/2"}},
+                {{36, "墙面-客厅", 33, "B/1"}});
   // A key of the relation: two drawn elements of the other side, the first one chosen.
   auto match = VPQFinishWalk::MatchPosition(saved.AFindB(), saved.InGroupA(), "(21)A/1");
   EXPECT_EQ(match.Matched, "(31)A/1");

@@ -133,9 +133,8 @@ TEST_F(NMInputRows, ModeFollowsTheRules) {
 // several rows is neither (its remark shows empty and a save leaves the rows alone).
 TEST_F(NMInputRows, DuplicateRemarkRowsAreNeitherReadNorWritten) {
   auto comparison = Engine()->CreateModel(false);
-  auto& remarks = *comparison->CreateDatabase(vpq::kResultDatabase)
-                       ->CreateTable(kNMInputRemarkTable)
-                       ->Schema();
+  auto& remarks =
+      *comparison->CreateDatabase(vpq::kResultDatabase)->CreateTable(kNMInputRemarkTable)->Schema();
   Key(remarks, "ID");
   Data(remarks, "RemarkKey", kShort);
   Data(remarks, "RemarkValue", kShort);
@@ -157,7 +156,8 @@ TEST_F(NMInputRows, DuplicateRemarkRowsAreNeitherReadNorWritten) {
   SaveNMInputRemark(store, rows[1], "丙");
   SaveNMInputRemark(store, rows[0], "按图复核");
   std::vector<std::string> stored;
-  for (int i = 0; i < table->Count(); ++i) stored.push_back(table->Item(i)->GetAsString("RemarkValue"));
+  for (int i = 0; i < table->Count(); ++i)
+    stored.push_back(table->Item(i)->GetAsString("RemarkValue"));
   EXPECT_EQ(stored, (std::vector<std::string>{"按图复核", "甲", "乙"}));
   auto reread = ReadNMInputRecords(*Model, 0, true);
   ReadNMInputRemarks(*comparison, reread);

@@ -1,7 +1,9 @@
 #include "ui/results/gui/prop_frame.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +16,11 @@
 
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "compare/compare_data_pool.h"
+#include "compare/edo_adapter_intf.h"
 #include "compare/field_compare.h"
 #include "compare/need_compare.h"
+#include "compare/vpq_project.h"
 #include "compare/vpq_project_intf.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -25,8 +30,8 @@
 #include "framework/gui/qt_text.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
-#include "model/core/elevation_service.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/elevation_service.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
@@ -34,9 +39,6 @@
 #include "ui/grids/gui/record_grid.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/record_grid_setting.h"
-#include "compare/compare_data_pool.h"
-#include "compare/edo_adapter_intf.h"
-#include "compare/vpq_project.h"
 #include "ui/results/formula_view.h"
 #include "ui/results/gui/sync_scroll.h"
 #include "ui/results/section_operators.h"
@@ -64,6 +66,15 @@ bool IsUnitType(std::int32_t type) {
 std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name) {
   auto field = record.Field(name);
   return field ? field->GetAsInteger() : -1;
+}
+
+// The list of a drop-down opens as wide as its widest item, whatever the box's width.
+void WidenDropDown(QComboBox& box) {
+  int widest = box.width();
+  const QFontMetrics metrics(box.view()->font());
+  for (int i = 0; i < box.count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(box.itemText(i)) + 24);
+  box.view()->setMinimumWidth(widest);
 }
 
 mxt::TMXT2008Project4VPQ* TakeoffOf(IVPQProject* project, bool sideA) {
@@ -352,8 +363,7 @@ std::string TVPQPropFrm::EDOValueText(bool sideA, const zeb::IZEBField& field,
     }
     return VPQPropText::WithElevation(text, values);
   }
-  if (name == "Depth" && field.Kind() == zeb::TZEBFieldKind::fkNullExprData &&
-      field.DataIsNull()) {
+  if (name == "Depth" && field.Kind() == zeb::TZEBFieldKind::fkNullExprData && field.DataIsNull()) {
     std::vector<double> depths;
     for (auto* edo : shown) {
       const auto depth = VPQEdoValues::Depth(*edo);
@@ -475,8 +485,8 @@ void TVPQPropFrm::FillEDOs(bool sideA) {
   // composite's axis text.
   auto add = [&](mxt::TMXTElementDrawObj* edo, const std::string& axis) {
     side.Entries.push_back({nullptr, edo});
-    side.Items->addItem(orva::ToQ(
-        base::Format("%s(%d)%s", {describe(edo->GetEDOID()), edo->GetEDOID(), axis})));
+    side.Items->addItem(
+        orva::ToQ(base::Format("%s(%d)%s", {describe(edo->GetEDOID()), edo->GetEDOID(), axis})));
   };
   for (int i = 0; selection && i < selection->GetCount(); ++i) {
     mxt::TMXTElementDrawObj* edo = selection->GetItem(i);
@@ -509,6 +519,7 @@ void TVPQPropFrm::RowChanged(TVPQGridLevel level, TVPQTableKind /*tableKind*/,
       else
         FillEDOs(sideA);
       Side(sideA).Items->setCurrentIndex(Side(sideA).Items->count() > 0 ? 0 : -1);
+      WidenDropDown(*Side(sideA).Items);
     }
     FFilling = false;
     if (FinishMode()) {
@@ -679,6 +690,7 @@ void TVPQPropFrm::FillFinishElements(bool sideA) {
              relation->RoomHasFinishEnt(sideA), room->EDO->GetEDOID(), FFinishType))
       side.FinishEnts->addItem(orva::ToQ(text));
   side.FinishEnts->setCurrentIndex(side.FinishEnts->count() > 0 ? 0 : -1);
+  WidenDropDown(*side.FinishEnts);
   FFilling = false;
 }
 
@@ -705,11 +717,11 @@ void TVPQPropFrm::FillFinishEDOs(bool sideA) {
                                      orva::FromQ(side.FinishEnts->currentText())))
       if (auto* edo = container->LoadEDOByID(id)) {
         side.FinishEntries.push_back({nullptr, edo});
-        side.FinishEDOs->addItem(
-            orva::ToQ(base::Format("(%d)%s", {id, AxisText(sideA, id)})));
+        side.FinishEDOs->addItem(orva::ToQ(base::Format("(%d)%s", {id, AxisText(sideA, id)})));
       }
   }
   side.FinishEDOs->setCurrentIndex(side.FinishEDOs->count() > 0 ? 0 : -1);
+  WidenDropDown(*side.FinishEDOs);
   FFilling = false;
 }
 
@@ -779,8 +791,8 @@ void TVPQPropFrm::SelectElementOfFinishEDO() {
   TSide& side = Side(false);
   const TItem* item = CurrentFinish(false);
   if (item == nullptr || item->EDO == nullptr) return;
-  const int index =
-      side.FinishEnts->findText(orva::ToQ(FullName(false, item->EDO->GetEDOID())), Qt::MatchExactly);
+  const int index = side.FinishEnts->findText(orva::ToQ(FullName(false, item->EDO->GetEDOID())),
+                                              Qt::MatchExactly);
   if (index < 0) return;
   FFilling = true;
   side.FinishEnts->setCurrentIndex(index);
