@@ -36,6 +36,7 @@
 #include "base/dialogs.h"
 #include "base/format.h"
 #include "compare/gui/compare_calc_form.h"
+#include "compare/compare_data_pool.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
@@ -429,6 +430,38 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     EXPECT_EQ(props->ShownEDO(false)->GetEDOID(),
               props->FinishEDOs(false)->currentText().mid(1).section(')', 0, 0).toInt());
     Shoot(*shell, "12a_property_tab_room_finish");
+    // Were the second audited wall face found where two submitted ones lie, the first of them
+    // is shown and both hints name the three.
+    {
+      auto& findB = project->GetCompareDataPool()->SavedRelation()->AFindB();
+      const std::string info = props->FinishEDOs(true)->itemText(1).toStdString();
+      const std::string two = props->FinishEDOs(false)->itemText(0).toStdString() + ";" +
+                              props->FinishEDOs(false)->itemText(1).toStdString();
+      auto* node = findB.FindNode(info);
+      ASSERT_NE(node, nullptr) << "the audited wall face has no position match";
+      const std::string saved = node->Value;
+      node->Value = two;
+      props->FinishEDOs(true)->setCurrentIndex(1);
+      QApplication::processEvents();
+      EXPECT_EQ(props->FinishEDOs(false)->currentIndex(), 0);
+      ASSERT_TRUE(props->HintPanel(true)->isVisibleTo(props));
+      EXPECT_TRUE(props->HintPanel(false)->isVisibleTo(props));
+      const auto id = [&](int index) {
+        return props->FinishEDOs(false)->itemText(index).mid(1).section(')', 0, 0);
+      };
+      const QString own = props->FinishEDOs(true)->itemText(1).mid(1).section(')', 0, 0);
+      EXPECT_EQ(
+          props->Hint(true)->text(),
+          QString::fromUtf8("审核图元[%1]与送审图元[%2,%3]位置匹配。").arg(own, id(0), id(1)));
+      EXPECT_EQ(
+          props->Hint(false)->text(),
+          QString::fromUtf8("送审图元[%2,%3]与审核图元[%1]位置匹配。").arg(own, id(0), id(1)));
+      Shoot(*shell, "12b_property_tab_finish_hints");
+      node->Value = saved;
+      props->FinishEDOs(true)->setCurrentIndex(0);
+      QApplication::processEvents();
+      EXPECT_FALSE(props->HintPanel(true)->isVisibleTo(props));
+    }
     wallFaces->trigger();  // the finish bar back to none
     QApplication::processEvents();
   }
