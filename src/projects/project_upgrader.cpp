@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "base/file_utils.h"
 #include "base/str_utils.h"
 #include "base/variant.h"
 #include "engine/model.h"
@@ -164,6 +165,31 @@ void RenumberField(zeb::IZEBTable& table, const std::string& field, const std::v
 }
 
 }  // namespace
+
+int CalcRuleTemplateID(const zeb::IZEBModel& project) {
+  auto info = project.FindTable(kBusiness, "ProjInfo");
+  if (!info || info->Count() == 0) return -1;
+  auto row = info->Item(0);
+  for (const char* field : {"NormCalcRule", "BillCalcRule"}) {
+    if (!row->HasField(field) || row->IsNull(field)) continue;
+    const std::int32_t id = row->GetAsInteger(field);
+    // A bill-only project may keep 0 for "no norm rule": no template is named "0.zeb".
+    if (id > 0) return id;
+  }
+  return -1;
+}
+
+std::string CalcRuleTemplateName(int ruleId) {
+  return std::to_string(ruleId) + ".zeb";
+}
+
+std::string FindCalcRuleTemplate(int ruleId, const std::string& dataFolder) {
+  if (ruleId <= 0) return {};
+  const std::string folder = base::IncludeTrailingPathDelimiter(
+      dataFolder.empty() ? base::GetExePath() + "data" : dataFolder);
+  const std::string path = folder + "CalcRules/" + CalcRuleTemplateName(ruleId);
+  return base::FileExists(path) ? path : std::string();
+}
 
 TMXTProjectUpgrader::TMXTProjectUpgrader(std::shared_ptr<zeb::IZEBModel> project,
                                          std::shared_ptr<zeb::IZEBModel> templ, int fromVersion)
