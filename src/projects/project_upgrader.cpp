@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "base/file_utils.h"
@@ -416,13 +417,23 @@ void TMXTProjectUpgrader::CarryOverCalcSettings(const std::string& library) {
     }
     auto setting = projectTable->Item(0);
     auto fresh = templTable->Item(0);
+    // The schema difference has already given every field the template's definition; a field
+    // it named was defined otherwise (or re-created, its value lost), so the library's value
+    // stands there.
+    std::set<std::string> changedFields;
+    const std::string prefix = base::UpperCase(library + " " + name + " ");
+    for (const auto& line : FDifference.Lines()) {
+      const std::string upper = base::UpperCase(line);
+      if (upper.rfind(prefix, 0) == 0) changedFields.insert(upper.substr(prefix.size()));
+    }
     const zeb::IZEBFieldSchemas& projectFields = setting->Schema().Fields();
     const zeb::IZEBFieldSchemas& templFields = fresh->Schema().Fields();
     for (int i = 0; i < projectFields.Count(); ++i) {
       auto projectField = projectFields.Item(i);
       auto templField = templFields.Find(projectField->Name());
       if (!templField || !IsCopiedKind(templField->Kind()) ||
-          !FieldSchemasEqual(*templField, *projectField)) {
+          !FieldSchemasEqual(*templField, *projectField) ||
+          changedFields.count(base::UpperCase(projectField->Name()))) {
         continue;
       }
       fresh->Field(templField->Name())->AssignFrom(*setting->Field(i));

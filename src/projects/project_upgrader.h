@@ -52,6 +52,8 @@ class TMXTProjectUpgrader {
   // The parts of RefreshDictionaries.
   void RenumberTypeDict();
   void CarryOverCalcRuleChoice(const std::string& library);
+  // A setting keeps the project's value where its definition equals the template's and the
+  // schema difference (when applied by this upgrader) did not name it.
   void CarryOverCalcSettings(const std::string& library);
   void RefreshMaterialDict();
   // Deletes every project record of the table; nothing when either model lacks it.

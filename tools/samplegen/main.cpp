@@ -13,7 +13,7 @@
 // data/VPQ/ProjData.ZEB beside the program; <output folder>/planted.txt lists every
 // planted difference, those of the quantities and work items too. The same seed gives the
 // same bytes. The
-// template defaults to data/MXT/ProjData.ZEB beside the program.
+// template defaults to the samples' rule library, data/CalcRules/12.zeb beside the program.
 // --large draws about 10,000 elements a side on two floors, --huge about 100,000 on 40 floors.
 // Both sides share their origin; --shifted draws side B moved by (1200, 800) mm instead, for
 // trying base points (the comparison project records none: they are set in the program).
@@ -111,9 +111,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     namespace fs = std::filesystem;
+    // The samples name the norm rule 12: they start from its library's template, so that an
+    // older level upgraded to it ends as the current level is written.
     if (templateFile.empty())
       templateFile =
-          (fs::read_symlink("/proc/self/exe").parent_path() / "data/MXT/ProjData.ZEB").string();
+          (fs::read_symlink("/proc/self/exe").parent_path() / "data/CalcRules/12.zeb").string();
     if (!fs::exists(templateFile)) {
       std::fprintf(stderr, "samplegen: takeoff template %s not found\n", templateFile.c_str());
       return 1;

@@ -1,5 +1,6 @@
 #include "sample_level.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "platform/model_stream.h"
 #include "projects/bill_feature_stream.h"
@@ -68,6 +70,7 @@ void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
     db->SetValue("MXTVersion", level.Level);
   }
   const int number = level.Number();
+  if (number < kCurrentLevel) ApplyOlderLibrary(model);
   if (number > kLastOlderLayout) return;
   for (const char* name :
        {"OwnerBQ", "ElementBQWorkQtyItem", "NMElementBQWorkQtyItem", "ElementBQWorkItem"}) {
@@ -82,6 +85,87 @@ void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
                     base::Variant::FromBytes(OlderBytes(bytes, number > kLastLevelWithoutFlag)));
     }
   }
+  model.TakePendingCommand();
+}
+
+void ApplyOlderLibrary(zeb::IZEBModel& model) {
+  auto business = model.DatabaseByName("Business");
+  if (!business || !model.FindTable("Business", "TypeDict"))
+    throw std::runtime_error("samplegen: the model holds no rule library to make older");
+  constexpr const char* kLibraries[] = {"BQCalcRule", "NormCalcRule"};
+  auto fieldsOf = [&](const char* database, const char* table) -> zeb::IZEBFieldSchemas& {
+    auto found = model.FindTable(database, table);
+    if (!found) throw std::runtime_error(std::string("samplegen: no table ") + table);
+    return found->Schema()->Fields();
+  };
+
+  model.SetState(zeb::TZEBState::Design);
+  business->DeleteTable(business->TableIndexOf("QtyGroupSetting"));
+  auto& qtyFields = fieldsOf("Business", "QtyDict");
+  qtyFields.Delete(qtyFields.IndexOf("Unit"));
+  auto description = qtyFields.ByName("Description");
+  auto props = description->Props();
+  props.Required = false;
+  description->SetProps(props);
+  auto& typeFields = fieldsOf("Business", "TypeDict");
+  typeFields.Delete(typeFields.IndexOf("Level"));
+  for (const char* library : kLibraries) {
+    auto& wall = fieldsOf(library, "MXTWallCalcSettings");
+    const int at = wall.IndexOf("DeductMethod");
+    wall.Delete(at);
+    auto reference = wall.Insert(at, zeb::TZEBFieldKind::fkForeignKey, "DeductMethod");
+    props = reference->Props();
+    props.RefTableName = "Business.InternalQtyCalcRuleItemDict";
+    reference->SetProps(props);
+    auto joint = fieldsOf(library, "MXTSlabCalcSettings").ByName("JointMethod");
+    props = joint->Props();
+    props.EnumText = "按梁分割\n按墙分割\n不分割";
+    joint->SetProps(props);
+  }
+  model.SetState(zeb::TZEBState::Ready);
+
+  model.FindTable("Business", "QtyDict")->Item(0)->SetNull("Description");
+  for (const char* library : kLibraries) {
+    model.FindTable(library, "MXTWallCalcSettings")->Item(0)->SetAsInteger("DeductMethod", 2);
+    model.FindTable(library, "MXTSlabCalcSettings")->Item(0)->SetAsInteger("JointMethod", 0);
+    auto rules = model.FindTable(library, "InternalQtyCalcRule");
+    rules->ByID(1)->SetAsInteger("CalcRuleID", 7);
+    rules->ByID(2)->SetAsInteger("CalcRuleID", 3);
+    rules->ByID(2)->SetAsInteger("DefaultCalcRuleID", 3);
+    rules->ByID(3)->SetAsInteger("CalcRuleID", 9);
+  }
+  model.FindTable("BQCalcRule", "MXTWallCalcSettings")->Item(0)->SetAsFloat("MinDeductArea", 0.5);
+  model.FindTable("NormCalcRule", "MXTBeamCalcSettings")
+      ->Item(0)
+      ->SetAsBoolean("DeductSlab", false);
+
+  auto types = model.FindTable("Business", "TypeDict");
+  std::int32_t nextID = 1;
+  for (int i = 0; i < types->Count(); ++i) {
+    auto row = types->Item(i);
+    nextID = std::max(nextID, row->ID() + 1);
+    if (row->GetAsInteger("ElementTypeID") != 0) continue;
+    if (row->GetAsString("Description") == "砌块墙") row->SetAsInteger("Index", 3);
+    if (row->GetAsString("Description") == "间壁墙") row->SetAsInteger("Index", 5);
+  }
+  auto own = types->NewRecord();
+  own->SetID(nextID);
+  own->SetAsInteger("TypeID", nextID);
+  own->SetAsInteger("ElementTypeID", 0);
+  own->SetAsString("Description", "旧式隔墙");
+  own->SetAsInteger("Index", 7);
+  own->SetAsInteger("TypeIndex", 0);
+  types->Append(own);
+  if (auto walls = model.FindTable("Business", "Wall_GEO"); walls && walls->HasField("Type"))
+    for (int i = 0; i < walls->Count(); ++i) {
+      auto wall = walls->Item(i);
+      if (!wall->IsNull("Type") && wall->GetAsInteger("Type") == 0) wall->SetAsInteger("Type", 3);
+    }
+  auto materials = model.FindTable("Business", "MaterialDict");
+  auto dropped = materials->NewRecord();
+  dropped->SetAsInteger("ElementTypeID", 0);
+  dropped->SetAsString("Description", "黏土砖");
+  materials->Append(dropped);
   model.TakePendingCommand();
 }
 
