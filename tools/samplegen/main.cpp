@@ -23,6 +23,9 @@
 // --level a.b --build n writes both sides as build n of data level a.b would have: the level
 // and build in the project information, the level's rule-library version, the bill-spec
 // streams in the level's layout and the three change logs in the container.
+// --kvt-version v also writes <output folder>/Older.KVT (staged in <output folder>/OlderKVT/):
+// the comparison of the same sides as an older build of schema version v ("1.1", "11.15",
+// "1.3") wrote it, with remark, mark and attachment rows and its comparison quantity store.
 // --describe prints what was planted where (the differences a comparison of the two sides
 // should find) for the same seed and mode, and writes nothing.
 
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
   std::string damage;
   samplegen::TSampleLevel level;
   bool hasBuild = false;
+  std::string olderComparison;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -83,6 +87,10 @@ int main(int argc, char** argv) {
         if (bad) break;
         level.Build = std::stoi(text);
         hasBuild = true;
+      } else if (arg == "--kvt-version" && i + 1 < argc) {
+        olderComparison = argv[++i];
+        bad = !samplegen::IsComparisonVersionText(olderComparison);
+        if (bad) break;
       } else if (arg == "--template" && i + 1 < argc) {
         templateFile = argv[++i];
       } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -101,7 +109,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>] "
                  "[--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape]\n"
-                 "                 [--level a.b --build n] <output folder>\n"
+                 "                 [--level a.b --build n] [--kvt-version v] <output folder>\n"
                  "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
     return 2;
   }
@@ -168,6 +176,10 @@ int main(int argc, char** argv) {
         (root / "A.MXT9").string(), (root / "B.MXT9").string(), {}, {}};
     samplegen::WriteComparisonProject(*engine, compareTemplate, *modelA, files,
                                       (root / "KVT").string(), (root / "Sample.KVT").string());
+    if (!olderComparison.empty())
+      samplegen::WriteOlderComparison(*engine, (root / "KVT").string(),
+                                      (root / "OlderKVT").string(), (root / "Older.KVT").string(),
+                                      olderComparison);
     if (!damage.empty())
       samplegen::DamageContainer(*engine, damage, (root / "B").string(), files.PathB);
   } catch (const std::exception& e) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/file_utils.h"
 #include "base/str_utils.h"
 #include "base/stream.h"
 #include "base/variant.h"
+#include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/schema.h"
@@ -15,6 +17,7 @@
 #include "platform/model_stream.h"
 #include "projects/bill_feature_stream.h"
 #include "projects/proj_increment_log.h"
+#include "sample_container.h"
 
 namespace samplegen {
 
@@ -167,6 +170,90 @@ void ApplyOlderLibrary(zeb::IZEBModel& model) {
   dropped->SetAsString("Description", "黏土砖");
   materials->Append(dropped);
   model.TakePendingCommand();
+}
+
+bool IsComparisonVersionText(const std::string& text) {
+  const auto parts = base::SplitString(text, '.');
+  if (parts.size() != 2 && parts.size() != 3) return false;
+  for (const auto& part : parts)
+    if (part.empty() || part.size() > 4 ||
+        part.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+  return true;
+}
+
+void MakeOlderComparison(zeb::IZEBModel& model, const std::string& version) {
+  if (!IsComparisonVersionText(version))
+    throw std::runtime_error("samplegen: bad comparison version " + version);
+  auto vpq = model.DatabaseByName("VPQ");
+  if (!vpq || !model.FindTable("Business", "DBInfo"))
+    throw std::runtime_error("samplegen: not a comparison model");
+  model.SetState(zeb::TZEBState::Design);
+  for (const char* table : {"SumEntTypeRemark", "SumEntTypeAttach", "SumEntTypeMark"})
+    if (const int at = vpq->TableIndexOf(table); at >= 0) vpq->DeleteTable(at);
+  for (const char* table : {"EntTypeRemark", "BillRemark"})
+    vpq->TableByName(table)->Schema()->Fields().Add(zeb::TZEBFieldKind::fkNormalData,
+                                                    "AttachRemark", zeb::TZEBDataType::dtString);
+  // Fields an older build defined without a default.
+  auto& conditionFields =
+      model.FindTable("Business", "ElementPropertyCompareCondition")->Schema()->Fields();
+  for (const char* field : {"Description", "OrderNum"}) {
+    auto schema = conditionFields.ByName(field);
+    auto props = schema->Props();
+    props.HasDefault = false;
+    props.DefaultText.clear();
+    schema->SetProps(props);
+  }
+  model.SetState(zeb::TZEBState::Ready);
+
+  model.FindTable("Business", "DBInfo")->Item(0)->SetAsString("Version", version);
+  auto add = [&](const char* table,
+                 std::initializer_list<std::pair<const char*, base::Variant>> values) {
+    auto rows = model.FindTable(table);
+    auto row = rows->NewRecord();
+    for (const auto& [name, value] : values) row->SetValue(name, value);
+    rows->Append(row);
+  };
+  add("Business.HelpInfo", {{"SoftwareVersion", "2.0.0.226"}});
+  auto conditions = model.FindTable("Business", "ElementPropertyCompareCondition");
+  if (conditions->Count() > 0) {
+    auto last = conditions->Item(conditions->Count() - 1);
+    last->SetNull("Description");
+    last->SetNull("OrderNum");
+  }
+  add("VPQ.EntTypeRemark", {{"RemarkKey", "Sum.Ent.Type.0"},
+                            {"RemarkValue", "汇总备注"},
+                            {"ElementTypeName", "墙"},
+                            {"AttachRemark", "1,2"}});
+  add("VPQ.EntTypeRemark",
+      {{"RemarkKey", "Wall.0"}, {"RemarkValue", "墙体备注"}, {"AttachRemark", "3"}});
+  add("VPQ.BillRemark", {{"RemarkKey", "010402001001"},
+                         {"RemarkValue", "清单备注"},
+                         {"ElementTypeName", ""},
+                         {"AttachRemark", "4"}});
+  add("VPQ.ElementMark",
+      {{"ElementTypeName", "墙"}, {"QtyColorKey", "Sum.Ent.Type.0"}, {"QtyColor", 2}});
+  add("VPQ.ElementMark", {{"ElementTypeName", "梁"}, {"QtyColorKey", "Beam.15"}});
+  add("VPQ.EntTypeAttach", {{"AttachKey", "Sum.Ent.Type.15"}, {"AttachValue", "5"}});
+  model.TakePendingCommand();
+}
+
+void WriteOlderComparison(zeb::IZEBEngine& engine, const std::string& staging,
+                          const std::string& olderStaging, const std::string& olderFile,
+                          const std::string& version) {
+  namespace fs = std::filesystem;
+  fs::remove_all(olderStaging);
+  fs::create_directories(olderStaging);
+  for (const auto& entry : fs::directory_iterator(staging))
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), fs::path(olderStaging) / entry.path().filename());
+  const std::string data = (fs::path(olderStaging) / "ProjData.ZEB").string();
+  auto model = engine.CreateModel(true);
+  engine.GetLoader()->Load(data, *model);
+  model->SetState(zeb::TZEBState::Ready);
+  MakeOlderComparison(*model, version);
+  engine.GetSaver()->Save(data, *model);
+  PackTakeoffContainer(olderStaging, olderFile);
 }
 
 void WriteChangeLogs(zeb::IZEBModel& model, const std::string& folder) {

@@ -8,8 +8,9 @@
 #include <string>
 
 namespace zeb {
+class IZEBEngine;
 class IZEBModel;
-}
+}  // namespace zeb
 
 namespace samplegen {
 
@@ -47,6 +48,25 @@ inline constexpr int kCurrentLevel = 9144;
 //   间壁墙 5, a sub-type 旧式隔墙 of the project's own at 7, and a material 黏土砖 the library
 //   dropped.
 void ApplyOlderLibrary(zeb::IZEBModel& model);
+
+// Whether text is a comparison schema version: two or three dot-separated numbers ("1.1",
+// "11.15", "0.1.7").
+bool IsComparisonVersionText(const std::string& text);
+
+// A comparison project as an older build wrote it, at schema version `version`: DBInfo.Version
+// the version, a help row of that build (2.0.0.226), no summary tables (SumEntTypeRemark,
+// SumEntTypeAttach, SumEntTypeMark), the remark tables EntTypeRemark and BillRemark with their
+// attachment column AttachRemark, and the property conditions' Description and OrderNum
+// without their defaults (the last condition has neither). Its rows: remarks (of a summary row,
+// of an element type and of a bill item) carrying attachment references, marks (one without a
+// colour) and an attachment.
+void MakeOlderComparison(zeb::IZEBModel& model, const std::string& version);
+
+// Copies the members of a written comparison (staging, as WriteComparisonProject left it, with
+// its comparison quantity store) to olderStaging, makes its model older and packs olderFile.
+void WriteOlderComparison(zeb::IZEBEngine& engine, const std::string& staging,
+                          const std::string& olderStaging, const std::string& olderFile,
+                          const std::string& version);
 
 // The three change logs in folder: every drawn element added in the element log, every
 // element added in the works log, an empty floor log.
