@@ -352,6 +352,21 @@ TEST(DictionaryRefresh, CalcRuleChoiceAndSettingsCarryOver) {
   }
 }
 
+// In an upgrade the schema difference runs first and gives the project every definition of
+// the template: the settings it named are still the library's to set.
+TEST(DictionaryRefresh, SettingsNamedByTheSchemaDifferenceTakeTheLibraryValue) {
+  TRefreshPair pair(1, 7, 3);
+  TMXTProjectUpgrader upgrader(pair.Project, pair.Template, 9050);
+  upgrader.ApplySchemaDifference();
+  upgrader.RefreshDictionaries();
+  auto setting = pair.Project->FindTable("BQCalcRule", "MXTWallCalcSettings")->Item(0);
+  EXPECT_EQ(setting->GetAsInteger("Keep"), 11);
+  EXPECT_EQ(setting->GetAsInteger("Changed"), 25);
+  EXPECT_FALSE(setting->IsNull("Kind")) << "a re-created setting is not left empty";
+  EXPECT_EQ(setting->GetAsInteger("Kind"), 0);
+  EXPECT_EQ(pair.Rule(100)->GetAsInteger("CalcRuleID"), 7);
+}
+
 TEST(DictionaryRefresh, SubTypesRenumberedWithElementDataAndDroppedMaterialsCleared) {
   TRefreshPair pair(1, 3, 3);
   auto add = [](zeb::IZEBModel& model, int id, const char* description, int index, int typeId) {
