@@ -95,6 +95,18 @@ std::shared_ptr<zeb::IZEBRecord> Add(zeb::IZEBModel& model, const char* table,
   return t->Append(record);
 }
 
+// Whether the quantity dictionary lists the quantity already (the template's rows).
+bool HasQuantity(const zeb::IZEBModel& model, int typeID, int kind, const std::string& code) {
+  auto table = model.FindTable("Business", "QtyDict");
+  for (int i = 0; table && i < table->Count(); ++i) {
+    auto row = table->Item(i);
+    if (row->GetAsInteger("ElementTypeID") == typeID && row->GetAsInteger("QtyType") == kind &&
+        row->GetAsString("Code") == code)
+      return true;
+  }
+  return false;
+}
+
 // A table's own values followed by those of its item.
 TValues With(TValues own, const TValues& item) {
   own.insert(own.end(), item.begin(), item.end());
@@ -200,14 +212,17 @@ void CreateWorkItemSchema(zeb::IZEBDatabase& db) {
   TTable(db, "Trade").Key("TradeID").Data("Abbr", kText);
   TTable(db, "BQTrade").Key("TradeID").Data("Description", kText);
   TTable(db, "ConcGradeDict").Key("ID").Data("Description", kText);
-  TTable(db, "QtyDict")
-      .Key("ID")
-      .Data("ElementTypeID", kInt)
-      .Data("QtyType", kInt)
-      .Data("Code", kText)
-      .Data("Description", kText)
-      .Data("Unit", kText)
-      .Data("SumFlag", kBool);
+  // The rule library's template brings the quantity dictionary; a model without one gets
+  // its own, filled as elements book quantities.
+  if (!db.TableByName("QtyDict"))
+    TTable(db, "QtyDict")
+        .Key("ID")
+        .Data("ElementTypeID", kInt)
+        .Data("QtyType", kInt)
+        .Data("Code", kText)
+        .Data("Description", kText)
+        .Data("Unit", kText)
+        .Data("SumFlag", kBool);
   auto& element = db.TableByName("Element")->Schema()->Fields();
   element.Add(TZEBFieldKind::fkNormalData, "Amount", kInt);
   auto grade = element.Add(TZEBFieldKind::fkForeignKey, "ConcGradeID");
@@ -369,7 +384,8 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     const TSampleQuantity q = QuantityOf(e);
     for (const auto& name : QuantityNamesOf(e.TypeID, q.Code)) {
       if (!dictionary.insert({e.TypeID, name.Code}).second) continue;
-      for (int kind : kQtyKinds)
+      for (int kind : kQtyKinds) {
+        if (HasQuantity(model, e.TypeID, kind, name.Code)) continue;
         Add(model, "QtyDict",
             {{"ElementTypeID", e.TypeID},
              {"QtyType", kind},
@@ -377,6 +393,7 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
              {"Description", name.Name},
              {"Unit", name.Unit},
              {"SumFlag", true}});
+      }
     }
     const TSampleItem* own = SampleItemOf(e.TypeID);
     std::vector<std::pair<TRow, TRow>> items;
