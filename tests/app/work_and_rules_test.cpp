@@ -23,6 +23,7 @@
 #include <QToolBox>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -379,10 +380,20 @@ TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
   ASSERT_NE(module, nullptr) << "计算设置 is still pending";
   EXPECT_EQ(module->BidMode(), 3);
   EXPECT_EQ(TabTexts(*module->BillOrNormTabs()), (std::vector<std::string>{"清单", "定额"}));
-  // Tabs padded by their GBK length; the category without a shown setting is left out.
+  // The library's settings tables, their tabs padded by their GBK length.
   using TTexts = std::vector<std::string>;
-  EXPECT_EQ(TabTexts(*module->CategoryTabs()),
-            (TTexts{"     墙    ", "     板    ", "     柱    ", "    其他   "}));
+  const TTexts allTabs = TabTexts(*module->CategoryTabs());
+  for (const char* tab : {"   墙清单  ", "   板清单  ", "  其他清单 ", "   柱清单  "})
+    EXPECT_NE(std::find(allTabs.begin(), allTabs.end(), tab), allTabs.end()) << tab;
+  const auto select = [&](const char* caption) {
+    for (int i = 0; i < module->CategoryTabs()->count(); ++i)
+      if (module->CategoryTabs()->tabText(i).trimmed() == QString::fromUtf8(caption))
+        module->CategoryTabs()->setCurrentIndex(i);
+    QApplication::processEvents();
+    return module->CategoryTabs()->tabText(module->CategoryTabs()->currentIndex()).trimmed() ==
+           QString::fromUtf8(caption);
+  };
+  ASSERT_TRUE(select("墙清单"));
 
   std::vector<std::pair<std::string, bool>> opened;  // viewer caption, verdict
   setup::SetViewerHook([&](setup::TVPQTableSettingForm& form) {
@@ -415,25 +426,25 @@ TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
   EXPECT_EQ(opened[0].first, "墙厚模数");
   EXPECT_TRUE(opened[0].second) << "A's 200 -> 190 row is not light yellow";
 
-  // 板: the planted setting light yellow, the deviating one red on both sides.
-  module->CategoryTabs()->setCurrentIndex(1);
-  QApplication::processEvents();
+  // 板: the planted setting light yellow, and red on B, which leaves the standard.
+  ASSERT_TRUE(select("板清单"));
   rows = SettingRows(*module);
-  EXPECT_TRUE(rows["板扣柱:"].Yellow);
-  EXPECT_FALSE(rows["板扣柱:"].RedA);
-  EXPECT_FALSE(rows["小数位数:"].Yellow);
-  EXPECT_TRUE(rows["小数位数:"].RedA);
-  EXPECT_TRUE(rows["小数位数:"].RedB);
+  ASSERT_TRUE(rows.count("板分割方式:"));
+  EXPECT_TRUE(rows["板分割方式:"].Yellow);
+  EXPECT_FALSE(rows["板分割方式:"].RedA);
+  EXPECT_TRUE(rows["板分割方式:"].RedB);
   Shoot(*Shell, "settings_slab");
 
-  // 其他: priorities reordered on B (red on B, which leaves the standard), B's own setting last.
-  module->CategoryTabs()->setCurrentIndex(3);
-  QApplication::processEvents();
+  // 其他: the precision both sides share off the standard red on both; priorities reordered
+  // on B (red on B); B's own setting last.
+  ASSERT_TRUE(select("其他清单"));
   rows = SettingRows(*module);
+  EXPECT_FALSE(rows["计算精度:"].Yellow);
+  EXPECT_TRUE(rows["计算精度:"].RedA);
+  EXPECT_TRUE(rows["计算精度:"].RedB);
   EXPECT_TRUE(rows["模板优先级:"].Yellow);
   EXPECT_FALSE(rows["模板优先级:"].RedA);
   EXPECT_TRUE(rows["模板优先级:"].RedB);
-  EXPECT_FALSE(rows["脚手架计算方式:"].Yellow);
   const int last = module->Grid()->RowCount() - 1;
   EXPECT_EQ(module->CellValue(false, 1, last), "楼梯扣板:");
   EXPECT_EQ(module->CellValue(false, 2, last), "");
@@ -450,7 +461,7 @@ TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
   module->ShowDiffAction()->trigger();
   QApplication::processEvents();
   EXPECT_EQ(TabTexts(*module->CategoryTabs()),
-            (TTexts{"     墙    ", "     板    ", "    其他   "}));
+            (TTexts{"   墙清单  ", "   板清单  ", "  其他清单 "}));
   EXPECT_TRUE(module->DiffGrid()->isVisible());
   rows = SettingRows(*module);
   EXPECT_EQ(rows.size(), 1u);
@@ -458,7 +469,7 @@ TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
   Shoot(*Shell, "settings_differences");
   module->ShowAllAction()->trigger();
   QApplication::processEvents();
-  EXPECT_EQ(module->CategoryTabs()->count(), 4);
+  EXPECT_EQ(TabTexts(*module->CategoryTabs()), allTabs);
   EXPECT_TRUE(module->Grid()->isVisible());
 
   // Export: one workbook, a sheet per bill/norm tab.
@@ -516,18 +527,25 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
   EXPECT_EQ(module->Tabs()->count(), 2);
   using TRow = std::tuple<std::string, std::string, std::string, bool>;
   using TRows = std::vector<TRow>;
-  // 墙: l*h*b against L*H*B is equal, L*H against L*B light yellow; a rule no expression uses
-  // is not listed.
+  // 墙: the library's rule items; l*h*b against L*H*B is equal, another item light yellow.
   ASSERT_TRUE(module->SelectType(0));
   EXPECT_EQ(RuleRows(*module),
-            (TRows{TRow{"墙体积", "L*H*B", "l*h*b", false}, TRow{"墙面积", "L*H", "L*B", true}}));
+            (TRows{TRow{"墙长度计算", "扣减梁柱", "扣减梁柱", false},
+                   TRow{"墙面积计算", "扣减洞口面积大于0.3平米", "扣减梁柱", true},
+                   TRow{"墙体积计算", "L*H*B", "l*h*b", false}}));
   Shoot(*Shell, "rules_wall");
   // 梁: a rule only A has; 板: one only B has, after A's.
   ASSERT_TRUE(module->SelectType(15));
-  EXPECT_EQ(RuleRows(*module), (TRows{TRow{"梁体积", "L*B*H", "", true}}));
+  auto beams = RuleRows(*module);
+  ASSERT_EQ(beams.size(), 3u);
+  EXPECT_EQ(beams[2], (TRow{"梁体积计算", "按实际扣减", "", true}));
+  EXPECT_FALSE(std::get<3>(beams[0]));
   ASSERT_TRUE(module->SelectType(19));
-  EXPECT_EQ(RuleRows(*module),
-            (TRows{TRow{"板体积", "S*H", "S*H", false}, TRow{"板面积", "", "S", true}}));
+  auto slabs = RuleRows(*module);
+  ASSERT_EQ(slabs.size(), 3u);
+  EXPECT_EQ(std::get<0>(slabs[1]), "板体积计算");
+  EXPECT_FALSE(std::get<3>(slabs[1]));
+  EXPECT_EQ(slabs[2], (TRow{"板面积计算", "", "扣减洞口面积大于0.3平米", true}));
   // A group node shows nothing.
   module->Tree()->setCurrentItem(module->Tree()->topLevelItem(0));
   module->NodeChosen();
@@ -540,7 +558,8 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
   QApplication::processEvents();
   EXPECT_EQ(TypeNodes(*module->Tree()), (std::set<std::string>{"墙", "梁", "板"}));
   EXPECT_TRUE(module->DiffGrid()->isVisible());
-  EXPECT_EQ(RuleRows(*module), (TRows{TRow{"墙面积", "L*H", "L*B", true}}));
+  EXPECT_EQ(RuleRows(*module),
+            (TRows{TRow{"墙面积计算", "扣减洞口面积大于0.3平米", "扣减梁柱", true}}));
   Shoot(*Shell, "rules_differences");
   module->Action("acShowAll")->trigger();
   QApplication::processEvents();
@@ -596,8 +615,13 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
     EXPECT_EQ(billOnlyA.BidMode(), 4);
     billOnlyA.Tabs()->setCurrentIndex(1);
     ASSERT_TRUE(billOnlyA.SelectType(0));
-    EXPECT_EQ(RuleRows(billOnlyA),
-              (TRows{TRow{"墙体积", "", "l*h*b", true}, TRow{"墙面积", "", "L*B", true}}));
+    const auto rows = RuleRows(billOnlyA);
+    EXPECT_EQ(rows.size(), 3u);
+    for (const auto& [description, a, b, yellow] : rows) {
+      EXPECT_EQ(a, "") << description;
+      EXPECT_NE(b, "") << description;
+      EXPECT_TRUE(yellow) << description;
+    }
     for (const char* action : {"acLocateCalcRule", "AcLocateCalcRuleB"}) {
       Box.Dialogs().ClearRecords();
       billOnlyA.Action(action)->trigger();

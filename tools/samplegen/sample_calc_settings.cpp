@@ -16,6 +16,8 @@ namespace {
 using zeb::TZEBDataType;
 using zeb::TZEBFieldKind;
 
+constexpr char kCategory[] = "计算设置";
+
 std::shared_ptr<zeb::IZEBFieldSchema> AddText(zeb::IZEBTableSchema& schema, const char* name,
                                               const char* caption) {
   auto field = schema.Fields().Add(TZEBFieldKind::fkNormalData, name, TZEBDataType::dtShortString);
@@ -23,32 +25,41 @@ std::shared_ptr<zeb::IZEBFieldSchema> AddText(zeb::IZEBTableSchema& schema, cons
   return field;
 }
 
-void Hide(zeb::IZEBFieldSchema& field) {
-  auto def = field.ExtPropDefs()->Add();
-  def->SetCode("VisibleFlag");
-  def->SetValue("False");
-}
-
-std::shared_ptr<zeb::IZEBTableSchema> Category(zeb::IZEBDatabase& db, const char* name,
-                                               const char* caption) {
-  auto schema = db.CreateTable(name)->Schema();
+// A settings table: the library's, else a new one of the category.
+std::shared_ptr<zeb::IZEBTableSchema> Table(zeb::IZEBDatabase& db, const char* name,
+                                            const char* caption) {
+  if (auto table = db.TableByName(name)) return table->Schema();
+  auto schema = db.CreateTable(name, zeb::TZEBTableKind::Property)->Schema();
   auto props = schema->Props();
   props.Caption = caption;
-  props.Category = "计算设置";
+  props.Category = kCategory;
   schema->SetProps(props);
-  Hide(*schema->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID"));
+  schema->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
   return schema;
 }
 
+void Nested(zeb::IZEBTableSchema& schema, const char* name, const char* caption,
+            std::vector<const char*> fields) {
+  if (schema.Fields().Find(name)) return;
+  auto nested = schema.Fields().Add(TZEBFieldKind::fkNestedTable, name);
+  nested->SetCaption(caption);
+  nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  for (const char* field : fields)
+    nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, field,
+                                         TZEBDataType::dtInteger);
+}
+
+// The one record of a settings table, made when the table has none.
 std::shared_ptr<zeb::IZEBRecord> First(zeb::IZEBModel& model, const std::string& database,
                                        const char* table) {
   auto t = model.FindTable(database, table);
-  auto record = t->NewRecord();
-  return t->Append(record);
+  if (t->Count() > 0) return t->Item(0);
+  return t->Append(t->NewRecord());
 }
 
 void AddRows(zeb::IZEBTable& table,
              const std::vector<std::vector<std::pair<const char*, int>>>& rows) {
+  table.DeleteAll();
   for (const auto& values : rows) {
     auto record = table.NewRecord();
     for (const auto& [name, value] : values) record->SetAsInteger(name, value);
@@ -62,119 +73,53 @@ void CreateCalcSettingSchema(zeb::IZEBModel& model, const std::string& database,
                              TSettingsOwner owner) {
   auto db = model.DatabaseByName(database);
   if (!db) db = model.CreateDatabase(database);
-  auto wall = Category(*db, "MXTWallCalcSettings", "墙计算设置");
-  AddText(*wall, "WallHeightMode", "墙高度计算方法");
-  AddText(*wall, "OverHighStartCalcHeight", "超高起算高度");
-  auto modulus = wall->Fields().Add(TZEBFieldKind::fkNestedTable, "ThicknessModulus");
-  modulus->SetCaption("墙厚模数");
-  modulus->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  modulus->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "DefinedThickness",
-                                        TZEBDataType::dtInteger);
-  modulus->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "ActualThickness",
-                                        TZEBDataType::dtInteger);
-  auto slab = Category(*db, "MXTSlabCalcSettings", "板计算设置");
-  AddText(*slab, "SlabDeductColumn", "板扣柱");
-  AddText(*slab, "RoundDigits", "小数位数");
-  auto column = Category(*db, "MXTColumnCalcSettings", "柱计算设置");
-  AddText(*column, "ColumnHeightMode", "柱高度计算方法");
-  auto other = Category(*db, "MXTOtherCalcSetting", "其他计算设置");
-  auto priority = other->Fields().Add(TZEBFieldKind::fkNestedTable, "FormboardPriority");
-  priority->SetCaption("模板优先级");
-  priority->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  priority->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "ElementFormboardPriority",
-                                         TZEBDataType::dtInteger);
-  AddText(*other, "ScaffoldMode", "脚手架计算方式");
-  if (owner == TSettingsOwner::SideB) AddText(*other, "StairDeductSlab", "楼梯扣板");
-  auto hidden = Category(*db, "MXTHiddenCalcSetting", "隐藏计算设置");
-  Hide(*AddText(*hidden, "Reserved", "保留"));
+  auto wall = Table(*db, "MXTWallCalcSettings", "墙计算设置");
+  if (!wall->Fields().Find("OverHighStartCalcHeight"))
+    AddText(*wall, "OverHighStartCalcHeight", "超高起算高度");
+  Nested(*wall, "ThicknessModulus", "墙厚模数", {"DefinedThickness", "ActualThickness"});
+  auto slab = Table(*db, "MXTSlabCalcSettings", "板计算设置");
+  if (!slab->Fields().Find("JointMethod"))
+    slab->Fields().Add(TZEBFieldKind::fkNormalData, "JointMethod", TZEBDataType::dtInteger);
+  auto other = Table(*db, "MXTOtherCalcSetting", "其他计算设置");
+  if (!other->Fields().Find("PrecisionDigits"))
+    other->Fields().Add(TZEBFieldKind::fkNormalData, "PrecisionDigits", TZEBDataType::dtInteger);
+  Nested(*other, "FormboardPriority", "模板优先级", {"ElementFormboardPriority"});
+  if (owner == TSettingsOwner::SideB && !other->Fields().Find("StairDeductSlab"))
+    AddText(*other, "StairDeductSlab", "楼梯扣板");
 }
 
 void WriteCalcSettings(zeb::IZEBModel& model, const std::string& database, TSettingsOwner owner) {
   const bool b = owner == TSettingsOwner::SideB;
   auto wall = First(model, database, "MXTWallCalcSettings");
-  wall->SetAsString("WallHeightMode", "按层高计算");
   wall->SetAsString("OverHighStartCalcHeight", "");
   AddRows(*wall->NestedTable("ThicknessModulus"),
           {{{"DefinedThickness", 240}, {"ActualThickness", 240}},
            {{"DefinedThickness", 200}, {"ActualThickness", b ? 200 : 190}}});
-  auto slab = First(model, database, "MXTSlabCalcSettings");
-  slab->SetAsString("SlabDeductColumn", b ? "不扣除" : "扣除");
-  slab->SetAsString("RoundDigits", owner == TSettingsOwner::Standard ? "3" : "2");
-  First(model, database, "MXTColumnCalcSettings")->SetAsString("ColumnHeightMode", "按层高计算");
+  First(model, database, "MXTSlabCalcSettings")->SetAsInteger("JointMethod", b ? 2 : 1);
   auto other = First(model, database, "MXTOtherCalcSetting");
+  other->SetAsInteger("PrecisionDigits", owner == TSettingsOwner::Standard ? 3 : 2);
   // Element types by priority: beams, columns, walls; side B puts walls before columns.
-  std::vector<std::vector<std::pair<const char*, int>>> order{
-      {{"ElementFormboardPriority", 15}},
-      {{"ElementFormboardPriority", b ? 0 : 25}},
-      {{"ElementFormboardPriority", b ? 25 : 0}}};
-  AddRows(*other->NestedTable("FormboardPriority"), order);
-  other->SetAsString("ScaffoldMode", "综合脚手架");
+  AddRows(*other->NestedTable("FormboardPriority"), {{{"ElementFormboardPriority", 15}},
+                                                     {{"ElementFormboardPriority", b ? 0 : 25}},
+                                                     {{"ElementFormboardPriority", b ? 25 : 0}}});
   if (b) other->SetAsString("StairDeductSlab", "扣除");
-  First(model, database, "MXTHiddenCalcSetting")->SetAsString("Reserved", "");
 }
 
-void CreateCalcRuleSchema(zeb::IZEBModel& model, const std::string& database) {
-  auto db = model.DatabaseByName(database);
-  if (!db) db = model.CreateDatabase(database);
-  auto ref = [](zeb::IZEBTableSchema& schema, const char* name, const char* master) {
-    auto field = schema.Fields().Add(TZEBFieldKind::fkForeignKey, name);
-    auto props = field->Props();
-    props.RefTableName = master;
-    field->SetProps(props);
+void PlantCalcRules(zeb::IZEBModel& model, const std::string& database, bool sideB) {
+  auto rules = model.FindTable(database, "InternalQtyCalcRule");
+  auto items = model.FindTable("Business", "InternalQtyCalcRuleItemDict");
+  if (!rules || !items || !rules->Schema()->Fields().Find("CalcRuleID")) return;
+  // Rule items of ASCII letters, the same but for their case on the two sides.
+  auto item = items->NewRecord();
+  item->SetAsString("Description", sideB ? "l*h*b" : "L*H*B");
+  const int letters = items->Append(item)->ID();
+  auto set = [&](int ruleID, int itemID) {
+    if (auto rule = rules->ByID(ruleID)) rule->SetAsInteger("CalcRuleID", itemID);
   };
-  auto internal = db->CreateTable("InternalQty")->Schema();
-  internal->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  internal->Fields().Add(TZEBFieldKind::fkNormalData, "SubjectElementTypeID",
-                         TZEBDataType::dtInteger);
-  AddText(*internal, "Code", "代码");
-  auto rule = db->CreateTable("InternalQtyCalcRule")->Schema();
-  rule->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  ref(*rule, "InternalQtyID", "InternalQty");
-  AddText(*rule, "Description", "规则描述");
-  AddText(*rule, "CalcRule", "计算规则");
-  auto qty = db->CreateTable("Qty")->Schema();
-  qty->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  qty->Fields().Add(TZEBFieldKind::fkNormalData, "ElementTypeID", TZEBDataType::dtInteger);
-  AddText(*qty, "Code", "代码");
-  auto expr = db->CreateTable("QtyCalcRule")->Schema();
-  expr->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  ref(*expr, "QtyID", "Qty");
-  AddText(*expr, "Description", "描述");
-  AddText(*expr, "CalcExpr", "计算式");
-}
-
-void WriteCalcRules(zeb::IZEBModel& model, const std::string& database, bool sideB) {
-  auto add = [&](const char* table, std::vector<std::pair<const char*, std::string>> texts,
-                 std::vector<std::pair<const char*, int>> ints) {
-    auto t = model.FindTable(database, table);
-    auto record = t->NewRecord();
-    for (const auto& [name, value] : texts) record->SetAsString(name, value);
-    for (const auto& [name, value] : ints) record->SetAsInteger(name, value);
-    return t->Append(record)->ID();
-  };
-  // Quantities of a type and the internal quantities their expressions use.
-  auto quantity = [&](int type, const char* code, const char* description, const char* calcExpr) {
-    const int id = add("Qty", {{"Code", code}}, {{"ElementTypeID", type}});
-    add("QtyCalcRule", {{"Description", description}, {"CalcExpr", calcExpr}}, {{"QtyID", id}});
-  };
-  auto rule = [&](int type, const char* code, const char* description, const std::string& text) {
-    const int id = add("InternalQty", {{"Code", code}}, {{"SubjectElementTypeID", type}});
-    add("InternalQtyCalcRule", {{"Description", description}, {"CalcRule", text}},
-        {{"InternalQtyID", id}});
-  };
-  constexpr int kWall = 0, kBeam = 15, kSlab = 19, kColumn = 25;
-  quantity(kWall, "TJ", "墙体积", "QTTJ-KQTTJ");
-  quantity(kWall, "MJ", "墙面积", "QMMJ");
-  rule(kWall, "QTTJ", "墙体积", sideB ? "l*h*b" : "L*H*B");
-  rule(kWall, "QMMJ", "墙面积", sideB ? "L*B" : "L*H");
-  rule(kWall, "QXX", "未引用规则", "L");
-  quantity(kBeam, "TJ", "梁体积", "LTJ");
-  if (!sideB) rule(kBeam, "LTJ", "梁体积", "L*B*H");
-  quantity(kSlab, "TJ", "板体积", sideB ? "BTJ+BMJ*0" : "BTJ");
-  rule(kSlab, "BTJ", "板体积", "S*H");
-  if (sideB) rule(kSlab, "BMJ", "板面积", "S");
-  quantity(kColumn, "TJ", "柱体积", "ZTJ");
-  rule(kColumn, "ZTJ", "柱体积", "S*H");
+  set(3, letters);  // 墙体积计算
+  if (sideB) set(2, 5);  // 墙面积计算: 扣减梁柱 against the library's 扣减洞口面积大于0.3平米
+  // 梁体积计算 only on A, 板面积计算 only on B.
+  if (auto gone = rules->ByID(sideB ? 12 : 14)) rules->Delete(*gone);
 }
 
 }  // namespace samplegen

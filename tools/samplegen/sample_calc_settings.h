@@ -1,11 +1,14 @@
 #pragma once
 
-// The calculation settings of the samples: in each takeoff model's rule databases
-// "BQCalcRule" and "NormCalcRule", and in the installed rule models as the library's
-// standard. Categories are tables of category "计算设置" holding one record. Planted between
-// the sides: a setting value (板扣柱), a wall-thickness modulus row, the form-board priorities
-// reordered, and a setting only side B has; the standard leaves A and B in one setting
-// (小数位数). One category (柱) agrees everywhere, one (隐藏) shows no setting.
+// The calculation settings and rules of the samples. Each side's model holds the rule
+// library's databases "BQCalcRule" and "NormCalcRule" (from its template); the samples add
+// the two table settings, the wall-thickness modulus ("ThicknessModulus" of
+// MXTWallCalcSettings) and the form-board priority ("FormboardPriority" of
+// MXTOtherCalcSetting), and an empty over-height start, and plant between the sides: the
+// slab joint method, a modulus row, the priorities reordered, a setting only side B has; a
+// wall rule set to another item, a wall rule whose items differ only in letter case, a beam
+// rule only A keeps and a slab rule only B keeps. The installed rule models carry the same
+// settings tables as the library's standard, which leaves both sides in the precision.
 
 #include <string>
 
@@ -17,18 +20,13 @@ namespace samplegen {
 
 enum class TSettingsOwner { SideA, SideB, Standard };
 
-// Design state: the settings tables in the database (made when missing).
+// Design state: the settings fields the samples add (for the standard: the tables too).
 void CreateCalcSettingSchema(zeb::IZEBModel& model, const std::string& database,
                              TSettingsOwner owner);
-// Ready state: one record per settings table.
+// Ready state: the settings values (for the standard: its one record per table).
 void WriteCalcSettings(zeb::IZEBModel& model, const std::string& database, TSettingsOwner owner);
-
-// The calculation rules of a side's rule database: internal quantities (InternalQty) with
-// their rules (InternalQtyCalcRule: Description, CalcRule), and the quantities (Qty) with
-// their expressions (QtyCalcRule: Description, CalcExpr) that use the internal quantities.
-// Planted: a wall rule L*H against L*B, a wall rule l*h*b against L*H*B (the same), a beam
-// rule only A has, a slab rule only B has, and a rule whose code no expression uses.
-void CreateCalcRuleSchema(zeb::IZEBModel& model, const std::string& database);
-void WriteCalcRules(zeb::IZEBModel& model, const std::string& database, bool sideB);
+// Ready state: the planted rule differences of a side's library database (nothing when the
+// model holds no rule library).
+void PlantCalcRules(zeb::IZEBModel& model, const std::string& database, bool sideB);
 
 }  // namespace samplegen

@@ -749,14 +749,12 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   CreateWorkItemSchema(*model->DatabaseByName("Business"));
   CreateGradeSchema(*model->DatabaseByName("Business"));
   const TSettingsOwner settings = plan.SideB ? TSettingsOwner::SideB : TSettingsOwner::SideA;
-  for (const char* rules : {"BQCalcRule", "NormCalcRule"}) {
+  for (const char* rules : {"BQCalcRule", "NormCalcRule"})
     CreateCalcSettingSchema(*model, rules, settings);
-    CreateCalcRuleSchema(*model, rules);
-  }
   model->SetState(zeb::TZEBState::Ready);
   for (const char* rules : {"BQCalcRule", "NormCalcRule"}) {
     WriteCalcSettings(*model, rules, settings);
-    WriteCalcRules(*model, rules, plan.SideB);
+    PlantCalcRules(*model, rules, plan.SideB);
   }
 
   // Project information: equal on both sides.

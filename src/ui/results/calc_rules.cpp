@@ -58,10 +58,24 @@ std::string TextOf(const zeb::IZEBRecord& record, const char* name) {
   return field ? field->GetAsString() : std::string();
 }
 
-// The record a foreign key of the row refers to.
-std::shared_ptr<zeb::IZEBRecord> Referred(const zeb::IZEBRecord& row, const char* name) {
+// The record a reference of the row names: its foreign key's record, or for a plain id the
+// record of that id in the dictionary of database Business.
+std::shared_ptr<zeb::IZEBRecord> Referred(const zeb::IZEBDatabase& database,
+                                          const zeb::IZEBRecord& row, const char* name,
+                                          const char* dictionary) {
   auto field = row.Field(name);
-  return field ? field->RefRecord() : nullptr;
+  if (!field) return nullptr;
+  if (field->Kind() == zeb::TZEBFieldKind::fkForeignKey) return field->RefRecord();
+  auto model = database.Model();
+  auto table = model ? model->FindTable("Business", dictionary) : nullptr;
+  return table && !field->IsNull() ? table->ByID(field->GetAsInteger()) : nullptr;
+}
+
+// A rule's text: its own, else the description of the rule item it is set to.
+std::string RuleText(const zeb::IZEBDatabase& database, const zeb::IZEBRecord& rule) {
+  if (rule.Field("CalcRule")) return TextOf(rule, "CalcRule");
+  auto item = Referred(database, rule, "CalcRuleID", "InternalQtyCalcRuleItemDict");
+  return item ? TextOf(*item, "Description") : std::string();
 }
 
 void Pair(TVPQCalcRuleItemRecord& a, const TVPQCalcRuleItemRecord& b) {
@@ -110,7 +124,7 @@ std::vector<std::string> UsedCodes(const zeb::IZEBDatabase* database, std::int32
   auto table = database ? database->TableByName("QtyCalcRule") : nullptr;
   for (int i = 0; table && i < table->Count(); ++i) {
     auto row = table->Item(i);
-    auto qty = row ? Referred(*row, "QtyID") : nullptr;
+    auto qty = row ? Referred(*database, *row, "QtyID", "QtyDict") : nullptr;
     if (qty && IntOf(*qty, "ElementTypeID") == elementType)
       AddExprTokens(codes, TextOf(*row, "CalcExpr"));
   }
@@ -123,11 +137,11 @@ std::vector<TVPQCalcRule> RulesOf(const zeb::IZEBDatabase* database, std::int32_
   auto table = database ? database->TableByName("InternalQtyCalcRule") : nullptr;
   for (int i = 0; table && i < table->Count(); ++i) {
     auto row = table->Item(i);
-    auto internal = row ? Referred(*row, "InternalQtyID") : nullptr;
+    auto internal = row ? Referred(*database, *row, "InternalQtyID", "InternalQtyDict") : nullptr;
     if (!internal || IntOf(*internal, "SubjectElementTypeID") != elementType) continue;
     const std::string code = TextOf(*internal, "Code");
     if (code.empty() || !HasCode(usedCodes, code)) continue;
-    rules.push_back({row->ID(), TextOf(*row, "Description"), TextOf(*row, "CalcRule")});
+    rules.push_back({row->ID(), TextOf(*row, "Description"), RuleText(*database, *row)});
   }
   return rules;
 }

@@ -69,11 +69,19 @@ bool HasNoVisibleSetting(const zeb::IZEBTable& table) {
 
 namespace {
 
+// Of the category "计算设置"; a library whose tables carry no category names its settings
+// tables by their captions ("墙清单计算设置").
+bool IsSettingsTable(const zeb::IZEBTable& table) {
+  const auto& schema = *table.Schema();
+  if (!schema.Category().empty()) return base::SameText(schema.Category(), kCalcSettingCategory);
+  return base::Pos(kCalcSettingCategory, schema.Caption()) > 0;
+}
+
 void ListCategories(const zeb::IZEBDatabase& database,
                     std::vector<TCalcSettingCategory>& categories) {
   for (int i = 0; i < database.TableCount(); ++i) {
     auto table = database.Table(i);
-    if (!table || !base::SameText(table->Schema()->Category(), kCalcSettingCategory)) continue;
+    if (!table || !IsSettingsTable(*table)) continue;
     if (HasNoVisibleSetting(*table)) continue;
     categories.push_back(
         {table->Name(), base::ReplaceText(table->Schema()->Caption(), kCalcSettingCategory, "")});

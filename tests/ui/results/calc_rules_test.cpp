@@ -145,6 +145,11 @@ TEST(CalcSettings, CategoriesItemsAndDeviationsOfATable) {
   flag->SetCode("VisibleFlag");
   flag->SetValue("F = 'show'");
   make("Empty", "空计算设置", "计算设置");  // no record
+  // A library without categories names its settings tables by their captions.
+  auto uncategorised = make("MXTColumnCalcSettings", "柱清单计算设置", "");
+  uncategorised->Fields()
+      .Add(zeb::TZEBFieldKind::fkNormalData, "HeightMethod", zeb::TZEBDataType::dtInteger)
+      ->SetCaption("柱高计算至");
   auto standard = db->CreateTable("Std");
   standard->Schema()->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
   standard->Schema()->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "Mode",
@@ -162,9 +167,11 @@ TEST(CalcSettings, CategoriesItemsAndDeviationsOfATable) {
   auto exprRecord = exprTable->NewRecord();
   exprRecord->SetAsString("F", "hide");
   exprTable->Append(exprRecord);
-  EXPECT_EQ(VPQCalcSettings::CategoriesOf(db.get()).size(), 1u);
-  exprTable->Item(0)->SetAsString("F", "show");
+  db->TableByName("MXTColumnCalcSettings")
+      ->Append(db->TableByName("MXTColumnCalcSettings")->NewRecord());
   EXPECT_EQ(VPQCalcSettings::CategoriesOf(db.get()).size(), 2u);
+  exprTable->Item(0)->SetAsString("F", "show");
+  EXPECT_EQ(VPQCalcSettings::CategoriesOf(db.get()).size(), 3u);
   // Laid out, the expression does not hide the row.
   EXPECT_EQ(VPQCalcSettings::ReadItems(*exprTable).size(), 1u);
   exprTable->Item(0)->SetAsString("F", "hide");
@@ -182,9 +189,10 @@ TEST(CalcSettings, CategoriesItemsAndDeviationsOfATable) {
   model->SetState(zeb::TZEBState::Ready);
 
   const auto categories = VPQCalcSettings::CategoriesOf(db.get());
-  ASSERT_EQ(categories.size(), 1u);
+  ASSERT_EQ(categories.size(), 2u);
   EXPECT_EQ(categories[0].Table, "MXTWallCalcSettings");
   EXPECT_EQ(categories[0].Caption, "墙");
+  EXPECT_EQ(categories[1].Caption, "柱清单");
   const auto items = VPQCalcSettings::ReadItems(*table);
   ASSERT_EQ(items.size(), 2u);  // the key is hidden by its VisibleFlag
   EXPECT_EQ(items[0].Description, "超高起算高度:");
