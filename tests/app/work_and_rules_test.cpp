@@ -431,6 +431,8 @@ TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
   rows = SettingRows(*module);
   ASSERT_TRUE(rows.count("板分割方式:"));
   EXPECT_TRUE(rows["板分割方式:"].Yellow);
+  EXPECT_EQ(rows["板分割方式:"].A, "按梁分割");  // enumerations show their items
+  EXPECT_EQ(rows["板分割方式:"].B, "按墙分割");
   EXPECT_FALSE(rows["板分割方式:"].RedA);
   EXPECT_TRUE(rows["板分割方式:"].RedB);
   Shoot(*Shell, "settings_slab");

@@ -27,6 +27,14 @@ std::size_t GbkLength(const std::string& text) {
 
 std::string FieldText(const zeb::IZEBField& field) {
   if (field.Kind() == zeb::TZEBFieldKind::fkNestedTable) return field.Schema()->Caption();
+  // An enumeration shows its item, as the record sheet's "&" form does.
+  if (const std::string& items = field.Schema()->Props().EnumText;
+      !items.empty() && !field.IsNull()) {
+    const auto parts = base::SplitString(items, '\n');
+    const std::int32_t index = field.GetAsInteger();
+    if (index >= 0 && index < static_cast<std::int32_t>(parts.size()))
+      return parts[static_cast<std::size_t>(index)];
+  }
   std::string text = field.GetAsString();
   if (field.Name() == kOverHighField && text.empty()) return kOverHighEmptyText;
   return text;
