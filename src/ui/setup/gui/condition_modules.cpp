@@ -81,6 +81,14 @@ TVPQConditionGridFrame::TVPQConditionGridFrame(QWidget* owner,
         readOnly = IsConditionCellReadOnly(field ? field->Name() : std::string());
       }});
 
+  // A tick is edited with a check box, not typed.
+  core.QueryEditStyleEvents().Add(grids::TZEBQueryEditStyleEvent{
+      this, [](grids::TSender, std::int32_t, std::int32_t, const grids::TFieldRef& field,
+               const grids::TRecordRef&, grids::TEditStyle& style, bool&) {
+        if (field && field->DataType() == zeb::TZEBDataType::dtBoolean)
+          style = grids::TEditStyle::esCheckBox;
+      }});
+
   const char* captions[] = {kCaptionSelectAll, kCaptionSelectNone, kCaptionSetDefault};
   const char* names[] = {"acSelectAll", "acNotSelect", "acSetDefault"};
   const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::Key_A),
