@@ -242,11 +242,6 @@ std::vector<TVPQTypeNode> BuildTypeTree(const zeb::IZEBModel& model) {
   return tree;
 }
 
-std::string PropertyRowFilter(int level, std::int32_t id) {
-  if (level == 0) return "False";
-  return "ElementTypeID = " + zeb::QuoteText(std::to_string(id));
-}
-
 bool IsConditionCellReadOnly(const std::string& fieldName) {
   return fieldName.empty() || !base::SameText(fieldName, kFieldNeedCompare);
 }

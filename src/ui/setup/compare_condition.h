@@ -131,8 +131,6 @@ struct TVPQTypeNode {
 // The groups (not 0, 12, 13) in id order, each with its types that the takeoff product uses
 // (MXTUsedFlag), below 90 and not 74, 75, 77, 78, 79; a type's sub-types follow under it.
 std::vector<TVPQTypeNode> BuildTypeTree(const zeb::IZEBModel& model);
-// The filter of the rows a tree node shows: none for a group, its type for a type.
-std::string PropertyRowFilter(int level, std::int32_t id);
 // Only NeedCompare accepts input (letter case ignored); a cell without a field is read-only.
 bool IsConditionCellReadOnly(const std::string& fieldName);
 
