@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "base/dialogs.h"
+#include "base/file_utils.h"
 #include "base/str_utils.h"
 #include "compare/vpq_project.h"
 #include "compare/vpq_project_intf.h"
@@ -49,9 +50,13 @@ vpq::TVPQProject* ComparisonOf(orva::IORVABaseProject& project) {
   return comparison != nullptr ? comparison->GetImplementation() : nullptr;
 }
 
+// The icon of that name, taken from the program's image folder the first time it is asked.
 QIcon IconNamed(const std::string& name) {
   auto* icons = orva::ORVAIconsDM::IconsModule();
-  const int index = icons != nullptr ? icons->IndexOfIcon(name) : -1;
+  if (icons == nullptr || name.empty()) return QIcon();
+  int index = icons->IndexOfIcon(name);
+  if (index < 0)
+    index = icons->AddIcon(base::IncludeTrailingPathDelimiter(icons->IconFolder()) + name + ".png");
   return index >= 0 ? icons->Icon(index) : QIcon();
 }
 
