@@ -31,6 +31,14 @@ bool Flag(const zeb::IZEBRecord& row, const char* field) {
   return row.HasField(field) && !row.IsNull(field) && row.GetAsBoolean(field);
 }
 
+// Writes a visibility only when it changes, so that an open that changes nothing leaves the
+// model without a pending change. Answers whether it wrote.
+bool SetVisible(zeb::IZEBRecord& row, bool value) {
+  if (!row.IsNull(kFieldVisibleFlag) && row.GetAsBoolean(kFieldVisibleFlag) == value) return false;
+  row.SetAsBoolean(kFieldVisibleFlag, value);
+  return true;
+}
+
 }  // namespace
 
 namespace TORVAPQComparePopMenu {
@@ -168,8 +176,7 @@ void ApplyBidModeVisibility(zeb::IZEBModel& model, std::int32_t bidMode) {
   if (!rows || !rows->HasField(kFieldVisibleFlag)) return;
   auto list = rows->Select("(Code = " + zeb::QuoteText(first) + ") or (Code = " +
                            zeb::QuoteText(second) + ")");
-  for (int i = 0; list && i < list->Count(); ++i)
-    list->Item(i)->SetAsBoolean(kFieldVisibleFlag, false);
+  for (int i = 0; list && i < list->Count(); ++i) SetVisible(*list->Item(i), false);
 }
 
 void ApplySchemaVisibility(zeb::IZEBModel& model, const zeb::IZEBModel& auditModel) {
@@ -183,17 +190,20 @@ void ApplySchemaVisibility(zeb::IZEBModel& model, const zeb::IZEBModel& auditMod
     if (!row) continue;
     auto defs = field->ExtPropDefs();
     auto attribute = defs ? defs->Find(kFieldVisibleFlag) : nullptr;
-    row->SetAsBoolean(kFieldVisibleFlag,
-                      attribute == nullptr || base::SameText(attribute->GetValue(), "True"));
+    SetVisible(*row, attribute == nullptr || base::SameText(attribute->GetValue(), "True"));
   }
 }
 
 void LoadProjInfoConditions(zeb::IZEBModel& model, const zeb::IZEBModel* auditModel,
                             std::int32_t bidMode) {
+  // What the open changed is dropped from undo; a change pending from before stays pending.
   struct TDrop {
     zeb::IZEBModel& Model;
-    ~TDrop() { Model.TakePendingCommand(); }
-  } drop{model};
+    bool Pending;
+    ~TDrop() {
+      if (!Pending) Model.TakePendingCommand();
+    }
+  } drop{model, model.HasPendingChanges()};
   ApplyBidModeVisibility(model, bidMode);
   if (auditModel != nullptr) ApplySchemaVisibility(model, *auditModel);
 }
