@@ -19,6 +19,17 @@ class IZEBModel;
 
 namespace mxt {
 
+// The rule whose library an older project is upgraded to: ProjInfo.NormCalcRule of record 0
+// when it names a rule (not null, above 0), else BillCalcRule; -1 when neither does.
+int CalcRuleTemplateID(const zeb::IZEBModel& project);
+// The file name of a rule's template, "<ruleId>.zeb" (also its member name in an archive of
+// templates).
+std::string CalcRuleTemplateName(int ruleId);
+// The shipped template of a rule: dataFolder + "CalcRules/<ruleId>.zeb", dataFolder defaulting
+// to the program's "data/" folder (start-up installs the same files into the common data
+// folder). Empty when there is no such file.
+std::string FindCalcRuleTemplate(int ruleId, const std::string& dataFolder = "");
+
 class TMXTProjectUpgrader {
  public:
   // fromVersion: the project's data version before the upgrade (for example 9014).
@@ -41,6 +52,8 @@ class TMXTProjectUpgrader {
   // The parts of RefreshDictionaries.
   void RenumberTypeDict();
   void CarryOverCalcRuleChoice(const std::string& library);
+  // A setting keeps the project's value where its definition equals the template's and the
+  // schema difference (when applied by this upgrader) did not name it.
   void CarryOverCalcSettings(const std::string& library);
   void RefreshMaterialDict();
   // Deletes every project record of the table; nothing when either model lacks it.
