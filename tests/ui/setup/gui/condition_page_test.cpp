@@ -252,6 +252,56 @@ TEST(ConditionRegistry, RepeatedFactoryOrIdKeepsTheFirstEntry) {
   EXPECT_EQ(kept.Factory, first.Factory);
 }
 
+// A module that is only a blank frame, for the page's choice of its first module.
+class TBlankFactory : public IVPQConditionModuleFactory {
+ public:
+  std::shared_ptr<IVPQConditionModuleUI> CreateModule(
+      QWidget* owner, std::shared_ptr<orva::IORVABaseProject>, orva::TORVAToolbarConfig*) override {
+    struct TModule : IVPQConditionModuleUI {
+      explicit TModule(QWidget* owner) : Control(new QWidget(owner)) {}
+      ~TModule() override { delete Control.data(); }
+      void Init() override {}
+      bool CanClose() override { return true; }
+      void Deactivate() override {}
+      void Activate() override {}
+      void AfterActivate() override {}
+      void SetActive(bool) override {}
+      void Refresh() override {}
+      QWidget* GetControl() override { return Control; }
+      int GetLayoutID() override { return 0; }
+      void AfterUndoRedo() override {}
+      QPointer<QWidget> Control;
+    };
+    return std::make_shared<TModule>(owner);
+  }
+};
+
+TEST(ConditionPageStart, TheLastDefaultEntryIsShownFirstAndNoneLeavesThePageEmpty) {
+  orva::test::TGuiSandbox sandbox;
+  auto& registry = orva::ORVARegistries::CompareConditionModules();
+  const auto saved = registry.Entries();
+  struct TCase {
+    std::vector<bool> Defaults;
+    int Shown;  // module id, -1 for none
+  };
+  for (const TCase& c : {TCase{{false, false, false}, -1}, TCase{{true, false, true}, 3},
+                         TCase{{false, true, false}, 2}}) {
+    registry.Clear();
+    for (int i = 0; i < 3; ++i)
+      VPQCompareContidionFrm::RegisterModule(i + 1, "模块" + std::to_string(i + 1),
+                                             std::make_shared<TBlankFactory>(), c.Defaults[i]);
+    QWidget owner;
+    TVPQCompareConditionForm page(&owner, nullptr, nullptr);
+    EXPECT_EQ(page.CurrentModuleID(), c.Shown);
+    EXPECT_EQ(page.CreatedModuleCount(), c.Shown < 0 ? 0 : 1);
+    // Choosing a node makes its module.
+    EXPECT_TRUE(page.SelectModule(1));
+    EXPECT_EQ(page.CurrentModuleID(), 2);
+  }
+  registry.Clear();
+  for (const auto& entry : saved) registry.Register(entry.ID, entry.Caption, entry.Flag, entry.Factory);
+}
+
 TEST(OtherOptions, TickWritesTheUserSettingAtOnceAndOffersNoDefaults) {
   orva::test::TGuiSandbox sandbox;
   // The shipped user settings model, as the dialog gets it.
