@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -144,6 +146,18 @@ TEST_F(ConditionPage, BulkActionsAreOneUndoableStepEach) {
   }
   Choose(kFloorConditionID);
   Shoot("condition_floor.png");
+  // A right click on the grid offers the three actions.
+  grids::TMirokViewGrid& grid = Frame(kFloorConditionID)->Grid()->InnerGrid();
+  auto* menu = Frame(kFloorConditionID)->findChild<QMenu*>("pmSelect");
+  ASSERT_NE(menu, nullptr);
+  const QPoint at = grid.CellRect(1, 1).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(grid.viewport(), &event);
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+  QStringList captions;
+  for (QAction* action : menu->actions()) captions << action->text();
+  EXPECT_EQ(captions, (QStringList{"全部选择", "全部取消", "恢复默认"}));
 }
 
 TEST_F(ConditionPage, ItemAndGroupTicksFollowEachOtherInTheGrid) {
