@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -36,8 +36,8 @@
 #include "app/program_wiring.h"
 #include "base/dialogs.h"
 #include "base/format.h"
-#include "compare/gui/compare_calc_form.h"
 #include "compare/compare_data_pool.h"
+#include "compare/gui/compare_calc_form.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
@@ -700,7 +700,6 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   EXPECT_TRUE(finerThanShown) << "the workbook holds the rounded figures";
 }
 
-
 // The reasons module 104 gives each element of a type: its own and its drawn rows'.
 std::map<std::string, std::set<std::string>> ElementReasons(TVPQCompareResultPage& page,
                                                             const std::string& type) {
@@ -709,7 +708,11 @@ std::map<std::string, std::set<std::string>> ElementReasons(TVPQCompareResultPag
   QApplication::processEvents();
   auto* module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(page.FindModule(104).get());
   if (module == nullptr) return byName;
-  module->GetControl()->findChild<QGroupBox*>("rgSumType")->findChildren<QRadioButton*>().at(1)->click();
+  module->GetControl()
+      ->findChild<QGroupBox*>("rgSumType")
+      ->findChildren<QRadioButton*>()
+      .at(1)
+      ->click();
   auto* table = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
   if (table == nullptr) return byName;
   TVPQEntReportQtyGridFrame& ent = *table->Frame();

@@ -222,9 +222,11 @@ void MakeOlderComparison(zeb::IZEBModel& model, const std::string& version) {
   // values that build left empty.
   auto conditions = model.FindTable("Business", "ElementPropertyCompareCondition");
   if (conditions->Count() == 0)
-    add("Business.ElementPropertyCompareCondition",
-        {{"ElementTypeID", "0"}, {"Name", "厚度"}, {"Code", "Thickness"}, {"IsDefault", true},
-         {"NeedCompare", true}});
+    add("Business.ElementPropertyCompareCondition", {{"ElementTypeID", "0"},
+                                                     {"Name", "厚度"},
+                                                     {"Code", "Thickness"},
+                                                     {"IsDefault", true},
+                                                     {"NeedCompare", true}});
   auto last = conditions->Item(conditions->Count() - 1);
   last->SetNull("Description");
   last->SetNull("OrderNum");

@@ -83,8 +83,7 @@ TRecords ItemsOf(const zeb::IZEBRecord& group, const std::string& itemTable) {
   if (!rows) return items;
   for (int i = 0; i < rows->Count(); ++i) {
     auto row = rows->Item(i);
-    if (!row->IsNull(kFieldPID) && row->GetAsInteger(kFieldPID) == group.ID())
-      items.push_back(row);
+    if (!row->IsNull(kFieldPID) && row->GetAsInteger(kFieldPID) == group.ID()) items.push_back(row);
   }
   return items;
 }
@@ -163,7 +162,9 @@ std::string FormatLongTime(const TFormatSettings& settings, base::TDateTime valu
 void RunLoggedChange(orva::IORVABaseProject& project, const std::function<void()>& change) {
   struct TLog {
     orva::IORVABaseProject& Project;
-    ~TLog() { zeb::ZEBCommandLog::LogModelCommand(Project.GetModel(), Project.GetCommandLog(), "", ""); }
+    ~TLog() {
+      zeb::ZEBCommandLog::LogModelCommand(Project.GetModel(), Project.GetCommandLog(), "", "");
+    }
   } log{project};
   change();
 }
@@ -174,8 +175,8 @@ void ApplyBidModeVisibility(zeb::IZEBModel& model, std::int32_t bidMode) {
   if (first == nullptr) return;
   auto rows = model.FindTable("Business", kTableProjInfoConditions);
   if (!rows || !rows->HasField(kFieldVisibleFlag)) return;
-  auto list = rows->Select("(Code = " + zeb::QuoteText(first) + ") or (Code = " +
-                           zeb::QuoteText(second) + ")");
+  auto list = rows->Select("(Code = " + zeb::QuoteText(first) +
+                           ") or (Code = " + zeb::QuoteText(second) + ")");
   for (int i = 0; list && i < list->Count(); ++i) SetVisible(*list->Item(i), false);
 }
 
@@ -223,8 +224,10 @@ std::vector<TVPQTypeNode> BuildTypeTree(const zeb::IZEBModel& model) {
            type.GetAsInteger("ElementTypeID") < 90;
   };
   auto nodeOf = [](const zeb::IZEBRecord& type) {
-    return TVPQTypeNode{type.GetAsString("Description"), type.GetAsInteger("ElementTypeID"),
-                        base::ExtractFileNameOnly(type.GetAsString("ImageFile")), {}};
+    return TVPQTypeNode{type.GetAsString("Description"),
+                        type.GetAsInteger("ElementTypeID"),
+                        base::ExtractFileNameOnly(type.GetAsString("ImageFile")),
+                        {}};
   };
   std::vector<std::shared_ptr<zeb::IZEBRecord>> ordered;
   for (int g = 0; g < groups->Count(); ++g) ordered.push_back(groups->Item(g));
@@ -238,7 +241,8 @@ std::vector<TVPQTypeNode> BuildTypeTree(const zeb::IZEBModel& model) {
     for (int d = 0; d < details->Count(); ++d) {
       auto detail = details->Item(d);
       if (detail->GetAsInteger("ElementGroupID") != groupId) continue;
-      auto type = types->Locate("ElementTypeID", base::Variant(detail->GetAsInteger("ElementTypeID")));
+      auto type =
+          types->Locate("ElementTypeID", base::Variant(detail->GetAsInteger("ElementTypeID")));
       if (!type || !used(*type) || !accepted(*type)) continue;
       TVPQTypeNode child = nodeOf(*type);
       if (type->HasChildren())

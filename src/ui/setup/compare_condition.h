@@ -124,7 +124,7 @@ void LoadProjInfoConditions(zeb::IZEBModel& model, const zeb::IZEBModel* auditMo
 // One node of the property page's type tree: a group (level 0) or an element type.
 struct TVPQTypeNode {
   std::string Text;
-  std::int32_t ID = 0;  // ElementGroupID or ElementTypeID
+  std::int32_t ID = 0;    // ElementGroupID or ElementTypeID
   std::string ImageName;  // the icon name: the type's ImageFile without folder and extension
   std::vector<TVPQTypeNode> Children;
 };

@@ -75,10 +75,8 @@ TEST_F(TemplateConditions, BidModeHidesTheRulesAndLibrariesItHasNoUseFor) {
     std::int32_t Mode;
     std::set<std::string> Hidden;
   };
-  const TCase cases[] = {{1, {"NormCalcRule", "NormDBID"}},
-                         {2, {"BillCalcRule", "BQDBID"}},
-                         {0, {}},
-                         {3, {}}};
+  const TCase cases[] = {
+      {1, {"NormCalcRule", "NormDBID"}}, {2, {"BillCalcRule", "BQDBID"}}, {0, {}}, {3, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Mode);
     Model = TVPQNewProject::NewComparisonModel();
@@ -146,8 +144,7 @@ TEST_F(TemplateConditions, GroupIsTickedExactlyWhenAllItsItemsAre) {
   // Unticking one item unticks the group.
   auto edit = [](const std::shared_ptr<zeb::IZEBRecord>& item, bool to) {
     TORVAPQCompareTree::UpdateGroupFromItem(
-        !to, [&] { item->SetAsBoolean(kFieldNeedCompare, true); }, *item,
-        kTableProjInfoConditions);
+        !to, [&] { item->SetAsBoolean(kFieldNeedCompare, true); }, *item, kTableProjInfoConditions);
     item->SetAsBoolean(kFieldNeedCompare, to);  // the grid's own write
   };
   edit(rule, false);

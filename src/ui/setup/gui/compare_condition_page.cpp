@@ -261,8 +261,7 @@ std::shared_ptr<orva::IORVAProjectModuleUI> TVPQCompareConditionFormFactory::Cre
     QWidget* ownerForm, int /*moduleId*/, orva::TORVAToolbarConfig* toolbarConfig,
     orva::IORVAProgressBarIntf* /*progress*/, orva::IORVAMenuService* /*menuService*/,
     std::shared_ptr<orva::IORVABaseProject> project) {
-  return std::make_shared<TVPQCompareConditionForm>(ownerForm, std::move(project),
-                                                    toolbarConfig);
+  return std::make_shared<TVPQCompareConditionForm>(ownerForm, std::move(project), toolbarConfig);
 }
 
 }  // namespace setup

@@ -116,9 +116,7 @@ TVPQConditionGridFrame::TVPQConditionGridFrame(QWidget* owner,
     icons->AssignActionImages({FActions[0], FActions[1], FActions[2]});
   FGrid->InnerGrid().setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(&FGrid->InnerGrid(), &QWidget::customContextMenuRequested, this,
-                   [this](const QPoint& at) {
-                     FPopup->popup(FGrid->InnerGrid().mapToGlobal(at));
-                   });
+                   [this](const QPoint& at) { FPopup->popup(FGrid->InnerGrid().mapToGlobal(at)); });
 }
 
 TVPQConditionGridFrame::~TVPQConditionGridFrame() {
@@ -272,8 +270,7 @@ TVPQPropertyCompareConditionFrame::TVPQPropertyCompareConditionFrame(
   auto* expandMenu = new QMenu(this);
   expandMenu->setObjectName("pmExpand");
   QAction* expand = expandMenu->addAction(IconNamed("Expand"), orva::ToQ(kCaptionExpandAll));
-  QAction* collapse =
-      expandMenu->addAction(IconNamed("Collapse"), orva::ToQ(kCaptionCollapseAll));
+  QAction* collapse = expandMenu->addAction(IconNamed("Collapse"), orva::ToQ(kCaptionCollapseAll));
   QObject::connect(expand, &QAction::triggered, this, [this] { ExpandAll(); });
   QObject::connect(collapse, &QAction::triggered, this, [this] { CollapseAll(); });
   QObject::connect(FTree, &QWidget::customContextMenuRequested, this,
@@ -309,7 +306,8 @@ void TVPQPropertyCompareConditionFrame::BuildTree() {
   auto model = FProject->GetModel();
   FTree->setUpdatesEnabled(false);
   FTree->clear();
-  const std::vector<TVPQTypeNode> nodes = model ? BuildTypeTree(*model) : std::vector<TVPQTypeNode>();
+  const std::vector<TVPQTypeNode> nodes =
+      model ? BuildTypeTree(*model) : std::vector<TVPQTypeNode>();
   std::function<void(QTreeWidgetItem*, const TVPQTypeNode&)> addChildren =
       [&](QTreeWidgetItem* parent, const TVPQTypeNode& node) {
         for (const auto& child : node.Children) {
@@ -342,9 +340,11 @@ void TVPQPropertyCompareConditionFrame::ShowRows(bool all, std::int32_t typeId) 
   auto rows = model ? model->FindTable(kBusiness, kTablePropertyConditions) : nullptr;
   if (!rows) return;
   const std::string id = std::to_string(typeId);
-  FView = all ? rows->View("", nullptr, "OrderNum")
-              : rows->View("", [id](zeb::IZEBRecord& row) { return row.GetAsString("ElementTypeID") == id; },
-                           "OrderNum");
+  FView =
+      all ? rows->View("", nullptr, "OrderNum")
+          : rows->View(
+                "", [id](zeb::IZEBRecord& row) { return row.GetAsString("ElementTypeID") == id; },
+                "OrderNum");
   FRows->SetView(FView);
   Grid()->SetActive(true);
   RefreshGrid();
@@ -368,7 +368,7 @@ void TVPQPropertyCompareConditionFrame::NodeChanged(QTreeWidgetItem* current) {
 
 QTreeWidgetItem* TVPQPropertyCompareConditionFrame::FindNode(std::int32_t id, int level) const {
   std::function<QTreeWidgetItem*(QTreeWidgetItem*, int)> find = [&](QTreeWidgetItem* item,
-                                                                   int depth) -> QTreeWidgetItem* {
+                                                                    int depth) -> QTreeWidgetItem* {
     if (depth == level && item->data(0, Qt::UserRole).toInt() == id) return item;
     for (int i = 0; i < item->childCount(); ++i)
       if (auto* found = find(item->child(i), depth + 1)) return found;
@@ -403,7 +403,8 @@ void TVPQPropertyCompareConditionFrame::ResetAllTypes() {
   for (int i = 0; i < table->Count(); ++i) rows.push_back(table->Item(i));
   try {
     TGridUpdate update(Grid());
-    RunLoggedChange(*FProject, [&] { TORVAPQComparePopMenu::ResetNeedCompareOfLists(rows, nullptr); });
+    RunLoggedChange(*FProject,
+                    [&] { TORVAPQComparePopMenu::ResetNeedCompareOfLists(rows, nullptr); });
   } catch (const std::exception& error) {
     base::ShowPrompt(error.what());
   }

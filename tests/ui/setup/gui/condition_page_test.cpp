@@ -16,13 +16,13 @@
 
 #include "engine/command.h"
 #include "framework/gui/module_registry.h"
-#include "framework/sys_model_manager.h"
 #include "framework/gui/options_dialog.h"
+#include "framework/sys_model_manager.h"
+#include "model/core/takeoff_fixture.h"
 #include "platform/command_log.h"
 #include "ui/grids/gui/bound_controls.h"
 #include "ui/grids/gui/db_grid.h"
 #include "ui/grids/gui/view_grid.h"
-#include "model/core/takeoff_fixture.h"
 #include "ui/results/gui/sample_project_fixture.h"
 #include "ui/setup/compare_condition.h"
 #include "ui/setup/gui/compare_condition_page.h"
@@ -123,15 +123,17 @@ TEST_F(ConditionPage, BulkActionsAreOneUndoableStepEach) {
     int Module;
     std::vector<const char*> Tables;
   };
-  for (const TCase& c : {TCase{kProjInfoConditionID, {kTableProjInfoConditions, kTableProjInfoGroups}},
-                         TCase{kFloorConditionID, {kTableFloorConditions}}}) {
+  for (const TCase& c :
+       {TCase{kProjInfoConditionID, {kTableProjInfoConditions, kTableProjInfoGroups}},
+        TCase{kFloorConditionID, {kTableFloorConditions}}}) {
     SCOPED_TRACE(c.Module);
     ASSERT_TRUE(Choose(c.Module));
     TVPQConditionGridFrame* frame = Frame(c.Module);
     ASSERT_NE(frame, nullptr);
     frame->Action(TVPQBulkAction::baSelectNone)->trigger();
     for (const char* table : c.Tables)
-      for (const auto& [code, tick] : Column(table, kFieldNeedCompare, "ID")) EXPECT_FALSE(tick) << code;
+      for (const auto& [code, tick] : Column(table, kFieldNeedCompare, "ID"))
+        EXPECT_FALSE(tick) << code;
     std::map<std::string, Ticks> before;
     for (const char* table : c.Tables) before[table] = Column(table, kFieldNeedCompare, "ID");
     frame->Action(TVPQBulkAction::baSetDefault)->trigger();
@@ -139,10 +141,12 @@ TEST_F(ConditionPage, BulkActionsAreOneUndoableStepEach) {
       EXPECT_EQ(Column(table, kFieldNeedCompare, "ID"), Column(table, kFieldIsDefault, "ID"));
     if (c.Module == kProjInfoConditionID) Shoot("condition_projinfo.png");
     Undo();
-    for (const char* table : c.Tables) EXPECT_EQ(Column(table, kFieldNeedCompare, "ID"), before[table]);
+    for (const char* table : c.Tables)
+      EXPECT_EQ(Column(table, kFieldNeedCompare, "ID"), before[table]);
     frame->Action(TVPQBulkAction::baSelectAll)->trigger();
     for (const char* table : c.Tables)
-      for (const auto& [code, tick] : Column(table, kFieldNeedCompare, "ID")) EXPECT_TRUE(tick) << code;
+      for (const auto& [code, tick] : Column(table, kFieldNeedCompare, "ID"))
+        EXPECT_TRUE(tick) << code;
   }
   Choose(kFloorConditionID);
   Shoot("condition_floor.png");
@@ -208,7 +212,8 @@ TEST_F(ConditionPage, PropertyModuleShowsTypesAndChangesOnlyTheShownRows) {
   EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
   EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
   EXPECT_EQ(static_cast<int>(frame->ShownRows().size()), table->Count());
-  for (std::int32_t type : {74, 75, 77, 78, 79}) EXPECT_EQ(frame->FindNode(type, 1), nullptr) << type;
+  for (std::int32_t type : {74, 75, 77, 78, 79})
+    EXPECT_EQ(frame->FindNode(type, 1), nullptr) << type;
 
   // A group shows nothing; the wall type its rows in OrderNum order.
   tree->setCurrentItem(tree->topLevelItem(0));
@@ -256,10 +261,10 @@ TEST(ConditionRegistry, RepeatedFactoryOrIdKeepsTheFirstEntry) {
   auto other = std::make_shared<TORVAFloorCompareConditionModuleFactory>();
   EXPECT_EQ(VPQCompareContidionFrm::RegisterModule(kFloorConditionID, "别的", other, true),
             registry.IndexOfID(kFloorConditionID));
-  EXPECT_EQ(VPQCompareContidionFrm::RegisterModule(
-                555, "别的", std::dynamic_pointer_cast<IVPQConditionModuleFactory>(first.Factory),
-                false),
-            registry.IndexOfID(kFloorConditionID));
+  EXPECT_EQ(
+      VPQCompareContidionFrm::RegisterModule(
+          555, "别的", std::dynamic_pointer_cast<IVPQConditionModuleFactory>(first.Factory), false),
+      registry.IndexOfID(kFloorConditionID));
   EXPECT_EQ(registry.Count(), count);
   const auto kept = registry.Item(registry.IndexOfID(kFloorConditionID));
   EXPECT_EQ(kept.Caption, "楼层设置");
@@ -269,8 +274,9 @@ TEST(ConditionRegistry, RepeatedFactoryOrIdKeepsTheFirstEntry) {
 // A module that is only a blank frame, for the page's choice of its first module.
 class TBlankFactory : public IVPQConditionModuleFactory {
  public:
-  std::shared_ptr<IVPQConditionModuleUI> CreateModule(
-      QWidget* owner, std::shared_ptr<orva::IORVABaseProject>, orva::TORVAToolbarConfig*) override {
+  std::shared_ptr<IVPQConditionModuleUI> CreateModule(QWidget* owner,
+                                                      std::shared_ptr<orva::IORVABaseProject>,
+                                                      orva::TORVAToolbarConfig*) override {
     struct TModule : IVPQConditionModuleUI {
       explicit TModule(QWidget* owner) : Control(new QWidget(owner)) {}
       ~TModule() override { delete Control.data(); }
@@ -313,7 +319,8 @@ TEST(ConditionPageStart, TheLastDefaultEntryIsShownFirstAndNoneLeavesThePageEmpt
     EXPECT_EQ(page.CurrentModuleID(), 2);
   }
   registry.Clear();
-  for (const auto& entry : saved) registry.Register(entry.ID, entry.Caption, entry.Flag, entry.Factory);
+  for (const auto& entry : saved)
+    registry.Register(entry.ID, entry.Caption, entry.Flag, entry.Factory);
 }
 
 TEST(OtherOptions, TickWritesTheUserSettingAtOnceAndOffersNoDefaults) {
