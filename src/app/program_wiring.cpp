@@ -26,6 +26,7 @@
 #ifdef TAVELORIX_SETUP_FORMS
 #include "compare/run_entry.h"
 #include "ui/setup/gui/calc_qty_form.h"
+#include "ui/setup/gui/compare_condition_page.h"
 #include "ui/setup/gui/setup_forms.h"
 #endif
 #ifdef TAVELORIX_GRIDS_GUI
@@ -89,6 +90,11 @@ void InstallProgramWiring() {
     orva::KVT::SetReportPageFactory(
         std::make_shared<report::gui::TVPQReportPreviewFormFactory>(std::move(services)));
   }
+#endif
+#ifdef TAVELORIX_SETUP_FORMS
+  // "对比条件" before the result page, so that the pages keep their order; its modules and
+  // the options panel "其它".
+  setup::RegisterConditionPage();
 #endif
 #ifdef TAVELORIX_RESULTS
   vpq::VPQResultPage::RegisterFactories();

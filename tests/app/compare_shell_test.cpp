@@ -97,7 +97,9 @@ TEST(CompareShell, ResultToolbarKeepsItsPlaceAcrossRestarts) {
     if (start == 0) {
       const std::string copy = box / "Copy.KVT";
       std::filesystem::copy_file(kvt, copy);
-      ASSERT_TRUE(form->WizardServer().OpenProject(copy));
+      // The sample took its property conditions at its open; it is not saved.
+      box.Dialogs().QueueAnswer(base::kMrNo);
+      ASSERT_TRUE(form->WizardServer().OpenProject(copy)) << box.Dialogs().Texts().size();
       QApplication::processEvents();
       result = form->findChild<QToolBar*>("tbCompareResult");
       ASSERT_NE(result, nullptr);
@@ -113,6 +115,7 @@ TEST(CompareShell, ResultToolbarKeepsItsPlaceAcrossRestarts) {
       QApplication::processEvents();
       EXPECT_EQ(result->isVisible(), shown) << caption;
     }
+    box.Dialogs().QueueAnswer(base::kMrNo);  // the conditions taken at the open stay unsaved
     ASSERT_TRUE(form->close());
     QApplication::processEvents();
     // What the program's next start finds: the saved settings, registries made anew.

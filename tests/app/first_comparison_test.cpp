@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -35,8 +36,8 @@
 #include "app/program_wiring.h"
 #include "base/dialogs.h"
 #include "base/format.h"
-#include "compare/gui/compare_calc_form.h"
 #include "compare/compare_data_pool.h"
+#include "compare/gui/compare_calc_form.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
@@ -55,6 +56,7 @@
 #include "report/gui/report_preview_page.h"
 #include "report/gui/report_space.h"
 #include "report/workbook.h"
+#include "ui/grids/gui/db_grid.h"
 #include "ui/grids/gui/record_grid.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/record_grid.h"
@@ -68,7 +70,10 @@
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/select_qty_form.h"
 #include "ui/results/mark_color.h"
+#include "ui/setup/compare_condition.h"
 #include "ui/setup/gui/calc_qty_form.h"
+#include "ui/setup/gui/compare_condition_page.h"
+#include "ui/setup/gui/condition_modules.h"
 #include "ui/setup/gui/floor_match_form.h"
 #include "ui/setup/gui/new_proj_form.h"
 
@@ -693,6 +698,164 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     ++next;
   }
   EXPECT_TRUE(finerThanShown) << "the workbook holds the rounded figures";
+}
+
+// The reasons module 104 gives each element of a type: its own and its drawn rows'.
+std::map<std::string, std::set<std::string>> ElementReasons(TVPQCompareResultPage& page,
+                                                            const std::string& type) {
+  std::map<std::string, std::set<std::string>> byName;
+  if (!page.SelectModule(4)) return byName;
+  QApplication::processEvents();
+  auto* module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(page.FindModule(104).get());
+  if (module == nullptr) return byName;
+  module->GetControl()
+      ->findChild<QGroupBox*>("rgSumType")
+      ->findChildren<QRadioButton*>()
+      .at(1)
+      ->click();
+  auto* table = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
+  if (table == nullptr) return byName;
+  TVPQEntReportQtyGridFrame& ent = *table->Frame();
+  ent.ChangeToEntType(type);
+  ent.ExpandTo(3);
+  auto& provider = ent.Table().GetProvider();
+  std::string element;
+  for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount(); ++row) {
+    const TVPQGridLevel level = provider.GetRowLevel(row);
+    if (level == TVPQGridLevel::glElement)
+      element = ElementName(ent.Table().QueryCellValue(kCaptionA, row));
+    else if (level != TVPQGridLevel::glEDO)
+      continue;
+    const std::string reason = ent.Table().QueryCellValue(kReason, row);
+    if (!reason.empty()) byName[element].insert(reason);
+  }
+  return byName;
+}
+
+TEST_F(FirstComparison, CompareConditionsDecideWhatTheNextRunWeighs) {
+  // ---- 新建 from the two sample files ----
+  AnswerFileDialogs({A, B});
+  WhenShown<orva::TORVAAppWizardForm>([&](orva::TORVAAppWizardForm& wizard) {
+    WhenShown<setup::TVPQNewProjForm>([&](setup::TVPQNewProjForm& form) {
+      form.BtnOpenA()->click();
+      form.BtnOpenB()->click();
+      form.BtnFinish()->click();
+    });
+    wizard.Action("acNewWizard")->trigger();
+  });
+  orva::KVT::StartUp("/opt/kvt/tavelorix-kvt");
+  orva::TORVAMainForm* shell = orva::KVT::MainForm();
+  ASSERT_NE(shell, nullptr);
+  shell->resize(1400, 860);
+  shell->show();
+  QApplication::processEvents();
+  auto* project = dynamic_cast<TVPQProject*>(shell->Logic().Project().get());
+  ASSERT_NE(project, nullptr) << (Prompts().empty() ? "" : Prompts().back());
+
+  // ---- 对比条件 opens on 工程信息; opening it leaves nothing new to undo ----
+  const auto undoBefore = shell->Logic().UndoCaptions(5);
+  const bool modifiedBefore = project->IsModified();
+  ShowPage(*shell, "对比条件");
+  auto conditions = std::dynamic_pointer_cast<setup::TVPQCompareConditionForm>(
+      shell->ProjectForm()->GetCurrentModule());
+  ASSERT_TRUE(conditions) << "对比条件 is still the empty page";
+  EXPECT_EQ(conditions->CurrentModuleID(), setup::kProjInfoConditionID);
+  EXPECT_EQ(conditions->StatusLabel()->text().toStdString(), "审核工程:[A]; 送审工程:[B]");
+  Shoot(*shell, "21_conditions_project_information");
+
+  // ---- 属性设置: the wall type's Thickness unticked in the grid, as the user clicks it ----
+  QTreeWidget* modules = conditions->Tree();
+  modules->setCurrentItem(modules->topLevelItem(2));
+  QApplication::processEvents();
+  ASSERT_EQ(conditions->CurrentModuleID(), setup::kPropertyConditionID);
+  EXPECT_EQ(shell->Logic().UndoCaptions(5), undoBefore);
+  EXPECT_EQ(project->IsModified(), modifiedBefore);
+  auto module = std::dynamic_pointer_cast<setup::TVPQConditionModule>(
+      conditions->FindModule(setup::kPropertyConditionID));
+  ASSERT_TRUE(module);
+  auto* frame = dynamic_cast<setup::TVPQPropertyCompareConditionFrame*>(module->Frame());
+  ASSERT_NE(frame, nullptr);
+  QTreeWidgetItem* wall = frame->FindNode(0, 1);
+  ASSERT_NE(wall, nullptr);
+  frame->Tree()->setCurrentItem(wall);
+  QApplication::processEvents();
+  auto thickness = project->GetModel()
+                       ->FindTable("Business", setup::kTablePropertyConditions)
+                       ->LocateByFilter("ElementTypeID = '0' and Code = 'Thickness'");
+  ASSERT_TRUE(thickness) << "no condition row for the wall's thickness";
+  ASSERT_TRUE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  grids::TMirokViewGrid& grid = frame->Grid()->InnerGrid();
+  std::int32_t row = -1;
+  for (std::int32_t r = 0; r < grid.RowCount() && row < 0; ++r) {
+    auto record = frame->Grid()->DBGrid().GetRowRecord(r);
+    if (record && record->IsSame(*thickness)) row = r;
+  }
+  ASSERT_GT(row, 0);
+  // Clicks on the tick: the first makes the cell current, the second opens its check box.
+  const auto clickTick = [&] {
+    grid.HideEditor();
+    ClickRow(grid, 0, row);
+    ClickRow(grid, 1, row);
+    ClickRow(grid, 1, row);
+    auto* box = grid.Editor() ? qobject_cast<QCheckBox*>(grid.Editor()) : nullptr;
+    ASSERT_NE(box, nullptr) << "the cell did not open its check box";
+    box->click();
+    QApplication::processEvents();
+  };
+  clickTick();
+  EXPECT_FALSE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  EXPECT_EQ(shell->Logic().UndoCaptions(1), Strings{setup::kCaptionUndoEdit});
+  // One undo brings the tick back, on screen too; redo takes it away again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell->Action("acUndo")->isEnabled(); }, 3000));
+  shell->Action("acUndo")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  EXPECT_EQ(frame->Grid()->DBGrid().GetCellText(1, row), "True");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell->Action("acRedo")->isEnabled(); }, 3000));
+  shell->Action("acRedo")->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  Shoot(*shell, "22_conditions_thickness_unticked");
+
+  // ---- 对比计算: the thicker wall is no longer explained by its properties ----
+  ShowPage(*shell, "对比结果");
+  auto page =
+      std::dynamic_pointer_cast<TVPQCompareResultPage>(shell->ProjectForm()->GetCurrentModule());
+  ASSERT_TRUE(page);
+  auto run = [&](bool first) {
+    Box.Dialogs().ClearRecords();
+    if (first) Box.Dialogs().QueueAnswer(base::kMrNo);  // "是否检查基准点"
+    bool ended = false;
+    WhenShown<setup::TVPQCalcQtyForm>([&](setup::TVPQCalcQtyForm& dialog) {
+      if (first) {
+        WhenShown<setup::TVPQFloorMatchForm>(
+            [](setup::TVPQFloorMatchForm& match) { match.BtnOK()->click(); });
+        dialog.BtnFloorMatch()->click();
+      }
+      dialog.BtnSelAll()->click();
+      PressOkWhenTheRunEnds(ended);
+      dialog.OkButton()->click();
+    });
+    page->CalcAction()->trigger();
+    QApplication::processEvents();
+    return ended;
+  };
+  ASSERT_TRUE(run(true));
+  auto walls = ElementReasons(*page, "墙");
+  Shoot(*shell, "23_thickness_not_compared");
+  ASSERT_TRUE(walls.count("Q-南1"));
+  EXPECT_FALSE(walls.at("Q-南1").count("属性"));
+
+  // ---- ticked again on 对比条件 (a run keeps no undo behind it), the next run names 属性 ----
+  ShowPage(*shell, "对比条件");
+  clickTick();
+  EXPECT_TRUE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  ShowPage(*shell, "对比结果");
+  ASSERT_TRUE(run(false));
+  walls = ElementReasons(*page, "墙");
+  Shoot(*shell, "24_thickness_compared_again");
+  ASSERT_TRUE(walls.count("Q-南1"));
+  EXPECT_TRUE(walls.at("Q-南1").count("属性"));
 }
 
 }  // namespace

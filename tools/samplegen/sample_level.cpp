@@ -217,12 +217,19 @@ void MakeOlderComparison(zeb::IZEBModel& model, const std::string& version) {
     rows->Append(row);
   };
   add("Business.HelpInfo", {{"SoftwareVersion", "2.0.0.226"}});
+  // A comparison saved by an older build holds the property conditions its first open filled
+  // (the sample comparison itself holds none until it is opened); its last row lacks the
+  // values that build left empty.
   auto conditions = model.FindTable("Business", "ElementPropertyCompareCondition");
-  if (conditions->Count() > 0) {
-    auto last = conditions->Item(conditions->Count() - 1);
-    last->SetNull("Description");
-    last->SetNull("OrderNum");
-  }
+  if (conditions->Count() == 0)
+    add("Business.ElementPropertyCompareCondition", {{"ElementTypeID", "0"},
+                                                     {"Name", "厚度"},
+                                                     {"Code", "Thickness"},
+                                                     {"IsDefault", true},
+                                                     {"NeedCompare", true}});
+  auto last = conditions->Item(conditions->Count() - 1);
+  last->SetNull("Description");
+  last->SetNull("OrderNum");
   add("VPQ.EntTypeRemark", {{"RemarkKey", "Sum.Ent.Type.0"},
                             {"RemarkValue", "汇总备注"},
                             {"ElementTypeName", "墙"},

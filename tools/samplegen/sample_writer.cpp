@@ -360,6 +360,11 @@ class TSchemaBuilder {
     FSchema.Fields().Add(TZEBFieldKind::fkNormalData, name, type);
     return *this;
   }
+  // The caption of the field added last (the property sheets' label).
+  TSchemaBuilder& Caption(const std::string& alias) {
+    FSchema.Fields().Item(FSchema.Fields().Count() - 1)->SetAlias(alias);
+    return *this;
+  }
   // A property field with the extended properties the property grids read.
   TSchemaBuilder& Prop(const TFieldInfo& info, int order) {
     auto field =
@@ -437,6 +442,7 @@ void CreateSchema(zeb::IZEBModel& model) {
       .Ref("ElementTypeID", "ElementTypeDict")
       .Ref("FloorID", "Floor")
       .Data("Description", kText)
+      .Caption("名称")
       .Ref("ElementPID", "Element")
       .Ref("ElementParamPID", "Element")
       .Data("UnitFlag", kBool)

@@ -115,9 +115,7 @@ void RegisterQtyCompareParts() {
 namespace VPQResultPage {
 
 void RegisterFactories() {
-  orva::ORVAProjectFrm::RegisterModule(
-      0, "对比条件",
-      std::make_shared<orva::TORVAEmptyPageFactory>("TVPQCompareConditionFormFactory"));
+  // Page 0 (对比条件) is the set-up forms', registered before this.
   orva::ORVAProjectFrm::RegisterModule(kResultPageID, kResultPageCaption,
                                        std::make_shared<TVPQCompareResultFormFactory>());
   // The modules in the order the page lists them.
