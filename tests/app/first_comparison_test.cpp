@@ -199,7 +199,12 @@ std::map<std::string, bool> SheetRows(grids::TZEBRecordGrid* grid) {
 void ClickRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
   grid.SetTopRow(row);
   QApplication::processEvents();
-  const QRect cell = grid.CellRect(col, row);
+  // On a loaded machine the grid may not be laid out yet when the row is chosen.
+  QRect cell;
+  QTest::qWaitFor([&] {
+    cell = grid.CellRect(col, row);
+    return !cell.isEmpty();
+  }, 5000);
   ASSERT_FALSE(cell.isEmpty());
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
   QApplication::processEvents();
