@@ -6,6 +6,7 @@
 #include "edit/command_logger.h"
 #include "framework/gui/main_form.h"
 #include "projects/detect_section.h"
+#include "projects/project_upgrader.h"
 #endif
 #ifdef TAVELORIX_REPORT_PAGE
 #include "compare/compare_data_pool.h"
@@ -45,6 +46,8 @@ void InstallProgramWiring() {
   // A damaged takeoff file is diagnosed (and a dangling reference repaired in the working copy
   // with the user's consent) instead of just failing to open.
   mxt::InstallDetectHooks();
+  // Sides of an older data level open upgraded in memory; their files stay as they are.
+  mxt::InstallUpgradeHooks();
   mxt::MXTCommandLogger::InstallWiringLogSource();
   // A refreshed source tells the open project form (quantities and views reload).
   vpq::TVPQProject::SetNotifyHook([](int message) {

@@ -26,6 +26,7 @@
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_common.h"
 #include "platform/model_stream.h"
+#include "platform/engine_loader.h"
 #include "platform/zeb_classes.h"
 
 namespace mxt {
@@ -62,8 +63,7 @@ std::string CatalogueFolder(TCatalogue& c) {
 // Loads one catalogue file and registers its databases; a missing file registers nothing.
 void LoadCatalogueFile(TCatalogue& c, const std::string& fileName) {
   if (!base::FileExists(fileName)) return;
-  std::shared_ptr<zeb::IZEBEngine> engine;
-  ::ZEBCreateEngine(&engine);
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
   auto model = engine->CreateModel(false);
   engine->GetLoader()->Load(fileName, *model);
   model->SetState(zeb::TZEBState::Ready);

@@ -49,7 +49,7 @@ class TMXTProjectUpgrader {
   // BillCalcRule) into a private temporary folder; answers whether path names it.
   static bool LocateTemplate(const zeb::IZEBModel& model, std::string& path);
   // Where the rule-library templates come from: a plain zip of "<RuleID>.zeb" members.
-  // Default: "CalcRules.cr" in the program's data folder; tests and start-up may set it.
+  // Default: "data/CalcRules.cr" beside the program; tests may set another.
   static std::string TemplateArchive();
   static void SetTemplateArchive(const std::string& path);
 

@@ -18,6 +18,7 @@
 #include "engine/table.h"
 #include "framework/project_file.h"
 #include "model/core/common_utils.h"
+#include "platform/engine_loader.h"
 #include "platform/zeb_classes.h"
 #include "projects/proj_version_log.h"
 #include "projects/project_upgrader.h"
@@ -61,7 +62,7 @@ std::string TMXTProjectUpgrader::TemplateArchive() {
   auto& setting = ArchiveSetting();
   std::lock_guard lock(setting.Lock);
   if (!setting.Path.empty()) return setting.Path;
-  return base::IncludeTrailingPathDelimiter(MXTCommonUtils::GetCommonDataPath()) + "CalcRules.cr";
+  return MXTCommonUtils::GetExePath() + "data/CalcRules.cr";
 }
 
 void TMXTProjectUpgrader::SetTemplateArchive(const std::string& path) {
@@ -119,8 +120,7 @@ bool TMXTProjectUpgrader::WriteBuildVersion(zeb::IZEBModel& model, const std::st
 }
 
 void TMXTProjectUpgrader::Upgrade(zeb::IZEBModel& model, const std::string& templatePath) {
-  std::shared_ptr<zeb::IZEBEngine> engine;
-  ::ZEBCreateEngine(&engine);
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
   auto templ = engine->CreateModel(false);
   engine->GetLoader()->Load(templatePath, *templ);
   FTemplate = std::move(templ);

@@ -24,6 +24,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_finish_elements.h"
+#include "platform/engine_loader.h"
 #include "platform/zeb_classes.h"
 #include "projects/proj_increment_log.h"
 #include "projects/proj_version_log.h"
@@ -192,8 +193,7 @@ std::string TMXTUpgradeProjectEdoLoaded::PackList() {
 
 void TMXTUpgradeProjectEdoLoaded::SaveAndPack() {
   if (FModelFile.empty() || FProjectFile.empty() || !FPacker) return;
-  std::shared_ptr<zeb::IZEBEngine> engine;
-  ::ZEBCreateEngine(&engine);
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
   engine->GetSaver()->Save(FModelFile, FModel);
   FPacker->ZipFileList(PackList(), FProjectFile);
 }
