@@ -11,22 +11,22 @@
 #include "base/stream.h"
 #include "base/variant.h"
 #include "engine/engine.h"
-#include "geom/polygon.h"
-#include "geom/solid_point.h"
-#include "geom/vector2d.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "geom/polygon.h"
+#include "geom/solid_point.h"
+#include "geom/vector2d.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/prop_schema.h"
 #include "model/core/prop_values_intf.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_common.h"
-#include "platform/model_stream.h"
 #include "platform/engine_loader.h"
+#include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
 
 namespace mxt {
@@ -284,8 +284,9 @@ base::Variant BytesBlob(const std::string& bytes) {
 }
 
 // Rewrites the GeoData of each row through convert; null or empty blobs stay.
-void ConvertGeoData(const TMXTRecordPtrs& rows,
-                    const std::function<std::string(const std::string&, zeb::IZEBRecord&)>& convert) {
+void ConvertGeoData(
+    const TMXTRecordPtrs& rows,
+    const std::function<std::string(const std::string&, zeb::IZEBRecord&)>& convert) {
   for (const auto& row : rows) {
     if (!row->HasField("GeoData") || row->IsNull("GeoData")) continue;
     const std::string bytes = BlobBytes(row->GetValue("GeoData"));
@@ -338,12 +339,9 @@ TMXTRecordPtr TMXTEdoPropStreamUpgrader::LayoutRecord(const std::string& layouts
   return table->NewRecord();
 }
 
-void TMXTEdoPropStreamUpgrader::UpgradeType(zeb::IZEBModel& model, int typeID,
-                                            const std::string& typeName,
-                                            const std::string& oldLayouts,
-                                            const std::string& newLayouts,
-                                            const TConversion& conversion, TRows rows,
-                                            bool readOld) {
+void TMXTEdoPropStreamUpgrader::UpgradeType(
+    zeb::IZEBModel& model, int typeID, const std::string& typeName, const std::string& oldLayouts,
+    const std::string& newLayouts, const TConversion& conversion, TRows rows, bool readOld) {
   const std::string code = typeName.empty() ? CodeOfType(model, typeID) : typeName;
   if (code.empty()) return;
   auto newRecord = LayoutRecord(newLayouts, code);
@@ -353,8 +351,7 @@ void TMXTEdoPropStreamUpgrader::UpgradeType(zeb::IZEBModel& model, int typeID,
               readOld ? oldRecord.get() : nullptr, *newRecord, conversion);
 }
 
-void TMXTEdoPropStreamUpgrader::ConvertRows(const TMXTRecordPtrs& rows,
-                                            zeb::IZEBRecord* oldRecord,
+void TMXTEdoPropStreamUpgrader::ConvertRows(const TMXTRecordPtrs& rows, zeb::IZEBRecord* oldRecord,
                                             zeb::IZEBRecord& newRecord,
                                             const TConversion& conversion) {
   for (const auto& row : rows) ConvertEdo(*row, oldRecord, conversion, newRecord);
@@ -377,16 +374,14 @@ void TMXTEdoPropStreamUpgrader::ConvertEdo(zeb::IZEBRecord& row, zeb::IZEBRecord
   WritePropData(row, newRecord);
 }
 
-void TMXTEdoPropStreamUpgrader::ReadPropData(const zeb::IZEBRecord& row,
-                                             zeb::IZEBRecord& record) {
+void TMXTEdoPropStreamUpgrader::ReadPropData(const zeb::IZEBRecord& row, zeb::IZEBRecord& record) {
   base::TMemoryStream stream;
   MXTCommonUtils::BlobToStream(row.GetValue("PropData"), stream);
   stream.SetPosition(0);
   zeb::TZEBRecordStreamBuilder::ReadFields(stream, record, true);
 }
 
-void TMXTEdoPropStreamUpgrader::WritePropData(zeb::IZEBRecord& row,
-                                              const zeb::IZEBRecord& record) {
+void TMXTEdoPropStreamUpgrader::WritePropData(zeb::IZEBRecord& row, const zeb::IZEBRecord& record) {
   base::TMemoryStream stream;
   zeb::TZEBRecordStreamBuilder::WriteFields(stream, record, true);
   stream.SetPosition(0);
@@ -436,9 +431,9 @@ std::string TMXTEdoPropStreamUpgrader::AdjustElevText(const std::string& text, d
   if (base::TryStrToFloat(base::Trim(text), value))
     return base::FloatToStr(value + deltaMm * 0.001);
   static const std::pair<const char*, const char*> kPatterns[] = {
-      {"层底标高", "层底标高加梁高"}, {"层顶标高减梁高", "层顶标高"},
+      {"层底标高", "层底标高加梁高"},     {"层顶标高减梁高", "层顶标高"},
       {"基础底标高", "基础底标高加梁高"}, {"基础顶标高减梁高", "基础顶标高"},
-      {"板底标高", "板底标高加梁高"}, {"板顶标高减梁高", "板顶标高"}};
+      {"板底标高", "板底标高加梁高"},     {"板顶标高减梁高", "板顶标高"}};
   if (base::PosIgnoreCase("加梁高", text) != 0)
     return text + "+" + base::FloatToStr(deltaMm * 0.001);
   for (const auto& [from, to] : kPatterns) {
@@ -477,18 +472,17 @@ void TMXTDadoStreamUpgrader_9006::Run(zeb::IZEBModel& model) {
 }
 
 void TMXTWallFaceFinishStreamUpgrader_9006::Run(zeb::IZEBModel& model) {
-  Up::UpgradeType(model, 36, "", "V699", "V699",
-                  [](zeb::IZEBRecord&, zeb::IZEBRecord& n, zeb::IZEBRecord&) {
-                    auto swap = [&](const char* field, const char* from, const char* to) {
-                      if (n.HasField(field) && !n.IsNull(field) &&
-                          base::SameText(n.GetAsString(field), from))
-                        n.SetAsString(field, to);
-                    };
-                    swap("StartPtBottomElev", "父图元底标高", "墙底标高");
-                    swap("EndPtBottomElev", "父图元底标高", "墙底标高");
-                    swap("StartPtTopElev", "父图元顶标高", "墙顶标高");
-                    swap("EndPtTopElev", "父图元顶标高", "墙顶标高");
-                  });
+  Up::UpgradeType(
+      model, 36, "", "V699", "V699", [](zeb::IZEBRecord&, zeb::IZEBRecord& n, zeb::IZEBRecord&) {
+        auto swap = [&](const char* field, const char* from, const char* to) {
+          if (n.HasField(field) && !n.IsNull(field) && base::SameText(n.GetAsString(field), from))
+            n.SetAsString(field, to);
+        };
+        swap("StartPtBottomElev", "父图元底标高", "墙底标高");
+        swap("EndPtBottomElev", "父图元底标高", "墙底标高");
+        swap("StartPtTopElev", "父图元顶标高", "墙顶标高");
+        swap("EndPtTopElev", "父图元顶标高", "墙顶标高");
+      });
 }
 
 void TMXTLintelStreamUpgrader_9008::Run(zeb::IZEBModel& model) {
@@ -564,10 +558,10 @@ void TMXTEarthBackfillStreamUpgrader_9014::Run(zeb::IZEBModel& model) {
     Up::UpgradeType(model, type, "", "V470", "V699",
                     [type](zeb::IZEBRecord& o, zeb::IZEBRecord& n, zeb::IZEBRecord&) {
                       if (type == 44) {
-                        Up::CopyFields(o, n,
-                                       {"LeftSlopeFactor", "RightSlopeFactor",
-                                        "LeftWorkingFaceWidth", "RightWorkingFaceWidth",
-                                        "BottomElev", "AxisOffset"});
+                        Up::CopyFields(
+                            o, n,
+                            {"LeftSlopeFactor", "RightSlopeFactor", "LeftWorkingFaceWidth",
+                             "RightWorkingFaceWidth", "BottomElev", "AxisOffset"});
                         if (o.HasField("AxisOffset") && n.HasField("AxisOffset") &&
                             MXTEDOPropValues::IsFieldDefault(*o.Field("AxisOffset")))
                           n.SetNull("AxisOffset");
@@ -717,7 +711,8 @@ void TMXTCompositeEdoUpgrader_9025::Run(zeb::IZEBModel& model) {
     if (!table || !table->HasField("InsertPt")) continue;
     for (const auto& row : AllRows(*table)) {
       if (row->IsNull("InsertPt")) continue;
-      row->SetValue("InsertPt", BytesBlob(BlobBytes(row->GetValue("InsertPt")) + std::string(8, '\0')));
+      row->SetValue("InsertPt",
+                    BytesBlob(BlobBytes(row->GetValue("InsertPt")) + std::string(8, '\0')));
     }
   }
 }
@@ -782,7 +777,7 @@ void TMXTDoorWinPropStreamUpgrader_9068::Run(zeb::IZEBModel& model) {
 }
 
 void TMXTFDBeamPropStreamUpgrader_9069::Run(zeb::IZEBModel& model,
-                                           const TMXTTableSnapshot& snapshot) {
+                                            const TMXTTableSnapshot& snapshot) {
   auto heightOf = [&model](zeb::IZEBRecord& row) {
     auto geo = GeoRowOfRow(model, row);
     return geo && geo->HasField("SectionHeight") ? geo->GetAsFloat("SectionHeight") : 0.0;
@@ -819,20 +814,20 @@ void TMXTFDBeamPropStreamUpgrader_9069::Run(zeb::IZEBModel& model,
 
 void TMXTWallFaceDadoPropStreamUpgrader_9070::Run(zeb::IZEBModel& model) {
   for (int type : {36, 37}) {
-    Up::UpgradeType(model, type, "", "VBefore1192", "V1144",
-                    [&model, type](zeb::IZEBRecord& o, zeb::IZEBRecord& n, zeb::IZEBRecord& row) {
-                      if (type == 37) {
-                        Up::CopyFields(o, n, {"Height", "StartPtBottomElev", "EndPtBottomElev",
-                                              "SummaryType"});
-                      } else {
-                        Up::CopyFields(o, n, {"StartPtTopElev", "EndPtTopElev",
-                                              "StartPtBottomElev", "EndPtBottomElev",
-                                              "SummaryType"});
-                      }
-                      auto geo = GeoRowOfRow(model, row);
-                      if (geo && geo->HasField("Material") && n.HasField("Material"))
-                        n.SetValue("Material", geo->GetValue("Material"));
-                    });
+    Up::UpgradeType(
+        model, type, "", "VBefore1192", "V1144",
+        [&model, type](zeb::IZEBRecord& o, zeb::IZEBRecord& n, zeb::IZEBRecord& row) {
+          if (type == 37) {
+            Up::CopyFields(o, n, {"Height", "StartPtBottomElev", "EndPtBottomElev", "SummaryType"});
+          } else {
+            Up::CopyFields(o, n,
+                           {"StartPtTopElev", "EndPtTopElev", "StartPtBottomElev",
+                            "EndPtBottomElev", "SummaryType"});
+          }
+          auto geo = GeoRowOfRow(model, row);
+          if (geo && geo->HasField("Material") && n.HasField("Material"))
+            n.SetValue("Material", geo->GetValue("Material"));
+        });
   }
 }
 
@@ -854,7 +849,8 @@ void TMXTStreamUpgrader_9084::Run(zeb::IZEBModel& model) {
   }
   Up::UpgradeType(model, 27, "", "V1254", "V1254",
                   [&](zeb::IZEBRecord&, zeb::IZEBRecord& n, zeb::IZEBRecord&) {
-                    if (n.HasField("TopElev")) n.SetAsString("TopElev", replace(n.GetAsString("TopElev")));
+                    if (n.HasField("TopElev"))
+                      n.SetAsString("TopElev", replace(n.GetAsString("TopElev")));
                   });
 }
 
@@ -998,7 +994,8 @@ void TMXTStreamUpgrader_9101::Run(zeb::IZEBModel& model) {
       continue;
     const std::string text = MXTCommonUtils::BlobToText(row->GetValue("SectionInfo"));
     const std::string converted = ConvertSection(text);
-    if (converted != text) row->SetValue("SectionInfo", MXTCommonUtils::TextToBlobDefault(converted));
+    if (converted != text)
+      row->SetValue("SectionInfo", MXTCommonUtils::TextToBlobDefault(converted));
   }
 }
 
@@ -1029,7 +1026,8 @@ void TMXTStreamUpgrader_9109::Run(zeb::IZEBModel& model) {
   auto replace = [](const std::string& text) {
     return ReplaceAll(ReplaceAll(text, "基础底标高", "筏板底标高"), "基础顶标高", "筏板顶标高");
   };
-  if (auto table = model.FindTable(kBusiness, "Sump_GEO"); table && table->HasField("SlabTopElev")) {
+  if (auto table = model.FindTable(kBusiness, "Sump_GEO");
+      table && table->HasField("SlabTopElev")) {
     for (const auto& row : AllRows(*table))
       row->SetAsString("SlabTopElev", replace(row->GetAsString("SlabTopElev")));
   }

@@ -66,9 +66,8 @@ TMXTTableSnapshot SnapshotTable(const zeb::IZEBModel& model, const std::string& 
 class TMXTEdoPropStreamUpgrader {
  public:
   // Fills the new record from the old one for one drawn-element row.
-  using TConversion =
-      std::function<void(zeb::IZEBRecord& oldRecord, zeb::IZEBRecord& newRecord,
-                         zeb::IZEBRecord& row)>;
+  using TConversion = std::function<void(zeb::IZEBRecord& oldRecord, zeb::IZEBRecord& newRecord,
+                                         zeb::IZEBRecord& row)>;
   enum class TRows { Both, DrawObjOnly };
 
   // Rows of Business.table whose element type is (or with negate: is not) in types.

@@ -8,6 +8,7 @@
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/record_list.h"
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "geom/plane_common.h"
@@ -27,13 +28,25 @@ using TRecordPtr = std::shared_ptr<zeb::IZEBRecord>;
 bool In(std::initializer_list<int> set, int value) {
   return std::find(set.begin(), set.end(), value) != set.end();
 }
-bool IsUnitType(int type) { return In({81, 82, 83, 84, 86, 87, 88, 89}, type); }
-bool IsUnitOwner(int type) { return In({1, 43, 44, 45, 51, 52, 53, 80}, type); }
-bool IsComposite(int type) { return In({10, 11, 29, 66}, type); }
-bool IsFloorless(int type) { return In({74, 75, 78}, type); }
-bool IsParentType(int type) { return IsUnitOwner(type) || IsComposite(type); }
+bool IsUnitType(int type) {
+  return In({81, 82, 83, 84, 86, 87, 88, 89}, type);
+}
+bool IsUnitOwner(int type) {
+  return In({1, 43, 44, 45, 51, 52, 53, 80}, type);
+}
+bool IsComposite(int type) {
+  return In({10, 11, 29, 66}, type);
+}
+bool IsFloorless(int type) {
+  return In({74, 75, 78}, type);
+}
+bool IsParentType(int type) {
+  return IsUnitOwner(type) || IsComposite(type);
+}
 
-int TypeOf(const zeb::IZEBRecord& element) { return element.GetAsInteger("ElementTypeID"); }
+int TypeOf(const zeb::IZEBRecord& element) {
+  return element.GetAsInteger("ElementTypeID");
+}
 
 bool NullOrAbsent(const zeb::IZEBRecord& record, const char* field) {
   return !record.HasField(field) || record.IsNull(field);
@@ -74,9 +87,9 @@ void TMXTNotCorrectFactualEntUpgrader::Run(zeb::IZEBModel& model,
   auto draws = model.FindTable(kBusiness, "ElementDrawObj");
   auto floors = model.FindTable(kBusiness, "Floor");
   if (!elements || !draws || !floors) return;
-  static const std::initializer_list<int> kSkipped = {1,  10, 11, 29, 43, 44, 45, 51, 52, 53, 66,
-                                                      74, 75, 78, 80, 81, 82, 83, 84, 86, 87, 88,
-                                                      89, 42};
+  static const std::initializer_list<int> kSkipped = {1,  10, 11, 29, 43, 44, 45, 51,
+                                                      52, 53, 66, 74, 75, 78, 80, 81,
+                                                      82, 83, 84, 86, 87, 88, 89, 42};
   std::map<std::int32_t, std::vector<TRecordPtr>> children;
   auto childrenOf = [&](std::int32_t root) -> const std::vector<TRecordPtr>& {
     auto it = children.find(root);
@@ -133,8 +146,7 @@ void TMXTFactualEntUpgrader::Run(zeb::IZEBModel& model,
   upgrader.Execute();
 }
 
-bool TMXTFactualEntUpgrader::InRange(const zeb::IZEBRecord& element,
-                                     const zeb::IZEBRecord& floor) {
+bool TMXTFactualEntUpgrader::InRange(const zeb::IZEBRecord& element, const zeb::IZEBRecord& floor) {
   const double e = floor.GetAsFloat("StructuralElevation") * 1000;
   using geom::Hvncommon2d;
   if (!NullOrAbsent(element, "StartElev") &&
@@ -186,8 +198,8 @@ void TMXTFactualEntUpgrader::RegisterPair(const TRecordPtr& source, const TRecor
   FPairs.push_back({source, copy});
 }
 
-TMXTFactualEntUpgrader::TRecordPtr TMXTFactualEntUpgrader::FindCopy(
-    const zeb::IZEBRecord& element, std::int32_t floor) const {
+TMXTFactualEntUpgrader::TRecordPtr TMXTFactualEntUpgrader::FindCopy(const zeb::IZEBRecord& element,
+                                                                    std::int32_t floor) const {
   auto [first, last] = FPairIndex.equal_range(element.ID());
   // Pairs in registration order: the multimap keeps equal keys in insertion order.
   for (auto it = first; it != last; ++it) {
@@ -411,14 +423,14 @@ void TMXTFactualEntUpgrader::RemoveUnused() {
           const std::string refField = type->GetAsString("Code") + "ID";
           for (int i = table->Count() - 1; i >= 0; --i) {
             auto row = table->Item(i);
-            if (!tagged(IntOr(*row, "ElementID", -1)) ||
-                !tagged(IntOr(*row, refField.c_str(), -1)))
+            if (!tagged(IntOr(*row, "ElementID", -1)) || !tagged(IntOr(*row, refField.c_str(), -1)))
               table->DeleteAt(i);
           }
         }
         if (!IsUnitType(type->ID())) continue;
         const std::string code = type->GetAsString("Code");
-        if (auto geo = FModel.FindTable(kBusiness, code + "_GEO"); geo && geo->HasField("UnitPID")) {
+        if (auto geo = FModel.FindTable(kBusiness, code + "_GEO");
+            geo && geo->HasField("UnitPID")) {
           for (int i = geo->Count() - 1; i >= 0; --i) {
             auto row = geo->Item(i);
             const bool keep = tagged(IntOr(*row, "ElementID", -1));
@@ -431,13 +443,11 @@ void TMXTFactualEntUpgrader::RemoveUnused() {
           props->Item(0)->SetNull("ElementID");
       }
     }
-    std::vector<std::int32_t> doomed;
+    auto doomed = zeb::CreateRecordList();
     for (const auto& row : RowsOf(*FElements)) {
-      if (row->Tag() != 1 && !IsFloorless(TypeOf(*row))) doomed.push_back(row->ID());
+      if (row->Tag() != 1 && !IsFloorless(TypeOf(*row))) doomed->Add(row);
     }
-    for (std::int32_t id : doomed) {
-      if (auto row = FElements->ByID(id)) FElements->Delete(*row);
-    }
+    if (doomed->Count() > 0) FElements->DeleteRecords(*doomed);
   } catch (...) {
     resetTags();
     throw;

@@ -75,9 +75,9 @@ bool TMXTProjectUpgrader::LocateTemplate(const zeb::IZEBModel& model, std::strin
   path.clear();
   auto info = FirstRow(model, "ProjInfo");
   if (!info) return false;
-  const char* field =
-      info->HasField("NormCalcRule") && !info->IsNull("NormCalcRule") ? "NormCalcRule"
-                                                                      : "BillCalcRule";
+  const char* field = info->HasField("NormCalcRule") && !info->IsNull("NormCalcRule")
+                          ? "NormCalcRule"
+                          : "BillCalcRule";
   if (!info->HasField(field) || info->IsNull(field)) return false;
   const std::string member = std::to_string(info->GetAsInteger(field)) + ".zeb";
   const std::string archive = TemplateArchive();
@@ -173,6 +173,11 @@ void TMXTProjectUpgrader::UpgradeForComparison(zeb::IZEBModel& model, TMXT2008Pr
     upgrader.Upgrade(model, path);
   } catch (...) {
     cleanUp();
+    // The open fails and no after-load pass follows: the next open must not take this
+    // project's old version (or its lintel flag) for its own.
+    auto& result = TMXTUpgradeProjectResultInfo::Instance();
+    result.OldVersion = -1;
+    result.LintelFlag = false;
     throw;
   }
   if (!cleanUp()) throw base::Exception(kMsgDeleteTemplateFailed);

@@ -66,10 +66,9 @@ TMXTUpgradeProjectEdoLoaded::~TMXTUpgradeProjectEdoLoaded() {
 
 bool TMXTUpgradeProjectEdoLoaded::QuantitiesInvalidated(std::int32_t oldVersion,
                                                         std::int32_t target) {
-  static const std::pair<int, int> kPairs[] = {{9011, 9012}, {9034, 9035}, {9041, 9042},
-                                               {9052, 9053}, {9089, 9090}, {9110, 9111},
-                                               {9119, 9121}, {9128, 9129}, {9129, 9130},
-                                               {9130, 9131}, {9140, 9141}};
+  static const std::pair<int, int> kPairs[] = {
+      {9011, 9012}, {9034, 9035}, {9041, 9042}, {9052, 9053}, {9089, 9090}, {9110, 9111},
+      {9119, 9121}, {9128, 9129}, {9129, 9130}, {9130, 9131}, {9140, 9141}};
   for (const auto& [atMost, atLeast] : kPairs)
     if (oldVersion <= atMost && target >= atLeast) return true;
   return false;
@@ -206,8 +205,8 @@ void TMXTUpgradeProjectEdoLoaded::ShowResult() {
   std::string target = result.ResultFile;
   std::error_code error;
   if (target.empty() ||
-      !std::filesystem::copy_file(source, target,
-                                  std::filesystem::copy_options::overwrite_existing, error))
+      !std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
+                                  error))
     target = source;
   if (base::DlgConfirm(base::Format(kMsgUpgradeDone, {target})))
     MXTEDOCommon::OpenInBrowser(target);

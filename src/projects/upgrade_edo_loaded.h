@@ -35,8 +35,8 @@ inline constexpr char kMsgUpgradeDone[] =
 class TMXTUpgradeProjectEdoLoaded {
  public:
   TMXTUpgradeProjectEdoLoaded(std::shared_ptr<orva::IORVAProjectFileService> packer,
-                              std::string modelFile, std::string projectFile,
-                              zeb::IZEBModel& model, TMXTEDOContainer& container);
+                              std::string modelFile, std::string projectFile, zeb::IZEBModel& model,
+                              TMXTEDOContainer& container);
   ~TMXTUpgradeProjectEdoLoaded();
   TMXTUpgradeProjectEdoLoaded(const TMXTUpgradeProjectEdoLoaded&) = delete;
   TMXTUpgradeProjectEdoLoaded& operator=(const TMXTUpgradeProjectEdoLoaded&) = delete;

@@ -16,12 +16,12 @@
 #include "geom/plane_common.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_prop_values.h"
+#include "platform/zeb_classes.h"
 #include "projects/bill_feature_stream.h"
 #include "projects/factual_ent_upgrader.h"
 #include "projects/project_upgrader.h"
 #include "projects/takeoff_project.h"
 #include "projects/upgrade_project_log.h"
-#include "platform/zeb_classes.h"
 
 namespace mxt {
 
@@ -89,8 +89,8 @@ bool InElevRange(const zeb::IZEBRecord& setting, double x) {
 bool TMXTProjectUpgrader::IsSecondBuildLine(const std::string& lastWriteBuildVersion) {
   const auto parts = base::SplitString(lastWriteBuildVersion, '.');
   const int build = parts.size() >= 4 ? base::StrToIntDef(base::Trim(parts[3]), 0) : 0;
-  static const int kFirstLine[] = {773, 775, 776, 779, 781, 784, 786, 791, 792, 795, 796, 800, 801,
-                                   803, 806, 810, 812, 815, 817, 820, 823, 825, 828};
+  static const int kFirstLine[] = {773, 775, 776, 779, 781, 784, 786, 791, 792, 795, 796, 800,
+                                   801, 803, 806, 810, 812, 815, 817, 820, 823, 825, 828};
   if (build < 753) return false;
   if (build >= 758 && build <= 771) return false;
   return std::find(std::begin(kFirstLine), std::end(kFirstLine), build) == std::end(kFirstLine);
@@ -174,7 +174,8 @@ void TMXTProjectUpgrader::RunPreparationSteps() {
   FixFieldValues();
 
   if (FFromVersion <= 9014) {
-    ForField(p, {"FootStep_GEO"}, "Height", [](zeb::IZEBRecord& r) { r.SetAsFloat("Height", 450); });
+    ForField(p, {"FootStep_GEO"}, "Height",
+             [](zeb::IZEBRecord& r) { r.SetAsFloat("Height", 450); });
     if (auto step = FirstRow(p, "FootStep"); step && step->HasField("Height"))
       step->SetAsFloat("Height", 450);
   }
@@ -191,8 +192,9 @@ void TMXTProjectUpgrader::RunPreparationSteps() {
   }
 
   if (p.DatabaseCount() > 0) {
-    if (auto eave = p.Database(0)->TableByName("Eave");
-        eave && eave->Count() > 0 && eave->HasField("AxisOffset") && eave->HasField("SectionWidth")) {
+    if (auto eave = p.Database(0)->TableByName("Eave"); eave && eave->Count() > 0 &&
+                                                        eave->HasField("AxisOffset") &&
+                                                        eave->HasField("SectionWidth")) {
       auto row = eave->Item(0);
       if (!MXTEDOPropValues::IsFieldDefault(*row->Field("AxisOffset")) &&
           row->GetAsFloat("AxisOffset") > row->GetAsFloat("SectionWidth"))
@@ -352,8 +354,8 @@ void TMXTProjectUpgrader::UpdateMeasureItemFlags() {
     }
   };
   take("NormWorkQtyItem", "BQWorkQtyItemID", "BQWorkQtyItem", "IsMeasureItem", "IsMeasureItem");
-  take("NMElementNormWorkQtyItem", "ElementBQWorkQtyItemID", "ElementBQWorkQtyItem",
-       "MeasureItem", "MeasureItem");
+  take("NMElementNormWorkQtyItem", "ElementBQWorkQtyItemID", "ElementBQWorkQtyItem", "MeasureItem",
+       "MeasureItem");
   take("ElementNormWorkItem", "ElementBQWorkQtyItemID", "ElementBQWorkQtyItem", "MeasureItem",
        "MeasureItem");
 }
@@ -368,8 +370,8 @@ void TMXTProjectUpgrader::AdoptFlagsFromSnapshots() {
       auto row = table->ByID(old.at("ID").AsInteger());
       if (!row) continue;
       auto flag = old.find("AdoptFlag");
-      const bool adopted = flag != old.end() && !flag->second.IsNull() &&
-                           flag->second.AsInteger() == 2;
+      const bool adopted =
+          flag != old.end() && !flag->second.IsNull() && flag->second.AsInteger() == 2;
       row->SetAsBoolean("AdoptFlag", adopted);
     }
   };
@@ -498,9 +500,9 @@ void TMXTProjectUpgrader::RunVersionSteps() {
   SetState(p, zeb::TZEBState::Ready);
   SetState(*FTemplate, zeb::TZEBState::Ready);
   const auto info = FirstRow(p, "ProjInfo");
-  const bool second = IsSecondBuildLine(
-      info && info->HasField("LastWriteBuildVersion") ? info->GetAsString("LastWriteBuildVersion")
-                                                      : std::string());
+  const bool second = IsSecondBuildLine(info && info->HasField("LastWriteBuildVersion")
+                                            ? info->GetAsString("LastWriteBuildVersion")
+                                            : std::string());
 
   TMXTEarthThicknessUpgrader_9000::Run(p, *FTemplate);
   if (Guard(9002, 9007)) TMXTAxisGridUpgrader_9002::Run(p);

@@ -16,10 +16,10 @@
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "framework/framework_test_util.h"
 #include "framework/project_file_mgr.h"
 #include "framework/project_file_service.h"
 #include "framework/sys_model_manager.h"
-#include "framework/framework_test_util.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
@@ -231,8 +231,8 @@ TEST_F(TakeoffUpgrade, PackerKeepsQuantityFilesUnlessTheUpgradeInvalidatedThem) 
   const auto quantities = QtyMembers(Box.Root(), {{1, 2.5}});
   for (auto [level, keeps] : {std::pair{"9.141", true}, std::pair{"9.140", false}}) {
     SCOPED_TRACE(level);
-    const std::string file = OlderSample(std::string("P") + level + ".MXT9", level, "9.1.0.3000",
-                                         quantities);
+    const std::string file =
+        OlderSample(std::string("P") + level + ".MXT9", level, "9.1.0.3000", quantities);
     auto packer = std::make_shared<TRecordingPacker>();
     TPackedProject project;
     ASSERT_TRUE(project.OpenProject(file, false, nullptr, true, packer, "", true))

@@ -96,7 +96,8 @@ std::shared_ptr<zeb::IZEBModel> HistoricModel() {
                      {"EndPtBottomElev", kShort},
                      {"StartPtTopElev", kShort},
                      {"EndPtTopElev", kShort}});
-  add("Beam_GEO", {{"SectionHeight", kFloat}, {"SectionTypeID", kInt}, {"EndPtGradChangeHeight", kFloat}});
+  add("Beam_GEO",
+      {{"SectionHeight", kFloat}, {"SectionTypeID", kInt}, {"EndPtGradChangeHeight", kFloat}});
   add("Lintel_GEO", {{"Position", kInt}});
   add("SwingWin_GEO", {{"SectionInfo", kBlob}, {"AboveFloorHeight", kFloat}});
   auto detail = db->CreateTable("CompositeElementDetail")->Schema();
@@ -114,8 +115,8 @@ std::shared_ptr<zeb::IZEBModel> HistoricModel() {
   Data(*info, "LastWriteBuildVersion", kShort);
   model->SetState(zeb::TZEBState::Ready);
   auto types = model->FindTable("Business", "ElementTypeDict");
-  for (auto [id, code] : {std::pair{47, "FDBeam"}, std::pair{5, "Window"}, std::pair{36, "WallFaceFinish"},
-                          std::pair{32, "Room"}})
+  for (auto [id, code] : {std::pair{47, "FDBeam"}, std::pair{5, "Window"},
+                          std::pair{36, "WallFaceFinish"}, std::pair{32, "Room"}})
     AddRow(*types, {{"ID", id}, {"Code", code}});
   return model;
 }
@@ -130,8 +131,9 @@ std::shared_ptr<zeb::IZEBRecord> AddEDO(zeb::IZEBModel& model, int id, int eleme
 
 std::shared_ptr<zeb::IZEBRecord> AddElementRow(zeb::IZEBModel& model, int id, int type,
                                                const base::Variant& floor, const char* name) {
-  auto row = AddRow(*model.FindTable("Business", "Element"),
-                    {{"ID", id}, {"ElementTypeID", type}, {"Description", name}, {"UnitFlag", false}});
+  auto row =
+      AddRow(*model.FindTable("Business", "Element"),
+             {{"ID", id}, {"ElementTypeID", type}, {"Description", name}, {"UnitFlag", false}});
   if (floor.IsNull()) {
     row->SetNull("FloorID");
   } else {
@@ -166,8 +168,7 @@ TEST(AdjustElevText, RaisesNumbersAndNamesTheBeamHeightOnce) {
       {"层底标高加梁高", 500, "层底标高加梁高+0.5"},
       {"墙顶标高", 500, "墙顶标高"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(Up::AdjustElevText(c.Text, c.Delta), c.Expected) << c.Text;
+  for (const auto& c : cases) EXPECT_EQ(Up::AdjustElevText(c.Text, c.Delta), c.Expected) << c.Text;
 }
 
 TEST_F(UpgradeStreams, FoundationBeamsTakeTopElevationsFromBottomOnesAndBeamHeight) {
@@ -185,9 +186,10 @@ TEST_F(UpgradeStreams, FoundationBeamsTakeTopElevationsFromBottomOnesAndBeamHeig
                                                 {"Material", kShort, "'C30'"}}}});
   auto model = HistoricModel();
   AddElementRow(*model, 1, 47, 1, "JL1");
-  AddRow(*model->FindTable("Business", "FDBeam_GEO"),
-         {{"ElementID", 1}, {"SectionHeight", 500.0}, {"StartPtBottomElev", "0.3"},
-          {"EndPtBottomElev", "层底标高"}});
+  AddRow(*model->FindTable("Business", "FDBeam_GEO"), {{"ElementID", 1},
+                                                       {"SectionHeight", 500.0},
+                                                       {"StartPtBottomElev", "0.3"},
+                                                       {"EndPtBottomElev", "层底标高"}});
   auto edo = AddEDO(*model, 10, 1, 1,
                     Blob(*oldLayouts, "FDBeam",
                          {{"StartPtBottomElev", "0.3"},
@@ -229,15 +231,18 @@ TEST_F(UpgradeStreams, BlobsThatDoNotFitTheirLayoutAreRefused) {
 }
 
 TEST_F(UpgradeStreams, LintelWithoutGeometryRowGetsPositionZero) {
-  auto oldLayouts = RegisterLayouts("V470", {{"Lintel", {{"Len", kFloat, "0"}, {"WallWidth", kFloat}}}});
+  auto oldLayouts =
+      RegisterLayouts("V470", {{"Lintel", {{"Len", kFloat, "0"}, {"WallWidth", kFloat}}}});
   auto newLayouts = RegisterLayouts(
       "V699", {{"Lintel", {{"Len", kFloat}, {"WallWidth", kFloat}, {"Position", kInt}}}});
   auto model = HistoricModel();
   AddElementRow(*model, 1, 12, 1, "GL1");
   AddElementRow(*model, 2, 12, 1, "GL2");
   AddRow(*model->FindTable("Business", "Lintel_GEO"), {{"ElementID", 2}, {"Position", 1}});
-  auto first = AddEDO(*model, 10, 1, 1, Blob(*oldLayouts, "Lintel", {{"Len", 0.0}, {"WallWidth", 240.0}}));
-  auto second = AddEDO(*model, 11, 2, 1, Blob(*oldLayouts, "Lintel", {{"Len", 1500.0}, {"WallWidth", 200.0}}));
+  auto first =
+      AddEDO(*model, 10, 1, 1, Blob(*oldLayouts, "Lintel", {{"Len", 0.0}, {"WallWidth", 240.0}}));
+  auto second = AddEDO(*model, 11, 2, 1,
+                       Blob(*oldLayouts, "Lintel", {{"Len", 1500.0}, {"WallWidth", 200.0}}));
   TMXTLintelStreamUpgrader_9008::Run(*model);
   auto a = Read(*newLayouts, "Lintel", *first);
   auto b = Read(*newLayouts, "Lintel", *second);
@@ -324,9 +329,9 @@ struct TStepRun {
 
 TEST(UpgradeSteps, BuildLines) {
   const std::pair<const char*, bool> cases[] = {
-      {"9.1.0.752", false}, {"9.1.0.753", true}, {"9.1.0.758", false}, {"9.1.0.771", false},
-      {"9.1.0.772", true},  {"9.1.0.773", false}, {"9.1.0.829", true}, {"9.1.0.x", false},
-      {"", false}};
+      {"9.1.0.752", false}, {"9.1.0.753", true}, {"9.1.0.758", false},
+      {"9.1.0.771", false}, {"9.1.0.772", true}, {"9.1.0.773", false},
+      {"9.1.0.829", true},  {"9.1.0.x", false},  {"", false}};
   for (auto [text, second] : cases)
     EXPECT_EQ(TMXTProjectUpgrader::IsSecondBuildLine(text), second) << text;
 }
@@ -335,9 +340,11 @@ TEST_F(UpgradeStreams, GuardsFollowTheDataVersion) {
   auto beamHeight = [](int from) {
     TStepRun run;
     AddElementRow(*run.Project, 1, 15, 1, "L1");
-    auto beam = AddRow(*run.Project->FindTable("Business", "Beam_GEO"),
-                       {{"ElementID", 1}, {"SectionHeight", 600.0}, {"SectionTypeID", 0},
-                        {"EndPtGradChangeHeight", 0.0}});
+    auto beam =
+        AddRow(*run.Project->FindTable("Business", "Beam_GEO"), {{"ElementID", 1},
+                                                                 {"SectionHeight", 600.0},
+                                                                 {"SectionTypeID", 0},
+                                                                 {"EndPtGradChangeHeight", 0.0}});
     run.Run(from);
     return beam->GetAsFloat("EndPtGradChangeHeight");
   };
@@ -374,7 +381,8 @@ TEST(UpgradeSteps, IncludedAnglesAndGradeRanges) {
   Data(*axis, "IncludedAngle", kShort);
   auto grade = db->CreateTable("GradeSetting")->Schema();
   Key(*grade, "ID");
-  for (const char* f : {"FloorID", "TypeID", "MortarTypeID", "MortarGradeID", "ConcGradeID", "ConcTypeID"})
+  for (const char* f :
+       {"FloorID", "TypeID", "MortarTypeID", "MortarGradeID", "ConcGradeID", "ConcTypeID"})
     Data(*grade, f, kInt);
   for (const char* name : {"GradeTypeDict", "ConcGradeDict", "ConcTypeDict"})
     Key(*db->CreateTable(name)->Schema(), "ID");
@@ -395,16 +403,22 @@ TEST(UpgradeSteps, IncludedAnglesAndGradeRanges) {
   auto angles = project->FindTable("Business", "AxisGrid_GEO");
   for (const char* text : {"0.0", "", "0", "45"}) AddRow(*angles, {{"IncludedAngle", text}});
   auto mortars = project->FindTable("Business", "MortarGradeSetting");
-  AddRow(*mortars, {{"StartElev", -10.0}, {"EndElev", 3.6}, {"MortarTypeID", 1}, {"MortarGradeID", 11}});
-  AddRow(*mortars, {{"StartElev", 3.6}, {"EndElev", 99.0}, {"MortarTypeID", 2}, {"MortarGradeID", 22}});
-  AddRow(*project->FindTable("Business", "ConcGradeSetting"),
-         {{"ID", 2}, {"StartElev", -10.0}, {"EndElev", 99.0}, {"ConcGradeSettingPID", 2},
-          {"ConcGradeID", 30}, {"ConcTypeID", 40}});
+  AddRow(*mortars,
+         {{"StartElev", -10.0}, {"EndElev", 3.6}, {"MortarTypeID", 1}, {"MortarGradeID", 11}});
+  AddRow(*mortars,
+         {{"StartElev", 3.6}, {"EndElev", 99.0}, {"MortarTypeID", 2}, {"MortarGradeID", 22}});
+  AddRow(*project->FindTable("Business", "ConcGradeSetting"), {{"ID", 2},
+                                                               {"StartElev", -10.0},
+                                                               {"EndElev", 99.0},
+                                                               {"ConcGradeSettingPID", 2},
+                                                               {"ConcGradeID", 30},
+                                                               {"ConcTypeID", 40}});
 
   TMXTProjectUpgrader upgrader(project, templ, 9014);
   upgrader.RunPreparationSteps();
   std::vector<std::string> texts;
-  for (int i = 0; i < angles->Count(); ++i) texts.push_back(angles->Item(i)->GetAsString("IncludedAngle"));
+  for (int i = 0; i < angles->Count(); ++i)
+    texts.push_back(angles->Item(i)->GetAsString("IncludedAngle"));
   EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "60", "60", "45"}));
 
   upgrader.RunVersionSteps();
@@ -468,7 +482,8 @@ TEST(FactualElements, CopyNamedLikeAnOlderElementTakesTheNextSuffix) {
   TMXTFactualEntUpgrader::Run(*model, nullptr);
   std::vector<std::string> names;
   auto elements = model->FindTable("Business", "Element");
-  for (int i = 0; i < elements->Count(); ++i) names.push_back(elements->Item(i)->GetAsString("Description"));
+  for (int i = 0; i < elements->Count(); ++i)
+    names.push_back(elements->Item(i)->GetAsString("Description"));
   EXPECT_EQ(names, (std::vector<std::string>{"A", "A-1", "A-2"}));
 }
 
