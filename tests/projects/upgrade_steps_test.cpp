@@ -507,3 +507,76 @@ TEST(FactualElements, FloorAtAChildsEndElevationGoesToTheNextChild) {
 
 }  // namespace
 }  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+std::shared_ptr<zeb::IZEBFieldSchema> EnumField(zeb::IZEBTableSchema& schema, const char* name,
+                                                const char* items, const char* defaultText = "",
+                                                bool required = false) {
+  auto field = schema.Fields().Add(zeb::TZEBFieldKind::fkEnum, name, kInt);
+  auto props = field->Props();
+  props.EnumText = items;
+  props.DefaultText = defaultText;
+  props.HasDefault = *defaultText != 0;
+  props.Required = required;
+  field->SetProps(props);
+  return field;
+}
+
+TEST(UpgradeSteps, EnumerationValuesFollowTheTemplatesItemTexts) {
+  auto project = HistoricModel();
+  auto templ = HistoricModel();
+  for (auto [model, items, required] :
+       {std::tuple{project.get(), "A\nB\nC", false}, std::tuple{templ.get(), "C\nA", true}}) {
+    model->SetState(zeb::TZEBState::Design);
+    auto schema = model->DatabaseByName("Business")->CreateTable("Mark_GEO")->Schema();
+    Key(*schema, "ID");
+    EnumField(*schema, "Kind", items, "1", required);
+    EnumField(*schema, "Shape", items);
+    model->SetState(zeb::TZEBState::Ready);
+  }
+  auto marks = project->FindTable("Business", "Mark_GEO");
+  for (int kind : {0, 1, 2, -1}) {
+    auto row = AddRow(*marks, {{"Shape", 3}});
+    if (kind < 0) {
+      row->SetNull("Kind");
+    } else {
+      row->SetAsInteger("Kind", kind);
+    }
+  }
+  TMXTProjectUpgrader upgrader(project, templ, 9144);
+  upgrader.RunPreparationSteps();
+  std::vector<int> kinds;
+  for (int i = 0; i < marks->Count(); ++i) kinds.push_back(marks->Item(i)->GetAsInteger("Kind"));
+  // A is now item 1, C item 0, B is gone (the first item), a null takes the required default.
+  EXPECT_EQ(kinds, (std::vector<int>{1, 0, 0, 1}));
+  EXPECT_EQ(marks->Item(0)->GetAsInteger("Shape"), 3) << "a Shape of 3 keeps its value";
+}
+
+TEST(UpgradeSteps, SevenImportTypesTakeTheirPlaces) {
+  auto project = HistoricModel();
+  project->SetState(zeb::TZEBState::Design);
+  auto schema = project->DatabaseByName("Business")->CreateTable("RBXImportTypes2009")->Schema();
+  Key(*schema, "ID");
+  for (const char* f : {"RBXMainEntType", "ElementTypeID"}) Data(*schema, f, kInt);
+  for (const char* f : {"RBXMainEntTypeName", "RBXSubEntType"}) Data(*schema, f, kShort);
+  Data(*schema, "IsMainType", kBool);
+  project->SetState(zeb::TZEBState::Ready);
+  auto types = project->FindTable("Business", "RBXImportTypes2009");
+  for (int i = 0; i < 40; ++i) AddRow(*types, {{"ElementTypeID", 1000 + i}});
+  TStepRun run;
+  run.Project = project;
+  run.Run(9089);
+  auto typeAt = [&](int i) { return types->Item(i)->GetAsInteger("ElementTypeID"); };
+  ASSERT_EQ(types->Count(), 47);
+  EXPECT_EQ(typeAt(31), 21);
+  EXPECT_EQ(typeAt(32), 27);
+  EXPECT_EQ(typeAt(36), 28);
+  EXPECT_EQ(types->Item(36)->GetAsString("RBXMainEntTypeName"), "柱墩");
+  EXPECT_EQ((std::vector<int>{typeAt(43), typeAt(44), typeAt(45), typeAt(46)}),
+            (std::vector<int>{63, 64, 69, 70}));
+}
+
+}  // namespace
+}  // namespace mxt::test
