@@ -32,6 +32,9 @@
 #ifdef TAVELORIX_GRIDS_GUI
 #include "ui/grids/gui/system_clipboard.h"
 #endif
+#ifdef TAVELORIX_DETECT_FORM
+#include "projects/gui/detect_form.h"
+#endif
 
 namespace app {
 
@@ -46,6 +49,9 @@ void InstallProgramWiring() {
   // A damaged takeoff file is diagnosed (and a dangling reference repaired in the working copy
   // with the user's consent) instead of just failing to open.
   mxt::InstallDetectHooks();
+#ifdef TAVELORIX_DETECT_FORM
+  mxt::gui::InstallDetectForm();
+#endif
   // Sides of an older data level open upgraded in memory; their files stay as they are.
   mxt::InstallUpgradeHooks();
   mxt::MXTCommandLogger::InstallWiringLogSource();

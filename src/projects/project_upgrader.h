@@ -29,6 +29,17 @@ inline constexpr char kMsgDeleteTemplateFailed[] = "删除临时升级计算规�
 // The rule-library version the upgrade stamps.
 inline constexpr char kUpgradeRuleVersion[] = "9.10.0.1858";
 
+// The rule whose library an older project is upgraded to: ProjInfo.NormCalcRule of record 0
+// when it names a rule (not null, above 0), else BillCalcRule; -1 when neither does.
+int CalcRuleTemplateID(const zeb::IZEBModel& project);
+// The file name of a rule's template, "<ruleId>.zeb" (also its member name in an archive of
+// templates).
+std::string CalcRuleTemplateName(int ruleId);
+// The shipped template of a rule: dataFolder + "CalcRules/<ruleId>.zeb", dataFolder defaulting
+// to the program's "data/" folder (start-up installs the same files into the common data
+// folder). Empty when there is no such file.
+std::string FindCalcRuleTemplate(int ruleId, const std::string& dataFolder = "");
+
 class TMXTProjectUpgrader {
  public:
   // fromVersion: the project's data version before the upgrade (for example 9014).
@@ -45,11 +56,13 @@ class TMXTProjectUpgrader {
   // The comparison's entry: finds the template of the project's rule, upgrades without stamps
   // and removes the extracted template again. Raises kMsgNoRuleLibrary without a template.
   static void UpgradeForComparison(zeb::IZEBModel& model, TMXT2008Project& project);
-  // Extracts the template of the project's calculation rule (NormCalcRule, else
-  // BillCalcRule) into a private temporary folder; answers whether path names it.
+  // A copy of the template of the project's calculation rule (CalcRuleTemplateID) in a
+  // private temporary folder: the archive's member when the archive exists, else the shipped
+  // template (FindCalcRuleTemplate). Answers whether path names it.
   static bool LocateTemplate(const zeb::IZEBModel& model, std::string& path);
-  // Where the rule-library templates come from: a plain zip of "<RuleID>.zeb" members.
-  // Default: "data/CalcRules.cr" beside the program; tests may set another.
+  // An archive of rule templates: a plain zip of "<RuleID>.zeb" members, read instead of the
+  // shipped templates when it exists. Default: "data/CalcRules.cr" beside the program; tests
+  // may set another.
   static std::string TemplateArchive();
   static void SetTemplateArchive(const std::string& path);
 
@@ -83,6 +96,8 @@ class TMXTProjectUpgrader {
   // The parts of RefreshDictionaries.
   void RenumberTypeDict();
   void CarryOverCalcRuleChoice(const std::string& library);
+  // A setting keeps the project's value where its definition equals the template's and the
+  // schema difference (when applied by this upgrader) did not name it.
   void CarryOverCalcSettings(const std::string& library);
   void RefreshMaterialDict();
   // Deletes every project record of the table; nothing when either model lacks it.

@@ -6,7 +6,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "base/exception.h"
 #include "base/file_utils.h"
@@ -73,27 +76,36 @@ void TMXTProjectUpgrader::SetTemplateArchive(const std::string& path) {
 
 bool TMXTProjectUpgrader::LocateTemplate(const zeb::IZEBModel& model, std::string& path) {
   path.clear();
-  auto info = FirstRow(model, "ProjInfo");
-  if (!info) return false;
-  const char* field = info->HasField("NormCalcRule") && !info->IsNull("NormCalcRule")
-                          ? "NormCalcRule"
-                          : "BillCalcRule";
-  if (!info->HasField(field) || info->IsNull(field)) return false;
-  const std::string member = std::to_string(info->GetAsInteger(field)) + ".zeb";
+  const int ruleId = CalcRuleTemplateID(model);
+  if (ruleId <= 0) return false;
+  const std::string member = CalcRuleTemplateName(ruleId);
+  // The archive of templates when there is one, else the template the program ships for the
+  // rule; either way the upgrade reads a copy of its own, which it removes afterwards.
   const std::string archive = TemplateArchive();
-  if (!base::FileExists(archive)) return false;
-  base::TZipFile zip;
-  zip.Open(archive);
-  if (zip.IndexOf(member) < 0) return false;
+  std::unique_ptr<base::TZipFile> zip;
+  std::string shipped;
+  if (base::FileExists(archive)) {
+    zip = std::make_unique<base::TZipFile>();
+    zip->Open(archive);
+    if (zip->IndexOf(member) < 0) return false;
+  } else {
+    shipped = FindCalcRuleTemplate(ruleId);
+    if (shipped.empty()) return false;
+  }
   // A folder of this process's own: no other user can place or swap the file read back.
   std::string pattern =
       base::IncludeTrailingPathDelimiter(base::GetTempPath()) + "MXTCalcRuleXXXXXX";
   if (!::mkdtemp(pattern.data())) return false;
   const std::string folder = base::IncludeTrailingPathDelimiter(pattern);
   try {
-    zip.Extract(member, folder);
+    if (zip) {
+      zip->Extract(member, folder);
+    } else {
+      std::filesystem::copy_file(shipped, folder + member);
+    }
   } catch (...) {
-    ::rmdir(pattern.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(pattern, error);
     throw;
   }
   path = folder + member;

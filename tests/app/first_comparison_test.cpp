@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include "base/dialogs.h"
 #include "base/format.h"
 #include "compare/gui/compare_calc_form.h"
+#include "compare/compare_data_pool.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
@@ -385,6 +387,84 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     EXPECT_TRUE(rows.at("Thickness"));
   }
   Shoot(*shell, "12_property_tab_drawn_element");
+  // A room's drawn element with 墙面 chosen on the finish bar: the room's wall finish and its
+  // four drawn elements on each side, the submitted one shown being the audited one's
+  // position match.
+  {
+    ent.ChangeToEntType("房间");
+    ent.ExpandTo(3);
+    QApplication::processEvents();
+    std::int32_t roomRow = -1;
+    for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount() && roomRow < 0; ++row)
+      if (ent.Table().GetProvider().GetRowLevel(row) == TVPQGridLevel::glEDO) roomRow = row;
+    ASSERT_GT(roomRow, 0) << "no room drawn element in the element table";
+    QAction* wallFaces = ent.findChild<QAction*>("acWallFaceFinish");
+    ASSERT_NE(wallFaces, nullptr);
+    wallFaces->trigger();
+    QApplication::processEvents();
+    ClickRow(*ent.Grid(), kCaptionA, roomRow);
+    EXPECT_EQ(props->Level(), TVPQGridLevel::glEDO);
+    for (bool sideA : {true, false}) {
+      SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
+      EXPECT_TRUE(props->FinishPanel(sideA)->isVisibleTo(props));
+      // The sample draws each wall face as its own element, all of one name.
+      ASSERT_EQ(props->FinishElements(sideA)->count(), 4);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(
+            props->FinishElements(sideA)->itemText(i).startsWith(QString::fromUtf8("墙面-")));
+      EXPECT_EQ(props->FinishEDOs(sideA)->count(), 4);
+      ASSERT_NE(props->ShownEDO(sideA), nullptr);
+      EXPECT_EQ(props->ShownEDO(sideA)->GetElementTypeID(), 36);
+      EXPECT_TRUE(SheetRows(props->ShownGrid(sideA)).count("Material"))
+          << "the finish's sheet is not shown";
+    }
+    // The audited first wall face and the submitted one in its place; each matched one.
+    EXPECT_EQ(props->FinishEDOs(true)->currentIndex(), 0);
+    EXPECT_GE(props->FinishEDOs(false)->currentIndex(), 0) << "no position match";
+    EXPECT_FALSE(props->HintPanel(true)->isVisibleTo(props));
+    // Another audited wall face brings its own partner.
+    const QString firstB = props->FinishEDOs(false)->currentText();
+    props->FinishEDOs(true)->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_NE(props->FinishEDOs(false)->currentText(), firstB);
+    EXPECT_EQ(props->ShownEDO(false)->GetEDOID(),
+              props->FinishEDOs(false)->currentText().mid(1).section(')', 0, 0).toInt());
+    Shoot(*shell, "12a_property_tab_room_finish");
+    // Were the second audited wall face found where two submitted ones lie, the first of them
+    // is shown and both hints name the three.
+    {
+      auto& findB = project->GetCompareDataPool()->SavedRelation()->AFindB();
+      const std::string info = props->FinishEDOs(true)->itemText(1).toStdString();
+      const std::string two = props->FinishEDOs(false)->itemText(0).toStdString() + ";" +
+                              props->FinishEDOs(false)->itemText(1).toStdString();
+      auto* node = findB.FindNode(info);
+      ASSERT_NE(node, nullptr) << "the audited wall face has no position match";
+      const std::string saved = node->Value;
+      node->Value = two;
+      props->FinishEDOs(true)->setCurrentIndex(1);
+      QApplication::processEvents();
+      EXPECT_EQ(props->FinishEDOs(false)->currentIndex(), 0);
+      ASSERT_TRUE(props->HintPanel(true)->isVisibleTo(props));
+      EXPECT_TRUE(props->HintPanel(false)->isVisibleTo(props));
+      const auto id = [&](int index) {
+        return props->FinishEDOs(false)->itemText(index).mid(1).section(')', 0, 0);
+      };
+      const QString own = props->FinishEDOs(true)->itemText(1).mid(1).section(')', 0, 0);
+      EXPECT_EQ(
+          props->Hint(true)->text(),
+          QString::fromUtf8("审核图元[%1]与送审图元[%2,%3]位置匹配。").arg(own, id(0), id(1)));
+      EXPECT_EQ(
+          props->Hint(false)->text(),
+          QString::fromUtf8("送审图元[%2,%3]与审核图元[%1]位置匹配。").arg(own, id(0), id(1)));
+      Shoot(*shell, "12b_property_tab_finish_hints");
+      node->Value = saved;
+      props->FinishEDOs(true)->setCurrentIndex(0);
+      QApplication::processEvents();
+      EXPECT_FALSE(props->HintPanel(true)->isVisibleTo(props));
+    }
+    wallFaces->trigger();  // the finish bar back to none
+    QApplication::processEvents();
+  }
   module->LowerTabs()->setCurrentIndex(0);
   QApplication::processEvents();
 
@@ -416,6 +496,23 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       EXPECT_EQ(first[setup::nmTotal], "1");
       EXPECT_EQ(first[setup::nmTrade], "建筑工程");
     }
+    // The sample's dewatering item counted twice, and the safety item still without quantity.
+    for (bool sideA : {true, false}) {
+      SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
+      std::map<std::string, setup::TNMInputRecord> byElement;
+      for (const auto& record : viewer->Records(sideA))
+        byElement[record[setup::nmElement]] = record;
+      ASSERT_TRUE(byElement.count("其他项目-基坑降水"));
+      const auto& twice = byElement.at("其他项目-基坑降水");
+      EXPECT_EQ(twice[setup::nmAmount], "2");
+      EXPECT_EQ(twice[setup::nmExpr], "3.5");
+      EXPECT_EQ(twice[setup::nmQty], "3.5");
+      EXPECT_EQ(twice[setup::nmTotal], "7");
+      ASSERT_TRUE(byElement.count("其他项目-安全文明施工"));
+      const auto& open = byElement.at("其他项目-安全文明施工");
+      EXPECT_EQ(open[setup::nmExpr] + open[setup::nmQty] + open[setup::nmTotal], "");
+      EXPECT_EQ(open[setup::nmUnit], "项");
+    }
     Shoot(*viewer, "13_table_input_viewer");
     // The remark's button opens the memo editor; its text is stored when the cell is left.
     grids::TMirokViewGrid& gridA = *viewer->Grid(true);
@@ -441,6 +538,27 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     shell->Action("acUndo")->trigger();
     QApplication::processEvents();
     EXPECT_EQ(viewer->Records(true)[0][setup::nmRemark], "");
+    // A side whose project names no calculation rule: "无做法库" once on each load, and its
+    // items still listed with the mode it had.
+    {
+      auto info = project->GetProjectB()->GetModel()->FindTable("Business", "ProjInfo")->Item(0);
+      const base::Variant bill = info->GetValue("BillCalcRule");
+      const base::Variant norm = info->GetValue("NormCalcRule");
+      info->SetValue("BillCalcRule", base::Variant());
+      info->SetValue("NormCalcRule", base::Variant());
+      const std::size_t listed = viewer->Records(false).size();
+      Box.Dialogs().ClearRecords();
+      viewer->LoadAll();
+      EXPECT_EQ(Prompts(), Strings{setup::kMsgNoWorkLibrary});
+      EXPECT_EQ(viewer->Records(false).size(), listed);
+      viewer->LoadAll();
+      EXPECT_EQ(Prompts(), (Strings{setup::kMsgNoWorkLibrary, setup::kMsgNoWorkLibrary}));
+      info->SetValue("BillCalcRule", bill);
+      info->SetValue("NormCalcRule", norm);
+      Box.Dialogs().ClearRecords();
+      viewer->LoadAll();
+      EXPECT_TRUE(Prompts().empty());
+    }
     viewer->close();
   }
 

@@ -109,6 +109,21 @@ struct TFieldInfo {
   TFieldType Type;
 };
 
+// The unit a property sheet names beside a caption: elevations in metres, areas in square
+// and other measures in plain millimetres, angles in degrees; kinds, flags, counts and texts
+// have none.
+const char* UnitOf(const TFieldInfo& info) {
+  const std::string_view name = info.Name;
+  if (name.find("Elev") != std::string_view::npos) return "m";
+  if (info.Type == TFieldType::Text) return "";
+  for (std::string_view plain : {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof",
+                                 "BalconyIsClosed", "StepCount"})
+    if (name == plain) return "";
+  if (name == "Angle" || name == "IncludedAngle") return "度";
+  if (name.find("Area") != std::string_view::npos) return "mm2";
+  return "mm";
+}
+
 struct TTypeInfo {
   int ID;
   const char* Code;
@@ -290,6 +305,8 @@ const std::vector<TTypeInfo>& Types() {
         {"IncludedAngle", kF}},
        {}},
       {kAuxAxisType, "AssitAxis", "辅轴", "辅轴", {}, {}},
+      // The type of the table-input elements (nothing drawn).
+      {79, "Other", "QT", "其他", {}, {}},
   };
   return types;
 }
@@ -347,8 +364,7 @@ class TSchemaBuilder {
     auto field =
         FSchema.Fields().Add(TZEBFieldKind::fkNormalData, info.Name, DataTypeOf(info.Type));
     field->SetAlias(CaptionOf(info.Name));
-    const bool elevation = std::string_view(info.Name).find("Elev") != std::string_view::npos;
-    const char* unit = elevation ? "m" : info.Type == TFieldType::Text ? "" : "mm";
+    const char* unit = UnitOf(info);
     // The properties a comparison weighs are plain values; the others take part in none.
     if (IsComparedProperty(info.Name)) {
       auto props = field->Props();
@@ -425,6 +441,8 @@ void CreateSchema(zeb::IZEBModel& model) {
       .Data("UnitFlag", kBool)
       .Data("IsParam", kBool)
       .Data("Postfix", kText);
+  // The name row of a property sheet takes its caption from the field.
+  db->TableByName("Element")->Schema()->Fields().Find("Description")->SetAlias("名称");
   table("ElementDrawObj")
       .Key("EDOID")
       .Ref("ElementID", "Element")
@@ -830,6 +848,12 @@ void SaveModel(zeb::IZEBEngine& engine, zeb::IZEBModel& model, const std::string
     fs::remove(temp, ignored);
     throw;
   }
+}
+
+void AppendElement(zeb::IZEBEngine& engine, zeb::IZEBModel& model, const TSampleElement& element,
+                   std::int32_t id) {
+  auto privateSchema = CreatePrivateSchema(engine);
+  WriteElement(model, *privateSchema, element, id, 0, id);
 }
 
 }  // namespace samplegen
