@@ -187,17 +187,22 @@ TEST_F(TakeoffUpgrade, OlderSideOpensUpgradedInMemoryAndItsFileStaysAsItWas) {
 }
 
 TEST_F(TakeoffUpgrade, WithoutTheRulesTemplateTheOpenIsRefused) {
+  // A rule the program ships no template for, and an archive without the rule's member.
+  auto model = LoadSampleModel();
+  SetFirstRow(*model, "ProjInfo",
+              {{"LastWriteDBVersion", "9.100"}, {"NormCalcRule", 77}, {"BillCalcRule", 78}});
+  const std::string unknownRule = Box / "Unknown.MXT9";
+  WriteContainer(unknownRule, *model);
   const std::string file = OlderSample("Old.MXT9", "9.100", "9.1.0.900");
   for (bool withArchive : {false, true}) {
     SCOPED_TRACE(withArchive);
-    // No archive, and an archive without the rule's member.
     if (withArchive) {
       MakeArchive({"99.zeb"});
     } else {
       TMXTProjectUpgrader::SetTemplateArchive(Box / "missing.cr");
     }
     try {
-      TMXT2008Project4VPQ::Create(file, nullptr, nullptr, true);
+      TMXT2008Project4VPQ::Create(withArchive ? file : unknownRule, nullptr, nullptr, true);
       ADD_FAILURE() << "opened";
     } catch (const EMXTProjectOpenException& e) {
       EXPECT_EQ(e.Reason(), kMsgNoRuleLibrary);
@@ -218,6 +223,16 @@ TEST_F(TakeoffUpgrade, TemplateOfTheNormRuleElseTheBillRule) {
   ASSERT_TRUE(TMXTProjectUpgrader::LocateTemplate(*model, path));
   EXPECT_EQ(fs::path(path).filename(), "11.zeb");
   fs::remove_all(fs::path(path).parent_path());
+  // Without an archive the program's own template of the rule is copied: the copy goes, the
+  // shipped file stays.
+  TMXTProjectUpgrader::SetTemplateArchive(Box / "missing.cr");
+  const std::string shipped = FindCalcRuleTemplate(11);
+  ASSERT_FALSE(shipped.empty());
+  ASSERT_TRUE(TMXTProjectUpgrader::LocateTemplate(*model, path));
+  EXPECT_NE(path, shipped);
+  EXPECT_EQ(ReadBytes(path), ReadBytes(shipped));
+  fs::remove_all(fs::path(path).parent_path());
+  EXPECT_TRUE(fs::exists(shipped));
 }
 
 TEST_F(TakeoffUpgrade, PackerKeepsQuantityFilesUnlessTheUpgradeInvalidatedThem) {
