@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "base/dialogs.h"
-#include "base/zip_file.h"
 #include "framework/project_file_mgr.h"
 #include "framework/sys_model_manager.h"
 #include "model/elements/element_model_startup.h"
@@ -53,12 +52,8 @@ struct TOlderSample {
     mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
     Dialogs = std::make_shared<base::TAnsweringDialogService>();
     base::SetDialogService(Dialogs);
-    // The rules' template: the program's takeoff template under both rule ids of the sample.
-    base::TZipFile zip;
-    for (const char* member : {"11.zeb", "12.zeb"})
-      zip.AddFile((bin / "data" / "MXT" / "ProjData.ZEB").string(), member);
-    zip.SaveAs((Folder / "CalcRules.cr").string());
-    mxt::TMXTProjectUpgrader::SetTemplateArchive((Folder / "CalcRules.cr").string());
+    // The rules' templates the program ships (no archive of templates).
+    mxt::TMXTProjectUpgrader::SetTemplateArchive((Folder / "no-archive.cr").string());
     mxt::InstallUpgradeHooks();
   }
   ~TOlderSample() {
