@@ -115,7 +115,8 @@ void TMXTUpgradeProjectEdoLoaded::FixPartFloor(TMXTElementDrawObj& part,
   auto elementRow = part.GetElementRecord();
   const std::int32_t edoFloor = IntOr(edoRow.get(), "FloorID", -1);
   const std::int32_t elementFloor = IntOr(elementRow.get(), "FloorID", -1);
-  if (edoRow && elementRow && edoFloor != elementFloor && elementFloor != -1) {
+  // A part row without a floor of its own (or an element without one) has nothing to move.
+  if (edoFloor != -1 && elementFloor != -1 && edoFloor != elementFloor) {
     for (const char* name : {"StartPtTopElev", "StartPtBottomElev", "EndPtTopElev",
                              "EndPtBottomElev", "TopElev", "BottomElev"})
       FixElevation(part, name);
