@@ -400,6 +400,9 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     if (own) items.push_back({BillRow(*own), NormRow(*own)});
     if (auto p = planted.find({e.FloorID, e.Name}); p != planted.end()) {
       if (p->second->Kind == "work-item") {
+        // Side B writes the beam's own bill item with the same code and quantity but another
+        // QtyExpr text (times 1).
+        if (plan.SideB && !items.empty()) items.front().first.QtyExpr += "*1";
         const TExtraItem& item = plan.SideB ? kItemOfB : kItemOfA;
         items.push_back({ExtraRow(item), ExtraNormRow(item, own)});
       } else {

@@ -1,5 +1,6 @@
 #include "sample_writer.h"
 
+#include "sample_calc_settings.h"
 #include "sample_grades.h"
 #include "sample_rules.h"
 #include "sample_workitems.h"
@@ -747,7 +748,14 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   CreateSchema(*model);
   CreateWorkItemSchema(*model->DatabaseByName("Business"));
   CreateGradeSchema(*model->DatabaseByName("Business"));
+  const TSettingsOwner settings = plan.SideB ? TSettingsOwner::SideB : TSettingsOwner::SideA;
+  for (const char* rules : {"BQCalcRule", "NormCalcRule"})
+    CreateCalcSettingSchema(*model, rules, settings);
   model->SetState(zeb::TZEBState::Ready);
+  for (const char* rules : {"BQCalcRule", "NormCalcRule"}) {
+    WriteCalcSettings(*model, rules, settings);
+    PlantCalcRules(*model, rules, plan.SideB);
+  }
 
   // Project information: equal on both sides.
   Append(*model, "ProjInfo",
