@@ -6,6 +6,7 @@
 #include "edit/command_logger.h"
 #include "framework/gui/main_form.h"
 #include "projects/detect_section.h"
+#include "projects/project_upgrader.h"
 #endif
 #ifdef TAVELORIX_REPORT_PAGE
 #include "compare/compare_data_pool.h"
@@ -52,6 +53,8 @@ void InstallProgramWiring() {
 #ifdef TAVELORIX_DETECT_FORM
   mxt::gui::InstallDetectForm();
 #endif
+  // Sides of an older data level open upgraded in memory; their files stay as they are.
+  mxt::InstallUpgradeHooks();
   mxt::MXTCommandLogger::InstallWiringLogSource();
   // A refreshed source tells the open project form (quantities and views reload).
   vpq::TVPQProject::SetNotifyHook([](int message) {
