@@ -257,6 +257,7 @@ TEST(CompareShell, OlderSidesOpenUpgradedAndTheirFilesStayAsTheyWere) {
   EXPECT_EQ(upgrades, 2);
   EXPECT_EQ(mxt::TMXTUpgradeProjectResultInfo::Instance().OldVersion, -1);
 
+  box.Dialogs().QueueAnswer(base::kMrNo);  // the conditions taken at the open stay unsaved
   ASSERT_TRUE(form->close());
   QApplication::processEvents();
   EXPECT_EQ(mxt::test::ReadBytes(output / "A.MXT9"), sideA);

@@ -201,7 +201,7 @@ void ClickRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
   QApplication::processEvents();
   // On a loaded machine the grid may not be laid out yet when the row is chosen.
   QRect cell;
-  QTest::qWaitFor([&] {
+  (void)QTest::qWaitFor([&] {
     cell = grid.CellRect(col, row);
     return !cell.isEmpty();
   }, 5000);
