@@ -6,6 +6,7 @@
 #include "edit/command_logger.h"
 #include "framework/gui/main_form.h"
 #include "projects/detect_section.h"
+#include "projects/project_upgrader.h"
 #endif
 #ifdef TAVELORIX_REPORT_PAGE
 #include "compare/compare_data_pool.h"
@@ -26,10 +27,14 @@
 #ifdef TAVELORIX_SETUP_FORMS
 #include "compare/run_entry.h"
 #include "ui/setup/gui/calc_qty_form.h"
+#include "ui/setup/gui/compare_condition_page.h"
 #include "ui/setup/gui/setup_forms.h"
 #endif
 #ifdef TAVELORIX_GRIDS_GUI
 #include "ui/grids/gui/system_clipboard.h"
+#endif
+#ifdef TAVELORIX_DETECT_FORM
+#include "projects/gui/detect_form.h"
 #endif
 
 namespace app {
@@ -45,6 +50,11 @@ void InstallProgramWiring() {
   // A damaged takeoff file is diagnosed (and a dangling reference repaired in the working copy
   // with the user's consent) instead of just failing to open.
   mxt::InstallDetectHooks();
+#ifdef TAVELORIX_DETECT_FORM
+  mxt::gui::InstallDetectForm();
+#endif
+  // Sides of an older data level open upgraded in memory; their files stay as they are.
+  mxt::InstallUpgradeHooks();
   mxt::MXTCommandLogger::InstallWiringLogSource();
   // A refreshed source tells the open project form (quantities and views reload).
   vpq::TVPQProject::SetNotifyHook([](int message) {
@@ -83,6 +93,11 @@ void InstallProgramWiring() {
     orva::KVT::SetReportPageFactory(
         std::make_shared<report::gui::TVPQReportPreviewFormFactory>(std::move(services)));
   }
+#endif
+#ifdef TAVELORIX_SETUP_FORMS
+  // "对比条件" before the result page, so that the pages keep their order; its modules and
+  // the options panel "其它".
+  setup::RegisterConditionPage();
 #endif
 #ifdef TAVELORIX_RESULTS
   vpq::VPQResultPage::RegisterFactories();

@@ -9,6 +9,7 @@
 #include "compare/need_compare.h"
 #include "compare/reason_analysis.h"
 #include "compare/report_rules.h"
+#include "compare/string_linker.h"
 #include "compare/vpq_project.h"
 #include "compare/vpq_project_intf.h"
 #include "engine/model.h"
@@ -309,14 +310,11 @@ std::string TVPQRoomReasonAnalyzer::RoomWorkReason(const std::string& idsA, cons
 }
 
 std::string TVPQRoomReasonAnalyzer::Join(const std::vector<std::string>& parts) {
-  std::vector<std::string> items;
+  TORVAStringLinker linker(',');
   for (const std::string& part : parts) {
     std::string item;
     auto flush = [&] {
-      if (item.empty()) return;
-      bool seen = false;
-      for (const auto& i : items) seen = seen || base::SameText(i, item);
-      if (!seen) items.push_back(item);
+      if (!item.empty()) linker.Add(item);
       item.clear();
     };
     for (char c : part) {
@@ -327,9 +325,7 @@ std::string TVPQRoomReasonAnalyzer::Join(const std::vector<std::string>& parts) 
     }
     flush();
   }
-  std::string text;
-  for (const auto& i : items) text += (text.empty() ? "" : ",") + i;
-  return text;
+  return linker.GetText();
 }
 
 }  // namespace vpq

@@ -106,12 +106,52 @@ std::shared_ptr<zeb::IZEBModel> LoadProjData(const TWorkingCopy& copy) {
   return LoadModelFile(ProjDataFileOf(copy));
 }
 
-// Opens a takeoff container read-only and loads its model.
+// Tells the user what is damaged in a takeoff file that did not open, and what to do (the
+// takeoff open's own diagnosis). When the user let a broken reference be repaired, the answer
+// names the repaired model file, which lives in the diagnosis's scratch folder as long as the
+// answer is held; else the name is empty.
+struct TDiagnosis {
+  std::shared_ptr<void> WorkingCopy;
+  std::string RepairedModelFile;
+};
+TDiagnosis Diagnose(const std::string& path) {
+  TDiagnosis answer;
+  const auto& detect = mxt::MXT2008Project::Hooks().DetectBeforeOpen;
+  if (!detect) return answer;
+  bool repaired = false;
+  try {
+    const int state = detect(path, repaired, answer.RepairedModelFile, answer.WorkingCopy);
+    if (state != 9 || !repaired) answer.RepairedModelFile.clear();
+  } catch (const std::exception&) {
+    // The diagnosis is a courtesy: the refusal says what failed.
+    answer.RepairedModelFile.clear();
+  }
+  return answer;
+}
+
+// Opens a takeoff container read-only and loads its model. A container or model that does not
+// read is diagnosed for the user first, as the takeoff open does; a model whose broken
+// reference the user let repair goes on as repaired (its working copy takes the repaired
+// model, the file stays as it was); every other failure refuses the open with its message.
 TVPQSource OpenSource(const std::string& path) {
   TVPQSource source;
-  source.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
-  source.FileMgr->Open();
-  source.Model = LoadProjData(*source.FileMgr);
+  try {
+    source.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
+    source.FileMgr->Open();
+  } catch (...) {
+    Diagnose(path);
+    throw;
+  }
+  try {
+    source.Model = LoadProjData(*source.FileMgr);
+  } catch (...) {
+    const TDiagnosis diagnosis = Diagnose(path);
+    if (diagnosis.RepairedModelFile.empty()) throw;
+    const std::string member = ProjDataFileOf(*source.FileMgr);
+    std::filesystem::copy_file(diagnosis.RepairedModelFile, member,
+                               std::filesystem::copy_options::overwrite_existing);
+    source.Model = LoadModelFile(member);
+  }
   return source;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/system_model_source.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "platform/zeb_classes.h"
 
 namespace orva {
 
@@ -119,6 +121,7 @@ constexpr TFieldType kFieldTypes[] = {
     {"Double", TZEBFieldKind::fkNormalData, TZEBDataType::dtDouble},
     {"DateTime", TZEBFieldKind::fkNormalData, TZEBDataType::dtDateTime},
     {"Blob", TZEBFieldKind::fkNormalData, TZEBDataType::dtBlob},
+    {"Enum", TZEBFieldKind::fkEnum, TZEBDataType::dtInteger},
 };
 
 struct TFieldDef {
@@ -129,6 +132,8 @@ struct TFieldDef {
   std::optional<std::string> Default;
   std::string RefTable;
   bool Required = false;
+  std::string EnumText;  // the items of an Enum field, one a line
+  std::string ExtProps;  // extended properties, "Name=Value | Name=Value"
 };
 
 struct TRowDef {
@@ -339,12 +344,20 @@ void TSystemModelSource::AddText(const std::string& text, const std::string& fil
           field.RefTable = value;
         } else if (base::SameText(name, "Required")) {
           field.Required = base::SameText(value, "True") || value == "1";
+        } else if (base::SameText(name, "Items") && field.Kind == TZEBFieldKind::fkEnum) {
+          field.EnumText = value;
+          std::replace(field.EnumText.begin(), field.EnumText.end(), '|', '\n');
+        } else if (base::SameText(name, "Ext")) {
+          field.ExtProps = value;
         } else {
           Fail(where, "unknown field attribute " + name);
         }
       }
       if (field.Kind == TZEBFieldKind::fkForeignKey && field.RefTable.empty()) {
         Fail(where, "a Ref field needs Table=");
+      }
+      if (field.Kind == TZEBFieldKind::fkEnum && field.EnumText.empty()) {
+        Fail(where, "an Enum field needs Items=");
       }
       if (field.Default) {
         if (field.Kind == TZEBFieldKind::fkPrimaryKey) Fail(where, "a key has no default");
@@ -430,7 +443,9 @@ std::shared_ptr<zeb::IZEBModel> TSystemModelSource::Build(zeb::IZEBEngine& engin
             props.DefaultText = *fieldDef.Default;
           }
           if (!fieldDef.RefTable.empty()) props.RefTableName = fieldDef.RefTable;
+          if (!fieldDef.EnumText.empty()) props.EnumText = fieldDef.EnumText;
           field->SetProps(props);
+          if (!fieldDef.ExtProps.empty()) field->ExtPropDefs()->SetAsText(fieldDef.ExtProps);
         }
       });
     }

@@ -9,6 +9,7 @@
 #include "base/date_time.h"
 #include "base/dialogs.h"
 #include "base/exception.h"
+#include "base/file_utils.h"
 #include "base/format.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
@@ -116,6 +117,41 @@ std::string DetectAdviceText(int code) {
     default:
       return {};
   }
+}
+
+std::string GetHelpFolder() {
+  return (fs::path(base::IncludeTrailingPathDelimiter(base::GetExePath())) / "../Help/")
+      .lexically_normal()
+      .string();
+}
+
+namespace {
+TDetectMessageShower& DetectMessageShower() {
+  static TDetectMessageShower shower;
+  return shower;
+}
+}  // namespace
+
+void SetDetectMessageShower(TDetectMessageShower shower) {
+  DetectMessageShower() = std::move(shower);
+}
+
+int ShowDetectMessage(const std::string& text) {
+  if (const auto& shower = DetectMessageShower()) return shower(text);
+  base::MessageBox(text, "提示", base::kMbOk);
+  return base::kMrOk;
+}
+
+bool OpenDetectHelp(const std::function<void(const std::string& file)>& opener,
+                    const std::string& folder) {
+  const std::string file = base::IncludeTrailingPathDelimiter(folder) + kDetectHelpPage;
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    base::ShowPrompt(kMsgHelpFileNotFound, {file});
+    return false;
+  }
+  opener(file);
+  return true;
 }
 
 // ---- Before the open ----
@@ -234,7 +270,7 @@ void TDetectBeforeOpen::Resolve() {
       break;
     case 2:
     case 3:
-      base::MessageBox(problem + ", " + DetectAdviceText(FCode), "提示", base::kMbOk);
+      ShowDetectMessage(problem + ", " + DetectAdviceText(FCode));
       break;
     default:
       base::MessageBox(problem + ", " + DetectAdviceText(FCode), "提示", base::kMbOk);
@@ -249,7 +285,11 @@ TDetectAfterOpen::TDetectAfterOpen(std::shared_ptr<zeb::IZEBModel> model, std::s
     : FModel(std::move(model)),
       FScope(std::move(scope)),
       FCallerText(std::move(callerText)),
-      FSecondLine(std::move(secondLine)) {}
+      FSecondLine(std::move(secondLine)) {
+  // Rows that break the model's rules are read as they stand while the check runs; Repair
+  // validates again.
+  if (FModel && FModel->State() != zeb::TZEBState::Load) FModel->SetState(zeb::TZEBState::Load);
+}
 
 bool TDetectAfterOpen::Detect() {
   FFindings.clear();
@@ -578,9 +618,14 @@ void InstallDetectHooks() {
                                 const std::string& fileName, const std::string& modeName) {
     // The check must not own the project's model: borrow it for the call.
     std::shared_ptr<zeb::IZEBModel> borrowed(&model, [](zeb::IZEBModel*) {});
-    TDetectAfterOpen detect(borrowed, fileName, caption, modeName);
-    detect.Detect();
-    LastDuplicateReport() = detect.GetReport();
+    try {
+      TDetectAfterOpen detect(borrowed, fileName, caption, modeName);
+      detect.Detect();
+      LastDuplicateReport() = detect.GetReport();
+    } catch (const std::exception&) {
+      // The open's own failure is what the user is told.
+      LastDuplicateReport().clear();
+    }
   };
   MXT2008Project::SetHooks(std::move(hooks));
 }

@@ -6,6 +6,7 @@
 // GetReport.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,23 @@ inline constexpr char kDetectCode5Problem[] = "表外键不存在";
 // The problem and advice texts of a code (1 to 5); "" for others.
 std::string DetectProblemText(int code);
 std::string DetectAdviceText(int code);
+
+// The help page on damaged archives, shipped in the help folder.
+inline constexpr char kDetectHelpPage[] = "压缩文件损坏原因及处理方法.html";
+inline constexpr char kMsgHelpFileNotFound[] = "文件[%s]没有找到";
+// The program's folder followed by "../Help/".
+std::string GetHelpFolder();
+
+// The box that tells of a damaged archive or model: the text, "确认" (modal result 1) and
+// "文字帮助". The program installs its form at start-up; until then (and headless) the text
+// goes to a plain message box with the caption "提示".
+using TDetectMessageShower = std::function<int(const std::string& text)>;
+void SetDetectMessageShower(TDetectMessageShower shower);
+int ShowDetectMessage(const std::string& text);
+// What "文字帮助" does: hands the help page of folder to opener when the page exists, else
+// tells the user "文件[%s]没有找到" with the page's full name. Answers whether it was opened.
+bool OpenDetectHelp(const std::function<void(const std::string& file)>& opener,
+                    const std::string& folder = GetHelpFolder());
 
 class TDetectSection {
  public:
@@ -100,7 +118,8 @@ struct TSameEntDetectInfo {
   bool ManyRegions = false;
 };
 
-// Run after the model is loaded: finds elements sharing an ElementID.
+// Run after the model is loaded: finds elements sharing an ElementID. Made, it puts the model
+// into its loading state; Repair validates it again.
 class TDetectAfterOpen : public TDetectSection {
  public:
   TDetectAfterOpen(std::shared_ptr<zeb::IZEBModel> model, std::string scope, std::string callerText,

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
+#include "base/file_utils.h"
 #include "base/str_utils.h"
 #include "base/variant.h"
 #include "engine/model.h"
@@ -164,6 +166,31 @@ void RenumberField(zeb::IZEBTable& table, const std::string& field, const std::v
 }
 
 }  // namespace
+
+int CalcRuleTemplateID(const zeb::IZEBModel& project) {
+  auto info = project.FindTable(kBusiness, "ProjInfo");
+  if (!info || info->Count() == 0) return -1;
+  auto row = info->Item(0);
+  for (const char* field : {"NormCalcRule", "BillCalcRule"}) {
+    if (!row->HasField(field) || row->IsNull(field)) continue;
+    const std::int32_t id = row->GetAsInteger(field);
+    // A bill-only project may keep 0 for "no norm rule": no template is named "0.zeb".
+    if (id > 0) return id;
+  }
+  return -1;
+}
+
+std::string CalcRuleTemplateName(int ruleId) {
+  return std::to_string(ruleId) + ".zeb";
+}
+
+std::string FindCalcRuleTemplate(int ruleId, const std::string& dataFolder) {
+  if (ruleId <= 0) return {};
+  const std::string folder = base::IncludeTrailingPathDelimiter(
+      dataFolder.empty() ? base::GetExePath() + "data" : dataFolder);
+  const std::string path = folder + "CalcRules/" + CalcRuleTemplateName(ruleId);
+  return base::FileExists(path) ? path : std::string();
+}
 
 TMXTProjectUpgrader::TMXTProjectUpgrader(std::shared_ptr<zeb::IZEBModel> project,
                                          std::shared_ptr<zeb::IZEBModel> templ, int fromVersion)
@@ -390,13 +417,23 @@ void TMXTProjectUpgrader::CarryOverCalcSettings(const std::string& library) {
     }
     auto setting = projectTable->Item(0);
     auto fresh = templTable->Item(0);
+    // The schema difference has already given every field the template's definition; a field
+    // it named was defined otherwise (or re-created, its value lost), so the library's value
+    // stands there.
+    std::set<std::string> changedFields;
+    const std::string prefix = base::UpperCase(library + " " + name + " ");
+    for (const auto& line : FDifference.Lines()) {
+      const std::string upper = base::UpperCase(line);
+      if (upper.rfind(prefix, 0) == 0) changedFields.insert(upper.substr(prefix.size()));
+    }
     const zeb::IZEBFieldSchemas& projectFields = setting->Schema().Fields();
     const zeb::IZEBFieldSchemas& templFields = fresh->Schema().Fields();
     for (int i = 0; i < projectFields.Count(); ++i) {
       auto projectField = projectFields.Item(i);
       auto templField = templFields.Find(projectField->Name());
       if (!templField || !IsCopiedKind(templField->Kind()) ||
-          !FieldSchemasEqual(*templField, *projectField)) {
+          !FieldSchemasEqual(*templField, *projectField) ||
+          changedFields.count(base::UpperCase(projectField->Name()))) {
         continue;
       }
       fresh->Field(templField->Name())->AssignFrom(*setting->Field(i));

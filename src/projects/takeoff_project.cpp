@@ -346,6 +346,7 @@ void TMXT2008Project::LoadElementWorld(
   FDataSource->Model = FModel;
   FDataSource->SysInfoModel =
       orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+  FDataSource->DeriveLintelOffsets = TMXTUpgradeProjectResultInfo::Instance().LintelFlag;
   FSectionsBuilt = true;
   FSectionFailures.clear();
   for (const auto& failure : MXTElementSectionBuilder::BuildAllSections(*FDataSource))

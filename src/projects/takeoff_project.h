@@ -91,6 +91,9 @@ struct TMXTUpgradeProjectResultInfo {
   // The saved upgrade log page and the path the user is shown; empty when none was saved.
   std::string LogFile;
   std::string ResultFile;
+  // Set by an upgrade from 9.40 or older: the element loader hands loaded lintels to its
+  // callback.
+  bool LintelFlag = false;
   static TMXTUpgradeProjectResultInfo& Instance();
 };
 

@@ -1,6 +1,7 @@
 #include "projects/upgrade_project_log.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/encoding.h"
 #include "base/file_utils.h"
@@ -10,6 +11,7 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "platform/zeb_classes.h"
 #include "projects/takeoff_project.h"
 
 namespace mxt {
@@ -114,6 +116,110 @@ void SortSettingItems(TMXTCalcSettingItems& list) {
     if (a->Norm != b->Norm) return !a->Norm;
     return a->TableIndex < b->TableIndex;
   });
+}
+
+void CompareFormboardPriority(TMXTCalcSettingItems& list, const zeb::IZEBDatabase& project,
+                              const zeb::IZEBDatabase& templ) {
+  constexpr const char* kTable = "MXTOtherCalcSetting";
+  constexpr const char* kField = "FormboardPriority";
+  constexpr const char* kKey = "ElementFormboardPriority";
+  auto projectTable = project.TableByName(kTable);
+  auto templTable = templ.TableByName(kTable);
+  if (!projectTable || !templTable || projectTable->Count() == 0 || templTable->Count() == 0) {
+    return;
+  }
+  auto projectField = projectTable->Schema()->Fields().Find(kField);
+  auto templField = templTable->Schema()->Fields().Find(kField);
+  if (!projectField || !templField || projectField->Kind() != zeb::TZEBFieldKind::fkNestedTable ||
+      templField->Kind() != zeb::TZEBFieldKind::fkNestedTable) {
+    return;
+  }
+  if (auto visible = templField->ExtPropDefs()->Find("VisibleFlag");
+      visible && base::SameText(base::Trim(visible->GetValue()), "False")) {
+    return;
+  }
+  auto projectRows = projectTable->Item(0)->NestedTable(kField);
+  auto templRows = templTable->Item(0)->NestedTable(kField);
+  if (!templRows) return;
+  std::vector<std::string> changed;
+  std::vector<std::string> added;
+  for (int i = 0; i < templRows->Count(); ++i) {
+    auto row = templRows->Item(i);
+    int found = -1;
+    for (int j = 0; projectRows && j < projectRows->Count(); ++j) {
+      if (!projectRows->Item(j)->Field(kKey)->DiffersFrom(row->GetValue(kKey))) {
+        found = j;
+        break;
+      }
+    }
+    if (found < 0) {
+      added.push_back(TextOf(row.get(), "Description"));
+    } else if (found != i) {
+      changed.push_back(TextOf(row.get(), "Description"));
+    }
+  }
+  const bool norm = base::SameText(templ.Name(), "NormCalcRule");
+  const std::int32_t tableIndex = templ.TableIndexOf(kTable);
+  auto join = [](const std::vector<std::string>& texts) {
+    std::string text;
+    for (const auto& t : texts) text += (text.empty() ? "" : "、") + t;
+    return text;
+  };
+  if (!changed.empty()) {
+    AddSettingItem(list, std::make_unique<TMXTCalcSettingFormboardUpgradeItem>(
+                             projectField, templField, 1, norm, tableIndex,
+                             join(changed) + "的模板优先级发生变化"));
+  }
+  if (!added.empty()) {
+    AddSettingItem(list, std::make_unique<TMXTCalcSettingFormboardUpgradeItem>(
+                             projectField, templField, 0, norm, tableIndex,
+                             "增加了" + join(added) + "的模板优先级选项"));
+  }
+}
+
+bool TMXTCalcRuleUpgradeItem::SubjectElementType(std::int32_t& typeId) const {
+  const auto& rule = Records[0] ? Records[0] : Records[1];
+  if (!rule || !rule->HasField("InternalQtyID") || rule->IsNull("InternalQtyID")) return false;
+  auto table = rule->Table();
+  auto model = table ? table->Model() : nullptr;
+  auto internals = model ? model->FindTable("Business", "InternalQtyDict") : nullptr;
+  auto internal = internals ? internals->ByID(rule->GetAsInteger("InternalQtyID")) : nullptr;
+  if (!internal || !internal->HasField("SubjectElementTypeID") ||
+      internal->IsNull("SubjectElementTypeID")) {
+    return false;
+  }
+  typeId = internal->GetAsInteger("SubjectElementTypeID");
+  return true;
+}
+
+void SortCalcRuleItems(TMXTCalcRuleItems& list) {
+  struct TKey {
+    bool Group;
+    bool HasType;
+    std::int32_t Type;
+    std::uint8_t Order;
+  };
+  auto keyOf = [](const TMXTCalcRuleUpgradeItem& item) {
+    TKey key{item.Group, false, 0, item.Order};
+    key.HasType = item.SubjectElementType(key.Type);
+    return key;
+  };
+  auto before = [](const TKey& a, const TKey& b) {
+    if (a.Group != b.Group) return !a.Group;
+    if (a.HasType && b.HasType && a.Type != b.Type) return a.Type < b.Type;
+    return a.Order < b.Order;
+  };
+  // An item without a type compares by Order alone, which is no strict weak order over a
+  // mixed list: an insertion sort gives a stable, well-defined result for any comparison.
+  std::vector<std::pair<TKey, std::unique_ptr<TMXTCalcRuleUpgradeItem>>> sorted;
+  for (auto& item : list) {
+    TKey key = keyOf(*item);
+    auto at = sorted.end();
+    while (at != sorted.begin() && before(key, std::prev(at)->first)) --at;
+    sorted.insert(at, {key, std::move(item)});
+  }
+  list.clear();
+  for (auto& [key, item] : sorted) list.push_back(std::move(item));
 }
 
 std::string ElementLogText(const zeb::IZEBRecord& element) {

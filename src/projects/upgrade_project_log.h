@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace zeb {
+class IZEBDatabase;
 class IZEBFieldSchema;
 class IZEBModel;
 class IZEBRecord;
@@ -124,6 +125,43 @@ void AddSettingItem(TMXTCalcSettingItems& list, std::unique_ptr<TMXTCalcSettingU
 void FilterByBidMode(TMXTCalcSettingItems& list, int bidMode);
 // Bill settings before norm settings, then by table index.
 void SortSettingItems(TMXTCalcSettingItems& list);
+
+// The template priorities of formboards (MXTOtherCalcSetting.FormboardPriority, a table of
+// rows per priority) against the project's, unless the template hides the setting: one item
+// names the priorities found at another position ("...的模板优先级发生变化"), one those the
+// project lacks ("增加了...的模板优先级选项"); both go through AddSettingItem, so the second is
+// kept only when the first was not added. Databases without the setting give nothing.
+void CompareFormboardPriority(TMXTCalcSettingItems& list, const zeb::IZEBDatabase& project,
+                              const zeb::IZEBDatabase& templ);
+
+// A calculation rule the upgrade changed: four rows as the upgrader hands them over; the
+// first (else the second) is a rule row whose InternalQtyID names an internal quantity of
+// Business.InternalQtyDict, whose SubjectElementTypeID is the element type the entry is
+// sorted by.
+class TMXTCalcRuleUpgradeItem {
+ public:
+  TMXTCalcRuleUpgradeItem(std::shared_ptr<zeb::IZEBRecord> first, bool group, std::uint8_t order,
+                          std::shared_ptr<zeb::IZEBRecord> fourth,
+                          std::shared_ptr<zeb::IZEBRecord> third,
+                          std::shared_ptr<zeb::IZEBRecord> second)
+      : Records{std::move(first), std::move(second), std::move(third), std::move(fourth)},
+        Order(order),
+        Group(group) {}
+
+  std::array<std::shared_ptr<zeb::IZEBRecord>, 4> Records;
+  std::uint8_t Order = 0;
+  bool Group = false;
+
+  // The element type of the rule's internal quantity; false when it has none (no rule row,
+  // no internal quantity, or a null subject type).
+  bool SubjectElementType(std::int32_t& typeId) const;
+};
+
+using TMXTCalcRuleItems = std::vector<std::unique_ptr<TMXTCalcRuleUpgradeItem>>;
+
+// Items of the first group first; within a group by subject element type, then by Order;
+// an item without a subject type is placed by Order alone. Stable.
+void SortCalcRuleItems(TMXTCalcRuleItems& list);
 
 class TMXTUpgradeProjectLog {
  public:

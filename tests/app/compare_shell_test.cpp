@@ -16,6 +16,7 @@
 
 #include "app/program_wiring.h"
 #include "base/file_utils.h"
+#include "base/zip_file.h"
 #include "compare/vpq_project.h"
 #include "framework/gui/dialog_service.h"
 #include "framework/gui/gui_test_util.h"
@@ -27,6 +28,7 @@
 #include "model/elements/element_model_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
+#include "projects/project_upgrader.h"
 #include "projects/takeoff_project.h"
 
 namespace vpq {
@@ -97,7 +99,9 @@ TEST(CompareShell, ResultToolbarKeepsItsPlaceAcrossRestarts) {
     if (start == 0) {
       const std::string copy = box / "Copy.KVT";
       std::filesystem::copy_file(kvt, copy);
-      ASSERT_TRUE(form->WizardServer().OpenProject(copy));
+      // The sample took its property conditions at its open; it is not saved.
+      box.Dialogs().QueueAnswer(base::kMrNo);
+      ASSERT_TRUE(form->WizardServer().OpenProject(copy)) << box.Dialogs().Texts().size();
       QApplication::processEvents();
       result = form->findChild<QToolBar*>("tbCompareResult");
       ASSERT_NE(result, nullptr);
@@ -113,6 +117,7 @@ TEST(CompareShell, ResultToolbarKeepsItsPlaceAcrossRestarts) {
       QApplication::processEvents();
       EXPECT_EQ(result->isVisible(), shown) << caption;
     }
+    box.Dialogs().QueueAnswer(base::kMrNo);  // the conditions taken at the open stay unsaved
     ASSERT_TRUE(form->close());
     QApplication::processEvents();
     // What the program's next start finds: the saved settings, registries made anew.
@@ -196,6 +201,69 @@ TEST(CompareShell, ARefusedSideShowsTheReportOfItsUnbuiltElements) {
 
   ASSERT_TRUE(form->close());
   QApplication::processEvents();
+  orva::KVT::SetNewProjectExecutor(nullptr);
+  orva::KVT::SetReportPageFactory(nullptr);
+  orva::KVT::SetProjectClass(nullptr);
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+}
+
+// A comparison whose sides a build of data level 9.40 wrote opens with both sides upgraded in
+// memory (the template of their rule from the rules archive); the side files stay as they
+// were and the sides keep their own version stamps.
+TEST(CompareShell, OlderSidesOpenUpgradedAndTheirFilesStayAsTheyWere) {
+  mxt::MXTElementModelStartup::TScope elementModel;
+  orva::test::TGuiSandbox box;
+  const std::filesystem::path output = box / "older";
+  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  ASSERT_EQ(std::system(((bin / "samplegen").string() + " --level 9.040 --build 752 " +
+                         output.string() + " >/dev/null")
+                            .c_str()),
+            0);
+  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
+                       mxt::test::ReadBytes(output / "config" / "HKEY_LOCAL_MACHINE.ini"));
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  base::TZipFile rules;
+  for (const char* member : {"11.zeb", "12.zeb"})
+    rules.AddFile((bin / "data" / "MXT" / "ProjData.ZEB").string(), member);
+  rules.SaveAs(box / "CalcRules.cr");
+  mxt::TMXTProjectUpgrader::SetTemplateArchive(box / "CalcRules.cr");
+  const std::string sideA = mxt::test::ReadBytes(output / "A.MXT9");
+  const std::string sideB = mxt::test::ReadBytes(output / "B.MXT9");
+
+  app::InstallProgramWiring();
+  // Count the upgrades the wiring's hook runs.
+  int upgrades = 0;
+  auto hooks = mxt::MXT2008Project::Hooks();
+  hooks.UpgradeForComparison = [&upgrades, inner = hooks.UpgradeForComparison](
+                                   zeb::IZEBModel& model, mxt::TMXT2008Project& side) {
+    ++upgrades;
+    inner(model, side);
+  };
+  mxt::MXT2008Project::SetHooks(hooks);
+  const std::string kvt = (output / "Sample.KVT").string();
+  orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);
+  orva::TORVAMainForm* form = orva::KVT::MainForm();
+  ASSERT_NE(form, nullptr);
+  form->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(box.Dialogs().Records().empty());
+  auto* project = dynamic_cast<TVPQProject*>(form->Logic().Project().get());
+  ASSERT_NE(project, nullptr);
+  for (auto* side : {project->GetProjectA(), project->GetProjectB()}) {
+    ASSERT_NE(side, nullptr);
+    auto info = side->GetModel()->FindTable("Business", "ProjInfo")->Item(0);
+    EXPECT_EQ(info->GetAsString("LastWriteDBVersion"), "9.040");
+  }
+  EXPECT_EQ(upgrades, 2);
+  EXPECT_EQ(mxt::TMXTUpgradeProjectResultInfo::Instance().OldVersion, -1);
+
+  box.Dialogs().QueueAnswer(base::kMrNo);  // the conditions taken at the open stay unsaved
+  ASSERT_TRUE(form->close());
+  QApplication::processEvents();
+  EXPECT_EQ(mxt::test::ReadBytes(output / "A.MXT9"), sideA);
+  EXPECT_EQ(mxt::test::ReadBytes(output / "B.MXT9"), sideB);
+  mxt::TMXTProjectUpgrader::SetTemplateArchive("");
+  mxt::MXT2008Project::SetHooks({});
   orva::KVT::SetNewProjectExecutor(nullptr);
   orva::KVT::SetReportPageFactory(nullptr);
   orva::KVT::SetProjectClass(nullptr);

@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include "app/program_wiring.h"
 #include "base/dialogs.h"
 #include "base/format.h"
+#include "compare/compare_data_pool.h"
 #include "compare/gui/compare_calc_form.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
@@ -53,6 +56,7 @@
 #include "report/gui/report_preview_page.h"
 #include "report/gui/report_space.h"
 #include "report/workbook.h"
+#include "ui/grids/gui/db_grid.h"
 #include "ui/grids/gui/record_grid.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/record_grid.h"
@@ -66,7 +70,10 @@
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/select_qty_form.h"
 #include "ui/results/mark_color.h"
+#include "ui/setup/compare_condition.h"
 #include "ui/setup/gui/calc_qty_form.h"
+#include "ui/setup/gui/compare_condition_page.h"
+#include "ui/setup/gui/condition_modules.h"
 #include "ui/setup/gui/floor_match_form.h"
 #include "ui/setup/gui/new_proj_form.h"
 
@@ -192,7 +199,12 @@ std::map<std::string, bool> SheetRows(grids::TZEBRecordGrid* grid) {
 void ClickRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
   grid.SetTopRow(row);
   QApplication::processEvents();
-  const QRect cell = grid.CellRect(col, row);
+  // On a loaded machine the grid may not be laid out yet when the row is chosen.
+  QRect cell;
+  (void)QTest::qWaitFor([&] {
+    cell = grid.CellRect(col, row);
+    return !cell.isEmpty();
+  }, 5000);
   ASSERT_FALSE(cell.isEmpty());
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
   QApplication::processEvents();
@@ -385,6 +397,84 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     EXPECT_TRUE(rows.at("Thickness"));
   }
   Shoot(*shell, "12_property_tab_drawn_element");
+  // A room's drawn element with 墙面 chosen on the finish bar: the room's wall finish and its
+  // four drawn elements on each side, the submitted one shown being the audited one's
+  // position match.
+  {
+    ent.ChangeToEntType("房间");
+    ent.ExpandTo(3);
+    QApplication::processEvents();
+    std::int32_t roomRow = -1;
+    for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount() && roomRow < 0; ++row)
+      if (ent.Table().GetProvider().GetRowLevel(row) == TVPQGridLevel::glEDO) roomRow = row;
+    ASSERT_GT(roomRow, 0) << "no room drawn element in the element table";
+    QAction* wallFaces = ent.findChild<QAction*>("acWallFaceFinish");
+    ASSERT_NE(wallFaces, nullptr);
+    wallFaces->trigger();
+    QApplication::processEvents();
+    ClickRow(*ent.Grid(), kCaptionA, roomRow);
+    EXPECT_EQ(props->Level(), TVPQGridLevel::glEDO);
+    for (bool sideA : {true, false}) {
+      SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
+      EXPECT_TRUE(props->FinishPanel(sideA)->isVisibleTo(props));
+      // The sample draws each wall face as its own element, all of one name.
+      ASSERT_EQ(props->FinishElements(sideA)->count(), 4);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(
+            props->FinishElements(sideA)->itemText(i).startsWith(QString::fromUtf8("墙面-")));
+      EXPECT_EQ(props->FinishEDOs(sideA)->count(), 4);
+      ASSERT_NE(props->ShownEDO(sideA), nullptr);
+      EXPECT_EQ(props->ShownEDO(sideA)->GetElementTypeID(), 36);
+      EXPECT_TRUE(SheetRows(props->ShownGrid(sideA)).count("Material"))
+          << "the finish's sheet is not shown";
+    }
+    // The audited first wall face and the submitted one in its place; each matched one.
+    EXPECT_EQ(props->FinishEDOs(true)->currentIndex(), 0);
+    EXPECT_GE(props->FinishEDOs(false)->currentIndex(), 0) << "no position match";
+    EXPECT_FALSE(props->HintPanel(true)->isVisibleTo(props));
+    // Another audited wall face brings its own partner.
+    const QString firstB = props->FinishEDOs(false)->currentText();
+    props->FinishEDOs(true)->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_NE(props->FinishEDOs(false)->currentText(), firstB);
+    EXPECT_EQ(props->ShownEDO(false)->GetEDOID(),
+              props->FinishEDOs(false)->currentText().mid(1).section(')', 0, 0).toInt());
+    Shoot(*shell, "12a_property_tab_room_finish");
+    // Were the second audited wall face found where two submitted ones lie, the first of them
+    // is shown and both hints name the three.
+    {
+      auto& findB = project->GetCompareDataPool()->SavedRelation()->AFindB();
+      const std::string info = props->FinishEDOs(true)->itemText(1).toStdString();
+      const std::string two = props->FinishEDOs(false)->itemText(0).toStdString() + ";" +
+                              props->FinishEDOs(false)->itemText(1).toStdString();
+      auto* node = findB.FindNode(info);
+      ASSERT_NE(node, nullptr) << "the audited wall face has no position match";
+      const std::string saved = node->Value;
+      node->Value = two;
+      props->FinishEDOs(true)->setCurrentIndex(1);
+      QApplication::processEvents();
+      EXPECT_EQ(props->FinishEDOs(false)->currentIndex(), 0);
+      ASSERT_TRUE(props->HintPanel(true)->isVisibleTo(props));
+      EXPECT_TRUE(props->HintPanel(false)->isVisibleTo(props));
+      const auto id = [&](int index) {
+        return props->FinishEDOs(false)->itemText(index).mid(1).section(')', 0, 0);
+      };
+      const QString own = props->FinishEDOs(true)->itemText(1).mid(1).section(')', 0, 0);
+      EXPECT_EQ(
+          props->Hint(true)->text(),
+          QString::fromUtf8("审核图元[%1]与送审图元[%2,%3]位置匹配。").arg(own, id(0), id(1)));
+      EXPECT_EQ(
+          props->Hint(false)->text(),
+          QString::fromUtf8("送审图元[%2,%3]与审核图元[%1]位置匹配。").arg(own, id(0), id(1)));
+      Shoot(*shell, "12b_property_tab_finish_hints");
+      node->Value = saved;
+      props->FinishEDOs(true)->setCurrentIndex(0);
+      QApplication::processEvents();
+      EXPECT_FALSE(props->HintPanel(true)->isVisibleTo(props));
+    }
+    wallFaces->trigger();  // the finish bar back to none
+    QApplication::processEvents();
+  }
   module->LowerTabs()->setCurrentIndex(0);
   QApplication::processEvents();
 
@@ -416,6 +506,23 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       EXPECT_EQ(first[setup::nmTotal], "1");
       EXPECT_EQ(first[setup::nmTrade], "建筑工程");
     }
+    // The sample's dewatering item counted twice, and the safety item still without quantity.
+    for (bool sideA : {true, false}) {
+      SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
+      std::map<std::string, setup::TNMInputRecord> byElement;
+      for (const auto& record : viewer->Records(sideA))
+        byElement[record[setup::nmElement]] = record;
+      ASSERT_TRUE(byElement.count("其他项目-基坑降水"));
+      const auto& twice = byElement.at("其他项目-基坑降水");
+      EXPECT_EQ(twice[setup::nmAmount], "2");
+      EXPECT_EQ(twice[setup::nmExpr], "3.5");
+      EXPECT_EQ(twice[setup::nmQty], "3.5");
+      EXPECT_EQ(twice[setup::nmTotal], "7");
+      ASSERT_TRUE(byElement.count("其他项目-安全文明施工"));
+      const auto& open = byElement.at("其他项目-安全文明施工");
+      EXPECT_EQ(open[setup::nmExpr] + open[setup::nmQty] + open[setup::nmTotal], "");
+      EXPECT_EQ(open[setup::nmUnit], "项");
+    }
     Shoot(*viewer, "13_table_input_viewer");
     // The remark's button opens the memo editor; its text is stored when the cell is left.
     grids::TMirokViewGrid& gridA = *viewer->Grid(true);
@@ -441,6 +548,27 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     shell->Action("acUndo")->trigger();
     QApplication::processEvents();
     EXPECT_EQ(viewer->Records(true)[0][setup::nmRemark], "");
+    // A side whose project names no calculation rule: "无做法库" once on each load, and its
+    // items still listed with the mode it had.
+    {
+      auto info = project->GetProjectB()->GetModel()->FindTable("Business", "ProjInfo")->Item(0);
+      const base::Variant bill = info->GetValue("BillCalcRule");
+      const base::Variant norm = info->GetValue("NormCalcRule");
+      info->SetValue("BillCalcRule", base::Variant());
+      info->SetValue("NormCalcRule", base::Variant());
+      const std::size_t listed = viewer->Records(false).size();
+      Box.Dialogs().ClearRecords();
+      viewer->LoadAll();
+      EXPECT_EQ(Prompts(), Strings{setup::kMsgNoWorkLibrary});
+      EXPECT_EQ(viewer->Records(false).size(), listed);
+      viewer->LoadAll();
+      EXPECT_EQ(Prompts(), (Strings{setup::kMsgNoWorkLibrary, setup::kMsgNoWorkLibrary}));
+      info->SetValue("BillCalcRule", bill);
+      info->SetValue("NormCalcRule", norm);
+      Box.Dialogs().ClearRecords();
+      viewer->LoadAll();
+      EXPECT_TRUE(Prompts().empty());
+    }
     viewer->close();
   }
 
@@ -575,6 +703,164 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     ++next;
   }
   EXPECT_TRUE(finerThanShown) << "the workbook holds the rounded figures";
+}
+
+// The reasons module 104 gives each element of a type: its own and its drawn rows'.
+std::map<std::string, std::set<std::string>> ElementReasons(TVPQCompareResultPage& page,
+                                                            const std::string& type) {
+  std::map<std::string, std::set<std::string>> byName;
+  if (!page.SelectModule(4)) return byName;
+  QApplication::processEvents();
+  auto* module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(page.FindModule(104).get());
+  if (module == nullptr) return byName;
+  module->GetControl()
+      ->findChild<QGroupBox*>("rgSumType")
+      ->findChildren<QRadioButton*>()
+      .at(1)
+      ->click();
+  auto* table = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
+  if (table == nullptr) return byName;
+  TVPQEntReportQtyGridFrame& ent = *table->Frame();
+  ent.ChangeToEntType(type);
+  ent.ExpandTo(3);
+  auto& provider = ent.Table().GetProvider();
+  std::string element;
+  for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount(); ++row) {
+    const TVPQGridLevel level = provider.GetRowLevel(row);
+    if (level == TVPQGridLevel::glElement)
+      element = ElementName(ent.Table().QueryCellValue(kCaptionA, row));
+    else if (level != TVPQGridLevel::glEDO)
+      continue;
+    const std::string reason = ent.Table().QueryCellValue(kReason, row);
+    if (!reason.empty()) byName[element].insert(reason);
+  }
+  return byName;
+}
+
+TEST_F(FirstComparison, CompareConditionsDecideWhatTheNextRunWeighs) {
+  // ---- 新建 from the two sample files ----
+  AnswerFileDialogs({A, B});
+  WhenShown<orva::TORVAAppWizardForm>([&](orva::TORVAAppWizardForm& wizard) {
+    WhenShown<setup::TVPQNewProjForm>([&](setup::TVPQNewProjForm& form) {
+      form.BtnOpenA()->click();
+      form.BtnOpenB()->click();
+      form.BtnFinish()->click();
+    });
+    wizard.Action("acNewWizard")->trigger();
+  });
+  orva::KVT::StartUp("/opt/kvt/tavelorix-kvt");
+  orva::TORVAMainForm* shell = orva::KVT::MainForm();
+  ASSERT_NE(shell, nullptr);
+  shell->resize(1400, 860);
+  shell->show();
+  QApplication::processEvents();
+  auto* project = dynamic_cast<TVPQProject*>(shell->Logic().Project().get());
+  ASSERT_NE(project, nullptr) << (Prompts().empty() ? "" : Prompts().back());
+
+  // ---- 对比条件 opens on 工程信息; opening it leaves nothing new to undo ----
+  const auto undoBefore = shell->Logic().UndoCaptions(5);
+  const bool modifiedBefore = project->IsModified();
+  ShowPage(*shell, "对比条件");
+  auto conditions = std::dynamic_pointer_cast<setup::TVPQCompareConditionForm>(
+      shell->ProjectForm()->GetCurrentModule());
+  ASSERT_TRUE(conditions) << "对比条件 is still the empty page";
+  EXPECT_EQ(conditions->CurrentModuleID(), setup::kProjInfoConditionID);
+  EXPECT_EQ(conditions->StatusLabel()->text().toStdString(), "审核工程:[A]; 送审工程:[B]");
+  Shoot(*shell, "21_conditions_project_information");
+
+  // ---- 属性设置: the wall type's Thickness unticked in the grid, as the user clicks it ----
+  QTreeWidget* modules = conditions->Tree();
+  modules->setCurrentItem(modules->topLevelItem(2));
+  QApplication::processEvents();
+  ASSERT_EQ(conditions->CurrentModuleID(), setup::kPropertyConditionID);
+  EXPECT_EQ(shell->Logic().UndoCaptions(5), undoBefore);
+  EXPECT_EQ(project->IsModified(), modifiedBefore);
+  auto module = std::dynamic_pointer_cast<setup::TVPQConditionModule>(
+      conditions->FindModule(setup::kPropertyConditionID));
+  ASSERT_TRUE(module);
+  auto* frame = dynamic_cast<setup::TVPQPropertyCompareConditionFrame*>(module->Frame());
+  ASSERT_NE(frame, nullptr);
+  QTreeWidgetItem* wall = frame->FindNode(0, 1);
+  ASSERT_NE(wall, nullptr);
+  frame->Tree()->setCurrentItem(wall);
+  QApplication::processEvents();
+  auto thickness = project->GetModel()
+                       ->FindTable("Business", setup::kTablePropertyConditions)
+                       ->LocateByFilter("ElementTypeID = '0' and Code = 'Thickness'");
+  ASSERT_TRUE(thickness) << "no condition row for the wall's thickness";
+  ASSERT_TRUE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  grids::TMirokViewGrid& grid = frame->Grid()->InnerGrid();
+  std::int32_t row = -1;
+  for (std::int32_t r = 0; r < grid.RowCount() && row < 0; ++r) {
+    auto record = frame->Grid()->DBGrid().GetRowRecord(r);
+    if (record && record->IsSame(*thickness)) row = r;
+  }
+  ASSERT_GT(row, 0);
+  // Clicks on the tick: the first makes the cell current, the second opens its check box.
+  const auto clickTick = [&] {
+    grid.HideEditor();
+    ClickRow(grid, 0, row);
+    ClickRow(grid, 1, row);
+    ClickRow(grid, 1, row);
+    auto* box = grid.Editor() ? qobject_cast<QCheckBox*>(grid.Editor()) : nullptr;
+    ASSERT_NE(box, nullptr) << "the cell did not open its check box";
+    box->click();
+    QApplication::processEvents();
+  };
+  clickTick();
+  EXPECT_FALSE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  EXPECT_EQ(shell->Logic().UndoCaptions(1), Strings{setup::kCaptionUndoEdit});
+  // One undo brings the tick back, on screen too; redo takes it away again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell->Action("acUndo")->isEnabled(); }, 3000));
+  shell->Action("acUndo")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  EXPECT_EQ(frame->Grid()->DBGrid().GetCellText(1, row), "True");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell->Action("acRedo")->isEnabled(); }, 3000));
+  shell->Action("acRedo")->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  Shoot(*shell, "22_conditions_thickness_unticked");
+
+  // ---- 对比计算: the thicker wall is no longer explained by its properties ----
+  ShowPage(*shell, "对比结果");
+  auto page =
+      std::dynamic_pointer_cast<TVPQCompareResultPage>(shell->ProjectForm()->GetCurrentModule());
+  ASSERT_TRUE(page);
+  auto run = [&](bool first) {
+    Box.Dialogs().ClearRecords();
+    if (first) Box.Dialogs().QueueAnswer(base::kMrNo);  // "是否检查基准点"
+    bool ended = false;
+    WhenShown<setup::TVPQCalcQtyForm>([&](setup::TVPQCalcQtyForm& dialog) {
+      if (first) {
+        WhenShown<setup::TVPQFloorMatchForm>(
+            [](setup::TVPQFloorMatchForm& match) { match.BtnOK()->click(); });
+        dialog.BtnFloorMatch()->click();
+      }
+      dialog.BtnSelAll()->click();
+      PressOkWhenTheRunEnds(ended);
+      dialog.OkButton()->click();
+    });
+    page->CalcAction()->trigger();
+    QApplication::processEvents();
+    return ended;
+  };
+  ASSERT_TRUE(run(true));
+  auto walls = ElementReasons(*page, "墙");
+  Shoot(*shell, "23_thickness_not_compared");
+  ASSERT_TRUE(walls.count("Q-南1"));
+  EXPECT_FALSE(walls.at("Q-南1").count("属性"));
+
+  // ---- ticked again on 对比条件 (a run keeps no undo behind it), the next run names 属性 ----
+  ShowPage(*shell, "对比条件");
+  clickTick();
+  EXPECT_TRUE(thickness->GetAsBoolean(setup::kFieldNeedCompare));
+  ShowPage(*shell, "对比结果");
+  ASSERT_TRUE(run(false));
+  walls = ElementReasons(*page, "墙");
+  Shoot(*shell, "24_thickness_compared_again");
+  ASSERT_TRUE(walls.count("Q-南1"));
+  EXPECT_TRUE(walls.at("Q-南1").count("属性"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <tuple>
 
@@ -305,6 +306,69 @@ TEST_F(ComparisonUpgrade, RefusalsLeaveTheFileUnchanged) {
   SetBackupFolder(Box / "plain.txt/bk");
   EXPECT_EQ(Refusal(failing), base::Format(kMsgUpgradeFailed, {std::string(kMsgBackupFailed)}));
   EXPECT_EQ(mxt::test::ReadBytes(failing), before);
+}
+
+// The generator's older comparison over its own pair, opened by the program: backed up,
+// upgraded by the steps below its version and written back before the sides open.
+TEST_F(ComparisonUpgrade, GeneratedOlderComparisonOpensUpgraded) {
+  const fs::path generator = fs::read_symlink("/proc/self/exe").parent_path() / "samplegen";
+  using TRows = std::vector<std::pair<std::string, std::string>>;
+  struct TCase {
+    const char* Version;
+    // Below 0.1.2 ("11.15" reads as 1.1): stored results dropped, attachment references
+    // moved.
+    bool Early;
+  };
+  for (const TCase& c : {TCase{"1.1", true}, TCase{"11.15", true}, TCase{"1.3", false}}) {
+    SCOPED_TRACE(c.Version);
+    const std::string output = Box / (std::string("gen_") + c.Version);
+    ASSERT_EQ(std::system((generator.string() + " --kvt-version " + c.Version + " " + output +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    const std::string file = output + "/Older.KVT";
+    const std::string original = mxt::test::ReadBytes(file);
+    const std::string backupFolder = output + "/bk";
+    fs::create_directories(backupFolder);
+    SetBackupFolder(backupFolder);
+
+    auto project = OpenUpgrading(file);
+    EXPECT_GT(project->GetFloorContainer()->Count(), 0) << "the sides opened";
+    project->Close();
+
+    const auto backups = FilesBelow(backupFolder);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(mxt::test::ReadBytes(backups[0]), original);
+    bool hasCompareQty = false;
+    auto model = StoredModel(file, &hasCompareQty);
+    EXPECT_EQ(hasCompareQty, !c.Early);
+    EXPECT_EQ(model->FindTable("Business", "DBInfo")->Item(0)->GetAsString("Version"), "0.1.8");
+    EXPECT_EQ(Rows(*model, "SumEntTypeRemark", "Key", "Value"),
+              (TRows{{"Sum.Ent.Type.0", "汇总备注"}}));
+    EXPECT_EQ(Rows(*model, "SumEntTypeMark", "Key", "Value"), (TRows{{"Sum.Ent.Type.0", "2"}}));
+    if (c.Early) {
+      EXPECT_EQ(Rows(*model, "EntTypeAttach", "AttachKey", "AttachValue"),
+                (TRows{{"Sum.Ent.Type.15", "5"}, {"Sum.Ent.Type.0", "1,2"}, {"Wall.0", "3"}}));
+      EXPECT_EQ(Rows(*model, "BillAttach", "AttachKey", "AttachValue"),
+                (TRows{{"010402001001", "4"}}));
+      EXPECT_EQ(Rows(*model, "EntTypeRemark", "RemarkKey", "AttachRemark"),
+                (TRows{{"Sum.Ent.Type.0", ""}, {"Wall.0", ""}}));
+      EXPECT_EQ(Rows(*model, "SumEntTypeAttach", "Key", "Value"),
+                (TRows{{"Sum.Ent.Type.15", "5"}, {"Sum.Ent.Type.0", "1,2"}}));
+    } else {
+      EXPECT_EQ(Rows(*model, "EntTypeAttach", "AttachKey", "AttachValue"),
+                (TRows{{"Sum.Ent.Type.15", "5"}}));
+      EXPECT_EQ(Rows(*model, "EntTypeRemark", "RemarkKey", "AttachRemark"),
+                (TRows{{"Sum.Ent.Type.0", "1,2"}, {"Wall.0", "3"}}));
+    }
+    // Values an older build left empty take the template's defaults.
+    auto conditions = model->FindTable("Business", "ElementPropertyCompareCondition");
+    auto last = conditions->Item(conditions->Count() - 1);
+    EXPECT_FALSE(last->IsNull("Description"));
+    EXPECT_EQ(last->GetAsString("Description"), "");
+    EXPECT_FALSE(last->IsNull("OrderNum"));
+    EXPECT_EQ(last->GetAsInteger("OrderNum"), 0);
+  }
 }
 
 }  // namespace

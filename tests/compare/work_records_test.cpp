@@ -135,7 +135,7 @@ TEST(WorkRecords, ReadFromBothSampleSides) {
     // Items of elements without drawing.
     auto nmBills = model->FindTable("Business", "NMElementBQWorkQtyItem");
     auto nmNorms = model->FindTable("Business", "NMElementNormWorkQtyItem");
-    ASSERT_EQ(nmBills->Count(), 2);
+    ASSERT_EQ(nmBills->Count(), 4);
     auto bill = bills.CreateRecord(*nmBills->Item(0), 1);
     EXPECT_FALSE(bill->FromModel);
     EXPECT_TRUE(bill->MeasureItem);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/model.h"
@@ -10,6 +11,7 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "framework_test_util.h"
+#include "platform/zeb_classes.h"
 
 namespace orva {
 namespace {
@@ -86,6 +88,30 @@ TEST(SystemModelSource, BuildsTablesFieldsAndRowsFromSeveralTexts) {
   EXPECT_EQ(options->ReadText("Count"), "9");
 }
 
+TEST(SystemModelSource, EnumerationsAndExtendedProperties) {
+  TSystemModelSource source;
+  source.AddText(R"(
+database DB
+table T
+field ID Key
+field Kind Enum Items="砼|砌体|其他" Default=2 Caption="类别"
+field Height Float Ext="VisibleFlag=True | Unit=mm"
+columns ID Kind
+values 1 1
+values 2 ~
+)",
+                 "t.txt");
+  auto model = source.Build(*test::Engine());
+  auto table = model->FindTable("DB", "T");
+  auto kind = table->Schema()->Fields().ByName("Kind");
+  EXPECT_EQ(kind->Kind(), TZEBFieldKind::fkEnum);
+  EXPECT_EQ(kind->EnumNames(), (std::vector<std::string>{"砼", "砌体", "其他"}));
+  EXPECT_EQ(table->Item(0)->GetAsInteger("Kind"), 1);
+  EXPECT_EQ(table->Item(1)->GetAsInteger("Kind"), 2) << "a left-out item takes the default";
+  EXPECT_EQ(table->Schema()->Fields().ByName("Height")->ExtPropDefs()->GetAsText(),
+            "VisibleFlag=True | Unit=mm");
+}
+
 TEST(SystemModelSource, FaultsNameFileAndLine) {
   struct TCase {
     const char* Text;
@@ -101,6 +127,8 @@ TEST(SystemModelSource, FaultsNameFileAndLine) {
       {"database DB\ntable T\nfield A Integer\ncolumns A\nvalues 1 2", "f.txt:5: expected 1"},
       {"database DB\ntable T\nfield A String\nrow A=\"open", "f.txt:4: missing closing"},
       {"database DB\ntable T\nfield R Ref", "f.txt:3: a Ref field needs Table="},
+      {"database DB\ntable T\nfield E Enum", "f.txt:3: an Enum field needs Items="},
+      {"database DB\ntable T\nfield A Integer Items=a|b", "f.txt:3: unknown field attribute"},
       {"database DB\ntable T\nfield A Integer Default=z", "f.txt:3: [z] is no value"},
       {"database DB\ntable T\nfield A Integer\nrow\nfield B Integer", "f.txt:5: fields must"},
       {"frobnicate", "f.txt:1: unknown statement frobnicate"},

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/dialogs.h"
 #include "base/test_temp_folder.h"
@@ -142,6 +144,72 @@ TEST_F(DetectBeforeOpen, EachDamageGetsItsCodeAndMessage) {
   EXPECT_TRUE(fs::exists(notZip));
 }
 
+// A damaged archive or model is told through the detection's own box (the one with the help
+// button); the other causes through plain boxes.
+TEST_F(DetectBeforeOpen, DamagedArchivesAndModelsGoToTheDetectionBox) {
+  std::vector<std::string> shown;
+  SetDetectMessageShower([&](const std::string& text) {
+    shown.push_back(text);
+    return base::kMrOk;
+  });
+  const std::string cut = Box.Path() + "/Cut.MXT9";
+  {
+    const std::string bytes = Bytes(Container("Whole.MXT9", ReferenceModel(false)));
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 30);
+  }
+  const struct {
+    std::string File;
+    bool OwnBox;
+  } cases[] = {
+      {cut, true},
+      {Container("BadModel.MXT9", nullptr, "not a model at all"), true},
+      {Container("NoModel.MXT9", nullptr), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    shown.clear();
+    Dialogs->ClearRecords();
+    TDetectBeforeOpen detect(c.File);
+    detect.Detect();
+    const std::string text =
+        DetectProblemText(detect.GetCode()) + ", " + DetectAdviceText(detect.GetCode());
+    if (c.OwnBox) {
+      EXPECT_EQ(shown, std::vector<std::string>{text});
+      EXPECT_TRUE(Dialogs->Texts().empty());
+    } else {
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(Dialogs->Texts().size(), 1u);
+    }
+  }
+  SetDetectMessageShower(nullptr);
+  // Without a box of its own the text goes to a plain one.
+  Dialogs->ClearRecords();
+  EXPECT_EQ(ShowDetectMessage("x"), base::kMrOk);
+  EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{"x"});
+}
+
+// "文字帮助" opens the page when the help folder holds it, else names the file it missed.
+TEST_F(DetectBeforeOpen, TheHelpPageOpensOrItsMissingFileIsNamed) {
+  EXPECT_TRUE(GetHelpFolder().ends_with("/Help/")) << GetHelpFolder();
+  EXPECT_EQ(fs::path(GetHelpFolder()).parent_path().parent_path(),
+            fs::read_symlink("/proc/self/exe").parent_path().parent_path());
+  const std::string folder = Box.Path() + "/Help";
+  const std::string page = folder + "/" + kDetectHelpPage;
+  std::vector<std::string> opened;
+  auto opener = [&](const std::string& file) { opened.push_back(file); };
+
+  EXPECT_FALSE(OpenDetectHelp(opener, folder));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{"文件[" + page + "]没有找到"});
+
+  Dialogs->ClearRecords();
+  fs::create_directories(folder);
+  std::ofstream(page) << "<html></html>";
+  EXPECT_TRUE(OpenDetectHelp(opener, folder));
+  EXPECT_EQ(opened, std::vector<std::string>{page});
+  EXPECT_TRUE(Dialogs->Texts().empty());
+}
+
 TEST_F(DetectBeforeOpen, BrokenReferenceIsRepairedOnlyWithConsent) {
   const std::string file = Container("Dangling.MXT9", ReferenceModel(true));
   const std::string before = Bytes(file);
@@ -222,6 +290,7 @@ std::shared_ptr<zeb::IZEBModel> ElementModel() {
 TEST(DetectAfterOpen, DuplicateIdsGiveOneFindingAndTheReportLines) {
   auto model = ElementModel();
   TDetectAfterOpen detect(model, "整个工程", "构件ID重复检测", "第二行");
+  EXPECT_EQ(model->State(), zeb::TZEBState::Load);
   EXPECT_TRUE(detect.Detect());
   EXPECT_EQ(detect.GetState(), 3);
   ASSERT_EQ(detect.Findings().size(), 1u);
@@ -238,6 +307,7 @@ TEST(DetectAfterOpen, DuplicateIdsGiveOneFindingAndTheReportLines) {
             std::string::npos)
       << report;
   EXPECT_TRUE(detect.Repair());
+  EXPECT_EQ(model->State(), zeb::TZEBState::Ready);
   EXPECT_EQ(model->FindTable("Business", "Element")->Count(), 3);
   EXPECT_NE(detect.GetReport().find("已修复"), std::string::npos);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,21 @@ TEST(DictionaryRefresh, CalcRuleChoiceAndSettingsCarryOver) {
   }
 }
 
+// In an upgrade the schema difference runs first and gives the project every definition of
+// the template: the settings it named are still the library's to set.
+TEST(DictionaryRefresh, SettingsNamedByTheSchemaDifferenceTakeTheLibraryValue) {
+  TRefreshPair pair(1, 7, 3);
+  TMXTProjectUpgrader upgrader(pair.Project, pair.Template, 9050);
+  upgrader.ApplySchemaDifference();
+  upgrader.RefreshDictionaries();
+  auto setting = pair.Project->FindTable("BQCalcRule", "MXTWallCalcSettings")->Item(0);
+  EXPECT_EQ(setting->GetAsInteger("Keep"), 11);
+  EXPECT_EQ(setting->GetAsInteger("Changed"), 25);
+  EXPECT_FALSE(setting->IsNull("Kind")) << "a re-created setting is not left empty";
+  EXPECT_EQ(setting->GetAsInteger("Kind"), 0);
+  EXPECT_EQ(pair.Rule(100)->GetAsInteger("CalcRuleID"), 7);
+}
+
 TEST(DictionaryRefresh, SubTypesRenumberedWithElementDataAndDroppedMaterialsCleared) {
   TRefreshPair pair(1, 3, 3);
   auto add = [](zeb::IZEBModel& model, int id, const char* description, int index, int typeId) {
@@ -408,6 +424,100 @@ TEST(DictionaryRefresh, SubTypesRenumberedWithElementDataAndDroppedMaterialsClea
   ASSERT_EQ(materials->Count(), 2);
   EXPECT_EQ(materials->Item(0)->GetAsString("Description"), "砖");
   EXPECT_EQ(materials->Item(1)->GetAsString("Description"), "混凝土");
+}
+
+TEST(RuleTemplate, RuleOfTheProject) {
+  struct TCase {
+    bool HasInfo;
+    std::optional<int> Norm, Bill;
+    int Expected;
+  };
+  const TCase cases[] = {{true, 12, 11, 12},
+                         {true, std::nullopt, 11, 11},
+                         {true, 0, 11, 11},
+                         {true, std::nullopt, std::nullopt, -1},
+                         {false, std::nullopt, 11, -1}};
+  for (const auto& c : cases) {
+    auto model = Engine()->CreateModel(false);
+    auto db = model->CreateDatabase("Business");
+    if (c.HasInfo) {
+      auto& s = *db->CreateTable("ProjInfo")->Schema();
+      Key(s, "ID");
+      Data(s, "NormCalcRule", kInt);
+      Data(s, "BillCalcRule", kInt);
+    }
+    model->SetState(zeb::TZEBState::Ready);
+    if (c.HasInfo) {
+      auto row = AddRow(*model->FindTable("Business", "ProjInfo"), {{"ID", 1}});
+      if (c.Norm) row->SetAsInteger("NormCalcRule", *c.Norm);
+      if (c.Bill) row->SetAsInteger("BillCalcRule", *c.Bill);
+    }
+    EXPECT_EQ(CalcRuleTemplateID(*model), c.Expected) << c.HasInfo << " " << c.Norm.value_or(-9);
+  }
+  EXPECT_EQ(CalcRuleTemplateName(12), "12.zeb");
+  EXPECT_EQ(FindCalcRuleTemplate(99), "") << "no template of an unknown rule";
+  EXPECT_EQ(FindCalcRuleTemplate(-1), "");
+}
+
+// The shipped templates hold what the upgrade reads: the three databases in the order a
+// project has them, the reference-elevation dictionaries, rules whose every reference
+// resolves, and the 19 calculation settings of each library.
+TEST(RuleTemplate, ShippedTemplatesAreWholeLibraries) {
+  for (int rule : {11, 12}) {
+    const std::string path = FindCalcRuleTemplate(rule);
+    ASSERT_FALSE(path.empty()) << "no shipped template of rule " << rule;
+    auto model = Engine()->CreateModel(false);
+    Engine()->GetLoader()->Load(path, *model);
+    model->SetState(zeb::TZEBState::Ready);
+    EXPECT_EQ(model->Props().Name, std::to_string(rule));
+    ASSERT_EQ(model->DatabaseCount(), 3);
+    EXPECT_EQ(model->Database(0)->Props().Name, "Business");
+    EXPECT_EQ(model->Database(1)->Props().Name, "BQCalcRule");
+    EXPECT_EQ(model->Database(2)->Props().Name, "NormCalcRule");
+    for (const char* table :
+         {"RefElevTypeDict", "ElementRefElevTypeDict", "TypeDict", "MaterialDict", "QtyDict",
+          "InternalQtyDict", "InternalQtyCalcRuleItemDict", "ElementCalcRelationDict",
+          "ShowQtySetting", "QtyGroupSetting", "QtyRangeSettings"}) {
+      EXPECT_TRUE(model->FindTable("Business", table)) << table;
+    }
+    auto qty = model->FindTable("Business", "QtyDict");
+    auto internal = model->FindTable("Business", "InternalQtyDict");
+    auto items = model->FindTable("Business", "InternalQtyCalcRuleItemDict");
+    EXPECT_TRUE(items->ByID(7)) << "the item a user's choice in the samples names";
+    auto walls = model->FindTable("Business", "TypeDict");
+    int partition = -1;
+    for (int i = 0; i < walls->Count(); ++i) {
+      if (walls->Item(i)->GetAsString("Description") == "间壁墙") {
+        partition = walls->Item(i)->GetAsInteger("Index");
+      }
+    }
+    EXPECT_EQ(partition, 254);
+    for (const char* library : {"BQCalcRule", "NormCalcRule"}) {
+      auto rules = model->FindTable(library, "InternalQtyCalcRule");
+      ASSERT_TRUE(rules && rules->Count() > 0) << library;
+      for (int i = 0; i < rules->Count(); ++i) {
+        auto r = rules->Item(i);
+        EXPECT_TRUE(internal->ByID(r->GetAsInteger("InternalQtyID"))) << library << " " << r->ID();
+        EXPECT_TRUE(items->ByID(r->GetAsInteger("CalcRuleID"))) << library << " " << r->ID();
+        EXPECT_TRUE(items->ByID(r->GetAsInteger("DefaultCalcRuleID")));
+      }
+      auto exprs = model->FindTable(library, "QtyCalcRule");
+      ASSERT_TRUE(exprs);
+      for (int i = 0; i < exprs->Count(); ++i) {
+        EXPECT_TRUE(qty->ByID(exprs->Item(i)->GetAsInteger("QtyID"))) << library;
+      }
+      int settings = 0;
+      for (int i = 0; i < model->DatabaseByName(library)->TableCount(); ++i) {
+        auto table = model->DatabaseByName(library)->Table(i);
+        const std::string name = table->Schema()->Name();
+        if (name.find("Setting") == std::string::npos) continue;
+        ++settings;
+        EXPECT_EQ(table->Count(), 1) << library << "." << name;
+      }
+      EXPECT_EQ(settings, 19) << library;
+    }
+    EXPECT_EQ(model->FindTable("Business", "QtyRangeSettings")->Count(), 0);
+  }
 }
 
 }  // namespace

@@ -702,6 +702,13 @@ TEST_F(TakeoffProject, OlderLevelSamplesCarryTheLevelTheirStreamsAndTheChangeLog
     const char* Level;
     bool WithoutFlag;  // the older layout without "ManualInputFlag", else with it
   } cases[] = {{"9.26", true}, {"9.100", false}};
+  // Against the rules the samples were calculated with, as installed, the rule content of an
+  // older level is older (so an open of the current level would upgrade it too); the current
+  // sample's is the same.
+  orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
+                       ReadBytes(SampleOutput().RuleSettings()));
+  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  EXPECT_EQ(MXT2008Project::CompareRuleContent(*LoadSampleModel("A")), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Level);
     const fs::path output = Box / c.Level;
@@ -718,7 +725,8 @@ TEST_F(TakeoffProject, OlderLevelSamplesCarryTheLevelTheirStreamsAndTheChangeLog
       EXPECT_EQ(info->GetAsString("LastWriteDBVersion"), c.Level);
       EXPECT_EQ(info->GetAsString("LastWriteBuildVersion"), "9.1.0.2800");
       EXPECT_EQ(model->FindTable("Business", "DBInfo")->Item(0)->GetAsString("Version"),
-                std::string(c.Level) + ".1");
+                std::string(c.Level) + ".0.2800");
+      EXPECT_EQ(MXT2008Project::CompareRuleContent(*model), -1);
       int streams = 0;
       for (const char* table : {"ElementBQWorkQtyItem", "ElementBQWorkItem"}) {
         auto rows = model->FindTable("Business", table);
@@ -747,6 +755,7 @@ TEST_F(TakeoffProject, OlderLevelSamplesCarryTheLevelTheirStreamsAndTheChangeLog
       EXPECT_EQ(edoLog.GetCount(), model->FindTable("Business", "ElementDrawObj")->Count());
     }
   }
+  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
 }
 
 }  // namespace

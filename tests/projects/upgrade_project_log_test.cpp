@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "base/encoding.h"
 #include "base/file_utils.h"
 #include "base/test_temp_folder.h"
@@ -173,6 +177,134 @@ TEST(UpgradeProjectLog, SettingItemsKeepChangesOncePerSettingAndSortBillFirst) {
   EXPECT_EQ(items.size(), 2u) << "bill only: the norm setting goes";
   FilterByBidMode(items, 2);
   EXPECT_TRUE(items.empty());
+}
+
+// MXTOtherCalcSetting of a library database whose FormboardPriority rows are (key,
+// description) in order.
+std::shared_ptr<zeb::IZEBModel> FormboardModel(const std::string& library,
+                                               const std::vector<std::pair<int, std::string>>& rows,
+                                               const std::string& visible = "True") {
+  auto model = Engine()->CreateModel(false);
+  auto db = model->CreateDatabase(library);
+  Key(*db->CreateTable("MXTWallCalcSettings")->Schema(), "ID");
+  auto schema = db->CreateTable("MXTOtherCalcSetting")->Schema();
+  Key(*schema, "ID");
+  auto field = schema->Fields().Add(zeb::TZEBFieldKind::fkNestedTable, "FormboardPriority");
+  ExtProp(*field, "VisibleFlag", visible);
+  auto& rowSchema = *field->NestedSchema();
+  Key(rowSchema, "ID");
+  Data(rowSchema, "ElementFormboardPriority", kInt);
+  Data(rowSchema, "Description", kShort);
+  model->SetState(zeb::TZEBState::Ready);
+  auto setting = AddRow(*db->TableByName("MXTOtherCalcSetting"), {{"ID", 1}});
+  auto priorities = setting->NestedTable("FormboardPriority");
+  for (const auto& [key, description] : rows) {
+    AddRow(*priorities, {{"ElementFormboardPriority", key}, {"Description", description}});
+  }
+  return model;
+}
+
+TEST(UpgradeProjectLog, FormboardPrioritiesMovedOrAdded) {
+  const std::vector<std::pair<int, std::string>> project = {{1, "木模板"}, {2, "钢模板"}};
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<int, std::string>> Template;
+    std::string Visible;
+    std::string Library;
+    std::vector<std::string> Messages;  // of the items kept, in order
+    std::vector<std::uint8_t> Kinds;
+  };
+  const TCase cases[] = {
+      {"same", project, "True", "BQCalcRule", {}, {}},
+      {"moved",
+       {{2, "钢模板"}, {1, "木模板"}},
+       "True",
+       "NormCalcRule",
+       {"钢模板、木模板的模板优先级发生变化"},
+       {1}},
+      {"added",
+       {{1, "木模板"}, {2, "钢模板"}, {3, "铝模板"}, {4, "塑料模板"}},
+       "True",
+       "BQCalcRule",
+       {"增加了铝模板、塑料模板的模板优先级选项"},
+       {0}},
+      // The second item names the same setting as the first and is refused.
+      {"moved and added",
+       {{3, "铝模板"}, {1, "木模板"}, {2, "钢模板"}},
+       "True",
+       "BQCalcRule",
+       {"木模板、钢模板的模板优先级发生变化"},
+       {1}},
+      {"hidden", {{2, "钢模板"}, {1, "木模板"}}, "false", "BQCalcRule", {}, {}},
+  };
+  for (const auto& c : cases) {
+    auto projectModel = FormboardModel(c.Library, project);
+    auto templModel = FormboardModel(c.Library, c.Template, c.Visible);
+    TMXTCalcSettingItems items;
+    CompareFormboardPriority(items, *projectModel->Database(0), *templModel->Database(0));
+    ASSERT_EQ(items.size(), c.Messages.size()) << c.Name;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i]->NewText(), c.Messages[i]) << c.Name;
+      EXPECT_EQ(items[i]->OldText(), "-");
+      EXPECT_EQ(items[i]->Kind, c.Kinds[i]) << c.Name;
+      EXPECT_EQ(items[i]->Norm, c.Library == "NormCalcRule") << c.Name;
+      EXPECT_EQ(items[i]->TableIndex, 1) << "the setting's place among the library's tables";
+      EXPECT_EQ(items[i]->Field->TableSchema(),
+                projectModel->FindTable(c.Library, "MXTOtherCalcSetting")->Schema().get());
+    }
+  }
+  // A library without the setting gives nothing.
+  auto bare = Engine()->CreateModel(false);
+  bare->CreateDatabase("BQCalcRule");
+  bare->SetState(zeb::TZEBState::Ready);
+  TMXTCalcSettingItems items;
+  CompareFormboardPriority(items, *bare->Database(0),
+                           *FormboardModel("BQCalcRule", {{1, "木模板"}})->Database(0));
+  EXPECT_TRUE(items.empty());
+}
+
+TEST(UpgradeProjectLog, CalcRuleItemsSortByGroupSubjectTypeAndOrder) {
+  auto model = Engine()->CreateModel(false);
+  auto business = model->CreateDatabase("Business");
+  auto internal = business->CreateTable("InternalQtyDict")->Schema();
+  Key(*internal, "ID");
+  Data(*internal, "SubjectElementTypeID", kInt);
+  auto rules = model->CreateDatabase("BQCalcRule")->CreateTable("InternalQtyCalcRule")->Schema();
+  Key(*rules, "ID");
+  Data(*rules, "InternalQtyID", kInt);
+  model->SetState(zeb::TZEBState::Ready);
+  auto internals = model->FindTable("Business", "InternalQtyDict");
+  AddRow(*internals, {{"ID", 1}, {"SubjectElementTypeID", 0}});
+  AddRow(*internals, {{"ID", 2}, {"SubjectElementTypeID", 15}});
+  auto ruleTable = model->FindTable("BQCalcRule", "InternalQtyCalcRule");
+  auto wall = AddRow(*ruleTable, {{"ID", 1}, {"InternalQtyID", 1}});
+  auto beam = AddRow(*ruleTable, {{"ID", 2}, {"InternalQtyID", 2}});
+  auto orphan = AddRow(*ruleTable, {{"ID", 3}, {"InternalQtyID", 9}});
+
+  struct TEntry {
+    const char* Name;
+    std::shared_ptr<zeb::IZEBRecord> First, Second;
+    bool Group;
+    std::uint8_t Order;
+  };
+  // F has no subject type and is placed by Order alone; D names its rule in the second row.
+  const TEntry entries[] = {{"F", orphan, nullptr, false, 5}, {"A", beam, nullptr, false, 1},
+                            {"B", wall, nullptr, false, 2},   {"C", wall, nullptr, true, 0},
+                            {"D", nullptr, wall, false, 1},   {"E", beam, nullptr, true, 0}};
+  TMXTCalcRuleItems items;
+  std::map<const TMXTCalcRuleUpgradeItem*, std::string> names;
+  for (const auto& e : entries) {
+    items.push_back(std::make_unique<TMXTCalcRuleUpgradeItem>(e.First, e.Group, e.Order, nullptr,
+                                                              nullptr, e.Second));
+    names[items.back().get()] = e.Name;
+  }
+  EXPECT_EQ(items[4]->Records[1], wall) << "the second row is kept second";
+  std::int32_t type = -1;
+  EXPECT_FALSE(items[0]->SubjectElementType(type));
+  SortCalcRuleItems(items);
+  std::string order;
+  for (const auto& item : items) order += names[item.get()];
+  EXPECT_EQ(order, "DBAFCE");
 }
 
 }  // namespace

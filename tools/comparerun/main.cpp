@@ -26,6 +26,7 @@
 #include "framework/sys_model_manager.h"
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
+#include "projects/project_upgrader.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
     // What killed or crashed runs left goes first; what a running process holds stays.
     orva::ORVAProjectFile::RemoveStaleLeftovers();
     orva::TORVASysModelManager::InstallSysModels();
+    // Sides of an older data level are upgraded in memory as they open.
+    mxt::InstallUpgradeHooks();
     auto project = std::make_shared<TVPQProject>();
     project->Open(file, nullptr, true, true);
     std::string message;

@@ -13,16 +13,20 @@
 // data/VPQ/ProjData.ZEB beside the program; <output folder>/planted.txt lists every
 // planted difference, those of the quantities and work items too. The same seed gives the
 // same bytes. The
-// template defaults to data/MXT/ProjData.ZEB beside the program.
+// template defaults to the samples' rule library, data/CalcRules/12.zeb beside the program.
 // --large draws about 10,000 elements a side on two floors, --huge about 100,000 on 40 floors.
 // Both sides share their origin; --shifted draws side B moved by (1200, 800) mm instead, for
 // trying base points (the comparison project records none: they are set in the program).
 // --damage writes side B's container damaged: not a zip file, an archive cut short, no model,
 // a model cut short, a drawn element naming a missing element, or a drawn element whose shape
-// does not decode (also a child element's: childshape).
+// does not decode (also a child element's: childshape; and a composite's: compositeshape, a
+// balcony with its parts that only the damaged side B gets).
 // --level a.b --build n writes both sides as build n of data level a.b would have: the level
 // and build in the project information, the level's rule-library version, the bill-spec
 // streams in the level's layout and the three change logs in the container.
+// --kvt-version v also writes <output folder>/Older.KVT (staged in <output folder>/OlderKVT/):
+// the comparison of the same sides as an older build of schema version v ("1.1", "11.15",
+// "1.3") wrote it, with remark, mark and attachment rows and its comparison quantity store.
 // --describe prints what was planted where (the differences a comparison of the two sides
 // should find) for the same seed and mode, and writes nothing.
 
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
   std::string damage;
   samplegen::TSampleLevel level;
   bool hasBuild = false;
+  std::string olderComparison;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -83,6 +88,10 @@ int main(int argc, char** argv) {
         if (bad) break;
         level.Build = std::stoi(text);
         hasBuild = true;
+      } else if (arg == "--kvt-version" && i + 1 < argc) {
+        olderComparison = argv[++i];
+        bad = !samplegen::IsComparisonVersionText(olderComparison);
+        if (bad) break;
       } else if (arg == "--template" && i + 1 < argc) {
         templateFile = argv[++i];
       } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -99,9 +108,10 @@ int main(int argc, char** argv) {
   if (level.Level.empty() != !hasBuild) bad = true;
   if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
-                 "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>] "
-                 "[--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape]\n"
-                 "                 [--level a.b --build n] <output folder>\n"
+                 "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>]\n"
+                 "                 [--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape|"
+                 "compositeshape]\n"
+                 "                 [--level a.b --build n] [--kvt-version v] <output folder>\n"
                  "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
     return 2;
   }
@@ -111,9 +121,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     namespace fs = std::filesystem;
+    // The samples name the norm rule 12: they start from its library's template, so that an
+    // older level upgraded to it ends as the current level is written.
     if (templateFile.empty())
       templateFile =
-          (fs::read_symlink("/proc/self/exe").parent_path() / "data/MXT/ProjData.ZEB").string();
+          (fs::read_symlink("/proc/self/exe").parent_path() / "data/CalcRules/12.zeb").string();
     if (!fs::exists(templateFile)) {
       std::fprintf(stderr, "samplegen: takeoff template %s not found\n", templateFile.c_str());
       return 1;
@@ -166,6 +178,10 @@ int main(int argc, char** argv) {
         (root / "A.MXT9").string(), (root / "B.MXT9").string(), {}, {}};
     samplegen::WriteComparisonProject(*engine, compareTemplate, *modelA, files,
                                       (root / "KVT").string(), (root / "Sample.KVT").string());
+    if (!olderComparison.empty())
+      samplegen::WriteOlderComparison(*engine, (root / "KVT").string(),
+                                      (root / "OlderKVT").string(), (root / "Older.KVT").string(),
+                                      olderComparison);
     if (!damage.empty())
       samplegen::DamageContainer(*engine, damage, (root / "B").string(), files.PathB);
   } catch (const std::exception& e) {

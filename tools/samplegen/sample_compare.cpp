@@ -1,9 +1,7 @@
 #include "sample_compare.h"
 
 #include <filesystem>
-#include <set>
 #include <string>
-#include <string_view>
 
 #include "compare/compare_qty_store.h"
 #include "compare/vpq_project.h"
@@ -21,24 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Properties offered for comparison per element type: code, caption, compared by default.
-struct TCondition {
-  const char* Code;
-  const char* Caption;
-  bool IsDefault;
-};
-constexpr TCondition kConditions[] = {{"Name", "名称", false},
-                                      {"SectionWidth", "截面宽度", true},
-                                      {"SectionHeight", "截面高度", true},
-                                      {"TopElev", "顶标高", true},
-                                      {"BottomElev", "底标高", true},
-                                      {"Thickness", "厚度", true},
-                                      {"Material", "材质", true},
-                                      {"ConcreteGrade", "混凝土强度等级", true}};
-constexpr int kRegionType = 78;
-// Axis grids and auxiliary axes are reference lines, not compared elements.
-constexpr int kAxisGridType = 74, kAuxAxisType = 75;
-
 }  // namespace
 
 void ShiftPlan(TSamplePlan& plan, const TPoint& shift) {
@@ -52,7 +32,7 @@ void ShiftPlan(TSamplePlan& plan, const TPoint& shift) {
 }
 
 void WriteComparisonProject(zeb::IZEBEngine& engine, const std::string& templateFile,
-                            const zeb::IZEBModel& sideModel, const TComparisonFiles& files,
+                            const zeb::IZEBModel& /*sideModel*/, const TComparisonFiles& files,
                             const std::string& staging, const std::string& kvtFile) {
   fs::remove_all(staging);
   fs::create_directories(staging);
@@ -68,41 +48,8 @@ void WriteComparisonProject(zeb::IZEBEngine& engine, const std::string& template
   setting->SetAsString("ProjectAIP", files.OriginA.UnParseString());
   setting->SetAsString("ProjectBIP", files.OriginB.UnParseString());
 
-  std::set<int> types;
-  auto elements = sideModel.FindTable("Business", "Element");
-  for (int i = 0; i < elements->Count(); ++i) {
-    const int type = elements->Item(i)->GetAsInteger("ElementTypeID");
-    if (type != kRegionType && type != kAxisGridType && type != kAuxAxisType) types.insert(type);
-  }
-  auto conditions = model->FindTable("Business", "ElementPropertyCompareCondition");
-  // A type is offered the properties its own tables carry (and its name): a wall has no
-  // section sizes to weigh against the parapet that stands in for it.
-  auto typeDict = sideModel.FindTable("Business", "ElementTypeDict");
-  auto carries = [&](int type, const char* code) {
-    if (std::string_view(code) == "Name") return true;
-    auto typeRow = typeDict ? typeDict->ByID(type) : nullptr;
-    if (!typeRow) return true;
-    const std::string typeCode = typeRow->GetAsString("Code");
-    for (const char* suffix : {"_GEO", "_MXT"}) {
-      auto table = sideModel.FindTable("Business", typeCode + suffix);
-      if (table && table->Schema()->Fields().Find(code)) return true;
-    }
-    return false;
-  };
-  int order = 1;
-  for (int type : types)
-    for (const auto& c : kConditions) {
-      if (!carries(type, c.Code)) continue;
-      auto row = conditions->NewRecord();
-      row->SetAsString("ElementTypeID", std::to_string(type));
-      row->SetAsString("Name", c.Caption);
-      row->SetAsString("Description", c.Caption);
-      row->SetAsInteger("OrderNum", order++);
-      row->SetAsString("Code", c.Code);
-      row->SetAsBoolean("IsDefault", c.IsDefault);
-      row->SetAsBoolean("NeedCompare", c.IsDefault);
-      conditions->Append(row);
-    }
+  // The property conditions are the program's to fill: the comparison fills them from the
+  // property sheets of its audit side when it first opens.
   model->TakePendingCommand();
   engine.GetSaver()->Save((fs::path(staging) / "ProjData.ZEB").string(), *model);
 

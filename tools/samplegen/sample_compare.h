@@ -29,7 +29,8 @@ struct TComparisonFiles {
   geom::THVNVector2d OriginA, OriginB;
 };
 
-// Writes kvtFile from templateFile; sideModel gives the element types for the conditions.
+// Writes kvtFile from templateFile with no compare-condition rows of its own (the comparison
+// fills them at its first open); sideModel is not read.
 // staging is a folder of the caller's that receives the members before packing.
 void WriteComparisonProject(zeb::IZEBEngine& engine, const std::string& templateFile,
                             const zeb::IZEBModel& sideModel, const TComparisonFiles& files,

@@ -1,5 +1,6 @@
 #include "sample_damage.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,11 +54,82 @@ void CutShape(zeb::IZEBRecord& row) {
   row.SetValue("GeoData", base::Variant::FromBytes(geo.substr(0, geo.size() / 2)));
 }
 
+// The highest id of a table's rows, 0 when it has none.
+std::int32_t MaxID(zeb::IZEBModel& model, const char* table) {
+  std::int32_t top = 0;
+  auto rows = model.FindTable("Business", table);
+  for (int i = 0; rows && i < rows->Count(); ++i) top = std::max(top, rows->Item(i)->ID());
+  return top;
+}
+
+// The lowest floor above ground (a balcony hangs off an upper storey); the first floor row
+// when there is none.
+std::int32_t BalconyFloor(zeb::IZEBModel& model) {
+  auto floors = model.FindTable("Business", "Floor");
+  if (!floors || floors->Count() == 0) throw std::runtime_error("samplegen: no floors");
+  std::shared_ptr<zeb::IZEBRecord> found;
+  for (int i = 0; i < floors->Count(); ++i) {
+    auto floor = floors->Item(i);
+    const double elevation = floor->GetAsFloat("StructuralElevation");
+    if (elevation > 0 && (!found || elevation < found->GetAsFloat("StructuralElevation")))
+      found = floor;
+  }
+  return (found ? found : floors->Item(0))->ID();
+}
+
+// A balcony (a composite element) in front of the building's south side, with its two parts,
+// a slab and a parapet along its front edge (drawn elements that name it as their composite).
+// Answers the balcony's drawn object id; the slab's is the next, the parapet's the one after.
+std::int32_t AddBalcony(zeb::IZEBEngine& engine, zeb::IZEBModel& model) {
+  constexpr int kBalcony = 66, kSlab = 19, kParapet = 69;
+  const std::int32_t floor = BalconyFloor(model);
+  const std::int32_t first = std::max(MaxID(model, "Element"), MaxID(model, "ElementDrawObj")) + 1;
+  const double x0 = 0, x1 = 3600, y0 = -1500, y1 = 0;
+  TSampleElement balcony;
+  balcony.TypeID = kBalcony;
+  balcony.FloorID = floor;
+  balcony.Name = "YT-1";
+  balcony.Kind = TShapeKind::Face;
+  balcony.Points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  balcony.Geo = {{"BalconyIsClosed", "0"}};
+  TSampleElement slab = balcony;
+  slab.TypeID = kSlab;
+  slab.Name = "YT-1-板";
+  slab.Geo = {{"Thickness", "100"}, {"TopElev", "层底标高"}};
+  slab.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
+  TSampleElement parapet;
+  parapet.TypeID = kParapet;
+  parapet.FloorID = floor;
+  parapet.Name = "YT-1-栏板";
+  parapet.Kind = TShapeKind::Line;
+  parapet.Points = {{x0, y0 + 50}, {x1, y0 + 50}};
+  parapet.Geo = {{"SectionTypeID", "0"},
+                 {"SectionWidth", "100"},
+                 {"SectionHeight", "1100"},
+                 {"Thickness", "100"},
+                 {"Height", "1100"},
+                 {"AxisOffset", "50"},
+                 {"Width", "100"},
+                 {"Len", "3600"},
+                 {"StartPtTopElev", "层底标高+1.1"},
+                 {"EndPtTopElev", "层底标高+1.1"},
+                 {"StartPtBottomElev", "层底标高"},
+                 {"EndPtBottomElev", "层底标高"}};
+  parapet.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
+  AppendElement(engine, model, balcony, first);
+  AppendElement(engine, model, slab, first + 1);
+  AppendElement(engine, model, parapet, first + 2);
+  auto draws = model.FindTable("Business", "ElementDrawObj");
+  for (std::int32_t part : {first + 1, first + 2})
+    draws->ByID(part)->SetAsInteger("CompositeEDOPID", first);
+  return first;
+}
+
 }  // namespace
 
 const std::vector<std::string>& DamageKinds() {
-  static const std::vector<std::string> kinds = {"notzip",   "cut",   "nomodel",   "badmodel",
-                                                 "dangling", "shape", "childshape"};
+  static const std::vector<std::string> kinds = {
+      "notzip", "cut", "nomodel", "badmodel", "dangling", "shape", "childshape", "compositeshape"};
   return kinds;
 }
 
@@ -99,6 +171,15 @@ void DamageContainer(zeb::IZEBEngine& engine, const std::string& kind, const std
         return;
       }
       throw std::runtime_error("samplegen: no child drawn element");
+    });
+  } else if (kind == "compositeshape") {
+    // A balcony with its parts, written for this damage only, whose own shape does not
+    // decode, nor does its slab's: the balcony is to wait until the slab is repaired.
+    ChangeModel(engine, dir, fileName, [&engine](zeb::IZEBModel& model) {
+      const std::int32_t balcony = AddBalcony(engine, model);
+      auto draws = model.FindTable("Business", "ElementDrawObj");
+      CutShape(*draws->ByID(balcony));
+      CutShape(*draws->ByID(balcony + 1));
     });
   } else {
     throw std::runtime_error("samplegen: unknown damage " + kind);

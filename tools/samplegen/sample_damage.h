@@ -12,7 +12,9 @@ class IZEBEngine;
 
 namespace samplegen {
 
-// "notzip", "cut", "nomodel", "badmodel", "dangling", "shape".
+// "notzip", "cut", "nomodel", "badmodel", "dangling", "shape", "childshape",
+// "compositeshape" (a balcony with a slab and a parapet as its parts, added to side B for this
+// damage only, whose own shape does not decode, nor does the slab's).
 const std::vector<std::string>& DamageKinds();
 // Rewrites the container fileName made from folder with that damage; raises on an unknown
 // kind. Only files of the folder and the container itself are written or removed.

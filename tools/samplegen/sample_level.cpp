@@ -1,18 +1,23 @@
 #include "sample_level.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/file_utils.h"
 #include "base/str_utils.h"
 #include "base/stream.h"
 #include "base/variant.h"
+#include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "platform/model_stream.h"
 #include "projects/bill_feature_stream.h"
 #include "projects/proj_increment_log.h"
+#include "sample_container.h"
 
 namespace samplegen {
 
@@ -64,10 +69,13 @@ void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
     info->SetValue("LastWriteBuildVersion", build);
   }
   if (auto db = FirstRow(model, "DBInfo")) {
-    db->SetValue("Version", level.Level + ".1");
+    // Rule-library level, rule content, build: the content is older than that of the
+    // installed sample rules (kSampleRuleVersion), as a build of an older level wrote it.
+    db->SetValue("Version", level.Level + ".0." + std::to_string(level.Build));
     db->SetValue("MXTVersion", level.Level);
   }
   const int number = level.Number();
+  if (number < kCurrentLevel) ApplyOlderLibrary(model);
   if (number > kLastOlderLayout) return;
   for (const char* name :
        {"OwnerBQ", "ElementBQWorkQtyItem", "NMElementBQWorkQtyItem", "ElementBQWorkItem"}) {
@@ -83,6 +91,178 @@ void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
     }
   }
   model.TakePendingCommand();
+}
+
+void ApplyOlderLibrary(zeb::IZEBModel& model) {
+  auto business = model.DatabaseByName("Business");
+  if (!business || !model.FindTable("Business", "TypeDict"))
+    throw std::runtime_error("samplegen: the model holds no rule library to make older");
+  constexpr const char* kLibraries[] = {"BQCalcRule", "NormCalcRule"};
+  auto fieldsOf = [&](const char* database, const char* table) -> zeb::IZEBFieldSchemas& {
+    auto found = model.FindTable(database, table);
+    if (!found) throw std::runtime_error(std::string("samplegen: no table ") + table);
+    return found->Schema()->Fields();
+  };
+
+  model.SetState(zeb::TZEBState::Design);
+  business->DeleteTable(business->TableIndexOf("QtyGroupSetting"));
+  auto& qtyFields = fieldsOf("Business", "QtyDict");
+  qtyFields.Delete(qtyFields.IndexOf("Unit"));
+  auto description = qtyFields.ByName("Description");
+  auto props = description->Props();
+  props.Required = false;
+  description->SetProps(props);
+  auto& typeFields = fieldsOf("Business", "TypeDict");
+  typeFields.Delete(typeFields.IndexOf("Level"));
+  for (const char* library : kLibraries) {
+    auto& wall = fieldsOf(library, "MXTWallCalcSettings");
+    const int at = wall.IndexOf("DeductMethod");
+    wall.Delete(at);
+    auto reference = wall.Insert(at, zeb::TZEBFieldKind::fkForeignKey, "DeductMethod");
+    props = reference->Props();
+    props.RefTableName = "Business.InternalQtyCalcRuleItemDict";
+    reference->SetProps(props);
+    auto joint = fieldsOf(library, "MXTSlabCalcSettings").ByName("JointMethod");
+    props = joint->Props();
+    props.EnumText = "按梁分割\n按墙分割\n不分割";
+    joint->SetProps(props);
+  }
+  model.SetState(zeb::TZEBState::Ready);
+
+  model.FindTable("Business", "QtyDict")->Item(0)->SetNull("Description");
+  for (const char* library : kLibraries) {
+    model.FindTable(library, "MXTWallCalcSettings")->Item(0)->SetAsInteger("DeductMethod", 2);
+    model.FindTable(library, "MXTSlabCalcSettings")->Item(0)->SetAsInteger("JointMethod", 0);
+    auto rules = model.FindTable(library, "InternalQtyCalcRule");
+    rules->ByID(1)->SetAsInteger("CalcRuleID", 7);
+    rules->ByID(2)->SetAsInteger("CalcRuleID", 3);
+    rules->ByID(2)->SetAsInteger("DefaultCalcRuleID", 3);
+    rules->ByID(3)->SetAsInteger("CalcRuleID", 9);
+  }
+  model.FindTable("BQCalcRule", "MXTWallCalcSettings")->Item(0)->SetAsFloat("MinDeductArea", 0.5);
+  model.FindTable("NormCalcRule", "MXTBeamCalcSettings")
+      ->Item(0)
+      ->SetAsBoolean("DeductSlab", false);
+
+  auto types = model.FindTable("Business", "TypeDict");
+  std::int32_t nextID = 1;
+  for (int i = 0; i < types->Count(); ++i) {
+    auto row = types->Item(i);
+    nextID = std::max(nextID, row->ID() + 1);
+    if (row->GetAsInteger("ElementTypeID") != 0) continue;
+    if (row->GetAsString("Description") == "砌块墙") row->SetAsInteger("Index", 3);
+    if (row->GetAsString("Description") == "间壁墙") row->SetAsInteger("Index", 5);
+  }
+  auto own = types->NewRecord();
+  own->SetID(nextID);
+  own->SetAsInteger("TypeID", nextID);
+  own->SetAsInteger("ElementTypeID", 0);
+  own->SetAsString("Description", "旧式隔墙");
+  own->SetAsInteger("Index", 7);
+  own->SetAsInteger("TypeIndex", 0);
+  types->Append(own);
+  if (auto walls = model.FindTable("Business", "Wall_GEO"); walls && walls->HasField("Type"))
+    for (int i = 0; i < walls->Count(); ++i) {
+      auto wall = walls->Item(i);
+      if (!wall->IsNull("Type") && wall->GetAsInteger("Type") == 0) wall->SetAsInteger("Type", 3);
+    }
+  auto materials = model.FindTable("Business", "MaterialDict");
+  auto dropped = materials->NewRecord();
+  dropped->SetAsInteger("ElementTypeID", 0);
+  dropped->SetAsString("Description", "黏土砖");
+  materials->Append(dropped);
+  model.TakePendingCommand();
+}
+
+bool IsComparisonVersionText(const std::string& text) {
+  const auto parts = base::SplitString(text, '.');
+  if (parts.size() != 2 && parts.size() != 3) return false;
+  for (const auto& part : parts)
+    if (part.empty() || part.size() > 4 ||
+        part.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+  return true;
+}
+
+void MakeOlderComparison(zeb::IZEBModel& model, const std::string& version) {
+  if (!IsComparisonVersionText(version))
+    throw std::runtime_error("samplegen: bad comparison version " + version);
+  auto vpq = model.DatabaseByName("VPQ");
+  if (!vpq || !model.FindTable("Business", "DBInfo"))
+    throw std::runtime_error("samplegen: not a comparison model");
+  model.SetState(zeb::TZEBState::Design);
+  for (const char* table : {"SumEntTypeRemark", "SumEntTypeAttach", "SumEntTypeMark"})
+    if (const int at = vpq->TableIndexOf(table); at >= 0) vpq->DeleteTable(at);
+  for (const char* table : {"EntTypeRemark", "BillRemark"})
+    vpq->TableByName(table)->Schema()->Fields().Add(zeb::TZEBFieldKind::fkNormalData,
+                                                    "AttachRemark", zeb::TZEBDataType::dtString);
+  // Fields an older build defined without a default.
+  auto& conditionFields =
+      model.FindTable("Business", "ElementPropertyCompareCondition")->Schema()->Fields();
+  for (const char* field : {"Description", "OrderNum"}) {
+    auto schema = conditionFields.ByName(field);
+    auto props = schema->Props();
+    props.HasDefault = false;
+    props.DefaultText.clear();
+    schema->SetProps(props);
+  }
+  model.SetState(zeb::TZEBState::Ready);
+
+  model.FindTable("Business", "DBInfo")->Item(0)->SetAsString("Version", version);
+  auto add = [&](const char* table,
+                 std::initializer_list<std::pair<const char*, base::Variant>> values) {
+    auto rows = model.FindTable(table);
+    auto row = rows->NewRecord();
+    for (const auto& [name, value] : values) row->SetValue(name, value);
+    rows->Append(row);
+  };
+  add("Business.HelpInfo", {{"SoftwareVersion", "2.0.0.226"}});
+  // A comparison saved by an older build holds the property conditions its first open filled
+  // (the sample comparison itself holds none until it is opened); its last row lacks the
+  // values that build left empty.
+  auto conditions = model.FindTable("Business", "ElementPropertyCompareCondition");
+  if (conditions->Count() == 0)
+    add("Business.ElementPropertyCompareCondition", {{"ElementTypeID", "0"},
+                                                     {"Name", "厚度"},
+                                                     {"Code", "Thickness"},
+                                                     {"IsDefault", true},
+                                                     {"NeedCompare", true}});
+  auto last = conditions->Item(conditions->Count() - 1);
+  last->SetNull("Description");
+  last->SetNull("OrderNum");
+  add("VPQ.EntTypeRemark", {{"RemarkKey", "Sum.Ent.Type.0"},
+                            {"RemarkValue", "汇总备注"},
+                            {"ElementTypeName", "墙"},
+                            {"AttachRemark", "1,2"}});
+  add("VPQ.EntTypeRemark",
+      {{"RemarkKey", "Wall.0"}, {"RemarkValue", "墙体备注"}, {"AttachRemark", "3"}});
+  add("VPQ.BillRemark", {{"RemarkKey", "010402001001"},
+                         {"RemarkValue", "清单备注"},
+                         {"ElementTypeName", ""},
+                         {"AttachRemark", "4"}});
+  add("VPQ.ElementMark",
+      {{"ElementTypeName", "墙"}, {"QtyColorKey", "Sum.Ent.Type.0"}, {"QtyColor", 2}});
+  add("VPQ.ElementMark", {{"ElementTypeName", "梁"}, {"QtyColorKey", "Beam.15"}});
+  add("VPQ.EntTypeAttach", {{"AttachKey", "Sum.Ent.Type.15"}, {"AttachValue", "5"}});
+  model.TakePendingCommand();
+}
+
+void WriteOlderComparison(zeb::IZEBEngine& engine, const std::string& staging,
+                          const std::string& olderStaging, const std::string& olderFile,
+                          const std::string& version) {
+  namespace fs = std::filesystem;
+  fs::remove_all(olderStaging);
+  fs::create_directories(olderStaging);
+  for (const auto& entry : fs::directory_iterator(staging))
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), fs::path(olderStaging) / entry.path().filename());
+  const std::string data = (fs::path(olderStaging) / "ProjData.ZEB").string();
+  auto model = engine.CreateModel(true);
+  engine.GetLoader()->Load(data, *model);
+  model->SetState(zeb::TZEBState::Ready);
+  MakeOlderComparison(*model, version);
+  engine.GetSaver()->Save(data, *model);
+  PackTakeoffContainer(olderStaging, olderFile);
 }
 
 void WriteChangeLogs(zeb::IZEBModel& model, const std::string& folder) {

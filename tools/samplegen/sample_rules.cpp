@@ -1,5 +1,7 @@
 #include "sample_rules.h"
 
+#include "sample_calc_settings.h"
+
 #include <filesystem>
 #include <tuple>
 
@@ -39,7 +41,13 @@ void WriteRuleModel(zeb::IZEBEngine& engine, const TRule& rule, const std::strin
   fields.Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
   fields.Add(zeb::TZEBFieldKind::fkNormalData, "QtyCode", zeb::TZEBDataType::dtShortString);
   fields.Add(zeb::TZEBFieldKind::fkNormalData, "CalcExpr", zeb::TZEBDataType::dtString);
+  // A project with both kinds of rules takes the standard settings of both from its norm
+  // rule's model, so every rule model carries both databases' settings.
+  for (const char* database : {"BQCalcRule", "NormCalcRule"})
+    CreateCalcSettingSchema(*model, database, TSettingsOwner::Standard);
   model->SetState(zeb::TZEBState::Ready);
+  for (const char* database : {"BQCalcRule", "NormCalcRule"})
+    WriteCalcSettings(*model, database, TSettingsOwner::Standard);
   auto table = model->FindTable(rule.Database, rule.Table);
   int id = 1;
   for (const auto& [code, expression] : kExpressions) {

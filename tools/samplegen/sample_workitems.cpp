@@ -95,6 +95,18 @@ std::shared_ptr<zeb::IZEBRecord> Add(zeb::IZEBModel& model, const char* table,
   return t->Append(record);
 }
 
+// Whether the quantity dictionary lists the quantity already (the template's rows).
+bool HasQuantity(const zeb::IZEBModel& model, int typeID, int kind, const std::string& code) {
+  auto table = model.FindTable("Business", "QtyDict");
+  for (int i = 0; table && i < table->Count(); ++i) {
+    auto row = table->Item(i);
+    if (row->GetAsInteger("ElementTypeID") == typeID && row->GetAsInteger("QtyType") == kind &&
+        row->GetAsString("Code") == code)
+      return true;
+  }
+  return false;
+}
+
 // A table's own values followed by those of its item.
 TValues With(TValues own, const TValues& item) {
   own.insert(own.end(), item.begin(), item.end());
@@ -200,14 +212,17 @@ void CreateWorkItemSchema(zeb::IZEBDatabase& db) {
   TTable(db, "Trade").Key("TradeID").Data("Abbr", kText);
   TTable(db, "BQTrade").Key("TradeID").Data("Description", kText);
   TTable(db, "ConcGradeDict").Key("ID").Data("Description", kText);
-  TTable(db, "QtyDict")
-      .Key("ID")
-      .Data("ElementTypeID", kInt)
-      .Data("QtyType", kInt)
-      .Data("Code", kText)
-      .Data("Description", kText)
-      .Data("Unit", kText)
-      .Data("SumFlag", kBool);
+  // The rule library's template brings the quantity dictionary; a model without one gets
+  // its own, filled as elements book quantities.
+  if (!db.TableByName("QtyDict"))
+    TTable(db, "QtyDict")
+        .Key("ID")
+        .Data("ElementTypeID", kInt)
+        .Data("QtyType", kInt)
+        .Data("Code", kText)
+        .Data("Description", kText)
+        .Data("Unit", kText)
+        .Data("SumFlag", kBool);
   auto& element = db.TableByName("Element")->Schema()->Fields();
   element.Add(TZEBFieldKind::fkNormalData, "Amount", kInt);
   auto grade = element.Add(TZEBFieldKind::fkForeignKey, "ConcGradeID");
@@ -369,7 +384,8 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     const TSampleQuantity q = QuantityOf(e);
     for (const auto& name : QuantityNamesOf(e.TypeID, q.Code)) {
       if (!dictionary.insert({e.TypeID, name.Code}).second) continue;
-      for (int kind : kQtyKinds)
+      for (int kind : kQtyKinds) {
+        if (HasQuantity(model, e.TypeID, kind, name.Code)) continue;
         Add(model, "QtyDict",
             {{"ElementTypeID", e.TypeID},
              {"QtyType", kind},
@@ -377,12 +393,16 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
              {"Description", name.Name},
              {"Unit", name.Unit},
              {"SumFlag", true}});
+      }
     }
     const TSampleItem* own = SampleItemOf(e.TypeID);
     std::vector<std::pair<TRow, TRow>> items;
     if (own) items.push_back({BillRow(*own), NormRow(*own)});
     if (auto p = planted.find({e.FloorID, e.Name}); p != planted.end()) {
       if (p->second->Kind == "work-item") {
+        // Side B writes the beam's own bill item with the same code and quantity but another
+        // QtyExpr text (times 1).
+        if (plan.SideB && !items.empty()) items.front().first.QtyExpr += "*1";
         const TExtraItem& item = plan.SideB ? kItemOfB : kItemOfA;
         items.push_back({ExtraRow(item), ExtraNormRow(item, own)});
       } else {
@@ -431,30 +451,47 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     }
   }
 
-  // Items of elements without drawing: two on the ground floor.
+  // Items of elements without drawing on the ground floor: two lump sums, a dewatering item
+  // counted twice, and a safety item whose quantity is still to be entered.
+  struct TNMItem {
+    const char* Name;
+    double Amount;
+    const char* BillCode;
+    const char* NormCode;
+    const char* Description;
+    const char* Unit;
+    const char* QtyExpr;
+    bool Measure;
+  };
   const int ground = plan.Floors.back().FloorID;
-  for (const char* name : {"其他项目-垂直运输", "其他项目-超高施工"}) {
+  for (const TNMItem& item :
+       {TNMItem{"其他项目-垂直运输", 1.0, "011703001001", "17-1", "垂直运输", "项", "1", true},
+        TNMItem{"其他项目-超高施工", 1.0, "011703001001", "17-1", "垂直运输", "项", "1", true},
+        TNMItem{"其他项目-基坑降水", 2.0, "011706002001", "17-52", "排水、降水", "昼夜", "3.5",
+                true},
+        TNMItem{"其他项目-安全文明施工", 1.0, "011707001001", "17-60", "安全文明施工", "项", "",
+                true}}) {
     auto nm = Add(model, "NMElement",
                   {{"ElementTypeID", kOtherType},
                    {"FloorID", ground},
-                   {"Amount", 1.0},
-                   {"Description", name}});
+                   {"Amount", item.Amount},
+                   {"Description", item.Name}});
     Add(model, "NMElementBQWorkQtyItem",
         {{"ElementID", nm->ID()},
-         {"Code", "011703001001"},
+         {"Code", item.BillCode},
          {"BQItemType", 0},
-         {"Description", "垂直运输"},
-         {"Unit", "项"},
-         {"QtyExpr", "1"},
+         {"Description", item.Description},
+         {"Unit", item.Unit},
+         {"QtyExpr", item.QtyExpr},
          {"TradeID", kBuildingTrade},
-         {"MeasureItem", true}});
+         {"MeasureItem", item.Measure}});
     Add(model, "NMElementNormWorkQtyItem",
         {{"ElementID", nm->ID()},
-         {"Code", "17-1"},
+         {"Code", item.NormCode},
          {"NormItemType", 0},
-         {"Description", "垂直运输"},
-         {"Unit", "项"},
-         {"QtyExpr", "1"},
+         {"Description", item.Description},
+         {"Unit", item.Unit},
+         {"QtyExpr", item.QtyExpr},
          {"TradeID", kBuildingTrade}});
   }
 }

@@ -1,5 +1,6 @@
 #include "sample_writer.h"
 
+#include "sample_calc_settings.h"
 #include "sample_grades.h"
 #include "sample_rules.h"
 #include "sample_workitems.h"
@@ -108,6 +109,21 @@ struct TFieldInfo {
   const char* Name;
   TFieldType Type;
 };
+
+// The unit a property sheet names beside a caption: elevations in metres, areas in square
+// and other measures in plain millimetres, angles in degrees; kinds, flags, counts and texts
+// have none.
+const char* UnitOf(const TFieldInfo& info) {
+  const std::string_view name = info.Name;
+  if (name.find("Elev") != std::string_view::npos) return "m";
+  if (info.Type == TFieldType::Text) return "";
+  for (std::string_view plain : {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof",
+                                 "BalconyIsClosed", "StepCount"})
+    if (name == plain) return "";
+  if (name == "Angle" || name == "IncludedAngle") return "度";
+  if (name.find("Area") != std::string_view::npos) return "mm2";
+  return "mm";
+}
 
 struct TTypeInfo {
   int ID;
@@ -290,6 +306,8 @@ const std::vector<TTypeInfo>& Types() {
         {"IncludedAngle", kF}},
        {}},
       {kAuxAxisType, "AssitAxis", "辅轴", "辅轴", {}, {}},
+      // The type of the table-input elements (nothing drawn).
+      {79, "Other", "QT", "其他", {}, {}},
   };
   return types;
 }
@@ -342,13 +360,17 @@ class TSchemaBuilder {
     FSchema.Fields().Add(TZEBFieldKind::fkNormalData, name, type);
     return *this;
   }
+  // The caption of the field added last (the property sheets' label).
+  TSchemaBuilder& Caption(const std::string& alias) {
+    FSchema.Fields().Item(FSchema.Fields().Count() - 1)->SetAlias(alias);
+    return *this;
+  }
   // A property field with the extended properties the property grids read.
   TSchemaBuilder& Prop(const TFieldInfo& info, int order) {
     auto field =
         FSchema.Fields().Add(TZEBFieldKind::fkNormalData, info.Name, DataTypeOf(info.Type));
     field->SetAlias(CaptionOf(info.Name));
-    const bool elevation = std::string_view(info.Name).find("Elev") != std::string_view::npos;
-    const char* unit = elevation ? "m" : info.Type == TFieldType::Text ? "" : "mm";
+    const char* unit = UnitOf(info);
     // The properties a comparison weighs are plain values; the others take part in none.
     if (IsComparedProperty(info.Name)) {
       auto props = field->Props();
@@ -420,11 +442,14 @@ void CreateSchema(zeb::IZEBModel& model) {
       .Ref("ElementTypeID", "ElementTypeDict")
       .Ref("FloorID", "Floor")
       .Data("Description", kText)
+      .Caption("名称")
       .Ref("ElementPID", "Element")
       .Ref("ElementParamPID", "Element")
       .Data("UnitFlag", kBool)
       .Data("IsParam", kBool)
       .Data("Postfix", kText);
+  // The name row of a property sheet takes its caption from the field.
+  db->TableByName("Element")->Schema()->Fields().Find("Description")->SetAlias("名称");
   table("ElementDrawObj")
       .Key("EDOID")
       .Ref("ElementID", "Element")
@@ -729,7 +754,14 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   CreateSchema(*model);
   CreateWorkItemSchema(*model->DatabaseByName("Business"));
   CreateGradeSchema(*model->DatabaseByName("Business"));
+  const TSettingsOwner settings = plan.SideB ? TSettingsOwner::SideB : TSettingsOwner::SideA;
+  for (const char* rules : {"BQCalcRule", "NormCalcRule"})
+    CreateCalcSettingSchema(*model, rules, settings);
   model->SetState(zeb::TZEBState::Ready);
+  for (const char* rules : {"BQCalcRule", "NormCalcRule"}) {
+    WriteCalcSettings(*model, rules, settings);
+    PlantCalcRules(*model, rules, plan.SideB);
+  }
 
   // Project information: equal on both sides.
   Append(*model, "ProjInfo",
@@ -830,6 +862,12 @@ void SaveModel(zeb::IZEBEngine& engine, zeb::IZEBModel& model, const std::string
     fs::remove(temp, ignored);
     throw;
   }
+}
+
+void AppendElement(zeb::IZEBEngine& engine, zeb::IZEBModel& model, const TSampleElement& element,
+                   std::int32_t id) {
+  auto privateSchema = CreatePrivateSchema(engine);
+  WriteElement(model, *privateSchema, element, id, 0, id);
 }
 
 }  // namespace samplegen

@@ -49,6 +49,7 @@ namespace {
 QPointer<TORVAMainForm> GMainForm;
 std::function<void(const std::string&, IORVAAppWizardServer&)> GAppWizard;
 std::shared_ptr<IORVAProjectModuleFactory> GReportPageFactory;
+std::shared_ptr<IORVAOptionPanelFactory> GOtherOptionPanelFactory;
 
 std::shared_ptr<IORVAFactory> Pending(const char* className) {
   return std::make_shared<TORVAPendingFactory>(className);
@@ -229,7 +230,11 @@ void HidePolygonMenu() {
 void RegisterModules() {
   auto& panels = ORVARegistries::OptionPanels();
   TORVAOptionForm::RegisterPanel("文件", std::make_shared<TORVAFileOptionPanelFactory>());
-  panels.Register(0, "其它", 0, Pending("TORVAOtherOptionPanelFactory"));
+  // The same factory is listed once however often start-up runs.
+  if (GOtherOptionPanelFactory)
+    panels.Register(0, "其它", 0, GOtherOptionPanelFactory);
+  else
+    panels.Register(0, "其它", 0, Pending("TORVAOtherOptionPanelFactory"));
 
   auto& conditions = ORVARegistries::CompareConditionModules();
   conditions.Register(100, "工程信息", 1, Pending("TORVAProjInfoCompareConditionModuleFactory"));
@@ -255,6 +260,10 @@ void RegisterModules() {
 
 void SetReportPageFactory(std::shared_ptr<IORVAProjectModuleFactory> factory) {
   GReportPageFactory = std::move(factory);
+}
+
+void SetOtherOptionPanelFactory(std::shared_ptr<IORVAOptionPanelFactory> factory) {
+  GOtherOptionPanelFactory = std::move(factory);
 }
 
 bool IsFileArgument(const std::string& param) {

@@ -16,6 +16,7 @@ namespace orva {
 
 class IORVAAppWizardServer;
 class IORVANewProjectFormExecutor;
+class IORVAOptionPanelFactory;
 class IORVAProjectModuleFactory;
 class TORVAMainForm;
 
@@ -56,6 +57,9 @@ void RegisterModules();
 // The factory of the report page (page 3), handed in by the program before start-up; nil:
 // an empty page.
 void SetReportPageFactory(std::shared_ptr<IORVAProjectModuleFactory> factory);
+// The options panel "其它" the shell registers after its own "文件" (a pending entry until
+// the program hands one in).
+void SetOtherOptionPanelFactory(std::shared_ptr<IORVAOptionPanelFactory> factory);
 
 // True unless param begins with '-'.
 bool IsFileArgument(const std::string& param);

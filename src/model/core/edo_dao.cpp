@@ -218,6 +218,9 @@ TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawOb
 
 // ---- TMXTZEBDAO ----
 
+TMXTZEBDAO::TMXTZEBDAO(TMXTZEBDataSource& dataSource)
+    : FDataSource(dataSource), FDeriveLintelOffsets(dataSource.DeriveLintelOffsets) {}
+
 std::shared_ptr<zeb::IZEBTable> TMXTZEBDAO::EDOTable() const {
   auto table = MXTZEBDataSource::GetEDOTable(FDataSource);
   if (!table) MXTException::RaiseMXTError("table ElementDrawObj not found", -1);

@@ -104,7 +104,7 @@ class TMXTZEBLoadDAO {
 class TMXTZEBDAO : public IMXTEDODAO {
  public:
   // The data source is not owned and must outlive the object.
-  explicit TMXTZEBDAO(TMXTZEBDataSource& dataSource) : FDataSource(dataSource) {}
+  explicit TMXTZEBDAO(TMXTZEBDataSource& dataSource);
 
   std::shared_ptr<IPropValues> CreateEDORecord(std::int32_t elementID,
                                                std::int32_t floorID) override;

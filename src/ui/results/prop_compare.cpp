@@ -1,13 +1,22 @@
 #include "ui/results/prop_compare.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
+#include "base/format.h"
 #include "base/str_utils.h"
+#include "compare/hash_key_generator.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "geom/curve.h"
+#include "model/core/box3d.h"
+#include "model/core/element_draw_obj.h"
 #include "model/core/model_db_utils.h"
+#include "model/core/prop_expr_parser.h"
+#include "model/core/shape_kinds.h"
 #include "platform/zeb_classes.h"
 
 namespace vpq {
@@ -100,6 +109,28 @@ std::string RoundElevation(const std::string& text) {
   return base::FloatToStr(std::round(value * 1000) / 1000);
 }
 
+bool SameValue(double a, double b) {
+  return std::fabs(a - b) <= std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
+}
+
+std::string WithElevation(const std::string& text, const std::vector<double>& millimetres) {
+  if (millimetres.empty()) return text;
+  for (double value : millimetres)
+    if (!SameValue(value, millimetres.front())) return text;
+  return text + "(" + base::FloatToStr(std::round(millimetres.front()) / 1000) + ")";
+}
+
+std::string WithDepth(const std::string& text, const std::vector<double>& depths, bool whole) {
+  if (depths.empty()) return text;
+  for (double depth : depths)
+    if (!SameValue(depth, depths.front())) return "?";
+  const double depth = depths.front();
+  return text + "(" +
+         (whole ? std::to_string(static_cast<long long>(std::llround(depth)))
+                : base::FloatToStr(depth)) +
+         ")";
+}
+
 std::string CaptionWithUnit(const zeb::IZEBField& field, const std::string& text) {
   auto schema = field.Schema();
   auto defs = schema ? schema->ExtPropDefs() : nullptr;
@@ -139,5 +170,105 @@ std::string ElementValueText(const zeb::IZEBField& field, const std::string& tex
 }
 
 }  // namespace VPQPropText
+
+namespace VPQEdoValues {
+
+std::optional<double> Elevation(mxt::TMXTElementDrawObj& edo, mxt::IPropExprParserManager& parser,
+                                const std::string& fieldName, const std::string& text) {
+  geom::THVNVector2d point;
+  const auto* line = mxt::MXTShapeKinds::AsLineShape(edo.GetShape());
+  const geom::THVNCustomLine2d* axis = line ? line->GetLine() : nullptr;
+  if (axis != nullptr) {
+    const bool atEnd =
+        fieldName == "EndElev" || fieldName == "EndPtTopElev" || fieldName == "EndPtBottomElev";
+    point = atEnd ? axis->EndPt() : axis->StartPt();
+  } else {
+    const mxt::TMXTBox3d box = edo.GetBox();
+    if (!box.IsUnset()) point = {(box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2};
+  }
+  try {
+    parser.SetCurrentEDO(&edo);
+    parser.SetPoint(point);
+    double value = 0;
+    parser.Evaluate(text, value);
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<double> Depth(mxt::TMXTElementDrawObj& edo) {
+  double ground = 0;
+  auto row = edo.GetEDORecord();
+  if (!row || !mxt::MXTModelDBUtils::GetGroundElevation(row.get(), ground)) return std::nullopt;
+  const mxt::TMXTShape* shape = edo.GetShape();
+  if (shape == nullptr) return std::nullopt;
+  double bottom = shape->GetBottomElev();
+  if (const auto* line = mxt::MXTShapeKinds::AsLineShape(shape))
+    if (const auto* axis = line->GetLine())
+      bottom =
+          std::min(shape->GetBottomElevAt(axis->StartPt()), shape->GetBottomElevAt(axis->EndPt()));
+  return std::fabs(ground * 1000 - bottom);
+}
+
+}  // namespace VPQEdoValues
+
+namespace VPQFinishWalk {
+
+std::vector<std::string> FinishElements(const TVPQTextHash& roomHasFinishEnt,
+                                        std::int32_t roomEdoID, std::int32_t finishType) {
+  std::vector<std::string> texts;
+  const std::string key = TVPQHashKeyGenerator::IdsKey(roomEdoID, finishType);
+  for (auto* node = roomHasFinishEnt.FindNode(key); node != nullptr; node = node->Next) {
+    const std::string& value = node->Value;
+    texts.push_back(base::StringReplace(value.substr(0, value.find(';')), "^$", "", true, false));
+  }
+  return texts;
+}
+
+std::vector<std::int32_t> FinishEdoIDs(const TVPQTextHash& finishEntHasEdos, std::int32_t roomEdoID,
+                                       std::int32_t finishType, const std::string& finishText) {
+  std::vector<std::int32_t> ids;
+  const std::string key = TVPQHashKeyGenerator::IdsTextKey(roomEdoID, finishType, finishText);
+  for (auto* node = finishEntHasEdos.FindNode(key); node != nullptr; node = node->Next)
+    if (std::int32_t id = 0; base::TryStrToInt(node->Value, id)) ids.push_back(id);
+  return ids;
+}
+
+TVPQFinishMatch MatchPosition(const TVPQTextHash& findOther, const TVPQTextHash& inGroup,
+                              const std::string& info) {
+  TVPQFinishMatch match;
+  if (info.empty()) return match;
+  if (const auto* node = findOther.FindNode(info)) {
+    match.Group = info;
+    match.MatchList = node->Value;
+  } else if (const auto* group = inGroup.FindNode(info)) {
+    match.Group = group->Value;
+    match.MatchList = findOther.ValueOf(match.Group, std::string());
+  }
+  const auto entries = base::SplitString(match.MatchList, ';');
+  if (!match.MatchList.empty() && !entries.empty()) match.Matched = entries.front();
+  match.Multiple = entries.size() > 1;
+  return match;
+}
+
+std::string IdList(const std::string& infos) {
+  std::vector<std::string> ids;
+  if (!infos.empty())
+    for (const std::string& info : base::SplitString(infos, ';')) {
+      const auto open = info.find('(');
+      const auto close = open == std::string::npos ? open : info.find(')', open);
+      if (close != std::string::npos) ids.push_back(info.substr(open + 1, close - open - 1));
+    }
+  return ids.empty() ? std::string("-") : base::Join(ids, ",");
+}
+
+std::pair<std::string, std::string> Hints(const TVPQFinishMatch& match) {
+  const std::string own = IdList(match.Group), other = IdList(match.MatchList);
+  return {base::Format("%s[%s]与%s[%s]%s", {"审核图元", own, "送审图元", other, "位置匹配。"}),
+          base::Format("%s[%s]与%s[%s]%s", {"送审图元", other, "审核图元", own, "位置匹配。"})};
+}
+
+}  // namespace VPQFinishWalk
 
 }  // namespace vpq

@@ -139,8 +139,62 @@ TEST(PropText, ValuesAsTheElementSheetShowsThem) {
     EXPECT_EQ(ElementValueText(*c.record->Field(c.field), c.shown), c.expected) << c.field;
   EXPECT_EQ(VPQPropText::CaptionWithUnit(*varying->Field("Len"), "长度"), "长度(mm)");
   EXPECT_EQ(VPQPropText::CaptionWithUnit(*varying->Field("Note"), "备注"), "备注");
+  // Computed values behind expressions: one value for all shown drawn elements, or none.
+  EXPECT_EQ(VPQPropText::WithElevation("层顶标高", {3599.6, 3599.6}), "层顶标高(3.6)");
+  EXPECT_EQ(VPQPropText::WithElevation("层顶标高", {3600, 3300}), "层顶标高");
+  EXPECT_EQ(VPQPropText::WithElevation("层顶标高", {}), "层顶标高");
+  EXPECT_EQ(VPQPropText::WithDepth("设计深度", {1550.5}, false), "设计深度(1550.5)");
+  EXPECT_EQ(VPQPropText::WithDepth("设计深度", {1550.4}, true), "设计深度(1550)");
+  EXPECT_EQ(VPQPropText::WithDepth("设计深度", {1550, 1200}, false), "?");
+  EXPECT_TRUE(VPQPropText::SameValue(1e6, 1e6 * (1 + 1e-13)));
+  EXPECT_FALSE(VPQPropText::SameValue(0, 2e-12));
   EXPECT_TRUE(VPQPropText::InAddinInfo("Thickness;material", "Material"));
   EXPECT_FALSE(VPQPropText::InAddinInfo("Thickness;Material", "Thick"));
+}
+
+// Room 7 of finish type 36 (wall faces) as a run records it: two finish elements, the first
+// with two drawn elements; the audited drawn element (21) lies where two submitted ones do.
+TEST(FinishWalk, ListsTheRoomsFinishesAndPairsTheirDrawnElements) {
+  TVPQRoomFinishRelation relation(nullptr);
+  relation.AddRoomFinishes(true, 7,
+                           {{36, "墙面-客厅", 11, 21},
+                            {36, "墙面-客厅", 11, 22},
+                            {36, "墙面-厨房", 12, 23},
+                            {33, "地面-客厅", 13, 24}});
+  EXPECT_EQ(VPQFinishWalk::FinishElements(relation.RoomHasFinishEnt(true), 7, 36),
+            (std::vector<std::string>{"墙面-客厅", "墙面-厨房"}));
+  EXPECT_EQ(VPQFinishWalk::FinishElements(relation.RoomHasFinishEnt(true), 7, 33),
+            std::vector<std::string>{"地面-客厅"});
+  EXPECT_TRUE(VPQFinishWalk::FinishElements(relation.RoomHasFinishEnt(false), 7, 36).empty());
+  EXPECT_EQ(VPQFinishWalk::FinishEdoIDs(relation.FinishEntHasEdos(true), 7, 36, "墙面-客厅"),
+            (std::vector<std::int32_t>{21, 22}));
+  EXPECT_EQ(VPQFinishWalk::FinishEdoIDs(relation.FinishEntHasEdos(true), 7, 36, "墙面-厨房"),
+            std::vector<std::int32_t>{23});
+  EXPECT_TRUE(VPQFinishWalk::FinishEdoIDs(relation.FinishEntHasEdos(true), -1, 36, "").empty());
+
+  TVPQSavedEDOCompareRelation saved(nullptr);
+  saved.AddPair({{36, "墙面-客厅", 21, "A/1"}},
+                {{36, "墙面-客厅", 31, "A/1"}, {36, "墙面-客厅", 32, "A/2"}});
+  saved.AddPair({{36, "墙面-客厅", 22, "B/1"}, {36, "墙面-客厅", 25, "B/2"}},
+                {{36, "墙面-客厅", 33, "B/1"}});
+  // A key of the relation: two drawn elements of the other side, the first one chosen.
+  auto match = VPQFinishWalk::MatchPosition(saved.AFindB(), saved.InGroupA(), "(21)A/1");
+  EXPECT_EQ(match.Matched, "(31)A/1");
+  EXPECT_TRUE(match.Multiple);
+  EXPECT_EQ(VPQFinishWalk::Hints(match),
+            std::make_pair(std::string("审核图元[21]与送审图元[31,32]位置匹配。"),
+                           std::string("送审图元[31,32]与审核图元[21]位置匹配。")));
+  // A member of a group finds the group's match; one drawn element is no multiple match.
+  match = VPQFinishWalk::MatchPosition(saved.AFindB(), saved.InGroupA(), "(25)B/2");
+  EXPECT_EQ(match.Group, "(22)B/1;(25)B/2");
+  EXPECT_EQ(match.Matched, "(33)B/1");
+  EXPECT_FALSE(match.Multiple);
+  EXPECT_EQ(VPQFinishWalk::Hints(match).first, "审核图元[22,25]与送审图元[33]位置匹配。");
+  // Unmatched: nothing chosen, and an empty list reads "-".
+  match = VPQFinishWalk::MatchPosition(saved.AFindB(), saved.InGroupA(), "(99)C/1");
+  EXPECT_TRUE(match.Matched.empty());
+  EXPECT_FALSE(match.Multiple);
+  EXPECT_EQ(VPQFinishWalk::IdList(""), "-");
 }
 
 }  // namespace

@@ -28,7 +28,15 @@
 #include "framework/event_list.h"
 #include "results_fixture.h"
 #include "ui/grids/grid_control.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_iterator.h"
+#include "model/core/element_draw_obj.h"
+#include "model/core/elevation_service.h"
+#include "model/core/prop_values_intf.h"
+#include "model/core/shape_intf.h"
+#include "projects/takeoff_project.h"
 #include "ui/results/bill_qty_table.h"
+#include "ui/results/prop_compare.h"
 #include "ui/results/sample_run.h"
 #include "ui/results/row_bind.h"
 #include "ui/results/sum_ent_type_table.h"
@@ -467,6 +475,35 @@ TEST_F(NormResultsOnSample, TableInputIsNeverAnalysedAndTheMismatchFilterLeavesI
   ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(*project, nullptr, true, floors, message)) << message;
   ASSERT_EQ(project->GetCompareDataPool()->GetWorkMode(), 1);
   ExpectTableInputNeverAnalysed<false>(*project->GetCompareDataPool());
+}
+
+// The drawn-element sheet's computed values on a sample wall: its top elevation expression
+// gives the height its shape stands to, and its depth is measured from the ground elevation.
+class DrawnValuesOnSample : public test::SampleComparison {};
+
+TEST_F(DrawnValuesOnSample, ElevationExpressionAndDepthOfAWall) {
+  mxt::TMXTEDOContainer* container = Project->GetProjectA()->GetEDOContainer();
+  ASSERT_NE(container, nullptr);
+  ASSERT_TRUE(container->GetElevService());
+  mxt::TMXTElementDrawObj* wall = nullptr;
+  auto it = container->CreateIteratorAll();
+  for (it->First(); !it->Eof() && wall == nullptr; it->Next())
+    if (auto* edo = it->Current(); edo && edo->GetElementTypeID() == 0 &&
+                                   edo->GetShape() != nullptr &&
+                                   edo->GetPropValues()->GetString("StartPtTopElev") == "层顶标高")
+      wall = edo;
+  ASSERT_NE(wall, nullptr) << "no wall up to the floor top";
+  auto& parser = container->GetElevService()->GetPropExprParserManager();
+  const auto top = VPQEdoValues::Elevation(*wall, parser, "StartPtTopElev", "层顶标高");
+  ASSERT_TRUE(top);
+  EXPECT_NEAR(*top, wall->GetShape()->GetTopElev(), 1e-6);
+  EXPECT_EQ(VPQPropText::WithElevation("层顶标高", {*top}),
+            "层顶标高(" + base::FloatToStr(std::round(*top) / 1000) + ")");
+  EXPECT_FALSE(VPQEdoValues::Elevation(*wall, parser, "StartPtTopElev", "无此标高+1"));
+  // The sample's ground lies at -0.45 m.
+  const auto depth = VPQEdoValues::Depth(*wall);
+  ASSERT_TRUE(depth);
+  EXPECT_NEAR(*depth, std::fabs(-450 - wall->GetShape()->GetBottomElev()), 1e-6);
 }
 
 }  // namespace

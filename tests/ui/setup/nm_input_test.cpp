@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compare/results/result_store.h"
 #include "engine/model.h"
 #include "engine/schema.h"
 #include "engine/table.h"
@@ -126,6 +127,43 @@ TEST_F(NMInputRows, ModeFollowsTheRules) {
   ASSERT_TRUE(ReadNMInputMode(*Model, mode));
   EXPECT_EQ(mode, 2);
   EXPECT_EQ(ReadNMInputRecords(*Model, mode, false).size(), 2u);
+}
+
+// Remarks of the comparison model: one row per key is read and written; a key that holds
+// several rows is neither (its remark shows empty and a save leaves the rows alone).
+TEST_F(NMInputRows, DuplicateRemarkRowsAreNeitherReadNorWritten) {
+  auto comparison = Engine()->CreateModel(false);
+  auto& remarks =
+      *comparison->CreateDatabase(vpq::kResultDatabase)->CreateTable(kNMInputRemarkTable)->Schema();
+  Key(remarks, "ID");
+  Data(remarks, "RemarkKey", kShort);
+  Data(remarks, "RemarkValue", kShort);
+  comparison->SetState(zeb::TZEBState::Ready);
+  auto rows = ReadNMInputRecords(*Model, 0, true);
+  ASSERT_EQ(rows.size(), 2u);
+  auto table = comparison->FindTable(vpq::kResultDatabase, kNMInputRemarkTable);
+  AddRow(*table, {{"RemarkKey", rows[0][nmKey]}, {"RemarkValue", "复核"}});
+  AddRow(*table, {{"RemarkKey", rows[1][nmKey]}, {"RemarkValue", "甲"}});
+  AddRow(*table, {{"RemarkKey", rows[1][nmKey]}, {"RemarkValue", "乙"}});
+  ReadNMInputRemarks(*comparison, rows);
+  EXPECT_EQ(rows[0][nmRemark], "复核");
+  EXPECT_EQ(rows[1][nmRemark], "");
+
+  std::vector<std::string> undo;
+  vpq::TVPQResultStore store(
+      comparison, [&](const std::string& caption, const std::string&) { undo.push_back(caption); },
+      [] {});
+  SaveNMInputRemark(store, rows[1], "丙");
+  SaveNMInputRemark(store, rows[0], "按图复核");
+  std::vector<std::string> stored;
+  for (int i = 0; i < table->Count(); ++i)
+    stored.push_back(table->Item(i)->GetAsString("RemarkValue"));
+  EXPECT_EQ(stored, (std::vector<std::string>{"按图复核", "甲", "乙"}));
+  auto reread = ReadNMInputRecords(*Model, 0, true);
+  ReadNMInputRemarks(*comparison, reread);
+  EXPECT_EQ(reread[0][nmRemark], "按图复核");
+  EXPECT_EQ(reread[1][nmRemark], "");
+  EXPECT_EQ(undo.back(), "撤销<对比结果>[单构件输入]值从[复核]到[按图复核]的修改");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "ui/results/gui/prop_frame.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +16,11 @@
 
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "compare/compare_data_pool.h"
+#include "compare/edo_adapter_intf.h"
 #include "compare/field_compare.h"
 #include "compare/need_compare.h"
+#include "compare/vpq_project.h"
 #include "compare/vpq_project_intf.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -26,6 +31,7 @@
 #include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/elevation_service.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
@@ -33,6 +39,7 @@
 #include "ui/grids/gui/record_grid.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/record_grid_setting.h"
+#include "ui/results/formula_view.h"
 #include "ui/results/gui/sync_scroll.h"
 #include "ui/results/section_operators.h"
 #include "ui/setup/locate_protocol.h"
@@ -59,6 +66,15 @@ bool IsUnitType(std::int32_t type) {
 std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name) {
   auto field = record.Field(name);
   return field ? field->GetAsInteger() : -1;
+}
+
+// The list of a drop-down opens as wide as its widest item, whatever the box's width.
+void WidenDropDown(QComboBox& box) {
+  int widest = box.width();
+  const QFontMetrics metrics(box.view()->font());
+  for (int i = 0; i < box.count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(box.itemText(i)) + 24);
+  box.view()->setMinimumWidth(widest);
 }
 
 mxt::TMXT2008Project4VPQ* TakeoffOf(IVPQProject* project, bool sideA) {
@@ -97,19 +113,44 @@ TVPQPropFrm::TVPQPropFrm(QWidget* parent, IVPQProject* project)
     panel->setObjectName(sideA ? "pnlA" : "pnlB");
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
-    side.ItemPanel = new QWidget(panel);
+    side.ComboPanel = new QWidget(panel);
+    side.ComboPanel->setObjectName(sideA ? "pnlComboA" : "pnlComboB");
+    side.ComboPanel->setFixedHeight(29);
+    auto* combos = new QHBoxLayout(side.ComboPanel);
+    combos->setContentsMargins(0, 0, 0, 0);
+    combos->setSpacing(0);
+    side.ItemPanel = new QWidget(side.ComboPanel);
     side.ItemPanel->setObjectName(sideA ? "pnlSelRowEDOsA" : "pnlSelRowEDOsB");
-    side.ItemPanel->setFixedHeight(29);
+    side.ItemPanel->setFixedWidth(220);
     auto* row = new QHBoxLayout(side.ItemPanel);
     row->setContentsMargins(2, 2, 2, 2);
-    row->addWidget(new QLabel(orva::ToQ("图元："), side.ItemPanel));
+    side.Title = new QLabel(orva::ToQ("图元："), side.ItemPanel);
+    side.Title->setObjectName(sideA ? "lbTitleA" : "lbTitleB");
+    row->addWidget(side.Title);
     side.Items = new QComboBox(side.ItemPanel);
     side.Items->setObjectName(sideA ? "CBPropA" : "CBPropB");
-    side.Items->setMinimumWidth(180);
-    side.Items->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    side.Items->setFixedWidth(180);
     row->addWidget(side.Items);
     row->addStretch();
-    column->addWidget(side.ItemPanel);
+    combos->addWidget(side.ItemPanel);
+    side.FinishPanel = new QWidget(side.ComboPanel);
+    side.FinishPanel->setObjectName(sideA ? "pnlFinishA" : "pnlFinishB");
+    auto* finishRow = new QHBoxLayout(side.FinishPanel);
+    finishRow->setContentsMargins(2, 2, 2, 2);
+    finishRow->addWidget(new QLabel(orva::ToQ("装修构件："), side.FinishPanel));
+    side.FinishEnts = new QComboBox(side.FinishPanel);
+    side.FinishEnts->setObjectName(sideA ? "cbbFinishEntA" : "cbbFinishEntB");
+    side.FinishEnts->setFixedWidth(100);
+    finishRow->addWidget(side.FinishEnts);
+    finishRow->addWidget(new QLabel(orva::ToQ("装修图元："), side.FinishPanel));
+    side.FinishEDOs = new QComboBox(side.FinishPanel);
+    side.FinishEDOs->setObjectName(sideA ? "cbbFinishEDOA" : "cbbFinishEDOB");
+    side.FinishEDOs->setFixedWidth(150);
+    finishRow->addWidget(side.FinishEDOs);
+    finishRow->addStretch();
+    combos->addWidget(side.FinishPanel, 1);
+    combos->addStretch();
+    column->addWidget(side.ComboPanel);
     side.Box = new QGroupBox(orva::ToQ(sideA ? "审核工程 " : "送审工程 "), panel);
     side.Box->setObjectName(sideA ? "GBPropA" : "GBPropB");
     if (sideA) side.Box->setMinimumWidth(50);
@@ -122,6 +163,15 @@ TVPQPropFrm::TVPQPropFrm(QWidget* parent, IVPQProject* project)
     inBox->addWidget(side.EntGrid);
     inBox->addWidget(side.EdoGrid);
     column->addWidget(side.Box, 1);
+    side.HintPanel = new QWidget(panel);
+    side.HintPanel->setObjectName(sideA ? "pnlFinishHintA" : "pnlFinishHintB");
+    side.HintPanel->setFixedHeight(25);
+    auto* hintRow = new QHBoxLayout(side.HintPanel);
+    hintRow->setContentsMargins(4, 2, 2, 2);
+    side.Hint = new QLabel(side.HintPanel);
+    side.Hint->setObjectName(sideA ? "lblFinishHintA" : "lblFinishHintB");
+    hintRow->addWidget(side.Hint, 1);
+    column->addWidget(side.HintPanel);
     side.EntLayout = std::make_unique<grids::TZEBRecordGridSetting>();
     side.EdoLayout = std::make_unique<grids::TZEBRecordGridSetting>();
     if (auto* takeoff = TakeoffOf(FProject, sideA))
@@ -132,6 +182,12 @@ TVPQPropFrm::TVPQPropFrm(QWidget* parent, IVPQProject* project)
     ConnectGrid(*side.EdoGrid, sideA, false);
     QObject::connect(side.Items, &QComboBox::currentIndexChanged, this, [this, sideA](int) {
       if (!FFilling) ItemChanged(sideA);
+    });
+    QObject::connect(side.FinishEnts, &QComboBox::currentIndexChanged, this, [this, sideA](int) {
+      if (!FFilling) FinishElementChanged(sideA);
+    });
+    QObject::connect(side.FinishEDOs, &QComboBox::currentIndexChanged, this, [this, sideA](int) {
+      if (!FFilling) FinishEDOChanged(sideA);
     });
   }
   splitter->setSizes({1, 1});
@@ -255,7 +311,7 @@ void TVPQPropFrm::OpenSection(grids::TZEBRecordGrid& grid, bool sideA, bool elem
     if (element && !records.empty()) {
       if (auto typeField = records[0]->Field("ElementTypeID")) type = typeField->GetAsInteger();
       if (records.size() > 1) geo = records[1];
-    } else if (const TItem* item = Current(sideA); item && item->EDO) {
+    } else if (const TItem* item = Shown(sideA); item && item->EDO) {
       type = item->EDO->GetElementTypeID();
       if (const auto& values = item->EDO->GetPropValues()) geo = values->GetGeoRecord();
     }
@@ -277,17 +333,48 @@ std::string TVPQPropFrm::CellText(grids::TZEBRecordGrid& grid, bool sideA, bool 
     return "False";
   }
   if (col != 1 || !field) return text;
-  if (!element) {
-    // Several drawn elements with differing values show "?".
-    const TSide& side = Side(sideA);
-    if (!side.Selection || side.Selection->GetCount() == 0) return text;
-    if (text == "[无]") return {};
-    if (base::Pos("ELEV", base::UpperCase(field->Name())) > 0 &&
-        field->Kind() == zeb::TZEBFieldKind::fkNormalData)
-      return VPQPropText::RoundElevation(text);
-    return text;
-  }
+  if (!element) return EDOValueText(sideA, *field, text == "[无]" ? std::string() : text);
   return VPQPropText::ElementValueText(*field, text);
+}
+
+std::string TVPQPropFrm::EDOValueText(bool sideA, const zeb::IZEBField& field,
+                                      const std::string& text) {
+  const TSide& side = Side(sideA);
+  if (!side.Selection || side.Selection->GetCount() == 0) return text;
+  std::vector<mxt::TMXTElementDrawObj*> shown;
+  for (int i = 0; i < side.Selection->GetCount(); ++i)
+    if (auto* edo = side.Selection->GetItem(i)) shown.push_back(edo);
+  if (shown.empty()) return text;
+  const std::string& name = field.Name();
+  if (base::Pos("ELEV", base::UpperCase(name)) > 0 &&
+      field.Kind() == zeb::TZEBFieldKind::fkNormalData) {
+    double number = 0;
+    if (text.empty() || base::TryStrToFloat(text, number)) return VPQPropText::RoundElevation(text);
+    // An expression: the value each shown drawn element gives it, at its own plan point.
+    auto* takeoff = TakeoffOf(FProject, sideA);
+    auto* container = takeoff ? takeoff->GetEDOContainer() : nullptr;
+    if (container == nullptr || !container->GetElevService()) return text;
+    auto& parser = container->GetElevService()->GetPropExprParserManager();
+    std::vector<double> values;
+    for (auto* edo : shown) {
+      const auto value = VPQEdoValues::Elevation(*edo, parser, name, text);
+      if (!value) return text;
+      values.push_back(*value);
+    }
+    return VPQPropText::WithElevation(text, values);
+  }
+  if (name == "Depth" && field.Kind() == zeb::TZEBFieldKind::fkNullExprData && field.DataIsNull()) {
+    std::vector<double> depths;
+    for (auto* edo : shown) {
+      const auto depth = VPQEdoValues::Depth(*edo);
+      if (!depth) return text;
+      depths.push_back(*depth);
+    }
+    const std::int32_t type = shown.front()->GetElementTypeID();
+    return VPQPropText::WithDepth(text, depths, type >= 40 && type <= 42);
+  }
+  if (name == "AxisOffset" && VPQPropText::SameValue(field.GetAsFloat(), 0)) return "0";
+  return text;
 }
 
 void TVPQPropFrm::Clear() {
@@ -306,7 +393,37 @@ void TVPQPropFrm::Clear() {
     side.EntGrid->hide();
     side.EdoGrid->hide();
   }
+  SetHintsVisible(false);
   UpdatePanels();
+}
+
+const TVPQPropFrm::TItem* TVPQPropFrm::CurrentFinish(bool sideA) const {
+  const TSide& side = Side(sideA);
+  const int index = side.FinishEDOs->currentIndex();
+  return index >= 0 && index < static_cast<int>(side.FinishEntries.size())
+             ? &side.FinishEntries[index]
+             : nullptr;
+}
+
+const TVPQPropFrm::TItem* TVPQPropFrm::Shown(bool sideA) const {
+  return FinishMode() ? CurrentFinish(sideA) : Current(sideA);
+}
+
+mxt::TMXTElementDrawObj* TVPQPropFrm::ShownEDO(bool sideA) const {
+  const TItem* item = Shown(sideA);
+  return item ? item->EDO : nullptr;
+}
+
+std::string TVPQPropFrm::AxisText(bool sideA, std::int32_t edoID) const {
+  auto container = FProject ? FProject->GetEdoContainer(sideA, nullptr) : nullptr;
+  auto adapter = container ? container->FindByEDOID(edoID) : nullptr;
+  return adapter ? adapter->GetAxisText() : std::string();
+}
+
+std::string TVPQPropFrm::FullName(bool sideA, std::int32_t edoID) const {
+  auto container = FProject ? FProject->GetEdoContainer(sideA, nullptr) : nullptr;
+  auto adapter = container ? container->FindByEDOID(edoID) : nullptr;
+  return adapter ? adapter->GetDisplayText() : std::string();
 }
 
 const TVPQPropFrm::TItem* TVPQPropFrm::Current(bool sideA) const {
@@ -364,24 +481,29 @@ void TVPQPropFrm::FillEDOs(bool sideA) {
   const auto& selection = container->GetSelSetService();
   const auto describe = setup::DescriptionsOf(*container);
   TSide& side = Side(sideA);
-  auto add = [&](mxt::TMXTElementDrawObj* edo) {
+  // The texts the run saved its room and finish matches under: a unit part carries its
+  // composite's axis text.
+  auto add = [&](mxt::TMXTElementDrawObj* edo, const std::string& axis) {
     side.Entries.push_back({nullptr, edo});
     side.Items->addItem(
-        orva::ToQ(base::Format("%s(%d)", {describe(edo->GetEDOID()), edo->GetEDOID()})));
+        orva::ToQ(base::Format("%s(%d)%s", {describe(edo->GetEDOID()), edo->GetEDOID(), axis})));
   };
   for (int i = 0; selection && i < selection->GetCount(); ++i) {
     mxt::TMXTElementDrawObj* edo = selection->GetItem(i);
-    if (edo == nullptr || edo->GetRefKind() == kPartKind) continue;
-    add(edo);
+    if (edo == nullptr || edo->GetRefKind() == kPartKind || edo->ParentIsParamElement()) continue;
+    const std::string axis = AxisText(sideA, edo->GetEDOID());
+    add(edo, axis);
     if (edo->GetRefKind() == kCompositeKind)
       for (int s = 0; s < edo->SubEDOCount(); ++s)
-        if (auto* part = edo->GetSubEDO(s); part && part->GetRefKind() == kPartKind) add(part);
+        if (auto* part = edo->GetSubEDO(s); part && part->GetRefKind() == kPartKind)
+          add(part, axis);
   }
 }
 
 void TVPQPropFrm::RowChanged(TVPQGridLevel level, TVPQTableKind /*tableKind*/,
                              TVPQQtyKind /*qtyKind*/, const TVPQKeyReader& /*keyReader*/,
-                             std::int32_t /*finishElementType*/, bool /*newRow*/) {
+                             std::int32_t finishElementType, bool /*newRow*/) {
+  FFinishType = finishElementType;
   if (level < TVPQGridLevel::glElement) {
     Clear();
   } else if (level == TVPQGridLevel::glElement || level == TVPQGridLevel::glEDO) {
@@ -390,17 +512,27 @@ void TVPQPropFrm::RowChanged(TVPQGridLevel level, TVPQTableKind /*tableKind*/,
     FFilling = true;
     for (bool sideA : {true, false}) {
       ShowSheet(sideA, level == TVPQGridLevel::glElement);
+      Side(sideA).Title->setText(
+          orva::ToQ(level == TVPQGridLevel::glElement ? "构件：" : "图元："));
       if (level == TVPQGridLevel::glElement)
         FillElements(sideA);
       else
         FillEDOs(sideA);
       Side(sideA).Items->setCurrentIndex(Side(sideA).Items->count() > 0 ? 0 : -1);
+      WidenDropDown(*Side(sideA).Items);
     }
     FFilling = false;
-    ShowSelectedItem(true);
-    ShowSelectedItem(false);
-    CompareSelected();
-    RefreshGrids();
+    if (FinishMode()) {
+      // The submitted room's finishes first, so that the audited finish drawn element's
+      // position match finds its partner listed.
+      RoomChanged(false);
+      RoomChanged(true);
+    } else {
+      ShowSelectedItem(true);
+      ShowSelectedItem(false);
+      CompareSelected();
+      RefreshGrids();
+    }
   }
   Side(true).Box->setTitle(orva::ToQ("审核工程 " + FTextA));
   Side(false).Box->setTitle(orva::ToQ("送审工程 " + FTextB));
@@ -414,6 +546,10 @@ void TVPQPropFrm::ShowSelectedItem(bool sideA) {
 }
 
 void TVPQPropFrm::ItemChanged(bool sideA) {
+  if (FinishMode()) {
+    RoomChanged(sideA);
+    return;
+  }
   ShowSelectedItem(sideA);
   CompareSelected();
   RefreshGrids();
@@ -421,7 +557,7 @@ void TVPQPropFrm::ItemChanged(bool sideA) {
 
 void TVPQPropFrm::ShowItem(bool sideA) {
   TSide& side = Side(sideA);
-  const TItem* item = Current(sideA);
+  const TItem* item = Shown(sideA);
   side.EntGrid->Unbind();
   side.EdoGrid->Unbind();
   if (item == nullptr) return;
@@ -484,8 +620,8 @@ bool TVPQPropFrm::ShowEDO(bool sideA, const TItem& entry) {
 
 void TVPQPropFrm::CompareSelected() {
   FDiffs.Clear();
-  const TItem* itemA = Current(true);
-  const TItem* itemB = Current(false);
+  const TItem* itemA = Shown(true);
+  const TItem* itemB = Shown(false);
   if (itemA == nullptr || itemB == nullptr) return;
   mxt::TMXTElementDrawObj* edoA = itemA->EDO;
   mxt::TMXTElementDrawObj* edoB = itemB->EDO;
@@ -523,7 +659,144 @@ void TVPQPropFrm::RefreshGrids() {
 
 void TVPQPropFrm::UpdatePanels() {
   const bool show = Side(true).Items->count() > 1 || Side(false).Items->count() > 1;
-  for (bool sideA : {true, false}) Side(sideA).ItemPanel->setVisible(show);
+  const bool finish = FinishMode();
+  for (bool sideA : {true, false}) {
+    Side(sideA).ItemPanel->setVisible(show);
+    Side(sideA).FinishPanel->setVisible(finish);
+    Side(sideA).ComboPanel->setVisible(show || finish);
+  }
+}
+
+void TVPQPropFrm::SetHintsVisible(bool visible) {
+  for (bool sideA : {true, false}) Side(sideA).HintPanel->setVisible(visible);
+}
+
+void TVPQPropFrm::RoomChanged(bool sideA) {
+  if (sideA) MatchRoom();
+  FillFinishElements(sideA);
+  FinishElementChanged(sideA);
+}
+
+void TVPQPropFrm::FillFinishElements(bool sideA) {
+  TSide& side = Side(sideA);
+  auto* impl = FProject ? FProject->GetImplementation() : nullptr;
+  auto* pool = impl ? impl->GetCompareDataPool() : nullptr;
+  auto* relation = pool ? pool->RoomFinishRelation() : nullptr;
+  const TItem* room = Current(sideA);
+  FFilling = true;
+  side.FinishEnts->clear();
+  if (relation && room && room->EDO)
+    for (const std::string& text : VPQFinishWalk::FinishElements(
+             relation->RoomHasFinishEnt(sideA), room->EDO->GetEDOID(), FFinishType))
+      side.FinishEnts->addItem(orva::ToQ(text));
+  side.FinishEnts->setCurrentIndex(side.FinishEnts->count() > 0 ? 0 : -1);
+  WidenDropDown(*side.FinishEnts);
+  FFilling = false;
+}
+
+void TVPQPropFrm::FinishElementChanged(bool sideA) {
+  FillFinishEDOs(sideA);
+  FinishEDOChanged(sideA);
+}
+
+void TVPQPropFrm::FillFinishEDOs(bool sideA) {
+  TSide& side = Side(sideA);
+  auto* impl = FProject ? FProject->GetImplementation() : nullptr;
+  auto* pool = impl ? impl->GetCompareDataPool() : nullptr;
+  auto* relation = pool ? pool->RoomFinishRelation() : nullptr;
+  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto* container = takeoff ? takeoff->GetEDOContainer() : nullptr;
+  const TItem* room = Current(sideA);
+  FFilling = true;
+  side.FinishEDOs->clear();
+  side.FinishEntries.clear();
+  if (relation && container) {
+    const std::int32_t roomID = (room && room->EDO) ? room->EDO->GetEDOID() : -1;
+    for (std::int32_t id :
+         VPQFinishWalk::FinishEdoIDs(relation->FinishEntHasEdos(sideA), roomID, FFinishType,
+                                     orva::FromQ(side.FinishEnts->currentText())))
+      if (auto* edo = container->LoadEDOByID(id)) {
+        side.FinishEntries.push_back({nullptr, edo});
+        side.FinishEDOs->addItem(orva::ToQ(base::Format("(%d)%s", {id, AxisText(sideA, id)})));
+      }
+  }
+  side.FinishEDOs->setCurrentIndex(side.FinishEDOs->count() > 0 ? 0 : -1);
+  WidenDropDown(*side.FinishEDOs);
+  FFilling = false;
+}
+
+void TVPQPropFrm::FinishEDOChanged(bool sideA) {
+  ShowSelectedItem(sideA);
+  if (sideA)
+    MatchFinish();
+  else
+    SelectElementOfFinishEDO();
+  CompareSelected();
+  RefreshGrids();
+}
+
+void TVPQPropFrm::MatchRoom() {
+  auto* impl = FProject ? FProject->GetImplementation() : nullptr;
+  auto* pool = impl ? impl->GetCompareDataPool() : nullptr;
+  auto* saved = pool ? pool->SavedRelation() : nullptr;
+  if (saved == nullptr) return;
+  const auto match = VPQFinishWalk::MatchPosition(saved->AFindB(), saved->InGroupA(),
+                                                  orva::FromQ(Side(true).Items->currentText()));
+  QComboBox* rooms = Side(false).Items;
+  const int index = rooms->findText(orva::ToQ(match.Matched), Qt::MatchExactly);
+  if (match.Matched.empty() || index < 0 || index == rooms->currentIndex()) return;
+  FFilling = true;
+  rooms->setCurrentIndex(index);
+  FFilling = false;
+  RoomChanged(false);
+}
+
+void TVPQPropFrm::MatchFinish() {
+  auto* impl = FProject ? FProject->GetImplementation() : nullptr;
+  auto* pool = impl ? impl->GetCompareDataPool() : nullptr;
+  auto* saved = pool ? pool->SavedRelation() : nullptr;
+  if (saved == nullptr) {
+    SetHintsVisible(false);
+    return;
+  }
+  const auto match = VPQFinishWalk::MatchPosition(
+      saved->AFindB(), saved->InGroupA(), orva::FromQ(Side(true).FinishEDOs->currentText()));
+  TSide& other = Side(false);
+  // The submitted finish element that holds the matched drawn element, then that drawn element
+  // (none when the audited one matched nothing there).
+  if (const auto id = FinishEntryID(match.Matched)) {
+    const int element =
+        other.FinishEnts->findText(orva::ToQ(FullName(false, *id)), Qt::MatchExactly);
+    if (element >= 0 && element != other.FinishEnts->currentIndex()) {
+      FFilling = true;
+      other.FinishEnts->setCurrentIndex(element);
+      FFilling = false;
+      FillFinishEDOs(false);
+    }
+  }
+  FFilling = true;
+  other.FinishEDOs->setCurrentIndex(
+      match.Matched.empty() ? -1 : other.FinishEDOs->findText(orva::ToQ(match.Matched)));
+  FFilling = false;
+  FinishEDOChanged(false);
+  SetHintsVisible(match.Multiple);
+  if (match.Multiple) {
+    const auto [hintA, hintB] = VPQFinishWalk::Hints(match);
+    Side(true).Hint->setText(orva::ToQ(hintA));
+    other.Hint->setText(orva::ToQ(hintB));
+  }
+}
+
+void TVPQPropFrm::SelectElementOfFinishEDO() {
+  TSide& side = Side(false);
+  const TItem* item = CurrentFinish(false);
+  if (item == nullptr || item->EDO == nullptr) return;
+  const int index = side.FinishEnts->findText(orva::ToQ(FullName(false, item->EDO->GetEDOID())),
+                                              Qt::MatchExactly);
+  if (index < 0) return;
+  FFilling = true;
+  side.FinishEnts->setCurrentIndex(index);
+  FFilling = false;
 }
 
 }  // namespace vpq

@@ -17,12 +17,17 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QMenu;
 
 namespace grids {
 class TZEBRecordGrid;
 class TZEBRecordGridSetting;
 }  // namespace grids
+
+namespace zeb {
+class IZEBField;
+}  // namespace zeb
 
 namespace mxt {
 class TMXTEDOSelSetService;
@@ -56,6 +61,15 @@ class TVPQPropFrm : public QWidget, public IVPQRowDetailIntf {
   grids::TZEBRecordGrid* ElementGrid(bool sideA) const { return Side(sideA).EntGrid; }
   grids::TZEBRecordGrid* EDOGrid(bool sideA) const { return Side(sideA).EdoGrid; }
   QComboBox* Items(bool sideA) const { return Side(sideA).Items; }
+  // Room-finish walking: the finish elements of the chosen room, their drawn elements, and
+  // the hint under the sheet when a finish drawn element matched several of the other side.
+  QComboBox* FinishElements(bool sideA) const { return Side(sideA).FinishEnts; }
+  QComboBox* FinishEDOs(bool sideA) const { return Side(sideA).FinishEDOs; }
+  QWidget* FinishPanel(bool sideA) const { return Side(sideA).FinishPanel; }
+  QWidget* HintPanel(bool sideA) const { return Side(sideA).HintPanel; }
+  QLabel* Hint(bool sideA) const { return Side(sideA).Hint; }
+  // The element or drawn element shown on a side: the finish drawn element in finish mode.
+  mxt::TMXTElementDrawObj* ShownEDO(bool sideA) const;
   QGroupBox* Box(bool sideA) const { return Side(sideA).Box; }
   QAction* Action(const char* name) const;
   bool Synchronised() const { return FEntSync != nullptr; }
@@ -68,9 +82,17 @@ class TVPQPropFrm : public QWidget, public IVPQRowDetailIntf {
   };
   struct TSide {
     std::vector<TItem> Entries;
+    std::vector<TItem> FinishEntries;
     QGroupBox* Box = nullptr;
+    QWidget* ComboPanel = nullptr;
     QWidget* ItemPanel = nullptr;
+    QLabel* Title = nullptr;
     QComboBox* Items = nullptr;
+    QWidget* FinishPanel = nullptr;
+    QComboBox* FinishEnts = nullptr;
+    QComboBox* FinishEDOs = nullptr;
+    QWidget* HintPanel = nullptr;
+    QLabel* Hint = nullptr;
     grids::TZEBRecordGrid* EntGrid = nullptr;
     grids::TZEBRecordGrid* EdoGrid = nullptr;
     std::unique_ptr<grids::TZEBRecordGridSetting> EntLayout, EdoLayout;
@@ -80,6 +102,23 @@ class TVPQPropFrm : public QWidget, public IVPQRowDetailIntf {
   const TSide& Side(bool sideA) const { return sideA ? FSides[0] : FSides[1]; }
 
   const TItem* Current(bool sideA) const;
+  const TItem* CurrentFinish(bool sideA) const;
+  // The item whose properties a side shows and compares.
+  const TItem* Shown(bool sideA) const;
+  bool FinishMode() const { return FFinishType != -1 && FLevel == TVPQGridLevel::glEDO; }
+  void RoomChanged(bool sideA);
+  void FillFinishElements(bool sideA);
+  void FinishElementChanged(bool sideA);
+  void FillFinishEDOs(bool sideA);
+  void FinishEDOChanged(bool sideA);
+  // The audited room's or finish drawn element's position match selected on the submitted
+  // side; a finish match that names several shows the hints.
+  void MatchRoom();
+  void MatchFinish();
+  void SelectElementOfFinishEDO();
+  void SetHintsVisible(bool visible);
+  std::string AxisText(bool sideA, std::int32_t edoID) const;
+  std::string FullName(bool sideA, std::int32_t edoID) const;
   void Clear();
   void ShowSheet(bool sideA, bool element);
   void FillElements(bool sideA);
@@ -97,12 +136,15 @@ class TVPQPropFrm : public QWidget, public IVPQRowDetailIntf {
   void OpenSection(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col, int row);
   std::string CellText(grids::TZEBRecordGrid& grid, bool sideA, bool element, int col, int row,
                        const std::string& text);
+  // The drawn-element sheet's value cell: elevation expressions and depths with their values.
+  std::string EDOValueText(bool sideA, const zeb::IZEBField& field, const std::string& text);
   void UpdatePanels();
   std::string TypeCode(const zeb::IZEBRecord& element, bool sideA) const;
 
   IVPQProject* FProject;
   std::array<TSide, 2> FSides;
   TVPQGridLevel FLevel = TVPQGridLevel::glNone;
+  std::int32_t FFinishType = -1;
   TVPQPropDiffTable FDiffs;
   std::shared_ptr<TVPQPropertyCompareCondition> FCondition;
   std::unique_ptr<TORVAPQSyncScroll> FEntSync, FEdoSync;

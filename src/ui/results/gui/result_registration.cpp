@@ -13,6 +13,8 @@
 #include "framework/gui/module_registry.h"
 #include "framework/gui/module_ui.h"
 #include "ui/results/gui/bill_qty_frame.h"
+#include "ui/results/gui/calc_rule_frame.h"
+#include "ui/results/gui/calc_setting_frame.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/floor_compare_frame.h"
 #include "ui/results/gui/formula_frame.h"
@@ -22,6 +24,7 @@
 #include "ui/results/gui/qty_compare_parts.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/search_form.h"
+#include "ui/results/gui/work_mode_frame.h"
 
 namespace vpq {
 
@@ -56,6 +59,21 @@ class TVPQPropTab : public IVPQModuleDetail {
   TVPQPropFrm* FView;
 };
 
+// The 做法 tab of module 104.
+class TVPQWorkTab : public IVPQModuleDetail {
+ public:
+  TVPQWorkTab(QWidget* parent, IVPQProject* project)
+      : FView(new TVPQWorkModeFrame(parent, project)) {}
+  QWidget* Widget() const override { return FView; }
+  IVPQRowDetailIntf& Detail() override { return *FView; }
+  void SetOnMaximize(TVPQSetPanelMaximized handler) override {
+    FView->SetMaximizeCallback(std::move(handler));
+  }
+
+ private:
+  TVPQWorkModeFrame* FView;
+};
+
 // The parts of module 104 built so far besides its bill and summary tables.
 void RegisterQtyCompareParts() {
   VPQQtyCompareParts::SetTableMaker(TVPQTablePart::tpElement, &TVPQEntReportModuleTable::Make);
@@ -75,6 +93,14 @@ void RegisterQtyCompareParts() {
         if (comparison == nullptr) return nullptr;
         return std::make_unique<TVPQPropTab>(parent, comparison);
       });
+  VPQQtyCompareParts::SetDetailMaker(
+      TVPQLowerTab::ltWork,
+      [](QWidget* parent,
+         std::shared_ptr<orva::IORVABaseProject> project) -> std::unique_ptr<IVPQModuleDetail> {
+        auto* comparison = dynamic_cast<IVPQProject*>(project.get());
+        if (comparison == nullptr) return nullptr;
+        return std::make_unique<TVPQWorkTab>(parent, comparison);
+      });
   VPQQtyCompareParts::SetSearch([](QWidget* frame, int kind, IVPQResultGridIntf& table) {
     auto* form = new TVPQEDOQtyCompareResultSearchFrm(
         frame, kind == 1 ? TVPQSearchKind::skElement : TVPQSearchKind::skWorkItem, &table);
@@ -89,19 +115,17 @@ void RegisterQtyCompareParts() {
 namespace VPQResultPage {
 
 void RegisterFactories() {
-  orva::ORVAProjectFrm::RegisterModule(
-      0, "对比条件",
-      std::make_shared<orva::TORVAEmptyPageFactory>("TVPQCompareConditionFormFactory"));
+  // Page 0 (对比条件) is the set-up forms', registered before this.
   orva::ORVAProjectFrm::RegisterModule(kResultPageID, kResultPageCaption,
                                        std::make_shared<TVPQCompareResultFormFactory>());
-  // The modules in the order the page lists them; a pending one gives way to its module's
-  // factory when that registers.
+  // The modules in the order the page lists them.
   auto& modules = orva::ORVARegistries::CompareResultModules();
-  auto pending = [](const char* name) { return std::make_shared<orva::TORVAPendingFactory>(name); };
   modules.Register(kProjInfoModuleID, "工程信息", 1,
                    std::make_shared<TORVAProjInfoCompareResultModuleFactory>());
-  modules.Register(103, "计算设置", 0, pending("TORVACalcSettingCompareResultModuleFactory"));
-  modules.Register(102, "计算规则", 0, pending("TORVACalcRuleCompareResultModuleFactory"));
+  modules.Register(kCalcSettingModuleID, "计算设置", 0,
+                   std::make_shared<TORVACalcSettingCompareResultModuleFactory>());
+  modules.Register(kCalcRuleModuleID, "计算规则", 0,
+                   std::make_shared<TORVACalcRuleCompareResultModuleFactory>());
   modules.Register(kFloorModuleID, "楼层设置", 0,
                    std::make_shared<TORVAFloorCompareResultModuleFactory>());
   modules.Register(kQtyCompareModuleID, kQtyCompareCaption, 0,

@@ -177,9 +177,9 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(types, Frame->GetProvider().Groups().size());
 
-  // The walls: the thicker wall says 属性 on its element and drawn rows; A's wall opposite
-  // B's parapet differs in its calculation on the drawn row; the reversed wall and the
-  // others have no reason.
+  // The walls: the thicker wall says 属性 on its element and drawn rows, and so does A's wall
+  // opposite B's parapet (the conditions a comparison fills at its first open weigh the
+  // properties of its sheets); the reversed wall and the others have no reason.
   ClickType("墙(Q)");
   EXPECT_EQ(Table().CurrentEntType(), "墙");
   Frame->ExpandTo(3);
@@ -191,7 +191,8 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
   // Walls read material, thickness and outer or inner wall; B's parapet is no wall.
   EXPECT_EQ(reasons, (Strings{"Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
                               "Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
-                              "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:计算式"}));
+                              "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性",
+                              "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性"}));
   EXPECT_EQ(Level(Row(TVPQGridLevel::glElement, "Q-南1") + 1), TVPQGridLevel::glEDO);
   EXPECT_GE(Row(TVPQGridLevel::glElement, "Q1-1-0y"), 0);
   Grid().FocusCell(kReason, Row(TVPQGridLevel::glElement, "Q-南1"), grids::TMoveReason::mrProgram);
@@ -336,8 +337,8 @@ TEST_F(EntReportOnSample, ReasonFilterKeepsOnlyItsRows) {
     const char* Reason;
     Strings Kept;
   } cases[] = {
-      {"墙", "属性", {"Q-南1"}},
-      {"墙", "计算式", {"Q-屋面"}},  // by its drawn row's reason
+      {"墙", "属性", {"Q-南1", "Q-屋面"}},
+      {"墙", "计算式", {}},
       {"柱", "位置不匹配", {"KZ-A独有"}},
       {"墙", "做法", {}},
   };

@@ -388,6 +388,7 @@ class FloorModuleOnSample : public test::SampleProject {
   void CompareEverything() {
     auto table = Project->GetModel()->FindTable("Business", "FloorCompareCondition");
     ASSERT_NE(table, nullptr);
+    table->DeleteAll();
     for (const char* code : kFloorFieldCodes) zeb::test::Add(*table, {{"Code", code}});
     zeb::test::Add(*table, {{"Code", kConcreteSettingCode}});
   }
@@ -490,6 +491,8 @@ TEST_F(FloorModuleOnSample, PaintsThePlantedGradeDifferenceOnBothSides) {
 }
 
 TEST_F(FloorModuleOnSample, AComparisonWithoutFloorConditionsPaintsNothingAndSaysSoOnce) {
+  // The template's rows gone, as in a comparison saved before they were shipped.
+  Project->GetModel()->FindTable("Business", "FloorCompareCondition")->DeleteAll();
   Open();
   auto floors = Project->GetProjectB()->GetModel()->FindTable("Business", "Floor");
   floors->Locate("Code", base::Variant(std::string("1")))->SetAsString("Description", "一层");

@@ -200,6 +200,8 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
 }
 
 TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
+  // 做法 as the stand-in that records what it gets (the next test registers its frame again).
+  VPQQtyCompareParts::SetDetailMaker(TVPQLowerTab::ltWork, nullptr);
   TRecordingToolbarConfig toolbars;
   TVPQEDOQtyCompareResultFrm module(nullptr, Project, &toolbars);
   QWidget* frame = module.GetControl();
@@ -217,7 +219,6 @@ TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
   // The bill table's row reaches the shown tab only; another tab gets it when chosen.
   auto* bill = dynamic_cast<TVPQBillQtyFrame*>(module.Table(TVPQTablePart::tpBill));
   auto* map = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltMap));
-  // (做法 is still the stand-in that records what it gets.)
   auto* prop = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltWork));
   ASSERT_TRUE(bill && map && prop);
   bill->Table().ExpandTo(7);

@@ -136,7 +136,7 @@ TEST(ResultPage, ProgramRegistersTheModulesInTreeOrderWithTheFactoriesBuilt) {
     pending.push_back(dynamic_cast<orva::TORVAPendingFactory*>(entry.Factory.get()) != nullptr);
   }
   EXPECT_EQ(ids, (std::vector<int>{100, 103, 102, 101, 104}));
-  EXPECT_EQ(pending, (std::vector<bool>{false, true, true, false, false}));
+  EXPECT_EQ(pending, (std::vector<bool>{false, false, false, false, false}));
   EXPECT_NE(dynamic_cast<TORVAEDOQtyCompareResultModuleFactory*>(
                 results.Item(results.IndexOfID(kQtyCompareModuleID)).Factory.get()),
             nullptr);

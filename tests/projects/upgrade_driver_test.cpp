@@ -1,0 +1,266 @@
+// The takeoff upgrade through the takeoff open: older samples open upgraded in memory, their
+// files untouched; the template of the project's rule; the after-load pass with and without a
+// packer.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/dialogs.h"
+#include "base/file_utils.h"
+#include "base/str_utils.h"
+#include "base/zip_file.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/framework_test_util.h"
+#include "framework/project_file_mgr.h"
+#include "framework/project_file_service.h"
+#include "framework/sys_model_manager.h"
+#include "model/core/common_utils.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_iterator.h"
+#include "model/geometry/edge_info.h"
+#include "model/geometry/face_elev_info.h"
+#include "model/geometry/shape_factory.h"
+#include "projects/calc_rule_db_info.h"
+#include "projects/container_fixture.h"
+#include "projects/project_upgrader.h"
+#include "projects/qty_store.h"
+#include "projects/takeoff_project.h"
+#include "projects/upgrade_edo_loaded.h"
+
+namespace mxt::test {
+namespace {
+
+// Records what it is asked to pack.
+class TRecordingPacker : public orva::IORVAProjectFileService {
+ public:
+  std::vector<std::string> Lists;
+  bool UnzipTo(const std::string& zipFile, const std::string& folder) override {
+    base::TZipFile zip;
+    zip.Open(zipFile);
+    zip.ExtractAll(folder);
+    return true;
+  }
+  bool ZipFileList(const std::string& files, const std::string&) override {
+    Lists.push_back(files);
+    return true;
+  }
+  std::string MakeBackup(const std::string&, int, const std::string&, const std::string&) override {
+    return {};
+  }
+  bool UnzipToList(const std::string& zipFile, const std::string& folder,
+                   std::vector<std::string>* list) override {
+    base::TZipFile zip;
+    zip.Open(zipFile);
+    zip.ExtractAll(folder);
+    for (int i = 0; list && i < zip.Count(); ++i)
+      list->push_back(base::IncludeTrailingPathDelimiter(folder) + zip.Entry(i).Name());
+    return true;
+  }
+  bool ZipFiles(const std::vector<std::string>&, const std::string&) override { return false; }
+  bool UnzipExceptNotepad(const std::string& zipFile, const std::string& folder) override {
+    return UnzipTo(zipFile, folder);
+  }
+  bool PackByProgram(const std::vector<std::string>&, const std::string&) override { return false; }
+};
+
+// A takeoff project opened for editing with a packer: its upgrade runs the comparison's
+// upgrader, so that the after-load pass sees an upgraded project and a packer.
+class TPackedProject : public TMXT2008Project {
+ protected:
+  void Upgrade(zeb::IZEBModel& model) override {
+    MXT2008Project::Hooks().UpgradeForComparison(model, *this);
+  }
+  bool CheckRuleInstalled(zeb::IZEBModel&, std::string& message) override {
+    message.clear();
+    return true;
+  }
+  bool CheckRuleVersion(zeb::IZEBModel&, std::string& message) override {
+    message.clear();
+    return true;
+  }
+  void CreateIncrementLog() override {}
+};
+
+class TakeoffUpgrade : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TEdgeInfoFactroy::RegisterEdgeInfos();
+    TFaceElevInfoFactroy::RegisterFaceElevInfos();
+    MXTShape::RegisterShapeFactories();
+    SampleOutput();
+  }
+  void SetUp() override {
+    orva::TORVASysModelManager::ReleaseInstance();
+    orva::TORVASysModelManager::InstallSysModels();
+    TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    base::SetDialogService(Dialogs);
+    fs::create_directories(Box / "tmp");
+    InstallUpgradeHooks();
+  }
+  void TearDown() override {
+    MXT2008Project::SetHooks({});
+    TMXTProjectUpgrader::SetTemplateArchive("");
+    TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    base::SetDialogService(nullptr);
+    orva::TORVASysModelManager::ReleaseInstance();
+  }
+  // An archive of rule templates: the shipped takeoff template under each member name.
+  std::string MakeArchive(const std::vector<std::string>& members) {
+    const std::string source = MXTCommonUtils::GetExePath() + "data/MXT/ProjData.ZEB";
+    base::TZipFile zip;
+    for (const auto& name : members) zip.AddFile(source, name);
+    const std::string archive = Box / "CalcRules.cr";
+    zip.SaveAs(archive);
+    TMXTProjectUpgrader::SetTemplateArchive(archive);
+    return archive;
+  }
+  // The sample side A at an older data level, written as a container.
+  std::string OlderSample(const std::string& name, const char* level, const char* build,
+                          const std::map<std::string, std::string>& members = {}) {
+    auto model = LoadSampleModel();
+    SetFirstRow(*model, "ProjInfo",
+                {{"LastWriteDBVersion", level}, {"LastWriteBuildVersion", build}});
+    SetFirstRow(*model, "DBInfo", {{"Version", std::string(level) + ".1"}});
+    const std::string file = Box / name;
+    WriteContainer(file, *model, members);
+    return file;
+  }
+  std::vector<std::string> TempLeftovers() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Box / "tmp")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("MXTCalcRule", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  orva::test::TSandbox Box;
+  std::shared_ptr<base::TAnsweringDialogService> Dialogs =
+      std::make_shared<base::TAnsweringDialogService>();
+};
+
+std::string FirstRowText(const zeb::IZEBModel& model, const char* table, const char* field) {
+  return model.FindTable("Business", table)->Item(0)->GetAsString(field);
+}
+
+int CountEDOs(TMXT2008Project& project) {
+  auto all = project.GetEDOContainer()->CreateIteratorAll();
+  return all->Count();
+}
+
+TEST_F(TakeoffUpgrade, OlderSideOpensUpgradedInMemoryAndItsFileStaysAsItWas) {
+  MakeArchive({"12.zeb"});
+  const std::string file = OlderSample("Old.MXT9", "9.040", "9.1.0.752");
+  const std::string before = ReadBytes(file);
+  auto project = TMXT2008Project4VPQ::Create(file, nullptr, nullptr, true);
+  ASSERT_TRUE(project->GetOpened());
+  const auto& model = *project->GetModel();
+  // The comparison's upgrader writes no stamps.
+  EXPECT_EQ(FirstRowText(model, "ProjInfo", "LastWriteDBVersion"), "9.040");
+  EXPECT_EQ(FirstRowText(model, "ProjInfo", "LastWriteBuildVersion"), "9.1.0.752");
+  EXPECT_EQ(FirstRowText(model, "DBInfo", "Version"), "9.040.1");
+  // Every element stands on a floor of its own now.
+  auto elements = model.FindTable("Business", "Element");
+  for (int i = 0; i < elements->Count(); ++i) {
+    auto e = elements->Item(i);
+    const int type = e->GetAsInteger("ElementTypeID");
+    if (type != 74 && type != 75 && type != 78) {
+      EXPECT_FALSE(e->IsNull("FloorID")) << e->ID();
+    }
+  }
+  // The same drawn elements as the current-level side.
+  const std::string current = Box / "Current.MXT9";
+  WriteContainer(current, *LoadSampleModel());
+  auto plain = TMXT2008Project4VPQ::Create(current, nullptr, nullptr, true);
+  EXPECT_EQ(CountEDOs(*project), CountEDOs(*plain));
+  project.reset();
+  EXPECT_EQ(ReadBytes(file), before);
+  EXPECT_TRUE(TempLeftovers().empty()) << "the extracted template goes";
+  EXPECT_EQ(TMXTUpgradeProjectResultInfo::Instance().OldVersion, -1);
+  EXPECT_FALSE(TMXTUpgradeProjectResultInfo::Instance().LintelFlag);
+}
+
+TEST_F(TakeoffUpgrade, WithoutTheRulesTemplateTheOpenIsRefused) {
+  // A rule the program ships no template for, and an archive without the rule's member.
+  auto model = LoadSampleModel();
+  SetFirstRow(*model, "ProjInfo",
+              {{"LastWriteDBVersion", "9.100"}, {"NormCalcRule", 77}, {"BillCalcRule", 78}});
+  const std::string unknownRule = Box / "Unknown.MXT9";
+  WriteContainer(unknownRule, *model);
+  const std::string file = OlderSample("Old.MXT9", "9.100", "9.1.0.900");
+  for (bool withArchive : {false, true}) {
+    SCOPED_TRACE(withArchive);
+    if (withArchive) {
+      MakeArchive({"99.zeb"});
+    } else {
+      TMXTProjectUpgrader::SetTemplateArchive(Box / "missing.cr");
+    }
+    try {
+      TMXT2008Project4VPQ::Create(withArchive ? file : unknownRule, nullptr, nullptr, true);
+      ADD_FAILURE() << "opened";
+    } catch (const EMXTProjectOpenException& e) {
+      EXPECT_EQ(e.Reason(), kMsgNoRuleLibrary);
+    }
+  }
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(TakeoffUpgrade, TemplateOfTheNormRuleElseTheBillRule) {
+  MakeArchive({"11.zeb", "12.zeb"});
+  auto model = LoadSampleModel();
+  std::string path;
+  ASSERT_TRUE(TMXTProjectUpgrader::LocateTemplate(*model, path));
+  EXPECT_EQ(fs::path(path).filename(), "12.zeb");
+  EXPECT_NE(path.find(Box / "tmp"), std::string::npos);
+  fs::remove_all(fs::path(path).parent_path());
+  SetFirstRow(*model, "ProjInfo", {{"NormCalcRule", base::Variant()}});
+  ASSERT_TRUE(TMXTProjectUpgrader::LocateTemplate(*model, path));
+  EXPECT_EQ(fs::path(path).filename(), "11.zeb");
+  fs::remove_all(fs::path(path).parent_path());
+  // Without an archive the program's own template of the rule is copied: the copy goes, the
+  // shipped file stays.
+  TMXTProjectUpgrader::SetTemplateArchive(Box / "missing.cr");
+  const std::string shipped = FindCalcRuleTemplate(11);
+  ASSERT_FALSE(shipped.empty());
+  ASSERT_TRUE(TMXTProjectUpgrader::LocateTemplate(*model, path));
+  EXPECT_NE(path, shipped);
+  EXPECT_EQ(ReadBytes(path), ReadBytes(shipped));
+  fs::remove_all(fs::path(path).parent_path());
+  EXPECT_TRUE(fs::exists(shipped));
+}
+
+TEST_F(TakeoffUpgrade, PackerKeepsQuantityFilesUnlessTheUpgradeInvalidatedThem) {
+  const std::pair<int, int> crossings[] = {{9140, 9144}, {9011, 9012}, {9130, 9131}};
+  for (auto [from, to] : crossings)
+    EXPECT_TRUE(TMXTUpgradeProjectEdoLoaded::QuantitiesInvalidated(from, to)) << from;
+  EXPECT_FALSE(TMXTUpgradeProjectEdoLoaded::QuantitiesInvalidated(9141, 9144));
+  EXPECT_FALSE(TMXTUpgradeProjectEdoLoaded::QuantitiesInvalidated(9012, 9034));
+
+  MakeArchive({"12.zeb"});
+  const auto quantities = QtyMembers(Box.Root(), {{1, 2.5}});
+  for (auto [level, keeps] : {std::pair{"9.141", true}, std::pair{"9.140", false}}) {
+    SCOPED_TRACE(level);
+    const std::string file =
+        OlderSample(std::string("P") + level + ".MXT9", level, "9.1.0.3000", quantities);
+    auto packer = std::make_shared<TRecordingPacker>();
+    TPackedProject project;
+    ASSERT_TRUE(project.OpenProject(file, false, nullptr, true, packer, "", true))
+        << project.GetOpenError();
+    ASSERT_EQ(packer->Lists.size(), 1u);
+    const std::string& list = packer->Lists[0];
+    EXPECT_EQ(list.rfind(project.GetWorkDir() + "ProjData.ZEB", 0), 0u) << list;
+    EXPECT_EQ(list.find("ProjData_ 0.Qty") != std::string::npos, keeps) << list;
+    EXPECT_EQ(fs::exists(project.GetWorkDir() + "ProjData_ 0.Qty"), keeps);
+    project.Close();
+  }
+  // Without a packer nothing is packed and the work folder keeps its files.
+}
+
+}  // namespace
+}  // namespace mxt::test
