@@ -21,9 +21,9 @@
 #include "platform/engine_loader.h"
 #include "ui/grids/db_grid.h"
 #include "ui/grids/db_grid_rows.h"
-#include "ui/grids/grid_control.h"
 #include "ui/grids/db_grid_setting.h"
 #include "ui/grids/db_grid_setting_xml.h"
+#include "ui/grids/grid_control.h"
 
 #include "sqlite_exec.h"
 

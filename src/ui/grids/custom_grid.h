@@ -220,9 +220,8 @@ class TZEBCustomGridCore : public IGridCellSource {
   // and about one row past the bottom edge; the footer rows are listed last. Heights are set
   // inside one update of the control. visible receives the rows of non-zero height on
   // screen, ascending; nothing without a grid control core.
-  void FitRowsOnScreen(std::vector<std::int32_t>& visible, int row, int firstBodyRow,
-                       int lineWidth, int clientHeight,
-                       const std::function<int(int row)>& fittedHeight);
+  void FitRowsOnScreen(std::vector<std::int32_t>& visible, int row, int firstBodyRow, int lineWidth,
+                       int clientHeight, const std::function<int(int row)>& fittedHeight);
   // The widest of width, the texts of the title rows above titleRows and those of rows.
   int WidestCellText(int col, int width, int titleRows, const std::vector<std::int32_t>& rows);
 

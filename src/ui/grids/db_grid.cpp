@@ -802,7 +802,8 @@ TZEBColor TZEBDBGridCore::FilterBackColor(int col) {
 }
 
 void TZEBDBGridCore::FilterCellAttribute(int col, TCellAttributes asked, TCellAttrInfo& info) {
-  if (asked & ca::kMargins) info.LeftMargin = info.TopMargin = info.RightMargin = info.BottomMargin = 0;
+  if (asked & ca::kMargins)
+    info.LeftMargin = info.TopMargin = info.RightMargin = info.BottomMargin = 0;
   info.Layout = 0;
   info.Layout2 = 0;
   TZEBCaptionCell* title = LastTitleCell(col);
@@ -850,8 +851,9 @@ void TZEBDBGridCore::SortMarkAttribute(int col, int row, TCellAttrInfo& info) {
     if (!vertical && (same(col - 1, row) || same(col + 1, row))) return;
   }
   const bool ascending = key->GetSortAscending();
-  info.ImageIndex = FOwnImages ? (ascending ? 0 : 1)
-                               : (ascending ? layout.GetAscImageIndex() : layout.GetDescImageIndex());
+  info.ImageIndex = FOwnImages
+                        ? (ascending ? 0 : 1)
+                        : (ascending ? layout.GetAscImageIndex() : layout.GetDescImageIndex());
   info.ImageKind = 1;
   info.ImageLayout = 1;
 }
@@ -911,8 +913,7 @@ void TZEBDBGridCore::EvalCellExpr(int row, int col, zeb::IXIRIdentifierNode& nod
       if (!evaluator) {
         evaluator = zeb::ZEBDataExprs::CreateEvaluator(table->Item(0), *macro.Expression);
         // The evaluator lives no longer than the grid: it goes at the next unbind.
-        evaluator->AddListener(
-            [this, expression = macro.Expression] { TotalChanged(expression); });
+        evaluator->AddListener([this, expression = macro.Expression] { TotalChanged(expression); });
       }
       value.Assign(*evaluator->Value());
       return;
@@ -984,14 +985,14 @@ bool TZEBDBGridCore::BuildSortKeys(int col) {
   }
   auto fieldOfCol = [&](int c) -> TZEBFieldSetting* {
     const int index = MapCol(c);
-    return c >= 0 && c < static_cast<int>(FColMap.size()) && index >= 0 &&
-                   index < fields.GetCount()
+    return c >= 0 && c < static_cast<int>(FColMap.size()) && index >= 0 && index < fields.GetCount()
                ? fields.GetItem(index)
                : nullptr;
   };
   // Columns left of the fixed ones never sort.
   if (col < layout.GetFixedCols() || !fieldOfCol(col)) return false;
-  std::vector<std::string> secondary = base::SplitString(ParseSortFieldNames(layout.GetSortFieldNames()), ';');
+  std::vector<std::string> secondary =
+      base::SplitString(ParseSortFieldNames(layout.GetSortFieldNames()), ';');
   if (!secondary.empty()) secondary.erase(secondary.begin());
   // A merged title sorts by its leftmost column.
   while (col > 0 && fieldOfCol(col - 1) && fieldOfCol(col)->GetMergeID() != 0 &&
@@ -1081,7 +1082,8 @@ void TZEBDBGridCore::PerformSort() {
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     for (std::size_t k = 0; k < FSortKeys.size(); ++k) {
-      int result = CompareSortTexts(items[a].Keys[k], items[b].Keys[k], FSortKeys[k]->GetSortKind());
+      int result =
+          CompareSortTexts(items[a].Keys[k], items[b].Keys[k], FSortKeys[k]->GetSortKind());
       if (!FSortKeys[k]->GetSortAscending()) result = -result;
       if (result != 0) return result < 0;
     }
@@ -1114,7 +1116,8 @@ void TZEBDBGridCore::ApplyDefaultSort() {
     PerformSort();
     return;
   }
-  const std::vector<std::string> entries = base::SplitString(base::Trim(layout.GetSortFieldNames()), ';');
+  const std::vector<std::string> entries =
+      base::SplitString(base::Trim(layout.GetSortFieldNames()), ';');
   if (entries.empty() || layout.TableSettings().GetCount() == 0) return;
   // An entry with a direction word names no field: no default sort.
   const std::string first = base::Trim(entries.front());
@@ -1211,7 +1214,8 @@ void TZEBDBGridCore::ApplyColWidths() {
   control->SetColCount(static_cast<int>(FColMap.size()));
   for (int c = 0; c < static_cast<int>(FColMap.size()); ++c) {
     TZEBColSetting* column = columns.GetItem(FColMap[static_cast<std::size_t>(c)]);
-    control->SetColWidth(c, column->GetWidth() > 0 ? column->GetWidth() : column->GetDisplayWidth());
+    control->SetColWidth(c,
+                         column->GetWidth() > 0 ? column->GetWidth() : column->GetDisplayWidth());
   }
 }
 

@@ -70,10 +70,10 @@ int TZEBDBGridCore::GetFittedRowHeight(int row, const std::vector<int>& suitCols
   } else {
     const bool header = node->Kind == TZEBGridRowKind::Header;
     const int count = header ? table->GetHeaderRowCount() : table->GetTotalRowCount();
-    TZEBExpandRowFieldSettings* line =
-        node->ExpandRowIndex < count ? (header ? table->GetHeaderRow(node->ExpandRowIndex)
-                                               : table->GetTotalRow(node->ExpandRowIndex))
-                                     : nullptr;
+    TZEBExpandRowFieldSettings* line = node->ExpandRowIndex < count
+                                           ? (header ? table->GetHeaderRow(node->ExpandRowIndex)
+                                                     : table->GetTotalRow(node->ExpandRowIndex))
+                                           : nullptr;
     // A row that is not numbered is hidden.
     measure = line && line->GetNumbered();
     height = !measure ? 0 : node->RowHeight > 0 ? node->RowHeight : line->GetRowHeight();
@@ -172,7 +172,6 @@ void TZEBDBGridCore::FitColWidths(int col) {
 
 // ---- cell triggers ----------------------------------------------------------------------------
 
-
 void TZEBDBGridCore::BuildCellFieldTriggers() {
   FFieldTriggers.clear();
   auto& tables = FSetting->Layout().TableSettings();
@@ -193,7 +192,8 @@ void TZEBDBGridCore::BuildCellFieldTriggers() {
           trigger->WholeView = wholeView;
           const TFieldTrigger* self = trigger.get();
           trigger->Subscription = std::make_unique<TZEBFieldSubscription>(
-              std::move(schema), [this, self](zeb::IZEBField& field) { FieldTriggered(*self, field); });
+              std::move(schema),
+              [this, self](zeb::IZEBField& field) { FieldTriggered(*self, field); });
           FFieldTriggers.push_back(std::move(trigger));
         };
         add(item->TableSchema()->Fields().Item(item->GetIndex()));

@@ -14,7 +14,7 @@
 namespace grids {
 
 bool TZEBCustomGridCore::RejectMatch(TZEBGridRuleType type, int row,
-                               const std::function<bool(TZEBGridRule&)>& filter) {
+                                     const std::function<bool(TZEBGridRule&)>& filter) {
   TZEBCustomGridRules* rules = Handler().GetRules(-1, row);
   if (!rules) return false;
   for (TZEBGridRule* rule : rules->MatchList(type)) {
@@ -52,8 +52,8 @@ bool TZEBCustomGridCore::MatchRejectDelete(int row, bool isTree) {
   });
 }
 
-bool TZEBCustomGridCore::MatchRejectInsert(zeb::IZEBView* view, int row, bool isBefore,
-                                           bool isTree, int level) {
+bool TZEBCustomGridCore::MatchRejectInsert(zeb::IZEBView* view, int row, bool isBefore, bool isTree,
+                                           int level) {
   const std::string name = RuleTableName(view);
   return RejectMatch(TZEBGridRuleType::grtRejectInsert, row, [&](TZEBGridRule& rule) {
     auto& r = static_cast<TZEBRejectInsertRule&>(rule);
@@ -63,7 +63,7 @@ bool TZEBCustomGridCore::MatchRejectInsert(zeb::IZEBView* view, int row, bool is
 }
 
 bool TZEBCustomGridCore::MatchRejectInsertChild(zeb::IZEBView* view, int row, bool isBefore,
-                                          bool isTree) {
+                                                bool isTree) {
   const std::string name = RuleTableName(view);
   return RejectMatch(TZEBGridRuleType::grtRejectInsertChild, row, [&](TZEBGridRule& rule) {
     auto& r = static_cast<TZEBRejectInsertChildRule&>(rule);

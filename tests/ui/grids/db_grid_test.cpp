@@ -90,10 +90,10 @@ TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   EXPECT_EQ(f.Grid.GetDataRowOrderNo(7), 3);  // the numbered header row counts
   // A header row opens the record below it, a total row closes the one above it.
   TZEBDBCustomGridHandler& handler = f.Grid.DBHandler();
-  EXPECT_EQ(handler.GetNextSiblingRow(0, 2), 3);              // 主项 -> M1
-  EXPECT_EQ(handler.GetPrevSiblingRow(0, 6), 5);              // 小计 -> D12
-  EXPECT_EQ(handler.GetNextSiblingRow(0, 3), 7);              // M1 -> M2 past its details
-  EXPECT_EQ(handler.GetNextSiblingRow(0, 5), -1);             // D12 -> the total row
+  EXPECT_EQ(handler.GetNextSiblingRow(0, 2), 3);   // 主项 -> M1
+  EXPECT_EQ(handler.GetPrevSiblingRow(0, 6), 5);   // 小计 -> D12
+  EXPECT_EQ(handler.GetNextSiblingRow(0, 3), 7);   // M1 -> M2 past its details
+  EXPECT_EQ(handler.GetNextSiblingRow(0, 5), -1);  // D12 -> the total row
   ASSERT_NE(handler.GetNextSiblingRecord(0, 2), nullptr);
   EXPECT_EQ(handler.GetNextSiblingRecord(0, 2)->GetAsString("Name"), "M1");
   EXPECT_EQ(handler.GetTitleCaptions(1, 4), (Strings{"数量"}));
@@ -232,14 +232,20 @@ TEST(DBGrid, DuringAComparisonRunNothingIsReadAndTheRowsFollowAfterIt) {
 
 TEST(DBGrid, AMovedColumnTakesItsTitleCellsAndTotalsAlong) {
   TGridFixture f(false);
-  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({{"'主项'", ""}}, {{"'合计'", "=grid.sum(Qty)"}})}, true));
+  f.UseGridLayout(
+      TTwoViewFixture::LayoutText({Band({{"'主项'", ""}}, {{"'合计'", "=grid.sum(Qty)"}})}, true));
   f.Grid.SetDataSource(f.Ds);
   f.Grid.SetActive(true);
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M1", "M2", "合计"}));
   f.Grid.ColMoved(0, 1);
   EXPECT_EQ(f.Column(0), (Strings{"数量", "", "", "100", "200", "300"}));
   EXPECT_EQ(f.Column(1), (Strings{"名称", "", "主项", "M1", "M2", "合计"}));
-  EXPECT_EQ(f.Grid.GridSetting().Layout().TableSettings().GetItem(0)->FieldSettings().GetItem(0)
+  EXPECT_EQ(f.Grid.GridSetting()
+                .Layout()
+                .TableSettings()
+                .GetItem(0)
+                ->FieldSettings()
+                .GetItem(0)
                 ->GetEditFieldName(),
             "Qty");
   // A reload lays the grid out in the new order.
@@ -468,9 +474,9 @@ TEST(DBGrid, SortKeyKinds) {
     const char* B;
     int Expected;
   } cases[] = {
-      {1, "9", "10", -1},      {1, "x", "0", 0},          {2, "9.5", "10", -1},
-      {2, "", "-1", 1},        {3, "abc", "ABD", -1},     {3, "9", "10", 1},
-      {4, "", "True", -1},     {4, "False", "", 0},       {5, "2024-1-5", "2023-12-31", 1},
+      {1, "9", "10", -1},      {1, "x", "0", 0},      {2, "9.5", "10", -1},
+      {2, "", "-1", 1},        {3, "abc", "ABD", -1}, {3, "9", "10", 1},
+      {4, "", "True", -1},     {4, "False", "", 0},   {5, "2024-1-5", "2023-12-31", 1},
       {5, "", "2000-1-1", -1}, {0, "a", "b", 0},
   };
   for (const TCase& c : cases)
@@ -567,8 +573,7 @@ TEST(DBGrid, TitleAndFilterCellsOfAFixedColumnMergeIntoOneBlock) {
   TCellAttrInfo other;
   f.Grid.GetCellAttribute(1, 1, ca::kMergeId | ca::kBackColor, other);
   EXPECT_EQ(other.MergeId, 0);
-  EXPECT_EQ(other.BackColor,
-            f.Grid.GetFilterFieldSetting(1)->CellFormat().GetBackColor());
+  EXPECT_EQ(other.BackColor, f.Grid.GetFilterFieldSetting(1)->CellFormat().GetBackColor());
 }
 
 TEST(DBGrid, FilterRowsFilterTheFirstView) {

@@ -291,31 +291,32 @@ TZEBGridPasteAction::TZEBGridPasteAction(QObject* parent, std::string name,
   executer.OnAfterBuildDataTransferRule = [this](TZEBClipbrdRule& rule,
                                                  const std::shared_ptr<zeb::IZEBModel>& subModel,
                                                  zeb::TZEBDataTransferRule& transferRule) {
-    if (OnAfterBuildDataTransferRule) OnAfterBuildDataTransferRule(*this, rule, subModel, transferRule);
+    if (OnAfterBuildDataTransferRule)
+      OnAfterBuildDataTransferRule(*this, rule, subModel, transferRule);
   };
   executer.OnBeforePasteFromClipbrd = [this](TZEBClipbrdRule& rule,
                                              const std::shared_ptr<zeb::IZEBModel>& subModel,
                                              bool& canPaste) {
     if (OnBeforePasteFromClipbrd) OnBeforePasteFromClipbrd(*this, rule, subModel, canPaste);
   };
-  executer.OnClipbrdBeforeInsert = [this](TZEBClipbrdRule& rule,
-                                          const std::shared_ptr<zeb::IZEBRecord>& record,
-                                          const zeb::TZEBDataTransferContext& context,
-                                          int& insertIndex, bool& canInsert) {
-    if (OnClipbrdBeforeInsert) OnClipbrdBeforeInsert(*this, rule, record, context, insertIndex, canInsert);
-  };
+  executer.OnClipbrdBeforeInsert =
+      [this](TZEBClipbrdRule& rule, const std::shared_ptr<zeb::IZEBRecord>& record,
+             const zeb::TZEBDataTransferContext& context, int& insertIndex, bool& canInsert) {
+        if (OnClipbrdBeforeInsert)
+          OnClipbrdBeforeInsert(*this, rule, record, context, insertIndex, canInsert);
+      };
   executer.OnClipbrdAfterInsert = [this](TZEBClipbrdRule& rule,
                                          const std::shared_ptr<zeb::IZEBRecord>& record,
                                          const zeb::TZEBDataTransferContext& context) {
     if (OnClipbrdAfterInsert) OnClipbrdAfterInsert(*this, rule, record, context);
   };
-  executer.OnMatchRecord = [this](TZEBClipbrdRule& rule,
-                                  const std::shared_ptr<zeb::IZEBRecord>& source,
-                                  const std::shared_ptr<zeb::IZEBTable>& target,
-                                  std::shared_ptr<zeb::IZEBRecord>& matched, bool& handled,
-                                  bool& needOverride) {
-    if (OnMatchRecord) OnMatchRecord(*this, rule, source, target, matched, handled, needOverride);
-  };
+  executer.OnMatchRecord =
+      [this](TZEBClipbrdRule& rule, const std::shared_ptr<zeb::IZEBRecord>& source,
+             const std::shared_ptr<zeb::IZEBTable>& target,
+             std::shared_ptr<zeb::IZEBRecord>& matched, bool& handled, bool& needOverride) {
+        if (OnMatchRecord)
+          OnMatchRecord(*this, rule, source, target, matched, handled, needOverride);
+      };
   connect(this, &QAction::triggered, this, [this] { ExecuteTarget(); });
 }
 

@@ -152,8 +152,8 @@ TEST(GridActions, WholeRowsCopyAndPasteUnderARuleAndTheOperatorsEventsNameTheAct
   copy.SetPersistentStyle(TPersistentStyle::psFromDFM);
   copy.SetPersistentValue(rule.SaveToText());
   std::vector<std::string> heard;
-  copy.OnCanCopy = [&](TZEBGridCopyAction& sender, const std::vector<int>& rows,
-                       TZEBClipbrdRule&, bool&) {
+  copy.OnCanCopy = [&](TZEBGridCopyAction& sender, const std::vector<int>& rows, TZEBClipbrdRule&,
+                       bool&) {
     heard.push_back(sender.Name() + " can copy " + std::to_string(rows.size()));
   };
   copy.OnBeforeCopyToClipbrd = [&](TZEBGridCopyAction& sender, TZEBClipbrdRule&,
@@ -187,8 +187,8 @@ TEST(GridActions, WholeRowsCopyAndPasteUnderARuleAndTheOperatorsEventsNameTheAct
   paste.trigger();
   EXPECT_EQ(f.Master->Count(), 3);
   EXPECT_EQ(f.Master->Select("Name = 'M1' and Qty = 7")->Count(), 1);
-  EXPECT_EQ(heard, (std::vector<std::string>{"acCopy can copy 1", "acCopy before copy", "acPaste can paste",
-                                             "acPaste before insert M1",
+  EXPECT_EQ(heard, (std::vector<std::string>{"acCopy can copy 1", "acCopy before copy",
+                                             "acPaste can paste", "acPaste before insert M1",
                                              "acPaste after insert M1"}));
 }
 
