@@ -15,6 +15,8 @@
 #include "framework/gui/icons_module.h"
 #include "framework/gui/module_registry.h"
 #include "framework/gui/qt_text.h"
+#include "ui/grids/db_grid.h"
+#include "ui/grids/gui/db_grid.h"
 
 namespace setup {
 
@@ -247,6 +249,20 @@ QWidget* TVPQCompareConditionForm::GetNavBarControl() {
 
 QWidget* TVPQCompareConditionForm::GetStatusControl() {
   return FStatus;
+}
+
+void TVPQCompareConditionForm::HandleMessage(int message, std::intptr_t /*wParam*/,
+                                             std::intptr_t /*lParam*/) {
+  if (message != grids::TZEBDBGridCore::kNoticeRunStarting &&
+      message != grids::TZEBDBGridCore::kNoticeRunEnded)
+    return;
+  for (const TSlot& slot : FSlots) {
+    if (!slot.Module || slot.Module->GetControl() == nullptr) continue;
+    // The grid classes carry no meta-object of their own, so a typed child search would
+    // answer every widget: the widgets are told apart by their C++ type.
+    for (QWidget* child : slot.Module->GetControl()->findChildren<QWidget*>())
+      if (auto* grid = dynamic_cast<grids::TZEBDBGrid*>(child)) grid->DBGrid().Notice(message);
+  }
 }
 
 void TVPQCompareConditionForm::AfterUndoRedo() {

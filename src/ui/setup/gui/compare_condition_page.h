@@ -51,7 +51,8 @@ int RegisterModule(int moduleId, const std::string& caption,
 
 }  // namespace VPQCompareContidionFrm
 
-class TVPQCompareConditionForm : public orva::IORVAProjectModuleUI {
+class TVPQCompareConditionForm : public orva::IORVAProjectModuleUI,
+                                 public orva::IORVAMessageHandler {
  public:
   TVPQCompareConditionForm(QWidget* owner, std::shared_ptr<orva::IORVABaseProject> project,
                            orva::TORVAToolbarConfig* toolbarConfig);
@@ -71,6 +72,9 @@ class TVPQCompareConditionForm : public orva::IORVAProjectModuleUI {
   QWidget* GetNavBarControl() override;
   QWidget* GetStatusControl() override;
 
+  // The run notices (starting, ended) reach the database grids of every module made: none of
+  // them reads the comparison while a run changes it.
+  void HandleMessage(int message, std::intptr_t wParam, std::intptr_t lParam) override;
   // Passed to the shown module.
   void AfterUndoRedo();
   // Chooses the node of the index as the user does; false when the shown module kept it.

@@ -13,7 +13,9 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
+#include "compare/run_entry.h"
 #include "engine/command.h"
 #include "framework/gui/module_registry.h"
 #include "framework/gui/options_dialog.h"
@@ -33,6 +35,16 @@ namespace setup {
 namespace {
 
 using Ticks = std::map<std::string, bool>;
+
+// The children of that C++ type: our widget classes carry no meta-object of their own, so
+// Qt's typed child search would answer every widget.
+template <typename T>
+std::vector<T*> ChildrenOf(const QWidget* parent) {
+  std::vector<T*> found;
+  for (QWidget* child : parent->findChildren<QWidget*>())
+    if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
+  return found;
+}
 
 class ConditionPage : public vpq::test::SampleProject {
  protected:
@@ -111,10 +123,10 @@ TEST_F(ConditionPage, OpensOnProjectInformationLeavingNothingToUndo) {
   EXPECT_EQ(CanUndo(), couldUndo);
   EXPECT_EQ(Project->IsModified(), modified);
   // Choosing the shown module again makes no second frame.
-  const int frames = Owner->findChildren<TVPQConditionGridFrame*>().size();
+  const std::size_t frames = ChildrenOf<TVPQConditionGridFrame>(Owner).size();
   EXPECT_TRUE(Choose(kPropertyConditionID));
   EXPECT_EQ(Page->CreatedModuleCount(), 3);
-  EXPECT_EQ(Owner->findChildren<TVPQConditionGridFrame*>().size(), frames);
+  EXPECT_EQ(ChildrenOf<TVPQConditionGridFrame>(Owner).size(), frames);
 }
 
 TEST_F(ConditionPage, BulkActionsAreOneUndoableStepEach) {
@@ -251,6 +263,32 @@ TEST_F(ConditionPage, PropertyModuleShowsTypesAndChangesOnlyTheShownRows) {
             Column(kTablePropertyConditions, kFieldIsDefault));
   Undo();
   EXPECT_EQ(Column(kTablePropertyConditions, kFieldNeedCompare), cleared);
+}
+
+TEST_F(ConditionPage, ItsGridsReadNothingWhileARunIsUnderWay) {
+  Choose(kFloorConditionID);
+  Choose(kProjInfoConditionID);
+  const auto grids = ChildrenOf<grids::TZEBDBGrid>(Owner);
+  ASSERT_GE(grids.size(), 2u);
+  // The run's notices go where the program sends them: to the pages of the project form.
+  vpq::TVPQRunHooks hooks;
+  hooks.CalcDialog = [](vpq::TVPQProject&, std::vector<std::string>&, bool&, bool&) {
+    return true;
+  };
+  int suspendedDuringRun = 0;
+  hooks.RunEngine = [&](vpq::TVPQProject&, bool, const std::vector<std::string>&, bool) {
+    for (auto* grid : grids) suspendedDuringRun += grid->DBGrid().IsRunSuspended() ? 1 : 0;
+    return false;  // a failed run ends the suspension too
+  };
+  hooks.Notify = [&](int message) { Page->HandleMessage(message, 0, 0); };
+  vpq::SetRunHooks(std::move(hooks));
+  auto* project = dynamic_cast<vpq::TVPQProject*>(Project.get());
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(vpq::VPQCommon::RunComparisonResult(*project, false, nullptr),
+            vpq::TVPQRunResult::rrFailed);
+  vpq::SetRunHooks({});
+  EXPECT_EQ(static_cast<std::size_t>(suspendedDuringRun), grids.size());
+  for (auto* grid : grids) EXPECT_FALSE(grid->DBGrid().IsRunSuspended());
 }
 
 TEST(ConditionRegistry, RepeatedFactoryOrIdKeepsTheFirstEntry) {
