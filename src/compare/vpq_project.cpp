@@ -489,14 +489,22 @@ void TVPQProject::WriteProjSetting(const char* field, const std::string& value, 
   if (takeCommand) GetModel()->TakePendingCommand();
 }
 
+bool TVPQProject::WriteOrigin(zeb::IZEBModel& model, bool sideA,
+                              const geom::THVNVector2d& point) {
+  auto row = FirstRow(model, "ProjSetting");
+  if (!row) return false;
+  row->SetAsString(sideA ? "ProjectAIP" : "ProjectBIP", point.UnParseString());
+  return true;
+}
+
 void TVPQProject::SetOriginA(const geom::THVNVector2d& point) {
   FOriginA = point;
-  WriteProjSetting("ProjectAIP", point.UnParseString(), true);
+  if (WriteOrigin(*GetModel(), true, point)) GetModel()->TakePendingCommand();
 }
 
 void TVPQProject::SetOriginB(const geom::THVNVector2d& point) {
   FOriginB = point;
-  WriteProjSetting("ProjectBIP", point.UnParseString(), true);
+  if (WriteOrigin(*GetModel(), false, point)) GetModel()->TakePendingCommand();
 }
 
 bool TVPQProject::GetShowSetOriginPointPrompt() const {

@@ -143,6 +143,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   geom::THVNVector2d GetOriginB() const override { return FOriginB; }
   // Base point B minus base point A.
   geom::THVNVector2d GetOriginOffset() const override { return FOriginB - FOriginA; }
+  // Writes a base point where the comparison keeps it (ProjSetting's ProjectAIP or ProjectBIP);
+  // false when the comparison has no ProjSetting row. SetOriginA/B write through it.
+  static bool WriteOrigin(zeb::IZEBModel& model, bool sideA, const geom::THVNVector2d& point);
   void SetOriginA(const geom::THVNVector2d& point) override;
   void SetOriginB(const geom::THVNVector2d& point) override;
   bool GetShowSetOriginPointPrompt() const override;

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
@@ -149,11 +152,31 @@ class TSampleComparison : public ::testing::Test {
     return captions;
   }
 
+  // A comparison over a and b made as the new-comparison dialog makes one. The dialog takes
+  // only files that are there: a path that is not is a file that went after the comparison
+  // was made (a stand-in is there while it is made), and an empty one a comparison that lost
+  // the path.
   std::string Kvt(const std::string& name, const std::string& a, const std::string& b) {
     auto engine = zeb::ZEBEngineUtils::GetEngine("");
     const std::string file = Box / name;
+    const std::string madeA = a.empty() ? Box / "lost/A.MXT9" : a;
+    const std::string madeB = b.empty() ? Box / "lost/B.MXT9" : b;
+    std::vector<std::string> standIns;
+    for (const std::string& path : {madeA, madeB})
+      if (!std::filesystem::exists(path)) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "x";
+        standIns.push_back(path);
+      }
     samplegen::WriteComparisonProject(*engine, TemplateFile(), *mxt::test::LoadSampleModel("A"),
-                                      {a, b, {}, {}}, Box / "staging", file);
+                                      {madeA, madeB, {}, {}}, Box / "staging", file);
+    for (const std::string& path : standIns) std::filesystem::remove(path);
+    if (a.empty() || b.empty())
+      EditModel(file, [&](zeb::IZEBModel& model) {
+        auto info = model.FindTable("Business", "ProjInfo")->Item(0);
+        if (a.empty()) info->SetAsString("ProjectAPath", "");
+        if (b.empty()) info->SetAsString("ProjectBPath", "");
+      });
     return file;
   }
   using TModelEdit = std::function<void(zeb::IZEBModel&)>;
@@ -161,6 +184,11 @@ class TSampleComparison : public ::testing::Test {
   std::string EditedKvt(const std::string& name, const std::string& a, const std::string& b,
                         const TModelEdit& edit) {
     const std::string file = Kvt(name, a, b);
+    EditModel(file, edit);
+    return file;
+  }
+  // Changes the model inside the comparison container file.
+  static void EditModel(const std::string& file, const TModelEdit& edit) {
     orva::TORVAProjectFile container(file, false, true);
     container.Open(true);
     const std::string data = *container.FindMemberFile(orva::kProjDataFile);
@@ -172,7 +200,6 @@ class TSampleComparison : public ::testing::Test {
     model->TakePendingCommand();
     engine->GetSaver()->Save(data, *model);
     container.Save();
-    return file;
   }
   static TModelEdit DropTable(const char* database, const char* table) {
     return [=](zeb::IZEBModel& model) {

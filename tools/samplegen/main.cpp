@@ -16,7 +16,8 @@
 // template defaults to the samples' rule library, data/CalcRules/12.zeb beside the program.
 // --large draws about 10,000 elements a side on two floors, --huge about 100,000 on 40 floors.
 // Both sides share their origin; --shifted draws side B moved by (1200, 800) mm instead, for
-// trying base points (the comparison project records none: they are set in the program).
+// trying base points. The comparison is made through the new-comparison dialog's own steps,
+// with each side's base point where its axis grid starts.
 // --damage writes side B's container damaged: not a zip file, an archive cut short, no model,
 // a model cut short, a drawn element naming a missing element, or a drawn element whose shape
 // does not decode (also a child element's: childshape; and a composite's: compositeshape, a
@@ -174,8 +175,11 @@ int main(int argc, char** argv) {
     }
     // The comparison of the two sides.
     const fs::path root = fs::absolute(output);
-    samplegen::TComparisonFiles files{
-        (root / "A.MXT9").string(), (root / "B.MXT9").string(), {}, {}};
+    // The base points a user would pick: where each side's axis grid starts.
+    samplegen::TComparisonFiles files{(root / "A.MXT9").string(),
+                                      (root / "B.MXT9").string(),
+                                      {a.Grid.Origin.X, a.Grid.Origin.Y},
+                                      {b.Grid.Origin.X, b.Grid.Origin.Y}};
     samplegen::WriteComparisonProject(*engine, compareTemplate, *modelA, files,
                                       (root / "KVT").string(), (root / "Sample.KVT").string());
     if (!olderComparison.empty())

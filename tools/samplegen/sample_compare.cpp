@@ -7,11 +7,9 @@
 #include "compare/vpq_project.h"
 #include "engine/engine.h"
 #include "engine/model.h"
-#include "engine/record.h"
-#include "engine/schema.h"
-#include "engine/table.h"
 #include "platform/engine_loader.h"
 #include "sample_container.h"
+#include "ui/setup/new_project.h"
 
 namespace samplegen {
 
@@ -31,22 +29,21 @@ void ShiftPlan(TSamplePlan& plan, const TPoint& shift) {
   plan.Grid.Origin.Y += shift.Y;
 }
 
+base::TDateTime SampleCreationDate() {
+  return base::EncodeDate(2026, 1, 5);
+}
+
 void WriteComparisonProject(zeb::IZEBEngine& engine, const std::string& templateFile,
                             const zeb::IZEBModel& /*sideModel*/, const TComparisonFiles& files,
                             const std::string& staging, const std::string& kvtFile) {
   fs::remove_all(staging);
   fs::create_directories(staging);
-  auto model = engine.CreateModel(true);
-  engine.GetLoader()->Load(templateFile, *model);
-  model->SetState(zeb::TZEBState::Ready);
-
-  auto info = model->FindTable("Business", "ProjInfo")->Item(0);
-  info->SetAsString("Description", "样例对量工程");
-  info->SetAsString("ProjectAPath", files.PathA);
-  info->SetAsString("ProjectBPath", files.PathB);
-  auto setting = model->FindTable("Business", "ProjSetting")->Item(0);
-  setting->SetAsString("ProjectAIP", files.OriginA.UnParseString());
-  setting->SetAsString("ProjectBIP", files.OriginB.UnParseString());
+  // What a user does: 新建, pick the audit file, pick the submitted file, 完成.
+  auto model = setup::TVPQNewProject::CreateComparison(
+      {files.PathA, files.PathB, SampleCreationDate()}, templateFile);
+  // Then the base points, as the set-base-point form hands them to the comparison.
+  vpq::TVPQProject::WriteOrigin(*model, true, files.OriginA);
+  vpq::TVPQProject::WriteOrigin(*model, false, files.OriginB);
 
   // The property conditions are the program's to fill: the comparison fills them from the
   // property sheets of its audit side when it first opens.

@@ -1,12 +1,14 @@
 #pragma once
 
-// The comparison project of the samples: a ".KVT" beside A.MXT9 and B.MXT9, made from the
-// comparison template, naming both takeoff files, with the given base points, an empty
-// floor matching, property compare conditions for the element types the sides hold, and an
-// empty comparison quantity store.
+// The comparison project of the samples: a ".KVT" beside A.MXT9 and B.MXT9, made as a user
+// makes one: the new-comparison dialog's steps (setup::TVPQNewProject::CreateComparison) with
+// both takeoff files picked, then the base points set as the program sets them
+// (vpq::TVPQProject::WriteOrigin). The property compare conditions and the floor matching are
+// left to the comparison's first open; the comparison quantity store is empty.
 
 #include <string>
 
+#include "base/date_time.h"
 #include "geom/vector2d.h"
 #include "sample_plan.h"
 
@@ -18,20 +20,23 @@ class IZEBModel;
 namespace samplegen {
 
 // On request side B is drawn moved by this offset (mm), for trying base points; the region
-// stays. The comparison project records no base points: the plain pair shares its origin.
+// stays.
 inline constexpr TPoint kSideBShift{1200, 800};
 void ShiftPlan(TSamplePlan& plan, const TPoint& shift);
 
 struct TComparisonFiles {
   std::string PathA, PathB;  // the takeoff files
-  // Base points as a saved comparison holds them; the generator's own pair leaves them at the
-  // template's 0,0 (base points are the user's to set).
+  // The base points the user picks: where each side's axis grid starts.
   geom::THVNVector2d OriginA, OriginB;
 };
 
-// Writes kvtFile from templateFile with no compare-condition rows of its own (the comparison
-// fills them at its first open); sideModel is not read.
-// staging is a folder of the caller's that receives the members before packing.
+// The day the dialog stamps on the samples' comparison: fixed, so that a seed gives the same
+// bytes.
+base::TDateTime SampleCreationDate();
+
+// Writes kvtFile from templateFile through the dialog's steps; the dialog's checks raise
+// (e.g. a takeoff file that is not there). sideModel is not read. staging is a folder of the
+// caller's that receives the members before packing.
 void WriteComparisonProject(zeb::IZEBEngine& engine, const std::string& templateFile,
                             const zeb::IZEBModel& sideModel, const TComparisonFiles& files,
                             const std::string& staging, const std::string& kvtFile);

@@ -52,12 +52,15 @@ std::string ProjectNameOf(const std::string& auditPath) {
   return base::Format("%s(%s)", {base::ExtractFileNameOnly(auditPath), "对量"});
 }
 
-std::shared_ptr<zeb::IZEBModel> NewComparisonModel() {
+std::shared_ptr<zeb::IZEBModel> NewComparisonModel(const std::string& templateFile) {
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
   auto model = engine->CreateModel(false);
   const std::string templ =
-      base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
-      "VPQ/ProjData.ZEB";
+      !templateFile.empty()
+          ? templateFile
+          : base::IncludeTrailingPathDelimiter(
+                orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
+                "VPQ/ProjData.ZEB";
   engine->GetLoader()->Load(templ, *model);
   model->SetState(zeb::TZEBState::Ready);
   return model;
@@ -72,8 +75,31 @@ std::string GetProjInfo(zeb::IZEBModel& model, const char* field) {
   return row ? row->GetAsString(field) : std::string();
 }
 
-void StampCreationDate(zeb::IZEBModel& model) {
-  if (auto row = FirstRow(model, "AuthorInfo")) row->SetAsDateTime("Date", base::Date());
+void StampCreationDate(zeb::IZEBModel& model, base::TDateTime date) {
+  if (auto row = FirstRow(model, "AuthorInfo")) row->SetAsDateTime("Date", date);
+}
+
+void PickFile(zeb::IZEBModel& model, bool auditSide, const std::string& path) {
+  if (auditSide) {
+    SetProjInfo(model, "ProjectAPath", path);
+    SetProjInfo(model, "Description", ProjectNameOf(path));
+  } else {
+    SetProjInfo(model, "ProjectBPath", path);
+  }
+}
+
+void Finish(zeb::IZEBModel& model) {
+  ValidateFiles(GetProjInfo(model, "ProjectAPath"), GetProjInfo(model, "ProjectBPath"));
+}
+
+std::shared_ptr<zeb::IZEBModel> CreateComparison(const TNewComparisonChoices& choices,
+                                                 const std::string& templateFile) {
+  auto model = NewComparisonModel(templateFile);
+  StampCreationDate(*model, choices.Date);
+  PickFile(*model, true, choices.AuditPath);
+  PickFile(*model, false, choices.SubmittedPath);
+  Finish(*model);
+  return model;
 }
 
 }  // namespace TVPQNewProject

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/date_time.h"
+
 namespace zeb {
 class IZEBModel;
 }
@@ -30,12 +32,31 @@ void ValidateFiles(const std::string& auditPath, const std::string& submittedPat
 // "<audit file name without folder and extension>(对量)".
 std::string ProjectNameOf(const std::string& auditPath);
 // A new comparison model: the default engine's model loaded from the template
-// <common data>/VPQ/ProjData.ZEB. Raises when the template cannot be loaded.
-std::shared_ptr<zeb::IZEBModel> NewComparisonModel();
+// <common data>/VPQ/ProjData.ZEB (or templateFile when given). Raises when the template
+// cannot be loaded.
+std::shared_ptr<zeb::IZEBModel> NewComparisonModel(const std::string& templateFile = "");
 // The first ProjInfo row's Description, ProjectAPath or ProjectBPath; AuthorInfo.Date.
 void SetProjInfo(zeb::IZEBModel& model, const char* field, const std::string& value);
 std::string GetProjInfo(zeb::IZEBModel& model, const char* field);
-void StampCreationDate(zeb::IZEBModel& model);
+// The dialog stamps the day it is shown; date lets a caller without a clock of its own
+// (the sample generator) give a fixed one.
+void StampCreationDate(zeb::IZEBModel& model, base::TDateTime date = base::Date());
+// A picked takeoff file: the audit side's also names the comparison (ProjectNameOf), the
+// name being no field the user types.
+void PickFile(zeb::IZEBModel& model, bool auditSide, const std::string& path);
+// "完成": the checks of ValidateFiles on the paths the model holds.
+void Finish(zeb::IZEBModel& model);
+
+// What a user gives the dialog: the two takeoff files, and the day it is shown.
+struct TNewComparisonChoices {
+  std::string AuditPath, SubmittedPath;
+  base::TDateTime Date = 0;
+};
+// The dialog without its window, step by step as a user goes through it: the model from the
+// template, the stamp when shown, the audit file picked, the submitted one, then the finish.
+// Raises as the finish does.
+std::shared_ptr<zeb::IZEBModel> CreateComparison(const TNewComparisonChoices& choices,
+                                                 const std::string& templateFile = "");
 
 }  // namespace TVPQNewProject
 

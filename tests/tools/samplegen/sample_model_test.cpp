@@ -315,6 +315,33 @@ TEST_F(SampleModel, SameSeedSameBytes) {
             RunTool((BinDir() / "samplegen").string() + " --describe --seed 5"));
 }
 
+// The comparison is made as a user makes one through the new-comparison dialog: named after
+// the audit file, stamped with the generator's fixed day, each side's base point where its
+// axis grid starts. It names its takeoff files by full path, so it is compared with itself
+// written again into the same folder.
+TEST_F(SampleModel, ComparisonIsMadeThroughTheNewComparisonDialog) {
+  const fs::path out = Generate("kvt", "--seed 4 --shifted");
+  auto model = Load(out / "KVT/ProjData.ZEB");
+  auto info = model->FindTable("Business", "ProjInfo")->Item(0);
+  EXPECT_EQ(info->GetAsString("Description"), "A(对量)");
+  EXPECT_EQ(info->GetAsString("ProjectAPath"), (out / "A.MXT9").string());
+  EXPECT_EQ(info->GetAsString("ProjectBPath"), (out / "B.MXT9").string());
+  EXPECT_EQ(model->FindTable("Business", "AuthorInfo")->Item(0)->GetAsDateTime("Date"),
+            samplegen::SampleCreationDate());
+  auto setting = model->FindTable("Business", "ProjSetting")->Item(0);
+  const auto a = geom::THVNVector2d::ParseString(setting->GetAsString("ProjectAIP"));
+  const auto b = geom::THVNVector2d::ParseString(setting->GetAsString("ProjectBIP"));
+  EXPECT_EQ(a.X, 0);
+  EXPECT_EQ(a.Y, 0);
+  EXPECT_EQ(b.X, samplegen::kSideBShift.X);
+  EXPECT_EQ(b.Y, samplegen::kSideBShift.Y);
+
+  const std::string kvt = Bytes(out / "Sample.KVT");
+  ASSERT_FALSE(kvt.empty());
+  RunTool((BinDir() / "samplegen").string() + " --seed 4 --shifted " + out.string());
+  EXPECT_EQ(Bytes(out / "Sample.KVT"), kvt);
+}
+
 TEST_F(SampleModel, LargeContainersOfOneSeedAreTheSameBytes) {
   const fs::path first = Generate("large5a", "--seed 5 --large");
   const fs::path second = Generate("large5b", "--seed 5 --large");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "base/dialogs.h"
 #include "engine/model.h"
@@ -70,6 +71,36 @@ TEST(NewProject, TemplateModelTakesTheChoicesAndTheDate) {
   const double date = author->Item(0)->GetAsDateTime("Date");
   EXPECT_GT(date, 40000);
   EXPECT_EQ(date, static_cast<double>(static_cast<long>(date)));
+}
+
+// The dialog without its window, as the sample generator goes through it: the picks name
+// the comparison after the audit file, the given day is stamped, and the finish refuses as
+// the dialog's 完成 does.
+TEST(NewProject, CreateComparisonGoesThroughTheDialogsSteps) {
+  orva::test::TSandbox box;
+  test::TSysModels models;
+  const std::string a = box / "in/Office.MXT9", b = box / "in/Other.MXT9";
+  Touch(a);
+  Touch(b);
+  const base::TDateTime day = base::EncodeDate(2026, 1, 5);
+  auto model = TVPQNewProject::CreateComparison({a, b, day});
+  EXPECT_EQ(TVPQNewProject::GetProjInfo(*model, "ProjectAPath"), a);
+  EXPECT_EQ(TVPQNewProject::GetProjInfo(*model, "ProjectBPath"), b);
+  EXPECT_EQ(TVPQNewProject::GetProjInfo(*model, "Description"), "Office(对量)");
+  EXPECT_EQ(model->FindTable("Business", "AuthorInfo")->Item(0)->GetAsDateTime("Date"), day);
+
+  for (const auto& [pathA, pathB, message] :
+       {std::tuple<std::string, std::string, std::string>{a, box / "gone/B.MXT9",
+                                                          "送审文件不存在，请重新选择"},
+        {a, a, "审核文件、送审文件不能为同一个文件"},
+        {"", b, "审核文件不能为空"}}) {
+    try {
+      TVPQNewProject::CreateComparison({pathA, pathB, day});
+      ADD_FAILURE() << "accepted " << pathA << " | " << pathB;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
 }
 
 class SelectFiles : public ::testing::Test {

@@ -103,18 +103,28 @@ void TVPQNewProjForm::SetText(QLineEdit* edit, const char* field, const std::str
 void TVPQNewProjForm::OpenProject(bool auditSide) {
   std::string file;
   if (!ChooseTakeoffFile(this, "打开工程", "", file)) return;
-  if (auditSide) {
-    SetText(FEdtProjectA, "ProjectAPath", file);
-    SetText(FEdtProjName, "Description", TVPQNewProject::ProjectNameOf(file));
-  } else {
-    SetText(FEdtProjectB, "ProjectBPath", file);
+  if (!FModel) {
+    // Without a model the edits alone hold the picks.
+    if (auditSide) {
+      SetText(FEdtProjectA, "ProjectAPath", file);
+      SetText(FEdtProjName, "Description", TVPQNewProject::ProjectNameOf(file));
+    } else {
+      SetText(FEdtProjectB, "ProjectBPath", file);
+    }
+    return;
   }
+  // The pick is the model's (as the sample generator makes it too); the edits show it.
+  TVPQNewProject::PickFile(*FModel, auditSide, file);
+  BindProjInfo(FModel);
 }
 
 bool TVPQNewProjForm::CanFinish() {
   try {
-    TVPQNewProject::ValidateFiles(FEdtProjectA->text().toStdString(),
-                                  FEdtProjectB->text().toStdString());
+    if (FModel)
+      TVPQNewProject::Finish(*FModel);
+    else
+      TVPQNewProject::ValidateFiles(FEdtProjectA->text().toStdString(),
+                                    FEdtProjectB->text().toStdString());
     return true;
   } catch (const std::exception& e) {
     base::ShowPrompt(e.what());
