@@ -19,6 +19,7 @@
 #include "engine/table.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
+#include "model/core/edo_reference_manager.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/wall_finish_elements.h"
 #include "projects/takeoff_project.h"
@@ -162,6 +163,54 @@ TEST_F(AfterLoadPass, WallFinishesOfOlderProjectsAreSplitByRoom) {
       for (auto* finish : finishes)
         EXPECT_TRUE(dynamic_cast<TMXTWallFinishBaseEDO&>(*finish).GetAutoBreakByRoom());
     }
+  }
+}
+
+// A balcony on the second floor whose wall part was drawn on the first: the part's row moves to
+// its element's floor with its elevations kept as figures.
+TEST_F(AfterLoadPass, CompositePartsMoveToTheirElementsFloor) {
+  for (auto [version, moves] : {std::pair{9048, true}, std::pair{9049, false}}) {
+    SCOPED_TRACE(version);
+    samplegen::TSamplePlan plan;
+    plan.Floors = {{1, "1", "首层", 0.0, 3.0, 1}, {2, "2", "二层", 3.0, 3.0, 1}};
+    plan.Extent = {20000, 20000};
+    TSampleElement composite;
+    composite.TypeID = 66;
+    composite.Geo = {{"BalconyIsClosed", "0"}};
+    composite.FloorID = 2;
+    composite.Name = "阳台";
+    composite.Kind = TShapeKind::Face;
+    composite.Points = {{0, 0}, {3000, 0}, {3000, 1200}, {0, 1200}};
+    plan.Add(std::move(composite));
+    Wall(plan, "阳台墙", {0, 1320}, {3000, 1320});
+    plan.Elements.back().FloorID = 2;
+    // The wall's drawn row stands on the first floor.
+    Open(plan, [](zeb::IZEBModel& model) {
+      auto elements = model.FindTable("Business", "Element");
+      auto edos = model.FindTable("Business", "ElementDrawObj");
+      for (int i = 0; i < edos->Count(); ++i) {
+        auto row = edos->Item(i);
+        if (elements->ByID(row->GetAsInteger("ElementID"))->GetAsString("Description") == "阳台墙")
+          row->SetValue("FloorID", 1);
+      }
+      model.TakePendingCommand();
+    });
+    auto walls = AllNamed("阳台墙");
+    ASSERT_EQ(walls.size(), 1u);
+    TMXTElementDrawObj& wall = *walls[0];
+    // The wall is a part of the balcony (an attached member, as a composite's walls are).
+    auto* balcony = AllNamed("阳台").at(0);
+    wall.SetRefKind(erk::Attached);
+    wall.SetCompositeParent(balcony);
+    ASSERT_NE(wall.GetCompositeParent(), nullptr);
+    const double bottom = wall.GetPropValues()->GetFloat("StartPtBottomElev");
+    const double top = wall.GetPropValues()->GetFloat("StartPtTopElev");
+    RunPass(version);
+    auto row = wall.GetEDORecord();
+    EXPECT_EQ(row->GetAsInteger("FloorID"), moves ? 2 : 1);
+    EXPECT_DOUBLE_EQ(wall.GetPropValues()->GetFloat("StartPtBottomElev"), bottom);
+    EXPECT_DOUBLE_EQ(wall.GetPropValues()->GetFloat("StartPtTopElev"), top);
+    EXPECT_EQ(wall.GetPropValues()->GetString("StartPtBottomElev") == "层底标高", !moves);
   }
 }
 
