@@ -131,6 +131,8 @@ void Reset() {
   std::lock_guard lock(c.Lock);
   c.Layouts.clear();
   c.Models.clear();
+  c.Folder.clear();
+  c.FolderSet = false;
   c.Loaded1254 = c.LoadedCAD = c.LoadedCurrent = false;
 }
 

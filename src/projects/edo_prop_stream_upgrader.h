@@ -49,7 +49,7 @@ std::shared_ptr<zeb::IZEBDatabase> Find(const std::string& name);
 // Makes db known under its own name (a test's layouts; the loaded files use it too).
 void Register(const std::shared_ptr<zeb::IZEBDatabase>& db);
 void Register(const std::string& name, const std::shared_ptr<zeb::IZEBDatabase>& db);
-// Forgets every layout and lets the files load again.
+// Forgets every layout and the folder set, and lets the files load again.
 void Reset();
 }  // namespace MXTEdoLayouts
 

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/str_utils.h"
+#include "base/stream.h"
 #include "base/zip_file.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -26,8 +29,11 @@
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_factory.h"
+#include "platform/engine_loader.h"
+#include "platform/model_stream.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
+#include "projects/edo_prop_stream_upgrader.h"
 #include "projects/project_upgrader.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
@@ -102,9 +108,12 @@ class TakeoffUpgrade : public ::testing::Test {
     base::SetDialogService(Dialogs);
     fs::create_directories(Box / "tmp");
     InstallUpgradeHooks();
+    // The layout catalogue of the data folder installed just now.
+    MXTEdoLayouts::Reset();
   }
   void TearDown() override {
     MXT2008Project::SetHooks({});
+    MXTEdoLayouts::Reset();
     TMXTProjectUpgrader::SetTemplateArchive("");
     TMXTCalcRuleDBInfoService::SetInstance(nullptr);
     base::SetDialogService(nullptr);
@@ -127,6 +136,11 @@ class TakeoffUpgrade : public ::testing::Test {
     SetFirstRow(*model, "ProjInfo",
                 {{"LastWriteDBVersion", level}, {"LastWriteBuildVersion", build}});
     SetFirstRow(*model, "DBInfo", {{"Version", std::string(level) + ".1"}});
+    // The current sample's property streams are in today's layouts, which no build of an older
+    // level wrote: stored as none, they have nothing to convert.
+    auto edos = model->FindTable("Business", "ElementDrawObj");
+    for (int i = 0; i < edos->Count(); ++i) edos->Item(i)->SetValue("PropData", base::Variant());
+    model->TakePendingCommand();
     const std::string file = Box / name;
     WriteContainer(file, *model, members);
     return file;
@@ -260,6 +274,104 @@ TEST_F(TakeoffUpgrade, PackerKeepsQuantityFilesUnlessTheUpgradeInvalidatedThem) 
     project.Close();
   }
   // Without a packer nothing is packed and the work folder keeps its files.
+}
+
+// The drawn elements' property streams of a table by drawn-element id, with their type codes.
+struct TStreams {
+  std::map<int, std::pair<std::string, std::string>> ByEdo;  // id -> (code, bytes)
+};
+
+TStreams StreamsOf(const zeb::IZEBModel& model, const std::set<std::string>& codes) {
+  TStreams streams;
+  auto edos = model.FindTable("Business", "ElementDrawObj");
+  auto elements = model.FindTable("Business", "Element");
+  auto types = model.FindTable("Business", "ElementTypeDict");
+  for (int i = 0; i < edos->Count(); ++i) {
+    auto row = edos->Item(i);
+    auto element = elements->ByID(row->GetAsInteger("ElementID"));
+    auto type = element ? types->ByID(element->GetAsInteger("ElementTypeID")) : nullptr;
+    const std::string code = type ? type->GetAsString("Code") : std::string();
+    if (!codes.count(code) || row->IsNull("PropData")) continue;
+    streams.ByEdo[row->ID()] = {code, row->GetValue("PropData").AsBytes()};
+  }
+  return streams;
+}
+
+// The values of a stream read with a layout of the shipped catalogue, by field name.
+std::map<std::string, std::string> ReadStream(const std::string& layouts, const std::string& code,
+                                              const std::string& bytes) {
+  auto record = TMXTEdoPropStreamUpgrader::LayoutRecord(layouts, code);
+  if (!record) throw std::runtime_error("no layout " + layouts + "." + code);
+  base::TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), bytes.size());
+  stream.SetPosition(0);
+  zeb::TZEBRecordStreamBuilder::ReadFields(stream, *record, true);
+  std::map<std::string, std::string> values;
+  for (int i = 1; i < record->FieldCount(); ++i)
+    values[record->Field(i)->Name()] = record->IsNull(i) ? "<null>" : record->GetAsString(i);
+  return values;
+}
+
+// Samples written by builds of older levels keep walls, beams and wall faces in the property
+// layouts of those builds; opened for a comparison they are converted into the current ones,
+// with the values the current-level sample stores.
+TEST_F(TakeoffUpgrade, OlderSamplesStreamsAreConvertedToTheCurrentLayouts) {
+  MakeArchive({"12.zeb"});
+  const std::set<std::string> codes = {"Wall", "Beam", "WallFaceFinish"};
+  const TStreams current = StreamsOf(*LoadSampleModel(), codes);
+  ASSERT_FALSE(current.ByEdo.empty());
+  const std::string samplegen = MXTCommonUtils::GetExePath() + "samplegen";
+  struct TCase {
+    const char* Level;
+    const char* Build;
+    std::set<std::string> Older;  // the codes whose streams the level wrote in another layout
+  };
+  for (const TCase& c : {TCase{"9.020", "752", {"Wall", "Beam", "WallFaceFinish"}},
+                         TCase{"9.020", "753", {"Wall", "Beam", "WallFaceFinish"}},
+                         TCase{"9.100", "900", {"Wall", "Beam"}}}) {
+    SCOPED_TRACE(std::string(c.Level) + " " + c.Build);
+    const fs::path out = Box / (std::string("L") + c.Level + "_" + c.Build);
+    const std::string command = samplegen + " --level " + c.Level + " --build " + c.Build + " " +
+                                out.string() + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // As written: the older layouts.
+    auto written = Engine()->CreateModel(false);
+    Engine()->GetLoader()->Load((out / "A" / "ProjData.ZEB").string(), *written);
+    written->SetState(zeb::TZEBState::Ready);
+    const TStreams older = StreamsOf(*written, codes);
+    ASSERT_EQ(older.ByEdo.size(), current.ByEdo.size());
+    for (const auto& [id, stream] : older.ByEdo)
+      EXPECT_EQ(stream.second != current.ByEdo.at(id).second, c.Older.count(stream.first) > 0)
+          << stream.first << " " << id;
+    // As opened: the current layouts with the sample's values.
+    const std::string file = (out / "A.MXT9").string();
+    const std::string before = ReadBytes(file);
+    auto project = TMXT2008Project4VPQ::Create(file, nullptr, nullptr, true);
+    ASSERT_TRUE(project->GetOpened());
+    const TStreams opened = StreamsOf(*project->GetModel(), codes);
+    int walls = 0, beams = 0, faces = 0;
+    for (const auto& [id, stream] : current.ByEdo) {
+      const auto& [code, bytes] = stream;
+      ASSERT_TRUE(opened.ByEdo.count(id)) << id;
+      const std::string& got = opened.ByEdo.at(id).second;
+      if (code != "WallFaceFinish") {
+        EXPECT_EQ(got, bytes) << code << " " << id;
+        ++(code == "Wall" ? walls : beams);
+        continue;
+      }
+      // A wall face of an older build stored no axis offset: it reads as the default.
+      auto want = ReadStream("V1144", code, bytes);
+      auto have = ReadStream("V1144", code, got);
+      if (c.Older.count(code)) want["AxisOffset"] = "<null>";
+      EXPECT_EQ(have, want) << id;
+      ++faces;
+    }
+    EXPECT_GT(walls, 0);
+    EXPECT_GT(beams, 0);
+    EXPECT_GT(faces, 0);
+    project.reset();
+    EXPECT_EQ(ReadBytes(file), before);
+  }
 }
 
 }  // namespace

@@ -212,6 +212,34 @@ TEST_F(UpgradeStreams, FoundationBeamsTakeTopElevationsFromBottomOnesAndBeamHeig
   EXPECT_EQ(geo->GetAsString("EndPtTopElev"), "层底标高加梁高");
 }
 
+// The layouts the program ships: a foundation beam of an older build gains its top elevations.
+TEST_F(UpgradeStreams, ShippedCatalogueGivesFoundationBeamsTopElevations) {
+  MXTEdoLayouts::SetFolder(MXTCommonUtils::GetExePath() + "data/");
+  auto old = Up::LayoutRecord("VBefore1187", "FDBeam");
+  ASSERT_NE(old, nullptr);
+  ASSERT_NE(Up::LayoutRecord("V1144", "FDBeam"), nullptr);
+  auto model = HistoricModel();
+  AddElementRow(*model, 1, 47, 1, "JL1");
+  AddRow(*model->FindTable("Business", "FDBeam_GEO"),
+         {{"ElementID", 1}, {"SectionHeight", 500.0}, {"StartPtBottomElev", "-1.2"}});
+  old->SetValue("AxisOffset", 250.0);
+  old->SetValue("StartPtBottomElev", "-1.2");
+  old->SetValue("EndPtBottomElev", "基础底标高");
+  old->SetValue("SummaryType", 1);
+  auto edo = AddEDO(*model, 10, 1, 1);
+  Up::WritePropData(*edo, *old);
+  TMXTFDBeamPropStreamUpgrader_9069::Run(*model, SnapshotTable(*model, "FDBeam_GEO"));
+
+  auto converted = Up::LayoutRecord("V1144", "FDBeam");
+  Up::ReadPropData(*edo, *converted);
+  EXPECT_EQ(converted->GetAsString("StartPtTopElev"), "-0.7");
+  EXPECT_EQ(converted->GetAsString("EndPtTopElev"), "基础底标高加梁高");
+  EXPECT_DOUBLE_EQ(converted->GetAsFloat("AxisOffset"), 250.0);
+  EXPECT_EQ(converted->GetAsInteger("SummaryType"), 1);
+  EXPECT_EQ(model->FindTable("Business", "FDBeam_GEO")->Item(0)->GetAsString("StartPtTopElev"),
+            "-0.7");
+}
+
 TEST_F(UpgradeStreams, BlobsThatDoNotFitTheirLayoutAreRefused) {
   auto oldLayouts = RegisterLayouts("VBefore1187", {{"FDBeam", {{"StartPtBottomElev", kShort}}}});
   RegisterLayouts("V1144", {{"FDBeam", {{"StartPtTopElev", kShort}}}});

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "base/file_utils.h"
 #include "base/str_utils.h"
@@ -14,9 +16,12 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "platform/engine_loader.h"
 #include "platform/model_stream.h"
 #include "projects/bill_feature_stream.h"
+#include "projects/edo_prop_stream_upgrader.h"
 #include "projects/proj_increment_log.h"
+#include "projects/project_upgrader.h"
 #include "sample_container.h"
 
 namespace samplegen {
@@ -41,6 +46,117 @@ std::string OlderBytes(const std::string& bytes, bool withFlag) {
   base::TMemoryStream stream;
   zeb::TZEBTableStreamBuilder::WriteData(stream, *target);
   return stream.ToString();
+}
+
+// The property-stream layouts a build wrote, per element type code: the first entry whose
+// level the project's is at most (on its build line) names the layout of the shipped catalogue
+// the upgrade starts from; a later level writes the current layout (the catalogue's last
+// entry for the code, `Current`).
+struct TLayoutStep {
+  int AtMost;
+  int Line;  // 0 both build lines, 1 the first, 2 the second
+  const char* Layouts;
+};
+struct TTypeLayouts {
+  const char* Code;
+  const char* Current;
+  std::vector<TLayoutStep> Steps;
+};
+
+const std::vector<TTypeLayouts>& HistoricLayouts() {
+  static const std::vector<TTypeLayouts> layouts = {
+      {"WallFaceFinish", "V1144", {{9024, 1, "V699"}, {9031, 2, "VRBX"}, {9070, 0, "VBefore1192"}}},
+      {"Beam", "V1829", {{9091, 0, "V1254"}, {9126, 0, "V1562"}}},
+      {"Wall", "V1829", {{9107, 0, "V1360"}, {9126, 0, "V1562"}}},
+  };
+  return layouts;
+}
+
+// The layout databases of the shipped catalogue files beside the program, by name.
+std::shared_ptr<zeb::IZEBDatabase> ShippedLayouts(const std::string& name) {
+  static std::vector<std::shared_ptr<zeb::IZEBModel>> models;
+  if (models.empty()) {
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    for (const char* file :
+         {mxt::MXTEdoLayouts::kCatalogueFile1254, mxt::MXTEdoLayouts::kCatalogueFileCAD}) {
+      const std::string path = base::GetExePath() + "data/" + file;
+      if (!base::FileExists(path))
+        throw std::runtime_error("samplegen: no layout catalogue " + path);
+      auto model = engine->CreateModel(false);
+      engine->GetLoader()->Load(path, *model);
+      model->SetState(zeb::TZEBState::Ready);
+      models.push_back(model);
+    }
+  }
+  for (const auto& model : models)
+    if (auto db = model->DatabaseByName(name)) return db;
+  return nullptr;
+}
+
+std::shared_ptr<zeb::IZEBRecord> LayoutRecord(const std::string& layouts, const char* code) {
+  auto db = ShippedLayouts(layouts);
+  auto table = db ? db->TableByName(code) : nullptr;
+  if (!table) throw std::runtime_error("samplegen: no layout " + layouts + "." + code);
+  return table->NewRecord();
+}
+
+std::string TypeCodeOf(zeb::IZEBModel& model, const zeb::IZEBRecord& row) {
+  auto elements = model.FindTable("Business", "Element");
+  auto types = model.FindTable("Business", "ElementTypeDict");
+  if (!elements || !types || row.IsNull("ElementID")) return {};
+  auto element = elements->ByID(row.GetAsInteger("ElementID"));
+  auto type = element ? types->ByID(element->GetAsInteger("ElementTypeID")) : nullptr;
+  return type ? type->GetAsString("Code") : std::string();
+}
+
+// The value an older build stored in a field the current layout lacks: the element's own
+// property of that name (the wall face's material), else 0 for the summary type.
+void FillOlderOnlyField(zeb::IZEBModel& model, const std::string& code, const zeb::IZEBRecord& row,
+                        zeb::IZEBField& field) {
+  for (const char* suffix : {"_GEO", "_MXT"}) {
+    auto table = model.FindTable("Business", code + suffix);
+    if (!table || !table->HasField(field.Name())) continue;
+    if (auto own = table->Locate("ElementID", row.GetValue("ElementID"))) {
+      field.AssignFrom(*own->Field(field.Name()));
+      return;
+    }
+  }
+  if (field.Name() == "SummaryType") field.SetValue(base::Variant(0));
+}
+
+// Rewrites each drawn element's property stream from the current layout into the one a build
+// of the level wrote.
+void WriteOlderPropData(zeb::IZEBModel& model, int level, bool secondLine) {
+  auto rows = model.FindTable("Business", "ElementDrawObj");
+  if (!rows) return;
+  for (const auto& type : HistoricLayouts()) {
+    const char* layouts = nullptr;
+    for (const auto& step : type.Steps) {
+      if (level > step.AtMost) continue;
+      if (step.Line != 0 && (step.Line == 2) != secondLine) continue;
+      layouts = step.Layouts;
+      break;
+    }
+    if (!layouts) continue;
+    auto current = LayoutRecord(type.Current, type.Code);
+    auto older = LayoutRecord(layouts, type.Code);
+    for (int i = 0; i < rows->Count(); ++i) {
+      auto row = rows->Item(i);
+      if (row->IsNull("PropData") || TypeCodeOf(model, *row) != type.Code) continue;
+      mxt::TMXTEdoPropStreamUpgrader::ReadPropData(*row, *current);
+      for (int f = 0; f < older->FieldCount(); ++f) {
+        auto field = older->Field(f);
+        if (field->Kind() == zeb::TZEBFieldKind::fkPrimaryKey) continue;
+        if (auto same = current->Field(field->Name())) {
+          field->AssignFrom(*same);
+        } else {
+          field->SetNull();
+          FillOlderOnlyField(model, type.Code, *row, *field);
+        }
+      }
+      mxt::TMXTEdoPropStreamUpgrader::WritePropData(*row, *older);
+    }
+  }
 }
 
 }  // namespace
@@ -76,6 +192,7 @@ void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
   }
   const int number = level.Number();
   if (number < kCurrentLevel) ApplyOlderLibrary(model);
+  WriteOlderPropData(model, number, mxt::TMXTProjectUpgrader::IsSecondBuildLine(build));
   if (number > kLastOlderLayout) return;
   for (const char* name :
        {"OwnerBQ", "ElementBQWorkQtyItem", "NMElementBQWorkQtyItem", "ElementBQWorkItem"}) {
