@@ -30,6 +30,9 @@ struct TSampleElement {
   std::vector<TPoint> Points;  // point: insertion; line: start, end; face: outline
   double Angle = 0;            // point shapes, radians
   int ParentKey = 0;           // 0: top level
+  // The composite (balcony, stair ...) this element is a part of, written to CompositeEDOPID;
+  // 0: none. A part is stored under its composite: give it the same ParentKey.
+  int CompositeKey = 0;
   // 0: the element has its own definition; else another drawing of the element of that key
   // (only the drawn object is written; name, properties and work items are the element's).
   int DrawingOf = 0;

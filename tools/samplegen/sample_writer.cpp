@@ -614,7 +614,7 @@ bool OnOutline(const TOutline& o, const TSampleElement& wall) {
 // further drawing of an element written before.
 void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TSampleElement& e,
                   std::int32_t elementID, std::int32_t parentEDOID, std::int32_t edoID = -1,
-                  bool ownDefinition = true) {
+                  bool ownDefinition = true, std::int32_t compositeEDOID = 0) {
   const TTypeInfo* type = TypeOf(e.TypeID);
   if (!type) throw base::Exception("sample model: no type " + std::to_string(e.TypeID));
   if (ownDefinition) WriteDefinition(model, e, elementID, *type);
@@ -625,6 +625,7 @@ void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TS
                      {"GeoData", base::Variant::FromBytes(ShapeBytes(e))}},
                     edoID >= 0 ? edoID : elementID);
   if (parentEDOID) edo->SetValue("EDOPID", parentEDOID);
+  if (compositeEDOID) edo->SetValue("CompositeEDOPID", compositeEDOID);
   const base::Variant propData = PropDataOf(privateSchema, *type, e);
   if (!propData.IsNull() && !propData.IsEmpty()) edo->SetValue("PropData", propData);
 }
@@ -841,7 +842,8 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
     if (e.TypeID == 0 && !e.Mxt.count("InnerOuterFlag"))
       e.Mxt["InnerOuterFlag"] = OnOutline(outline, e) ? "1" : "0";
     WriteElement(*model, *privateSchema, e, idOfKey.at(e.DrawingOf ? e.DrawingOf : e.Key),
-                 e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf);
+                 e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf,
+                 e.CompositeKey ? idOfKey.at(e.CompositeKey) : 0);
   }
   WriteAxisGrids(*model, plan, next);
   WriteWorkItems(*model, plan, idOfKey);

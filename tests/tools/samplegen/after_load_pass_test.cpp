@@ -181,9 +181,13 @@ TEST_F(AfterLoadPass, CompositePartsMoveToTheirElementsFloor) {
     composite.Name = "阳台";
     composite.Kind = TShapeKind::Face;
     composite.Points = {{0, 0}, {3000, 0}, {3000, 1200}, {0, 1200}};
-    plan.Add(std::move(composite));
+    const int balconyKey = plan.Add(std::move(composite)).Key;
     Wall(plan, "阳台墙", {0, 1320}, {3000, 1320});
+    // The wall is a part of the balcony, stored as the program stores one: under the balcony
+    // and naming it as its composite.
     plan.Elements.back().FloorID = 2;
+    plan.Elements.back().ParentKey = balconyKey;
+    plan.Elements.back().CompositeKey = balconyKey;
     // The wall's drawn row stands on the first floor.
     Open(plan, [](zeb::IZEBModel& model) {
       auto elements = model.FindTable("Business", "Element");
@@ -198,11 +202,9 @@ TEST_F(AfterLoadPass, CompositePartsMoveToTheirElementsFloor) {
     auto walls = AllNamed("阳台墙");
     ASSERT_EQ(walls.size(), 1u);
     TMXTElementDrawObj& wall = *walls[0];
-    // The wall is a part of the balcony (an attached member, as a composite's walls are).
     auto* balcony = AllNamed("阳台").at(0);
-    wall.SetRefKind(erk::Attached);
-    wall.SetCompositeParent(balcony);
-    ASSERT_NE(wall.GetCompositeParent(), nullptr);
+    // Loading linked the part to its composite.
+    ASSERT_EQ(wall.GetCompositeParent(), balcony);
     const double bottom = wall.GetPropValues()->GetFloat("StartPtBottomElev");
     const double top = wall.GetPropValues()->GetFloat("StartPtTopElev");
     RunPass(version);
