@@ -19,7 +19,6 @@
 #include "engine/table.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
-#include "model/core/edo_reference_manager.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/wall_finish_elements.h"
 #include "projects/takeoff_project.h"
