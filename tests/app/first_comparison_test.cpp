@@ -198,6 +198,8 @@ std::map<std::string, bool> SheetRows(grids::TZEBRecordGrid* grid) {
 // A left click on a row of a result table, as the user chooses it.
 void ClickRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
   grid.SetTopRow(row);
+  // A narrow window may have scrolled the cell's column out of view.
+  if (col >= grid.FixedCols() && col < grid.LeftCol()) grid.SetLeftCol(col);
   QApplication::processEvents();
   // On a loaded machine the grid may not be laid out yet when the row is chosen.
   QRect cell;
