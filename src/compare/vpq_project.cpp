@@ -187,8 +187,7 @@ void LoadModelOf(const std::string& path, TVPQSource& source, const std::string&
 // diagnoses in the same order and the same failure; the two model files (most of the time)
 // load side by side. Containers, diagnoses and repairs stay on the calling thread (they use
 // the process's hooks).
-void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource& a,
-                 TVPQSource& b) {
+void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource& a, TVPQSource& b) {
   if (RunThreadCount() <= 1) {
     a = OpenSource(pathA);
     b = OpenSource(pathB);
