@@ -4,7 +4,8 @@
 // table, reasons, report rows and merges, as the run entry starts it (the floors' earlier
 // results dropped first). The run alone on an open project, and end to end from a fresh copy
 // of the comparison project: open it with both sides' takeoff containers, run, save. Beside
-// them, loading both sides' takeoff containers, the step every comparison starts with.
+// them, loading both sides' takeoff containers, the step every comparison starts with, and
+// saving a comparison that was run.
 //
 // Arguments: the sample (0 large, 1 huge) and the run's thread count (1: floor pairs one after
 // another). Counters: elements of each side, rows made, and the process's peak resident
@@ -125,6 +126,25 @@ BENCHMARK(BM_ComparisonEndToEnd)
     ->Args({kHuge, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Saving a comparison that was run: the pool written into the comparison's store, then the
+// comparison file packed; every iteration saves the same run again.
+void BM_SaveComparison(benchmark::State& state) {
+  auto& sample = Sample(static_cast<int>(state.range(0)), true);
+  std::string message;
+  vpq::VPQCommon::PrepareRecompute(*sample.Project, sample.Captions);
+  if (!vpq::VPQCollectCalc::RunCollectCalc(*sample.Project, nullptr, true, sample.Captions,
+                                           message))
+    state.SkipWithError(message.c_str());
+  for (auto _ : state) sample.Project->Save();
+  Counters(state, *sample.Project);
+}
+BENCHMARK(BM_SaveComparison)
+    ->ArgNames({"huge"})
+    ->Arg(kLarge)
+    ->Arg(kHuge)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_OpenBothSides(benchmark::State& state) {
   auto& sample = Sample(static_cast<int>(state.range(0)), false);

@@ -28,6 +28,10 @@ namespace {
 // The directory record of an archive without entries: "PK\5\6" and 18 zero bytes.
 constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 constexpr std::size_t kReadChunk = 64 * 1024;
+// ExtractAll unpacks entries side by side on up to this many threads when together they
+// unpack to at least kSideBySideExtract bytes.
+constexpr unsigned kMaxExtractThreads = 8;
+constexpr std::uint64_t kSideBySideExtract = std::uint64_t{16} << 20;
 
 std::string LibzipText(int code) {
   zip_error_t error;
@@ -429,7 +433,7 @@ void TZipFile::CheckEntryName(const TZipEntry& entry) const {
 }
 
 template <typename TSink>
-void TZipFile::ReadContent(const TZipEntry& entry, TSink&& sink) {
+void TZipFile::ReadContent(zip* archive, const TZipEntry& entry, TSink&& sink) {
   switch (entry.FOrigin) {
     case TZipEntry::EOrigin::Folder:
       return;
@@ -449,8 +453,8 @@ void TZipFile::ReadContent(const TZipEntry& entry, TSink&& sink) {
     return EZipError("Cannot read the zip entry " + Describe(entry) + ": " + text,
                      EZipFault::Damaged, entry.FName);
   };
-  zip_file_t* file = zip_fopen_index(FArchive, entry.FIndex, 0);
-  if (file == nullptr) throw damaged(zip_strerror(FArchive));
+  zip_file_t* file = zip_fopen_index(archive, entry.FIndex, 0);
+  if (file == nullptr) throw damaged(zip_strerror(archive));
   std::string buffer(kReadChunk, '\0');
   std::uint64_t total = 0;
   // The first bytes go to the entry check before anything more is unpacked.
@@ -541,13 +545,14 @@ std::string TZipFile::ReadEntry(std::string_view name) {
   std::string content;
   // The stored size may lie; it only sizes the first allocation.
   content.reserve(std::min<std::uint64_t>(entry.FSize, 64u << 20));
-  ReadContent(entry, [&](std::string_view chunk) { content.append(chunk); });
+  ReadContent(FArchive, entry, [&](std::string_view chunk) { content.append(chunk); });
   if (entry.FOrigin == TZipEntry::EOrigin::Archive) FUnpacked += content.size();
   return content;
 }
 
 void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& folder,
-                            std::vector<std::string>* created) {
+                            std::vector<std::string>* created, zip* archive,
+                            std::uint64_t* unpacked) {
   const std::vector<std::string> parts = SafeEntryPath(entry.FName);
   const bool isFolder = entry.IsFolder();
   const std::size_t folderParts = isFolder ? parts.size() : parts.size() - 1;
@@ -586,7 +591,7 @@ void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& fol
   }
   std::uint64_t written = 0;
   try {
-    ReadContent(entry, [&](std::string_view chunk) {
+    ReadContent(archive ? archive : FArchive, entry, [&](std::string_view chunk) {
       written += chunk.size();
       while (!chunk.empty()) {
         const ssize_t n = ::write(out.Get(), chunk.data(), chunk.size());
@@ -613,8 +618,69 @@ void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& fol
     ::unlinkat(dir.Get(), tempName.c_str(), 0);
     throw;
   }
-  if (entry.FOrigin == TZipEntry::EOrigin::Archive) FUnpacked += written;
+  if (entry.FOrigin == TZipEntry::EOrigin::Archive) (unpacked ? *unpacked : FUnpacked) += written;
   if (created != nullptr && !existed) created->push_back(relative + finalName);
+}
+
+bool TZipFile::ExtractSideBySide(const std::vector<TZipEntry*>& chosen, int rootFd,
+                                 const std::string& folder, std::vector<std::string>& created) {
+  // Worth it for a few large entries; only plain files at the top, so no two entries make
+  // or share a folder and the paths made need no order among entries.
+  std::uint64_t total = 0;
+  for (const TZipEntry* entry : chosen) {
+    if (entry->FOrigin != TZipEntry::EOrigin::Archive || entry->IsFolder() ||
+        SafeEntryPath(entry->FName).size() != 1)
+      return false;
+    total += entry->FSize;
+  }
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+      chosen.size(), std::clamp(std::thread::hardware_concurrency(), 1u, kMaxExtractThreads)));
+  if (threads < 2 || total < kSideBySideExtract) return false;
+
+  const std::size_t count = chosen.size();
+  std::vector<std::vector<std::string>> made(count);
+  std::vector<std::uint64_t> written(count, 0);
+  std::vector<std::exception_ptr> failures(count);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  // Takes entries in order until none is left or one failed (as one after the other, no
+  // entry is begun after a refusal); archive nil: the object's own handle.
+  const auto work = [&](zip* archive) {
+    for (std::size_t i; !failed && (i = next++) < count;) {
+      try {
+        ExtractEntry(*chosen[i], rootFd, folder, &made[i], archive, &written[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  // A helper whose own handle does not open leaves its share to the others.
+  const auto helper = [&] {
+    int code = 0;
+    zip* archive = zip_open(FFileName.c_str(), ZIP_RDONLY, &code);
+    if (archive == nullptr) return;
+    if (!FPassword.empty()) zip_set_default_password(archive, FPassword.c_str());
+    if (zip_get_num_entries(archive, 0) == zip_get_num_entries(FArchive, 0)) work(archive);
+    zip_discard(archive);
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(helper);
+  } catch (...) {
+    // No more threads to be had: those started and this one do the work.
+  }
+  work(nullptr);
+  for (auto& thread : pool) thread.join();
+  // What each entry made, in entry order, as one after the other would have listed it; the
+  // first failure in entry order is the one raised.
+  for (std::size_t i = 0; i < count; ++i) {
+    created.insert(created.end(), made[i].begin(), made[i].end());
+    FUnpacked += written[i];
+  }
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  return true;
 }
 
 void TZipFile::ExtractAll(const std::string& folder, const TEntryFilter& wanted) {
@@ -635,7 +701,8 @@ void TZipFile::ExtractAll(const std::string& folder, const TEntryFilter& wanted)
   CheckFreeSpace(folder, coming);
   std::vector<std::string> created;
   try {
-    for (TZipEntry* entry : chosen) ExtractEntry(*entry, root.Get(), folder, &created);
+    if (!ExtractSideBySide(chosen, root.Get(), folder, created))
+      for (TZipEntry* entry : chosen) ExtractEntry(*entry, root.Get(), folder, &created);
   } catch (...) {
     // Files before folders: the list holds each folder before what was made inside it.
     for (auto it = created.rbegin(); it != created.rend(); ++it) {

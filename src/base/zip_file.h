@@ -189,12 +189,19 @@ class TZipFile {
   void CheckEntrySize(const TZipEntry& entry, std::uint64_t alsoComing) const;
   // Raises when folder's file system has less than needed bytes free.
   void CheckFreeSpace(const std::string& folder, std::uint64_t needed) const;
-  // Writes the entry; created receives the paths this made (folders and the file).
+  // Writes the entry; created receives the paths this made (folders and the file). Reads
+  // through archive (nil: the object's own) and adds the bytes written to unpacked (nil:
+  // the object's count).
   void ExtractEntry(TZipEntry& entry, int rootFd, const std::string& folder,
-                    std::vector<std::string>* created = nullptr);
-  // Calls sink with the content of the entry, chunk by chunk.
+                    std::vector<std::string>* created = nullptr, zip* archive = nullptr,
+                    std::uint64_t* unpacked = nullptr);
+  // ExtractAll's writing of the chosen top-level files on several threads, each reading
+  // through an archive handle of its own; false (nothing done) when it does not apply.
+  bool ExtractSideBySide(const std::vector<TZipEntry*>& chosen, int rootFd,
+                         const std::string& folder, std::vector<std::string>& created);
+  // Calls sink with the content of the entry, chunk by chunk, read through archive.
   template <typename TSink>
-  void ReadContent(const TZipEntry& entry, TSink&& sink);
+  void ReadContent(zip* archive, const TZipEntry& entry, TSink&& sink);
   std::string Describe(const TZipEntry& entry) const;
 
   std::string FPassword;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 
@@ -129,30 +130,107 @@ TDiagnosis Diagnose(const std::string& path) {
   return answer;
 }
 
-// Opens a takeoff container read-only and loads its model. A container or model that does not
-// read is diagnosed for the user first, as the takeoff open does; a model whose broken
-// reference the user let repair goes on as repaired (its working copy takes the repaired
-// model, the file stays as it was); every other failure refuses the open with its message.
-TVPQSource OpenSource(const std::string& path) {
-  TVPQSource source;
+// Opens a takeoff container read-only; one that does not read is diagnosed for the user first,
+// as the takeoff open does, and refused with its message.
+std::unique_ptr<orva::TORVAProjectFileMgr> OpenContainer(const std::string& path) {
   try {
-    source.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
-    source.FileMgr->Open();
+    auto fileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
+    fileMgr->Open();
+    return fileMgr;
   } catch (...) {
     Diagnose(path);
     throw;
   }
+}
+
+// After a container's model failed to load (`failure`): the model the user let the diagnosis
+// repair goes on as repaired (the working copy takes it, the file stays as it was); else the
+// failure is raised again.
+void LoadRepairedModel(const std::string& path, TVPQSource& source, std::exception_ptr failure) {
+  const TDiagnosis diagnosis = Diagnose(path);
+  if (diagnosis.RepairedModelFile.empty()) std::rethrow_exception(failure);
+  const std::string member = ProjDataFileOf(*source.FileMgr);
+  std::filesystem::copy_file(diagnosis.RepairedModelFile, member,
+                             std::filesystem::copy_options::overwrite_existing);
+  source.Model = LoadModelFile(member);
+}
+
+// A container opened (above) whose model is loaded; a model that does not read is diagnosed
+// and repaired or refused (above).
+TVPQSource OpenSource(const std::string& path) {
+  TVPQSource source;
+  source.FileMgr = OpenContainer(path);
   try {
     source.Model = LoadProjData(*source.FileMgr);
   } catch (...) {
-    const TDiagnosis diagnosis = Diagnose(path);
-    if (diagnosis.RepairedModelFile.empty()) throw;
-    const std::string member = ProjDataFileOf(*source.FileMgr);
-    std::filesystem::copy_file(diagnosis.RepairedModelFile, member,
-                               std::filesystem::copy_options::overwrite_existing);
-    source.Model = LoadModelFile(member);
+    LoadRepairedModel(path, source, std::current_exception());
   }
   return source;
+}
+
+// A side's model loaded from its member file `file` (or the member's failure `failed`), repaired or
+// refused as OpenSource does.
+void LoadModelOf(const std::string& path, TVPQSource& source, const std::string& file,
+                 std::exception_ptr failed) {
+  if (!failed) {
+    try {
+      source.Model = LoadModelFile(file);
+      return;
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }
+  LoadRepairedModel(path, source, failed);
+}
+
+// Both sides opened as OpenSource opens them, A then B, with the same answer, the same
+// diagnoses in the same order and the same failure; the two model files (most of the time)
+// load side by side. Containers, diagnoses and repairs stay on the calling thread (they use
+// the process's hooks).
+void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource& a, TVPQSource& b) {
+  if (RunThreadCount() <= 1) {
+    a = OpenSource(pathA);
+    b = OpenSource(pathB);
+    return;
+  }
+  a.FileMgr = OpenContainer(pathA);
+  std::string fileA;
+  std::exception_ptr failedA;
+  try {
+    fileA = ProjDataFileOf(*a.FileMgr);
+  } catch (...) {
+    failedA = std::current_exception();
+  }
+  // B's container is diagnosed and refused only after A's model loaded (or was repaired).
+  try {
+    b.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(pathB, true, true, "", nullptr);
+    b.FileMgr->Open();
+  } catch (...) {
+    const std::exception_ptr refused = std::current_exception();
+    LoadModelOf(pathA, a, fileA, failedA);
+    Diagnose(pathB);
+    std::rethrow_exception(refused);
+  }
+  std::string fileB;
+  std::exception_ptr failedB;
+  try {
+    fileB = ProjDataFileOf(*b.FileMgr);
+  } catch (...) {
+    failedB = std::current_exception();
+  }
+  // Each task keeps its own failure: a failed model goes through its diagnosis in side order.
+  ForEachTask(2, [&](std::size_t i) {
+    TVPQSource& side = i == 0 ? a : b;
+    std::exception_ptr& failed = i == 0 ? failedA : failedB;
+    if (failed) return;
+    try {
+      side.Model = LoadModelFile(i == 0 ? fileA : fileB);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  if (failedA) LoadRepairedModel(pathA, a, failedA);
+  if (failedB) LoadRepairedModel(pathB, b, failedB);
 }
 
 std::string ResultsMessage(bool hasA, bool hasB) {
@@ -379,8 +457,8 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
   if (!base::SameText(base::ExtractFileExt(pathA), kTakeoffExt) ||
       !base::SameText(base::ExtractFileExt(pathB), kTakeoffExt))
     throw base::Exception(base::Format(kMsgNotMXT9, {kTakeoffExt}));
-  TVPQSource openedA = OpenSource(pathA);
-  TVPQSource openedB = OpenSource(pathB);
+  TVPQSource openedA, openedB;
+  OpenSources(pathA, pathB, openedA, openedB);
   const std::string results = ResultsMessage(mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr),
                                              mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr));
   const std::string version =

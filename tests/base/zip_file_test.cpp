@@ -560,3 +560,60 @@ TEST(ZipFile, ReadsGbkNamesOfWindowsArchives) {
 
 }  // namespace
 }  // namespace base
+
+namespace base {
+namespace {
+
+// Archives of several large entries unpack on threads, each with its own handle: every entry
+// comes back whole, with or without a password; a damaged one is refused by its name (the
+// first in entry order when two are) and the refused extraction leaves nothing behind.
+TEST(ZipFile, LargeArchivesExtractSideBySideAsOneAfterTheOther) {
+  constexpr std::size_t kMiB = 1 << 20;
+  std::vector<std::pair<std::string, std::string>> members;
+  for (int i = 0; i < 5; ++i) {
+    std::string bytes = RandomBytes(5 * kMiB + static_cast<std::size_t>(i));
+    // RandomBytes repeats its seed: each part's bytes are turned differently.
+    for (char& c : bytes) c = static_cast<char>(c ^ (i * 29));
+    members.emplace_back("part_" + std::to_string(i) + ".bin", std::move(bytes));
+  }
+  members.emplace_back("small.txt", "beside the large ones");
+  for (const std::string password : {"", "pW#9"}) {
+    SCOPED_TRACE("password '" + password + "'");
+    TTestTempFolder temp;
+    {
+      TZipFile zip(password);
+      for (const auto& [name, bytes] : members) zip.AddBuffer(name, bytes);
+      zip.SaveAs(temp / "Big.MXT9");
+    }
+    TZipFile zip(password);
+    zip.Open(temp / "Big.MXT9");
+    zip.ExtractAll(temp / "out/");
+    EXPECT_EQ(CountFiles(temp / "out"), members.size());
+    for (const auto& [name, bytes] : members)
+      EXPECT_TRUE(TTestTempFolder::Read(temp / ("out/" + name)) == bytes) << name;
+    if (!password.empty()) continue;
+
+    // Random bytes are stored as they are: a byte flipped in the middle of parts 1 and 3.
+    std::string archive = TTestTempFolder::Read(temp / "Big.MXT9");
+    for (int part : {3, 1}) {
+      const std::string& bytes = members[static_cast<std::size_t>(part)].second;
+      const std::size_t at = archive.find(bytes.substr(bytes.size() / 2, 64));
+      ASSERT_NE(at, std::string::npos) << part;
+      archive[at] = static_cast<char>(archive[at] ^ 0xFF);
+      temp.Write("Damaged.MXT9", archive);
+      TZipFile damaged;
+      damaged.Open(temp / "Damaged.MXT9");
+      try {
+        damaged.ExtractAll(temp / "refused/");
+        FAIL() << "a damaged entry was extracted";
+      } catch (const EZipError& e) {
+        const std::string named = "part_" + std::to_string(part) + ".bin";
+        EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(CountFiles(temp / "refused"), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace base

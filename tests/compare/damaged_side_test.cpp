@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -157,6 +158,46 @@ TEST_F(DamagedSide, ADanglingSideIsRepairedWithConsentAndTheComparisonOpens) {
   }
   EXPECT_EQ(Dialogs->Texts().size(), 1u);
   EXPECT_EQ(mxt::test::ReadBytes(output / "B.MXT9"), bytes);
+}
+
+}  // namespace
+}  // namespace vpq
+
+namespace vpq {
+namespace {
+
+// Side A holding the dangling reference and side B no archive at all: the open deals with A
+// first, as it takes the sides one after the other (their models load side by side).
+// Declined, A's failure is the refusal and B is never diagnosed; agreed, A opens repaired and
+// B's container is the refusal.
+TEST_F(DamagedSide, SideAIsDealtWithBeforeSideBsContainer) {
+  mxt::MXTElementModelStartup::TScope elementModel;
+  mxt::MXTParamModelStartup::TScope paramModel;
+  mxt::InstallDetectHooks();
+  const fs::path output = Generate("dangling");
+  fs::copy_file(output / "B.MXT9", output / "A.MXT9", fs::copy_options::overwrite_existing);
+  {
+    std::ofstream broken(output / "B.MXT9", std::ios::binary | std::ios::trunc);
+    broken << "not an archive";
+  }
+
+  Dialogs->QueueAnswer(base::kMrNo);
+  std::string message;
+  EXPECT_EQ(RefusalReport(output, message), "");
+  EXPECT_NE(message.find("[987654]在其主表中不存在"), std::string::npos) << message;
+  ASSERT_EQ(Dialogs->Texts().size(), 1u);
+  EXPECT_NE(Dialogs->Texts()[0].find("修复请点\"是\"，不修复请点\"否\""), std::string::npos)
+      << Dialogs->Texts()[0];
+
+  Dialogs->ClearRecords();
+  Dialogs->QueueAnswer(base::kMrYes);
+  message.clear();
+  EXPECT_EQ(RefusalReport(output, message), "");
+  EXPECT_EQ(message.find("987654"), std::string::npos) << message;
+  EXPECT_NE(message.find((output / "B.MXT9").string()), std::string::npos) << message;
+  ASSERT_GE(Dialogs->Texts().size(), 1u);
+  EXPECT_NE(Dialogs->Texts()[0].find("修复请点\"是\"，不修复请点\"否\""), std::string::npos)
+      << Dialogs->Texts()[0];
 }
 
 }  // namespace

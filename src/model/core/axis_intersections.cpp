@@ -13,6 +13,8 @@ using geom::THVNVector2d;
 
 namespace {
 constexpr double kTol = geom::kTolerance;
+// A sum of squares this much above another is above it whatever the rounding of either.
+constexpr double kFarAbove = 1 + 1e-9;
 }  // namespace
 
 // ---- quadtree ----
@@ -92,7 +94,9 @@ const TMXTAxisInt* TMXTAxisIntsTree::FindNearest(const THVNVector2d& p) const {
     pending.pop_back();
     const double dx = std::fabs(p.X - n->Point.X);
     const double dy = std::fabs(p.Y - n->Point.Y);
-    if (!(dx > best) && !(dy > best)) {
+    // The exact distance only where it can win: a plain sum of squares above best² by far
+    // more than its rounding error is a distance above best, which changes nothing.
+    if (!(dx > best) && !(dy > best) && !(dx * dx + dy * dy > best * best * kFarAbove)) {
       const double d = p.DistanceTo(n->Point);
       if (d < best) {
         best = d;
