@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <utility>
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
@@ -12,7 +11,6 @@
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
 #include "compare/lump_sum.h"
-#include "compare/parallel_floors.h"
 #include "compare/reason_analyzers.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
@@ -488,42 +486,9 @@ void TVPQCompareDataPool::AddEDOReportGroup(bool isBill, TVPQEDOCompareQtyRecord
 }
 
 void TVPQCompareDataPool::MoveEDOReportGroup(bool isBill, std::span<TVPQEDOCompareQtyRecord> rows) {
-  if (FDeferGroups) {
-    if (FWaitingCount == FWaitingGroups.size()) FWaitingGroups.emplace_back();
-    TWaitingGroup& waiting = FWaitingGroups[FWaitingCount++];
-    waiting.IsBill = isBill;
-    waiting.Rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    return;
-  }
   auto group = std::make_unique<results::TVPQEDOCompareReportQtys>();
   group->TakeRows(rows);
   ReportGroups(isBill).push_back(std::move(group));
-}
-
-void TVPQCompareDataPool::DeferEDOReportGroups() {
-  FlushEDOReportGroups();
-  FDeferGroups = true;
-}
-
-void TVPQCompareDataPool::FlushEDOReportGroups() {
-  const std::size_t count = std::exchange(FWaitingCount, 0);
-  if (count == 0) return;
-  constexpr std::size_t kGroupsPerTask = 64;
-  std::vector<std::unique_ptr<results::TVPQEDOCompareReportQtys>> made(count);
-  ForEachTask((count + kGroupsPerTask - 1) / kGroupsPerTask, [&](std::size_t task) {
-    const std::size_t end = std::min(count, (task + 1) * kGroupsPerTask);
-    for (std::size_t i = task * kGroupsPerTask; i < end; ++i) {
-      made[i] = std::make_unique<results::TVPQEDOCompareReportQtys>();
-      made[i]->TakeRows(FWaitingGroups[i].Rows);
-    }
-  });
-  for (std::size_t i = 0; i < count; ++i)
-    ReportGroups(FWaitingGroups[i].IsBill).push_back(std::move(made[i]));
-}
-
-void TVPQCompareDataPool::EndDeferredEDOReportGroups() {
-  FDeferGroups = false;
-  FlushEDOReportGroups();
 }
 
 std::int32_t TVPQCompareDataPool::NextGroupID() {

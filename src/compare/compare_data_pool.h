@@ -106,14 +106,6 @@ class TVPQCompareDataPool {
   void AddEDOReportGroup(bool isBill, TVPQEDOCompareQtyRecordDynArray rows);
   // The same, moving the rows' contents over; their array stays the caller's.
   void MoveEDOReportGroup(bool isBill, std::span<TVPQEDOCompareQtyRecord> rows);
-  // Between these two, MoveEDOReportGroup keeps each group's rows in a list of its own, and
-  // FlushEDOReportGroups makes the groups of that list on the run's threads and appends them
-  // to ReportGroups in the order they came, as MoveEDOReportGroup alone would have. Making a
-  // group is mostly first touches of fresh heap for its records, paid on one thread otherwise;
-  // nothing reads ReportGroups while groups wait. Ending the deferral flushes what waits.
-  void DeferEDOReportGroups();
-  void FlushEDOReportGroups();
-  void EndDeferredEDOReportGroups();
 
   std::int32_t NextGroupID();
   void SaveCounters();
@@ -184,15 +176,6 @@ class TVPQCompareDataPool {
   std::shared_ptr<TVPQCompareFloorItem> FCachedFloor;
   std::vector<std::unique_ptr<results::TVPQEDOCompareReportQtys>> FBillReportGroups,
       FNormReportGroups;
-  // Groups waiting while deferred: the first FWaitingCount entries; the list keeps its room
-  // (and its records' room) from one flush to the next.
-  struct TWaitingGroup {
-    bool IsBill = false;
-    std::vector<TVPQEDOCompareQtyRecord> Rows;
-  };
-  bool FDeferGroups = false;
-  std::vector<TWaitingGroup> FWaitingGroups;
-  std::size_t FWaitingCount = 0;
   std::unique_ptr<results::TVPQEntReportQtyGridProvider> FBillProvider, FNormProvider;
   std::unique_ptr<TVPQReportQtyMerger> FQtyMerger;
   std::unique_ptr<results::TVPQEntReportQtyGridSumDataProvider> FBillSumProvider, FNormSumProvider;

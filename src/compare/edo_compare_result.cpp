@@ -286,8 +286,6 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
   }
   if (progress) progress->Start(results.Count());
   TVPQEDOAnalyzer& analyzer = pool.GetEDOAnalyzer();
-  // The stretch's drawn-element groups are made side by side once it is evaluated.
-  pool.DeferEDOReportGroups();
   try {
     for (int begin = 0; begin < results.Count(); begin += kReadAheadResults) {
       const int end = std::min(results.Count(), begin + kReadAheadResults);
@@ -307,18 +305,11 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
         results.GetItem(i)->Evaluate();
         if (progress) progress->SetPosition(i);
       }
-      pool.FlushEDOReportGroups();
     }
   } catch (...) {
-    // The groups of the pairs evaluated before the failure are in place, as without deferring.
-    try {
-      pool.EndDeferredEDOReportGroups();
-    } catch (...) {
-    }
     analyzer.DropReadAhead();
     throw;
   }
-  pool.EndDeferredEDOReportGroups();
   analyzer.DropReadAhead();
 }
 
