@@ -13,11 +13,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/parallel_floors.h"
+#include "compare/report_data_pool.h"
 #include "compare/run_entry.h"
+#include "compare/vpq_project.h"
+#include "framework/sys_model_manager.h"
 #include "large_comparison.h"
 
 namespace {
@@ -149,3 +155,32 @@ BENCHMARK(BM_OpenBothSides)
     ->Iterations(1);
 
 }  // namespace
+
+
+// The element quantities of one takeoff project as report collection gathers them (bills, the
+// audited side): read from its quantity store, named, put on the floors of their elements and
+// spread over the report floors. On the opened large sample, and on the huge one.
+void BM_CollectEntQty(benchmark::State& state) {
+  auto& sample = Sample(static_cast<int>(state.range(0)), true);
+  auto& project = *sample.Project;
+  auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+  vpq::TORVAPQRVFloorRelationInfoManager floors(project);
+  floors.SelectFloors(sample.Captions);
+  std::size_t count = 0;
+  for (auto _ : state) {
+    vpq::TMXTEntOriginalReportQtyRecordDynArrayWrapper records;
+    vpq::CollectEntQty(project.GetQtyManagerA(), *project.GetProjectA()->GetModel(), *sysInfo,
+                       true, 2, floors, records);
+    count = static_cast<std::size_t>(records.GetCount());
+    state.PauseTiming();
+    { auto gone = std::move(records.Array()); }
+    state.ResumeTiming();
+  }
+  state.counters["records"] = static_cast<double>(count);
+}
+BENCHMARK(BM_CollectEntQty)
+    ->ArgNames({"huge"})
+    ->Arg(kLarge)
+    ->Arg(kHuge)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

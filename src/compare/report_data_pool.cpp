@@ -51,30 +51,40 @@ const TORVAPQRVFloorRelationList* ReportFloorsOf(const TORVAPQRVFloorRelationInf
 
 // Each collected record copied once per selected report floor of its floor, as that report
 // floor's share and with its index as floor id (two report floors of one floor stay apart in
-// the index).
+// the index). The records are taken: the last copy of each is the record itself.
 template <class TRecord, class TWrapper, class TQty>
-void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
+void SpreadOverFloors(std::vector<TRecord>& collected, std::int32_t side,
                       const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records,
                       TQty qty) {
   const TORVAPQRVFloorRelationList* relations = nullptr;
+  // The last selected report floor of the floor takes the record itself, the others a copy.
+  const TORVAPQRVFloorRelationInfo* last = nullptr;
   // Most floors go to one report floor: about one record each.
   records.Reserve(records.GetCount() + static_cast<std::int32_t>(collected.size()));
   for (std::size_t i = 0; i < collected.size(); ++i) {
-    if (i == 0 || collected[i].FloorID != collected[i - 1].FloorID)
+    if (i == 0 || collected[i].FloorID != collected[i - 1].FloorID) {
       relations = ReportFloorsOf(floors, collected[i].FloorID, side);
+      last = nullptr;
+      if (relations)
+        for (const auto& relation : *relations)
+          if (relation.VFloor && relation.VFloor->Selected) last = &relation;
+    }
     if (!relations) continue;
+    const std::int32_t floorID = collected[i].FloorID;
     for (const auto& relation : *relations) {
       if (!relation.VFloor || !relation.VFloor->Selected) continue;
-      TRecord copy = collected[i];
+      TRecord copy = &relation == last ? std::move(collected[i]) : TRecord(collected[i]);
       copy.FloorID = relation.VFloor->Index;
       qty(copy) *= relation.Ratio;
       records.Add(std::move(copy));
     }
+    // The next record compares its floor with this one's.
+    collected[i].FloorID = floorID;
   }
 }
 
 template <class TRecord, class TWrapper>
-void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
+void SpreadOverFloors(std::vector<TRecord>& collected, std::int32_t side,
                       const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records) {
   SpreadOverFloors(collected, side, floors, records,
                    [](TRecord& record) -> double& { return record.Quantity; });
@@ -441,17 +451,33 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
   auto elements = model.FindTable("Business", "Element");
   if (!elements) return;
   const std::uint8_t kind = isBill ? 0 : 1;
-  std::vector<TVPQEntTypeOriginalReportQtyRecord> collected;
-  collected.reserve(static_cast<std::size_t>(std::count_if(
+  // The records go by floor, in store order within a floor. The order is found on (floor,
+  // store index) pairs first, so that each record is made once in its place rather than made
+  // in store order and then moved about by a stable sort through a buffer as large again.
+  struct TPlace {
+    std::int32_t FloorID;
+    std::size_t Index;
+  };
+  std::vector<TPlace> places;
+  places.reserve(static_cast<std::size_t>(std::count_if(
       quantities.begin(), quantities.end(), [&](const auto& q) { return q.Kind == kind; })));
-  for (const auto& quantity : quantities) {
-    if (quantity.Kind != kind) continue;
+  for (std::size_t i = 0; i < quantities.size(); ++i) {
+    if (quantities[i].Kind != kind) continue;
     // The floor is the element's; a quantity of an element the model lost has none.
-    auto element = elements->ByID(quantity.Id);
+    auto element = elements->ByID(quantities[i].Id);
     if (!element) continue;
+    places.push_back({element->GetAsInteger("FloorID"), i});
+  }
+  std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) {
+    return a.FloorID != b.FloorID ? a.FloorID < b.FloorID : a.Index < b.Index;
+  });
+  std::vector<TVPQEntTypeOriginalReportQtyRecord> collected;
+  collected.reserve(places.size());
+  for (const TPlace& place : places) {
+    const auto& quantity = quantities[place.Index];
     TVPQEntTypeOriginalReportQtyRecord record;
     record.IsBill = isBill;
-    record.FloorID = element->GetAsInteger("FloorID");
+    record.FloorID = place.FloorID;
     record.ElementTypeID = quantity.ElementTypeId;
     record.ElementTypeName = typeName(quantity.ElementTypeId);
     record.QtyKey = record.QtyKey2 = quantity.Code;
@@ -461,8 +487,6 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
     (side == kSideA ? record.AuditQty : record.SubmittedQty) = quantity.Quantity;
     collected.push_back(std::move(record));
   }
-  std::stable_sort(collected.begin(), collected.end(),
-                   [](const auto& a, const auto& b) { return a.FloorID < b.FloorID; });
   SpreadOverFloors(collected, side, floors, records,
                    [side](TVPQEntTypeOriginalReportQtyRecord& record) -> double& {
                      return side == kSideA ? record.AuditQty : record.SubmittedQty;
