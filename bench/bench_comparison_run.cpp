@@ -154,9 +154,6 @@ BENCHMARK(BM_OpenBothSides)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-}  // namespace
-
-
 // The element quantities of one takeoff project as report collection gathers them (bills, the
 // audited side): read from its quantity store, named, put on the floors of their elements and
 // spread over the report floors. On the opened large sample, and on the huge one.
@@ -169,8 +166,8 @@ void BM_CollectEntQty(benchmark::State& state) {
   std::size_t count = 0;
   for (auto _ : state) {
     vpq::TMXTEntOriginalReportQtyRecordDynArrayWrapper records;
-    vpq::CollectEntQty(project.GetQtyManagerA(), *project.GetProjectA()->GetModel(), *sysInfo,
-                       true, 2, floors, records);
+    vpq::CollectEntQty(project.GetQtyManagerA(), *project.GetProjectA()->GetModel(), *sysInfo, true,
+                       2, floors, records);
     count = static_cast<std::size_t>(records.GetCount());
     state.PauseTiming();
     { auto gone = std::move(records.Array()); }
@@ -184,3 +181,5 @@ BENCHMARK(BM_CollectEntQty)
     ->Arg(kHuge)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+}  // namespace
