@@ -211,10 +211,6 @@ class TOrderedHash {
     return true;
   }
 
-  // Empties the hash but keeps its slot table, so that a hash filled again and again (one per
-  // compared pair, say) does not ask the heap for a fresh table every time.
-  void Reset() noexcept { DeleteNodes(); }
-
   void Clear() noexcept {
     DeleteNodes();
     FSlots.clear();

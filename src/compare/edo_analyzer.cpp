@@ -321,12 +321,9 @@ std::unique_ptr<TVPQEDOCompareQtyRecordDynArrayWrapper> TVPQEDOAnalyzer::BuildQt
 
 std::span<TVPQEDOCompareQtyRecord> TVPQEDOAnalyzer::BuildQtyCompareRows(
     bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB) {
-  if (!FQtyRows)
-    FQtyRows = std::make_unique<TVPQEDOCompareQtyRecordDynArrayWrapper>();
-  else
-    FQtyRows->Restart();
-  FillQtyCompare(isBill, groupA, groupB, *FQtyRows);
-  return std::span(FQtyRows->Array()).first(static_cast<std::size_t>(FQtyRows->GetCount()));
+  TVPQEDOCompareQtyRecordDynArrayWrapper rows(FQtyRows);
+  FillQtyCompare(isBill, groupA, groupB, rows);
+  return std::span(FQtyRows).first(static_cast<std::size_t>(rows.GetCount()));
 }
 
 void TVPQEDOAnalyzer::FillQtyCompare(bool isBill, const TVPQAdapterList& groupA,

@@ -172,9 +172,8 @@ class TVPQEDOAnalyzer {
 
   // Records merged into each row of the build under way.
   std::unordered_map<const void*, std::int32_t> FMerges;
-  // The rows of BuildQtyCompareRows; the array and its key hash keep their room from pair to
-  // pair (a fresh hash table per pair cost more than the rows themselves).
-  std::unique_ptr<TVPQEDOCompareQtyRecordDynArrayWrapper> FQtyRows;
+  // The rows of BuildQtyCompareRows.
+  std::vector<TVPQEDOCompareQtyRecord> FQtyRows;
   struct TReadAheadRecords;
   std::unique_ptr<TReadAheadRecords> FAhead;
   std::unique_ptr<TVPQTakeoffQtySource> FOwnA, FOwnB;

@@ -76,14 +76,6 @@ class TVPQRecordDynArrayWrapper {
   std::vector<TRecord>& Array() noexcept { return *FArray; }
   bool OwnsArray() const noexcept { return FArray == &FOwnArray; }
 
-  // Empties the array for a fresh fill as the constructor leaves it, keeping the key hash's
-  // room (the records are made afresh as before).
-  void Restart() {
-    FArray->clear();
-    FCount = FCapacity = 0;
-    FKeys.Reset();
-  }
-
   void Pack() {
     FArray->resize(static_cast<std::size_t>(FCount));
     FArray->shrink_to_fit();
