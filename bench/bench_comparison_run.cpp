@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -164,16 +166,24 @@ void BM_CollectEntQty(benchmark::State& state) {
   vpq::TORVAPQRVFloorRelationInfoManager floors(project);
   floors.SelectFloors(sample.Captions);
   std::size_t count = 0;
+  double faults = 0;
   for (auto _ : state) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     vpq::TMXTEntOriginalReportQtyRecordDynArrayWrapper records;
     vpq::CollectEntQty(project.GetQtyManagerA(), *project.GetProjectA()->GetModel(), *sysInfo, true,
                        2, floors, records);
     count = static_cast<std::size_t>(records.GetCount());
     state.PauseTiming();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
     { auto gone = std::move(records.Array()); }
     state.ResumeTiming();
   }
   state.counters["records"] = static_cast<double>(count);
+  // Pages touched for the first time (first touches cost most of this step on virtual machines).
+  state.counters["pageFaults"] = faults / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CollectEntQty)
     ->ArgNames({"huge"})
