@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <type_traits>
 #include <unordered_map>
 
 #include "base/math_utils.h"
@@ -49,45 +50,64 @@ const TORVAPQRVFloorRelationList* ReportFloorsOf(const TORVAPQRVFloorRelationInf
                                              : floors.GetFloorList(floorID, side - kSideA);
 }
 
-// Each collected record copied once per selected report floor of its floor, as that report
-// floor's share and with its index as floor id (two report floors of one floor stay apart in
-// the index). The records are taken: the last copy of each is the record itself.
-template <class TRecord, class TWrapper, class TQty>
-void SpreadOverFloors(std::vector<TRecord>& collected, std::int32_t side,
-                      const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records,
-                      TQty qty) {
-  const TORVAPQRVFloorRelationList* relations = nullptr;
-  // The last selected report floor of the floor takes the record itself, the others a copy.
-  const TORVAPQRVFloorRelationInfo* last = nullptr;
-  // Most floors go to one report floor: about one record each.
-  records.Reserve(records.GetCount() + static_cast<std::int32_t>(collected.size()));
-  for (std::size_t i = 0; i < collected.size(); ++i) {
-    if (i == 0 || collected[i].FloorID != collected[i - 1].FloorID) {
-      relations = ReportFloorsOf(floors, collected[i].FloorID, side);
-      last = nullptr;
-      if (relations)
-        for (const auto& relation : *relations)
-          if (relation.VFloor && relation.VFloor->Selected) last = &relation;
-    }
-    if (!relations) continue;
-    const std::int32_t floorID = collected[i].FloorID;
-    for (const auto& relation : *relations) {
-      if (!relation.VFloor || !relation.VFloor->Selected) continue;
-      TRecord copy = &relation == last ? std::move(collected[i]) : TRecord(collected[i]);
-      copy.FloorID = relation.VFloor->Index;
-      qty(copy) *= relation.Ratio;
-      records.Add(std::move(copy));
-    }
-    // The next record compares its floor with this one's.
-    collected[i].FloorID = floorID;
-  }
-}
+// Records copied once per selected report floor of their floor, as that report floor's share
+// and with its index as floor id (two report floors of one floor stay apart in the index).
+// Records come floor by floor; a floor's report floors are looked up when the floor changes.
+template <class TWrapper, class TQty>
+class TFloorSpread {
+ public:
+  TFloorSpread(std::int32_t side, const TORVAPQRVFloorRelationInfoManager& floors,
+               TWrapper& records, TQty qty)
+      : FSide(side), FFloors(floors), FRecords(records), FQty(qty) {}
 
+  // Whether a record of the floor goes to any report floor.
+  bool Feeds(std::int32_t floorID) {
+    if (!FStarted || floorID != FFloorID) {
+      FStarted = true;
+      FFloorID = floorID;
+      FRelations = ReportFloorsOf(FFloors, floorID, FSide);
+      FLast = nullptr;
+      if (FRelations)
+        for (const auto& relation : *FRelations)
+          if (relation.VFloor && relation.VFloor->Selected) FLast = &relation;
+    }
+    return FLast != nullptr;
+  }
+
+  // Adds the record (of the floor Feeds last answered true for): copies for every selected
+  // report floor but the last, which takes the record itself.
+  template <class TRecord>
+  void Add(TRecord&& record) {
+    for (const auto& relation : *FRelations) {
+      if (!relation.VFloor || !relation.VFloor->Selected) continue;
+      std::decay_t<TRecord> copy = &relation == FLast ? std::move(record) : record;
+      copy.FloorID = relation.VFloor->Index;
+      FQty(copy) *= relation.Ratio;
+      FRecords.Add(std::move(copy));
+    }
+  }
+
+ private:
+  std::int32_t FSide;
+  const TORVAPQRVFloorRelationInfoManager& FFloors;
+  TWrapper& FRecords;
+  TQty FQty;
+  bool FStarted = false;
+  std::int32_t FFloorID = 0;
+  const TORVAPQRVFloorRelationList* FRelations = nullptr;
+  const TORVAPQRVFloorRelationInfo* FLast = nullptr;
+};
+
+// Collected records, in floor order, spread over their report floors.
 template <class TRecord, class TWrapper>
 void SpreadOverFloors(std::vector<TRecord>& collected, std::int32_t side,
                       const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records) {
-  SpreadOverFloors(collected, side, floors, records,
-                   [](TRecord& record) -> double& { return record.Quantity; });
+  // Most floors go to one report floor: about one record each.
+  records.Reserve(records.GetCount() + static_cast<std::int32_t>(collected.size()));
+  TFloorSpread spread(side, floors, records,
+                      [](TRecord& record) -> double& { return record.Quantity; });
+  for (TRecord& record : collected)
+    if (spread.Feeds(record.FloorID)) spread.Add(std::move(record));
 }
 
 // Sums sorted by floor and work item; a run of one work item on one floor is one record,
@@ -452,8 +472,9 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
   if (!elements) return;
   const std::uint8_t kind = isBill ? 0 : 1;
   // The records go by floor, in store order within a floor. The order is found on (floor,
-  // store index) pairs first, so that each record is made once in its place rather than made
-  // in store order and then moved about by a stable sort through a buffer as large again.
+  // store index) pairs first, so that each record is made once, in its place, straight into
+  // the report floors (made in store order, sorted through a buffer as large again and then
+  // copied, every record took its memory three times over).
   struct TPlace {
     std::int32_t FloorID;
     std::size_t Index;
@@ -471,9 +492,15 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
   std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) {
     return a.FloorID != b.FloorID ? a.FloorID < b.FloorID : a.Index < b.Index;
   });
-  std::vector<TVPQEntTypeOriginalReportQtyRecord> collected;
-  collected.reserve(places.size());
+  // Most floors go to one report floor: about one record each.
+  records.Reserve(records.GetCount() + static_cast<std::int32_t>(places.size()));
+  TFloorSpread spread(side, floors, records,
+                      [side](TVPQEntTypeOriginalReportQtyRecord& record) -> double& {
+                        return side == kSideA ? record.AuditQty : record.SubmittedQty;
+                      });
   for (const TPlace& place : places) {
+    // A record no report floor takes is not made.
+    if (!spread.Feeds(place.FloorID)) continue;
     const auto& quantity = quantities[place.Index];
     TVPQEntTypeOriginalReportQtyRecord record;
     record.IsBill = isBill;
@@ -485,12 +512,8 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
       record.QtyName = quantity.Code;
     record.QtyName2 = record.QtyName;
     (side == kSideA ? record.AuditQty : record.SubmittedQty) = quantity.Quantity;
-    collected.push_back(std::move(record));
+    spread.Add(std::move(record));
   }
-  SpreadOverFloors(collected, side, floors, records,
-                   [side](TVPQEntTypeOriginalReportQtyRecord& record) -> double& {
-                     return side == kSideA ? record.AuditQty : record.SubmittedQty;
-                   });
 }
 
 // ---- the pool ----
