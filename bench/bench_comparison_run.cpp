@@ -13,12 +13,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/parallel_floors.h"
+#include "compare/report_data_pool.h"
 #include "compare/run_entry.h"
+#include "compare/vpq_project.h"
+#include "framework/sys_model_manager.h"
 #include "large_comparison.h"
 
 namespace {
@@ -167,5 +175,41 @@ BENCHMARK(BM_OpenBothSides)
     ->Arg(kHuge)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The element quantities of one takeoff project as report collection gathers them (bills, the
+// audited side): read from its quantity store, named, put on the floors of their elements and
+// spread over the report floors. On the opened large sample, and on the huge one.
+void BM_CollectEntQty(benchmark::State& state) {
+  auto& sample = Sample(static_cast<int>(state.range(0)), true);
+  auto& project = *sample.Project;
+  auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+  vpq::TORVAPQRVFloorRelationInfoManager floors(project);
+  floors.SelectFloors(sample.Captions);
+  std::size_t count = 0;
+  double faults = 0;
+  for (auto _ : state) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    vpq::TMXTEntOriginalReportQtyRecordDynArrayWrapper records;
+    vpq::CollectEntQty(project.GetQtyManagerA(), *project.GetProjectA()->GetModel(), *sysInfo, true,
+                       2, floors, records);
+    count = static_cast<std::size_t>(records.GetCount());
+    state.PauseTiming();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
+    { auto gone = std::move(records.Array()); }
+    state.ResumeTiming();
+  }
+  state.counters["records"] = static_cast<double>(count);
+  // Pages touched for the first time (first touches cost most of this step on virtual machines).
+  state.counters["pageFaults"] = faults / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CollectEntQty)
+    ->ArgNames({"huge"})
+    ->Arg(kLarge)
+    ->Arg(kHuge)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

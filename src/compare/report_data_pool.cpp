@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <type_traits>
 #include <unordered_map>
 
 #include "base/math_utils.h"
@@ -49,35 +50,64 @@ const TORVAPQRVFloorRelationList* ReportFloorsOf(const TORVAPQRVFloorRelationInf
                                              : floors.GetFloorList(floorID, side - kSideA);
 }
 
-// Each collected record copied once per selected report floor of its floor, as that report
-// floor's share and with its index as floor id (two report floors of one floor stay apart in
-// the index).
-template <class TRecord, class TWrapper, class TQty>
-void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
-                      const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records,
-                      TQty qty) {
-  const TORVAPQRVFloorRelationList* relations = nullptr;
-  // Most floors go to one report floor: about one record each.
-  records.Reserve(records.GetCount() + static_cast<std::int32_t>(collected.size()));
-  for (std::size_t i = 0; i < collected.size(); ++i) {
-    if (i == 0 || collected[i].FloorID != collected[i - 1].FloorID)
-      relations = ReportFloorsOf(floors, collected[i].FloorID, side);
-    if (!relations) continue;
-    for (const auto& relation : *relations) {
+// Records copied once per selected report floor of their floor, as that report floor's share
+// and with its index as floor id (two report floors of one floor stay apart in the index).
+// Records come floor by floor; a floor's report floors are looked up when the floor changes.
+template <class TWrapper, class TQty>
+class TFloorSpread {
+ public:
+  TFloorSpread(std::int32_t side, const TORVAPQRVFloorRelationInfoManager& floors,
+               TWrapper& records, TQty qty)
+      : FSide(side), FFloors(floors), FRecords(records), FQty(qty) {}
+
+  // Whether a record of the floor goes to any report floor.
+  bool Feeds(std::int32_t floorID) {
+    if (!FStarted || floorID != FFloorID) {
+      FStarted = true;
+      FFloorID = floorID;
+      FRelations = ReportFloorsOf(FFloors, floorID, FSide);
+      FLast = nullptr;
+      if (FRelations)
+        for (const auto& relation : *FRelations)
+          if (relation.VFloor && relation.VFloor->Selected) FLast = &relation;
+    }
+    return FLast != nullptr;
+  }
+
+  // Adds the record (of the floor Feeds last answered true for): copies for every selected
+  // report floor but the last, which takes the record itself.
+  template <class TRecord>
+  void Add(TRecord&& record) {
+    for (const auto& relation : *FRelations) {
       if (!relation.VFloor || !relation.VFloor->Selected) continue;
-      TRecord copy = collected[i];
+      std::decay_t<TRecord> copy = &relation == FLast ? std::move(record) : record;
       copy.FloorID = relation.VFloor->Index;
-      qty(copy) *= relation.Ratio;
-      records.Add(std::move(copy));
+      FQty(copy) *= relation.Ratio;
+      FRecords.Add(std::move(copy));
     }
   }
-}
 
+ private:
+  std::int32_t FSide;
+  const TORVAPQRVFloorRelationInfoManager& FFloors;
+  TWrapper& FRecords;
+  TQty FQty;
+  bool FStarted = false;
+  std::int32_t FFloorID = 0;
+  const TORVAPQRVFloorRelationList* FRelations = nullptr;
+  const TORVAPQRVFloorRelationInfo* FLast = nullptr;
+};
+
+// Collected records, in floor order, spread over their report floors.
 template <class TRecord, class TWrapper>
-void SpreadOverFloors(const std::vector<TRecord>& collected, std::int32_t side,
+void SpreadOverFloors(std::vector<TRecord>& collected, std::int32_t side,
                       const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records) {
-  SpreadOverFloors(collected, side, floors, records,
-                   [](TRecord& record) -> double& { return record.Quantity; });
+  // Most floors go to one report floor: about one record each.
+  records.Reserve(records.GetCount() + static_cast<std::int32_t>(collected.size()));
+  TFloorSpread spread(side, floors, records,
+                      [](TRecord& record) -> double& { return record.Quantity; });
+  for (TRecord& record : collected)
+    if (spread.Feeds(record.FloorID)) spread.Add(std::move(record));
 }
 
 // Sums sorted by floor and work item; a run of one work item on one floor is one record,
@@ -441,17 +471,40 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
   auto elements = model.FindTable("Business", "Element");
   if (!elements) return;
   const std::uint8_t kind = isBill ? 0 : 1;
-  std::vector<TVPQEntTypeOriginalReportQtyRecord> collected;
-  collected.reserve(static_cast<std::size_t>(std::count_if(
+  // The records go by floor, in store order within a floor. The order is found on (floor,
+  // store index) pairs first, so that each record is made once, in its place, straight into
+  // the report floors (made in store order, sorted through a buffer as large again and then
+  // copied, every record took its memory three times over).
+  struct TPlace {
+    std::int32_t FloorID;
+    std::size_t Index;
+  };
+  std::vector<TPlace> places;
+  places.reserve(static_cast<std::size_t>(std::count_if(
       quantities.begin(), quantities.end(), [&](const auto& q) { return q.Kind == kind; })));
-  for (const auto& quantity : quantities) {
-    if (quantity.Kind != kind) continue;
+  for (std::size_t i = 0; i < quantities.size(); ++i) {
+    if (quantities[i].Kind != kind) continue;
     // The floor is the element's; a quantity of an element the model lost has none.
-    auto element = elements->ByID(quantity.Id);
+    auto element = elements->ByID(quantities[i].Id);
     if (!element) continue;
+    places.push_back({element->GetAsInteger("FloorID"), i});
+  }
+  std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) {
+    return a.FloorID != b.FloorID ? a.FloorID < b.FloorID : a.Index < b.Index;
+  });
+  // Most floors go to one report floor: about one record each.
+  records.Reserve(records.GetCount() + static_cast<std::int32_t>(places.size()));
+  TFloorSpread spread(side, floors, records,
+                      [side](TVPQEntTypeOriginalReportQtyRecord& record) -> double& {
+                        return side == kSideA ? record.AuditQty : record.SubmittedQty;
+                      });
+  for (const TPlace& place : places) {
+    // A record no report floor takes is not made.
+    if (!spread.Feeds(place.FloorID)) continue;
+    const auto& quantity = quantities[place.Index];
     TVPQEntTypeOriginalReportQtyRecord record;
     record.IsBill = isBill;
-    record.FloorID = element->GetAsInteger("FloorID");
+    record.FloorID = place.FloorID;
     record.ElementTypeID = quantity.ElementTypeId;
     record.ElementTypeName = typeName(quantity.ElementTypeId);
     record.QtyKey = record.QtyKey2 = quantity.Code;
@@ -459,14 +512,8 @@ void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
       record.QtyName = quantity.Code;
     record.QtyName2 = record.QtyName;
     (side == kSideA ? record.AuditQty : record.SubmittedQty) = quantity.Quantity;
-    collected.push_back(std::move(record));
+    spread.Add(std::move(record));
   }
-  std::stable_sort(collected.begin(), collected.end(),
-                   [](const auto& a, const auto& b) { return a.FloorID < b.FloorID; });
-  SpreadOverFloors(collected, side, floors, records,
-                   [side](TVPQEntTypeOriginalReportQtyRecord& record) -> double& {
-                     return side == kSideA ? record.AuditQty : record.SubmittedQty;
-                   });
 }
 
 // ---- the pool ----
