@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
@@ -197,6 +198,38 @@ TEST(DBGridWidget, TheSettingsEditingAndRangeSelectOptionsGovernTheWidget) {
     if (const char* path = std::getenv("ZEB_DBGRID_OPTIONS_SCREENSHOT"); path && !c.editing)
       grid.grab().save(QString::fromUtf8(path));
   }
+}
+
+// A filter cell sits on its title's background: its last 3 pixels right and below are that
+// background, and the seam between the last title row and the filter row takes it too.
+TEST(DBGridWidget, FilterCellsAreDrawnOnTheTitleBackground) {
+  TTwoViewFixture data(false);
+  QApplication& application = test::App();
+  (void)application;
+  TZEBDBGrid grid(nullptr, "dgMain");
+  grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+  grid.GridSetting().Open();
+  constexpr TZEBColor kYellow = 0x0000FFFF;
+  grid.GridSetting().Layout().TitleRows().GetItem(0)->GetCell(1)->CellFormat().SetBackColor(
+      kYellow);
+  grid.SetDataSource(data.Ds);
+  grid.SetActive(true);
+  grid.resize(300, 160);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  TMirokViewGrid& inner = grid.InnerGrid();
+  const QImage image = inner.viewport()->grab().toImage();
+  const QRect title = inner.CellRect(1, 0);
+  const QRect filter = inner.CellRect(1, 1);
+  const QColor yellow(255, 255, 0);
+  EXPECT_EQ(image.pixelColor(filter.right() - 2, filter.center().y()), yellow);
+  EXPECT_EQ(image.pixelColor(filter.left() + 4, filter.bottom() - 2), yellow);
+  EXPECT_NE(image.pixelColor(filter.left() + 4, filter.center().y()), yellow);  // the edit area
+  EXPECT_EQ(image.pixelColor(title.left() + 4, title.bottom()), yellow);        // no seam
+  EXPECT_EQ(image.pixelColor(filter.right(), filter.center().y()), QColor(192, 192, 192));
+  if (const char* path = std::getenv("ZEB_DBGRID_FILTER_SCREENSHOT"))
+    grid.grab().save(QString::fromUtf8(path));
 }
 
 // Counts the actions the grid makes for Ctrl+C and Ctrl+V.
