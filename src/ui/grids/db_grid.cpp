@@ -552,10 +552,14 @@ void TZEBDBGridCore::ApplyOptions() {
   layout.SetGridLineWidth(layout.GetVertLine() || layout.GetHorzLine() ? 1 : 0);
   TGridOptions options = 0;
   const std::pair<bool, TGridOptions> switches[] = {
-      {layout.GetEditing(), go::kEditing},         {layout.GetRangeSelect(), go::kRangeSelect},
-      {layout.GetMultiSelection(), go::kMultiSelect}, {layout.GetVertLine(), go::kVertLine},
-      {layout.GetHorzLine(), go::kHorzLine},       {layout.GetColSizing(), go::kColSizing},
-      {layout.GetRowSizing(), go::kRowSizing},     {layout.GetCellFilling(), go::kRangeFilling},
+      {layout.GetEditing(), go::kEditing},
+      {layout.GetRangeSelect(), go::kRangeSelect},
+      {layout.GetMultiSelection(), go::kMultiSelect},
+      {layout.GetVertLine(), go::kVertLine},
+      {layout.GetHorzLine(), go::kHorzLine},
+      {layout.GetColSizing(), go::kColSizing},
+      {layout.GetRowSizing(), go::kRowSizing},
+      {layout.GetCellFilling(), go::kRangeFilling},
   };
   for (const auto& [on, option] : switches)
     if (on) options |= option;

@@ -19,14 +19,14 @@ namespace grids {
 // Switches of a grid's behaviour and look; a new grid has every one on.
 using TGridOptions = std::uint32_t;
 namespace go {
-constexpr TGridOptions kEditing = 1u << 0;      // cells open editors
-constexpr TGridOptions kRangeSelect = 1u << 1;  // Shift and a drag stretch a selection
-constexpr TGridOptions kMultiSelect = 1u << 2;  // Ctrl adds another range
-constexpr TGridOptions kVertLine = 1u << 3;     // lines between columns
-constexpr TGridOptions kHorzLine = 1u << 4;     // lines between rows
-constexpr TGridOptions kColSizing = 1u << 5;    // the user drags a column's edge
-constexpr TGridOptions kRowSizing = 1u << 6;    // the user drags a row's edge
-constexpr TGridOptions kRangeFilling = 1u << 7; // the selection's corner drags a fill
+constexpr TGridOptions kEditing = 1u << 0;       // cells open editors
+constexpr TGridOptions kRangeSelect = 1u << 1;   // Shift and a drag stretch a selection
+constexpr TGridOptions kMultiSelect = 1u << 2;   // Ctrl adds another range
+constexpr TGridOptions kVertLine = 1u << 3;      // lines between columns
+constexpr TGridOptions kHorzLine = 1u << 4;      // lines between rows
+constexpr TGridOptions kColSizing = 1u << 5;     // the user drags a column's edge
+constexpr TGridOptions kRowSizing = 1u << 6;     // the user drags a row's edge
+constexpr TGridOptions kRangeFilling = 1u << 7;  // the selection's corner drags a fill
 constexpr TGridOptions kAll = (1u << 8) - 1;
 }  // namespace go
 

@@ -226,8 +226,8 @@ TEST_F(GridControl, FillAndResizingAskTheOwnerFirst) {
 TEST_F(GridControl, OptionsSwitchOffEditingSelectionRangesAndFilling) {
   ASSERT_TRUE(grid.FocusCell(2, 4, TMoveReason::mrMouse));
   ASSERT_TRUE(grid.ShowEditor());
-  grid.SetOptions(go::kAll & ~(go::kEditing | go::kRangeSelect | go::kMultiSelect |
-                               go::kRangeFilling));
+  grid.SetOptions(go::kAll &
+                  ~(go::kEditing | go::kRangeSelect | go::kMultiSelect | go::kRangeFilling));
   // Switching editing off closes the data cell's editor unasked.
   EXPECT_FALSE(grid.EditorMode());
   EXPECT_TRUE(std::none_of(source.log.begin(), source.log.end(),

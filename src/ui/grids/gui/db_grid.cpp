@@ -23,13 +23,11 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
   TCore(TZEBDBGrid& owner, TMirokViewGrid& grid, std::string name)
       : TZEBDBGridCore(&grid, std::move(name)), FOwner(owner), FGrid(grid) {
     SetClipboard(&FClipboard);
-    FGrid.SetDrawHooks(
-        [this](QPainter& painter, int col, int row, QRect& rect) {
-          BeforeDrawCell(painter, col, row, rect);
-        },
-        [this](QPainter& painter, int col, int row, const QRect& rect) {
-          AfterDrawCell(painter, col, row, rect);
-        });
+    FGrid.SetDrawHooks([this](QPainter& painter, int col, int row,
+                              QRect& rect) { BeforeDrawCell(painter, col, row, rect); },
+                       [this](QPainter& painter, int col, int row, const QRect& rect) {
+                         AfterDrawCell(painter, col, row, rect);
+                       });
   }
   int ClientWidth() const override { return FGrid.width(); }
   int ClientHeight() const override { return FGrid.viewport() ? FGrid.viewport()->height() : 0; }
@@ -65,7 +63,9 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
   void ApplyOptions() override {
     TZEBDBGridCore::ApplyOptions();
     const TZEBDBGridLayout& layout = GridSetting().Layout();
-    FGrid.SetGridLines(layout.GetGridLineWidth(), layout.GetGridLineColor());
+    FGrid.SetGridLines(layout.GetGridLineWidth(), layout.GetGridLineColor(),
+                       layout.GetBoundLineColor());
+    FGrid.SetGridColor(layout.GetGridColor());
   }
   bool RunCopyAction() override {
     std::unique_ptr<TZEBGridCopyAction> action = FOwner.CreateCopyAction();
@@ -120,7 +120,8 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
       if (TZEBCaptionCell* title = LastTitleCell(col)) {
         const int right = title->CellFormat().GetRightLineWidth();
         const int bottom = title->CellFormat().GetBottomLineWidth();
-        if (right > 0) painter.fillRect(rect.right() - right + 1, rect.top(), right, rect.height(), bound);
+        if (right > 0)
+          painter.fillRect(rect.right() - right + 1, rect.top(), right, rect.height(), bound);
         if (bottom > 0)
           painter.fillRect(rect.left(), rect.bottom() - bottom + 1, rect.width(), bottom, bound);
       }

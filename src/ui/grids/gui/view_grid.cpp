@@ -148,9 +148,15 @@ void TMirokViewGrid::SetTextHooks(TFitCellText fit, TCellTextHeight height) {
   viewport()->update();
 }
 
-void TMirokViewGrid::SetGridLines(int width, TColor color) {
+void TMirokViewGrid::SetGridLines(int width, TColor color, TColor boundColor) {
   FLineWidth = std::max(0, width);
   FLineColor = color;
+  FBoundColor = boundColor;
+  viewport()->update();
+}
+
+void TMirokViewGrid::SetGridColor(TColor color) {
+  FGridColor = color;
   viewport()->update();
 }
 
@@ -551,7 +557,7 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
   const bool header = titleRow || (headerCol && !filterRow) || info.Layout == 1;
   const bool totalRow = row >= FirstTotalRow();
 
-  QColor back = pal.color(QPalette::Base);
+  QColor back = FGridColor != kClDefault ? ToQColor(FGridColor, pal) : pal.color(QPalette::Base);
   if (info.BackColor != kClDefault) {
     back = ToQColor(info.BackColor, pal);
   } else if (header) {
@@ -714,21 +720,21 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
       painter.fillRect(rect.left(), rect.bottom() - FLineWidth + 1, rect.width(), FLineWidth, line);
     }
   }
-  painter.setPen(QColor(0, 0, 0));
+  const QColor bound = FBoundColor != kClDefault ? ToQColor(FBoundColor, pal) : QColor(Qt::black);
   if (info.RightLine > 0) {
     painter.fillRect(rect.right() - info.RightLine + 1, rect.top(), info.RightLine, rect.height(),
-                     Qt::black);
+                     bound);
   }
   if (info.BottomLine > 0) {
     painter.fillRect(rect.left(), rect.bottom() - info.BottomLine + 1, rect.width(),
-                     info.BottomLine, Qt::black);
+                     info.BottomLine, bound);
   }
   if (info.Diagonal > 0) {
-    painter.setPen(QPen(Qt::black, info.Diagonal));
+    painter.setPen(QPen(bound, info.Diagonal));
     painter.drawLine(rect.topLeft(), rect.bottomRight());
   }
   if (info.AntiDiagonal > 0) {
-    painter.setPen(QPen(Qt::black, info.AntiDiagonal));
+    painter.setPen(QPen(bound, info.AntiDiagonal));
     painter.drawLine(rect.bottomLeft(), rect.topRight());
   }
   if (current && !header) {

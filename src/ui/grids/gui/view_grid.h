@@ -53,8 +53,11 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   virtual bool IsShowTreeLineCol(std::int32_t col) const { return col == FTreeLineCol; }
   void SetTreeLineCol(std::int32_t col) { FTreeLineCol = col; }
 
-  // The lines between cells: width 0 draws none; kClDefault colours keep the grid's own.
-  void SetGridLines(int width, TColor color);
+  // The lines between cells (width 0 draws none) and the cells' own bound lines; kClDefault
+  // colours keep the grid's own.
+  void SetGridLines(int width, TColor color, TColor boundColor = kClDefault);
+  // The background of cells without their own colour.
+  void SetGridColor(TColor color);
   int GridLineWidth() const { return FLineWidth; }
   // A cell colour as this grid paints it (system colours from its palette).
   QColor ColorOf(TColor color) const;
@@ -64,8 +67,8 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   // over the finished cell in its full rectangle. Merged areas go by their top-left cell.
   using TBeforeDrawCell =
       std::function<void(QPainter& painter, std::int32_t col, std::int32_t row, QRect& rect)>;
-  using TAfterDrawCell = std::function<void(QPainter& painter, std::int32_t col,
-                                            std::int32_t row, const QRect& rect)>;
+  using TAfterDrawCell =
+      std::function<void(QPainter& painter, std::int32_t col, std::int32_t row, const QRect& rect)>;
   void SetDrawHooks(TBeforeDrawCell before, TAfterDrawCell after);
 
   // Editors limit their text to this many GBK bytes (0: no limit).
@@ -134,6 +137,8 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   TAfterDrawCell FAfterDraw;
   int FLineWidth = 1;
   TColor FLineColor = kClDefault;
+  TColor FBoundColor = kClDefault;
+  TColor FGridColor = kClDefault;
   TFitCellText FFitCellText;
   TCellTextHeight FCellTextHeight;
   QList<QPixmap> FImages;
