@@ -241,6 +241,7 @@ void TZEBDBGridCore::ApplyPersistentValue() {
   control->SetColCount(static_cast<int>(FColMap.size()));
   control->SetRowCount(GetTitleFilterRowCount());
   UpdateFixedRowsCols();
+  ApplyOptions();
   ApplyColWidths();
   for (int r = 0; r < GetTitleRowCount(); ++r)
     control->SetRowHeight(r, layout.TitleRows().GetItem(r)->GetRowHeight());
@@ -543,6 +544,32 @@ void TZEBDBGridCore::UpdateColMap() {
   }
 }
 
+void TZEBDBGridCore::ApplyOptions() {
+  IGridControl* control = Control();
+  if (!control) return;
+  TZEBDBGridLayout& layout = FSetting->Layout();
+  // Lines are one pixel wide when either kind is shown, else there are none.
+  layout.SetGridLineWidth(layout.GetVertLine() || layout.GetHorzLine() ? 1 : 0);
+  TGridOptions options = 0;
+  const std::pair<bool, TGridOptions> switches[] = {
+      {layout.GetEditing(), go::kEditing},
+      {layout.GetRangeSelect(), go::kRangeSelect},
+      {layout.GetMultiSelection(), go::kMultiSelect},
+      {layout.GetVertLine(), go::kVertLine},
+      {layout.GetHorzLine(), go::kHorzLine},
+      {layout.GetColSizing(), go::kColSizing},
+      {layout.GetRowSizing(), go::kRowSizing},
+      {layout.GetCellFilling(), go::kRangeFilling},
+  };
+  for (const auto& [on, option] : switches)
+    if (on) options |= option;
+  control->SetOptions(options);
+}
+
+int TZEBDBGridCore::GridLineWidth() const {
+  return FSetting->Layout().GetGridLineWidth();
+}
+
 void TZEBDBGridCore::UpdateRows() {
   IGridControl* control = Control();
   if (!control) return;
@@ -556,6 +583,7 @@ void TZEBDBGridCore::UpdateRows() {
   control->SetColCount(static_cast<int>(FColMap.size()));
   control->SetRowCount(fixed + count);
   UpdateFixedRowsCols();
+  ApplyOptions();
   for (int c = 0; c < static_cast<int>(FColMap.size()); ++c)
     control->SetColWidth(
         c, layout.ColSettings().GetItem(FColMap[static_cast<std::size_t>(c)])->GetDisplayWidth());

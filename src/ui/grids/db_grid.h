@@ -250,6 +250,8 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   static constexpr std::int32_t kFixedColBlockMergeId = 2147483647;
   // The background of a column's filter cells: the last title row's, else the filter cell's.
   TZEBColor FilterBackColor(int col);
+  // The cell of the last title row over a grid column; nil without title rows.
+  TZEBCaptionCell* LastTitleCell(int col);
   // A column left of the fixed edit columns.
   bool IsPureFixedCol(int col) const;
   // The sort marks are the grid's own images 0 (ascending) and 1 (descending); with other
@@ -291,6 +293,10 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // Texts sit within the setting's margins; a tree text is indented by its row's tree level.
   int CellHMargin() const override;
   int CellVMargin() const override;
+  int GridLineWidth() const override;
+  // The setting's options on the grid control (editing, selection, lines, sizing, filling);
+  // at every bind and when the empty layout is shown.
+  virtual void ApplyOptions();
   int TreeWrapLevel(int col, int row) override;
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override {
     return std::make_unique<TZEBDBGridHandler>(*this);
@@ -298,7 +304,6 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
 
  private:
   void CheckBands() const;
-  TZEBCaptionCell* LastTitleCell(int col);
   bool CanFit() const;
   std::vector<int> ShownColsOfKind(TZEBCellSuitType kind) const;
   void FitVisibleRowHeights(std::vector<int>& visible, int row);

@@ -157,8 +157,33 @@ void TGridControlCore::SetLeftCol(std::int32_t col) {
   Repaint();
 }
 
+void TGridControlCore::SetOptions(TGridOptions value) {
+  value &= go::kAll;
+  if (value == FOptions) return;
+  FOptions = value;
+  if (!HasOption(go::kEditing) && FEditorMode && !CanEditCell(FCurrent.X, FCurrent.Y))
+    CancelEditor();
+  // Selections the options no longer allow shrink to the current cell.
+  if ((!HasOption(go::kRangeSelect) || !HasOption(go::kMultiSelect)) && FSelections.Count() > 0) {
+    const TGridRect last = FSelections.Last().Rect;
+    const bool oneCell = last.Left == last.Right && last.Top == last.Bottom;
+    if (FSelections.Count() > 1 || (!HasOption(go::kRangeSelect) && !oneCell)) {
+      FSelections.Clear();
+      if (IsBodyRow(FCurrent.Y) || FCurrent.Y >= FirstTotalRow()) {
+        FAnchor = FCurrent;
+        FSelections.AddRange(TGridRect::Span(FCurrent, FCurrent));
+      }
+      if (FSource != nullptr) FSource->SelectionChanged();
+    }
+  }
+  DoLayoutChanged();
+  Repaint();
+}
+
 void TGridControlCore::SelectCell(std::int32_t col, std::int32_t row, TShiftState shift) {
   const TGridCoord cell{col, row};
+  if (!HasOption(go::kRangeSelect)) shift &= static_cast<TShiftState>(~kSsShift);
+  if (!HasOption(go::kMultiSelect)) shift &= static_cast<TShiftState>(~kSsCtrl);
   if ((shift & kSsShift) != 0 && FSelections.Count() > 0) {
     FSelections.Last().Rect = TGridRect::Span(FAnchor, cell);
   } else {
@@ -171,6 +196,7 @@ void TGridControlCore::SelectCell(std::int32_t col, std::int32_t row, TShiftStat
 }
 
 void TGridControlCore::ExtendSelection(std::int32_t col, std::int32_t row) {
+  if (!HasOption(go::kRangeSelect)) return;
   if (FSelections.Count() == 0) return SelectCell(col, row, 0);
   const TGridRect rect = TGridRect::Span(FAnchor, {col, row});
   if (FSelections.Last().Rect == rect) return;
@@ -298,6 +324,9 @@ bool TGridControlCore::CanEditCell(std::int32_t col, std::int32_t row) {
   if (col < 0 || col >= ColCount() || row < 0 || row >= FRowCount) return false;
   if (col < FFixedCols - FFixedEditCols) return false;
   if (row < FFixedRows - FFixedEditRows) return false;
+  // Without editing the data cells take no editor; the fixed edit rows and columns hold the
+  // user's conditions, not data, and stay editable.
+  if (!HasOption(go::kEditing) && row >= FFixedRows && col >= FFixedCols) return false;
   if (FSource == nullptr) return true;
   if (FSource->QueryEditStyle(col, row) == TEditStyle::esNone) return false;
   return !FSource->IsReadOnlyCell(col, row);
@@ -343,6 +372,7 @@ void TGridControlCore::EditorTextEdited(const std::string& text) {
 }
 
 bool TGridControlCore::FillRange(const TGridRect& source, const TGridRect& target) {
+  if (!HasOption(go::kRangeFilling)) return false;
   if (FSource != nullptr) {
     if (!FSource->QueryFillChanged(source, target)) return false;
     FSource->FillRangeChanged(source, target);

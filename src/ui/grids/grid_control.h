@@ -16,6 +16,20 @@
 
 namespace grids {
 
+// Switches of a grid's behaviour and look; a new grid has every one on.
+using TGridOptions = std::uint32_t;
+namespace go {
+constexpr TGridOptions kEditing = 1u << 0;       // cells open editors
+constexpr TGridOptions kRangeSelect = 1u << 1;   // Shift and a drag stretch a selection
+constexpr TGridOptions kMultiSelect = 1u << 2;   // Ctrl adds another range
+constexpr TGridOptions kVertLine = 1u << 3;      // lines between columns
+constexpr TGridOptions kHorzLine = 1u << 4;      // lines between rows
+constexpr TGridOptions kColSizing = 1u << 5;     // the user drags a column's edge
+constexpr TGridOptions kRowSizing = 1u << 6;     // the user drags a row's edge
+constexpr TGridOptions kRangeFilling = 1u << 7;  // the selection's corner drags a fill
+constexpr TGridOptions kAll = (1u << 8) - 1;
+}  // namespace go
+
 class IGridControl {
  public:
   virtual ~IGridControl() = default;
@@ -37,6 +51,8 @@ class IGridControl {
   // The last TotalRows rows stay at the bottom while the body scrolls.
   virtual std::int32_t TotalRows() const = 0;
   virtual void SetTotalRows(std::int32_t value) = 0;
+  virtual TGridOptions Options() const = 0;
+  virtual void SetOptions(TGridOptions value) = 0;
 
   virtual std::int32_t ColWidth(std::int32_t col) const = 0;
   virtual void SetColWidth(std::int32_t col, std::int32_t width) = 0;
@@ -100,6 +116,10 @@ class TGridControlCore : public IGridControl {
   void SetFixedEditCols(std::int32_t value) override;
   std::int32_t TotalRows() const override { return FTotalRows; }
   void SetTotalRows(std::int32_t value) override;
+  TGridOptions Options() const override { return FOptions; }
+  bool HasOption(TGridOptions option) const { return (FOptions & option) != 0; }
+  // Switching editing off closes an open editor without asking the owner.
+  void SetOptions(TGridOptions value) override;
 
   std::int32_t ColWidth(std::int32_t col) const override;
   void SetColWidth(std::int32_t col, std::int32_t width) override;
@@ -209,6 +229,7 @@ class TGridControlCore : public IGridControl {
   std::int32_t FFixedEditRows = 0;
   std::int32_t FFixedEditCols = 0;
   std::int32_t FTotalRows = 0;
+  TGridOptions FOptions = go::kAll;
   std::int32_t FDefaultColWidth = 64;
   std::int32_t FDefaultRowHeight = 24;
   std::vector<std::int32_t> FColWidths;

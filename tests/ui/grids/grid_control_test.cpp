@@ -223,6 +223,41 @@ TEST_F(GridControl, FillAndResizingAskTheOwnerFirst) {
   EXPECT_EQ(grid.ColWidth(2), 200);
 }
 
+TEST_F(GridControl, OptionsSwitchOffEditingSelectionRangesAndFilling) {
+  ASSERT_TRUE(grid.FocusCell(2, 4, TMoveReason::mrMouse));
+  ASSERT_TRUE(grid.ShowEditor());
+  grid.SetOptions(go::kAll &
+                  ~(go::kEditing | go::kRangeSelect | go::kMultiSelect | go::kRangeFilling));
+  // Switching editing off closes the data cell's editor unasked.
+  EXPECT_FALSE(grid.EditorMode());
+  EXPECT_TRUE(std::none_of(source.log.begin(), source.log.end(),
+                           [](const std::string& entry) { return entry.starts_with("hide"); }));
+  struct TCase {
+    std::int32_t col, row;
+    bool editable;
+  } const cases[] = {
+      {2, 1, true},   // the filter row still takes conditions
+      {2, 4, false},  // data cell
+      {2, 9, false},  // total row
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(grid.CanEditCell(c.col, c.row), c.editable) << c.col << "," << c.row;
+  EXPECT_FALSE(grid.ShowEditor());
+  // Shift and Ctrl clicks and drags select single cells only.
+  grid.SelectCell(1, 2, 0);
+  grid.ExtendSelection(3, 4);
+  grid.SelectCell(4, 8, kSsShift);
+  grid.SelectCell(2, 6, kSsCtrl);
+  ASSERT_EQ(grid.Selections().Count(), 1);
+  EXPECT_EQ(grid.Selections().Item(0).Rect, (TGridRect{2, 6, 2, 6}));
+  EXPECT_FALSE(grid.FillRange({2, 3, 2, 3}, {2, 4, 2, 5}));
+  // Back on, a range stretches again.
+  grid.SetOptions(go::kAll);
+  grid.SelectCell(4, 8, kSsShift);
+  EXPECT_EQ(grid.Selections().Item(0).Rect, (TGridRect{2, 6, 4, 8}));
+  EXPECT_TRUE(grid.CanEditCell(2, 4));
+}
+
 TEST_F(GridControl, NestedUpdatesRepaintOnceAtTheOutermostEnd) {
   const int before = grid.RepaintCount();
   grid.BeginUpdate();

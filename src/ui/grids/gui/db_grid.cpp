@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
 #include "base/dialogs.h"
+#include "ui/grids/db_grid_layout.h"
 #include "ui/grids/gui/grid_actions.h"
 #include "ui/grids/gui/system_clipboard.h"
 #include "ui/grids/gui/text_measurer.h"
@@ -21,6 +23,11 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
   TCore(TZEBDBGrid& owner, TMirokViewGrid& grid, std::string name)
       : TZEBDBGridCore(&grid, std::move(name)), FOwner(owner), FGrid(grid) {
     SetClipboard(&FClipboard);
+    FGrid.SetDrawHooks([this](QPainter& painter, int col, int row,
+                              QRect& rect) { BeforeDrawCell(painter, col, row, rect); },
+                       [this](QPainter& painter, int col, int row, const QRect& rect) {
+                         AfterDrawCell(painter, col, row, rect);
+                       });
   }
   int ClientWidth() const override { return FGrid.width(); }
   int ClientHeight() const override { return FGrid.viewport() ? FGrid.viewport()->height() : 0; }
@@ -53,6 +60,13 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
       if (widget) call();
     });
   }
+  void ApplyOptions() override {
+    TZEBDBGridCore::ApplyOptions();
+    const TZEBDBGridLayout& layout = GridSetting().Layout();
+    FGrid.SetGridLines(layout.GetGridLineWidth(), layout.GetGridLineColor(),
+                       layout.GetBoundLineColor());
+    FGrid.SetGridColor(layout.GetGridColor());
+  }
   bool RunCopyAction() override {
     std::unique_ptr<TZEBGridCopyAction> action = FOwner.CreateCopyAction();
     if (!action) return false;
@@ -69,6 +83,66 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
   }
 
  private:
+  bool OwnDrawing() const { return IsBound() && IsLayoutReady(); }
+  bool IsFilterRow(int row) const {
+    return row >= GetTitleRowCount() && row < GetTitleFilterRowCount();
+  }
+  // Filter cells sit on their column's title background: a pure fixed column's is one plain
+  // block; in other columns the cell is painted 3 pixels in from its right and bottom edges.
+  void BeforeDrawCell(QPainter& painter, int col, int row, QRect& rect) {
+    if (!OwnDrawing() || !IsFilterRow(row)) return;
+    painter.fillRect(rect, FGrid.ColorOf(FilterBackColor(col)));
+    rect = IsPureFixedCol(col) ? QRect() : rect.adjusted(0, 0, -kFilterInset, -kFilterInset);
+  }
+  void AfterDrawCell(QPainter& painter, int col, int row, const QRect& rect) {
+    if (!OwnDrawing()) return;
+    const TZEBDBGridLayout& layout = GridSetting().Layout();
+    const QColor bound = FGrid.ColorOf(layout.GetBoundLineColor());
+    if (IsFilterRow(row)) {
+      if (IsPureFixedCol(col)) {
+        painter.fillRect(rect.right(), rect.top(), 1, rect.height(), bound);
+        painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, bound);
+        return;
+      }
+      // The grid's own lines at the inner edges give way to the background.
+      const QRect inner = rect.adjusted(0, 0, -kFilterInset, -kFilterInset);
+      const int own = std::max(1, FGrid.GridLineWidth());
+      const QColor back = FGrid.ColorOf(FilterBackColor(col));
+      painter.fillRect(inner.right() - own + 1, rect.top(), own + kFilterInset, rect.height(),
+                       back);
+      painter.fillRect(rect.left(), inner.bottom() - own + 1, rect.width(), own + kFilterInset,
+                       back);
+      if (const int width = layout.GetGridLineWidth(); width > 0) {
+        const QColor line = FGrid.ColorOf(layout.GetGridLineColor());
+        painter.fillRect(rect.right() - width + 1, rect.top(), width, rect.height(), line);
+        painter.fillRect(rect.left(), rect.bottom() - width + 1, rect.width(), width, line);
+      }
+      if (TZEBCaptionCell* title = LastTitleCell(col)) {
+        const int right = title->CellFormat().GetRightLineWidth();
+        const int bottom = title->CellFormat().GetBottomLineWidth();
+        if (right > 0)
+          painter.fillRect(rect.right() - right + 1, rect.top(), right, rect.height(), bound);
+        if (bottom > 0)
+          painter.fillRect(rect.left(), rect.bottom() - bottom + 1, rect.width(), bottom, bound);
+      }
+      return;
+    }
+    // The last title row runs on into the filter rows below without a seam.
+    const int titles = GetTitleRowCount();
+    if (GetFilterRowCount() == 0 || row >= titles || IsPureFixedCol(col)) return;
+    int titleBottom = -1;
+    for (int r = 0; r < titles; ++r) titleBottom += FGrid.RowHeight(r);
+    if (rect.bottom() != titleBottom) return;
+    TZEBCaptionCell* title = LastTitleCell(col);
+    if (!title) return;
+    const int width = std::max({1, static_cast<int>(layout.GetGridLineWidth()),
+                                static_cast<int>(title->CellFormat().GetBottomLineWidth())});
+    const int length = rect.width() - title->CellFormat().GetRightLineWidth();
+    painter.fillRect(rect.left(), rect.bottom() - width + 1, std::max(0, length), width,
+                     FGrid.ColorOf(title->CellFormat().GetBackColor()));
+  }
+
+  static constexpr int kFilterInset = 3;
   TZEBDBGrid& FOwner;
   TMirokViewGrid& FGrid;
   TZEBSystemClipboard FClipboard;

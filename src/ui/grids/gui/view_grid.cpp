@@ -148,6 +148,28 @@ void TMirokViewGrid::SetTextHooks(TFitCellText fit, TCellTextHeight height) {
   viewport()->update();
 }
 
+void TMirokViewGrid::SetGridLines(int width, TColor color, TColor boundColor) {
+  FLineWidth = std::max(0, width);
+  FLineColor = color;
+  FBoundColor = boundColor;
+  viewport()->update();
+}
+
+void TMirokViewGrid::SetGridColor(TColor color) {
+  FGridColor = color;
+  viewport()->update();
+}
+
+QColor TMirokViewGrid::ColorOf(TColor color) const {
+  return ToQColor(color, palette());
+}
+
+void TMirokViewGrid::SetDrawHooks(TBeforeDrawCell before, TAfterDrawCell after) {
+  FBeforeDraw = std::move(before);
+  FAfterDraw = std::move(after);
+  viewport()->update();
+}
+
 void TMirokViewGrid::SetImages(const QList<QPixmap>& images) {
   FImages = images;
   viewport()->update();
@@ -507,6 +529,26 @@ QRect TMirokViewGrid::ExpanderRect(std::int32_t col, std::int32_t row) const {
 void TMirokViewGrid::PaintCell(TPainting& p, std::int32_t col, std::int32_t row, const QRect& rect,
                                const TCellAttrInfo& info, const std::string& text,
                                const QRect& shown) {
+  QRect inner = rect;
+  if (FBeforeDraw) {
+    p.painter.save();
+    FBeforeDraw(p.painter, col, row, inner);
+    p.painter.restore();
+  }
+  if (!inner.isEmpty()) {
+    const QRect innerShown = inner == rect || shown.isEmpty() ? shown : (shown & inner);
+    PaintCellContent(p, col, row, inner, info, text, innerShown);
+  }
+  if (FAfterDraw) {
+    p.painter.save();
+    FAfterDraw(p.painter, col, row, rect);
+    p.painter.restore();
+  }
+}
+
+void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32_t row,
+                                      const QRect& rect, const TCellAttrInfo& info,
+                                      const std::string& text, const QRect& shown) {
   QPainter& painter = p.painter;
   const QPalette& pal = palette();
   const bool titleRow = row < FixedRows() - FixedEditRows();
@@ -515,7 +557,7 @@ void TMirokViewGrid::PaintCell(TPainting& p, std::int32_t col, std::int32_t row,
   const bool header = titleRow || (headerCol && !filterRow) || info.Layout == 1;
   const bool totalRow = row >= FirstTotalRow();
 
-  QColor back = pal.color(QPalette::Base);
+  QColor back = FGridColor != kClDefault ? ToQColor(FGridColor, pal) : pal.color(QPalette::Base);
   if (info.BackColor != kClDefault) {
     back = ToQColor(info.BackColor, pal);
   } else if (header) {
@@ -667,24 +709,32 @@ void TMirokViewGrid::PaintCell(TPainting& p, std::int32_t col, std::int32_t row,
   }
 
   // Grid lines, the cell's own bound lines and diagonals.
-  painter.setPen(header ? QColor(160, 160, 160) : QColor(212, 212, 212));
-  painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-  painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-  painter.setPen(QColor(0, 0, 0));
+  if (FLineWidth > 0) {
+    const QColor line = FLineColor != kClDefault ? ToQColor(FLineColor, pal)
+                        : header                 ? QColor(160, 160, 160)
+                                                 : QColor(212, 212, 212);
+    if (HasOption(go::kVertLine)) {
+      painter.fillRect(rect.right() - FLineWidth + 1, rect.top(), FLineWidth, rect.height(), line);
+    }
+    if (HasOption(go::kHorzLine)) {
+      painter.fillRect(rect.left(), rect.bottom() - FLineWidth + 1, rect.width(), FLineWidth, line);
+    }
+  }
+  const QColor bound = FBoundColor != kClDefault ? ToQColor(FBoundColor, pal) : QColor(Qt::black);
   if (info.RightLine > 0) {
     painter.fillRect(rect.right() - info.RightLine + 1, rect.top(), info.RightLine, rect.height(),
-                     Qt::black);
+                     bound);
   }
   if (info.BottomLine > 0) {
     painter.fillRect(rect.left(), rect.bottom() - info.BottomLine + 1, rect.width(),
-                     info.BottomLine, Qt::black);
+                     info.BottomLine, bound);
   }
   if (info.Diagonal > 0) {
-    painter.setPen(QPen(Qt::black, info.Diagonal));
+    painter.setPen(QPen(bound, info.Diagonal));
     painter.drawLine(rect.topLeft(), rect.bottomRight());
   }
   if (info.AntiDiagonal > 0) {
-    painter.setPen(QPen(Qt::black, info.AntiDiagonal));
+    painter.setPen(QPen(bound, info.AntiDiagonal));
     painter.drawLine(rect.bottomLeft(), rect.topRight());
   }
   if (current && !header) {
@@ -702,6 +752,7 @@ TGridRect TMirokViewGrid::FillSource() const {
 }
 
 QRect TMirokViewGrid::FillHandleRect() const {
+  if (!HasOption(go::kRangeFilling)) return {};
   if (RowCount() == 0 || ColCount() == 0 || EditorMode()) return {};
   const TGridRect source = FillSource();
   if (!IsBodyRow(source.Bottom)) return {};
@@ -724,7 +775,7 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
     return;
   }
   // Edges of columns in the fixed rows and of rows in the fixed columns resize.
-  if (pos.y() < FixedHeight()) {
+  if (pos.y() < FixedHeight() && HasOption(go::kColSizing)) {
     for (std::int32_t c = 0; c < ColCount(); ++c) {
       if (c >= FixedCols() && c < LeftCol()) continue;
       const int edge = ColX(c) + ColWidth(c);
@@ -744,7 +795,7 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
                           cell.X, cell.Y)) {
     return;
   }
-  if (pos.x() < FixedWidth() && cell.Y >= 0) {
+  if (pos.x() < FixedWidth() && cell.Y >= 0 && HasOption(go::kRowSizing)) {
     const QRect rect = CellRect(0, cell.Y);
     if (std::abs(pos.y() - rect.bottom()) <= kResizeMargin) {
       FDrag = TDrag::RowSize;

@@ -26,6 +26,7 @@
 
 #include "ui/grids/grid_control.h"
 
+class QPainter;
 class QWidget;
 
 namespace grids {
@@ -51,6 +52,24 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   // The column where tree lines and expand signs are drawn.
   virtual bool IsShowTreeLineCol(std::int32_t col) const { return col == FTreeLineCol; }
   void SetTreeLineCol(std::int32_t col) { FTreeLineCol = col; }
+
+  // The lines between cells (width 0 draws none) and the cells' own bound lines; kClDefault
+  // colours keep the grid's own.
+  void SetGridLines(int width, TColor color, TColor boundColor = kClDefault);
+  // The background of cells without their own colour.
+  void SetGridColor(TColor color);
+  int GridLineWidth() const { return FLineWidth; }
+  // A cell colour as this grid paints it (system colours from its palette).
+  QColor ColorOf(TColor color) const;
+
+  // Owner drawing of single cells. Before runs first and may fill the cell itself and shrink
+  // the rectangle the grid paints the cell into (an empty one paints nothing); After draws
+  // over the finished cell in its full rectangle. Merged areas go by their top-left cell.
+  using TBeforeDrawCell =
+      std::function<void(QPainter& painter, std::int32_t col, std::int32_t row, QRect& rect)>;
+  using TAfterDrawCell =
+      std::function<void(QPainter& painter, std::int32_t col, std::int32_t row, const QRect& rect)>;
+  void SetDrawHooks(TBeforeDrawCell before, TAfterDrawCell after);
 
   // Editors limit their text to this many GBK bytes (0: no limit).
   std::int32_t EditMaxLength() const { return FEditMaxLength; }
@@ -103,6 +122,8 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   void PaintBand(TPainting& p, const TBand& band);
   void PaintCell(TPainting& p, std::int32_t col, std::int32_t row, const QRect& rect,
                  const TCellAttrInfo& info, const std::string& text, const QRect& shown = {});
+  void PaintCellContent(TPainting& p, std::int32_t col, std::int32_t row, const QRect& rect,
+                        const TCellAttrInfo& info, const std::string& text, const QRect& shown);
   std::int32_t NeighbourRow(std::int32_t row, int step) const;
   QRect FillHandleRect() const;
   TGridRect FillSource() const;
@@ -112,6 +133,12 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   void PlaceEditor();
   void CommitEditorText(const std::string& text);
 
+  TBeforeDrawCell FBeforeDraw;
+  TAfterDrawCell FAfterDraw;
+  int FLineWidth = 1;
+  TColor FLineColor = kClDefault;
+  TColor FBoundColor = kClDefault;
+  TColor FGridColor = kClDefault;
   TFitCellText FFitCellText;
   TCellTextHeight FCellTextHeight;
   QList<QPixmap> FImages;

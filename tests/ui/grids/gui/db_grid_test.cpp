@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
@@ -138,6 +139,96 @@ TEST(DBGridWidget, ShowsItsEmptyLayoutBeforeBinding) {
   EXPECT_EQ(grid.InnerGrid().RowCount(), 2);
   EXPECT_EQ(grid.DBGrid().QueryCellValue(0, 0), "名称");
   if (const char* path = std::getenv("ZEB_DBGRID_EMPTY_SCREENSHOT"))
+    grid.grab().save(QString::fromUtf8(path));
+}
+
+// The setting's options reach the widget at bind: without Editing neither a double click, a
+// typed character nor Return opens an editor on a data cell (the filter row still takes its
+// condition); without RangeSelect Shift and a drag select the current cell only.
+TEST(DBGridWidget, TheSettingsEditingAndRangeSelectOptionsGovernTheWidget) {
+  struct TCase {
+    bool editing, rangeSelect;
+  } const cases[] = {{true, true}, {false, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.editing ? "editing" : "read only");
+    TTwoViewFixture data(false);
+    QApplication& application = test::App();
+    (void)application;
+    TZEBDBGrid grid(nullptr, "dgMain");
+    grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+    grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+    grid.GridSetting().Open();
+    grid.GridSetting().Layout().SetEditing(c.editing);
+    grid.GridSetting().Layout().SetRangeSelect(c.rangeSelect);
+    grid.GridSetting().Layout().SetVertLine(c.editing);
+    grid.SetDataSource(data.Ds);
+    grid.SetActive(true);
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    TMirokViewGrid& inner = grid.InnerGrid();
+    // The first data row (below the title and filter rows), the quantity column.
+    const QPoint cell = inner.CellRect(1, 2).center();
+    QTest::mouseClick(inner.viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(inner.Current(), (TGridCoord{1, 2}));
+    QTest::mouseDClick(inner.viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(inner.EditorMode(), c.editing);
+    inner.CancelEditor();
+    inner.setFocus();
+    QTest::keyClick(&inner, Qt::Key_7);
+    EXPECT_EQ(inner.EditorMode(), c.editing);
+    inner.CancelEditor();
+    QTest::keyClick(&inner, Qt::Key_Return);
+    EXPECT_EQ(inner.EditorMode(), c.editing);
+    inner.CancelEditor();
+    EXPECT_EQ(grid.DBGrid().QueryCellValue(1, 2), "100");  // nothing was written
+    inner.FocusCell(1, 1, TMoveReason::mrProgram);
+    EXPECT_TRUE(inner.ShowEditor());  // the filter cell
+    inner.CancelEditor();
+    // Shift+click on the next row: a range, or the one cell.
+    QTest::mouseClick(inner.viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseClick(inner.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      inner.CellRect(1, 3).center());
+    ASSERT_EQ(inner.Selections().Count(), 1);
+    const TGridRect range = inner.Selections().Last().Rect;
+    EXPECT_EQ(range == (TGridRect{1, 2, 1, 3}), c.rangeSelect);
+    EXPECT_EQ(range == (TGridRect{1, 3, 1, 3}), !c.rangeSelect);
+    EXPECT_EQ(inner.HasOption(go::kVertLine), c.editing);
+    EXPECT_EQ(grid.GridSetting().Layout().GetGridLineWidth(), 1);  // horizontal lines remain
+    if (const char* path = std::getenv("ZEB_DBGRID_OPTIONS_SCREENSHOT"); path && !c.editing)
+      grid.grab().save(QString::fromUtf8(path));
+  }
+}
+
+// A filter cell sits on its title's background: its last 3 pixels right and below are that
+// background, and the seam between the last title row and the filter row takes it too.
+TEST(DBGridWidget, FilterCellsAreDrawnOnTheTitleBackground) {
+  TTwoViewFixture data(false);
+  QApplication& application = test::App();
+  (void)application;
+  TZEBDBGrid grid(nullptr, "dgMain");
+  grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+  grid.GridSetting().Open();
+  constexpr TZEBColor kYellow = 0x0000FFFF;
+  grid.GridSetting().Layout().TitleRows().GetItem(0)->GetCell(1)->CellFormat().SetBackColor(
+      kYellow);
+  grid.SetDataSource(data.Ds);
+  grid.SetActive(true);
+  grid.resize(300, 160);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  TMirokViewGrid& inner = grid.InnerGrid();
+  const QImage image = inner.viewport()->grab().toImage();
+  const QRect title = inner.CellRect(1, 0);
+  const QRect filter = inner.CellRect(1, 1);
+  const QColor yellow(255, 255, 0);
+  EXPECT_EQ(image.pixelColor(filter.right() - 2, filter.center().y()), yellow);
+  EXPECT_EQ(image.pixelColor(filter.left() + 4, filter.bottom() - 2), yellow);
+  EXPECT_NE(image.pixelColor(filter.left() + 4, filter.center().y()), yellow);  // the edit area
+  EXPECT_EQ(image.pixelColor(title.left() + 4, title.bottom()), yellow);        // no seam
+  EXPECT_EQ(image.pixelColor(filter.right(), filter.center().y()), QColor(192, 192, 192));
+  if (const char* path = std::getenv("ZEB_DBGRID_FILTER_SCREENSHOT"))
     grid.grab().save(QString::fromUtf8(path));
 }
 
