@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/dialogs.h"
+#include "large_comparison.h"
 #include "framework/project_file_mgr.h"
 #include "framework/sys_model_manager.h"
 #include "model/elements/element_model_startup.h"
@@ -39,19 +40,7 @@ struct TOlderSample {
                                 " --large --seed 1 --level 9.040 --build 752 " + sample.string();
     if (std::system(command.c_str()) != 0) std::abort();
     SideA = sample / "A.MXT9";
-    for (const char* dir : {"config", "data", "docs", "tmp"}) fs::create_directories(Folder / dir);
-    ::setenv("TAVELORIX_CONFIG_DIR", (Folder / "config/").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (Folder / "data/").c_str(), 1);
-    ::setenv("XDG_DOCUMENTS_DIR", (Folder / "docs/").c_str(), 1);
-    ::setenv("TMPDIR", (Folder / "tmp/").c_str(), 1);
-    fs::copy_file(sample / "config" / "HKEY_LOCAL_MACHINE.ini",
-                  Folder / "config" / "HKEY_LOCAL_MACHINE.ini");
-    mxt::MXTElementModelStartup::Initialize();
-    mxt::MXTParamModelStartup::Initialize();
-    orva::TORVASysModelManager::InstallSysModels();
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    Dialogs = std::make_shared<base::TAnsweringDialogService>();
-    base::SetDialogService(Dialogs);
+    Dialogs = bench::StartProgramIn(Folder, sample);
     // The rules' templates the program ships (no archive of templates).
     mxt::TMXTProjectUpgrader::SetTemplateArchive((Folder / "no-archive.cr").string());
     mxt::InstallUpgradeHooks();

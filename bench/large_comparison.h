@@ -33,6 +33,26 @@ inline double PeakMemoryMB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The program's folders under folder, the installed rules of the sample samplegen wrote,
+// the element models started and a dialog service that answers for the user.
+inline std::shared_ptr<base::TAnsweringDialogService> StartProgramIn(const fs::path& folder,
+                                                                      const fs::path& sample) {
+  for (const char* dir : {"config", "data", "docs", "tmp"}) fs::create_directories(folder / dir);
+  ::setenv("TAVELORIX_CONFIG_DIR", (folder / "config/").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (folder / "data/").c_str(), 1);
+  ::setenv("XDG_DOCUMENTS_DIR", (folder / "docs/").c_str(), 1);
+  ::setenv("TMPDIR", (folder / "tmp/").c_str(), 1);
+  fs::copy_file(sample / "config" / "HKEY_LOCAL_MACHINE.ini",
+                folder / "config" / "HKEY_LOCAL_MACHINE.ini");
+  mxt::MXTElementModelStartup::Initialize();
+  mxt::MXTParamModelStartup::Initialize();
+  orva::TORVASysModelManager::InstallSysModels();
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  return dialogs;
+}
+
 struct TLargeComparison {
   fs::path Folder;
   std::shared_ptr<base::TAnsweringDialogService> Dialogs;
@@ -62,19 +82,7 @@ struct TLargeComparison {
     }
     Sample = sample;
     // The program's folders in the temporary folder; the sample's installed rules.
-    for (const char* dir : {"config", "data", "docs", "tmp"}) fs::create_directories(Folder / dir);
-    ::setenv("TAVELORIX_CONFIG_DIR", (Folder / "config/").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (Folder / "data/").c_str(), 1);
-    ::setenv("XDG_DOCUMENTS_DIR", (Folder / "docs/").c_str(), 1);
-    ::setenv("TMPDIR", (Folder / "tmp/").c_str(), 1);
-    fs::copy_file(sample / "config" / "HKEY_LOCAL_MACHINE.ini",
-                  Folder / "config" / "HKEY_LOCAL_MACHINE.ini");
-    mxt::MXTElementModelStartup::Initialize();
-    mxt::MXTParamModelStartup::Initialize();
-    orva::TORVASysModelManager::InstallSysModels();
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    Dialogs = std::make_shared<base::TAnsweringDialogService>();
-    base::SetDialogService(Dialogs);
+    Dialogs = StartProgramIn(Folder, sample);
     fs::copy_file(sample / "Sample.KVT", Folder / "S.KVT");
     if (!open) return;
     Project = std::make_shared<vpq::TVPQProject>();
