@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "base/dialogs.h"
 #include "base/str_utils.h"
@@ -180,8 +181,16 @@ class TMXTEDOContainer::TRowSync : public zeb::IZEBViewObserver {
     }
     if (event != zeb::TZEBDatabaseEvent::RecordDeleted) return;
     TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(record);
-    // Elements that delete their own rows, and elements of no model yet, are their owners'.
-    if (!edo || edo->IsDeleted() || edo->GetOwner() != &FContainer || edo->IsNewEDO()) return;
+    // Elements of no model yet, and of another container, are not this container's.
+    if (!edo || edo->GetOwner() != &FContainer || edo->IsNewEDO()) return;
+    if (edo->IsDeleted()) {
+      // It deleted its own row: the command that deleted it may still use it, so it is
+      // freed once the command is over. Its row is gone with this event: nothing else
+      // leads to it.
+      auto& deleted = FContainer.FDeletedEDOs;
+      if (std::find(deleted.begin(), deleted.end(), edo) == deleted.end()) deleted.push_back(edo);
+      return;
+    }
     for (const auto& dropped : Dropped)
       if (dropped.EDO == edo) return;
     if (Dropped.empty()) FContainer.FElevService->BeginBatch();
@@ -244,6 +253,9 @@ TMXTEDOContainer::~TMXTEDOContainer() {
   auto& containers = Containers();
   containers.erase(std::remove(containers.begin(), containers.end(), this), containers.end());
   FRowSync.reset();
+  // A deleted element that a failed command brought back to life has no row either: every
+  // kept one goes now.
+  for (TMXTElementDrawObj* edo : std::exchange(FDeletedEDOs, {})) delete edo;
   FreeAllEDOs();
   FObservers.clear();
   FPostCastStrips.reset();
@@ -264,6 +276,17 @@ void TMXTEDOContainer::FreeAllEDOs() {
         delete edo;
     }
   }
+}
+
+void TMXTEDOContainer::FreeDeletedEDOs() {
+  // One that a failed command undeleted is kept: whatever restored it may still point at it.
+  std::vector<TMXTElementDrawObj*> freed;
+  std::erase_if(FDeletedEDOs, [&freed](TMXTElementDrawObj* edo) {
+    if (!edo->IsDeleted()) return false;
+    freed.push_back(edo);
+    return true;
+  });
+  for (TMXTElementDrawObj* edo : freed) delete edo;
 }
 
 TMXTEDOContainer* TMXTEDOContainer::Of(const zeb::IZEBModel* model) {

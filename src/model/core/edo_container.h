@@ -10,6 +10,12 @@
 // every walk over them is an iterator made by the data-access object. The container frees
 // the elements when it goes.
 //
+// An element that deletes itself (its Delete removes its row) stays the container's: the
+// container keeps it from the moment its row goes and frees it when the outermost change
+// bracket of its model closes (the command that deleted it is over), else when the
+// container goes. Undo does not need the object: it brings the row back and a new element
+// is built for it.
+//
 // Two containers live side by side (one per side of a comparison): nothing here is shared
 // between containers. The post-cast-strip view, the temporary box tree and the
 // property-expression parser manager belong to each container.
@@ -132,6 +138,9 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   // element gets one, linked to its parent and composite. Runs by itself when a bracket of
   // changes to the ElementDrawObj table ends.
   void SyncWithRows();
+  // Frees the elements that deleted themselves and are still deleted; runs when the outermost
+  // change bracket of the model closes, so no command holds them any more.
+  void FreeDeletedEDOs();
   static TMXTEDOContainer* Of(const TMXTElementDrawObj& edo) {
     return Of(MXTEDOContainer::ModelOf(edo));
   }
@@ -187,6 +196,8 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   TMXTCheckEDOErrList FCheckErrors;
   class TRowSync;
   std::unique_ptr<TRowSync> FRowSync;
+  // Elements whose own Delete removed their rows, kept until FreeDeletedEDOs.
+  std::vector<TMXTElementDrawObj*> FDeletedEDOs;
   // Elements read their rows once while loading and again in calculation order, when the
   // elements they refer to exist: faults of the first read are not reported.
   bool FLoadingRows = false;

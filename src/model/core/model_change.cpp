@@ -7,6 +7,7 @@
 #include "engine/command.h"
 #include "engine/model.h"
 #include "engine/table.h"
+#include "model/core/edo_container.h"
 #include "platform/command_log.h"
 
 namespace mxt {
@@ -41,6 +42,11 @@ bool CloseLevel(const std::shared_ptr<zeb::IZEBModel>& model, TBracket* counts =
   if (counts) *counts = it->second;
   brackets.erase(it);
   return true;
+}
+
+// The command is over: the elements it deleted are no one's to use any more.
+void FreeDeletedEDOs(const zeb::IZEBModel& model) {
+  if (TMXTEDOContainer* container = TMXTEDOContainer::Of(&model)) container->FreeDeletedEDOs();
 }
 
 int CountOf(zeb::IZEBModel& model, const char* table) {
@@ -80,6 +86,7 @@ void EndModelChange(const std::shared_ptr<zeb::IZEBModel>& model, const std::str
   auto& state = State();
   TBracket counts;
   if (!CloseLevel(model, &counts) || !model) return;
+  FreeDeletedEDOs(*model);
   const bool rowsChanged = CountOf(*model, "Element") != counts.Elements ||
                            CountOf(*model, "ElementDrawObj") != counts.EDOs ||
                            CountOf(*model, "Floor") != counts.Floors;
@@ -99,7 +106,9 @@ void EndModelChange(const std::shared_ptr<zeb::IZEBModel>& model, const std::str
 }
 
 void AbandonModelChange(const std::shared_ptr<zeb::IZEBModel>& model) {
-  if (CloseLevel(model) && model) model->TakePendingCommand();
+  if (!CloseLevel(model) || !model) return;
+  FreeDeletedEDOs(*model);
+  model->TakePendingCommand();
 }
 
 }  // namespace MXTEDOCommon

@@ -87,12 +87,6 @@ class RowSync : public ::testing::Test {
         found.push_back(edo);
     return found;
   }
-  void Collect(TMXTElementDrawObj& edo, std::vector<TMXTElementDrawObj*>& all) {
-    all.push_back(&edo);
-    for (int i = 0; i < edo.SubEDOCount(); ++i)
-      if (TMXTElementDrawObj* sub = edo.GetSubEDO(i)) Collect(*sub, all);
-  }
-
   // One random edit, one undo step.
   void Edit(std::mt19937& random) {
     TMXTModelChange change(Model, "编辑");
@@ -110,10 +104,7 @@ class RowSync : public ::testing::Test {
       default:
         if (auto all = TopLevel(-1); !all.empty()) {
           TMXTElementDrawObj* victim = all[random() % all.size()];
-          std::vector<TMXTElementDrawObj*> tree;
-          Collect(*victim, tree);
           victim->Delete(0);
-          for (TMXTElementDrawObj* edo : tree) Graveyard.emplace_back(edo);
         }
     }
   }
@@ -178,7 +169,6 @@ class RowSync : public ::testing::Test {
   TMXTZEBDataSource Source;
   std::unique_ptr<TMXTEDOContainer> Container;
   std::unique_ptr<TMXTModelWiring> Wiring;
-  std::vector<std::unique_ptr<TMXTElementDrawObj>> Graveyard;
   int NextID = 100;
 };
 
@@ -206,10 +196,7 @@ TEST_F(RowSync, UndoingACompositeDeletionBringsItBackWithItsParts) {
   const std::int32_t id = composite->GetEDOID();
   {
     TMXTModelChange change(Model, "删除");
-    std::vector<TMXTElementDrawObj*> tree;
-    Collect(*composite, tree);
     composite->Delete(0);
-    for (TMXTElementDrawObj* edo : tree) Graveyard.emplace_back(edo);
   }
   EXPECT_EQ(Container->LoadEDOByID(id), nullptr);
   Log->Undo();
@@ -245,11 +232,7 @@ TEST_F(RowSync, DeletingACompositeWithAMemberOfAWallKeepsRowsAndElementsAgreeing
     const std::string drawn = Digest();
     {
       TMXTModelChange change(Model, "删除");
-      std::vector<TMXTElementDrawObj*> tree;
-      Collect(*composite, tree);
-      if (std::find(tree.begin(), tree.end(), member) == tree.end()) tree.push_back(member);
       composite->Delete(0);
-      for (TMXTElementDrawObj* edo : tree) Graveyard.emplace_back(edo);
     }
     EXPECT_EQ(Disagreeing(), std::vector<std::string>{});
     EXPECT_EQ(Container->LoadEDOByID(compositeID), nullptr);

@@ -382,11 +382,8 @@ TEST_F(Dormers, TheSlabHoleIsTheDormersOwnAndLinksTheHost) {
   dormer.Delete(0);
   EXPECT_EQ(slab->SubEDOCount(), 0);
   EXPECT_TRUE(holeRow->IsDeleted());
-  // Deleted elements are no longer the container's to free.
-  for (auto* part : parts) {
-    EXPECT_TRUE(part->IsDeleted());
-    delete part;
-  }
+  // Deleted elements stay the container's to free.
+  for (auto* part : parts) EXPECT_TRUE(part->IsDeleted());
 }
 
 TEST_F(Dormers, OpenDomainsGiveNoOutlineAndAMessageOnTheDormer) {

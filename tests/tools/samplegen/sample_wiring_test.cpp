@@ -368,7 +368,6 @@ TEST_F(SampleWiring, RoomsGoWithTheWallsThatCloseThem) {
           bounds(*room, edo->GetEDOID()) == c.Bounding && !wall)
         wall = dynamic_cast<TMXTWallEDO*>(edo);
     ASSERT_NE(wall, nullptr);
-    std::vector<std::unique_ptr<TMXTElementDrawObj>> graveyard;
     {
       TMXTModelChange change(model, "编辑");
       if (c.Move) {
@@ -380,11 +379,9 @@ TEST_F(SampleWiring, RoomsGoWithTheWallsThatCloseThem) {
         shape->SetLine(std::move(line));
       } else {
         wall->Delete(0);
-        graveyard.emplace_back(wall);
       }
     }
     EXPECT_EQ(container->LoadEDOByID(roomID) == nullptr, c.RoomGoes);
-    if (c.RoomGoes) graveyard.emplace_back(room);
     MXTRoomElements::SetRoomCollector(nullptr);
     wiring.reset();
     container.reset();
@@ -446,11 +443,9 @@ TEST_F(SampleWiring, UndoingACompositeDeletionRestoresItWithItsMembers) {
   ASSERT_EQ(members->GetMemberCount(), 2);
   const std::int32_t compositeID = composite->GetEDOID(), doorID = door->GetEDOID(),
                      windowID = window->GetEDOID();
-  std::vector<std::unique_ptr<TMXTElementDrawObj>> graveyard;
   {
     TMXTModelChange change(model, "删除");
     composite->Delete(0);
-    for (TMXTElementDrawObj* edo : {composite, door, window}) graveyard.emplace_back(edo);
   }
   EXPECT_EQ(container->LoadEDOByID(compositeID), nullptr);
   EXPECT_EQ(container->LoadEDOByID(doorID), nullptr);
