@@ -560,6 +560,9 @@ void TZEBDBGridCore::ApplyOptions() {
       {layout.GetColSizing(), go::kColSizing},
       {layout.GetRowSizing(), go::kRowSizing},
       {layout.GetCellFilling(), go::kRangeFilling},
+      {layout.GetAlwaysShowEditor(), go::kAlwaysShowEditor},
+      {layout.GetReturnKeyAsTab(), go::kReturnKeyAsTab},
+      {layout.GetHideEditOnExit(), go::kHideEditOnExit},
   };
   for (const auto& [on, option] : switches)
     if (on) options |= option;

@@ -200,6 +200,59 @@ TEST(DBGridWidget, TheSettingsEditingAndRangeSelectOptionsGovernTheWidget) {
   }
 }
 
+// AlwaysShowEditor opens the editor on the cell moved to, ReturnKeyAsTab makes Return commit and
+// step to the next column, HideEditOnExit closes the editor when focus goes outside the grid.
+// Off (the defaults), a click opens nothing, Return opens the editor and leaving keeps it open.
+TEST(DBGridWidget, TheSettingsEditorOptionsGovernKeysAndFocus) {
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "options on" : "defaults");
+    TTwoViewFixture data(false);
+    QApplication& application = test::App();
+    (void)application;
+    QWidget window;
+    auto* grid = new TZEBDBGrid(&window, "dgMain");
+    auto* outside = new QLineEdit(&window);
+    grid->setGeometry(0, 0, 300, 160);
+    outside->setGeometry(0, 170, 300, 24);
+    grid->GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+    grid->GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+    grid->GridSetting().Open();
+    grid->GridSetting().Layout().SetAlwaysShowEditor(on);
+    grid->GridSetting().Layout().SetReturnKeyAsTab(on);
+    grid->GridSetting().Layout().SetHideEditOnExit(on);
+    grid->SetDataSource(data.Ds);
+    grid->SetActive(true);
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TMirokViewGrid& inner = grid->InnerGrid();
+    ASSERT_TRUE(inner.FocusCell(1, 3, TMoveReason::mrProgram));
+    inner.CancelEditor();
+    QTest::mouseClick(inner.viewport(), Qt::LeftButton, {}, inner.CellRect(0, 2).center());
+    ASSERT_EQ(inner.Current(), (TGridCoord{0, 2}));
+    EXPECT_EQ(inner.EditorMode(), on);
+    if (!on) {
+      inner.setFocus();
+      QTest::keyClick(&inner, Qt::Key_Return);
+      ASSERT_TRUE(inner.EditorMode());
+    }
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(inner.isAncestorOf(editor)) << editor->metaObject()->className();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(inner.Current(), on ? (TGridCoord{1, 2}) : (TGridCoord{0, 2}));
+    EXPECT_EQ(inner.EditorMode(), on);  // open again on the next column
+    if (!inner.EditorMode()) {
+      ASSERT_TRUE(inner.ShowEditor());
+    }
+    outside->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(inner.EditorMode(), !on);
+    inner.CancelEditor();
+  }
+}
+
 // A filter cell sits on its title's background: its last 3 pixels right and below are that
 // background, and the seam between the last title row and the filter row takes it too.
 TEST(DBGridWidget, FilterCellsAreDrawnOnTheTitleBackground) {
