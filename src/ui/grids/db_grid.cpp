@@ -563,6 +563,8 @@ void TZEBDBGridCore::ApplyOptions() {
       {layout.GetAlwaysShowEditor(), go::kAlwaysShowEditor},
       {layout.GetReturnKeyAsTab(), go::kReturnKeyAsTab},
       {layout.GetHideEditOnExit(), go::kHideEditOnExit},
+      {layout.GetBorderStyle(), go::kBorder},
+      {layout.GetAllow3DStyle(), go::k3DLook},
   };
   for (const auto& [on, option] : switches)
     if (on) options |= option;

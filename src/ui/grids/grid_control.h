@@ -31,8 +31,10 @@ constexpr TGridOptions kAlwaysShowEditor = 1u
                                            << 8;    // moving onto an editable cell opens its editor
 constexpr TGridOptions kReturnKeyAsTab = 1u << 9;   // Return moves to the next cell as Tab does
 constexpr TGridOptions kHideEditOnExit = 1u << 10;  // focus leaving the grid closes the editor
-constexpr TGridOptions kAll = (1u << 11) - 1;
-constexpr TGridOptions kDefault = (1u << 8) - 1;
+constexpr TGridOptions kBorder = 1u << 11;          // a frame around the grid
+constexpr TGridOptions k3DLook = 1u << 12;  // the frame is the sunken panel, else a flat line
+constexpr TGridOptions kAll = (1u << 13) - 1;
+constexpr TGridOptions kDefault = ((1u << 8) - 1) | kBorder | k3DLook;
 }  // namespace go
 
 class IGridControl {

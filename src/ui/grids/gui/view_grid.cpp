@@ -357,6 +357,13 @@ void TMirokViewGrid::DoRepaintCell(std::int32_t, std::int32_t) {
 }
 
 void TMirokViewGrid::DoLayoutChanged() {
+  const QFrame::Shape shape = !HasOption(go::kBorder)  ? QFrame::NoFrame
+                              : HasOption(go::k3DLook) ? QFrame::StyledPanel
+                                                       : QFrame::Box;
+  if (frameShape() != shape) {
+    setFrameShape(shape);
+    setFrameShadow(shape == QFrame::Box ? QFrame::Plain : QFrame::Sunken);
+  }
   UpdateScrollBars();
   PlaceEditor();
 }

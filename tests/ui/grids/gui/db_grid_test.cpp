@@ -253,6 +253,43 @@ TEST(DBGridWidget, TheSettingsEditorOptionsGovernKeysAndFocus) {
   }
 }
 
+// BorderStyle and Allow3DStyle pick the grid's frame: none, a flat line or the sunken panel a
+// grid without a setting has.
+TEST(DBGridWidget, TheSettingsBorderOptionsPickTheFrame) {
+  QApplication& application = test::App();
+  (void)application;
+  TMirokViewGrid plain;
+  EXPECT_EQ(plain.frameShape(), QFrame::StyledPanel);
+  EXPECT_EQ(plain.frameShadow(), QFrame::Sunken);
+  struct TCase {
+    bool border, threeD;
+    QFrame::Shape shape;
+    QFrame::Shadow shadow;
+  } const cases[] = {
+      {true, true, QFrame::StyledPanel, QFrame::Sunken},
+      {true, false, QFrame::Box, QFrame::Plain},
+      {false, true, QFrame::NoFrame, QFrame::Sunken},
+      {false, false, QFrame::NoFrame, QFrame::Sunken},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.border) + std::to_string(c.threeD));
+    TTwoViewFixture data(false);
+    TZEBDBGrid grid(nullptr, "dgMain");
+    grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+    grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+    grid.GridSetting().Open();
+    grid.GridSetting().Layout().SetBorderStyle(c.border);
+    grid.GridSetting().Layout().SetAllow3DStyle(c.threeD);
+    grid.SetDataSource(data.Ds);
+    grid.SetActive(true);
+    EXPECT_EQ(grid.InnerGrid().frameShape(), c.shape);
+    EXPECT_EQ(grid.InnerGrid().frameShadow(), c.shadow);
+    // Switched back on, the grid gets the sunken panel again.
+    grid.InnerGrid().SetOptions(go::kDefault);
+    EXPECT_EQ(grid.InnerGrid().frameShape(), QFrame::StyledPanel);
+  }
+}
+
 // A filter cell sits on its title's background: its last 3 pixels right and below are that
 // background, and the seam between the last title row and the filter row takes it too.
 TEST(DBGridWidget, FilterCellsAreDrawnOnTheTitleBackground) {
