@@ -560,6 +560,11 @@ void TZEBDBGridCore::ApplyOptions() {
       {layout.GetColSizing(), go::kColSizing},
       {layout.GetRowSizing(), go::kRowSizing},
       {layout.GetCellFilling(), go::kRangeFilling},
+      {layout.GetAlwaysShowEditor(), go::kAlwaysShowEditor},
+      {layout.GetReturnKeyAsTab(), go::kReturnKeyAsTab},
+      {layout.GetHideEditOnExit(), go::kHideEditOnExit},
+      {layout.GetBorderStyle(), go::kBorder},
+      {layout.GetAllow3DStyle(), go::k3DLook},
   };
   for (const auto& [on, option] : switches)
     if (on) options |= option;

@@ -129,6 +129,7 @@ bool TGridControlCore::MoveCurrent(std::int32_t col, std::int32_t row, TMoveReas
   if (select) SelectCell(col, row, shift);
   if (FSource != nullptr) FSource->CurrentMoved(old, cell, reason);
   DoMakeCurrentVisible();
+  if (HasOption(go::kAlwaysShowEditor) && FCurrent == cell) ShowEditor();
   return true;
 }
 
@@ -351,6 +352,10 @@ bool TGridControlCore::HideEditor() {
   DoEditorHidden();
   InvalidateCell(FCurrent.X, FCurrent.Y);
   return true;
+}
+
+void TGridControlCore::EditorFocusLeft() {
+  if (HasOption(go::kHideEditOnExit)) HideEditor();
 }
 
 void TGridControlCore::CancelEditor() {

@@ -16,7 +16,7 @@
 
 namespace grids {
 
-// Switches of a grid's behaviour and look; a new grid has every one on.
+// Switches of a grid's behaviour and look; a new grid has the kDefault ones on.
 using TGridOptions = std::uint32_t;
 namespace go {
 constexpr TGridOptions kEditing = 1u << 0;       // cells open editors
@@ -27,7 +27,14 @@ constexpr TGridOptions kHorzLine = 1u << 4;      // lines between rows
 constexpr TGridOptions kColSizing = 1u << 5;     // the user drags a column's edge
 constexpr TGridOptions kRowSizing = 1u << 6;     // the user drags a row's edge
 constexpr TGridOptions kRangeFilling = 1u << 7;  // the selection's corner drags a fill
-constexpr TGridOptions kAll = (1u << 8) - 1;
+constexpr TGridOptions kAlwaysShowEditor = 1u
+                                           << 8;    // moving onto an editable cell opens its editor
+constexpr TGridOptions kReturnKeyAsTab = 1u << 9;   // Return moves to the next cell as Tab does
+constexpr TGridOptions kHideEditOnExit = 1u << 10;  // focus leaving the grid closes the editor
+constexpr TGridOptions kBorder = 1u << 11;          // a frame around the grid
+constexpr TGridOptions k3DLook = 1u << 12;  // the frame is the sunken panel, else a flat line
+constexpr TGridOptions kAll = (1u << 13) - 1;
+constexpr TGridOptions kDefault = ((1u << 8) - 1) | kBorder | k3DLook;
 }  // namespace go
 
 class IGridControl {
@@ -190,6 +197,9 @@ class TGridControlCore : public IGridControl {
   bool HideEditor() override;
   // Closes the editor without asking the owner; the text is dropped.
   void CancelEditor();
+  // Focus went from the editor to somewhere outside the grid: with kHideEditOnExit the editor
+  // closes as Return would close it (the owner may refuse and keep it open).
+  void EditorFocusLeft();
   std::string EditorText() const override { return FEditorText; }
   // Sets the editor's text from the program; it does not count as modified.
   void SetEditorText(const std::string& text) override;
@@ -229,7 +239,7 @@ class TGridControlCore : public IGridControl {
   std::int32_t FFixedEditRows = 0;
   std::int32_t FFixedEditCols = 0;
   std::int32_t FTotalRows = 0;
-  TGridOptions FOptions = go::kAll;
+  TGridOptions FOptions = go::kDefault;
   std::int32_t FDefaultColWidth = 64;
   std::int32_t FDefaultRowHeight = 24;
   std::vector<std::int32_t> FColWidths;

@@ -258,6 +258,45 @@ TEST_F(GridControl, OptionsSwitchOffEditingSelectionRangesAndFilling) {
   EXPECT_TRUE(grid.CanEditCell(2, 4));
 }
 
+TEST_F(GridControl, EditorOptionsOpenOnMoveAndCloseWhenFocusLeaves) {
+  // A new grid keeps the old ways: moving opens no editor, focus leaving closes none.
+  EXPECT_EQ(grid.Options(), go::kDefault);
+  struct TCase {
+    TGridOptions extra;
+    std::int32_t col, row;
+    bool openAfterMove;  // the editor is open at the new cell
+    bool closedOnLeave;  // an open editor closed (committing) when focus left the grid
+  } const cases[] = {
+      {0, 2, 4, false, false},
+      {go::kAlwaysShowEditor, 2, 4, true, false},
+      {go::kAlwaysShowEditor, 3, 4, false, false},  // read-only cell: no editor
+      {go::kAlwaysShowEditor, 2, 1, true, false},   // filter cell
+      {go::kHideEditOnExit, 2, 4, false, true},
+      {go::kAlwaysShowEditor | go::kHideEditOnExit, 2, 5, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.extra) + " at " + std::to_string(c.col) + "," +
+                 std::to_string(c.row));
+    grid.CancelEditor();
+    ASSERT_TRUE(grid.FocusCell(1, 3, TMoveReason::mrProgram));
+    grid.SetOptions(go::kDefault | c.extra);
+    ASSERT_TRUE(grid.FocusCell(c.col, c.row, TMoveReason::mrKeyboard));
+    EXPECT_EQ(grid.EditorMode(), c.openAfterMove);
+    if (!grid.EditorMode() && !grid.ShowEditor()) continue;
+    source.log.clear();
+    grid.EditorFocusLeft();
+    EXPECT_EQ(grid.EditorMode(), !c.closedOnLeave);
+    EXPECT_EQ(source.log.size(), c.closedOnLeave ? 1u : 0u);  // closed through the owner's check
+  }
+  // The owner's veto keeps the editor open when focus leaves.
+  grid.SetOptions(go::kDefault | go::kHideEditOnExit);
+  ASSERT_TRUE(grid.ShowEditor());
+  source.vetoHide = true;
+  grid.EditorFocusLeft();
+  EXPECT_TRUE(grid.EditorMode());
+  source.vetoHide = false;
+}
+
 TEST_F(GridControl, NestedUpdatesRepaintOnceAtTheOutermostEnd) {
   const int before = grid.RepaintCount();
   grid.BeginUpdate();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -356,6 +357,13 @@ void TMirokViewGrid::DoRepaintCell(std::int32_t, std::int32_t) {
 }
 
 void TMirokViewGrid::DoLayoutChanged() {
+  const QFrame::Shape shape = !HasOption(go::kBorder)  ? QFrame::NoFrame
+                              : HasOption(go::k3DLook) ? QFrame::StyledPanel
+                                                       : QFrame::Box;
+  if (frameShape() != shape) {
+    setFrameShape(shape);
+    setFrameShadow(shape == QFrame::Box ? QFrame::Plain : QFrame::Sunken);
+  }
   UpdateScrollBars();
   PlaceEditor();
 }
@@ -950,6 +958,9 @@ void TMirokViewGrid::keyPressEvent(QKeyEvent* event) {
       return MoveBy(0, -BodyRowsFitting(), event->modifiers());
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      if (HasOption(go::kReturnKeyAsTab)) return MoveBy(1, 0, event->modifiers());
+      ShowEditor();
+      return;
     case Qt::Key_F2:
       ShowEditor();
       return;
@@ -1110,7 +1121,10 @@ bool TMirokViewGrid::eventFilter(QObject* watched, QEvent* event) {
     switch (key->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        if (qobject_cast<QComboBox*>(FEditor) == nullptr && HideEditor()) setFocus();
+        if (qobject_cast<QComboBox*>(FEditor) == nullptr && HideEditor()) {
+          setFocus();
+          if (HasOption(go::kReturnKeyAsTab)) MoveBy(1, 0, key->modifiers());
+        }
         return true;
       case Qt::Key_Escape:
         CancelEditor();
@@ -1124,6 +1138,12 @@ bool TMirokViewGrid::eventFilter(QObject* watched, QEvent* event) {
       default:
         break;
     }
+  }
+  // Focus leaving for a widget outside the grid (not the editor's own popup).
+  if (event->type() == QEvent::FocusOut && FEditor != nullptr &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    const QWidget* next = QApplication::focusWidget();
+    if (next == nullptr || (next != this && !isAncestorOf(next))) EditorFocusLeft();
   }
   return QAbstractScrollArea::eventFilter(watched, event);
 }

@@ -200,6 +200,96 @@ TEST(DBGridWidget, TheSettingsEditingAndRangeSelectOptionsGovernTheWidget) {
   }
 }
 
+// AlwaysShowEditor opens the editor on the cell moved to, ReturnKeyAsTab makes Return commit and
+// step to the next column, HideEditOnExit closes the editor when focus goes outside the grid.
+// Off (the defaults), a click opens nothing, Return opens the editor and leaving keeps it open.
+TEST(DBGridWidget, TheSettingsEditorOptionsGovernKeysAndFocus) {
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "options on" : "defaults");
+    TTwoViewFixture data(false);
+    QApplication& application = test::App();
+    (void)application;
+    QWidget window;
+    auto* grid = new TZEBDBGrid(&window, "dgMain");
+    auto* outside = new QLineEdit(&window);
+    grid->setGeometry(0, 0, 300, 160);
+    outside->setGeometry(0, 170, 300, 24);
+    grid->GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+    grid->GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+    grid->GridSetting().Open();
+    grid->GridSetting().Layout().SetAlwaysShowEditor(on);
+    grid->GridSetting().Layout().SetReturnKeyAsTab(on);
+    grid->GridSetting().Layout().SetHideEditOnExit(on);
+    grid->SetDataSource(data.Ds);
+    grid->SetActive(true);
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TMirokViewGrid& inner = grid->InnerGrid();
+    ASSERT_TRUE(inner.FocusCell(1, 3, TMoveReason::mrProgram));
+    inner.CancelEditor();
+    QTest::mouseClick(inner.viewport(), Qt::LeftButton, {}, inner.CellRect(0, 2).center());
+    ASSERT_EQ(inner.Current(), (TGridCoord{0, 2}));
+    EXPECT_EQ(inner.EditorMode(), on);
+    if (!on) {
+      inner.setFocus();
+      QTest::keyClick(&inner, Qt::Key_Return);
+      ASSERT_TRUE(inner.EditorMode());
+    }
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(inner.isAncestorOf(editor)) << editor->metaObject()->className();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(inner.Current(), on ? (TGridCoord{1, 2}) : (TGridCoord{0, 2}));
+    EXPECT_EQ(inner.EditorMode(), on);  // open again on the next column
+    if (!inner.EditorMode()) {
+      ASSERT_TRUE(inner.ShowEditor());
+    }
+    outside->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(inner.EditorMode(), !on);
+    inner.CancelEditor();
+  }
+}
+
+// BorderStyle and Allow3DStyle pick the grid's frame: none, a flat line or the sunken panel a
+// grid without a setting has.
+TEST(DBGridWidget, TheSettingsBorderOptionsPickTheFrame) {
+  QApplication& application = test::App();
+  (void)application;
+  TMirokViewGrid plain;
+  EXPECT_EQ(plain.frameShape(), QFrame::StyledPanel);
+  EXPECT_EQ(plain.frameShadow(), QFrame::Sunken);
+  struct TCase {
+    bool border, threeD;
+    QFrame::Shape shape;
+    QFrame::Shadow shadow;
+  } const cases[] = {
+      {true, true, QFrame::StyledPanel, QFrame::Sunken},
+      {true, false, QFrame::Box, QFrame::Plain},
+      {false, true, QFrame::NoFrame, QFrame::Sunken},
+      {false, false, QFrame::NoFrame, QFrame::Sunken},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.border) + std::to_string(c.threeD));
+    TTwoViewFixture data(false);
+    TZEBDBGrid grid(nullptr, "dgMain");
+    grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+    grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+    grid.GridSetting().Open();
+    grid.GridSetting().Layout().SetBorderStyle(c.border);
+    grid.GridSetting().Layout().SetAllow3DStyle(c.threeD);
+    grid.SetDataSource(data.Ds);
+    grid.SetActive(true);
+    EXPECT_EQ(grid.InnerGrid().frameShape(), c.shape);
+    EXPECT_EQ(grid.InnerGrid().frameShadow(), c.shadow);
+    // Switched back on, the grid gets the sunken panel again.
+    grid.InnerGrid().SetOptions(go::kDefault);
+    EXPECT_EQ(grid.InnerGrid().frameShape(), QFrame::StyledPanel);
+  }
+}
+
 // A filter cell sits on its title's background: its last 3 pixels right and below are that
 // background, and the seam between the last title row and the filter row takes it too.
 TEST(DBGridWidget, FilterCellsAreDrawnOnTheTitleBackground) {
