@@ -1177,6 +1177,19 @@ bool TZEBDBGridCore::BeforeMoveCurrent(const TGridCoord& oldCell, const TGridCoo
 void TZEBDBGridCore::CurrentMoved(const TGridCoord& oldCell, const TGridCoord& newCell,
                                   TMoveReason reason) {
   if (IsActive() && oldCell.Y != newCell.Y && !FMoving && FDataSource && FDataSource->Active()) {
+    // Filling and Return-as-Tab serve data rows only: in a title or filter row Return ends
+    // the condition being typed instead of stepping on.
+    if (IGridControl* control = Control()) {
+      TGridOptions options = control->Options();
+      const TZEBDBGridLayout& layout = FSetting->Layout();
+      if (newCell.Y < GetTitleFilterRowCount())
+        options &= ~(go::kRangeFilling | go::kReturnKeyAsTab);
+      else if (layout.GetCellFilling())
+        options |= go::kRangeFilling;
+      else if (layout.GetReturnKeyAsTab())
+        options |= go::kReturnKeyAsTab;
+      control->SetOptions(options);
+    }
     FMoving = true;
     auto* node = dynamic_cast<TZEBGridRecordRowNode*>(RowNode(newCell.Y));
     try {

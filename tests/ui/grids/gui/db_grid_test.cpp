@@ -250,6 +250,16 @@ TEST(DBGridWidget, TheSettingsEditorOptionsGovernKeysAndFocus) {
     QApplication::processEvents();
     EXPECT_EQ(inner.EditorMode(), !on);
     inner.CancelEditor();
+    if (on) {
+      // In a filter row Return ends the typed condition instead of stepping on; back in a data
+      // row it steps on again.
+      const int filterRow = grid->DBGrid().GetTitleFilterRowCount() - 1;
+      ASSERT_GE(filterRow, grid->DBGrid().GetTitleRowCount());
+      ASSERT_TRUE(inner.FocusCell(0, filterRow, TMoveReason::mrProgram));
+      EXPECT_FALSE(inner.HasOption(go::kReturnKeyAsTab));
+      ASSERT_TRUE(inner.FocusCell(0, 2, TMoveReason::mrProgram));
+      EXPECT_TRUE(inner.HasOption(go::kReturnKeyAsTab));
+    }
   }
 }
 
