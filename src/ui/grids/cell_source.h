@@ -57,6 +57,8 @@ class IGridCellSource {
   }
   virtual void FillRangeChanged(const TGridRect& /*source*/, const TGridRect& /*target*/) {}
   virtual void RowExpandedChanged(std::int32_t /*row*/, bool /*expanded*/) {}
+  // The user dragged column from to position to (the grid has moved its width along).
+  virtual void ColMoved(std::int32_t /*from*/, std::int32_t /*to*/) {}
   virtual bool QueryColWidthChanged(std::int32_t /*col*/, std::int32_t /*width*/) { return true; }
   virtual bool QueryRowHeightChanged(std::int32_t /*row*/, std::int32_t /*height*/) { return true; }
   virtual void DropDownListSelected(std::int32_t /*col*/, std::int32_t /*row*/,

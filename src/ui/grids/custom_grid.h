@@ -235,7 +235,7 @@ class TZEBCustomGridCore : public IGridCellSource {
   bool MatchRejectLevel(int row, bool isTree, bool isLevelUp, bool isFixPos);
 
   // The user dragged column from to position to; the base keeps nothing per column.
-  virtual void ColMoved(int /*from*/, int /*to*/) {}
+  void ColMoved(std::int32_t /*from*/, std::int32_t /*to*/) override {}
 
   // Cuts a text over 255 GBK bytes to 255 (never inside a character) and adds "...".
   static std::string LimitText(const std::string& text);

@@ -565,6 +565,7 @@ void TZEBDBGridCore::ApplyOptions() {
       {layout.GetHideEditOnExit(), go::kHideEditOnExit},
       {layout.GetBorderStyle(), go::kBorder},
       {layout.GetAllow3DStyle(), go::k3DLook},
+      {layout.GetColMoving(), go::kColMoving},
   };
   for (const auto& [on, option] : switches)
     if (on) options |= option;

@@ -32,8 +32,9 @@ constexpr TGridOptions kAlwaysShowEditor = 1u
 constexpr TGridOptions kReturnKeyAsTab = 1u << 9;   // Return moves to the next cell as Tab does
 constexpr TGridOptions kHideEditOnExit = 1u << 10;  // focus leaving the grid closes the editor
 constexpr TGridOptions kBorder = 1u << 11;          // a frame around the grid
-constexpr TGridOptions k3DLook = 1u << 12;  // the frame is the sunken panel, else a flat line
-constexpr TGridOptions kAll = (1u << 13) - 1;
+constexpr TGridOptions k3DLook = 1u << 12;     // the frame is the sunken panel, else a flat line
+constexpr TGridOptions kColMoving = 1u << 13;  // dragging a title cell moves its column
+constexpr TGridOptions kAll = (1u << 14) - 1;
 constexpr TGridOptions kDefault = ((1u << 8) - 1) | kBorder | k3DLook;
 }  // namespace go
 

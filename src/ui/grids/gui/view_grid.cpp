@@ -821,12 +821,29 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
   // Title cells and header columns are for the owner's clicks; they never become current.
   const bool header =
       cell.Y < FixedRows() - FixedEditRows() || cell.X < FixedCols() - FixedEditCols();
-  if (header) return;
+  if (header) {
+    // A title cell of a scrolling column may be dragged onto another column's place.
+    if (HasOption(go::kColMoving) && cell.Y < FixedRows() - FixedEditRows() &&
+        cell.X >= FixedCols()) {
+      FDrag = TDrag::ColMove;
+      FDragIndex = cell.X;
+    }
+    return;
+  }
   const bool wasCurrent = Current() == cell;
   const auto shift = static_cast<TShiftState>(ShiftOf(event->modifiers()) & ~kSsAlt);
   if (!MoveAndSelect(cell.X, cell.Y, TMoveReason::mrMouse, shift)) return;
   if (cell.Y >= FixedRows()) FDrag = TDrag::Select;
   if (wasCurrent && CanEditCell(cell.X, cell.Y)) ShowEditor();
+}
+
+void TMirokViewGrid::MoveColumn(std::int32_t from, std::int32_t to) {
+  const int width = ColWidth(from);
+  const int step = from < to ? 1 : -1;
+  for (std::int32_t c = from; c != to; c += step) SetColWidth(c, ColWidth(c + step));
+  SetColWidth(to, width);
+  if (Source() != nullptr) Source()->ColMoved(from, to);
+  viewport()->update();
 }
 
 void TMirokViewGrid::RightPress(QMouseEvent* event) {
@@ -865,7 +882,16 @@ void TMirokViewGrid::mouseMoveEvent(QMouseEvent* event) {
 
 void TMirokViewGrid::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
-  const TDrag drag = std::exchange(FDrag, TDrag::None);
+  TDrag drag = std::exchange(FDrag, TDrag::None);
+  if (drag == TDrag::ColMove) {
+    // Released over its own column it was a plain click on the title.
+    const TGridCoord target = MouseCoord(pos.x(), pos.y());
+    if (target.X >= FixedCols() && target.X != FDragIndex) {
+      MoveColumn(FDragIndex, target.X);
+      return;
+    }
+    drag = TDrag::None;
+  }
   if (drag == TDrag::None || drag == TDrag::Select) {
     const TGridCoord cell = MouseCoord(pos.x(), pos.y());
     if (Source() != nullptr) {

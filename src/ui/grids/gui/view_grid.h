@@ -8,7 +8,8 @@
 // form a tree, drawn in the column IsShowTreeLineCol picks. Cells with equal non-zero merge
 // ids side by side paint as one area. Clicks select ranges (Ctrl adds, Shift stretches); the
 // small square at a selection's corner drags a fill that the owner is asked about first;
-// dragging a column's or row's edge resizes it unless the owner refuses. A right click
+// dragging a column's or row's edge resizes it unless the owner refuses; with kColMoving a
+// title cell dragged onto another column moves its column there. A right click
 // outside the selection selects the cell under the pointer before a popup menu acts on it.
 // Editors: a text line, a text line with a button, a button, a drop-down list and a check
 // box; each commits through the owner's edit-hide, whose refusal keeps it open.
@@ -108,7 +109,7 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
  private:
   struct TBand;
   struct TPainting;
-  enum class TDrag { None, Select, Fill, ColSize, RowSize };
+  enum class TDrag { None, Select, Fill, ColSize, RowSize, ColMove };
 
   int FixedWidth() const;
   int FixedHeight() const;
@@ -132,6 +133,8 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   void RightPress(QMouseEvent* event);
   void PlaceEditor();
   void CommitEditorText(const std::string& text);
+  // Moves column from to position to, its width along, and tells the owner.
+  void MoveColumn(std::int32_t from, std::int32_t to);
 
   TBeforeDrawCell FBeforeDraw;
   TAfterDrawCell FAfterDraw;

@@ -145,6 +145,32 @@ TEST(DBGridWidget, ShowsItsEmptyLayoutBeforeBinding) {
 // The setting's options reach the widget at bind: without Editing neither a double click, a
 // typed character nor Return opens an editor on a data cell (the filter row still takes its
 // condition); without RangeSelect Shift and a drag select the current cell only.
+TEST(DBGridWidget, DraggingATitleMovesItsColumnOnlyWhenTheSettingAllows) {
+  for (const bool moving : {true, false}) {
+    SCOPED_TRACE(moving ? "moving" : "fixed order");
+    TWidgetFixture f(false);
+    f.Grid.SetActive(false);
+    f.Grid.GridSetting().Layout().SetColMoving(moving);
+    f.Grid.SetActive(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Grid));
+    TMirokViewGrid& inner = f.Grid.InnerGrid();
+    ASSERT_EQ(inner.Options() & go::kColMoving, moving ? go::kColMoving : 0u);
+    const Strings first = f.Column(0), second = f.Column(1);
+    ASSERT_NE(first, second);
+    const int firstWidth = inner.ColWidth(0), secondWidth = inner.ColWidth(1);
+    const QPoint from = inner.CellRect(0, 0).center(), to = inner.CellRect(1, 0).center();
+    QTest::mousePress(inner.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(inner.viewport(), to);
+    QTest::mouseRelease(inner.viewport(), Qt::LeftButton, {}, to);
+    // The whole column moves, titles, data and total with its width; the setting keeps it.
+    EXPECT_EQ(f.Column(0), moving ? second : first);
+    EXPECT_EQ(f.Column(1), moving ? first : second);
+    EXPECT_EQ(inner.ColWidth(1), moving ? firstWidth : secondWidth);
+    EXPECT_EQ(f.Grid.GridSetting().Layout().ColSettings().GetItem(1)->GetWidth(),
+              moving ? firstWidth : secondWidth);
+  }
+}
+
 TEST(DBGridWidget, TheSettingsEditingAndRangeSelectOptionsGovernTheWidget) {
   struct TCase {
     bool editing, rangeSelect;
