@@ -1015,4 +1015,12 @@ void TVPQProject::ReopenCompareQty() {
   if (FCompareQty) FCompareQty->Open(GetWorkDir() + kCompareQtyFile);
 }
 
+std::string SideNamesStatus(orva::IORVABaseProject* project) {
+  auto* comparison = dynamic_cast<IVPQProject*>(project);
+  TVPQProject* impl = comparison != nullptr ? comparison->GetImplementation() : nullptr;
+  const std::string nameA = impl ? base::ExtractFileNameOnly(impl->PathA()) : std::string();
+  const std::string nameB = impl ? base::ExtractFileNameOnly(impl->PathB()) : std::string();
+  return base::Format("审核工程:[%s]; 送审工程:[%s]", {nameA, nameB});
+}
+
 }  // namespace vpq

@@ -34,6 +34,7 @@
 namespace orva {
 class TORVAProjectFileMgr;
 class TORVAProjectFile;
+class IORVABaseProject;
 }  // namespace orva
 namespace mxt {
 class TMXT2008Project4VPQ;
@@ -289,5 +290,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   // Declared last: they point into the sides' elements, so they go first.
   std::shared_ptr<TVPQEdoContainer> FEdoContainerA, FEdoContainerB;
 };
+
+// The status line of the comparison's pages: "审核工程:[A]; 送审工程:[B]" with the takeoff
+// files' names; empty names when the project is no comparison.
+std::string SideNamesStatus(orva::IORVABaseProject* project);
 
 }  // namespace vpq

@@ -220,12 +220,7 @@ void TVPQCompareResultPage::BuildTree() {
 }
 
 void TVPQCompareResultPage::ShowProjectNames() {
-  auto* vpqProject = dynamic_cast<IVPQProject*>(FProject.get());
-  TVPQProject* impl = vpqProject != nullptr ? vpqProject->GetImplementation() : nullptr;
-  const std::string nameA = impl ? base::ExtractFileNameOnly(impl->PathA()) : std::string();
-  const std::string nameB = impl ? base::ExtractFileNameOnly(impl->PathB()) : std::string();
-  FStatus->setText(orva::ToQ(base::Format(
-      "%s:[%s]; %s:[%s]", {kCaptionAuditProject, nameA, kCaptionSubmitProject, nameB})));
+  FStatus->setText(orva::ToQ(SideNamesStatus(FProject.get())));
 }
 
 void TVPQCompareResultPage::CurrentNodeChanged(QTreeWidgetItem* current,

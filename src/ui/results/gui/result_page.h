@@ -41,8 +41,6 @@ inline constexpr char kCaptionCompareMenu[] = "对比计算(&Q)";
 inline constexpr char kCaptionGlobalToolbar[] = "全局工具栏";
 inline constexpr char kMsgNothingChanged[] = "没有工程数据发生改变,是否继续刷新工程数据?";
 inline constexpr char kMsgRefreshDone[] = "刷新成功!";
-inline constexpr char kCaptionAuditProject[] = "审核工程";
-inline constexpr char kCaptionSubmitProject[] = "送审工程";
 inline constexpr int kKeyF7 = 118;
 
 // Messages the page passes on to its modules.

@@ -22,9 +22,6 @@ namespace setup {
 
 namespace {
 
-inline constexpr char kCaptionAuditProject[] = "审核工程";
-inline constexpr char kCaptionSubmitProject[] = "送审工程";
-
 // A module whose package is not built: a blank frame that comes and goes with its node.
 class TBlankModule : public IVPQConditionModuleUI {
  public:
@@ -138,12 +135,7 @@ void TVPQCompareConditionForm::BuildTree() {
 }
 
 void TVPQCompareConditionForm::ShowProjectNames() {
-  auto* comparison = dynamic_cast<vpq::IVPQProject*>(FProject.get());
-  vpq::TVPQProject* impl = comparison != nullptr ? comparison->GetImplementation() : nullptr;
-  const std::string nameA = impl ? base::ExtractFileNameOnly(impl->PathA()) : std::string();
-  const std::string nameB = impl ? base::ExtractFileNameOnly(impl->PathB()) : std::string();
-  FStatus->setText(orva::ToQ(base::Format(
-      "%s:[%s]; %s:[%s]", {kCaptionAuditProject, nameA, kCaptionSubmitProject, nameB})));
+  FStatus->setText(orva::ToQ(vpq::SideNamesStatus(FProject.get())));
 }
 
 void TVPQCompareConditionForm::CurrentNodeChanged(QTreeWidgetItem* current,
