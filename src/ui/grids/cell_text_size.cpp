@@ -130,7 +130,9 @@ int TZEBCustomGridCore::CalcCellTextWidth(int col, int row, const std::string& t
     part = textWidth + kTreeIndent * (Handler().GetRowLevel(col, row) + 1) + kTreeIndent;
   else if (info.CellKind == kCellCheckBox)
     part = info.LeftMargin + info.RightMargin + kCheckBoxWidth;
-  const int margins = info.LeftMargin + info.RightMargin;
+  // The text keeps at least the grid's margin from either edge, as it is painted.
+  const int h = LeastTextHMargin();
+  const int margins = std::max<int>(info.LeftMargin, h) + std::max<int>(info.RightMargin, h);
   return std::max(kMinCellWidth, image + part + margins);
 }
 

@@ -577,20 +577,31 @@ bool TZEBCustomGridCore::BeforeMoveCurrent(const TGridCoord& oldCell, const TGri
   return canMove;
 }
 
+bool TZEBCustomGridCore::ReportsCellEvent(std::int32_t col, std::int32_t row) const {
+  if (!IsActive()) return false;
+  if (!FControl || (FControl->Options() & go::kFixedCellEvent) != 0 || col < 0 || row < 0)
+    return true;
+  // Title cells and header columns keep their clicks to the grid (its sorting still hears them).
+  return row >= FControl->FixedRows() - FControl->FixedEditRows() &&
+         col >= FControl->FixedCols() - FControl->FixedEditCols();
+}
+
 bool TZEBCustomGridCore::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x,
                                    std::int32_t y, std::int32_t col, std::int32_t row) {
-  if (IsActive() && FEvents.OnMouseDown) FEvents.OnMouseDown(button, shift, x, y, col, row);
+  if (ReportsCellEvent(col, row) && FEvents.OnMouseDown)
+    FEvents.OnMouseDown(button, shift, x, y, col, row);
   return false;
 }
 
 bool TZEBCustomGridCore::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x,
                                  std::int32_t y, std::int32_t col, std::int32_t row) {
-  if (IsActive() && FEvents.OnMouseUp) FEvents.OnMouseUp(button, shift, x, y, col, row);
+  if (ReportsCellEvent(col, row) && FEvents.OnMouseUp)
+    FEvents.OnMouseUp(button, shift, x, y, col, row);
   return false;
 }
 
-bool TZEBCustomGridCore::DblClick(std::int32_t /*col*/, std::int32_t /*row*/) {
-  if (IsActive() && FEvents.OnDblClick) FEvents.OnDblClick();
+bool TZEBCustomGridCore::DblClick(std::int32_t col, std::int32_t row) {
+  if (ReportsCellEvent(col, row) && FEvents.OnDblClick) FEvents.OnDblClick();
   return false;
 }
 

@@ -169,6 +169,9 @@ class TZEBCustomGridCore : public IGridCellSource {
   bool MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y,
                std::int32_t col, std::int32_t row) override;
   bool DblClick(std::int32_t col, std::int32_t row) override;
+  // Whether a click on the cell reaches the mouse and double-click events: every cell while
+  // active, title cells and header columns only with the grid's kFixedCellEvent.
+  bool ReportsCellEvent(std::int32_t col, std::int32_t row) const;
   // The focus left the grid: a pending edit is committed, then OnExit fires.
   void GridExited();
   std::int32_t QueryRowLevel(std::int32_t row) override { return RowLevelEvent(row, 0); }
@@ -299,6 +302,9 @@ class TZEBCustomGridCore : public IGridCellSource {
   virtual int ImageWidth() const { return 0; }
   // The cell margins the grid control draws texts within.
   virtual int CellHMargin() const { return 2; }
+  // The least room the control leaves left and right of every cell's text (its own larger
+  // margins win); 0 where the control paints each cell's own margins only.
+  virtual int LeastTextHMargin() const { return 0; }
   virtual int CellVMargin() const { return 2; }
   // The tree level whose indent a wrapped text in the tree column gives up.
   virtual int TreeWrapLevel(int col, int row) { return Handler().GetRowLevel(col, row); }

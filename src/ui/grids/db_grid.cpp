@@ -384,12 +384,54 @@ void TZEBDBGridCore::Bind(bool observe) {
   FReloadPending = false;
   FActiveProp = true;
   SetBound(true);
+  DropMovedEditor();
   LoadExpanded();
   BuildCellFieldTriggers();
   FitRowsAndCols(-1);
+  CloseLockedEditor();
   ApplyDefaultSort();
   if (IsBound() && IsLayoutReady()) SyncCurrentRow();
   DoEndBind();
+}
+
+void TZEBDBGridCore::Rebind() {
+  auto* control = dynamic_cast<TGridControlCore*>(Control());
+  if (control) {
+    FRebuildingUnderEditor = control->EditorMode();
+    FEditedRecord = GetRowRecord(control->Row());
+    control->HoldCurrent(true);
+  }
+  struct TRelease {
+    TZEBDBGridCore& Grid;
+    TGridControlCore* Control;
+    ~TRelease() {
+      Grid.FRebuildingUnderEditor = false;
+      Grid.FEditedRecord.reset();
+      if (Control) Control->HoldCurrent(false);
+    }
+  } release{*this, control};
+  Unbind(false, false);
+  Bind(true);
+}
+
+void TZEBDBGridCore::DropMovedEditor() {
+  IGridControl* control = Control();
+  if (!control || !control->EditorMode() || !FRebuildingUnderEditor) return;
+  // An editor kept through a rebuild whose row now shows another record has lost its cell;
+  // its text is dropped rather than stored into that record.
+  std::shared_ptr<zeb::IZEBRecord> shown = GetRowRecord(control->Row());
+  const bool same = shown == FEditedRecord ||
+                    (shown && FEditedRecord && KeyOf(*shown) == KeyOf(*FEditedRecord));
+  if (!same) control->CancelEditor();
+}
+
+void TZEBDBGridCore::CloseLockedEditor() {
+  IGridControl* control = Control();
+  if (!control || !control->EditorMode()) return;
+  // The editor the grid always shows may sit on a cell the new rows no longer let be edited.
+  if ((control->Options() & go::kAlwaysShowEditor) != 0 &&
+      !control->CanEditCell(control->Col(), control->Row()))
+    control->CancelEditor();
 }
 
 void TZEBDBGridCore::SyncCurrentRow() {
@@ -477,8 +519,7 @@ void TZEBDBGridCore::Unbind(bool detach, bool freeFilter) {
 
 void TZEBDBGridCore::Reload() {
   SaveExpanded();
-  Unbind(false, false);
-  Bind(true);
+  Rebind();
   ++FReloadCount;
   if (OnReload) OnReload();
 }
@@ -566,6 +607,13 @@ void TZEBDBGridCore::ApplyOptions() {
       {layout.GetBorderStyle(), go::kBorder},
       {layout.GetAllow3DStyle(), go::k3DLook},
       {layout.GetColMoving(), go::kColMoving},
+      {layout.GetAllowSelectRow(), go::kAllowSelectRow},
+      // With sorting a title click sorts instead of selecting its column.
+      {layout.GetAllowSelectCol() && !layout.GetAllowSort(), go::kAllowSelectCol},
+      {layout.GetAllowSelectAll(), go::kAllowSelectAll},
+      {layout.GetFixedCellEvent(), go::kFixedCellEvent},
+      {layout.GetUseBlendColor(), go::kBlendColor},
+      {layout.GetAutoThemeAdapt(), go::kAutoThemeAdapt},
   };
   for (const auto& [on, option] : switches)
     if (on) options |= option;
@@ -670,8 +718,7 @@ void TZEBDBGridCore::ComponentMessage(zeb::TZEBDBComponent* sender, int kind) {
           FReloadPending = false;
           FReloadAfterRun = true;
         } else if (FFreeze == 0) {
-          Unbind(false, false);
-          Bind(true);
+          Rebind();
           ++FReloadCount;
           if (OnReload) OnReload();
         }

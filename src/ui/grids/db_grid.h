@@ -293,6 +293,7 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // Texts sit within the setting's margins; a tree text is indented by its row's tree level.
   int CellHMargin() const override;
   int CellVMargin() const override;
+  int LeastTextHMargin() const override { return CellHMargin(); }
   int GridLineWidth() const override;
   // The setting's options on the grid control (editing, selection, lines, sizing, filling);
   // at every bind and when the empty layout is shown.
@@ -320,6 +321,14 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   // Fixed rows and columns from the setting.
   void UpdateFixedRowsCols();
   void UpdateRows();
+  // The last step of laying out the rows: with the always-shown editor open on a cell that can
+  // no longer be edited, the editor closes.
+  void CloseLockedEditor();
+  // Closes an editor kept through a rebuild when its row shows another record now.
+  void DropMovedEditor();
+  // Unbinds and binds again keeping the current cell, and an open editor while its row shows
+  // the same record.
+  void Rebind();
   void SaveExpanded();
   void LoadExpanded();
   zeb::TZEBViewProvider* FirstViewProvider() const;
@@ -364,6 +373,9 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
   bool FColFitPending = false;
   bool FReloadAfterRun = false;
   TGridCoord FMouseDownCell{-1, -1};
+  // While the rows are rebuilt: whether an editor was open and the record its row showed.
+  bool FRebuildingUnderEditor = false;
+  std::shared_ptr<zeb::IZEBRecord> FEditedRecord;
   // Record rows the user collapsed, and rows with their own height, by record.
   using TRecordKey = std::pair<const void*, std::int32_t>;  // table and ID
   static TRecordKey KeyOf(const zeb::IZEBRecord& record);

@@ -5,6 +5,25 @@
 
 namespace grids {
 
+namespace {
+
+// The option a selection of whole rows, columns or the grid needs; 0 for a range of cells.
+TGridOptions OptionOf(TSelectionKind kind) {
+  switch (kind) {
+    case TSelectionKind::skRow:
+      return go::kAllowSelectRow;
+    case TSelectionKind::skCol:
+      return go::kAllowSelectCol;
+    case TSelectionKind::skFull:
+      return go::kAllowSelectAll;
+    case TSelectionKind::skRange:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void TGridControlCore::SetSource(IGridCellSource* source) {
   FSource = source;
   ReloadRows();
@@ -104,21 +123,22 @@ bool TGridControlCore::UserSetRowHeight(std::int32_t row, std::int32_t height) {
 }
 
 bool TGridControlCore::FocusCell(std::int32_t col, std::int32_t row, TMoveReason reason) {
-  return MoveCurrent(col, row, reason, false, 0);
+  return MoveCurrent(col, row, reason, {});
 }
 
 bool TGridControlCore::MoveAndSelect(std::int32_t col, std::int32_t row, TMoveReason reason,
                                      TShiftState shift) {
-  return MoveCurrent(col, row, reason, row >= FFixedRows, shift);
+  if (row < FFixedRows) return MoveCurrent(col, row, reason, {});
+  return MoveCurrent(col, row, reason, [&] { SelectCell(col, row, shift); });
 }
 
 bool TGridControlCore::MoveCurrent(std::int32_t col, std::int32_t row, TMoveReason reason,
-                                   bool select, TShiftState shift) {
+                                   const std::function<void()>& select) {
   if (col < 0 || col >= ColCount() || row < 0 || row >= FRowCount) return false;
   const TGridCoord old = FCurrent;
   const TGridCoord cell{col, row};
   if (old == cell) {
-    if (select) SelectCell(col, row, shift);
+    if (select) select();
     return true;
   }
   if (FEditorMode && !HideEditor()) return false;
@@ -126,7 +146,7 @@ bool TGridControlCore::MoveCurrent(std::int32_t col, std::int32_t row, TMoveReas
   FCurrent = cell;
   InvalidateRow(old.Y);
   InvalidateRow(cell.Y);
-  if (select) SelectCell(col, row, shift);
+  if (select) select();
   if (FSource != nullptr) FSource->CurrentMoved(old, cell, reason);
   DoMakeCurrentVisible();
   if (HasOption(go::kAlwaysShowEditor) && FCurrent == cell) ShowEditor();
@@ -165,17 +185,21 @@ void TGridControlCore::SetOptions(TGridOptions value) {
   if (!HasOption(go::kEditing) && FEditorMode && !CanEditCell(FCurrent.X, FCurrent.Y))
     CancelEditor();
   // Selections the options no longer allow shrink to the current cell.
-  if ((!HasOption(go::kRangeSelect) || !HasOption(go::kMultiSelect)) && FSelections.Count() > 0) {
-    const TGridRect last = FSelections.Last().Rect;
-    const bool oneCell = last.Left == last.Right && last.Top == last.Bottom;
-    if (FSelections.Count() > 1 || (!HasOption(go::kRangeSelect) && !oneCell)) {
-      FSelections.Clear();
-      if (IsBodyRow(FCurrent.Y) || FCurrent.Y >= FirstTotalRow()) {
-        FAnchor = FCurrent;
-        FSelections.AddRange(TGridRect::Span(FCurrent, FCurrent));
-      }
-      if (FSource != nullptr) FSource->SelectionChanged();
+  bool shrink =
+      FSelections.Count() > 1 && (!HasOption(go::kRangeSelect) || !HasOption(go::kMultiSelect));
+  for (int i = 0; i < FSelections.Count() && !shrink; ++i) {
+    const TSelection& item = FSelections.Item(i);
+    const bool oneCell = item.Rect.Left == item.Rect.Right && item.Rect.Top == item.Rect.Bottom;
+    const TGridOptions needs = OptionOf(item.Kind);
+    shrink = needs != 0 ? !HasOption(needs) : !HasOption(go::kRangeSelect) && !oneCell;
+  }
+  if (shrink) {
+    FSelections.Clear();
+    if (IsBodyRow(FCurrent.Y) || FCurrent.Y >= FirstTotalRow()) {
+      FAnchor = FCurrent;
+      FSelections.AddRange(TGridRect::Span(FCurrent, FCurrent));
     }
+    if (FSource != nullptr) FSource->SelectionChanged();
   }
   DoLayoutChanged();
   Repaint();
@@ -199,11 +223,68 @@ void TGridControlCore::SelectCell(std::int32_t col, std::int32_t row, TShiftStat
 void TGridControlCore::ExtendSelection(std::int32_t col, std::int32_t row) {
   if (!HasOption(go::kRangeSelect)) return;
   if (FSelections.Count() == 0) return SelectCell(col, row, 0);
-  const TGridRect rect = TGridRect::Span(FAnchor, {col, row});
+  const TGridRect rect = WholeRect(FSelections.Last().Kind, FAnchor, {col, row});
   if (FSelections.Last().Rect == rect) return;
   FSelections.Last().Rect = rect;
   if (FSource != nullptr) FSource->SelectionChanged();
   Repaint();
+}
+
+TGridRect TGridControlCore::WholeRect(TSelectionKind kind, const TGridCoord& from,
+                                     const TGridCoord& to) const {
+  const TGridRect span = TGridRect::Span(from, to);
+  const std::int32_t lastCol = std::max(0, ColCount() - 1);
+  const std::int32_t lastRow = std::max(0, FRowCount - 1);
+  switch (kind) {
+    case TSelectionKind::skRow:
+      return {0, span.Top, lastCol, span.Bottom};
+    case TSelectionKind::skCol:
+      return {span.Left, 0, span.Right, lastRow};
+    case TSelectionKind::skFull:
+      return {0, 0, lastCol, lastRow};
+    case TSelectionKind::skRange:
+      break;
+  }
+  return span;
+}
+
+bool TGridControlCore::SelectWhole(TSelectionKind kind, std::int32_t col, std::int32_t row,
+                                   TShiftState shift) {
+  const TGridOptions needs = OptionOf(kind);
+  if (needs == 0 || !HasOption(needs)) return false;
+  const std::int32_t firstCol = FFixedCols - FFixedEditCols;
+  auto isDataRow = [this](std::int32_t r) { return r >= FFixedRows && r < FRowCount; };
+  if (firstCol >= ColCount()) return false;
+  if (kind == TSelectionKind::skRow && !isDataRow(row)) return false;
+  if (kind == TSelectionKind::skCol && (col < firstCol || col >= ColCount())) return false;
+  // The current cell goes into the selection: the clicked row or column, else where it is.
+  TGridCoord target = FCurrent;
+  if (target.X < firstCol) target.X = firstCol;
+  if (kind == TSelectionKind::skRow) target.Y = row;
+  if (kind == TSelectionKind::skCol) target.X = col;
+  if (!isDataRow(target.Y)) {
+    if (BodyRowCount() > 0)
+      target.Y = BodyRowAt(0);
+    else if (FTotalRows > 0)
+      target.Y = FirstTotalRow();
+    else
+      target = FCurrent;  // no data rows: the current cell stays
+  }
+  if (!HasOption(go::kRangeSelect)) shift &= static_cast<TShiftState>(~kSsShift);
+  if (!HasOption(go::kMultiSelect)) shift &= static_cast<TShiftState>(~kSsCtrl);
+  const TGridCoord clicked{kind == TSelectionKind::skCol ? col : target.X,
+                           kind == TSelectionKind::skRow ? row : target.Y};
+  return MoveCurrent(target.X, target.Y, TMoveReason::mrMouse, [&] {
+    if ((shift & kSsShift) != 0 && FSelections.Count() > 0 && kind != TSelectionKind::skFull) {
+      FSelections.Last() = {kind, WholeRect(kind, FAnchor, clicked)};
+    } else {
+      if ((shift & kSsCtrl) == 0 || kind == TSelectionKind::skFull) FSelections.Clear();
+      FAnchor = clicked;
+      FSelections.Add({kind, WholeRect(kind, clicked, clicked)});
+    }
+    if (FSource != nullptr) FSource->SelectionChanged();
+    Repaint();
+  });
 }
 
 void TGridControlCore::SetShowTree(bool value) {
@@ -407,7 +488,21 @@ void TGridControlCore::Repaint() {
   DoRepaint();
 }
 
+void TGridControlCore::HoldCurrent(bool hold) {
+  if (hold) {
+    ++FHoldCurrent;
+    return;
+  }
+  if (FHoldCurrent == 0 || --FHoldCurrent > 0) return;
+  const TGridCoord kept = FCurrent;
+  ClampCurrent();
+  if (FEditorMode && FCurrent != kept) CancelEditor();
+  DoLayoutChanged();
+  Repaint();
+}
+
 void TGridControlCore::ClampCurrent() {
+  if (FHoldCurrent > 0) return;
   FCurrent.X = std::clamp(FCurrent.X, 0, std::max(0, ColCount() - 1));
   FCurrent.Y = std::clamp(FCurrent.Y, 0, std::max(0, FRowCount - 1));
 }

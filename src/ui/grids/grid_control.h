@@ -8,6 +8,7 @@
 // counted, for driving owners in tests.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,20 @@ constexpr TGridOptions kHideEditOnExit = 1u << 10;  // focus leaving the grid cl
 constexpr TGridOptions kBorder = 1u << 11;          // a frame around the grid
 constexpr TGridOptions k3DLook = 1u << 12;     // the frame is the sunken panel, else a flat line
 constexpr TGridOptions kColMoving = 1u << 13;  // dragging a title cell moves its column
-constexpr TGridOptions kAll = (1u << 14) - 1;
-constexpr TGridOptions kDefault = ((1u << 8) - 1) | kBorder | k3DLook;
+// A click on a row's fixed cell selects the row, on a title cell the column, on the top-left
+// fixed corner every cell.
+constexpr TGridOptions kAllowSelectRow = 1u << 14;
+constexpr TGridOptions kAllowSelectCol = 1u << 15;
+constexpr TGridOptions kAllowSelectAll = 1u << 16;
+// Clicks and double clicks on title cells and fixed columns reach the owner's events too.
+constexpr TGridOptions kFixedCellEvent = 1u << 17;
+// Selected cells mix the selection colour into their own background; off they take it whole.
+constexpr TGridOptions kBlendColor = 1u << 18;
+// Colours a cell does not name follow the application's palette, else the grid's own set.
+constexpr TGridOptions kAutoThemeAdapt = 1u << 19;
+constexpr TGridOptions kAll = (1u << 20) - 1;
+constexpr TGridOptions kDefault =
+    ((1u << 8) - 1) | kBorder | k3DLook | kFixedCellEvent | kBlendColor | kAutoThemeAdapt;
 }  // namespace go
 
 class IGridControl {
@@ -90,10 +103,14 @@ class IGridControl {
   virtual void EndUpdate() = 0;
   virtual std::int32_t UpdateCount() const = 0;
 
+  // Whether the cell can take an editor now (the owner is asked).
+  virtual bool CanEditCell(std::int32_t col, std::int32_t row) = 0;
   virtual bool EditorMode() const = 0;
   virtual bool ShowEditor() = 0;
   // Ends editing through the owner's edit-hide; false when the owner kept the editor open.
   virtual bool HideEditor() = 0;
+  // Closes the editor without asking the owner; the text is dropped.
+  virtual void CancelEditor() = 0;
   virtual std::string EditorText() const = 0;
   virtual void SetEditorText(const std::string& text) = 0;
   virtual bool EditorModified() const = 0;
@@ -163,8 +180,19 @@ class TGridControlCore : public IGridControl {
   // A click on a cell: alone it starts a new selection; with Ctrl it adds a range; with Shift
   // it stretches the last range from the anchor. The owner hears of the change.
   void SelectCell(std::int32_t col, std::int32_t row, TShiftState shift);
-  // Stretches the last range from the anchor to the cell (a drag).
+  // Stretches the last range from the anchor to the cell (a drag); a last selection of whole
+  // rows or columns stretches by rows or columns.
   void ExtendSelection(std::int32_t col, std::int32_t row);
+  // Selects whole rows (kind skRow, from row), whole columns (skCol, from col) or every cell
+  // (skFull) when the matching kAllowSelect option is on; Shift stretches from the anchor and
+  // Ctrl adds, as for cells. The current cell first moves into the selection (a data row for
+  // columns, a data column for rows); false when an option forbids it or the owner refused
+  // the move, and nothing changed.
+  bool SelectWhole(TSelectionKind kind, std::int32_t col, std::int32_t row, TShiftState shift);
+  // Title cells and the header columns: cells that never become current.
+  bool IsFixedCell(std::int32_t col, std::int32_t row) const {
+    return row < FFixedRows - FFixedEditRows || col < FFixedCols - FFixedEditCols;
+  }
 
   bool ShowTree() const override { return FShowTree; }
   void SetShowTree(bool value) override;
@@ -176,6 +204,10 @@ class TGridControlCore : public IGridControl {
   bool RowHasBrother(std::int32_t row) const;
   // The owner's rows changed: levels and expanded states are asked again.
   void ReloadRows();
+  // While held (brackets nest) the current cell stays where it is when the rows go and come
+  // back, as an owner rebuilding its rows wants; at the outermost release it is clamped into
+  // the rows again, and an open editor whose cell is gone closes without asking.
+  void HoldCurrent(bool hold);
 
   // Body rows (between the fixed and the total rows) that are shown, in order.
   std::int32_t BodyRowCount() const;
@@ -192,12 +224,11 @@ class TGridControlCore : public IGridControl {
 
   // Whether a cell can take an editor: a body or total cell right of the fixed columns, a
   // fixed edit row or column, and not read-only.
-  bool CanEditCell(std::int32_t col, std::int32_t row);
+  bool CanEditCell(std::int32_t col, std::int32_t row) override;
   bool EditorMode() const override { return FEditorMode; }
   bool ShowEditor() override;
   bool HideEditor() override;
-  // Closes the editor without asking the owner; the text is dropped.
-  void CancelEditor();
+  void CancelEditor() override;
   // Focus went from the editor to somewhere outside the grid: with kHideEditOnExit the editor
   // closes as Return would close it (the owner may refuse and keep it open).
   void EditorFocusLeft();
@@ -227,9 +258,11 @@ class TGridControlCore : public IGridControl {
   void EnsureTree() const;
 
  private:
-  // select: the cell is selected (with shift) between the move and the owner's report of it.
-  bool MoveCurrent(std::int32_t col, std::int32_t row, TMoveReason reason, bool select,
-                   TShiftState shift);
+  // select, when given, selects between the move and the owner's report of it.
+  bool MoveCurrent(std::int32_t col, std::int32_t row, TMoveReason reason,
+                   const std::function<void()>& select);
+  // The selection's rectangle for a kind between two cells.
+  TGridRect WholeRect(TSelectionKind kind, const TGridCoord& from, const TGridCoord& to) const;
   void ClampCurrent();
   bool InUpdate() const { return FUpdateCount > 0; }
 
@@ -251,6 +284,7 @@ class TGridControlCore : public IGridControl {
   TSelections FSelections;
   TGridCoord FAnchor;
   bool FShowTree = false;
+  int FHoldCurrent = 0;
   // Tree state, rebuilt lazily: levels and expanded flags per body row, the shown rows.
   mutable bool FTreeDirty = true;
   mutable std::vector<std::int32_t> FLevels;

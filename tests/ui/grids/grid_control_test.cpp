@@ -297,6 +297,65 @@ TEST_F(GridControl, EditorOptionsOpenOnMoveAndCloseWhenFocusLeaves) {
   source.vetoHide = false;
 }
 
+// Whole rows (a body or total row), whole columns (right of the header column) and the whole
+// grid are selected only with their option; the current cell moves into the selection first,
+// Shift stretches, Ctrl adds, and switching an option off shrinks what it allowed.
+TEST_F(GridControl, WholeRowsColumnsAndTheGridSelectOnlyWithTheirOptions) {
+  constexpr TGridOptions kWhole = go::kAllowSelectRow | go::kAllowSelectCol | go::kAllowSelectAll;
+  EXPECT_EQ(go::kDefault & kWhole, 0u);  // grids that set nothing select cells only
+  using K = TSelectionKind;
+  struct TStep {
+    TGridOptions options;
+    K kind;
+    std::int32_t col, row;
+    TShiftState shift;
+    bool done;
+    int count;
+    TSelection last;
+    TGridCoord current;
+  } const steps[] = {
+      {go::kDefault, K::skRow, 0, 4, 0, false, 1, {K::skRange, {2, 3, 2, 3}}, {2, 3}},
+      {go::kDefault | kWhole, K::skRow, 0, 4, 0, true, 1, {K::skRow, {0, 4, 4, 4}}, {2, 4}},
+      {go::kDefault | kWhole, K::skRow, 0, 9, kSsShift, true, 1, {K::skRow, {0, 4, 4, 9}}, {2, 9}},
+      {go::kDefault | kWhole, K::skCol, 3, 0, kSsCtrl, true, 2, {K::skCol, {3, 0, 3, 9}}, {3, 9}},
+      {go::kDefault | kWhole, K::skCol, 4, 0, kSsShift, true, 2, {K::skCol, {3, 0, 4, 9}}, {4, 9}},
+      {go::kDefault | kWhole, K::skCol, 0, 0, 0, false, 2, {K::skCol, {3, 0, 4, 9}}, {4, 9}},
+      {go::kDefault | kWhole, K::skRow, 0, 1, 0, false, 2, {K::skCol, {3, 0, 4, 9}}, {4, 9}},
+      {go::kDefault | kWhole, K::skFull, 0, 0, 0, true, 1, {K::skFull, {0, 0, 4, 9}}, {4, 9}},
+      // Without its option the whole grid shrinks to the current cell.
+      {go::kDefault | go::kAllowSelectRow, K::skFull, 0, 0, 0, false, 1,
+       {K::skRange, {4, 9, 4, 9}}, {4, 9}},
+      // Without RangeSelect Shift starts anew.
+      {(go::kDefault | kWhole) & ~go::kRangeSelect, K::skRow, 0, 2, kSsShift, true, 1,
+       {K::skRow, {0, 2, 4, 2}}, {4, 2}},
+  };
+  grid.SetOptions(go::kDefault);
+  ASSERT_TRUE(grid.MoveAndSelect(2, 3, TMoveReason::mrMouse, 0));
+  source.selections = &grid.Selections();
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(s.kind)) + " at " + std::to_string(s.col) + "," +
+                 std::to_string(s.row));
+    grid.SetOptions(s.options);
+    source.reports.clear();
+    EXPECT_EQ(grid.SelectWhole(s.kind, s.col, s.row, s.shift), s.done);
+    ASSERT_EQ(grid.Selections().Count(), s.count);
+    EXPECT_EQ(grid.Selections().Last(), s.last);
+    EXPECT_EQ(grid.Current(), s.current);
+    if (s.done && !source.reports.empty() && source.reports.back().starts_with("moved")) {
+      // The owner hears of the move with the new selection in place.
+      EXPECT_EQ(source.seenAtMove.back(), s.last.Rect);
+    }
+  }
+  // A drag from a selected row stretches by rows; the owner may refuse the move.
+  grid.SetOptions(go::kDefault | kWhole);
+  grid.ExtendSelection(1, 5);
+  EXPECT_EQ(grid.Selections().Last(), (TSelection{K::skRow, {0, 2, 4, 5}}));
+  source.vetoMove = true;
+  EXPECT_FALSE(grid.SelectWhole(K::skRow, 0, 8, 0));
+  EXPECT_EQ(grid.Selections().Last(), (TSelection{K::skRow, {0, 2, 4, 5}}));
+  source.vetoMove = false;
+}
+
 TEST_F(GridControl, NestedUpdatesRepaintOnceAtTheOutermostEnd) {
   const int before = grid.RepaintCount();
   grid.BeginUpdate();

@@ -66,6 +66,8 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
     FGrid.SetGridLines(layout.GetGridLineWidth(), layout.GetGridLineColor(),
                        layout.GetBoundLineColor());
     FGrid.SetGridColor(layout.GetGridColor());
+    // The right and bottom margins follow the left and top ones.
+    FGrid.SetCellMargins(layout.GetLeftMargin(), layout.GetTopMargin());
   }
   bool RunCopyAction() override {
     std::unique_ptr<TZEBGridCopyAction> action = FOwner.CreateCopyAction();

@@ -36,25 +36,6 @@ constexpr int kFillHandle = 6;
 // Merged areas are followed this far beyond the painted cells.
 constexpr int kMergeScanLimit = 256;
 
-QColor ToQColor(TColor color, const QPalette& palette) {
-  if ((color & 0xFF000000u) == 0xFF000000u) {
-    switch (color & 0xFFu) {
-      case 0x05:
-        return palette.color(QPalette::Base);
-      case 0x0F:
-        return palette.color(QPalette::Button);
-      case 0x18:
-        return palette.color(QPalette::ToolTipBase);
-      case 0x1B:
-        return QColor(185, 209, 234);
-      default:
-        return palette.color(QPalette::Window);
-    }
-  }
-  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                static_cast<int>((color >> 16) & 0xFF));
-}
-
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
   TShiftState shift = 0;
   if (modifiers & Qt::ShiftModifier) shift |= kSsShift;
@@ -162,7 +143,54 @@ void TMirokViewGrid::SetGridColor(TColor color) {
 }
 
 QColor TMirokViewGrid::ColorOf(TColor color) const {
-  return ToQColor(color, palette());
+  if ((color & 0xFF000000u) == 0xFF000000u) {
+    switch (color & 0xFFu) {
+      case 0x05:
+        return DefaultColor(QPalette::Base);
+      case 0x0F:
+        return DefaultColor(QPalette::Button);
+      case 0x18:
+        return DefaultColor(QPalette::ToolTipBase);
+      case 0x1B:
+        return QColor(185, 209, 234);
+      default:
+        return DefaultColor(QPalette::Window);
+    }
+  }
+  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>((color >> 16) & 0xFF));
+}
+
+QColor TMirokViewGrid::DefaultColor(QPalette::ColorRole role) const {
+  if (HasOption(go::kAutoThemeAdapt)) return palette().color(role);
+  switch (role) {
+    case QPalette::Base:
+    case QPalette::HighlightedText:
+      return QColor(255, 255, 255);
+    case QPalette::Text:
+    case QPalette::WindowText:
+    case QPalette::ButtonText:
+      return QColor(0, 0, 0);
+    case QPalette::Highlight:
+      return QColor(0, 120, 215);
+    case QPalette::ToolTipBase:
+      return QColor(255, 255, 225);
+    default:
+      return QColor(240, 240, 240);  // window and button face
+  }
+}
+
+void TMirokViewGrid::SetCellMargins(int horz, int vert) {
+  FCellHMargin = std::max(0, horz);
+  FCellVMargin = std::max(0, vert);
+  viewport()->update();
+}
+
+QRect TMirokViewGrid::TextRect(const QRect& rect, const TCellAttrInfo& info) const {
+  return rect.adjusted(std::max<int>(info.LeftMargin, FCellHMargin),
+                       std::max<int>(info.TopMargin, FCellVMargin),
+                       -std::max<int>(info.RightMargin, FCellHMargin),
+                       -std::max<int>(info.BottomMargin, FCellVMargin));
 }
 
 void TMirokViewGrid::SetDrawHooks(TBeforeDrawCell before, TAfterDrawCell after) {
@@ -182,11 +210,13 @@ std::int32_t TMirokViewGrid::WrappedRowHeight(std::int32_t row) {
   TQtTextMeasurer measurer(font());
   for (std::int32_t col = 0; col < ColCount(); ++col) {
     TCellAttrInfo info;
-    Source()->QueryCellAttribute(col, row, ca::kLayout, info);
+    Source()->QueryCellAttribute(col, row, ca::kLayout | ca::kMargins, info);
     if (info.Layout2 != 10) continue;
-    const std::int32_t width = ColWidth(col) - info.LeftMargin - info.RightMargin;
-    const std::int32_t need = FCellTextHeight(Source()->QueryCellValue(col, row), measurer, width) +
-                              info.TopMargin + info.BottomMargin;
+    constexpr int kProbe = 1000;
+    const QRect text = TextRect(QRect(0, 0, ColWidth(col), kProbe), info);
+    const std::int32_t need =
+        FCellTextHeight(Source()->QueryCellValue(col, row), measurer, text.width()) + kProbe -
+        text.height();
     height = std::max(height, need);
   }
   return height;
@@ -399,7 +429,7 @@ void TMirokViewGrid::DoMakeCurrentVisible() {
 
 void TMirokViewGrid::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
-  painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+  painter.fillRect(viewport()->rect(), DefaultColor(QPalette::Base));
   FPaintQueries = 0;
   if (Source() == nullptr || ColCount() == 0) return;
   const int width = viewport()->width();
@@ -448,7 +478,7 @@ void TMirokViewGrid::paintEvent(QPaintEvent*) {
   const QRect handle = FillHandleRect();
   if (!handle.isEmpty()) {
     painter.setClipRect(body);
-    painter.fillRect(handle, palette().color(QPalette::Highlight).darker(130));
+    painter.fillRect(handle, DefaultColor(QPalette::Highlight).darker(130));
     painter.setClipping(false);
   }
 }
@@ -565,23 +595,35 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
   const bool header = titleRow || (headerCol && !filterRow) || info.Layout == 1;
   const bool totalRow = row >= FirstTotalRow();
 
-  QColor back = FGridColor != kClDefault ? ToQColor(FGridColor, pal) : pal.color(QPalette::Base);
+  QColor back = FGridColor != kClDefault ? ColorOf(FGridColor) : DefaultColor(QPalette::Base);
   if (info.BackColor != kClDefault) {
-    back = ToQColor(info.BackColor, pal);
+    back = ColorOf(info.BackColor);
   } else if (header) {
-    back = pal.color(QPalette::Button);
+    back = DefaultColor(QPalette::Button);
   } else if (totalRow) {
     back = QColor(255, 250, 225);
   }
-  const bool selected = !header && Selections().Contains(col, row);
-  if (selected)
-    back = QColor((back.red() + 150) / 2, (back.green() + 200) / 2, (back.blue() + 240) / 2);
+  QColor textColor =
+      info.FontColor != kClDefault ? ColorOf(info.FontColor) : DefaultColor(QPalette::Text);
+  // Whole columns take in their data rows only.
+  const bool selected = !header && row >= FixedRows() && Selections().Contains(col, row);
+  if (selected) {
+    const QColor selection = DefaultColor(QPalette::Highlight);
+    if (HasOption(go::kBlendColor)) {
+      // A quarter of the selection colour keeps the cell's own colour and text readable.
+      back = QColor((3 * back.red() + selection.red()) / 4,
+                    (3 * back.green() + selection.green()) / 4,
+                    (3 * back.blue() + selection.blue()) / 4);
+    } else {
+      back = selection;
+      textColor = DefaultColor(QPalette::HighlightedText);
+    }
+  }
   painter.fillRect(rect, back);
 
   // A merged area partly scrolled out keeps its text in the part that shows.
   const QRect textArea = shown.isEmpty() ? rect : shown;
-  QRect inner =
-      textArea.adjusted(info.LeftMargin, info.TopMargin, -info.RightMargin, -info.BottomMargin);
+  QRect inner = TextRect(textArea, info);
 
   // Tree lines and the expand sign.
   if (ShowTree() && IsBodyRow(row) && IsShowTreeLineCol(col)) {
@@ -596,7 +638,7 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
     if (RowHasChildren(row)) {
       const QRect box(centreX - kExpanderSize / 2, centreY - kExpanderSize / 2, kExpanderSize,
                       kExpanderSize);
-      painter.fillRect(box, pal.color(QPalette::Base));
+      painter.fillRect(box, DefaultColor(QPalette::Base));
       painter.setPen(QPen(QColor(100, 100, 100)));
       painter.drawRect(box.adjusted(0, 0, -1, -1));
       painter.drawLine(box.left() + 2, centreY, box.right() - 2, centreY);
@@ -674,8 +716,7 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
     if ((info.FontStyle & kFsUnderline) != 0) font.setUnderline(true);
     if ((info.FontStyle & kFsStrikeOut) != 0) font.setStrikeOut(true);
     painter.setFont(font);
-    painter.setPen(info.FontColor != kClDefault ? ToQColor(info.FontColor, pal)
-                                                : pal.color(QPalette::Text));
+    painter.setPen(textColor);
     int flags = 0;
     switch (info.HorzAlign) {
       case 1:
@@ -712,13 +753,18 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
       shown = ToQ(text);
       flags |= Qt::TextSingleLine;
       shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, std::max(0, inner.width()));
+      // In a row too low for a line within the grid's margin, the cell's own margins hold.
+      if (FCellVMargin > 0 && inner.height() < painter.fontMetrics().height()) {
+        inner.setTop(std::min(inner.top(), textArea.top() + info.TopMargin));
+        inner.setBottom(std::max(inner.bottom(), textArea.bottom() - info.BottomMargin));
+      }
     }
     painter.drawText(inner, flags, shown);
   }
 
   // Grid lines, the cell's own bound lines and diagonals.
   if (FLineWidth > 0) {
-    const QColor line = FLineColor != kClDefault ? ToQColor(FLineColor, pal)
+    const QColor line = FLineColor != kClDefault ? ColorOf(FLineColor)
                         : header                 ? QColor(160, 160, 160)
                                                  : QColor(212, 212, 212);
     if (HasOption(go::kVertLine)) {
@@ -728,7 +774,7 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
       painter.fillRect(rect.left(), rect.bottom() - FLineWidth + 1, rect.width(), FLineWidth, line);
     }
   }
-  const QColor bound = FBoundColor != kClDefault ? ToQColor(FBoundColor, pal) : QColor(Qt::black);
+  const QColor bound = FBoundColor != kClDefault ? ColorOf(FBoundColor) : QColor(Qt::black);
   if (info.RightLine > 0) {
     painter.fillRect(rect.right() - info.RightLine + 1, rect.top(), info.RightLine, rect.height(),
                      bound);
@@ -746,7 +792,7 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
     painter.drawLine(rect.bottomLeft(), rect.topRight());
   }
   if (current && !header) {
-    painter.setPen(QPen(pal.color(QPalette::Highlight), 2));
+    painter.setPen(QPen(DefaultColor(QPalette::Highlight), 2));
     painter.drawRect(rect.adjusted(1, 1, -1, -1));
   }
 }
@@ -762,12 +808,23 @@ TGridRect TMirokViewGrid::FillSource() const {
 QRect TMirokViewGrid::FillHandleRect() const {
   if (!HasOption(go::kRangeFilling)) return {};
   if (RowCount() == 0 || ColCount() == 0 || EditorMode()) return {};
+  // Whole rows or columns are no block to fill from.
+  auto& selections = const_cast<TMirokViewGrid*>(this)->Selections();
+  if (selections.Count() > 0 && selections.Last().Kind != TSelectionKind::skRange) return {};
   const TGridRect source = FillSource();
   if (!IsBodyRow(source.Bottom)) return {};
   const QRect corner = CellRect(source.Right, source.Bottom);
   if (corner.isEmpty()) return {};
   return QRect(corner.right() - kFillHandle / 2, corner.bottom() - kFillHandle / 2, kFillHandle,
                kFillHandle);
+}
+
+void TMirokViewGrid::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  // Colours taken from the palette follow a new one at once.
+  if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) &&
+      HasOption(go::kAutoThemeAdapt))
+    viewport()->update();
 }
 
 // ----- mouse and keys
@@ -818,16 +875,9 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
     SetRowExpanded(cell.Y, !RowExpanded(cell.Y));
     return;
   }
-  // Title cells and header columns are for the owner's clicks; they never become current.
-  const bool header =
-      cell.Y < FixedRows() - FixedEditRows() || cell.X < FixedCols() - FixedEditCols();
-  if (header) {
-    // A title cell of a scrolling column may be dragged onto another column's place.
-    if (HasOption(go::kColMoving) && cell.Y < FixedRows() - FixedEditRows() &&
-        cell.X >= FixedCols()) {
-      FDrag = TDrag::ColMove;
-      FDragIndex = cell.X;
-    }
+  // Title cells and header columns never become current; they select whole rows and columns.
+  if (IsFixedCell(cell.X, cell.Y)) {
+    PressFixedCell(cell, event->modifiers());
     return;
   }
   const bool wasCurrent = Current() == cell;
@@ -835,6 +885,24 @@ void TMirokViewGrid::mousePressEvent(QMouseEvent* event) {
   if (!MoveAndSelect(cell.X, cell.Y, TMoveReason::mrMouse, shift)) return;
   if (cell.Y >= FixedRows()) FDrag = TDrag::Select;
   if (wasCurrent && CanEditCell(cell.X, cell.Y)) ShowEditor();
+}
+
+bool TMirokViewGrid::PressFixedCell(const TGridCoord& cell, Qt::KeyboardModifiers modifiers) {
+  const auto shift = static_cast<TShiftState>(ShiftOf(modifiers) & ~kSsAlt);
+  if (cell.X < FixedCols() - FixedEditCols()) {
+    // The top-left corner selects every cell; a row's fixed cell its row, and a drag down the
+    // fixed column stretches the rows.
+    if (cell.Y < FixedRows()) return SelectWhole(TSelectionKind::skFull, cell.X, cell.Y, shift);
+    if (!SelectWhole(TSelectionKind::skRow, cell.X, cell.Y, shift)) return false;
+    FDrag = TDrag::Select;
+    return true;
+  }
+  // A title cell selects its column when the button goes up on it again: the press may start
+  // dragging a scrolling column onto another's place.
+  FDrag = HasOption(go::kColMoving) && cell.X >= FixedCols() ? TDrag::ColMove : TDrag::Title;
+  FDragIndex = cell.X;
+  FDragCell = cell;
+  return false;
 }
 
 void TMirokViewGrid::MoveColumn(std::int32_t from, std::int32_t to) {
@@ -883,12 +951,16 @@ void TMirokViewGrid::mouseMoveEvent(QMouseEvent* event) {
 void TMirokViewGrid::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   TDrag drag = std::exchange(FDrag, TDrag::None);
-  if (drag == TDrag::ColMove) {
-    // Released over its own column it was a plain click on the title.
+  if (drag == TDrag::ColMove || drag == TDrag::Title) {
     const TGridCoord target = MouseCoord(pos.x(), pos.y());
-    if (target.X >= FixedCols() && target.X != FDragIndex) {
+    if (drag == TDrag::ColMove && target.X >= FixedCols() && target.X != FDragIndex) {
       MoveColumn(FDragIndex, target.X);
       return;
+    }
+    // Released on the pressed title it was a plain click.
+    if (target == FDragCell && event->button() == Qt::LeftButton) {
+      SelectWhole(TSelectionKind::skCol, target.X, target.Y,
+                  static_cast<TShiftState>(ShiftOf(event->modifiers()) & ~kSsAlt));
     }
     drag = TDrag::None;
   }

@@ -6,7 +6,9 @@
 // Frozen at the top: the fixed rows (titles, then the fixed edit rows such as a filter row);
 // frozen at the left: the fixed columns; frozen at the bottom: the total rows. Body rows may
 // form a tree, drawn in the column IsShowTreeLineCol picks. Cells with equal non-zero merge
-// ids side by side paint as one area. Clicks select ranges (Ctrl adds, Shift stretches); the
+// ids side by side paint as one area. Clicks select ranges (Ctrl adds, Shift stretches); with
+// the kAllowSelect options a click on a row's fixed cell, a title cell or the top-left corner
+// selects whole rows, columns or everything; the
 // small square at a selection's corner drags a fill that the owner is asked about first;
 // dragging a column's or row's edge resizes it unless the owner refuses; with kColMoving a
 // title cell dragged onto another column moves its column there. A right click
@@ -20,6 +22,7 @@
 
 #include <QAbstractScrollArea>
 #include <QList>
+#include <QPalette>
 #include <QPixmap>
 #include <functional>
 #include <string>
@@ -60,8 +63,17 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   // The background of cells without their own colour.
   void SetGridColor(TColor color);
   int GridLineWidth() const { return FLineWidth; }
-  // A cell colour as this grid paints it (system colours from its palette).
+  // A cell colour as this grid paints it (system colours from its palette with
+  // kAutoThemeAdapt, else from the grid's own set).
   QColor ColorOf(TColor color) const;
+  // The grid's colour for a palette role: the widget's palette with kAutoThemeAdapt, else the
+  // grid's own, which no palette change touches.
+  QColor DefaultColor(QPalette::ColorRole role) const;
+  // The least room between a cell's edges and its text, left and right (horz) and above and
+  // below (vert); a cell's own larger margins still win. 0 leaves every cell its own.
+  void SetCellMargins(int horz, int vert);
+  int CellHorzMargin() const { return FCellHMargin; }
+  int CellVertMargin() const { return FCellVMargin; }
 
   // Owner drawing of single cells. Before runs first and may fill the cell itself and shrink
   // the rectangle the grid paints the cell into (an empty one paints nothing); After draws
@@ -88,6 +100,7 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -109,7 +122,7 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
  private:
   struct TBand;
   struct TPainting;
-  enum class TDrag { None, Select, Fill, ColSize, RowSize, ColMove };
+  enum class TDrag { None, Select, Fill, ColSize, RowSize, ColMove, Title };
 
   int FixedWidth() const;
   int FixedHeight() const;
@@ -130,6 +143,10 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   TGridRect FillSource() const;
   QRect ExpanderRect(std::int32_t col, std::int32_t row) const;
   void MoveBy(int dx, int dy, Qt::KeyboardModifiers modifiers);
+  // A press on a title cell or a fixed column; false when it selected nothing.
+  bool PressFixedCell(const TGridCoord& cell, Qt::KeyboardModifiers modifiers);
+  // The text area of a cell: its rectangle less its margins, at least the grid's.
+  QRect TextRect(const QRect& rect, const TCellAttrInfo& info) const;
   void RightPress(QMouseEvent* event);
   void PlaceEditor();
   void CommitEditorText(const std::string& text);
@@ -139,6 +156,8 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   TBeforeDrawCell FBeforeDraw;
   TAfterDrawCell FAfterDraw;
   int FLineWidth = 1;
+  int FCellHMargin = 0;
+  int FCellVMargin = 0;
   TColor FLineColor = kClDefault;
   TColor FBoundColor = kClDefault;
   TColor FGridColor = kClDefault;

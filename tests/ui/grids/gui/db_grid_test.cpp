@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
 
 #include "base/dialogs.h"
 #include "ui/grids/db_grid_rows_fixture.h"
@@ -356,6 +357,229 @@ TEST(DBGridWidget, FilterCellsAreDrawnOnTheTitleBackground) {
   EXPECT_EQ(image.pixelColor(filter.right(), filter.center().y()), QColor(192, 192, 192));
   if (const char* path = std::getenv("ZEB_DBGRID_FILTER_SCREENSHOT"))
     grid.grab().save(QString::fromUtf8(path));
+}
+
+// A grid over the master view (rows: 0 title, 1 filter, 2 M1, 3 M2) whose setting the caller
+// adjusts before the bind.
+struct TOptionGrid {
+  TTwoViewFixture Data{false};
+  QApplication& Application = test::App();
+  TZEBDBGrid Grid{nullptr, "dgMain"};
+
+  explicit TOptionGrid(const std::function<void(TZEBDBGridLayout&)>& adjust) {
+    Grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+    Grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+    Grid.GridSetting().Open();
+    adjust(Grid.GridSetting().Layout());
+    Grid.SetDataSource(Data.Ds);
+    Grid.SetActive(true);
+    Grid.resize(300, 160);
+    Grid.show();
+  }
+  TMirokViewGrid& Inner() { return Grid.InnerGrid(); }
+  void Click(int col, int row, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(Inner().viewport(), Qt::LeftButton, modifiers,
+                      Inner().CellRect(col, row).center());
+  }
+};
+
+// With the name column fixed, a click on its cell in a data row selects the row, on a title
+// the column, on the top-left block everything, each only with its option; with AllowSort a
+// title click sorts instead of selecting its column.
+TEST(DBGridWidget, ClicksOnFixedCellsSelectWholeRowsColumnsOrEverything) {
+  using K = TSelectionKind;
+  struct TCase {
+    bool row, col, all, sort;
+  } const cases[] = {
+      {true, true, true, false}, {true, true, true, true}, {false, false, false, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + std::to_string(c.col) + std::to_string(c.all) +
+                 std::to_string(c.sort));
+    TOptionGrid g([&](TZEBDBGridLayout& layout) {
+      layout.SetFixedCols(1);
+      layout.SetAllowSelectRow(c.row);
+      layout.SetAllowSelectCol(c.col);
+      layout.SetAllowSelectAll(c.all);
+      layout.SetAllowSort(c.sort);
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.Grid));
+    TSelections& selections = g.Inner().Selections();
+    const TSelection cell{K::skRange, {1, 2, 1, 2}};
+    g.Click(1, 2);
+    ASSERT_EQ(selections.Last(), cell);
+    g.Click(0, 3);
+    EXPECT_EQ(selections.Last(), (c.row ? TSelection{K::skRow, {0, 3, 1, 3}} : cell));
+    EXPECT_EQ(g.Inner().Current(), (TGridCoord{1, c.row ? 3 : 2}));
+    EXPECT_EQ(g.Data.Ds->GetCurrentIndex(), c.row ? 1 : 0);  // the record follows the row
+    g.Click(0, 2, Qt::ShiftModifier);
+    EXPECT_EQ(selections.Last(), (c.row ? TSelection{K::skRow, {0, 2, 1, 3}} : cell));
+    if (const char* path = std::getenv("ZEB_DBGRID_ROWS_SCREENSHOT"); path && c.row && !c.sort)
+      g.Grid.grab().save(QString::fromUtf8(path));
+    const TSelection before = selections.Last();
+    g.Click(1, 0);
+    EXPECT_EQ(selections.Last(),
+              (c.col && !c.sort ? TSelection{K::skCol, {1, 0, 1, 3}} : before));
+    TCellAttrInfo mark;
+    g.Grid.DBGrid().QueryCellAttribute(1, 0, ca::kImage, mark);
+    EXPECT_EQ(mark.ImageIndex, c.sort ? 0 : -1);  // sorted ascending
+    const TSelection beforeAll = selections.Last();
+    g.Click(0, 0);
+    EXPECT_EQ(selections.Last(), (c.all ? TSelection{K::skFull, {0, 0, 1, 3}} : beforeAll));
+    EXPECT_EQ(selections.Count(), 1);
+  }
+}
+
+// FixedCellEvent decides whether title cells report clicks and double clicks to the form's
+// handlers; body cells always do, and the title click sorts either way.
+TEST(DBGridWidget, FixedCellEventDecidesWhetherTitleClicksReachTheHandlers) {
+  for (const bool fixedEvents : {false, true}) {
+    SCOPED_TRACE(fixedEvents ? "fixed cells report" : "fixed cells quiet");
+    TOptionGrid g([&](TZEBDBGridLayout& layout) {
+      layout.SetAllowSort(true);
+      layout.SetFixedCellEvent(fixedEvents);
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.Grid));
+    Strings heard;
+    g.Grid.DBGrid().MouseDownEvents().Add(TZEBMouseEvent{
+        &g, [&](TSender, TMouseButton, TShiftState, std::int32_t, std::int32_t, std::int32_t col,
+                std::int32_t row, bool&) {
+          heard.push_back("down " + std::to_string(col) + "," + std::to_string(row));
+        }});
+    g.Grid.DBGrid().DblClickEvents().Add(
+        TZEBNotifyEvent{&g, [&](TSender, bool&) { heard.push_back("double"); }});
+    g.Click(1, 0);
+    g.Click(0, 3);
+    QTest::mouseDClick(g.Inner().viewport(), Qt::LeftButton, {}, g.Inner().CellRect(1, 0).center());
+    EXPECT_EQ(heard, (fixedEvents ? Strings{"down 1,0", "down 0,3", "double"} : Strings{"down 0,3"}));
+    // The title click sorted.
+    TCellAttrInfo mark;
+    g.Grid.DBGrid().QueryCellAttribute(1, 0, ca::kImage, mark);
+    EXPECT_EQ(mark.ImageIndex, 0);
+  }
+}
+
+// The setting's LeftMargin and TopMargin keep a body text at least that far from the cell's
+// left and top edges; a cell's own larger margins win, so smaller ones change nothing. A grid
+// without a setting adds no margin of its own.
+TEST(DBGridWidget, TheSettingsMarginsMoveTheCellTexts) {
+  {
+    QApplication& application = test::App();
+    (void)application;
+    TMirokViewGrid plain;
+    EXPECT_EQ(plain.CellHorzMargin(), 0);
+    EXPECT_EQ(plain.CellVertMargin(), 0);
+  }
+  // Where the first ink of the name text lies in its cell.
+  auto inkOffset = [](int left, int top) {
+    TOptionGrid g([&](TZEBDBGridLayout& layout) {
+      layout.SetLeftMargin(static_cast<std::uint8_t>(left));
+      layout.SetTopMargin(static_cast<std::uint8_t>(top));
+      TZEBTableSetting* table = layout.TableSettings().GetItem(0);
+      table->SetDefRowHeight(40);
+      table->FieldSettings().GetItem(0)->CellFormat().SetHorzAlignment(1);
+      table->FieldSettings().GetItem(0)->CellFormat().SetVertAlignment(1);
+    });
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&g.Grid));
+    g.Inner().FocusCell(1, 3, TMoveReason::mrProgram);  // nothing drawn over the name cell
+    g.Inner().Selections().Clear();
+    const QImage image = g.Inner().viewport()->grab().toImage();
+    const QRect cell = g.Inner().CellRect(0, 2);
+    const QColor back = image.pixelColor(cell.right() - 3, cell.bottom() - 3);
+    QPoint ink(-1, -1);
+    for (int x = cell.left(); x < cell.right() - 3 && ink.x() < 0; ++x)
+      for (int y = cell.top(); y < cell.bottom() - 3; ++y)
+        if (image.pixelColor(x, y) != back) {
+          ink.setX(x - cell.left());
+          break;
+        }
+    for (int y = cell.top(); y < cell.bottom() - 3 && ink.y() < 0; ++y)
+      for (int x = cell.left(); x < cell.right() - 3; ++x)
+        if (image.pixelColor(x, y) != back) {
+          ink.setY(y - cell.top());
+          break;
+        }
+    if (const char* path = std::getenv("ZEB_DBGRID_MARGIN_SCREENSHOT"); path && left > 2)
+      g.Grid.grab().save(QString::fromUtf8(path));
+    return ink;
+  };
+  const QPoint base = inkOffset(2, 2);
+  ASSERT_GE(base.x(), 2);
+  struct TCase {
+    int left, top, dx, dy;
+  } const cases[] = {{0, 0, 0, 0}, {12, 7, 10, 5}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+    EXPECT_EQ(inkOffset(c.left, c.top) - base, QPoint(c.dx, c.dy));
+  }
+}
+
+// UseBlendColor and AutoThemeAdapt: a selected cell shows a quarter of the selection colour over
+// its own background, or the selection colour whole; with theme adaptation the title face and
+// the selection colour come from the palette (a new palette shows at once), else from the
+// grid's own colours whatever the palette says.
+TEST(DBGridWidget, BlendAndThemeOptionsPickTheColours) {
+  struct TCase {
+    bool blend, theme;
+  } const cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  const QColor face(200, 120, 40), highlight(0, 0, 200), white(255, 255, 255);
+  const QColor ownFace(240, 240, 240), ownHighlight(0, 120, 215);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.blend ? "blend" : "plain") + (c.theme ? " theme" : " own"));
+    TOptionGrid g([&](TZEBDBGridLayout& layout) {
+      layout.SetUseBlendColor(c.blend);
+      layout.SetAutoThemeAdapt(c.theme);
+      layout.TitleRows().GetItem(0)->GetCell(1)->CellFormat().SetBackColor(kZEBClBtnFace);
+    });
+    QPalette palette = g.Grid.palette();
+    palette.setColor(QPalette::Button, face);
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::Base, white);
+    g.Grid.setPalette(palette);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.Grid));
+    g.Click(1, 2);
+    g.Click(1, 3, Qt::ShiftModifier);
+    QImage image = g.Inner().viewport()->grab().toImage();
+    const QRect title = g.Inner().CellRect(1, 0), selected = g.Inner().CellRect(1, 2);
+    const QColor sel = c.theme ? highlight : ownHighlight;
+    const QColor expected = c.blend ? QColor((3 * 255 + sel.red()) / 4, (3 * 255 + sel.green()) / 4,
+                                             (3 * 255 + sel.blue()) / 4)
+                                    : sel;
+    EXPECT_EQ(image.pixelColor(selected.left() + 4, selected.top() + 4), expected);
+    EXPECT_EQ(image.pixelColor(title.left() + 4, title.top() + 4), c.theme ? face : ownFace);
+    if (const char* path = std::getenv("ZEB_DBGRID_COLOURS_SCREENSHOT"); path && !c.blend)
+      g.Grid.grab().save(QString::fromUtf8(path) + (c.theme ? "" : ".own.png"));
+    // Another palette: only the adapting grid follows it.
+    palette.setColor(QPalette::Button, QColor(30, 160, 90));
+    g.Grid.setPalette(palette);
+    QApplication::processEvents();
+    image = g.Inner().viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(title.left() + 4, title.top() + 4),
+              c.theme ? QColor(30, 160, 90) : ownFace);
+  }
+}
+
+// With AlwaysShowEditor the editor the grid keeps open is closed when the rows are laid out
+// again and its cell may no longer be edited; the text is not stored.
+TEST(DBGridWidget, RowsLaidOutAgainCloseTheAlwaysShownEditorOfALockedCell) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "still editable");
+    TOptionGrid g([](TZEBDBGridLayout& layout) { layout.SetAlwaysShowEditor(true); });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.Grid));
+    bool lock = false;
+    g.Grid.DBGrid().QueryEditorModeEvents().Add(TZEBQueryEditorModeEvent{
+        &g, [&](TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&,
+                bool& canShow, std::uint16_t, bool&) {
+          if (lock) canShow = false;
+        }});
+    g.Click(1, 3);
+    ASSERT_TRUE(g.Inner().EditorMode());
+    g.Inner().EditorTextEdited("5");
+    lock = locked;
+    g.Grid.DBGrid().Reload();
+    EXPECT_EQ(g.Inner().EditorMode(), !locked);
+    EXPECT_EQ(g.Inner().Current(), (TGridCoord{1, 3}));
+    EXPECT_DOUBLE_EQ(g.Data.Master->Item(1)->GetAsFloat("Qty"), 200);
+  }
 }
 
 // Counts the actions the grid makes for Ctrl+C and Ctrl+V.

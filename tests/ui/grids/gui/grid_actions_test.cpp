@@ -192,6 +192,47 @@ TEST(GridActions, WholeRowsCopyAndPasteUnderARuleAndTheOperatorsEventsNameTheAct
                                              "acPaste after insert M1"}));
 }
 
+// Rows selected by clicks on the fixed name column (Shift stretches) are whole rows for the
+// copy action: it copies them through its rule, not as text.
+TEST(GridActions, RowsClickedInTheFixedColumnCopyAsWholeRowsThroughTheRule) {
+  TTwoViewFixture data(false);
+  QApplication& application = test::App();
+  (void)application;
+  QApplication::clipboard()->clear();
+  TZEBDBGrid grid(nullptr, "dgMain");
+  grid.GridSetting().SetPersistentStyle(TPersistentStyle::psFromDFM);
+  grid.GridSetting().SetPersistentValue(TTwoViewFixture::LayoutText({{}}, true));
+  grid.GridSetting().Open();
+  grid.GridSetting().Layout().SetFixedCols(1);
+  grid.SetDataSource(data.Ds);
+  grid.SetActive(true);
+  grid.resize(300, 160);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  TZEBMemoryClipboard clipboard;
+  TZEBClipbrdRule rule;
+  rule.Tables().GetItem(0)->DatabaseName = "DB";
+  rule.Tables().GetItem(0)->TableName = "Master";
+  TZEBGridCopyAction copy(nullptr, "acCopy", &clipboard);
+  copy.SetGrid(&grid);
+  copy.SetPersistentStyle(TPersistentStyle::psFromDFM);
+  copy.SetPersistentValue(rule.SaveToText());
+  std::vector<int> copied;
+  copy.OnCanCopy = [&](TZEBGridCopyAction&, const std::vector<int>& rows, TZEBClipbrdRule&,
+                       bool&) { copied = rows; };
+  TMirokViewGrid& inner = grid.InnerGrid();
+  // Rows: 0 title, 1 filter, 2 M1, 3 M2.
+  QTest::mouseClick(inner.viewport(), Qt::LeftButton, {}, inner.CellRect(0, 2).center());
+  QTest::mouseClick(inner.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    inner.CellRect(0, 3).center());
+  copy.UpdateState();
+  ASSERT_TRUE(copy.isEnabled());
+  copy.trigger();
+  EXPECT_EQ(copied, (std::vector<int>{0, 1}));
+  EXPECT_GT(clipboard.DataSize(clipboard.RegisterFormat(rule.FormatName())), 0u);
+  EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());  // not copied as text
+}
+
 TEST(GridActions, APasteIsLoggedAsOneCommandOfTheAction) {
   TLoggedFixture data;
   QApplication& application = test::App();
