@@ -420,8 +420,8 @@ void TZEBDBGridCore::DropMovedEditor() {
   // An editor kept through a rebuild whose row now shows another record has lost its cell;
   // its text is dropped rather than stored into that record.
   std::shared_ptr<zeb::IZEBRecord> shown = GetRowRecord(control->Row());
-  const bool same = shown == FEditedRecord ||
-                    (shown && FEditedRecord && KeyOf(*shown) == KeyOf(*FEditedRecord));
+  const bool same =
+      shown == FEditedRecord || (shown && FEditedRecord && KeyOf(*shown) == KeyOf(*FEditedRecord));
   if (!same) control->CancelEditor();
 }
 

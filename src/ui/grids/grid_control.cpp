@@ -231,7 +231,7 @@ void TGridControlCore::ExtendSelection(std::int32_t col, std::int32_t row) {
 }
 
 TGridRect TGridControlCore::WholeRect(TSelectionKind kind, const TGridCoord& from,
-                                     const TGridCoord& to) const {
+                                      const TGridCoord& to) const {
   const TGridRect span = TGridRect::Span(from, to);
   const std::int32_t lastCol = std::max(0, ColCount() - 1);
   const std::int32_t lastRow = std::max(0, FRowCount - 1);

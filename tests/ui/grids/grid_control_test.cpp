@@ -303,6 +303,10 @@ TEST_F(GridControl, EditorOptionsOpenOnMoveAndCloseWhenFocusLeaves) {
 TEST_F(GridControl, WholeRowsColumnsAndTheGridSelectOnlyWithTheirOptions) {
   constexpr TGridOptions kWhole = go::kAllowSelectRow | go::kAllowSelectCol | go::kAllowSelectAll;
   EXPECT_EQ(go::kDefault & kWhole, 0u);  // grids that set nothing select cells only
+  constexpr TGridOptions kCells = go::kDefault;
+  constexpr TGridOptions kAllWays = go::kDefault | kWhole;
+  constexpr TGridOptions kRowsOnly = go::kDefault | go::kAllowSelectRow;
+  constexpr TGridOptions kNoRange = kAllWays & ~go::kRangeSelect;
   using K = TSelectionKind;
   struct TStep {
     TGridOptions options;
@@ -314,20 +318,18 @@ TEST_F(GridControl, WholeRowsColumnsAndTheGridSelectOnlyWithTheirOptions) {
     TSelection last;
     TGridCoord current;
   } const steps[] = {
-      {go::kDefault, K::skRow, 0, 4, 0, false, 1, {K::skRange, {2, 3, 2, 3}}, {2, 3}},
-      {go::kDefault | kWhole, K::skRow, 0, 4, 0, true, 1, {K::skRow, {0, 4, 4, 4}}, {2, 4}},
-      {go::kDefault | kWhole, K::skRow, 0, 9, kSsShift, true, 1, {K::skRow, {0, 4, 4, 9}}, {2, 9}},
-      {go::kDefault | kWhole, K::skCol, 3, 0, kSsCtrl, true, 2, {K::skCol, {3, 0, 3, 9}}, {3, 9}},
-      {go::kDefault | kWhole, K::skCol, 4, 0, kSsShift, true, 2, {K::skCol, {3, 0, 4, 9}}, {4, 9}},
-      {go::kDefault | kWhole, K::skCol, 0, 0, 0, false, 2, {K::skCol, {3, 0, 4, 9}}, {4, 9}},
-      {go::kDefault | kWhole, K::skRow, 0, 1, 0, false, 2, {K::skCol, {3, 0, 4, 9}}, {4, 9}},
-      {go::kDefault | kWhole, K::skFull, 0, 0, 0, true, 1, {K::skFull, {0, 0, 4, 9}}, {4, 9}},
+      {kCells, K::skRow, 0, 4, 0, false, 1, {K::skRange, {2, 3, 2, 3}}, {2, 3}},
+      {kAllWays, K::skRow, 0, 4, 0, true, 1, {K::skRow, {0, 4, 4, 4}}, {2, 4}},
+      {kAllWays, K::skRow, 0, 9, kSsShift, true, 1, {K::skRow, {0, 4, 4, 9}}, {2, 9}},
+      {kAllWays, K::skCol, 3, 0, kSsCtrl, true, 2, {K::skCol, {3, 0, 3, 9}}, {3, 9}},
+      {kAllWays, K::skCol, 4, 0, kSsShift, true, 2, {K::skCol, {3, 0, 4, 9}}, {4, 9}},
+      {kAllWays, K::skCol, 0, 0, 0, false, 2, {K::skCol, {3, 0, 4, 9}}, {4, 9}},
+      {kAllWays, K::skRow, 0, 1, 0, false, 2, {K::skCol, {3, 0, 4, 9}}, {4, 9}},
+      {kAllWays, K::skFull, 0, 0, 0, true, 1, {K::skFull, {0, 0, 4, 9}}, {4, 9}},
       // Without its option the whole grid shrinks to the current cell.
-      {go::kDefault | go::kAllowSelectRow, K::skFull, 0, 0, 0, false, 1,
-       {K::skRange, {4, 9, 4, 9}}, {4, 9}},
+      {kRowsOnly, K::skFull, 0, 0, 0, false, 1, {K::skRange, {4, 9, 4, 9}}, {4, 9}},
       // Without RangeSelect Shift starts anew.
-      {(go::kDefault | kWhole) & ~go::kRangeSelect, K::skRow, 0, 2, kSsShift, true, 1,
-       {K::skRow, {0, 2, 4, 2}}, {4, 2}},
+      {kNoRange, K::skRow, 0, 2, kSsShift, true, 1, {K::skRow, {0, 2, 4, 2}}, {4, 2}},
   };
   grid.SetOptions(go::kDefault);
   ASSERT_TRUE(grid.MoveAndSelect(2, 3, TMoveReason::mrMouse, 0));
@@ -347,7 +349,7 @@ TEST_F(GridControl, WholeRowsColumnsAndTheGridSelectOnlyWithTheirOptions) {
     }
   }
   // A drag from a selected row stretches by rows; the owner may refuse the move.
-  grid.SetOptions(go::kDefault | kWhole);
+  grid.SetOptions(kAllWays);
   grid.ExtendSelection(1, 5);
   EXPECT_EQ(grid.Selections().Last(), (TSelection{K::skRow, {0, 2, 4, 5}}));
   source.vetoMove = true;

@@ -611,9 +611,9 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
     const QColor selection = DefaultColor(QPalette::Highlight);
     if (HasOption(go::kBlendColor)) {
       // A quarter of the selection colour keeps the cell's own colour and text readable.
-      back = QColor((3 * back.red() + selection.red()) / 4,
-                    (3 * back.green() + selection.green()) / 4,
-                    (3 * back.blue() + selection.blue()) / 4);
+      back =
+          QColor((3 * back.red() + selection.red()) / 4, (3 * back.green() + selection.green()) / 4,
+                 (3 * back.blue() + selection.blue()) / 4);
     } else {
       back = selection;
       textColor = DefaultColor(QPalette::HighlightedText);

@@ -417,8 +417,7 @@ TEST(DBGridWidget, ClicksOnFixedCellsSelectWholeRowsColumnsOrEverything) {
       g.Grid.grab().save(QString::fromUtf8(path));
     const TSelection before = selections.Last();
     g.Click(1, 0);
-    EXPECT_EQ(selections.Last(),
-              (c.col && !c.sort ? TSelection{K::skCol, {1, 0, 1, 3}} : before));
+    EXPECT_EQ(selections.Last(), (c.col && !c.sort ? TSelection{K::skCol, {1, 0, 1, 3}} : before));
     TCellAttrInfo mark;
     g.Grid.DBGrid().QueryCellAttribute(1, 0, ca::kImage, mark);
     EXPECT_EQ(mark.ImageIndex, c.sort ? 0 : -1);  // sorted ascending
@@ -440,17 +439,18 @@ TEST(DBGridWidget, FixedCellEventDecidesWhetherTitleClicksReachTheHandlers) {
     });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.Grid));
     Strings heard;
-    g.Grid.DBGrid().MouseDownEvents().Add(TZEBMouseEvent{
-        &g, [&](TSender, TMouseButton, TShiftState, std::int32_t, std::int32_t, std::int32_t col,
-                std::int32_t row, bool&) {
-          heard.push_back("down " + std::to_string(col) + "," + std::to_string(row));
-        }});
+    g.Grid.DBGrid().MouseDownEvents().Add(
+        TZEBMouseEvent{&g, [&](TSender, TMouseButton, TShiftState, std::int32_t, std::int32_t,
+                               std::int32_t col, std::int32_t row, bool&) {
+                         heard.push_back("down " + std::to_string(col) + "," + std::to_string(row));
+                       }});
     g.Grid.DBGrid().DblClickEvents().Add(
         TZEBNotifyEvent{&g, [&](TSender, bool&) { heard.push_back("double"); }});
     g.Click(1, 0);
     g.Click(0, 3);
     QTest::mouseDClick(g.Inner().viewport(), Qt::LeftButton, {}, g.Inner().CellRect(1, 0).center());
-    EXPECT_EQ(heard, (fixedEvents ? Strings{"down 1,0", "down 0,3", "double"} : Strings{"down 0,3"}));
+    EXPECT_EQ(heard,
+              (fixedEvents ? Strings{"down 1,0", "down 0,3", "double"} : Strings{"down 0,3"}));
     // The title click sorted.
     TCellAttrInfo mark;
     g.Grid.DBGrid().QueryCellAttribute(1, 0, ca::kImage, mark);
@@ -566,11 +566,11 @@ TEST(DBGridWidget, RowsLaidOutAgainCloseTheAlwaysShownEditorOfALockedCell) {
     TOptionGrid g([](TZEBDBGridLayout& layout) { layout.SetAlwaysShowEditor(true); });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.Grid));
     bool lock = false;
-    g.Grid.DBGrid().QueryEditorModeEvents().Add(TZEBQueryEditorModeEvent{
-        &g, [&](TSender, std::int32_t, std::int32_t, const TFieldRef&, const TRecordRef&,
-                bool& canShow, std::uint16_t, bool&) {
-          if (lock) canShow = false;
-        }});
+    g.Grid.DBGrid().QueryEditorModeEvents().Add(
+        TZEBQueryEditorModeEvent{&g, [&](TSender, std::int32_t, std::int32_t, const TFieldRef&,
+                                         const TRecordRef&, bool& canShow, std::uint16_t, bool&) {
+                                   if (lock) canShow = false;
+                                 }});
     g.Click(1, 3);
     ASSERT_TRUE(g.Inner().EditorMode());
     g.Inner().EditorTextEdited("5");

@@ -218,8 +218,9 @@ TEST(GridActions, RowsClickedInTheFixedColumnCopyAsWholeRowsThroughTheRule) {
   copy.SetPersistentStyle(TPersistentStyle::psFromDFM);
   copy.SetPersistentValue(rule.SaveToText());
   std::vector<int> copied;
-  copy.OnCanCopy = [&](TZEBGridCopyAction&, const std::vector<int>& rows, TZEBClipbrdRule&,
-                       bool&) { copied = rows; };
+  copy.OnCanCopy = [&](TZEBGridCopyAction&, const std::vector<int>& rows, TZEBClipbrdRule&, bool&) {
+    copied = rows;
+  };
   TMirokViewGrid& inner = grid.InnerGrid();
   // Rows: 0 title, 1 filter, 2 M1, 3 M2.
   QTest::mouseClick(inner.viewport(), Qt::LeftButton, {}, inner.CellRect(0, 2).center());
