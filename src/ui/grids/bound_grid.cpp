@@ -393,6 +393,8 @@ void TZEBGridCore::ApplySetting() {
   IGridControl* control = Control();
   if (!control || !FSetting) return;
   control->SetShowTree(FSetting->GetShowAsTree());
+  control->SetOptions(GridOptionsOf(*FSetting));
+  ApplyLook();
   const int titles = GetTitleRowCount();
   const int fixedRows = titles + FSetting->GetFixedEditRows();
   if (control->RowCount() < fixedRows) control->SetRowCount(fixedRows);

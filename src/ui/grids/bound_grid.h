@@ -180,6 +180,8 @@ class TZEBGridCore : public TZEBCustomExGridCore,
   std::unique_ptr<TZEBCustomGridHandler> CreateHandler() override;
   // The grid repaints (the widget also updates its scroll range).
   virtual void RowsChanged() {}
+  // The setting's lines and colours reach the window's grid.
+  virtual void ApplyLook() {}
 
  private:
   friend class TZEBGridHandler;

@@ -75,6 +75,35 @@ bool TextIsTrue(const std::string& text) {
 
 }  // namespace
 
+TGridOptions GridOptionsOf(const TZEBGridSetting& setting) {
+  const std::pair<bool, TGridOptions> switches[] = {
+      {setting.GetEditing(), go::kEditing},
+      {setting.GetRangeSelect(), go::kRangeSelect},
+      {setting.GetMultiSelection(), go::kMultiSelect},
+      {setting.GetVertLine(), go::kVertLine},
+      {setting.GetHorzLine(), go::kHorzLine},
+      {setting.GetColSizing(), go::kColSizing},
+      {setting.GetRowSizing(), go::kRowSizing},
+      {setting.GetCellFilling(), go::kRangeFilling},
+      {setting.GetAlwaysShowEditor(), go::kAlwaysShowEditor},
+      {setting.GetReturnKeyAsTab(), go::kReturnKeyAsTab},
+      {setting.GetHideEditOnExit(), go::kHideEditOnExit},
+      {setting.GetBorderStyle(), go::kBorder},
+      {setting.GetAllow3DStyle(), go::k3DLook},
+      {setting.GetColMoving(), go::kColMoving},
+      {setting.GetAllowSelectRow(), go::kAllowSelectRow},
+      {setting.GetAllowSelectCol() && !setting.GetAllowSort(), go::kAllowSelectCol},
+      {setting.GetAllowSelectAll(), go::kAllowSelectAll},
+      {setting.GetFixedCellEvent(), go::kFixedCellEvent},
+      {setting.GetUseBlendColor(), go::kBlendColor},
+      {setting.GetAutoThemeAdapt(), go::kAutoThemeAdapt},
+  };
+  TGridOptions options = 0;
+  for (const auto& [on, option] : switches)
+    if (on) options |= option;
+  return options;
+}
+
 const TZEBCellFormat* TZEBCustomGridHandler::SettingCellFormat(int col, int row) {
   if (TZEBCaptionCell* title = GetTitleCell(col, row)) return &title->CellFormat();
   if (TZEBExpandRowFieldSetting* header = GetHeaderFieldSetting(col, row))

@@ -32,12 +32,17 @@ namespace grids {
 class TZEBCustomFieldSetting;
 class TZEBExpandRowFieldSetting;
 class TZEBCaptionCell;
+class TZEBGridSetting;
 class TZEBCustomGridCore;
 
 // The prompt an input error is shown with; the message of the refusal is its argument.
 extern const char* const kMsgInputError;
 
 // Maps a grid cell to what is behind it. Every answer is nil, false or -1 by default.
+// The inner grid's switches a grid setting's options ask for; both grid families apply them.
+// With sorting a title click sorts instead of selecting its column.
+TGridOptions GridOptionsOf(const TZEBGridSetting& setting);
+
 class TZEBCustomGridHandler {
  public:
   virtual ~TZEBCustomGridHandler() = default;

@@ -591,33 +591,7 @@ void TZEBDBGridCore::ApplyOptions() {
   TZEBDBGridLayout& layout = FSetting->Layout();
   // Lines are one pixel wide when either kind is shown, else there are none.
   layout.SetGridLineWidth(layout.GetVertLine() || layout.GetHorzLine() ? 1 : 0);
-  TGridOptions options = 0;
-  const std::pair<bool, TGridOptions> switches[] = {
-      {layout.GetEditing(), go::kEditing},
-      {layout.GetRangeSelect(), go::kRangeSelect},
-      {layout.GetMultiSelection(), go::kMultiSelect},
-      {layout.GetVertLine(), go::kVertLine},
-      {layout.GetHorzLine(), go::kHorzLine},
-      {layout.GetColSizing(), go::kColSizing},
-      {layout.GetRowSizing(), go::kRowSizing},
-      {layout.GetCellFilling(), go::kRangeFilling},
-      {layout.GetAlwaysShowEditor(), go::kAlwaysShowEditor},
-      {layout.GetReturnKeyAsTab(), go::kReturnKeyAsTab},
-      {layout.GetHideEditOnExit(), go::kHideEditOnExit},
-      {layout.GetBorderStyle(), go::kBorder},
-      {layout.GetAllow3DStyle(), go::k3DLook},
-      {layout.GetColMoving(), go::kColMoving},
-      {layout.GetAllowSelectRow(), go::kAllowSelectRow},
-      // With sorting a title click sorts instead of selecting its column.
-      {layout.GetAllowSelectCol() && !layout.GetAllowSort(), go::kAllowSelectCol},
-      {layout.GetAllowSelectAll(), go::kAllowSelectAll},
-      {layout.GetFixedCellEvent(), go::kFixedCellEvent},
-      {layout.GetUseBlendColor(), go::kBlendColor},
-      {layout.GetAutoThemeAdapt(), go::kAutoThemeAdapt},
-  };
-  for (const auto& [on, option] : switches)
-    if (on) options |= option;
-  control->SetOptions(options);
+  control->SetOptions(GridOptionsOf(layout));
 }
 
 int TZEBDBGridCore::GridLineWidth() const {

@@ -271,14 +271,37 @@ TEST(BoundGrid, BindAndTreeEventsReachTheHandler) {
     if (row == 2) level = 4;
   };
   e.OnMouseUp = [&](TMouseButton, TShiftState, int, int, int, int) { fired.push_back("up"); };
+  f.Setting.SetFixedCellEvent(true);
   f.BindMaster();
   EXPECT_EQ(fired, (std::vector<std::string>{"begin", "end"}));
   EXPECT_EQ(f.Grid.QueryRowLevel(1), 0);
   EXPECT_EQ(f.Grid.QueryRowLevel(2), 4);
-  // A title click still sorts, and the handler hears the release.
+  // A title click still sorts, and with the setting's fixed-cell events the handler hears the
+  // release.
   f.Click(2, 0);
   EXPECT_EQ(f.Column(1), (TTexts{"M2", "M1", "M3"}));
   EXPECT_EQ(fired.back(), "up");
+}
+
+// The setting's options reach the inner grid at every bind; without fixed-cell events a title
+// click sorts unheard by the form.
+TEST(BoundGrid, TheSettingsOptionsReachTheInnerGrid) {
+  TBoundFixture f;
+  int released = 0;
+  f.Grid.Events().OnMouseUp = [&](TMouseButton, TShiftState, int, int, int, int) { ++released; };
+  f.Setting.SetEditing(false);
+  f.Setting.SetColMoving(false);
+  f.BindMaster();
+  const TGridOptions options = f.Control.Options();
+  EXPECT_EQ(options & go::kEditing, 0u);
+  EXPECT_EQ(options & go::kColMoving, 0u);
+  EXPECT_NE(options & go::kRangeSelect, 0u);
+  // Sorting takes the title click from column selection.
+  EXPECT_EQ(options & go::kAllowSelectCol, 0u);
+  EXPECT_NE(options & go::kAllowSelectRow, 0u);
+  f.Click(2, 0);
+  EXPECT_EQ(f.Column(1), (TTexts{"M2", "M1", "M3"}));
+  EXPECT_EQ(released, 0);
 }
 
 // ---- sizing and cell triggers ---------------------------------------------------------

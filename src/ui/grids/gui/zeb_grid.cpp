@@ -13,6 +13,7 @@
 
 #include "base/dialogs.h"
 #include "engine/record.h"
+#include "ui/grids/grid_setting.h"
 #include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/gui/text_measurer.h"
 
@@ -85,6 +86,13 @@ class TZEBGrid::TCore : public TZEBGridCore {
     });
   }
   void RowsChanged() override { FGrid.viewport()->update(); }
+  void ApplyLook() override {
+    const TZEBGridSetting* setting = Setting();
+    if (!setting) return;
+    FGrid.SetGridLines(setting->GetGridLineWidth(), setting->GetGridLineColor(),
+                       setting->GetBoundLineColor());
+    FGrid.SetGridColor(setting->GetGridColor());
+  }
   bool HasWindow() const override { return true; }
   int ClientWidth() const override { return FGrid.viewport()->width(); }
   int ClientHeight() const override { return FGrid.viewport()->height(); }
