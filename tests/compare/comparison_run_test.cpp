@@ -573,9 +573,8 @@ TEST_F(ConcurrentComparisonRun, GivesTheRunOfOnePairAfterAnother) {
   ExpectSameAsOneThread();
 }
 
-// With side B's base point elsewhere, the reason analysis of pairs of several elements moves
-// side A's elements while it pairs lines: those pairs are evaluated at their turn, the others
-// on threads, and the run still equals the run on one thread.
+// The same with side B drawn around another base point: side A's elements are moved to it
+// while relations are built and while pairs are analysed.
 TEST_F(ConcurrentComparisonRun, WithShiftedBasePointsGivesTheRunOfOnePairAfterAnother) {
   Project->Close();
   Project.reset();
