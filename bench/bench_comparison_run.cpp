@@ -9,7 +9,8 @@
 //
 // Arguments: the sample (0 large, 1 huge) and the run's thread count (1: floor pairs one after
 // another). Counters: elements of each side, rows made, and the process's peak resident
-// memory (MB) so far: run one sample alone (--benchmark_filter) to read its peak.
+// memory (MB) so far: run one sample alone (--benchmark_filter) to read its peak; evaluateMs,
+// the evaluation of the compared pairs (from the run's analysing text to its last result).
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,7 @@
 #include "compare/report_data_pool.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
+#include "framework/progress_bar.h"
 #include "framework/sys_model_manager.h"
 #include "large_comparison.h"
 
@@ -53,6 +55,37 @@ TLargeComparison& Sample(int size, bool open) {
   return large;
 }
 
+// Times the evaluation of the pairs: it starts with the analysing text and counts its
+// results, the last one ending it.
+class TEvaluationTimer : public orva::IORVAProgressBarIntf {
+ public:
+  using TClock = std::chrono::steady_clock;
+  double Milliseconds() const { return FTotal; }
+  bool IsRunning() const override { return true; }
+  void Start(int max) override {
+    if (FAnalysing && FLast < 0) FLast = max - 1;
+  }
+  void End() override {}
+  void SetPosition(int position) override {
+    if (!FAnalysing || FLast < 0 || position != FLast) return;
+    FTotal += std::chrono::duration<double, std::milli>(TClock::now() - FStart).count();
+    FAnalysing = false;
+  }
+  void Step() override {}
+  void ShowText(const std::string& text) override {
+    if (text != vpq::kRunAnalysing) return;
+    FAnalysing = true;
+    FLast = -1;
+    FStart = TClock::now();
+  }
+
+ private:
+  bool FAnalysing = false;
+  int FLast = -1;
+  TClock::time_point FStart;
+  double FTotal = 0;
+};
+
 void Counters(benchmark::State& state, vpq::TVPQProject& project) {
   auto* pool = project.GetCompareDataPool();
   state.counters["elementsA"] = project.GetEdoContainerA()->Count();
@@ -67,13 +100,15 @@ void BM_ComparisonRun(benchmark::State& state) {
   auto& sample = Sample(static_cast<int>(state.range(0)), true);
   vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
   std::string message;
+  TEvaluationTimer timer;
   for (auto _ : state) {
     vpq::VPQCommon::PrepareRecompute(*sample.Project, sample.Captions);
-    if (!vpq::VPQCollectCalc::RunCollectCalc(*sample.Project, nullptr, true, sample.Captions,
+    if (!vpq::VPQCollectCalc::RunCollectCalc(*sample.Project, &timer, true, sample.Captions,
                                              message))
       state.SkipWithError(message.c_str());
   }
   Counters(state, *sample.Project);
+  state.counters["evaluateMs"] = timer.Milliseconds() / static_cast<double>(state.iterations());
   vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
 }
 BENCHMARK(BM_ComparisonRun)
@@ -91,6 +126,7 @@ void BM_ComparisonEndToEnd(benchmark::State& state) {
   vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
   std::string message;
   double open = 0, run = 0, save = 0;
+  TEvaluationTimer timer;
   auto since = [](TClock::time_point start) {
     return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
   };
@@ -109,7 +145,7 @@ void BM_ComparisonEndToEnd(benchmark::State& state) {
     for (int i = 0; i < project->GetFloorContainer()->Count(); ++i)
       captions.push_back(project->GetFloorContainer()->GetItem(i)->GetCaption());
     vpq::VPQCommon::PrepareRecompute(*project, captions);
-    if (!vpq::VPQCollectCalc::RunCollectCalc(*project, nullptr, true, captions, message))
+    if (!vpq::VPQCollectCalc::RunCollectCalc(*project, &timer, true, captions, message))
       state.SkipWithError(message.c_str());
     run += since(start);
     start = TClock::now();
@@ -124,6 +160,7 @@ void BM_ComparisonEndToEnd(benchmark::State& state) {
   state.counters["openMs"] = open / n;
   state.counters["runMs"] = run / n;
   state.counters["saveMs"] = save / n;
+  state.counters["evaluateMs"] = timer.Milliseconds() / n;
   vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
 }
 BENCHMARK(BM_ComparisonEndToEnd)

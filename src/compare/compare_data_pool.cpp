@@ -508,6 +508,12 @@ bool TVPQCompareDataPool::IsKnownFloor(const std::string& floorKey) {
   return floors && floors->FindByCaption(floorKey) != nullptr;
 }
 
+namespace {
+TVPQFloorInfo FloorInfoOf(const TVPQCompareFloorItem& floor) {
+  return TVPQFloorInfo{floor.GetIndex(), floor.GetIndex(), floor.NamesA(), floor.NamesB()};
+}
+}  // namespace
+
 std::optional<TVPQFloorInfo> TVPQCompareDataPool::GetFloorInfo(const std::string& floorKey) {
   if (!FCachedFloor || !base::SameText(FCachedFloorKey, floorKey)) {
     auto* floors = GetFloorContainer();
@@ -515,8 +521,14 @@ std::optional<TVPQFloorInfo> TVPQCompareDataPool::GetFloorInfo(const std::string
     FCachedFloorKey = floorKey;
   }
   if (!FCachedFloor) return std::nullopt;
-  return TVPQFloorInfo{FCachedFloor->GetIndex(), FCachedFloor->GetIndex(), FCachedFloor->NamesA(),
-                       FCachedFloor->NamesB()};
+  return FloorInfoOf(*FCachedFloor);
+}
+
+std::optional<TVPQFloorInfo> TVPQCompareDataPool::FindFloorInfo(const std::string& floorKey) const {
+  auto* floors = GetFloorContainer();
+  auto floor = floors ? floors->FindByCaption(floorKey) : nullptr;
+  if (!floor) return std::nullopt;
+  return FloorInfoOf(*floor);
 }
 
 TVPQEDOAnalyzer& TVPQCompareDataPool::GetEDOAnalyzer() {

@@ -113,6 +113,8 @@ class TVPQCompareDataPool {
 
   bool IsKnownFloor(const std::string& floorKey);
   std::optional<TVPQFloorInfo> GetFloorInfo(const std::string& floorKey);
+  // The same without the pool's one-floor cache: for threads evaluating side by side.
+  std::optional<TVPQFloorInfo> FindFloorInfo(const std::string& floorKey) const;
   void ForgetFloorCache();
   TVPQCompareFloorContainer* GetFloorContainer() const;
   TVPQProject* GetProject() const { return FProject; }

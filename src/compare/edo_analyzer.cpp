@@ -63,12 +63,30 @@ std::shared_ptr<zeb::IZEBRecord> TMXTElementTypeQtyStaticView::GetRow(std::int32
   }
   auto& cache = *FCaches[slot];
   if (auto it = cache.find(code); it != cache.end()) return it->second;
+  // Every row is in the cache: a code it lacks has no row (and is not written down, so
+  // that threads sharing the view only read).
+  if (FComplete) return nullptr;
   std::shared_ptr<zeb::IZEBRecord> found;
   if (FViews[slot])
     for (int i = 0; i < FViews[slot]->Count() && !found; ++i)
       if (auto row = FViews[slot]->Item(i); row && row->GetAsString("Code") == code) found = row;
   cache.emplace(code, found);
   return found;
+}
+
+void TMXTElementTypeQtyStaticView::LookUpAll() {
+  if (FComplete || !FTable) return;
+  for (std::int32_t type = 0; type < kTypeSlots; ++type) {
+    // Makes the slot's view and cache as a first look-up does.
+    GetRow(type, {});
+    const auto slot = static_cast<std::size_t>(type);
+    if (!FViews[slot]) continue;
+    auto& cache = *FCaches[slot];
+    // The first row of a code wins, as in GetRow's scan; codes already looked up stay.
+    for (int i = 0; i < FViews[slot]->Count(); ++i)
+      if (auto row = FViews[slot]->Item(i)) cache.emplace(row->GetAsString("Code"), row);
+  }
+  FComplete = true;
 }
 
 // ---- a takeoff side as quantity source ----
@@ -82,7 +100,22 @@ TVPQTakeoffQtySource::TVPQTakeoffQtySource(mxt::TMXT2008Project4VPQ& project,
       FBills(std::make_unique<TBillGenerator>(project, isAudit)),
       FNorms(std::make_unique<TNormList>(project.GetModel(), project.GetWorkMode())) {}
 
+TVPQTakeoffQtySource::TVPQTakeoffQtySource(const TVPQTakeoffQtySource& shared, TForThread)
+    : FProject(shared.FProject),
+      FStore(shared.FStore),
+      FLayout(shared.FLayout),
+      FView(shared.FView),
+      FBills(std::make_unique<TBillGenerator>(shared.FProject, shared.FBills->IsAudit())),
+      FNorms(
+          std::make_unique<TNormList>(shared.FProject.GetModel(), shared.FProject.GetWorkMode())) {}
+
 TVPQTakeoffQtySource::~TVPQTakeoffQtySource() = default;
+
+void TVPQTakeoffQtySource::PrepareForThreads() {
+  FView->LookUpAll();
+  // Loaded on first use by the bill reader's sequence numbers.
+  FProject.GetInterfaceModel();
+}
 
 std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::Table(const char* name) const {
   auto model = FProject.GetModel();
@@ -170,7 +203,22 @@ TVPQEDOAnalyzer::TVPQEDOAnalyzer(IVPQProject& project) {
 TVPQEDOAnalyzer::TVPQEDOAnalyzer(IVPQEDOQtySource* sourceA, IVPQEDOQtySource* sourceB)
     : FSourceA(sourceA), FSourceB(sourceB) {}
 
+TVPQEDOAnalyzer::TVPQEDOAnalyzer(TVPQEDOAnalyzer& shared) : FShared(&shared) {
+  using TForThread = TVPQTakeoffQtySource::TForThread;
+  if (shared.FOwnA) FOwnA = std::make_unique<TVPQTakeoffQtySource>(*shared.FOwnA, TForThread{});
+  if (shared.FOwnB) FOwnB = std::make_unique<TVPQTakeoffQtySource>(*shared.FOwnB, TForThread{});
+  FSourceA = FOwnA.get();
+  FSourceB = FOwnB.get();
+}
+
 TVPQEDOAnalyzer::~TVPQEDOAnalyzer() = default;
+
+bool TVPQEDOAnalyzer::PrepareForWorkers() {
+  if (FShared || FSourceA != FOwnA.get() || FSourceB != FOwnB.get()) return false;
+  for (TVPQTakeoffQtySource* source : {FOwnA.get(), FOwnB.get()})
+    if (source) source->PrepareForThreads();
+  return true;
+}
 
 TVPQTakeoffQtySource* TVPQEDOAnalyzer::GetTakeoffSource(bool isAudit) const {
   return isAudit ? FOwnA.get() : FOwnB.get();
@@ -287,6 +335,15 @@ void TVPQEDOAnalyzer::DropReadAhead() {
 
 mxt::TMXTReportQtyRecordDynArray TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill,
                                                             std::int32_t edoID) {
+  if (FShared) {
+    const int side = isAudit ? 0 : 1;
+    if (const TReadAheadRecords* ahead = FShared->FAhead.get()) {
+      const auto& records = ahead->Report[side][isBill ? 1 : 0];
+      if (auto it = records.find(edoID); it != records.end()) return it->second;
+    }
+    std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
+    return FShared->Source(isAudit).GetReportQty(isBill, edoID);
+  }
   if (FAhead) {
     auto& records = FAhead->Report[isAudit ? 0 : 1][isBill ? 1 : 0];
     if (auto it = records.find(edoID); it != records.end()) {
@@ -300,6 +357,7 @@ mxt::TMXTReportQtyRecordDynArray TVPQEDOAnalyzer::ReportQty(bool isAudit, bool i
 
 mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::EDOQty(bool isAudit, bool isBill,
                                                       std::int32_t edoID) {
+  if (FShared) return StoredEDOQty(isAudit, isBill, edoID);
   if (FAhead) {
     auto& records = FAhead->EDO[isAudit ? 0 : 1][isBill ? 1 : 0];
     if (auto it = records.find(edoID); it != records.end()) {
@@ -309,6 +367,18 @@ mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::EDOQty(bool isAudit, bool isBill,
     }
   }
   return Source(isAudit).GetEDOQty(isBill, edoID);
+}
+
+mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::StoredEDOQty(bool isAudit, bool isBill,
+                                                            std::int32_t edoID) {
+  if (!FShared) return GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID);
+  const int side = isAudit ? 0 : 1;
+  if (const TReadAheadRecords* ahead = FShared->FAhead.get()) {
+    const auto& records = ahead->EDO[side][isBill ? 1 : 0];
+    if (auto it = records.find(edoID); it != records.end()) return it->second;
+  }
+  std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
+  return FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID);
 }
 
 std::unique_ptr<TVPQEDOCompareQtyRecordDynArrayWrapper> TVPQEDOAnalyzer::BuildQtyCompare(

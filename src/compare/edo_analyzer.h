@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,9 +55,14 @@ class TMXTElementTypeQtyStaticView {
   ~TMXTElementTypeQtyStaticView();
   // Nil when the type has no row of that code (or the type is out of range).
   std::shared_ptr<zeb::IZEBRecord> GetRow(std::int32_t elementTypeID, const std::string& code);
+  // Makes the view of every type and looks up every row of it (the first row of a code, as
+  // GetRow finds it): afterwards GetRow only reads, so threads may share the view. Making a
+  // view registers it with the table, which no two threads may do at once.
+  void LookUpAll();
 
  private:
   std::shared_ptr<zeb::IZEBTable> FTable;
+  bool FComplete = false;
   std::array<std::shared_ptr<zeb::IZEBView>, 125> FViews;
   std::array<std::unique_ptr<std::unordered_map<std::string, std::shared_ptr<zeb::IZEBRecord>>>,
              125>
@@ -84,7 +90,16 @@ class TVPQTakeoffQtySource : public IVPQEDOQtySource {
  public:
   TVPQTakeoffQtySource(mxt::TMXT2008Project4VPQ& project, mxt::TMXTEDOQtyManager& store,
                        bool isAudit);
+  // A source for another thread over the same side: the dictionary view is shared (after
+  // PrepareForThreads of shared), the bill and norm readers and their caches are its own.
+  // Its store reads are the caller's to keep apart (the store is not for two threads).
+  struct TForThread {};
+  TVPQTakeoffQtySource(const TVPQTakeoffQtySource& shared, TForThread);
   ~TVPQTakeoffQtySource() override;
+
+  // Makes on this thread what the source would make on first use and threads could not
+  // make side by side: the dictionary views, the side's pricing interface model.
+  void PrepareForThreads();
 
   mxt::TMXTReportQtyRecordDynArray GetReportQty(bool isBill, std::int32_t edoID) override;
   mxt::TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t edoID) override;
@@ -108,7 +123,7 @@ class TVPQTakeoffQtySource : public IVPQEDOQtySource {
   mxt::TMXT2008Project4VPQ& FProject;
   mxt::TMXTEDOQtyManager& FStore;
   std::uint8_t FLayout;
-  std::unique_ptr<TMXTElementTypeQtyStaticView> FView;
+  std::shared_ptr<TMXTElementTypeQtyStaticView> FView;
   std::unique_ptr<TBillGenerator> FBills;
   std::unique_ptr<TNormList> FNorms;
 };
@@ -125,7 +140,17 @@ class TVPQEDOAnalyzer {
   explicit TVPQEDOAnalyzer(IVPQProject& project);
   // Over given sources (not owned).
   TVPQEDOAnalyzer(IVPQEDOQtySource* sourceA, IVPQEDOQtySource* sourceB);
+  // An analyzer for one worker thread beside others over shared's takeoff sides (after
+  // shared's PrepareForWorkers answered true): its build state and bill and norm readers are
+  // its own. It takes what shared read ahead as copies, leaving them there, and reads
+  // anything else from the stores one thread at a time. While workers run, shared itself
+  // neither builds nor reads ahead.
+  explicit TVPQEDOAnalyzer(TVPQEDOAnalyzer& shared);
   ~TVPQEDOAnalyzer();
+
+  // Readies the takeoff sources for workers (see TVPQTakeoffQtySource::PrepareForThreads);
+  // false over given sources, which cannot have workers.
+  bool PrepareForWorkers();
 
   std::unique_ptr<TVPQEDOCompareQtyRecordDynArrayWrapper> BuildQtyCompare(
       bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB);
@@ -151,6 +176,10 @@ class TVPQEDOAnalyzer {
   void ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode);
   // Drops what the builds did not take.
   void DropReadAhead();
+
+  // An owner's work-item records as the side's takeoff store holds them (the side must have
+  // a takeoff source): read from the store, or by a worker as said above.
+  mxt::TMXTEDOQtyRecordDynArray StoredEDOQty(bool isAudit, bool isBill, std::int32_t edoID);
 
  private:
   IVPQEDOQtySource& Source(bool isAudit) const { return isAudit ? *FSourceA : *FSourceB; }
@@ -179,6 +208,10 @@ class TVPQEDOAnalyzer {
   std::unique_ptr<TVPQTakeoffQtySource> FOwnA, FOwnB;
   IVPQEDOQtySource* FSourceA = nullptr;
   IVPQEDOQtySource* FSourceB = nullptr;
+  // A worker's analyzer it reads through; nil for any other.
+  TVPQEDOAnalyzer* FShared = nullptr;
+  // Held by workers around their reads of the store of side A (0) or B (1).
+  std::array<std::mutex, 2> FStoreLocks;
 };
 
 }  // namespace vpq

@@ -1,7 +1,10 @@
 #include "compare/edo_compare_result.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <limits>
 #include <type_traits>
 
 #include "base/exception.h"
@@ -15,6 +18,7 @@
 #include "compare/parallel_floors.h"
 #include "compare/reason_analysis.h"
 #include "compare/reason_analyzers.h"
+#include "compare/results/element_groups.h"
 #include "compare/shape_compare.h"
 #include "compare/vpq_project.h"
 #include "compare/work_reason.h"
@@ -89,6 +93,12 @@ class THandOver {
     for (std::int32_t i = FNext; i < FRows.GetCount(); ++i) delete FRows.Item<TRow>(i);
   }
   void Next(TVPQDynArrayWapper& target) { target.Add(FRows.Item<TRow>(FNext++)); }
+  void Next(std::vector<std::unique_ptr<TRow>>& target) {
+    // Room first, so that a record is never between the rows and the target.
+    if (target.size() == target.capacity())
+      target.reserve(std::max<std::size_t>(4, 2 * target.size()));
+    target.emplace_back(FRows.Item<TRow>(FNext++));
+  }
 
  private:
   TVPQDynArrayWapper& FRows;
@@ -120,6 +130,26 @@ bool AnyDiffers(TVPQDynArrayWapper& rows) {
 struct TVPQEDOCompareResult::TFloorValues {
   std::string Key;
   TVPQFloorInfo Info;
+};
+
+struct TVPQEDOCompareResult::TPending {
+  std::vector<std::unique_ptr<TVPQEDOCompareBQWorkQtyRecord>> BillRows;
+  std::vector<std::unique_ptr<TVPQEDOCompareWorkQtyRecord>> NormRows;
+  // The report-quantity groups in the order made; their group ids are given at hand-over.
+  struct TGroup {
+    bool IsBill = false;
+    std::unique_ptr<results::TVPQEDOCompareReportQtys> Rows;
+  };
+  std::vector<TGroup> Groups;
+  std::exception_ptr Failure;
+
+  template <class TRow>
+  std::vector<std::unique_ptr<TRow>>& RowsOf() {
+    if constexpr (std::is_same_v<TRow, TVPQEDOCompareBQWorkQtyRecord>)
+      return BillRows;
+    else
+      return NormRows;
+  }
 };
 
 TVPQEDOCompareResult::TVPQEDOCompareResult(std::shared_ptr<IORVAPQEdoAdapter> adapterA,
@@ -202,7 +232,7 @@ std::shared_ptr<IORVAPQEdoAdapter> TVPQEDOCompareResult::ReferenceAdapter(bool& 
   return IsEmptyItem(item.get()) ? nullptr : item->GetAdapters().front();
 }
 
-TVPQEDOCompareResult::TFloorValues TVPQEDOCompareResult::FloorValues() const {
+TVPQEDOCompareResult::TFloorValues TVPQEDOCompareResult::FloorValues(bool cached) const {
   TFloorValues values;
   bool isAudit = true;
   auto reference = ReferenceAdapter(isAudit);
@@ -211,7 +241,8 @@ TVPQEDOCompareResult::TFloorValues TVPQEDOCompareResult::FloorValues() const {
       floors && reference ? floors->FindByFloorName(reference->GetFloorCode(), isAudit) : nullptr;
   if (!pair) return values;
   values.Key = pair->GetCaption();
-  if (auto info = FPool->GetFloorInfo(values.Key)) values.Info = *info;
+  if (auto info = cached ? FPool->GetFloorInfo(values.Key) : FPool->FindFloorInfo(values.Key))
+    values.Info = *info;
   return values;
 }
 
@@ -242,8 +273,8 @@ bool TVPQEDOCompareResult::CanTake(const IORVAPQCompareResult& other) const {
          sameFloor(GetItemB(), other.GetItemB(), false) && TORVACompareResult::CanTake(other);
 }
 
-void TVPQEDOCompareResult::AnalyzeReason() {
-  InstallSamePropsTest();
+void TVPQEDOCompareResult::AnalyzeReason(bool installTest) {
+  if (installTest) InstallSamePropsTest();
   geom::THVNVector2d offset;
   if (FPool && FPool->GetProject()) offset = GetOriginOffset(*FPool->GetProject(), true);
   TVPQExtReasonAnalyzeStrategy strategy(FCondition, offset);
@@ -262,18 +293,18 @@ std::string TVPQEDOCompareResult::DescribeFlags() {
   return FReasonText;
 }
 
-std::string TVPQEDOCompareResult::ReasonOf(bool differs) {
+std::string TVPQEDOCompareResult::ReasonOf(const TEvaluation& run, bool differs) {
   if (!differs)
     return IsEmptyItem(ItemA().get()) || IsEmptyItem(ItemB().get()) ? kReasonPosition : "";
-  if (GetReasons() == 0) AnalyzeReason();
+  if (GetReasons() == 0) AnalyzeReason(!run.Pending);
   return GetReasons() != 0 ? DescribeFlags() : std::string(kReasonExpression);
 }
 
 // ---- evaluation ----
 
 namespace {
-// Results evaluated over one reading ahead: enough to keep every task of the reading busy,
-// few enough that what is read ahead stays small beside the results.
+// Results evaluated over one reading ahead: enough to keep every thread busy, few enough
+// that what is read ahead and what waits to be handed over stay small beside the results.
 constexpr int kReadAheadResults = 2048;
 }  // namespace
 
@@ -286,24 +317,66 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
   }
   if (progress) progress->Start(results.Count());
   TVPQEDOAnalyzer& analyzer = pool.GetEDOAnalyzer();
+  // Workers need takeoff sides to read (an analyzer over given sources evaluates here).
+  std::vector<std::unique_ptr<TVPQEDOAnalyzer>> workers;
+  if (analyzer.PrepareForWorkers()) {
+    InstallSamePropsTest();
+    workers.resize(static_cast<std::size_t>(RunThreadCount()));
+    for (auto& worker : workers) worker = std::make_unique<TVPQEDOAnalyzer>(analyzer);
+  }
+  // Pairing lines moves side A's elements (with their hosts) to B's base point and back.
+  const bool shifts = pool.GetProject() &&
+                      GetOriginOffset(*pool.GetProject(), true).Length() > base::kGeomTolerance;
   try {
     for (int begin = 0; begin < results.Count(); begin += kReadAheadResults) {
       const int end = std::min(results.Count(), begin + kReadAheadResults);
-      // The items and their adapter lists stay alive while their results are listed.
+      const auto count = static_cast<std::size_t>(end - begin);
+      // The results, their items and adapter lists stay alive while they are listed.
+      std::vector<std::shared_ptr<IORVAPQCompareResult>> listed(count);
+      // The results evaluated on workers; nil for those evaluated at their turn here.
+      std::vector<TVPQEDOCompareResult*> onWorker(count, nullptr);
       std::vector<std::shared_ptr<IORVAPQEDOCompareItem>> items;
       std::vector<TVPQGroupPair> pairs;
-      for (int i = begin; i < end; ++i) {
-        const auto* edo = dynamic_cast<const TVPQEDOCompareResult*>(results.GetItem(i).get());
+      for (std::size_t i = 0; i < count; ++i) {
+        listed[i] = results.GetItem(begin + static_cast<int>(i));
+        auto* edo = dynamic_cast<TVPQEDOCompareResult*>(listed[i].get());
         if (!edo || edo->FPool != &pool) continue;
         auto a = edo->ItemA(), b = edo->ItemB();
-        pairs.push_back({&AdaptersOf(a.get()), &AdaptersOf(b.get())});
+        const TVPQAdapterList &listA = AdaptersOf(a.get()), &listB = AdaptersOf(b.get());
+        pairs.push_back({&listA, &listB});
+        if (!workers.empty() && !(shifts && listA.size() > 1 && listB.size() > 1))
+          onWorker[i] = edo;
         items.push_back(std::move(a));
         items.push_back(std::move(b));
       }
       analyzer.ReadAhead(pairs, pool.GetWorkMode());
-      for (int i = begin; i < end; ++i) {
-        results.GetItem(i)->Evaluate();
-        if (progress) progress->SetPosition(i);
+      std::vector<TPending> pending(count);
+      if (!workers.empty()) {
+        std::atomic<std::size_t> next{0};
+        // Results after a failed one are not needed: the failure ends the evaluation.
+        std::atomic<std::size_t> firstFailure{std::numeric_limits<std::size_t>::max()};
+        ForEachTask(workers.size(), [&](std::size_t w) {
+          for (std::size_t i; (i = next++) < count && i < firstFailure;) {
+            if (!onWorker[i]) continue;
+            try {
+              TEvaluation run{*workers[w], &pending[i]};
+              onWorker[i]->Evaluate(run);
+            } catch (...) {
+              pending[i].Failure = std::current_exception();
+              for (std::size_t seen = firstFailure; i < seen;)
+                if (firstFailure.compare_exchange_weak(seen, i)) break;
+            }
+          }
+        });
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        if (onWorker[i]) {
+          if (pending[i].Failure) std::rethrow_exception(pending[i].Failure);
+          onWorker[i]->HandOver(pending[i]);
+        } else {
+          listed[i]->Evaluate();
+        }
+        if (progress) progress->SetPosition(begin + static_cast<int>(i));
       }
     }
   } catch (...) {
@@ -314,11 +387,16 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
 }
 
 void TVPQEDOCompareResult::Evaluate() {
+  TEvaluation run{FPool->GetEDOAnalyzer()};
+  Evaluate(run);
+}
+
+void TVPQEDOCompareResult::Evaluate(TEvaluation& run) {
   TORVACompareResult::Evaluate();
   SetReasons(0);
   FReasonText.clear();
   FProblems.clear();
-  TVPQEDOAnalyzer& analyzer = FPool->GetEDOAnalyzer();
+  TVPQEDOAnalyzer& analyzer = run.Analyzer;
   const TVPQAdapterList& a = AdaptersOf(ItemA().get());
   const TVPQAdapterList& b = AdaptersOf(ItemB().get());
   const std::uint8_t mode = FPool->GetWorkMode();
@@ -326,31 +404,43 @@ void TVPQEDOCompareResult::Evaluate() {
     TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, false, kPairRowBuckets);
     const bool allSame = BuildOwned<TVPQEDOCompareBQWorkQtyRecord>(
         rows, [&] { return analyzer.BuildBillCompare(a, b, rows); });
-    FinishBillRows(rows, allSame);
-    FillEDORecords(true, allSame);
-    if (mode == 2) FillEDORecords(false, allSame);
+    FinishRows<TVPQEDOCompareBQWorkQtyRecord>(run, true, rows, allSame);
+    FillEDORecords(run, true, allSame);
+    if (mode == 2) FillEDORecords(run, false, allSame);
   } else if (mode == 1) {
     TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDO, false, kPairRowBuckets);
     const bool allSame = BuildOwned<TVPQEDOCompareWorkQtyRecord>(
         rows, [&] { return analyzer.BuildNormCompare(a, b, rows); });
-    FinishNormRows(rows, allSame);
-    FillEDORecords(false, allSame);
+    FinishRows<TVPQEDOCompareWorkQtyRecord>(run, false, rows, allSame);
+    FillEDORecords(run, false, allSame);
   }
 }
 
-void TVPQEDOCompareResult::FillEDORecords(bool isBill, bool allSameQtyExpr) {
+void TVPQEDOCompareResult::HandOver(TPending& pending) {
+  for (auto& row : pending.BillRows) FPool->Array(TVPQPoolArray::EDOBill).Add(row.release());
+  for (auto& row : pending.NormRows) FPool->Array(TVPQPoolArray::EDONorm).Add(row.release());
+  for (auto& group : pending.Groups) {
+    const std::int32_t dataID = FPool->NextGroupID();
+    for (const auto& record : group.Rows->Records) record->Rec.GroupID = dataID;
+    FPool->ReportGroups(group.IsBill).push_back(std::move(group.Rows));
+  }
+  pending = TPending();
+}
+
+void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool allSameQtyExpr) {
   auto a = ItemA(), b = ItemB();
   const std::span<TVPQEDOCompareQtyRecord> records =
-      FPool->GetEDOAnalyzer().BuildQtyCompareRows(isBill, AdaptersOf(a.get()), AdaptersOf(b.get()));
+      run.Analyzer.BuildQtyCompareRows(isBill, AdaptersOf(a.get()), AdaptersOf(b.get()));
   if (records.empty()) return;
   bool differs = false;
   for (const auto& r : records)
     differs = differs || std::fabs(r.AuditQty - r.SubmittedQty) > kPairDifference;
-  const std::string reason = ReasonOf(differs);
+  const std::string reason = ReasonOf(run, differs);
   bool isAudit = true;
   auto reference = ReferenceAdapter(isAudit);
-  const std::int32_t dataID = FPool->NextGroupID();
-  const TFloorValues floor = FloorValues();
+  // Kept rows are numbered when they are handed over, in the results' order.
+  const std::int32_t dataID = run.Pending ? 0 : FPool->NextGroupID();
+  const TFloorValues floor = FloorValues(!run.Pending);
   std::int32_t startA = 0, startB = 0;
   GetStartFloorNumbers(startA, startB);
   const std::string idsA = EDOIDsText(a.get()), idsB = EDOIDsText(b.get());
@@ -399,26 +489,25 @@ void TVPQEDOCompareResult::FillEDORecords(bool isBill, bool allSameQtyExpr) {
     r.ElementNameB = nameB;
     r.CaptionB = captionB;
   }
-  FPool->MoveEDOReportGroup(isBill, records);
-}
-
-void TVPQEDOCompareResult::FinishBillRows(TVPQDynArrayWapper& rows, bool allSameQtyExpr) {
-  FinishRows<TVPQEDOCompareBQWorkQtyRecord>(true, rows, allSameQtyExpr);
-}
-
-void TVPQEDOCompareResult::FinishNormRows(TVPQDynArrayWapper& rows, bool allSameQtyExpr) {
-  FinishRows<TVPQEDOCompareWorkQtyRecord>(false, rows, allSameQtyExpr);
+  if (!run.Pending) {
+    FPool->MoveEDOReportGroup(isBill, records);
+    return;
+  }
+  auto group = std::make_unique<results::TVPQEDOCompareReportQtys>();
+  group->TakeRows(records);
+  run.Pending->Groups.push_back({isBill, std::move(group)});
 }
 
 template <class TRow>
-void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, bool allSameQtyExpr) {
+void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArrayWapper& rows,
+                                      bool allSameQtyExpr) {
   using K = detail::TWorkKind<std::is_same_v<TRow, TVPQEDOCompareBQWorkQtyRecord>>;
   auto a = ItemA(), b = ItemB();
-  TVPQEDOAnalyzer& analyzer = FPool->GetEDOAnalyzer();
-  const std::string reason = ReasonOf(AnyDiffers<TRow>(rows));
+  TVPQEDOAnalyzer& analyzer = run.Analyzer;
+  const std::string reason = ReasonOf(run, AnyDiffers<TRow>(rows));
   bool isAudit = true;
   auto reference = ReferenceAdapter(isAudit);
-  const TFloorValues floor = FloorValues();
+  const TFloorValues floor = FloorValues(!run.Pending);
   std::int32_t startA = 0, startB = 0;
   GetStartFloorNumbers(startA, startB);
   const std::string idsA = EDOIDsText(a.get()), idsB = EDOIDsText(b.get());
@@ -485,7 +574,10 @@ void TVPQEDOCompareResult::FinishRows(bool isBill, TVPQDynArrayWapper& rows, boo
         mismatch ? TWorkCodeMatch(analyzer).MatchCodes(side, isBill, candidates, usesBaseUnit,
                                                        K::TradeName(r), r.Unit, K::QtyExpr(r))
                  : std::string();
-    handOver.Next(target);
+    if (run.Pending)
+      handOver.Next(run.Pending->RowsOf<TRow>());
+    else
+      handOver.Next(target);
   }
 }
 

@@ -16,6 +16,7 @@ namespace vpq {
 class TVPQCompareDataPool;
 class TVPQPropertyCompareCondition;
 class TVPQDynArrayWapper;
+class TVPQEDOAnalyzer;
 
 inline constexpr char kReasonWorkMismatch[] = "做法不匹配";
 // Quantities closer than this are the same quantity of a pair.
@@ -32,7 +33,7 @@ class TVPQEDOCompareResult : public TORVACompareResult {
   void Evaluate() override;
 
   // Runs the reason analysis of the two items into the flags.
-  void AnalyzeReason();
+  void AnalyzeReason() { AnalyzeReason(true); }
   // The text of the flags, cached once asked.
   std::string DescribeFlags();
   std::uint8_t GetFlags() const { return GetReasons(); }
@@ -42,10 +43,14 @@ class TVPQEDOCompareResult : public TORVACompareResult {
   // Rows whose work-item analysis could not read an id of their lists, with the element.
   const std::vector<std::string>& GetProblems() const { return FProblems; }
 
-  // Evaluates every result of the container in order, as its EvaluateAll does. When the run
-  // has threads, what the pairs of the next stretch of results read from the quantity
-  // stores is read ahead side by side first (the pool's analyzer keeps it for them); the
-  // results themselves are evaluated one after another all the same.
+  // Evaluates every result of the container, giving what its EvaluateAll (one after another,
+  // in order) gives. When the run has threads, the results go in stretches: what the pairs
+  // of a stretch read from the quantity stores is read ahead side by side, the results are
+  // evaluated on the run's threads (an analyzer each) into rows of their own, and then
+  // handed to the pool in the container's order, which numbers their groups. A result that
+  // would move elements while it is analysed (its sides' base points differ and both items
+  // hold several elements) is evaluated at its turn in that hand-over, on this thread. A
+  // failure is raised at its result's turn, the results before it handed over.
   static void EvaluateAll(TORVACompareResultContainer& results, TVPQCompareDataPool& pool,
                           orva::IORVAProgressBarIntf* progress);
 
@@ -62,17 +67,30 @@ class TVPQEDOCompareResult : public TORVACompareResult {
   void GetStartFloorNumbers(std::int32_t& a, std::int32_t& b) const;
 
  private:
+  // What an evaluation of one result makes for the pool, kept until it is handed over.
+  struct TPending;
+  // One evaluation: the analyzer it builds with; with pending, what it makes is kept there
+  // (the pool is only read), else it goes into the pool at once.
+  struct TEvaluation {
+    TVPQEDOAnalyzer& Analyzer;
+    TPending* Pending = nullptr;
+  };
+  void Evaluate(TEvaluation& run);
+  // Hands what an evaluation kept to the pool: work rows, then groups numbered in order.
+  void HandOver(TPending& pending);
+  // installTest: puts the property test in place first (a parallel evaluation has done so
+  // once for all, since the test is one for the process).
+  void AnalyzeReason(bool installTest);
   // The reason of one fill step: differing rows are explained, others are not.
-  std::string ReasonOf(bool differs);
-  void FinishBillRows(TVPQDynArrayWapper& rows, bool allSameQtyExpr);
-  void FinishNormRows(TVPQDynArrayWapper& rows, bool allSameQtyExpr);
-  void FillEDORecords(bool isBill, bool allSameQtyExpr);
+  std::string ReasonOf(const TEvaluation& run, bool differs);
+  void FillEDORecords(TEvaluation& run, bool isBill, bool allSameQtyExpr);
   template <class TRow>
-  void FinishRows(bool isBill, TVPQDynArrayWapper& rows, bool allSameQtyExpr);
+  void FinishRows(TEvaluation& run, bool isBill, TVPQDynArrayWapper& rows, bool allSameQtyExpr);
   // The first adapter of A, else of B; nil when both are empty.
   std::shared_ptr<IORVAPQEdoAdapter> ReferenceAdapter(bool& isAuditSide) const;
   struct TFloorValues;
-  TFloorValues FloorValues() const;
+  // cached: through the pool's one-floor cache (one thread only).
+  TFloorValues FloorValues(bool cached) const;
 
   TVPQCompareDataPool* FPool;
   std::shared_ptr<TVPQPropertyCompareCondition> FCondition;

@@ -162,7 +162,7 @@ bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
     if (!source) return true;
     auto table = source->GetWorkTable(isBill, out.QtyLayout);
     auto addRows = [&](std::int32_t edoID) {
-      for (const auto& record : source->GetQtyManager().GetEDOQty(isBill, edoID)) {
+      for (const auto& record : FAnalyzer.StoredEDOQty(isAudit, isBill, edoID)) {
         auto row = table ? table->ByID(record.WorkQtyItemId) : nullptr;
         if (!row || WorkRowCode(*row).empty()) continue;
         bool listed = false;

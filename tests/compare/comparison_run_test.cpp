@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -509,6 +510,16 @@ class ConcurrentComparisonRun : public ComparisonRun {
     };
     drawnRows.operator()<TVPQEDOCompareBQWorkQtyRecord>(TVPQPoolArray::EDOBill);
     drawnRows.operator()<TVPQEDOCompareWorkQtyRecord>(TVPQPoolArray::EDONorm);
+    // The pairs' report quantities in the pool's order, with the group ids the run gave.
+    for (const bool isBill : {true, false})
+      for (const auto& group : Pool().ReportGroups(isBill))
+        for (const auto& item : group->Records) {
+          const auto& r = item->Rec;
+          outcome.Rows.push_back(std::to_string(r.GroupID) + "|" + r.FloorKey + "|" + r.Key + "|" +
+                                 r.QtyKey + "|" + item->Reason + "|" +
+                                 VPQCommon::FormatQty(r.AuditQty) + "/" +
+                                 VPQCommon::FormatQty(r.SubmittedQty));
+        }
     Project->Save();
     auto model = Project->GetModel();
     for (int d = 0; d < model->DatabaseCount(); ++d)
@@ -535,27 +546,48 @@ class ConcurrentComparisonRun : public ComparisonRun {
     Project->Open(Box / "S.KVT", nullptr, true, true);
     return outcome;
   }
+  // Compares runs on threads with a run on one thread.
+  void ExpectSameAsOneThread() {
+    ASSERT_GT(Floors().size(), 1u);
+    const TOutcome serial = RunOn(1, "serial.KVT");
+    ASSERT_FALSE(serial.Rows.empty());
+    const TOutcome again = RunOn(1, "again.KVT");
+    // Two runs on one thread save alike, so any difference is the threads'.
+    ASSERT_EQ(Difference(again.Tables, serial.Tables), "");
+    ASSERT_FALSE(serial.Saved.empty());
+    // Eight threads, and one per core (0, the default).
+    for (const int threads : {8, 0}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      const TOutcome concurrent = RunOn(threads, "concurrent" + std::to_string(threads) + ".KVT");
+      EXPECT_EQ(Difference(concurrent.Rows, serial.Rows), "");
+      EXPECT_EQ(Difference(concurrent.Tables, serial.Tables), "");
+      for (const auto& [member, bytes] : serial.Saved)
+        EXPECT_TRUE(concurrent.Saved.contains(member) && concurrent.Saved.at(member) == bytes)
+            << member;
+      EXPECT_EQ(concurrent.Saved.size(), serial.Saved.size());
+    }
+  }
 };
 
 TEST_F(ConcurrentComparisonRun, GivesTheRunOfOnePairAfterAnother) {
-  ASSERT_GT(Floors().size(), 1u);
-  const TOutcome serial = RunOn(1, "serial.KVT");
-  ASSERT_FALSE(serial.Rows.empty());
-  const TOutcome again = RunOn(1, "again.KVT");
-  // Two runs on one thread save alike, so any difference is the threads'.
-  ASSERT_EQ(Difference(again.Tables, serial.Tables), "");
-  ASSERT_FALSE(serial.Saved.empty());
-  // Eight threads, and one per core (0, the default).
-  for (const int threads : {8, 0}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    const TOutcome concurrent = RunOn(threads, "concurrent" + std::to_string(threads) + ".KVT");
-    EXPECT_EQ(Difference(concurrent.Rows, serial.Rows), "");
-    EXPECT_EQ(Difference(concurrent.Tables, serial.Tables), "");
-    for (const auto& [member, bytes] : serial.Saved)
-      EXPECT_TRUE(concurrent.Saved.contains(member) && concurrent.Saved.at(member) == bytes)
-          << member;
-    EXPECT_EQ(concurrent.Saved.size(), serial.Saved.size());
-  }
+  ExpectSameAsOneThread();
+}
+
+// The same with side B drawn around another base point: side A's elements are moved to it
+// while relations are built and while pairs are analysed.
+TEST_F(ConcurrentComparisonRun, WithShiftedBasePointsGivesTheRunOfOnePairAfterAnother) {
+  Project->Close();
+  Project.reset();
+  const std::filesystem::path generated = Box / "shifted";
+  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::string command = (bin / "samplegen").string() + " --shifted " + generated.string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::filesystem::copy_file(generated / "Sample.KVT", Box / "S.KVT",
+                             std::filesystem::copy_options::overwrite_existing);
+  Project = std::make_shared<TVPQProject>();
+  Project->Open(Box / "S.KVT", nullptr, true, true);
+  ASSERT_GT(Project->GetOriginOffset().Length(), 1.0);
+  ExpectSameAsOneThread();
 }
 
 }  // namespace
