@@ -148,8 +148,7 @@ void BuildFloor(const TEDOGroups& groups, TElementTree::TFloorRun& run, TVPQProj
       }
     }
     if (newElement)
-      element =
-          run.Floor->AddChild(std::make_unique<TVPQElementCompareReportQtys>(edo, project));
+      element = run.Floor->AddChild(std::make_unique<TVPQElementCompareReportQtys>(edo, project));
     else
       element->AddEDOGroup(edo, project);
     edo.SetOwner(element);
