@@ -227,18 +227,18 @@ void BM_CollectEntQty(benchmark::State& state) {
   for (auto _ : state) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    vpq::TMXTEntOriginalReportQtyRecordDynArrayWrapper records;
+    vpq::TEntQtyCollected collected;
     vpq::CollectEntQty(project.GetQtyManagerA(), *project.GetProjectA()->GetModel(), *sysInfo, true,
-                       2, floors, records);
-    count = static_cast<std::size_t>(records.GetCount());
+                       2, floors, collected);
+    count = collected.Qtys.size();
     state.PauseTiming();
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
-    { auto gone = std::move(records.Array()); }
+    { auto gone = std::move(collected); }
     state.ResumeTiming();
   }
-  state.counters["records"] = static_cast<double>(count);
+  state.counters["quantities"] = static_cast<double>(count);
   // Pages touched for the first time (first touches cost most of this step on virtual machines).
   state.counters["pageFaults"] = faults / static_cast<double>(state.iterations());
 }

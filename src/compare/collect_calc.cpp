@@ -12,7 +12,9 @@
 #include "compare/edo_compare_result.h"
 #include "compare/lump_sum.h"
 #include "compare/match_keys.h"
+#include "compare/parallel_floors.h"
 #include "compare/report_rules.h"
+#include "compare/sort_list.h"
 #include "compare/vpq_project.h"
 #include "compare/work_records.h"
 #include "compare/work_row_kinds.h"
@@ -58,65 +60,88 @@ void TVPQCollectCalc::SetText(const std::string& text) {
 
 // ---- element report groups ----
 
-void TVPQCollectCalc::CollectWorkQty(bool isBill) {
-  using namespace results;
-  const std::string title = isBill ? kCollectBillQtyTitle : kCollectNormQtyTitle;
-  SetText(title);
-  auto& groups = FPool.ReportGroups(isBill);
-  // A group without records has no place in the tree; it sorts last and is passed over.
+namespace {
+
+using results::TVPQEDOCompareReportQtys;
+using results::TVPQElementCompareReportQtys;
+using results::TVPQEntTypeCompareReportQtys;
+using results::TVPQFloorCompareReportQtys;
+using TEDOGroups = std::vector<std::unique_ptr<TVPQEDOCompareReportQtys>>;
+
+// The sorted drawn-element groups of a kind as the element tree takes them: a run of one
+// element type is one type group, a run of one floor within it one floor group with its
+// elements. Each run is made on its own (no group belongs to two runs of a level), so the
+// runs are made side by side and handed to the provider in their order afterwards.
+struct TElementTree {
+  struct TFloorRun {
+    std::size_t First = 0, Last = 0;
+    std::unique_ptr<TVPQFloorCompareReportQtys> Floor;
+  };
+  struct TTypeRun {
+    std::size_t First = 0, Last = 0;
+    std::size_t FirstFloor = 0, LastFloor = 0;
+    std::unique_ptr<TVPQEntTypeCompareReportQtys> Type;
+  };
+  std::vector<TTypeRun> Types;
+  std::vector<TFloorRun> Floors;
+};
+
+// A group without records has no place in the tree; it sorts last and is passed over.
+void SortGroups(TEDOGroups& groups) {
   std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
     const auto* p = a->GetFirstRecord();
     const auto* q = b->GetFirstRecord();
     if (!p || !q) return p && !q;
-    return CompareEDOGroups(p->Rec, q->Rec) < 0;
+    return TVPQCollectCalc::CompareEDOGroups(p->Rec, q->Rec) < 0;
   });
-  if (groups.empty()) return;
+}
 
-  const auto count = static_cast<std::int32_t>(groups.size());
-  if (FProgress) FProgress->Start(count);
-  auto& provider = FPool.EntProvider(isBill);
-  TVPQProject* project = FPool.GetProject();
-  std::int32_t prevType = kUnset, prevFloor = kUnset, prevAudit = kUnset, prevSubmit = kUnset;
-  std::string prevName;
-  TVPQEntTypeCompareReportQtys* type = nullptr;
-  TVPQFloorCompareReportQtys* floor = nullptr;
-  TVPQElementCompareReportQtys* element = nullptr;
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (FProgress) FProgress->SetPosition(i);
-    SetText(title + base::Format("(%d/%d)", {i, count}));
-    auto& edo = *groups[static_cast<std::size_t>(i)];
-    const auto* firstRecord = edo.GetFirstRecord();
-    if (!firstRecord) continue;
+TElementTree PlanTree(const TEDOGroups& groups) {
+  TElementTree tree;
+  const TVPQEDOCompareQtyRecord* previous = nullptr;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const auto* firstRecord = groups[i]->GetFirstRecord();
+    if (!firstRecord) break;  // only groups without records follow
     const auto& first = firstRecord->Rec;
-
-    const bool newType = type == nullptr || first.ElementTypeID != prevType;
+    const bool newType = !previous || first.ElementTypeID != previous->ElementTypeID;
     if (newType) {
-      auto made = TVPQEntTypeCompareReportQtys::CreateFrom(edo);
-      type = made.get();
-      provider.AddGroup(std::move(made));
-      prevType = first.ElementTypeID;
-    } else {
-      type->AddEDOGroup(edo);
+      if (!tree.Types.empty()) tree.Types.back().LastFloor = tree.Floors.size();
+      tree.Types.push_back({i, i, tree.Floors.size(), tree.Floors.size(), nullptr});
     }
+    if (newType || first.FloorID != previous->FloorID) tree.Floors.push_back({i, i, nullptr});
+    tree.Types.back().Last = tree.Floors.back().Last = i + 1;
+    previous = &first;
+  }
+  if (!tree.Types.empty()) tree.Types.back().LastFloor = tree.Floors.size();
+  return tree;
+}
 
-    const bool newFloor = newType || first.FloorID != prevFloor;
-    if (newFloor) {
-      floor = type->AddChild(std::make_unique<TVPQFloorCompareReportQtys>(edo));
-      prevFloor = first.FloorID;
-    } else {
-      floor->AddEDOGroup(edo);
-    }
+void BuildType(const TEDOGroups& groups, TElementTree::TTypeRun& run) {
+  run.Type = TVPQEntTypeCompareReportQtys::CreateFrom(*groups[run.First]);
+  for (std::size_t i = run.First + 1; i < run.Last; ++i) run.Type->AddEDOGroup(*groups[i]);
+}
 
-    bool newElement;
+// The floor group of a run and its elements: doors, windows and openings are told apart by
+// name, others by the audited element, or without one by the submitted element; a slab hole
+// is always an element of its own.
+void BuildFloor(const TEDOGroups& groups, TElementTree::TFloorRun& run, TVPQProject* project) {
+  run.Floor = std::make_unique<TVPQFloorCompareReportQtys>(*groups[run.First]);
+  TVPQElementCompareReportQtys* element = nullptr;
+  std::string prevName;
+  std::int32_t prevAudit = kUnset, prevSubmit = kUnset;
+  for (std::size_t i = run.First; i < run.Last; ++i) {
+    auto& edo = *groups[i];
+    const auto& first = edo.GetFirstRecord()->Rec;
+    if (i != run.First) run.Floor->AddEDOGroup(edo);
+    bool newElement = i == run.First;
     if (IsOpeningType(first.ElementTypeID)) {
       const std::string& name =
           first.ElementNameA.empty() ? first.ElementNameB : first.ElementNameA;
-      newElement = newFloor || !base::SameText(name, prevName);
+      newElement = newElement || !base::SameText(name, prevName);
       if (newElement) prevName = name;
     } else {
-      // Without an audited element, a group continues the current one only for the same
-      // submitted element.
-      newElement = newFloor || first.ElementIDA != prevAudit || first.ElementTypeID == kSlabHole ||
+      newElement = newElement || first.ElementIDA != prevAudit ||
+                   first.ElementTypeID == kSlabHole ||
                    (first.ElementIDA == kNoElement && first.ElementIDB != prevSubmit);
       if (newElement) {
         prevAudit = first.ElementIDA;
@@ -124,15 +149,85 @@ void TVPQCollectCalc::CollectWorkQty(bool isBill) {
       }
     }
     if (newElement)
-      element = floor->AddChild(std::make_unique<TVPQElementCompareReportQtys>(edo, project));
+      element = run.Floor->AddChild(std::make_unique<TVPQElementCompareReportQtys>(edo, project));
     else
       element->AddEDOGroup(edo, project);
     edo.SetOwner(element);
   }
-  FPool.EntProvider(true).SortGroups();
-  FPool.EntProvider(false).SortGroups();
-  if (TVPQConfirmValueLoader::ConfirmRecordCount(*FPool.GetModel(), kElementConfirmTable) > 0)
-    TVPQConfirmValueLoader::LoadElementConfirm(FPool, isBill, FReloadConfirmOnly);
+}
+
+}  // namespace
+
+void TVPQCollectCalc::CollectWorkQty(bool isBill) {
+  CollectWorkQtys(isBill, !isBill);
+}
+
+void TVPQCollectCalc::CollectWorkQtys(bool bills, bool norms) {
+  std::vector<bool> kinds;
+  if (bills) kinds.push_back(true);
+  if (norms) kinds.push_back(false);
+  if (kinds.empty()) return;
+  auto titleOf = [](bool isBill) {
+    return std::string(isBill ? kCollectBillQtyTitle : kCollectNormQtyTitle);
+  };
+  SetText(titleOf(kinds.front()));
+  // The kinds' groups are apart: both sort at once, and their runs share the threads.
+  ForEachTask(kinds.size(), [&](std::size_t k) { SortGroups(FPool.ReportGroups(kinds[k])); });
+  std::vector<TElementTree> trees;
+  for (bool isBill : kinds) trees.push_back(PlanTree(FPool.ReportGroups(isBill)));
+  struct TTask {
+    std::size_t Kind;
+    TElementTree::TTypeRun* Type;
+    TElementTree::TFloorRun* Floor;
+  };
+  std::vector<TTask> tasks;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    for (auto& run : trees[k].Types) tasks.push_back({k, &run, nullptr});
+    for (auto& run : trees[k].Floors) tasks.push_back({k, nullptr, &run});
+  }
+  TVPQProject* project = FPool.GetProject();
+  try {
+    ForEachTask(tasks.size(), [&](std::size_t t) {
+      const TTask& task = tasks[t];
+      const auto& groups = FPool.ReportGroups(kinds[task.Kind]);
+      if (task.Type)
+        BuildType(groups, *task.Type);
+      else
+        BuildFloor(groups, *task.Floor, project);
+    });
+  } catch (...) {
+    // The elements the groups were given go with the unfinished tree.
+    for (bool isBill : kinds)
+      for (auto& group : FPool.ReportGroups(isBill)) group->Owner = nullptr;
+    throw;
+  }
+
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const bool isBill = kinds[k];
+    const std::string title = titleOf(isBill);
+    if (k > 0) SetText(title);
+    auto& groups = FPool.ReportGroups(isBill);
+    if (groups.empty()) continue;
+    const auto count = static_cast<std::int32_t>(groups.size());
+    if (FProgress) {
+      FProgress->Start(count);
+      for (std::int32_t i = 0; i < count; ++i) {
+        FProgress->SetPosition(i);
+        FProgress->ShowText(title + base::Format("(%d/%d)", {i, count}));
+      }
+    }
+    auto& provider = FPool.EntProvider(isBill);
+    for (auto& typeRun : trees[k].Types) {
+      auto* type = typeRun.Type.get();
+      provider.AddGroup(std::move(typeRun.Type));
+      for (std::size_t f = typeRun.FirstFloor; f < typeRun.LastFloor; ++f)
+        type->AddChild(std::move(trees[k].Floors[f].Floor));
+    }
+    FPool.EntProvider(true).SortGroups();
+    FPool.EntProvider(false).SortGroups();
+    if (TVPQConfirmValueLoader::ConfirmRecordCount(*FPool.GetModel(), kElementConfirmTable) > 0)
+      TVPQConfirmValueLoader::LoadElementConfirm(FPool, isBill, FReloadConfirmOnly);
+  }
 }
 
 int TVPQCollectCalc::CompareEDOGroups(const TVPQEDOCompareQtyRecord& p,
@@ -277,15 +372,68 @@ const auto& FirstEDO(const TVPQWorkQtyBranch<TEnt>& floor) {
 namespace {
 
 // Rows in the given order; rows it cannot tell apart by their keys, so that every run lists
-// them alike.
+// them alike. When no two rows compare equal there is one such order: pieces of the rows are
+// sorted side by side and merged. Rows that compare equal are left to the array's own sort,
+// whose order among them is the one earlier runs gave.
 template <class TRow>
 void SortByKeyLast(TVPQDynArrayWapper& rows, int (*compare)(const TRow&, const TRow&)) {
-  rows.Sort([compare](const void* a, const void* b) {
+  auto order = [compare](const void* a, const void* b) {
     const auto& p = *static_cast<const TRow*>(a);
     const auto& q = *static_cast<const TRow*>(b);
     if (int c = compare(p, q)) return c;
     return SignOf(base::CompareStr(p.Key, q.Key));
+  };
+  const auto count = static_cast<std::size_t>(rows.GetCount());
+  constexpr std::size_t kPieceRows = 8192;
+  const std::size_t pieces =
+      std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()), count / kPieceRows);
+  if (pieces <= 1) {
+    rows.Sort(order);
+    return;
+  }
+  auto& items = rows.GetArray();
+  std::vector<void*> sorted(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count));
+  std::vector<std::size_t> bounds;
+  for (std::size_t i = 0; i <= pieces; ++i) bounds.push_back(count * i / pieces);
+  ForEachTask(pieces, [&](std::size_t i) {
+    std::vector<void*> piece(sorted.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                             sorted.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]));
+    TORVASortList::Sort(piece, order);
+    std::copy(piece.begin(), piece.end(), sorted.begin() + static_cast<std::ptrdiff_t>(bounds[i]));
   });
+  // Neighbouring runs merge in pairs, side by side, until one run is left.
+  std::vector<void*> merged(count);
+  while (bounds.size() > 2) {
+    const std::size_t runs = bounds.size() - 1;
+    ForEachTask((runs + 1) / 2, [&](std::size_t pair) {
+      const auto at = [&](std::size_t b) { return static_cast<std::ptrdiff_t>(bounds[b]); };
+      const std::size_t first = 2 * pair;
+      if (first + 1 == runs) {  // an odd run out goes on as it is
+        std::copy(sorted.begin() + at(first), sorted.begin() + at(first + 1),
+                  merged.begin() + at(first));
+        return;
+      }
+      std::merge(sorted.begin() + at(first), sorted.begin() + at(first + 1),
+                 sorted.begin() + at(first + 1), sorted.begin() + at(first + 2),
+                 merged.begin() + at(first),
+                 [&](const void* a, const void* b) { return order(a, b) < 0; });
+    });
+    std::vector<std::size_t> next;
+    for (std::size_t b = 0; b < bounds.size(); b += 2) next.push_back(bounds[b]);
+    if (next.back() != count) next.push_back(count);
+    bounds = std::move(next);
+    sorted.swap(merged);
+  }
+  // Any two rows that compare equal (or a comparison that contradicts itself) and the order
+  // is not the only one.
+  for (std::size_t i = 1; i < count; ++i)
+    if (order(sorted[i - 1], sorted[i]) >= 0) {
+      rows.Sort(order);
+      return;
+    }
+  rows.BeginUpdate();
+  std::copy(sorted.begin(), sorted.end(), items.begin());
+  rows.EndUpdate();
 }
 
 }  // namespace

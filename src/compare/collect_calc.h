@@ -65,6 +65,9 @@ class TVPQCollectCalc {
   // Groups the pool's drawn-element groups of the kind under element types, floors and
   // elements of the kind's element grid provider, then restores the confirmed element values.
   void CollectWorkQty(bool isBill);
+  // The same for bills, then norms, as asked; with the run's threads the two kinds and the
+  // element types and floors within them are grouped side by side.
+  void CollectWorkQtys(bool bills, bool norms);
 
   // Rolls the drawn-element rows of the kind up into the difference table (progress texts
   // per level), orders the item rows and restores the confirmed values.

@@ -177,8 +177,7 @@ void TVPQCollectCalc::RunStages() {
       BuildNormDiffTable();
       break;
     default:
-      CollectWorkQty(true);
-      CollectWorkQty(false);
+      CollectWorkQtys(true, true);
       BuildBillDiffTable();
       break;
   }

@@ -4,7 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <numeric>
+#include <optional>
+#include <thread>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 
@@ -33,188 +38,6 @@ namespace {
 
 constexpr std::int32_t kSideA = 2;
 constexpr std::int32_t kSideB = 3;
-
-template <class TSum>
-bool SameWorkItemRun(const TSum& a, const TSum& b) {
-  return a.Int4 == b.Int4 && a.WorkQtyItemId == b.WorkQtyItemId;
-}
-
-// The report floors a floor of a side feeds. The backup's map (kind 2 audit, 3 submitted)
-// shares a floor the matching no longer knows by its code over the pairs and the floors
-// only the backups have; a floor the backup lacks (made after the comparison) goes to its
-// pair in the current project (kind 0 or 1) rather than out of the report.
-const TORVAPQRVFloorRelationList* ReportFloorsOf(const TORVAPQRVFloorRelationInfoManager& floors,
-                                                 std::int32_t floorID, std::int32_t side) {
-  if (const auto* relations = floors.GetFloorList(floorID, side)) return relations;
-  return floors.IsBackupFloor(floorID, side) ? nullptr
-                                             : floors.GetFloorList(floorID, side - kSideA);
-}
-
-// Records copied once per selected report floor of their floor, as that report floor's share
-// and with its index as floor id (two report floors of one floor stay apart in the index).
-// Records come floor by floor; a floor's report floors are looked up when the floor changes.
-template <class TWrapper, class TQty>
-class TFloorSpread {
- public:
-  TFloorSpread(std::int32_t side, const TORVAPQRVFloorRelationInfoManager& floors,
-               TWrapper& records, TQty qty)
-      : FSide(side), FFloors(floors), FRecords(records), FQty(qty) {}
-
-  // Whether a record of the floor goes to any report floor.
-  bool Feeds(std::int32_t floorID) {
-    if (!FStarted || floorID != FFloorID) {
-      FStarted = true;
-      FFloorID = floorID;
-      FRelations = ReportFloorsOf(FFloors, floorID, FSide);
-      FLast = nullptr;
-      if (FRelations)
-        for (const auto& relation : *FRelations)
-          if (relation.VFloor && relation.VFloor->Selected) FLast = &relation;
-    }
-    return FLast != nullptr;
-  }
-
-  // Adds the record (of the floor Feeds last answered true for): copies for every selected
-  // report floor but the last, which takes the record itself.
-  template <class TRecord>
-  void Add(TRecord&& record) {
-    for (const auto& relation : *FRelations) {
-      if (!relation.VFloor || !relation.VFloor->Selected) continue;
-      std::decay_t<TRecord> copy = &relation == FLast ? std::move(record) : record;
-      copy.FloorID = relation.VFloor->Index;
-      FQty(copy) *= relation.Ratio;
-      FRecords.Add(std::move(copy));
-    }
-  }
-
- private:
-  std::int32_t FSide;
-  const TORVAPQRVFloorRelationInfoManager& FFloors;
-  TWrapper& FRecords;
-  TQty FQty;
-  bool FStarted = false;
-  std::int32_t FFloorID = 0;
-  const TORVAPQRVFloorRelationList* FRelations = nullptr;
-  const TORVAPQRVFloorRelationInfo* FLast = nullptr;
-};
-
-// Collected records, in floor order, spread over their report floors.
-template <class TRecord, class TWrapper>
-void SpreadOverFloors(std::vector<TRecord>& collected, std::int32_t side,
-                      const TORVAPQRVFloorRelationInfoManager& floors, TWrapper& records) {
-  // Most floors go to one report floor: about one record each.
-  records.Reserve(records.GetCount() + static_cast<std::int32_t>(collected.size()));
-  TFloorSpread spread(side, floors, records,
-                      [](TRecord& record) -> double& { return record.Quantity; });
-  for (TRecord& record : collected)
-    if (spread.Feeds(record.FloorID)) spread.Add(std::move(record));
-}
-
-// Sums sorted by floor and work item; a run of one work item on one floor is one record,
-// adding the quantities that count. The records are then spread over the floor relations.
-template <class TRecord, class TSum, class TCounted, class TMake, class TWrapper>
-void CollectSums(std::vector<TSum> sums, std::int32_t TSum::*floorField, TCounted counted,
-                 TMake make, std::int32_t side, const TORVAPQRVFloorRelationInfoManager& floors,
-                 TWrapper& records) {
-  std::stable_sort(sums.begin(), sums.end(), [&](const TSum& a, const TSum& b) {
-    return std::tie(a.*floorField, a.WorkQtyItemId) < std::tie(b.*floorField, b.WorkQtyItemId);
-  });
-  std::vector<TRecord> collected;
-  for (std::size_t i = 0; i < sums.size(); ++i) {
-    const TSum& sum = sums[i];
-    if (i > 0 && SameWorkItemRun(sum, sums[i - 1])) {
-      if (counted(sum)) collected.back().Quantity += sum.Quantity;
-      continue;
-    }
-    TRecord record = make(sum);
-    record.FloorID = sum.*floorField;
-    record.Quantity = counted(sum) ? sum.Quantity : 0;
-    collected.push_back(std::move(record));
-  }
-  SpreadOverFloors(collected, side, floors, records);
-}
-
-// A work item the project's tables no longer hold.
-template <class TRecord, class TSum>
-void FillUnsynchronized(TRecord& record, const TSum& sum) {
-  record.DBID = record.DBItemID = -1;
-  record.IsMeasureItem = sum.Flag2;
-  record.Description = sum.Text1 + kNotSynchronized;
-  record.UnitText = sum.Text2;
-}
-
-template <class TRecord, class TItem>
-void FillFromItem(TRecord& record, const TItem& item) {
-  record.DBID = item.DBID;
-  record.DBItemID = item.DBItemID;
-  record.SeqNo = item.SequenceNo;
-  record.IsMeasureItem = item.MeasureItem;
-  record.Description = item.Description;
-  record.UnitText = item.Unit;
-}
-
-std::string WithTradePrefix(const std::string& code, std::int32_t dbId, bool prefixed) {
-  if (!prefixed) return code;
-  std::string prefix, rest;
-  TWorkCommon::SplitTradePrefix(code, prefix, rest);
-  return "[" + base::IntToStr(dbId) + "]" + rest;
-}
-
-template <class TRow, class TCollected>
-void AddCollected(TRow& row, const TCollected& record, bool sideA) {
-  double& target = sideA ? row.CollectedQtyA : row.CollectedQtyB;
-  if (IsLumpSumItem(record.IsMeasureItem, record.UnitText))
-    target = 1;
-  else
-    target += record.Quantity;
-}
-
-// The fields a report row takes from its bill or norm row, quantities in the unit with its
-// multiplier.
-template <class TRow, class TWork>
-TRow ReportRowOf(const TWork& work) {
-  TRow row;
-  row.DBID = work.DBID;
-  row.DBItemID = work.DBItemID;
-  row.ReportNo = -1;
-  row.MergedKey = work.MergedKey;
-  row.IsMeasureItem = work.IsMeasureItem;
-  row.Description = work.Description;
-  row.UnitText = UnitTextOf(work.MergedKey, work.Unit);
-  const double multiplier = UnitMultiplier(row.UnitText);
-  row.AuditQty = work.AuditQty / multiplier;
-  row.SubmittedQty = work.SubmittedQty / multiplier;
-  row.ConfirmedQty = work.ConfirmedQty / multiplier;
-  return row;
-}
-
-// Adds the collected quantities of side A, then B, to the rows of their keys; a record
-// without a row gets a new one from makeRow with only its side's collected quantity.
-template <class TWrapper, class TCollected, class TMakeRow>
-void MergeCollected(TWrapper& rows, TCollected& collectedA, TCollected& collectedB,
-                    TMakeRow makeRow) {
-  for (auto* collected : {&collectedA, &collectedB}) {
-    const bool sideA = collected == &collectedA;
-    for (std::int32_t i = 0; i < collected->GetCount(); ++i) {
-      const auto& record = *collected->GetItem(i);
-      const std::int32_t index = rows.IndexOfKey(record.Key);
-      if (index >= 0) {
-        AddCollected(*rows.GetItem(index), record, sideA);
-        continue;
-      }
-      auto row = makeRow(record);
-      row.ReportNo = -1;
-      row.DBID = record.DBID;
-      row.DBItemID = record.DBItemID;
-      row.MergedKey = record.Key;
-      row.IsMeasureItem = record.IsMeasureItem;
-      row.Description = record.Description;
-      row.UnitText = record.UnitText;
-      (sideA ? row.CollectedQtyA : row.CollectedQtyB) = record.Quantity;
-      rows.Add(row);
-    }
-  }
-}
 
 // A text written as one item of a strictly delimited list.
 std::string DelimitedItem(const std::string& text) {
@@ -338,6 +161,519 @@ class TQtyDictionary {
   std::map<std::pair<std::int32_t, std::string>, TTexts> FTexts;
 };
 
+// The report floors a floor of a side feeds. The backup's map (kind 2 audit, 3 submitted)
+// shares a floor the matching no longer knows by its code over the pairs and the floors
+// only the backups have; a floor the backup lacks (made after the comparison) goes to its
+// pair in the current project (kind 0 or 1) rather than out of the report.
+const TORVAPQRVFloorRelationList* ReportFloorsOf(const TORVAPQRVFloorRelationInfoManager& floors,
+                                                 std::int32_t floorID, std::int32_t side) {
+  if (const auto* relations = floors.GetFloorList(floorID, side)) return relations;
+  return floors.IsBackupFloor(floorID, side) ? nullptr
+                                             : floors.GetFloorList(floorID, side - kSideA);
+}
+
+// The selected report floors of a side's floors with their shares. Quantities come floor by
+// floor: a floor's report floors are looked up when the floor changes.
+class TReportFloors {
+ public:
+  struct TShare {
+    std::int32_t Index;
+    double Ratio;
+  };
+  TReportFloors(std::int32_t side, const TORVAPQRVFloorRelationInfoManager& floors)
+      : FSide(side), FFloors(floors) {}
+
+  // Where a quantity of the floor goes, in relation order; empty when no report floor takes it.
+  const std::vector<TShare>& Of(std::int32_t floorID) {
+    if (!FStarted || floorID != FFloorID) {
+      FStarted = true;
+      FFloorID = floorID;
+      FShares.clear();
+      if (const auto* relations = ReportFloorsOf(FFloors, floorID, FSide))
+        for (const auto& relation : *relations)
+          if (relation.VFloor && relation.VFloor->Selected)
+            FShares.push_back({relation.VFloor->Index, relation.Ratio});
+    }
+    return FShares;
+  }
+
+ private:
+  std::int32_t FSide;
+  const TORVAPQRVFloorRelationInfoManager& FFloors;
+  bool FStarted = false;
+  std::int32_t FFloorID = 0;
+  std::vector<TShare> FShares;
+};
+
+// A quantity of a record on a floor, once for every report floor it goes to, as that report
+// floor's share, with the report floor's index as floor id (two report floors of one floor
+// stay apart).
+template <class TRecord>
+void Spread(TCollectedQtys<TRecord>& collected, TReportFloors& floors, std::uint32_t record,
+            std::int32_t floorID, double quantity) {
+  for (const auto& share : floors.Of(floorID)) {
+    double part = quantity;
+    part *= share.Ratio;
+    collected.Qtys.push_back({record, share.Index, part});
+  }
+}
+
+// Texts kept once each, by index.
+class TTextList {
+ public:
+  std::uint32_t Add(const std::string& text) {
+    const auto [at, added] = FIndex.try_emplace(text, static_cast<std::uint32_t>(FTexts.size()));
+    if (added) FTexts.push_back(text);
+    return at->second;
+  }
+  const std::vector<std::string>& Texts() const { return FTexts; }
+
+ private:
+  std::unordered_map<std::string, std::uint32_t> FIndex;
+  std::vector<std::string> FTexts;
+};
+
+// ---- what the stores hold for the report ----
+// A side's store is read once, part file by part file, keeping of each record only what the
+// report takes; the report floors are not needed for it, so it may be read while they are
+// found.
+
+// A quantity of an element: its element's floor (when the model holds the element), its
+// element type, kind and amount, and its code as an index into the side's codes.
+struct TEntQtyRead {
+  std::int32_t FloorID = 0;
+  std::int32_t ElementTypeId = 0;
+  std::uint32_t Code = 0;
+  std::uint8_t Kind = 0;
+  bool HasElement = false;
+  double Quantity = 0;
+};
+
+// A work-quantity sum: its floor, work item, element and amount, whether the amount counts,
+// and the texts it gives a work item the project no longer holds, as an index into the
+// side's texts.
+struct TWorkSumRead {
+  std::int32_t FloorID = 0;
+  std::int32_t WorkQtyItemId = 0;
+  std::int32_t Int4 = 0;
+  std::uint32_t Texts = 0;
+  bool Counted = false;
+  double Quantity = 0;
+};
+struct TWorkTexts {
+  std::string Code, Text1, Text2;
+  bool Flag2 = false;
+};
+
+// Every element quantity of a side, file by file in key order. A kind whose elements could
+// not be looked up is not Known.
+struct TEntSideRead {
+  std::vector<TEntQtyRead> Qtys;
+  std::vector<std::string> Codes;
+  bool Known[2] = {false, false};  // bills, norms
+};
+struct TWorkSideRead {
+  std::vector<TWorkSumRead> Sums;
+  std::vector<TWorkTexts> Texts;
+};
+
+// The element quantities of one part file, the elements of the kinds asked looked up on the
+// way (one lookup per element: its quantities are neighbours in key order).
+TEntSideRead ReadEntQtyFile(mxt::TMXTEDOQtyManager& store, std::size_t file,
+                            const zeb::IZEBTable& elements, const bool (&kinds)[2]) {
+  TEntSideRead read;
+  read.Known[0] = kinds[0];
+  read.Known[1] = kinds[1];
+  TTextList codes;
+  std::int32_t lastId = 0, lastFloor = 0;
+  bool looked = false, found = false;
+  store.GatherEntReportOf(file, read.Qtys, [&](const mxt::TMXTEntReportQtyRecord& quantity) {
+    TEntQtyRead q;
+    q.ElementTypeId = quantity.ElementTypeId;
+    q.Code = codes.Add(quantity.Code);
+    q.Kind = quantity.Kind;
+    q.Quantity = quantity.Quantity;
+    const int kind = quantity.Kind == 0 ? 0 : (quantity.Kind == 1 ? 1 : -1);
+    if (kind < 0 || !read.Known[kind]) return q;
+    try {
+      if (!looked || quantity.Id != lastId) {
+        // The floor is the element's; a quantity of an element the model lost has none.
+        auto element = elements.ByID(quantity.Id);
+        looked = true;
+        lastId = quantity.Id;
+        found = element != nullptr;
+        if (found) lastFloor = element->GetAsInteger("FloorID");
+      }
+      q.HasElement = found;
+      q.FloorID = lastFloor;
+    } catch (const std::exception&) {
+      looked = false;
+      read.Known[kind] = false;
+    }
+    return q;
+  });
+  read.Codes = codes.Texts();
+  return read;
+}
+
+template <class TSum>
+TWorkSideRead ReadWorkSumFile(mxt::TMXTEDOQtyManager& store, std::size_t file) {
+  constexpr bool kBill = std::is_same_v<TSum, mxt::TMXTEntBQWorkSumQtyRecord>;
+  TWorkSideRead read;
+  TTextList keys;
+  auto make = [&](const TSum& sum) {
+    TWorkSumRead s;
+    if constexpr (kBill) {
+      s.FloorID = sum.Int7;
+      s.Counted = sum.Counted;
+    } else {
+      s.FloorID = sum.Int8;
+      // A lump-sum measure item adds nothing to a sum.
+      s.Counted = !IsLumpSumItem(sum.Flag2, sum.Text2);
+    }
+    s.WorkQtyItemId = sum.WorkQtyItemId;
+    s.Int4 = sum.Int4;
+    s.Quantity = sum.Quantity;
+    std::string key;
+    for (const std::string* text : {&sum.Code, &sum.Text1, &sum.Text2})
+      key += std::to_string(text->size()) + ":" + *text;
+    key += sum.Flag2 ? '1' : '0';
+    s.Texts = keys.Add(key);
+    if (s.Texts == read.Texts.size())
+      read.Texts.push_back({sum.Code, sum.Text1, sum.Text2, sum.Flag2});
+    return s;
+  };
+  if constexpr (kBill)
+    store.GatherEntBQWorkSumOf(file, read.Sums, make);
+  else
+    store.GatherEntNormWorkSumOf(file, read.Sums, make);
+  return read;
+}
+
+// The reads of the part files joined in file order, their text indexes made the side's.
+TEntSideRead JoinFiles(std::vector<TEntSideRead>& files) {
+  TEntSideRead side;
+  side.Known[0] = side.Known[1] = true;
+  std::size_t count = 0;
+  for (const auto& file : files) count += file.Qtys.size();
+  side.Qtys.reserve(count);
+  TTextList codes;
+  for (auto& file : files) {
+    for (int kind = 0; kind < 2; ++kind) side.Known[kind] = side.Known[kind] && file.Known[kind];
+    std::vector<std::uint32_t> codeOf;
+    for (const auto& code : file.Codes) codeOf.push_back(codes.Add(code));
+    for (TEntQtyRead q : file.Qtys) {
+      q.Code = codeOf[q.Code];
+      side.Qtys.push_back(q);
+    }
+    file = {};
+  }
+  side.Codes = codes.Texts();
+  return side;
+}
+
+TWorkSideRead JoinFiles(std::vector<TWorkSideRead>& files) {
+  TWorkSideRead side;
+  std::size_t count = 0;
+  for (const auto& file : files) count += file.Sums.size();
+  side.Sums.reserve(count);
+  for (auto& file : files) {
+    const auto base = static_cast<std::uint32_t>(side.Texts.size());
+    for (TWorkSumRead s : file.Sums) {
+      s.Texts += base;
+      side.Sums.push_back(s);
+    }
+    std::move(file.Texts.begin(), file.Texts.end(), std::back_inserter(side.Texts));
+    file = {};
+  }
+  return side;
+}
+
+TEntSideRead ReadEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
+                        const bool (&kinds)[2]) {
+  std::vector<TEntSideRead> files;
+  auto elements = model.FindTable("Business", "Element");
+  if (!elements) return {};
+  for (std::size_t file = 0; file < store.TableFileCount(); ++file)
+    files.push_back(ReadEntQtyFile(store, file, *elements, kinds));
+  return JoinFiles(files);
+}
+
+template <class TSum>
+TWorkSideRead ReadWorkSums(mxt::TMXTEDOQtyManager& store) {
+  std::vector<TWorkSideRead> files;
+  for (std::size_t file = 0; file < store.TableFileCount(); ++file)
+    files.push_back(ReadWorkSumFile<TSum>(store, file));
+  return JoinFiles(files);
+}
+
+// ---- spread over the report floors ----
+
+// The element quantities of a kind by floor, in store order within a floor, spread over the
+// report floors. Names and units of each element type's quantity code are looked up once.
+void SpreadEntQty(const TEntSideRead& read, const zeb::IZEBModel& model,
+                  const zeb::IZEBModel& sysInfo, bool isBill, std::int32_t side,
+                  const TORVAPQRVFloorRelationInfoManager& floors, TEntQtyCollected& collected) {
+  const std::uint8_t kind = isBill ? 0 : 1;
+  if (!read.Known[kind]) return;
+  const TQtyDictionary dictionary(model, isBill);
+  // The shipped dictionary may leave a type's name empty; the project's own then names it.
+  std::unordered_map<std::int32_t, std::string> typeNames;
+  auto typeName = [types = sysInfo.FindTable("DB", "ElementTypeDict"),
+                   own = model.FindTable("Business", "ElementTypeDict"),
+                   &typeNames](std::int32_t id) -> const std::string& {
+    auto known = typeNames.find(id);
+    if (known != typeNames.end()) return known->second;
+    std::string found;
+    for (const auto& table : {types, own})
+      if (auto type = table ? table->ByID(id) : nullptr)
+        if (found = type->GetAsString("Description"); !found.empty()) break;
+    return typeNames.emplace(id, found.empty() ? base::IntToStr(id) : found).first->second;
+  };
+  // The order is found on (floor, store index) pairs.
+  struct TPlace {
+    std::int32_t FloorID;
+    std::uint32_t Index;
+  };
+  std::vector<TPlace> places;
+  for (std::size_t i = 0; i < read.Qtys.size(); ++i)
+    if (read.Qtys[i].Kind == kind && read.Qtys[i].HasElement)
+      places.push_back({read.Qtys[i].FloorID, static_cast<std::uint32_t>(i)});
+  std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) {
+    return a.FloorID != b.FloorID ? a.FloorID < b.FloorID : a.Index < b.Index;
+  });
+  // Most floors go to one report floor: about one quantity each.
+  collected.Qtys.reserve(collected.Qtys.size() + places.size());
+  std::unordered_map<std::uint64_t, std::uint32_t> records;  // (type, code) -> record
+  TReportFloors reportFloors(side, floors);
+  for (const TPlace& place : places) {
+    // A quantity no report floor takes makes no record.
+    if (reportFloors.Of(place.FloorID).empty()) continue;
+    const TEntQtyRead& quantity = read.Qtys[place.Index];
+    const std::uint64_t typeCode =
+        (std::uint64_t{static_cast<std::uint32_t>(quantity.ElementTypeId)} << 32) | quantity.Code;
+    auto at = records.find(typeCode);
+    if (at == records.end()) {
+      const std::string& code = read.Codes[quantity.Code];
+      TVPQEntTypeOriginalReportQtyRecord record;
+      record.IsBill = isBill;
+      record.ElementTypeID = quantity.ElementTypeId;
+      record.ElementTypeName = typeName(quantity.ElementTypeId);
+      record.QtyKey = record.QtyKey2 = code;
+      if (!dictionary.Find(quantity.ElementTypeId, code, record.QtyName, record.QtyUnit))
+        record.QtyName = code;
+      record.QtyName2 = record.QtyName;
+      at = records.emplace(typeCode, static_cast<std::uint32_t>(collected.Records.size())).first;
+      collected.Records.push_back(std::move(record));
+    }
+    Spread(collected, reportFloors, at->second, place.FloorID, quantity.Quantity);
+  }
+}
+
+// Sums sorted by floor and work item; a run of one work item of one element on one floor is
+// one quantity, adding the amounts that count. The quantities are then spread over the
+// report floors. make gives the record of a sum's work item; a work item's record is made
+// once (texts apart for one its project no longer holds).
+template <class TRecord, class TMake>
+void SpreadWorkSums(TWorkSideRead read, TMake make, std::int32_t side,
+                    const TORVAPQRVFloorRelationInfoManager& floors,
+                    TCollectedQtys<TRecord>& collected) {
+  auto& sums = read.Sums;
+  std::stable_sort(sums.begin(), sums.end(), [](const TWorkSumRead& a, const TWorkSumRead& b) {
+    return std::tie(a.FloorID, a.WorkQtyItemId) < std::tie(b.FloorID, b.WorkQtyItemId);
+  });
+  struct TRun {
+    std::uint32_t Record;
+    std::int32_t FloorID;
+    double Quantity;
+  };
+  std::vector<TRun> runs;
+  std::vector<TRecord> records;
+  // Each element has work items of its own, most of them alike: equal records are kept once.
+  std::unordered_map<std::string, std::vector<std::uint32_t>> byKey;
+  auto keep = [&](TRecord record) {
+    auto& same = byKey[record.Key];
+    for (const std::uint32_t index : same)
+      if (records[index] == record) return index;
+    same.push_back(static_cast<std::uint32_t>(records.size()));
+    records.push_back(std::move(record));
+    return same.back();
+  };
+  std::unordered_map<std::int32_t, std::int32_t> synced;  // work item -> record, -1 when gone
+  std::map<std::pair<std::int32_t, std::uint32_t>, std::uint32_t> unsynced;
+  const auto base = static_cast<std::uint32_t>(collected.Records.size());
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    const TWorkSumRead& sum = sums[i];
+    if (i > 0 && sum.Int4 == sums[i - 1].Int4 && sum.WorkQtyItemId == sums[i - 1].WorkQtyItemId) {
+      if (sum.Counted) runs.back().Quantity += sum.Quantity;
+      continue;
+    }
+    std::uint32_t record = 0;
+    auto known = synced.find(sum.WorkQtyItemId);
+    if (known == synced.end()) {
+      std::optional<TRecord> made = make(sum.WorkQtyItemId, nullptr);
+      known = synced
+                  .emplace(sum.WorkQtyItemId,
+                           made ? static_cast<std::int32_t>(keep(std::move(*made))) : -1)
+                  .first;
+    }
+    if (known->second >= 0) {
+      record = static_cast<std::uint32_t>(known->second);
+    } else {
+      const auto key = std::pair{sum.WorkQtyItemId, sum.Texts};
+      auto gone = unsynced.find(key);
+      if (gone == unsynced.end())
+        gone = unsynced.emplace(key, keep(*make(sum.WorkQtyItemId, &read.Texts[sum.Texts]))).first;
+      record = gone->second;
+    }
+    runs.push_back({base + record, sum.FloorID, sum.Counted ? sum.Quantity : 0});
+  }
+  std::move(records.begin(), records.end(), std::back_inserter(collected.Records));
+  // Most floors go to one report floor: about one quantity each.
+  collected.Qtys.reserve(collected.Qtys.size() + runs.size());
+  TReportFloors reportFloors(side, floors);
+  for (const TRun& run : runs)
+    Spread(collected, reportFloors, run.Record, run.FloorID, run.Quantity);
+}
+
+// A work item the project's tables no longer hold.
+template <class TRecord>
+void FillUnsynchronized(TRecord& record, const TWorkTexts& texts) {
+  record.DBID = record.DBItemID = -1;
+  record.IsMeasureItem = texts.Flag2;
+  record.Description = texts.Text1 + kNotSynchronized;
+  record.UnitText = texts.Text2;
+}
+
+template <class TRecord, class TItem>
+void FillFromItem(TRecord& record, const TItem& item) {
+  record.DBID = item.DBID;
+  record.DBItemID = item.DBItemID;
+  record.SeqNo = item.SequenceNo;
+  record.IsMeasureItem = item.MeasureItem;
+  record.Description = item.Description;
+  record.UnitText = item.Unit;
+}
+
+std::string WithTradePrefix(const std::string& code, std::int32_t dbId, bool prefixed) {
+  if (!prefixed) return code;
+  std::string prefix, rest;
+  TWorkCommon::SplitTradePrefix(code, prefix, rest);
+  return "[" + base::IntToStr(dbId) + "]" + rest;
+}
+
+void SpreadBillSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& model,
+                    std::uint8_t layout, std::int32_t side,
+                    const TORVAPQRVFloorRelationInfoManager& floors, TBillQtyCollected& collected) {
+  TBillList items(model, layout);
+  // The work item's record; with texts, the record of a work item the project lost.
+  auto make = [&](std::int32_t workItem,
+                  const TWorkTexts* texts) -> std::optional<TMXTBQWorkQtyCollectedRecord> {
+    TMXTBQWorkQtyCollectedRecord record;
+    if (texts) {
+      FillUnsynchronized(record, *texts);
+      record.FullCode = texts->Code;
+      record.Key = TVPQKeyGenerator::BillKey(-1, -1, texts->Code, record.Description, texts->Text2,
+                                             texts->Flag2, "");
+      return record;
+    }
+    auto row = VPQCommon::FindWorkItemRow(*model, true, layout, workItem);
+    std::unique_ptr<TBillRecord> item = row ? items.CreateRecord(*row, 0) : nullptr;
+    if (!item) return std::nullopt;
+    FillFromItem(record, *item);
+    record.BQItemType = item->Kind;
+    record.FullCode = WithTradePrefix(item->Code, item->DBID, item->Kind == 2);
+    record.Key = TVPQKeyGenerator::BillKeyOf(*item);
+    return record;
+  };
+  SpreadWorkSums(std::move(read), make, side, floors, collected);
+}
+
+void SpreadNormSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& model,
+                    std::uint8_t layout, std::int32_t side,
+                    const TORVAPQRVFloorRelationInfoManager& floors, TNormQtyCollected& collected) {
+  TNormList items(model, layout);
+  auto make = [&](std::int32_t workItem,
+                  const TWorkTexts* texts) -> std::optional<TMXTNormWorkQtyCollectedRecord> {
+    TMXTNormWorkQtyCollectedRecord record;
+    if (texts) {
+      FillUnsynchronized(record, *texts);
+      record.Code = texts->Code;
+      record.Key = TVPQKeyGenerator::NormKey(-1, -1, texts->Code, record.Description, texts->Text2,
+                                             texts->Flag2);
+      return record;
+    }
+    auto row = VPQCommon::FindWorkItemRow(*model, false, layout, workItem);
+    std::unique_ptr<TNormRecord> item = row ? items.CreateRecord(*row) : nullptr;
+    if (!item) return std::nullopt;
+    FillFromItem(record, *item);
+    record.NormItemType = item->Kind;
+    record.Code = item->Code;
+    record.Key = TVPQKeyGenerator::NormKeyOf(*item);
+    return record;
+  };
+  SpreadWorkSums(std::move(read), make, side, floors, collected);
+}
+
+template <class TRow, class TCollected>
+void AddCollected(TRow& row, const TCollected& record, double quantity, bool sideA) {
+  double& target = sideA ? row.CollectedQtyA : row.CollectedQtyB;
+  if (IsLumpSumItem(record.IsMeasureItem, record.UnitText))
+    target = 1;
+  else
+    target += quantity;
+}
+
+// The fields a report row takes from its bill or norm row, quantities in the unit with its
+// multiplier.
+template <class TRow, class TWork>
+TRow ReportRowOf(const TWork& work) {
+  TRow row;
+  row.DBID = work.DBID;
+  row.DBItemID = work.DBItemID;
+  row.ReportNo = -1;
+  row.MergedKey = work.MergedKey;
+  row.IsMeasureItem = work.IsMeasureItem;
+  row.Description = work.Description;
+  row.UnitText = UnitTextOf(work.MergedKey, work.Unit);
+  const double multiplier = UnitMultiplier(row.UnitText);
+  row.AuditQty = work.AuditQty / multiplier;
+  row.SubmittedQty = work.SubmittedQty / multiplier;
+  row.ConfirmedQty = work.ConfirmedQty / multiplier;
+  return row;
+}
+
+// Adds the collected quantities of side A, then B, to the rows of their keys; a quantity
+// without a row gets a new one from makeRow with only its side's collected quantity. A
+// record's row is looked up by key once it has one.
+template <class TWrapper, class TRecord, class TMakeRow>
+void MergeCollected(TWrapper& rows, const TCollectedQtys<TRecord>& collectedA,
+                    const TCollectedQtys<TRecord>& collectedB, TMakeRow makeRow) {
+  for (const auto* collected : {&collectedA, &collectedB}) {
+    const bool sideA = collected == &collectedA;
+    std::vector<std::int32_t> rowOf(collected->Records.size(), -1);
+    for (const auto& qty : collected->Qtys) {
+      const TRecord& record = collected->Records[qty.Record];
+      std::int32_t& index = rowOf[qty.Record];
+      if (index < 0) index = rows.IndexOfKey(record.Key);
+      if (index >= 0) {
+        AddCollected(*rows.GetItem(index), record, qty.Quantity, sideA);
+        continue;
+      }
+      auto row = makeRow(record);
+      row.ReportNo = -1;
+      row.DBID = record.DBID;
+      row.DBItemID = record.DBItemID;
+      row.MergedKey = record.Key;
+      row.IsMeasureItem = record.IsMeasureItem;
+      row.Description = record.Description;
+      row.UnitText = record.UnitText;
+      (sideA ? row.CollectedQtyA : row.CollectedQtyB) = qty.Quantity;
+      index = rows.Add(std::move(row));
+    }
+  }
+}
+
 // Drops the rows a merge re-application made, then gives the kept rows the approved
 // quantities of the unmerged work rows.
 template <class TWorkRow, class TWrapper>
@@ -388,132 +724,24 @@ std::string UnitTextOf(const std::string& mergedKey, const std::string& unit) {
 void CollectBillWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEBModel> model,
                         std::uint8_t layout, std::int32_t side,
                         const TORVAPQRVFloorRelationInfoManager& floors,
-                        TMXTBQWorkQtyCollectedRecordDynArrayWrapper& records) {
-  mxt::TMXTEntBQWorkSumQtyRecordDynArray sums;
-  store.GatherEntBQWorkSum(sums);
-  TBillList items(model, layout);
-  auto counted = [](const mxt::TMXTEntBQWorkSumQtyRecord& sum) { return sum.Counted; };
-  auto make = [&](const mxt::TMXTEntBQWorkSumQtyRecord& sum) {
-    TMXTBQWorkQtyCollectedRecord record;
-    auto row = VPQCommon::FindWorkItemRow(*model, true, layout, sum.WorkQtyItemId);
-    std::unique_ptr<TBillRecord> item = row ? items.CreateRecord(*row, 0) : nullptr;
-    if (!item) {
-      FillUnsynchronized(record, sum);
-      record.FullCode = sum.Code;
-      record.Key =
-          TVPQKeyGenerator::BillKey(-1, -1, sum.Code, record.Description, sum.Text2, sum.Flag2, "");
-      return record;
-    }
-    FillFromItem(record, *item);
-    record.BQItemType = item->Kind;
-    record.FullCode = WithTradePrefix(item->Code, item->DBID, item->Kind == 2);
-    record.Key = TVPQKeyGenerator::BillKeyOf(*item);
-    return record;
-  };
-  CollectSums<TMXTBQWorkQtyCollectedRecord>(std::move(sums), &mxt::TMXTEntBQWorkSumQtyRecord::Int7,
-                                            counted, make, side, floors, records);
+                        TBillQtyCollected& collected) {
+  SpreadBillSums(ReadWorkSums<mxt::TMXTEntBQWorkSumQtyRecord>(store), model, layout, side, floors,
+                 collected);
 }
 
 void CollectNormWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEBModel> model,
                         std::uint8_t layout, std::int32_t side,
                         const TORVAPQRVFloorRelationInfoManager& floors,
-                        TMXTNormWorkQtyCollectedRecordDynArrayWrapper& records) {
-  mxt::TMXTEntNormWorkSumQtyRecordDynArray sums;
-  store.GatherEntNormWorkSum(sums);
-  TNormList items(model, layout);
-  // A lump-sum measure item adds nothing to a sum.
-  auto counted = [](const mxt::TMXTEntNormWorkSumQtyRecord& sum) {
-    return !IsLumpSumItem(sum.Flag2, sum.Text2);
-  };
-  auto make = [&](const mxt::TMXTEntNormWorkSumQtyRecord& sum) {
-    TMXTNormWorkQtyCollectedRecord record;
-    auto row = VPQCommon::FindWorkItemRow(*model, false, layout, sum.WorkQtyItemId);
-    std::unique_ptr<TNormRecord> item = row ? items.CreateRecord(*row) : nullptr;
-    if (!item) {
-      FillUnsynchronized(record, sum);
-      record.Code = sum.Code;
-      record.Key =
-          TVPQKeyGenerator::NormKey(-1, -1, sum.Code, record.Description, sum.Text2, sum.Flag2);
-      return record;
-    }
-    FillFromItem(record, *item);
-    record.NormItemType = item->Kind;
-    record.Code = item->Code;
-    record.Key = TVPQKeyGenerator::NormKeyOf(*item);
-    return record;
-  };
-  CollectSums<TMXTNormWorkQtyCollectedRecord>(std::move(sums),
-                                              &mxt::TMXTEntNormWorkSumQtyRecord::Int8, counted,
-                                              make, side, floors, records);
+                        TNormQtyCollected& collected) {
+  SpreadNormSums(ReadWorkSums<mxt::TMXTEntNormWorkSumQtyRecord>(store), model, layout, side, floors,
+                 collected);
 }
 
 void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
                    const zeb::IZEBModel& sysInfo, bool isBill, std::int32_t side,
-                   const TORVAPQRVFloorRelationInfoManager& floors,
-                   TMXTEntOriginalReportQtyRecordDynArrayWrapper& records) {
-  mxt::TMXTEntReportQtyRecordDynArray quantities;
-  store.GatherEntReport(quantities);
-  const TQtyDictionary dictionary(model, isBill);
-  // The shipped dictionary may leave a type's name empty; the project's own then names it.
-  // Looked up once per type: a side holds many quantities of few types.
-  std::unordered_map<std::int32_t, std::string> typeNames;
-  auto typeName = [types = sysInfo.FindTable("DB", "ElementTypeDict"),
-                   own = model.FindTable("Business", "ElementTypeDict"),
-                   &typeNames](std::int32_t id) -> const std::string& {
-    auto known = typeNames.find(id);
-    if (known != typeNames.end()) return known->second;
-    std::string found;
-    for (const auto& table : {types, own})
-      if (auto type = table ? table->ByID(id) : nullptr)
-        if (found = type->GetAsString("Description"); !found.empty()) break;
-    return typeNames.emplace(id, found.empty() ? base::IntToStr(id) : found).first->second;
-  };
-  auto elements = model.FindTable("Business", "Element");
-  if (!elements) return;
-  const std::uint8_t kind = isBill ? 0 : 1;
-  // The records go by floor, in store order within a floor. The order is found on (floor,
-  // store index) pairs first, so that each record is made once, in its place, straight into
-  // the report floors (made in store order, sorted through a buffer as large again and then
-  // copied, every record took its memory three times over).
-  struct TPlace {
-    std::int32_t FloorID;
-    std::size_t Index;
-  };
-  std::vector<TPlace> places;
-  places.reserve(static_cast<std::size_t>(std::count_if(
-      quantities.begin(), quantities.end(), [&](const auto& q) { return q.Kind == kind; })));
-  for (std::size_t i = 0; i < quantities.size(); ++i) {
-    if (quantities[i].Kind != kind) continue;
-    // The floor is the element's; a quantity of an element the model lost has none.
-    auto element = elements->ByID(quantities[i].Id);
-    if (!element) continue;
-    places.push_back({element->GetAsInteger("FloorID"), i});
-  }
-  std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) {
-    return a.FloorID != b.FloorID ? a.FloorID < b.FloorID : a.Index < b.Index;
-  });
-  // Most floors go to one report floor: about one record each.
-  records.Reserve(records.GetCount() + static_cast<std::int32_t>(places.size()));
-  TFloorSpread spread(side, floors, records,
-                      [side](TVPQEntTypeOriginalReportQtyRecord& record) -> double& {
-                        return side == kSideA ? record.AuditQty : record.SubmittedQty;
-                      });
-  for (const TPlace& place : places) {
-    // A record no report floor takes is not made.
-    if (!spread.Feeds(place.FloorID)) continue;
-    const auto& quantity = quantities[place.Index];
-    TVPQEntTypeOriginalReportQtyRecord record;
-    record.IsBill = isBill;
-    record.FloorID = place.FloorID;
-    record.ElementTypeID = quantity.ElementTypeId;
-    record.ElementTypeName = typeName(quantity.ElementTypeId);
-    record.QtyKey = record.QtyKey2 = quantity.Code;
-    if (!dictionary.Find(quantity.ElementTypeId, quantity.Code, record.QtyName, record.QtyUnit))
-      record.QtyName = quantity.Code;
-    record.QtyName2 = record.QtyName;
-    (side == kSideA ? record.AuditQty : record.SubmittedQty) = quantity.Quantity;
-    spread.Add(std::move(record));
-  }
+                   const TORVAPQRVFloorRelationInfoManager& floors, TEntQtyCollected& collected) {
+  const bool kinds[2] = {isBill, !isBill};
+  SpreadEntQty(ReadEntQty(store, model, kinds), model, sysInfo, isBill, side, floors, collected);
 }
 
 // ---- the pool ----
@@ -575,79 +803,175 @@ void TVPQReportDataPool::UpdateLastCalcFloorCodes(const std::vector<std::string>
   FFloorRelations->SelectFloors(FLastCalcFloorCodes);
 }
 
+// What one side's store holds for the report rows; a side without Store adds nothing, and
+// so does a part that could not be read.
+struct TVPQReportDataPool::TSideReads {
+  mxt::TMXT2008Project4VPQ* Project = nullptr;
+  mxt::TMXTEDOQtyManager* Store = nullptr;
+  std::optional<TEntSideRead> Ent;
+  std::optional<TWorkSideRead> Work;
+};
+
+void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
+                                            const std::vector<std::string>& floorCodes,
+                                            TSideReads (&reads)[2]) {
+  auto findFloors = [&] {
+    FFloorRelations = FProject ? std::make_unique<TORVAPQRVFloorRelationInfoManager>(*FProject)
+                               : std::make_unique<TORVAPQRVFloorRelationInfoManager>(
+                                     TORVAPQRVFloorRelationInfoManager::TInput{});
+    UpdateLastCalcFloorCodes(floorCodes);
+  };
+  // The sides' projects and stores are reached here, on the run's thread.
+  for (std::size_t s = 0; FProject && s < 2; ++s) {
+    try {
+      auto* project = s == 0 ? FProject->GetProjectA() : FProject->GetProjectB();
+      if (!project) continue;
+      reads[s].Store = s == 0 ? &FProject->GetQtyManagerA() : &FProject->GetQtyManagerB();
+      reads[s].Project = project;
+    } catch (const std::exception&) {
+      reads[s].Store = nullptr;
+    }
+  }
+  // One task for each part file of each side's store (a part's pages, tree and blocks are
+  // its own): the element quantities, only with the element-type names at hand, and the work
+  // sums of the kind whose rows are rebuilt.
+  struct TTask {
+    std::size_t Side, File;
+    std::shared_ptr<zeb::IZEBTable> Elements;
+    std::optional<TEntSideRead> Ent;
+    std::optional<TWorkSideRead> Work;
+  };
+  std::vector<TTask> tasks;
+  for (std::size_t s = 0; s < 2; ++s) {
+    if (!reads[s].Store) continue;
+    std::shared_ptr<zeb::IZEBTable> elements;
+    if (sysInfo) elements = reads[s].Project->GetModel()->FindTable("Business", "Element");
+    for (std::size_t file = 0; file < reads[s].Store->TableFileCount(); ++file)
+      tasks.push_back({s, file, elements, std::nullopt, std::nullopt});
+  }
+  const bool kinds[2] = {bills, norms};
+  auto readStores = [&] {
+    ForEachTask(tasks.size(), [&](std::size_t t) {
+      TTask& task = tasks[t];
+      auto& store = *reads[task.Side].Store;
+      try {
+        if (task.Elements) task.Ent = ReadEntQtyFile(store, task.File, *task.Elements, kinds);
+      } catch (const std::exception&) {
+      }
+      try {
+        if (bills)
+          task.Work = ReadWorkSumFile<mxt::TMXTEntBQWorkSumQtyRecord>(store, task.File);
+        else
+          task.Work = ReadWorkSumFile<mxt::TMXTEntNormWorkSumQtyRecord>(store, task.File);
+      } catch (const std::exception&) {
+      }
+    });
+    // A side's parts in file order; a part that failed leaves its side without that read.
+    for (std::size_t s = 0; s < 2; ++s) {
+      std::vector<TEntSideRead> ent;
+      std::vector<TWorkSideRead> work;
+      bool entRead = sysInfo != nullptr, workRead = true, any = false;
+      for (TTask& task : tasks) {
+        if (task.Side != s) continue;
+        any = true;
+        entRead = entRead && task.Ent;
+        workRead = workRead && task.Work;
+        if (task.Ent) ent.push_back(std::move(*task.Ent));
+        if (task.Work) work.push_back(std::move(*task.Work));
+        task.Ent.reset();
+        task.Work.reset();
+      }
+      if (!any) continue;
+      if (entRead) reads[s].Ent = JoinFiles(ent);
+      if (workRead) reads[s].Work = JoinFiles(work);
+    }
+  };
+  // The report floors load both backup models; the stores are read meanwhile when the run
+  // has threads (they need no floors).
+  if (RunThreadCount() <= 1 || tasks.empty()) {
+    findFloors();
+    readStores();
+    return;
+  }
+  std::exception_ptr readFailure;
+  std::thread reader([&] {
+    try {
+      readStores();
+    } catch (...) {
+      readFailure = std::current_exception();
+    }
+  });
+  try {
+    findFloors();
+  } catch (...) {
+    reader.join();
+    throw;
+  }
+  reader.join();
+  if (readFailure) std::rethrow_exception(readFailure);
+}
+
 void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::string>& floorCodes,
                                  orva::IORVAProgressBarIntf* progress) {
   if (progress) progress->ShowText(kMsgCollectingReports);
   FEntRows.Clear();
-  FFloorRelations = FProject ? std::make_unique<TORVAPQRVFloorRelationInfoManager>(*FProject)
-                             : std::make_unique<TORVAPQRVFloorRelationInfoManager>(
-                                   TORVAPQRVFloorRelationInfoManager::TInput{});
   FEntTypeGroups.clear();
-  UpdateLastCalcFloorCodes(floorCodes);
   const bool bills = workMode != 1, norms = workMode != 0;
+  // Looked up here, once: the sides only read it.
+  std::shared_ptr<zeb::IZEBModel> sysInfo;
+  try {
+    if (FProject) sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+  } catch (const std::exception&) {
+  }
+  TSideReads reads[2];
+  ReadSidesAndFloors(bills, norms, sysInfo.get(), floorCodes, reads);
   if (progress) progress->ShowText(kMsgCollectingEntReports);
-  if (bills) CollectEntSides(true);
-  if (norms) CollectEntSides(false);
-  // Both kinds rebuild the bill rows only; the norm rows stay as they are.
-  CollectSides(bills, progress);
+  // Each side spreads its quantities over the report floors on its own (side by side with
+  // the run's threads); what a side fails to collect stays as far as it came.
+  TEntQtyCollected ent[2][2];  // [bills, norms][side]
+  TBillQtyCollected billSums[2];
+  TNormQtyCollected normSums[2];
+  ForEachTask(2, [&](std::size_t s) {
+    TSideReads& read = reads[s];
+    if (!read.Project) return;
+    const std::int32_t side = s == 0 ? kSideA : kSideB;
+    for (int kind = 0; kind < 2; ++kind) {
+      if (!(kind == 0 ? bills : norms) || !read.Ent) continue;
+      try {
+        SpreadEntQty(*read.Ent, *read.Project->GetModel(), *sysInfo, kind == 0, side,
+                     *FFloorRelations, ent[kind][s]);
+      } catch (const std::exception&) {
+      }
+    }
+    read.Ent.reset();
+    if (!read.Work) return;
+    try {
+      // Both kinds rebuild the bill rows only; the norm rows stay as they are.
+      if (bills)
+        SpreadBillSums(std::move(*read.Work), read.Project->GetModel(), read.Project->GetWorkMode(),
+                       side, *FFloorRelations, billSums[s]);
+      else
+        SpreadNormSums(std::move(*read.Work), read.Project->GetModel(), read.Project->GetWorkMode(),
+                       side, *FFloorRelations, normSums[s]);
+    } catch (const std::exception&) {
+    }
+  });
+  for (int kind = 0; kind < 2; ++kind) {
+    if (!(kind == 0 ? bills : norms)) continue;
+    BuildEntRows(kind == 0);
+    MergeEntCollected(kind == 0, ent[kind][0], ent[kind][1]);
+  }
+  if (progress) progress->ShowText(bills ? kMsgCollectingBills : kMsgCollectingNorms);
+  if (bills)
+    BuildBillRows(billSums[0], billSums[1]);
+  else
+    BuildNormRows(normSums[0], normSums[1]);
   NumberQtyOrders();
   WriteToStore();
 }
 
-template <class TWrapper, class TCollect>
-void TVPQReportDataPool::ForEachSide(TWrapper& a, TWrapper& b, TCollect collect) {
-  if (!FProject) return;
-  // The sides read their own project and store into their own records: side by side when
-  // the run has threads.
-  ForEachTask(2, [&](std::size_t side) {
-    const bool sideA = side == 0;
-    try {
-      auto* project = sideA ? FProject->GetProjectA() : FProject->GetProjectB();
-      if (!project) return;
-      auto& store = sideA ? FProject->GetQtyManagerA() : FProject->GetQtyManagerB();
-      collect(*project, store, sideA ? kSideA : kSideB, sideA ? a : b);
-    } catch (const std::exception&) {
-    }
-  });
-}
-
-void TVPQReportDataPool::CollectEntSides(bool isBill) {
-  BuildEntRows(isBill);
-  TMXTEntOriginalReportQtyRecordDynArrayWrapper a, b;
-  // Looked up here, once: the sides only read it.
-  std::shared_ptr<zeb::IZEBModel> sysInfo;
-  try {
-    sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-  } catch (const std::exception&) {
-  }
-  if (sysInfo)
-    ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
-      CollectEntQty(store, *project.GetModel(), *sysInfo, isBill, side, *FFloorRelations, records);
-    });
-  MergeEntCollected(isBill, a, b);
-}
-
-void TVPQReportDataPool::CollectSides(bool isBill, orva::IORVAProgressBarIntf* progress) {
-  if (progress) progress->ShowText(isBill ? kMsgCollectingBills : kMsgCollectingNorms);
-  if (isBill) {
-    TMXTBQWorkQtyCollectedRecordDynArrayWrapper a, b;
-    ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
-      CollectBillWorkQty(store, project.GetModel(), project.GetWorkMode(), side, *FFloorRelations,
-                         records);
-    });
-    BuildBillRows(a, b);
-  } else {
-    TMXTNormWorkQtyCollectedRecordDynArrayWrapper a, b;
-    ForEachSide(a, b, [&](auto& project, auto& store, std::int32_t side, auto& records) {
-      CollectNormWorkQty(store, project.GetModel(), project.GetWorkMode(), side, *FFloorRelations,
-                         records);
-    });
-    BuildNormRows(a, b);
-  }
-}
-
-void TVPQReportDataPool::BuildBillRows(TMXTBQWorkQtyCollectedRecordDynArrayWrapper& collectedA,
-                                       TMXTBQWorkQtyCollectedRecordDynArrayWrapper& collectedB) {
+void TVPQReportDataPool::BuildBillRows(const TBillQtyCollected& collectedA,
+                                       const TBillQtyCollected& collectedB) {
   FBillRows.Clear();
   auto& bills = FPool->Array(TVPQPoolArray::Bill);
   for (std::int32_t i = 0; i < bills.GetCount(); ++i) {
@@ -679,8 +1003,8 @@ void TVPQReportDataPool::BuildBillRows(TMXTBQWorkQtyCollectedRecordDynArrayWrapp
   NumberBillRows();
 }
 
-void TVPQReportDataPool::BuildNormRows(TMXTNormWorkQtyCollectedRecordDynArrayWrapper& collectedA,
-                                       TMXTNormWorkQtyCollectedRecordDynArrayWrapper& collectedB) {
+void TVPQReportDataPool::BuildNormRows(const TNormQtyCollected& collectedA,
+                                       const TNormQtyCollected& collectedB) {
   FNormRows.Clear();
   auto& norms = FPool->Array(TVPQPoolArray::Norm);
   for (std::int32_t i = 0; i < norms.GetCount(); ++i) {
@@ -748,31 +1072,49 @@ void TVPQReportDataPool::BuildEntRows(bool isBill) {
   }
 }
 
-void TVPQReportDataPool::MergeEntCollected(
-    bool isBill, TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedA,
-    TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedB) {
+void TVPQReportDataPool::MergeEntCollected(bool isBill, const TEntQtyCollected& collectedA,
+                                           const TEntQtyCollected& collectedB) {
   const auto& merger = FPool->QtyMerger();
-  for (auto* collected : {&collectedA, &collectedB}) {
-    for (std::int32_t i = 0; i < collected->GetCount(); ++i) {
-      auto record = *collected->GetItem(i);
-      const TQtyTexts texts = QtyTextsOf(merger, record.QtyKey, record.QtyName, record.QtyUnit);
-      const std::string key =
-          EntRowKey(isBill, EntTypeKey(record.ElementTypeName, isBill), texts.Code, record.QtyKey);
-      if (const std::int32_t index = FEntRows.IndexOfKey(key); index >= 0) {
-        auto& row = *FEntRows.GetItem(index);
-        row.CollectedQtyA += record.AuditQty;
-        row.CollectedQtyB += record.SubmittedQty;
+  for (const auto* collected : {&collectedA, &collectedB}) {
+    const bool sideA = collected == &collectedA;
+    // A record's texts and key are made once, its row looked up by key until it has one.
+    struct TKnown {
+      bool Made = false;
+      TQtyTexts Texts;
+      std::string Key;
+      std::int32_t Row = -1;
+    };
+    std::vector<TKnown> known(collected->Records.size());
+    for (const auto& qty : collected->Qtys) {
+      const auto& record = collected->Records[qty.Record];
+      TKnown& k = known[qty.Record];
+      if (!k.Made) {
+        k.Texts = QtyTextsOf(merger, record.QtyKey, record.QtyName, record.QtyUnit);
+        k.Key = EntRowKey(isBill, EntTypeKey(record.ElementTypeName, isBill), k.Texts.Code,
+                          record.QtyKey);
+        k.Made = true;
+      }
+      if (k.Row < 0) k.Row = FEntRows.IndexOfKey(k.Key);
+      const double audit = sideA ? qty.Quantity : 0.0, submitted = sideA ? 0.0 : qty.Quantity;
+      if (k.Row >= 0) {
+        auto& row = *FEntRows.GetItem(k.Row);
+        row.CollectedQtyA += audit;
+        row.CollectedQtyB += submitted;
         continue;
       }
+      auto made = record;
+      made.FloorID = qty.FloorID;
+      made.AuditQty = audit;
+      made.SubmittedQty = submitted;
       // Groups are numbered in the order they are made.
-      auto& group = FEntTypeGroups[record.ElementTypeName];
-      record.GroupIndex = group.empty() ? static_cast<std::int32_t>(FEntTypeGroups.size()) - 1
-                                        : group.front().GroupIndex;
-      group.push_back(record);
-      auto row = EntReportRow(key, texts, record.GroupIndex, isBill, record);
-      row.CollectedQtyA = record.AuditQty;
-      row.CollectedQtyB = record.SubmittedQty;
-      FEntRows.Add(row);
+      auto& group = FEntTypeGroups[made.ElementTypeName];
+      made.GroupIndex = group.empty() ? static_cast<std::int32_t>(FEntTypeGroups.size()) - 1
+                                      : group.front().GroupIndex;
+      auto row = EntReportRow(k.Key, k.Texts, made.GroupIndex, isBill, made);
+      row.CollectedQtyA = made.AuditQty;
+      row.CollectedQtyB = made.SubmittedQty;
+      group.push_back(std::move(made));
+      k.Row = FEntRows.Add(std::move(row));
     }
   }
 }

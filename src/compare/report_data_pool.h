@@ -50,25 +50,49 @@ std::string UnitTextOf(const std::string& mergedKey, const std::string& unit);
 // The element-type key of an element type's rows of one kind.
 std::string EntTypeKey(const std::string& elementTypeName, bool isBill);
 
+// Quantities of one takeoff project as report collection gathers them, in report order: each
+// distinct record once (its floor and quantity aside), and every quantity as an index into
+// them with its report floor and amount. The many quantities of a side share a few records
+// (a work item, a quantity of an element type), so each costs a few bytes, not a record.
+template <class TRecord>
+struct TCollectedQtys {
+  struct TQty {
+    std::uint32_t Record = 0;
+    std::int32_t FloorID = 0;
+    double Quantity = 0;
+  };
+  std::vector<TRecord> Records;
+  std::vector<TQty> Qtys;
+
+  // A record of its own with one quantity.
+  void Add(TRecord record, std::int32_t floorID, double quantity) {
+    Qtys.push_back({static_cast<std::uint32_t>(Records.size()), floorID, quantity});
+    Records.push_back(std::move(record));
+  }
+};
+using TBillQtyCollected = TCollectedQtys<TMXTBQWorkQtyCollectedRecord>;
+using TNormQtyCollected = TCollectedQtys<TMXTNormWorkQtyCollectedRecord>;
+// The quantity of an element-type record is the side's: AuditQty for side A, SubmittedQty
+// for side B.
+using TEntQtyCollected = TCollectedQtys<TVPQEntTypeOriginalReportQtyRecord>;
+
 // The work quantities of one takeoff project (side 2 audit, 3 submitted), summed per work
-// item and floor and copied once per selected report floor of their floor, as that floor's
+// item and floor and spread once per selected report floor of their floor, as that floor's
 // share, with the report floor's index as floor id. layout is the project's work-item layout.
 void CollectBillWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEBModel> model,
                         std::uint8_t layout, std::int32_t side,
                         const TORVAPQRVFloorRelationInfoManager& floors,
-                        TMXTBQWorkQtyCollectedRecordDynArrayWrapper& records);
+                        TBillQtyCollected& collected);
 void CollectNormWorkQty(mxt::TMXTEDOQtyManager& store, std::shared_ptr<zeb::IZEBModel> model,
                         std::uint8_t layout, std::int32_t side,
                         const TORVAPQRVFloorRelationInfoManager& floors,
-                        TMXTNormWorkQtyCollectedRecordDynArrayWrapper& records);
+                        TNormQtyCollected& collected);
 // The element quantities of one kind of a takeoff project, on the floor of their element,
 // spread like the work quantities. Names and units come from the project's quantity
-// dictionary (Business.QtyDict), element-type names from sysInfo's DB.ElementTypeDict. The
-// quantity is AuditQty for side 2, SubmittedQty for side 3.
+// dictionary (Business.QtyDict), element-type names from sysInfo's DB.ElementTypeDict.
 void CollectEntQty(mxt::TMXTEDOQtyManager& store, const zeb::IZEBModel& model,
                    const zeb::IZEBModel& sysInfo, bool isBill, std::int32_t side,
-                   const TORVAPQRVFloorRelationInfoManager& floors,
-                   TMXTEntOriginalReportQtyRecordDynArrayWrapper& records);
+                   const TORVAPQRVFloorRelationInfoManager& floors, TEntQtyCollected& collected);
 
 class TVPQReportDataPool : public lur::IVPQReportDataPool {
  public:
@@ -97,15 +121,13 @@ class TVPQReportDataPool : public lur::IVPQReportDataPool {
   void FillForArea();
 
   // The steps of a run, over given collected quantities.
-  void BuildBillRows(TMXTBQWorkQtyCollectedRecordDynArrayWrapper& collectedA,
-                     TMXTBQWorkQtyCollectedRecordDynArrayWrapper& collectedB);
-  void BuildNormRows(TMXTNormWorkQtyCollectedRecordDynArrayWrapper& collectedA,
-                     TMXTNormWorkQtyCollectedRecordDynArrayWrapper& collectedB);
+  void BuildBillRows(const TBillQtyCollected& collectedA, const TBillQtyCollected& collectedB);
+  void BuildNormRows(const TNormQtyCollected& collectedA, const TNormQtyCollected& collectedB);
   void BuildEntRows(bool isBill);
   // Adds collected element quantities to the element-type rows of their keys, or appends
   // new rows (and element-type groups) for them.
-  void MergeEntCollected(bool isBill, TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedA,
-                         TMXTEntOriginalReportQtyRecordDynArrayWrapper& collectedB);
+  void MergeEntCollected(bool isBill, const TEntQtyCollected& collectedA,
+                         const TEntQtyCollected& collectedB);
   // The collected element quantities without a compared row, by element-type name.
   const std::map<std::string, std::vector<TVPQEntTypeOriginalReportQtyRecord>>& EntTypeGroups()
       const {
@@ -114,11 +136,11 @@ class TVPQReportDataPool : public lur::IVPQReportDataPool {
   void NumberQtyOrders();
 
  private:
-  void CollectSides(bool isBill, orva::IORVAProgressBarIntf* progress);
-  void CollectEntSides(bool isBill);
-  // Runs collect for side A, then B; a side whose project cannot be reached adds nothing.
-  template <class TWrapper, class TCollect>
-  void ForEachSide(TWrapper& a, TWrapper& b, TCollect collect);
+  struct TSideReads;
+  // What the takeoff projects' stores hold for the report rows, read for both sides (and
+  // element quantities only with sysInfo) while the report floors are found.
+  void ReadSidesAndFloors(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
+                          const std::vector<std::string>& floorCodes, TSideReads (&reads)[2]);
   void NumberBillRows();
   void NumberNormRows();
   void WriteToStore();

@@ -154,6 +154,13 @@ class TMXTQtyTable : public TMXTFileBaseTable {
   std::vector<TRecord> ReadAll();
   // The same appended to records (decoded in place: a large table is not moved once more).
   void ReadAll(std::vector<TRecord>& records);
+  // Every record in key order made into what make answers for it, appended to out: for a
+  // reader that keeps a few fields of many records.
+  template <class TOut, class TMake>
+  void ReadAllAs(std::vector<TOut>& out, TMake make) {
+    zeb::TReadLock lock(FLock);
+    DecodeAll(out, [&](std::span<const std::uint8_t> block) { return make(Decode(block)); });
+  }
   void Insert(std::int32_t id, std::uint32_t codeHash, const TRecord& record) {
     InsertBlock(id, codeHash, Encode(record));
   }
@@ -226,6 +233,23 @@ class TMXTEDOQtyManager {
   void GatherEntBQWorkSum(TMXTEntBQWorkSumQtyRecordDynArray& records);
   void GatherEntNormWorkSum(TMXTEntNormWorkSumQtyRecordDynArray& records);
   void GatherEntReport(TMXTEntReportQtyRecordDynArray& records);
+  // The number of part files whose tables are open.
+  std::size_t TableFileCount() const noexcept { return FEntReport.size(); }
+  // The records of one part file's per-element table (file below TableFileCount()), each made
+  // into what make answers for it, in key order, appended to out. A part's pages, tree and
+  // blocks are its own: different parts may be read at once.
+  template <class TOut, class TMake>
+  void GatherEntBQWorkSumOf(std::size_t file, std::vector<TOut>& out, TMake make) {
+    FEntBQWorkSum.at(file)->ReadAllAs(out, make);
+  }
+  template <class TOut, class TMake>
+  void GatherEntNormWorkSumOf(std::size_t file, std::vector<TOut>& out, TMake make) {
+    FEntNormWorkSum.at(file)->ReadAllAs(out, make);
+  }
+  template <class TOut, class TMake>
+  void GatherEntReportOf(std::size_t file, std::vector<TOut>& out, TMake make) {
+    FEntReport.at(file)->ReadAllAs(out, make);
+  }
 
  protected:
   using TLock = zeb::TReadWriteLocker;

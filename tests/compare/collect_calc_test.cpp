@@ -8,6 +8,7 @@
 
 #include "compare/compare_data_pool.h"
 #include "compare/lump_sum.h"
+#include "compare/parallel_floors.h"
 #include "compare/shipped_models.h"
 #include "framework/framework_test_util.h"
 #include "recorded_progress.h"
@@ -76,6 +77,50 @@ TEST(CollectOrders, DrawnElementRowsByWorkItemThenPlace) {
   R measureB = measureA;
   measureB.Description = "其他";
   EXPECT_EQ(TVPQCollectCalc::CompareBillEDORows(measureA, measureB), 0);
+}
+
+// Drawn-element rows of a difference table come in one order whatever the run's threads:
+// many rows sort in pieces side by side, and rows with equal keys (which the pieces cannot
+// order alike) still sort as on one thread.
+TEST(CollectOrders, ManyDrawnElementRowsSortAlikeOnOneThreadAndOnMany) {
+  auto order = [](int threads, bool repeatKeys) {
+    SetRunThreadCount(threads);
+    TVPQCompareDataPool pool(test::LoadShippedModel("VPQ/ProjData.ZEB"), nullptr, nullptr, 3);
+    auto& rows = pool.Array(TVPQPoolArray::EDOBill);
+    std::uint32_t seed = 7;
+    auto next = [&](std::uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 40000; ++i) {
+      auto* row = new TVPQEDOCompareBQWorkQtyRecord;
+      row->IsMeasureItem = next(50) == 0;
+      row->BQItemType = static_cast<std::uint8_t>(next(3));
+      row->Code = "0101" + std::to_string(next(20));
+      row->Description = "d" + std::to_string(next(4));
+      row->FloorOrder = static_cast<std::int32_t>(next(10));
+      row->SortNoA = static_cast<std::int32_t>(next(3));
+      row->ElementTypeID = static_cast<std::int32_t>(next(5));
+      // Repeated keys: rows that compare equal by the hundred.
+      if (repeatKeys) row->FloorOrder = row->SortNoA = row->ElementTypeID = 0;
+      row->Key = "k" + std::to_string(repeatKeys ? next(100) : static_cast<std::uint32_t>(i));
+      row->ItemKeyText = row->Code;
+      row->AuditQty = i;
+      rows.Add(row);
+    }
+    TVPQCollectCalc(pool, nullptr).BuildBillDiffTable();
+    std::vector<std::string> sorted;
+    for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+      const auto& row = *rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i);
+      sorted.push_back(row.Key + "/" + std::to_string(row.AuditQty));
+    }
+    SetRunThreadCount(kDefaultRunThreadCount);
+    return sorted;
+  };
+  for (const bool repeatKeys : {false, true}) {
+    const auto serial = order(1, repeatKeys);
+    EXPECT_EQ(order(8, repeatKeys), serial) << repeatKeys;
+  }
 }
 
 TEST(CollectTexts, OpeningNamesCompareAuditedFirstLetterCaseAside) {

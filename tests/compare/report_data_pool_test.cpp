@@ -33,13 +33,11 @@ class ReportDataPool : public ::testing::Test {
     Pool->Array(TVPQPoolArray::Bill).Add(row);
     return row;
   }
-  static TMXTBQWorkQtyCollectedRecord Collected(const char* key, bool measure, const char* unit,
-                                                double qty) {
+  static TMXTBQWorkQtyCollectedRecord Collected(const char* key, bool measure, const char* unit) {
     TMXTBQWorkQtyCollectedRecord record;
     record.Key = key;
     record.IsMeasureItem = measure;
     record.UnitText = unit;
-    record.Quantity = qty;
     return record;
   }
   std::vector<std::string> BillOrder(TVPQReportDataPool& reports) {
@@ -80,13 +78,15 @@ TEST_F(ReportDataPool, BillRowsTakeTheCollectedQuantitiesOfBothSides) {
   AddBill("area", "m2", 2)->IsMeasureItem = true;
   TVPQReportDataPool reports(Model, Store, *Pool);
 
-  TMXTBQWorkQtyCollectedRecordDynArrayWrapper a, b;
-  a.Add(Collected("lump", true, kLumpSumUnit, 5));
-  a.Add(Collected("lump", true, kLumpSumUnit, 8));  // still 1
-  a.Add(Collected("area", true, "m2", 2.5));
-  a.Add(Collected("area", true, "m2", 1.5));
-  b.Add(Collected("k;1;0101;d;100m3", false, "m3", 40));
-  b.Add(Collected("only in B", false, "m3", 6));
+  TBillQtyCollected a, b;
+  a.Add(Collected("lump", true, kLumpSumUnit), 0, 5);
+  a.Qtys.push_back({0, 1, 8});  // the same record on another floor: still 1
+  a.Add(Collected("area", true, "m2"), 0, 2.5);
+  a.Add(Collected("area", true, "m2"), 1, 1.5);
+  a.Qtys.push_back({2, 2, 0.25});  // the record of the second area quantity again
+  b.Add(Collected("k;1;0101;d;100m3", false, "m3"), 0, 40);
+  b.Add(Collected("only in B", false, "m3"), 0, 6);
+  b.Qtys.push_back({1, 1, 0.5});
   reports.BuildBillRows(a, b);
 
   auto& rows = reports.GetBillReportRows();
@@ -105,8 +105,8 @@ TEST_F(ReportDataPool, BillRowsTakeTheCollectedQuantitiesOfBothSides) {
   EXPECT_EQ(hundred.SeqNo, 7);
   EXPECT_EQ(hundred.FullCode, "0101007");
   EXPECT_EQ(row("lump").CollectedQtyA, 1);
-  EXPECT_EQ(row("area").CollectedQtyA, 4);
-  EXPECT_EQ(row("only in B").CollectedQtyB, 6);
+  EXPECT_EQ(row("area").CollectedQtyA, 4.25);
+  EXPECT_EQ(row("only in B").CollectedQtyB, 6.5);
   EXPECT_EQ(row("only in B").CollectedQtyA, 0);
   // Items before measure items; among measure items by code, among the others by item id.
   // A full twelve-character code without sequence texts gives its own sequence part.
@@ -213,11 +213,10 @@ TEST_F(ReportDataPool, CollectedQuantitiesGoToEveryChosenReportFloorOfTheirFloor
       {3, {{index("p1"), 16}}},  // the submitted side's floor 11
   };
   for (const auto& [side, expected] : cases) {
-    TMXTBQWorkQtyCollectedRecordDynArrayWrapper records;
-    CollectBillWorkQty(takeoff, Model, 0, side, floors, records);
+    TBillQtyCollected collected;
+    CollectBillWorkQty(takeoff, Model, 0, side, floors, collected);
     std::vector<std::pair<std::int32_t, double>> got;
-    for (std::int32_t i = 0; i < records.GetCount(); ++i)
-      got.emplace_back(records.GetItem(i)->FloorID, records.GetItem(i)->Quantity);
+    for (const auto& qty : collected.Qtys) got.emplace_back(qty.FloorID, qty.Quantity);
     EXPECT_EQ(got, expected) << side;
   }
   takeoff.Close();
@@ -259,13 +258,12 @@ TEST_F(ReportDataPool, CollectedQuantitiesFollowTheBackupsFloorsOverPairsAndBack
       {3, {{"1+1", 16}, {"2+2", 32}, {"3~5+3~5", 64}}},
   };
   for (const auto& [side, expected] : cases) {
-    TMXTBQWorkQtyCollectedRecordDynArrayWrapper records;
-    CollectBillWorkQty(takeoff, Model, 0, side, floors, records);
+    TBillQtyCollected collected;
+    CollectBillWorkQty(takeoff, Model, 0, side, floors, collected);
     TByFloor got;
-    for (std::int32_t i = 0; i < records.GetCount(); ++i)
+    for (const auto& qty : collected.Qtys)
       for (const auto& floor : floors.VFloors())
-        if (floor->Index == records.GetItem(i)->FloorID)
-          got[floor->Caption] += records.GetItem(i)->Quantity;
+        if (floor->Index == qty.FloorID) got[floor->Caption] += qty.Quantity;
     EXPECT_EQ(got, expected) << side;
   }
   takeoff.Close();
@@ -280,21 +278,20 @@ TEST_F(ReportDataPool, CollectedElementQuantitiesJoinTheirElementTypeRowOrMakeOn
   wall.AuditQty = 10;
   group->Records.Add(wall);
   Pool->EntProvider(true).AddGroup(std::move(group));
-  auto collected = [](const char* type, double a, double b) {
+  auto collected = [](const char* type) {
     TVPQEntTypeOriginalReportQtyRecord record;
     record.ElementTypeName = type;
     record.QtyKey = "TJ";
     record.QtyName = "体积";
     record.QtyUnit = "m3";
-    record.AuditQty = a;
-    record.SubmittedQty = b;
     return record;
   };
-  TMXTEntOriginalReportQtyRecordDynArrayWrapper a, b;
-  a.Add(collected("墙", 2, 0));
-  a.Add(collected("柱", 5, 0));
-  b.Add(collected("墙", 0, 3));
-  b.Add(collected("柱", 0, 1));
+  TEntQtyCollected a, b;
+  a.Add(collected("墙"), 0, 2);
+  a.Add(collected("柱"), 0, 5);
+  b.Add(collected("墙"), 0, 3);
+  b.Add(collected("柱"), 0, 1);
+  b.Qtys.push_back({1, 1, 0.5});  // B's column record on another floor
   TVPQReportDataPool reports(Model, Store, *Pool);
   reports.BuildEntRows(true);
   reports.MergeEntCollected(true, a, b);
@@ -305,7 +302,7 @@ TEST_F(ReportDataPool, CollectedElementQuantitiesJoinTheirElementTypeRowOrMakeOn
   EXPECT_EQ(rows[1].ElementTypeName, "柱");
   EXPECT_EQ(rows[1].QtyName + rows[1].Unit, "体积m3");
   EXPECT_EQ(std::tie(rows[1].AuditQty, rows[1].CollectedQtyA, rows[1].CollectedQtyB),
-            std::make_tuple(0.0, 5.0, 1.0));
+            std::make_tuple(0.0, 5.0, 1.5));
   ASSERT_EQ(reports.EntTypeGroups().count("柱"), 1u);
   EXPECT_EQ(reports.EntTypeGroups().at("柱").size(), 1u);
 }
