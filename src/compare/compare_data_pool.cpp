@@ -252,19 +252,28 @@ void TVPQCompareDataPool::LoadNormEDORows() {
 void TVPQCompareDataPool::Save() {
   if (!FStore) throw base::Exception(kMsgCompareQtyNotOpen);
   FStore->ClearEDOTables();
-  for (bool isBill : {true, false})
+  // Each table's records in the order they were always appended, handed over together: the
+  // store encodes them ahead on the run's threads.
+  for (bool isBill : {true, false}) {
+    std::vector<const TVPQEDOCompareQtyRecord*> rows;
     for (const auto& group : ReportGroups(isBill))
-      for (const auto& item : group->Records) FStore->AddEDOReportQty(isBill, item->Rec);
+      for (const auto& item : group->Records) rows.push_back(&item->Rec);
+    FStore->AddEDOReportQtys(isBill, rows);
+  }
+  std::vector<const TVPQEDOCompareBQWorkQtyRecord*> billRows;
   for (TVPQPoolArray which : {TVPQPoolArray::EDOBill, TVPQPoolArray::NMEDOBill}) {
     auto& array = Array(which);
     for (std::int32_t i = 0; i < array.GetCount(); ++i)
-      FStore->AddBQEDOWorkQty(*array.Item<TVPQEDOCompareBQWorkQtyRecord>(i));
+      billRows.push_back(array.Item<TVPQEDOCompareBQWorkQtyRecord>(i));
   }
+  FStore->AddBQEDOWorkQtys(billRows);
+  std::vector<const TVPQEDOCompareWorkQtyRecord*> normRows;
   for (TVPQPoolArray which : {TVPQPoolArray::EDONorm, TVPQPoolArray::NMEDONorm}) {
     auto& array = Array(which);
     for (std::int32_t i = 0; i < array.GetCount(); ++i)
-      FStore->AddNormEDOWorkQty(*array.Item<TVPQEDOCompareWorkQtyRecord>(i));
+      normRows.push_back(array.Item<TVPQEDOCompareWorkQtyRecord>(i));
   }
+  FStore->AddNormEDOWorkQtys(normRows);
 }
 
 // ---- pricing interface ----

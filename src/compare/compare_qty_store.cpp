@@ -23,10 +23,65 @@
 
 #include "compare/compare_qty_store.h"
 
+#include <algorithm>
+
 #include "base/file_utils.h"
 #include "base/stream.h"
+#include "compare/parallel_floors.h"
 
 namespace vpq {
+
+namespace {
+
+// Records encoded ahead per stretch: enough that starting the threads is paid rarely, few
+// enough that a stretch's bytes stay a few megabytes. Writing a record takes longer than
+// encoding it, so three threads encoding keep ahead of the one writing; more would only
+// take cores from the rest of the machine.
+constexpr std::size_t kStretchRecords = 16384;
+constexpr std::size_t kEncodeTasks = 3;
+constexpr std::size_t kTaskRecords = (kStretchRecords + kEncodeTasks - 1) / kEncodeTasks;
+
+}  // namespace
+
+template <class TRecord, class TKeyOf>
+void TORVAFileBaseTable::AppendAll(std::span<const TRecord* const> records, TKeyOf keyOf) {
+  // Two sets of batches: while one stretch is written (serially, the first task), the tasks
+  // after it encode the next stretch into the other set. The batches are written in record
+  // order, so the file is the same whatever the thread count.
+  std::vector<TBlockBatch> writing, encoding;
+  std::size_t toWrite = 0;
+  for (std::size_t first = 0;; first += kStretchRecords) {
+    const std::size_t count = first < records.size()
+                                  ? std::min(kStretchRecords, records.size() - first)
+                                  : 0;
+    const std::size_t tasks = (count + kTaskRecords - 1) / kTaskRecords;
+    if (encoding.size() < tasks) encoding.resize(tasks);
+    ForEachTask(tasks + 1, [&](std::size_t task) {
+      if (task == 0) {
+        for (std::size_t i = 0; i < toWrite; ++i) InsertBlocks(writing[i]);
+        return;
+      }
+      --task;
+      // Filled apart from its neighbours in the array (which other threads fill).
+      TBlockBatch batch;
+      std::swap(batch, encoding[task]);
+      batch.Clear();
+      const std::size_t begin = first + task * kTaskRecords;
+      const std::size_t end = std::min(begin + kTaskRecords, first + count);
+      for (std::size_t i = begin; i < end; ++i) {
+        const TRecord& record = *records[i];
+        EncodeCompareRecordTo(record, batch.Bytes);
+        batch.Ends.push_back(batch.Bytes.size());
+        const auto [id, hash] = keyOf(record);
+        batch.AddKey(id, hash);
+      }
+      std::swap(batch, encoding[task]);
+    });
+    if (count == 0) break;
+    std::swap(writing, encoding);
+    toWrite = tasks;
+  }
+}
 
 TVPQCompareQtyManager::TVPQCompareQtyManager() = default;
 
@@ -141,6 +196,28 @@ void TVPQCompareQtyManager::AddEntCompareReport(const TVPQEntCompareReportQtyRec
 void TVPQCompareQtyManager::AddEntOriginalReport(const TVPQEntTypeOriginalReportQtyRecord& record) {
   Table(record.IsBill ? FEntOriginalBill : FEntOriginalNorm)
       .Append(record.GroupIndex, record.ElementTypeID, record);
+}
+
+void TVPQCompareQtyManager::AddEDOReportQtys(
+    bool isBill, std::span<const TVPQEDOCompareQtyRecord* const> records) {
+  Table(isBill ? FEDOReportBill : FEDOReportNorm)
+      .AppendAll(records, [](const TVPQEDOCompareQtyRecord& r) {
+        return std::pair{r.GroupID, r.FloorID};
+      });
+}
+
+void TVPQCompareQtyManager::AddBQEDOWorkQtys(
+    std::span<const TVPQEDOCompareBQWorkQtyRecord* const> records) {
+  Table(FBQEDOWork).AppendAll(records, [](const TVPQEDOCompareBQWorkQtyRecord& r) {
+    return std::pair{r.ItemRef, r.FloorID};
+  });
+}
+
+void TVPQCompareQtyManager::AddNormEDOWorkQtys(
+    std::span<const TVPQEDOCompareWorkQtyRecord* const> records) {
+  Table(FNormEDOWork).AppendAll(records, [](const TVPQEDOCompareWorkQtyRecord& r) {
+    return std::pair{r.Item1, r.FloorID};
+  });
 }
 
 TVPQEDOCompareQtyRecordDynArray TVPQCompareQtyManager::ReadEDOReportQty(bool isBill) {

@@ -36,6 +36,12 @@ class TORVAFileBaseTable : public mxt::TMXTFileBaseTable {
     InsertBlock(keyFirst, static_cast<std::uint32_t>(keySecond), EncodeCompareRecord(record));
   }
 
+  // Appends the records in order, the same as Append one at a time: their stored forms are
+  // made ahead on the run's threads a stretch at a time, and each stretch is written under
+  // one hold of the lock.
+  template <class TRecord, class TKeyOf>
+  void AppendAll(std::span<const TRecord* const> records, TKeyOf keyOf);
+
   template <class TRecord>
   std::vector<TRecord> ReadAll() {
     zeb::TReadLock lock(FLock);
@@ -94,6 +100,10 @@ class TVPQCompareQtyManager {
   void AddBillReport(const TVPQBillCompareReportQtyRecord& record);
   void AddNormReport(const TVPQNormCompareReportQtyRecord& record);
   void AddEntCompareReport(const TVPQEntCompareReportQtyRecord& record);
+  // The same for many records, in order (see TORVAFileBaseTable::AppendAll).
+  void AddEDOReportQtys(bool isBill, std::span<const TVPQEDOCompareQtyRecord* const> records);
+  void AddBQEDOWorkQtys(std::span<const TVPQEDOCompareBQWorkQtyRecord* const> records);
+  void AddNormEDOWorkQtys(std::span<const TVPQEDOCompareWorkQtyRecord* const> records);
   // Into the bill or the norm table by the record's IsBill. These tables are never read
   // back by the program and never cleared.
   void AddEntOriginalReport(const TVPQEntTypeOriginalReportQtyRecord& record);

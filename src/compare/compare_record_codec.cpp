@@ -63,14 +63,51 @@
 
 #include "compare/compare_record_codec.h"
 
+#include "base/encoding.h"
+#include "platform/detail_bytes.h"
 #include "projects/qty_codec.h"
 
 namespace vpq {
 
 namespace {
 
-using TWriter = mxt::detail::TQtyWriter;
 using TReader = mxt::detail::TQtyReader;
+
+// Writes the stored form at the end of a buffer of the caller's, so that many records share
+// one buffer; the same bytes as the quantity store's writer. Plain ASCII texts are copied
+// as they are (their GBK form), without a converted copy.
+class TWriter {
+ public:
+  explicit TWriter(std::vector<std::uint8_t>& out) : FOut(out) {}
+  template <class T>
+  void Scalar(const T& value) {
+    const std::size_t at = FOut.size();
+    FOut.resize(at + sizeof(T));
+    zeb::detail::StoreLE<T>(FOut.data() + at, value);
+  }
+  void Int(const std::int32_t& v) { Scalar(v); }
+  void Double(const double& v) { Scalar(v); }
+  void Flag(const bool& v) { Scalar(static_cast<std::uint8_t>(v ? 1 : 0)); }
+  void Text(const std::string& text) {
+    if (IsAscii(text)) {
+      Bytes(text);
+    } else {
+      Bytes(base::Utf8ToGbk(text));
+    }
+  }
+
+ private:
+  static bool IsAscii(const std::string& text) {
+    unsigned char high = 0;
+    for (const char c : text) high |= static_cast<unsigned char>(c);
+    return high < 0x80;
+  }
+  void Bytes(const std::string& gbk) {
+    Int(static_cast<std::int32_t>(gbk.size()));
+    FOut.insert(FOut.end(), gbk.begin(), gbk.end());
+  }
+  std::vector<std::uint8_t>& FOut;
+};
 
 void ByteAsInt(TWriter& io, const std::uint8_t& value) {
   io.Int(static_cast<std::int32_t>(value));
@@ -353,9 +390,15 @@ VPQ_COMPARE_VISITOR(TVPQEntCompareReportQtyRecord, VisitEntCompareReportQty)
 
 template <class TRecord>
 std::vector<std::uint8_t> EncodeCompareRecord(const TRecord& record) {
-  TWriter writer;
+  std::vector<std::uint8_t> bytes;
+  EncodeCompareRecordTo(record, bytes);
+  return bytes;
+}
+
+template <class TRecord>
+void EncodeCompareRecordTo(const TRecord& record, std::vector<std::uint8_t>& out) {
+  TWriter writer(out);
   TVisitorOf<TRecord>::Run(writer, record);
-  return writer.Take();
 }
 
 template <class TRecord>
@@ -374,6 +417,7 @@ std::size_t CompareRecordFixedSize() {
 
 #define VPQ_COMPARE_INSTANTIATE(Record)                                          \
   template std::vector<std::uint8_t> EncodeCompareRecord<Record>(const Record&); \
+  template void EncodeCompareRecordTo<Record>(const Record&, std::vector<std::uint8_t>&); \
   template Record DecodeCompareRecord<Record>(std::span<const std::uint8_t>);    \
   template std::size_t CompareRecordFixedSize<Record>();
 VPQ_COMPARE_INSTANTIATE(TVPQEDOCompareQtyRecord)

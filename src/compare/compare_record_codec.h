@@ -16,6 +16,9 @@ namespace vpq {
 // TVPQEntTypeOriginalReportQtyRecord and TVPQEntCompareReportQtyRecord.
 template <class TRecord>
 std::vector<std::uint8_t> EncodeCompareRecord(const TRecord& record);
+// The same appended to out.
+template <class TRecord>
+void EncodeCompareRecordTo(const TRecord& record, std::vector<std::uint8_t>& out);
 // Reads a stored form from the start of a block into a fresh record; bytes after it are
 // ignored. A block shorter than the form, or a text count past its end, raises
 // mxt::EMXTQtyStoreException.

@@ -18,6 +18,7 @@
 #include "platform/block_manager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/large_alloc.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr std::int32_t kFirstSlot = kPageHeaderSize;
 constexpr std::int32_t kSlotOverhead = 8;
 constexpr std::int32_t kChainOffset = kPageHeaderSize;
+// Pages read ahead at once by FreeBlocks.
+constexpr std::size_t kFreeAheadPages = 32;
 
 [[noreturn]] void Fail(const char* message) {
   throw EBlockStoreException(message);
@@ -124,12 +127,88 @@ TSlot UsedSlot(const TPageGuard& page, TBlockAddress address) {
 
 // ---- TUnusedTree ----
 
+TUnusedTree::TNode* TUnusedTree::TAddressIndex::Find(std::uint64_t key) const noexcept {
+  if (FCount == 0) return nullptr;
+  const std::size_t mask = FEntries.size() - 1;
+  for (std::size_t i = Home(key);; i = (i + 1) & mask) {
+    const TEntry& e = FEntries[i];
+    if (!e.Node) return nullptr;
+    if (e.Key == key) return e.Node;
+  }
+}
+
+void TUnusedTree::TAddressIndex::Set(std::uint64_t key, TNode* node) {
+  if ((FCount + 1) * 2 > FEntries.size()) Grow();
+  const std::size_t mask = FEntries.size() - 1;
+  for (std::size_t i = Home(key);; i = (i + 1) & mask) {
+    TEntry& e = FEntries[i];
+    if (!e.Node) {
+      e = {key, node};
+      ++FCount;
+      return;
+    }
+    if (e.Key == key) {
+      e.Node = node;
+      return;
+    }
+  }
+}
+
+void TUnusedTree::TAddressIndex::Erase(std::uint64_t key) noexcept {
+  if (FCount == 0) return;
+  const std::size_t mask = FEntries.size() - 1;
+  std::size_t i = Home(key);
+  for (;; i = (i + 1) & mask) {
+    if (!FEntries[i].Node) return;
+    if (FEntries[i].Key == key) break;
+  }
+  // Entries after the gap whose home lies at or before it move back into it.
+  for (std::size_t j = (i + 1) & mask; FEntries[j].Node; j = (j + 1) & mask) {
+    const std::size_t home = Home(FEntries[j].Key);
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      FEntries[i] = FEntries[j];
+      i = j;
+    }
+  }
+  FEntries[i] = TEntry{};
+  --FCount;
+}
+
+void TUnusedTree::TAddressIndex::Clear() noexcept {
+  FEntries.clear();
+  FCount = 0;
+  FShift = 64;
+}
+
+void TUnusedTree::TAddressIndex::Grow() {
+  std::vector<TEntry> old = std::move(FEntries);
+  const std::size_t size = old.empty() ? 64 : 2 * old.size();
+  FEntries.assign(size, TEntry{});
+  FShift = 64 - std::countr_zero(size);
+  FCount = 0;
+  for (const TEntry& e : old)
+    if (e.Node) Set(e.Key, e.Node);
+}
+
+TUnusedTree::TNode* TUnusedTree::NewNode(const TNode& value) {
+  TNode* node = FSpareNodes;
+  if (!node) return new TNode(value);
+  FSpareNodes = node->Left;
+  *node = value;
+  return node;
+}
+
+void TUnusedTree::FreeNode(TNode* node) noexcept {
+  node->Left = FSpareNodes;
+  FSpareNodes = node;
+}
+
 void TUnusedTree::Insert(std::int32_t size, TBlockAddress address) {
   if (!IsScanned(address.PageId)) return;
   const std::uint64_t key = KeyOf(address);
-  if (auto it = FByAddress.find(key); it != FByAddress.end()) {
-    if (it->second->Size == size) return;
-    DeleteNode(it->second);  // a stale hole at the same place
+  if (TNode* same = FByAddress.Find(key)) {
+    if (same->Size == size) return;
+    DeleteNode(same);  // a stale hole at the same place
   }
   TNode* parent = nullptr;
   TNode* cur = FRoot;
@@ -139,7 +218,7 @@ void TUnusedTree::Insert(std::int32_t size, TBlockAddress address) {
     left = !(cur->Size < size);
     cur = left ? cur->Left : cur->Right;
   }
-  auto* z = new TNode{size, address, nullptr, nullptr, parent, false};
+  TNode* z = NewNode(TNode{size, address, nullptr, nullptr, parent, false});
   if (!parent) {
     FRoot = z;
   } else if (left) {
@@ -147,7 +226,7 @@ void TUnusedTree::Insert(std::int32_t size, TBlockAddress address) {
   } else {
     parent->Right = z;
   }
-  FByAddress.emplace(key, z);
+  FByAddress.Set(key, z);
   InsertFixup(z);
 }
 
@@ -174,8 +253,8 @@ bool TUnusedTree::TakeBestFit(std::int32_t size, TBlockAddress& address, std::in
 }
 
 void TUnusedTree::Remove(std::int32_t size, TBlockAddress address) {
-  auto it = FByAddress.find(KeyOf(address));
-  if (it != FByAddress.end() && it->second->Size == size) DeleteNode(it->second);
+  TNode* node = FByAddress.Find(KeyOf(address));
+  if (node && node->Size == size) DeleteNode(node);
 }
 
 void TUnusedTree::AddScannedPage(std::int32_t pageId) {
@@ -193,8 +272,9 @@ bool TUnusedTree::IsScanned(std::int32_t pageId) const {
 }
 
 void TUnusedTree::Clear() {
-  for (auto& [key, node] : FByAddress) delete node;
-  FByAddress.clear();
+  FByAddress.ForEach([](TNode* node) { delete node; });
+  FByAddress.Clear();
+  while (FSpareNodes) delete std::exchange(FSpareNodes, FSpareNodes->Left);
   FRoot = nullptr;
   FScannedPages.clear();
 }
@@ -236,14 +316,14 @@ void TUnusedTree::InsertFixup(TNode* z) {
 // A node with a left subtree takes over its in-order predecessor's hole, and the
 // predecessor is unlinked instead.
 void TUnusedTree::DeleteNode(TNode* z) {
-  FByAddress.erase(KeyOf(z->Address));
+  FByAddress.Erase(KeyOf(z->Address));
   TNode* y = z;
   if (z->Left) {
     y = z->Left;
     while (y->Right) y = y->Right;
     z->Size = y->Size;
     z->Address = y->Address;
-    FByAddress[KeyOf(z->Address)] = z;
+    FByAddress.Set(KeyOf(z->Address), z);
   }
   TNode* x = y->Left ? y->Left : y->Right;
   TNode* parent = y->Parent;
@@ -256,7 +336,7 @@ void TUnusedTree::DeleteNode(TNode* z) {
     parent->Right = x;
   }
   if (y->Black) DeleteFixup(x, parent);
-  delete y;
+  FreeNode(y);
 }
 
 void TUnusedTree::DeleteFixup(TNode* x, TNode* parent) {
@@ -307,9 +387,33 @@ TBlockAddress TBlockManager::AllocBlock(std::int32_t size) {
   // refused allocation (a full file) leaves the store usable.
   if (size < 0) Fail(kMsgOverflow);
   if (size > kMaxSmallBlock) return AllocChain(size);
-  TBlockAddress hole;
-  std::int32_t holeSize = 0;
-  if (!FFreeTree.TakeBestFit(size, hole, holeSize)) {
+  TPageGuard page;
+  return UseHole(size, FindHole(size), nullptr, page);
+}
+
+TBlockAddress TBlockManager::AllocWriteBlock(const void* data, std::int32_t size,
+                                             TPageGuard& held) {
+  if (size < 0) Fail(kMsgOverflow);
+  if (size > kMaxSmallBlock) {
+    const TBlockAddress address = AllocChain(size);
+    try {
+      WriteBlock(address, 0, data, size);
+    } catch (...) {
+      held.Release();
+      try {
+        FreeBlock(address);
+      } catch (...) {
+      }
+      throw;
+    }
+    return address;
+  }
+  return UseHole(size, FindHole(size), data, held);
+}
+
+TBlockManager::THole TBlockManager::FindHole(std::int32_t size) {
+  THole hole;
+  if (!FFreeTree.TakeBestFit(size, hole.Address, hole.Size)) {
     for (;;) {
       if (FScanPage == 0) {
         AppendPage();
@@ -317,13 +421,20 @@ TBlockAddress TBlockManager::AllocBlock(std::int32_t size) {
       }
       if (ScanNextPage() >= size) break;
     }
-    if (!FFreeTree.TakeBestFit(size, hole, holeSize)) Fail(kMsgFileDamaged);
+    if (!FFreeTree.TakeBestFit(size, hole.Address, hole.Size)) Fail(kMsgFileDamaged);
   }
-  return UseHole(size, hole, holeSize);
+  return hole;
 }
 
-TBlockAddress TBlockManager::UseHole(std::int32_t size, TBlockAddress hole, std::int32_t holeSize) {
-  TPageGuard page(FPageManager, hole.PageId);
+TBlockAddress TBlockManager::UseHole(std::int32_t size, THole found, const void* data,
+                                     TPageGuard& page) {
+  const TBlockAddress hole = found.Address;
+  const std::int32_t holeSize = found.Size;
+  // The page asked for may be locked already (the last one written to).
+  if (!page || page->PageId() != hole.PageId) {
+    page.Release();
+    page = TPageGuard(FPageManager, hole.PageId);
+  }
   CheckSlotPage(page);
   std::uint8_t* b = page.Buffer();
   const std::int32_t pos = hole.Offset - 4;
@@ -340,6 +451,7 @@ TBlockAddress TBlockManager::UseHole(std::int32_t size, TBlockAddress hole, std:
   } else {
     PutSlot(b, pos, 1, holeSize);
   }
+  if (data) std::memcpy(b + hole.Offset, data, static_cast<std::size_t>(size));
   page->Modified(true);
   return hole;
 }
@@ -485,6 +597,26 @@ void TBlockManager::FreeBlock(TBlockAddress address) {
   std::memset(b + start + 4, 0, static_cast<std::size_t>(size));
   page->Modified(true);
   FFreeTree.Insert(size, {id, start + 4});
+}
+
+void TBlockManager::FreeBlocks(std::span<const TBlockAddress> addresses) {
+  // The pages of the next stretch are read ahead together; the frees themselves are those
+  // of FreeBlock, in the order given, so the file ends the same.
+  std::vector<std::int32_t> ahead;
+  std::size_t readAhead = 0;
+  for (std::size_t k = 0; k < addresses.size(); ++k) {
+    if (k == readAhead) {
+      ahead.clear();
+      for (; readAhead < addresses.size() && ahead.size() < kFreeAheadPages; ++readAhead) {
+        const TBlockAddress next = addresses[readAhead];
+        if (next.PageId == 0 || next.Offset == kChainOffset) continue;
+        if (std::find(ahead.begin(), ahead.end(), next.PageId) == ahead.end())
+          ahead.push_back(next.PageId);
+      }
+      FPageManager.ReadAhead(ahead);
+    }
+    FreeBlock(addresses[k]);
+  }
 }
 
 std::vector<std::uint8_t> TBlockManager::ReadBlock(TBlockAddress address) {

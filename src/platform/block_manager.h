@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/page_manager.h"
@@ -55,7 +54,7 @@ class TUnusedTree {
   void RemoveScannedPage(std::int32_t pageId);
   bool IsScanned(std::int32_t pageId) const;
   void Clear();
-  std::size_t Count() const noexcept { return FByAddress.size(); }
+  std::size_t Count() const noexcept { return FByAddress.Count(); }
 
  private:
   struct TNode {
@@ -76,10 +75,46 @@ class TUnusedTree {
   void DeleteNode(TNode* z);
   void DeleteFixup(TNode* x, TNode* parent);
 
+  // Nodes by address: open addressing with linear probing, a removal moving later entries
+  // of its run back (no tombstones). A store of a hundred thousand pages keeps a hole of
+  // nearly every page here; a node-based map made each allocation chase several pointers.
+  class TAddressIndex {
+   public:
+    TNode* Find(std::uint64_t key) const noexcept;
+    // Adds or replaces.
+    void Set(std::uint64_t key, TNode* node);
+    void Erase(std::uint64_t key) noexcept;
+    void Clear() noexcept;
+    std::size_t Count() const noexcept { return FCount; }
+    template <class TVisit>
+    void ForEach(TVisit visit) const {
+      for (const TEntry& e : FEntries)
+        if (e.Node) visit(e.Node);
+    }
+
+   private:
+    struct TEntry {
+      std::uint64_t Key = 0;
+      TNode* Node = nullptr;
+    };
+    std::size_t Home(std::uint64_t key) const noexcept {
+      return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> FShift);
+    }
+    void Grow();
+    std::vector<TEntry> FEntries;
+    std::size_t FCount = 0;
+    int FShift = 64;
+  };
+
+  TNode* NewNode(const TNode& value);
+  void FreeNode(TNode* node) noexcept;
+
   TNode* FRoot = nullptr;
   std::vector<std::int32_t> FScannedPages;
   // Holes have distinct addresses; this finds a node without walking equal sizes.
-  std::unordered_map<std::uint64_t, TNode*> FByAddress;
+  TAddressIndex FByAddress;
+  // Freed nodes, linked through Left, for the next holes.
+  TNode* FSpareNodes = nullptr;
 };
 
 class TBlockManager {
@@ -90,7 +125,13 @@ class TBlockManager {
       : FPageManager(pageManager), FFirstPage(firstPage), FScanPage(firstPage) {}
 
   TBlockAddress AllocBlock(std::int32_t size);
+  // AllocBlock and WriteBlock of the whole block at once: the same bytes in the same place.
+  // held is a page the caller keeps locked from one call to the next (the page of the last
+  // small block written); it must be released before anything frees pages.
+  TBlockAddress AllocWriteBlock(const void* data, std::int32_t size, TPageGuard& held);
   void FreeBlock(TBlockAddress address);
+  // FreeBlock for each, in order, with the pages read from the file ahead of their turn.
+  void FreeBlocks(std::span<const TBlockAddress> addresses);
   // The whole block: a small block's slot (up to 8 bytes more than asked for), or every
   // page of a chain. No block gives an empty buffer.
   std::vector<std::uint8_t> ReadBlock(TBlockAddress address);
@@ -109,8 +150,16 @@ class TBlockManager {
   std::function<void(TBlockManager& sender, std::int32_t firstPage)> OnFirstPageChanged;
 
  private:
+  struct THole {
+    TBlockAddress Address;
+    std::int32_t Size = 0;
+  };
   TBlockAddress AllocChain(std::int32_t size);
-  TBlockAddress UseHole(std::int32_t size, TBlockAddress hole, std::int32_t holeSize);
+  // The best-fitting hole, scanning or appending pages until one fits.
+  THole FindHole(std::int32_t size);
+  // Makes the block in the hole, writing data into it unless null; page is locked on the
+  // hole's page and left so.
+  TBlockAddress UseHole(std::int32_t size, THole hole, const void* data, TPageGuard& page);
   void AppendPage();
   std::int32_t ScanNextPage();
   std::vector<std::int32_t> ChainPages(std::int32_t firstPage, std::int32_t limitPages);

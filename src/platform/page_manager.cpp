@@ -61,6 +61,10 @@ constexpr std::int64_t kReserveStep = 1048576;
 constexpr std::size_t kReadAheadRun = 32;
 // Frames of pages read ahead and used once: two of the block manager's read-ahead batches.
 constexpr std::int32_t kAheadRing = 128;
+// Pages at the end of the file read at once when freeing a page moves one of them.
+constexpr std::size_t kTailAhead = 32;
+// Most dirty frames an eviction writes at once (see WriteAheadOfEvictionLocked).
+constexpr std::size_t kEvictionWriteFrames = 64;
 // Offsets are signed 32-bit: the largest whole-MiB size they can describe.
 constexpr std::int64_t kMaxFileSize = 2147483648LL - kReserveStep;
 constexpr std::int32_t kPageIdBase = 1 << 23;
@@ -418,6 +422,11 @@ class TPageCache {
   // times slower than with 4 MiB).
   void ReadAhead(const std::vector<std::int64_t>& offsets) {
     std::lock_guard<std::mutex> table(FTableLock);
+    ReadAheadLocked(offsets);
+  }
+
+  // ReadAhead with FTableLock held.
+  void ReadAheadLocked(const std::vector<std::int64_t>& offsets) {
     // Never more than half the cache, so the pages read ahead stay until they are used.
     const std::size_t count = std::min(offsets.size(), static_cast<std::size_t>(FCapacity / 2));
     for (std::size_t i = 0; i < count;) {
@@ -518,6 +527,54 @@ class TPageCache {
     if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
     f->FInDirtyList = false;
     f->FDirty.store(false, std::memory_order_relaxed);
+  }
+
+  // Writes the victim together with the dirty frames idle after it, the next to be evicted,
+  // runs of neighbours in the file with one write each: a cache filled by a large write
+  // evicts a page for every page it takes, and one write a page made that cost more than
+  // everything else. The frames stay cached, clean. Expects FTableLock and FDirtyLock held;
+  // a failed write raises, leaving the frames not yet written dirty.
+  void WriteAheadOfEvictionLocked(TPageCacheFrame* victim) {
+    FWriteBatch.clear();
+    for (TPageCacheFrame* f = victim; f && FWriteBatch.size() < kEvictionWriteFrames;
+         f = f->FIdleLinks.Next) {
+      if (f->FDirty.load(std::memory_order_relaxed)) FWriteBatch.push_back(f);
+    }
+    if (FWriteBatch.size() == 1) {
+      WriteFrameLocked(victim);
+      return;
+    }
+    std::sort(FWriteBatch.begin(), FWriteBatch.end(),
+              [](const TPageCacheFrame* a, const TPageCacheFrame* b) {
+                return a->FOffset < b->FOffset;
+              });
+    EnsureMarkedOpenLocked();
+    for (std::size_t i = 0; i < FWriteBatch.size();) {
+      std::size_t end = i + 1;
+      while (end < FWriteBatch.size() &&
+             FWriteBatch[end]->FOffset == FWriteBatch[end - 1]->FOffset + kPageSize)
+        ++end;
+      if (end - i == 1) {
+        WriteFrameLocked(FWriteBatch[i]);
+      } else {
+        FWriteBuffer.resize((end - i) * kPageSize);
+        for (std::size_t k = i; k < end; ++k)
+          std::memcpy(FWriteBuffer.data() + (k - i) * kPageSize, FWriteBatch[k]->FBuffer, kPageSize);
+        try {
+          FFile.WriteAt(FWriteBatch[i]->FOffset, FWriteBuffer.data(), FWriteBuffer.size());
+        } catch (...) {
+          FFailed = true;
+          throw;
+        }
+        for (std::size_t k = i; k < end; ++k) {
+          TPageCacheFrame* f = FWriteBatch[k];
+          if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
+          f->FInDirtyList = false;
+          f->FDirty.store(false, std::memory_order_relaxed);
+        }
+      }
+      i = end;
+    }
   }
 
   void WriteGlobal(std::int64_t offset, const void* buffer, std::size_t count) {
@@ -655,7 +712,7 @@ class TPageCache {
       if (FFailed) return;
       std::lock_guard<std::mutex> dirty(FDirtyLock);
       try {
-        WriteFrameLocked(victim);
+        WriteAheadOfEvictionLocked(victim);
       } catch (...) {
         return;
       }
@@ -722,6 +779,8 @@ class TPageCache {
   TFramePool FPool;
   std::vector<TPageCacheFrame*> FSpare;
   std::vector<std::uint8_t> FReadAheadBuffer;
+  std::vector<TPageCacheFrame*> FWriteBatch;
+  std::vector<std::uint8_t> FWriteBuffer;
   std::uint8_t FDiskHeader[kFileHeaderSize] = {};
   bool FMarkedOpen = false;
   bool FFailed = false;
@@ -1165,6 +1224,16 @@ void TPageManager::FreeFilePage(std::int64_t offset) {
     if (freed->FRefCount != 0) Fail(kMsgFileDamaged);
   }
   if (offset != last) {
+    // Frees in a row move the pages at the end of the file one after another, from the last
+    // backwards: those not cached are read together.
+    if (!FCache->FindLocked(last)) {
+      std::vector<std::int64_t> tail;
+      for (std::int64_t at = last; at >= FCache->FirstPageOffset() && tail.size() < kTailAhead;
+           at -= kPageSize)
+        tail.push_back(at);
+      std::reverse(tail.begin(), tail.end());
+      FCache->ReadAheadLocked(tail);
+    }
     TPageCacheFrame* moved = FCache->AcquireLocked(last, false);
     TPageIdParts parts;
     const std::int32_t movedId = moved->PageId();

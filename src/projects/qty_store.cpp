@@ -127,12 +127,35 @@ void TMXTFileBaseTable::InsertBlock(std::int32_t id, std::uint32_t codeHash,
   }
 }
 
+void TMXTFileBaseTable::InsertBlocks(const TBlockBatch& batch) {
+  zeb::TWriteLock lock(FLock);
+  zeb::TStoreChange change(FPageManager);
+  // The page the last block went to stays locked from one record to the next.
+  zeb::TPageGuard held;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < batch.Ends.size(); ++i) {
+    const std::size_t end = batch.Ends[i];
+    const auto size = static_cast<std::int32_t>(end - begin);
+    const auto address = FBlocks->AllocWriteBlock(batch.Bytes.data() + begin, size, held);
+    begin = end;
+    try {
+      FTree->Insert(batch.Keys.data() + 8 * i, address);
+    } catch (...) {
+      held.Release();
+      try {
+        FBlocks->FreeBlock(address);
+      } catch (...) {
+      }
+      throw;
+    }
+  }
+}
+
 void TMXTFileBaseTable::Clear() {
   zeb::TWriteLock lock(FLock);
   zeb::TStoreChange change(FPageManager);
-  const auto entries = FindAll();
-  for (std::int32_t i = 0; i < entries->GetCount(); ++i)
-    FBlocks->FreeBlock(entries->GetItem(i).Value);
+  TAddresses addresses = RangeAddresses(kMinInt, kMinInt, kMaxInt, kMaxInt);
+  FBlocks->FreeBlocks(addresses);
   FTree->Clear();
 }
 

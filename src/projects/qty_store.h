@@ -18,6 +18,7 @@
 #include "base/str_utils.h"
 #include "platform/block_manager.h"
 #include "platform/bp_tree.h"
+#include "platform/detail_bytes.h"
 #include "platform/large_alloc.h"
 #include "platform/page_manager.h"
 #include "projects/qty_records.h"
@@ -95,6 +96,28 @@ class TMXTFileBaseTable {
   // Stores one encoded record under (id, codeHash), taking the lock for writing. When the key
   // cannot be inserted the block is freed again before the failure goes on.
   void InsertBlock(std::int32_t id, std::uint32_t codeHash, const std::vector<std::uint8_t>& bytes);
+  // Encoded records one after another, each with its key.
+  struct TBlockBatch {
+    std::vector<std::uint8_t> Bytes;
+    // Where each record ends in Bytes.
+    std::vector<std::size_t> Ends;
+    // Eight bytes per record, the tree key: id, then code hash.
+    std::vector<std::uint8_t> Keys;
+    void AddKey(std::int32_t id, std::int32_t codeHash) {
+      const std::size_t at = Keys.size();
+      Keys.resize(at + 8);
+      zeb::detail::PutI32(Keys.data() + at, id);
+      zeb::detail::PutI32(Keys.data() + at + 4, codeHash);
+    }
+    void Clear() {
+      Bytes.clear();
+      Ends.clear();
+      Keys.clear();
+    }
+  };
+  // Stores the batch's records in order, the same as InsertBlock one at a time, under one
+  // hold of the lock. A failure leaves the records before it stored.
+  void InsertBlocks(const TBlockBatch& batch);
 
   zeb::TReadWriteLocker& FLock;
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -12,6 +14,7 @@
 #include "base/file_utils.h"
 #include "base/stream.h"
 #include "base/test_temp_folder.h"
+#include "compare/parallel_floors.h"
 #include "platform/block_store_test_file.h"
 
 namespace vpq {
@@ -349,7 +352,11 @@ TEST(CompareQtyStore, AFailedWriteLeavesTheOldOrTheNewStateOrARefusal) {
     for (const auto& r : oldRows) store.AddBillReport(r);
     store.Close();
   }
-  for (TFailKind kind : {TFailKind::Write, TFailKind::Sync}) {
+  const TVPQEDOCompareQtyRecord edo = EDOReport(1, 1, "x");
+  const TVPQEDOCompareQtyRecord* edoRows[] = {&edo};
+  for (const auto& [kind, together] : {std::pair{TFailKind::Write, false},
+                                       std::pair{TFailKind::Sync, false},
+                                       std::pair{TFailKind::Write, true}}) {
     int states[3] = {0, 0, 0};  // old, new, refused
     for (int nth = 1;; ++nth) {
       TTestFile file(base.Bytes());
@@ -359,7 +366,11 @@ TEST(CompareQtyStore, AFailedWriteLeavesTheOldOrTheNewStateOrARefusal) {
         store.Open(file);
         store.ClearReportTables();
         for (const auto& r : newRows) store.AddBillReport(r);
-        store.AddEDOReportQty(true, EDOReport(1, 1, "x"));
+        if (together) {
+          store.AddEDOReportQtys(true, edoRows);
+        } else {
+          store.AddEDOReportQty(true, edo);
+        }
         store.Close();
       } catch (const std::exception&) {
       }
@@ -424,6 +435,112 @@ TEST(CompareQtyStore, AFailedAppendFreesItsBlock) {
   const auto [failed, unused, blockRoot] = firstAppend(file, writes);
   EXPECT_TRUE(failed);
   EXPECT_EQ(blockRoot, 0);  // the block page went with its block
+
+  // The same when the record comes among many handed over together.
+  const auto firstOfMany = [](TGlobalWriteFails& file, int failAt) {
+    TVPQCompareQtyManager store;
+    store.Open(file);
+    file.Writes = 0;
+    file.FailAt = failAt;
+    const TVPQEDOCompareQtyRecord record = EDOReport(1, 1, "A");
+    const TVPQEDOCompareQtyRecord* rows[] = {&record};
+    bool failed = false;
+    try {
+      store.AddEDOReportQtys(true, rows);
+    } catch (const zeb::test::ETestIOError&) {
+      failed = true;
+    }
+    const int count = file.Writes;
+    std::int32_t roots[2] = {-1, -1};
+    file.TTestFile::ReadAt(20, roots, 8);
+    try {
+      store.Close();
+    } catch (const std::exception&) {
+    }
+    return std::tuple{failed, count, roots[0]};
+  };
+  TGlobalWriteFails probeMany;
+  const auto [manyProbeFailed, manyWrites, manyProbeRoot] = firstOfMany(probeMany, 0);
+  ASSERT_FALSE(manyProbeFailed);
+  ASSERT_NE(manyProbeRoot, 0);
+  TGlobalWriteFails fileMany;
+  const auto [manyFailed, manyUnused, manyRoot] = firstOfMany(fileMany, manyWrites);
+  EXPECT_TRUE(manyFailed);
+  EXPECT_EQ(manyRoot, 0);
+}
+
+// Records handed over together (encoded ahead on threads, written a stretch at a time) make
+// the file that appending them one at a time makes, on one thread or several, into an empty
+// store and after a clear; long texts take chained blocks, equal keys keep their order.
+TEST(CompareQtyStore, RecordsAddedTogetherMakeTheFileOfSingleAppends) {
+  std::mt19937 rng(57);
+  auto text = [&] {
+    const unsigned r = rng() % 100;
+    std::string t = r < 5 ? std::string(4100 + rng() % 6000, 'L')
+                          : std::string(rng() % 40, static_cast<char>('a' + rng() % 26));
+    if (r % 3 == 0) t += "梁柱";
+    return t;
+  };
+  TVPQEDOCompareQtyRecordDynArray bill, norm;
+  for (int i = 0; i < 20000; ++i) {
+    bill.push_back(EDOReport(static_cast<std::int32_t>(rng() % 3000),
+                             static_cast<std::int32_t>(rng() % 40), text()));
+    bill.back().EDOIDsA = text();
+  }
+  for (int i = 0; i < 500; ++i) norm.push_back(EDOReport(i % 7, i % 3, text()));
+  TVPQEDOCompareBQWorkQtyRecordDynArray bq;
+  TVPQEDOCompareWorkQtyRecordDynArray work;
+  for (int i = 0; i < 3000; ++i) {
+    bq.push_back(BQWork(static_cast<std::int32_t>(rng() % 500), i % 40, text()));
+    work.push_back(NormWork(static_cast<std::int32_t>(rng() % 500), i % 40, text()));
+  }
+  auto pointers = [](const auto& rows) {
+    std::vector<const typename std::decay_t<decltype(rows)>::value_type*> out;
+    for (const auto& r : rows) out.push_back(&r);
+    return out;
+  };
+  auto fill = [&](TVPQCompareQtyManager& store, bool together) {
+    store.ClearEDOTables();
+    if (!together) {
+      for (const auto& r : bill) store.AddEDOReportQty(true, r);
+      for (const auto& r : norm) store.AddEDOReportQty(false, r);
+      for (const auto& r : bq) store.AddBQEDOWorkQty(r);
+      for (const auto& r : work) store.AddNormEDOWorkQty(r);
+      return;
+    }
+    store.AddEDOReportQtys(true, pointers(bill));
+    store.AddEDOReportQtys(false, pointers(norm));
+    store.AddBQEDOWorkQtys(pointers(bq));
+    store.AddNormEDOWorkQtys(pointers(work));
+  };
+  // The file up to its end offset: what lies past it is no page.
+  auto liveBytes = [](TTestFile& file) {
+    const std::string bytes = file.Bytes();
+    std::int32_t end = 0;
+    std::memcpy(&end, bytes.data() + 12, 4);
+    return bytes.substr(0, static_cast<std::size_t>(end));
+  };
+  TTestFile single, oneThread, threads;
+  for (int round = 0; round < 2; ++round) {
+    for (auto [file, together, threadCount] :
+         {std::tuple{&single, false, 1}, std::tuple{&oneThread, true, 1},
+          std::tuple{&threads, true, 4}}) {
+      SetRunThreadCount(threadCount);
+      TVPQCompareQtyManager store;
+      store.Open(*file);
+      fill(store, together);
+      store.Close();
+    }
+    SetRunThreadCount(kDefaultRunThreadCount);
+    ASSERT_EQ(liveBytes(oneThread), liveBytes(single)) << round;
+    ASSERT_EQ(liveBytes(threads), liveBytes(single)) << round;
+  }
+  TVPQCompareQtyManager a, b;
+  a.Open(single);
+  b.Open(threads);
+  EXPECT_EQ(a.ReadEDOReportQty(true), b.ReadEDOReportQty(true));
+  EXPECT_EQ(b.ReadEDOReportQty(true).size(), bill.size());
+  EXPECT_EQ(a.ReadBQEDOWorkQty(), b.ReadBQEDOWorkQty());
 }
 
 TEST(CompareQtyStore, ReadersRunBesideAWriter) {

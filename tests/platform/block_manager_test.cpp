@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "platform/block_store_test_file.h"
@@ -419,6 +421,60 @@ TEST(BlockManagerTest, RandomBlocksAcrossReopensReadBackExactly) {
   for (const auto& [addr, bytes] : model) store.Blocks->FreeBlock({addr.first, addr.second});
   EXPECT_EQ(store.Pages->PageCount(), 0);
   EXPECT_EQ(store.Blocks->FirstPage(), 0);
+}
+
+// The batch paths (a block made and written at once with its page kept locked from one to
+// the next, frees read ahead) leave the file exactly as the one-at-a-time calls do, through
+// a cache small enough that evictions write in batches and frees move pages read ahead.
+TEST(BlockManagerTest, BatchedWritesAndFreesLeaveTheFileAsSingleCallsDo) {
+  TBlockStore single, batched;
+  std::mt19937 rng(5150);
+  std::vector<TBlockAddress> live;
+  auto randomSize = [&] {
+    const unsigned r = rng() % 100;
+    if (r < 85) return static_cast<std::int32_t>(rng() % 300);
+    if (r < 97) return static_cast<std::int32_t>(rng() % 4100);
+    return static_cast<std::int32_t>(4073 + rng() % 9000);
+  };
+  // The file up to its end offset: what lies past it is no page.
+  auto liveBytes = [](TTestFile& file) {
+    const std::string bytes = file.Bytes();
+    std::int32_t end = 0;
+    std::memcpy(&end, bytes.data() + 12, 4);
+    return bytes.substr(0, static_cast<std::size_t>(end));
+  };
+  for (int round = 0; round < 8; ++round) {
+    for (int op = 0; op < 150; ++op) {
+      if (live.empty() || rng() % 100 < 60) {
+        TPageGuard held;
+        for (int n = 1 + static_cast<int>(rng() % 20); n > 0; --n) {
+          const std::int32_t size = randomSize();
+          std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+          for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+          const TBlockAddress a = single.Blocks->AllocBlock(size);
+          single.Blocks->WriteBlock(a, 0, bytes.data(), size);
+          ASSERT_EQ(batched.Blocks->AllocWriteBlock(bytes.data(), size, held), a);
+          live.push_back(a);
+        }
+      } else {
+        std::shuffle(live.begin(), live.end(), rng);
+        const std::size_t n = std::min<std::size_t>(live.size(), 1 + rng() % 40);
+        for (std::size_t i = 0; i < n; ++i) single.Blocks->FreeBlock(live[i]);
+        batched.Blocks->FreeBlocks(std::span(live).first(n));
+        live.erase(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(n));
+      }
+    }
+    single.Reopen();
+    batched.Reopen();
+    ASSERT_EQ(liveBytes(single.File), liveBytes(batched.File)) << "round " << round;
+  }
+  // Everything freed at once empties the file as freeing one by one does.
+  for (const TBlockAddress a : live) single.Blocks->FreeBlock(a);
+  batched.Blocks->FreeBlocks(live);
+  EXPECT_EQ(batched.Pages->PageCount(), 0);
+  single.Reopen();
+  batched.Reopen();
+  EXPECT_EQ(liveBytes(single.File), liveBytes(batched.File));
 }
 
 }  // namespace
