@@ -391,7 +391,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     // then cost no allocation, and a cache hit none at all.
     thread_local std::vector<double> scratch;
     CalcBodyKey(hostThickness, ids.get(), scratch);
-    if (FCalcBodyCache && scratch == FCalcBodyKey) return FCalcBodyCache->Clone();
+    if (FCalcBodyCache && scratch == FCalcBodyKey) return FCalcBodyCache->Unpack();
     // Taken over now: building the body below may build other keys in the buffer.
     FCalcBodyCache.reset();
     FCalcBodyKey.assign(scratch.begin(), scratch.end());
@@ -463,7 +463,14 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
                     MXTDeduction::GetHostThickness(this, hostThickness)))
       body.reset();
   }
-  if (!plain) FCalcBodyCache = body ? body->Clone() : nullptr;
+  // Kept packed: a model keeps one for every element, and a full copy of each costs
+  // several times the memory (fresh memory is slow to touch the first time).
+  if (!plain) {
+    if (body)
+      FCalcBodyCache.emplace(*body);
+    else
+      FCalcBodyCache.reset();
+  }
   return body;
 }
 
