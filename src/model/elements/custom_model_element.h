@@ -163,7 +163,7 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   bool FDeleted = false;
   std::uint8_t FDrawMode = 101;
   std::optional<geom::THVNPackedPolyhedron3d> FCalcBodyCache;
-  std::vector<double> FCalcBodyKey;
+  std::vector<std::uint8_t> FCalcBodyKey;  // packed (see BuildCalcBody)
   TMXTBox3d FPrevBox{-1, -1, -1, 1, 1, 1};
   std::int32_t FElementTypeID = -1;
   std::vector<std::shared_ptr<zeb::IZEBRecord>> FSubEDORecords;
