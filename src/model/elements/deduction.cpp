@@ -54,12 +54,8 @@ TMXTLineInWall& LineInWallHook() {
   return hook;
 }
 
-bool IsOpening(int type) {
-  return (type >= 4 && type <= 9) || type == 13;
-}
-bool IsEarthwork(int type) {
-  return type >= 40 && type <= 42;
-}
+bool IsOpening(int type) { return (type >= 4 && type <= 9) || type == 13; }
+bool IsEarthwork(int type) { return type >= 40 && type <= 42; }
 bool IsRibbonOpening(int type) {
   return type == 8 || type == 9;
 }
@@ -281,8 +277,9 @@ bool SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
   IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(x);
   auto row = x.GetEDORecord();
   auto table = row ? row->Table() : nullptr;
-  auto polygon =
-      x.GetShape() && x.GetShape()->GetOutline() ? x.GetShape()->GetOutline()->Clone() : nullptr;
+  auto polygon = x.GetShape() && x.GetShape()->GetOutline()
+                     ? x.GetShape()->GetOutline()->Clone()
+                     : nullptr;
   auto ids = boxTree && table ? boxTree->Query(x.GetBox(), true) : nullptr;
   for (int i = 0; ids && i < ids->Count(); ++i) {
     auto partnerRow = table->ByID(static_cast<std::int32_t>(ids->Get(i)));
@@ -293,8 +290,8 @@ bool SubtractDeductionsOf(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* body,
     if (owner.GetElementTypeID() == kFloorFinish && IsOpening(h->GetElementTypeID()))
       t = FloorFinishOpeningDepth(t);
     if (auto cut = PartnerBody(*h, t))
-      ok &=
-          geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 2);
+      ok &= geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract,
+                                                             2);
   }
   return SubtractTemporaryPartners(x, body, types, polygon.get(), GetHostThickness(&x, 0)) && ok;
 }
@@ -311,8 +308,8 @@ bool SubtractTemporaryPartners(TMXTElementDrawObj& x, geom::THVNPolyhedron3d* bo
        TMXTTempEdoBoxServiceOp::FindEDOsInBox(wiring->GetTempEdos(), x.GetBox(), types)) {
     if (h->GetTag() == -1 || !DeductionApplies(x, *h, polygon)) continue;
     if (auto cut = PartnerBody(*h, hostThickness))
-      ok &=
-          geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 2);
+      ok &= geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract,
+                                                             2);
   }
   return ok;
 }
@@ -343,8 +340,8 @@ bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
         // A finish takes the deductions of the face it lies on: outlines touching, axes along.
         auto other = g->GetOutline2d();
         auto otherAxis = MXTShapeKinds::AsLineShape(g->GetShape());
-        if (!outline || outline->GetCount() == 0 || !other || other->GetCount() == 0 || !axis ||
-            !axis->GetLine() || !otherAxis || !otherAxis->GetLine())
+        if (!outline || outline->GetCount() == 0 || !other || other->GetCount() == 0 ||
+            !axis || !axis->GetLine() || !otherAxis || !otherAxis->GetLine())
           continue;
         if (geom::THVNPositionFunc2d::PolyPolyPosition(outline->GetItems(0), other->GetItems(0),
                                                        kTol) != geom::TPolyPosition::Touching ||
