@@ -140,17 +140,27 @@ void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayloa
   thread_local std::vector<int> stack;
   hits.clear();
   stack.assign(1, FRoot);
+  // HVNBox3d::Intersects(box, true, kTolerance) of a node's box, written out here with the
+  // query's sums taken once (the same sums, so the same answers): the walk makes this test
+  // at every node it visits.
+  const double maxX = box.MaxX + kTolerance, maxY = box.MaxY + kTolerance,
+               maxZ = box.MaxZ + kTolerance;
+  auto meets = [&](const HVNBox3d& b) {
+    return b.MinX <= b.MaxX && b.MinY <= b.MaxY && b.MinZ <= b.MaxZ && b.MinX <= maxX &&
+           box.MinX <= b.MaxX + kTolerance && b.MinY <= maxY && box.MinY <= b.MaxY + kTolerance &&
+           b.MinZ <= maxZ && box.MinZ <= b.MaxZ + kTolerance;
+  };
   while (!stack.empty()) {
     int n = stack.back();
     stack.pop_back();
     const TNode& node = FNodes[n];
     if (node.IsLeaf()) {
-      if (node.Box.Intersects(box, inclusive, kTolerance))
+      if (inclusive ? meets(node.Box) : node.Box.Intersects(box, false, kTolerance))
         hits.emplace_back(node.Seq, node.Payload);
       continue;
     }
     // A subtree can only hold a match when its box meets the query touching included.
-    if (!node.Box.Intersects(box, true, kTolerance)) continue;
+    if (!meets(node.Box)) continue;
     stack.push_back(node.Child1);
     stack.push_back(node.Child2);
   }
