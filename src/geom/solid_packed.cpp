@@ -74,39 +74,40 @@ class TValueTable {
   void Begin(std::size_t mostValues) {
     std::size_t capacity = 64;
     while (capacity < 2 * mostValues) capacity <<= 1;
-    if (capacity > FKeys.size()) {
-      FKeys.assign(capacity, 0);
-      FNumbers.assign(capacity, 0);
-      FStamps.assign(capacity, 0);
+    if (capacity > FSlots.size()) {
+      FSlots.assign(capacity, TSlot{});
       FRound = 0;
     }
     if (++FRound == 0) {  // the stamps wrapped: every slot must read as empty again
-      std::fill(FStamps.begin(), FStamps.end(), 0);
+      for (TSlot& slot : FSlots) slot.Stamp = 0;
       FRound = 1;
     }
-    FMask = FKeys.size() - 1;
+    FMask = FSlots.size() - 1;
     FValues.clear();
   }
   std::uint32_t Number(double value) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-    std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & FMask;
-    for (;; slot = (slot + 1) & FMask) {
-      if (FStamps[slot] != FRound) {
-        FStamps[slot] = FRound;
-        FKeys[slot] = bits;
-        FNumbers[slot] = static_cast<std::uint32_t>(FValues.size());
+    std::size_t i = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & FMask;
+    for (;; i = (i + 1) & FMask) {
+      TSlot& slot = FSlots[i];
+      if (slot.Stamp != FRound) {
+        slot = {bits, static_cast<std::uint32_t>(FValues.size()), FRound};
         FValues.push_back(bits);
-        return FNumbers[slot];
+        return slot.Number;
       }
-      if (FKeys[slot] == bits) return FNumbers[slot];
+      if (slot.Key == bits) return slot.Number;
     }
   }
   const std::vector<std::uint64_t>& Values() const { return FValues; }
 
  private:
-  std::vector<std::uint64_t> FKeys;
-  std::vector<std::uint32_t> FNumbers;
-  std::vector<std::uint32_t> FStamps;
+  // One slot to a probe: key, number and stamp side by side.
+  struct TSlot {
+    std::uint64_t Key = 0;
+    std::uint32_t Number = 0;
+    std::uint32_t Stamp = 0;
+  };
+  std::vector<TSlot> FSlots;
   std::uint32_t FRound = 0;
   std::size_t FMask = 0;
   std::vector<std::uint64_t> FValues;
@@ -117,8 +118,10 @@ class TValueTable {
 THVNPackedPolyhedron3d::THVNPackedPolyhedron3d(const THVNPolyhedron3d& solid)
     : FExact(solid.FExact) {
   // Scratch of the thread, kept from solid to solid: packing costs one allocation, the block.
-  thread_local TValueTable table;
-  thread_local std::vector<std::uint8_t> body;
+  thread_local TValueTable threadTable;
+  thread_local std::vector<std::uint8_t> threadBody;
+  TValueTable& table = threadTable;  // looked up once
+  std::vector<std::uint8_t>& body = threadBody;
   body.clear();
   TWriter w(body);
   std::size_t mostValues = 3 * solid.FVertices.size() + 8 * solid.FFaces.size() + 6;
