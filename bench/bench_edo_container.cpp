@@ -5,7 +5,10 @@
 // deducts), once through the exact solid kernel alone (prism_path 0) and once with upright
 // prisms subtracted in the plane (prism_path 1). The models are the large sample of samplegen,
 // written once per run into a temporary folder; reading the model files is not timed in the first,
-// timed in the second.
+// timed in the second. The second checks its figures (untimed): every body asked for again
+// comes from the element's cache with the same volume to the bit (cache_mismatches), and when
+// both paths ran, the prism path's volume of every body equals the exact path's to the bit
+// (differ_from_exact).
 
 #include <benchmark/benchmark.h>
 
@@ -154,8 +157,12 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
       auto it = side->Container().CreateIteratorAll();
       for (it->First(); !it->Eof(); it->Next(), ++k) {
         auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current());
-        auto body = edo ? edo->BuildCalcBody(false, false, 0) : nullptr;
-        const double again = body ? body->GetVolume() : 0;
+        double again = 0;  // a body that failed fails again, as 0
+        try {
+          auto body = edo ? edo->BuildCalcBody(false, false, 0) : nullptr;
+          again = body ? body->GetVolume() : 0;
+        } catch (const std::exception&) {
+        }
         if (std::memcmp(&again, &volumes[k], sizeof again) != 0) ++cacheMismatches;
       }
     }
