@@ -5,13 +5,18 @@
 // deducts), once through the exact solid kernel alone (prism_path 0) and once with upright
 // prisms subtracted in the plane (prism_path 1). The models are the large sample of samplegen,
 // written once per run into a temporary folder; reading the model files is not timed in the first,
-// timed in the second.
+// timed in the second. The second checks its figures (untimed): every body asked for again
+// comes from the element's cache with the same volume to the bit (cache_mismatches), and when
+// both paths ran, the prism path's volume of every body equals the exact path's to the bit
+// (differ_from_exact).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -101,16 +106,22 @@ void BM_LoadLargeSample(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLargeSample)->Unit(benchmark::kMillisecond);
 
+// The volume of every element's body of the last run of each path, in iteration order (0
+// without a body): the prism path's bodies are checked against the exact path's when both ran.
+std::vector<double> gPathVolumes[2];
+
 void BM_LoadLargePairWithBodies(benchmark::State& state) {
   mxt::MXTElementModelStartup::Initialize();
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
-  std::int64_t elements = 0, bodies = 0, failed = 0;
+  std::int64_t elements = 0, bodies = 0, failed = 0, cacheMismatches = 0;
   double volume = 0, bodySeconds = 0, bodyCpuSeconds = 0, openCpuSeconds = 0;
+  std::vector<double>& volumes = gPathVolumes[state.range(0) != 0];
   const std::string sysInfo = (BinDir() / "data" / "SysInfo.ZEB").string();
   geom::SetPrismBooleans(state.range(0) != 0);
   for (auto _ : state) {
-    elements = bodies = failed = 0;
+    elements = bodies = failed = cacheMismatches = 0;
     volume = bodySeconds = bodyCpuSeconds = openCpuSeconds = 0;
+    volumes.clear();
     std::unique_ptr<samplegen::TSampleSide> sides[2];
     for (int s = 0; s < 2; ++s) {
       const fs::path file = LargeSample() / (s == 0 ? "A" : "B") / "ProjData.ZEB";
@@ -123,10 +134,11 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
         auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current());
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadCpuSeconds();
+        double v = 0;
         try {
           if (auto body = edo ? edo->BuildCalcBody(false, false, 0) : nullptr) {
             ++bodies;
-            volume += body->GetVolume();
+            v = body->GetVolume();
           }
         } catch (const std::exception&) {
           ++failed;  // counted, so that a figure without real bodies shows as such
@@ -134,9 +146,26 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
         bodySeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         bodyCpuSeconds += ThreadCpuSeconds() - cpuStart;
+        volume += v;
+        volumes.push_back(v);
       }
     }
-    state.PauseTiming();  // freeing the elements is not part of loading
+    state.PauseTiming();  // not part of loading: the check of the kept bodies, freeing
+    // Asked again, every body comes from the element's cache, the same to the bit.
+    std::size_t k = 0;
+    for (auto& side : sides) {
+      auto it = side->Container().CreateIteratorAll();
+      for (it->First(); !it->Eof(); it->Next(), ++k) {
+        auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current());
+        double again = 0;  // a body that failed fails again, as 0
+        try {
+          auto body = edo ? edo->BuildCalcBody(false, false, 0) : nullptr;
+          again = body ? body->GetVolume() : 0;
+        } catch (const std::exception&) {
+        }
+        if (std::memcmp(&again, &volumes[k], sizeof again) != 0) ++cacheMismatches;
+      }
+    }
     for (auto& side : sides) side.reset();
     state.ResumeTiming();
   }
@@ -144,6 +173,19 @@ void BM_LoadLargePairWithBodies(benchmark::State& state) {
   state.counters["bodies"] = static_cast<double>(bodies);
   state.counters["failed"] = static_cast<double>(failed);
   state.counters["m3"] = volume * 1e-9;
+  state.counters["cache_mismatches"] = static_cast<double>(cacheMismatches);
+  // Bodies of the prism path whose volume differs from the exact path's (bit for bit) and
+  // the largest difference, when both paths ran in this process.
+  if (state.range(0) != 0 && gPathVolumes[0].size() == volumes.size()) {
+    std::int64_t differ = 0;
+    double largest = 0;
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+      if (std::memcmp(&volumes[i], &gPathVolumes[0][i], sizeof(double)) != 0) ++differ;
+      largest = std::max(largest, std::fabs(volumes[i] - gPathVolumes[0][i]));
+    }
+    state.counters["differ_from_exact"] = static_cast<double>(differ);
+    state.counters["largest_diff_mm3"] = largest;
+  }
   // The share of the time spent building the bodies (solids and their deductions), apart
   // from opening the two sides; and the thread's CPU time for the bodies and for opening:
   // their ratio stays put when other work slows the whole machine.

@@ -55,6 +55,7 @@ void THVNBoxTree3d::Add(const HVNBox3d& box, TPayload payload) {
   FNodes[leaf].Seq = gNextSeq.fetch_add(1, std::memory_order_relaxed);
   FNodes[leaf].Height = 0;
   InsertLeaf(leaf);
+  if (FLeaves.find(payload) != FLeaves.end()) ++FExtraLeaves;
   FLeaves.emplace(payload, leaf);
   ++FLeafCount;
 }
@@ -70,6 +71,7 @@ int THVNBoxTree3d::Remove(TPayload payload) {
   int n = 0;
   for (auto it = range.first; it != range.second; ++it, ++n) Detach(it->second);
   FLeaves.erase(payload);
+  if (n > 1) FExtraLeaves -= static_cast<std::size_t>(n - 1);
   return n;
 }
 
@@ -80,6 +82,7 @@ bool THVNBoxTree3d::RemoveWithBox(const HVNBox3d& box, TPayload payload, double 
     if (b.IsEqualTo(box, tol) || (b.IsEmpty() && box.IsEmpty())) {
       Detach(it->second);
       FLeaves.erase(it);
+      if (FLeaves.find(payload) != FLeaves.end()) --FExtraLeaves;
       return true;
     }
   }
@@ -91,6 +94,7 @@ void THVNBoxTree3d::Clear() {
   FRoot = -1;
   FFree = -1;
   FLeafCount = 0;
+  FExtraLeaves = 0;
   FLeaves.clear();
 }
 
@@ -136,29 +140,47 @@ void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayloa
   thread_local std::vector<int> stack;
   hits.clear();
   stack.assign(1, FRoot);
+  // HVNBox3d::Intersects(box, true, kTolerance) of a node's box, written out here with the
+  // query's sums taken once (the same sums, so the same answers): the walk makes this test
+  // at every node it visits.
+  const double maxX = box.MaxX + kTolerance, maxY = box.MaxY + kTolerance,
+               maxZ = box.MaxZ + kTolerance;
+  auto meets = [&](const HVNBox3d& b) {
+    return b.MinX <= b.MaxX && b.MinY <= b.MaxY && b.MinZ <= b.MaxZ && b.MinX <= maxX &&
+           box.MinX <= b.MaxX + kTolerance && b.MinY <= maxY && box.MinY <= b.MaxY + kTolerance &&
+           b.MinZ <= maxZ && box.MinZ <= b.MaxZ + kTolerance;
+  };
   while (!stack.empty()) {
     int n = stack.back();
     stack.pop_back();
     const TNode& node = FNodes[n];
     if (node.IsLeaf()) {
-      if (node.Box.Intersects(box, inclusive, kTolerance))
+      if (inclusive ? meets(node.Box) : node.Box.Intersects(box, false, kTolerance))
         hits.emplace_back(node.Seq, node.Payload);
       continue;
     }
     // A subtree can only hold a match when its box meets the query touching included.
-    if (!node.Box.Intersects(box, true, kTolerance)) continue;
+    if (!meets(node.Box)) continue;
     stack.push_back(node.Child1);
     stack.push_back(node.Child2);
   }
-  // Each payload once, at its first matching entry: by payload, then by entry order.
+  // Each payload once, at its first matching entry: by payload, then by entry order. While
+  // no payload has a second entry every hit is a payload of its own, and one sort will do.
   auto byPayload = [](const auto& a, const auto& b) {
     return a.second < b.second || (a.second == b.second && a.first < b.first);
   };
-  std::sort(hits.begin(), hits.end(), byPayload);
-  hits.erase(std::unique(hits.begin(), hits.end(),
-                         [](const auto& a, const auto& b) { return a.second == b.second; }),
-             hits.end());
-  if (!FSorted) std::sort(hits.begin(), hits.end());
+  if (FExtraLeaves == 0) {
+    if (FSorted)
+      std::sort(hits.begin(), hits.end(), byPayload);
+    else
+      std::sort(hits.begin(), hits.end());
+  } else {
+    std::sort(hits.begin(), hits.end(), byPayload);
+    hits.erase(std::unique(hits.begin(), hits.end(),
+                           [](const auto& a, const auto& b) { return a.second == b.second; }),
+               hits.end());
+    if (!FSorted) std::sort(hits.begin(), hits.end());
+  }
   result.reserve(hits.size());
   for (const auto& h : hits) result.push_back(h.second);
 }

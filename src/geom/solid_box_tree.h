@@ -80,6 +80,7 @@ class THVNBoxTree3d {
   int FRoot = -1;
   int FFree = -1;
   std::size_t FLeafCount = 0;
+  std::size_t FExtraLeaves = 0;  // entries beyond the first of their payload
   bool FSorted = false;
   std::unordered_multimap<TPayload, int> FLeaves;
 };

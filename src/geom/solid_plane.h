@@ -67,6 +67,8 @@ class THVNPlane3d {
   void LoadFromStream(base::TStream& stream);
 
  private:
+  friend class THVNPackedPolyhedron3d;  // puts planes back bit for bit
+
   THVNPoint3d FPoint;
   THVNPoint3d FNormal{0, 0, 1};
   double FError1 = 0;

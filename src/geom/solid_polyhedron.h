@@ -201,6 +201,8 @@ class THVNPolyhedron3d {
   void SetExactForm(std::shared_ptr<detail::TExactMesh> exact) { FExact = std::move(exact); }
 
  private:
+  friend class THVNPackedPolyhedron3d;  // packs and unpacks the members as they are
+
   std::vector<THVNPoint3d> FVertices;
   std::vector<THVNFace3d> FFaces;
   HVNBox3d FBox;

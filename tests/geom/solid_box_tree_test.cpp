@@ -30,11 +30,13 @@ HVNBox3d RandomBox(std::mt19937& rng) {
 }
 
 TEST(SolidBoxTree, AgreesWithABruteForceScanThroughEdits) {
-  for (unsigned seed : {1u, 2u, 3u}) {
+  // Seeds 4 and 5 draw ids from a wide range: most have one entry, and the tree passes
+  // back and forth between having repeated ids and having none.
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     std::mt19937 rng(seed);
     THVNBoxTree3d tree;
     std::vector<std::pair<HVNBox3d, TPayload>> entries;  // in insertion order
-    std::uniform_int_distribution<int> id(0, 300), action(0, 9);
+    std::uniform_int_distribution<int> id(0, seed <= 3 ? 300 : 3000), action(0, 9);
     for (int step = 0; step < 3000; ++step) {
       int a = action(rng);
       if (a < 6) {  // insert (ids repeat: several boxes per id)

@@ -1,6 +1,9 @@
 #include "model/elements/custom_model_element.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "base/format.h"
@@ -362,6 +365,41 @@ void TMXTCustomModelEdo::CalcBodyKey(double hostThickness, const IMXTList* ids,
   }
 }
 
+namespace {
+
+// The key in few bytes, one value after the other: whole numbers (the stamps, most
+// coordinates) as a varint of twice their zigzagged value, any other as a 1 and its 8 bytes.
+// Equal bytes mean equal values bit for bit. False for a key with a NaN, which equals
+// nothing (as a comparison of the values would have it). A negative zero packs apart from
+// zero: the body is then built again, never taken for another.
+bool PackCalcBodyKey(const std::vector<double>& key, std::vector<std::uint8_t>& out) {
+  out.clear();
+  auto varint = [&](std::uint64_t v) {
+    while (v >= 0x80) {
+      out.push_back(static_cast<std::uint8_t>(v | 0x80));
+      v >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(v));
+  };
+  constexpr double kWhole = 1ull << 52;
+  for (double v : key) {
+    if (std::isnan(v)) return false;
+    const std::int64_t whole = v > -kWhole && v < kWhole ? static_cast<std::int64_t>(v) : 0;
+    if (static_cast<double>(whole) == v && !(v == 0 && std::signbit(v))) {
+      const auto zigzag =
+          (static_cast<std::uint64_t>(whole) << 1) ^ static_cast<std::uint64_t>(whole >> 63);
+      varint(zigzag << 1);
+    } else {
+      varint(1);
+      const auto bits = std::bit_cast<std::uint64_t>(v);
+      for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::DeductSlabPartners(
     bool, std::unique_ptr<geom::THVNPolyhedron3d> body,
     const std::vector<TMXTElementDrawObj*>& partners, double hostThickness) {
@@ -390,11 +428,18 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     // Built in a buffer of the thread that keeps its room from body to body: most keys
     // then cost no allocation, and a cache hit none at all.
     thread_local std::vector<double> scratch;
+    thread_local std::vector<std::uint8_t> packed;
     CalcBodyKey(hostThickness, ids.get(), scratch);
-    if (FCalcBodyCache && scratch == FCalcBodyKey) return FCalcBodyCache->Clone();
-    // Taken over now: building the body below may build other keys in the buffer.
+    const bool comparable = PackCalcBodyKey(scratch, packed);
+    if (FCalcBodyCache && comparable && packed.size() == FCalcBodyKey.size() &&
+        std::equal(packed.begin(), packed.end(), FCalcBodyKey.begin()))
+      return FCalcBodyCache->Unpack();
+    // Taken over now: building the body below may build other keys in the buffers.
     FCalcBodyCache.reset();
-    FCalcBodyKey.assign(scratch.begin(), scratch.end());
+    if (comparable)
+      FCalcBodyKey.assign(packed.begin(), packed.end());
+    else
+      FCalcBodyKey.clear();
   }
   auto body = Build3DBody(plain, hostThickness);
   auto reference = MXTElementDrawObj::GetReferenceManager();
@@ -463,7 +508,14 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
                     MXTDeduction::GetHostThickness(this, hostThickness)))
       body.reset();
   }
-  if (!plain) FCalcBodyCache = body ? body->Clone() : nullptr;
+  // Kept packed: a model keeps one for every element, and a full copy of each costs
+  // several times the memory (fresh memory is slow to touch the first time).
+  if (!plain) {
+    if (body)
+      FCalcBodyCache.emplace(*body);
+    else
+      FCalcBodyCache.reset();
+  }
   return body;
 }
 

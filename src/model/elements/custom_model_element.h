@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "geom/solid_packed.h"
 #include "model/core/element_draw_obj.h"
 
 namespace geom {
@@ -96,7 +98,7 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   virtual std::unique_ptr<geom::THVNPolyhedron3d> DeductSlabPartners(
       bool plain, std::unique_ptr<geom::THVNPolyhedron3d> body,
       const std::vector<TMXTElementDrawObj*>& partners, double hostThickness);
-  bool HasCachedCalcBody() const { return FCalcBodyCache != nullptr; }
+  bool HasCachedCalcBody() const { return FCalcBodyCache.has_value(); }
   // A further solid the element shows beside its body (a plate marking it); nil at the base.
   virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody();
 
@@ -160,8 +162,8 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   IPropExprParserManager* FPropExprParser = nullptr;
   bool FDeleted = false;
   std::uint8_t FDrawMode = 101;
-  std::unique_ptr<geom::THVNPolyhedron3d> FCalcBodyCache;
-  std::vector<double> FCalcBodyKey;
+  std::optional<geom::THVNPackedPolyhedron3d> FCalcBodyCache;
+  std::vector<std::uint8_t> FCalcBodyKey;  // packed (see BuildCalcBody)
   TMXTBox3d FPrevBox{-1, -1, -1, 1, 1, 1};
   std::int32_t FElementTypeID = -1;
   std::vector<std::shared_ptr<zeb::IZEBRecord>> FSubEDORecords;

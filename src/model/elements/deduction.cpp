@@ -92,7 +92,10 @@ int WallKind(const TMXTElementDrawObj& e) {
   return values->GetInteger("Type");
 }
 bool WallsCutEachOther(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
-  const int ka = WallKind(a), kb = WallKind(b);
+  // Most walls are of neither kind: the partner's kind is then not looked up.
+  const int ka = WallKind(a);
+  if (ka != kType253Wall && ka != kVirtualWall) return false;
+  const int kb = WallKind(b);
   return (ka == kType253Wall && kb == kVirtualWall) || (ka == kVirtualWall && kb == kType253Wall);
 }
 

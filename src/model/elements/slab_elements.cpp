@@ -248,6 +248,19 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::DeductSlabPartners(
   return ApplyDeductions(plain, std::move(body), partners, hostThickness);
 }
 
+namespace {
+
+// False where the inner box reaches out of the outer one by more than a few tolerances: a
+// polygon with that box is not inside a region with that one (a part of its boundary lies
+// outside, away from the region's boundary), and the costly position test can be spared.
+bool WithinBox(const geom::THVNBox2d& inner, const geom::THVNBox2d& outer) {
+  constexpr double kMargin = 4 * kTol;
+  return inner.X1 >= outer.X1 - kMargin && inner.Y1 >= outer.Y1 - kMargin &&
+         inner.X2 <= outer.X2 + kMargin && inner.Y2 <= outer.Y2 + kMargin;
+}
+
+}  // namespace
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::ApplyDeductions(
     bool flag, std::unique_ptr<geom::THVNPolyhedron3d> body,
     const std::vector<TMXTElementDrawObj*>& openings, double hostThickness) {
@@ -278,8 +291,9 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::ApplyDeductions(
       geom::THVNPolygon2d copy = theirs->GetItems(0);
       if (outline->GetCount() == 0) break;
       changed = true;
-      if (THVNPositionFunc2d::PolyMultiPolyPosition(copy, *outline, kTol) ==
-          geom::TPolyPosition::Inside) {
+      if (WithinBox(copy.Box(), outline->Box()) &&
+          THVNPositionFunc2d::PolyMultiPolyPosition(copy, *outline, kTol) ==
+              geom::TPolyPosition::Inside) {
         if (!copy.IsClockwise()) copy.Reverse();
         outline->Add(copy);
       } else {
