@@ -235,7 +235,14 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
 
  private:
   void ReadAllowedVersion();
+  std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source,
+                                                     orva::IORVAProgressBarIntf* progress,
+                                                     bool publishSettings = true);
   std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source);
+  // Both sides as OpenSide(A) then OpenSide(B) would open them (into FProjectA/FProjectB), the
+  // drawn elements of the two built side by side when the run uses threads.
+  void OpenBothSides(const std::string& pathA, TVPQSource a, const std::string& pathB,
+                     TVPQSource b);
   void OpenBackups();
   void ReadStoredTimes();
   void LoadFloors();
