@@ -1031,6 +1031,28 @@ void TVPQProject::LogCommand(const std::string& undoCaption, const std::string& 
 
 std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(
     orva::IORVAProgressBarIntf* progress) {
+  if (!FEdoContainerA && FProjectA && !progress && !FEdoContainerB && FProjectB &&
+      RunThreadCount() > 1) {
+    // The two sides' adapters share nothing: B's are built on a thread of its own while A's
+    // are built here.
+    std::shared_ptr<TVPQEdoContainer> built;
+    std::thread sideB([&] {
+      try {
+        built = std::make_shared<TVPQEdoContainer>(*FProjectB, nullptr);
+      } catch (...) {
+        // Raised again when side B is asked for, as when it is built then.
+      }
+    });
+    try {
+      FEdoContainerA = std::make_shared<TVPQEdoContainer>(*FProjectA, nullptr);
+    } catch (...) {
+      sideB.join();
+      throw;
+    }
+    sideB.join();
+    FEdoContainerB = std::move(built);
+    return FEdoContainerA;
+  }
   if (!FEdoContainerA && FProjectA)
     FEdoContainerA = std::make_shared<TVPQEdoContainer>(*FProjectA, progress);
   return FEdoContainerA;

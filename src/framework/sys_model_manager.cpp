@@ -20,7 +20,13 @@ namespace {
 std::unique_ptr<TORVASysModelManager> GManager;
 std::unique_ptr<TORVAUserInfo> GUserInfo;
 
-// The system models are asked for from the threads that open the two sides of a comparison.
+// The system models are asked for from the threads that open the two sides of a comparison:
+// the manager is made, and its models are loaded, under a lock.
+std::mutex& InstanceLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::mutex& ModelsLock() {
   static std::mutex lock;
   return lock;
@@ -35,11 +41,13 @@ std::string CommonDataPath() {
 // ---- system model manager --------------------------------------------------------
 
 TORVASysModelManager& TORVASysModelManager::Instance() {
+  std::lock_guard lock(InstanceLock());
   if (!GManager) GManager = std::make_unique<TORVASysModelManager>();
   return *GManager;
 }
 
 void TORVASysModelManager::ReleaseInstance() {
+  std::lock_guard lock(InstanceLock());
   GManager.reset();
 }
 

@@ -10,10 +10,12 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/str_utils.h"
+#include "compare/edo_adapter_intf.h"
 #include "compare/parallel_floors.h"
 #include "compare/sample_comparison.h"
 #include "compare/vpq_project.h"
@@ -48,12 +50,18 @@ class SideBySideOpen : public test::TSampleComparison {
       {
         std::lock_guard lock(FLock);
         if (!FAsked.insert(file).second) return;
+        FOnOpeningThread[file] = std::this_thread::get_id() == FOpeningThread;
       }
       base::ShowPrompt("building " + file);
       const int answer = base::ConfirmDlg("go on with " + file + "?");
       std::lock_guard lock(FLock);
       FAnswers[file] = answer;
     });
+  }
+  // Whether the side's elements were built on the thread that opened the comparison.
+  bool BuiltOnOpeningThread(const std::string& file) {
+    std::lock_guard lock(FLock);
+    return FOnOpeningThread.at(file);
   }
   std::map<std::string, int> TakeAnswers() {
     std::lock_guard lock(FLock);
@@ -137,6 +145,16 @@ class SideBySideOpen : public test::TSampleComparison {
       auto project = Open(file);
       Describe("A", project->GetProjectA(), outcome.Lines);
       Describe("B", project->GetProjectB(), outcome.Lines);
+      // The adapters of both sides (built side by side when A's are asked for first).
+      const std::shared_ptr<IORVAPQEdoContainer> adapters[] = {project->GetEdoContainerA(),
+                                                               project->GetEdoContainerB()};
+      for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < adapters[side]->Count(); ++i) {
+          auto adapter = adapters[side]->GetItem(i);
+          outcome.Lines.push_back(std::string(side == 0 ? "A" : "B") + " adapter " +
+                                  std::to_string(adapter->GetEDO()->GetEDOID()) + " " +
+                                  adapter->GetElementName() + " " + adapter->GetAxisText());
+        }
     } catch (const orva::EORVAReportedException& e) {
       outcome.Refusal = e.what();
       // Without the line of the time it was made.
@@ -160,6 +178,8 @@ class SideBySideOpen : public test::TSampleComparison {
  private:
   std::mutex FLock;
   std::set<std::string> FAsked;
+  std::map<std::string, bool> FOnOpeningThread;
+  const std::thread::id FOpeningThread = std::this_thread::get_id();
   std::map<std::string, int> FAnswers;
 };
 
@@ -185,8 +205,11 @@ TEST_F(SideBySideOpen, GivesTheOpenOfOneSideAfterTheOther) {
   EXPECT_TRUE(has(serial, "A epsilon 0.500000"));
   EXPECT_TRUE(has(serial, "B epsilon 0.250000"));
   EXPECT_TRUE(has(serial, "epsilon 0.250000"));
+  EXPECT_TRUE(BuiltOnOpeningThread(b));
   for (int threads : {2, 8, kDefaultRunThreadCount}) {
     const TOutcome sideBySide = OpenWith(threads, file);
+    EXPECT_TRUE(BuiltOnOpeningThread(a)) << threads;
+    EXPECT_FALSE(BuiltOnOpeningThread(b)) << threads;
     EXPECT_EQ(sideBySide.Boxes, serial.Boxes) << threads;
     ASSERT_EQ(sideBySide.Lines.size(), serial.Lines.size()) << threads;
     for (std::size_t i = 0; i < serial.Lines.size(); ++i)
