@@ -36,12 +36,12 @@
 #include "engine/table.h"
 #include "framework/app_exceptions.h"
 #include "framework/app_info.h"
+#include "framework/progress_bar.h"
 #include "framework/project_file.h"
 #include "framework/project_file_mgr.h"
-#include "framework/progress_bar.h"
 #include "framework/sys_model_manager.h"
-#include "platform/engine_loader.h"
 #include "model/elements/model_wiring.h"
+#include "platform/engine_loader.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
@@ -657,9 +657,9 @@ void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const st
   TRelayedProgress progressB(relay, FProgress.get());
   // B's record of an upgrade is what the process's is once A is done: A's after-load pass
   // resets it.
-  mxt::TMXTUpgradeProjectResultInfo upgradeB =
-      mxt::MXT2008Project::Hooks().AfterLoadPass ? mxt::TMXTUpgradeProjectResultInfo{}
-                                                 : mxt::TMXTUpgradeProjectResultInfo::Instance();
+  mxt::TMXTUpgradeProjectResultInfo upgradeB = mxt::MXT2008Project::Hooks().AfterLoadPass
+                                                   ? mxt::TMXTUpgradeProjectResultInfo{}
+                                                   : mxt::TMXTUpgradeProjectResultInfo::Instance();
   std::unique_ptr<mxt::TMXT2008Project4VPQ> projectB;
   std::exception_ptr failedB;
   mxt::TMXTModelWiring::TPinHooks pinned;

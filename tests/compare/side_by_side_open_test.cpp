@@ -101,8 +101,9 @@ class SideBySideOpen : public test::TSampleComparison {
     friend void PrintTo(const TOutcome& outcome, std::ostream* out) {
       *out << "refusal: " << outcome.Refusal << "\nreport: " << outcome.Report << "\nboxes:";
       for (const auto& text : outcome.Boxes) *out << "\n  " << text;
-      *out << "\n" << outcome.Lines.size() << " lines, last: "
-           << (outcome.Lines.empty() ? "" : outcome.Lines.back());
+      *out << "\n"
+           << outcome.Lines.size()
+           << " lines, last: " << (outcome.Lines.empty() ? "" : outcome.Lines.back());
     }
   };
   static void Describe(const char* side, mxt::TMXT2008Project4VPQ* project,
@@ -194,8 +195,8 @@ TEST_F(SideBySideOpen, GivesTheOpenOfOneSideAfterTheOther) {
   ASSERT_EQ(serial.Refusal, "") << ::testing::PrintToString(serial);
   // A's box and question first, B's after them; the first answer went to A. The process keeps
   // B's tolerance, each side its own.
-  const std::vector<std::string> boxes = {"building " + a, "go on with " + a + "?",
-                                          "building " + b, "go on with " + b + "?"};
+  const std::vector<std::string> boxes = {"building " + a, "go on with " + a + "?", "building " + b,
+                                          "go on with " + b + "?"};
   EXPECT_EQ(serial.Boxes, boxes);
   auto has = [&](const TOutcome& outcome, const std::string& line) {
     return std::find(outcome.Lines.begin(), outcome.Lines.end(), line) != outcome.Lines.end();
