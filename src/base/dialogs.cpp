@@ -1,4 +1,5 @@
 #include "base/dialogs.h"
+#include "base/thread_dialogs.h"
 
 #include <cstdio>
 
@@ -34,6 +35,7 @@ class TStderrDialogService : public IDialogService {
 
 std::mutex gServiceLock;
 std::shared_ptr<IDialogService> gService;
+thread_local std::shared_ptr<IDialogService> tThreadService;
 
 std::shared_ptr<IDialogService> DefaultService() {
   static const auto service = std::make_shared<TStderrDialogService>();
@@ -89,7 +91,12 @@ void SetDialogService(std::shared_ptr<IDialogService> service) {
   gService = std::move(service);
 }
 
+void SetThreadDialogService(std::shared_ptr<IDialogService> service) {
+  tThreadService = std::move(service);
+}
+
 std::shared_ptr<IDialogService> GetDialogService() {
+  if (tThreadService) return tThreadService;
   std::lock_guard lock(gServiceLock);
   return gService ? gService : DefaultService();
 }

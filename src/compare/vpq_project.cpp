@@ -15,24 +15,32 @@
 #include <netinet/in.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "base/thread_dialogs.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/app_exceptions.h"
 #include "framework/app_info.h"
+#include "framework/progress_bar.h"
 #include "framework/project_file.h"
 #include "framework/project_file_mgr.h"
 #include "framework/sys_model_manager.h"
+#include "model/elements/model_wiring.h"
 #include "platform/engine_loader.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/qty_store.h"
@@ -233,6 +241,150 @@ void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource&
   if (failedB) LoadRepairedModel(pathB, b, failedB);
 }
 
+// The calls a side opening on a worker thread makes to the user's thread (boxes, progress),
+// run there in the order made once that thread serves them. A call made after the owner
+// abandoned the side raises instead of showing anything.
+class TSideRelay {
+ public:
+  class EAbandoned : public base::Exception {
+   public:
+    EAbandoned() : base::Exception("打开已取消") {}
+  };
+
+  // From the worker: runs task on the owner's thread and answers when it ran (its failure
+  // raised here).
+  void Call(const std::function<void()>& task) {
+    std::exception_ptr failure;
+    bool done = false;
+    {
+      std::unique_lock lock(FLock);
+      if (FAbandoned) throw EAbandoned();
+      FTasks.push_back([&] {
+        try {
+          task();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      });
+      FWake.notify_all();
+      const std::size_t ticket = FQueued += 1;
+      FDone.wait(lock, [&] { return FAbandoned || FRan >= ticket; });
+      done = FRan >= ticket;
+    }
+    if (!done) throw EAbandoned();
+    if (failure) std::rethrow_exception(failure);
+  }
+  // From the worker: runs task on the owner's thread without waiting.
+  void Post(std::function<void()> task) {
+    std::lock_guard lock(FLock);
+    if (FAbandoned) return;
+    FTasks.push_back(std::move(task));
+    FQueued += 1;
+    FWake.notify_all();
+  }
+  // From the worker when it is done.
+  void Finish() {
+    std::lock_guard lock(FLock);
+    FFinished = true;
+    FWake.notify_all();
+  }
+  // The owner runs the calls as they come until the worker is done.
+  void Serve() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+      FWake.wait(lock, [&] { return FFinished || !FTasks.empty(); });
+      if (FTasks.empty()) return;
+      auto task = std::move(FTasks.front());
+      FTasks.pop_front();
+      lock.unlock();
+      try {
+        task();
+      } catch (...) {
+        // Only what the worker does not wait for fails here (a progress step): the open goes on
+        // as it would without the progress bar.
+      }
+      lock.lock();
+      FRan += 1;
+      FDone.notify_all();
+    }
+  }
+  // The owner will run none of them: waiting calls and later ones raise.
+  void Abandon() {
+    std::lock_guard lock(FLock);
+    FAbandoned = true;
+    FTasks.clear();
+    FDone.notify_all();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::condition_variable FDone;
+  std::deque<std::function<void()>> FTasks;
+  std::size_t FQueued = 0;
+  std::size_t FRan = 0;
+  bool FFinished = false;
+  bool FAbandoned = false;
+};
+
+// The boxes of a side opening on a worker thread, shown on the owner's thread.
+class TRelayedDialogs : public base::IDialogService {
+ public:
+  explicit TRelayedDialogs(TSideRelay& relay) : FRelay(relay) {}
+  void ShowPrompt(const std::string& text) override {
+    FRelay.Call([&] { base::ShowPrompt(text); });
+  }
+  void ShowError(const std::string& text) override {
+    FRelay.Call([&] { base::ShowError(text); });
+  }
+  int ConfirmDlg(const std::string& text, int flags, int buttons) override {
+    int answer = base::kMrNone;
+    FRelay.Call([&] { answer = base::ConfirmDlg(text, flags, buttons); });
+    return answer;
+  }
+  int MessageBox(const std::string& text, const std::string& caption, int flags) override {
+    int answer = base::kMrNone;
+    FRelay.Call([&] { answer = base::MessageBox(text, caption, flags); });
+    return answer;
+  }
+  void ShowReport(const std::string& text, const std::string& report) override {
+    FRelay.Call([&] { base::ShowReport(text, report); });
+  }
+
+ private:
+  TSideRelay& FRelay;
+};
+
+// The progress bar of the owner's thread as a side opening on a worker thread moves it.
+class TRelayedProgress : public orva::IORVAProgressBarIntf {
+ public:
+  TRelayedProgress(TSideRelay& relay, orva::IORVAProgressBarIntf* target)
+      : FRelay(relay), FTarget(target), FRunning(target && target->IsRunning()) {}
+  bool IsRunning() const override { return FRunning; }
+  void Start(int max) override {
+    FRunning = true;
+    FRelay.Post([this, max] { FTarget->Start(max); });
+  }
+  void End() override {
+    FRunning = false;
+    FRelay.Post([this] { FTarget->End(); });
+  }
+  void SetPosition(int position) override {
+    FRelay.Post([this, position] { FTarget->SetPosition(position); });
+  }
+  void Step() override {
+    FRelay.Post([this] { FTarget->Step(); });
+  }
+  void ShowText(const std::string& text) override {
+    FRelay.Post([this, text] { FTarget->ShowText(text); });
+  }
+
+ private:
+  TSideRelay& FRelay;
+  orva::IORVAProgressBarIntf* FTarget;
+  bool FRunning;
+};
+
 std::string ResultsMessage(bool hasA, bool hasB) {
   if (!hasA && !hasB) return kMsgNoResultsBoth;
   if (!hasA) return kMsgNoResultsA;
@@ -363,8 +515,7 @@ void TVPQProject::Open(const std::string& fileName,
       throw base::Exception(base::Format(kMsgCompareQtyDamaged, {kCompareQtyFile, e.what()}));
     }
 
-    FProjectA = OpenSide(pathA, std::move(a));
-    FProjectB = OpenSide(pathB, std::move(b));
+    OpenBothSides(pathA, std::move(a), pathB, std::move(b));
 
     const std::int32_t bidMode = GetBidMode(*FProjectA->GetModel(), *FProjectB->GetModel());
     FBidMode = bidMode;
@@ -473,12 +624,73 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
   b = std::move(openedB);
 }
 
-std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(const std::string& path,
-                                                                TVPQSource source) {
+std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(
+    const std::string& path, TVPQSource source, orva::IORVAProgressBarIntf* progress,
+    bool publishSettings) {
   const bool check = TVPQBaseVersionController::IsOlderThanAllowed(*source.Model, FAllowed);
   auto model = source.Model;
   return mxt::TMXT2008Project4VPQ::Create(path, std::move(source.FileMgr), std::move(model), check,
-                                          FProgress.get());
+                                          progress, publishSettings);
+}
+
+std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(const std::string& path,
+                                                                TVPQSource source) {
+  return OpenSide(path, std::move(source), FProgress.get());
+}
+
+void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const std::string& pathB,
+                                TVPQSource b) {
+  // A side that needs its upgrade runs the upgrade's process-wide steps: such pairs open one
+  // side after the other.
+  if (RunThreadCount() <= 1 || !a.Model || !b.Model ||
+      TVPQBaseVersionController::IsOlderThanAllowed(*a.Model, FAllowed) ||
+      TVPQBaseVersionController::IsOlderThanAllowed(*b.Model, FAllowed)) {
+    FProjectA = OpenSide(pathA, std::move(a));
+    FProjectB = OpenSide(pathB, std::move(b));
+    return;
+  }
+  // A opens here, as it would alone; B on a thread of its own. Whatever B shows the user
+  // (boxes, progress steps) comes back to this thread and waits until A is done, so the user
+  // sees A's first and nothing of B's when A fails, as when they opened one after the other.
+  TSideRelay relay;
+  auto dialogs = std::make_shared<TRelayedDialogs>(relay);
+  TRelayedProgress progressB(relay, FProgress.get());
+  // B's record of an upgrade is what the process's is once A is done: A's after-load pass
+  // resets it.
+  mxt::TMXTUpgradeProjectResultInfo upgradeB = mxt::MXT2008Project::Hooks().AfterLoadPass
+                                                   ? mxt::TMXTUpgradeProjectResultInfo{}
+                                                   : mxt::TMXTUpgradeProjectResultInfo::Instance();
+  std::unique_ptr<mxt::TMXT2008Project4VPQ> projectB;
+  std::exception_ptr failedB;
+  mxt::TMXTModelWiring::TPinHooks pinned;
+  std::thread sideB([&] {
+    base::SetThreadDialogService(dialogs);
+    try {
+      mxt::TMXTUpgradeProjectResultInfo::TThreadScope own(upgradeB);
+      projectB = OpenSide(pathB, std::move(b), FProgress ? &progressB : nullptr, false);
+    } catch (...) {
+      failedB = std::current_exception();
+    }
+    base::SetThreadDialogService(nullptr);
+    relay.Finish();
+  });
+  std::exception_ptr failedA;
+  try {
+    FProjectA = OpenSide(pathA, std::move(a));
+  } catch (...) {
+    failedA = std::current_exception();
+  }
+  if (failedA) {
+    relay.Abandon();
+    sideB.join();
+    projectB.reset();
+    std::rethrow_exception(failedA);
+  }
+  relay.Serve();
+  sideB.join();
+  if (failedB) std::rethrow_exception(failedB);
+  projectB->PublishSettings();
+  FProjectB = std::move(projectB);
 }
 
 // A side that a failed refresh could not reopen has no quantities until the comparison is
@@ -819,6 +1031,28 @@ void TVPQProject::LogCommand(const std::string& undoCaption, const std::string& 
 
 std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(
     orva::IORVAProgressBarIntf* progress) {
+  if (!FEdoContainerA && FProjectA && !progress && !FEdoContainerB && FProjectB &&
+      RunThreadCount() > 1) {
+    // The two sides' adapters share nothing: B's are built on a thread of its own while A's
+    // are built here.
+    std::shared_ptr<TVPQEdoContainer> built;
+    std::thread sideB([&] {
+      try {
+        built = std::make_shared<TVPQEdoContainer>(*FProjectB, nullptr);
+      } catch (...) {
+        // Raised again when side B is asked for, as when it is built then.
+      }
+    });
+    try {
+      FEdoContainerA = std::make_shared<TVPQEdoContainer>(*FProjectA, nullptr);
+    } catch (...) {
+      sideB.join();
+      throw;
+    }
+    sideB.join();
+    FEdoContainerB = std::move(built);
+    return FEdoContainerA;
+  }
   if (!FEdoContainerA && FProjectA)
     FEdoContainerA = std::make_shared<TVPQEdoContainer>(*FProjectA, progress);
   return FEdoContainerA;

@@ -206,7 +206,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   // ---- element adapters of the two sides ----
   // The adapter container of a side, built over its takeoff project's elements on first
   // request and kept until the side is reopened or the project closes; nil while the side is
-  // not open. progress (optional) shows the build.
+  // not open. progress (optional) shows the build. Without progress, when the run uses threads,
+  // the first request for side A builds side B's beside it (B's failure is left for its own
+  // request).
   std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerA(
       orva::IORVAProgressBarIntf* progress = nullptr) override;
   std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerB(
@@ -235,7 +237,14 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
 
  private:
   void ReadAllowedVersion();
+  std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source,
+                                                     orva::IORVAProgressBarIntf* progress,
+                                                     bool publishSettings = true);
   std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source);
+  // Both sides as OpenSide(A) then OpenSide(B) would open them (into FProjectA/FProjectB), the
+  // drawn elements of the two built side by side when the run uses threads.
+  void OpenBothSides(const std::string& pathA, TVPQSource a, const std::string& pathB,
+                     TVPQSource b);
   void OpenBackups();
   void ReadStoredTimes();
   void LoadFloors();

@@ -72,6 +72,17 @@ TMXTCommandLogger::~TMXTCommandLogger() = default;
 
 void TMXTCommandLogger::RegisterModel(const std::shared_ptr<zeb::IZEBModel>& model,
                                       const std::string& fileName) {
+  std::lock_guard lock(FLock);
+  RegisterUnlocked(model, fileName);
+}
+
+bool TMXTCommandLogger::IsRegistered(const zeb::IZEBModel* model) const {
+  std::lock_guard lock(FLock);
+  return FModels.count(model) != 0;
+}
+
+void TMXTCommandLogger::RegisterUnlocked(const std::shared_ptr<zeb::IZEBModel>& model,
+                                         const std::string& fileName) {
   if (!model) return;
   auto found = FModels.find(model.get());
   if (found != FModels.end()) {
@@ -90,6 +101,7 @@ void TMXTCommandLogger::RegisterModel(const std::shared_ptr<zeb::IZEBModel>& mod
 }
 
 void TMXTCommandLogger::ReleaseModel(const zeb::IZEBModel* model) {
+  std::lock_guard lock(FLock);
   auto found = FModels.find(model);
   if (found == FModels.end()) return;
   if (--found->second.RefCount <= 0) FModels.erase(found);
@@ -97,9 +109,10 @@ void TMXTCommandLogger::ReleaseModel(const zeb::IZEBModel* model) {
 
 TModelInfo& TMXTCommandLogger::GetModelInfo(const std::shared_ptr<zeb::IZEBModel>& model) {
   if (!model) throw std::invalid_argument("command logger: no model");
+  std::lock_guard lock(FLock);
   auto found = FModels.find(model.get());
   if (found == FModels.end()) {
-    RegisterModel(model, "");
+    RegisterUnlocked(model, "");
     found = FModels.find(model.get());
   }
   return found->second;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -69,7 +70,7 @@ class TMXTCommandLogger {
   std::shared_ptr<zeb::TZEBCustomCommandLog> GetCommandLog(
       const std::shared_ptr<zeb::IZEBModel>& model);
   TModelInfo& GetModelInfo(const std::shared_ptr<zeb::IZEBModel>& model);
-  bool IsRegistered(const zeb::IZEBModel* model) const { return FModels.count(model) != 0; }
+  bool IsRegistered(const zeb::IZEBModel* model) const;
 
   // Appends the model's pending command with these captions (empty ones leave the command's)
   // and the logger's undo/redo event; without a pending command nothing changes.
@@ -82,6 +83,10 @@ class TMXTCommandLogger {
   TForProjModelUndoRedoCommand& UndoRedoCommand() { return FUndoRedoCommand; }
 
  private:
+  void RegisterUnlocked(const std::shared_ptr<zeb::IZEBModel>& model, const std::string& fileName);
+
+  // The two sides of a comparison register their models from their own threads.
+  mutable std::mutex FLock;
   // Keyed by the model object; the log holds the model, so the key outlives no model.
   std::unordered_map<const zeb::IZEBModel*, TModelInfo> FModels;
   TForProjModelUndoRedoCommand FUndoRedoCommand;

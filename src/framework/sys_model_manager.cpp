@@ -1,6 +1,7 @@
 #include "framework/sys_model_manager.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include "base/date_time.h"
 #include "base/file_utils.h"
@@ -19,6 +20,18 @@ namespace {
 std::unique_ptr<TORVASysModelManager> GManager;
 std::unique_ptr<TORVAUserInfo> GUserInfo;
 
+// The system models are asked for from the threads that open the two sides of a comparison:
+// the manager is made, and its models are loaded, under a lock.
+std::mutex& InstanceLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::mutex& ModelsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::string CommonDataPath() {
   return ORVAAppInfo::Current()->GetCommonDataPath();
 }
@@ -28,11 +41,13 @@ std::string CommonDataPath() {
 // ---- system model manager --------------------------------------------------------
 
 TORVASysModelManager& TORVASysModelManager::Instance() {
+  std::lock_guard lock(InstanceLock());
   if (!GManager) GManager = std::make_unique<TORVASysModelManager>();
   return *GManager;
 }
 
 void TORVASysModelManager::ReleaseInstance() {
+  std::lock_guard lock(InstanceLock());
   GManager.reset();
 }
 
@@ -42,6 +57,7 @@ std::string TORVASysModelManager::KeyOf(const std::string& fileName) {
 
 std::shared_ptr<zeb::IZEBModel> TORVASysModelManager::GetSysModel(const std::string& fileName) {
   const std::string key = KeyOf(fileName);
+  std::lock_guard lock(ModelsLock());
   if (auto it = FModels.find(key); it != FModels.end()) return it->second;
   const std::string path = CommonDataPath() + key;
   if (!base::FileExists(path)) throw EORVAFileNotExistException(path);
@@ -55,6 +71,7 @@ std::shared_ptr<zeb::IZEBModel> TORVASysModelManager::GetSysModel(const std::str
 
 void TORVASysModelManager::SaveSysModel(const std::string& fileName) {
   const std::string key = KeyOf(fileName);
+  std::lock_guard lock(ModelsLock());
   auto it = FModels.find(key);
   if (it == FModels.end()) return;
   const std::string path = CommonDataPath() + key;

@@ -133,9 +133,23 @@ std::string RelaxConstraint(const std::string& text) {
 
 }  // namespace
 
+namespace {
+thread_local TMXTUpgradeProjectResultInfo* tLentUpgradeInfo = nullptr;
+}  // namespace
+
 TMXTUpgradeProjectResultInfo& TMXTUpgradeProjectResultInfo::Instance() {
+  if (tLentUpgradeInfo) return *tLentUpgradeInfo;
   static TMXTUpgradeProjectResultInfo info;
   return info;
+}
+
+TMXTUpgradeProjectResultInfo::TThreadScope::TThreadScope(TMXTUpgradeProjectResultInfo& own)
+    : FPrevious(tLentUpgradeInfo) {
+  tLentUpgradeInfo = &own;
+}
+
+TMXTUpgradeProjectResultInfo::TThreadScope::~TThreadScope() {
+  tLentUpgradeInfo = FPrevious;
 }
 
 namespace MXT2008Project {
@@ -338,8 +352,10 @@ void TMXT2008Project::LoadElementWorld(
     if (info->HasField("WorkMode"))
       FWorkMode = static_cast<std::uint8_t>(info->GetAsInteger("WorkMode"));
   }
+  FShellDistEpsilon.reset();
   if (auto cad = FirstRow(model, "CADOptions"); cad && cad->HasField("NewShellDistEpsilon"))
-    MXT2008Project::ShellDistEpsilon() = cad->GetAsFloat("NewShellDistEpsilon");
+    FShellDistEpsilon = cad->GetAsFloat("NewShellDistEpsilon");
+  if (FPublishSettings) PublishSettings();
   FExeBuild = MXT2008Project::ExeBuildOf(model);
 
   FDataSource = std::make_unique<TMXTZEBDataSource>();
@@ -387,6 +403,10 @@ void TMXT2008Project::LoadElementWorld(
     MXT2008Project::Hooks().AfterLoadPass(*FEDOContainer, model, fileName,
                                           GetWorkDir() + orva::kProjDataFile, packer);
   model.TakePendingCommand();
+}
+
+void TMXT2008Project::PublishSettings() {
+  if (FShellDistEpsilon) MXT2008Project::ShellDistEpsilon() = *FShellDistEpsilon;
 }
 
 void TMXT2008Project::CreateIncrementLog() {
@@ -662,11 +682,13 @@ TMXT2008Project4VPQ::~TMXT2008Project4VPQ() {
 
 std::unique_ptr<TMXT2008Project4VPQ> TMXT2008Project4VPQ::Create(
     const std::string& fileName, std::unique_ptr<orva::TORVAProjectFileMgr> fileMgr,
-    std::shared_ptr<zeb::IZEBModel> model, bool checkOnOpen, orva::IORVAProgressBarIntf* progress) {
+    std::shared_ptr<zeb::IZEBModel> model, bool checkOnOpen, orva::IORVAProgressBarIntf* progress,
+    bool publishSettings) {
   auto project = std::make_unique<TMXT2008Project4VPQ>();
   project->FFileMgr = std::move(fileMgr);
   project->FModel = std::move(model);
   project->FCheckOnOpen = checkOnOpen;
+  project->SetPublishSettings(publishSettings);
   bool opened = false;
   try {
     opened = project->OpenProject(fileName, false, progress, true, nullptr, "", true);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,7 +95,21 @@ struct TMXTUpgradeProjectResultInfo {
   // Set by an upgrade from 9.40 or older: the element loader hands loaded lintels to its
   // callback.
   bool LintelFlag = false;
+  // The record of the calling thread: the process's, or the one a TThreadScope lent it.
   static TMXTUpgradeProjectResultInfo& Instance();
+
+  // While it lives, Instance() answers `own` on the thread that made it: a side opened on a
+  // thread of its own keeps its upgrade record apart from the side opening beside it.
+  class TThreadScope {
+   public:
+    explicit TThreadScope(TMXTUpgradeProjectResultInfo& own);
+    ~TThreadScope();
+    TThreadScope(const TThreadScope&) = delete;
+    TThreadScope& operator=(const TThreadScope&) = delete;
+
+   private:
+    TMXTUpgradeProjectResultInfo* FPrevious;
+  };
 };
 
 // The imported CAD drawings of a project; empty until the CAD package lands.
@@ -130,7 +145,8 @@ struct TMXTProjectHooks {
 namespace MXT2008Project {
 void SetHooks(TMXTProjectHooks hooks);
 const TMXTProjectHooks& Hooks();
-// The shell distance tolerance of the 3D box-polyhedron objects; CADOptions may set it.
+// The shell distance tolerance of the 3D box-polyhedron objects; CADOptions may set it (the
+// last side opened wins; each project keeps its own, GetShellDistEpsilon).
 double& ShellDistEpsilon();
 // Whether the 3D view draws elements one by one as they change (true) or from captured
 // display lists; a comparison turns it off once both sides are open.
@@ -196,6 +212,13 @@ class TMXT2008Project : public orva::TORVAProject {
   const std::string& GetEDOLoadReport() const { return FEDOLoadReport; }
   // The change logs of a project opened for editing; nil in a comparison or while closed.
   TMXTProjIncrementLog* GetIncrementLog() const { return FIncrementLog.get(); }
+  // The shell distance tolerance of this project's CADOptions; empty when it sets none.
+  const std::optional<double>& GetShellDistEpsilon() const { return FShellDistEpsilon; }
+  // Off: loading keeps the project's own settings (above) to itself instead of writing them
+  // into the process-wide ones, for a project opened on a thread of its own beside another;
+  // PublishSettings writes them once its turn comes.
+  void SetPublishSettings(bool value) { FPublishSettings = value; }
+  void PublishSettings();
 
  protected:
   void OnLoadError(std::exception_ptr error) override;
@@ -242,6 +265,8 @@ class TMXT2008Project : public orva::TORVAProject {
   std::string FOpenError;
   std::vector<std::pair<std::int32_t, std::string>> FSectionFailures;
   std::string FEDOLoadReport;
+  std::optional<double> FShellDistEpsilon;
+  bool FPublishSettings = true;
 };
 
 class TMXT2008Project4VPQ : public TMXT2008Project {
@@ -249,10 +274,11 @@ class TMXT2008Project4VPQ : public TMXT2008Project {
   // Opens fileName for a comparison. fileMgr and model: an opened member-file manager and a
   // loaded ProjData.ZEB handed over by the caller; nil makes the project open them itself.
   // Raises EMXTProjectOpenException "打开工程失败：\r\n<file>" when the open fails.
+  // publishSettings: see SetPublishSettings.
   static std::unique_ptr<TMXT2008Project4VPQ> Create(
       const std::string& fileName, std::unique_ptr<orva::TORVAProjectFileMgr> fileMgr,
       std::shared_ptr<zeb::IZEBModel> model, bool checkOnOpen,
-      orva::IORVAProgressBarIntf* progress = nullptr);
+      orva::IORVAProgressBarIntf* progress = nullptr, bool publishSettings = true);
   TMXT2008Project4VPQ();
   ~TMXT2008Project4VPQ() override;
 

@@ -1,7 +1,9 @@
 #include "model/core/edo_container.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <utility>
 
 #include "base/dialogs.h"
@@ -65,6 +67,12 @@ class TGenericEDO : public TMXTElementDrawObj {
 std::vector<TMXTEDOContainer*>& Containers() {
   static std::vector<TMXTEDOContainer*> containers;
   return containers;
+}
+
+// Containers are made and dropped on the threads that open models and looked up from any.
+std::shared_mutex& ContainersLock() {
+  static std::shared_mutex lock;
+  return lock;
 }
 
 const TMXTElementTypeSet kDisplayStateTypes{4,  5,  6,  7,  8,  9,  12, 13, 15, 17, 18,
@@ -232,7 +240,10 @@ TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, v
   AddObserver(FSelSet);
   AddObserver(FAxisService);
   AddObserver(FElevService);
-  Containers().push_back(this);
+  {
+    std::unique_lock lock(ContainersLock());
+    Containers().push_back(this);
+  }
   if (dataSource.SysInfoModel) {
     if (auto refs = dataSource.SysInfoModel->FindTable("ElementReferenceDict"))
       MXTElementDrawObj::InitReferenceManager(refs);
@@ -250,8 +261,11 @@ TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, v
 }
 
 TMXTEDOContainer::~TMXTEDOContainer() {
-  auto& containers = Containers();
-  containers.erase(std::remove(containers.begin(), containers.end(), this), containers.end());
+  {
+    std::unique_lock lock(ContainersLock());
+    auto& containers = Containers();
+    containers.erase(std::remove(containers.begin(), containers.end(), this), containers.end());
+  }
   FRowSync.reset();
   // A deleted element that a failed command brought back to life has no row either: every
   // kept one goes now.
@@ -291,6 +305,7 @@ void TMXTEDOContainer::FreeDeletedEDOs() {
 
 TMXTEDOContainer* TMXTEDOContainer::Of(const zeb::IZEBModel* model) {
   if (!model) return nullptr;
+  std::shared_lock lock(ContainersLock());
   for (TMXTEDOContainer* container : Containers())
     if (container->FDataSource.Model.get() == model) return container;
   return nullptr;

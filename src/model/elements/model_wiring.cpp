@@ -1,6 +1,9 @@
 #include "model/elements/model_wiring.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "base/exception.h"
@@ -24,6 +27,18 @@ TMXTCommandLogResolver& LogSource() {
 std::vector<TMXTModelWiring*>& Bound() {
   static std::vector<TMXTModelWiring*> bound;
   return bound;
+}
+
+// Wirings are made and dropped on the threads that open models, and looked up from every
+// thread that works with elements.
+std::shared_mutex& BoundLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
+std::atomic<int>& Pins() {
+  static std::atomic<int> pins{0};
+  return pins;
 }
 
 // The hooks answer by model, so installing them again changes nothing; it only takes them
@@ -57,10 +72,22 @@ TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
       FTempEdos(tempBoxTree ? std::move(tempBoxTree)
                             : std::make_shared<TMXTEDOBoxTreeService>(FModel)) {
   if (!FModel) throw base::Exception("模型连接缺少模型");
-  // A model bound twice would answer with whichever wiring came first: refuse it.
-  if (Of(FModel.get())) throw base::Exception("模型已连接");
-  Bound().push_back(this);
-  InstallHooks();
+  {
+    std::unique_lock lock(BoundLock());
+    // A model bound twice would answer with whichever wiring came first: refuse it.
+    for (TMXTModelWiring* wiring : Bound())
+      if (wiring->FModel == FModel) throw base::Exception("模型已连接");
+    Bound().push_back(this);
+  }
+  if (Pins().load() == 0) InstallHooks();
+}
+
+TMXTModelWiring::TPinHooks::TPinHooks() {
+  if (Pins().fetch_add(1) == 0) InstallHooks();
+}
+
+TMXTModelWiring::TPinHooks::~TPinHooks() {
+  Pins().fetch_sub(1);
 }
 
 TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
@@ -81,12 +108,14 @@ void TMXTModelWiring::SetLogSource(TMXTCommandLogResolver source) {
 }
 
 TMXTModelWiring::~TMXTModelWiring() {
+  std::unique_lock lock(BoundLock());
   auto& bound = Bound();
   bound.erase(std::remove(bound.begin(), bound.end(), this), bound.end());
 }
 
 TMXTModelWiring* TMXTModelWiring::Of(const zeb::IZEBModel* model) {
   if (!model) return nullptr;
+  std::shared_lock lock(BoundLock());
   for (TMXTModelWiring* wiring : Bound())
     if (wiring->FModel.get() == model) return wiring;
   return nullptr;

@@ -46,6 +46,18 @@ class TMXTModelWiring {
   // itself here, so that element edits, the project and the comparison's combined undo all
   // reach the one log of a model.
   static void SetLogSource(TMXTCommandLogResolver source);
+
+  // Installs the hooks that elements and the model-change bracket call, and keeps them: while
+  // a pin lives, making a wiring installs nothing. Models wired on several threads at once
+  // (the two sides of a comparison opening side by side) pin them first, on the calling
+  // thread, so that no thread writes a hook another is calling.
+  class TPinHooks {
+   public:
+    TPinHooks();
+    ~TPinHooks();
+    TPinHooks(const TPinHooks&) = delete;
+    TPinHooks& operator=(const TPinHooks&) = delete;
+  };
   TMXTModelWiring(const TMXTModelWiring&) = delete;
   TMXTModelWiring& operator=(const TMXTModelWiring&) = delete;
 
