@@ -24,6 +24,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/edo_validation.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/shape_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/line_shape.h"
@@ -603,6 +604,7 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   auto* tree = dynamic_cast<mxt::TMXTEDOBoxTreeService*>(FBoxTree.get());
   // A batch of edits caches queries in the index: those caches are not shared safely.
   if (!tree || tree->GetCacheDepth() > 0) return false;
+  const bool freeze = FFrozenShapes.empty();
   auto it = FElements.CreateIteratorAll();
   for (it->First(); !it->Eof(); it->Next())
     if (mxt::TMXTElementDrawObj* edo = it->Current()) {
@@ -612,10 +614,26 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
         edo->GetBox();
       } catch (const std::exception&) {
       }
+      // Outlines are worked out once here and kept while the queries run (the model is not
+      // edited meanwhile, so every request would work out the same outline). One that cannot
+      // be worked out is left as it is, to raise where a serial run raises.
+      mxt::TMXTShape* shape = edo->GetShape();
+      if (!freeze || !shape || shape->IsOutlineFrozen()) continue;
+      try {
+        shape->GetOutline();
+        shape->FreezeOutline();
+        FFrozenShapes.push_back(shape);
+      } catch (const std::exception&) {
+      }
     }
   // The first query finds the index's element table.
   if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
   return true;
+}
+
+void TVPQEdoContainer::EndConcurrentQueries() {
+  for (mxt::TMXTShape* shape : FFrozenShapes) shape->ThawOutline();
+  FFrozenShapes.clear();
 }
 
 TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
