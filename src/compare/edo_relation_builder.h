@@ -40,7 +40,7 @@ inline constexpr char kMsgRelationProgress[] = "%s:(%d/%d)图元";
 // With threads to spare, a pass over a floor pair's elements (and the children pass over the
 // results) is split into chunks of this many elements, worked out side by side; lists shorter
 // than two chunks run on one thread.
-inline constexpr std::size_t kRelationPassChunk = 16;
+inline constexpr std::size_t kRelationPassChunk = 8;
 
 // Makes the compare result of an A adapter and a B adapter, either of which may be nil. The
 // run passes one that makes element compare results over its data pool and property
