@@ -605,9 +605,11 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   // A batch of edits caches queries in the index: those caches are not shared safely.
   if (!tree || tree->GetCacheDepth() > 0) return false;
   const bool freeze = FFrozenShapes.empty();
+  FElementsByID.clear();
   auto it = FElements.CreateIteratorAll();
   for (it->First(); !it->Eof(); it->Next())
     if (mxt::TMXTElementDrawObj* edo = it->Current()) {
+      FElementsByID.emplace(edo->GetEDOID(), edo);
       // An element whose box cannot be worked out (an axis without numeric elevations, say)
       // stays dirty: a pass that needs it raises there, as a serial run would.
       try {
@@ -634,6 +636,7 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
 void TVPQEdoContainer::EndConcurrentQueries() {
   for (mxt::TMXTShape* shape : FFrozenShapes) shape->ThawOutline();
   FFrozenShapes.clear();
+  FElementsByID.clear();
 }
 
 TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
@@ -676,7 +679,10 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     box.MaxZ = kAllElevations;
   }
   const std::int32_t startFloorNo = StartFloorNoOf(adapter.GetEDO());
-  auto ids = FBoxTree->Query(box, false);
+  // While concurrent queries run, the raw ids are looked up in the element map and tested
+  // against the box as the index's own lookup would.
+  const bool mapped = !FElementsByID.empty();
+  auto ids = FBoxTree->Query(box, mapped);
   // Candidates on the adapter's start floor first, each part by EDO id. The flag is kept
   // beside the candidate: candidates of other floors may belong to another floor pair's task.
   struct TCandidate {
@@ -686,7 +692,15 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
   std::vector<TCandidate> found;
   std::unordered_set<const IORVAPQEdoAdapter*> seen;
   for (int i = 0; ids && i < ids->Count(); ++i) {
-    mxt::TMXTElementDrawObj* edo = FElements.LoadEDOByID(static_cast<std::int32_t>(ids->Get(i)));
+    const auto id = static_cast<std::int32_t>(ids->Get(i));
+    mxt::TMXTElementDrawObj* edo = nullptr;
+    if (mapped) {
+      const auto found = FElementsByID.find(id);
+      edo = found != FElementsByID.end() ? found->second : nullptr;
+      if (!edo || !mxt::MXTBoxesMeet(edo->GetBox(), box)) continue;
+    } else {
+      edo = FElements.LoadEDOByID(id);
+    }
     if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
     edo = Owner(edo);
     if (filter.Types && !filter.Types->Contains(edo->GetElementTypeID())) continue;

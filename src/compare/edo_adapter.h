@@ -199,6 +199,10 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   // Shapes whose outlines PrepareConcurrentQueries froze (a point or line shape works its
   // outline out again on every request, which two threads must not do at once).
   std::vector<mxt::TMXTShape*> FFrozenShapes;
+  // Every element by EDO id while concurrent queries run: what a query finds is looked up
+  // here instead of through the model's tables (a table lookup by name and shared records
+  // per candidate, which threads contend for).
+  std::unordered_map<std::int32_t, mxt::TMXTElementDrawObj*> FElementsByID;
 };
 
 namespace VPQEdoAdapters {
