@@ -11,9 +11,10 @@
 // column finishes, wall finishes, skirtings, insulating layers, openings in walls) are
 // paired through the pairs of their hosts.
 //
-// The builder keeps no state between runs: it works on the adapters' relation indexes, sort
-// keys and in-area flags and on the result container it returns. It runs on the compare
-// thread while nothing else touches the adapters.
+// The builder keeps no state between runs: it works on the adapters' relation indexes and
+// in-area flags and on the result container it returns. It runs on the compare thread while
+// nothing else touches the adapters; with the run's threads, floor pairs run side by side and
+// each pass works out its queries and tests ahead in chunks, relating in the one-thread order.
 
 #include <cstddef>
 #include <cstdint>
