@@ -24,6 +24,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/edo_validation.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/shape_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/line_shape.h"
@@ -603,19 +604,39 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   auto* tree = dynamic_cast<mxt::TMXTEDOBoxTreeService*>(FBoxTree.get());
   // A batch of edits caches queries in the index: those caches are not shared safely.
   if (!tree || tree->GetCacheDepth() > 0) return false;
+  const bool freeze = FFrozenShapes.empty();
+  FElementsByID.clear();
   auto it = FElements.CreateIteratorAll();
   for (it->First(); !it->Eof(); it->Next())
     if (mxt::TMXTElementDrawObj* edo = it->Current()) {
+      FElementsByID.emplace(edo->GetEDOID(), edo);
       // An element whose box cannot be worked out (an axis without numeric elevations, say)
       // stays dirty: a pass that needs it raises there, as a serial run would.
       try {
         edo->GetBox();
       } catch (const std::exception&) {
       }
+      // Outlines are worked out once here and kept while the queries run (the model is not
+      // edited meanwhile, so every request would work out the same outline). One that cannot
+      // be worked out is left as it is, to raise where a serial run raises.
+      mxt::TMXTShape* shape = edo->GetShape();
+      if (!freeze || !shape || shape->IsOutlineFrozen()) continue;
+      try {
+        shape->GetOutline();
+        shape->FreezeOutline();
+        FFrozenShapes.push_back(shape);
+      } catch (const std::exception&) {
+      }
     }
   // The first query finds the index's element table.
   if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
   return true;
+}
+
+void TVPQEdoContainer::EndConcurrentQueries() {
+  for (mxt::TMXTShape* shape : FFrozenShapes) shape->ThawOutline();
+  FFrozenShapes.clear();
+  FElementsByID.clear();
 }
 
 TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
@@ -658,7 +679,10 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     box.MaxZ = kAllElevations;
   }
   const std::int32_t startFloorNo = StartFloorNoOf(adapter.GetEDO());
-  auto ids = FBoxTree->Query(box, false);
+  // While concurrent queries run, the raw ids are looked up in the element map and tested
+  // against the box as the index's own lookup would.
+  const bool mapped = !FElementsByID.empty();
+  auto ids = FBoxTree->Query(box, mapped);
   // Candidates on the adapter's start floor first, each part by EDO id. The flag is kept
   // beside the candidate: candidates of other floors may belong to another floor pair's task.
   struct TCandidate {
@@ -668,7 +692,15 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
   std::vector<TCandidate> found;
   std::unordered_set<const IORVAPQEdoAdapter*> seen;
   for (int i = 0; ids && i < ids->Count(); ++i) {
-    mxt::TMXTElementDrawObj* edo = FElements.LoadEDOByID(static_cast<std::int32_t>(ids->Get(i)));
+    const auto id = static_cast<std::int32_t>(ids->Get(i));
+    mxt::TMXTElementDrawObj* edo = nullptr;
+    if (mapped) {
+      const auto found = FElementsByID.find(id);
+      edo = found != FElementsByID.end() ? found->second : nullptr;
+      if (!edo || !mxt::MXTBoxesMeet(edo->GetBox(), box)) continue;
+    } else {
+      edo = FElements.LoadEDOByID(id);
+    }
     if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
     edo = Owner(edo);
     if (filter.Types && !filter.Types->Contains(edo->GetElementTypeID())) continue;

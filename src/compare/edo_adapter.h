@@ -23,6 +23,7 @@ class TMXT2008Project4VPQ;
 class TMXTEDOContainer;
 class IMXTEDOBoxTreeService;
 class IPropValues;
+class TMXTShape;
 }  // namespace mxt
 namespace orva {
 class IORVAProgressBarIntf;
@@ -163,6 +164,7 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   TVPQAxisIntsService& GetAxisService() override { return *FAxisService; }
   void ResetRelationIndexes() override;
   bool PrepareConcurrentQueries() override;
+  void EndConcurrentQueries() override;
 
   // The grade's description; empty for an unknown id.
   std::string GetConcGradeText(std::int32_t gradeID) const;
@@ -194,6 +196,13 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   std::unordered_map<std::int32_t, std::shared_ptr<TVPQEdoAdapter>> FByEDOID;
   std::unordered_map<std::int32_t, std::string> FConcGrades;
   std::unordered_map<std::int32_t, TFloorFacts> FFloorFacts;
+  // Shapes whose outlines PrepareConcurrentQueries froze (a point or line shape works its
+  // outline out again on every request, which two threads must not do at once).
+  std::vector<mxt::TMXTShape*> FFrozenShapes;
+  // Every element by EDO id while concurrent queries run: what a query finds is looked up
+  // here instead of through the model's tables (a table lookup by name and shared records
+  // per candidate, which threads contend for).
+  std::unordered_map<std::int32_t, mxt::TMXTElementDrawObj*> FElementsByID;
 };
 
 namespace VPQEdoAdapters {

@@ -136,6 +136,9 @@ class IORVAPQEdoContainer {
   // the index's tables), so that queries of several threads at once only read; false when
   // such queries are not safe here (the caller then queries from one thread).
   virtual bool PrepareConcurrentQueries() { return false; }
+  // Undoes what PrepareConcurrentQueries settled for the queries' sake only (kept outlines), so
+  // that later edits of the model show again; called once the concurrent queries are over.
+  virtual void EndConcurrentQueries() {}
 };
 
 // What the property comparison of the reason analysis answers for two elements; the

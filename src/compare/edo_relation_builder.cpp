@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <exception>
+#include <optional>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -219,20 +222,43 @@ class TRelationRun {
  private:
   // A run of one floor pair beside others: the parent's containers, its own results, no
   // progress of its own.
-  explicit TRelationRun(const TRelationRun& parent)
+  TRelationRun(const TRelationRun& parent, const std::atomic<int>& pairsLeft)
       : FProject(parent.FProject),
         FMake(parent.FMake),
         FProgress(nullptr),
         FSelectArea(parent.FSelectArea),
         FA(parent.FA),
         FB(parent.FB),
-        FResults(std::make_unique<TORVACompareResultContainer>()) {}
+        FResults(std::make_unique<TORVACompareResultContainer>()),
+        FConcurrent(parent.FConcurrent),
+        FPairsLeft(&pairsLeft),
+        FFloorCodesB(parent.FFloorCodesB) {}
   // Whether no floor of either side is in two of the pairs: then each pair's passes touch
   // only their own elements and the pairs may run side by side.
   static bool SeparateFloors(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
   // Every floor pair on the run's threads into results of its own, which then join this
   // run's results in the pairs' order with the keys a run one pair after another gives.
   void ConcurrentFloorPairs(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
+
+  // The threads a pass over count elements may use: one unless the queries are safe from
+  // several threads and the list is long enough to split; the run's threads shared among the
+  // floor pairs still running beside this one.
+  int PassThreads(std::size_t count) const;
+  // A pass over count items in their order. prepare(i) works out what does not depend on the
+  // relations made so far (candidate queries, geometric tests, ranking) and only reads;
+  // commit(i, take) does the rest, take() answering prepare(i)'s value or raising its
+  // failure. On one thread take() prepares on the spot, which is the plain loop; with threads
+  // to spare the values are prepared ahead, chunks side by side, and committed in order
+  // afterwards, so the relations come out as the plain loop makes them.
+  template <class TValue, class TPrepare, class TCommit>
+  void RunPass(std::size_t count, const TPrepare& prepare, const TCommit& commit) const;
+  // Warms what the adapters make on first request, each by this thread, before a pass
+  // reads them from several threads.
+  void WarmAdapters(const TVPQAdapterList& list) const;
+
+  // The floor codes of side B by floor id (a code depends on the floor only): a lookup per
+  // candidate instead of a walk through the model per candidate.
+  bool OnFloorsB(const IORVAPQEdoAdapter& b, const TFloorList& floors) const;
 
   bool Takes(const IORVAPQEdoAdapter& e) const { return !FSelectArea || e.GetInArea(); }
   void Relate(const TAdapterPtr& a, const TAdapterPtr& b) {
@@ -252,16 +278,42 @@ class TRelationRun {
   void CrossTypes(const TVPQCompareFloorItem& pair, const TPairLists& lists);
   void SlabHoles(const TPairLists& lists);
   void PlanOnly(const TVPQCompareFloorItem& pair, const TPairLists& lists);
-  void Rank(IORVAPQEdoAdapter& a, TVPQAdapterList& list, bool byType);
+  // Orders the list for a by element, overlap and shape difference (sort keys of its own:
+  // the candidates are shared with other elements' passes).
+  static void Rank(IORVAPQEdoAdapter& a, TVPQAdapterList& list, bool byType);
   void RecordUnmatched(const TVPQAdapterList& list, bool isAudit, bool defer);
 
-  void Children(const IORVAPQCompareResult& result);
-  void Ceilings(const TVPQAdapterList& a, const TVPQAdapterList& b);
-  void ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterList& b);
+  // Two elements hanging on hosts that a result's children pass relates, in the order found.
+  struct TChildLink {
+    mxt::TMXTElementDrawObj* X;
+    mxt::TMXTElementDrawObj* Y;
+    bool BothInArea;
+  };
+  // What the children pass found for a result, and what of the result it was found from
+  // (its items only grow: equal items of equal sizes hold the same adapters).
+  struct TChildLinks {
+    const IORVAPQCompareItem* ItemA = nullptr;
+    const IORVAPQCompareItem* ItemB = nullptr;
+    std::size_t SizeA = 0, SizeB = 0;
+    std::vector<TChildLink> Links;
+    // A failure while looking: the links found before it are related, then it is raised.
+    std::exception_ptr Failure;
+  };
+  void ChildrenPass(const std::vector<std::shared_ptr<IORVAPQCompareResult>>& results);
+  TChildLinks FindChildren(const IORVAPQCompareResult& result) const;
+  void RelateChildren(const TChildLinks& found);
+  void Children(const TVPQAdapterList& a, const TVPQAdapterList& b,
+                std::vector<TChildLink>& links) const;
+  void Ceilings(const TVPQAdapterList& a, const TVPQAdapterList& b,
+                std::vector<TChildLink>& links) const;
+  void ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterList& b,
+                      std::vector<TChildLink>& links) const;
   void WallAttached(const TVPQAdapterList& a, const TVPQAdapterList& b, int typeA, int typeB,
-                    bool side);
-  void WallOpenings(const TVPQAdapterList& a, const TVPQAdapterList& b);
-  std::vector<mxt::TMXTElementDrawObj*> OpeningsOf(const TVPQAdapterList& walls, bool isAudit);
+                    bool side, std::vector<TChildLink>& links) const;
+  void WallOpenings(const TVPQAdapterList& a, const TVPQAdapterList& b,
+                    std::vector<TChildLink>& links) const;
+  std::vector<mxt::TMXTElementDrawObj*> OpeningsOf(const TVPQAdapterList& walls,
+                                                   bool isAudit) const;
   // Relates two elements hanging on hosts, found by EDO id in their sides' containers.
   void RelateChildren(mxt::TMXTElementDrawObj& x, mxt::TMXTElementDrawObj& y, bool bothInArea);
 
@@ -271,7 +323,66 @@ class TRelationRun {
   bool FSelectArea;
   std::shared_ptr<IORVAPQEdoContainer> FA, FB;
   std::unique_ptr<TORVACompareResultContainer> FResults;
+  // Whether both containers' queries are safe from several threads at once.
+  bool FConcurrent = false;
+  // The floor pairs not yet finished while pairs run side by side; nil otherwise.
+  const std::atomic<int>* FPairsLeft = nullptr;
+  std::shared_ptr<const std::unordered_map<std::int32_t, std::string>> FFloorCodesB;
 };
+
+int TRelationRun::PassThreads(std::size_t count) const {
+  if (!FConcurrent || count < 2 * kRelationPassChunk) return 1;
+  const int threads = RunThreadCount();
+  const int beside = FPairsLeft ? std::clamp(FPairsLeft->load(), 1, threads) : 1;
+  return std::max(1, threads / beside);
+}
+
+template <class TValue, class TPrepare, class TCommit>
+void TRelationRun::RunPass(std::size_t count, const TPrepare& prepare,
+                           const TCommit& commit) const {
+  const int threads = PassThreads(count);
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::optional<TValue> value;
+      commit(i, [&]() -> TValue& {
+        if (!value) value.emplace(prepare(i));
+        return *value;
+      });
+    }
+    return;
+  }
+  std::vector<std::optional<TValue>> values(count);
+  std::vector<std::exception_ptr> failures(count);
+  const std::size_t chunks = (count + kRelationPassChunk - 1) / kRelationPassChunk;
+  ForEachTask(chunks, threads, [&](std::size_t chunk) {
+    const std::size_t end = std::min(count, (chunk + 1) * kRelationPassChunk);
+    for (std::size_t i = chunk * kRelationPassChunk; i < end; ++i) {
+      try {
+        values[i].emplace(prepare(i));
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  });
+  for (std::size_t i = 0; i < count; ++i)
+    commit(i, [&]() -> TValue& {
+      if (failures[i]) std::rethrow_exception(failures[i]);
+      return *values[i];
+    });
+}
+
+void TRelationRun::WarmAdapters(const TVPQAdapterList& list) const {
+  if (!FConcurrent) return;
+  for (const auto& adapter : list) adapter->GetPropsAdapter();
+}
+
+bool TRelationRun::OnFloorsB(const IORVAPQEdoAdapter& b, const TFloorList& floors) const {
+  if (FFloorCodesB) {
+    const auto code = FFloorCodesB->find(b.GetFloorID());
+    if (code != FFloorCodesB->end()) return floors.Has(code->second);
+  }
+  return floors.Has(b.GetFloorCode());
+}
 
 void TRelationRun::Report(IORVAPQEdoAdapter& a, int counter, int total) {
   if (!FProgress) return;
@@ -295,8 +406,22 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
     for (auto [names, list] : {std::pair{&namesA, &pair->NamesA()}, {&namesB, &pair->NamesB()}})
       if (!list->empty()) *names += (names->empty() ? "" : ",") + *list;
   }
-  if (pairs.size() > 1 && RunThreadCount() > 1 && SeparateFloors(pairs) &&
-      FA->PrepareConcurrentQueries() && FB->PrepareConcurrentQueries())
+  // Outlines kept for the concurrent queries are released however the run ends.
+  struct TEndQueries {
+    IORVAPQEdoContainer &A, &B;
+    ~TEndQueries() {
+      A.EndConcurrentQueries();
+      B.EndConcurrentQueries();
+    }
+  } endQueries{*FA, *FB};
+  FConcurrent = RunThreadCount() > 1 && FA->PrepareConcurrentQueries() &&
+                FB->PrepareConcurrentQueries();
+  auto codes = std::make_shared<std::unordered_map<std::int32_t, std::string>>();
+  for (int i = 0; i < FB->Count(); ++i)
+    if (auto b = FB->GetItem(i); b && !codes->contains(b->GetFloorID()))
+      codes->emplace(b->GetFloorID(), b->GetFloorCode());
+  FFloorCodesB = std::move(codes);
+  if (pairs.size() > 1 && FConcurrent && SeparateFloors(pairs))
     ConcurrentFloorPairs(pairs);
   else
     for (const auto& pair : pairs) FloorPair(*pair);
@@ -305,8 +430,7 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
   // away meanwhile are skipped.
   std::vector<std::shared_ptr<IORVAPQCompareResult>> existing;
   for (int i = FResults->Count() - 1; i >= 0; --i) existing.push_back(FResults->GetItem(i));
-  for (const auto& result : existing)
-    if (FResults->Contains(result.get())) Children(*result);
+  ChildrenPass(existing);
 
   RecordUnmatched(FA->GetAdaptersOnFloors(namesA, kDeferredTypes), true, false);
   RecordUnmatched(FB->GetAdaptersOnFloors(namesB, kDeferredTypes), false, false);
@@ -332,11 +456,13 @@ void TRelationRun::ConcurrentFloorPairs(
   std::vector<std::unique_ptr<TORVACompareResultContainer>> parts(pairs.size());
   const auto caller = std::this_thread::get_id();
   std::atomic<int> done{0};
+  std::atomic<int> left{static_cast<int>(pairs.size())};
   StartProgress(static_cast<int>(pairs.size()));
   ForEachTask(pairs.size(), [&](std::size_t i) {
-    TRelationRun task(*this);
+    TRelationRun task(*this, left);
     task.FloorPair(*pairs[i]);
     parts[i] = std::move(task.FResults);
+    --left;
     const int finished = ++done;
     // The progress display belongs to the run's own thread.
     if (FProgress && std::this_thread::get_id() == caller) FProgress->SetPosition(finished);
@@ -348,6 +474,8 @@ void TRelationRun::FloorPair(const TVPQCompareFloorItem& pair) {
   try {
     const TPairLists lists{FA->GetAdaptersOnFloors(pair.NamesA(), {}),
                            FB->GetAdaptersOnFloors(pair.NamesB(), {})};
+    WarmAdapters(lists.A);
+    WarmAdapters(lists.B);
     SameKind(pair, lists);
     CrossTypes(pair, lists);
     SlabHoles(lists);
@@ -363,54 +491,80 @@ void TRelationRun::SameKind(const TVPQCompareFloorItem& pair, const TPairLists& 
   const TFloorList floorsB(pair.NamesB());
   const TVPQAdapterList& list = lists.A;
   StartProgress(static_cast<int>(list.size()));
+  TVPQAdapterList items;
+  for (const auto& a : list)
+    if (Takes(*a) && !kPass1Excluded.Contains(a->GetElementTypeID())) items.push_back(a);
+  // The same kind overlapping, ranked; or, for lines and faces without any, the candidates
+  // to look for the best overlay among (solids are built for that, which caches bodies on
+  // the elements: done in order on the run's thread).
+  struct TFound {
+    TVPQAdapterList Related;
+    TVPQAdapterList OverlayCandidates;
+    bool Overlay = false;
+  };
   int counter = 0;
-  for (const auto& a : list) {
-    if (!Takes(*a) || kPass1Excluded.Contains(a->GetElementTypeID())) continue;
-    Report(*a, ++counter, static_cast<int>(list.size()));
-    const TVPQAdapterList candidates = FB->GetCandidates(*a);
-    TVPQAdapterList filtered;
-    for (const auto& b : candidates)
-      if (floorsB.Has(b->GetFloorCode()) && a->IsMatch(b.get(), false)) filtered.push_back(b);
-    const int kind = a->GetShapeKind();
-    const bool lineOrFace = kind == kLineKind || kind == kFaceKind;
-    if (!filtered.empty()) {
-      if (lineOrFace) Rank(*a, filtered, false);
-      for (const auto& b : filtered)
-        if (Takes(*b)) Relate(a, b);
-    } else if (lineOrFace) {
-      TVPQAdapterList overlapping;
-      for (const auto& b : candidates)
-        if (Takes(*b) && floorsB.Has(b->GetFloorCode()) && SameSection(*a, *b) &&
-            TVPQEDOOverlayChecker::IsOverlapped(a.get(), b.get()))
-          overlapping.push_back(b);
-      if (auto best = TVPQEDOOverlayChecker::FindBestOverlay(a.get(), overlapping);
-          best && Takes(*best))
-        Relate(a, best);
-    }
-  }
+  RunPass<TFound>(
+      items.size(),
+      [&](std::size_t i) {
+        IORVAPQEdoAdapter& a = *items[i];
+        TFound found;
+        TVPQAdapterList candidates = FB->GetCandidates(a);
+        for (const auto& b : candidates)
+          if (OnFloorsB(*b, floorsB) && a.IsMatch(b.get(), false)) found.Related.push_back(b);
+        const int kind = a.GetShapeKind();
+        const bool lineOrFace = kind == kLineKind || kind == kFaceKind;
+        if (!found.Related.empty()) {
+          if (lineOrFace) Rank(a, found.Related, false);
+        } else if (lineOrFace) {
+          found.Overlay = true;
+          found.OverlayCandidates = std::move(candidates);
+        }
+        return found;
+      },
+      [&](std::size_t i, const auto& take) {
+        const TAdapterPtr& a = items[i];
+        Report(*a, ++counter, static_cast<int>(list.size()));
+        const TFound& found = take();
+        for (const auto& b : found.Related)
+          if (Takes(*b)) Relate(a, b);
+        if (!found.Overlay) return;
+        TVPQAdapterList overlapping;
+        for (const auto& b : found.OverlayCandidates)
+          if (Takes(*b) && OnFloorsB(*b, floorsB) && SameSection(*a, *b) &&
+              TVPQEDOOverlayChecker::IsOverlapped(a.get(), b.get()))
+            overlapping.push_back(b);
+        if (auto best = TVPQEDOOverlayChecker::FindBestOverlay(a.get(), overlapping);
+            best && Takes(*best))
+          Relate(a, best);
+      });
 }
 
 void TRelationRun::Rank(IORVAPQEdoAdapter& a, TVPQAdapterList& list, bool byType) {
   std::stable_sort(list.begin(), list.end(), [](const TAdapterPtr& x, const TAdapterPtr& y) {
     return x->GetElementID() < y->GetElementID();
   });
+  struct TKeyed {
+    TAdapterPtr Adapter;
+    std::int32_t Key;
+  };
+  std::vector<TKeyed> keyed;
+  keyed.reserve(list.size());
   for (std::size_t begin = 0; begin < list.size();) {
     std::size_t end = begin + 1;
     while (end < list.size() && list[end]->GetElementID() == list[begin]->GetElementID()) ++end;
     const TVPQAdapterList run(list.begin() + static_cast<std::ptrdiff_t>(begin),
                               list.begin() + static_cast<std::ptrdiff_t>(end));
     const int score = a.OverlapScoreOfList(run);
-    for (const auto& member : run) member->SetSortKey(a.ShapeDifference(*member) * 10000 + score);
+    for (const auto& member : run) keyed.push_back({member, a.ShapeDifference(*member) * 10000 + score});
     begin = end;
   }
-  std::stable_sort(list.begin(), list.end(), [byType](const TAdapterPtr& x, const TAdapterPtr& y) {
-    if (byType && x->GetElementTypeID() != y->GetElementTypeID())
-      return x->GetElementTypeID() < y->GetElementTypeID();
-    const std::int32_t kx = x->GetSortKey(), ky = y->GetSortKey();
-    if (kx / 10000 != ky / 10000) return kx / 10000 < ky / 10000;
-    return kx % 10000 > ky % 10000;
+  std::stable_sort(keyed.begin(), keyed.end(), [byType](const TKeyed& x, const TKeyed& y) {
+    if (byType && x.Adapter->GetElementTypeID() != y.Adapter->GetElementTypeID())
+      return x.Adapter->GetElementTypeID() < y.Adapter->GetElementTypeID();
+    if (x.Key / 10000 != y.Key / 10000) return x.Key / 10000 < y.Key / 10000;
+    return x.Key % 10000 > y.Key % 10000;
   });
-  for (const auto& member : list) member->SetSortKey(-1);
+  for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].Adapter);
 }
 
 void TRelationRun::CrossTypes(const TVPQCompareFloorItem& pair, const TPairLists& lists) {
@@ -421,25 +575,43 @@ void TRelationRun::CrossTypes(const TVPQCompareFloorItem& pair, const TPairLists
   int counter = 0;
   for (int stage : {1, 2}) {
     const TPairTable& table = stage == 1 ? kStage1Pairs : kStage2Pairs;
-    for (const auto& a : list) {
-      const int typeA = a->GetElementTypeID();
-      if (!Takes(*a) || a->GetRelationIndex() != -1 || !kCrossTypes.Contains(typeA)) continue;
-      Report(*a, ++counter, static_cast<int>(list.size()));
-      TVPQAdapterList kept;
-      for (const auto& b : FB->GetCandidates(*a)) {
-        const int typeB = b->GetElementTypeID();
-        if (std::find(idsB.begin(), idsB.end(), std::to_string(b->GetFloorID())) == idsB.end() ||
-            !kCrossTypes.Contains(typeB) || !InPairTable(table, typeA, typeB))
-          continue;
-        if (typeA == kBedding && !BeddingShapesPair(a->GetPropsAdapter()->GetInt("Shape"),
-                                                    b->GetPropsAdapter()->GetInt("Shape"), stage))
-          continue;
-        if (a->RelatedTo(*b, false)) kept.push_back(b);
-      }
-      dict.SortEntTypes(typeA, kept, [](const TAdapterPtr& b) { return b->GetElementTypeID(); });
-      for (const auto& b : kept)
-        if (Takes(*b)) Relate(a, b);
-    }
+    // An element related before the stage stays related (relation indexes never go back
+    // to -1 during a run): only the others are looked at, and looked at again when their
+    // turn comes.
+    TVPQAdapterList items;
+    for (const auto& a : list)
+      if (Takes(*a) && a->GetRelationIndex() == -1 && kCrossTypes.Contains(a->GetElementTypeID()))
+        items.push_back(a);
+    RunPass<TVPQAdapterList>(
+        items.size(),
+        [&](std::size_t i) {
+          IORVAPQEdoAdapter& a = *items[i];
+          const int typeA = a.GetElementTypeID();
+          TVPQAdapterList kept;
+          for (const auto& b : FB->GetCandidates(a)) {
+            const int typeB = b->GetElementTypeID();
+            if (std::find(idsB.begin(), idsB.end(), std::to_string(b->GetFloorID())) ==
+                    idsB.end() ||
+                !kCrossTypes.Contains(typeB) || !InPairTable(table, typeA, typeB))
+              continue;
+            if (typeA == kBedding &&
+                !BeddingShapesPair(a.GetPropsAdapter()->GetInt("Shape"),
+                                   b->GetPropsAdapter()->GetInt("Shape"), stage))
+              continue;
+            if (a.RelatedTo(*b, false)) kept.push_back(b);
+          }
+          return kept;
+        },
+        [&](std::size_t i, const auto& take) {
+          const TAdapterPtr& a = items[i];
+          if (a->GetRelationIndex() != -1) return;
+          Report(*a, ++counter, static_cast<int>(list.size()));
+          TVPQAdapterList& kept = take();
+          dict.SortEntTypes(a->GetElementTypeID(), kept,
+                            [](const TAdapterPtr& b) { return b->GetElementTypeID(); });
+          for (const auto& b : kept)
+            if (Takes(*b)) Relate(a, b);
+        });
   }
 }
 
@@ -474,22 +646,33 @@ void TRelationRun::PlanOnly(const TVPQCompareFloorItem& pair, const TPairLists& 
   for (const auto& b : lists.B)
     if (b->GetRelationIndex() == -1) pendingB.insert(b->GetEDOID());
   StartProgress(static_cast<int>(pendingA.size()));
-  int counter = 0;
+  TVPQAdapterList items;
   for (const auto& a : pendingA) {
     const int typeA = a->GetElementTypeID();
-    if (!Takes(*a) || IsWallOpening(typeA) || typeA == kSlabHole) continue;
-    Report(*a, ++counter, static_cast<int>(pendingA.size()));
-    TVPQAdapterList kept;
-    for (const auto& b : FB->GetCandidatesOnFloors(*a, pair.NamesB(), PlanOnlyTypes(typeA))) {
-      if (!pendingB.contains(b->GetEDOID())) continue;
-      if (b->GetElementTypeID() == typeA ? a->IsMatch(b.get(), true) : a->RelatedTo(*b, true))
-        kept.push_back(b);
-    }
-    const int kind = a->GetShapeKind();
-    if (kind == kLineKind || kind == kFaceKind) Rank(*a, kept, true);
-    for (const auto& b : kept)
-      if (Takes(*b)) Relate(a, b);
+    if (Takes(*a) && !IsWallOpening(typeA) && typeA != kSlabHole) items.push_back(a);
   }
+  int counter = 0;
+  RunPass<TVPQAdapterList>(
+      items.size(),
+      [&](std::size_t i) {
+        IORVAPQEdoAdapter& a = *items[i];
+        const int typeA = a.GetElementTypeID();
+        TVPQAdapterList kept;
+        for (const auto& b : FB->GetCandidatesOnFloors(a, pair.NamesB(), PlanOnlyTypes(typeA))) {
+          if (!pendingB.contains(b->GetEDOID())) continue;
+          if (b->GetElementTypeID() == typeA ? a.IsMatch(b.get(), true) : a.RelatedTo(*b, true))
+            kept.push_back(b);
+        }
+        const int kind = a.GetShapeKind();
+        if (kind == kLineKind || kind == kFaceKind) Rank(a, kept, true);
+        return kept;
+      },
+      [&](std::size_t i, const auto& take) {
+        const TAdapterPtr& a = items[i];
+        Report(*a, ++counter, static_cast<int>(pendingA.size()));
+        for (const auto& b : take())
+          if (Takes(*b)) Relate(a, b);
+      });
 }
 
 void TRelationRun::RecordUnmatched(const TVPQAdapterList& list, bool isAudit, bool defer) {
@@ -513,29 +696,66 @@ void TRelationRun::RecordUnmatched(const TVPQAdapterList& list, bool isAudit, bo
   }
 }
 
-void TRelationRun::Children(const IORVAPQCompareResult& result) {
+void TRelationRun::ChildrenPass(
+    const std::vector<std::shared_ptr<IORVAPQCompareResult>>& results) {
+  RunPass<TChildLinks>(
+      results.size(), [&](std::size_t i) { return FindChildren(*results[i]); },
+      [&](std::size_t i, const auto& take) {
+        const IORVAPQCompareResult& result = *results[i];
+        if (!FResults->Contains(&result)) return;
+        const TChildLinks& found = take();
+        // Found ahead from items that have grown since: looked for again.
+        const bool same = found.ItemA == result.GetItemA().get() &&
+                          found.ItemB == result.GetItemB().get() &&
+                          found.SizeA == AdaptersOf(result.GetItemA()).size() &&
+                          found.SizeB == AdaptersOf(result.GetItemB()).size();
+        RelateChildren(same ? found : FindChildren(result));
+      });
+}
+
+TRelationRun::TChildLinks TRelationRun::FindChildren(const IORVAPQCompareResult& result) const {
+  TChildLinks found;
+  found.ItemA = result.GetItemA().get();
+  found.ItemB = result.GetItemB().get();
   const TVPQAdapterList& a = AdaptersOf(result.GetItemA());
   const TVPQAdapterList& b = AdaptersOf(result.GetItemB());
+  found.SizeA = a.size();
+  found.SizeB = b.size();
+  try {
+    Children(a, b, found.Links);
+  } catch (...) {
+    found.Failure = std::current_exception();
+  }
+  return found;
+}
+
+void TRelationRun::RelateChildren(const TChildLinks& found) {
+  for (const TChildLink& link : found.Links) RelateChildren(*link.X, *link.Y, link.BothInArea);
+  if (found.Failure) std::rethrow_exception(found.Failure);
+}
+
+void TRelationRun::Children(const TVPQAdapterList& a, const TVPQAdapterList& b,
+                            std::vector<TChildLink>& links) const {
   if (a.empty() || b.empty()) return;
   const int typeA = a.front()->GetElementTypeID(), typeB = b.front()->GetElementTypeID();
   if (typeA != typeB && !(kWallFamily.Contains(typeA) && kWallFamily.Contains(typeB))) return;
   switch (typeA) {
     case kSlab:
     case kPrecastSlab:
-      Ceilings(a, b);
+      Ceilings(a, b, links);
       break;
     case kColumn:
-      ColumnFinishes(a, b);
+      ColumnFinishes(a, b, links);
       break;
     case kWall:
     case kInsulatingWall:
     case kParapet:
       for (int type : {kWallFaceFinish, kDado, kSkirting, kInsulatingLayer})
-        for (bool side : {true, false}) WallAttached(a, b, type, type, side);
+        for (bool side : {true, false}) WallAttached(a, b, type, type, side, links);
       for (auto [x, y] : {std::pair{kWallFaceFinish, kInsulatingLayer},
                           std::pair{kInsulatingLayer, kWallFaceFinish}})
-        for (bool side : {true, false}) WallAttached(a, b, x, y, side);
-      WallOpenings(a, b);
+        for (bool side : {true, false}) WallAttached(a, b, x, y, side, links);
+      WallOpenings(a, b, links);
       break;
     default:
       break;
@@ -551,7 +771,8 @@ void TRelationRun::RelateChildren(mxt::TMXTElementDrawObj& x, mxt::TMXTElementDr
   Relate(a, b);
 }
 
-void TRelationRun::Ceilings(const TVPQAdapterList& a, const TVPQAdapterList& b) {
+void TRelationRun::Ceilings(const TVPQAdapterList& a, const TVPQAdapterList& b,
+                            std::vector<TChildLink>& links) const {
   const auto ceilingsB = SubElementsOfItems(b, kCeiling);
   for (auto* x : SubElementsOfItems(a, kCeiling)) {
     auto outlineX = x->GetOutline2d();
@@ -561,22 +782,23 @@ void TRelationRun::Ceilings(const TVPQAdapterList& a, const TVPQAdapterList& b) 
       if (!outlineY) continue;
       if (geom::SharesArea(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(
               *outlineX, *outlineY, geom::kTolerance)))
-        RelateChildren(*x, *y, false);
+        links.push_back({x, y, false});
     }
   }
 }
 
-void TRelationRun::ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterList& b) {
+void TRelationRun::ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterList& b,
+                                  std::vector<TChildLink>& links) const {
   const auto finishesB = SubElementsOfItems(b, kColumnFinish);
   for (auto* f : SubElementsOfItems(a, kColumnFinish))
     for (auto* g : finishesB)
       if (Prop(*f, "TopElev") > Prop(*g, "BottomElev") &&
           Prop(*f, "BottomElev") < Prop(*g, "TopElev"))
-        RelateChildren(*f, *g, false);
+        links.push_back({f, g, false});
 }
 
 void TRelationRun::WallAttached(const TVPQAdapterList& a, const TVPQAdapterList& b, int typeA,
-                                int typeB, bool side) {
+                                int typeB, bool side, std::vector<TChildLink>& links) const {
   const auto* first = a.front()->GetEDO() ? LineOf(a.front()->GetEDO()) : nullptr;
   if (!first) return;
   const geom::THVNVector2d reference = first->EndPt() - first->StartPt();
@@ -600,11 +822,11 @@ void TRelationRun::WallAttached(const TVPQAdapterList& a, const TVPQAdapterList&
   const auto listB = collect(b, typeB);
   for (auto* x : listA)
     for (auto* y : listB)
-      if (AttachedPair(*x, *y)) RelateChildren(*x, *y, true);
+      if (AttachedPair(*x, *y)) links.push_back({x, y, true});
 }
 
 std::vector<mxt::TMXTElementDrawObj*> TRelationRun::OpeningsOf(const TVPQAdapterList& walls,
-                                                               bool isAudit) {
+                                                               bool isAudit) const {
   IORVAPQEdoContainer& container = isAudit ? *FA : *FB;
   std::vector<mxt::TMXTElementDrawObj*> list;
   auto add = [&](mxt::TMXTElementDrawObj* edo) {
@@ -635,13 +857,14 @@ std::vector<mxt::TMXTElementDrawObj*> TRelationRun::OpeningsOf(const TVPQAdapter
   return list;
 }
 
-void TRelationRun::WallOpenings(const TVPQAdapterList& a, const TVPQAdapterList& b) {
+void TRelationRun::WallOpenings(const TVPQAdapterList& a, const TVPQAdapterList& b,
+                                std::vector<TChildLink>& links) const {
   const auto openingsA = OpeningsOf(a, true);
   if (openingsA.empty()) return;
   const auto openingsB = OpeningsOf(b, false);
   for (auto* o : openingsA)
     for (auto* p : openingsB)
-      if (TVPQEdoRelationBuilder::SameOpening(*o, *p)) RelateChildren(*o, *p, true);
+      if (TVPQEdoRelationBuilder::SameOpening(*o, *p)) links.push_back({o, p, true});
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 // column finishes, wall finishes, skirtings, insulating layers, openings in walls) are
 // paired through the pairs of their hosts.
 //
-// The builder keeps no state between runs: it works on the adapters' relation indexes, sort
-// keys and in-area flags and on the result container it returns. It runs on the compare
-// thread while nothing else touches the adapters.
+// The builder keeps no state between runs: it works on the adapters' relation indexes and
+// in-area flags and on the result container it returns. It runs on the compare thread while
+// nothing else touches the adapters; with the run's threads, floor pairs run side by side and
+// each pass works out its queries and tests ahead in chunks, relating in the one-thread order.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +37,11 @@ namespace vpq {
 class IVPQProject;
 
 inline constexpr char kMsgRelationProgress[] = "%s:(%d/%d)图元";
+
+// With threads to spare, a pass over a floor pair's elements (and the children pass over the
+// results) is split into chunks of this many elements, worked out side by side; lists shorter
+// than two chunks run on one thread.
+inline constexpr std::size_t kRelationPassChunk = 8;
 
 // Makes the compare result of an A adapter and a B adapter, either of which may be nil. The
 // run passes one that makes element compare results over its data pool and property

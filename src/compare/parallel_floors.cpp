@@ -25,7 +25,13 @@ int RunThreadCount() {
 }
 
 void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work) {
-  const auto threads = std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()), count);
+  ForEachTask(count, RunThreadCount(), work);
+}
+
+void ForEachTask(std::size_t count, int threadCount,
+                 const std::function<void(std::size_t)>& work) {
+  const auto threads =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, threadCount)), count);
   if (threads <= 1) {
     for (std::size_t i = 0; i < count; ++i) work(i);
     return;

@@ -23,5 +23,8 @@ int RunThreadCount();
 // come free. Every task runs even when another fails; the first failure (in task order) is
 // raised again on the calling thread once all have ended.
 void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work);
+// As above on at most the given number of threads (for work inside a task that already runs
+// beside others).
+void ForEachTask(std::size_t count, int threads, const std::function<void(std::size_t)>& work);
 
 }  // namespace vpq

@@ -18,6 +18,7 @@
 #include "compare/compare_data_pool.h"
 #include "compare/compare_fixture.h"
 #include "compare/edo_compare_result.h"
+#include "compare/edo_relation_builder.h"
 #include "compare/floor_pairs.h"
 #include "compare/parallel_floors.h"
 #include "compare/reason_analysis.h"
@@ -489,18 +490,24 @@ class ConcurrentComparisonRun : public ComparisonRun {
     std::vector<std::string> Rows;
     std::map<std::string, std::string> Saved;  // member name -> bytes
     std::vector<std::string> Tables;           // the comparison model's rows
+    std::vector<std::string> RelationProgress;  // what the relation passes showed
   };
-  // A fresh copy of the sample run on the given threads and saved.
-  TOutcome RunOn(int threads, const std::string& name) {
+  // A fresh copy of the sample run on the given threads over the given floor pairs (all when
+  // none are given) and saved.
+  TOutcome RunOn(int threads, const std::string& name, std::vector<std::string> floors = {}) {
     Project->Close();
     std::filesystem::copy_file(Box / "S.KVT", Box / name);
     SetRunThreadCount(threads);
     Project = std::make_shared<TVPQProject>();
     Project->Open(Box / name, nullptr, true, true);
+    if (floors.empty()) floors = Floors();
     TOutcome outcome;
     std::string message;
-    EXPECT_TRUE(Run(Floors(), nullptr, message)) << message;
+    test::TRecordedProgress progress;
+    EXPECT_TRUE(Run(floors, &progress, message)) << message;
     outcome.Rows = Rows();
+    for (const std::string& text : progress.Texts)
+      if (text.ends_with(")图元")) outcome.RelationProgress.push_back(text);
     auto drawnRows = [&]<class TRow>(TVPQPoolArray which) {
       auto& rows = Pool().Array(which);
       for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
@@ -588,6 +595,29 @@ TEST_F(ConcurrentComparisonRun, WithShiftedBasePointsGivesTheRunOfOnePairAfterAn
   Project->Open(Box / "S.KVT", nullptr, true, true);
   ASSERT_GT(Project->GetOriginOffset().Length(), 1.0);
   ExpectSameAsOneThread();
+}
+
+// One floor pair alone: its passes split its elements into chunks worked out side by side
+// and relate them in order, as one thread does.
+TEST_F(ConcurrentComparisonRun, SplitsOneFloorPairAndRelatesAsOneThreadDoes) {
+  const std::string caption = Floors().front();
+  auto pair = Project->GetFloorContainer()->FindByCaption(caption);
+  ASSERT_TRUE(pair);
+  const auto elementsA = Project->GetEdoContainerA()->GetAdaptersOnFloors(pair->NamesA(), {});
+  ASSERT_GE(elementsA.size(), 4 * kRelationPassChunk) << "too few elements to split";
+  const TOutcome serial = RunOn(1, "serial.KVT", {caption});
+  ASSERT_FALSE(serial.Rows.empty());
+  // One pair runs on the run's own thread: it shows each element as one thread does.
+  ASSERT_FALSE(serial.RelationProgress.empty());
+  for (const int threads : {8, 3}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const TOutcome split = RunOn(threads, "split" + std::to_string(threads) + ".KVT", {caption});
+    EXPECT_EQ(Difference(split.Rows, serial.Rows), "");
+    EXPECT_EQ(Difference(split.Tables, serial.Tables), "");
+    EXPECT_EQ(split.RelationProgress, serial.RelationProgress);
+    for (const auto& [member, bytes] : serial.Saved)
+      EXPECT_TRUE(split.Saved.contains(member) && split.Saved.at(member) == bytes) << member;
+  }
 }
 
 }  // namespace

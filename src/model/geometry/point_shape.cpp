@@ -196,7 +196,9 @@ double TMXTPointShape::GetBottomElev() const {
 
 const geom::THVNMultiPolygon2d* TMXTPointShape::RefreshOutline() const {
   if (!FSection) return FOutline.get();
-  if (FOutlineFrozen && FOutline) return FOutline.get();
+  // Frozen, the kept outline stands, none included: threads reading a frozen outline at
+  // once must not write it.
+  if (FOutlineFrozen) return FOutline.get();
   FOutline.reset();
 
   // A parametric element draws its own outline from its sub-elements.
