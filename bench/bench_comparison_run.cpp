@@ -11,12 +11,15 @@
 // another). Counters: elements of each side, rows made, and the process's peak resident
 // memory (MB) so far: run one sample alone (--benchmark_filter) to read its peak; evaluateMs,
 // the evaluation of the compared pairs (from the run's analysing text to its last result).
+// Everything runs under the heap policy the program sets at start (freed memory kept for the
+// next use); BENCH_DEFAULT_HEAP=1 measures with the C library's own.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +33,11 @@
 #include "framework/progress_bar.h"
 #include "framework/sys_model_manager.h"
 #include "large_comparison.h"
+#include "platform/heap_policy.h"
 
 namespace {
+
+const bool kHeapPolicy = std::getenv("BENCH_DEFAULT_HEAP") == nullptr && base::KeepFreedHeap();
 
 using bench::TLargeComparison;
 
@@ -94,6 +100,7 @@ void Counters(benchmark::State& state, vpq::TVPQProject& project) {
   state.counters["billRows"] = pool->Array(vpq::TVPQPoolArray::Bill).GetCount();
   state.counters["threads"] = vpq::RunThreadCount();
   state.counters["peakMB"] = bench::PeakMemoryMB();
+  state.counters["kept_heap"] = kHeapPolicy;
 }
 
 void BM_ComparisonRun(benchmark::State& state) {
