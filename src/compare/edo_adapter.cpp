@@ -579,10 +579,12 @@ void TVPQEdoContainer::ResetRelationIndexes() {
 
 void TVPQEdoContainer::ReadFloorFacts() {
   FFloorFacts.clear();
-  for (const auto& adapter : FAdapters) {
-    const mxt::TMXTElementDrawObj* edo = adapter->GetEDO();
+  FAdapterFloors.assign(FAdapters.size(), std::nullopt);
+  for (std::size_t i = 0; i < FAdapters.size(); ++i) {
+    const mxt::TMXTElementDrawObj* edo = FAdapters[i]->GetEDO();
     if (!edo) continue;
     const std::int32_t floor = edo->GetFloorID();
+    FAdapterFloors[i] = floor;
     if (!FFloorFacts.contains(floor))
       FFloorFacts.emplace(floor, TFloorFacts{FloorField(edo, "Code"), StoredStartFloorNo(edo)});
   }
@@ -643,10 +645,30 @@ TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCo
                                                       const mxt::TMXTElementTypeSet& types) const {
   const std::vector<std::string> codes = VPQEdoAdapters::SplitCommaText(floorCodes);
   TVPQAdapterList list;
-  for (const auto& adapter : FAdapters)
-    if (VPQEdoAdapters::CodeInList(FloorCodeOf(adapter->GetEDO()), codes) &&
-        (types.IsEmpty() || types.Contains(adapter->GetElementTypeID())))
-      list.push_back(adapter);
+  auto takes = [&](const TVPQEdoAdapter& adapter) {
+    return types.IsEmpty() || types.Contains(adapter.GetElementTypeID());
+  };
+  if (FAdapterFloors.size() != FAdapters.size()) {
+    for (const auto& adapter : FAdapters)
+      if (VPQEdoAdapters::CodeInList(FloorCodeOf(adapter->GetEDO()), codes) && takes(*adapter))
+        list.push_back(adapter);
+    return list;
+  }
+  // Every pair of a run walks all elements: each floor's code is tested against the list once,
+  // and the elements' floors are the ones read when the run started.
+  std::unordered_map<std::int32_t, bool> floorTaken;
+  for (const auto& [floor, facts] : FFloorFacts)
+    floorTaken.emplace(floor, VPQEdoAdapters::CodeInList(facts.Code, codes));
+  for (std::size_t i = 0; i < FAdapters.size(); ++i) {
+    // An adapter without an element has no floor code, which no list entry equals.
+    if (!FAdapterFloors[i]) continue;
+    const auto taken = floorTaken.find(*FAdapterFloors[i]);
+    const bool onFloors =
+        taken != floorTaken.end()
+            ? taken->second
+            : VPQEdoAdapters::CodeInList(FloorCodeOf(FAdapters[i]->GetEDO()), codes);
+    if (onFloors && takes(*FAdapters[i])) list.push_back(FAdapters[i]);
+  }
   return list;
 }
 

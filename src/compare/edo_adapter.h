@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -196,6 +197,9 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   std::unordered_map<std::int32_t, std::shared_ptr<TVPQEdoAdapter>> FByEDOID;
   std::unordered_map<std::int32_t, std::string> FConcGrades;
   std::unordered_map<std::int32_t, TFloorFacts> FFloorFacts;
+  // Each adapter's floor id as ReadFloorFacts read it (none without an element), by index in
+  // FAdapters.
+  std::vector<std::optional<std::int32_t>> FAdapterFloors;
   // Shapes whose outlines PrepareConcurrentQueries froze (a point or line shape works its
   // outline out again on every request, which two threads must not do at once).
   std::vector<mxt::TMXTShape*> FFrozenShapes;
