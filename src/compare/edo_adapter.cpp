@@ -710,6 +710,9 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
   struct TCandidate {
     std::shared_ptr<IORVAPQEdoAdapter> Adapter;
     bool OnStartFloor;
+    // Read once: every read goes through the element's shared record, which the threads of
+    // a run contend for, and the sort below would read it at every comparison.
+    std::int32_t EDOID;
   };
   std::vector<TCandidate> found;
   std::unordered_set<const IORVAPQEdoAdapter*> seen;
@@ -730,11 +733,12 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
       continue;
     auto byId = FByEDOID.find(edo->GetEDOID());
     if (byId == FByEDOID.end() || !seen.insert(byId->second.get()).second) continue;
-    found.push_back({byId->second, StartFloorNoOf(byId->second->GetEDO()) == startFloorNo});
+    found.push_back({byId->second, StartFloorNoOf(byId->second->GetEDO()) == startFloorNo,
+                     byId->second->GetEDOID()});
   }
   std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
     if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;
-    return a.Adapter->GetEDOID() < b.Adapter->GetEDOID();
+    return a.EDOID < b.EDOID;
   });
   list.reserve(found.size());
   for (auto& candidate : found) list.push_back(std::move(candidate.Adapter));
