@@ -114,7 +114,7 @@ TEST_F(PropValuesTest, SharedGetterTableIsCopiedBeforeALaterRegistration) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(first->ShareGetters(), table);
 
-  auto second = PropValuesOf(AddElement(*Model, 1, 0, 1, "Q2"));
+  auto second = PropValuesOf(AddElement(*Model, 2, 0, 1, "Q2"));
   ASSERT_TRUE(second->HasNoGetters());
   second->AdoptGetters(table);
   EXPECT_FALSE(second->HasNoGetters());
