@@ -264,6 +264,10 @@ std::shared_ptr<IPropValues> TMXTZEBEDOPropValues::Clone() const {
 
 void TMXTZEBEDOPropValues::RegisterGetter(std::string_view name, TPropGetter getter,
                                           std::uint8_t kind) {
+  if (FSharedGetters) {
+    FGetters = *FSharedGetters;
+    FSharedGetters.reset();
+  }
   FGetters.push_back(
       TPropGetProc{std::string(name), static_cast<int>(name.size()), std::move(getter), kind});
 }
@@ -280,13 +284,29 @@ void TMXTZEBEDOPropValues::EndRegister() {
   FSearchableCount = static_cast<int>(FGetters.size());
 }
 
+std::shared_ptr<const std::vector<TPropGetProc>> TMXTZEBEDOPropValues::ShareGetters() {
+  if (FSharedGetters) return FSharedGetters;
+  if (FGettersUnsorted || FSearchableCount != static_cast<int>(FGetters.size())) return nullptr;
+  FSharedGetters = std::make_shared<const std::vector<TPropGetProc>>(std::move(FGetters));
+  FGetters.clear();
+  return FSharedGetters;
+}
+
+void TMXTZEBEDOPropValues::AdoptGetters(std::shared_ptr<const std::vector<TPropGetProc>> getters) {
+  if (!getters || !HasNoGetters()) return;
+  FSharedGetters = std::move(getters);
+  FGettersUnsorted = false;
+  FSearchableCount = static_cast<int>(FSharedGetters->size());
+}
+
 const TPropGetProc* TMXTZEBEDOPropValues::FindGetter(std::string_view name) const {
+  const std::vector<TPropGetProc>& getters = FSharedGetters ? *FSharedGetters : FGetters;
   const int length = static_cast<int>(name.size());
   int low = 0;
   int high = FSearchableCount - 1;
   while (low <= high) {
     const int middle = (low + high) / 2;
-    const TPropGetProc& probe = FGetters[middle];
+    const TPropGetProc& probe = getters[middle];
     if (probe.NameLength > length) {
       high = middle - 1;
     } else if (probe.NameLength < length) {

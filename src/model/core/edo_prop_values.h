@@ -62,6 +62,15 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   void BeginRegister() override { FGettersUnsorted = true; }
   void RegisterGetter(std::string_view name, TPropGetter getter, std::uint8_t kind = 1) override;
   void EndRegister() override;
+  // Getter tables shared by every element of one class: the registrations of a class do not
+  // depend on the element, so the first element's table serves the rest without rebuilding it.
+  // True when nothing is registered yet.
+  bool HasNoGetters() const { return FGetters.empty() && !FSharedGetters; }
+  // The registered getters as a table others may adopt; nil while a registration is still
+  // unfinished (registered after the last EndRegister). Later registrations copy it first.
+  std::shared_ptr<const std::vector<TPropGetProc>> ShareGetters();
+  // Takes a shared table in place of registering; only while nothing is registered.
+  void AdoptGetters(std::shared_ptr<const std::vector<TPropGetProc>> getters);
   void SetOwner(TMXTUpdateAbleObject* owner) override { TMXTUpdateAbleObject::SetOwner(owner); }
   std::shared_ptr<zeb::IZEBRecord> FindRecordOfField(std::string_view name) const override;
   bool HasField(std::string_view name) const override;
@@ -98,6 +107,8 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   std::shared_ptr<zeb::IZEBRecord> FPrivate;
   bool FPropDataDamaged = false;
   std::vector<TPropGetProc> FGetters;
+  // When set, the getters are this table and FGetters is empty.
+  std::shared_ptr<const std::vector<TPropGetProc>> FSharedGetters;
   bool FGettersUnsorted = false;
   int FSearchableCount = 0;
   std::shared_ptr<zeb::IZEBDatabase> FPropSchema;

@@ -3,6 +3,11 @@
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <shared_mutex>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 #include "base/format.h"
 #include "base/str_utils.h"
@@ -85,6 +90,33 @@ TMXTElementDrawObj::~TMXTElementDrawObj() {
 
 // ---- construction ----
 
+// Registering builds a name and a routine per getter for every element; a model holds
+// tens of thousands of elements of a few dozen classes, so each class registers once and
+// its later elements take the first one's table.
+void TMXTElementDrawObj::RegisterCalcPropsShared() {
+  auto* values = dynamic_cast<TMXTZEBEDOPropValues*>(FPropValues.get());
+  if (!values || !values->HasNoGetters() || CalcPropsFollowRecords()) {
+    RegisterCalcProps();
+    return;
+  }
+  using TTable = std::shared_ptr<const std::vector<TPropGetProc>>;
+  static std::shared_mutex lock;
+  static std::unordered_map<std::type_index, TTable> tables;
+  const std::type_index type(typeid(*this));
+  {
+    std::shared_lock read(lock);
+    if (auto found = tables.find(type); found != tables.end()) {
+      values->AdoptGetters(found->second);
+      return;
+    }
+  }
+  RegisterCalcProps();
+  if (auto table = values->ShareGetters()) {
+    std::unique_lock write(lock);
+    tables.emplace(type, std::move(table));
+  }
+}
+
 void TMXTElementDrawObj::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
                                 std::shared_ptr<IPropValues> propValues) {
   SetState5(true);
@@ -104,7 +136,7 @@ void TMXTElementDrawObj::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXT
   auto references = MXTElementDrawObj::GetReferenceManager();
   FRefKind = references ? references->GetRefKind(GetElementTypeID()) : 0;
 
-  RegisterCalcProps();
+  RegisterCalcPropsShared();
   SetShape(std::move(shape));
 
   SetNotifyEnabled(false);

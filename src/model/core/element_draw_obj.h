@@ -193,6 +193,9 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   virtual TMXTShape* GetShape() const { return FShape.get(); }  // 30
   virtual void CalcBox();                                       // 31
   virtual void RegisterCalcProps() {}                           // 32
+  // True for a class whose getter registrations depend on the element's own records; every
+  // other class registers the same getters for all its elements, and they share one table.
+  virtual bool CalcPropsFollowRecords() const { return false; }
   virtual void SaveShapeToStream(base::TStream& stream) const;  // 34
   virtual void LoadProps(IPropValues* /*propValues*/) {}        // 37
   // slot 38: subclasses cache numeric properties; the base toggles the notify flag of an
@@ -372,6 +375,8 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   int FInsertPtIndex = -1;
 
  private:
+  // RegisterCalcProps, or the table an earlier element of the same class registered.
+  void RegisterCalcPropsShared();
   bool FieldRequestsRebuild(const zeb::IZEBField* field) const;
   void SetRowNull(std::string_view field);
 };

@@ -86,6 +86,8 @@ class TMXTCustomFaceEDO : public TMXTCustomModelEdo {
 class TMXTPlainModelEdo : public TMXTCustomModelEdo {
  public:
   void RegisterCalcProps() override;
+  // Registers only the elevation getters whose fields its records have.
+  bool CalcPropsFollowRecords() const override { return true; }
   void LoadProps(IPropValues* propValues) override;
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
 

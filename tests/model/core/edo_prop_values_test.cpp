@@ -102,6 +102,36 @@ TEST_F(PropValuesTest, GettersAnswerTheirOwnTypeOnceRegistered) {
   EXPECT_EQ(pv->GetString("Note"), "got");
 }
 
+// Elements of one class share one getter table; a later registration on one of them
+// copies the table first, so the others keep answering as before.
+TEST_F(PropValuesTest, SharedGetterTableIsCopiedBeforeALaterRegistration) {
+  auto first = PropValuesOf(Wall);
+  first->BeginRegister();
+  first->RegisterGetter("TopElev", TPropFloatGetter([](TMXTUpdateAbleObject*) { return 3.0; }));
+  EXPECT_EQ(first->ShareGetters(), nullptr);  // unfinished registration is not shared
+  first->EndRegister();
+  auto table = first->ShareGetters();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(first->ShareGetters(), table);
+
+  auto second = PropValuesOf(AddElement(*Model, 2, 0, 1, "Q2"));
+  ASSERT_TRUE(second->HasNoGetters());
+  second->AdoptGetters(table);
+  EXPECT_FALSE(second->HasNoGetters());
+  EXPECT_EQ(second->GetFloat("topelev"), 3.0);
+  second->AdoptGetters(nullptr);  // ignored once getters are set
+  EXPECT_EQ(second->GetFloat("TopElev"), 3.0);
+
+  second->BeginRegister();
+  second->RegisterGetter("Thickness", TPropFloatGetter([](TMXTUpdateAbleObject*) { return 9.0; }));
+  second->EndRegister();
+  EXPECT_EQ(second->GetFloat("Thickness"), 9.0);
+  EXPECT_EQ(second->GetFloat("TopElev"), 3.0);
+  EXPECT_EQ(table->size(), 1u);
+  EXPECT_EQ(first->GetFloat("Thickness"), 240.0);
+  EXPECT_EQ(first->GetFloat("TopElev"), 3.0);
+}
+
 TEST_F(PropValuesTest, NewElementTakesPrivateValuesFromTheElementAndWritesTheBlob) {
   ASSERT_TRUE(Wall.EDO->IsNull("PropData"));
   auto pv = PropValuesOf(Wall, Schema);
