@@ -42,17 +42,6 @@ int TZEBGridCore::TreeWrapLevel(int /*col*/, int row) {
 
 // ---- recalculations --------------------------------------------------------------------
 
-namespace {
-
-// Sets and clears a flag around a recalculation, also when it fails.
-struct TFlagScope {
-  bool& Flag;
-  explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
-  ~TFlagScope() { Flag = false; }
-};
-
-}  // namespace
-
 void TZEBGridCore::RecalcAllSizes() {
   if (!CanRecalc()) return;
   if (FObserverUpdateCount > 0) {

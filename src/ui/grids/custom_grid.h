@@ -39,6 +39,13 @@ class TZEBCustomGridCore;
 extern const char* const kMsgInputError;
 
 // Maps a grid cell to what is behind it. Every answer is nil, false or -1 by default.
+// Sets a flag for a scope and clears it on leaving, also when a recalculation fails.
+struct TFlagScope {
+  bool& Flag;
+  explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
+  ~TFlagScope() { Flag = false; }
+};
+
 // The inner grid's switches a grid setting's options ask for; both grid families apply them.
 // With sorting a title click sorts instead of selecting its column.
 TGridOptions GridOptionsOf(const TZEBGridSetting& setting);

@@ -13,16 +13,6 @@
 
 namespace grids {
 
-namespace {
-
-struct TFlagScope {
-  bool& Flag;
-  explicit TFlagScope(bool& flag) : Flag(flag) { Flag = true; }
-  ~TFlagScope() { Flag = false; }
-};
-
-}  // namespace
-
 int TZEBDBGridCore::CellHMargin() const {
   return FSetting->Layout().GetLeftMargin();
 }
