@@ -733,8 +733,9 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
       continue;
     auto byId = FByEDOID.find(edo->GetEDOID());
     if (byId == FByEDOID.end() || !seen.insert(byId->second.get()).second) continue;
+    // The map is keyed by the adapter's own EDO id.
     found.push_back({byId->second, StartFloorNoOf(byId->second->GetEDO()) == startFloorNo,
-                     byId->second->GetEDOID()});
+                     byId->first});
   }
   std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
     if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;
