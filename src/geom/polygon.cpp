@@ -102,7 +102,9 @@ double THVNPolygon2d::Perimeter() const {
 
 THVNBox2d THVNPolygon2d::Box() const {
   THVNBox2d b;
-  for (const TSeg& s : EdgeSegs()) b.Add(s.Box());
+  const int n = Count();
+  for (int i = 0; i < n; ++i)
+    b.Add(detail::VertexEdge(FVertices[i], FVertices[i + 1 < n ? i + 1 : 0].Pt).Box());
   return b;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geom/impl/box_pairs.h"
+#include "geom/impl/thread_scratch.h"
 
 namespace geom {
 
@@ -36,6 +37,10 @@ namespace detail {
 
 void TRegion::AddRing(const std::vector<TSeg>& ring, bool hole) {
   if (RingStart.empty()) RingStart.push_back(0);
+  if (Edges.empty()) {  // most regions are one ring
+    Edges.reserve(ring.size());
+    Boxes.reserve(ring.size());
+  }
   for (const TSeg& s : ring) {
     Edges.push_back(s);
     Boxes.push_back(s.Box());
@@ -213,7 +218,19 @@ void ClassifyPieces(const TSeg& e, std::vector<double>& at, const TRegion& other
 TPolyPosition RegionPosition(const TRegion& a, const TRegion& b, double tol) {
   if (a.Edges.empty() || b.Edges.empty() || !a.Box.Intersects(b.Box, tol))
     return TPolyPosition::Apart;
-  std::vector<std::vector<double>> atA(a.Edges.size()), atB(b.Edges.size());
+  // The split lists keep their room per thread: a body's deductions ask this for every
+  // neighbour, and lists of lists would cost an allocation per edge met.
+  struct TSplitLists {
+    std::vector<std::vector<double>> A, B;
+  };
+  TSplitLists& splits = ThreadScratch<TSplitLists>();
+  auto lists = [](std::vector<std::vector<double>>& pool, std::size_t n) -> auto& {
+    if (pool.size() < n) pool.resize(n);
+    for (std::size_t i = 0; i < n; ++i) pool[i].clear();
+    return pool;
+  };
+  std::vector<std::vector<double>>& atA = lists(splits.A, a.Edges.size());
+  std::vector<std::vector<double>>& atB = lists(splits.B, b.Edges.size());
   bool contact = false;
   ForEachBoxPair2(a.Boxes, b.Boxes, tol, [&](int i, int j) {
     Collect(a.Edges[i], b.Edges[j], tol, atA[i], &atB[j], contact);

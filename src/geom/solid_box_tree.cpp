@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "geom/impl/thread_scratch.h"
+
 namespace geom {
 
 namespace {
@@ -55,9 +57,29 @@ void THVNBoxTree3d::Add(const HVNBox3d& box, TPayload payload) {
   FNodes[leaf].Seq = gNextSeq.fetch_add(1, std::memory_order_relaxed);
   FNodes[leaf].Height = 0;
   InsertLeaf(leaf);
-  if (FLeaves.find(payload) != FLeaves.end()) ++FExtraLeaves;
+  const bool extra = FLeaves.find(payload) != FLeaves.end();
+  if (extra) ++FExtraLeaves;
   FLeaves.emplace(payload, leaf);
   ++FLeafCount;
+  if (!extra) NoteFirstLeaf(payload);
+}
+
+void THVNBoxTree3d::NoteFirstLeaf(TPayload payload) {
+  if (payload < 0) return;
+  const auto size = static_cast<TPayload>(FFirstOf.size());
+  if (payload >= size) {
+    // Grown for ids up to a few times the entries (never for a few stray large ones); the
+    // payloads that now come in range are looked up once.
+    constexpr TPayload kMinRoom = 1 << 16;
+    const TPayload room = std::max(kMinRoom, 4 * static_cast<TPayload>(FLeafCount));
+    if (payload >= room) return;
+    const TPayload grown = std::min(room, std::max(payload + 1, 2 * size));
+    FFirstOf.resize(static_cast<std::size_t>(grown), -1);
+    for (const auto& [p, leaf] : FLeaves)
+      if (p >= size && p < grown) FFirstOf[static_cast<std::size_t>(p)] = ScanFirstLeaf(p);
+    return;
+  }
+  FFirstOf[static_cast<std::size_t>(payload)] = ScanFirstLeaf(payload);
 }
 
 void THVNBoxTree3d::Detach(int leaf) {
@@ -72,6 +94,7 @@ int THVNBoxTree3d::Remove(TPayload payload) {
   for (auto it = range.first; it != range.second; ++it, ++n) Detach(it->second);
   FLeaves.erase(payload);
   if (n > 1) FExtraLeaves -= static_cast<std::size_t>(n - 1);
+  if (n > 0) NoteFirstLeaf(payload);
   return n;
 }
 
@@ -83,6 +106,7 @@ bool THVNBoxTree3d::RemoveWithBox(const HVNBox3d& box, TPayload payload, double 
       Detach(it->second);
       FLeaves.erase(it);
       if (FLeaves.find(payload) != FLeaves.end()) --FExtraLeaves;
+      NoteFirstLeaf(payload);
       return true;
     }
   }
@@ -96,6 +120,7 @@ void THVNBoxTree3d::Clear() {
   FLeafCount = 0;
   FExtraLeaves = 0;
   FLeaves.clear();
+  FFirstOf.clear();
 }
 
 bool THVNBoxTree3d::Find(TPayload payload, HVNBox3d& box) const {
@@ -105,7 +130,7 @@ bool THVNBoxTree3d::Find(TPayload payload, HVNBox3d& box) const {
   return true;
 }
 
-int THVNBoxTree3d::FirstLeaf(TPayload payload) const {
+int THVNBoxTree3d::ScanFirstLeaf(TPayload payload) const {
   auto range = FLeaves.equal_range(payload);
   int best = -1;
   for (auto it = range.first; it != range.second; ++it)
@@ -136,8 +161,13 @@ void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayloa
   if (FRoot < 0 || box.IsEmpty()) return;
   // Queries come by the thousand (one or two per element body): the working lists keep
   // their room per thread instead of being allocated each time.
-  thread_local std::vector<std::pair<std::uint64_t, TPayload>> hits;
-  thread_local std::vector<int> stack;
+  struct TQueryLists {
+    std::vector<std::pair<std::uint64_t, TPayload>> Hits;
+    std::vector<int> Stack;
+  };
+  TQueryLists& lists = detail::ThreadScratch<TQueryLists>();
+  std::vector<std::pair<std::uint64_t, TPayload>>& hits = lists.Hits;
+  std::vector<int>& stack = lists.Stack;
   hits.clear();
   stack.assign(1, FRoot);
   // HVNBox3d::Intersects(box, true, kTolerance) of a node's box, written out here with the

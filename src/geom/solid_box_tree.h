@@ -66,7 +66,14 @@ class THVNBoxTree3d {
   };
 
   // The payload's entry made first, -1 when it has none.
-  int FirstLeaf(TPayload payload) const;
+  int FirstLeaf(TPayload payload) const {
+    if (payload >= 0 && payload < static_cast<TPayload>(FFirstOf.size()))
+      return FFirstOf[static_cast<std::size_t>(payload)];
+    return ScanFirstLeaf(payload);
+  }
+  int ScanFirstLeaf(TPayload payload) const;
+  // Keeps FFirstOf right for the payload after its entries changed.
+  void NoteFirstLeaf(TPayload payload);
   int Allocate();
   void Free(int node);
   void InsertLeaf(int leaf);
@@ -83,6 +90,9 @@ class THVNBoxTree3d {
   std::size_t FExtraLeaves = 0;  // entries beyond the first of their payload
   bool FSorted = false;
   std::unordered_multimap<TPayload, int> FLeaves;
+  // The first entry of each payload 0 <= p < size (-1 for none), as FLeaves has it: element
+  // ids are small and dense, and a body's cache key asks the stamp of every neighbour.
+  std::vector<int> FFirstOf;
 };
 
 }  // namespace geom

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geom/solid_polyhedron.h"
+#include "geom/impl/thread_scratch.h"
 
 namespace geom {
 
@@ -118,10 +119,13 @@ class TValueTable {
 THVNPackedPolyhedron3d::THVNPackedPolyhedron3d(const THVNPolyhedron3d& solid)
     : FExact(solid.FExact) {
   // Scratch of the thread, kept from solid to solid: packing costs one allocation, the block.
-  thread_local TValueTable threadTable;
-  thread_local std::vector<std::uint8_t> threadBody;
-  TValueTable& table = threadTable;  // looked up once
-  std::vector<std::uint8_t>& body = threadBody;
+  struct TPackLists {
+    TValueTable Table;
+    std::vector<std::uint8_t> Body;
+  };
+  TPackLists& lists = detail::ThreadScratch<TPackLists>();
+  TValueTable& table = lists.Table;
+  std::vector<std::uint8_t>& body = lists.Body;
   body.clear();
   TWriter w(body);
   std::size_t mostValues = 3 * solid.FVertices.size() + 8 * solid.FFaces.size() + 6;

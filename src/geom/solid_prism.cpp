@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "geom/impl/clip_engine.h"
+#include "geom/impl/thread_scratch.h"
 #include "geom/polygon.h"
 
 namespace geom {
@@ -168,7 +169,27 @@ bool Group(TRings rings, TRegion& region) {
 bool Slice(const THVNPolyhedron3d& s, int operand, TStack& out) {
   if (s.IsEmpty()) return false;
   const std::vector<THVNPoint3d>& v = s.Vertices();
-  std::vector<int> sides;
+  // Working lists of the thread, kept from solid to solid (every deduction slices two).
+  struct TCross {
+    double S;
+    std::uint64_t Key;
+    THVNVector2d P;
+  };
+  struct TPiece {
+    std::uint64_t From, To;
+    THVNVector2d A, B;
+    int Tag;
+  };
+  struct TLists {
+    std::vector<int> Sides;
+    std::vector<TCross> Cross;
+    std::vector<TPiece> Pieces;
+    std::vector<std::pair<std::uint64_t, int>> From;
+    std::vector<char> Used;
+  };
+  TLists& lists = detail::ThreadScratch<TLists>();
+  std::vector<int>& sides = lists.Sides;
+  sides.clear();
   out.Levels.clear();
   out.Flats.clear();
   for (int f = 0; f < s.FaceCount(); ++f) {
@@ -194,19 +215,10 @@ bool Slice(const THVNPolyhedron3d& s, int operand, TStack& out) {
 
   // Each layer's outline: where the vertical faces cross its middle height. A crossing is
   // named by the edge it lies on, which the two faces along that edge share.
-  struct TCross {
-    double S;
-    std::uint64_t Key;
-    THVNVector2d P;
-  };
-  struct TPiece {
-    std::uint64_t From, To;
-    THVNVector2d A, B;
-    int Tag;
-  };
-  std::vector<TCross> cross;
-  std::vector<TPiece> pieces;
-  std::unordered_map<std::uint64_t, int> from;
+  std::vector<TCross>& cross = lists.Cross;
+  std::vector<TPiece>& pieces = lists.Pieces;
+  // The pieces by the crossing they start from, sorted.
+  std::vector<std::pair<std::uint64_t, int>>& from = lists.From;
   const auto n = static_cast<std::uint64_t>(v.size());
   double volume = 0;
   out.Layers.assign(levels.size() - 1, {});
@@ -242,9 +254,12 @@ bool Slice(const THVNPolyhedron3d& s, int operand, TStack& out) {
             {cross[i].Key, cross[i + 1].Key, cross[i].P, cross[i + 1].P, TagOf(f, operand)});
     }
     from.clear();
-    for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
-      if (!from.emplace(pieces[i].From, i).second) return false;
-    std::vector<char> used(pieces.size(), 0);
+    for (int i = 0; i < static_cast<int>(pieces.size()); ++i) from.push_back({pieces[i].From, i});
+    std::sort(from.begin(), from.end());
+    for (std::size_t i = 1; i < from.size(); ++i)
+      if (from[i].first == from[i - 1].first) return false;
+    std::vector<char>& used = lists.Used;
+    used.assign(pieces.size(), 0);
     TRings rings;
     for (std::size_t first = 0; first < pieces.size(); ++first) {
       if (used[first]) continue;
@@ -258,8 +273,8 @@ bool Slice(const THVNPolyhedron3d& s, int operand, TStack& out) {
           ring.Edges.back() = TSeg::Line(ring.Edges.back().A, piece.B);
         else
           ring.Edges.push_back(TSeg::Line(piece.A, piece.B)), ring.Tags.push_back(piece.Tag);
-        auto next = from.find(piece.To);
-        if (next == from.end()) return false;
+        auto next = std::lower_bound(from.begin(), from.end(), std::make_pair(piece.To, 0));
+        if (next == from.end() || next->first != piece.To) return false;
         j = static_cast<std::size_t>(next->second);
       }
       if (j != first) return false;
@@ -424,14 +439,31 @@ bool DifferenceIn(const TRegion& a, const TRegion& b, bool turn, TRegion& out) {
   if (!ok) return false;
   // Every corner of the answer must lie on the operand edges it joins: where the plane
   // Boolean could only give rounded corners, its area is not the exact one.
-  std::unordered_map<int, std::vector<const TSeg*>> byTag;
+  // The operand edges by tag, each tag's in the order met (sorted stably; kept per thread).
+  struct TByTag {
+    std::vector<std::pair<int, const TSeg*>> List;
+  };
+  std::vector<std::pair<int, const TSeg*>>& byTag = detail::ThreadScratch<TByTag>().List;
+  byTag.clear();
   for (const TRings* rings : {&ra, &rb})
     for (const TTaggedRing& r : *rings)
-      for (std::size_t i = 0; i < r.Edges.size(); ++i) byTag[r.Tags[i]].push_back(&r.Edges[i]);
+      for (std::size_t i = 0; i < r.Edges.size(); ++i) byTag.push_back({r.Tags[i], &r.Edges[i]});
+  std::stable_sort(byTag.begin(), byTag.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  struct TTagged {
+    std::vector<std::pair<int, const TSeg*>>::const_iterator First, Last;
+    bool Found() const { return First != Last; }
+  };
+  auto ofTag = [&](int tag) {
+    auto range = std::equal_range(byTag.cbegin(), byTag.cend(), std::make_pair(tag, nullptr),
+                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+    return TTagged{range.first, range.second};
+  };
   auto onSource = [&](const TSeg& e, int tag) {
-    auto it = byTag.find(tag);
-    if (it == byTag.end()) return false;
-    for (const TSeg* s : it->second) {
+    const TTagged tagged = ofTag(tag);
+    if (!tagged.Found()) return false;
+    for (auto it = tagged.First; it != tagged.Last; ++it) {
+      const TSeg* s = it->second;
       const THVNVector2d d = s->B - s->A;
       const double len = d.Length();
       if (len > 0 && std::fabs(d.CrossProduct(e.A - s->A)) <= kOnLine * len &&
@@ -443,11 +475,12 @@ bool DifferenceIn(const TRegion& a, const TRegion& b, bool turn, TRegion& out) {
   // Corners the plane Boolean could only give as rounded chord ends are put back where the
   // operand edges they join meet (or onto the operand corner there, for edges in line).
   auto nearest = [&](int tag, const THVNVector2d& p) -> const TSeg* {
-    auto it = byTag.find(tag);
-    if (it == byTag.end()) return nullptr;
+    const TTagged tagged = ofTag(tag);
+    if (!tagged.Found()) return nullptr;
     const TSeg* best = nullptr;
     double bestDist = 0;
-    for (const TSeg* seg : it->second) {
+    for (auto it = tagged.First; it != tagged.Last; ++it) {
+      const TSeg* seg = it->second;
       const double dist = seg->Distance(p, true);
       if (!best || dist < bestDist) best = seg, bestDist = dist;
     }
@@ -1038,8 +1071,7 @@ class TBuilder {
   }
 
   static TBuilderStore& Store() {
-    thread_local TBuilderStore store;
-    return store;
+    return detail::ThreadScratch<TBuilderStore>();
   }
 
   const THVNPolyhedron3d& FA;

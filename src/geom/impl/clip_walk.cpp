@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "geom/impl/clip_engine.h"
+#include "geom/impl/thread_scratch.h"
 #include "geom/intersect.h"
 #include "geom/polygon.h"
 
@@ -56,14 +58,40 @@ double Cross(const THVNVector2d& o, const THVNVector2d& a, const THVNVector2d& b
   return (a - o).CrossProduct(b - o);
 }
 
+// The working lists of an edge set. A walk runs for each plane difference of a body's
+// deductions: one store per thread, cleared and refilled, spares the allocations.
+struct TEdgeSetStore {
+  struct TEntry {
+    THVNBox2d Box;
+    int Edge;
+  };
+  std::vector<const std::vector<TSeg>*> Rings;
+  std::vector<int> First, Ring;
+  std::vector<THVNBox2d> Boxes;
+  std::vector<int> CellStart, Fill;
+  std::vector<std::array<int, 4>> Cover;
+  std::vector<TEntry> Packed;
+};
+
 // Closed rings of straight edges, numbered one after the other.
 class TEdgeSet {
  public:
-  explicit TEdgeSet(std::vector<const std::vector<TSeg>*> rings) : FRings(std::move(rings)) {
-    for (int r = 0; r < static_cast<int>(FRings.size()); ++r) {
-      FFirst.push_back(static_cast<int>(FRing.size()));
-      FRing.insert(FRing.end(), FRings[r]->size(), r);
-    }
+  TEdgeSet(std::initializer_list<const std::vector<TSeg>*> rings, TEdgeSetStore& store)
+      : FRings(store.Rings),
+        FFirst(store.First),
+        FRing(store.Ring),
+        FBoxes(store.Boxes),
+        FCellStart(store.CellStart),
+        FFill(store.Fill),
+        FCover(store.Cover),
+        FPacked(store.Packed) {
+    FRings.assign(rings.begin(), rings.end());
+    Index();
+  }
+  TEdgeSet(const std::vector<const std::vector<TSeg>*>& rings, TEdgeSetStore& store)
+      : TEdgeSet({}, store) {
+    FRings = rings;
+    Index();
   }
   int Count() const { return static_cast<int>(FRing.size()); }
   int RingOf(int g) const { return FRing[g]; }
@@ -169,16 +197,23 @@ class TEdgeSet {
   }
 
  private:
-  struct TEntry {
-    THVNBox2d Box;
-    int Edge;
-  };
-  std::vector<const std::vector<TSeg>*> FRings;
-  std::vector<int> FFirst, FRing;
-  std::vector<THVNBox2d> FBoxes;
-  std::vector<int> FCellStart, FFill;
-  std::vector<std::array<int, 4>> FCover;
-  std::vector<TEntry> FPacked;
+  void Index() {
+    FFirst.clear();
+    FRing.clear();
+    for (int r = 0; r < static_cast<int>(FRings.size()); ++r) {
+      FFirst.push_back(static_cast<int>(FRing.size()));
+      FRing.insert(FRing.end(), FRings[r]->size(), r);
+    }
+  }
+
+  std::vector<const std::vector<TSeg>*>& FRings;
+  std::vector<int>& FFirst;
+  std::vector<int>& FRing;
+  std::vector<THVNBox2d>& FBoxes;
+  std::vector<int>& FCellStart;
+  std::vector<int>& FFill;
+  std::vector<std::array<int, 4>>& FCover;
+  std::vector<TEdgeSetStore::TEntry>& FPacked;
 };
 
 // Whether two edges lie apart by more than margin (squared: m2); cross is set when they
@@ -208,9 +243,27 @@ struct TCrossing {
   double Stray;  // how far the engine's rounded crossing may lie from the exact one
 };
 
+// A walk's lists, one set per thread (see TEdgeSetStore).
+struct TWalkStore {
+  TEdgeSetStore Set;
+  std::vector<TCrossing> Crossings;
+  std::vector<int> OrderA, OrderB, PosA, PosB;
+};
+
 class TWalk {
  public:
-  TWalk(const TTaggedRing& a, const TTaggedRing& b, double tol) : FA(a), FB(b), FTol(tol) {}
+  TWalk(const TTaggedRing& a, const TTaggedRing& b, double tol)
+      : FA(a),
+        FB(b),
+        FTol(tol),
+        FStore(Store()),
+        FCrossings(FStore.Crossings),
+        FOrderA(FStore.OrderA),
+        FOrderB(FStore.OrderB),
+        FPosA(FStore.PosA),
+        FPosB(FStore.PosB) {
+    FCrossings.clear();
+  }
 
   bool Run(TClipOp op, std::vector<TTaggedPolygon>& result) {
     if (!Usable(FA) || !Usable(FB)) return false;
@@ -226,12 +279,16 @@ class TWalk {
     FUnit = unit;
     FMargin = FTol + kMarginUnits * unit;
     FMargin2 = FMargin * FMargin;
-    TEdgeSet in({&FA.Edges, &FB.Edges});
+    TEdgeSet in({&FA.Edges, &FB.Edges}, FStore.Set);
     if (!in.Clear(FMargin, [&](int i, int j) { return Pair(in, i, j); }) || !Spaced()) return false;
     return Assemble(op, result);
   }
 
  private:
+  static TWalkStore& Store() {
+    return ThreadScratch<TWalkStore>();
+  }
+
   // One closed ring of straight edges, counter-clockwise, every value finite.
   static bool Usable(const TTaggedRing& r) {
     std::size_t n = r.Edges.size();
@@ -453,7 +510,9 @@ class TWalk {
     if (pieces.size() > 256) {
       std::vector<const std::vector<TSeg>*> all;
       for (const TTaggedRing& r : rings) all.push_back(&r.Edges);
-      TEdgeSet set(std::move(all));
+      // Rare (many crossings): lists of its own.
+      TEdgeSetStore store;
+      TEdgeSet set(all, store);
       bool cross = false;
       return set.Clear(
           FMargin, [&](int i, int j) { return Apart(set.Edge(i), set.Edge(j), FMargin2, cross); });
@@ -553,8 +612,9 @@ class TWalk {
   double FTol;
   int FNa = 0, FNb = 0;
   double FUnit = 0, FMargin = 0, FMargin2 = 0;
-  std::vector<TCrossing> FCrossings;
-  std::vector<int> FOrderA, FOrderB, FPosA, FPosB;
+  TWalkStore& FStore;
+  std::vector<TCrossing>& FCrossings;
+  std::vector<int>&FOrderA, &FOrderB, &FPosA, &FPosB;
 };
 
 }  // namespace

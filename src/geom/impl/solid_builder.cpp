@@ -1,6 +1,8 @@
 #include "geom/impl/solid_builder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "geom/solid_tessellation.h"
@@ -125,26 +127,71 @@ THVNBox2d RegionsBox(const std::vector<TPlanRegion>& regions) {
   return b;
 }
 
+namespace {
+
+// Coordinates by their bits, a zero of either sign as +0: points equal by value hash alike.
+std::uint64_t PointHash(const THVNPoint3d& p) {
+  auto bits = [](double c) { return std::bit_cast<std::uint64_t>(c == 0 ? 0.0 : c); };
+  std::uint64_t h = bits(p.X) * 0x9E3779B97F4A7C15ull;
+  h = (h ^ (h >> 29) ^ bits(p.Y)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 31) ^ bits(p.Z)) * 0x94D049BB133111EBull;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
 int TSolidMaker::Vertex(const THVNPoint3d& p) {
-  auto [it, added] = FByPoint.try_emplace({p.X, p.Y, p.Z}, 0);
-  if (added) it->second = FSolid.AddVertex(p);
-  return it->second;
+  // A NaN equals nothing: such a point is a vertex of its own (the solid then has no
+  // finite volume and comes out empty).
+  if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z)) return FSolid.AddVertex(p);
+  const std::uint64_t h = PointHash(p);
+  if (2 * (FCount + 1) > FSlots.size()) {
+    std::vector<int> old(std::max<std::size_t>(64, FSlots.size() * 2), -1);
+    old.swap(FSlots);
+    FCount = 0;
+    for (int v : old)
+      if (v >= 0) Put(v);
+  }
+  const std::vector<THVNPoint3d>& pts = FSolid.Vertices();
+  const std::size_t mask = FSlots.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+    const int v = FSlots[i];
+    if (v < 0) break;
+    const THVNPoint3d& q = pts[static_cast<std::size_t>(v)];
+    if (q.X == p.X && q.Y == p.Y && q.Z == p.Z) return v;
+  }
+  const int v = FSolid.AddVertex(p);
+  Put(v);
+  return v;
+}
+
+void TSolidMaker::Put(int v) {
+  const THVNPoint3d& p = FSolid.Vertices()[static_cast<std::size_t>(v)];
+  const std::uint64_t h = PointHash(p);
+  const std::size_t mask = FSlots.size() - 1;
+  std::size_t i = static_cast<std::size_t>(h) & mask;
+  while (FSlots[i] >= 0) i = (i + 1) & mask;
+  FSlots[i] = v;
+  ++FCount;
 }
 
 void TSolidMaker::Face(std::vector<std::vector<int>> loops, int index) {
-  std::vector<std::vector<int>> kept;
-  for (auto& loop : loops) {
-    std::vector<int> l;
-    for (int v : loop)
-      if (l.empty() || l.back() != v) l.push_back(v);
+  // The loops cleaned in place: repeated neighbours dropped, a loop left with fewer than
+  // three vertices dropped (the outer one: no face).
+  std::size_t kept = 0;
+  for (auto& l : loops) {
+    l.erase(std::unique(l.begin(), l.end()), l.end());
     while (l.size() > 1 && l.back() == l.front()) l.pop_back();
-    if (l.size() >= 3)
-      kept.push_back(std::move(l));
-    else if (kept.empty())
-      return;  // the outer loop collapsed: no face
+    if (l.size() >= 3) {
+      if (&l != &loops[kept]) loops[kept] = std::move(l);
+      ++kept;
+    } else if (kept == 0) {
+      return;
+    }
   }
-  if (kept.empty()) return;
-  const auto& outer = kept[0];
+  if (kept == 0) return;
+  loops.resize(kept);
+  const auto& outer = loops[0];
   const std::vector<THVNPoint3d>& pts = FSolid.Vertices();
   THVNPoint3d n, c;
   for (std::size_t i = 0; i < outer.size(); ++i) {
@@ -157,20 +204,20 @@ void TSolidMaker::Face(std::vector<std::vector<int>> loops, int index) {
   THVNFace3d f;
   f.Plane = THVNPlane3d(c, n);
   f.Index = index;
-  f.Loops = std::move(kept);
+  f.Loops = std::move(loops);
   FSolid.AddFace(std::move(f));
 }
 
 void TSolidMaker::Quad(int a, int b, int c, int d, int index) {
   const std::vector<THVNPoint3d>& pts = FSolid.Vertices();
-  int q[4] = {a, b, c, d};
   // Collapsed corners leave a triangle (or nothing), which is always flat.
-  std::vector<int> l;
-  for (int v : q)
-    if (l.empty() || l.back() != v) l.push_back(v);
-  while (l.size() > 1 && l.back() == l.front()) l.pop_back();
-  if (l.size() < 4) {
-    if (l.size() == 3) Face({l}, index);
+  int l[4];
+  std::size_t count = 0;
+  for (int v : {a, b, c, d})
+    if (count == 0 || l[count - 1] != v) l[count++] = v;
+  while (count > 1 && l[count - 1] == l[0]) --count;
+  if (count < 4) {
+    if (count == 3) Face({{l[0], l[1], l[2]}}, index);
     return;
   }
   THVNPoint3d n = (pts[c] - pts[a]).CrossProduct(pts[d] - pts[b]);
@@ -211,7 +258,8 @@ void TSolidMaker::Quad(int a, int b, int c, int d, int index) {
 THVNPolyhedron3d TSolidMaker::Take() {
   THVNPolyhedron3d s = std::move(FSolid);
   FSolid = THVNPolyhedron3d{};
-  FByPoint.clear();
+  std::fill(FSlots.begin(), FSlots.end(), -1);
+  FCount = 0;
   s.BuildBox();
   double v = s.GetVolume();
   if (!(std::fabs(v) > 1e-9) || !std::isfinite(v)) return {};

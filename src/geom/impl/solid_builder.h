@@ -56,8 +56,13 @@ class TSolidMaker {
   THVNPolyhedron3d Take();
 
  private:
+  void Put(int vertex);
+
   THVNPolyhedron3d FSolid;
-  std::map<std::array<double, 3>, int> FByPoint;
+  // The vertices by their point, open-addressed (-1 free): a builder makes a lookup for
+  // every corner of every face, which an ordered map would pay with a node each.
+  std::vector<int> FSlots;
+  std::size_t FCount = 0;
 };
 
 }  // namespace geom::detail

@@ -1,6 +1,7 @@
 #include "model/core/box_tree_service.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/model.h"
 #include "engine/record.h"
@@ -119,8 +120,12 @@ std::shared_ptr<IMXTList> TMXTEDOBoxTreeService::Query(const TMXTBox3d& box, boo
     ++FTreeSearches;
     std::vector<geom::THVNBoxTree3d::TPayload> found;
     FTree->GetIntersectantData(ToGeom(box), found, true);
-    std::vector<IMXTList::TItem> items(found.begin(), found.end());
-    working = std::make_shared<TMXTListWrapper>(std::move(items));
+    if constexpr (std::is_same_v<geom::THVNBoxTree3d::TPayload, IMXTList::TItem>) {
+      working = std::make_shared<TMXTListWrapper>(std::move(found));
+    } else {
+      std::vector<IMXTList::TItem> items(found.begin(), found.end());
+      working = std::make_shared<TMXTListWrapper>(std::move(items));
+    }
     if (FCacheDepth > 0) FQueryCache.push_back({box, nullptr, CopyOf(*working)});
   }
   if (raw) return working;

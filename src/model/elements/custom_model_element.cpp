@@ -372,6 +372,17 @@ namespace {
 // Equal bytes mean equal values bit for bit. False for a key with a NaN, which equals
 // nothing (as a comparison of the values would have it). A negative zero packs apart from
 // zero: the body is then built again, never taken for another.
+// The key buffers of the calling thread. Not inlined: the reference is then taken once,
+// where the compiler would look the thread's variable up again at each use.
+struct TKeyBuffers {
+  std::vector<double> Scratch;
+  std::vector<std::uint8_t> Packed;
+};
+[[gnu::noinline]] TKeyBuffers& KeyBuffers() {
+  thread_local TKeyBuffers buffers;
+  return buffers;
+}
+
 bool PackCalcBodyKey(const std::vector<double>& key, std::vector<std::uint8_t>& out) {
   out.clear();
   auto varint = [&](std::uint64_t v) {
@@ -427,8 +438,9 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     ids = boxTree ? boxTree->Query(GetBox(), true) : nullptr;
     // Built in a buffer of the thread that keeps its room from body to body: most keys
     // then cost no allocation, and a cache hit none at all.
-    thread_local std::vector<double> scratch;
-    thread_local std::vector<std::uint8_t> packed;
+    TKeyBuffers& buffers = KeyBuffers();
+    std::vector<double>& scratch = buffers.Scratch;
+    std::vector<std::uint8_t>& packed = buffers.Packed;
     CalcBodyKey(hostThickness, ids.get(), scratch);
     const bool comparable = PackCalcBodyKey(scratch, packed);
     if (FCalcBodyCache && comparable && packed.size() == FCalcBodyKey.size() &&
