@@ -52,7 +52,16 @@ void TRegion::AddRing(const std::vector<TSeg>& ring, bool hole) {
 
 TRegion TRegion::Of(const THVNPolygon2d& p) {
   TRegion r;
-  if (p.Count() > 0) r.AddRing(p.EdgeSegs(), false);
+  if (p.Count() == 0) return r;
+  // As AddRing would make it, taking the edge list over instead of copying it.
+  r.Edges = p.EdgeSegs();
+  r.Boxes.reserve(r.Edges.size());
+  for (const TSeg& s : r.Edges) {
+    r.Boxes.push_back(s.Box());
+    r.Box.Add(r.Boxes.back());
+  }
+  r.RingStart = {0, static_cast<int>(r.Edges.size())};
+  r.RingHole = {false};
   return r;
 }
 

@@ -160,8 +160,9 @@ bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNP
   }
   THVNPolyhedron3d result;
   // Upright prisms (most deductions) subtract layer by layer in the plane.
-  if (op == TBoolOp::Subtract && PrismBooleans() && SubtractPrisms(a, b, result)) {
-    a = std::move(result);
+  bool same = false;
+  if (op == TBoolOp::Subtract && PrismBooleans() && SubtractPrisms(a, b, result, false, &same)) {
+    if (!same) a = std::move(result);
     return true;
   }
   if (!RunKernel(a, b, op, result)) {

@@ -239,6 +239,7 @@ THVNPolyhedron3d SweepStations(const std::vector<TProfileRegion>& profile,
       for (std::size_t j = 0; j < ns; ++j) {
         const TStation& s = st[j];
         double e = elev0 + (elev1 - elev0) * s.T;
+        v[r][j].reserve(rings[r]->Pts.size());
         for (const TProfilePoint& p : rings[r]->Pts) {
           double x = p.X0 + (p.X1 - p.X0) * s.T;
           double y = p.Y0 + (p.Y1 - p.Y0) * s.T;

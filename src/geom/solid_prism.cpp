@@ -566,6 +566,7 @@ struct TLine {
 
 std::vector<TLine> SideLines(const THVNPolyhedron3d& s) {
   std::vector<TLine> lines;
+  lines.reserve(static_cast<std::size_t>(s.FaceCount()));
   for (const THVNFace3d& f : s.Faces()) {
     const THVNPoint3d& n = f.Plane.Normal();
     if (std::fabs(n.Z) > kFlat) continue;
@@ -1119,7 +1120,16 @@ void SetPrismBooleans(bool on) { gPrismBooleans = on; }
 bool PrismBooleans() { return gPrismBooleans; }
 
 bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
-                    THVNPolyhedron3d& result, bool afterKernel) {
+                    THVNPolyhedron3d& result, bool afterKernel, bool* same) {
+  if (same) *same = false;
+  // An answer that is a itself: told, or copied into result.
+  auto itself = [&] {
+    if (same)
+      *same = true;
+    else
+      result = a;
+    return true;
+  };
   // A kernel result stays with the kernel, which then works on its exact form: its
   // rounded faces can come closer than rounding allows a rebuilt solid to keep apart.
   if (!afterKernel && (a.ExactForm() || b.ExactForm())) return false;
@@ -1127,10 +1137,7 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
   if (afterKernel && (!a.IsClosed() || !b.IsClosed())) return false;
   // Solids apart take nothing from each other (nor are they snapped together), as in the
   // solid Boolean, which never calls the kernel for them.
-  if (!a.IsEmpty() && !b.IsEmpty() && !a.Box().Intersects(b.Box(), true, 0)) {
-    result = a;
-    return true;
-  }
+  if (!a.IsEmpty() && !b.IsEmpty() && !a.Box().Intersects(b.Box(), true, 0)) return itself();
   TStack sa, sb;
   if (!Slice(a, 0, sa) || !Slice(b, 1, sb)) return false;
   // b's elevations within the tolerance of a's are a's: faces meant to be flush are flush.
@@ -1198,10 +1205,7 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
     result.Clear();
     return true;
   }
-  if (untouched) {
-    result = a;
-    return true;
-  }
+  if (untouched) return itself();
 
   TBuilder build(a, b);
   // Side faces run up through the layers while their outline edge stays the same: each

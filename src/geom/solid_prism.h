@@ -29,8 +29,11 @@ namespace geom {
 // two faces of a wall that meet at a corner in plan), the result carries one copy of each
 // corner per side: it is closed, and its volume and faces are the true ones, but the
 // kernel cannot take it as an operand; later subtractions of prisms from it run here.
+// With same given, an answer equal to a (b apart from a, or only touching it) sets *same
+// and leaves result as it was, sparing the copy; otherwise *same is false.
 [[nodiscard]] bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
-                                  THVNPolyhedron3d& result, bool afterKernel = false);
+                                  THVNPolyhedron3d& result, bool afterKernel = false,
+                                  bool* same = nullptr);
 
 // Whether the solid Boolean tries SubtractPrisms first (on by default). The switch exists
 // so that the exact path can be measured and checked against on the same input.

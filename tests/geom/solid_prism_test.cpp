@@ -142,6 +142,37 @@ TEST(PrismSubtract, ChainKeepsFaceIndicesAndHandVolume) {
   EXPECT_NEAR((areas[{3, 0}]), 6000.0 * 200, 1e-6);
 }
 
+// An answer equal to the first operand (the cut apart, or standing on it) is told instead
+// of copied; the result then stays as it was. Any other answer is built.
+TEST(PrismSubtract, AnAnswerEqualToTheOperandIsToldNotCopied) {
+  const THVNPolyhedron3d box = test::Box(0, 0, 0, 1000, 1000, 500);
+  const THVNPolyhedron3d marker = test::Box(5, 5, 5, 6, 6, 6);
+  struct TCase {
+    const char* Name;
+    THVNPolyhedron3d Cut;
+    bool Same;
+  };
+  const TCase cases[] = {
+      {"apart", test::Box(2000, 0, 0, 2500, 500, 500), true},
+      {"on top", test::Box(100, 100, 500, 400, 400, 900), true},
+      {"through", test::Box(100, 100, -100, 400, 400, 900), false},
+  };
+  for (const TCase& c : cases) {
+    THVNPolyhedron3d out = marker;
+    bool same = !c.Same;
+    ASSERT_TRUE(SubtractPrisms(box, c.Cut, out, false, &same)) << c.Name;
+    EXPECT_EQ(same, c.Same) << c.Name;
+    if (c.Same) {
+      EXPECT_TRUE(out == marker) << c.Name;
+      THVNPolyhedron3d copied;
+      ASSERT_TRUE(SubtractPrisms(box, c.Cut, copied)) << c.Name;
+      EXPECT_TRUE(copied == box) << c.Name;
+    } else {
+      EXPECT_NEAR(out.GetVolume(), 1000.0 * 1000 * 500 - 300.0 * 300 * 500, 1e-3) << c.Name;
+    }
+  }
+}
+
 TEST(PrismSubtract, OtherSolidsAreLeftToTheKernel) {
   THVNMultiPolygon2d outline;
   outline.Add(test::CornerRect(0, 0, 1000, 1000));

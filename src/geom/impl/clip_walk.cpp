@@ -248,6 +248,13 @@ struct TWalkStore {
   TEdgeSetStore Set;
   std::vector<TCrossing> Crossings;
   std::vector<int> OrderA, OrderB, PosA, PosB;
+  // Of the answer's check (TWalk::Clear).
+  struct TPiece {
+    int Ring, Index;
+    THVNBox2d Box;
+  };
+  std::vector<char> Crossed;
+  std::vector<TPiece> Pieces;
 };
 
 class TWalk {
@@ -485,13 +492,11 @@ class TWalk {
   // that cross can come closer than their edges (near a crossing, or pieces of neighbours
   // whose shared corner was cut off), so only those are looked at again.
   bool Clear(const std::vector<TOut>& outs, const std::vector<TTaggedRing>& rings) const {
-    std::vector<char> crossed(FNa + FNb, 0);
+    std::vector<char>& crossed = FStore.Crossed;
+    crossed.assign(static_cast<std::size_t>(FNa + FNb), 0);
     for (const TCrossing& x : FCrossings) crossed[x.EdgeA] = crossed[FNa + x.EdgeB] = 1;
-    struct TPiece {
-      int Ring, Index;
-      THVNBox2d Box;
-    };
-    std::vector<TPiece> pieces;
+    std::vector<TWalkStore::TPiece>& pieces = FStore.Pieces;
+    pieces.clear();
     for (int r = 0; r < static_cast<int>(rings.size()); ++r) {
       const std::vector<TSeg>& e = rings[r].Edges;
       int n = static_cast<int>(e.size());
@@ -519,7 +524,7 @@ class TWalk {
     }
     for (std::size_t p = 0; p < pieces.size(); ++p)
       for (std::size_t q = p + 1; q < pieces.size(); ++q) {
-        const TPiece &u = pieces[p], &v = pieces[q];
+        const TWalkStore::TPiece &u = pieces[p], &v = pieces[q];
         if (!u.Box.Intersects(v.Box, FMargin)) continue;
         if (u.Ring == v.Ring) {
           int n = static_cast<int>(rings[u.Ring].Edges.size());

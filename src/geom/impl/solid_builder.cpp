@@ -62,18 +62,26 @@ std::vector<THVNVector2d> CurvePoints(const TSeg& seg, int pieces) {
 TPlanRing RingOfPolygon(const THVNPolygon2d& polygon, int firstEdge) {
   TPlanRing ring;
   int n = polygon.Count();
+  ring.Pts.reserve(static_cast<std::size_t>(n));
+  ring.Edge.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     TSeg s = polygon.EdgeSeg(i);
     if (!s.A.IsFinite() || !s.B.IsFinite()) return {};
-    std::vector<THVNVector2d> pts = CurvePoints(s);
-    for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-      if (!ring.Pts.empty() && ring.Pts.back().DistanceTo(pts[k]) <= kEpsilon) {
+    auto add = [&](const THVNVector2d& p) {
+      if (!ring.Pts.empty() && ring.Pts.back().DistanceTo(p) <= kEpsilon) {
         ring.Edge.back() = firstEdge + i;  // the later piece owns the point
-        continue;
+        return;
       }
-      ring.Pts.push_back(pts[k]);
+      ring.Pts.push_back(p);
       ring.Edge.push_back(firstEdge + i);
+    };
+    // A straight edge is one chord: its start (no list of points needed).
+    if (!s.Arc) {
+      add(s.A);
+      continue;
     }
+    std::vector<THVNVector2d> pts = CurvePoints(s);
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k) add(pts[k]);
   }
   while (ring.Count() > 1 && ring.Pts.back().DistanceTo(ring.Pts.front()) <= kEpsilon) {
     ring.Pts.pop_back();
