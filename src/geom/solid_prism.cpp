@@ -550,12 +550,17 @@ bool DifferenceIn(const TRegion& a, const TRegion& b, bool turn, TRegion& out) {
 // and edges at odd angles meant to coincide (an opening flush with a turned wall's faces)
 // can round apart; an answer that fails the checks is tried again in a frame turned to a's
 // longest edge, where a wall's edges run along the grid.
+// With the answer given as where it lies: a itself when b is apart from it, else made in
+// out; nullptr when the plane Boolean fails.
+const TRegion* DifferenceOf(const TRegion& a, const TRegion& b, TRegion& out) {
+  if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) return &a;
+  return DifferenceIn(a, b, false, out) || DifferenceIn(a, b, true, out) ? &out : nullptr;
+}
+
 bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
-  if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) {
-    out = a;
-    return true;
-  }
-  return DifferenceIn(a, b, false, out) || DifferenceIn(a, b, true, out);
+  const TRegion* answer = DifferenceOf(a, b, out);
+  if (answer == &a) out = a;
+  return answer != nullptr;
 }
 
 // The plan line of a vertical face: points p with N . p = D.
@@ -1174,7 +1179,9 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
   }
 
   const std::size_t n = levels.size() - 1;
-  std::vector<TRegion> layers(n);
+  // Each layer's region: one of a's own where b leaves it as it is, else one made here.
+  std::vector<TRegion> made(n);
+  std::vector<const TRegion*> layers(n);
   double volume = 0;
   bool anything = false;
   // Whether every layer is a's own, untouched: b only touches a (from above, below or the
@@ -1184,22 +1191,22 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
     const double mid = (levels[k] + levels[k + 1]) / 2;
     const int ia = LayerOf(sa.Levels, mid), ib = LayerOf(snapped, mid);
     if (ib < 0)
-      layers[k] = sa.Layers[ia];
-    else if (!Difference(sa.Layers[ia], sb.Layers[ib], layers[k]))
+      layers[k] = &sa.Layers[ia];
+    else if (!(layers[k] = DifferenceOf(sa.Layers[ia], sb.Layers[ib], made[k])))
       return false;
     else
-      untouched = untouched && SameRegion(layers[k], sa.Layers[ia]);
+      untouched = untouched && SameRegion(*layers[k], sa.Layers[ia]);
     // So are plan parts near it: with these bounds no part of the result is thinner than
     // the tolerance (twice its volume over its surface), so the kernel would drop none.
-    for (const TTaggedPolygon& p : layers[k]) {
+    for (const TTaggedPolygon& p : *layers[k]) {
       double perimeter = 0;
       for (const TSeg& e : p.Outer.Edges) perimeter += e.Length();
       for (const TTaggedRing& h : p.Holes)
         for (const TSeg& e : h.Edges) perimeter += e.Length();
       if (!(2 * p.Area > 4 * kTolerance * perimeter)) return false;
     }
-    volume += RegionArea(layers[k]) * (levels[k + 1] - levels[k]);
-    anything = anything || !layers[k].empty();
+    volume += RegionArea(*layers[k]) * (levels[k + 1] - levels[k]);
+    anything = anything || !layers[k]->empty();
   }
   if (!anything) {
     result.Clear();
@@ -1222,7 +1229,7 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
   std::vector<TQuad> quads;
   for (std::size_t k = 0; k < n; ++k) {
     next.clear();
-    ForEachRing(layers[k], [&](const TTaggedRing& ring) {
+    ForEachRing(*layers[k], [&](const TTaggedRing& ring) {
       for (std::size_t e = 0; e < ring.Edges.size(); ++e) {
         const TSeg& s = ring.Edges[e];
         const int tag = e < ring.Tags.size() ? ring.Tags[e] : -1;
@@ -1248,8 +1255,8 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
   }
   for (std::size_t k = 0; k <= n; ++k) {
     static const TRegion kNone;
-    const TRegion& below = k > 0 ? layers[k - 1] : kNone;
-    const TRegion& above = k < n ? layers[k] : kNone;
+    const TRegion& below = k > 0 ? *layers[k - 1] : kNone;
+    const TRegion& above = k < n ? *layers[k] : kNone;
     TRegion up, down;
     if (below.empty()) {
       down = above;

@@ -10,9 +10,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/math_utils.h"
+#include "geom/position.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_prism.h"
@@ -266,6 +269,48 @@ TEST(PrismSubtract, RandomPrismsAgreeWithTheKernel) {
   // These outlines meet far more often than a building's do (flush, a hair apart, sharing
   // centres); the fast path still carries most of them.
   EXPECT_GE(fast, cases * 2 / 3) << fast << " of " << cases;
+}
+
+}  // namespace
+}  // namespace geom
+
+namespace geom {
+namespace {
+
+// The plane work keeps its working lists per thread: chains of cuts and outline tests run
+// on several threads at once give the answers each gives alone, bit for bit.
+TEST(PrismSubtract, ThreadsGiveTheAnswersOfOneThread) {
+  auto run = [](unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<double> answers;
+    for (int round = 0; round < 25; ++round) {
+      auto [z0, z1] = RandomHeights(rng);
+      const THVNPolygon2d first = RandomOutline(rng);
+      THVNPolyhedron3d a = MakePrism(first, z0, z1 - z0);
+      for (int k = 0; k < 3 && !a.IsEmpty(); ++k) {
+        auto [b0, b1] = RandomHeights(rng);
+        const THVNPolygon2d outline = RandomOutline(rng);
+        answers.push_back(static_cast<double>(
+            THVNPositionFunc2d::PolyPolyPosition(first, outline, base::kGeomTolerance)));
+        THVNPolyhedron3d out;
+        if (!SubtractPrisms(a, MakePrism(outline, b0, b1 - b0), out)) {
+          answers.push_back(-1);
+          continue;
+        }
+        answers.push_back(out.GetVolume());
+        a = std::move(out);
+      }
+    }
+    return answers;
+  };
+  constexpr unsigned kThreads = 4;
+  std::vector<std::vector<double>> alone, together(kThreads);
+  for (unsigned t = 0; t < kThreads; ++t) alone.push_back(run(500 + t));
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] { together[t] = run(500 + t); });
+  for (std::thread& thread : threads) thread.join();
+  for (unsigned t = 0; t < kThreads; ++t) EXPECT_EQ(together[t], alone[t]) << t;
 }
 
 }  // namespace
