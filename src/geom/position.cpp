@@ -222,6 +222,14 @@ void ClassifyPieces(const TSeg& e, std::vector<double>& at, const TRegion& other
   }
 }
 
+// The pool with its first n lists empty (grown to n lists where it has fewer).
+std::vector<std::vector<double>>& EmptyLists(std::vector<std::vector<double>>& pool,
+                                             std::size_t n) {
+  if (pool.size() < n) pool.resize(n);
+  for (std::size_t i = 0; i < n; ++i) pool[i].clear();
+  return pool;
+}
+
 }  // namespace
 
 TPolyPosition RegionPosition(const TRegion& a, const TRegion& b, double tol) {
@@ -233,13 +241,8 @@ TPolyPosition RegionPosition(const TRegion& a, const TRegion& b, double tol) {
     std::vector<std::vector<double>> A, B;
   };
   TSplitLists& splits = ThreadScratch<TSplitLists>();
-  auto lists = [](std::vector<std::vector<double>>& pool, std::size_t n) -> auto& {
-    if (pool.size() < n) pool.resize(n);
-    for (std::size_t i = 0; i < n; ++i) pool[i].clear();
-    return pool;
-  };
-  std::vector<std::vector<double>>& atA = lists(splits.A, a.Edges.size());
-  std::vector<std::vector<double>>& atB = lists(splits.B, b.Edges.size());
+  std::vector<std::vector<double>>& atA = EmptyLists(splits.A, a.Edges.size());
+  std::vector<std::vector<double>>& atB = EmptyLists(splits.B, b.Edges.size());
   bool contact = false;
   ForEachBoxPair2(a.Boxes, b.Boxes, tol, [&](int i, int j) {
     Collect(a.Edges[i], b.Edges[j], tol, atA[i], &atB[j], contact);

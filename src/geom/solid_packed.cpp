@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "geom/solid_polyhedron.h"
 #include "geom/impl/thread_scratch.h"
+#include "geom/solid_polyhedron.h"
 
 namespace geom {
 

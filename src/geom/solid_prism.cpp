@@ -1076,9 +1076,7 @@ class TBuilder {
       }
   }
 
-  static TBuilderStore& Store() {
-    return detail::ThreadScratch<TBuilderStore>();
-  }
+  static TBuilderStore& Store() { return detail::ThreadScratch<TBuilderStore>(); }
 
   const THVNPolyhedron3d& FA;
   const THVNPolyhedron3d& FB;
@@ -1124,8 +1122,8 @@ int LayerOf(const std::vector<double>& levels, double z) {
 void SetPrismBooleans(bool on) { gPrismBooleans = on; }
 bool PrismBooleans() { return gPrismBooleans; }
 
-bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
-                    THVNPolyhedron3d& result, bool afterKernel, bool* same) {
+bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, THVNPolyhedron3d& result,
+                    bool afterKernel, bool* same) {
   if (same) *same = false;
   // An answer that is a itself: told, or copied into result.
   auto itself = [&] {

@@ -292,9 +292,7 @@ class TWalk {
   }
 
  private:
-  static TWalkStore& Store() {
-    return ThreadScratch<TWalkStore>();
-  }
+  static TWalkStore& Store() { return ThreadScratch<TWalkStore>(); }
 
   // One closed ring of straight edges, counter-clockwise, every value finite.
   static bool Usable(const TTaggedRing& r) {
