@@ -609,6 +609,7 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   const bool freeze = FFrozenShapes.empty();
   FElementsByID.clear();
   auto it = FElements.CreateIteratorAll();
+  FElementsByID.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
   for (it->First(); !it->Eof(); it->Next())
     if (mxt::TMXTElementDrawObj* edo = it->Current()) {
       FElementsByID.emplace(edo->GetEDOID(), edo);

@@ -233,6 +233,9 @@ class TRelationRun {
         FConcurrent(parent.FConcurrent),
         FPairsLeft(&pairsLeft),
         FFloorCodesB(parent.FFloorCodesB) {}
+  // Resets both sides' relation indexes and, with threads to spare, readies their queries
+  // for several threads (FConcurrent). The two sides' models share nothing: side by side.
+  void PrepareSides();
   // Whether no floor of either side is in two of the pairs: then each pair's passes touch
   // only their own elements and the pairs may run side by side.
   static bool SeparateFloors(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
@@ -394,8 +397,6 @@ void TRelationRun::Report(IORVAPQEdoAdapter& a, int counter, int total) {
 std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
     const std::vector<std::string>& floorCodes) {
   if (!FA || !FB) return std::move(FResults);
-  FA->ResetRelationIndexes();
-  FB->ResetRelationIndexes();
   TVPQCompareFloorContainer* floors = FProject.GetFloorContainer();
   std::vector<std::shared_ptr<TVPQCompareFloorItem>> pairs;
   std::string namesA, namesB;
@@ -414,8 +415,7 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
       B.EndConcurrentQueries();
     }
   } endQueries{*FA, *FB};
-  FConcurrent = RunThreadCount() > 1 && FA->PrepareConcurrentQueries() &&
-                FB->PrepareConcurrentQueries();
+  PrepareSides();
   auto codes = std::make_shared<std::unordered_map<std::int32_t, std::string>>();
   for (int i = 0; i < FB->Count(); ++i)
     if (auto b = FB->GetItem(i); b && !codes->contains(b->GetFloorID()))
@@ -435,6 +435,28 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
   RecordUnmatched(FA->GetAdaptersOnFloors(namesA, kDeferredTypes), true, false);
   RecordUnmatched(FB->GetAdaptersOnFloors(namesB, kDeferredTypes), false, false);
   return std::move(FResults);
+}
+
+void TRelationRun::PrepareSides() {
+  if (RunThreadCount() <= 1) {
+    FA->ResetRelationIndexes();
+    FB->ResetRelationIndexes();
+    FConcurrent = false;
+    return;
+  }
+  std::array<bool, 2> ready{false, false};
+  ForEachTask(2, [&](std::size_t side) {
+    IORVAPQEdoContainer& container = side == 0 ? *FA : *FB;
+    container.ResetRelationIndexes();
+    ready[side] = container.PrepareConcurrentQueries();
+  });
+  FConcurrent = ready[0] && ready[1];
+  // One side alone cannot be queried from several threads: the run goes on one thread, as
+  // without the other side's preparing.
+  if (!FConcurrent) {
+    FA->EndConcurrentQueries();
+    FB->EndConcurrentQueries();
+  }
 }
 
 bool TRelationRun::SeparateFloors(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs) {
