@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 
 #include "base/exception.h"
@@ -677,6 +676,11 @@ TVPQAdapterList TVPQEdoContainer::GetCandidates(IORVAPQEdoAdapter& adapter) {
   return QueryCandidates(adapter, false, {});
 }
 
+TVPQAdapterList TVPQEdoContainer::GetCandidatesOfTypes(IORVAPQEdoAdapter& adapter,
+                                                       const mxt::TMXTElementTypeSet& types) {
+  return QueryCandidates(adapter, false, {nullptr, &types});
+}
+
 TVPQAdapterList TVPQEdoContainer::GetCandidatesOnFloors(IORVAPQEdoAdapter& adapter,
                                                         const std::string& floorCodes,
                                                         const mxt::TMXTElementTypeSet& types) {
@@ -709,14 +713,14 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
   // Candidates on the adapter's start floor first, each part by EDO id. The flag is kept
   // beside the candidate: candidates of other floors may belong to another floor pair's task.
   struct TCandidate {
-    std::shared_ptr<IORVAPQEdoAdapter> Adapter;
+    // The container's own entry (its nodes stay put): copied once the list is final.
+    const std::shared_ptr<TVPQEdoAdapter>* Adapter;
     bool OnStartFloor;
     // Read once: every read goes through the element's shared record, which the threads of
     // a run contend for, and the sort below would read it at every comparison.
     std::int32_t EDOID;
   };
   std::vector<TCandidate> found;
-  std::unordered_set<const IORVAPQEdoAdapter*> seen;
   for (int i = 0; ids && i < ids->Count(); ++i) {
     const auto id = static_cast<std::int32_t>(ids->Get(i));
     mxt::TMXTElementDrawObj* edo = nullptr;
@@ -733,17 +737,24 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(edo), *filter.FloorCodes))
       continue;
     auto byId = FByEDOID.find(edo->GetEDOID());
-    if (byId == FByEDOID.end() || !seen.insert(byId->second.get()).second) continue;
+    if (byId == FByEDOID.end()) continue;
     // The map is keyed by the adapter's own EDO id.
-    found.push_back({byId->second, StartFloorNoOf(byId->second->GetEDO()) == startFloorNo,
+    found.push_back({&byId->second, StartFloorNoOf(byId->second->GetEDO()) == startFloorNo,
                      byId->first});
   }
   std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
     if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;
     return a.EDOID < b.EDOID;
   });
+  // An element found through several ids (its parts') is one candidate: an adapter's entries
+  // share their sort key, so they stand side by side.
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const TCandidate& a, const TCandidate& b) {
+                            return a.Adapter == b.Adapter;
+                          }),
+              found.end());
   list.reserve(found.size());
-  for (auto& candidate : found) list.push_back(std::move(candidate.Adapter));
+  for (const auto& candidate : found) list.push_back(*candidate.Adapter);
   return list;
 }
 

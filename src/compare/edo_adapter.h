@@ -155,6 +155,8 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   TVPQEdoContainer& operator=(const TVPQEdoContainer&) = delete;
 
   TVPQAdapterList GetCandidates(IORVAPQEdoAdapter& adapter) override;
+  TVPQAdapterList GetCandidatesOfTypes(IORVAPQEdoAdapter& adapter,
+                                       const mxt::TMXTElementTypeSet& types) override;
   TVPQAdapterList GetCandidatesOnFloors(IORVAPQEdoAdapter& adapter, const std::string& floorCodes,
                                         const mxt::TMXTElementTypeSet& types) override;
   std::shared_ptr<IORVAPQEdoAdapter> FindByEDOID(std::int32_t edoID) const override;

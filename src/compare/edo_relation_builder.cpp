@@ -47,6 +47,7 @@ const mxt::TMXTElementTypeSet kCrossTypes{0,  15, 18, 25, 26, 36, 40, 41, 42, 43
                                           44, 45, 47, 55, 64, 68, 69, 70, 72};
 const mxt::TMXTElementTypeSet kDeferredTypes{4, 5, 6, 7, 8, 9, 34, 36, 37, 38, 39, 68};
 const mxt::TMXTElementTypeSet kWallFamily{kWall, kInsulatingWall, kParapet};
+const mxt::TMXTElementTypeSet kRibbonTypes{kRibbonWindow, kRibbonOpening};
 
 const TPairTable kStage1Pairs{{0, 69},  {69, 0},  {15, 47}, {47, 15}, {55, 55}, {40, 42},
                               {41, 40}, {42, 40}, {43, 45}, {44, 43}, {45, 43}};
@@ -864,12 +865,9 @@ std::vector<mxt::TMXTElementDrawObj*> TRelationRun::OpeningsOf(const TVPQAdapter
     // Ribbon elements run along the wall without hanging on it.
     const auto* line = LineOf(edo);
     if (!line) continue;
-    for (const auto& near : container.GetCandidates(*wall)) {
-      const int type = near->GetElementTypeID();
+    for (const auto& near : container.GetCandidatesOfTypes(*wall, kRibbonTypes)) {
       mxt::TMXTElementDrawObj* ribbon = near->GetEDO();
-      if ((type != kRibbonWindow && type != kRibbonOpening) || !ribbon ||
-          ribbon->ParentIsParamElement())
-        continue;
+      if (!ribbon || ribbon->ParentIsParamElement()) continue;
       const auto* ribbonLine = LineOf(ribbon);
       if (ribbonLine && geom::THVNPositionFunc2d::IsParallel(*line, *ribbonLine,
                                                              TVPQEDOOverlayChecker::kParallelTol))
