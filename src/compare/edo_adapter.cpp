@@ -630,6 +630,15 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
       } catch (const std::exception&) {
       }
     }
+  // The start floor of every candidate, read once here instead of at every query finding it.
+  const bool floorsRead = FAdapterFloors.size() == FAdapters.size();
+  for (std::size_t i = 0; i < FAdapters.size(); ++i) {
+    const auto facts = floorsRead && FAdapterFloors[i] ? FFloorFacts.find(*FAdapterFloors[i])
+                                                        : FFloorFacts.end();
+    FAdapters[i]->SetQueryStartFloorNo(facts != FFloorFacts.end()
+                                           ? facts->second.StartFloorNo
+                                           : StartFloorNoOf(FAdapters[i]->GetEDO()));
+  }
   // The first query finds the index's element table.
   if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
   return true;
@@ -732,15 +741,18 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
       edo = FElements.LoadEDOByID(id);
     }
     if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
-    edo = Owner(edo);
-    if (filter.Types && !filter.Types->Contains(edo->GetElementTypeID())) continue;
-    if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(edo), *filter.FloorCodes))
+    mxt::TMXTElementDrawObj* owner = Owner(edo);
+    if (filter.Types && !filter.Types->Contains(owner->GetElementTypeID())) continue;
+    if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(owner), *filter.FloorCodes))
       continue;
-    auto byId = FByEDOID.find(edo->GetEDOID());
+    // The element map is keyed by EDO id: an element found as itself has the id it was found by.
+    auto byId = FByEDOID.find(mapped && owner == edo ? id : owner->GetEDOID());
     if (byId == FByEDOID.end()) continue;
+    const TVPQEdoAdapter& candidate = *byId->second;
+    const std::int32_t candidateFloor =
+        mapped ? candidate.QueryStartFloorNo() : StartFloorNoOf(candidate.GetEDO());
     // The map is keyed by the adapter's own EDO id.
-    found.push_back({&byId->second, StartFloorNoOf(byId->second->GetEDO()) == startFloorNo,
-                     byId->first});
+    found.push_back({&byId->second, candidateFloor == startFloorNo, byId->first});
   }
   std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
     if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -240,8 +241,9 @@ class TRelationRun {
   // Whether no floor of either side is in two of the pairs: then each pair's passes touch
   // only their own elements and the pairs may run side by side.
   static bool SeparateFloors(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
-  // Every floor pair on the run's threads into results of its own, which then join this
-  // run's results in the pairs' order with the keys a run one pair after another gives.
+  // Every floor pair on the run's threads into results of its own, which join this run's
+  // results in the pairs' order (each once the pairs before it have) with the keys a run one
+  // pair after another gives.
   void ConcurrentFloorPairs(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
 
   // The threads a pass over count elements may use: one unless the queries are safe from
@@ -480,17 +482,25 @@ void TRelationRun::ConcurrentFloorPairs(
   const auto caller = std::this_thread::get_id();
   std::atomic<int> done{0};
   std::atomic<int> left{static_cast<int>(pairs.size())};
+  std::mutex handOver;
+  std::size_t joined = 0;
   StartProgress(static_cast<int>(pairs.size()));
   ForEachTask(pairs.size(), [&](std::size_t i) {
     TRelationRun task(*this, left);
     task.FloorPair(*pairs[i]);
-    parts[i] = std::move(task.FResults);
     --left;
     const int finished = ++done;
     // The progress display belongs to the run's own thread.
     if (FProgress && std::this_thread::get_id() == caller) FProgress->SetPosition(finished);
+    // A part's keys follow from the parts before it only: each joins as soon as those have,
+    // most of them while later pairs still run.
+    const std::lock_guard lock(handOver);
+    parts[i] = std::move(task.FResults);
+    for (; joined < parts.size() && parts[joined]; ++joined) {
+      FResults->Append(*parts[joined]);
+      parts[joined].reset();
+    }
   });
-  for (auto& part : parts) FResults->Append(*part);
 }
 
 void TRelationRun::FloorPair(const TVPQCompareFloorItem& pair) {
