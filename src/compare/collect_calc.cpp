@@ -1,6 +1,7 @@
 #include "compare/collect_calc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -430,12 +431,20 @@ void SortByKeyLast(TVPQDynArrayWapper& rows, int (*compare)(const TRow&, const T
     sorted.swap(merged);
   }
   // Any two rows that compare equal (or a comparison that contradicts itself) and the order
-  // is not the only one.
-  for (std::size_t i = 1; i < count; ++i)
-    if (order(sorted[i - 1], sorted[i]) >= 0) {
-      rows.Sort(order);
-      return;
-    }
+  // is not the only one. Neighbours are checked in pieces side by side.
+  std::atomic<bool> strict{true};
+  ForEachTask(pieces, [&](std::size_t piece) {
+    const std::size_t end = count * (piece + 1) / pieces;
+    for (std::size_t i = std::max<std::size_t>(1, count * piece / pieces); i < end; ++i)
+      if (!strict.load(std::memory_order_relaxed) || order(sorted[i - 1], sorted[i]) >= 0) {
+        strict = false;
+        return;
+      }
+  });
+  if (!strict) {
+    rows.Sort(order);
+    return;
+  }
   rows.BeginUpdate();
   std::copy(sorted.begin(), sorted.end(), items.begin());
   rows.EndUpdate();
@@ -600,6 +609,7 @@ void TVPQCollectCalc::RollUp() {
   };
   std::vector<TEntPlan> ents;
   std::unordered_map<std::string_view, std::size_t> entOfKey[2];
+  entOfKey[0].reserve(rows.size());
   const std::int32_t modelledRows = FPool.Array(K::kEDOs).GetCount();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
