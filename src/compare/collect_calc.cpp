@@ -596,10 +596,10 @@ void TVPQCollectCalc::RollUp() {
       // openings are told apart by name, their ids change with every drawing
       const bool byName =
           !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
-      keys[i] = TVPQKeyGenerator::EntWorkKey(
-          row.ItemKeyText, base::IntToStr(row.ElementTypeID), row.FloorKey,
-          byName ? K::Names(row, true) : row.EDOIDsA, byName ? K::Names(row, false) : row.EDOIDsB,
-          nm);
+      keys[i] =
+          TVPQKeyGenerator::EntWorkKey(row.ItemKeyText, base::IntToStr(row.ElementTypeID),
+                                       row.FloorKey, byName ? K::Names(row, true) : row.EDOIDsA,
+                                       byName ? K::Names(row, false) : row.EDOIDsB, nm);
     }
   });
   struct TEntPlan {

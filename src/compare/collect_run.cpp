@@ -221,7 +221,8 @@ void TVPQCollectCalc::BuildRelations() {
         const std::size_t end = std::min(count, (chunk + 1) * kRelationEdosChunk);
         for (std::size_t i = chunk * kRelationEdosChunk; i < end; ++i) {
           auto result = results->GetItem(static_cast<int>(i));
-          edos[i] = {RelationEdos(result->GetItemA().get()), RelationEdos(result->GetItemB().get())};
+          edos[i] = {RelationEdos(result->GetItemA().get()),
+                     RelationEdos(result->GetItemB().get())};
         }
       });
       for (auto& pair : edos) saved->AddPair(std::move(pair[0]), std::move(pair[1]));

@@ -633,8 +633,8 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   // The start floor of every candidate, read once here instead of at every query finding it.
   const bool floorsRead = FAdapterFloors.size() == FAdapters.size();
   for (std::size_t i = 0; i < FAdapters.size(); ++i) {
-    const auto facts = floorsRead && FAdapterFloors[i] ? FFloorFacts.find(*FAdapterFloors[i])
-                                                        : FFloorFacts.end();
+    const auto facts =
+        floorsRead && FAdapterFloors[i] ? FFloorFacts.find(*FAdapterFloors[i]) : FFloorFacts.end();
     FAdapters[i]->SetQueryStartFloorNo(facts != FFloorFacts.end()
                                            ? facts->second.StartFloorNo
                                            : StartFloorNoOf(FAdapters[i]->GetEDO()));
@@ -760,11 +760,10 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
   });
   // An element found through several ids (its parts') is one candidate: an adapter's entries
   // share their sort key, so they stand side by side.
-  found.erase(std::unique(found.begin(), found.end(),
-                          [](const TCandidate& a, const TCandidate& b) {
-                            return a.Adapter == b.Adapter;
-                          }),
-              found.end());
+  found.erase(
+      std::unique(found.begin(), found.end(),
+                  [](const TCandidate& a, const TCandidate& b) { return a.Adapter == b.Adapter; }),
+      found.end());
   list.reserve(found.size());
   for (const auto& candidate : found) list.push_back(*candidate.Adapter);
   return list;

@@ -39,8 +39,8 @@ inline constexpr std::size_t kSortPieceItems = 8192;
 template <class T, class TLess>
 void StableSortOnThreads(std::vector<T>& items, const TLess& less) {
   const std::size_t count = items.size();
-  const std::size_t pieces = std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()),
-                                                   count / kSortPieceItems);
+  const std::size_t pieces =
+      std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()), count / kSortPieceItems);
   if (pieces <= 1) {
     std::stable_sort(items.begin(), items.end(), less);
     return;
