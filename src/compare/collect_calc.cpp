@@ -602,12 +602,16 @@ void TVPQCollectCalc::RollUp() {
                                        byName ? K::Names(row, false) : row.EDOIDsB, nm);
     }
   });
+  // An element row's rows are a chain through nextRow, from First to Last.
+  constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
   struct TEntPlan {
     bool Nm = false;
-    std::vector<std::size_t> Rows;
+    std::size_t First = 0, Last = 0;
     std::unique_ptr<TEnt> Ent;
   };
   std::vector<TEntPlan> ents;
+  ents.reserve(rows.size());
+  std::vector<std::size_t> nextRow(rows.size(), kNoRow);
   std::unordered_map<std::string_view, std::size_t> entOfKey[2];
   entOfKey[0].reserve(rows.size());
   const std::int32_t modelledRows = FPool.Array(K::kEDOs).GetCount();
@@ -619,17 +623,21 @@ void TVPQCollectCalc::RollUp() {
     if (K::MergedAway(*rows[i])) continue;
     const bool nm = rows[i]->IsNMItem;
     const auto [at, fresh] = entOfKey[nm ? 1 : 0].try_emplace(keys[i], ents.size());
-    if (fresh) ents.push_back({nm, {}, nullptr});
-    ents[at->second].Rows.push_back(i);
+    if (fresh) {
+      ents.push_back({nm, i, i, nullptr});
+    } else {
+      nextRow[ents[at->second].Last] = i;
+      ents[at->second].Last = i;
+    }
   }
   ForEachTask(ents.size() / kRollUpChunk + 1, [&](std::size_t chunk) {
     const std::size_t end = std::min(ents.size(), (chunk + 1) * kRollUpChunk);
     for (std::size_t e = chunk * kRollUpChunk; e < end; ++e) {
       auto ent = std::make_unique<TEnt>();
-      ent->Key = keys[ents[e].Rows.front()];
-      for (std::size_t i : ents[e].Rows) {
+      ent->Key = keys[ents[e].First];
+      for (std::size_t i = ents[e].First; i != kNoRow; i = nextRow[i]) {
         TEDO& row = *rows[i];
-        if (i == ents[e].Rows.front()) {
+        if (i == ents[e].First) {
           ent->AuditQty = row.AuditQty;
           ent->SubmittedQty = row.SubmittedQty;
           // The element reason reads whether the expressions agree and the element ids.
