@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compare/compare_data_pool.h"
@@ -137,8 +137,8 @@ TEST(CollectOrders, ManyDrawnElementRowsSortAlikeOnOneThreadAndOnMany) {
 // one piece, of pieces that merge evenly and of an odd piece out.
 TEST(CollectOrders, StableSortOnThreadsKeepsTheOrderOfTies) {
   for (const int threads : {1, 2, 3, 8})
-    for (const std::size_t count : {std::size_t{0}, std::size_t{100}, 2 * kSortPieceItems + 1,
-                                    5 * kSortPieceItems + 3}) {
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{100}, 2 * kSortPieceItems + 1, 5 * kSortPieceItems + 3}) {
       SetRunThreadCount(threads);
       std::vector<std::pair<int, std::size_t>> items;
       std::uint32_t seed = 11;
