@@ -1,8 +1,11 @@
 #include "compare/collect_calc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/format.h"
@@ -88,7 +91,7 @@ struct TElementTree {
 
 // A group without records has no place in the tree; it sorts last and is passed over.
 void SortGroups(TEDOGroups& groups) {
-  std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+  StableSortOnThreads(groups, [](const auto& a, const auto& b) {
     const auto* p = a->GetFirstRecord();
     const auto* q = b->GetFirstRecord();
     if (!p || !q) return p && !q;
@@ -171,8 +174,8 @@ void TVPQCollectCalc::CollectWorkQtys(bool bills, bool norms) {
     return std::string(isBill ? kCollectBillQtyTitle : kCollectNormQtyTitle);
   };
   SetText(titleOf(kinds.front()));
-  // The kinds' groups are apart: both sort at once, and their runs share the threads.
-  ForEachTask(kinds.size(), [&](std::size_t k) { SortGroups(FPool.ReportGroups(kinds[k])); });
+  // Each kind's groups sort on the run's threads; the kinds' runs then share the threads.
+  for (bool isBill : kinds) SortGroups(FPool.ReportGroups(isBill));
   std::vector<TElementTree> trees;
   for (bool isBill : kinds) trees.push_back(PlanTree(FPool.ReportGroups(isBill)));
   struct TTask {
@@ -338,6 +341,9 @@ class TItemRecords {
   bool FKnown = false;
 };
 
+// Drawn-element rows (and element rows) one task of the roll-up works on.
+constexpr std::size_t kRollUpChunk = 1024;
+
 template <class TEDO>
 std::int32_t WorkItemOf(const TEDO& row, bool isAudit) {
   if constexpr (requires { row.WorkItemIDA; })
@@ -425,12 +431,20 @@ void SortByKeyLast(TVPQDynArrayWapper& rows, int (*compare)(const TRow&, const T
     sorted.swap(merged);
   }
   // Any two rows that compare equal (or a comparison that contradicts itself) and the order
-  // is not the only one.
-  for (std::size_t i = 1; i < count; ++i)
-    if (order(sorted[i - 1], sorted[i]) >= 0) {
-      rows.Sort(order);
-      return;
-    }
+  // is not the only one. Neighbours are checked in pieces side by side.
+  std::atomic<bool> strict{true};
+  ForEachTask(pieces, [&](std::size_t piece) {
+    const std::size_t end = count * (piece + 1) / pieces;
+    for (std::size_t i = std::max<std::size_t>(1, count * piece / pieces); i < end; ++i)
+      if (!strict.load(std::memory_order_relaxed) || order(sorted[i - 1], sorted[i]) >= 0) {
+        strict = false;
+        return;
+      }
+  });
+  if (!strict) {
+    rows.Sort(order);
+    return;
+  }
   rows.BeginUpdate();
   std::copy(sorted.begin(), sorted.end(), items.begin());
   rows.EndUpdate();
@@ -562,44 +576,93 @@ void TVPQCollectCalc::RollUp() {
                                               {index + 1, FPool.Array(which).GetCount()}));
   };
 
-  // drawn element -> element
+  // drawn element -> element: rows of one key (within the modelled or the table-input set)
+  // make one element row. Each element row depends on its own rows only: the keys are worked
+  // out and the element rows made side by side, and the element rows join their arrays in
+  // the order of their first rows, as one pass over the rows makes them.
   start(K::kEDOs, K::kNMEDOs);
-  std::int32_t index = 0;
-  detail::ForEachEDO<K>(FPool, [&](typename K::TEDO& row) {
-    const bool nmSet = FPool.Array(K::kEDOs).GetCount() <= index;
-    const TVPQPoolArray set = nmSet ? K::kNMEDOs : K::kEDOs;
-    const std::int32_t at = nmSet ? index - FPool.Array(K::kEDOs).GetCount() : index;
-    ++index;
-    tick(set, at, "(%d/%d)图元", "(%d/%d)非建模构件", nmSet);
-    if (K::MergedAway(row)) return;
-    const bool nm = row.IsNMItem;
-    // openings are told apart by name, their ids change with every drawing
-    const bool byName = !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
-    const std::string key =
-        TVPQKeyGenerator::EntWorkKey(row.ItemKeyText, base::IntToStr(row.ElementTypeID),
-                                     row.FloorKey, byName ? K::Names(row, true) : row.EDOIDsA,
-                                     byName ? K::Names(row, false) : row.EDOIDsB, nm);
-    bool made = false;
-    auto& ent = ParentOf<TEnt>(FPool.Array(nm ? K::kNMEnts : K::kEnts), key, made);
-    if (made) {
-      ent.AuditQty = row.AuditQty;
-      ent.SubmittedQty = row.SubmittedQty;
-      // The element reason reads whether the expressions agree and the element ids.
-      ent.ReasonFlag = K::SameQtyExpr(row);
-      ent.ReasonInput1 = K::ElementIDs(row, true);
-      ent.ReasonInput2 = K::ElementIDs(row, false);
-      ent.MethodMismatch = K::WorkMismatch(row);
-      ent.MatchedCodes = K::WorkCodes(row);
-    } else {
-      AddInto(ent, row, K::kLumpSumRule && IsLumpSumItem(row.IsMeasureItem, row.Unit));
-      ent.ReasonFlag = ent.ReasonFlag && K::SameQtyExpr(row);
-      ent.ReasonInput1 = MergeIdList(ent.ReasonInput1, K::ElementIDs(row, true));
-      ent.ReasonInput2 = MergeIdList(ent.ReasonInput2, K::ElementIDs(row, false));
-      ent.MethodMismatch = ent.MethodMismatch || K::WorkMismatch(row);
-      ent.MatchedCodes = MergeCodeList(ent.MatchedCodes, K::WorkCodes(row));
+  using TEDO = typename K::TEDO;
+  std::vector<TEDO*> rows;
+  rows.reserve(static_cast<std::size_t>(FPool.Array(K::kEDOs).GetCount() +
+                                        FPool.Array(K::kNMEDOs).GetCount()));
+  detail::ForEachEDO<K>(FPool, [&](TEDO& row) { rows.push_back(&row); });
+  std::vector<std::string> keys(rows.size());
+  ForEachTask(rows.size() / kRollUpChunk + 1, [&](std::size_t chunk) {
+    const std::size_t end = std::min(rows.size(), (chunk + 1) * kRollUpChunk);
+    for (std::size_t i = chunk * kRollUpChunk; i < end; ++i) {
+      TEDO& row = *rows[i];
+      if (K::MergedAway(row)) continue;
+      const bool nm = row.IsNMItem;
+      // openings are told apart by name, their ids change with every drawing
+      const bool byName =
+          !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
+      keys[i] =
+          TVPQKeyGenerator::EntWorkKey(row.ItemKeyText, base::IntToStr(row.ElementTypeID),
+                                       row.FloorKey, byName ? K::Names(row, true) : row.EDOIDsA,
+                                       byName ? K::Names(row, false) : row.EDOIDsB, nm);
     }
-    ent.Children.push_back(&row);
   });
+  // An element row's rows are a chain through nextRow, from First to Last.
+  constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+  struct TEntPlan {
+    bool Nm = false;
+    std::size_t First = 0, Last = 0;
+    std::unique_ptr<TEnt> Ent;
+  };
+  std::vector<TEntPlan> ents;
+  ents.reserve(rows.size());
+  std::vector<std::size_t> nextRow(rows.size(), kNoRow);
+  std::unordered_map<std::string_view, std::size_t> entOfKey[2];
+  entOfKey[0].reserve(rows.size());
+  const std::int32_t modelledRows = FPool.Array(K::kEDOs).GetCount();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto index = static_cast<std::int32_t>(i);
+    const bool nmSet = modelledRows <= index;
+    tick(nmSet ? K::kNMEDOs : K::kEDOs, nmSet ? index - modelledRows : index, "(%d/%d)图元",
+         "(%d/%d)非建模构件", nmSet);
+    if (K::MergedAway(*rows[i])) continue;
+    const bool nm = rows[i]->IsNMItem;
+    const auto [at, fresh] = entOfKey[nm ? 1 : 0].try_emplace(keys[i], ents.size());
+    if (fresh) {
+      ents.push_back({nm, i, i, nullptr});
+    } else {
+      nextRow[ents[at->second].Last] = i;
+      ents[at->second].Last = i;
+    }
+  }
+  ForEachTask(ents.size() / kRollUpChunk + 1, [&](std::size_t chunk) {
+    const std::size_t end = std::min(ents.size(), (chunk + 1) * kRollUpChunk);
+    for (std::size_t e = chunk * kRollUpChunk; e < end; ++e) {
+      auto ent = std::make_unique<TEnt>();
+      ent->Key = keys[ents[e].First];
+      for (std::size_t i = ents[e].First; i != kNoRow; i = nextRow[i]) {
+        TEDO& row = *rows[i];
+        if (i == ents[e].First) {
+          ent->AuditQty = row.AuditQty;
+          ent->SubmittedQty = row.SubmittedQty;
+          // The element reason reads whether the expressions agree and the element ids.
+          ent->ReasonFlag = K::SameQtyExpr(row);
+          ent->ReasonInput1 = K::ElementIDs(row, true);
+          ent->ReasonInput2 = K::ElementIDs(row, false);
+          ent->MethodMismatch = K::WorkMismatch(row);
+          ent->MatchedCodes = K::WorkCodes(row);
+        } else {
+          AddInto(*ent, row, K::kLumpSumRule && IsLumpSumItem(row.IsMeasureItem, row.Unit));
+          ent->ReasonFlag = ent->ReasonFlag && K::SameQtyExpr(row);
+          ent->ReasonInput1 = MergeIdList(ent->ReasonInput1, K::ElementIDs(row, true));
+          ent->ReasonInput2 = MergeIdList(ent->ReasonInput2, K::ElementIDs(row, false));
+          ent->MethodMismatch = ent->MethodMismatch || K::WorkMismatch(row);
+          ent->MatchedCodes = MergeCodeList(ent->MatchedCodes, K::WorkCodes(row));
+        }
+        ent->Children.push_back(&row);
+      }
+      ents[e].Ent = std::move(ent);
+    }
+  });
+  for (auto& plan : ents) {
+    FPool.Array(plan.Nm ? K::kNMEnts : K::kEnts).Add(plan.Ent.get());
+    plan.Ent.release();
+  }
 
   // element -> floor
   start(K::kEnts, K::kNMEnts);

@@ -1,6 +1,7 @@
 // The comparison run proper and the rebuilds after loading stored rows.
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/need_compare.h"
+#include "compare/parallel_floors.h"
 #include "compare/report_data_pool.h"
 #include "compare/shape_compare.h"
 #include "compare/vpq_project.h"
@@ -100,6 +102,9 @@ std::vector<TVPQRelationEdo> RelationEdos(const IORVAPQCompareItem* item) {
                       adapter->GetAxisText()});
   return edos;
 }
+
+// Results whose relation texts one task reads.
+constexpr std::size_t kRelationEdosChunk = 1024;
 
 bool HasPair(const TVPQIdHash& hash, std::int32_t key, std::int32_t value) {
   for (const auto* node = hash.FindNode(key); node; node = node->Next)
@@ -208,12 +213,20 @@ void TVPQCollectCalc::BuildRelations() {
                                                         std::move(b));
         },
         FProgress, *FFloors);
-    if (auto* saved = FPool.SavedRelation())
-      for (int i = 0; i < results->Count(); ++i) {
-        auto result = results->GetItem(i);
-        saved->AddPair(RelationEdos(result->GetItemA().get()),
-                       RelationEdos(result->GetItemB().get()));
-      }
+    if (auto* saved = FPool.SavedRelation()) {
+      // What each result names is read side by side (reads only), kept in the results' order.
+      const auto count = static_cast<std::size_t>(std::max(0, results->Count()));
+      std::vector<std::array<std::vector<TVPQRelationEdo>, 2>> edos(count);
+      ForEachTask(count / kRelationEdosChunk + 1, [&](std::size_t chunk) {
+        const std::size_t end = std::min(count, (chunk + 1) * kRelationEdosChunk);
+        for (std::size_t i = chunk * kRelationEdosChunk; i < end; ++i) {
+          auto result = results->GetItem(static_cast<int>(i));
+          edos[i] = {RelationEdos(result->GetItemA().get()),
+                     RelationEdos(result->GetItemB().get())};
+        }
+      });
+      for (auto& pair : edos) saved->AddPair(std::move(pair[0]), std::move(pair[1]));
+    }
   } catch (...) {
     ShiftContainer(-FProject->GetOriginOffset(), elementsA, FProgress);
     throw;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 
 #include "base/exception.h"
@@ -609,6 +608,7 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   const bool freeze = FFrozenShapes.empty();
   FElementsByID.clear();
   auto it = FElements.CreateIteratorAll();
+  FElementsByID.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
   for (it->First(); !it->Eof(); it->Next())
     if (mxt::TMXTElementDrawObj* edo = it->Current()) {
       FElementsByID.emplace(edo->GetEDOID(), edo);
@@ -630,6 +630,15 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
       } catch (const std::exception&) {
       }
     }
+  // The start floor of every candidate, read once here instead of at every query finding it.
+  const bool floorsRead = FAdapterFloors.size() == FAdapters.size();
+  for (std::size_t i = 0; i < FAdapters.size(); ++i) {
+    const auto facts =
+        floorsRead && FAdapterFloors[i] ? FFloorFacts.find(*FAdapterFloors[i]) : FFloorFacts.end();
+    FAdapters[i]->SetQueryStartFloorNo(facts != FFloorFacts.end()
+                                           ? facts->second.StartFloorNo
+                                           : StartFloorNoOf(FAdapters[i]->GetEDO()));
+  }
   // The first query finds the index's element table.
   if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
   return true;
@@ -676,6 +685,11 @@ TVPQAdapterList TVPQEdoContainer::GetCandidates(IORVAPQEdoAdapter& adapter) {
   return QueryCandidates(adapter, false, {});
 }
 
+TVPQAdapterList TVPQEdoContainer::GetCandidatesOfTypes(IORVAPQEdoAdapter& adapter,
+                                                       const mxt::TMXTElementTypeSet& types) {
+  return QueryCandidates(adapter, false, {nullptr, &types});
+}
+
 TVPQAdapterList TVPQEdoContainer::GetCandidatesOnFloors(IORVAPQEdoAdapter& adapter,
                                                         const std::string& floorCodes,
                                                         const mxt::TMXTElementTypeSet& types) {
@@ -708,14 +722,14 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
   // Candidates on the adapter's start floor first, each part by EDO id. The flag is kept
   // beside the candidate: candidates of other floors may belong to another floor pair's task.
   struct TCandidate {
-    std::shared_ptr<IORVAPQEdoAdapter> Adapter;
+    // The container's own entry (its nodes stay put): copied once the list is final.
+    const std::shared_ptr<TVPQEdoAdapter>* Adapter;
     bool OnStartFloor;
     // Read once: every read goes through the element's shared record, which the threads of
     // a run contend for, and the sort below would read it at every comparison.
     std::int32_t EDOID;
   };
   std::vector<TCandidate> found;
-  std::unordered_set<const IORVAPQEdoAdapter*> seen;
   for (int i = 0; ids && i < ids->Count(); ++i) {
     const auto id = static_cast<std::int32_t>(ids->Get(i));
     mxt::TMXTElementDrawObj* edo = nullptr;
@@ -727,22 +741,31 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
       edo = FElements.LoadEDOByID(id);
     }
     if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
-    edo = Owner(edo);
-    if (filter.Types && !filter.Types->Contains(edo->GetElementTypeID())) continue;
-    if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(edo), *filter.FloorCodes))
+    mxt::TMXTElementDrawObj* owner = Owner(edo);
+    if (filter.Types && !filter.Types->Contains(owner->GetElementTypeID())) continue;
+    if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(owner), *filter.FloorCodes))
       continue;
-    auto byId = FByEDOID.find(edo->GetEDOID());
-    if (byId == FByEDOID.end() || !seen.insert(byId->second.get()).second) continue;
+    // The element map is keyed by EDO id: an element found as itself has the id it was found by.
+    auto byId = FByEDOID.find(mapped && owner == edo ? id : owner->GetEDOID());
+    if (byId == FByEDOID.end()) continue;
+    const TVPQEdoAdapter& candidate = *byId->second;
+    const std::int32_t candidateFloor =
+        mapped ? candidate.QueryStartFloorNo() : StartFloorNoOf(candidate.GetEDO());
     // The map is keyed by the adapter's own EDO id.
-    found.push_back({byId->second, StartFloorNoOf(byId->second->GetEDO()) == startFloorNo,
-                     byId->first});
+    found.push_back({&byId->second, candidateFloor == startFloorNo, byId->first});
   }
   std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
     if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;
     return a.EDOID < b.EDOID;
   });
+  // An element found through several ids (its parts') is one candidate: an adapter's entries
+  // share their sort key, so they stand side by side.
+  found.erase(
+      std::unique(found.begin(), found.end(),
+                  [](const TCandidate& a, const TCandidate& b) { return a.Adapter == b.Adapter; }),
+      found.end());
   list.reserve(found.size());
-  for (auto& candidate : found) list.push_back(std::move(candidate.Adapter));
+  for (const auto& candidate : found) list.push_back(*candidate.Adapter);
   return list;
 }
 

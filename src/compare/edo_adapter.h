@@ -94,6 +94,10 @@ class TVPQEdoAdapter : public IORVAPQEdoAdapter {
   int OverlapScoreOfList(const TVPQAdapterList& list) override;
   int ShapeDifference(IORVAPQEdoAdapter& other) override;
   std::int32_t GetSortKey() const override { return FSortKey; }
+  // The start floor number the container's concurrent queries read for this element, settled
+  // when they are prepared (the model is not edited while they run).
+  std::int32_t QueryStartFloorNo() const { return FQueryStartFloorNo; }
+  void SetQueryStartFloorNo(std::int32_t value) { FQueryStartFloorNo = value; }
   void SetSortKey(std::int32_t value) override { FSortKey = value; }
   int GetShapeKind() const override;
   std::int32_t StdFloorCount() const override;
@@ -128,6 +132,7 @@ class TVPQEdoAdapter : public IORVAPQEdoAdapter {
   TVPQAdapterList FUnitAdapters;
   TVPQAdapterList FChildAdapters;
   std::int32_t FSortKey = -1;
+  std::int32_t FQueryStartFloorNo = 0;
   bool FInArea = true;
   TVPQAdapterList FRelatedAdapters;
 };
@@ -155,6 +160,8 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   TVPQEdoContainer& operator=(const TVPQEdoContainer&) = delete;
 
   TVPQAdapterList GetCandidates(IORVAPQEdoAdapter& adapter) override;
+  TVPQAdapterList GetCandidatesOfTypes(IORVAPQEdoAdapter& adapter,
+                                       const mxt::TMXTElementTypeSet& types) override;
   TVPQAdapterList GetCandidatesOnFloors(IORVAPQEdoAdapter& adapter, const std::string& floorCodes,
                                         const mxt::TMXTElementTypeSet& types) override;
   std::shared_ptr<IORVAPQEdoAdapter> FindByEDOID(std::int32_t edoID) const override;

@@ -119,6 +119,14 @@ class IORVAPQEdoContainer {
   // Adapters whose elements may overlap the adapter's: by the box tree, in the order of the
   // start floor (the adapter's first), then of EDO id.
   virtual TVPQAdapterList GetCandidates(IORVAPQEdoAdapter& adapter) = 0;
+  // GetCandidates of the types only, in the same order.
+  virtual TVPQAdapterList GetCandidatesOfTypes(IORVAPQEdoAdapter& adapter,
+                                               const mxt::TMXTElementTypeSet& types) {
+    TVPQAdapterList list;
+    for (auto& candidate : GetCandidates(adapter))
+      if (types.Contains(candidate->GetElementTypeID())) list.push_back(std::move(candidate));
+    return list;
+  }
   // As GetCandidates over all elevations, limited to the types and floor codes.
   virtual TVPQAdapterList GetCandidatesOnFloors(IORVAPQEdoAdapter& adapter,
                                                 const std::string& floorCodes,

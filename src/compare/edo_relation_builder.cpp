@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -47,6 +48,7 @@ const mxt::TMXTElementTypeSet kCrossTypes{0,  15, 18, 25, 26, 36, 40, 41, 42, 43
                                           44, 45, 47, 55, 64, 68, 69, 70, 72};
 const mxt::TMXTElementTypeSet kDeferredTypes{4, 5, 6, 7, 8, 9, 34, 36, 37, 38, 39, 68};
 const mxt::TMXTElementTypeSet kWallFamily{kWall, kInsulatingWall, kParapet};
+const mxt::TMXTElementTypeSet kRibbonTypes{kRibbonWindow, kRibbonOpening};
 
 const TPairTable kStage1Pairs{{0, 69},  {69, 0},  {15, 47}, {47, 15}, {55, 55}, {40, 42},
                               {41, 40}, {42, 40}, {43, 45}, {44, 43}, {45, 43}};
@@ -233,11 +235,15 @@ class TRelationRun {
         FConcurrent(parent.FConcurrent),
         FPairsLeft(&pairsLeft),
         FFloorCodesB(parent.FFloorCodesB) {}
+  // Resets both sides' relation indexes and, with threads to spare, readies their queries
+  // for several threads (FConcurrent). The two sides' models share nothing: side by side.
+  void PrepareSides();
   // Whether no floor of either side is in two of the pairs: then each pair's passes touch
   // only their own elements and the pairs may run side by side.
   static bool SeparateFloors(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
-  // Every floor pair on the run's threads into results of its own, which then join this
-  // run's results in the pairs' order with the keys a run one pair after another gives.
+  // Every floor pair on the run's threads into results of its own, which join this run's
+  // results in the pairs' order (each once the pairs before it have) with the keys a run one
+  // pair after another gives.
   void ConcurrentFloorPairs(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
 
   // The threads a pass over count elements may use: one unless the queries are safe from
@@ -394,8 +400,6 @@ void TRelationRun::Report(IORVAPQEdoAdapter& a, int counter, int total) {
 std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
     const std::vector<std::string>& floorCodes) {
   if (!FA || !FB) return std::move(FResults);
-  FA->ResetRelationIndexes();
-  FB->ResetRelationIndexes();
   TVPQCompareFloorContainer* floors = FProject.GetFloorContainer();
   std::vector<std::shared_ptr<TVPQCompareFloorItem>> pairs;
   std::string namesA, namesB;
@@ -414,8 +418,7 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
       B.EndConcurrentQueries();
     }
   } endQueries{*FA, *FB};
-  FConcurrent = RunThreadCount() > 1 && FA->PrepareConcurrentQueries() &&
-                FB->PrepareConcurrentQueries();
+  PrepareSides();
   auto codes = std::make_shared<std::unordered_map<std::int32_t, std::string>>();
   for (int i = 0; i < FB->Count(); ++i)
     if (auto b = FB->GetItem(i); b && !codes->contains(b->GetFloorID()))
@@ -435,6 +438,28 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
   RecordUnmatched(FA->GetAdaptersOnFloors(namesA, kDeferredTypes), true, false);
   RecordUnmatched(FB->GetAdaptersOnFloors(namesB, kDeferredTypes), false, false);
   return std::move(FResults);
+}
+
+void TRelationRun::PrepareSides() {
+  if (RunThreadCount() <= 1) {
+    FA->ResetRelationIndexes();
+    FB->ResetRelationIndexes();
+    FConcurrent = false;
+    return;
+  }
+  std::array<bool, 2> ready{false, false};
+  ForEachTask(2, [&](std::size_t side) {
+    IORVAPQEdoContainer& container = side == 0 ? *FA : *FB;
+    container.ResetRelationIndexes();
+    ready[side] = container.PrepareConcurrentQueries();
+  });
+  FConcurrent = ready[0] && ready[1];
+  // One side alone cannot be queried from several threads: the run goes on one thread, as
+  // without the other side's preparing.
+  if (!FConcurrent) {
+    FA->EndConcurrentQueries();
+    FB->EndConcurrentQueries();
+  }
 }
 
 bool TRelationRun::SeparateFloors(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs) {
@@ -457,17 +482,25 @@ void TRelationRun::ConcurrentFloorPairs(
   const auto caller = std::this_thread::get_id();
   std::atomic<int> done{0};
   std::atomic<int> left{static_cast<int>(pairs.size())};
+  std::mutex handOver;
+  std::size_t joined = 0;
   StartProgress(static_cast<int>(pairs.size()));
   ForEachTask(pairs.size(), [&](std::size_t i) {
     TRelationRun task(*this, left);
     task.FloorPair(*pairs[i]);
-    parts[i] = std::move(task.FResults);
     --left;
     const int finished = ++done;
     // The progress display belongs to the run's own thread.
     if (FProgress && std::this_thread::get_id() == caller) FProgress->SetPosition(finished);
+    // A part's keys follow from the parts before it only: each joins as soon as those have,
+    // most of them while later pairs still run.
+    const std::lock_guard lock(handOver);
+    parts[i] = std::move(task.FResults);
+    for (; joined < parts.size() && parts[joined]; ++joined) {
+      FResults->Append(*parts[joined]);
+      parts[joined].reset();
+    }
   });
-  for (auto& part : parts) FResults->Append(*part);
 }
 
 void TRelationRun::FloorPair(const TVPQCompareFloorItem& pair) {
@@ -842,12 +875,9 @@ std::vector<mxt::TMXTElementDrawObj*> TRelationRun::OpeningsOf(const TVPQAdapter
     // Ribbon elements run along the wall without hanging on it.
     const auto* line = LineOf(edo);
     if (!line) continue;
-    for (const auto& near : container.GetCandidates(*wall)) {
-      const int type = near->GetElementTypeID();
+    for (const auto& near : container.GetCandidatesOfTypes(*wall, kRibbonTypes)) {
       mxt::TMXTElementDrawObj* ribbon = near->GetEDO();
-      if ((type != kRibbonWindow && type != kRibbonOpening) || !ribbon ||
-          ribbon->ParentIsParamElement())
-        continue;
+      if (!ribbon || ribbon->ParentIsParamElement()) continue;
       const auto* ribbonLine = LineOf(ribbon);
       if (ribbonLine && geom::THVNPositionFunc2d::IsParallel(*line, *ribbonLine,
                                                              TVPQEDOOverlayChecker::kParallelTol))

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compare/compare_data_pool.h"
@@ -114,6 +116,14 @@ TEST(CollectOrders, ManyDrawnElementRowsSortAlikeOnOneThreadAndOnMany) {
       const auto& row = *rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i);
       sorted.push_back(row.Key + "/" + std::to_string(row.AuditQty));
     }
+    // The element rows rolled up from them: made side by side, listed as one pass makes them.
+    auto& ents = pool.Array(TVPQPoolArray::EntBill);
+    for (std::int32_t i = 0; i < ents.GetCount(); ++i) {
+      const auto& ent = *ents.Item<TVPQEntCompareBQWorkQtyRecord>(i);
+      std::string text = ent.Key + "=" + std::to_string(ent.AuditQty) + ":";
+      for (const auto* child : ent.Children) text += std::to_string(child->AuditQty) + ",";
+      sorted.push_back(text);
+    }
     SetRunThreadCount(kDefaultRunThreadCount);
     return sorted;
   };
@@ -121,6 +131,28 @@ TEST(CollectOrders, ManyDrawnElementRowsSortAlikeOnOneThreadAndOnMany) {
     const auto serial = order(1, repeatKeys);
     EXPECT_EQ(order(8, repeatKeys), serial) << repeatKeys;
   }
+}
+
+// The sort on the run's threads gives std::stable_sort's order, ties included, for lists of
+// one piece, of pieces that merge evenly and of an odd piece out.
+TEST(CollectOrders, StableSortOnThreadsKeepsTheOrderOfTies) {
+  for (const int threads : {1, 2, 3, 8})
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{100}, 2 * kSortPieceItems + 1, 5 * kSortPieceItems + 3}) {
+      SetRunThreadCount(threads);
+      std::vector<std::pair<int, std::size_t>> items;
+      std::uint32_t seed = 11;
+      for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        items.push_back({static_cast<int>((seed >> 8) % 37), i});
+      }
+      auto expected = items;
+      auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+      std::stable_sort(expected.begin(), expected.end(), byKey);
+      StableSortOnThreads(items, byKey);
+      EXPECT_EQ(items, expected) << threads << " threads, " << count << " items";
+    }
+  SetRunThreadCount(kDefaultRunThreadCount);
 }
 
 TEST(CollectTexts, OpeningNamesCompareAuditedFirstLetterCaseAside) {
