@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/heap_policy.h"
+
 namespace vpq {
 
 namespace {
@@ -40,6 +42,9 @@ void ForEachTask(std::size_t count, int threadCount,
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i; (i = next++) < count;) {
+      // Tasks may each build hundreds of megabytes; the heap grows ahead in large steps
+      // instead of a page per system call (a no-op while its free top is large enough).
+      base::ReserveThreadHeap();
       try {
         work(i);
       } catch (...) {

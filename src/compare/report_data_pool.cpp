@@ -29,6 +29,7 @@
 #include "engine/table.h"
 #include "framework/progress_bar.h"
 #include "framework/sys_model_manager.h"
+#include "platform/heap_policy.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
 
@@ -895,6 +896,7 @@ void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::I
   }
   std::exception_ptr readFailure;
   std::thread reader([&] {
+    base::ReserveThreadHeap();
     try {
       readStores();
     } catch (...) {

@@ -42,6 +42,7 @@
 #include "framework/sys_model_manager.h"
 #include "model/elements/model_wiring.h"
 #include "platform/engine_loader.h"
+#include "platform/heap_policy.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
@@ -664,6 +665,7 @@ void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const st
   std::exception_ptr failedB;
   mxt::TMXTModelWiring::TPinHooks pinned;
   std::thread sideB([&] {
+    base::ReserveThreadHeap();
     base::SetThreadDialogService(dialogs);
     try {
       mxt::TMXTUpgradeProjectResultInfo::TThreadScope own(upgradeB);
@@ -1037,6 +1039,7 @@ std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(
     // are built here.
     std::shared_ptr<TVPQEdoContainer> built;
     std::thread sideB([&] {
+      base::ReserveThreadHeap();
       try {
         built = std::make_shared<TVPQEdoContainer>(*FProjectB, nullptr);
       } catch (...) {

@@ -1,6 +1,9 @@
 #include "platform/heap_policy.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -8,18 +11,36 @@
 
 namespace base {
 
+namespace {
+
+// The largest reserve that still stays in the heap (freeing it must not give it back) and
+// is not served by a mapping of its own; zero while the policy is not in effect.
+std::atomic<std::size_t> gReserveLimit{0};
+
+}  // namespace
+
 bool KeepFreedHeap(std::size_t keep, std::size_t ownMapping) {
 #if defined(__GLIBC__)
   if (keep > static_cast<std::size_t>(INT_MAX) || ownMapping > static_cast<std::size_t>(INT_MAX))
     return false;
   // Either setting also stops glibc from moving the thresholds by itself.
-  return mallopt(M_TRIM_THRESHOLD, static_cast<int>(keep)) == 1 &&
-         mallopt(M_MMAP_THRESHOLD, static_cast<int>(ownMapping)) == 1;
+  const bool kept = mallopt(M_TRIM_THRESHOLD, static_cast<int>(keep)) == 1 &&
+                    mallopt(M_MMAP_THRESHOLD, static_cast<int>(ownMapping)) == 1;
+  gReserveLimit = kept ? std::min(keep, ownMapping / 4 * 3) : 0;
+  return kept;
 #else
   (void)keep;
   (void)ownMapping;
   return false;
 #endif
+}
+
+void ReserveThreadHeap(std::size_t size) {
+  if (size == 0 || size > gReserveLimit.load(std::memory_order_relaxed)) return;
+  // Freed at once: the block joins the free top of the heap, which the kept-heap threshold
+  // keeps. volatile so that the pair is not optimised away.
+  void* volatile block = std::malloc(size);
+  std::free(block);
 }
 
 }  // namespace base

@@ -22,4 +22,15 @@ inline constexpr std::size_t kOwnMappingSize = std::size_t{32} << 20;
 // False when the C library refused a setting (or has none).
 bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = kOwnMappingSize);
 
+// Threads other than the main one take their blocks from heaps that glibc grows by what each
+// request needs: one mprotect call per new page, each taking the process-wide mapping lock
+// that every page fault of every other thread needs too. A worker that allocates a few
+// hundred megabytes pays hundreds of thousands of such calls and stalls the other workers.
+// ReserveThreadHeap, called at the start of a worker thread, grows the heap the thread uses
+// by `size` in one step; under KeepFreedHeap that room stays with the heap, so a later thread
+// given the same heap finds it grown. It touches no page (memory is used only when written)
+// and does nothing unless KeepFreedHeap took effect.
+inline constexpr std::size_t kThreadHeapReserve = std::size_t{24} << 20;
+void ReserveThreadHeap(std::size_t size = kThreadHeapReserve);
+
 }  // namespace base

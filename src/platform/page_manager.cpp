@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "platform/heap_policy.h"
 #include "platform/large_alloc.h"
 
 namespace zeb {
@@ -314,7 +315,10 @@ class TPageCache {
   }
 
   void StartWriter() {
-    FWriter = std::thread([this] { WriterLoop(); });
+    FWriter = std::thread([this] {
+      base::ReserveThreadHeap();
+      WriterLoop();
+    });
   }
 
   void StopWriter() {

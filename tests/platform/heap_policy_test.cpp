@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -26,5 +27,31 @@ TEST(HeapPolicy, FreedMemoryStaysForTheNextModel) {
     }
   }
   EXPECT_GE(mallinfo2().arena, kTotal);
+}
+
+// A worker that reserved its heap ahead works inside it: its allocations grow no heap (each
+// growth is a system call taking the process-wide mapping lock).
+TEST(HeapPolicy, AThreadsReservedHeapHoldsItsWork) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  std::size_t before = 0, reserved = 0, worked = 0;
+  std::thread worker([&] {
+    before = mallinfo2().arena;
+    base::ReserveThreadHeap();
+    reserved = mallinfo2().arena;
+    constexpr std::size_t kPiece = 1000, kTotal = base::kThreadHeapReserve * 3 / 4;
+    std::vector<std::unique_ptr<char[]>> pieces;
+    pieces.reserve(kTotal / kPiece);
+    for (std::size_t n = 0; n < kTotal; n += kPiece) {
+      pieces.emplace_back(new char[kPiece]);
+      pieces.back()[0] = 1;
+    }
+    worked = mallinfo2().arena;
+  });
+  worker.join();
+  EXPECT_GE(reserved, before);
+  EXPECT_EQ(worked, reserved);
 }
 #endif
