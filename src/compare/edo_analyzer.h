@@ -173,9 +173,14 @@ class TVPQEDOAnalyzer {
   // place of reading them; a record read ahead is taken once, and whatever was not read
   // ahead (or failed to read) is read when asked, as without reading ahead. Nothing is read
   // ahead over given sources.
-  void ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode);
-  // Drops what the builds did not take.
+  // keepPrevious: what was read ahead before is kept aside until DropRetiredReadAhead (which
+  // may run while workers read the new records), else it is dropped here.
+  void ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode,
+                 bool keepPrevious = false);
+  // Drops what the builds did not take (and what was kept aside).
   void DropReadAhead();
+  // Drops what ReadAhead kept aside.
+  void DropRetiredReadAhead();
 
   // An owner's work-item records as the side's takeoff store holds them (the side must have
   // a takeoff source): read from the store, or by a worker as said above.
@@ -183,9 +188,24 @@ class TVPQEDOAnalyzer {
 
  private:
   IVPQEDOQtySource& Source(bool isAudit) const { return isAudit ? *FSourceA : *FSourceB; }
+  // An owner's records: a worker reads those read ahead in place (they stay unchanged while
+  // it runs), other records are its own.
+  template <class TArray>
+  class TOwnerRecords {
+   public:
+    explicit TOwnerRecords(const TArray* readAhead) : FReadAhead(readAhead) {}
+    explicit TOwnerRecords(TArray own) : FOwn(std::move(own)) {}
+    const TArray& Get() const { return FReadAhead ? *FReadAhead : FOwn; }
+
+   private:
+    const TArray* FReadAhead = nullptr;
+    TArray FOwn;
+  };
   // A side's records of an owner, read ahead or else from its source.
-  mxt::TMXTReportQtyRecordDynArray ReportQty(bool isAudit, bool isBill, std::int32_t edoID);
-  mxt::TMXTEDOQtyRecordDynArray EDOQty(bool isAudit, bool isBill, std::int32_t edoID);
+  TOwnerRecords<mxt::TMXTReportQtyRecordDynArray> ReportQty(bool isAudit, bool isBill,
+                                                            std::int32_t edoID);
+  TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray> EDOQty(bool isAudit, bool isBill,
+                                                      std::int32_t edoID);
   void FillQtyCompare(bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
                       TVPQEDOCompareQtyRecordDynArrayWrapper& rows);
   void AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType, bool isAudit,
@@ -205,6 +225,7 @@ class TVPQEDOAnalyzer {
   std::vector<TVPQEDOCompareQtyRecord> FQtyRows;
   struct TReadAheadRecords;
   std::unique_ptr<TReadAheadRecords> FAhead;
+  std::unique_ptr<TReadAheadRecords> FRetired;
   std::unique_ptr<TVPQTakeoffQtySource> FOwnA, FOwnB;
   IVPQEDOQtySource* FSourceA = nullptr;
   IVPQEDOQtySource* FSourceB = nullptr;
