@@ -107,7 +107,14 @@ TVPQTakeoffQtySource::TVPQTakeoffQtySource(const TVPQTakeoffQtySource& shared, T
       FView(shared.FView),
       FBills(std::make_unique<TBillGenerator>(shared.FProject, shared.FBills->IsAudit())),
       FNorms(
-          std::make_unique<TNormList>(shared.FProject.GetModel(), shared.FProject.GetWorkMode())) {}
+          std::make_unique<TNormList>(shared.FProject.GetModel(), shared.FProject.GetWorkMode())),
+      FForThread(true) {
+  FBills->KeepTradeNames();
+  FNorms->KeepTradeNames();
+  bool qtyLayout = false;
+  FWorkTables[0] = shared.GetWorkTable(true, qtyLayout);
+  FWorkTables[1] = shared.GetWorkTable(false, qtyLayout);
+}
 
 TVPQTakeoffQtySource::~TVPQTakeoffQtySource() = default;
 
@@ -134,6 +141,18 @@ mxt::TMXTEDOQtyRecordDynArray TVPQTakeoffQtySource::GetEDOQty(bool isBill, std::
 
 std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::QtyDictRow(std::int32_t type,
                                                                  const std::string& code) {
+  if (!FForThread) return ReadQtyDictRow(type, code);
+  std::string key = std::to_string(type);
+  key += ':';
+  key += code;
+  if (auto it = FDictEntries.find(key); it != FDictEntries.end()) return it->second;
+  auto entry = ReadQtyDictRow(type, code);
+  FDictEntries.emplace(std::move(key), entry);
+  return entry;
+}
+
+std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::ReadQtyDictRow(std::int32_t type,
+                                                                     const std::string& code) {
   auto row = FView->GetRow(type, code);
   if (!row) return std::nullopt;
   // A dictionary without "QtyID" numbers its quantities by the row key.
@@ -145,6 +164,7 @@ std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::QtyDictRow(std::int32_t ty
 std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::GetWorkTable(bool isBill,
                                                                    bool& isQtyLayout) const {
   isQtyLayout = FLayout == 0;
+  if (FForThread && (FLayout == 0 || FLayout == 1)) return FWorkTables[isBill ? 0 : 1];
   if (FLayout == 0) return Table(isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem");
   if (FLayout == 1) return Table(isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
   return nullptr;

@@ -119,6 +119,8 @@ class TVPQTakeoffQtySource : public IVPQEDOQtySource {
 
  private:
   std::shared_ptr<zeb::IZEBTable> Table(const char* name) const;
+  std::optional<TVPQQtyDictEntry> ReadQtyDictRow(std::int32_t elementTypeID,
+                                                 const std::string& code);
 
   mxt::TMXT2008Project4VPQ& FProject;
   mxt::TMXTEDOQtyManager& FStore;
@@ -126,6 +128,11 @@ class TVPQTakeoffQtySource : public IVPQEDOQtySource {
   std::shared_ptr<TMXTElementTypeQtyStaticView> FView;
   std::unique_ptr<TBillGenerator> FBills;
   std::unique_ptr<TNormList> FNorms;
+  // A source for another thread lives for one evaluation, over tables that do not change
+  // meanwhile: it looks its work tables (bills, norms) and dictionary entries up once each.
+  bool FForThread = false;
+  std::array<std::shared_ptr<zeb::IZEBTable>, 2> FWorkTables;
+  std::unordered_map<std::string, std::optional<TVPQQtyDictEntry>> FDictEntries;
 };
 
 // The adapters of both sides of one compared pair.

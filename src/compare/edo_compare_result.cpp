@@ -372,7 +372,8 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
     for (int begin = 0, turn = 0; begin < results.Count(); begin += kReadAheadResults, ++turn) {
       TStretch& stretch = stretches[turn % 2];
       stretch.Begin = begin;
-      stretch.Count = static_cast<std::size_t>(std::min(results.Count(), begin + kReadAheadResults) - begin);
+      stretch.Count =
+          static_cast<std::size_t>(std::min(results.Count(), begin + kReadAheadResults) - begin);
       const std::size_t count = stretch.Count;
       stretch.Listed.resize(count);
       stretch.OnWorker.assign(count, nullptr);

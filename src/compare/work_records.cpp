@@ -159,7 +159,11 @@ std::uint8_t TBillList::ItemKind(const zeb::IZEBRecord& row) {
 }
 
 std::string TBillList::GetTradeName(std::int32_t tradeId) const {
-  return TradeNameIn(*FModel, "BQTrade", tradeId);
+  if (!FKeepTradeNames) return TradeNameIn(*FModel, "BQTrade", tradeId);
+  auto it = FTradeNames.find(tradeId);
+  if (it == FTradeNames.end())
+    it = FTradeNames.emplace(tradeId, TradeNameIn(*FModel, "BQTrade", tradeId)).first;
+  return it->second;
 }
 
 std::unique_ptr<TBillRecord> TBillList::CreateRecord(const zeb::IZEBRecord& row,
@@ -291,7 +295,11 @@ std::int32_t TNormList::OwnerBillID(const zeb::IZEBRecord& row) {
 }
 
 std::string TNormList::GetTradeName(std::int32_t tradeId) const {
-  return TradeNameIn(*FModel, "Trade", tradeId);
+  if (!FKeepTradeNames) return TradeNameIn(*FModel, "Trade", tradeId);
+  auto it = FTradeNames.find(tradeId);
+  if (it == FTradeNames.end())
+    it = FTradeNames.emplace(tradeId, TradeNameIn(*FModel, "Trade", tradeId)).first;
+  return it->second;
 }
 
 std::unique_ptr<TNormRecord> TNormList::CreateRecord(const zeb::IZEBRecord& row) {
