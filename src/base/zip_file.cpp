@@ -142,8 +142,11 @@ class TMemberInput {
 
 // Deflates one piece into out: primed with the window of input before it, ended on a byte
 // boundary (a sync flush) so the next piece's output can follow it, or ending the deflate
-// data when it is the last.
-void DeflatePiece(std::string_view window, std::string_view piece, bool last, std::string& out) {
+// data when it is the last. scratch is room the caller keeps from piece to piece: the worst
+// case is made there, so out gets only what was produced (a fresh worst-case buffer per
+// piece wrote about as much fresh memory as the input's size).
+void DeflatePiece(std::string_view window, std::string_view piece, bool last, std::string& scratch,
+                  std::string& out) {
   z_stream z{};
   if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
       Z_OK)
@@ -156,21 +159,22 @@ void DeflatePiece(std::string_view window, std::string_view piece, bool last, st
                                               static_cast<uInt>(window.size())) != Z_OK)
     throw Exception("deflate refused its window");
   // Room for the worst case and the flush's few bytes; grown if ever short.
-  out.resize(deflateBound(&z, static_cast<uLong>(piece.size())) + 16);
+  const std::size_t room = deflateBound(&z, static_cast<uLong>(piece.size())) + 16;
+  if (scratch.size() < room) scratch.resize(room);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
   z.avail_in = static_cast<uInt>(piece.size());
   std::size_t produced = 0;
   const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
   for (;;) {
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-    z.avail_out = static_cast<uInt>(out.size() - produced);
+    z.next_out = reinterpret_cast<Bytef*>(scratch.data() + produced);
+    z.avail_out = static_cast<uInt>(scratch.size() - produced);
     const int code = deflate(&z, flush);
-    produced = out.size() - z.avail_out;
+    produced = scratch.size() - z.avail_out;
     if (code == Z_STREAM_ERROR) throw Exception("deflate failed");
     if (last ? code == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0)) break;
-    out.resize(out.size() * 2);
+    scratch.resize(scratch.size() * 2);
   }
-  out.resize(produced);
+  out.assign(scratch, 0, produced);
 }
 
 // The whole input deflated as one raw deflate stream, its pieces on up to
@@ -183,7 +187,7 @@ TDeflatedMember DeflateInParallel(const TMemberInput& input) {
   std::vector<std::exception_ptr> failures(pieces);
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
-    std::string bytes;
+    std::string bytes, scratch;
     for (std::size_t i; (i = next++) < pieces;) {
       try {
         const std::uint64_t start = std::uint64_t{i} * kDeflatePiece;
@@ -193,7 +197,8 @@ TDeflatedMember DeflateInParallel(const TMemberInput& input) {
             static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateWindow, start));
         input.Read(start - window, window + count, bytes);
         const std::string_view all(bytes);
-        DeflatePiece(all.substr(0, window), all.substr(window), i + 1 == pieces, outputs[i]);
+        DeflatePiece(all.substr(0, window), all.substr(window), i + 1 == pieces, scratch,
+                     outputs[i]);
         crcs[i] = static_cast<std::uint32_t>(crc32(
             0, reinterpret_cast<const Bytef*>(bytes.data() + window), static_cast<uInt>(count)));
       } catch (...) {

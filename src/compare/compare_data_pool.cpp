@@ -251,14 +251,13 @@ void TVPQCompareDataPool::LoadNormEDORows() {
 
 void TVPQCompareDataPool::Save() {
   if (!FStore) throw base::Exception(kMsgCompareQtyNotOpen);
-  FStore->ClearEDOTables();
   // Each table's records in the order they were always appended, handed over together: the
-  // store encodes them ahead on the run's threads.
+  // store encodes them ahead on the run's threads, the first while it clears the tables.
   for (bool isBill : {true, false}) {
     std::vector<const TVPQEDOCompareQtyRecord*> rows;
     for (const auto& group : ReportGroups(isBill))
       for (const auto& item : group->Records) rows.push_back(&item->Rec);
-    FStore->AddEDOReportQtys(isBill, rows);
+    FStore->AddEDOReportQtys(isBill, rows, isBill);
   }
   std::vector<const TVPQEDOCompareBQWorkQtyRecord*> billRows;
   for (TVPQPoolArray which : {TVPQPoolArray::EDOBill, TVPQPoolArray::NMEDOBill}) {

@@ -44,20 +44,21 @@ constexpr std::size_t kTaskRecords = (kStretchRecords + kEncodeTasks - 1) / kEnc
 }  // namespace
 
 template <class TRecord, class TKeyOf>
-void TORVAFileBaseTable::AppendAll(std::span<const TRecord* const> records, TKeyOf keyOf) {
+void TORVAFileBaseTable::AppendAll(std::span<const TRecord* const> records, TKeyOf keyOf,
+                                   const std::function<void()>& beforeWriting) {
   // Two sets of batches: while one stretch is written (serially, the first task), the tasks
   // after it encode the next stretch into the other set. The batches are written in record
   // order, so the file is the same whatever the thread count.
   std::vector<TBlockBatch> writing, encoding;
   std::size_t toWrite = 0;
   for (std::size_t first = 0;; first += kStretchRecords) {
-    const std::size_t count = first < records.size()
-                                  ? std::min(kStretchRecords, records.size() - first)
-                                  : 0;
+    const std::size_t count =
+        first < records.size() ? std::min(kStretchRecords, records.size() - first) : 0;
     const std::size_t tasks = (count + kTaskRecords - 1) / kTaskRecords;
     if (encoding.size() < tasks) encoding.resize(tasks);
     ForEachTask(tasks + 1, [&](std::size_t task) {
       if (task == 0) {
+        if (first == 0 && beforeWriting) beforeWriting();
         for (std::size_t i = 0; i < toWrite; ++i) InsertBlocks(writing[i]);
         return;
       }
@@ -199,11 +200,16 @@ void TVPQCompareQtyManager::AddEntOriginalReport(const TVPQEntTypeOriginalReport
 }
 
 void TVPQCompareQtyManager::AddEDOReportQtys(
-    bool isBill, std::span<const TVPQEDOCompareQtyRecord* const> records) {
-  Table(isBill ? FEDOReportBill : FEDOReportNorm)
-      .AppendAll(records, [](const TVPQEDOCompareQtyRecord& r) {
+    bool isBill, std::span<const TVPQEDOCompareQtyRecord* const> records, bool clearEDOTables) {
+  auto& table = Table(isBill ? FEDOReportBill : FEDOReportNorm);
+  std::function<void()> clear;
+  if (clearEDOTables) clear = [this] { ClearEDOTables(); };
+  table.AppendAll(
+      records,
+      [](const TVPQEDOCompareQtyRecord& r) {
         return std::pair{r.GroupID, r.FloorID};
-      });
+      },
+      clear);
 }
 
 void TVPQCompareQtyManager::AddBQEDOWorkQtys(

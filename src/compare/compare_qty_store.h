@@ -7,6 +7,7 @@
 // on its own buffer.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,9 +39,11 @@ class TORVAFileBaseTable : public mxt::TMXTFileBaseTable {
 
   // Appends the records in order, the same as Append one at a time: their stored forms are
   // made ahead on the run's threads a stretch at a time, and each stretch is written under
-  // one hold of the lock.
+  // one hold of the lock. beforeWriting (when given) runs before the first record is
+  // written, while the first stretch is made.
   template <class TRecord, class TKeyOf>
-  void AppendAll(std::span<const TRecord* const> records, TKeyOf keyOf);
+  void AppendAll(std::span<const TRecord* const> records, TKeyOf keyOf,
+                 const std::function<void()>& beforeWriting = {});
 
   template <class TRecord>
   std::vector<TRecord> ReadAll() {
@@ -101,7 +104,10 @@ class TVPQCompareQtyManager {
   void AddNormReport(const TVPQNormCompareReportQtyRecord& record);
   void AddEntCompareReport(const TVPQEntCompareReportQtyRecord& record);
   // The same for many records, in order (see TORVAFileBaseTable::AppendAll).
-  void AddEDOReportQtys(bool isBill, std::span<const TVPQEDOCompareQtyRecord* const> records);
+  // clearEDOTables: the four tables ClearEDOTables clears are cleared first (while the
+  // first records are made ready).
+  void AddEDOReportQtys(bool isBill, std::span<const TVPQEDOCompareQtyRecord* const> records,
+                        bool clearEDOTables = false);
   void AddBQEDOWorkQtys(std::span<const TVPQEDOCompareBQWorkQtyRecord* const> records);
   void AddNormEDOWorkQtys(std::span<const TVPQEDOCompareWorkQtyRecord* const> records);
   // Into the bill or the norm table by the record's IsBill. These tables are never read

@@ -107,7 +107,14 @@ TVPQTakeoffQtySource::TVPQTakeoffQtySource(const TVPQTakeoffQtySource& shared, T
       FView(shared.FView),
       FBills(std::make_unique<TBillGenerator>(shared.FProject, shared.FBills->IsAudit())),
       FNorms(
-          std::make_unique<TNormList>(shared.FProject.GetModel(), shared.FProject.GetWorkMode())) {}
+          std::make_unique<TNormList>(shared.FProject.GetModel(), shared.FProject.GetWorkMode())),
+      FForThread(true) {
+  FBills->KeepTradeNames();
+  FNorms->KeepTradeNames();
+  bool qtyLayout = false;
+  FWorkTables[0] = shared.GetWorkTable(true, qtyLayout);
+  FWorkTables[1] = shared.GetWorkTable(false, qtyLayout);
+}
 
 TVPQTakeoffQtySource::~TVPQTakeoffQtySource() = default;
 
@@ -134,6 +141,18 @@ mxt::TMXTEDOQtyRecordDynArray TVPQTakeoffQtySource::GetEDOQty(bool isBill, std::
 
 std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::QtyDictRow(std::int32_t type,
                                                                  const std::string& code) {
+  if (!FForThread) return ReadQtyDictRow(type, code);
+  std::string key = std::to_string(type);
+  key += ':';
+  key += code;
+  if (auto it = FDictEntries.find(key); it != FDictEntries.end()) return it->second;
+  auto entry = ReadQtyDictRow(type, code);
+  FDictEntries.emplace(std::move(key), entry);
+  return entry;
+}
+
+std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::ReadQtyDictRow(std::int32_t type,
+                                                                     const std::string& code) {
   auto row = FView->GetRow(type, code);
   if (!row) return std::nullopt;
   // A dictionary without "QtyID" numbers its quantities by the row key.
@@ -145,6 +164,7 @@ std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::QtyDictRow(std::int32_t ty
 std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::GetWorkTable(bool isBill,
                                                                    bool& isQtyLayout) const {
   isQtyLayout = FLayout == 0;
+  if (FForThread && (FLayout == 0 || FLayout == 1)) return FWorkTables[isBill ? 0 : 1];
   if (FLayout == 0) return Table(isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem");
   if (FLayout == 1) return Table(isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
   return nullptr;
@@ -266,8 +286,12 @@ void AddWorkOwners(const TVPQAdapterList& group, TOwnerList& owners) {
 
 }  // namespace
 
-void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode) {
-  DropReadAhead();
+void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode,
+                                bool keepPrevious) {
+  if (keepPrevious && FAhead)
+    FRetired = std::move(FAhead);
+  else
+    FAhead.reset();
   mxt::TMXTEDOQtyManager* stores[2] = {FOwnA ? &FOwnA->GetQtyManager() : nullptr,
                                        FOwnB ? &FOwnB->GetQtyManager() : nullptr};
   if (FSourceA != FOwnA.get() || FSourceB != FOwnB.get()) return;
@@ -331,42 +355,57 @@ void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8
 
 void TVPQEDOAnalyzer::DropReadAhead() {
   FAhead.reset();
+  FRetired.reset();
 }
 
-mxt::TMXTReportQtyRecordDynArray TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill,
-                                                            std::int32_t edoID) {
+void TVPQEDOAnalyzer::DropRetiredReadAhead() {
+  FRetired.reset();
+}
+
+auto TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill, std::int32_t edoID)
+    -> TOwnerRecords<mxt::TMXTReportQtyRecordDynArray> {
+  using TRecords = TOwnerRecords<mxt::TMXTReportQtyRecordDynArray>;
   if (FShared) {
     const int side = isAudit ? 0 : 1;
     if (const TReadAheadRecords* ahead = FShared->FAhead.get()) {
       const auto& records = ahead->Report[side][isBill ? 1 : 0];
-      if (auto it = records.find(edoID); it != records.end()) return it->second;
+      if (auto it = records.find(edoID); it != records.end()) return TRecords(&it->second);
     }
     std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
-    return FShared->Source(isAudit).GetReportQty(isBill, edoID);
+    return TRecords(FShared->Source(isAudit).GetReportQty(isBill, edoID));
   }
   if (FAhead) {
     auto& records = FAhead->Report[isAudit ? 0 : 1][isBill ? 1 : 0];
     if (auto it = records.find(edoID); it != records.end()) {
       auto taken = std::move(it->second);
       records.erase(it);
-      return taken;
+      return TRecords(std::move(taken));
     }
   }
-  return Source(isAudit).GetReportQty(isBill, edoID);
+  return TRecords(Source(isAudit).GetReportQty(isBill, edoID));
 }
 
-mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::EDOQty(bool isAudit, bool isBill,
-                                                      std::int32_t edoID) {
-  if (FShared) return StoredEDOQty(isAudit, isBill, edoID);
+auto TVPQEDOAnalyzer::EDOQty(bool isAudit, bool isBill, std::int32_t edoID)
+    -> TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray> {
+  using TRecords = TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray>;
+  if (FShared) {
+    const int side = isAudit ? 0 : 1;
+    if (const TReadAheadRecords* ahead = FShared->FAhead.get()) {
+      const auto& records = ahead->EDO[side][isBill ? 1 : 0];
+      if (auto it = records.find(edoID); it != records.end()) return TRecords(&it->second);
+    }
+    std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
+    return TRecords(FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID));
+  }
   if (FAhead) {
     auto& records = FAhead->EDO[isAudit ? 0 : 1][isBill ? 1 : 0];
     if (auto it = records.find(edoID); it != records.end()) {
       auto taken = std::move(it->second);
       records.erase(it);
-      return taken;
+      return TRecords(std::move(taken));
     }
   }
-  return Source(isAudit).GetEDOQty(isBill, edoID);
+  return TRecords(Source(isAudit).GetEDOQty(isBill, edoID));
 }
 
 mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::StoredEDOQty(bool isAudit, bool isBill,
@@ -406,16 +445,16 @@ void TVPQEDOAnalyzer::FillQtyCompare(bool isBill, const TVPQAdapterList& groupA,
       const std::int32_t type = adapter->GetElementTypeID();
       const bool sameType = isAudit || type == firstType;
       AddReportQty(rows, sameType, isAudit, {}, adapter->StdFloorCount(), type,
-                   ReportQty(isAudit, isBill, adapter->GetEDOID()));
+                   ReportQty(isAudit, isBill, adapter->GetEDOID()).Get());
       if (IsUnitBuiltType(type))
         for (const auto& unit : adapter->GetUnitAdapters())
           AddReportQty(rows, sameType, isAudit, {}, unit->StdFloorCount(), unit->GetElementTypeID(),
-                       ReportQty(isAudit, isBill, unit->GetEDOID()));
+                       ReportQty(isAudit, isBill, unit->GetEDOID()).Get());
       if (type == kRoomType)
         for (const auto& finish : adapter->GetChildAdapters())
           AddReportQty(rows, true, isAudit, finish->GetElementTypeDescription(),
                        finish->StdFloorCount(), finish->GetElementTypeID(),
-                       ReportQty(isAudit, isBill, finish->GetEDOID()));
+                       ReportQty(isAudit, isBill, finish->GetEDOID()).Get());
     }
   };
   side(groupA, true);
@@ -461,10 +500,10 @@ bool TVPQEDOAnalyzer::BuildWork(bool isBill, const TVPQAdapterList& groupA,
   auto side = [&](const TVPQAdapterList& group, bool isAudit) {
     for (const auto& adapter : group) {
       const std::int32_t multiplier = adapter->StdFloorCount();
-      add(isAudit, multiplier, EDOQty(isAudit, isBill, adapter->GetEDOID()));
+      add(isAudit, multiplier, EDOQty(isAudit, isBill, adapter->GetEDOID()).Get());
       if (IsUnitBuiltType(adapter->GetElementTypeID()))
         for (const auto& unit : adapter->GetUnitAdapters())
-          add(isAudit, multiplier, EDOQty(isAudit, isBill, unit->GetEDOID()));
+          add(isAudit, multiplier, EDOQty(isAudit, isBill, unit->GetEDOID()).Get());
     }
   };
   side(groupA, true);

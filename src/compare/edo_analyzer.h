@@ -119,6 +119,8 @@ class TVPQTakeoffQtySource : public IVPQEDOQtySource {
 
  private:
   std::shared_ptr<zeb::IZEBTable> Table(const char* name) const;
+  std::optional<TVPQQtyDictEntry> ReadQtyDictRow(std::int32_t elementTypeID,
+                                                 const std::string& code);
 
   mxt::TMXT2008Project4VPQ& FProject;
   mxt::TMXTEDOQtyManager& FStore;
@@ -126,6 +128,11 @@ class TVPQTakeoffQtySource : public IVPQEDOQtySource {
   std::shared_ptr<TMXTElementTypeQtyStaticView> FView;
   std::unique_ptr<TBillGenerator> FBills;
   std::unique_ptr<TNormList> FNorms;
+  // A source for another thread lives for one evaluation, over tables that do not change
+  // meanwhile: it looks its work tables (bills, norms) and dictionary entries up once each.
+  bool FForThread = false;
+  std::array<std::shared_ptr<zeb::IZEBTable>, 2> FWorkTables;
+  std::unordered_map<std::string, std::optional<TVPQQtyDictEntry>> FDictEntries;
 };
 
 // The adapters of both sides of one compared pair.
@@ -173,9 +180,14 @@ class TVPQEDOAnalyzer {
   // place of reading them; a record read ahead is taken once, and whatever was not read
   // ahead (or failed to read) is read when asked, as without reading ahead. Nothing is read
   // ahead over given sources.
-  void ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode);
-  // Drops what the builds did not take.
+  // keepPrevious: what was read ahead before is kept aside until DropRetiredReadAhead (which
+  // may run while workers read the new records), else it is dropped here.
+  void ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode,
+                 bool keepPrevious = false);
+  // Drops what the builds did not take (and what was kept aside).
   void DropReadAhead();
+  // Drops what ReadAhead kept aside.
+  void DropRetiredReadAhead();
 
   // An owner's work-item records as the side's takeoff store holds them (the side must have
   // a takeoff source): read from the store, or by a worker as said above.
@@ -183,9 +195,24 @@ class TVPQEDOAnalyzer {
 
  private:
   IVPQEDOQtySource& Source(bool isAudit) const { return isAudit ? *FSourceA : *FSourceB; }
+  // An owner's records: a worker reads those read ahead in place (they stay unchanged while
+  // it runs), other records are its own.
+  template <class TArray>
+  class TOwnerRecords {
+   public:
+    explicit TOwnerRecords(const TArray* readAhead) : FReadAhead(readAhead) {}
+    explicit TOwnerRecords(TArray own) : FOwn(std::move(own)) {}
+    const TArray& Get() const { return FReadAhead ? *FReadAhead : FOwn; }
+
+   private:
+    const TArray* FReadAhead = nullptr;
+    TArray FOwn;
+  };
   // A side's records of an owner, read ahead or else from its source.
-  mxt::TMXTReportQtyRecordDynArray ReportQty(bool isAudit, bool isBill, std::int32_t edoID);
-  mxt::TMXTEDOQtyRecordDynArray EDOQty(bool isAudit, bool isBill, std::int32_t edoID);
+  TOwnerRecords<mxt::TMXTReportQtyRecordDynArray> ReportQty(bool isAudit, bool isBill,
+                                                            std::int32_t edoID);
+  TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray> EDOQty(bool isAudit, bool isBill,
+                                                      std::int32_t edoID);
   void FillQtyCompare(bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
                       TVPQEDOCompareQtyRecordDynArrayWrapper& rows);
   void AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType, bool isAudit,
@@ -205,6 +232,7 @@ class TVPQEDOAnalyzer {
   std::vector<TVPQEDOCompareQtyRecord> FQtyRows;
   struct TReadAheadRecords;
   std::unique_ptr<TReadAheadRecords> FAhead;
+  std::unique_ptr<TReadAheadRecords> FRetired;
   std::unique_ptr<TVPQTakeoffQtySource> FOwnA, FOwnB;
   IVPQEDOQtySource* FSourceA = nullptr;
   IVPQEDOQtySource* FSourceB = nullptr;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "base/exception.h"
 #include "base/math_utils.h"
@@ -308,6 +310,27 @@ namespace {
 constexpr int kReadAheadResults = 2048;
 }  // namespace
 
+struct TVPQEDOCompareResult::TStretch {
+  int Begin = 0;
+  std::size_t Count = 0;
+  // The results, their items and adapter lists stay alive while they are listed.
+  std::vector<std::shared_ptr<IORVAPQCompareResult>> Listed;
+  // The results evaluated on workers; nil for those evaluated at their turn here.
+  std::vector<TVPQEDOCompareResult*> OnWorker;
+  std::vector<std::shared_ptr<IORVAPQEDOCompareItem>> Items;
+  // Kept over stretches, so that each stretch fills buffers already there.
+  std::vector<TPending> Pending;
+  // A result of the stretch is evaluated at its turn here, or one failed on a worker.
+  bool HandsOverAtOnce = false;
+
+  void Release() {
+    Listed.clear();
+    OnWorker.clear();
+    Items.clear();
+    Count = 0;
+  }
+};
+
 void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
                                        TVPQCompareDataPool& pool,
                                        orva::IORVAProgressBarIntf* progress) {
@@ -327,58 +350,106 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
   // Pairing lines moves side A's elements (with their hosts) to B's base point and back.
   const bool shifts = pool.GetProject() &&
                       GetOriginOffset(*pool.GetProject(), true).Length() > base::kGeomTolerance;
+  // Hands a stretch over in the container's order, evaluating its own results at their turn.
+  auto handOver = [&](TStretch& stretch) {
+    for (std::size_t i = 0; i < stretch.Count; ++i) {
+      if (TVPQEDOCompareResult* edo = stretch.OnWorker[i]) {
+        TPending& pending = stretch.Pending[i];
+        if (pending.Failure) std::rethrow_exception(pending.Failure);
+        edo->HandOver(pending);
+      } else {
+        stretch.Listed[i]->Evaluate();
+      }
+      if (progress) progress->SetPosition(stretch.Begin + static_cast<int>(i));
+    }
+    stretch.Release();
+  };
+  // Two stretches: while the workers evaluate one, this thread hands the one before over
+  // (the pool is only written here, and the workers only read it), then joins them.
+  TStretch stretches[2];
+  TStretch* waiting = nullptr;
   try {
-    for (int begin = 0; begin < results.Count(); begin += kReadAheadResults) {
-      const int end = std::min(results.Count(), begin + kReadAheadResults);
-      const auto count = static_cast<std::size_t>(end - begin);
-      // The results, their items and adapter lists stay alive while they are listed.
-      std::vector<std::shared_ptr<IORVAPQCompareResult>> listed(count);
-      // The results evaluated on workers; nil for those evaluated at their turn here.
-      std::vector<TVPQEDOCompareResult*> onWorker(count, nullptr);
-      std::vector<std::shared_ptr<IORVAPQEDOCompareItem>> items;
+    for (int begin = 0, turn = 0; begin < results.Count(); begin += kReadAheadResults, ++turn) {
+      TStretch& stretch = stretches[turn % 2];
+      stretch.Begin = begin;
+      stretch.Count =
+          static_cast<std::size_t>(std::min(results.Count(), begin + kReadAheadResults) - begin);
+      const std::size_t count = stretch.Count;
+      stretch.Listed.resize(count);
+      stretch.OnWorker.assign(count, nullptr);
+      if (stretch.Pending.size() < count) stretch.Pending.resize(count);
+      stretch.HandsOverAtOnce = workers.empty();
       std::vector<TVPQGroupPair> pairs;
+      pairs.reserve(count);
+      stretch.Items.reserve(2 * count);
       for (std::size_t i = 0; i < count; ++i) {
-        listed[i] = results.GetItem(begin + static_cast<int>(i));
-        auto* edo = dynamic_cast<TVPQEDOCompareResult*>(listed[i].get());
-        if (!edo || edo->FPool != &pool) continue;
+        stretch.Listed[i] = results.GetItem(begin + static_cast<int>(i));
+        auto* edo = dynamic_cast<TVPQEDOCompareResult*>(stretch.Listed[i].get());
+        if (!edo || edo->FPool != &pool) {
+          stretch.HandsOverAtOnce = true;
+          continue;
+        }
         auto a = edo->ItemA(), b = edo->ItemB();
         const TVPQAdapterList &listA = AdaptersOf(a.get()), &listB = AdaptersOf(b.get());
         pairs.push_back({&listA, &listB});
         if (!workers.empty() && !(shifts && listA.size() > 1 && listB.size() > 1))
-          onWorker[i] = edo;
-        items.push_back(std::move(a));
-        items.push_back(std::move(b));
+          stretch.OnWorker[i] = edo;
+        else
+          stretch.HandsOverAtOnce = true;
+        stretch.Items.push_back(std::move(a));
+        stretch.Items.push_back(std::move(b));
       }
-      analyzer.ReadAhead(pairs, pool.GetWorkMode());
-      std::vector<TPending> pending(count);
+      // What the stretch before read ahead is not freed here but beside the workers.
+      analyzer.ReadAhead(pairs, pool.GetWorkMode(), true);
       if (!workers.empty()) {
         std::atomic<std::size_t> next{0};
         // Results after a failed one are not needed: the failure ends the evaluation.
         std::atomic<std::size_t> firstFailure{std::numeric_limits<std::size_t>::max()};
-        ForEachTask(workers.size(), [&](std::size_t w) {
+        auto work = [&](std::size_t w) {
           for (std::size_t i; (i = next++) < count && i < firstFailure;) {
-            if (!onWorker[i]) continue;
+            if (!stretch.OnWorker[i]) continue;
             try {
-              TEvaluation run{*workers[w], &pending[i]};
-              onWorker[i]->Evaluate(run);
+              TEvaluation run{*workers[w], &stretch.Pending[i]};
+              stretch.OnWorker[i]->Evaluate(run);
             } catch (...) {
-              pending[i].Failure = std::current_exception();
+              stretch.Pending[i].Failure = std::current_exception();
               for (std::size_t seen = firstFailure; i < seen;)
                 if (firstFailure.compare_exchange_weak(seen, i)) break;
             }
           }
-        });
-      }
-      for (std::size_t i = 0; i < count; ++i) {
-        if (onWorker[i]) {
-          if (pending[i].Failure) std::rethrow_exception(pending[i].Failure);
-          onWorker[i]->HandOver(pending[i]);
-        } else {
-          listed[i]->Evaluate();
+        };
+        std::vector<std::thread> threads;
+        std::exception_ptr ownFailure;
+        try {
+          threads.reserve(workers.size() - 1);
+          for (std::size_t w = 1; w < workers.size(); ++w) threads.emplace_back(work, w);
+        } catch (...) {
+          // No more threads to be had: those started and this one do the work.
         }
-        if (progress) progress->SetPosition(begin + static_cast<int>(i));
+        try {
+          if (waiting) {
+            TStretch* before = std::exchange(waiting, nullptr);
+            handOver(*before);
+          }
+          analyzer.DropRetiredReadAhead();
+        } catch (...) {
+          ownFailure = std::current_exception();
+          // The stretch will not be handed over: the workers stop taking results.
+          firstFailure = 0;
+        }
+        if (!ownFailure) work(0);
+        for (auto& thread : threads) thread.join();
+        if (ownFailure) std::rethrow_exception(ownFailure);
+        if (firstFailure != std::numeric_limits<std::size_t>::max()) stretch.HandsOverAtOnce = true;
       }
+      // A stretch that evaluates results here needs its own reading ahead (which the next
+      // stretch replaces), and a failure ends the evaluation at its turn: over at once.
+      if (stretch.HandsOverAtOnce)
+        handOver(stretch);
+      else
+        waiting = &stretch;
     }
+    if (waiting) handOver(*std::exchange(waiting, nullptr));
   } catch (...) {
     analyzer.DropReadAhead();
     throw;
@@ -424,7 +495,11 @@ void TVPQEDOCompareResult::HandOver(TPending& pending) {
     for (const auto& record : group.Rows->Records) record->Rec.GroupID = dataID;
     FPool->ReportGroups(group.IsBill).push_back(std::move(group.Rows));
   }
-  pending = TPending();
+  // Emptied, not freed: the next stretch fills the same buffers.
+  pending.BillRows.clear();
+  pending.NormRows.clear();
+  pending.Groups.clear();
+  pending.Failure = nullptr;
 }
 
 void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool allSameQtyExpr) {

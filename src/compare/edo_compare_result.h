@@ -69,6 +69,8 @@ class TVPQEDOCompareResult : public TORVACompareResult {
  private:
   // What an evaluation of one result makes for the pool, kept until it is handed over.
   struct TPending;
+  // A stretch of the container's results evaluated together (EvaluateAll).
+  struct TStretch;
   // One evaluation: the analyzer it builds with; with pending, what it makes is kept there
   // (the pool is only read), else it goes into the pool at once.
   struct TEvaluation {

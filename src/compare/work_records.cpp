@@ -159,7 +159,11 @@ std::uint8_t TBillList::ItemKind(const zeb::IZEBRecord& row) {
 }
 
 std::string TBillList::GetTradeName(std::int32_t tradeId) const {
-  return TradeNameIn(*FModel, "BQTrade", tradeId);
+  if (!FKeepTradeNames) return TradeNameIn(*FModel, "BQTrade", tradeId);
+  auto it = FTradeNames.find(tradeId);
+  if (it == FTradeNames.end())
+    it = FTradeNames.emplace(tradeId, TradeNameIn(*FModel, "BQTrade", tradeId)).first;
+  return it->second;
 }
 
 std::unique_ptr<TBillRecord> TBillList::CreateRecord(const zeb::IZEBRecord& row,
@@ -181,8 +185,12 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
   r->Code = ReadCode(row);
   r->Description = Text(row, "Description");
   r->Spec = ReadSpec(row);
-  r->Unit = SharedRuleOr([&] { return mxt::MXTCommonUtils::GetBQItemUnit(row, FLayout); },
-                         Text(row, "Unit"));
+  // Without "DBUnit" the shared rule can only fail (its first step reads it): the row's own
+  // unit, without the cost of the failure.
+  r->Unit = row.HasField("DBUnit")
+                ? SharedRuleOr([&] { return mxt::MXTCommonUtils::GetBQItemUnit(row, FLayout); },
+                               Text(row, "Unit"))
+                : Text(row, "Unit");
   r->ID = IntOrMinusOne(row, "ID");
   r->FromModel = fromModel;
   r->SequenceNo = 1;
@@ -287,7 +295,11 @@ std::int32_t TNormList::OwnerBillID(const zeb::IZEBRecord& row) {
 }
 
 std::string TNormList::GetTradeName(std::int32_t tradeId) const {
-  return TradeNameIn(*FModel, "Trade", tradeId);
+  if (!FKeepTradeNames) return TradeNameIn(*FModel, "Trade", tradeId);
+  auto it = FTradeNames.find(tradeId);
+  if (it == FTradeNames.end())
+    it = FTradeNames.emplace(tradeId, TradeNameIn(*FModel, "Trade", tradeId)).first;
+  return it->second;
 }
 
 std::unique_ptr<TNormRecord> TNormList::CreateRecord(const zeb::IZEBRecord& row) {
@@ -303,9 +315,11 @@ std::unique_ptr<TNormRecord> TNormList::CreateRecord(const zeb::IZEBRecord& row)
   // Hand-entered norm rows of some projects keep the code in "Code".
   r->Code = row.HasField("_Code") ? row.GetAsString("_Code") : Text(row, "Code");
   r->Description = Text(row, "Description");
-  if (fromModel)
+  if (fromModel && row.HasField("DBUnit"))
     r->Unit = SharedRuleOr([&] { return mxt::MXTCommonUtils::GetNormItemUnit(row, FLayout != 0); },
                            Text(row, "Unit"));
+  else if (fromModel)
+    r->Unit = Text(row, "Unit");
   else
     r->Unit = row.HasField("DBUnit") && !row.IsNull("DBUnit") ? row.GetAsString("DBUnit")
                                                               : Text(row, "Unit");

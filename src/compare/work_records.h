@@ -95,6 +95,9 @@ class TBillList {
   virtual std::unique_ptr<TBillRecord> CreateRecord(const zeb::IZEBRecord& row,
                                                     std::int32_t sequenceNo);
   std::string GetTradeName(std::int32_t tradeId) const;
+  // Trade names are looked up once each from now on (for a list that lives while the
+  // trade tables do not change).
+  void KeepTradeNames() { FKeepTradeNames = true; }
   std::int32_t GetBQDBID() const { return FBQDBID; }
   static std::string ReadCode(const zeb::IZEBRecord& row);
   static std::uint8_t ItemKind(const zeb::IZEBRecord& row);
@@ -109,6 +112,9 @@ class TBillList {
   std::int32_t FBQDBID = -1;
   // Features read without error, by their stored stream and numbering flag.
   std::unordered_map<std::string, TBQSpec> FSpecs;
+  // Trade names by id, once KeepTradeNames was called.
+  bool FKeepTradeNames = false;
+  mutable std::unordered_map<std::int32_t, std::string> FTradeNames;
 };
 
 // The bill list of side A (audit) or B of a comparison: sequence numbers come from the
@@ -138,6 +144,8 @@ class TNormList {
   // "NMElementNormWorkQtyItem"; nullptr for rows of other tables.
   std::unique_ptr<TNormRecord> CreateRecord(const zeb::IZEBRecord& row);
   std::string GetTradeName(std::int32_t tradeId) const;
+  // As TBillList::KeepTradeNames.
+  void KeepTradeNames() { FKeepTradeNames = true; }
   std::int32_t GetNormDBID() const { return FNormDBID; }
   // 1 → 1; 3 or 5 → 2; anything else 0.
   static std::uint8_t ItemKindOf(std::int32_t normItemType);
@@ -147,6 +155,9 @@ class TNormList {
   std::shared_ptr<zeb::IZEBModel> FModel;
   std::uint8_t FLayout;
   std::int32_t FNormDBID = -1;
+  // Trade names by id, once KeepTradeNames was called.
+  bool FKeepTradeNames = false;
+  mutable std::unordered_map<std::int32_t, std::string> FTradeNames;
 };
 
 // Where CheckBillCode's prompts go: shown through the dialog service (interface thread), or
