@@ -18,6 +18,7 @@
 // required field cannot be set null.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,47 @@
 #include "engine/xir_evaluator.h"
 
 namespace zeb {
+
+// The hash field lookups by name use, ASCII case ignored, for IZEBRecord::FieldIndex. Defined
+// here because libraries reach the engine only through its interfaces. Eight bytes at a step:
+// lookups by name run for nearly every cell an element reads.
+inline std::uint64_t FieldNameHash(std::string_view name) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  // Each byte from 'A' to 'Z' turned to lower case, every other byte left as it is.
+  auto fold = [](std::uint64_t word) {
+    const std::uint64_t low = word & ~kHigh;  // below 0x80 in each byte: no carries out
+    const std::uint64_t fromA = low + kOnes * (0x80 - 'A');
+    const std::uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);
+    return word | ((fromA & ~pastZ & ~word & kHigh) >> 2);
+  };
+  auto mix = [](std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+  };
+  std::uint64_t h = 0x243F6A8885A308D3ull ^ name.size();
+  const char* p = name.data();
+  std::size_t left = name.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = mix(h, fold(word));
+  }
+  if (left > 0) {
+    // The last bytes: the word ending with the name without the bytes already taken, or byte
+    // by byte for a name shorter than a word (no copy of unknown length).
+    std::uint64_t word = 0;
+    if (name.size() >= 8) {
+      std::memcpy(&word, name.data() + name.size() - 8, 8);
+      word >>= 8 * (8 - left);
+    } else {
+      for (std::size_t i = 0; i < left; ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    }
+    h = mix(h, fold(word));
+  }
+  return h;
+}
 
 class IZEBField {
  public:
@@ -127,6 +169,9 @@ class IZEBRecord {
   virtual bool HasField(std::string_view name) const = 0;
   // -1 when absent.
   virtual int FieldIndex(std::string_view name) const = 0;
+  // The same for a name whose FieldNameHash is known: a name looked up in several records
+  // is hashed once.
+  virtual int FieldIndex(std::string_view name, std::uint64_t nameHash) const = 0;
 
   // The stored flag byte of a field (kFieldFlag...), and setting it whole (the model stream
   // reads and writes it per field). Setting follows the write rules of any field write.

@@ -311,5 +311,25 @@ TEST(EngineRecord, DatabaseNoticesNameTheChangedField) {
   EXPECT_EQ(plain.size(), heard.size());
 }
 
+// An object attached to a row leaves with the row: a row later stored in the freed place
+// starts without one, and rows beyond any attached so far have none.
+TEST(EngineRecord, AttachedObjectsLeaveWithTheirRows) {
+  auto model = Building(false);
+  auto element = model->FindTable("DB", "Element");
+  int first = 1, second = 2;
+  element->ByID(10)->SetUserObject(&first);
+  element->ByID(12)->SetUserObject(&second);
+  EXPECT_EQ(element->ByID(11)->UserObject(), nullptr);
+  EXPECT_EQ(element->ByID(12)->UserObject(), &second);
+  element->Delete(*element->ByID(10));
+  auto fresh = element->Append(element->NewRecord());
+  EXPECT_EQ(fresh->UserObject(), nullptr);
+  EXPECT_EQ(element->ByID(12)->UserObject(), &second);
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(element->Append(element->NewRecord())->UserObject(), nullptr);
+  element->ByID(12)->SetUserObject(nullptr);
+  EXPECT_EQ(element->ByID(12)->UserObject(), nullptr);
+}
+
 }  // namespace
 }  // namespace zeb::test

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/engine_types.h"
 #include "engine_fixture.h"
 #include "platform/zeb_classes.h"
@@ -181,6 +184,58 @@ TEST(EngineSchema, ReshapingATableWithRowsKeepsTheirData) {
   EXPECT_EQ(row->GetAsInteger("FloorID"), 1);
   EXPECT_EQ(element->Locate("FloorID", 1)->ID(), 10);  // the moved index still works
   EXPECT_EQ(element->Append(element->NewRecord())->GetAsString("Unit"), "m3");
+}
+
+// Lookups by name ignore the case of ASCII letters and nothing else: names of every length
+// around the eight-byte steps of the hash are found in any case, by either lookup; bytes one
+// case bit away from a digit or '_', a name one byte longer or shorter, and other names miss.
+TEST(EngineSchema, FieldsAreFoundByNameInAnyCaseOfLettersOnly) {
+  auto model = Engine()->CreateModel(false);
+  auto table = model->CreateDatabase("Business")->CreateTable("Names");
+  auto& fields = table->Schema()->Fields();
+  const std::string filler = "Zy_9Qx8w";
+  std::vector<std::string> names;
+  for (int length = 1; length <= 20; ++length) {
+    std::string name(1, static_cast<char>('a' + length - 1));  // no name starts another
+    while (static_cast<int>(name.size()) < length) name += filler[name.size() % filler.size()];
+    fields.Add(TZEBFieldKind::fkNormalData, name, TZEBDataType::dtInteger);
+    names.push_back(name);
+  }
+  model->SetState(TZEBState::Ready);
+  auto row = table->NewRecord();
+  auto flipCase = [](std::string text, bool letters) {
+    for (char& c : text) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      if (letter == letters) c = static_cast<char>(c ^ 0x20);
+    }
+    return text;
+  };
+  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+    const std::string& name = names[i];
+    SCOPED_TRACE(name);
+    for (const std::string& asked : {name, flipCase(name, true)}) {
+      EXPECT_EQ(fields.IndexOf(asked), i);
+      EXPECT_EQ(row->FieldIndex(asked), i);
+      EXPECT_EQ(row->FieldIndex(asked, FieldNameHash(asked)), i);
+      EXPECT_EQ(FieldNameHash(asked), FieldNameHash(name));
+    }
+    if (name.size() > 2) {
+      EXPECT_EQ(fields.IndexOf(flipCase(name, false)), -1);  // '_', '9', '8' moved by 0x20
+    }
+    EXPECT_EQ(fields.IndexOf(name + "a"), -1);
+    EXPECT_EQ(fields.IndexOf(name.substr(0, name.size() - 1)), -1);
+    EXPECT_EQ(row->FieldIndex(name + "\xB2\xE3"), -1);
+  }
+  EXPECT_EQ(fields.IndexOf(""), -1);
+  // Deleting a field moves the later ones down a position; a renamed one answers to its new
+  // name only.
+  model->SetState(TZEBState::Design);
+  fields.Delete(0);
+  EXPECT_EQ(fields.IndexOf("a"), -1);
+  EXPECT_EQ(fields.IndexOf(names[5]), 4);
+  fields.Item(4)->SetName("Renamed");
+  EXPECT_EQ(fields.IndexOf("RENAMED"), 4);
+  EXPECT_EQ(fields.IndexOf(names[5]), -1);
 }
 
 }  // namespace

@@ -67,6 +67,63 @@ struct TNameEqual {
 template <class V>
 using TNameMap = std::unordered_map<std::string, V, TNameHash, TNameEqual>;
 
+// Field lookups by name hash with zeb::FieldNameHash (record.h), kept apart from TNameHash,
+// whose values order maps that are walked.
+inline std::uint64_t FoldedNameHash(std::string_view name) noexcept {
+  return zeb::FieldNameHash(name);
+}
+
+// Field positions by name, case-insensitively; the first field of a name wins. Open
+// addressing over a power-of-two table of (hash, position) pairs: a lookup hashes once and
+// compares the name only where the hash matches. Rebuilt whenever the fields change, and
+// only read otherwise, so readers on several threads share it.
+class TFieldNameIndex {
+ public:
+  template <class TNameOf>
+  void Rebuild(std::size_t count, TNameOf nameOf) {
+    FSlots.clear();
+    std::size_t size = 8;
+    while (size < count * 2) size *= 2;
+    FSlots.assign(size, TSlot{});
+    FMask = size - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view name = nameOf(i);
+      const std::uint64_t hash = FoldedNameHash(name);
+      std::size_t at = static_cast<std::size_t>(hash) & FMask;
+      bool taken = false;
+      while (FSlots[at].Position >= 0) {
+        if (FSlots[at].Hash == hash && SameName(nameOf(FSlots[at].Position), name)) {
+          taken = true;
+          break;
+        }
+        at = (at + 1) & FMask;
+      }
+      if (!taken) FSlots[at] = {hash, static_cast<int>(i)};
+    }
+  }
+  void Clear() {
+    FSlots.clear();
+    FMask = 0;
+  }
+  template <class TNameOf>
+  int Find(std::string_view name, std::uint64_t hash, TNameOf nameOf) const {
+    if (FSlots.empty()) return -1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & FMask;; at = (at + 1) & FMask) {
+      const TSlot& slot = FSlots[at];
+      if (slot.Position < 0) return -1;
+      if (slot.Hash == hash && SameName(nameOf(slot.Position), name)) return slot.Position;
+    }
+  }
+
+ private:
+  struct TSlot {
+    std::uint64_t Hash = 0;
+    int Position = -1;
+  };
+  std::vector<TSlot> FSlots;
+  std::size_t FMask = 0;
+};
+
 // Identifier rules for database, table and field names (errors 1, 27, 2, 4, 7).
 void CheckIdentifier(std::string_view name, std::string_view caption);
 // Short texts: at most 255 bytes in GBK (error 27).
@@ -265,6 +322,8 @@ class TTableSchema : public IZEBTableSchema,
   int Count() const override { return static_cast<int>(FFields.size()); }
   std::shared_ptr<IZEBFieldSchema> Item(int index) const override;
   int IndexOf(std::string_view name) const override;
+  // IndexOf for a name whose FoldedNameHash is known.
+  int IndexOf(std::string_view name, std::uint64_t hash) const;
   std::shared_ptr<IZEBFieldSchema> Find(std::string_view name) const override;
   std::shared_ptr<IZEBFieldSchema> ByName(std::string_view name) const override;
   std::shared_ptr<IZEBFieldSchema> Add(TZEBFieldKind kind, const std::string& name,
@@ -300,7 +359,7 @@ class TTableSchema : public IZEBTableSchema,
   std::weak_ptr<TTable> FTable;
   TFieldSchema* FParentField = nullptr;
   std::vector<std::shared_ptr<TFieldSchema>> FFields;
-  TNameMap<int> FNames;
+  TFieldNameIndex FNames;
   int FKeyField = -1;
   std::shared_ptr<TZEBExtPropDefs> FExtProps;
   std::vector<TZEBCustomMacroDef> FMacros;
@@ -596,7 +655,9 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   TIdIndex FIdIndex;
   std::vector<std::unique_ptr<TIntMultiIndex>> FKeyIndexes;
   std::unordered_map<std::uint32_t, std::int64_t> FTags;
-  std::unordered_map<std::uint32_t, void*> FObjects;
+  // The object attached to each slot (nil for none), read for every row an element list
+  // walks: indexed by slot rather than hashed. Grows to the highest slot given one.
+  std::vector<void*> FObjects;
   std::int32_t FMaxId = 0;
   std::atomic<std::uint64_t> FCursor{~0ull};
   std::vector<std::weak_ptr<TView>> FViews;
@@ -630,6 +691,9 @@ class TRecord : public IZEBRecord, public std::enable_shared_from_this<TRecord> 
   bool HasField(std::string_view name) const override { return FieldIndex(name) >= 0; }
   int FieldIndex(std::string_view name) const override {
     return FTable->SchemaImpl().IndexOf(name);
+  }
+  int FieldIndex(std::string_view name, std::uint64_t nameHash) const override {
+    return FTable->SchemaImpl().IndexOf(name, nameHash);
   }
 
   std::uint8_t GetFieldFlags(int field) const override;

@@ -371,7 +371,7 @@ void TTableSchema::Reset() {
   ForEachTable([](TTable& table) { table.OnSchemaReset(); });
   for (auto& field : FFields) field->Detach();
   FFields.clear();
-  FNames.clear();
+  FNames.Clear();
   FKeyField = -1;
   std::string name = FProps.Name;
   FProps = TZEBTableSchemaProps();
@@ -411,8 +411,12 @@ std::shared_ptr<IZEBFieldSchema> TTableSchema::Item(int index) const {
 }
 
 int TTableSchema::IndexOf(std::string_view name) const {
-  auto it = FNames.find(name);
-  return it == FNames.end() ? -1 : it->second;
+  return IndexOf(name, FoldedNameHash(name));
+}
+
+int TTableSchema::IndexOf(std::string_view name, std::uint64_t hash) const {
+  return FNames.Find(name, hash,
+                     [this](std::size_t i) -> std::string_view { return FFields[i]->Name(); });
 }
 
 std::shared_ptr<IZEBFieldSchema> TTableSchema::Find(std::string_view name) const {
@@ -469,12 +473,11 @@ void TTableSchema::Delete(int index) {
 }
 
 void TTableSchema::RebuildNames() {
-  FNames.clear();
+  FNames.Rebuild(FFields.size(),
+                 [this](std::size_t i) -> std::string_view { return FFields[i]->Name(); });
   FKeyField = -1;
-  for (std::size_t i = 0; i < FFields.size(); ++i) {
-    FNames.emplace(FFields[i]->Name(), static_cast<int>(i));
+  for (std::size_t i = 0; i < FFields.size(); ++i)
     if (FKeyField < 0 && FFields[i]->IsKey()) FKeyField = static_cast<int>(i);
-  }
 }
 
 void TTableSchema::RenameField(TFieldSchema&, const std::string&) {

@@ -273,7 +273,7 @@ void TTable::ReleaseSlot(std::uint32_t slot) {
   FIds[slot] = -1;
   FPos[slot] = -1;
   if (!FTags.empty()) FTags.erase(slot);
-  if (!FObjects.empty()) FObjects.erase(slot);
+  if (slot < FObjects.size()) FObjects[slot] = nullptr;
   FFree.push_back(slot);
 }
 
@@ -1488,16 +1488,16 @@ void TTable::SetTagOf(std::uint32_t slot, std::int64_t tag) {
 }
 
 void* TTable::ObjectOf(std::uint32_t slot) const {
-  auto it = FObjects.find(slot);
-  return it == FObjects.end() ? nullptr : it->second;
+  return slot < FObjects.size() ? FObjects[slot] : nullptr;
 }
 
 void TTable::SetObjectOf(std::uint32_t slot, void* object) {
-  if (!object) {
-    FObjects.erase(slot);
-  } else {
-    FObjects[slot] = object;
+  if (slot >= FObjects.size()) {
+    if (!object) return;
+    // Sized to the slots the table has, so a load attaching one object per row grows it once.
+    FObjects.resize(std::max<std::size_t>(FGens.size(), std::size_t{slot} + 1), nullptr);
   }
+  FObjects[slot] = object;
 }
 
 // ---- notifications ----------------------------------------------------------------------------

@@ -95,6 +95,35 @@ std::vector<std::pair<std::int32_t, MXTEDOContainer::TLoadPreparation>>& LoadPre
 }  // namespace
 
 namespace {
+// The elements of an iterator's rows, read once for the several walks a load makes over
+// every row (each read of a row makes a record handle and looks its element up). Read
+// again whenever the count of rows changed, as a step of a walk may add rows: a walk then
+// sees at each position what reading the rows as it goes would show. (An iterator over an
+// array of rows counts 0 throughout; its rows do not change.)
+class TRowElements {
+ public:
+  explicit TRowElements(TMXTEDOIterator& it) : FIt(it) { Read(); }
+  // The element of row i (nil for a row without one); false past the last row.
+  bool At(std::size_t i, TMXTElementDrawObj*& edo) {
+    if (FIt.Count() != FCounted) Read();
+    if (i >= FElements.size()) return false;
+    edo = FElements[i];
+    return true;
+  }
+  void Read() {
+    FElements.clear();
+    for (FIt.First(); !FIt.Eof(); FIt.Next()) FElements.push_back(FIt.Current());
+    FCounted = FIt.Count();
+  }
+
+ private:
+  TMXTEDOIterator& FIt;
+  std::vector<TMXTElementDrawObj*> FElements;
+  int FCounted = 0;
+};
+}  // namespace
+
+namespace {
 MXTEDOContainer::TComplexUnitMaker& ComplexUnitMaker() {
   static MXTEDOContainer::TComplexUnitMaker maker;
   return maker;
@@ -479,25 +508,28 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
   }
   FLoadingRows = false;
   auto it = CreateIteratorAll();
+  TRowElements rows(*it);
+  TMXTElementDrawObj* edo = nullptr;
   int damaged = 0;
-  for (it->First(); !it->Eof(); it->Next())
-    if (TMXTElementDrawObj* edo = it->Current()) {
+  for (std::size_t i = 0; rows.At(i, edo); ++i)
+    if (edo) {
       edo->SetOwner(this);
       damaged += ReportDamagedPropData(*edo);
     }
   if (damaged > 0) base::ShowPrompt(kMsgDamagedPropDataSummary, {damaged});
   FLoadReport = {"加载图元阶段: 错误图元列表", "LoadEDO", "", {}};
   FDisplayStyles->BeginUpdate();
-  for (it->First(); !it->Eof(); it->Next())
-    if (TMXTElementDrawObj* edo = it->Current()) FDisplayStyles->ApplyDefaultStyle(*edo);
+  for (std::size_t i = 0; rows.At(i, edo); ++i)
+    if (edo) FDisplayStyles->ApplyDefaultStyle(*edo);
   FDisplayStyles->EndUpdate();
   RefreshByCalcOrder(*it, true, false);
   // Filled one element at a time, the tree answers queries several times slower than one
   // built whole: every body's deductions query it.
   FBoxTree->Rebalance();
+  rows.Read();
   for (const auto& [type, prepare] : LoadPreparations())
-    for (it->First(); !it->Eof(); it->Next())
-      if (TMXTElementDrawObj* edo = it->Current(); edo && edo->GetElementTypeID() == type) {
+    for (std::size_t i = 0; rows.At(i, edo); ++i)
+      if (edo && edo->GetElementTypeID() == type) {
         try {
           prepare(*edo);
         } catch (const std::exception& e) {
@@ -539,9 +571,10 @@ void TMXTEDOContainer::RefreshByCalcOrder(TMXTEDOIterator& it, bool fillBoxTree,
         FLoadReport.Failures.push_back({edo.GetEDOID(), e.what()});
       }
     };
+    TRowElements rows(it);
     for (const auto& group : groups) {
-      for (it.First(); !it.Eof(); it.Next()) {
-        TMXTElementDrawObj* edo = it.Current();
+      TMXTElementDrawObj* edo = nullptr;
+      for (std::size_t i = 0; rows.At(i, edo); ++i) {
         if (!edo || !group.Contains(edo->GetElementTypeID())) continue;
         if (edo->GetElementTypeID() == kPostCastStrip) {
           strips.push_back(edo);

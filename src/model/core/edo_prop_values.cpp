@@ -23,10 +23,6 @@ namespace {
   throw base::Exception(base::Format(kPropNotFoundMessage, {name}));
 }
 
-bool Qualifies(const std::shared_ptr<zeb::IZEBRecord>& record, std::string_view name) {
-  return record && record->FieldIndex(name) >= 0;
-}
-
 bool SchemaForbidsNull(const zeb::IZEBField& field) {
   auto schema = field.Schema();
   return schema && schema->Props().Required;
@@ -145,22 +141,28 @@ std::shared_ptr<zeb::IZEBField> TMXTZEBEDOPropValues::FindElementField(
   return nullptr;
 }
 
-std::shared_ptr<zeb::IZEBRecord> TMXTZEBEDOPropValues::FindRecordOfField(
-    std::string_view name) const {
-  for (const auto* row : {&FEDORow, &FPrivate, &FGeoRow, &FMXTRow, &FElementRow}) {
-    if (Qualifies(*row, name)) return *row;
-  }
-  return nullptr;
+TMXTZEBEDOPropValues::TOwner TMXTZEBEDOPropValues::Locate(std::string_view name) const {
+  const std::uint64_t hash = zeb::FieldNameHash(name);
+  for (const auto* row : {&FEDORow, &FPrivate, &FGeoRow, &FMXTRow, &FElementRow})
+    if (*row)
+      if (const int field = (*row)->FieldIndex(name, hash); field >= 0) return {row, field};
+  return {};
 }
 
-zeb::IZEBRecord& TMXTZEBEDOPropValues::OwnerOf(std::string_view name) const {
-  auto record = FindRecordOfField(name);
-  if (!record) RaiseNotFound(name);
-  return *record;
+std::shared_ptr<zeb::IZEBRecord> TMXTZEBEDOPropValues::FindRecordOfField(
+    std::string_view name) const {
+  const TOwner owner = Locate(name);
+  return owner.Row ? *owner.Row : nullptr;
+}
+
+TMXTZEBEDOPropValues::TOwner TMXTZEBEDOPropValues::OwnerOf(std::string_view name) const {
+  const TOwner owner = Locate(name);
+  if (!owner.Row) RaiseNotFound(name);
+  return owner;
 }
 
 bool TMXTZEBEDOPropValues::HasField(std::string_view name) const {
-  return FindRecordOfField(name) != nullptr;
+  return Locate(name).Row != nullptr;
 }
 
 void TMXTZEBEDOPropValues::SetElementRecord(std::shared_ptr<zeb::IZEBRecord> record) {
@@ -328,12 +330,13 @@ const TPropGetProc* TMXTZEBEDOPropValues::FindGetter(std::string_view name) cons
 // ---- reads ----
 
 bool TMXTZEBEDOPropValues::IsNull(std::string_view name) const {
-  return OwnerOf(name).IsNull(name);
+  const TOwner owner = OwnerOf(name);
+  return owner.Record().IsNull(owner.Field);
 }
 
 bool TMXTZEBEDOPropValues::IsDefault(std::string_view name) const {
-  auto field = OwnerOf(name).Field(name);
-  return MXTEDOPropValues::IsFieldDefault(*field);
+  const TOwner owner = OwnerOf(name);
+  return MXTEDOPropValues::IsFieldDefault(*owner.Record().Field(owner.Field));
 }
 
 double TMXTZEBEDOPropValues::GetFloat(std::string_view name) const {
@@ -363,50 +366,60 @@ base::Variant TMXTZEBEDOPropValues::GetFieldValue(std::string_view name) const {
 }
 
 double TMXTZEBEDOPropValues::GetStoredFloat(std::string_view name) const {
-  auto record = FindRecordOfField(name);
-  return record ? record->GetAsFloat(name) : 0.0;
+  const TOwner owner = Locate(name);
+  return owner.Row ? owner.Record().GetAsFloat(owner.Field) : 0.0;
 }
 
 std::int32_t TMXTZEBEDOPropValues::GetStoredInteger(std::string_view name) const {
-  return OwnerOf(name).GetAsInteger(name);
+  const TOwner owner = OwnerOf(name);
+  return owner.Record().GetAsInteger(owner.Field);
 }
 
 std::string TMXTZEBEDOPropValues::GetStoredString(std::string_view name) const {
-  return OwnerOf(name).GetAsString(name);
+  const TOwner owner = OwnerOf(name);
+  return owner.Record().GetAsString(owner.Field);
 }
 
 bool TMXTZEBEDOPropValues::GetStoredBoolean(std::string_view name) const {
-  return OwnerOf(name).GetAsBoolean(name);
+  const TOwner owner = OwnerOf(name);
+  return owner.Record().GetAsBoolean(owner.Field);
 }
 
 base::Variant TMXTZEBEDOPropValues::GetStoredValue(std::string_view name) const {
-  return OwnerOf(name).GetValue(name);
+  const TOwner owner = OwnerOf(name);
+  return owner.Record().GetValue(owner.Field);
 }
 
 // ---- writes ----
 
 void TMXTZEBEDOPropValues::SetFloat(std::string_view name, double value) {
-  OwnerOf(name).SetAsFloat(name, value);
+  const TOwner owner = OwnerOf(name);
+  owner.Record().SetAsFloat(owner.Field, value);
 }
 
 void TMXTZEBEDOPropValues::SetInteger(std::string_view name, std::int32_t value) {
-  OwnerOf(name).SetAsInteger(name, value);
+  const TOwner owner = OwnerOf(name);
+  owner.Record().SetAsInteger(owner.Field, value);
 }
 
 void TMXTZEBEDOPropValues::SetString(std::string_view name, std::string_view value) {
-  OwnerOf(name).SetAsString(name, value);
+  const TOwner owner = OwnerOf(name);
+  owner.Record().SetAsString(owner.Field, value);
 }
 
 void TMXTZEBEDOPropValues::SetBoolean(std::string_view name, bool value) {
-  OwnerOf(name).SetAsBoolean(name, value);
+  const TOwner owner = OwnerOf(name);
+  owner.Record().SetAsBoolean(owner.Field, value);
 }
 
 void TMXTZEBEDOPropValues::SetValue(std::string_view name, const base::Variant& value) {
-  OwnerOf(name).SetValue(name, value);
+  const TOwner owner = OwnerOf(name);
+  owner.Record().SetValue(owner.Field, value);
 }
 
 void TMXTZEBEDOPropValues::SetNull(std::string_view name) {
-  OwnerOf(name).SetNull(name);
+  const TOwner owner = OwnerOf(name);
+  owner.Record().SetNull(owner.Field);
 }
 
 namespace MXTPropValuesIntf {

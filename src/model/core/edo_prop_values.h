@@ -36,6 +36,7 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   std::shared_ptr<zeb::IZEBField> FindField(std::string_view name) const override;
   std::shared_ptr<zeb::IZEBField> FindElementField(std::string_view name) const override;
   std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override { return FEDORow; }
+  zeb::IZEBRecord* EDORow() const override { return FEDORow.get(); }
   std::shared_ptr<zeb::IZEBRecord> GetElementRecord() const override { return FElementRow; }
   void SetElementRecord(std::shared_ptr<zeb::IZEBRecord> record) override;
   std::shared_ptr<zeb::IZEBRecord> GetMXTRecord() const override { return FMXTRow; }
@@ -92,8 +93,16 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
 
  private:
   const TPropGetProc* FindGetter(std::string_view name) const;
-  // The owning record of a name, or raises "找不到属性 %s 的值".
-  zeb::IZEBRecord& OwnerOf(std::string_view name) const;
+  // The record owning a name and the name's field in it; Row nil when no record has it.
+  struct TOwner {
+    const std::shared_ptr<zeb::IZEBRecord>* Row = nullptr;
+    int Field = -1;
+    zeb::IZEBRecord& Record() const { return **Row; }
+  };
+  // The name hashed once and looked up in the five records in their order.
+  TOwner Locate(std::string_view name) const;
+  // The owner of a name, or raises "找不到属性 %s 的值".
+  TOwner OwnerOf(std::string_view name) const;
   std::shared_ptr<zeb::IZEBRecord> NewPrivateRecord() const;
   void FetchElementRows();
   void InitPropDataFromElement(zeb::IZEBRecord& record);

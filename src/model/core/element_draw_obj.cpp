@@ -207,13 +207,13 @@ void TMXTElementDrawObj::SetElementRecord(std::shared_ptr<zeb::IZEBRecord> recor
 }
 
 bool TMXTElementDrawObj::IsLoading() const {
-  auto row = GetEDORecord();
+  const zeb::IZEBRecord* row = EDORow();
   auto table = row ? row->Table() : nullptr;
   return table && table->State() == zeb::TZEBState::Load;
 }
 
 bool TMXTElementDrawObj::IsNewEDO() const {
-  auto row = GetEDORecord();
+  const zeb::IZEBRecord* row = EDORow();
   return row && row->IsDetached() && !IsLoading();
 }
 
@@ -276,9 +276,9 @@ void TMXTElementDrawObj::SetInvalid(bool invalid) {
 }
 
 std::uint8_t TMXTElementDrawObj::GetRefKind() const {
-  auto row = GetEDORecord();
-  if (row && row->HasField("CompositeEDOPID") && !row->IsNull("CompositeEDOPID"))
-    return erk::CompositeMember;
+  if (const zeb::IZEBRecord* row = EDORow())
+    if (const int field = row->FieldIndex("CompositeEDOPID"); field >= 0 && !row->IsNull(field))
+      return erk::CompositeMember;
   return FRefKind;
 }
 
@@ -883,7 +883,7 @@ TMXTElementDrawObj* EDOOfRecord(const zeb::IZEBRecord& record) {
 }
 
 std::int32_t GetElementID(const TMXTElementDrawObj& edo) {
-  auto row = edo.GetEDORecord();
+  const zeb::IZEBRecord* row = edo.EDORow();
   return row ? row->GetAsInteger("ElementID") : -1;
 }
 

@@ -254,6 +254,9 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   // ---- non-virtual operations ----
   const std::shared_ptr<IPropValues>& GetPropValues() const { return FPropValues; }
   std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const;
+  // The ElementDrawObj row without taking a reference (nil without one): for reads that do
+  // not keep it, which every element does many times over in a load or a comparison.
+  zeb::IZEBRecord* EDORow() const { return FPropValues ? FPropValues->EDORow() : nullptr; }
   std::shared_ptr<zeb::IZEBRecord> GetElementRecord() const;
   std::shared_ptr<zeb::IZEBRecord> GetGeoRecord() const;
   std::shared_ptr<zeb::IZEBRecord> GetMXTRecord() const;

@@ -85,6 +85,8 @@ class IPropValues {
   // The field from the _GEO row, else the _MXT row, else the Element row.
   virtual std::shared_ptr<zeb::IZEBField> FindElementField(std::string_view name) const = 0;
   virtual std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const = 0;
+  // The same row without taking a reference to it, for a read that does not keep it.
+  virtual zeb::IZEBRecord* EDORow() const = 0;
   virtual std::shared_ptr<zeb::IZEBRecord> GetElementRecord() const = 0;
   // Re-attaches the EDO to another element: its ElementID (and FloorID, when the EDO
   // table has one) follow the row, and the per-type rows are looked up again.

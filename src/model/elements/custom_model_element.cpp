@@ -299,12 +299,12 @@ void TMXTCustomModelEdo::RebuildSceneObject(TMXTElementDrawObj* edo) {
 }
 
 std::int32_t TMXTCustomModelEdo::GetFloorID() const {
-  auto row = GetEDORecord();
+  const zeb::IZEBRecord* row = EDORow();
   return row ? row->GetAsInteger("FloorID") : -1;
 }
 
 std::int32_t TMXTCustomModelEdo::GetEDOID() const {
-  auto row = GetEDORecord();
+  const zeb::IZEBRecord* row = EDORow();
   return row ? row->ID() : -1;
 }
 

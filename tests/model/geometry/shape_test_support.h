@@ -81,6 +81,8 @@ class TMapPropValues : public IPropValues {
     return nullptr;
   }
   std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override { return nullptr; }
+  // The row a subclass keeps (those that keep one override GetEDORecord).
+  zeb::IZEBRecord* EDORow() const override { return GetEDORecord().get(); }
   std::shared_ptr<zeb::IZEBRecord> GetElementRecord() const override { return ElementRecord; }
   void SetElementRecord(std::shared_ptr<zeb::IZEBRecord> record) override {
     ElementRecord = std::move(record);
