@@ -886,8 +886,8 @@ void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::I
       if (workRead) reads[s].Work = JoinFiles(work);
     }
   };
-  // The report floors load both backup models; the stores are read meanwhile when the run
-  // has threads (they need no floors).
+  // The report floors read both backups' floor tables; the stores are read meanwhile when the
+  // run has threads (they need no floors).
   if (RunThreadCount() <= 1 || tasks.empty()) {
     findFloors();
     readStores();
