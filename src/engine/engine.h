@@ -34,8 +34,8 @@ class IZEBModelLoader {
   // Load for a reader that needs the records of a few tables only (database and table name
   // each, as IZEBModel::FindTable takes them): every table of the file is there, but the
   // records are read only as far as the last of those tables; tables stored after it have
-  // none. The whole file is still checked (a damaged file is refused as by Load); a table the
-  // file does not have is simply absent.
+  // none. The file's header and its CRC over all of it are checked as Load checks them, so a
+  // file damaged anywhere is refused; a table the file does not have is simply absent.
   virtual void LoadTables(const std::string& fileName, IZEBModel& model,
                           const std::vector<std::pair<std::string, std::string>>& tables) = 0;
   // Raises EZEBException when a model file of fileSize bytes that begins with head (its

@@ -163,8 +163,7 @@ TEST_F(VPQProject, BackupFloorsComeFromTheFloorTableAloneOrTheBackupIsRefused) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    fs::copy_file(c.Backup, project->GetWorkDir() + kBackupA,
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(c.Backup, project->GetWorkDir() + kBackupA, fs::copy_options::overwrite_existing);
     project->FreeBackups();
     const auto refusal = [](const std::function<void()>& call) {
       try {

@@ -185,7 +185,9 @@ TEST_F(ModelFile, DamagedTruncatedOrForeignFilesAreRefusedAndLeaveTheModelEmpty)
     // after the end of a stream whose CRC is right lie beyond what it reads.
     if (std::string_view(c.Name) != "stream followed by more")
       ExpectRefused(
-          [&](IZEBModel& model) { ParseModelFileTables(c.Bytes, model, {{"DB", "Master"}}, "x"); },
+          [&](IZEBModel& model) {
+            ParseModelFileTables(c.Bytes, model, {{"DB", "Master"}}, "x");
+          },
           c.Expected);
   }
 }
@@ -254,8 +256,9 @@ TEST_F(ModelFile, ATableReadGivesTheWholeLoadsRowsOrRefusesTheFile) {
   FEngine->GetLoader()->LoadTables(path, *model, floor);
   test::ExpectSameRecords(*behind->FindTable("Business", "Floor"),
                           *model->FindTable("Business", "Floor"));
-  ExpectRefused([&](IZEBModel& target) { FEngine->GetLoader()->LoadTables(Path("No.ZEB"), target, floor); },
-                "模型文件[" + Path("No.ZEB") + "]不存在");
+  ExpectRefused(
+      [&](IZEBModel& target) { FEngine->GetLoader()->LoadTables(Path("No.ZEB"), target, floor); },
+      "模型文件[" + Path("No.ZEB") + "]不存在");
 }
 
 // The inflated size in the header is the file's claim: with a correct CRC it must still

@@ -17,7 +17,10 @@
 // kMaxStreamRatio times the stored body (no real model stream shrinks that far; deflate
 // itself could reach about 1:1032 on a run of zeros) is refused before inflating. The
 // header checks come first, from the header alone: a file that fails them is refused
-// before the rest of it is read.
+// before the rest of it is read. A read of a few tables only (ParseModelFileTables) makes the
+// same checks up to the CRC, which covers the whole body, then inflates the body a piece at a
+// time and stops once those tables' records are read; the end-of-stream checks apply when it
+// has to go that far.
 // Running out of memory anywhere in a load is reported as the engine's own error. Saving builds the
 // whole file in memory and replaces the old file atomically (temporary file beside it, synced,
 // renamed), so a failed save leaves the old file as it was.
