@@ -472,8 +472,10 @@ void SpreadEntQty(const TEntSideRead& read, const zeb::IZEBModel& model,
   }
 }
 
-// How many work items one task makes the records of.
-constexpr std::size_t kWorkItemsPerTask = 2048;
+// How many work items one task makes the records of: a record takes microseconds and a
+// task's own maker less than one, so small tasks cost little and share even a side of a few
+// dozen work items among the threads.
+constexpr std::size_t kWorkItemsPerTask = 32;
 
 // Sums sorted by floor and work item; a run of one work item of one element on one floor is
 // one quantity, adding the amounts that count. The quantities are then spread over the
