@@ -220,6 +220,46 @@ BENCHMARK(BM_OpenBothSides)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Report collection as a run ends with it (the sample run once first, all its floors), the
+// backups opened afresh each time: both sides' stores read and spread over the report floors.
+// whole:1 loads both backups' models whole first (side by side), as collection did before it
+// read their floor tables alone: the peer of whole:0.
+void BM_ReportCollect(benchmark::State& state) {
+  auto& sample = Sample(static_cast<int>(state.range(0)), true);
+  auto& project = *sample.Project;
+  vpq::SetRunThreadCount(8);
+  static bool run[2] = {false, false};
+  std::string message;
+  if (!run[state.range(0)]) {
+    vpq::VPQCommon::PrepareRecompute(project, sample.Captions);
+    if (!vpq::VPQCollectCalc::RunCollectCalc(project, nullptr, true, sample.Captions, message))
+      state.SkipWithError(message.c_str());
+    run[state.range(0)] = true;
+  }
+  auto* reports = project.GetReportDataPool();
+  const auto workMode = project.GetCompareDataPool()->GetWorkMode();
+  for (auto _ : state) {
+    state.PauseTiming();
+    project.FreeBackups();
+    state.ResumeTiming();
+    if (state.range(1) != 0) {
+      vpq::TVPQBackupProject* backups[2] = {project.GetBackupA(), project.GetBackupB()};
+      vpq::ForEachTask(2, [&](std::size_t i) { backups[i]->GetModel(); });
+    }
+    reports->Collect(workMode, sample.Captions, nullptr);
+  }
+  state.counters["peakMB"] = bench::PeakMemoryMB();
+  vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
+}
+BENCHMARK(BM_ReportCollect)
+    ->ArgNames({"huge", "whole"})
+    ->Args({kLarge, 0})
+    ->Args({kLarge, 1})
+    ->Args({kHuge, 0})
+    ->Args({kHuge, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // The element quantities of one takeoff project as report collection gathers them (bills, the
 // audited side): read from its quantity store, named, put on the floors of their elements and
 // spread over the report floors. On the opened large sample, and on the huge one.

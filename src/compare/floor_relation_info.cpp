@@ -116,17 +116,17 @@ TORVAPQRVFloorRelationInfoManager::TInput TORVAPQRVFloorRelationInfoManager::Inp
     }
   if (auto* a = project.GetProjectA()) input.FloorA = FloorsOf(a->GetModel());
   if (auto* b = project.GetProjectB()) input.FloorB = FloorsOf(b->GetModel());
+  // The backups' floor tables only: nothing else of their models is read here.
   auto* backupA = project.GetBackupA();
   TVPQBackupProject* backupB = nullptr;
   try {
     backupB = project.GetBackupB();
   } catch (...) {
-    if (backupA) backupA->GetModel();  // its failure comes first
+    if (backupA) backupA->GetFloorModel();  // its failure comes first
     throw;
   }
-  TVPQBackupProject::LoadModels(backupA, backupB);
-  if (backupA) input.BackupFloorA = FloorsOf(backupA->GetModel());
-  if (backupB) input.BackupFloorB = FloorsOf(backupB->GetModel());
+  if (backupA) input.BackupFloorA = FloorsOf(backupA->GetFloorModel());
+  if (backupB) input.BackupFloorB = FloorsOf(backupB->GetFloorModel());
   return input;
 }
 

@@ -8,10 +8,12 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
@@ -471,18 +473,43 @@ void SpreadEntQty(const TEntSideRead& read, const zeb::IZEBModel& model,
   }
 }
 
+// How many work items one task makes the records of: a record takes microseconds and a
+// task's own maker less than one, so small tasks cost little and share even a side of a few
+// dozen work items among the threads.
+constexpr std::size_t kWorkItemsPerTask = 32;
+
 // Sums sorted by floor and work item; a run of one work item of one element on one floor is
 // one quantity, adding the amounts that count. The quantities are then spread over the
-// report floors. make gives the record of a sum's work item; a work item's record is made
-// once (texts apart for one its project no longer holds).
-template <class TRecord, class TMake>
-void SpreadWorkSums(TWorkSideRead read, TMake make, std::int32_t side,
+// report floors. makerOf gives a maker with reader state of its own, which gives the record
+// of a sum's work item; a work item's record is made once (texts apart for one its project no
+// longer holds).
+template <class TRecord, class TMakerOf>
+void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
                     const TORVAPQRVFloorRelationInfoManager& floors,
                     TCollectedQtys<TRecord>& collected) {
   auto& sums = read.Sums;
   std::stable_sort(sums.begin(), sums.end(), [](const TWorkSumRead& a, const TWorkSumRead& b) {
     return std::tie(a.FloorID, a.WorkQtyItemId) < std::tie(b.FloorID, b.WorkQtyItemId);
   });
+  // A work item's record depends on the work item alone: the records of all of them are made
+  // first, side by side with the run's threads (each task with a maker of its own), in the
+  // order the loop below first meets them (it meets each first at the start of a run).
+  std::vector<std::int32_t> workItems;
+  {
+    std::unordered_set<std::int32_t> seen;
+    for (const TWorkSumRead& sum : sums)
+      if (seen.insert(sum.WorkQtyItemId).second) workItems.push_back(sum.WorkQtyItemId);
+  }
+  std::vector<std::optional<TRecord>> premade(workItems.size());
+  ForEachTask((workItems.size() + kWorkItemsPerTask - 1) / kWorkItemsPerTask,
+              [&](std::size_t task) {
+                auto make = makerOf();
+                const std::size_t end = std::min(workItems.size(), (task + 1) * kWorkItemsPerTask);
+                for (std::size_t i = task * kWorkItemsPerTask; i < end; ++i)
+                  premade[i] = make(workItems[i], nullptr);
+              });
+  auto make = makerOf();
+  std::size_t nextPremade = 0;
   struct TRun {
     std::uint32_t Record;
     std::int32_t FloorID;
@@ -512,7 +539,9 @@ void SpreadWorkSums(TWorkSideRead read, TMake make, std::int32_t side,
     std::uint32_t record = 0;
     auto known = synced.find(sum.WorkQtyItemId);
     if (known == synced.end()) {
-      std::optional<TRecord> made = make(sum.WorkQtyItemId, nullptr);
+      if (nextPremade >= workItems.size() || workItems[nextPremade] != sum.WorkQtyItemId)
+        throw std::logic_error("work items met out of order");
+      std::optional<TRecord> made = std::move(premade[nextPremade++]);
       known = synced
                   .emplace(sum.WorkQtyItemId,
                            made ? static_cast<std::int32_t>(keep(std::move(*made))) : -1)
@@ -566,54 +595,58 @@ std::string WithTradePrefix(const std::string& code, std::int32_t dbId, bool pre
 void SpreadBillSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& model,
                     std::uint8_t layout, std::int32_t side,
                     const TORVAPQRVFloorRelationInfoManager& floors, TBillQtyCollected& collected) {
-  TBillList items(model, layout);
   // The work item's record; with texts, the record of a work item the project lost.
-  auto make = [&](std::int32_t workItem,
-                  const TWorkTexts* texts) -> std::optional<TMXTBQWorkQtyCollectedRecord> {
-    TMXTBQWorkQtyCollectedRecord record;
-    if (texts) {
-      FillUnsynchronized(record, *texts);
-      record.FullCode = texts->Code;
-      record.Key = TVPQKeyGenerator::BillKey(-1, -1, texts->Code, record.Description, texts->Text2,
-                                             texts->Flag2, "");
+  auto makerOf = [&] {
+    return [&, items = std::make_shared<TBillList>(model, layout)](
+               std::int32_t workItem,
+               const TWorkTexts* texts) -> std::optional<TMXTBQWorkQtyCollectedRecord> {
+      TMXTBQWorkQtyCollectedRecord record;
+      if (texts) {
+        FillUnsynchronized(record, *texts);
+        record.FullCode = texts->Code;
+        record.Key = TVPQKeyGenerator::BillKey(-1, -1, texts->Code, record.Description,
+                                               texts->Text2, texts->Flag2, "");
+        return record;
+      }
+      auto row = VPQCommon::FindWorkItemRow(*model, true, layout, workItem);
+      std::unique_ptr<TBillRecord> item = row ? items->CreateRecord(*row, 0) : nullptr;
+      if (!item) return std::nullopt;
+      FillFromItem(record, *item);
+      record.BQItemType = item->Kind;
+      record.FullCode = WithTradePrefix(item->Code, item->DBID, item->Kind == 2);
+      record.Key = TVPQKeyGenerator::BillKeyOf(*item);
       return record;
-    }
-    auto row = VPQCommon::FindWorkItemRow(*model, true, layout, workItem);
-    std::unique_ptr<TBillRecord> item = row ? items.CreateRecord(*row, 0) : nullptr;
-    if (!item) return std::nullopt;
-    FillFromItem(record, *item);
-    record.BQItemType = item->Kind;
-    record.FullCode = WithTradePrefix(item->Code, item->DBID, item->Kind == 2);
-    record.Key = TVPQKeyGenerator::BillKeyOf(*item);
-    return record;
+    };
   };
-  SpreadWorkSums(std::move(read), make, side, floors, collected);
+  SpreadWorkSums(std::move(read), makerOf, side, floors, collected);
 }
 
 void SpreadNormSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& model,
                     std::uint8_t layout, std::int32_t side,
                     const TORVAPQRVFloorRelationInfoManager& floors, TNormQtyCollected& collected) {
-  TNormList items(model, layout);
-  auto make = [&](std::int32_t workItem,
-                  const TWorkTexts* texts) -> std::optional<TMXTNormWorkQtyCollectedRecord> {
-    TMXTNormWorkQtyCollectedRecord record;
-    if (texts) {
-      FillUnsynchronized(record, *texts);
-      record.Code = texts->Code;
-      record.Key = TVPQKeyGenerator::NormKey(-1, -1, texts->Code, record.Description, texts->Text2,
-                                             texts->Flag2);
+  auto makerOf = [&] {
+    return [&, items = std::make_shared<TNormList>(model, layout)](
+               std::int32_t workItem,
+               const TWorkTexts* texts) -> std::optional<TMXTNormWorkQtyCollectedRecord> {
+      TMXTNormWorkQtyCollectedRecord record;
+      if (texts) {
+        FillUnsynchronized(record, *texts);
+        record.Code = texts->Code;
+        record.Key = TVPQKeyGenerator::NormKey(-1, -1, texts->Code, record.Description,
+                                               texts->Text2, texts->Flag2);
+        return record;
+      }
+      auto row = VPQCommon::FindWorkItemRow(*model, false, layout, workItem);
+      std::unique_ptr<TNormRecord> item = row ? items->CreateRecord(*row) : nullptr;
+      if (!item) return std::nullopt;
+      FillFromItem(record, *item);
+      record.NormItemType = item->Kind;
+      record.Code = item->Code;
+      record.Key = TVPQKeyGenerator::NormKeyOf(*item);
       return record;
-    }
-    auto row = VPQCommon::FindWorkItemRow(*model, false, layout, workItem);
-    std::unique_ptr<TNormRecord> item = row ? items.CreateRecord(*row) : nullptr;
-    if (!item) return std::nullopt;
-    FillFromItem(record, *item);
-    record.NormItemType = item->Kind;
-    record.Code = item->Code;
-    record.Key = TVPQKeyGenerator::NormKeyOf(*item);
-    return record;
+    };
   };
-  SpreadWorkSums(std::move(read), make, side, floors, collected);
+  SpreadWorkSums(std::move(read), makerOf, side, floors, collected);
 }
 
 template <class TRow, class TCollected>
@@ -887,8 +920,8 @@ void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::I
       if (workRead) reads[s].Work = JoinFiles(work);
     }
   };
-  // The report floors load both backup models; the stores are read meanwhile when the run
-  // has threads (they need no floors).
+  // The report floors read both backups' floor tables; the stores are read meanwhile when the
+  // run has threads (they need no floors).
   if (RunThreadCount() <= 1 || tasks.empty()) {
     findFloors();
     readStores();

@@ -413,26 +413,21 @@ std::shared_ptr<zeb::IZEBModel> TVPQBackupProject::GetModel() {
   return FModel;
 }
 
-void TVPQBackupProject::LoadModels(TVPQBackupProject* a, TVPQBackupProject* b) {
-  if (RunThreadCount() <= 1 || !a || !b || a->FModel || b->FModel) {
-    if (a) a->GetModel();
-    if (b) b->GetModel();
-    return;
+std::shared_ptr<zeb::IZEBModel> TVPQBackupProject::GetFloorModel() {
+  if (!FFloorModel) {
+    std::shared_ptr<zeb::IZEBModel> model = FModel;
+    if (!model) {
+      auto engine = zeb::ZEBEngineUtils::GetEngine("");
+      model = engine->CreateModel(false);
+      engine->GetLoader()->LoadTables(ProjDataFileOf(*FFile), *model, {{"Business", "Floor"}});
+      model->SetState(zeb::TZEBState::Ready);
+    }
+    if (!model->FindTable("Business", "Floor"))
+      throw orva::EORVAAppException(base::Format(
+          kMsgBackupTableMissing, {base::ExtractFileName(FFile->FileName()), "Business.Floor"}));
+    FFloorModel = std::move(model);
   }
-  // The member files first, one after the other (a failure of b's comes after a's load).
-  const std::string fileA = ProjDataFileOf(*a->FFile);
-  std::string fileB;
-  try {
-    fileB = ProjDataFileOf(*b->FFile);
-  } catch (...) {
-    a->GetModel();
-    throw;
-  }
-  // A's failure is raised first, as loading one after the other would raise it.
-  std::shared_ptr<zeb::IZEBModel> models[2];
-  ForEachTask(2, [&](std::size_t i) { models[i] = LoadModelFile(i == 0 ? fileA : fileB); });
-  a->FModel = std::move(models[0]);
-  b->FModel = std::move(models[1]);
+  return FFloorModel;
 }
 
 mxt::TMXTEDOQtyManager& TVPQBackupProject::GetQtyManager() {

@@ -77,6 +77,7 @@ inline constexpr char kLastWriteBuildVersion[] = "2.226";
 inline constexpr char kMsgAttachCopyFailed[] = "以下附件未能复制到新的附件文件夹：%s";
 inline constexpr char kMsgTableMissing[] = "对比工程缺少数据表[%s]";
 inline constexpr char kMsgTableEmpty[] = "对比工程数据表[%s]中没有记录";
+inline constexpr char kMsgBackupTableMissing[] = "备份工程[%s]缺少数据表[%s]";
 // Shown in place of a side's path that the comparison does not hold.
 inline constexpr char kMsgPathNotRecorded[] = "（对比工程中没有记录该路径）";
 
@@ -88,15 +89,17 @@ class TVPQBackupProject {
   ~TVPQBackupProject();
   // The member ProjData.ZEB, loaded on first use; a missing member raises "找不到[%s]文件".
   std::shared_ptr<zeb::IZEBModel> GetModel();
-  // Loads the models of both backups (either may be nil) as GetModel of a, then of b, does:
-  // the same models and the same failure first. With the run's threads the two loads run
-  // side by side, each into a model of its own; unpacking stays on the calling thread.
-  static void LoadModels(TVPQBackupProject* a, TVPQBackupProject* b);
+  // The same member with the records of its floor table Business.Floor only (the whole
+  // model once GetModel has loaded it), loaded on first use: report floors read nothing else,
+  // and the floor table lies before every element table of the file, so most of the file is
+  // never parsed. Fails as GetModel does; a model without the floor table raises
+  // kMsgBackupTableMissing.
+  std::shared_ptr<zeb::IZEBModel> GetFloorModel();
   mxt::TMXTEDOQtyManager& GetQtyManager();
 
  private:
   std::unique_ptr<orva::TORVAProjectFile> FFile;
-  std::shared_ptr<zeb::IZEBModel> FModel;
+  std::shared_ptr<zeb::IZEBModel> FModel, FFloorModel;
   std::unique_ptr<mxt::TMXTEDOQtyManager> FQtyManager;
 };
 

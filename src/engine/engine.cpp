@@ -17,6 +17,10 @@ class TModelLoader : public IZEBModelLoader {
   void Load(const std::string& fileName, IZEBModel& model, int) override {
     LoadModelFile(fileName, model);
   }
+  void LoadTables(const std::string& fileName, IZEBModel& model,
+                  const std::vector<std::pair<std::string, std::string>>& tables) override {
+    LoadModelFileTables(fileName, model, tables);
+  }
   void CheckHead(std::string_view head, std::uint64_t fileSize,
                  const std::string& fileName) override {
     static_assert(kHeadSize == kModelFileHeadSize);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/xml.h"
 #include "engine/engine_types.h"
@@ -29,6 +31,13 @@ class IZEBModelLoader {
   static constexpr std::size_t kHeadSize = 32;
   virtual ~IZEBModelLoader() = default;
   virtual void Load(const std::string& fileName, IZEBModel& model, int flags = 0) = 0;
+  // Load for a reader that needs the records of a few tables only (database and table name
+  // each, as IZEBModel::FindTable takes them): every table of the file is there, but the
+  // records are read only as far as the last of those tables; tables stored after it have
+  // none. The file's header and its CRC over all of it are checked as Load checks them, so a
+  // file damaged anywhere is refused; a table the file does not have is simply absent.
+  virtual void LoadTables(const std::string& fileName, IZEBModel& model,
+                          const std::vector<std::pair<std::string, std::string>>& tables) = 0;
   // Raises EZEBException when a model file of fileSize bytes that begins with head (its
   // first kHeadSize bytes, or all of a shorter file) would be refused by Load whatever
   // follows: lets a packed model be refused before it is unpacked.

@@ -50,6 +50,7 @@
 
 #include "platform/model_stream.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/str_utils.h"
@@ -933,7 +934,10 @@ void TZEBModelStreamBuilder::WriteToStream(base::TStream& stream, IZEBModel& mod
   WriteData(stream, model);
 }
 
-void TZEBModelStreamBuilder::ReadFromStream(base::TStream& stream, IZEBModel& model) {
+namespace {
+
+// Header and design part: the model is cleared and left in design state.
+void ReadHeaderAndDesign(base::TStream& stream, IZEBModel& model) {
   if (!base::SameText(ReadShortString(stream), kModelStreamSignature))
     ZEBException::RaiseError("非法ZEB模型二进制文件", -1);
   ReadShortString(stream);  // the version is not checked
@@ -953,8 +957,35 @@ void TZEBModelStreamBuilder::ReadFromStream(base::TStream& stream, IZEBModel& mo
   model.SetConstDefs(ReadConstDefs(stream, model.ConstDefs()));
   for (std::int32_t i = ReadCount(stream); i > 0; --i)
     TZEBDatabaseStreamBuilder::ReadDesign(stream, model);
+}
+
+}  // namespace
+
+void TZEBModelStreamBuilder::ReadFromStream(base::TStream& stream, IZEBModel& model) {
+  ReadHeaderAndDesign(stream, model);
   model.SetState(TZEBState::Load);
   ReadData(stream, model);
+}
+
+void TZEBModelStreamBuilder::ReadFromStreamUpTo(
+    base::TStream& stream, IZEBModel& model,
+    const std::vector<std::pair<std::string, std::string>>& tables) {
+  ReadHeaderAndDesign(stream, model);
+  model.SetState(TZEBState::Load);
+  std::vector<const IZEBTable*> wanted;
+  for (const auto& [database, table] : tables)
+    if (auto found = model.FindTable(database, table)) wanted.push_back(found.get());
+  // Blocks are stored database by database in design order: read until the last wanted one.
+  std::size_t left = wanted.size();
+  for (int i = 0; left > 0 && i < model.DatabaseCount(); ++i) {
+    const std::shared_ptr<IZEBDatabase> database = model.Database(i);
+    RequireLoad(database->State());
+    for (int t = 0; left > 0 && t < database->TableCount(); ++t) {
+      const std::shared_ptr<IZEBTable> table = database->Table(t);
+      TZEBTableStreamBuilder::ReadData(stream, *table);
+      left -= static_cast<std::size_t>(std::count(wanted.begin(), wanted.end(), table.get()));
+    }
+  }
 }
 
 void TZEBModelStreamBuilder::WriteData(base::TStream& stream, IZEBModel& model) {

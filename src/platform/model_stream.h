@@ -16,6 +16,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/engine_types.h"
 
@@ -36,6 +39,13 @@ class TZEBModelStreamBuilder {
   // Checks the header, sets design state, reads the design part into the (cleared) model,
   // sets load state and reads the data part. The model is left in load state.
   static void ReadFromStream(base::TStream& stream, IZEBModel& model);
+  // ReadFromStream that stops reading after the record block of the last of `tables` (database
+  // and table name each, found as IZEBModel::FindTable finds them) that the design holds; with
+  // none of them in the design it reads no records. Record blocks carry no length, so the
+  // tables stored before that one are read too; those after it keep their schema and no
+  // records. The stream is left just after the last block read. Errors as ReadFromStream.
+  static void ReadFromStreamUpTo(base::TStream& stream, IZEBModel& model,
+                                 const std::vector<std::pair<std::string, std::string>>& tables);
   // The data part alone: every table's record block, database by database.
   static void WriteData(base::TStream& stream, IZEBModel& model);
   static void ReadData(base::TStream& stream, IZEBModel& model);

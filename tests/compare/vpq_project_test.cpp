@@ -19,6 +19,7 @@
 #include "base/zip_file.h"
 #include "compare/compare_qty_store.h"
 #include "compare/ext_command_log.h"
+#include "compare/floor_relation_info.h"
 #include "compare/shape_compare.h"
 #include "edit/command_logger.h"
 #include "engine/record.h"
@@ -119,6 +120,66 @@ TEST_F(VPQProject, SidesAreUnpackedOnceAndBackupsOnDemand) {
   EXPECT_EQ(count("ProjData_ 0.Qty"), 3);
   EXPECT_EQ(count("ProjData_ 7.Qty"), 3);
   EXPECT_EQ(count("PCWIntf.ZEB"), 2);
+}
+
+// Report floors read a backup's floor table alone, the rows a whole load gives; a backup
+// without its floor table, or with a damaged model, is refused naming what is wrong, both
+// on its own and through the report floors.
+TEST_F(VPQProject, BackupFloorsComeFromTheFloorTableAloneOrTheBackupIsRefused) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  auto project = Open(Kvt("S.KVT", a, b));
+  auto floors = project->GetBackupA()->GetFloorModel();
+  EXPECT_EQ(floors->FindTable("Business", "Element")->Count(), 0);  // never read
+  auto whole = project->GetBackupA()->GetModel();
+  auto floorTable = floors->FindTable("Business", "Floor");
+  auto wholeTable = whole->FindTable("Business", "Floor");
+  ASSERT_GT(wholeTable->Count(), 1);
+  ASSERT_EQ(floorTable->Count(), wholeTable->Count());
+  for (int i = 0; i < wholeTable->Count(); ++i) {
+    EXPECT_EQ(floorTable->Item(i)->ID(), wholeTable->Item(i)->ID());
+    EXPECT_EQ(floorTable->Item(i)->GetAsString("Code"), wholeTable->Item(i)->GetAsString("Code"));
+  }
+
+  // Side A's container with its model file cut to `keep` bytes.
+  const auto cutModel = [&](const std::string& name, std::size_t keep) {
+    const fs::path folder = Box / ("cut_" + name);
+    fs::copy(SampleOutput().ContainerFile("A").parent_path() / "A", folder);
+    const std::string model = (folder / orva::kProjDataFile).string();
+    const std::string bytes = mxt::test::ReadBytes(model);
+    base::AtomicWriteFile(model, bytes.substr(0, std::min(keep, bytes.size() / 2)));
+    samplegen::PackTakeoffContainer(folder.string(), Box / name);
+    return Box / name;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Backup;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"no floor table", Side("NoFloor.MXT9", "A", DropTable("Business", "Floor")),
+       base::Format(kMsgBackupTableMissing, {kBackupA, "Business.Floor"})},
+      {"model cut short", cutModel("Cut.MXT9", std::string::npos), "已损坏或不完整"},
+      {"model cut inside the header", cutModel("Head.MXT9", 20), "已损坏或不完整"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::copy_file(c.Backup, project->GetWorkDir() + kBackupA, fs::copy_options::overwrite_existing);
+    project->FreeBackups();
+    const auto refusal = [](const std::function<void()>& call) {
+      try {
+        call();
+      } catch (const std::exception& error) {
+        return std::string(error.what());
+      }
+      return std::string("(no refusal)");
+    };
+    EXPECT_NE(refusal([&] { project->GetBackupA()->GetFloorModel(); }).find(c.Expected),
+              std::string::npos)
+        << refusal([&] { project->GetBackupA()->GetFloorModel(); });
+    project->FreeBackups();
+    EXPECT_NE(refusal([&] { TORVAPQRVFloorRelationInfoManager floors(*project); }).find(c.Expected),
+              std::string::npos);
+  }
 }
 
 // Crafted files through the open: a side with a bomb member and a comparison naming a

@@ -12,6 +12,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/file_utils.h"
 #include "base/stream.h"
@@ -179,7 +181,84 @@ TEST_F(ModelFile, DamagedTruncatedOrForeignFilesAreRefusedAndLeaveTheModelEmpty)
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ExpectRefused([&](IZEBModel& model) { ParseModelFileBytes(c.Bytes, model, "x"); }, c.Expected);
+    // A read of one table refuses the same files: the CRC covers the whole body. Only bytes
+    // after the end of a stream whose CRC is right lie beyond what it reads.
+    if (std::string_view(c.Name) != "stream followed by more")
+      ExpectRefused(
+          [&](IZEBModel& model) {
+            ParseModelFileTables(c.Bytes, model, {{"DB", "Master"}}, "x");
+          },
+          c.Expected);
   }
+}
+
+// The model stream up to the end of the named tables' record blocks.
+std::size_t EndOfTables(const std::string& stream,
+                        const std::vector<std::pair<std::string, std::string>>& tables) {
+  auto model = Engine()->CreateModel(false);
+  base::TMemoryStream in = base::TMemoryStream::View(stream);
+  TZEBModelStreamBuilder::ReadFromStreamUpTo(in, *model, tables);
+  return static_cast<std::size_t>(in.Position());
+}
+
+// A read of the floor table gives the rows a whole load gives, also where the table lies
+// beyond the first piece inflated; a stream that ends before the table or inside it is refused
+// as damaged, never read as a shorter table; a file without the table reads without it.
+TEST_F(ModelFile, ATableReadGivesTheWholeLoadsRowsOrRefusesTheFile) {
+  const std::vector<std::pair<std::string, std::string>> floor = {{"Business", "Floor"}};
+  auto front = test::BuildFloorModel(*FEngine, 100);
+  auto behind = test::BuildFloorModel(*FEngine, 40000, true);  // 2.6 MB of elements first
+  const std::string frontStream = StreamBytes(*front), behindStream = StreamBytes(*behind);
+  const std::size_t frontDict = EndOfTables(frontStream, {{"Business", "Dict"}});
+  const std::size_t frontFloor = EndOfTables(frontStream, floor);
+  const std::size_t behindFloor = EndOfTables(behindStream, floor);
+  ASSERT_GT(behindFloor, std::size_t{2} << 20);
+  const std::string damaged = "模型文件[x]已损坏或不完整";
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::shared_ptr<IZEBModel> Source;  // null: refused
+    int Elements = 0;                   // element rows read along
+  };
+  const TCase cases[] = {
+      {"floor table in front", BuildModelFileBytes(*front), front, 0},
+      {"floor table behind the elements", BuildModelFileBytes(*behind), behind, 40000},
+      {"stream cut before the floor table", Wrap(frontStream.substr(0, frontDict - 1)), nullptr},
+      {"stream cut at the floor table", Wrap(frontStream.substr(0, frontDict)), nullptr},
+      {"stream cut inside the floor table", Wrap(frontStream.substr(0, frontFloor - 1)), nullptr},
+      {"stream cut inside the floor table behind the elements",
+       Wrap(behindStream.substr(0, behindFloor - 3)), nullptr},
+      {"stream cut right after the floor table", Wrap(frontStream.substr(0, frontFloor)), front},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!c.Source) {
+      ExpectRefused([&](IZEBModel& model) { ParseModelFileTables(c.Bytes, model, floor, "x"); },
+                    damaged);
+      continue;
+    }
+    auto model = FEngine->CreateModel(false);
+    ParseModelFileTables(c.Bytes, *model, floor, "x");
+    EXPECT_EQ(model->State(), TZEBState::Load);
+    test::ExpectSameRecords(*c.Source->FindTable("Business", "Floor"),
+                            *model->FindTable("Business", "Floor"));
+    EXPECT_EQ(model->FindTable("Business", "Element")->Count(), c.Elements);
+    EXPECT_EQ(model->FindTable("Other", "Late")->Count(), 0);
+  }
+  // A file without the table: the design only, no records of any table.
+  auto model = FEngine->CreateModel(false);
+  ParseModelFileTables(BuildModelFileBytes(*FSample), *model, floor, "x");
+  EXPECT_EQ(model->FindTable("Business", "Floor"), nullptr);
+  EXPECT_EQ(model->FindTable("DB", "Master")->Count(), 0);
+  // On disk through the engine's loader, with the file's own errors.
+  const std::string path = Path("Floor.ZEB");
+  FEngine->GetSaver()->Save(path, *behind, true, true);
+  FEngine->GetLoader()->LoadTables(path, *model, floor);
+  test::ExpectSameRecords(*behind->FindTable("Business", "Floor"),
+                          *model->FindTable("Business", "Floor"));
+  ExpectRefused(
+      [&](IZEBModel& target) { FEngine->GetLoader()->LoadTables(Path("No.ZEB"), target, floor); },
+      "模型文件[" + Path("No.ZEB") + "]不存在");
 }
 
 // The inflated size in the header is the file's claim: with a correct CRC it must still

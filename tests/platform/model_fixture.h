@@ -236,6 +236,43 @@ inline std::shared_ptr<IZEBModel> BuildSampleModel(IZEBEngine& engine) {
   return model;
 }
 
+// A model laid out as a takeoff model is for partial reads: database "Business" with a small
+// table "Dict", the floor table "Floor" (ID, Code) and a table "Element" of `elements` rows,
+// then a database "Other" with a table "Late". With elementsFirst the element table is stored
+// before the floor table. Left in load state.
+inline std::shared_ptr<IZEBModel> BuildFloorModel(IZEBEngine& engine, int elements,
+                                                  bool elementsFirst = false) {
+  std::shared_ptr<IZEBModel> model = engine.CreateModel(false);
+  std::shared_ptr<IZEBDatabase> business = model->CreateDatabase("Business");
+  auto addTable = [](IZEBDatabase& db, const std::string& name) {
+    std::shared_ptr<IZEBTable> table = db.CreateTable(name);
+    table->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    table->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Code", TZEBDataType::dtString);
+    return table;
+  };
+  auto dict = addTable(*business, "Dict");
+  std::shared_ptr<IZEBTable> floor, element;
+  if (elementsFirst) element = addTable(*business, "Element");
+  floor = addTable(*business, "Floor");
+  if (!elementsFirst) element = addTable(*business, "Element");
+  auto late = addTable(*model->CreateDatabase("Other"), "Late");
+  model->SetState(TZEBState::Load);
+  auto fill = [](IZEBTable& table, int rows, const std::string& prefix) {
+    for (int i = 0; i < rows; ++i) {
+      auto row = table.Append(table.NewRecord());
+      row->SetAsString("Code", Numbered(prefix, i));
+    }
+  };
+  fill(*dict, 3, "字典");
+  for (const char* code : {"0", "-1", "1", "2~5", "6"}) {
+    auto row = floor->Append(floor->NewRecord());
+    row->SetAsString("Code", code);
+  }
+  fill(*element, elements, "element with a text long enough to fill the stream ");
+  fill(*late, 4, "late ");
+  return model;
+}
+
 inline void ExpectSameExtProps(const IZEBExtPropDefs& a, const IZEBExtPropDefs& b) {
   EXPECT_EQ(a.GetAsText(), b.GetAsText());
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/stream.h"
 #include "base/variant.h"
@@ -113,6 +116,67 @@ TEST(ModelStream, EveryTruncationFailsInTheReadNeverSilently) {
     base::TMemoryStream stream = base::TMemoryStream::View(std::string_view(bytes).substr(0, size));
     EXPECT_THROW(TZEBModelStreamBuilder::ReadFromStream(stream, *model), base::Exception)
         << "cut at " << size;
+  }
+}
+
+// A read up to a table stops right after that table's record block: every cut of the stream
+// before that point fails (never an empty or shorter table), every cut after it reads the
+// same, and the tables after it keep no records.
+TEST(ModelStream, ReadUpToATableStopsAfterItsBlockAndNeedsNothingBeyond) {
+  auto source = test::BuildFloorModel(*Engine(), 50);
+  const std::string bytes = WriteModel(*source);
+  std::optional<std::size_t> end;  // where the read stops
+  for (std::size_t size = 0; size <= bytes.size(); ++size) {
+    auto model = Engine()->CreateModel(false);
+    base::TMemoryStream stream = base::TMemoryStream::View(std::string_view(bytes).substr(0, size));
+    try {
+      TZEBModelStreamBuilder::ReadFromStreamUpTo(stream, *model, {{"Business", "Floor"}});
+    } catch (const base::Exception&) {
+      ASSERT_FALSE(end) << "read at " << *end << " but failed at " << size;
+      continue;
+    }
+    if (!end) end = static_cast<std::size_t>(stream.Position());
+    ASSERT_EQ(static_cast<std::size_t>(stream.Position()), *end) << "cut at " << size;
+    EXPECT_EQ(model->State(), TZEBState::Load);
+    test::ExpectSameRecords(*source->FindTable("Business", "Floor"),
+                            *model->FindTable("Business", "Floor"));
+    test::ExpectSameRecords(*source->FindTable("Business", "Dict"),
+                            *model->FindTable("Business", "Dict"));
+    EXPECT_EQ(model->FindTable("Business", "Element")->Count(), 0);
+    EXPECT_EQ(model->FindTable("Other", "Late")->Count(), 0);
+    if (HasFailure()) return;
+  }
+  ASSERT_TRUE(end);
+  EXPECT_LT(*end + 50 * 50, bytes.size());  // the element rows were never needed
+}
+
+TEST(ModelStream, ReadUpToReadsAsFarAsTheLastWantedTableTheDesignHolds) {
+  auto source = test::BuildFloorModel(*Engine(), 20);
+  const std::string bytes = WriteModel(*source);
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Tables;
+    int Dict, Floor, Element, Late;  // rows expected
+  };
+  const TCase cases[] = {
+      {"floor", {{"Business", "Floor"}}, 3, 5, 0, 0},
+      {"two, the later first", {{"Other", "Late"}, {"Business", "Dict"}}, 3, 5, 20, 4},
+      {"one the design lacks", {{"Business", "Floor"}, {"Business", "Nothing"}}, 3, 5, 0, 0},
+      {"only tables the design lacks", {{"Nowhere", "Floor"}, {"Business", "Floors"}}, 0, 0, 0, 0},
+      {"none", {}, 0, 0, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto model = Engine()->CreateModel(false);
+    base::TMemoryStream stream = base::TMemoryStream::View(bytes);
+    TZEBModelStreamBuilder::ReadFromStreamUpTo(stream, *model, c.Tables);
+    // The design is whole either way.
+    EXPECT_EQ(model->DatabaseCount(), 2);
+    EXPECT_EQ(model->FindTable("Business", "Dict")->Count(), c.Dict);
+    EXPECT_EQ(model->FindTable("Business", "Floor")->Count(), c.Floor);
+    EXPECT_EQ(model->FindTable("Business", "Element")->Count(), c.Element);
+    EXPECT_EQ(model->FindTable("Other", "Late")->Count(), c.Late);
+    EXPECT_EQ(stream.Position() == stream.Size(), c.Late > 0);
   }
 }
 

@@ -17,7 +17,10 @@
 // kMaxStreamRatio times the stored body (no real model stream shrinks that far; deflate
 // itself could reach about 1:1032 on a run of zeros) is refused before inflating. The
 // header checks come first, from the header alone: a file that fails them is refused
-// before the rest of it is read.
+// before the rest of it is read. A read of a few tables only (ParseModelFileTables) makes the
+// same checks up to the CRC, which covers the whole body, then inflates the body a piece at a
+// time and stops once those tables' records are read; the end-of-stream checks apply when it
+// has to go that far.
 // Running out of memory anywhere in a load is reported as the engine's own error. Saving builds the
 // whole file in memory and replaces the old file atomically (temporary file beside it, synced,
 // renamed), so a failed save leaves the old file as it was.
@@ -25,7 +28,10 @@
 #include "engine/impl/model_file.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -120,13 +126,19 @@ void CheckModelFileHead(std::string_view head, std::uint64_t fileSize,
 
 namespace {
 
-// The model stream inside a checked file.
-TInflated CheckedBody(std::string_view bytes, const std::string& fileName) {
+// The stored body of a file whose header and CRC pass.
+std::string_view CheckedStoredBody(std::string_view bytes, const std::string& fileName) {
   CheckModelFileHead(bytes.substr(0, kHeaderSize), bytes.size(), fileName);
-  const auto streamSize = Get<std::uint64_t>(bytes, kStreamSizeOffset);
   const std::string_view body = bytes.substr(kHeaderSize);
   if (Get<std::uint32_t>(bytes, kCrcOffset) != Crc(bytes.substr(0, kCrcOffset), body))
     RaiseDamaged(fileName);
+  return body;
+}
+
+// The model stream inside a checked file.
+TInflated CheckedBody(std::string_view bytes, const std::string& fileName) {
+  const std::string_view body = CheckedStoredBody(bytes, fileName);
+  const auto streamSize = Get<std::uint64_t>(bytes, kStreamSizeOffset);
   // One call inflates the whole body (the sizes are known), checks the zlib wrapper and its
   // Adler-32, and tells where the zlib stream ended: it must end with the body and fill
   // exactly the size the header gives.
@@ -206,39 +218,162 @@ void ParseModelFileBytes(std::string_view bytes, IZEBModel& model, const std::st
   });
 }
 
-void LoadModelFile(const std::string& path, IZEBModel& model) {
-  GuardMemory(model, path, [&] {
-    if (!base::FileExists(path)) {
-      ClearQuietly(model);
-      ZEBException::RaiseErrorFmt("模型文件[%s]不存在", {path}, -1);
+namespace {
+
+// The front of a checked body's model stream, inflated a piece at a time as a reader asks
+// for more, with the whole load's checks once it reaches the end: the zlib stream must end
+// with the body and fill exactly the size the header gives.
+class TFrontInflater {
+ public:
+  TFrontInflater(std::string_view body, std::uint64_t streamSize, const std::string& fileName)
+      : FBody(body), FStreamSize(static_cast<std::size_t>(streamSize)), FFileName(fileName) {
+    if (inflateInit(&FZip) != Z_OK) throw std::bad_alloc();
+  }
+  ~TFrontInflater() { inflateEnd(&FZip); }
+  TFrontInflater(const TFrontInflater&) = delete;
+  TFrontInflater& operator=(const TFrontInflater&) = delete;
+
+  // Inflates until the front holds `size` bytes or the whole stream.
+  void Grow(std::size_t size) {
+    const std::size_t target = std::min(size, FStreamSize);
+    if (target <= FFront.size()) return;
+    std::size_t done = FFront.size();
+    FFront.resize(target);
+    while (done < target) {
+      done += Inflate(FFront.data() + done, target - done);
+      if (FEnded && done < target) Damaged();  // shorter than the header says
     }
-    // The header first: a file it refuses is never read whole into memory.
-    std::string head(kHeaderSize, '\0');
-    std::uint64_t fileSize = 0;
-    {
-      std::ifstream in(path, std::ios::binary);
-      in.seekg(0, std::ios::end);
-      const std::streamoff end = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-      in.seekg(0);
-      in.read(head.data(), static_cast<std::streamsize>(head.size()));
-      if (end < 0 || in.bad()) {
-        ClearQuietly(model);
-        ZEBException::RaiseErrorFmt("不能读取模型文件[%s]", {path}, -1);
+    if (done == FStreamSize && !FEnded) {
+      // Whole: the zlib stream must end here, with nothing left over.
+      char spare = 0;
+      if (Inflate(&spare, 1) != 0 || !FEnded) Damaged();
+    }
+  }
+  std::string_view Front() const { return FFront; }
+  bool Whole() const { return FFront.size() == FStreamSize; }
+
+ private:
+  // Inflates into out (up to count bytes); the bytes written. Damage raises.
+  std::size_t Inflate(char* out, std::size_t count) {
+    if (FEnded) return 0;
+    FZip.next_out = reinterpret_cast<Bytef*>(out);
+    FZip.avail_out = static_cast<uInt>(std::min<std::size_t>(count, UINT_MAX));
+    const uInt before = FZip.avail_out;
+    while (FZip.avail_out > 0) {
+      if (FZip.avail_in == 0 && FFed < FBody.size()) {
+        const std::size_t piece = std::min<std::size_t>(FBody.size() - FFed, std::size_t{1} << 30);
+        FZip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(FBody.data() + FFed));
+        FZip.avail_in = static_cast<uInt>(piece);
+        FFed += piece;
       }
-      head.resize(static_cast<std::size_t>(in.gcount()));
-      fileSize = static_cast<std::uint64_t>(end);
+      const int result = inflate(&FZip, Z_NO_FLUSH);
+      if (result == Z_STREAM_END) {
+        FEnded = true;
+        if (FZip.avail_in != 0 || FFed != FBody.size()) Damaged();  // bytes after the stream
+        break;
+      }
+      if (result == Z_MEM_ERROR) throw std::bad_alloc();
+      if (result != Z_OK) Damaged();  // corrupt, or the body ran out (Z_BUF_ERROR)
     }
+    return before - FZip.avail_out;
+  }
+  [[noreturn]] void Damaged() const { RaiseDamaged(FFileName, "压缩数据已损坏"); }
+
+  std::string_view FBody;
+  std::size_t FStreamSize;
+  const std::string& FFileName;
+  z_stream FZip{};
+  std::size_t FFed = 0;
+  bool FEnded = false;
+  std::string FFront;
+};
+
+// What a partial read inflates first; each retry takes four times as much. A takeoff
+// model's design part and its small front tables fit in the first piece.
+constexpr std::size_t kFirstFront = std::size_t{1} << 20;
+
+}  // namespace
+
+void ParseModelFileTables(std::string_view bytes, IZEBModel& model,
+                          const std::vector<std::pair<std::string, std::string>>& tables,
+                          const std::string& fileName) {
+  GuardMemory(model, fileName, [&] {
     ClearQuietly(model);
-    CheckModelFileHead(head, fileSize, path);
-    std::string bytes;
-    try {
-      bytes = base::ReadFileBytes(path);
-    } catch (const base::Exception& error) {
-      ClearQuietly(model);
-      ZEBException::RaiseErrorFmt("不能读取模型文件[%s]：%s", {path, error.Message()}, -1);
+    const std::string_view body = CheckedStoredBody(bytes, fileName);
+    TFrontInflater inflater(body, Get<std::uint64_t>(bytes, kStreamSizeOffset), fileName);
+    // The reader is run on a growing front of the stream. Reading is the same whatever follows
+    // the bytes it takes, so a read that succeeds on a front is the read of the whole stream;
+    // one that fails may only have run out of front, and is tried again on more, until the
+    // whole stream decides.
+    for (std::size_t front = kFirstFront;; front *= 4) {
+      try {
+        inflater.Grow(front);
+      } catch (...) {
+        ClearQuietly(model);
+        throw;
+      }
+      try {
+        base::TMemoryStream stream = base::TMemoryStream::View(inflater.Front());
+        TZEBModelStreamBuilder::ReadFromStreamUpTo(stream, model, tables);
+        return;
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& error) {
+        if (inflater.Whole()) {
+          ClearQuietly(model);
+          RaiseDamaged(fileName, error.what());
+        }
+      }
     }
-    ParseModelFileBytes(bytes, model, path);
   });
+}
+
+namespace {
+
+// The bytes of a model file whose header passes (the rest is not checked here).
+std::string ReadModelFile(const std::string& path, IZEBModel& model) {
+  if (!base::FileExists(path)) {
+    ClearQuietly(model);
+    ZEBException::RaiseErrorFmt("模型文件[%s]不存在", {path}, -1);
+  }
+  // The header first: a file it refuses is never read whole into memory.
+  std::string head(kHeaderSize, '\0');
+  std::uint64_t fileSize = 0;
+  {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    in.seekg(0);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    if (end < 0 || in.bad()) {
+      ClearQuietly(model);
+      ZEBException::RaiseErrorFmt("不能读取模型文件[%s]", {path}, -1);
+    }
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    fileSize = static_cast<std::uint64_t>(end);
+  }
+  ClearQuietly(model);
+  CheckModelFileHead(head, fileSize, path);
+  std::string bytes;
+  try {
+    bytes = base::ReadFileBytes(path);
+  } catch (const base::Exception& error) {
+    ClearQuietly(model);
+    ZEBException::RaiseErrorFmt("不能读取模型文件[%s]：%s", {path, error.Message()}, -1);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void LoadModelFile(const std::string& path, IZEBModel& model) {
+  GuardMemory(model, path, [&] { ParseModelFileBytes(ReadModelFile(path, model), model, path); });
+}
+
+void LoadModelFileTables(const std::string& path, IZEBModel& model,
+                         const std::vector<std::pair<std::string, std::string>>& tables) {
+  GuardMemory(model, path,
+              [&] { ParseModelFileTables(ReadModelFile(path, model), model, tables, path); });
 }
 
 void SaveModelFile(const std::string& path, IZEBModel& model) {

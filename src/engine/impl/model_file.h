@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/engine_types.h"
 
@@ -37,5 +39,19 @@ std::string BuildModelFileBytes(IZEBModel& model);
 // in design state; on success the model is in load state.
 void ParseModelFileBytes(std::string_view bytes, IZEBModel& model,
                          const std::string& fileName = {});
+
+// ParseModelFileBytes for a reader that needs the records of a few tables only (database and
+// table name each): the file's checks up to the CRC as for a whole load, then the stream is
+// inflated and read only as far as those tables' record blocks reach
+// (TZEBModelStreamBuilder::ReadFromStreamUpTo). The CRC covers the whole stored body, so a
+// file damaged anywhere is still refused; a stream that runs out before the tables is
+// refused as damaged, never read as a shorter table.
+void ParseModelFileTables(std::string_view bytes, IZEBModel& model,
+                          const std::vector<std::pair<std::string, std::string>>& tables,
+                          const std::string& fileName = {});
+
+// LoadModelFile (engine/impl/file_hooks.h) with the partial read above.
+void LoadModelFileTables(const std::string& path, IZEBModel& model,
+                         const std::vector<std::pair<std::string, std::string>>& tables);
 
 }  // namespace zeb
