@@ -13,6 +13,10 @@ function(zeb_library name)
   add_library(${name} ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  # The window libraries are compiled in batches (ZEB_UNITY_BUILD, CMakeLists.txt).
+  if(ZEB_UNITY_BUILD AND name MATCHES "_gui$")
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  endif()
 endfunction()
 
 # zeb_tests(<target> FOLDER <path below tests> [LIBS ...])
@@ -35,6 +39,9 @@ function(zeb_tests target)
   # false alarm the library code at -O2 does not raise: that one warning is off for tests.
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>
     $<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<CXX_COMPILER_ID:GNU>>:-Wno-maybe-uninitialized>)
+  if(ZEB_UNITY_BUILD)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ON)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
