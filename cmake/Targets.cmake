@@ -12,8 +12,10 @@ set(ZEB_UNITY_SKIP
   tests/platform/bp_tree_test.cpp
   tests/platform/engine_registry_test.cpp
   tests/platform/expr_data_test.cpp
+  tests/platform/zeb_utils_ext_test.cpp
   tests/ui/grids/data_source_operator_test.cpp
   tests/ui/grids/db_grid_parsers_test.cpp
+  tests/ui/grids/db_grid_setting_test.cpp
   tests/ui/grids/db_grid_setting_xml_test.cpp
   tests/ui/grids/db_grid_test.cpp
   tests/ui/grids/grid_rules_test.cpp
