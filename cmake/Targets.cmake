@@ -22,9 +22,9 @@ set(ZEB_UNITY_SKIP
   tests/ui/grids/grid_setting_test.cpp
   tests/ui/results/prop_compare_test.cpp
 )
-# Targets compiled file by file even in a unity build: most of their files share helper
+# Targets compiled file by file even in a unity build: many of their files share helper
 # names with their neighbours (fixtures of one kind per file).
-set(ZEB_UNITY_OFF test_model_elements test_samplegen_lib test_compare_shell)
+set(ZEB_UNITY_OFF ui_results_gui test_model_elements test_samplegen_lib test_compare_shell)
 
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
 function(_zeb_unity target)
