@@ -24,7 +24,7 @@ set(ZEB_UNITY_SKIP
 )
 # Targets compiled file by file even in a unity build: many of their files share helper
 # names with their neighbours (fixtures of one kind per file).
-set(ZEB_UNITY_OFF ui_results_gui test_geom test_model_elements test_samplegen_lib
+set(ZEB_UNITY_OFF ui_results_gui test_geom test_model_elements test_samplegen_lib test_ui_grids
   test_compare_shell)
 
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
