@@ -1,6 +1,47 @@
 # One library target per source folder; sources are picked up by glob so that a new file
 # needs no edit here. Tests live in tests/<same path>, one executable per target.
 
+# Files compiled on their own where their target is compiled in batches (ZEB_UNITY_BUILD,
+# CMakeLists.txt): each keeps a helper, in an anonymous namespace, of the same name as one in
+# another file of its batch.
+set(ZEB_UNITY_SKIP
+  tests/compare/compare_conditions_test.cpp
+  tests/framework/project_file_mgr_test.cpp
+  tests/framework/project_file_service_test.cpp
+  tests/model/param/param_placement_test.cpp
+  tests/platform/bp_tree_test.cpp
+  tests/platform/engine_registry_test.cpp
+  tests/platform/expr_data_test.cpp
+  tests/platform/zeb_utils_ext_test.cpp
+  tests/ui/grids/data_source_operator_test.cpp
+  tests/ui/grids/db_grid_parsers_test.cpp
+  tests/ui/grids/db_grid_setting_test.cpp
+  tests/ui/grids/db_grid_setting_xml_test.cpp
+  tests/ui/grids/db_grid_test.cpp
+  tests/ui/grids/grid_rules_test.cpp
+  tests/ui/grids/grid_setting_test.cpp
+  tests/ui/results/prop_compare_test.cpp
+)
+# Targets compiled file by file even in a unity build: many of their files share helper
+# names with their neighbours (fixtures of one kind per file).
+set(ZEB_UNITY_OFF ui_results_gui test_geom test_model_elements test_samplegen_lib test_ui_grids
+  test_compare_shell)
+
+# Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
+function(_zeb_unity target)
+  if(NOT ZEB_UNITY_BUILD OR target IN_LIST ZEB_UNITY_OFF)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(rel IN_LIST ZEB_UNITY_SKIP)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # zeb_library(<name> FOLDER <path below src> [PRIVATE_FOLDERS <sub> ...] [LIBS ...])
 # PRIVATE_FOLDERS are sub-folders holding the implementation behind the folder's public headers.
 function(zeb_library name)
@@ -13,6 +54,10 @@ function(zeb_library name)
   add_library(${name} ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  # The window libraries are compiled in batches (ZEB_UNITY_BUILD, CMakeLists.txt).
+  if(name MATCHES "_gui$")
+    _zeb_unity(${name})
+  endif()
 endfunction()
 
 # zeb_tests(<target> FOLDER <path below tests> [LIBS ...])
@@ -35,6 +80,7 @@ function(zeb_tests target)
   # false alarm the library code at -O2 does not raise: that one warning is off for tests.
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>
     $<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<CXX_COMPILER_ID:GNU>>:-Wno-maybe-uninitialized>)
+  _zeb_unity(${exe})
   include(GoogleTest)
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
