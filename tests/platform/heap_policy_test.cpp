@@ -13,8 +13,8 @@
 #if defined(__GLIBC__)
 // Memory freed in small pieces stays with the process: the heap does not shrink back.
 TEST(HeapPolicy, FreedMemoryStaysForTheNextModel) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's allocator takes no malloc settings";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
 #endif
   EXPECT_FALSE(base::KeepFreedHeap(std::size_t{1} << 40));
   ASSERT_TRUE(base::KeepFreedHeap());
