@@ -17,7 +17,6 @@
 #include "compare/match_keys.h"
 #include "compare/parallel_floors.h"
 #include "compare/report_rules.h"
-#include "compare/sort_list.h"
 #include "compare/vpq_project.h"
 #include "compare/work_records.h"
 #include "compare/work_row_kinds.h"
@@ -390,46 +389,15 @@ void SortByKeyLast(TVPQDynArrayWapper& rows, int (*compare)(const TRow&, const T
     return SignOf(base::CompareStr(p.Key, q.Key));
   };
   const auto count = static_cast<std::size_t>(rows.GetCount());
-  constexpr std::size_t kPieceRows = 8192;
   const std::size_t pieces =
-      std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()), count / kPieceRows);
+      std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()), count / kSortPieceItems);
   if (pieces <= 1) {
     rows.Sort(order);
     return;
   }
   auto& items = rows.GetArray();
   std::vector<void*> sorted(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count));
-  std::vector<std::size_t> bounds;
-  for (std::size_t i = 0; i <= pieces; ++i) bounds.push_back(count * i / pieces);
-  ForEachTask(pieces, [&](std::size_t i) {
-    std::vector<void*> piece(sorted.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
-                             sorted.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]));
-    TORVASortList::Sort(piece, order);
-    std::copy(piece.begin(), piece.end(), sorted.begin() + static_cast<std::ptrdiff_t>(bounds[i]));
-  });
-  // Neighbouring runs merge in pairs, side by side, until one run is left.
-  std::vector<void*> merged(count);
-  while (bounds.size() > 2) {
-    const std::size_t runs = bounds.size() - 1;
-    ForEachTask((runs + 1) / 2, [&](std::size_t pair) {
-      const auto at = [&](std::size_t b) { return static_cast<std::ptrdiff_t>(bounds[b]); };
-      const std::size_t first = 2 * pair;
-      if (first + 1 == runs) {  // an odd run out goes on as it is
-        std::copy(sorted.begin() + at(first), sorted.begin() + at(first + 1),
-                  merged.begin() + at(first));
-        return;
-      }
-      std::merge(sorted.begin() + at(first), sorted.begin() + at(first + 1),
-                 sorted.begin() + at(first + 1), sorted.begin() + at(first + 2),
-                 merged.begin() + at(first),
-                 [&](const void* a, const void* b) { return order(a, b) < 0; });
-    });
-    std::vector<std::size_t> next;
-    for (std::size_t b = 0; b < bounds.size(); b += 2) next.push_back(bounds[b]);
-    if (next.back() != count) next.push_back(count);
-    bounds = std::move(next);
-    sorted.swap(merged);
-  }
+  StableSortOnThreads(sorted, [&](const void* a, const void* b) { return order(a, b) < 0; });
   // Any two rows that compare equal (or a comparison that contradicts itself) and the order
   // is not the only one. Neighbours are checked in pieces side by side.
   std::atomic<bool> strict{true};
