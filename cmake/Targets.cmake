@@ -27,6 +27,10 @@ set(ZEB_UNITY_SKIP
 set(ZEB_UNITY_OFF ui_results_gui test_geom test_model_elements test_samplegen_lib test_ui_grids
   test_compare_shell)
 
+# Core libraries compiled in batches like the window libraries. A library joins once no two of
+# its files keep same-named helpers (a batch would silently pick another file's overload).
+set(ZEB_UNITY_LIBS)
+
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
 function(_zeb_unity target)
   if(NOT ZEB_UNITY_BUILD OR target IN_LIST ZEB_UNITY_OFF)
@@ -55,7 +59,7 @@ function(zeb_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   # The window libraries are compiled in batches (ZEB_UNITY_BUILD, CMakeLists.txt).
-  if(name MATCHES "_gui$")
+  if(name MATCHES "_gui$" OR name IN_LIST ZEB_UNITY_LIBS)
     _zeb_unity(${name})
   endif()
 endfunction()
