@@ -18,11 +18,10 @@
 namespace geom {
 namespace {
 
+using test::CCW;
 using test::CheckOutlines;
+using test::CW;
 using test::Poly;
-
-constexpr auto CCW = THVNArcType::CCW;
-constexpr auto CW = THVNArcType::CW;
 
 struct TIdentity {
   THVNMultiPolygon2d U, I, D;

@@ -13,21 +13,20 @@
 namespace geom {
 namespace {
 
+using test::CCW;
 using test::CheckOutlines;
 using test::Multi;
 using test::Poly;
 using test::Rect;
 
-constexpr auto CCW = THVNArcType::CCW;
-
-THVNPolygon2d DShape(double dx) {
+THVNPolygon2d BoolDShape(double dx) {
   THVNPolygon2d p = Poly({{0, 0}, {100, 0}, {100, 100, CCW, 50}, {0, 100}});
   THVNMoveFunc2d::Move(p, {dx, 0});
   return p;
 }
 
 TEST(PlaneBoolean, UnitedArcSlabsKeepTheirArcsAndSayWhereEachEdgeCameFrom) {
-  THVNPolygon2d a = DShape(0), b = DShape(50);
+  THVNPolygon2d a = BoolDShape(0), b = BoolDShape(50);
   TEdgeSourceMap map;
   THVNMultiPolygon2d u = THVNIntersectFunc2d::MergePolygon(a, b, &map);
   ASSERT_EQ(u.GetCount(), 1);
@@ -144,7 +143,7 @@ TEST(PlaneBoolean, OutlinesWithNonFiniteVerticesAreLeftOutNotFollowed) {
 }
 
 // A random star-shaped outline, some edges bulging out or in as arcs.
-THVNPolygon2d RandomOutline(std::mt19937& rng, THVNVector2d centre) {
+THVNPolygon2d RandomBoolOutline(std::mt19937& rng, THVNVector2d centre) {
   std::uniform_real_distribution<double> unit(0, 1);
   for (;;) {
     int n = 3 + static_cast<int>(unit(rng) * 8);
@@ -180,9 +179,9 @@ TEST(PlaneBoolean, RandomOutlinesKeepTheAreaIdentitiesAndStayValid) {
     std::uniform_real_distribution<double> shift(-60, 60);
     for (int round = 0; round < 40; ++round) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
-      THVNPolygon2d a = RandomOutline(rng, {0, 0});
+      THVNPolygon2d a = RandomBoolOutline(rng, {0, 0});
       // Now and then the second operand is the first itself, or the first turned around.
-      THVNPolygon2d b = round % 10 == 0 ? a : RandomOutline(rng, {shift(rng), shift(rng)});
+      THVNPolygon2d b = round % 10 == 0 ? a : RandomBoolOutline(rng, {shift(rng), shift(rng)});
       if (round % 10 == 5) {
         b = a;
         b.Reverse();

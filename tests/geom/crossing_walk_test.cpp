@@ -92,8 +92,8 @@ struct TOutcome {
   std::string Difference;  // empty: the same as the engine's
 };
 
-TOutcome Check(const THVNPolygon2d& a, const THVNPolygon2d& b, TClipOp op,
-               double tol = kTolerance) {
+TOutcome CheckWalk(const THVNPolygon2d& a, const THVNPolygon2d& b, TClipOp op,
+                   double tol = kTolerance) {
   std::vector<TTaggedRing> ra{RingOf(a, 0)}, rb{RingOf(b, a.Count())};
   TOutcome out;
   std::vector<TTaggedPolygon> walk;
@@ -166,7 +166,7 @@ TEST(CrossingWalk, HandCasesAgreeWithTheEngineAndItsAreas) {
   for (const TCase& c : cases) {
     for (int k = 0; k < 3; ++k) {
       SCOPED_TRACE(std::string(c.Name) + ", " + OpName(kOps[k]));
-      TOutcome o = Check(square, c.B, kOps[k]);
+      TOutcome o = CheckWalk(square, c.B, kOps[k]);
       EXPECT_EQ(o.Walked, c.Walks);
       EXPECT_EQ(o.Difference, "");
     }
@@ -202,14 +202,14 @@ TEST(CrossingWalk, EightCrossingsGiveFourPiecesAndAHoledUnion) {
   ASSERT_EQ(d.GetCount(), 4);
   EXPECT_NEAR(d.Area(), 4 * 450, 1e-6);
   for (TClipOp op : kOps) {
-    TOutcome o = Check(square, diamond, op);
+    TOutcome o = CheckWalk(square, diamond, op);
     // The difference's four pieces are equal: the engine's order among them is its own.
     EXPECT_EQ(o.Walked, op != TClipOp::Difference) << OpName(op);
     EXPECT_EQ(o.Difference, "") << OpName(op);
   }
   // Moved off the middle, the four corners left differ: legs 35, 31, 25 and 29.
   THVNPolygon2d offCentre = Poly({{52, -17}, {122, 53}, {52, 123}, {-18, 53}});
-  TOutcome o = Check(square, offCentre, TClipOp::Difference);
+  TOutcome o = CheckWalk(square, offCentre, TClipOp::Difference);
   EXPECT_TRUE(o.Walked);
   EXPECT_EQ(o.Difference, "");
   THVNMultiPolygon2d corners = THVNIntersectFunc2d::SubPolygon(square, offCentre);
@@ -230,12 +230,12 @@ TEST(CrossingWalk, EightCrossingsGiveFourPiecesAndAHoledUnion) {
                               {20, 60},
                               {0, 60}});
   THVNPolygon2d upper = Poly({{-10, 50}, {110, 50}, {110, 90}, {-10, 90}});
-  o = Check(lower, upper, TClipOp::Union);
+  o = CheckWalk(lower, upper, TClipOp::Union);
   // Two holes: the engine's order among them is its own, so the walk declines.
   EXPECT_FALSE(o.Walked);
   THVNPolygon2d oneTooth =
       Poly({{0, 0}, {100, 0}, {100, 60}, {60, 60}, {60, 20}, {40, 20}, {40, 60}, {0, 60}});
-  o = Check(oneTooth, upper, TClipOp::Union);
+  o = CheckWalk(oneTooth, upper, TClipOp::Union);
   EXPECT_TRUE(o.Walked);
   EXPECT_EQ(o.Difference, "");
   // 5,200 + 4,800 less their common 800; the notch below the bar is the hole.
@@ -273,7 +273,7 @@ TEST(CrossingWalk, RandomPairsMatchTheEngine) {
     }
     double tol = round % 4 == 0 ? 1e-6 : kTolerance;
     for (TClipOp op : kOps) {
-      TOutcome o = Check(a, b, op, tol);
+      TOutcome o = CheckWalk(a, b, op, tol);
       ++cases;
       walked += o.Walked;
       if (kind == 0) ++general, generalWalked += o.Walked;
@@ -306,7 +306,7 @@ TEST(CrossingWalk, LargeOutlinesMatchTheEngine) {
     THVNPolygon2d a = wavy(jagged ? 600 : 5000, {0, 0}, 1, jagged);
     THVNPolygon2d b = wavy(jagged ? 600 : 5000, {300, 200}, 2, jagged);
     for (TClipOp op : kOps) {
-      TOutcome o = Check(a, b, op);
+      TOutcome o = CheckWalk(a, b, op);
       EXPECT_EQ(o.Difference, "") << OpName(op);
       if (!jagged) {
         EXPECT_TRUE(o.Walked) << OpName(op);

@@ -8,18 +8,16 @@
 #include "geom/curve.h"
 #include "geom/intersect.h"
 #include "geom/offset.h"
+#include "geom/plane_test_util.h"
 #include "geom/position.h"
 
 namespace geom {
 namespace {
 
+using test::ExpectNear;
+
 constexpr double kEps = 1e-9;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void ExpectNear(const THVNVector2d& a, const THVNVector2d& b, double eps = 1e-9) {
-  EXPECT_NEAR(a.X, b.X, eps);
-  EXPECT_NEAR(a.Y, b.Y, eps);
-}
 
 std::unique_ptr<THVNCustomLine2d> C(const char* text) {
   return CurveFromString(text);

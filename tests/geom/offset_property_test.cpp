@@ -59,7 +59,7 @@ double LeastEdgeDistance(const THVNPolygon2d& from, const THVNPolygon2d& to, THV
 
 // A star-shaped outline; now and then a spike (a far point between two near ones) or a
 // notch (a point pulled in towards the centre).
-THVNPolygon2d RandomOutline(std::mt19937& rng) {
+THVNPolygon2d RandomOffsetOutline(std::mt19937& rng) {
   std::uniform_real_distribution<double> u(0, 1);
   for (;;) {
     int n = 4 + static_cast<int>(u(rng) * 10);
@@ -127,7 +127,7 @@ TEST(OffsetProperty, OutwardHoldsAndInwardLiesInside) {
   for (int k = 0; k < 60; ++k) {
     unsigned seed = static_cast<unsigned>(run * 1000003u + k);
     std::mt19937 rng(seed);
-    THVNPolygon2d p = RandomOutline(rng);
+    THVNPolygon2d p = RandomOffsetOutline(rng);
     if (u(rng) < 0.5) p.Reverse();  // holes too: the distances follow the edges
     double d = 5 + 150 * u(rng);
     std::vector<double> uniform(p.Count(), d), perEdge(p.Count());

@@ -10,16 +10,11 @@
 namespace geom {
 namespace {
 
+using test::CCW;
+using test::ExpectNear;
 using test::Multi;
 using test::Poly;
 using test::Rect;
-
-constexpr auto CCW = THVNArcType::CCW;
-
-void ExpectNear(const THVNVector2d& a, const THVNVector2d& b, double eps = 1e-9) {
-  EXPECT_NEAR(a.X, b.X, eps);
-  EXPECT_NEAR(a.Y, b.Y, eps);
-}
 
 // 100 x 100 with a notch 10 wide and 5 deep in the top edge (edges 3, 4, 5).
 THVNPolygon2d Notched() {

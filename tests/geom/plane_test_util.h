@@ -2,6 +2,8 @@
 
 // Small builders shared by the plane-geometry tests.
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 
@@ -9,6 +11,9 @@
 #include "geom/polygon.h"
 
 namespace geom::test {
+
+inline constexpr auto CCW = THVNArcType::CCW;
+inline constexpr auto CW = THVNArcType::CW;
 
 struct TV {
   double X, Y;
@@ -35,6 +40,11 @@ inline THVNMultiPolygon2d Multi(std::initializer_list<THVNPolygon2d> ps) {
   THVNMultiPolygon2d m;
   for (const auto& p : ps) m.Add(p);
   return m;
+}
+
+inline void ExpectNear(const THVNVector2d& a, const THVNVector2d& b, double eps = 1e-9) {
+  EXPECT_NEAR(a.X, b.X, eps);
+  EXPECT_NEAR(a.Y, b.Y, eps);
 }
 
 // Every polygon of a Boolean result is valid and oriented as outer or hole.

@@ -13,20 +13,15 @@
 namespace geom {
 namespace {
 
+using test::CCW;
+using test::CW;
+using test::ExpectNear;
 using test::Multi;
 using test::Poly;
 using test::Rect;
 
-constexpr auto CCW = THVNArcType::CCW;
-constexpr auto CW = THVNArcType::CW;
-
-void ExpectNear(const THVNVector2d& a, const THVNVector2d& b, double eps = 1e-9) {
-  EXPECT_NEAR(a.X, b.X, eps);
-  EXPECT_NEAR(a.Y, b.Y, eps);
-}
-
 // A 100 x 100 square whose top edge is a half circle of radius 50, bulging out (CCW) or in.
-THVNPolygon2d DShape(THVNArcType top) {
+THVNPolygon2d PolyDShape(THVNArcType top) {
   return Poly({{0, 0}, {100, 0}, {100, 100, top, 50}, {0, 100}});
 }
 
@@ -40,8 +35,8 @@ TEST(PlanePolygon, AreasAndPerimetersCountArcs) {
       {"rectangle", Rect(0, 0, 100, 50), 5000, 300},
       {"disc", THVNPolygon2d::FromCircle({7, -3}, 10), 100 * kPi, 20 * kPi},
       {"disc as hole", THVNPolygon2d::FromCircle({7, -3}, 10, true), -100 * kPi, 20 * kPi},
-      {"bulge out", DShape(CCW), 10000 + kPi * 2500 / 2, 300 + 50 * kPi},
-      {"bulge in", DShape(CW), 10000 - kPi * 2500 / 2, 300 + 50 * kPi},
+      {"bulge out", PolyDShape(CCW), 10000 + kPi * 2500 / 2, 300 + 50 * kPi},
+      {"bulge in", PolyDShape(CW), 10000 - kPi * 2500 / 2, 300 + 50 * kPi},
       {"major arc", Poly({{0, 0}, {100, 0}, {100, 100, THVNArcType::CCWMajor, r}, {0, 100}}),
        10000 + 0.5 * r * r * (theta - std::sin(theta)), 300 + r * theta},
       {"far from the origin", Poly({{1e7, 1e7}, {1e7 + 3, 1e7}, {1e7 + 3, 1e7 + 2}}), 3,
@@ -54,12 +49,12 @@ TEST(PlanePolygon, AreasAndPerimetersCountArcs) {
   THVNMultiPolygon2d ring =
       Multi({Rect(0, 0, 100, 100), THVNPolygon2d::FromCircle({50, 50}, 20, true)});
   EXPECT_NEAR(ring.Area(), 10000 - 400 * kPi, 1e-6);
-  THVNBox2d box = DShape(CCW).Box();
+  THVNBox2d box = PolyDShape(CCW).Box();
   EXPECT_NEAR(box.Y2, 150, 1e-9);  // the arc's top, not its ends
 }
 
 TEST(PlanePolygon, ReverseMapsEdgesAndSetStartIndexRotates) {
-  THVNPolygon2d p = DShape(CCW);
+  THVNPolygon2d p = PolyDShape(CCW);
   THVNPolygon2d r = p;
   r.Reverse();
   EXPECT_NEAR(r.Area(), -p.Area(), 1e-9);
@@ -107,7 +102,7 @@ TEST(PlanePolygon, ValidityStates) {
 }
 
 TEST(PlanePosition, PointsAgainstOutlinesWithArcsAndHoles) {
-  THVNPolygon2d d = DShape(CCW);
+  THVNPolygon2d d = PolyDShape(CCW);
   THVNMultiPolygon2d ring =
       Multi({Rect(0, 0, 100, 100), THVNPolygon2d::FromCircle({50, 50}, 20, true)});
   struct {
@@ -248,7 +243,7 @@ TEST(PlanePolygon, BandsCoverTheLateralIntervalAndDiscsAreCircles) {
   ExpectNear(c, {3, 4});
   EXPECT_NEAR(r, 5, 1e-12);
   EXPECT_TRUE(THVNPolygon2d::FromCircle({3, 4}, 5, true).IsClockwise());
-  EXPECT_FALSE(DShape(CCW).IsCircle());
+  EXPECT_FALSE(PolyDShape(CCW).IsCircle());
   EXPECT_TRUE(THVNPolygon2d::FromRect({5, 5}, 4, 2, 0.3).IsRectangle());
   EXPECT_FALSE(Poly({{0, 0}, {10, 0}, {12, 5}, {2, 5}}).IsRectangle());
 
@@ -336,7 +331,7 @@ TEST(PlanePolygonText, ReadsBackWhatItWritesAndKeepsThePolygonOnBadText) {
 }
 
 TEST(PlanePolygonStream, RoundTripsAndRefusesDamagedData) {
-  THVNPolygon2d outer = DShape(CCW);
+  THVNPolygon2d outer = PolyDShape(CCW);
   outer.AddEllipseArcPoint({-10, 50}, CW, 30, 10);
   THVNMultiPolygon2d m =
       Multi({outer, THVNPolygon2d::FromCircle({50, 50}, 20, true), THVNPolygon2d()});
@@ -374,7 +369,7 @@ TEST(PlanePolygonStream, RoundTripsAndRefusesDamagedData) {
 }
 
 TEST(PlaneTransform, MirrorKeepsOrientationAndRotateMovesArcs) {
-  THVNPolygon2d d = DShape(CCW);
+  THVNPolygon2d d = PolyDShape(CCW);
   THVNPolygon2d m = d;
   THVNMirrorFunc2d::Mirror(m, {0, 0}, {0, 1});
   EXPECT_NEAR(m.Area(), d.Area(), 1e-9);

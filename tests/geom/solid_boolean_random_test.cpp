@@ -17,8 +17,6 @@
 namespace geom {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 class SolidBooleanRandom : public test::TOnBothPaths {};
 
 using TPts = std::vector<THVNVector2d>;
@@ -146,8 +144,8 @@ std::string Describe(const TPrism& p) {
 
 // The result is a closed solid with the expected volume, or the call said it failed.
 // Returns whether it failed.
-bool Check(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op, double expected,
-           double tol, const std::string& what, int& failures) {
+bool CheckVolumes(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op, double expected,
+                  double tol, const std::string& what, int& failures) {
   THVNPolyhedron3d r = a;
   if (!THVNNewPolyBooleanOperator::BooleanOperate(r, b, op)) {
     ++failures;
@@ -185,9 +183,9 @@ TEST_P(SolidBooleanRandom, PrismPairsGiveTheAnalyticVolumes) {
     // Volumes to a part in 1e9; parts thinner than the tolerance may go.
     double tol = 1e-9 * (va + vb) + kTolerance * (a.GetSurfaceArea() + b.GetSurfaceArea()) / 2;
     std::string what = "seed " + std::to_string(seed) + ": " + Describe(pa) + " / " + Describe(pb);
-    Check(a, b, TBoolOp::Intersect, vi, tol, what, failures);
-    Check(a, b, TBoolOp::Union, va + vb - vi, tol, what, failures);
-    Check(a, b, TBoolOp::Subtract, va - vi, tol, what, failures);
+    CheckVolumes(a, b, TBoolOp::Intersect, vi, tol, what, failures);
+    CheckVolumes(a, b, TBoolOp::Union, va + vb - vi, tol, what, failures);
+    CheckVolumes(a, b, TBoolOp::Subtract, va - vi, tol, what, failures);
   }
   EXPECT_EQ(failures, 0);
 }

@@ -14,7 +14,7 @@ namespace {
 using test::CornerRect;
 using test::Box;
 
-THVNPolyhedron3d Wall() {
+THVNPolyhedron3d LineWall() {
   return MakeLineWall(THVNLine2d({0, 0}, {5000, 0}), 240, 120, 0, 3000, 0, 3000);
 }
 
@@ -46,13 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SolidBoolean,
     ::testing::Values(
         // A door 900 x 2100 piercing the wall, standing on the wall's bottom face.
-        TBoolCase{"WallMinusPiercingDoor", Wall(), Box(1000, -200, 0, 1900, 200, 2100),
+        TBoolCase{"WallMinusPiercingDoor", LineWall(), Box(1000, -200, 0, 1900, 200, 2100),
                   TBoolOp::Subtract, 5000.0 * 240 * 3000 - 900.0 * 240 * 2100},
         // The same door flush with both wall faces: every side coplanar.
-        TBoolCase{"WallMinusFlushDoor", Wall(), Box(1000, -120, 0, 1900, 120, 2100),
+        TBoolCase{"WallMinusFlushDoor", LineWall(), Box(1000, -120, 0, 1900, 120, 2100),
                   TBoolOp::Subtract, 5000.0 * 240 * 3000 - 900.0 * 240 * 2100},
         // A window not reaching either face: a closed cavity inside the wall.
-        TBoolCase{"WallMinusInnerPocket", Wall(), Box(1000, -50, 900, 1900, 50, 2100),
+        TBoolCase{"WallMinusInnerPocket", LineWall(), Box(1000, -50, 900, 1900, 50, 2100),
                   TBoolOp::Subtract, 5000.0 * 240 * 3000 - 900.0 * 100 * 1200},
         // A column through the slab, its top flush with the slab's top.
         TBoolCase{"SlabMinusColumn", Box(0, 0, 2880, 6000, 6000, 3000),
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.Name; });
 
 TEST(SolidBooleanOperator, KeepsFaceIndicesOfTheOperandFaces) {
-  THVNPolyhedron3d wall = Wall();
+  THVNPolyhedron3d wall = LineWall();
   THVNPolyhedron3d door = Box(1000, -200, 0, 1900, 200, 2100);
   for (int i = 0; i < door.FaceCount(); ++i) door.SetFaceIndex(i, 100 + i);
   THVNPolyhedron3d result = wall;
@@ -223,7 +223,7 @@ TEST(SolidBooleanOperator, RandomPrismsSatisfyInclusionExclusion) {
 TEST(SolidBooleanOperator, ResultsChainIntoFurtherOperations) {
   // A wall with two openings cut one after the other, then united with a pier: the result
   // of each step is a valid operand of the next.
-  THVNPolyhedron3d w = Wall();
+  THVNPolyhedron3d w = LineWall();
   ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(w, Box(500, -200, 0, 1400, 200, 2100),
                                                          TBoolOp::Subtract));
   ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(w, Box(2000, -200, 900, 3500, 200, 2400),

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "geom/plane_test_util.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_tessellation.h"
 #include "geom/solid_test_util.h"
@@ -12,12 +13,7 @@ namespace geom {
 namespace {
 
 using test::CornerRect;
-
-THVNMultiPolygon2d Multi(std::initializer_list<THVNPolygon2d> polys) {
-  THVNMultiPolygon2d m;
-  for (const auto& p : polys) m.Add(p);
-  return m;
-}
+using test::Multi;
 
 THVNPolygon2d Reversed(THVNPolygon2d p) {
   p.Reverse();
@@ -55,8 +51,6 @@ TEST_P(SolidVolume, MatchesClosedFormAndIsClosed) {
   }
   EXPECT_NEAR(area, s.GetSurfaceArea(), s.GetSurfaceArea() * 1e-9);
 }
-
-const double kPi = 3.14159265358979323846;
 
 INSTANTIATE_TEST_SUITE_P(
     Builders, SolidVolume,

@@ -8,6 +8,7 @@
 
 #include "geom/cmpxchg_lock.h"
 #include "geom/intersect.h"
+#include "geom/plane_test_util.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_test_util.h"
 
@@ -15,12 +16,9 @@ namespace geom {
 namespace {
 
 using test::Box;
+using test::Rect;
 
-THVNPolygon2d Rect(double x0, double y0, double x1, double y1) {
-  return THVNPolygon2d::FromBox({x0, y0, x1, y1});
-}
-
-THVNMultiPolygon2d Multi(const THVNPolygon2d& p) {
+THVNMultiPolygon2d MultiOf(const THVNPolygon2d& p) {
   THVNMultiPolygon2d m;
   m.Add(p);
   return m;
@@ -29,7 +27,7 @@ THVNMultiPolygon2d Multi(const THVNPolygon2d& p) {
 TEST(SolidFaces, UnfoldedFacesKeepTheirShapeAndTurn) {
   THVNPolyhedron3d box = Box(0, 0, 0, 2000, 1000, 300);
   // A box with a square hole through it: its top face has a hole.
-  THVNMultiPolygon2d ring = Multi(Rect(0, 0, 1000, 1000));
+  THVNMultiPolygon2d ring = MultiOf(Rect(0, 0, 1000, 1000));
   THVNPolygon2d hole = Rect(400, 400, 600, 600);
   hole.Reverse();
   ring.Add(hole);
@@ -77,7 +75,7 @@ TEST(SolidFaces, PlanProjectionIsTheShadow) {
   tilted.Rotate(THVNPoint3d{0, 0, 0}, THVNPoint3d{1, 0, 0}, std::cos(kPi / 4), std::sin(kPi / 4));
   THVNPolyhedron3d stacked = Box(0, 0, 0, 1000, 1000, 100);
   stacked.Append(Box(500, 0, 200, 1500, 1000, 300));
-  THVNMultiPolygon2d ring = Multi(Rect(0, 0, 1000, 1000));
+  THVNMultiPolygon2d ring = MultiOf(Rect(0, 0, 1000, 1000));
   THVNPolygon2d hole = Rect(400, 400, 600, 600);
   hole.Reverse();
   ring.Add(hole);
@@ -99,7 +97,7 @@ TEST(SolidFaces, PlanProjectionIsTheShadow) {
 }
 
 TEST(SolidFaces, SweepAlongAVectorIsASlantedPrism) {
-  THVNMultiPolygon2d square = Multi(Rect(0, 0, 1000, 1000));
+  THVNMultiPolygon2d square = MultiOf(Rect(0, 0, 1000, 1000));
   struct TCase {
     std::string Name;
     THVNPoint3d X, Y, Along;
@@ -120,7 +118,7 @@ TEST(SolidFaces, SweepAlongAVectorIsASlantedPrism) {
 }
 
 TEST(SolidFaces, RevolutionShellSwitches) {
-  THVNMultiPolygon2d plan = Multi(Rect(-3000, -3000, 3000, 3000));
+  THVNMultiPolygon2d plan = MultiOf(Rect(-3000, -3000, 3000, 3000));
   THVNVector2d c{0, 0};
   double sphereWithOffset = MakeSphereShell(plan, c, 100, 0, 5000, 200).GetVolume();
   double sphere = MakeSphereShell(plan, c, 100, 0, 5000, 0).GetVolume();

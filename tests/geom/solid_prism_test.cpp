@@ -25,7 +25,6 @@
 namespace geom {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 using test::RandomHeights;
 using test::RandomOutline;
 
@@ -72,7 +71,7 @@ void ExpectSameAsExact(const THVNPolyhedron3d& a, const THVNPolyhedron3d& fast,
     }
 }
 
-THVNPolyhedron3d Wall() {
+THVNPolyhedron3d BoxWall() {
   return test::Box(0, 0, 0, 6000, 240, 3000);
 }
 
@@ -103,10 +102,10 @@ TEST(PrismSubtract, HandComputedVolumes) {
   };
   for (const TCase& c : cases) {
     THVNPolyhedron3d fast;
-    ASSERT_TRUE(SubtractPrisms(Wall(), c.Cut, fast)) << c.Name;
+    ASSERT_TRUE(SubtractPrisms(BoxWall(), c.Cut, fast)) << c.Name;
     EXPECT_NEAR(fast.GetVolume(), c.Volume, 1e-9 * wall) << c.Name;
     EXPECT_TRUE(fast.IsEmpty() || fast.IsClosed()) << c.Name;
-    ExpectSameAsExact(Wall(), fast, c.Cut, c.Name);
+    ExpectSameAsExact(BoxWall(), fast, c.Cut, c.Name);
   }
 }
 

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using geom::kPi;
 
-std::vector<std::string> Names(const TMXTAxisList& list) {
+std::vector<std::string> GridNames(const TMXTAxisList& list) {
   std::vector<std::string> names;
   for (int i = 0; i < list.Count(); ++i) names.push_back(list.GetItem(i).GetName());
   return names;
@@ -147,7 +147,7 @@ TEST(AxisGrid, SideTextsNameTheirExtraAxes) {
       continue;
     }
     TMXTAxisNumBuilder::ParseSideText(list, agk::Ortho, c.Text, c.Levels);
-    EXPECT_EQ(Names(list), c.Names) << c.Text;
+    EXPECT_EQ(GridNames(list), c.Names) << c.Text;
     EXPECT_EQ(Spacings(list), c.Spacings) << c.Text;
     std::vector<int> levels;
     for (int i = 0; i < list.Count(); ++i) levels.push_back(list.GetItem(i).GetLevel());
@@ -171,9 +171,10 @@ TEST(AxisGrid, PairedNumberingMarksSharedPositions) {
   for (double s : {0.0, 6000.0}) grid.AddAxisToSide(0, axs::TopBay, "", 1, s);
   for (double s : {0.0, 4000.0}) grid.AddAxisToSide(0, axs::LeftDepth, "", 1, s);
   grid.Renumber();
-  EXPECT_EQ(Names(*grid.GetAxisList(axs::BottomBay)), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_EQ(Names(*grid.GetAxisList(axs::TopBay)), (std::vector<std::string>{"1", "3"}));
-  EXPECT_EQ(Names(*grid.GetAxisList(axs::LeftDepth)), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(GridNames(*grid.GetAxisList(axs::BottomBay)),
+            (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(GridNames(*grid.GetAxisList(axs::TopBay)), (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(GridNames(*grid.GetAxisList(axs::LeftDepth)), (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(grid.GetAxisList(axs::TopBay)->GetItem(1).GetSharesOppositePosition());
   EXPECT_FALSE(grid.GetAxisList(axs::TopBay)->GetItem(0).GetSharesOppositePosition());
   // The top axis at 6000 lies on the bottom's third; the one at 0 on its first.
@@ -241,8 +242,9 @@ TEST(AxisGrid, ArcGridLaysRadialAxesByAngle) {
   for (double s : {0.0, 90.0, 90.0}) grid.AddAxisToSide(0, axs::BottomBay, "", 1, s);
   for (double s : {0.0, 3000.0}) grid.AddAxisToSide(0, axs::LeftDepth, "", 1, s);
   grid.Renumber();
-  EXPECT_EQ(Names(*grid.GetAxisList(axs::BottomBay)), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_EQ(Names(*grid.GetAxisList(axs::LeftDepth)), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(GridNames(*grid.GetAxisList(axs::BottomBay)),
+            (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(GridNames(*grid.GetAxisList(axs::LeftDepth)), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(Spacings(*grid.GetAxisList(axs::BottomBay)), (std::vector<double>{0, 90, 90}));
   for (bool cw : {false, true}) {
     grid.SetClockWise(cw);
@@ -289,7 +291,7 @@ TEST(AxisGrid, DiagonalGridTurnsItsBaysByTheIncludedAngle) {
   EXPECT_NEAR(leader.Length(), 3000, 1e-9);
   EXPECT_NEAR((leader.StartPt() - leader.EndPt()).Angle(), kPi / 3, 1e-9);
   grid.Renumber();  // diagonal grids keep their names
-  EXPECT_EQ(Names(*grid.GetAxisList(axs::BottomBay)), (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(GridNames(*grid.GetAxisList(axs::BottomBay)), (std::vector<std::string>{"1", "1"}));
 }
 
 class AxisIniFile : public ::testing::Test {
@@ -309,8 +311,9 @@ TEST_F(AxisIniFile, ReadsEveryValueOfAGrid) {
   EXPECT_EQ(grid->GetInsertPoint(), geom::THVNVector2d(100, 200));
   EXPECT_EQ(grid->GetAngle(), 30);
   EXPECT_FALSE(grid->GetAutoFirstAxis());
-  EXPECT_EQ(Names(*grid->GetAxisList(axs::BottomBay)), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_EQ(Names(*grid->GetAxisList(axs::TopBay)), (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(GridNames(*grid->GetAxisList(axs::BottomBay)),
+            (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(GridNames(*grid->GetAxisList(axs::TopBay)), (std::vector<std::string>{"1", "3"}));
   EXPECT_EQ(Spacings(*grid->GetAxisList(axs::LeftDepth)), (std::vector<double>{0, 4500}));
   EXPECT_EQ(grid->GetAxisList(axs::RightDepth)->Count(), 0);
 

@@ -13,6 +13,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/column_elements.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
@@ -22,19 +23,7 @@ namespace {
 
 using geom::THVNVector2d;
 
-class TTextValues : public TMapPropValues {
- public:
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  std::map<std::string, std::string, std::less<>> Texts;
-};
-
-const geom::THVNMultiPolygon2d& Section(double width, double height) {
+const geom::THVNMultiPolygon2d& BeamSection(double width, double height) {
   static std::map<std::pair<double, double>, geom::THVNMultiPolygon2d> sections;
   auto& s = sections[{width, height}];
   if (s.GetCount() == 0)
@@ -52,7 +41,7 @@ struct TBeamSpec {
 };
 
 template <class T>
-std::unique_ptr<T> Beam(const TBeamSpec& s) {
+std::unique_ptr<T> MakeBeam(const TBeamSpec& s) {
   auto values = std::make_shared<TTextValues>();
   values->Texts = {{"StartPtTopElev", s.StartTop}, {"EndPtTopElev", s.EndTop}};
   values->Integers = {{"SectionWidth", s.Width},
@@ -61,7 +50,7 @@ std::unique_ptr<T> Beam(const TBeamSpec& s) {
                       {"SectionTypeID", 0}};
   values->Floats = {{"SectionHeight", s.Height}};
   if (s.AxisOffset) values->Floats["AxisOffset"] = *s.AxisOffset;
-  auto shape = std::make_unique<TMXTLineShape>(&Section(s.Width, s.Height));
+  auto shape = std::make_unique<TMXTLineShape>(&BeamSection(s.Width, s.Height));
   shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(s.Length, 0)));
   auto beam = std::make_unique<T>();
   beam->Create(nullptr, std::move(shape), values);
@@ -87,7 +76,7 @@ TEST(BeamElements, BottomsHangTheSectionSquareToTheAxis) {
       {"tapered", {.Height = 600, .EndHeight = 800}, 2400, 2200},
   };
   for (const auto& c : cases) {
-    auto beam = Beam<TMXTBeamEDO>(c.Spec);
+    auto beam = MakeBeam<TMXTBeamEDO>(c.Spec);
     EXPECT_NEAR(beam->GetStartBottomElev(), c.StartBottom, 1e-9) << c.Name;
     EXPECT_NEAR(beam->GetEndBottomElev(), c.EndBottom, 1e-9) << c.Name;
   }
@@ -95,14 +84,15 @@ TEST(BeamElements, BottomsHangTheSectionSquareToTheAxis) {
   EXPECT_NEAR(TMXTCustomBeamEDO::SlopedDepth(600, 3000, 1000), 632.456, 1e-3);
 
   // The foundation beam remembers h', ≈ 618.47 for 1000 over 4000; a level one keeps 0.
-  auto fd = Beam<TMXTFDBeamEDO>({.Length = 4000, .Height = 600, .StartTop = "0", .EndTop = "1"});
+  auto fd =
+      MakeBeam<TMXTFDBeamEDO>({.Length = 4000, .Height = 600, .StartTop = "0", .EndTop = "1"});
   EXPECT_NEAR(fd->GetVerticalHeight(), 618.466, 1e-3);
   EXPECT_NEAR(fd->GetEndBottomElev(), 1000 - fd->GetVerticalHeight(), 1e-9);
-  auto level = Beam<TMXTFDBeamEDO>({.Height = 600, .StartTop = "0", .EndTop = "0"});
+  auto level = MakeBeam<TMXTFDBeamEDO>({.Height = 600, .StartTop = "0", .EndTop = "0"});
   EXPECT_EQ(level->GetVerticalHeight(), 0);
   EXPECT_DOUBLE_EQ(level->GetStartBottomElev(), -600);
   // A variable foundation beam moves its end top: bottoms at -600, end top at 200.
-  auto variable = Beam<TMXTFDBeamEDO>(
+  auto variable = MakeBeam<TMXTFDBeamEDO>(
       {.Length = 6000, .Height = 600, .EndHeight = 800, .StartTop = "0", .EndTop = "0"});
   EXPECT_DOUBLE_EQ(variable->GetStartBottomElev(), -600);
   EXPECT_DOUBLE_EQ(variable->GetEndBottomElev(), -600);
@@ -116,7 +106,7 @@ TEST(BeamElements, BottomsHangTheSectionSquareToTheAxis) {
 TEST(BeamElements, BodiesHaveTheirHandComputedVolumes) {
   // A 250 x 500 beam between two 500 x 500 columns at 6000 centres: 5500 x 250 x 500 once
   // the columns are taken out.
-  auto beam = Beam<TMXTBeamEDO>({});
+  auto beam = MakeBeam<TMXTBeamEDO>({});
   auto body = beam->Build3DBody(false, 0);
   ASSERT_NE(body, nullptr);
   EXPECT_NEAR(body->GetVolume(), 6000.0 * 250 * 500, 1);
@@ -137,23 +127,24 @@ TEST(BeamElements, BodiesHaveTheirHandComputedVolumes) {
   EXPECT_NEAR(body->GetVolume() / 1e9, 0.6875, 1e-9);
 
   // A sloping beam: its vertical depth is the scaled one, its top the evaluated one.
-  auto sloped = Beam<TMXTBeamEDO>({.Length = 3000, .Height = 600, .EndTop = "4"});
+  auto sloped = MakeBeam<TMXTBeamEDO>({.Length = 3000, .Height = 600, .EndTop = "4"});
   auto slopedBody = sloped->Build3DBody(false, 0);
   EXPECT_NEAR(slopedBody->GetVolume(),
               3000.0 * 250 * TMXTCustomBeamEDO::SlopedDepth(600, 3000, 1000), 1);
   EXPECT_NEAR(slopedBody->Box().MaxZ, 4000, 1e-6);
   // A tapered beam: the straight prism from 600 deep to 800 deep.
-  auto tapered = Beam<TMXTBeamEDO>({.Height = 600, .EndHeight = 800});
+  auto tapered = MakeBeam<TMXTBeamEDO>({.Height = 600, .EndHeight = 800});
   EXPECT_NEAR(tapered->Build3DBody(false, 0)->GetVolume(), 6000.0 * 250 * 700, 1);
   // The tie beam and the link beam share the beam base's body.
-  EXPECT_NEAR(Beam<TMXTTieBeamEDO>({})->Build3DBody(false, 0)->GetVolume(), 6000.0 * 250 * 500, 1);
+  EXPECT_NEAR(MakeBeam<TMXTTieBeamEDO>({})->Build3DBody(false, 0)->GetVolume(), 6000.0 * 250 * 500,
+              1);
   // An axis offset of 0 puts the whole section right of the axis.
-  auto offset = Beam<TMXTBeamEDO>({.AxisOffset = 0});
+  auto offset = MakeBeam<TMXTBeamEDO>({.AxisOffset = 0});
   EXPECT_NEAR(offset->Build3DBody(false, 0)->Box().MinY, -250, 1e-6);
 }
 
 // A table whose fields the edit checks look at.
-std::shared_ptr<zeb::IZEBRecord> EditRow() {
+std::shared_ptr<zeb::IZEBRecord> BeamEditRow() {
   static std::shared_ptr<zeb::IZEBModel> model;
   if (!model) {
     model = Engine()->CreateModel(false);
@@ -168,9 +159,9 @@ std::shared_ptr<zeb::IZEBRecord> EditRow() {
 }
 
 TEST(BeamElements, AxisOffsetsAndSectionWidthsAreChecked) {
-  auto row = EditRow();
+  auto row = BeamEditRow();
   // Null offset: half the width, 255 giving 127.5.
-  EXPECT_DOUBLE_EQ(Beam<TMXTBeamEDO>({.Width = 255})->GetAxisOffset(), 127.5);
+  EXPECT_DOUBLE_EQ(MakeBeam<TMXTBeamEDO>({.Width = 255})->GetAxisOffset(), 127.5);
   struct TCase {
     std::optional<double> AxisOffset;
     const char* Field;
@@ -186,7 +177,7 @@ TEST(BeamElements, AxisOffsetsAndSectionWidthsAreChecked) {
            {100, "AxisOffset", "", kMsgBeamOffsetAboveWidth},
            {100, "AxisOffset", "12.5", kMsgBeamOffsetAboveWidth},
        }) {
-    auto beam = Beam<TMXTBeamEDO>({.AxisOffset = c.AxisOffset});
+    auto beam = MakeBeam<TMXTBeamEDO>({.AxisOffset = c.AxisOffset});
     std::string message;
     EXPECT_EQ(
         beam->CheckPropValue(*row->Field(c.Field), base::Variant(std::string(c.Text)), message),

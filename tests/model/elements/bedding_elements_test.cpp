@@ -13,6 +13,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/element_model_startup.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -27,8 +28,6 @@ namespace {
 
 using geom::THVNMultiPolygon2d;
 using geom::THVNPolygon2d;
-constexpr double kM3 = 1e9;
-
 // Reads by name go through the getters the element registers; elevations are stored texts.
 class TBedValues : public TMapPropValues {
  public:
@@ -57,7 +56,7 @@ class TBedValues : public TMapPropValues {
   }
 };
 
-THVNMultiPolygon2d Square(double side) {
+THVNMultiPolygon2d BedSquare(double side) {
   THVNMultiPolygon2d m;
   m.Add(THVNPolygon2d::FromRect({0, 0}, side, side));
   return m;
@@ -76,7 +75,7 @@ std::unique_ptr<TMXTBeddingEDO> Bedding(std::unique_ptr<TMXTShape> shape,
 }
 
 TEST(BeddingElements, PointAndLineBeddings) {
-  static const THVNMultiPolygon2d section = Square(1000);
+  static const THVNMultiPolygon2d section = BedSquare(1000);
   auto point = Bedding(std::make_unique<TMXTPointShape>(&section, geom::THVNVector2d(0, 0)),
                        {{"TopElev", "-1.5"}, {"SectionHeight", "1000"}},
                        {{"Shape", 0}, {"Thickness", 100}, {"SectionHeight", 1000}});
@@ -110,7 +109,7 @@ TEST(BeddingElements, EditsAndValidity) {
   Data(*table, "AxisOffset", kShort);
   model->SetState(zeb::TZEBState::Ready);
   auto row = AddRow(*model->FindTable("Business", "Props"), {{"ID", 1}});
-  static const THVNMultiPolygon2d section = Square(1000);
+  static const THVNMultiPolygon2d section = BedSquare(1000);
   auto point = Bedding(std::make_unique<TMXTPointShape>(&section, geom::THVNVector2d(0, 0)),
                        {{"TopElev", "-1.5"}, {"SectionHeight", "1000"}},
                        {{"Shape", 0}, {"Thickness", 100}, {"SectionHeight", 1000}});
@@ -322,7 +321,7 @@ class FixedBedding : public ::testing::Test {
     info.EdgeAngles.assign(4, std::numbers::pi / 2);
     info.TopInsets.assign(4, 0);
     info.Solid =
-        std::make_unique<geom::THVNPolyhedron3d>(geom::MakePrism(Square(10000), -5000, 10000));
+        std::make_unique<geom::THVNPolyhedron3d>(geom::MakePrism(BedSquare(10000), -5000, 10000));
     return info;
   }
 };

@@ -6,6 +6,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
@@ -13,18 +14,6 @@ namespace mxt::test {
 namespace {
 
 using geom::THVNVector2d;
-
-class TTextValues : public TMapPropValues {
- public:
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  std::map<std::string, std::string, std::less<>> Texts;
-};
 
 const geom::THVNMultiPolygon2d& Square400() {
   static geom::THVNMultiPolygon2d section = [] {
@@ -36,8 +25,8 @@ const geom::THVNMultiPolygon2d& Square400() {
 }
 
 template <class T>
-std::unique_ptr<T> Make(std::map<std::string, std::string, std::less<>> texts,
-                        std::map<std::string, double, std::less<>> floats = {}) {
+std::unique_ptr<T> MakeColumn(std::map<std::string, std::string, std::less<>> texts,
+                              std::map<std::string, double, std::less<>> floats = {}) {
   auto values = std::make_shared<TTextValues>();
   values->Texts = std::move(texts);
   values->Floats = std::move(floats);
@@ -57,7 +46,7 @@ TEST(ColumnElements, ColumnBodiesStandBetweenTheirElevations) {
   for (auto c :
        std::vector<TCase>{{"3", "0", true, 0}, {"0", "3", false, 0}, {"3", "3", false, 3000}}) {
     SCOPED_TRACE(std::string(c.Top) + "/" + c.Bottom);
-    auto column = Make<TMXTColumnEDO>({{"TopElev", c.Top}, {"BottomElev", c.Bottom}});
+    auto column = MakeColumn<TMXTColumnEDO>({{"TopElev", c.Top}, {"BottomElev", c.Bottom}});
     auto body = column->Build3DBody(false, 0);
     ASSERT_NE(body, nullptr);
     // A top below the bottom still gives the solid between the two.
@@ -76,7 +65,7 @@ TEST(ColumnElements, ColumnBodiesStandBetweenTheirElevations) {
               std::string(c.Top) == "0" || std::string(c.Top) == c.Bottom);
   }
   // The box is 1 larger than the outline on every side in plan.
-  auto column = Make<TMXTColumnEDO>({{"TopElev", "3"}, {"BottomElev", "0"}});
+  auto column = MakeColumn<TMXTColumnEDO>({{"TopElev", "3"}, {"BottomElev", "0"}});
   column->SetBoxDirty(true);
   const TMXTBox3d box = column->GetBox();
   EXPECT_NEAR(box.MinX, 799, 1e-6);
@@ -222,15 +211,15 @@ TEST(ColumnElements, TieColumnSidesMeetingInTheWallGrowOneTooth) {
 }
 
 TEST(ColumnElements, CapsAndBasesTakeTheirTiersFromTheirTypes) {
-  auto cap = Make<TMXTColumnCapEDO>({{"TopElev", "3"}}, {{"ColumnCapType", 2},
-                                                         {"Height1", 300},
-                                                         {"Height2", 200},
-                                                         {"SectionWidth1", 400},
-                                                         {"SectionHeight1", 400},
-                                                         {"SectionWidth2", 600},
-                                                         {"SectionHeight2", 600},
-                                                         {"SectionWidth3", 1000},
-                                                         {"SectionHeight3", 1000}});
+  auto cap = MakeColumn<TMXTColumnCapEDO>({{"TopElev", "3"}}, {{"ColumnCapType", 2},
+                                                               {"Height1", 300},
+                                                               {"Height2", 200},
+                                                               {"SectionWidth1", 400},
+                                                               {"SectionHeight1", 400},
+                                                               {"SectionWidth2", 600},
+                                                               {"SectionHeight2", 600},
+                                                               {"SectionWidth3", 1000},
+                                                               {"SectionHeight3", 1000}});
   EXPECT_DOUBLE_EQ(cap->GetBottomElev(), 2500);
   auto body = cap->Build3DBody(false, 0);
   ASSERT_NE(body, nullptr);
@@ -241,29 +230,29 @@ TEST(ColumnElements, CapsAndBasesTakeTheirTiersFromTheirTypes) {
   EXPECT_NEAR(body->Box().MinZ, 2500, 1e-6);
   EXPECT_NEAR(body->Box().MinX, 500, 1e-6);  // placed at the insertion point
   // A base of type 5 hangs from its top; type 1 stands on its bottom.
-  auto hanging = Make<TMXTColumnBaseEDO>(
+  auto hanging = MakeColumn<TMXTColumnBaseEDO>(
       {{"TopElev", "-1"}, {"BottomElev", "-5"}},
       {{"ColumnBaseType", 5}, {"Height", 500}, {"SectionWidth2", 800}, {"SectionHeight2", 600}});
   EXPECT_DOUBLE_EQ(hanging->GetBottomElev(), -1500);
   EXPECT_NEAR(hanging->Build3DBody(false, 0)->GetVolume(), 800.0 * 600 * 500, 1);
-  auto standing =
-      Make<TMXTColumnBaseEDO>({{"TopElev", "-1"}, {"BottomElev", "-5"}},
-                              {{"ColumnBaseType", 1}, {"Height", 500}, {"SectionWidth2", 300}});
+  auto standing = MakeColumn<TMXTColumnBaseEDO>(
+      {{"TopElev", "-1"}, {"BottomElev", "-5"}},
+      {{"ColumnBaseType", 1}, {"Height", 500}, {"SectionWidth2", 300}});
   EXPECT_DOUBLE_EQ(standing->GetTopElev(), -4500);
   EXPECT_NEAR(standing->Build3DBody(false, 0)->Box().MaxX, 1300, 1e-6);
-  EXPECT_EQ(
-      Make<TMXTColumnCapEDO>({{"TopElev", "3"}}, {{"ColumnCapType", 12}})->Build3DBody(false, 0),
-      nullptr);
+  EXPECT_EQ(MakeColumn<TMXTColumnCapEDO>({{"TopElev", "3"}}, {{"ColumnCapType", 12}})
+                ->Build3DBody(false, 0),
+            nullptr);
 }
 
 // A hanging base's brick mould: a ring 50 wide around its 800 x 600 section over its
 // 500 height, under its top; shown only where the schema makes the mould visible.
 TEST(ColumnElements, BaseBrickMouldRingsTheSection) {
-  auto base = Make<TMXTColumnBaseEDO>({{"TopElev", "-1"}}, {{"ColumnBaseType", 5},
-                                                            {"Height", 500},
-                                                            {"SectionWidth2", 800},
-                                                            {"SectionHeight2", 600},
-                                                            {"BrickMoldThickness", 50}});
+  auto base = MakeColumn<TMXTColumnBaseEDO>({{"TopElev", "-1"}}, {{"ColumnBaseType", 5},
+                                                                  {"Height", 500},
+                                                                  {"SectionWidth2", 800},
+                                                                  {"SectionHeight2", 600},
+                                                                  {"BrickMoldThickness", 50}});
   EXPECT_EQ(base->GetBrickMoldThicknessValue(), 50);
   EXPECT_EQ(base->GetBrickMoldThickness(), 0);  // no visibility rule in this schema
   const auto moulds = base->BuildBrickMoldBodies(false);
@@ -273,7 +262,7 @@ TEST(ColumnElements, BaseBrickMouldRingsTheSection) {
   EXPECT_NEAR(moulds[0]->Box().MaxZ, -1000, 1e-6);
   EXPECT_NEAR(moulds[0]->Box().MinX, 1000 - 450, 1e-6);
   // Without a visible mould the offset outline is the section's own (type 7: 800 x 600).
-  auto square = Make<TMXTColumnBaseEDO>(
+  auto square = MakeColumn<TMXTColumnBaseEDO>(
       {{"TopElev", "-1"}},
       {{"ColumnBaseType", 7}, {"Height", 500}, {"SectionWidth2", 800}, {"SectionHeight2", 600}});
   EXPECT_NEAR(square->GetOffsetOutline()->Area(), 800.0 * 600, 1e-6);

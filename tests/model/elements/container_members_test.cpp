@@ -22,7 +22,7 @@
 namespace mxt::test {
 namespace {
 
-class TPart : public TMXTCustomModelEdo {};
+class TMemberPart : public TMXTCustomModelEdo {};
 
 class ContainerMembers : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ class ContainerMembers : public ::testing::Test {
     StandIns.Set(EDOClassOf<TMXTComplexElementEDO>("Complex"), 51);
     StandIns.Set(EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), 10);
     StandIns.Set(EDOClassOf<TMXTComplexElementEDO>("Complex"), 52);
-    for (int type : {0, 4, 12, 81, 82}) StandIns.Set(EDOClassOf<TPart>("TPart"), type);
+    for (int type : {0, 4, 12, 81, 82}) StandIns.Set(EDOClassOf<TMemberPart>("TPart"), type);
     MXTZEBLoadDAO::SetShapeHooks(
         {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
            if (stream.Size() == 0) return nullptr;
@@ -191,12 +191,12 @@ TEST_F(ContainerMembers, LintelAxisOffsetIsMeasuredFromTheFaceOfTheHostsWall) {
   Open();
   // A 240 wall along x (left face at y = 120), a door in it, a lintel whose centre line
   // starts 200 off the wall's axis on the other side.
-  TPart wall;
+  TMemberPart wall;
   wall.Create(nullptr,
               std::make_unique<TTestLineShape>(geom::THVNVector2d(0, 0),
                                                geom::THVNVector2d(6000, 0), 240, 0, 3000),
               nullptr);
-  TPart door;
+  TMemberPart door;
   door.Create(&wall, std::make_unique<TTestShape>(), nullptr);
   door.SetElementTypeID(4);
   TTestLineShape lintel(geom::THVNVector2d(1000, -200), geom::THVNVector2d(2000, -200), 0, 2100,

@@ -15,8 +15,6 @@
 namespace mxt::test {
 namespace {
 
-using namespace MXTDeduction;
-
 // A model element whose body is its outline between the shape's bottom and top.
 class TPrismEDO : public TMXTCustomModelEdo {
  public:
@@ -175,7 +173,7 @@ std::unique_ptr<TPrismEDO> Loose(int type, std::unique_ptr<TMXTShape> shape,
   return edo;
 }
 
-std::unique_ptr<TMXTFaceShape> Face(double x1, double y1, double x2, double y2) {
+std::unique_ptr<TMXTFaceShape> DeductFace(double x1, double y1, double x2, double y2) {
   auto face = std::make_unique<TMXTFaceShape>();
   geom::THVNMultiPolygon2d outline;
   outline.Add(Rect(x1, y1, x2, y2));
@@ -183,7 +181,7 @@ std::unique_ptr<TMXTFaceShape> Face(double x1, double y1, double x2, double y2) 
   return face;
 }
 
-std::unique_ptr<TTestLineShape> Axis(double x1, double y1, double x2, double y2) {
+std::unique_ptr<TTestLineShape> DeductAxis(double x1, double y1, double x2, double y2) {
   return std::make_unique<TTestLineShape>(geom::THVNVector2d(x1, y1), geom::THVNVector2d(x2, y2),
                                           240, 0, 3000);
 }
@@ -202,63 +200,66 @@ TEST(DeductionRules, WallKindsAndTheirFinishesCutEachOtherOnlyAsType253AndVirtua
       return k < 0 ? std::map<std::string, std::int32_t, std::less<>>{}
                    : std::map<std::string, std::int32_t, std::less<>>{{"Type", k}};
     };
-    auto a = Loose(0, Axis(0, 0, 4000, 0), {}, kind(c.KindA));
-    auto b = Loose(0, Axis(2000, -1000, 2000, 1000), {}, kind(c.KindB));
-    EXPECT_EQ(DeductionApplies(*a, *b, nullptr), c.Applies) << c.KindA << "/" << c.KindB;
+    auto a = Loose(0, DeductAxis(0, 0, 4000, 0), {}, kind(c.KindA));
+    auto b = Loose(0, DeductAxis(2000, -1000, 2000, 1000), {}, kind(c.KindB));
+    EXPECT_EQ(MXTDeduction::DeductionApplies(*a, *b, nullptr), c.Applies)
+        << c.KindA << "/" << c.KindB;
     // Finishes of the two walls follow their walls; finishes of no wall never cut.
-    auto fa = Loose(36, Axis(0, 130, 4000, 130), {}, {}, a.get());
-    auto fb = Loose(36, Axis(2130, -1000, 2130, 1000), {}, {}, b.get());
-    EXPECT_EQ(DeductionApplies(*fa, *fb, nullptr), c.Applies) << c.KindA << "/" << c.KindB;
-    auto loose = Loose(36, Axis(2130, -1000, 2130, 1000));
-    EXPECT_FALSE(DeductionApplies(*fa, *loose, nullptr));
+    auto fa = Loose(36, DeductAxis(0, 130, 4000, 130), {}, {}, a.get());
+    auto fb = Loose(36, DeductAxis(2130, -1000, 2130, 1000), {}, {}, b.get());
+    EXPECT_EQ(MXTDeduction::DeductionApplies(*fa, *fb, nullptr), c.Applies)
+        << c.KindA << "/" << c.KindB;
+    auto loose = Loose(36, DeductAxis(2130, -1000, 2130, 1000));
+    EXPECT_FALSE(MXTDeduction::DeductionApplies(*fa, *loose, nullptr));
   }
 }
 
 TEST(DeductionRules, OpeningMustRunAlongTheLineHost) {
-  auto host = Loose(0, Axis(0, 0, 4000, 0), {{"Thickness", 240}});
-  auto crossing = Loose(0, Axis(2000, -2000, 2000, 2000), {{"Thickness", 240}});
+  auto host = Loose(0, DeductAxis(0, 0, 4000, 0), {{"Thickness", 240}});
+  auto crossing = Loose(0, DeductAxis(2000, -2000, 2000, 2000), {{"Thickness", 240}});
   auto door =
       Loose(4, std::make_unique<TTestPointShape>(geom::THVNVector2d(2000, 0), 900, 240, 0, 2100),
             {}, {}, host.get());
-  EXPECT_TRUE(DeductionApplies(*host, *door, nullptr));
+  EXPECT_TRUE(MXTDeduction::DeductionApplies(*host, *door, nullptr));
   // The crossing wall holds the door's point, but the door runs across it.
-  EXPECT_FALSE(DeductionApplies(*crossing, *door, nullptr));
+  EXPECT_FALSE(MXTDeduction::DeductionApplies(*crossing, *door, nullptr));
 }
 
 TEST(DeductionRules, RibbonsSlabOpeningsAndRoofs) {
-  auto wall = Loose(0, Axis(0, 0, 6000, 0), {{"Thickness", 240}});
+  auto wall = Loose(0, DeductAxis(0, 0, 6000, 0), {{"Thickness", 240}});
   struct TRibbon {
     double Y0, Y1;  // a ribbon window's axis from (1000, Y0) to (5000, Y1)
     bool Applies;
   };
   for (auto c : std::vector<TRibbon>{{0, 0, true}, {240, 240, false}, {-500, 500, false}}) {
-    auto ribbon = Loose(8, Axis(1000, c.Y0, 5000, c.Y1));
-    EXPECT_EQ(DeductionApplies(*wall, *ribbon, nullptr), c.Applies) << c.Y0 << " " << c.Y1;
+    auto ribbon = Loose(8, DeductAxis(1000, c.Y0, 5000, c.Y1));
+    EXPECT_EQ(MXTDeduction::DeductionApplies(*wall, *ribbon, nullptr), c.Applies)
+        << c.Y0 << " " << c.Y1;
   }
 
   // A slab hole cuts the slab whose face its host slab shares, not one a floor higher.
-  auto slab = Loose(19, Face(0, 0, 6000, 6000), {{"TopElev", 3000}, {"Thickness", 120}});
-  auto above = Loose(19, Face(0, 0, 6000, 6000), {{"TopElev", 6000}, {"Thickness", 120}});
-  auto hole = Loose(24, Face(1000, 1000, 2000, 2000), {}, {}, slab.get());
-  EXPECT_TRUE(DeductionApplies(*slab, *hole, nullptr));
-  EXPECT_FALSE(DeductionApplies(*above, *hole, nullptr));
-  EXPECT_TRUE(SlabsCoplanar(slab.get(), slab.get()));
-  EXPECT_FALSE(SlabsCoplanar(slab.get(), nullptr));
-  EXPECT_EQ(GetHostThickness(slab.get(), 7), 120);
+  auto slab = Loose(19, DeductFace(0, 0, 6000, 6000), {{"TopElev", 3000}, {"Thickness", 120}});
+  auto above = Loose(19, DeductFace(0, 0, 6000, 6000), {{"TopElev", 6000}, {"Thickness", 120}});
+  auto hole = Loose(24, DeductFace(1000, 1000, 2000, 2000), {}, {}, slab.get());
+  EXPECT_TRUE(MXTDeduction::DeductionApplies(*slab, *hole, nullptr));
+  EXPECT_FALSE(MXTDeduction::DeductionApplies(*above, *hole, nullptr));
+  EXPECT_TRUE(MXTDeduction::SlabsCoplanar(slab.get(), slab.get()));
+  EXPECT_FALSE(MXTDeduction::SlabsCoplanar(slab.get(), nullptr));
+  EXPECT_EQ(MXTDeduction::GetHostThickness(slab.get(), 7), 120);
 
   // A roof takes out a slab lying in its face only.
-  auto roof = Loose(67, Face(0, 0, 6000, 6000), {{"TopElev", 3000}, {"Thickness", 100}});
-  EXPECT_TRUE(DeductionApplies(*roof, *slab, nullptr));
-  EXPECT_FALSE(DeductionApplies(*roof, *above, nullptr));
+  auto roof = Loose(67, DeductFace(0, 0, 6000, 6000), {{"TopElev", 3000}, {"Thickness", 100}});
+  EXPECT_TRUE(MXTDeduction::DeductionApplies(*roof, *slab, nullptr));
+  EXPECT_FALSE(MXTDeduction::DeductionApplies(*roof, *above, nullptr));
 }
 
 TEST(DeductionRules, AngleAtIntersection) {
   const geom::THVNLine2d x(geom::THVNVector2d(0, 0), geom::THVNVector2d(10, 0));
   const geom::THVNLine2d y(geom::THVNVector2d(5, -5), geom::THVNVector2d(5, 5));
   const geom::THVNLine2d parallel(geom::THVNVector2d(0, 3), geom::THVNVector2d(10, 3));
-  EXPECT_NEAR(std::fabs(AngleAtIntersection(&x, &y)), std::numbers::pi / 2, 1e-9);
-  EXPECT_EQ(AngleAtIntersection(&x, &parallel), 0);
-  EXPECT_EQ(AngleAtIntersection(&x, nullptr), 0);
+  EXPECT_NEAR(std::fabs(MXTDeduction::AngleAtIntersection(&x, &y)), std::numbers::pi / 2, 1e-9);
+  EXPECT_EQ(MXTDeduction::AngleAtIntersection(&x, &parallel), 0);
+  EXPECT_EQ(MXTDeduction::AngleAtIntersection(&x, nullptr), 0);
 }
 
 TEST(DeductionRules, FloorFinishOpeningDepth) {
@@ -266,15 +267,15 @@ TEST(DeductionRules, FloorFinishOpeningDepth) {
     double Thickness, Depth;
   };
   for (auto c : std::vector<TCase>{{240, 40}, {244, 40}, {250, 42}, {0, 10}})
-    EXPECT_EQ(FloorFinishOpeningDepth(c.Thickness), c.Depth) << c.Thickness;
+    EXPECT_EQ(MXTDeduction::FloorFinishOpeningDepth(c.Thickness), c.Depth) << c.Thickness;
 }
 
 TEST(DeductionRules, SlopeDistance) {
   const geom::THVNPoint3d up{0, 0, 1};
-  EXPECT_NEAR(SlopeDistance({0, 0, 100}, up, {500, 500, 250}, up), 150, 1e-9);
-  EXPECT_NEAR(SlopeDistance({0, 0, 100}, up, {0, 0, 40}, {0, 0, -2}), -60, 1e-9);
+  EXPECT_NEAR(MXTDeduction::SlopeDistance({0, 0, 100}, up, {500, 500, 250}, up), 150, 1e-9);
+  EXPECT_NEAR(MXTDeduction::SlopeDistance({0, 0, 100}, up, {0, 0, 40}, {0, 0, -2}), -60, 1e-9);
   const double s6 = std::sin(6 * std::numbers::pi / 180), c6 = std::cos(6 * std::numbers::pi / 180);
-  EXPECT_EQ(SlopeDistance({0, 0, 0}, up, {0, 0, 10}, {0, s6, c6}), 1.7e308);
+  EXPECT_EQ(MXTDeduction::SlopeDistance({0, 0, 0}, up, {0, 0, 10}, {0, s6, c6}), 1.7e308);
 }
 
 }  // namespace

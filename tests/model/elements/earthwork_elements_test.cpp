@@ -17,6 +17,7 @@
 #include "model/core/edo_validation.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/earthwork_solids.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
@@ -28,9 +29,7 @@ namespace {
 
 using geom::THVNVector2d;
 
-constexpr double kM3 = 1e9;  // mm³ per m³
-
-class TTextValues : public TMapPropValues {
+class TEarthValues : public TMapPropValues {
  public:
   std::string GetStoredString(std::string_view name) const override {
     auto it = Texts.find(name);
@@ -118,11 +117,11 @@ struct TEarthProject {
   }
 };
 
-std::shared_ptr<TTextValues> Values(std::shared_ptr<zeb::IZEBRecord> row,
-                                    std::map<std::string, std::string, std::less<>> texts,
-                                    std::map<std::string, std::int32_t, std::less<>> ints,
-                                    std::map<std::string, double, std::less<>> floats = {}) {
-  auto values = std::make_shared<TTextValues>();
+std::shared_ptr<TEarthValues> EarthValues(std::shared_ptr<zeb::IZEBRecord> row,
+                                          std::map<std::string, std::string, std::less<>> texts,
+                                          std::map<std::string, std::int32_t, std::less<>> ints,
+                                          std::map<std::string, double, std::less<>> floats = {}) {
+  auto values = std::make_shared<TEarthValues>();
   values->ElementRecord = std::move(row);
   values->Texts = std::move(texts);
   values->Integers = std::move(ints);
@@ -130,7 +129,7 @@ std::shared_ptr<TTextValues> Values(std::shared_ptr<zeb::IZEBRecord> row,
   return values;
 }
 
-std::unique_ptr<TMXTFaceShape> Face(std::vector<geom::THVNPolygon2d> polygons) {
+std::unique_ptr<TMXTFaceShape> EarthFace(std::vector<geom::THVNPolygon2d> polygons) {
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
   for (auto& p : polygons) outline->Add(p);
   auto face = std::make_unique<TMXTFaceShape>();
@@ -138,13 +137,13 @@ std::unique_ptr<TMXTFaceShape> Face(std::vector<geom::THVNPolygon2d> polygons) {
   return face;
 }
 
-geom::THVNPolygon2d Box(double x1, double y1, double x2, double y2) {
+geom::THVNPolygon2d EarthBox(double x1, double y1, double x2, double y2) {
   return geom::THVNPolygon2d::FromBox({x1, y1, x2, y2});
 }
 
 template <class T>
-std::unique_ptr<T> Make(std::unique_ptr<TMXTShape> shape, std::shared_ptr<IPropValues> values,
-                        TMXTElementDrawObj* parent = nullptr) {
+std::unique_ptr<T> MakeEarth(std::unique_ptr<TMXTShape> shape, std::shared_ptr<IPropValues> values,
+                             TMXTElementDrawObj* parent = nullptr) {
   auto edo = std::make_unique<T>();
   edo->Create(parent, std::move(shape), std::move(values));
   edo->AfterLoad();
@@ -154,13 +153,13 @@ std::unique_ptr<T> Make(std::unique_ptr<TMXTShape> shape, std::shared_ptr<IPropV
 // The 10000 x 6000 excavation at -2000, Depth 2000, working face 300, slope 0.5.
 std::unique_ptr<TMXTExcavatedEarthEDO> Excavation(TEarthProject& project, double slope = 0.5,
                                                   int workingFace = 300) {
-  return Make<TMXTExcavatedEarthEDO>(
-      Face({Box(0, 0, 10000, 6000)}),
-      Values(project.Element(1, 40), {{"BottomElev", "-2"}},
-             {{"Depth", 2000}, {"WorkingFaceWidth", workingFace}}, {{"SlopeFactor", slope}}));
+  return MakeEarth<TMXTExcavatedEarthEDO>(
+      EarthFace({EarthBox(0, 0, 10000, 6000)}),
+      EarthValues(project.Element(1, 40), {{"BottomElev", "-2"}},
+                  {{"Depth", 2000}, {"WorkingFaceWidth", workingFace}}, {{"SlopeFactor", slope}}));
 }
 
-double Volume(TMXTCustomModelEdo& edo, bool forCalc) {
+double EarthVolume(TMXTCustomModelEdo& edo, bool forCalc) {
   auto body = edo.Build3DBody(forCalc, 0);
   return body ? body->GetVolume() : -1;
 }
@@ -193,9 +192,9 @@ TEST(EarthworkElements, ExcavationSlopesAndWorkingFacesFollowTheSettingsInQuanti
                           c.BidMode == 1 ? other : chosen);
     auto edo = Excavation(project);
     EXPECT_EQ(edo->GetSlopeCalcMethod(), c.Slope == 1);
-    EXPECT_NEAR(Volume(*edo, true) / kM3, c.CalcM3, 1e-6);
+    EXPECT_NEAR(EarthVolume(*edo, true) / kM3, c.CalcM3, 1e-6);
     // Drawing keeps both, and so do outline and box.
-    EXPECT_NEAR(Volume(*edo, false) / kM3, full, 1e-6);
+    EXPECT_NEAR(EarthVolume(*edo, false) / kM3, full, 1e-6);
     auto calc = edo->GetCalcOutline2d();
     const geom::THVNBox2d plan = calc->Box();
     EXPECT_NEAR(plan.Width(), 12600, 1e-6);
@@ -213,27 +212,27 @@ TEST(EarthworkElements, ExcavationSlopesAndWorkingFacesFollowTheSettingsInQuanti
 
 TEST(EarthworkElements, AClockwiseSecondPolygonIsTakenOut) {
   TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1});
-  geom::THVNPolygon2d island = Box(4000, 2000, 6000, 4000);
+  geom::THVNPolygon2d island = EarthBox(4000, 2000, 6000, 4000);
   island.Reverse();
-  auto edo = Make<TMXTExcavatedEarthEDO>(
-      Face({Box(0, 0, 10000, 6000), island}),
-      Values(project.Element(1, 40), {{"BottomElev", "-2"}},
-             {{"Depth", 2000}, {"WorkingFaceWidth", 0}}, {{"SlopeFactor", 0}}));
+  auto edo = MakeEarth<TMXTExcavatedEarthEDO>(
+      EarthFace({EarthBox(0, 0, 10000, 6000), island}),
+      EarthValues(project.Element(1, 40), {{"BottomElev", "-2"}},
+                  {{"Depth", 2000}, {"WorkingFaceWidth", 0}}, {{"SlopeFactor", 0}}));
   // 10 x 6 x 2 less the 2 x 2 x 2 island.
-  EXPECT_NEAR(Volume(*edo, true) / kM3, 112, 1e-6);
+  EXPECT_NEAR(EarthVolume(*edo, true) / kM3, 112, 1e-6);
 }
 
 TEST(EarthworkElements, DepthReadsTheGroundWhenNullAndMustBePositive) {
   TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, -0.3);
-  auto fromGround = Make<TMXTExcavatedEarthEDO>(
-      Face({Box(0, 0, 10000, 6000)}),
-      Values(project.Element(1, 40), {{"BottomElev", "-2.3"}}, {{"WorkingFaceWidth", 0}}));
+  auto fromGround = MakeEarth<TMXTExcavatedEarthEDO>(
+      EarthFace({EarthBox(0, 0, 10000, 6000)}),
+      EarthValues(project.Element(1, 40), {{"BottomElev", "-2.3"}}, {{"WorkingFaceWidth", 0}}));
   EXPECT_NEAR(fromGround->GetDepth(), 2000, 1e-9);
   EXPECT_NEAR(fromGround->GetTopElev(), -300, 1e-9);
 
-  auto flat = Make<TMXTExcavatedEarthEDO>(
-      Face({Box(0, 0, 10000, 6000)}),
-      Values(project.Element(2, 40), {{"BottomElev", "-2"}}, {{"Depth", 0}}));
+  auto flat = MakeEarth<TMXTExcavatedEarthEDO>(
+      EarthFace({EarthBox(0, 0, 10000, 6000)}),
+      EarthValues(project.Element(2, 40), {{"BottomElev", "-2"}}, {{"Depth", 0}}));
   TMXTCheckEDOErrList errors;
   EXPECT_FALSE(flat->CheckOwnParent(&errors));
   EXPECT_EQ(errors.GetMessages(), std::vector<std::string>{kMsgEarthDepthInvalid});
@@ -244,9 +243,9 @@ TEST(EarthworkElements, DepthReadsTheGroundWhenNullAndMustBePositive) {
 TEST(EarthworkElements, AnEmptyDepthTextShowsTheDepthWorkedWith) {
   // Ground -0.30025 m over a bottom at -2.3 m: a null Depth works with 1999.75.
   TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, -0.30025);
-  auto edo = Make<TMXTExcavatedEarthEDO>(
-      Face({Box(0, 0, 10000, 6000)}),
-      Values(project.Element(1, 40), {{"BottomElev", "-2.3"}}, {{"WorkingFaceWidth", 0}}));
+  auto edo = MakeEarth<TMXTExcavatedEarthEDO>(
+      EarthFace({EarthBox(0, 0, 10000, 6000)}),
+      EarthValues(project.Element(1, 40), {{"BottomElev", "-2.3"}}, {{"WorkingFaceWidth", 0}}));
   auto model = Engine()->CreateModel(true);
   auto schema = model->CreateDatabase("Business")->CreateTable("Shown")->Schema();
   Key(*schema, "ID");
@@ -269,9 +268,9 @@ TEST(EarthworkElements, AnEmptyDepthTextShowsTheDepthWorkedWith) {
 
 TEST(EarthworkElements, SlopeAnglesSetTheirCotangentCappedAt10) {
   TEarthProject project(1, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1});
-  auto values = Values(project.Element(1, 40), {{"BottomElev", "-2"}}, {{"Depth", 2000}},
-                       {{"SlopeFactor", 0.2}});
-  auto edo = Make<TMXTExcavatedEarthEDO>(Face({Box(0, 0, 10000, 6000)}), values);
+  auto values = EarthValues(project.Element(1, 40), {{"BottomElev", "-2"}}, {{"Depth", 2000}},
+                            {{"SlopeFactor", 0.2}});
+  auto edo = MakeEarth<TMXTExcavatedEarthEDO>(EarthFace({EarthBox(0, 0, 10000, 6000)}), values);
   auto* shape = static_cast<TMXTFaceShape*>(edo->GetShape());
   shape->SyncEdgeInfoCount();
   for (int i = 0; i < 4; ++i) shape->SetEdgeInfo(i, std::make_unique<TSlopeFactorEdgeInfo>());
@@ -307,8 +306,8 @@ TEST(EarthworkSolids, TheTopEdgeRunsWithTheLocalHeight) {
   EXPECT_NEAR(offset.OffsetDistance({10000, 0}, 0.5), 500, 1e-9);
   geom::THVNPolygon2d top;
   std::vector<int> map;
-  ASSERT_TRUE(
-      offset.Offset(Box(0, 0, 10000, 6000), std::vector<double>(4, 0.5), top, map, false, true));
+  ASSERT_TRUE(offset.Offset(EarthBox(0, 0, 10000, 6000), std::vector<double>(4, 0.5), top, map,
+                            false, true));
   // The sides move 1000 (x = 0) and 500 (x = 10000); the long edges tilt by 500 / 10000
   // and meet them at (-1000, -1050), (10500, -475), (10500, 6475) and (-1000, 7050).
   ASSERT_EQ(top.Count(), 4);
@@ -348,7 +347,7 @@ TEST(EarthworkSolids, ArcsAreSampledEvery21Degrees) {
 // A face over a bottom plane through vertex 0 at -2000 rising along x to riseEnd at
 // x = 10000.
 std::unique_ptr<TMXTFaceShape> SlopedFace(double riseEnd) {
-  auto face = Face({Box(0, 0, 10000, 6000)});
+  auto face = EarthFace({EarthBox(0, 0, 10000, 6000)});
   face->SetElevKind(fek::ThreePoints);
   auto& model = static_cast<TMXT3PtElevInfo&>(face->GetFaceElevInfo());
   model.GetPoint1() = {0, -2000};
@@ -359,9 +358,10 @@ std::unique_ptr<TMXTFaceShape> SlopedFace(double riseEnd) {
 
 template <class T = TMXTExcavatedEarthEDO>
 std::unique_ptr<T> SlopedExcavation(TEarthProject& project, int id, double riseEnd, double slope) {
-  return Make<T>(SlopedFace(riseEnd),
-                 Values(project.Element(id, std::is_same_v<T, TMXTExcavatedEarthEDO> ? 40 : 43), {},
-                        {{"Depth", 2000}, {"WorkingFaceWidth", 0}}, {{"SlopeFactor", slope}}));
+  return MakeEarth<T>(
+      SlopedFace(riseEnd),
+      EarthValues(project.Element(id, std::is_same_v<T, TMXTExcavatedEarthEDO> ? 40 : 43), {},
+                  {{"Depth", 2000}, {"WorkingFaceWidth", 0}}, {{"SlopeFactor", slope}}));
 }
 
 TEST(EarthworkSolids, SlopedBottomBodies) {
@@ -381,14 +381,14 @@ TEST(EarthworkSolids, SlopedBottomBodies) {
   EXPECT_GT(body->GetVolume(), 90 * kM3);
   // Quantity work with the slope switch off: vertical sides between bottom plane and top,
   // 10 x 6 x an average depth of 1.5.
-  EXPECT_NEAR(Volume(*sloped, true) / kM3, 90, 1e-6);
+  EXPECT_NEAR(EarthVolume(*sloped, true) / kM3, 90, 1e-6);
   TMXTCheckEDOErrList fine;
   EXPECT_TRUE(sloped->CheckOwnParent(&fine));
 
   // Rising 2500: the bottom passes the top; the body is the prism from the lowest bottom
   // point up to the top, and the check says why.
   auto above = SlopedExcavation(project, 2, 500, 0.5);
-  EXPECT_NEAR(Volume(*above, false) / kM3, 120, 1e-6);
+  EXPECT_NEAR(EarthVolume(*above, false) / kM3, 120, 1e-6);
   TMXTCheckEDOErrList errors;
   EXPECT_FALSE(above->CheckOwnParent(&errors));
   EXPECT_EQ(errors.GetMessages(), std::vector<std::string>{kMsgEarthBottomAboveTop});
@@ -396,8 +396,8 @@ TEST(EarthworkSolids, SlopedBottomBodies) {
   // A mass-excavation backfill over the same bottoms.
   auto backfill = SlopedExcavation<TMXTExcavateEarthBackfillEDO>(project, 3, -1000, 0.5);
   EXPECT_NEAR(backfill->GetBottomElev(), -2000, 1e-6);
-  EXPECT_NEAR(Volume(*backfill, true) / kM3, 90, 1e-6);
-  EXPECT_NEAR(Volume(*backfill, false), Volume(*sloped, false), 1);
+  EXPECT_NEAR(EarthVolume(*backfill, true) / kM3, 90, 1e-6);
+  EXPECT_NEAR(EarthVolume(*backfill, false), EarthVolume(*sloped, false), 1);
   TMXTCheckEDOErrList backfillFine, backfillErrors;
   EXPECT_TRUE(backfill->CheckOwnParent(&backfillFine));
   auto highBackfill = SlopedExcavation<TMXTExcavateEarthBackfillEDO>(project, 4, 500, 0.5);
@@ -409,14 +409,14 @@ TEST(EarthworkSolids, BuilderFallsBackToAPrismWhenTheBottomReachesTheTop) {
   geom::THVNPlane3d plane({0, 0, -2000}, {-0.25, 0, 1});  // -2000 at x = 0, +500 at 10000
   TMXTSlopeEarthPolyBuilder builder(plane, 0);
   bool failed = false;
-  auto body = builder.BuildPolygon(Box(0, 0, 10000, 6000), std::vector<double>(4, 0.5), false, true,
-                                   failed);
+  auto body = builder.BuildPolygon(EarthBox(0, 0, 10000, 6000), std::vector<double>(4, 0.5), false,
+                                   true, failed);
   EXPECT_TRUE(failed);
   ASSERT_TRUE(body);
   EXPECT_NEAR(body->GetVolume() / kM3, 120, 1e-6);
   geom::THVNMultiPolygon2d two;
-  two.Add(Box(0, 0, 10000, 6000));
-  two.Add(Box(20000, 0, 21000, 1000));
+  two.Add(EarthBox(0, 0, 10000, 6000));
+  two.Add(EarthBox(20000, 0, 21000, 1000));
   bool multiFailed = false;
   builder.BuildMulti(two, std::vector<double>(8, 0.5), true, multiFailed);
   EXPECT_TRUE(multiFailed);
@@ -437,9 +437,9 @@ TEST(EarthworkSolids, SeveralPolygonsUniteAndIslandsAreTakenOut) {
        std::vector<TCase>{{0, true, 120 - 32}, {0.5, true, outer - island}, {0, false, 120 + 2}}) {
     SCOPED_TRACE(testing::Message() << c.Factor << c.Island);
     geom::THVNMultiPolygon2d outline;
-    outline.Add(Box(0, 0, 10000, 6000));
+    outline.Add(EarthBox(0, 0, 10000, 6000));
     geom::THVNPolygon2d second =
-        c.Island ? Box(3000, 1000, 7000, 5000) : Box(20000, 0, 21000, 1000);
+        c.Island ? EarthBox(3000, 1000, 7000, 5000) : EarthBox(20000, 0, 21000, 1000);
     if (c.Island) second.Reverse();
     outline.Add(second);
     TMXTSlopeEarthPolyBuilder builder(plane, 0);
@@ -552,7 +552,7 @@ TEST(EarthworkSolids, TheBottomKeepsTheEdgesThatReachTheTop) {
 }
 
 TEST(EarthworkSolids, AnIslandsTopMustStillFaceItsBottom) {
-  const geom::THVNPolygon2d island = Box(0, 0, 4000, 4000);
+  const geom::THVNPolygon2d island = EarthBox(0, 0, 4000, 4000);
   geom::THVNPolygon2d turned;  // the shrunk top starting at its far corner
   for (THVNVector2d p : {THVNVector2d(3000, 3000), {1000, 3000}, {1000, 1000}, {3000, 1000}})
     turned.AddLinePoint(p);
@@ -563,12 +563,12 @@ TEST(EarthworkSolids, AnIslandsTopMustStillFaceItsBottom) {
     bool Clean;
   };
   for (const auto& c : std::vector<TCase>{
-           {"shrunk", Box(1000, 1000, 3000, 3000), {0, 1, 2, 3}, true},
+           {"shrunk", EarthBox(1000, 1000, 3000, 3000), {0, 1, 2, 3}, true},
            {"level", island, {0, 1, 2, 3}, true},
            // Bottom edge 0 (y = 0) paired with the top's far side.
            {"turned over", turned, {0, 1, 2, 3}, false},
-           {"no map", Box(1000, 1000, 3000, 3000), {}, false},
-           {"only created edges", Box(1000, 1000, 3000, 3000), {-1, -1, -1, -1}, false}}) {
+           {"no map", EarthBox(1000, 1000, 3000, 3000), {}, false},
+           {"only created edges", EarthBox(1000, 1000, 3000, 3000), {-1, -1, -1, -1}, false}}) {
     EXPECT_EQ(TMXTSlopeEarthPolyBuilder::IsHoleOffsetClean(island, c.Top, c.Map), c.Clean)
         << c.Name;
   }
@@ -590,8 +590,8 @@ TEST(EarthworkSolids, AnIslandItsSlopesCloseIsTakenOutUpToWhereTheyMeet) {
                                           {2200, Frustum(2200, 2200, 200, 200, 2000) / kM3}}) {
     SCOPED_TRACE(c.Side);
     geom::THVNMultiPolygon2d outline;
-    outline.Add(Box(0, 0, 10000, 6000));
-    geom::THVNPolygon2d island = Box(4000, 2000, 4000 + c.Side, 2000 + c.Side);
+    outline.Add(EarthBox(0, 0, 10000, 6000));
+    geom::THVNPolygon2d island = EarthBox(4000, 2000, 4000 + c.Side, 2000 + c.Side);
     island.Reverse();
     outline.Add(island);
     TMXTSlopeEarthPolyBuilder builder(plane, 0);
@@ -610,16 +610,16 @@ std::unique_ptr<TMXTDitchEarthEDO> Trench(TEarthProject& project, int id, const 
   auto shape = std::make_unique<TMXTLineShape>();
   shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(10000, 0)));
   auto values =
-      Values(project.Element(id, 41), {{"StartPtBottomElev", start}, {"EndPtBottomElev", end}},
-             {{"Depth", depth},
-              {"BottomWidth", 800},
-              {"LeftWorkingFaceWidth", 0},
-              {"RightWorkingFaceWidth", 0}},
-             {{"LeftSlopeFactor", 0}, {"RightSlopeFactor", 0}});
+      EarthValues(project.Element(id, 41), {{"StartPtBottomElev", start}, {"EndPtBottomElev", end}},
+                  {{"Depth", depth},
+                   {"BottomWidth", 800},
+                   {"LeftWorkingFaceWidth", 0},
+                   {"RightWorkingFaceWidth", 0}},
+                  {{"LeftSlopeFactor", 0}, {"RightSlopeFactor", 0}});
   // The band of the line shape reads the computed width and axis offset.
   values->Floats["Width"] = 800;
   values->Floats["AxisOffset"] = 400;
-  auto edo = Make<TMXTDitchEarthEDO>(std::move(shape), values);
+  auto edo = MakeEarth<TMXTDitchEarthEDO>(std::move(shape), values);
   values->Floats.erase("AxisOffset");
   edo->CacheProps(values.get());
   return edo;
@@ -635,7 +635,7 @@ TEST(EarthworkElements, TrenchEndsAtTwoDepths) {
   const double expected = geom::MakeTrench(axis, -1500, -2000, -500, 400, 800, 0, 0).GetVolume();
   // Depth 1000 to 1500 along 10 m, 0.8 wide.
   EXPECT_NEAR(expected / kM3, 10, 1e-6);
-  EXPECT_NEAR(Volume(*trench, true), expected, 1);
+  EXPECT_NEAR(EarthVolume(*trench, true), expected, 1);
   TMXTCheckEDOErrList fine;
   EXPECT_TRUE(trench->CheckOwnParent(&fine));
 
@@ -651,10 +651,10 @@ TEST(EarthworkElements, TrenchEndsAtTwoDepths) {
 
 TEST(EarthworkElements, BackfillLayersStackFromTheBottom) {
   TEarthProject project(1, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0});
-  auto backfill = Make<TMXTExcavateEarthBackfillEDO>(
-      Face({Box(0, 0, 4000, 3000)}),
-      Values(project.Element(10, 43), {{"BottomElev", "-3"}},
-             {{"Depth", 2000}, {"WorkingFaceWidth", 0}}, {{"SlopeFactor", 0}}));
+  auto backfill = MakeEarth<TMXTExcavateEarthBackfillEDO>(
+      EarthFace({EarthBox(0, 0, 4000, 3000)}),
+      EarthValues(project.Element(10, 43), {{"BottomElev", "-3"}},
+                  {{"Depth", 2000}, {"WorkingFaceWidth", 0}}, {{"SlopeFactor", 0}}));
   // Rows A, B, C in query order; the last is the lowest layer.
   struct TLayer {
     int Id;
@@ -665,12 +665,12 @@ TEST(EarthworkElements, BackfillLayersStackFromTheBottom) {
       {11, 500, -1500, -1000, 6.0}, {12, 700, -2200, -1500, 8.4}, {13, 800, -3000, -2200, 9.6}};
   for (const auto& l : layers) project.Element(l.Id, 87, 10, true);
   for (const auto& l : layers) project.Layer(l.Id, l.Depth);
-  EXPECT_NEAR(Volume(*backfill, true) / kM3, 24, 1e-6);
+  EXPECT_NEAR(EarthVolume(*backfill, true) / kM3, 24, 1e-6);
   for (const auto& l : layers) {
     SCOPED_TRACE(l.Id);
     auto row = project.Model->FindTable("Business", "Element")->ByID(l.Id);
-    auto unit = Make<TMXTExcavatedEarthBackfillUnitEDO>(
-        nullptr, Values(row, {}, {{"Depth", l.Depth}}), backfill.get());
+    auto unit = MakeEarth<TMXTExcavatedEarthBackfillUnitEDO>(
+        nullptr, EarthValues(row, {}, {{"Depth", l.Depth}}), backfill.get());
     EXPECT_NEAR(unit->GetBottomElev(), l.Bottom, 1e-9);
     EXPECT_NEAR(unit->GetTopElev(), l.Top, 1e-9);
     auto body = unit->Build3DBody(true, 0);
@@ -681,14 +681,14 @@ TEST(EarthworkElements, BackfillLayersStackFromTheBottom) {
   }
   // A unit whose row the query does not give: above every layer, up to the backfill's top.
   auto stray = project.Element(20, 87, 10, false);
-  auto lost = Make<TMXTExcavatedEarthBackfillUnitEDO>(nullptr, Values(stray, {}, {{"Depth", 300}}),
-                                                      backfill.get());
+  auto lost = MakeEarth<TMXTExcavatedEarthBackfillUnitEDO>(
+      nullptr, EarthValues(stray, {}, {{"Depth", 300}}), backfill.get());
   EXPECT_NEAR(lost->GetBottomElev(), -1000, 1e-9);
   EXPECT_NEAR(lost->GetTopElev(), -1000, 1e-9);
   // Without a backfill a unit has nothing to show.
-  auto orphan =
-      Make<TMXTExcavatedEarthBackfillUnitEDO>(nullptr, Values(stray, {}, {{"Depth", 300}}));
-  EXPECT_NEAR(Volume(*orphan, true), 0, 1e-9);
+  auto orphan = MakeEarth<TMXTExcavatedEarthBackfillUnitEDO>(
+      nullptr, EarthValues(stray, {}, {{"Depth", 300}}));
+  EXPECT_NEAR(EarthVolume(*orphan, true), 0, 1e-9);
   EXPECT_EQ(orphan->GetOutline2d()->GetCount(), 1);
 }
 
@@ -707,28 +707,29 @@ TEST(EarthworkElements, BackfillSlopesAndWorkingFacesBySettings) {
                           {1, 0, true, Frustum(4000, 3000, 6000, 5000, 2000) / kM3}}) {
     SCOPED_TRACE(testing::Message() << c.Slope << c.Face << c.ForCalc);
     TEarthProject project(1, {c.Slope, c.Face, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0});
-    auto backfill = Make<TMXTExcavateEarthBackfillEDO>(
-        Face({Box(0, 0, 4000, 3000)}),
-        Values(project.Element(10, 43), {{"BottomElev", "-3"}},
-               {{"Depth", 2000}, {"WorkingFaceWidth", 300}}, {{"SlopeFactor", 0.5}}));
-    EXPECT_NEAR(Volume(*backfill, c.ForCalc) / kM3, c.M3, 1e-6);
+    auto backfill = MakeEarth<TMXTExcavateEarthBackfillEDO>(
+        EarthFace({EarthBox(0, 0, 4000, 3000)}),
+        EarthValues(project.Element(10, 43), {{"BottomElev", "-3"}},
+                    {{"Depth", 2000}, {"WorkingFaceWidth", 300}}, {{"SlopeFactor", 0.5}}));
+    EXPECT_NEAR(EarthVolume(*backfill, c.ForCalc) / kM3, c.M3, 1e-6);
   }
 }
 
 TEST(EarthworkElements, RoomBackfillIsASlabUnderItsTop) {
-  auto room = Make<TMXTRoomBackfillEDO>(
-      Face({Box(0, 0, 5000, 4000)}), Values(nullptr, {{"TopElev", "-0.3"}}, {{"Thickness", 200}}));
+  auto room = MakeEarth<TMXTRoomBackfillEDO>(
+      EarthFace({EarthBox(0, 0, 5000, 4000)}),
+      EarthValues(nullptr, {{"TopElev", "-0.3"}}, {{"Thickness", 200}}));
   EXPECT_NEAR(room->GetBottomElev(), -500, 1e-9);
   room->SetBoxDirty(true);
   const TMXTBox3d box = room->GetBox();
   EXPECT_NEAR(box.MinZ, -500, 1e-9);
   EXPECT_NEAR(box.MaxZ, -300, 1e-9);
-  EXPECT_NEAR(Volume(*room, true) / kM3, 4, 1e-6);
+  EXPECT_NEAR(EarthVolume(*room, true) / kM3, 4, 1e-6);
 }
 
 TEST(EarthworkElements, PitAndPitBackfillWorkingFaces) {
   static geom::THVNMultiPolygon2d section;
-  if (section.GetCount() == 0) section.Add(Box(-1000, -1000, 1000, 1000));
+  if (section.GetCount() == 0) section.Add(EarthBox(-1000, -1000, 1000, 1000));
   auto point = [] {
     auto shape = std::make_unique<TMXTPointShape>(&section, THVNVector2d(0, 0));
     shape->SetInsertPoint3d({5000, 5000, 0});
@@ -738,13 +739,13 @@ TEST(EarthworkElements, PitAndPitBackfillWorkingFaces) {
   // working-face switch on.
   TEarthProject project(1, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0});
   auto values = [&](int id, int type) {
-    return Values(project.Element(id, type), {{"BottomElev", "-2"}},
-                  {{"Depth", 2000}, {"WorkingFaceWidth", 300}}, {{"SlopeFactor", 0.5}});
+    return EarthValues(project.Element(id, type), {{"BottomElev", "-2"}},
+                       {{"Depth", 2000}, {"WorkingFaceWidth", 300}}, {{"SlopeFactor", 0.5}});
   };
-  auto pit = Make<TMXTPitEarthEDO>(point(), values(1, 42));
-  EXPECT_NEAR(Volume(*pit, false) / kM3, Frustum(2600, 2600, 4600, 4600, 2000) / kM3, 1e-6);
+  auto pit = MakeEarth<TMXTPitEarthEDO>(point(), values(1, 42));
+  EXPECT_NEAR(EarthVolume(*pit, false) / kM3, Frustum(2600, 2600, 4600, 4600, 2000) / kM3, 1e-6);
   // Quantity work: the working face without the slope.
-  EXPECT_NEAR(Volume(*pit, true) / kM3, 2.6 * 2.6 * 2, 1e-6);
+  EXPECT_NEAR(EarthVolume(*pit, true) / kM3, 2.6 * 2.6 * 2, 1e-6);
   EXPECT_NEAR(pit->GetCalcOutline2d()->Box().Width(), 4600, 1e-6);
 
   // The pit backfill's working face follows its slope switch, even while drawing; its
@@ -757,14 +758,15 @@ TEST(EarthworkElements, PitAndPitBackfillWorkingFaces) {
     info->SetSlopeFactor(0.5f);
     backfillShape->SetEdgeInfo(i, std::move(info));
   }
-  auto backfill = Make<TMXTPitEarthBackfillEDO>(std::move(backfillShape), values(2, 45));
-  EXPECT_NEAR(Volume(*backfill, false) / kM3, Frustum(2000, 2000, 4000, 4000, 2000) / kM3, 1e-6);
-  EXPECT_NEAR(Volume(*backfill, true) / kM3, 8, 1e-6);
+  auto backfill = MakeEarth<TMXTPitEarthBackfillEDO>(std::move(backfillShape), values(2, 45));
+  EXPECT_NEAR(EarthVolume(*backfill, false) / kM3, Frustum(2000, 2000, 4000, 4000, 2000) / kM3,
+              1e-6);
+  EXPECT_NEAR(EarthVolume(*backfill, true) / kM3, 8, 1e-6);
 }
 
 TEST(EarthworkElements, BackfillSnapOutlinesCarryTheWorkingFaces) {
   static geom::THVNMultiPolygon2d section;
-  if (section.GetCount() == 0) section.Add(Box(-1000, -1000, 1000, 1000));
+  if (section.GetCount() == 0) section.Add(EarthBox(-1000, -1000, 1000, 1000));
   struct TCase {
     int Type;
     int PitSlopeSwitch;
@@ -777,22 +779,22 @@ TEST(EarthworkElements, BackfillSnapOutlinesCarryTheWorkingFaces) {
     SCOPED_TRACE(testing::Message() << c.Type << " " << c.PitSlopeSwitch);
     const std::vector<int> switches{0, 0, c.PitSlopeSwitch, 0, 0, 0};
     TEarthProject project(1, switches, switches);
-    auto values = Values(project.Element(1, c.Type), {{"BottomElev", "-2"}},
-                         {{"Depth", 2000}, {"WorkingFaceWidth", 300}}, {{"SlopeFactor", 0.5}});
+    auto values = EarthValues(project.Element(1, c.Type), {{"BottomElev", "-2"}},
+                              {{"Depth", 2000}, {"WorkingFaceWidth", 300}}, {{"SlopeFactor", 0.5}});
     std::unique_ptr<TMXTBackfillEDO> backfill;
     if (c.Type == 43) {
-      auto face = Face({Box(0, 0, 4000, 3000)});
+      auto face = EarthFace({EarthBox(0, 0, 4000, 3000)});
       face->SyncEdgeInfoCount();
       for (int i = 0; i < 4; ++i) {
         auto info = std::make_unique<TSlopeFactorEdgeInfo>();
         info->SetWorkingFaceWidth(i == 1 ? 500 : 300);
         face->SetEdgeInfo(i, std::move(info));
       }
-      backfill = Make<TMXTExcavateEarthBackfillEDO>(std::move(face), values);
+      backfill = MakeEarth<TMXTExcavateEarthBackfillEDO>(std::move(face), values);
     } else {
       auto point = std::make_unique<TMXTPointShape>(&section, THVNVector2d(0, 0));
       point->SetInsertPoint3d({5000, 5000, 0});
-      backfill = Make<TMXTPitEarthBackfillEDO>(std::move(point), values);
+      backfill = MakeEarth<TMXTPitEarthBackfillEDO>(std::move(point), values);
     }
     auto snap = backfill->GetTopPolygon();
     ASSERT_EQ(snap->GetCount(), 1);
@@ -820,24 +822,24 @@ TEST(EarthworkElements, TrenchBackfillWorkingFacesAndSlopes) {
       auto shape = std::make_unique<TMXTLineShape>();
       shape->SetLine(
           std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(length, 0)));
-      auto values = Values(project.Element(length > 2 ? 1 : 2, 44),
-                           {{"StartPtBottomElev", "-2"}, {"EndPtBottomElev", "-2"}},
-                           {{"Depth", 1500},
-                            {"BottomWidth", 800},
-                            {"LeftWorkingFaceWidth", 200},
-                            {"RightWorkingFaceWidth", 200}},
-                           {{"LeftSlopeFactor", 0.5}, {"RightSlopeFactor", 0.5}});
+      auto values = EarthValues(project.Element(length > 2 ? 1 : 2, 44),
+                                {{"StartPtBottomElev", "-2"}, {"EndPtBottomElev", "-2"}},
+                                {{"Depth", 1500},
+                                 {"BottomWidth", 800},
+                                 {"LeftWorkingFaceWidth", 200},
+                                 {"RightWorkingFaceWidth", 200}},
+                                {{"LeftSlopeFactor", 0.5}, {"RightSlopeFactor", 0.5}});
       values->Floats["Width"] = 800;
       values->Floats["AxisOffset"] = 400;
-      auto backfill = Make<TMXTDitchEarthBackfillEDO>(std::move(shape), values);
+      auto backfill = MakeEarth<TMXTDitchEarthBackfillEDO>(std::move(shape), values);
       backfill->SetBoxDirty(true);
       if (length > 2) {
-        EXPECT_NEAR(Volume(*backfill, c.ForCalc) / kM3, c.M3, 1e-6);
+        EXPECT_NEAR(EarthVolume(*backfill, c.ForCalc) / kM3, c.M3, 1e-6);
         EXPECT_NEAR(backfill->GetBox().MinZ, -2000, 1e-9);
         continue;
       }
       // An axis too short to carry a trench: nothing to draw, the placeholder box.
-      EXPECT_NEAR(Volume(*backfill, c.ForCalc), 0, 1e-9);
+      EXPECT_NEAR(EarthVolume(*backfill, c.ForCalc), 0, 1e-9);
       EXPECT_NEAR(backfill->GetBox().MaxX, 1, 1e-9);
       EXPECT_NEAR(backfill->GetBox().MinZ, 1000, 1e-9);
     }
@@ -870,12 +872,12 @@ TEST(EarthworkElements, RelatedOnlyToWhatLiesExactlyWhereTheyLie) {
   int id = 0;
   auto make = [&](int type, double x, int depth) -> std::unique_ptr<TMXTCustomModelEdo> {
     // "Thickness" is the depth the element registers; the face shape reads it.
-    auto values = Values(project.Element(++id, type), {{"BottomElev", "-2"}},
-                         {{"Depth", depth}, {"WorkingFaceWidth", 300}},
-                         {{"SlopeFactor", 0.5}, {"Thickness", depth}});
-    auto face = Face({Box(x, 0, x + 10000, 6000)});
-    if (type == 40) return Make<TMXTExcavatedEarthEDO>(std::move(face), values);
-    return Make<TMXTExcavateEarthBackfillEDO>(std::move(face), values);
+    auto values = EarthValues(project.Element(++id, type), {{"BottomElev", "-2"}},
+                              {{"Depth", depth}, {"WorkingFaceWidth", 300}},
+                              {{"SlopeFactor", 0.5}, {"Thickness", depth}});
+    auto face = EarthFace({EarthBox(x, 0, x + 10000, 6000)});
+    if (type == 40) return MakeEarth<TMXTExcavatedEarthEDO>(std::move(face), values);
+    return MakeEarth<TMXTExcavateEarthBackfillEDO>(std::move(face), values);
   };
   struct TCase {
     int Type;
@@ -904,7 +906,7 @@ TEST(EarthworkElements, RelatedOnlyToWhatLiesExactlyWhereTheyLie) {
 // ---- stored rows ----
 
 // Every value of every row of every table.
-std::string Digest(zeb::IZEBModel& model) {
+std::string EarthDigest(zeb::IZEBModel& model) {
   std::ostringstream out;
   for (int d = 0; d < model.DatabaseCount(); ++d) {
     auto db = model.Database(d);
@@ -971,11 +973,11 @@ TEST(EarthworkElements, BuildingBodiesLeavesTheModelAsItWas) {
                                                                  {"WorkingFaceWidth", 300}});
     element.EDO = AddRow(*model->FindTable("Business", "ElementDrawObj"),
                          {{"ID", r.Id * 10}, {"ElementID", r.Id}, {"FloorID", 1}});
-    edos.push_back(
-        Make<TMXTExcavatedEarthEDO>(Face({Box(0, 0, 10000, 6000)}), PropValuesOf(element)));
+    edos.push_back(MakeEarth<TMXTExcavatedEarthEDO>(EarthFace({EarthBox(0, 0, 10000, 6000)}),
+                                                    PropValuesOf(element)));
   }
   model->SetState(zeb::TZEBState::Ready);
-  const std::string before = Digest(*model);
+  const std::string before = EarthDigest(*model);
   for (bool readOnly : {true, false}) {
     model->SetReadOnly(readOnly);
     for (auto& edo : edos) {
@@ -989,10 +991,11 @@ TEST(EarthworkElements, BuildingBodiesLeavesTheModelAsItWas) {
       edo->CheckOwnParent(&errors);
     }
   }
-  EXPECT_EQ(Digest(*model), before);
-  EXPECT_NEAR(Volume(*edos[0], true) / kM3, Frustum(10600, 6600, 12600, 8600, 2000) / kM3, 1e-6);
+  EXPECT_EQ(EarthDigest(*model), before);
+  EXPECT_NEAR(EarthVolume(*edos[0], true) / kM3, Frustum(10600, 6600, 12600, 8600, 2000) / kM3,
+              1e-6);
   // The steep slope: the body stands without it, and the check says so.
-  EXPECT_NEAR(Volume(*edos[1], true) / kM3, 10.6 * 6.6 * 2, 1e-6);
+  EXPECT_NEAR(EarthVolume(*edos[1], true) / kM3, 10.6 * 6.6 * 2, 1e-6);
   EXPECT_TRUE(edos[1]->SlopeDropped());
   TMXTCheckEDOErrList errors;
   EXPECT_FALSE(edos[1]->CheckOwnParent(&errors));
@@ -1000,7 +1003,7 @@ TEST(EarthworkElements, BuildingBodiesLeavesTheModelAsItWas) {
   // Resetting the factors is an edit: refused while the model is read-only.
   model->SetReadOnly(true);
   edos[1]->ResetSlopeFactors();
-  EXPECT_EQ(Digest(*model), before);
+  EXPECT_EQ(EarthDigest(*model), before);
   model->SetReadOnly(false);
   edos[1]->ResetSlopeFactors();
   EXPECT_EQ(model->FindTable("Business", "ExcavatedEarth_GEO")->Item(1)->GetAsFloat("SlopeFactor"),

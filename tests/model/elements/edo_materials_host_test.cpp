@@ -9,12 +9,10 @@
 namespace mxt::test {
 namespace {
 
-using namespace MXTEDOCommon;
-
 // Values holding a material, strict like the real ones.
-class TMaterialValues : public TMapPropValues {
+class THostMaterialValues : public TMapPropValues {
  public:
-  explicit TMaterialValues(const char* material) : FMaterial(material ? material : "") {
+  explicit THostMaterialValues(const char* material) : FMaterial(material ? material : "") {
     FHas = material != nullptr;
   }
   std::string GetString(std::string_view name) const override {
@@ -55,10 +53,10 @@ class HostMaterial : public ::testing::Test {
     AddRow(*db->TableByName("MaterialDict"), {{"ElementTypeID", 37}, {"Description", "瓷砖"}});
     Row = AddRow(*db->TableByName("Element"), {{"ID", 1}});
   }
-  void TearDown() override { SetNearestLayerFinder(nullptr); }
+  void TearDown() override { MXTEDOCommon::SetNearestLayerFinder(nullptr); }
 
   TTestEDO& Make(int type, const char* material, TMXTElementDrawObj* parent = nullptr) {
-    auto values = std::make_shared<TMaterialValues>(material);
+    auto values = std::make_shared<THostMaterialValues>(material);
     values->ElementRecord = Row;
     auto edo = std::make_unique<TTestEDO>();
     edo->Create(parent, nullptr, values);
@@ -75,22 +73,25 @@ class HostMaterial : public ::testing::Test {
 TEST_F(HostMaterial, FinishesTakeTheirHostsMatchedMaterial) {
   auto& concreteWall = Make(0, "现浇混凝土");
   auto& brickWall = Make(0, "砖");
-  EXPECT_TRUE(IsConcreteElement(concreteWall));
-  EXPECT_FALSE(IsConcreteElement(brickWall));
-  EXPECT_TRUE(IsConcreteElement(Make(37, nullptr, &concreteWall)));  // matched: 混凝土
-  EXPECT_FALSE(IsConcreteElement(Make(37, nullptr, &brickWall)));    // dictionary: 瓷砖
-  EXPECT_FALSE(IsConcreteElement(Make(37, "砖", &concreteWall)));    // its own material
+  EXPECT_TRUE(MXTEDOCommon::IsConcreteElement(concreteWall));
+  EXPECT_FALSE(MXTEDOCommon::IsConcreteElement(brickWall));
+  EXPECT_TRUE(
+      MXTEDOCommon::IsConcreteElement(Make(37, nullptr, &concreteWall)));  // matched: 混凝土
+  EXPECT_FALSE(MXTEDOCommon::IsConcreteElement(Make(37, nullptr, &brickWall)));  // dictionary: 瓷砖
+  EXPECT_FALSE(MXTEDOCommon::IsConcreteElement(Make(37, "砖", &concreteWall)));  // its own material
 
   // On an insulating wall the nearest layer is the subject, as type 86.
   auto& insulating = Make(1, "保温");
   auto& layer = Make(86, "砖");
-  SetNearestLayerFinder([&](TMXTElementDrawObj&, const TMXTElementDrawObj&) { return &layer; });
+  MXTEDOCommon::SetNearestLayerFinder(
+      [&](TMXTElementDrawObj&, const TMXTElementDrawObj&) { return &layer; });
   std::string material;
-  GetFinishHostMaterial(Make(36, nullptr, &insulating), material);
+  MXTEDOCommon::GetFinishHostMaterial(Make(36, nullptr, &insulating), material);
   EXPECT_EQ(material, "砼");
 
   auto& bare = Make(0, nullptr);
-  EXPECT_THROW(GetFinishHostMaterial(Make(36, nullptr, &bare), material), base::Exception);
+  EXPECT_THROW(MXTEDOCommon::GetFinishHostMaterial(Make(36, nullptr, &bare), material),
+               base::Exception);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "geom/curve.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -17,12 +18,10 @@
 namespace mxt::test {
 namespace {
 
-using namespace MXTEDOTransform;
 using geom::THVNVector2d;
-constexpr double kPi = std::numbers::pi;
 
 // Map values that also hold texts.
-class TTextValues : public TMapPropValues {
+class TTransformValues : public TMapPropValues {
  public:
   std::string GetString(std::string_view name) const override {
     auto it = Texts.find(name);
@@ -65,7 +64,7 @@ class Transform : public ::testing::Test {
   std::unique_ptr<TTestEDO> Make(std::unique_ptr<TMXTShape> shape, int type,
                                  TMXTElementDrawObj* parent = nullptr) {
     auto edo = std::make_unique<TTestEDO>();
-    auto values = std::make_shared<TTextValues>();
+    auto values = std::make_shared<TTransformValues>();
     values->Floats = {{"TopElev", 3000}, {"Thickness", 120}};
     Values.push_back(values);
     edo->Create(parent, std::move(shape), values);
@@ -74,7 +73,7 @@ class Transform : public ::testing::Test {
   }
   std::unique_ptr<TTestEDO> Face(double x1, double y1, double x2, double y2, int type = 19) {
     auto face = std::make_unique<TMXTFaceShape>();
-    face->SetPropValues(std::make_shared<TTextValues>());
+    face->SetPropValues(std::make_shared<TTransformValues>());
     auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
     outline->Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
     face->SetOutline(std::move(outline));
@@ -83,7 +82,7 @@ class Transform : public ::testing::Test {
   static TMXTFaceShape& FaceOf(TMXTElementDrawObj& edo) {
     return dynamic_cast<TMXTFaceShape&>(*edo.GetShape());
   }
-  std::vector<std::shared_ptr<TTextValues>> Values;
+  std::vector<std::shared_ptr<TTransformValues>> Values;
 };
 
 TEST(TransformIndex, MirroredEdgeSlots) {
@@ -91,20 +90,20 @@ TEST(TransformIndex, MirroredEdgeSlots) {
     int I, N, J;
   };
   for (auto c : std::vector<TCase>{{0, 4, 2}, {1, 4, 1}, {2, 4, 0}, {3, 4, 3}, {0, 1, 0}, {5, 6, 5}})
-    EXPECT_EQ(MirroredEdgeIndex(c.I, c.N), c.J) << c.I << " of " << c.N;
+    EXPECT_EQ(MXTEDOTransform::MirroredEdgeIndex(c.I, c.N), c.J) << c.I << " of " << c.N;
 }
 
 TEST_F(Transform, MoveAndRotateFaceWithItsSubElements) {
   auto slab = Face(0, 0, 4000, 3000);
   auto hole = Face(1000, 1000, 2000, 2000, 20);
   slab->Subs.push_back(hole.get());
-  Move(*slab, {0.0001, 0}, false);  // below the tolerance: nothing moves
+  MXTEDOTransform::Move(*slab, {0.0001, 0}, false);  // below the tolerance: nothing moves
   ExpectSameBox(FaceOf(*hole).Outline(), 1000, 1000, 2000, 2000);
-  Move(*slab, {1000, 500}, false);
+  MXTEDOTransform::Move(*slab, {1000, 500}, false);
   ExpectSameBox(FaceOf(*slab).Outline(), 1000, 500, 5000, 3500);
   ExpectSameBox(FaceOf(*hole).Outline(), 2000, 1500, 3000, 2500);
   EXPECT_TRUE(slab->IsBoxDirty());
-  Rotate(*slab, {1000, 500}, kPi / 2);
+  MXTEDOTransform::Rotate(*slab, {1000, 500}, kPi / 2);
   ExpectSameBox(FaceOf(*slab).Outline(), -2000, 500, 1000, 4500);
   ExpectSameBox(FaceOf(*hole).Outline(), -1000, 1500, 0, 2500);
 }
@@ -124,7 +123,7 @@ TEST_F(Transform, MirrorFaceReindexesEdgesAndElevationReferences) {
     info->SetValue(10 + i);
     face.SetEdgeInfo(i, std::move(info));
   }
-  Mirror(*slab, {0, 0}, {0, 1000});
+  MXTEDOTransform::Mirror(*slab, {0, 0}, {0, 1000});
   ExpectSameBox(face.Outline(), -4000, 0, 0, 3000);
   auto after = Vertices(face.Outline());
   const TMXTVertexElev* points[3] = {&three.GetPoint1(), &three.GetPoint2(), &three.GetPoint3()};
@@ -147,8 +146,8 @@ TEST_F(Transform, PointElementTurnsAndMirrors) {
   shape->SetInsertPoint3d({1000, 0, 50});
   auto column = Make(std::move(shape), 25);
   auto& point = dynamic_cast<TMXTPointShape&>(*column->GetShape());
-  Rotate(*column, {0, 0}, kPi / 2);
-  Rotate(*column, {0, 0}, kPi / 2);
+  MXTEDOTransform::Rotate(*column, {0, 0}, kPi / 2);
+  MXTEDOTransform::Rotate(*column, {0, 0}, kPi / 2);
   EXPECT_NEAR(point.GetOwnAngle(), kPi, 1e-9);
   ExpectNear(point.GetInsertPoint2d(), {-1000, 0});
   EXPECT_DOUBLE_EQ(point.GetInsertPointZ(), 50);
@@ -156,14 +155,14 @@ TEST_F(Transform, PointElementTurnsAndMirrors) {
   point.SetAngle(0);
   point.SetInsertPoint3d({1000, 500, 50});
   // Foot on the axis x = 0 lies straight left: a quarter turn from (0, 1000).
-  Mirror(*column, {0, 0}, {0, 1000});
+  MXTEDOTransform::Mirror(*column, {0, 0}, {0, 1000});
   ExpectNear(point.GetInsertPoint2d(), {-1000, 500});
   EXPECT_TRUE(point.IsMirrored());
   EXPECT_NEAR(point.GetOwnAngle(), kPi, 1e-9);
   // From the right of a horizontal axis the foot lies straight up: angle 0, 2*0 - 0.3.
   point.SetAngle(0.3);
   point.SetInsertPoint3d({0, -200, 0});
-  Mirror(*column, {-1000, 0}, {1000, 0});
+  MXTEDOTransform::Mirror(*column, {-1000, 0}, {1000, 0});
   ExpectNear(point.GetInsertPoint2d(), {0, 200});
   EXPECT_FALSE(point.IsMirrored());
   EXPECT_NEAR(point.GetOwnAngle(), -0.3, 1e-9);
@@ -179,7 +178,7 @@ TEST_F(Transform, MirrorLineReversesAxisAndSwapsEndTexts) {
     auto beam = Make(std::move(shape), 15);
     auto& values = *Values.back();
     values.Texts = {{"StartPtTopElev", c.Start}, {"EndPtTopElev", c.End}};
-    Mirror(*beam, {2000, 0}, {2000, 1000});
+    MXTEDOTransform::Mirror(*beam, {2000, 0}, {2000, 1000});
     auto axis = dynamic_cast<TMXTLineShape&>(*beam->GetShape()).GetLine();
     ExpectNear(axis->StartPt(), {3000, 0});
     ExpectNear(axis->EndPt(), {4000, 0});
@@ -201,7 +200,7 @@ TEST(TransformClone, AttachedElementsGoAlongOnlyWhenAsked) {
   wall->SetUserData(7);
 
   std::vector<std::unique_ptr<TMXTElementDrawObj>> subs;
-  auto copy = Clone(*wall, nullptr, false, true, false, &subs);
+  auto copy = MXTEDOTransform::Clone(*wall, nullptr, false, true, false, &subs);
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy.get(), wall.get());
   EXPECT_NE(copy->GetShape(), wall->GetShape());
@@ -210,7 +209,7 @@ TEST(TransformClone, AttachedElementsGoAlongOnlyWhenAsked) {
   EXPECT_TRUE(copy->GetEDORecord()->IsNull("EDOPID"));
   EXPECT_TRUE(subs.empty());
 
-  auto all = Clone(*wall, nullptr, false, true, true, &subs);
+  auto all = MXTEDOTransform::Clone(*wall, nullptr, false, true, true, &subs);
   ASSERT_EQ(subs.size(), 1u);
   EXPECT_EQ(subs[0]->GetParentEDO(), all.get());
   EXPECT_EQ(subs[0]->GetShape()->GetOutline()->Box().X2, 900);

@@ -9,6 +9,7 @@
 #include "model/core/check_error_list.h"
 #include "model/core/services_fixture.h"
 #include "model/elements/column_elements.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/slab_elements.h"
@@ -23,7 +24,7 @@ using geom::THVNVector2d;
 using MXTEDOSplit::TInterval;
 
 // Texts read as stored and written back, so that what a split writes can be read.
-class TTextValues : public TMapPropValues {
+class TSplitValues : public TMapPropValues {
  public:
   std::string GetStoredString(std::string_view name) const override {
     auto it = Texts.find(name);
@@ -57,20 +58,11 @@ TEST(ElementSplit, FreePartsAreWhatNoTakenIntervalCovers) {
   }
 }
 
-const geom::THVNMultiPolygon2d& Square500() {
-  static geom::THVNMultiPolygon2d section = [] {
-    geom::THVNMultiPolygon2d s;
-    s.Add(geom::THVNPolygon2d::FromBox({-250, -250, 250, 250}));
-    return s;
-  }();
-  return section;
-}
-
 template <class T>
 std::unique_ptr<T> OnColumn(int type, std::map<std::string, std::string, std::less<>> texts,
                             std::map<std::string, double, std::less<>> floats,
                             TMXTElementDrawObj* parent = nullptr) {
-  auto values = std::make_shared<TTextValues>();
+  auto values = std::make_shared<TSplitValues>();
   values->Texts = std::move(texts);
   values->Floats = std::move(floats);
   auto shape = std::make_unique<TMXTPointShape>(&Square500(), THVNVector2d(0, 0));
@@ -88,7 +80,7 @@ TEST(ElementSplit, ColumnFinishDrawnOverAnotherKeepsTheFreeHeightAsColumnTexts) 
   auto second = OnColumn<TMXTIsolatedColumnFinishEDO>(
       39, {{"TopElev", "1.5"}, {"BottomElev", "0.5"}}, {}, column.get());
   EXPECT_EQ(TMXTEDOSplitHelper::CutByHeight(*second, {first.get()}), 1);
-  auto& texts = static_cast<TTextValues&>(*second->GetPropValues()).Texts;
+  auto& texts = static_cast<TSplitValues&>(*second->GetPropValues()).Texts;
   EXPECT_EQ(texts["BottomElev"], "柱底标高+1");
   EXPECT_EQ(texts["TopElev"], "柱顶标高-1.5");
   // A finish wholly inside another has no free part.
@@ -122,8 +114,8 @@ TEST(ElementSplit, WallFinishElevationsAreWrittenRelativeToTheWall) {
     wall->Create(
         nullptr,
         std::make_unique<TTestLineShape>(THVNVector2d(0, 0), THVNVector2d(4000, 0), 240, 0, 3000),
-        std::make_shared<TTextValues>());
-    auto values = std::make_shared<TTextValues>();
+        std::make_shared<TSplitValues>());
+    auto values = std::make_shared<TSplitValues>();
     auto finish = std::make_unique<TMXTPlainModelEdo>();
     finish->SetElementTypeID(36);
     finish->Create(wall.get(),
@@ -136,12 +128,12 @@ TEST(ElementSplit, WallFinishElevationsAreWrittenRelativeToTheWall) {
   }
 }
 
-std::unique_ptr<TMXTSlabEDO> Slab(std::vector<std::array<double, 4>> boxes) {
+std::unique_ptr<TMXTSlabEDO> SplitSlab(std::vector<std::array<double, 4>> boxes) {
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
   for (const auto& b : boxes) outline->Add(geom::THVNPolygon2d::FromBox({b[0], b[1], b[2], b[3]}));
   auto shape = std::make_unique<TMXTFaceShape>();
   shape->SetOutline(std::move(outline));
-  auto values = std::make_shared<TTextValues>();
+  auto values = std::make_shared<TSplitValues>();
   values->Texts = {{"TopElev", "3"}};
   values->Integers = {{"Thickness", 120}};
   auto slab = std::make_unique<TMXTSlabEDO>();
@@ -174,8 +166,8 @@ TEST(ElementSplit, SlabDrawnOverAnotherKeepsItsOwnPartOrPunchesAHole) {
            {"elsewhere", {7000, 0, 9000, 4000}, 8, 24, 1, false},
        }) {
     SCOPED_TRACE(c.Name);
-    auto old = Slab({{0, 0, 6000, 4000}});
-    auto slab = Slab({c.New});
+    auto old = SplitSlab({{0, 0, 6000, 4000}});
+    auto slab = SplitSlab({c.New});
     TMXTCheckEDOErrList errors;
     TMXTEDOSplitHelper::SplitFaceByOverlaps(*slab, {old.get()}, &errors);
     EXPECT_NEAR(Area(*slab), c.NewArea, 1e-6);

@@ -14,6 +14,7 @@
 #include "model/core/edo_reference_manager.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/column_elements.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/elements/foundation_elev_refs.h"
 #include "model/elements/foundation_param_solids.h"
 #include "model/elements/wall_elements.h"
@@ -26,8 +27,6 @@ namespace mxt::test {
 namespace {
 
 using geom::THVNVector2d;
-constexpr double kM3 = 1e9;
-
 // The element-row values that also keep a geometry and a private record, take texts, and
 // count how often the private record is written back.
 class TFdValues : public TRowPropValues {

@@ -5,12 +5,10 @@
 #include <cmath>
 
 #include "geom/solid_polyhedron.h"
+#include "model/elements/element_test_helpers.h"
 
 namespace mxt::test {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kM3 = 1e9;  // mm³ in a cubic metre
 
 // A square outline 400 x 400 about the origin, as a section's vertex text.
 constexpr char kSquare400[] = "-200,-200,0,0;200,-200,0,0;200,200,0,0;-200,200,0,0";
@@ -21,10 +19,6 @@ std::unique_ptr<geom::THVNPolyhedron3d> BuildOf(const std::string& info, double 
   builder.SetSectionInfo(info);
   builder.BaseElev = base;
   return builder.BuildSolid();
-}
-
-double Volume(const std::unique_ptr<geom::THVNPolyhedron3d>& solid) {
-  return solid ? solid->GetVolume() / kM3 : -1;
 }
 
 TEST(FoundationParamSolids, ParametersAreReadByPosition) {
@@ -78,7 +72,7 @@ TEST(FoundationParamSolids, IsolatedUnitsByType) {
       EXPECT_TRUE(solid->IsEmpty());
       continue;
     }
-    EXPECT_NEAR(Volume(solid), c.Volume, 1e-6);
+    EXPECT_NEAR(VolumeM3(solid), c.Volume, 1e-6);
     EXPECT_NEAR(solid->Box().MaxX - solid->Box().MinX, c.SizeX, 1e-6);
     EXPECT_NEAR(solid->Box().MaxY - solid->Box().MinY, c.SizeY, 1e-6);
     EXPECT_NEAR(solid->Box().MinZ, -1500, 1e-6);
@@ -105,7 +99,7 @@ TEST(FoundationParamSolids, PileCapLayersFollowTheirConditions) {
     SCOPED_TRACE(c.Info);
     auto solid = BuildOf<TMXTPileCapParamPolyhedron3dBuilder>(c.Info);
     ASSERT_NE(solid, nullptr);
-    EXPECT_NEAR(Volume(solid), c.Volume, 1e-6);
+    EXPECT_NEAR(VolumeM3(solid), c.Volume, 1e-6);
   }
 }
 
@@ -117,8 +111,8 @@ TEST(FoundationParamSolids, PileCapTransitionsLieBetweenTheirOutlineAndTop) {
       BuildOf<TMXTPileCapParamPolyhedron3dBuilder>(outline + "+58+0;800;1000;500;300+1000,1000");
   ASSERT_NE(solid, nullptr);
   const double slab = (4.0 - 0.125) * 0.3;
-  EXPECT_GT(Volume(solid), slab + 0.8 * 0.5);
-  EXPECT_LT(Volume(solid), slab + 3.875 * 0.5);
+  EXPECT_GT(VolumeM3(solid), slab + 0.8 * 0.5);
+  EXPECT_LT(VolumeM3(solid), slab + 3.875 * 0.5);
   EXPECT_NEAR(solid->Box().MaxZ, 800, 1e-6);
 }
 
@@ -161,7 +155,7 @@ TEST(FoundationParamSolids, PilesByType) {
       EXPECT_TRUE(solid->IsEmpty());
       continue;
     }
-    EXPECT_NEAR(Volume(solid), c.Volume, c.Volume * c.RelTol + 1e-9);
+    EXPECT_NEAR(VolumeM3(solid), c.Volume, c.Volume * c.RelTol + 1e-9);
     EXPECT_NEAR(solid->Box().MinZ, c.MinZ, 1e-6);
     EXPECT_TRUE(solid->IsClosed());
   }

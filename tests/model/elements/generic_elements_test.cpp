@@ -10,6 +10,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_validation.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -20,24 +21,11 @@ namespace {
 
 using geom::THVNVector2d;
 
-// Map values with stored texts.
-class TTextValues : public TMapPropValues {
- public:
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  std::map<std::string, std::string, std::less<>> Texts;
-};
-
 template <class T>
-std::unique_ptr<T> Make(std::unique_ptr<TMXTShape> shape,
-                        std::map<std::string, std::string, std::less<>> texts,
-                        std::map<std::string, double, std::less<>> floats = {},
-                        std::map<std::string, std::int32_t, std::less<>> integers = {}) {
+std::unique_ptr<T> MakeGeneric(std::unique_ptr<TMXTShape> shape,
+                               std::map<std::string, std::string, std::less<>> texts,
+                               std::map<std::string, double, std::less<>> floats = {},
+                               std::map<std::string, std::int32_t, std::less<>> integers = {}) {
   auto values = std::make_shared<TTextValues>();
   values->Texts = std::move(texts);
   values->Floats = std::move(floats);
@@ -47,7 +35,7 @@ std::unique_ptr<T> Make(std::unique_ptr<TMXTShape> shape,
   return edo;
 }
 
-std::unique_ptr<TMXTLineShape> Axis(double length) {
+std::unique_ptr<TMXTLineShape> GenericAxis(double length) {
   auto shape = std::make_unique<TMXTLineShape>();
   shape->SetLine(std::make_unique<geom::THVNLine2d>(THVNVector2d(0, 0), THVNVector2d(length, 0)));
   return shape;
@@ -74,8 +62,8 @@ TEST(GenericElements, PointTopMustLieAboveBottom) {
   };
   for (auto c : std::vector<TCase>{{"3", "3", false, 3001}, {"3.5", "3", true, 3500},
                                    {"2", "3", false, 3001}}) {
-    auto point = Make<TMXTCustomPointEDO>(std::make_unique<TMXTPointShape>(),
-                                          {{"TopElev", c.Top}, {"BottomElev", c.Bottom}});
+    auto point = MakeGeneric<TMXTCustomPointEDO>(std::make_unique<TMXTPointShape>(),
+                                                 {{"TopElev", c.Top}, {"BottomElev", c.Bottom}});
     TMXTCheckEDOErrList errors;
     EXPECT_EQ(MXTEDOValidation::CheckParent(*point, &errors), c.Valid) << c.Top;
     EXPECT_EQ(errors.GetMessages(),
@@ -95,10 +83,9 @@ TEST(GenericElements, LineBottomsHangSquareToASlopingAxis) {
   for (auto c : std::vector<TCase>{{1000, "3", "2", slanted},
                                    {1000, "3", "3", 300},
                                    {1, "3", "2", 300}}) {
-    auto line = Make<TMXTCustomLineEDO>(Axis(c.Length),
-                                        {{"StartPtTopElev", c.StartTop}, {"EndPtTopElev", c.EndTop}},
-                                        {{"SectionHeight", 300}, {"SectionWidth", 200}},
-                                        {{"SectionTypeID", 0}});
+    auto line = MakeGeneric<TMXTCustomLineEDO>(
+        GenericAxis(c.Length), {{"StartPtTopElev", c.StartTop}, {"EndPtTopElev", c.EndTop}},
+        {{"SectionHeight", 300}, {"SectionWidth", 200}}, {{"SectionTypeID", 0}});
     EXPECT_NEAR(line->GetStartBottomElev(), line->GetStartTopElev() - c.Depth, 1e-6);
     EXPECT_NEAR(line->GetEndBottomElev(), line->GetEndTopElev() - c.Depth, 1e-6);
     // The body reaches down to those bottoms: a 200 wide section of that plumb depth.
@@ -124,12 +111,13 @@ TEST(GenericElements, LineAxisOffsetAndItsChecks) {
   for (auto c : std::vector<TCase>{{{{"SectionWidth", 200}}, 1, 200},
                                    {{{"SectionWidth", 200}}, 0, 100},
                                    {{{"SectionWidth", 200}, {"AxisOffset", 30}}, 1, 30}}) {
-    auto line = Make<TMXTCustomLineEDO>(Axis(1000), {}, c.Floats, {{"SectionTypeID", c.SectionType}});
+    auto line = MakeGeneric<TMXTCustomLineEDO>(GenericAxis(1000), {}, c.Floats,
+                                               {{"SectionTypeID", c.SectionType}});
     EXPECT_DOUBLE_EQ(line->GetAxisOffset(), c.Offset);
   }
   auto row = PropRow();
-  auto line = Make<TMXTCustomLineEDO>(Axis(1000), {}, {{"AxisOffset", 60}},
-                                      {{"SectionWidth", 200}});
+  auto line = MakeGeneric<TMXTCustomLineEDO>(GenericAxis(1000), {}, {{"AxisOffset", 60}},
+                                             {{"SectionWidth", 200}});
   struct TCheck {
     const char* Field;
     const char* Value;
@@ -152,8 +140,8 @@ TEST(GenericElements, FaceBodyAndRegistration) {
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
   outline->Add(geom::THVNPolygon2d::FromBox({0, 0, 2000, 1000}));
   face->SetOutline(std::move(outline));
-  auto slab = Make<TMXTCustomFaceEDO>(std::move(face), {{"TopElev", "3"}}, {},
-                                      {{"Thickness", 120}});
+  auto slab =
+      MakeGeneric<TMXTCustomFaceEDO>(std::move(face), {{"TopElev", "3"}}, {}, {{"Thickness", 120}});
   auto body = slab->BuildCalcBody(true, false, 0);
   ASSERT_NE(body, nullptr);
   EXPECT_NEAR(body->GetVolume(), 2000.0 * 1000 * 120, 1);

@@ -152,18 +152,19 @@ TEST(InterpolateElev, StartValueAtZeroOrWithoutSlope) {
 
 // ---- strip unit moulds ----
 
-geom::THVNPolygon2d Square(double size) {
+geom::THVNPolygon2d HaunchSquare(double size) {
   return geom::THVNPolygon2d::FromBox({0, 0, size, size});
 }
 
 TEST(StripUnitMould, RingHasTheRingAreaTimesItsHeight) {
   const double ring = 1240.0 * 1240 - 1000.0 * 1000;
-  auto solid = TMXTStripUnitBrickMoldBuilder::BuildRingMould(120, 300, -1000, Square(1000), 0);
+  auto solid =
+      TMXTStripUnitBrickMoldBuilder::BuildRingMould(120, 300, -1000, HaunchSquare(1000), 0);
   EXPECT_NEAR(solid->GetVolume(), ring * 300, kVolumeTol);
   EXPECT_NEAR(solid->Box().MinZ, -1000, 1e-6);
   EXPECT_NEAR(solid->Box().MaxZ, -700, 1e-6);
   // A clockwise outline gives the same ring; one of no area gives the empty solid.
-  auto cw = Square(1000);
+  auto cw = HaunchSquare(1000);
   cw.Reverse();
   EXPECT_NEAR(TMXTStripUnitBrickMoldBuilder::BuildRingMould(120, 300, 0, cw, 0)->GetVolume(),
               ring * 300, kVolumeTol);
@@ -195,8 +196,8 @@ TEST(StripUnitMould, SectionKindsChooseTheMouldHeight) {
   const geom::THVNLine2d axis(THVNVector2d(0, 0), THVNVector2d(1000, 0));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Info);
-    auto solids =
-        TMXTStripUnitBrickMoldBuilder::BuildSectionMould(c.Info, 120, 0, axis, Square(1000), 0);
+    auto solids = TMXTStripUnitBrickMoldBuilder::BuildSectionMould(c.Info, 120, 0, axis,
+                                                                   HaunchSquare(1000), 0);
     ASSERT_EQ(static_cast<int>(solids.size()), c.Count);
     if (c.Count == 0) continue;
     EXPECT_NEAR(solids[0]->Box().MaxZ - solids[0]->Box().MinZ, c.Height, 1e-6);

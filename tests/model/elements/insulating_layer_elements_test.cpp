@@ -40,8 +40,8 @@ std::unique_ptr<TMXTCustomModelEdo> Host(double startTop, double endTop, double 
   return host;
 }
 
-std::unique_ptr<TMXTInsulatingLayerEDO> Layer(TMXTElementDrawObj* host, geom::THVNVector2d a,
-                                              geom::THVNVector2d b, int thickness = 50) {
+std::unique_ptr<TMXTInsulatingLayerEDO> InsulLayer(TMXTElementDrawObj* host, geom::THVNVector2d a,
+                                                   geom::THVNVector2d b, int thickness = 50) {
   auto values = std::make_shared<TRowPropValues>();
   values->Integers = {{"Thickness", thickness}};
   auto layer = std::make_unique<TMXTInsulatingLayerEDO>();
@@ -66,7 +66,7 @@ TEST(InsulatingLayer, LiesOnTheOuterSideOfTheWallFace) {
            {"on the line", {0, 0}, {4000, 0}, 25, -25, 25},
        }) {
     SCOPED_TRACE(c.Name);
-    auto layer = Layer(host.get(), c.A, c.B);
+    auto layer = InsulLayer(host.get(), c.A, c.B);
     const auto& values = *layer->GetPropValues();
     EXPECT_DOUBLE_EQ(values.GetFloat("AxisOffset"), c.AxisOffset);
     EXPECT_DOUBLE_EQ(values.GetFloat("Width"), 50);
@@ -87,7 +87,7 @@ TEST(InsulatingLayer, LiesOnTheOuterSideOfTheWallFace) {
 }
 
 TEST(InsulatingLayer, WithoutAHostItSpansTheFloor) {
-  auto layer = Layer(nullptr, {0, 0}, {4000, 0});
+  auto layer = InsulLayer(nullptr, {0, 0}, {4000, 0});
   const auto& values = *layer->GetPropValues();
   EXPECT_DOUBLE_EQ(values.GetFloat("StartPtBottomElev"), 0);
   EXPECT_DOUBLE_EQ(values.GetFloat("StartPtTopElev"), 3000);
@@ -108,7 +108,7 @@ TEST(InsulatingLayer, ElevationsWithoutHeightFailTheCheck) {
                                           {"height at one end", 3000, 0, 0, true}}) {
     SCOPED_TRACE(c.Name);
     auto host = Host(c.StartTop, c.EndTop, c.Bottom);
-    auto layer = Layer(host.get(), {0, 120}, {4000, 120});
+    auto layer = InsulLayer(host.get(), {0, 120}, {4000, 120});
     TMXTCheckEDOErrList errors;
     EXPECT_EQ(layer->CheckOwnParent(&errors), c.Passes);
     EXPECT_EQ(errors.Count(), c.Passes ? 0 : 1);
@@ -117,7 +117,7 @@ TEST(InsulatingLayer, ElevationsWithoutHeightFailTheCheck) {
     }
   }
   auto flat = Host(0, 0);
-  auto layer = Layer(flat.get(), {0, 120}, {4000, 120});
+  auto layer = InsulLayer(flat.get(), {0, 120}, {4000, 120});
   auto body = layer->Build3DBody(true, 0);
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(body->IsEmpty());
@@ -148,7 +148,7 @@ TEST(InsulatingLayer, OnAVirtualWallTheWallIsAtFault) {
     wall->SetElementTypeID(0);
     wall->Create(nullptr, LineShape({0, 0}, {4000, 0}), values);
     ASSERT_EQ(wall->IsVirtualWall(), type == 255);
-    auto layer = Layer(wall.get(), {0, 120}, {4000, 120});
+    auto layer = InsulLayer(wall.get(), {0, 120}, {4000, 120});
     TMXTElementDrawObj* other = nullptr;
     const auto faults = layer->CheckOwnValidity(other);
     if (type == 255) {

@@ -12,6 +12,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -22,20 +23,8 @@ namespace {
 
 using geom::THVNVector2d;
 
-class TTextValues : public TMapPropValues {
- public:
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  std::map<std::string, std::string, std::less<>> Texts;
-};
-
 // A floor row of a small model: StructuralElevation in metres.
-std::shared_ptr<zeb::IZEBRecord> FloorRow(double elevation) {
+std::shared_ptr<zeb::IZEBRecord> OpeningFloorRow(double elevation) {
   static std::shared_ptr<zeb::IZEBModel> model;
   if (!model) {
     model = Engine()->CreateModel(false);
@@ -53,21 +42,13 @@ std::shared_ptr<zeb::IZEBRecord> FloorRow(double elevation) {
 }
 
 std::shared_ptr<zeb::IZEBField> FrameOffsetField() {
-  FloorRow(0);
-  auto row = FloorRow(0)->Table()->Model()->FindTable("Business", "Props")->Item(0);
+  OpeningFloorRow(0);
+  auto row = OpeningFloorRow(0)->Table()->Model()->FindTable("Business", "Props")->Item(0);
   return row->Field("FrameOffset");
 }
 
-// An element of class T whose floor record is given (the rows of a model hold it otherwise).
-template <class T>
-class TOnFloor : public T {
- public:
-  std::shared_ptr<zeb::IZEBRecord> Floor;
-  std::shared_ptr<zeb::IZEBRecord> GetFloorRecord() const override { return Floor; }
-};
-
 // A 240 wall along x from the origin, 6000 long, from 0 to 3000.
-std::unique_ptr<TMXTWallEDO> Wall(double thickness = 240, double length = 6000) {
+std::unique_ptr<TMXTWallEDO> OpeningWall(double thickness = 240, double length = 6000) {
   auto values = std::make_shared<TTextValues>();
   values->Texts = {{"StartPtBottomElev", "0"},
                    {"StartPtTopElev", "3"},
@@ -84,7 +65,7 @@ std::unique_ptr<TMXTWallEDO> Wall(double thickness = 240, double length = 6000) 
   return wall;
 }
 
-const geom::THVNMultiPolygon2d& Rect(double width, double height) {
+const geom::THVNMultiPolygon2d& OpeningRect(double width, double height) {
   static std::map<std::pair<double, double>, geom::THVNMultiPolygon2d> sections;
   auto& s = sections[{width, height}];
   if (s.GetCount() == 0)
@@ -101,27 +82,24 @@ struct TOpeningSpec {
 };
 
 template <class T>
-std::unique_ptr<TOnFloor<T>> Opening(TMXTElementDrawObj* host, const TOpeningSpec& s) {
+std::unique_ptr<TOnFloor<T>> MakeOpening(TMXTElementDrawObj* host, const TOpeningSpec& s) {
   auto values = std::make_shared<TTextValues>();
   values->Floats = {{"AboveFloorHeight", s.Sill}, {"FrameOffset", s.FrameOffset}};
   values->Integers = {{"FrameThickness", s.FrameThickness}};
-  auto shape = std::make_unique<TMXTPointShape>(&Rect(s.Width, s.Height), THVNVector2d(0, 0));
+  auto shape =
+      std::make_unique<TMXTPointShape>(&OpeningRect(s.Width, s.Height), THVNVector2d(0, 0));
   shape->SetInsertPoint3d({s.At.X, s.At.Y, 0});
   auto edo = std::make_unique<TOnFloor<T>>();
-  edo->Floor = FloorRow(s.Floor);
+  edo->Floor = OpeningFloorRow(s.Floor);
   edo->Create(host, std::move(shape), values);
   return edo;
 }
 
-double VolumeOf(const std::unique_ptr<geom::THVNPolyhedron3d>& body) {
-  return body ? body->GetVolume() : -1;
-}
-
 TEST(OpeningElements, ElevationsAndBodiesHaveTheirHandComputedValues) {
-  auto wall = Wall();
+  auto wall = OpeningWall();
   // A window 1500 high 900 above a floor at 3.0 m.
-  auto window = Opening<TMXTWindowEDO>(wall.get(),
-                                       {.Width = 1500, .Height = 1500, .Sill = 900, .Floor = 3.0});
+  auto window = MakeOpening<TMXTWindowEDO>(
+      wall.get(), {.Width = 1500, .Height = 1500, .Sill = 900, .Floor = 3.0});
   EXPECT_DOUBLE_EQ(window->GetBottomElev(), 3900);
   EXPECT_DOUBLE_EQ(window->GetTopElev(), 5400);
   window->SetBoxDirty(true);
@@ -129,12 +107,12 @@ TEST(OpeningElements, ElevationsAndBodiesHaveTheirHandComputedValues) {
   EXPECT_DOUBLE_EQ(window->GetBox().MaxZ, 5400);
   // The plan-symbol plate: |5400 - 3000| / 50 above the wall's top + 30.
   EXPECT_DOUBLE_EQ(window->GetAuxElevation(), 48 + 3000 + 30);
-  auto hostless =
-      Opening<TMXTWindowEDO>(nullptr, {.Width = 1500, .Height = 1500, .Sill = 900, .Floor = 3.0});
+  auto hostless = MakeOpening<TMXTWindowEDO>(
+      nullptr, {.Width = 1500, .Height = 1500, .Sill = 900, .Floor = 3.0});
   EXPECT_DOUBLE_EQ(hostless->GetAuxElevation(), 48);  // in millimetres, not mm less metres
   EXPECT_EQ(hostless->BuildAuxBody(), nullptr);
 
-  auto door = Opening<TMXTDoorEDO>(wall.get(), {});
+  auto door = MakeOpening<TMXTDoorEDO>(wall.get(), {});
   struct TCase {
     const char* Name;
     std::unique_ptr<geom::THVNPolyhedron3d> Body;
@@ -164,13 +142,14 @@ TEST(OpeningElements, ElevationsAndBodiesHaveTheirHandComputedValues) {
 
   // Without a host an opening cuts 5000 deep; with one the host's thickness.
   EXPECT_DOUBLE_EQ(hostless->GetCutDepth(), 5000);
-  EXPECT_DOUBLE_EQ(Opening<TMXTDoorEDO>(wall.get(), {})->GetCutDepth(), 240);
+  EXPECT_DOUBLE_EQ(MakeOpening<TMXTDoorEDO>(wall.get(), {})->GetCutDepth(), 240);
   // A door without a frame thickness is 2 thick.
   double thickness = 0, offset = 0;
-  Opening<TMXTDoorEDO>(wall.get(), {.FrameThickness = 0})->GetThicknessAndOffset(thickness, offset);
+  MakeOpening<TMXTDoorEDO>(wall.get(), {.FrameThickness = 0})
+      ->GetThicknessAndOffset(thickness, offset);
   EXPECT_DOUBLE_EQ(thickness, 2.0);
   // The frame offset moves the frame; the cut band stays on the wall.
-  auto offsetDoor = Opening<TMXTDoorEDO>(wall.get(), {.FrameOffset = 50});
+  auto offsetDoor = MakeOpening<TMXTDoorEDO>(wall.get(), {.FrameOffset = 50});
   auto outline = offsetDoor->GetOutline2d();
   ASSERT_NE(outline, nullptr);
   EXPECT_NEAR(outline->Box().Y1, -80, 1e-6);  // 60 wide, 50 right of the centre line
@@ -182,8 +161,8 @@ TEST(OpeningElements, ElevationsAndBodiesHaveTheirHandComputedValues) {
 }
 
 TEST(OpeningElements, WallOpeningsCutOnlyAndTakeTheirHostsThickness) {
-  auto wall = Wall();
-  auto hole = Opening<TMXTOpeningEDO>(wall.get(), {.Width = 800, .Height = 800, .Sill = 1000});
+  auto wall = OpeningWall();
+  auto hole = MakeOpening<TMXTOpeningEDO>(wall.get(), {.Width = 800, .Height = 800, .Sill = 1000});
   EXPECT_EQ(VolumeOf(hole->Build3DBody(false, 0)), 0);
   EXPECT_NEAR(VolumeOf(hole->Build3DBody(true, 240)), 800.0 * 800 * 1920, 1);
   EXPECT_NEAR(VolumeOf(hole->BuildOpeningBody(true)), 800.0 * 800 * 240, 1);
@@ -193,8 +172,8 @@ TEST(OpeningElements, WallOpeningsCutOnlyAndTakeTheirHostsThickness) {
 
 TEST(OpeningElements, FrameOffsetsAndThicknessesMustFitTheHost) {
   auto field = FrameOffsetField();
-  auto wall = Wall();
-  auto door = Opening<TMXTDoorEDO>(wall.get(), {});
+  auto wall = OpeningWall();
+  auto door = MakeOpening<TMXTDoorEDO>(wall.get(), {});
   const std::string outside = base::Format(kMsgFrameOutsideHost, {std::string()});
   struct TCase {
     const char* Text;
@@ -215,15 +194,15 @@ TEST(OpeningElements, FrameOffsetsAndThicknessesMustFitTheHost) {
   }
   // Without a host the two texts change places.
   std::string message;
-  auto hostless = Opening<TMXTDoorEDO>(nullptr, {});
+  auto hostless = MakeOpening<TMXTDoorEDO>(nullptr, {});
   EXPECT_FALSE(hostless->CheckPropValue(*field, base::Variant(std::string("0")), message));
   EXPECT_EQ(message, std::string(kMsgSettingFailed) + outside);
 
   TMXTCheckEDOErrList errors;
   EXPECT_TRUE(door->CheckOwnParent(&errors));
-  auto thick = Opening<TMXTDoorEDO>(wall.get(), {.FrameThickness = 300});
+  auto thick = MakeOpening<TMXTDoorEDO>(wall.get(), {.FrameThickness = 300});
   EXPECT_FALSE(thick->CheckOwnParent(&errors));
-  auto outer = Opening<TMXTDoorEDO>(wall.get(), {.FrameOffset = 100});
+  auto outer = MakeOpening<TMXTDoorEDO>(wall.get(), {.FrameOffset = 100});
   EXPECT_FALSE(outer->CheckOwnParent(&errors));
   const auto messages = errors.GetMessages();
   ASSERT_EQ(messages.size(), 3u);  // the thick frame also sticks out
@@ -232,7 +211,7 @@ TEST(OpeningElements, FrameOffsetsAndThicknessesMustFitTheHost) {
 }
 
 TEST(OpeningElements, AnOpeningOutsideItsHostNamesTheHostWithFlag1) {
-  auto wall = Wall();
+  auto wall = OpeningWall();
   struct TCase {
     const char* Name;
     TMXTElementDrawObj* Host;
@@ -243,7 +222,7 @@ TEST(OpeningElements, AnOpeningOutsideItsHostNamesTheHostWithFlag1) {
   for (const auto& c : std::vector<TCase>{{"in the wall", wall.get(), {3000, 0}, 0, true},
                                           {"above the wall", wall.get(), {3000, 0}, 5000, false},
                                           {"no host", nullptr, {3000, 0}, 0, false}}) {
-    auto door = Opening<TMXTDoorEDO>(c.Host, {.Sill = c.Sill, .At = c.At});
+    auto door = MakeOpening<TMXTDoorEDO>(c.Host, {.Sill = c.Sill, .At = c.At});
     door->SetBoxDirty(true);
     wall->SetBoxDirty(true);
     TMXTElementDrawObj* other = door.get();
@@ -255,17 +234,17 @@ TEST(OpeningElements, AnOpeningOutsideItsHostNamesTheHostWithFlag1) {
 }
 
 TEST(OpeningElements, DoorWindowsSplitTheirFrameLine) {
-  auto wall = Wall();
+  auto wall = OpeningWall();
   for (int position : {0, 1}) {
     auto values = std::make_shared<TTextValues>();
     values->Floats = {{"OpeningWidth", 2400},      {"OpeningHeight", 2400},
                       {"WinWidth", 1500},          {"WinAboveFloorHeight", 900},
                       {"DoorAboveFloorHeight", 0}, {"FrameOffset", 0}};
     values->Integers = {{"FrameThickness", 60}, {"WinPosition", position}};
-    auto shape = std::make_unique<TMXTPointShape>(&Rect(2400, 2400), THVNVector2d(0, 0));
+    auto shape = std::make_unique<TMXTPointShape>(&OpeningRect(2400, 2400), THVNVector2d(0, 0));
     shape->SetInsertPoint3d({3000, 0, 0});
     auto dw = std::make_unique<TOnFloor<TMXTDoorWinEDO>>();
-    dw->Floor = FloorRow(0);
+    dw->Floor = OpeningFloorRow(0);
     dw->Create(wall.get(), std::move(shape), values);
     EXPECT_DOUBLE_EQ(dw->GetDoorWidth(), 900);
     EXPECT_DOUBLE_EQ(dw->GetNormalAngle(), position == 0 ? 90 : -90);
@@ -279,7 +258,7 @@ TEST(OpeningElements, DoorWindowsSplitTheirFrameLine) {
 // ---- ribbons ----
 
 template <class T>
-std::unique_ptr<T> Ribbon(double x1, double x2, double bottom, double top, int frame = -1) {
+std::unique_ptr<T> MakeRibbon(double x1, double x2, double bottom, double top, int frame = -1) {
   auto values = std::make_shared<TTextValues>();
   const std::string b = std::to_string(bottom / 1000), t = std::to_string(top / 1000);
   values->Texts = {
@@ -294,10 +273,10 @@ std::unique_ptr<T> Ribbon(double x1, double x2, double bottom, double top, int f
 }
 
 TEST(OpeningElements, RibbonsWithoutHostsFramesAndHeights) {
-  auto opening = Ribbon<TMXTRibbonOpeningEDO>(0, 3000, 900, 2400);
+  auto opening = MakeRibbon<TMXTRibbonOpeningEDO>(0, 3000, 900, 2400);
   EXPECT_DOUBLE_EQ(opening->GetWidth(), 100);
   EXPECT_DOUBLE_EQ(opening->GetThickness(), 100);
-  auto window = Ribbon<TMXTRibbonWinEDO>(0, 3000, 900, 2400, 0);
+  auto window = MakeRibbon<TMXTRibbonWinEDO>(0, 3000, 900, 2400, 0);
   EXPECT_DOUBLE_EQ(window->GetThickness(), 100);
   EXPECT_DOUBLE_EQ(window->GetAxisOffset(), 50);
   // The cut: (depth + thickness) x 3 across, or 5000 at depth 0.
@@ -309,7 +288,7 @@ TEST(OpeningElements, RibbonsWithoutHostsFramesAndHeights) {
   window->AdjustFrameElevs(st, sb, et, eb);
   EXPECT_DOUBLE_EQ(st, 2330);
   EXPECT_DOUBLE_EQ(sb, 970);
-  auto low = Ribbon<TMXTRibbonWinEDO>(0, 3000, 900, 950, 0);  // ends lower than the frame
+  auto low = MakeRibbon<TMXTRibbonWinEDO>(0, 3000, 900, 950, 0);  // ends lower than the frame
   low->AdjustFrameElevs(st, sb, et, eb);
   EXPECT_DOUBLE_EQ(st, 950);
   EXPECT_DOUBLE_EQ(eb, 900);
@@ -317,11 +296,11 @@ TEST(OpeningElements, RibbonsWithoutHostsFramesAndHeights) {
   EXPECT_NEAR(TMXTRibbonWinEDO::CornerInset(70, 3000, 3000), 70 / std::tan(std::numbers::pi / 8),
               1e-9);
 
-  auto flat = Ribbon<TMXTRibbonOpeningEDO>(0, 3000, 900, 900);
+  auto flat = MakeRibbon<TMXTRibbonOpeningEDO>(0, 3000, 900, 900);
   EXPECT_EQ(VolumeOf(flat->Build3DBody(true, 0)), 0);
   TMXTElementDrawObj* other = nullptr;
   EXPECT_TRUE(flat->CheckOwnValidity(other).Contains(kErrRibbonHeight));
-  auto inverted = Ribbon<TMXTRibbonOpeningEDO>(0, 3000, 900, 800);
+  auto inverted = MakeRibbon<TMXTRibbonOpeningEDO>(0, 3000, 900, 800);
   TMXTCheckEDOErrList errors;
   EXPECT_FALSE(inverted->CheckOwnParent(&errors));
   EXPECT_EQ(errors.GetMessages(), std::vector<std::string>{"顶标高非法，不能小于底标高"});

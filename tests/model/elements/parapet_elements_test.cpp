@@ -14,6 +14,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements_in_model_fixture.h"
 #include "model/geometry/line_shape.h"
@@ -23,18 +24,6 @@ namespace mxt::test {
 namespace {
 
 using geom::THVNVector2d;
-
-class TTextValues : public TMapPropValues {
- public:
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  std::map<std::string, std::string, std::less<>> Texts;
-};
 
 struct TSpec {
   double Length = 4000;
@@ -46,7 +35,7 @@ struct TSpec {
 };
 
 template <class T>
-std::unique_ptr<T> Make(const TSpec& s) {
+std::unique_ptr<T> MakeParapet(const TSpec& s) {
   static std::deque<geom::THVNMultiPolygon2d> sections;
   sections.emplace_back();
   sections.back().Add(
@@ -68,7 +57,7 @@ std::unique_ptr<T> Make(const TSpec& s) {
 }
 
 TEST(ParapetElements, AParapetStandsOnItsBottomsAndRisesByItsSection) {
-  auto parapet = Make<TMXTParapetEDO>({});
+  auto parapet = MakeParapet<TMXTParapetEDO>({});
   EXPECT_DOUBLE_EQ(parapet->GetStartTopElev(), 3900);
   EXPECT_DOUBLE_EQ(parapet->GetEndTopElev(), 3900);
   EXPECT_DOUBLE_EQ(parapet->GetSectionWidth(), 120);
@@ -87,7 +76,7 @@ TEST(ParapetElements, AParapetStandsOnItsBottomsAndRisesByItsSection) {
            // Without a section polygon: the band from the section's integers.
            {"no section polygon", {.WithSection = false}, 4000.0 * 120 * 900, 3000, 3900, -60, 60},
        }) {
-    auto edo = Make<TMXTParapetEDO>(c.Spec);
+    auto edo = MakeParapet<TMXTParapetEDO>(c.Spec);
     auto body = edo->Build3DBody(false, 0);
     ASSERT_NE(body, nullptr) << c.Name;
     EXPECT_NEAR(body->GetVolume(), c.Volume, 1) << c.Name;
@@ -100,14 +89,15 @@ TEST(ParapetElements, AParapetStandsOnItsBottomsAndRisesByItsSection) {
 
 TEST(ParapetElements, ACopingHangsSquareToItsSlopeBelowItsTops) {
   // 4000 long falling 3000 -> 2700, 100 deep: h = 100 sqrt(4000² + 300²) / 4000 = 100.28.
-  auto falling = Make<TMXTCopingEDO>({.Width = 300, .Height = 100, .Start = "3", .End = "2.7"});
+  auto falling =
+      MakeParapet<TMXTCopingEDO>({.Width = 300, .Height = 100, .Start = "3", .End = "2.7"});
   const double h = 100 * std::sqrt(4000.0 * 4000 + 300 * 300) / 4000;
   EXPECT_NEAR(h, 100.28, 0.005);
   EXPECT_NEAR(falling->GetStartBottomElev(), 2899.72, 0.005);
   EXPECT_NEAR(falling->GetEndBottomElev(), 2599.72, 0.005);
   EXPECT_DOUBLE_EQ(falling->GetStartBottomElev(), 3000 - h);
   // Level: exactly the section height below.
-  auto level = Make<TMXTCopingEDO>({.Width = 300, .Height = 100});
+  auto level = MakeParapet<TMXTCopingEDO>({.Width = 300, .Height = 100});
   EXPECT_DOUBLE_EQ(level->GetStartBottomElev(), 2900);
   EXPECT_DOUBLE_EQ(level->GetEndBottomElev(), 2900);
   auto body = level->Build3DBody(false, 0);
@@ -116,11 +106,11 @@ TEST(ParapetElements, ACopingHangsSquareToItsSlopeBelowItsTops) {
   EXPECT_NEAR(body->Box().MaxZ, 3000, 1e-6);
   EXPECT_NEAR(body->Box().MinZ, 2900, 1e-6);
   // A coping without a section polygon has no body.
-  EXPECT_EQ(Make<TMXTCopingEDO>({.WithSection = false})->Build3DBody(false, 0), nullptr);
+  EXPECT_EQ(MakeParapet<TMXTCopingEDO>({.WithSection = false})->Build3DBody(false, 0), nullptr);
 }
 
 // A table whose fields the edit checks look at.
-std::shared_ptr<zeb::IZEBRecord> EditRow() {
+std::shared_ptr<zeb::IZEBRecord> ParapetEditRow() {
   static std::shared_ptr<zeb::IZEBModel> model;
   if (!model) {
     model = Engine()->CreateModel(false);
@@ -135,7 +125,7 @@ std::shared_ptr<zeb::IZEBRecord> EditRow() {
 }
 
 TEST(ParapetElements, SectionWidthAndAxisOffsetAreCheckedAgainstEachOther) {
-  auto row = EditRow();
+  auto row = ParapetEditRow();
   struct TCase {
     std::optional<double> AxisOffset;
     const char* Field;
@@ -153,9 +143,9 @@ TEST(ParapetElements, SectionWidthAndAxisOffsetAreCheckedAgainstEachOther) {
        }) {
     for (bool parapet : {true, false}) {
       auto edo = parapet ? std::unique_ptr<TMXTSectionLineEDO>(
-                               Make<TMXTParapetEDO>({.AxisOffset = c.AxisOffset}))
+                               MakeParapet<TMXTParapetEDO>({.AxisOffset = c.AxisOffset}))
                          : std::unique_ptr<TMXTSectionLineEDO>(
-                               Make<TMXTCopingEDO>({.AxisOffset = c.AxisOffset}));
+                               MakeParapet<TMXTCopingEDO>({.AxisOffset = c.AxisOffset}));
       std::string message;
       EXPECT_EQ(
           edo->CheckPropValue(*row->Field(c.Field), base::Variant(std::string(c.Text)), message),
@@ -166,23 +156,7 @@ TEST(ParapetElements, SectionWidthAndAxisOffsetAreCheckedAgainstEachOther) {
   }
 }
 
-class TCountingSceneObject : public IMXTSceneObject {
- public:
-  bool IsDetachedCopy() const override { return false; }
-  void Rebuild() override {}
-  void StructureChanged() override { ++Rebuilt; }
-  bool IsPostRender() const override { return false; }
-  void Repaint() override {}
-  bool HasFrameMode() const override { return false; }
-  bool GetFrameMode() const override { return false; }
-  void SetFrameMode(bool) override {}
-  bool GetVisible() const override { return Visible; }
-  void SetVisible(bool value) override { Visible = value; }
-  bool Visible = true;
-  int Rebuilt = 0;
-};
-
-class TRibbon : public TMXTCustomModelEdo {};
+class TParapetRibbon : public TMXTCustomModelEdo {};
 
 class ParapetsInModel : public TElementsInModel<TRowPropValues> {
  protected:
@@ -238,14 +212,15 @@ TEST_F(ParapetsInModel, ADrawnParapetRebuildsTheRibbonWindowsAlongIt) {
   std::vector<TCountingSceneObject*> objects;
   for (const auto& c : cases) {
     std::shared_ptr<TRowPropValues> values;
-    auto& ribbon = Make<TRibbon>(8,
-                                 {{},
-                                  {},
-                                  {{"StartPtBottomElev", 3200},
-                                   {"EndPtBottomElev", 3200},
-                                   {"StartPtTopElev", 3800},
-                                   {"EndPtTopElev", 3800}}},
-                                 Line({c.X1, c.Y1}, {c.X2, c.Y2}), nullptr, false, 1, values);
+    auto& ribbon =
+        Make<TParapetRibbon>(8,
+                             {{},
+                              {},
+                              {{"StartPtBottomElev", 3200},
+                               {"EndPtBottomElev", 3200},
+                               {"StartPtTopElev", 3800},
+                               {"EndPtTopElev", 3800}}},
+                             Line({c.X1, c.Y1}, {c.X2, c.Y2}), nullptr, false, 1, values);
     BoxTree.Insert(ribbon.GetBox(), ribbon.GetEDOID());
     auto object = std::make_unique<TCountingSceneObject>();
     object->Visible = c.Visible;

@@ -12,6 +12,7 @@
 #include "engine/table.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/elements/insulating_layer_elements.h"
 #include "model/elements/plate_elements.h"
 #include "model/elements_in_model_fixture.h"
@@ -23,24 +24,12 @@
 namespace mxt::test {
 namespace {
 
-using TTexts = std::map<std::string, std::string, std::less<>>;
-using TInts = std::map<std::string, std::int32_t, std::less<>>;
-using TFloats = std::map<std::string, double, std::less<>>;
-
-std::shared_ptr<TRowPropValues> Values(TTexts texts, TInts ints = {}, TFloats floats = {}) {
+std::shared_ptr<TRowPropValues> PlateValues(TTexts texts, TInts ints = {}, TFloats floats = {}) {
   auto values = std::make_shared<TRowPropValues>();
   values->Texts = std::move(texts);
   values->Integers = std::move(ints);
   values->Floats = std::move(floats);
   return values;
-}
-
-std::unique_ptr<TMXTFaceShape> BoxShape(double x1, double y1, double x2, double y2) {
-  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
-  outline->Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
-  auto shape = std::make_unique<TMXTFaceShape>();
-  shape->SetOutline(std::move(outline));
-  return shape;
 }
 
 // Floors of a project whose ground lies at -0.45 m: the first floor at 0, floor 2 at 3.0.
@@ -75,25 +64,14 @@ class TProject {
 };
 
 template <class T>
-class TOnFloor : public T {
- public:
-  std::shared_ptr<zeb::IZEBRecord> GetFloorRecord() const override { return Floor; }
-  std::shared_ptr<zeb::IZEBRecord> Floor;
-};
-
-template <class T>
-std::unique_ptr<TOnFloor<T>> Make(int type, std::unique_ptr<TMXTShape> shape,
-                                  std::shared_ptr<TRowPropValues> values,
-                                  std::shared_ptr<zeb::IZEBRecord> floor = nullptr) {
+std::unique_ptr<TOnFloor<T>> MakePlate(int type, std::unique_ptr<TMXTShape> shape,
+                                       std::shared_ptr<TRowPropValues> values,
+                                       std::shared_ptr<zeb::IZEBRecord> floor = nullptr) {
   auto edo = std::make_unique<TOnFloor<T>>();
   edo->Floor = std::move(floor);
   edo->SetElementTypeID(type);
   edo->Create(nullptr, std::move(shape), std::move(values));
   return edo;
-}
-
-double Volume(const std::unique_ptr<geom::THVNPolyhedron3d>& body) {
-  return body ? body->GetVolume() / 1e9 : -1;  // m³
 }
 
 TEST(PlateElements, ElevationsBoxesAndBodiesOfEachPlate) {
@@ -106,36 +84,39 @@ TEST(PlateElements, ElevationsBoxesAndBodiesOfEachPlate) {
     double BodyBottom, BodyTop;  // its body (the flag as the calculation passes it)
   };
   std::vector<TCase> cases;
-  cases.push_back({"floor area",
-                   Make<TMXTFloorAreaEDO>(58, BoxShape(0, 0, 6000, 4000),
-                                          Values({{"BottomElev", "3.2"}}), project.Second),
-                   3200, 3202, 3000, 5999.99, 3200, 3202});
+  cases.push_back(
+      {"floor area",
+       MakePlate<TMXTFloorAreaEDO>(58, BoxShape(0, 0, 6000, 4000),
+                                   PlateValues({{"BottomElev", "3.2"}}), project.Second),
+       3200, 3202, 3000, 5999.99, 3200, 3202});
   cases.push_back(
       {"courtyard",
-       Make<TMXTCourtyardEDO>(59, BoxShape(0, 0, 6000, 4000), Values({}), project.Second), 3000,
-       3002, 3000, 6000, 3001, 3003});
+       MakePlate<TMXTCourtyardEDO>(59, BoxShape(0, 0, 6000, 4000), PlateValues({}), project.Second),
+       3000, 3002, 3000, 6000, 3001, 3003});
   cases.push_back(
       {"stair well",
-       Make<TMXTStairWellEDO>(85, BoxShape(0, 0, 6000, 4000), Values({}), project.Second), 3000,
-       3020, 3000, 3020, 3000, 3020});
-  cases.push_back({"apron on the first floor",
-                   Make<TMXTApronEDO>(61, BoxShape(0, 0, 6000, 4000), Values({}), project.First),
-                   -450, -448, -450, 2, 0, 2});
-  cases.push_back({"apron higher up",
-                   Make<TMXTApronEDO>(61, BoxShape(0, 0, 6000, 4000), Values({}), project.Second),
-                   3000, 3002, 3000, 3002, 3000, 3002});
+       MakePlate<TMXTStairWellEDO>(85, BoxShape(0, 0, 6000, 4000), PlateValues({}), project.Second),
+       3000, 3020, 3000, 3020, 3000, 3020});
   cases.push_back(
-      {"site levelling on the first floor",
-       Make<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 6000, 4000), Values({}), project.First), -450,
-       -448, -450, -448, -450, -448});
+      {"apron on the first floor",
+       MakePlate<TMXTApronEDO>(61, BoxShape(0, 0, 6000, 4000), PlateValues({}), project.First),
+       -450, -448, -450, 2, 0, 2});
+  cases.push_back(
+      {"apron higher up",
+       MakePlate<TMXTApronEDO>(61, BoxShape(0, 0, 6000, 4000), PlateValues({}), project.Second),
+       3000, 3002, 3000, 3002, 3000, 3002});
+  cases.push_back({"site levelling on the first floor",
+                   MakePlate<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 6000, 4000), PlateValues({}),
+                                                  project.First),
+                   -450, -448, -450, -448, -450, -448});
   cases.push_back({"site levelling without a floor",
-                   Make<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 6000, 4000), Values({})), -300,
-                   -298, -300, -298, -300, -298});
-  cases.push_back(
-      {"canopy",
-       Make<TMXTCanopyEDO>(65, BoxShape(0, 0, 6000, 4000),
-                           Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}), project.Second),
-       3500, 3600, 3500, 3600, 3500, 3600});
+                   MakePlate<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 6000, 4000), PlateValues({})),
+                   -300, -298, -300, -298, -300, -298});
+  cases.push_back({"canopy",
+                   MakePlate<TMXTCanopyEDO>(65, BoxShape(0, 0, 6000, 4000),
+                                            PlateValues({{"TopElev", "3.6"}}, {{"Thickness", 100}}),
+                                            project.Second),
+                   3500, 3600, 3500, 3600, 3500, 3600});
   for (auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TMXTHoriPlaneBaseEDO& plate = *c.Plate;
@@ -151,16 +132,18 @@ TEST(PlateElements, ElevationsBoxesAndBodiesOfEachPlate) {
     ASSERT_NE(body, nullptr);
     EXPECT_NEAR(body->Box().MinZ, c.BodyBottom, 1e-6);
     EXPECT_NEAR(body->Box().MaxZ, c.BodyTop, 1e-6);
-    EXPECT_NEAR(Volume(body), 6000 * 4000 * (c.BodyTop - c.BodyBottom) / 1e9, 1e-9);
+    EXPECT_NEAR(VolumeM3(body), 6000 * 4000 * (c.BodyTop - c.BodyBottom) / 1e9, 1e-9);
   }
   // Without the flag the apron lies on the ground.
-  auto apron = Make<TMXTApronEDO>(61, BoxShape(0, 0, 6000, 4000), Values({}), project.First);
+  auto apron =
+      MakePlate<TMXTApronEDO>(61, BoxShape(0, 0, 6000, 4000), PlateValues({}), project.First);
   EXPECT_NEAR(apron->Build3DBody(false, 0)->Box().MinZ, -450, 1e-6);
 }
 
 TEST(PlateElements, AProjectWithoutAGroundElevationTakesMinusPointThree) {
   TProject project(false);
-  auto apron = Make<TMXTApronEDO>(61, BoxShape(0, 0, 1000, 1000), Values({}), project.First);
+  auto apron =
+      MakePlate<TMXTApronEDO>(61, BoxShape(0, 0, 1000, 1000), PlateValues({}), project.First);
   EXPECT_DOUBLE_EQ(apron->GetBottomElev(), -300);
   // No ground to fall to: the box is not raised.
   apron->SetBoxDirty(true);
@@ -175,8 +158,8 @@ TEST(PlateElements, AnInvalidOutlineGivesAnEmptyBody) {
   outline->Add(line);
   auto shape = std::make_unique<TMXTFaceShape>();
   shape->SetOutline(std::move(outline));
-  auto canopy =
-      Make<TMXTCanopyEDO>(65, std::move(shape), Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}));
+  auto canopy = MakePlate<TMXTCanopyEDO>(65, std::move(shape),
+                                         PlateValues({{"TopElev", "3.6"}}, {{"Thickness", 100}}));
   auto body = canopy->Build3DBody(true, 0);
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(body->IsEmpty());
@@ -184,16 +167,16 @@ TEST(PlateElements, AnInvalidOutlineGivesAnEmptyBody) {
 
 TEST(PlateElements, RelationsByTypeFloorAndOutline) {
   TProject project;
-  auto area = Make<TMXTFloorAreaEDO>(58, BoxShape(0, 0, 6000, 4000), Values({{"BottomElev", "3"}}),
-                                     project.Second);
-  auto inside =
-      Make<TMXTCourtyardEDO>(59, BoxShape(1000, 1000, 2000, 2000), Values({}), project.Second);
-  auto apart =
-      Make<TMXTStairWellEDO>(85, BoxShape(7000, 0, 8000, 1000), Values({}), project.Second);
-  auto canopy =
-      Make<TMXTCanopyEDO>(65, BoxShape(5000, 0, 7000, 1000),
-                          Values({{"TopElev", "3.6"}}, {{"Thickness", 100}}), project.Second);
-  auto level = Make<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 1000, 1000), Values({}));
+  auto area = MakePlate<TMXTFloorAreaEDO>(58, BoxShape(0, 0, 6000, 4000),
+                                          PlateValues({{"BottomElev", "3"}}), project.Second);
+  auto inside = MakePlate<TMXTCourtyardEDO>(59, BoxShape(1000, 1000, 2000, 2000), PlateValues({}),
+                                            project.Second);
+  auto apart = MakePlate<TMXTStairWellEDO>(85, BoxShape(7000, 0, 8000, 1000), PlateValues({}),
+                                           project.Second);
+  auto canopy = MakePlate<TMXTCanopyEDO>(65, BoxShape(5000, 0, 7000, 1000),
+                                         PlateValues({{"TopElev", "3.6"}}, {{"Thickness", 100}}),
+                                         project.Second);
+  auto level = MakePlate<TMXTSiteLevelingEDO>(60, BoxShape(0, 0, 1000, 1000), PlateValues({}));
   // The relation is the element base's slot: asked through the base, the plate answers.
   const TMXTElementDrawObj& areaAsElement = *area;
   EXPECT_TRUE(areaAsElement.IsRelatedEDO(*inside));
@@ -208,20 +191,21 @@ TEST(PlateElements, RelationsByTypeFloorAndOutline) {
   EXPECT_FALSE(level->IsRelatedEDO(*area));
   EXPECT_TRUE(level->ExcludesRelatedEDO(*area));
   EXPECT_FALSE(level->ExcludesRelatedEDO(*level));
-  auto apron = Make<TMXTApronEDO>(61, BoxShape(0, 0, 1000, 1000), Values({}), project.First);
+  auto apron =
+      MakePlate<TMXTApronEDO>(61, BoxShape(0, 0, 1000, 1000), PlateValues({}), project.First);
   EXPECT_TRUE(apron->ExcludesRelatedEDO(*area));
   EXPECT_FALSE(apron->ExcludesRelatedEDO(*apron));
 }
 
 // A layer of the given thickness along y = offset from x 1000 to 3000, spanning the floor
 // row's height.
-std::unique_ptr<TOnFloor<TMXTInsulatingLayerEDO>> Layer(double offset, int thickness,
-                                                        std::shared_ptr<zeb::IZEBRecord> floor) {
+std::unique_ptr<TOnFloor<TMXTInsulatingLayerEDO>> PlateLayer(
+    double offset, int thickness, std::shared_ptr<zeb::IZEBRecord> floor) {
   auto shape = std::make_unique<TMXTLineShape>();
   shape->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{1000, offset},
                                                     geom::THVNVector2d{3000, offset}));
-  return Make<TMXTInsulatingLayerEDO>(68, std::move(shape), Values({}, {{"Thickness", thickness}}),
-                                      std::move(floor));
+  return MakePlate<TMXTInsulatingLayerEDO>(
+      68, std::move(shape), PlateValues({}, {{"Thickness", thickness}}), std::move(floor));
 }
 
 TEST(PlateElements, AFloorAreaTakesTheInsulatingLayersCrossingItsFloorLevelNearItsOutline) {
@@ -233,8 +217,8 @@ TEST(PlateElements, AFloorAreaTakesTheInsulatingLayersCrossingItsFloorLevelNearI
                                  {"Height", 3.0},
                                  {"StdFloorCount", 1},
                                  {"FirstFloorFlag", false}});
-  auto area = Make<TMXTFloorAreaEDO>(58, BoxShape(0, 0, 6000, 4000), Values({{"BottomElev", "3"}}),
-                                     project.Second);
+  auto area = MakePlate<TMXTFloorAreaEDO>(58, BoxShape(0, 0, 6000, 4000),
+                                          PlateValues({{"BottomElev", "3"}}), project.Second);
   struct TCase {
     double Offset;
     std::shared_ptr<zeb::IZEBRecord> Floor;
@@ -246,7 +230,7 @@ TEST(PlateElements, AFloorAreaTakesTheInsulatingLayersCrossingItsFloorLevelNearI
                                           {-20, project.First, false},
                                           {-20, project.Second, true}}) {
     SCOPED_TRACE(std::to_string(c.Offset));
-    auto layer = Layer(c.Offset, 50, c.Floor);
+    auto layer = PlateLayer(c.Offset, 50, c.Floor);
     EXPECT_EQ(area->IsRelatedEDO(*layer), c.Related);
     EXPECT_FALSE(area->ExcludesRelatedEDO(*layer));
   }
@@ -259,8 +243,8 @@ std::unique_ptr<TOnFloor<TMXTFootStepEDO>> FootStep(std::map<int, double> widths
                                                     int height = 450, bool withCount = true) {
   TInts ints{{"Height", height}};
   if (withCount) ints["StepCount"] = steps;
-  auto step =
-      Make<TMXTFootStepEDO>(62, BoxShape(0, 0, 3000, 2000), Values({{"TopElev", "0.45"}}, ints));
+  auto step = MakePlate<TMXTFootStepEDO>(62, BoxShape(0, 0, 3000, 2000),
+                                         PlateValues({{"TopElev", "0.45"}}, ints));
   step->RebuildFaceShape();
   auto* face = step->GetFaceShape();
   for (auto [edge, width] : widths)
@@ -269,7 +253,7 @@ std::unique_ptr<TOnFloor<TMXTFootStepEDO>> FootStep(std::map<int, double> widths
 }
 
 // The index of the first edge of the 3000 x 2000 outline running along y = 0.
-int LongEdge(const TMXTElementDrawObj& edo) {
+int PlateLongEdge(const TMXTElementDrawObj& edo) {
   auto outline = edo.GetOutline2d();
   for (int i = 0; i < outline->GetEdgeCount(); ++i) {
     auto edge = outline->GetEdge(i);
@@ -281,7 +265,7 @@ int LongEdge(const TMXTElementDrawObj& edo) {
 TEST(FootStep, StepsAreCutBackFromTheirEdgeAndMustFit) {
   constexpr double kNoBody = -2;
   auto probe = FootStep({}, 3);
-  const int a = LongEdge(*probe);
+  const int a = PlateLongEdge(*probe);
   const int b = (a + 2) % 4;
   struct TCase {
     const char* Name;
@@ -326,14 +310,14 @@ TEST(FootStep, StepsAreCutBackFromTheirEdgeAndMustFit) {
     EXPECT_EQ(body == nullptr, c.Volume == kNoBody);
     EXPECT_FALSE(std::isnan(body ? body->Box().MinZ : 0));
     if (c.Volume >= 0) {
-      EXPECT_NEAR(Volume(body), c.Volume, 1e-6);
+      EXPECT_NEAR(VolumeM3(body), c.Volume, 1e-6);
     }
   }
 }
 
 TEST(FootStep, PlanStepLinesAreBandsAtEachSetBack) {
   auto step = FootStep({}, 3);
-  const int a = LongEdge(*step);
+  const int a = PlateLongEdge(*step);
   step = FootStep({{a, 300}}, 3);
   double elevation = 0;
   auto lines = step->GetAuxOutlineAt(elevation);
@@ -370,9 +354,10 @@ std::unique_ptr<TOnFloor<TMXTEaveEDO>> LineEave(double length, const std::string
   shape->SetLine(
       std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{0, 0}, geom::THVNVector2d{length, 0}));
   floats["SectionHeight"] = 200;
-  return Make<TMXTEaveEDO>(64, std::move(shape),
-                           Values({{"StartPtTopElev", startTop}, {"EndPtTopElev", endTop}},
-                                  {{"SectionWidth", 600}}, floats));
+  return MakePlate<TMXTEaveEDO>(
+      64, std::move(shape),
+      PlateValues({{"StartPtTopElev", startTop}, {"EndPtTopElev", endTop}}, {{"SectionWidth", 600}},
+                  floats));
 }
 
 TEST(Eave, LineEavesHangTheirSectionAcrossTheSlope) {
@@ -405,7 +390,7 @@ TEST(Eave, LineEavesHangTheirSectionAcrossTheSlope) {
   auto eave = LineEave(4000, "3", "3");
   for (bool plain : {true, false}) {
     auto body = eave->Build3DBody(plain, 0);
-    EXPECT_NEAR(Volume(body), 0.48, 1e-6);
+    EXPECT_NEAR(VolumeM3(body), 0.48, 1e-6);
     EXPECT_NEAR(body->Box().MinY, -300, 1e-6);
     EXPECT_NEAR(body->Box().MaxZ, 3000, 1e-6);
   }
@@ -416,11 +401,11 @@ TEST(Eave, LineEavesHangTheirSectionAcrossTheSlope) {
 }
 
 TEST(Eave, FaceEavesArePlatesAndNeverRelateToLineEaves) {
-  auto face = Make<TMXTEaveEDO>(64, BoxShape(0, 0, 4000, 600),
-                                Values({{"TopElev", "3"}}, {{"Thickness", 120}}));
+  auto face = MakePlate<TMXTEaveEDO>(64, BoxShape(0, 0, 4000, 600),
+                                     PlateValues({{"TopElev", "3"}}, {{"Thickness", 120}}));
   EXPECT_DOUBLE_EQ(face->GetBottomElev(), 2880);
   EXPECT_DOUBLE_EQ(face->GetPropValues()->GetFloat("BottomElev"), 2880);
-  EXPECT_NEAR(Volume(face->Build3DBody(true, 0)), 4000 * 600 * 120 / 1e9, 1e-9);
+  EXPECT_NEAR(VolumeM3(face->Build3DBody(true, 0)), 4000 * 600 * 120 / 1e9, 1e-9);
   auto line = LineEave(4000, "3", "3");
   EXPECT_FALSE(face->GetOwnRelation(*line));
   EXPECT_FALSE(line->GetOwnRelation(*face));
@@ -462,7 +447,7 @@ TEST_F(EaveInModel, EavesJoinedAtBothEndsAreCutAtTheirJoints) {
   // Mitred: out to the outer corners at -300 and 4300, the same 0.48 m³ as a plain sweep.
   EXPECT_NEAR(joined->Box().MinX, -300, 1e-3);
   EXPECT_NEAR(joined->Box().MaxX, 4300, 1e-3);
-  EXPECT_NEAR(Volume(joined), 0.48, 1e-6);
+  EXPECT_NEAR(VolumeM3(joined), 0.48, 1e-6);
   // The plain sweep stops at the line's ends.
   auto plain = ring[0]->Build3DBody(true, 0);
   EXPECT_NEAR(plain->Box().MinX, 0, 1e-6);

@@ -21,7 +21,7 @@ namespace {
 using geom::THVNVector2d;
 constexpr int kColumn = 25;
 
-geom::THVNMultiPolygon2d& Section() {
+geom::THVNMultiPolygon2d& PointSection() {
   static geom::THVNMultiPolygon2d section;
   return section;
 }
@@ -35,7 +35,7 @@ geom::THVNMultiPolygon2d Polygon(const std::vector<THVNVector2d>& points, bool a
   return multi;
 }
 
-// A column whose point shape places Section() at (1000, 2000).
+// A column whose point shape places PointSection() at (1000, 2000).
 class PointBasePoints : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,7 +44,7 @@ class PointBasePoints : public ::testing::Test {
     MXTZEBLoadDAO::SetShapeHooks(
         {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
            if (stream.Size() == 0) return nullptr;
-           auto shape = std::make_unique<TMXTPointShape>(&Section());
+           auto shape = std::make_unique<TMXTPointShape>(&PointSection());
            shape->SetInsertPoint3d({1000, 2000, 0});
            return shape;
          },
@@ -56,7 +56,7 @@ class PointBasePoints : public ::testing::Test {
     MXTElementDrawObj::InsertPointTypes().Clear();
   }
   TMXTElementDrawObj& Column(const geom::THVNMultiPolygon2d& section, double angle) {
-    Section() = section;
+    PointSection() = section;
     auto column = AddElement(*Model, 1, kColumn, 1, "KZ-1");
     column.EDO->SetValue("GeoData", base::Variant::FromBytes("point"));
     Source.Model = Model;

@@ -21,12 +21,12 @@ namespace {
 using geom::THVNVector2d;
 
 // Materials are read through GetString.
-class TMaterialValues : public TRowPropValues {
+class TStripMaterialValues : public TRowPropValues {
  public:
   std::string GetString(std::string_view name) const override { return GetStoredString(name); }
 };
 
-class PostCastStrips : public TElementsInModel<TMaterialValues> {
+class PostCastStrips : public TElementsInModel<TStripMaterialValues> {
  protected:
   PostCastStrips() : TElementsInModel({15, 19, 63}) {}
 
@@ -44,7 +44,7 @@ class PostCastStrips : public TElementsInModel<TMaterialValues> {
 
   template <class T>
   T& Add(int type, TElementProps props, std::unique_ptr<TMXTShape> shape, int floor = 11) {
-    std::shared_ptr<TMaterialValues> values;
+    std::shared_ptr<TStripMaterialValues> values;
     return Make<T>(type, std::move(props), std::move(shape), nullptr, false, floor, values);
   }
 
@@ -143,9 +143,9 @@ TEST_F(PostCastStrips, BodyIsTheCastInPlaceStructureItCrosses) {
 }
 
 // Counts what it is told.
-class TRecordingScene : public IMXTSceneObject {
+class TStripSceneObject : public IMXTSceneObject {
  public:
-  explicit TRecordingScene(int& rebuilt) : FRebuilt(rebuilt) {}
+  explicit TStripSceneObject(int& rebuilt) : FRebuilt(rebuilt) {}
   bool IsDetachedCopy() const override { return false; }
   void Rebuild() override { ++FRebuilt; }
   void StructureChanged() override { ++FRebuilt; }
@@ -167,8 +167,8 @@ TEST_F(PostCastStrips, ACrossedElementThatChangesRebuildsTheStripsOverIt) {
   auto& away = Strip({30000, 0}, {30000, 6000});
   Index();
   int overRebuilt = 0, awayRebuilt = 0;
-  over.SetSceneObject(std::make_unique<TRecordingScene>(overRebuilt));
-  away.SetSceneObject(std::make_unique<TRecordingScene>(awayRebuilt));
+  over.SetSceneObject(std::make_unique<TStripSceneObject>(overRebuilt));
+  away.SetSceneObject(std::make_unique<TStripSceneObject>(awayRebuilt));
   ASSERT_NE(over.BuildCalcBody(false, false, 0), nullptr);
   ASSERT_TRUE(over.HasCachedCalcBody());
   const TMXTBox3d box = beam.GetBox();

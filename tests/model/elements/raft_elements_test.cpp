@@ -10,6 +10,7 @@
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/elements/sump_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
@@ -19,8 +20,6 @@
 
 namespace mxt::test {
 namespace {
-
-constexpr double kM3 = 1e9;
 
 // Property values whose reads by name go through the getters the element registers (the face
 // shape reads "TopElev" and "Thickness" that way), with stored texts for the elevations.
@@ -51,12 +50,6 @@ class TRaftValues : public TMapPropValues {
   }
 };
 
-std::unique_ptr<geom::THVNMultiPolygon2d> Box(double x1, double y1, double x2, double y2) {
-  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
-  outline->Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
-  return outline;
-}
-
 // A 10000 x 8000 x 500 raft with its bottom at -2.5 m; edge 0 runs along y = 0.
 std::unique_ptr<TMXTRaftFDEDO> Raft(std::unique_ptr<geom::THVNMultiPolygon2d> outline = nullptr,
                                     int thickness = 500) {
@@ -64,7 +57,7 @@ std::unique_ptr<TMXTRaftFDEDO> Raft(std::unique_ptr<geom::THVNMultiPolygon2d> ou
   values->Texts = {{"BottomElev", "-2.5"}};
   values->Integers = {{"Thickness", thickness}};
   auto shape = std::make_unique<TMXTFaceShape>();
-  shape->SetOutline(outline ? std::move(outline) : Box(0, 0, 10000, 8000));
+  shape->SetOutline(outline ? std::move(outline) : BoxOutline(0, 0, 10000, 8000));
   auto raft = std::make_unique<TMXTRaftFDEDO>();
   raft->SetElementTypeID(kRaftFDType);
   raft->Create(nullptr, std::move(shape), values);
@@ -79,10 +72,6 @@ void SetEdge(TMXTRaftFDEDO& raft, int edge, int kind, std::vector<double> values
   raft.SetBoxDirty(true);
 }
 
-double Volume(const std::unique_ptr<geom::THVNPolyhedron3d>& body) {
-  return body ? body->GetVolume() / kM3 : -1;
-}
-
 TEST(RaftElements, PlainRaftAndItsReportedValues) {
   auto raft = Raft();
   auto read = [&](const char* name) { return raft->GetPropValues()->GetFloat(name); };
@@ -90,7 +79,7 @@ TEST(RaftElements, PlainRaftAndItsReportedValues) {
   EXPECT_EQ(read("TopElev"), -2000);
   EXPECT_EQ(read("Thickness"), 500);
   auto body = raft->Build3DBody(false, 0);
-  EXPECT_NEAR(Volume(body), 40.0, 1e-9);
+  EXPECT_NEAR(VolumeM3(body), 40.0, 1e-9);
   EXPECT_NEAR(body->Box().MinZ, -2500, 1e-6);
   // The outline's box, 150 wider in plan only.
   const TMXTBox3d box = raft->GetBox();
@@ -132,7 +121,7 @@ TEST(RaftElements, EdgeSlopesAddOrCutTheirProfileAlongTheEdge) {
     SCOPED_TRACE(c.Name);
     auto raft = Raft();
     SetEdge(*raft, 0, c.Kind, c.K);
-    EXPECT_NEAR(Volume(raft->Build3DBody(false, 0)), c.Volume, 1e-6);
+    EXPECT_NEAR(VolumeM3(raft->Build3DBody(false, 0)), c.Volume, 1e-6);
     const TMXTBox3d box = raft->GetBox();
     EXPECT_NEAR(box.MinY + 150, c.MinY, 1e-6);
     EXPECT_NEAR(box.MaxY - 150, 8000, 1e-6);
@@ -184,7 +173,7 @@ TEST(RaftElements, AKindNineLedgeFollowsASlopedTop) {
     EXPECT_EQ(raft->UnbuiltSlopeEdge(), -1);
     auto body = raft->Build3DBody(true, 0);
     ASSERT_NE(body, nullptr);
-    EXPECT_NEAR(Volume(body), c.Volume, 1e-6);
+    EXPECT_NEAR(VolumeM3(body), c.Volume, 1e-6);
     // The box holds the ledge, tipped with the top as it is.
     const TMXTBox3d box = raft->GetBox();
     const auto& b = body->Box();
@@ -215,8 +204,8 @@ TEST(RaftElements, KindNineLedgesRoundASlopedTopJoin) {
   const double ledges = 8000 * (60000 + 0.9 * 20000) + 8000 * (60000 + 1.1 * 20000) +
                         2 * 10000 * std::sqrt(1.01) * 80000;
   const double raftOnly = 40 * std::sqrt(1.01);
-  EXPECT_GT(Volume(all), raftOnly + ledges / kM3);
-  EXPECT_LT(Volume(all), raftOnly + (ledges + 4 * 500 * 500 * 200.0) / kM3);
+  EXPECT_GT(VolumeM3(all), raftOnly + ledges / kM3);
+  EXPECT_LT(VolumeM3(all), raftOnly + (ledges + 4 * 500 * 500 * 200.0) / kM3);
 }
 
 // A raft whose edge 1 is a half circle of radius 4000 bulging out along +x (centre at
@@ -261,7 +250,8 @@ TEST(RaftElements, ProfilesAlongAnArcEdge) {
     auto plain = ArcRaft();
     auto raft = ArcRaft();
     SetEdge(*raft, 1, c.Kind, c.K);
-    const double added = Volume(raft->Build3DBody(true, 0)) - Volume(plain->Build3DBody(true, 0));
+    const double added =
+        VolumeM3(raft->Build3DBody(true, 0)) - VolumeM3(plain->Build3DBody(true, 0));
     EXPECT_NEAR(added, c.Added / kM3, std::fabs(c.Added) / kM3 * 1e-3);
   }
   // Under a top rising at tan a = 0.1 along x the kind-9 ledge tips with it: per mm it keeps
@@ -279,7 +269,8 @@ TEST(RaftElements, ProfilesAlongAnArcEdge) {
     model.GetPoint3() = {3, -2000};
   }
   SetEdge(*raft, 1, 9, {300, 45, 200});
-  const double tipped = Volume(raft->Build3DBody(true, 0)) - Volume(plain->Build3DBody(true, 0));
+  const double tipped =
+      VolumeM3(raft->Build3DBody(true, 0)) - VolumeM3(plain->Build3DBody(true, 0));
   EXPECT_GT(tipped, 0.975 * ledge / kM3);
   EXPECT_LT(tipped, 1.03 * ledge / kM3);
 }
@@ -336,7 +327,7 @@ TEST(RaftElements, SlopesRoundTheRaftMeetInMitredCorners) {
     SCOPED_TRACE(c.Name);
     auto raft = Raft();
     for (int i = 0; i < 4; ++i) SetEdge(*raft, i, c.Kind, c.K);
-    EXPECT_NEAR(Volume(raft->Build3DBody(false, 0)), c.Volume, 1e-6);
+    EXPECT_NEAR(VolumeM3(raft->Build3DBody(false, 0)), c.Volume, 1e-6);
   }
 }
 
@@ -395,23 +386,23 @@ TEST(RaftElements, DeductionsOfHolesAndSumps) {
   auto values = std::make_shared<TRaftValues>();
   values->Texts = {{"SlabTopElev", "-3"}};
   values->Integers = {{"BottomSlabThick", 300}, {"Outside", 200}, {"SlopeInput", 1}};
-  auto section = Box(-1000, -1000, 1000, 1000);
+  auto section = BoxOutline(-1000, -1000, 1000, 1000);
   auto shape = std::make_unique<TMXTPointShape>(section.get(), geom::THVNVector2d(0, 0));
   shape->SetInsertPoint3d({5000, 4000, 0});
   TMXTSumpEDO sump;
   sump.SetElementTypeID(kSumpType);
   sump.Create(raft.get(), std::move(shape), values);
   auto deducted = raft->ApplyDeductions(false, raft->Build3DBody(false, 0), {&sump});
-  EXPECT_NEAR(Volume(deducted), 38.0, 1e-6);
+  EXPECT_NEAR(VolumeM3(deducted), 38.0, 1e-6);
 
   // A flat raft without slopes loses a slab hole's area from its plan.
   auto holeValues = std::make_shared<TRaftValues>();
   auto holeShape = std::make_unique<TMXTFaceShape>();
-  holeShape->SetOutline(Box(1000, 1000, 2000, 3000));
+  holeShape->SetOutline(BoxOutline(1000, 1000, 2000, 3000));
   TMXTCustomModelEdo hole;
   hole.SetElementTypeID(24);
   hole.Create(raft.get(), std::move(holeShape), holeValues);
-  EXPECT_NEAR(Volume(raft->ApplyDeductions(false, std::move(body), {&hole})), 40 - 1.0, 1e-6);
+  EXPECT_NEAR(VolumeM3(raft->ApplyDeductions(false, std::move(body), {&hole})), 40 - 1.0, 1e-6);
 }
 
 TEST(RaftElements, BrickMouldRingsHoldOnlyTheirOwnPolygon) {

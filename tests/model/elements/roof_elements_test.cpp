@@ -13,6 +13,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/elements/roof_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/elements_in_model_fixture.h"
@@ -23,8 +24,6 @@
 
 namespace mxt::test {
 namespace {
-
-using TTexts = std::map<std::string, std::string, std::less<>>;
 
 std::unique_ptr<TMXTRoofFaceShape> RoofShape(double x1, double y1, double x2, double y2) {
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
@@ -43,11 +42,7 @@ std::unique_ptr<TMXTRoofEDO> Roof(std::unique_ptr<TMXTFaceShape> shape, const ch
   return roof;
 }
 
-double Volume(const std::unique_ptr<geom::THVNPolyhedron3d>& body) {
-  return body ? body->GetVolume() / 1e9 : -1;  // m³
-}
-
-int LongEdge(const TMXTElementDrawObj& edo) {
+int RoofLongEdge(const TMXTElementDrawObj& edo) {
   auto outline = edo.GetOutline2d();
   for (int i = 0; i < outline->GetEdgeCount(); ++i)
     if (std::fabs(outline->GetEdge(i)->Length() - 6000) < 1e-6) return i;
@@ -79,18 +74,18 @@ TEST(Roof, FlatLayerWithItsRolledEdges) {
       ASSERT_NE(rolled, nullptr);
       EXPECT_EQ(rolled->GetFactor(), 0);
     }
-    dynamic_cast<IRolledEdgeFactorEdgeInfo*>(face->GetEdgeInfo(LongEdge(*roof)))
+    dynamic_cast<IRolledEdgeFactorEdgeInfo*>(face->GetEdgeInfo(RoofLongEdge(*roof)))
         ->SetFactor(c.Factor);
     auto body = roof->Build3DBody(true, 0);
     ASSERT_NE(body, nullptr);
-    EXPECT_NEAR(Volume(body), c.Volume, 1e-9);
+    EXPECT_NEAR(VolumeM3(body), c.Volume, 1e-9);
     EXPECT_NEAR(body->Box().MinZ, 2998, 1e-6);
     EXPECT_NEAR(body->Box().MaxZ, c.Top, 1e-6);
   }
   // A ridge line gets no rolled edge.
   auto roof = Roof(RoofShape(0, 0, 6000, 4000));
-  roof->GetFaceShape()->SetEdgeInfo(LongEdge(*roof), std::make_unique<TRidgeLineEdgeInfo>());
-  EXPECT_NEAR(Volume(roof->Build3DBody(true, 0)), 0.048, 1e-9);
+  roof->GetFaceShape()->SetEdgeInfo(RoofLongEdge(*roof), std::make_unique<TRidgeLineEdgeInfo>());
+  EXPECT_NEAR(VolumeM3(roof->Build3DBody(true, 0)), 0.048, 1e-9);
 }
 
 TEST(Roof, AnOutlineBeyondTheIntegerRangeFailsItsCheck) {

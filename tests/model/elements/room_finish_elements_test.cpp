@@ -11,6 +11,7 @@
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/ceiling_elements.h"
 #include "model/elements/column_elements.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/edge_info.h"
@@ -24,39 +25,17 @@ namespace {
 
 using geom::THVNVector2d;
 
-class TTextValues : public TMapPropValues {
- public:
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  std::map<std::string, std::string, std::less<>> Texts;
-};
-
-using TTexts = std::map<std::string, std::string, std::less<>>;
-using TInts = std::map<std::string, std::int32_t, std::less<>>;
-
-std::shared_ptr<TTextValues> Values(TTexts texts, TInts ints = {}) {
+std::shared_ptr<TTextValues> FinishValues(TTexts texts, TInts ints = {}) {
   auto values = std::make_shared<TTextValues>();
   values->Texts = std::move(texts);
   values->Integers = std::move(ints);
   return values;
 }
 
-std::unique_ptr<TMXTFaceShape> BoxShape(double x1, double y1, double x2, double y2) {
-  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
-  outline->Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
-  auto shape = std::make_unique<TMXTFaceShape>();
-  shape->SetOutline(std::move(outline));
-  return shape;
-}
-
 template <class T>
-std::unique_ptr<T> Make(int type, std::unique_ptr<TMXTShape> shape,
-                        std::shared_ptr<TTextValues> values, TMXTElementDrawObj* parent = nullptr) {
+std::unique_ptr<T> MakeFinish(int type, std::unique_ptr<TMXTShape> shape,
+                              std::shared_ptr<TTextValues> values,
+                              TMXTElementDrawObj* parent = nullptr) {
   auto edo = std::make_unique<T>();
   edo->SetElementTypeID(type);
   edo->Create(parent, std::move(shape), std::move(values));
@@ -64,14 +43,10 @@ std::unique_ptr<T> Make(int type, std::unique_ptr<TMXTShape> shape,
 }
 
 // A slab 6000 x 4000 with its top at 3.0 m.
-std::unique_ptr<TMXTSlabEDO> Slab(int thickness = 120) {
-  auto values = Values({{"TopElev", "3"}}, {{"Thickness", thickness}});
+std::unique_ptr<TMXTSlabEDO> FinishSlab(int thickness = 120) {
+  auto values = FinishValues({{"TopElev", "3"}}, {{"Thickness", thickness}});
   values->Floats = {{"TopElev", 3000}};
-  return Make<TMXTSlabEDO>(19, BoxShape(0, 0, 6000, 4000), values);
-}
-
-double Volume(const std::unique_ptr<geom::THVNPolyhedron3d>& body) {
-  return body ? body->GetVolume() / 1e9 : -1;  // m³
+  return MakeFinish<TMXTSlabEDO>(19, BoxShape(0, 0, 6000, 4000), values);
 }
 
 TEST(FloorFinish, LayerIsAtLeast50ThickAndUpturnsRiseAlongTheirEdge) {
@@ -91,9 +66,9 @@ TEST(FloorFinish, LayerIsAtLeast50ThickAndUpturnsRiseAlongTheirEdge) {
        }) {
     SCOPED_TRACE(std::to_string(c.Thickness) + "/" + std::to_string(c.NeedWaterProof) + "/" +
                  std::to_string(c.Upturn));
-    auto values = Values({{"TopElev", "0"}},
-                         {{"Thickness", c.Thickness}, {"NeedCalcWaterProof", c.NeedWaterProof}});
-    auto finish = Make<TMXTFloorFinishEDO>(33, BoxShape(0, 0, 6000, 4000), values);
+    auto values = FinishValues(
+        {{"TopElev", "0"}}, {{"Thickness", c.Thickness}, {"NeedCalcWaterProof", c.NeedWaterProof}});
+    auto finish = MakeFinish<TMXTFloorFinishEDO>(33, BoxShape(0, 0, 6000, 4000), values);
     const double t = std::max(c.Thickness, 50);
     EXPECT_DOUBLE_EQ(finish->GetThickness(), t);
     EXPECT_DOUBLE_EQ(finish->GetBottomElev(), finish->GetTopElev() - t);
@@ -107,7 +82,7 @@ TEST(FloorFinish, LayerIsAtLeast50ThickAndUpturnsRiseAlongTheirEdge) {
       if (std::fabs(outline->GetEdge(i)->Length() - 6000) < 1e-6 && i < 2) edge->SetValue(c.Upturn);
     }
     auto body = finish->Build3DBody(c.Plain, 0);
-    EXPECT_NEAR(Volume(body), c.Volume, 1e-6);
+    EXPECT_NEAR(VolumeM3(body), c.Volume, 1e-6);
     if (c.NeedWaterProof != 1) {
       for (int i = 0; i < 4; ++i)
         EXPECT_EQ(dynamic_cast<IFloorFinishEdgeInfo*>(face->GetEdgeInfo(i))->GetValue(), 0);
@@ -123,26 +98,17 @@ TEST(FloorFinish, InvalidOutlineGivesEmptyBody) {
   outline->Add(line);
   auto shape = std::make_unique<TMXTFaceShape>();
   shape->SetOutline(std::move(outline));
-  auto finish = Make<TMXTFloorFinishEDO>(33, std::move(shape),
-                                         Values({{"TopElev", "0"}}, {{"Thickness", 20}}));
-  EXPECT_EQ(Volume(finish->Build3DBody(true, 0)), 0);
+  auto finish = MakeFinish<TMXTFloorFinishEDO>(
+      33, std::move(shape), FinishValues({{"TopElev", "0"}}, {{"Thickness", 20}}));
+  EXPECT_EQ(VolumeM3(finish->Build3DBody(true, 0)), 0);
 }
 
-const geom::THVNMultiPolygon2d& Square500() {
-  static geom::THVNMultiPolygon2d section = [] {
-    geom::THVNMultiPolygon2d s;
-    s.Add(geom::THVNPolygon2d::FromBox({-250, -250, 250, 250}));
-    return s;
-  }();
-  return section;
-}
-
-std::unique_ptr<TMXTColumnEDO> Column() {
+std::unique_ptr<TMXTColumnEDO> FinishColumn() {
   auto shape = std::make_unique<TMXTPointShape>(&Square500(), THVNVector2d(0, 0));
   shape->SetInsertPoint3d({1000, 2000, 0});
-  auto values = Values({{"TopElev", "3"}, {"BottomElev", "0"}});
+  auto values = FinishValues({{"TopElev", "3"}, {"BottomElev", "0"}});
   values->Floats = {{"TopElev", 3000}, {"BottomElev", 0}};
-  return Make<TMXTColumnEDO>(2, std::move(shape), values);
+  return MakeFinish<TMXTColumnEDO>(2, std::move(shape), values);
 }
 
 std::unique_ptr<TMXTIsolatedColumnFinishEDO> ColumnFinish(TMXTElementDrawObj* column, int thickness,
@@ -150,13 +116,13 @@ std::unique_ptr<TMXTIsolatedColumnFinishEDO> ColumnFinish(TMXTElementDrawObj* co
                                                           const char* bottom = "0") {
   auto shape = std::make_unique<TMXTPointShape>(&Square500(), THVNVector2d(0, 0));
   shape->SetInsertPoint3d({1000, 2000, 0});
-  return Make<TMXTIsolatedColumnFinishEDO>(
+  return MakeFinish<TMXTIsolatedColumnFinishEDO>(
       39, std::move(shape),
-      Values({{"TopElev", top}, {"BottomElev", bottom}}, {{"Thickness", thickness}}), column);
+      FinishValues({{"TopElev", top}, {"BottomElev", bottom}}, {{"Thickness", thickness}}), column);
 }
 
 TEST(IsolatedColumnFinish, RingAroundTheColumnBetweenItsElevations) {
-  auto column = Column();
+  auto column = FinishColumn();
   struct TCase {
     int Thickness;
     double Outer;  // side of the ring's outer square
@@ -165,21 +131,22 @@ TEST(IsolatedColumnFinish, RingAroundTheColumnBetweenItsElevations) {
     SCOPED_TRACE(c.Thickness);
     auto finish = ColumnFinish(column.get(), c.Thickness);
     auto body = finish->Build3DBody(true, 0);
-    EXPECT_NEAR(Volume(body), (c.Outer * c.Outer - 500.0 * 500) * 3000 / 1e9, 1e-6);
+    EXPECT_NEAR(VolumeM3(body), (c.Outer * c.Outer - 500.0 * 500) * 3000 / 1e9, 1e-6);
     finish->SetBoxDirty(true);
     const auto box = finish->GetBox();
     EXPECT_NEAR(box.MinX, 1000 - c.Outer / 2, 1e-6);
     EXPECT_NEAR(box.MaxZ, 3000, 1e-6);
   }
   // Without column and own section there is no ring and no body.
-  auto bare = Make<TMXTIsolatedColumnFinishEDO>(39, std::make_unique<TMXTPointShape>(),
-                                                Values({{"TopElev", "3"}, {"BottomElev", "0"}}));
+  auto bare = MakeFinish<TMXTIsolatedColumnFinishEDO>(
+      39, std::make_unique<TMXTPointShape>(),
+      FinishValues({{"TopElev", "3"}, {"BottomElev", "0"}}));
   EXPECT_EQ(bare->BuildRing(), nullptr);
-  EXPECT_EQ(Volume(bare->Build3DBody(true, 0)), 0);
+  EXPECT_EQ(VolumeM3(bare->Build3DBody(true, 0)), 0);
 }
 
 TEST(IsolatedColumnFinish, FinishesOfAColumnRelateWhenTheirHeightsOverlap) {
-  auto column = Column();
+  auto column = FinishColumn();
   struct TCase {
     const char *Top, *Bottom;
     bool Related;
@@ -217,21 +184,22 @@ TEST(IsolatedColumnFinish, ElevationsMustStayWithinTheColumn) {
 }
 
 TEST(Ceiling, HangsTenMillimetresUnderItsSlab) {
-  auto slab = Slab();
-  auto ceiling = Make<TMXTCeilingEDO>(34, BoxShape(0, 0, 6000, 4000), Values({}), slab.get());
+  auto slab = FinishSlab();
+  auto ceiling =
+      MakeFinish<TMXTCeilingEDO>(34, BoxShape(0, 0, 6000, 4000), FinishValues({}), slab.get());
   EXPECT_DOUBLE_EQ(ceiling->GetTopElev(), 2880);
   EXPECT_DOUBLE_EQ(ceiling->GetBottomElev(), 1880);
   EXPECT_DOUBLE_EQ(ceiling->GetThickness(), 10);
   auto body = ceiling->Build3DBody(true, 0);
-  EXPECT_NEAR(Volume(body), 6000 * 4000 * 10 / 1e9, 1e-9);
+  EXPECT_NEAR(VolumeM3(body), 6000 * 4000 * 10 / 1e9, 1e-9);
   EXPECT_NEAR(body->Box().MaxZ, 2880, 1e-6);
   EXPECT_NEAR(body->Box().MinZ, 2870, 1e-6);
 
   // Without a host and a floor: 3000, and no body.
-  auto loose = Make<TMXTCeilingEDO>(34, BoxShape(0, 0, 6000, 4000), Values({}));
+  auto loose = MakeFinish<TMXTCeilingEDO>(34, BoxShape(0, 0, 6000, 4000), FinishValues({}));
   EXPECT_DOUBLE_EQ(loose->GetTopElev(), 3000);
   EXPECT_DOUBLE_EQ(loose->GetBottomElev(), 2000);
-  EXPECT_EQ(Volume(loose->Build3DBody(true, 0)), 0);
+  EXPECT_EQ(VolumeM3(loose->Build3DBody(true, 0)), 0);
 }
 
 TEST(Ceiling, OutsideOrOnlyTouchingItsSlabIsFault1) {
@@ -243,9 +211,9 @@ TEST(Ceiling, OutsideOrOnlyTouchingItsSlabIsFault1) {
                                           {{3000, 0, 9000, 4000}, false},  // in part
                                           {{6000, 0, 9000, 4000}, true},   // touching
                                           {{7000, 0, 9000, 4000}, true}}) {
-    auto slab = Slab();
-    auto ceiling = Make<TMXTCeilingEDO>(34, BoxShape(c.Box[0], c.Box[1], c.Box[2], c.Box[3]),
-                                        Values({}), slab.get());
+    auto slab = FinishSlab();
+    auto ceiling = MakeFinish<TMXTCeilingEDO>(34, BoxShape(c.Box[0], c.Box[1], c.Box[2], c.Box[3]),
+                                              FinishValues({}), slab.get());
     TMXTElementDrawObj* other = nullptr;
     EXPECT_EQ(ceiling->CheckOwnValidity(other).Contains(1), c.Fault) << c.Box[0];
     EXPECT_EQ(other, c.Fault ? slab.get() : nullptr);
@@ -263,14 +231,15 @@ TEST(Ceiling, FollowsCurvedHostsByRadius) {
   for (const auto& c :
        std::vector<TCase>{{false, 6000, 1000, 4880, -1000}, {true, -5000, 0, -5010, 3000}}) {
     SCOPED_TRACE(c.SpanOrRadius);
-    auto slab = Slab();
+    auto slab = FinishSlab();
     slab->GetFaceShape()->SetElevKind(fek::Arch);
     auto& arch = dynamic_cast<TMXTArchElevInfo&>(slab->GetFaceShape()->GetFaceElevInfo());
     arch.SetByRadius(c.ByRadius);
     arch.SetSpanOrRadius(c.SpanOrRadius);
     arch.SetRise(c.Rise);
     arch.SetBaseElev(3000);
-    auto ceiling = Make<TMXTCeilingEDO>(34, BoxShape(0, 0, 6000, 4000), Values({}), slab.get());
+    auto ceiling =
+        MakeFinish<TMXTCeilingEDO>(34, BoxShape(0, 0, 6000, 4000), FinishValues({}), slab.get());
     ceiling->SyncElevFromHost();
     ASSERT_EQ(ceiling->GetFaceShape()->GetElevKind(), fek::Arch);
     auto& own = dynamic_cast<TMXTArchElevInfo&>(ceiling->GetFaceShape()->GetFaceElevInfo());
@@ -284,28 +253,22 @@ TEST(Ceiling, FlatOrPointlessConeHostKeepsAPlane) {
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   for (const auto& [radius, height] :
        std::vector<std::pair<double, double>>{{0, 1000}, {3000, 0}}) {
-    auto slab = Slab();
+    auto slab = FinishSlab();
     slab->GetFaceShape()->SetElevKind(fek::Cone);
     auto& cone = dynamic_cast<TMXTConeElevInfo&>(slab->GetFaceShape()->GetFaceElevInfo());
     cone.SetRadius(radius);
     cone.SetHeight(height);
     cone.SetBaseElev(3000);
-    auto ceiling = Make<TMXTCeilingEDO>(34, BoxShape(0, 0, 6000, 4000), Values({}), slab.get());
+    auto ceiling =
+        MakeFinish<TMXTCeilingEDO>(34, BoxShape(0, 0, 6000, 4000), FinishValues({}), slab.get());
     ceiling->SyncElevFromHost();
     EXPECT_EQ(ceiling->GetFaceShape()->GetElevKind(), fek::Plane) << radius << "/" << height;
     auto body = ceiling->Build3DBody(true, 0);
-    EXPECT_GT(Volume(body), 0);
+    EXPECT_GT(VolumeM3(body), 0);
   }
 }
 
-template <class T>
-class TOnFloor : public T {
- public:
-  std::shared_ptr<zeb::IZEBRecord> GetFloorRecord() const override { return Floor; }
-  std::shared_ptr<zeb::IZEBRecord> Floor;
-};
-
-std::shared_ptr<zeb::IZEBRecord> FloorRow(double elevation) {
+std::shared_ptr<zeb::IZEBRecord> FinishFloorRow(double elevation) {
   static std::shared_ptr<zeb::IZEBModel> model;
   if (!model) {
     model = Engine()->CreateModel(false);
@@ -320,10 +283,10 @@ std::shared_ptr<zeb::IZEBRecord> FloorRow(double elevation) {
 }
 
 TEST(HungCeiling, PlateAtItsHeightAboveTheFloor) {
-  auto values = Values({}, {{"AboveFloorHeight", 2800}});
+  auto values = FinishValues({}, {{"AboveFloorHeight", 2800}});
   auto ceiling = std::make_unique<TOnFloor<TMXTHungCeilingEDO>>();
   ceiling->SetElementTypeID(35);
-  ceiling->Floor = FloorRow(3.0);
+  ceiling->Floor = FinishFloorRow(3.0);
   ceiling->Create(nullptr, BoxShape(0, 0, 6000, 4000), values);
   EXPECT_DOUBLE_EQ(ceiling->GetCalcBottomElev(), 5800);
   EXPECT_DOUBLE_EQ(ceiling->GetCalcTopElev(), 5810);
@@ -333,8 +296,8 @@ TEST(HungCeiling, PlateAtItsHeightAboveTheFloor) {
   EXPECT_DOUBLE_EQ(box.MaxZ, 5810);
   // A ceiling with a floor row answers from the floor's top.
   auto loose = std::make_unique<TOnFloor<TMXTCeilingEDO>>();
-  loose->Floor = FloorRow(0);
-  loose->Create(nullptr, BoxShape(0, 0, 6000, 4000), Values({}));
+  loose->Floor = FinishFloorRow(0);
+  loose->Create(nullptr, BoxShape(0, 0, 6000, 4000), FinishValues({}));
   EXPECT_DOUBLE_EQ(loose->GetTopElev(), 3000);
 }
 
@@ -359,14 +322,14 @@ std::unique_ptr<TFloorOf<T>> OnFloor(int type, int floor, std::unique_ptr<TMXTSh
 // finish or a ceiling; other elements are left to the common rule.
 TEST(RoomFinishRelations, FinishesLeaveOutRoomsAndFinishesOfOtherFloors) {
   std::vector<std::unique_ptr<TMXTElementDrawObj>> finishes;
-  finishes.push_back(OnFloor<TMXTFloorFinishEDO>(33, 1, BoxShape(0, 0, 10, 10), Values({})));
-  finishes.push_back(
-      OnFloor<TMXTIsolatedColumnFinishEDO>(39, 1, std::make_unique<TMXTPointShape>(), Values({})));
-  finishes.push_back(OnFloor<TMXTCeilingEDO>(34, 1, BoxShape(0, 0, 10, 10), Values({})));
+  finishes.push_back(OnFloor<TMXTFloorFinishEDO>(33, 1, BoxShape(0, 0, 10, 10), FinishValues({})));
+  finishes.push_back(OnFloor<TMXTIsolatedColumnFinishEDO>(39, 1, std::make_unique<TMXTPointShape>(),
+                                                          FinishValues({})));
+  finishes.push_back(OnFloor<TMXTCeilingEDO>(34, 1, BoxShape(0, 0, 10, 10), FinishValues({})));
   for (const auto& finish : finishes)
     for (int type : {19, 25, 32, 33, 34, 35, 36, 37, 38, 39})
       for (int floor : {1, 2}) {
-        auto other = OnFloor<TMXTCeilingEDO>(type, floor, BoxShape(0, 0, 10, 10), Values({}));
+        auto other = OnFloor<TMXTCeilingEDO>(type, floor, BoxShape(0, 0, 10, 10), FinishValues({}));
         const bool roomSide = type != 19 && type != 25 && type != 35;
         EXPECT_EQ(finish->ExcludesRelatedEDO(*other), roomSide && floor == 2)
             << finish->GetElementTypeID() << " / " << type << " on " << floor;
@@ -377,8 +340,8 @@ TEST(RoomFinishRelations, FinishesLeaveOutRoomsAndFinishesOfOtherFloors) {
 // that share area with it; asked through the element base, as the hosts of the model ask.
 TEST(RoomFinishRelations, HungCeilingRelatesToTheSlabsAboveIt) {
   auto hung = OnFloor<TMXTHungCeilingEDO>(35, 1, BoxShape(0, 0, 6000, 4000),
-                                          Values({}, {{"AboveFloorHeight", 2800}}));
-  hung->Floor = FloorRow(0);
+                                          FinishValues({}, {{"AboveFloorHeight", 2800}}));
+  hung->Floor = FinishFloorRow(0);
   const TMXTElementDrawObj* ceiling = hung.get();
   struct TCase {
     const char* Name;
@@ -395,7 +358,7 @@ TEST(RoomFinishRelations, HungCeilingRelatesToTheSlabsAboveIt) {
            {"only touching", 19, 1, 3000, {6000, 0, 9000, 4000}, false},
            {"not a slab", 25, 1, 3000, {0, 0, 6000, 4000}, false},
        }) {
-    auto values = Values({{"TopElev", "x"}});
+    auto values = FinishValues({{"TopElev", "x"}});
     values->Floats = {{"TopElev", c.Top}};
     auto other = OnFloor<TMXTCeilingEDO>(c.Type, c.Floor,
                                          BoxShape(c.Box[0], c.Box[1], c.Box[2], c.Box[3]), values);

@@ -26,13 +26,13 @@ namespace {
 
 constexpr int kWall = 0, kDoor = 4, kSwingWin = 10, kLintel = 12;
 
-class TPart : public TMXTCustomModelEdo {};
+class TSyncPart : public TMXTCustomModelEdo {};
 // An opening hosted in a wall, as the shipped reference dictionary makes doors and windows.
-class THostedPart : public TPart {
+class THostedPart : public TSyncPart {
  public:
   void Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
               std::shared_ptr<IPropValues> propValues) override {
-    TPart::Create(parent, std::move(shape), std::move(propValues));
+    TSyncPart::Create(parent, std::move(shape), std::move(propValues));
     SetRefKind(erk::Attached);
   }
 };
@@ -41,7 +41,7 @@ class RowSync : public ::testing::Test {
  protected:
   void SetUp() override {
     using MXTElementDrawObj::EDOClassOf;
-    for (int type : {kWall, kLintel}) StandIns.Set(EDOClassOf<TPart>("TPart"), type);
+    for (int type : {kWall, kLintel}) StandIns.Set(EDOClassOf<TSyncPart>("TPart"), type);
     StandIns.Set(EDOClassOf<THostedPart>("THostedPart"), kDoor);
     StandIns.Set(EDOClassOf<TMXTCompositeElementEDO>("TMXTCompositeElementEDO"), kSwingWin);
     MXTZEBLoadDAO::SetShapeHooks(

@@ -6,6 +6,7 @@
 
 #include "geom/polygon.h"
 #include "geom/solid_polyhedron.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/shape_test_support.h"
@@ -15,28 +16,10 @@ namespace {
 
 using geom::THVNVector2d;
 
-class TTextValues : public TMapPropValues {
- public:
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  std::map<std::string, std::string, std::less<>> Texts;
-};
-
-std::unique_ptr<geom::THVNMultiPolygon2d> Box(double x1, double y1, double x2, double y2) {
-  auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
-  outline->Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
-  return outline;
-}
-
 // A face element of class T over the outline, its top at 3.0 m.
 template <class T>
-std::unique_ptr<T> Face(std::unique_ptr<geom::THVNMultiPolygon2d> outline, int thickness = 120,
-                        TMXTElementDrawObj* parent = nullptr) {
+std::unique_ptr<T> SlabFace(std::unique_ptr<geom::THVNMultiPolygon2d> outline, int thickness = 120,
+                            TMXTElementDrawObj* parent = nullptr) {
   auto values = std::make_shared<TTextValues>();
   values->Texts = {{"TopElev", "3"}};
   values->Integers = {{"Thickness", thickness}};
@@ -49,12 +32,8 @@ std::unique_ptr<T> Face(std::unique_ptr<geom::THVNMultiPolygon2d> outline, int t
   return edo;
 }
 
-double VolumeOf(const std::unique_ptr<geom::THVNPolyhedron3d>& body) {
-  return body ? body->GetVolume() : -1;
-}
-
 TEST(SlabElements, FlatSlabsKeepInnerHolesAndLoseWhatCrossesTheirEdge) {
-  auto slab = Face<TMXTSlabEDO>(Box(0, 0, 6000, 6000));
+  auto slab = SlabFace<TMXTSlabEDO>(BoxOutline(0, 0, 6000, 6000));
   EXPECT_DOUBLE_EQ(slab->GetTopElev(), 3000);
   EXPECT_DOUBLE_EQ(slab->GetBottomElev(), 2880);
   auto body = slab->Build3DBody(false, 0);
@@ -76,7 +55,7 @@ TEST(SlabElements, FlatSlabsKeepInnerHolesAndLoseWhatCrossesTheirEdge) {
     std::vector<std::unique_ptr<TMXTSlabHoleEDO>> holes;
     std::vector<TMXTElementDrawObj*> openings;
     for (const auto& o : c.Openings) {
-      holes.push_back(Face<TMXTSlabHoleEDO>(Box(o[0], o[1], o[2], o[3]), 0, slab.get()));
+      holes.push_back(SlabFace<TMXTSlabHoleEDO>(BoxOutline(o[0], o[1], o[2], o[3]), 0, slab.get()));
       openings.push_back(holes.back().get());
     }
     auto cut = slab->ApplyDeductions(false, slab->Build3DBody(false, 0), openings, 0);
@@ -112,7 +91,7 @@ TEST(SlabElements, AnOutlineCrossingItselfIsRebuiltAndMarked) {
   for (THVNVector2d p : {THVNVector2d(0, 0), {2000, 2000}, {2000, 0}, {0, 2000}})
     polygon.AddLinePoint(p);
   bowTie->Add(polygon);
-  auto slab = Face<TMXTSlabEDO>(std::move(bowTie));
+  auto slab = SlabFace<TMXTSlabEDO>(std::move(bowTie));
   EXPECT_FALSE(slab->IsInvalid());
   auto body = slab->Build3DBody(false, 0);
   EXPECT_GT(VolumeOf(body), 0);
@@ -123,12 +102,12 @@ TEST(SlabElements, AnOutlineCrossingItselfIsRebuiltAndMarked) {
   flat.AddLinePoint({0, 0});
   flat.AddLinePoint({1000, 0});
   line->Add(flat);
-  EXPECT_EQ(VolumeOf(Face<TMXTSlabEDO>(std::move(line))->Build3DBody(false, 0)), 0);
+  EXPECT_EQ(VolumeOf(SlabFace<TMXTSlabEDO>(std::move(line))->Build3DBody(false, 0)), 0);
 }
 
 TEST(SlabElements, SlabHolesCutThroughTheirHostsAndShowPlatesWithout) {
-  auto slab = Face<TMXTSlabEDO>(Box(0, 0, 6000, 6000));
-  auto hole = Face<TMXTSlabHoleEDO>(Box(1000, 1000, 2000, 2000), 0, slab.get());
+  auto slab = SlabFace<TMXTSlabEDO>(BoxOutline(0, 0, 6000, 6000));
+  auto hole = SlabFace<TMXTSlabHoleEDO>(BoxOutline(1000, 1000, 2000, 2000), 0, slab.get());
   EXPECT_DOUBLE_EQ(hole->GetThickness(), 120);
   // Depth 0 cuts 5000 either way of the host's top.
   auto cut = hole->Build3DBody(true, 0);
@@ -138,7 +117,7 @@ TEST(SlabElements, SlabHolesCutThroughTheirHostsAndShowPlatesWithout) {
   EXPECT_EQ(VolumeOf(hole->Build3DBody(false, 0)), 0);
   EXPECT_NEAR(VolumeOf(hole->BuildOpeningBody()), 1e6 * 120, 1);
   // Without a host: 20 thick under the floor top (3000 without a floor record).
-  auto loose = Face<TMXTSlabHoleEDO>(Box(1000, 1000, 2000, 2000), 0);
+  auto loose = SlabFace<TMXTSlabHoleEDO>(BoxOutline(1000, 1000, 2000, 2000), 0);
   EXPECT_DOUBLE_EQ(loose->GetThickness(), 20);
   EXPECT_DOUBLE_EQ(loose->GetTopElev(), 3000);
   auto plate = loose->Build3DBody(false, 0);
@@ -155,7 +134,8 @@ TEST(SlabElements, SlabHolesCutThroughTheirHostsAndShowPlatesWithout) {
   for (const auto& c : std::vector<TCase>{{"inside", {1000, 1000, 2000, 2000}, true},
                                           {"across", {5500, 1000, 6500, 2000}, false},
                                           {"outside", {7000, 1000, 8000, 2000}, false}}) {
-    auto h = Face<TMXTSlabHoleEDO>(Box(c.Box[0], c.Box[1], c.Box[2], c.Box[3]), 0, slab.get());
+    auto h = SlabFace<TMXTSlabHoleEDO>(BoxOutline(c.Box[0], c.Box[1], c.Box[2], c.Box[3]), 0,
+                                       slab.get());
     TMXTElementDrawObj* other = nullptr;
     const auto faults = h->CheckOwnValidity(other);
     EXPECT_EQ(faults.Contains(kErrSlabOpeningOffHost), !c.Valid) << c.Name;
@@ -164,7 +144,7 @@ TEST(SlabElements, SlabHolesCutThroughTheirHostsAndShowPlatesWithout) {
 }
 
 TEST(SlabElements, PrecastSlabsStandUnderTheirTop) {
-  auto slab = Face<TMXTPrecastSlabEDO>(Box(0, 0, 3000, 1000), 100);
+  auto slab = SlabFace<TMXTPrecastSlabEDO>(BoxOutline(0, 0, 3000, 1000), 100);
   auto body = slab->Build3DBody(false, 0);
   EXPECT_NEAR(VolumeOf(body), 3000.0 * 1000 * 100, 1);
   EXPECT_NEAR(body->Box().MaxZ, 3000, 1e-6);
@@ -176,7 +156,7 @@ TEST(SlabElements, AConeTopKeepsItsConeOnlyOverACircleAboutItsApex) {
        std::vector<std::pair<THVNVector2d, bool>>{{{0, 0}, true}, {{500, 0}, false}}) {
     auto circle = std::make_unique<geom::THVNMultiPolygon2d>();
     circle->Add(geom::THVNPolygon2d::FromCircle({0, 0}, 3000));
-    auto slab = Face<TMXTSlabEDO>(std::move(circle));
+    auto slab = SlabFace<TMXTSlabEDO>(std::move(circle));
     auto* face = slab->GetFaceShape();
     face->SetElevKind(fek::Cone);
     auto& cone = static_cast<TMXTConeElevInfo&>(face->GetFaceElevInfo());
@@ -195,7 +175,7 @@ TEST(SlabElements, ViewRoutinesAndTheDownhillDirectionFollowTheReferenceEdge) {
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   // 6000 x 4000 at 3.0 m: the box centre (3000, 2000) lies 2000 from edge 0 (y = 0) and
   // 3000 from edge 1 (x = 6000).
-  auto slab = Face<TMXTSlabEDO>(Box(0, 0, 6000, 4000));
+  auto slab = SlabFace<TMXTSlabEDO>(BoxOutline(0, 0, 6000, 4000));
   geom::THVNPoint3d label;
   EXPECT_DOUBLE_EQ(MXTSlabElements::GetSpanAcrossRefEdge(*slab), 4000);  // flat: edge 0
   ASSERT_TRUE(MXTSlabElements::GetLabelPoint(*slab, label));

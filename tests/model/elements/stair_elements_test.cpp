@@ -20,6 +20,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/element_model_startup.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/elements_in_model_fixture.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
@@ -28,10 +29,6 @@
 namespace mxt::test {
 namespace {
 
-using TTexts = std::map<std::string, std::string, std::less<>>;
-using TInts = std::map<std::string, std::int32_t, std::less<>>;
-using TFloats = std::map<std::string, double, std::less<>>;
-
 // Row values that also answer the element's geometry row.
 class TStairValues : public TRowPropValues {
  public:
@@ -39,7 +36,7 @@ class TStairValues : public TRowPropValues {
   std::shared_ptr<zeb::IZEBRecord> GetGeoRecord() const override { return Geo; }
 };
 
-std::shared_ptr<TStairValues> Values(TTexts texts, TInts ints = {}, TFloats floats = {}) {
+std::shared_ptr<TStairValues> StairValues(TTexts texts, TInts ints = {}, TFloats floats = {}) {
   auto values = std::make_shared<TStairValues>();
   values->Texts = std::move(texts);
   values->Integers = std::move(ints);
@@ -47,7 +44,7 @@ std::shared_ptr<TStairValues> Values(TTexts texts, TInts ints = {}, TFloats floa
   return values;
 }
 
-std::unique_ptr<TMXTFaceShape> Face(std::vector<geom::THVNVector2d> points) {
+std::unique_ptr<TMXTFaceShape> StairFace(std::vector<geom::THVNVector2d> points) {
   geom::THVNPolygon2d polygon;
   for (const auto& p : points) polygon.AddLinePoint(p);
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
@@ -58,16 +55,9 @@ std::unique_ptr<TMXTFaceShape> Face(std::vector<geom::THVNVector2d> points) {
 }
 
 template <class T>
-class TOnFloor : public T {
- public:
-  std::shared_ptr<zeb::IZEBRecord> GetFloorRecord() const override { return Floor; }
-  std::shared_ptr<zeb::IZEBRecord> Floor;
-};
-
-template <class T>
-std::unique_ptr<TOnFloor<T>> Make(int type, std::unique_ptr<TMXTShape> shape,
-                                  std::shared_ptr<TStairValues> values,
-                                  std::shared_ptr<zeb::IZEBRecord> floor = nullptr) {
+std::unique_ptr<TOnFloor<T>> MakeStair(int type, std::unique_ptr<TMXTShape> shape,
+                                       std::shared_ptr<TStairValues> values,
+                                       std::shared_ptr<zeb::IZEBRecord> floor = nullptr) {
   auto edo = std::make_unique<TOnFloor<T>>();
   edo->Floor = std::move(floor);
   edo->SetElementTypeID(type);
@@ -78,9 +68,9 @@ std::unique_ptr<TOnFloor<T>> Make(int type, std::unique_ptr<TMXTShape> shape,
 // A flight 1200 wide (edge 0) with a run of `run` along y, 1650 high in steps of 150.
 std::unique_ptr<TOnFloor<TMXTFlightEDO>> Flight(std::vector<geom::THVNVector2d> points,
                                                 double height = 1650, double step = 150) {
-  return Make<TMXTFlightEDO>(30, Face(std::move(points)),
-                             Values({{"BottomElev", "3"}}, {{"Thickness", 120}},
-                                    {{"Height", height}, {"StepHeight", step}}));
+  return MakeStair<TMXTFlightEDO>(30, StairFace(std::move(points)),
+                                  StairValues({{"BottomElev", "3"}}, {{"Thickness", 120}},
+                                              {{"Height", height}, {"StepHeight", step}}));
 }
 
 std::vector<geom::THVNVector2d> Rectangle(double w, double run) {
@@ -192,15 +182,15 @@ TEST(Flight, StepLinesMoveTheStartEdgeUpTheRun) {
 
 std::unique_ptr<TOnFloor<TMXTSpiralFlightEDO>> Spiral(std::int32_t height, std::int32_t step,
                                                       std::int32_t thickness = 2000) {
-  auto spiral = Make<TMXTSpiralFlightEDO>(31, std::make_unique<TMXTFaceShape>(),
-                                          Values({{"BottomElev", "0"}},
-                                                 {{"Width", 1200},
-                                                  {"InternalRadius", 1000},
-                                                  {"ClockWise", 0},
-                                                  {"StepHeight", step},
-                                                  {"Thickness", thickness},
-                                                  {"Height", height}},
-                                                 {{"SpiralAngle", 180}}));
+  auto spiral = MakeStair<TMXTSpiralFlightEDO>(31, std::make_unique<TMXTFaceShape>(),
+                                               StairValues({{"BottomElev", "0"}},
+                                                           {{"Width", 1200},
+                                                            {"InternalRadius", 1000},
+                                                            {"ClockWise", 0},
+                                                            {"StepHeight", step},
+                                                            {"Thickness", thickness},
+                                                            {"Height", height}},
+                                                           {{"SpiralAngle", 180}}));
   spiral->Changed(spiral->GetShape(), nullptr);
   return spiral;
 }
@@ -333,9 +323,9 @@ struct TStairRows {
 
 TEST(Stair, AnAreaStairIsATwentyMillimetrePlateOnItsFloor) {
   TStairRows rows;
-  auto values = Values({});
+  auto values = StairValues({});
   values->Geo = rows.Geo(false);
-  auto stair = Make<TMXTStairEDO>(29, Face(Rectangle(3000, 1200)), values, rows.Floor);
+  auto stair = MakeStair<TMXTStairEDO>(29, StairFace(Rectangle(3000, 1200)), values, rows.Floor);
   EXPECT_FALSE(stair->HasInsertPoint());
   EXPECT_DOUBLE_EQ(values->GetFloat("BottomElev"), 3000);
   EXPECT_DOUBLE_EQ(values->GetFloat("TopElev"), 3020);
@@ -350,29 +340,29 @@ TEST(Stair, AnAreaStairIsATwentyMillimetrePlateOnItsFloor) {
   EXPECT_NEAR(body->Box().MinZ, 3000, 1e-9);
 
   // Without a floor row the plate lies at 0.
-  auto loose = Make<TMXTStairEDO>(29, Face(Rectangle(3000, 1200)), Values({}));
+  auto loose = MakeStair<TMXTStairEDO>(29, StairFace(Rectangle(3000, 1200)), StairValues({}));
   EXPECT_DOUBLE_EQ(loose->GetBaseElev(), 0);
   EXPECT_DOUBLE_EQ(loose->GetBoxTop(), 20);
   // A bad outline builds an empty solid.
-  auto bent = Make<TMXTStairEDO>(29, Face({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}}), Values({}),
-                                 rows.Floor);
+  auto bent = MakeStair<TMXTStairEDO>(29, StairFace({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}}),
+                                      StairValues({}), rows.Floor);
   EXPECT_TRUE(bent->Build3DBody(true, 0)->IsEmpty());
 }
 
 TEST(Stair, AStairOfPartsHasAnInsertPointAndOverlapsNothing) {
   TStairRows rows;
-  auto placed = Values({});
+  auto placed = StairValues({});
   placed->Geo = rows.Geo(true);
-  auto stair = Make<TMXTStairEDO>(29, std::make_unique<TMXTPointShape>(), placed, rows.Floor);
+  auto stair = MakeStair<TMXTStairEDO>(29, std::make_unique<TMXTPointShape>(), placed, rows.Floor);
   EXPECT_TRUE(stair->HasInsertPoint());
-  auto areaValues = Values({});
+  auto areaValues = StairValues({});
   areaValues->Geo = rows.Geo(false);
-  auto area = Make<TMXTStairEDO>(29, Face(Rectangle(3000, 1200)), areaValues, rows.Floor);
-  auto twin = Make<TMXTStairEDO>(29, Face(Rectangle(3000, 1200)), areaValues, rows.Floor);
+  auto area = MakeStair<TMXTStairEDO>(29, StairFace(Rectangle(3000, 1200)), areaValues, rows.Floor);
+  auto twin = MakeStair<TMXTStairEDO>(29, StairFace(Rectangle(3000, 1200)), areaValues, rows.Floor);
   EXPECT_FALSE(stair->GetOwnRelation(*area));
   EXPECT_TRUE(area->GetOwnRelation(*twin)) << "area stairs relate as other elements do";
   // No geometry row at all: no insertion point.
-  auto bare = Make<TMXTStairEDO>(29, Face(Rectangle(3000, 1200)), Values({}));
+  auto bare = MakeStair<TMXTStairEDO>(29, StairFace(Rectangle(3000, 1200)), StairValues({}));
   EXPECT_FALSE(bare->HasInsertPoint());
 }
 

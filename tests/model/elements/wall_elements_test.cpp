@@ -12,6 +12,7 @@
 #include "model/core/services_fixture.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/column_elements.h"
+#include "model/elements/element_test_helpers.h"
 #include "model/geometry/line_calculator.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -21,18 +22,6 @@ namespace mxt::test {
 namespace {
 
 using geom::THVNVector2d;
-
-class TTextValues : public TMapPropValues {
- public:
-  std::string GetStoredString(std::string_view name) const override {
-    auto it = Texts.find(name);
-    return it == Texts.end() ? std::string() : it->second;
-  }
-  bool HasField(std::string_view name) const override {
-    return Texts.count(name) || TMapPropValues::HasField(name);
-  }
-  std::map<std::string, std::string, std::less<>> Texts;
-};
 
 // Text values that belong to rows of a model, so that box queries find their element.
 class TRowTextValues : public TTextValues {
@@ -75,7 +64,7 @@ std::unique_ptr<T> MakeWall(const TWallSpec& s) {
   return wall;
 }
 
-double Volume(TMXTCustomModelEdo& edo) {
+double WallVolume(TMXTCustomModelEdo& edo) {
   auto body = edo.Build3DBody(true, 0);
   return body ? body->GetVolume() : -1;
 }
@@ -123,14 +112,14 @@ TEST(WallElements, BodiesHaveTheirHandComputedVolumes) {
     EXPECT_NEAR(body->Box().MinZ, c.MinZ, 1e-6);
     EXPECT_NEAR(body->Box().MaxZ, c.MaxZ, 1e-6);
   }
-  EXPECT_NEAR(Volume(*MakeWall<TMXTWallEDO>({})) / 1e9, 4.32, 1e-9);
+  EXPECT_NEAR(WallVolume(*MakeWall<TMXTWallEDO>({})) / 1e9, 4.32, 1e-9);
   // The band lies from -AxisOffset to Thickness - AxisOffset across the axis.
   auto offset = MakeWall<TMXTWallEDO>(With([&](TWallSpec& s) { s.AxisOffset = 40; }));
   auto body = offset->Build3DBody(true, 0);
   EXPECT_NEAR(body->Box().MinY, -200, 1e-6);
   EXPECT_NEAR(body->Box().MaxY, 40, 1e-6);
   // No length, no body.
-  EXPECT_EQ(Volume(*MakeWall<TMXTWallEDO>(With([&](TWallSpec& s) { s.Length = 0; }))), 0);
+  EXPECT_EQ(WallVolume(*MakeWall<TMXTWallEDO>(With([&](TWallSpec& s) { s.Length = 0; }))), 0);
 }
 
 TEST(WallElements, TopsBelowBottomsAndFlatWallsAreRefused) {
@@ -177,7 +166,7 @@ TEST(WallElements, TopsBelowBottomsAndFlatWallsAreRefused) {
 }
 
 // A table with the fields the edit checks look at.
-std::shared_ptr<zeb::IZEBRecord> EditRow() {
+std::shared_ptr<zeb::IZEBRecord> WallEditRow() {
   static std::shared_ptr<zeb::IZEBModel> model;
   if (!model) {
     model = Engine()->CreateModel(false);
@@ -193,7 +182,7 @@ std::shared_ptr<zeb::IZEBRecord> EditRow() {
 }
 
 TEST(WallElements, EditsOfThicknessOffsetAndElevationsAreChecked) {
-  auto row = EditRow();
+  auto row = WallEditRow();
   struct TCase {
     std::optional<double> AxisOffset;
     const char* Field;
@@ -255,7 +244,7 @@ TEST(WallElements, InsulatingLayersLieSideBySideFromTheLeftEdge) {
     s.AxisOffset = 100;
   }));
   EXPECT_TRUE(wall->IsBodyValid());
-  EXPECT_NEAR(Volume(*wall), 6000.0 * 100 * 3000, 1);
+  EXPECT_NEAR(WallVolume(*wall), 6000.0 * 100 * 3000, 1);
   auto flat = MakeWall<TMXTInsulatingWallEDO>(With([&](TWallSpec& s) {
     s.StartBottom = "1";
     s.StartTop = "1";
@@ -263,7 +252,7 @@ TEST(WallElements, InsulatingLayersLieSideBySideFromTheLeftEdge) {
     s.EndTop = "1";
   }));
   EXPECT_FALSE(flat->IsBodyValid());
-  EXPECT_EQ(Volume(*flat), 0);
+  EXPECT_EQ(WallVolume(*flat), 0);
 }
 
 // Walls in a model of their own, found through one box tree: rows of Wall_GEO with the
@@ -442,23 +431,7 @@ TEST_F(WallNeighbours, ConcreteTakesTheSpaceOfAType253WallWhichShowsAPlateAboveI
   EXPECT_TRUE(MXTEDOValidation::CommonRelation(concrete, masonry));
 }
 
-class TCountingSceneObject : public IMXTSceneObject {
- public:
-  bool IsDetachedCopy() const override { return false; }
-  void Rebuild() override {}
-  void StructureChanged() override { ++Rebuilt; }
-  bool IsPostRender() const override { return false; }
-  void Repaint() override {}
-  bool HasFrameMode() const override { return false; }
-  bool GetFrameMode() const override { return false; }
-  void SetFrameMode(bool) override {}
-  bool GetVisible() const override { return Visible; }
-  void SetVisible(bool value) override { Visible = value; }
-  bool Visible = true;
-  int Rebuilt = 0;
-};
-
-class TRibbon : public TMXTCustomModelEdo {};
+class TWallRibbon : public TMXTCustomModelEdo {};
 
 // A wall being drawn over ribbon windows has the shown ones that run parallel within its
 // width rebuilt; a stored wall, a crossing ribbon or a hidden one leave them alone.
@@ -478,7 +451,7 @@ TEST_F(WallNeighbours, ADrawnWallRebuildsTheRibbonWindowsAlongIt) {
     shape->SetLine(
         std::make_unique<geom::THVNLine2d>(THVNVector2d(c.X1, c.Y1), THVNVector2d(c.X2, c.Y2)));
     auto& ribbon =
-        AddWithValues<TRibbon>(++id, 8, std::move(shape), std::make_shared<TRowTextValues>());
+        AddWithValues<TWallRibbon>(++id, 8, std::move(shape), std::make_shared<TRowTextValues>());
     auto object = std::make_unique<TCountingSceneObject>();
     object->Visible = c.Visible;
     objects.push_back(object.get());
