@@ -24,8 +24,7 @@ set(ZEB_UNITY_SKIP
 )
 # Targets compiled file by file even in a unity build: many of their files share helper
 # names with their neighbours (fixtures of one kind per file).
-set(ZEB_UNITY_OFF ui_results_gui test_geom test_model_elements test_samplegen_lib test_ui_grids
-  test_compare_shell)
+set(ZEB_UNITY_OFF ui_results_gui test_samplegen_lib test_ui_grids test_compare_shell)
 
 # Core libraries compiled in batches like the window libraries. A library joins once no two of
 # its files keep same-named helpers (a batch would silently pick another file's overload).

@@ -73,7 +73,7 @@ struct TElementProps {
   TFloats Floats;
 };
 
-inline geom::THVNMultiPolygon2d Rect(double x1, double y1, double x2, double y2) {
+inline geom::THVNMultiPolygon2d RectOutline(double x1, double y1, double x2, double y2) {
   geom::THVNMultiPolygon2d m;
   m.Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
   return m;

@@ -103,8 +103,8 @@ TEST_F(AccessoryRebuild, FinishesAndPiersFollowTheFacesOfAThickenedWall) {
   auto& right = finish({6000, -120}, {0, -120});  // drawn against the wall's direction
   // Piers 500 wide and 240 deep standing on their section's top edge.
   auto pier = [&](THVNVector2d at) -> TMXTPierEDO& {
-    auto shape =
-        std::make_unique<TMXTPointShape>(Keep(Rect(-250, -120, 250, 120)), THVNVector2d(0, 120));
+    auto shape = std::make_unique<TMXTPointShape>(Keep(RectOutline(-250, -120, 250, 120)),
+                                                  THVNVector2d(0, 120));
     shape->SetInsertPoint3d({at.X, at.Y, 0});
     auto& edo = Add<TMXTPierEDO>(3, {{{"TopElev", "3"}, {"BottomElev", "0"}}, {}, {}},
                                  std::move(shape), &wall);

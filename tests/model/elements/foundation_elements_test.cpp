@@ -82,7 +82,7 @@ class Foundations : public TElementsInModel<TFdValues> {
     if (axisOffset) props.Floats["AxisOffset"] = *axisOffset;
     auto& strip = Add<TMXTStripFDEDO>(kStripFDType, props, Line({0, 0}, {length, 0}));
     for (const auto& u : units) {
-      auto section = Keep(Rect(0, 0, u[0], u[1]));
+      auto section = Keep(RectOutline(0, 0, u[0], u[1]));
       Add<TMXTStripFDUnitEDO>(kStripFDUnitType,
                               {{}, {{"BottomElev", u[3]}}, {{"Offset", double(u[2])}}},
                               Line({0, 0}, {length, 0}, section), &strip);
@@ -92,13 +92,13 @@ class Foundations : public TElementsInModel<TFdValues> {
   // An isolated foundation (or pile cap) of square units centred on a point.
   template <class T = TMXTIsolatedFDEDO, class TUnit = TMXTIsolatedFDUnitEDO>
   T& Stack(THVNVector2d at, std::vector<int> sizes, const char* bottom = "-1.5", int floor = 1) {
-    auto own = Keep(Rect(-500, -500, 500, 500));
+    auto own = Keep(RectOutline(-500, -500, 500, 500));
     auto& parent =
         Add<T>(std::is_same_v<T, TMXTPileCapEDO> ? kPileCapType : kIsolatedFDType,
                {{{"BottomElev", bottom}}, {{"Height", 600}}}, Point(own, at), nullptr, floor);
     int offset = 0;
     for (int size : sizes) {
-      auto section = Keep(Rect(-size / 2.0, -size / 2.0, size / 2.0, size / 2.0));
+      auto section = Keep(RectOutline(-size / 2.0, -size / 2.0, size / 2.0, size / 2.0));
       Add<TUnit>(std::is_same_v<TUnit, TMXTPileCapUnitEDO> ? kPileCapUnitType : kIsolatedFDUnitType,
                  {{}, {{"BottomElev", offset}, {"Height", 300}}}, Point(section, at), &parent,
                  floor);
@@ -132,7 +132,7 @@ TEST_F(Foundations, StripUnitsSweepTheirSectionsAlongTheAxis) {
   EXPECT_EQ(strip.Build3DBody(false, 0), nullptr);
   // A unit without its strip has nothing to sweep along and answers the base box.
   auto& orphan = Add<TMXTStripFDUnitEDO>(kStripFDUnitType, {{}, {{"BottomElev", 0}}, {}},
-                                         Line({0, 0}, {10, 0}, Keep(Rect(0, 0, 10, 10))));
+                                         Line({0, 0}, {10, 0}, Keep(RectOutline(0, 0, 10, 10))));
   EXPECT_TRUE(orphan.Build3DBody(false, 0)->IsEmpty());
 }
 
@@ -140,11 +140,12 @@ TEST_F(Foundations, TrenchUnitsHangFromTheTrenchBottom) {
   auto& trench =
       Add<TMXTTrenchEDO>(kTrenchType, {{{"BottomElev", "-2"}}, {{"Width", 1200}, {"Height", 800}}},
                          Line({0, 0}, {5000, 0}));
-  auto& low = Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 0}}, {{"Offset", 0}}},
-                                     Line({0, 0}, {5000, 0}, Keep(Rect(0, 0, 1200, 300))), &trench);
+  auto& low =
+      Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 0}}, {{"Offset", 0}}},
+                             Line({0, 0}, {5000, 0}, Keep(RectOutline(0, 0, 1200, 300))), &trench);
   auto& high =
       Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 300}}, {{"Offset", 100}}},
-                             Line({0, 0}, {5000, 0}, Keep(Rect(0, 0, 800, 500))), &trench);
+                             Line({0, 0}, {5000, 0}, Keep(RectOutline(0, 0, 800, 500))), &trench);
   auto read = [](TMXTElementDrawObj& edo, const char* name) {
     return edo.GetPropValues()->GetFloat(name);
   };
@@ -171,19 +172,20 @@ TEST_F(Foundations, TrenchUnitsHangFromTheTrenchBottom) {
       Add<TMXTTrenchEDO>(kTrenchType, {{{"BottomElev", "-2"}}, {{"Width", 1200}, {"Height", 800}}},
                          Line({0, 0}, {5000, 0}));
   Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 0}}, {{"Offset", 0}}},
-                         Line({0, 0}, {5000, 0}, Keep(Rect(0, 0, 1200, 300))), &twin);
+                         Line({0, 0}, {5000, 0}, Keep(RectOutline(0, 0, 1200, 300))), &twin);
   auto& across =
       Add<TMXTTrenchEDO>(kTrenchType, {{{"BottomElev", "-2"}}, {{"Width", 1200}, {"Height", 800}}},
                          Line({2500, -2000}, {2500, 2000}));
   Add<TMXTTrenchUnitEDO>(kTrenchUnitType, {{}, {{"BottomElev", 0}}, {{"Offset", 0}}},
-                         Line({2500, -2000}, {2500, 2000}, Keep(Rect(0, 0, 1200, 300))), &across);
+                         Line({2500, -2000}, {2500, 2000}, Keep(RectOutline(0, 0, 1200, 300))),
+                         &across);
   EXPECT_TRUE(MXTEDOValidation::GetRelation(trench, twin));
   EXPECT_FALSE(MXTEDOValidation::GetRelation(trench, across));
 }
 
 TEST_F(Foundations, ElevationsAndOffsetsAsTheElementsReportThem) {
   // Units 300 above a foundation at -1.5 m, 400 thick.
-  auto own = Keep(Rect(-500, -500, 500, 500));
+  auto own = Keep(RectOutline(-500, -500, 500, 500));
   auto& isolated = Add<TMXTIsolatedFDEDO>(
       kIsolatedFDType, {{{"BottomElev", "-1.5"}}, {{"Height", 700}}}, Point(own, {0, 0}));
   auto& unit =
@@ -299,7 +301,7 @@ TEST_F(Foundations, ParamUnitsTakeTheirSolidsFromTheSection) {
               {"SectionTypeID", 3},
               {"SectionInfo",
                MXTCommonUtils::TextToBlobDefault("+1+2000;2000;1000;1000;300;400+1000,1000")}});
-  auto own = Keep(Rect(-1000, -1000, 1000, 1000));
+  auto own = Keep(RectOutline(-1000, -1000, 1000, 1000));
   auto& isolated = Add<TMXTIsolatedFDEDO>(
       kIsolatedFDType, {{{"BottomElev", "-1.5"}}, {{"Height", 700}}}, Point(own, {5000, 5000}));
   auto point = Point(own, {5000, 5000});
@@ -326,7 +328,7 @@ TEST_F(Foundations, ParamUnitsTakeTheirSolidsFromTheSection) {
 }
 
 TEST_F(Foundations, BrickMouldsRingTheUnits) {
-  auto own = Keep(Rect(-500, -500, 500, 500));
+  auto own = Keep(RectOutline(-500, -500, 500, 500));
   auto& isolated = Add<TMXTIsolatedFDEDO>(
       kIsolatedFDType, {{{"BottomElev", "0"}}, {{"Height", 300}}}, Point(own, {0, 0}));
   for (int thickness : {0, 120}) {
@@ -356,7 +358,7 @@ TEST_F(Foundations, BrickMouldsRingTheUnits) {
                                 {"SectionTypeID", 0},
                                 {"SectionHeight", 500}},
                                {}},
-                              Line({0, 0}, {6000, 0}, Keep(Rect(0, 0, 1000, 500))), &strip);
+                              Line({0, 0}, {6000, 0}, Keep(RectOutline(0, 0, 1000, 500))), &strip);
   EXPECT_FALSE(unit.HasBrickMold());
   auto moulds = unit.BuildBrickMoldBodies(false);
   ASSERT_EQ(moulds.size(), 1u);
@@ -371,7 +373,7 @@ TEST_F(Foundations, PileCapUnitsWithParamSections) {
   Data(*schema, "SectionTypeID", kInt);
   Data(*schema, "SectionInfo", kBlob);
   Model->SetState(zeb::TZEBState::Ready);
-  auto own = Keep(Rect(-500, -500, 500, 500));
+  auto own = Keep(RectOutline(-500, -500, 500, 500));
   auto& cap = Add<TMXTPileCapEDO>(kPileCapType, {{{"BottomElev", "0"}}, {{"Height", 300}}},
                                   Point(own, {0, 0}));
   // The brick mould of a type-57 section rings its solid's plan (1500²); a type-60 section
@@ -478,7 +480,7 @@ TEST_F(Foundations, WallsAndColumnsStandingOnAFoundationTakeItsBottom) {
   Key(*schema, "ID");
   Data(*schema, "ElementTypeSet", kShort);
   Model->SetState(zeb::TZEBState::Ready);
-  auto column400 = Keep(Rect(-200, -200, 200, 200));
+  auto column400 = Keep(RectOutline(-200, -200, 200, 200));
   auto column = [&](THVNVector2d at, const char* bottom, int floor = 1) -> TMXTColumnEDO& {
     return Add<TMXTColumnEDO>(25, {{{"BottomElev", bottom}, {"TopElev", "3"}}, {}, {}},
                               Point(column400, at), nullptr, floor);

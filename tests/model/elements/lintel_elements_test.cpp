@@ -67,7 +67,7 @@ class LintelsInModel : public TElementsInModel<TRowPropValues> {
   }
   std::unique_ptr<TMXTPointShape> Point(double width, double height, THVNVector2d at) {
     auto shape = std::make_unique<TMXTPointShape>(
-        Keep(Rect(-width / 2, -height / 2, width / 2, height / 2)), THVNVector2d(0, 0));
+        Keep(RectOutline(-width / 2, -height / 2, width / 2, height / 2)), THVNVector2d(0, 0));
     shape->SetInsertPoint3d({at.X, at.Y, 0});
     return shape;
   }
@@ -91,9 +91,9 @@ class LintelsInModel : public TElementsInModel<TRowPropValues> {
     else
       props.Texts["SectionWidth"] = "";  // the field, null
     if (centerOffset) props.Floats["CenterAxisOffset"] = *centerOffset;
-    return Add<TMXTLintelEDO>(12, std::move(props),
-                              Line({2000, y + 50}, {4000, y + 50}, Keep(Rect(-100, -60, 100, 60))),
-                              &host);
+    return Add<TMXTLintelEDO>(
+        12, std::move(props),
+        Line({2000, y + 50}, {4000, y + 50}, Keep(RectOutline(-100, -60, 100, 60))), &host);
   }
   // An arched-top window: its section named as that kind, its arch 1000 wide rising 300.
   TMXTWindowEDO& ArchedWindow(TMXTElementDrawObj& wall, bool named = true) {
@@ -101,7 +101,7 @@ class LintelsInModel : public TElementsInModel<TRowPropValues> {
     auto& values = static_cast<TRowPropValues&>(*window.GetPropValues());
     values.Texts["SectionInfo"] = " M1+101++w=1000;x=0;h=300 ";
     ArchedSections.push_back(std::make_unique<TMXTMultiPolygon2dEx>(
-        std::make_unique<geom::THVNMultiPolygon2d>(Rect(-500, -750, 500, 750)),
+        std::make_unique<geom::THVNMultiPolygon2d>(RectOutline(-500, -750, 500, 750)),
         THVNVector2d(0, 0)));
     if (named) ArchedSections.back()->SetName(kArchedTopOpeningName);
     values.ElementRecord->SetUserObject(ArchedSections.back().get());
@@ -194,7 +194,7 @@ TEST_F(LintelsInModel, ATopNamingABottomElevationTakesTheLowerEnd) {
     for (const auto& c : cases) {
       auto& lintel = Add<TMXTLintelEDO>(
           12, {{{"TopElev", c.Text}}, {{"SectionWidth", 200}, {"SectionHeight", 120}}, {}},
-          Line({1000, 50}, {4400, 50}, Keep(Rect(-100, -60, 100, 60))), &ribbon);
+          Line({1000, 50}, {4400, 50}, Keep(RectOutline(-100, -60, 100, 60))), &ribbon);
       EXPECT_NEAR(lintel.GetTopElev(), rising ? c.Rising : c.Falling, 1e-6)
           << c.Text << (rising ? " rising" : " falling");
     }
@@ -219,7 +219,8 @@ TEST_F(LintelsInModel, ALintelOverAnArchedTopWindowFollowsItsArch) {
           {"SectionHeight", 120},
           {"WallWidth", 0}},
          {}},
-        Line({2500.0 - bearing, 0}, {3500.0 + bearing, 0}, Keep(Rect(-100, -60, 100, 60))), &host);
+        Line({2500.0 - bearing, 0}, {3500.0 + bearing, 0}, Keep(RectOutline(-100, -60, 100, 60))),
+        &host);
     dynamic_cast<TMXTLineShape*>(edo.GetShape())->SetArchInfo(stale);
     return edo;
   };
@@ -276,11 +277,11 @@ TEST_F(LintelsInModel, WriteBacksOnlyIntoAModelOpenForChange) {
 TEST_F(LintelsInModel, ALintelWithoutHostOrOffItIsFlagged) {
   auto& wall = Wall();
   auto& window = Window(wall);
-  auto& far =
-      Add<TMXTLintelEDO>(12, {{{"TopElev", "2.4"}}, {{"SectionWidth", 200}}, {}},
-                         Line({0, 5000}, {1000, 5000}, Keep(Rect(-100, -60, 100, 60))), &window);
+  auto& far = Add<TMXTLintelEDO>(
+      12, {{{"TopElev", "2.4"}}, {{"SectionWidth", 200}}, {}},
+      Line({0, 5000}, {1000, 5000}, Keep(RectOutline(-100, -60, 100, 60))), &window);
   auto& orphan = Add<TMXTLintelEDO>(12, {{{"TopElev", "2.4"}}, {{"SectionWidth", 200}}, {}},
-                                    Line({0, 0}, {1000, 0}, Keep(Rect(-100, -60, 100, 60))));
+                                    Line({0, 0}, {1000, 0}, Keep(RectOutline(-100, -60, 100, 60))));
   Index();
   TMXTElementDrawObj* other = nullptr;
   EXPECT_TRUE(far.CheckOwnValidity(other).Contains(kErrLintelOffHost));

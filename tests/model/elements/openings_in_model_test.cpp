@@ -120,7 +120,7 @@ class OpeningsInModel : public TElementsInModel<TRowValues> {
   T& Opening(int type, TMXTElementDrawObj* host, double width, double height, double sill,
              THVNVector2d at) {
     auto shape = std::make_unique<TMXTPointShape>(
-        Keep(Rect(-width / 2, -height / 2, width / 2, height / 2)), THVNVector2d(0, 0));
+        Keep(RectOutline(-width / 2, -height / 2, width / 2, height / 2)), THVNVector2d(0, 0));
     shape->SetInsertPoint3d({at.X, at.Y, 0});
     return Add<T>(type, {{}, {{"FrameThickness", 60}}, {{"AboveFloorHeight", sill}}},
                   std::move(shape), host);
@@ -263,7 +263,8 @@ TEST_F(OpeningsInModel, AnOpeningInAStripFoundationCutsAsDeepAsTheUnitAtItsBotto
   for (auto [width, height, bottom] :
        std::vector<std::array<int, 3>>{{1000, 500, 0}, {600, 300, 500}})
     Add<TMXTStripFDUnitEDO>(kStripFDUnitType, {{}, {{"BottomElev", bottom}}, {{"Offset", 0.0}}},
-                            Line({0, 0}, {6000, 0}, Keep(Rect(0, 0, width, height))), &strip, true);
+                            Line({0, 0}, {6000, 0}, Keep(RectOutline(0, 0, width, height))), &strip,
+                            true);
   struct TCase {
     double Sill, Depth;
   };
@@ -281,7 +282,7 @@ TEST_F(OpeningsInModel, ALinkBeamsPlateRisesOverTheWindowsPlanSymbol) {
   // A window 1500 high at 900 in a wall 3.0 m high: its symbol at 2400 / 50 + 3000 + 30.
   auto& wall = Wall({0, 0}, {6000, 0});
   auto& window = Opening<TMXTWindowEDO>(5, &wall, 1500, 1500, 900, {1500, 0});
-  auto* section = Keep(Rect(-120, -150, 120, 150));
+  auto* section = Keep(RectOutline(-120, -150, 120, 150));
   auto beam = [&](double x1, double x2) -> TMXTLinkBeamEDO& {
     return Add<TMXTLinkBeamEDO>(17,
                                 {{{"StartPtTopElev", "2.7"}, {"EndPtTopElev", "2.7"}},
@@ -319,7 +320,7 @@ TEST_F(OpeningsInModel, AFoundationBeamCarriesAPlateAboveTheRaftsItCrosses) {
   raft({0, -2000, 3000, 2000}, -200, 300);       // crosses the first beam, top above it
   raft({10000, -2000, 13000, 2000}, -200, 300);  // crosses the second, top below it
   raft({20000, 1000, 23000, 3000}, -200, 300);   // beside the third
-  auto* section = Keep(Rect(-150, -150, 150, 150));
+  auto* section = Keep(RectOutline(-150, -150, 150, 150));
   auto beam = [&](double x, const char* top) -> TMXTFDBeamEDO& {
     return Add<TMXTFDBeamEDO>(47,
                               {{{"StartPtTopElev", top}, {"EndPtTopElev", top}},

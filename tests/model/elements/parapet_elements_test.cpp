@@ -191,7 +191,8 @@ class ParapetsInModel : public TElementsInModel<TRowPropValues> {
       values->EDO = AddRow(*edoTable, {{"ID", id * 10}, {"ElementID", id}, {"FloorID", 1}});
     }
     auto parapet = std::make_unique<TMXTParapetEDO>();
-    parapet->Create(nullptr, Line({0, 0}, {6000, 0}, Keep(Rect(-100, -550, 100, 550))), values);
+    parapet->Create(nullptr, Line({0, 0}, {6000, 0}, Keep(RectOutline(-100, -550, 100, 550))),
+                    values);
     auto& result = *parapet;
     Items.push_back(std::move(parapet));
     return result;

@@ -80,7 +80,7 @@ class PostCastStrips : public TElementsInModel<TStripMaterialValues> {
           {"EndPtGradChangeHeight", 500},
           {"SectionTypeID", 0}},
          {{"SectionHeight", 500}}},
-        Line({x0, 3000}, {x0 + 6000, 3000}, Keep(Rect(-125, -250, 125, 250))));
+        Line({x0, 3000}, {x0 + 6000, 3000}, Keep(RectOutline(-125, -250, 125, 250))));
   }
 
   void Index() {
