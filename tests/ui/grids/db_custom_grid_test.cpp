@@ -18,7 +18,7 @@
 #include "ui/grids/grid_control.h"
 #include "ui/grids/record_grid_setting.h"
 
-namespace grids {
+namespace grids::dbcustom {
 namespace {
 
 using namespace dbtest;
@@ -558,4 +558,4 @@ TEST(DBCustomGrid, CellTextSizes) {
 }
 
 }  // namespace
-}  // namespace grids
+}  // namespace grids::dbcustom

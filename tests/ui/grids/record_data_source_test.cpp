@@ -9,7 +9,7 @@
 
 #include "ui/grids/db_grid_fixture.h"
 
-namespace grids {
+namespace grids::recsource {
 namespace {
 
 using namespace dbtest;
@@ -97,4 +97,4 @@ TEST(RecordDataSource, HandlerShowsFollowsAndStates) {
 }
 
 }  // namespace
-}  // namespace grids
+}  // namespace grids::recsource
