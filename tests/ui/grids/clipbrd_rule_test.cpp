@@ -13,6 +13,8 @@
 #include "ui/grids/clipbrd_rule.h"
 #include "ui/grids/raised_message.h"
 
+// A namespace of its own keeps the using-directives below in this file when a batch compiles
+// it together with its neighbours.
 namespace grids::clipbrd {
 namespace {
 

@@ -26,6 +26,8 @@
 #include "ui/grids/grid_setting.h"
 #include "ui/grids/record_grid_setting.h"
 
+// A namespace of its own: in a batch its column enumerators (cName, ...) would otherwise meet
+// those of db_grid_fixture.h, which neighbours use under the same names.
 namespace grids::customgrid {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "ui/grids/data_source_operator.h"
 #include "ui/grids/raised_message.h"
 
+// A namespace of its own keeps the using-directives below in this file when a batch compiles
+// it together with its neighbours.
 namespace grids::dsoperator {
 namespace {
 

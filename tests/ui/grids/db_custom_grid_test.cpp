@@ -18,6 +18,8 @@
 #include "ui/grids/grid_control.h"
 #include "ui/grids/record_grid_setting.h"
 
+// A namespace of its own keeps the using-directives below in this file when a batch compiles
+// it together with its neighbours.
 namespace grids::dbcustom {
 namespace {
 

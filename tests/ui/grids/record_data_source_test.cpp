@@ -9,6 +9,8 @@
 
 #include "ui/grids/db_grid_fixture.h"
 
+// A namespace of its own keeps the using-directives below in this file when a batch compiles
+// it together with its neighbours.
 namespace grids::recsource {
 namespace {
 
